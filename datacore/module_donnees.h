@@ -1,0 +1,3 @@
+#pragma once
+// Registration of the data-core library, after the foundation's.
+void EnregistrerModuleDonnees();

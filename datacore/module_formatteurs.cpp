@@ -1,0 +1,3 @@
+// Registration of the formatters and durations.
+
+void EnregistrerModuleFormatteurs() {}

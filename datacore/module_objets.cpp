@@ -1,0 +1,3 @@
+// Registration of the meta-information, serialisable objects and results.
+
+void EnregistrerModuleObjets() {}

@@ -1,0 +1,7 @@
+#include "module_donnees.h"
+#include "module_fondation.h"
+
+void EnregistrerModulesTest() {
+  EnregistrerModuleFondation();
+  EnregistrerModuleDonnees();
+}

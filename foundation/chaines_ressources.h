@@ -1,0 +1,48 @@
+#pragma once
+// Resource strings: every user-visible text is declared once as (module, identifier, French text)
+// and read through LireChaine, which asks the installed translation first. A translation layer
+// plugs in with DefinirTraduction without any caller changing.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct TypeChaineRessource {
+  const char* Module;       // the unit that owns the string ("Classes", "ServiceControlManager")
+  const char* Identifiant;  // its name, the key of every translation ("SDuplicateItem")
+  const char* Texte;        // the French text, UTF-8
+};
+
+// Declares a resource string constant.
+#define ORB_CHAINE_RESSOURCE(Nom, Module, Identifiant, Texte) \
+  inline constexpr TypeChaineRessource Nom { Module, Identifiant, Texte }
+
+// The text of a resource string in the current language.
+QString LireChaine(const TypeChaineRessource& AChaine);
+
+// The translation hook: answers the translated text, or nullopt to keep the French one.
+using TypeTraductionChaine = std::function<std::optional<QString>(const QString& AModule, const QString& AIdentifiant)>;
+void DefinirTraduction(TypeTraductionChaine ATraduction);
+
+// The catalogue of declared strings, filled by each module's registration, for listing and
+// for translation tools.
+class TCatalogueChaines {
+ public:
+  static void Declarer(std::initializer_list<const TypeChaineRessource*> AChaines);
+  static const TypeChaineRessource* Chercher(const QString& AModule, const QString& AIdentifiant);
+  static std::vector<const TypeChaineRessource*> Toutes();
+};
+
+// The runtime's own strings used by the foundation.
+ORB_CHAINE_RESSOURCE(SDuplicateItem, "Classes", "SDuplicateItem", "Doublons non autorisés");
+ORB_CHAINE_RESSOURCE(SUnbalancedOperation, "Classes", "SUnbalancedOperation",
+                     "Opération en file d'attente ou pile déséquilibrée");
+ORB_CHAINE_RESSOURCE(SListIndexError, "Classes", "SListIndexError", "Index de liste hors limites (%d)");
+ORB_CHAINE_RESSOURCE(SRangeError, "SysConst", "SRangeError", "Erreur de vérification d'étendue");
+ORB_CHAINE_RESSOURCE(SIntfCastError, "SysConst", "SIntfCastError", "Interface non supportée");
+ORB_CHAINE_RESSOURCE(SInvalidFormat, "SysConst", "SInvalidFormat",
+                     "Format '%s' invalide ou incompatible avec l'argument");
+ORB_CHAINE_RESSOURCE(SArgumentMissing, "SysConst", "SArgumentMissing", "Aucun argument pour le format '%s'");
+ORB_CHAINE_RESSOURCE(SOperationAborted, "SysConst", "SOperationAborted", "Opération abandonnée");

@@ -1,0 +1,44 @@
+#pragma once
+// The root of every exception the system raises. The message is a QString (French texts, often
+// resource strings); what() gives it in UTF-8. Each class names itself as data, because exceptions
+// travel between peers by that name.
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(const QString& AMessage = QString());
+  ~Exception() override = default;
+
+  const QString& Message() const noexcept { return FMessage; }
+  void SetMessage(const QString& AMessage);
+  const char* what() const noexcept override { return FMessageUtf8.constData(); }
+
+  // Name of the class as the system knows it ("Exception", "EListError", ...).
+  virtual QString NomClasse() const { return QStringLiteral("Exception"); }
+
+ private:
+  QString FMessage;
+  QByteArray FMessageUtf8;
+};
+
+// Declares an exception class under its parent, naming itself.
+#define ORB_DECLARER_EXCEPTION(Nom, Parent)                            \
+  class Nom : public Parent {                                          \
+   public:                                                             \
+    using Parent::Parent;                                              \
+    QString NomClasse() const override { return QStringLiteral(#Nom); } \
+  };
+
+// The general exceptions of the runtime, raised with the runtime's own French texts.
+ORB_DECLARER_EXCEPTION(EAbort, Exception)            // silent cancellation
+ORB_DECLARER_EXCEPTION(EListError, Exception)        // list and dictionary misuse
+ORB_DECLARER_EXCEPTION(ERangeError, Exception)       // position out of range
+ORB_DECLARER_EXCEPTION(EIntfCastError, Exception)    // an object lacks the asked interface
+ORB_DECLARER_EXCEPTION(EConvertError, Exception)     // a text or format that cannot be converted
+ORB_DECLARER_EXCEPTION(EInvalidOperation, Exception) // an operation not allowed in this state
+ORB_DECLARER_EXCEPTION(EAssertionFailed, Exception)  // a failed assertion
+ORB_DECLARER_EXCEPTION(EOutOfMemory, Exception)      // a size beyond what may be allocated

@@ -1,0 +1,3 @@
+// Registration of the association tables and short strings.
+
+void EnregistrerModuleChainesCourtes() {}

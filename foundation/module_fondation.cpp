@@ -1,0 +1,27 @@
+#include "module_fondation.h"
+
+#include "chaines_ressources.h"
+#include "classe_finalisable.h"
+#include "stockage_donnees.h"
+#include "thread_principal.h"
+
+// The registrations of the foundation's areas, each beside its own code.
+void EnregistrerModuleListes();
+void EnregistrerModuleChainesCourtes();
+void EnregistrerModuleTextes();
+void EnregistrerModuleTypes();
+void EnregistrerModuleSysteme();
+
+void EnregistrerModuleFondation() {
+  DefinirThreadPrincipal();
+  TCatalogueChaines::Declarer({&SDuplicateItem, &SUnbalancedOperation, &SListIndexError, &SRangeError,
+                               &SIntfCastError, &SInvalidFormat, &SArgumentMissing, &SOperationAborted});
+  TPile::Creer();
+  EnregistrerModuleListes();
+  EnregistrerModuleChainesCourtes();
+  EnregistrerModuleTextes();
+  EnregistrerModuleTypes();
+  EnregistrerModuleSysteme();
+}
+
+void TerminerModules() { TClasseFinalisable::ExecuterFinalisations(); }

@@ -1,0 +1,3 @@
+// Registration of the counted lists, sorted sets and merge sort.
+
+void EnregistrerModuleListes() {}

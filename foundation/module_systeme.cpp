@@ -1,0 +1,3 @@
+// Registration of the registry, paths, hashing and trace files.
+
+void EnregistrerModuleSysteme() {}

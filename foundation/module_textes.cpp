@@ -1,0 +1,3 @@
+// Registration of the maths, checksums, string helpers and text files.
+
+void EnregistrerModuleTextes() {}

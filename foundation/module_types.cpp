@@ -1,0 +1,3 @@
+// Registration of the type descriptors and per-type registries.
+
+void EnregistrerModuleTypes() {}

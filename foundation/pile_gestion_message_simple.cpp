@@ -1,0 +1,99 @@
+#include "pile_gestion_message_simple.h"
+
+#include "chaines_ressources.h"
+#include "dictionnaire_extensions.h"
+#include "thread_principal.h"
+
+#include <QtGlobal>
+
+int32_t ReponseSansInterface(uint8_t AType, uint8_t ABoutons) {
+  switch (AType) {
+    case GMS_Information:
+      return mrYes;
+    case GMS_InformationOk:
+    case GMS_Image:
+      return mrOk;
+    default:
+      break;
+  }
+  // As if the box were closed with Escape: Cancel, else No to all, else No, else the close button.
+  if (ABoutons & GMS_BoutonAnnuler) return mrCancel;
+  if (ABoutons & GMS_BoutonNonPourTous) return mrNoToAll;
+  if (ABoutons & GMS_BoutonNon) return mrNo;
+  return mrOk;
+}
+
+TPileGestionMessageSimple::TPileGestionMessageSimple(const TRef<IGestionMessageSimple>& AGestionnaireInitial)
+    : TObjetInterfacable(true) {
+  if (AGestionnaireInitial) FPile.push_back(AGestionnaireInitial);
+}
+
+int32_t TPileGestionMessageSimple::AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre,
+                                                   uint8_t AType, uint8_t ABoutons, QObject* AControle,
+                                                   bool AAjusterLargeur, bool ABloquant) {
+  if (FPile.empty()) return ReponseSansInterface(AType, ABoutons);
+  // Held while it runs: the handler may pop itself.
+  TRef<IGestionMessageSimple> sommet = FPile.back();
+  return sommet->AfficherMessage(AAfficher, AMessage, ATitre, AType, ABoutons, AControle, AAjusterLargeur, ABloquant);
+}
+
+void TPileGestionMessageSimple::AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre,
+                                                         int32_t ADelai, uint8_t AType, uint8_t ABoutons,
+                                                         bool ABloquant) {
+  if (FPile.empty()) return;
+  TRef<IGestionMessageSimple> sommet = FPile.back();
+  sommet->AfficherMessageAvecDelai(AMessage, ATitre, ADelai, AType, ABoutons, ABloquant);
+}
+
+void TPileGestionMessageSimple::Empiler(const TRef<IGestionMessageSimple>& AGestionnaire) {
+  FPile.push_back(AGestionnaire);
+}
+
+void TPileGestionMessageSimple::Depiler() {
+  if (FPile.empty()) throw EListError(LireChaine(SUnbalancedOperation));
+  TRef<IGestionMessageSimple> sommet = std::move(FPile.back());
+  FPile.pop_back();
+}
+
+namespace {
+void JournalParDefaut(const QString& ATitre, const QString& AMessage) {
+  if (ATitre.isEmpty())
+    qInfo("%s", qUtf8Printable(AMessage));
+  else
+    qInfo("%s : %s", qUtf8Printable(ATitre), qUtf8Printable(AMessage));
+}
+TypeJournalMessageSimple GJournal = &JournalParDefaut;
+}  // namespace
+
+void DefinirJournalMessageSimple(TypeJournalMessageSimple AJournal) { GJournal = AJournal ? AJournal : &JournalParDefaut; }
+
+int32_t TGestionMessageSimpleSansInterface::AfficherMessage(bool AAfficher, const QString& AMessage,
+                                                            const QString& ATitre, uint8_t AType, uint8_t ABoutons,
+                                                            QObject*, bool, bool) {
+  if (AAfficher) GJournal(ATitre, AMessage);
+  return ReponseSansInterface(AType, ABoutons);
+}
+
+void TGestionMessageSimpleSansInterface::AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre,
+                                                                  int32_t, uint8_t, uint8_t, bool) {
+  GJournal(ATitre, AMessage);
+}
+
+TRef<IPileGestionMessageSimple> GetPileGestionMessageSimple() {
+  if (!EstThreadPrincipal()) return nullptr;
+  return GetService<IPileGestionMessageSimple>();
+}
+
+int32_t AfficherMessageSimple(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
+                              uint8_t ABoutons, QObject* AControle, bool AAjusterLargeur, bool ABloquant,
+                              std::optional<int32_t> AReponseParDefaut) {
+  TRef<IPileGestionMessageSimple> pile = GetPileGestionMessageSimple();
+  if (!pile) return AReponseParDefaut ? *AReponseParDefaut : ReponseSansInterface(AType, ABoutons);
+  return pile->AfficherMessage(AAfficher, AMessage, ATitre, AType, ABoutons, AControle, AAjusterLargeur, ABloquant);
+}
+
+void AfficherMessageSimpleAvecDelai(const QString& AMessage, const QString& ATitre, int32_t ADelai, uint8_t AType,
+                                    uint8_t ABoutons, bool ABloquant) {
+  if (TRef<IPileGestionMessageSimple> pile = GetPileGestionMessageSimple())
+    pile->AfficherMessageAvecDelai(AMessage, ATitre, ADelai, AType, ABoutons, ABloquant);
+}

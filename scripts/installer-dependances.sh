@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing the controller need: only
+# those missing, so that a second run does nothing. Works as root (or through sudo).
+set -euo pipefail
+
+paquets=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  # libraries
+  qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev
+  # real peers the tests start on loopback
+  slapd ldap-utils python3-aiosmtpd openssl
+  # stable font metrics for widget and printing tests
+  fonts-liberation2
+)
+
+manquants=()
+for p in "${paquets[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    manquants+=("$p")
+  fi
+done
+
+if [ ${#manquants[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installation de : ${manquants[*]}"
+sudo_=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo_ apt-get update -qq
+$sudo_ apt-get install -y -qq --no-install-recommends "${manquants[@]}"
