@@ -1,3 +1,10 @@
-// Registration of the counted lists, sorted sets and merge sort.
+// Registration of the counted lists, sorted sets and merge sort: their resource strings.
 
-void EnregistrerModuleListes() {}
+#include "chaines_ressources.h"
+#include "liste_valeurs.h"
+#include "tri_fusion.h"
+
+void EnregistrerModuleListes() {
+  TCatalogueChaines::Declarer({&SCapaciteConteneurDepassee, &STriFromSupTo, &STriFromNegatif, &STriToSupLongueur,
+                               &STriContratComparaison});
+}
