@@ -40,10 +40,13 @@ QString AnsiVersTexte(const QByteArray& AOctets) { return AnsiVersTexte(AOctets.
 
 QByteArray TexteVersAnsi(QStringView ATexte) {
   QByteArray o;
-  o.resize(ATexte.size());
+  o.reserve(ATexte.size());
   for (qsizetype i = 0; i < ATexte.size(); ++i) {
+    // A character outside the basic plane (a surrogate pair) becomes one '?', as does any other
+    // character the page lacks.
+    if (ATexte[i].isHighSurrogate() && i + 1 < ATexte.size() && ATexte[i + 1].isLowSurrogate()) ++i;
     uint8_t b;
-    o[i] = OctetAnsi(ATexte[i].unicode(), b) ? char(b) : '?';
+    o.append(OctetAnsi(ATexte[i].unicode(), b) ? char(b) : '?');
   }
   return o;
 }
