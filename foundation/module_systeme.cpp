@@ -1,3 +1,18 @@
 // Registration of the registry, paths, hashing and trace files.
 
-void EnregistrerModuleSysteme() {}
+#include "brouilleur.h"
+#include "chemins.h"
+#include "crypto.h"
+#include "fichiers.h"
+#include "registre.h"
+#include "trace_simple.h"
+
+void EnregistrerModuleSysteme() {
+  TCatalogueChaines::Declarer({&SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
+                               &SEchecLectureMultiChaine, &SEchecCreationCle, &SEchecEcritureValeur, &SErreurSysteme0,
+                               &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme234,
+                               &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID, &SFOpenErrorEx,
+                               &SFournisseurCryptoIndisponible, &SEchecHachage, &STailleHachageInattendue,
+                               &SEchecAleatoire, &STamponCryptageImpair, &SValeurHexaIncorrecte, &STraceActivee,
+                               &STraceDesactivee});
+}

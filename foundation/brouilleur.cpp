@@ -1,0 +1,200 @@
+#include "brouilleur.h"
+
+#include "comparaison_textes.h"
+#include "crypto.h"
+#include "exceptions.h"
+
+#include <QStringList>
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+std::optional<TypeConstantesBrouilleur> ConstantesEnvironnement() {
+  const QStringList parties = qEnvironmentVariable("ORB_BROUILLEUR_CONSTANTES").split(u',');
+  if (parties.size() != 7) return std::nullopt;
+  uint16_t v[7];
+  for (int i = 0; i < 7; ++i) {
+    bool ok = false;
+    const uint32_t n = parties[i].trimmed().toUInt(&ok, 0);
+    if (!ok || n > 0xFFFF) return std::nullopt;
+    v[i] = uint16_t(n);
+  }
+  if (v[6] < 1 || v[6] > TaillePoolMax) return std::nullopt;
+  return TypeConstantesBrouilleur{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+}
+
+TypeConstantesBrouilleur& Constantes() {
+  static TypeConstantesBrouilleur constantes = ConstantesEnvironnement().value_or(ConstantesBrouilleurParDefaut);
+  return constantes;
+}
+
+inline uint16_t Permuter(uint16_t v) { return uint16_t((v << 8) | (v >> 8)); }
+
+// The keystream generator, built on the stack for each call.
+class TGenerateur {
+ public:
+  TGenerateur(const TypeConstantesBrouilleur& K, const uint8_t* APrefixe, int ALongueur)
+      : a1(K.A1), a2(K.A2), ca(K.CompteurA), b1(K.B1), b2(K.B2), cb(K.CompteurB), P(K.TaillePool) {
+    for (int i = 0; i < ALongueur; ++i) {
+      const uint16_t k = APrefixe[i];
+      uint16_t t = uint16_t(a1 + a2 + ca++);
+      a2 = Permuter(t);
+      a1 = uint16_t(a2 + k);
+      t = uint16_t(a1 + b2 + ca++);
+      a1 = b2;
+      b2 = Permuter(t);
+      b1 = uint16_t(b2 + k);
+      t = uint16_t(b1 + a2 + ca++);
+      b1 = a2;
+      a2 = uint16_t(Permuter(t) + k);
+      t = uint16_t(b1 + b2 + ca++);
+      b1 = b2;
+      b2 = uint16_t(Permuter(t) + k);
+    }
+    for (uint16_t i = 0; i < P; ++i) pool[i] = Pas(a1, a2, ca);
+  }
+
+  uint16_t MotSuivant() {
+    const uint16_t case_ = uint16_t(Pas(b1, b2, cb) % P);
+    const uint16_t mot = pool[case_];
+    pool[case_] = Pas(a1, a2, ca);
+    return mot;
+  }
+
+ private:
+  static uint16_t Pas(uint16_t& x, uint16_t& y, uint16_t& c) {
+    const uint16_t t = uint16_t(x + y + c);
+    c = uint16_t(c + 1);
+    x = y;
+    y = Permuter(t);
+    return y;
+  }
+
+  uint16_t a1, a2, ca, b1, b2, cb, P;
+  std::array<uint16_t, TaillePoolMax> pool{};
+};
+
+void VerifierTaille(int ATaille) {
+  if (ATaille < 4) throw ERangeError(LireChaine(SRangeError));
+}
+
+}  // namespace
+
+const TypeConstantesBrouilleur& ConstantesBrouilleur() { return Constantes(); }
+
+void DefinirConstantesBrouilleur(const TypeConstantesBrouilleur& AConstantes) {
+  if (AConstantes.TaillePool < 1 || AConstantes.TaillePool > TaillePoolMax)
+    throw ERangeError(LireChaine(SRangeError));
+  Constantes() = AConstantes;
+}
+
+void BrouillerTampon(uint8_t* ATampon, int ATaille, int ALongueurPrefixe, bool AImpairAutorise) {
+  const int reste = ATaille - ALongueurPrefixe;
+  if (reste > 0 && (reste % 2) != 0 && !AImpairAutorise) throw ERangeError(LireChaine(STamponCryptageImpair));
+  if (reste < 2) return;
+  TGenerateur g(ConstantesBrouilleur(), ATampon, ALongueurPrefixe);
+  for (int i = ALongueurPrefixe; i + 1 < ATaille; i += 2) {
+    const uint16_t k = g.MotSuivant();
+    ATampon[i] ^= uint8_t(k & 0xFF);
+    ATampon[i + 1] ^= uint8_t(k >> 8);
+  }
+}
+
+void CrypterTampon(const void* AData, int ALongueur, uint8_t* ATampon, bool AImpairAutorise, int ATaille) {
+  VerifierTaille(ATaille);
+  std::memset(ATampon, 0, size_t(ATaille));
+  const uint32_t prefixe = AleaPrefixe();
+  for (int i = 0; i < 4; ++i) ATampon[i] = uint8_t(prefixe >> (8 * i));
+  const int n = std::max(0, std::min(ALongueur, ATaille - 4));
+  if (n > 0) std::memcpy(ATampon + 4, AData, size_t(n));
+  BrouillerTampon(ATampon, ATaille, 4, AImpairAutorise);
+}
+
+void DecrypterTampon(const uint8_t* ATampon, int ALongueur, void* AData, bool AImpairAutorise, int ATaille) {
+  std::vector<uint8_t> copie(ATampon, ATampon + std::max(0, ALongueur));
+  BrouillerTampon(copie.data(), ALongueur, 4, AImpairAutorise);
+  std::memset(AData, 0, size_t(std::max(0, ATaille)));
+  const int n = std::max(0, std::min(ALongueur - 4, ATaille));
+  if (n > 0) std::memcpy(AData, copie.data() + 4, size_t(n));
+}
+
+void CrypterChaineDansTampon(const QString& ATexte, uint8_t* ATampon, int ATaille) {
+  QByteArray octets;
+  octets.reserve(ATexte.size() * 2);
+  for (QChar c : ATexte) {
+    octets.append(char(c.unicode() & 0xFF));
+    octets.append(char(c.unicode() >> 8));
+  }
+  CrypterTampon(octets.constData(), int(std::min<qsizetype>(octets.size(), INT32_MAX)), ATampon, false, ATaille);
+}
+
+QString DecrypterTamponEnChaine(const uint8_t* ATampon, int ATaille) {
+  std::vector<uint8_t> data(size_t(std::max(0, ATaille)));
+  DecrypterTampon(ATampon, ATaille, data.data(), false, ATaille);
+  QString r;
+  for (int i = 0; i + 1 < ATaille; i += 2) {
+    const char16_t c = char16_t(data[size_t(i)] | (data[size_t(i) + 1] << 8));
+    if (c == 0) break;
+    r.append(QChar(c));
+  }
+  return r;
+}
+
+QByteArray DecrypterTamponEnChaineAnsi(const uint8_t* ATampon, int ATaille) {
+  std::vector<uint8_t> data(size_t(std::max(0, ATaille)));
+  DecrypterTampon(ATampon, ATaille, data.data(), true, ATaille);
+  QByteArray r;
+  for (uint8_t o : data) {
+    if (o == 0) break;
+    r.append(char(o));
+  }
+  return r;
+}
+
+int ComparerTamponsCryptes(const uint8_t* ATampon1, const uint8_t* ATampon2, int ATaille) {
+  if (ATampon1 == ATampon2 || std::memcmp(ATampon1, ATampon2, size_t(std::max(0, ATaille))) == 0) return 0;
+  const int c = ComparerTexteSansCasse(DecrypterTamponEnChaine(ATampon1, ATaille), DecrypterTamponEnChaine(ATampon2, ATaille));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+uint32_t AleaPrefixe() {
+  uint8_t o[4];
+  OctetsAleatoires(o, 4);
+  return uint32_t(o[0]) | (uint32_t(o[1]) << 8) | (uint32_t(o[2]) << 16) | (uint32_t(o[3]) << 24);
+}
+
+QString OctetsEnHexa(const void* AOctets, qsizetype ANombre) {
+  static const char chiffres[] = "0123456789ABCDEF";
+  const uint8_t* o = static_cast<const uint8_t*>(AOctets);
+  QString r(std::max<qsizetype>(0, ANombre) * 2, Qt::Uninitialized);
+  for (qsizetype i = 0; i < ANombre; ++i) {
+    r[2 * i] = QLatin1Char(chiffres[o[i] >> 4]);
+    r[2 * i + 1] = QLatin1Char(chiffres[o[i] & 0x0F]);
+  }
+  return r;
+}
+
+bool EssayerHexaEnOctets(const QString& ATexte, void* AOctets, qsizetype ANombre) {
+  if (ANombre < 0 || ATexte.size() != 2 * ANombre) return false;
+  auto valeur = [](QChar c) -> int {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+  };
+  uint8_t* o = static_cast<uint8_t*>(AOctets);
+  for (qsizetype i = 0; i < ANombre; ++i) {
+    const int h = valeur(ATexte[2 * i]), l = valeur(ATexte[2 * i + 1]);
+    if (h < 0 || l < 0) return false;
+    o[i] = uint8_t((h << 4) | l);
+  }
+  return true;
+}
+
+void HexaEnOctets(const QString& ATexte, void* AOctets, qsizetype ANombre) {
+  if (!EssayerHexaEnOctets(ATexte, AOctets, ANombre)) throw EConvertError(LireChaine(SValeurHexaIncorrecte));
+}

@@ -1,0 +1,157 @@
+#pragma once
+// Registry access: two small wrappers over the registry (plateforme/registre_windows.h), neither of
+// which raises. Each operation first clears the failure flag and text, and sets them when it fails;
+// a failed read answers its default, a failed write or delete changes nothing.
+//
+// - TRegistre: a plain object over a key path (FPath) with string, integer and multi-string values
+//   under the machine root (HKEY_LOCAL_MACHINE) and the user root (HKEY_CURRENT_USER), and the
+//   two-root reads with their precedence.
+// - VCLRegis::TRegistre: the component of the main window over the key path Racine, with string
+//   and integer values.
+//
+// Strings hold at most 255 characters: a longer stored value fails to read; writing a longer one
+// is refused (failure flag set, nothing written).
+
+#include "chaines_ressources.h"
+#include "objet.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The registry view. On this platform there is one view: the argument is accepted and has no effect.
+enum TypeRegistreAlternatif { RA_Defaut = 0, RA_Registre32 = 1, RA_Registre64 = 2 };
+
+// The precedence of the two-root reads: the root read second wins.
+enum TypeOrdreLectureClefs {
+  OLC_MachineUser = 0,  // machine first, then user: the user value wins
+  OLC_UserMachine = 1   // user first, then machine: the machine value wins
+};
+
+// Longest string value, in characters.
+inline constexpr int TailleMaxChaineRegistre = 255;
+
+ORB_CHAINE_RESSOURCE(SEchecOuvertureCle, "VmRegistre", "SEchecOuvertureCle",
+                     "Échec à l'ouverture de la clé de registre \"%s\". Erreur #%d");
+ORB_CHAINE_RESSOURCE(SEchecLectureChaine, "VmRegistre", "SEchecLectureChaine",
+                     "Impossible de lire la valeur chaîne de la clé \"%s\\%s\". Erreur #%d");
+ORB_CHAINE_RESSOURCE(SEchecLectureEntier, "VmRegistre", "SEchecLectureEntier", "Key \"%s\" not found in path \"%s\"");
+ORB_CHAINE_RESSOURCE(SEchecLectureMultiChaine, "VmRegistre", "SEchecLectureMultiChaine",
+                     "Erreur en lisant la valeur (multi-chaînes) de la clé \"%s/%s\". Erreur #%d : %s");
+ORB_CHAINE_RESSOURCE(SEchecCreationCle, "VmRegistre", "SEchecCreationCle",
+                     "Échec de création de la clé de registre \"%s\". Erreur #%d");
+ORB_CHAINE_RESSOURCE(SEchecEcritureValeur, "VmRegistre", "SEchecEcritureValeur",
+                     "RegSetValueEx failed for path \"%s\" key \"%s\"");
+// The system's texts for the error codes the registry answers.
+ORB_CHAINE_RESSOURCE(SErreurSysteme0, "VmRegistre", "SErreurSysteme0", "L'opération a réussi.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme2, "VmRegistre", "SErreurSysteme2", "Le fichier spécifié est introuvable.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme5, "VmRegistre", "SErreurSysteme5", "Accès refusé.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme13, "VmRegistre", "SErreurSysteme13", "Les données ne sont pas valides.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme234, "VmRegistre", "SErreurSysteme234", "Plus de données sont disponibles.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme1450, "VmRegistre", "SErreurSysteme1450",
+                     "Ressources système insuffisantes pour terminer le service demandé.");
+ORB_CHAINE_RESSOURCE(SErreurSystemeInconnue, "VmRegistre", "SErreurSystemeInconnue", "Erreur système %d.");
+
+// The system's text for a registry error code.
+QString TexteErreurRegistre(int ACode);
+
+class TRegistre : public TObject {
+ public:
+  // The key path below the root used by the operations that take no path. Set directly.
+  QString FPath;
+
+  bool WasError() const { return FWasError; }
+  const QString& ErrorMessage() const { return FErrorMessage; }
+
+  // Reads of one root. The Path forms read under Path; the others under FPath.
+  QString LireMachineClef(const QString& Path, const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  QString LireUserClef(const QString& Path, const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  QString LireMachineClefStr(const QString& NomCle, const QString& Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  QString LireUserClefStr(const QString& NomCle, const QString& Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  int32_t LireMachineClefInt(const QString& NomCle, int32_t Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  int32_t LireUserClefInt(const QString& NomCle, int32_t Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  // Fills Valeur (cleared first) with the strings of the value; left unchanged when unreadable.
+  QStringList& LireMachineClefMultiStr(const QString& NomCle, QStringList& Valeur,
+                                       TypeRegistreAlternatif aAlternate = RA_Defaut);
+  QStringList& LireUserClefMultiStr(const QString& NomCle, QStringList& Valeur,
+                                    TypeRegistreAlternatif aAlternate = RA_Defaut);
+
+  // Writes of one root, creating the key.
+  void EcrireMachineClef(const QString& Path, const QString& NomCle, const QString& Valeur,
+                         TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireUserClef(const QString& Path, const QString& NomCle, const QString& Valeur,
+                      TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireMachineClefStr(const QString& NomCle, const QString& Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireUserClefStr(const QString& NomCle, const QString& Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireMachineClefInt(const QString& NomCle, int32_t Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireUserClefInt(const QString& NomCle, int32_t Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireMachineClefMultiStr(const QString& NomCle, const QStringList& Valeur,
+                                 TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireUserClefMultiStr(const QString& NomCle, const QStringList& Valeur,
+                              TypeRegistreAlternatif aAlternate = RA_Defaut);
+
+  // Deletes the subkey NomCle (with its own subkeys) of FPath, or of Path.
+  void DetruireMachineClef(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void DetruireUserClef(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void DetruireMachineClef(const QString& Path, const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void DetruireUserClef(const QString& Path, const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+
+  // Two-root reads: the root read second wins, then the first, then Valeur. An unknown Ordre
+  // answers Valeur (and leaves the list).
+  QString LireClefsStr(const QString& NomCle, const QString& Valeur, int Ordre);
+  int32_t LireClefsInt(const QString& NomCle, int32_t Valeur, int Ordre);
+  QStringList& LireClefsMultiStr(const QString& NomCle, QStringList& Valeur, int Ordre);
+  // Two-root writes: the user root, then the machine root.
+  void EcrireClefsStr(const QString& NomCle, const QString& Valeur);
+  void EcrireClefsInt(const QString& NomCle, int32_t Valeur);
+  void EcrireClefsMultiStr(const QString& NomCle, const QStringList& Valeur);
+  // DetruireUserClef, then DetruireMachineClef.
+  void DetruireClefs(const QString& NomCle);
+
+ private:
+  bool FWasError = false;
+  QString FErrorMessage;
+};
+
+namespace VCLRegis {
+
+// The main window's registry component, over the key path Racine.
+class TRegistre : public TObject {
+ public:
+  const QString& Racine() const { return FRacine; }
+  void SetRacine(const QString& ARacine) { FRacine = ARacine; }
+  bool WasError() const { return FWasError; }
+  const QString& ErrorMessage() const { return FErrorMessage; }
+
+  QString LireChaineMachine(const QString& NomCle, const QString& Defaut, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  QString LireChaineUtilisateur(const QString& NomCle, const QString& Defaut,
+                                TypeRegistreAlternatif aAlternate = RA_Defaut);
+  int32_t LireEntierMachine(const QString& NomCle, int32_t Defaut, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  int32_t LireEntierUtilisateur(const QString& NomCle, int32_t Defaut, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireChaineMachine(const QString& NomCle, const QString& Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireChaineUtilisateur(const QString& NomCle, const QString& Valeur,
+                               TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireEntierMachine(const QString& NomCle, int32_t Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void EcrireEntierUtilisateur(const QString& NomCle, int32_t Valeur, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  // Delete the value NomCle (a missing value is not reported).
+  void SupprimerMachine(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  void SupprimerUtilisateur(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+
+  QString LireChaine(const QString& NomCle, const QString& Defaut, int Ordre);
+  int32_t LireEntier(const QString& NomCle, int32_t Defaut, int Ordre);
+  void EcrireChaine(const QString& NomCle, const QString& Valeur);
+  void EcrireEntier(const QString& NomCle, int32_t Valeur);
+  // Deletes the value from both roots (user first); the key stays.
+  void SupprimerValeur(const QString& NomCle);
+
+ private:
+  QString FRacine;
+  bool FWasError = false;
+  QString FErrorMessage;
+};
+
+}  // namespace VCLRegis
+
+// The component under a name of its own, for code that uses both wrappers.
+using TRegistreComposant = VCLRegis::TRegistre;

@@ -1,0 +1,174 @@
+#include "trace.h"
+#include "trace_simple.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Lire(const QString& AChemin) {
+  QFile f(AChemin);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(TCustomTraceur, FichierNeufEtFichierExistant) {
+  QTemporaryDir d;
+  ASSERT_TRUE(d.isValid());
+  const QString nom = d.filePath("objets.trace");
+  {
+    TCustomTraceur t(nom);
+    EXPECT_EQ(t.TracerChaine(QStringLiteral("Début é")), QStringLiteral("Début é\r\n"));
+    t.TracerAttribut(QStringLiteral("Nom"), QStringLiteral("Valeur"));
+    EXPECT_EQ(t.TracerDebutParagraphe(QStringLiteral("classe"), QStringLiteral("TObjet")), QStringLiteral("TObjet\r\n"));
+    EXPECT_EQ(t.TracerFinParagraphe(QStringLiteral("classe")), QString());
+    // Other writers are kept out while the tracer lives: a second one falls back to memory.
+    TCustomTraceur second(nom);
+    second.TracerChaine(QStringLiteral("perdu"));
+    EXPECT_NE(qobject_cast<QFile*>(second.Stream()), qobject_cast<QFile*>(t.Stream()));
+  }
+  EXPECT_EQ(Lire(nom), QByteArray("\xEF\xBB\xBF" "D\xC3\xA9" "but \xC3\xA9\r\nNom = Valeur\r\nTObjet\r\n"));
+  {
+    TCustomTraceur t(nom);
+    t.TracerChaine(QStringLiteral("suite"));
+  }
+  EXPECT_EQ(Lire(nom), QByteArray("\xEF\xBB\xBF" "D\xC3\xA9" "but \xC3\xA9\r\nNom = Valeur\r\nTObjet\r\nsuite\r\n"));
+  {
+    TCustomTraceur t(nom);
+    t.Effacer();
+    t.TracerChaine(QStringLiteral("neuf"));
+  }
+  EXPECT_EQ(Lire(nom), QByteArray("\xEF\xBB\xBFneuf\r\n"));
+  // A file that cannot be created: memory.
+  TCustomTraceur m(d.filePath("absent/x.trace"));
+  m.TracerChaine(QStringLiteral("x"));
+  EXPECT_FALSE(QFile::exists(d.filePath("absent/x.trace")));
+}
+
+TEST(TCustomTraceur, FormeDesLignes) {
+  TCustomTraceur t;
+  QStringList recues;
+  t.SetOnTraceChangeEvent([&](TCustomTraceur* ATraceur, const QString& ALigne) {
+    EXPECT_EQ(ATraceur, &t);
+    recues << ALigne;
+  });
+  t.SetAvecNumerosDeLigne(true);
+  for (int i = 1; i <= 3; ++i) t.TracerChaine(QStringLiteral("ligne"));
+  EXPECT_EQ(t.TracerChaine(QString()), QString());
+  EXPECT_EQ(t.LigneCourante(), 3);
+  EXPECT_EQ(t.TracerChaine(QStringLiteral("quatre")), QStringLiteral("[     4 ] quatre\r\n"));
+  t.SetAvecNumerosDeLigne(false);
+  t.SetIndentation(2);
+  EXPECT_EQ(t.TracerChaine(QStringLiteral("a\r\nb")), QStringLiteral("    a\r\n    b\r\n"));
+  t.SetAvecDateEtHeure(true);
+  t.SetIndentation(0);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \\| x\\r\\n$"))
+                  .match(t.TracerChaine(QStringLiteral("x")))
+                  .hasMatch());
+  EXPECT_EQ(recues.size(), 6);
+  EXPECT_EQ(recues[0], QStringLiteral("[     1 ] ligne\r\n"));
+  // The memory destination starts with the byte-order mark, lines follow in UTF-8.
+  auto* memoire = t.Stream();
+  memoire->seek(0);
+  EXPECT_TRUE(memoire->readAll().startsWith("\xEF\xBB\xBF[     1 ] ligne\r\n"));
+  t.SetActif(false);
+  EXPECT_EQ(t.TracerChaine(QStringLiteral("rien")), QString());
+  EXPECT_EQ(TCustomTraceur::TracerChaine(nullptr, QStringLiteral("rien")), QString());
+  EXPECT_EQ(TCustomTraceur::TracerAttribut(nullptr, QStringLiteral("a"), QStringLiteral("b")), QString());
+
+  const struct {
+    int Valeur, Indentation, Taille;
+  } bornes[] = {{-3, 0, 1}, {0, 0, 1}, {5, 5, 5}, {20, 20, 8}};
+  for (const auto& b : bornes) {
+    t.SetIndentation(b.Valeur);
+    t.SetTailleIndent(b.Valeur);
+    EXPECT_EQ(t.Indentation(), b.Indentation);
+    EXPECT_EQ(t.TailleIndent(), b.Taille);
+  }
+  TCustomTraceur f;
+  EXPECT_EQ(f.TracerChaine(QStringLiteral("%s = %d"), {QStringLiteral("n"), 3}), QStringLiteral("n = 3\r\n"));
+}
+
+class TObjetTrace : public TCustomTracable {
+ public:
+  QString NomClasseTracable() const override { return QStringLiteral("TObjetTrace"); }
+  QString TracerDeclaration(TCustomTraceur* ATraceur) override {
+    return TCustomTraceur::TracerAttribut(ATraceur, QStringLiteral("Declaration"), QStringLiteral("x"));
+  }
+  QString TracerValeurs(int ADetail, TCustomTraceur* ATraceur) override {
+    return TCustomTraceur::TracerChaine(ATraceur, QStringLiteral("Detail %d"), {ADetail});
+  }
+};
+
+TEST(TCustomTracable, ParagrapheDeLObjet) {
+  TObjetTrace* o = Creer<TObjetTrace>();
+  TCustomTraceur t;
+  EXPECT_EQ(o->Tracer(2, &t), QStringLiteral("TObjetTrace\r\n  Declaration = x\r\n  Detail 2\r\n"));
+  EXPECT_EQ(t.Indentation(), 0);
+  EXPECT_EQ(o->Tracer(1, nullptr), QStringLiteral("TObjetTrace\r\n  Declaration = x\r\n  Detail 1\r\n"));
+  EXPECT_EQ(TraceurParDefaut()->LigneCourante() >= 3, true);
+  o->SetTracageActif(false);
+  EXPECT_EQ(o->Tracer(2, &t), QString());
+  TRef<ITracable> i = Supports<ITracable>(o->CommeInterface());
+  EXPECT_TRUE(i);
+  i = nullptr;
+  o->Liberer();
+}
+
+class TraceSimple : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FDossier.isValid()); }
+  QTemporaryDir FDossier;
+};
+
+TEST_F(TraceSimple, LignesDeControleEtNiveaux) {
+  const QString nom = FDossier.filePath("journaux/Controleur.Reseau.traces");
+  auto* t = new TTraceSimple(QStringLiteral("Reseau"), nom, false, 3, true);
+  t->Tracer(QStringLiteral("éteinte"), 1);
+  EXPECT_FALSE(QFile::exists(nom));
+  TTraceSimple::Activer(QStringLiteral("Reseau"), 2);
+  TTraceSimple::Activer(QStringLiteral("Reseau"), 2);
+  TTraceSimple::Activer(QStringLiteral("reseau"), 5);  // names are exact
+  t->Tracer(QStringLiteral("niveau 2"), 2);
+  t->Tracer(QStringLiteral("niveau 3"), 3);
+  t->Indenter();
+  TTraceSimple::FormatterEtTracer(QStringLiteral("Reseau"), QStringLiteral("%s : %d octets"), {QStringLiteral("trame"), 12}, 1);
+  TTraceSimple::FormatterEtTracer(t, QStringLiteral("%d"), {QStringLiteral("pas un nombre")}, 1);  // lost, not raised
+  t->Desindenter();
+  t->Desindenter();
+  EXPECT_EQ(t->NiveauIndentation(), 0);
+  t->TracerSi(QStringLiteral("si faux"), false, 1);
+  t->TracerSi(QStringLiteral("si vrai"), true, 1);
+  t->Desactiver();
+  t->Desactiver();
+  EXPECT_EQ(Lire(nom), QByteArray("Trace activée (2).\r\nniveau 2\r\n  trame : 12 octets\r\nsi vrai\r\nTrace désactivée.\r\n"));
+  TTraceSimple::Effacer(QStringLiteral("Reseau"));
+  EXPECT_FALSE(QFile::exists(nom));
+  EXPECT_EQ(TTraceSimple::Trouver(QStringLiteral("Reseau")), t);
+  delete t;
+  EXPECT_EQ(TTraceSimple::Trouver(QStringLiteral("Reseau")), nullptr);
+  TTraceSimple::Tracer(QStringLiteral("Reseau"), QStringLiteral("personne"), 0);
+  TTraceSimple::Activer(static_cast<TTraceSimple*>(nullptr), 1);
+}
+
+TEST_F(TraceSimple, LignesDateesEtDossierImpossible) {
+  const QString nom = FDossier.filePath("DebugME.traces");
+  TTraceSimple t(QStringLiteral("Debug"), nom, true, 1, false);
+  t.Activer(1);
+  t.Tracer(QStringLiteral("ligne"), 1);
+  t.Activer(0);
+  t.Tracer(QStringLiteral("coupée"), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} : ligne\\r\\n$"))
+                  .match(QString::fromUtf8(Lire(nom)))
+                  .hasMatch())
+      << Lire(nom).toStdString();
+  // A folder that cannot be created (a file is in the way): the lines are lost silently.
+  TTraceSimple perdue(QStringLiteral("Perdue"), nom + QStringLiteral("/dessous/x.traces"), false, 1, true);
+  perdue.Activer(1);
+  perdue.Tracer(QStringLiteral("x"), 1);
+  EXPECT_FALSE(QFile::exists(nom + QStringLiteral("/dessous/x.traces")));
+}
+
+}  // namespace
