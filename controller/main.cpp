@@ -1,19 +1,101 @@
-// The controller program.
+// The controller program: it starts, runs its message loop with the idle-time services (headless),
+// stops in order on SIGTERM or SIGINT, and refuses a second copy on the same machine. The
+// controller's own product start (user base, server, windows) builds on this object.
 
-#include "ligne_commande.h"
+#include "application_commune.h"
+#include "application_qt.h"
+#include "dictionnaire_extensions.h"
+#include "information_application.h"
+#include "module_application.h"
+#include "module_donnees.h"
 #include "module_fondation.h"
 #include "parametres_processus.h"
+#include "pile_gestion_message_simple.h"
 
-#include <QCoreApplication>
+namespace {
+
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceDescription, "ApplicationControleur",
+                     "ApplicationControleur_RS_ServiceDescription",
+                     "Contrôleur ORBALIS. Gestion de plannings annuels pour l'enseignement supérieur et la formation.");
+ORB_CHAINE_RESSOURCE(ApplicationOb_RS_NomCommercialControleur, "ApplicationOb", "ApplicationOb_RS_NomCommercialControleur",
+                     "Contrôleur ORBALIS");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur", "ApplicationControleur_RS_Lancement",
+                     "Lancement de l'application");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Arret, "ApplicationControleur", "ApplicationControleur_RS_Arret",
+                     "Arrêt de l'application");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur", "ApplicationControleur_RS_Demarree",
+                     "Application démarrée");
+
+class TApplicationControleur : public TApplicationCommuneVelmora {
+ public:
+  QString NomClasse() const override { return QStringLiteral("TApplicationControleur"); }
+  QString GetNomCommercial() override { return LireChaine(ApplicationOb_RS_NomCommercialControleur); }
+
+  void DeclarerServiceNT() override {
+    SetIdentifiantServiceNT(QStringLiteral("CTRLOb100Service"));
+    SetTitreServiceNT(QStringLiteral("Ctrl Ob100"));
+    SetDescriptionServiceNT(LireChaine(ApplicationControleur_RS_ServiceDescription));
+    SetNomGroupeServiceNT(QStringLiteral("ORBALIS"));
+  }
+
+  void Initialiser() override {
+    const bool premier = CompteurInitialisation() == 0;
+    // Without a screen, messages go to the log and questions get their safe answer.
+    if (premier)
+      TSingletonDictionnaireExtensions::AjouterExtension(
+          IPileGestionMessageSimple::IID,
+          TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
+              TRef<IGestionMessageSimple>(Creer<TGestionMessageSimpleSansInterface>()))));
+    TApplicationCommuneVelmora::Initialiser();
+    if (!premier) return;
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IInformationApplication::IID,
+        TRef<IInformationApplication>(Creer<TInformationApplication>(
+            TypeVersion{10, 0, 5, 3}, LireChaine(ApplicationOb_RS_NomCommercialControleur), QStringLiteral("ORBALIS"),
+            QStringLiteral("CONTROLEUR"))));
+    EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
+  }
+
+  void Demarrer() override {
+    TApplicationCommuneVelmora::Demarrer();
+    qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
+    VerifierLancementUnique(!EstLanceCommeServiceNT(), QStringLiteral("Contrôleur Ob"), 1);
+  }
+
+  void Terminer() override {
+    if (CompteurInitialisation() == 1) {
+      EvenementDemarrage().Remove(this, &TApplicationControleur::SurDemarrage);
+      qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Arret)));
+      TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+    }
+    TApplicationCommuneVelmora::Terminer();
+    if (CompteurInitialisation() == 0) TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  }
+
+ protected:
+  ~TApplicationControleur() override = default;
+
+ private:
+  void SurDemarrage(TObject*) { qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Demarree))); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   plateforme::DefinirParametres(argc, argv);
   int resultat = 0;
   {
-    QCoreApplication application(argc, argv);
+    TApplicationQt application(argc, argv);
     EnregistrerModuleFondation();
-    // The command line is read here; the run loop and the service commands build on it.
-    (void)TCmdLine::ParamCount();
+    EnregistrerModuleDonnees();
+    EnregistrerModuleApplication();
+    TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
+                                 &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
+                                 &ApplicationControleur_RS_Demarree});
+    TApplicationControleur* controleur = Creer<TApplicationControleur>();
+    TInstanceApplicationVelmora::DeclarerInstance(controleur);
+    controleur->Executer();
+    resultat = controleur->CodeSortie();
     TerminerModules();
   }
   return resultat;

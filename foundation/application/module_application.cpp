@@ -1,0 +1,55 @@
+#include "module_application.h"
+
+#include "application_commune.h"
+#include "application_velmora.h"
+#include "options_librairies.h"
+#include "resultat.h"
+#include "service_nt.h"
+#include "service_verification.h"
+#include "services_application.h"
+#include "services_interface_utilisateur.h"
+
+void EnregistrerModuleApplication() {
+  TCatalogueChaines::Declarer({
+      &RS_AssertionNonValide,
+      &RS_AucunMessageAssertion,
+      &RS_LigneAssertion,
+      &RS_EchecAssertion,
+      &RS_QuestionDesactiverAssertion,
+      &RS_LigneNumeroAssertion,
+      &ServiceControlManager_RS_NTServiceEstSupprime,
+      &ServiceControlManager_RS_NTServiceEstArrete,
+      &ServiceControlManager_RS_NTServiceDemarre,
+      &ServiceControlManager_RS_NTServiceSArrete,
+      &ServiceControlManager_RS_NTServiceEstDemarre,
+      &ServiceControlManager_RS_NTServiceReDemarre,
+      &ServiceControlManager_RS_NTServiceVaEtreSuspendu,
+      &ServiceControlManager_RS_NTServiceEstSuspendu,
+      &ServiceControlManager_RS_NTServiceEtatInconnu,
+      &ApplicationVelmora_RS_ApplicationNonInitialisee,
+      &ApplicationVelmora_RS_ServiceInstalle,
+      &ApplicationVelmora_RS_ServiceDesinstalle,
+      &ApplicationVelmora_RS_RenouvelerOperation,
+      &ApplicationVelmora_RS_ErreurInconnue,
+      &ApplicationCommuneVelmora_RS_VersionMinimaleXP32,
+      &ApplicationCommuneVelmora_RS_VersionMinimaleXP64,
+      &ApplicationCommuneVelmora_RS_VersionMinimaleWin2003,
+      &ApplicationCommuneVelmora_RS_VersionMinimaleQt,
+      &ApplicationCommuneVelmora_RS_VersionMinimaleOpenSSL,
+      &ApplicationCommuneVelmora_RS_CapacitesMsXmlInsuffisantes,
+      &ApplicationCommuneVelmora_RS_InstallerMisesAJour,
+      &ApplicationCommuneVelmora_RS_ParametreManquant,
+      &ApplicationCommuneVelmora_RS_ErreurBaseDeDonnees,
+      &ApplicationCommuneVelmora_RS_LancementUnique,
+      &ApplicationCommuneVelmora_RS_LancementMultiple,
+      &ApplicationCommuneVelmora_RS_ExtensionNonTrouvee,
+      &ApplicationCommuneVelmora_RS_ActivationDemandee,
+      &RS_FinDeTraitement,
+  });
+  // The events of the application services, and the process's service object (its "started as
+  // a service" flag comes from the command line).
+  CreerGestionnaireEvenementsApplication();
+  CreerServiceNTVelmora();
+  // The data layer reads the libraries' debug option here.
+  DefinirLectureOptionDebug([] { return OptionsLibrairies().debug; });
+}

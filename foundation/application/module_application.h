@@ -1,0 +1,3 @@
+#pragma once
+// Registration of the application library, after the foundation's and the data core's.
+void EnregistrerModuleApplication();

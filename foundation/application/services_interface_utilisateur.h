@@ -1,0 +1,131 @@
+#pragma once
+// What the application objects call of the user-interface toolkit, with the implementations of a
+// program without a screen: a wait window that writes its traces to the log and never waits for
+// anyone, the long-operation hook, and the identifiers of the toolkit's shared services (the
+// toolkit registers its own objects under them).
+
+#include "chaines_ressources.h"
+#include "interface.h"
+#include "objet_interfacable.h"
+#include "version.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// The progress of a wait window.
+inline constexpr uint8_t opBoutonInterrompre = 1;
+inline constexpr uint8_t opJaugeInfinie = 2;
+inline constexpr uint8_t opDecroissant = 4;
+inline constexpr uint8_t opTexteInfo = 8;
+inline constexpr uint8_t opRafraichissementLimite = 16;
+inline constexpr uint8_t opAfficherPourcentage = 32;
+inline constexpr uint8_t opAfficherTexteProgression = 64;
+inline constexpr uint8_t opAfficherReste = 128;
+
+class IProgression : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{6690DAC9-3298-4B0B-85A8-3BD4688EC613}");
+  virtual bool GetInterrompu() = 0;
+  virtual void SetTexte(const QString& ATexte) = 0;
+  virtual void SetTexteInfoProgression(const QString& ATexte) = 0;
+  virtual void SetValeur(uint32_t AValeur) = 0;
+  virtual void SetValeurMin(uint32_t AValeur) = 0;
+  virtual void SetValeurMax(uint32_t AValeur) = 0;
+  virtual void Incrementer(int32_t ADelta) = 0;
+  virtual void SetOptions(uint8_t AOptions) = 0;
+  virtual uint8_t GetOptions() = 0;
+  virtual void Afficher() = 0;
+  virtual void Masquer() = 0;
+
+ protected:
+  ~IProgression() = default;
+};
+
+// The toolkit's shared services, registered by the graphic application objects.
+struct TIdentifiantsServicesInterface {
+  static constexpr TGUID IGestionSkin = TGUID::Depuis("{963E875E-9014-4F46-8E76-BC030FBE1F9A}");
+  static constexpr TGUID IGestionCacheImages = TGUID::Depuis("{61D38BE1-8361-4210-A72C-F5B20F6DD396}");
+  static constexpr TGUID IMonsieurFiche = TGUID::Depuis("{DA2A1438-2E27-402D-9781-EA0A61FE00FE}");
+};
+
+// The wait window of a long operation. Without a screen, its caption, text and traces go to the
+// log, and TerminerEtAttendre returns at once (nobody is there to close it).
+class TFichePatience : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  TFichePatience(const QString& ACaption, const QString& ATexte, bool AOccupe, bool AJaugeVisible,
+                 bool ABoutonInterrompre, bool APanneauTrace, bool APlusRecentEnTete);
+
+  // Adds a line to the traces (in front when newest first).
+  virtual void AjouterTrace(const QString& ATexte);
+  // Traces "Fin de traitement" and waits until the window is closed.
+  virtual void TerminerEtAttendre();
+
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString& ATexte) override;
+  void SetTexteInfoProgression(const QString& ATexte) override { FTexteInfo = ATexte; }
+  void SetValeur(uint32_t AValeur) override { FValeur = AValeur; }
+  void SetValeurMin(uint32_t AValeur) override { FValeurMin = AValeur; }
+  void SetValeurMax(uint32_t AValeur) override { FValeurMax = AValeur; }
+  void Incrementer(int32_t ADelta) override;
+  void SetOptions(uint8_t AOptions) override { FOptions = AOptions; }
+  uint8_t GetOptions() override { return FOptions; }
+  void Afficher() override { FVisible = true; }
+  void Masquer() override { FVisible = false; }
+
+  const QStringList& Traces() const { return FTraces; }
+  uint32_t Valeur() const { return FValeur; }
+  bool Visible() const { return FVisible; }
+
+ protected:
+  ~TFichePatience() override = default;
+
+ private:
+  QString FCaption;
+  QString FTexte;
+  QString FTexteInfo;
+  QStringList FTraces;
+  bool FPlusRecentEnTete;
+  uint32_t FValeur = 0;
+  uint32_t FValeurMin = 0;
+  uint32_t FValeurMax = 100;
+  uint8_t FOptions = 0;
+  bool FVisible = false;
+};
+
+// Makes a wait window: the toolkit installs its own maker; without one, the window of a program
+// without a screen. The caller shows, hides and frees it (Liberer).
+using TypeFabriqueFichePatience =
+    std::function<TFichePatience*(const QString& ACaption, const QString& ATexte, bool AOccupe, bool AJaugeVisible,
+                                  bool ABoutonInterrompre, bool APanneauTrace, bool APlusRecentEnTete)>;
+void DefinirFabriqueFichePatience(TypeFabriqueFichePatience AFabrique);
+TFichePatience* CreerFichePatience(const QString& ACaption, const QString& ATexte, bool AOccupe, bool AJaugeVisible,
+                                   bool ABoutonInterrompre, bool APanneauTrace, bool APlusRecentEnTete);
+
+// The long-operation hook: runs the task under a wait indicator showing the text, which is
+// closed whatever happens. The default writes the text to the log and runs the task.
+using TypeExecutionAvecAttente = std::function<void(const QString& ATexte, const std::function<void()>& ATache)>;
+void DefinirExecuterAvecAttente(TypeExecutionAvecAttente AExecution);
+void ExecuterAvecAttente(const QString& ATexte, const std::function<void()>& ATache);
+
+ORB_CHAINE_RESSOURCE(RS_FinDeTraitement, "Patience", "RS_FinDeTraitement", "Fin de traitement");
+
+// --- The per-user registry key of the application ---
+
+namespace VCLRegis {
+class TRegistre;
+}
+
+// Creates the per-user registry component of the application, over the key "Software\Velmora\"
+// + the version's application name + "\" + its first two numbers joined with "." + "\"; reads
+// "NombreBasesMemorisees" (half of ANombreBases when absent) and writes it back.
+void InitialiserRegistreApplication(const TypeVersion& AVersion, int ANombreBases);
+// The component made by InitialiserRegistreApplication; nil before.
+VCLRegis::TRegistre* RegistreApplication();
+// Puts the base's full file name first ("Base 1") in the user's list of remembered bases
+// ("Base 1" to "Base 20"), moving the others down and dropping its former entry (file names are
+// compared exactly: this platform's names are case-sensitive).
+void MemoriserBase(const QString& ANomFichier);
