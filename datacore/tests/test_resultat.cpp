@@ -255,16 +255,20 @@ TEST(Resultat, EnveloppeParent) {
 }
 
 TEST(Resultat, LectureIndulgenteDUnCompteDemesure) {
-  // A lenient reader meeting a count far beyond the stream stops at its end.
+  // A lenient reader meeting a count far beyond the stream stops at its end: the first missing
+  // sub-result has no class name, which is refused, instead of looping on the count.
   const QByteArray octets = QByteArray::fromHex("07000000") + "TERREUR" + QByteArray::fromHex("ffffff7f");
   QByteArray copie = octets;
   QBuffer tampon(&copie);
   tampon.open(QIODevice::ReadOnly);
   TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, false, &tampon, false);
-  TRef<IResultat> lu = Supports<IResultat>(f->LireInterface(TFSComplet::Classe()));
+  try {
+    f->LireInterface(TFSComplet::Classe());
+    ADD_FAILURE() << "compte démesuré accepté";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Les méta-informations de nom \"\" sont incomplètes ou manquantes."));
+  }
   f->Liberer();
-  ASSERT_TRUE(lu);
-  EXPECT_EQ(lu->NombreResultats(), 0);
 
   // An exception read from a stream says so; one raised here does not.
   EResultat locale(Erreur(QStringLiteral("ici")));

@@ -1,0 +1,402 @@
+#include "formatteur.h"
+
+#include "format.h"
+#include "formatteur_types.h"
+#include "objet_serialisable.h"
+#include "page_code_ansi.h"
+
+#include <QBuffer>
+
+void LeverErreurLecture() { throw EReadError(LireChaine(SReadError)); }
+void LeverErreurEcriture() { throw EWriteError(LireChaine(SWriteError)); }
+
+// ---------------------------------------------------------------------------------------------
+
+QByteArray EncoderTexte(TEncoding AEncoding, const QString& ATexte) {
+  switch (AEncoding) {
+    case TEncoding::Unicode: {
+      QByteArray r(ATexte.size() * 2, Qt::Uninitialized);
+      for (qsizetype i = 0; i < ATexte.size(); ++i) {
+        const char16_t c = ATexte.at(i).unicode();
+        r[2 * i] = char(c & 0xFF);
+        r[2 * i + 1] = char(c >> 8);
+      }
+      return r;
+    }
+    case TEncoding::ANSI:
+      return TexteVersAnsi(ATexte);
+    case TEncoding::UTF8:
+      break;
+  }
+  return ATexte.toUtf8();
+}
+
+QString DecoderTexte(TEncoding AEncoding, const char* AOctets, qsizetype ATaille) {
+  switch (AEncoding) {
+    case TEncoding::Unicode: {
+      QString r(ATaille / 2, Qt::Uninitialized);
+      for (qsizetype i = 0; i < ATaille / 2; ++i)
+        r[i] = QChar(char16_t(uint8_t(AOctets[2 * i]) | (uint16_t(uint8_t(AOctets[2 * i + 1])) << 8)));
+      return r;
+    }
+    case TEncoding::ANSI:
+      return AnsiVersTexte(AOctets, int(ATaille));
+    case TEncoding::UTF8:
+      break;
+  }
+  return QString::fromUtf8(AOctets, ATaille);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const TDescripteurClasse ClasseTCustomFormatSerialisation{"TCustomFormatSerialisation", &ClasseTObjetInterfacable,
+                                                          nullptr, nullptr, nullptr};
+const TDescripteurClasse ClasseTFSComplet{"TFSComplet", &ClasseTCustomFormatSerialisation, nullptr, nullptr, nullptr};
+
+TClasse TFSComplet::ClasseFormat() const { return &ClasseTFSComplet; }
+
+TypeClasseFormatSerialisation TFSComplet::Classe() {
+  static const TFSComplet instance;
+  return &instance;
+}
+
+void TFSComplet::Serialiser(IInterface* AObjet, IFormatter* AFormatter) const {
+  if (TRef<IFSComplet> complet = Supports<IFSComplet>(AObjet)) complet->Serialiser(AFormatter, Classe());
+}
+
+void TFSComplet::Deserialiser(IInterface* AObjet, IFormatter* AFormatter) const {
+  if (TRef<IFSComplet> complet = Supports<IFSComplet>(AObjet)) complet->Deserialiser(AFormatter, Classe());
+}
+
+int32_t AjouterCompte(int32_t& ATotal, int32_t APartie) {
+  if (ATotal == -1 || APartie == -1)
+    ATotal = -1;
+  else
+    ATotal += APartie;
+  return ATotal;
+}
+
+void SerialiserObjet(TypeClasseFormatSerialisation AFormat, IInterface* AObjet, IFormatter* AFormatter) {
+  if (AObjet && AFormat) AFormat->Serialiser(AObjet, AFormatter);
+}
+
+void DeserialiserObjet(TypeClasseFormatSerialisation AFormat, IInterface* AObjet, IFormatter* AFormatter) {
+  if (AObjet && AFormat) AFormat->Deserialiser(AObjet, AFormatter);
+}
+
+void TracerModule(const QString&) {}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+const QString TexteNil = QStringLiteral("NIL");
+
+// Counts the nesting of objects being read, and refuses streams nested beyond the limit.
+class TNiveauLecture {
+ public:
+  explicit TNiveauLecture(int32_t& AProfondeur) : FProfondeur(AProfondeur) {
+    if (FProfondeur >= TCustomFormatter::ProfondeurLectureMaximale) LeverErreurLecture();
+    ++FProfondeur;
+  }
+  ~TNiveauLecture() { --FProfondeur; }
+  TNiveauLecture(const TNiveauLecture&) = delete;
+  TNiveauLecture& operator=(const TNiveauLecture&) = delete;
+
+ private:
+  int32_t& FProfondeur;
+};
+}  // namespace
+
+TCustomFormatter::TCustomFormatter(TEncoding AEncoding, bool AStrict, TStream* AFlux, bool AProprietaireFlux,
+                                   IInterface* AConteneur)
+    : TObjetInterfacable(AConteneur, false),
+      FProprietaireFlux(AProprietaireFlux),
+      FStrict(AStrict),
+      FFlux(AFlux),
+      FEncoding(AEncoding) {
+  if (!FFlux) {
+    auto* tampon = new QBuffer();
+    tampon->open(QIODevice::ReadWrite);
+    FFlux = tampon;
+    FProprietaireFlux = true;
+  }
+}
+
+TCustomFormatter::~TCustomFormatter() {
+  if (FProprietaireFlux) delete FFlux;
+}
+
+TStream* TCustomFormatter::GetStream() { return FFlux; }
+
+IFormatter* TCustomFormatter::SetModeStrict(bool AStrict) {
+  FStrict = AStrict;
+  return this;
+}
+
+int32_t TCustomFormatter::EchecLecture() {
+  if (FStrict) LeverErreurLecture();
+  return -1;
+}
+
+int32_t TCustomFormatter::EchecEcriture() {
+  if (FStrict) LeverErreurEcriture();
+  return -1;
+}
+
+int32_t TCustomFormatter::ReadLongint(int32_t& AValeur) {
+  int32_t v = 0;
+  const int32_t r = ReadInteger(v);
+  if (r >= 0) AValeur = v;
+  return r;
+}
+
+int32_t TCustomFormatter::ReadLongWord(uint32_t& AValeur) {
+  uint32_t v = 0;
+  const int32_t r = ReadCardinal(v);
+  if (r >= 0) AValeur = v;
+  return r;
+}
+
+int32_t TCustomFormatter::ReadReal(double& AValeur) {
+  double v = 0;
+  const int32_t r = ReadDouble(v);
+  if (r >= 0) AValeur = v;
+  return r;
+}
+
+int32_t TCustomFormatter::WriteBytes(const void* ABuffer, int32_t ANombre) {
+  const auto* octets = static_cast<const uint8_t*>(ABuffer);
+  int32_t total = 0;
+  for (int32_t i = 0; i < ANombre; ++i) AjouterCompte(total, WriteByte(octets[i]));
+  return total;
+}
+
+int32_t TCustomFormatter::ReadBytes(void* ABuffer, int32_t ANombre) {
+  auto* octets = static_cast<uint8_t*>(ABuffer);
+  int32_t total = 0;
+  for (int32_t i = 0; i < ANombre; ++i) AjouterCompte(total, ReadByte(octets[i]));
+  return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Meta information, classes and objects
+
+int32_t TCustomFormatter::EcrireMetaInfo(IMetaInfo* AMetaInfo) {
+  return WriteString(AMetaInfo ? AMetaInfo->GetNom() : TexteNil);
+}
+
+TRef<IMetaInfo> TCustomFormatter::LireMetaInfo(int32_t& ACompte) {
+  QString nom;
+  ACompte = ReadString(nom);
+  if (ACompte < 0) return nullptr;
+  if (nom == TexteNil) return nullptr;
+  TRef<IMetaInfo> meta = TSingletonMetaInfo::GetMetaInfoParNom(nom);
+  if (!meta) throw Exception(Format(LireChaine(RS_MetaInfoIncompletes_S), nom));
+  return meta;
+}
+
+int32_t TCustomFormatter::EcrireClasse(TClasse AClasse) {
+  TVerrouMetaInfo verrou;
+  TRef<IMetaInfoClasse> meta = TSingletonMetaInfo::GetMetaInfoClasse(AClasse);
+  return EcrireMetaInfo(meta.get());
+}
+
+int32_t TCustomFormatter::LireClasse(TClasse& AClasse) {
+  TVerrouMetaInfo verrou;
+  int32_t compte = 0;
+  TRef<IMetaInfo> meta = LireMetaInfo(compte);
+  if (compte < 0) return compte;
+  TRef<IMetaInfoClasse> classe = Supports<IMetaInfoClasse>(meta);
+  AClasse = classe ? classe->GetClasse() : nullptr;
+  return compte;
+}
+
+void TCustomFormatter::EcrireInterface(IInterface* AObjet, TypeClasseFormatSerialisation AFormat) {
+  if (!AObjet) {
+    EcrireMetaInfo(nullptr);
+    return;
+  }
+  TRef<IAvecMetaInfoClasse> avecMeta = Supports<IAvecMetaInfoClasse>(AObjet);
+  if (!avecMeta) {
+    // Writing nothing would leave a stream its reader misreads from here on.
+    EchecEcriture();
+    return;
+  }
+  {
+    TVerrouMetaInfo verrou;
+    TRef<IMetaInfoClasse> meta = avecMeta->GetMetaInfoClasse();
+    if (EcrireMetaInfo(meta.get()) < 0) return;
+  }
+  if (AFormat) AFormat->Serialiser(AObjet, this);
+}
+
+void TCustomFormatter::EcrireObjet(TObject* AObjet, TypeClasseFormatSerialisation AFormat) {
+  if (!AObjet) {
+    EcrireMetaInfo(nullptr);
+    return;
+  }
+  IInterface* intf = InterfaceInstance(AObjet);
+  if (!intf) {
+    EchecEcriture();
+    return;
+  }
+  EcrireInterface(intf, AFormat);
+}
+
+TRef<IInterface> TCustomFormatter::LireObjetInterne(TypeClasseFormatSerialisation AFormat, TClasse AClasseAttendue,
+                                                    bool APourInterface, TObject** AObjet) {
+  *AObjet = nullptr;
+  TNiveauLecture niveau(FProfondeurObjets);
+  TObject* objet = nullptr;
+  QString nom;
+  {
+    TVerrouMetaInfo verrou;
+    // A name that could not be read (a lenient formatter) is empty: not "NIL", so its look-up fails
+    // below. Reading an object answers no count, and must never take a short read for nil.
+    if (ReadString(nom) < 0) nom.clear();
+    if (nom == TexteNil) return nullptr;
+    // Only a registered class with a factory, of the expected kind, is created; an unknown name
+    // adds nothing to the registry. A class without factory cannot be read: its content would be
+    // left in the stream and misread.
+    TRef<IMetaInfoClasse> meta = ChercherClasseAttendue(nom, AClasseAttendue);
+    if (meta) {
+      // An object handed out as an interface only must free itself with its last reference.
+      TRef<IInstanciateurObjetSerialisable> serialisable =
+          APourInterface ? Supports<IInstanciateurObjetSerialisable>(meta) : nullptr;
+      if (serialisable)
+        objet = serialisable->InstancierSerialisable(true);
+      else if (TRef<IInstanciateur> fabrique = Supports<IInstanciateur>(meta))
+        objet = fabrique->Instancier();
+    }
+    if (!objet) throw Exception(Format(LireChaine(RS_MetaInfoIncompletes_S), nom));
+  }
+  auto* compte = dynamic_cast<TObjetInterfacable*>(objet);
+  const bool libereAZero = compte && compte->LibererAZero();
+  TRef<IInterface> intf = InterfaceInstance(objet);
+  try {
+    if (!APourInterface && libereAZero)
+      // The caller could never own an object that frees itself with its last reference.
+      throw EInvalidOperation(Format(LireChaine(RS_ObjetLibereAZero_S), nom));
+    if (APourInterface && !compte)
+      // Nothing would ever free an uncounted object (an exception) handed out as an interface.
+      throw EInvalidOperation(Format(LireChaine(RS_ObjetNonCompte_S), nom));
+    if (intf && AFormat) AFormat->Deserialiser(intf.get(), this);
+  } catch (...) {
+    intf = nullptr;
+    if (!libereAZero) LibererInstance(objet);
+    throw;
+  }
+  *AObjet = objet;
+  return intf;
+}
+
+TRef<IInterface> TCustomFormatter::LireInterface(TypeClasseFormatSerialisation AFormat, TClasse AClasseAttendue) {
+  TObject* objet = nullptr;
+  return LireObjetInterne(AFormat, AClasseAttendue, true, &objet);
+}
+
+TObject* TCustomFormatter::LireObjet(TypeClasseFormatSerialisation AFormat, TClasse AClasseAttendue) {
+  TObject* objet = nullptr;
+  LireObjetInterne(AFormat, AClasseAttendue, false, &objet);
+  return objet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values described by their type information
+
+int TailleOrdinal(const TypeInfoType* AInfo) {
+  switch (AInfo->TypeOrdinal) {
+    case TOrdType::otSByte:
+    case TOrdType::otUByte:
+      return 1;
+    case TOrdType::otSWord:
+    case TOrdType::otUWord:
+      return 2;
+    case TOrdType::otSLong:
+    case TOrdType::otULong:
+      break;
+  }
+  return 4;
+}
+
+void EtendueEnsemble(const TypeInfoType* AInfo, int64_t& AMin, int64_t& AMax) {
+  const TypeInfoType* base = AInfo->TypeElement ? AInfo->TypeElement : AInfo;
+  AMin = base->ValeurMin;
+  AMax = base->ValeurMax;
+}
+
+int TailleEnsemble(const TypeInfoType* AInfo) {
+  int64_t min = 0, max = 0;
+  EtendueEnsemble(AInfo, min, max);
+  if (min < 0 || max > 255 || min > max) return 0;
+  return int((max / 8 * 8 - min / 8 * 8) / 8 + 1);
+}
+
+void TCustomFormatter::TypeNonGere(bool AEcriture, const TypeInfoType* AInfo) {
+  const QString genre = NomGenreType(AInfo ? AInfo->Genre : TTypeKind::tkUnknown);
+  throw Exception(Format(LireChaine(AEcriture ? RS_WriteTypeNonGere_SS : RS_ReadTypeNonGere_SS), NomClasse(), genre));
+}
+
+int32_t TCustomFormatter::Write(const void* AValeur, const TypeInfoType* AInfo) {
+  if (!AInfo) TypeNonGere(true, AInfo);
+  switch (AInfo->Genre) {
+    case TTypeKind::tkInteger:
+      switch (AInfo->TypeOrdinal) {
+        case TOrdType::otSByte: return WriteShortInt(*static_cast<const int8_t*>(AValeur));
+        case TOrdType::otUByte: return WriteByte(*static_cast<const uint8_t*>(AValeur));
+        case TOrdType::otSWord: return WriteSmallInt(*static_cast<const int16_t*>(AValeur));
+        case TOrdType::otUWord: return WriteWord(*static_cast<const uint16_t*>(AValeur));
+        case TOrdType::otSLong: return WriteLongint(*static_cast<const int32_t*>(AValeur));
+        case TOrdType::otULong: return WriteLongWord(*static_cast<const uint32_t*>(AValeur));
+      }
+      break;
+    case TTypeKind::tkFloat:
+      switch (AInfo->TypeReel) {
+        case TFloatType::ftSingle: return WriteSingle(*static_cast<const float*>(AValeur));
+        case TFloatType::ftDouble: return WriteDouble(*static_cast<const double*>(AValeur));
+        case TFloatType::ftExtended: return WriteExtended(*static_cast<const long double*>(AValeur));
+        case TFloatType::ftComp:
+        case TFloatType::ftCurr: return 0;
+      }
+      break;
+    case TTypeKind::tkInt64: return WriteInt64(*static_cast<const int64_t*>(AValeur));
+    case TTypeKind::tkUString: return WriteString(*static_cast<const QString*>(AValeur));
+    case TTypeKind::tkClassRef: return EcrireClasse(*static_cast<const TClasse*>(AValeur));
+    default: break;
+  }
+  TypeNonGere(true, AInfo);
+}
+
+int32_t TCustomFormatter::Read(void* AValeur, const TypeInfoType* AInfo) {
+  if (!AInfo) TypeNonGere(false, AInfo);
+  switch (AInfo->Genre) {
+    case TTypeKind::tkInteger:
+      switch (AInfo->TypeOrdinal) {
+        case TOrdType::otSByte: return ReadShortInt(*static_cast<int8_t*>(AValeur));
+        case TOrdType::otUByte: return ReadByte(*static_cast<uint8_t*>(AValeur));
+        case TOrdType::otSWord: return ReadSmallInt(*static_cast<int16_t*>(AValeur));
+        case TOrdType::otUWord: return ReadWord(*static_cast<uint16_t*>(AValeur));
+        case TOrdType::otSLong: return ReadLongint(*static_cast<int32_t*>(AValeur));
+        case TOrdType::otULong: return ReadLongWord(*static_cast<uint32_t*>(AValeur));
+      }
+      break;
+    case TTypeKind::tkFloat:
+      switch (AInfo->TypeReel) {
+        case TFloatType::ftSingle: return ReadSingle(*static_cast<float*>(AValeur));
+        case TFloatType::ftDouble: return ReadDouble(*static_cast<double*>(AValeur));
+        case TFloatType::ftExtended: return ReadExtended(*static_cast<long double*>(AValeur));
+        case TFloatType::ftComp:
+        case TFloatType::ftCurr: return 0;
+      }
+      break;
+    case TTypeKind::tkInt64: return ReadInt64(*static_cast<int64_t*>(AValeur));
+    case TTypeKind::tkUString: {
+      auto* chaine = static_cast<QString*>(AValeur);
+      chaine->clear();
+      return ReadString(*chaine);
+    }
+    case TTypeKind::tkClassRef: return LireClasse(*static_cast<TClasse*>(AValeur));
+    default: break;
+  }
+  TypeNonGere(false, AInfo);
+}

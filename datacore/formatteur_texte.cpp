@@ -1,0 +1,297 @@
+#include "formatteur_texte.h"
+
+#include "format.h"
+#include "formatteur_types.h"
+
+
+#include <QDate>
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include <cmath>
+#include <limits>
+
+
+namespace {
+// Day 0 of the date-time values.
+const QDate OrigineDates(1899, 12, 30);
+constexpr int64_t MillisecondesParJour = 86400000;
+}  // namespace
+
+QString ReelEnTexte(long double AValeur) {
+  if (std::isnan(AValeur)) return QStringLiteral("NAN");
+  if (std::isinf(AValeur)) return AValeur < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+  if (AValeur == 0) return QStringLiteral("0");
+  // 15 significant digits, independent of the C locale: "d.dddddddddddddde+XX".
+  char tampon[64];
+  const auto r = std::to_chars(tampon, tampon + sizeof tampon, AValeur, std::chars_format::scientific, 14);
+  const std::string_view t(tampon, std::size_t(r.ptr - tampon));
+  const std::size_t e = t.find('e');
+  const bool negatif = t.front() == '-';
+  std::string chiffres;
+  for (char c : t.substr(0, e))
+    if (c >= '0' && c <= '9') chiffres += c;
+  while (chiffres.size() > 1 && chiffres.back() == '0') chiffres.pop_back();
+  int exposant = 0;
+  std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exposant);
+  std::string texte;
+  if (exposant >= 15 || exposant < -5) {
+    texte = chiffres.substr(0, 1);
+    if (chiffres.size() > 1) texte += '.' + chiffres.substr(1);
+    texte += 'E' + std::to_string(exposant);
+  } else if (exposant < 0) {
+    texte = "0." + std::string(std::size_t(-exposant - 1), '0') + chiffres;
+  } else if (chiffres.size() <= std::size_t(exposant) + 1) {
+    texte = chiffres + std::string(std::size_t(exposant) + 1 - chiffres.size(), '0');
+  } else {
+    texte = chiffres.substr(0, std::size_t(exposant) + 1) + '.' + chiffres.substr(std::size_t(exposant) + 1);
+  }
+  return QString::fromLatin1(negatif ? "-" + texte : texte);
+}
+
+QString DateHeureEnTexte(double AValeur) {
+  // Beyond the years 1..9999 (and for infinities and NaN) there is no date to show.
+  if (!std::isfinite(AValeur) || AValeur < -693593.0 || AValeur >= 2958466.0) return ReelEnTexte(AValeur);
+  int64_t jours = int64_t(std::trunc(AValeur));
+  int64_t ms = std::llround(std::fabs(AValeur - double(jours)) * double(MillisecondesParJour));
+  if (ms >= MillisecondesParJour) {
+    // Rounding reached midnight: the next day (away from day 0, as the fraction was).
+    ms = 0;
+    jours += AValeur < 0 ? -1 : 1;
+  }
+  const QDate date = OrigineDates.addDays(jours);
+  const int64_t secondes = ms / 1000;
+  return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(), date.day(),
+                           int(secondes / 3600), int(secondes / 60 % 60), int(secondes % 60));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCustomFormateurTexte::TCustomFormateurTexte(TEncoding AEncoding, bool AStrict, TStream* AFlux,
+                                             bool AProprietaireFlux, const QString& AEnTete, IInterface* AConteneur)
+    : TCustomFormatter(AEncoding, AStrict, AFlux, AProprietaireFlux, AConteneur), FEnTete(AEnTete) {}
+
+int32_t TCustomFormateurTexte::EcrireTexte(const QString& ATexte) {
+  if (ATexte.isEmpty()) return 0;
+  TStream* flux = GetStream();
+  const QByteArray octets = EncoderTexte(GetEncoding(), flux->pos() == 0 ? FEnTete + ATexte : ATexte);
+  if (octets.size() > INT32_MAX) return EchecEcriture();
+  if (flux->write(octets) != octets.size()) return EchecEcriture();
+  return int32_t(octets.size());
+}
+
+int32_t TCustomFormateurTexte::LireTexte(QString& ATexte) {
+  ATexte.clear();
+  return 0;
+}
+
+int32_t TCustomFormateurTexte::WriteBoolean(bool AValeur) {
+  return EcrireTexte(AValeur ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+int32_t TCustomFormateurTexte::ReadBoolean(bool& AValeur) {
+  QString t;
+  const int32_t r = LireTexte(t);
+  if (t == u"true")
+    AValeur = true;
+  else if (t == u"false")
+    AValeur = false;
+  else
+    throw EConvertError(Format(LireChaine(SInvalidBoolean), t));
+  return r;
+}
+
+int32_t TCustomFormateurTexte::WriteChar(char16_t AValeur) { return EcrireTexte(QString(QChar(AValeur))); }
+
+int32_t TCustomFormateurTexte::ReadChar(char16_t& AValeur) {
+  QString t;
+  const int32_t r = LireTexte(t);
+  if (t.size() != 1) throw EConvertError(Format(LireChaine(RS_NombreCaracteres_S), t));
+  AValeur = t.at(0).unicode();
+  return r;
+}
+
+int32_t TCustomFormateurTexte::LireEntier(int64_t& AValeur, int64_t AMin, int64_t AMax) {
+  QString t;
+  const int32_t r = LireTexte(t);
+  bool ok = false;
+  const qint64 v = t.trimmed().toLongLong(&ok, 10);
+  if (!ok) throw EConvertError(Format(LireChaine(SInvalidInteger), t));
+  if (v < AMin || v > AMax) throw EConvertError(LireChaine(SIntOverflow));
+  AValeur = v;
+  return r;
+}
+
+#define ORB_ENTIER_TEXTE(Nom, Type)                                                                  \
+  int32_t TCustomFormateurTexte::Write##Nom(Type AValeur) { return EcrireTexte(QString::number(AValeur)); } \
+  int32_t TCustomFormateurTexte::Read##Nom(Type& AValeur) {                                          \
+    int64_t v = 0;                                                                                   \
+    const int32_t r = LireEntier(v, int64_t(std::numeric_limits<Type>::min()),                      \
+                                 int64_t(std::numeric_limits<Type>::max()));                         \
+    AValeur = Type(v);                                                                               \
+    return r;                                                                                        \
+  }
+
+ORB_ENTIER_TEXTE(ShortInt, int8_t)
+ORB_ENTIER_TEXTE(SmallInt, int16_t)
+ORB_ENTIER_TEXTE(Integer, int32_t)
+ORB_ENTIER_TEXTE(Int64, int64_t)
+ORB_ENTIER_TEXTE(Byte, uint8_t)
+ORB_ENTIER_TEXTE(Word, uint16_t)
+ORB_ENTIER_TEXTE(Cardinal, uint32_t)
+#undef ORB_ENTIER_TEXTE
+
+bool TexteEnReel(const QString& ATexte, long double& AValeur) {
+  const QString t = ATexte.trimmed();
+  if (t.isEmpty()) return false;
+  // Only the plain forms: sign, digits, one ".", an exponent (no hexadecimal, no words).
+  for (const QChar c : t)
+    if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+' && c != u'e' && c != u'E')
+      return false;
+  // from_chars does not depend on the C locale; it takes no "+" sign.
+  QByteArray latin = t.toLatin1();
+  const bool plus = latin.startsWith('+');
+  if (plus) latin.remove(0, 1);
+  if (plus && latin.startsWith('-')) return false;
+  long double v = 0;
+  const auto r = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
+  if (r.ec != std::errc() || r.ptr != latin.constData() + latin.size()) return false;
+  AValeur = v;
+  return true;
+}
+
+int32_t TCustomFormateurTexte::LireReel(long double& AValeur) {
+  QString t;
+  const int32_t r = LireTexte(t);
+  if (!TexteEnReel(t, AValeur)) throw EConvertError(Format(LireChaine(SInvalidFloat), t));
+  return r;
+}
+
+int32_t TCustomFormateurTexte::WriteSingle(float AValeur) { return EcrireTexte(ReelEnTexte(AValeur)); }
+int32_t TCustomFormateurTexte::WriteDouble(double AValeur) { return EcrireTexte(ReelEnTexte(AValeur)); }
+int32_t TCustomFormateurTexte::WriteExtended(long double AValeur) { return EcrireTexte(ReelEnTexte(AValeur)); }
+
+int32_t TCustomFormateurTexte::ReadSingle(float& AValeur) {
+  long double v = 0;
+  const int32_t r = LireReel(v);
+  if (r > 0) AValeur = ReelEnSingleControle(v);
+  return r;
+}
+
+int32_t TCustomFormateurTexte::ReadDouble(double& AValeur) {
+  long double v = 0;
+  const int32_t r = LireReel(v);
+  if (r > 0) AValeur = ReelEnDoubleControle(v);
+  return r;
+}
+
+int32_t TCustomFormateurTexte::ReadExtended(long double& AValeur) { return LireReel(AValeur); }
+
+int32_t TCustomFormateurTexte::WriteDateTime(double AValeur) { return EcrireTexte(DateHeureEnTexte(AValeur)); }
+
+int32_t TCustomFormateurTexte::ReadDateTime(double& AValeur) {
+  QString t;
+  const int32_t r = LireTexte(t);
+  static constexpr int Chiffres[6] = {4, 2, 2, 2, 2, 2};
+  int nombres[6] = {};
+  qsizetype i = 0;
+  for (int n = 0; n < 6; ++n) {
+    while (i < t.size() && !t.at(i).isDigit()) ++i;
+    if (i >= t.size()) throw Exception(LireChaine(RS_MauvaisFormat));
+    int v = 0;
+    for (int c = 0; c < Chiffres[n] && i < t.size() && t.at(i).isDigit(); ++c, ++i) v = v * 10 + t.at(i).digitValue();
+    nombres[n] = v;
+  }
+  const QDate date(nombres[0], nombres[1], nombres[2]);
+  if (!date.isValid() || nombres[0] < 1) throw EConvertError(LireChaine(SDateEncodeError));
+  if (nombres[3] > 23 || nombres[4] > 59 || nombres[5] > 59) throw EConvertError(LireChaine(STimeEncodeError));
+  const double jours = double(OrigineDates.daysTo(date));
+  const double fraction = (nombres[3] * 3600 + nombres[4] * 60 + nombres[5]) / 86400.0;
+  // Before day 0 the fraction counts away from it, as the date-time values do.
+  AValeur = jours < 0 ? jours - fraction : jours + fraction;
+  return r;
+}
+
+int32_t TCustomFormateurTexte::Write(const void* AValeur, const TypeInfoType* AInfo) {
+  if (AInfo && AInfo->Genre == TTypeKind::tkEnumeration) {
+    const int taille = TailleOrdinal(AInfo);
+    const uint32_t ordinal = taille == 1   ? *static_cast<const uint8_t*>(AValeur)
+                             : taille == 2 ? *static_cast<const uint16_t*>(AValeur)
+                                           : *static_cast<const uint32_t*>(AValeur);
+    // Compared unsigned, whatever the strict flag.
+    if (ordinal < uint32_t(AInfo->ValeurMin) || ordinal > uint32_t(AInfo->ValeurMax))
+      throw ERangeError(LireChaine(SWriteError));
+    return EcrireTexte(AInfo->NomValeur(int64_t(ordinal)));
+  }
+  return TCustomFormatter::Write(AValeur, AInfo);
+}
+
+int32_t TCustomFormateurTexte::Read(void* AValeur, const TypeInfoType* AInfo) {
+  if (AInfo && AInfo->Genre == TTypeKind::tkEnumeration) {
+    QString nom;
+    const int32_t r = LireTexte(nom);
+    const int64_t ordinal = AInfo->NomsEnumeration().indexOf(nom);
+    if (ordinal < 0) throw ERangeError(LireChaine(SReadError));
+    const auto valeur = uint32_t(AInfo->ValeurMin + ordinal);
+    switch (TailleOrdinal(AInfo)) {
+      case 1: *static_cast<uint8_t*>(AValeur) = uint8_t(valeur); break;
+      case 2: *static_cast<uint16_t*>(AValeur) = uint16_t(valeur); break;
+      default: *static_cast<uint32_t*>(AValeur) = valeur; break;
+    }
+    return r;
+  }
+  return TCustomFormatter::Read(AValeur, AInfo);
+}
+
+int32_t TCustomFormateurTexte::WriteString(const QString& AValeur) { return EcrireTexte(AValeur); }
+
+int32_t TCustomFormateurTexte::ReadString(QString& AValeur) { return LireTexte(AValeur); }
+
+int32_t TCustomFormateurTexte::WriteGUID(const TGUID& AValeur) { return EcrireTexte(AValeur.VersTexte()); }
+
+int32_t TCustomFormateurTexte::ReadGUID(TGUID& AValeur) {
+  QString t;
+  const int32_t r = LireTexte(t);
+  const std::optional<TGUID> g = TGUID::Lire(t);
+  if (!g) throw EConvertError(Format(LireChaine(SInvalidGUID), t));
+  AValeur = *g;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormateurTexte::TFormateurTexte(TEncoding AEncoding, const QString& AModuleIndentation, const QString& AEnTete,
+                                 bool AProprietaireFlux, TStream* AFlux, bool AStrict)
+    : TCustomFormateurTexte(AEncoding, AStrict, AFlux, AProprietaireFlux, AEnTete),
+      FModuleIndentation(AModuleIndentation) {}
+
+int32_t TFormateurTexte::EcrireTexte(const QString& ATexte) {
+  return TCustomFormateurTexte::EcrireTexte(FIndentation + ATexte + QStringLiteral("\r\n"));
+}
+
+int32_t TFormateurTexte::DebutEcritureElement(const QString& ANom) {
+  const int32_t r = EcrireTexte(ANom);
+  FIndentation += FModuleIndentation;
+  return r;
+}
+
+int32_t TFormateurTexte::DebutLectureElement(const QString&) {
+  FIndentation += FModuleIndentation;
+  return 0;
+}
+
+void TFormateurTexte::Desindenter() {
+  FIndentation.chop(std::min(FIndentation.size(), FModuleIndentation.size()));
+}
+
+int32_t TFormateurTexte::FinEcritureElement() {
+  Desindenter();
+  return 0;
+}
+
+int32_t TFormateurTexte::FinLectureElement() {
+  Desindenter();
+  return 0;
+}

@@ -1,0 +1,25 @@
+#include "aide_formatteur.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+const QMap<QString, QByteArray>& VecteursDeReference() {
+  static const QMap<QString, QByteArray> vecteurs = [] {
+    QMap<QString, QByteArray> r;
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ORB_SOURCE_DIR "/datacore/tests/generer_vecteurs.py")});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+      ADD_FAILURE() << "generer_vecteurs.py: " << python.readAllStandardError().toStdString();
+      return r;
+    }
+    for (const QByteArray& ligne : python.readAllStandardOutput().split('\n')) {
+      const QList<QByteArray> champs = ligne.trimmed().split(' ');
+      if (champs.size() == 2) r.insert(QString::fromLatin1(champs[0]), QByteArray::fromHex(champs[1]));
+      else if (champs.size() == 1 && !champs[0].isEmpty()) r.insert(QString::fromLatin1(champs[0]), QByteArray());
+    }
+    return r;
+  }();
+  return vecteurs;
+}
