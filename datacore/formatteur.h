@@ -31,8 +31,6 @@ using TStream = QIODevice;
 // ---------------------------------------------------------------------------------------------
 // Texts
 
-ORB_CHAINE_RESSOURCE(SReadError, "RTLConsts", "SReadError", "Erreur de lecture du flux");
-ORB_CHAINE_RESSOURCE(SWriteError, "RTLConsts", "SWriteError", "Erreur d'écriture dans le flux");
 ORB_CHAINE_RESSOURCE(RS_MetaInfoIncompletes_S, "Formatter", "RS_MetaInfoIncompletes_S",
                      "Les méta-informations de nom \"%s\" sont incomplètes ou manquantes.");
 ORB_CHAINE_RESSOURCE(RS_WriteTypeNonGere_SS, "Formatter", "RS_WriteTypeNonGere_SS",
@@ -49,10 +47,6 @@ ORB_CHAINE_RESSOURCE(RS_ObjetNonCompte_S, "Formatter", "RS_ObjetNonCompte_S",
 // ---------------------------------------------------------------------------------------------
 // Exceptions of the streams
 
-ORB_DECLARER_EXCEPTION(EStreamError, Exception)
-ORB_DECLARER_EXCEPTION(EFilerError, EStreamError)
-ORB_DECLARER_EXCEPTION(EReadError, EFilerError)
-ORB_DECLARER_EXCEPTION(EWriteError, EFilerError)
 
 [[noreturn]] void LeverErreurLecture();
 [[noreturn]] void LeverErreurEcriture();

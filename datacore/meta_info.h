@@ -4,11 +4,10 @@
 // or by class. Meta information objects are extensible: factories (IInstanciateur) and other
 // helpers hang on them as extensions found by interface GUID.
 //
-// Classes are known through class descriptors (TDescripteurClasse): the class name as data, the
-// parent descriptor, the class's virtual constructor and its class operations. A class reference
-// (TClasse) is a pointer to one of them; descriptors are constant data, never built at run time.
+// Classes are known through their class descriptors (descripteur_classe.h).
 
 #include "classe_finalisable.h"
+#include "descripteur_classe.h"
 #include "objet_interfacable.h"
 
 #include <QHash>
@@ -20,35 +19,6 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
-
-class IMetaInfoClasse;
-struct TDescripteurClasse;
-
-// A class reference, nil for none.
-using TClasse = const TDescripteurClasse*;
-
-// The descriptor of a class. The class operations that descendants inherit (DeclarerInstanciateurs,
-// DeclarerMetaInfoClasse) are nil where the class keeps its parent's; the virtual constructor is the
-// class's own (nil: the class cannot be instantiated by a factory).
-struct TDescripteurClasse {
-  const char* Nom;                   // the class name as written in the code ("TResultat")
-  TClasse Parent;                    // nil for the root class TObject
-  TObject* (*Constructeur)(bool ALibererAZero);
-  void (*DeclarerInstanciateurs)(TClasse AClasse, IMetaInfoClasse* AMetaInfo);
-  TRef<IMetaInfoClasse> (*DeclarerMetaInfoClasse)(TClasse AClasse);
-
-  QString NomClasse() const { return QString::fromUtf8(Nom); }
-  // True for the class itself and for each of its descendants.
-  bool HeriteDe(TClasse AAncetre) const;
-  // The class's effective class operations: its own, else its nearest ancestor's.
-  void AppelerDeclarerInstanciateurs(IMetaInfoClasse* AMetaInfo) const;
-  TRef<IMetaInfoClasse> AppelerDeclarerMetaInfoClasse() const;
-};
-
-// Descriptors of the foundation's roots, which every chain of class meta information reaches.
-extern const TDescripteurClasse ClasseTObject;             // "TObject"
-extern const TDescripteurClasse ClasseTObjetInterfacable;  // "TObjetInterfacable"
-extern const TDescripteurClasse ClasseException;           // "Exception"
 
 // What a class reached through a descriptor adds to its declaration: its descriptor and, on each
 // instance, its class. Used inside the class body.

@@ -10,6 +10,7 @@
 // goes away: on removal, on replacement by another value, on Vider and on destruction. A value
 // stored under several keys is released once, when its last entry leaves.
 
+#include "descripteur_classe.h"
 #include "objet.h"
 #include "objet_interfacable.h"
 
@@ -22,11 +23,6 @@
 #include <string_view>
 #include <vector>
 
-struct TDescripteurClasse;
-// A class reference, nil for none (the class descriptors live with the meta information).
-using TClasse = const TDescripteurClasse*;
-// The descriptor of the root class TObject.
-extern const TDescripteurClasse ClasseTObject;
 
 // Orders of keys and values: -1, 0 or 1.
 struct TOrdreCardinal {

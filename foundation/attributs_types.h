@@ -50,8 +50,6 @@ using TComparateur_ = int (*)(const void* A, const void* B);
 // Writes the value (AMode false) or reads it into AContenu (AMode true); answers the formatter's count.
 using TSerialiseur_ = int32_t (*)(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter);
 
-ORB_CHAINE_RESSOURCE(SAbstractError, "SysConst", "SAbstractError", "Erreur abstraite");
-ORB_DECLARER_EXCEPTION(EAbstractError, Exception)
 
 // The declaration classes are static classes used through one constant instance each, which
 // stands for the class reference; their virtual operations are the class operations.

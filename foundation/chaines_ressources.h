@@ -46,3 +46,16 @@ ORB_CHAINE_RESSOURCE(SInvalidFormat, "SysConst", "SInvalidFormat",
                      "Format '%s' invalide ou incompatible avec l'argument");
 ORB_CHAINE_RESSOURCE(SArgumentMissing, "SysConst", "SArgumentMissing", "Aucun argument pour le format '%s'");
 ORB_CHAINE_RESSOURCE(SOperationAborted, "SysConst", "SOperationAborted", "Opération abandonnée");
+ORB_CHAINE_RESSOURCE(SOutOfMemory, "SysConst", "SOutOfMemory", "Mémoire insuffisante");
+ORB_CHAINE_RESSOURCE(SAbstractError, "SysConst", "SAbstractError", "Erreur abstraite");
+ORB_CHAINE_RESSOURCE(SDivByZero, "SysConst", "SDivByZero", "Division par zéro");
+ORB_CHAINE_RESSOURCE(SIntOverflow, "SysConst", "SIntOverflow", "Débordement d'entier");
+ORB_CHAINE_RESSOURCE(SInvalidOp, "SysConst", "SInvalidOp", "Opération en virgule flottante incorrecte");
+ORB_CHAINE_RESSOURCE(SZeroDivide, "SysConst", "SZeroDivide", "Division en virgule flottante par zéro");
+ORB_CHAINE_RESSOURCE(SOverflow, "SysConst", "SOverflow", "Débordement de virgule flottante");
+ORB_CHAINE_RESSOURCE(SUnderflow, "SysConst", "SUnderflow", "Dépassement inférieur de virgule flottante");
+ORB_CHAINE_RESSOURCE(SResNotFound, "RTLConsts", "SResNotFound", "Ressource %s introuvable");
+ORB_CHAINE_RESSOURCE(SReadError, "RTLConsts", "SReadError", "Erreur de lecture du flux");
+ORB_CHAINE_RESSOURCE(SWriteError, "RTLConsts", "SWriteError", "Erreur d'écriture dans le flux");
+ORB_CHAINE_RESSOURCE(SFOpenErrorEx, "RTLConsts", "SFOpenErrorEx", "Impossible d'ouvrir le fichier \"%s\". %s");
+ORB_CHAINE_RESSOURCE(SFCreateErrorEx, "RTLConsts", "SFCreateErrorEx", "Impossible de créer le fichier \"%s\". %s");

@@ -42,3 +42,24 @@ ORB_DECLARER_EXCEPTION(EConvertError, Exception)     // a text or format that ca
 ORB_DECLARER_EXCEPTION(EInvalidOperation, Exception) // an operation not allowed in this state
 ORB_DECLARER_EXCEPTION(EAssertionFailed, Exception)  // a failed assertion
 ORB_DECLARER_EXCEPTION(EOutOfMemory, Exception)      // a size beyond what may be allocated
+ORB_DECLARER_EXCEPTION(EAbstractError, Exception)    // an operation that only a descendant provides
+
+// Arithmetic.
+ORB_DECLARER_EXCEPTION(EIntError, Exception)
+ORB_DECLARER_EXCEPTION(EDivByZero, EIntError)    // integer division by zero
+ORB_DECLARER_EXCEPTION(EIntOverflow, EIntError)  // integer result out of range
+ORB_DECLARER_EXCEPTION(EMathError, Exception)
+ORB_DECLARER_EXCEPTION(EInvalidOp, EMathError)   // invalid operation, denormal operand, inexact result
+ORB_DECLARER_EXCEPTION(EZeroDivide, EMathError)  // real division by zero
+ORB_DECLARER_EXCEPTION(EOverflow, EMathError)    // real too large for its type
+ORB_DECLARER_EXCEPTION(EUnderflow, EMathError)   // real too small for its type
+
+// Streams, files and resources.
+ORB_DECLARER_EXCEPTION(EStreamError, Exception)
+ORB_DECLARER_EXCEPTION(EFileStreamError, EStreamError)
+ORB_DECLARER_EXCEPTION(EFOpenError, EFileStreamError)    // a file that cannot be opened
+ORB_DECLARER_EXCEPTION(EFCreateError, EFileStreamError)  // a file that cannot be created
+ORB_DECLARER_EXCEPTION(EFilerError, EStreamError)
+ORB_DECLARER_EXCEPTION(EReadError, EFilerError)    // a stream that came short
+ORB_DECLARER_EXCEPTION(EWriteError, EFilerError)   // a stream that refused bytes
+ORB_DECLARER_EXCEPTION(EResNotFound, Exception)        // no resource of that name

@@ -8,8 +8,8 @@
 
 namespace {
 
-[[noreturn]] void ErreurLecture() { throw EErreurFluxTexte(LireChaine(RS_FluxTexteLecture)); }
-[[noreturn]] void ErreurEcriture() { throw EErreurFluxTexte(LireChaine(RS_FluxTexteEcriture)); }
+[[noreturn]] void ErreurLecture() { throw EReadError(LireChaine(SReadError)); }
+[[noreturn]] void ErreurEcriture() { throw EWriteError(LireChaine(SWriteError)); }
 
 bool ErreurFichier(const QIODevice& AFlux) {
   const auto* fichier = qobject_cast<const QFileDevice*>(&AFlux);
@@ -93,7 +93,7 @@ TFichierTexte::TFichierTexte(const QString& ANomFichier, TypeModeFichierTexte AM
     // A new file is made empty at once; an existing one keeps its content until written.
     QFile nouveau(FNomFichier);
     if (!nouveau.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-      throw EFOpenError(Format(LireChaine(RS_FluxTexteCreation), FNomFichier, nouveau.errorString()));
+      throw EFCreateError(Format(LireChaine(SFCreateErrorEx), FNomFichier, nouveau.errorString()));
   }
   FContenuVide = FMode == TypeModeFichierTexte::Creation;
   Ouvrir();
@@ -149,7 +149,7 @@ qint64 TFichierTexte::EcrireContenu(const QString& ATexte, const TEncodage* AEnc
 TRessourceTexte::TRessourceTexte(const QString& ANom, const QString& AType)
     : FRessource(QStringLiteral(":/") + AType + u'/' + ANom) {
   if (ANom.isEmpty() || !FRessource.open(QIODevice::ReadOnly))
-    throw EResNotFound(Format(LireChaine(RS_RessourceIntrouvable), ANom));
+    throw EResNotFound(Format(LireChaine(SResNotFound), ANom));
 }
 
 TRessourceTexte::~TRessourceTexte() = default;

@@ -20,16 +20,8 @@
 #include <cstdint>
 #include <memory>
 
-ORB_CHAINE_RESSOURCE(RS_FluxTexteLecture, "RTLConsts", "SReadError", "Erreur de lecture du flux");
-ORB_CHAINE_RESSOURCE(RS_FluxTexteEcriture, "RTLConsts", "SWriteError", "Erreur d'écriture dans le flux");
-ORB_CHAINE_RESSOURCE(RS_FluxTexteCreation, "RTLConsts", "SFCreateErrorEx", "Impossible de créer le fichier \"%s\". %s");
-ORB_CHAINE_RESSOURCE(RS_RessourceIntrouvable, "RTLConsts", "SResNotFound", "Ressource %s introuvable");
-
-// A text stream could not be read or written. (A file that cannot be opened or created raises
-// EFOpenError.)
-ORB_DECLARER_EXCEPTION(EErreurFluxTexte, Exception)
-// No resource of that name.
-ORB_DECLARER_EXCEPTION(EResNotFound, Exception)
+// A stream that cannot be read or written raises EReadError or EWriteError; a file that cannot be
+// opened raises EFOpenError, one that cannot be created EFCreateError.
 
 // Beyond this size a stream is not read as one text.
 inline constexpr qint64 TailleMaximaleFluxTexte = qint64(512) * 1024 * 1024;

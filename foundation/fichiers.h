@@ -11,8 +11,6 @@
 
 #include <cstdint>
 
-ORB_CHAINE_RESSOURCE(SFOpenErrorEx, "RTLConsts", "SFOpenErrorEx", "Impossible d'ouvrir le fichier \"%s\". %s");
-ORB_DECLARER_EXCEPTION(EFOpenError, Exception)
 
 class TFile : public TClasseNonInstanciable {
  public:

@@ -3,8 +3,8 @@
 #include "chaines_ressources.h"
 #include "exceptions.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -30,6 +30,15 @@ bool EstEntier(const TVarRec& a) {
          a.GenreValeur() == TVarRec::Genre::UInt64;
 }
 
+// Renders a real with the C conventions ('.' as separator, "e" exponent), whatever the process's
+// locale: the separators of the result are ours to set afterwards.
+QString EnTexteC(long double AValeur, std::chars_format AFormat, int APrecision) {
+  char tampon[512];
+  const std::to_chars_result r = std::to_chars(tampon, tampon + sizeof tampon, AValeur, AFormat, APrecision);
+  if (r.ec != std::errc()) return QStringLiteral("0");
+  return QString::fromLatin1(tampon, r.ptr - tampon).toUpper();
+}
+
 QString Chiffres(uint64_t AValeur, int ABase, int AMinimum) {
   QString t = QString::number(AValeur, ABase).toUpper();
   if (t.size() < AMinimum) t.prepend(QString(AMinimum - t.size(), u'0'));
@@ -49,14 +58,9 @@ QString GrouperMilliers(const QString& AEntiers) {
 QString Fixe(long double v, int ADecimales, bool AMilliers) {
   if (std::isnan(v)) return QStringLiteral("NAN");
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  char tampon[512];
   // Values too large for a fixed rendering within the buffer go to exponent form.
-  if (std::fabs(v) >= 1e300L) {
-    std::snprintf(tampon, sizeof tampon, "%.*LE", 14, v);
-    return QString::fromLatin1(tampon).replace(u'.', Parametres().SeparateurDecimal);
-  }
-  std::snprintf(tampon, sizeof tampon, "%.*Lf", ADecimales, v);
-  QString t = QString::fromLatin1(tampon);
+  if (std::fabs(v) >= 1e300L) return EnTexteC(v, std::chars_format::scientific, 14).replace(u'.', Parametres().SeparateurDecimal);
+  QString t = EnTexteC(v, std::chars_format::fixed, ADecimales);
   bool negatif = t.startsWith(u'-');
   if (negatif) t.remove(0, 1);
   const qsizetype point = t.indexOf(u'.');
@@ -65,7 +69,7 @@ QString Fixe(long double v, int ADecimales, bool AMilliers) {
   if (AMilliers) entiers = GrouperMilliers(entiers);
   QString r = entiers;
   if (!decimales.isEmpty()) r += Parametres().SeparateurDecimal + decimales;
-  // "-0,00" is written "0,00"? The runtime keeps the sign of a negative value rounding to zero.
+  // A negative value that rounds to zero keeps its sign ("-0,00"), as the runtime writes it.
   return negatif ? u'-' + r : r;
 }
 
@@ -76,9 +80,7 @@ QString Scientifique(long double v, int APrecision, int AChiffresExposant) {
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
   if (APrecision < 1) APrecision = 1;
   if (APrecision > 18) APrecision = 18;
-  char tampon[128];
-  std::snprintf(tampon, sizeof tampon, "%.*LE", APrecision - 1, v);
-  QString t = QString::fromLatin1(tampon);
+  QString t = EnTexteC(v, std::chars_format::scientific, APrecision - 1);
   const qsizetype e = t.indexOf(u'E');
   QString mantisse = t.left(e).replace(u'.', Parametres().SeparateurDecimal);
   QString exposant = t.mid(e + 1);
@@ -95,9 +97,7 @@ QString General(long double v, int APrecision) {
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
   if (APrecision < 1 || APrecision > 18) APrecision = 15;
   if (v == 0) return QStringLiteral("0");
-  char tampon[128];
-  std::snprintf(tampon, sizeof tampon, "%.*LE", APrecision - 1, v);
-  QString t = QString::fromLatin1(tampon);
+  QString t = EnTexteC(v, std::chars_format::scientific, APrecision - 1);
   const qsizetype e = t.indexOf(u'E');
   const int exposant = t.mid(e + 1).toInt();
   QString mantisse = t.left(e);

@@ -6,7 +6,7 @@
 
 void LeverErreurEtendue() { throw ERangeError(LireChaine(SRangeError)); }
 
-void LeverErreurCapacite() { throw EOutOfMemory(LireChaine(SCapaciteConteneurDepassee)); }
+void LeverErreurCapacite() { throw EOutOfMemory(LireChaine(SOutOfMemory)); }
 
 int32_t ComparerChainesListeSansCasse(const QString& X, const QString& Y) { return ComparerTexteSansCasse(X, Y); }
 

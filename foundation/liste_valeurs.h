@@ -36,7 +36,6 @@
 #include <vector>
 
 // The runtime's text for an allocation beyond what may be held.
-ORB_CHAINE_RESSOURCE(SCapaciteConteneurDepassee, "SysConst", "SOutOfMemory", "Mémoire insuffisante");
 
 // Raises ERangeError with the runtime's range-check text.
 [[noreturn]] void LeverErreurEtendue();
@@ -436,6 +435,9 @@ class TStockageCompte {
   TypeTableau FItems;
 };
 
+// Texts by the user's locale without case (one comparison for the whole system).
+int32_t ComparerChainesListeSansCasse(const QString& X, const QString& Y);
+
 // ---------------------------------------------------------------------------------------------
 template <class T>
 class TListeValeurs : public TStockageCompte<T> {
@@ -666,8 +668,11 @@ class TListeValeurs : public TStockageCompte<T> {
     FItems[n] = valeur;
   }
   // A comparer of texts by the user's locale, without case.
-  static TypeMethodeComparaisonListe ComparaisonSansCasse()
-    requires std::is_same_v<T, QString>;
+  // (A member template, so that the explicit instantiations of the other lists leave it out.)
+  template <class U = T, std::enable_if_t<std::is_same_v<U, QString>, int> = 0>
+  static TypeMethodeComparaisonListe ComparaisonSansCasse() {
+    return &ComparerChainesListeSansCasse;
+  }
 };
 
 using TypeListeString = TListeValeurs<QString>;
@@ -675,15 +680,6 @@ using TypeListeCardinal = TListeValeurs<uint32_t>;
 using TypeListeInteger = TListeValeurs<int32_t>;
 using TypeListeObjet = TListeValeurs<TObject*>;
 
-// Texts by the user's locale without case (one comparison for the whole system).
-int32_t ComparerChainesListeSansCasse(const QString& X, const QString& Y);
-
-template <class T>
-auto TListeValeurs<T>::ComparaisonSansCasse() -> TypeMethodeComparaisonListe
-  requires std::is_same_v<T, QString>
-{
-  return &ComparerChainesListeSansCasse;
-}
 
 extern template class TListeValeurs<QString>;
 extern template class TListeValeurs<uint32_t>;

@@ -15,22 +15,6 @@
 
 #include <cstdint>
 
-// The arithmetic errors of the runtime.
-ORB_DECLARER_EXCEPTION(EIntError, Exception)
-ORB_DECLARER_EXCEPTION(EDivByZero, EIntError)    // integer division by zero
-ORB_DECLARER_EXCEPTION(EIntOverflow, EIntError)  // integer result out of range
-ORB_DECLARER_EXCEPTION(EMathError, Exception)
-ORB_DECLARER_EXCEPTION(EInvalidOp, EMathError)   // invalid operation, denormal operand, inexact result
-ORB_DECLARER_EXCEPTION(EZeroDivide, EMathError)  // real division by zero
-ORB_DECLARER_EXCEPTION(EOverflow, EMathError)    // real too large for its type
-ORB_DECLARER_EXCEPTION(EUnderflow, EMathError)   // real too small for its type
-
-ORB_CHAINE_RESSOURCE(SDivByZero, "SysConst", "SDivByZero", "Division par zéro");
-ORB_CHAINE_RESSOURCE(SIntOverflow, "SysConst", "SIntOverflow", "Débordement d'entier");
-ORB_CHAINE_RESSOURCE(SInvalidOp, "SysConst", "SInvalidOp", "Opération en virgule flottante incorrecte");
-ORB_CHAINE_RESSOURCE(SZeroDivide, "SysConst", "SZeroDivide", "Division en virgule flottante par zéro");
-ORB_CHAINE_RESSOURCE(SOverflow, "SysConst", "SOverflow", "Débordement de virgule flottante");
-ORB_CHAINE_RESSOURCE(SUnderflow, "SysConst", "SUnderflow", "Dépassement inférieur de virgule flottante");
 
 // Rounding mode of ReelEnEntier.
 enum TypeArrondi : uint8_t {

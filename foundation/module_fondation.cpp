@@ -15,7 +15,10 @@ void EnregistrerModuleSysteme();
 void EnregistrerModuleFondation() {
   DefinirThreadPrincipal();
   TCatalogueChaines::Declarer({&SDuplicateItem, &SUnbalancedOperation, &SListIndexError, &SRangeError,
-                               &SIntfCastError, &SInvalidFormat, &SArgumentMissing, &SOperationAborted});
+                               &SIntfCastError, &SInvalidFormat, &SArgumentMissing, &SOperationAborted,
+                               &SOutOfMemory, &SAbstractError, &SDivByZero, &SIntOverflow, &SInvalidOp,
+                               &SZeroDivide, &SOverflow, &SUnderflow, &SResNotFound, &SReadError,
+                               &SWriteError, &SFOpenErrorEx, &SFCreateErrorEx});
   TPile::Creer();
   EnregistrerModuleListes();
   EnregistrerModuleChainesCourtes();

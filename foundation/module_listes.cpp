@@ -5,6 +5,6 @@
 #include "tri_fusion.h"
 
 void EnregistrerModuleListes() {
-  TCatalogueChaines::Declarer({&SCapaciteConteneurDepassee, &STriFromSupTo, &STriFromNegatif, &STriToSupLongueur,
+  TCatalogueChaines::Declarer({&STriFromSupTo, &STriFromNegatif, &STriToSupLongueur,
                                &STriContratComparaison});
 }

@@ -4,6 +4,7 @@
 #include "chemins.h"
 #include "crypto.h"
 #include "fichiers.h"
+#include "initialisation_application.h"
 #include "registre.h"
 #include "trace_simple.h"
 
@@ -11,8 +12,10 @@ void EnregistrerModuleSysteme() {
   TCatalogueChaines::Declarer({&SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
                                &SEchecLectureMultiChaine, &SEchecCreationCle, &SEchecEcritureValeur, &SErreurSysteme0,
                                &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme234,
-                               &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID, &SFOpenErrorEx,
+                               &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID,
                                &SFournisseurCryptoIndisponible, &SEchecHachage, &STailleHachageInattendue,
                                &SEchecAleatoire, &STamponCryptageImpair, &SValeurHexaIncorrecte, &STraceActivee,
                                &STraceDesactivee});
+  // A missing cryptographic provider stops the application's start with its message.
+  TSingletonCryptographieMS::ChainerInitialisationCryptographie(plateforme::CrochetInitialisationApplication());
 }

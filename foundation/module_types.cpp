@@ -5,7 +5,7 @@
 #include "description_champs.h"
 
 void EnregistrerModuleTypes() {
-  TCatalogueChaines::Declarer({&SAbstractError, &RS_ChampIndexInexistant_S, &RS_ChampIndexSansComparateur_S,
+  TCatalogueChaines::Declarer({&RS_ChampIndexInexistant_S, &RS_ChampIndexSansComparateur_S,
                                &RS_StrContenuChampInvalide});
   // The three registries exist before any caller; the comparers of the exact simple types answer
   // before attributes and kinds. The serialisers are installed by the layer that has formatters.

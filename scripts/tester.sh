@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole tree, then the core libraries
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the whole tree; the fuzz target of the
+# binary readers, briefly; then the core libraries again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 "$racine/scripts/installer-dependances.sh"
@@ -9,7 +10,16 @@ build="${ORB_BUILD:-$racine/build}"
 ORB_BUILD="$build" "$racine/scripts/construire.sh"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
-# The sanitizer build: the core libraries and their tests only.
+# The fuzz target, built with clang and run from its seed corpus
+# (longer runs: ORB_FUZZ_SECONDES=600 ./scripts/tester.sh).
+fuzz="${ORB_BUILD_FUZZ:-$racine/build-fuzz}"
+CC=clang CXX=clang++ ORB_BUILD="$fuzz" "$racine/scripts/construire.sh" -DORB_FUZZ=ON -DORB_TESTS=OFF -DORB_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore"
+mkdir -p "$fuzz/corpus"
+"$fuzz/datacore/fuzz/fuzz_formatteur_binaire" -max_total_time="${ORB_FUZZ_SECONDES:-30}" -timeout=5 \
+  -rss_limit_mb=1024 -max_len=4096 "$fuzz/corpus" "$racine/datacore/fuzz/corpus" 2>&1 | tail -n 1
+
+# The sanitizer build: the core libraries and their tests.
 asan="${ORB_BUILD_ASAN:-$racine/build-asan}"
 ORB_BUILD="$asan" "$racine/scripts/construire.sh" -DCMAKE_BUILD_TYPE=Debug -DORB_SANITIZE=ON \
   "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore"

@@ -3,6 +3,7 @@
 #include "exceptions.h"
 #include "format.h"
 #include "information_application.h"
+#include "initialisation_application.h"
 #include "ligne_commande.h"
 #include "options_librairies.h"
 #include "parametres_processus.h"
@@ -193,6 +194,9 @@ void TApplicationVelmora::Initialiser() {
     else
       DemanderTerminaison();
   });
+  // The platform application's initialisation: the steps the modules chained (the cryptographic
+  // provider, ...); one that raises stops the start.
+  plateforme::InitialiserApplication();
 }
 
 void TApplicationVelmora::SurInactivite() {

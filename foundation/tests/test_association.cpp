@@ -329,3 +329,13 @@ TEST(Association, NbClesEtEnumerationsVides) {
 }
 
 }  // namespace
+
+TEST(TAssociationClasseClasse, ParDefautLaClasseRacine) {
+  TAssociationClasseClasse* table = Creer<TAssociationClasseClasse>();
+  EXPECT_EQ(table->GetValeur(&ClasseException), &ClasseTObject);
+  table->SetValeur(&ClasseException, &ClasseTObjetInterfacable);
+  EXPECT_EQ(table->GetValeur(&ClasseException), &ClasseTObjetInterfacable);
+  table->SetValeur(&ClasseException, &ClasseTObject);  // the default removes the key
+  EXPECT_EQ(table->GetValeur(&ClasseException), &ClasseTObject);
+  table->Liberer();
+}

@@ -237,7 +237,7 @@ TEST(FichierTexte, ModesEtErreurs) {
   EXPECT_THROW(TFichierTexte(absent, TypeModeFichierTexte::LectureEcriture), EFOpenError);
   EXPECT_THROW(TFichierTexte(absent, TypeModeFichierTexte::Ecriture), EFOpenError);
   EXPECT_FALSE(QFile::exists(absent));
-  EXPECT_THROW(TFichierTexte(Chemin(dossier, "pas/de/dossier.txt"), TypeModeFichierTexte::Creation), EFOpenError);
+  EXPECT_THROW(TFichierTexte(Chemin(dossier, "pas/de/dossier.txt"), TypeModeFichierTexte::Creation), EFCreateError);
   try {
     TFichierTexte f(absent, TypeModeFichierTexte::Lecture);
   } catch (const EFOpenError& e) {
@@ -268,15 +268,15 @@ TEST(FichierTexte, ModesEtErreurs) {
   }
 
   TFichierTexte lecture(existant, TypeModeFichierTexte::Lecture);
-  EXPECT_THROW(lecture.EcrireContenu(QStringLiteral("refusé"), TEncodage::UTF8()), EErreurFluxTexte);
+  EXPECT_THROW(lecture.EcrireContenu(QStringLiteral("refusé"), TEncodage::UTF8()), EStreamError);
   EXPECT_EQ(LireOctets(existant), QByteArray("nouveau"));
   TFichierTexte ecriture(existant, TypeModeFichierTexte::Ecriture);
   QString texte;
-  EXPECT_THROW(ecriture.LireContenu(texte, nullptr), EErreurFluxTexte);
+  EXPECT_THROW(ecriture.LireContenu(texte, nullptr), EStreamError);
 
   QBuffer ferme;
-  EXPECT_THROW(LireTexteFlux(ferme, texte, nullptr), EErreurFluxTexte);
-  EXPECT_THROW(EcrireTexteFlux(ferme, QStringLiteral("x"), nullptr), EErreurFluxTexte);
+  EXPECT_THROW(LireTexteFlux(ferme, texte, nullptr), EStreamError);
+  EXPECT_THROW(EcrireTexteFlux(ferme, QStringLiteral("x"), nullptr), EStreamError);
 }
 
 // Files written by Python's codecs are read back, and ours are checked byte for byte by Python.
