@@ -23,3 +23,31 @@ const QMap<QString, QByteArray>& VecteursDeReference() {
   }();
   return vecteurs;
 }
+
+QByteArray EcrireObjetBinaire(IInterface* AObjet) {
+  TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
+  f->EcrireInterface(AObjet, TFSComplet::Classe());
+  return f.Octets();
+}
+
+namespace {
+template <class R, class L>
+R LireBinaire(const QByteArray& AOctets, qint64* AReste, L ALecture) {
+  QByteArray copie = AOctets;
+  QBuffer tampon(&copie);
+  tampon.open(QIODevice::ReadOnly);
+  TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true, &tampon, false);
+  R lu = ALecture(f.get());
+  if (AReste) *AReste = tampon.bytesAvailable();
+  return lu;
+}
+}  // namespace
+
+TRef<IInterface> LireInterfaceBinaire(const QByteArray& AOctets, qint64* AReste) {
+  return LireBinaire<TRef<IInterface>>(AOctets, AReste,
+                                       [](TBinaryFormatter* f) { return f->LireInterface(TFSComplet::Classe()); });
+}
+
+TObject* LireObjetBinaire(const QByteArray& AOctets, qint64* AReste) {
+  return LireBinaire<TObject*>(AOctets, AReste, [](TBinaryFormatter* f) { return f->LireObjet(TFSComplet::Classe()); });
+}

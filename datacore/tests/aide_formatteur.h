@@ -3,6 +3,7 @@
 // memory buffer.
 
 #include "formatteur_binaire.h"
+#include "objet_interfacable.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -40,3 +41,10 @@ F* LecteurSur(const QByteArray& AOctets, bool AStrict = true) {
   tampon->open(QIODevice::ReadOnly);
   return Creer<F>(TEncoding::UTF8, AStrict, tampon, true);
 }
+
+// Writes one object (its class name, then its whole content) with a strict binary formatter.
+QByteArray EcrireObjetBinaire(IInterface* AObjet);
+// Reads one object back with a strict binary formatter, as an interface or as an owned object;
+// the number of bytes left unread goes to AReste.
+TRef<IInterface> LireInterfaceBinaire(const QByteArray& AOctets, qint64* AReste = nullptr);
+TObject* LireObjetBinaire(const QByteArray& AOctets, qint64* AReste = nullptr);

@@ -1,3 +1,4 @@
+#include "aide_formatteur.h"
 #include "attributs_types.h"
 #include "formatteur.h"
 #include "formatteur_binaire.h"
@@ -48,32 +49,6 @@ ORB_DEFINIR_CLASSE(TEssaiObjet, TEssaiParent, &ConstruireObjet<TEssaiObjet>)
 ORB_DECLARER_EXCEPTION_SERIALISABLE(EEssaiException, EExceptionSerialisable)
 ORB_DEFINIR_CLASSE(EEssaiException, EExceptionSerialisable, &ConstruireException<EEssaiException>)
 
-QByteArray EcrireObjet(IInterface* AObjet) {
-  QBuffer tampon;
-  tampon.open(QIODevice::ReadWrite);
-  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
-  f->EcrireInterface(AObjet, TFSComplet::Classe());
-  f->Liberer();
-  return tampon.data();
-}
-
-// Reads one object as an owned object; the number of bytes left unread goes to AReste.
-TObject* LireObjet(const QByteArray& AOctets, qint64* AReste = nullptr) {
-  QByteArray copie = AOctets;
-  QBuffer tampon(&copie);
-  tampon.open(QIODevice::ReadOnly);
-  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
-  TObject* objet = nullptr;
-  try {
-    objet = f->LireObjet(TFSComplet::Classe());
-  } catch (...) {
-    f->Liberer();
-    throw;
-  }
-  f->Liberer();
-  if (AReste) *AReste = tampon.bytesAvailable();
-  return objet;
-}
 
 }  // namespace
 
@@ -125,14 +100,14 @@ TEST(ObjetSerialisable, AllerRetourDUnObjet) {
   TRef<IInterface> garde(source->CommeInterface());
   source->FNombre = -7;
   source->FTexte = QStringLiteral("Zoé");
-  const QByteArray octets = EcrireObjet(garde.get());
+  const QByteArray octets = EcrireObjetBinaire(garde.get());
   // The upper-case class name, the one-byte header, then the content.
   const QByteArray attendu = QByteArray::fromHex("0b000000") + "TESSAIOBJET" + QByteArray::fromHex("00" "f9ffffff" "04000000") +
                              QByteArray("Zo\xc3\xa9");
   EXPECT_EQ(octets.toHex(), attendu.toHex());
 
   qint64 reste = -1;
-  TObject* lu = LireObjet(octets, &reste);
+  TObject* lu = LireObjetBinaire(octets, &reste);
   EXPECT_EQ(reste, 0);
   auto* essai = dynamic_cast<TEssaiObjet*>(lu);
   ASSERT_NE(essai, nullptr);
@@ -149,9 +124,9 @@ TEST(ObjetSerialisable, AllerRetourDUneException) {
   EXPECT_EQ(source.InterfaceObjet()->_Release(), 1);
   EXPECT_EQ(source.NomClasse(), QStringLiteral("EEssaiException"));
 
-  const QByteArray octets = EcrireObjet(source.InterfaceObjet());
+  const QByteArray octets = EcrireObjetBinaire(source.InterfaceObjet());
   EXPECT_TRUE(octets.startsWith(QByteArray::fromHex("0f000000") + "EESSAIEXCEPTION"));
-  TObject* lu = LireObjet(octets);
+  TObject* lu = LireObjetBinaire(octets);
   auto* exception = dynamic_cast<EExceptionSerialisable*>(lu);
   ASSERT_NE(exception, nullptr);
   try {
@@ -183,13 +158,13 @@ TEST(ObjetSerialisable, LectureHostile) {
   DeclarerMetaInfoClasse<TEssaiObjet>();
   // Unknown name, or a registered class outside the expected family: refused before creation.
   const QByteArray inconnu = QByteArray::fromHex("08000000") + "TINCONNU";
-  EXPECT_THROW(LireObjet(inconnu), Exception);
+  EXPECT_THROW(LireObjetBinaire(inconnu), Exception);
   EXPECT_FALSE(TSingletonMetaInfo::GetMetaInfoParNom(QStringLiteral("TINCONNU")));
 
   GEssaisDetruits = 0;
   TEssaiObjet* source = Creer<TEssaiObjet>(true);
   TRef<IInterface> garde(source->CommeInterface());
-  const QByteArray octets = EcrireObjet(garde.get());
+  const QByteArray octets = EcrireObjetBinaire(garde.get());
   QByteArray copie = octets;
   QBuffer tampon(&copie);
   tampon.open(QIODevice::ReadOnly);
@@ -199,7 +174,7 @@ TEST(ObjetSerialisable, LectureHostile) {
   EXPECT_EQ(GEssaisDetruits, 0);  // nothing was created
 
   // A truncated content: the read error, and the half-read object freed.
-  EXPECT_THROW(LireObjet(octets.left(octets.size() - 2)), EReadError);
+  EXPECT_THROW(LireObjetBinaire(octets.left(octets.size() - 2)), EReadError);
   EXPECT_EQ(GEssaisDetruits, 1);
 }
 

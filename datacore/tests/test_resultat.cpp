@@ -1,3 +1,4 @@
+#include "aide_formatteur.h"
 #include "formatteur.h"
 #include "formatteur_binaire.h"
 #include "resultat.h"
@@ -15,40 +16,9 @@ TRef<IResultat> R(T* AResultat) {
 
 TRef<IResultat> Erreur(const QString& AMessage) { return TRef<IResultat>(CreerErreur(AMessage)); }
 
-QByteArray Ecrire(IInterface* AObjet) {
-  QBuffer tampon;
-  tampon.open(QIODevice::ReadWrite);
-  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
-  f->EcrireInterface(AObjet, TFSComplet::Classe());
-  f->Liberer();
-  return tampon.data();
-}
-
-TRef<IInterface> Lire(const QByteArray& AOctets) {
-  QByteArray copie = AOctets;
-  QBuffer tampon(&copie);
-  tampon.open(QIODevice::ReadOnly);
-  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
-  TRef<IInterface> objet;
-  try {
-    objet = f->LireInterface(TFSComplet::Classe());
-  } catch (...) {
-    f->Liberer();
-    throw;
-  }
-  f->Liberer();
-  return objet;
-}
-
 // Raises a copy of the exception read from the bytes, with its own class.
 [[noreturn]] void LeverDepuis(const QByteArray& AOctets) {
-  QByteArray copie = AOctets;
-  QBuffer tampon(&copie);
-  tampon.open(QIODevice::ReadOnly);
-  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
-  TObject* objet = f->LireObjet(TFSComplet::Classe());
-  f->Liberer();
-  std::unique_ptr<EExceptionSerialisable> exception(dynamic_cast<EExceptionSerialisable*>(objet));
+  std::unique_ptr<EExceptionSerialisable> exception(dynamic_cast<EExceptionSerialisable*>(LireObjetBinaire(AOctets)));
   if (!exception) throw std::runtime_error("pas une exception");
   exception->Lever();
   throw std::logic_error("non levée");
@@ -164,7 +134,7 @@ TEST(Resultat, ResultatsDesTables) {
   GDebug = true;
   EXPECT_EQ(creation->GetMessage(), QStringLiteral("Cet article existe déjà: IdxLogin (Utilisateurs)"));
   // Read back on a peer, the result has no table.
-  TRef<IInterface> lu = Lire(Ecrire(creation.get()));
+  TRef<IInterface> lu = LireInterfaceBinaire(EcrireObjetBinaire(creation.get()));
   TRef<IResultat> relu = Supports<IResultat>(lu);
   ASSERT_TRUE(relu);
   EXPECT_EQ(relu->GetMessage(), QStringLiteral("Cet article existe déjà: IdxLogin (?" "?" "?)"));
@@ -180,16 +150,16 @@ TEST(Resultat, FormesSurLeFil) {
   const QByteArray attendu = QByteArray::fromHex("07000000") + "TERREUR" + QByteArray::fromHex("01000000") +
                              QByteArray::fromHex("07000000") + "TERREUR" + QByteArray::fromHex("00000000" "01000000") +
                              "b" + QByteArray::fromHex("01000000") + "a";
-  EXPECT_EQ(Ecrire(a.get()).toHex(), attendu.toHex());
+  EXPECT_EQ(EcrireObjetBinaire(a.get()).toHex(), attendu.toHex());
 
   TRef<IResultat> creation = CreerResultat<TResultatBaseCreationImpossible>(nullptr, QString(), QStringLiteral("i"));
-  EXPECT_EQ(Ecrire(creation.get()).toHex(),
+  EXPECT_EQ(EcrireObjetBinaire(creation.get()).toHex(),
             (QByteArray::fromHex("1f000000") + "TRESULTATBASECREATIONIMPOSSIBLE" + QByteArray::fromHex("00000000" "01000000") + "i")
                 .toHex());
 
   // A stored count of -1 reads nothing more and leaves the sub-results as they are.
   const QByteArray moinsUn = QByteArray::fromHex("07000000") + "TERREUR" + QByteArray::fromHex("ffffffff" "01000000") + "m";
-  TRef<IResultat> lu = Supports<IResultat>(Lire(moinsUn));
+  TRef<IResultat> lu = Supports<IResultat>(LireInterfaceBinaire(moinsUn));
   ASSERT_TRUE(lu);
   EXPECT_EQ(lu->GetMessage(), QStringLiteral("m"));
   EXPECT_EQ(lu->NombreResultats(), 0);
@@ -202,7 +172,7 @@ TEST(Resultat, AllerRetourDeResultatsEtDExceptions) {
   racine->AjouterResultat(fils.get());
   racine->AjouterResultat(R(Creer<TResultat>()).get());
 
-  TRef<IResultat> relu = Supports<IResultat>(Lire(Ecrire(racine.get())));
+  TRef<IResultat> relu = Supports<IResultat>(LireInterfaceBinaire(EcrireObjetBinaire(racine.get())));
   ASSERT_TRUE(relu);
   EXPECT_EQ(Forme(relu.get()), Forme(racine.get()));
 
@@ -223,7 +193,7 @@ TEST(Resultat, AllerRetourDeResultatsEtDExceptions) {
       c.lever();
     } catch (EResultat& e) {
       EXPECT_EQ(e.NomClasse(), c.classe);
-      octets = Ecrire(e.InterfaceObjet());
+      octets = EcrireObjetBinaire(e.InterfaceObjet());
     }
     ASSERT_FALSE(octets.isEmpty());
     try {
@@ -240,7 +210,7 @@ TEST(Resultat, AllerRetourDeResultatsEtDExceptions) {
 
   // An EResultat carrying no result travels as "NIL".
   EResultat vide{TRef<IResultat>()};
-  const QByteArray octets = Ecrire(vide.InterfaceObjet());
+  const QByteArray octets = EcrireObjetBinaire(vide.InterfaceObjet());
   EXPECT_TRUE(octets.endsWith(QByteArray::fromHex("00000000" "03000000") + "NIL"));
 }
 
@@ -274,7 +244,7 @@ TEST(Resultat, LectureIndulgenteDUnCompteDemesure) {
   EResultat locale(Erreur(QStringLiteral("ici")));
   EXPECT_FALSE(locale.EstDistante());
   try {
-    LeverDepuis(Ecrire(locale.InterfaceObjet()));
+    LeverDepuis(EcrireObjetBinaire(locale.InterfaceObjet()));
   } catch (const EResultat& e) {
     EXPECT_TRUE(e.EstDistante());
   }
