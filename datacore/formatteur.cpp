@@ -1,9 +1,9 @@
 #include "formatteur.h"
 
+#include "encodage_texte.h"
 #include "format.h"
 #include "formatteur_types.h"
 #include "objet_serialisable.h"
-#include "page_code_ansi.h"
 
 #include <QBuffer>
 
@@ -12,39 +12,25 @@ void LeverErreurEcriture() { throw EWriteError(LireChaine(SWriteError)); }
 
 // ---------------------------------------------------------------------------------------------
 
-QByteArray EncoderTexte(TEncoding AEncoding, const QString& ATexte) {
+namespace {
+// The text encoding behind each formatter encoding (none writes a byte-order mark here).
+const TEncodage* Encodage(TEncoding AEncoding) {
   switch (AEncoding) {
-    case TEncoding::Unicode: {
-      QByteArray r(ATexte.size() * 2, Qt::Uninitialized);
-      for (qsizetype i = 0; i < ATexte.size(); ++i) {
-        const char16_t c = ATexte.at(i).unicode();
-        r[2 * i] = char(c & 0xFF);
-        r[2 * i + 1] = char(c >> 8);
-      }
-      return r;
-    }
+    case TEncoding::Unicode:
+      return TEncodage::Unicode();
     case TEncoding::ANSI:
-      return TexteVersAnsi(ATexte);
+      return TEncodage::Ansi();
     case TEncoding::UTF8:
       break;
   }
-  return ATexte.toUtf8();
+  return TEncodage::UTF8();
 }
+}  // namespace
+
+QByteArray EncoderTexte(TEncoding AEncoding, const QString& ATexte) { return Encodage(AEncoding)->Encoder(ATexte); }
 
 QString DecoderTexte(TEncoding AEncoding, const char* AOctets, qsizetype ATaille) {
-  switch (AEncoding) {
-    case TEncoding::Unicode: {
-      QString r(ATaille / 2, Qt::Uninitialized);
-      for (qsizetype i = 0; i < ATaille / 2; ++i)
-        r[i] = QChar(char16_t(uint8_t(AOctets[2 * i]) | (uint16_t(uint8_t(AOctets[2 * i + 1])) << 8)));
-      return r;
-    }
-    case TEncoding::ANSI:
-      return AnsiVersTexte(AOctets, int(ATaille));
-    case TEncoding::UTF8:
-      break;
-  }
-  return QString::fromUtf8(AOctets, ATaille);
+  return Encodage(AEncoding)->Decoder(QByteArrayView(AOctets, ATaille));
 }
 
 // ---------------------------------------------------------------------------------------------

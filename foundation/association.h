@@ -13,6 +13,7 @@
 #include "descripteur_classe.h"
 #include "objet.h"
 #include "objet_interfacable.h"
+#include "ordre_naturel.h"
 
 #include <QString>
 #include <QStringView>
@@ -23,29 +24,6 @@
 #include <string_view>
 #include <vector>
 
-
-// Orders of keys and values: -1, 0 or 1.
-struct TOrdreCardinal {
-  static int Comparer(uint32_t A, uint32_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
-};
-
-// Addresses compared as unsigned numbers.
-struct TOrdreAdresse {
-  template <class P>
-  static int Comparer(P A, P B) {
-    const auto a = reinterpret_cast<uintptr_t>(A);
-    const auto b = reinterpret_cast<uintptr_t>(B);
-    return a < b ? -1 : (a > b ? 1 : 0);
-  }
-};
-
-// Texts compared code unit by code unit (UTF-16), case counting: "B" sorts before "a".
-struct TOrdreChaineOrdinale {
-  static int Comparer(QStringView A, QStringView B) {
-    const int r = std::u16string_view(A.utf16(), size_t(A.size())).compare(std::u16string_view(B.utf16(), size_t(B.size())));
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-  }
-};
 
 template <class K, class V, class OrdreCle, class OrdreValeur>
 class TAssociationModele : public TObjetInterfacable {
@@ -391,7 +369,7 @@ class TAssociationModele : public TObjetInterfacable {
 };
 
 // class -> class
-class TAssociationClasseClasse_BASE : public TAssociationModele<TClasse, TClasse, TOrdreAdresse, TOrdreAdresse> {
+class TAssociationClasseClasse_BASE : public TAssociationModele<TClasse, TClasse, TOrdreNaturel<TClasse>, TOrdreNaturel<TClasse>> {
  public:
   TAssociationClasseClasse_BASE(TClasse ADefaut, bool AClesUniques, bool APossedeValeurs, bool AAvecTriInverse)
       : TAssociationModele(ADefaut, AClesUniques, APossedeValeurs, AAvecTriInverse) {}
@@ -410,7 +388,7 @@ class TAssociationClasseClasse : public TAssociationClasseClasse_BASE {
 };
 
 // object (by address) -> class
-class TAssociationObjetClasse_BASE : public TAssociationModele<const void*, TClasse, TOrdreAdresse, TOrdreAdresse> {
+class TAssociationObjetClasse_BASE : public TAssociationModele<const void*, TClasse, TOrdreNaturel<const void*>, TOrdreNaturel<TClasse>> {
  public:
   TAssociationObjetClasse_BASE(TClasse ADefaut, bool AClesUniques, bool APossedeValeurs, bool AAvecTriInverse)
       : TAssociationModele(ADefaut, AClesUniques, APossedeValeurs, AAvecTriInverse) {}
@@ -429,7 +407,7 @@ class TAssociationObjetClasse : public TAssociationObjetClasse_BASE {
 
 // unsigned 32-bit -> unsigned 32-bit
 class TAssociationCardinalCardinal_BASE
-    : public TAssociationModele<uint32_t, uint32_t, TOrdreCardinal, TOrdreCardinal> {
+    : public TAssociationModele<uint32_t, uint32_t, TOrdreNaturel<uint32_t>, TOrdreNaturel<uint32_t>> {
  public:
   TAssociationCardinalCardinal_BASE(uint32_t ADefaut, bool AClesUniques, bool APossedeValeurs, bool AAvecTriInverse)
       : TAssociationModele(ADefaut, AClesUniques, APossedeValeurs, AAvecTriInverse) {}
@@ -452,7 +430,7 @@ class TAssociationCardinalCardinal : public TAssociationCardinalCardinal_BASE {
 
 // text (ordinal, case counting) -> unsigned 32-bit
 class TAssociationStringCardinal_BASE
-    : public TAssociationModele<QString, uint32_t, TOrdreChaineOrdinale, TOrdreCardinal> {
+    : public TAssociationModele<QString, uint32_t, TOrdreNaturel<QString>, TOrdreNaturel<uint32_t>> {
  public:
   TAssociationStringCardinal_BASE(uint32_t ADefaut, bool AClesUniques, bool APossedeValeurs, bool AAvecTriInverse)
       : TAssociationModele(ADefaut, AClesUniques, APossedeValeurs, AAvecTriInverse) {}
@@ -473,7 +451,7 @@ class TAssociationStringCardinal : public TAssociationStringCardinal_BASE {
 
 // text (ordinal, case counting) -> object
 class TAssociationStringObject_BASE
-    : public TAssociationModele<QString, TObject*, TOrdreChaineOrdinale, TOrdreAdresse> {
+    : public TAssociationModele<QString, TObject*, TOrdreNaturel<QString>, TOrdreNaturel<TObject*>> {
  public:
   TAssociationStringObject_BASE(TObject* ADefaut, bool AClesUniques, bool APossedeValeurs, bool AAvecTriInverse)
       : TAssociationModele(ADefaut, AClesUniques, APossedeValeurs, AAvecTriInverse) {}
