@@ -2,9 +2,11 @@
 
 #include "comparaison_textes.h"
 #include "crypto.h"
+#include "encodage_texte.h"
 #include "exceptions.h"
 
 #include <QStringList>
+#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -123,12 +125,7 @@ void DecrypterTampon(const uint8_t* ATampon, int ALongueur, void* AData, bool AI
 }
 
 void CrypterChaineDansTampon(const QString& ATexte, uint8_t* ATampon, int ATaille) {
-  QByteArray octets;
-  octets.reserve(ATexte.size() * 2);
-  for (QChar c : ATexte) {
-    octets.append(char(c.unicode() & 0xFF));
-    octets.append(char(c.unicode() >> 8));
-  }
+  const QByteArray octets = TEncodage::Unicode()->Encoder(ATexte);
   CrypterTampon(octets.constData(), int(std::min<qsizetype>(octets.size(), INT32_MAX)), ATampon, false, ATaille);
 }
 
@@ -164,7 +161,7 @@ int ComparerTamponsCryptes(const uint8_t* ATampon1, const uint8_t* ATampon2, int
 uint32_t AleaPrefixe() {
   uint8_t o[4];
   OctetsAleatoires(o, 4);
-  return uint32_t(o[0]) | (uint32_t(o[1]) << 8) | (uint32_t(o[2]) << 16) | (uint32_t(o[3]) << 24);
+  return qFromLittleEndian<uint32_t>(o);
 }
 
 QString OctetsEnHexa(const void* AOctets, qsizetype ANombre) {

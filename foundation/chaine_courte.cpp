@@ -5,20 +5,17 @@
 #include "format.h"
 #include "page_code_ansi.h"
 
+#include <QtEndian>
+
 namespace {
 
 [[noreturn]] void ErreurCapacite(const TypeChaineRessource& AMessage, int ALongueur, int ACapacite) {
   throw Exception(Format(LireChaine(AMessage), ALongueur, ACapacite));
 }
 
-void Poser32(char* ADestination, uint32_t AValeur) {
-  for (int i = 0; i < 4; ++i) ADestination[i] = char((AValeur >> (8 * i)) & 0xFF);
-}
+void Poser32(char* ADestination, uint32_t AValeur) { qToLittleEndian(AValeur, ADestination); }
 
-uint32_t Lire32(const char* ASource) {
-  const auto* o = reinterpret_cast<const uint8_t*>(ASource);
-  return uint32_t(o[0]) | (uint32_t(o[1]) << 8) | (uint32_t(o[2]) << 16) | (uint32_t(o[3]) << 24);
-}
+uint32_t Lire32(const char* ASource) { return qFromLittleEndian<uint32_t>(ASource); }
 
 }  // namespace
 

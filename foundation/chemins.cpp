@@ -134,11 +134,8 @@ TGUID TVmFactoryGUID::CreateTGUID() {
   } catch (const EErreurCryptographie&) {
     throw EOleSysError(LireChaine(SEchecCreationGUID));
   }
-  TGUID g;
-  g.D1 = uint32_t(o[0]) | (uint32_t(o[1]) << 8) | (uint32_t(o[2]) << 16) | (uint32_t(o[3]) << 24);
-  g.D2 = uint16_t(o[4] | (o[5] << 8));
-  g.D3 = uint16_t(((o[6] | (o[7] << 8)) & 0x0FFF) | 0x4000);  // version 4
-  for (int i = 0; i < 8; ++i) g.D4[size_t(i)] = o[8 + i];
+  TGUID g = *TGUID::DepuisOctets(reinterpret_cast<const char*>(o), sizeof o);
+  g.D3 = uint16_t((g.D3 & 0x0FFF) | 0x4000);   // version 4
   g.D4[0] = uint8_t((g.D4[0] & 0x3F) | 0x80);  // RFC 4122 variant
   return g;
 }

@@ -2,6 +2,8 @@
 
 #include "format.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 // --- TInfoChamp -----------------------------------------------------------------------------------
@@ -269,8 +271,8 @@ QString TComparateurChamps::ToString() const {
 
 void TDebugStream::AjouterChaine(const QString& AChaine) {
   const QByteArray utf8 = AChaine.toUtf8();
-  const auto n = uint32_t(utf8.size());
-  const char longueur[4] = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
+  char longueur[4];
+  qToLittleEndian(uint32_t(utf8.size()), longueur);
   FOctets.append(longueur, 4);
   FOctets.append(utf8);
 }
@@ -280,8 +282,7 @@ QStringList TDebugStream::Decoder(const char* AOctets, qsizetype ATaille) {
   if (!AOctets || ATaille <= 0) return chaines;
   qsizetype position = 0;
   while (ATaille - position >= 4) {
-    const auto* p = reinterpret_cast<const uint8_t*>(AOctets + position);
-    const auto longueur = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    const auto longueur = qFromLittleEndian<int32_t>(AOctets + position);
     if (longueur < 0 || longueur > ATaille - position - 4) break;
     chaines << QString::fromUtf8(AOctets + position + 4, longueur);
     position += 4 + longueur;

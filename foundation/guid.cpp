@@ -1,5 +1,7 @@
 #include "guid.h"
 
+#include <QtEndian>
+
 std::optional<TGUID> TGUID::Lire(const QString& ATexte) {
   if (ATexte.size() != 38) return std::nullopt;
   const QByteArray latin = ATexte.toLatin1();
@@ -20,22 +22,19 @@ QString TGUID::VersTexte() const {
 
 QByteArray TGUID::VersOctets() const {
   QByteArray o(16, '\0');
-  for (int i = 0; i < 4; ++i) o[i] = char((D1 >> (8 * i)) & 0xFF);
-  o[4] = char(D2 & 0xFF);
-  o[5] = char(D2 >> 8);
-  o[6] = char(D3 & 0xFF);
-  o[7] = char(D3 >> 8);
+  qToLittleEndian(D1, o.data());
+  qToLittleEndian(D2, o.data() + 4);
+  qToLittleEndian(D3, o.data() + 6);
   for (int i = 0; i < 8; ++i) o[8 + i] = char(D4[i]);
   return o;
 }
 
 std::optional<TGUID> TGUID::DepuisOctets(const char* AOctets, std::size_t ATaille) {
   if (AOctets == nullptr || ATaille < Taille) return std::nullopt;
-  auto u = [&](int i) { return uint32_t(uint8_t(AOctets[i])); };
   TGUID g;
-  g.D1 = u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24);
-  g.D2 = uint16_t(u(4) | (u(5) << 8));
-  g.D3 = uint16_t(u(6) | (u(7) << 8));
+  g.D1 = qFromLittleEndian<uint32_t>(AOctets);
+  g.D2 = qFromLittleEndian<uint16_t>(AOctets + 4);
+  g.D3 = qFromLittleEndian<uint16_t>(AOctets + 6);
   for (int i = 0; i < 8; ++i) g.D4[i] = uint8_t(AOctets[8 + i]);
   return g;
 }

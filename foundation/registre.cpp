@@ -1,5 +1,6 @@
 #include "registre.h"
 
+#include "encodage_texte.h"
 #include "exceptions.h"
 #include "format.h"
 #include "registre_windows.h"
@@ -48,21 +49,14 @@ QString Texte(const TypeChaineRessource& AChaine, const A&... AArguments) {
 }
 
 QByteArray OctetsChaine(const QString& ATexte) {
-  QByteArray r;
-  r.reserve((ATexte.size() + 1) * 2);
-  for (QChar c : ATexte) {
-    r.append(char(c.unicode() & 0xFF));
-    r.append(char(c.unicode() >> 8));
-  }
+  QByteArray r = TEncodage::Unicode()->Encoder(ATexte);
   r.append(2, '\0');
   return r;
 }
 
+// An odd last byte is not part of any character.
 QString ChaineOctets(const QByteArray& AOctets) {
-  QString r;
-  for (qsizetype i = 0; i + 1 < AOctets.size(); i += 2)
-    r.append(QChar(char16_t(uint8_t(AOctets[i]) | (uint16_t(uint8_t(AOctets[i + 1])) << 8))));
-  return r;
+  return TEncodage::Unicode()->Decoder(QByteArrayView(AOctets).first(AOctets.size() & ~qsizetype(1)));
 }
 
 // Opens the key for reading and queries the value; on failure reports the opening itself and
