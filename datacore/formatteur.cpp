@@ -237,14 +237,18 @@ TRef<IInterface> TCustomFormatter::LireObjetInterne(TypeClasseFormatSerialisatio
   QString nom;
   {
     TVerrouMetaInfo verrou;
-    // A name that could not be read (a lenient formatter) is empty: not "NIL", so its look-up fails
-    // below. Reading an object answers no count, and must never take a short read for nil.
-    if (ReadString(nom) < 0) nom.clear();
-    if (nom == TexteNil) return nullptr;
+    // The name goes through LireMetaInfo, which descendants override (aliases). A name that could
+    // not be read (a lenient formatter) is refused: reading an object answers no count, and must
+    // never take a short read for nil.
+    int32_t compte = 0;
+    TRef<IMetaInfo> lue = LireMetaInfo(compte);
+    if (compte < 0) throw Exception(Format(LireChaine(RS_MetaInfoIncompletes_S), QString()));
+    if (!lue) return nullptr;
+    nom = lue->GetNom();
     // Only a registered class with a factory, of the expected kind, is created; an unknown name
     // adds nothing to the registry. A class without factory cannot be read: its content would be
     // left in the stream and misread.
-    TRef<IMetaInfoClasse> meta = ChercherClasseAttendue(nom, AClasseAttendue);
+    TRef<IMetaInfoClasse> meta = ClasseAttendue(lue.get(), AClasseAttendue);
     if (meta) {
       // An object handed out as an interface only must free itself with its last reference.
       TRef<IInstanciateurObjetSerialisable> serialisable =

@@ -269,7 +269,11 @@ void TSingletonMetaInfo::Finaliser() {
 }
 
 TRef<IMetaInfoClasse> ChercherClasseAttendue(const QString& ANom, TClasse AClasseAttendue) {
-  TRef<IMetaInfoClasse> classe = Supports<IMetaInfoClasse>(TSingletonMetaInfo::GetMetaInfoParNom(ANom));
+  return ClasseAttendue(TSingletonMetaInfo::GetMetaInfoParNom(ANom).get(), AClasseAttendue);
+}
+
+TRef<IMetaInfoClasse> ClasseAttendue(IMetaInfo* AMetaInfo, TClasse AClasseAttendue) {
+  TRef<IMetaInfoClasse> classe = Supports<IMetaInfoClasse>(AMetaInfo);
   if (!classe) return nullptr;
   if (!Supports<IInstanciateur>(classe)) return nullptr;
   if (AClasseAttendue && !(classe->GetClasse() && classe->GetClasse()->HeriteDe(AClasseAttendue))) return nullptr;

@@ -303,3 +303,5 @@ class TVerrouMetaInfo {
 // class that is registered (exactly once), has a factory and descends from AClasseAttendue (any
 // class when nil). Nil otherwise; nothing is ever added to the registry by this look-up.
 TRef<IMetaInfoClasse> ChercherClasseAttendue(const QString& ANom, TClasse AClasseAttendue);
+// The same check on meta information already found (nil when it fails).
+TRef<IMetaInfoClasse> ClasseAttendue(IMetaInfo* AMetaInfo, TClasse AClasseAttendue);

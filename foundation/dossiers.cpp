@@ -46,13 +46,13 @@ void TDirectory::CopyDirectory(const QString& ASource, const QString& ADestinati
       // A link is copied as a link, never followed.
       CreateDirectory(ADestination);
       if (!QFileInfo(cible).exists() && !QFileInfo(cible).isSymLink()) QFile::link(e.symLinkTarget(), cible);
-      if (!e.isDir() && AProgression) AProgression->Avancer(1);
+      if (!e.isDir() && AProgression) AProgression->Incrementer(1);
     } else if (e.isDir()) {
       CopyDirectory(e.filePath(), cible, AProgression, ACopierDossiersVides);
     } else {
       CreateDirectory(ADestination);
       if (!QFileInfo(cible).exists() && !QFileInfo(cible).isSymLink()) QFile::copy(e.filePath(), cible);
-      if (AProgression) AProgression->Avancer(1);
+      if (AProgression) AProgression->Incrementer(1);
     }
   }
 }

@@ -1,14 +1,37 @@
 #pragma once
-// The progress interface of a wait window, as long operations of the foundation use it: they
-// advance it by a number of steps.
+// The progress of a wait window: long operations (the folder copy, ...) advance it; the toolkit's
+// wait window implements it.
 
 #include "interface.h"
 
+#include <QString>
+
+#include <cstdint>
+
+// The progress of a wait window.
+inline constexpr uint8_t opBoutonInterrompre = 1;
+inline constexpr uint8_t opJaugeInfinie = 2;
+inline constexpr uint8_t opDecroissant = 4;
+inline constexpr uint8_t opTexteInfo = 8;
+inline constexpr uint8_t opRafraichissementLimite = 16;
+inline constexpr uint8_t opAfficherPourcentage = 32;
+inline constexpr uint8_t opAfficherTexteProgression = 64;
+inline constexpr uint8_t opAfficherReste = 128;
+
 class IProgression : public IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Depuis("{6C1E0B52-3D7A-4F0E-9B61-2A8E5D4C7F13}");
-  // Advances the progress by APas steps.
-  virtual void Avancer(int APas) = 0;
+  static constexpr TGUID IID = TGUID::Depuis("{6690DAC9-3298-4B0B-85A8-3BD4688EC613}");
+  virtual bool GetInterrompu() = 0;
+  virtual void SetTexte(const QString& ATexte) = 0;
+  virtual void SetTexteInfoProgression(const QString& ATexte) = 0;
+  virtual void SetValeur(uint32_t AValeur) = 0;
+  virtual void SetValeurMin(uint32_t AValeur) = 0;
+  virtual void SetValeurMax(uint32_t AValeur) = 0;
+  virtual void Incrementer(int32_t ADelta) = 0;
+  virtual void SetOptions(uint8_t AOptions) = 0;
+  virtual uint8_t GetOptions() = 0;
+  virtual void Afficher() = 0;
+  virtual void Masquer() = 0;
 
  protected:
   ~IProgression() = default;

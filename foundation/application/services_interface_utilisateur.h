@@ -7,6 +7,7 @@
 #include "chaines_ressources.h"
 #include "interface.h"
 #include "objet_interfacable.h"
+#include "progression.h"
 #include "version.h"
 
 #include <QString>
@@ -14,35 +15,6 @@
 
 #include <cstdint>
 #include <functional>
-
-// The progress of a wait window.
-inline constexpr uint8_t opBoutonInterrompre = 1;
-inline constexpr uint8_t opJaugeInfinie = 2;
-inline constexpr uint8_t opDecroissant = 4;
-inline constexpr uint8_t opTexteInfo = 8;
-inline constexpr uint8_t opRafraichissementLimite = 16;
-inline constexpr uint8_t opAfficherPourcentage = 32;
-inline constexpr uint8_t opAfficherTexteProgression = 64;
-inline constexpr uint8_t opAfficherReste = 128;
-
-class IProgression : public IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Depuis("{6690DAC9-3298-4B0B-85A8-3BD4688EC613}");
-  virtual bool GetInterrompu() = 0;
-  virtual void SetTexte(const QString& ATexte) = 0;
-  virtual void SetTexteInfoProgression(const QString& ATexte) = 0;
-  virtual void SetValeur(uint32_t AValeur) = 0;
-  virtual void SetValeurMin(uint32_t AValeur) = 0;
-  virtual void SetValeurMax(uint32_t AValeur) = 0;
-  virtual void Incrementer(int32_t ADelta) = 0;
-  virtual void SetOptions(uint8_t AOptions) = 0;
-  virtual uint8_t GetOptions() = 0;
-  virtual void Afficher() = 0;
-  virtual void Masquer() = 0;
-
- protected:
-  ~IProgression() = default;
-};
 
 // The toolkit's shared services, registered by the graphic application objects.
 struct TIdentifiantsServicesInterface {

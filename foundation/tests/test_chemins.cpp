@@ -34,7 +34,17 @@ class TCompteur : public TObjetInterfacable, public IProgression {
  public:
   TCompteur() : TObjetInterfacable(false) {}
   ~TCompteur() override = default;
-  void Avancer(int APas) override { Pas += APas; }
+  void Incrementer(int32_t ADelta) override { Pas += ADelta; }
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString&) override {}
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t) override {}
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
   int Pas = 0;
 };
 
