@@ -23,8 +23,16 @@ QByteArray LireTout(QIODevice& AFlux) {
     if (AFlux.size() > TailleMaximaleFluxTexte || !AFlux.seek(0)) ErreurLecture();
   }
   if (auto* fichier = qobject_cast<QFileDevice*>(&AFlux)) fichier->unsetError();
-  const QByteArray octets = AFlux.read(TailleMaximaleFluxTexte + 1);
-  if (octets.size() > TailleMaximaleFluxTexte || ErreurFichier(AFlux)) ErreurLecture();
+  // Read in bounded pieces: asking for the limit at once would reserve it whatever the size.
+  QByteArray octets;
+  constexpr qint64 TaillePiece = 64 * 1024;
+  for (;;) {
+    const QByteArray piece = AFlux.read(TaillePiece);
+    if (piece.isEmpty()) break;
+    if (octets.size() + piece.size() > TailleMaximaleFluxTexte) ErreurLecture();
+    octets += piece;
+  }
+  if (ErreurFichier(AFlux)) ErreurLecture();
   return octets;
 }
 

@@ -235,8 +235,10 @@ int EtatService(const QString& ANom) {
     if (l.startsWith(QLatin1String("LoadState="))) charge = l.mid(10).trimmed();
     if (l.startsWith(QLatin1String("ActiveState="))) actif = l.mid(12).trimmed();
   }
-  if (charge.isEmpty() || charge == QLatin1String("not-found")) return 0;
-  if (actif == QLatin1String("inactive") || actif == QLatin1String("failed")) return 1;
+  // A unit whose file is gone may still be running: it is absent only once it has stopped.
+  const bool arrete = actif.isEmpty() || actif == QLatin1String("inactive") || actif == QLatin1String("failed");
+  if (charge.isEmpty() || (charge == QLatin1String("not-found") && arrete)) return 0;
+  if (arrete) return 1;
   if (actif == QLatin1String("activating")) return 2;
   if (actif == QLatin1String("deactivating")) return 3;
   if (actif == QLatin1String("active")) return 4;

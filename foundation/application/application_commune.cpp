@@ -9,14 +9,22 @@
 #include "service_systemd.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QThread>
 #include <QVersionNumber>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <openssl/crypto.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
 
 // --- Services of the locator ---
 
@@ -259,17 +267,28 @@ void TApplicationCommuneVelmora::LancerDesinstallationServicesNT(const QString& 
 
 bool TApplicationCommuneVelmora::LancerEnAdministrateur(const QString& AProgramme, const QStringList& AParametres,
                                                         int AAttenteMs) {
-  QProcess p;
-  if (::geteuid() == 0) {
-    p.start(AProgramme, AParametres);
-  } else {
-    const QString elevation = qEnvironmentVariable("ORB_ELEVATION", QStringLiteral("pkexec"));
-    p.start(elevation, QStringList{AProgramme} + AParametres);
-  }
-  if (!p.waitForStarted(AAttenteMs)) return false;
+  QStringList ligne = AParametres;
+  ligne.prepend(AProgramme);
+  if (::geteuid() != 0) ligne.prepend(qEnvironmentVariable("ORB_ELEVATION", QStringLiteral("pkexec")));
+  // Started with an argument list (no shell), and never killed: a child still running when the
+  // wait ends finishes its work on its own.
+  std::vector<QByteArray> octets;
+  for (const QString& a : ligne) octets.push_back(QFile::encodeName(a));
+  std::vector<char*> argv;
+  for (QByteArray& a : octets) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
   // The outcome is the operation's, not only the start's.
-  if (!p.waitForFinished(AAttenteMs)) return false;
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  QElapsedTimer chrono;
+  chrono.start();
+  for (;;) {
+    int statut = 0;
+    const pid_t r = ::waitpid(pid, &statut, WNOHANG);
+    if (r == pid) return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    if (r < 0 || chrono.elapsed() >= AAttenteMs) return false;
+    QThread::msleep(20);
+  }
 }
 
 bool TApplicationCommuneVelmora::ExisteAutreInstance(const QString& ANom, const QString& AClasseFenetre) {

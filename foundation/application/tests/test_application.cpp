@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -285,4 +287,25 @@ TEST(Application, GlobalInstance) {
   TInstanceApplicationVelmora::DeclarerInstance(second);
   EXPECT_EQ(TInstanceApplicationVelmora::Instance(), premier);
   second->Liberer();  // the global one is freed at shutdown
+}
+
+TEST(Application, ElevatedRelaunchReportsTheOutcomeAndNeverKillsTheChild) {
+  // Not as root, the relaunch goes through the elevation program: env stands in for it.
+  qputenv("ORB_ELEVATION", "/usr/bin/env");
+  TApplicationEssai* application = Creer<TApplicationEssai>();
+  EXPECT_TRUE(application->LancerEnAdministrateur(QStringLiteral("/bin/true"), {}, 10000));
+  EXPECT_FALSE(application->LancerEnAdministrateur(QStringLiteral("/bin/false"), {}, 10000));
+  EXPECT_FALSE(application->LancerEnAdministrateur(QStringLiteral("/nonexistent/programme"), {}, 10000));
+
+  // A child still running when the wait ends goes on and finishes its work.
+  QTemporaryDir dossier;
+  const QString temoin = dossier.filePath(QStringLiteral("fini"));
+  EXPECT_FALSE(application->LancerEnAdministrateur(
+      QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.5; touch \"$0\""), temoin}, 50));
+  QElapsedTimer chrono;
+  chrono.start();
+  while (!QFile::exists(temoin) && chrono.elapsed() < 10000) QThread::msleep(20);
+  EXPECT_TRUE(QFile::exists(temoin));
+  application->Liberer();
+  qunsetenv("ORB_ELEVATION");
 }
