@@ -1,6 +1,7 @@
 #include "formatteur_serialiseurs.h"
 
 #include "chaine_courte.h"
+#include "serialisation_chaines_courtes.h"
 
 namespace {
 template <class T, class E, class L>
@@ -44,15 +45,6 @@ int32_t TBaseSerialiseur::SerialiserString(bool AMode, void* AContenu, IFormatte
   return AFormatter->ReadString(valeur);
 }
 
-int32_t TBaseSerialiseur::SerialiserShortString(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter) {
-  auto& valeur = *static_cast<TChaineCourteAnsi<255>*>(AContenu);
-  if (!AMode) return AFormatter->WriteString(valeur.TexteBorne());
-  QString texte;
-  const int32_t r = AFormatter->ReadString(texte);
-  if (r >= 0) EcrireChaineCourteAnsi(valeur.FLongueur, valeur.FCaracteres, texte, 255);
-  return r;
-}
-
 int32_t TBaseSerialiseur::SerialiserTClass(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter) {
   auto& valeur = *static_cast<TClasse*>(AContenu);
   return AMode ? AFormatter->LireClasse(valeur) : AFormatter->EcrireClasse(valeur);
@@ -68,7 +60,7 @@ void InstallerSerialiseursDeBase() {
   parGenre.Char = &TBaseSerialiseur::SerialiserChar;
   parGenre.AnsiChar = &TBaseSerialiseur::SerialiserAnsiChar;
   parGenre.Real = &TBaseSerialiseur::SerialiserReal;
-  parGenre.ShortString = &TBaseSerialiseur::SerialiserShortString;
+  parGenre.ShortString = &SerialiserChaineCourteAnsi<255>;
   parGenre.String = &TBaseSerialiseur::SerialiserString;
   TInfosGlobalesSerialiseurs::DefinirSerialiseursParGenre(parGenre);
 

@@ -29,7 +29,6 @@ class TBaseSerialiseur {
   // Empties the string before reading into it.
   static int32_t SerialiserString(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter);
   // A length byte and 255 ANSI bytes, travelling as an ordinary string (cut to 255 on reading).
-  static int32_t SerialiserShortString(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter);
   static int32_t SerialiserTClass(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter);
   static int32_t SerialiserGUID(bool AMode, void* AContenu, IFormatterTypesSimples* AFormatter);
 };

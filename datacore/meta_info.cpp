@@ -1,9 +1,8 @@
 #include "meta_info.h"
 
-#include <QUuid>
+#include "chemins.h"
 
 #include <algorithm>
-
 #include <thread>
 
 // --- Class descriptors ----------------------------------------------------------------------------
@@ -155,12 +154,7 @@ TGUID TListeMetaInfo::GetGuidMetaInfo(IMetaInfo* AMetaInfo) {
   TRef<ICacheGuid> cache = Supports<ICacheGuid>(AMetaInfo);
   if (!cache) return GUID_NULL;
   if (cache->GetGuidAffecte()) return cache->GetGuid();
-  const QUuid u = QUuid::createUuid();
-  TGUID g;
-  g.D1 = u.data1;
-  g.D2 = u.data2;
-  g.D3 = u.data3;
-  for (int i = 0; i < 8; ++i) g.D4[std::size_t(i)] = u.data4[i];
+  const TGUID g = TVmFactoryGUID::CreateTGUID();
   cache->SetGuid(g);
   FAssocGuidInterface.emplace(g, TRef<IMetaInfo>(AMetaInfo));
   cache->SetGuidAffecte(true);
@@ -216,12 +210,6 @@ TSectionCritiqueDifferee& Section() {
   return section;
 }
 
-// Every operation of the registry holds the section itself: look-ups that create entries may
-// come from several threads, and the section is re-entrant for callers that already hold it.
-struct TVerrouInterne {
-  TVerrouInterne() { Section().Entrer(); }
-  ~TVerrouInterne() { Section().Sortir(); }
-};
 }  // namespace
 
 TListeMetaInfo& TSingletonMetaInfo::Liste() {
@@ -233,22 +221,22 @@ TListeMetaInfo& TSingletonMetaInfo::Liste() {
 }
 
 TRef<IMetaInfo> TSingletonMetaInfo::GetMetaInfo(const TGUID& AGUID, const QString& ANom, const QStringList& AAlias) {
-  TVerrouInterne verrou;
+  TVerrouMetaInfo verrou;
   return Liste().GetMetaInfo(AGUID, ANom, AAlias);
 }
 
 TRef<IMetaInfoClasse> TSingletonMetaInfo::GetMetaInfoClasse(TClasse AClasse) {
-  TVerrouInterne verrou;
+  TVerrouMetaInfo verrou;
   return Liste().GetMetaInfoClasse(AClasse);
 }
 
 TRef<IMetaInfo> TSingletonMetaInfo::GetMetaInfoParNom(const QString& ANom) {
-  TVerrouInterne verrou;
+  TVerrouMetaInfo verrou;
   return Liste().GetMetaInfoParNom(ANom);
 }
 
 TGUID TSingletonMetaInfo::GetGuidMetaInfo(IMetaInfo* AMetaInfo) {
-  TVerrouInterne verrou;
+  TVerrouMetaInfo verrou;
   return Liste().GetGuidMetaInfo(AMetaInfo);
 }
 

@@ -100,13 +100,11 @@ void TResultat::Deserialiser(IFormatter* AFormatter, TypeClasseFormatSerialisati
   TObjetSerialisable::Deserialiser(AFormatter, AFormat);
   int32_t nombre = 0;
   if (AFormatter->ReadLongint(nombre) < 0 || nombre <= 0) return;
-  // Nothing is reserved from the count; a count beyond what the stream holds stops at its end (a
-  // strict formatter raises there, a lenient one answers nil for each missing object).
+  // Nothing is reserved from the count; a count beyond what the stream holds fails on the first
+  // missing sub-result, strict or not.
   for (int32_t i = 0; i < nombre; ++i) {
     TRef<IInterface> objet = AFormatter->LireInterface(AFormat, &TResultat::DescripteurClasse);
     if (TRef<IResultat> r = Supports<IResultat>(objet)) FResultats.push_back(r);
-    TStream* flux = AFormatter->GetStream();
-    if (i + 1 < nombre && flux && flux->atEnd()) break;
   }
 }
 
@@ -141,7 +139,7 @@ TRef<IErreur> CreerErreurAnnulation(const QString& AMessage) {
 // --- Results of table operations ------------------------------------------------------------------
 
 QString TResultatBaseOperationTable::NomTable() const {
-  return FAvecTable ? FNomTable : LireChaine(STableInconnueResultat);
+  return FTable ? FNomTable : LireChaine(STableInconnueResultat);
 }
 
 QString TResultatBaseArticleInexistant::GetMessage() { return LireChaine(SArticleInexistant); }

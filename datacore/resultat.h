@@ -206,7 +206,7 @@ class TResultatBaseOperationTable : public TResultatBase {
  public:
   explicit TResultatBaseOperationTable(bool ALibererAZero = true) : TResultatBase(ALibererAZero) {}
   TResultatBaseOperationTable(TObject* ATable, const QString& ANomTable)
-      : TResultatBase(true), FTable(ATable), FNomTable(ANomTable), FAvecTable(ATable != nullptr) {}
+      : TResultatBase(true), FTable(ATable), FNomTable(ANomTable) {}
 
   TObject* Table() const { return FTable; }
   // The table's name; "???" when the result has no table (for instance when read from a peer).
@@ -218,7 +218,6 @@ class TResultatBaseOperationTable : public TResultatBase {
  private:
   TObject* FTable = nullptr;
   QString FNomTable;
-  bool FAvecTable = false;
 };
 
 class TResultatBaseArticleInexistant : public TResultatBaseOperationTable, public IBaseArticleInexistant {
