@@ -127,13 +127,22 @@ int TBaseComparer::ComparerTObject(const void* A, const void* B) {
 }
 
 int TBaseComparer::ComparerTGUID(const void* A, const void* B) {
-  const QByteArray a = static_cast<const TGUID*>(A)->VersOctets();
-  const QByteArray b = static_cast<const TGUID*>(B)->VersOctets();
-  for (int i = 0; i < int(TGUID::Taille); ++i) {
-    const uint8_t x = uint8_t(a[i]), y = uint8_t(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
+  // Byte by byte in the stored layout (Data1 to Data3 little-endian, then Data4), without allocating:
+  // this compares index keys.
+  const TGUID& a = *static_cast<const TGUID*>(A);
+  const TGUID& b = *static_cast<const TGUID*>(B);
+  auto octets = [](const TGUID& g) {
+    std::array<uint8_t, TGUID::Taille> o{};
+    for (int i = 0; i < 4; ++i) o[std::size_t(i)] = uint8_t(g.D1 >> (8 * i));
+    o[4] = uint8_t(g.D2);
+    o[5] = uint8_t(g.D2 >> 8);
+    o[6] = uint8_t(g.D3);
+    o[7] = uint8_t(g.D3 >> 8);
+    for (std::size_t i = 0; i < 8; ++i) o[8 + i] = g.D4[i];
+    return o;
+  };
+  const int r = std::memcmp(octets(a).data(), octets(b).data(), TGUID::Taille);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 // --- Declarations ---------------------------------------------------------------------------------

@@ -108,7 +108,7 @@ void TSingletonCryptographieMS::Finaliser() {
   c = TypeContexteCryptographique{};
 }
 
-bool TSingletonCryptographieMS::EstInitialise() { return Contexte().MD5 != nullptr; }
+bool TSingletonCryptographieMS::EstInitialise() { return Contexte().MD5 && Contexte().AES128CBC; }
 
 void TSingletonCryptographieMS::ChainerInitialisationCryptographie(std::function<void()>& ACrochet) {
   std::function<void()> precedent = std::move(ACrochet);

@@ -34,12 +34,7 @@ bool TInfoChamp::Differe(const void* AArticle1, const void* AArticle2) const {
   // Values that own memory elsewhere compare by value; a record described member by member differs
   // when one of its members does; anything else by its bytes.
   if (FTypeKind == TTypeKind::tkUString) return *static_cast<const QString*>(a) != *static_cast<const QString*>(b);
-  if (!FEnfants.empty() && FTypeKind == TTypeKind::tkRecord) {
-    for (const TInfoChamp* enfant : FEnfants)
-      if (enfant->Differe(AArticle1, AArticle2)) return true;
-    return false;
-  }
-  if (!FEnfants.empty() && FTypeKind == TTypeKind::tkArray) {
+  if (!FEnfants.empty() && (FTypeKind == TTypeKind::tkRecord || FTypeKind == TTypeKind::tkArray)) {
     for (const TInfoChamp* enfant : FEnfants)
       if (enfant->Differe(AArticle1, AArticle2)) return true;
     return false;

@@ -78,8 +78,6 @@ void TStockageObjetsParThread::LibererDonneesThreadsTermines(std::vector<TObject
   TStockageParThread::LibererDonneesThreadsTermines(ADonnees);
 }
 
-TStockageInterfacesParThread::~TStockageInterfacesParThread() { LibererEntrees(); }
-
 TStockage::TStockage(bool AStockageFILO) : FStockageFILO(AStockageFILO) {}
 
 void TStockage::Add(int32_t AValeur) {

@@ -86,7 +86,6 @@ class TStockageObjetsParThread : public TStockageParThread {
 class TStockageInterfacesParThread : public TStockageParThread {
  public:
   using TStockageParThread::TStockageParThread;
-  ~TStockageInterfacesParThread() override;
 
  protected:
   TObject* CreerDonnees() override { return new TInterfaceList; }

@@ -145,10 +145,18 @@ QString TCustomTracable::Tracer(int ADetail, TCustomTraceur* ATraceur) {
   if (!FTracageActif) return QString();
   TCustomTraceur* t = ATraceur ? ATraceur : TraceurParDefaut();
   QString r = TCustomTraceur::TracerDebutParagraphe(t, QStringLiteral("classe"), NomClasseTracable());
-  t->SetIndentation(t->Indentation() + 1);
-  r += TracerDeclaration(t);
-  r += TracerValeurs(ADetail, t);
-  t->SetIndentation(t->Indentation() - 1);
+  {
+    // The indentation comes back even when a descendant's trace raises.
+    const int indentation = t->Indentation();
+    t->SetIndentation(indentation + 1);
+    struct TRetablir {
+      TCustomTraceur* Traceur;
+      int Valeur;
+      ~TRetablir() { Traceur->SetIndentation(Valeur); }
+    } retablir{t, indentation};
+    r += TracerDeclaration(t);
+    r += TracerValeurs(ADetail, t);
+  }
   r += TCustomTraceur::TracerFinParagraphe(t, QStringLiteral("classe"));
   return r;
 }

@@ -1,5 +1,6 @@
 #include "application_velmora.h"
 
+#include "chemins.h"
 #include "exceptions.h"
 #include "format.h"
 #include "information_application.h"
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <sys/vfs.h>
 
 // --- TApplicationPlateforme ---
 
@@ -51,24 +51,6 @@ void TApplicationPlateforme::DeclencherInactivite() {
 
 namespace {
 
-// Magic numbers of the network file systems.
-bool SystemeFichiersDistant(const QString& ADossier) {
-  struct statfs s {};
-  if (::statfs(QFile::encodeName(ADossier).constData(), &s) != 0) return false;
-  switch (static_cast<unsigned long>(s.f_type)) {
-    case 0x6969UL:      // NFS
-    case 0x517BUL:      // SMB
-    case 0xFF534D42UL:  // CIFS
-    case 0xFE534D42UL:  // SMB2
-    case 0x564C0000UL:  // NCP
-    case 0x73757245UL:  // Coda
-    case 0x65735546UL:  // FUSE (sshfs and the like)
-      return true;
-    default:
-      return false;
-  }
-}
-
 QString CheminProgramme() {
   QString p = plateforme::Parametre(0);
   if (p.isEmpty() && QCoreApplication::instance()) p = QCoreApplication::applicationFilePath();
@@ -98,7 +80,7 @@ bool TApplicationVelmora::CommutateurPresent(const QString& ANom) {
 TApplicationVelmora::TApplicationVelmora() : TObjetInterfacable(false) {
   const QFileInfo programme(CheminProgramme());
   FNomApplication = programme.completeBaseName();
-  FSurDisqueDistant = !programme.absolutePath().isEmpty() && SystemeFichiersDistant(programme.absolutePath());
+  FSurDisqueDistant = !programme.absolutePath().isEmpty() && TVmPartition::EstDisqueDistant(programme.absolutePath());
 }
 
 TApplicationVelmora::~TApplicationVelmora() = default;
@@ -348,7 +330,7 @@ QString TApplicationVelmora::DossierDonneesApplication() const {
 QString TApplicationVelmora::DossierTemporaire() const {
   const QString temp = qEnvironmentVariable("TEMP");
   // Without the variable, the system's temporary folder (never a lone "/").
-  return DossierSous(temp.isEmpty() ? QDir::tempPath() : temp);
+  return DossierSous(temp.isEmpty() ? TPath::RepertoireTemporaire() : temp);
 }
 
 // --- TApplicationDBVelmora ---

@@ -196,12 +196,7 @@ bool TServiceControlManager::DesinstallerServiceNT(const QString& ANom) {
   return true;
 }
 
-bool TServiceControlManager::IlExisteUnServiceVelmora() {
-  for (const QString& nom : plateforme::UnitesMarquees())
-    if (plateforme::LireCleUnite(nom, QStringLiteral("Description")).startsWith(QLatin1String(PrefixeTitreServiceVelmora)))
-      return true;
-  return false;
-}
+bool TServiceControlManager::IlExisteUnServiceVelmora() { return IlExisteUnServiceVelmora(QString(), QString()); }
 
 bool TServiceControlManager::IlExisteUnServiceVelmora(const QString& ACritere, const QString& AExecutable) {
   QStringList noms, titres;
