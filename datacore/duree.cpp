@@ -4,7 +4,6 @@
 #include "formatteur_texte.h"
 #include "mathematiques.h"
 
-#include <bit>
 #include <cmath>
 
 ORB_CHAINE_RESSOURCE(RS_DureeSoit, "FormateurDuree", "RS_DureeSoit", " soit");
@@ -30,20 +29,6 @@ namespace {
 const QString TexteNAN = QStringLiteral("NAN");
 const QString TexteInfiniPositif = QStringLiteral("+ infini");
 const QString TexteInfiniNegatif = QStringLiteral("- infini");
-
-// The runtime's default tolerance for doubles.
-constexpr double Resolution = 1e-12;
-
-int ComparerTolerant(double A, double B) {
-  if (std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B)) return 0;
-  const bool nanA = std::isnan(A), nanB = std::isnan(B);
-  if (nanA || nanB) return nanA == nanB ? 0 : (nanA ? 1 : -1);
-  if (A == B) return 0;  // +0 and -0, and two infinities of one sign
-  if (std::isinf(A) || std::isinf(B)) return A < B ? -1 : 1;
-  const double tolerance = std::max(std::min(std::fabs(A), std::fabs(B)) * Resolution, Resolution);
-  if (std::fabs(A - B) <= tolerance) return 0;
-  return A < B ? -1 : 1;
-}
 }  // namespace
 
 int32_t TypeDuree::EnNombreDUnites(double AFacteur) const {
@@ -53,8 +38,8 @@ int32_t TypeDuree::EnNombreDUnites(double AFacteur) const {
 bool TypeDuree::EstInfinie() const { return std::isinf(FValeur); }
 bool TypeDuree::EstNAN() const { return std::isnan(FValeur); }
 
-int TypeDuree::ComparerAvec(const TypeDuree& ADuree) const { return ComparerTolerant(FValeur, ADuree.FValeur); }
-int TypeDuree::ComparerAvec(double AJours) const { return ComparerTolerant(FValeur, AJours); }
+int TypeDuree::ComparerAvec(const TypeDuree& ADuree) const { return ComparerReelsAvecTolerance(FValeur, ADuree.FValeur); }
+int TypeDuree::ComparerAvec(double AJours) const { return ComparerReelsAvecTolerance(FValeur, AJours); }
 
 int32_t Div(const TypeDuree& A, const TypeDuree& B) {
   if (B.FValeur == 0) return 2147483647;
@@ -64,7 +49,7 @@ int32_t Div(const TypeDuree& A, const TypeDuree& B) {
 double AjouterDuree(double ADateHeure, const TypeDuree& ADuree) { return ADateHeure + ADuree.FValeur; }
 
 int TComparerDuree::ComparerDurees(const void* A, const void* B) {
-  return ComparerTolerant(static_cast<const TypeDuree*>(A)->FValeur, static_cast<const TypeDuree*>(B)->FValeur);
+  return ComparerReelsAvecTolerance(static_cast<const TypeDuree*>(A)->FValeur, static_cast<const TypeDuree*>(B)->FValeur);
 }
 
 const TComparerDuree ComparerDuree;

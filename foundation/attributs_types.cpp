@@ -1,6 +1,7 @@
 #include "attributs_types.h"
 
 #include "comparaison_textes.h"
+#include "mathematiques.h"
 #include "page_code_ansi.h"
 
 #include <QDate>
@@ -79,12 +80,7 @@ int TBaseComparer::ComparerDate(const void* A, const void* B) { return ComparerE
 int TBaseComparer::ComparerDouble(const void* A, const void* B) { return ComparerEnPlace<double>(A, B); }
 
 int TBaseComparer::ComparerReal(const void* A, const void* B) {
-  const double a = Lire<double>(A);
-  const double b = Lire<double>(B);
-  if (std::memcmp(&a, &b, sizeof(double)) == 0) return 0;
-  const double tolerance = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
-  if (std::fabs(a - b) <= tolerance) return 0;
-  return a < b ? -1 : 1;
+  return ComparerReelsAvecTolerance(Lire<double>(A), Lire<double>(B));
 }
 
 namespace {

@@ -130,14 +130,28 @@ bool TMethodesMathematique::EstNombrePremier(uint32_t ANombre) {
   return true;
 }
 
+bool ReelsEgauxAvecTolerance(double A, double B) {
+  constexpr double Resolution = 1e-12;
+  const double tolerance = std::max(std::min(std::fabs(A), std::fabs(B)) * Resolution, Resolution);
+  return std::fabs(A - B) <= tolerance;
+}
+
+int ComparerReelsAvecTolerance(double A, double B) {
+  if (std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(B)) return 0;
+  const bool nanA = std::isnan(A), nanB = std::isnan(B);
+  if (nanA || nanB) return nanA == nanB ? 0 : (nanA ? 1 : -1);
+  if (A == B) return 0;  // +0 and -0, and two infinities of one sign
+  if (std::isinf(A) || std::isinf(B)) return A < B ? -1 : 1;
+  if (ReelsEgauxAvecTolerance(A, B)) return 0;
+  return A < B ? -1 : 1;
+}
+
 int32_t TMethodesMathematique::PartieEntiere(double AReel) {
   if (std::isnan(AReel) || AReel > 2147483647.0) return InfiniPositif32;
   if (AReel < -2147483647.0) return InfiniNegatif32;
   const double h = std::floor(AReel);
   const double suivant = h + 1.0;
-  // The runtime's default tolerance for doubles.
-  const double tolerance = std::max(std::min(std::fabs(AReel), std::fabs(suivant)) * 1e-12, 1e-12);
-  const double resultat = (std::fabs(suivant - AReel) <= tolerance || suivant < AReel) ? suivant : h;
+  const double resultat = (ReelsEgauxAvecTolerance(suivant, AReel) || suivant < AReel) ? suivant : h;
   return static_cast<int32_t>(std::clamp(resultat, -2147483647.0, 2147483647.0));
 }
 

@@ -80,6 +80,13 @@ class TMethodesMathematique : public TClasseNonInstanciable {
   static void DivModExact(int32_t ANum, int32_t ADenom, int32_t& ADiv, int32_t& AMod);
 };
 
+// The runtime's default tolerance for doubles: A and B are the same value when they differ by at
+// most 1e-12 of the smaller magnitude (at least 1e-12).
+bool ReelsEgauxAvecTolerance(double A, double B);
+// A total order on doubles that treats values within that tolerance as equal: identical bits,
+// +0 and -0, and two infinities of one sign are equal; NaN equals NaN and sorts after every number.
+int ComparerReelsAvecTolerance(double A, double B);
+
 // Guarded narrowing of an extended value: a value the narrower type cannot hold, or cannot hold
 // exactly, raises (EOverflow, EUnderflow, EInvalidOp for an inexact result or a denormal operand)
 // instead of being rounded or saturated silently. Infinities and NaN go through unchanged.

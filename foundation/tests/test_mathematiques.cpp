@@ -303,3 +303,20 @@ TEST(Mathematiques, DelaiNonEcouleAvecRetourACompteur) {
 }
 
 }  // namespace
+
+TEST(ComparerReelsAvecTolerance, OrdreTotalAvecTolerance) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double a, b;
+    int attendu;
+  } cas[] = {
+      {1.0, 1.0 + 1e-13, 0},  {1e6, 1e6 + 1e-7, 0}, {1e6, 1e6 + 1e-5, -1}, {0.0, -0.0, 0},
+      {inf, inf, 0},          {-inf, inf, -1},      {nan, nan, 0},          {nan, inf, 1},
+      {5.0, nan, -1},         {2.0, 1.0, 1},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(ComparerReelsAvecTolerance(c.a, c.b), c.attendu) << c.a << " " << c.b;
+    EXPECT_EQ(ComparerReelsAvecTolerance(c.b, c.a), -c.attendu) << c.b << " " << c.a;
+  }
+}
