@@ -3,15 +3,12 @@
 #include "format.h"
 #include "formatteur_types.h"
 
-
 #include <QDate>
 
 #include <charconv>
-#include <string>
-#include <string_view>
-
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 
 namespace {
@@ -20,36 +17,8 @@ const QDate OrigineDates(1899, 12, 30);
 constexpr int64_t MillisecondesParJour = 86400000;
 }  // namespace
 
-QString ReelEnTexte(long double AValeur) {
-  if (std::isnan(AValeur)) return QStringLiteral("NAN");
-  if (std::isinf(AValeur)) return AValeur < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  if (AValeur == 0) return QStringLiteral("0");
-  // 15 significant digits, independent of the C locale: "d.dddddddddddddde+XX".
-  char tampon[64];
-  const auto r = std::to_chars(tampon, tampon + sizeof tampon, AValeur, std::chars_format::scientific, 14);
-  const std::string_view t(tampon, std::size_t(r.ptr - tampon));
-  const std::size_t e = t.find('e');
-  const bool negatif = t.front() == '-';
-  std::string chiffres;
-  for (char c : t.substr(0, e))
-    if (c >= '0' && c <= '9') chiffres += c;
-  while (chiffres.size() > 1 && chiffres.back() == '0') chiffres.pop_back();
-  int exposant = 0;
-  std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(), exposant);
-  std::string texte;
-  if (exposant >= 15 || exposant < -5) {
-    texte = chiffres.substr(0, 1);
-    if (chiffres.size() > 1) texte += '.' + chiffres.substr(1);
-    texte += 'E' + std::to_string(exposant);
-  } else if (exposant < 0) {
-    texte = "0." + std::string(std::size_t(-exposant - 1), '0') + chiffres;
-  } else if (chiffres.size() <= std::size_t(exposant) + 1) {
-    texte = chiffres + std::string(std::size_t(exposant) + 1 - chiffres.size(), '0');
-  } else {
-    texte = chiffres.substr(0, std::size_t(exposant) + 1) + '.' + chiffres.substr(std::size_t(exposant) + 1);
-  }
-  return QString::fromLatin1(negatif ? "-" + texte : texte);
-}
+// 15 significant digits with ".", whatever the locale.
+QString ReelEnTexte(long double AValeur) { return FormatReelGeneral(AValeur, 15, u'.'); }
 
 QString DateHeureEnTexte(double AValeur) {
   // Beyond the years 1..9999 (and for infinities and NaN) there is no date to show.

@@ -92,7 +92,7 @@ QString Scientifique(long double v, int APrecision, int AChiffresExposant) {
 }
 
 // The shortest rendering with at most APrecision significant digits.
-QString General(long double v, int APrecision) {
+QString General(long double v, int APrecision, QChar ASeparateur) {
   if (std::isnan(v)) return QStringLiteral("NAN");
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
   if (APrecision < 1 || APrecision > 18) APrecision = 15;
@@ -108,15 +108,15 @@ QString General(long double v, int APrecision) {
   QString r;
   if (exposant >= APrecision || exposant < -5) {
     r = chiffres.left(1);
-    if (chiffres.size() > 1) r += Parametres().SeparateurDecimal + chiffres.mid(1);
+    if (chiffres.size() > 1) r += ASeparateur + chiffres.mid(1);
     r += u'E' + QString::number(exposant);
   } else if (exposant < 0) {
-    r = QStringLiteral("0") + Parametres().SeparateurDecimal + QString(-exposant - 1, u'0') + chiffres;
+    r = QStringLiteral("0") + ASeparateur + QString(-exposant - 1, u'0') + chiffres;
   } else {
     if (chiffres.size() <= exposant + 1) {
       r = chiffres + QString(exposant + 1 - chiffres.size(), u'0');
     } else {
-      r = chiffres.left(exposant + 1) + Parametres().SeparateurDecimal + chiffres.mid(exposant + 1);
+      r = chiffres.left(exposant + 1) + ASeparateur + chiffres.mid(exposant + 1);
     }
   }
   return negatif ? u'-' + r : r;
@@ -126,6 +126,10 @@ QString General(long double v, int APrecision) {
 
 const TypeParametresFormat& ParametresFormat() { return Parametres(); }
 void DefinirParametresFormat(const TypeParametresFormat& AParametres) { Parametres() = AParametres; }
+
+QString FormatReelGeneral(long double AValeur, int APrecision, QChar ASeparateurDecimal) {
+  return General(AValeur, APrecision, ASeparateurDecimal);
+}
 
 QString FormatReelFixe(long double AValeur, int ADecimales, bool AMilliers) {
   return Fixe(AValeur, ADecimales, AMilliers);
@@ -239,7 +243,7 @@ QString FormatListe(QStringView AFormat, std::initializer_list<TVarRec> AArgumen
         if (type == u'e') champ = Scientifique(v, precision < 0 ? 15 : precision, 3);
         else if (type == u'f') champ = Fixe(v, precision < 0 ? 2 : std::min(precision, 18), false);
         else if (type == u'n') champ = Fixe(v, precision < 0 ? 2 : std::min(precision, 18), true);
-        else if (type == u'g') champ = General(v, precision < 0 ? 15 : precision);
+        else if (type == u'g') champ = General(v, precision < 0 ? 15 : precision, Parametres().SeparateurDecimal);
         else {
           const int dec = precision < 0 ? Parametres().DecimalesMonetaires : std::min(precision, 18);
           champ = Fixe(std::fabs(v), dec, true) + u' ' + Parametres().SymboleMonetaire;

@@ -83,5 +83,9 @@ QString Format(const char* AFormat, const A&... AArguments) {
   return FormatListe(QStringView(f), {TVarRec(AArguments)...});
 }
 
+// The shortest rendering with at most APrecision significant digits ("%g"), with the given decimal
+// separator: the exponent form ("1E20", "1.5E-7") beyond APrecision digits or below 1E-5.
+QString FormatReelGeneral(long double AValeur, int APrecision, QChar ASeparateurDecimal);
+
 // Formats a floating value in fixed notation with the French separators ("%.*f").
 QString FormatReelFixe(long double AValeur, int ADecimales, bool AMilliers = false);
