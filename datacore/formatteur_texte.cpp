@@ -1,5 +1,6 @@
 #include "formatteur_texte.h"
 
+#include "date_heure.h"
 #include "format.h"
 #include "formatteur_types.h"
 
@@ -11,8 +12,6 @@
 
 
 namespace {
-// Day 0 of the date-time values.
-const QDate OrigineDates(1899, 12, 30);
 constexpr int64_t MillisecondesParJour = 86400000;
 }  // namespace
 
@@ -29,7 +28,7 @@ QString DateHeureEnTexte(double AValeur) {
     ms = 0;
     jours += AValeur < 0 ? -1 : 1;
   }
-  const QDate date = OrigineDates.addDays(jours);
+  const QDate date = OrigineDatesHeures().addDays(jours);
   const int64_t secondes = ms / 1000;
   return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(), date.day(),
                            int(secondes / 3600), int(secondes / 60 % 60), int(secondes % 60));
@@ -175,7 +174,7 @@ int32_t TCustomFormateurTexte::ReadDateTime(double& AValeur) {
   const QDate date(nombres[0], nombres[1], nombres[2]);
   if (!date.isValid() || nombres[0] < 1) throw EConvertError(LireChaine(SDateEncodeError));
   if (nombres[3] > 23 || nombres[4] > 59 || nombres[5] > 59) throw EConvertError(LireChaine(STimeEncodeError));
-  const double jours = double(OrigineDates.daysTo(date));
+  const double jours = double(OrigineDatesHeures().daysTo(date));
   const double fraction = (nombres[3] * 3600 + nombres[4] * 60 + nombres[5]) / 86400.0;
   // Before day 0 the fraction counts away from it, as the date-time values do.
   AValeur = jours < 0 ? jours - fraction : jours + fraction;

@@ -1,6 +1,7 @@
 #include "attributs_types.h"
 
 #include "comparaison_textes.h"
+#include "date_heure.h"
 #include "mathematiques.h"
 #include "page_code_ansi.h"
 
@@ -87,7 +88,7 @@ namespace {
 // Year x 12 + month of a date (days since 30 December 1899, the day counted toward zero).
 bool CleMois(double ADate, int64_t& ACle) {
   if (!std::isfinite(ADate) || std::fabs(ADate) > 3.0e6) return false;
-  const QDate date = QDate(1899, 12, 30).addDays(qint64(std::trunc(ADate)));
+  const QDate date = OrigineDatesHeures().addDays(qint64(std::trunc(ADate)));
   if (!date.isValid()) return false;
   ACle = int64_t(date.year()) * 12 + date.month();
   return true;
