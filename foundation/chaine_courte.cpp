@@ -48,20 +48,9 @@ QString TexteBorneChaineCourteAnsi(uint8_t ALongueur, const char* ACaracteres, i
 }
 
 void EcrireChaineCourteAnsi(uint8_t& ALongueur, char* ACaracteres, QStringView ATexte, int ACapacite) {
-  int n = 0;
-  for (qsizetype i = 0; i < ATexte.size() && n < ACapacite; ++i) {
-    const QChar c = ATexte[i];
-    uint8_t octet;
-    if (c.isHighSurrogate() && i + 1 < ATexte.size() && ATexte[i + 1].isLowSurrogate()) {
-      octet = '?';  // one character outside the page
-      ++i;
-    } else if (!OctetAnsi(c.unicode(), octet)) {
-      octet = '?';
-    }
-    ACaracteres[n++] = char(octet);
-  }
-  for (int i = n; i < ACapacite; ++i) ACaracteres[i] = 0;
-  ALongueur = uint8_t(n);
+  // At most two units per byte reach the capacity (a pair outside the page is one '?').
+  const QByteArray octets = TexteVersAnsi(ATexte.first(std::min<qsizetype>(ATexte.size(), 2 * qsizetype(ACapacite))));
+  EcrireOctetsChaineCourteAnsi(ALongueur, ACaracteres, octets, ACapacite);
 }
 
 void EcrireOctetsChaineCourteAnsi(uint8_t& ALongueur, char* ACaracteres, QByteArrayView AOctets, int ACapacite) {
