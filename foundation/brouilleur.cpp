@@ -110,7 +110,7 @@ void CrypterTampon(const void* AData, int ALongueur, uint8_t* ATampon, bool AImp
   VerifierTaille(ATaille);
   std::memset(ATampon, 0, size_t(ATaille));
   const uint32_t prefixe = AleaPrefixe();
-  for (int i = 0; i < 4; ++i) ATampon[i] = uint8_t(prefixe >> (8 * i));
+  qToLittleEndian(prefixe, ATampon);
   const int n = std::max(0, std::min(ALongueur, ATaille - 4));
   if (n > 0) std::memcpy(ATampon + 4, AData, size_t(n));
   BrouillerTampon(ATampon, ATaille, 4, AImpairAutorise);
@@ -132,12 +132,11 @@ void CrypterChaineDansTampon(const QString& ATexte, uint8_t* ATampon, int ATaill
 QString DecrypterTamponEnChaine(const uint8_t* ATampon, int ATaille) {
   std::vector<uint8_t> data(size_t(std::max(0, ATaille)));
   DecrypterTampon(ATampon, ATaille, data.data(), false, ATaille);
-  QString r;
-  for (int i = 0; i + 1 < ATaille; i += 2) {
-    const char16_t c = char16_t(data[size_t(i)] | (data[size_t(i) + 1] << 8));
-    if (c == 0) break;
-    r.append(QChar(c));
-  }
+  // Cut at the first null character; an odd last byte is not part of any character.
+  QString r = TEncodage::Unicode()->Decoder(
+      QByteArrayView(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()) & ~qsizetype(1)));
+  const qsizetype fin = r.indexOf(QChar(0));
+  if (fin >= 0) r.truncate(fin);
   return r;
 }
 

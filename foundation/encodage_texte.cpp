@@ -2,6 +2,8 @@
 
 #include "page_code_ansi.h"
 
+#include <QtEndian>
+
 namespace {
 
 QByteArray EncoderAscii(QStringView ATexte) {
@@ -24,22 +26,21 @@ QString DecoderAscii(QByteArrayView AOctets) {
 
 QByteArray EncoderUtf16(QStringView ATexte, bool AGrosBoutiste) {
   QByteArray octets(ATexte.size() * 2, Qt::Uninitialized);
-  for (qsizetype i = 0; i < ATexte.size(); ++i) {
-    const char16_t c = ATexte[i].unicode();
-    octets[2 * i + (AGrosBoutiste ? 1 : 0)] = char(c & 0xFF);
-    octets[2 * i + (AGrosBoutiste ? 0 : 1)] = char(c >> 8);
-  }
+  if (AGrosBoutiste)
+    qToBigEndian<char16_t>(ATexte.utf16(), ATexte.size(), octets.data());
+  else
+    qToLittleEndian<char16_t>(ATexte.utf16(), ATexte.size(), octets.data());
   return octets;
 }
 
 QString DecoderUtf16(QByteArrayView AOctets, bool AGrosBoutiste) {
   const qsizetype unites = AOctets.size() / 2;
   QString texte(unites + (AOctets.size() % 2), Qt::Uninitialized);
-  for (qsizetype i = 0; i < unites; ++i) {
-    const auto a = uint8_t(AOctets[2 * i]);
-    const auto b = uint8_t(AOctets[2 * i + 1]);
-    texte[i] = QChar(AGrosBoutiste ? char16_t((a << 8) | b) : char16_t((b << 8) | a));
-  }
+  auto* unitesTexte = reinterpret_cast<char16_t*>(texte.data());
+  if (AGrosBoutiste)
+    qFromBigEndian<char16_t>(AOctets.data(), unites, unitesTexte);
+  else
+    qFromLittleEndian<char16_t>(AOctets.data(), unites, unitesTexte);
   // An odd last byte is half a character.
   if (AOctets.size() % 2) texte[unites] = QChar(QChar::ReplacementCharacter);
   return texte;

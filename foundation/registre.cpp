@@ -5,6 +5,8 @@
 #include "format.h"
 #include "registre_windows.h"
 
+#include <QtEndian>
+
 using plateforme::RacineRegistre;
 using plateforme::TypeValeurBrute;
 using plateforme::TypeValeurRegistre;
@@ -152,7 +154,7 @@ void EcrireChaineValeur(RacineRegistre ARacine, const QString& AChemin, const QS
 void EcrireEntierValeur(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, int32_t AValeur,
                         TypeEchec& AEchec) {
   QByteArray o(4, '\0');
-  for (int i = 0; i < 4; ++i) o[i] = char((uint32_t(AValeur) >> (8 * i)) & 0xFF);
+  qToLittleEndian(AValeur, o.data());
   EcrireValeur(ARacine, AChemin, ANom, {TypeValeurRegistre::Entier, o}, AEchec);
 }
 

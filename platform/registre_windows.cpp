@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
+#include <QtEndian>
 
 #include <optional>
 
@@ -124,20 +125,15 @@ int EtatReglages(const QSettings& AReglages) {
 }
 
 QByteArray OctetsUtf16(const QString& ATexte) {
-  QByteArray r;
-  r.reserve(ATexte.size() * 2);
-  for (QChar c : ATexte) {
-    r.append(char(c.unicode() & 0xFF));
-    r.append(char(c.unicode() >> 8));
-  }
+  QByteArray r(ATexte.size() * 2, Qt::Uninitialized);
+  qToLittleEndian<char16_t>(ATexte.utf16(), ATexte.size(), r.data());
   return r;
 }
 
+// An odd last byte is not part of any character.
 QString TexteUtf16(const QByteArray& AOctets) {
-  QString r;
-  r.reserve(AOctets.size() / 2);
-  for (qsizetype i = 0; i + 1 < AOctets.size(); i += 2)
-    r.append(QChar(char16_t(uint8_t(AOctets[i]) | (uint16_t(uint8_t(AOctets[i + 1])) << 8))));
+  QString r(AOctets.size() / 2, Qt::Uninitialized);
+  qFromLittleEndian<char16_t>(AOctets.constData(), r.size(), reinterpret_cast<char16_t*>(r.data()));
   return r;
 }
 
@@ -216,7 +212,7 @@ int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QSt
     if (!ok) return ERREUR_DONNEES_INVALIDES;
     AValeur.Type = TypeValeurRegistre::Entier;
     AValeur.Octets = QByteArray(4, '\0');
-    for (int i = 0; i < 4; ++i) AValeur.Octets[i] = char((v >> (8 * i)) & 0xFF);
+    qToLittleEndian(v, AValeur.Octets.data());
   } else if (stocke.startsWith(PrefixeMultiChaine)) {
     AValeur.Type = TypeValeurRegistre::MultiChaine;
     AValeur.Octets = OctetsUtf16(stocke.mid(PrefixeMultiChaine.size()));
@@ -241,8 +237,7 @@ int EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const Q
     }
     case TypeValeurRegistre::Entier: {
       if (AValeur.Octets.size() != 4) return ERREUR_DONNEES_INVALIDES;
-      uint32_t v = 0;
-      for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(AValeur.Octets[i])) << (8 * i);
+      const uint32_t v = qFromLittleEndian<uint32_t>(AValeur.Octets.constData());
       stocke = PrefixeEntier + QStringLiteral("%1").arg(v, 8, 16, QChar(u'0'));
       break;
     }
