@@ -309,6 +309,8 @@ TypeSerialiseursParGenre GSerialiseursParGenre;
 
 void TInfosGlobalesSerialiseurs::DefinirSerialiseursParGenre(const TypeSerialiseursParGenre& ASerialiseurs) {
   GSerialiseursParGenre = ASerialiseurs;
+  // An answer worked out with the previous table (nil, before the data core installed it) is stale.
+  OublierCalculs();
 }
 
 const TypeSerialiseursParGenre& TInfosGlobalesSerialiseurs::SerialiseursParGenre() { return GSerialiseursParGenre; }

@@ -232,16 +232,26 @@ class TSingletonInfosGlobales : public TClasseFinalisable {
     if (it != dictionnaire.end()) return it->second;
     T valeur = Derive::CalculerInfo(AInfo, ATaille);
     dictionnaire.emplace(AInfo, valeur);
+    Calcules().push_back(AInfo);
     return valeur;
   }
   // Registers the handler of an exact type (it then answers before attributes and kinds).
-  static void Enregistrer(const TypeInfoType* AInfo, T AValeur) { Dictionnaire()[AInfo] = AValeur; }
+  static void Enregistrer(const TypeInfoType* AInfo, T AValeur) {
+    Dictionnaire()[AInfo] = AValeur;
+    std::erase(Calcules(), AInfo);
+  }
+  // Forgets the answers worked out so far (not the registered ones): the rules behind them changed.
+  static void OublierCalculs() {
+    for (const TypeInfoType* info : Calcules()) Dictionnaire().erase(info);
+    Calcules().clear();
+  }
   static bool Contient(const TypeInfoType* AInfo) { return Dictionnaire().contains(AInfo); }
   static std::size_t NombreEntrees() { return Dictionnaire().size(); }
   static void Creer() { Dictionnaire(); }
   static void Finaliser() {
     delete FDictionnaire;
     FDictionnaire = nullptr;
+    Calcules().clear();
   }
 
  protected:
@@ -254,6 +264,10 @@ class TSingletonInfosGlobales : public TClasseFinalisable {
   }
 
  private:
+  static std::vector<const TypeInfoType*>& Calcules() {
+    static std::vector<const TypeInfoType*> calcules;
+    return calcules;
+  }
   static inline std::unordered_map<const TypeInfoType*, T>* FDictionnaire = nullptr;
 };
 

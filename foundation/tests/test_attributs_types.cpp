@@ -229,3 +229,19 @@ TEST(AttributsTypes, TexteGenerique) {
   EXPECT_EQ(TexteGeneriqueValeur(&TypeInfoShortString, courte.data()), QStringLiteral("Zo"));
   EXPECT_EQ(TexteGeneriqueValeur(&TypeSansAttribut, &entier), QStringLiteral("(record)"));
 }
+
+namespace {
+int32_t SerialiseurEssai(bool, void*, IFormatterTypesSimples*) { return 0; }
+}  // namespace
+
+TEST(TInfosGlobalesSerialiseurs, UneNouvelleTableParGenreRemplaceLesReponsesDejaCalculees) {
+  // A serialiser asked before the table by kind is installed must not stay nil for good.
+  const TypeSerialiseursParGenre precedente = TInfosGlobalesSerialiseurs::SerialiseursParGenre();
+  TInfosGlobalesSerialiseurs::DefinirSerialiseursParGenre(TypeSerialiseursParGenre{});
+  EXPECT_EQ(TInfosGlobalesSerialiseurs::GetInfo(&TypeInfoSmallInt, 2), nullptr);
+  TypeSerialiseursParGenre table;
+  table.SmallInt = &SerialiseurEssai;
+  TInfosGlobalesSerialiseurs::DefinirSerialiseursParGenre(table);
+  EXPECT_EQ(TInfosGlobalesSerialiseurs::GetInfo(&TypeInfoSmallInt, 2), &SerialiseurEssai);
+  TInfosGlobalesSerialiseurs::DefinirSerialiseursParGenre(precedente);
+}
