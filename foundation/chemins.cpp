@@ -105,12 +105,16 @@ QString TPath::RepertoireTemporaire() {
 
 QString TPath::CheminCourt(const QString&) { return QString(); }
 
+QString CheminExecutable() {
+  QString f;
+  if (QCoreApplication::instance()) f = QCoreApplication::applicationFilePath();
+  if (f.isEmpty()) f = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+  return QDir::cleanPath(f);
+}
+
 QString RepertoireExecutable() {
   static const QString repertoire = [] {
-    QString d;
-    if (QCoreApplication::instance()) d = QCoreApplication::applicationDirPath();
-    if (d.isEmpty()) d = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
-    d = QDir::cleanPath(d);
+    const QString d = QFileInfo(CheminExecutable()).absolutePath();
     return d.endsWith(u'/') ? d : d + u'/';
   }();
   return repertoire;

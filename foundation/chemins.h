@@ -34,6 +34,8 @@ class TPath : public TClasseNonInstanciable {
 
 // The program's folder, absolute, with its trailing "/"; worked out once.
 QString RepertoireExecutable();
+// The program's own file, absolute.
+QString CheminExecutable();
 
 class TVmPartition : public TClasseNonInstanciable {
  public:

@@ -1,5 +1,6 @@
 #include "application_commune.h"
 
+#include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "format.h"
@@ -8,7 +9,6 @@
 #include "service_nt.h"
 #include "service_systemd.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -242,7 +242,7 @@ bool TApplicationCommuneVelmora::InstallerServiceNT() {
                 QStringLiteral("-Groupe"), s->FNomGroupe};
   p << s->ArgumentsLigneDeCommande();
   p << QStringLiteral("-NomApplication") << (info ? info->GetNomApplication() : NomApplication());
-  return LancerEnAdministrateur(QCoreApplication::applicationFilePath(), p, 120000);
+  return LancerEnAdministrateur(CheminExecutable(), p, 120000);
 }
 
 bool TApplicationCommuneVelmora::DesinstallerServiceNT() {
@@ -251,12 +251,12 @@ bool TApplicationCommuneVelmora::DesinstallerServiceNT() {
   const QStringList p{QStringLiteral("-DesinstallerServiceNT"), QStringLiteral("-Identifiant"),
                       ServiceNTVelmora()->FIdentifiant, QStringLiteral("-NomApplication"),
                       info ? info->GetNomApplication() : NomApplication()};
-  return LancerEnAdministrateur(QCoreApplication::applicationFilePath(), p, 120000);
+  return LancerEnAdministrateur(CheminExecutable(), p, 120000);
 }
 
 void TApplicationCommuneVelmora::LancerDesinstallationServicesNT(const QString& ACritere) {
   if (DroitsAdministrateurRequis()) {
-    LancerEnAdministrateur(QCoreApplication::applicationFilePath(),
+    LancerEnAdministrateur(CheminExecutable(),
                            {QStringLiteral("-DesinstallerServicesNTVelmora"), QStringLiteral("-Critere"), ACritere}, 120000);
     return;
   }

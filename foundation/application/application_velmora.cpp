@@ -7,7 +7,6 @@
 #include "initialisation_application.h"
 #include "ligne_commande.h"
 #include "options_librairies.h"
-#include "parametres_processus.h"
 #include "pile_gestion_message_simple.h"
 #include "service_nt.h"
 #include "signaux.h"
@@ -51,12 +50,6 @@ void TApplicationPlateforme::DeclencherInactivite() {
 
 namespace {
 
-QString CheminProgramme() {
-  QString p = plateforme::Parametre(0);
-  if (p.isEmpty() && QCoreApplication::instance()) p = QCoreApplication::applicationFilePath();
-  return p;
-}
-
 QString MessageException(std::exception_ptr AException) {
   try {
     if (AException) std::rethrow_exception(AException);
@@ -72,13 +65,12 @@ QString MessageException(std::exception_ptr AException) {
 }  // namespace
 
 bool TApplicationVelmora::CommutateurPresent(const QString& ANom) {
-  for (int i = 1; i <= TCmdLine::ParamCount(); ++i)
-    if (TCmdLine::IemeParametreEst(i, ANom)) return true;
-  return false;
+  QString valeur;
+  return TCmdLine::ValeurParam(ANom, valeur);
 }
 
 TApplicationVelmora::TApplicationVelmora() : TObjetInterfacable(false) {
-  const QFileInfo programme(CheminProgramme());
+  const QFileInfo programme(CheminExecutable());
   FNomApplication = programme.completeBaseName();
   FSurDisqueDistant = !programme.absolutePath().isEmpty() && TVmPartition::EstDisqueDistant(programme.absolutePath());
 }
@@ -317,7 +309,7 @@ QString TApplicationVelmora::DossierDonneesApplication() const {
   const QString appdata = qEnvironmentVariable("APPDATA");
   if (!appdata.isEmpty()) return DossierSous(appdata);
   // The program's folder when it can be written to; never the root of the file system.
-  const QString programme = QFileInfo(CheminProgramme()).absolutePath();
+  const QString programme = QFileInfo(CheminExecutable()).absolutePath();
   if (!programme.isEmpty() && programme != QLatin1String("/") && QFileInfo(programme).isWritable())
     return programme + QLatin1Char('/');
   const QString etat = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);

@@ -1,5 +1,6 @@
 #include "service_nt.h"
 
+#include "chemins.h"
 #include "classe_finalisable.h"
 #include "format.h"
 #include "parametres_processus.h"
@@ -160,7 +161,7 @@ bool TServiceControlManager::InstallerServiceNT(const TServiceNTVelmora& AServic
   d.Nom = AService.FIdentifiant;
   d.Titre = QLatin1String(PrefixeTitreServiceVelmora) + AService.FTitre;
   d.Descriptif = AService.FDescription;
-  d.Programme = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+  d.Programme = CheminExecutable();
   d.Arguments = AService.ArgumentsLigneDeCommande();
   d.Arguments << QStringLiteral("-svc");
   d.Groupe = AService.FNomGroupe;
