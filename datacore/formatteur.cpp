@@ -309,6 +309,26 @@ int TailleOrdinal(const TypeInfoType* AInfo) {
   return 4;
 }
 
+uint32_t LireOrdinal(const void* AValeur, int ATaille) {
+  switch (ATaille) {
+    case 1: return *static_cast<const uint8_t*>(AValeur);
+    case 2: return *static_cast<const uint16_t*>(AValeur);
+    default: return *static_cast<const uint32_t*>(AValeur);
+  }
+}
+
+void EcrireOrdinal(void* AValeur, int ATaille, uint32_t AOrdinal) {
+  switch (ATaille) {
+    case 1: *static_cast<uint8_t*>(AValeur) = uint8_t(AOrdinal); break;
+    case 2: *static_cast<uint16_t*>(AValeur) = uint16_t(AOrdinal); break;
+    default: *static_cast<uint32_t*>(AValeur) = AOrdinal; break;
+  }
+}
+
+bool OrdinalHorsEtendue(const TypeInfoType* AInfo, uint32_t AOrdinal) {
+  return AOrdinal < uint32_t(AInfo->ValeurMin) || AOrdinal > uint32_t(AInfo->ValeurMax);
+}
+
 void EtendueEnsemble(const TypeInfoType* AInfo, int64_t& AMin, int64_t& AMax) {
   const TypeInfoType* base = AInfo->TypeElement ? AInfo->TypeElement : AInfo;
   AMin = base->ValeurMin;

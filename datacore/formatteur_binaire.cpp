@@ -339,29 +339,7 @@ int32_t TBinaryFormatterWithSize::FinLectureElement() {
 // ---------------------------------------------------------------------------------------------
 // Enumerations, sets and dynamic arrays
 
-
 namespace {
-uint32_t LireOrdinal(const void* AValeur, int ATaille) {
-  switch (ATaille) {
-    case 1: return *static_cast<const uint8_t*>(AValeur);
-    case 2: return *static_cast<const uint16_t*>(AValeur);
-    default: return *static_cast<const uint32_t*>(AValeur);
-  }
-}
-
-void EcrireOrdinal(void* AValeur, int ATaille, uint32_t AOrdinal) {
-  switch (ATaille) {
-    case 1: *static_cast<uint8_t*>(AValeur) = uint8_t(AOrdinal); break;
-    case 2: *static_cast<uint16_t*>(AValeur) = uint16_t(AOrdinal); break;
-    default: *static_cast<uint32_t*>(AValeur) = AOrdinal; break;
-  }
-}
-
-// Compared unsigned, as the ordinals travel.
-bool HorsEtendue(const TypeInfoType* AInfo, uint32_t AOrdinal) {
-  return AOrdinal < uint32_t(AInfo->ValeurMin) || AOrdinal > uint32_t(AInfo->ValeurMax);
-}
-
 // True when a bit of the first byte below the lowest value, or of the last byte above the highest,
 // is set.
 bool BitsHorsEtendue(const TypeInfoType* AInfo, const uint8_t* AOctets) {
@@ -388,7 +366,7 @@ int32_t TBinaryFormatter::Write(const void* AValeur, const TypeInfoType* AInfo) 
   switch (AInfo->Genre) {
     case TTypeKind::tkEnumeration: {
       const uint32_t ordinal = LireOrdinal(AValeur, TailleOrdinal(AInfo));
-      if (GetModeStrict() && HorsEtendue(AInfo, ordinal)) throw ERangeError(LireChaine(SWriteError));
+      if (GetModeStrict() && OrdinalHorsEtendue(AInfo, ordinal)) throw ERangeError(LireChaine(SWriteError));
       return WriteLongWord(ordinal);
     }
     case TTypeKind::tkSet: {
@@ -418,7 +396,7 @@ int32_t TBinaryFormatter::Read(void* AValeur, const TypeInfoType* AInfo) {
     case TTypeKind::tkEnumeration: {
       uint32_t ordinal = 0;
       const int32_t r = ReadLongWord(ordinal);
-      if (r > 0 && HorsEtendue(AInfo, ordinal)) throw ERangeError(LireChaine(SReadError));
+      if (r > 0 && OrdinalHorsEtendue(AInfo, ordinal)) throw ERangeError(LireChaine(SReadError));
       if (r >= 0) EcrireOrdinal(AValeur, TailleOrdinal(AInfo), ordinal);
       return r;
     }

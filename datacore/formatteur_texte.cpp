@@ -183,13 +183,9 @@ int32_t TCustomFormateurTexte::ReadDateTime(double& AValeur) {
 
 int32_t TCustomFormateurTexte::Write(const void* AValeur, const TypeInfoType* AInfo) {
   if (AInfo && AInfo->Genre == TTypeKind::tkEnumeration) {
-    const int taille = TailleOrdinal(AInfo);
-    const uint32_t ordinal = taille == 1   ? *static_cast<const uint8_t*>(AValeur)
-                             : taille == 2 ? *static_cast<const uint16_t*>(AValeur)
-                                           : *static_cast<const uint32_t*>(AValeur);
-    // Compared unsigned, whatever the strict flag.
-    if (ordinal < uint32_t(AInfo->ValeurMin) || ordinal > uint32_t(AInfo->ValeurMax))
-      throw ERangeError(LireChaine(SWriteError));
+    const uint32_t ordinal = LireOrdinal(AValeur, TailleOrdinal(AInfo));
+    // Refused whatever the strict flag: the value has no name to write.
+    if (OrdinalHorsEtendue(AInfo, ordinal)) throw ERangeError(LireChaine(SWriteError));
     return EcrireTexte(AInfo->NomValeur(int64_t(ordinal)));
   }
   return TCustomFormatter::Write(AValeur, AInfo);
@@ -201,12 +197,7 @@ int32_t TCustomFormateurTexte::Read(void* AValeur, const TypeInfoType* AInfo) {
     const int32_t r = LireTexte(nom);
     const int64_t ordinal = AInfo->NomsEnumeration().indexOf(nom);
     if (ordinal < 0) throw ERangeError(LireChaine(SReadError));
-    const auto valeur = uint32_t(AInfo->ValeurMin + ordinal);
-    switch (TailleOrdinal(AInfo)) {
-      case 1: *static_cast<uint8_t*>(AValeur) = uint8_t(valeur); break;
-      case 2: *static_cast<uint16_t*>(AValeur) = uint16_t(valeur); break;
-      default: *static_cast<uint32_t*>(AValeur) = valeur; break;
-    }
+    EcrireOrdinal(AValeur, TailleOrdinal(AInfo), uint32_t(AInfo->ValeurMin + ordinal));
     return r;
   }
   return TCustomFormatter::Read(AValeur, AInfo);

@@ -16,6 +16,11 @@
 
 // Size in bytes of an ordinal value of the type (1, 2 or 4).
 int TailleOrdinal(const TypeInfoType* AInfo);
+// An ordinal value stored in ATaille bytes (1, 2 or 4), read or written.
+uint32_t LireOrdinal(const void* AValeur, int ATaille);
+void EcrireOrdinal(void* AValeur, int ATaille, uint32_t AOrdinal);
+// True when the ordinal lies outside the type's range (compared unsigned, as ordinals travel).
+bool OrdinalHorsEtendue(const TypeInfoType* AInfo, uint32_t AOrdinal);
 // The range of a set's base type: its element type's when it has one, else its own.
 void EtendueEnsemble(const TypeInfoType* AInfo, int64_t& AMin, int64_t& AMax);
 // Number of bytes of a set value; 0 when the range is not one a set can have (0..255).
