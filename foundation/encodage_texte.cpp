@@ -26,6 +26,7 @@ QString DecoderAscii(QByteArrayView AOctets) {
 
 QByteArray EncoderUtf16(QStringView ATexte, bool AGrosBoutiste) {
   QByteArray octets(ATexte.size() * 2, Qt::Uninitialized);
+  if (ATexte.isEmpty()) return octets;  // (the conversion must not see a null buffer)
   if (AGrosBoutiste)
     qToBigEndian<char16_t>(ATexte.utf16(), ATexte.size(), octets.data());
   else
@@ -36,11 +37,14 @@ QByteArray EncoderUtf16(QStringView ATexte, bool AGrosBoutiste) {
 QString DecoderUtf16(QByteArrayView AOctets, bool AGrosBoutiste) {
   const qsizetype unites = AOctets.size() / 2;
   QString texte(unites + (AOctets.size() % 2), Qt::Uninitialized);
-  auto* unitesTexte = reinterpret_cast<char16_t*>(texte.data());
-  if (AGrosBoutiste)
-    qFromBigEndian<char16_t>(AOctets.data(), unites, unitesTexte);
-  else
-    qFromLittleEndian<char16_t>(AOctets.data(), unites, unitesTexte);
+  // (The conversion must not see a null buffer, which an empty input may have.)
+  if (unites > 0) {
+    auto* unitesTexte = reinterpret_cast<char16_t*>(texte.data());
+    if (AGrosBoutiste)
+      qFromBigEndian<char16_t>(AOctets.data(), unites, unitesTexte);
+    else
+      qFromLittleEndian<char16_t>(AOctets.data(), unites, unitesTexte);
+  }
   // An odd last byte is half a character.
   if (AOctets.size() % 2) texte[unites] = QChar(QChar::ReplacementCharacter);
   return texte;

@@ -126,14 +126,14 @@ int EtatReglages(const QSettings& AReglages) {
 
 QByteArray OctetsUtf16(const QString& ATexte) {
   QByteArray r(ATexte.size() * 2, Qt::Uninitialized);
-  qToLittleEndian<char16_t>(ATexte.utf16(), ATexte.size(), r.data());
+  if (!ATexte.isEmpty()) qToLittleEndian<char16_t>(ATexte.utf16(), ATexte.size(), r.data());
   return r;
 }
 
 // An odd last byte is not part of any character.
 QString TexteUtf16(const QByteArray& AOctets) {
   QString r(AOctets.size() / 2, Qt::Uninitialized);
-  qFromLittleEndian<char16_t>(AOctets.constData(), r.size(), reinterpret_cast<char16_t*>(r.data()));
+  if (!r.isEmpty()) qFromLittleEndian<char16_t>(AOctets.constData(), r.size(), reinterpret_cast<char16_t*>(r.data()));
   return r;
 }
 
