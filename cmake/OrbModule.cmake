@@ -1,14 +1,24 @@
-# orb_bibliotheque(<name> DEPENDANCES <targets...>)
-# Builds every .cpp of the current folder into the library <name>, and every tests/test_*.cpp into
-# one test binary test_<name> registered with CTest. New modules need no change here.
+# orb_bibliotheque(<name> [DOSSIERS <sub-folders...>] DEPENDANCES <targets...>)
+# Builds every .cpp of the current folder and of its concern sub-folders (DOSSIERS) into the
+# library <name>, and every tests/test_*.cpp into one test binary test_<name> registered with CTest.
+# Each of those folders is on the include path of the library and of its users, so a header is
+# included by its bare name wherever it lives. New modules need no change here.
 function(orb_bibliotheque nom)
-  cmake_parse_arguments(ARG "" "" "DEPENDANCES;DEPENDANCES_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DOSSIERS;DEPENDANCES;DEPENDANCES_TESTS" ${ARGN})
   if(ORB_SEULEMENT AND NOT nom IN_LIST ORB_SEULEMENT)
     return()
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(dossiers "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(sous ${ARG_DOSSIERS})
+    list(APPEND dossiers "${CMAKE_CURRENT_SOURCE_DIR}/${sous}")
+  endforeach()
+  set(sources)
+  foreach(dossier ${dossiers})
+    file(GLOB trouves CONFIGURE_DEPENDS "${dossier}/*.cpp" "${dossier}/*.h")
+    list(APPEND sources ${trouves})
+  endforeach()
   add_library(${nom} STATIC ${sources})
-  target_include_directories(${nom} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}")
+  target_include_directories(${nom} PUBLIC ${dossiers} "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${nom} PUBLIC ${ARG_DEPENDANCES})
   if(ORB_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
