@@ -11,6 +11,9 @@ void EnregistrerModuleChainesCourtes();
 void EnregistrerModuleTextes();
 void EnregistrerModuleTypes();
 void EnregistrerModuleSysteme();
+void EnregistrerModuleJournal();
+void EnregistrerModuleReglages();
+void EnregistrerModuleXml();
 
 void EnregistrerModuleFondation() {
   DefinirThreadPrincipal();
@@ -25,6 +28,9 @@ void EnregistrerModuleFondation() {
   EnregistrerModuleTextes();
   EnregistrerModuleTypes();
   EnregistrerModuleSysteme();
+  EnregistrerModuleJournal();
+  EnregistrerModuleReglages();
+  EnregistrerModuleXml();
 }
 
 void TerminerModules() { TClasseFinalisable::ExecuterFinalisations(); }
