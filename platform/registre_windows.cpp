@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
-#include <QVariant>
 #include <QtEndian>
 
+#include <map>
 #include <optional>
 
 namespace plateforme {
@@ -24,9 +25,14 @@ const QString PrefixeMultiChaine = QStringLiteral("multi_sz:");
 const QString MarqueCle = QStringLiteral("%");
 // The encoded form of the empty name (the key's default value).
 const QString NomParDefaut = QStringLiteral("@");
+// How long a write waits for another process that holds the file's lock.
+constexpr int AttenteVerrouMs = 5000;
 
-// Names go into QSettings keys, where "/" and "\" separate groups: those characters, and the
-// ones the encoding itself uses, are percent-encoded.
+// ---------------------------------------------------------------------------------------------------
+// Names of keys and values
+
+// Names go into INI keys, where "/" and "\" separate levels: those characters, and the ones the
+// encoding itself uses, are percent-encoded.
 QString EncoderNom(const QString& ANom) {
   if (ANom.isEmpty()) return NomParDefaut;
   QString r;
@@ -69,59 +75,403 @@ std::optional<QString> DecoderNom(const QString& ACode) {
 // locale); so does this stand-in.
 bool MemeNom(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
-QStringList Segments(const QString& AChemin) {
+QStringList Segments(const QString& AChemin) { return AChemin.split(u'\\', Qt::SkipEmptyParts); }
+
+// ---------------------------------------------------------------------------------------------------
+// The root in memory: one node per key, with its subkeys and values under their stored spelling.
+
+struct TypeNoeud {
+  std::map<QString, TypeNoeud> Enfants;
+  std::map<QString, QString> Valeurs;
+};
+
+// The stored spelling, among AEntrees, of the entry whose decoded name matches ANom.
+template <class M>
+typename M::iterator TrouverEntree(M& AEntrees, const QString& ANom) {
+  const auto exacte = AEntrees.find(EncoderNom(ANom));
+  if (exacte != AEntrees.end()) return exacte;
+  for (auto it = AEntrees.begin(); it != AEntrees.end(); ++it) {
+    const std::optional<QString> nom = DecoderNom(it->first);
+    if (nom && MemeNom(*nom, ANom)) return it;
+  }
+  return AEntrees.end();
+}
+
+// The node of an existing key, or null.
+TypeNoeud* ResoudreCle(TypeNoeud& ARacine, const QStringList& ASegments) {
+  TypeNoeud* n = &ARacine;
+  for (const QString& s : ASegments) {
+    const auto it = TrouverEntree(n->Enfants, s);
+    if (it == n->Enfants.end()) return nullptr;
+    n = &it->second;
+  }
+  return n;
+}
+
+// Marks every level of the key as existing, creating what is missing; AModifie tells whether
+// anything was added.
+TypeNoeud& CreerNiveaux(TypeNoeud& ARacine, const QStringList& ASegments, bool& AModifie) {
+  TypeNoeud* n = &ARacine;
+  for (const QString& s : ASegments) {
+    auto it = TrouverEntree(n->Enfants, s);
+    if (it == n->Enfants.end()) it = n->Enfants.emplace(EncoderNom(s), TypeNoeud()).first;
+    n = &it->second;
+    if (n->Valeurs.emplace(MarqueCle, QString()).second) AModifie = true;
+  }
+  return *n;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The INI text, as QSettings writes and reads it: sections named by a first level ("General" for
+// the values at the top), "key=value" lines whose key holds the further levels separated by "\",
+// keys percent-encoded (%XX, %UXXXX), values escaped C-style and quoted when they need it, a
+// value beginning with "@" doubled, a value holding a NUL wrapped in "@String(...)".
+
+bool EstBlanc(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Only spaces and tabs surround INI items: other white space (a no-break space) is content.
+QString SansBlancs(const QString& ATexte) {
+  qsizetype debut = 0, fin = ATexte.size();
+  while (debut < fin && EstBlanc(ATexte[debut])) ++debut;
+  while (fin > debut && EstBlanc(ATexte[fin - 1])) --fin;
+  return ATexte.mid(debut, fin - debut);
+}
+
+int ChiffreHexa(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+// The number written as N hexadecimal digits at APosition, or -1.
+int LireHexa(const QString& ATexte, qsizetype APosition, int AChiffres) {
+  if (APosition + AChiffres > ATexte.size()) return -1;
+  int v = 0;
+  for (int k = 0; k < AChiffres; ++k) {
+    const int d = ChiffreHexa(ATexte[APosition + k]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The levels of a key text: "\" and "/" separate them, empty levels are dropped.
+QStringList LireCleIni(const QString& ATexte) {
   QStringList r;
-  for (const QString& s : AChemin.split(u'\\', Qt::SkipEmptyParts)) r << s;
+  QString courant;
+  for (qsizetype i = 0; i < ATexte.size(); ++i) {
+    const QChar c = ATexte[i];
+    if (c == u'\\' || c == u'/') {
+      if (!courant.isEmpty()) r << courant;
+      courant.clear();
+      continue;
+    }
+    if (c == u'%') {
+      int v = -1;
+      if (i + 1 < ATexte.size() && ATexte[i + 1] == u'U' && (v = LireHexa(ATexte, i + 2, 4)) >= 0) {
+        courant += QChar(char16_t(v));
+        i += 5;
+        continue;
+      }
+      if ((v = LireHexa(ATexte, i + 1, 2)) >= 0) {
+        courant += QChar(char16_t(v));
+        i += 2;
+        continue;
+      }
+    }
+    courant += c;
+  }
+  if (!courant.isEmpty()) r << courant;
   return r;
 }
 
-// The stored spelling of a child (group or key) whose decoded name matches ANom, if any.
-std::optional<QString> TrouverEnfant(const QStringList& AEnfants, const QString& ANom) {
-  const QString exact = EncoderNom(ANom);
-  if (AEnfants.contains(exact)) return exact;
-  for (const QString& e : AEnfants) {
-    const std::optional<QString> nom = DecoderNom(e);
-    if (nom && MemeNom(*nom, ANom)) return e;
+void EcrireNiveauIni(const QString& ANom, QByteArray& ASortie) {
+  static const char Chiffres[] = "0123456789ABCDEF";
+  for (QChar c : ANom) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-' ||
+        u == u'.') {
+      ASortie += char(u);
+    } else if (u <= 0xFF) {
+      ASortie += '%';
+      ASortie += Chiffres[u >> 4];
+      ASortie += Chiffres[u & 0xF];
+    } else {
+      ASortie += "%U";
+      for (int decalage = 12; decalage >= 0; decalage -= 4) ASortie += Chiffres[(u >> decalage) & 0xF];
+    }
   }
-  return std::nullopt;
 }
 
-// The QSettings group of an existing key, in its stored spelling; nullopt when a level is missing.
-std::optional<QString> ResoudreCle(QSettings& AReglages, const QString& AChemin) {
-  QString groupe;
-  for (const QString& segment : Segments(AChemin)) {
-    AReglages.beginGroup(groupe);
-    const std::optional<QString> enfant = TrouverEnfant(AReglages.childGroups(), segment);
-    AReglages.endGroup();
-    if (!enfant) return std::nullopt;
-    groupe = groupe.isEmpty() ? *enfant : groupe + u'/' + *enfant;
+// The stored text of a value part ("=" excluded), or nullopt when it is malformed (an unclosed
+// quote, a numeric escape beyond 16 bits). An unquoted ";" starts a comment; blanks around the
+// value are dropped unless quoted or escaped.
+std::optional<QString> LireValeurIni(const QString& ATexte) {
+  QString r;
+  qsizetype garder = 0;  // the length of r that trailing blanks do not count in
+  bool guillemets = false;
+  const qsizetype n = ATexte.size();
+  qsizetype i = 0;
+  while (i < n && EstBlanc(ATexte[i])) ++i;
+  for (; i < n; ++i) {
+    const QChar c = ATexte[i];
+    if (c == u'"') {
+      guillemets = !guillemets;
+      continue;
+    }
+    if (c == u';' && !guillemets) break;
+    if (c != u'\\') {
+      r += c;
+      if (guillemets || !EstBlanc(c)) garder = r.size();
+      continue;
+    }
+    if (++i == n) break;
+    const QChar e = ATexte[i];
+    switch (e.unicode()) {
+      case u'a': r += QChar(0x07); break;
+      case u'b': r += QChar(0x08); break;
+      case u'f': r += QChar(0x0C); break;
+      case u'n': r += QChar(0x0A); break;
+      case u'r': r += QChar(0x0D); break;
+      case u't': r += QChar(0x09); break;
+      case u'v': r += QChar(0x0B); break;
+      case u'x':
+      case u'0': case u'1': case u'2': case u'3': case u'4': case u'5': case u'6': case u'7': {
+        // As many digits as follow: the writer escapes a digit that comes after such an escape.
+        const int base = e == u'x' ? 16 : 8;
+        uint32_t v = e == u'x' ? 0 : uint32_t(e.unicode() - u'0');
+        qsizetype chiffres = e == u'x' ? 0 : 1;
+        while (i + 1 < n) {
+          const int d = ChiffreHexa(ATexte[i + 1]);
+          if (d < 0 || d >= base) break;
+          v = v * base + d;
+          if (v > 0xFFFF) return std::nullopt;
+          ++chiffres;
+          ++i;
+        }
+        if (chiffres == 0) return std::nullopt;
+        r += QChar(char16_t(v));
+        break;
+      }
+      default: r += e;  // "\\", "\"", "\'", "\?", and any other character kept as it is
+    }
+    garder = r.size();
   }
-  return groupe;
+  if (guillemets) return std::nullopt;
+  r.truncate(garder);
+  if (r.startsWith(QStringLiteral("@@"))) return r.mid(1);
+  if (r.startsWith(QStringLiteral("@String(")) && r.endsWith(u')')) return r.mid(8, r.size() - 9);
+  if (r.startsWith(QStringLiteral("@ByteArray(")) && r.endsWith(u')')) return r.mid(11, r.size() - 12);
+  if (r == QStringLiteral("@Invalid()")) return QString();
+  return r;
 }
 
-// Creates the root's folder and an empty file, both private, when they are missing.
-bool PreparerFichier(const QString& AFichier) {
-  const QFileInfo info(AFichier);
-  QDir dossier = info.absoluteDir();
-  if (!dossier.exists()) {
-    if (!QDir().mkpath(dossier.absolutePath())) return false;
-    QFile::setPermissions(dossier.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+void EcrireValeurIni(const QString& AValeur, QByteArray& ASortie) {
+  QString v = AValeur;
+  if (v.contains(QChar(0))) v = QStringLiteral("@String(") + v + u')';
+  else if (v.startsWith(u'@')) v.prepend(u'@');
+  const bool guillemets = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace() || v.contains(u';') ||
+                                           v.contains(u',') || v.contains(u'=') || v.contains(u'"'));
+  if (guillemets) ASortie += '"';
+  bool apresNumerique = false;  // a digit right after a numeric escape would extend it
+  for (qsizetype i = 0; i < v.size(); ++i) {
+    const char16_t u = v[i].unicode();
+    const bool paire = QChar::isHighSurrogate(u) && i + 1 < v.size() && QChar::isLowSurrogate(v[i + 1].unicode());
+    const bool orpheline = QChar::isSurrogate(u) && !paire;
+    bool numerique = false;
+    switch (u) {
+      case u'\\': ASortie += "\\\\"; break;
+      case u'"': ASortie += "\\\""; break;
+      case 0x07: ASortie += "\\a"; break;
+      case 0x08: ASortie += "\\b"; break;
+      case 0x0C: ASortie += "\\f"; break;
+      case 0x0A: ASortie += "\\n"; break;
+      case 0x0D: ASortie += "\\r"; break;
+      case 0x09: ASortie += "\\t"; break;
+      case 0x0B: ASortie += "\\v"; break;
+      default:
+        if (u < 0x20 || u == 0x7F || orpheline || (apresNumerique && ChiffreHexa(v[i]) >= 0)) {
+          ASortie += "\\x" + QByteArray::number(uint(u), 16);
+          numerique = true;
+        } else if (u < 0x80) {
+          ASortie += char(u);
+        } else if (paire) {
+          ASortie += QStringView(v).sliced(i, 2).toUtf8();
+          ++i;
+        } else {
+          ASortie += QStringView(v).sliced(i, 1).toUtf8();
+        }
+    }
+    apresNumerique = numerique;
   }
-  if (!info.exists()) {
-    QFile f(AFichier);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return QFileInfo::exists(AFichier);
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  }
-  return QFileInfo(AFichier).isWritable();
+  if (guillemets) ASortie += '"';
 }
 
-int EtatReglages(const QSettings& AReglages) {
-  switch (AReglages.status()) {
-    case QSettings::NoError: return ERREUR_AUCUNE;
-    case QSettings::AccessError: return ERREUR_ACCES_REFUSE;
-    case QSettings::FormatError: return ERREUR_DONNEES_INVALIDES;
+// Reads the text of a root file into ARacine; ERREUR_REGISTRE_ENDOMMAGE when it is not a
+// well-formed INI file.
+int AnalyserFichier(const QByteArray& AOctets, TypeNoeud& ARacine) {
+  if (AOctets.contains('\0')) return ERREUR_REGISTRE_ENDOMMAGE;
+  QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QByteArrayView octets(AOctets);
+  if (octets.startsWith("\xEF\xBB\xBF")) octets = octets.sliced(3);
+  const QString texte = decodeur.decode(octets);
+  if (decodeur.hasError()) return ERREUR_REGISTRE_ENDOMMAGE;
+
+  QStringList section;
+  qsizetype debut = 0;
+  while (debut < texte.size()) {
+    // One line; a value whose last backslash is not escaped goes on over the next line.
+    QString ligne;
+    for (;;) {
+      qsizetype fin = debut;
+      while (fin < texte.size() && texte[fin] != u'\n' && texte[fin] != u'\r') ++fin;
+      ligne += QStringView(texte).sliced(debut, fin - debut);
+      debut = fin;
+      if (debut < texte.size() && texte[debut] == u'\r') ++debut;
+      if (debut < texte.size() && texte[debut] == u'\n') ++debut;
+      qsizetype barres = 0;
+      while (barres < ligne.size() && ligne[ligne.size() - 1 - barres] == u'\\') ++barres;
+      if (barres % 2 == 0 || !ligne.contains(u'=') || debut >= texte.size()) break;
+      ligne.chop(1);
+    }
+    const QString l = SansBlancs(ligne);
+    if (l.isEmpty() || l.startsWith(u';') || l.startsWith(u'#')) continue;
+    if (l.startsWith(u'[')) {
+      if (!l.endsWith(u']')) return ERREUR_REGISTRE_ENDOMMAGE;
+      const QString nom = SansBlancs(l.mid(1, l.size() - 2));
+      if (nom.compare(QStringLiteral("general"), Qt::CaseInsensitive) == 0) section.clear();
+      else if (nom.compare(QStringLiteral("%general"), Qt::CaseInsensitive) == 0) section = QStringList{nom.mid(1)};
+      else section = LireCleIni(nom);
+      if (section.size() > ProfondeurMaxCleRegistre) return ERREUR_REGISTRE_ENDOMMAGE;
+      continue;
+    }
+    const qsizetype egal = l.indexOf(u'=');
+    if (egal < 0) return ERREUR_REGISTRE_ENDOMMAGE;
+    const QStringList niveaux = section + LireCleIni(SansBlancs(l.left(egal)));
+    if (niveaux.isEmpty() || niveaux.size() > ProfondeurMaxCleRegistre + 1) return ERREUR_REGISTRE_ENDOMMAGE;
+    const std::optional<QString> valeur = LireValeurIni(l.mid(egal + 1));
+    if (!valeur) return ERREUR_REGISTRE_ENDOMMAGE;
+    TypeNoeud* n = &ARacine;
+    for (qsizetype k = 0; k + 1 < niveaux.size(); ++k) n = &n->Enfants[niveaux[k]];
+    n->Valeurs[niveaux.back()] = *valeur;
   }
-  return ERREUR_DONNEES_INVALIDES;
+  return ERREUR_AUCUNE;
+}
+
+// Every value below ANoeud, its key being the levels from the section down ("\" between them).
+void EcrireValeursIni(const TypeNoeud& ANoeud, const QByteArray& APrefixe, QByteArray& ASortie) {
+  for (const auto& [nom, valeur] : ANoeud.Valeurs) {
+    ASortie += APrefixe;
+    EcrireNiveauIni(nom, ASortie);
+    ASortie += '=';
+    EcrireValeurIni(valeur, ASortie);
+    ASortie += '\n';
+  }
+  for (const auto& [nom, enfant] : ANoeud.Enfants) {
+    QByteArray prefixe = APrefixe;
+    EcrireNiveauIni(nom, prefixe);
+    prefixe += '\\';
+    EcrireValeursIni(enfant, prefixe, ASortie);
+  }
+}
+
+QByteArray TexteFichier(const TypeNoeud& ARacine) {
+  QByteArray r;
+  for (const auto& [nom, valeur] : ARacine.Valeurs) {
+    if (r.isEmpty()) r += "[General]\n";
+    EcrireNiveauIni(nom, r);
+    r += '=';
+    EcrireValeurIni(valeur, r);
+    r += '\n';
+  }
+  for (const auto& [nom, enfant] : ARacine.Enfants) {
+    QByteArray valeurs;
+    EcrireValeursIni(enfant, QByteArray(), valeurs);
+    if (valeurs.isEmpty()) continue;  // a key with nothing below it is not kept
+    if (!r.isEmpty()) r += '\n';
+    QByteArray section;
+    EcrireNiveauIni(nom, section);
+    if (section.compare("general", Qt::CaseInsensitive) == 0) section.prepend('%');
+    r += '[' + section + "]\n" + valeurs;
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The root file
+
+// Reads the root file; AExiste tells whether there is one. Nothing of a larger file than the
+// limit is read.
+int ChargerRacine(RacineRegistre ARacine, TypeNoeud& ANoeud, bool& AExiste) {
+  QFile f(FichierRacineRegistre(ARacine));
+  AExiste = f.exists();
+  if (!AExiste) return ERREUR_AUCUNE;
+  if (!f.open(QIODevice::ReadOnly)) {
+    AExiste = f.exists();
+    return AExiste ? ERREUR_ACCES_REFUSE : ERREUR_AUCUNE;
+  }
+  if (f.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
+  const QByteArray octets = f.read(TailleMaxFichierRegistre + 1);
+  if (f.error() != QFileDevice::NoError) return ERREUR_ACCES_REFUSE;
+  if (octets.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
+  return AnalyserFichier(octets, ANoeud);
+}
+
+// Replaces the root file with the text of ANoeud: all of it, or nothing.
+int EnregistrerRacine(const QString& AFichier, const TypeNoeud& ANoeud) {
+  const QByteArray texte = TexteFichier(ANoeud);
+  if (texte.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
+  QSaveFile f(AFichier);
+  // Unbuffered: a write that fails (full disk, size limit) must be seen here. Through the
+  // buffer it would only fail when commit() flushes, which does not notice it and would put the
+  // truncated file in place.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return ERREUR_ACCES_REFUSE;
+  if (!f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || f.write(texte) != texte.size()) {
+    f.cancelWriting();  // the temporary file is dropped, the root file is left as it was
+    return ERREUR_ECRITURE;
+  }
+  return f.commit() ? ERREUR_AUCUNE : ERREUR_ECRITURE;
+}
+
+// What a change reports: where it stopped, and whether there is anything to write.
+struct TypeChangement {
+  EtapeRegistre Etape = EtapeRegistre::Cle;
+  bool Modifie = false;
+};
+
+int Finir(int ACode, EtapeRegistre AEtape, EtapeRegistre* ASortie) {
+  if (ACode && ASortie) *ASortie = AEtape;
+  return ACode;
+}
+
+// One change of a root: under the file's lock, the file is read once, AChanger changes the
+// memory copy (setting the step a failure of the write belongs to), and the file is replaced
+// once. ACreer: a missing file (and folder) is created; otherwise a missing file is a missing key.
+template <class F>
+int ChangerRacine(RacineRegistre ARacine, bool ACreer, EtapeRegistre* AEtape, F AChanger) {
+  const QString fichier = FichierRacineRegistre(ARacine);
+  const QString dossier = DossierRacineRegistre(ARacine);
+  if (!QFileInfo::exists(dossier)) {
+    if (!ACreer) return Finir(ERREUR_FICHIER_INTROUVABLE, EtapeRegistre::Cle, AEtape);
+    if (!QDir().mkpath(dossier)) return Finir(ERREUR_ACCES_REFUSE, EtapeRegistre::Cle, AEtape);
+    QFile::setPermissions(dossier, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  QLockFile verrou(fichier + QStringLiteral(".lock"));
+  if (!verrou.tryLock(AttenteVerrouMs))
+    return Finir(verrou.error() == QLockFile::LockFailedError ? ERREUR_VERROU : ERREUR_ACCES_REFUSE,
+                 EtapeRegistre::Cle, AEtape);
+  TypeNoeud racine;
+  bool existe = false;
+  if (const int e = ChargerRacine(ARacine, racine, existe)) return Finir(e, EtapeRegistre::Cle, AEtape);
+  if (!existe && !ACreer) return Finir(ERREUR_FICHIER_INTROUVABLE, EtapeRegistre::Cle, AEtape);
+  // A file the system may not change (read-only) is not replaced behind its back.
+  if (existe && !QFileInfo(fichier).isWritable()) return Finir(ERREUR_ACCES_REFUSE, EtapeRegistre::Cle, AEtape);
+  TypeChangement changement;
+  if (const int e = AChanger(racine, changement)) return Finir(e, changement.Etape, AEtape);
+  if (!changement.Modifie && existe) return ERREUR_AUCUNE;
+  return Finir(EnregistrerRacine(fichier, racine), changement.Etape, AEtape);
 }
 
 QByteArray OctetsUtf16(const QString& ATexte) {
@@ -137,31 +487,26 @@ QString TexteUtf16(const QByteArray& AOctets) {
   return r;
 }
 
-// Marks every level of the key as existing, creating what is missing; answers the group.
-QString CreerNiveaux(QSettings& AReglages, const QString& AChemin) {
-  QString groupe;
-  for (const QString& segment : Segments(AChemin)) {
-    AReglages.beginGroup(groupe);
-    const QString enfant = TrouverEnfant(AReglages.childGroups(), segment).value_or(EncoderNom(segment));
-    AReglages.endGroup();
-    groupe = groupe.isEmpty() ? enfant : groupe + u'/' + enfant;
-    AReglages.beginGroup(groupe);
-    if (!AReglages.contains(MarqueCle)) AReglages.setValue(MarqueCle, QString());
-    AReglages.endGroup();
+// The stored text of a value, or ERREUR_DONNEES_INVALIDES for bytes that do not fit the type.
+int TexteStocke(const TypeValeurBrute& AValeur, QString& AStocke) {
+  switch (AValeur.Type) {
+    case TypeValeurRegistre::Chaine: {
+      QString texte = TexteUtf16(AValeur.Octets);
+      if (texte.endsWith(QChar(0))) texte.chop(1);
+      AStocke = PrefixeChaine + texte;
+      return ERREUR_AUCUNE;
+    }
+    case TypeValeurRegistre::Entier: {
+      if (AValeur.Octets.size() != 4) return ERREUR_DONNEES_INVALIDES;
+      const uint32_t v = qFromLittleEndian<uint32_t>(AValeur.Octets.constData());
+      AStocke = PrefixeEntier + QStringLiteral("%1").arg(v, 8, 16, QChar(u'0'));
+      return ERREUR_AUCUNE;
+    }
+    case TypeValeurRegistre::MultiChaine:
+      AStocke = PrefixeMultiChaine + TexteUtf16(AValeur.Octets);
+      return ERREUR_AUCUNE;
   }
-  return groupe;
-}
-
-// Enters the group of an existing key and finds the stored spelling of a value in it.
-int EntrerDansValeur(QSettings& AReglages, const QString& AChemin, const QString& ANom, QString& ACle) {
-  if (const int e = EtatReglages(AReglages)) return e;
-  const std::optional<QString> groupe = ResoudreCle(AReglages, AChemin);
-  if (!groupe) return ERREUR_FICHIER_INTROUVABLE;
-  AReglages.beginGroup(*groupe);
-  const std::optional<QString> cle = TrouverEnfant(AReglages.childKeys(), ANom);
-  if (!cle) return ERREUR_FICHIER_INTROUVABLE;
-  ACle = *cle;
-  return ERREUR_AUCUNE;
+  return ERREUR_DONNEES_INVALIDES;
 }
 
 }  // namespace
@@ -185,31 +530,35 @@ QString FichierRacineRegistre(RacineRegistre ARacine) {
 }
 
 int OuvrirCleRegistre(RacineRegistre ARacine, const QString& AChemin) {
-  QSettings reglages(FichierRacineRegistre(ARacine), QSettings::IniFormat);
-  if (int e = EtatReglages(reglages)) return e;
-  return ResoudreCle(reglages, AChemin) ? ERREUR_AUCUNE : ERREUR_FICHIER_INTROUVABLE;
+  TypeNoeud racine;
+  bool existe = false;
+  if (const int e = ChargerRacine(ARacine, racine, existe)) return e;
+  return ResoudreCle(racine, Segments(AChemin)) ? ERREUR_AUCUNE : ERREUR_FICHIER_INTROUVABLE;
 }
 
 int CreerCleRegistre(RacineRegistre ARacine, const QString& AChemin) {
-  const QString fichier = FichierRacineRegistre(ARacine);
-  if (!PreparerFichier(fichier)) return ERREUR_ACCES_REFUSE;
-  QSettings reglages(fichier, QSettings::IniFormat);
-  if (int e = EtatReglages(reglages)) return e;
-  if (Segments(AChemin).isEmpty()) return ERREUR_AUCUNE;
-  CreerNiveaux(reglages, AChemin);
-  reglages.sync();
-  return EtatReglages(reglages);
+  const QStringList segments = Segments(AChemin);
+  if (segments.size() > ProfondeurMaxCleRegistre) return ERREUR_DONNEES_INVALIDES;
+  return ChangerRacine(ARacine, true, nullptr, [&](TypeNoeud& ARacineFichier, TypeChangement& AChangement) {
+    CreerNiveaux(ARacineFichier, segments, AChangement.Modifie);
+    return ERREUR_AUCUNE;
+  });
 }
 
-int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur) {
-  QSettings reglages(FichierRacineRegistre(ARacine), QSettings::IniFormat);
-  QString cle;
-  if (const int e = EntrerDansValeur(reglages, AChemin, ANom, cle)) return e;
-  const QString stocke = reglages.value(cle).toString();
+int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur,
+                       EtapeRegistre* AEtape) {
+  TypeNoeud racine;
+  bool existe = false;
+  if (const int e = ChargerRacine(ARacine, racine, existe)) return Finir(e, EtapeRegistre::Cle, AEtape);
+  TypeNoeud* cle = ResoudreCle(racine, Segments(AChemin));
+  if (!cle) return Finir(ERREUR_FICHIER_INTROUVABLE, EtapeRegistre::Cle, AEtape);
+  const auto it = TrouverEntree(cle->Valeurs, ANom);
+  if (it == cle->Valeurs.end()) return Finir(ERREUR_FICHIER_INTROUVABLE, EtapeRegistre::Valeur, AEtape);
+  const QString& stocke = it->second;
   if (stocke.startsWith(PrefixeEntier)) {
     bool ok = false;
     const uint32_t v = stocke.mid(PrefixeEntier.size()).toUInt(&ok, 16);
-    if (!ok) return ERREUR_DONNEES_INVALIDES;
+    if (!ok) return Finir(ERREUR_DONNEES_INVALIDES, EtapeRegistre::Valeur, AEtape);
     AValeur.Type = TypeValeurRegistre::Entier;
     AValeur.Octets = QByteArray(4, '\0');
     qToLittleEndian(v, AValeur.Octets.data());
@@ -226,81 +575,55 @@ int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QSt
 }
 
 int EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
-                         const TypeValeurBrute& AValeur) {
+                         const TypeValeurBrute& AValeur, EtapeRegistre* AEtape) {
   QString stocke;
-  switch (AValeur.Type) {
-    case TypeValeurRegistre::Chaine: {
-      QString texte = TexteUtf16(AValeur.Octets);
-      if (texte.endsWith(QChar(0))) texte.chop(1);
-      stocke = PrefixeChaine + texte;
-      break;
-    }
-    case TypeValeurRegistre::Entier: {
-      if (AValeur.Octets.size() != 4) return ERREUR_DONNEES_INVALIDES;
-      const uint32_t v = qFromLittleEndian<uint32_t>(AValeur.Octets.constData());
-      stocke = PrefixeEntier + QStringLiteral("%1").arg(v, 8, 16, QChar(u'0'));
-      break;
-    }
-    case TypeValeurRegistre::MultiChaine:
-      stocke = PrefixeMultiChaine + TexteUtf16(AValeur.Octets);
-      break;
-    default:
-      return ERREUR_DONNEES_INVALIDES;
-  }
-  const QString fichier = FichierRacineRegistre(ARacine);
-  if (!PreparerFichier(fichier)) return ERREUR_ACCES_REFUSE;
-  QSettings reglages(fichier, QSettings::IniFormat);
-  if (int e = EtatReglages(reglages)) return e;
-  const QString groupe = CreerNiveaux(reglages, AChemin);
-  reglages.beginGroup(groupe);
-  const QString cle = TrouverEnfant(reglages.childKeys(), ANom).value_or(EncoderNom(ANom));
-  reglages.setValue(cle, stocke);
-  reglages.endGroup();
-  reglages.sync();
-  return EtatReglages(reglages);
+  if (const int e = TexteStocke(AValeur, stocke)) return Finir(e, EtapeRegistre::Valeur, AEtape);
+  const QStringList segments = Segments(AChemin);
+  if (segments.size() > ProfondeurMaxCleRegistre) return Finir(ERREUR_DONNEES_INVALIDES, EtapeRegistre::Cle, AEtape);
+  return ChangerRacine(ARacine, true, AEtape, [&](TypeNoeud& ARacineFichier, TypeChangement& AChangement) {
+    // Writing the file creates the key when it was missing: a failure then is the key's.
+    TypeNoeud& cle = CreerNiveaux(ARacineFichier, segments, AChangement.Modifie);
+    AChangement.Etape = AChangement.Modifie ? EtapeRegistre::Cle : EtapeRegistre::Valeur;
+    const auto it = TrouverEntree(cle.Valeurs, ANom);
+    if (it == cle.Valeurs.end()) cle.Valeurs.emplace(EncoderNom(ANom), stocke);
+    else if (it->second != stocke) it->second = stocke;
+    else return ERREUR_AUCUNE;
+    AChangement.Modifie = true;
+    return ERREUR_AUCUNE;
+  });
 }
 
-int SupprimerValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom) {
-  const QString fichier = FichierRacineRegistre(ARacine);
-  QSettings reglages(fichier, QSettings::IniFormat);
-  QString cle;
-  if (const int e = EntrerDansValeur(reglages, AChemin, ANom, cle)) return e;
-  if (!QFileInfo(fichier).isWritable()) return ERREUR_ACCES_REFUSE;
-  // QSettings removes a key's sub-settings with it: a subkey spelled like the value is kept aside
-  // and put back.
-  QList<std::pair<QString, QVariant>> sousCle;
-  if (reglages.childGroups().contains(cle)) {
-    reglages.beginGroup(cle);
-    for (const QString& k : reglages.allKeys()) sousCle.append({k, reglages.value(k)});
-    reglages.endGroup();
-  }
-  reglages.remove(cle);
-  for (const auto& [k, v] : sousCle) reglages.setValue(cle + u'/' + k, v);
-  reglages.endGroup();
-  reglages.sync();
-  return EtatReglages(reglages);
+int SupprimerValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+                            EtapeRegistre* AEtape) {
+  const QStringList segments = Segments(AChemin);
+  return ChangerRacine(ARacine, false, AEtape, [&](TypeNoeud& ARacineFichier, TypeChangement& AChangement) {
+    TypeNoeud* cle = ResoudreCle(ARacineFichier, segments);
+    if (!cle) return ERREUR_FICHIER_INTROUVABLE;
+    AChangement.Etape = EtapeRegistre::Valeur;
+    const auto it = TrouverEntree(cle->Valeurs, ANom);
+    if (it == cle->Valeurs.end()) return ERREUR_FICHIER_INTROUVABLE;
+    cle->Valeurs.erase(it);
+    AChangement.Modifie = true;
+    return ERREUR_AUCUNE;
+  });
 }
 
-int SupprimerCleRegistre(RacineRegistre ARacine, const QString& AChemin) {
-  const QString fichier = FichierRacineRegistre(ARacine);
-  QSettings reglages(fichier, QSettings::IniFormat);
-  if (int e = EtatReglages(reglages)) return e;
-  if (Segments(AChemin).isEmpty()) return ERREUR_ACCES_REFUSE;  // a root is never deleted
-  const std::optional<QString> groupe = ResoudreCle(reglages, AChemin);
-  if (!groupe) return ERREUR_FICHIER_INTROUVABLE;
-  if (!QFileInfo(fichier).isWritable()) return ERREUR_ACCES_REFUSE;
-  // The same care for a value of the parent spelled like the key.
-  const qsizetype barre = groupe->lastIndexOf(u'/');
-  const QString parent = barre < 0 ? QString() : groupe->left(barre);
-  const QString nom = barre < 0 ? *groupe : groupe->mid(barre + 1);
-  reglages.beginGroup(parent);
-  const bool valeurHomonyme = reglages.childKeys().contains(nom);
-  const QVariant valeur = valeurHomonyme ? reglages.value(nom) : QVariant();
-  reglages.remove(nom);
-  if (valeurHomonyme) reglages.setValue(nom, valeur);
-  reglages.endGroup();
-  reglages.sync();
-  return EtatReglages(reglages);
+int SupprimerCleRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, EtapeRegistre* AEtape) {
+  const QStringList parent = Segments(AChemin);
+  const QStringList sousCle = Segments(ANom);
+  if (sousCle.isEmpty()) return Finir(ERREUR_ACCES_REFUSE, EtapeRegistre::Valeur, AEtape);  // a root is never deleted
+  return ChangerRacine(ARacine, false, AEtape, [&](TypeNoeud& ARacineFichier, TypeChangement& AChangement) {
+    if (!ResoudreCle(ARacineFichier, parent)) return ERREUR_FICHIER_INTROUVABLE;
+    AChangement.Etape = EtapeRegistre::Valeur;
+    // The key's own parent; values spelled like the key stay where they are.
+    TypeNoeud* dessus = ResoudreCle(ARacineFichier, parent + sousCle.first(sousCle.size() - 1));
+    if (!dessus) return ERREUR_FICHIER_INTROUVABLE;
+    const auto it = TrouverEntree(dessus->Enfants, sousCle.back());
+    if (it == dessus->Enfants.end()) return ERREUR_FICHIER_INTROUVABLE;
+    dessus->Enfants.erase(it);
+    AChangement.Modifie = true;
+    return ERREUR_AUCUNE;
+  });
 }
 
 }  // namespace plateforme

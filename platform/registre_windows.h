@@ -9,10 +9,21 @@
 //   machine: $ORB_REGISTRE_MACHINE, or /etc/velmora, file "HKEY_LOCAL_MACHINE.ini";
 //   user:    $ORB_REGISTRE_UTILISATEUR, or $XDG_CONFIG_HOME/velmora (~/.config/velmora), file
 //            "HKEY_CURRENT_USER.ini".
-// Files and folders created here are readable by their owner only; every write replaces the file
-// atomically. Operations answer a Windows error code (0 on success) and never raise.
+// Files and folders created here are readable by their owner only. Operations answer a Windows
+// error code (0 on success) and never raise.
+//
+// Each operation reads and parses its root file once, and a change writes it once: the file is
+// read whole (at most TailleMaxFichierRegistre bytes), changed in memory, then replaced atomically
+// under the lock file "<file>.lock" (the one QSettings takes, so both may share a file). Nothing is
+// kept between operations: a write that fails leaves the file as it was and nothing of it behind.
+// A file larger than the limit is refused unread (ERREUR_FICHIER_TROP_GRAND); a file that is not
+// a well-formed INI file (invalid UTF-8, a line that is neither a section, a key=value pair nor a
+// comment, an unclosed quote, keys nested deeper than the registry allows) is refused whole
+// (ERREUR_REGISTRE_ENDOMMAGE): no read answers from it and no write touches it, until someone
+// repairs or removes it.
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 
 #include <cstdint>
@@ -28,9 +39,22 @@ enum class TypeValeurRegistre : uint32_t { Chaine = 1 /*REG_SZ*/, Entier = 4 /*R
 inline constexpr int ERREUR_AUCUNE = 0;
 inline constexpr int ERREUR_FICHIER_INTROUVABLE = 2;  // ERROR_FILE_NOT_FOUND: missing key or value
 inline constexpr int ERREUR_ACCES_REFUSE = 5;         // ERROR_ACCESS_DENIED
-inline constexpr int ERREUR_DONNEES_INVALIDES = 13;   // ERROR_INVALID_DATA: unreadable root file
+inline constexpr int ERREUR_DONNEES_INVALIDES = 13;   // ERROR_INVALID_DATA: a value of the wrong form
+inline constexpr int ERREUR_ECRITURE = 29;            // ERROR_WRITE_FAULT: the file could not be replaced
+inline constexpr int ERREUR_VERROU = 33;              // ERROR_LOCK_VIOLATION: the file stays locked
+inline constexpr int ERREUR_FICHIER_TROP_GRAND = 223; // ERROR_FILE_TOO_LARGE: root file over the limit
 inline constexpr int ERREUR_PLUS_DE_DONNEES = 234;    // ERROR_MORE_DATA: the buffer is too small
+inline constexpr int ERREUR_REGISTRE_ENDOMMAGE = 1015;  // ERROR_REGISTRY_CORRUPT: unreadable root file
 inline constexpr int ERREUR_TROP_GRAND = 1450;        // ERROR_NO_SYSTEM_RESOURCES: refused size
+
+// The largest root file read or written. The system keeps a few dozen short values there.
+inline constexpr qint64 TailleMaxFichierRegistre = 4 * 1024 * 1024;
+// The deepest key, in levels, as on Windows.
+inline constexpr int ProfondeurMaxCleRegistre = 512;
+
+// Where a failed operation stopped: at its key (opening or creating it, and everything about the
+// root file itself), or at the value (querying, setting or deleting it).
+enum class EtapeRegistre { Cle, Valeur };
 
 struct TypeValeurBrute {
   TypeValeurRegistre Type = TypeValeurRegistre::Chaine;
@@ -48,15 +72,20 @@ QString FichierRacineRegistre(RacineRegistre ARacine);
 int OuvrirCleRegistre(RacineRegistre ARacine, const QString& AChemin);
 // Creates the key with its missing parents; 0 or the error.
 int CreerCleRegistre(RacineRegistre ARacine, const QString& AChemin);
+// The operations below tell through AEtape, when given, where a failure stopped.
 // Reads a value of an existing key.
-int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur);
+int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur,
+                       EtapeRegistre* AEtape = nullptr);
 // Writes a value, creating the key; the bytes are those of TypeValeurBrute (a string's final NUL
-// may be left out).
+// may be left out). A file that would grow past the limit is not written (ERREUR_FICHIER_TROP_GRAND).
 int EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
-                         const TypeValeurBrute& AValeur);
-// Removes one value; the key stays.
-int SupprimerValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom);
-// Removes a key with its values and subkeys.
-int SupprimerCleRegistre(RacineRegistre ARacine, const QString& AChemin);
+                         const TypeValeurBrute& AValeur, EtapeRegistre* AEtape = nullptr);
+// Removes one value of an existing key; the key stays.
+int SupprimerValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+                            EtapeRegistre* AEtape = nullptr);
+// Removes the subkey ANom (a path below AChemin) with its values and subkeys; AChemin must exist.
+// A root is never removed (ERREUR_ACCES_REFUSE).
+int SupprimerCleRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
+                         EtapeRegistre* AEtape = nullptr);
 
 }  // namespace plateforme

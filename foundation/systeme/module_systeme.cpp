@@ -11,7 +11,7 @@
 void EnregistrerModuleSysteme() {
   TCatalogueChaines::Declarer({&SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
                                &SEchecLectureMultiChaine, &SEchecCreationCle, &SEchecEcritureValeur, &SErreurSysteme0,
-                               &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme234,
+                               &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme29, &SErreurSysteme33, &SErreurSysteme223, &SErreurSysteme1015, &SErreurSysteme234,
                                &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID,
                                &SFournisseurCryptoIndisponible, &SEchecHachage, &STailleHachageInattendue,
                                &SEchecAleatoire, &STamponCryptageImpair, &SValeurHexaIncorrecte, &STraceActivee,

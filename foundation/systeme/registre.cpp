@@ -17,7 +17,11 @@ QString TexteErreurRegistre(int ACode) {
     case plateforme::ERREUR_FICHIER_INTROUVABLE: return LireChaine(SErreurSysteme2);
     case plateforme::ERREUR_ACCES_REFUSE: return LireChaine(SErreurSysteme5);
     case plateforme::ERREUR_DONNEES_INVALIDES: return LireChaine(SErreurSysteme13);
+    case plateforme::ERREUR_ECRITURE: return LireChaine(SErreurSysteme29);
+    case plateforme::ERREUR_VERROU: return LireChaine(SErreurSysteme33);
+    case plateforme::ERREUR_FICHIER_TROP_GRAND: return LireChaine(SErreurSysteme223);
     case plateforme::ERREUR_PLUS_DE_DONNEES: return LireChaine(SErreurSysteme234);
+    case plateforme::ERREUR_REGISTRE_ENDOMMAGE: return LireChaine(SErreurSysteme1015);
     case plateforme::ERREUR_TROP_GRAND: return LireChaine(SErreurSysteme1450);
     default: return Format(LireChaine(SErreurSystemeInconnue), ACode);
   }
@@ -61,17 +65,17 @@ QString ChaineOctets(const QByteArray& AOctets) {
   return TEncodage::Unicode()->Decoder(QByteArrayView(AOctets).first(AOctets.size() & ~qsizetype(1)));
 }
 
-// Opens the key for reading and queries the value; on failure reports the opening itself and
-// answers the code of the value's query through ACodeValeur.
+// Opens the key and queries the value, in one reading of the root; a failure to open the key is
+// reported here, a failure of the value's query is answered through ACodeValeur.
 bool Interroger(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur,
                 TypeEchec& AEchec, int& ACodeValeur) {
   ACodeValeur = 0;
-  if (const int e = plateforme::OuvrirCleRegistre(ARacine, AChemin)) {
-    AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
-    return false;
-  }
-  ACodeValeur = plateforme::LireValeurRegistre(ARacine, AChemin, ANom, AValeur);
-  return ACodeValeur == 0;
+  plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+  const int e = plateforme::LireValeurRegistre(ARacine, AChemin, ANom, AValeur, &etape);
+  if (!e) return true;
+  if (etape == plateforme::EtapeRegistre::Cle) AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
+  else ACodeValeur = e;
+  return false;
 }
 
 // A string: the value's bytes go into a buffer of 255 characters and a NUL, all zero beforehand;
@@ -132,12 +136,11 @@ bool LireMultiChaineValeur(RacineRegistre ARacine, const QString& AChemin, const
 void EcrireValeur(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, const TypeValeurBrute& AValeur,
                   TypeEchec& AEchec) {
   AEchec.Effacer();
-  if (const int e = plateforme::CreerCleRegistre(ARacine, AChemin)) {
-    AEchec.Signaler(Texte(SEchecCreationCle, AChemin, e));
-    return;
-  }
-  if (plateforme::EcrireValeurRegistre(ARacine, AChemin, ANom, AValeur))
-    AEchec.Signaler(Texte(SEchecEcritureValeur, AChemin, ANom));
+  plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+  const int e = plateforme::EcrireValeurRegistre(ARacine, AChemin, ANom, AValeur, &etape);
+  if (!e) return;
+  if (etape == plateforme::EtapeRegistre::Cle) AEchec.Signaler(Texte(SEchecCreationCle, AChemin, e));
+  else AEchec.Signaler(Texte(SEchecEcritureValeur, AChemin, ANom));
 }
 
 void EcrireChaineValeur(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, const QString& AValeur,
@@ -175,23 +178,21 @@ QString Enfant(const QString& AChemin, const QString& ANom) {
 // Deletes the subkey; its parent must open, a missing subkey is not reported.
 void DetruireCle(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeEchec& AEchec) {
   AEchec.Effacer();
-  if (const int e = plateforme::OuvrirCleRegistre(ARacine, AChemin)) {
-    AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
-    return;
-  }
-  const int e = plateforme::SupprimerCleRegistre(ARacine, Enfant(AChemin, ANom));
-  if (e && e != plateforme::ERREUR_FICHIER_INTROUVABLE) AEchec.Signaler(Texte(SEchecOuvertureCle, Enfant(AChemin, ANom), e));
+  plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+  const int e = plateforme::SupprimerCleRegistre(ARacine, AChemin, ANom, &etape);
+  if (!e) return;
+  if (etape == plateforme::EtapeRegistre::Cle) AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
+  else if (e != plateforme::ERREUR_FICHIER_INTROUVABLE)
+    AEchec.Signaler(Texte(SEchecOuvertureCle, Enfant(AChemin, ANom), e));
 }
 
 // Deletes a value; its key must open, a missing value is not reported.
 void SupprimerValeurCle(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeEchec& AEchec) {
   AEchec.Effacer();
-  if (const int e = plateforme::OuvrirCleRegistre(ARacine, AChemin)) {
+  plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+  const int e = plateforme::SupprimerValeurRegistre(ARacine, AChemin, ANom, &etape);
+  if (e && (etape == plateforme::EtapeRegistre::Cle || e != plateforme::ERREUR_FICHIER_INTROUVABLE))
     AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
-    return;
-  }
-  const int e = plateforme::SupprimerValeurRegistre(ARacine, AChemin, ANom);
-  if (e && e != plateforme::ERREUR_FICHIER_INTROUVABLE) AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
 }
 
 // The two-root reads: the root read second wins, then the first, then the default.

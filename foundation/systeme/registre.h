@@ -1,7 +1,9 @@
 #pragma once
 // Registry access: two small wrappers over the registry (plateforme/registre_windows.h), neither of
 // which raises. Each operation first clears the failure flag and text, and sets them when it fails;
-// a failed read answers its default, a failed write or delete changes nothing.
+// a failed read answers its default, a failed write or delete changes nothing, and nothing of it
+// comes back later. A root file that is damaged or too large fails every operation on that root
+// with the key's failure text and its own error number (1015, 223), and is left as it is.
 //
 // - TRegistre: a plain object over a key path (FPath) with string, integer and multi-string values
 //   under the machine root (HKEY_LOCAL_MACHINE) and the user root (HKEY_CURRENT_USER), and the
@@ -48,6 +50,14 @@ ORB_CHAINE_RESSOURCE(SErreurSysteme0, "VmRegistre", "SErreurSysteme0", "L'opéra
 ORB_CHAINE_RESSOURCE(SErreurSysteme2, "VmRegistre", "SErreurSysteme2", "Le fichier spécifié est introuvable.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme5, "VmRegistre", "SErreurSysteme5", "Accès refusé.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme13, "VmRegistre", "SErreurSysteme13", "Les données ne sont pas valides.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme29, "VmRegistre", "SErreurSysteme29",
+                     "Le fichier du registre n'a pas pu être écrit ; il est resté tel qu'il était.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme33, "VmRegistre", "SErreurSysteme33",
+                     "Le fichier du registre est verrouillé par un autre processus.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme223, "VmRegistre", "SErreurSysteme223",
+                     "Le fichier du registre dépasse la taille autorisée : il n'est ni lu ni modifié.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme1015, "VmRegistre", "SErreurSysteme1015",
+                     "Le fichier du registre est endommagé : il n'est ni lu ni modifié.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme234, "VmRegistre", "SErreurSysteme234", "Plus de données sont disponibles.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme1450, "VmRegistre", "SErreurSysteme1450",
                      "Ressources système insuffisantes pour terminer le service demandé.");

@@ -1,0 +1,313 @@
+// The registry's root files: failed writes, damaged and oversized files, and the INI text itself
+// checked against QSettings.
+#include "registre.h"
+#include "registre_windows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using plateforme::RacineRegistre;
+
+QByteArray Contenu(const QString& AFichier) {
+  QFile f(AFichier);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Remplacer(const QString& AFichier, const QByteArray& AContenu) {
+  QFile f(AFichier);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(AContenu), AContenu.size());
+}
+
+class RegistreFichier : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    FAncienMachine = qgetenv("ORB_REGISTRE_MACHINE");
+    FAncienUtilisateur = qgetenv("ORB_REGISTRE_UTILISATEUR");
+    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/machine").toUtf8());
+    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/utilisateur").toUtf8());
+    FRegistre.FPath = QStringLiteral("Software\\Velmora\\Essai");
+  }
+  void TearDown() override {
+    qputenv("ORB_REGISTRE_MACHINE", FAncienMachine);
+    qputenv("ORB_REGISTRE_UTILISATEUR", FAncienUtilisateur);
+  }
+  QString FichierUtilisateur() const { return plateforme::FichierRacineRegistre(RacineRegistre::Utilisateur); }
+
+  QTemporaryDir FDossier;
+  QByteArray FAncienMachine, FAncienUtilisateur;
+  TRegistre FRegistre;
+};
+
+// A way to make the writes of the user root fail for a while, as a read-only folder or a full disk do.
+struct TypePanne {
+  const char* Nom;
+  std::function<bool()> Possible;  // false where the panne cannot happen (root ignores permissions)
+  std::function<void(const QString& ADossier, const QString& AFichier)> Commencer;
+  std::function<void(const QString& ADossier)> Finir;
+  QString MessageAttendu;
+};
+
+// A full disk: the process may not write files past their present size (any user, root included).
+rlimit GLimiteAvant;
+void (*GSignalAvant)(int) = nullptr;
+
+void LimiterTailleFichiers(const QString&, const QString& AFichier) {
+  GSignalAvant = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &GLimiteAvant), 0);
+  rlimit limite = GLimiteAvant;
+  limite.rlim_cur = rlim_t(QFileInfo(AFichier).size() + 16);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+}
+
+void LibererTailleFichiers(const QString&) {
+  setrlimit(RLIMIT_FSIZE, &GLimiteAvant);
+  std::signal(SIGXFSZ, GSignalAvant);
+}
+
+TEST_F(RegistreFichier, EcritureEchoueeNeChangeRienEtNeRevientPas) {
+  const QString cle = QStringLiteral("Software\\Velmora\\Essai");
+  const TypePanne pannes[] = {
+      {"disque plein", [] { return true; }, LimiterTailleFichiers, LibererTailleFichiers,
+       QStringLiteral("RegSetValueEx failed for path \"%1\" key \"Nom\"").arg(cle)},
+      {"dossier en lecture seule", [] { return geteuid() != 0; },
+       [](const QString& ADossier, const QString&) {
+         QFile::setPermissions(ADossier, QFile::ReadOwner | QFile::ExeOwner);
+       },
+       [](const QString& ADossier) {
+         QFile::setPermissions(ADossier, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+       },
+       QStringLiteral("Échec de création de la clé de registre \"%1\". Erreur #5").arg(cle)},
+  };
+  int essais = 0;
+  for (const TypePanne& panne : pannes) {
+    if (!panne.Possible()) continue;
+    ++essais;
+    SCOPED_TRACE(panne.Nom);
+    TRegistre r;
+    r.FPath = cle;
+    r.DetruireUserClef(QStringLiteral("Software"), QStringLiteral("Velmora"));
+    // Enough in the file that the lock file stays smaller than it.
+    r.EcrireUserClefStr(QStringLiteral("Remplissage"), QString(200, u'r'));
+    r.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("avant"));
+    ASSERT_FALSE(r.WasError()) << r.ErrorMessage().toStdString();
+    const QString dossier = plateforme::DossierRacineRegistre(RacineRegistre::Utilisateur);
+    const QByteArray avant = Contenu(FichierUtilisateur());
+
+    panne.Commencer(dossier, FichierUtilisateur());
+    r.EcrireUserClefStr(QStringLiteral("Nom"), QString(200, u'p'));
+    const bool echec = r.WasError();
+    const QString message = r.ErrorMessage();
+    // While the panne lasts: reads answer the file's values, other writes fail the same way.
+    const QString luPendant = r.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("défaut"));
+    const bool erreurLecturePendant = r.WasError();
+    r.EcrireUserClefStr(QStringLiteral("Nom"), QString(200, u'q'));
+    const bool echecSuivant = r.WasError();
+    panne.Finir(dossier);
+
+    EXPECT_TRUE(echec);
+    EXPECT_EQ(message, panne.MessageAttendu);
+    EXPECT_EQ(luPendant, QStringLiteral("avant"));
+    EXPECT_FALSE(erreurLecturePendant);
+    EXPECT_TRUE(echecSuivant);
+    EXPECT_EQ(Contenu(FichierUtilisateur()), avant);
+    // Once writes work again, neither a read nor another write brings back the refused values.
+    EXPECT_EQ(r.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("défaut")), QStringLiteral("avant"));
+    EXPECT_FALSE(r.WasError());
+    r.EcrireUserClefStr(QStringLiteral("Autre"), QStringLiteral("x"));
+    EXPECT_FALSE(r.WasError()) << r.ErrorMessage().toStdString();
+    EXPECT_EQ(r.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("défaut")), QStringLiteral("avant"));
+    EXPECT_FALSE(Contenu(FichierUtilisateur()).contains("ppp"));
+    EXPECT_FALSE(Contenu(FichierUtilisateur()).contains("qqq"));
+    // Nothing left behind: no temporary file, no lock.
+    EXPECT_EQ(QDir(dossier).entryList(QDir::Files | QDir::Hidden), QStringList{"HKEY_CURRENT_USER.ini"});
+  }
+  EXPECT_GE(essais, 1);
+}
+
+TEST_F(RegistreFichier, FichierEndommageRefuseSansJamaisEtreModifie) {
+  const QByteArray valide = "[Software]\nVelmora\\Essai\\%25=\nVelmora\\Essai\\Nom=sz:ok\n";
+  const struct {
+    const char* Nom;
+    QByteArray Defaut;
+  } cas[] = {
+      {"ligne sans =", "ceci n'est pas une ligne de registre\n"},
+      {"UTF-8 invalide", "Velmora\\Essai\\X=sz:\xC3\x28\n"},
+      {"guillemet non fermé", "Velmora\\Essai\\X=\"sz:abc\n"},
+      {"section non fermée", "[Autre\nX=1\n"},
+      {"octet nul", QByteArray("Velmora\\Essai\\X=sz:a\0b\n", 23)},
+      {"échappement trop grand", "Velmora\\Essai\\X=sz:\\x123456\n"},
+      {"clé trop profonde", QByteArray("X") + QByteArray(600 * 2, '\\').replace("\\\\", "a\\") + "=1\n"},
+  };
+  const QString fichier = FichierUtilisateur();
+  const QString echecOuverture =
+      QStringLiteral("Échec à l'ouverture de la clé de registre \"Software\\Velmora\\Essai\". Erreur #1015");
+  const QString echecCreation =
+      QStringLiteral("Échec de création de la clé de registre \"Software\\Velmora\\Essai\". Erreur #1015");
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    QDir().mkpath(plateforme::DossierRacineRegistre(RacineRegistre::Utilisateur));
+    const QByteArray endommage = valide + c.Defaut;
+    Remplacer(fichier, endommage);
+    // Every operation fails the same way, every time, and the file stays as it is.
+    for (int fois = 0; fois < 2; ++fois) {
+      EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("d"));
+      EXPECT_EQ(FRegistre.ErrorMessage(), echecOuverture);
+      FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("nouveau"));
+      EXPECT_EQ(FRegistre.ErrorMessage(), echecCreation);
+      FRegistre.DetruireUserClef(QStringLiteral("Sous"));
+      EXPECT_EQ(FRegistre.ErrorMessage(), echecOuverture);
+      TRegistreComposant composant;
+      composant.SetRacine(FRegistre.FPath);
+      composant.SupprimerUtilisateur(QStringLiteral("Nom"));
+      EXPECT_EQ(composant.ErrorMessage(), echecOuverture);
+      EXPECT_EQ(Contenu(fichier), endommage);
+    }
+    // The other root is not concerned.
+    FRegistre.EcrireMachineClefStr(QStringLiteral("Nom"), QStringLiteral("m"));
+    EXPECT_FALSE(FRegistre.WasError());
+    // Repaired by hand, the file serves again.
+    Remplacer(fichier, valide);
+    EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("ok"));
+    EXPECT_FALSE(FRegistre.WasError());
+  }
+  EXPECT_EQ(TexteErreurRegistre(plateforme::ERREUR_REGISTRE_ENDOMMAGE),
+            QStringLiteral("Le fichier du registre est endommagé : il n'est ni lu ni modifié."));
+}
+
+TEST_F(RegistreFichier, FichierTropGrandRefuseSansEtreLu) {
+  FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("petit"));
+  ASSERT_FALSE(FRegistre.WasError());
+  const QString fichier = FichierUtilisateur();
+  // A write that would take the file past the limit is refused, and the file kept.
+  const QByteArray avant = Contenu(fichier);
+  FRegistre.EcrireUserClefMultiStr(QStringLiteral("Liste"),
+                                   QStringList(5, QString(int(plateforme::TailleMaxFichierRegistre / 4), u'z')));
+  EXPECT_EQ(FRegistre.ErrorMessage(),
+            QStringLiteral("RegSetValueEx failed for path \"Software\\Velmora\\Essai\" key \"Liste\""));
+  EXPECT_EQ(Contenu(fichier), avant);
+
+  // 100 MB of holes: refused from its size alone, for reads and writes alike, and left alone.
+  {
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(100 * 1024 * 1024));
+  }
+  EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("d"));
+  EXPECT_EQ(FRegistre.ErrorMessage(),
+            QStringLiteral("Échec à l'ouverture de la clé de registre \"Software\\Velmora\\Essai\". Erreur #223"));
+  FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("autre"));
+  EXPECT_EQ(FRegistre.ErrorMessage(),
+            QStringLiteral("Échec de création de la clé de registre \"Software\\Velmora\\Essai\". Erreur #223"));
+  EXPECT_EQ(QFileInfo(fichier).size(), 100 * 1024 * 1024);
+  EXPECT_EQ(Contenu(fichier).left(avant.size()), avant);
+  // Just under the limit is still read.
+  ASSERT_TRUE(QFile::resize(fichier, avant.size()));
+  {
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(QByteArray(plateforme::TailleMaxFichierRegistre - avant.size(), '\n'));
+  }
+  EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("petit"));
+  EXPECT_FALSE(FRegistre.WasError());
+}
+
+// Stored texts that exercise the INI escaping: QSettings must read what the registry writes, and
+// the registry what QSettings writes.
+const QString TextesDifficiles[] = {
+    QStringLiteral("simple"),
+    QString(),
+    QStringLiteral(" espaces autour "),
+    QStringLiteral("a;b,c=d \"guillemets\" \\ barre"),
+    QStringLiteral("tab\there\nligne\rretour\x01\x1f\x7f fin"),
+    QStringLiteral("\x01" "1a après un échappement"),
+    QStringLiteral("@arobase"),
+    QStringLiteral("accents éèà € 😀 中文"),
+    QString::fromUtf16(u"avec\u00a0insécable\u00a0"),
+    QStringLiteral("multi_sz:a") + QChar(0) + QStringLiteral("b") + QChar(0) + QChar(0),
+    // Last: QSettings itself loses a lone surrogate, so only the registry's writes carry it.
+    QStringLiteral("orpheline ") + QChar(0xD800) + QStringLiteral(" fin"),
+};
+constexpr int NombreTextesPourQSettings = int(std::size(TextesDifficiles)) - 1;
+
+TEST_F(RegistreFichier, TexteIniLuParQSettings) {
+  const QString noms[] = {QStringLiteral("N0"), QStringLiteral("General"), QStringLiteral("nom é"),
+                          QStringLiteral("a/b")};
+  const QString codes[] = {QStringLiteral("N0"), QStringLiteral("General"), QStringLiteral("nom é"),
+                           QStringLiteral("a%2Fb")};
+  // Values at several depths, including a top-level key named like the INI's own section.
+  const QString chemins[] = {QStringLiteral("Software\\Velmora\\Essai"), QStringLiteral("General"),
+                             QStringLiteral("Un")};
+  int i = 0;
+  for (const QString& chemin : chemins)
+    for (const QString& texte : TextesDifficiles) {
+      const QString nom = noms[i % 4] + QString::number(i);
+      plateforme::TypeValeurBrute v{plateforme::TypeValeurRegistre::MultiChaine,
+                                    QByteArray(reinterpret_cast<const char*>(texte.utf16()), texte.size() * 2)};
+      ASSERT_EQ(plateforme::EcrireValeurRegistre(RacineRegistre::Utilisateur, chemin, nom, v), 0);
+      ++i;
+    }
+  QSettings oracle(FichierUtilisateur(), QSettings::IniFormat);
+  ASSERT_EQ(oracle.status(), QSettings::NoError);
+  i = 0;
+  for (const QString& chemin : chemins)
+    for (const QString& texte : TextesDifficiles) {
+      const QString cle = QString(chemin).replace(u'\\', u'/') + u'/' + codes[i % 4] + QString::number(i);
+      EXPECT_EQ(oracle.value(cle).toString(), QStringLiteral("multi_sz:") + texte) << cle.toStdString();
+      EXPECT_EQ(oracle.value(QString(chemin).replace(u'\\', u'/') + QStringLiteral("/%")).toString(), QString());
+      ++i;
+    }
+}
+
+TEST_F(RegistreFichier, TexteQSettingsLuParLeRegistre) {
+  const QString fichier = FDossier.path() + "/qsettings/HKEY_CURRENT_USER.ini";
+  qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/qsettings").toUtf8());
+  {
+    QSettings ecrivain(fichier, QSettings::IniFormat);
+    for (int i = 0; i < NombreTextesPourQSettings; ++i) {
+      const QString& texte = TextesDifficiles[i];
+      ecrivain.setValue(QStringLiteral("Software/Velmora/Essai/T%1").arg(i), QStringLiteral("multi_sz:") + texte);
+      ecrivain.setValue(QStringLiteral("General/%1").arg(i), QStringLiteral("dword:%1").arg(i, 8, 16, QChar(u'0')));
+    }
+    ecrivain.setValue(QStringLiteral("Haut"), QStringLiteral("sz:tout en haut"));
+    ecrivain.sync();
+    ASSERT_EQ(ecrivain.status(), QSettings::NoError);
+  }
+  for (int i = 0; i < NombreTextesPourQSettings; ++i) {
+    const QString& texte = TextesDifficiles[i];
+    plateforme::TypeValeurBrute v;
+    ASSERT_EQ(plateforme::LireValeurRegistre(RacineRegistre::Utilisateur, QStringLiteral("Software\\Velmora\\Essai"),
+                                             QStringLiteral("t%1").arg(i), v),
+              0);
+    EXPECT_EQ(v.Type, plateforme::TypeValeurRegistre::MultiChaine);
+    EXPECT_EQ(v.Octets, QByteArray(reinterpret_cast<const char*>(texte.utf16()), texte.size() * 2)) << i;
+    TRegistre r;
+    r.FPath = QStringLiteral("GENERAL");
+    EXPECT_EQ(r.LireUserClefInt(QString::number(i), -1), i);
+  }
+  EXPECT_EQ(FRegistre.LireUserClef(QString(), QStringLiteral("haut")), QStringLiteral("tout en haut"));
+  // Rewritten by the registry, the file keeps what QSettings had stored.
+  FRegistre.EcrireUserClefStr(QStringLiteral("Ajout"), QStringLiteral("1"));
+  ASSERT_FALSE(FRegistre.WasError());
+  QSettings relu(fichier, QSettings::IniFormat);
+  EXPECT_EQ(relu.value(QStringLiteral("Software/Velmora/Essai/T9")).toString(),
+            QStringLiteral("multi_sz:") + TextesDifficiles[9]);
+  EXPECT_EQ(relu.value(QStringLiteral("Haut")).toString(), QStringLiteral("sz:tout en haut"));
+  EXPECT_EQ(relu.value(QStringLiteral("Software/Velmora/Essai/Ajout")).toString(), QStringLiteral("sz:1"));
+}
+
+}  // namespace
