@@ -6,9 +6,12 @@
 
 #include <QDate>
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+
+#include <locale.h>
 
 
 namespace {
@@ -23,10 +26,12 @@ QString DateHeureEnTexte(double AValeur) {
   if (!std::isfinite(AValeur) || AValeur < -693593.0 || AValeur >= 2958466.0) return ReelEnTexte(AValeur);
   int64_t jours = int64_t(std::trunc(AValeur));
   int64_t ms = std::llround(std::fabs(AValeur - double(jours)) * double(MillisecondesParJour));
+  // The whole part is the day, the fraction (whatever the sign) the time of that day: -1.25 is
+  // 29 December 1899 at 06:00. A time rounded up to midnight is the start of the next calendar
+  // day, before day 0 as after it (-1.9999999999 gives 30 December 1899 at 00:00).
   if (ms >= MillisecondesParJour) {
-    // Rounding reached midnight: the next day (away from day 0, as the fraction was).
     ms = 0;
-    jours += AValeur < 0 ? -1 : 1;
+    ++jours;
   }
   const QDate date = OrigineDatesHeures().addDays(jours);
   const int64_t secondes = ms / 1000;
@@ -117,14 +122,21 @@ bool TexteEnReel(const QString& ATexte, long double& AValeur) {
   for (const QChar c : t)
     if (!(c.isDigit() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'+' && c != u'e' && c != u'E')
       return false;
-  // from_chars does not depend on the C locale; it takes no "+" sign.
-  QByteArray latin = t.toLatin1();
-  const bool plus = latin.startsWith('+');
-  if (plus) latin.remove(0, 1);
-  if (plus && latin.startsWith('-')) return false;
-  long double v = 0;
-  const auto r = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
-  if (r.ec != std::errc() || r.ptr != latin.constData() + latin.size()) return false;
+  const QByteArray latin = t.toLatin1();
+  if (latin.startsWith("+-") || latin.startsWith("-+")) return false;
+  // strtold in the "C" locale ("." whatever the process's locale) rounds correctly down to the
+  // smallest denormal, where from_chars refuses every result below the normal range.
+  static const locale_t LocaleC = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+  if (LocaleC == locale_t(nullptr)) return false;
+  const char* debut = latin.constData();
+  char* fin = nullptr;
+  errno = 0;
+  const long double v = strtold_l(debut, &fin, LocaleC);
+  const bool depassement = errno == ERANGE;
+  if (fin != debut + latin.size()) return false;
+  // Out of range: beyond the largest value, or a value other than zero too small to be anything
+  // but zero. A denormal result is a value the type holds.
+  if (depassement && (std::isinf(v) || v == 0)) return false;
   AValeur = v;
   return true;
 }

@@ -9,13 +9,16 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,118 @@ TEST(FormateurTexte, TexteDeChaqueValeur) {
   };
   for (const TCas& c : cas) EXPECT_EQ(Texte(c.Ecrire), QString::fromUtf8(c.Attendu));
   EXPECT_EQ(ParametresFormat().SeparateurDecimal, francais.SeparateurDecimal);
+}
+
+TEST(FormateurTexte, ReelsArrondisLesMoitiesLoinDeZero) {
+  // 15 significant digits, a tie on the exact value rounded away from zero.
+  struct TCas {
+    const char* Attendu;
+    long double Valeur;
+  } cas[] = {
+      {"12345678901234.3", 12345678901234.25L},
+      {"-12345678901234.3", -12345678901234.25L},
+      {"123456789012345", 123456789012344.5L},
+      {"1.00000000000001E15", 1000000000000005.0L},
+      {"1E15", 1000000000000004.5L},
+  };
+  for (const TCas& c : cas) {
+    EXPECT_EQ(Texte([&](IFormatter* f) { f->WriteExtended(c.Valeur); }), QString::fromUtf8(c.Attendu));
+    EXPECT_EQ(Texte([&](IFormatter* f) { f->WriteDouble(double(c.Valeur)); }), QString::fromUtf8(c.Attendu));
+  }
+}
+
+// Python's datetime is the oracle of the dates: the whole part is the day counted from 30 December
+// 1899, the fraction (whatever the sign) the time of that day, rounded to the millisecond (ties
+// away from zero) and the milliseconds then dropped; datetime arithmetic carries a time rounded
+// up to midnight into the next day.
+constexpr const char* ScriptDates = R"PY(
+import sys, math, datetime
+from decimal import Decimal, ROUND_HALF_UP
+for ligne in sys.stdin:
+    x = float.fromhex(ligne.strip())
+    jours = math.trunc(x)
+    fraction = abs(Decimal(x) - jours)
+    ms = int((fraction * 86400000).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+    d = datetime.datetime(1899, 12, 30) + datetime.timedelta(days=jours, milliseconds=ms)
+    print('%04d-%02d-%02dT%02d:%02d:%02d' % (d.year, d.month, d.day, d.hour, d.minute, d.second))
+)PY";
+
+TEST(FormateurTexte, DatesAvantEtApresLeJourZeroCommeLOracle) {
+  struct TCas {
+    double Valeur;
+    const char* Attendu;  // worked by hand, and checked against the oracle below
+  } cas[] = {
+      {-1.9999999999, "1899-12-30T00:00:00"},  // 29 December 23:59:59.99999: midnight, next day
+      {-1.99999999, "1899-12-29T23:59:59"},
+      {-0.9999999999, "1899-12-31T00:00:00"},
+      {-0.0000000001, "1899-12-30T00:00:00"},
+      {-1.25, "1899-12-29T06:00:00"},
+      {-2.75, "1899-12-28T18:00:00"},
+      {-1.0000000001, "1899-12-29T00:00:00"},
+      {1.9999999999, "1900-01-01T00:00:00"},
+      {-36522.9999999999, "1800-01-02T00:00:00"},
+      {-693592.9999999999, "0001-01-03T00:00:00"},
+      {40972.9999999999, "2012-03-05T00:00:00"},
+      {40972.2132, "2012-03-04T05:07:00"},
+      {2958465.5, "9999-12-31T12:00:00"},
+  };
+  QByteArray entree;
+  char hex[64];
+  for (const TCas& c : cas) {
+    std::snprintf(hex, sizeof hex, "%a\n", c.Valeur);
+    entree += hex;
+  }
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(ScriptDates)});
+  ASSERT_TRUE(python.waitForStarted(30000));
+  python.write(entree);
+  python.closeWriteChannel();
+  ASSERT_TRUE(python.waitForFinished(60000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+  const QStringList oracle = QString::fromLatin1(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(oracle.size(), qsizetype(std::size(cas)));
+  for (size_t i = 0; i < std::size(cas); ++i) {
+    SCOPED_TRACE(cas[i].Valeur);
+    EXPECT_EQ(oracle[qsizetype(i)], QString::fromLatin1(cas[i].Attendu));
+    EXPECT_EQ(Texte([&](IFormatter* f) { f->WriteDateTime(cas[i].Valeur); }), QString::fromLatin1(cas[i].Attendu));
+  }
+}
+
+TEST(FormateurTexte, ExtendedLuDansToutSonDomaineDenormauxCompris) {
+  // The reference values are the compiler's correctly rounded long double literals.
+  struct TAccepte {
+    const char* Texte;
+    long double Attendu;
+  } acceptes[] = {
+      {"1e-4940", 1e-4940L},
+      {"-1e-4945", -1e-4945L},
+      {"3.6451995318824746025e-4951", std::numeric_limits<long double>::denorm_min()},
+      {"2e-4951", std::numeric_limits<long double>::denorm_min()},  // nearer to it than to zero
+      {"3.3621031431120935063e-4932", std::numeric_limits<long double>::min()},
+      {"1.18973149535723176502e4932", std::numeric_limits<long double>::max()},
+      {"0e-99999", 0.0L},
+      {"+1.5e-3", 1.5e-3L},
+  };
+  for (const TAccepte& a : acceptes) {
+    TLecteurTexte* l = Creer<TLecteurTexte>(QStringList{QString::fromLatin1(a.Texte)});
+    long double v = -1;
+    EXPECT_NO_THROW(l->ReadExtended(v)) << a.Texte;
+    EXPECT_EQ(v, a.Attendu) << a.Texte;
+    l->Liberer();
+  }
+  // Outside the type: beyond the largest value, or a value other than zero that rounds to zero.
+  for (const char* texte : {"1e5000", "-1.2e4932", "1e-4952", "-1e-5000", "1e", "e5", "0x1p3", "inf"}) {
+    TLecteurTexte* l = Creer<TLecteurTexte>(QStringList{QString::fromLatin1(texte)});
+    long double v = 7;
+    try {
+      l->ReadExtended(v);
+      ADD_FAILURE() << texte;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("'%1' n'est pas une valeur en virgule flottante correcte").arg(texte));
+    }
+    EXPECT_EQ(v, 7.0L);
+    l->Liberer();
+  }
 }
 
 TEST(FormateurTexte, EnumerationHorsEtendueRefuseeMemeNonStricte) {

@@ -10,6 +10,7 @@
 // goes away: on removal, on replacement by another value, on Vider and on destruction. A value
 // stored under several keys is released once, when its last entry leaves.
 
+#include "assertion.h"
 #include "descripteur_classe.h"
 #include "objet.h"
 #include "objet_interfacable.h"
@@ -18,7 +19,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <cassert>
 #include <cstdint>
 #include <map>
 #include <string_view>
@@ -28,14 +28,15 @@
 template <class K, class V, class OrdreCle, class OrdreValeur>
 class TAssociationModele : public TObjetInterfacable {
  public:
-  // The value of the key (of its first entry in key order); the default value when absent.
+  // The value of the key, the default value when absent. A key with several entries gives the one
+  // ChercherCle finds: the first in key order with non-unique keys.
   V GetValeur(const K& ACle) const {
     int p;
     return ChercherCle(ACle, p) ? FAssociations[size_t(FTriParCle[size_t(p)])].Valeur : FDefaut;
   }
 
-  // The default value removes the key's first entry; otherwise the pair is added when the key is
-  // absent, or the value of the key's first entry is replaced.
+  // The default value removes the key's entry found by ChercherCle; otherwise the pair is added
+  // when the key is absent, or the value of that entry is replaced.
   void SetValeur(const K& ACle, const V& AValeur) {
     int p;
     const bool present = ChercherCle(ACle, p);
@@ -153,7 +154,7 @@ class TAssociationModele : public TObjetInterfacable {
 
   // The entry position held at a key-index position (debug-checked).
   int32_t EntreeTriee(int APosition) const {
-    assert(APosition >= 0 && APosition < NbAssociations());
+    ORB_VERIFIER(APosition >= 0 && APosition < NbAssociations(), "position hors des associations");
     return FTriParCle[size_t(APosition)];
   }
 
@@ -254,27 +255,44 @@ class TAssociationModele : public TObjetInterfacable {
     return c != 0 ? c : OrdreCle::Comparer(e.Cle, ACle);
   }
 
-  // Leftmost key-index position whose key is not below ACle; true when that key is ACle.
+  // Binary search of the key over the key index. With unique keys it stops at the first equal key
+  // it meets (when SetAssocies gave a key a second value, that entry may be any of the key's);
+  // otherwise it goes on to the leftmost equal key. Not found: the position is where the key
+  // would be inserted.
   bool ChercherCle(const K& ACle, int& APosition) const {
-    int g = 0, d = NbAssociations();
-    while (g < d) {
-      const int m = g + (d - g) / 2;
-      if (OrdreCle::Comparer(CleTriee(m), ACle) < 0) g = m + 1;
-      else d = m;
+    int g = 0, d = NbAssociations() - 1;
+    bool trouve = false;
+    while (g <= d) {
+      const int m = (g + d) / 2;
+      const int c = OrdreCle::Comparer(CleTriee(m), ACle);
+      if (c < 0) {
+        g = m + 1;
+      } else {
+        d = m - 1;
+        if (c == 0) {
+          trouve = true;
+          if (FClesUniques) g = m;
+        }
+      }
     }
     APosition = g;
-    return g < NbAssociations() && OrdreCle::Comparer(CleTriee(g), ACle) == 0;
+    return trouve;
   }
-  // The same for the pair (key, value).
+  // The same for the pair (key, value), stopping at the first equal pair met.
   bool ChercherPaire(const K& ACle, const V& AValeur, int& APosition) const {
-    int g = 0, d = NbAssociations();
-    while (g < d) {
-      const int m = g + (d - g) / 2;
-      if (ComparerPaire(FTriParCle[size_t(m)], ACle, AValeur) < 0) g = m + 1;
-      else d = m;
+    int g = 0, d = NbAssociations() - 1;
+    while (g <= d) {
+      const int m = (g + d) / 2;
+      const int c = ComparerPaire(FTriParCle[size_t(m)], ACle, AValeur);
+      if (c == 0) {
+        APosition = m;
+        return true;
+      }
+      if (c < 0) g = m + 1;
+      else d = m - 1;
     }
     APosition = g;
-    return g < NbAssociations() && ComparerPaire(FTriParCle[size_t(g)], ACle, AValeur) == 0;
+    return false;
   }
   // The same for (value, key) over the reverse index.
   int PlaceInverse(const V& AValeur, const K& ACle) const {
@@ -306,7 +324,7 @@ class TAssociationModele : public TObjetInterfacable {
       const TEntree& e = FAssociations[size_t(AEntree)];
       size_t q = size_t(PlaceInverse(e.Valeur, e.Cle));
       while (q < FTriParValeur.size() && FTriParValeur[q] != AEntree) ++q;
-      assert(q < FTriParValeur.size());
+      ORB_VERIFIER(q < FTriParValeur.size(), "entrée absente de l'index par valeur");
       if (q < FTriParValeur.size()) FTriParValeur.erase(FTriParValeur.begin() + std::ptrdiff_t(q));
     }
   }

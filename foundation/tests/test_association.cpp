@@ -42,9 +42,27 @@ using TCardinaux = TOuverte<TAssociationCardinalCardinal_BASE>;
 // The model: the pairs ordered by (key, value), duplicates of a key allowed.
 using TModele = std::multiset<std::pair<uint32_t, uint32_t>>;
 
-uint32_t ValeurModele(const TModele& m, uint32_t k, uint32_t defaut) {
-  const auto it = m.lower_bound({k, 0});
-  return it != m.end() && it->first == k ? it->second : defaut;
+// The pair of key k that a look-up by key finds: the leftmost one with non-unique keys; with
+// unique keys (a key may still hold several values through SetAssocies) the first one met by a
+// dichotomy over [0, n - 1] that probes (low + high) / 2.
+TModele::const_iterator PaireTrouvee(const TModele& m, uint32_t k, bool uniques) {
+  const auto premiere = m.lower_bound({k, 0});
+  if (premiere == m.end() || premiere->first != k) return m.end();
+  if (!uniques) return premiere;
+  const std::vector<std::pair<uint32_t, uint32_t>> tri(m.begin(), m.end());
+  int bas = 0, haut = int(tri.size()) - 1;
+  while (bas <= haut) {
+    const int milieu = (bas + haut) / 2;
+    if (tri[size_t(milieu)].first == k) return m.find(tri[size_t(milieu)]);
+    if (tri[size_t(milieu)].first < k) bas = milieu + 1;
+    else haut = milieu - 1;
+  }
+  return m.end();
+}
+
+uint32_t ValeurModele(const TModele& m, uint32_t k, uint32_t defaut, bool uniques) {
+  const auto it = PaireTrouvee(m, k, uniques);
+  return it != m.end() ? it->second : defaut;
 }
 
 void VerifierContreModele(TCardinaux& t, const TModele& m, const std::string& contexte) {
@@ -52,7 +70,7 @@ void VerifierContreModele(TCardinaux& t, const TModele& m, const std::string& co
   ASSERT_EQ(t.NbAssociations(), int(m.size()));
   ASSERT_EQ(t.NbEntrees() >= t.NbAssociations(), true);
   for (uint32_t k = 0; k < 12; ++k) {
-    ASSERT_EQ(t.GetValeur(k), ValeurModele(m, k, t.Defaut())) << "key " << k;
+    ASSERT_EQ(t.GetValeur(k), ValeurModele(m, k, t.Defaut(), t.ClesUniques())) << "key " << k;
     const auto it = m.lower_bound({k, 0});
     ASSERT_EQ(t.ContientCle(k), it != m.end() && it->first == k);
     for (uint32_t v = 1; v < 6; ++v) ASSERT_EQ(t.GetAssocies(k, v), m.count({k, v}) > 0);
@@ -101,8 +119,8 @@ TEST_P(AssociationModele, SuitLeModeleSurDesSequencesAleatoires) {
       std::string trace = "tour " + std::to_string(tour) + " op " + std::to_string(i);
       if (op <= 1) {
         t->SetValeur(k, v);
-        const auto it = m.lower_bound({k, 0});
-        const bool present = it != m.end() && it->first == k;
+        const auto it = PaireTrouvee(m, k, c.ClesUniques);
+        const bool present = it != m.end();
         if (v == 0) {
           if (present) m.erase(it);
         } else if (!present) {
@@ -135,6 +153,43 @@ TEST_P(AssociationModele, SuitLeModeleSurDesSequencesAleatoires) {
 INSTANTIATE_TEST_SUITE_P(Configurations, AssociationModele,
                          ::testing::Values(TConfiguration{true, false}, TConfiguration{true, true},
                                            TConfiguration{false, false}, TConfiguration{false, true}));
+
+TEST(Association, UneCleAPlusieursValeursDonneCelleQueLaRechercheRencontre) {
+  // SetAssocies can give a key several values. A table with unique keys then answers, and removes,
+  // the entry its dichotomy over [0, n - 1] meets first (probing (low + high) / 2); with
+  // non-unique keys, always the first of the key in (key, value) order.
+  struct TCas {
+    bool Uniques;
+    std::vector<std::pair<uint32_t, uint32_t>> Valeurs, Ajouts;
+    uint32_t Cle, Trouvee, Ensuite;  // the value found, then the one found once it is removed
+  } cas[] = {
+      // [(20,5) (20,200) (30,300)]: probes 1
+      {true, {{20, 200}, {30, 300}}, {{20, 5}}, 20, 200, 5},
+      {false, {{20, 200}, {30, 300}}, {{20, 5}}, 20, 5, 200},
+      // [(10,100) (20,5) (20,200) (30,300)]: probes 1
+      {true, {{10, 100}, {20, 200}, {30, 300}}, {{20, 5}}, 20, 5, 200},
+      // [(20,5) (20,7) (20,200)]: probes 1, then [(20,5) (20,200)]: probes 0
+      {true, {{20, 200}}, {{20, 5}, {20, 7}}, 20, 7, 5},
+      // [(20,5) (20,7) (20,200) (30,300) (40,400)]: probes 2, then 1
+      {true, {{20, 200}, {30, 300}, {40, 400}}, {{20, 5}, {20, 7}}, 20, 200, 7},
+      {false, {{20, 200}, {30, 300}, {40, 400}}, {{20, 5}, {20, 7}}, 20, 5, 7},
+      // [(10,100) (20,200) (30,5) (30,300)]: probes 1 (below), then 2
+      {true, {{10, 100}, {20, 200}, {30, 300}}, {{30, 5}}, 30, 5, 300},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(::testing::Message() << "uniques " << c.Uniques << " key " << c.Cle << " found " << c.Trouvee);
+    auto t = Nouvelle<TCardinaux>(0u, c.Uniques, false, false);
+    for (const auto& [k, v] : c.Valeurs) t->SetValeur(k, v);
+    for (const auto& [k, v] : c.Ajouts) t->SetAssocies(k, v, true);
+    EXPECT_EQ(t->GetValeur(c.Cle), c.Trouvee);
+    const int n = t->NbAssociations();
+    t->SetValeur(c.Cle, 0);
+    EXPECT_EQ(t->NbAssociations(), n - 1);
+    EXPECT_FALSE(t->GetAssocies(c.Cle, c.Trouvee));
+    EXPECT_EQ(t->GetValeur(c.Cle), c.Ensuite);
+    EXPECT_TRUE(t->ContientCle(c.Cle));
+  }
+}
 
 TEST(Association, LesPositionsLibereesSontReutiliseesLaDerniereDAbord) {
   auto t = Nouvelle<TCardinaux>(0u, true, false, true);

@@ -3,8 +3,12 @@
 #include "chaines_ressources.h"
 #include "exceptions.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,13 +34,75 @@ bool EstEntier(const TVarRec& a) {
          a.GenreValeur() == TVarRec::Genre::UInt64;
 }
 
-// Renders a real with the C conventions ('.' as separator, "e" exponent), whatever the process's
-// locale: the separators of the result are ours to set afterwards.
-QString EnTexteC(long double AValeur, std::chars_format AFormat, int APrecision) {
-  char tampon[512];
-  const std::to_chars_result r = std::to_chars(tampon, tampon + sizeof tampon, AValeur, AFormat, APrecision);
-  if (r.ec != std::errc()) return QStringLiteral("0");
-  return QString::fromLatin1(tampon, r.ptr - tampon).toUpper();
+// The exact decimal value of a real, as a digit string: |v| = d1.d2d3... x 10^Exposant, no leading
+// or trailing zeros ("0" and exponent 0 for zero).
+struct TDecimal {
+  std::string Chiffres;
+  int Exposant = 0;
+};
+
+// A binary real has a finite decimal expansion: as many decimals as its binary fraction has bits.
+// Printed with exactly that many, the text is the exact value and can be rounded as text.
+TDecimal DecimalExact(long double AValeur) {
+  TDecimal d;
+  const long double a = std::fabs(AValeur);
+  if (a == 0) {
+    d.Chiffres = "0";
+    return d;
+  }
+  int e = 0;
+  const long double f = std::frexp(a, &e);  // a = f * 2^e, 0.5 <= f < 1
+  constexpr int BitsMantisse = std::numeric_limits<long double>::digits;
+  const uint64_t m = uint64_t(std::ldexp(f, BitsMantisse));
+  const int exposantBinaire = e - BitsMantisse + std::countr_zero(m);
+  const int decimales = exposantBinaire < 0 ? -exposantBinaire : 0;
+  // Room for the integer digits (at most e * log10(2) + 1), the point and the decimals.
+  const size_t entiers = e > 0 ? size_t(e) * 30103 / 100000 + 2 : 1;
+  std::string t(entiers + 2 + size_t(decimales), '\0');
+  const std::to_chars_result r = std::to_chars(t.data(), t.data() + t.size(), a, std::chars_format::fixed, decimales);
+  t.resize(r.ec == std::errc() ? size_t(r.ptr - t.data()) : 0);
+  const size_t point = std::min(t.find('.'), t.size());
+  if (point < t.size()) t.erase(point, 1);
+  const size_t premier = t.find_first_not_of('0');
+  if (premier == std::string::npos) {
+    d.Chiffres = "0";
+    return d;
+  }
+  d.Exposant = int(point) - 1 - int(premier);
+  const size_t dernier = t.find_last_not_of('0');
+  d.Chiffres = t.substr(premier, dernier - premier + 1);
+  return d;
+}
+
+// Keeps ANombre significant digits, the rest rounded half away from zero: on the exact digits a
+// dropped part of 5 or more (a tie included) raises the magnitude.
+void Arrondir(TDecimal& d, int ANombre) {
+  if (int(d.Chiffres.size()) <= ANombre) return;
+  if (ANombre < 0) {
+    d = TDecimal{"0", 0};
+    return;
+  }
+  const bool hausse = d.Chiffres[size_t(ANombre)] >= '5';
+  d.Chiffres.resize(size_t(ANombre));
+  if (hausse) {
+    int i = ANombre - 1;
+    while (i >= 0 && d.Chiffres[size_t(i)] == '9') d.Chiffres[size_t(i--)] = '0';
+    if (i < 0) {
+      d.Chiffres.insert(d.Chiffres.begin(), '1');
+      ++d.Exposant;
+    } else {
+      ++d.Chiffres[size_t(i)];
+    }
+  }
+  const size_t dernier = d.Chiffres.find_last_not_of('0');
+  if (dernier == std::string::npos) d = TDecimal{"0", 0};
+  else d.Chiffres.resize(dernier + 1);
+}
+
+// The digit of the units of 10^APuissance.
+char ChiffreA(const TDecimal& d, int APuissance) {
+  const int i = d.Exposant - APuissance;
+  return i >= 0 && i < int(d.Chiffres.size()) ? d.Chiffres[size_t(i)] : '0';
 }
 
 QString Chiffres(uint64_t AValeur, int ABase, int AMinimum) {
@@ -55,22 +121,25 @@ QString GrouperMilliers(const QString& AEntiers) {
   return r;
 }
 
+QString Scientifique(long double v, int APrecision, int AChiffresExposant);
+
 QString Fixe(long double v, int ADecimales, bool AMilliers) {
   if (std::isnan(v)) return QStringLiteral("NAN");
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  // Values too large for a fixed rendering within the buffer go to exponent form.
-  if (std::fabs(v) >= 1e300L) return EnTexteC(v, std::chars_format::scientific, 14).replace(u'.', Parametres().SeparateurDecimal);
-  QString t = EnTexteC(v, std::chars_format::fixed, ADecimales);
-  bool negatif = t.startsWith(u'-');
-  if (negatif) t.remove(0, 1);
-  const qsizetype point = t.indexOf(u'.');
-  QString entiers = point < 0 ? t : t.left(point);
-  QString decimales = point < 0 ? QString() : t.mid(point + 1);
+  // Values too large for a fixed rendering go to exponent form.
+  if (std::fabs(v) >= 1e300L) return Scientifique(v, 15, 3);
+  TDecimal d = DecimalExact(v);
+  Arrondir(d, d.Exposant + 1 + ADecimales);
+  QString entiers;
+  for (int p = std::max(d.Exposant, 0); p >= 0; --p) entiers += QLatin1Char(ChiffreA(d, p));
   if (AMilliers) entiers = GrouperMilliers(entiers);
   QString r = entiers;
-  if (!decimales.isEmpty()) r += Parametres().SeparateurDecimal + decimales;
+  if (ADecimales > 0) {
+    r += Parametres().SeparateurDecimal;
+    for (int p = -1; p >= -ADecimales; --p) r += QLatin1Char(ChiffreA(d, p));
+  }
   // A negative value that rounds to zero keeps its sign ("-0,00"), as the runtime writes it.
-  return negatif ? u'-' + r : r;
+  return std::signbit(v) ? u'-' + r : r;
 }
 
 // Scientific notation: mantissa with APrecision significant digits, exponent of at least
@@ -80,15 +149,17 @@ QString Scientifique(long double v, int APrecision, int AChiffresExposant) {
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
   if (APrecision < 1) APrecision = 1;
   if (APrecision > 18) APrecision = 18;
-  QString t = EnTexteC(v, std::chars_format::scientific, APrecision - 1);
-  const qsizetype e = t.indexOf(u'E');
-  QString mantisse = t.left(e).replace(u'.', Parametres().SeparateurDecimal);
-  QString exposant = t.mid(e + 1);
-  const QChar signe = exposant[0];
-  QString chiffres = exposant.mid(1);
-  while (chiffres.size() > 1 && chiffres.size() > AChiffresExposant && chiffres[0] == u'0') chiffres.remove(0, 1);
-  if (chiffres.size() < AChiffresExposant) chiffres.prepend(QString(AChiffresExposant - chiffres.size(), u'0'));
-  return mantisse + u'E' + signe + chiffres;
+  TDecimal d = DecimalExact(v);
+  Arrondir(d, APrecision);
+  QString r = std::signbit(v) ? QStringLiteral("-") : QString();
+  r += QLatin1Char(d.Chiffres[0]);
+  if (APrecision > 1) {
+    r += Parametres().SeparateurDecimal;
+    for (int i = 1; i < APrecision; ++i) r += QLatin1Char(ChiffreA(d, d.Exposant - i));
+  }
+  QString exposant = QString::number(std::abs(d.Exposant));
+  if (exposant.size() < AChiffresExposant) exposant.prepend(QString(AChiffresExposant - exposant.size(), u'0'));
+  return r + u'E' + (d.Exposant < 0 ? u'-' : u'+') + exposant;
 }
 
 // The shortest rendering with at most APrecision significant digits.
@@ -97,14 +168,10 @@ QString General(long double v, int APrecision, QChar ASeparateur) {
   if (std::isinf(v)) return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
   if (APrecision < 1 || APrecision > 18) APrecision = 15;
   if (v == 0) return QStringLiteral("0");
-  QString t = EnTexteC(v, std::chars_format::scientific, APrecision - 1);
-  const qsizetype e = t.indexOf(u'E');
-  const int exposant = t.mid(e + 1).toInt();
-  QString mantisse = t.left(e);
-  const bool negatif = mantisse.startsWith(u'-');
-  if (negatif) mantisse.remove(0, 1);
-  QString chiffres = mantisse.remove(u'.');
-  while (chiffres.size() > 1 && chiffres.endsWith(u'0')) chiffres.chop(1);
+  TDecimal d = DecimalExact(v);
+  Arrondir(d, APrecision);
+  const QString chiffres = QString::fromLatin1(d.Chiffres.data(), qsizetype(d.Chiffres.size()));
+  const int exposant = d.Exposant;
   QString r;
   if (exposant >= APrecision || exposant < -5) {
     r = chiffres.left(1);
@@ -112,14 +179,12 @@ QString General(long double v, int APrecision, QChar ASeparateur) {
     r += u'E' + QString::number(exposant);
   } else if (exposant < 0) {
     r = QStringLiteral("0") + ASeparateur + QString(-exposant - 1, u'0') + chiffres;
+  } else if (chiffres.size() <= exposant + 1) {
+    r = chiffres + QString(exposant + 1 - chiffres.size(), u'0');
   } else {
-    if (chiffres.size() <= exposant + 1) {
-      r = chiffres + QString(exposant + 1 - chiffres.size(), u'0');
-    } else {
-      r = chiffres.left(exposant + 1) + ASeparateur + chiffres.mid(exposant + 1);
-    }
+    r = chiffres.left(exposant + 1) + ASeparateur + chiffres.mid(exposant + 1);
   }
-  return negatif ? u'-' + r : r;
+  return v < 0 ? u'-' + r : r;
 }
 
 }  // namespace

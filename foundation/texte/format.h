@@ -4,6 +4,10 @@
 // from the arguments). Every specifier is checked against its argument: a mismatch, a missing
 // argument or a malformed specifier raises EConvertError, whatever the text (translated texts are
 // data and must never be able to crash it).
+//
+// Reals are rounded on their exact decimal value (the binary value written out in full), half away
+// from zero: 2.5 gives "3" with no decimals, 0.125 gives "0,13" with two, while 1.005, really
+// 1.00499999999999989..., gives "1,00".
 
 #include <QChar>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "attributs_types.h"
 
+#include "format.h"
+
 #include "comparaison_textes.h"
 #include "date_heure.h"
 #include "mathematiques.h"
@@ -382,14 +384,14 @@ QString TexteGeneriqueValeur(const TypeInfoType* AInfo, const void* AContenu) {
     }
     case TK::tkFloat:
       switch (AInfo->TypeReel) {
-        case TFloatType::ftSingle: return QString::number(double(Lire<float>(AContenu)), 'g', 7);
+        case TFloatType::ftSingle: return FormatReelGeneral(Lire<float>(AContenu), 7, u'.');
         case TFloatType::ftExtended:
           if (AInfo->TailleMemoire == int32_t(sizeof(long double)))
-            return QString::number(double(Lire<long double>(AContenu)), 'g', 15);
+            return FormatReelGeneral(Lire<long double>(AContenu), 15, u'.');
           return QStringLiteral("(Extended)");
         case TFloatType::ftComp: return QString::number(Lire<int64_t>(AContenu));
-        case TFloatType::ftCurr: return QString::number(double(Lire<int64_t>(AContenu)) / 10000.0, 'g', 15);
-        default: return QString::number(Lire<double>(AContenu), 'g', 15);
+        case TFloatType::ftCurr: return FormatReelGeneral(static_cast<long double>(Lire<int64_t>(AContenu)) / 10000.0L, 15, u'.');
+        default: return FormatReelGeneral(Lire<double>(AContenu), 15, u'.');
       }
     case TK::tkInt64:
       return QString::number(Lire<int64_t>(AContenu));
