@@ -23,7 +23,6 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 

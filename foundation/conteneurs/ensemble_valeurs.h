@@ -7,6 +7,7 @@
 // the last one is appended without a search, so sets built in ascending order fill in linear time.
 // The set operations are linear merges of the two sorted arrays into fresh storage.
 
+#include "assertion.h"
 #include "liste_valeurs.h"
 
 #include <QString>
@@ -70,7 +71,7 @@ class TEnsembleValeurs : public TStockageCompte<T> {
   TEnsembleValeurs Extract(int32_t ADebut, int32_t AApresFin, const TypeMethodeFiltre& AFiltre = {}) const {
     const int32_t d = this->Normaliser(ADebut);
     const int32_t f = this->NormaliserFin(AApresFin);
-    assert(d >= f || (d >= 0 && f <= FCount));
+    ORB_VERIFIER(d >= f || (d >= 0 && f <= FCount), "bornes hors de l'ensemble");
     TEnsembleValeurs resultat;
     for (int32_t i = d; i < f; ++i) {
       const T& x = FItems[i];

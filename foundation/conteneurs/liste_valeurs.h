@@ -15,6 +15,7 @@
 //
 // The sorted sets (ensemble_valeurs.h) share the storage, the growth rule and the iterators.
 
+#include "assertion.h"
 #include "chaines_ressources.h"
 #include "objet.h"
 #include "ordre_naturel.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -80,11 +80,11 @@ class TDynArray {
   bool MemeStockage(const TDynArray& A) const { return FBloc == A.FBloc; }
 
   T& operator[](int32_t N) {
-    assert(FBloc && N >= 0 && N < Length());
+    ORB_VERIFIER(FBloc && N >= 0 && N < Length(), "indice hors du tableau");
     return FBloc->FElements[size_t(N)];
   }
   const T& operator[](int32_t N) const {
-    assert(FBloc && N >= 0 && N < Length());
+    ORB_VERIFIER(FBloc && N >= 0 && N < Length(), "indice hors du tableau");
     return FBloc->FElements[size_t(N)];
   }
   T* Data() { return FBloc ? FBloc->FElements.data() : nullptr; }
@@ -292,7 +292,7 @@ class TStockageCompte {
 
   // Element at N, 0..Count-1, without a range test.
   T GetVal(int32_t N) const {
-    assert(N >= 0 && N < FCount);
+    ORB_VERIFIER(N >= 0 && N < FCount, "position hors de la liste");
     return FItems[N];
   }
   // Element at N (negative: from the end); ERangeError outside the list.
@@ -338,7 +338,7 @@ class TStockageCompte {
   // Removes and returns the element at APos (negative: from the end).
   T Delete(int32_t APos) {
     const int32_t p = Normaliser(APos);
-    assert(p >= 0 && p < FCount);
+    ORB_VERIFIER(p >= 0 && p < FCount, "position hors de la liste");
     FItems.RendrePrive();
     T resultat = std::move(FItems[p]);
     std::move(FItems.begin() + p + 1, FItems.begin() + FCount, FItems.begin() + p);
@@ -351,7 +351,7 @@ class TStockageCompte {
     const int32_t d = Normaliser(ADebut);
     const int32_t f = NormaliserFin(AApresFin);
     if (d >= f) return;
-    assert(d >= 0 && f <= FCount);
+    ORB_VERIFIER(d >= 0 && f <= FCount, "bornes hors de la liste");
     FItems.RendrePrive();
     std::move(FItems.begin() + f, FItems.begin() + FCount, FItems.begin() + d);
     const int32_t ancien = FCount;
@@ -383,7 +383,7 @@ class TStockageCompte {
     ++FCount;
   }
   void InsererA(int32_t APos, T X) {
-    assert(APos >= 0 && APos <= FCount);
+    ORB_VERIFIER(APos >= 0 && APos <= FCount, "position d'insertion hors de la liste");
     PreparerAjoutUn();
     std::move_backward(FItems.begin() + APos, FItems.begin() + FCount, FItems.begin() + FCount + 1);
     FItems[APos] = std::move(X);
@@ -491,7 +491,7 @@ class TListeValeurs : public TStockageCompte<T> {
   void Insert(int32_t APos, const T& X) { this->InsererA(this->Normaliser(APos), T(X)); }
   void Insert(int32_t APos, std::span<const T> AValeurs) {
     const int32_t p = this->Normaliser(APos);
-    assert(p >= 0 && p <= FCount);
+    ORB_VERIFIER(p >= 0 && p <= FCount, "position d'insertion hors de la liste");
     std::vector<T> copie;
     const std::span<const T> valeurs = this->VueSure(AValeurs, copie);
     const int64_t total = int64_t(FCount) + int64_t(valeurs.size());
@@ -532,7 +532,7 @@ class TListeValeurs : public TStockageCompte<T> {
   // Moves the element at APos1 to APos2 (positions taken literally).
   void MovePos(int32_t APos1, int32_t APos2) {
     if (APos1 == APos2) return;
-    assert(APos1 >= 0 && APos1 < FCount && APos2 >= 0 && APos2 < FCount);
+    ORB_VERIFIER(APos1 >= 0 && APos1 < FCount && APos2 >= 0 && APos2 < FCount, "positions hors de la liste");
     FItems.RendrePrive();
     T* d = FItems.begin();
     if (APos1 < APos2)

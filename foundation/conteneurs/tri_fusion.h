@@ -8,13 +8,13 @@
 // method violates its general contract!". Whatever ends a sort (that error, or an exception of
 // the comparison itself), the array holds the same elements, possibly partly reordered.
 
+#include "assertion.h"
 #include "chaines_ressources.h"
 #include "liste_valeurs.h"
 #include "objet.h"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -84,7 +84,7 @@ class TMergeSort : public TClasseNonInstanciable {
       reste -= run;
     } while (reste != 0);
     etat.FusionnerTout();
-    assert(etat.FTaillePile == 1);
+    ORB_VERIFIER(etat.FTaillePile == 1, "tri fusion : il doit rester une seule suite");
   }
   template <class Cmp>
   static void SortRange(TDynArray<T>& A, Cmp&& AComparaison, int32_t AFrom, int32_t ATo) {
@@ -262,7 +262,7 @@ class TMergeSort : public TClasseNonInstanciable {
 
     // Merges runs i and i + 1.
     void FusionnerA(int32_t i) {
-      assert(i >= 0 && i + 1 < FTaillePile);
+      ORB_VERIFIER(i >= 0 && i + 1 < FTaillePile, "tri fusion : suites hors de la pile");
       int32_t base1 = FBases[size_t(i)];
       int32_t len1 = FLongueurs[size_t(i)];
       const int32_t base2 = FBases[size_t(i + 1)];

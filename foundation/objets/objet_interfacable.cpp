@@ -2,9 +2,9 @@
 
 #include <QtGlobal>
 
+#include "assertion.h"
 #include "jeton_thread.h"
 
-#include <cassert>
 
 TObjetInterfacable::TObjetInterfacable(bool ALibererAZero) : FLibererAZero(ALibererAZero) {
 #ifndef NDEBUG
@@ -29,7 +29,7 @@ void TObjetInterfacable::VerifierThread() const {
     FThread = plateforme::JetonThreadCourant();
     return;
   }
-  assert(false && "objet compté utilisé hors de son thread");
+  ORB_VERIFIER(false, "objet compté utilisé hors de son thread");
 #endif
 }
 

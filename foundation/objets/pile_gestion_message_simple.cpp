@@ -6,7 +6,27 @@
 
 #include <QtGlobal>
 
+namespace {
+// The default answer named by the caller of AfficherMessageSimple, while its message is shown.
+thread_local std::optional<int32_t> GReponseParDefaut;
+
+// Names the caller's default answer for the length of one message (nested messages included).
+class TReponseParDefautEnCours {
+ public:
+  explicit TReponseParDefautEnCours(std::optional<int32_t> AReponse) : FPrecedente(GReponseParDefaut) {
+    GReponseParDefaut = AReponse;
+  }
+  ~TReponseParDefautEnCours() { GReponseParDefaut = FPrecedente; }
+  TReponseParDefautEnCours(const TReponseParDefautEnCours&) = delete;
+  TReponseParDefautEnCours& operator=(const TReponseParDefautEnCours&) = delete;
+
+ private:
+  std::optional<int32_t> FPrecedente;
+};
+}  // namespace
+
 int32_t ReponseSansInterface(uint8_t AType, uint8_t ABoutons) {
+  if (GReponseParDefaut) return *GReponseParDefaut;
   switch (AType) {
     case GMS_Information:
       return mrYes;
@@ -31,18 +51,24 @@ TPileGestionMessageSimple::TPileGestionMessageSimple(const TRef<IGestionMessageS
 int32_t TPileGestionMessageSimple::AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre,
                                                    uint8_t AType, uint8_t ABoutons, QObject* AControle,
                                                    bool AAjusterLargeur, bool ABloquant) {
-  if (FPile.empty()) return ReponseSansInterface(AType, ABoutons);
   // Held while it runs: the handler may pop itself.
-  TRef<IGestionMessageSimple> sommet = FPile.back();
+  TRef<IGestionMessageSimple> sommet = Sommet();
+  if (!sommet) return ReponseSansInterface(AType, ABoutons);
   return sommet->AfficherMessage(AAfficher, AMessage, ATitre, AType, ABoutons, AControle, AAjusterLargeur, ABloquant);
 }
 
 void TPileGestionMessageSimple::AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre,
                                                          int32_t ADelai, uint8_t AType, uint8_t ABoutons,
                                                          bool ABloquant) {
-  if (FPile.empty()) return;
-  TRef<IGestionMessageSimple> sommet = FPile.back();
+  TRef<IGestionMessageSimple> sommet = Sommet();
+  if (!sommet) return;
   sommet->AfficherMessageAvecDelai(AMessage, ATitre, ADelai, AType, ABoutons, ABloquant);
+}
+
+TRef<IGestionMessageSimple> TPileGestionMessageSimple::Sommet() const {
+  for (auto i = FPile.rbegin(); i != FPile.rend(); ++i)
+    if (*i) return *i;
+  return nullptr;
 }
 
 void TPileGestionMessageSimple::Empiler(const TRef<IGestionMessageSimple>& AGestionnaire) {
@@ -56,16 +82,19 @@ void TPileGestionMessageSimple::Depiler() {
 }
 
 namespace {
-void JournalParDefaut(const QString& ATitre, const QString& AMessage) {
+TypeJournalMessageSimple GJournal = &JournalMessageSimpleProcessus;
+}  // namespace
+
+void JournalMessageSimpleProcessus(const QString& ATitre, const QString& AMessage) {
   if (ATitre.isEmpty())
     qInfo("%s", qUtf8Printable(AMessage));
   else
     qInfo("%s : %s", qUtf8Printable(ATitre), qUtf8Printable(AMessage));
 }
-TypeJournalMessageSimple GJournal = &JournalParDefaut;
-}  // namespace
 
-void DefinirJournalMessageSimple(TypeJournalMessageSimple AJournal) { GJournal = AJournal ? AJournal : &JournalParDefaut; }
+void DefinirJournalMessageSimple(TypeJournalMessageSimple AJournal) {
+  GJournal = AJournal ? AJournal : &JournalMessageSimpleProcessus;
+}
 
 int32_t TGestionMessageSimpleSansInterface::AfficherMessage(bool AAfficher, const QString& AMessage,
                                                             const QString& ATitre, uint8_t AType, uint8_t ABoutons,
@@ -87,8 +116,9 @@ TRef<IPileGestionMessageSimple> GetPileGestionMessageSimple() {
 int32_t AfficherMessageSimple(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
                               uint8_t ABoutons, QObject* AControle, bool AAjusterLargeur, bool ABloquant,
                               std::optional<int32_t> AReponseParDefaut) {
+  TReponseParDefautEnCours reponseParDefaut(AReponseParDefaut);
   TRef<IPileGestionMessageSimple> pile = GetPileGestionMessageSimple();
-  if (!pile) return AReponseParDefaut ? *AReponseParDefaut : ReponseSansInterface(AType, ABoutons);
+  if (!pile) return ReponseSansInterface(AType, ABoutons);
   return pile->AfficherMessage(AAfficher, AMessage, ATitre, AType, ABoutons, AControle, AAjusterLargeur, ABloquant);
 }
 

@@ -67,6 +67,8 @@ class IGestionMessageSimple : public IInterface {
 class IPileGestionMessageSimple : public IGestionMessageSimple {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{14D6721D-98EB-431A-AE2A-FBA1A83AA75E}");
+  // Pushes a handler; a nil handler is kept as a place that passes every message on to the handler
+  // beneath it, so that each Empiler still goes with one Depiler.
   virtual void Empiler(const TRef<IGestionMessageSimple>& AGestionnaire) = 0;
   // Pops the top handler; an empty stack raises EListError.
   virtual void Depiler() = 0;
@@ -75,9 +77,10 @@ class IPileGestionMessageSimple : public IGestionMessageSimple {
   ~IPileGestionMessageSimple() = default;
 };
 
-// The answer of a box nobody can see: an information box answers as when it is not shown (Yes for
-// kind 0, OK for kinds 3 and 4); a question answers as if closed with Escape (Cancel, else No to
-// all, else No, else the close button's OK), so that nothing goes ahead unasked.
+// The answer of a box nobody can see: the default answer of the caller of AfficherMessageSimple
+// when it named one; otherwise an information box answers as when it is not shown (Yes for kind
+// 0, OK for kinds 3 and 4) and a question as if closed with Escape (Cancel, else No to all, else
+// No, else the close button's OK), so that nothing goes ahead unasked.
 int32_t ReponseSansInterface(uint8_t AType, uint8_t ABoutons);
 
 class TPileGestionMessageSimple : public TObjetInterfacable,
@@ -86,7 +89,7 @@ class TPileGestionMessageSimple : public TObjetInterfacable,
  public:
   explicit TPileGestionMessageSimple(const TRef<IGestionMessageSimple>& AGestionnaireInitial);
 
-  // Forwarded to the top handler; with none, the answer of a box nobody sees.
+  // Forwarded to the top handler (nil places skipped); with none, the answer of a box nobody sees.
   int32_t AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
                           uint8_t ABoutons, QObject* AControle, bool AAjusterLargeur, bool ABloquant) override;
   void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, int32_t ADelai, uint8_t AType,
@@ -100,6 +103,9 @@ class TPileGestionMessageSimple : public TObjetInterfacable,
   ~TPileGestionMessageSimple() override = default;
 
  private:
+  // The topmost handler that is not nil; nil when there is none.
+  TRef<IGestionMessageSimple> Sommet() const;
+
   std::vector<TRef<IGestionMessageSimple>> FPile;
 };
 
@@ -123,12 +129,15 @@ class TGestionMessageSimpleSansInterface : public TObjetInterfacable, public IGe
 // default (the process's log) when it starts.
 using TypeJournalMessageSimple = void (*)(const QString& ATitre, const QString& AMessage);
 void DefinirJournalMessageSimple(TypeJournalMessageSimple AJournal);
+// The default destination: the process's log (standard error, the system journal under systemd).
+void JournalMessageSimpleProcessus(const QString& ATitre, const QString& AMessage);
 
 // The registered stack on the main thread; nil when none, and always nil on any other thread.
 TRef<IPileGestionMessageSimple> GetPileGestionMessageSimple();
 
-// Shows a message through the stack. Without a stack (or off the main thread) nothing is shown
-// and the answer is AReponseParDefaut when given, else the answer of a box nobody sees.
+// Shows a message through the stack. When nobody can see it (no stack, an empty stack, the handler
+// of a program without a screen, or a call off the main thread) the answer is AReponseParDefaut
+// when given, else the answer of a box nobody sees.
 int32_t AfficherMessageSimple(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
                               uint8_t ABoutons, QObject* AControle = nullptr, bool AAjusterLargeur = false,
                               bool ABloquant = true, std::optional<int32_t> AReponseParDefaut = std::nullopt);

@@ -7,15 +7,19 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
+
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
 // Opens the file for writing, other writers kept out (an advisory lock, as every writer of these
-// files takes); nullptr when it cannot be opened or is held by another writer.
+// files takes); nullptr when it cannot be opened or is held by another writer. Unbuffered: each
+// line goes to the file in one piece, as soon as it is traced.
 QFile* OuvrirFichierExclusif(const QString& ANomFichier) {
   auto* f = new QFile(ANomFichier);
-  if (!f->open(QIODevice::ReadWrite) || ::flock(f->handle(), LOCK_EX | LOCK_NB) != 0) {
+  if (!f->open(QIODevice::ReadWrite | QIODevice::Unbuffered) || ::flock(f->handle(), LOCK_EX | LOCK_NB) != 0) {
     delete f;
     return nullptr;
   }
@@ -63,14 +67,25 @@ QString TCustomTraceur::TracerChaine(const QString& AChaine) {
     ligne += AChaine;
   }
   ligne += QStringLiteral("\r\n");
+  bool ecrite = false;
   try {
+    const qint64 position = FStream->pos();
     QByteArray octets;
-    if (FStream->pos() == 0) octets = QByteArray("\xEF\xBB\xBF");
+    if (position == 0) octets = QByteArray("\xEF\xBB\xBF");
     octets += ligne.toUtf8();
-    FStream->write(octets);
-    if (auto* f = qobject_cast<QFile*>(FStream)) f->flush();
+    if (auto* f = qobject_cast<QFile*>(FStream)) {
+      ecrite = EcrireEnEntier(f->handle(), position, octets);
+      f->seek(ecrite ? position + octets.size() : position);
+    } else {
+      ecrite = FStream->write(octets) == octets.size();
+    }
   } catch (...) {
     // A trace never raises.
+  }
+  if (!ecrite) {
+    // The line is lost whole.
+    --FLigneCourante;
+    return QString();
   }
   if (FOnTraceChangeEvent) FOnTraceChangeEvent(this, ligne);
   return ligne;
@@ -78,7 +93,14 @@ QString TCustomTraceur::TracerChaine(const QString& AChaine) {
 
 QString TCustomTraceur::TracerChaine(const QString& AFormat, std::initializer_list<TVarRec> AArguments) {
   if (!FActif) return QString();
-  return TracerChaine(FormatListe(AFormat, AArguments));
+  QString texte;
+  try {
+    texte = FormatListe(AFormat, AArguments);
+  } catch (...) {
+    // A format that does not fit its arguments (a translated text, say) loses the line.
+    return QString();
+  }
+  return TracerChaine(texte);
 }
 
 QString TCustomTraceur::TracerDebutParagraphe(const QString&, const QString& ANomParagraphe) {
@@ -121,6 +143,25 @@ void TCustomTraceur::Effacer() {
     f->seek(0);
     f->resize(0);
   }
+}
+
+bool EcrireEnEntier(int ADescripteur, qint64 AOffset, const QByteArray& AOctets) {
+  if (ADescripteur < 0 || AOffset < 0) return false;
+  const char* donnees = AOctets.constData();
+  qint64 reste = AOctets.size();
+  qint64 position = AOffset;
+  while (reste > 0) {
+    const ssize_t n = ::pwrite(ADescripteur, donnees, size_t(reste), off_t(position));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (position != AOffset) (void)::ftruncate(ADescripteur, off_t(AOffset));
+      return false;
+    }
+    donnees += n;
+    reste -= n;
+    position += n;
+  }
+  return true;
 }
 
 TCustomTraceur* TraceurParDefaut() {

@@ -1,7 +1,8 @@
 #pragma once
 // Developer traces of objects that describe themselves: TCustomTraceur writes indented lines,
 // optionally numbered and dated, to a file or to memory; TCustomTracable is the base of the
-// objects that trace their declaration and values through one.
+// objects that trace their declaration and values through one. Tracing never raises, and a line
+// reaches a file whole or not at all (a full disk loses the line, never half of it).
 
 #include "format.h"
 #include "objet.h"
@@ -47,9 +48,10 @@ class TCustomTraceur : public TObject {
   // Each answers the exact text it wrote, empty when nothing was written.
   // Traces ANomParagraphe alone (the type is not written).
   virtual QString TracerDebutParagraphe(const QString& ATypeParagraphe, const QString& ANomParagraphe);
-  // One line: nothing when inactive or for an empty text.
+  // One line: nothing when inactive or for an empty text. A line that cannot be written is lost
+  // (nothing answered, the line counter and the event left as they were).
   virtual QString TracerChaine(const QString& AChaine);
-  // The formatted text, then as above.
+  // The formatted text, then as above; a format that does not fit its arguments loses the line.
   virtual QString TracerChaine(const QString& AFormat, std::initializer_list<TVarRec> AArguments);
   // Writes nothing.
   virtual QString TracerFinParagraphe(const QString& ATypeParagraphe);
@@ -81,6 +83,11 @@ class TCustomTraceur : public TObject {
 // The process-wide tracer over memory, created on first request and freed at shut-down.
 TCustomTraceur* TraceurParDefaut();
 
+// Writes AOctets at AOffset of the open file ADescripteur, whole or not at all: after a failed or
+// short write the file is cut back to AOffset, so that the next line does not follow a fragment.
+// True when every byte was written.
+bool EcrireEnEntier(int ADescripteur, qint64 AOffset, const QByteArray& AOctets);
+
 class ITracable : public IInterface {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{454F9B8B-6D59-4B4D-A0D5-0B40AFB5F880}");
@@ -111,8 +118,9 @@ class TCustomTracable : public TObjetInterfacable, public ITracable {
   QString Tracer(int ADetail, TCustomTraceur* ATraceur) override;
   QString GetTexteTrace() override;
 
-  // The class name written at the head of the paragraph.
-  virtual QString NomClasseTracable() const { return QStringLiteral("TCustomTracable"); }
+  // The class name written at the head of the paragraph: each tracable class names itself (a
+  // descendant overrides it unless it is to trace under its parent's name).
+  virtual QString NomClasseTracable() const = 0;
 
  protected:
   ~TCustomTracable() override = default;

@@ -2,6 +2,7 @@
 
 #include "classe_finalisable.h"
 #include "exceptions.h"
+#include "trace.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,7 +65,7 @@ void TTraceSimple::EcrireLigne(const QString& ATexte) {
       const QString dossier = QFileInfo(FNomFichierTrace).absolutePath();
       if (!QDir().mkpath(dossier)) return;
     }
-    if (!f.open(QIODevice::ReadWrite)) return;
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return;
     // Other writers are kept out for the length of the line.
     if (::flock(f.handle(), LOCK_EX | LOCK_NB) != 0) return;
     const QString blancs(FNiveauIndentation, u' ');
@@ -72,8 +73,8 @@ void TTraceSimple::EcrireLigne(const QString& ATexte) {
     if (FTraceDatee)
       ligne = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss:zzz")) + QStringLiteral(" : ");
     ligne += blancs + ATexte + QStringLiteral("\r\n");
-    f.seek(f.size());
-    f.write(ligne.toUtf8());
+    // Appended in one piece: on a full disk the line is lost whole, never left half written.
+    EcrireEnEntier(f.handle(), f.size(), ligne.toUtf8());
     f.close();
   } catch (...) {
     // A trace never raises.
@@ -88,7 +89,7 @@ void TTraceSimple::Activer(int aNiveau) {
     else {
       try {
         EcrireLigne(Format(LireChaine(STraceActivee), aNiveau));
-      } catch (const Exception&) {
+      } catch (...) {
       }
     }
   }
@@ -116,7 +117,7 @@ void TTraceSimple::FormatterEtTracer(const QString& aFormat, std::initializer_li
   if (FNiveauActivation < aNiveau) return;
   try {
     EcrireLigne(FormatListe(aFormat, aArguments));
-  } catch (const Exception&) {
+  } catch (...) {
   }
 }
 

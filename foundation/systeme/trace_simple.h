@@ -2,7 +2,7 @@
 // Named trace files with an activation level, found by name from anywhere in the program. A line
 // is written when the trace's level is at least the line's level; the file is opened for each line
 // and closed after it, so that another process can read it between lines. Tracing never raises:
-// a line that cannot be written is lost.
+// a line that cannot be written is lost whole (a full disk never leaves half a line).
 //
 // Every operation exists in three forms: on the object, through a pointer that may be nil (nothing
 // then), and by the trace's name (the first listed trace of exactly that name; nothing when none).

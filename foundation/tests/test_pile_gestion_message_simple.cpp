@@ -103,3 +103,47 @@ TEST_F(PileMessages, HorsDuThreadPrincipalRienNEstMontre) {
   EXPECT_TRUE(journal.isEmpty());
   EXPECT_TRUE(GetPileGestionMessageSimple());
 }
+
+TEST_F(PileMessages, UnGestionnaireNilLaissePasserVersCeluiDessous) {
+  TRef<IPileGestionMessageSimple> pile =
+      Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(Creer<TGestionnaireEspion>(mrYes, &journal)));
+  const uint8_t ouiNon = GMS_BoutonOui | GMS_BoutonNon;
+  pile->Empiler(TRef<IGestionMessageSimple>());
+  EXPECT_EQ(pile->AfficherMessage(true, "après nil", "", GMS_Confirmation, ouiNon, nullptr, false, true), mrYes);
+  pile->AfficherMessageAvecDelai("délai", "", 0, GMS_Information, 0, false);
+  // Each Empiler goes with one Depiler: the nil place goes, the handler beneath stays.
+  pile->Depiler();
+  EXPECT_EQ(pile->AfficherMessage(true, "encore", "", GMS_Confirmation, ouiNon, nullptr, false, true), mrYes);
+  pile->Depiler();
+  pile->Empiler(nullptr);
+  EXPECT_EQ(pile->AfficherMessage(true, "personne", "", GMS_Confirmation, ouiNon, nullptr, false, true), mrNo);
+  pile->AfficherMessageAvecDelai("perdu", "", 0, GMS_Information, 0, false);
+  EXPECT_EQ(journal, (QStringList{"6:après nil", "delai:délai", "6:encore"}));
+}
+
+TEST_F(PileMessages, LaReponseParDefautDeLAppelantQuandPersonneNeVoit) {
+  const auto demander = [](std::optional<int32_t> AParDefaut) {
+    return AfficherMessageSimple(true, "Continuer ?", "", GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, nullptr,
+                                 false, true, AParDefaut);
+  };
+  // The stacks on which nobody sees the box: empty, a nil place only, the handler without a screen.
+  const std::vector<std::vector<TRef<IGestionMessageSimple>>> piles = {
+      {}, {TRef<IGestionMessageSimple>()}, {Creer<TGestionMessageSimpleSansInterface>()}};
+  for (size_t i = 0; i < piles.size(); ++i) {
+    SCOPED_TRACE(i);
+    TRef<IPileGestionMessageSimple> pile = Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>());
+    for (const auto& g : piles[i]) pile->Empiler(g);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile));
+    EXPECT_EQ(demander(mrYes), mrYes);
+    EXPECT_EQ(demander(mrCancel), mrCancel);
+    // The default holds for one message only.
+    EXPECT_EQ(demander(std::nullopt), mrNo);
+  }
+  // A handler that shows the box answers for the user, whatever the default.
+  TRef<IPileGestionMessageSimple> pile =
+      Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(Creer<TGestionnaireEspion>(mrNo, &journal)));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile));
+  EXPECT_EQ(demander(mrYes), mrNo);
+}

@@ -2,10 +2,16 @@
 #include "trace_simple.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <type_traits>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -91,6 +97,76 @@ TEST(TCustomTraceur, FormeDesLignes) {
   EXPECT_EQ(f.TracerChaine(QStringLiteral("%s = %d"), {QStringLiteral("n"), 3}), QStringLiteral("n = 3\r\n"));
 }
 
+TEST(TCustomTraceur, UnFormatQuiNeConvientPasPerdLaLigneSansLever) {
+  TCustomTraceur t;
+  t.SetAvecNumerosDeLigne(true);
+  int evenements = 0;
+  t.SetOnTraceChangeEvent([&](TCustomTraceur*, const QString&) { ++evenements; });
+  QString r = QStringLiteral("?");
+  EXPECT_NO_THROW(r = t.TracerChaine(QStringLiteral("%d octets"), {QStringLiteral("pas un nombre")}));
+  EXPECT_EQ(r, QString());
+  EXPECT_NO_THROW(r = t.TracerChaine(QStringLiteral("%s et %s"), {QStringLiteral("un")}));
+  EXPECT_EQ(r, QString());
+  EXPECT_NO_THROW(r = TCustomTraceur::TracerChaine(&t, QStringLiteral("%"), {1}));
+  EXPECT_EQ(r, QString());
+  EXPECT_EQ(t.LigneCourante(), 0);
+  EXPECT_EQ(evenements, 0);
+  EXPECT_EQ(t.TracerChaine(QStringLiteral("%d octets"), {12}), QStringLiteral("[     1 ] 12 octets\r\n"));
+}
+
+// The size beyond which this process may not write a file, for one block: a write that crosses it
+// is cut short and the next one fails, as on a full disk.
+class TLimiteTailleFichiers {
+ public:
+  explicit TLimiteTailleFichiers(qint64 ALimite) {
+    FSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &FAncienne);
+    rlimit l = FAncienne;
+    l.rlim_cur = rlim_t(ALimite);
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~TLimiteTailleFichiers() {
+    setrlimit(RLIMIT_FSIZE, &FAncienne);
+    std::signal(SIGXFSZ, FSignal);
+  }
+
+ private:
+  rlimit FAncienne{};
+  void (*FSignal)(int) = SIG_DFL;
+};
+
+// A line that does not fit is lost whole: neither half of it nor a line glued to a fragment.
+TEST(TCustomTraceur, DisquePleinLaLigneEntiereOuRien) {
+  QTemporaryDir d;
+  ASSERT_TRUE(d.isValid());
+  const struct {
+    int LignesAvant;  // lines written before the disk fills up
+    int Place;        // bytes left then (less than the line: 3 lines the BOM alone)
+  } cas[] = {{0, 2}, {0, 5}, {2, 6}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.LignesAvant * 100 + c.Place);
+    const QString nom = d.filePath(QStringLiteral("plein%1-%2.trace").arg(c.LignesAvant).arg(c.Place));
+    TCustomTraceur t(nom);
+    t.SetAvecNumerosDeLigne(true);
+    QByteArray attendu("\xEF\xBB\xBF");
+    for (int i = 1; i <= c.LignesAvant; ++i) attendu += t.TracerChaine(QStringLiteral("avant")).toUtf8();
+    QString perdue = QStringLiteral("?");
+    {
+      TLimiteTailleFichiers limite(QFileInfo(nom).size() + c.Place);
+      perdue = t.TracerChaine(QStringLiteral("ligne coupée par le disque plein"));
+    }
+    EXPECT_EQ(perdue, QString());
+    EXPECT_EQ(t.LigneCourante(), c.LignesAvant);
+    const QString apres = t.TracerChaine(QStringLiteral("après"));
+    EXPECT_EQ(apres, Format(u"[ %5d ] après\r\n", c.LignesAvant + 1));
+    attendu += apres.toUtf8();
+    EXPECT_EQ(Lire(nom), attendu);
+  }
+}
+
+// Each tracable class names itself: there is no name to inherit from the base by mistake.
+static_assert(std::is_abstract_v<TCustomTracable>);
+
 class TObjetTrace : public TCustomTracable {
  public:
   QString NomClasseTracable() const override { return QStringLiteral("TObjetTrace"); }
@@ -100,6 +176,11 @@ class TObjetTrace : public TCustomTracable {
   QString TracerValeurs(int ADetail, TCustomTraceur* ATraceur) override {
     return TCustomTraceur::TracerChaine(ATraceur, QStringLiteral("Detail %d"), {ADetail});
   }
+};
+
+class TObjetTraceDerive : public TObjetTrace {
+ public:
+  QString NomClasseTracable() const override { return QStringLiteral("TObjetTraceDerive"); }
 };
 
 TEST(TCustomTracable, ParagrapheDeLObjet) {
@@ -115,6 +196,12 @@ TEST(TCustomTracable, ParagrapheDeLObjet) {
   EXPECT_TRUE(i);
   i = nullptr;
   o->Liberer();
+  // The paragraph is headed by the object's own class, through the interface too.
+  TObjetTraceDerive* derive = Creer<TObjetTraceDerive>();
+  i = Supports<ITracable>(derive->CommeInterface());
+  EXPECT_EQ(i->Tracer(0, &t), QStringLiteral("TObjetTraceDerive\r\n  Declaration = x\r\n  Detail 0\r\n"));
+  i = nullptr;
+  derive->Liberer();
 }
 
 class TraceSimple : public ::testing::Test {
@@ -169,6 +256,25 @@ TEST_F(TraceSimple, LignesDateesEtDossierImpossible) {
   perdue.Activer(1);
   perdue.Tracer(QStringLiteral("x"), 1);
   EXPECT_FALSE(QFile::exists(nom + QStringLiteral("/dessous/x.traces")));
+}
+
+TEST_F(TraceSimple, DisquePleinLaLigneEntiereOuRien) {
+  const QString nom = FDossier.filePath("Controleur.TempsTransfertFlux.traces");
+  TTraceSimple t(QStringLiteral("Flux"), nom, false, 1, false);
+  t.Activer(1);
+  t.Tracer(QStringLiteral("première"), 1);
+  {
+    TLimiteTailleFichiers limite(QFileInfo(nom).size() + 4);
+    t.Tracer(QStringLiteral("coupée par le disque plein"), 1);
+  }
+  t.Tracer(QStringLiteral("suivante"), 1);
+  EXPECT_EQ(Lire(nom), QByteArray("premi\xC3\xA8re\r\nsuivante\r\n"));
+  // A device that is always full: nothing written, nothing raised.
+  if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
+    TTraceSimple plein(QStringLiteral("Plein"), QStringLiteral("/dev/full"), false, 1, true);
+    EXPECT_NO_THROW(plein.Activer(1));
+    EXPECT_NO_THROW(plein.Tracer(QStringLiteral("x"), 1));
+  }
 }
 
 }  // namespace
