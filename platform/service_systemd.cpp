@@ -6,9 +6,15 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,20 +26,50 @@ QString GDossierUnites;
 
 QString SuffixeService() { return QStringLiteral(".service"); }
 
-bool EcrireFichier(const QString& AChemin, const QString& ATexte, QString* AErreur) {
-  QSaveFile f(AChemin);
-  if (!f.open(QIODevice::WriteOnly)) {
+// Creates the file with its whole text, never replacing one: the text goes to a temporary file of
+// the same folder, synced, then linked under its name (which fails when the name exists).
+bool CreerFichier(const QString& AChemin, const QString& ATexte, QString* AErreur) {
+  const QFileInfo info(AChemin);
+  QTemporaryFile f(info.absolutePath() + QStringLiteral("/.orb-") + info.fileName() + QStringLiteral("-XXXXXX"));
+  if (!f.open()) {
     if (AErreur) *AErreur = f.errorString();
     return false;
   }
-  f.write(ATexte.toUtf8());
-  if (!f.commit()) {
+  const QByteArray octets = ATexte.toUtf8();
+  if (f.write(octets) != octets.size() || !f.flush() || ::fsync(f.handle()) != 0) {
     if (AErreur) *AErreur = f.errorString();
     return false;
   }
-  QFile::setPermissions(AChemin, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  if (::link(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(AChemin).constData()) != 0) {
+    if (AErreur)
+      *AErreur = errno == EEXIST ? QStringLiteral("%1 existe déjà").arg(AChemin)
+                                 : QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
   return true;
 }
+
+bool Existe(const QString& AChemin) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(AChemin).constData(), &st) == 0;
+}
+
+bool FichierMarque(const QString& AChemin) {
+  const QString marque = QLatin1String(CleMarqueUnite) + QStringLiteral("=yes");
+  QFile f(AChemin);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  for (const QString& l : QString::fromUtf8(f.read(1 << 20)).split(QLatin1Char('\n')))
+    if (l.trimmed() == marque) return true;
+  return false;
+}
+
+QString CheminCible(const QString& AGroupe) {
+  return DossierUnites() + QLatin1Char('/') + AGroupe + QStringLiteral(".target");
+}
+
+// A text systemd reads as written: valid UTF-16 here, so valid UTF-8 in the file.
+bool TexteUnicodeValide(const QString& ATexte) { return QStringView(ATexte).isValidUtf16(); }
 
 // The lines of a unit file, or nothing when it cannot be read (a unit file is small: capped).
 QStringList LignesUnite(const QString& AChemin) {
@@ -54,6 +90,23 @@ QString DossierUnites() {
 
 void DefinirDossierUnites(const QString& ADossier) { GDossierUnites = ADossier; }
 
+QStringList DossiersSystemd() {
+  QStringList r{DossierUnites()};
+  const QString env = qEnvironmentVariable("ORB_DOSSIERS_SYSTEMD");
+  const QStringList liste =
+      !env.isEmpty() ? env.split(QLatin1Char(':'), Qt::SkipEmptyParts)
+                     : QStringList{QStringLiteral("/etc/systemd/system.control"), QStringLiteral("/run/systemd/system.control"),
+                                   QStringLiteral("/run/systemd/transient"), QStringLiteral("/run/systemd/generator.early"),
+                                   QStringLiteral("/etc/systemd/system"), QStringLiteral("/etc/systemd/system.attached"),
+                                   QStringLiteral("/run/systemd/system"), QStringLiteral("/run/systemd/system.attached"),
+                                   QStringLiteral("/run/systemd/generator"), QStringLiteral("/usr/local/lib/systemd/system"),
+                                   QStringLiteral("/lib/systemd/system"), QStringLiteral("/usr/lib/systemd/system"),
+                                   QStringLiteral("/run/systemd/generator.late")};
+  for (const QString& d : liste)
+    if (!r.contains(d)) r << d;
+  return r;
+}
+
 QString ProgrammeSystemctl() {
   const QString env = qEnvironmentVariable("ORB_SYSTEMCTL");
   if (!env.isEmpty()) return env;
@@ -71,6 +124,73 @@ bool NomUniteValide(const QString& ANom) {
     if (!ok) return false;
   }
   return true;
+}
+
+bool NomNouvelleUniteValide(const QString& ANom) { return NomUniteValide(ANom) && !ANom.contains(QLatin1Char('@')); }
+
+TypeNomUnite EtatNomUnite(const QString& AFichier, QString* ACheminTrouve) {
+  const QString unites = DossierUnites();
+  for (const QString& d : DossiersSystemd()) {
+    const QString chemin = d + QLatin1Char('/') + AFichier;
+    if (!Existe(chemin)) continue;
+    if (ACheminTrouve) *ACheminTrouve = chemin;
+    const bool notre = d == unites && !QFileInfo(chemin).isSymLink() && FichierMarque(chemin);
+    return notre ? TypeNomUnite::Notre : TypeNomUnite::Systeme;
+  }
+  return TypeNomUnite::Libre;
+}
+
+bool CheminProtege(const QString& AChemin, QString* ARaison) {
+  auto refuser = [ARaison](const QString& ARaisonTexte) {
+    if (ARaison) *ARaison = ARaisonTexte;
+    return false;
+  };
+  char reel[PATH_MAX];
+  if (!::realpath(QFile::encodeName(AChemin).constData(), reel))
+    return refuser(QStringLiteral("%1 est introuvable").arg(AChemin));
+  const uid_t moi = ::geteuid();
+  QByteArray courant(reel);
+  for (bool dernier = true;; dernier = false) {
+    struct stat st {};
+    const QString nom = QFile::decodeName(courant);
+    if (::lstat(courant.constData(), &st) != 0) return refuser(QStringLiteral("%1 est introuvable").arg(nom));
+    if (st.st_uid != 0 && st.st_uid != moi)
+      return refuser(QStringLiteral("%1 appartient à un autre utilisateur (uid %2)").arg(nom).arg(st.st_uid));
+    const bool collant = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && !dernier;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !collant)
+      return refuser(QStringLiteral("%1 peut être modifié par d'autres utilisateurs").arg(nom));
+    if (courant == "/") break;
+    const int barre = courant.lastIndexOf('/');
+    courant = barre <= 0 ? QByteArray("/") : courant.left(barre);
+  }
+  return true;
+}
+
+QString ProgrammeServiceAdmis(const QString& AProgramme, QString* ARaison) {
+  auto refuser = [ARaison](const QString& ARaisonTexte) {
+    if (ARaison) *ARaison = ARaisonTexte;
+    return QString();
+  };
+  // A name that was not valid UTF-8 reaches us with replacement characters: systemd would not
+  // read it, and the path written would not be the program's.
+  if (AProgramme.contains(QChar::ReplacementCharacter) || !TexteUnicodeValide(AProgramme))
+    return refuser(QStringLiteral("le chemin du programme %1 n'est pas un texte UTF-8 valide").arg(AProgramme));
+  char reel[PATH_MAX];
+  if (!::realpath(QFile::encodeName(AProgramme).constData(), reel))
+    return refuser(QStringLiteral("le programme %1 est introuvable").arg(AProgramme));
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString chemin = utf8(QByteArray(reel));
+  if (utf8.hasError())
+    return refuser(QStringLiteral("le chemin du programme %1 n'est pas un texte UTF-8 valide").arg(AProgramme));
+  const QFileInfo info(chemin);
+  if (!info.isFile() || !info.isExecutable())
+    return refuser(QStringLiteral("%1 n'est pas un programme exécutable").arg(chemin));
+  // The service runs as root: whoever can replace its program or one of its folders would run
+  // code as root.
+  QString raison;
+  if (!CheminProtege(chemin, &raison))
+    return refuser(QStringLiteral("le service serait exécuté par root, mais %1").arg(raison));
+  return chemin;
 }
 
 bool TexteUniteValide(const QString& ATexte) {
@@ -114,14 +234,25 @@ QString EchapperValeurUnite(const QString& AValeur) {
   return r;
 }
 
-std::optional<QString> TexteUnite(const TypeDefinitionUnite& D) {
-  if (!NomUniteValide(D.Nom)) return std::nullopt;
-  if (!D.Groupe.isEmpty() && !NomUniteValide(D.Groupe)) return std::nullopt;
-  if (!QFileInfo(D.Programme).isAbsolute()) return std::nullopt;
+std::optional<QString> TexteUnite(const TypeDefinitionUnite& D, QString* AErreur) {
+  auto refuser = [AErreur](const QString& ARaison) -> std::optional<QString> {
+    if (AErreur) *AErreur = ARaison;
+    return std::nullopt;
+  };
+  if (!NomUniteValide(D.Nom)) return refuser(QStringLiteral("nom de service refusé : %1").arg(D.Nom));
+  if (!D.Groupe.isEmpty() && !NomUniteValide(D.Groupe)) return refuser(QStringLiteral("nom de groupe refusé : %1").arg(D.Groupe));
+  if (!QFileInfo(D.Programme).isAbsolute()) return refuser(QStringLiteral("chemin de programme non absolu : %1").arg(D.Programme));
+  if (D.Programme.contains(QChar::ReplacementCharacter))
+    return refuser(QStringLiteral("le chemin du programme %1 n'est pas un texte UTF-8 valide").arg(D.Programme));
   for (const QString* t : {&D.Titre, &D.Descriptif, &D.Programme})
-    if (!TexteUniteValide(*t)) return std::nullopt;
-  for (const QString& a : D.Arguments)
-    if (!TexteUniteValide(a)) return std::nullopt;
+    if (!TexteUniteValide(*t) || !TexteUnicodeValide(*t))
+      return refuser(QStringLiteral("texte refusé (caractère de contrôle ou texte Unicode non valide) : %1").arg(t->left(80)));
+  for (const QString& a : D.Arguments) {
+    if (!TexteUniteValide(a) || !TexteUnicodeValide(a))
+      return refuser(QStringLiteral("argument refusé (caractère de contrôle ou texte Unicode non valide) : %1").arg(a.left(80)));
+    if (a.toUtf8().size() >= LongueurMaxArgument)
+      return refuser(QStringLiteral("argument trop long (%1 octets, au plus %2)").arg(a.toUtf8().size()).arg(LongueurMaxArgument - 1));
+  }
 
   QString exec = EchapperArgumentExec(D.Programme);
   for (const QString& a : D.Arguments) exec += QLatin1Char(' ') + EchapperArgumentExec(a);
@@ -138,46 +269,80 @@ std::optional<QString> TexteUnite(const TypeDefinitionUnite& D) {
   t += QStringLiteral("\n[Service]\nType=notify\nNotifyAccess=main\n");
   t += QStringLiteral("ExecStart=") + exec + QLatin1Char('\n');
   t += QStringLiteral("Restart=on-failure\nRestartSec=60\n");
+  // The machine folder of the single-instance locks: root's, readable by all; kept between runs
+  // so that the stop of one service never takes it from another one still running.
+  t += QStringLiteral("RuntimeDirectory=") + QLatin1String(NomDossierExecution) +
+       QStringLiteral("\nRuntimeDirectoryMode=0755\nRuntimeDirectoryPreserve=yes\n");
   t += QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
   if (!D.Groupe.isEmpty()) t += QStringLiteral("WantedBy=") + D.Groupe + QStringLiteral(".target\n");
+  for (const QString& ligne : t.split(QLatin1Char('\n')))
+    if (ligne.toUtf8().size() + 1 >= LongueurMaxLigneUnite)
+      return refuser(QStringLiteral("ligne de l'unité trop longue pour systemd (%1 octets, au plus %2)")
+                         .arg(ligne.toUtf8().size() + 1)
+                         .arg(LongueurMaxLigneUnite - 1));
   return t;
 }
 
 QString CheminUnite(const QString& ANom) { return DossierUnites() + QLatin1Char('/') + ANom + SuffixeService(); }
 
 bool EcrireUnite(const TypeDefinitionUnite& ADefinition, QString* AErreur) {
-  const std::optional<QString> texte = TexteUnite(ADefinition);
-  if (!texte) {
-    if (AErreur) *AErreur = QStringLiteral("définition de service refusée");
+  const std::optional<QString> texte = TexteUnite(ADefinition, AErreur);
+  if (!texte) return false;
+  if (!NomNouvelleUniteValide(ADefinition.Nom)) {
+    if (AErreur) *AErreur = QStringLiteral("nom de service refusé : %1 (modèle systemd)").arg(ADefinition.Nom);
     return false;
   }
-  const QString chemin = CheminUnite(ADefinition.Nom);
-  // A unit of the same name that this program did not create is never replaced.
-  if (QFileInfo::exists(chemin) && !UniteMarquee(ADefinition.Nom)) {
-    if (AErreur) *AErreur = QStringLiteral("une unité non créée par ce programme porte ce nom");
-    return false;
+  QString trouve;
+  switch (EtatNomUnite(ADefinition.Nom + SuffixeService(), &trouve)) {
+    case TypeNomUnite::Notre:
+      if (AErreur) *AErreur = QStringLiteral("le service %1 est déjà installé (%2)").arg(ADefinition.Nom, trouve);
+      return false;
+    case TypeNomUnite::Systeme:
+      if (AErreur) *AErreur = QStringLiteral("le nom %1 est déjà celui d'une unité du système (%2)").arg(ADefinition.Nom, trouve);
+      return false;
+    case TypeNomUnite::Libre:
+      break;
   }
-  return EcrireFichier(chemin, *texte, AErreur);
+  return CreerFichier(CheminUnite(ADefinition.Nom), *texte, AErreur);
 }
 
 bool AssurerCibleGroupe(const QString& AGroupe, QString* AErreur) {
-  if (!NomUniteValide(AGroupe)) {
-    if (AErreur) *AErreur = QStringLiteral("nom de groupe refusé");
+  if (!NomNouvelleUniteValide(AGroupe) || !TexteUniteValide(AGroupe)) {
+    if (AErreur) *AErreur = QStringLiteral("nom de groupe refusé : %1").arg(AGroupe);
     return false;
   }
-  const QString chemin = DossierUnites() + QLatin1Char('/') + AGroupe + QStringLiteral(".target");
-  if (QFileInfo::exists(chemin)) return true;
-  QString t = QStringLiteral("[Unit]\nDescription=") + EchapperValeurUnite(AGroupe) + QLatin1Char('\n') +
-              QLatin1String(CleMarqueUnite) + QStringLiteral("=yes\n\n[Install]\nWantedBy=multi-user.target\n");
-  return EcrireFichier(chemin, t, AErreur);
+  QString trouve;
+  switch (EtatNomUnite(AGroupe + QStringLiteral(".target"), &trouve)) {
+    case TypeNomUnite::Notre:
+      return true;
+    case TypeNomUnite::Systeme:
+      if (AErreur) *AErreur = QStringLiteral("le groupe %1 porte le nom d'une unité du système (%2)").arg(AGroupe, trouve);
+      return false;
+    case TypeNomUnite::Libre:
+      break;
+  }
+  const QString t = QStringLiteral("[Unit]\nDescription=") + EchapperValeurUnite(AGroupe) + QLatin1Char('\n') +
+                    QLatin1String(CleMarqueUnite) + QStringLiteral("=yes\n\n[Install]\nWantedBy=multi-user.target\n");
+  return CreerFichier(CheminCible(AGroupe), t, AErreur);
+}
+
+QString GroupeUnite(const QString& ANom) {
+  const QString partie = LireCleUnite(ANom, QStringLiteral("PartOf"));
+  return partie.endsWith(QLatin1String(".target")) ? partie.chopped(7) : QString();
+}
+
+bool SupprimerCibleGroupeInutilisee(const QString& AGroupe) {
+  if (!NomNouvelleUniteValide(AGroupe)) return false;
+  if (EtatNomUnite(AGroupe + QStringLiteral(".target")) != TypeNomUnite::Notre) return false;
+  for (const QString& nom : UnitesMarquees())
+    if (GroupeUnite(nom) == AGroupe) return false;
+  return QFile::remove(CheminCible(AGroupe));
 }
 
 bool UniteMarquee(const QString& ANom) {
   if (!NomUniteValide(ANom)) return false;
-  const QString marque = QLatin1String(CleMarqueUnite) + QStringLiteral("=yes");
-  for (const QString& l : LignesUnite(CheminUnite(ANom)))
-    if (l.trimmed() == marque) return true;
-  return false;
+  const QString chemin = CheminUnite(ANom);
+  return !QFileInfo(chemin).isSymLink() && FichierMarque(chemin);
 }
 
 bool SupprimerUnite(const QString& ANom) {

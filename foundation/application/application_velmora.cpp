@@ -5,6 +5,7 @@
 #include "format.h"
 #include "information_application.h"
 #include "initialisation_application.h"
+#include "instance_unique.h"
 #include "ligne_commande.h"
 #include "options_librairies.h"
 #include "pile_gestion_message_simple.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <cstdlib>
 
 
 // --- TApplicationPlateforme ---
@@ -250,12 +253,15 @@ bool TApplicationVelmora::InstallerServiceNT() {
 }
 
 bool TApplicationVelmora::InstallerServiceNT(const QString& ANom) {
-  const bool ok = TServiceControlManager::InstallerServiceNT(*ServiceNTVelmora());
+  QString erreur, avertissement;
+  const bool ok = TServiceControlManager::InstallerServiceNT(*ServiceNTVelmora(), &erreur, &avertissement);
   if (!CommutateurPresent(QStringLiteral("install"))) {
+    // The reason of a refusal is given with the request to try again (it is in the log too).
     if (ok)
-      AfficherInformation(Format(LireChaine(ApplicationVelmora_RS_ServiceInstalle), ANom));
+      AfficherInformation(Format(LireChaine(ApplicationVelmora_RS_ServiceInstalle), ANom) +
+                          (avertissement.isEmpty() ? QString() : QLatin1Char('\n') + avertissement));
     else
-      AfficherInformation(LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
+      AfficherInformation(erreur + QLatin1Char('\n') + LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
   }
   return ok;
 }
@@ -266,12 +272,13 @@ bool TApplicationVelmora::DesinstallerServiceNT() {
 }
 
 bool TApplicationVelmora::DesinstallerServiceNT(const QString& ANom) {
-  const bool ok = TServiceControlManager::DesinstallerServiceNT(*ServiceNTVelmora());
+  QString erreur;
+  const bool ok = TServiceControlManager::DesinstallerServiceNT(*ServiceNTVelmora(), &erreur);
   if (!CommutateurPresent(QStringLiteral("uninstall"))) {
     if (ok)
       AfficherInformation(Format(LireChaine(ApplicationVelmora_RS_ServiceDesinstalle), ANom));
     else
-      AfficherInformation(LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
+      AfficherInformation(erreur + QLatin1Char('\n') + LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
   }
   return ok;
 }
@@ -293,9 +300,13 @@ QString TApplicationVelmora::GetNomGroupeServiceNT() { return ServiceNTVelmora()
 void TApplicationVelmora::SetNomGroupeServiceNT(const QString& AValeur) { ServiceNTVelmora()->FNomGroupe = AValeur; }
 int TApplicationVelmora::EtatServiceNT() { return TServiceControlManager::EtatDuServiceNT(*ServiceNTVelmora()); }
 
-QString TApplicationVelmora::DossierSous(const QString& ARacine) const {
+int TApplicationVelmora::VersionMajeureApplication() {
   TRef<IInformationApplication> info = GetInformationApplication();
-  const int majeure = info ? info->GetVersion().VersionMajeure() : 0;
+  return info ? info->GetVersion().VersionMajeure() : 0;
+}
+
+QString TApplicationVelmora::DossierSous(const QString& ARacine) const {
+  const int majeure = VersionMajeureApplication();
   QDir racine(ARacine);
   const QString velmora = racine.absoluteFilePath(QStringLiteral("Velmora"));
   QDir().mkdir(velmora);
@@ -322,7 +333,24 @@ QString TApplicationVelmora::DossierDonneesApplication() const {
 QString TApplicationVelmora::DossierTemporaire() const {
   const QString temp = qEnvironmentVariable("TEMP");
   // Without the variable, the system's temporary folder (never a lone "/").
-  return DossierSous(temp.isEmpty() ? TPath::RepertoireTemporaire() : temp);
+  const QString racine = QDir(temp.isEmpty() ? TPath::RepertoireTemporaire() : temp).absolutePath();
+  // The temporary folder may sit in a folder every user writes to (/tmp): each level must be a
+  // real folder of ours that nobody else can enter. A level taken by another user, or a link,
+  // is never used: a new private folder with an unpredictable name stands in for the process.
+  const QString velmora = racine + QStringLiteral("/Velmora");
+  const QString dossier = velmora + QLatin1Char('/') + FNomApplication + QLatin1Char('-') +
+                          QString::number(VersionMajeureApplication()) + QLatin1Char('-') + NomClasse();
+  QString raison;
+  if (plateforme::VerifierDossierPrive(velmora, true, &raison) && plateforme::VerifierDossierPrive(dossier, true, &raison))
+    return dossier + QLatin1Char('/');
+  if (FDossierTemporaireRemplacant.isEmpty()) {
+    QByteArray modele = QFile::encodeName(racine + QStringLiteral("/Velmora-XXXXXX"));
+    if (!::mkdtemp(modele.data())) throw Exception(Format(LireChaine(ApplicationVelmora_RS_DossierTemporaireInutilisable), raison));
+    FDossierTemporaireRemplacant = QFile::decodeName(modele);
+    qWarning("%s", qUtf8Printable(Format(LireChaine(ApplicationVelmora_RS_DossierTemporaireRefuse), raison,
+                                         FDossierTemporaireRemplacant)));
+  }
+  return FDossierTemporaireRemplacant + QLatin1Char('/');
 }
 
 // --- TApplicationDBVelmora ---

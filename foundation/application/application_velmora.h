@@ -90,7 +90,9 @@ class TApplicationVelmora : public TObjetInterfacable {
   static void SetNomGroupeServiceNT(const QString& AValeur);
   static int EtatServiceNT();
 
-  // The data folders, each ending with "/", created when missing (owner-only rights).
+  // The data folders, each ending with "/", created when missing (owner-only rights). The
+  // levels of the temporary folder must be real folders of the user with no rights for others;
+  // when one is not, a new private folder stands in for it for the life of the process.
   QString DossierDonneesApplication() const;
   QString DossierTemporaire() const;
   bool SurDisqueDistant() const { return FSurDisqueDistant; }
@@ -120,6 +122,7 @@ class TApplicationVelmora : public TObjetInterfacable {
  private:
   void SurAttente();
   QString DossierSous(const QString& ARacine) const;
+  static int VersionMajeureApplication();
 
   QString FNomApplication;
   int FCompteurInitialisation = 0;
@@ -132,6 +135,7 @@ class TApplicationVelmora : public TObjetInterfacable {
   TMulticastEventsManager FEvenements;
   bool FDansAttente = false;
   int FCodeSortie = 0;
+  mutable QString FDossierTemporaireRemplacant;
 };
 
 // Adds the handlers of the services' application events.
@@ -173,5 +177,10 @@ ORB_CHAINE_RESSOURCE(ApplicationVelmora_RS_ServiceDesinstalle, "ApplicationVelmo
                      "Au prochain démarrage de l'ordinateur %s ne sera plus exécuté comme un service Windows.");
 ORB_CHAINE_RESSOURCE(ApplicationVelmora_RS_RenouvelerOperation, "ApplicationVelmora",
                      "ApplicationVelmora_RS_RenouvelerOperation", "Veuillez renouveler l'opération plus tard.");
+ORB_CHAINE_RESSOURCE(ApplicationVelmora_RS_DossierTemporaireRefuse, "ApplicationVelmora",
+                     "ApplicationVelmora_RS_DossierTemporaireRefuse",
+                     "Dossier temporaire refusé : %s ; le dossier %s est utilisé à sa place.");
+ORB_CHAINE_RESSOURCE(ApplicationVelmora_RS_DossierTemporaireInutilisable, "ApplicationVelmora",
+                     "ApplicationVelmora_RS_DossierTemporaireInutilisable", "Aucun dossier temporaire utilisable : %s");
 ORB_CHAINE_RESSOURCE(ApplicationVelmora_RS_ErreurInconnue, "ApplicationVelmora", "ApplicationVelmora_RS_ErreurInconnue",
                      "Erreur inconnue");

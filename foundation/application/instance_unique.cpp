@@ -1,11 +1,19 @@
 #include "instance_unique.h"
 
+#include "service_systemd.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plateforme {
@@ -15,71 +23,194 @@ namespace {
 // The message a second launch sends to the first.
 constexpr char MessageActivation[] = "ACTIVER\n";
 
-QString CreerDossierPrive(const QString& AChemin) {
-  QDir d;
-  if (!d.exists(AChemin)) d.mkpath(AChemin);
-  QFile::setPermissions(AChemin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return AChemin;
+QString TexteErreurSysteme(int AErreur) { return QString::fromLocal8Bit(std::strerror(AErreur)); }
+
+// The user and the process at the other end of a local socket.
+bool LireIdentitePair(qintptr ADescripteur, ucred& AIdentite) {
+  socklen_t longueur = sizeof AIdentite;
+  return ::getsockopt(int(ADescripteur), SOL_SOCKET, SO_PEERCRED, &AIdentite, &longueur) == 0;
 }
 
 }  // namespace
 
 QString DossierVerrous() {
   const QString force = qEnvironmentVariable("ORB_DOSSIER_VERROUS");
-  if (!force.isEmpty()) return CreerDossierPrive(force);
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir(runtime).exists()) return CreerDossierPrive(runtime + QStringLiteral("/orbalis"));
-  return CreerDossierPrive(QDir::tempPath() + QStringLiteral("/orbalis-") + QString::number(::getuid()));
+  if (!force.isEmpty()) return QDir::cleanPath(force);
+  return QStringLiteral("/run/") + QLatin1String(NomDossierExecution);
 }
 
-TInstanceUnique::TInstanceUnique(const QString& ANom, const QString& ADossier) {
-  const QString dossier = ADossier.isEmpty() ? DossierVerrous() : CreerDossierPrive(ADossier);
-  // Any name becomes a short, safe file name: its hash (the socket path must stay short).
-  const QByteArray empreinte =
-      QCryptographicHash::hash(ANom.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-  const QString base = dossier + QStringLiteral("/instance-") + QString::fromLatin1(empreinte);
-  FCheminVerrou = base + QStringLiteral(".lock");
-  FCheminSocket = base + QStringLiteral(".sock");
-}
-
-TInstanceUnique::~TInstanceUnique() {
-  if (FServeur) FServeur->close();
-  FServeur.reset();
-  if (FVerrou) FVerrou->unlock();
-}
-
-bool TInstanceUnique::Acquerir() {
-  if (FDetenu) return true;
-  FVerrou = std::make_unique<QLockFile>(FCheminVerrou);
-  // A lock left by a process that no longer runs is taken over; a live holder is never.
-  FVerrou->setStaleLockTime(0);
-  if (!FVerrou->tryLock(0)) {
-    FVerrou.reset();
-    PrevenirAutreInstance();
+bool VerifierDossierPrive(const QString& AChemin, bool ACreer, QString* ARaison) {
+  auto refuser = [&](const QString& ATexte) {
+    if (ARaison) *ARaison = QStringLiteral("le dossier %1 %2").arg(AChemin, ATexte);
     return false;
+  };
+  const QByteArray chemin = QFile::encodeName(AChemin);
+  struct stat st {};
+  if (::lstat(chemin.constData(), &st) != 0) {
+    if (errno != ENOENT || !ACreer) return refuser(QStringLiteral("est inaccessible (%1)").arg(TexteErreurSysteme(errno)));
+    if (::mkdir(chemin.constData(), 0700) != 0 && errno != EEXIST)
+      return refuser(QStringLiteral("ne peut pas être créé (%1)").arg(TexteErreurSysteme(errno)));
+    if (::lstat(chemin.constData(), &st) != 0) return refuser(QStringLiteral("est inaccessible (%1)").arg(TexteErreurSysteme(errno)));
   }
-  FDetenu = true;
-  FServeur = std::make_unique<QLocalServer>();
-  FServeur->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(FCheminSocket);
-  if (FServeur->listen(FCheminSocket))
-    QObject::connect(FServeur.get(), &QLocalServer::newConnection, [this] { AccepterConnexions(); });
+  if (S_ISLNK(st.st_mode)) return refuser(QStringLiteral("est un lien symbolique"));
+  if (!S_ISDIR(st.st_mode)) return refuser(QStringLiteral("n'est pas un dossier"));
+  if (st.st_uid != ::geteuid()) return refuser(QStringLiteral("appartient à un autre utilisateur (uid %1)").arg(st.st_uid));
+  if ((st.st_mode & 077) && ::chmod(chemin.constData(), 0700) != 0)
+    return refuser(QStringLiteral("est ouvert aux autres utilisateurs et ses droits ne peuvent pas être réduits"));
   return true;
 }
 
-void TInstanceUnique::PrevenirAutreInstance() {
-  QLocalSocket socket;
-  socket.connectToServer(FCheminSocket);
-  if (!socket.waitForConnected(2000)) return;
-  socket.write(MessageActivation);
-  socket.waitForBytesWritten(2000);
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(2000);
+TInstanceUnique::TInstanceUnique(const QString& ANom, const QString& ADossier)
+    : FNom(ANom), FDossier(QDir::cleanPath(QDir().absoluteFilePath(ADossier.isEmpty() ? DossierVerrous() : ADossier))) {
+  // Any name becomes a short, safe file name: its hash (the socket path must stay short).
+  const QByteArray empreinte = QCryptographicHash::hash(ANom.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+  const QString base = FDossier + QStringLiteral("/instance-") + QString::fromLatin1(empreinte);
+  FCheminVerrou = base + QStringLiteral(".lock");
+  FCheminSocket = base + QStringLiteral(".sock");
+  // The abstract name depends on the machine folder too, so that a moved folder (tests) moves it.
+  const QByteArray abstrait =
+      QCryptographicHash::hash((FDossier + QLatin1Char('\n') + ANom).toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+  FNomAbstrait = QStringLiteral("orbalis-instance-") + QString::fromLatin1(abstrait);
 }
 
-void TInstanceUnique::AccepterConnexions() {
-  while (QLocalSocket* socket = FServeur->nextPendingConnection()) {
+TInstanceUnique::~TInstanceUnique() {
+  if (FServeurAbstrait) FServeurAbstrait->close();
+  FServeurAbstrait.reset();
+  // The socket goes before the lock: a copy that takes the lock next finds no socket of ours.
+  if (FServeurMachine) FServeurMachine->close();
+  FServeurMachine.reset();
+  // The lock file stays: removing it could let two copies lock two different files.
+  if (FDescripteurVerrou >= 0) ::close(FDescripteurVerrou);
+}
+
+TypeEtatInstance TInstanceUnique::Refuser(const QString& ARaison) {
+  FErreur = ARaison;
+  return TypeEtatInstance::Erreur;
+}
+
+TypeEtatInstance TInstanceUnique::Acquerir() {
+  if (FDetenu) return TypeEtatInstance::Detenu;
+  FErreur.clear();
+  const QByteArray dossier = QFile::encodeName(FDossier);
+  const uid_t moi = ::geteuid();
+  struct stat st {};
+  bool existe = ::lstat(dossier.constData(), &st) == 0;
+  if (!existe) {
+    // Created by the one who may write its parent: root for /run, anyone for a moved folder.
+    if (::mkdir(dossier.constData(), 0755) != 0 && errno != EEXIST) {
+      if ((errno == EACCES || errno == EPERM || errno == EROFS) && moi != 0) return AcquerirNomAbstrait(false);
+      return Refuser(QStringLiteral("le dossier %1 ne peut pas être créé (%2)").arg(FDossier, TexteErreurSysteme(errno)));
+    }
+    existe = ::lstat(dossier.constData(), &st) == 0;
+    if (!existe) return Refuser(QStringLiteral("le dossier %1 est inaccessible (%2)").arg(FDossier, TexteErreurSysteme(errno)));
+  }
+  // Only a real folder of root (or of this user) that nobody else can write to is trusted:
+  // whoever else could write there could hold the lock or answer in the service's place.
+  if (S_ISLNK(st.st_mode)) return Refuser(QStringLiteral("le dossier %1 est un lien symbolique").arg(FDossier));
+  if (!S_ISDIR(st.st_mode)) return Refuser(QStringLiteral("le dossier %1 n'est pas un dossier").arg(FDossier));
+  if (st.st_uid != 0 && st.st_uid != moi)
+    return Refuser(QStringLiteral("le dossier %1 appartient à un autre utilisateur (uid %2)").arg(FDossier).arg(st.st_uid));
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return Refuser(QStringLiteral("le dossier %1 peut être modifié par d'autres utilisateurs").arg(FDossier));
+  QString raison;
+  if (!CheminProtege(FDossier, &raison))
+    return Refuser(QStringLiteral("le dossier %1 n'est pas protégé : %2").arg(FDossier, raison));
+  if (st.st_uid == moi) return AcquerirMachine();
+  // A copy of the folder's owner answers on its socket: only it can have made one there.
+  if (Contacter(FCheminSocket, false, true)) return TypeEtatInstance::AutreInstance;
+  return AcquerirNomAbstrait(false);
+}
+
+TypeEtatInstance TInstanceUnique::AcquerirMachine() {
+  const int fd = ::open(QFile::encodeName(FCheminVerrou).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return Refuser(QStringLiteral("le verrou %1 ne peut pas être ouvert (%2)").arg(FCheminVerrou, TexteErreurSysteme(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return Refuser(QStringLiteral("le verrou %1 n'est pas un fichier de l'utilisateur").arg(FCheminVerrou));
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int erreur = errno;
+    ::close(fd);
+    if (erreur != EWOULDBLOCK)
+      return Refuser(QStringLiteral("le verrou %1 ne peut pas être pris (%2)").arg(FCheminVerrou, TexteErreurSysteme(erreur)));
+    Contacter(FCheminSocket, false, true);
+    return TypeEtatInstance::AutreInstance;
+  }
+  FDescripteurVerrou = fd;
+  // Every user may connect: the copies of ordinary users learn from it that this one runs.
+  auto serveur = std::make_unique<QLocalServer>();
+  serveur->setSocketOptions(QLocalServer::WorldAccessOption);
+  QLocalServer::removeServer(FCheminSocket);
+  if (!serveur->listen(FCheminSocket)) {
+    const QString texte = serveur->errorString();
+    ::close(FDescripteurVerrou);
+    FDescripteurVerrou = -1;
+    return Refuser(QStringLiteral("la socket %1 ne peut pas être ouverte (%2)").arg(FCheminSocket, texte));
+  }
+  Ecouter(*serveur);
+  FServeurMachine = std::move(serveur);
+  // The name of ordinary users too, when free, so that their copies starting now find this one.
+  AcquerirNomAbstrait(true);
+  FDetenu = true;
+  return TypeEtatInstance::Detenu;
+}
+
+TypeEtatInstance TInstanceUnique::AcquerirNomAbstrait(bool AFacultatif) {
+  auto serveur = std::make_unique<QLocalServer>();
+  serveur->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+  if (serveur->listen(FNomAbstrait)) {
+    Ecouter(*serveur);
+    FServeurAbstrait = std::move(serveur);
+    FDetenu = true;
+    return TypeEtatInstance::Detenu;
+  }
+  const bool pris = serveur->serverError() == QAbstractSocket::AddressInUseError;
+  if (AFacultatif) {
+    // This copy runs anyway: an ordinary user holding the name must not be able to stop it.
+    QString pair;
+    if (pris && Contacter(FNomAbstrait, true, false, &pair))
+      qWarning("Une autre copie de l'application fonctionne déjà sur ce poste (%s).", qUtf8Printable(pair));
+    return TypeEtatInstance::Detenu;
+  }
+  if (pris) {
+    Contacter(FNomAbstrait, true, true);
+    return TypeEtatInstance::AutreInstance;
+  }
+  return Refuser(QStringLiteral("le nom %1 ne peut pas être pris (%2)").arg(FNomAbstrait, serveur->errorString()));
+}
+
+bool TInstanceUnique::Contacter(const QString& ANom, bool AAbstrait, bool AActiver, QString* APair) {
+  QLocalSocket socket;
+  if (AAbstrait) socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+  socket.connectToServer(ANom);
+  if (!socket.waitForConnected(2000)) return false;
+  ucred identite{};
+  if (APair && LireIdentitePair(socket.socketDescriptor(), identite))
+    *APair = QStringLiteral("utilisateur %1, processus %2").arg(identite.uid).arg(identite.pid);
+  if (AActiver) {
+    socket.write(MessageActivation);
+    socket.waitForBytesWritten(2000);
+  }
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(2000);
+  return true;
+}
+
+void TInstanceUnique::Ecouter(QLocalServer& AServeur) {
+  QLocalServer* serveur = &AServeur;
+  QObject::connect(serveur, &QLocalServer::newConnection, serveur, [this, serveur] { AccepterConnexions(serveur); });
+}
+
+void TInstanceUnique::AccepterConnexions(QLocalServer* AServeur) {
+  while (QLocalSocket* socket = AServeur->nextPendingConnection()) {
     QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // Only the same user (or root) may bring this copy forward; others only learn that it runs.
+    ucred identite{};
+    if (!LireIdentitePair(socket->socketDescriptor(), identite) || (identite.uid != ::geteuid() && identite.uid != 0)) {
+      socket->abort();
+      continue;
+    }
     auto traiter = [this, socket] {
       // Only the expected message counts; anything longer is dropped.
       if (!socket->canReadLine()) {
@@ -101,4 +232,5 @@ void TInstanceUnique::AccepterConnexions() {
     traiter();
   }
 }
+
 }  // namespace plateforme

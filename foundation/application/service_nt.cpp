@@ -155,45 +155,87 @@ QString ProgrammeUnite(const QString& ANom) {
 
 }  // namespace
 
-bool TServiceControlManager::InstallerServiceNT(const TServiceNTVelmora& AService) {
-  if (AService.EstLance()) return false;
+namespace {
+
+bool Echouer(const QString& ANom, const QString& ARaison, QString* AErreur) {
+  qWarning("Service %s : %s", qUtf8Printable(ANom), qUtf8Printable(ARaison));
+  if (AErreur) *AErreur = ARaison;
+  return false;
+}
+
+// Removes the unit of ours and, when no other unit of ours uses it, the target of its group.
+bool SupprimerUniteEtGroupe(const QString& ANom) {
+  const QString groupe = plateforme::GroupeUnite(ANom);
+  Systemctl({QStringLiteral("disable"), ANom + Suffixe()});
+  const bool supprime = plateforme::SupprimerUnite(ANom);
+  if (!groupe.isEmpty()) plateforme::SupprimerCibleGroupeInutilisee(groupe);
+  Systemctl({QStringLiteral("daemon-reload")});
+  return supprime;
+}
+
+}  // namespace
+
+bool TServiceControlManager::InstallerServiceNT(const TServiceNTVelmora& AService, QString* AErreur,
+                                                QString* AAvertissement) {
+  if (AErreur) AErreur->clear();
+  if (AAvertissement) AAvertissement->clear();
+  const QString& nom = AService.FIdentifiant;
+  if (AService.EstLance())
+    return Echouer(nom, QStringLiteral("un programme lancé comme service n'installe pas de service"), AErreur);
+  if (!plateforme::NomNouvelleUniteValide(nom)) return Echouer(nom, QStringLiteral("nom de service refusé"), AErreur);
+  QString raison;
   plateforme::TypeDefinitionUnite d;
-  d.Nom = AService.FIdentifiant;
+  d.Nom = nom;
   d.Titre = QLatin1String(PrefixeTitreServiceVelmora) + AService.FTitre;
   d.Descriptif = AService.FDescription;
-  d.Programme = CheminExecutable();
+  d.Programme = plateforme::ProgrammeServiceAdmis(CheminExecutable(), &raison);
+  if (d.Programme.isEmpty()) return Echouer(nom, raison, AErreur);
   d.Arguments = AService.ArgumentsLigneDeCommande();
   d.Arguments << QStringLiteral("-svc");
-  d.Groupe = AService.FNomGroupe;
-  QString erreur;
-  if (!plateforme::TexteUnite(d)) return false;
-  if (!d.Groupe.isEmpty() && !plateforme::AssurerCibleGroupe(d.Groupe, &erreur)) {
-    qWarning("Service %s : %s", qUtf8Printable(d.Nom), qUtf8Printable(erreur));
-    return false;
+  // Everything is checked before anything is written: the text, and a name free of any unit.
+  if (!plateforme::TexteUnite(d, &raison)) return Echouer(nom, raison, AErreur);
+  QString trouve;
+  switch (plateforme::EtatNomUnite(nom + Suffixe(), &trouve)) {
+    case plateforme::TypeNomUnite::Notre:
+      return Echouer(nom, QStringLiteral("le service %1 est déjà installé (%2)").arg(nom, trouve), AErreur);
+    case plateforme::TypeNomUnite::Systeme:
+      return Echouer(nom, QStringLiteral("le nom %1 est déjà celui d'une unité du système (%2)").arg(nom, trouve), AErreur);
+    case plateforme::TypeNomUnite::Libre:
+      break;
   }
-  if (!plateforme::EcrireUnite(d, &erreur)) {
-    qWarning("Service %s : %s", qUtf8Printable(d.Nom), qUtf8Printable(erreur));
-    return false;
+  // The group does not decide the result: without its target the service is installed alone.
+  if (!AService.FNomGroupe.isEmpty()) {
+    if (plateforme::AssurerCibleGroupe(AService.FNomGroupe, &raison)) {
+      d.Groupe = AService.FNomGroupe;
+    } else {
+      const QString avertissement = QStringLiteral("groupe %1 non utilisé : %2").arg(AService.FNomGroupe, raison);
+      qWarning("Service %s : %s", qUtf8Printable(nom), qUtf8Printable(avertissement));
+      if (AAvertissement) *AAvertissement = avertissement;
+    }
+  }
+  if (!plateforme::EcrireUnite(d, &raison)) {
+    if (!d.Groupe.isEmpty()) plateforme::SupprimerCibleGroupeInutilisee(d.Groupe);
+    return Echouer(nom, raison, AErreur);
   }
   // Started automatically with the system, from the next start on.
   if (!Systemctl({QStringLiteral("daemon-reload")}) || !Systemctl({QStringLiteral("enable"), d.Nom + Suffixe()})) {
-    plateforme::SupprimerUnite(d.Nom);
-    Systemctl({QStringLiteral("daemon-reload")});
-    return false;
+    SupprimerUniteEtGroupe(d.Nom);
+    return Echouer(nom, QStringLiteral("systemctl n'a pas pu activer le service"), AErreur);
   }
   return true;
 }
 
-bool TServiceControlManager::DesinstallerServiceNT(const TServiceNTVelmora& AService) {
-  return DesinstallerServiceNT(AService.FIdentifiant);
+bool TServiceControlManager::DesinstallerServiceNT(const TServiceNTVelmora& AService, QString* AErreur) {
+  return DesinstallerServiceNT(AService.FIdentifiant, AErreur);
 }
 
-bool TServiceControlManager::DesinstallerServiceNT(const QString& ANom) {
+bool TServiceControlManager::DesinstallerServiceNT(const QString& ANom, QString* AErreur) {
+  if (AErreur) AErreur->clear();
   // Only a unit this program created is removed.
-  if (!plateforme::UniteMarquee(ANom)) return false;
-  Systemctl({QStringLiteral("disable"), ANom + Suffixe()});
-  if (!plateforme::SupprimerUnite(ANom)) return false;
-  Systemctl({QStringLiteral("daemon-reload")});
+  if (!plateforme::UniteMarquee(ANom))
+    return Echouer(ANom, QStringLiteral("aucun service %1 créé par ce programme n'est installé").arg(ANom), AErreur);
+  if (!SupprimerUniteEtGroupe(ANom))
+    return Echouer(ANom, QStringLiteral("l'unité %1 n'a pas pu être supprimée").arg(plateforme::CheminUnite(ANom)), AErreur);
   return true;
 }
 
@@ -242,9 +284,7 @@ bool TServiceControlManager::DesinstallerServicesVelmora(const QString& ACritere
   if (!ChercherServicesVelmora(noms, titres, QString(), ACritere)) return false;
   bool supprime = false;
   for (int i = 0; i < noms.size(); ++i) {
-    Systemctl({QStringLiteral("disable"), noms[i] + Suffixe()});
-    if (plateforme::SupprimerUnite(noms[i])) supprime = true;
-    Systemctl({QStringLiteral("daemon-reload")});
+    if (SupprimerUniteEtGroupe(noms[i])) supprime = true;
     if (DelaiApresSuppression > 0) QThread::msleep(ulong(DelaiApresSuppression));
     lignes << LigneRapport(EtatDuServiceNT(noms[i]), titres[i]);
   }

@@ -107,11 +107,17 @@ class TListeServices : public TObject {
 
 class TServiceControlManager : public TClasseNonInstanciable {
  public:
-  // Writes and enables the unit of the service; false at once when the process itself runs as a
-  // service, or when a field is refused or the manager fails.
-  static bool InstallerServiceNT(const TServiceNTVelmora& AService);
-  static bool DesinstallerServiceNT(const TServiceNTVelmora& AService);
-  static bool DesinstallerServiceNT(const QString& ANom);
+  // Creates and enables the unit of the service: true only when it was created. False when the
+  // process itself runs as a service, when the service is installed already, when a name is one
+  // of the system's units, when its program could be replaced by another user than root, when a
+  // field is refused, or when the manager fails; AErreur then says why (also written to the log).
+  // The group step stays apart from the result: when it fails the service is installed without
+  // its group, and AAvertissement says why.
+  static bool InstallerServiceNT(const TServiceNTVelmora& AService, QString* AErreur = nullptr,
+                                 QString* AAvertissement = nullptr);
+  // Removes a unit of ours, then the target of its group when no unit of ours uses it any more.
+  static bool DesinstallerServiceNT(const TServiceNTVelmora& AService, QString* AErreur = nullptr);
+  static bool DesinstallerServiceNT(const QString& ANom, QString* AErreur = nullptr);
   // True when a unit of the maker exists.
   static bool IlExisteUnServiceVelmora();
   static bool IlExisteUnServiceVelmora(const QString& ACritere, const QString& AExecutable);

@@ -15,12 +15,14 @@
 
 // A folder with a stand-in "systemctl": each call appends its arguments (one "[arg]" each) to
 // a journal; "show" answers the state written in etats/<unit> ("active", ...) or not-found.
+// The unit folder is unites/, and systeme/ stands for the folders of the system's own units.
 class TSystemctlEssai {
  public:
   TSystemctlEssai() {
     QDir(FDossier.path()).mkpath(QStringLiteral("bin"));
     QDir(FDossier.path()).mkpath(QStringLiteral("etats"));
     QDir(FDossier.path()).mkpath(QStringLiteral("unites"));
+    QDir(FDossier.path()).mkpath(QStringLiteral("systeme"));
     const QString script = Bin() + QStringLiteral("/systemctl");
     QFile f(script);
     f.open(QIODevice::WriteOnly);
@@ -41,18 +43,25 @@ class TSystemctlEssai {
     qputenv("PATH", Bin().toUtf8() + ':' + FAncienPath);
     FAncienDossier = qgetenv("ORB_DOSSIER_UNITES_SYSTEMD");
     qputenv("ORB_DOSSIER_UNITES_SYSTEMD", Unites().toUtf8());
+    FAnciensDossiersSysteme = qgetenv("ORB_DOSSIERS_SYSTEMD");
+    qputenv("ORB_DOSSIERS_SYSTEMD", Systeme().toUtf8());
   }
   ~TSystemctlEssai() {
     qputenv("PATH", FAncienPath);
-    if (FAncienDossier.isEmpty())
-      qunsetenv("ORB_DOSSIER_UNITES_SYSTEMD");
-    else
-      qputenv("ORB_DOSSIER_UNITES_SYSTEMD", FAncienDossier);
+    Restaurer("ORB_DOSSIER_UNITES_SYSTEMD", FAncienDossier);
+    Restaurer("ORB_DOSSIERS_SYSTEMD", FAnciensDossiersSysteme);
   }
   QString Racine() const { return FDossier.path(); }
   QString Bin() const { return FDossier.path() + QStringLiteral("/bin"); }
   QString Unites() const { return FDossier.path() + QStringLiteral("/unites"); }
   QString Etats() const { return FDossier.path() + QStringLiteral("/etats"); }
+  QString Systeme() const { return FDossier.path() + QStringLiteral("/systeme"); }
+  // A unit of the system (its text does not matter).
+  void AjouterUniteSysteme(const QString& AFichier) const {
+    QFile f(Systeme() + QLatin1Char('/') + AFichier);
+    f.open(QIODevice::WriteOnly);
+    f.write("[Unit]\nDescription=unité du système\n");
+  }
   QString Journal() const { return FDossier.path() + QStringLiteral("/systemctl.journal"); }
   QStringList Appels() const {
     QFile f(Journal());
@@ -71,9 +80,16 @@ class TSystemctlEssai {
   }
 
  private:
+  static void Restaurer(const char* AVariable, const QByteArray& AValeur) {
+    if (AValeur.isEmpty())
+      qunsetenv(AVariable);
+    else
+      qputenv(AVariable, AValeur);
+  }
   QTemporaryDir FDossier;
   QByteArray FAncienPath;
   QByteArray FAncienDossier;
+  QByteArray FAnciensDossiersSysteme;
 };
 
 // The messages shown while it is registered.

@@ -199,6 +199,19 @@ TEST(Application, SingleInstanceSlotsAndActivation) {
     EXPECT_TRUE(e.Message().isEmpty());
   }
   for (TApplicationEssai* x : {premier, second, troisieme, quatrieme, cinquieme, sixieme}) x->Liberer();
+
+  // A lock folder that others can write to is an error that names it, not "already running".
+  ASSERT_TRUE(QFile::setPermissions(verrous.path(), QFile::Permissions(0x7777)));
+  TApplicationEssai* septieme = Creer<TApplicationEssai>();
+  try {
+    septieme->VerifierLancementUnique(false, QStringLiteral("Essai"), 1);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Le contrôle de lancement unique est impossible : le dossier ") +
+                                       verrous.path()))
+        << qPrintable(e.Message());
+  }
+  septieme->Liberer();
   qunsetenv("ORB_DOSSIER_VERROUS");
 }
 
@@ -224,6 +237,19 @@ TEST(Application, DataFolders) {
   qputenv("TEMP", (racine.path() + QStringLiteral("/t")).toUtf8());
   QDir().mkpath(racine.path() + QStringLiteral("/t"));
   EXPECT_EQ(a->DossierTemporaire(), racine.path() + QStringLiteral("/t/Velmora/") + feuille);
+  EXPECT_EQ(QFile::permissions(racine.path() + QStringLiteral("/t/Velmora")) & 0x0077, 0);
+
+  // A level that is a link (or another user's folder) is never used: a private folder stands in.
+  const QString piege = racine.path() + QStringLiteral("/piege");
+  QDir().mkpath(piege + QStringLiteral("/Velmora"));
+  QDir().mkpath(racine.path() + QStringLiteral("/u"));
+  ASSERT_TRUE(QFile::link(piege + QStringLiteral("/Velmora"), racine.path() + QStringLiteral("/u/Velmora")));
+  qputenv("TEMP", (racine.path() + QStringLiteral("/u")).toUtf8());
+  const QString remplacant = a->DossierTemporaire();
+  EXPECT_TRUE(remplacant.startsWith(racine.path() + QStringLiteral("/u/Velmora-"))) << qPrintable(remplacant);
+  EXPECT_EQ(QFile::permissions(remplacant) & 0x0077, 0);
+  EXPECT_EQ(a->DossierTemporaire(), remplacant);
+  EXPECT_TRUE(QDir(piege + QStringLiteral("/Velmora")).isEmpty());
   for (const char* v : {"APPDATA", "TEMP", "TMPDIR"}) qunsetenv(v);
   a->Liberer();
   TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);

@@ -6,6 +6,12 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +57,9 @@ TEST(UniteSystemd, UnitTextAndRefusals) {
                                "ExecStart=\"/opt/orbalis/orbalis-controleur\" \"-port\" \"a b\" \"-svc\"\n"
                                "Restart=on-failure\n"
                                "RestartSec=60\n"
+                               "RuntimeDirectory=orbalis\n"
+                               "RuntimeDirectoryMode=0755\n"
+                               "RuntimeDirectoryPreserve=yes\n"
                                "\n"
                                "[Install]\n"
                                "WantedBy=multi-user.target\n"
@@ -70,6 +79,57 @@ TEST(UniteSystemd, UnitTextAndRefusals) {
   EXPECT_TRUE(refuse([](auto& x) { x.Nom = QStringLiteral("deux mots"); }));
   EXPECT_TRUE(refuse([](auto& x) { x.Groupe = QStringLiteral("a b"); }));
   EXPECT_TRUE(refuse([](auto& x) { x.Programme = QStringLiteral("relatif"); }));
+  // What systemd or the kernel would not take: text that is not valid Unicode (a name that was not
+  // UTF-8), an argument of 128 KiB or more, a line of 1 MiB or more.
+  EXPECT_TRUE(refuse([](auto& x) { x.Programme = QStringLiteral("/opt/nom\uFFFD/programme"); }));
+  EXPECT_TRUE(refuse([](auto& x) { x.Titre = QString(QChar(0xD800)); }));
+  EXPECT_TRUE(refuse([](auto& x) { x.Arguments << QString(128 * 1024, QLatin1Char('a')); }));
+  EXPECT_TRUE(refuse([](auto& x) { x.Arguments = QStringList(9, QString(120000, QLatin1Char('a'))); }));
+  EXPECT_FALSE(refuse([](auto& x) { x.Arguments << QString(128 * 1024 - 1, QLatin1Char('a')); }));
+  QString raison;
+  d.Arguments << QString(200000, QLatin1Char('a'));
+  EXPECT_FALSE(plateforme::TexteUnite(d, &raison));
+  EXPECT_TRUE(raison.startsWith(QStringLiteral("argument trop long"))) << qPrintable(raison);
+}
+
+// systemd itself, where it is installed, is the judge of what it can load.
+TEST(UniteSystemd, LineLimitAgreesWithSystemd) {
+  const QString analyse = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+  if (analyse.isEmpty()) GTEST_SKIP() << "systemd-analyze absent";
+  QTemporaryDir dossier;
+  struct Cas {
+    int Arguments;
+    int Longueur;
+    bool Admis;
+  };
+  // A line of some kilobytes loads (the old 4096-byte LINE_MAX no longer holds); past 1 MiB, not.
+  for (const Cas c : {Cas{1, 5000, true}, Cas{8, 120000, true}, Cas{9, 120000, false}}) {
+    plateforme::TypeDefinitionUnite d;
+    d.Nom = QStringLiteral("essai");
+    d.Titre = QStringLiteral("Velmora - essai");
+    d.Programme = QStringLiteral("/bin/true");
+    d.Arguments = QStringList(c.Arguments, QString(c.Longueur, QLatin1Char('a')));
+    std::optional<QString> texte = plateforme::TexteUnite(d);
+    EXPECT_EQ(texte.has_value(), c.Admis) << c.Arguments << " x " << c.Longueur;
+    if (!texte) {
+      // The same unit written anyway: systemd refuses it too.
+      d.Arguments = {};
+      texte = plateforme::TexteUnite(d);
+      ASSERT_TRUE(texte);
+      texte->replace(QStringLiteral("ExecStart=\"/bin/true\""),
+                     QStringLiteral("ExecStart=\"/bin/true\" ") + QStringList(c.Arguments, QString(c.Longueur, QLatin1Char('a'))).join(QLatin1Char(' ')));
+    }
+    const QString chemin = dossier.filePath(QStringLiteral("essai.service"));
+    QFile f(chemin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texte->toUtf8());
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(analyse, {QStringLiteral("verify"), chemin});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode() == 0, c.Admis) << p.readAll().constData();
+  }
 }
 
 namespace {
@@ -147,9 +207,121 @@ TEST_F(CommandesService, MissingParameterAndRefusedArgument) {
   EXPECT_EQ(Commande({"-InstallerServiceNT", "-Identifiant", "S", "-Titre", "T", "-Descriptif", "D", "-NomApplication",
                       "N", "x\n[Service]\nExecStartPre=/bin/false"}),
             1);
-  EXPECT_EQ(FPile.Messages().last(), QStringLiteral("Veuillez renouveler l'opération plus tard."));
+  // The reason comes first, then the request to try again.
+  EXPECT_TRUE(FPile.Messages().last().startsWith(QStringLiteral("argument refusé"))) << qPrintable(FPile.Messages().last());
+  EXPECT_TRUE(FPile.Messages().last().endsWith(QStringLiteral("\nVeuillez renouveler l'opération plus tard.")));
   EXPECT_FALSE(QFileInfo::exists(FSystemctl.Unites() + QStringLiteral("/S.service")));
   EXPECT_TRUE(FSystemctl.Appels().isEmpty());
+}
+
+TEST_F(CommandesService, RefusedInstallationsSayWhyAndWriteNothing) {
+  const QStringList base{"-InstallerServiceNT", "-Titre", "T", "-Descriptif", "D", "-NomApplication", "N"};
+  ASSERT_EQ(Commande(base + QStringList{"-Identifiant", "Ob"}), 0);
+  const QString installee = FSystemctl.LireUnite(QStringLiteral("Ob.service"));
+  FSystemctl.AjouterUniteSysteme(QStringLiteral("ssh.service"));
+  FSystemctl.AjouterUniteSysteme(QStringLiteral("getty@.service"));
+  struct Cas {
+    QStringList Parametres;
+    QString Raison;
+  };
+  const Cas cas[] = {
+      // Installed already: answered as a failure, and the unit stays as it was.
+      {{"-Identifiant", "Ob", "-autre"}, QStringLiteral("le service Ob est déjà installé")},
+      {{"-Identifiant", "ssh"}, QStringLiteral("le nom ssh est déjà celui d'une unité du système")},
+      {{"-Identifiant", "getty@"}, QStringLiteral("nom de service refusé")},
+      {{"-Identifiant", "getty@tty1"}, QStringLiteral("nom de service refusé")},
+  };
+  for (const Cas& c : cas) {
+    const int avant = FSystemctl.Appels().size();
+    EXPECT_EQ(Commande(base + c.Parametres), 1) << qPrintable(c.Parametres.join(' '));
+    const QString message = FPile.Messages().last();
+    EXPECT_TRUE(message.startsWith(c.Raison)) << qPrintable(message);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Veuillez renouveler l'opération plus tard."))) << qPrintable(message);
+    EXPECT_EQ(FSystemctl.Appels().size(), avant);
+  }
+  EXPECT_EQ(FSystemctl.LireUnite(QStringLiteral("Ob.service")), installee);
+  EXPECT_EQ(QDir(FSystemctl.Unites()).entryList(QDir::Files | QDir::System | QDir::Hidden), QStringList{"Ob.service"});
+}
+
+TEST_F(CommandesService, GroupStepStandsApartAndItsTargetGoesWithItsLastUnit) {
+  FSystemctl.AjouterUniteSysteme(QStringLiteral("default.target"));
+  FSystemctl.AjouterUniteSysteme(QStringLiteral("multi-user.target"));
+  const QStringList base{"-InstallerServiceNT", "-Titre", "T", "-Descriptif", "D", "-NomApplication", "N"};
+  // A group named like a target of the system: the service is installed, without that group.
+  for (const char* groupe : {"default", "multi-user"}) {
+    const QString nom = QStringLiteral("Ob-") + QString::fromLatin1(groupe);
+    ASSERT_EQ(Commande(base + QStringList{"-Identifiant", nom, "-Groupe", QString::fromLatin1(groupe)}), 0);
+    EXPECT_TRUE(FPile.Messages().last().contains(QStringLiteral("porte le nom d'une unité du système")))
+        << qPrintable(FPile.Messages().last());
+    EXPECT_FALSE(QFileInfo::exists(FSystemctl.Unites() + QLatin1Char('/') + QString::fromLatin1(groupe) + ".target"));
+    EXPECT_FALSE(FSystemctl.LireUnite(nom + ".service").contains(QStringLiteral("PartOf=")));
+  }
+  // Two services of one group: its target stays while one of them is installed.
+  const QString cible = FSystemctl.Unites() + QStringLiteral("/ORBALIS.target");
+  ASSERT_EQ(Commande(base + QStringList{"-Identifiant", "A", "-Groupe", "ORBALIS"}), 0);
+  ASSERT_EQ(Commande(base + QStringList{"-Identifiant", "B", "-Groupe", "ORBALIS"}), 0);
+  const QStringList retrait{"-DesinstallerServiceNT", "-NomApplication", "N", "-Identifiant"};
+  ASSERT_EQ(Commande(retrait + QStringList{"A"}), 0);
+  EXPECT_TRUE(QFileInfo::exists(cible));
+  ASSERT_EQ(Commande(retrait + QStringList{"B"}), 0);
+  EXPECT_FALSE(QFileInfo::exists(cible));
+  // A target of that name that the program did not create is never removed.
+  QFile etrangere(cible);
+  ASSERT_TRUE(etrangere.open(QIODevice::WriteOnly));
+  etrangere.write("[Unit]\nDescription=autre\n");
+  etrangere.close();
+  ASSERT_EQ(Commande(base + QStringList{"-Identifiant", "C", "-Groupe", "ORBALIS"}), 0);
+  EXPECT_FALSE(FSystemctl.LireUnite(QStringLiteral("C.service")).contains(QStringLiteral("PartOf=")));
+  ASSERT_EQ(Commande(retrait + QStringList{"C"}), 0);
+  EXPECT_TRUE(QFileInfo::exists(cible));
+  // Removing a service that is not installed says so.
+  EXPECT_EQ(Commande(retrait + QStringList{"C"}), 1);
+  EXPECT_TRUE(FPile.Messages().last().startsWith(QStringLiteral("aucun service C"))) << qPrintable(FPile.Messages().last());
+}
+
+// A unit runs its program as root: a program that someone else could replace is refused.
+TEST(ProgrammeService, OnlyAProgramNobodyElseCanReplace) {
+  QTemporaryDir dossier;
+  auto copier = [&](const QString& ASousDossier, mode_t ADroitsDossier, mode_t ADroitsProgramme) {
+    const QString d = dossier.filePath(ASousDossier);
+    QDir().mkpath(d);
+    const QString p = d + QStringLiteral("/programme");
+    QFile::remove(p);
+    EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/true"), p));
+    ::chmod(QFile::encodeName(p).constData(), ADroitsProgramme);
+    ::chmod(QFile::encodeName(d).constData(), ADroitsDossier);
+    return p;
+  };
+  QString raison;
+  const QString sain = copier(QStringLiteral("sain"), 0755, 0755);
+  EXPECT_EQ(plateforme::ProgrammeServiceAdmis(sain, &raison), QFileInfo(sain).canonicalFilePath()) << qPrintable(raison);
+  struct Cas {
+    QString Dossier;
+    mode_t DroitsDossier, DroitsProgramme;
+  };
+  for (const Cas& c : {Cas{QStringLiteral("ouvert"), 0777, 0755}, Cas{QStringLiteral("groupe"), 0775, 0755},
+                       Cas{QStringLiteral("programme-ouvert"), 0755, 0757}, Cas{QStringLiteral("ouvert/dessous"), 0755, 0755}}) {
+    if (c.Dossier == QLatin1String("ouvert/dessous")) ::chmod(QFile::encodeName(dossier.filePath("ouvert")).constData(), 0777);
+    const QString p = copier(c.Dossier, c.DroitsDossier, c.DroitsProgramme);
+    EXPECT_TRUE(plateforme::ProgrammeServiceAdmis(p, &raison).isEmpty()) << qPrintable(c.Dossier);
+    EXPECT_TRUE(raison.contains(QStringLiteral("peut être modifié par d'autres utilisateurs"))) << qPrintable(raison);
+  }
+  // A link to a sound program is followed: the program itself is checked and written.
+  const QString lien = dossier.filePath(QStringLiteral("ouvert/lien"));
+  ASSERT_TRUE(QFile::link(sain, lien));
+  EXPECT_EQ(plateforme::ProgrammeServiceAdmis(lien, &raison), QFileInfo(sain).canonicalFilePath());
+  // A folder of another user (only root can make one).
+  if (::geteuid() == 0) {
+    const QString p = copier(QStringLiteral("autrui"), 0755, 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(dossier.filePath("autrui")).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(plateforme::ProgrammeServiceAdmis(p, &raison).isEmpty());
+    EXPECT_TRUE(raison.contains(QStringLiteral("appartient à un autre utilisateur (uid 65534)"))) << qPrintable(raison);
+  }
+  // A name that was not UTF-8.
+  const QByteArray brut = QFile::encodeName(dossier.path()) + "/nom\xff";
+  ASSERT_EQ(::mkdir(brut.constData(), 0755), 0);
+  EXPECT_TRUE(plateforme::ProgrammeServiceAdmis(QFile::decodeName(brut) + QStringLiteral("/x"), &raison).isEmpty());
+  EXPECT_TRUE(raison.contains(QStringLiteral("n'est pas un texte UTF-8 valide"))) << qPrintable(raison);
 }
 
 TEST_F(CommandesService, BulkRemovalTouchesOnlyMarkedUnitsAndNeedsACriterion) {
