@@ -1,2 +1,15 @@
-// Registration of this area: its resource strings and registries.
-void EnregistrerModuleJournal() {}
+// Registration of the event journals: their resource strings.
+
+#include "chaines_ressources.h"
+#include "journal_evenements.h"
+#include "journal_evenements_html.h"
+#include "journal_evenements_systeme.h"
+
+void EnregistrerModuleJournal() {
+  TCatalogueChaines::Declarer({&PrioriteInfo, &PrioriteWarning, &PrioriteErreur, &PrioriteSuccesSecurite,
+                               &PrioriteEchecSecurite, &IdDivers, &IdBase, &IdArchivage, &IdSauvegarde, &IdAnalyse,
+                               &IdTacheDeFond, &IdAntivirus, &IdExport, &JournalEvenements_RS_Interne,
+                               &JournalEvenements_RS_TailleMaximaleAtteinte, &JournalEvenements_RS_SauvegardeDansFichier,
+                               &JournalEvenements_RS_EchecEcriture, &JournalEvenements_RS_RetourEcriture,
+                               &JournalEvenements_RS_EchecSauvegarde});
+}

@@ -1,0 +1,64 @@
+#include "journal_application.h"
+
+#include "application_velmora.h"
+#include "dictionnaire_extensions.h"
+#include "pile_gestion_message_simple.h"
+
+namespace {
+
+const QString CategorieApplication = QStringLiteral("Application");
+
+// The screenless messages: the title as the information, the text as the detail.
+void JournalMessageSimple(const QString& ATitre, const QString& AMessage) {
+  // The process's log keeps every message; the event journal gets it too when there is one.
+  JournalMessageSimpleProcessus(ATitre, AMessage);
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  if (!journaux) return;
+  if (ATitre.isEmpty())
+    journaux->AjouterEvenement(CategorieApplication, LireChaine(PrioriteInfo), AMessage, QString(), 0);
+  else
+    journaux->AjouterEvenement(CategorieApplication, LireChaine(PrioriteInfo), ATitre, AMessage, 0);
+}
+
+}  // namespace
+
+void EnregistrerJournauxEvenements(const QString& ADossierDonnees) {
+  struct TypeCategorieProduit {
+    const char* Ident;
+    const TypeChaineRessource* Nom;
+  };
+  static const TypeCategorieProduit categories[] = {
+      {"Application", &ApplicationOb_RS_Application}, {"Base", &ApplicationOb_RS_Base},
+      {"Archivage", &ApplicationOb_RS_Archivage},     {"Sauvegarde", &ApplicationOb_RS_Sauvegarde},
+      {"Import", &ApplicationOb_RS_Import},           {"Export", &ApplicationOb_RS_Export},
+      {"Sécurité", &ApplicationOb_RS_Securite}};
+  TCatalogueChaines::Declarer({&ApplicationOb_RS_Application, &ApplicationOb_RS_Base, &ApplicationOb_RS_Archivage,
+                               &ApplicationOb_RS_Sauvegarde, &ApplicationOb_RS_Import, &ApplicationOb_RS_Export,
+                               &ApplicationOb_RS_Securite});
+  const TRef<IJournauxEvenements> journaux(Creer<TJournaux>(ADossierDonnees));
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux);
+  journaux->CreerJournaux();
+  for (const TypeCategorieProduit& categorie : categories) {
+    const QString nom = LireChaine(*categorie.Nom);
+    journaux->DeclarerCategorie(QString::fromUtf8(categorie.Ident), nom, nom, true, 1, 1);
+  }
+  DefinirJournalMessageSimple(&JournalMessageSimple);
+}
+
+void EnregistrerJournauxEvenements(const TApplicationVelmora& AApplication) {
+  EnregistrerJournauxEvenements(AApplication.DossierDonneesApplication());
+}
+
+void SupprimerJournauxEvenements() {
+  DefinirJournalMessageSimple(nullptr);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+}
+
+void JournaliserEvenementApplication(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(CategorieApplication, APriorite, AInfos, ADetail, 0);
+}
+
+void JournaliserErreurApplication(const QString& AInfos, const QString& ADetail) {
+  JournaliserEvenementApplication(LireChaine(PrioriteErreur), AInfos, ADetail);
+}

@@ -1,0 +1,56 @@
+#include "journal_evenements.h"
+
+#include "journal_evenements_html.h"
+#include "journal_evenements_systeme.h"
+
+TJournaux::TJournaux(const QString& ADossierDonnees) : TObjetInterfacable(true), FDossierDonnees(ADossierDonnees) {}
+
+void TJournaux::CreerJournaux() {
+  FJournaux[GJE_HTML] = TRef<IJournalEvenements>(Creer<TJournalEvenementsHTML>(FDossierDonnees));
+  FJournaux[GJE_Windows] = TRef<IJournalEvenements>(Creer<TJournalEvenementsWindows>());
+}
+
+void TJournaux::AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+                                 const QString& ADetail, uint32_t ANiveau) {
+  for (int genre = 0; genre < NbGenresJournalEvenement; ++genre)
+    if (FJournaux[genre] && FActifs[genre])
+      FJournaux[genre]->AjouterEvenement(ACategorie, APriorite, AInfos, ADetail, ANiveau);
+}
+
+void TJournaux::DeclarerCategorie(const QString& AIdent, const QString& ANom, const QString& ADescription,
+                                  bool AObligatoire, uint32_t ANiveauActivationMax, uint32_t ANiveauActivation) {
+  for (const TRef<IJournalEvenements>& journal : FJournaux)
+    if (journal)
+      journal->DeclarerCategorie(AIdent, ANom, ADescription, AObligatoire, ANiveauActivationMax, ANiveauActivation);
+}
+
+void TJournaux::SetNiveauActivation(const QString& AIdent, uint32_t ANiveau) {
+  for (const TRef<IJournalEvenements>& journal : FJournaux)
+    if (journal) journal->SetNiveauActivation(AIdent, ANiveau);
+}
+
+void TJournaux::SetJournalActif(TypeGenreJournalEvenement AGenre, bool AActif) {
+  if (AGenre < NbGenresJournalEvenement) FActifs[AGenre] = AActif;
+}
+
+TRef<IJournalEvenements> TJournaux::GetJournal(TypeGenreJournalEvenement AGenre) {
+  return AGenre < NbGenresJournalEvenement ? FJournaux[AGenre] : nullptr;
+}
+
+QString TJournaux::GetNomFichier(TypeGenreJournalEvenement AGenre) {
+  const TRef<IJournalEvenementsFichier> fichier = Supports<IJournalEvenementsFichier>(GetJournal(AGenre));
+  return fichier ? fichier->GetNomFichier() : QString();
+}
+
+QIODevice* TJournaux::GetFlux(TypeGenreJournalEvenement AGenre) {
+  const TRef<IJournalEvenementsFichier> fichier = Supports<IJournalEvenementsFichier>(GetJournal(AGenre));
+  return fichier ? fichier->GetFlux() : nullptr;
+}
+
+void TJournaux::Afficher(TypeGenreJournalEvenement AGenre) {
+  if (const TRef<IJournalEvenements> journal = GetJournal(AGenre)) journal->Afficher();
+}
+
+TRef<IJournauxEvenements> GetJournauxEvenements() { return GetService<IJournauxEvenements>(); }
+
+bool ExisteJournauxEvenements() { return bool(GetJournauxEvenements()); }
