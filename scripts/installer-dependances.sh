@@ -9,7 +9,7 @@ paquets=(
   # libraries
   qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback
   slapd ldap-utils python3-aiosmtpd openssl
   # stable font metrics for widget and printing tests

@@ -1,0 +1,249 @@
+#include "persistance_parametres.h"
+
+#include "chemins.h"
+#include "dictionnaire_extensions.h"
+#include "dossiers.h"
+#include "format.h"
+#include "formateur_xml.h"
+#include "information_application.h"
+#include "pile_gestion_message_simple.h"
+#include "utilitaires_xml.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace {
+
+const QString Racine = QStringLiteral("ROOT");
+const QString AttributVersion = QStringLiteral("VERSION");
+
+void SignalementParDefaut(const QString& ATitre, const QString& AMessage) {
+  if (GetPileGestionMessageSimple())
+    AfficherMessageSimple(true, AMessage, ATitre, GMS_InformationOk, GMS_BoutonFermer, nullptr, false, false);
+  else
+    qWarning("%s : %s", qUtf8Printable(ATitre), qUtf8Printable(AMessage));
+}
+TypeSignalementParametres GSignalement = &SignalementParDefaut;
+
+// Creates the missing folders of the path; those created are private to the owner.
+bool CreerDossierPrive(const QString& AChemin) {
+  QStringList manquants;
+  for (QString p = QDir::cleanPath(QDir(AChemin).absolutePath()); !QFileInfo::exists(p);) {
+    manquants.prepend(p);
+    const QString parent = QFileInfo(p).absolutePath();
+    if (parent == p) break;
+    p = parent;
+  }
+  for (const QString& m : manquants) {
+    if (!QDir().mkdir(m)) return false;
+    QFile::setPermissions(m, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  return QFileInfo(AChemin).isDir();
+}
+
+// A new settings document: the declaration and an empty "ROOT".
+QDomDocument DocumentVide() {
+  QDomDocument document;
+  document.appendChild(
+      document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+  document.appendChild(document.createElement(Racine));
+  return document;
+}
+
+}  // namespace
+
+void DefinirSignalementParametres(TypeSignalementParametres ASignalement) {
+  GSignalement = ASignalement ? ASignalement : &SignalementParDefaut;
+}
+
+TRef<IPersistanceParametresApplicatif> GetPersistanceParametresApplicatif() {
+  return GetService<IPersistanceParametresApplicatif>();
+}
+
+void EnregistrerPersistanceParametres() {
+  TCatalogueChaines::Declarer({&PersistanceParametresApplicatif_RS_ErreurLecture,
+                               &PersistanceParametresApplicatif_RS_RootInvalide,
+                               &PersistanceParametresApplicatif_RS_TitreMiseDeCote,
+                               &PersistanceParametresApplicatif_RS_FichierMisDeCote,
+                               &PersistanceParametresApplicatif_RS_FichierNonMisDeCote});
+}
+
+// --- TRecuperateurConfiguration ---
+
+QString TRecuperateurConfiguration::DossierConfiguration() {
+  const QString commun = TDirectory::SpecialFolder(CSIDL_COMMON_APPDATA);
+  if (commun.isEmpty()) return QString();
+  QString dossier = TPath::Make(commun, QStringLiteral("Velmora"));
+  if (TRef<IInformationApplication> info = GetInformationApplication())
+    dossier = TPath::Make(TPath::Make(dossier, info->GetNomProduit()), info->GetIdentifiantApplication());
+  return dossier;
+}
+
+QString TRecuperateurConfiguration::FichierConfiguration() {
+  const QString dossier = DossierConfiguration();
+  if (dossier.isEmpty()) return QString();
+  TypeVersion version;
+  if (TRef<IInformationApplication> info = GetInformationApplication()) version = info->GetVersion();
+  version = TypeVersion::Create(version, 2);
+  return TPath::Make(dossier, Format(QStringLiteral("%d-%2d%s"), int(version.Numeros[0]), int(version.Numeros[1]),
+                                     QStringLiteral(".mxcfg")));
+}
+
+QString TRecuperateurConfiguration::ChercherFichierAncienneVersion() {
+  const QString dossier = DossierConfiguration();
+  if (dossier.isEmpty()) return QString();
+  TypeVersion version;
+  if (TRef<IInformationApplication> info = GetInformationApplication()) version = info->GetVersion();
+  version = TypeVersion::Create(version, 2);
+  const std::pair<int, int> courante{version.Numeros[0], version.Numeros[1]};
+  std::pair<int, int> meilleure{0, 0};
+  QString resultat;
+  for (const QString& nom : TDirectory::GetFiles(dossier, QStringLiteral("*.mxcfg"), true)) {
+    const QString base = QFileInfo(nom).completeBaseName();
+    const qsizetype tiret = base.indexOf(u'-');
+    if (tiret < 0) continue;
+    const std::optional<int32_t> a = LireEntierTexte(base.left(tiret));
+    const std::optional<int32_t> b = LireEntierTexte(base.mid(tiret + 1));
+    if (!a || !b) continue;
+    const std::pair<int, int> v{*a & 0xFF, *b & 0xFF};
+    if (v > meilleure && v < courante) {
+      meilleure = v;
+      resultat = TPath::Make(dossier, nom);
+    }
+  }
+  return resultat;
+}
+
+bool TRecuperateurConfiguration::SauvegarderConfiguration(const QDomDocument& ADocument) {
+  const QString fichier = FichierConfiguration();
+  if (fichier.isEmpty() || ADocument.isNull()) return false;
+  if (!CreerDossierPrive(QFileInfo(fichier).absolutePath())) return false;
+  return EnregistrerFichierXML(fichier, ADocument);
+}
+
+QDomDocument TRecuperateurConfiguration::ChargerAncienneConfiguration() {
+  const QString fichier = ChercherFichierAncienneVersion();
+  if (fichier.isEmpty()) return QDomDocument();
+  QDomDocument document;
+  if (!ChargerFichierXML(fichier, document) || document.documentElement().tagName() != Racine) return QDomDocument();
+  return document;
+}
+
+// --- TPersistanceParametresApplicatif ---
+
+QString TPersistanceParametresApplicatif::FichierParametresParDefaut() {
+  const QFileInfo programme(CheminExecutable());
+  const QString nom = programme.completeBaseName() + QStringLiteral(".xcfg");
+  const QString dossier = programme.absolutePath();
+  if (!dossier.isEmpty() && dossier != QLatin1String("/") && QFileInfo(dossier).isWritable())
+    return TPath::Make(dossier, nom);
+  const QString etat = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+  if (!etat.isEmpty()) return TPath::Make(etat, nom);
+  const QString donnees = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return TPath::Make(TPath::Make(donnees, QStringLiteral("Velmora")), nom);
+}
+
+TPersistanceParametresApplicatif::TPersistanceParametresApplicatif(const QString& AFichier,
+                                                                   const TRef<IRecuperateurConfiguration>& ARecuperateur)
+    : TObjetInterfacable(true),
+      FRecuperateur(ARecuperateur),
+      FFichier(AFichier.isEmpty() ? FichierParametresParDefaut() : AFichier) {
+  Charger();
+}
+
+void TPersistanceParametresApplicatif::Charger() {
+  FDocument = QDomDocument();
+  FDocumentAncien = QDomDocument();
+  if (QFileInfo(FFichier).isFile()) {
+    QDomDocument document;
+    TypeErreurXML erreur;
+    if (!ChargerFichierXML(FFichier, document, &erreur)) {
+      MettreDeCote(LireChaine(PersistanceParametresApplicatif_RS_ErreurLecture) + QStringLiteral(" : ") + erreur.Texte());
+    } else if (document.documentElement().tagName() != Racine) {
+      MettreDeCote(LireChaine(PersistanceParametresApplicatif_RS_RootInvalide));
+    } else {
+      FDocument = document;
+      return;
+    }
+  }
+  FDocument = DocumentVide();
+  if (FRecuperateur) FDocumentAncien = FRecuperateur->ChargerAncienneConfiguration();
+}
+
+// The unreadable file is renamed beside itself, so that nothing of it is lost and the next save
+// does not replace it.
+void TPersistanceParametresApplicatif::MettreDeCote(const QString& ARaison) {
+  const QString horodatage = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString cible = FFichier + QStringLiteral(".corrompu-") + horodatage;
+  for (int i = 2; QFileInfo::exists(cible) || QFileInfo(cible).isSymLink(); ++i)
+    cible = FFichier + QStringLiteral(".corrompu-") + horodatage + QLatin1Char('-') + QString::number(i);
+  const QString titre = LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote);
+  if (QFile::rename(FFichier, cible)) {
+    GSignalement(titre, Format(LireChaine(PersistanceParametresApplicatif_RS_FichierMisDeCote), FFichier, ARaison, cible));
+  } else {
+    FFichierProtege = true;
+    GSignalement(titre, Format(LireChaine(PersistanceParametresApplicatif_RS_FichierNonMisDeCote), FFichier, ARaison));
+  }
+}
+
+void TPersistanceParametresApplicatif::Recharger() {
+  FFichierProtege = false;
+  Charger();
+}
+
+QDomElement TPersistanceParametresApplicatif::GetRacine() {
+  return FDocument.isNull() ? QDomElement() : FDocument.documentElement();
+}
+
+bool TPersistanceParametresApplicatif::Enregistrer() {
+  // An unreadable file that could not be set aside is never written over.
+  if (FFichierProtege || FDocument.isNull()) return false;
+  try {
+    if (TRef<IInformationApplication> info = GetInformationApplication())
+      GetRacine().setAttribute(AttributVersion, info->GetVersion().EnChaine(QStringLiteral(".")));
+    if (!CreerDossierPrive(QFileInfo(FFichier).absolutePath())) return false;
+    if (!EnregistrerFichierXML(FFichier, FDocument)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (FRecuperateur) {
+    try {
+      FRecuperateur->SauvegarderConfiguration(FDocument);
+    } catch (const std::exception&) {
+      // The copy is a convenience for a later version; the settings themselves are saved.
+    }
+  }
+  return true;
+}
+
+bool TPersistanceParametresApplicatif::LireSection(const QString& ATag, QDomElement& ANode, int& AVersion,
+                                                   bool& AAncienneVersion) {
+  AVersion = 1;
+  AAncienneVersion = false;
+  ANode = SelectionnerNoeud(GetRacine(), ATag).toElement();
+  if (ANode.isNull() && !FDocumentAncien.isNull()) {
+    ANode = SelectionnerNoeud(FDocumentAncien.documentElement(), ATag).toElement();
+    AAncienneVersion = !ANode.isNull();
+  }
+  if (ANode.isNull()) return false;
+  AVersion = LireEntierTexte(ANode.attribute(AttributVersion)).value_or(1);
+  return true;
+}
+
+void TPersistanceParametresApplicatif::EcrireSection(const QString& ATag, int AVersion, QDomElement& ANode,
+                                                     bool AReinitialiser) {
+  const QDomElement racine = GetRacine();
+  if (racine.isNull()) throw EExceptionXML(LireChaine(SNoeudXMLAbsent));
+  ANode = SelectionnerNoeud(racine, ATag).toElement();
+  if (!ANode.isNull() && AReinitialiser) {
+    TXMLFormateur::SupprimerElement(ANode);
+    ANode = QDomElement();
+  }
+  if (ANode.isNull()) TXMLFormateur::AjouterElement(racine, ATag, ANode, -1);
+  if (AVersion != 0) ANode.setAttribute(AttributVersion, AVersion);
+}

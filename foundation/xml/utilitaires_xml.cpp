@@ -1,0 +1,276 @@
+#include "utilitaires_xml.h"
+
+#include "format.h"
+
+#include <QDomNamedNodeMap>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QXmlStreamReader>
+
+namespace {
+
+TypeErreurXML Erreur(const QString& ARaison, qint64 ALigne, qint64 AColonne) {
+  TypeErreurXML e;
+  e.Raison = ARaison;
+  e.Ligne = int(ALigne);
+  e.Colonne = int(AColonne);
+  return e;
+}
+
+// The checks the DOM parser does not make: no document type declaration (external entities and
+// entity expansion come only from one), and a bounded depth (the DOM's own recursive walks).
+bool VerifierStructure(const QByteArray& AOctets, TypeErreurXML& AErreur) {
+  QXmlStreamReader lecteur(AOctets);
+  int profondeur = 0;
+  while (!lecteur.atEnd()) {
+    switch (lecteur.readNext()) {
+      case QXmlStreamReader::DTD:
+        AErreur = Erreur(LireChaine(SDeclarationTypeRefusee), lecteur.lineNumber(), lecteur.columnNumber());
+        return false;
+      case QXmlStreamReader::StartElement:
+        if (++profondeur > ProfondeurMaximaleXML) {
+          AErreur = Erreur(Format(LireChaine(SImbricationXMLExcessive), ProfondeurMaximaleXML), lecteur.lineNumber(),
+                           lecteur.columnNumber());
+          return false;
+        }
+        break;
+      case QXmlStreamReader::EndElement: --profondeur; break;
+      default: break;
+    }
+  }
+  if (lecteur.hasError()) {
+    AErreur = Erreur(lecteur.errorString(), lecteur.lineNumber(), lecteur.columnNumber());
+    return false;
+  }
+  return true;
+}
+
+// Creation under the DOM's strict policy: invalid names and texts give null nodes instead of
+// being written as they are.
+template <class F>
+auto CreerStrict(F AFabrique) {
+  const auto ancienne = QDomImplementation::invalidDataPolicy();
+  QDomImplementation::setInvalidDataPolicy(QDomImplementation::ReturnNullNode);
+  auto n = AFabrique();
+  QDomImplementation::setInvalidDataPolicy(ancienne);
+  return n;
+}
+
+void ExigerNoeud(const QDomNode& ANoeud) {
+  if (ANoeud.isNull()) throw EExceptionXML(LireChaine(SNoeudXMLAbsent));
+}
+
+}  // namespace
+
+QString TypeErreurXML::Texte() const {
+  if (Ligne <= 0) return Raison;
+  return Format(LireChaine(SErreurAnalyseXML), Raison, Ligne, Colonne);
+}
+
+bool AnalyserXML(const QByteArray& AOctets, QDomDocument& ADocument, TypeErreurXML* AErreur) {
+  TypeErreurXML erreur;
+  ADocument = QDomDocument();
+  bool ok = VerifierStructure(AOctets, erreur);
+  if (ok) {
+    QString raison;
+    int ligne = 0, colonne = 0;
+    ok = ADocument.setContent(AOctets, true, &raison, &ligne, &colonne);
+    if (!ok) {
+      erreur = Erreur(raison, ligne, colonne);
+      ADocument = QDomDocument();
+    }
+  }
+  if (!ok && AErreur) *AErreur = erreur;
+  return ok;
+}
+
+bool ChargerFichierXML(const QString& AChemin, QDomDocument& ADocument, TypeErreurXML* AErreur) {
+  ADocument = QDomDocument();
+  auto echec = [&](const QString& ARaison) {
+    if (AErreur) *AErreur = Erreur(Format(LireChaine(SLectureFichierXMLImpossible), AChemin, ARaison), 0, 0);
+    return false;
+  };
+  QFile f(AChemin);
+  if (!f.open(QIODevice::ReadOnly)) return echec(f.errorString());
+  constexpr qint64 Maximum = qint64(TailleMaximaleFichierXMLMo) * 1024 * 1024;
+  if (f.size() > Maximum) return echec(Format(LireChaine(SFichierXMLTropGros), TailleMaximaleFichierXMLMo));
+  const QByteArray octets = f.read(Maximum + 1);
+  if (octets.size() > Maximum) return echec(Format(LireChaine(SFichierXMLTropGros), TailleMaximaleFichierXMLMo));
+  if (f.error() != QFileDevice::NoError) return echec(f.errorString());
+  return AnalyserXML(octets, ADocument, AErreur);
+}
+
+QByteArray TexteXML(const QDomNode& ANoeud) {
+  if (ANoeud.isDocument()) return ANoeud.toDocument().toByteArray(-1);
+  QString texte;
+  QTextStream flux(&texte);
+  ANoeud.save(flux, -1);
+  flux.flush();
+  return texte.toUtf8();
+}
+
+bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur,
+                           QFileDevice::Permissions APermissions) {
+  QSaveFile f(AChemin);
+  auto echec = [&](const QString& ARaison) {
+    if (AErreur) *AErreur = Format(LireChaine(SEcritureFichierXMLImpossible), AChemin, ARaison);
+    f.cancelWriting();
+    return false;
+  };
+  if (!f.open(QIODevice::WriteOnly)) return echec(f.errorString());
+  f.setPermissions(APermissions);
+  const QByteArray octets = TexteXML(ADocument);
+  if (f.write(octets) != octets.size()) return echec(f.errorString());
+  if (!f.commit()) return echec(f.errorString());
+  return true;
+}
+
+QDomDocument DocumentDe(const QDomNode& ANoeud) {
+  return ANoeud.isDocument() ? ANoeud.toDocument() : ANoeud.ownerDocument();
+}
+
+QDomElement CreerElementXML(const QDomDocument& ADocument, const QString& ATag) {
+  ExigerNoeud(ADocument);
+  QDomDocument document = ADocument;
+  const QDomElement e = CreerStrict([&] { return document.createElement(ATag); });
+  if (e.isNull()) throw EExceptionXML(Format(LireChaine(SNomXMLInvalide), ATag));
+  return e;
+}
+
+QDomText CreerTexteXML(const QDomDocument& ADocument, const QString& ATexte) {
+  ExigerNoeud(ADocument);
+  QDomDocument document = ADocument;
+  const QDomText t = CreerStrict([&] { return document.createTextNode(ATexte); });
+  if (t.isNull()) throw EExceptionXML(LireChaine(STexteXMLInvalide));
+  return t;
+}
+
+QDomComment CreerCommentaireXML(const QDomDocument& ADocument, const QString& ATexte) {
+  ExigerNoeud(ADocument);
+  QDomDocument document = ADocument;
+  const QDomComment c = CreerStrict([&] { return document.createComment(ATexte); });
+  if (c.isNull()) throw EExceptionXML(LireChaine(STexteXMLInvalide));
+  return c;
+}
+
+// --- Look-ups ---
+
+TypeListeNoeuds SelectionnerNoeuds(const QDomNode& ANode, const QString& AXPath, const TypeEspacesNoms& AEspaces) {
+  return TCheminXPath(AXPath, AEspaces).Selectionner(ANode);
+}
+
+bool NoeudExiste(const QDomNode& ANode, const QString& AXPath) { return !SelectionnerNoeuds(ANode, AXPath).isEmpty(); }
+
+QDomNode SelectionnerNoeud(const QDomNode& ANode, const QString& AXPath, const TypeEspacesNoms& AEspaces) {
+  const TypeListeNoeuds noeuds = SelectionnerNoeuds(ANode, AXPath, AEspaces);
+  return noeuds.isEmpty() ? QDomNode() : noeuds.first();
+}
+
+QString LireValeurNoeud(const QDomNode& ANode, const QString& AXPath) {
+  const QDomNode n = SelectionnerNoeud(ANode, AXPath);
+  return n.isNull() ? QString() : n.nodeValue();
+}
+
+QString LireTexteNoeud(const QDomNode& ANode) {
+  for (QDomNode e = ANode.firstChild(); !e.isNull(); e = e.nextSibling())
+    if (e.isText() || e.isCDATASection()) return e.nodeValue();
+  return QString();
+}
+
+QString LireTexteXPath(const QDomNode& ANode, const QString& AXPath, const QString& ADefaut) {
+  const QDomNode n = SelectionnerNoeud(ANode, AXPath);
+  if (n.isNull()) return ADefaut;
+  if (n.isAttr() || n.isText() || n.isCDATASection()) return n.nodeValue();
+  return LireTexteNoeud(n);
+}
+
+std::optional<int32_t> LireEntierTexte(const QString& ATexte) {
+  qsizetype i = 0;
+  while (i < ATexte.size() && ATexte.at(i) == u' ') ++i;
+  bool negatif = false;
+  if (i < ATexte.size() && (ATexte.at(i) == u'-' || ATexte.at(i) == u'+')) negatif = ATexte.at(i++) == u'-';
+  bool hexa = false;
+  if (i < ATexte.size() && ATexte.at(i) == u'$') {
+    hexa = true;
+    ++i;
+  } else if (i + 1 < ATexte.size() && ATexte.at(i) == u'0' && (ATexte.at(i + 1) == u'x' || ATexte.at(i + 1) == u'X')) {
+    hexa = true;
+    i += 2;
+  }
+  if (i >= ATexte.size()) return std::nullopt;
+  uint64_t valeur = 0;
+  for (; i < ATexte.size(); ++i) {
+    const char16_t c = ATexte.at(i).unicode();
+    int chiffre = -1;
+    if (c >= u'0' && c <= u'9') chiffre = c - u'0';
+    else if (hexa && c >= u'a' && c <= u'f') chiffre = c - u'a' + 10;
+    else if (hexa && c >= u'A' && c <= u'F') chiffre = c - u'A' + 10;
+    if (chiffre < 0) return std::nullopt;
+    valeur = valeur * (hexa ? 16 : 10) + uint64_t(chiffre);
+    if (valeur > (hexa ? 0xFFFFFFFFull : 0x80000000ull)) return std::nullopt;
+  }
+  if (hexa) {
+    const int32_t v = int32_t(uint32_t(valeur));
+    return negatif ? int32_t(0u - uint32_t(v)) : v;
+  }
+  if (!negatif && valeur > 0x7FFFFFFFull) return std::nullopt;
+  return negatif ? int32_t(-int64_t(valeur)) : int32_t(valeur);
+}
+
+int32_t LireEntierXPath(const QDomNode& ANode, const QString& AXPath, int32_t ADefaut) {
+  const QDomNode n = SelectionnerNoeud(ANode, AXPath);
+  if (n.isNull()) return ADefaut;
+  return LireEntierTexte(LireTexteXPath(ANode, AXPath, QString())).value_or(ADefaut);
+}
+
+bool LireBooleenXPath(const QDomNode& ANode, const QString& AXPath, bool ADefaut) {
+  const QString texte = LireTexteXPath(ANode, AXPath, QString());
+  if (texte.isEmpty()) return ADefaut;
+  return texte.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// --- Writing ---
+
+void EcrireAttribut(const QDomNode& ANode, const QString& AName, const std::optional<QString>& AValeur) {
+  ExigerNoeud(ANode);
+  if (AValeur) {
+    // The name and the value must be writable as XML.
+    const QDomDocument document = DocumentDe(ANode);
+    QDomDocument d = document;
+    if (CreerStrict([&] { return d.createAttribute(AName); }).isNull())
+      throw EExceptionXML(Format(LireChaine(SNomXMLInvalide), AName));
+    CreerTexteXML(document, *AValeur);
+  }
+  if (ANode.isElement()) {
+    QDomElement e = ANode.toElement();
+    if (AValeur) e.setAttribute(AName, *AValeur);
+    else e.removeAttribute(AName);
+    return;
+  }
+  QDomNamedNodeMap attributs = ANode.attributes();
+  if (!AValeur) {
+    attributs.removeNamedItem(AName);
+    return;
+  }
+  QDomAttr a = DocumentDe(ANode).createAttribute(AName);
+  a.setValue(*AValeur);
+  attributs.setNamedItem(a);
+}
+
+void AjouterElementTexte(const QDomNode& AParent, const QString& ATag, const QString& ATexte, QDomElement& ANode) {
+  ExigerNoeud(AParent);
+  const QDomDocument document = DocumentDe(AParent);
+  QDomElement e = CreerElementXML(document, ATag);
+  if (!ATexte.isEmpty()) e.appendChild(CreerTexteXML(document, ATexte));
+  QDomNode parent = AParent;
+  ANode = parent.appendChild(e).toElement();
+}
+
+void AjouterElementBooleen(const QDomNode& AParent, const QString& ATag, bool AValeur, QDomElement& ANode) {
+  AjouterElementTexte(AParent, ATag, AValeur ? QStringLiteral("true") : QStringLiteral("false"), ANode);
+}
+
+void AjouterElementEntier(const QDomNode& AParent, const QString& ATag, int64_t AValeur, QDomElement& ANode) {
+  AjouterElementTexte(AParent, ATag, QString::number(AValeur), ANode);
+}
