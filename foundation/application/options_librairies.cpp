@@ -8,35 +8,65 @@
 #include <QSet>
 
 #include <csignal>
+#include <cstddef>
 
 TypeOptionsLibrairies& OptionsLibrairies() {
   static TypeOptionsLibrairies options;
   return options;
 }
 
+namespace {
+const char* const NomsTypeOptionAssert[] = {"cAssertStd", "cAssertAsmInt3", "cAssertDialogue"};
+}  // namespace
+
+const TypeInfoType TypeInfoTypeOptionAssert{.Genre = TTypeKind::tkEnumeration,
+                                            .Nom = "TypeOptionAssert",
+                                            .Taille = 1,
+                                            .TailleMemoire = sizeof(TypeOptionAssert),
+                                            .TypeOrdinal = TOrdType::otUByte,
+                                            .ValeurMin = cAssertStd,
+                                            .ValeurMax = cAssertDialogue,
+                                            .NomsValeurs = NomsTypeOptionAssert};
+
+#define ORB_OPTION(Champ, Type, Descr, ...) \
+  TypeDeclOption { #Champ, Descr, int32_t(offsetof(TypeOptionsLibrairies, Champ)), &Type, ##__VA_ARGS__ }
+
 const std::vector<TypeDeclOption>& DeclarationsOptionsLibrairies() {
   static const std::vector<TypeDeclOption> d = {
-      {"debug", "active le mode de debug (accès aux menus + infos détaillées)"},
-      {"trace.actif", "activation des traces"},
-      {"xi.debugxi", "debug des xi"},
-      {"xi.decalagenumeros", "décalage numéros articles des xi (désactivez pour cacher les bugs)"},
-      {"xi.verifximodifie", "vérification de non validation"},
-      {"xi.verifindexes", "vérification des indexes"},
-      {"xi.IgnoreCheckCurrent", "ignore interdiction usage article \"courant\""},
-      {"assertions.asm_int_3", "Point d'arrêt automatique sur assertion fausse"},
-      {"netbase.affichageTrace", "Affichage du compte rendu de la lecture et écriture"},
-      {"netbase.verificationpostlecture", "Déclenche une vérification postlecture"},
-      {"database.coutVerificateurs", "Trace la durée des vérificateurs les plus coûteux"},
-      {"resultatbase.tracer", "Trace chaque déclenchement d'un résultat de base"},
-      {"resultatbase.tracerpileappel", "Trace la pile d'appels de chaque déclenchement d'un résultat de base"},
-      {"resultatbase.profondeurpileappels", "Profondeur pile d'appels (-1 pour tracer la pile complète)"},
-      {"serveurhttp.TracesThreadEcoute", "Active les traces du thread d'écoute du TServeurHttp"},
-      {"reseau.TaillePaquetsFlux", "Taille des \"paquets\" lors de l'envoi de flux (en Ko)"},
-      {"reseau.TraceChargementBase", "Trace des temps de transfert de flux"},
-      {"GestionTransfertFlux.CalculEmpreinteFluxComplet", "Calcule une empreinte du flux complet côté serveur"},
+      // Opens the internal menus and detailed information: lowers security.
+      ORB_OPTION(debug, TypeInfoBoolean, "active le mode de debug (accès aux menus + infos détaillées)", true),
+      ORB_OPTION(trace.actif, TypeInfoBoolean, "activation des traces"),
+      ORB_OPTION(xi.debugxi, TypeInfoBoolean, "debug des xi"),
+      ORB_OPTION(xi.decalagenumeros, TypeInfoBoolean, "décalage numéros articles des xi (désactivez pour cacher les bugs)"),
+      ORB_OPTION(xi.verifximodifie, TypeInfoBoolean, "vérification de non validation"),
+      ORB_OPTION(xi.verifindexes, TypeInfoBoolean, "vérification des indexes"),
+      ORB_OPTION(xi.IgnoreCheckCurrent, TypeInfoBoolean, "ignore interdiction usage article \"courant\""),
+      ORB_OPTION(assertions.asm_int_3, TypeInfoTypeOptionAssert, "Point d'arrêt automatique sur assertion fausse"),
+      ORB_OPTION(netbase.affichageTrace, TypeInfoBoolean, "Affichage du compte rendu de la lecture et écriture"),
+      ORB_OPTION(netbase.verificationpostlecture, TypeInfoBoolean, "Déclenche une vérification postlecture"),
+      ORB_OPTION(database.coutVerificateurs, TypeInfoBoolean, "Trace la durée des vérificateurs les plus coûteux"),
+      ORB_OPTION(resultatbase.tracer, TypeInfoBoolean, "Trace chaque déclenchement d'un résultat de base"),
+      ORB_OPTION(resultatbase.tracerpileappel, TypeInfoBoolean,
+                 "Trace la pile d'appels de chaque déclenchement d'un résultat de base"),
+      ORB_OPTION(resultatbase.profondeurpileappels, TypeInfoInteger,
+                 "Profondeur pile d'appels (-1 pour tracer la pile complète)"),
+      ORB_OPTION(serveurhttp.TracesThreadEcoute, TypeInfoBoolean, "Active les traces du thread d'écoute du TServeurHttp"),
+      ORB_OPTION(reseau.TaillePaquetsFlux, TypeInfoCardinal, "Taille des \"paquets\" lors de l'envoi de flux (en Ko)"),
+      ORB_OPTION(reseau.TraceChargementBase, TypeInfoCardinal, "Trace des temps de transfert de flux"),
+      ORB_OPTION(GestionTransfertFlux.CalculEmpreinteFluxComplet, TypeInfoBoolean,
+                 "Calcule une empreinte du flux complet côté serveur"),
   };
   return d;
 }
+#undef ORB_OPTION
+
+const TypeDeclarationOptions& DeclarationOptionsLibrairies() {
+  static const TypeDeclarationOptions d{"Options Librairies", DeclarationsOptionsLibrairies()};
+  return d;
+}
+
+TOptionsWrapperLibrairies::TOptionsWrapperLibrairies()
+    : TOptionsWrapperRTTI(OptionsLibrairies(), TypeOptionsLibrairies{}, DeclarationOptionsLibrairies()) {}
 
 // --- Assertions ---
 

@@ -2,6 +2,7 @@
 // The developer options of the libraries, and the assertion interceptor they drive.
 
 #include "chaines_ressources.h"
+#include "options_wrapper.h"
 
 #include <QString>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 enum TypeOptionAssert : uint8_t { cAssertStd = 0, cAssertAsmInt3 = 1, cAssertDialogue = 2 };
+extern const TypeInfoType TypeInfoTypeOptionAssert;
 
 struct TypeOptionsLibrairies {
   bool debug = false;
@@ -53,12 +55,17 @@ struct TypeOptionsLibrairies {
 // The options of the process (defaults until an options file is loaded over them).
 TypeOptionsLibrairies& OptionsLibrairies();
 
-// The description of each option, in declaration order: its dotted name and its text.
-struct TypeDeclOption {
-  const char* Nom;
-  const char* FDescr;
-};
+// The options of the record, in declaration order: dotted name, description, field, type.
 const std::vector<TypeDeclOption>& DeclarationsOptionsLibrairies();
+// The set "Options Librairies" (file "Options Librairies.xml").
+const TypeDeclarationOptions& DeclarationOptionsLibrairies();
+
+// The wrapper of the libraries' options over OptionsLibrairies(), with the record's defaults.
+class TOptionsWrapperLibrairies : public TOptionsWrapperRTTI<TypeOptionsLibrairies> {
+ public:
+  TOptionsWrapperLibrairies();
+  QString NomClasse() const override { return QStringLiteral("TOptionsWrapperLibrairies"); }
+};
 
 // --- Assertions ---
 

@@ -28,6 +28,45 @@ TEST(OptionsLibrairies, DefaultsAndDeclarations) {
   EXPECT_STREQ(DeclarationsOptionsLibrairies()[7].Nom, "assertions.asm_int_3");
 }
 
+// The table binds every field of the record: each option reaches its own field and no other.
+TEST(OptionsLibrairies, WrapperBindsEveryFieldOfTheRecord) {
+  const TypeOptionsLibrairies avant = OptionsLibrairies();
+  TOptionsWrapperLibrairies w;
+  EXPECT_EQ(w.FNomOptions, QStringLiteral("Options Librairies"));
+  w.Initialiser();
+  ASSERT_EQ(w.NbOptions(), 18);
+  for (int i = 0; i < w.NbOptions(); ++i) {
+    EXPECT_TRUE(w.EstValeurParDefaut(i)) << w.StrIdentifiant(i).toStdString();
+    if (w.StrIdentifiant(i) == QLatin1String("assertions.asm_int_3")) {
+      EXPECT_EQ(w.StrType(i), QStringLiteral("TypeOptionAssert"));
+      EXPECT_EQ(w.StrValeur(i), QStringLiteral("cAssertAsmInt3"));
+    }
+  }
+  // Set every option to a value other than its default through the tree, then into the record.
+  for (const TypeDeclOption& d : DeclarationsOptionsLibrairies()) {
+    const QString nom = QString::fromUtf8(d.Nom);
+    const TypeValeurProp v = w.FValeurOptions.GetAvecException(nom);
+    switch (v.TypeProp()) {
+      case tvBoolean: w.FValeurOptions.Affecter(nom, !v.AsBoolean()); break;
+      case tvInteger: w.FValeurOptions.Affecter(nom, int32_t(v.AsInteger() == 2 ? 0 : 2)); break;
+      case tvCardinal: w.FValeurOptions.Affecter(nom, uint32_t(v.AsCardinal() + 1)); break;
+      default: ADD_FAILURE() << d.Nom;
+    }
+  }
+  w.Valider();
+  const TypeOptionsLibrairies& o = OptionsLibrairies();
+  EXPECT_TRUE(o.debug && o.trace.actif && o.xi.debugxi && o.xi.decalagenumeros && o.xi.verifximodifie &&
+              o.xi.verifindexes && o.xi.IgnoreCheckCurrent && o.netbase.affichageTrace &&
+              o.netbase.verificationpostlecture && o.database.coutVerificateurs && o.resultatbase.tracer &&
+              o.resultatbase.tracerpileappel && o.serveurhttp.TracesThreadEcoute &&
+              o.GestionTransfertFlux.CalculEmpreinteFluxComplet);
+  EXPECT_EQ(o.assertions.asm_int_3, cAssertDialogue);
+  EXPECT_EQ(o.resultatbase.profondeurpileappels, 2);
+  EXPECT_EQ(o.reseau.TaillePaquetsFlux, 65u);
+  EXPECT_EQ(o.reseau.TraceChargementBase, 1u);
+  OptionsLibrairies() = avant;
+}
+
 TEST(Assertions, DialogTexts) {
   struct Cas {
     QString Message;
