@@ -5,7 +5,9 @@
 #include "application_commune.h"
 #include "application_qt.h"
 #include "dictionnaire_extensions.h"
+#include "exceptions.h"
 #include "information_application.h"
+#include "journal_application.h"
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
@@ -48,24 +50,38 @@ class TApplicationControleur : public TApplicationCommuneVelmora {
               TRef<IGestionMessageSimple>(Creer<TGestionMessageSimpleSansInterface>()))));
     TApplicationCommuneVelmora::Initialiser();
     if (!premier) return;
+    // From here on, what the controller does is written to its event journal in its data folder.
+    EnregistrerJournauxEvenements(*this);
     TSingletonDictionnaireExtensions::AjouterExtension(
         IInformationApplication::IID,
         TRef<IInformationApplication>(Creer<TInformationApplication>(
             TypeVersion{10, 0, 5, 3}, LireChaine(ApplicationOb_RS_NomCommercialControleur), QStringLiteral("ORBALIS"),
             QStringLiteral("CONTROLEUR"))));
-    EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
   }
 
   void Demarrer() override {
     TApplicationCommuneVelmora::Demarrer();
     qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
-    VerifierLancementUnique(!EstLanceCommeServiceNT(), QStringLiteral("Contrôleur Ob"), 1);
+    JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));
+    try {
+      VerifierLancementUnique(!EstLanceCommeServiceNT(), QStringLiteral("Contrôleur Ob"), 1);
+    } catch (const Exception& e) {
+      // The service shows nothing, but its refusal is written to the journal.
+      const QString raison = e.Message().isEmpty() ? LireChaine(ApplicationCommuneVelmora_RS_LancementUnique) : e.Message();
+      if (e.Message().isEmpty()) qWarning("%s", qUtf8Printable(raison));
+      JournaliserErreurApplication(raison);
+      throw;
+    }
+    // Only a copy that holds the guard says that it started.
+    EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
   }
 
   void Terminer() override {
     if (CompteurInitialisation() == 1) {
       EvenementDemarrage().Remove(this, &TApplicationControleur::SurDemarrage);
       qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Arret)));
+      JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Arret));
+      SupprimerJournauxEvenements();
       TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     }
     TApplicationCommuneVelmora::Terminer();
@@ -74,6 +90,16 @@ class TApplicationControleur : public TApplicationCommuneVelmora {
 
  protected:
   ~TApplicationControleur() override = default;
+
+  void GererException(std::exception_ptr AException) override {
+    try {
+      if (AException) std::rethrow_exception(AException);
+    } catch (const std::exception& e) {
+      JournaliserErreurApplication(QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    TApplicationCommuneVelmora::GererException(AException);
+  }
 
  private:
   void SurDemarrage(TObject*) { qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Demarree))); }

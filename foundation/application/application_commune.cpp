@@ -8,14 +8,13 @@
 #include "ligne_commande.h"
 #include "service_nt.h"
 #include "service_systemd.h"
+#include "verification_xml.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QVersionNumber>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <openssl/crypto.h>
 #include <spawn.h>
@@ -74,38 +73,8 @@ void TApplicationCommuneVelmora::VerifierVersionWindows() {
 }
 
 void TApplicationCommuneVelmora::VerifierMSXML() {
-  static const QString EspaceNoms = QStringLiteral("urn:orbalis:verification-xml");
-  bool ok = false;
-  try {
-    QByteArray xml;
-    QXmlStreamWriter w(&xml);
-    w.writeStartDocument(QStringLiteral("1.0"));
-    w.writeNamespace(EspaceNoms, QStringLiteral("truc"));
-    w.writeStartElement(QStringLiteral("racine"));
-    w.writeStartElement(EspaceNoms, QStringLiteral("element"));
-    w.writeCharacters(QStringLiteral("valeur"));
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndDocument();
-    // Found once by its namespace, once by its name alone.
-    bool parEspace = false, parNom = false;
-    QXmlStreamReader r(xml);
-    while (!r.atEnd()) {
-      if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("element")) continue;
-      const bool dansEspace = r.namespaceUri() == EspaceNoms && r.prefix() == QLatin1String("truc");
-      const QString texte = r.readElementText();
-      if (texte == QLatin1String("valeur")) {
-        parNom = true;
-        parEspace = parEspace || dansEspace;
-      }
-    }
-    ok = !r.hasError() && parEspace && parNom;
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok)
-    throw Exception(LireChaine(ApplicationCommuneVelmora_RS_CapacitesMsXmlInsuffisantes) + QLatin1Char('\n') +
-                    LireChaine(ApplicationCommuneVelmora_RS_InstallerMisesAJour));
+  VerifierCapacitesXML(LireChaine(ApplicationCommuneVelmora_RS_CapacitesMsXmlInsuffisantes) + QLatin1Char('\n') +
+                       LireChaine(ApplicationCommuneVelmora_RS_InstallerMisesAJour));
 }
 
 bool TApplicationCommuneVelmora::EstEnModeExclusif(int AGenre) {
@@ -296,7 +265,15 @@ bool TApplicationCommuneVelmora::ExisteAutreInstance(const QString& ANom, const 
   const QString nom = QStringLiteral("Global\\") + (ANom.isEmpty() ? NomApplication() : ANom);
   FNomsTestes << nom;
   auto instance = std::make_unique<plateforme::TInstanceUnique>(nom);
-  if (!instance->Acquerir()) return true;
+  switch (instance->Acquerir()) {
+    case plateforme::TypeEtatInstance::AutreInstance:
+      return true;
+    case plateforme::TypeEtatInstance::Erreur:
+      // Not "already running": the folder is named, so that it can be put right.
+      throw Exception(Format(LireChaine(ApplicationCommuneVelmora_RS_VerrouInutilisable), instance->Erreur()));
+    case plateforme::TypeEtatInstance::Detenu:
+      break;
+  }
   instance->DefinirSurActivation([this] { AmenerAuPremierPlan(); });
   FInstances.push_back(std::move(instance));
   return false;

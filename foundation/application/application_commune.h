@@ -90,7 +90,7 @@ class TApplicationCommuneVelmora : public TApplicationDBVelmora {
   void VerifierLancementUnique(bool AAfficherMessage, const QString& ANom, int ANombreInstances,
                                const QString& AClasseFenetre = QString());
   // True when another instance holds the name (it has then been asked to come forward); false
-  // when this process now holds it.
+  // when this process now holds it. Raises, naming the folder, when the lock folder is unusable.
   bool ExisteAutreInstance(const QString& ANom, const QString& AClasseFenetre = QString());
   // Starts a program with administrator rights and waits for its end at most AAttenteMs; true
   // when it ran and ended with success.
@@ -145,6 +145,9 @@ ORB_CHAINE_RESSOURCE(ApplicationCommuneVelmora_RS_LancementUnique, "ApplicationC
 ORB_CHAINE_RESSOURCE(ApplicationCommuneVelmora_RS_LancementMultiple, "ApplicationCommuneVelmora",
                      "ApplicationCommuneVelmora_RS_LancementMultiple",
                      "Cette application ne peut être lancée que %d fois sur ce poste.");
+ORB_CHAINE_RESSOURCE(ApplicationCommuneVelmora_RS_VerrouInutilisable, "ApplicationCommuneVelmora",
+                     "ApplicationCommuneVelmora_RS_VerrouInutilisable",
+                     "Le contrôle de lancement unique est impossible : %s");
 ORB_CHAINE_RESSOURCE(ApplicationCommuneVelmora_RS_ExtensionNonTrouvee, "ApplicationCommuneVelmora",
                      "ApplicationCommuneVelmora_RS_ExtensionNonTrouvee",
                      "Erreur interne : Extension \"%s\" non trouvée");

@@ -2,7 +2,11 @@
 
 #include "application_commune.h"
 #include "application_velmora.h"
+#include "assertion.h"
+#include "classe_finalisable.h"
+#include "options_declarees.h"
 #include "options_librairies.h"
+#include "persistance_parametres.h"
 #include "resultat.h"
 #include "service_nt.h"
 #include "service_verification.h"
@@ -44,6 +48,9 @@ void EnregistrerModuleApplication() {
       &ApplicationCommuneVelmora_RS_LancementMultiple,
       &ApplicationCommuneVelmora_RS_ExtensionNonTrouvee,
       &ApplicationCommuneVelmora_RS_ActivationDemandee,
+      &ApplicationCommuneVelmora_RS_VerrouInutilisable,
+      &ApplicationVelmora_RS_DossierTemporaireRefuse,
+      &ApplicationVelmora_RS_DossierTemporaireInutilisable,
       &RS_FinDeTraitement,
   });
   // The events of the application services, and the process's service object (its "started as
@@ -52,4 +59,12 @@ void EnregistrerModuleApplication() {
   CreerServiceNTVelmora();
   // The data layer reads the libraries' debug option here.
   DefinirLectureOptionDebug([] { return OptionsLibrairies().debug; });
+  // The libraries' own checks go to the assertion handler of the application, so that the
+  // interceptor's mode applies to them; the default comes back when the statics are finalised.
+  DefinirGestionnaireVerification(&EchecAssertion);
+  TClasseFinalisable::InscrireFinalisation(
+      {"GestionnaireVerification", [] { DefinirGestionnaireVerification(nullptr); }});
+  EnregistrerPersistanceParametres();
+  // The developer option sets, from their files beside the program.
+  ChargerOptionsDeclarees();
 }

@@ -1,9 +1,11 @@
 // The controller program run as a real process: its loop, its orderly stop on SIGTERM and
-// SIGINT, the refusal of a second copy, and the service commands against a stand-in systemctl.
+// SIGINT, the refusal of a second copy (also across users, when the tests run as root), and the
+// service commands against a stand-in systemctl.
 
 #include "aide_essais.h"
 
 #include <QByteArray>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,7 +15,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -61,26 +65,57 @@ class Programme_ : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!QFileInfo::exists(Programme())) GTEST_SKIP() << "programme non construit";
-    FEnv = QProcessEnvironment::systemEnvironment();
-    for (const char* d : {"verrous", "appdata", "temp", "config", "runtime"}) QDir(FDossier.path()).mkpath(QString::fromLatin1(d));
-    FEnv.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), FDossier.path() + QStringLiteral("/verrous"));
-    FEnv.insert(QStringLiteral("APPDATA"), FDossier.path() + QStringLiteral("/appdata"));
-    FEnv.insert(QStringLiteral("TEMP"), FDossier.path() + QStringLiteral("/temp"));
-    FEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), FDossier.path() + QStringLiteral("/config"));
-    FEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), FDossier.path() + QStringLiteral("/runtime"));
-    FEnv.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), FDossier.path() + QStringLiteral("/config"));
-    FEnv.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), FDossier.path() + QStringLiteral("/config"));
-    FEnv.insert(QStringLiteral("ORB_DOSSIER_UNITES_SYSTEMD"), FSystemctl.Unites());
-    FEnv.insert(QStringLiteral("PATH"), FSystemctl.Bin() + QLatin1Char(':') + FEnv.value(QStringLiteral("PATH")));
-    FEnv.insert(QStringLiteral("NOTIFY_SOCKET"), FDossier.path() + QStringLiteral("/notify"));
-    FEnv.remove(QStringLiteral("DISPLAY"));
-    FEnv.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Other users (the tests run as root) go through the folder to their own one.
+    ::chmod(QFile::encodeName(FDossier.path()).constData(), 0755);
+    QDir(FDossier.path()).mkpath(QStringLiteral("verrous"));
+    FEnv = Environnement(::geteuid());
   }
-  void Lancer(QProcess& AProcessus, const QStringList& AArguments) {
-    AProcessus.setProcessEnvironment(FEnv);
+  // The environment of a copy run by a user: the shared machine folder of the locks, and folders
+  // of that user for everything else.
+  QProcessEnvironment Environnement(uid_t AUtilisateur) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString racine = FDossier.path() + QStringLiteral("/u") + QString::number(AUtilisateur);
+    for (const char* d : {"", "/appdata", "/temp", "/config", "/runtime"}) {
+      QDir().mkpath(racine + QLatin1String(d));
+      if (::chown(QFile::encodeName(racine + QLatin1String(d)).constData(), AUtilisateur, AUtilisateur) != 0) {
+      }
+    }
+    env.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), FDossier.path() + QStringLiteral("/verrous"));
+    env.insert(QStringLiteral("APPDATA"), racine + QStringLiteral("/appdata"));
+    env.insert(QStringLiteral("TEMP"), racine + QStringLiteral("/temp"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), racine + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), racine + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), racine + QStringLiteral("/config"));
+    env.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), racine + QStringLiteral("/config"));
+    env.insert(QStringLiteral("ORB_DOSSIER_UNITES_SYSTEMD"), FSystemctl.Unites());
+    env.insert(QStringLiteral("ORB_DOSSIERS_SYSTEMD"), FSystemctl.Systeme());
+    env.insert(QStringLiteral("PATH"), FSystemctl.Bin() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), FDossier.path() + QStringLiteral("/notify"));
+    env.insert(QStringLiteral("HOME"), racine);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+  }
+  // Starts the program (a given copy of it, as a given user: only root may choose another one).
+  void Lancer(QProcess& AProcessus, const QStringList& AArguments, uid_t AUtilisateur = ::geteuid(),
+              const QString& AProgramme = Programme()) {
+    AProcessus.setProcessEnvironment(AUtilisateur == ::geteuid() ? FEnv : Environnement(AUtilisateur));
     AProcessus.setProcessChannelMode(QProcess::MergedChannels);
-    AProcessus.start(Programme(), AArguments);
+    if (AUtilisateur != ::geteuid())
+      AProcessus.setChildProcessModifier([AUtilisateur] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(AUtilisateur) != 0 || ::setuid(AUtilisateur) != 0) ::_exit(127);
+      });
+    AProcessus.start(AProgramme, AArguments);
     ASSERT_TRUE(AProcessus.waitForStarted(10000));
+  }
+  // Runs a copy to its end; answers its output.
+  QByteArray Executer(const QStringList& AArguments, int& ACode, uid_t AUtilisateur = ::geteuid(),
+                      const QString& AProgramme = Programme()) {
+    QProcess p;
+    Lancer(p, AArguments, AUtilisateur, AProgramme);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    ACode = p.exitCode();
+    return p.readAll();
   }
   // Reads the output until it holds the text.
   static bool AttendreSortie(QProcess& AProcessus, QByteArray& ASortie, const QByteArray& ATexte) {
@@ -92,10 +127,16 @@ class Programme_ : public ::testing::Test {
     }
     return ASortie.contains(ATexte);
   }
+  static void Arreter(QProcess& AProcessus) {
+    ::kill(pid_t(AProcessus.processId()), SIGTERM);
+    AProcessus.waitForFinished(20000);
+  }
   QTemporaryDir FDossier;
   TSystemctlEssai FSystemctl;
   QProcessEnvironment FEnv;
 };
+
+constexpr char Refus[] = "Cette application ne peut être lancée qu'une seule fois sur ce poste.";
 
 }  // namespace
 
@@ -125,6 +166,21 @@ TEST_F(Programme_, RunsAsServiceRefusesASecondCopyAndStopsOnSigterm) {
   EXPECT_EQ(premier.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(premier.exitCode(), 0);
   EXPECT_TRUE(sortie.contains("Arrêt de l'application")) << sortie.constData();
+
+  // Both copies wrote their event journal in their data folder: the start, the refusal of the
+  // second copy, the stop (quotes come out escaped in the journal's script lines).
+  QDirIterator fichiers(FEnv.value(QStringLiteral("APPDATA")), {QStringLiteral("Journal.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+  ASSERT_TRUE(fichiers.hasNext());
+  QFile journal(fichiers.next());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  const QByteArray lignes = journal.readAll();
+  const qsizetype lancement = lignes.indexOf("Lancement de l\\'application");
+  const qsizetype refus = lignes.indexOf("Cette application ne peut être lancée qu\\'une seule fois sur ce poste.");
+  const qsizetype arret = lignes.indexOf("Arrêt de l\\'application");
+  EXPECT_GE(lancement, 0);
+  EXPECT_GT(refus, lancement);
+  EXPECT_GT(arret, refus);
 
   // The guard is free again once the first copy has ended.
   QProcess troisieme;
@@ -163,4 +219,107 @@ TEST_F(Programme_, InstallsAndRemovesItsService) {
   EXPECT_TRUE(FSystemctl.LireUnite(QStringLiteral("CTRLOb100Service.service")).isEmpty());
   EXPECT_EQ(FSystemctl.Appels(), (QStringList{"[daemon-reload]", "[enable][CTRLOb100Service.service]",
                                               "[disable][CTRLOb100Service.service]", "[daemon-reload]"}));
+}
+
+TEST_F(Programme_, RefusedServiceSaysWhyAndNeverClaimsToHaveStarted) {
+  QProcess premier;
+  Lancer(premier, {});
+  QByteArray sortie;
+  ASSERT_TRUE(AttendreSortie(premier, sortie, "Application démarrée")) << sortie.constData();
+  // A second copy as a service shows nothing, but says in the journal why it ends.
+  int code = 0;
+  const QByteArray second = Executer({QStringLiteral("-svc")}, code);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(second.contains(Refus)) << second.constData();
+  EXPECT_FALSE(second.contains("Application démarrée")) << second.constData();
+  Arreter(premier);
+
+  // A lock folder that others can write to is named, never taken for a running copy.
+  const QByteArray verrous = QFile::encodeName(FDossier.path() + QStringLiteral("/verrous"));
+  ASSERT_EQ(::chmod(verrous.constData(), 0777), 0);
+  const QByteArray troisieme = Executer({QStringLiteral("-svc")}, code);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(troisieme.contains("Le contrôle de lancement unique est impossible : le dossier " + verrous))
+      << troisieme.constData();
+  EXPECT_FALSE(troisieme.contains(Refus));
+  EXPECT_FALSE(troisieme.contains("Application démarrée"));
+}
+
+// One copy per machine, whoever runs it; an ordinary user can keep no copy of root from running.
+TEST_F(Programme_, OneCopyPerMachineAcrossUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut root pour lancer des copies sous d'autres utilisateurs";
+  constexpr uid_t Personne = 65534, Autre = 65533;
+  // Root's copy (the service) runs: the copies of other users are refused.
+  QProcess service;
+  Lancer(service, {QStringLiteral("-svc")});
+  QByteArray sortie;
+  ASSERT_TRUE(AttendreSortie(service, sortie, "Application démarrée")) << sortie.constData();
+  int code = 0;
+  QByteArray autre = Executer({}, code, Personne);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(autre.contains(Refus)) << autre.constData();
+  Arreter(service);
+  sortie += service.readAll();
+  // Another user may not bring root's copy forward.
+  EXPECT_FALSE(sortie.contains("a demandé son activation")) << sortie.constData();
+
+  // An ordinary user's copy runs: another user's copy is refused...
+  QProcess ordinaire;
+  Lancer(ordinaire, {}, Personne);
+  QByteArray sortieOrdinaire;
+  ASSERT_TRUE(AttendreSortie(ordinaire, sortieOrdinaire, "Application démarrée")) << sortieOrdinaire.constData();
+  autre = Executer({}, code, Autre);
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(autre.contains(Refus)) << autre.constData();
+  // ... but the service still starts, and says which copy it found.
+  QProcess service2;
+  Lancer(service2, {QStringLiteral("-svc")});
+  QByteArray sortie2;
+  EXPECT_TRUE(AttendreSortie(service2, sortie2, "Application démarrée")) << sortie2.constData();
+  EXPECT_TRUE(sortie2.contains("Une autre copie de l'application fonctionne déjà sur ce poste (utilisateur 65534"))
+      << sortie2.constData();
+  Arreter(service2);
+  Arreter(ordinaire);
+}
+
+// The unit runs its program as root: a program that another user could replace is refused, and
+// so is a path systemd could not read; the reason reaches the user.
+TEST_F(Programme_, InstallRefusesAProgramOthersCouldReplace) {
+  struct Cas {
+    QByteArray Dossier;
+    mode_t Droits;
+    QByteArray Raison;
+  };
+  const Cas cas[] = {
+      {"/ouvert", 0777, "peut être modifié par d'autres utilisateurs"},
+      {"/nom\xff", 0755, "n'est pas un texte UTF-8 valide"},
+  };
+  for (const Cas& c : cas) {
+    const QByteArray dossier = QFile::encodeName(FDossier.path()) + c.Dossier;
+    ASSERT_EQ(::mkdir(dossier.constData(), 0755), 0);
+    const QByteArray copie = dossier + "/orbalis-controleur";
+    {
+      QFile source(Programme());
+      ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+      const QByteArray octets = source.readAll();
+      FILE* f = std::fopen(copie.constData(), "wb");
+      ASSERT_TRUE(f);
+      ASSERT_EQ(std::fwrite(octets.constData(), 1, std::size_t(octets.size()), f), std::size_t(octets.size()));
+      std::fclose(f);
+    }
+    ::chmod(copie.constData(), 0755);
+    ::chmod(dossier.constData(), c.Droits);
+    // Started through a link with a UTF-8 name: the program still finds its own real path.
+    const QString lien = FDossier.path() + QStringLiteral("/lien") + QString::number(&c - cas);
+    ASSERT_EQ(::symlink(copie.constData(), QFile::encodeName(lien).constData()), 0);
+    int code = 0;
+    const QByteArray sortie =
+        Executer({"-InstallerServiceNT", "-Identifiant", "Ob", "-Titre", "T", "-Descriptif", "D", "-NomApplication", "N"},
+                 code, ::geteuid(), lien);
+    EXPECT_EQ(code, 1) << sortie.constData();
+    EXPECT_TRUE(sortie.contains(c.Raison)) << sortie.constData();
+    EXPECT_TRUE(sortie.contains("Veuillez renouveler l'opération plus tard.")) << sortie.constData();
+    EXPECT_FALSE(sortie.contains("sera exécuté comme un service"));
+    EXPECT_TRUE(FSystemctl.LireUnite(QStringLiteral("Ob.service")).isEmpty());
+  }
 }
