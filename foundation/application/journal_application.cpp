@@ -2,6 +2,8 @@
 
 #include "application_velmora.h"
 #include "dictionnaire_extensions.h"
+#include "options_wrapper.h"
+#include "persistance_parametres.h"
 #include "pile_gestion_message_simple.h"
 
 namespace {
@@ -18,6 +20,16 @@ void JournalMessageSimple(const QString& ATitre, const QString& AMessage) {
     journaux->AjouterEvenement(CategorieApplication, LireChaine(PrioriteInfo), AMessage, QString(), 0);
   else
     journaux->AjouterEvenement(CategorieApplication, LireChaine(PrioriteInfo), ATitre, AMessage, 0);
+}
+
+// What the settings and options files report (a file set aside, options ignored, a failed save):
+// warnings of the application.
+void SignalementParametres(const QString& ATitre, const QString& AMessage) {
+  JournaliserEvenementApplication(LireChaine(PrioriteWarning), ATitre, AMessage);
+}
+void SignalementOptions(const QString& AMessage) {
+  qWarning("%s", qUtf8Printable(AMessage));
+  JournaliserEvenementApplication(LireChaine(PrioriteWarning), AMessage);
 }
 
 }  // namespace
@@ -43,6 +55,8 @@ void EnregistrerJournauxEvenements(const QString& ADossierDonnees) {
     journaux->DeclarerCategorie(QString::fromUtf8(categorie.Ident), nom, nom, true, 1, 1);
   }
   DefinirJournalMessageSimple(&JournalMessageSimple);
+  DefinirSignalementParametres(&SignalementParametres);
+  DefinirJournalOptions(&SignalementOptions);
 }
 
 void EnregistrerJournauxEvenements(const TApplicationVelmora& AApplication) {
@@ -51,6 +65,8 @@ void EnregistrerJournauxEvenements(const TApplicationVelmora& AApplication) {
 
 void SupprimerJournauxEvenements() {
   DefinirJournalMessageSimple(nullptr);
+  DefinirSignalementParametres(nullptr);
+  DefinirJournalOptions(nullptr);
   TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 

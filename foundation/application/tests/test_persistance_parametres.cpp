@@ -1,6 +1,7 @@
 #include "dictionnaire_extensions.h"
 #include "formateur_xml.h"
 #include "information_application.h"
+#include "journal_application.h"
 #include "persistance_parametres.h"
 #include "utilitaires_xml.h"
 
@@ -152,6 +153,22 @@ TEST_F(PersistanceParametres, UnFichierIllisibleEstMisDeCoteEtSignale) {
   EXPECT_EQ(MisDeCote().size(), 2);
   ASSERT_EQ(GSignalements.size(), 2);
   EXPECT_TRUE(GSignalements.last().contains(QStringLiteral("root invalide")));
+}
+
+// With the program's event journal running, a file set aside is a warning in it.
+TEST_F(PersistanceParametres, UnFichierMisDeCoteEstUnAvertissementDuJournal) {
+  EnregistrerJournauxEvenements(FDossier.filePath(QStringLiteral("donnees")));
+  Ecrire(Fichier(), "<?xml version=\"1.0\"?><ROOT><MESSAGERIE>");
+  { TRef<TPersistanceParametresApplicatif> p = Nouvelle(); }
+  SupprimerJournauxEvenements();
+  ASSERT_EQ(MisDeCote().size(), 1);
+  const QByteArray journal = Lire(FDossier.filePath(QStringLiteral("donnees/JournalEvenements/Journal.log")));
+  const qsizetype ligne = journal.lastIndexOf("<SCRIPT>AjouterEvenement (");
+  ASSERT_GE(ligne, 0);
+  const QByteArray evenement = journal.mid(ligne);
+  EXPECT_TRUE(evenement.contains("\"Avertissement\"")) << evenement.constData();
+  EXPECT_TRUE(evenement.contains("Erreur Lecture Fichier XML")) << evenement.constData();
+  EXPECT_TRUE(evenement.contains(MisDeCote().first().toUtf8())) << evenement.constData();
 }
 
 TEST_F(PersistanceParametres, LeRecuperateurReprendLaVersionPrecedente) {
