@@ -17,7 +17,6 @@ void EnregistrerModuleReglages() {
       &SSauvegardeurHexaInvalide,
       &SSauvegardeurTexteNonXML,
       &SSauvegardeurTropProfond,
-      &SSauvegardeurErreurXML,
       &SSauvegardeurEntierInvalide,
       &SSauvegardeurReelInvalide,
       &SSauvegardeurBooleenInvalide,

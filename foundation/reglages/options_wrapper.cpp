@@ -7,6 +7,7 @@
 #include "format.h"
 #include "pile_gestion_message_simple.h"
 #include "sauvegardeur_xml.h"
+#include "utilitaires_xml.h"
 
 #include <QDateTime>
 #include <QDomDocument>
@@ -410,9 +411,9 @@ bool TOptionsWrapper::FromFile() {
     // The whole file is read and checked before any variable changes.
     TProprietes lu;
     QDomDocument document;
-    QString erreur;
-    if (!ChargerDocumentXML(contenu, document, erreur)) {
-      MettreDeCote(chemin, erreur);
+    TypeErreurXML erreur;
+    if (!AnalyserXML(contenu, document, &erreur)) {
+      MettreDeCote(chemin, erreur.Texte());
       return false;
     }
     try {

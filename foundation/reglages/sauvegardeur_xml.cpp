@@ -7,7 +7,6 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QLocale>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
@@ -26,9 +25,6 @@ const QString TagBlob = QStringLiteral("Blob");
 const QString TagTDateTime = QStringLiteral("TDateTime");
 const QString AttributNom = QStringLiteral("nom");
 const QString AttributVal = QStringLiteral("val");
-
-// Bounds what one entity may expand to (QXmlStreamReader never loads an external DTD).
-constexpr int LimiteExpansionEntites = 4096;
 
 bool CaractereXML(char32_t C) {
   return C == 0x9 || C == 0xA || C == 0xD || (C >= 0x20 && C <= 0xD7FF) || (C >= 0xE000 && C <= 0xFFFD) ||
@@ -271,20 +267,4 @@ void TSauvegardeurXML::EcrireXML(const TProprietes& AProps, const QDomNode& ANod
 bool TSauvegardeurXML::MettreAJourXML(TProprietes& APropsRef, const QDomNode& ANode, TProprietes* APropsInconnues) {
   TSauvegardeurXML s(ANode);
   return TSauvegardeur::MettreAJour(s, APropsRef, APropsInconnues);
-}
-
-bool ChargerDocumentXML(const QByteArray& AContenu, QDomDocument& ADocument, QString& AErreur) {
-  QXmlStreamReader lecteur(AContenu);
-  lecteur.setEntityExpansionLimit(LimiteExpansionEntites);
-  QString message;
-  int ligne = 0;
-  int colonne = 0;
-  ADocument.clear();
-  if (ADocument.setContent(&lecteur, false, &message, &ligne, &colonne)) {
-    AErreur.clear();
-    return true;
-  }
-  AErreur = Format(LireChaine(SSauvegardeurErreurXML), ligne, colonne, message);
-  ADocument.clear();
-  return false;
 }

@@ -38,10 +38,6 @@ class TSauvegardeurXML : public TSauvegardeur {
   QDomNode FNode;
 };
 
-// Parses an XML document from bytes: no external DTD, entity expansion bounded. On failure answers
-// false and AErreur holds "ligne L, colonne C : message".
-bool ChargerDocumentXML(const QByteArray& AContenu, QDomDocument& ADocument, QString& AErreur);
-
 // The number texts of the stored forms: a decimal (or "$"- or "0x"-prefixed hexadecimal) integer;
 // false on anything else or out of range (a hexadecimal text may use all 32 or 64 bits).
 bool LireEntier32(QStringView ATexte, int32_t& AValeur);
@@ -54,7 +50,6 @@ ORB_CHAINE_RESSOURCE(SSauvegardeurTexteNonXML, "SauvegardeurXML", "STexteNonXML"
                      "Caractère non représentable en XML dans \"%s\"");
 ORB_CHAINE_RESSOURCE(SSauvegardeurTropProfond, "SauvegardeurXML", "STropProfond",
                      "Imbrication trop profonde dans \"%s\"");
-ORB_CHAINE_RESSOURCE(SSauvegardeurErreurXML, "SauvegardeurXML", "SErreurXML", "ligne %d, colonne %d : %s");
 // The conversion errors of the stored numbers (EConvertError).
 ORB_CHAINE_RESSOURCE(SSauvegardeurEntierInvalide, "SauvegardeurXML", "SEntierInvalide",
                      "'%s' n'est pas une valeur entière valide");

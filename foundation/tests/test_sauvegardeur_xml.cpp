@@ -1,5 +1,6 @@
 #include "encodage_set_of.h"
 #include "sauvegardeur_xml.h"
+#include "utilitaires_xml.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -20,8 +21,8 @@ TypeByteSet Ensemble(std::initializer_list<int> AElements) {
 // Reads the children of the root of AXml into a tree; the exception's message, or "" on success.
 QString Lire(const QByteArray& AXml, TProprietes& AProps) {
   QDomDocument d;
-  QString erreur;
-  if (!ChargerDocumentXML(AXml, d, erreur)) return erreur;
+  TypeErreurXML erreur;
+  if (!AnalyserXML(AXml, d, &erreur)) return erreur.Texte();
   try {
     TSauvegardeurXML::LireXML(AProps, d.documentElement());
   } catch (const Exception& e) {
@@ -123,7 +124,7 @@ TEST(SauvegardeurXML, ReadingRules) {
       {"<O><Integer nom='A' val='3000000000'/></O>", QStringLiteral("'3000000000' n'est pas une valeur entière valide")},
       {"<O><Blob nom='A'>0G</Blob></O>", QStringLiteral("Texte hexadécimal invalide pour \"A\" : 0G")},
       {"<O><Integer nom='A' val='1'>\n</O>",
-       QStringLiteral("ligne 2, colonne 4 : Opening and ending tag mismatch.")},
+       QStringLiteral("Opening and ending tag mismatch. (ligne 2, colonne 4)")},
       {"<!DOCTYPE O [<!ENTITY a 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>"
        "<!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
        "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>]>"
