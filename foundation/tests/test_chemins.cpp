@@ -4,6 +4,7 @@
 #include "fichiers.h"
 #include "objet_interfacable.h"
 #include "volumes.h"
+#include "variable_environnement_essai.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,12 +90,10 @@ TEST(TPath, VariablesEtDossierTemporaire) {
             QStringLiteral("/srv/orb/data/%ORB_ESSAI_ABSENTE%/x%"));
   EXPECT_EQ(TPath::SubstituerVariablesDEnvironnement(QStringLiteral("100%%ORB_ESSAI_VAR%")), QStringLiteral("100%/srv/orb"));
 
-  const QByteArray ancien = qgetenv("TMPDIR");
   for (const auto& [valeur, attendu] : {std::pair{"", "/tmp/"}, {"   ", "/tmp/"}, {"relatif", "/tmp/"}, {"/var/tmp", "/var/tmp/"}}) {
-    qputenv("TMPDIR", valeur);
+    const TVariableEnvironnementEssai tmpdir("TMPDIR", valeur);
     EXPECT_EQ(TPath::RepertoireTemporaire(), QString::fromUtf8(attendu)) << valeur;
   }
-  qputenv("TMPDIR", ancien);
   EXPECT_EQ(TPath::CheminCourt(QStringLiteral("/tmp")), QString());
   EXPECT_TRUE(RepertoireExecutable().endsWith(u'/'));
   EXPECT_EQ(RepertoireExecutable(), QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + u'/');
@@ -227,9 +226,8 @@ TEST(TDirectory, LectureSeuleEtDossiersSpeciaux) {
 
   EXPECT_EQ(TDirectory::SpecialFolder(CSIDL_PROFILE), QDir::homePath());
   EXPECT_EQ(TDirectory::SpecialFolder(0x7777), QString());
-  qputenv("ORB_DONNEES_COMMUNES", d.path().toUtf8());
+  const TVariableEnvironnementEssai communes("ORB_DONNEES_COMMUNES", d.path().toUtf8());
   EXPECT_EQ(TDirectory::SpecialFolder(CSIDL_COMMON_APPDATA), QDir(d.path()).absolutePath());
-  qunsetenv("ORB_DONNEES_COMMUNES");
 }
 
 TEST(TVmPartition, TypesDeLecteurs) {

@@ -1,5 +1,6 @@
 #include "aide_journal.h"
 #include "journal_evenements_html.h"
+#include "variable_environnement_essai.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -371,10 +372,9 @@ INSTANTIATE_TEST_SUITE_P(Journal, DisquePlein,
                          });
 
 TEST_F(JournalFichier, CopieDeVisualisationPrivee) {
-  const QByteArray ancienTmp = qgetenv("TMPDIR");
   const QString temporaire = FDossier.path() + "/tmp";
   QDir().mkpath(temporaire);
-  qputenv("TMPDIR", temporaire.toUtf8());
+  const TVariableEnvironnementEssai tmpdir("TMPDIR", temporaire.toUtf8());
   QStringList ouverts;
   DefinirOuvertureVisionneuse([&](const QString& AChemin) { ouverts << AChemin; });
   // A link planted at the name a shared folder would use is never followed.
@@ -409,7 +409,6 @@ TEST_F(JournalFichier, CopieDeVisualisationPrivee) {
   FJournal = nullptr;
   EXPECT_FALSE(dossier.exists());
   DefinirOuvertureVisionneuse(nullptr);
-  qputenv("TMPDIR", ancienTmp);
 }
 
 TEST_F(JournalFichier, DossierImpossibleNeLevePas) {

@@ -2,6 +2,7 @@
 
 #include "dictionnaire_extensions.h"
 #include "pile_gestion_message_simple.h"
+#include "variable_environnement_essai.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,15 +86,12 @@ class OptionsWrapper : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    FAncienDossier = qgetenv("ORB_DOSSIER_OPTIONS");
-    qputenv("ORB_DOSSIER_OPTIONS", FDossier.path().toUtf8());
     FAncienneConfiguration = ConfigurationDeveloppement();
     DefinirConfigurationDeveloppement(false);
     DefinirJournalOptions([this](const QString& AMessage) { FRapports << AMessage; });
     Essai = TypeOptionsEssai{};
   }
   void TearDown() override {
-    qputenv("ORB_DOSSIER_OPTIONS", FAncienDossier);
     DefinirConfigurationDeveloppement(FAncienneConfiguration);
     DefinirJournalOptions(nullptr);
     TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
@@ -117,7 +115,7 @@ class OptionsWrapper : public ::testing::Test {
   }
 
   QTemporaryDir FDossier;
-  QByteArray FAncienDossier;
+  TVariableEnvironnementEssai FVariableOptions{"ORB_DOSSIER_OPTIONS", FDossier.path().toUtf8()};
   bool FAncienneConfiguration = false;
   QStringList FRapports;
   QStringList FQuestions;

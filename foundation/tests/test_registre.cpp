@@ -1,5 +1,6 @@
 #include "registre.h"
 #include "registre_windows.h"
+#include "variable_environnement_essai.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,19 +15,12 @@ class Registre : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    FAncienMachine = qgetenv("ORB_REGISTRE_MACHINE");
-    FAncienUtilisateur = qgetenv("ORB_REGISTRE_UTILISATEUR");
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/machine").toUtf8());
-    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/utilisateur").toUtf8());
     FRegistre.FPath = QStringLiteral("Software\\Velmora\\Essai");
     FComposant.SetRacine(QStringLiteral("Software\\Velmora\\Composant"));
   }
-  void TearDown() override {
-    qputenv("ORB_REGISTRE_MACHINE", FAncienMachine);
-    qputenv("ORB_REGISTRE_UTILISATEUR", FAncienUtilisateur);
-  }
   QTemporaryDir FDossier;
-  QByteArray FAncienMachine, FAncienUtilisateur;
+  TVariableEnvironnementEssai FVariableMachine{"ORB_REGISTRE_MACHINE", (FDossier.path() + "/machine").toUtf8()};
+  TVariableEnvironnementEssai FVariableUtilisateur{"ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/utilisateur").toUtf8()};
   TRegistre FRegistre;
   TRegistreComposant FComposant;
 };

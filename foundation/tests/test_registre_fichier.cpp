@@ -2,6 +2,7 @@
 // checked against QSettings.
 #include "registre.h"
 #include "registre_windows.h"
+#include "variable_environnement_essai.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,20 +37,13 @@ class RegistreFichier : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    FAncienMachine = qgetenv("ORB_REGISTRE_MACHINE");
-    FAncienUtilisateur = qgetenv("ORB_REGISTRE_UTILISATEUR");
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/machine").toUtf8());
-    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/utilisateur").toUtf8());
     FRegistre.FPath = QStringLiteral("Software\\Velmora\\Essai");
-  }
-  void TearDown() override {
-    qputenv("ORB_REGISTRE_MACHINE", FAncienMachine);
-    qputenv("ORB_REGISTRE_UTILISATEUR", FAncienUtilisateur);
   }
   QString FichierUtilisateur() const { return plateforme::FichierRacineRegistre(RacineRegistre::Utilisateur); }
 
   QTemporaryDir FDossier;
-  QByteArray FAncienMachine, FAncienUtilisateur;
+  TVariableEnvironnementEssai FVariableMachine{"ORB_REGISTRE_MACHINE", (FDossier.path() + "/machine").toUtf8()};
+  TVariableEnvironnementEssai FVariableUtilisateur{"ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/utilisateur").toUtf8()};
   TRegistre FRegistre;
 };
 

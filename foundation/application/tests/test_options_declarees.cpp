@@ -2,6 +2,7 @@
 #include "options_declarees.h"
 #include "options_librairies.h"
 #include "pile_gestion_message_simple.h"
+#include "variable_environnement_essai.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,8 +30,6 @@ class OptionsDeclarees : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    FAncienDossier = qgetenv("ORB_DOSSIER_OPTIONS");
-    qputenv("ORB_DOSSIER_OPTIONS", FDossier.path().toUtf8());
     FAncienneConfiguration = ConfigurationDeveloppement();
     DefinirJournalOptions([this](const QString& AMessage) { FRapports << AMessage; });
     FLibrairies = OptionsLibrairies();
@@ -38,7 +37,6 @@ class OptionsDeclarees : public ::testing::Test {
     FCommun = OptionsCommunProduits();
   }
   void TearDown() override {
-    qputenv("ORB_DOSSIER_OPTIONS", FAncienDossier);
     DefinirConfigurationDeveloppement(FAncienneConfiguration);
     DefinirJournalOptions(nullptr);
     OptionsLibrairies() = FLibrairies;
@@ -52,7 +50,7 @@ class OptionsDeclarees : public ::testing::Test {
   }
 
   QTemporaryDir FDossier;
-  QByteArray FAncienDossier;
+  TVariableEnvironnementEssai FVariableOptions{"ORB_DOSSIER_OPTIONS", FDossier.path().toUtf8()};
   bool FAncienneConfiguration = false;
   QStringList FRapports;
   TypeOptionsLibrairies FLibrairies;

@@ -4,6 +4,7 @@
 #include "journal_application.h"
 #include "persistance_parametres.h"
 #include "utilitaires_xml.h"
+#include "variable_environnement_essai.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,6 @@ void Signaler(const QString& ATitre, const QString& AMessage) { GSignalements <<
 class PersistanceParametres : public ::testing::Test {
  protected:
   void SetUp() override {
-    FAncienCommun = qgetenv("ORB_DONNEES_COMMUNES");
-    qputenv("ORB_DONNEES_COMMUNES", FDossier.filePath(QStringLiteral("commun")).toUtf8());
     DefinirVersion({10, 5});
     GSignalements.clear();
     DefinirSignalementParametres(&Signaler);
@@ -31,8 +30,6 @@ class PersistanceParametres : public ::testing::Test {
   void TearDown() override {
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     DefinirSignalementParametres(nullptr);
-    if (FAncienCommun.isNull()) qunsetenv("ORB_DONNEES_COMMUNES");
-    else qputenv("ORB_DONNEES_COMMUNES", FAncienCommun);
   }
   void DefinirVersion(std::initializer_list<uint8_t> ANumeros) {
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
@@ -68,7 +65,7 @@ class PersistanceParametres : public ::testing::Test {
   }
 
   QTemporaryDir FDossier;
-  QByteArray FAncienCommun;
+  TVariableEnvironnementEssai FVariableCommun{"ORB_DONNEES_COMMUNES", FDossier.filePath(QStringLiteral("commun")).toUtf8()};
 };
 
 TEST_F(PersistanceParametres, EnregistrementEtRelecture) {
