@@ -14,6 +14,8 @@ void EnregistrerModuleSysteme();
 void EnregistrerModuleJournal();
 void EnregistrerModuleReglages();
 void EnregistrerModuleXml();
+void EnregistrerModuleTraduction();
+void EnregistrerModuleHttp();
 
 void EnregistrerModuleFondation() {
   DefinirThreadPrincipal();
@@ -31,6 +33,8 @@ void EnregistrerModuleFondation() {
   EnregistrerModuleJournal();
   EnregistrerModuleReglages();
   EnregistrerModuleXml();
+  EnregistrerModuleTraduction();
+  EnregistrerModuleHttp();
 }
 
 void TerminerModules() { TClasseFinalisable::ExecuterFinalisations(); }

@@ -1,0 +1,3 @@
+#include "module_graphique.h"
+
+void EnregistrerModuleGraphique() {}

@@ -1,0 +1,2 @@
+// Registration of this area: its resource strings and registries.
+void EnregistrerModuleHttp() {}
