@@ -117,6 +117,12 @@ TRef<IInterface> TCustomInstanciateur::InstancierInterface() {
 
 // --- Registry -------------------------------------------------------------------------------------
 
+namespace {
+// Moved on under the section by every change of the names known (see GenerationNoms).
+std::atomic<uint64_t> GGenerationNoms{1};
+void NomsChanges() { GGenerationNoms.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
 TRef<IMetaInfo> TListeMetaInfo::GetMetaInfo(const TGUID& AGUID, const QString& ANom, const QStringList& AAlias) {
   auto it = FAssocGuidInterface.find(AGUID);
   if (it != FAssocGuidInterface.end()) return it->second;
@@ -124,22 +130,29 @@ TRef<IMetaInfo> TListeMetaInfo::GetMetaInfo(const TGUID& AGUID, const QString& A
   FAssocGuidInterface.emplace(AGUID, meta);
   FAssocStringInterface[Cle(ANom)].push_back(meta);
   for (const QString& alias : AAlias) FAssocStringInterface[Cle(alias)].push_back(meta);
+  NomsChanges();
   return meta;
 }
 
 TRef<IMetaInfoClasse> TListeMetaInfo::GetMetaInfoClasse(TClasse AClasse) {
   if (!AClasse) return nullptr;
+  if (auto trouvee = FParClasse.find(AClasse); trouvee != FParClasse.end()) return trouvee->second;
   const QString cle = Cle(AClasse->NomClasse());
   auto it = FAssocStringInterface.find(cle);
   if (it != FAssocStringInterface.end()) {
     for (const TRef<IMetaInfo>& meta : it.value()) {
       TRef<IMetaInfoClasse> classe = Supports<IMetaInfoClasse>(meta);
-      if (classe && classe->GetClasse() == AClasse) return classe;
+      if (classe && classe->GetClasse() == AClasse) {
+        FParClasse.emplace(AClasse, classe);
+        return classe;
+      }
     }
   }
   TRef<IMetaInfoClasse> parent = GetMetaInfoClasse(AClasse->Parent);
   TRef<IMetaInfoClasse> meta(static_cast<IMetaInfoClasse*>(Creer<TMetaInfoClasse>(cle, parent, AClasse)));
   FAssocStringInterface[cle].push_back(TRef<IMetaInfo>(meta));
+  FParClasse.emplace(AClasse, meta);
+  NomsChanges();
   return meta;
 }
 
@@ -240,6 +253,8 @@ TGUID TSingletonMetaInfo::GetGuidMetaInfo(IMetaInfo* AMetaInfo) {
   return Liste().GetGuidMetaInfo(AMetaInfo);
 }
 
+uint64_t TSingletonMetaInfo::GenerationNoms() { return GGenerationNoms.load(std::memory_order_relaxed); }
+
 void TSingletonMetaInfo::EntrerSectionCritique() { Section().Entrer(); }
 void TSingletonMetaInfo::SortirSectionCritique() { Section().Sortir(); }
 void TSingletonMetaInfo::FinaliserSectionCritique() { Section().Finaliser(); }
@@ -248,6 +263,7 @@ void TSingletonMetaInfo::Finaliser() {
   Section().Entrer();
   TListeMetaInfo* liste = GListe;
   GListe = nullptr;
+  NomsChanges();
   try {
     delete liste;
   } catch (...) {

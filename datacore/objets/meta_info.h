@@ -243,6 +243,9 @@ class TListeMetaInfo {
  private:
   QHash<QString, std::vector<TRef<IMetaInfo>>> FAssocStringInterface;
   std::unordered_map<TGUID, TRef<IMetaInfo>> FAssocGuidInterface;
+  // The class meta information already found or created, by class: a class's entry, once made,
+  // is never replaced nor removed, so what is found here stays right for the registry's life.
+  std::unordered_map<TClasse, TRef<IMetaInfoClasse>> FParClasse;
 };
 
 // The process-wide critical section of the meta-information world: created on first entry,
@@ -278,6 +281,9 @@ class TSingletonMetaInfo : public TClasseFinalisable {
   static TRef<IMetaInfoClasse> GetMetaInfoClasse(TClasse AClasse);
   static TRef<IMetaInfo> GetMetaInfoParNom(const QString& ANom);
   static TGUID GetGuidMetaInfo(IMetaInfo* AMetaInfo);
+  // Changes whenever a name is added to the registry or the registry is finalised: what was
+  // looked up by name under one value is still right while it holds (read under the section).
+  static uint64_t GenerationNoms();
 
   static void EntrerSectionCritique();
   static void SortirSectionCritique();

@@ -234,42 +234,50 @@ TRef<IInterface> TCustomFormatter::LireObjetInterne(TypeClasseFormatSerialisatio
   *AObjet = nullptr;
   TNiveauLecture niveau(FProfondeurObjets);
   TObject* objet = nullptr;
-  QString nom;
+  TRef<IMetaInfo> lue;
   {
     TVerrouMetaInfo verrou;
     // The name goes through LireMetaInfo, which descendants override (aliases). A name that could
     // not be read (a lenient formatter) is refused: reading an object answers no count, and must
     // never take a short read for nil.
     int32_t compte = 0;
-    TRef<IMetaInfo> lue = LireMetaInfo(compte);
+    lue = LireMetaInfo(compte);
     if (compte < 0) throw Exception(Format(LireChaine(RS_MetaInfoIncompletes_S), QString()));
     if (!lue) return nullptr;
-    nom = lue->GetNom();
     // Only a registered class with a factory, of the expected kind, is created; an unknown name
     // adds nothing to the registry. A class without factory cannot be read: its content would be
     // left in the stream and misread.
-    TRef<IMetaInfoClasse> meta = ClasseAttendue(lue.get(), AClasseAttendue);
-    if (meta) {
-      // An object handed out as an interface only must free itself with its last reference.
-      TRef<IInstanciateurObjetSerialisable> serialisable =
-          APourInterface ? Supports<IInstanciateurObjetSerialisable>(meta) : nullptr;
-      if (serialisable)
-        objet = serialisable->InstancierSerialisable(true);
-      else if (TRef<IInstanciateur> fabrique = Supports<IInstanciateur>(meta))
-        objet = fabrique->Instancier();
+    if (lue.get() != FCreation.Lue.get() || AClasseAttendue != FCreation.Attendue ||
+        APourInterface != FCreation.PourInterface) {
+      FCreation = TCreation{};
+      if (TRef<IMetaInfoClasse> meta = ClasseAttendue(lue.get(), AClasseAttendue)) {
+        // An object handed out as an interface only must free itself with its last reference.
+        TCreation creation{lue, AClasseAttendue, APourInterface, nullptr, nullptr};
+        if (APourInterface) creation.Serialisable = Supports<IInstanciateurObjetSerialisable>(meta);
+        if (!creation.Serialisable) creation.Fabrique = Supports<IInstanciateur>(meta);
+        // Without the serialisable factory, one may still be added later: not kept.
+        if (APourInterface ? creation.Serialisable != nullptr : creation.Fabrique != nullptr)
+          FCreation = std::move(creation);
+        else if (creation.Fabrique)
+          objet = creation.Fabrique->Instancier();
+      }
     }
-    if (!objet) throw Exception(Format(LireChaine(RS_MetaInfoIncompletes_S), nom));
+    if (FCreation.Serialisable)
+      objet = FCreation.Serialisable->InstancierSerialisable(true);
+    else if (FCreation.Fabrique)
+      objet = FCreation.Fabrique->Instancier();
+    if (!objet) throw Exception(Format(LireChaine(RS_MetaInfoIncompletes_S), lue->GetNom()));
   }
   auto* compte = dynamic_cast<TObjetInterfacable*>(objet);
   const bool libereAZero = compte && compte->LibererAZero();
-  TRef<IInterface> intf = InterfaceInstance(objet);
+  TRef<IInterface> intf = compte ? compte->CommeInterface() : InterfaceInstance(objet);
   try {
     if (!APourInterface && libereAZero)
       // The caller could never own an object that frees itself with its last reference.
-      throw EInvalidOperation(Format(LireChaine(RS_ObjetLibereAZero_S), nom));
+      throw EInvalidOperation(Format(LireChaine(RS_ObjetLibereAZero_S), lue->GetNom()));
     if (APourInterface && !compte)
       // Nothing would ever free an uncounted object (an exception) handed out as an interface.
-      throw EInvalidOperation(Format(LireChaine(RS_ObjetNonCompte_S), nom));
+      throw EInvalidOperation(Format(LireChaine(RS_ObjetNonCompte_S), lue->GetNom()));
     if (intf && AFormat) AFormat->Deserialiser(intf.get(), this);
   } catch (...) {
     intf = nullptr;

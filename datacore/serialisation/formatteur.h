@@ -16,6 +16,7 @@
 #include "interface.h"
 #include "meta_info.h"
 #include "objet_interfacable.h"
+#include "objet_serialisable.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -290,4 +291,15 @@ class TCustomFormatter : public TObjetInterfacable, public virtual IFormatter {
   TEncoding FEncoding;
   TRef<IContexteSerialisation> FContexte;
   int32_t FProfondeurObjets = 0;
+  // The factory found for the last meta information read (a stream of objects repeats a few
+  // classes). Only a factory found is kept: a class's factories are added, never removed, so the
+  // one found stays the one a new look-up would find.
+  struct TCreation {
+    TRef<IMetaInfo> Lue;
+    TClasse Attendue = nullptr;
+    bool PourInterface = false;
+    TRef<IInstanciateurObjetSerialisable> Serialisable;
+    TRef<IInstanciateur> Fabrique;
+  };
+  TCreation FCreation;
 };

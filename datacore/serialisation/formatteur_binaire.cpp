@@ -7,11 +7,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 // ---------------------------------------------------------------------------------------------
-// The extended real, field by field
+// The extended real
 
-void EncoderExtended(long double AValeur, uint8_t AOctets[10]) {
+void EncoderExtendedParChamps(long double AValeur, uint8_t AOctets[10]) {
   uint64_t significande = 0;
   uint16_t exposant = 0;
   const bool negatif = std::signbit(AValeur);
@@ -43,7 +44,7 @@ void EncoderExtended(long double AValeur, uint8_t AOctets[10]) {
   qToLittleEndian(exposant, AOctets + 8);
 }
 
-long double DecoderExtended(const uint8_t AOctets[10]) {
+long double DecoderExtendedParChamps(const uint8_t AOctets[10]) {
   const uint64_t significande = qFromLittleEndian<uint64_t>(AOctets);
   const uint16_t champ = qFromLittleEndian<uint16_t>(AOctets + 8);
   const bool negatif = (champ & 0x8000) != 0;
@@ -59,24 +60,29 @@ long double DecoderExtended(const uint8_t AOctets[10]) {
   return negatif ? -v : v;
 }
 
+void EncoderExtended(long double AValeur, uint8_t AOctets[10]) {
+  if constexpr (ExtendedNatif)
+    std::memcpy(AOctets, &AValeur, 10);
+  else
+    EncoderExtendedParChamps(AValeur, AOctets);
+}
+
+void DecoderExtended(const uint8_t AOctets[10], long double& AValeur) {
+  if constexpr (ExtendedNatif)
+    std::memcpy(&AValeur, AOctets, 10);
+  else
+    AValeur = DecoderExtendedParChamps(AOctets);
+}
+
+long double DecoderExtended(const uint8_t AOctets[10]) {
+  long double v = 0;
+  DecoderExtended(AOctets, v);
+  return v;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-template <class T>
-int32_t EcrireEntier(TBinaryFormatter* AFormatter, T AValeur) {
-  uint8_t octets[sizeof(T)];
-  qToLittleEndian(AValeur, octets);
-  return AFormatter->WriteBytes(octets, int32_t(sizeof(T)));
-}
-
-template <class T>
-int32_t LireEntier(TBinaryFormatter* AFormatter, T& AValeur) {
-  uint8_t octets[sizeof(T)];
-  const int32_t r = AFormatter->ReadBytes(octets, int32_t(sizeof(T)));
-  if (r >= 0) AValeur = qFromLittleEndian<T>(octets);
-  return r;
-}
-
 // Copies ANombre bytes of ASource (from its position) to ACible (at its position); the count copied.
 qint64 Copier(TStream* ASource, TStream* ACible, qint64 ANombre) {
   char bloc[16384];
@@ -90,25 +96,215 @@ qint64 Copier(TStream* ASource, TStream* ACible, qint64 ANombre) {
   }
   return copie;
 }
+
+// Copies bytes that do not overlap; the widths of the simple values are copied inline.
+inline void CopierOctets(char* ACible, const char* ASource, qint64 ANombre) {
+  switch (ANombre) {
+    case 1: *ACible = *ASource; break;
+    case 2: std::memcpy(ACible, ASource, 2); break;
+    case 4: std::memcpy(ACible, ASource, 4); break;
+    case 8: std::memcpy(ACible, ASource, 8); break;
+    default: std::memmove(ACible, ASource, std::size_t(ANombre)); break;
+  }
+}
+
+// The UTF-8 form of the UTF-16 units, byte for byte as QString::toUtf8 gives it (a surrogate that
+// is not half of a pair becomes '?'); at most 3 bytes per unit. Answers the end of the bytes.
+char* EncoderUtf8(const char16_t* AUnites, qsizetype ANombre, char* ACible) {
+  for (qsizetype i = 0; i < ANombre; ++i) {
+    // A run of ASCII, the common case, in a tight loop.
+    while (i < ANombre && AUnites[i] < 0x80) *ACible++ = char(AUnites[i++]);
+    if (i == ANombre) break;
+    const char16_t c = AUnites[i];
+    if (c < 0x80) {
+      *ACible++ = char(c);
+    } else if (c < 0x800) {
+      *ACible++ = char(0xC0 | (c >> 6));
+      *ACible++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0xD800 || c > 0xDFFF) {
+      *ACible++ = char(0xE0 | (c >> 12));
+      *ACible++ = char(0x80 | ((c >> 6) & 0x3F));
+      *ACible++ = char(0x80 | (c & 0x3F));
+    } else if (c <= 0xDBFF && i + 1 < ANombre && AUnites[i + 1] >= 0xDC00 && AUnites[i + 1] <= 0xDFFF) {
+      const uint32_t point = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(AUnites[i + 1]) - 0xDC00);
+      *ACible++ = char(0xF0 | (point >> 18));
+      *ACible++ = char(0x80 | ((point >> 12) & 0x3F));
+      *ACible++ = char(0x80 | ((point >> 6) & 0x3F));
+      *ACible++ = char(0x80 | (point & 0x3F));
+      ++i;
+    } else {
+      *ACible++ = '?';
+    }
+  }
+  return ACible;
+}
 }  // namespace
 
 TBinaryFormatter::TBinaryFormatter(TEncoding AEncoding, bool AStrict, TStream* AFlux, bool AProprietaireFlux,
                                    IInterface* AConteneur)
     : TCustomFormatter(AEncoding, AStrict, AFlux, AProprietaireFlux, AConteneur) {}
 
+// ---------------------------------------------------------------------------------------------
+// The current stream and its memory
+
+void TBinaryFormatter::Examiner() {
+  FMemoire = TMemoire{};
+  FMemoire.Examine = true;
+  auto* tampon = qobject_cast<QBuffer*>(FluxCourant());
+  // A text-mode device changes line ends, a transaction keeps its own copy of what is read: both
+  // go through the device.
+  if (!tampon || !tampon->isOpen() || tampon->isTextModeEnabled() || tampon->isTransactionStarted()) return;
+  FMemoire.Tampon = tampon;
+  FMemoire.Octets = &tampon->buffer();
+  FMemoire.Lu = FMemoire.Octets->constData();
+  FMemoire.Taille = FMemoire.Reserve = FMemoire.Octets->size();
+  FMemoire.Position = FMemoire.PositionFlux = tampon->pos();
+  FMemoire.Lecture = tampon->isReadable();
+  FMemoire.Ecriture = tampon->isWritable();
+  // The type information objects themselves: a (never seen) copy of one only means the longer way.
+  FMemoire.Direct = &typeid(*this) == &typeid(TBinaryFormatter);
+}
+
+void TBinaryFormatter::Rogner() {
+  if (!FMemoire.Ecrit) return;
+  // The room made ahead goes: the buffer's size is the stream's again.
+  if (FMemoire.Octets->size() != FMemoire.Taille) FMemoire.Octets->resize(FMemoire.Taille);
+  FMemoire.Ecrit = nullptr;
+  FMemoire.Lu = FMemoire.Octets->constData();
+  FMemoire.Reserve = FMemoire.Taille;
+}
+
+void TBinaryFormatter::Publier() {
+  if (!FMemoire.Tampon) return;
+  Rogner();
+  if (FMemoire.Position != FMemoire.PositionFlux) {
+    FMemoire.Tampon->seek(FMemoire.Position);
+    FMemoire.PositionFlux = FMemoire.Position = FMemoire.Tampon->pos();
+  }
+}
+
+void TBinaryFormatter::Suivre() {
+  if (!FMemoire.Tampon) return;
+  FMemoire.Position = FMemoire.PositionFlux = FMemoire.Tampon->pos();
+  FMemoire.Ecrit = nullptr;
+  FMemoire.Lu = FMemoire.Octets->constData();
+  FMemoire.Taille = FMemoire.Reserve = FMemoire.Octets->size();
+}
+
+void TBinaryFormatter::Rattraper() {
+  if (FMemoire.Ecrit) {
+    // What the device wrote ends at its position; the rest of the room made ahead goes.
+    const qint64 taille = std::max(FMemoire.Taille, std::min<qint64>(FMemoire.Tampon->pos(), FMemoire.Octets->size()));
+    if (FMemoire.Octets->size() != taille) FMemoire.Octets->resize(taille);
+  }
+  Suivre();
+}
+
+void TBinaryFormatter::Delier() {
+  Publier();
+  FMemoire = TMemoire{};
+}
+
+TStream* TBinaryFormatter::Appareil() {
+  Publier();
+  return FluxCourant();
+}
+
+TStream* TBinaryFormatter::GetStream() {
+  // The caller may use the stream directly: the formatter takes it up again where it is left.
+  Delier();
+  return FluxCourant();
+}
+
+char* TBinaryFormatter::Place(qint64 ANombre) {
+  const qint64 fin = FMemoire.Position + ANombre;
+  if (!FMemoire.Ecrit || fin > FMemoire.Reserve) {
+    QByteArray& octets = *FMemoire.Octets;
+    // The room already allocated is used whole; beyond it, the array grows geometrically (capped),
+    // so that a stream of small values is not one resize each.
+    qint64 reserve = octets.size();
+    if (fin > reserve)
+      reserve = fin <= octets.capacity() ? octets.capacity()
+                                         : std::max(fin, reserve + std::clamp<qint64>(reserve / 2, 256, qint64(64) << 20));
+    // data() first: the bytes are the buffer's own (not shared) before they are written.
+    octets.data();
+    if (octets.size() != reserve) octets.resize(reserve);
+    FMemoire.Ecrit = octets.data();
+    FMemoire.Lu = FMemoire.Ecrit;
+    FMemoire.Reserve = reserve;
+  }
+  // A position past the end (never left by a buffer) would leave a gap of the room's old bytes.
+  if (FMemoire.Position > FMemoire.Taille)
+    std::memset(FMemoire.Ecrit + FMemoire.Taille, 0, std::size_t(FMemoire.Position - FMemoire.Taille));
+  return FMemoire.Ecrit + FMemoire.Position;
+}
+
+void TBinaryFormatter::EcrireEnMemoire(const char* ABuffer, qint64 ANombre) {
+  // Bytes of the buffer itself: copied first, as making room may move them.
+  const auto source = reinterpret_cast<uintptr_t>(ABuffer);
+  const auto debut = reinterpret_cast<uintptr_t>(FMemoire.Lu);
+  if (FMemoire.Lu && source >= debut && source < debut + uintptr_t(FMemoire.Reserve)) {
+    const QByteArray copie(ABuffer, ANombre);
+    std::memcpy(Place(ANombre), copie.constData(), std::size_t(ANombre));
+  } else {
+    CopierOctets(Place(ANombre), ABuffer, ANombre);
+  }
+  Ecrit(ANombre);
+}
+
+qint64 TBinaryFormatter::EcrireOctets(const char* ABuffer, qint64 ANombre) {
+  if (ANombre <= 0) return 0;
+  TOperation operation(this);
+  if (Memoire() && FMemoire.Ecriture) {
+    EcrireEnMemoire(ABuffer, ANombre);
+    return ANombre;
+  }
+  const qint64 ecrit = Appareil()->write(ABuffer, ANombre);
+  Suivre();
+  return ecrit;
+}
+
 int32_t TBinaryFormatter::EcrireBrut(const void* ABuffer, int32_t ANombre) {
   if (ANombre <= 0) return 0;
-  if (GetStream()->write(static_cast<const char*>(ABuffer), ANombre) != ANombre) return EchecEcriture();
+  if (EcrireOctets(static_cast<const char*>(ABuffer), ANombre) != ANombre) return EchecEcriture();
   return ANombre;
 }
 
 int32_t TBinaryFormatter::LireBrut(void* ABuffer, int32_t ANombre) {
   if (ANombre <= 0) return 0;
-  if (GetStream()->read(static_cast<char*>(ABuffer), ANombre) != ANombre) return EchecLecture();
+  TOperation operation(this);
+  if (Memoire() && FMemoire.Lecture && ANombre <= FMemoire.Taille - FMemoire.Position) {
+    const char* source = FMemoire.Lu + FMemoire.Position;
+    auto* cible = static_cast<char*>(ABuffer);
+    if (cible + ANombre <= source || source + ANombre <= cible)
+      CopierOctets(cible, source, ANombre);
+    else
+      std::memmove(cible, source, std::size_t(ANombre));
+    FMemoire.Position += ANombre;
+    return ANombre;
+  }
+  // A short read takes what there is, as the device does, then fails.
+  const qint64 lu = Appareil()->read(static_cast<char*>(ABuffer), ANombre);
+  Suivre();
+  if (lu != ANombre) return EchecLecture();
   return ANombre;
 }
 
-qint64 TBinaryFormatter::OctetsRestants() { return GetStream()->bytesAvailable(); }
+qint64 TBinaryFormatter::OctetsRestants() {
+  TOperation operation(this);
+  if (Memoire()) return std::max<qint64>(0, FMemoire.Taille - FMemoire.Position);
+  return Appareil()->bytesAvailable();
+}
+
+void TBinaryFormatter::Avancer(qint64 ANombre) {
+  TOperation operation(this);
+  if (Memoire()) {
+    FMemoire.Position += ANombre;
+    return;
+  }
+  TStream* flux = Appareil();
+  flux->seek(flux->pos() + ANombre);
+}
 
 int32_t TBinaryFormatter::LireCompte(int32_t& ACompte) {
   uint8_t octets[4];
@@ -117,57 +313,60 @@ int32_t TBinaryFormatter::LireCompte(int32_t& ACompte) {
   return r;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Simple values
+
 int32_t TBinaryFormatter::WriteBytes(const void* ABuffer, int32_t ANombre) { return EcrireBrut(ABuffer, ANombre); }
 int32_t TBinaryFormatter::ReadBytes(void* ABuffer, int32_t ANombre) { return LireBrut(ABuffer, ANombre); }
 
-int32_t TBinaryFormatter::WriteBoolean(bool AValeur) { return EcrireEntier<uint8_t>(this, AValeur ? 1 : 0); }
+int32_t TBinaryFormatter::WriteBoolean(bool AValeur) { return EcrireFixe<uint8_t>(AValeur ? 1 : 0); }
 int32_t TBinaryFormatter::ReadBoolean(bool& AValeur) {
   uint8_t o = 0;
-  const int32_t r = LireEntier(this, o);
+  const int32_t r = LireFixe(o);
   if (r >= 0) AValeur = o != 0;
   return r;
 }
-int32_t TBinaryFormatter::WriteChar(char16_t AValeur) { return EcrireEntier<uint16_t>(this, AValeur); }
+int32_t TBinaryFormatter::WriteChar(char16_t AValeur) { return EcrireFixe<uint16_t>(AValeur); }
 int32_t TBinaryFormatter::ReadChar(char16_t& AValeur) {
   uint16_t v = 0;
-  const int32_t r = LireEntier(this, v);
+  const int32_t r = LireFixe(v);
   if (r >= 0) AValeur = char16_t(v);
   return r;
 }
-int32_t TBinaryFormatter::WriteShortInt(int8_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadShortInt(int8_t& AValeur) { return LireEntier(this, AValeur); }
-int32_t TBinaryFormatter::WriteSmallInt(int16_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadSmallInt(int16_t& AValeur) { return LireEntier(this, AValeur); }
-int32_t TBinaryFormatter::WriteInteger(int32_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadInteger(int32_t& AValeur) { return LireEntier(this, AValeur); }
-int32_t TBinaryFormatter::WriteInt64(int64_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadInt64(int64_t& AValeur) { return LireEntier(this, AValeur); }
-int32_t TBinaryFormatter::WriteByte(uint8_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadByte(uint8_t& AValeur) { return LireEntier(this, AValeur); }
-int32_t TBinaryFormatter::WriteWord(uint16_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadWord(uint16_t& AValeur) { return LireEntier(this, AValeur); }
-int32_t TBinaryFormatter::WriteCardinal(uint32_t AValeur) { return EcrireEntier(this, AValeur); }
-int32_t TBinaryFormatter::ReadCardinal(uint32_t& AValeur) { return LireEntier(this, AValeur); }
+int32_t TBinaryFormatter::WriteShortInt(int8_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadShortInt(int8_t& AValeur) { return LireFixe(AValeur); }
+int32_t TBinaryFormatter::WriteSmallInt(int16_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadSmallInt(int16_t& AValeur) { return LireFixe(AValeur); }
+int32_t TBinaryFormatter::WriteInteger(int32_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadInteger(int32_t& AValeur) { return LireFixe(AValeur); }
+int32_t TBinaryFormatter::WriteInt64(int64_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadInt64(int64_t& AValeur) { return LireFixe(AValeur); }
+int32_t TBinaryFormatter::WriteByte(uint8_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadByte(uint8_t& AValeur) { return LireFixe(AValeur); }
+int32_t TBinaryFormatter::WriteWord(uint16_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadWord(uint16_t& AValeur) { return LireFixe(AValeur); }
+int32_t TBinaryFormatter::WriteCardinal(uint32_t AValeur) { return EcrireFixe(AValeur); }
+int32_t TBinaryFormatter::ReadCardinal(uint32_t& AValeur) { return LireFixe(AValeur); }
 
 int32_t TBinaryFormatter::WriteSingle(float AValeur) {
   uint32_t bits;
   std::memcpy(&bits, &AValeur, 4);
-  return EcrireEntier(this, bits);
+  return EcrireFixe(bits);
 }
 int32_t TBinaryFormatter::ReadSingle(float& AValeur) {
   uint32_t bits = 0;
-  const int32_t r = LireEntier(this, bits);
+  const int32_t r = LireFixe(bits);
   if (r >= 0) std::memcpy(&AValeur, &bits, 4);
   return r;
 }
 int32_t TBinaryFormatter::WriteDouble(double AValeur) {
   uint64_t bits;
   std::memcpy(&bits, &AValeur, 8);
-  return EcrireEntier(this, bits);
+  return EcrireFixe(bits);
 }
 int32_t TBinaryFormatter::ReadDouble(double& AValeur) {
   uint64_t bits = 0;
-  const int32_t r = LireEntier(this, bits);
+  const int32_t r = LireFixe(bits);
   if (r >= 0) std::memcpy(&AValeur, &bits, 8);
   return r;
 }
@@ -179,11 +378,16 @@ int32_t TBinaryFormatter::WriteExtended(long double AValeur) {
 int32_t TBinaryFormatter::ReadExtended(long double& AValeur) {
   uint8_t octets[10];
   const int32_t r = ReadBytes(octets, 10);
-  if (r >= 0) AValeur = DecoderExtended(octets);
+  if (r >= 0) DecoderExtended(octets, AValeur);
   return r;
 }
-int32_t TBinaryFormatter::WriteDateTime(double AValeur) { return WriteDouble(AValeur); }
-int32_t TBinaryFormatter::ReadDateTime(double& AValeur) { return ReadDouble(AValeur); }
+// This very class needs no call through the vtable.
+int32_t TBinaryFormatter::WriteDateTime(double AValeur) {
+  return FMemoire.Direct ? TBinaryFormatter::WriteDouble(AValeur) : WriteDouble(AValeur);
+}
+int32_t TBinaryFormatter::ReadDateTime(double& AValeur) {
+  return FMemoire.Direct ? TBinaryFormatter::ReadDouble(AValeur) : ReadDouble(AValeur);
+}
 
 int32_t TBinaryFormatter::WriteGUID(const TGUID& AValeur) {
   const QByteArray octets = AValeur.VersOctets();
@@ -200,6 +404,19 @@ int32_t TBinaryFormatter::ReadGUID(TGUID& AValeur) {
 // Strings and embedded streams
 
 int32_t TBinaryFormatter::WriteString(const QString& AValeur) {
+  TOperation operation(this);
+  // UTF-8 at the end of a memory stream: encoded in place, after room for the count.
+  if (GetEncoding() == TEncoding::UTF8 && qint64(AValeur.size()) <= (INT32_MAX - 4) / 3) {
+    // Inside an operation of this very class, the memory is already looked at.
+    if ((FMemoire.Direct || Memoire()) && FMemoire.Ecriture && FMemoire.Position == FMemoire.Taille) {
+      char* debut = Place(4 + 3 * qint64(AValeur.size()));
+      char* texte = debut + 4;
+      const auto n = int32_t(EncoderUtf8(reinterpret_cast<const char16_t*>(AValeur.utf16()), AValeur.size(), texte) - texte);
+      qToLittleEndian(n, debut);
+      Ecrit(4 + qint64(n));
+      return 4 + n;
+    }
+  }
   const QByteArray octets = EncoderTexte(GetEncoding(), AValeur);
   if (octets.size() > INT32_MAX - 4) return EchecEcriture();
   uint8_t compte[4];
@@ -211,14 +428,37 @@ int32_t TBinaryFormatter::WriteString(const QString& AValeur) {
 }
 
 int32_t TBinaryFormatter::ReadString(QString& AValeur) {
+  TOperation operation(this);
   int32_t compte = 0;
-  if (LireCompte(compte) < 0) return -1;
+  // Inside an operation of this very class, the memory is already looked at.
+  const bool direct = FMemoire.Direct && FMemoire.Lecture && FMemoire.Taille - FMemoire.Position >= 4;
+  if (direct) {
+    compte = qFromLittleEndian<int32_t>(FMemoire.Lu + FMemoire.Position);
+    FMemoire.Position += 4;
+  } else if (LireCompte(compte) < 0) {
+    return -1;
+  }
   if (compte <= 0) {
     AValeur.clear();
     return 4;
   }
   // The count comes from outside: nothing is allocated for bytes the stream does not hold.
-  if (compte > OctetsRestants()) return EchecLecture();
+  if (compte > (direct ? FMemoire.Taille - FMemoire.Position : OctetsRestants())) return EchecLecture();
+  if (direct || (Memoire() && FMemoire.Lecture)) {
+    const char* octets = FMemoire.Lu + FMemoire.Position;
+    FMemoire.Position += compte;
+    FNomLuEnMemoire = FLectureNom;
+    if (FLectureNom) {
+      if (FDernierNomOctets != QByteArrayView(octets, compte)) {
+        FDernierNom = DecoderTexte(GetEncoding(), octets, compte);
+        FDernierNomOctets = QByteArray(octets, compte);
+      }
+      AValeur = FDernierNom;
+    } else {
+      AValeur = DecoderTexte(GetEncoding(), octets, compte);
+    }
+    return 4 + compte;
+  }
   QByteArray octets(compte, Qt::Uninitialized);
   if (LireBrut(octets.data(), compte) < 0) return -1;
   AValeur = DecoderTexte(GetEncoding(), octets.constData(), octets.size());
@@ -226,6 +466,9 @@ int32_t TBinaryFormatter::ReadString(QString& AValeur) {
 }
 
 int32_t TBinaryFormatter::EcrireFlux(TStream* AFlux) {
+  TOperation operation(this);
+  // The stream written may be the current one: its position must be the formatter's.
+  Publier();
   const qint64 taille = AFlux ? AFlux->size() : 0;
   if (taille > INT32_MAX - 4) return EchecEcriture();
   uint8_t compte[4];
@@ -236,10 +479,15 @@ int32_t TBinaryFormatter::EcrireFlux(TStream* AFlux) {
   AFlux->seek(0);
   qint64 copie;
   if (auto* tampon = qobject_cast<QBuffer*>(AFlux)) {
-    copie = GetStream()->write(tampon->data().constData(), taille);
+    // A shared copy: the bytes stay valid whatever the writing does to the buffer. The room made
+    // ahead goes first, as the buffer's bytes are shared (and written again only once copied).
+    Rogner();
+    const QByteArray source = tampon->data();
+    copie = EcrireOctets(source.constData(), taille);
     AFlux->seek(taille);
   } else {
-    copie = Copier(AFlux, GetStream(), taille);
+    copie = Copier(AFlux, Appareil(), taille);
+    Suivre();
   }
   if (copie != taille) {
     AFlux->seek(position);
@@ -249,12 +497,117 @@ int32_t TBinaryFormatter::EcrireFlux(TStream* AFlux) {
 }
 
 int32_t TBinaryFormatter::LireFlux(TStream* AFlux) {
+  TOperation operation(this);
   int32_t compte = 0;
   if (LireCompte(compte) < 0) return -1;
   if (compte <= 0) return 4;
   if (compte > OctetsRestants()) return EchecLecture();
-  if (Copier(GetStream(), AFlux, compte) != compte) return EchecLecture();
+  if (Memoire() && FMemoire.Lecture) {
+    // A shared copy: the bytes stay valid even when AFlux is this very buffer. The room made ahead
+    // goes first; the bytes are looked at again after the writing, which may have moved them.
+    Rogner();
+    const QByteArray source = *FMemoire.Octets;
+    const qint64 ecrit = AFlux->write(source.constData() + FMemoire.Position, compte);
+    FMemoire.Lu = FMemoire.Octets->constData();
+    FMemoire.Taille = FMemoire.Reserve = FMemoire.Octets->size();
+    if (ecrit > 0) FMemoire.Position += ecrit;
+    if (ecrit != compte) return EchecLecture();
+    return 4 + compte;
+  }
+  const qint64 copie = Copier(Appareil(), AFlux, compte);
+  Suivre();
+  if (copie != compte) return EchecLecture();
   return 4 + compte;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Classes and objects: one operation each, whatever they contain
+
+int32_t TBinaryFormatter::EcrireClasse(TClasse AClasse) {
+  TOperation operation(this);
+  return TCustomFormatter::EcrireClasse(AClasse);
+}
+
+int32_t TBinaryFormatter::LireClasse(TClasse& AClasse) {
+  TOperation operation(this);
+  return TCustomFormatter::LireClasse(AClasse);
+}
+
+int32_t TBinaryFormatter::EcrireMetaInfo(IMetaInfo* AMetaInfo) {
+  if (!AMetaInfo) return TCustomFormatter::EcrireMetaInfo(AMetaInfo);
+  TOperation operation(this);
+  // A meta information's name never changes: its bytes are made once per encoding, as WriteString
+  // writes them (the 32-bit count, then the encoded name).
+  if (AMetaInfo != FNomEcrit.Meta.get() || FNomEcrit.Encodage != GetEncoding()) {
+    FNomEcrit = TNomEcrit{};
+    const QByteArray nom = EncoderTexte(GetEncoding(), AMetaInfo->GetNom());
+    if (nom.size() > INT32_MAX - 4) return EchecEcriture();
+    QByteArray octets(4 + nom.size(), Qt::Uninitialized);
+    qToLittleEndian(int32_t(nom.size()), octets.data());
+    std::memcpy(octets.data() + 4, nom.constData(), std::size_t(nom.size()));
+    FNomEcrit = TNomEcrit{TRef<IMetaInfo>(AMetaInfo), GetEncoding(), octets};
+  }
+  return EcrireBrut(FNomEcrit.Octets.constData(), int32_t(FNomEcrit.Octets.size()));
+}
+
+TRef<IMetaInfo> TBinaryFormatter::LireMetaInfo(int32_t& ACompte) {
+  TOperation operation(this);
+  TVerrouMetaInfo verrou;
+  // The same bytes as the last name read, the same encoding and the registry's names unchanged
+  // since: the same meta information.
+  const uint64_t generation = TSingletonMetaInfo::GenerationNoms();
+  if (FNomLu.Meta && FNomLu.Encodage == GetEncoding() && FNomLu.Generation == generation && Memoire() &&
+      FMemoire.Lecture) {
+    const qint64 reste = FMemoire.Taille - FMemoire.Position;
+    const qint64 n = FNomLu.Octets.size();
+    const char* octets = FMemoire.Lu + FMemoire.Position;
+    if (reste >= 4 + n && qFromLittleEndian<int32_t>(octets) == n &&
+        std::memcmp(octets + 4, FNomLu.Octets.constData(), std::size_t(n)) == 0) {
+      FMemoire.Position += 4 + n;
+      ACompte = int32_t(4 + n);
+      return FNomLu.Meta;
+    }
+  }
+  FNomLu = TNomLu{};
+  // The encoding may change between two names: the text kept is only reused under the same one.
+  if (FDernierNomEncodage != GetEncoding()) {
+    FDernierNomOctets.clear();
+    FDernierNomEncodage = GetEncoding();
+  }
+  FLectureNom = true;
+  FNomLuEnMemoire = false;
+  TRef<IMetaInfo> meta;
+  try {
+    meta = TCustomFormatter::LireMetaInfo(ACompte);
+  } catch (...) {
+    FLectureNom = false;
+    throw;
+  }
+  FLectureNom = false;
+  // Kept only for a name read whole from memory (its bytes are then those of FDernierNomOctets).
+  if (meta && FNomLuEnMemoire && ACompte == 4 + FDernierNomOctets.size())
+    FNomLu = TNomLu{FDernierNomOctets, meta, GetEncoding(), generation};
+  return meta;
+}
+
+void TBinaryFormatter::EcrireInterface(IInterface* AObjet, TypeClasseFormatSerialisation AFormat) {
+  TOperation operation(this);
+  TCustomFormatter::EcrireInterface(AObjet, AFormat);
+}
+
+TRef<IInterface> TBinaryFormatter::LireInterface(TypeClasseFormatSerialisation AFormat, TClasse AClasseAttendue) {
+  TOperation operation(this);
+  return TCustomFormatter::LireInterface(AFormat, AClasseAttendue);
+}
+
+void TBinaryFormatter::EcrireObjet(TObject* AObjet, TypeClasseFormatSerialisation AFormat) {
+  TOperation operation(this);
+  TCustomFormatter::EcrireObjet(AObjet, AFormat);
+}
+
+TObject* TBinaryFormatter::LireObjet(TypeClasseFormatSerialisation AFormat, TClasse AClasseAttendue) {
+  TOperation operation(this);
+  return TCustomFormatter::LireObjet(AFormat, AClasseAttendue);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,11 +625,12 @@ TBinaryFormatterWithSize::TBinaryFormatterWithSize(TEncoding AEncoding, bool ASt
                                                    bool AProprietaireFlux, IInterface* AConteneur)
     : TBinaryFormatter(AEncoding, AStrict, AFlux, AProprietaireFlux, AConteneur) {}
 
-TStream* TBinaryFormatterWithSize::GetStream() {
+TStream* TBinaryFormatterWithSize::FluxCourant() {
   return FProfondeur > 0 ? FTampons[std::size_t(FProfondeur - 1)].get() : TCustomFormatter::GetStream();
 }
 
 int32_t TBinaryFormatterWithSize::WriteBytes(const void* ABuffer, int32_t ANombre) {
+  TOperation operation(this);
   uint8_t longueur[4];
   qToLittleEndian(ANombre, longueur);
   if (EcrireBrut(longueur, 4) < 0) return -1;
@@ -285,6 +639,7 @@ int32_t TBinaryFormatterWithSize::WriteBytes(const void* ABuffer, int32_t ANombr
 }
 
 int32_t TBinaryFormatterWithSize::ReadBytes(void* ABuffer, int32_t ANombre) {
+  TOperation operation(this);
   int32_t longueur = 0;
   if (LireCompte(longueur) < 0) return -1;
   if (longueur == ANombre) {
@@ -293,7 +648,7 @@ int32_t TBinaryFormatterWithSize::ReadBytes(void* ABuffer, int32_t ANombre) {
   }
   if (GetModeStrict()) LeverErreurLecture();
   // Not strict: the stored value is skipped, when the stream holds it.
-  if (longueur > 0 && longueur <= OctetsRestants()) GetStream()->seek(GetStream()->pos() + longueur);
+  if (longueur > 0 && longueur <= OctetsRestants()) Avancer(longueur);
   return -1;
 }
 
@@ -302,13 +657,16 @@ QBuffer* TBinaryFormatterWithSize::TamponVide(int32_t AProfondeur) {
   if (FTampons.size() <= i) FTampons.resize(i + 1);
   auto& tampon = FTampons[i];
   if (!tampon) tampon = std::make_unique<QBuffer>();
+  // Emptied, its memory kept for the next element.
   tampon->close();
-  tampon->buffer().clear();
+  tampon->buffer().resize(0);
   tampon->open(QIODevice::ReadWrite);
   return tampon.get();
 }
 
 int32_t TBinaryFormatterWithSize::DebutEcritureElement(const QString&) {
+  TOperation operation(this);
+  Delier();
   TamponVide(FProfondeur);
   ++FProfondeur;
   return 0;
@@ -316,6 +674,8 @@ int32_t TBinaryFormatterWithSize::DebutEcritureElement(const QString&) {
 
 int32_t TBinaryFormatterWithSize::FinEcritureElement() {
   if (FProfondeur <= 0) return -1;
+  TOperation operation(this);
+  Delier();
   --FProfondeur;
   // The enclosing level is now current: the element goes there as one block.
   return EcrireFlux(FTampons[std::size_t(FProfondeur)].get());
@@ -323,15 +683,19 @@ int32_t TBinaryFormatterWithSize::FinEcritureElement() {
 
 int32_t TBinaryFormatterWithSize::DebutLectureElement(const QString&) {
   if (FProfondeur >= ProfondeurLectureMaximale) LeverErreurLecture();
+  TOperation operation(this);
   QBuffer* tampon = TamponVide(FProfondeur);
   const int32_t r = LireFlux(tampon);
   tampon->seek(0);
+  Delier();
   ++FProfondeur;
   return r;
 }
 
 int32_t TBinaryFormatterWithSize::FinLectureElement() {
   if (FProfondeur <= 0) return -1;
+  TOperation operation(this);
+  Delier();
   --FProfondeur;
   return 0;
 }
@@ -361,8 +725,66 @@ int32_t TailleMinimale(const TypeInfoType* AInfo) {
 }
 }  // namespace
 
+// What TCustomFormatter::Write and Read do for these kinds, through this very class's operations.
+bool TBinaryFormatter::EcrireSimple(const void* AValeur, const TypeInfoType* AInfo, int32_t& ACompte) {
+  if (!FMemoire.Direct || !AInfo) return false;
+  switch (AInfo->Genre) {
+    case TTypeKind::tkInteger:
+      switch (AInfo->TypeOrdinal) {
+        case TOrdType::otSByte: ACompte = EcrireFixe(*static_cast<const int8_t*>(AValeur)); return true;
+        case TOrdType::otUByte: ACompte = EcrireFixe(*static_cast<const uint8_t*>(AValeur)); return true;
+        case TOrdType::otSWord: ACompte = EcrireFixe(*static_cast<const int16_t*>(AValeur)); return true;
+        case TOrdType::otUWord: ACompte = EcrireFixe(*static_cast<const uint16_t*>(AValeur)); return true;
+        case TOrdType::otSLong: ACompte = EcrireFixe(*static_cast<const int32_t*>(AValeur)); return true;
+        case TOrdType::otULong: ACompte = EcrireFixe(*static_cast<const uint32_t*>(AValeur)); return true;
+      }
+      return false;
+    case TTypeKind::tkInt64: ACompte = EcrireFixe(*static_cast<const int64_t*>(AValeur)); return true;
+    case TTypeKind::tkFloat:
+      if (AInfo->TypeReel == TFloatType::ftSingle) {
+        ACompte = TBinaryFormatter::WriteSingle(*static_cast<const float*>(AValeur));
+        return true;
+      }
+      if (AInfo->TypeReel == TFloatType::ftDouble) {
+        ACompte = TBinaryFormatter::WriteDouble(*static_cast<const double*>(AValeur));
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
+bool TBinaryFormatter::LireSimple(void* AValeur, const TypeInfoType* AInfo, int32_t& ACompte) {
+  if (!FMemoire.Direct || !AInfo) return false;
+  switch (AInfo->Genre) {
+    case TTypeKind::tkInteger:
+      switch (AInfo->TypeOrdinal) {
+        case TOrdType::otSByte: ACompte = LireFixe(*static_cast<int8_t*>(AValeur)); return true;
+        case TOrdType::otUByte: ACompte = LireFixe(*static_cast<uint8_t*>(AValeur)); return true;
+        case TOrdType::otSWord: ACompte = LireFixe(*static_cast<int16_t*>(AValeur)); return true;
+        case TOrdType::otUWord: ACompte = LireFixe(*static_cast<uint16_t*>(AValeur)); return true;
+        case TOrdType::otSLong: ACompte = LireFixe(*static_cast<int32_t*>(AValeur)); return true;
+        case TOrdType::otULong: ACompte = LireFixe(*static_cast<uint32_t*>(AValeur)); return true;
+      }
+      return false;
+    case TTypeKind::tkInt64: ACompte = LireFixe(*static_cast<int64_t*>(AValeur)); return true;
+    case TTypeKind::tkFloat:
+      if (AInfo->TypeReel == TFloatType::ftSingle) {
+        ACompte = TBinaryFormatter::ReadSingle(*static_cast<float*>(AValeur));
+        return true;
+      }
+      if (AInfo->TypeReel == TFloatType::ftDouble) {
+        ACompte = TBinaryFormatter::ReadDouble(*static_cast<double*>(AValeur));
+        return true;
+      }
+      return false;
+    default: return false;
+  }
+}
+
 int32_t TBinaryFormatter::Write(const void* AValeur, const TypeInfoType* AInfo) {
   if (!AInfo) return TCustomFormatter::Write(AValeur, AInfo);
+  TOperation operation(this);
   switch (AInfo->Genre) {
     case TTypeKind::tkEnumeration: {
       const uint32_t ordinal = LireOrdinal(AValeur, TailleOrdinal(AInfo));
@@ -382,7 +804,12 @@ int32_t TBinaryFormatter::Write(const void* AValeur, const TypeInfoType* AInfo) 
       auto* tableau = const_cast<void*>(AValeur);
       const int32_t nombre = tab->Nombre(tableau);
       int32_t total = WriteLongint(nombre);
-      for (int32_t i = 0; i < nombre; ++i) AjouterCompte(total, Write(tab->Element(tableau, i), tab->TypeElement));
+      for (int32_t i = 0; i < nombre; ++i) {
+        const void* element = tab->Element(tableau, i);
+        int32_t r = 0;
+        if (!EcrireSimple(element, tab->TypeElement, r)) r = Write(element, tab->TypeElement);
+        AjouterCompte(total, r);
+      }
       return total;
     }
     default:
@@ -392,6 +819,7 @@ int32_t TBinaryFormatter::Write(const void* AValeur, const TypeInfoType* AInfo) 
 
 int32_t TBinaryFormatter::Read(void* AValeur, const TypeInfoType* AInfo) {
   if (!AInfo) return TCustomFormatter::Read(AValeur, AInfo);
+  TOperation operation(this);
   switch (AInfo->Genre) {
     case TTypeKind::tkEnumeration: {
       uint32_t ordinal = 0;
@@ -422,7 +850,12 @@ int32_t TBinaryFormatter::Read(void* AValeur, const TypeInfoType* AInfo) {
       const qint64 plafond = minimum > 0 ? OctetsRestants() / minimum : qint64(1) << 20;
       if (nombre < 0 || nombre > plafond) return EchecLecture();
       tab->Redimensionner(AValeur, nombre);
-      for (int32_t i = 0; i < nombre; ++i) AjouterCompte(total, Read(tab->Element(AValeur, i), tab->TypeElement));
+      for (int32_t i = 0; i < nombre; ++i) {
+        void* element = tab->Element(AValeur, i);
+        int32_t r = 0;
+        if (!LireSimple(element, tab->TypeElement, r)) r = Read(element, tab->TypeElement);
+        AjouterCompte(total, r);
+      }
       return total;
     }
     default:

@@ -7,10 +7,12 @@
 #include "resultat.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -298,23 +300,67 @@ TEST_F(Formatteur, ChaqueVecteurDuGenerateurEstVerifie) {
 
 #if defined(__x86_64__) || defined(__i386__)
 // On x86 the long double of the compiler is the x87 format itself: its first ten bytes are an
-// independent reference for values a double cannot hold.
-TEST_F(Formatteur, ExtendedCommeLeFormatNatifX87) {
+// independent reference for the field-by-field codec that other processors use.
+TEST_F(Formatteur, ExtendedParChampsCommeLeFormatNatifX87) {
+  ASSERT_TRUE(ExtendedNatif);
   const long double valeurs[] = {1.0L / 3,      -1e4000L, 1e-4940L /* denormal */, 0x1p-16382L,
                                  LDBL_MAX,      LDBL_MIN, 123456789012345678.0L,   -0.0L};
   for (long double v : valeurs) {
     uint8_t attendu[16] = {};
     std::memcpy(attendu, &v, 10);
     uint8_t obtenu[10];
-    EncoderExtended(v, obtenu);
+    EncoderExtendedParChamps(v, obtenu);
     EXPECT_EQ(0, std::memcmp(attendu, obtenu, 10)) << double(v);
-    EXPECT_EQ(DecoderExtended(obtenu), v);
+    EXPECT_EQ(DecoderExtendedParChamps(obtenu), v);
   }
   uint8_t nan[10];
-  EncoderExtended(std::nanl(""), nan);
-  EXPECT_TRUE(std::isnan(DecoderExtended(nan)));
+  EncoderExtendedParChamps(std::nanl(""), nan);
+  EXPECT_TRUE(std::isnan(DecoderExtendedParChamps(nan)));
 }
 #endif
+
+// An Extended read and written back keeps its 10 bytes, whatever they hold: NaN payloads (as a
+// Single or a Double keeps its own), signalling NaNs, and the encodings the x87 unit no longer makes.
+TEST_F(Formatteur, ExtendedLuPuisEcritGardeSesDixOctets) {
+  if (!ExtendedNatif) GTEST_SKIP() << "long double is not the x87 format here";
+  const char* motifs[] = {
+      "01000000000000c0ff7f",  // quiet NaN with a payload
+      "010000000000c0ffffff",  // negative quiet NaN, payload in the high bits
+      "01000000000000807f7f",  // signalling NaN
+      "0100000000000000ff7f",  // pseudo-NaN (integer bit clear)
+      "0000000000000000ff7f",  // pseudo-infinity
+      "00000000000000400040",  // unnormal
+      "00000000000000800000",  // pseudo-denormal
+      "00000000000000800080",  // negative pseudo-denormal
+      "0000000000000080ff3f",  // 1.0
+  };
+  const TypeInfoType* info = &TypeInfoExtended;
+  for (bool avecLongueur : {false, true}) {
+    for (const char* motif : motifs) {
+      SCOPED_TRACE(std::string(motif) + (avecLongueur ? " (avec longueur)" : ""));
+      const QByteArray octets = QByteArray::fromHex(motif);
+      const QByteArray flux = avecLongueur ? QByteArray("\x0a\0\0\0", 4) + octets : octets;
+      // Read and written back by the typed operations, then by type information.
+      for (bool parInfo : {false, true}) {
+        TBinaryFormatter* l = avecLongueur ? LecteurSur<TBinaryFormatterWithSize>(flux) : LecteurSur<TBinaryFormatter>(flux);
+        long double valeur = 0;
+        ASSERT_EQ(parInfo ? l->Read(&valeur, info) : l->ReadExtended(valeur), flux.size());
+        l->Liberer();
+        QByteArray ecrit;
+        if (avecLongueur) {
+          TFormateurEssai<TBinaryFormatterWithSize> e;
+          parInfo ? e->Write(&valeur, info) : e->WriteExtended(valeur);
+          ecrit = e.Octets();
+        } else {
+          TFormateurEssai<TBinaryFormatter> e;
+          parInfo ? e->Write(&valeur, info) : e->WriteExtended(valeur);
+          ecrit = e.Octets();
+        }
+        EXPECT_EQ(ecrit.toHex().toStdString(), flux.toHex().toStdString());
+      }
+    }
+  }
+}
 
 // --- Round trips ------------------------------------------------------------------------------
 
@@ -598,7 +644,7 @@ TEST_F(Formatteur, TypesQueLeFormateurNeSaitPasTraiter) {
   EXPECT_EQ(e->Write(&monnaie, &TypeInfoCurrency), 0);
 }
 
-// --- Streams from outside -------------------------------------------------------------------
+// --- Memory streams and other streams --------------------------------------------------------
 
 QByteArray Chaine(const QByteArray& AUtf8) {
   QByteArray r(4, '\0');
@@ -610,6 +656,175 @@ QByteArray Entier(int32_t AValeur) {
   qToLittleEndian(AValeur, r.data());
   return r;
 }
+
+
+// Writes raw bytes through the stream in the middle of its content, as code that embeds a foreign
+// block may.
+class TObjetAvecBloc : public TObjetSerialisable {
+  ORB_CLASSE(TObjetAvecBloc)
+ public:
+  explicit TObjetAvecBloc(bool ALibererAZero) : TObjetSerialisable(ALibererAZero) {}
+  QString FAvant, FApres;
+  QByteArray FBloc;
+
+  void Serialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override {
+    TObjetSerialisable::Serialiser(AFormatter, AFormat);
+    AFormatter->WriteString(FAvant);
+    AFormatter->GetStream()->write(FBloc);
+    AFormatter->WriteString(FApres);
+  }
+  void Deserialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override {
+    TObjetSerialisable::Deserialiser(AFormatter, AFormat);
+    AFormatter->ReadString(FAvant);
+    FBloc = AFormatter->GetStream()->read(3);
+    AFormatter->ReadString(FApres);
+  }
+
+ protected:
+  ~TObjetAvecBloc() override = default;
+};
+ORB_DEFINIR_CLASSE(TObjetAvecBloc, TObjetSerialisable, &ConstruireObjet<TObjetAvecBloc>)
+
+// Writes a mix of values and objects; the stream's position after each operation goes to APositions.
+void EcrireMelange(IFormatter* AFormatter, TStream* AFlux, std::vector<qint64>& APositions) {
+  TRef<TObjetEssai> racine = NouvelEssai(QStringLiteral("racine"), 1);
+  racine->FEnfant = NouvelEssai(QString::fromUtf8("enfant é"), 2)->CommeInterface();
+  TRef<TObjetAvecBloc> bloc(Creer<TObjetAvecBloc>(true));
+  bloc->FAvant = QStringLiteral("avant");
+  bloc->FBloc = "xyz";
+  bloc->FApres = QStringLiteral("après");
+  const std::vector<QString> chaines{QStringLiteral("a"), QString(), QString::fromUtf8("日本")};
+  const std::function<void()> operations[] = {
+      [&] { AFormatter->WriteInteger(-7); },
+      [&] { AFormatter->WriteString(QString::fromUtf8("é€\U0001F600")); },
+      [&] { AFormatter->EcrireInterface(racine->CommeInterface(), TFSComplet::Classe()); },
+      [&] { AFormatter->Write(&chaines, &TypeInfoTableauChaines); },
+      [&] { AFormatter->EcrireInterface(bloc->CommeInterface(), TFSComplet::Classe()); },
+      [&] { AFormatter->WriteExtended(1.0L / 3); },
+      [&] { AFormatter->EcrireInterface(nullptr, TFSComplet::Classe()); },
+  };
+  for (const auto& operation : operations) {
+    operation();
+    APositions.push_back(AFlux->pos());
+  }
+}
+
+// A memory stream is written and read in place; a file goes through its device: the bytes, and
+// where each operation leaves the stream, are the same.
+TEST_F(Formatteur, FluxMemoireEtFichierMemesOctetsMemesPositions) {
+  DeclarerMetaInfoClasse<TObjetAvecBloc>();
+  for (bool avecLongueur : {false, true}) {
+    SCOPED_TRACE(avecLongueur);
+    auto creer = [&](TStream* AFlux) -> TBinaryFormatter* {
+      if (avecLongueur) return Creer<TBinaryFormatterWithSize>(TEncoding::UTF8, true, AFlux, false);
+      return Creer<TBinaryFormatter>(TEncoding::UTF8, true, AFlux, false);
+    };
+    QBuffer memoire;
+    memoire.open(QIODevice::ReadWrite);
+    std::vector<qint64> positionsMemoire;
+    TBinaryFormatter* f = creer(&memoire);
+    EcrireMelange(f->CommeFormatter(), &memoire, positionsMemoire);
+    f->Liberer();
+
+    QTemporaryFile fichier;
+    ASSERT_TRUE(fichier.open());
+    std::vector<qint64> positionsFichier;
+    f = creer(&fichier);
+    EcrireMelange(f->CommeFormatter(), &fichier, positionsFichier);
+    f->Liberer();
+    fichier.flush();
+    fichier.seek(0);
+    EXPECT_EQ(memoire.data().toHex().toStdString(), fichier.readAll().toHex().toStdString());
+    EXPECT_EQ(positionsMemoire, positionsFichier);
+    EXPECT_EQ(positionsMemoire.back(), memoire.size());
+
+    // Read back from both, the stream's position followed after each operation.
+    for (TStream* flux : {static_cast<TStream*>(&memoire), static_cast<TStream*>(&fichier)}) {
+      flux->seek(0);
+      TBinaryFormatter* l = creer(flux);
+      int32_t i = 0;
+      QString t;
+      std::vector<QString> chaines;
+      long double x = 0;
+      EXPECT_EQ(l->ReadInteger(i), avecLongueur ? 8 : 4);
+      EXPECT_EQ(flux->pos(), positionsMemoire[0]);
+      l->ReadString(t);
+      EXPECT_EQ(t, QString::fromUtf8("é€\U0001F600"));
+      TRef<IInterface> racine = l->LireInterface(TFSComplet::Classe(), &TObjetEssai::DescripteurClasse);
+      EXPECT_EQ(flux->pos(), positionsMemoire[2]);
+      ASSERT_NE(racine, nullptr);
+      EXPECT_EQ(dynamic_cast<TObjetEssai*>(dynamic_cast<TObjetEssai*>(racine.get())->FEnfant.get())->FNom,
+                QString::fromUtf8("enfant é"));
+      l->Read(&chaines, &TypeInfoTableauChaines);
+      EXPECT_EQ(chaines.size(), 3u);
+      TRef<IInterface> bloc = l->LireInterface(TFSComplet::Classe());
+      auto* avecBloc = dynamic_cast<TObjetAvecBloc*>(bloc.get());
+      ASSERT_NE(avecBloc, nullptr);
+      EXPECT_EQ(avecBloc->FBloc, QByteArray("xyz"));
+      EXPECT_EQ(avecBloc->FApres, QStringLiteral("après"));
+      EXPECT_EQ(flux->pos(), positionsMemoire[4]);
+      l->ReadExtended(x);
+      EXPECT_EQ(x, 1.0L / 3);
+      EXPECT_EQ(l->LireInterface(TFSComplet::Classe()), nullptr);
+      EXPECT_EQ(flux->bytesAvailable(), 0);
+      l->Liberer();
+    }
+  }
+}
+
+// Between two operations the stream may be moved, written or shared with another formatter.
+TEST_F(Formatteur, FluxMemoireRepriseOuLeLaissentLesAutres) {
+  QBuffer tampon;
+  tampon.open(QIODevice::ReadWrite);
+  TFormateurEssai<TBinaryFormatter> a(TEncoding::UTF8, true, &tampon, false);
+  TFormateurEssai<TBinaryFormatter> b(TEncoding::UTF8, true, &tampon, false);
+  a->WriteInteger(1);
+  tampon.write("--");
+  b->WriteInteger(2);
+  a->WriteWord(3);
+  tampon.seek(4);
+  a->WriteByte(0x2B);  // over the first '-'
+  EXPECT_EQ(tampon.pos(), 5);
+  tampon.seek(tampon.size());
+  b->WriteString(QStringLiteral("z"));
+  EXPECT_EQ(tampon.data().toHex().toStdString(), "010000002b2d020000000300010000007a");
+
+  // Read-only memory cannot be written; a short memory is read as far as it goes, then refused.
+  QBuffer lecture;
+  lecture.setData(QByteArray("\x01\x02", 2));
+  lecture.open(QIODevice::ReadOnly);
+  TFormateurEssai<TBinaryFormatter> l(TEncoding::UTF8, true, &lecture, false);
+  EXPECT_THROW(l->WriteByte(1), EWriteError);
+  int32_t i = 0;
+  EXPECT_THROW(l->ReadInteger(i), EReadError);
+  EXPECT_EQ(lecture.pos(), 2);
+  TFormateurEssai<TBinaryFormatter> tolerant(TEncoding::UTF8, false, &lecture, false);
+  lecture.seek(1);
+  EXPECT_EQ(tolerant->ReadInteger(i), -1);
+  EXPECT_EQ(lecture.pos(), 2);
+}
+
+// Strings encoded in place in a memory stream are, byte for byte, those of the text encoding,
+// broken surrogates included.
+TEST_F(Formatteur, ChainesEncodeesSurPlaceCommeLEncodage) {
+  const char16_t unites[] = {u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xFEFF, 0xFFFF, 0x7F, 0x80, 0x7FF, 0x800, 0xDBFF, 0xDC00, 0};
+  QList<QString> textes;
+  for (char16_t x : unites)
+    for (char16_t y : unites)
+      for (char16_t z : unites) textes << QString::fromUtf16(std::array<char16_t, 3>{x, y, z}.data(), 3);
+  textes << QString() << QString(70000, QChar(0xE9));
+  TFormateurEssai<TBinaryFormatter> e;
+  QByteArray attendu;
+  for (const QString& t : textes) {
+    e->WriteString(t);
+    const QByteArray o = EncoderTexte(TEncoding::UTF8, t);
+    attendu += Entier(int32_t(o.size())) + o;
+  }
+  EXPECT_TRUE(e.Octets() == attendu);
+}
+
+// --- Streams from outside -------------------------------------------------------------------
+
 
 // Reads one TObjetEssai (with its children) from the bytes; the message of the error raised.
 QString RefusLecture(const QByteArray& AOctets, TClasse AClasseAttendue = &TObjetEssai::DescripteurClasse) {
@@ -650,6 +865,68 @@ TEST_F(Formatteur, RefusDesNomsDeClassesInconnusOuNonAttendus) {
   // A lower-case name of a registered class is that class; "NIL" is nothing.
   EXPECT_EQ(RefusLecture(Chaine("tobjetautre"), nullptr), QStringLiteral("(accepté)"));
   EXPECT_EQ(RefusLecture(Chaine("NIL")), QStringLiteral("(accepté)"));
+}
+
+// A class read many times over by one reader; its name is later given to another entry.
+class TObjetNomPartage : public TObjetSerialisable {
+  ORB_CLASSE(TObjetNomPartage)
+ public:
+  explicit TObjetNomPartage(bool ALibererAZero) : TObjetSerialisable(ALibererAZero) {}
+  int32_t FValeur = 0;
+  void Serialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override {
+    TObjetSerialisable::Serialiser(AFormatter, AFormat);
+    AFormatter->WriteInteger(FValeur);
+  }
+  void Deserialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override {
+    TObjetSerialisable::Deserialiser(AFormatter, AFormat);
+    AFormatter->ReadInteger(FValeur);
+  }
+
+ protected:
+  ~TObjetNomPartage() override = default;
+};
+ORB_DEFINIR_CLASSE(TObjetNomPartage, TObjetSerialisable, &ConstruireObjet<TObjetNomPartage>)
+
+// What a reader or writer keeps from one object to the next (the class name's bytes, its meta
+// information, the factory) gives way when the encoding or the registry's names change.
+TEST_F(Formatteur, NomsDeClassesRetenusSuiventEncodageEtRegistre) {
+  DeclarerMetaInfoClasse<TObjetNomPartage>();
+  auto objet = [](int32_t AValeur) {
+    TRef<TObjetNomPartage> o(Creer<TObjetNomPartage>(true));
+    o->FValeur = AValeur;
+    return o;
+  };
+  // One writer changing encoding between objects writes what two fresh writers write.
+  TFormateurEssai<TBinaryFormatter> ecrivain(TEncoding::UTF8, true, nullptr, false);
+  TFormateurEssai<TBinaryFormatter> utf8(TEncoding::UTF8, true, nullptr, false);
+  TFormateurEssai<TBinaryFormatter> unicode(TEncoding::Unicode, true, nullptr, false);
+  for (int32_t i : {1, 2}) {
+    ecrivain->EcrireInterface(objet(i)->CommeInterface(), TFSComplet::Classe());
+    utf8->EcrireInterface(objet(i)->CommeInterface(), TFSComplet::Classe());
+  }
+  ecrivain->SetEncoding(TEncoding::Unicode);
+  unicode->EcrireInterface(objet(3)->CommeInterface(), TFSComplet::Classe());
+  ecrivain->EcrireInterface(objet(3)->CommeInterface(), TFSComplet::Classe());
+  EXPECT_EQ(ecrivain.Octets().toHex().toStdString(), (utf8.Octets() + unicode.Octets()).toHex().toStdString());
+
+  // Read by one reader: the second object is refused once its name has become ambiguous, as a
+  // fresh reader refuses it.
+  TFormateurEssai<TBinaryFormatter> lecteur(TEncoding::UTF8, true, nullptr, false);
+  lecteur->GetStream()->write(utf8.Octets());
+  lecteur->GetStream()->seek(0);
+  TRef<IInterface> premier = lecteur->LireInterface(TFSComplet::Classe(), &TObjetNomPartage::DescripteurClasse);
+  ASSERT_NE(dynamic_cast<TObjetNomPartage*>(premier.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TObjetNomPartage*>(premier.get())->FValeur, 1);
+  TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{5D1C7E3A-6B2F-4F43-9A51-0C8E2B7D4A10}"),
+                                  QStringLiteral("TObjetNomPartage"));
+  const QString message = QStringLiteral("Les méta-informations de nom \"TOBJETNOMPARTAGE\" sont incomplètes ou manquantes.");
+  try {
+    lecteur->LireInterface(TFSComplet::Classe(), &TObjetNomPartage::DescripteurClasse);
+    ADD_FAILURE() << "an ambiguous name was read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), message);
+  }
+  EXPECT_EQ(RefusLecture(utf8.Octets(), &TObjetNomPartage::DescripteurClasse), message);
 }
 
 TEST_F(Formatteur, RefusDeToutFluxTronque) {

@@ -130,6 +130,52 @@ TEST(MetaInfo, ClassesEtChaineDesParents) {
   EXPECT_TRUE(ChercherClasseAttendue(QStringLiteral("TErreur"), &TResultat::DescripteurClasse));
 }
 
+// Two classes whose names differ only in case share a key, yet each keeps its own meta information
+// once looked up by class; a name's look-up follows every name registered since.
+class TEssaiCasse : public TObjetSerialisable {
+  ORB_CLASSE(TEssaiCasse)
+ public:
+  using TObjetSerialisable::TObjetSerialisable;
+};
+class TESSAICASSE : public TObjetSerialisable {
+  ORB_CLASSE(TESSAICASSE)
+ public:
+  using TObjetSerialisable::TObjetSerialisable;
+};
+ORB_DEFINIR_CLASSE(TEssaiCasse, TObjetSerialisable, &ConstruireObjet<TEssaiCasse>)
+ORB_DEFINIR_CLASSE(TESSAICASSE, TObjetSerialisable, &ConstruireObjet<TESSAICASSE>)
+
+TEST(MetaInfo, RecherchesParClasseEtParNomSuiventLeRegistre) {
+  const uint64_t avant = TSingletonMetaInfo::GenerationNoms();
+  TRef<IMetaInfoClasse> a = TSingletonMetaInfo::GetMetaInfoClasse(&TEssaiCasse::DescripteurClasse);
+  EXPECT_NE(TSingletonMetaInfo::GenerationNoms(), avant);
+  // Found again, by class, without a new name.
+  const uint64_t apresA = TSingletonMetaInfo::GenerationNoms();
+  EXPECT_EQ(TSingletonMetaInfo::GetMetaInfoClasse(&TEssaiCasse::DescripteurClasse).get(), a.get());
+  EXPECT_EQ(TSingletonMetaInfo::GenerationNoms(), apresA);
+  EXPECT_EQ(TSingletonMetaInfo::GetMetaInfoParNom(QStringLiteral("tessaicasse")).get(), static_cast<IMetaInfo*>(a.get()));
+
+  // The second class under the same key: its own meta information, and the name is now ambiguous.
+  TRef<IMetaInfoClasse> b = TSingletonMetaInfo::GetMetaInfoClasse(&TESSAICASSE::DescripteurClasse);
+  ASSERT_TRUE(b);
+  EXPECT_NE(b.get(), a.get());
+  EXPECT_EQ(b->GetClasse(), &TESSAICASSE::DescripteurClasse);
+  EXPECT_NE(TSingletonMetaInfo::GenerationNoms(), apresA);
+  EXPECT_EQ(TSingletonMetaInfo::GetMetaInfoClasse(&TEssaiCasse::DescripteurClasse).get(), a.get());
+  EXPECT_EQ(TSingletonMetaInfo::GetMetaInfoClasse(&TESSAICASSE::DescripteurClasse).get(), b.get());
+  EXPECT_FALSE(TSingletonMetaInfo::GetMetaInfoParNom(QStringLiteral("TEssaiCasse")));
+
+  // A GUID-named entry is a new name too; asking its GUID again is not.
+  const uint64_t apresB = TSingletonMetaInfo::GenerationNoms();
+  const TGUID g = TGUID::Depuis("{0B1E0C55-8E34-4C4B-9B1A-6D0F5E2A0077}");
+  TSingletonMetaInfo::GetMetaInfo(g, QStringLiteral("EssaiGeneration"));
+  const uint64_t apresGuid = TSingletonMetaInfo::GenerationNoms();
+  EXPECT_NE(apresGuid, apresB);
+  TSingletonMetaInfo::GetMetaInfo(g, QStringLiteral("EssaiGeneration"));
+  TSingletonMetaInfo::GetMetaInfoParNom(QStringLiteral("EssaiGeneration"));
+  EXPECT_EQ(TSingletonMetaInfo::GenerationNoms(), apresGuid);
+}
+
 TEST(MetaInfo, Extensions) {
   GExtensionsDetruites = 0;
   {
