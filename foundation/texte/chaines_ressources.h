@@ -1,10 +1,15 @@
 #pragma once
 // Resource strings: every user-visible text is declared once as (module, identifier, French text)
-// and read through LireChaine, which asks the installed translation first. A translation layer
-// plugs in with DefinirTraduction without any caller changing.
+// and read through LireChaine, which asks the installed translation first. The translation
+// dictionary plugs in with DefinirTraduction without any caller changing.
+//
+// The catalogue is the program's list of compiled strings: each declared string gets a resource
+// number, 65535 for the first one declared, then downward, and a name, module + "_RS_" + identifier
+// (an identifier that already starts with that prefix is the name itself).
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,9 +35,17 @@ void DefinirTraduction(TypeTraductionChaine ATraduction);
 // for translation tools.
 class TCatalogueChaines {
  public:
+  // Declares strings in order; a (module, identifier) already declared keeps its first declaration.
+  // Declarations happen at registration, before other threads read the catalogue.
   static void Declarer(std::initializer_list<const TypeChaineRessource*> AChaines);
   static const TypeChaineRessource* Chercher(const QString& AModule, const QString& AIdentifiant);
+  // Every declared string, in declaration order.
   static std::vector<const TypeChaineRessource*> Toutes();
+  // The resource number of a declared string; 0 for one not declared.
+  static uint16_t NumeroRessource(const QString& AModule, const QString& AIdentifiant);
+  static const TypeChaineRessource* ChercherParNumero(uint16_t ANumero);
+  // The name under which translations know the string.
+  static QString NomRessource(const TypeChaineRessource& AChaine);
 };
 
 // The runtime's own strings used by the foundation.
