@@ -8,6 +8,9 @@
 #include "meta_info.h"
 #include "objet_serialisable.h"
 
+// The serialisers of the foundation's value types that need the data core (serialisation_valeurs.cpp).
+void InstallerSerialisationValeurs();
+
 void EnregistrerModuleFormatteurs() {
   TCatalogueChaines::Declarer({&SReadError, &SWriteError, &RS_MetaInfoIncompletes_S, &RS_WriteTypeNonGere_SS,
                                &RS_ReadTypeNonGere_SS, &RS_TableauSansInfoType_S, &RS_ObjetLibereAZero_S,
@@ -18,6 +21,7 @@ void EnregistrerModuleFormatteurs() {
 
   // The per-type registry serialises the simple types through the formatters.
   InstallerSerialiseursDeBase();
+  InstallerSerialisationValeurs();
 
   TracerModule(QStringLiteral("Initialisation du module FSComplet."));
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSComplet);
