@@ -34,7 +34,24 @@ void SignalementOptions(const QString& AMessage) {
 
 }  // namespace
 
-void EnregistrerJournauxEvenements(const QString& ADossierDonnees) {
+void DeclarerChainesJournauxProduit() {
+  TCatalogueChaines::Declarer({&ApplicationOb_RS_Application, &ApplicationOb_RS_Base, &ApplicationOb_RS_Archivage,
+                               &ApplicationOb_RS_Sauvegarde, &ApplicationOb_RS_Import, &ApplicationOb_RS_Export,
+                               &ApplicationOb_RS_Securite});
+}
+
+void InscrireJournauxEvenements(const QString& ADossierDonnees) {
+  const TRef<IJournauxEvenements> journaux(Creer<TJournaux>(ADossierDonnees));
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux);
+  // The journals write from now on: the system's log takes every event at once, the file
+  // journal those of the categories declared when the program starts.
+  journaux->CreerJournaux();
+  DefinirJournalMessageSimple(&JournalMessageSimple);
+  DefinirSignalementParametres(&SignalementParametres);
+  DefinirJournalOptions(&SignalementOptions);
+}
+
+void DeclarerCategoriesJournaux() {
   struct TypeCategorieProduit {
     const char* Ident;
     const TypeChaineRessource* Nom;
@@ -44,19 +61,18 @@ void EnregistrerJournauxEvenements(const QString& ADossierDonnees) {
       {"Archivage", &ApplicationOb_RS_Archivage},     {"Sauvegarde", &ApplicationOb_RS_Sauvegarde},
       {"Import", &ApplicationOb_RS_Import},           {"Export", &ApplicationOb_RS_Export},
       {"Sécurité", &ApplicationOb_RS_Securite}};
-  TCatalogueChaines::Declarer({&ApplicationOb_RS_Application, &ApplicationOb_RS_Base, &ApplicationOb_RS_Archivage,
-                               &ApplicationOb_RS_Sauvegarde, &ApplicationOb_RS_Import, &ApplicationOb_RS_Export,
-                               &ApplicationOb_RS_Securite});
-  const TRef<IJournauxEvenements> journaux(Creer<TJournaux>(ADossierDonnees));
-  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux);
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  if (!journaux) return;
   journaux->CreerJournaux();
   for (const TypeCategorieProduit& categorie : categories) {
     const QString nom = LireChaine(*categorie.Nom);
     journaux->DeclarerCategorie(QString::fromUtf8(categorie.Ident), nom, nom, true, 1, 1);
   }
-  DefinirJournalMessageSimple(&JournalMessageSimple);
-  DefinirSignalementParametres(&SignalementParametres);
-  DefinirJournalOptions(&SignalementOptions);
+}
+
+void EnregistrerJournauxEvenements(const QString& ADossierDonnees) {
+  InscrireJournauxEvenements(ADossierDonnees);
+  DeclarerCategoriesJournaux();
 }
 
 void EnregistrerJournauxEvenements(const TApplicationVelmora& AApplication) {

@@ -11,13 +11,20 @@
 class TApplicationVelmora;
 
 // Registers a new TJournaux whose file journal lives in ADossierDonnees (normally the
-// application's DossierDonneesApplication()), creates its journals, declares the product's
-// categories and routes the screenless messages into category "Application". Raises EListError
-// when a journal service is already registered.
+// application's DossierDonneesApplication()), creates its journals and routes the screenless
+// messages and the reports of the settings and options files into category "Application".
+// Raises EListError when a journal service is already registered.
+void InscrireJournauxEvenements(const QString& ADossierDonnees);
+// Resets the registered journals and declares the product's categories, in order, with their
+// display texts; nothing without the service.
+void DeclarerCategoriesJournaux();
+// Both of the above: the journals of a program that has no product application object.
 void EnregistrerJournauxEvenements(const QString& ADossierDonnees);
 void EnregistrerJournauxEvenements(const TApplicationVelmora& AApplication);
 // Gives the screenless messages back to the process's log and removes the service.
 void SupprimerJournauxEvenements();
+// Declares the categories' resource strings (module registration).
+void DeclarerChainesJournauxProduit();
 
 // One event of category "Application" (level 0: always written); nothing without the service.
 void JournaliserEvenementApplication(const QString& APriorite, const QString& AInfos,

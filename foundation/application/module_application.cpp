@@ -1,6 +1,7 @@
 #include "module_application.h"
 
 #include "application_commune.h"
+#include "application_ob.h"
 #include "application_velmora.h"
 #include "assertion.h"
 #include "classe_finalisable.h"
@@ -53,6 +54,9 @@ void EnregistrerModuleApplication() {
       &ApplicationVelmora_RS_DossierTemporaireInutilisable,
       &RS_FinDeTraitement,
   });
+  DeclarerChainesApplicationOb();
+  // The country version of the product.
+  DefinirVersionPays(1);
   // The events of the application services, and the process's service object (its "started as
   // a service" flag comes from the command line).
   CreerGestionnaireEvenementsApplication();

@@ -1,3 +1,13 @@
 #include "module_graphique.h"
 
-void EnregistrerModuleGraphique() {}
+#include "controleur_activite_utilisateur.h"
+#include "surveillance_saisies.h"
+
+#include <memory>
+
+void EnregistrerModuleGraphique() {
+  // The inactivity controller watches the input events of the whole application.
+  DefinirFabriqueSurveillanceSaisies([]() -> std::unique_ptr<TSurveillanceSaisies> {
+    return std::make_unique<TFiltreSaisies>();
+  });
+}

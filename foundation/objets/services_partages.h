@@ -6,10 +6,21 @@
 #include "dictionnaire_extensions.h"
 #include "interface.h"
 
+#include <QDateTime>
+
+#include <cstdint>
+
 // The inactivity controller: locks the main window after a time without input.
 class IControleurActiviteUtilisateur : public IInterface {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{86D044D6-FE7E-4514-A3D7-0A88B8DB5A63}");
+  virtual void Arreter() = 0;
+  virtual void Demarrer() = 0;
+  virtual void SetDelai(int32_t ASecondes) = 0;
+  virtual bool EstActif() = 0;
+  virtual int32_t GetDelai() = 0;
+  virtual void DelaiParDefaut() = 0;
+  virtual QDateTime GetEcheance() = 0;
 
  protected:
   ~IControleurActiviteUtilisateur() = default;

@@ -323,3 +323,28 @@ TEST_F(Programme_, InstallRefusesAProgramOthersCouldReplace) {
     EXPECT_TRUE(FSystemctl.LireUnite(QStringLiteral("Ob.service")).isEmpty());
   }
 }
+
+TEST_F(Programme_, DoesNotStartWithoutItsLanguageModule) {
+  const QString dossier = FDossier.path() + QStringLiteral("/sans-langue");
+  ASSERT_TRUE(QDir().mkpath(dossier));
+  const QString copie = dossier + QStringLiteral("/orbalis-controleur");
+  ASSERT_TRUE(QFile::copy(Programme(), copie));
+  int code = 0;
+  const QByteArray sortie = Executer({}, code, ::geteuid(), copie);
+  EXPECT_NE(code, 0);
+  EXPECT_TRUE(sortie.contains("Installation incorrecte : impossible de charger le module de ressources."))
+      << sortie.constData();
+  EXPECT_FALSE(sortie.contains("Application démarrée")) << sortie.constData();
+
+  // The module written by the build's tool from the compiled texts is enough.
+  QProcess outil;
+  outil.start(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-module-francais"), {dossier});
+  ASSERT_TRUE(outil.waitForFinished(20000));
+  ASSERT_EQ(outil.exitCode(), 0) << outil.readAllStandardError().constData();
+  QProcess programme;
+  Lancer(programme, {}, ::geteuid(), copie);
+  QByteArray sortieProgramme;
+  EXPECT_TRUE(AttendreSortie(programme, sortieProgramme, "Application démarrée")) << sortieProgramme.constData();
+  Arreter(programme);
+  EXPECT_EQ(programme.exitCode(), 0);
+}

@@ -1,0 +1,319 @@
+#include "application_ob.h"
+#include "controleur_activite_utilisateur.h"
+#include "journal_evenements.h"
+#include "persistance_parametres.h"
+#include "services_partages.h"
+#include "variable_environnement_essai.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(VersionPays, CodeFromTheLowSevenBits) {
+  const struct {
+    uint8_t Valeur;
+    const char* Code;
+  } cas[] = {{0, "fr"},   {1, "it"},   {2, "be"},  {3, "ch"},   {4, "ne"},   {5, "al"}, {6, "en"},
+             {7, "ar"},   {8, ""},     {127, ""},  {128, "fr"}, {129, "it"}, {135, "ar"}, {136, ""}, {255, ""}};
+  for (const auto& c : cas) EXPECT_EQ(CodeVersionPays(c.Valeur), QString::fromLatin1(c.Code)) << int(c.Valeur);
+  // The module's registration sets the byte.
+  EXPECT_EQ(VersionPays(), 1);
+  EXPECT_EQ(CodeVersionPays(), QStringLiteral("it"));
+}
+
+// What is still registered when a service leaves the locator.
+QStringList GDeparts;
+QString Presents() {
+  QStringList presents;
+  const struct {
+    const char* Nom;
+    TGUID IID;
+  } services[] = {{"cache", IGestionCacheImages::IID},
+                  {"info", IInformationApplication::IID},
+                  {"connecte", IGestionUtilisateurConnecte::IID},
+                  {"fiche", IMonsieurFiche::IID},
+                  {"journaux", IJournauxEvenements::IID}};
+  for (const auto& s : services)
+    if (TSingletonDictionnaireExtensions::GetExtension(s.IID)) presents << QString::fromLatin1(s.Nom);
+  return presents.join(QLatin1Char(','));
+}
+
+class TCacheEspion : public TGestionCacheImagesSansInterface {
+ protected:
+  ~TCacheEspion() override { GDeparts << QStringLiteral("cache:") + Presents(); }
+};
+
+class TFicheEspion : public TObjetInterfacable, public IMonsieurFiche {
+  ORB_INTERFACES(TObjetInterfacable, IMonsieurFiche)
+ public:
+  TFicheEspion() : TObjetInterfacable(true) {}
+
+ protected:
+  ~TFicheEspion() override { GDeparts << QStringLiteral("fiche:") + Presents(); }
+};
+
+class TConnecteEspion : public TObjetInterfacable, public IGestionUtilisateurConnecte {
+  ORB_INTERFACES(TObjetInterfacable, IGestionUtilisateurConnecte)
+ public:
+  TConnecteEspion() : TObjetInterfacable(true) {}
+
+ protected:
+  ~TConnecteEspion() override { GDeparts << QStringLiteral("connecte:") + Presents(); }
+};
+
+class TInformationEspion : public TInformationApplication {
+ public:
+  TInformationEspion()
+      : TInformationApplication(TypeVersion{10, 0, 3}, QStringLiteral("Contrôleur essai"), QStringLiteral("ORBALIS"),
+                                QStringLiteral("CONTROLEUR")) {}
+
+ protected:
+  ~TInformationEspion() override { GDeparts << QStringLiteral("info:") + Presents(); }
+};
+
+// The journals service as the application object uses it.
+class TJournauxEspion : public TObjetInterfacable, public IJournauxEvenements {
+  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
+ public:
+  TJournauxEspion() : TObjetInterfacable(true) {}
+  QStringList Appels;
+  void CreerJournaux() override { Appels << QStringLiteral("CreerJournaux"); }
+  void AjouterEvenement(const QString&, const QString&, const QString&, const QString&, uint32_t) override {}
+  void DeclarerCategorie(const QString& AIdent, const QString& ANom, const QString& ADescription, bool AObligatoire,
+                         uint32_t AMax, uint32_t AActivation) override {
+    Appels << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                  .arg(AIdent, ANom, ADescription)
+                  .arg(AObligatoire)
+                  .arg(AMax)
+                  .arg(AActivation);
+  }
+  void SetNiveauActivation(const QString&, uint32_t) override {}
+  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
+  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
+  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
+  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
+  void Afficher(TypeGenreJournalEvenement) override {}
+
+ protected:
+  ~TJournauxEspion() override = default;
+};
+
+class TApplicationObEssai : public TApplicationOb {
+ public:
+  bool PileAvantVerification = false;
+  QString NomClasse() const override { return QStringLiteral("TApplicationObEssai"); }
+  TRef<IInformationApplication> CreerInformationApplication() override {
+    return TRef<IInformationApplication>(Creer<TInformationEspion>());
+  }
+  void VerifierVersionWindows() override {
+    PileAvantVerification = bool(GetPileGestionMessageSimple());
+    TApplicationOb::VerifierVersionWindows();
+  }
+
+ protected:
+  ~TApplicationObEssai() override = default;
+};
+
+class ApplicationOb_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GDeparts.clear();
+    TOutilsInterfaceOb outils;
+    outils.CreerCacheImages = [this] {
+      FCache = Creer<TCacheEspion>();
+      return TRef<IGestionCacheImages>(FCache);
+    };
+    outils.CreerMonsieurFiche = [] { return TRef<IMonsieurFiche>(Creer<TFicheEspion>()); };
+    DefinirOutilsInterfaceOb(outils);
+  }
+  void TearDown() override {
+    DefinirOutilsInterfaceOb({});
+    DefinirFabriqueFichePatience({});
+  }
+  QTemporaryDir FDossier;
+  TVariableEnvironnementEssai FAppData{"APPDATA", FDossier.filePath(QStringLiteral("appdata")).toUtf8()};
+  TVariableEnvironnementEssai FTemp{"TEMP", FDossier.filePath(QStringLiteral("temp")).toUtf8()};
+  TVariableEnvironnementEssai FConfig{"XDG_CONFIG_HOME", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FRegistre{"ORB_REGISTRE_UTILISATEUR", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FMachine{"ORB_REGISTRE_MACHINE", FDossier.filePath(QStringLiteral("machine")).toUtf8()};
+  TCacheEspion* FCache = nullptr;
+  // The application objects are freed by their owner.
+  std::unique_ptr<TApplicationObEssai, void (*)(TApplicationObEssai*)> FApplication{
+      Creer<TApplicationObEssai>(), [](TApplicationObEssai* AApplication) { AApplication->Liberer(); }};
+};
+
+TEST_F(ApplicationOb_, RunsItsStartAndStopInOrder) {
+  TApplicationObEssai* application = FApplication.get();
+  EXPECT_EQ(application->Fonctionnalite().FVersionPays, ITALIE);
+  EXPECT_FALSE(application->Fonctionnalite().FGestionDemandeReservation);
+  EXPECT_TRUE(application->Fonctionnalite().FObligationSuiviPublicationHTML);
+
+  application->Initialiser();
+  // The message stack is there before the platform checks.
+  EXPECT_TRUE(application->PileAvantVerification);
+  EXPECT_EQ(Presents(), QStringLiteral("cache,info,fiche,journaux"));
+  ASSERT_TRUE(RegistreApplication());
+  EXPECT_EQ(application->GetTexteVersion(), GetInformationApplication()->GetTexteVersion());
+
+  // The start resets the journals and declares the categories in order.
+  TRef<TJournauxEspion> journaux(Creer<TJournauxEspion>());
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IJournauxEvenements>(journaux.get()));
+  application->Demarrer();
+  EXPECT_EQ(journaux->Appels, (QStringList{"CreerJournaux", "Application|Application|Application|1|1|1",
+                                           "Base|Base de données|Base de données|1|1|1",
+                                           "Archivage|Archivage|Archivage|1|1|1",
+                                           "Sauvegarde|Sauvegarde|Sauvegarde|1|1|1", "Import|Import|Import|1|1|1",
+                                           "Export|Export|Export|1|1|1",
+                                           QStringLiteral("Sécurité|Sécurité|Sécurité|1|1|1")}));
+
+  // The product's images: the colour-blind variants and the letters written over their bases.
+  EXPECT_EQ(VariantesDaltonienDeclarees().size(), 35);
+  EXPECT_TRUE(VariantesDaltonienDeclarees().contains(QStringLiteral("PNG/CoursExportNQCours&ServiceRouge")));
+  ASSERT_TRUE(FCache);
+  EXPECT_EQ(FCache->Images().size(), 24);
+  const TTraitementImageEcriture* feries = FCache->Traitement(QStringLiteral("JoursFeries"));
+  ASSERT_TRUE(feries);
+  EXPECT_EQ(feries->Texte, QStringLiteral("F"));
+  EXPECT_EQ(feries->RessourceBase, QStringLiteral("DiagFicheCoursBlanc"));
+  EXPECT_EQ(feries->Taille, 7);
+  EXPECT_EQ(feries->Couleur, 0xFF0000u);
+  EXPECT_TRUE(feries->Gras);
+  EXPECT_EQ(feries->Police, QStringLiteral("Arial"));
+  EXPECT_EQ(FCache->Traitement(QStringLiteral("CoursFixe12Encadrer"))->Taille, 8);
+
+  // The hints.
+  ASSERT_TRUE(application->GestionnaireBulles());
+  EXPECT_EQ(application->GestionnaireBulles()->ClasseParDefaut(), TypeClasseBulle::Bulle);
+  EXPECT_EQ(application->GestionnaireBulles()->ClasseBulle(TypeClasseControle::GrilleChaines),
+            TypeClasseBulle::ArrondieBlanche);
+  EXPECT_TRUE(application->GestionnaireBulles()->Installe());
+
+  // The end removes the services in order: cache, information, connected user, dialog texts,
+  // journals.
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID,
+                                                     TRef<IGestionUtilisateurConnecte>(Creer<TConnecteEspion>()));
+  FCache = nullptr;
+  journaux.Vider();
+  application->Terminer();
+  EXPECT_EQ(GDeparts, (QStringList{"cache:info,connecte,fiche,journaux", "info:connecte,fiche,journaux",
+                                   "connecte:fiche,journaux", "fiche:journaux"}));
+  EXPECT_EQ(Presents(), QString());
+  EXPECT_FALSE(GetPileGestionMessageSimple());
+  EXPECT_FALSE(application->GestionnaireBulles());
+}
+
+int GFichesLiberees = 0;
+struct TFicheEssai : TFichePatience {
+  using TFichePatience::TFichePatience;
+  ~TFicheEssai() override { ++GFichesLiberees; }
+};
+
+TEST_F(ApplicationOb_, WaitWindowShowsTitleAndTextAndIsFreed) {
+  QString caption;
+  QStringList traces;
+  TFicheEssai* fiche = nullptr;
+  DefinirFabriqueFichePatience([&](const QString& ACaption, const QString& ATexte, bool AOccupe, bool AJauge,
+                                   bool ABouton, bool ATrace, bool ARecent) -> TFichePatience* {
+    caption = ACaption;
+    traces << ATexte;
+    fiche = Creer<TFicheEssai>(ACaption, ATexte, AOccupe, AJauge, ABouton, ATrace, ARecent);
+    return fiche;
+  });
+  TApplicationObEssai* application = FApplication.get();
+  application->Initialiser();
+  GFichesLiberees = 0;
+  application->AfficherPatience(QStringLiteral("Erreur Base de données"), QStringLiteral("table absente"));
+  EXPECT_EQ(caption, QStringLiteral("Contrôleur essai"));
+  EXPECT_EQ(traces, QStringList{QStringLiteral("Erreur Base de données")});
+  EXPECT_EQ(GFichesLiberees, 1);
+  application->Terminer();
+}
+
+// --- The inactivity controller's rules that need no screen ---
+
+class TControleurEssai : public TControleurActiviteUtilisateur {
+ public:
+  using TControleurActiviteUtilisateur::TControleurActiviteUtilisateur;
+  int Verrouillages = 0;
+  void Verrouiller() override { ++Verrouillages; }
+
+ protected:
+  ~TControleurEssai() override = default;
+};
+
+TEST(ControleurActiviteUtilisateur, DelayFromTheArgumentOrTheDefaultAndZeroStops) {
+  TRef<TControleurEssai> defaut(Creer<TControleurEssai>(TRef<IPersistanceParametresApplicatif>(), 0));
+  EXPECT_EQ(defaut->GetDelai(), 180);
+  EXPECT_FALSE(defaut->EstActif());
+  defaut->Demarrer();
+  EXPECT_TRUE(defaut->EstActif());
+  defaut->SetDelai(0);
+  EXPECT_TRUE(defaut->EstActif());  // until the next Demarrer
+  defaut->Demarrer();
+  EXPECT_FALSE(defaut->EstActif());
+  defaut.Vider();
+  EXPECT_EQ(TControleurActiviteUtilisateur::Courant(), nullptr);
+
+  TRef<TControleurEssai> donne(Creer<TControleurEssai>(TRef<IPersistanceParametresApplicatif>(), 30));
+  EXPECT_EQ(donne->GetDelai(), 30);
+  EXPECT_EQ(TControleurActiviteUtilisateur::Courant(), donne.get());
+}
+
+TEST(ControleurActiviteUtilisateur, ChangedDelayIsKeptInTheSettingsAndReadBack) {
+  QTemporaryDir dossier;
+  const QString fichier = dossier.filePath(QStringLiteral("parametres.xml"));
+  auto parametres = [&] {
+    return TRef<IPersistanceParametresApplicatif>(
+        Creer<TPersistanceParametresApplicatif>(fichier, TRef<IRecuperateurConfiguration>()));
+  };
+  {
+    TRef<TControleurEssai> c(Creer<TControleurEssai>(parametres(), 0));
+    EXPECT_EQ(c->GetDelai(), 180);
+    c->SetDelai(60);
+    c->SetDelai(90);
+  }
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray texte = f.readAll();
+  EXPECT_EQ(texte.count("<Delai>"), 1) << texte.constData();
+  TRef<TControleurEssai> relu(Creer<TControleurEssai>(parametres(), 0));
+  EXPECT_EQ(relu->GetDelai(), 90);
+}
+
+TEST(ControleurActiviteUtilisateur, InputRestartsTheCountOnlyWhileWatching) {
+  QDateTime maintenant(QDate(2024, 3, 1), QTime(8, 0));
+  TRef<TControleurEssai> c(Creer<TControleurEssai>(TRef<IPersistanceParametresApplicatif>(), 60,
+                                                   [&] { return maintenant; }));
+  EXPECT_EQ(c->GetEcheance(), maintenant);
+  maintenant = maintenant.addSecs(5);
+  c->SignalerSaisie();  // stopped: nothing
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(-5));
+  c->Demarrer();
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(60));
+  maintenant = maintenant.addSecs(10);
+  c->Demarrer();  // already running: the count goes on
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(50));
+  c->SignalerMouvementSouris(QPoint(3, 4), false);  // the application is not active
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(50));
+  c->SignalerMouvementSouris(QPoint(3, 4), true);
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(60));
+  maintenant = maintenant.addSecs(10);
+  c->SignalerMouvementSouris(QPoint(3, 4), true);  // same place
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(50));
+  c->SignalerSaisie();
+  EXPECT_EQ(c->GetEcheance(), maintenant.addSecs(60));
+
+  c->SurEcheance();
+  EXPECT_EQ(c->Verrouillages, 1);
+  EXPECT_FALSE(c->EstActif());
+  c->Demarrer();
+  EXPECT_TRUE(c->EstActif());
+}
+
+}  // namespace
