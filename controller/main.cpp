@@ -2,33 +2,22 @@
 // stops in order on SIGTERM or SIGINT, and refuses a second copy on the same machine. The
 // controller's own product start (user base, server, windows) builds on this object.
 
-#include "application_commune.h"
+#include "application_ob.h"
 #include "application_qt.h"
+#include "chaines_controleur.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
+#include "hooks_traduction.h"
 #include "information_application.h"
+#include "initialisation_application.h"
 #include "journal_application.h"
-#include "module_application.h"
-#include "module_donnees.h"
 #include "module_fondation.h"
 #include "parametres_processus.h"
-#include "pile_gestion_message_simple.h"
+#include "traduction.h"
 
 namespace {
 
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceDescription, "ApplicationControleur",
-                     "ApplicationControleur_RS_ServiceDescription",
-                     "Contrôleur ORBALIS. Gestion de plannings annuels pour l'enseignement supérieur et la formation.");
-ORB_CHAINE_RESSOURCE(ApplicationOb_RS_NomCommercialControleur, "ApplicationOb", "ApplicationOb_RS_NomCommercialControleur",
-                     "Contrôleur ORBALIS");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur", "ApplicationControleur_RS_Lancement",
-                     "Lancement de l'application");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Arret, "ApplicationControleur", "ApplicationControleur_RS_Arret",
-                     "Arrêt de l'application");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur", "ApplicationControleur_RS_Demarree",
-                     "Application démarrée");
-
-class TApplicationControleur : public TApplicationCommuneVelmora {
+class TApplicationControleur : public TApplicationOb {
  public:
   QString NomClasse() const override { return QStringLiteral("TApplicationControleur"); }
   QString GetNomCommercial() override { return LireChaine(ApplicationOb_RS_NomCommercialControleur); }
@@ -40,27 +29,14 @@ class TApplicationControleur : public TApplicationCommuneVelmora {
     SetNomGroupeServiceNT(QStringLiteral("ORBALIS"));
   }
 
-  void Initialiser() override {
-    const bool premier = CompteurInitialisation() == 0;
-    // Without a screen, messages go to the log and questions get their safe answer.
-    if (premier)
-      TSingletonDictionnaireExtensions::AjouterExtension(
-          IPileGestionMessageSimple::IID,
-          TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
-              TRef<IGestionMessageSimple>(Creer<TGestionMessageSimpleSansInterface>()))));
-    TApplicationCommuneVelmora::Initialiser();
-    if (!premier) return;
-    // From here on, what the controller does is written to its event journal in its data folder.
-    EnregistrerJournauxEvenements(*this);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInformationApplication>(Creer<TInformationApplication>(
-            TypeVersion{10, 0, 5, 3}, LireChaine(ApplicationOb_RS_NomCommercialControleur), QStringLiteral("ORBALIS"),
-            QStringLiteral("CONTROLEUR"))));
+  TRef<IInformationApplication> CreerInformationApplication() override {
+    return TRef<IInformationApplication>(Creer<TInformationApplication>(
+        TypeVersion{10, 0, 5, 3}, LireChaine(ApplicationOb_RS_NomCommercialControleur), QStringLiteral("ORBALIS"),
+        QStringLiteral("CONTROLEUR")));
   }
 
   void Demarrer() override {
-    TApplicationCommuneVelmora::Demarrer();
+    TApplicationOb::Demarrer();
     qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
     JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));
     try {
@@ -81,11 +57,8 @@ class TApplicationControleur : public TApplicationCommuneVelmora {
       EvenementDemarrage().Remove(this, &TApplicationControleur::SurDemarrage);
       qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Arret)));
       JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Arret));
-      SupprimerJournauxEvenements();
-      TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     }
-    TApplicationCommuneVelmora::Terminer();
-    if (CompteurInitialisation() == 0) TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    TApplicationOb::Terminer();
   }
 
  protected:
@@ -98,7 +71,7 @@ class TApplicationControleur : public TApplicationCommuneVelmora {
       JournaliserErreurApplication(QString::fromUtf8(e.what()));
     } catch (...) {
     }
-    TApplicationCommuneVelmora::GererException(AException);
+    TApplicationOb::GererException(AException);
   }
 
  private:
@@ -112,12 +85,10 @@ int main(int argc, char** argv) {
   int resultat = 0;
   {
     TApplicationQt application(argc, argv);
-    EnregistrerModuleFondation();
-    EnregistrerModuleDonnees();
-    EnregistrerModuleApplication();
-    TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
-                                 &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
-                                 &ApplicationControleur_RS_Demarree});
+    EnregistrerModulesControleur();
+    // Every text comes from the language module; without one the program does not start.
+    InitialiserTraduction();
+    ChainerVerificationTraduction(plateforme::CrochetInitialisationApplication());
     TApplicationControleur* controleur = Creer<TApplicationControleur>();
     TInstanceApplicationVelmora::DeclarerInstance(controleur);
     controleur->Executer();

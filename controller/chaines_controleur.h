@@ -1,0 +1,23 @@
+#pragma once
+// The controller's own texts, and the registration of everything the controller program declares:
+// the libraries' modules in their order, then these texts. The program and the tool that writes
+// its French language module register through the same function, so that the module holds every
+// text the program reads.
+
+#include "chaines_ressources.h"
+
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceDescription, "ApplicationControleur",
+                     "ApplicationControleur_RS_ServiceDescription",
+                     "Contrôleur ORBALIS. Gestion de plannings annuels pour l'enseignement supérieur et la formation.");
+ORB_CHAINE_RESSOURCE(ApplicationOb_RS_NomCommercialControleur, "ApplicationOb", "ApplicationOb_RS_NomCommercialControleur",
+                     "Contrôleur ORBALIS");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur", "ApplicationControleur_RS_Lancement",
+                     "Lancement de l'application");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Arret, "ApplicationControleur", "ApplicationControleur_RS_Arret",
+                     "Arrêt de l'application");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur", "ApplicationControleur_RS_Demarree",
+                     "Application démarrée");
+
+
+// Registers the foundation, the data core, the application library and the controller's texts.
+void EnregistrerModulesControleur();
