@@ -95,15 +95,20 @@ TDonneesUtilisateur Utilisateur(int i) {
   return u;
 }
 
+// The objects written, and the same objects as their class (for the floor that reads them).
+std::vector<TUtilisateurBench*> GObjetsBench;
+
 const std::vector<TRef<IInterface>>& Objets() {
   static const std::vector<TRef<IInterface>> objets = [] {
     DeclarerMetaInfoClasse<TUtilisateurBench>();
     std::vector<TRef<IInterface>> r;
     r.reserve(NombreUtilisateurs);
+    GObjetsBench.reserve(NombreUtilisateurs);
     for (int i = 0; i < NombreUtilisateurs; ++i) {
       auto* u = Creer<TUtilisateurBench>(true);
       u->F = Utilisateur(i);
       r.emplace_back(u->CommeInterface());
+      GObjetsBench.push_back(u);
     }
     return r;
   }();
@@ -295,6 +300,21 @@ void BM_EcritureMain(benchmark::State& AEtat) {
   Compter(AEtat);
 }
 BENCHMARK(BM_EcritureMain)->Unit(benchmark::kMillisecond);
+
+// The same hand-written writer taking its fields from the very objects the formatter writes
+// (scattered in memory as any objects are), rather than from one contiguous array.
+void BM_EcritureMainObjets(benchmark::State& AEtat) {
+  if (!MemesOctets(AEtat)) return;
+  Objets();
+  std::vector<uint8_t> tampon;
+  for (auto _ : AEtat) {
+    tampon.clear();
+    for (const TUtilisateurBench* u : GObjetsBench) EcrireMain(tampon, u->F);
+    benchmark::DoNotOptimize(tampon.data());
+  }
+  Compter(AEtat);
+}
+BENCHMARK(BM_EcritureMainObjets)->Unit(benchmark::kMillisecond);
 
 void BM_LectureFormateur(benchmark::State& AEtat) {
   if (!MemesOctets(AEtat)) return;

@@ -2,6 +2,8 @@
 
 #include "formatteur.h"
 
+#include <cstdint>
+
 void EcrireEnTete(IFormatter* AFormatter) { AFormatter->WriteBoolean(false); }
 
 void LireEnTete(IFormatter* AFormatter) {
@@ -30,11 +32,40 @@ void TObjetSerialisable::DeclarerInstanciateurs(TClasse AClasse, IMetaInfoClasse
 }
 
 namespace {
+// The classes this thread found declared with a factory, while the registry's names are those of
+// Generation. A class's meta information, once made, is never replaced nor removed, and a factory
+// once attached stays: only the registry's finalisation (which moves the generation on) ends them.
+// The registry holds the meta information, so the pointer kept needs no reference of its own.
+// Each writer of an object asks its class's meta information: this spares it the registry's
+// section and the factory's look-up.
+struct TClasseDeclaree {
+  TClasse Classe = nullptr;
+  IMetaInfoClasse* Meta = nullptr;
+  uint64_t Generation = 0;
+};
+constexpr std::size_t NombreClassesDeclarees = 16;
+thread_local TClasseDeclaree GClassesDeclarees[NombreClassesDeclarees];
+
+TClasseDeclaree& ClasseDeclaree(TClasse AClasse) {
+  return GClassesDeclarees[(reinterpret_cast<uintptr_t>(AClasse) >> 4) % NombreClassesDeclarees];
+}
+
 // The shared DeclarerMetaInfoClasse: the class meta information, created with its parent chain,
 // and the class's factories when none is registered yet.
 TRef<IMetaInfoClasse> DeclarerMetaInfoEtInstanciateurs(TClasse AClasse) {
+  if (!AClasse) return nullptr;
+  TClasseDeclaree& declaree = ClasseDeclaree(AClasse);
+  if (declaree.Classe == AClasse && declaree.Generation == TSingletonMetaInfo::GenerationNoms())
+    return TRef<IMetaInfoClasse>(declaree.Meta);
+  TVerrouMetaInfo verrou;
   TRef<IMetaInfoClasse> meta = TSingletonMetaInfo::GetMetaInfoClasse(AClasse);
   if (meta && !Supports<IInstanciateur>(meta)) AClasse->AppelerDeclarerInstanciateurs(meta.get());
+  // Kept only with its factory (one may be added later to a class without one). The generation is
+  // read under the section, where no other thread can change the registry.
+  if (meta && Supports<IInstanciateur>(meta))
+    declaree = TClasseDeclaree{AClasse, meta.get(), TSingletonMetaInfo::GenerationNoms()};
+  else
+    declaree = TClasseDeclaree{};
   return meta;
 }
 }  // namespace

@@ -209,7 +209,8 @@ void TCustomFormatter::EcrireInterface(IInterface* AObjet, TypeClasseFormatSeria
     return;
   }
   {
-    TVerrouMetaInfo verrou;
+    // The look-up takes the registry's section itself when it needs it; the name of a meta
+    // information never changes, and the reference keeps it alive while it is written.
     TRef<IMetaInfoClasse> meta = avecMeta->GetMetaInfoClasse();
     if (EcrireMetaInfo(meta.get()) < 0) return;
   }

@@ -71,6 +71,54 @@ TEST(ObjetSerialisable, DeclarationUniqueEtParentSansFabrique) {
   EXPECT_TRUE(Supports<IInstanciateur>(parent));
 }
 
+// A class known to the registry without its factory (as a parent is), then written: the write
+// declares the factory, and what the writers keep of the class follows the registry's later
+// changes (a new name clashing with the class's).
+class TEssaiRetenu : public TObjetSerialisable {
+  ORB_CLASSE(TEssaiRetenu)
+ public:
+  using TObjetSerialisable::TObjetSerialisable;
+};
+ORB_DEFINIR_CLASSE(TEssaiRetenu, TObjetSerialisable, &ConstruireObjet<TEssaiRetenu>)
+
+TEST(ObjetSerialisable, ClasseRetenueSuitLeRegistre) {
+  TRef<IMetaInfoClasse> meta = TSingletonMetaInfo::GetMetaInfoClasse(&TEssaiRetenu::DescripteurClasse);
+  ASSERT_TRUE(meta);
+  ASSERT_FALSE(Supports<IInstanciateur>(meta));
+  auto ecrire = [] {
+    TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true, nullptr, false);
+    TRef<TEssaiRetenu> objet(Creer<TEssaiRetenu>(true));
+    f->EcrireInterface(objet->CommeInterface(), TFSComplet::Classe());
+    f->EcrireInterface(objet->CommeInterface(), TFSComplet::Classe());
+    return f.Octets();
+  };
+  auto lire = [](const QByteArray& AOctets) {
+    QByteArray copie = AOctets;
+    QBuffer tampon(&copie);
+    tampon.open(QIODevice::ReadOnly);
+    TFormateurEssai<TBinaryFormatter> l(TEncoding::UTF8, true, &tampon, false);
+    l->LireInterface(TFSComplet::Classe(), &TEssaiRetenu::DescripteurClasse);
+    return l->LireInterface(TFSComplet::Classe(), &TEssaiRetenu::DescripteurClasse);
+  };
+  const QByteArray octets = ecrire();
+  EXPECT_TRUE(Supports<IInstanciateur>(meta));
+  EXPECT_TRUE(dynamic_cast<TEssaiRetenu*>(lire(octets).get()));
+  auto* extensible = dynamic_cast<TObjetInterfacableExtensible*>(meta.get());
+  ASSERT_NE(extensible, nullptr);
+  EXPECT_EQ(extensible->NombreExtensions(), 2u);
+
+  // Another meta information under the class's name: the class is still the same meta information
+  // and written the same way, but its name no longer reads.
+  const uint64_t avant = TSingletonMetaInfo::GenerationNoms();
+  TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{3F0A9E51-2C7B-4D16-8E4A-91B5C0D2E7F3}"), QStringLiteral("EssaiAutreNom"),
+                                  {QStringLiteral("TEssaiRetenu")});
+  EXPECT_NE(TSingletonMetaInfo::GenerationNoms(), avant);
+  EXPECT_EQ(DeclarerMetaInfoClasse<TEssaiRetenu>().get(), meta.get());
+  EXPECT_EQ(ecrire(), octets);
+  EXPECT_EQ(extensible->NombreExtensions(), 2u);
+  EXPECT_THROW(lire(octets), Exception);
+}
+
 TEST(ObjetSerialisable, FabriqueEtLiberationAZero) {
   TRef<IInstanciateur> fabrique = Supports<IInstanciateur>(DeclarerMetaInfoClasse<TEssaiObjet>());
   ASSERT_TRUE(fabrique);
