@@ -194,11 +194,13 @@ void TJournalEvenementsHTML::AjouterEvenement(const QString& ACategorie, const Q
     if (OuvrirFichier()) {
       const QString processus = QString::number(QCoreApplication::applicationPid());
       const QDateTime moment = FHorloge ? FHorloge() : QDateTime::currentDateTime();
-      if (FFichier->size() > FTailleMax) rotationReussie = Rotation(processus, moment);
+      if (FFichier->size() > FTailleMax && (!FProchaineRotation.isValid() || moment >= FProchaineRotation))
+        rotationReussie = Rotation(processus, moment);
       ecrit = AjouterTexte(LigneEvenement(processus, nomCategorie, APriorite, AInfos, ADetail, moment));
     }
     if (!ecrit) ++FNbEvenementsPerdus;
-    if (ecrit && rotationReussie) NoterReussite();
+    // Writing works again only once no backup is still owed.
+    if (ecrit && rotationReussie && !FProchaineRotation.isValid()) NoterReussite();
   } catch (const std::exception& e) {
     ++FNbEvenementsPerdus;
     NoterEchec(QString::fromUtf8(e.what()));
@@ -243,9 +245,16 @@ bool TJournalEvenementsHTML::Rotation(const QString& AProcessus, const QDateTime
   const QString nomSauvegarde = FPrefixeSauvegarde + QLatin1Char('_') + HorodatageSauvegarde(AMoment) + FExtension;
   QString erreur;
   // The log is emptied only once its copy is complete: a copy that fails loses nothing.
+  QString detail = LireChaine(JournalEvenements_RS_SauvegardeDansFichier) + nomSauvegarde;
   if (!CopierVers(TPath::Make(FDossierJournal, nomSauvegarde), erreur)) {
-    NoterEchec(Format(LireChaine(JournalEvenements_RS_EchecSauvegarde), nomSauvegarde, erreur));
-    return false;
+    const QString echec = Format(LireChaine(JournalEvenements_RS_EchecSauvegarde), nomSauvegarde, erreur);
+    NoterEchec(echec);
+    FProchaineRotation = AMoment.addSecs(DelaiNouvelleRotationSecondes);
+    if (FFichier->size() <= FTailleMax * FacteurTailleSansSauvegarde) return false;
+    // Past the bound the log is emptied without its copy, and says so.
+    detail = Format(LireChaine(JournalEvenements_RS_VideSansSauvegarde), echec);
+  } else {
+    FProchaineRotation = QDateTime();
   }
   if (!FFichier->resize(0)) {
     NoterEchec(Format(LireChaine(SFOpenErrorEx), GetNomFichier(), FFichier->errorString()));
@@ -257,7 +266,7 @@ bool TJournalEvenementsHTML::Rotation(const QString& AProcessus, const QDateTime
       AjouterTexte(EnteteJournalHTML()) &&
       AjouterTexte(LigneEvenement(AProcessus, interne ? interne->FNom : IdentInterne, LireChaine(PrioriteInfo),
                                   LireChaine(JournalEvenements_RS_TailleMaximaleAtteinte),
-                                  LireChaine(JournalEvenements_RS_SauvegardeDansFichier) + nomSauvegarde, AMoment));
+                                  detail, AMoment));
   SupprimerSauvegardeEnTrop();
   return reussi;
 }

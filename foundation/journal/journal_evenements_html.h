@@ -74,6 +74,10 @@ class TJournalEvenementsHTML : public TObjetInterfacable, public IJournalEveneme
   void SetHorloge(TypeHorloge AHorloge) { FHorloge = std::move(AHorloge); }
 
   static constexpr int64_t TailleMax = 1000000;
+  // A log whose backups keep failing is emptied all the same past this many times its maximum size,
+  // so that it cannot fill the disk.
+  static constexpr int64_t FacteurTailleSansSauvegarde = 10;
+  static constexpr int DelaiNouvelleRotationSecondes = 60;
   static constexpr int32_t NbSauvegardesMaxParDefaut = 10;
 
  protected:
@@ -100,6 +104,8 @@ class TJournalEvenementsHTML : public TObjetInterfacable, public IJournalEveneme
   TAssociationStringObject* FCategories;
   std::unique_ptr<QFile> FFichier;
   TypeHorloge FHorloge;
+  // After a backup copy that failed, the next try waits until then (each try copies the whole log).
+  QDateTime FProchaineRotation;
   int64_t FNbEchecs = 0;
   int64_t FNbEvenementsPerdus = 0;
   bool FEchecSignale = false;
@@ -133,5 +139,8 @@ ORB_CHAINE_RESSOURCE(JournalEvenements_RS_EchecEcriture, "JournalEvenements", "J
                      "seront pas écrits tant que l'écriture échouera.");
 ORB_CHAINE_RESSOURCE(JournalEvenements_RS_RetourEcriture, "JournalEvenements", "JournalEvenements_RS_RetourEcriture",
                      "Le journal d'évènements \"%s\" est de nouveau écrit ; %d évènement(s) n'y ont pas été écrits.");
+ORB_CHAINE_RESSOURCE(JournalEvenements_RS_VideSansSauvegarde, "JournalEvenements",
+                     "JournalEvenements_RS_VideSansSauvegarde",
+                     "Journal vidé sans copie de sauvegarde : %s");
 ORB_CHAINE_RESSOURCE(JournalEvenements_RS_EchecSauvegarde, "JournalEvenements", "JournalEvenements_RS_EchecSauvegarde",
                      "copie de sauvegarde \"%s\" impossible (%s) ; le journal n'est pas vidé");

@@ -49,10 +49,11 @@ TEST(ConversionsChaines, Dates) {
   EXPECT_EQ(C::StringToTDateTime(QStringLiteral("05/03/2013"), true), jour);
   EXPECT_NEAR(C::StringToTDateTime(QStringLiteral("05/03/2013 14:05:09"), true), heure, 1e-9);
   EXPECT_EQ(C::StringToTDateTime(QStringLiteral("05/03/2013 14:05:09"), false), jour);
-  // A two-digit year is a year of the first century, written back with its two digits.
+  // A two-digit year is a year of the first century, written back with its two digits (each part
+  // has at least two).
   const double an13 = C::StringToTDateTime(QStringLiteral("05/03/13"), false);
   EXPECT_EQ(TMethodesCalendrier::EnQDate(an13), QDate(13, 3, 5));
-  EXPECT_EQ(C::TDateTimeToString(an13, false), QStringLiteral("05/03/0013"));
+  EXPECT_EQ(C::TDateTimeToString(an13, false), QStringLiteral("05/03/13"));
   // Before day 0 the time still reads forwards within its day.
   const double avant = C::StringToTDateTime(QStringLiteral("29/12/1899 06:00:00"), true);
   EXPECT_EQ(avant, -1.25);

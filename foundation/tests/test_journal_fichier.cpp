@@ -238,6 +238,35 @@ TEST_F(JournalFichier, RotationAuDelaDeLaTailleMaximale) {
   EXPECT_TRUE(FEvenements.empty());
 }
 
+// A backup that cannot be made (here a folder holds its name) keeps the log whole; the next try
+// waits a minute, and a log that reaches ten times its maximum is emptied all the same, saying why.
+TEST_F(JournalFichier, SauvegardeImpossibleBornee) {
+  Ajouter("premier");
+  Completer(TJournalEvenementsHTML::TailleMax + 10);
+  ASSERT_TRUE(QDir().mkpath(Objet()->DossierJournal() + "/Backup_07_03_13__14_05_09_044.log"));
+  Ajouter("deuxième");
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 1);
+  EXPECT_GT(QFileInfo(FJournal->GetNomFichier()).size(), TJournalEvenementsHTML::TailleMax);
+  // Within the minute nothing is tried again: the failure count stays.
+  FMoment = FMoment.addSecs(30);
+  Ajouter("troisième");
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 1);
+
+  // Past ten times the maximum, with the backup still impossible, the log starts again.
+  Completer(TJournalEvenementsHTML::TailleMax * TJournalEvenementsHTML::FacteurTailleSansSauvegarde + 10);
+  FMoment = FMoment.addSecs(31);
+  ASSERT_TRUE(QDir().mkpath(Objet()->DossierJournal() + "/Backup_" +
+                            FMoment.addMSecs(1).toString("dd_MM_yy__hh_mm_ss_zzz") + ".log"));
+  Ajouter("quatrième");
+  const TypePageLue page = LirePage(FJournal->GetNomFichier());
+  ASSERT_EQ(page.Evenements.size(), 2);
+  EXPECT_EQ(page.Evenements[0][3], "Taille maximale atteinte");
+  EXPECT_TRUE(page.Evenements[0][4].startsWith("Journal vidé sans copie de sauvegarde : "))
+      << page.Evenements[0][4].toStdString();
+  EXPECT_EQ(page.Evenements[1][3], "quatrième");
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 2);
+}
+
 TEST_F(JournalFichier, DixSauvegardesAuPlus) {
   Ajouter("premier");
   const QString dossier = Objet()->DossierJournal();
@@ -332,7 +361,9 @@ TEST_P(DisquePlein, LesAnciennesEntreesRestent) {
     std::signal(SIGXFSZ, ancienSignal);
     EXPECT_EQ(Lire(FJournal->GetNomFichier()), avant);
     EXPECT_TRUE(Sauvegardes().isEmpty());
-    // Room again: the backup holds every earlier entry, and the return is reported.
+    // Room again, and the minute between two tries gone: the backup holds every earlier entry, and
+    // the return is reported.
+    FMoment = FMoment.addSecs(61);
     Ajouter("retour");
     ASSERT_EQ(Sauvegardes().size(), 1);
     EXPECT_EQ(Lire(Objet()->DossierJournal() + "/" + Sauvegardes()[0]), avant);

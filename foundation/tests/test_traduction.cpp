@@ -198,3 +198,29 @@ TEST_F(DictionnaireTraductions, FichierDRCAuLieuDuCatalogue) {
   EXPECT_EQ(d->TraduireRessource(65534, HandleModuleExecutable), QString());
   TModulesRessources::DefinirDRCExecutable(true);
 }
+
+// A personalisation that reads resource strings itself (through the routed LireChaine) runs to the
+// end, and its changes are kept.
+TEST_F(DictionnaireTraductions, PersonnalisationQuiLitDesChaines) {
+  const QString anglais = Module("anglais.lng", Chaines({{"ChangementDeLangue_RS_LocaleModuleDeRessources", "1033"},
+                                                        {"Classes_RS_SDuplicateItem", "Duplicates not allowed"}}));
+  TRef<IDictionnaireTraductions> d = TSingletonDictionnaireTraductions::GetDictionnaire();
+  ASSERT_TRUE(d);
+  RouterChainesRessources(true);
+  ASSERT_TRUE(TChangementDeLangue::ChargerModuleDeRessources(anglais, nullptr));
+
+  class TPersonnalisation : public TObjetInterfacable, public IPersonnalisationTraductions {
+    ORB_INTERFACES(TObjetInterfacable, IPersonnalisationTraductions)
+   public:
+    TPersonnalisation() : TObjetInterfacable(nullptr, true) {}
+    void Personnaliser(QString& ATexte) override {
+      if (ATexte == QLatin1String("Duplicates not allowed")) ATexte += QLatin1String(" / ") + LireChaine(SRangeError);
+    }
+
+   protected:
+    ~TPersonnalisation() override = default;
+  };
+  TRef<IPersonnalisationTraductions> p(Creer<TPersonnalisation>());
+  static_cast<TDictionnaireTraductions*>(d.get())->Personnaliser(p.get());
+  EXPECT_EQ(LireChaine(SDuplicateItem), QStringLiteral("Duplicates not allowed / Erreur de vérification d'étendue"));
+}

@@ -155,12 +155,25 @@ void TTableTraductions::PersonnaliserTraductions(IPersonnalisationTraductions* A
   for (auto& [cle, article] : FDictParCle) APersonnalisation->Personnaliser(article->FValeur);
 }
 
+std::vector<std::pair<QString, QString>> TTableTraductions::Valeurs() const {
+  std::vector<std::pair<QString, QString>> valeurs;
+  valeurs.reserve(FDictParCle.size());
+  for (const auto& [cle, article] : FDictParCle) valeurs.emplace_back(cle, article->FValeur);
+  return valeurs;
+}
+
+void TTableTraductions::RemplacerValeurs(const std::vector<std::pair<QString, QString>>& AValeurs) {
+  for (const auto& [cle, valeur] : AValeurs)
+    if (auto it = FDictParCle.find(cle); it != FDictParCle.end()) it->second->FValeur = valeur;
+}
+
 void TTableTraductions::VerifierCompteursDeReferences(TCustomTraceur* ATraceur) const {
   if (!ATraceur) return;
   for (const auto& [cle, article] : FDictParCle) {
     if (article->FCle.startsWith(QLatin1String("RTLConsts_")) || article->FCle.startsWith(QLatin1String("SysConst_")))
       continue;
-    if (article->FValeur.isDetached() || article->FValeur.isEmpty()) continue;
+    // Static texts (literals) have no shared block to count.
+    if (article->FValeur.isDetached() || article->FValeur.isEmpty() || !article->FValeur.data_ptr().d_ptr()) continue;
     const int holders = int(const_cast<QString&>(article->FValeur).data_ptr().d_ptr()->ref_.loadRelaxed()) - 1;
     if (holders > 0)
       ATraceur->TracerChaine(QStringLiteral("Le compteur de références de Txt_('%0:s') est %1:d"),

@@ -60,6 +60,10 @@ class TTableTraductions : public TObject {
   TTraduction* ChercherTraduction(uint16_t AIdRessource, TypeHandleModule AModule) const;
   int NombreArticles() const { return int(FDictParCle.size()); }
   void PersonnaliserTraductions(IPersonnalisationTraductions* APersonnalisation);
+  // The translated values by key, and their replacement (keys the table no longer has are
+  // skipped): a personalisation that must run outside the dictionary's lock works on the copy.
+  std::vector<std::pair<QString, QString>> Valeurs() const;
+  void RemplacerValeurs(const std::vector<std::pair<QString, QString>>& AValeurs);
   // Traces every entry (other than the runtime's own) whose text is shared with another holder.
   void VerifierCompteursDeReferences(TCustomTraceur* ATraceur) const;
 

@@ -115,8 +115,21 @@ std::optional<QString> TDictionnaireTraductions::ChercherRessource(uint16_t AIdR
 }
 
 void TDictionnaireTraductions::Personnaliser(IPersonnalisationTraductions* APersonnalisation) {
+  if (!APersonnalisation) return;
+  // The personalisation may itself read resource strings, which takes this lock (and the
+  // singleton's before it): it works on a copy, with no lock held.
+  std::vector<std::pair<QString, QString>> valeurs;
+  const TTableTraductions* table = nullptr;
+  {
+    std::lock_guard verrou(FVerrou);
+    if (!FTable) return;
+    table = FTable.get();
+    valeurs = FTable->Valeurs();
+  }
+  for (auto& [cle, valeur] : valeurs) APersonnalisation->Personnaliser(valeur);
   std::lock_guard verrou(FVerrou);
-  if (FTable) FTable->PersonnaliserTraductions(APersonnalisation);
+  // A module change meanwhile replaced the table: its texts are not this personalisation's.
+  if (FTable.get() == table) FTable->RemplacerValeurs(valeurs);
 }
 
 bool TDictionnaireTraductions::EstOperationnel() {
@@ -153,6 +166,7 @@ TypeEtatSingleton& EtatSingleton() {
 
 TRef<IDictionnaireTraductions> TSingletonDictionnaireTraductions::GetDictionnaire() {
   TypeEtatSingleton& e = EtatSingleton();
+  // Counted references are not atomic: other threads reach the texts through ChercherRessource.
   if (!EstThreadPrincipal()) return nullptr;
   QString fichierDRC;
   {

@@ -52,7 +52,7 @@ QString TMethodesCalendrier::DateEnChaine(double ADate) {
   return QStringLiteral("%1/%2/%3")
       .arg(d.day(), 2, 10, QLatin1Char('0'))
       .arg(d.month(), 2, 10, QLatin1Char('0'))
-      .arg(d.year(), 4, 10, QLatin1Char('0'));
+      .arg(d.year(), 2, 10, QLatin1Char('0'));
 }
 
 int TMethodesCalendrier::NombreJours(int AAnnee, int AMois) {
