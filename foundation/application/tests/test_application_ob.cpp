@@ -4,6 +4,7 @@
 #include "persistance_parametres.h"
 #include "services_partages.h"
 #include "variable_environnement_essai.h"
+#include "controleur_essai.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -236,16 +237,6 @@ TEST_F(ApplicationOb_, WaitWindowShowsTitleAndTextAndIsFreed) {
 }
 
 // --- The inactivity controller's rules that need no screen ---
-
-class TControleurEssai : public TControleurActiviteUtilisateur {
- public:
-  using TControleurActiviteUtilisateur::TControleurActiviteUtilisateur;
-  int Verrouillages = 0;
-  void Verrouiller() override { ++Verrouillages; }
-
- protected:
-  ~TControleurEssai() override = default;
-};
 
 TEST(ControleurActiviteUtilisateur, DelayFromTheArgumentOrTheDefaultAndZeroStops) {
   TRef<TControleurEssai> defaut(Creer<TControleurEssai>(TRef<IPersistanceParametresApplicatif>(), 0));

@@ -1,5 +1,6 @@
 #include "controleur_activite_utilisateur.h"
 #include "persistance_parametres.h"
+#include "../../application/tests/controleur_essai.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,16 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class TControleurEssai : public TControleurActiviteUtilisateur {
- public:
-  using TControleurActiviteUtilisateur::TControleurActiviteUtilisateur;
-  int Verrouillages = 0;
-  void Verrouiller() override { ++Verrouillages; }
-
- protected:
-  ~TControleurEssai() override = default;
-};
 
 // A shown, active window and a controller of 60 seconds on a clock the test moves.
 class ControleurActivite_ : public ::testing::Test {
