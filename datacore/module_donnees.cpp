@@ -2,8 +2,10 @@
 
 void EnregistrerModuleObjets();
 void EnregistrerModuleFormatteurs();
+void EnregistrerModuleTables();
 
 void EnregistrerModuleDonnees() {
   EnregistrerModuleObjets();
   EnregistrerModuleFormatteurs();
+  EnregistrerModuleTables();
 }

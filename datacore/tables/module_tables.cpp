@@ -1,0 +1,2 @@
+// Registration of the tables area: its resource strings.
+void EnregistrerModuleTables() {}
