@@ -320,20 +320,28 @@ int AnalyserFichier(const QByteArray& AOctets, TypeNoeud& ARacine) {
   if (decodeur.hasError()) return ERREUR_REGISTRE_ENDOMMAGE;
 
   QStringList section;
+  // Every key level of the file is one node: bounded, so that a file within the size cap cannot
+  // make a tree hundreds of times its size.
+  qsizetype noeuds = 0;
   qsizetype debut = 0;
   while (debut < texte.size()) {
     // One line; a value whose last backslash is not escaped goes on over the next line.
     QString ligne;
+    bool avecEgal = false;
     for (;;) {
       qsizetype fin = debut;
       while (fin < texte.size() && texte[fin] != u'\n' && texte[fin] != u'\r') ++fin;
-      ligne += QStringView(texte).sliced(debut, fin - debut);
+      const QStringView morceau = QStringView(texte).sliced(debut, fin - debut);
+      ligne += morceau;
+      avecEgal = avecEgal || morceau.contains(u'=');
       debut = fin;
       if (debut < texte.size() && texte[debut] == u'\r') ++debut;
       if (debut < texte.size() && texte[debut] == u'\n') ++debut;
+      // Only the piece just read counts: what came before it ends on an even run once the
+      // continuation backslash is cut.
       qsizetype barres = 0;
-      while (barres < ligne.size() && ligne[ligne.size() - 1 - barres] == u'\\') ++barres;
-      if (barres % 2 == 0 || !ligne.contains(u'=') || debut >= texte.size()) break;
+      while (barres < morceau.size() && morceau[morceau.size() - 1 - barres] == u'\\') ++barres;
+      if (barres % 2 == 0 || !avecEgal || debut >= texte.size()) break;
       ligne.chop(1);
     }
     const QString l = SansBlancs(ligne);
@@ -354,7 +362,11 @@ int AnalyserFichier(const QByteArray& AOctets, TypeNoeud& ARacine) {
     const std::optional<QString> valeur = LireValeurIni(l.mid(egal + 1));
     if (!valeur) return ERREUR_REGISTRE_ENDOMMAGE;
     TypeNoeud* n = &ARacine;
-    for (qsizetype k = 0; k + 1 < niveaux.size(); ++k) n = &n->Enfants[niveaux[k]];
+    for (qsizetype k = 0; k + 1 < niveaux.size(); ++k) {
+      const auto [enfant, nouveau] = n->Enfants.try_emplace(niveaux[k]);
+      if (nouveau && ++noeuds > NombreMaxNoeudsRegistre) return ERREUR_REGISTRE_ENDOMMAGE;
+      n = &enfant->second;
+    }
     n->Valeurs[niveaux.back()] = *valeur;
   }
   return ERREUR_AUCUNE;
@@ -428,7 +440,10 @@ int EnregistrerRacine(const QString& AFichier, const TypeNoeud& ANoeud) {
   // buffer it would only fail when commit() flushes, which does not notice it and would put the
   // truncated file in place.
   if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return ERREUR_ACCES_REFUSE;
-  if (!f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || f.write(texte) != texte.size()) {
+  // A new file is its owner's alone; an existing one keeps the rights an administrator gave it
+  // (QSaveFile carries them over).
+  const bool nouveau = !QFileInfo::exists(AFichier);
+  if ((nouveau && !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) || f.write(texte) != texte.size()) {
     f.cancelWriting();  // the temporary file is dropped, the root file is left as it was
     return ERREUR_ECRITURE;
   }

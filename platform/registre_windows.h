@@ -51,6 +51,8 @@ inline constexpr int ERREUR_TROP_GRAND = 1450;        // ERROR_NO_SYSTEM_RESOURC
 inline constexpr qint64 TailleMaxFichierRegistre = 4 * 1024 * 1024;
 // The deepest key, in levels, as on Windows.
 inline constexpr int ProfondeurMaxCleRegistre = 512;
+// The most keys a root file may hold (every level of every key counts once).
+inline constexpr qsizetype NombreMaxNoeudsRegistre = 65536;
 
 // Where a failed operation stopped: at its key (opening or creating it, and everything about the
 // root file itself), or at the value (querying, setting or deleting it).

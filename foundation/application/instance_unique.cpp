@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include <cerrno>
@@ -55,8 +56,19 @@ bool VerifierDossierPrive(const QString& AChemin, bool ACreer, QString* ARaison)
   if (S_ISLNK(st.st_mode)) return refuser(QStringLiteral("est un lien symbolique"));
   if (!S_ISDIR(st.st_mode)) return refuser(QStringLiteral("n'est pas un dossier"));
   if (st.st_uid != ::geteuid()) return refuser(QStringLiteral("appartient à un autre utilisateur (uid %1)").arg(st.st_uid));
-  if ((st.st_mode & 077) && ::chmod(chemin.constData(), 0700) != 0)
-    return refuser(QStringLiteral("est ouvert aux autres utilisateurs et ses droits ne peuvent pas être réduits"));
+  // Whoever could write in it may have left links or files there: it is not ours any more.
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuser(QStringLiteral("peut être modifié par d'autres utilisateurs"));
+  // Its parent must not let another user put a folder of theirs in its place.
+  QString raisonParent;
+  if (!CheminProtege(QFileInfo(AChemin).absolutePath(), &raisonParent))
+    return refuser(QStringLiteral("n'est pas protégé : %1").arg(raisonParent));
+  if (st.st_mode & 077) {
+    // Readable by others only: closed again, on the folder itself (never through a link).
+    const int fd = ::open(chemin.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ferme = fd >= 0 && ::fchmod(fd, 0700) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ferme) return refuser(QStringLiteral("est ouvert aux autres utilisateurs et ses droits ne peuvent pas être réduits"));
+  }
   return true;
 }
 

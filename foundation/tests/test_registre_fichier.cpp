@@ -146,6 +146,11 @@ TEST_F(RegistreFichier, FichierEndommageRefuseSansJamaisEtreModifie) {
       {"octet nul", QByteArray("Velmora\\Essai\\X=sz:a\0b\n", 23)},
       {"échappement trop grand", "Velmora\\Essai\\X=sz:\\x123456\n"},
       {"clé trop profonde", QByteArray("X") + QByteArray(600 * 2, '\\').replace("\\\\", "a\\") + "=1\n"},
+      {"trop de clés", [] {
+         QByteArray b;
+         for (int i = 0; i < 70000; ++i) b += "k" + QByteArray::number(i) + "\\a=1\n";
+         return b;
+       }()},
   };
   const QString fichier = FichierUtilisateur();
   const QString echecOuverture =
@@ -181,6 +186,19 @@ TEST_F(RegistreFichier, FichierEndommageRefuseSansJamaisEtreModifie) {
   }
   EXPECT_EQ(TexteErreurRegistre(plateforme::ERREUR_REGISTRE_ENDOMMAGE),
             QStringLiteral("Le fichier du registre est endommagé : il n'est ni lu ni modifié."));
+}
+
+// A value continued over many lines of backslashes (each line ends on an odd run, which goes on
+// over the next line) is read past: each line is looked at once, whatever came before it, and the
+// key after it reads.
+TEST_F(RegistreFichier, ValeurContinueSurDeNombreusesLignes) {
+  QByteArray texte = "[Software]\nVelmora\\Essai\\Long=sz:";
+  for (int i = 0; i < 50000; ++i) texte += "\\\\\\\n";
+  texte += "y\nVelmora\\Essai\\Nom=sz:ok\n";
+  QDir().mkpath(plateforme::DossierRacineRegistre(RacineRegistre::Utilisateur));
+  Remplacer(FichierUtilisateur(), texte);
+  EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("ok"));
+  EXPECT_FALSE(FRegistre.WasError()) << FRegistre.ErrorMessage().toStdString();
 }
 
 TEST_F(RegistreFichier, FichierTropGrandRefuseSansEtreLu) {

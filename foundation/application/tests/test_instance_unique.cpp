@@ -93,12 +93,24 @@ TEST(InstanceUnique, PrivateFolderCheck) {
   const QString neuf = racine.filePath(QStringLiteral("neuf"));
   ASSERT_TRUE(plateforme::VerifierDossierPrive(neuf, true, &raison)) << qPrintable(raison);
   EXPECT_EQ(QFileInfo(neuf).permissions() & 0x0077, 0);
-  // A folder of ours open to others is closed again.
+  // A folder of ours readable by others is closed again; one that others could write in is refused
+  // (they may have left links in it).
   ::chmod(QFile::encodeName(neuf).constData(), 0755);
   ASSERT_TRUE(plateforme::VerifierDossierPrive(neuf, false, &raison));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(neuf).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ::chmod(QFile::encodeName(neuf).constData(), 0770);
+  EXPECT_FALSE(plateforme::VerifierDossierPrive(neuf, false, &raison));
+  EXPECT_EQ(raison, QStringLiteral("le dossier %1 peut être modifié par d'autres utilisateurs").arg(neuf));
+  ::chmod(QFile::encodeName(neuf).constData(), 0700);
+  // In a parent that every user writes to without the sticky bit, another user could swap it.
+  const QString ouvert = racine.filePath(QStringLiteral("ouvert"));
+  ASSERT_TRUE(QDir().mkpath(ouvert + QStringLiteral("/prive")));
+  ::chmod(QFile::encodeName(ouvert).constData(), 0777);
+  EXPECT_FALSE(plateforme::VerifierDossierPrive(ouvert + QStringLiteral("/prive"), false, &raison));
+  EXPECT_TRUE(raison.contains(QStringLiteral("n'est pas protégé"))) << qPrintable(raison);
+  ::chmod(QFile::encodeName(ouvert).constData(), 0700);
   const QString lien = racine.filePath(QStringLiteral("lien"));
   ASSERT_TRUE(QFile::link(neuf, lien));
   EXPECT_FALSE(plateforme::VerifierDossierPrive(lien, true, &raison));
