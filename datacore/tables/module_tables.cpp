@@ -1,2 +1,8 @@
 // Registration of the tables area: its resource strings.
-void EnregistrerModuleTables() {}
+
+#include "chaines_ressources.h"
+#include "collection_transactionnelle.h"
+
+void EnregistrerModuleTables() {
+  TCatalogueChaines::Declarer({&RS_ListeNonTrieeAssignSorted});
+}
