@@ -2,9 +2,12 @@
 
 #include "chaines_ressources.h"
 #include "collection_transactionnelle.h"
+#include "index_xi.h"
 #include "table_xi.h"
 
 void EnregistrerModuleTables() {
   TCatalogueChaines::Declarer({&RS_ListeNonTrieeAssignSorted});
   TCatalogueChaines::Declarer({&RS_ArticleInexistant, &RS_ValidationSansNiveau, &RS_AnnulationSansNiveau});
+  TCatalogueChaines::Declarer({&RS_ErreurTri, &RS_ErreurTriModeIndexation, &RS_ErreurTriDoublon, &RS_ErreurTriNumeros,
+                               &RS_ChampFiltreInconnu, &RS_IndexSurTableNonVide});
 }

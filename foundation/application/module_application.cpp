@@ -5,6 +5,7 @@
 #include "application_velmora.h"
 #include "assertion.h"
 #include "classe_finalisable.h"
+#include "index_xi.h"
 #include "options_declarees.h"
 #include "options_librairies.h"
 #include "persistance_parametres.h"
@@ -63,6 +64,7 @@ void EnregistrerModuleApplication() {
   CreerServiceNTVelmora();
   // The data layer reads the libraries' debug option here.
   DefinirLectureOptionDebug([] { return OptionsLibrairies().debug; });
+  DefinirLectureOptionVerifIndexes([] { return OptionsLibrairies().xi.verifindexes; });
   // The libraries' own checks go to the assertion handler of the application, so that the
   // interceptor's mode applies to them; the default comes back when the statics are finalised.
   DefinirGestionnaireVerification(&EchecAssertion);

@@ -1,0 +1,266 @@
+#pragma once
+// Indexes of the in-memory tables. An index is a hook of its table (THookXi): it sees each
+// creation, modification and deletion before it happens, refusing it when a unique key would be
+// duplicated, and after it happened, when it updates its sorted list of article numbers. The lists
+// are transactional collections that open, commit and roll back their levels with the table, so a
+// table rollback puts every index back exactly as it was.
+//
+// A declaration says, for each record, whether and how the index holds it: not at all, as a
+// unique entry or as a non-unique one. Plain declarations index every record one way; a filter on a
+// Boolean field indexes only the records whose field is True (or False, with "!" before the name).
+// Entries are ordered by (key, mode, article number): for equal keys unique entries come first,
+// then the non-unique ones by increasing number. Unique entries are placed at once, since their
+// uniqueness is checked; non-unique ones wait in a pending set and are placed in bulk, by one stable
+// sort, on the next read of the index.
+//
+// TIndexCreation_ is the natural order of a table (by article number), worked out from the table's
+// free numbers without a list of its own. Walks (TypeParcoursTri) follow an index in order and cope
+// with the current article moving or disappearing under them.
+//
+// With the libraries' "verifindexes" option on (read through DefinirLectureOptionVerifIndexes), the
+// sorted list is checked after every placement, insertion and move, and a fault raises an
+// exception naming it.
+
+#include "chaines_ressources.h"
+#include "collection_transactionnelle.h"
+#include "description_champs.h"
+#include "exceptions.h"
+#include "table_xi.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+ORB_CHAINE_RESSOURCE(RS_ErreurTri, "IndexXi", "RS_ErreurTri", "Erreur de tri !");
+ORB_CHAINE_RESSOURCE(RS_ErreurTriModeIndexation, "IndexXi", "RS_ErreurTriModeIndexation",
+                     "Erreur de tri (mode indexation) !");
+ORB_CHAINE_RESSOURCE(RS_ErreurTriDoublon, "IndexXi", "RS_ErreurTriDoublon", "Erreur de tri (doublon) !");
+ORB_CHAINE_RESSOURCE(RS_ErreurTriNumeros, "IndexXi", "RS_ErreurTriNumeros",
+                     "Erreur de tri (numéros articles sur tri non unique)");
+ORB_CHAINE_RESSOURCE(RS_ChampFiltreInconnu, "IndexXi", "RS_ChampFiltreInconnu",
+                     "Champ booléen inconnu pour le filtre d'un index : %1");
+ORB_CHAINE_RESSOURCE(RS_IndexSurTableNonVide, "IndexXi", "RS_IndexSurTableNonVide",
+                     "Un index se déclare sur une table vide et hors transaction");
+
+// The libraries' "verifindexes" option, read at each check. Its owner installs the reader; without
+// one the option is off.
+using TypeLectureOptionVerifIndexes = bool (*)();
+void DefinirLectureOptionVerifIndexes(TypeLectureOptionVerifIndexes ALecture);
+bool OptionVerifIndexesActive();
+
+// How one record is held by one index.
+enum TypeModeIndexation : uint8_t {
+  modeNonIndexe = 0,
+  modeUnique = 1,
+  modeNonUnique = 2,
+};
+
+// The declaration of an index: a function of (its object, record) and that object (shared, since
+// declarations are handed around by value).
+using TypeFonctionDeclaration = TypeModeIndexation (*)(const TObject* AObjet, const void* ADonnees);
+struct TypeDeclarationIndex {
+  TypeFonctionDeclaration Fonction = nullptr;
+  std::shared_ptr<const TObject> Objet;
+  TypeModeIndexation Mode(const void* ADonnees) const { return Fonction(Objet.get(), ADonnees); }
+  bool EstSimple() const { return Objet == nullptr; }
+};
+
+class TAuxDeclIndex : public TClasseNonInstanciable {
+ public:
+  static TypeModeIndexation DeclIndexUnique(const TObject*, const void*) { return modeUnique; }
+  static TypeModeIndexation DeclIndexNonUnique(const TObject*, const void*) { return modeNonUnique; }
+};
+
+// The plain declaration, unique or not.
+TypeDeclarationIndex GetDeclarationUnicite(bool AUnique);
+
+// A filter on a Boolean field: FVals[False], FVals[True]. Any non-zero byte (after the top bit is
+// masked off) reads as True: a Boolean read from a file or a peer may hold any byte value.
+class TFiltreChampBool : public TObject {
+ public:
+  int32_t FOffset = 0;
+  TypeModeIndexation FVals[2] = {modeNonIndexe, modeNonIndexe};
+  TypeModeIndexation Filtrer(const void* ADonnees) const {
+    const uint8_t octet = static_cast<const uint8_t*>(ADonnees)[FOffset];
+    return FVals[(octet & 0x7F) != 0 ? 1 : 0];
+  }
+  static TypeModeIndexation Declaration(const TObject* AObjet, const void* ADonnees) {
+    return static_cast<const TFiltreChampBool*>(AObjet)->Filtrer(ADonnees);
+  }
+};
+
+// Without a name, the plain declaration; with one, a filter on that Boolean field of the table's
+// record (found without regard to case): True indexed (unique or not), False not indexed; a name
+// starting with "!" swaps the two. An unknown field, or one that is not one byte long, raises
+// EExceptionErreurCreationIndex.
+TypeDeclarationIndex CreerFiltreChampBooleen(const TXi& ATable, const QString& ANomChamp, bool AUnique);
+
+// An index of a table: a hook with reads in index order. Reads place pending entries first, hence
+// are not const.
+class TIndexXi : public THookXi {
+ public:
+  explicit TIndexXi(TXi& ATable) : FTable(&ATable) {}
+  TXi* Table() const { return FTable; }
+  std::unique_ptr<TObject> InitTransaction() override { return nullptr; }
+
+  // One step of a walk: ARang moves on and ANumero becomes the number there (0 at the end).
+  virtual void EtapeSuivante(int32_t& ARang, uint32_t& ANumero) = 0;
+  // The number at rank ARang (from 1), 0 outside.
+  virtual uint32_t NumeroAuRang(int32_t ARang) = 0;
+  // The rank of ANumero, 0 when the index does not hold it.
+  virtual int32_t RangDuNumero(uint32_t ANumero) = 0;
+  virtual std::vector<uint32_t> TousLesNumeros() = 0;
+  virtual int32_t NombreEntrees() = 0;
+
+  virtual QString NomClasse() const = 0;
+  // The class name, a blank and the text of what the index compares.
+  virtual QString ToString() const;
+
+ protected:
+  virtual QString TexteObjet() const { return QString(); }
+  TXi* FTable;
+};
+
+// The natural order of a table: by article number. Not a hook of the table.
+class TIndexCreation_ : public TIndexXi {
+ public:
+  using TIndexXi::TIndexXi;
+  void EtapeSuivante(int32_t& ARang, uint32_t& ANumero) override;
+  uint32_t NumeroAuRang(int32_t ARang) override;
+  int32_t RangDuNumero(uint32_t ANumero) override;
+  std::vector<uint32_t> TousLesNumeros() override { return FTable->GetNumerosArticles(); }
+  int32_t NombreEntrees() override { return FTable->NombreArticles(); }
+  QString NomClasse() const override { return QStringLiteral("TIndexCreation_"); }
+};
+
+// A sorted index over fields compared by a TComparateurChamps.
+class TIndexComparaison_ : public TIndexXi {
+ public:
+  // Creates the index, registers it as the table's last hook (the table owns it) and answers it.
+  // The table must be empty and outside transactions (else EInvalidOperation).
+  static TIndexComparaison_* Creer(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
+                                   std::unique_ptr<TComparateurChamps> AComparateur);
+
+  // ---- hook protocol
+  bool AvantCreation(uint32_t ANumero, const void* ADonnees) override;
+  void ApresCreation(uint32_t ANumero) override;
+  bool AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) override;
+  void ApresModification(uint32_t ANumero) override;
+  bool AvantSuppression(uint32_t ANumero, const void* ADonnees) override;
+  void ApresSuppression(uint32_t ANumero) override;
+  void Vidage() override;
+  std::unique_ptr<TObject> InitTransaction() override;
+  void Commit(TObject* ACopie) override;
+  void Rollback(TObject* ACopie) override;
+
+  // ---- reads
+  void EtapeSuivante(int32_t& ARang, uint32_t& ANumero) override;
+  uint32_t NumeroAuRang(int32_t ARang) override;
+  int32_t RangDuNumero(uint32_t ANumero) override;
+  std::vector<uint32_t> TousLesNumeros() override;
+  int32_t NombreEntrees() override;
+
+  // The rank of the first entry whose first ALevel fields (all when ALevel <= 0) equal the
+  // record's, or where it would be; ATrouve tells which.
+  int32_t RechercherRang(const void* ADonnees, int32_t ALevel, bool& ATrouve);
+  // The number of consecutive entries with an equal key, and the rank of the first.
+  int32_t CompterCle(const void* ADonnees, int32_t ALevel, int32_t& APremierRang);
+  std::vector<uint32_t> RechercherNumeros(const void* ADonnees, int32_t ALevel);
+  std::vector<const TArticleXi_*> RechercherArticles(const void* ADonnees, int32_t ALevel);
+  // The number of the first equal entry, 0 when none.
+  uint32_t Rechercher(const void* ADonnees, int32_t ALevel);
+
+  const TypeDeclarationIndex& Declaration() const { return FDeclaration; }
+  std::vector<TInfoChamp*> Champs() const { return FComparateur->GetChamps(); }
+  int32_t NombreEnAttente() const { return FEnAttente.Count(); }
+  QString NomClasse() const override { return QStringLiteral("TIndexComparaison_"); }
+
+ protected:
+  TIndexComparaison_(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
+                     std::unique_ptr<TComparateurChamps> AComparateur);
+  static TIndexComparaison_* Enregistrer(TXi& ATable, TIndexComparaison_* AIndex);
+  QString TexteObjet() const override { return FComparateur->ToString(); }
+
+ private:
+  enum TypePlace : uint8_t { plAucune, plEnAttente, plListe };
+
+  const void* DonneesDe(uint32_t ANumero) const;
+  int Comparer(const void* A, const void* B, int32_t ALevel) const {
+    return FComparateur->ComparerArticles(A, B, ALevel);
+  }
+  // (key, mode, number) order of two numbers.
+  bool Avant(uint32_t A, uint32_t B) const;
+  // Lower bound of (record, mode, number) at ALevel from 0-based position ADebut: the 0-based
+  // position of the first entry not before it.
+  int32_t BorneInf(const void* ADonnees, int32_t ALevel, TypeModeIndexation AMode, uint32_t ANumero,
+                   int32_t ADebut, bool& ATrouve) const;
+  // True when an entry next to position APos other than ANumero has the record's full key.
+  bool DoublonAutour(const void* ADonnees, int32_t APos, uint32_t ANumero) const;
+  // Finds where the article is held, for the change in progress.
+  void Localiser(uint32_t ANumero, const void* ADonnees, TypeModeIndexation AMode);
+  void PlacerEnAttente();
+  void Placer(uint32_t ANumero, TypeModeIndexation AMode, int32_t ARang);
+  void VerifierOrdre() const;
+
+  TListe_Transactionnelle FListe;     // sorted numbers
+  TEnsemble_Transactionnel FEnAttente; // non-unique numbers not yet placed
+  std::unique_ptr<TComparateurChamps> FComparateur;
+  TypeDeclarationIndex FDeclaration;
+  int32_t FDernierRang = 0;           // rank of the last hit, 0 when none
+  // The change in progress, between a before-notice and its after-notice.
+  bool FChangement = false;
+  TypeModeIndexation FModeNouveau = modeNonIndexe;
+  TypePlace FPlace = plAucune;
+  int32_t FPosition = 0;              // 0-based, in the pending set or the sorted list
+  int32_t FRangNouveau = 0;           // 0-based insertion position in the sorted list
+};
+
+// The same for the records T of a typed table.
+template <class T>
+class TIndexComparaison : public TIndexComparaison_ {
+ public:
+  // The number of the first article whose key equals the record's; on a hit the record receives
+  // the whole stored article, else it is left as it was.
+  uint32_t RechercherEtLire(T& ADonnees, int32_t ALevel) {
+    const uint32_t numero = Rechercher(&ADonnees, ALevel);
+    if (numero != 0) FTable->Lire(numero, &ADonnees);
+    return numero;
+  }
+  static TIndexComparaison* Creer(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
+                                  std::unique_ptr<TComparateurChamps> AComparateur) {
+    return static_cast<TIndexComparaison*>(
+        Enregistrer(ATable, new TIndexComparaison(ATable, ADeclaration, std::move(AComparateur))));
+  }
+
+ protected:
+  using TIndexComparaison_::TIndexComparaison_;
+};
+
+// The non-unique index a reference builds when no declared index fits.
+class TIndexComparaisonInterne_ : public TIndexComparaison_ {
+ public:
+  QString NomClasse() const override { return QStringLiteral("TIndexComparaisonInterne_"); }
+  QString ToString() const override { return QStringLiteral("IndexReferencement : ") + TIndexComparaison_::ToString(); }
+  friend TIndexComparaisonInterne_* CreerIndexReferencement(TXi&, std::unique_ptr<TComparateurChamps>);
+
+ protected:
+  using TIndexComparaison_::TIndexComparaison_;
+};
+TIndexComparaisonInterne_* CreerIndexReferencement(TXi& ATable, std::unique_ptr<TComparateurChamps> AComparateur);
+
+// A walk over an index.
+struct TypeParcoursTri {
+  int32_t Etat = 0;  // 0 not started, 1 running, 2 ended
+  int32_t Rang = 0;
+  uint32_t Numero = 0;
+  TIndexXi* Index = nullptr;
+  TXi* Table = nullptr;
+};
+void ParcoursTriDepuisDebut(TypeParcoursTri& AParcours, TIndexXi& AIndex);
+// True when the key was found.
+bool ParcoursTriDepuisCle(TypeParcoursTri& AParcours, TIndexComparaison_& AIndex, const void* ADonnees,
+                          int32_t ALevel);
+// The next number of the walk; false once it has ended.
+bool ParcoursTriSuivant(TypeParcoursTri& AParcours, uint32_t& ANumero);

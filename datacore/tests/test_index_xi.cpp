@@ -1,0 +1,348 @@
+#include "index_xi.h"
+#include "resultat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Actif is declared Boolean but held as a byte, as it arrives from a file or a peer: any value.
+struct Fiche {
+  int32_t Cle = 0;
+  int32_t Groupe = 0;
+  uint8_t Actif = 0;
+  QString Nom;
+  bool operator==(const Fiche&) const = default;
+};
+
+const TypeChampInfo ChampsFiche[] = {
+    {"Cle", 0, offsetof(Fiche, Cle), &TypeInfoInteger},
+    {"Groupe", 4, offsetof(Fiche, Groupe), &TypeInfoInteger},
+    {"Actif", 8, offsetof(Fiche, Actif), &TypeInfoBoolean},
+    {"Nom", 12, offsetof(Fiche, Nom), &TypeInfoUnicodeString},
+};
+const TypeInfoType TypeFiche{.Genre = TTypeKind::tkRecord, .Nom = "Fiche", .Taille = 16,
+                             .TailleMemoire = sizeof(Fiche), .Champs = ChampsFiche, .NombreChamps = 4};
+
+class TXiEssai : public TXi {
+ public:
+  TXiEssai() : TXi(DescripteurArticle<Fiche>(&TypeFiche)) {}
+  uint32_t Creer(const Fiche& AFiche) { return CreerArticle(&AFiche); }
+  bool Modifier(uint32_t ANumero, const Fiche& AFiche) { return ModifierArticle(ANumero, &AFiche); }
+  Fiche Lu(uint32_t ANumero) const {
+    Fiche f;
+    Lire(ANumero, &f);
+    return f;
+  }
+  std::map<uint32_t, Fiche> Contenu() const {
+    std::map<uint32_t, Fiche> contenu;
+    for (uint32_t n : GetNumerosArticles()) contenu[n] = Lu(n);
+    return contenu;
+  }
+};
+
+std::unique_ptr<TComparateurChamps> Comparateur(const TXi& ATable, const QStringList& ANoms) {
+  auto c = std::make_unique<TComparateurChamps>();
+  c->CreerDepuisChamps(ATable.GetInfosChamps(), ANoms);
+  return c;
+}
+
+Fiche F(int32_t ACle, int32_t AGroupe, uint8_t AActif = 1) {
+  return Fiche{ACle, AGroupe, AActif, QStringLiteral("fiche %1").arg(ACle)};
+}
+
+// Checks the sorted lists after every placement, insertion and move while a test runs.
+struct VerificationIndexes {
+  VerificationIndexes() { DefinirLectureOptionVerifIndexes([] { return true; }); }
+  ~VerificationIndexes() { DefinirLectureOptionVerifIndexes(nullptr); }
+};
+
+// A table with a unique index on Cle and a non-unique index on Groupe holding the active articles.
+struct TableIndexee {
+  TXiEssai Table;
+  TIndexComparaison_* Unique;
+  TIndexComparaison_* Groupe;
+  TableIndexee()
+      : Unique(TIndexComparaison_::Creer(Table, GetDeclarationUnicite(true), Comparateur(Table, {"Cle"}))),
+        Groupe(TIndexComparaison_::Creer(Table, CreerFiltreChampBooleen(Table, "actif", false),
+                                         Comparateur(Table, {"Groupe"}))) {}
+};
+
+// What each index must list for a given content.
+std::vector<uint32_t> AttenduUnique(const std::map<uint32_t, Fiche>& AContenu) {
+  std::vector<uint32_t> n;
+  for (const auto& [numero, f] : AContenu) n.push_back(numero);
+  std::sort(n.begin(), n.end(), [&](uint32_t A, uint32_t B) { return AContenu.at(A).Cle < AContenu.at(B).Cle; });
+  return n;
+}
+std::vector<uint32_t> AttenduGroupe(const std::map<uint32_t, Fiche>& AContenu) {
+  std::vector<uint32_t> n;
+  for (const auto& [numero, f] : AContenu)
+    if ((f.Actif & 0x7F) != 0) n.push_back(numero);
+  std::stable_sort(n.begin(), n.end(),
+                   [&](uint32_t A, uint32_t B) { return AContenu.at(A).Groupe < AContenu.at(B).Groupe; });
+  return n;
+}
+
+void VerifierIndexes(TableIndexee& T, const std::map<uint32_t, Fiche>& AModele) {
+  ASSERT_EQ(T.Table.Contenu(), AModele);
+  const std::vector<uint32_t> unique = AttenduUnique(AModele), groupe = AttenduGroupe(AModele);
+  ASSERT_EQ(T.Unique->TousLesNumeros(), unique);
+  ASSERT_EQ(T.Groupe->TousLesNumeros(), groupe);
+  ASSERT_EQ(T.Unique->NombreEntrees(), int32_t(unique.size()));
+  for (size_t i = 0; i < groupe.size(); ++i) {
+    ASSERT_EQ(T.Groupe->RangDuNumero(groupe[i]), int32_t(i + 1));
+    ASSERT_EQ(T.Groupe->NumeroAuRang(int32_t(i + 1)), groupe[i]);
+  }
+  for (const auto& [numero, f] : AModele) {
+    Fiche cle;
+    cle.Cle = f.Cle;
+    ASSERT_EQ(T.Unique->Rechercher(&cle, 0), numero);
+  }
+}
+
+// Random creations, modifications, deletions, emptyings and nested levels against a model: after
+// every step (or, to let non-unique entries pile up pending, after some steps and every rollback)
+// each index lists exactly the live articles in order; a duplicate key is refused and leaves
+// nothing behind; a rollback gives back the indexes as they were when the level began.
+TEST(IndexXi, ConformeAuModeleSurDesSequencesAleatoires) {
+  VerificationIndexes verification;
+  for (const bool chaqueEtape : {true, false})
+    for (uint32_t graine = 1; graine <= 20; ++graine) {
+      SCOPED_TRACE(testing::Message() << "graine " << graine << (chaqueEtape ? " chaque étape" : " par moments"));
+      std::mt19937 alea(graine);
+      auto tirer = [&](int AMax) { return int(alea() % uint32_t(AMax)); };
+      TableIndexee T;
+      std::map<uint32_t, Fiche> modele;
+      struct Niveau {
+        std::map<uint32_t, Fiche> Modele;
+        std::vector<uint32_t> Unique, Groupe;
+      };
+      std::vector<Niveau> niveaux;
+      auto cleAilleurs = [&](int32_t ACle, uint32_t ASauf) {
+        return std::any_of(modele.begin(), modele.end(),
+                           [&](const auto& AE) { return AE.first != ASauf && AE.second.Cle == ACle; });
+      };
+      const uint8_t octets[] = {0, 1, 2, 0x80, 0xFF};
+      for (int etape = 0; etape < 400; ++etape) {
+        const int choix = tirer(100);
+        const Fiche f = F(tirer(24), tirer(4), octets[tirer(5)]);
+        if (choix < 35) {
+          const auto avant = T.Table.GetNumerosArticles();
+          const std::vector<uint32_t> libresAvant(T.Table.NumerosLibres().begin(), T.Table.NumerosLibres().end());
+          const uint32_t n = T.Table.Creer(f);
+          if (cleAilleurs(f.Cle, 0)) {
+            ASSERT_EQ(n, 0u);
+            ASSERT_EQ(T.Table.Statut(), KStatutCreationRefusee);
+            ASSERT_EQ(T.Table.HookRefus(), T.Unique);
+            ASSERT_EQ(T.Table.GetNumerosArticles(), avant);
+            ASSERT_EQ(std::vector<uint32_t>(T.Table.NumerosLibres().begin(), T.Table.NumerosLibres().end()),
+                      libresAvant);
+          } else {
+            ASSERT_NE(n, 0u);
+            ASSERT_EQ(modele.count(n), 0u);
+            modele[n] = f;
+          }
+        } else if (choix < 60 && !modele.empty()) {
+          auto it = std::next(modele.begin(), tirer(int(modele.size())));
+          // Often keep the key, so that unchanged and moved entries both occur.
+          Fiche g = f;
+          if (tirer(3) == 0) g.Cle = it->second.Cle;
+          const bool ok = T.Table.Modifier(it->first, g);
+          ASSERT_EQ(ok, !cleAilleurs(g.Cle, it->first));
+          if (ok) {
+            it->second = g;
+          } else {
+            ASSERT_EQ(T.Table.Statut(), KStatutModificationRefusee);
+          }
+        } else if (choix < 78) {
+          const uint32_t n = uint32_t(tirer(int(T.Table.PlusGrandNumero()) + 2));
+          ASSERT_EQ(T.Table.SupprimerArticle(n), modele.erase(n) == 1);
+        } else if (choix < 86) {
+          niveaux.push_back({modele, T.Unique->TousLesNumeros(), T.Groupe->TousLesNumeros()});
+          T.Table.InitTransaction();
+        } else if (choix < 92 && !niveaux.empty()) {
+          T.Table.Commit();
+          niveaux.pop_back();
+        } else if (choix < 98 && !niveaux.empty()) {
+          T.Table.Rollback();
+          modele = niveaux.back().Modele;
+          ASSERT_EQ(T.Unique->TousLesNumeros(), niveaux.back().Unique);
+          ASSERT_EQ(T.Groupe->TousLesNumeros(), niveaux.back().Groupe);
+          niveaux.pop_back();
+          ASSERT_NO_FATAL_FAILURE(VerifierIndexes(T, modele));
+        } else if (choix >= 98 && tirer(4) == 0) {
+          T.Table.Vider();
+          modele.clear();
+        }
+        if (chaqueEtape || tirer(5) == 0) {
+          ASSERT_NO_FATAL_FAILURE(VerifierIndexes(T, modele));
+        }
+      }
+      while (!niveaux.empty()) {
+        T.Table.Rollback();
+        modele = niveaux.back().Modele;
+        niveaux.pop_back();
+        ASSERT_NO_FATAL_FAILURE(VerifierIndexes(T, modele));
+      }
+    }
+}
+
+// Every byte a Boolean can arrive as: only the low seven bits count, and none reads past the
+// filter's two modes.
+TEST(IndexXi, FiltreBooleenSurTousLesOctets) {
+  TXiEssai table;
+  struct Cas {
+    uint8_t Octet;
+    bool Vrai;
+  };
+  const Cas cas[] = {{0, false}, {1, true}, {2, true}, {0x80, false}, {0xFF, true}};
+  for (const QString& nom : {QStringLiteral("Actif"), QStringLiteral("!ACTIF")}) {
+    const TypeDeclarationIndex d = CreerFiltreChampBooleen(table, nom, true);
+    const bool inverse = nom.startsWith(u'!');
+    for (const Cas& c : cas) {
+      SCOPED_TRACE(testing::Message() << nom.toStdString() << " octet " << int(c.Octet));
+      const Fiche f = F(1, 1, c.Octet);
+      EXPECT_EQ(d.Mode(&f), c.Vrai != inverse ? modeUnique : modeNonIndexe);
+    }
+  }
+  EXPECT_EQ(CreerFiltreChampBooleen(table, "", false).Mode(nullptr), modeNonUnique);
+  // The field must exist and be one byte long: the filter reads exactly that byte.
+  EXPECT_THROW(CreerFiltreChampBooleen(table, "Inconnu", true), EExceptionErreurCreationIndex);
+  EXPECT_THROW(CreerFiltreChampBooleen(table, "Cle", true), EExceptionErreurCreationIndex);
+
+  // Through a table: the articles held are exactly those whose byte reads True.
+  VerificationIndexes verification;
+  TXiEssai t;
+  auto* index = TIndexComparaison_::Creer(t, CreerFiltreChampBooleen(t, "Actif", false), Comparateur(t, {"Cle"}));
+  std::vector<uint32_t> attendus;
+  for (const Cas& c : cas) {
+    const uint32_t n = t.Creer(F(int32_t(c.Octet), 0, c.Octet));
+    if (c.Vrai) attendus.push_back(n);
+  }
+  EXPECT_EQ(index->TousLesNumeros(), attendus);
+}
+
+TEST(IndexXi, UniciteEtFiltre) {
+  VerificationIndexes verification;
+  TXiEssai t;
+  auto* unique = TIndexComparaison_::Creer(t, CreerFiltreChampBooleen(t, "Actif", true), Comparateur(t, {"Cle"}));
+  auto* inactifs = TIndexComparaison_::Creer(t, CreerFiltreChampBooleen(t, "!Actif", false), Comparateur(t, {"Cle"}));
+  const uint32_t a = t.Creer(F(5, 0));
+  EXPECT_EQ(t.Creer(F(5, 1)), 0u);
+  EXPECT_EQ(t.HookRefus(), unique);
+  // A modification keeping the key is accepted; one taking another's key is refused.
+  EXPECT_TRUE(t.Modifier(a, F(5, 9)));
+  const uint32_t b = t.Creer(F(6, 0));
+  EXPECT_FALSE(t.Modifier(b, F(5, 0)));
+  EXPECT_EQ(t.Statut(), KStatutModificationRefusee);
+  // Off the filter the key is free; setting the field back checks it again.
+  EXPECT_TRUE(t.Modifier(a, F(5, 0, 0)));
+  EXPECT_EQ(unique->TousLesNumeros(), std::vector<uint32_t>{b});
+  EXPECT_EQ(inactifs->TousLesNumeros(), std::vector<uint32_t>{a});
+  const uint32_t c = t.Creer(F(5, 0));
+  ASSERT_NE(c, 0u);
+  EXPECT_FALSE(t.Modifier(a, F(5, 0, 1)));
+  EXPECT_TRUE(t.SupprimerArticle(c));
+  EXPECT_TRUE(t.Modifier(a, F(5, 0, 1)));
+  EXPECT_EQ(unique->TousLesNumeros(), (std::vector<uint32_t>{a, b}));
+  EXPECT_TRUE(inactifs->TousLesNumeros().empty());
+}
+
+TEST(IndexXi, RecherchesEtClesEgales) {
+  VerificationIndexes verification;
+  TXiEssai t;
+  auto* index = TIndexComparaison<Fiche>::Creer(t, GetDeclarationUnicite(false), Comparateur(t, {"Groupe", "!Cle"}));
+  for (int32_t cle : {1, 2, 3, 4, 5, 6}) t.Creer(F(cle, cle % 2));
+  // Groupe ascending, then Cle descending.
+  EXPECT_EQ(index->TousLesNumeros(), (std::vector<uint32_t>{6, 4, 2, 5, 3, 1}));
+  Fiche cle;
+  cle.Groupe = 1;
+  int32_t premier = 0;
+  EXPECT_EQ(index->CompterCle(&cle, 1, premier), 3);
+  EXPECT_EQ(premier, 4);
+  EXPECT_EQ(index->Rechercher(&cle, 1), 5u);
+  EXPECT_EQ(index->RechercherNumeros(&cle, 1), (std::vector<uint32_t>{5, 3, 1}));
+  EXPECT_EQ(index->RechercherEtLire(cle, 1), 5u);
+  EXPECT_EQ(cle, F(5, 1));
+  Fiche absent;
+  absent.Groupe = 7;
+  bool trouve = true;
+  EXPECT_EQ(index->RechercherRang(&absent, 1, trouve), 7);
+  EXPECT_FALSE(trouve);
+  EXPECT_EQ(index->RechercherEtLire(absent, 1), 0u);
+  EXPECT_EQ(absent.Groupe, 7);
+
+  // Equal keys in a non-unique index come out by increasing number.
+  TXiEssai u;
+  EXPECT_EQ(CreerIndexReferencement(u, Comparateur(u, {"Cle"}))->ToString(),
+            QStringLiteral("IndexReferencement : TIndexComparaisonInterne_ [Cle]"));
+  auto* groupe = TIndexComparaison_::Creer(u, GetDeclarationUnicite(false), Comparateur(u, {"Groupe"}));
+  for (int32_t i = 0; i < 40; ++i) u.Creer(F(i, (40 - i) % 3));
+  const std::vector<uint32_t> numeros = groupe->TousLesNumeros();
+  for (size_t i = 1; i < numeros.size(); ++i) {
+    const int32_t ga = u.Lu(numeros[i - 1]).Groupe, gb = u.Lu(numeros[i]).Groupe;
+    EXPECT_TRUE(ga < gb || (ga == gb && numeros[i - 1] < numeros[i]));
+  }
+  // Declared on a table that already holds articles, an index would miss them.
+  EXPECT_THROW(TIndexComparaison_::Creer(u, GetDeclarationUnicite(true), Comparateur(u, {"Cle"})), EInvalidOperation);
+}
+
+TEST(IndexXi, ParcoursAvecArticleDeplaceOuSupprime) {
+  TXiEssai t;
+  auto* index = TIndexComparaison_::Creer(t, GetDeclarationUnicite(true), Comparateur(t, {"Cle"}));
+  for (int32_t cle : {10, 20, 30, 40, 50}) t.Creer(F(cle, 0));
+  auto lire = [&](TypeParcoursTri& AParcours, int ANombre) {
+    std::vector<uint32_t> vus;
+    uint32_t n = 0;
+    while (ANombre-- > 0 && ParcoursTriSuivant(AParcours, n)) vus.push_back(n);
+    return vus;
+  };
+  TypeParcoursTri p;
+  ParcoursTriDepuisDebut(p, *index);
+  EXPECT_EQ(lire(p, 2), (std::vector<uint32_t>{1, 2}));
+  // Article 2 moves past 4: the walk goes on after its new place.
+  ASSERT_TRUE(t.Modifier(2, F(45, 0)));
+  EXPECT_EQ(lire(p, 10), (std::vector<uint32_t>{5}));
+
+  TypeParcoursTri q;
+  Fiche cle;
+  cle.Cle = 30;
+  EXPECT_TRUE(ParcoursTriDepuisCle(q, *index, &cle, 0));
+  EXPECT_EQ(lire(q, 1), (std::vector<uint32_t>{3}));
+  ASSERT_TRUE(t.SupprimerArticle(3));
+  EXPECT_TRUE(lire(q, 10).empty());
+
+  TIndexCreation_ naturel(t);
+  ASSERT_TRUE(t.SupprimerArticle(1));
+  TypeParcoursTri r;
+  ParcoursTriDepuisDebut(r, naturel);
+  EXPECT_EQ(lire(r, 10), (std::vector<uint32_t>{2, 4, 5}));
+}
+
+// The natural order against the plain list of live numbers, with few and many free numbers.
+TEST(IndexXi, OrdreNaturel) {
+  for (const int nbSupprimes : {0, 3, 12}) {
+    TXiEssai t;
+    TIndexCreation_ naturel(t);
+    for (int32_t i = 0; i < 30; ++i) t.Creer(F(i, 0));
+    std::mt19937 alea{uint32_t(nbSupprimes)};
+    for (int i = 0; i < nbSupprimes; ++i) t.SupprimerArticle(1 + alea() % 29);
+    const std::vector<uint32_t> vivants = t.GetNumerosArticles();
+    ASSERT_EQ(naturel.NombreEntrees(), int32_t(vivants.size()));
+    for (size_t i = 0; i < vivants.size(); ++i) {
+      EXPECT_EQ(naturel.NumeroAuRang(int32_t(i + 1)), vivants[i]);
+      EXPECT_EQ(naturel.RangDuNumero(vivants[i]), int32_t(i + 1));
+    }
+    EXPECT_EQ(naturel.NumeroAuRang(0), 0u);
+    EXPECT_EQ(naturel.NumeroAuRang(int32_t(vivants.size()) + 1), 0u);
+    for (uint32_t libre : t.NumerosLibres()) EXPECT_EQ(naturel.RangDuNumero(libre), 0);
+  }
+}
+
+}  // namespace
