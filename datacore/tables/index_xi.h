@@ -136,6 +136,8 @@ class TIndexCreation_ : public TIndexXi {
 };
 
 // A sorted index over fields compared by a TComparateurChamps.
+class TIndexComparaisonInterne_;
+
 class TIndexComparaison_ : public TIndexXi {
  public:
   // Creates the index, registers it as the table's last hook (the table owns it) and answers it.
@@ -181,6 +183,7 @@ class TIndexComparaison_ : public TIndexXi {
   TIndexComparaison_(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
                      std::unique_ptr<TComparateurChamps> AComparateur);
   static TIndexComparaison_* Enregistrer(TXi& ATable, TIndexComparaison_* AIndex);
+  friend TIndexComparaisonInterne_* CreerIndexReferencement(TXi&, std::unique_ptr<TComparateurChamps>);
   QString TexteObjet() const override { return FComparateur->ToString(); }
 
  private:
