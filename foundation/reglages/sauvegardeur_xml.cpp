@@ -59,15 +59,8 @@ bool LireReel(const QString& ATexte, double& AValeur) {
 QByteArray DecoderHexa(const QString& ATexte, qsizetype ANombreOctets, const QString& ANom) {
   QByteArray r(ANombreOctets, '\0');
   for (qsizetype i = 0; i < ANombreOctets; ++i) {
-    auto chiffre = [&](QChar c) -> int {
-      const char16_t u = c.unicode();
-      if (u >= u'0' && u <= u'9') return u - u'0';
-      if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-      if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-      return -1;
-    };
-    const int fort = chiffre(ATexte.at(2 * i));
-    const int faible = chiffre(ATexte.at(2 * i + 1));
+    const int fort = ValeurChiffre(ATexte.at(2 * i), true);
+    const int faible = ValeurChiffre(ATexte.at(2 * i + 1), true);
     if (fort < 0 || faible < 0)
       throw EExceptionSauvegardeurXML(Format(LireChaine(SSauvegardeurHexaInvalide), ANom, ATexte.left(80)));
     r[i] = char((fort << 4) | faible);
@@ -195,52 +188,10 @@ void EcrireArbre(const TProprietes& AProps, QDomNode ANode, QDomDocument& ADocum
   }
 }
 
-template <class T>
-bool LireEntier(QStringView ATexte, T& AValeur) {
-  using U = std::make_unsigned_t<T>;
-  QStringView t = ATexte.trimmed();
-  if (t.isEmpty()) return false;
-  bool negatif = false;
-  if (t.front() == u'-' || t.front() == u'+') {
-    negatif = t.front() == u'-';
-    t = t.mid(1);
-  }
-  int base = 10;
-  if (t.startsWith(u'$')) {
-    base = 16;
-    t = t.mid(1);
-  } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-    base = 16;
-    t = t.mid(2);
-  }
-  if (t.isEmpty()) return false;
-  U valeur = 0;
-  const U maxi = std::numeric_limits<U>::max();
-  for (QChar c : t) {
-    int chiffre;
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') chiffre = u - u'0';
-    else if (base == 16 && u >= u'a' && u <= u'f') chiffre = u - u'a' + 10;
-    else if (base == 16 && u >= u'A' && u <= u'F') chiffre = u - u'A' + 10;
-    else return false;
-    if (valeur > (maxi - U(chiffre)) / U(base)) return false;
-    valeur = valeur * U(base) + U(chiffre);
-  }
-  if (base == 16) {
-    AValeur = negatif ? T(U(0) - valeur) : T(valeur);
-    return true;
-  }
-  // Decimal: within the signed range.
-  const U limite = negatif ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max());
-  if (valeur > limite) return false;
-  AValeur = negatif ? T(U(0) - valeur) : T(valeur);
-  return true;
-}
-
 }  // namespace
 
-bool LireEntier32(QStringView ATexte, int32_t& AValeur) { return LireEntier(ATexte, AValeur); }
-bool LireEntier64(QStringView ATexte, int64_t& AValeur) { return LireEntier(ATexte, AValeur); }
+bool LireEntier32(QStringView ATexte, int32_t& AValeur) { return EssayerChaineEnEntier(ATexte.trimmed(), AValeur); }
+bool LireEntier64(QStringView ATexte, int64_t& AValeur) { return EssayerChaineEnEntier(ATexte.trimmed(), AValeur); }
 
 bool TSauvegardeurXML::Lire(TProprietes& AProps) {
   AProps.Vider();

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <limits>
+#include <type_traits>
 #include <set>
 
 namespace {
@@ -43,14 +45,6 @@ QString TexteDuCode(char32_t ACode) {
     return QString(paire, 2);
   }
   return QString(QChar(char16_t(ACode)));
-}
-
-int ValeurChiffre(QChar c, bool AHexadecimal) {
-  const char16_t u = c.unicode();
-  if (u >= u'0' && u <= u'9') return u - u'0';
-  if (AHexadecimal && u >= u'a' && u <= u'f') return u - u'a' + 10;
-  if (AHexadecimal && u >= u'A' && u <= u'F') return u - u'A' + 10;
-  return -1;
 }
 
 // A well-formed numeric entity at APosition ("&#" digits ";" or "&#x" hexadecimal digits ";", of a
@@ -271,3 +265,47 @@ QString CouperTexteEnLignesStyle(const QString& ATexte, int ALargeur, TypeStyleF
 QString CouperTexteEnLignes(const QString& ATexte, int ALargeur) {
   return CouperTexteEnLignesStyle(ATexte, ALargeur, StyleFinLigneParDefaut());
 }
+
+int ValeurChiffre(QChar c, bool AHexadecimal) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (AHexadecimal && u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (AHexadecimal && u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+namespace {
+template <class T>
+bool LireEntierSigne(QStringView ATexte, T& AValeur) {
+  using U = std::make_unsigned_t<T>;
+  qsizetype i = 0;
+  const qsizetype n = ATexte.size();
+  while (i < n && ATexte[i] == u' ') ++i;
+  bool negatif = false;
+  if (i < n && (ATexte[i] == u'+' || ATexte[i] == u'-')) negatif = ATexte[i++] == u'-';
+  bool hexadecimal = false;
+  if (i < n && ATexte[i] == u'$') {
+    hexadecimal = true;
+    ++i;
+  } else if (i + 1 < n && ATexte[i] == u'0' && (ATexte[i + 1] == u'x' || ATexte[i + 1] == u'X')) {
+    hexadecimal = true;
+    i += 2;
+  }
+  if (i >= n) return false;
+  const U base = hexadecimal ? 16 : 10;
+  U valeur = 0;
+  for (; i < n; ++i) {
+    const int chiffre = ValeurChiffre(ATexte[i], hexadecimal);
+    if (chiffre < 0 || valeur > (std::numeric_limits<U>::max() - U(chiffre)) / base) return false;
+    valeur = valeur * base + U(chiffre);
+  }
+  // Decimal stays within the signed range; hexadecimal takes every bit.
+  if (!hexadecimal && valeur > (negatif ? U(std::numeric_limits<T>::max()) + 1 : U(std::numeric_limits<T>::max())))
+    return false;
+  AValeur = negatif ? T(U(0) - valeur) : T(valeur);
+  return true;
+}
+}  // namespace
+
+bool EssayerChaineEnEntier(QStringView ATexte, int32_t& AValeur) { return LireEntierSigne(ATexte, AValeur); }
+bool EssayerChaineEnEntier(QStringView ATexte, int64_t& AValeur) { return LireEntierSigne(ATexte, AValeur); }

@@ -28,6 +28,14 @@ void ExtraireJusquACaractere(QString& ATexte, QChar ACaractere, QString& APartie
 void ExtraireJusquASeparateur(QString& ATexte, QStringView ASeparateur, QString& APartie);
 
 bool EstChiffre(QChar ACaractere);
+// The value of a decimal digit (or hexadecimal, either case, with AHexadecimal); -1 for any other
+// character.
+int ValeurChiffre(QChar c, bool AHexadecimal);
+// The runtime's reading of an integer: leading blanks, an optional sign, then decimal digits, or
+// "$" (or "0x") and hexadecimal digits, which may use every bit of the type (a negative value for
+// the top bit); nothing after. False for anything else or a value out of range.
+bool EssayerChaineEnEntier(QStringView ATexte, int32_t& AValeur);
+bool EssayerChaineEnEntier(QStringView ATexte, int64_t& AValeur);
 // False for an empty text.
 bool CaractereDans(QChar ACaractere, QStringView ATexte);
 // A character above 127.

@@ -1,23 +1,12 @@
 #include "entites_sgml.h"
 
+#include "chaines_utilitaires.h"
 #include "exceptions.h"
 #include "format.h"
 
 namespace {
 
 inline constexpr uint32_t CodeEntiteMaximal = 65535;
-
-int ValeurChiffre(QChar c, int ABase) {
-  const char16_t u = c.unicode();
-  int v = -1;
-  if (u >= u'0' && u <= u'9')
-    v = u - u'0';
-  else if (u >= u'a' && u <= u'f')
-    v = u - u'a' + 10;
-  else if (u >= u'A' && u <= u'F')
-    v = u - u'A' + 10;
-  return v < ABase ? v : -1;
-}
 
 // The code of a numeric entity's number: decimal digits, or hexadecimal digits after "$" or "x".
 // False for anything else or a code above the maximum.
@@ -30,7 +19,7 @@ bool LireNombreEntite(QStringView ANombre, char32_t& ACode) {
   if (ANombre.isEmpty()) return false;
   uint32_t valeur = 0;
   for (QChar c : ANombre) {
-    const int chiffre = ValeurChiffre(c, base);
+    const int chiffre = ValeurChiffre(c, base == 16);
     if (chiffre < 0) return false;
     valeur = valeur * uint32_t(base) + uint32_t(chiffre);
     if (valeur > CodeEntiteMaximal) return false;

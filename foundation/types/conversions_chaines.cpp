@@ -10,14 +10,6 @@
 
 namespace {
 
-int ValeurHexa(QChar c) {
-  const char16_t u = c.unicode();
-  if (u >= u'0' && u <= u'9') return u - u'0';
-  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-  return -1;
-}
-
 // The cardinal of a date or time part: 0 when missing or not a valid number.
 int PartieCardinale(QString& ATexte, const QString& ASeparateur) {
   uint32_t v = 0;
@@ -29,38 +21,6 @@ constexpr const char* NomsAlignements[] = {"taLeftJustify", "taRightJustify", "t
 constexpr const char* NomsStyles[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
 }  // namespace
-
-bool EssayerChaineEnEntier(QStringView ATexte, int32_t& AValeur) {
-  qsizetype i = 0;
-  const qsizetype n = ATexte.size();
-  while (i < n && ATexte[i] == u' ') ++i;
-  bool negatif = false;
-  if (i < n && (ATexte[i] == u'+' || ATexte[i] == u'-')) negatif = ATexte[i++] == u'-';
-  int base = 10;
-  if (i < n && ATexte[i] == u'$') {
-    base = 16;
-    ++i;
-  } else if (i + 1 < n && ATexte[i] == u'0' && (ATexte[i + 1] == u'x' || ATexte[i + 1] == u'X')) {
-    base = 16;
-    i += 2;
-  }
-  if (i >= n) return false;
-  uint64_t v = 0;
-  for (; i < n; ++i) {
-    const int c = ValeurHexa(ATexte[i]);
-    if (c < 0 || c >= base) return false;
-    v = v * uint64_t(base) + uint64_t(c);
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  if (base == 10) {
-    if (v > (negatif ? 0x80000000ull : 0x7FFFFFFFull)) return false;
-    AValeur = negatif ? int32_t(-int64_t(v)) : int32_t(v);
-  } else {
-    const auto bits = int32_t(uint32_t(v));
-    AValeur = negatif ? int32_t(0u - uint32_t(bits)) : bits;
-  }
-  return true;
-}
 
 QString TMethodesConversionChaine::BooleanToString(bool AValeur) {
   return AValeur ? QStringLiteral("vrai") : QStringLiteral("faux");

@@ -8,6 +8,7 @@
 // fixed form "dd/mm/yyyy hh:nn:ss", whatever the locale of the process.
 
 #include "chaines_ressources.h"
+#include "chaines_utilitaires.h"
 #include "domaine_semaines.h"
 
 #include <QByteArray>
@@ -36,10 +37,6 @@ struct TFontStyles {
 };
 // A colour: from its low byte, red, green, blue.
 using TColor = int32_t;
-
-// The platform's reading of a 32-bit integer: leading blanks, an optional sign, then decimal
-// digits or "$" (or "0x") and hexadecimal digits (up to 8, taken as the 32 bits); nothing after.
-bool EssayerChaineEnEntier(QStringView ATexte, int32_t& AValeur);
 
 class TMethodesConversionChaine {
  public:

@@ -1,5 +1,6 @@
 #include "utilitaires_xml.h"
 
+#include "chaines_utilitaires.h"
 #include "format.h"
 
 #include <QDomNamedNodeMap>
@@ -186,36 +187,9 @@ QString LireTexteXPath(const QDomNode& ANode, const QString& AXPath, const QStri
 }
 
 std::optional<int32_t> LireEntierTexte(const QString& ATexte) {
-  qsizetype i = 0;
-  while (i < ATexte.size() && ATexte.at(i) == u' ') ++i;
-  bool negatif = false;
-  if (i < ATexte.size() && (ATexte.at(i) == u'-' || ATexte.at(i) == u'+')) negatif = ATexte.at(i++) == u'-';
-  bool hexa = false;
-  if (i < ATexte.size() && ATexte.at(i) == u'$') {
-    hexa = true;
-    ++i;
-  } else if (i + 1 < ATexte.size() && ATexte.at(i) == u'0' && (ATexte.at(i + 1) == u'x' || ATexte.at(i + 1) == u'X')) {
-    hexa = true;
-    i += 2;
-  }
-  if (i >= ATexte.size()) return std::nullopt;
-  uint64_t valeur = 0;
-  for (; i < ATexte.size(); ++i) {
-    const char16_t c = ATexte.at(i).unicode();
-    int chiffre = -1;
-    if (c >= u'0' && c <= u'9') chiffre = c - u'0';
-    else if (hexa && c >= u'a' && c <= u'f') chiffre = c - u'a' + 10;
-    else if (hexa && c >= u'A' && c <= u'F') chiffre = c - u'A' + 10;
-    if (chiffre < 0) return std::nullopt;
-    valeur = valeur * (hexa ? 16 : 10) + uint64_t(chiffre);
-    if (valeur > (hexa ? 0xFFFFFFFFull : 0x80000000ull)) return std::nullopt;
-  }
-  if (hexa) {
-    const int32_t v = int32_t(uint32_t(valeur));
-    return negatif ? int32_t(0u - uint32_t(v)) : v;
-  }
-  if (!negatif && valeur > 0x7FFFFFFFull) return std::nullopt;
-  return negatif ? int32_t(-int64_t(valeur)) : int32_t(valeur);
+  int32_t valeur = 0;
+  if (!EssayerChaineEnEntier(ATexte, valeur)) return std::nullopt;
+  return valeur;
 }
 
 int32_t LireEntierXPath(const QDomNode& ANode, const QString& AXPath, int32_t ADefaut) {
