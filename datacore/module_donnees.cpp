@@ -3,9 +3,15 @@
 void EnregistrerModuleObjets();
 void EnregistrerModuleFormatteurs();
 void EnregistrerModuleTables();
+void EnregistrerModuleParametres();
+void EnregistrerModuleBase();
+void EnregistrerModuleOrdres();
 
 void EnregistrerModuleDonnees() {
   EnregistrerModuleObjets();
   EnregistrerModuleFormatteurs();
   EnregistrerModuleTables();
+  EnregistrerModuleParametres();
+  EnregistrerModuleBase();
+  EnregistrerModuleOrdres();
 }

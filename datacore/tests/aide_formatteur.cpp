@@ -4,24 +4,31 @@
 
 #include <gtest/gtest.h>
 
-const QMap<QString, QByteArray>& VecteursDeReference() {
-  static const QMap<QString, QByteArray> vecteurs = [] {
-    QMap<QString, QByteArray> r;
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(ORB_SOURCE_DIR "/datacore/tests/generer_vecteurs.py")});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-      ADD_FAILURE() << "generer_vecteurs.py: " << python.readAllStandardError().toStdString();
-      return r;
-    }
-    for (const QByteArray& ligne : python.readAllStandardOutput().split('\n')) {
-      const QList<QByteArray> champs = ligne.trimmed().split(' ');
-      if (champs.size() == 2) r.insert(QString::fromLatin1(champs[0]), QByteArray::fromHex(champs[1]));
-      else if (champs.size() == 1 && !champs[0].isEmpty()) r.insert(QString::fromLatin1(champs[0]), QByteArray());
-    }
+namespace {
+QMap<QString, QByteArray> LancerGenerateur(const QString& AScript) {
+  QMap<QString, QByteArray> r;
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORB_SOURCE_DIR "/datacore/tests/") + AScript});
+  if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+    ADD_FAILURE() << AScript.toStdString() << ": " << python.readAllStandardError().toStdString();
     return r;
-  }();
-  return vecteurs;
+  }
+  for (const QByteArray& ligne : python.readAllStandardOutput().split('\n')) {
+    const QList<QByteArray> champs = ligne.trimmed().split(' ');
+    if (champs.size() == 2) r.insert(QString::fromLatin1(champs[0]), QByteArray::fromHex(champs[1]));
+    else if (champs.size() == 1 && !champs[0].isEmpty()) r.insert(QString::fromLatin1(champs[0]), QByteArray());
+  }
+  return r;
+}
+}  // namespace
+
+const QMap<QString, QByteArray>& VecteursDeReference() { return VecteursDe(QStringLiteral("generer_vecteurs.py")); }
+
+const QMap<QString, QByteArray>& VecteursDe(const QString& AScript) {
+  static QMap<QString, QMap<QString, QByteArray>> parScript;
+  auto it = parScript.find(AScript);
+  if (it == parScript.end()) it = parScript.insert(AScript, LancerGenerateur(AScript));
+  return *it;
 }
 
 QByteArray EcrireObjetBinaire(IInterface* AObjet) {

@@ -12,6 +12,9 @@
 
 // Runs datacore/tests/generer_vecteurs.py with /usr/bin/python3: name -> bytes.
 const QMap<QString, QByteArray>& VecteursDeReference();
+// The same for another generator of datacore/tests (its file name), run once per test binary. Each
+// generator prints one line per vector: its name, a blank, its bytes in hexadecimal.
+const QMap<QString, QByteArray>& VecteursDe(const QString& AScript);
 
 // A formatter over its own memory stream, freed with the holder.
 template <class F>

@@ -1,0 +1,17 @@
+#pragma once
+// The format "element by element": an object that answers IFSElements writes and reads itself
+// through that interface (a parameter writes its value alone); any other object is written whole,
+// as the complete format does.
+
+#include "formatteur.h"
+#include "objet_serialisable.h"
+
+class IFSElements : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{AAFF827C-3801-422D-9B48-C8EE525F3E50}");
+  virtual void SerialiserElements(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) = 0;
+  virtual void DeserialiserElements(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) = 0;
+
+ protected:
+  ~IFSElements() = default;
+};
