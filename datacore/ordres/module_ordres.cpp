@@ -1,1 +1,3 @@
-void EnregistrerModuleOrdres() {}
+void EnregistrerInterlocuteurs();
+
+void EnregistrerModuleOrdres() { EnregistrerInterlocuteurs(); }

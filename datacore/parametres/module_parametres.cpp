@@ -1,1 +1,3 @@
-void EnregistrerModuleParametres() {}
+void EnregistrerTableauxSerialisables();
+
+void EnregistrerModuleParametres() { EnregistrerTableauxSerialisables(); }
