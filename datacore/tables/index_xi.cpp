@@ -108,6 +108,32 @@ TIndexComparaison_* TIndexComparaison_::Creer(TXi& ATable, const TypeDeclaration
   return Enregistrer(ATable, new TIndexComparaison_(ATable, ADeclaration, std::move(AComparateur)));
 }
 
+TIndexComparaison_* TIndexComparaison_::Creer(TXi& ATable, std::unique_ptr<TIndexXi> AParent,
+                                              const TypeDeclarationIndex& ADeclaration,
+                                              std::unique_ptr<TComparateurChamps> AComparateur) {
+  auto* index = new TIndexComparaison_(ATable, ADeclaration, std::move(AComparateur));
+  index->FParent = std::move(AParent);
+  return Enregistrer(ATable, index);
+}
+
+TIndexComparaison_* TrouverIndex(const TXi& ATable, const std::vector<TInfoChamp*>& AChamps, int32_t ANombre) {
+  const int32_t k = std::clamp<int32_t>(ANombre, 0, int32_t(AChamps.size()));
+  TIndexComparaison_* nonUnique = nullptr;
+  for (const auto& hook : ATable.Hooks()) {
+    auto* index = dynamic_cast<TIndexComparaison_*>(hook.get());
+    if (!index || !index->Declaration().EstSimple()) continue;
+    const std::vector<TInfoChamp*> champs = index->Champs();
+    if (int32_t(champs.size()) < k) continue;
+    const auto fin = champs.begin() + k;
+    bool convient = true;
+    for (int32_t i = 0; i < k && convient; ++i) convient = std::find(champs.begin(), fin, AChamps[size_t(i)]) != fin;
+    if (!convient) continue;
+    if (index->EstUniqueSimple()) return index;
+    if (!nonUnique) nonUnique = index;
+  }
+  return nonUnique;
+}
+
 TIndexComparaisonInterne_* CreerIndexReferencement(TXi& ATable, std::unique_ptr<TComparateurChamps> AComparateur) {
   auto* index = new TIndexComparaisonInterne_(ATable, GetDeclarationUnicite(false), std::move(AComparateur));
   return static_cast<TIndexComparaisonInterne_*>(TIndexComparaison_::Enregistrer(ATable, index));
@@ -158,10 +184,13 @@ int32_t TIndexComparaison_::BorneInf(const void* ADonnees, int32_t ALevel, TypeM
 }
 
 bool TIndexComparaison_::DoublonAutour(const void* ADonnees, int32_t APos, uint32_t ANumero) const {
-  for (int32_t p : {APos - 1, APos}) {
+  // The nearest entry on each side of the insertion point, the article's own entry skipped (it
+  // may sit on either side when a modification keeps its key).
+  for (int32_t pas : {-1, 1}) {
+    int32_t p = pas < 0 ? APos - 1 : APos;
+    if (p >= 0 && p < FListe.Count() && FListe.GetVal(p) == ANumero) p += pas;
     if (p < 0 || p >= FListe.Count()) continue;
-    const uint32_t entree = FListe.GetVal(p);
-    if (entree != ANumero && Comparer(DonneesDe(entree), ADonnees, 0) == 0) return true;
+    if (Comparer(DonneesDe(FListe.GetVal(p)), ADonnees, 0) == 0) return true;
   }
   return false;
 }

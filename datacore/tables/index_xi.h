@@ -113,6 +113,9 @@ class TIndexXi : public THookXi {
   virtual int32_t RangDuNumero(uint32_t ANumero) = 0;
   virtual std::vector<uint32_t> TousLesNumeros() = 0;
   virtual int32_t NombreEntrees() = 0;
+  // The index's comparison of two records on their first ALevel fields (all when ALevel <= 0):
+  // negative, 0 or positive. The natural order compares nothing and answers 0.
+  virtual int ComparerDonnees(const void* /*A*/, const void* /*B*/, int32_t /*ALevel*/) const { return 0; }
 
   virtual QString NomClasse() const = 0;
   // The class name, a blank and the text of what the index compares.
@@ -144,6 +147,10 @@ class TIndexComparaison_ : public TIndexXi {
   // The table must be empty and outside transactions (else EInvalidOperation).
   static TIndexComparaison_* Creer(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
                                    std::unique_ptr<TComparateurChamps> AComparateur);
+  // The same with a parent index, which the new index owns (nil for none).
+  static TIndexComparaison_* Creer(TXi& ATable, std::unique_ptr<TIndexXi> AParent,
+                                   const TypeDeclarationIndex& ADeclaration,
+                                   std::unique_ptr<TComparateurChamps> AComparateur);
 
   // ---- hook protocol
   bool AvantCreation(uint32_t ANumero, const void* ADonnees) override;
@@ -174,7 +181,11 @@ class TIndexComparaison_ : public TIndexXi {
   // The number of the first equal entry, 0 when none.
   uint32_t Rechercher(const void* ADonnees, int32_t ALevel);
 
+  int ComparerDonnees(const void* A, const void* B, int32_t ALevel) const override { return Comparer(A, B, ALevel); }
   const TypeDeclarationIndex& Declaration() const { return FDeclaration; }
+  // True for the plain unique declaration.
+  bool EstUniqueSimple() const { return FDeclaration.EstSimple() && FDeclaration.Fonction == &TAuxDeclIndex::DeclIndexUnique; }
+  TIndexXi* Parent() const { return FParent.get(); }
   std::vector<TInfoChamp*> Champs() const { return FComparateur->GetChamps(); }
   int32_t NombreEnAttente() const { return FEnAttente.Count(); }
   QString NomClasse() const override { return QStringLiteral("TIndexComparaison_"); }
@@ -185,6 +196,7 @@ class TIndexComparaison_ : public TIndexXi {
   static TIndexComparaison_* Enregistrer(TXi& ATable, TIndexComparaison_* AIndex);
   friend TIndexComparaisonInterne_* CreerIndexReferencement(TXi&, std::unique_ptr<TComparateurChamps>);
   QString TexteObjet() const override { return FComparateur->ToString(); }
+  void DefinirParent(std::unique_ptr<TIndexXi> AParent) { FParent = std::move(AParent); }
 
  private:
   enum TypePlace : uint8_t { plAucune, plEnAttente, plListe };
@@ -211,6 +223,7 @@ class TIndexComparaison_ : public TIndexXi {
   TEnsemble_Transactionnel FEnAttente; // non-unique numbers not yet placed
   std::unique_ptr<TComparateurChamps> FComparateur;
   TypeDeclarationIndex FDeclaration;
+  std::unique_ptr<TIndexXi> FParent;  // optional
   int32_t FDernierRang = 0;           // rank of the last hit, 0 when none
   // The change in progress, between a before-notice and its after-notice.
   bool FChangement = false;
@@ -236,6 +249,13 @@ class TIndexComparaison : public TIndexComparaison_ {
     return static_cast<TIndexComparaison*>(
         Enregistrer(ATable, new TIndexComparaison(ATable, ADeclaration, std::move(AComparateur))));
   }
+  static TIndexComparaison* Creer(TXi& ATable, std::unique_ptr<TIndexXi> AParent,
+                                  const TypeDeclarationIndex& ADeclaration,
+                                  std::unique_ptr<TComparateurChamps> AComparateur) {
+    auto* index = new TIndexComparaison(ATable, ADeclaration, std::move(AComparateur));
+    index->DefinirParent(std::move(AParent));
+    return static_cast<TIndexComparaison*>(Enregistrer(ATable, index));
+  }
 
  protected:
   using TIndexComparaison_::TIndexComparaison_;
@@ -252,6 +272,11 @@ class TIndexComparaisonInterne_ : public TIndexComparaison_ {
   using TIndexComparaison_::TIndexComparaison_;
 };
 TIndexComparaisonInterne_* CreerIndexReferencement(TXi& ATable, std::unique_ptr<TComparateurChamps> AComparateur);
+
+// Among the table's sorted indexes with a plain declaration, the first unique one whose first
+// ANombre fields include each of the first ANombre given fields, else the first such non-unique
+// one, else nil.
+TIndexComparaison_* TrouverIndex(const TXi& ATable, const std::vector<TInfoChamp*>& AChamps, int32_t ANombre);
 
 // A walk over an index.
 struct TypeParcoursTri {

@@ -3,6 +3,7 @@
 #include "chaines_ressources.h"
 #include "collection_transactionnelle.h"
 #include "index_xi.h"
+#include "table_client_serveur.h"
 #include "table_xi.h"
 
 void EnregistrerModuleTables() {
@@ -10,4 +11,6 @@ void EnregistrerModuleTables() {
   TCatalogueChaines::Declarer({&RS_ArticleInexistant, &RS_ValidationSansNiveau, &RS_AnnulationSansNiveau});
   TCatalogueChaines::Declarer({&RS_ErreurTri, &RS_ErreurTriModeIndexation, &RS_ErreurTriDoublon, &RS_ErreurTriNumeros,
                                &RS_ChampFiltreInconnu, &RS_IndexSurTableNonVide});
+  TCatalogueChaines::Declarer({&RS_ErreurReferencement, &RS_SuppressionArticleReference, &RS_ModificationChampProtege,
+                               &RS_ModificationImpossible, &RS_CreationImpossible, &RS_ChampReferenceInvalide});
 }

@@ -1,5 +1,6 @@
 #include "table_xi.h"
 
+#include "index_xi.h"
 #include "resultat.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ TXi::TXi(const TypeDescripteurArticle& ADescripteur)
   classe.Initialiser(emplacement);
   FArticleDefaut = static_cast<TArticleXi_*>(static_cast<TObject*>(emplacement));
   FArticleDefaut->FNumero = 0;
+  FIndexCreation = std::make_unique<TIndexCreation_>(*this);
 }
 
 TXi::~TXi() {
@@ -67,6 +69,7 @@ TXi::~TXi() {
   } catch (...) {
     ORB_VERIFIER(false, "échec de l'annulation des niveaux à la destruction d'une table");
   }
+  FIndexCreation.reset();
   while (!FHooks.empty()) FHooks.pop_back();
   const TypeClasseObjetBrut& classe = *FDescripteur.ClasseArticle;
   classe.Detruire(FArticleDefaut);

@@ -22,7 +22,8 @@
 //
 // Hooks (THookXi) see every creation, modification and deletion before it happens (and may refuse
 // it) and after; they open, commit and roll back levels with the table. The indexes are built on
-// that protocol elsewhere; this file only calls it. A refusal is not an exception: the result is 0
+// that protocol elsewhere; this file only calls it. Each table also owns its natural-order index
+// (IndexCreation), which is not a hook. A refusal is not an exception: the result is 0
 // or false and the refusing hook and the status stay readable until the next operation.
 //
 // Articles, backups and temporary record buffers come from block allocators. A table is used from
@@ -39,6 +40,7 @@
 
 #include <QString>
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,6 +99,9 @@ struct TypeDescripteurArticle {
   void (*ConstruireDonnees)(void* AEmplacement) = nullptr;  // a zero record in raw storage
   void (*DetruireDonnees)(void* ADonnees) = nullptr;
   const TypeClasseObjetBrut* ClasseArticle = nullptr;
+  // Value equality of two records, field by field (nil when the record type has no equality: the
+  // field descriptions are used instead).
+  bool (*Egal)(const void* A, const void* B) = nullptr;
 };
 
 // The descriptor of the articles of record type T (AInfoType: T's hand-declared description).
@@ -120,6 +125,8 @@ TypeDescripteurArticle DescripteurArticle(const TypeInfoType* AInfoType = nullpt
   d.ConstruireDonnees = [](void* AEmplacement) { ::new (AEmplacement) T{}; };
   d.DetruireDonnees = [](void* ADonnees) { static_cast<T*>(ADonnees)->~T(); };
   d.ClasseArticle = &ClasseObjetBrut<TArticle<T>>();
+  if constexpr (std::equality_comparable<T>)
+    d.Egal = [](const void* A, const void* B) { return *static_cast<const T*>(A) == *static_cast<const T*>(B); };
   return d;
 }
 
@@ -165,6 +172,7 @@ class THookXi : public TObjIntf {
 };
 
 class TInfosTransaction;
+class TIndexCreation_;
 
 // The table's own state, as the snapshot of a level keeps it. Descendants with more state (an
 // identifier counter) derive from it and override CreerEtat and Assigner.
@@ -275,6 +283,10 @@ class TXi : public TObjIntf {
   // ---- hooks
   // Appends a hook; the table owns it.
   void AjouterHook(std::unique_ptr<THookXi> AHook);
+  // The hooks in registration order.
+  const std::vector<std::unique_ptr<THookXi>>& Hooks() const { return FHooks; }
+  // The natural order of the table (by article number); not among the hooks.
+  TIndexCreation_* IndexCreation() const { return FIndexCreation.get(); }
 
   // ---- temporary record buffers
   // A zero record from the buffer allocator.
@@ -305,6 +317,7 @@ class TXi : public TObjIntf {
   TArticleXi_* FArticleDefaut = nullptr;
   TEnsemble_Transactionnel FLibres;
   mutable std::unique_ptr<TInfosChamps> FInfosChamps;
+  std::unique_ptr<TIndexCreation_> FIndexCreation;
   THookXi* FHookRefus = nullptr;
   int32_t FNbTransactionsEnAttente = 0;
   int32_t FStatut = KStatutFait;
