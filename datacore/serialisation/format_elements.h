@@ -15,3 +15,16 @@ class IFSElements : public IInterface {
  protected:
   ~IFSElements() = default;
 };
+
+// The format itself. Both paths receive this format, so that an object falling back to its
+// complete form sees that it is written element by element (EstFormat<TFSElements>), and still
+// sees a complete format (EstFormat<TFSComplet>).
+class TFSElements : public TFSComplet {
+ public:
+  static TypeClasseFormatSerialisation Classe();
+  void Serialiser(IInterface* AObjet, IFormatter* AFormatter) const override;
+  void Deserialiser(IInterface* AObjet, IFormatter* AFormatter) const override;
+  const char* NomClasse() const override { return "TFSElements"; }
+  TClasse ClasseFormat() const override;
+};
+extern const TDescripteurClasse ClasseTFSElements;
