@@ -6,6 +6,7 @@
 #include "assertion.h"
 #include "classe_finalisable.h"
 #include "index_xi.h"
+#include "interlocuteur.h"
 #include "options_declarees.h"
 #include "options_librairies.h"
 #include "persistance_parametres.h"
@@ -14,6 +15,7 @@
 #include "service_verification.h"
 #include "services_application.h"
 #include "services_interface_utilisateur.h"
+#include "table_courante.h"
 
 void EnregistrerModuleApplication() {
   TCatalogueChaines::Declarer({
@@ -65,6 +67,9 @@ void EnregistrerModuleApplication() {
   // The data layer reads the libraries' debug option here.
   DefinirLectureOptionDebug([] { return OptionsLibrairies().debug; });
   DefinirLectureOptionVerifIndexes([] { return OptionsLibrairies().xi.verifindexes; });
+  DefinirLectureOptionVerifXiModifie([] { return OptionsLibrairies().xi.verifximodifie; });
+  // The interlocutor manager of the data layer is registered when the common application starts.
+  DefinirFabriqueGestionnaireInterlocuteurs(&CreerGestionnaireInterlocuteurs);
   // The libraries' own checks go to the assertion handler of the application, so that the
   // interceptor's mode applies to them; the default comes back when the statics are finalised.
   DefinirGestionnaireVerification(&EchecAssertion);

@@ -1,0 +1,218 @@
+#include "reception_ordres.h"
+
+#include "format.h"
+#include "formatteur.h"
+#include "formatteur_binaire.h"
+#include "meta_info.h"
+
+#include <QBuffer>
+
+#include <mutex>
+#include <unordered_map>
+
+// ---------------------------------------------------------------------------------------------
+// The allow-list
+
+namespace {
+struct TListeAutorisations {
+  std::mutex Verrou;
+  std::unordered_map<TClasse, uint32_t> Masques;
+};
+
+TListeAutorisations& Autorisations() {
+  static TListeAutorisations liste;
+  return liste;
+}
+}  // namespace
+
+void TOrdresAutorises::Autoriser(TClasse AClasse, uint32_t ATypesClients) {
+  if (!AClasse) return;
+  TListeAutorisations& liste = Autorisations();
+  std::lock_guard<std::mutex> verrou(liste.Verrou);
+  liste.Masques[AClasse] |= ATypesClients;
+}
+
+void TOrdresAutorises::Retirer(TClasse AClasse) {
+  TListeAutorisations& liste = Autorisations();
+  std::lock_guard<std::mutex> verrou(liste.Verrou);
+  liste.Masques.erase(AClasse);
+}
+
+bool TOrdresAutorises::EstAutorise(TClasse AClasse, uint32_t ATypeClient) {
+  TListeAutorisations& liste = Autorisations();
+  std::lock_guard<std::mutex> verrou(liste.Verrou);
+  auto it = liste.Masques.find(AClasse);
+  return it != liste.Masques.end() && (it->second & ATypeClient) != 0;
+}
+
+void TOrdresAutorises::Vider() {
+  TListeAutorisations& liste = Autorisations();
+  std::lock_guard<std::mutex> verrou(liste.Verrou);
+  liste.Masques.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// A strict binary formatter in UTF-8, freed with the holder; over its own memory stream, or over
+// the given bytes for reading.
+class TFormateurOrdre {
+ public:
+  explicit TFormateurOrdre(IInterlocuteur* AInterlocuteur) : FFormatter(Creer<TBinaryFormatter>(TEncoding::UTF8, true)) {
+    DefinirContexte(AInterlocuteur);
+  }
+  TFormateurOrdre(const QByteArray& AOctets, IInterlocuteur* AInterlocuteur) : FOctets(AOctets), FTampon(&FOctets) {
+    FTampon.open(QIODevice::ReadOnly);
+    FFormatter = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &FTampon, false);
+    DefinirContexte(AInterlocuteur);
+  }
+  ~TFormateurOrdre() { FFormatter->Liberer(); }
+  TFormateurOrdre(const TFormateurOrdre&) = delete;
+  TFormateurOrdre& operator=(const TFormateurOrdre&) = delete;
+
+  IFormatter* Formatter() const { return FFormatter->CommeFormatter(); }
+  QByteArray Octets() const { return static_cast<QBuffer*>(FFormatter->TCustomFormatter::GetStream())->data(); }
+  qint64 Position() const { return FTampon.pos(); }
+
+ private:
+  void DefinirContexte(IInterlocuteur* AInterlocuteur) {
+    if (!AInterlocuteur) return;
+    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(AInterlocuteur->GetObjetAssocie());
+    FFormatter->SetContexte(contexte.get());
+  }
+
+  QByteArray FOctets;
+  QBuffer FTampon;
+  TBinaryFormatter* FFormatter = nullptr;
+};
+
+QString MessageDe(const std::exception& AException) {
+  if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return exception->Message();
+  return QString::fromUtf8(AException.what());
+}
+
+QString NomOrdre(TOrdreReseau* AOrdre) { return AOrdre->ClassType()->NomClasse().toUpper(); }
+
+bool MemeNom(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+QByteArray EcrireReponse(TOrdreReseau* AOrdre, IInterlocuteur* AInterlocuteur) {
+  TFormateurOrdre ecrivain(AInterlocuteur);
+  ecrivain.Formatter()->EcrireObjet(AOrdre, TFSModeReponse::Classe());
+  return ecrivain.Octets();
+}
+}  // namespace
+
+QByteArray EcrireRequeteOrdre(TOrdreReseau* AOrdre) {
+  TFormateurOrdre ecrivain(AOrdre->GetInterlocuteur().get());
+  ecrivain.Formatter()->EcrireObjet(AOrdre, TFSModeRequete::Classe());
+  return ecrivain.Octets();
+}
+
+void LireReponseOrdre(const QByteArray& AReponse, TOrdreReseau* AOrdre, TRef<IResultat>& AResultat) {
+  const QString attendu = NomOrdre(AOrdre);
+  TFormateurOrdre lecteur(AReponse, AOrdre->GetInterlocuteur().get());
+  QString nom;
+  TOrdrePossede exception;
+  try {
+    lecteur.Formatter()->ReadString(nom);
+    if (MemeNom(nom, attendu)) {
+      AOrdre->DeserialiserReponse(lecteur.Formatter(), TFSModeReponse::Classe());
+      AResultat = AOrdre->GetResultatTraiter();
+      return;
+    }
+    if (MemeNom(nom, TOrdreDeclencherException::DescripteurClasse.NomClasse())) {
+      exception = CreerOrdre<TOrdreDeclencherException>();
+      exception->SetInterlocuteur(AOrdre->GetInterlocuteur().get());
+      exception->DeserialiserReponse(lecteur.Formatter(), TFSModeReponse::Classe());
+    }
+  } catch (const std::exception& e) {
+    throw EExceptionOrdreRefuse(Format(LireChaine(SReponseIllisible_SS), attendu, MessageDe(e)));
+  }
+  if (!exception) throw EExceptionOrdreRefuse(Format(LireChaine(SReponseInattendue_SS), nom, attendu));
+  // Raises the peer's exception, read as remote.
+  exception->ExecuterLocalement(AResultat);
+}
+
+void LeverDelaiReponseDepasse(TOrdreReseau* AOrdre) {
+  throw EExceptionOrdreRefuse(Format(LireChaine(SDelaiReponseDepasse_S), NomOrdre(AOrdre)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The receiving side
+
+TReceptionOrdre RecevoirOrdre(const QByteArray& ARequete, uint32_t ATypeClient, IInterlocuteur* AInterlocuteur,
+                              uint32_t AIdentifiantConnexion) {
+  TReceptionOrdre reception;
+  // Until the flag is read, the sender counts as waiting.
+  bool attend = true;
+  TOrdrePossede ordre;
+  auto lireDrapeau = [&](TFormateurOrdre& ALecteur) {
+    try {
+      bool drapeau = false;
+      ALecteur.Formatter()->ReadBoolean(drapeau);
+      attend = drapeau;
+    } catch (const std::exception&) {
+    }
+  };
+  try {
+    TFormateurOrdre lecteur(ARequete, AInterlocuteur);
+    QString nom;
+    try {
+      lecteur.Formatter()->ReadString(nom);
+    } catch (const std::exception& e) {
+      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), QString(), MessageDe(e)));
+    }
+    reception.NomClasse = nom;
+    TRef<IMetaInfo> connue;
+    TRef<IMetaInfoClasse> meta;
+    {
+      TVerrouMetaInfo verrou;
+      connue = TSingletonMetaInfo::GetMetaInfoParNom(nom);
+      meta = ClasseAttendue(connue.get(), &TOrdreReseau::DescripteurClasse);
+    }
+    if (!connue) {
+      lireDrapeau(lecteur);
+      throw EExceptionOrdreRefuse(Format(LireChaine(RS_MetaInfoIncompletes_S), nom));
+    }
+    if (!meta || !TOrdresAutorises::EstAutorise(meta->GetClasse(), ATypeClient)) {
+      lireDrapeau(lecteur);
+      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreNonAutorise_S), nom));
+    }
+    TRef<IInstanciateur> fabrique = Supports<IInstanciateur>(meta);
+    TObject* objet = fabrique ? fabrique->Instancier() : nullptr;
+    ordre.reset(dynamic_cast<TOrdreReseau*>(objet));
+    if (objet && !ordre) LibererInstance(objet);
+    if (!ordre) {
+      lireDrapeau(lecteur);
+      throw EExceptionOrdreRefuse(Format(LireChaine(RS_MetaInfoIncompletes_S), nom));
+    }
+    ordre->SetInterlocuteur(AInterlocuteur);
+    ordre->SetIdentifiantConnexionOrigine(AIdentifiantConnexion);
+    const qint64 apresNom = lecteur.Position();
+    try {
+      ordre->DeserialiserRequete(lecteur.Formatter(), TFSModeRequete::Classe());
+    } catch (const std::exception& e) {
+      if (lecteur.Position() > apresNom) attend = ordre->SynchroneMaintenant();
+      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), nom, MessageDe(e)));
+    }
+    attend = ordre->SynchroneMaintenant();
+    TRef<IResultat> resultat;
+    ordre->Executer(TComportementLocal::Classe(), 0, resultat);
+    reception.Execute = true;
+    if (attend) reception.Reponse = EcrireReponse(ordre.get(), AInterlocuteur);
+  } catch (const std::exception& e) {
+    reception.Erreur = MessageDe(e);
+    reception.ArretServeurNecessaire = DoitArreterServeur(e);
+    reception.Reponse.clear();
+    if (attend) {
+      try {
+        auto reponse = CreerOrdre<TOrdreDeclencherException>(e, AInterlocuteur);
+        reception.Reponse = EcrireReponse(reponse.get(), AInterlocuteur);
+      } catch (const std::exception&) {
+        reception.Reponse.clear();
+      }
+    }
+  }
+  reception.ReponseAttendue = attend;
+  return reception;
+}
