@@ -6,6 +6,7 @@ void EnregistrerModuleTables();
 void EnregistrerModuleParametres();
 void EnregistrerModuleBase();
 void EnregistrerModuleOrdres();
+void EnregistrerModuleFichiers();
 
 void EnregistrerModuleDonnees() {
   EnregistrerModuleObjets();
@@ -14,4 +15,5 @@ void EnregistrerModuleDonnees() {
   EnregistrerModuleParametres();
   EnregistrerModuleBase();
   EnregistrerModuleOrdres();
+  EnregistrerModuleFichiers();
 }

@@ -1,0 +1,13 @@
+// Registration of the network files and of the command-journal formats.
+
+#include "chaines_ressources.h"
+#include "fichier_reseau.h"
+#include "formats_commandes.h"
+#include "meta_info.h"
+
+void EnregistrerModuleFichiers() {
+  TCatalogueChaines::Declarer({&SFichierReseauCreationImpossible, &FSFichierCommandes_RS_PasDeCompatibiliteDescendante});
+  TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandes);
+  TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandesPlusFormat);
+  TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandesAvantArticleNetXiSerialise);
+}
