@@ -6,6 +6,7 @@ void EnregistrerModuleTables();
 void EnregistrerModuleParametres();
 void EnregistrerModuleBase();
 void EnregistrerModuleOrdres();
+void EnregistrerModuleServices();
 void EnregistrerModuleFichiers();
 
 void EnregistrerModuleDonnees() {
@@ -16,4 +17,5 @@ void EnregistrerModuleDonnees() {
   EnregistrerModuleBase();
   EnregistrerModuleOrdres();
   EnregistrerModuleFichiers();
+  EnregistrerModuleServices();
 }

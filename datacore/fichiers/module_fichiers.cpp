@@ -5,7 +5,10 @@
 #include "formats_commandes.h"
 #include "meta_info.h"
 
+void EnregistrerFichiersBase();
+
 void EnregistrerModuleFichiers() {
+  EnregistrerFichiersBase();
   TCatalogueChaines::Declarer({&SFichierReseauCreationImpossible, &FSFichierCommandes_RS_PasDeCompatibiliteDescendante});
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandes);
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandesPlusFormat);

@@ -1,0 +1,3 @@
+void EnregistrerServicesInvocables();
+
+void EnregistrerModuleServices() { EnregistrerServicesInvocables(); }
