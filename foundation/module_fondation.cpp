@@ -21,7 +21,7 @@ void EnregistrerModuleFondation() {
   DefinirThreadPrincipal();
   TCatalogueChaines::Declarer({&SDuplicateItem, &SUnbalancedOperation, &SListIndexError, &SRangeError,
                                &SIntfCastError, &SInvalidFormat, &SArgumentMissing, &SOperationAborted,
-                               &SOutOfMemory, &SAbstractError, &SDivByZero, &SIntOverflow, &SInvalidOp,
+                               &SOutOfMemory, &SAbstractError, &SInvalidCast, &SDivByZero, &SIntOverflow, &SInvalidOp,
                                &SZeroDivide, &SOverflow, &SUnderflow, &SResNotFound, &SReadError,
                                &SWriteError, &SFOpenErrorEx, &SFCreateErrorEx});
   TPile::Creer();

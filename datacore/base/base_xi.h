@@ -165,7 +165,8 @@ class TBaseXi : public TObject {
   virtual std::vector<std::type_index> ClassesAPurger() const { return {}; }
   virtual void ApresVidage() {}
   // Deletes, for each class of ClassesAPurger, the live articles that no incoming reference uses.
-  // A refused deletion is journalled and the purge goes on. Answers the number of deletions.
+  // A refused or failed deletion is journalled and the purge goes on; only a lack of memory or a
+  // programming error (std::bad_alloc, std::logic_error) ends it. Answers the number of deletions.
   virtual int32_t Purger();
 
   // Every table's Vider, in order, then the singletons' Initialiser.

@@ -13,6 +13,9 @@ class TParametresBase : public TObjetInterfacable {
  public:
   explicit TParametresBase(bool ALibererAZero) : TObjetInterfacable(ALibererAZero) {}
 
+  // The class name, which names the object's event path; each parameter class gives its own.
+  virtual QString NomClasse() const { return QStringLiteral("TParametresBase"); }
+
   // Declares the meta information of the parameter classes the object may hold: TParametreBooleen,
   // TParametreInteger, TParametreCardinal, TParametreString, TParametreReal, TParametreDateTime,
   // TParametreInt64 and TParametreDomaine.

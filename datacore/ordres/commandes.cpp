@@ -95,7 +95,7 @@ void TCommandeModification::LireDonnee(IFormatter* AFormateur) {
   TObject* objet = contexte->GetObjet(nom);
   if (!objet) throw Exception(Format(LireChaine(SDonneeReseauInconnue_S), nom));
   auto* donnee = dynamic_cast<TCustomNetDonnee*>(objet);
-  if (!donnee) throw ETranstypageIncorrect(LireChaine(STranstypageIncorrect));
+  if (!donnee) throw EInvalidCast(LireChaine(SInvalidCast));
   FDonnee = donnee;
 }
 

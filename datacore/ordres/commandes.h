@@ -28,14 +28,10 @@ ORB_CHAINE_RESSOURCE(SCommandeComposeeSynchrone, "Ordres", "SCommandeComposeeSyn
 ORB_CHAINE_RESSOURCE(SPasDeContexteDonnee_S, "Ordres", "SPasDeContexteDonnee_S",
                      "Aucun contexte pour retrouver la donnée réseau %s");
 ORB_CHAINE_RESSOURCE(SDonneeReseauInconnue_S, "Ordres", "SDonneeReseauInconnue_S", "Donnée réseau inconnue : %s");
-ORB_CHAINE_RESSOURCE(STranstypageIncorrect, "SysConst", "SInvalidCast", "Transtypage de classe incorrect");
 ORB_CHAINE_RESSOURCE(SCommandeSansDonnee, "Ordres", "SCommandeSansDonnee",
                      "Commande de modification sans donnée réseau");
 ORB_CHAINE_RESSOURCE(STempsNotification_DD, "Ordres", "STempsNotification_DD",
                      "Temps passé à notifier les clients de %d modifications : %d ms");
-
-// An object is not of the class a cast asks for (the runtime's invalid cast).
-ORB_DECLARER_EXCEPTION(ETranstypageIncorrect, Exception)
 
 // The number of the interlocutor that modification commands and notification batches address.
 inline constexpr int32_t NumeroInterlocuteurNotifications = 1;

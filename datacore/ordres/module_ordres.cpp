@@ -12,7 +12,7 @@ void EnregistrerInterlocuteurs();
 void EnregistrerModuleOrdres() {
   TCatalogueChaines::Declarer({&SObjetPasOrdreReseau_S, &SComportementNonImplemente_S, &SExceptionSansDescription,
                                &STraitementInterrompu, &SFermetureApplicationEnCours, &SCommandeComposeeSynchrone,
-                               &SPasDeContexteDonnee_S, &SDonneeReseauInconnue_S, &STranstypageIncorrect, &SCommandeSansDonnee,
+                               &SPasDeContexteDonnee_S, &SDonneeReseauInconnue_S, &SCommandeSansDonnee,
                                &STempsNotification_DD, &SReponseInattendue_SS, &SReponseIllisible_SS,
                                &SOrdreNonAutorise_S, &SOrdreIllisible_SS, &SDelaiReponseDepasse_S});
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSModeRequete);

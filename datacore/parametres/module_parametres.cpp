@@ -7,7 +7,7 @@
 void EnregistrerTableauxSerialisables();
 
 void EnregistrerModuleParametres() {
-  TCatalogueChaines::Declarer({&RS_NomParametresInconnu, &RS_TranstypageParametre});
+  TCatalogueChaines::Declarer({&RS_NomParametresInconnu});
   // The parameter classes readers may meet by name, with their value types.
   DeclarerMetaInfoParametres();
   DeclarerMetaInfoClasse<TSerializable>();

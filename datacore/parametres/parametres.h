@@ -35,10 +35,6 @@
 #include <vector>
 
 ORB_CHAINE_RESSOURCE(RS_NomParametresInconnu, "Parametres", "RS_NomParametresInconnu", "Nom de paramètres inconnu");
-ORB_CHAINE_RESSOURCE(RS_TranstypageParametre, "Parametres", "RS_TranstypageParametre", "Transtypage de classe incorrect");
-
-// A parameter of another class than the one asked (the invalid cast).
-ORB_DECLARER_EXCEPTION(ETranstypageParametre, Exception)
 
 // ----------------------------------------------------------------------------------------------
 // Interfaces
@@ -330,7 +326,7 @@ class TDictionnaireParametres {
   TCustomParametre* GetParametre(const QString& ANomParametre) const;
 
   // False when the name is unknown (AValeur unchanged); a parameter of another class raises
-  // ETranstypageParametre.
+  // EInvalidCast.
   bool TryGetBoolean(const QString& ANomParametre, bool& AValeur) const;
   bool TryGetInteger(const QString& ANomParametre, int32_t& AValeur) const;
   bool TryGetCardinal(const QString& ANomParametre, uint32_t& AValeur) const;
@@ -361,11 +357,11 @@ class TDictionnaireParametres {
   QHash<QString, std::size_t> FIndex;
 };
 
-// The parameter as class P; nil stays nil, another class raises ETranstypageParametre.
+// The parameter as class P; nil stays nil, another class raises EInvalidCast.
 template <class P>
 P* ParametreComme(TObject* AParametre) {
   if (!AParametre) return nullptr;
   P* p = dynamic_cast<P*>(AParametre);
-  if (!p) throw ETranstypageParametre(LireChaine(RS_TranstypageParametre));
+  if (!p) throw EInvalidCast(LireChaine(SInvalidCast));
   return p;
 }

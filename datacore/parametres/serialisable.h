@@ -181,7 +181,7 @@ class TSerializable : public TObjetSerialisable, public ITracable {
   const TTableauParametres& Parametres() const { return FParametres; }
   // The parameter at the position (ERangeError outside).
   TCustomParametre* ParametreA(int32_t APosition) const;
-  // The parameter at the position as class P (ETranstypageParametre for another class).
+  // The parameter at the position as class P (EInvalidCast for another class).
   template <class P>
   P* ParametreComme(int32_t APosition) const {
     return ::ParametreComme<P>(ParametreA(APosition));

@@ -245,7 +245,7 @@ TAvecMetaInfoTypeElements::~TAvecMetaInfoTypeElements() {
 template <class T>
 TParametreValeur<T>* TArrayClasse<T>::ParametreDe(TCustomParametre* AParametre) {
   auto* parametre = dynamic_cast<TParametreValeur<T>*>(AParametre);
-  if (!parametre) throw ETranstypageParametre(LireChaine(RS_TranstypageParametre));
+  if (!parametre) throw EInvalidCast(LireChaine(SInvalidCast));
   return parametre;
 }
 

@@ -135,7 +135,7 @@ class TCustomArray : public TObjetSerialisable, public ITracable {
   // change order.
   virtual void Deplacer(int32_t AIndice1, int32_t AIndice2) = 0;
   // The bridges with the typed parameter of the element type (TParametreString for strings); a
-  // parameter of another value type raises ETranstypageParametre.
+  // parameter of another value type raises EInvalidCast.
   virtual void LireElementParametre(int32_t AIndice, TCustomParametre* AParametre) = 0;
   virtual void EcrireElementParametre(int32_t AIndice, TCustomParametre* AParametre) = 0;
   virtual void InsererParametre(TCustomParametre* AParametre, int32_t AIndice) = 0;
@@ -423,7 +423,7 @@ class TArrayClasse : public TCustomArray {
  private:
   bool Valide(int32_t AIndice) const { return AIndice >= 0 && AIndice < FNombreElements; }
   // The parameter as one carrying T (TParametreString for strings); another class raises
-  // ETranstypageParametre.
+  // EInvalidCast.
   static TParametreValeur<T>* ParametreDe(TCustomParametre* AParametre);
 
   TTableauNatif FElements;

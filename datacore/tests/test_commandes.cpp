@@ -275,7 +275,7 @@ TEST_F(Commandes, CommandeDeModification) {
   };
   const Refus refus[] = {
       {QStringLiteral("Inconnue"), contexte.get(), QStringLiteral("Exception: Donnée réseau inconnue : Inconnue")},
-      {QStringLiteral("Autre"), contexte.get(), QStringLiteral("ETranstypageIncorrect: Transtypage de classe incorrect")},
+      {QStringLiteral("Autre"), contexte.get(), QStringLiteral("EInvalidCast: Transtypage de classe incorrect")},
       {QStringLiteral("Utilisateurs"), nullptr,
        QStringLiteral("Exception: Aucun contexte pour retrouver la donnée réseau Utilisateurs")},
   };

@@ -299,8 +299,8 @@ TEST(Parametres, Dictionnaire) {
 
   // Another class is an invalid cast.
   int32_t entier = 0;
-  EXPECT_THROW(d.TryGetInteger(QStringLiteral("Nom"), entier), ETranstypageParametre);
-  EXPECT_THROW(d.GetChaine(QStringLiteral("Age")), ETranstypageParametre);
+  EXPECT_THROW(d.TryGetInteger(QStringLiteral("Nom"), entier), EInvalidCast);
+  EXPECT_THROW(d.GetChaine(QStringLiteral("Age")), EInvalidCast);
   // An unknown name raises the reading error carrying its error.
   try {
     d.GetInteger(QStringLiteral("Absent"));

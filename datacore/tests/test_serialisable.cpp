@@ -121,7 +121,7 @@ TEST(Serialisable, EcritureLecturePositionnelles) {
   EXPECT_EQ(c->Parametres()[1]->GetNom(), QStringLiteral("Texte"));
 
   // A wrong class at a position is an invalid cast; a position outside is a range error.
-  EXPECT_THROW(a->GetParametreInteger(0), ETranstypageParametre);
+  EXPECT_THROW(a->GetParametreInteger(0), EInvalidCast);
   EXPECT_THROW(a->GetParametreCardinal(2), ERangeError);
 }
 

@@ -423,7 +423,7 @@ TEST(TableauSerialisable, PontsAvecLesParametres) {
   EXPECT_EQ(p->GetValeur(), QString());
 
   TRef<TParametreInteger> entier(Creer<TParametreInteger>(QStringLiteral("N"), true));
-  EXPECT_THROW(t->AjouterParametre(entier.get()), ETranstypageParametre);
+  EXPECT_THROW(t->AjouterParametre(entier.get()), EInvalidCast);
   EXPECT_EQ(t->GetNombreElements(), 2);
 }
 

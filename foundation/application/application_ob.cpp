@@ -176,7 +176,6 @@ const std::vector<TypeImageLettre>& ImagesLettres() {
 
 void DeclarerChainesApplicationOb() {
   for (const TypeImageLettre& lettre : ImagesLettres()) TCatalogueChaines::Declarer({lettre.Lettre});
-  TCatalogueChaines::Declarer({&SInvalidCast});
   DeclarerChainesJournauxProduit();
 }
 

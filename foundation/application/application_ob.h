@@ -25,7 +25,6 @@
 #include <memory>
 #include <vector>
 
-ORB_DECLARER_EXCEPTION(EInvalidCast, Exception)
 
 // --- Country version ---
 
@@ -186,4 +185,3 @@ const std::vector<TypeImageLettre>& ImagesLettres();
 // Declares the resource strings of the product application (module registration).
 void DeclarerChainesApplicationOb();
 
-ORB_CHAINE_RESSOURCE(SInvalidCast, "SysConst", "SInvalidCast", "Transtypage de classe incorrect");

@@ -4,6 +4,7 @@
 #include "application_ob.h"
 #include "application_velmora.h"
 #include "assertion.h"
+#include "attente_retour.h"
 #include "classe_finalisable.h"
 #include "index_xi.h"
 #include "interlocuteur.h"
@@ -70,6 +71,8 @@ void EnregistrerModuleApplication() {
   DefinirLectureOptionVerifXiModifie([] { return OptionsLibrairies().xi.verifximodifie; });
   // The interlocutor manager of the data layer is registered when the common application starts.
   DefinirFabriqueGestionnaireInterlocuteurs(&CreerGestionnaireInterlocuteurs);
+  // Waits for a peer's answer end when the application is closing.
+  DefinirTestFermetureApplication([] { return TApplicationPlateforme::Terminated(); });
   // The libraries' own checks go to the assertion handler of the application, so that the
   // interceptor's mode applies to them; the default comes back when the statics are finalised.
   DefinirGestionnaireVerification(&EchecAssertion);

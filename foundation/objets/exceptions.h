@@ -38,6 +38,7 @@ ORB_DECLARER_EXCEPTION(EAbort, Exception)            // silent cancellation
 ORB_DECLARER_EXCEPTION(EListError, Exception)        // list and dictionary misuse
 ORB_DECLARER_EXCEPTION(ERangeError, Exception)       // position out of range
 ORB_DECLARER_EXCEPTION(EIntfCastError, Exception)    // an object lacks the asked interface
+ORB_DECLARER_EXCEPTION(EInvalidCast, Exception)      // an object of another class than the one asked
 ORB_DECLARER_EXCEPTION(EConvertError, Exception)     // a text or format that cannot be converted
 ORB_DECLARER_EXCEPTION(EInvalidOperation, Exception) // an operation not allowed in this state
 ORB_DECLARER_EXCEPTION(EAssertionFailed, Exception)  // a failed assertion

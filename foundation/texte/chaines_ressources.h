@@ -53,6 +53,7 @@ ORB_CHAINE_RESSOURCE(SDuplicateItem, "Classes", "SDuplicateItem", "Doublons non 
 ORB_CHAINE_RESSOURCE(SUnbalancedOperation, "Classes", "SUnbalancedOperation",
                      "Opération en file d'attente ou pile déséquilibrée");
 ORB_CHAINE_RESSOURCE(SListIndexError, "Classes", "SListIndexError", "Index de liste hors limites (%d)");
+ORB_CHAINE_RESSOURCE(SInvalidCast, "SysConst", "SInvalidCast", "Transtypage de classe incorrect");
 ORB_CHAINE_RESSOURCE(SRangeError, "SysConst", "SRangeError", "Erreur de vérification d'étendue");
 ORB_CHAINE_RESSOURCE(SIntfCastError, "SysConst", "SIntfCastError", "Interface non supportée");
 ORB_CHAINE_RESSOURCE(SInvalidFormat, "SysConst", "SInvalidFormat",
