@@ -1,6 +1,8 @@
 #include "collection_transactionnelle.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // TJournalRollback
@@ -136,10 +138,11 @@ int32_t TListe_Transactionnelle::RemoveAll(uint32_t AVal) {
 void TListe_Transactionnelle::Assign(std::span<const uint32_t> AValeurs) {
   if (AValeurs.size() > size_t(INT32_MAX - 20)) LeverErreurCapacite();
   const auto n = int32_t(AValeurs.size());
-  // Inside a level the values may lie in the array that Clear hands to the backup: it stays alive.
+  // The values may lie in this list's own array, which Clear may free: they are copied first.
+  const std::vector<uint32_t> valeurs(AValeurs.begin(), AValeurs.end());
   Clear();
   if (FCapacity < n) Reallouer(n + 20);
-  if (n > 0) std::memmove(FItems, AValeurs.data(), size_t(n) * sizeof(uint32_t));
+  if (n > 0) std::memcpy(FItems, valeurs.data(), size_t(n) * sizeof(uint32_t));
   FCount = n;
 }
 
@@ -193,9 +196,11 @@ bool TEnsemble_Transactionnel::Remove(uint32_t AVal) {
 void TEnsemble_Transactionnel::AssignSorted(std::span<const uint32_t> AValeurs) {
   if (AValeurs.size() > size_t(INT32_MAX - 20)) LeverErreurCapacite();
   const auto n = int32_t(AValeurs.size());
+  // The values may lie in this set's own array, which Clear may free: they are copied first.
+  const std::vector<uint32_t> copie(AValeurs.begin(), AValeurs.end());
+  AValeurs = copie;
   Clear();
   if (FCapacity < n) Reallouer(n + 20);
-  // The values are read before anything is written: they may lie in this set's own array.
   int32_t count = 0;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t v = AValeurs[size_t(i)];

@@ -221,10 +221,11 @@ class TCollection_Transactionnelle : public TObject {
     ORB_VERIFIER(APos >= 0 && APos < FCount, "position de suppression hors de la collection");
     if (APos < 0 || APos >= FCount) return T{};
     const T valeur = FItems[APos];
+    // Journalled first: a failure to record the change leaves the collection as it was.
+    if (FJournal) FJournal->JournaliserOperation(opInsert, APos, valeur);
     std::memmove(FItems + APos, FItems + APos + 1, size_t(FCount - APos - 1) * sizeof(T));
     --FCount;
     FItems[FCount] = T{};
-    if (FJournal) FJournal->JournaliserOperation(opInsert, APos, valeur);
     return valeur;
   }
   // Inserts AVal at APos (0..Count); the elements from APos shift up.
@@ -236,17 +237,17 @@ class TCollection_Transactionnelle : public TObject {
       if (capacite > INT32_MAX / int64_t(sizeof(T))) LeverErreurCapacite();
       Reallouer(int32_t(capacite));
     }
+    if (FJournal) FJournal->JournaliserOperation(opDel, APos, AVal);
     std::memmove(FItems + APos + 1, FItems + APos, size_t(FCount - APos) * sizeof(T));
     FItems[APos] = AVal;
     ++FCount;
-    if (FJournal) FJournal->JournaliserOperation(opDel, APos, AVal);
   }
   // Takes element AFrom out and puts it back at ATo.
   void Deplacer(int32_t AFrom, int32_t ATo) {
     ORB_VERIFIER(AFrom >= 0 && AFrom < FCount && ATo >= 0 && ATo < FCount, "déplacement hors de la collection");
     if (AFrom < 0 || AFrom >= FCount || ATo < 0 || ATo >= FCount) return;
-    DeplacerElement(AFrom, ATo);
     if (FJournal) FJournal->JournaliserOperation(opMove, ATo, AFrom);
+    DeplacerElement(AFrom, ATo);
   }
   // Empties the collection: inside a level the array becomes the level's full backup; outside,
   // the count goes to 0 and the array is kept.
@@ -278,6 +279,8 @@ class TCollection_Transactionnelle : public TObject {
     if (N < 0 || N >= FCount) return T{};
     return FItems[N];
   }
+  // Element N, which the caller knows to lie inside the collection.
+  T ValeurA(int32_t N) const { return FItems[N]; }
   // A copy of the elements.
   TDynArray<T> Items() const { return TDynArray<T>(std::span<const T>(FItems, size_t(FCount))); }
   bool IsEqual(std::span<const T> AValeurs) const {

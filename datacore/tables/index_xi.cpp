@@ -91,6 +91,10 @@ TIndexComparaison_::TIndexComparaison_(TXi& ATable, const TypeDeclarationIndex& 
                                        std::unique_ptr<TComparateurChamps> AComparateur)
     : TIndexXi(ATable), FComparateur(std::move(AComparateur)), FDeclaration(ADeclaration) {
   ORB_VERIFIER(FComparateur != nullptr && FDeclaration.Fonction != nullptr, "index sans comparateur ni déclaration");
+  FFonctionComparaison = [](const void* AComparateurChamps, const void* A, const void* B, int32_t ALevel) {
+    return static_cast<const TComparateurChamps*>(AComparateurChamps)->ComparerArticles(A, B, ALevel);
+  };
+  FDonneesComparaison = FComparateur.get();
 }
 
 TIndexComparaison_* TIndexComparaison_::Enregistrer(TXi& ATable, TIndexComparaison_* AIndex) {
@@ -112,6 +116,21 @@ TIndexComparaison_* TIndexComparaison_::Creer(TXi& ATable, std::unique_ptr<TInde
                                               const TypeDeclarationIndex& ADeclaration,
                                               std::unique_ptr<TComparateurChamps> AComparateur) {
   auto* index = new TIndexComparaison_(ATable, ADeclaration, std::move(AComparateur));
+  index->FParent = std::move(AParent);
+  return Enregistrer(ATable, index);
+}
+
+TIndexComparaison_* TIndexComparaison_::CreerAvecComparateur(TXi& ATable, std::unique_ptr<TIndexXi> AParent,
+                                                             const TypeDeclarationIndex& ADeclaration,
+                                                             TypeFonctionComparaisonIndex AFonction,
+                                                             const void* ADonneesComparaison,
+                                                             std::vector<TInfoChamp*> AChamps) {
+  ORB_VERIFIER(AFonction != nullptr, "index sans fonction de comparaison");
+  auto* index = new TIndexComparaison_(ATable, ADeclaration, std::make_unique<TComparateurChamps>());
+  index->FComparateur.reset();
+  index->FFonctionComparaison = AFonction;
+  index->FDonneesComparaison = ADonneesComparaison;
+  index->FChamps = std::move(AChamps);
   index->FParent = std::move(AParent);
   return Enregistrer(ATable, index);
 }
@@ -204,7 +223,7 @@ void TIndexComparaison_::Placer(uint32_t ANumero, TypeModeIndexation AMode, int3
   }
 }
 
-void TIndexComparaison_::PlacerEnAttente() {
+void TIndexComparaison_::PlacerLesEntreesEnAttente() {
   const int32_t nb = FEnAttente.Count();
   if (nb == 0) return;
   VerifierOrdre();

@@ -138,8 +138,11 @@ class TIndexCreation_ : public TIndexXi {
   QString NomClasse() const override { return QStringLiteral("TIndexCreation_"); }
 };
 
-// A sorted index over fields compared by a TComparateurChamps.
+// A sorted index over fields compared by a TComparateurChamps, or by a comparison function of
+// (its data, record A, record B, level) over a given field list.
 class TIndexComparaisonInterne_;
+using TypeFonctionComparaisonIndex = int (*)(const void* ADonneesComparaison, const void* A, const void* B,
+                                             int32_t ALevel);
 
 class TIndexComparaison_ : public TIndexXi {
  public:
@@ -151,6 +154,12 @@ class TIndexComparaison_ : public TIndexXi {
   static TIndexComparaison_* Creer(TXi& ATable, std::unique_ptr<TIndexXi> AParent,
                                    const TypeDeclarationIndex& ADeclaration,
                                    std::unique_ptr<TComparateurChamps> AComparateur);
+  // The same over a comparison function and its data (not owned), with the fields it compares.
+  static TIndexComparaison_* CreerAvecComparateur(TXi& ATable, std::unique_ptr<TIndexXi> AParent,
+                                                  const TypeDeclarationIndex& ADeclaration,
+                                                  TypeFonctionComparaisonIndex AFonction,
+                                                  const void* ADonneesComparaison,
+                                                  std::vector<TInfoChamp*> AChamps);
 
   // ---- hook protocol
   bool AvantCreation(uint32_t ANumero, const void* ADonnees) override;
@@ -186,7 +195,7 @@ class TIndexComparaison_ : public TIndexXi {
   // True for the plain unique declaration.
   bool EstUniqueSimple() const { return FDeclaration.EstSimple() && FDeclaration.Fonction == &TAuxDeclIndex::DeclIndexUnique; }
   TIndexXi* Parent() const { return FParent.get(); }
-  std::vector<TInfoChamp*> Champs() const { return FComparateur->GetChamps(); }
+  std::vector<TInfoChamp*> Champs() const { return FComparateur ? FComparateur->GetChamps() : FChamps; }
   int32_t NombreEnAttente() const { return FEnAttente.Count(); }
   QString NomClasse() const override { return QStringLiteral("TIndexComparaison_"); }
 
@@ -195,7 +204,7 @@ class TIndexComparaison_ : public TIndexXi {
                      std::unique_ptr<TComparateurChamps> AComparateur);
   static TIndexComparaison_* Enregistrer(TXi& ATable, TIndexComparaison_* AIndex);
   friend TIndexComparaisonInterne_* CreerIndexReferencement(TXi&, std::unique_ptr<TComparateurChamps>);
-  QString TexteObjet() const override { return FComparateur->ToString(); }
+  QString TexteObjet() const override { return FComparateur ? FComparateur->ToString() : QString(); }
   void DefinirParent(std::unique_ptr<TIndexXi> AParent) { FParent = std::move(AParent); }
 
  private:
@@ -203,7 +212,7 @@ class TIndexComparaison_ : public TIndexXi {
 
   const void* DonneesDe(uint32_t ANumero) const;
   int Comparer(const void* A, const void* B, int32_t ALevel) const {
-    return FComparateur->ComparerArticles(A, B, ALevel);
+    return FFonctionComparaison(FDonneesComparaison, A, B, ALevel);
   }
   // (key, mode, number) order of two numbers.
   bool Avant(uint32_t A, uint32_t B) const;
@@ -215,13 +224,19 @@ class TIndexComparaison_ : public TIndexXi {
   bool DoublonAutour(const void* ADonnees, int32_t APos, uint32_t ANumero) const;
   // Finds where the article is held, for the change in progress.
   void Localiser(uint32_t ANumero, const void* ADonnees, TypeModeIndexation AMode);
-  void PlacerEnAttente();
+  void PlacerEnAttente() {
+    if (FEnAttente.Count() != 0) PlacerLesEntreesEnAttente();
+  }
+  void PlacerLesEntreesEnAttente();
   void Placer(uint32_t ANumero, TypeModeIndexation AMode, int32_t ARang);
   void VerifierOrdre() const;
 
   TListe_Transactionnelle FListe;     // sorted numbers
   TEnsemble_Transactionnel FEnAttente; // non-unique numbers not yet placed
-  std::unique_ptr<TComparateurChamps> FComparateur;
+  std::unique_ptr<TComparateurChamps> FComparateur;  // nil with a comparison function of the caller
+  TypeFonctionComparaisonIndex FFonctionComparaison = nullptr;
+  const void* FDonneesComparaison = nullptr;
+  std::vector<TInfoChamp*> FChamps;                  // the compared fields, without comparer
   TypeDeclarationIndex FDeclaration;
   std::unique_ptr<TIndexXi> FParent;  // optional
   int32_t FDernierRang = 0;           // rank of the last hit, 0 when none

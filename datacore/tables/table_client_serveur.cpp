@@ -352,7 +352,13 @@ uint32_t TXiClientServeur_::Creer(const void* ADonnees) {
   FDescripteur.Copier(ADonnees, donnees.Get());
   ++FDernierIdent;
   SetIdent(donnees.Get(), FDernierIdent);
-  const uint32_t numero = CreerArticle(donnees.Get());
+  uint32_t numero = 0;
+  try {
+    numero = CreerArticle(donnees.Get());
+  } catch (...) {
+    --FDernierIdent;
+    throw;
+  }
   if (numero == 0) {
     --FDernierIdent;
     throw EExceptionCreationImpossible(this);

@@ -246,7 +246,7 @@ class TXiClientServeur_ : public TXiCourant, public IXiClientServeur {
   void SetAssociation(TAssocParGenreValeurEtTable* AAssoc) { FAssoc = AAssoc; }
   TAssocParGenreValeurEtTable* Association() const { return FAssoc; }
   // The identifier-index mode: 0 none, 1 unique, 2 non-unique (given at construction).
-  virtual int32_t ModeIndexIdent() const { return FModeIndexIdent; }
+  int32_t ModeIndexIdent() const { return FModeIndexIdent; }
 
   // ---- references
   // One reference by article number per field matching the name ("t[*]": one per value of the
@@ -352,6 +352,12 @@ class TXiClientServeur : public TXiClientServeur_, public IXiType<T> {
   using TXi::Lire;
 
   uint32_t Creer(const T& ADonnees) { return TXiClientServeur_::Creer(&ADonnees); }
+  // The same, the record receiving the identifier given to the new article.
+  uint32_t Creer(T& ADonnees) {
+    const uint32_t numero = TXiClientServeur_::Creer(&ADonnees);
+    if (numero != 0) SetIdent(&ADonnees, IdentParNumero(numero));
+    return numero;
+  }
   void Modifier(uint32_t ANumero, const T& ADonnees) { TXiClientServeur_::Modifier(ANumero, &ADonnees); }
   using TXiClientServeur_::Creer;
   using TXiClientServeur_::Modifier;

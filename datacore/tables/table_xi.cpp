@@ -123,14 +123,19 @@ void TXi::Commit() {
     return;
   }
   if (!FTransaction) throw EInvalidOperation(LireChaine(RS_ValidationSansNiveau));
-  std::unique_ptr<TInfosTransaction> niveau(FTransaction);
-  if (niveau->FSnapshot->FNbTransactionsEnAttente > 0) {
+  if (FTransaction->FSnapshot->FNbTransactionsEnAttente > 0) {
     // The level also stands for an outer level that was pending when it materialised.
-    --niveau->FSnapshot->FNbTransactionsEnAttente;
-    niveau.release();
+    --FTransaction->FSnapshot->FNbTransactionsEnAttente;
     return;
   }
-  TInfosTransaction* englobant = niveau->Englobant();
+  TInfosTransaction* englobant = FTransaction->Englobant();
+  // Room in the enclosing level first: once the hand-over below has begun, nothing may fail.
+  if (englobant) {
+    englobant->FSauvegardes.reserve(englobant->FSauvegardes.size() + FTransaction->FSauvegardes.size());
+    englobant->FCreations.reserve(englobant->FCreations.size() + FTransaction->FCreations.size());
+    englobant->FSuppressions.reserve(englobant->FSuppressions.size() + FTransaction->FSuppressions.size());
+  }
+  std::unique_ptr<TInfosTransaction> niveau(FTransaction);
   for (const TypeSauvegardeArticle& s : niveau->FSauvegardes) {
     TArticleXi_* article = s.FArticle;
     article->FTransaction = s.FSauvegarde->FTransaction;
@@ -202,10 +207,6 @@ void TXi::LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ANiveau) {
   }
 }
 
-TArticleXi_* TXi::ArticleOuNil(uint32_t ANumero) const {
-  if (ANumero == 0 || ANumero > PlusGrandNumero() || int64_t(ANumero) > FArticles.Count()) return nullptr;
-  return FArticles.GetVal(int32_t(ANumero - 1));
-}
 
 uint32_t TXi::CreerArticle(const void* ADonnees) {
   FHookRefus = nullptr;
@@ -217,14 +218,20 @@ uint32_t TXi::CreerArticle(const void* ADonnees) {
       return 0;
     }
   Materialiser();
-  FLibres.Remove(numero);
+  // The article is made before the number is taken, so that a failed allocation loses nothing.
   auto* article = static_cast<TArticleXi_*>(static_cast<TObject*>(FAllocateurArticles.AllouerObjet()));
   if (FTransaction) {
     article->FTransaction = FTransaction->FEstampille + 1;
-    FTransaction->FCreations.push_back(article);
+    try {
+      FTransaction->FCreations.push_back(article);
+    } catch (...) {
+      FAllocateurArticles.DetruireObjet(article);
+      throw;
+    }
   } else {
     article->FTransaction = KEstampilleValidee;
   }
+  FLibres.Remove(numero);
   article->FNumero = numero;
   FDescripteur.Copier(ADonnees, DonneesModifiables(article));
   // A number freed at the top of the list keeps its (nil) slot.
@@ -324,9 +331,7 @@ bool TXi::Lire(uint32_t ANumero, void* ADonnees) const {
   return article != nullptr;
 }
 
-const TArticleXi_* TXi::GetArticle(uint32_t ANumero, int32_t AMode) const {
-  const TArticleXi_* article = ArticleOuNil(ANumero);
-  if (article) return article;
+const TArticleXi_* TXi::ArticleManquant(uint32_t ANumero, int32_t AMode) const {
   if (AMode == 1) throw EExceptionArticleInexistant(this, ANumero);
   return AMode >= 2 ? FArticleDefaut : nullptr;
 }
@@ -398,16 +403,16 @@ QByteArray TDbgXi::NomsChamps(const TXi* ATable) {
   }
 }
 
-QByteArray TDbgXi::Contenu(const TXi* ATable, int32_t ANombre, int32_t ARang) {
+QByteArray TDbgXi::Contenu(const TXi* ATable, int32_t ANombre, int32_t ARang, TIndexXi* AIndex) {
   try {
     if (!ATable || ANombre < 0 || ARang < 0) return {};
-    const std::vector<uint32_t> numeros = ATable->GetNumerosArticles();
+    if (!AIndex) AIndex = ATable->IndexCreation();
     const TInfosChamps* infos = ATable->GetInfosChamps();
     TDebugStream flux;
     for (int64_t rang = ARang; rang < int64_t(ARang) + ANombre; ++rang) {
       QStringList ligne;
-      if (rang < int64_t(numeros.size())) {
-        const uint32_t numero = numeros[size_t(rang)];
+      const uint32_t numero = rang < INT32_MAX ? AIndex->NumeroAuRang(int32_t(rang + 1)) : 0;
+      if (numero != 0 && ATable->ArticleExiste(numero)) {
         ligne << QString::number(numero);
         infos->AjouterStrContenu(ATable->Donnees(ATable->GetArticle(numero, 0)), ligne, TypeModeFiltreChamps::mfStd);
       } else {

@@ -141,6 +141,7 @@ class TListeArticlesXi : public TCollection_Transactionnelle<TArticleXi_*> {
 // Raised for a missing article. The message is "Article inexistant", preceded by the table's class
 // name and a blank when the libraries' debug option is on and the table is known.
 class TXi;
+class TIndexXi;
 class EExceptionArticleInexistant : public Exception {
  public:
   EExceptionArticleInexistant(const TXi* ATable, uint32_t ANumero);
@@ -210,9 +211,10 @@ class TDbgXi : public TClasseNonInstanciable {
   static void Initialiser() {}
   // The names of the record's fields.
   static QByteArray NomsChamps(const TXi* ATable);
-  // ANombre articles in natural order (ascending numbers) from rank ARang (0-based): for each, its
-  // number, then the text of each field ("<>" per field when there is no article at that rank).
-  static QByteArray Contenu(const TXi* ATable, int32_t ANombre, int32_t ARang = 0);
+  // ANombre articles of an index (the natural order when nil) from rank ARang (0-based): for each,
+  // its number, then the text of each field (0 and "<>" per field when there is no article at
+  // that rank).
+  static QByteArray Contenu(const TXi* ATable, int32_t ANombre, int32_t ARang = 0, TIndexXi* AIndex = nullptr);
 };
 
 // Status of the last operation.
@@ -262,7 +264,10 @@ class TXi : public TObjIntf {
   // Copies article ANumero into ADonnees; a missing one gives a zero record and false.
   bool Lire(uint32_t ANumero, void* ADonnees) const;
   // Mode 0: nil when missing; 1: raises EExceptionArticleInexistant; 2 and 3: the default article.
-  const TArticleXi_* GetArticle(uint32_t ANumero, int32_t AMode) const;
+  const TArticleXi_* GetArticle(uint32_t ANumero, int32_t AMode) const {
+    if (const TArticleXi_* article = ArticleOuNil(ANumero)) return article;
+    return ArticleManquant(ANumero, AMode);
+  }
   bool ArticleExiste(uint32_t ANumero) const;
   void VerifierArticle(uint32_t ANumero, bool AZeroAutorise) const;
   static int32_t NombreArticles(const TXi* ATable) { return ATable ? ATable->FNombreArticles : 0; }
@@ -304,7 +309,13 @@ class TXi : public TObjIntf {
   void* DonneesModifiables(TArticleXi_* AArticle) const {
     return reinterpret_cast<char*>(AArticle) + FDescripteur.OffsetDonnees;
   }
-  TArticleXi_* ArticleOuNil(uint32_t ANumero) const;
+  // Slot n - 1, nil for a free number or one beyond the list (0 wraps round to beyond it).
+  TArticleXi_* ArticleOuNil(uint32_t ANumero) const {
+    const uint32_t position = ANumero - 1;
+    return position < uint32_t(FArticles.Count()) ? FArticles.ValeurA(int32_t(position)) : nullptr;
+  }
+  // What GetArticle answers for a missing article.
+  const TArticleXi_* ArticleManquant(uint32_t ANumero, int32_t AMode) const;
 
   TInfosTransaction* FTransaction = nullptr;
   TypeDescripteurArticle FDescripteur;

@@ -392,3 +392,31 @@ TEST(CollectionTransactionnelle, EnsembleFindEtAssignSorted) {
 }
 
 }  // namespace
+
+// Assigning a collection its own elements after a full backup of the level: Clear frees the array
+// the values were read from, so they must be copied first (a use after free otherwise, seen under
+// the address sanitizer).
+TEST(CollectionTransactionnelle, AssignerSesPropresElementsApresUneSauvegardeComplete) {
+  TListe_Transactionnelle liste;
+  TEnsemble_Transactionnel ensemble;
+  for (uint32_t i = 1; i <= 5; ++i) {
+    liste.Append(i);
+    ensemble.Add(i);
+  }
+  liste.InitTrans();
+  ensemble.InitTrans();
+  liste.Clear();
+  ensemble.Clear();
+  for (uint32_t i = 10; i <= 14; ++i) {
+    liste.Append(i);
+    ensemble.Add(i);
+  }
+  liste.Assign(std::span<const uint32_t>(liste.begin(), liste.end()));
+  ensemble.AssignSorted(std::span<const uint32_t>(ensemble.begin(), ensemble.end()));
+  EXPECT_EQ(std::vector<uint32_t>(liste.begin(), liste.end()), (std::vector<uint32_t>{10, 11, 12, 13, 14}));
+  EXPECT_EQ(std::vector<uint32_t>(ensemble.begin(), ensemble.end()), (std::vector<uint32_t>{10, 11, 12, 13, 14}));
+  liste.Rollback();
+  ensemble.Rollback();
+  EXPECT_EQ(std::vector<uint32_t>(liste.begin(), liste.end()), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(std::vector<uint32_t>(ensemble.begin(), ensemble.end()), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}

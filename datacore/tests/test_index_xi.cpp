@@ -345,4 +345,39 @@ TEST(IndexXi, OrdreNaturel) {
   }
 }
 
+// An index over a comparison function of the caller: here by descending Groupe then Cle, the
+// function's data giving the direction. The dump of a table follows the index it is given.
+TEST(IndexXi, IndexSurUneFonctionDeComparaison) {
+  TXiEssai t;
+  static const int sens = -1;
+  auto comparer = [](const void* ASens, const void* A, const void* B, int32_t ALevel) {
+    const auto& a = *static_cast<const Fiche*>(A);
+    const auto& b = *static_cast<const Fiche*>(B);
+    const int s = *static_cast<const int*>(ASens);
+    if (a.Groupe != b.Groupe) return a.Groupe < b.Groupe ? -s : s;
+    if (ALevel == 1 || a.Cle == b.Cle) return 0;
+    return a.Cle < b.Cle ? -1 : 1;
+  };
+  const std::vector<TInfoChamp*> champs{t.GetInfosChamps()->GetInfoChamp(QStringLiteral("Groupe")),
+                                        t.GetInfosChamps()->GetInfoChamp(QStringLiteral("Cle"))};
+  auto* index = TIndexComparaison_::CreerAvecComparateur(t, nullptr, GetDeclarationUnicite(true), comparer, &sens, champs);
+  t.Creer(F(1, 1));
+  t.Creer(F(2, 3));
+  t.Creer(F(3, 2));
+  t.Creer(F(4, 3));
+  EXPECT_EQ(t.Creer(F(2, 3)), 0u);  // same key: refused by the unique index
+  EXPECT_EQ(index->TousLesNumeros(), (std::vector<uint32_t>{2, 4, 3, 1}));
+  EXPECT_EQ(index->Champs(), champs);
+  EXPECT_EQ(TrouverIndex(t, {champs[0]}, 1), index);
+  Fiche cle = F(0, 3);
+  EXPECT_EQ(index->Rechercher(&cle, 1), 2u);
+  // Two articles of the index from rank 2, then one past its end.
+  const QByteArray dump = TDbgXi::Contenu(&t, 3, 2, index);
+  const QByteArray naturel = TDbgXi::Contenu(&t, 3, 2);
+  ASSERT_FALSE(dump.isEmpty());
+  EXPECT_TRUE(dump.contains("fiche 3") && dump.contains("fiche 1") && !dump.contains("fiche 4"));
+  EXPECT_TRUE(naturel.contains("fiche 3") && naturel.contains("fiche 4") && !naturel.contains("fiche 1"));
+  EXPECT_TRUE(dump.contains("<>"));
+}
+
 }  // namespace

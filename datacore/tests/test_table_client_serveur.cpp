@@ -128,9 +128,11 @@ TEST(TableClientServeur, IdentifiantsDonnesParLeCompteurEtRendusParLAnnulation) 
   EXPECT_EQ(Message<EExceptionCreationImpossible>([&] { t.Creer(U(1)); }),
             QStringLiteral("Erreur : création de l'article impossible\n\rTXiUtilisateurs"));
   EXPECT_EQ(t.DernierIdent(), 2u);
-  const uint32_t n = t.Creer(U(3));
+  Utilisateur nouveau = U(3);
+  const uint32_t n = t.Creer(nouveau);
   EXPECT_EQ(t.IdentParNumero(n), 3u);
-  // The caller's record is not what receives the identifier.
+  // The caller's record receives the identifier given out.
+  EXPECT_EQ(nouveau.Ident, 3u);
   Utilisateur lu;
   t.Lire(n, lu);
   EXPECT_EQ(lu, (Utilisateur{3, 3, QStringLiteral("utilisateur 3")}));
@@ -414,3 +416,22 @@ TEST(TableClientServeur, DestructionDansLUnOuLAutreOrdre) {
 }
 
 }  // namespace
+
+// A creation that fails with an exception (here a hook that raises) gives its identifier back too.
+TEST(TableClientServeur, UneCreationEnEchecRendSonIdentifiant) {
+  class THookQuiLeve : public THookXi {
+   public:
+    bool AvantCreation(uint32_t, const void*) override { throw EInvalidOperation(QStringLiteral("refus")); }
+  };
+  TXiUtilisateurs t;
+  t.Creer(U(1));
+  t.AjouterHook(std::make_unique<THookQuiLeve>());
+  EXPECT_THROW(t.Creer(U(2)), EInvalidOperation);
+  EXPECT_EQ(t.DernierIdent(), 1u);
+  t.InitTransaction();
+  EXPECT_THROW(t.Creer(U(2)), EInvalidOperation);
+  EXPECT_EQ(t.DernierIdent(), 1u);
+  t.Rollback();
+  EXPECT_EQ(t.DernierIdent(), 1u);
+  EXPECT_EQ(t.NombreArticles(), 1);
+}
