@@ -31,12 +31,6 @@ void TCommandeReseauComposee::Traiter(TRef<IResultat>& AResultat) {
   }
 }
 
-bool TCommandeReseauComposee::SynchronePour(TypeComportement AClasseComportement) const {
-  // Sent to a peer, a composite never asks for an answer: its response would carry nothing.
-  if (AClasseComportement != TComportementLocal::Classe()) return false;
-  return TCommandeReseau::SynchronePour(AClasseComportement);
-}
-
 bool TCommandeReseauComposee::ComportementAdmis(TypeComportement AClasseComportement, TRef<IResultat>& ARefus) const {
   if (AClasseComportement != TComportementSynchrone::Classe()) return true;
   ARefus = TRef<IResultat>(CreerErreur(LireChaine(SCommandeComposeeSynchrone)));

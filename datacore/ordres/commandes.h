@@ -103,7 +103,6 @@ class TCommandeReseauComposee : public TCommandeReseau {
 
  protected:
   ~TCommandeReseauComposee() override = default;
-  bool SynchronePour(TypeComportement AClasseComportement) const override;
   bool ComportementAdmis(TypeComportement AClasseComportement, TRef<IResultat>& ARefus) const override;
 
  private:

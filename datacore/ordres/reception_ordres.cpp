@@ -1,5 +1,6 @@
 #include "reception_ordres.h"
 
+#include "commandes.h"
 #include "format.h"
 #include "formatteur.h"
 #include "formatteur_binaire.h"
@@ -100,6 +101,18 @@ QByteArray EcrireReponse(TOrdreReseau* AOrdre, IInterlocuteur* AInterlocuteur) {
   ecrivain.Formatter()->EcrireObjet(AOrdre, TFSModeReponse::Classe());
   return ecrivain.Octets();
 }
+
+// Refuses a composite holding an order (at any depth) that the peer may not send itself.
+void RefuserSousOrdresNonAutorises(TOrdreReseau* AOrdre, uint32_t ATypeClient) {
+  auto* composee = dynamic_cast<TCommandeReseauComposee*>(AOrdre);
+  if (!composee) return;
+  for (int32_t i = 0; i < composee->NombreOrdres(); ++i) {
+    TOrdreReseau* sousOrdre = composee->GetOrdre(i);
+    if (!TOrdresAutorises::EstAutorise(sousOrdre->ClassType(), ATypeClient))
+      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreNonAutorise_S), NomOrdre(sousOrdre)));
+    RefuserSousOrdresNonAutorises(sousOrdre, ATypeClient);
+  }
+}
 }  // namespace
 
 QByteArray EcrireRequeteOrdre(TOrdreReseau* AOrdre) {
@@ -196,6 +209,8 @@ TReceptionOrdre RecevoirOrdre(const QByteArray& ARequete, uint32_t ATypeClient, 
       throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), nom, MessageDe(e)));
     }
     attend = ordre->SynchroneMaintenant();
+    // The orders a composite carries run too: each must be allowed for this peer as well.
+    RefuserSousOrdresNonAutorises(ordre.get(), ATypeClient);
     TRef<IResultat> resultat;
     ordre->Executer(TComportementLocal::Classe(), 0, resultat);
     reception.Execute = true;

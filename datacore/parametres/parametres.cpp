@@ -50,7 +50,6 @@ void TCustomParametre::Assigner(TCustomParametre* ASource) {
   if (!ASource || ASource == this) return;
   FNom = ASource->FNom;
   FLiberer = ASource->FLiberer;
-  FPossedeValeur = ASource->FLiberer;
 }
 
 QString TCustomParametre::TracerDeclaration(TCustomTraceur*) { return QString(); }

@@ -201,8 +201,16 @@ class TParametreValeur : public TCustomParametre {
   const T& GetValeur() const { return FValeur; }
   // Empties the old value (freeing an owned object), then stores the new one, owned as Liberer says.
   void SetValeur(const T& AValeur) {
+    if constexpr (std::is_same_v<T, TObject*>) {
+      // The object already held is kept, not freed and stored again.
+      if (AValeur == FValeur) {
+        FPossedeValeur = FLiberer;
+        return;
+      }
+    }
+    T nouvelle = AValeur;  // AValeur may be this parameter's own value
     Methodes::Vider(FValeur, FPossedeValeur);
-    FValeur = AValeur;
+    FValeur = std::move(nouvelle);
     FPossedeValeur = FLiberer;
   }
 
@@ -222,8 +230,10 @@ class TParametreValeur : public TCustomParametre {
     TCustomParametre::Assigner(ASource);
     auto* source = dynamic_cast<TParametreValeur<T>*>(ASource);
     if (!source || source == this) return;
+    T nouvelle = source->FValeur;
+    // The old value is emptied as this parameter held it, whatever the source says.
     Methodes::Vider(FValeur, FPossedeValeur);
-    FValeur = source->FValeur;
+    FValeur = std::move(nouvelle);
     if constexpr (std::is_same_v<T, TObject*>) FPossedeValeur = false;
   }
   QString TracerDeclaration(TCustomTraceur* ATraceur) override {

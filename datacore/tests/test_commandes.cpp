@@ -151,7 +151,7 @@ TEST_F(Commandes, ComposeeSurLeFil) {
   auto deux = CreerOrdre<TCommandeReseauComposee>(true, static_cast<IInterlocuteur*>(FInterlocuteur.get()));
   deux->Ajouter(OrdreB(5));
   deux->Ajouter(CreerOrdre<TOrdreIdentifiantConnexion>());
-  // Even always synchronous, a composite travels without asking for an answer.
+  // Sent without waiting; always synchronous, it says so on the wire all the same.
   deux->Executer(TComportementAsynchrone::Classe(), 0, r);
   ASSERT_EQ(FInterlocuteur->Requetes.size(), 2);
   EXPECT_EQ(FInterlocuteur->Requetes[0], Vecteurs()["notifications_vide_requete"]);
@@ -166,8 +166,22 @@ TEST_F(Commandes, ComposeeSurLeFil) {
   // Received, the composite owns its orders, read in request form, and runs them.
   TReceptionOrdre reception = RecevoirOrdre(Vecteurs()["composee_deux_requete"], 1, nullptr, 7);
   EXPECT_TRUE(reception.Execute) << reception.Erreur.toStdString();
-  EXPECT_FALSE(reception.ReponseAttendue);
+  EXPECT_TRUE(reception.ReponseAttendue);
+  EXPECT_EQ(reception.Reponse, Vecteurs()["composee_reponse"]);
   EXPECT_EQ(TOrdreB::Journal, (std::vector<uint32_t>{5}));
+  // Each order a composite carries must be allowed for the peer too, however deep it lies.
+  TOrdreB::Journal.clear();
+  for (uint32_t genre : {4u, 8u}) {
+    TOrdresAutorises::Autoriser(&TCommandeReseauComposee::DescripteurClasse, genre);
+    TOrdresAutorises::Autoriser(&TOrdreIdentifiantConnexion::DescripteurClasse, genre);
+  }
+  TOrdresAutorises::Autoriser(&TOrdreB::DescripteurClasse, 8);
+  reception = RecevoirOrdre(Vecteurs()["composee_deux_requete"], 4, nullptr, 7);
+  EXPECT_FALSE(reception.Execute);
+  EXPECT_EQ(reception.Erreur, QStringLiteral("Ordre réseau TORDREB non autorisé pour ce correspondant"));
+  EXPECT_TRUE(TOrdreB::Journal.empty());
+  reception = RecevoirOrdre(Vecteurs()["composee_deux_requete"], 8, nullptr, 7);
+  EXPECT_TRUE(reception.Execute) << reception.Erreur.toStdString();
   // A count beyond what follows is refused when the missing order is read.
   QByteArray tronquee = Vecteurs()["notifications_vide_requete"];
   tronquee.replace(tronquee.size() - 4, 4, QByteArray("\xFF\xFF\xFF\x7F", 4));

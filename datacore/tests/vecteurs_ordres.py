@@ -82,10 +82,11 @@ v("identifiant_connexion_reponse_max",
 
 # --- Composites: the order's request, a count, each sub-order in request form ------------------
 # (TOrdreB: another seven-letter order with one Cardinal "X"; sub-orders are not being run, so
-# their synchronous-now flag is 0.)
+# their synchronous-now flag is 0; the second composite is always synchronous, which its own flag
+# says even when it is sent without waiting.)
 v("notifications_vide_requete", requete("TNotificationsReseau", False) + struct.pack("<i", 0))
 v("composee_deux_requete",
-  requete("TCommandeReseauComposee", False) + struct.pack("<i", 2)
+  requete("TCommandeReseauComposee", True) + struct.pack("<i", 2)
   + requete("TOrdreB", False, X5) + requete("TOrdreIdentifiantConnexion", False))
 # The response of a composite holds its class name alone, whatever its result.
 v("composee_reponse", reponse("TCommandeReseauComposee"))
