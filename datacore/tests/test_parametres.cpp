@@ -355,6 +355,36 @@ TEST(Parametres, ProprieteDesObjetsAssignerEtLecture) {
     EXPECT_EQ(GDetruits, 2);
   }
   EXPECT_EQ(GDetruits, 3);
+
+  // Assigned from another parameter, a parameter empties its old object as it held it: an object
+  // it does not own survives, one it owns is freed, whatever the source owns.
+  GDetruits = 0;
+  {
+    TObjetCompte* etranger = Creer<TObjetCompte>(false);
+    TObjetCompte* possede = Creer<TObjetCompte>(false);
+    TRef<ICustomParametre> proprietaire = Nouveau<TParametreObject>(QStringLiteral("P"), nullptr);
+    Objet<TParametreObject>(proprietaire)->SetLiberer(true);
+    Objet<TParametreObject>(proprietaire)->SetValeur(possede);
+    TRef<ICustomParametre> emprunteur = Nouveau<TParametreObject>(QStringLiteral("E"), etranger);
+    Objet<TParametreObject>(emprunteur)->Assigner(Objet<TParametreObject>(proprietaire));
+    EXPECT_EQ(GDetruits, 0);  // the borrowed object is not freed
+    TRef<ICustomParametre> vide = Nouveau<TParametreObject>(QStringLiteral("V"), nullptr);
+    Objet<TParametreObject>(proprietaire)->Assigner(Objet<TParametreObject>(vide));
+    EXPECT_EQ(GDetruits, 1);  // the owned one is freed, not leaked
+    // Setting the object already held keeps it alive.
+    TObjetCompte* garde = Creer<TObjetCompte>(false);
+    Objet<TParametreObject>(proprietaire)->SetLiberer(true);
+    Objet<TParametreObject>(proprietaire)->SetValeur(garde);
+    Objet<TParametreObject>(proprietaire)->SetValeur(Objet<TParametreObject>(proprietaire)->GetValeur());
+    EXPECT_EQ(GDetruits, 1);
+    EXPECT_EQ(Objet<TParametreObject>(proprietaire)->GetValeur(), garde);
+    etranger->Liberer();
+  }
+  EXPECT_EQ(GDetruits, 3);
+  // A string parameter given its own value keeps it.
+  TRef<ICustomParametre> chaine = Nouveau<TParametreString>(QStringLiteral("S"), QStringLiteral("valeur"));
+  Objet<TParametreString>(chaine)->SetValeur(Objet<TParametreString>(chaine)->GetValeur());
+  EXPECT_EQ(Objet<TParametreString>(chaine)->GetValeur(), QStringLiteral("valeur"));
 }
 
 TEST(Parametres, Trace) {
