@@ -6,8 +6,17 @@
 #include "format_elements.h"
 #include "meta_info.h"
 
+void EnregistrerNetDonnees();
+void EnregistrerNetBase();
+void EnregistrerTransactionsBase();
+void EnregistrerListeBases();
+
 void EnregistrerModuleBase() {
   TCatalogueChaines::Declarer(
       {&RS_BaseSansFournisseurTransactions, &RS_EchecArticlesInitiaux_S, &RS_EchecPurge_DS});
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSElements);
+  EnregistrerNetDonnees();
+  EnregistrerNetBase();
+  EnregistrerTransactionsBase();
+  EnregistrerListeBases();
 }
