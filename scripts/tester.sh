@@ -18,6 +18,9 @@ CC=clang CXX=clang++ ORB_BUILD="$fuzz" "$racine/scripts/construire.sh" -DORB_FUZ
 mkdir -p "$fuzz/corpus"
 "$fuzz/datacore/fuzz/fuzz_formatteur_binaire" -max_total_time="${ORB_FUZZ_SECONDES:-30}" -timeout=5 \
   -rss_limit_mb=1024 -max_len=4096 "$fuzz/corpus" "$racine/datacore/fuzz/corpus" 2>&1 | tail -n 1
+mkdir -p "$fuzz/corpus_fichier_base"
+"$fuzz/datacore/fuzz/fuzz_fichier_base" -max_total_time="${ORB_FUZZ_SECONDES:-30}" -timeout=5 \
+  -rss_limit_mb=1024 -max_len=4096 "$fuzz/corpus_fichier_base" "$racine/datacore/fuzz/corpus_fichier_base" 2>&1 | tail -n 1
 
 # The sanitizer build: the core libraries, the application objects, the graphic library and the
 # program, with their tests.

@@ -1,1 +1,26 @@
-void EnregistrerFichiersBase() {}
+// Registration of the base files and of the base instantiators: their resource strings.
+
+#include "chaines_ressources.h"
+#include "fichier_base.h"
+#include "instanciateur_base.h"
+
+void EnregistrerFichiersBase() {
+  TCatalogueChaines::Declarer({&SNetFichierErreurLecture,
+                               &SNetFichierFormatInconnu,
+                               &SNetFichierErreurLectureDonnees,
+                               &SNetFichierErreurLectureCommande,
+                               &SNetFichierErreurEcriture,
+                               &SNetFichierAucuneClasseEcriture,
+                               &SNetFichierErreurEcritureDonnee,
+                               &SNetFichierErreurEcritureCommandes,
+                               &SNetFichierOuvertureImpossible,
+                               &SNetFichierInexistant,
+                               &SNetFichierOuvertInvalide,
+                               &SNetFichierReouvertureImpossible,
+                               &SNetFichierCopieImpossible,
+                               &SNetFichierNombreDonneesDifferent,
+                               &SNetFichierCommandesSurConversion,
+                               &SElementIntrouvable,
+                               &SInstanciateurBaseDeuxBasesPubliees,
+                               &SInstanciateurBaseAucuneBasePubliee});
+}

@@ -1,0 +1,291 @@
+#pragma once
+// TFichierNetBase: the file of one network base. It knows the file's name and extension, opens and
+// creates it through a network file (TFichierReseau) that holds the sharing mode of its opening,
+// reads the whole base from it, rewrites it, appends committed commands at its end, copies it, and
+// keeps the list of the base's data objects whose sections it writes. Failures are gathered into
+// one tree of errors under the operation's heading and raised as EExceptionNet descendants.
+//
+// Nothing here may ever leave a base file damaged:
+// - a whole rewrite builds the complete image in memory first and installs it only when no error
+//   was gathered; it goes to a temporary file of the same folder, synced, then renamed over the
+//   former file, so that a full disk or a dying disk leaves the former file whole and readable;
+// - an append that fails is cut back to the former end of the file, and an append is synced before
+//   it is reported done;
+// - copies and emptied files take the place of their destination only once complete.
+//
+// Beside it: the serialisation contexts given to its formatters (TContexteSerialisation,
+// TContexteSerialisationNetBase), what the file needs of its base (INetBaseFichier), and the plain
+// file copy CopierFichier.
+
+#include "fichier_reseau.h"
+#include "evenements_multicast.h"
+#include "net_database_formatter.h"
+#include "net_formatter.h"
+#include "progression.h"
+#include "resultat.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class TCustomNetDonnee;
+class TCommandeModification;
+class TListeProxiesServicesInvocables;
+
+ORB_CHAINE_RESSOURCE(SNetFichierErreurLecture, "NetFichier", "SErreurLecture",
+                     "TNetFichier.Lire : Erreur de lecture %s");
+ORB_CHAINE_RESSOURCE(SNetFichierFormatInconnu, "NetFichier", "SFormatInconnu",
+                     "TNetFichier.Lire : Format de fichier inconnu");
+ORB_CHAINE_RESSOURCE(SNetFichierErreurLectureDonnees, "NetFichier", "SErreurLectureDonnees",
+                     "Erreur de lecture donnees");
+ORB_CHAINE_RESSOURCE(SNetFichierErreurLectureCommande, "NetFichier", "SErreurLectureCommande",
+                     "%s : Erreur de lecture");
+ORB_CHAINE_RESSOURCE(SNetFichierErreurEcriture, "NetFichier", "SErreurEcriture",
+                     "TNetFichier.Ecrire : Erreur sur écriture %s");
+ORB_CHAINE_RESSOURCE(SNetFichierAucuneClasseEcriture, "NetFichier", "SAucuneClasseEcriture",
+                     "TNetFichier.Ecrire : Aucune classe d'écriture trouvée");
+ORB_CHAINE_RESSOURCE(SNetFichierErreurEcritureDonnee, "NetFichier", "SErreurEcritureDonnee",
+                     "%s : Erreur d'écriture");
+ORB_CHAINE_RESSOURCE(SNetFichierErreurEcritureCommandes, "NetFichier", "SErreurEcritureCommandes",
+                     "TNetFichier.EcrireCommandes : Erreur sur écriture commandes %s");
+ORB_CHAINE_RESSOURCE(SNetFichierOuvertureImpossible, "NetFichier", "SOuvertureImpossible",
+                     "Impossible d'ouvrir le fichier %s");
+ORB_CHAINE_RESSOURCE(SNetFichierInexistant, "NetFichier", "SFichierInexistant", "Le fichier %s n'existe pas");
+ORB_CHAINE_RESSOURCE(SNetFichierOuvertInvalide, "NetFichier", "SOuvertInvalide", "Fichier ouvert invalide");
+ORB_CHAINE_RESSOURCE(SNetFichierReouvertureImpossible, "NetFichier", "SReouvertureImpossible",
+                     "RéOuverture fichier impossible");
+ORB_CHAINE_RESSOURCE(SNetFichierCopieImpossible, "NetFichier", "SCopieImpossible",
+                     "Impossible de copier le fichier %s en %s");
+ORB_CHAINE_RESSOURCE(SNetFichierNombreDonneesDifferent, "NetFichier", "SNombreDonneesDifferent",
+                     "%d données dans la base, %d dans son fichier");
+ORB_CHAINE_RESSOURCE(SNetFichierCommandesSurConversion, "NetFichier", "SCommandesSurConversion",
+                     "Le fichier %s contient des commandes écrites par une version antérieure");
+ORB_CHAINE_RESSOURCE(SElementIntrouvable, "RTLConsts", "SGenericItemNotFound", "Élément introuvable");
+
+// Base options that the file consults.
+inline constexpr uint32_t OptionNetBaseLectureSansArticlesParDefaut = 0x800;
+inline constexpr uint32_t OptionNetBaseArticlesParDefautMalgreLecture = 0x1000;
+
+// What a base file needs of its network base, beyond what its formatter needs (the base answers
+// both; the file does not own it).
+class INetBaseFichier : public INetBaseFormatter {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{6D9822F1-B486-41DE-A1AF-414AA3B2A14C}");
+  // The base as an object ("NetBase" of the serialisation context) and its in-memory tables ("BaseXi").
+  virtual TObject* GetObjetNetBase() = 0;
+  virtual TObject* GetObjetBaseXi() = 0;
+  virtual TRef<IListeNetFormatterClass> GetListeNetFormatterClass() = 0;
+  virtual void SetGenre(uint8_t AGenre) = 0;
+  // The number of the base's network tables.
+  virtual int32_t NombreNetTables() = 0;
+  // The class name of the in-memory table of a data object ("" when it has none).
+  virtual QString NomClasseTableXi(TCustomNetDonnee* ANetDonnee) = 0;
+  // The translator of stored data-object names (nil: none).
+  virtual void SetTranslateurNomNetDonnee(INetTranslateurNomNetDonnee* ATranslateur) = 0;
+  // The version of the base, as its file gave it.
+  virtual TypeVersion GetVersion() = 0;
+  virtual TypeModeOuvertureFichier GetModeOuverture() = 0;
+  // The list of the base's local service proxies (nil when it has none).
+  virtual TListeProxiesServicesInvocables* GetListeProxiesLocale() = 0;
+
+ protected:
+  ~INetBaseFichier() = default;
+};
+
+// Told the name and open stream of a base file (TraiterFichierOuvert).
+class ITraitementFichierOuvert : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{0F3E6B2A-9C51-4D7E-8A40-6B1D2C7E9F35}");
+  virtual void TraiterFichierOuvert(const QString& ANomFichier, TStream* AFlux, bool AOuvert) = 0;
+
+ protected:
+  ~ITraitementFichierOuvert() = default;
+};
+
+class IFichierNetBase : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{2383A4CD-9EA5-4F6E-8BBD-B02975A063AF}");
+  virtual void SetExtension(const QString& AExtension) = 0;
+  virtual QString GetExtension() = 0;
+  virtual QString GetNomFichier() = 0;
+  virtual void SetNomFichier(const QString& ANom, bool APrendreExtension, TRef<IErreur>& AErreur) = 0;
+  virtual bool EstOuvertValide() = 0;
+  virtual bool Existe() = 0;
+  virtual bool Supprimer() = 0;
+  virtual TFichierReseau* GetFichierReseau() = 0;
+  virtual void SetFichierReseau(TFichierReseau* AFichier) = 0;
+  virtual INetBaseFichier* GetNetBase() = 0;
+  virtual void ViderFichierDestination(const QString& ANom, TRef<IErreur>& AErreur) = 0;
+  virtual void Copier(const QString& ADestination, int32_t AMode, TRef<IErreur>& AErreur) = 0;
+  virtual void EcrireContenuDans(IBinaryFormatter* AFormatter) = 0;
+  virtual bool TraiterFichierOuvert(ITraitementFichierOuvert* ATraitement) = 0;
+  virtual void Creer(TypeModeOuvertureFichier AMode, TRef<IErreur>& AErreur) = 0;
+  virtual void Ouvrir(TypeModeOuvertureFichier AMode, bool AReessayer, TRef<IErreur>& AErreur) = 0;
+  virtual void Fermer() = 0;
+  virtual void FlushFichier() = 0;
+  virtual int64_t Taille() = 0;
+  virtual int32_t InfoFormatParDefaut() = 0;
+  virtual void Reouvrir(bool AAutorise) = 0;
+  virtual void AjouterNetDonnee(TCustomNetDonnee* ANetDonnee) = 0;
+  virtual bool GetCommandesEcrites() = 0;
+  virtual void EcrireCommandes(const std::vector<TCommandeModification*>& ACommandes, TRef<IErreur>& AErreur) = 0;
+  virtual void SetGestionnaireEvenements(TMulticastEventsManager* AGestionnaire) = 0;
+  virtual void Lire(QStringList& ANoms, IProgression* AProgression, TRef<IErreur>& AErreur) = 0;
+  virtual void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) = 0;
+  virtual void LireParametres(IFormatter* AFormatter, TRef<IErreur>& AErreur) = 0;
+  virtual void EcrireParametres(IFormatter* AFormatter, TRef<IErreur>& AErreur) = 0;
+
+ protected:
+  ~IFichierNetBase() = default;
+};
+
+class INetEnvoiPartiel : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{79809FF8-A5A9-47E5-A885-26BF29C359D1}");
+  virtual void ActiverEnvoiPartiel() = 0;
+  virtual void DesactiverEnvoiPartiel() = 0;
+  virtual bool GetEnvoiPartiel() = 0;
+  virtual void SetEnvoiPartiel(bool AValeur) = 0;
+
+ protected:
+  ~INetEnvoiPartiel() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// Named objects (not owned) and interfaces offered to the writers and readers of a base.
+class TContexteSerialisation : public TObjetInterfacable, public IContexteSerialisation {
+  ORB_INTERFACES(TObjetInterfacable, IContexteSerialisation)
+ public:
+  TContexteSerialisation() : TObjetInterfacable(true) {}
+
+  // An unknown name raises EListError.
+  TObject* GetObjet(const QString& ANom) override;
+  // Nil removes the name.
+  void SetObjet(const QString& ANom, TObject* AObjet) override;
+  TRef<IInterface> GetInterface(const QString& ANom) override;
+  void SetInterface(const QString& ANom, IInterface* AInterface) override;
+
+ protected:
+  ~TContexteSerialisation() override = default;
+
+ private:
+  QHash<QString, TObject*> FObjets;
+  QHash<QString, TRef<IInterface>> FInterfaces;
+};
+
+// The context of a base: a name is first looked for among the base's data objects. Made with the
+// objects "NetBase" (the base) and "BaseXi" (its in-memory tables).
+class TContexteSerialisationNetBase : public TContexteSerialisation {
+ public:
+  explicit TContexteSerialisationNetBase(INetBaseFichier* ANetBase);
+  TObject* GetObjet(const QString& ANom) override;
+  INetBaseFichier* NetBase() const { return FNetBase; }
+
+ protected:
+  ~TContexteSerialisationNetBase() override = default;
+
+ private:
+  INetBaseFichier* FNetBase;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class TFichierNetBase : public TObjetInterfacable,
+                        public IFichierNetBase,
+                        public INetEnvoiPartiel,
+                        public IFichierNetBaseFormatter {
+  ORB_INTERFACES(TObjetInterfacable, IFichierNetBase, INetEnvoiPartiel, IFichierNetBaseFormatter)
+ public:
+  // Over the base (not owned), with the formatter class of its network files and its extension.
+  TFichierNetBase(INetBaseFichier* ANetBase, TypeClasseFormatter AClasseFichier, const QString& AExtension);
+
+  // INetEnvoiPartiel
+  void ActiverEnvoiPartiel() override;
+  void DesactiverEnvoiPartiel() override;
+  bool GetEnvoiPartiel() override { return FEnvoiPartiel; }
+  void SetEnvoiPartiel(bool AValeur) override;
+
+  // IFichierNetBase
+  void SetExtension(const QString& AExtension) override;
+  QString GetExtension() override { return FExtension; }
+  QString GetNomFichier() override { return FNomFichier; }
+  void SetNomFichier(const QString& ANom, bool APrendreExtension, TRef<IErreur>& AErreur) override;
+  bool EstOuvertValide() override;
+  bool Existe() override;
+  bool Supprimer() override;
+  TFichierReseau* GetFichierReseau() override { return FFichierReseau; }
+  void SetFichierReseau(TFichierReseau* AFichier) override { FFichierReseau = AFichier; }
+  INetBaseFichier* GetNetBase() override { return FNetBase; }
+  INetBaseFormatter* GetNetBaseFormatter() override { return FNetBase; }
+  void ViderFichierDestination(const QString& ANom, TRef<IErreur>& AErreur) override;
+  // Mode 1: a copy of the file on disk; mode 0: a copy of the open stream.
+  void Copier(const QString& ADestination, int32_t AMode, TRef<IErreur>& AErreur) override;
+  void EcrireContenuDans(IBinaryFormatter* AFormatter) override;
+  bool TraiterFichierOuvert(ITraitementFichierOuvert* ATraitement) override;
+  // The former file keeps its content until a whole image (Ecrire) takes its place.
+  void Creer(TypeModeOuvertureFichier AMode, TRef<IErreur>& AErreur) override;
+  void Ouvrir(TypeModeOuvertureFichier AMode, bool AReessayer, TRef<IErreur>& AErreur) override;
+  void Fermer() override;
+  void FlushFichier() override;
+  int64_t Taille() override;
+  int32_t InfoFormatParDefaut() override;
+  void Reouvrir(bool AAutorise) override;
+  void AjouterNetDonnee(TCustomNetDonnee* ANetDonnee) override;
+  bool GetCommandesEcrites() override { return FCommandesEcrites; }
+  void EcrireCommandes(const std::vector<TCommandeModification*>& ACommandes, TRef<IErreur>& AErreur) override;
+  void SetGestionnaireEvenements(TMulticastEventsManager* AGestionnaire) override { FGestionnaireEvenements = AGestionnaire; }
+  void Lire(QStringList& ANoms, IProgression* AProgression, TRef<IErreur>& AErreur) override;
+  void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
+  void LireParametres(IFormatter* AFormatter, TRef<IErreur>& AErreur) override;
+  void EcrireParametres(IFormatter* AFormatter, TRef<IErreur>& AErreur) override;
+
+  // Takes a data object out of the list (its deletion); the order of the others is kept.
+  void RetirerNetDonnee(TCustomNetDonnee* ANetDonnee);
+  // The registered data objects, in order (those freed since have left it).
+  const std::vector<TCustomNetDonnee*>& NetDonnees();
+  TRef<IContexteSerialisation> Contexte() const { return FContexte; }
+  TypeClasseFormatter ClasseFichier() const { return FClasseFichier; }
+  TMulticastEventsManager* GestionnaireEvenements() const { return FGestionnaireEvenements; }
+
+ protected:
+  ~TFichierNetBase() override;
+
+  // The steps of a read and of a write, with the formatter of the operation in progress.
+  virtual void LireEntete(TRef<IErreur>& AErreur);
+  virtual void LireDonnees(QStringList& ANoms, IProgression* AProgression, TRef<IErreur>& AErreur);
+  virtual void LireCommandes(TRef<IErreur>& AErreur);
+  virtual void EcrireEntete(TRef<IErreur>& AErreur);
+  virtual void EcrireDonnees(IProgression* AProgression, TRef<IErreur>& AErreur);
+
+  TNetFormatter* FormatterEnCours() const { return FFormatter; }
+
+ private:
+  // Builds the whole base in memory through the registry's default class; the errors are gathered.
+  QByteArray ConstruireImage(IProgression* AProgression, TRef<IErreur>& AErreur);
+  // Puts AImage in the file's place (temporary file, sync, rename); raises on failure, the former
+  // file then being left as it was and open again.
+  void InstallerImage(const QByteArray& AImage);
+  void LibererFormatter() noexcept;
+
+  INetBaseFichier* FNetBase;
+  TypeClasseFormatter FClasseFichier;
+  QString FExtension;
+  QString FNomFichier;
+  std::vector<TCustomNetDonnee*> FNetDonnees;
+  TRef<IContexteSerialisation> FContexte;
+  TFichierReseau* FFichierReseau = nullptr;
+  TypeModeOuvertureFichier FModeOuverture = GOF_Aucun;
+  TNetFormatter* FFormatter = nullptr;
+  bool FEnvoiPartiel = false;
+  bool FCommandesEcrites = false;
+  TMulticastEventsManager* FGestionnaireEvenements = nullptr;
+};
+
+// A plain file copy: with AEcraser an existing destination is replaced, without it the copy fails.
+// The copy is complete and synced under a temporary name of the destination's folder before it
+// takes the destination's name. Answers the success.
+bool CopierFichier(const QString& ASource, const QString& ADestination, bool AEcraser);
