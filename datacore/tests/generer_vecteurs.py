@@ -9,19 +9,11 @@ import datetime
 import math
 import struct
 import uuid
+import os
+import sys
 
-vecteurs = {}
-
-
-def v(nom, octets):
-    assert nom not in vecteurs, nom
-    vecteurs[nom] = octets
-
-
-def chaine(texte, encodage="utf-8"):
-    o = texte.encode(encodage)
-    return struct.pack("<i", len(o)) + o
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import avec_longueur, chaine, publier, v, vecteurs  # noqa: E402
 
 def extended(x):
     """The 10 bytes of an x87 80-bit extended real holding the double x."""
@@ -39,10 +31,6 @@ def extended(x):
 
 def jours_depuis_1899(dt):
     return (dt - datetime.datetime(1899, 12, 30)).total_seconds() / 86400
-
-
-def avec_longueur(octets):
-    return struct.pack("<I", len(octets)) + octets
 
 
 # --- plain format -----------------------------------------------------------------------------
@@ -111,5 +99,4 @@ v("l_elements_imbriques",
   avec_longueur(avec_longueur(struct.pack("<i", 1)) + avec_longueur(interieur)) + chaine("fin"))
 v("l_erreur_abc", chaine("TERREUR") + avec_longueur(struct.pack("<i", 0)) + chaine("abc"))
 
-for nom in sorted(vecteurs):
-    print(nom, vecteurs[nom].hex())
+publier()

@@ -17,19 +17,11 @@ A size counts the bytes after it up to the end of its section.
 """
 
 import struct
+import os
+import sys
 
-vecteurs = {}
-
-
-def v(nom, octets):
-    assert nom not in vecteurs, nom
-    vecteurs[nom] = octets
-
-
-def chaine(texte):
-    o = texte.encode("utf-8")
-    return struct.pack("<i", len(o)) + o
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import chaine, publier, v, vecteurs  # noqa: E402
 
 def courte(texte, capacite):
     o = texte.encode("cp1252")[:capacite]
@@ -82,5 +74,4 @@ v("sous_version_0", entete(341, "ORBALIS", [2, 5], sous_version=0) + struct.pack
 # Long names are cut: 300 letters to 255, a 50-character identifier to 38.
 v("noms_longs", entete(341, "A" * 300, [3, 0, 2, 0]) + entete_base(0, "{" + "B" * 48 + "}") + PARAM)
 
-for nom, octets in vecteurs.items():
-    print(nom, octets.hex())
+publier()

@@ -12,19 +12,11 @@ Layouts (binary formatter, little-endian, no tags):
 
 import struct
 import uuid
+import os
+import sys
 
-vecteurs = {}
-
-
-def v(nom, octets):
-    assert nom not in vecteurs, nom
-    vecteurs[nom] = octets
-
-
-def chaine(texte, encodage="utf-8"):
-    o = texte.encode(encodage)
-    return struct.pack("<i", len(o)) + o
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import chaine, publier, v, vecteurs  # noqa: E402
 
 guid = uuid.UUID("{2010B855-F1C3-4C45-8AEF-4FFC27F847D0}").bytes_le
 
@@ -36,5 +28,4 @@ v("net_unicode", struct.pack("<H", 0x4F52) + chaine("Réseau", "utf-16-le") + st
 # A file that starts with the bytes "RO": its signature is 0x4F52.
 v("signature_ro", b"RO" + bytes([3, 9]))
 
-for nom, octets in vecteurs.items():
-    print(nom, octets.hex())
+publier()

@@ -4,19 +4,14 @@
 Prints one line per vector: its name, a blank, then its bytes in lower-case hexadecimal.
 """
 
-import struct
 import uuid
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import chaine, guid, publier  # noqa: E402
 
 SERVICE = "{0EC02013-FAA4-4916-BCD2-556B43D6F34E}"
-
-
-def chaine(texte):
-    o = texte.encode("utf-8")
-    return struct.pack("<i", len(o)) + o
-
-
-def guid(texte):
-    return uuid.UUID(texte).bytes_le
 
 
 vecteurs = {
@@ -28,5 +23,4 @@ vecteurs = {
     "proxy_trace_info": chaine("TProxyEssai") + guid(SERVICE),
 }
 
-for nom, octets in vecteurs.items():
-    print(nom, octets.hex())
+publier(vecteurs)

@@ -13,27 +13,11 @@ Layouts:
 """
 
 import struct
+import os
+import sys
 
-vecteurs = {}
-
-
-def v(nom, octets):
-    assert nom not in vecteurs, nom
-    vecteurs[nom] = octets
-
-
-def chaine(texte):
-    o = texte.encode("utf-8")
-    return struct.pack("<i", len(o)) + o
-
-
-def booleen(b):
-    return struct.pack("<B", 1 if b else 0)
-
-
-def cardinal(n):
-    return struct.pack("<I", n)
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import booleen, cardinal, chaine, publier, v, vecteurs  # noqa: E402
 
 def objet(nom_classe, contenu=b""):
     return chaine(nom_classe.upper()) + contenu
@@ -112,5 +96,4 @@ v("exception_reponse_arret_serveur",
   reponse("TOrdreDeclencherException", resultat_traiter())
   + objet("EExceptionArretServeurNecessaire", chaine("arrêt") + erreur("arrêt")))
 
-for nom in sorted(vecteurs):
-    print(nom, vecteurs[nom].hex())
+publier()

@@ -6,26 +6,14 @@ Liberer Boolean, an i32 0, then the value. Prints one line per vector: name, bla
 """
 
 import struct
+import os
+import sys
 
-vecteurs = {}
-
-
-def v(nom, octets):
-    assert nom not in vecteurs, nom
-    vecteurs[nom] = octets
-
-
-def chaine(texte):
-    o = texte.encode("utf-8")
-    return struct.pack("<i", len(o)) + o
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import avec_longueur, chaine, publier, v, vecteurs  # noqa: E402
 
 def complet(nom, valeur, liberer=False):
     return b"\x00" + chaine(nom) + struct.pack("<?", liberer) + struct.pack("<i", 0) + valeur
-
-
-def avec_longueur(octets):
-    return struct.pack("<I", len(octets)) + octets
 
 
 semaines = sum(1 << w for w in (1, 2, 3, 5))
@@ -50,5 +38,4 @@ v("l_booleen", avec_longueur(b"\x00") + chaine("A") + avec_longueur(b"\x00") +
 # A parameter object: its parameters' complete forms one after the other, nothing else.
 v("serialisable_essai", complet("Numero", struct.pack("<I", 7)) + complet("Texte", chaine("abc")))
 
-for nom in sorted(vecteurs):
-    print(nom, vecteurs[nom].hex())
+publier()

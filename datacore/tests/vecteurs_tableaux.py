@@ -12,19 +12,11 @@ beginning with "l_" are in the length-prefixed format (every fixed-size value pr
 """
 
 import struct
+import os
+import sys
 
-vecteurs = {}
-
-
-def v(nom, octets):
-    assert nom not in vecteurs, nom
-    vecteurs[nom] = octets
-
-
-def chaine(texte):
-    o = texte.encode("utf-8")
-    return struct.pack("<i", len(o)) + o
-
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from octets_essai import chaine, publier, v, vecteurs  # noqa: E402
 
 class Format:
     def __init__(self, avec_longueur):
@@ -101,5 +93,4 @@ v("corrompu_increment_negatif", tableau(f, 0, -5, False, True, 0, False, True, T
 v("corrompu_taille_negative", tableau(f, -1, 100, False, True, 0, False, True, True, []))
 v("corrompu_taille_absurde", tableau(f, 0x7FFFFFFF, 100, False, True, 0, False, True, True, ["a"]))
 
-for nom in sorted(vecteurs):
-    print(nom, vecteurs[nom].hex())
+publier()
