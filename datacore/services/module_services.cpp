@@ -1,3 +1,12 @@
-void EnregistrerServicesInvocables();
+// Registration of the invocable services and of their parameter serialisers.
 
-void EnregistrerModuleServices() { EnregistrerServicesInvocables(); }
+#include "serialiseurs.h"
+
+void EnregistrerServicesInvocables();
+void EnregistrerOrdresServices();
+
+void EnregistrerModuleServices() {
+  DeclarerClassesSerialiseurs();
+  EnregistrerServicesInvocables();
+  EnregistrerOrdresServices();
+}
