@@ -40,19 +40,6 @@ class TFichierReseauTenu {
   TFichierReseau* FFichier;
 };
 
-// The error an exception stands for: the result it carries, else its message.
-TRef<IErreur> ErreurDe(const std::exception& AException) {
-  if (const auto* resultat = dynamic_cast<const EResultat*>(&AException)) {
-    TRef<IResultat> r = const_cast<EResultat*>(resultat)->GetResultat();
-    if (TRef<IErreur> e = Supports<IErreur>(r)) return e;
-    TRef<IErreur> e = CreerErreur(resultat->Message());
-    if (r) e->AjouterResultat(r.get());
-    return e;
-  }
-  if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return CreerErreur(exception->Message());
-  return CreerErreur(QString::fromUtf8(AException.what()));
-}
-
 void Rassembler(const TRef<IErreur>& AErreur, TRef<IErreur>& AErreurs, const QString& AEntete) {
   if (AErreur) AErreur->AjouterAErreurParent(AErreurs, AEntete);
 }
@@ -478,7 +465,7 @@ void TFichierNetBase::Lire(QStringList& ANoms, IProgression* AProgression, TRef<
   } catch (const EExceptionFichierManquant&) {
     throw;
   } catch (const EExceptionFormatFichierInconnu& e) {
-    Rassembler(ErreurDe(e), erreurs, entete);
+    Rassembler(ErreurDeException(e), erreurs, entete);
     AErreur = erreurs;
     EExceptionFormatFichierInconnu exception{TRef<IResultat>(erreurs)};
     exception.SetMessage(e.Message());
@@ -486,7 +473,7 @@ void TFichierNetBase::Lire(QStringList& ANoms, IProgression* AProgression, TRef<
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    Rassembler(ErreurDe(e), erreurs, entete);
+    Rassembler(ErreurDeException(e), erreurs, entete);
     AErreur = erreurs;
     throw EExceptionLectureFichier(TRef<IResultat>(erreurs));
   }
@@ -556,7 +543,7 @@ QByteArray TFichierNetBase::ConstruireImage(IProgression* AProgression, TRef<IEr
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    Rassembler(ErreurDe(e), AErreur, entete);
+    Rassembler(ErreurDeException(e), AErreur, entete);
   }
   LibererFormatter();
   return ContenuFlux(memoire);
@@ -579,7 +566,7 @@ void TFichierNetBase::InstallerImage(const QByteArray& AImage) {
     throw;
   } catch (const std::exception& e) {
     TRef<IErreur> erreurs;
-    Rassembler(ErreurDe(e), erreurs, Format(LireChaine(SNetFichierErreurEcriture), FNomFichier));
+    Rassembler(ErreurDeException(e), erreurs, Format(LireChaine(SNetFichierErreurEcriture), FNomFichier));
     TRef<IErreur> reouverture;
     if (Existe()) Ouvrir(mode, true, reouverture);
     Rassembler(reouverture, erreurs, LireChaine(SNetFichierReouvertureImpossible));
@@ -649,7 +636,7 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
       throw;
     } catch (const std::exception& e) {
       TRef<IErreur> erreurs;
-      Rassembler(ErreurDe(e), erreurs, texteErreur);
+      Rassembler(ErreurDeException(e), erreurs, texteErreur);
       throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
     }
     image = ContenuFlux(memoire);

@@ -1,4 +1,5 @@
 #include "instanciateur_base.h"
+#include "fichiers_net_base.h"
 
 #include "format.h"
 #include "proxies_services.h"
@@ -20,7 +21,9 @@ void TCustomInstanciateurBase::CrochetPersonnalisation(INetBaseFichier*) {}
 
 TRef<IListeNetFormatterClass> TCustomInstanciateurBase::CreerListeNetFormatterClass() { return nullptr; }
 
-TRef<IInterface> TCustomInstanciateurBase::CreerSessionDeTravail(INetBaseFichier*) { return nullptr; }
+TRef<IInterface> TCustomInstanciateurBase::CreerSessionDeTravail(INetBaseFichier* ANetBase) {
+  return CreerSessionDeTravailNetBase(ANetBase);
+}
 
 INetBaseFichier* TCustomInstanciateurBase::GetNetBasePubliee() {
   if (!FNetBasePubliee) throw EInvalidOperation(LireChaine(SInstanciateurBaseAucuneBasePubliee));

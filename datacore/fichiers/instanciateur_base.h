@@ -84,7 +84,7 @@ class TCustomInstanciateurBase : public TObjetInterfacable, public IPersonnalisa
   // True.
   bool CrochetPersonnalisationAutorise() override { return true; }
   TFichierNetBase* CreerFichierNetBase(INetBaseFichier* ANetBase) override = 0;
-  // No work session here.
+  // A TNetSessionDeTravail over the base's events manager and IControleBase.
   TRef<IInterface> CreerSessionDeTravail(INetBaseFichier* ANetBase) override;
   // None.
   std::vector<TRef<IInterface>> PatchsNetBase() override { return {}; }

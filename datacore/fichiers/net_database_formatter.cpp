@@ -38,24 +38,10 @@ class TPositionGardee {
   qint64 FPosition;
 };
 
-// The error an exception stands for: the result it carries, else its message.
-TRef<IErreur> ErreurDe(const Exception& AException) {
-  if (const auto* resultat = dynamic_cast<const EResultat*>(&AException)) {
-    TRef<IResultat> porte = const_cast<EResultat*>(resultat)->GetResultat();
-    if (TRef<IErreur> erreur = Supports<IErreur>(porte)) return erreur;
-    if (porte) {
-      TRef<IErreur> erreur = CreerErreur(porte->GetMessage());
-      erreur->AjouterResultat(porte.get());
-      return erreur;
-    }
-  }
-  return CreerErreur(AException.Message());
-}
-
 // An error with the text, holding the cause when there is one.
 TRef<IResultat> ErreurAvecCause(const QString& ATexte, const Exception* ACause) {
   TRef<IErreur> erreur = CreerErreur(ATexte);
-  if (ACause) erreur->AjouterResultat(ErreurDe(*ACause).get());
+  if (ACause) erreur->AjouterResultat(ErreurDeException(*ACause).get());
   return TRef<IResultat>(erreur);
 }
 
@@ -323,7 +309,7 @@ void TNetDatabaseFormatter::LireNetDonnee(TConstructeurSquelette* AConstructeur,
       try {
         DeserialiserObjet(TFSComplet::Classe(), InterfaceInstance(donnee), this);
       } catch (const EExceptionDeserializationNetDonnee& e) {
-        AErreur = ErreurDe(e);
+        AErreur = ErreurDeException(e);
       }
     } else {
       Positionner(debut + taille);
@@ -453,7 +439,7 @@ void TNetDatabaseFormatter::EcrireNetDonnee(TCustomNetDonnee* ANetDonnee, TRef<I
   } catch (const EExceptionSerializationNetDonnee& e) {
     // The section keeps its size whatever was written of it, so that the stream stays readable
     // past it; the caller learns of the failure through the error and does not keep the image.
-    AErreur = ErreurDe(e);
+    AErreur = ErreurDeException(e);
   }
   ++FNombreNetDonneesEcrites;
   try {
@@ -473,7 +459,7 @@ void TNetDatabaseFormatter::EcrireCommande(TCommandeModification* ACommande, TRe
     EcrireObjet(ACommande, FClasse->ClasseFormatCommandes());
     CorrigerTaille(positionTaille);
   } catch (const Exception& e) {
-    throw EExceptionEcritureCommande(TRef<IResultat>(ErreurDe(e)));
+    throw EExceptionEcritureCommande(TRef<IResultat>(ErreurDeException(e)));
   }
 }
 

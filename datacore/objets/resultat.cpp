@@ -263,3 +263,15 @@ QString FormaterResultat(IResultat* AResultat) {
   for (const TRef<IResultat>& r : tous) texte += QStringLiteral("\r\n") + r->GetMessage();
   return texte;
 }
+
+TRef<IErreur> ErreurDeException(const std::exception& AException) {
+  if (const auto* resultat = dynamic_cast<const EResultat*>(&AException)) {
+    TRef<IResultat> porte = const_cast<EResultat*>(resultat)->GetResultat();
+    if (TRef<IErreur> erreur = Supports<IErreur>(porte)) return erreur;
+    TRef<IErreur> erreur = CreerErreur(resultat->Message());
+    if (porte) erreur->AjouterResultat(porte.get());
+    return erreur;
+  }
+  if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return CreerErreur(exception->Message());
+  return CreerErreur(QString::fromUtf8(AException.what()));
+}

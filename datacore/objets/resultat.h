@@ -187,6 +187,9 @@ TRef<IResultat> CreerResultat(A&&... AArguments) {
 // Creates a new error with its message (free at zero, answered counted).
 TRef<IErreur> CreerErreur(const QString& AMessage);
 TRef<IErreur> CreerErreurAnnulation(const QString& AMessage);
+// The error an exception stands for: the error it carries; else a new error with its message,
+// holding the result it carries if any.
+TRef<IErreur> ErreurDeException(const std::exception& AException);
 
 // --- Results of table operations -----------------------------------------------------------------
 

@@ -219,6 +219,10 @@ class TOrdreReseau : public TSerializable, public IComportementLocal, public IFS
   bool SynchroneMaintenant() const { return FSynchroneMaintenant; }
   uint32_t IdentifiantConnexionOrigine() const { return FIdentifiantConnexionOrigine; }
   void SetIdentifiantConnexionOrigine(uint32_t AValeur) { FIdentifiantConnexionOrigine = AValeur; }
+  // The client kind of the connection the order came from (set with the connection number; not
+  // sent on the wire), 0 for an order made here.
+  uint32_t TypeClientOrigine() const { return FTypeClientOrigine; }
+  void SetTypeClientOrigine(uint32_t AValeur) { FTypeClientOrigine = AValeur; }
 
   // Registers a TInstanciateurOrdreReseau under IInstanciateur, and the serialisable factory.
   static void DeclarerInstanciateurs(TClasse AClasse, IMetaInfoClasse* AMetaInfo);
@@ -239,6 +243,7 @@ class TOrdreReseau : public TSerializable, public IComportementLocal, public IFS
  private:
   TRef<IInterlocuteur> FInterlocuteur;
   uint32_t FIdentifiantConnexionOrigine = 0;
+  uint32_t FTypeClientOrigine = 0;
 };
 
 // Order factory: the class's virtual constructor with free at zero false.

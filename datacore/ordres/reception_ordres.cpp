@@ -201,6 +201,7 @@ TReceptionOrdre RecevoirOrdre(const QByteArray& ARequete, uint32_t ATypeClient, 
     }
     ordre->SetInterlocuteur(AInterlocuteur);
     ordre->SetIdentifiantConnexionOrigine(AIdentifiantConnexion);
+    ordre->SetTypeClientOrigine(ATypeClient);
     const qint64 apresNom = lecteur.Position();
     try {
       ordre->DeserialiserRequete(lecteur.Formatter(), TFSModeRequete::Classe());

@@ -8,6 +8,7 @@
 #include "classe_finalisable.h"
 #include "index_xi.h"
 #include "interlocuteur.h"
+#include "net_base.h"
 #include "options_declarees.h"
 #include "options_librairies.h"
 #include "persistance_parametres.h"
@@ -17,6 +18,7 @@
 #include "services_application.h"
 #include "services_interface_utilisateur.h"
 #include "table_courante.h"
+#include "transaction_base.h"
 
 void EnregistrerModuleApplication() {
   TCatalogueChaines::Declarer({
@@ -73,6 +75,13 @@ void EnregistrerModuleApplication() {
   DefinirFabriqueGestionnaireInterlocuteurs(&CreerGestionnaireInterlocuteurs);
   // Waits for a peer's answer end when the application is closing.
   DefinirTestFermetureApplication([] { return TApplicationPlateforme::Terminated(); });
+  // The bases opened are remembered in the list of recent bases.
+  TNetBase::DefinirMemorisationBases(&MemoriserBase);
+  // Whether committed changes skip their commands comes from the application's commit mode.
+  TTransactionsNetBase::DefinirModeCommitSansCommandes([] {
+    const TRef<IModeCommit> mode = GetModeCommit();
+    return mode && mode->GetSansCommandes();
+  });
   // The libraries' own checks go to the assertion handler of the application, so that the
   // interceptor's mode applies to them; the default comes back when the statics are finalised.
   DefinirGestionnaireVerification(&EchecAssertion);

@@ -1,0 +1,33 @@
+#include "net_base_trans.h"
+
+#include "commande_parametres.h"
+
+TNetBaseTrans::~TNetBaseTrans() {
+  if (FBaseXi && FBaseXi->BaseTrans() == static_cast<IBaseTrans*>(this)) FBaseXi->SetBaseTrans(nullptr);
+}
+
+void TNetBaseTrans::BeforeDestruction() {
+  TNetBase::BeforeDestruction();
+  // The in-memory base may hold the last reference: its release can complete the destruction, so
+  // it comes last.
+  if (TBaseXi* baseXi = FBaseXi; baseXi && baseXi->BaseTrans() == static_cast<IBaseTrans*>(this))
+    baseXi->SetBaseTrans(nullptr);
+}
+
+void TNetBaseTrans::SetBaseXi(TBaseXi* ABaseXi) {
+  if (!(FOptions & OptionNetBaseCopie)) {
+    if (FBaseXi && FBaseXi != ABaseXi && FBaseXi->BaseTrans() == static_cast<IBaseTrans*>(this))
+      FBaseXi->SetBaseTrans(nullptr);
+    if (ABaseXi) ABaseXi->SetBaseTrans(this);
+  }
+  TNetBase::SetBaseXi(ABaseXi);
+}
+
+void TNetBaseTrans::Fermer() {
+  AnnulerTransactionsOuvertes();
+  TNetBase::Fermer();
+}
+
+TNetDonneeParametresBase* TNetBaseTrans::DonneeParametresBase() {
+  return dynamic_cast<TNetDonneeParametresBase*>(GetNetDonneeParNom(QStringLiteral("PARAMBASE")));
+}

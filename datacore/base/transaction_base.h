@@ -1,0 +1,347 @@
+#pragma once
+// Base transactions and the commit of the modification commands of a network base.
+//
+// A transaction (TTransactionBaseMemoire, TNetTransaction for a network base) opens one level on
+// every table and singleton of the base of tables, keeps supplementary rollback information (the
+// base parameters), raises the transaction event at its start (0), commit (1) and rollback (2), and
+// collects the modification commands that the changes produce. Transactions nest: the innermost
+// open one is the base's current transaction; committing a nested one hands its commands to the
+// enclosing one, and only the outermost commit sends them to the command journal.
+//
+// The outermost commit keeps the disk ahead of memory: the commands are encoded and appended as
+// command sections at the end of the base file, and synced, before the tables commit. When the
+// append fails (after one reconnection of the file) the file object has cut the file back to its
+// former end, the tables roll back and the caller gets the failure; only a file that cannot be cut
+// back stops the server (EExceptionArretServeurNecessaire). Side effects that peers or subscribers
+// see (the notification batches, the effects queued with AjouterEffetApresCommit) run after the
+// outermost commit, in order, and are dropped on rollback; a simulation writes nothing and
+// notifies nothing.
+//
+// TTransactionsNetBase carries the provider role of a network base (IBaseTrans, INetBaseTrans,
+// IGestionNetModifParametreBase): it is a mix-in that the network base derives from and that asks
+// the base, through a few hooks, for its tables, its file, its switches and its notifier.
+// Transactions and the current-transaction slot are used from the main thread only.
+
+#include "base_xi.h"
+#include "chaines_ressources.h"
+#include "commandes.h"
+#include "evenements_multicast.h"
+#include "interface.h"
+#include "net_xi.h"
+#include "objet_interfacable.h"
+#include "parametres.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IFichierNetBase;
+class TNetDonneeParametresBase;
+
+ORB_CHAINE_RESSOURCE(STransactionGestionOubliFin, "Transactions", "SGestionOubliFinTransaction",
+                     "GestionOubliFinTransaction");
+ORB_CHAINE_RESSOURCE(STransactionTerminee, "Transactions", "STransactionTerminee",
+                     "Transaction déjà terminée");
+ORB_CHAINE_RESSOURCE(SCommitEcritureCommande, "Transactions", "SEcritureCommande", "EExceptionEcritureCommande");
+ORB_CHAINE_RESSOURCE(SCommitReconnexionEchec, "Transactions", "SReconnexionEchec", "TentativeReconnexion en échec");
+ORB_CHAINE_RESSOURCE(SCommitExceptionInattendue, "Transactions", "SExceptionInattendue",
+                     "Exception inattendue sur CommitCommandes");
+ORB_CHAINE_RESSOURCE(SCommitErreurEcritureArticle, "Transactions", "SErreurEcritureArticle",
+                     "Erreur écriture article mode client/serveur");
+
+// Base option bit 1: no commands are produced while it is set (as while a read is in progress,
+// bit 0, donnee_reseau.h).
+inline constexpr uint32_t OptionNetBaseSansCommandes = 0x2;
+
+// The name of the supplementary information of the base parameters, and of the data object that
+// holds them.
+inline const QString NomInfosTransParamBase = QStringLiteral("INFOSTRANSPARAMBASE");
+inline const QString NomNetDonneeParamBase = QStringLiteral("PARAMBASE");
+
+enum TypeEvenementTransaction : int32_t {
+  evtDebutTransaction = 0,
+  evtCommitTransaction = 1,
+  evtRollbackTransaction = 2,
+};
+
+// The transaction event, kept by the base's events manager.
+struct TEvenementTransaction {
+  using Signature = void(ITransactionBase*, TypeEvenementTransaction);
+};
+
+// A modification command owned by whoever holds it.
+using TCommandeModificationPossedee = std::unique_ptr<TCommandeModification, TLibererOrdre>;
+using TListeCommandesModification = std::vector<TCommandeModificationPossedee>;
+
+// Supplementary information found again by its name.
+class TInfosTransactionNommee : public TInfosTransactionSupplementaire {
+ public:
+  explicit TInfosTransactionNommee(const QString& ANom) : FNom(ANom) {}
+  const QString& Nom() const { return FNom; }
+
+ protected:
+  QString FNom;
+};
+using TListeInfosTransaction = std::vector<std::unique_ptr<TInfosTransactionSupplementaire>>;
+
+class ITransactionBase : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{74971933-46B2-426F-8A67-2ADF27A9B759}");
+  // 0 for the outermost transaction.
+  virtual int32_t GetNiveau() = 0;
+  // Rolls back (or commits) this transaction, which must be the innermost open one: otherwise every
+  // transaction above it and itself roll back and "GestionOubliFinTransaction" is raised. A
+  // transaction that is no longer open raises std::logic_error.
+  virtual void Annuler() = 0;
+  virtual void Valider() = 0;
+  // A nested transaction (it becomes the current one).
+  virtual void CreerTransactionImbriquee(bool ASimulation, TRef<ITransactionBase>& ATransaction) = 0;
+  // Appended in order; the transaction owns them.
+  virtual void AjouterInfosSupplementaires(TListeInfosTransaction AInfos) = 0;
+  // The first named so, nil when none.
+  virtual TInfosTransactionSupplementaire* GetInfosSupplementaires(const QString& ANom) = 0;
+  virtual ITransactionBase* GetTransactionEnglobante() = 0;
+  virtual bool EstSimulation() = 0;
+
+ protected:
+  ~ITransactionBase() = default;
+};
+
+// What a network transaction adds (the object also answers ITransactionBase).
+class ITransactionNetBase : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{4EFC033F-B288-4A2A-9452-AB8150493605}");
+  // Appended to the commands collected by the transaction, which owns them.
+  virtual void AjouterCommandes(TListeCommandesModification ACommandes) = 0;
+  // The commands collected so far (in order).
+  virtual const TListeCommandesModification& Commandes() = 0;
+
+ protected:
+  ~ITransactionNetBase() = default;
+};
+
+// What a network transaction needs of its base.
+class INetBaseTrans : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{4BED4A90-2294-434F-B03A-3D1026A57E8B}");
+  virtual void AjouterTransactionSimulation() = 0;
+  // Never below 0.
+  virtual void RetirerTransactionSimulation() = 0;
+  // Writes the commands to the journal, then notifies or frees them (see TTransactionsNetBase); the
+  // list is emptied when the commands were taken.
+  virtual void CommitCommandes(TListeCommandesModification& ACommandes, bool AReessayer, int32_t AMode) = 0;
+
+  // With a current transaction the command joins it; otherwise it is committed alone at once.
+  virtual void AjouterCommande(TCommandeModificationPossedee ACommande, int32_t AMode) = 0;
+  // Whether the changes must produce modification commands now.
+  virtual bool CommandesRequises() = 0;
+  // A side effect (a notification to subscribers or peers): with a current transaction it runs
+  // after the outermost commit, in order, and is dropped on a rollback of any level that holds it
+  // and in simulation; without transaction it runs at once.
+  virtual void AjouterEffetApresCommit(std::function<void()> AEffet) = 0;
+  // The base of tables whose levels the transactions open.
+  virtual TBaseXi* GetBaseXiTransactions() = 0;
+
+ protected:
+  ~INetBaseTrans() = default;
+};
+
+// Told of each change of a base parameter object.
+class IGestionNetModifParametreBase : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{F3CFB414-BA89-4C0E-84D2-4A1BF1FAA7A9}");
+  virtual void ModificationParametreBase(const QString& ANom, int32_t AGenre, int32_t AMode,
+                                         const std::vector<TRef<ICustomParametre>>& AParametres) = 0;
+
+ protected:
+  ~IGestionNetModifParametreBase() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class TTransactionBaseMemoire : public TObjetInterfacable, public ITransactionBase {
+  ORB_INTERFACES(TObjetInterfacable, ITransactionBase)
+ public:
+  // Over the base (which must also answer IBaseTrans); Ouvrir opens it.
+  TTransactionBaseMemoire(INetBaseTrans* ABase, bool ASimulation, TBaseXi* ABaseXi);
+  // The transaction becomes the base's current one, a level opens on every table and the event 0
+  // is raised. The caller holds a reference to the transaction.
+  virtual void Ouvrir();
+
+  int32_t GetNiveau() override { return FNiveau; }
+  void Annuler() override;
+  void Valider() override;
+  void CreerTransactionImbriquee(bool ASimulation, TRef<ITransactionBase>& ATransaction) override;
+  void AjouterInfosSupplementaires(TListeInfosTransaction AInfos) override;
+  TInfosTransactionSupplementaire* GetInfosSupplementaires(const QString& ANom) override;
+  ITransactionBase* GetTransactionEnglobante() override { return FTransactionEnglobante.get(); }
+  bool EstSimulation() override { return FSimulation; }
+
+  bool EstOuverte() const { return FOuverte; }
+  // Queued on the outermost transaction (see INetBaseTrans::AjouterEffetApresCommit).
+  void AjouterEffetApresCommit(std::function<void()> AEffet);
+
+ protected:
+  ~TTransactionBaseMemoire() override;
+
+  // The rollback work and the commit work (GestionOubliFinTransaction has run).
+  virtual void AnnulerTravail();
+  virtual void ValiderTravail();
+  // The enclosing transaction becomes the base's current one again.
+  virtual void TerminerTransaction();
+  // After a successful outermost commit, once the transaction has ended: the side effects.
+  virtual void ApresTerminer();
+  // Rolls back the tables, raises the event 2, rolls back the supplementary information and drops
+  // the queued effects.
+  void AnnulerNiveau();
+  // Commits the tables, raises the event 1, commits the supplementary information; the queued
+  // effects move to the enclosing transaction, or run when there is none.
+  void ValiderNiveau();
+  // When this transaction is not the innermost open one: rolls back every transaction above it and
+  // itself, then raises "GestionOubliFinTransaction".
+  void GestionOubliFinTransaction();
+  void LeverEvenement(TypeEvenementTransaction AEvenement);
+  IBaseTrans* BaseTrans() const;
+
+  int32_t FNiveau = 0;
+  INetBaseTrans* FBase;
+  TRef<ITransactionBase> FTransactionEnglobante;
+  TypeTransactionBaseXi FTransactionBaseXi;
+  TBaseXi* FBaseXi;
+  TListeInfosTransaction FInfos;
+  bool FSimulation = false;
+  bool FOuverte = true;
+  std::vector<std::function<void()>> FEffets;
+  std::vector<std::function<void()>> FEffetsAExecuter;
+};
+
+class TNetTransaction : public TTransactionBaseMemoire, public ITransactionNetBase {
+  ORB_INTERFACES(TTransactionBaseMemoire, ITransactionNetBase)
+ public:
+  TNetTransaction(INetBaseTrans* ABase, bool ASimulation, TBaseXi* ABaseXi);
+
+  void AjouterCommandes(TListeCommandesModification ACommandes) override;
+  const TListeCommandesModification& Commandes() override { return FCommandes; }
+
+ protected:
+  ~TNetTransaction() override;
+  void AnnulerTravail() override;
+  void ValiderTravail() override;
+  void TerminerTransaction() override;
+  void ApresTerminer() override;
+
+ public:
+  void Ouvrir() override;
+
+ private:
+  TListeCommandesModification FCommandes;
+  TListeCommandesModification FANotifier;
+  bool FSimulationComptee = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// The provider role of a network base. The base derives from it, lists IBaseTrans, INetBaseTrans
+// and IGestionNetModifParametreBase among its interfaces and answers the hooks below.
+// It also answers INetBaseCommandes, through which the network tables hand their commands.
+class TTransactionsNetBase : public IBaseTrans,
+                             public INetBaseTrans,
+                             public IGestionNetModifParametreBase,
+                             public INetBaseCommandes {
+ public:
+  // IBaseTrans
+  void CreerTransaction(bool ASimulation, TRef<ITransactionBase>& ATransaction) override;
+  void GetTransactionCourante(TRef<ITransactionBase>& ATransaction) override;
+  void SetTransactionCourante(ITransactionBase* ATransaction) override;
+  // The base's own answer, or else whether the current transaction is a simulation.
+  bool EstEnTransaction() override;
+  TMulticastEventsManager* GetGestionnaireEvenements() override;
+
+  // INetBaseTrans
+  void AjouterTransactionSimulation() override { ++FNombreTransactionsSimulation; }
+  void RetirerTransactionSimulation() override {
+    if (FNombreTransactionsSimulation > 0) --FNombreTransactionsSimulation;
+  }
+  void CommitCommandes(TListeCommandesModification& ACommandes, bool AReessayer, int32_t AMode) override;
+  void AjouterCommande(TCommandeModificationPossedee ACommande, int32_t AMode) override;
+  // INetBaseCommandes: takes the command.
+  void AjouterCommande(TCommandeModification* ACommande, int32_t AMode) override {
+    AjouterCommande(TCommandeModificationPossedee(ACommande), AMode);
+  }
+  bool CommandesRequises() override;
+  void AjouterEffetApresCommit(std::function<void()> AEffet) override;
+  TBaseXi* GetBaseXiTransactions() override { return BaseXiTransactions(); }
+
+  // IGestionNetModifParametreBase
+  void ModificationParametreBase(const QString& ANom, int32_t AGenre, int32_t AMode,
+                                 const std::vector<TRef<ICustomParametre>>& AParametres) override;
+
+  // The command-journal switch and the change-tracking switch of the base's control interface
+  // (INetBaseCommandes).
+  bool JournalCommandesActif() override = 0;
+  bool SuiviModificationsActif() override { return JournalCommandesActif(); }
+
+  bool TransactionEnCours() const { return FTransactionCourante.get() != nullptr; }
+  int32_t NombreTransactionsSimulation() const { return FNombreTransactionsSimulation; }
+  ITransactionBase* TransactionCourante() const { return FTransactionCourante.get(); }
+  // Rolls back every open transaction, innermost first (the base is closing).
+  void AnnulerTransactionsOuvertes();
+
+  // The outermost commit of a transaction's commands (called by TNetTransaction): writes them to
+  // the journal when they must be; raises without touching the journal when they cannot be
+  // written, the caller then rolling back. Answers the commands to notify after the tables have
+  // committed (empty when they are not to be notified).
+  TListeCommandesModification EcrireCommandesTransaction(TListeCommandesModification ACommandes);
+  // Hands committed commands to the notifier, or frees them when there is none.
+  virtual void NotifierCommandes(TListeCommandesModification ACommandes);
+
+  // What the base parameter objects ask of their base.
+  QString NomBase() { return NomBaseTransactions(); }
+  uint32_t OptionsBase() { return OptionsTransactions(); }
+  bool JournalActif() { return JournalCommandesActif(); }
+  void NotifierModificationBase() { NotifierModificationLocale(); }
+  TObject* ObjetCreationBase() { return ObjetCreationTransactions(); }
+
+  // The application's commit mode (IModeCommit): true when committed changes must produce no
+  // commands. The application installs its answer; none: false.
+  static void DefinirModeCommitSansCommandes(std::function<bool()> AModeCommit);
+
+ protected:
+  TTransactionsNetBase() = default;
+  ~TTransactionsNetBase() = default;
+
+  // ---- what the network base answers
+  virtual TBaseXi* BaseXiTransactions() = 0;
+  virtual IFichierNetBase* FichierTransactions() = 0;
+  virtual TMulticastEventsManager* GestionnaireEvenementsTransactions() = 0;
+  virtual uint32_t OptionsTransactions() = 0;
+  // The base's own in-transaction answer (false when it has none).
+  virtual bool EstEnTransactionPropre() { return false; }
+  // The batch notifier; nil when the base has none (committed commands are then freed).
+  virtual TEnvoyeurNotifications* NotificateurCommandes() { return nullptr; }
+  // The "PARAMBASE" data object, nil when the base has none.
+  virtual TNetDonneeParametresBase* DonneeParametresBase() { return nullptr; }
+  virtual QString NomBaseTransactions() { return QString(); }
+  // A change kept locally while the base is loaded (the base's modification notifier).
+  virtual void NotifierModificationLocale() {}
+  // The object the network base was given at its creation.
+  virtual TObject* ObjetCreationTransactions() { return nullptr; }
+  // An event of the event journal (category "Base", priority "Anomalie").
+  virtual void JournaliserEchecEcriture(const QString& AInfos, const QString& ADetail);
+
+ private:
+  friend class TNetTransaction;
+  // Writes the commands, reconnecting the file and trying once more after a file error when
+  // AReessayer. AArretSiEchec: a failure that leaves memory ahead of the journal stops the server.
+  void EcrireJournal(const TListeCommandesModification& ACommandes, bool AReessayer, bool AArretSiEchec);
+  // Whether committed commands are written (and then, ANotifier, notified) in that mode.
+  bool DecisionCommit(int32_t AMode, bool& ANotifier);
+
+  TRef<ITransactionBase> FTransactionCourante;
+  int32_t FNombreTransactionsSimulation = 0;
+};
+
+void EnregistrerTransactionsBase();

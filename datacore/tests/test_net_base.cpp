@@ -1,0 +1,602 @@
+#include "commandes.h"
+#include "donnee_reseau.h"
+#include "fichier_base.h"
+#include "instanciateur_base.h"
+#include "meta_info.h"
+#include "flux_fichier.h"
+#include "net_base.h"
+#include "net_base_trans.h"
+#include "net_database_formatter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// The tables of the test base live outside the data objects, as the in-memory tables of a real
+// base do: each data object writes and reads the list of texts kept under its name.
+using TypeMagasin = QMap<QString, QStringList>;
+
+class TDonneeNetBaseEssai : public TCustomNetDonnee {
+  ORB_CLASSE(TDonneeNetBaseEssai)
+ public:
+  explicit TDonneeNetBaseEssai(bool ALibererAZero = false) : TCustomNetDonnee(ALibererAZero) {}
+  TDonneeNetBaseEssai(TNetBase* ABase, const QString& ANom, TypeMagasin* AMagasin)
+      : TCustomNetDonnee(ABase, ANom), FBaseEssai(ABase), FMagasin(AMagasin) {}
+
+  TRef<IResultat> EcrireEntete(IFormatter*) override { return nullptr; }
+  TRef<IResultat> LireEntete(IFormatter*) override { return nullptr; }
+  TRef<IResultat> EcrireDonnees(IFormatter* AFormatter) override {
+    const QStringList& valeurs = (*FMagasin)[GetNom()];
+    AFormatter->WriteInteger(int32_t(valeurs.size()));
+    for (const QString& v : valeurs) AFormatter->WriteString(v);
+    return nullptr;
+  }
+  TRef<IResultat> LireDonnees(IFormatter* AFormatter) override {
+    int32_t nombre = 0;
+    AFormatter->ReadInteger(nombre);
+    QStringList valeurs;
+    for (int32_t i = 0; i < nombre && i < 10000; ++i) {
+      QString v;
+      AFormatter->ReadString(v);
+      valeurs << v;
+    }
+    (*FMagasin)[GetNom()] = valeurs;
+    return nullptr;
+  }
+  TRef<IResultat> AppliquerCommande(TCommandeModification* ACommande) override;
+
+  TNetBase* FBaseEssai = nullptr;
+  TypeMagasin* FMagasin = nullptr;
+  QList<uint32_t> OptionsALApplication;
+};
+ORB_DEFINIR_CLASSE(TDonneeNetBaseEssai, TCustomNetDonnee, &ConstruireObjet<TDonneeNetBaseEssai>)
+
+// Appends one text to a data object's list.
+class TAjoutNetBaseEssai : public TCommandeModification {
+  ORB_CLASSE(TAjoutNetBaseEssai)
+ public:
+  using TCommandeModification::TCommandeModification;
+  TAjoutNetBaseEssai(TCustomNetDonnee* ADonnee, const QString& AValeur)
+      : TCommandeModification(ADonnee), Valeur(AValeur) {}
+  static TRef<IMetaInfo> MetaInfoAlias() {
+    return TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{3F1E7A52-9B04-4C6D-8E21-5A7C0B9D4E13}"),
+                                           QStringLiteral("NBE"));
+  }
+  TRef<IMetaInfo> GetMetaInfoAlias() const override { return MetaInfoAlias(); }
+  void SerialiserCommande(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override {
+    TCommandeModification::SerialiserCommande(AFormateur, AFormat);
+    AFormateur->WriteString(Valeur);
+  }
+  void DeserialiserCommande(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override {
+    TCommandeModification::DeserialiserCommande(AFormateur, AFormat);
+    AFormateur->ReadString(Valeur);
+  }
+  QString Valeur;
+};
+ORB_DEFINIR_COMMANDE_MODIFICATION(TAjoutNetBaseEssai, TCommandeModification)
+
+TRef<IResultat> TDonneeNetBaseEssai::AppliquerCommande(TCommandeModification* ACommande) {
+  if (auto* ajout = dynamic_cast<TAjoutNetBaseEssai*>(ACommande)) {
+    (*FMagasin)[GetNom()] << ajout->Valeur;
+    OptionsALApplication << FBaseEssai->GetOptions();
+  }
+  return nullptr;
+}
+
+class TClasseFormatterNetBaseEssai : public TClasseNetDatabaseFormatterDe<> {
+ public:
+  const char* NomClasse() const override { return "TNetFormatterNetBaseEssai"; }
+  uint16_t Signature() const override { return 0x4E42; }
+  uint8_t GenreFichier() const override { return 7; }
+};
+const TClasseFormatterNetBaseEssai ClasseFormatterNetBaseEssai;
+
+class TListeFormattersNetBaseEssai : public TListeNetFormatterClass {
+ protected:
+  void Initialiser() override {
+    FClasseParDefaut = &ClasseFormatterNetBaseEssai;
+    FClasses = {&ClasseFormatterNetBaseEssai};
+  }
+};
+
+class TInstanciateurNetBaseEssai : public TCustomInstanciateurBase {
+ public:
+  TInstanciateurNetBaseEssai() : TCustomInstanciateurBase(false) {}
+  TypeCoupleBaseXiNetBase CreerBase(int32_t) override { return {}; }
+  TRef<IInterlocuteur> GetCiblePublication(INetBaseFichier*) override { return nullptr; }
+  TFichierNetBase* CreerFichierNetBase(INetBaseFichier* ANetBase) override {
+    return Creer<TFichierNetBase>(ANetBase, &ClasseTBinaryFormatter, QStringLiteral(".nbe"));
+  }
+  TRef<IListeNetFormatterClass> CreerListeNetFormatterClass() override {
+    return TRef<IListeNetFormatterClass>(Creer<TListeFormattersNetBaseEssai>());
+  }
+};
+
+// A kind of base with two data objects; it accepts every readable file, as the user base does.
+class TNetBaseEssai : public TNetBase {
+ public:
+  TNetBaseEssai(IPersonnalisationNetBase* AInstanciateur, const TypeVersion& AProgramme, uint32_t AOptions = 0)
+      : TNetBase(0, &GestionnaireApplication(), AInstanciateur, AOptions, nullptr), Programme(AProgramme) {}
+
+  static TMulticastEventsManager& GestionnaireApplication() {
+    static TMulticastEventsManager gestionnaire;
+    return gestionnaire;
+  }
+
+  void GetVersionApplication(TypeVersion& AVersion) override { AVersion = Programme; }
+  void DeclarerNetDonneesSpecifiques() override {
+    for (const char* nom : {"Utilisateurs", "Groupes"}) {
+      auto* donnee = ::Creer<TDonneeNetBaseEssai>(this, QString::fromUtf8(nom), &Magasin);
+      DeclarerNetDonnee(donnee, true);
+    }
+  }
+  int32_t ControlerVersion(IListeNetFormatterClass* AListe, int32_t AResultatInfos, TRef<IErreur>& AErreur,
+                           uint8_t AGenre, const TypeVersion& AVersion, TypeClasseNetFormatter AClasse) override {
+    const int32_t decision = TNetBase::ControlerVersion(AListe, AResultatInfos, AErreur, AGenre, AVersion, AClasse);
+    return (decision == 0 && AResultatInfos == 1) ? 1 : decision;
+  }
+  // The store stands for the in-memory tables: emptied with them.
+  void ViderDonnees() override {
+    Magasin.clear();
+    TNetBase::ViderDonnees();
+  }
+  void Fermer() override {
+    TNetBase::Fermer();
+    Magasin.clear();
+  }
+  TDonneeNetBaseEssai* Donnee(const QString& ANom) { return dynamic_cast<TDonneeNetBaseEssai*>(GetNetDonneeParNom(ANom)); }
+
+  TypeVersion Programme;
+  TypeMagasin Magasin;
+
+ protected:
+  ~TNetBaseEssai() override = default;
+};
+
+class TObservateurModes : public TObjetInterfacable, public IGestionResultatVerrouillageFichier {
+  ORB_INTERFACES(TObjetInterfacable, IGestionResultatVerrouillageFichier)
+ public:
+  TObservateurModes() : TObjetInterfacable(true) {}
+  void EchecMode(TypeModeOuvertureFichier AMode, TypeModeOuvertureFichier ASuivant) override {
+    Traces << QStringLiteral("echec %1 suivant %2").arg(AMode).arg(ASuivant);
+  }
+  void SuccesMode(TypeModeOuvertureFichier AMode) override { Traces << QStringLiteral("succes %1").arg(AMode); }
+  QStringList Traces;
+};
+
+// A converter that writes the file again with a base of the current program, or does nothing.
+class TConvertisseurEssai : public TObjetInterfacable, public IConvertisseurBase {
+  ORB_INTERFACES(TObjetInterfacable, IConvertisseurBase)
+ public:
+  TConvertisseurEssai(IPersonnalisationNetBase* AInstanciateur, const TypeVersion& AProgramme, bool AEffectif)
+      : TObjetInterfacable(true), FInstanciateur(AInstanciateur), FProgramme(AProgramme), FEffectif(AEffectif) {}
+  bool ConvertirFichier(const QString& ANomFichier, uint8_t, IProgression*, const TypeVersion&) override {
+    ++Appels;
+    if (!FEffectif) return true;
+    auto* base = Creer<TNetBaseEssai>(FInstanciateur, FProgramme);
+    TRef<IErreur> erreur;
+    base->Creer(ANomFichier, {GOF_LectureEcritureExclusive}, erreur, nullptr,
+                [](TNetBase* ABase) { static_cast<TNetBaseEssai*>(ABase)->Magasin[QStringLiteral("Groupes")] << QStringLiteral("converti"); });
+    base->GetFichier()->Fermer();
+    base->Liberer();
+    return true;
+  }
+  int Appels = 0;
+
+ private:
+  IPersonnalisationNetBase* FInstanciateur;
+  TypeVersion FProgramme;
+  bool FEffectif;
+};
+
+QString Messages(IResultat* AResultat) {
+  if (!AResultat) return QString();
+  QStringList textes{AResultat->GetMessage()};
+  for (const TRef<IResultat>& r : AResultat->GetTousResultats()) textes << r->GetMessage();
+  return textes.join(QStringLiteral(" | "));
+}
+
+class NetBase : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    DeclarerMetaInfoClasse<TDonneeNetBaseEssai>();
+    DeclarerMetaInfoClasse<TAjoutNetBaseEssai>();
+  }
+  void SetUp() override {
+    FInstanciateur = TRef<IPersonnalisationNetBase>(Creer<TInstanciateurNetBaseEssai>());
+    FNom = FDossier.filePath(QStringLiteral("base.nbe"));
+  }
+  void TearDown() override {
+    for (TNetBaseEssai* base : FBases) base->Liberer();
+  }
+  TNetBaseEssai* NouvelleBase(const TypeVersion& AProgramme = Programme(), uint32_t AOptions = 0) {
+    FBases.push_back(Creer<TNetBaseEssai>(FInstanciateur.get(), AProgramme, AOptions));
+    return FBases.back();
+  }
+  static TypeVersion Programme() { return TypeVersion({3, 0, 1, 0}, QStringLiteral("ORBALIS")); }
+  // A created base holding two users and one group, its file open.
+  TNetBaseEssai* BaseCreee(const TypeVersion& AProgramme = Programme()) {
+    TNetBaseEssai* base = NouvelleBase(AProgramme);
+    TRef<IErreur> erreur;
+    base->Creer(FNom, {GOF_LectureEcritureExclusive}, erreur, nullptr, [](TNetBase* ABase) {
+      auto* b = static_cast<TNetBaseEssai*>(ABase);
+      b->Magasin[QStringLiteral("Utilisateurs")] = QStringList{QStringLiteral("alice"), QStringLiteral("bruno")};
+      b->Magasin[QStringLiteral("Groupes")] = QStringList{QStringLiteral("gardiens")};
+    });
+    EXPECT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    return base;
+  }
+  // Appends one "add" command per value to the journal of an open base.
+  static void Journaliser(TNetBaseEssai* ABase, const QString& ADonnee, const QStringList& AValeurs) {
+    std::vector<TOrdrePossede> possedees;
+    std::vector<TCommandeModification*> commandes;
+    for (const QString& v : AValeurs) {
+      possedees.push_back(TOrdrePossede(Creer<TAjoutNetBaseEssai>(ABase->GetNetDonneeParNom(ADonnee), v)));
+      commandes.push_back(dynamic_cast<TCommandeModification*>(possedees.back().get()));
+    }
+    TRef<IErreur> erreur;
+    ABase->GetFichier()->EcrireCommandes(commandes, erreur);
+    ASSERT_FALSE(erreur);
+  }
+  QByteArray Contenu() const {
+    QFile f(FNom);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir FDossier;
+  QString FNom;
+  TRef<IPersonnalisationNetBase> FInstanciateur;
+  std::vector<TNetBaseEssai*> FBases;
+};
+
+TEST_F(NetBase, CreerEcrireEtRouvrirDonneLesMemesTables) {
+  TNetBaseEssai* creee = BaseCreee();
+  EXPECT_TRUE(creee->EstChargee());
+  EXPECT_EQ(creee->GetModeOuverture(), GOF_LectureEcritureExclusive);
+  EXPECT_EQ(creee->GetGenre(), 7);
+  const QString identifiant = creee->GetIdentifiantBase();
+  EXPECT_EQ(identifiant.size(), 38);
+  EXPECT_TRUE(identifiant.startsWith(u'{'));
+  EXPECT_EQ(identifiant, identifiant.toUpper());
+  const TypeMagasin attendu = creee->Magasin;
+  ASSERT_EQ(attendu.value(QStringLiteral("Utilisateurs")).size(), 2);
+  EXPECT_EQ(Contenu().left(2), QByteArray::fromHex("424E"));
+  creee->GetFichier()->Fermer();
+
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {}, erreur);
+  EXPECT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+  EXPECT_EQ(base->Magasin, attendu);
+  EXPECT_EQ(base->GetIdentifiantBase(), identifiant);
+  EXPECT_EQ(base->GetVersion(), Programme());
+  EXPECT_EQ(base->GetVersionOrigine(), Programme());
+  EXPECT_EQ(base->GetModeOuverture(), GOF_LectureEcriture);
+  EXPECT_EQ(base->GetNomFichier(), QFileInfo(FNom).absoluteFilePath());
+  EXPECT_EQ(base->GetNomAffichage(), QStringLiteral("base.nbe"));
+  EXPECT_EQ(base->GetOptions() & (OptionNetBaseChargee | OptionNetBaseLectureEnCours), OptionNetBaseChargee);
+}
+
+TEST_F(NetBase, LeJournalEstRejoueALOuverturePuisVideParLEcriture) {
+  TNetBaseEssai* creee = BaseCreee();
+  const int64_t tailleSansJournal = Contenu().size();
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
+  Journaliser(creee, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
+  creee->GetFichier()->Fermer();
+  ASSERT_GT(Contenu().size(), tailleSansJournal);
+
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {GOF_LectureEcritureExclusive}, erreur);
+  ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+  EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")),
+            QStringList({QStringLiteral("alice"), QStringLiteral("bruno"), QStringLiteral("carla"), QStringLiteral("denis")}));
+  EXPECT_EQ(base->Magasin.value(QStringLiteral("Groupes")),
+            QStringList({QStringLiteral("gardiens"), QStringLiteral("veilleurs")}));
+  // The replay runs as a read: bit 0x1 set, the base not loaded yet.
+  const QList<uint32_t> options = base->Donnee(QStringLiteral("Utilisateurs"))->OptionsALApplication;
+  ASSERT_EQ(options.size(), 2);
+  for (uint32_t o : options) EXPECT_EQ(o & (OptionNetBaseLectureEnCours | OptionNetBaseChargee), OptionNetBaseLectureEnCours);
+
+  base->Ecrire(nullptr, nullptr, erreur);
+  EXPECT_FALSE(erreur);
+  const QByteArray apres = Contenu();
+  EXPECT_FALSE(apres.contains("CMD"));
+  EXPECT_GT(apres.size(), tailleSansJournal);  // the replayed values are now in the data sections
+}
+
+TEST_F(NetBase, UneDerniereSectionTronqueeEstRefusee) {
+  TNetBaseEssai* creee = BaseCreee();
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
+  creee->GetFichier()->Fermer();
+  const QByteArray entier = Contenu();
+  {
+    QFile f(FNom);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(entier.size() - 3));
+  }
+
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<IErreur> erreur;
+  try {
+    base->Ouvrir(FNom, {}, erreur);
+    FAIL() << "ouverture acceptée";
+  } catch (const EExceptionAbandonLecture& e) {
+    EXPECT_EQ(e.Cause(), TypeCauseAbandonLecture::ErreurInconnue);
+    TRef<IResultat> resultat = const_cast<EExceptionAbandonLecture&>(e).GetResultat();
+    const QString textes = Messages(resultat.get());
+    EXPECT_TRUE(textes.startsWith(QStringLiteral("Erreur lecture base"))) << textes.toStdString();
+    EXPECT_TRUE(textes.contains(
+        QStringLiteral("LireCommande %1 : Erreur chargement").arg(QFileInfo(FNom).absoluteFilePath())))
+        << textes.toStdString();
+  }
+  // Refused whole: closed, tables emptied, the file as it was.
+  EXPECT_FALSE(base->EstChargee());
+  EXPECT_EQ(base->GetModeOuverture(), GOF_Aucun);
+  EXPECT_TRUE(base->Magasin.isEmpty());
+  EXPECT_EQ(Contenu().size(), entier.size() - 3);
+}
+
+TEST_F(NetBase, UnFichierDUneVersionUlterieureEstRefuse) {
+  BaseCreee(TypeVersion({3, 1, 0, 0}, QStringLiteral("ORBALIS")))->GetFichier()->Fermer();
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<IErreur> erreur;
+  try {
+    base->Ouvrir(FNom, {}, erreur);
+    FAIL() << "ouverture acceptée";
+  } catch (const EExceptionNet& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Lecture de base ultérieure impossible"));
+  }
+  EXPECT_FALSE(base->EstChargee());
+}
+
+TEST_F(NetBase, CodesDInformationDuFichier) {
+  struct Cas {
+    const char* Contenu;  // nullptr: no file
+    const char* Message;
+  };
+  const Cas cas[] = {{nullptr, "Le fichier n'existe pas !"}, {"pas une base", "Fichier invalide"}};
+  for (const Cas& c : cas) {
+    QFile::remove(FNom);
+    if (c.Contenu) {
+      QFile f(FNom);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.Contenu);
+    }
+    TNetBaseEssai* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    try {
+      base->Ouvrir(FNom, {}, erreur);
+      ADD_FAILURE() << c.Message;
+    } catch (const EExceptionNet& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
+    }
+  }
+}
+
+TEST_F(NetBase, UneConversionSeFaitUneFoisApresSauvegarde) {
+  // An older base with a journal cannot be replayed over the converted tables.
+  TNetBaseEssai* ancienne = BaseCreee(TypeVersion({2, 9, 0, 0}, QStringLiteral("ORBALIS")));
+  Journaliser(ancienne, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
+  ancienne->GetFichier()->Fermer();
+  const QByteArray original = Contenu();
+
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<TConvertisseurEssai> convertisseur(Creer<TConvertisseurEssai>(FInstanciateur.get(), Programme(), true));
+  base->SetConvertisseur(convertisseur.get());
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {}, erreur);
+  EXPECT_FALSE(erreur);
+  EXPECT_EQ(convertisseur->Appels, 1);
+  EXPECT_EQ(base->Magasin.value(QStringLiteral("Groupes")), QStringList{QStringLiteral("converti")});
+  EXPECT_TRUE(base->EstChargee());
+  QFile sauvegarde(FNom + QStringLiteral(".sauv"));
+  ASSERT_TRUE(sauvegarde.open(QIODevice::ReadOnly));
+  EXPECT_EQ(sauvegarde.readAll(), original);
+}
+
+TEST_F(NetBase, UneConversionSansEffetNeRecommencePas) {
+  TNetBaseEssai* ancienne = BaseCreee(TypeVersion({2, 9, 0, 0}, QStringLiteral("ORBALIS")));
+  Journaliser(ancienne, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
+  ancienne->GetFichier()->Fermer();
+
+  struct Cas {
+    bool AvecConvertisseur;
+    int Appels;
+    const char* Texte;
+  };
+  const Cas cas[] = {{true, 1, "La conversion du fichier %1 n'a pas produit une base lisible"},
+                     {false, 0, "Le fichier %1 contient des commandes écrites par une version antérieure"}};
+  for (const Cas& c : cas) {
+    TNetBaseEssai* base = NouvelleBase();
+    TRef<TConvertisseurEssai> convertisseur(Creer<TConvertisseurEssai>(FInstanciateur.get(), Programme(), false));
+    if (c.AvecConvertisseur) base->SetConvertisseur(convertisseur.get());
+    TRef<IErreur> erreur;
+    try {
+      base->Ouvrir(FNom, {}, erreur);
+      ADD_FAILURE() << "ouverture acceptée";
+    } catch (const EExceptionAbandonLecture& e) {
+      EXPECT_EQ(e.Cause(), TypeCauseAbandonLecture::ErreurInconnue);
+      const QString textes = Messages(const_cast<EExceptionAbandonLecture&>(e).GetResultat().get());
+      EXPECT_TRUE(textes.contains(QString::fromUtf8(c.Texte).arg(QFileInfo(FNom).absoluteFilePath())))
+          << textes.toStdString();
+    }
+    EXPECT_EQ(convertisseur->Appels, c.Appels);
+    EXPECT_FALSE(base->EstChargee());
+    QFile::remove(FNom + QStringLiteral(".sauv"));
+  }
+}
+
+TEST_F(NetBase, BitsDOptions) {
+  TNetBaseEssai* base = BaseCreee();
+  INetEnvoiPartiel* envoi = base->GetFichier();
+  struct Cas {
+    int Bit;
+    uint32_t Valeur;
+  };
+  for (const Cas c : {Cas{8, OptionNetBaseEnvoiPartiel}, Cas{13, OptionNetBaseSansIdentifiantEntete},
+                      Cas{17, OptionNetBaseGarderSession}}) {
+    base->ActiverOption(c.Bit);
+    base->ActiverOption(c.Bit);
+    EXPECT_EQ(base->GetOptions() & c.Valeur, c.Valeur);
+    base->DesactiverOption(c.Bit);
+    EXPECT_EQ(base->GetOptions() & c.Valeur, 0u);
+  }
+  base->ActiverOption(8);
+  EXPECT_TRUE(envoi->GetEnvoiPartiel());
+  base->DesactiverOption(8);
+  EXPECT_FALSE(envoi->GetEnvoiPartiel());
+
+  EXPECT_EQ(base->GetNomEnteteBase(), base->GetIdentifiantBase());
+  base->ActiverOption(13);
+  EXPECT_TRUE(base->GetNomEnteteBase().isEmpty());
+  base->DesactiverOption(13);
+
+  // An older version marks the base (bit 3) until the base is written.
+  base->SetVersion(TypeVersion({3, 0, 0, 0}), false);
+  EXPECT_EQ(base->GetOptions() & OptionNetBaseVersionAnterieure, OptionNetBaseVersionAnterieure);
+  EXPECT_EQ(base->NombreNetDonnees(), 2);
+  base->SetVersion(Programme(), false);
+  base->SetVersion(TypeVersion({3, 0, 0, 0}), false);
+  TRef<IErreur> erreur;
+  base->Ecrire(nullptr, nullptr, erreur);
+  EXPECT_EQ(base->GetOptions() & OptionNetBaseVersionAnterieure, 0u);
+
+  // The reading-without-default-articles test.
+  TNetBaseEssai* copie = NouvelleBase(Programme(), OptionNetBaseLectureSansArticlesParDefaut);
+  EXPECT_TRUE(copie->LectureSansArticlesParDefaut());
+  copie->ActiverOption(12);
+  EXPECT_FALSE(copie->LectureSansArticlesParDefaut());
+}
+
+TEST_F(NetBase, OrdreDesEvenements) {
+  BaseCreee()->GetFichier()->Fermer();
+  TNetBaseEssai* base = NouvelleBase();
+  QStringList traces;
+  const int jeton = 0;
+  base->GetGestionnaireEvenements()->Event<TEvenementNetBase>().Add(
+      &jeton, [&](TNetBase*, TypeEvenementNetBase AEvenement) { traces << QStringLiteral("evt%1").arg(AEvenement); });
+  TNetBaseEssai::GestionnaireApplication().Event<TNotifOpenCloseBaseXi>().Add(
+      &jeton, [&](TBaseXi*, TypeOperationOuverture AOperation) { traces << QStringLiteral("oc%1").arg(AOperation); });
+
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {}, erreur);
+  EXPECT_EQ(traces, QStringList({"evt0", "oc0", "evt2", "evt1", "oc1", "evt3"}));
+  traces.clear();
+  // The same name again says nothing.
+  EXPECT_TRUE(base->SetNomFichier(FNom, false));
+  EXPECT_TRUE(traces.isEmpty());
+  base->Fermer();
+  EXPECT_EQ(traces, QStringList({"oc2", "evt1", "oc3"}));
+  EXPECT_FALSE(base->EstChargee());
+  EXPECT_TRUE(base->Magasin.isEmpty());
+  TNetBaseEssai::GestionnaireApplication().Event<TNotifOpenCloseBaseXi>().Remove(&jeton);
+  base->GetGestionnaireEvenements()->Event<TEvenementNetBase>().Remove(&jeton);
+}
+
+TEST_F(NetBase, LesModesSontEssayesDansLOrdre) {
+  BaseCreee()->GetFichier()->Fermer();
+  // Another opener holds the file for reading and writing.
+  TFichierReseau* autre =
+      TFichierReseau::OuvrirFichierReseau(FNom, GOF_LectureEcriture, &ClasseTBinaryFormatter, false, false, false);
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<TObservateurModes> observateur(Creer<TObservateurModes>());
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {GOF_LectureEcritureExclusive, GOF_LectureSeule}, erreur, observateur.get());
+  EXPECT_EQ(observateur->Traces, QStringList({"echec 3 suivant 1", "succes 1"}));
+  EXPECT_EQ(base->GetModeOuverture(), GOF_LectureSeule);
+  EXPECT_TRUE(base->EstChargee());
+  autre->Liberer();
+}
+
+TEST_F(NetBase, UnFichierAbsentNestPasVerrouille) {
+  // A missing file passes the modes (nothing to lock) and the read then says so; opening a missing
+  // file only goes as far as the version check, which refuses it first.
+  TNetBaseEssai* base = BaseCreee();
+  base->GetFichier()->Fermer();
+  TRef<IFournisseurFluxLecture> fournisseur(Creer<TFournisseurFluxLectureFichiersVerrouilles>());
+  TRef<IErreur> erreur;
+  EXPECT_THROW(base->LireBase(fournisseur.get(), nullptr, erreur), EExceptionAbandonLecture);
+  ASSERT_TRUE(erreur);
+  EXPECT_TRUE(Messages(erreur.get()).contains(
+      QStringLiteral("Fichier %1 non verrouillé").arg(QFileInfo(FNom).absoluteFilePath())))
+      << Messages(erreur.get()).toStdString();
+}
+
+TEST_F(NetBase, LotsEtJournal) {
+  TNetBaseEssai* base = BaseCreee();
+  EXPECT_TRUE(base->DebutLot());
+  EXPECT_TRUE(base->GetLot());
+  EXPECT_FALSE(base->DebutLot());
+  Journaliser(base, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
+  EXPECT_TRUE(base->GetFichier()->GetCommandesEcrites());
+  base->FinLot();
+  EXPECT_FALSE(base->GetLot());
+  EXPECT_FALSE(base->GetFichier()->GetCommandesEcrites());
+  EXPECT_TRUE(base->DebutLot());
+  base->FinLot();
+}
+
+int SynchronisationEnPanne(int) {
+  errno = EIO;
+  return -1;
+}
+const TAppelsSystemeFichier AppelsSynchronisationEnPanne{&::pwrite, &SynchronisationEnPanne, &::rename};
+
+TEST_F(NetBase, UnFlushEnEchecArreteLeServeurEtFermeLaBase) {
+  TNetBaseEssai* base = BaseCreee();
+  ASSERT_TRUE(base->DebutLot());
+  Journaliser(base, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
+  DefinirAppelsSystemeFichier(&AppelsSynchronisationEnPanne);
+  try {
+    base->FinLot();
+    ADD_FAILURE() << "flush accepté";
+  } catch (const EExceptionArretServeurNecessaire& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erreur écriture fichier : Flush"));
+  }
+  DefinirAppelsSystemeFichier(nullptr);
+  EXPECT_FALSE(base->EstChargee());
+  EXPECT_FALSE(base->GetLot());
+}
+
+class TBaseXiVide : public TBaseXi {
+ public:
+  void CreerTables() override {}
+};
+
+TEST_F(NetBase, LaBaseTransactionnelleFournitLesTransactionsDeSaBaseXi) {
+  std::unique_ptr<TBaseXiVide> baseXi = CreerBaseXi<TBaseXiVide>();
+  auto* base = Creer<TNetBaseTrans>(0, nullptr, FInstanciateur.get(), 0u, baseXi.get());
+  EXPECT_EQ(baseXi->BaseTrans(), static_cast<IBaseTrans*>(base));
+  TRef<IControleBase> controle = Supports<IControleBase>(base->CommeInterface());
+  ASSERT_TRUE(controle);
+  EXPECT_TRUE(controle->GetJournal());
+  controle = nullptr;
+  base->Liberer();
+  EXPECT_EQ(baseXi->BaseTrans(), nullptr);
+  // A copy of a base leaves the in-memory base to its own provider.
+  auto* copie = Creer<TNetBaseTrans>(0, nullptr, FInstanciateur.get(), OptionNetBaseCopie, baseXi.get());
+  EXPECT_EQ(baseXi->BaseTrans(), nullptr);
+  copie->Liberer();
+}
+
+TEST_F(NetBase, NomsDesFichiersDeParametresUtilisateur) {
+  TNetBaseEssai* base = NouvelleBase();
+  base->SetNomFichier(FDossier.filePath(QStringLiteral("Base.profils")), true);
+  EXPECT_EQ(base->NomFichierParametresUtilisateur(255, 4294967295u),
+            FDossier.filePath(QStringLiteral("Base/UTILISATEURS/FF_FFFFFFFF.util")));
+  EXPECT_EQ(base->NomFichierParametresImport(1, 42),
+            FDossier.filePath(QStringLiteral("Base/UTILISATEURS/01_0000002A.imp")));
+}
+
+}  // namespace

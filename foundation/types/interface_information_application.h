@@ -1,0 +1,28 @@
+#pragma once
+// What the program says of itself (product version, names): the interface of the application-
+// information service, which the application registers and lower layers read through GetService.
+
+#include "interface.h"
+#include "version.h"
+
+#include <QString>
+
+class IInformationApplication : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{BA438C2C-D1FB-4457-82B3-52BF1C57E4E1}");
+  // The product version, as given when the application started.
+  virtual TypeVersion GetVersion() = 0;
+  // The application's name (service messages, wait-window caption).
+  virtual QString GetNomApplication() = 0;
+  // The product's name ("ORBALIS" for the controller) and the application identifier
+  // ("CONTROLEUR"): the two folder levels of the settings copies.
+  virtual QString GetNomProduit() = 0;
+  virtual QString GetIdentifiantApplication() = 0;
+  // The version text for display.
+  virtual QString GetTexteVersion() = 0;
+  // The version with a given number of numbers ("10.0" for 2).
+  virtual QString GetTexteVersionNumeros(int ANombreNumeros) = 0;
+
+ protected:
+  ~IInformationApplication() = default;
+};
