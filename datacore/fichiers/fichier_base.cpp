@@ -603,6 +603,9 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   AErreur = nullptr;
   const QString texteErreur = Format(LireChaine(SNetFichierErreurEcritureCommandes), FNomFichier);
   if (!FFichierReseau) throw EExceptionEcritureFichier(CreerErreur(texteErreur));
+  // A file being replaced exists only as its new content until it is installed: commands appended
+  // there would be lost with it.
+  if (FFichierReseau->RemplacementEnAttente()) throw EExceptionEcritureFichier(CreerErreur(texteErreur));
   FCommandesEcrites = true;
 
   TRef<IListeNetFormatterClass> liste = FNetBase ? FNetBase->GetListeNetFormatterClass() : nullptr;
@@ -660,6 +663,7 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   }
   flux->seek(fin);
   TRef<IErreur> erreurs = CreerErreur(texteErreur);
+  // Memory is now ahead of a file that cannot be put back as it was: the server must stop.
   if (!coupe) throw EExceptionArretServeurNecessaire(TRef<IResultat>(erreurs));
   throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
 }

@@ -199,6 +199,10 @@ void TFichierReseau::Ouvrir(TypeModeOuvertureFichier AMode, bool ACreer, bool AR
       }
     }
     if (descripteur < 0) ErreurCreation();
+    // The new content keeps the permissions of the file it replaces.
+    struct stat ancien {};
+    if (remplacement->Ancien >= 0 && ::fstat(remplacement->Ancien, &ancien) == 0)
+      (void)::fchmod(descripteur, ancien.st_mode & 07777);
   } else {
     descripteur = OuvrirSansInterruption(chemin.constData(),
                                          (acces.Ecriture ? O_RDWR : O_RDONLY) | O_CLOEXEC | (ACreer ? O_CREAT : 0),

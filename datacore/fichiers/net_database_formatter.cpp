@@ -50,7 +50,8 @@ TRef<IResultat> ErreurAvecCause(const QString& ATexte, const Exception* ACause) 
 }
 
 void AvertirOctetsIgnores(int64_t ANombre, const QString& ANomFichier) {
-  const QString texte = Format(LireChaine(SNetDbOctetsApresCommandes_DS), int32_t(ANombre), ANomFichier);
+  const QString texte =
+      Format(LireChaine(SNetDbOctetsApresCommandes_DS), int32_t(std::min<int64_t>(ANombre, INT32_MAX)), ANomFichier);
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
     journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, QString(), 0);
     return;
@@ -309,7 +310,9 @@ void TNetDatabaseFormatter::LireNetDonnee(TConstructeurSquelette* AConstructeur,
       try {
         DeserialiserObjet(TFSComplet::Classe(), InterfaceInstance(donnee), this);
       } catch (const EExceptionDeserializationNetDonnee& e) {
+        // The error is kept and the reading goes on after the section.
         AErreur = ErreurDeException(e);
+        Positionner(debut + taille);
       }
     } else {
       Positionner(debut + taille);
@@ -335,7 +338,7 @@ bool TNetDatabaseFormatter::EstCommandeSuivante() {
         nonNuls += std::count_if(morceau.begin(), morceau.end(), [](char c) { return c != '\0'; });
       }
     }
-    if (nonNuls > 0) AvertirOctetsIgnores(reste, NomFichier());
+    if (nonNuls > 0) AvertirOctetsIgnores(nonNuls, NomFichier());
   }
   return false;
 }

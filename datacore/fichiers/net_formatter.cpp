@@ -119,7 +119,9 @@ int32_t TListeNetFormatterClass::InfosFichier(const QString& ANomFichier, TypeCl
     TLibere<TFichierReseau> liberation(fichier);
     return InfosFormatter(fichier->Formatter()->CommeFormatter(), ExtensionAvecPoint(ANomFichier), AGenre,
                           AVersion, AClasse);
-  } catch (const Exception&) {
+  } catch (...) {
+    // Whatever went wrong, this only answers what it could not read.
+    AClasse = nullptr;
     return -2;
   }
 }

@@ -102,6 +102,7 @@ void TInfoMethodeServiceInvocable::Deserialiser(IFormatter* AFormatter, TypeClas
   Parametres->Deserialiser(AFormatter, AFormat);
   Correspondance = {};
   Distribution = nullptr;
+  PositionSelf = 0;
   TInfosParametresParNomComplet parNom;
   for (int32_t i = 0; i < Parametres->Nombre(); ++i) parNom.EnregistrerParametre(Parametres->GetIemeParametre(i));
   for (int32_t i = 0; i < Parametres->Nombre(); ++i) {

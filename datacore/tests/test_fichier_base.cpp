@@ -482,6 +482,8 @@ TEST_F(FichierBase, CreerGardeLAncienContenuJusquALEcriture) {
   FFichier->Creer(GOF_LectureEcriture, erreur);
   ASSERT_FALSE(erreur);
   EXPECT_EQ(Contenu(Nom()), avant);
+  // Commands appended before the new image is written would be lost with it: refused.
+  EXPECT_THROW(FFichier->EcrireCommandes(Commandes(1), erreur), EExceptionEcritureFichier);
   FFichier->Fermer();
   EXPECT_EQ(Contenu(Nom()), avant);
 

@@ -198,6 +198,16 @@ TEST_F(FichierReseau, LeRemplacementNApparaitQuAuValiderEtNeLaisseAucunFichierAC
   }
   EXPECT_EQ(Contenu(Chemin()), QByteArray("\x07\0\0\0nouveau\x01", 12));
   EXPECT_EQ(Entrees(), QStringList{"base.profils"});
+  // The replaced file keeps the permissions it had (new files are private to their owner).
+  const QFile::Permissions partage = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+  ASSERT_TRUE(QFile::setPermissions(Chemin(), partage));
+  {
+    TFichierTenu f(TFichierReseau::OuvrirFichierReseau(Chemin(), GOF_LectureEcriture, &ClasseTBinaryFormatter, true,
+                                                       true, false));
+    f->WriteString(QStringLiteral("encore"));
+    f->Valider();
+  }
+  EXPECT_EQ(QFile(Chemin()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), partage);
 
   // Replaced by nothing: an empty file under the same name.
   {
