@@ -178,9 +178,15 @@ void TCommandeModificationArticle::LireArticle(IFormatter* AFormateur, TypeClass
     } else {
       int32_t taille = 0;
       if (AFormateur->ReadInteger(taille) < 0 || taille < 0) throw EReadError(LireChaine(SReadError));
-      QByteArray octets(taille, '\0');
-      if (taille > 0 && AFormateur->ReadBytes(octets.data(), taille) < 0) throw EReadError(LireChaine(SReadError));
-      memoire->write(octets);
+      // Read in pieces, so that a size from the stream reserves no more than the bytes really there.
+      QByteArray morceau;
+      for (int32_t reste = taille; reste > 0;) {
+        const int32_t n = std::min<int32_t>(reste, 65536);
+        morceau.resize(n);
+        if (AFormateur->ReadBytes(morceau.data(), n) < 0) throw EReadError(LireChaine(SReadError));
+        memoire->write(morceau);
+        reste -= n;
+      }
     }
     memoire->seek(0);
     f->SetContexte(AFormateur->GetContexte().get());

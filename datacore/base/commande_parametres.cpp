@@ -221,7 +221,8 @@ TNetDonneeParametresBase::TNetDonneeParametresBase(TObject* ABase) : TCustomNetD
 TRef<IResultat> TNetDonneeParametresBase::AppliquerCommande(TCommandeModification* ACommande) {
   auto* commande = dynamic_cast<TCommandeModificationParametreBase*>(ACommande);
   if (!commande) return nullptr;
-  if (GetInfosNetBase() && !(OptionsBase() & OptionNetBaseLectureEnCours))
+  // Only the base's own journal, replayed while its file is read, applies these commands.
+  if (!GetInfosNetBase() || !(OptionsBase() & OptionNetBaseLectureEnCours))
     return TRef<IResultat>(CreerErreur(LireChaine(SCommandeParametresBaseRefusee)));
   if (TNetParametresBase* parametres = FDictionnaire.GetParametre(commande->NomParametres()))
     if (TParametresBase* objet = parametres->Parametres()) objet->AppliquerModification(commande->Genre(), commande->ParametresModifies());

@@ -7,6 +7,9 @@ TNetBaseTrans::~TNetBaseTrans() {
 }
 
 void TNetBaseTrans::BeforeDestruction() {
+  // Transactions still held by their callers are ended first: they must not outlive their base
+  // while open.
+  AnnulerTransactionsOuvertes();
   TNetBase::BeforeDestruction();
   // The in-memory base may hold the last reference: its release can complete the destruction, so
   // it comes last.

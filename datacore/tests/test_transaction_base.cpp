@@ -584,13 +584,37 @@ TEST_F(ParametresBaseTrans, LaCommandeMPSesOctetsEtSonApplication) {
   ASSERT_EQ(lue->ParametresModifies().Nombre(), 2);
   EXPECT_EQ(lue->ParametresModifies().GetInteger(QStringLiteral("Délai")), -42);
   EXPECT_EQ(lue->ParametresModifies().GetChaine(QStringLiteral("Libellé")), QStringLiteral("été"));
-  EXPECT_FALSE(Hote->ParamBase->AppliquerCommande(lue.get()));
+  // Applied only by a "PARAMBASE" of a base that is replaying its journal: without a base, or
+  // outside a read, the command is refused.
+  EXPECT_TRUE(Hote->ParamBase->AppliquerCommande(lue.get()));
+  EXPECT_TRUE(Parametres->Genres.isEmpty());
+  class TBaseEnLecture : public TObjetInterfacable, public IInfosNetBase {
+    ORB_INTERFACES(TObjetInterfacable, IInfosNetBase)
+   public:
+    TBaseEnLecture() : TObjetInterfacable(false) {}
+    TypeVersion GetVersionOrigine() override { return {}; }
+    TypeVersion GetVersionCourante() override { return {}; }
+    TypeVersion GetVersionProgramme() override { return {}; }
+    uint32_t GetOptions() override { return Options; }
+    int32_t GetNumeroBase() override { return 1; }
+    bool LectureSansArticlesParDefaut() override { return false; }
+    uint32_t Options = OptionNetBaseLectureEnCours;
+  };
+  TBaseEnLecture base;
+  std::unique_ptr<TNetDonneeParametresBase, void (*)(TNetDonneeParametresBase*)> enLecture(
+      Creer<TNetDonneeParametresBase>(static_cast<TObject*>(&base)), [](TNetDonneeParametresBase* d) { d->Liberer(); });
+  enLecture->Dictionnaire().AjouterNetParametresBase(Creer<TNetParametresBase>(QStringLiteral("Réglages"), Hote, Parametres));
+  base.Options = 0;
+  EXPECT_TRUE(enLecture->AppliquerCommande(lue.get()));
+  EXPECT_TRUE(Parametres->Genres.isEmpty());
+  base.Options = OptionNetBaseLectureEnCours;
+  EXPECT_FALSE(enLecture->AppliquerCommande(lue.get()));
   EXPECT_EQ(Parametres->Genres, QList<int32_t>{3});
 
   // A name the base does not hold changes nothing.
   TCommandeModificationPossedee inconnue(
       Creer<TCommandeModificationParametreBase>(Hote->ParamBase, std::vector<TRef<ICustomParametre>>{}, 1, QStringLiteral("Autres")));
-  EXPECT_FALSE(Hote->ParamBase->AppliquerCommande(inconnue.get()));
+  EXPECT_FALSE(enLecture->AppliquerCommande(inconnue.get()));
   EXPECT_EQ(Parametres->Genres, QList<int32_t>{3});
 
   // A negative count is refused.
