@@ -657,7 +657,8 @@ TEST_F(ParametresBaseTrans, LeNomLuSeCompareSansCasseEtUnDecalageEstSignale) {
 
 TEST_F(TransactionBase, EssaisDePlantageParSIGKILL) {
   std::mt19937 alea(20261212);
-  const int essais = 20;
+  // ORB_ESSAIS_PLANTAGE gives more trials for a longer run (20 by default, kept short for CI).
+  const int essais = qEnvironmentVariableIntValue("ORB_ESSAIS_PLANTAGE") > 0 ? qEnvironmentVariableIntValue("ORB_ESSAIS_PLANTAGE") : 20;
   for (int essai = 0; essai < essais; ++essai) {
     SCOPED_TRACE(essai);
     // A fresh file, closed before the child opens it.
