@@ -120,7 +120,10 @@ bool TBaseXi::CreerArticlesInitiaux(std::optional<std::type_index> AClasseTable,
   // The list may change under a manager: walk a copy of the classes.
   std::vector<std::type_index> classes;
   classes.reserve(FTables.size());
-  for (const auto& table : FTables) classes.emplace_back(typeid(*table));
+  for (const auto& table : FTables) {
+    const TXiClientServeur_& t = *table;
+    classes.emplace_back(typeid(t));
+  }
   bool complet = true;
   for (const std::type_index& classe : classes)
     if (!CreerArticlesInitiauxTable(classe, ASansArticlesParDefaut)) complet = false;

@@ -72,7 +72,8 @@ void TObjetTransactionnel::Rollback() {
 
 void TCollectionSingletonsTransactionnels::Ajouter(TObjetTransactionnelPossede AObjet) {
   if (!AObjet) return;
-  const std::type_index classe(typeid(*AObjet));
+  const TObjetTransactionnel& objet = *AObjet;
+  const std::type_index classe(typeid(objet));
   for (auto& [c, o] : FObjets)
     if (c == classe) {
       o = std::move(AObjet);

@@ -308,6 +308,7 @@ class EResultat : public EExceptionSerialisable, public IExceptionAvecResultat {
   // The virtual constructor: the message is the result's message (empty for nil).
   explicit EResultat(const TRef<IResultat>& AResultat);
   EResultat(const EResultat&) = default;
+  EResultat& operator=(const EResultat&) = default;
 
   int32_t QueryInterface(const TGUID& AIID, void** AObjet) override {
     return EExceptionSerialisable::QueryInterface(AIID, AObjet);

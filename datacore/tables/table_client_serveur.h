@@ -314,13 +314,15 @@ class TXiClientServeur_ : public TXiCourant, public IXiClientServeur {
 };
 
 template <class T>
-class TXiClientServeur : public TXiClientServeur_, public IXiType<T> {
+class TXiClientServeur : public TXiCoucheTypee<T, TXiClientServeur_>, public IXiType<T> {
+  using Couche = TXiCoucheTypee<T, TXiClientServeur_>;
+
  public:
   // AInfoType: T's description. AModeIndexIdent: 0 no identifier index, 1 unique, 2 non-unique.
   explicit TXiClientServeur(const TypeInfoType* AInfoType, int32_t AModeIndexIdent = 1)
-      : TXiClientServeur_(DescripteurArticle<T>(AInfoType), AModeIndexIdent) {
-    InstallerGestionCourant();
-    InstallerIndexIdent();
+      : Couche(DescripteurArticle<T>(AInfoType), AModeIndexIdent) {
+    this->InstallerGestionCourant();
+    this->InstallerIndexIdent();
   }
 
   int32_t QueryInterface(const TGUID& AIID, void** AObjet) override { return TXiClientServeur_::QueryInterface(AIID, AObjet); }
@@ -328,34 +330,11 @@ class TXiClientServeur : public TXiClientServeur_, public IXiType<T> {
   int32_t _Release() override { return TXiClientServeur_::_Release(); }
   TXiClientServeur<T>* Table() override { return this; }
 
-  TGestionCourant<T>* Courant() { return static_cast<TGestionCourant<T>*>(GestionCourant()); }
-
-  // A sorted index on the named fields ("!" before a name: descending), plain declaration, no
-  // parent; an unknown name raises EExceptionErreurCreationIndex. The table must be empty and
-  // outside transactions.
-  TIndexComparaison<T>* DeclarerIndex(bool AUnique, const QStringList& ANomsChamps) {
-    auto comparateur = std::make_unique<TComparateurChamps>();
-    comparateur->CreerDepuisChamps(GetInfosChamps(), ANomsChamps);
-    return TIndexComparaison<T>::Creer(*this, GetDeclarationUnicite(AUnique), std::move(comparateur));
-  }
-
-  // Fills a new record with its default values: here a zero record.
-  virtual void InitialiserArticle(T& ADonnees) { ADonnees = T{}; }
-  void RemplirParDefaut(void* ADonnees) override { InitialiserArticle(*static_cast<T*>(ADonnees)); }
-
-  // Article ANumero; a missing one raises EExceptionArticleInexistant.
-  void Lire(uint32_t ANumero, T& ADonnees) const {
-    if (!TXi::Lire(ANumero, &ADonnees)) throw EExceptionArticleInexistant(this, ANumero);
-  }
-  // The same without raising: a missing article gives a zero record and false.
-  bool EssayerLire(uint32_t ANumero, T& ADonnees) const { return TXi::Lire(ANumero, &ADonnees); }
-  using TXi::Lire;
-
   uint32_t Creer(const T& ADonnees) { return TXiClientServeur_::Creer(&ADonnees); }
   // The same, the record receiving the identifier given to the new article.
   uint32_t Creer(T& ADonnees) {
     const uint32_t numero = TXiClientServeur_::Creer(&ADonnees);
-    if (numero != 0) SetIdent(&ADonnees, IdentParNumero(numero));
+    if (numero != 0) this->SetIdent(&ADonnees, this->IdentParNumero(numero));
     return numero;
   }
   void Modifier(uint32_t ANumero, const T& ADonnees) { TXiClientServeur_::Modifier(ANumero, &ADonnees); }
@@ -364,17 +343,14 @@ class TXiClientServeur : public TXiClientServeur_, public IXiType<T> {
 
   QString NomClasse() const override {
     return QStringLiteral("TXiClientServeur<") +
-           (Descripteur().InfoType ? Descripteur().InfoType->NomType() : QString()) + u'>';
+           (this->Descripteur().InfoType ? this->Descripteur().InfoType->NomType() : QString()) + u'>';
   }
 
  protected:
-  std::unique_ptr<TGestionCourant_> CreerGestionCourant() override {
-    return std::make_unique<TGestionCourant<T>>(*this);
-  }
   TIndexComparaison_* CreerIndexIdent(bool AUnique) override {
-    return DeclarerIndex(AUnique, {FInfoIdentNom()});
+    return this->DeclarerIndex(AUnique, {FInfoIdentNom()});
   }
 
  private:
-  QString FInfoIdentNom() const { return InfoIdent() ? InfoIdent()->FNomChamp : QStringLiteral("ident"); }
+  QString FInfoIdentNom() const { return this->InfoIdent() ? this->InfoIdent()->FNomChamp : QStringLiteral("ident"); }
 };

@@ -139,22 +139,21 @@ class TXiCourant : public TXi {
   std::unique_ptr<TGestionCourant_> FGestionCourant;
 };
 
-// The typed table of records T with a cursor, without identifiers, references or write delegate:
-// articles TArticle<T>, indexes TIndexComparaison<T>.
-template <class T>
-class TXiTypee : public TXiCourant {
+// What every typed table of records T adds to its untyped class B (TXiCourant or a descendant):
+// its cursor, its indexes TIndexComparaison<T>, default records and typed reads.
+template <class T, class B>
+class TXiCoucheTypee : public B {
  public:
-  explicit TXiTypee(const TypeInfoType* AInfoType) : TXiCourant(DescripteurArticle<T>(AInfoType)) {
-    InstallerGestionCourant();
-  }
+  using B::B;
 
-  TGestionCourant<T>* Courant() { return static_cast<TGestionCourant<T>*>(GestionCourant()); }
+  TGestionCourant<T>* Courant() { return static_cast<TGestionCourant<T>*>(this->GestionCourant()); }
 
-  // A sorted index on the named fields ("!" before a name: descending); an unknown name raises
-  // EExceptionErreurCreationIndex. The table must be empty and outside transactions.
+  // A sorted index on the named fields ("!" before a name: descending), plain declaration, no
+  // parent; an unknown name raises EExceptionErreurCreationIndex. The table must be empty and
+  // outside transactions.
   TIndexComparaison<T>* DeclarerIndex(bool AUnique, const QStringList& ANomsChamps) {
     auto comparateur = std::make_unique<TComparateurChamps>();
-    comparateur->CreerDepuisChamps(GetInfosChamps(), ANomsChamps);
+    comparateur->CreerDepuisChamps(this->GetInfosChamps(), ANomsChamps);
     return TIndexComparaison<T>::Creer(*this, GetDeclarationUnicite(AUnique), std::move(comparateur));
   }
 
@@ -170,12 +169,23 @@ class TXiTypee : public TXiCourant {
   bool EssayerLire(uint32_t ANumero, T& ADonnees) const { return TXi::Lire(ANumero, &ADonnees); }
   using TXi::Lire;
 
-  QString NomClasse() const override {
-    return QStringLiteral("TXi<") + (Descripteur().InfoType ? Descripteur().InfoType->NomType() : QString()) + u'>';
-  }
-
  protected:
   std::unique_ptr<TGestionCourant_> CreerGestionCourant() override {
     return std::make_unique<TGestionCourant<T>>(*this);
+  }
+};
+
+// The typed table of records T with a cursor, without identifiers, references or write delegate:
+// articles TArticle<T>, indexes TIndexComparaison<T>.
+template <class T>
+class TXiTypee : public TXiCoucheTypee<T, TXiCourant> {
+ public:
+  explicit TXiTypee(const TypeInfoType* AInfoType) : TXiCoucheTypee<T, TXiCourant>(DescripteurArticle<T>(AInfoType)) {
+    this->InstallerGestionCourant();
+  }
+
+  QString NomClasse() const override {
+    return QStringLiteral("TXi<") + (this->Descripteur().InfoType ? this->Descripteur().InfoType->NomType() : QString()) +
+           u'>';
   }
 };
