@@ -2,9 +2,10 @@
 
 #include "chaines_ressources.h"
 #include "net_base.h"
+#include "net_base_trans.h"
 
 void EnregistrerNetBase() {
-  TCatalogueChaines::Declarer({&SNetBaseLectureUlterieure, &SNetBaseFichierInexistant, &SNetBaseFichierUtilise,
+  TCatalogueChaines::Declarer({&SNetBaseEcritureEnTransaction, &SNetBaseLectureUlterieure, &SNetBaseFichierInexistant, &SNetBaseFichierUtilise,
                                &SNetBaseFichierInvalide, &SNetBaseLectureBase_S, &SNetBaseConversionBase_SS,
                                &SNetBaseFichierNonVerrouille_S, &SNetBaseErreurLectureBase, &SNetBasePatchsCorrectifs,
                                &SNetBaseCreationBase_S, &SNetBaseEnregistrementEnCours, &SNetBaseErreurEcritureBase,

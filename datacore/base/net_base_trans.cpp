@@ -1,6 +1,7 @@
 #include "net_base_trans.h"
 
 #include "commande_parametres.h"
+#include "format.h"
 
 TNetBaseTrans::~TNetBaseTrans() {
   if (FBaseXi && FBaseXi->BaseTrans() == static_cast<IBaseTrans*>(this)) FBaseXi->SetBaseTrans(nullptr);
@@ -33,4 +34,10 @@ void TNetBaseTrans::Fermer() {
 
 TNetDonneeParametresBase* TNetBaseTrans::DonneeParametresBase() {
   return dynamic_cast<TNetDonneeParametresBase*>(GetNetDonneeParNom(QStringLiteral("PARAMBASE")));
+}
+
+void TNetBaseTrans::Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) {
+  if (!ADestination && TransactionEnCours())
+    throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetBaseEcritureEnTransaction), FNomFichier)));
+  TNetBase::Ecrire(ADestination, AProgression, AErreur);
 }

@@ -8,6 +8,9 @@
 #include "net_base.h"
 #include "transaction_base.h"
 
+ORB_CHAINE_RESSOURCE(SNetBaseEcritureEnTransaction, "NetBase", "SEcritureEnTransaction",
+                     "Réécriture du fichier %s refusée pendant une transaction");
+
 class TNetDonneeParametresBase;
 
 class TNetBaseTrans : public TNetBase, public TTransactionsNetBase {
@@ -20,6 +23,9 @@ class TNetBaseTrans : public TNetBase, public TTransactionsNetBase {
   void SetBaseXi(TBaseXi* ABaseXi) override;
   // Open transactions are rolled back first.
   void Fermer() override;
+  // Rewriting the base's own file is refused while a transaction is open: it would write changes
+  // not committed and empty the journal. A copy to a destination is allowed.
+  void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
   TMulticastEventsManager* GetGestionnaireEvenements() override { return TNetBase::GetGestionnaireEvenements(); }
 
  protected:

@@ -582,6 +582,21 @@ TEST_F(NetBase, LaBaseTransactionnelleFournitLesTransactionsDeSaBaseXi) {
   ASSERT_TRUE(controle);
   EXPECT_TRUE(controle->GetJournal());
   controle = nullptr;
+  // Its own file is not rewritten while a transaction is open.
+  TRef<ITransactionBase> transaction;
+  base->CreerTransaction(false, transaction);
+  ASSERT_TRUE(transaction);
+  TRef<IErreur> erreur;
+  base->SetNomFichier(FDossier.filePath(QStringLiteral("Base.profils")), true);
+  try {
+    base->Ecrire(nullptr, nullptr, erreur);
+    ADD_FAILURE() << "réécriture acceptée";
+  } catch (const EExceptionEcritureFichier& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Réécriture du fichier %1 refusée pendant une transaction")
+                               .arg(FDossier.filePath(QStringLiteral("Base.profils"))));
+  }
+  transaction->Annuler();
+  transaction = nullptr;
   base->Liberer();
   EXPECT_EQ(baseXi->BaseTrans(), nullptr);
   // A copy of a base leaves the in-memory base to its own provider.
