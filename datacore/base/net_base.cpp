@@ -504,8 +504,12 @@ QString TNetBase::SauvegarderAvantConversion(const QString& ANomFichier) {
   for (int i = 0; i < 1000; ++i) {
     const QString nom = i == 0 ? ANomFichier + QStringLiteral(".sauv")
                                : ANomFichier + QStringLiteral(".%1.sauv").arg(i);
-    if (QFileInfo::exists(nom)) continue;
-    return CopierFichier(ANomFichier, nom, false) ? nom : QString();
+    // Any entry already there is passed over, a dangling link or another user's file included: the
+    // copy never writes through it.
+    const auto pris = [&nom] { return QFileInfo::exists(nom) || QFileInfo(nom).isSymLink(); };
+    if (pris()) continue;
+    if (CopierFichier(ANomFichier, nom, false)) return nom;
+    if (!pris()) return QString();  // a real failure, not a name taken meanwhile
   }
   return QString();
 }

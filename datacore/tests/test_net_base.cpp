@@ -391,6 +391,10 @@ TEST_F(NetBase, UneConversionSeFaitUneFoisApresSauvegarde) {
   ancienne->GetFichier()->Fermer();
   const QByteArray original = Contenu();
 
+  // A link left where the backup would go (by another user, say) is passed over, not written through.
+  const QString piege = FDossier.filePath(QStringLiteral("piege"));
+  ASSERT_TRUE(QFile::link(piege, FNom + QStringLiteral(".sauv")));
+
   TNetBaseEssai* base = NouvelleBase();
   TRef<TConvertisseurEssai> convertisseur(Creer<TConvertisseurEssai>(FInstanciateur.get(), Programme(), true));
   base->SetConvertisseur(convertisseur.get());
@@ -398,9 +402,10 @@ TEST_F(NetBase, UneConversionSeFaitUneFoisApresSauvegarde) {
   base->Ouvrir(FNom, {}, erreur);
   EXPECT_FALSE(erreur);
   EXPECT_EQ(convertisseur->Appels, 1);
+  EXPECT_FALSE(QFileInfo::exists(piege));
   EXPECT_EQ(base->Magasin.value(QStringLiteral("Groupes")), QStringList{QStringLiteral("converti")});
   EXPECT_TRUE(base->EstChargee());
-  QFile sauvegarde(FNom + QStringLiteral(".sauv"));
+  QFile sauvegarde(FNom + QStringLiteral(".1.sauv"));
   ASSERT_TRUE(sauvegarde.open(QIODevice::ReadOnly));
   EXPECT_EQ(sauvegarde.readAll(), original);
 }
