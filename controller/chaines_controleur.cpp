@@ -3,11 +3,13 @@
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
+#include "module_utilisateurs.h"
 
 void EnregistrerModulesControleur() {
   EnregistrerModuleFondation();
   EnregistrerModuleDonnees();
   EnregistrerModuleApplication();
+  EnregistrerModuleUtilisateurs();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
                                &ApplicationControleur_RS_Demarree});

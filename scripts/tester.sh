@@ -22,10 +22,10 @@ mkdir -p "$fuzz/corpus_fichier_base"
 "$fuzz/datacore/fuzz/fuzz_fichier_base" -max_total_time="${ORB_FUZZ_SECONDES:-30}" -timeout=5 \
   -rss_limit_mb=1024 -max_len=4096 "$fuzz/corpus_fichier_base" "$racine/datacore/fuzz/corpus_fichier_base" 2>&1 | tail -n 1
 
-# The sanitizer build: the core libraries, the application objects, the graphic library and the
+# The sanitizer build: the core libraries, the application objects, the user base, the graphic library and the
 # program, with their tests.
 asan="${ORB_BUILD_ASAN:-$racine/build-asan}"
 ORB_BUILD="$asan" "$racine/scripts/construire.sh" -DCMAKE_BUILD_TYPE=Debug -DORB_SANITIZE=ON \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_graphique;orbalis-controleur"
+  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_graphique;orbalis-controleur"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$asan" --output-on-failure --parallel "$(nproc)"
