@@ -1,2 +1,10 @@
-// Registration of this folder's classes and resource strings.
-void EnregistrerModulePersistance() {}
+// Registration of the persistence folder: each module registers its own classes and strings.
+void EnregistrerNetBaseUtilisateurs();
+void EnregistrerFichierUtilisateurs();
+void EnregistrerGestionnaireUtilisateurs();
+
+void EnregistrerModulePersistance() {
+  EnregistrerNetBaseUtilisateurs();
+  EnregistrerFichierUtilisateurs();
+  EnregistrerGestionnaireUtilisateurs();
+}
