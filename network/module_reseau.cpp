@@ -1,0 +1,9 @@
+#include "module_reseau.h"
+
+void EnregistrerModuleTransport();
+void EnregistrerModuleServeur();
+
+void EnregistrerModuleReseau() {
+  EnregistrerModuleTransport();
+  EnregistrerModuleServeur();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registration of the network library, after the user base's.
+void EnregistrerModuleReseau();

@@ -1,0 +1,2 @@
+// Registration of this folder's classes and resource strings.
+void EnregistrerModuleServeur() {}

@@ -1,0 +1,13 @@
+#include "module_application.h"
+#include "module_donnees.h"
+#include "module_fondation.h"
+#include "module_reseau.h"
+#include "module_utilisateurs.h"
+
+void EnregistrerModulesTest() {
+  EnregistrerModuleFondation();
+  EnregistrerModuleDonnees();
+  EnregistrerModuleApplication();
+  EnregistrerModuleUtilisateurs();
+  EnregistrerModuleReseau();
+}
