@@ -36,11 +36,11 @@ TArticleNetXiSerialise::TArticleNetXiSerialise(TNetXi* ATable, uint32_t ANumero)
 }
 
 void TArticleNetXiSerialise::SetTable(TNetXi* ATable) {
-  if (ATable == FTable && FConteneur) return;
+  if (ATable == FTable.get() && FConteneur) return;
   if (FConteneur && FTable && FTable->Serialisateur()) FTable->Serialisateur()->ViderConteneur(FConteneur.get(), true);
   FConteneur.reset();
   FGestionnaire.reset();
-  FTable = ATable;
+  FTable = TRef<TNetXi>(ATable);
   CreerConteneur();
 }
 
@@ -75,7 +75,7 @@ void TArticleNetXiSerialise::Deserialiser(IFormatter* AFormatter, TypeClasseForm
 TCommandeModificationArticle::TCommandeModificationArticle(bool ALibererAZero) : TCommandeModification(ALibererAZero) {}
 
 TCommandeModificationArticle::TCommandeModificationArticle(TNetXi* ATable, uint32_t ANumero, int32_t AGenre)
-    : TCommandeModification(ATable), FGenre(AGenre & 0x7F) {
+    : TCommandeModification(ATable), FGenre(AGenre & 0x7F), FTable(ATable) {
   FArticle = Creer<TArticleNetXiSerialise>(ATable, ANumero);
 }
 
@@ -88,7 +88,9 @@ TRef<IMetaInfo> TCommandeModificationArticle::MetaInfoAlias() {
   return TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{51FE3DCF-49BA-482C-843B-55AB0950D83A}"), QStringLiteral("MA"));
 }
 
-TNetXi* TCommandeModificationArticle::GetTable() const { return dynamic_cast<TNetXi*>(GetDonnee()); }
+TNetXi* TCommandeModificationArticle::GetTable() const {
+  return FTable ? FTable.get() : dynamic_cast<TNetXi*>(GetDonnee());
+}
 
 TConteneurParametre* TCommandeModificationArticle::GetConteneur() {
   DecoderArticle();
@@ -194,8 +196,10 @@ void TCommandeModificationArticle::LireArticle(IFormatter* AFormateur, TypeClass
     f->Liberer();
     throw;
   }
+  // The table named by the part just read is held from now on.
+  FTable = TRef<TNetXi>(dynamic_cast<TNetXi*>(GetDonnee()));
   FArticle = Creer<TArticleNetXiSerialise>();
-  FArticle->SetTable(GetTable());
+  FArticle->SetTable(FTable.get());
   FLectureDifferee = f;
   FFormatDiffere = AFormat;
   if (!ADiffere) DecoderArticle();

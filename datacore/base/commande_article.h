@@ -40,7 +40,7 @@ class TArticleNetXiSerialise : public TObjetSerialisable {
   // From article ANumero of the table (nothing is read for 0).
   TArticleNetXiSerialise(TNetXi* ATable, uint32_t ANumero);
 
-  TNetXi* Table() const { return FTable; }
+  TNetXi* Table() const { return FTable.get(); }
   void SetTable(TNetXi* ATable);
   uint32_t Ident() const { return FIdent; }
   TConteneurParametre* Conteneur() const { return FConteneur.get(); }
@@ -55,7 +55,8 @@ class TArticleNetXiSerialise : public TObjetSerialisable {
  private:
   void CreerConteneur();
 
-  TNetXi* FTable = nullptr;
+  // Counted: a table let go of while the article waits (in a command not yet sent) stays whole.
+  TRef<TNetXi> FTable;
   std::unique_ptr<TGestionnaireConteneurs> FGestionnaire;
   std::unique_ptr<TConteneurParametre> FConteneur;
   uint32_t FIdent = 0;
@@ -105,6 +106,8 @@ class TCommandeModificationArticle : public TCommandeModification {
   void LibererLectureDifferee() noexcept;
 
   int32_t FGenre = 0;
+  // The table the command names, counted for as long as the command lives.
+  TRef<TNetXi> FTable;
   TArticleNetXiSerialise* FArticle = nullptr;
   TBinaryFormatter* FLectureDifferee = nullptr;
   TypeClasseFormatSerialisation FFormatDiffere = nullptr;

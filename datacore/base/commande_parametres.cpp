@@ -134,10 +134,12 @@ ORB_DEFINIR_COMMANDE_MODIFICATION(TCommandeModificationParametreBase, TCommandeM
 TCommandeModificationParametreBase::TCommandeModificationParametreBase(
     TNetDonneeParametresBase* ADonnee, const std::vector<TRef<ICustomParametre>>& AParametres, int32_t AGenre,
     const QString& ANom)
-    : TCommandeModification(ADonnee), FNomParametres(ANom), FGenre(AGenre) {
+    : TCommandeModification(ADonnee), FDonneeTenue(ADonnee), FNomParametres(ANom), FGenre(AGenre) {
   for (const auto& parametre : AParametres)
     if (parametre) FParametres.Ajouter(parametre->GetNom(), parametre);
 }
+
+TCommandeModificationParametreBase::~TCommandeModificationParametreBase() = default;
 
 TRef<IMetaInfo> TCommandeModificationParametreBase::MetaInfoAlias() {
   return TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{D3580BD0-AD6B-4EFC-9406-D80C72135C16}"), QStringLiteral("MP"));
@@ -155,6 +157,8 @@ void TCommandeModificationParametreBase::EcrireCorps(IFormatter* AFormateur) {
 }
 
 void TCommandeModificationParametreBase::LireCorps(IFormatter* AFormateur) {
+  // The data object named by the part just read is held from now on.
+  FDonneeTenue = TRef<TNetDonneeParametresBase>(dynamic_cast<TNetDonneeParametresBase*>(GetDonnee()));
   FParametres.Vider();
   int32_t nombre = 0;
   if (AFormateur->ReadString(FNomParametres) < 0 || AFormateur->ReadInteger(FGenre) < 0 ||

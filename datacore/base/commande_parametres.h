@@ -131,12 +131,14 @@ class TCommandeModificationParametreBase : public TCommandeModification {
   TRef<IMetaInfo> GetMetaInfoAlias() const override { return MetaInfoAlias(); }
 
  protected:
-  ~TCommandeModificationParametreBase() override = default;
+  ~TCommandeModificationParametreBase() override;
 
  private:
   void EcrireCorps(IFormatter* AFormateur);
   void LireCorps(IFormatter* AFormateur);
 
+  // The data object the command names, counted for as long as the command lives.
+  TRef<TNetDonneeParametresBase> FDonneeTenue;
   QString FNomParametres;
   int32_t FGenre = 0;
   TDictionnaireParametres FParametres;

@@ -83,6 +83,16 @@ QString RepertoireUtilisateursBase(const QString& ANomFichierBase) {
   return RepertoireBase(ANomFichierBase) + QLatin1Char('/') + cRepertoireUtilisateurs;
 }
 
+bool CreerDossierPrive(const QString& ADossier) {
+  const QFileInfo dossier(ADossier);
+  if (dossier.isDir()) return true;
+  const QString absolu = dossier.absoluteFilePath();
+  if (!QDir().mkpath(QFileInfo(absolu).absolutePath())) return false;
+  const QFile::Permissions proprietaire = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  // Made with those rights from the start: no moment where another user could enter it.
+  return QDir().mkdir(absolu, proprietaire) || QFileInfo(absolu).isDir();
+}
+
 QString NomFichierParametresBase(const QString& ANomFichierBase, uint8_t APremiereCle, uint32_t ASecondeCle,
                                  const QString& AExtension) {
   return Format(QStringLiteral("%s/%s/%.2x_%.8x.%s"), RepertoireBase(ANomFichierBase), cRepertoireUtilisateurs,
@@ -129,8 +139,11 @@ void CopierFichiersBase(const QString& ASource, const QString& ADestination, TRe
       const QString absolu = CheminAbsoluPropre(fichier);
       QString nouveau = absolu;
       if (absolu.startsWith(dossierSource)) nouveau = dossierDestination + absolu.mid(dossierSource.size());
-      const bool copie = nouveau != absolu && QDir().mkpath(QFileInfo(nouveau).absolutePath()) &&
-                         CopierFichier(absolu, nouveau, true);
+      const QString dossierNouveau = QFileInfo(nouveau).absolutePath();
+      const bool dossierPret = dossierNouveau == RepertoireUtilisateursBase(CheminAbsoluPropre(ADestination))
+                                   ? CreerDossierPrive(dossierNouveau)
+                                   : QDir().mkpath(dossierNouveau);
+      const bool copie = nouveau != absolu && dossierPret && CopierFichier(absolu, nouveau, true);
       if (!copie) {
         AErreur = CreerErreur(Format(LireChaine(SErreurCopieFichier_SS), fichier, nouveau));
         return;

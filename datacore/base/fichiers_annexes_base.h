@@ -39,6 +39,9 @@ inline const QString cExtensionParametresImport = QStringLiteral("imp");
 QString RepertoireBase(const QString& ANomFichierBase);
 // Dossier/Base/UTILISATEURS.
 QString RepertoireUtilisateursBase(const QString& ANomFichierBase);
+// Creates the folder with its missing parents; the folder itself, when created here, is readable
+// only by its owner (the per-user files it holds are private). False when it cannot be made.
+bool CreerDossierPrive(const QString& ADossier);
 // Dossier/Base/UTILISATEURS/KK_LLLLLLLL.ext: the first key in two capital hexadecimal digits, the
 // second (unsigned) in eight.
 QString NomFichierParametresBase(const QString& ANomFichierBase, uint8_t APremiereCle, uint32_t ASecondeCle,

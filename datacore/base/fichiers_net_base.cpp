@@ -49,7 +49,7 @@ TRef<IInterface> CreerSessionDeTravailNetBase(INetBaseFichier* ANetBase) {
 void EnregistrerParametresUtilisateurDans(TNetBase& ABase, const QString& ANomFichier, IProgression* AProgression) {
   if (AProgression) AProgression->SetTexte(LireChaine(SEnregistrementParametresUtilisateurs));
   if (!TDisqueInfos::LeDisqueEstPret(ANomFichier, nullptr, false)) return;
-  QDir().mkpath(QFileInfo(ANomFichier).absolutePath());
+  CreerDossierPrive(QFileInfo(ANomFichier).absolutePath());
   // The new content takes the former file's place only once whole.
   TLibereEnFin<TFichierReseau> fichier(
       TFichierReseau::OuvrirFichierReseau(ANomFichier, GOF_LectureEcriture, &ClasseTBinaryFormatter, true, true, false));

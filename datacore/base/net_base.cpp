@@ -23,6 +23,7 @@
 namespace {
 
 TNetBase::TypeMemorisationBase GMemorisationBases = nullptr;
+TNetBase::TypeRetraitVerification GRetraitVerification = nullptr;
 
 void Rassembler(const TRef<IErreur>& AErreur, TRef<IErreur>& AErreurs, const QString& AEntete) {
   if (AErreur) AErreur->AjouterAErreurParent(AErreurs, AEntete);
@@ -133,7 +134,15 @@ void TNetBase::AfterConstruction() {
 }
 
 TNetBase::~TNetBase() {
+  if (FVerification && GRetraitVerification) {
+    try {
+      GRetraitVerification(FVerification.get());
+    } catch (...) {
+      // A destruction goes on.
+    }
+  }
   FVerification = nullptr;
+  FNotificateurModification = nullptr;
   OublierNetDonnees();
   FNotificateurLot.reset();
   DetacherProxies();
@@ -163,6 +172,27 @@ void TNetBase::DetacherProxies() {
 
 TNetBase::TypeMemorisationBase TNetBase::DefinirMemorisationBases(TypeMemorisationBase AFonction) {
   return std::exchange(GMemorisationBases, AFonction);
+}
+
+TNetBase::TypeRetraitVerification TNetBase::DefinirRetraitVerification(TypeRetraitVerification AFonction) {
+  return std::exchange(GRetraitVerification, AFonction);
+}
+
+void TNetBase::SetNotificateurModification(INotificationModificationNetBase* ANotificateur) {
+  // The base itself would call itself without end.
+  if (ANotificateur == static_cast<INotificationModificationNetBase*>(this)) ANotificateur = nullptr;
+  FNotificateurModification = ANotificateur;
+}
+
+void TNetBase::ModificationEffectuee() {
+  if (FNotificateurModification) FNotificateurModification->ModificationEffectuee();
+}
+
+void TNetBase::PourChaqueNetTable(const std::function<void(TCustomNetTable*)>& AHook) {
+  // A copy: a hook may not change the list it is called from.
+  const std::vector<TCustomNetDonnee*> tables = FNetTables;
+  for (TCustomNetDonnee* donnee : tables)
+    if (auto* table = dynamic_cast<TCustomNetTable*>(donnee)) AHook(table);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,6 +249,7 @@ void TNetBase::ActiverOption(int ABit) {
   if (ABit < 0 || ABit > 31) return;
   const uint32_t masque = uint32_t(1) << ABit;
   if (FOptions & masque) return;
+  PourChaqueNetTable([ABit](TCustomNetTable* ATable) { ATable->ChangementOption(ABit, true); });
   FOptions |= masque;
   if (masque == OptionNetBaseEnvoiPartiel && FFichier) FFichier->ActiverEnvoiPartiel();
 }
@@ -229,6 +260,7 @@ void TNetBase::DesactiverOption(int ABit) {
   if (!(FOptions & masque)) return;
   FOptions &= ~masque;
   if (masque == OptionNetBaseEnvoiPartiel && FFichier) FFichier->DesactiverEnvoiPartiel();
+  PourChaqueNetTable([ABit](TCustomNetTable* ATable) { ATable->ChangementOption(ABit, false); });
 }
 
 bool TNetBase::LectureSansArticlesParDefaut() {
@@ -676,6 +708,7 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
           FBaseXi->CreerArticlesInitiaux(std::type_index(typeid(*table)), sansDefaut);
       }
     }
+    PourChaqueNetTable([](TCustomNetTable* ATable) { ATable->ApresChargement(); });
     if (FConvertisseurs) {
       FConvertisseurs->TraiterPostLecture();
       FConvertisseurs.reset();
@@ -784,7 +817,9 @@ void TNetBase::PreparerCreation(const std::function<void(TNetBase*)>& AInitialis
     ViderDonnees();
     if (AInitialiseur) AInitialiseur(this);
     FIdentifiant = NouvelIdentifiant();
+    PourChaqueNetTable([](TCustomNetTable* ATable) { ATable->CreationBase(); });
     if (FBaseXi) FBaseXi->CreerArticlesInitiaux(std::nullopt, false);
+    PourChaqueNetTable([](TCustomNetTable* ATable) { ATable->ApresChargement(); });
     TRef<IErreur> erreur;
     ParametresUtilisateurParDefaut(erreur);
     if (ANotifier) {
@@ -981,7 +1016,7 @@ void TNetBase::ChargerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProg
 void TNetBase::EnregistrerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* /*AProgression*/) {
   const QString nom = NomFichierParametresUtilisateur(ACle1, ACle2);
   if (!TDisqueInfos::LeDisqueEstPret(nom, nullptr, false)) return;
-  QDir().mkpath(QFileInfo(nom).absolutePath());
+  CreerDossierPrive(QFileInfo(nom).absolutePath());
   TFichierReseau* fichier =
       TFichierReseau::OuvrirFichierReseau(nom, GOF_LectureEcriture, &ClasseTBinaryFormatter, true, true, false);
   struct TLiberation {

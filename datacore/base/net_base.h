@@ -275,8 +275,10 @@ class TNetBase : public TObjetInterfacable,
                  public INetBaseFichier,
                  public IInfosNetBase,
                  public IBaseDeDonnees,
-                 public IControleBase {
-  ORB_INTERFACES(TObjetInterfacable, INetBaseFormatter, INetBaseFichier, IInfosNetBase, IBaseDeDonnees, IControleBase)
+                 public IControleBase,
+                 public INotificationModificationNetBase {
+  ORB_INTERFACES(TObjetInterfacable, INetBaseFormatter, INetBaseFichier, IInfosNetBase, IBaseDeDonnees, IControleBase,
+                 INotificationModificationNetBase)
  public:
   // Not freed at zero: its owner frees it with Liberer. The application's events manager, the
   // instantiator and the in-memory base are not owned (the instantiator is kept counted unless
@@ -335,7 +337,10 @@ class TNetBase : public TObjetInterfacable,
   TypeVersion GetVersionProgramme() override;
   void SetVersion(const TypeVersion& AVersion, bool AOuverture) override;
   uint32_t GetOptions() override { return FOptions; }
-  // Bit number 0 to 31; switching to the current state does nothing.
+  // Bit number 0 to 31; switching to the current state does nothing. Switching on tells each
+  // network table first (ChangementOption), then sets the bit (and, for partial sending, switches
+  // the base file's); switching off clears the bit (and the base file's partial sending), then
+  // tells each network table.
   void ActiverOption(int ABit);
   void DesactiverOption(int ABit);
   int32_t GetNumeroBase() override { return FNumeroBase; }
@@ -374,6 +379,13 @@ class TNetBase : public TObjetInterfacable,
   void SetObservateurEcriture(IObservateurEcritureBase* AObservateur) { FObservateurEcriture = AObservateur; }
   void AjouterControleurPostLecture(IControleurPostLecture* AControleur);
   void SetVerification(IVerificationFinLecture* AVerification) { FVerification = AVerification; }
+  // Told after each change made through a network table's write delegate, and of each base
+  // parameter change kept locally while the base is loaded (nil: nobody).
+  void SetNotificateurModification(INotificationModificationNetBase* ANotificateur);
+
+  // ---- INotificationModificationNetBase: the base's modification notifier, which the network
+  // tables are given; forwards to the one set by the kind of base.
+  void ModificationEffectuee() override;
 
   // ---- INetBaseFichier
   TObject* GetObjetNetBase() override { return this; }
@@ -466,6 +478,11 @@ class TNetBase : public TObjetInterfacable,
   // nil: nothing is remembered. Answers the former one.
   using TypeMemorisationBase = void (*)(const QString& ANomFichier);
   static TypeMemorisationBase DefinirMemorisationBases(TypeMemorisationBase AFonction);
+  // Installs the function that withdraws a base's verification object from the application's
+  // verification services when the base is destroyed (nil: nothing to withdraw). Answers the
+  // former one.
+  using TypeRetraitVerification = void (*)(IInterface* AVerification);
+  static TypeRetraitVerification DefinirRetraitVerification(TypeRetraitVerification AFonction);
 
  protected:
   ~TNetBase() override;
@@ -482,6 +499,8 @@ class TNetBase : public TObjetInterfacable,
   void DetacherProxies();
   // Closes the work session (ISessionDeTravail::Terminer).
   void TerminerSessionDeTravail();
+  // Runs AHook on each network table, in order.
+  void PourChaqueNetTable(const std::function<void(TCustomNetTable*)>& AHook);
   bool LectureEnCours() const { return (FOptions & OptionNetBaseLectureEnCours) != 0; }
 
   int32_t FNumeroBase;
@@ -526,6 +545,7 @@ class TNetBase : public TObjetInterfacable,
   TRef<IObservateurEcritureBase> FObservateurEcriture;
   std::vector<TRef<IControleurPostLecture>> FControleursPostLecture;
   TRef<IVerificationFinLecture> FVerification;
+  TRef<INotificationModificationNetBase> FNotificateurModification;
 
  private:
   // One opening attempt (steps 1 to 9 without the conversion).

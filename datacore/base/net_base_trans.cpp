@@ -2,6 +2,7 @@
 
 #include "commande_parametres.h"
 #include "format.h"
+#include "publisher_base.h"
 
 TNetBaseTrans::~TNetBaseTrans() {
   if (FBaseXi && FBaseXi->BaseTrans() == static_cast<IBaseTrans*>(this)) FBaseXi->SetBaseTrans(nullptr);
@@ -30,6 +31,16 @@ void TNetBaseTrans::SetBaseXi(TBaseXi* ABaseXi) {
 void TNetBaseTrans::Fermer() {
   AnnulerTransactionsOuvertes();
   TNetBase::Fermer();
+  RetirerAbonnes();
+}
+
+void TNetBaseTrans::ViderDonnees() {
+  TNetBase::ViderDonnees();
+  RetirerAbonnes();
+}
+
+void TNetBaseTrans::RetirerAbonnes() {
+  if (FBaseXi && !(FOptions & OptionNetBaseCopie)) FBaseXi->Publisher().ViderAbonnesBase();
 }
 
 TNetDonneeParametresBase* TNetBaseTrans::DonneeParametresBase() {

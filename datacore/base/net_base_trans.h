@@ -21,8 +21,12 @@ class TNetBaseTrans : public TNetBase, public TTransactionsNetBase {
   // The in-memory base receives this base as its transaction provider (unless option 0x200); the
   // former one loses it.
   void SetBaseXi(TBaseXi* ABaseXi) override;
-  // Open transactions are rolled back first.
+  // Open transactions are rolled back first; the subscribers of the in-memory base's publisher are
+  // removed.
   void Fermer() override;
+  // Also removes every subscriber of the in-memory base's publisher (not for a copy, which works
+  // over another base's tables).
+  void ViderDonnees() override;
   // Rewriting the base's own file is refused while a transaction is open: it would write changes
   // not committed and empty the journal. A copy to a destination is allowed.
   void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
@@ -40,6 +44,11 @@ class TNetBaseTrans : public TNetBase, public TTransactionsNetBase {
   bool JournalCommandesActif() override { return FJournal; }
   TEnvoyeurNotifications* NotificateurCommandes() override { return FNotificateurLot.get(); }
   QString NomBaseTransactions() override { return FNomFichier; }
+  // A change kept locally: the base's modification notifier.
+  void NotifierModificationLocale() override { ModificationEffectuee(); }
   // The base's data object "PARAMBASE", nil when it has none.
   TNetDonneeParametresBase* DonneeParametresBase() override;
+
+ private:
+  void RetirerAbonnes();
 };

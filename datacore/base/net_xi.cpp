@@ -5,6 +5,7 @@
 #include "formatteur_binaire.h"
 #include "index_xi.h"
 #include "publisher_base.h"
+#include "transaction_base.h"
 #include "table_courante.h"
 
 #include <QBuffer>
@@ -176,7 +177,15 @@ TRef<IResultat> TNetXi::ApresLecture() {
 
 // --- The write delegate --------------------------------------------------------------------------
 
-uint32_t TNetXi::Creer(const void* ADonnees) {
+uint32_t TNetXi::Creer(const void* ADonnees) { return CreerArticleDelegue(ADonnees, nullptr); }
+
+uint32_t TNetXi::Creer(void* ADonnees) { return CreerArticleDelegue(ADonnees, ADonnees); }
+
+bool TNetXi::Modifier(uint32_t ANumero, const void* ADonnees) { return ModifierArticleDelegue(ANumero, ADonnees, nullptr); }
+
+bool TNetXi::Modifier(uint32_t ANumero, void* ADonnees) { return ModifierArticleDelegue(ANumero, ADonnees, ADonnees); }
+
+uint32_t TNetXi::CreerArticleDelegue(const void* ADonnees, void* ARafraichi) {
   TTamponArticle tampon(*FTable);
   FTable->Descripteur().Copier(ADonnees, tampon.Get());
   const uint32_t ident = FTable->DernierIdent() + 1;
@@ -191,10 +200,11 @@ uint32_t TNetXi::Creer(const void* ADonnees) {
   ChangementEffectue(KChangementCreation, numero);
   if (FNotificateur) FNotificateur->ModificationEffectuee();
   ApresChangementArticle(KChangementCreation, numero);
+  if (ARafraichi) FTable->Lire(numero, ARafraichi);
   return numero;
 }
 
-bool TNetXi::Modifier(uint32_t ANumero, const void* ADonnees) {
+bool TNetXi::ModifierArticleDelegue(uint32_t ANumero, const void* ADonnees, void* ARafraichi) {
   AvantChangementArticle(KChangementModification, ANumero, ADonnees);
   if (!FTable->ModifierArticle(ANumero, ADonnees)) {
     const QString infos = FTable->Statut() == KStatutModificationRefusee ? TexteRefus() : QString();
@@ -203,6 +213,7 @@ bool TNetXi::Modifier(uint32_t ANumero, const void* ADonnees) {
   ChangementEffectue(KChangementModification, ANumero);
   if (FNotificateur) FNotificateur->ModificationEffectuee();
   ApresChangementArticle(KChangementModification, ANumero);
+  if (ARafraichi) FTable->Lire(ANumero, ARafraichi);
   return true;
 }
 
@@ -393,7 +404,12 @@ bool TNetXi::EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErre
       erreur = TRef<IResultat>(CreerErreur(LireChaine(SExceptionEgal) + MessageDe(e)));
     }
   }
-  if (FFormat.Canary != 0 || erreur) {
+  if (erreur && FFormat.Canary == 0) {
+    // Without canary nothing can mark the article as missing: the data would silently lose it.
+    AjouterResultatAErreur(erreur.get(), AErreur, entete);
+    throw EExceptionEcritureFichier(TRef<IResultat>(AErreur));
+  }
+  if (FFormat.Canary != 0) {
     uint8_t marqueur[4];
     qToLittleEndian(erreur ? KMarqueurArticleNonEcrit : KMarqueurArticle, marqueur);
     bool ecrit = false;
@@ -517,19 +533,31 @@ void TNetXiTrans::AvantChangementArticle(int32_t AGenre, uint32_t ANumero, const
 
 void TNetXiTrans::ApresChangementArticle(int32_t AGenre, uint32_t ANumero) {
   if (!FBaseXi) return;
+  TypeOperation operation;
   switch (AGenre) {
     case KChangementCreation:
-      FBaseXi->Publisher().NotifierTable(FTable, cNotifApresCreation, nullptr, ANumero);
+      operation = cNotifApresCreation;
       break;
     case KChangementModification:
-      FBaseXi->Publisher().NotifierTable(FTable, cNotifApresModification, nullptr, ANumero);
+      operation = cNotifApresModification;
       break;
     case KChangementSuppression:
-      FBaseXi->Publisher().NotifierTable(FTable, cNotifApresSuppression, nullptr);
+      operation = cNotifApresSuppression;
+      ANumero = 0;
       break;
     default:
-      break;
+      return;
   }
+  TBaseXi* baseXi = FBaseXi;
+  TXiClientServeur_* table = FTable;
+  auto publier = [baseXi, table, operation, ANumero] {
+    baseXi->Publisher().NotifierTable(table, operation, nullptr, ANumero);
+  };
+  // The subscribers learn of a change only once it is committed.
+  if (auto* base = dynamic_cast<INetBaseTrans*>(GetBase()))
+    base->AjouterEffetApresCommit(std::move(publier));
+  else
+    publier();
 }
 
 void TNetXiTrans::ChangementEffectue(int32_t AGenre, uint32_t ANumero) {

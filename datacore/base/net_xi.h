@@ -206,6 +206,13 @@ class TCustomNetTable : public TCustomNetDonnee {
   // The format number given by the article serialiser in the article commands (0 here).
   virtual int32_t NumeroFormatSerialisateur() const { return 0; }
 
+  // Hooks the network base calls on each of its tables (empty here): an option bit switched (before
+  // the bit is set when switched on, after it is cleared when switched off), a new base prepared,
+  // and the end of a load (a read or a creation).
+  virtual void ChangementOption(int /*ABit*/, bool /*AActive*/) {}
+  virtual void CreationBase() {}
+  virtual void ApresChargement() {}
+
  protected:
   ~TCustomNetTable() override;
 
@@ -244,6 +251,10 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi {
   uint32_t Creer(const void* ADonnees) override;
   bool Modifier(uint32_t ANumero, const void* ADonnees) override;
   bool Supprimer(uint32_t ANumero) override;
+  // The same, the caller's record then refreshed with the article as the table holds it
+  // (its identifier included).
+  uint32_t Creer(void* ADonnees);
+  bool Modifier(uint32_t ANumero, void* ADonnees);
 
   virtual void AvantChangementArticle(int32_t /*AGenre*/, uint32_t /*ANumero*/, const void* /*ADonnees*/) {}
   virtual void ApresChangementArticle(int32_t /*AGenre*/, uint32_t /*ANumero*/) {}
@@ -290,15 +301,19 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi {
   uint32_t FNombreArticlesEntete = 0;
   TXiClientServeur_* FTable = nullptr;
   TBaseXi* FBaseXi = nullptr;
-  INotificationModificationNetBase* FNotificateur = nullptr;
+  INotificationModificationNetBase* FNotificateur = nullptr;  // the base, which outlives its tables
   bool FDelegueInstalle = false;
 
  private:
   // Reads one article (its errors under "LireDonnee <name> : Erreur chargement"); raises on a
   // misplaced canary.
   void LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur);
-  // Writes one article; false when it was marked "AnEc".
+  // Writes one article; false when it was marked "AnEc". Without canary an article that cannot be
+  // written cannot be marked: the write raises rather than drop it.
   bool EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErreur>& AErreur);
+  // The delegate's work; ARafraichi (nil: none) receives the stored article.
+  uint32_t CreerArticleDelegue(const void* ADonnees, void* ARafraichi);
+  bool ModifierArticleDelegue(uint32_t ANumero, const void* ADonnees, void* ARafraichi);
   // The refusing hook's text (empty when none).
   QString TexteRefus() const;
 };
@@ -310,7 +325,9 @@ class TNetXiTrans : public TNetXi {
 
   // "AvantCreation", "AvantModification" or "AvantSuppression" with the record and the number.
   void AvantChangementArticle(int32_t AGenre, uint32_t ANumero, const void* ADonnees) override;
-  // "ApresCreation" or "ApresModification" with the number, "ApresSuppression" without.
+  // "ApresCreation" or "ApresModification" with the number, "ApresSuppression" without. Inside a
+  // transaction of the base they are published after its outermost commit (dropped on rollback and
+  // in simulation); otherwise at once.
   void ApresChangementArticle(int32_t AGenre, uint32_t ANumero) override;
   // Makes the "MA" command when the base asks for commands and hands it to the base; a deletion's
   // command is handed over only once the deletion is done.

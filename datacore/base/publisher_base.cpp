@@ -75,3 +75,8 @@ int32_t TPublisherBaseXi::NombreAbonnements(const TXi* ATable) const {
   const auto it = FAbonnements.find(ATable);
   return it == FAbonnements.end() ? 0 : it->second;
 }
+
+void TPublisherBaseXi::ViderAbonnesBase() {
+  ViderAbonnes();
+  FAbonnements.clear();
+}

@@ -3,8 +3,9 @@
 // objects on "PARAMBASE" / class name / operation + parameter name; TPublisherBaseXi adds the
 // changes of the tables on "XICS" / table class name / operation / article number. Table changes
 // are announced only for tables with a counted subscription (a subscription counted for nil stands
-// for every table), and nothing is announced while the base is in a transaction: that is the
-// publisher's blocking answer (BlocageApi), which also holds the API notifications back.
+// for every table), and nothing is announced while the base is in a simulation transaction: that is
+// the publisher's blocking answer (BlocageApi), which also holds the API notifications back. (The
+// changes of an ordinary transaction reach the publisher only after its outermost commit.)
 
 #include "publisher.h"
 
@@ -53,6 +54,8 @@ class TPublisherBaseXi : public TPublisherParametresBase {
   bool GestionAbonnementTable(bool AAbonner, const TXi* ATable, const TypeCallbackNotification& ACallback);
   // Subscriptions counted for the table (nil: for every table).
   int32_t NombreAbonnements(const TXi* ATable) const;
+  // Removes every subscriber (tables and parameters alike) and the counts.
+  void ViderAbonnesBase();
 
   TBaseXi* Base() const { return FBase; }
 

@@ -35,6 +35,30 @@ TRef<IResultat> ErreurAvecCause(const QString& AMessage, const std::exception& A
   return TRef<IResultat>(erreur);
 }
 
+// After a commit that stands: an exception is written to the event journal instead of reaching the
+// caller, which would take the committed change for a failed one.
+template <class F>
+void ApresValidation(F AAppel) noexcept {
+  QString detail;
+  try {
+    AAppel();
+    return;
+  } catch (const std::exception& e) {
+    detail = MessageDe(e);
+  } catch (...) {
+    detail = QStringLiteral("?");
+  }
+  try {
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
+      journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), LireChaine(SExceptionApresValidation),
+                                 detail, 1);
+      return;
+    }
+    qWarning("%s %s", qUtf8Printable(LireChaine(SExceptionApresValidation)), qUtf8Printable(detail));
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -122,8 +146,8 @@ void TTransactionBaseMemoire::AnnulerNiveau() {
 
 void TTransactionBaseMemoire::ValiderNiveau() {
   FTransactionBaseXi.Commit();
-  LeverEvenement(evtCommitTransaction);
-  for (const auto& infos : FInfos) infos->Commit();
+  ApresValidation([this] { LeverEvenement(evtCommitTransaction); });
+  for (const auto& infos : FInfos) ApresValidation([&infos] { infos->Commit(); });
   if (FSimulation) {
     FEffets.clear();
   } else if (auto* englobante = dynamic_cast<TTransactionBaseMemoire*>(FTransactionEnglobante.get())) {
@@ -145,7 +169,7 @@ void TTransactionBaseMemoire::TerminerTransaction() {
 
 void TTransactionBaseMemoire::ApresTerminer() {
   const auto effets = std::exchange(FEffetsAExecuter, {});
-  for (const auto& effet : effets) effet();
+  for (const auto& effet : effets) ApresValidation(effet);
 }
 
 void TTransactionBaseMemoire::CreerTransactionImbriquee(bool ASimulation, TRef<ITransactionBase>& ATransaction) {
@@ -238,7 +262,8 @@ void TNetTransaction::TerminerTransaction() {
 void TNetTransaction::ApresTerminer() {
   TTransactionBaseMemoire::ApresTerminer();
   if (FANotifier.empty()) return;
-  if (auto* base = dynamic_cast<TTransactionsNetBase*>(FBase)) base->NotifierCommandes(std::exchange(FANotifier, {}));
+  if (auto* base = dynamic_cast<TTransactionsNetBase*>(FBase))
+    ApresValidation([base, this] { base->NotifierCommandes(std::exchange(FANotifier, {})); });
   FANotifier.clear();
 }
 
@@ -378,7 +403,8 @@ void TTransactionsNetBase::CommitCommandes(TListeCommandesModification& ACommand
   }
   EcrireJournal(ACommandes, AReessayer, true);
   TListeCommandesModification ecrites = std::exchange(ACommandes, {});
-  if (notifier) NotifierCommandes(std::move(ecrites));
+  // The commands are in the journal: a failure to hand them on does not undo that.
+  if (notifier) ApresValidation([this, &ecrites] { NotifierCommandes(std::move(ecrites)); });
 }
 
 TListeCommandesModification TTransactionsNetBase::EcrireCommandesTransaction(TListeCommandesModification ACommandes) {

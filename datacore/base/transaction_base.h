@@ -49,6 +49,8 @@ ORB_CHAINE_RESSOURCE(SCommitEcritureCommande, "Transactions", "SEcritureCommande
 ORB_CHAINE_RESSOURCE(SCommitReconnexionEchec, "Transactions", "SReconnexionEchec", "TentativeReconnexion en échec");
 ORB_CHAINE_RESSOURCE(SCommitExceptionInattendue, "Transactions", "SExceptionInattendue",
                      "Exception inattendue sur CommitCommandes");
+ORB_CHAINE_RESSOURCE(SExceptionApresValidation, "Transactions", "SExceptionApresValidation",
+                     "Exception après la validation d'une transaction");
 ORB_CHAINE_RESSOURCE(SCommitErreurEcritureArticle, "Transactions", "SErreurEcritureArticle",
                      "Erreur écriture article mode client/serveur");
 
@@ -198,7 +200,10 @@ class TTransactionBaseMemoire : public TObjetInterfacable, public ITransactionBa
   // the queued effects.
   void AnnulerNiveau();
   // Commits the tables, raises the event 1, commits the supplementary information; the queued
-  // effects move to the enclosing transaction, or run when there is none.
+  // effects move to the enclosing transaction, or run when there is none. Once the tables have
+  // committed (and the journal is written), the commit stands: an exception of an event handler, a
+  // supplementary information or a side effect is written to the event journal and the others go
+  // on.
   void ValiderNiveau();
   // When this transaction is not the innermost open one: rolls back every transaction above it and
   // itself, then raises "GestionOubliFinTransaction".

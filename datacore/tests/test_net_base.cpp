@@ -7,6 +7,7 @@
 #include "net_base.h"
 #include "net_base_trans.h"
 #include "net_database_formatter.h"
+#include "publisher_base.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -617,6 +619,115 @@ TEST_F(NetBase, NomsDesFichiersDeParametresUtilisateur) {
             FDossier.filePath(QStringLiteral("Base/UTILISATEURS/FF_FFFFFFFF.util")));
   EXPECT_EQ(base->NomFichierParametresImport(1, 42),
             FDossier.filePath(QStringLiteral("Base/UTILISATEURS/01_0000002A.imp")));
+}
+
+// --- What the base tells its tables, its notifier and its subscribers ----------------------------------
+
+// A network table that records the hooks its base calls, with the option bits the base shows then.
+class TNetTableTemoin : public TCustomNetTable {
+ public:
+  TNetTableTemoin(TNetBase* ABase, QStringList* AJournal)
+      : TCustomNetTable(ABase, {1, 0}, QStringLiteral("Temoin")), FBaseEssai(ABase), FJournal(AJournal) {}
+  TRef<ISerialisateurParametre> CreerSerialisateur() override {
+    TypeFormatNetTable format = FormatTable();
+    format.SerialisationChamps = 0;
+    return CreerSerialisateurArticle(nullptr, 4, format);
+  }
+  TRef<IResultat> ValeurVersArticle(void*, int32_t, const TValeurParametre&) override { return nullptr; }
+  TRef<IResultat> ArticleVersValeur(const void*, TValeurParametre&, uint32_t, bool) override { return nullptr; }
+  int32_t NombreArticles() override { return 0; }
+  TRef<IResultat> EcrireEntete(IFormatter*) override { return nullptr; }
+  TRef<IResultat> LireEntete(IFormatter*) override { return nullptr; }
+  TRef<IResultat> EcrireDonnees(IFormatter*) override { return nullptr; }
+  TRef<IResultat> LireDonnees(IFormatter*) override { return nullptr; }
+  void ChangementOption(int ABit, bool AActive) override {
+    *FJournal << QStringLiteral("option %1 %2 bit %3")
+                     .arg(ABit)
+                     .arg(AActive ? "active" : "desactive")
+                     .arg((FBaseEssai->GetOptions() >> ABit) & 1);
+  }
+
+ private:
+  TNetBase* FBaseEssai;
+  QStringList* FJournal;
+};
+
+TEST_F(NetBase, ChaqueTableReseauApprendLesChangementsDOption) {
+  TNetBaseEssai* base = NouvelleBase();
+  QStringList journal;
+  base->SetVersion(Programme(), true);
+  ASSERT_TRUE(base->CreerNetTable([&](TNetBase* ABase, TXiClientServeur_*) -> TCustomNetDonnee* {
+    return CreerNetTable<TNetTableTemoin>(ABase, &journal);
+  }, std::type_index(typeid(void)), TypeVersion({1}), QStringLiteral("Temoin")));
+  base->ActiverOption(8);
+  base->ActiverOption(8);
+  base->DesactiverOption(8);
+  base->DesactiverOption(8);
+  // Told before the bit is set, and after it is cleared.
+  EXPECT_EQ(journal, (QStringList{"option 8 active bit 0", "option 8 desactive bit 0"}));
+  EXPECT_FALSE(base->GetFichier()->GetEnvoiPartiel());
+}
+
+class TNotificateurEssai : public TObjetInterfacable, public INotificationModificationNetBase {
+  ORB_INTERFACES(TObjetInterfacable, INotificationModificationNetBase)
+ public:
+  TNotificateurEssai() : TObjetInterfacable(true) {}
+  void ModificationEffectuee() override { ++Appels; }
+  int Appels = 0;
+};
+
+class TVerificationEssai : public TObjetInterfacable, public IVerificationFinLecture {
+  ORB_INTERFACES(TObjetInterfacable, IVerificationFinLecture)
+ public:
+  TVerificationEssai() : TObjetInterfacable(true) {}
+  void Verifier(uint32_t, TRef<IErreur>&) override {}
+};
+
+IInterface* GVerificationRetiree = nullptr;
+
+TEST_F(NetBase, LaBaseTransactionnelleNotifieSesModificationsEtRetireSesAbonnesALaFermeture) {
+  std::unique_ptr<TBaseXiVide> baseXi = CreerBaseXi<TBaseXiVide>();
+  auto* base = Creer<TNetBaseTrans>(0, nullptr, FInstanciateur.get(), 0u, baseXi.get());
+
+  // The base's modification notifier, given to its tables, forwards to the kind's.
+  TRef<TNotificateurEssai> notificateur(Creer<TNotificateurEssai>());
+  base->SetNotificateurModification(notificateur.get());
+  INotificationModificationNetBase* commeNotificateur = base;
+  commeNotificateur->ModificationEffectuee();
+  base->NotifierModificationBase();
+  EXPECT_EQ(notificateur->Appels, 2);
+
+  // Closing removes the subscribers of the base's publisher.
+  int recus = 0;
+  const int jeton = 0;
+  TPublisherBaseXi& publisher = baseXi->Publisher();
+  ASSERT_TRUE(publisher.GestionAbonnementTable(
+      true, nullptr, TypeCallbackNotification(&jeton, [&](TPublisher*, const QStringList&, void*) { ++recus; })));
+  publisher.Notifier({cRacineXics}, nullptr);
+  EXPECT_EQ(recus, 1);
+  base->Fermer();
+  EXPECT_EQ(publisher.NombreAbonnements(nullptr), 0);
+  publisher.Notifier({cRacineXics}, nullptr);
+  EXPECT_EQ(recus, 1);
+
+  // Its destruction withdraws its verification object from the verification services.
+  TRef<TVerificationEssai> verification(Creer<TVerificationEssai>());
+  base->SetVerification(verification.get());
+  const auto ancien = TNetBase::DefinirRetraitVerification([](IInterface* AVerification) { GVerificationRetiree = AVerification; });
+  base->Liberer();
+  TNetBase::DefinirRetraitVerification(ancien);
+  EXPECT_EQ(GVerificationRetiree, static_cast<IInterface*>(static_cast<IVerificationFinLecture*>(verification.get())));
+}
+
+TEST_F(NetBase, LeDossierDesUtilisateursNEstOuvertQuASonProprietaire) {
+  TNetBaseEssai* base = NouvelleBase();
+  base->SetNomFichier(FDossier.filePath(QStringLiteral("Base.profils")), true);
+  base->EnregistrerParametresUtilisateur(1, 42, nullptr);
+  const QString dossier = FDossier.filePath(QStringLiteral("Base/UTILISATEURS"));
+  ASSERT_TRUE(QFileInfo::exists(dossier + QStringLiteral("/01_0000002A.util")));
+  struct stat etat {};
+  ASSERT_EQ(::stat(QFile::encodeName(dossier).constData(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -445,4 +445,59 @@ TEST_F(NetXi, CommandeRefuseeParLaReception) {
   EXPECT_FALSE(reception.Execute);
 }
 
+// --- Faults found in review ------------------------------------------------------------------------------
+
+// The same table without the article marker.
+class TNetArticlesSansCanary : public TNetArticles {
+ public:
+  using TNetArticles::TNetArticles;
+  void RemplirFormat(TypeFormatNetTable& AFormat) override {
+    TNetArticles::RemplirFormat(AFormat);
+    AFormat.Canary = 0;
+  }
+
+ protected:
+  ~TNetArticlesSansCanary() override = default;
+};
+
+TEST_F(NetXi, SansCanaryUnArticleNonConvertiArreteLEcriture) {
+  Remplir();
+  FBase->Options = OptionNetBaseCopie;
+  auto* table = CreerNetTable<TNetArticlesSansCanary>(FBase, std::initializer_list<uint8_t>{1, 0}, FBase,
+                                                      QStringLiteral("SansCanary"), &FTable, nullptr);
+  FBase->Options = 0;
+  ASSERT_EQ(table->FormatTable().Canary, 0);
+  TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
+  table->EcrireEntete(f.Formatter());
+  // Nothing could mark the article as missing: the write fails rather than lose it.
+  EXPECT_THROW(table->EcrireDonnees(f.Formatter()), EExceptionEcritureFichier);
+  EXPECT_FALSE(f.Octets().contains(QByteArray("AnEc")));
+  table->Liberer();
+}
+
+TEST_F(NetXi, LEnregistrementDeLAppelantEstRafraichi) {
+  Remplir();
+  Article a{0, 40};
+  const uint32_t numero = FNetTable->Creer(&a);
+  EXPECT_EQ(a.Ident, 4u);
+  EXPECT_EQ(FTable.IdentParNumero(numero), 4u);
+  Article b{4, 41};
+  EXPECT_TRUE(FNetTable->Modifier(numero, &b));
+  EXPECT_EQ(b.Ident, 4u);
+  EXPECT_EQ(b.Code, 41);
+}
+
+TEST_F(NetXi, UneCommandeGardeSaTableEnVie) {
+  Remplir({10, 21, 30});
+  FBase->Options = OptionNetBaseCopie;
+  auto* table = CreerNetTable<TNetArticles>(FBase, std::initializer_list<uint8_t>{1, 0}, FBase,
+                                            QStringLiteral("Utilisateurs"), &FTable, nullptr);
+  FBase->Options = 0;
+  auto commande = CreerOrdre<TCommandeModificationArticle>(table, 2u, KChangementModification);
+  // The table is let go of while its command waits to be sent.
+  table->Liberer();
+  EXPECT_EQ(EcrireRequeteOrdre(commande.get()), Vecteurs()["ma_requete"]);
+  commande.reset();
+}
+
 }  // namespace

@@ -13,6 +13,8 @@
 #include "journal_evenements.h"
 #include "meta_info.h"
 #include "net_database_formatter.h"
+#include "net_xi.h"
+#include "publisher_base.h"
 #include "reception_ordres.h"
 #include "transaction_base.h"
 
@@ -755,4 +757,81 @@ TEST_F(ParametresBaseTrans, UneCommandeMPNEstAppliqueeQuALaRelectureDuJournal) {
   mp.reset();
   donnee->Liberer();
   infos->Liberer();
+}
+
+// --- After the commit ------------------------------------------------------------------------------------
+
+namespace {
+
+// A network table over the groups; no command is asked of it (the journal switch is off).
+class TNetGroupesEssai : public TNetXiTrans {
+ public:
+  using TNetXiTrans::TNetXiTrans;
+  TRef<ISerialisateurParametre> CreerSerialisateur() override {
+    TypeFormatNetTable format = FormatTable();
+    format.SerialisationChamps = 0;
+    return CreerSerialisateurArticle(nullptr, 8, format);
+  }
+  TRef<IResultat> ValeurVersArticle(void*, int32_t, const TValeurParametre&) override { return nullptr; }
+  TRef<IResultat> ArticleVersValeur(const void*, TValeurParametre&, uint32_t, bool) override { return nullptr; }
+
+ protected:
+  ~TNetGroupesEssai() override = default;
+};
+
+}  // namespace
+
+TEST_F(TransactionBase, LesAnnoncesApresUnChangementAttendentLeCommit) {
+  Hote->Journal = false;
+  auto* table = CreerNetTable<TNetGroupesEssai>(Hote, std::initializer_list<uint8_t>{1, 0}, nullptr,
+                                                QStringLiteral("Groupes"), Base->Groupes, Base.get());
+  QStringList annonces;
+  const int jeton = 0;
+  ASSERT_TRUE(Base->Publisher().GestionAbonnementTable(
+      true, Base->Groupes,
+      TypeCallbackNotification(&jeton, [&](TPublisher*, const QStringList& AEvenement, void*) {
+        annonces << AEvenement.join(u'/');
+      })));
+  struct Cas {
+    const char* Nom;
+    bool Simulation;
+    bool Valider;
+    QStringList Attendues;
+  };
+  for (const Cas& c : {Cas{"commit", false, true, {"AvantCreation", "ApresCreation/1"}},
+                       Cas{"rollback", false, false, {"AvantCreation"}},
+                       Cas{"simulation", true, true, {}}}) {
+    annonces.clear();
+    Base->Groupes->Vider();
+    TRef<ITransactionBase> t = Ouvrir(c.Simulation);
+    Base->Groupes->Ajouter(QStringLiteral("a"));
+    // Only the announcement before the change goes out while the transaction is open.
+    EXPECT_EQ(annonces.filter(QStringLiteral("Apres")), QStringList()) << c.Nom;
+    if (c.Valider) t->Valider();
+    else t->Annuler();
+    EXPECT_EQ(annonces, c.Attendues) << c.Nom;
+  }
+  // With no transaction open the announcement goes out at once.
+  annonces.clear();
+  Base->Groupes->Ajouter(QStringLiteral("b"));
+  EXPECT_EQ(annonces.size(), 2);
+  Base->Publisher().GestionAbonnementTable(false, Base->Groupes, TypeCallbackNotification(&jeton, {}));
+  table->Liberer();
+}
+
+TEST_F(TransactionBase, UneExceptionApresLeJournalNeFaitPasEchouerLeCommit) {
+  Hote->Evenements.Event<TEvenementTransaction>().Add(&Journaux, [](ITransactionBase*, TypeEvenementTransaction e) {
+    if (e == evtCommitTransaction) throw Exception(QStringLiteral("gestionnaire en panne"));
+  });
+  TRef<ITransactionBase> t = Ouvrir();
+  Changer(QStringLiteral("a"));
+  Hote->AjouterEffetApresCommit([] { throw std::runtime_error("effet en panne"); });
+  Changer(QStringLiteral("b"));
+  EXPECT_NO_THROW(t->Valider());
+  // The change is durable, the other effects ran, the peers were told, and each failure is journalled.
+  EXPECT_EQ(Rejouees(), (QStringList{"a", "b"}));
+  EXPECT_EQ(Effets, (QStringList{"a", "b"}));
+  EXPECT_EQ(Hote->Notifiees, (QStringList{"a", "b"}));
+  EXPECT_EQ(Journaux->Evenements.filter(QStringLiteral("Exception après la validation d'une transaction")).size(), 2);
+  Hote->Evenements.Event<TEvenementTransaction>().Remove(&Journaux);
 }
