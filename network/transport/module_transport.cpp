@@ -1,2 +1,8 @@
 // Registration of this folder's classes and resource strings.
-void EnregistrerModuleTransport() {}
+
+#include "chaines_ressources.h"
+#include "chiffrement_aes.h"
+
+void EnregistrerModuleTransport() {
+  TCatalogueChaines::Declarer({&Chiffrement_RS_EchecChiffrement_DS, &Chiffrement_RS_EchecChiffrement});
+}
