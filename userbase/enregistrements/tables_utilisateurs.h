@@ -1,0 +1,384 @@
+#pragma once
+// The five tables of the user base and their container. Each table is a client/server table of its
+// record (enregistrements_utilisateurs.h) with its lookup keys, declared by field name in a fixed
+// order, its references to the other tables, the defaults of a new record and the queries the rest
+// of the program asks of it: who is the super user, which group a user has on a planning, what
+// authorisation follows from it.
+//
+// Unique keys: a user's login (compared on the clear login without case) and his surname with first
+// name; a group's name; a profile's name and its TCP port; one assignment per user and profile. A
+// creation or modification that would break one, a missing reference target and the deletion of a
+// referenced article are refused by the generic layer with its exceptions.
+//
+// Users and groups have protected articles (the initial ones): EstModifiable and EstSupprimable
+// answer false for them, and the services consult these tests before changing them.
+//
+// Authorisations: GetNiveauAutorisation answers GA_Consult where a user has none (unknown user, no
+// assignment, no group); that value is only for display. Access decisions use
+// NiveauAutorisationAccorde, which answers nullopt in those cases: no access.
+//
+// Synchronisation: to make this copy of the base equal to another, the container marks every
+// article as not synchronised, merges the other copy's articles into it (references translated
+// through the Ident of their targets, articles matched by Ident) and deletes the articles left
+// unmarked. These steps use the plain operations of the tables: no Ident drawn, no reference check,
+// no write delegate. The merge raises the ident counter past every Ident it takes over, and leaves
+// out (with a journal entry) an assignment whose profile, user or group has no counterpart here.
+//
+// Main thread only.
+
+#include "base_xi.h"
+#include "enregistrements_utilisateurs.h"
+#include "ensemble_valeurs.h"
+#include "table_client_serveur.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TXiTessaly;
+class TXiUtilisateur;
+class TXiGroupeUtilisateurs;
+class TXiProfilServeur;
+class TXiAffectationUtilisateur;
+
+// ---- the synchronisation steps shared by the five tables
+
+template <class T>
+class TXiSynchronisable : public TXiClientServeur<T> {
+ public:
+  using TXiClientServeur<T>::TXiClientServeur;
+
+  // Every article read, its Synchronise set False and written back with the plain modify.
+  void MarquerNonSynchronises();
+  // Every article whose Synchronise is False deleted with the plain delete; answers how many.
+  int32_t SupprimerNonSynchronises();
+  // Takes over every article of AAutre (same record type), in increasing article number: its
+  // references translated (TraduireReferences), Synchronise set True, then the article of the same
+  // Ident modified, or the record created with its Ident kept. A refused plain change raises the
+  // generic exception. Afterwards the ident counter is at least every Ident taken over and
+  // AAutre's counter.
+  void FusionnerDepuis(TXiSynchronisable<T>& AAutre);
+
+ protected:
+  // Turns the record's references, article numbers of AAutre's copy, into numbers of this copy
+  // through their Ident. False leaves the record out of the merge. Here: nothing to translate.
+  virtual bool TraduireReferences(T& /*ADonnees*/, TXiSynchronisable<T>& /*AAutre*/) { return true; }
+};
+
+// An article number of ASource turned into the number of the article of the same Ident in
+// ADestination; 0 for 0, for a missing article and for an Ident unknown to ADestination.
+uint32_t TraduireNumeroParIdent(const TXiClientServeur_* ASource, TXiClientServeur_* ADestination, uint32_t ANumero);
+
+// ---- online-service accounts
+
+class TXiTessaly_Base : public TXiSynchronisable<TypeTessaly> {
+ public:
+  TXiTessaly_Base();
+  // Every field zero or empty (Etat = ETS_DemandeCreation), Synchronise True.
+  void InitialiserArticle(TypeTessaly& ADonnees) override;
+  QString NomClasse() const override { return QStringLiteral("TXiTessaly_Base"); }
+
+  TIndexComparaison<TypeTessaly>* IndexEtat = nullptr;
+};
+
+class TXiTessaly : public TXiTessaly_Base {
+ public:
+  TXiTessaly() = default;
+  QString NomClasse() const override { return QStringLiteral("TXiTessaly"); }
+};
+
+// ---- users
+
+struct TEtatXiUtilisateur : TEtatXiClientServeur {
+  uint32_t FNumeroSuperUtilisateur = 0;
+  uint32_t FNumeroInvite = 0;
+  TypeEnsembleCardinal FArticlesProteges;
+};
+
+class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
+ public:
+  // ATessaly: the accounts table, target of NumeroTessaly. AMode: the container's mode, kept.
+  explicit TXiUtilisateur(TXiTessaly* ATessaly = nullptr, uint8_t AMode = 1);
+
+  // GenreUtilisateur = GU_Standard, empty login and password carriers (set from empty clear text),
+  // AdminPotentiel True, Synchronise True, the rest zero or empty.
+  void InitialiserArticle(TypeUtilisateur& ADonnees) override;
+  void DeclarerReferences() override;
+
+  // ---- queries
+  static bool EstSuperUtilisateur(const TypeUtilisateur& ADonnees) {
+    return ADonnees.GenreUtilisateur == GU_SuperUtilisateur;
+  }
+  // User ANumero exists and has AdminPotentiel.
+  bool EstAdminPotentiel(uint32_t ANumero) const;
+  // The user with that login (on the unique key), 0 when none.
+  uint32_t RechercherParLogin(const TypeLoginCrypte& ALogin);
+  // The same from the login typed by someone (trimmed and upper-cased as logins are stored).
+  uint32_t RechercherParLogin(QStringView ALoginClair);
+  // The user's login; the login of empty clear text when there is no such user.
+  TypeLoginCrypte GetLoginParNumero(uint32_t ANumero) const;
+  TypeLoginCrypte GetLoginParIdent(uint32_t AIdent);
+  // "Civilite Nom Prenom" when Nom is not empty, else the clear login; empty for no such user.
+  QString GetNomAffichage(uint32_t ANumero) const;
+
+  // ---- initial articles and protection (set within the current level: a rollback restores them)
+  uint32_t NumeroSuperUtilisateur() const { return FNumeroSuperUtilisateur; }
+  uint32_t NumeroInvite() const { return FNumeroInvite; }
+  void SetNumeroSuperUtilisateur(uint32_t ANumero);
+  void SetNumeroInvite(uint32_t ANumero);
+  const TypeEnsembleCardinal& ArticlesProteges() const { return FArticlesProteges; }
+  void Proteger(uint32_t ANumero);
+  bool EstModifiable(uint32_t ANumero) override;
+  bool EstSupprimable(uint32_t ANumero) override;
+
+  // Also forgets the super user, the guest and the protected set.
+  void Vider() override;
+  std::unique_ptr<TEtatXi> CreerEtat() const override;
+  void Assigner(const TEtatXi& AEtat) override;
+
+  uint8_t Mode() const { return FMode; }
+  TXiTessaly* GetTableTessaly() const { return FTessaly; }
+  QString NomClasse() const override { return QStringLiteral("TXiUtilisateur"); }
+
+  TIndexComparaison<TypeUtilisateur>* IndexLogin = nullptr;
+  TIndexComparaison<TypeUtilisateur>* IndexNomPrenom = nullptr;
+  TIndexComparaison<TypeUtilisateur>* IndexGenre = nullptr;
+  TIndexComparaison<TypeUtilisateur>* IndexNumeroTessaly = nullptr;
+  TIndexComparaison<TypeUtilisateur>* IndexIdentifiantCAS = nullptr;
+
+ protected:
+  bool TraduireReferences(TypeUtilisateur& ADonnees, TXiSynchronisable<TypeUtilisateur>& AAutre) override;
+
+ private:
+  TXiTessaly* FTessaly;
+  uint8_t FMode;
+  uint32_t FNumeroSuperUtilisateur = 0;
+  uint32_t FNumeroInvite = 0;
+  TypeEnsembleCardinal FArticlesProteges;
+};
+
+// ---- user groups
+
+struct TEtatXiGroupeUtilisateurs : TEtatXiClientServeur {
+  uint32_t FNumeroGroupeAdministration = 0;
+};
+
+class TXiGroupeUtilisateurs : public TXiSynchronisable<TypeGroupeUtilisateurs> {
+ public:
+  explicit TXiGroupeUtilisateurs(TXiTessaly* ATessaly = nullptr, uint8_t AMode = 1);
+
+  // Autorisations = GA_Modif, empty Droits and DroitsKRV, DelaiDeconnexion 900, Synchronise True,
+  // the rest zero or empty.
+  void InitialiserArticle(TypeGroupeUtilisateurs& ADonnees) override;
+  void DeclarerReferences() override;
+
+  // Group ANumero has Autorisations = GA_Admin; a missing group raises EExceptionArticleInexistant.
+  bool EstGroupeAdmin(uint32_t ANumero) const;
+  // The group with that name (on the unique key), 0 when none.
+  uint32_t RechercherParNom(const QString& ANom);
+
+  uint32_t NumeroGroupeAdministration() const { return FNumeroGroupeAdministration; }
+  void SetNumeroGroupeAdministration(uint32_t ANumero);
+  const TypeEnsembleCardinal& ArticlesProteges() const { return FArticlesProteges; }
+  void Proteger(uint32_t ANumero);
+  bool EstModifiable(uint32_t ANumero) override;
+  bool EstSupprimable(uint32_t ANumero) override;
+
+  // Forgets the administration group and the protected set.
+  void Vider() override;
+  // The level's state keeps the administration group (not the protected set).
+  std::unique_ptr<TEtatXi> CreerEtat() const override;
+  void Assigner(const TEtatXi& AEtat) override;
+
+  uint8_t Mode() const { return FMode; }
+  TXiTessaly* GetTableTessaly() const { return FTessaly; }
+  QString NomClasse() const override { return QStringLiteral("TXiGroupeUtilisateurs"); }
+
+  TIndexComparaison<TypeGroupeUtilisateurs>* IndexNom = nullptr;
+  TIndexComparaison<TypeGroupeUtilisateurs>* IndexAutorisations = nullptr;
+  TIndexComparaison<TypeGroupeUtilisateurs>* IndexNumeroTessaly = nullptr;
+
+ protected:
+  bool TraduireReferences(TypeGroupeUtilisateurs& ADonnees, TXiSynchronisable<TypeGroupeUtilisateurs>& AAutre) override;
+
+ private:
+  TXiTessaly* FTessaly;
+  uint8_t FMode;
+  uint32_t FNumeroGroupeAdministration = 0;
+  TypeEnsembleCardinal FArticlesProteges;
+};
+
+// ---- server profiles
+
+class TXiProfilServeur : public TXiSynchronisable<TypeProfilServeur> {
+ public:
+  explicit TXiProfilServeur(uint8_t AMode = 1);
+  // Every field zero or empty, Iconifier and DemarrerEnService False, Synchronise True.
+  void InitialiserArticle(TypeProfilServeur& ADonnees) override;
+
+  uint8_t Mode() const { return FMode; }
+  QString NomClasse() const override { return QStringLiteral("TXiProfilServeur"); }
+
+  TIndexComparaison<TypeProfilServeur>* IndexNom = nullptr;
+  TIndexComparaison<TypeProfilServeur>* IndexPortTcpEcoute = nullptr;
+  TIndexComparaison<TypeProfilServeur>* IndexEnServiceCharge = nullptr;
+
+ private:
+  uint8_t FMode;
+};
+
+// ---- assignments
+
+class TXiAffectationUtilisateur : public TXiSynchronisable<TypeAffectationUtilisateur> {
+ public:
+  TXiAffectationUtilisateur(TXiProfilServeur* AProfils, TXiUtilisateur* AUtilisateurs, TXiGroupeUtilisateurs* AGroupes,
+                            uint8_t AMode = 1);
+
+  // Synchronise True, the references 0.
+  void InitialiserArticle(TypeAffectationUtilisateur& ADonnees) override;
+  void DeclarerReferences() override;
+
+  // The matching assignments, in key order.
+  std::vector<uint32_t> ListerAffectationsDeLUtilisateur(uint32_t AUtilisateur);
+  std::vector<uint32_t> ListerAffectationsDuGroupe(uint32_t AGroupe);
+  std::vector<uint32_t> ListerAffectationsDuProfilServeur(uint32_t AProfil);
+  // The assignment of the user on the profile, read into ADonnees; its number, 0 when none.
+  uint32_t RechercherAffectation(uint32_t AUtilisateur, uint32_t AProfil, TypeAffectationUtilisateur& ADonnees);
+  // The super user always gets the administration group; another user the group of his assignment
+  // on the profile; 0 when none.
+  uint32_t GetNumeroGroupeSurProfil(uint32_t AUtilisateur, uint32_t AProfil);
+  // The same, the group read into AGroupe when the number is not 0.
+  uint32_t GetGroupeUtilisateurSurProfil(uint32_t AUtilisateur, uint32_t AProfil, TypeGroupeUtilisateurs& AGroupe);
+  // No assignment uses the group.
+  bool EstGroupeSansAffectation(uint32_t AGroupe);
+
+  // The authorisation of the user on the planning, for access decisions: nullopt when the user does
+  // not exist or has no group there (the super user: when the administration group is missing).
+  // nullopt means no access.
+  std::optional<TypeGenreAutorisation> NiveauAutorisationAccorde(uint32_t AUtilisateur, uint32_t AProfil);
+  // The same for display: GA_Consult where NiveauAutorisationAccorde answers nullopt.
+  TypeGenreAutorisation GetNiveauAutorisation(uint32_t AUtilisateur, uint32_t AProfil);
+  // True for the super user; else true when, for some profile (in the order of the profiles' name
+  // key), the user's group there exists and is GA_Admin.
+  bool EstAdministrateurDUnProfil(uint32_t AUtilisateur);
+  // False for the guest; true for the super user; else the user's group on the profile is GA_Admin.
+  bool EstAdministrateurDuProfil(uint32_t AUtilisateur, uint32_t AProfil);
+  // False for no such user; true for a GU_SuperUtilisateur; else he has an assignment.
+  bool EstUtilisateurAffecte(uint32_t AUtilisateur);
+
+  uint8_t Mode() const { return FMode; }
+  TXiProfilServeur* GetTableProfilServeur() const { return FProfils; }
+  TXiUtilisateur* GetTableUtilisateur() const { return FUtilisateurs; }
+  TXiGroupeUtilisateurs* GetTableGroupeUtilisateurs() const { return FGroupes; }
+  QString NomClasse() const override { return QStringLiteral("TXiAffectationUtilisateur"); }
+
+  TIndexComparaison<TypeAffectationUtilisateur>* IndexProfilUtilisateur = nullptr;
+  TIndexComparaison<TypeAffectationUtilisateur>* IndexGroupe = nullptr;
+  TIndexComparaison<TypeAffectationUtilisateur>* IndexUtilisateur = nullptr;
+
+ protected:
+  // The three references through their Ident; false (journalled) when one has no counterpart.
+  bool TraduireReferences(TypeAffectationUtilisateur& ADonnees,
+                          TXiSynchronisable<TypeAffectationUtilisateur>& AAutre) override;
+
+ private:
+  bool EstSuperUtilisateur(uint32_t AUtilisateur) const;
+  bool EstInvite(uint32_t AUtilisateur) const;
+
+  TXiProfilServeur* FProfils;
+  TXiUtilisateur* FUtilisateurs;
+  TXiGroupeUtilisateurs* FGroupes;
+  uint8_t FMode;
+};
+
+// ---- the container
+
+class TBaseXiUtilisateurs : public TBaseXi {
+ public:
+  // AMode: 1 for the controller's base (its changes are broadcast), kept and handed to the tables.
+  explicit TBaseXiUtilisateurs(uint8_t AMode = 1);
+
+  // Accounts, users, groups, server profiles, assignments, in this order.
+  void CreerTables() override;
+
+  uint8_t Mode() const { return FMode; }
+  TXiTessaly* GetTableTessaly() const { return FTessaly; }
+  TXiUtilisateur* GetTableUtilisateur() const { return FUtilisateurs; }
+  TXiGroupeUtilisateurs* GetTableGroupeUtilisateurs() const { return FGroupes; }
+  TXiProfilServeur* GetTableProfilServeur() const { return FProfils; }
+  TXiAffectationUtilisateur* GetTableAffectationUtilisateur() const { return FAffectations; }
+
+  // The synchronisation steps on the five tables, in the order of the tables.
+  void MarquerTablesNonSynchronisees();
+  void SupprimerTablesNonSynchronisees();
+  void FusionnerTablesDepuis(TBaseXiUtilisateurs& AAutre);
+  void FusionnerTablesDepuis(TBaseXiUtilisateurs* AAutre) {
+    if (AAutre) FusionnerTablesDepuis(*AAutre);
+  }
+
+  QString NomClasse() const { return QStringLiteral("TBaseXiUtilisateurs"); }
+
+ private:
+  uint8_t FMode;
+  TXiTessaly* FTessaly = nullptr;
+  TXiUtilisateur* FUtilisateurs = nullptr;
+  TXiGroupeUtilisateurs* FGroupes = nullptr;
+  TXiProfilServeur* FProfils = nullptr;
+  TXiAffectationUtilisateur* FAffectations = nullptr;
+};
+
+// ---- accessors: the tables of the registered user-base manager's container; nil when the manager
+// is not registered or has no container. They never raise.
+TXiProfilServeur* GetTableProfilServeur() noexcept;
+TXiGroupeUtilisateurs* GetTableGroupeUtilisateurs() noexcept;
+TXiUtilisateur* GetTableUtilisateur() noexcept;
+TXiAffectationUtilisateur* GetTableAffectationUtilisateur() noexcept;
+TXiTessaly* GetTableTessaly() noexcept;
+
+// ---- template members
+
+template <class T>
+void TXiSynchronisable<T>::MarquerNonSynchronises() {
+  T donnees{};
+  for (const uint32_t numero : this->GetNumerosArticles()) {
+    this->Lire(numero, donnees);
+    donnees.Synchronise = false;
+    if (!this->ModifierArticle(numero, &donnees)) throw EExceptionModificationImpossible();
+  }
+}
+
+template <class T>
+int32_t TXiSynchronisable<T>::SupprimerNonSynchronises() {
+  std::vector<uint32_t> aSupprimer;
+  T donnees{};
+  for (const uint32_t numero : this->GetNumerosArticles()) {
+    this->Lire(numero, donnees);
+    if (!donnees.Synchronise) aSupprimer.push_back(numero);
+  }
+  for (const uint32_t numero : aSupprimer)
+    if (!this->SupprimerArticle(numero)) throw EExceptionArticleInexistant(this, numero);
+  return int32_t(aSupprimer.size());
+}
+
+template <class T>
+void TXiSynchronisable<T>::FusionnerDepuis(TXiSynchronisable<T>& AAutre) {
+  if (&AAutre == this) return;
+  uint32_t dernierIdent = std::max(this->DernierIdent(), AAutre.DernierIdent());
+  T donnees{};
+  for (const uint32_t numeroAutre : AAutre.GetNumerosArticles()) {
+    AAutre.Lire(numeroAutre, donnees);
+    if (!TraduireReferences(donnees, AAutre)) continue;
+    donnees.Synchronise = true;
+    dernierIdent = std::max(dernierIdent, donnees.Ident);
+    const uint32_t numero = donnees.Ident != 0 ? this->NumeroParIdent(donnees.Ident) : 0;
+    if (numero != 0) {
+      if (!this->ModifierArticle(numero, &donnees)) throw EExceptionModificationImpossible();
+    } else if (this->CreerArticle(&donnees) == 0) {
+      throw EExceptionCreationImpossible(this);
+    }
+  }
+  if (dernierIdent > this->DernierIdent()) this->SetDernierIdent(dernierIdent);
+}
