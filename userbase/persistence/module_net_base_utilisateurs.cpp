@@ -1,2 +1,11 @@
-// Registration of this module's classes and resource strings.
-void EnregistrerNetBaseUtilisateurs() {}
+// Registration of the network tables and base of the user base: their classes and resource strings.
+#include "chaines_ressources.h"
+#include "net_base_utilisateurs.h"
+#include "net_tables_utilisateurs.h"
+
+void EnregistrerNetBaseUtilisateurs() {
+  TCatalogueChaines::Declarer({&SNetUtiErreurDeserialisation_S, &SNetUtiErreurSerialisation_S, &SNetUtiIdentInconnu_SD,
+                               &SNetUtiNumeroInconnu_SD, &SNetUtiArticleInexistant_S, &SNetUtiTableObsolete,
+                               &SNetUtiEcritureAncienFormat_S, &SNetUtiDecalage, &SNetUtiDecalageNombre,
+                               &SNetBaseUtiReecritureEchouee_S});
+}
