@@ -1,2 +1,21 @@
-// Registration of this module's classes and resource strings.
-void EnregistrerFichierUtilisateurs() {}
+// Registration of the user-base file and of the readers of its older versions: their resource strings.
+
+#include "chaines_ressources.h"
+#include "fichier_utilisateurs.h"
+#include "lecteurs_versions_utilisateurs.h"
+
+void EnregistrerFichierUtilisateurs() {
+  TCatalogueChaines::Declarer({&SFichierProfilsMauvaisProduit,
+                               &SLectureProfilsServeur,
+                               &SLectureUtilisateurs,
+                               &SVersionProfilServeurInconnue,
+                               &SVersionUtilisateursInconnue,
+                               &SVersionGroupeInconnue,
+                               &SLectureGroupes,
+                               &SLectureAffectations,
+                               &SAncienFichierTronque_SDD,
+                               &SAncienFichierNombre_SD,
+                               &SAncienFichierPertes_DDDD,
+                               &SAncienFichierCategorie,
+                               &SAncienArticleRefuse_SDS});
+}

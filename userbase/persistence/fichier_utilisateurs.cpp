@@ -1,0 +1,90 @@
+#include "fichier_utilisateurs.h"
+
+#include "comparaison_textes.h"
+#include "lecteurs_versions_utilisateurs.h"
+#include "net_base.h"
+#include "net_base_utilisateurs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+const TClasseNetFormatterBaseUtilisateurs ClasseNetFormatterBaseUtilisateurs;
+
+// --- The current formatter ----------------------------------------------------------------------
+
+bool ProduitAccepteParBase(INetBaseFormatter* ABase, const QString& ANomProduit) {
+  if (auto* base = dynamic_cast<TNetBaseUtilisateurs*>(ABase)) return base->EstProduitAccepte(ANomProduit);
+  return ANomProduit.compare(QString::fromLatin1(NomProduitBaseUtilisateurs), Qt::CaseInsensitive) == 0;
+}
+
+void TNetFormatterBaseUtilisateurs::LireEnteteFichier(TRef<IErreur>& AErreur) {
+  TNetDatabaseFormatter::LireEnteteFichier(AErreur);
+  const TypeVersion version(EnteteNetFichier().VersionBase);
+  if (!ProduitAccepteParBase(NetBase(), version.NomApplication))
+    throw EExceptionLectureStream(CreerErreur(LireChaine(SFichierProfilsMauvaisProduit)));
+  // A file written by a later version would lose what this version does not know when written back.
+  if (auto* base = dynamic_cast<TNetBaseUtilisateurs*>(NetBase()))
+    if (TypeVersion::Create(version, 3) > TypeVersion::Create(base->VersionPropre(), 3))
+      throw EExceptionLectureStream(CreerErreur(LireChaine(SNetBaseLectureUlterieure)));
+}
+
+int32_t TNetFormatterBaseUtilisateurs::LireVersionFichier(TypeVersion& AVersion, uint8_t& AGenre) {
+  const int32_t r = TNetDatabaseFormatter::LireVersionFichier(AVersion, AGenre);
+  return r < 0 ? r : NumeroFormatFichierUtilisateurs;
+}
+
+// --- The list of formatter classes --------------------------------------------------------------
+
+void TListeNetFormatterClassBaseUtilisateurs::Initialiser() {
+  FClasseParDefaut = &ClasseNetFormatterBaseUtilisateurs;
+  FClasses = {&ClasseNetFormatterBaseUtilisateurs, &ClasseNetFormatterBaseUtilisateursAncienne};
+}
+
+// --- The file object ----------------------------------------------------------------------------
+
+TNetFichierParametresUtilisateurs::TNetFichierParametresUtilisateurs(INetBaseFichier* ANetBase)
+    : TFichierNetBase(ANetBase, &ClasseTBinaryFormatter, QString::fromLatin1(ExtensionFichierUtilisateurs)) {}
+
+QString TNetFichierParametresUtilisateurs::NomCopiePrecedente(const QString& ANomFichier) {
+  return ANomFichier + QString::fromLatin1(ExtensionCopiePrecedente);
+}
+
+QString TNetFichierParametresUtilisateurs::NomCopieAncienneVersion(const QString& ANomFichier) {
+  return ANomFichier + QString::fromLatin1(ExtensionCopieAncienneVersion);
+}
+
+namespace {
+// Whether the file on disk starts with the kind of a current user-base file.
+bool EstFichierCourant(const QString& ANomFichier) {
+  QFile f(ANomFichier);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray debut = f.read(2);
+  return debut.size() == 2 && uint8_t(debut[0]) == (SignatureFichierUtilisateurs & 0xFF) &&
+         uint8_t(debut[1]) == (SignatureFichierUtilisateurs >> 8);
+}
+}  // namespace
+
+void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression,
+                                               TRef<IErreur>& AErreur) {
+  const QString nom = GetNomFichier();
+  if (!ADestination && !nom.isEmpty() && QFileInfo(nom).isFile() && QFileInfo(nom).size() > 0) {
+    // The copies are complete before they take their names; a failed copy leaves the former one.
+    if (!EstFichierCourant(nom) && !QFileInfo::exists(NomCopieAncienneVersion(nom)))
+      CopierFichier(nom, NomCopieAncienneVersion(nom), false);
+    CopierFichier(nom, NomCopiePrecedente(nom), true);
+  }
+  TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);
+}
+
+// --- The customisation --------------------------------------------------------------------------
+
+TInstanciateurBaseUTI::TInstanciateurBaseUTI(bool APublierServices, bool AOptionSousClasse)
+    : TCustomInstanciateurBase(APublierServices), FOptionSousClasse(AOptionSousClasse) {}
+
+TFichierNetBase* TInstanciateurBaseUTI::CreerFichierNetBase(INetBaseFichier* ANetBase) {
+  return Creer<TNetFichierParametresUtilisateurs>(ANetBase);
+}
+
+TRef<IListeNetFormatterClass> TInstanciateurBaseUTI::CreerListeNetFormatterClass() {
+  return TRef<IListeNetFormatterClass>(Creer<TListeNetFormatterClassBaseUtilisateurs>());
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The user-base file: "ZevUdaOb2012.profils" next to the program, a base file of kind 341 (file
+// header with the version 3.0.2.0 "ORBALIS", base header with 5 data objects, "PARAM", the five
+// "DATA" sections "Tessaly", "ProfilServeur", "Utilisateur", "GroupeUtilisateurs",
+// "AffectationUtilisateur", then the appended "CMD" sections). TNetFormatterBaseUtilisateurs reads
+// and writes it; a file whose first 16 bits are not 341 goes to the reader of older versions
+// (lecteurs_versions_utilisateurs.h).
+//
+// - TNetFormatterBaseUtilisateurs: the base-file formatter of kind 341, format number 5; its header
+//   reading checks the product name (the base's own, without case, or a further accepted one) and
+//   refuses a file of a later version than the base's.
+// - TListeNetFormatterClassBaseUtilisateurs: the current formatter (which writes), then the older one.
+// - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
+//   the file it replaces as "<name>.profils.bak" (one previous copy), and the first rewrite over a
+//   file of an older version also keeps it, once, as "<name>.profils.ancien.bak"; the rewrite
+//   itself is the base file's atomic replacement.
+// - TInstanciateurBaseUTI: the customisation of the user base that supplies the two above.
+
+#include "fichier_base.h"
+#include "instanciateur_base.h"
+#include "net_database_formatter.h"
+
+#include <QString>
+
+#include <cstdint>
+
+ORB_CHAINE_RESSOURCE(SFichierProfilsMauvaisProduit, "NetFormattersBaseUtilisateurs", "SMauvaisNomProduit",
+                     "Fichier profils avec mauvais nom de produit");
+
+// The kind written in the first 16 bits of a current user-base file, and its format number.
+inline constexpr uint16_t SignatureFichierUtilisateurs = 341;
+inline constexpr int32_t NumeroFormatFichierUtilisateurs = 5;
+// The file's name (without folder and extension), its extension, and the extensions of the copies.
+inline constexpr char NomFichierBaseUtilisateurs[] = "ZevUdaOb2012";
+inline constexpr char ExtensionFichierUtilisateurs[] = ".profils";
+inline constexpr char ExtensionCopiePrecedente[] = ".bak";
+inline constexpr char ExtensionCopieAncienneVersion[] = ".ancien.bak";
+// The product name checked when the base gives none.
+inline constexpr char NomProduitBaseUtilisateurs[] = "ORBALIS";
+
+class TNetFormatterBaseUtilisateurs;
+
+class TClasseNetFormatterBaseUtilisateurs
+    : public TClasseNetDatabaseFormatterDe<TNetFormatterBaseUtilisateurs, TClasseNetDatabaseFormatter> {
+ public:
+  const char* NomClasse() const override { return "TNetFormatterBaseUtilisateurs"; }
+  uint16_t Signature() const override { return SignatureFichierUtilisateurs; }
+  int32_t InfoFormat() const override { return NumeroFormatFichierUtilisateurs; }
+  uint8_t GenreFichier() const override { return 5; }
+};
+extern const TClasseNetFormatterBaseUtilisateurs ClasseNetFormatterBaseUtilisateurs;
+
+class TNetFormatterBaseUtilisateurs : public TNetDatabaseFormatter {
+ public:
+  using TNetDatabaseFormatter::TNetDatabaseFormatter;
+  QString NomClasse() const override { return QStringLiteral("TNetFormatterBaseUtilisateurs"); }
+
+  // The generic reading, then the product-name check ("Fichier profils avec mauvais nom de
+  // produit", EExceptionLectureStream) and the refusal of a later version ("Lecture de base
+  // ultérieure impossible").
+  void LireEnteteFichier(TRef<IErreur>& AErreur) override;
+  using TNetDatabaseFormatter::LireEnteteFichier;
+  // The file's version with the format number 5 (-1 when its header cannot be read).
+  int32_t LireVersionFichier(TypeVersion& AVersion, uint8_t& AGenre) override;
+
+ protected:
+  ~TNetFormatterBaseUtilisateurs() override = default;
+};
+
+// The product check of a header, shared with the tests: the name is the base's own product name
+// without case, or one of its further accepted names (without a user base: "ORBALIS" without case).
+bool ProduitAccepteParBase(INetBaseFormatter* ABase, const QString& ANomProduit);
+
+class TListeNetFormatterClassBaseUtilisateurs : public TListeNetFormatterClass {
+ protected:
+  ~TListeNetFormatterClassBaseUtilisateurs() override = default;
+  void Initialiser() override;
+};
+
+class TNetFichierParametresUtilisateurs : public TFichierNetBase {
+ public:
+  explicit TNetFichierParametresUtilisateurs(INetBaseFichier* ANetBase);
+
+  // A whole rewrite of the file (ADestination nil) first keeps the former file as the previous
+  // copy; a copy that cannot be made does not stop the rewrite, which never damages the file.
+  void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
+
+  // The names of the two copies of a file name.
+  static QString NomCopiePrecedente(const QString& ANomFichier);
+  static QString NomCopieAncienneVersion(const QString& ANomFichier);
+
+ protected:
+  ~TNetFichierParametresUtilisateurs() override = default;
+};
+
+class TInstanciateurBaseUTI : public TCustomInstanciateurBase {
+ public:
+  // APublierServices: the base's invocable services are published; AOptionSousClasse is kept for
+  // the subclasses.
+  TInstanciateurBaseUTI(bool APublierServices, bool AOptionSousClasse);
+
+  TFichierNetBase* CreerFichierNetBase(INetBaseFichier* ANetBase) override;
+  TRef<IListeNetFormatterClass> CreerListeNetFormatterClass() override;
+  TRef<IInterlocuteur> GetCiblePublication(INetBaseFichier*) override { return nullptr; }
+  // The subclasses make the base objects.
+  TypeCoupleBaseXiNetBase CreerBase(int32_t ANumero) override = 0;
+
+  bool OptionSousClasse() const { return FOptionSousClasse; }
+
+ protected:
+  ~TInstanciateurBaseUTI() override = default;
+
+ private:
+  bool FOptionSousClasse;
+};
