@@ -1,2 +1,27 @@
-// Registration of this module's classes and resource strings.
-void EnregistrerGestionnaireUtilisateurs() {}
+// Registration of the manager, the service-call transaction and the local service proxy: their
+// resource strings and the classes read back by name.
+
+#include "chaines_ressources.h"
+#include "gestionnaire_utilisateurs.h"
+#include "services_controleur.h"
+#include "transaction_appel_service.h"
+
+void EnregistrerTransactionAppelService() {
+  TCatalogueChaines::Declarer({&GestionDonneesAnnexesBaseXi_RS_FormatInconnu,
+                               &GestionDonneesAnnexesBaseXi_RS_EchecAnnulation,
+                               &ProxyServiceLocal_RS_InvocationDistanteInterdite});
+  DeclarerMetaInfoClasse<TGestionDonneesAnnexesBaseXi>();
+  DeclarerMetaInfoClasse<TProxyServiceLocal>();
+}
+
+void EnregistrerGestionnaireUtilisateurs() {
+  TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_LectureImpossible_S,
+                               &ImplGestionBaseUtilisateurs_RS_ErreurRelecture,
+                               &ImplGestionBaseUtilisateurs_RS_LectureSeule_S,
+                               &ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S,
+                               &ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S,
+                               &ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide,
+                               &ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S,
+                               &ApplicationControleur_RS_ProblemeFichierProfils});
+  EnregistrerTransactionAppelService();
+}

@@ -1,0 +1,322 @@
+#include "gestionnaire_utilisateurs.h"
+
+#include "chemins.h"
+#include "dictionnaire_extensions.h"
+#include "exceptions.h"
+#include "fichier_reseau.h"
+#include "fichiers_net_base.h"
+#include "format.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
+#include "net_base_utilisateurs.h"
+#include "net_tables_utilisateurs.h"
+#include "pile_gestion_message_simple.h"
+#include "resultat.h"
+#include "services_controleur.h"
+#include "tables_utilisateurs.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+
+namespace {
+
+QString NomSansDossier(const QString& AChemin) { return QFileInfo(AChemin).fileName(); }
+
+void Journaliser(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
+    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 0);
+    return;
+  }
+  qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
+}
+
+// The message of an open failure: journalled, and shown through the message service (which a
+// program without a screen writes to its journal too).
+void SignalerErreur(const QString& ATexte) {
+  Journaliser(LireChaine(PrioriteErreur), ATexte, QString());
+  AfficherMessageSimple(true, ATexte, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
+
+// A length-prefixed binary formatter over a stream, freed with the scope.
+struct TFormatterFlux {
+  explicit TFormatterFlux(TStream* AFlux) : F(Creer<TBinaryFormatterWithSize>(TEncoding::UTF8, true, AFlux, false)) {}
+  ~TFormatterFlux() { F->Liberer(); }
+  TFormatterFlux(const TFormatterFlux&) = delete;
+  TFormatterFlux& operator=(const TFormatterFlux&) = delete;
+  TBinaryFormatterWithSize* F;
+};
+
+TBaseXiUtilisateurs* CommeBaseXiUtilisateurs(TBaseXi* ABaseXi) { return dynamic_cast<TBaseXiUtilisateurs*>(ABaseXi); }
+
+// Frees a pair made by the instantiator (the network base first: it works over the tables).
+void LibererCouple(TBaseXi* ABaseXi, TNetBase* ANetBase) {
+  if (ANetBase) {
+    try {
+      ANetBase->Fermer();
+    } catch (...) {
+    }
+    ANetBase->Liberer();
+  }
+  delete ABaseXi;
+}
+
+// The in-memory base made of the pair from the instantiator; raises when the pair is not a user base.
+void PrendreCouple(const TypeCoupleBaseXiNetBase& ACouple, TBaseXiUtilisateurs*& ABaseXi, TNetBaseUtilisateurs*& ANetBase) {
+  auto* netBase = dynamic_cast<TNetBaseUtilisateurs*>(ACouple.NetBase ? ACouple.NetBase->GetObjetNetBase() : nullptr);
+  TBaseXiUtilisateurs* baseXi = CommeBaseXiUtilisateurs(ACouple.BaseXi);
+  if (!netBase || !baseXi) {
+    LibererCouple(ACouple.BaseXi, dynamic_cast<TNetBase*>(ACouple.NetBase ? ACouple.NetBase->GetObjetNetBase() : nullptr));
+    throw EInvalidOperation(QStringLiteral("TGestionBaseUtilisateurs: the instantiator made no user base"));
+  }
+  ABaseXi = baseXi;
+  ANetBase = netBase;
+}
+
+}  // namespace
+
+// --- TBaseTemporaireUtilisateurs ------------------------------------------------------------------
+
+void TBaseTemporaireUtilisateurs::Prendre(TBaseXiUtilisateurs* ABaseXi, TNetBaseUtilisateurs* ANetBase) {
+  Liberer();
+  FBaseXi = ABaseXi;
+  FNetBase = ANetBase;
+}
+
+void TBaseTemporaireUtilisateurs::Liberer() {
+  TBaseXiUtilisateurs* baseXi = std::exchange(FBaseXi, nullptr);
+  TNetBaseUtilisateurs* netBase = std::exchange(FNetBase, nullptr);
+  LibererCouple(baseXi, netBase);
+}
+
+// --- TGestionnaireResultatVerrouillageFichierUTI --------------------------------------------------
+
+QString TGestionnaireResultatVerrouillageFichierUTI::TexteEchec(const QString& ANomFichier) {
+  const QFileInfo info(ANomFichier);
+  const QString nom = info.fileName();
+  if (!info.exists()) return Format(LireChaine(ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S), nom);
+  if (!info.isWritable()) return Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureSeule_S), nom);
+  return Format(LireChaine(ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S), nom);
+}
+
+void TGestionnaireResultatVerrouillageFichierUTI::EchecMode(TypeModeOuvertureFichier, TypeModeOuvertureFichier AModeSuivant) {
+  // Another mode will be tried: not a failure yet.
+  if (AModeSuivant != GOF_Aucun) return;
+  const QString fichier = FNetBase ? FNetBase->GetNomFichier() : QString();
+  throw EExceptionVerrouillageFichier(TRef<IResultat>(CreerErreur(TexteEchec(fichier))));
+}
+
+// --- TGestionBaseUtilisateurs ----------------------------------------------------------------------
+
+TGestionBaseUtilisateurs::TGestionBaseUtilisateurs(IInstanciateurBase* AInstanciateur, const QString& ANomFichier,
+                                                   TMulticastEventsManager* AGestionnaireEvenements, IInterface*)
+    : TObjetInterfacable(true), FInstanciateur(AInstanciateur), FGestionnaireEvenements(AGestionnaireEvenements) {
+  if (!ANomFichier.isEmpty()) FNomFichier = TPath::Make(DossierDonneesControleur(), ANomFichier);
+}
+
+TGestionBaseUtilisateurs::~TGestionBaseUtilisateurs() { Fermer(); }
+
+void TGestionBaseUtilisateurs::Instancier() {
+  Fermer();
+  if (!FInstanciateur) throw EInvalidOperation(QStringLiteral("TGestionBaseUtilisateurs: no instantiator"));
+  PrendreCouple(FInstanciateur->CreerBase(0), FBaseXi, FNetBase);
+  FNetBase->SetObservateurOuverture(Creer<TGestionnaireResultatVerrouillageFichierUTI>(FNetBase));
+}
+
+void TGestionBaseUtilisateurs::Fermer() {
+  TNetBaseUtilisateurs* netBase = std::exchange(FNetBase, nullptr);
+  TBaseXiUtilisateurs* baseXi = std::exchange(FBaseXi, nullptr);
+  LibererCouple(baseXi, netBase);
+}
+
+void TGestionBaseUtilisateurs::CreerBaseTemporaire(TBaseTemporaireUtilisateurs& ABase) {
+  ABase.Liberer();
+  if (!FInstanciateur) throw EInvalidOperation(QStringLiteral("TGestionBaseUtilisateurs: no instantiator"));
+  TBaseXiUtilisateurs* baseXi = nullptr;
+  TNetBaseUtilisateurs* netBase = nullptr;
+  PrendreCouple(FInstanciateur->CreerBase(NumeroBaseTemporaireUtilisateurs), baseXi, netBase);
+  ABase.Prendre(baseXi, netBase);
+}
+
+bool TGestionBaseUtilisateurs::OuvrirFichierExistant(const QString& AFichier,
+                                                     const std::vector<TypeModeOuvertureFichier>& AModes,
+                                                     QString& AErreur) {
+  AErreur.clear();
+  if (!FNetBase) {
+    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
+    return false;
+  }
+  TRef<IErreur> erreur;
+  try {
+    FNetBase->Ouvrir(AFichier, AModes, erreur);
+    return true;
+  } catch (const EExceptionVerrouillageFichier& e) {
+    const TRef<IResultat> resultat = const_cast<EExceptionVerrouillageFichier&>(e).GetResultat();
+    AErreur = resultat ? resultat->GetMessage() : e.Message();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
+  }
+  return false;
+}
+
+bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
+  if (FNomFichier.isEmpty()) return false;
+  if (!FNetBase) Instancier();
+  QString erreur;
+  bool resultat = false;
+  if (QFileInfo::exists(FNomFichier)) {
+    std::vector<TypeModeOuvertureFichier> modes;
+    if (FNetBase->OuvertureNonExclusive()) modes = {GOF_LectureEcriture, GOF_LectureSeule};
+    resultat = OuvrirFichierExistant(FNomFichier, modes, erreur);
+  } else {
+    const TypeModeOuvertureFichier mode =
+        FNetBase->OuvertureNonExclusive() ? GOF_LectureEcriture : GOF_LectureEcritureExclusive;
+    try {
+      TRef<IErreur> erreurCreation;
+      FNetBase->Creer(FNomFichier, {mode}, erreurCreation);
+      resultat = true;
+    } catch (const EExceptionVerrouillageFichier& e) {
+      const TRef<IResultat> r = const_cast<EExceptionVerrouillageFichier&>(e).GetResultat();
+      erreur = r ? r->GetMessage() : e.Message();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), FNomFichier);
+    }
+  }
+  if (!resultat) {
+    SignalerErreur(erreur);
+    return false;
+  }
+  VerifierMotDePasseSuperUtilisateur();
+  if (AEnregistrer) resultat = Enregistrer();
+  return resultat;
+}
+
+bool TGestionBaseUtilisateurs::Enregistrer() {
+  if (!FNetBase) return false;
+  const TypeModeOuvertureFichier mode = FNetBase->GetModeOuverture();
+  if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return true;
+  try {
+    TRef<IErreur> erreur;
+    FNetBase->Ecrire(nullptr, nullptr, erreur);
+    return true;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    Journaliser(LireChaine(PrioriteErreur),
+                Format(LireChaine(ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S), FNomFichier),
+                QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
+  QString erreurSource;
+  bool lu = false;
+  bool copie = false;
+  try {
+    Fermer();
+    Instancier();
+    // The source is only read: opening it for writing could convert or rewrite it.
+    lu = OuvrirFichierExistant(AFichier, {GOF_LectureSeule}, erreurSource);
+    if (lu) {
+      // Written under the stored path by the user-base file object: atomic, previous copy kept.
+      TRef<IErreur> erreurCopie;
+      EnregistrerCopie(
+          *FNetBase,
+          [](int32_t ANumero, TMulticastEventsManager* AGestionnaire, IPersonnalisationNetBase* AInstanciateur,
+             uint32_t AOptions, TBaseXi* ABaseXi) -> TNetBase* {
+            return Creer<TNetBaseUtilisateurs>(ANumero, AGestionnaire, AInstanciateur, AOptions, ABaseXi);
+          },
+          FNomFichier, false, erreurCopie);
+      if (erreurCopie) erreurSource = erreurCopie->GetMessage();
+      copie = !erreurCopie;
+    }
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (erreurSource.isEmpty()) erreurSource = QString::fromUtf8(e.what());
+  }
+  // Always back on the stored file.
+  bool relu = false;
+  try {
+    Fermer();
+    Instancier();
+    relu = Ouvrir(false);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    relu = false;
+  }
+  if (!lu || !copie) throw Exception(erreurSource);
+  if (!relu) throw Exception(LireChaine(ImplGestionBaseUtilisateurs_RS_ErreurRelecture));
+  return true;
+}
+
+void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
+  if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
+  TFormatterFlux formatter(AFlux);
+  bool ecrit = false;
+  if (ATablesNommeesSeulement) ecrit = EcrireTablesNommees(formatter.F);
+  if (!ecrit) FNetBase->EcrireDansFlux(formatter.F, true);
+  if (TNetProfilServeur* profils = FNetBase->NetTableProfilServeur())
+    profils->EcrireEtatSupplementaire(formatter.F);
+  else
+    throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
+}
+
+bool TGestionBaseUtilisateurs::EcrireTablesNommees(TBinaryFormatterWithSize*) {
+  // The file's formatter has no writer of a chosen set of tables: the whole base is written.
+  return false;
+}
+
+void TGestionBaseUtilisateurs::LireFlux(TStream* AFlux, bool ADirectement) {
+  if (!FNetBase || !AFlux) throw EExceptionLectureStream(CreerErreur(LireChaine(SNetBaseErreurLectureBase)));
+  AFlux->seek(0);
+  TFormatterFlux formatter(AFlux);
+  if (ADirectement) {
+    TRef<IErreur> erreur;
+    FNetBase->LireDepuisFlux(formatter.F, nullptr, erreur);
+  } else {
+    ChargerDepuisFlux(formatter.F);
+  }
+  if (TNetProfilServeur* profils = FNetBase->NetTableProfilServeur()) profils->LireEtatSupplementaire(formatter.F);
+}
+
+void TGestionBaseUtilisateurs::ChargerDepuisFlux(IBinaryFormatter* AFormatter) {
+  if (!FBaseXi || !FNetBase) throw EExceptionLectureStream(CreerErreur(LireChaine(SNetBaseErreurLectureBase)));
+  TBaseTemporaireUtilisateurs temporaire;
+  CreerBaseTemporaire(temporaire);
+  TRef<IErreur> erreur;
+  temporaire.NetBase()->LireDepuisFlux(AFormatter, nullptr, erreur);
+  FBaseXi->MarquerTablesNonSynchronisees();
+  FBaseXi->FusionnerTablesDepuis(temporaire.BaseXi());
+  FBaseXi->CreerArticlesInitiaux(std::nullopt, false);
+  FBaseXi->SupprimerTablesNonSynchronisees();
+}
+
+TStream* TGestionBaseUtilisateurs::GetFluxFichier() {
+  if (!FNetBase) return nullptr;
+  TFichierNetBase* fichier = FNetBase->GetFichier();
+  TFichierReseau* reseau = fichier ? fichier->GetFichierReseau() : nullptr;
+  return reseau ? reseau->FluxFichier() : nullptr;
+}
+
+void TGestionBaseUtilisateurs::VerifierMotDePasseSuperUtilisateur() {
+  TXiUtilisateur* utilisateurs = FBaseXi ? FBaseXi->GetTableUtilisateur() : nullptr;
+  if (!utilisateurs) return;
+  const uint32_t numero = utilisateurs->NumeroSuperUtilisateur();
+  TypeUtilisateur utilisateur;
+  if (numero == 0 || !utilisateurs->EssayerLire(numero, utilisateur)) return;
+  // The clear text lives only for the test.
+  if (utilisateur.MotDePasse.GetValeur().isEmpty())
+    Journaliser(LireChaine(PrioriteWarning), LireChaine(ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide),
+                NomSansDossier(FNomFichier));
+}
+
+// --- Accessors -------------------------------------------------------------------------------------
+
+TRef<IGestionBaseUtilisateurs> GetGestionBaseUtilisateurs() { return GetService<IGestionBaseUtilisateurs>(); }
+TRef<IGestionNetBaseUtilisateurs> GetGestionNetBaseUtilisateurs() { return GetService<IGestionNetBaseUtilisateurs>(); }

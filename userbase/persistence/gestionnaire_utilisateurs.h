@@ -1,0 +1,198 @@
+#pragma once
+// The user-base manager: the one object that owns the controller's user base — the in-memory
+// tables (TBaseXiUtilisateurs), the network base over them (TNetBaseUtilisateurs) and the path of
+// the user-base file. It is registered in the service locator under two interfaces:
+// IGestionBaseUtilisateurs for the code that only needs the tables, IGestionNetBaseUtilisateurs
+// for the code that opens, saves, replaces or copies the base.
+//
+// Ouvrir opens the file, or creates it when it is missing, and may save it at once; open failures
+// come back as false with a message (shown through the message service, which a program without a
+// screen writes to its journal, and always journalled). Enregistrer rewrites the whole file; the
+// file object replaces it atomically and keeps the former file as "<name>.profils.bak". Remplacer
+// takes the base of another file (read only) and writes it under the stored path, atomically and
+// with the same previous copy; a file that cannot be read leaves the stored file as it was. The
+// whole-base stream (EcrireFlux / LireFlux) copies the base to and from a stream, in the
+// length-prefixed binary format, followed by the extra state of the server profiles.
+//
+// When the base is open, the journal warns when the super user has an empty password.
+// Main thread only.
+
+#include "base_xi.h"
+#include "chaines_ressources.h"
+#include "evenements_multicast.h"
+#include "formatteur.h"
+#include "formatteur_binaire.h"
+#include "instanciateur_base.h"
+#include "interface.h"
+#include "net_base.h"
+#include "objet_interfacable.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TBaseXiUtilisateurs;
+class TNetBaseUtilisateurs;
+
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_LectureImpossible_S",
+                     "Lecture de la base utilisateurs %s impossible");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ErreurRelecture, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_ErreurRelecture",
+                     "Erreur relecture fichier profils suite à remplacement");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureSeule_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_LectureSeule_S", "Le fichier %s est en lecture seule.");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S",
+                     "Le fichier %s est en cours d'utilisation.");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S",
+                     "Vous ne possédez pas les droits permettant d'écrire le fichier %s");
+// Journal texts (category "Base").
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide",
+                     "Le super utilisateur de la base utilisateurs n'a pas de mot de passe");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S",
+                     "Échec de l'enregistrement de la base utilisateurs %s");
+
+// The number given to the instantiator for a temporary base: a base other than 0 is never
+// published and keeps no accounting of its own.
+inline constexpr int32_t NumeroBaseTemporaireUtilisateurs = 1;
+
+class IGestionBaseUtilisateurs : public IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{56456DC1-F35D-45B6-9B82-E6DA9D29EDFE}");
+  // Nil before Instancier and after Fermer.
+  virtual TBaseXiUtilisateurs* GetBaseXi() = 0;
+
+ protected:
+  ~IGestionBaseUtilisateurs() = default;
+};
+
+// A temporary pair of tables and network base; frees both (network base first) when it dies.
+class TBaseTemporaireUtilisateurs {
+ public:
+  TBaseTemporaireUtilisateurs() = default;
+  ~TBaseTemporaireUtilisateurs() { Liberer(); }
+  TBaseTemporaireUtilisateurs(const TBaseTemporaireUtilisateurs&) = delete;
+  TBaseTemporaireUtilisateurs& operator=(const TBaseTemporaireUtilisateurs&) = delete;
+
+  TBaseXiUtilisateurs* BaseXi() const { return FBaseXi; }
+  TNetBaseUtilisateurs* NetBase() const { return FNetBase; }
+  // Takes both (the former pair is freed first).
+  void Prendre(TBaseXiUtilisateurs* ABaseXi, TNetBaseUtilisateurs* ANetBase);
+  void Liberer();
+
+ private:
+  TBaseXiUtilisateurs* FBaseXi = nullptr;
+  TNetBaseUtilisateurs* FNetBase = nullptr;
+};
+
+class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
+ public:
+  static constexpr TGUID IID = TGUID::Depuis("{783C5CAB-2AAC-4BDD-9289-F35B5E566B7A}");
+  virtual TNetBaseUtilisateurs* GetNetBase() = 0;
+  virtual QString GetNomFichier() = 0;
+  virtual void SetNomFichier(const QString& ANomFichier) = 0;
+  // A new pair from the customisation (the former one closed first).
+  virtual void Instancier() = 0;
+  // Closes the network base (nothing written) and frees both; also run by the destructor.
+  virtual void Fermer() = 0;
+  // A temporary pair that the manager does not keep.
+  virtual void CreerBaseTemporaire(TBaseTemporaireUtilisateurs& ABase) = 0;
+  // Opens the stored file, or creates it; with AEnregistrer the base is then written. False (and
+  // the message shown and journalled) when it fails; never raises.
+  virtual bool Ouvrir(bool AEnregistrer) = 0;
+  // The whole-base stream; with ATablesNommeesSeulement only the tables "Tessaly",
+  // "GroupeUtilisateurs", "Utilisateur" and "AffectationUtilisateur" when the file's formatter
+  // can write them alone (otherwise the whole base).
+  virtual void EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) = 0;
+  // Reads the whole-base stream from its start: ADirectement into the live tables, otherwise
+  // through a temporary base that the live base is made equal to.
+  virtual void LireFlux(TStream* AFlux, bool ADirectement) = 0;
+  // Replaces the user base by the base of another file; raises with that file's error, or
+  // "Erreur relecture fichier profils suite à remplacement"; the base is always reopened on the
+  // stored path.
+  virtual bool Remplacer(const QString& AFichier) = 0;
+  // Writes the whole base to its file now. True without writing when the base is not open for
+  // writing; false when the write failed (journalled).
+  virtual bool Enregistrer() = 0;
+  // Reads a base from the formatter into a temporary base and makes the live base equal to it.
+  virtual void ChargerDepuisFlux(IBinaryFormatter* AFormatter) = 0;
+  // The stream of the open base file; nil when no base or no file is open.
+  virtual TStream* GetFluxFichier() = 0;
+
+ protected:
+  ~IGestionNetBaseUtilisateurs() = default;
+};
+
+// Given to the network base as its lock-result observer: when no opening mode could lock the
+// file, raises EExceptionVerrouillageFichier with a TErreur naming the file without its folder.
+class TGestionnaireResultatVerrouillageFichierUTI : public TObjetInterfacable,
+                                                    public IGestionResultatVerrouillageFichier {
+  ORB_INTERFACES(TObjetInterfacable, IGestionResultatVerrouillageFichier)
+ public:
+  explicit TGestionnaireResultatVerrouillageFichierUTI(TNetBase* ANetBase)
+      : TObjetInterfacable(true), FNetBase(ANetBase) {}
+  void EchecMode(TypeModeOuvertureFichier AMode, TypeModeOuvertureFichier AModeSuivant) override;
+  void SuccesMode(TypeModeOuvertureFichier) override {}
+  // The text for a file: read-only, in use, or no rights (the file does not exist).
+  static QString TexteEchec(const QString& ANomFichier);
+
+ protected:
+  ~TGestionnaireResultatVerrouillageFichierUTI() override = default;
+
+ private:
+  TNetBase* FNetBase;
+};
+
+class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBaseUtilisateurs {
+  ORB_INTERFACES(TObjetInterfacable, IGestionBaseUtilisateurs, IGestionNetBaseUtilisateurs)
+ public:
+  // A non-empty name is joined to the data folder (DossierDonneesControleur); AAutre is not used.
+  TGestionBaseUtilisateurs(IInstanciateurBase* AInstanciateur, const QString& ANomFichier,
+                           TMulticastEventsManager* AGestionnaireEvenements, IInterface* AAutre = nullptr);
+
+  TBaseXiUtilisateurs* GetBaseXi() override { return FBaseXi; }
+  TNetBaseUtilisateurs* GetNetBase() override { return FNetBase; }
+  QString GetNomFichier() override { return FNomFichier; }
+  void SetNomFichier(const QString& ANomFichier) override { FNomFichier = ANomFichier; }
+  void Instancier() override;
+  void Fermer() override;
+  void CreerBaseTemporaire(TBaseTemporaireUtilisateurs& ABase) override;
+  bool Ouvrir(bool AEnregistrer) override;
+  void EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) override;
+  void LireFlux(TStream* AFlux, bool ADirectement) override;
+  bool Remplacer(const QString& AFichier) override;
+  bool Enregistrer() override;
+  void ChargerDepuisFlux(IBinaryFormatter* AFormatter) override;
+  TStream* GetFluxFichier() override;
+
+  // Opens an existing file with the modes (none: the base's defaults); false with the error text
+  // when it fails.
+  bool OuvrirFichierExistant(const QString& AFichier, const std::vector<TypeModeOuvertureFichier>& AModes,
+                             QString& AErreur);
+
+ protected:
+  ~TGestionBaseUtilisateurs() override;
+
+ private:
+  // Journals a warning when the super user's password is empty.
+  void VerifierMotDePasseSuperUtilisateur();
+  // Writes the named tables alone into the formatter; false when the file cannot.
+  bool EcrireTablesNommees(TBinaryFormatterWithSize* AFormatter);
+
+  TRef<IInstanciateurBase> FInstanciateur;
+  QString FNomFichier;
+  TBaseXiUtilisateurs* FBaseXi = nullptr;  // owned
+  TNetBaseUtilisateurs* FNetBase = nullptr;  // owned (Liberer)
+  TMulticastEventsManager* FGestionnaireEvenements;
+};
+
+// The two interfaces from the service locator (nil when absent).
+TRef<IGestionBaseUtilisateurs> GetGestionBaseUtilisateurs();
+TRef<IGestionNetBaseUtilisateurs> GetGestionNetBaseUtilisateurs();
+
+void EnregistrerGestionnaireUtilisateurs();

@@ -1,0 +1,35 @@
+#pragma once
+// What the user base needs of the controller application, in its least form and with no screen:
+// the data folder where the user-base file lives, and the product start and stop of the user-base
+// manager. At start the manager is made over the controller's instantiator with the file name
+// "ZevUdaOb2012" and the extension ".profils", registered in the service locator under its two
+// interfaces, its base built, the file opened (created when missing) and saved at once; when that
+// fails the start stops with "problème fichier profils", written to the journal, and the caller
+// ends the program with a failure status. At stop the manager leaves the locator and is freed,
+// which closes the base without writing.
+//
+// The data folder: $ORB_DOSSIER_DONNEES when set (tests and packages place it there); otherwise
+// the program's folder when it can be written to; otherwise the service's state folder
+// ($STATE_DIRECTORY); otherwise "/var/lib/orbalis".
+
+#include "chaines_ressources.h"
+#include "evenements_multicast.h"
+#include "instanciateur_base.h"
+
+#include <QString>
+
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "ApplicationControleur",
+                     "ApplicationControleur_RS_ProblemeFichierProfils", "problème fichier profils");
+
+// The name of the user-base file given by the controller, with its extension.
+QString NomFichierProfilsControleur();
+
+// The folder of the controller's data files, without a trailing separator.
+QString DossierDonneesControleur();
+
+// The product start of the user base: false when the file could not be opened or created (the
+// manager is then withdrawn and freed, and the journal holds the reason).
+bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements);
+// The stop: the manager leaves the service locator and is freed (nothing is written). Harmless
+// when no manager is registered.
+void ArreterBaseUtilisateurs();

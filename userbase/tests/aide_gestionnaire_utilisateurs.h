@@ -1,0 +1,110 @@
+#pragma once
+// The surroundings of the manager and service-call tests: a user base built as the controller
+// builds it (tables, network base with the product "ORBALIS"), the data folder moved into a
+// temporary folder, and the journal's entries captured.
+
+#include "base_xi.h"
+#include "fichier_utilisateurs.h"
+#include "gestionnaire_utilisateurs.h"
+#include "journal_systeme.h"
+#include "net_base_utilisateurs.h"
+#include "tables_utilisateurs.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class TInstanciateurBaseUTIEssai : public TInstanciateurBaseUTI {
+ public:
+  TInstanciateurBaseUTIEssai() : TInstanciateurBaseUTI(false, false) {}
+  TypeCoupleBaseXiNetBase CreerBase(int32_t ANumero) override {
+    TBaseXiUtilisateurs* baseXi = CreerBaseXi<TBaseXiUtilisateurs>(uint8_t(1)).release();
+    auto* netBase = Creer<TNetBaseUtilisateurs>(ANumero, nullptr, this, 0u, baseXi);
+    netBase->DefinirVersionProduit(QStringLiteral("ORBALIS"), 0);
+    return {baseXi, netBase};
+  }
+
+ protected:
+  ~TInstanciateurBaseUTIEssai() override = default;
+};
+
+class EnvironnementBaseUtilisateurs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    FAncienDossier = qgetenv("ORB_DOSSIER_DONNEES");
+    FAncienRegistre = qgetenv("ORB_REGISTRE_MACHINE");
+    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
+    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
+    plateforme::DefinirPuitsJournalSysteme(
+        [this](const plateforme::TypeEvenementSysteme& AEvenement) { FEvenements.push_back(AEvenement); });
+    FInstanciateur = Creer<TInstanciateurBaseUTIEssai>();
+    Messages().clear();
+    FAncienGestionnaire = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& AMessage) { Messages().append(AMessage); });
+  }
+  void TearDown() override {
+    qInstallMessageHandler(FAncienGestionnaire);
+    plateforme::DefinirPuitsJournalSysteme(nullptr);
+    if (FAncienDossier.isNull()) qunsetenv("ORB_DOSSIER_DONNEES");
+    else qputenv("ORB_DOSSIER_DONNEES", FAncienDossier);
+    qputenv("ORB_REGISTRE_MACHINE", FAncienRegistre);
+  }
+
+  TRef<IGestionNetBaseUtilisateurs> NouveauGestionnaire() {
+    return TRef<IGestionNetBaseUtilisateurs>(
+        Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
+  }
+  QString Chemin(const QString& ANom) const { return FDossier.filePath(ANom); }
+  static QByteArray Lire(const QString& AChemin) {
+    QFile f(AChemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static void Ecrire(const QString& AChemin, const QByteArray& AOctets) {
+    QFile f(AChemin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(AOctets);
+  }
+  // A server profile created through its table (inside or outside a transaction).
+  static uint32_t CreerProfil(TBaseXiUtilisateurs* ABaseXi, const QString& ANom, const QString& APort) {
+    TypeProfilServeur profil;
+    ABaseXi->GetTableProfilServeur()->RemplirParDefaut(&profil);
+    profil.Nom = ANom;
+    profil.PortTcpEcoute = APort;
+    return ABaseXi->GetTableProfilServeur()->Creer(profil);
+  }
+  static bool ProfilExiste(TBaseXiUtilisateurs* ABaseXi, const QString& ANom) {
+    TXiProfilServeur* table = ABaseXi->GetTableProfilServeur();
+    for (uint32_t n : table->GetNumerosArticles()) {
+      TypeProfilServeur p;
+      if (table->EssayerLire(n, p) && p.Nom == ANom) return true;
+    }
+    return false;
+  }
+
+  // What reached the journal (the process's log when no journal is registered).
+  static QStringList& Messages() {
+    static QStringList messages;
+    return messages;
+  }
+  bool Journalise(const QString& ATexte) const {
+    for (const QString& m : Messages())
+      if (m.contains(ATexte)) return true;
+    for (const auto& e : FEvenements)
+      if (e.Message.contains(ATexte)) return true;
+    return false;
+  }
+
+  QtMessageHandler FAncienGestionnaire = nullptr;
+  QTemporaryDir FDossier;
+  QByteArray FAncienDossier;
+  QByteArray FAncienRegistre;
+  std::vector<plateforme::TypeEvenementSysteme> FEvenements;
+  TRef<TInstanciateurBaseUTIEssai> FInstanciateur;
+};
