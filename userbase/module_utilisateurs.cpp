@@ -3,9 +3,13 @@
 void EnregistrerModuleEnregistrements();
 void EnregistrerModuleDroits();
 void EnregistrerModulePersistance();
+void EnregistrerModuleNotifications();
+void EnregistrerModuleServices();
 
 void EnregistrerModuleUtilisateurs() {
   EnregistrerModuleEnregistrements();
   EnregistrerModuleDroits();
   EnregistrerModulePersistance();
+  EnregistrerModuleNotifications();
+  EnregistrerModuleServices();
 }

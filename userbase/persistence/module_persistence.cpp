@@ -2,9 +2,11 @@
 void EnregistrerNetBaseUtilisateurs();
 void EnregistrerFichierUtilisateurs();
 void EnregistrerGestionnaireUtilisateurs();
+void EnregistrerImportBaseUtilisateurs();
 
 void EnregistrerModulePersistance() {
   EnregistrerNetBaseUtilisateurs();
   EnregistrerFichierUtilisateurs();
   EnregistrerGestionnaireUtilisateurs();
+  EnregistrerImportBaseUtilisateurs();
 }

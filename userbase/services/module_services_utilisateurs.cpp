@@ -1,0 +1,2 @@
+// Registration of this module's classes and resource strings.
+void EnregistrerServicesUtilisateurs() {}
