@@ -3,6 +3,9 @@
 #include "chaines_ressources.h"
 #include "chiffrement_aes.h"
 
+void EnregistrerAdressesIP();
+
 void EnregistrerModuleTransport() {
   TCatalogueChaines::Declarer({&Chiffrement_RS_EchecChiffrement_DS, &Chiffrement_RS_EchecChiffrement});
+  EnregistrerAdressesIP();
 }
