@@ -83,6 +83,9 @@ void TFournisseurFluxLectureFichiersVerrouilles::Remplir(TStream* AMemoire, TFic
   const qint64 position = flux->pos();
   const qint64 taille = flux->size();
   flux->seek(0);
+  // The copy takes the file's size at once rather than growing while it is written.
+  if (auto* tampon = qobject_cast<QBuffer*>(AMemoire); tampon && taille > 0 && taille < INT32_MAX)
+    tampon->buffer().reserve(qsizetype(taille));
   qint64 copies = 0;
   QByteArray morceau(64 * 1024, Qt::Uninitialized);
   while (copies < taille) {

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <typeindex>
 
@@ -43,7 +44,9 @@ QString MessageDe(const std::exception& AException) {
 
 int64_t OctetsRestantsFormatter(IFormatter* AFormatter) {
   TStream* flux = AFormatter->GetStream();
-  return flux ? std::max<int64_t>(0, flux->size() - flux->pos()) : 0;
+  if (!flux) return 0;
+  if (flux->isSequential()) return std::max<int64_t>(0, flux->bytesAvailable());
+  return std::max<int64_t>(0, flux->size() - flux->pos());
 }
 
 // Runs a hook whose exceptions are ignored (a lack of memory still passes).
@@ -371,7 +374,7 @@ TRef<IResultat> TNetXi::EcrireDonnees(IFormatter* AFormatter) {
 }
 
 bool TNetXi::EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErreur>& AErreur) {
-  const QString entete = ::Format(LireChaine(SErreurEcritureDonneesTable_S), GetNom());
+  const auto entete = [this] { return ::Format(LireChaine(SErreurEcritureDonneesTable_S), GetNom()); };
   TRef<IResultat> erreur;
   QByteArray valeur;
   const uint32_t numero = FTable->NumeroParIdent(AIdent);
@@ -406,7 +409,7 @@ bool TNetXi::EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErre
   }
   if (erreur && FFormat.Canary == 0) {
     // Without canary nothing can mark the article as missing: the data would silently lose it.
-    AjouterResultatAErreur(erreur.get(), AErreur, entete);
+    AjouterResultatAErreur(erreur.get(), AErreur, entete());
     throw EExceptionEcritureFichier(TRef<IResultat>(AErreur));
   }
   if (FFormat.Canary != 0) {
@@ -421,11 +424,11 @@ bool TNetXi::EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErre
       throw EExceptionEcritureFichier(TRef<IResultat>(CreerErreur(::Format(LireChaine(SErreurEcritureMarqueur_S), GetNom()))));
   }
   if (erreur) {
-    AjouterResultatAErreur(erreur.get(), AErreur, entete);
+    AjouterResultatAErreur(erreur.get(), AErreur, entete());
     return false;
   }
   if (!valeur.isEmpty() && AFormatter->WriteBytes(valeur.constData(), int32_t(valeur.size())) != int32_t(valeur.size()))
-    throw EExceptionEcritureFichier(TRef<IResultat>(CreerErreur(entete)));
+    throw EExceptionEcritureFichier(TRef<IResultat>(CreerErreur(entete())));
   return true;
 }
 
@@ -440,9 +443,85 @@ void TNetXi::LireValeurConteneur(IFormatter* AFormatter, TConteneurParametre* AC
   if (FFormat.ArticlesPropres != 0) {
     FSerialisateur->Vider(AConteneur->FValeur, true);
     LireArticlePropre(AFormatter, AConteneur);
-  } else {
+  } else if (!LireValeurDirecte(AFormatter, AConteneur)) {
     FSerialisateur->Lire(AConteneur, AFormatter, false);
   }
+}
+
+void TNetXi::PreparerLectureDirecte() {
+  FChampsLectureDirecte.clear();
+  FTailleMinimaleArticle = 0;
+  if (FFormat.ArticlesPropres != 0 || !FSerialisateur) return;
+  auto* record = dynamic_cast<TSerialisateurParametreRecord*>(FSerialisateur.get());
+  auto* conteneur = dynamic_cast<TConteneurParametreRecord*>(FConteneurArticle.get());
+  // Only the record serialiser itself: a descendant may read otherwise.
+  if (!record || !conteneur || record->ClassType() != &TSerialisateurParametreRecord::DescripteurClasse) return;
+  TListeInfoParametresServiceInvocable* champs = record->Champs();
+  if (!champs || champs->Nombre() == 0 || conteneur->NombreChamps() != champs->Nombre()) return;
+  std::vector<int32_t> plan;
+  int64_t taille = FFormat.Canary != 0 ? 4 : 0;
+  for (int32_t i = 0; i < champs->Nombre(); ++i) {
+    TInfoParametreServiceInvocable* champ = champs->GetIemeParametre(i);
+    auto* s = champ ? dynamic_cast<TSerialisateurParametre*>(champ->Serialisateur.get()) : nullptr;
+    if (!s) return;
+    const TClasse classe = s->ClassType();
+    if (classe == &TSerialisateurParametreRaw::DescripteurClasse) {
+      plan.push_back(s->GetTaille());
+      taille += s->GetTaille();
+    } else if (classe == &TSerialisateurParametreString::DescripteurClasse ||
+               classe == &TSerialisateurParametreWideString::DescripteurClasse) {
+      plan.push_back(-1);
+      taille += 4;
+    } else {
+      return;
+    }
+  }
+  FChampsLectureDirecte = std::move(plan);
+  FTailleMinimaleArticle = taille;
+}
+
+bool TNetXi::LireValeurDirecte(IFormatter* AFormatter, TConteneurParametre* AConteneur) {
+  if (FChampsLectureDirecte.empty() || AConteneur != FConteneurArticle.get()) return false;
+  std::vector<TValeurParametre>& elements = AConteneur->FValeur.Elements;
+  const size_t nombre = FChampsLectureDirecte.size();
+  if (elements.size() < nombre) return false;
+  // What the serialiser checks fails here the same way (a short read raises the same error);
+  // neighbouring raw values are read in one go.
+  constexpr int32_t KTailleGroupe = 64;
+  char groupe[KTailleGroupe];
+  size_t i = 0;
+  while (i < nombre) {
+    const int32_t taille = FChampsLectureDirecte[i];
+    if (taille < 0) {
+      QString chaine;
+      if (AFormatter->ReadString(chaine) < 0) LeverErreurLecture();
+      elements[i].Chaine = std::move(chaine);
+      ++i;
+      continue;
+    }
+    size_t fin = i;
+    int32_t total = 0;
+    while (fin < nombre && FChampsLectureDirecte[fin] >= 0 && total + FChampsLectureDirecte[fin] <= KTailleGroupe)
+      total += FChampsLectureDirecte[fin++];
+    if (fin == i) {
+      // A raw value too large for the group: read on its own.
+      QByteArray& octets = elements[i].Octets;
+      if (octets.size() != taille) octets = QByteArray(taille, '\0');
+      if (AFormatter->ReadBytes(octets.data(), taille) < 0) LeverErreurLecture();
+      ++i;
+      continue;
+    }
+    if (total > 0 && AFormatter->ReadBytes(groupe, total) < 0) LeverErreurLecture();
+    int32_t position = 0;
+    for (; i < fin; ++i) {
+      const int32_t t = FChampsLectureDirecte[i];
+      QByteArray& octets = elements[i].Octets;
+      if (octets.size() != t) octets = QByteArray(t, '\0');
+      if (t > 0) std::memcpy(octets.data(), groupe + position, size_t(t));
+      position += t;
+    }
+  }
+  return true;
 }
 
 TRef<IResultat> TNetXi::LireEntete(IFormatter* AFormatter) {
@@ -463,15 +542,21 @@ TRef<IResultat> TNetXi::LireDonnees(IFormatter* AFormatter) {
   // Each article takes at least its marker: a count the bytes left cannot hold is a shifted stream.
   if (FFormat.Canary != 0 && int64_t(FNombreArticlesEntete) * 4 > OctetsRestantsFormatter(AFormatter))
     throw EExceptionLectureStream(TRef<IResultat>(CreerErreur(::Format(LireChaine(SCanaryNonVerifie_S), GetNom()))));
-  for (uint32_t i = 0; i < FNombreArticlesEntete; ++i) LireUnArticle(AFormatter, erreurs);
+  PreparerLectureDirecte();
+  // Room for the articles announced, as far as the bytes left can hold them.
+  if (FTable && FTailleMinimaleArticle > 0) {
+    const int64_t possibles = OctetsRestantsFormatter(AFormatter) / FTailleMinimaleArticle;
+    FTable->ReserverArticles(int32_t(std::min<int64_t>(FNombreArticlesEntete, std::min<int64_t>(possibles, INT32_MAX))));
+  }
+  TTamponArticle tampon(*FTable);
+  for (uint32_t i = 0; i < FNombreArticlesEntete; ++i) LireUnArticle(AFormatter, erreurs, tampon.Get());
   return TRef<IResultat>(erreurs);
 }
 
-void TNetXi::LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur) {
-  const QString nom = GetNom();
-  const QString entete = ::Format(LireChaine(SLireDonneeErreurChargement_S), nom);
-  const QString conversion = ::Format(LireChaine(SLireArticleErreurConvertion_S), nom);
-  TTamponArticle tampon(*FTable);
+void TNetXi::LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur, void* ATampon) {
+  // The texts of the errors are made only when an error is added.
+  const auto entete = [this] { return ::Format(LireChaine(SLireDonneeErreurChargement_S), GetNom()); };
+  const auto conversion = [this] { return ::Format(LireChaine(SLireArticleErreurConvertion_S), GetNom()); };
   if (FFormat.Canary != 0) {
     uint8_t octets[4];
     bool lu = false;
@@ -481,40 +566,40 @@ void TNetXi::LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur) {
     }
     const uint32_t marqueur = qFromLittleEndian<uint32_t>(octets);
     if (lu && marqueur == KMarqueurArticleNonEcrit) {
-      AjouterAErreur(CreerErreur(::Format(LireChaine(SArticleNonEcrit_S), nom)).get(), AErreur, entete);
+      AjouterAErreur(CreerErreur(::Format(LireChaine(SArticleNonEcrit_S), GetNom())).get(), AErreur, entete());
       return;
     }
     if (!lu || marqueur != KMarqueurArticle)
-      throw EExceptionLectureStream(TRef<IResultat>(CreerErreur(::Format(LireChaine(SCanaryNonVerifie_S), nom))));
+      throw EExceptionLectureStream(TRef<IResultat>(CreerErreur(::Format(LireChaine(SCanaryNonVerifie_S), GetNom()))));
   }
   TRef<IErreur> erreur;
   try {
     LireValeurConteneur(AFormatter, FConteneurArticle.get());
-    FTable->RemplirParDefaut(tampon.Get());
-    TRef<IResultat> r = LireArticle(FConteneurArticle.get(), tampon.Get(), 0);
+    FTable->RemplirParDefaut(ATampon);
+    TRef<IResultat> r = LireArticle(FConteneurArticle.get(), ATampon, 0);
     if (r) {
       if (Supports<IArticleIgnore>(r)) return;
-      AjouterResultatAErreur(r.get(), erreur, conversion);
+      AjouterResultatAErreur(r.get(), erreur, conversion());
     } else {
-      const uint32_t ident = FTable->GetIdent(tampon.Get());
+      const uint32_t ident = FTable->GetIdent(ATampon);
       if (FTable->AIdent() && ident == 0) {
-        AjouterAErreur(CreerErreur(::Format(LireChaine(SLireArticleIdentZero_S), nom)).get(), erreur, conversion);
+        AjouterAErreur(CreerErreur(::Format(LireChaine(SLireArticleIdentZero_S), GetNom())).get(), erreur, conversion());
       } else {
         if (ident > FTable->DernierIdent()) FTable->SetDernierIdent(ident);
-        const uint32_t numero = FTable->CreerArticle(tampon.Get());
+        const uint32_t numero = FTable->CreerArticle(ATampon);
         if (numero == 0) {
-          AjouterAErreur(CreerErreur(::Format(LireChaine(SLireArticleErreurCreation_SS), nom, TexteRefus())).get(), erreur,
-                         conversion);
+          AjouterAErreur(CreerErreur(::Format(LireChaine(SLireArticleErreurCreation_SS), GetNom(), TexteRefus())).get(),
+                         erreur, conversion());
         } else {
-          r = ApresCreationParLecture(FConteneurArticle->FValeur, numero, tampon.Get());
-          AjouterResultatAErreur(r.get(), erreur, conversion);
+          r = ApresCreationParLecture(FConteneurArticle->FValeur, numero, ATampon);
+          if (r) AjouterResultatAErreur(r.get(), erreur, conversion());
         }
       }
     }
   } catch (const EExceptionDeserialisationArticle& e) {
-    AjouterAErreur(CreerErreur(e.Message()).get(), erreur, conversion);
+    AjouterAErreur(CreerErreur(e.Message()).get(), erreur, conversion());
   }
-  if (erreur) AjouterAErreur(erreur.get(), AErreur, entete);
+  if (erreur) AjouterAErreur(erreur.get(), AErreur, entete());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -590,7 +675,7 @@ void TNetXiTrans::FinSuppression(bool AEffectuee) {
 // ---------------------------------------------------------------------------------------------
 // TPersistanceBidonPourIdentsAuto
 
-uint32_t TPersistanceBidonPourIdentsAuto::Creer(const void* ADonnees) {
+uint32_t TPersistanceBidonPourIdentsAuto::Creer(void* ADonnees) {
   TTamponArticle tampon(*FTable);
   FTable->Descripteur().Copier(ADonnees, tampon.Get());
   const uint32_t ancien = FTable->DernierIdent();
@@ -610,7 +695,7 @@ uint32_t TPersistanceBidonPourIdentsAuto::Creer(const void* ADonnees) {
   return numero;
 }
 
-bool TPersistanceBidonPourIdentsAuto::Modifier(uint32_t ANumero, const void* ADonnees) {
+bool TPersistanceBidonPourIdentsAuto::Modifier(uint32_t ANumero, void* ADonnees) {
   if (!FTable->ModifierArticle(ANumero, ADonnees)) throw EExceptionModificationImpossible();
   return true;
 }

@@ -247,14 +247,14 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi {
   void ActiverEnvoiPartiel() override;
   void DesactiverEnvoiPartiel() override;
 
-  // IPersistanceXi. Each raises its error result (EResultat) when it fails.
-  uint32_t Creer(const void* ADonnees) override;
-  bool Modifier(uint32_t ANumero, const void* ADonnees) override;
+  // IPersistanceXi. Each raises its error result (EResultat) when it fails. Creer and Modifier
+  // refresh the caller's record with the article as the table holds it (its identifier included).
+  uint32_t Creer(void* ADonnees) override;
+  bool Modifier(uint32_t ANumero, void* ADonnees) override;
   bool Supprimer(uint32_t ANumero) override;
-  // The same, the caller's record then refreshed with the article as the table holds it
-  // (its identifier included).
-  uint32_t Creer(void* ADonnees);
-  bool Modifier(uint32_t ANumero, void* ADonnees);
+  // The same on a record that stays as it is.
+  uint32_t Creer(const void* ADonnees);
+  bool Modifier(uint32_t ANumero, const void* ADonnees);
 
   virtual void AvantChangementArticle(int32_t /*AGenre*/, uint32_t /*ANumero*/, const void* /*ADonnees*/) {}
   virtual void ApresChangementArticle(int32_t /*AGenre*/, uint32_t /*ANumero*/) {}
@@ -303,11 +303,21 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi {
   TBaseXi* FBaseXi = nullptr;
   INotificationModificationNetBase* FNotificateur = nullptr;  // the base, which outlives its tables
   bool FDelegueInstalle = false;
+  // The fields of an article read straight into the container's value: a raw value of that many
+  // bytes, or a string (-1). Empty: through the serialiser.
+  std::vector<int32_t> FChampsLectureDirecte;
+  int64_t FTailleMinimaleArticle = 0;
 
  private:
-  // Reads one article (its errors under "LireDonnee <name> : Erreur chargement"); raises on a
-  // misplaced canary.
-  void LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur);
+  // Reads one article into ATampon, a record buffer of the table reused from one article to the
+  // next (its errors under "LireDonnee <name> : Erreur chargement"); raises on a misplaced canary.
+  void LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur, void* ATampon);
+  // Works out, once per read, whether the article serialiser is a record of raw values and
+  // strings only, in which case the fields are read straight into the container's elements
+  // (reused from one article to the next) with the same checks as the serialiser's; and the
+  // fewest bytes an article then takes (0 when unknown).
+  void PreparerLectureDirecte();
+  bool LireValeurDirecte(IFormatter* AFormatter, TConteneurParametre* AConteneur);
   // Writes one article; false when it was marked "AnEc". Without canary an article that cannot be
   // written cannot be marked: the write raises rather than drop it.
   bool EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErreur>& AErreur);
@@ -355,8 +365,8 @@ class TPersistanceBidonPourIdentsAuto : public TObjetInterfacable, public IPersi
 
   // Raises EExceptionCreationImpossible (the identifier given back), EExceptionModificationImpossible,
   // EExceptionArticleInexistant.
-  uint32_t Creer(const void* ADonnees) override;
-  bool Modifier(uint32_t ANumero, const void* ADonnees) override;
+  uint32_t Creer(void* ADonnees) override;
+  bool Modifier(uint32_t ANumero, void* ADonnees) override;
   bool Supprimer(uint32_t ANumero) override;
   // The table's class name followed by "_tmp".
   QString GetNom() const;

@@ -6,6 +6,7 @@
 #include "journal_evenements_systeme.h"
 #include "resultat.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -37,12 +38,10 @@ TRef<IResultat> ErreurAvecCause(const QString& AMessage, const std::exception& A
 
 // After a commit that stands: an exception is written to the event journal instead of reaching the
 // caller, which would take the committed change for a failed one.
-template <class F>
-void ApresValidation(F AAppel) noexcept {
+void JournaliserApresValidation(std::exception_ptr AException) noexcept {
   QString detail;
   try {
-    AAppel();
-    return;
+    std::rethrow_exception(AException);
   } catch (const std::exception& e) {
     detail = MessageDe(e);
   } catch (...) {
@@ -56,6 +55,15 @@ void ApresValidation(F AAppel) noexcept {
     }
     qWarning("%s %s", qUtf8Printable(LireChaine(SExceptionApresValidation)), qUtf8Printable(detail));
   } catch (...) {
+  }
+}
+
+template <class F>
+void ApresValidation(F AAppel) noexcept {
+  try {
+    AAppel();
+  } catch (...) {
+    JournaliserApresValidation(std::current_exception());
   }
 }
 
@@ -146,7 +154,12 @@ void TTransactionBaseMemoire::AnnulerNiveau() {
 
 void TTransactionBaseMemoire::ValiderNiveau() {
   FTransactionBaseXi.Commit();
-  ApresValidation([this] { LeverEvenement(evtCommitTransaction); });
+  // Every handler of the commit event runs; each failure is journalled on its own.
+  ApresValidation([this] {
+    IBaseTrans* base = BaseTrans();
+    if (TMulticastEventsManager* evenements = base ? base->GetGestionnaireEvenements() : nullptr)
+      evenements->Event<TEvenementTransaction>().InvokeChacun(&JournaliserApresValidation, this, evtCommitTransaction);
+  });
   for (const auto& infos : FInfos) ApresValidation([&infos] { infos->Commit(); });
   if (FSimulation) {
     FEffets.clear();

@@ -84,6 +84,12 @@ void TAllocateurParBloc::Liberer(void* AElement) {
   --FNbElemsAlloues;
 }
 
+void TAllocateurParBloc::Reserver(int32_t ANombre) {
+  if (ANombre <= FNbElemsAvantNouvelleAlloc) return;
+  const int32_t manquants = ANombre - FNbElemsAvantNouvelleAlloc;
+  if (manquants > FNbElementsProchaineAlloc) FNbElementsProchaineAlloc = manquants;
+}
+
 int32_t TAllocateurParBloc::ReserverChamp(int32_t AOctets) {
   ORB_VERIFIER(FDernierBloc == nullptr, "champ réservé après la première allocation");
   ORB_VERIFIER(AOctets >= 0, "taille de champ négative");

@@ -45,6 +45,10 @@ class TAllocateurParBloc : public TObject {
   // An element that does not hold this allocator in its owner slot (released twice, or not ours)
   // is a failed check and is left alone.
   void Liberer(void* AElement);
+  // Room for ANombre more elements: when the current block cannot hand them out, the next block
+  // holds what is missing (never fewer than it would have held), so that a known count of
+  // allocations takes one block instead of a growing series.
+  void Reserver(int32_t ANombre);
   // Appends a field of AOctets bytes to every element and answers its offset (the element size
   // before the call). Only before the first allocation.
   int32_t ReserverChamp(int32_t AOctets);

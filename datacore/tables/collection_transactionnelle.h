@@ -271,6 +271,11 @@ class TCollection_Transactionnelle : public TObject {
     if (FCount > ALength) FCount = ALength;
   }
 
+  // Makes room for ACapacite elements in all (never shrinks; the elements are unchanged).
+  void Reserver(int32_t ACapacite) {
+    if (ACapacite > FCapacity) Reallouer(ACapacite);
+  }
+
   // ---- reading
   int32_t Count() const { return FCount; }
   int32_t Capacity() const { return FCapacity; }

@@ -384,6 +384,12 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   if (FModeNouveau != modeUnique) return true;
   // Pending entries are placed first, so that every key is seen.
   PlacerEnAttente();
+  // A key above the last one (articles read in key order) goes at the end, and has no equal.
+  const int32_t nb = FListe.Count();
+  if (nb == 0 || Comparer(DonneesDe(FListe.ValeurA(nb - 1)), ADonnees, 0) < 0) {
+    FRangNouveau = nb;
+    return true;
+  }
   bool trouve = false;
   FRangNouveau = BorneInf(ADonnees, 0, modeUnique, ANumero, 0, trouve);
   return !DoublonAutour(ADonnees, FRangNouveau, ANumero);
@@ -431,6 +437,11 @@ void TIndexComparaison_::ApresSuppression(uint32_t) {
   if (FPlace == plEnAttente) FEnAttente.Delete(FPosition);
   if (FPlace == plListe) FListe.Delete(FPosition);
   FPlace = plAucune;
+}
+
+void TIndexComparaison_::Reserver(int32_t ANombre) {
+  if (ANombre > 0)
+    FListe.Reserver(int32_t(std::min<int64_t>(INT32_MAX / int64_t(sizeof(uint32_t)), int64_t(FListe.Count()) + ANombre)));
 }
 
 void TIndexComparaison_::Vidage() {

@@ -169,6 +169,8 @@ class TIndexComparaison_ : public TIndexXi {
   bool AvantSuppression(uint32_t ANumero, const void* ADonnees) override;
   void ApresSuppression(uint32_t ANumero) override;
   void Vidage() override;
+  // Room in the sorted list for ANombre more entries.
+  void Reserver(int32_t ANombre) override;
   std::unique_ptr<TObject> InitTransaction() override;
   void Commit(TObject* ACopie) override;
   void Rollback(TObject* ACopie) override;

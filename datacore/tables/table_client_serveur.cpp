@@ -337,10 +337,23 @@ TReferencements TXiClientServeur_::ReferencesInvalides(const void* ADonnees, con
 // ---------------------------------------------------------------------------------------------
 // Changes
 
-uint32_t TXiClientServeur_::Creer(const void* ADonnees) {
+uint32_t TXiClientServeur_::Creer(const void* ADonnees) { return CreerArticleTable(ADonnees, nullptr); }
+
+uint32_t TXiClientServeur_::Creer(void* ADonnees) { return CreerArticleTable(ADonnees, ADonnees); }
+
+void TXiClientServeur_::Modifier(uint32_t ANumero, const void* ADonnees) { ModifierArticleTable(ANumero, ADonnees, nullptr); }
+
+void TXiClientServeur_::Modifier(uint32_t ANumero, void* ADonnees) { ModifierArticleTable(ANumero, ADonnees, ADonnees); }
+
+uint32_t TXiClientServeur_::CreerArticleTable(const void* ADonnees, void* ARafraichi) {
   const TReferencements invalides = ReferencesInvalides(ADonnees, nullptr);
   if (!invalides.empty()) throw EExceptionReferencementInvalide(invalides);
-  if (FDelegue) return FDelegue->Creer(ADonnees);
+  if (FDelegue) {
+    if (ARafraichi) return FDelegue->Creer(ARafraichi);
+    TBufferTemporaire copie(*this);
+    FDescripteur.Copier(ADonnees, copie.Get());
+    return FDelegue->Creer(copie.Get());
+  }
   if (!FIndexIdent) {
     const uint32_t numero = CreerArticle(ADonnees);
     if (numero == 0) throw EExceptionCreationImpossible(this);
@@ -366,7 +379,7 @@ uint32_t TXiClientServeur_::Creer(const void* ADonnees) {
   return numero;
 }
 
-void TXiClientServeur_::Modifier(uint32_t ANumero, const void* ADonnees) {
+void TXiClientServeur_::ModifierArticleTable(uint32_t ANumero, const void* ADonnees, void* ARafraichi) {
   const TArticleXi_* article = GetArticle(ANumero, 0);
   if (!article) throw EExceptionArticleInexistant(this, ANumero);
   const void* actuelles = Donnees(article);
@@ -374,7 +387,13 @@ void TXiClientServeur_::Modifier(uint32_t ANumero, const void* ADonnees) {
   if (!invalides.empty()) throw EExceptionReferencementInvalide(invalides);
   if (GetIdent(actuelles) != GetIdent(ADonnees)) throw EExceptionModificationIdent();
   if (FDelegue) {
-    FDelegue->Modifier(ANumero, ADonnees);
+    if (ARafraichi) {
+      FDelegue->Modifier(ANumero, ARafraichi);
+      return;
+    }
+    TBufferTemporaire copie(*this);
+    FDescripteur.Copier(ADonnees, copie.Get());
+    FDelegue->Modifier(ANumero, copie.Get());
     return;
   }
   if (!ModifierArticle(ANumero, ADonnees)) throw EExceptionModificationImpossible();

@@ -46,13 +46,15 @@ template <class T>
 class TXiClientServeur;
 
 // The write delegate of a client/server table: it makes the changes the table is asked for (the
-// network table, which gives identifiers and journals each change).
+// network table, which gives identifiers and journals each change). The record handed to Creer
+// and Modifier is the caller's own when the caller gave a modifiable one (else a copy): a delegate
+// may refresh it with the article as stored, its identifier included.
 class IPersistanceXi : public IInterface {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{138BD8AB-C48E-4CFB-A310-A11BED962A40}");
   // The new article's number.
-  virtual uint32_t Creer(const void* ADonnees) = 0;
-  virtual bool Modifier(uint32_t ANumero, const void* ADonnees) = 0;
+  virtual uint32_t Creer(void* ADonnees) = 0;
+  virtual bool Modifier(uint32_t ANumero, void* ADonnees) = 0;
   virtual bool Supprimer(uint32_t ANumero) = 0;
 
  protected:
@@ -267,6 +269,9 @@ class TXiClientServeur_ : public TXiCourant, public IXiClientServeur {
   // ---- changes (every caller goes through these)
   uint32_t Creer(const void* ADonnees);
   void Modifier(uint32_t ANumero, const void* ADonnees);
+  // The same with the caller's record handed to the write delegate, which may refresh it.
+  uint32_t Creer(void* ADonnees);
+  void Modifier(uint32_t ANumero, void* ADonnees);
   void Supprimer(uint32_t ANumero);
 
   // ---- identifiers
@@ -301,6 +306,9 @@ class TXiClientServeur_ : public TXiCourant, public IXiClientServeur {
 
  private:
   TReferencements ReferencesInvalides(const void* ADonnees, const void* AActuelles) const;
+  // ARafraichi: the caller's record, given to the delegate (nil: the delegate gets a copy).
+  uint32_t CreerArticleTable(const void* ADonnees, void* ARafraichi);
+  void ModifierArticleTable(uint32_t ANumero, const void* ADonnees, void* ARafraichi);
 
   TInfoChamp* FInfoIdent = nullptr;  // the identifier field, nil when none
   int32_t FPositionIdent = -1;       // its offset in the record
@@ -330,14 +338,19 @@ class TXiClientServeur : public TXiCoucheTypee<T, TXiClientServeur_>, public IXi
   int32_t _Release() override { return TXiClientServeur_::_Release(); }
   TXiClientServeur<T>* Table() override { return this; }
 
-  uint32_t Creer(const T& ADonnees) { return TXiClientServeur_::Creer(&ADonnees); }
-  // The same, the record receiving the identifier given to the new article.
+  uint32_t Creer(const T& ADonnees) { return TXiClientServeur_::Creer(static_cast<const void*>(&ADonnees)); }
+  // The same, the record receiving the identifier given to the new article (and whatever the
+  // write delegate refreshes).
   uint32_t Creer(T& ADonnees) {
-    const uint32_t numero = TXiClientServeur_::Creer(&ADonnees);
+    const uint32_t numero = TXiClientServeur_::Creer(static_cast<void*>(&ADonnees));
     if (numero != 0) this->SetIdent(&ADonnees, this->IdentParNumero(numero));
     return numero;
   }
-  void Modifier(uint32_t ANumero, const T& ADonnees) { TXiClientServeur_::Modifier(ANumero, &ADonnees); }
+  void Modifier(uint32_t ANumero, const T& ADonnees) {
+    TXiClientServeur_::Modifier(ANumero, static_cast<const void*>(&ADonnees));
+  }
+  // The same, the record refreshed by the write delegate when it does so.
+  void Modifier(uint32_t ANumero, T& ADonnees) { TXiClientServeur_::Modifier(ANumero, static_cast<void*>(&ADonnees)); }
   using TXiClientServeur_::Creer;
   using TXiClientServeur_::Modifier;
 

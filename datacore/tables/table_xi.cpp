@@ -322,6 +322,15 @@ void TXi::Vider() {
   FStatut = KStatutFait;
 }
 
+void TXi::ReserverArticles(int32_t ANombre) {
+  if (ANombre <= 0) return;
+  FAllocateurArticles.Reserver(ANombre);
+  // Free numbers are taken first; only the others lengthen the list.
+  const int64_t nouveaux = std::max<int64_t>(0, int64_t(ANombre) - FLibres.Count());
+  FArticles.Reserver(int32_t(std::min<int64_t>(INT32_MAX / int64_t(sizeof(void*)), FArticles.Count() + nouveaux)));
+  for (const auto& hook : FHooks) hook->Reserver(ANombre);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 

@@ -167,6 +167,8 @@ class THookXi : public TObjIntf {
   virtual void ApresSuppression(uint32_t /*ANumero*/) {}
   // The table is being emptied (no deletion notice follows).
   virtual void Vidage() {}
+  // About ANombre more creations are coming (nothing here).
+  virtual void Reserver(int32_t /*ANombre*/) {}
   virtual std::unique_ptr<TObject> InitTransaction() { return nullptr; }
   virtual void Commit(TObject* /*ACopie*/) {}
   virtual void Rollback(TObject* /*ACopie*/) {}
@@ -259,6 +261,9 @@ class TXi : public TObjIntf {
   virtual bool EstSupprimable(uint32_t /*ANumero*/) { return true; }
   // Deletes every article; hooks get the emptying notice, no deletion notice.
   virtual void Vider();
+  // Room for ANombre more articles (a read that knows its count): the article storage, the
+  // article list and the hooks' own lists grow once instead of step by step.
+  void ReserverArticles(int32_t ANombre);
 
   // ---- reading
   // Copies article ANumero into ADonnees; a missing one gives a zero record and false.

@@ -47,6 +47,22 @@ TEST(AllocateurParBloc, LesBlocsCroissentDeMoitiePlusUn) {
   EXPECT_EQ(journal.NbElementsProchaineAlloc(), 3);
 }
 
+TEST(AllocateurParBloc, UneReservationPrendUnSeulBloc) {
+  TAllocateurParBloc allocateur(12, 10);
+  // Nothing to make room for when the current block has it.
+  allocateur.Allouer();
+  allocateur.Reserver(9);
+  EXPECT_EQ(allocateur.NbElementsProchaineAlloc(), 16);
+  // The next block holds what the current one lacks, then growth goes on from it.
+  allocateur.Reserver(109);
+  EXPECT_EQ(allocateur.NbElementsProchaineAlloc(), 100);
+  for (int32_t i = 0; i < 109 + 1; ++i) allocateur.Allouer();
+  EXPECT_EQ(TaillesDesBlocs(allocateur), (std::vector<int32_t>{10, 100, 151}));
+  // A reservation never makes the next block smaller.
+  allocateur.Reserver(1);
+  EXPECT_EQ(allocateur.NbElementsProchaineAlloc(), 227);
+}
+
 TEST(AllocateurParBloc, LesElementsLibresSontReutilisesDAbord) {
   TAllocateurParBloc allocateur(4, 4);
   void* a = allocateur.Allouer();

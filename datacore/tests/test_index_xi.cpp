@@ -228,6 +228,27 @@ TEST(IndexXi, FiltreBooleenSurTousLesOctets) {
   EXPECT_EQ(index->TousLesNumeros(), attendus);
 }
 
+TEST(IndexXi, UniqueRempliDansLOrdreDesCles) {
+  // Keys arriving in order (a read) each go at the end; an equal key is still refused, and a
+  // smaller one still finds its place, before and after room was made for what is coming.
+  VerificationIndexes verification;
+  TXiEssai t;
+  auto* index = TIndexComparaison_::Creer(t, GetDeclarationUnicite(true), Comparateur(t, {"Cle"}));
+  t.ReserverArticles(5);
+  std::vector<uint32_t> numeros;
+  for (int32_t cle : {2, 4, 6}) numeros.push_back(t.Creer(F(cle, 0)));
+  EXPECT_EQ(t.Creer(F(6, 1)), 0u);
+  EXPECT_EQ(t.HookRefus(), index);
+  EXPECT_EQ(t.Creer(F(4, 1)), 0u);
+  const uint32_t premier = t.Creer(F(1, 0));
+  const uint32_t milieu = t.Creer(F(5, 0));
+  t.ReserverArticles(100);
+  const uint32_t dernier = t.Creer(F(7, 0));
+  EXPECT_EQ(index->TousLesNumeros(),
+            (std::vector<uint32_t>{premier, numeros[0], numeros[1], milieu, numeros[2], dernier}));
+  EXPECT_EQ(t.NombreArticles(), 6);
+}
+
 TEST(IndexXi, UniciteEtFiltre) {
   VerificationIndexes verification;
   TXiEssai t;

@@ -487,6 +487,157 @@ TEST_F(NetXi, LEnregistrementDeLAppelantEstRafraichi) {
   EXPECT_EQ(b.Code, 41);
 }
 
+TEST_F(NetXi, LEnregistrementEstRafraichiParLInterfaceDeLaTable) {
+  Remplir();
+  // Through the untyped table, which sets no identifier itself: the network table does.
+  TXiClientServeur_& table = FTable;
+  Article a{0, 40};
+  const uint32_t numero = table.Creer(static_cast<void*>(&a));
+  EXPECT_EQ(a.Ident, 4u);
+  EXPECT_EQ(FTable.IdentParNumero(numero), 4u);
+  // A record that cannot be changed stays as it is.
+  const Article c{0, 50};
+  table.Creer(static_cast<const void*>(&c));
+  EXPECT_EQ(c.Ident, 0u);
+  EXPECT_EQ(FTable.DernierIdent(), 5u);
+  Article b{4, 41};
+  table.Modifier(numero, static_cast<void*>(&b));
+  EXPECT_EQ(b.Ident, 4u);
+  EXPECT_EQ(Codes(), (std::vector<int32_t>{10, 20, 30, 41, 50}));
+}
+
+// --- Articles read field by field ---------------------------------------------------------------------
+
+struct Membre {
+  uint32_t Ident = 0;
+  int32_t Code = 0;
+  QString Nom;
+  bool Actif = false;
+};
+const TypeChampInfo ChampsMembre[] = {
+    {"Ident", 0, offsetof(Membre, Ident), &TypeInfoCardinal},
+    {"Code", 4, offsetof(Membre, Code), &TypeInfoInteger},
+    {"Nom", 8, offsetof(Membre, Nom), &TypeInfoUnicodeString},
+    {"Actif", 12, offsetof(Membre, Actif), &TypeInfoBoolean},
+};
+const TypeInfoType TypeMembre{.Genre = TTypeKind::tkRecord, .Nom = "Membre", .Taille = 16,
+                              .TailleMemoire = sizeof(Membre), .Champs = ChampsMembre, .NombreChamps = 4};
+
+class TXiMembres : public TXiClientServeur<Membre> {
+ public:
+  TXiMembres() : TXiClientServeur(&TypeMembre) {}
+  QString NomClasse() const override { return QStringLiteral("TXiMembres"); }
+};
+
+// The default format: canary, serialiser by fields. Code 7 is dropped on reading.
+class TNetMembres : public TNetXiTrans {
+  ORB_CLASSE(TNetMembres)
+ public:
+  using TNetXiTrans::TNetXiTrans;
+  TRef<ISerialisateurParametre> CreerSerialisateur() override {
+    return CreerSerialisateurArticle(&TypeMembre, 16, FormatTable());
+  }
+  TRef<IResultat> ValeurVersArticle(void* ADonnees, int32_t, const TValeurParametre& AValeur) override {
+    const auto& e = AValeur.Elements;
+    if (e.size() != 4 || e[0].Octets.size() != 4 || e[1].Octets.size() != 4 || e[3].Octets.size() != 1)
+      return TRef<IResultat>(CreerErreur(QStringLiteral("forme")));
+    auto* m = static_cast<Membre*>(ADonnees);
+    m->Ident = qFromLittleEndian<uint32_t>(e[0].Octets.constData());
+    m->Code = qFromLittleEndian<int32_t>(e[1].Octets.constData());
+    m->Nom = e[2].Chaine;
+    m->Actif = e[3].Octets.at(0) != 0;
+    if (m->Code == 7) return CreerResultat<TResultatArticleIgnore>();
+    return nullptr;
+  }
+  TRef<IResultat> ArticleVersValeur(const void* ADonnees, TValeurParametre& AValeur, uint32_t, bool) override {
+    const auto* m = static_cast<const Membre*>(ADonnees);
+    AValeur.Elements.resize(4);
+    QByteArray octets(4, '\0');
+    qToLittleEndian(m->Ident, octets.data());
+    AValeur.Elements[0].Octets = octets;
+    qToLittleEndian(m->Code, octets.data());
+    AValeur.Elements[1].Octets = octets;
+    AValeur.Elements[2].Chaine = m->Nom;
+    AValeur.Elements[3].Octets = QByteArray(1, m->Actif ? '\1' : '\0');
+    return nullptr;
+  }
+
+ protected:
+  ~TNetMembres() override = default;
+};
+ORB_DEFINIR_CLASSE(TNetMembres, TNetXiTrans, nullptr)
+
+// The same, every article going through the record serialiser: the reference for the table's
+// own reading of the fields.
+class TNetMembresParSerialiseur : public TNetMembres {
+ public:
+  using TNetMembres::TNetMembres;
+  void LireValeurConteneur(IFormatter* AFormatter, TConteneurParametre* AConteneur) override {
+    FSerialisateur->Lire(AConteneur, AFormatter, false);
+  }
+
+ protected:
+  ~TNetMembresParSerialiseur() override = default;
+};
+
+// What reading AOctets into a new table gives: the error text (or the exception's), the articles.
+template <class N>
+QString LireMembres(TBaseEssai* ABase, const QByteArray& AOctets) {
+  TXiMembres table;
+  ABase->Options = OptionNetBaseCopie;
+  auto* net = CreerNetTable<N>(ABase, std::initializer_list<uint8_t>{1, 0}, ABase, QStringLiteral("Membres"), &table, nullptr);
+  ABase->Options = 0;
+  TBinaryFormatter* lecteur = LecteurSur<TBinaryFormatter>(AOctets);
+  QString resultat = TexteLevee([&] {
+    net->LireEntete(lecteur->CommeFormatter());
+    TRef<IResultat> r = net->LireDonnees(lecteur->CommeFormatter());
+    if (r) throw Exception(Texte(r.get()));
+  });
+  lecteur->Liberer();
+  for (uint32_t n : table.GetNumerosArticles()) {
+    Membre m;
+    table.Lire(n, m);
+    resultat += QStringLiteral("|%1,%2,%3,%4").arg(m.Ident).arg(m.Code).arg(m.Nom).arg(m.Actif);
+  }
+  net->Liberer();
+  return resultat;
+}
+
+TEST(NetXiParChamps, LectureDesChampsCommeLeSerialiseur) {
+  TBaseEssai* base = Creer<TBaseEssai>();
+  TXiMembres source;
+  base->Options = OptionNetBaseCopie;
+  auto* net = CreerNetTable<TNetMembres>(base, std::initializer_list<uint8_t>{1, 0}, base, QStringLiteral("Membres"),
+                                         &source, nullptr);
+  base->Options = 0;
+  const Membre membres[] = {{1, 10, QStringLiteral("Éloïse"), true},
+                            {2, 7, QStringLiteral("ignorée"), false},
+                            {3, 30, QString(), false},
+                            {5, 50, QString(300, u'x'), true}};
+  for (const Membre& m : membres) {
+    ASSERT_NE(source.CreerArticle(&m), 0u);
+    source.SetDernierIdent(m.Ident);
+  }
+  TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
+  net->EcrireEntete(f.Formatter());
+  EXPECT_EQ(net->EcrireDonnees(f.Formatter()).get(), nullptr);
+  const QByteArray octets = f.Octets();
+  net->Liberer();
+  const QString entier = LireMembres<TNetMembres>(base, octets);
+  EXPECT_EQ(entier, QStringLiteral("|1,10,Éloïse,1|3,30,,0|5,50,") + QString(300, u'x') + QStringLiteral(",1"));
+  // Cut anywhere, and with a length turned hostile, the outcome is the serialiser's.
+  for (qsizetype taille = 0; taille <= octets.size(); ++taille)
+    EXPECT_EQ(LireMembres<TNetMembres>(base, octets.left(taille)),
+              LireMembres<TNetMembresParSerialiseur>(base, octets.left(taille)))
+        << taille;
+  QByteArray hostile = octets;
+  const qsizetype nom = hostile.indexOf(QByteArray("\xC3\x89lo", 4)) - 4;
+  ASSERT_GT(nom, 0);
+  hostile[nom + 3] = '\x7F';
+  EXPECT_EQ(LireMembres<TNetMembres>(base, hostile), LireMembres<TNetMembresParSerialiseur>(base, hostile));
+  base->Liberer();
+}
+
 TEST_F(NetXi, UneCommandeGardeSaTableEnVie) {
   Remplir({10, 21, 30});
   FBase->Options = OptionNetBaseCopie;

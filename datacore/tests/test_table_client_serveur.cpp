@@ -356,15 +356,17 @@ class TDelegue : public TObjIntf, public IPersistanceXi {
   int32_t QueryInterface(const TGUID& AIID, void** AObjet) override { return TObjIntf::QueryInterface(AIID, AObjet); }
   int32_t _AddRef() override { return -1; }
   int32_t _Release() override { return -1; }
-  uint32_t Creer(const void* ADonnees) override {
+  uint32_t Creer(void* ADonnees) override {
     FAppels << QStringLiteral("creer");
+    FDernierRecu = ADonnees;
     Utilisateur u = *static_cast<const Utilisateur*>(ADonnees);
     u.Ident = 100 + FTable.DernierIdent();
     FTable.SetDernierIdent(u.Ident);
     return FTable.CreerArticle(&u);
   }
-  bool Modifier(uint32_t ANumero, const void* ADonnees) override {
+  bool Modifier(uint32_t ANumero, void* ADonnees) override {
     FAppels << QStringLiteral("modifier %1").arg(ANumero);
+    FDernierRecu = ADonnees;
     return FTable.ModifierArticle(ANumero, ADonnees);
   }
   bool Supprimer(uint32_t ANumero) override {
@@ -372,8 +374,31 @@ class TDelegue : public TObjIntf, public IPersistanceXi {
     return FTable.SupprimerArticle(ANumero);
   }
   QStringList FAppels;
+  const void* FDernierRecu = nullptr;
   TXiClientServeur<Utilisateur>& FTable;
 };
+
+// The delegate gets the caller's own record when it is modifiable (so that it may refresh it),
+// a copy when it is not.
+TEST(TableClientServeur, DelegueRecoitLEnregistrementDeLAppelant) {
+  TXiUtilisateurs t;
+  TDelegue delegue(t);
+  t.SetDelegue(&delegue);
+  TXiClientServeur_& base = t;
+  Utilisateur u = U(1);
+  const uint32_t n = base.Creer(static_cast<void*>(&u));
+  EXPECT_EQ(delegue.FDernierRecu, &u);
+  const Utilisateur c = U(2);
+  base.Creer(static_cast<const void*>(&c));
+  EXPECT_NE(delegue.FDernierRecu, &c);
+  t.Lire(n, u);
+  base.Modifier(n, static_cast<void*>(&u));
+  EXPECT_EQ(delegue.FDernierRecu, &u);
+  const Utilisateur v = u;
+  base.Modifier(n, static_cast<const void*>(&v));
+  EXPECT_NE(delegue.FDernierRecu, &v);
+  t.SetDelegue(nullptr);
+}
 
 TEST(TableClientServeur, DelegueDEcriture) {
   TXiUtilisateurs t;

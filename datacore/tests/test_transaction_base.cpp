@@ -835,3 +835,23 @@ TEST_F(TransactionBase, UneExceptionApresLeJournalNeFaitPasEchouerLeCommit) {
   EXPECT_EQ(Journaux->Evenements.filter(QStringLiteral("Exception après la validation d'une transaction")).size(), 2);
   Hote->Evenements.Event<TEvenementTransaction>().Remove(&Journaux);
 }
+
+TEST_F(TransactionBase, ChaqueGestionnaireDuCommitEstAppele) {
+  // The first handler fails: the ones after it are still told of the commit, and each failure
+  // is journalled on its own.
+  int jetons[3];
+  QStringList appels;
+  for (int i = 0; i < 3; ++i)
+    Hote->Evenements.Event<TEvenementTransaction>().Add(&jetons[i], [i, &appels](ITransactionBase*, TypeEvenementTransaction e) {
+      if (e != evtCommitTransaction) return;
+      appels << QString::number(i);
+      if (i != 1) throw Exception(QStringLiteral("gestionnaire %1 en panne").arg(i));
+    });
+  TRef<ITransactionBase> t = Ouvrir();
+  Changer(QStringLiteral("a"));
+  EXPECT_NO_THROW(t->Valider());
+  EXPECT_EQ(appels, (QStringList{"0", "1", "2"}));
+  EXPECT_EQ(Rejouees(), (QStringList{"a"}));
+  EXPECT_EQ(Journaux->Evenements.filter(QStringLiteral("Exception après la validation d'une transaction")).size(), 2);
+  for (int& jeton : jetons) Hote->Evenements.Event<TEvenementTransaction>().Remove(&jeton);
+}

@@ -77,6 +77,11 @@ void EnregistrerModuleApplication() {
   DefinirTestFermetureApplication([] { return TApplicationPlateforme::Terminated(); });
   // The bases opened are remembered in the list of recent bases.
   TNetBase::DefinirMemorisationBases(&MemoriserBase);
+  // A destroyed base takes its verification object out of the verification service, which would
+  // otherwise keep it alive and go on asking it to check a base that is gone.
+  TNetBase::DefinirRetraitVerification([](IInterface* AVerification) {
+    if (AVerification) TSingletonVerifiables::Enlever(TRef<IInterface>(AVerification));
+  });
   // Whether committed changes skip their commands comes from the application's commit mode.
   TTransactionsNetBase::DefinirModeCommitSansCommandes([] {
     const TRef<IModeCommit> mode = GetModeCommit();

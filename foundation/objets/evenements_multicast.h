@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -115,6 +116,26 @@ class TMulticastEvent<T, void(Args...)> : public TMulticastEvent_ {
     ApresDiffusion();
   }
   void operator()(Args... AArguments) { Invoke(AArguments...); }
+  // The same, except that every handler is called even when some raise: each exception is handed
+  // to ASurException (as an exception_ptr) once its handler has returned, and the dispatch goes
+  // on with the next handler. An exception raised by ASurException itself ends the dispatch.
+  template <class F>
+  void InvokeChacun(F&& ASurException, Args... AArguments) {
+    if (FDisableCount > 0) return;
+    const std::vector<std::shared_ptr<Entree>> instantane = FHandlers;
+    AvantDiffusion();
+    for (const auto& e : instantane) {
+      if (!e->Actif) continue;
+      std::exception_ptr exception;
+      try {
+        e->Appel(AArguments...);
+      } catch (...) {
+        exception = std::current_exception();
+      }
+      if (exception) ASurException(exception);
+    }
+    ApresDiffusion();
+  }
 
  private:
   struct Entree {

@@ -2,6 +2,8 @@
 
 #include "exceptions.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +78,38 @@ TEST(TMulticastEvent, UneExceptionArreteLaDiffusion) {
   QString trace;
   EXPECT_THROW(evenement.Invoke(5, trace), Exception);
   EXPECT_EQ(e.FJournal, QStringLiteral("5"));
+}
+
+TEST(TMulticastEvent, InvokeChacunAppelleToutMalgreLesExceptions) {
+  TMulticastEvent<TEvenementTest> evenement;
+  TEcouteur e;
+  evenement.Add(&e, &TEcouteur::Lever);
+  evenement.Add(&e, &TEcouteur::Noter);
+  evenement.Add(&e, &TEcouteur::Lever);
+  evenement.Add(&e, &TEcouteur::Doubler);
+  QStringList rapportees;
+  const auto rapporter = [&](std::exception_ptr AException) {
+    try {
+      std::rethrow_exception(AException);
+    } catch (const Exception& x) {
+      rapportees << x.Message();
+    }
+  };
+  QString trace;
+  evenement.InvokeChacun(rapporter, 5, trace);
+  // Every handler ran, in order, sharing the reference argument; each failure was reported once.
+  EXPECT_EQ(e.FJournal, QStringLiteral("510"));
+  EXPECT_EQ(trace, QStringLiteral("nd"));
+  EXPECT_EQ(rapportees, (QStringList{QStringLiteral("arrêt"), QStringLiteral("arrêt")}));
+  // A disabled event calls nothing; a failing report ends the dispatch.
+  evenement.Disable();
+  evenement.InvokeChacun(rapporter, 1, trace);
+  EXPECT_EQ(e.FJournal, QStringLiteral("510"));
+  evenement.Enable();
+  e.FJournal.clear();
+  EXPECT_THROW(evenement.InvokeChacun([](std::exception_ptr AException) { std::rethrow_exception(AException); }, 2, trace),
+               Exception);
+  EXPECT_EQ(e.FJournal, QString());
 }
 
 TEST(TMulticastEvent, RetraitPendantLaDiffusion) {
