@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <openssl/crypto.h>
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -122,6 +124,8 @@ void DecrypterTampon(const uint8_t* ATampon, int ALongueur, void* AData, bool AI
   std::memset(AData, 0, size_t(std::max(0, ATaille)));
   const int n = std::max(0, std::min(ALongueur - 4, ATaille));
   if (n > 0) std::memcpy(AData, copie.data() + 4, size_t(n));
+  // The unscrambled copy may hold a password: it does not outlive this call.
+  if (!copie.empty()) OPENSSL_cleanse(copie.data(), copie.size());
 }
 
 void CrypterChaineDansTampon(const QString& ATexte, uint8_t* ATampon, int ATaille) {
@@ -135,6 +139,7 @@ QString DecrypterTamponEnChaine(const uint8_t* ATampon, int ATaille) {
   // Cut at the first null character; an odd last byte is not part of any character.
   QString r = TEncodage::Unicode()->Decoder(
       QByteArrayView(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()) & ~qsizetype(1)));
+  if (!data.empty()) OPENSSL_cleanse(data.data(), data.size());
   const qsizetype fin = r.indexOf(QChar(0));
   if (fin >= 0) r.truncate(fin);
   return r;
@@ -148,6 +153,7 @@ QByteArray DecrypterTamponEnChaineAnsi(const uint8_t* ATampon, int ATaille) {
     if (o == 0) break;
     r.append(char(o));
   }
+  if (!data.empty()) OPENSSL_cleanse(data.data(), data.size());
   return r;
 }
 
