@@ -173,7 +173,16 @@ void TTransactionBaseMemoire::ValiderNiveau() {
 
 void TTransactionBaseMemoire::AnnulerTravail() { AnnulerNiveau(); }
 
-void TTransactionBaseMemoire::ValiderTravail() { ValiderNiveau(); }
+bool TTransactionBaseMemoire::SimulationExterieure() const {
+  return FSimulation && !(FTransactionEnglobante && FTransactionEnglobante->EstSimulation());
+}
+
+void TTransactionBaseMemoire::ValiderTravail() {
+  // Committing the outermost level of a simulation keeps nothing: its changes never reached the
+  // journal, so keeping them in the tables would let the next save write them.
+  if (SimulationExterieure()) AnnulerNiveau();
+  else ValiderNiveau();
+}
 
 void TTransactionBaseMemoire::TerminerTransaction() {
   FOuverte = false;
@@ -237,9 +246,10 @@ void TNetTransaction::AnnulerTravail() {
 
 void TNetTransaction::ValiderTravail() {
   if (FSimulation) {
-    // A simulation never reaches the journal nor the peers.
+    // A simulation never reaches the journal nor the peers, and leaves the tables as they were once
+    // its outermost level ends.
     FCommandes.clear();
-    ValiderNiveau();
+    TTransactionBaseMemoire::ValiderTravail();
     return;
   }
   if (FTransactionEnglobante) {

@@ -192,6 +192,8 @@ class TTransactionBaseMemoire : public TObjetInterfacable, public ITransactionBa
   // The rollback work and the commit work (GestionOubliFinTransaction has run).
   virtual void AnnulerTravail();
   virtual void ValiderTravail();
+  // A simulation that no enclosing simulation covers: committing it keeps nothing.
+  bool SimulationExterieure() const;
   // The enclosing transaction becomes the base's current one again.
   virtual void TerminerTransaction();
   // After a successful outermost commit, once the transaction has ended: the side effects.

@@ -359,8 +359,9 @@ TEST_F(TransactionBase, RollbackEtSimulationNeLaissentNiOctetsNiNotifications) {
   const Cas cas[] = {
       {"rollback", false, false, {}},
       {"simulation annulée", true, false, {}},
-      // A committed simulation keeps its changes in memory only: no command was made.
-      {"simulation validée", true, true, {"x"}},
+      // A committed simulation keeps nothing: no command was made, so a later save must not find
+      // its changes in the tables.
+      {"simulation validée", true, true, {}},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
