@@ -84,7 +84,8 @@ TXiAffectationUtilisateur* TGestionUtilisateurConnecte::TableAffectations() cons
 }
 
 uint32_t TGestionUtilisateurConnecte::GetNumeroUtilisateur() {
-  TXiUtilisateur* table = TableUtilisateurs();
+  // Ident 0 means nobody, even when some article of the table carries it.
+  TXiUtilisateur* table = FIdentUtilisateur != 0 ? TableUtilisateurs() : nullptr;
   return table ? table->NumeroParIdent(FIdentUtilisateur) : 0;
 }
 
@@ -103,7 +104,7 @@ void TGestionUtilisateurConnecte::Connecter(TypeStatutConnection AStatut, uint8_
   FIdentUtilisateur = AIdentUtilisateur;
   FIdentEtendu = AIdentEtendu;
   FLogin.SetValeur(u"");
-  TXiUtilisateur* table = TableUtilisateurs();
+  TXiUtilisateur* table = AIdentUtilisateur != 0 ? TableUtilisateurs() : nullptr;
   if (!table) return;
   const uint32_t numero = table->NumeroParIdent(AIdentUtilisateur);
   TypeUtilisateur utilisateur;

@@ -62,7 +62,8 @@ class IOperationsUtilisateurConnecte : public IGestionUtilisateurConnecte {
   virtual uint8_t GetGenreUtilisateur() = 0;
   virtual TypeLoginCrypte GetLogin() = 0;
   virtual uint32_t GetIdentUtilisateur() = 0;
-  // The article number of the connected user in the users table, 0 when none.
+  // The article number of the connected user in the users table, 0 when none (IdentUtilisateur 0
+  // is nobody).
   virtual uint32_t GetNumeroUtilisateur() = 0;
   virtual uint32_t GetIdentEtendu() = 0;
   // IdentEtendu for a user that is not from the users table (genre not 0), else IdentUtilisateur.
@@ -71,7 +72,8 @@ class IOperationsUtilisateurConnecte : public IGestionUtilisateurConnecte {
   // The four values at once, for saving and restoring around an order run for a peer.
   virtual void GetEtat(TypeStatutConnection& AStatut, uint8_t& AGenreUtilisateur, uint32_t& AIdentUtilisateur,
                        uint32_t& AIdentEtendu) = 0;
-  // Stores the four values; the login becomes that of the user of that Ident (empty when none).
+  // Stores the four values; the login becomes that of the user of that Ident (empty when none or
+  // for Ident 0).
   virtual void Connecter(TypeStatutConnection AStatut, uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur,
                          uint32_t AIdentEtendu) = 0;
   // AutoriseModif as the super user of the users table (Ident 0 and an empty login when none).

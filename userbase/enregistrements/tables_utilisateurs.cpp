@@ -122,6 +122,17 @@ bool TXiUtilisateur::EstSupprimable(uint32_t ANumero) {
   return !FArticlesProteges.Contains(ANumero) && TXiSynchronisable<TypeUtilisateur>::EstSupprimable(ANumero);
 }
 
+bool TXiUtilisateur::SupprimerArticle(uint32_t ANumero) {
+  if (!TXiSynchronisable<TypeUtilisateur>::SupprimerArticle(ANumero)) return false;
+  // The next user created may take the freed number: it must not inherit the role. The level was
+  // materialised by the delete, so a rollback restores the role with the article.
+  Materialiser();
+  if (FNumeroSuperUtilisateur == ANumero) FNumeroSuperUtilisateur = 0;
+  if (FNumeroInvite == ANumero) FNumeroInvite = 0;
+  FArticlesProteges.Remove(ANumero);
+  return true;
+}
+
 void TXiUtilisateur::Vider() {
   TXiSynchronisable<TypeUtilisateur>::Vider();
   FNumeroSuperUtilisateur = 0;
@@ -194,7 +205,10 @@ void TXiGroupeUtilisateurs::SetNumeroGroupeAdministration(uint32_t ANumero) {
   FNumeroGroupeAdministration = ANumero;
 }
 
-void TXiGroupeUtilisateurs::Proteger(uint32_t ANumero) { FArticlesProteges.Add(ANumero); }
+void TXiGroupeUtilisateurs::Proteger(uint32_t ANumero) {
+  Materialiser();
+  FArticlesProteges.Add(ANumero);
+}
 
 bool TXiGroupeUtilisateurs::EstModifiable(uint32_t ANumero) {
   return !FArticlesProteges.Contains(ANumero) && TXiSynchronisable<TypeGroupeUtilisateurs>::EstModifiable(ANumero);
@@ -202,6 +216,14 @@ bool TXiGroupeUtilisateurs::EstModifiable(uint32_t ANumero) {
 
 bool TXiGroupeUtilisateurs::EstSupprimable(uint32_t ANumero) {
   return !FArticlesProteges.Contains(ANumero) && TXiSynchronisable<TypeGroupeUtilisateurs>::EstSupprimable(ANumero);
+}
+
+bool TXiGroupeUtilisateurs::SupprimerArticle(uint32_t ANumero) {
+  if (!TXiSynchronisable<TypeGroupeUtilisateurs>::SupprimerArticle(ANumero)) return false;
+  Materialiser();
+  if (FNumeroGroupeAdministration == ANumero) FNumeroGroupeAdministration = 0;
+  FArticlesProteges.Remove(ANumero);
+  return true;
 }
 
 void TXiGroupeUtilisateurs::Vider() {
@@ -219,13 +241,16 @@ std::unique_ptr<TEtatXi> TXiGroupeUtilisateurs::CreerEtat() const {
   etat->FNombreArticles = FNombreArticles;
   etat->FDernierIdent = DernierIdent();
   etat->FNumeroGroupeAdministration = FNumeroGroupeAdministration;
+  etat->FArticlesProteges = FArticlesProteges;
   return etat;
 }
 
 void TXiGroupeUtilisateurs::Assigner(const TEtatXi& AEtat) {
   TXiSynchronisable<TypeGroupeUtilisateurs>::Assigner(AEtat);
-  if (const auto* etat = dynamic_cast<const TEtatXiGroupeUtilisateurs*>(&AEtat))
+  if (const auto* etat = dynamic_cast<const TEtatXiGroupeUtilisateurs*>(&AEtat)) {
     FNumeroGroupeAdministration = etat->FNumeroGroupeAdministration;
+    FArticlesProteges = etat->FArticlesProteges;
+  }
 }
 
 bool TXiGroupeUtilisateurs::TraduireReferences(TypeGroupeUtilisateurs& ADonnees,

@@ -11,7 +11,10 @@
 // referenced article are refused by the generic layer with its exceptions.
 //
 // Users and groups have protected articles (the initial ones): EstModifiable and EstSupprimable
-// answer false for them, and the services consult these tests before changing them.
+// answer false for them, and the services consult these tests before changing them. Deleting the
+// article that holds an initial role (super user, guest, administration group), whatever the path,
+// forgets the role and the protection of its number, since the table gives freed numbers to the
+// next articles created; a rollback brings both back with the article.
 //
 // Authorisations: GetNiveauAutorisation answers GA_Consult where a user has none (unknown user, no
 // assignment, no group); that value is only for display. Access decisions use
@@ -23,6 +26,9 @@
 // unmarked. These steps use the plain operations of the tables: no Ident drawn, no reference check,
 // no write delegate. The merge raises the ident counter past every Ident it takes over, and leaves
 // out (with a journal entry) an assignment whose profile, user or group has no counterpart here.
+// A merge refused half way (a unique key still held by a live article not yet merged, as when two
+// users swap logins) raises and leaves the tables half merged: callers run the steps inside one
+// base transaction and roll it back when a step raises.
 //
 // Main thread only.
 
@@ -134,6 +140,8 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   bool EstModifiable(uint32_t ANumero) override;
   bool EstSupprimable(uint32_t ANumero) override;
 
+  // The plain delete; the deleted number is no longer the super user, the guest nor protected.
+  bool SupprimerArticle(uint32_t ANumero) override;
   // Also forgets the super user, the guest and the protected set.
   void Vider() override;
   std::unique_ptr<TEtatXi> CreerEtat() const override;
@@ -164,6 +172,7 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
 
 struct TEtatXiGroupeUtilisateurs : TEtatXiClientServeur {
   uint32_t FNumeroGroupeAdministration = 0;
+  TypeEnsembleCardinal FArticlesProteges;
 };
 
 class TXiGroupeUtilisateurs : public TXiSynchronisable<TypeGroupeUtilisateurs> {
@@ -187,9 +196,11 @@ class TXiGroupeUtilisateurs : public TXiSynchronisable<TypeGroupeUtilisateurs> {
   bool EstModifiable(uint32_t ANumero) override;
   bool EstSupprimable(uint32_t ANumero) override;
 
+  // The plain delete; the deleted number is no longer the administration group nor protected.
+  bool SupprimerArticle(uint32_t ANumero) override;
   // Forgets the administration group and the protected set.
   void Vider() override;
-  // The level's state keeps the administration group (not the protected set).
+  // The level's state keeps the administration group and the protected set.
   std::unique_ptr<TEtatXi> CreerEtat() const override;
   void Assigner(const TEtatXi& AEtat) override;
 

@@ -3,6 +3,7 @@
 #include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
+#include "fichier_base.h"
 #include "fichier_reseau.h"
 #include "fichiers_net_base.h"
 #include "format.h"
@@ -14,6 +15,7 @@
 #include "resultat.h"
 #include "services_controleur.h"
 #include "tables_utilisateurs.h"
+#include "transaction_base.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -30,11 +32,35 @@ void Journaliser(const QString& APriorite, const QString& AInfos, const QString&
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
 }
 
-// The message of an open failure: journalled, and shown through the message service (which a
-// program without a screen writes to its journal too).
-void SignalerErreur(const QString& ATexte) {
-  Journaliser(LireChaine(PrioriteErreur), ATexte, QString());
+// The message of an open failure: journalled (with the reader's own message as detail), and shown
+// through the message service (which a program without a screen writes to its journal too).
+void SignalerErreur(const QString& ATexte, const QString& ACause) {
+  Journaliser(LireChaine(PrioriteErreur), ATexte, ACause);
   AfficherMessageSimple(true, ATexte, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
+
+QString TexteException(const std::exception& AException) {
+  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
+  return QString::fromUtf8(AException.what());
+}
+
+// Keeps AFichier as it is under a fresh name beside it, never over an existing entry (a dangling
+// link included); the name of the copy, empty when none could be made.
+QString GarderCopieArticlesRefuses(const QString& AFichier) {
+  for (int i = 0; i < 100; ++i) {
+    const QString nom = i == 0 ? AFichier + QString::fromLatin1(ExtensionCopieArticlesRefuses)
+                               : AFichier + QStringLiteral(".erreur.%1.bak").arg(i);
+    const auto pris = [&nom] { return QFileInfo::exists(nom) || QFileInfo(nom).isSymLink(); };
+    if (pris()) continue;
+    if (CopierFichier(AFichier, nom, false)) return nom;
+    if (!pris()) return QString();  // a real failure, not a name taken meanwhile
+  }
+  return QString();
+}
+
+// Raises the error a stream read left without raising.
+void LeverErreurLecture(const TRef<IErreur>& AErreur) {
+  if (AErreur) throw EExceptionLectureStream(TRef<IResultat>(AErreur));
 }
 
 // A length-prefixed binary formatter over a stream, freed with the scope.
@@ -139,8 +165,10 @@ void TGestionBaseUtilisateurs::CreerBaseTemporaire(TBaseTemporaireUtilisateurs& 
 
 bool TGestionBaseUtilisateurs::OuvrirFichierExistant(const QString& AFichier,
                                                      const std::vector<TypeModeOuvertureFichier>& AModes,
-                                                     QString& AErreur) {
+                                                     QString& AErreur, QString* ACause, QString* AArticlesRefuses) {
   AErreur.clear();
+  if (ACause) ACause->clear();
+  if (AArticlesRefuses) AArticlesRefuses->clear();
   if (!FNetBase) {
     AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
     return false;
@@ -148,27 +176,53 @@ bool TGestionBaseUtilisateurs::OuvrirFichierExistant(const QString& AFichier,
   TRef<IErreur> erreur;
   try {
     FNetBase->Ouvrir(AFichier, AModes, erreur);
-    return true;
   } catch (const EExceptionVerrouillageFichier& e) {
     const TRef<IResultat> resultat = const_cast<EExceptionVerrouillageFichier&>(e).GetResultat();
     AErreur = resultat ? resultat->GetMessage() : e.Message();
+    return false;
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
+    if (ACause) *ACause = TexteException(e);
+    return false;
   }
-  return false;
+  // The reading went on past the articles it refused; they are not in the tables.
+  if (erreur) {
+    const QString detail = FormaterResultat(erreur.get());
+    if (AArticlesRefuses)
+      *AArticlesRefuses = detail.isEmpty() ? QStringLiteral("?") : detail;
+    else
+      Journaliser(LireChaine(PrioriteErreur),
+                  Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S), NomSansDossier(AFichier)),
+                  detail);
+  }
+  return true;
 }
 
 bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   if (FNomFichier.isEmpty()) return false;
   if (!FNetBase) Instancier();
   QString erreur;
+  QString cause;
   bool resultat = false;
+  bool enregistrer = AEnregistrer;
   if (QFileInfo::exists(FNomFichier)) {
     std::vector<TypeModeOuvertureFichier> modes;
     if (FNetBase->OuvertureNonExclusive()) modes = {GOF_LectureEcriture, GOF_LectureSeule};
-    resultat = OuvrirFichierExistant(FNomFichier, modes, erreur);
+    QString articlesRefuses;
+    resultat = OuvrirFichierExistant(FNomFichier, modes, erreur, &cause, &articlesRefuses);
+    if (resultat && !articlesRefuses.isEmpty()) {
+      // The file as read is kept before anything rewrites it without the refused articles.
+      const QString copie = GarderCopieArticlesRefuses(FNomFichier);
+      if (copie.isEmpty()) enregistrer = false;
+      Journaliser(LireChaine(PrioriteErreur),
+                  copie.isEmpty() ? Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S),
+                                           NomSansDossier(FNomFichier))
+                                  : Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS),
+                                           NomSansDossier(FNomFichier), NomSansDossier(copie)),
+                  articlesRefuses);
+    }
   } else {
     const TypeModeOuvertureFichier mode =
         FNetBase->OuvertureNonExclusive() ? GOF_LectureEcriture : GOF_LectureEcritureExclusive;
@@ -181,16 +235,17 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
       erreur = r ? r->GetMessage() : e.Message();
     } catch (const std::bad_alloc&) {
       throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), FNomFichier);
+      cause = TexteException(e);
     }
   }
   if (!resultat) {
-    SignalerErreur(erreur);
+    SignalerErreur(erreur, cause);
     return false;
   }
   VerifierMotDePasseSuperUtilisateur();
-  if (AEnregistrer) resultat = Enregistrer();
+  if (enregistrer) resultat = Enregistrer();
   return resultat;
 }
 
@@ -273,15 +328,31 @@ bool TGestionBaseUtilisateurs::EcrireTablesNommees(TBinaryFormatterWithSize*) {
 }
 
 void TGestionBaseUtilisateurs::LireFlux(TStream* AFlux, bool ADirectement) {
-  if (!FNetBase || !AFlux) throw EExceptionLectureStream(CreerErreur(LireChaine(SNetBaseErreurLectureBase)));
+  if (!FBaseXi || !FNetBase || !AFlux) throw EExceptionLectureStream(CreerErreur(LireChaine(SNetBaseErreurLectureBase)));
+  // The whole stream, the profiles' extra state included, is read into a temporary base first.
+  TBaseTemporaireUtilisateurs temporaire;
+  CreerBaseTemporaire(temporaire);
+  {
+    AFlux->seek(0);
+    TFormatterFlux formatter(AFlux);
+    TRef<IErreur> erreur;
+    temporaire.NetBase()->LireDepuisFlux(formatter.F, nullptr, erreur);
+    LeverErreurLecture(erreur);
+    TNetProfilServeur* profils = temporaire.NetBase()->NetTableProfilServeur();
+    if (!profils) throw EExceptionLectureStream(CreerErreur(LireChaine(SNetBaseErreurLectureBase)));
+    profils->LireEtatSupplementaire(formatter.F);
+  }
+  if (!ADirectement) {
+    // The extra state came over with the profiles' records.
+    SynchroniserDepuis(*temporaire.BaseXi());
+    return;
+  }
+  temporaire.Liberer();
   AFlux->seek(0);
   TFormatterFlux formatter(AFlux);
-  if (ADirectement) {
-    TRef<IErreur> erreur;
-    FNetBase->LireDepuisFlux(formatter.F, nullptr, erreur);
-  } else {
-    ChargerDepuisFlux(formatter.F);
-  }
+  TRef<IErreur> erreur;
+  FNetBase->LireDepuisFlux(formatter.F, nullptr, erreur);
+  LeverErreurLecture(erreur);
   if (TNetProfilServeur* profils = FNetBase->NetTableProfilServeur()) profils->LireEtatSupplementaire(formatter.F);
 }
 
@@ -291,10 +362,30 @@ void TGestionBaseUtilisateurs::ChargerDepuisFlux(IBinaryFormatter* AFormatter) {
   CreerBaseTemporaire(temporaire);
   TRef<IErreur> erreur;
   temporaire.NetBase()->LireDepuisFlux(AFormatter, nullptr, erreur);
-  FBaseXi->MarquerTablesNonSynchronisees();
-  FBaseXi->FusionnerTablesDepuis(temporaire.BaseXi());
-  FBaseXi->CreerArticlesInitiaux(std::nullopt, false);
-  FBaseXi->SupprimerTablesNonSynchronisees();
+  // An article the temporary read refused would be deleted from the live base by the merge.
+  LeverErreurLecture(erreur);
+  SynchroniserDepuis(*temporaire.BaseXi());
+}
+
+void TGestionBaseUtilisateurs::SynchroniserDepuis(TBaseXiUtilisateurs& ASource) {
+  TRef<ITransactionBase> transaction;
+  FBaseXi->CreerTransaction(false, transaction);
+  try {
+    FBaseXi->MarquerTablesNonSynchronisees();
+    FBaseXi->FusionnerTablesDepuis(ASource);
+    FBaseXi->CreerArticlesInitiaux(std::nullopt, false);
+    FBaseXi->SupprimerTablesNonSynchronisees();
+  } catch (...) {
+    // The step's own exception goes on to the caller; a failed rollback is only journalled.
+    try {
+      transaction->Annuler();
+    } catch (const std::exception& e) {
+      Journaliser(LireChaine(PrioriteErreur), LireChaine(ImplGestionBaseUtilisateurs_RS_EchecSynchronisation),
+                  TexteException(e));
+    }
+    throw;
+  }
+  transaction->Valider();
 }
 
 TStream* TGestionBaseUtilisateurs::GetFluxFichier() {

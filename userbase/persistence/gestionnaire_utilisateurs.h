@@ -14,6 +14,17 @@
 // whole-base stream (EcrireFlux / LireFlux) copies the base to and from a stream, in the
 // length-prefixed binary format, followed by the extra state of the server profiles.
 //
+// An open that succeeds although the reading refused some articles (a reference to a missing
+// article, a key already taken, a value that cannot be converted) journals the errors and keeps
+// the file as it was read under a fresh name ("<name>.profils.erreur.bak", never overwritten)
+// before anything rewrites it; when no copy can be made, the open does not save the base.
+//
+// A stream is read whole into a temporary base first, so that a stream that cannot be read raises
+// before the live base is touched. Making the live base equal to the temporary one (mark, merge,
+// initial articles, delete of the articles left unmarked) runs in one base transaction, rolled
+// back when a step raises: a refused merge (two users swapping logins, say) leaves the live base
+// as it was.
+//
 // When the base is open, the journal warns when the super user has an empty password.
 // Main thread only.
 
@@ -56,6 +67,23 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVi
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S",
                      "Échec de l'enregistrement de la base utilisateurs %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S",
+                     "Articles refusés à la lecture de la base utilisateurs %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS",
+                     "Articles refusés à la lecture de la base utilisateurs %s ; fichier lu conservé sous %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S",
+                     "Articles refusés à la lecture de la base utilisateurs %s ; copie du fichier lu impossible, "
+                     "fichier non réécrit à l'ouverture");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EchecSynchronisation, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_EchecSynchronisation",
+                     "Annulation de la synchronisation de la base utilisateurs impossible");
+
+// The name under which a base file read with refused articles is kept ("<file>.erreur.bak", then
+// "<file>.erreur.1.bak" ... when taken).
+inline constexpr const char* ExtensionCopieArticlesRefuses = ".erreur.bak";
 
 // The number given to the instantiator for a temporary base: a base other than 0 is never
 // published and keeps no accounting of its own.
@@ -110,7 +138,9 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   // can write them alone (otherwise the whole base).
   virtual void EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) = 0;
   // Reads the whole-base stream from its start: ADirectement into the live tables, otherwise
-  // through a temporary base that the live base is made equal to.
+  // through a temporary base that the live base is made equal to. The stream is checked by a
+  // whole read into a temporary base first: a stream that cannot be read raises
+  // (EExceptionLectureStream or the reader's exception) with the live base untouched.
   virtual void LireFlux(TStream* AFlux, bool ADirectement) = 0;
   // Replaces the user base by the base of another file; raises with that file's error, or
   // "Erreur relecture fichier profils suite à remplacement"; the base is always reopened on the
@@ -119,7 +149,9 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   // Writes the whole base to its file now. True without writing when the base is not open for
   // writing; false when the write failed (journalled).
   virtual bool Enregistrer() = 0;
-  // Reads a base from the formatter into a temporary base and makes the live base equal to it.
+  // Reads a base from the formatter into a temporary base and makes the live base equal to it, in
+  // one base transaction. A read error raises before the live base is touched; a step that raises
+  // rolls the transaction back and the exception goes on.
   virtual void ChargerDepuisFlux(IBinaryFormatter* AFormatter) = 0;
   // The stream of the open base file; nil when no base or no file is open.
   virtual TStream* GetFluxFichier() = 0;
@@ -171,9 +203,10 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   TStream* GetFluxFichier() override;
 
   // Opens an existing file with the modes (none: the base's defaults); false with the error text
-  // when it fails.
+  // (and in ACause, when given, the reader's own message) when it fails. When the reading refused
+  // articles, their errors go to AArticlesRefuses when given (empty when none), else to the journal.
   bool OuvrirFichierExistant(const QString& AFichier, const std::vector<TypeModeOuvertureFichier>& AModes,
-                             QString& AErreur);
+                             QString& AErreur, QString* ACause = nullptr, QString* AArticlesRefuses = nullptr);
 
  protected:
   ~TGestionBaseUtilisateurs() override;
@@ -183,6 +216,8 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   void VerifierMotDePasseSuperUtilisateur();
   // Writes the named tables alone into the formatter; false when the file cannot.
   bool EcrireTablesNommees(TBinaryFormatterWithSize* AFormatter);
+  // Makes the live base equal to ASource in one base transaction (rolled back when a step raises).
+  void SynchroniserDepuis(TBaseXiUtilisateurs& ASource);
 
   TRef<IInstanciateurBase> FInstanciateur;
   QString FNomFichier;

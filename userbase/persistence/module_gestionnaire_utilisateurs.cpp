@@ -22,6 +22,10 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S,
                                &ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide,
                                &ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S,
+                               &ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S,
+                               &ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS,
+                               &ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S,
+                               &ImplGestionBaseUtilisateurs_RS_EchecSynchronisation,
                                &ApplicationControleur_RS_ProblemeFichierProfils});
   EnregistrerTransactionAppelService();
 }

@@ -160,7 +160,9 @@ void TNetBaseUtilisateurs::Assigner(TNetBase* ASource) {
 
 int32_t TNetBaseUtilisateurs::ControlerVersion(IListeNetFormatterClass*, int32_t AResultatInfos, TRef<IErreur>& AErreur,
                                                uint8_t, const TypeVersion& AVersion, TypeClasseNetFormatter) {
-  if (AResultatInfos == 1 && TypeVersion::Create(AVersion, 3) > TypeVersion::Create(FVersionPropre, 3)) {
+  // Any readable file (the formatters answer their format number, not 1) is checked; the check runs
+  // before the tables are emptied.
+  if (AResultatInfos >= 0 && TypeVersion::Create(AVersion, 3) > TypeVersion::Create(FVersionPropre, 3)) {
     AErreur = CreerErreur(LireChaine(SNetBaseLectureUlterieure));
     return -1;
   }

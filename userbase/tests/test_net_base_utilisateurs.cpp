@@ -404,8 +404,11 @@ TEST_F(NetBaseUtilisateurs, VersionEtProduit) {
     TypeVersion Version;
     int32_t Decision;
   };
-  for (const Cas& c : {Cas{1, {3, 0, 3}, -1}, Cas{1, {3, 0, 2, 9}, 1}, Cas{1, {2, 0}, 1}, Cas{-3, {}, 1},
-                       Cas{-2, {}, 1}, Cas{0, {9}, 1}}) {
+  // Infos: the format number of a readable file (5 for a user-base file, current or older), or a
+  // negative failure code.
+  for (const Cas& c : {Cas{1, {3, 0, 3}, -1}, Cas{5, {3, 0, 3}, -1}, Cas{5, {3, 1}, -1}, Cas{0, {9}, -1},
+                       Cas{5, {3, 0, 2, 9}, 1}, Cas{5, {2, 0}, 1}, Cas{5, {1, 0, 0, 0}, 1}, Cas{-3, {}, 1},
+                       Cas{-2, {}, 1}, Cas{-1, {9}, 1}}) {
     TRef<IErreur> erreur;
     EXPECT_EQ(base->ControlerVersion(nullptr, c.Infos, erreur, 0, c.Version, nullptr), c.Decision);
     EXPECT_EQ(Texte(erreur.get()).contains(QStringLiteral("Lecture de base ultérieure impossible")), c.Decision == -1);
@@ -467,9 +470,8 @@ TEST_F(NetBaseUtilisateurs, ReecritureApresCommitSeulement) {
     copie.Tessaly()->Lire(n, &t);
     emails << t.Email;
   }
-  // (A committed simulation keeps its changes in memory: the next rewrite stores them.)
   for (const char* email : {"hors@transaction.fr", "un@x.fr", "deux@x.fr"}) EXPECT_TRUE(emails.contains(email)) << email;
-  EXPECT_FALSE(emails.contains(QStringLiteral("annule@x.fr")));
+  for (const char* email : {"annule@x.fr", "simule@x.fr"}) EXPECT_FALSE(emails.contains(email)) << email;
 
   // Option bit 0 set: changes are kept in the journal only.
   FBase->NetBase->ActiverOption(0);

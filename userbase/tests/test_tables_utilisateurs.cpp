@@ -251,6 +251,91 @@ TEST_F(TablesUtilisateurs, ArticlesProtegesEtEtatSuivantLesNiveaux) {
   EXPECT_TRUE(Groupes().EstSupprimable(nouveau));
 }
 
+// The article holding an initial role deleted, by the synchronisation's delete or the checked one:
+// the next article takes its number (free numbers go first) and must get neither the role nor the
+// protection; a rollback brings the article, the role and the protection back.
+TEST_F(TablesUtilisateurs, SuppressionDUnArticleInitialOublieSonRole) {
+  enum class Chemin { Synchronisation, Supprimer };
+  for (const Chemin chemin : {Chemin::Synchronisation, Chemin::Supprimer}) {
+    SCOPED_TRACE(int(chemin));
+    SetUp();
+    const uint32_t spr = Utilisateur(QStringLiteral("SPR"), QStringLiteral("Superviseur"));
+    const uint32_t inv = Utilisateur(QStringLiteral("INV"), QStringLiteral("Invité"));
+    const uint32_t admin = Groupe(QStringLiteral("Administration"), GA_Admin);
+    const uint32_t profil = Profil(QStringLiteral("Planning"), QStringLiteral("49400"));
+    Utilisateurs().SetNumeroSuperUtilisateur(spr);
+    Utilisateurs().SetNumeroInvite(inv);
+    Utilisateurs().Proteger(spr);
+    Utilisateurs().Proteger(inv);
+    Groupes().SetNumeroGroupeAdministration(admin);
+    Groupes().Proteger(admin);
+
+    Utilisateurs().InitTransaction();
+    Groupes().InitTransaction();
+    if (chemin == Chemin::Synchronisation) {
+      Utilisateurs().MarquerNonSynchronises();
+      Groupes().MarquerNonSynchronises();
+      EXPECT_EQ(Utilisateurs().SupprimerNonSynchronises(), 2);
+      EXPECT_EQ(Groupes().SupprimerNonSynchronises(), 1);
+    } else {
+      Utilisateurs().Supprimer(spr);
+      Utilisateurs().Supprimer(inv);
+      Groupes().Supprimer(admin);
+    }
+    EXPECT_EQ(Utilisateurs().NumeroSuperUtilisateur(), 0u);
+    EXPECT_EQ(Utilisateurs().NumeroInvite(), 0u);
+    EXPECT_EQ(Utilisateurs().ArticlesProteges().Count(), 0);
+    EXPECT_EQ(Groupes().NumeroGroupeAdministration(), 0u);
+    EXPECT_EQ(Groupes().ArticlesProteges().Count(), 0);
+
+    const uint32_t nouveau = Utilisateur(QStringLiteral("dupont"), QStringLiteral("Dupont"));
+    ASSERT_EQ(nouveau, spr);
+    EXPECT_TRUE(Utilisateurs().EstModifiable(nouveau));
+    EXPECT_TRUE(Utilisateurs().EstSupprimable(nouveau));
+    EXPECT_FALSE(Affectations().EstAdministrateurDuProfil(nouveau, profil));
+    EXPECT_FALSE(Affectations().EstAdministrateurDUnProfil(nouveau));
+    EXPECT_EQ(Affectations().NiveauAutorisationAccorde(nouveau, profil), std::nullopt);
+    const uint32_t groupe = Groupe(QStringLiteral("Nouveau"), GA_Modif);
+    ASSERT_EQ(groupe, admin);
+    EXPECT_TRUE(Groupes().EstSupprimable(groupe));
+
+    Utilisateurs().Rollback();
+    Groupes().Rollback();
+    EXPECT_EQ(Utilisateurs().NumeroSuperUtilisateur(), spr);
+    EXPECT_EQ(Utilisateurs().NumeroInvite(), inv);
+    EXPECT_EQ(Utilisateurs().GetLoginParNumero(spr).GetValeur(), QStringLiteral("SPR"));
+    EXPECT_FALSE(Utilisateurs().EstSupprimable(spr));
+    EXPECT_FALSE(Utilisateurs().EstSupprimable(inv));
+    EXPECT_EQ(Groupes().NumeroGroupeAdministration(), admin);
+    EXPECT_FALSE(Groupes().EstSupprimable(admin));
+    EXPECT_EQ(Affectations().NiveauAutorisationAccorde(spr, profil), std::optional(GA_Admin));
+  }
+}
+
+// The groups' protected set is part of the level: emptying the table in a level that is rolled back,
+// or protecting a group in it, leaves the set as it was before the level.
+TEST_F(TablesUtilisateurs, ArticlesProtegesDesGroupesSuiventLesNiveaux) {
+  const uint32_t admin = Groupe(QStringLiteral("Administration"), GA_Admin);
+  const uint32_t autre = Groupe(QStringLiteral("Autre"), GA_Modif);
+  Groupes().SetNumeroGroupeAdministration(admin);
+  Groupes().Proteger(admin);
+
+  Groupes().InitTransaction();
+  Groupes().Vider();
+  EXPECT_TRUE(Groupes().EstSupprimable(admin));
+  Groupes().Rollback();
+  EXPECT_EQ(Groupes().NumeroGroupeAdministration(), admin);
+  EXPECT_FALSE(Groupes().EstSupprimable(admin));
+  EXPECT_FALSE(Groupes().EstModifiable(admin));
+
+  Groupes().InitTransaction();
+  Groupes().Proteger(autre);
+  EXPECT_FALSE(Groupes().EstSupprimable(autre));
+  Groupes().Rollback();
+  EXPECT_TRUE(Groupes().EstSupprimable(autre));
+  EXPECT_FALSE(Groupes().EstSupprimable(admin));
+}
+
 // The authorisation queries: super user (number 1, assigned to a read-only group on the planning),
 // guest (assigned to an administration group), a user assigned as administrator, one with
 // modification rights, one without assignment, and an unknown user.

@@ -280,6 +280,35 @@ TEST_F(UtilisateurConnecte, AccesRefuseSansUtilisateurNiAffectation) {
   EXPECT_EQ(NiveauAccesUtilisateur(nullptr, FDupont, FProfil1), Niveau());
 }
 
+// Ident 0 is nobody, even when an article of the table carries it (the plain create keeps it).
+TEST_F(UtilisateurConnecte, IdentZeroNEstPersonne) {
+  TypeUtilisateur u;
+  FUtilisateurs->InitialiserArticle(u);
+  u.Nom = QStringLiteral("Zero");
+  u.LoginUtilisateur.SetValeur(u"zero");
+  u.Ident = 0;
+  const uint32_t zero = FUtilisateurs->CreerArticle(&u);
+  ASSERT_NE(zero, 0u);
+  TypeAffectationUtilisateur a;
+  FAffectations->InitialiserArticle(a);
+  a.NumeroProfilServeur = FProfil1;
+  a.NumeroGroupeUtilisateurs = FGroupeAdmin;
+  a.NumeroUtilisateur = zero;
+  ASSERT_NE(FAffectations->CreerArticle(&a), 0u);
+
+  IOperationsUtilisateurConnecte& c = *FRefConnecte;
+  c.Deconnecter();
+  EXPECT_EQ(c.GetNumeroUtilisateur(), 0u);
+  EXPECT_EQ(FConnecte->GetNiveauAccesSurProfil(FProfil1), std::nullopt);
+  c.Connecter(AutoriseModif, 0, 0, 0);
+  EXPECT_EQ(c.GetNumeroUtilisateur(), 0u);
+  EXPECT_TRUE(c.GetLogin().GetValeur().isEmpty());
+  EXPECT_EQ(FConnecte->GetNiveauAccesSurProfil(FProfil1), std::nullopt);
+  c.Connecter(AutoriseConsult, 1, 0, 5);
+  EXPECT_TRUE(c.GetLogin().GetValeur().isEmpty());
+  EXPECT_FALSE(c.EstSuperUtilisateurConnecte());
+}
+
 TEST_F(UtilisateurConnecte, EnregistrementDansLeLocalisateur) {
   EXPECT_FALSE(GetOperationsUtilisateurConnecte());
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionUtilisateurConnecte::IID,
