@@ -1,0 +1,217 @@
+// The base-loading and user-base commands, sent from bytes as a peer sends them: the whole base and
+// the file only for server kinds of peer, the loading reports only for the sender's own connection
+// or those an intermediary carries, the fetched base loaded only on the requesting side.
+
+#include "aide_gestionnaire_utilisateurs.h"
+#include "commandes_utilisateurs.h"
+
+#include "dictionnaire_extensions.h"
+#include "interlocuteur.h"
+#include "reception_ordres.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The server component's side, recording what it is told.
+class ServeurEssai : public TObjetInterfacable, public IServeurChargementBases {
+  ORB_INTERFACES(TObjetInterfacable, IServeurChargementBases)
+ public:
+  ServeurEssai() : TObjetInterfacable(true) {}
+  void DemanderBase(uint32_t AIdentConnexion, uint8_t AEtat, const QString& ANomBase) override {
+    Appels.push_back(QStringLiteral("%1/%2/%3").arg(AIdentConnexion).arg(AEtat).arg(ANomBase));
+  }
+  bool ConnexionPortee(uint32_t AIntermediaire, uint32_t AConnexion) override {
+    return AIntermediaire == 20 && AConnexion == 21;
+  }
+  std::vector<QString> Appels;
+
+ protected:
+  ~ServeurEssai() override = default;
+};
+
+// A peer reached without network: a synchronous order is received by RecevoirOrdre as the
+// controller would receive it from a peer of kind TypeClient on connection Connexion.
+class InterlocuteurBoucle : public TInterlocuteur, public IComportementSynchrone {
+  ORB_INTERFACES(TInterlocuteur, IComportementSynchrone)
+ public:
+  InterlocuteurBoucle() : TInterlocuteur(3, nullptr) {}
+  void ExecuterOrdre(TOrdreReseau* AOrdre, uint8_t, TRef<IResultat>& AResultat) override {
+    const TReceptionOrdre reception = RecevoirOrdre(EcrireRequeteOrdre(AOrdre), TypeClient, nullptr, Connexion);
+    Erreur = reception.Erreur;
+    LireReponseOrdre(reception.Reponse, AOrdre, AResultat);
+  }
+  uint32_t TypeClient = MasqueGenreProcessUtilisateurs(GP_Serveur);
+  uint32_t Connexion = 42;
+  QString Erreur;
+};
+
+const TDescripteurClasse* const Commandes[] = {
+    &TCommandeRecupererBaseUtilisateurs::DescripteurClasse, &TCommandeFichierProfils::DescripteurClasse,
+    &TCommandeModificationChargementBase::DescripteurClasse, &TCommandeSignalerDechargementBase::DescripteurClasse};
+
+class CommandesUtilisateurs : public EnvironnementBaseUtilisateurs {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    FGestion = NouveauGestionnaire();
+    FGestion->Instancier();
+    ASSERT_TRUE(FGestion->Ouvrir(true));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        {IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID}, TRef<IInterface>(FGestion.get()));
+    // The allow-list lets every kind in: what is checked here is the commands' own rule.
+    for (const TDescripteurClasse* c : Commandes) TOrdresAutorises::Autoriser(c, TousTypesClients);
+    FBoucle = Creer<InterlocuteurBoucle>();
+  }
+  void TearDown() override {
+    for (const TDescripteurClasse* c : Commandes) TOrdresAutorises::Retirer(c);
+    if (FServeur) TSingletonDictionnaireExtensions::SupprimerExtension(IServeurChargementBases::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+    FGestion = nullptr;
+    FBoucle = nullptr;
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+  void InstallerServeur() {
+    FServeur = Creer<ServeurEssai>();
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeurChargementBases::IID, TRef<IInterface>(static_cast<IServeurChargementBases*>(FServeur.get())));
+  }
+  // Runs the command synchronously through the loop; the refusal's text, empty when it ran.
+  QString Executer(TOrdreReseau* ACommande) {
+    TRef<IResultat> resultat;
+    try {
+      ACommande->Executer(TComportementSynchrone::Classe(), 0, resultat);
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return resultat && resultat->EstErreur() ? resultat->GetMessage() : QString();
+  }
+
+  TRef<IGestionNetBaseUtilisateurs> FGestion;
+  TRef<InterlocuteurBoucle> FBoucle;
+  TRef<ServeurEssai> FServeur;
+};
+
+TEST_F(CommandesUtilisateurs, BaseEtFichierPourLesServeursSeulement) {
+  struct Cas {
+    TypeGenreProcess Genre;
+    bool Accepte;
+  };
+  const Cas cas[] = {{GP_Inconnu, false}, {GP_Controleur, false}, {GP_Client, false},
+                     {GP_Serveur, true},  {GP_ServeurHttp, true}, {GP_Relais, true}, {GP_ServiceWeb, true}};
+  const QByteArray fichier = Lire(FGestion->GetNetBase()->GetNomFichier());
+  ASSERT_FALSE(fichier.isEmpty());
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(int(c.Genre));
+    FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(c.Genre);
+
+    auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FBoucle.get(), true);
+    const QString erreurBase = Executer(base.get());
+    auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+    const QString erreurFichier = Executer(profils.get());
+    if (!c.Accepte) {
+      EXPECT_TRUE(erreurBase.contains(QStringLiteral("n'est pas autorisée"))) << erreurBase.toStdString();
+      EXPECT_TRUE(erreurFichier.contains(QStringLiteral("n'est pas autorisée"))) << erreurFichier.toStdString();
+      EXPECT_TRUE(!base->AFlux() || base->Flux()->size() == 0);
+      EXPECT_TRUE(!profils->AFlux() || profils->Flux()->size() == 0);
+      continue;
+    }
+    EXPECT_TRUE(erreurBase.isEmpty()) << erreurBase.toStdString();
+    EXPECT_TRUE(base->TablesNommeesSeulement());
+    EXPECT_GT(base->Flux()->size(), 0);
+    EXPECT_EQ(base->Flux()->pos(), 0);
+    EXPECT_TRUE(erreurFichier.isEmpty()) << erreurFichier.toStdString();
+    EXPECT_EQ(profils->NomFichier(), QStringLiteral("ZevUdaOb2012.profils"));
+    EXPECT_EQ(profils->Flux()->data(), fichier);
+    EXPECT_EQ(profils->Flux()->pos(), 0);
+  }
+  EXPECT_TRUE(Journalise(QStringLiteral("TCommandeFichierProfils envoyée à la connexion 42")));
+}
+
+TEST_F(CommandesUtilisateurs, FichierIndisponible) {
+  FGestion->Fermer();
+  auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+  EXPECT_EQ(Executer(profils.get()), QStringLiteral("Profil pas dispo"));
+}
+
+TEST_F(CommandesUtilisateurs, NomSansDossier) {
+  EXPECT_EQ(TCommandeFichierProfils::NomSansDossier(QStringLiteral("C:\\Ob\\ZevUdaOb2012.profils")),
+            QStringLiteral("ZevUdaOb2012.profils"));
+  EXPECT_EQ(TCommandeFichierProfils::NomSansDossier(QStringLiteral("C:x.profils")), QStringLiteral("x.profils"));
+  EXPECT_EQ(TCommandeFichierProfils::NomSansDossier(QStringLiteral("/var/lib/a.profils")), QStringLiteral("a.profils"));
+  EXPECT_EQ(TCommandeFichierProfils::NomSansDossier(QStringLiteral("seul")), QStringLiteral("seul"));
+}
+
+TEST_F(CommandesUtilisateurs, ChargementDeBaseParConnexion) {
+  // Without a server component nothing happens.
+  auto sans = CreerOrdre<TCommandeSignalerDechargementBase>(FBoucle.get());
+  EXPECT_TRUE(Executer(sans.get()).isEmpty());
+
+  InstallerServeur();
+  struct Cas {
+    const char* Nom;
+    TypeGenreProcess Genre;
+    uint32_t Emetteur;
+    uint32_t Connexion;
+    bool Accepte;
+  };
+  const Cas cas[] = {{"sa propre connexion", GP_Serveur, 42, 42, true},
+                     {"une autre connexion", GP_Serveur, 42, 43, false},
+                     {"un client", GP_Client, 42, 42, false},
+                     {"relais, connexion portée", GP_Relais, 20, 21, true},
+                     {"relais, connexion non portée", GP_Relais, 20, 22, false}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    FServeur->Appels.clear();
+    FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(c.Genre);
+    FBoucle->Connexion = c.Emetteur;
+    auto commande =
+        CreerOrdre<TCommandeModificationChargementBase>(FBoucle.get(), c.Connexion, QStringLiteral("Base A"), uint8_t(3));
+    const QString erreur = Executer(commande.get());
+    EXPECT_EQ(erreur.isEmpty(), c.Accepte) << erreur.toStdString();
+    EXPECT_EQ(FServeur->Appels,
+              c.Accepte ? std::vector<QString>{QStringLiteral("%1/3/Base A").arg(c.Connexion)} : std::vector<QString>{});
+  }
+
+  FServeur->Appels.clear();
+  FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(GP_Serveur);
+  FBoucle->Connexion = 42;
+  auto dechargement = CreerOrdre<TCommandeSignalerDechargementBase>(FBoucle.get());
+  EXPECT_TRUE(Executer(dechargement.get()).isEmpty());
+  EXPECT_EQ(FServeur->Appels, std::vector<QString>{QStringLiteral("42/0/")});
+}
+
+TEST_F(CommandesUtilisateurs, EtatDeChargementGardeLOctetBas) {
+  InstallerServeur();
+  auto commande = CreerOrdre<TCommandeModificationChargementBase>(FBoucle.get(), 42u, QStringLiteral("B"), uint8_t(1));
+  QByteArray requete = EcrireRequeteOrdre(commande.get());
+  // EtatChargement is the last 32 bits: 0x00000201 keeps 1.
+  requete[requete.size() - 3] = 2;
+  const TReceptionOrdre r = RecevoirOrdre(requete, MasqueGenreProcessUtilisateurs(GP_Serveur), nullptr, 42);
+  EXPECT_TRUE(r.Execute) << r.Erreur.toStdString();
+  EXPECT_EQ(FServeur->Appels, std::vector<QString>{QStringLiteral("42/1/B")});
+}
+
+TEST_F(CommandesUtilisateurs, LaBaseRecueNeSeChargeQueChezLeDemandeur) {
+  // A request read by the controller never loads its (empty) stream.
+  auto demande = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FBoucle.get(), false);
+  EXPECT_THROW(demande->ChargerBaseRecue(), EExceptionCommandeUtilisateursRefusee);
+  const int profils = FGestion->GetBaseXi()->GetTableProfilServeur()->NombreArticles();
+  CreerProfil(FGestion->GetBaseXi(), QStringLiteral("Planning"), QStringLiteral("49400"));
+  // The round trip: the answer's stream goes back into the base, which stays the same.
+  TCommandeRecupererBaseUtilisateurs::RecupererBase(FBoucle.get(), false);
+  EXPECT_EQ(FGestion->GetBaseXi()->GetTableProfilServeur()->NombreArticles(), profils + 1);
+  EXPECT_TRUE(ProfilExiste(FGestion->GetBaseXi(), QStringLiteral("Planning")));
+}
+
+TEST(CommandesUtilisateursMarque, TelechargementsChiffres) {
+  auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>();
+  auto fichier = CreerOrdre<TCommandeFichierProfils>();
+  auto chargement = CreerOrdre<TCommandeModificationChargementBase>();
+  EXPECT_TRUE(ConnexionChiffreeRequise(base.get()));
+  EXPECT_TRUE(ConnexionChiffreeRequise(fichier.get()));
+  EXPECT_FALSE(ConnexionChiffreeRequise(chargement.get()));
+}
+
+}  // namespace
