@@ -24,14 +24,14 @@ QByteArray TGestionDonneesAnnexesBaseXi::GetDonneesAnnexes() {
   TRef<ITransactionBase> courante;
   fournisseur->GetTransactionCourante(courante);
   // A nested transaction inherits the simulation of the one that encloses it.
-  return courante && courante->EstSimulation() ? DonneesAnnexesSimulation : QByteArray();
+  return courante && courante->EstSimulation() ? DonneesAnnexesSimulation() : QByteArray();
 }
 
 TRef<IInterface> TGestionDonneesAnnexesBaseXi::DebuterInvocation(const QByteArray& ADonneesAnnexes) {
   bool simulation = false;
   if (ADonneesAnnexes.isEmpty())
     simulation = false;
-  else if (ADonneesAnnexes == DonneesAnnexesSimulation)
+  else if (ADonneesAnnexes == DonneesAnnexesSimulation())
     simulation = true;
   else
     throw Exception(LireChaine(GestionDonneesAnnexesBaseXi_RS_FormatInconnu));

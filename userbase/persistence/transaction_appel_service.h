@@ -21,6 +21,7 @@
 #include "base_xi.h"
 #include "chaines_ressources.h"
 #include "objet_serialisable.h"
+#include "ordres_services.h"
 #include "proxies_services.h"
 #include "proxy_generique.h"
 #include "service_invocable.h"
@@ -44,9 +45,6 @@ ORB_CHAINE_RESSOURCE(GestionDonneesAnnexesBaseXi_RS_EchecAnnulation, "GestionDon
 ORB_CHAINE_RESSOURCE(ProxyServiceLocal_RS_InvocationDistanteInterdite, "ProxyServiceLocal",
                      "ProxyServiceLocal_RS_InvocationDistanteInterdite",
                      "L'invocation à distance n'est pas autorisée pour ce type de service");
-
-// The annex data of a simulated call.
-inline const QByteArray DonneesAnnexesSimulation = QByteArrayLiteral("SIMULATION");
 
 // The name under which the base of tables is offered to readers by the serialisation context.
 inline const QString NomContexteBaseXi = QStringLiteral("BaseXi");

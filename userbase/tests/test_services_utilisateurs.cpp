@@ -1,0 +1,306 @@
+// The user and online-service account services through the path of a peer's call (request bytes,
+// transaction, dispatch, result bytes): their rules, the refusals for nobody, the guest and a
+// non-administrator, the password rule, and rollback and simulation leaving nothing written and
+// nothing announced. The scope of the acting user restores it whatever happens.
+
+#include "aide_services_utilisateurs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServicesUtilisateurs : public EnvironnementServicesUtilisateurs {};
+
+// ---- the acting user's scope
+
+TEST(PorteeUtilisateurActif, RestaureApresExceptionEtImbrication) {
+  const TypeUtilisateurActif avant = LireUtilisateurActif();
+  const TypeUtilisateurActif a{AutoriseModif, 0, 11, 0}, b{AutoriseConsult, 2, 0, 77};
+  try {
+    TPorteeUtilisateurActif pa(a);
+    EXPECT_EQ(LireUtilisateurActif(), a);
+    {
+      TPorteeUtilisateurActif pb(b);
+      EXPECT_EQ(LireUtilisateurActif(), b);
+      EXPECT_EQ(NombrePorteesUtilisateurActif(), 2);
+    }
+    EXPECT_EQ(LireUtilisateurActif(), a);
+    TPorteeUtilisateurActif pb(b);
+    throw std::runtime_error("echec de l'ordre");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(LireUtilisateurActif(), avant);
+  EXPECT_EQ(NombrePorteesUtilisateurActif(), 0);
+}
+
+// ---- who may change the base
+
+TEST_F(ServicesUtilisateurs, AutorisationSelonUtilisateurActif) {
+  struct Cas {
+    const char* Nom;
+    uint32_t Acteur;
+    TypeStatutConnection Statut;
+    bool Accepte;
+  };
+  const Cas cas[] = {
+      {"personne", 0, NonAutorise, false},
+      {"invite", FInvite, AutoriseModif, false},
+      {"standard", FStandard, AutoriseModif, false},
+      {"administrateur non encore autorise", FAdmin, DemandeModif, false},
+      {"administrateur", FAdmin, AutoriseModif, true},
+      {"super utilisateur", FSuper, AutoriseModif, true},
+  };
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    FAnnonces.clear();
+    TPorteeUtilisateurActif portee(Acteur(c.Acteur, c.Statut));
+    const QString refus = Refus([&] { service->ModifierEmail(FStandard, QStringLiteral("%1@exemple.fr").arg(c.Nom)); });
+    if (c.Accepte) {
+      EXPECT_EQ(refus, QStringLiteral("<aucune>"));
+      EXPECT_EQ(LireUtilisateur(FStandard).Email, QStringLiteral("%1@exemple.fr").arg(c.Nom));
+      EXPECT_EQ(FAnnonces, QStringList{QStringLiteral("U~%1").arg(IdentUtilisateur(FStandard))});
+    } else {
+      EXPECT_EQ(refus, TexteModificationBaseRefusee);
+      EXPECT_TRUE(FAnnonces.isEmpty());
+    }
+    uint32_t n = 0;
+    EXPECT_EQ(Refus([&] { service->Creer("", c.Nom, "", Login(QStringLiteral("nouveau%1").arg(c.Acteur)), GU_Standard, n); }) ==
+                  QStringLiteral("<aucune>"),
+              c.Accepte);
+  }
+}
+
+// A peer of another kind than the user-base services admit is refused before anything runs.
+TEST_F(ServicesUtilisateurs, TypeDeClientRefuse) {
+  TPorteeUtilisateurActif portee(Acteur(FSuper));
+  FInvocateur->FTypeClient = 1;
+  EXPECT_NE(Refus([&] { Utilisateurs()->ModifierNom(FStandard, QStringLiteral("X")); }), QStringLiteral("<aucune>"));
+  EXPECT_EQ(LireUtilisateur(FStandard).Nom, QStringLiteral("Standard"));
+}
+
+// ---- Creer
+
+TEST_F(ServicesUtilisateurs, CreerRegles) {
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  struct Cas {
+    const char* Nom;
+    QString NomUtilisateur, Login;
+    TypeGenreUtilisateur Genre;
+    QString Refus;
+  };
+  const Cas cas[] = {
+      {"invite unique", "Autre invité", "INV2", GU_Invite, TexteGenreUniqueExistant},
+      {"super unique", "Autre super", "SPR2", GU_SuperUtilisateur, TexteGenreUniqueExistant},
+      {"sans nom", "", "SANSNOM", GU_Standard, TexteUtilisateurSansNom},
+      {"login vide", "Vide", "   ", GU_Standard, TexteLoginVide},
+      {"standard 1", "Dupont", "dupont", GU_Standard, QStringLiteral("<aucune>")},
+      {"standard 2", "Durand", "durand", GU_Standard, QStringLiteral("<aucune>")},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    FAnnonces.clear();
+    uint32_t n = 0;
+    EXPECT_EQ(Refus([&] { service->Creer("M.", c.NomUtilisateur, "Jean", Login(c.Login), c.Genre, n); }), c.Refus);
+    if (c.Refus == QStringLiteral("<aucune>")) {
+      const TypeUtilisateur u = LireUtilisateur(n);
+      EXPECT_EQ(u.Nom, c.NomUtilisateur);
+      EXPECT_EQ(u.LoginUtilisateur.GetValeur(), c.Login.toUpper());
+      EXPECT_EQ(FAnnonces, QStringList{QStringLiteral("U+%1").arg(u.Ident)});
+    } else {
+      EXPECT_TRUE(FAnnonces.isEmpty());
+    }
+  }
+  // A login in use is refused by the table's unique key.
+  uint32_t n = 0;
+  EXPECT_NE(Refus([&] { service->Creer("", "Autre", "", Login("DUPONT"), GU_Standard, n); }), QStringLiteral("<aucune>"));
+}
+
+TEST_F(ServicesUtilisateurs, CreerSuperUtilisateurEnMinuscules) {
+  TPorteeUtilisateurActif portee(Acteur(FSuper));
+  // Without a super user, his login typed in lower case gives "SPR" with MDPModifiable.
+  TRef<ITransactionBase> t;
+  FBase->CreerTransaction(false, t);
+  FBase->GetTableUtilisateur()->SetNumeroSuperUtilisateur(0);
+  TypeUtilisateur spr = LireUtilisateur(FSuper);
+  spr.GenreUtilisateur = GU_Standard;
+  spr.LoginUtilisateur.SetValeur(u"ANCIEN");
+  FBase->GetTableUtilisateur()->ModifierArticle(FSuper, &spr);
+  TPorteeUtilisateurActif admin(Acteur(FAdmin));
+  uint32_t n = 0;
+  Utilisateurs()->Creer("", "Nouveau superviseur", "", Login("spr"), GU_SuperUtilisateur, n);
+  const TypeUtilisateur u = LireUtilisateur(n);
+  EXPECT_EQ(u.LoginUtilisateur.GetValeur(), QStringLiteral("SPR"));
+  EXPECT_TRUE(u.MDPModifiable);
+  t->Annuler();
+}
+
+// ---- passwords
+
+TEST_F(ServicesUtilisateurs, ModifierMotDePasseMatrice) {
+  struct Cas {
+    const char* Nom;
+    uint32_t Acteur;
+    uint32_t Cible;
+    bool MDPModifiable;
+    bool Accepte;
+  };
+  const Cas cas[] = {
+      {"lui-meme modifiable", FStandard, FStandard, true, true},
+      {"lui-meme non modifiable", FStandard, FStandard, false, false},
+      {"un autre", FStandard, FAdmin, true, false},
+      {"administrateur sur un autre", FAdmin, FStandard, true, false},
+      {"super sur un autre", FSuper, FStandard, false, true},
+      {"invite sur lui-meme", FInvite, FInvite, true, false},
+      {"personne", 0, FStandard, true, false},
+  };
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  int essai = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    const QString nouveau = QStringLiteral("secret%1").arg(++essai);
+    TypeUtilisateur cible = LireUtilisateur(c.Cible);
+    cible.MDPModifiable = c.MDPModifiable;
+    FBase->GetTableUtilisateur()->ModifierArticle(c.Cible, &cible);
+    const TypeMotDePasseCrypte avant = LireUtilisateur(c.Cible).MotDePasse;
+    TPorteeUtilisateurActif portee(Acteur(c.Acteur));
+    const QString refus = Refus([&] { service->ModifierMotDePasse(c.Cible, MotDePasse(nouveau)); });
+    EXPECT_EQ(refus, c.Accepte ? QStringLiteral("<aucune>") : TexteModificationMotDePasseRefusee);
+    EXPECT_EQ(MotsDePasseEgaux(LireUtilisateur(c.Cible).MotDePasse, MotDePasse(nouveau)), c.Accepte);
+    if (!c.Accepte) {
+      EXPECT_TRUE(MotsDePasseEgaux(LireUtilisateur(c.Cible).MotDePasse, avant));
+    }
+  }
+}
+
+// ---- CAS identifiers
+
+TEST_F(ServicesUtilisateurs, IdentifiantCASSequence) {
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  struct Etape {
+    uint32_t Utilisateur;
+    QString Valeur;
+    QString Refus;
+  };
+  const QString ok = QStringLiteral("<aucune>");
+  const Etape etapes[] = {
+      {FStandard, "cas-1", ok},
+      {FStandard, "cas-1", TexteIdentifiantCASDejaAffecte},
+      {FAdmin, "cas-1", TexteIdentifiantCASDejaAffecte},
+      {FStandard, "cas-2", TexteIdentifiantCASDejaRenseigne},
+      {FStandard, "", ok},
+      {FStandard, "", ok},
+      {FStandard, "cas-2", ok},
+  };
+  for (const Etape& e : etapes) {
+    SCOPED_TRACE(e.Valeur.toStdString());
+    EXPECT_EQ(Refus([&] { service->ModifierIdentifiantCAS(e.Utilisateur, e.Valeur); }), e.Refus);
+  }
+  EXPECT_EQ(LireUtilisateur(FStandard).IdentifiantCAS, QStringLiteral("cas-2"));
+  service->ModifierIdentifiantCAS(FAdmin, QStringLiteral("cas-3"));
+  // An unknown number in the middle is refused on the way (its Ident does not exist) before the
+  // service runs; cleared within the service, a failing element does not stop the others.
+  service->EffacerIdentifiantCASTableau({FStandard, FAdmin});
+  EXPECT_TRUE(LireUtilisateur(FStandard).IdentifiantCAS.isEmpty());
+  EXPECT_TRUE(LireUtilisateur(FAdmin).IdentifiantCAS.isEmpty());
+  service->ModifierIdentifiantCAS(FAdmin, QStringLiteral("cas-4"));
+  FServiceUtilisateurs->EffacerIdentifiantCASTableau({FStandard, 9999, FAdmin});
+  EXPECT_TRUE(LireUtilisateur(FAdmin).IdentifiantCAS.isEmpty());
+  EXPECT_NE(Refus([&] { service->EffacerIdentifiantCASTableau({FStandard, 9999}); }), ok);
+}
+
+// ---- deletion
+
+TEST_F(ServicesUtilisateurs, SupprimerAnnonceLesAffectationsPuisLUtilisateur) {
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  const uint32_t profil2 = CreerProfil(FBase, QStringLiteral("Planning 2"), QStringLiteral("49401"));
+  const uint32_t a2 = AffecterTable(FStandard, FGroupeModif, profil2);
+  const std::vector<uint32_t> affectations = FBase->GetTableAffectationUtilisateur()->ListerAffectationsDeLUtilisateur(FStandard);
+  ASSERT_EQ(affectations.size(), 2u);
+  QStringList attendues;
+  for (uint32_t a : affectations)
+    attendues << QStringLiteral("A-%1").arg(FBase->GetTableAffectationUtilisateur()->IdentParNumero(a));
+  attendues << QStringLiteral("U-%1").arg(IdentUtilisateur(FStandard));
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  // The guest is a default article.
+  EXPECT_EQ(Refus([&] { service->Supprimer(FInvite); }),
+            QStringLiteral("Le traitement n'est pas autorisé sur un article par défaut"));
+  service->Supprimer(FStandard);
+  EXPECT_EQ(FAnnonces, attendues);
+  EXPECT_FALSE(FBase->GetTableUtilisateur()->ArticleExiste(FStandard));
+  EXPECT_FALSE(FBase->GetTableAffectationUtilisateur()->ArticleExiste(a2));
+}
+
+// ---- rollback and simulation
+
+TEST_F(ServicesUtilisateurs, AnnulationEtSimulationNeLaissentRien) {
+  TPorteeUtilisateurActif portee(Acteur(FSuper));
+  const QByteArray fichier = Lire(Chemin("ZevUdaOb2012.profils"));
+  const int32_t reecritures = FGestion->GetNetBase()->NombreReecritures();
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  // A simulated deletion succeeds and keeps nothing.
+  FInvocateur->FDonneesAnnexes = QByteArrayLiteral("SIMULATION");
+  service->Supprimer(FStandard);
+  service->ModifierNom(FAdmin, QStringLiteral("Simulé"));
+  FInvocateur->FDonneesAnnexes.clear();
+  // A deletion that fails half-way (the assignment service refuses) leaves everything in place.
+  {
+    TPorteeUtilisateurActif standard(Acteur(FAdmin));
+    TListeProxiesServicesInvocables autre;
+    autre.SetGestionDonneesAnnexes(FListe.GetGestionDonneesAnnexes().get());
+    TRef<TServiceUtilisateur> sansAffectations(Creer<TServiceUtilisateur>(&autre, FBase));
+    EXPECT_NE(Refus([&] { sansAffectations->Supprimer(FStandard); }), QStringLiteral("<aucune>"));
+    autre.Vider();
+  }
+  EXPECT_TRUE(FBase->GetTableUtilisateur()->ArticleExiste(FStandard));
+  EXPECT_EQ(FBase->GetTableAffectationUtilisateur()->ListerAffectationsDeLUtilisateur(FStandard).size(), 1u);
+  EXPECT_EQ(LireUtilisateur(FAdmin).Nom, QStringLiteral("Admin"));
+  EXPECT_TRUE(FAnnonces.isEmpty());
+  EXPECT_EQ(FGestion->GetNetBase()->NombreReecritures(), reecritures);
+  EXPECT_EQ(Lire(Chemin("ZevUdaOb2012.profils")), fichier);
+  // A real call is written and announced.
+  service->ModifierNom(FAdmin, QStringLiteral("Réel"));
+  EXPECT_EQ(FAnnonces.size(), 1);
+  EXPECT_NE(Lire(Chemin("ZevUdaOb2012.profils")), fichier);
+}
+
+// ---- online-service accounts
+
+TEST_F(ServicesUtilisateurs, ComptesTessaly) {
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  TRef<IServiceTessaly> tessaly = Tessaly();
+  {
+    TPorteeUtilisateurActif invite(Acteur(FInvite));
+    EXPECT_EQ(Refus([&] { service->CreerTessalyUtilisateur(FStandard, "a@b.fr", "MotDePasse"); }),
+              TexteModificationBaseRefusee);
+  }
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  service->CreerTessalyUtilisateur(FStandard, QStringLiteral("jean@exemple.fr"), QStringLiteral("MdpCasse"));
+  const uint32_t compte = LireUtilisateur(FStandard).NumeroTessaly;
+  ASSERT_NE(compte, 0u);
+  TypeTessaly t;
+  FBase->GetTableTessaly()->Lire(compte, t);
+  EXPECT_EQ(t.Email, QStringLiteral("jean@exemple.fr"));
+  EXPECT_EQ(t.Etat, ETS_DemandeCreation);
+  // The password keeps its case.
+  EXPECT_EQ(t.MotDePasse.GetValeur(), QStringLiteral("MdpCasse"));
+  EXPECT_EQ(FAnnonces, QStringList{QStringLiteral("U~%1").arg(IdentUtilisateur(FStandard))});
+
+  EXPECT_FALSE(tessaly->ModifierSurSuccesCreation(compte, QStringLiteral("{guid}")));
+  FBase->GetTableTessaly()->Lire(compte, t);
+  EXPECT_EQ(t.Guid, QStringLiteral("{guid}"));
+  EXPECT_EQ(t.Etat, ETS_Normal);
+  EXPECT_FALSE(tessaly->ModifierSurEchecCreation(compte, QStringLiteral("refusé")));
+  FBase->GetTableTessaly()->Lire(compte, t);
+  EXPECT_EQ(t.Guid, QStringLiteral("{guid}"));
+  EXPECT_EQ(t.Details, QStringLiteral("refusé"));
+  EXPECT_EQ(t.Etat, ETS_EchecCreation);
+  {
+    TPorteeUtilisateurActif personne(TypeUtilisateurActif{});
+    EXPECT_EQ(Refus([&] { tessaly->ModifierSurSuccesCreation(compte, QStringLiteral("x")); }), TexteSessionNonAuthentifiee);
+  }
+}
+
+}  // namespace
