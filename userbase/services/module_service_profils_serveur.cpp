@@ -1,2 +1,5 @@
-// Registration of this module's classes and resource strings.
-void EnregistrerServiceProfilsServeur() {}
+// Registration of the server-profile service: its interface declaration, known by GUID to the
+// proxies read from peers.
+#include "service_profils_serveur.h"
+
+void EnregistrerServiceProfilsServeur() { EnregistrerDeclarationInterface(DeclarationServiceProfilServeur()); }

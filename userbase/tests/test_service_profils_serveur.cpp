@@ -1,0 +1,332 @@
+// The server-profile service through the real call path (request bytes -> local proxy list ->
+// transaction -> dispatch -> results): the administrator's operations refused to a guest and a
+// standard user, the planning-state rules with a fake server component (host, other machine,
+// unknown sender, loopback), the caller identified by its connection and never by the value it
+// sends, simulation and failure leaving nothing; the local proxies and the services they reach.
+
+#include "aide_services_utilisateurs.h"
+#include "import_base_utilisateurs.h"
+#include "service_profils_serveur.h"
+
+#include "dictionnaire_extensions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The server component as the service sees it: connections with their peer addresses, and the
+// profiles attached to them.
+class TConnexionsEssai : public TObjetInterfacable, public IConnexionsProfilsServeur {
+  ORB_INTERFACES(TObjetInterfacable, IConnexionsProfilsServeur)
+ public:
+  TConnexionsEssai() : TObjetInterfacable(true) {}
+  bool GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketIPv4& AAdresse) override {
+    const auto it = FAdresses.find(AIdentConnexion);
+    if (it == FAdresses.end()) return false;
+    AAdresse = it->second;
+    return true;
+  }
+  void AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override {
+    FAttaches.push_back({AIdentConnexion, AIdentProfilServeur});
+  }
+  std::map<int32_t, TypeAdresseSocketIPv4> FAdresses;
+  std::vector<std::pair<int32_t, uint32_t>> FAttaches;
+};
+
+constexpr uint32_t AdresseLocale = 0xC0A80114;  // 192.168.1.20
+constexpr int32_t ConnexionA = 1, ConnexionB = 2, ConnexionBouclage = 3, ConnexionInconnue = 9;
+
+class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
+ protected:
+  void SetUp() override {
+    EnvironnementServicesUtilisateurs::SetUp();
+    FLocaux = std::make_unique<TProxiesServicesLocauxUTI>(FBase);
+    FInvocateurLocal = Creer<TInvocateurServicesEssai>(FLocaux.get());
+    FConnexions = Creer<TConnexionsEssai>();
+    FConnexions->FAdresses[ConnexionA] = TypeAdresseSocketIPv4::Depuis(0x0A000005, 5000);
+    FConnexions->FAdresses[ConnexionB] = TypeAdresseSocketIPv4::Depuis(0x0A000006, 5000);
+    FConnexions->FAdresses[ConnexionBouclage] = TypeAdresseSocketIPv4::Depuis(0x7F000001, 5000);
+    TSingletonDictionnaireExtensions::AjouterExtension(IConnexionsProfilsServeur::IID,
+                                                       TRef<IInterface>(FConnexions->CommeInterface()));
+    DefinirSourceAdressesIPLocales([] { return std::vector<uint32_t>{AdresseLocale, 0x0A0A0A0A}; });
+    FAbonnementProfils = std::make_unique<TAbonnementChangement>(AbonnerChangementProfilsServeurs(
+        [this](TypeGenreModif g, uint32_t i, TXiProfilServeur*) { Noter("P", g, i); }));
+    FIdentProfil = FBase->GetTableProfilServeur()->IdentParNumero(FProfil);
+  }
+  void TearDown() override {
+    FAbonnementProfils.reset();
+    DefinirSourceAdressesIPLocales(nullptr);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IConnexionsProfilsServeur::IID);
+    FConnexions = nullptr;
+    FClientsLocaux.clear();
+    FInvocateurLocal = nullptr;
+    FLocaux.reset();
+    EnvironnementServicesUtilisateurs::TearDown();
+  }
+
+  // IServiceProfilServeur as a peer calls it, through the local proxy list.
+  TRef<IServiceProfilServeur> Profils() {
+    TRef<TProxyAutoServiceInvocable> proxy(Creer<TProxyAutoServiceInvocable>(DeclarationServiceProfilServeur()));
+    proxy->SetService(IServiceProfilServeur::IID);
+    DeclarerArticlesServiceProfilServeur(proxy.get(), FBase);
+    proxy->SetInvocateur(FInvocateurLocal.get());
+    FClientsLocaux.push_back(TRef<IInterface>(proxy->CommeInterface()));
+    return Supports<IServiceProfilServeur>(proxy->CommeInterface());
+  }
+  // The service as the screens and the server component call it, in this process.
+  TRef<IServiceProfilServeur> ProfilsLocal() {
+    return Supports<IServiceProfilServeur>(FLocaux->GetService(IServiceProfilServeur::IID));
+  }
+  TypeProfilServeur LireProfil() {
+    TypeProfilServeur p;
+    FBase->GetTableProfilServeur()->Lire(FProfil, p);
+    return p;
+  }
+  // A peer's call on connection AConnexion (0: a peer's call whose connection nobody gave).
+  QString Appel(int32_t AConnexion, const std::function<void(IServiceProfilServeur*)>& AAction) {
+    TRef<IServiceProfilServeur> s = Profils();
+    TPorteeUtilisateurActif acteur(Acteur(FSuper));
+    if (AConnexion == 0) return Refus([&] { AAction(s.get()); });
+    TPorteeConnexionAppelante connexion(AConnexion);
+    return Refus([&] { AAction(s.get()); });
+  }
+  QString Annonce() const { return QStringLiteral("P~%1").arg(FIdentProfil); }
+
+  std::unique_ptr<TProxiesServicesLocauxUTI> FLocaux;
+  TRef<TInvocateurServicesEssai> FInvocateurLocal;
+  TRef<TConnexionsEssai> FConnexions;
+  std::vector<TRef<IInterface>> FClientsLocaux;
+  std::unique_ptr<TAbonnementChangement> FAbonnementProfils;
+  uint32_t FIdentProfil = 0;
+};
+
+const QString Aucune = QStringLiteral("<aucune>");
+
+TEST_F(ServiceProfilsServeur, OperationsDAdministrationSelonLActeur) {
+  struct Cas {
+    const char* Nom;
+    std::function<void(IServiceProfilServeur*, uint32_t)> Action;
+  };
+  const std::vector<Cas> operations = {
+      {"Creer", [](IServiceProfilServeur* s, uint32_t) { uint32_t n = 0; s->Creer("Autre", "49500", n); }},
+      {"ModifierNom", [](IServiceProfilServeur* s, uint32_t p) { s->ModifierNom(p, "Renommé"); }},
+      {"ModifierPortTcp", [](IServiceProfilServeur* s, uint32_t p) { s->ModifierPortTcp(p, "49999"); }},
+      {"SupprimerAssociationPosteHote", [](IServiceProfilServeur* s, uint32_t p) { s->SupprimerAssociationPosteHote(p); }},
+      {"Supprimer", [](IServiceProfilServeur* s, uint32_t p) { s->Supprimer(p); }},
+  };
+  const QByteArray fichier = Lire(Chemin("ZevUdaOb2012.profils"));
+  for (const Cas& c : operations) {
+    for (uint32_t acteur : {FInvite, FStandard}) {
+      SCOPED_TRACE(std::string(c.Nom) + (acteur == FInvite ? " invité" : " standard"));
+      TPorteeUtilisateurActif portee(Acteur(acteur, acteur == FInvite ? AutoriseConsult : AutoriseModif));
+      TRef<IServiceProfilServeur> s = Profils();
+      EXPECT_EQ(Refus([&] { c.Action(s.get(), FProfil); }), TexteModificationBaseRefusee);
+    }
+  }
+  EXPECT_TRUE(FAnnonces.isEmpty());
+  EXPECT_EQ(Lire(Chemin("ZevUdaOb2012.profils")), fichier);
+  EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 1);
+
+  // The administrator of a planning, and the super user.
+  for (uint32_t acteur : {FAdmin, FSuper}) {
+    TPorteeUtilisateurActif portee(Acteur(acteur));
+    TRef<IServiceProfilServeur> s = Profils();
+    uint32_t cree = 0;
+    ASSERT_EQ(Refus([&] { s->Creer(acteur == FAdmin ? "A" : "S", acteur == FAdmin ? "1" : "2", cree); }), Aucune);
+    EXPECT_EQ(Refus([&] { s->ModifierNom(cree, acteur == FAdmin ? "A2" : "S2"); }), Aucune);
+    EXPECT_EQ(Refus([&] { s->ModifierPortTcp(cree, acteur == FAdmin ? "3" : "4"); }), Aucune);
+    EXPECT_EQ(Refus([&] { s->SupprimerAssociationPosteHote(cree); }), Aucune);
+    EXPECT_EQ(Refus([&] { s->Supprimer(cree); }), Aucune);
+  }
+  EXPECT_EQ(FAnnonces.size(), 10);
+  // The unique keys of the table refuse a name or a port in use.
+  TPorteeUtilisateurActif portee(Acteur(FSuper));
+  uint32_t n = 0;
+  EXPECT_NE(Refus([&] { Profils()->Creer("Planning", "1", n); }), Aucune);
+  EXPECT_NE(Refus([&] { Profils()->Creer("X", "49400", n); }), Aucune);
+}
+
+// The life of a planning, call after call, each from a connection.
+TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  struct Etape {
+    const char* Nom;
+    int32_t Connexion;
+    std::function<void(S)> Action;
+    QString Refus;
+    bool Annonce;
+  };
+  const int32_t C = IdentConnexionControleur;
+  const std::vector<Etape> etapes = {
+      {"chargé par A", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }, Aucune, true},
+      {"même valeur, émetteur inconnu", ConnexionInconnue, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "X"); },
+       Aucune, false},
+      {"B met en service", ConnexionB, [=](S s) { s->ModifierPlanningEnService(p, ConnexionA, true); },
+       TexteMiseEnServiceAutrePoste, false},
+      {"inconnu met en service", ConnexionInconnue, [=](S s) { s->ModifierPlanningEnService(p, 0, true); },
+       TexteEmetteurInconnu, false},
+      {"A met en service", ConnexionA, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }, Aucune, true},
+      {"B change la base", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, ConnexionA, "Base2", false); },
+       TexteBaseAssocieeAutrePoste, false},
+      {"A change la base", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base2", false); }, Aucune, true},
+      {"même base, autre casse", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, 0, "BASE2", false); }, Aucune,
+       false},
+      {"B vide l'association d'un planning chargé", ConnexionB, [=](S s) { s->SupprimerAssociationPosteHote(p); },
+       TexteViderAssociationPlanningCharge, false},
+      {"B décharge en se disant le contrôleur", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, C, false, ""); },
+       TexteDechargementAutrePoste, false},
+      {"appel distant sans connexion connue", 0, [=](S s) { s->ModifierPlanningCharge(p, C, false, ""); },
+       TexteEmetteurInconnu, false},
+      {"A décharge", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, Aucune, true},
+      {"B charge un planning associé à A", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "B"); },
+       TexteChargementAutrePoste, false},
+      {"base changée sans chargement", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", false); },
+       TexteBaseAssocieeSansChargement, false},
+      {"copie de planning par un autre poste", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", true); },
+       TexteBaseAssocieeAutrePoste, false},
+      {"copie de planning par l'hôte", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", true); }, Aucune,
+       true},
+      {"association vidée", ConnexionB, [=](S s) { s->SupprimerAssociationPosteHote(p); }, Aucune, true},
+      {"B charge", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, ""); }, Aucune, true},
+  };
+  for (const Etape& e : etapes) {
+    SCOPED_TRACE(e.Nom);
+    const TypeProfilServeur avant = LireProfil();
+    const qsizetype annonces = FAnnonces.size();
+    EXPECT_EQ(Appel(e.Connexion, e.Action), e.Refus);
+    EXPECT_EQ(FAnnonces.size(), annonces + (e.Annonce ? 1 : 0));
+    if (e.Annonce) {
+      EXPECT_EQ(FAnnonces.last(), Annonce());
+    } else {
+      EXPECT_TRUE(MemesValeurs(avant, LireProfil()));
+    }
+  }
+  const TypeProfilServeur fin = LireProfil();
+  EXPECT_TRUE(fin.Charge);
+  EXPECT_FALSE(fin.EnService);
+  EXPECT_EQ(fin.AdresseHote, TypeAdresseSocketIPv4::Depuis(0x0A000006, 5000));
+  EXPECT_EQ(fin.PosteHote, QString());  // cleared with the association, no name given since
+  EXPECT_EQ(fin.BaseAssociee, QStringLiteral("Base3"));
+  // The connections that loaded the planning serve it, after each commit.
+  const std::vector<std::pair<int32_t, uint32_t>> attaches = {{ConnexionA, FIdentProfil}, {ConnexionB, FIdentProfil}};
+  EXPECT_EQ(FConnexions->FAttaches, attaches);
+}
+
+TEST_F(ServiceProfilsServeur, ChargementEtMiseEnServiceParLHote) {
+  EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, "POSTE-A"); }),
+            Aucune);
+  TypeProfilServeur p = LireProfil();
+  EXPECT_EQ(p.PosteHote, QStringLiteral("POSTE-A"));
+  EXPECT_EQ(p.AdresseHote.AdresseTexte(), QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(p.AdresseHote.PortHote(), 5000);
+  const double avant = QDate(1899, 12, 30).daysTo(QDate::currentDate());
+  EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
+            Aucune);
+  p = LireProfil();
+  EXPECT_TRUE(p.EnService);
+  EXPECT_GE(p.HeureActivation, avant);
+  EXPECT_LT(p.HeureActivation, avant + 2);
+  // Unloading takes the planning out of service.
+  EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, false, ""); }),
+            Aucune);
+  p = LireProfil();
+  EXPECT_FALSE(p.Charge);
+  EXPECT_FALSE(p.EnService);
+  EXPECT_EQ(p.PosteHote, QStringLiteral("POSTE-A"));  // the host stays associated
+}
+
+// A data server on the controller's machine: the machine's first local address is kept, and a
+// loopback connection on the same port is that host.
+TEST_F(ServiceProfilsServeur, ChargementDepuisLaMachineDuControleur) {
+  EXPECT_EQ(Appel(ConnexionBouclage, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
+            Aucune);
+  const TypeProfilServeur p = LireProfil();
+  EXPECT_EQ(p.AdresseHote, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5000));
+  EXPECT_TRUE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(0x7F000001, 5000)));
+  EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(0x7F000001, 5001)));
+  EXPECT_TRUE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5000)));
+  EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5001)));
+  EXPECT_EQ(Appel(ConnexionBouclage, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
+            Aucune);
+}
+
+// In this process (the server component when a data server's connection goes, the screens), the
+// controller's own value is honoured: the planning is unloaded and taken out of service.
+TEST_F(ServiceProfilsServeur, DechargementParLeControleur) {
+  ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
+            Aucune);
+  ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
+            Aucune);
+  EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningEnService(FProfil, IdentConnexionControleur, false); }),
+            TexteEmetteurInconnu);
+  EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningCharge(FProfil, ConnexionB, false, ""); }),
+            TexteDechargementAutrePoste);
+  EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningCharge(FProfil, IdentConnexionControleur, false, ""); }), Aucune);
+  EXPECT_FALSE(LireProfil().Charge);
+  EXPECT_FALSE(LireProfil().EnService);
+}
+
+// A simulated call: nothing kept, written, announced nor attached.
+TEST_F(ServiceProfilsServeur, SimulationNeLaissePasDeTrace) {
+  const QByteArray fichier = Lire(Chemin("ZevUdaOb2012.profils"));
+  FInvocateurLocal->FDonneesAnnexes = QByteArrayLiteral("SIMULATION");
+  EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, "A"); }),
+            Aucune);
+  FInvocateurLocal->FDonneesAnnexes.clear();
+  EXPECT_FALSE(LireProfil().Charge);
+  EXPECT_TRUE(FConnexions->FAttaches.empty());
+  EXPECT_TRUE(FAnnonces.isEmpty());
+  EXPECT_EQ(Lire(Chemin("ZevUdaOb2012.profils")), fichier);
+}
+
+// The deletion removes the assignments through their service, each announced, then the profile.
+TEST_F(ServiceProfilsServeur, SuppressionAvecSesAffectations) {
+  TPorteeUtilisateurActif acteur(Acteur(FSuper));
+  TXiAffectationUtilisateur* affectations = FBase->GetTableAffectationUtilisateur();
+  std::vector<uint32_t> idents;
+  for (uint32_t a : affectations->ListerAffectationsDuProfilServeur(FProfil)) idents.push_back(affectations->IdentParNumero(a));
+  ASSERT_EQ(idents.size(), 2u);
+  EXPECT_EQ(Refus([&] { Profils()->Supprimer(FProfil); }), Aucune);
+  EXPECT_EQ(FAnnonces, (QStringList{QStringLiteral("A-%1").arg(idents[0]), QStringLiteral("A-%1").arg(idents[1]),
+                                    QStringLiteral("P-%1").arg(FIdentProfil)}));
+  EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 0);
+  EXPECT_EQ(affectations->NombreArticles(), 0);
+}
+
+// The local list: its annex-data manager, then every user-base service, each reachable in this
+// process and by a peer of the user-base kind only.
+TEST_F(ServiceProfilsServeur, ProxiesLocauxAtteignentChaqueService) {
+  EXPECT_TRUE(FLocaux->GetGestionDonneesAnnexes());
+  EXPECT_EQ(FLocaux->GestionDonneesAnnexes()->GetBaseXi(), static_cast<TBaseXi*>(FBase));
+  std::vector<TGUID> ordre;
+  for (const TRef<IProxyServiceInvocable>& p : FLocaux->TableauProxies(TousTypesClients)) ordre.push_back(p->GetService());
+  const std::vector<TGUID> attendu = {TGUID::Depuis("{0EC02013-FAA4-4916-BCD2-556B43D6F34E}"),
+                                      IServiceAffectationUtilisateur::IID,
+                                      IServiceUtilisateur::IID,
+                                      IServiceProfilServeur::IID,
+                                      IServiceGroupeUtilisateurs::IID,
+                                      IServiceImportBaseUtilisateurs::IID,
+                                      IServiceTessaly::IID};
+  EXPECT_EQ(ordre, attendu);
+  EXPECT_TRUE(Supports<IServiceAffectationUtilisateur>(FLocaux->GetService(IServiceAffectationUtilisateur::IID)));
+  EXPECT_TRUE(Supports<IServiceUtilisateur>(FLocaux->GetService(IServiceUtilisateur::IID)));
+  EXPECT_TRUE(Supports<IServiceProfilServeur>(FLocaux->GetService(IServiceProfilServeur::IID)));
+  EXPECT_TRUE(Supports<IServiceGroupeUtilisateurs>(FLocaux->GetService(IServiceGroupeUtilisateurs::IID)));
+  EXPECT_TRUE(Supports<IServiceImportBaseUtilisateurs>(FLocaux->GetService(IServiceImportBaseUtilisateurs::IID)));
+  EXPECT_TRUE(Supports<IServiceTessaly>(FLocaux->GetService(IServiceTessaly::IID)));
+  for (const TGUID& g : attendu) {
+    if (g == attendu.front() || g == IServiceTessaly::IID) continue;
+    EXPECT_EQ(FLocaux->GetProxy(g)->GetTypesClients(), 16u) << g.VersTexte().toStdString();
+  }
+  // A peer of another kind is refused before anything runs.
+  FInvocateurLocal->FTypeClient = 8;
+  TPorteeUtilisateurActif acteur(Acteur(FSuper));
+  uint32_t n = 0;
+  EXPECT_TRUE(Refus([&] { Profils()->Creer("X", "1", n); }).contains(QStringLiteral("non autorisé")));
+  EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 1);
+}
+
+}  // namespace
