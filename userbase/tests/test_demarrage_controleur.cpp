@@ -1,0 +1,167 @@
+// The controller program started as a real process in a temporary data folder: the first start
+// creates the default user base, a second start opens it unchanged, the journal warns at each
+// start that the super user has no password, and a base that cannot be opened or administered
+// stops the start with a failure status.
+
+#include "aide_gestionnaire_utilisateurs.h"
+#include "articles_initiaux.h"
+#include "tables_utilisateurs.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString Programme() { return QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur"); }
+
+class DemarrageControleur : public EnvironnementBaseUtilisateurs {
+ protected:
+  void SetUp() override {
+    if (!QFileInfo::exists(Programme())) GTEST_SKIP() << "programme non construit";
+    EnvironnementBaseUtilisateurs::SetUp();
+    FEnv = QProcessEnvironment::systemEnvironment();
+    const QString racine = FDossier.path() + QStringLiteral("/programme");
+    for (const char* d : {"/appdata", "/temp", "/config", "/runtime", "/verrous"}) QDir().mkpath(racine + QLatin1String(d));
+    FEnv.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), FDossier.path());
+    FEnv.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), racine + QStringLiteral("/verrous"));
+    FEnv.insert(QStringLiteral("APPDATA"), racine + QStringLiteral("/appdata"));
+    FEnv.insert(QStringLiteral("TEMP"), racine + QStringLiteral("/temp"));
+    FEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), racine + QStringLiteral("/config"));
+    FEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), racine + QStringLiteral("/runtime"));
+    FEnv.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), racine + QStringLiteral("/config"));
+    FEnv.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), racine + QStringLiteral("/config"));
+    FEnv.insert(QStringLiteral("HOME"), racine);
+    for (const char* v : {"NOTIFY_SOCKET", "DISPLAY", "WAYLAND_DISPLAY"}) FEnv.remove(QString::fromLatin1(v));
+  }
+
+  // Starts the program, waits until it has started, stops it with SIGTERM; its output.
+  QByteArray DemarrerEtArreter(int& ACode) {
+    QProcess p;
+    p.setProcessEnvironment(FEnv);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Programme(), {});
+    EXPECT_TRUE(p.waitForStarted(10000));
+    QByteArray sortie;
+    QElapsedTimer chrono;
+    chrono.start();
+    while (!sortie.contains("Application démarrée") && p.state() != QProcess::NotRunning && chrono.elapsed() < 30000) {
+      p.waitForReadyRead(100);
+      sortie += p.readAll();
+    }
+    if (p.state() != QProcess::NotRunning) {
+      ::kill(pid_t(p.processId()), SIGTERM);
+      EXPECT_TRUE(p.waitForFinished(30000));
+    }
+    sortie += p.readAll();
+    ACode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return sortie;
+  }
+  // The program's event journal.
+  QByteArray Journal() const {
+    QDirIterator fichiers(FEnv.value(QStringLiteral("APPDATA")), {QStringLiteral("Journal.log")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+    return fichiers.hasNext() ? Lire(fichiers.next()) : QByteArray();
+  }
+
+ public:
+  QString Base() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
+  using EnvironnementBaseUtilisateurs::Ecrire;
+  using EnvironnementBaseUtilisateurs::NouveauGestionnaire;
+
+ protected:
+
+  QProcessEnvironment FEnv;
+};
+
+TEST_F(DemarrageControleur, TheFirstStartCreatesTheDefaultBaseAndTheSecondOpensItUnchanged) {
+  int code = -1;
+  QByteArray sortie = DemarrerEtArreter(code);
+  ASSERT_EQ(code, 0) << sortie.constData();
+  ASSERT_TRUE(sortie.contains("Application démarrée")) << sortie.constData();
+  const QByteArray premier = Lire(Base());
+  ASSERT_FALSE(premier.isEmpty());
+
+  // What the program made, read here by the controller's own manager (nothing saved).
+  {
+    TRef<TInstanciateurBaseUTIObControleur> instanciateur(Creer<TInstanciateurBaseUTIObControleur>());
+    TRef<IGestionNetBaseUtilisateurs> gestion(
+        Creer<TGestionBaseUtilisateurs>(instanciateur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
+    gestion->Instancier();
+    ASSERT_TRUE(gestion->Ouvrir(false));
+    TBaseXiUtilisateurs* b = gestion->GetBaseXi();
+    TXiUtilisateur* u = b->GetTableUtilisateur();
+    EXPECT_EQ(u->NombreArticles(), 2);
+    TypeUtilisateur spr, inv;
+    ASSERT_TRUE(u->EssayerLire(u->RechercherParLogin(QStringView(u"SPR")), spr));
+    ASSERT_TRUE(u->EssayerLire(u->RechercherParLogin(QStringView(u"INV")), inv));
+    EXPECT_EQ(spr.GenreUtilisateur, GU_SuperUtilisateur);
+    EXPECT_EQ(inv.GenreUtilisateur, GU_Invite);
+    QStringList groupes;
+    for (uint32_t n : b->GetTableGroupeUtilisateurs()->GetNumerosArticles()) {
+      TypeGroupeUtilisateurs g;
+      b->GetTableGroupeUtilisateurs()->Lire(n, g);
+      groupes << g.Nom;
+    }
+    groupes.sort();
+    EXPECT_EQ(groupes, (QStringList{"Administration", "Consultation", "Modification"}));
+    EXPECT_EQ(b->GetTableProfilServeur()->NombreArticles(), 0);
+    EXPECT_EQ(b->GetTableAffectationUtilisateur()->NombreArticles(), 0);
+  }
+  EXPECT_EQ(Lire(Base()), premier);
+
+  sortie = DemarrerEtArreter(code);
+  ASSERT_EQ(code, 0) << sortie.constData();
+  EXPECT_EQ(Lire(Base()), premier);
+
+  // The empty password of the super user is told once at each start.
+  const QByteArray journal = Journal();
+  EXPECT_EQ(journal.count("Le super utilisateur de la base utilisateurs n\\'a pas de mot de passe"), 2)
+      << journal.constData();
+}
+
+TEST_F(DemarrageControleur, ABaseThatCannotBeReadOrAdministeredStopsTheStart) {
+  struct Cas {
+    const char* Nom;
+    std::function<void(DemarrageControleur&)> Preparer;
+    QByteArray Raison;
+  };
+  const std::vector<Cas> cas = {
+      {"fichier illisible",
+       [](DemarrageControleur& t) { Ecrire(t.Base(), QByteArray("pas une base utilisateurs", 25)); },
+       "problème fichier profils"},
+      {"super utilisateur impossible",
+       [](DemarrageControleur& t) {
+         // A plain base where an ordinary user holds the login "SPR".
+         TRef<IGestionNetBaseUtilisateurs> gestion = t.NouveauGestionnaire();
+         gestion->Instancier();
+         ASSERT_TRUE(gestion->Ouvrir(true));
+         TXiUtilisateur* table = gestion->GetBaseXi()->GetTableUtilisateur();
+         TypeUtilisateur u;
+         table->RemplirParDefaut(&u);
+         u.LoginUtilisateur.SetValeur(QStringLiteral("SPR"));
+         u.Nom = QStringLiteral("Usurpateur");
+         table->Creer(&u);
+         ASSERT_TRUE(gestion->Enregistrer());
+       },
+       "La base utilisateurs n\\'a pas de super utilisateur"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    QFile::remove(Base());
+    c.Preparer(*this);
+    int code = -1;
+    const QByteArray sortie = DemarrerEtArreter(code);
+    EXPECT_EQ(code, 1) << sortie.constData();
+    EXPECT_FALSE(sortie.contains("Application démarrée")) << sortie.constData();
+    EXPECT_TRUE(Journal().contains(c.Raison)) << Journal().constData();
+  }
+}
+
+}  // namespace
