@@ -525,12 +525,15 @@ void TNetFormatterBaseUtilisateursAncienne::LireAffectations(TNetBaseUtilisateur
 
 void TNetFormatterBaseUtilisateursAncienne::JournaliserPertes() {
   if (FPertes.Aucune()) return;
+  const QString infos = Format(LireChaine(SAncienFichierPertes_DDDD), FPertes.AffectationsIgnorees,
+                               FPertes.ProfilsIgnores, FPertes.GroupesIgnores, FPertes.AutorisationsHorsLimites);
+  // Without an event journal the summary goes to the process's log: the losses are never silent.
   TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
-  if (!journaux) return;
-  journaux->AjouterEvenement(LireChaine(SAncienFichierCategorie), LireChaine(PrioriteWarning),
-                             Format(LireChaine(SAncienFichierPertes_DDDD), FPertes.AffectationsIgnorees,
-                                    FPertes.ProfilsIgnores, FPertes.GroupesIgnores, FPertes.AutorisationsHorsLimites),
-                             QString(), 1);
+  if (!journaux) {
+    qWarning("%s", qUtf8Printable(infos));
+    return;
+  }
+  journaux->AjouterEvenement(LireChaine(SAncienFichierCategorie), LireChaine(PrioriteWarning), infos, QString(), 1);
 }
 
 void TNetFormatterBaseUtilisateursAncienne::EcrireEnteteFichier(TRef<IErreur>&) {

@@ -157,7 +157,34 @@ def net_affectation(a):
     return u32(a["Ident"]) + u32(a["IdentProfilServeur"]) + u32(a["IdentUtilisateur"]) + u32(a["IdentGroupeUtilisateurs"])
 
 
+# Files written before 3.0.1: users without first name, telephones, CAS identifier and account,
+# groups without account and second rights; before 3.0.2: with the account.
+def net_utilisateur_ancien(u, avec_compte):
+    o = (u32(u["Ident"]) + u32(u["GenreUtilisateur"]) + chaine(u["Nom"]) + chaine(hexa(porteur(u["Login"], 68))) +
+         chaine(hexa(porteur(u["MotDePasse"], 28))) + booleen(u["MDPModifiable"]) + booleen(u["AdminPotentiel"]) +
+         chaine(u["Email"]) + chaine(u["IdentifiantLDAP"]))
+    return o + u32(u["IdentTessaly"]) if avec_compte else o
+
+
+def net_groupe_ancien(g, avec_compte):
+    o = (u32(g["Ident"]) + chaine(g["Nom"]) + u32(g["Autorisations"]) + tableau(g["Droits"]) +
+         booleen(g["DeconnexionAuto"]) + u32(g["DelaiDeconnexion"]))
+    return o + u32(g["IdentTessaly"]) if avec_compte else o
+
+
 ECRIVAINS = [net_tessaly, net_profil, net_utilisateur, net_groupe, net_affectation]
+
+
+def ecrivains(version):
+    """The writers of the layout of that file version (numbers compared one by one)."""
+    v = tuple(version)
+    if v < (3, 0, 1):
+        return [net_tessaly, net_profil, lambda u: net_utilisateur_ancien(u, False),
+                lambda g: net_groupe_ancien(g, False), net_affectation]
+    if v < (3, 0, 2):
+        return [net_tessaly, net_profil, lambda u: net_utilisateur_ancien(u, True),
+                lambda g: net_groupe_ancien(g, True), net_affectation]
+    return ECRIVAINS
 
 
 def fichier_courant(tables, produit="ORBALIS", version=(3, 0, 2, 0), genre=341):
@@ -165,7 +192,7 @@ def fichier_courant(tables, produit="ORBALIS", version=(3, 0, 2, 0), genre=341):
     o = struct.pack("<HBB", genre, 1, 1) + courte(produit, 255) + struct.pack("<4I", *version)
     o += struct.pack("<i", 5) + courte(IDENT_BASE, 38) + b"\0"
     o += chaine("PARAM") + struct.pack("<i", 0)
-    for (nom, classe), ecrire, (compteur, articles) in zip(ORDRE, ECRIVAINS, tables):
+    for (nom, classe), ecrire, (compteur, articles) in zip(ORDRE, ecrivains(version), tables):
         contenu = u32(compteur) + u32(len(articles)) + b"".join(b"ArTi" + ecrire(a) for a in articles)
         o += chaine("DATA") + chaine(nom) + chaine(classe) + struct.pack("<i", len(contenu)) + contenu
     return o
@@ -262,13 +289,18 @@ def lire_fichier_courant(o):
         fin = l.p + taille
         compteur, nb = l.u32(), l.u32()
         articles = []
+        non_ecrits = 0
         for _ in range(nb):
-            if l.prendre(4) != b"ArTi":
+            marqueur = l.prendre(4)
+            if marqueur == b"AnEc":  # an article that could not be converted: nothing follows
+                non_ecrits += 1
+                continue
+            if marqueur != b"ArTi":
                 raise ValueError("marqueur d'article dans %s" % nom_table)
             articles.append(lire(l))
         if l.p != fin:
             raise ValueError("taille de %s : %d lus, %d annoncés" % (nom_table, l.p - fin + taille, taille))
-        r["tables"][nom_table] = {"compteur": compteur, "articles": articles}
+        r["tables"][nom_table] = {"compteur": compteur, "articles": articles, "non_ecrits": non_ecrits}
     reste = o[l.p:]
     r["commandes"] = len(reste)
     return r
@@ -322,7 +354,9 @@ def ancien_profil(v, p):
 
 def ancien_utilisateur(v, u):
     ident = u32(u["Ident"])
-    mdp16 = forme_ancienne(u["MotDePasse"] if u["MotDePasse"] else "@pelvaroù52#", 16)
+    # The 16-byte password field is read over its first 15 bytes: a 4-byte prefix and 11 bytes, of
+    # which the last (odd) one is not scrambled.
+    mdp16 = forme_ancienne(u["MotDePasse"], 15) + b"\0"
     if v in (1, 2, 7):
         m, mdpm, adm = (41, 57, 79) if v == 1 else (72, 88, 110)
         return place(80 if v == 1 else 112, [(0, ident), (4, ansi(u["Nom"], 32)), (37, ansi(u["Login"], 3)),
@@ -448,6 +482,13 @@ def vecteurs():
     v["courant_produit_minuscules"] = fichier_courant(tables, produit="orbalis")
     v["courant_autre_produit"] = fichier_courant(tables, produit="NOVARQ")
     v["courant_version_ulterieure"] = fichier_courant(tables, version=(3, 0, 3, 0))
+    # The older layouts of users and groups, with a modification group whose rights are upgraded.
+    anciennes = [t for t in tables]
+    anciennes[3] = (2, tables[3][1] + [{"Ident": 2, "Nom": "Modification", "Autorisations": 1, "Droits": droits(29),
+                                        "DeconnexionAuto": 0, "DelaiDeconnexion": 900, "IdentTessaly": 1,
+                                        "DroitsKRV": b""}])
+    v["courant_3_0_0"] = fichier_courant(anciennes, version=(3, 0, 0, 0))
+    v["courant_3_0_1_5"] = fichier_courant(anciennes, version=(3, 0, 1, 5))
     return v
 
 
