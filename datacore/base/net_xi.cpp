@@ -549,6 +549,8 @@ TRef<IResultat> TNetXi::LireDonnees(IFormatter* AFormatter) {
     FTable->ReserverArticles(int32_t(std::min<int64_t>(FNombreArticlesEntete, std::min<int64_t>(possibles, INT32_MAX))));
   }
   TTamponArticle tampon(*FTable);
+  // The articles are read in one lot: the formatter looks at its stream once for all of them.
+  TBinaryFormatter::TLot lot(AFormatter);
   for (uint32_t i = 0; i < FNombreArticlesEntete; ++i) LireUnArticle(AFormatter, erreurs, tampon.Get());
   return TRef<IResultat>(erreurs);
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -157,6 +158,10 @@ TypeClasseFormatSerialisation TClasseNetDatabaseFormatter::ClasseFormatCommandes
 TNetDatabaseFormatter::TNetDatabaseFormatter(const TClasseNetDatabaseFormatter* AClasse, TEncoding AEncoding,
                                              TStream* AFlux, IInterface* AFichier)
     : TNetFormatter(AEncoding, AFlux, AFichier), FClasse(AClasse), FFichierBase(Supports<IFichierNetBaseFormatter>(AFichier)) {}
+
+bool TNetDatabaseFormatter::ValeursDirectes() const {
+  return &typeid(*this) == &typeid(TNetDatabaseFormatter);
+}
 
 INetBaseFormatter* TNetDatabaseFormatter::NetBase() const {
   return FFichierBase ? FFichierBase->GetNetBaseFormatter() : nullptr;

@@ -320,6 +320,9 @@ class TNetDatabaseFormatter : public TNetFormatter, public INetFormatterMonoFich
  protected:
   ~TNetDatabaseFormatter() override = default;
 
+  // This class reads and writes values as the binary formatter does (a descendant may not).
+  bool ValeursDirectes() const override;
+
   // The base file and the base, when there are.
   IFichierNetBaseFormatter* FichierBase() const { return FFichierBase.get(); }
   INetBaseFormatter* NetBase() const;

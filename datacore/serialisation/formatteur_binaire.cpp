@@ -138,6 +138,12 @@ char* EncoderUtf8(const char16_t* AUnites, qsizetype ANombre, char* ACible) {
   }
   return ACible;
 }
+
+// The text of the bytes in the encoding; UTF-8, the common case, without going through the
+// encoding object (the same text).
+inline QString Decoder(TEncoding AEncoding, const char* AOctets, qsizetype ATaille) {
+  return AEncoding == TEncoding::UTF8 ? QString::fromUtf8(AOctets, ATaille) : DecoderTexte(AEncoding, AOctets, ATaille);
+}
 }  // namespace
 
 TBinaryFormatter::TBinaryFormatter(TEncoding AEncoding, bool AStrict, TStream* AFlux, bool AProprietaireFlux,
@@ -161,8 +167,21 @@ void TBinaryFormatter::Examiner() {
   FMemoire.Position = FMemoire.PositionFlux = tampon->pos();
   FMemoire.Lecture = tampon->isReadable();
   FMemoire.Ecriture = tampon->isWritable();
+  FMemoire.Direct = ValeursDirectes();
+}
+
+bool TBinaryFormatter::ValeursDirectes() const {
   // The type information objects themselves: a (never seen) copy of one only means the longer way.
-  FMemoire.Direct = &typeid(*this) == &typeid(TBinaryFormatter);
+  return &typeid(*this) == &typeid(TBinaryFormatter);
+}
+
+TBinaryFormatter::TLot::TLot(IFormatter* AFormatter)
+    : FFormatter(AFormatter ? dynamic_cast<TBinaryFormatter*>(AFormatter) : nullptr) {
+  if (FFormatter) ++FFormatter->FOperations;
+}
+
+TBinaryFormatter::TLot::~TLot() {
+  if (FFormatter && --FFormatter->FOperations == 0) FFormatter->Delier();
 }
 
 void TBinaryFormatter::Rogner() {
@@ -270,17 +289,21 @@ int32_t TBinaryFormatter::EcrireBrut(const void* ABuffer, int32_t ANombre) {
   return ANombre;
 }
 
+void TBinaryFormatter::CopierDeMemoire(void* ABuffer, int32_t ANombre) {
+  const char* source = FMemoire.Lu + FMemoire.Position;
+  auto* cible = static_cast<char*>(ABuffer);
+  if (cible + ANombre <= source || source + ANombre <= cible)
+    CopierOctets(cible, source, ANombre);
+  else
+    std::memmove(cible, source, std::size_t(ANombre));
+  FMemoire.Position += ANombre;
+}
+
 int32_t TBinaryFormatter::LireBrut(void* ABuffer, int32_t ANombre) {
   if (ANombre <= 0) return 0;
   TOperation operation(this);
   if (Memoire() && FMemoire.Lecture && ANombre <= FMemoire.Taille - FMemoire.Position) {
-    const char* source = FMemoire.Lu + FMemoire.Position;
-    auto* cible = static_cast<char*>(ABuffer);
-    if (cible + ANombre <= source || source + ANombre <= cible)
-      CopierOctets(cible, source, ANombre);
-    else
-      std::memmove(cible, source, std::size_t(ANombre));
-    FMemoire.Position += ANombre;
+    CopierDeMemoire(ABuffer, ANombre);
     return ANombre;
   }
   // A short read takes what there is, as the device does, then fails.
@@ -317,7 +340,14 @@ int32_t TBinaryFormatter::LireCompte(int32_t& ACompte) {
 // Simple values
 
 int32_t TBinaryFormatter::WriteBytes(const void* ABuffer, int32_t ANombre) { return EcrireBrut(ABuffer, ANombre); }
-int32_t TBinaryFormatter::ReadBytes(void* ABuffer, int32_t ANombre) { return LireBrut(ABuffer, ANombre); }
+int32_t TBinaryFormatter::ReadBytes(void* ABuffer, int32_t ANombre) {
+  // Inside an operation of a class whose values are direct, the memory is already looked at.
+  if (FMemoire.Direct && FMemoire.Lecture && ANombre > 0 && ANombre <= FMemoire.Taille - FMemoire.Position) {
+    CopierDeMemoire(ABuffer, ANombre);
+    return ANombre;
+  }
+  return LireBrut(ABuffer, ANombre);
+}
 
 int32_t TBinaryFormatter::WriteBoolean(bool AValeur) { return EcrireFixe<uint8_t>(AValeur ? 1 : 0); }
 int32_t TBinaryFormatter::ReadBoolean(bool& AValeur) {
@@ -381,7 +411,7 @@ int32_t TBinaryFormatter::ReadExtended(long double& AValeur) {
   if (r >= 0) DecoderExtended(octets, AValeur);
   return r;
 }
-// This very class needs no call through the vtable.
+// Direct values need no call through the vtable.
 int32_t TBinaryFormatter::WriteDateTime(double AValeur) {
   return FMemoire.Direct ? TBinaryFormatter::WriteDouble(AValeur) : WriteDouble(AValeur);
 }
@@ -407,7 +437,7 @@ int32_t TBinaryFormatter::WriteString(const QString& AValeur) {
   TOperation operation(this);
   // UTF-8 at the end of a memory stream: encoded in place, after room for the count.
   if (GetEncoding() == TEncoding::UTF8 && qint64(AValeur.size()) <= (INT32_MAX - 4) / 3) {
-    // Inside an operation of this very class, the memory is already looked at.
+    // Inside an operation of a class whose values are direct, the memory is already looked at.
     if ((FMemoire.Direct || Memoire()) && FMemoire.Ecriture && FMemoire.Position == FMemoire.Taille) {
       char* debut = Place(4 + 3 * qint64(AValeur.size()));
       char* texte = debut + 4;
@@ -430,7 +460,7 @@ int32_t TBinaryFormatter::WriteString(const QString& AValeur) {
 int32_t TBinaryFormatter::ReadString(QString& AValeur) {
   TOperation operation(this);
   int32_t compte = 0;
-  // Inside an operation of this very class, the memory is already looked at.
+  // Inside an operation of a class whose values are direct, the memory is already looked at.
   const bool direct = FMemoire.Direct && FMemoire.Lecture && FMemoire.Taille - FMemoire.Position >= 4;
   if (direct) {
     compte = qFromLittleEndian<int32_t>(FMemoire.Lu + FMemoire.Position);
@@ -450,18 +480,18 @@ int32_t TBinaryFormatter::ReadString(QString& AValeur) {
     FNomLuEnMemoire = FLectureNom;
     if (FLectureNom) {
       if (FDernierNomOctets != QByteArrayView(octets, compte)) {
-        FDernierNom = DecoderTexte(GetEncoding(), octets, compte);
+        FDernierNom = Decoder(GetEncoding(), octets, compte);
         FDernierNomOctets = QByteArray(octets, compte);
       }
       AValeur = FDernierNom;
     } else {
-      AValeur = DecoderTexte(GetEncoding(), octets, compte);
+      AValeur = Decoder(GetEncoding(), octets, compte);
     }
     return 4 + compte;
   }
   QByteArray octets(compte, Qt::Uninitialized);
   if (LireBrut(octets.data(), compte) < 0) return -1;
-  AValeur = DecoderTexte(GetEncoding(), octets.constData(), octets.size());
+  AValeur = Decoder(GetEncoding(), octets.constData(), octets.size());
   return 4 + compte;
 }
 
@@ -725,7 +755,8 @@ int32_t TailleMinimale(const TypeInfoType* AInfo) {
 }
 }  // namespace
 
-// What TCustomFormatter::Write and Read do for these kinds, through this very class's operations.
+// What TCustomFormatter::Write and Read do for these kinds, through this class's own operations
+// (direct values only).
 bool TBinaryFormatter::EcrireSimple(const void* AValeur, const TypeInfoType* AInfo, int32_t& ACompte) {
   if (!FMemoire.Direct || !AInfo) return false;
   switch (AInfo->Genre) {

@@ -18,6 +18,13 @@
 // bytesWritten and readyRead signals are not emitted for those bytes. While an operation writes,
 // the byte array is grown ahead of the bytes written, and cut back to the stream's size when the
 // operation ends or hands the stream out. Any other stream is used through its device operations.
+//
+// A lot (TBinaryFormatter::TLot) holds one operation open across many calls, so that a long run of
+// values (the articles of a table) looks at the stream once and sets its position once, when the
+// lot ends. While it lives the stream belongs to the formatter as during one operation: code that
+// uses the stream in between asks GetStream() first. Fixed-size values, byte blocks and strings go
+// straight to and from the memory for this very class and for a descendant that says it reads
+// and writes them as this class does (ValeursDirectes).
 
 #include "formatteur.h"
 
@@ -122,12 +129,33 @@ class TBinaryFormatter : public TCustomFormatter, public IBinaryFormatter {
   virtual int32_t EcrireBrut(const void* ABuffer, int32_t ANombre);
   virtual int32_t LireBrut(void* ABuffer, int32_t ANombre);
 
+  // One operation held open while the object lives, over a binary formatter (over any other
+  // formatter, or nil, it does nothing); the formatter outlives it. Lots nest, within each other
+  // and within operations.
+  class TLot {
+   public:
+    explicit TLot(IFormatter* AFormatter);
+    ~TLot();
+    TLot(const TLot&) = delete;
+    TLot& operator=(const TLot&) = delete;
+
+   private:
+    TBinaryFormatter* FFormatter;
+  };
+
  protected:
   ~TBinaryFormatter() override = default;
 
   // The stream the values go to and come from (the length-prefixed variant redirects it into its
   // elements). Unlike GetStream, it does not set the stream's position.
   virtual TStream* FluxCourant() { return TCustomFormatter::GetStream(); }
+
+  // True when this object reads and writes the simple values, byte blocks and strings exactly as
+  // this class does: none of their operations (Read*, Write*, LireBrut, EcrireBrut, Read, Write)
+  // nor FluxCourant is overridden by its class. They then go straight to and from the memory of
+  // the stream. A descendant that keeps them answers true for its own class only (a class below it
+  // may override them).
+  virtual bool ValeursDirectes() const;
 
   // Holds the current stream's memory for the duration of an operation (see the top of this
   // file); the outermost one sets the stream's position when it ends, raising or not.
@@ -170,8 +198,8 @@ class TBinaryFormatter : public TCustomFormatter, public IBinaryFormatter {
     qint64 PositionFlux = 0;        // the buffer's own position, as last set or seen
     bool Lecture = false;
     bool Ecriture = false;
-    // The formatter is this very class (no value written or read another way by a descendant):
-    // fixed-size values go straight to and from the memory.
+    // The values are read and written as this class does (ValeursDirectes): fixed-size values,
+    // byte blocks and strings go straight to and from the memory.
     bool Direct = false;
   };
 
@@ -200,6 +228,9 @@ class TBinaryFormatter : public TCustomFormatter, public IBinaryFormatter {
     FMemoire.Position += ANombre;
     if (FMemoire.Position > FMemoire.Taille) FMemoire.Taille = FMemoire.Position;
   }
+  // Copies ANombre bytes of the memory from the formatter's position (they are there) to ABuffer,
+  // and moves the position on.
+  void CopierDeMemoire(void* ABuffer, int32_t ANombre);
   // Copies the bytes at the formatter's position in the memory, growing it as needed.
   void EcrireEnMemoire(const char* ABuffer, qint64 ANombre);
   // Writes the bytes to the current stream; answers the number written.
@@ -230,7 +261,7 @@ class TBinaryFormatter : public TCustomFormatter, public IBinaryFormatter {
     if (r >= 0) AValeur = qFromLittleEndian<T>(octets);
     return r;
   }
-  // The simple kinds of Write and Read, for this very class (else nothing is done): true when done.
+  // The simple kinds of Write and Read, for direct values (else nothing is done): true when done.
   bool EcrireSimple(const void* AValeur, const TypeInfoType* AInfo, int32_t& ACompte);
   bool LireSimple(void* AValeur, const TypeInfoType* AInfo, int32_t& ACompte);
 

@@ -3,6 +3,7 @@
 
 #include "aide_formatteur.h"
 #include "formatteur_binaire.h"
+#include "formatteur_texte.h"
 #include "formatteur_types.h"
 #include "resultat.h"
 
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -1015,3 +1018,126 @@ TEST_F(Formatteur, ObjetSansMetaInformationNEstPasEcritEnSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// A descendant that frames nothing but counts the bytes asked of it: its own ReadBytes must be
+// called for every fixed-size value, lot or not.
+class TFormatteurCompteur : public TBinaryFormatter {
+ public:
+  using TBinaryFormatter::TBinaryFormatter;
+  int32_t ReadBytes(void* ABuffer, int32_t ANombre) override {
+    ++Appels;
+    return TBinaryFormatter::ReadBytes(ABuffer, ANombre);
+  }
+  int32_t Appels = 0;
+
+ protected:
+  ~TFormatteurCompteur() override = default;
+};
+
+}  // namespace
+
+// A lot reads the values that the calls one by one read, and the buffer's position is set when the
+// lot ends, raising or not; code that asks GetStream() inside it finds the stream where the
+// formatter is, and may move it.
+TEST_F(Formatteur, LotDeLecturesCommeLesLecturesUneAUne) {
+  const QByteArray octets = Entier(7) + Chaine("abc") + Entier(-2) + Chaine("é") + QByteArray("\x01\x02\x03", 3);
+  for (bool avecLot : {false, true}) {
+    SCOPED_TRACE(avecLot);
+    TBinaryFormatter* l = LecteurSur<TBinaryFormatter>(octets);
+    TStream* flux = l->GetStream();
+    {
+      std::optional<TBinaryFormatter::TLot> lot;
+      if (avecLot) lot.emplace(l->CommeFormatter());
+      int32_t i = 0;
+      QString t;
+      uint8_t o[2] = {};
+      EXPECT_EQ(l->ReadInteger(i), 4);
+      EXPECT_EQ(i, 7);
+      EXPECT_EQ(l->ReadString(t), 7);
+      EXPECT_EQ(t, QStringLiteral("abc"));
+      // Asked in the middle: the stream is where the formatter is; moved back, it is followed.
+      EXPECT_EQ(l->GetStream()->pos(), 11);
+      l->GetStream()->seek(0);
+      EXPECT_EQ(l->ReadInteger(i), 4);
+      EXPECT_EQ(i, 7);
+      l->GetStream()->seek(11);
+      EXPECT_EQ(l->ReadInteger(i), 4);
+      EXPECT_EQ(i, -2);
+      EXPECT_EQ(l->ReadString(t), 6);
+      EXPECT_EQ(t, QString::fromUtf8("é"));
+      EXPECT_EQ(l->ReadBytes(o, 2), 2);
+      EXPECT_EQ(o[1], 2);
+      // A short read raises inside the lot as outside.
+      EXPECT_THROW(l->ReadInteger(i), EReadError);
+    }
+    EXPECT_EQ(flux->pos(), octets.size());
+    l->Liberer();
+  }
+  // Raising out of a lot still sets the position.
+  TBinaryFormatter* l = LecteurSur<TBinaryFormatter>(Entier(1) + Entier(2));
+  QBuffer* tampon = qobject_cast<QBuffer*>(l->GetStream());
+  try {
+    TBinaryFormatter::TLot lot(l->CommeFormatter());
+    int32_t i = 0;
+    l->ReadInteger(i);
+    throw std::runtime_error("sortie");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(tampon->pos(), 4);
+  l->Liberer();
+}
+
+// Written in a lot, the buffer holds exactly the bytes written once the lot ends (the room made
+// ahead goes); lots nest; over a formatter that is not binary, or none, a lot does nothing.
+TEST_F(Formatteur, LotDEcrituresEtLotsSansEffet) {
+  QBuffer tampon;
+  tampon.open(QIODevice::ReadWrite);
+  TFormateurEssai<TBinaryFormatter> e(TEncoding::UTF8, true, &tampon, false);
+  {
+    TBinaryFormatter::TLot lot(e->CommeFormatter());
+    for (int32_t i = 0; i < 1000; ++i) {
+      TBinaryFormatter::TLot interieur(e->CommeFormatter());
+      e->WriteInteger(i);
+      e->WriteString(QStringLiteral("v%1").arg(i));
+    }
+  }
+  EXPECT_EQ(tampon.pos(), tampon.size());
+  EXPECT_EQ(tampon.buffer().size(), tampon.size());
+  tampon.seek(0);
+  TFormateurEssai<TBinaryFormatter> l(TEncoding::UTF8, true, &tampon, false);
+  TBinaryFormatter::TLot lot(l->CommeFormatter());
+  for (int32_t i = 0; i < 1000; ++i) {
+    int32_t n = -1;
+    QString t;
+    l->ReadInteger(n);
+    l->ReadString(t);
+    ASSERT_EQ(n, i);
+    ASSERT_EQ(t, QStringLiteral("v%1").arg(i));
+  }
+
+  TBinaryFormatter::TLot sansFormatter(nullptr);
+  QBuffer texte;
+  texte.open(QIODevice::ReadWrite);
+  TFormateurEssai<TFormateurTexte> f(TEncoding::UTF8, QString(), QString(), false, &texte, true);
+  TBinaryFormatter::TLot surTexte(f->CommeFormatter());
+  f->WriteInteger(5);
+  EXPECT_EQ(texte.pos(), texte.size());
+}
+
+// A descendant keeps its own reads in a lot: no value goes around its ReadBytes.
+TEST_F(Formatteur, LotGardeLesLecturesDUnDescendant) {
+  TFormatteurCompteur* l = LecteurSur<TFormatteurCompteur>(Entier(3) + Entier(4) + QByteArray("\x05", 1));
+  {
+    TBinaryFormatter::TLot lot(l->CommeFormatter());
+    int32_t i = 0;
+    uint8_t o = 0;
+    l->ReadInteger(i);
+    l->ReadInteger(i);
+    l->ReadByte(o);
+    EXPECT_EQ(o, 5);
+  }
+  EXPECT_EQ(l->Appels, 3);
+  l->Liberer();
+}

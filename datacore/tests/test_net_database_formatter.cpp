@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -473,6 +474,98 @@ TEST_F(NetDatabaseFormatter, SqueletteAvecDecoupeur) {
   EXPECT_EQ(squelette->Element(1)->FInfosDonneesBrute[0].Empreinte, QByteArray("\x04\0\0\0", 4));
   EXPECT_EQ(squelette->Element(1)->FInfosDonneesBrute[0].Taille, 63);
   EXPECT_EQ(squelette->Element(3)->NombreEmpreintes(), 0);
+}
+
+// A base-file formatter of a kind that reads its bytes another way (here, it counts them).
+class TNetDatabaseFormatterCompteur : public TNetDatabaseFormatter {
+ public:
+  using TNetDatabaseFormatter::TNetDatabaseFormatter;
+  int32_t ReadBytes(void* ABuffer, int32_t ANombre) override {
+    ++Appels;
+    return TNetDatabaseFormatter::ReadBytes(ABuffer, ANombre);
+  }
+  int32_t LireBrut(void* ABuffer, int32_t ANombre) override {
+    ++Appels;
+    return TNetDatabaseFormatter::LireBrut(ABuffer, ANombre);
+  }
+  int32_t Appels = 0;
+
+ protected:
+  ~TNetDatabaseFormatterCompteur() override = default;
+};
+
+// The values the base-file formatter reads straight from memory are, result, error and position,
+// those of the plain binary formatter, in a lot or not, strict or not; a kind below it that reads
+// its bytes another way is still asked for each of them.
+TEST_F(NetDatabaseFormatter, ValeursLuesCommeLeFormatteurBinaire) {
+  auto chaine = [](const QByteArray& AUtf8) {
+    QByteArray r(4, '\0');
+    qToLittleEndian(int32_t(AUtf8.size()), r.data());
+    return r + AUtf8;
+  };
+  auto entier = [](int32_t AValeur) {
+    QByteArray r(4, '\0');
+    qToLittleEndian(AValeur, r.data());
+    return r;
+  };
+  const QByteArray complet = entier(42) + chaine("Prénom") + QByteArray("\x01\x02\x03", 3) + chaine("") + entier(-1);
+  const QByteArray cas[] = {complet,
+                            complet.left(2),
+                            complet.left(9),
+                            entier(42) + entier(1000) + "abc",
+                            entier(42) + entier(-7) + QByteArray("\x01\x02\x03", 3) + chaine("x") + entier(5)};
+  // The trace of the reads: each result (or "E" for a read error) and the position after it.
+  auto lire = [](TBinaryFormatter* AFormatter, bool AStrict, bool ALot) {
+    AFormatter->SetModeStrict(AStrict);
+    QStringList trace;
+    std::optional<TBinaryFormatter::TLot> lot;
+    if (ALot) lot.emplace(AFormatter->CommeFormatter());
+    const std::function<int32_t()> lectures[] = {
+        [&] { int32_t i = 0; const int32_t r = AFormatter->ReadInteger(i); return r < 0 ? r : i; },
+        [&] { QString t; const int32_t r = AFormatter->ReadString(t); trace << t; return r; },
+        [&] { char o[3] = {}; const int32_t r = AFormatter->ReadBytes(o, 3); return r < 0 ? r : int32_t(o[2]); },
+        [&] { QString t = QStringLiteral("avant"); const int32_t r = AFormatter->ReadString(t); trace << t; return r; },
+        [&] { uint32_t c = 0; const int32_t r = AFormatter->ReadCardinal(c); return r < 0 ? r : int32_t(c); }};
+    for (const auto& lecture : lectures) {
+      try {
+        trace << QString::number(lecture());
+      } catch (const EReadError&) {
+        trace << QStringLiteral("E");
+      }
+      // In a lot, the stream is asked for only once the lot ends (asking it lets the memory go).
+      if (!ALot) trace << QString::number(AFormatter->GetStream()->pos());
+    }
+    lot.reset();
+    trace << QString::number(AFormatter->GetStream()->pos());
+    return trace.join(u' ');
+  };
+  for (const QByteArray& octets : cas) {
+    for (bool strict : {true, false}) {
+      for (bool avecLot : {false, true}) {
+        SCOPED_TRACE(octets.toHex().toStdString() + (strict ? " strict" : "") + (avecLot ? " lot" : ""));
+        QBuffer tamponBinaire;
+        tamponBinaire.setData(octets);
+        tamponBinaire.open(QIODevice::ReadOnly);
+        TBinaryFormatter* binaire = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tamponBinaire, false);
+        const QString attendu = lire(binaire, strict, avecLot);
+        binaire->Liberer();
+        QBuffer tamponBase;
+        tamponBase.setData(octets);
+        tamponBase.open(QIODevice::ReadOnly);
+        TNetDatabaseFormatter* base = Creer<TNetDatabaseFormatter>(&Classe341, TEncoding::UTF8, &tamponBase, nullptr);
+        EXPECT_EQ(lire(base, strict, avecLot), attendu);
+        base->Liberer();
+        QBuffer tamponCompteur;
+        tamponCompteur.setData(octets);
+        tamponCompteur.open(QIODevice::ReadOnly);
+        auto* compteur = Creer<TNetDatabaseFormatterCompteur>(&Classe341, TEncoding::UTF8, &tamponCompteur, nullptr);
+        EXPECT_EQ(lire(compteur, strict, avecLot), attendu);
+        // Each of the five reads went through the descendant's own byte reads.
+        EXPECT_GE(compteur->Appels, 5);
+        compteur->Liberer();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <typeinfo>
 
 ORB_CHAINE_RESSOURCE(SFichierProfilsMauvaisProduit, "NetFormattersBaseUtilisateurs", "SMauvaisNomProduit",
                      "Fichier profils avec mauvais nom de produit");
@@ -65,6 +66,9 @@ class TNetFormatterBaseUtilisateurs : public TNetDatabaseFormatter {
 
  protected:
   ~TNetFormatterBaseUtilisateurs() override = default;
+  // Only the header differs from the base-file formatter: the values take its direct path (not
+  // for a class below this one, which may read them its own way).
+  bool ValeursDirectes() const override { return typeid(*this) == typeid(TNetFormatterBaseUtilisateurs); }
 };
 
 // The product check of a header, shared with the tests: the name is the base's own product name
