@@ -36,7 +36,15 @@ void LireBloc(IFormatter* AFormateur, std::unique_ptr<QBuffer>& AFlux) {
   AFlux->seek(0);
 }
 
-TRef<IServeurChargementBases> ServeurChargement() { return GetService<IServeurChargementBases>(); }
+// The loading operations of the object registered under IServeur; nil when none is registered.
+TRef<IServeurChargementBases> ServeurChargement() {
+  TRef<IInterface> serveur = TSingletonDictionnaireExtensions::GetExtension(IServeur::IID);
+  if (!serveur) return nullptr;
+  TRef<IServeurChargementBases> chargement = Supports<IServeurChargementBases>(serveur);
+  if (!chargement)
+    throw EExceptionCommandeUtilisateursRefusee(LireChaine(OrdresBaseUtilisateurs_RS_ServeurSansChargement));
+  return chargement;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -168,8 +176,14 @@ void TCommandeFichierProfils::Traiter(TRef<IResultat>& AResultat) {
   FNomFichier = NomSansDossier(netBase->GetNomFichier());
   const qint64 position = fichier->pos();
   QByteArray octets;
-  if (fichier->seek(0)) octets = fichier->readAll();
+  const bool depuisLeDebut = fichier->seek(0);
+  if (depuisLeDebut) octets = fichier->readAll();
   fichier->seek(position);
+  // A copy that is not the whole file would pass for a base: refused.
+  if (!depuisLeDebut || octets.size() != fichier->size()) {
+    AResultat = TRef<IResultat>(CreerErreur(LireChaine(CommandeFichierProfils_RS_ProfilPasDispo)));
+    return;
+  }
   QBuffer* flux = Flux();
   flux->buffer() = octets;
   flux->seek(0);

@@ -17,13 +17,21 @@
 // The fetched base is loaded into the local user base only on the requesting side, after an
 // answer was read (ChargerBaseRecue); a request received by the controller never loads anything.
 //
-// The server component is reached through IServeurChargementBases in the service locator; without
-// one, the loading commands do nothing.
+// The server component is the object registered in the service locator under IServeur
+// (interface_serveur.h). The loading commands ask that object for IServeurChargementBases: with no
+// object under IServeur they do nothing (no server runs here); an object that does not answer
+// IServeurChargementBases makes them fail (EExceptionCommandeUtilisateursRefusee), never succeed
+// silently. Contract for the server component: register under IServeur::IID one object whose
+// QueryInterface answers IServeurChargementBases; DemanderBase(connection, state, base name) is
+// called for a loading (state != 0) or an unloading (state 0, empty name), already checked against
+// the sender's kind and connection; ConnexionPortee(relay connection, connection) answers whether
+// that relay carries that connection.
 
 #include "chaines_ressources.h"
 #include "exceptions.h"
 #include "formatteur.h"
 #include "interface.h"
+#include "interface_serveur.h"
 #include "notificateurs_utilisateurs.h"
 #include "ordre_reseau.h"
 #include "types_application.h"
@@ -62,7 +70,11 @@ inline constexpr uint32_t MasqueGenresServeursUtilisateurs =
 // The kinds that carry other peers' connections.
 inline constexpr uint32_t MasqueGenresIntermediairesUtilisateurs = MasqueGenreProcessUtilisateurs(GP_Relais);
 
-// What the commands need of the server component (registered in the service locator by it).
+ORB_CHAINE_RESSOURCE(OrdresBaseUtilisateurs_RS_ServeurSansChargement, "OrdresBaseUtilisateurs",
+                     "OrdresBaseUtilisateurs_RS_ServeurSansChargement",
+                     "Le composant serveur ne gère pas le chargement des bases");
+
+// What the commands need of the server component: asked of the object registered under IServeur.
 class IServeurChargementBases : public IInterface {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{6E0C2F7A-91B4-4C3D-8A5E-2F17D94B60C8}");
@@ -154,8 +166,9 @@ class TCommandeFichierProfils : public TCommandeReseauBaseUtilisateurs, public I
   QBuffer* Flux();
   bool AFlux() const { return FFlux != nullptr; }
 
-  // On the controller: the file's name without its folder and a copy of its bytes; without an
-  // open file the result is the TErreur "Profil pas dispo". Refused for a peer not of a server kind.
+  // On the controller: the file's name without its folder and a copy of its bytes from the start;
+  // without an open file, or when going back to its start or reading it whole fails, the result is
+  // the TErreur "Profil pas dispo" (never a short copy). Refused for a peer not of a server kind.
   void Traiter(TRef<IResultat>& AResultat) override;
   // Request: the order's. Answer: the order's, NomFichier, then Flux as a stream block.
   void SerialiserReponse(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
@@ -185,7 +198,7 @@ class TCommandeModificationChargementBase : public TCommandeReseauBaseUtilisateu
   const QString& NomBase() const { return FNomBase; }
   uint8_t EtatChargement() const { return FEtatChargement; }
 
-  // Tells the registered server component; nothing without one. From a peer: a server kind only,
+  // Tells the registered server component; nothing without one (see the top of this file). From a peer: a server kind only,
   // and a connection other than the sender's only from an intermediary that carries it.
   void Traiter(TRef<IResultat>& AResultat) override;
   // Request: the order's, IdentConnexion, NomBase, EtatChargement as 32 bits (low byte kept).

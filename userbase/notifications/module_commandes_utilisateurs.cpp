@@ -10,7 +10,8 @@ void EnregistrerCommandesUtilisateurs() {
   TCatalogueChaines::Declarer({&CommandeFichierProfils_RS_ProfilPasDispo,
                                &OrdresBaseUtilisateurs_RS_CorrespondantNonAutorise_S, &OrdresBaseUtilisateurs_RS_Envoi_SDD,
                                &OrdresBaseUtilisateurs_RS_PasDeReponse,
-                               &CommandeModificationChargementBase_RS_ConnexionNonPortee_DD});
+                               &CommandeModificationChargementBase_RS_ConnexionNonPortee_DD,
+                               &OrdresBaseUtilisateurs_RS_ServeurSansChargement});
   DeclarerMetaInfoClasse<TCommandeRecupererBaseUtilisateurs>();
   DeclarerMetaInfoClasse<TCommandeFichierProfils>();
   DeclarerMetaInfoClasse<TCommandeModificationChargementBase>();

@@ -411,8 +411,12 @@ void TOrdreModificationAffectationUtilisateur::LireArticle(IFormatter* AFormateu
 
 bool TOrdreModificationAffectationUtilisateur::AppliquerCopie(TypeGenreModif AGenre, uint32_t ANumero) {
   TXiAffectationUtilisateur* table = GetTableAffectationUtilisateur();
-  // A modification of an assignment unknown here is refused as the table refuses article 0.
-  if (!table || !ChangerCopie(table, AGenre, ANumero, FAffectation)) return false;
+  if (!table) return false;
+  // A modification is attempted with the number as it is: for an assignment unknown here (0) the
+  // table refuses it.
+  const bool change = AGenre == GM_Modification ? table->ModifierArticle(ANumero, &FAffectation)
+                                                : ChangerCopie(table, AGenre, ANumero, FAffectation);
+  if (!change) return false;
   NotifierChangementAffectationsUtilisateurs(table, AGenre, FIdentArticle);
   return true;
 }

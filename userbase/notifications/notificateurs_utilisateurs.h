@@ -26,9 +26,13 @@
 // (a base of tables whose mode is not 1), it applies the change to that copy as it is, between the
 // network table's before- and after-change hooks, in one transaction, and announces it there. On
 // the controller's own base (mode 1) a change order never writes into the tables: it is handed to
-// the application hook installed by the services (DefinirApplicationOrdresModification), which
-// applies it through the services and their rules under the acting user, in one transaction; with
-// no hook installed it is refused.
+// the application hook (DefinirApplicationOrdresModification), which would apply it through the
+// services and their rules under the acting user, in one transaction. No hook is installed by the
+// controller: with no hook installed, the controller refuses every change order from a peer
+// (EExceptionOrdreModificationRefuse, "... refusé : il doit passer par les services"); peers change
+// the controller's base only by calling its services.
+//
+// At shut-down the module's finaliser empties the four lists and removes the hook.
 //
 // Main thread only; the lists have no lock (they are copied before each round of calls, so a
 // handler may subscribe or unsubscribe).
@@ -144,7 +148,8 @@ class TListeNotificateursChangement {
   uint64_t FDernierJeton = 0;
 };
 
-// The four process-wide lists (emptied by ViderNotificateursUtilisateurs at module shut-down).
+// The four process-wide lists (emptied by ViderNotificateursUtilisateurs, which the finaliser
+// registered by EnregistrerNotificateursUtilisateurs calls at shut-down).
 TListeNotificateursChangement<TXiUtilisateur>& ListeChangementUtilisateurs();
 TListeNotificateursChangement<TXiGroupeUtilisateurs>& ListeChangementGroupesUtilisateurs();
 TListeNotificateursChangement<TXiProfilServeur>& ListeChangementProfilsServeurs();
@@ -258,7 +263,10 @@ class TOrdreModificationBaseUtilisateurs : public TCommandeReseau {
   void Traiter(TRef<IResultat>& AResultat) override;
 
   // On the follower copy: applies the change to the table of this order as it is and announces it;
-  // ANumero is the local number of IdentArticle (0 for a creation). False when the table refused.
+  // ANumero is the local number of IdentArticle (0 for a creation, and for an Ident unknown here).
+  // False when the table refused. Users, groups and profiles skip a modification or deletion of
+  // an unknown Ident; an assignment modification is attempted with ANumero as it is, and the table
+  // refuses article 0 (its status tells so).
   virtual bool AppliquerCopie(TypeGenreModif AGenre, uint32_t ANumero) = 0;
   // The name of the network table of this order's kind of article.
   virtual QString NomNetTable() const = 0;
@@ -397,8 +405,8 @@ class TOrdreModificationProfilServeur : public TOrdreModificationBaseUtilisateur
 // their rules; raises (a French text) to refuse it. Runs inside one transaction of the user base
 // opened by the order.
 using TypeApplicationOrdreModification = std::function<void(TOrdreModificationBaseUtilisateurs* AOrdre)>;
-// Installs (nil removes) the application hook; without one, change orders on the controller's
-// base are refused.
+// Installs (nil removes) the application hook; without one (the controller installs none),
+// change orders on the controller's base are refused. Removed at shut-down.
 void DefinirApplicationOrdresModification(TypeApplicationOrdreModification AApplication);
 bool ApplicationOrdresModificationDefinie();
 

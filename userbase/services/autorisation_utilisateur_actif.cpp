@@ -71,31 +71,52 @@ TPorteeUtilisateurActif::TPorteeUtilisateurActif(const TypeUtilisateurActif& AUt
   ++NombrePortees();
 }
 
-TPorteeUtilisateurActif::~TPorteeUtilisateurActif() {
+namespace {
+void JournaliserSansEchec(const QString& AMessage, const QString& ADetail) {
   try {
-    Etablir(FPrecedent);
+    JournaliserAnomalieBase(AMessage, ADetail);
+  } catch (...) {
+  }
+}
+
+// Sets AUtilisateur acting; when that fails, nobody acts rather than whoever acted before.
+void RetablirOuDeconnecter(const TypeUtilisateurActif& AUtilisateur) {
+  try {
+    Etablir(AUtilisateur);
   } catch (const std::exception& e) {
-    // Restoring failed: nobody acts rather than the user of this scope.
     EtatSansService() = TypeUtilisateurActif{};
     try {
       if (TRef<IOperationsUtilisateurConnecte> connecte = GetOperationsUtilisateurConnecte()) connecte->Deconnecter();
     } catch (...) {
     }
-    try {
-      JournaliserAnomalieBase(QStringLiteral("Restauration de l'utilisateur actif impossible"),
-                              QString::fromUtf8(e.what()));
-    } catch (...) {
-    }
+    JournaliserSansEchec(QStringLiteral("Restauration de l'utilisateur actif impossible"), QString::fromUtf8(e.what()));
   } catch (...) {
     EtatSansService() = TypeUtilisateurActif{};
   }
-  if (PorteeCourante() != this) {
-    try {
-      JournaliserAnomalieBase(QStringLiteral("Portées de l'utilisateur actif fermées dans le désordre"), QString());
-    } catch (...) {
+}
+}  // namespace
+
+TPorteeUtilisateurActif::~TPorteeUtilisateurActif() {
+  if (PorteeCourante() == this) {
+    RetablirOuDeconnecter(FPrecedent);
+    PorteeCourante() = FEnglobante;
+  } else {
+    // Closed while scopes opened inside it are still open: the scope opened right inside this one
+    // takes over what this one saved, so the chain stays whole and, once every scope is closed, the
+    // state from before the outermost one is back. Meanwhile the state saved by the outermost open
+    // scope is set at once, so that nobody keeps acting for a scope that is gone.
+    TPorteeUtilisateurActif* interieure = PorteeCourante();
+    while (interieure && interieure->FEnglobante != this) interieure = interieure->FEnglobante;
+    if (interieure) {
+      interieure->FEnglobante = FEnglobante;
+      interieure->FPrecedent = FPrecedent;
     }
+    const TPorteeUtilisateurActif* exterieure = PorteeCourante();
+    while (exterieure && exterieure->FEnglobante) exterieure = exterieure->FEnglobante;
+    RetablirOuDeconnecter(exterieure && exterieure != this ? exterieure->FPrecedent : FPrecedent);
+    JournaliserSansEchec(QStringLiteral("Portées de l'utilisateur actif fermées dans le désordre"),
+                         QStringLiteral("état d'avant la portée la plus extérieure rétabli"));
   }
-  PorteeCourante() = FEnglobante;
   --NombrePortees();
 }
 

@@ -6,7 +6,10 @@
 // window, or the peer's own user while the server runs an order for that peer. Whoever runs an
 // order for somebody sets that person as the acting user with a TPorteeUtilisateurActif, which
 // restores the previous acting user when it goes, whatever happens: a return, an exception, or a
-// nested event loop that ran other orders with scopes of their own in between. Nothing ever turns a
+// nested event loop that ran other orders with scopes of their own in between. A scope closed
+// before scopes opened inside it (heap scopes) sets at once the state saved by the outermost open
+// scope, hands what it saved to the scope opened inside it and is journalled: nobody keeps acting
+// for a closed scope, and once all are closed the state from before them is back. Nothing ever turns a
 // guest into the super user: the checks look at the real identity given to the scope. While no
 // connected-user service is registered (tools, tests, a base opened alone), the scopes keep the
 // acting user themselves and the checks read it there.

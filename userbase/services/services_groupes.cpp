@@ -203,6 +203,8 @@ void TServiceGroupeUtilisateurs::ModifierAutorisations(uint32_t aNumeroGroupe, T
 void TServiceGroupeUtilisateurs::ModifierOptionsDeconnexionAutomatique(uint32_t aNumeroGroupe, bool aActive,
                                                                        int32_t aDelai) {
   VerifierModificationBaseAutorisee(BaseXiUTI());
+  // The field is unsigned: a negative delay would be stored as a huge one.
+  if (aDelai < 0) throw Exception(TexteDelaiDeconnexionNegatif);
   Modifier(aNumeroGroupe, [&](TypeGroupeUtilisateurs& g) {
     g.DeconnexionAuto = aActive;
     g.DelaiDeconnexion = uint32_t(aDelai);

@@ -30,6 +30,7 @@ class TXiAffectationUtilisateur;
 inline const QString TexteGroupeAdminExistant =
     QStringLiteral("un groupe utilisateurs de type \"Admin\" existe déjà !!");
 inline const QString TexteUtilisateurNonAdministrateur = QStringLiteral("utilisateur non administrateur !!!");
+inline const QString TexteDelaiDeconnexionNegatif = QStringLiteral("Délai de déconnexion négatif refusé");
 
 // ---------------------------------------------------------------------------------------------
 // Interfaces (methods in slot order)
@@ -87,6 +88,7 @@ class TServiceGroupeUtilisateurs : public TServiceBaseUtilisateurs, public IServ
   // A second "Admin" group is refused as at creation; the administration group and the last
   // "Admin" group keep their kind.
   void ModifierAutorisations(uint32_t aNumeroGroupe, TypeGenreAutorisation aAutorisations) override;
+  // A negative aDelai is refused (TexteDelaiDeconnexionNegatif).
   void ModifierOptionsDeconnexionAutomatique(uint32_t aNumeroGroupe, bool aActive, int32_t aDelai) override;
   void Supprimer(uint32_t aNumeroGroupeUtilisateurs) override;
 

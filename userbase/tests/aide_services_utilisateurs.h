@@ -39,6 +39,29 @@ class TInvocateurServicesEssai : public TObjetInterfacable, public IInvocateurSe
   int FAppels = 0;
 };
 
+inline const QString TexteEchecProvoque = QStringLiteral("Échec provoqué de la suppression d'une affectation");
+
+// The real assignment service whose deletion fails at call AEchec (counted from 1), after the
+// earlier ones were done: a failure in the middle of a multi-step deletion.
+class TAffectationsQuiEchouent : public TServiceAffectationUtilisateur {
+ public:
+  TAffectationsQuiEchouent(TListeProxiesServicesInvocables* AListe, TBaseXiUtilisateurs* ABase, int AEchec)
+      : TServiceAffectationUtilisateur(AListe, ABase), FEchec(AEchec) {}
+  void Supprimer(uint32_t aNumeroAffectation) override {
+    if (++FAppels == FEchec) throw Exception(TexteEchecProvoque);
+    TServiceAffectationUtilisateur::Supprimer(aNumeroAffectation);
+    ++FReussies;
+  }
+  int FAppels = 0;
+  int FReussies = 0;
+
+ protected:
+  ~TAffectationsQuiEchouent() override = default;
+
+ private:
+  int FEchec;
+};
+
 class EnvironnementServicesUtilisateurs : public EnvironnementBaseUtilisateurs {
  protected:
   void SetUp() override {

@@ -1,6 +1,7 @@
 // The base-loading and user-base commands, sent from bytes as a peer sends them: the whole base and
 // the file only for server kinds of peer, the loading reports only for the sender's own connection
-// or those an intermediary carries, the fetched base loaded only on the requesting side.
+// or those an intermediary carries and only to the component registered under IServeur, the
+// fetched base loaded only on the requesting side.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "commandes_utilisateurs.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-// The server component's side, recording what it is told.
-class ServeurEssai : public TObjetInterfacable, public IServeurChargementBases {
-  ORB_INTERFACES(TObjetInterfacable, IServeurChargementBases)
+// The server component's side, registered under IServeur, recording what it is told.
+class ServeurEssai : public TObjetInterfacable, public IServeur, public IServeurChargementBases {
+  ORB_INTERFACES(TObjetInterfacable, IServeur, IServeurChargementBases)
  public:
   ServeurEssai() : TObjetInterfacable(true) {}
   void DemanderBase(uint32_t AIdentConnexion, uint8_t AEtat, const QString& ANomBase) override {
@@ -30,6 +31,16 @@ class ServeurEssai : public TObjetInterfacable, public IServeurChargementBases {
 
  protected:
   ~ServeurEssai() override = default;
+};
+
+// A server component that does not serve the loading operations.
+class ServeurSansChargement : public TObjetInterfacable, public IServeur {
+  ORB_INTERFACES(TObjetInterfacable, IServeur)
+ public:
+  ServeurSansChargement() : TObjetInterfacable(true) {}
+
+ protected:
+  ~ServeurSansChargement() override = default;
 };
 
 // A peer reached without network: a synchronous order is received by RecevoirOrdre as the
@@ -67,7 +78,7 @@ class CommandesUtilisateurs : public EnvironnementBaseUtilisateurs {
   }
   void TearDown() override {
     for (const TDescripteurClasse* c : Commandes) TOrdresAutorises::Retirer(c);
-    if (FServeur) TSingletonDictionnaireExtensions::SupprimerExtension(IServeurChargementBases::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
     FGestion = nullptr;
     FBoucle = nullptr;
@@ -75,7 +86,8 @@ class CommandesUtilisateurs : public EnvironnementBaseUtilisateurs {
   }
   void InstallerServeur() {
     FServeur = Creer<ServeurEssai>();
-    TSingletonDictionnaireExtensions::AjouterExtension(IServeurChargementBases::IID, TRef<IInterface>(static_cast<IServeurChargementBases*>(FServeur.get())));
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID,
+                                                       TRef<IInterface>(static_cast<IServeur*>(FServeur.get())));
   }
   // Runs the command synchronously through the loop; the refusal's text, empty when it ran.
   QString Executer(TOrdreReseau* ACommande) {
@@ -135,6 +147,16 @@ TEST_F(CommandesUtilisateurs, FichierIndisponible) {
   EXPECT_EQ(Executer(profils.get()), QStringLiteral("Profil pas dispo"));
 }
 
+// A file that cannot be read whole from its start is never sent as a short copy.
+TEST_F(CommandesUtilisateurs, FichierIllisibleNonEnvoye) {
+  TStream* fichier = FGestion->GetFluxFichier();
+  ASSERT_NE(fichier, nullptr);
+  fichier->close();
+  auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+  EXPECT_EQ(Executer(profils.get()), QStringLiteral("Profil pas dispo"));
+  EXPECT_TRUE(!profils->AFlux() || profils->Flux()->size() == 0);
+}
+
 TEST_F(CommandesUtilisateurs, NomSansDossier) {
   EXPECT_EQ(TCommandeFichierProfils::NomSansDossier(QStringLiteral("C:\\Ob\\ZevUdaOb2012.profils")),
             QStringLiteral("ZevUdaOb2012.profils"));
@@ -180,6 +202,18 @@ TEST_F(CommandesUtilisateurs, ChargementDeBaseParConnexion) {
   auto dechargement = CreerOrdre<TCommandeSignalerDechargementBase>(FBoucle.get());
   EXPECT_TRUE(Executer(dechargement.get()).isEmpty());
   EXPECT_EQ(FServeur->Appels, std::vector<QString>{QStringLiteral("42/0/")});
+}
+
+// The component registered under IServeur must serve the loading operations: the commands fail
+// rather than succeed without telling anybody.
+TEST_F(CommandesUtilisateurs, ServeurSansChargementRefuse) {
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IServeur::IID, TRef<IInterface>(static_cast<IServeur*>(Creer<ServeurSansChargement>())));
+  const QString attendu = QStringLiteral("Le composant serveur ne gère pas le chargement des bases");
+  auto dechargement = CreerOrdre<TCommandeSignalerDechargementBase>(FBoucle.get());
+  EXPECT_TRUE(Executer(dechargement.get()).contains(attendu));
+  auto chargement = CreerOrdre<TCommandeModificationChargementBase>(FBoucle.get(), 42u, QStringLiteral("B"), uint8_t(1));
+  EXPECT_TRUE(Executer(chargement.get()).contains(attendu));
 }
 
 TEST_F(CommandesUtilisateurs, EtatDeChargementGardeLOctetBas) {

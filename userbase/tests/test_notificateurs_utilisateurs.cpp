@@ -6,6 +6,7 @@
 #include "autorisation_utilisateur_actif.h"
 #include "notificateurs_utilisateurs.h"
 
+#include "classe_finalisable.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "reception_ordres.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -281,8 +284,9 @@ TEST_F(NotificateursBase, SansServicesLOrdreEstRefuse) {
   EXPECT_TRUE(FUtilisateurs.empty());
 }
 
-// The application hook sees the order as read from the bytes.
-TEST_F(NotificateursBase, OrdreRecuPasseParLesServicesEtRefusePourUnInvite) {
+// The hook machinery: an installed hook sees the order as read from the bytes and runs under the
+// acting user (the controller itself installs none: see SansServicesLOrdreEstRefuse).
+TEST_F(NotificateursBase, CrochetInstalleVoitLOrdreLuSousLUtilisateurActif) {
   TXiUtilisateur* utilisateurs = Base()->GetTableUtilisateur();
   std::vector<TypeUtilisateur> recus;
   // What the services do: check the acting user, then change the table and announce.
@@ -422,6 +426,44 @@ TEST_F(CopieSuiveuse, AppliqueLeChangementTelQuel) {
   ASSERT_TRUE(r.Execute) << r.Erreur.toStdString();
   EXPECT_EQ(utilisateurs->NumeroParIdent(5000), 0u);
   EXPECT_EQ(FUtilisateurs, (std::vector<Annonce>{{GM_Modification, 5000}, {GM_Suppression, 5000}}));
+}
+
+// An assignment modification for an Ident unknown here is tried on article 0, which the table
+// refuses; the table is left as it was and nothing is announced.
+TEST_F(CopieSuiveuse, ModificationDAffectationInconnueTenteeEtRefusee) {
+  TOrdresAutorises::Autoriser(&TOrdreModificationAffectationUtilisateur::DescripteurClasse, TousTypesClients);
+  std::vector<uint32_t> annonces;
+  FAbonnements.push_back(AbonnerChangementAffectationsUtilisateurs(
+      [&](TypeGenreModif, uint32_t AIdent, TXiAffectationUtilisateur*) { annonces.push_back(AIdent); }));
+  TXiAffectationUtilisateur* table = Base()->GetTableAffectationUtilisateur();
+  const int avant = table->NombreArticles();
+  TypeAffectationUtilisateur a{};
+  a.Ident = 7777;
+  auto ordre = CreerOrdre<TOrdreModificationAffectationUtilisateur>(nullptr, GM_Modification, 7777u, a);
+  const TReceptionOrdre r = RecevoirOrdre(EcrireRequeteOrdre(ordre.get()), 1, nullptr, 1);
+  TOrdresAutorises::Retirer(&TOrdreModificationAffectationUtilisateur::DescripteurClasse);
+  EXPECT_TRUE(r.Execute) << r.Erreur.toStdString();
+  EXPECT_EQ(table->Statut(), KStatutModificationInexistant);
+  EXPECT_EQ(table->NombreArticles(), avant);
+  EXPECT_TRUE(annonces.empty());
+}
+
+// At shut-down the module's finaliser empties the lists and removes the change-order hook (run in
+// a child process: the finalisers of the whole process run).
+TEST(NotificateursFinalisation, ListesEtCrochetVidesALArret) {
+  EXPECT_EXIT(
+      {
+        EnregistrerNotificateursUtilisateurs();
+        TAbonnementChangement abonnement =
+            AbonnerChangementUtilisateurs([](TypeGenreModif, uint32_t, TXiUtilisateur*) {});
+        DefinirApplicationOrdresModification([](TOrdreModificationBaseUtilisateurs*) {});
+        TClasseFinalisable::ExecuterFinalisations();
+        std::fprintf(stderr, "abonnes=%d crochet=%d\n", ListeChangementUtilisateurs().Nombre(),
+                     int(ApplicationOrdresModificationDefinie()));
+        abonnement.Terminer();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "abonnes=0 crochet=0");
 }
 
 TEST(OrdresModification, SuppressionSansArticle) {

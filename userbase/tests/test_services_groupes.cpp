@@ -36,6 +36,8 @@ TEST_F(ServicesGroupes, ReglesDesGroupes) {
        ArticleParDefaut},
       {"groupe modif en consultation", [&] { service->ModifierAutorisations(FGroupeModif, GA_Consult); }, Aucune},
       {"supprimer le groupe d'administration", [&] { service->Supprimer(FGroupeAdmin); }, ArticleParDefaut},
+      {"delai de deconnexion negatif", [&] { service->ModifierOptionsDeconnexionAutomatique(FGroupeModif, true, -1); },
+       TexteDelaiDeconnexionNegatif},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
@@ -50,6 +52,7 @@ TEST_F(ServicesGroupes, ReglesDesGroupes) {
   EXPECT_EQ(consultation.DroitsKRV, QByteArray("\x01\x02", 2));
   EXPECT_EQ(LireGroupe(FGroupeAdmin).Autorisations, GA_Admin);
   EXPECT_EQ(LireGroupe(FGroupeModif).Autorisations, GA_Consult);
+  EXPECT_FALSE(LireGroupe(FGroupeModif).DeconnexionAuto);
   service->ModifierOptionsDeconnexionAutomatique(n, true, 600);
   EXPECT_TRUE(LireGroupe(n).DeconnexionAuto);
   EXPECT_EQ(LireGroupe(n).DelaiDeconnexion, 600u);
@@ -106,11 +109,15 @@ TEST_F(ServicesGroupes, SupprimerUnGroupeAvecSesAffectations) {
   const std::vector<uint32_t> avant = table->ListerAffectationsDuGroupe(FGroupeModif);
   ASSERT_EQ(avant.size(), 3u);
   const QByteArray fichier = Lire(Chemin("ZevUdaOb2012.profils"));
-  // Without the assignment service the deletion fails half-way: nothing is kept nor announced.
+  // The second assignment deletion fails after the first succeeded: all is undone, nothing announced.
   {
     TListeProxiesServicesInvocables autre;
-    TRef<TServiceGroupeUtilisateurs> seul(Creer<TServiceGroupeUtilisateurs>(&autre, FBase));
-    EXPECT_NE(Refus([&] { seul->Supprimer(FGroupeModif); }), Aucune);
+    autre.SetGestionDonneesAnnexes(FListe.GetGestionDonneesAnnexes().get());
+    TRef<TAffectationsQuiEchouent> affectations(Creer<TAffectationsQuiEchouent>(&autre, FBase, 2));
+    TRef<TServiceGroupeUtilisateurs> groupes(Creer<TServiceGroupeUtilisateurs>(&autre, FBase));
+    EXPECT_EQ(Refus([&] { groupes->Supprimer(FGroupeModif); }), TexteEchecProvoque);
+    EXPECT_EQ(affectations->FAppels, 2);
+    EXPECT_EQ(affectations->FReussies, 1);
     autre.Vider();
   }
   EXPECT_EQ(table->ListerAffectationsDuGroupe(FGroupeModif), avant);

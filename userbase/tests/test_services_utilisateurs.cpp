@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class ServicesUtilisateurs : public EnvironnementServicesUtilisateurs {};
@@ -30,6 +32,34 @@ TEST(PorteeUtilisateurActif, RestaureApresExceptionEtImbrication) {
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(LireUtilisateurActif(), avant);
+  EXPECT_EQ(NombrePorteesUtilisateurActif(), 0);
+}
+
+// Heap scopes closed out of order: the state from before the outermost open scope is set at once,
+// and the chain stays whole, so nobody is left acting once all are closed.
+TEST(PorteeUtilisateurActif, FermeesDansLeDesordre) {
+  const TypeUtilisateurActif avant = LireUtilisateurActif();
+  const TypeUtilisateurActif a{AutoriseModif, 0, 11, 0}, b{AutoriseModif, 0, 12, 0}, c{AutoriseModif, 0, 13, 0};
+  {
+    auto pa = std::make_unique<TPorteeUtilisateurActif>(a);
+    auto pb = std::make_unique<TPorteeUtilisateurActif>(b);
+    pa.reset();
+    EXPECT_EQ(LireUtilisateurActif(), avant);
+    EXPECT_EQ(NombrePorteesUtilisateurActif(), 1);
+    pb.reset();
+    EXPECT_EQ(LireUtilisateurActif(), avant);
+  }
+  {
+    auto pa = std::make_unique<TPorteeUtilisateurActif>(a);
+    auto pb = std::make_unique<TPorteeUtilisateurActif>(b);
+    auto pc = std::make_unique<TPorteeUtilisateurActif>(c);
+    pb.reset();  // the middle one
+    EXPECT_EQ(LireUtilisateurActif(), avant);
+    pc.reset();  // back to A's user while A is still open, never B's
+    EXPECT_EQ(LireUtilisateurActif(), a);
+    pa.reset();
+    EXPECT_EQ(LireUtilisateurActif(), avant);
+  }
   EXPECT_EQ(NombrePorteesUtilisateurActif(), 0);
 }
 
@@ -237,6 +267,12 @@ TEST_F(ServicesUtilisateurs, SupprimerAnnonceLesAffectationsPuisLUtilisateur) {
 
 TEST_F(ServicesUtilisateurs, AnnulationEtSimulationNeLaissentRien) {
   TPorteeUtilisateurActif portee(Acteur(FSuper));
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    AffecterTable(FStandard, FGroupeModif, CreerProfil(FBase, QStringLiteral("Planning 2"), QStringLiteral("49401")));
+    t->Valider();
+  }
   const QByteArray fichier = Lire(Chemin("ZevUdaOb2012.profils"));
   const int32_t reecritures = FGestion->GetNetBase()->NombreReecritures();
   TRef<IServiceUtilisateur> service = Utilisateurs();
@@ -245,17 +281,23 @@ TEST_F(ServicesUtilisateurs, AnnulationEtSimulationNeLaissentRien) {
   service->Supprimer(FStandard);
   service->ModifierNom(FAdmin, QStringLiteral("Simulé"));
   FInvocateur->FDonneesAnnexes.clear();
-  // A deletion that fails half-way (the assignment service refuses) leaves everything in place.
+  // A deletion that fails half-way (the second assignment deletion fails after the first
+  // succeeded) leaves everything in place.
+  const std::vector<uint32_t> affectationsAvant =
+      FBase->GetTableAffectationUtilisateur()->ListerAffectationsDeLUtilisateur(FStandard);
+  ASSERT_EQ(affectationsAvant.size(), 2u);
   {
     TPorteeUtilisateurActif standard(Acteur(FAdmin));
     TListeProxiesServicesInvocables autre;
     autre.SetGestionDonneesAnnexes(FListe.GetGestionDonneesAnnexes().get());
-    TRef<TServiceUtilisateur> sansAffectations(Creer<TServiceUtilisateur>(&autre, FBase));
-    EXPECT_NE(Refus([&] { sansAffectations->Supprimer(FStandard); }), QStringLiteral("<aucune>"));
+    TRef<TAffectationsQuiEchouent> affectations(Creer<TAffectationsQuiEchouent>(&autre, FBase, 2));
+    TRef<TServiceUtilisateur> utilisateurs(Creer<TServiceUtilisateur>(&autre, FBase));
+    EXPECT_EQ(Refus([&] { utilisateurs->Supprimer(FStandard); }), TexteEchecProvoque);
+    EXPECT_EQ(affectations->FReussies, 1);
     autre.Vider();
   }
   EXPECT_TRUE(FBase->GetTableUtilisateur()->ArticleExiste(FStandard));
-  EXPECT_EQ(FBase->GetTableAffectationUtilisateur()->ListerAffectationsDeLUtilisateur(FStandard).size(), 1u);
+  EXPECT_EQ(FBase->GetTableAffectationUtilisateur()->ListerAffectationsDeLUtilisateur(FStandard), affectationsAvant);
   EXPECT_EQ(LireUtilisateur(FAdmin).Nom, QStringLiteral("Admin"));
   EXPECT_TRUE(FAnnonces.isEmpty());
   EXPECT_EQ(FGestion->GetNetBase()->NombreReecritures(), reecritures);
