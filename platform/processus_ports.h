@@ -2,8 +2,8 @@
 // Our stand-in for the system's tables of TCP and UDP end points with their owners: the kernel's
 // socket tables (/proc/net/tcp, tcp6, udp, udp6) give each socket's local address, port and inode,
 // and the process holding a port is the one with a descriptor on that inode (/proc/<pid>/fd). The
-// program is named by the base name of its executable, as the module name is on the original
-// platform. Processes of other users whose descriptors we may not read are not found.
+// program is named by the base name of its executable. Processes of other users whose descriptors
+// we may not read are not found.
 
 #include <QByteArray>
 #include <QString>

@@ -40,13 +40,13 @@ QByteArray ContenuBinaire(TIPEndPoint* APoint) {
 
 // Reads an end point's content from the bytes into a new end point (the formatter raises on
 // missing bytes).
-TRef<IInterface> LireContenu(const QByteArray& AOctets, TIPEndPoint*& APoint) {
+TRef<IInterface> LireContenu(const QByteArray& AOctets, TIPEndPoint*& APoint, bool AStrict = true) {
   QByteArray copie = AOctets;
   QBuffer tampon(&copie);
   tampon.open(QIODevice::ReadOnly);
-  APoint = Creer<TIPEndPoint>(true);
+  if (!APoint) APoint = Creer<TIPEndPoint>(true);
   TRef<IInterface> garde(APoint->CommeInterface());
-  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
+  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, AStrict, &tampon, false);
   try {
     APoint->Deserialiser(f->CommeFormatter(), TFSComplet::Classe());
   } catch (...) {
@@ -213,6 +213,22 @@ TEST(AdressesIP, PointTerminal) {
   for (int n : {0, 3, 4, 5}) {
     TIPEndPoint* tronque = nullptr;
     EXPECT_ANY_THROW(LireContenu(octets.left(n), tronque)) << n;
+  }
+
+  // A formatter that is not strict answers its failures: they are raised all the same, and the
+  // end point keeps its value.
+  for (int n : {0, 3, 4, 5}) {
+    SCOPED_TRACE(n);
+    TIPEndPoint* garde = Creer<TIPEndPoint>(0x0A000001u, uint16_t(1), true);
+    TRef<IInterface> g(garde->CommeInterface());
+    EXPECT_THROW(LireContenu(octets.left(n), garde, false), EReadError);
+    EXPECT_EQ(garde->ToString(), QStringLiteral("1.0.0.10:1"));
+  }
+  {
+    QBuffer ferme;  // refuses every byte
+    TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, false, &ferme, false);
+    EXPECT_THROW(point->Serialiser(f->CommeFormatter(), TFSComplet::Classe()), EWriteError);
+    f->Liberer();
   }
 
   // Through the class name, as peers send it.

@@ -1,5 +1,6 @@
 #include "adresses_ip.h"
 
+#include "exceptions.h"
 #include "format.h"
 #include "formatteur.h"
 #include "processus_ports.h"
@@ -131,22 +132,27 @@ QByteArray TIPEndPoint::ToSockAddr() const {
 
 QString TIPEndPoint::ToString() const { return FAddress->ToString() + u':' + QString::number(FPort); }
 
+// A formatter that is not strict answers a failure instead of raising: it is raised here, so that
+// a cut or failed transfer is never taken for the end point 0.0.0.0:0.
 void TIPEndPoint::Serialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) {
   TObjetSerialisable::Serialiser(AFormatter, AFormat);
-  AFormatter->WriteLongint(int32_t(FAddress->GetAddressBytes()));
-  if (FAddress->GetAddressFamily() == FamilleAdresseIPv4) AFormatter->WriteWord(qToBigEndian<uint16_t>(FPort));
+  bool ecrit = AFormatter->WriteLongint(int32_t(FAddress->GetAddressBytes())) >= 0;
+  if (ecrit && FAddress->GetAddressFamily() == FamilleAdresseIPv4)
+    ecrit = AFormatter->WriteWord(qToBigEndian<uint16_t>(FPort)) >= 0;
+  if (!ecrit) throw EWriteError(QStringLiteral("TIPEndPoint: the end point could not be written"));
 }
 
 void TIPEndPoint::Deserialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) {
   TObjetSerialisable::Deserialiser(AFormatter, AFormat);
   int32_t adresse = 0;
-  AFormatter->ReadLongint(adresse);
-  FAddress = std::make_unique<TIPAddress>(adresse);
-  if (FAddress->GetAddressFamily() == FamilleAdresseIPv4) {
-    uint16_t port = 0;
-    AFormatter->ReadWord(port);
-    FPort = qFromBigEndian<uint16_t>(port);
-  }
+  bool lu = AFormatter->ReadLongint(adresse) >= 0;
+  auto lue = std::make_unique<TIPAddress>(adresse);
+  uint16_t port = 0;
+  if (lu && lue->GetAddressFamily() == FamilleAdresseIPv4) lu = AFormatter->ReadWord(port) >= 0;
+  // The end point stays as it was when its bytes are missing.
+  if (!lu) throw EReadError(QStringLiteral("TIPEndPoint: the end point could not be read"));
+  FAddress = std::move(lue);
+  if (FAddress->GetAddressFamily() == FamilleAdresseIPv4) FPort = qFromBigEndian<uint16_t>(port);
 }
 
 // --- Functions --------------------------------------------------------------------------------
@@ -199,8 +205,8 @@ QStringList GetAdressesIPLocales() {
   }
   ::freeaddrinfo(liste);
   if (r.isEmpty()) return r;
-  // The name often resolves to a loopback address only here, where the original platform gives
-  // every interface's address: those of the active interfaces follow.
+  // The name often resolves to a loopback address only (127.0.1.1): the addresses of the active
+  // interfaces follow, so that the list names every address of the machine.
   ifaddrs* interfaces = nullptr;
   if (::getifaddrs(&interfaces) == 0) {
     for (const ifaddrs* i = interfaces; i; i = i->ifa_next) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -188,6 +189,14 @@ std::vector<uint8_t> VersOctets(const QByteArray& AOctets) {
   return std::vector<uint8_t>(AOctets.begin(), AOctets.end());
 }
 
+// The group's disconnection delay as the group service takes it (a signed number of seconds): a
+// larger value refuses the group, whether it is created or updated.
+int32_t DelaiImporte(const TypeGroupeUtilisateurs& AGroupe) {
+  if (AGroupe.DelaiDeconnexion > uint32_t(std::numeric_limits<int32_t>::max()))
+    throw Exception(Format(LireChaine(ImplServiceUTI_Import_RS_DelaiInvalide_D), int64_t(AGroupe.DelaiDeconnexion)));
+  return int32_t(AGroupe.DelaiDeconnexion);
+}
+
 bool MemesOctets(const TypeMotDePasseCrypte& A, const TypeMotDePasseCrypte& B) {
   return std::memcmp(A.FValeurCryptee, B.FValeurCryptee, sizeof(A.FValeurCryptee)) == 0;
 }
@@ -241,13 +250,15 @@ class TImport {
         if (!ACreer && !GroupeNecessaire(numero)) continue;
         uint32_t cree = 0;
         const bool fait = Article(texte, [&] {
+          const int32_t delai = DelaiImporte(groupe);
           FGroupes->Creer(groupe.Autorisations, groupe.Nom, VersOctets(groupe.Droits), VersOctets(groupe.DroitsKRV), cree);
           // The rest of the record, announced with the creation (the change orders read the
           // article after the commit).
           TypeGroupeUtilisateurs nouveau;
           vivants->Lire(cree, nouveau);
           nouveau.DeconnexionAuto = groupe.DeconnexionAuto;
-          nouveau.DelaiDeconnexion = groupe.DelaiDeconnexion;
+          nouveau.DelaiDeconnexion = uint32_t(delai);
+          nouveau.Synchronise = groupe.Synchronise;
           vivants->Modifier(cree, nouveau);
         });
         if (fait) {
@@ -277,13 +288,15 @@ class TImport {
         if (Article(texte, [&] { MettreAJourUtilisateur(vivant, utilisateur); })) ++AModifies;
       } else if (ACreer) {
         uint32_t cree = 0;
+        bool sansMotDePasse = false;
         const bool fait = Article(texte, [&] {
           FUtilisateurs->Creer(utilisateur.Civilite, utilisateur.Nom, utilisateur.Prenom, utilisateur.LoginUtilisateur,
                                utilisateur.GenreUtilisateur, cree);
-          MettreAJourUtilisateur(cree, utilisateur);
+          sansMotDePasse = !MettreAJourUtilisateur(cree, utilisateur);
         });
         if (fait) {
           ++ACrees;
+          if (sansMotDePasse) ++FCreesSansMotDePasse;
           FTranslateur.AjouterPourClasse(vivants, numero, cree);
         }
       }
@@ -319,6 +332,8 @@ class TImport {
   }
 
   TTranslateurCle FTranslateur;
+  // Users created without the password of their imported record (the acting user may not set it).
+  uint32_t FCreesSansMotDePasse = 0;
 
  private:
   // An imported assignment of the imported group names a user whose login is found here.
@@ -362,17 +377,29 @@ class TImport {
       annonce = true;
     }
     if (groupe.DeconnexionAuto != AImporte.DeconnexionAuto || groupe.DelaiDeconnexion != AImporte.DelaiDeconnexion) {
-      FGroupes->ModifierOptionsDeconnexionAutomatique(AVivant, AImporte.DeconnexionAuto,
-                                                      int32_t(AImporte.DelaiDeconnexion));
+      FGroupes->ModifierOptionsDeconnexionAutomatique(AVivant, AImporte.DeconnexionAuto, DelaiImporte(AImporte));
       annonce = true;
     }
+    EcrireSynchronise<TypeGroupeUtilisateurs>(vivants, AVivant, AImporte.Synchronise);
     if (!annonce) NotifierChangementGroupesUtilisateurs(vivants, GM_Modification, groupe.Ident, FVive);
+  }
+
+  // The synchronisation flag is plain data with no service of its own: written to the table, and
+  // announced with the rest of the article.
+  template <class TRecord, class TTable>
+  static void EcrireSynchronise(TTable* ATable, uint32_t ANumero, bool ASynchronise) {
+    TRecord article;
+    ATable->Lire(ANumero, article);
+    if (article.Synchronise == ASynchronise) return;
+    article.Synchronise = ASynchronise;
+    ATable->Modifier(ANumero, article);
   }
 
   // The imported values, each through the user service and its rules. The kind, the login (the
   // key), the account reference (a number of the other base) and the Ident stay; the password is
-  // taken only when the acting user may set anybody's.
-  void MettreAJourUtilisateur(uint32_t AVivant, const TypeUtilisateur& AImporte) {
+  // taken only when the acting user may set anybody's. False when the imported password differs
+  // and was not taken.
+  bool MettreAJourUtilisateur(uint32_t AVivant, const TypeUtilisateur& AImporte) {
     TXiUtilisateur* vivants = FVive->GetTableUtilisateur();
     TypeUtilisateur utilisateur;
     vivants->Lire(AVivant, utilisateur);
@@ -399,9 +426,12 @@ class TImport {
        [&] { s->ModifierAdminPotentiel(AVivant, AImporte.AdminPotentiel); });
     si(utilisateur.MDPModifiable != AImporte.MDPModifiable,
        [&] { s->ModifierMDPModifiable(AVivant, AImporte.MDPModifiable); });
-    si(!MemesOctets(utilisateur.MotDePasse, AImporte.MotDePasse) && EstSuperUtilisateurActif(FVive),
-       [&] { s->ModifierMotDePasse(AVivant, AImporte.MotDePasse); });
+    const bool autreMotDePasse = !MemesOctets(utilisateur.MotDePasse, AImporte.MotDePasse);
+    const bool motDePassePris = !autreMotDePasse || EstSuperUtilisateurActif(FVive);
+    si(autreMotDePasse && motDePassePris, [&] { s->ModifierMotDePasse(AVivant, AImporte.MotDePasse); });
+    EcrireSynchronise<TypeUtilisateur>(vivants, AVivant, AImporte.Synchronise);
     if (!annonce) NotifierChangementUtilisateurs(vivants, GM_Modification, utilisateur.Ident, FVive);
+    return motDePassePris;
   }
 
   TServiceImportBaseUtilisateurs* FService;
@@ -435,6 +465,9 @@ TRef<IResultat> TServiceImportBaseUtilisateurs::RecupererDonnees(
     TFormatterImport formatter(AFluxBaseUtilisateurs);
     TRef<IErreur> erreur;
     temporaire.NetBase()->LireDepuisFlux(formatter.F, nullptr, erreur);
+    // Articles the read refused would be missing from the import without a word: the stream is
+    // refused whole.
+    if (erreur) throw EExceptionLectureStream(TRef<IResultat>(erreur));
   }
 
   TImport import(this, vive, temporaire.BaseXi());
@@ -454,5 +487,14 @@ TRef<IResultat> TServiceImportBaseUtilisateurs::RecupererDonnees(
     throw;
   }
   transaction->Valider();
+  // The accounts created without their password, in one entry once the import is kept.
+  if (const uint32_t sansMotDePasse = import.FCreesSansMotDePasse) {
+    const QString texte = Format(LireChaine(ImplServiceUTI_Import_RS_CreesSansMotDePasse_D), int64_t(sansMotDePasse));
+    const auto journaliser = [texte] { JournaliserAnomalieBase(texte, QString()); };
+    if (TRef<INetBaseTrans> trans = Supports<INetBaseTrans>(vive->BaseTrans()))
+      trans->AjouterEffetApresCommit(journaliser);
+    else
+      journaliser();
+  }
   return nullptr;
 }

@@ -11,10 +11,13 @@
 // table by table, the correspondence between the article numbers of the imported base and those
 // of the live base.
 //
-// The import runs in the transaction of its call: an unreadable stream raises and changes nothing.
+// The import runs in the transaction of its call: an unreadable stream, or one holding an article
+// the read refused, raises and changes nothing.
 // A refusal of one article (a name, a login, a rule of the services) leaves that article out, with
 // whatever it had changed, and the import goes on; the counts give what was done, and each article
-// left out is journalled with its reason. Only an administrator (or the super user) may import.
+// left out is journalled with its reason. Only an administrator (or the super user) may import;
+// passwords are taken only when the super user imports, and the users an administrator created
+// without theirs (empty passwords) are journalled in one entry once the import is kept.
 // Main thread only.
 
 #include "formatteur.h"
@@ -135,6 +138,13 @@ ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_UtilisateurIgnore_S, "ImplServiceU
                      "ImplServiceUTI_Import_RS_UtilisateurIgnore_S", "Utilisateur %s non importé");
 ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_AffectationIgnoree, "ImplServiceUTI_Import",
                      "ImplServiceUTI_Import_RS_AffectationIgnoree", "Affectation non importée");
+ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_DelaiInvalide_D, "ImplServiceUTI_Import",
+                     "ImplServiceUTI_Import_RS_DelaiInvalide_D", "Délai de déconnexion invalide : %d");
+// Journalled once an import by an administrator who may not set passwords is kept: the users it
+// created have an empty password.
+ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_CreesSansMotDePasse_D, "ImplServiceUTI_Import",
+                     "ImplServiceUTI_Import_RS_CreesSansMotDePasse_D",
+                     "%d utilisateur(s) importé(s) sans leur mot de passe : mot de passe vide");
 ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_FluxAbsent, "ImplServiceUTI_Import",
                      "ImplServiceUTI_Import_RS_FluxAbsent", "Aucune base utilisateurs à importer");
 

@@ -62,8 +62,9 @@ std::vector<uint32_t> AdressesIPLocalesMachine() {
   return adresses;
 }
 
-// The caller's connection: the connection of the order being run when there is one (whatever the
-// caller sent); the value sent for a call made in this process; unknown for a peer's call whose
+// The caller's connection: the innermost TPorteeConnexionAppelante when there is one (whatever the
+// caller sent; IdentConnexionControleur for a scope opened by code of this process); outside any
+// scope, the value sent for a call made in this process, and unknown for a peer's call whose
 // connection nobody gave.
 std::optional<int32_t> ConnexionEffective(int32_t AIdentConnexion) {
   int32_t connexion = 0;
@@ -234,6 +235,10 @@ void TServiceProfilServeur::Ecrire(uint32_t aNumeroProfilServeur, const TypeProf
   NotifierChangementProfilsServeurs(Table(), GM_Modification, AProfil.Ident, BaseXiUTI());
 }
 
+void TServiceProfilServeur::VerifierPasInvite() const {
+  if (EstInviteActif(BaseXiUTI())) throw Exception(TexteModificationBaseRefusee);
+}
+
 void TServiceProfilServeur::Modifier(uint32_t aNumeroProfilServeur,
                                      const std::function<void(TypeProfilServeur&)>& AModification) {
   TypeProfilServeur profil;
@@ -278,15 +283,12 @@ void TServiceProfilServeur::ModifierBaseAssociee(uint32_t aNumeroProfilServeur, 
   TypeProfilServeur profil;
   Table()->Lire(aNumeroProfilServeur, profil);
   if (TextesEgauxSansCasse(aNomBase, profil.BaseAssociee)) return;
+  VerifierPasInvite();
   const std::optional<int32_t> connexion = ConnexionEffective(aIdentConnexion);
   TypeAdresseSocketIPv4 adresse;
   if (!aPourCopiePlanning) {
     if (!profil.Charge) throw Exception(TexteBaseAssocieeSansChargement);
     if (!AdresseAppelant(connexion, false, adresse) || !EstPosteHote(profil, adresse))
-      throw Exception(TexteBaseAssocieeAutrePoste);
-  } else if (GAppelsEntrants > 0 || GAvecConnexionAppelante) {
-    // A copy of a planning, asked by a peer: its host, or anyone while the profile has none.
-    if (!profil.AdresseHote.EstVide() && (!AdresseAppelant(connexion, false, adresse) || !EstPosteHote(profil, adresse)))
       throw Exception(TexteBaseAssocieeAutrePoste);
   }
   profil.BaseAssociee = aNomBase;
@@ -298,6 +300,7 @@ void TServiceProfilServeur::ModifierPlanningCharge(uint32_t aNumeroProfilServeur
   TypeProfilServeur profil;
   Table()->Lire(aNumeroProfilServeur, profil);
   if (aCharge == profil.Charge) return;
+  VerifierPasInvite();
   const std::optional<int32_t> connexion = ConnexionEffective(aIdentConnexion);
   TypeAdresseSocketIPv4 adresse;
   if (!AdresseAppelant(connexion, true, adresse)) throw Exception(TexteEmetteurInconnu);
@@ -325,6 +328,7 @@ void TServiceProfilServeur::ModifierPlanningEnService(uint32_t aNumeroProfilServ
   TypeProfilServeur profil;
   Table()->Lire(aNumeroProfilServeur, profil);
   if (aEnService == profil.EnService) return;
+  VerifierPasInvite();
   TypeAdresseSocketIPv4 adresse;
   if (!AdresseAppelant(ConnexionEffective(aIdentConnexion), false, adresse)) throw Exception(TexteEmetteurInconnu);
   if (profil.Charge && !EstPosteHote(profil, adresse)) throw Exception(TexteMiseEnServiceAutrePoste);

@@ -8,17 +8,26 @@
 //
 // A loaded planning is tied to the machine that loaded it (its host: the IPv4 address and port of
 // the data server's connection, and the machine's name); no other machine may unload it, put it in
-// or out of service or change its base. Who the caller is comes from the connection the call
-// arrived on, never from a value the caller sends: while the server runs an order for a
-// connection it opens a TPorteeConnexionAppelante, and the services take that connection in place
-// of the aIdentConnexion received. IdentConnexionControleur (no connection: a change made on the
-// controller itself) is honoured only for calls made in this process. The server component
-// answers the address of a connection and attaches a loaded profile to its connection through
-// IConnexionsProfilsServeur, found in the service locator; without it no connection is known.
+// or out of service or change its base. A copy of a planning (aPourCopiePlanning) may change the
+// base from anywhere, loaded or not. Who the caller is comes from the connection the call arrived
+// on, never from a value the caller sends: while the server runs an order for a connection it
+// opens a TPorteeConnexionAppelante, and the services take the connection of the innermost scope
+// in place of the aIdentConnexion received.
+//
+// IdentConnexionControleur (no connection: a change made on the controller itself) is honoured
+// only for calls made in this process. Every in-process caller of the planning-state methods
+// (ModifierBaseAssociee, ModifierPlanningCharge, ModifierPlanningEnService) opens a
+// TPorteeAppelControleur around its call: in-process code may run inside a nested message loop
+// while a peer's order is open, and without its own scope it would be judged as that peer (or as
+// an unknown sender). Only code of this process opens scopes, so the value cannot come from a
+// peer. Outside any scope and outside any incoming call the value sent is taken as it is. The
+// server component answers the address of a connection and attaches a loaded profile to its
+// connection through IConnexionsProfilsServeur, found in the service locator; without it no
+// connection is known.
 //
 // Creating, renaming, deleting a profile and clearing its host need an administrator (or the
 // super user) as acting user; the planning-state changes need the caller to be the planning's
-// host (or the controller itself).
+// host (or the controller itself) and are refused to a guest session.
 //
 // TProxiesServicesLocauxUTI is the list of all user-base services of a base, in process: its
 // annex-data manager frames each incoming call in one transaction of the base; the services find
@@ -72,11 +81,20 @@ class TPorteeConnexionAppelante {
   int32_t FPrecedente;
 };
 
+// The scope of a call made by the controller itself (IdentConnexionControleur), for in-process
+// callers of the planning-state methods, nested loops included.
+class TPorteeAppelControleur : public TPorteeConnexionAppelante {
+ public:
+  TPorteeAppelControleur() : TPorteeConnexionAppelante(IdentConnexionControleur) {}
+};
+
 // True, with the connection, while an order of a connection is being run.
 bool ConnexionAppelante(int32_t& AIdentConnexion);
 
 // The machine's IPv4 addresses (host order: the first byte in the high byte), loopback addresses
-// left out, in the order of the interfaces. Tests may replace the source (nil: the machine's).
+// left out, in the order of the interfaces. The source may be replaced (nil: the machine's); a
+// replacement must leave loopback addresses out too, since its first address stands for this
+// machine as a planning's host.
 std::vector<uint32_t> AdressesIPLocalesPoste();
 void DefinirSourceAdressesIPLocales(std::function<std::vector<uint32_t>()> ASource);
 
@@ -178,6 +196,8 @@ class TServiceProfilServeur : public TServiceBaseUtilisateurs, public IServicePr
   // Reads, applies AModification, writes and announces a modification.
   void Modifier(uint32_t aNumeroProfilServeur, const std::function<void(TypeProfilServeur&)>& AModification);
   void Ecrire(uint32_t aNumeroProfilServeur, const TypeProfilServeur& AProfil);
+  // The planning-state changes are refused to a guest session (nobody acting: allowed).
+  void VerifierPasInvite() const;
 };
 
 // ---------------------------------------------------------------------------------------------

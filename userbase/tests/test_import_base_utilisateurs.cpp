@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -55,9 +56,9 @@ class ImportBaseUtilisateurs : public EnvironnementServicesUtilisateurs {
   // one's name with other rights, "Modification" with rights, "Nouveau", "Lie" (the group of
   // DUPONT's only assignment there), "Admin2" (another Admin group), DUPONT with an e-mail and a
   // password, NOUVEAU, and ROOT2 of the super user's kind.
-  QByteArray FluxSource() {
+  QByteArray FluxSource(const std::function<void(TBaseXiUtilisateurs*)>& AAjouts = {}) {
     TRef<IGestionNetBaseUtilisateurs> source(
-        Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QStringLiteral("Source.profils"), nullptr));
+        Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QStringLiteral("Source%1.profils").arg(++FSources), nullptr));
     source->Instancier();
     EXPECT_TRUE(source->Ouvrir(true));
     TBaseXiUtilisateurs* b = source->GetBaseXi();
@@ -98,6 +99,7 @@ class ImportBaseUtilisateurs : public EnvironnementServicesUtilisateurs {
     a.NumeroGroupeUtilisateurs = lie;
     a.NumeroUtilisateur = dupont;
     b->GetTableAffectationUtilisateur()->Creer(&a);
+    if (AAjouts) AAjouts(b);
     t->Valider();
     QBuffer tampon;
     tampon.open(QIODevice::ReadWrite);
@@ -137,6 +139,7 @@ class ImportBaseUtilisateurs : public EnvironnementServicesUtilisateurs {
   std::vector<TRef<IInterface>> FClientsImport;
   uint32_t FDupont = 0;
   QByteArray FFlux;
+  int FSources = 0;
 };
 
 // Each choice of creating and updating, by an administrator: groups by name, users by login.
@@ -251,6 +254,87 @@ TEST_F(ImportBaseUtilisateurs, RefusEtFluxIllisibleNeChangentRien) {
     EXPECT_TRUE(FAnnonces.isEmpty());
     EXPECT_EQ(Lire(Chemin("ZevUdaOb2012.profils")), fichier);
   }
+}
+
+// A stream holding an article its read refuses (a user naming a missing account) is refused whole:
+// nothing of it is imported.
+TEST_F(ImportBaseUtilisateurs, FluxAvecArticleRefuseALaLecture) {
+  // A user with an online-service account, whose account's Ident is then changed in the bytes.
+  QByteArray octets = FluxSource([](TBaseXiUtilisateurs* b) {
+    TypeTessaly compte;
+    b->GetTableTessaly()->RemplirParDefaut(&compte);
+    compte.Email = QStringLiteral("orphelin@exemple.fr");
+    TypeUtilisateur u;
+    b->GetTableUtilisateur()->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(QStringLiteral("ORPHELIN"));
+    u.Nom = QStringLiteral("Orphelin");
+    u.NumeroTessaly = b->GetTableTessaly()->Creer(&compte);
+    b->GetTableUtilisateur()->Creer(&u);
+  });
+  const QByteArray motif = QByteArray("\x13\x00\x00\x00", 4) + QByteArray("orphelin@exemple.fr");
+  const qsizetype i = octets.indexOf(motif);
+  ASSERT_GE(i, 4);
+  ASSERT_LT(octets.indexOf(motif, i + 1), 0);
+  octets[i - 4] = char(octets[i - 4] + 100);
+  const int32_t groupes = FBase->GetTableGroupeUtilisateurs()->NombreArticles();
+  const int32_t utilisateurs = FBase->GetTableUtilisateur()->NombreArticles();
+  TComptes comptes;
+  EXPECT_NE(Importer(FAdmin, octets, true, true, comptes), Aucune);
+  EXPECT_EQ(comptes, TComptes{});
+  EXPECT_EQ(FBase->GetTableGroupeUtilisateurs()->NombreArticles(), groupes);
+  EXPECT_EQ(FBase->GetTableUtilisateur()->NombreArticles(), utilisateurs);
+  EXPECT_EQ(Utilisateur("NEW"), 0u);
+  EXPECT_TRUE(FAnnonces.isEmpty());
+}
+
+// The whole record: the synchronisation flag is taken on both paths (every article read from a
+// stream is marked synchronised); a disconnection delay the
+// group service cannot take refuses the group whether it is created or updated.
+TEST_F(ImportBaseUtilisateurs, SynchroniseEtDelaiDeconnexion) {
+  const QByteArray octets = FluxSource([](TBaseXiUtilisateurs* b) {
+    TXiGroupeUtilisateurs* groupes = b->GetTableGroupeUtilisateurs();
+    TypeGroupeUtilisateurs g;
+    groupes->Lire(groupes->RechercherParNom(QStringLiteral("Modification")), g);
+    g.DelaiDeconnexion = 0x80000000u;
+    groupes->Modifier(groupes->RechercherParNom(QStringLiteral("Modification")), g);
+    groupes->Lire(groupes->RechercherParNom(QStringLiteral("Nouveau")), g);
+    g.Nom = QStringLiteral("Long");
+    g.DelaiDeconnexion = 0xFFFFFFFFu;
+    groupes->Creer(&g);
+  });
+  const QByteArray droitsModif = LireGroupe(FGroupeModif).Droits;
+  TComptes comptes;
+  ASSERT_EQ(Importer(FAdmin, octets, true, true, comptes), Aucune);
+  EXPECT_EQ(comptes, (TComptes{2, 0, 1, 1}));
+  EXPECT_EQ(Groupe("Long"), 0u);
+  EXPECT_EQ(LireGroupe(FGroupeModif).Droits, droitsModif);
+  EXPECT_TRUE(Journalise(QStringLiteral("Groupe utilisateurs Long non importé")));
+  EXPECT_TRUE(Journalise(QStringLiteral("Groupe utilisateurs Modification non importé")));
+  EXPECT_TRUE(LireGroupe(Groupe("Nouveau")).Synchronise);
+  EXPECT_TRUE(LireUtilisateur(Utilisateur("NEW")).Synchronise);
+  EXPECT_TRUE(LireUtilisateur(FDupont).Synchronise);
+}
+
+// An administrator's import creates users without their password: one journal entry says so once
+// the import is kept. The super user's import takes the passwords and says nothing.
+TEST_F(ImportBaseUtilisateurs, UtilisateursCreesSansMotDePasseJournalises) {
+  const QString texte = QStringLiteral("1 utilisateur(s) importé(s) sans leur mot de passe");
+  TComptes comptes;
+  FInvocateurLocal->FDonneesAnnexes = QByteArrayLiteral("SIMULATION");
+  ASSERT_EQ(Importer(FAdmin, FFlux, true, false, comptes), Aucune);
+  EXPECT_FALSE(Journalise(texte));
+  FInvocateurLocal->FDonneesAnnexes.clear();
+  ASSERT_EQ(Importer(FSuper, FFlux, true, false, comptes), Aucune);
+  EXPECT_FALSE(Journalise(texte));
+  EXPECT_EQ(LireUtilisateur(Utilisateur("NEW")).MotDePasse.GetValeur(), QStringLiteral("SECRET"));
+}
+
+TEST_F(ImportBaseUtilisateurs, UtilisateursCreesParUnAdministrateurJournalises) {
+  TComptes comptes;
+  ASSERT_EQ(Importer(FAdmin, FFlux, true, false, comptes), Aucune);
+  EXPECT_EQ(comptes.UtilisateursCrees, 1u);
+  EXPECT_TRUE(LireUtilisateur(Utilisateur("NEW")).MotDePasse.GetValeur().isEmpty());
+  EXPECT_TRUE(Journalise(QStringLiteral("1 utilisateur(s) importé(s) sans leur mot de passe")));
 }
 
 // The stream as a serialisable object: the content as one block with its position kept, then the

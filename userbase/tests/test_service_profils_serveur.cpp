@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,8 @@ class TConnexionsEssai : public TObjetInterfacable, public IConnexionsProfilsSer
  public:
   TConnexionsEssai() : TObjetInterfacable(true) {}
   bool GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketIPv4& AAdresse) override {
+    // Work of this process that runs while the call is open (a nested message loop), once.
+    if (FPendantAppel) std::exchange(FPendantAppel, nullptr)();
     const auto it = FAdresses.find(AIdentConnexion);
     if (it == FAdresses.end()) return false;
     AAdresse = it->second;
@@ -33,6 +36,7 @@ class TConnexionsEssai : public TObjetInterfacable, public IConnexionsProfilsSer
   }
   std::map<int32_t, TypeAdresseSocketIPv4> FAdresses;
   std::vector<std::pair<int32_t, uint32_t>> FAttaches;
+  std::function<void()> FPendantAppel;
 };
 
 constexpr uint32_t AdresseLocale = 0xC0A80114;  // 192.168.1.20
@@ -85,9 +89,10 @@ class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
     return p;
   }
   // A peer's call on connection AConnexion (0: a peer's call whose connection nobody gave).
-  QString Appel(int32_t AConnexion, const std::function<void(IServiceProfilServeur*)>& AAction) {
+  QString Appel(int32_t AConnexion, const std::function<void(IServiceProfilServeur*)>& AAction, uint32_t AActeur = 0) {
     TRef<IServiceProfilServeur> s = Profils();
-    TPorteeUtilisateurActif acteur(Acteur(FSuper));
+    const uint32_t numero = AActeur ? AActeur : FSuper;
+    TPorteeUtilisateurActif acteur(Acteur(numero, numero == FInvite ? AutoriseConsult : AutoriseModif));
     if (AConnexion == 0) return Refus([&] { AAction(s.get()); });
     TPorteeConnexionAppelante connexion(AConnexion);
     return Refus([&] { AAction(s.get()); });
@@ -186,9 +191,11 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
       {"base changée sans chargement", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", false); },
        TexteBaseAssocieeSansChargement, false},
       {"copie de planning par un autre poste", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", true); },
-       TexteBaseAssocieeAutrePoste, false},
-      {"copie de planning par l'hôte", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", true); }, Aucune,
+       Aucune, true},
+      {"copie de planning par l'hôte", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base4", true); }, Aucune,
        true},
+      {"copie de planning sans connexion connue", 0, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base5", true); },
+       Aucune, true},
       {"association vidée", ConnexionB, [=](S s) { s->SupprimerAssociationPosteHote(p); }, Aucune, true},
       {"B charge", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, ""); }, Aucune, true},
   };
@@ -209,7 +216,7 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
   EXPECT_FALSE(fin.EnService);
   EXPECT_EQ(fin.AdresseHote, TypeAdresseSocketIPv4::Depuis(0x0A000006, 5000));
   EXPECT_EQ(fin.PosteHote, QString());  // cleared with the association, no name given since
-  EXPECT_EQ(fin.BaseAssociee, QStringLiteral("Base3"));
+  EXPECT_EQ(fin.BaseAssociee, QStringLiteral("Base5"));
   // The connections that loaded the planning serve it, after each commit.
   const std::vector<std::pair<int32_t, uint32_t>> attaches = {{ConnexionA, FIdentProfil}, {ConnexionB, FIdentProfil}};
   EXPECT_EQ(FConnexions->FAttaches, attaches);
@@ -267,6 +274,51 @@ TEST_F(ServiceProfilsServeur, DechargementParLeControleur) {
   EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningCharge(FProfil, IdentConnexionControleur, false, ""); }), Aucune);
   EXPECT_FALSE(LireProfil().Charge);
   EXPECT_FALSE(LireProfil().EnService);
+}
+
+// Work of this process running inside a peer's open call (a nested message loop): with its own
+// scope it is the controller, and unloads; without one it is judged as that peer.
+TEST_F(ServiceProfilsServeur, DechargementParLeControleurPendantUnAppelDistant) {
+  ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
+            Aucune);
+  const uint32_t autre = CreerProfil(FBase, QStringLiteral("Autre"), QStringLiteral("49600"));
+  for (const bool portee : {false, true}) {
+    SCOPED_TRACE(portee);
+    QString interne = QStringLiteral("non appelé");
+    FConnexions->FPendantAppel = [&] {
+      interne = Refus([&] {
+        std::optional<TPorteeAppelControleur> controleur;
+        if (portee) controleur.emplace();
+        ProfilsLocal()->ModifierPlanningCharge(FProfil, IdentConnexionControleur, false, "");
+      });
+    };
+    EXPECT_EQ(Appel(ConnexionB, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(autre, 0, !portee); }),
+              Aucune);
+    EXPECT_EQ(interne, portee ? Aucune : TexteDechargementAutrePoste);
+    EXPECT_EQ(LireProfil().Charge, !portee);
+  }
+  int32_t connexion = 0;
+  EXPECT_FALSE(ConnexionAppelante(connexion));
+}
+
+// A guest session changes no planning state, whatever machine it comes from; the same value stays
+// a no-op.
+TEST_F(ServiceProfilsServeur, EtatsDuPlanningRefusesAUnInvite) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  const std::vector<std::pair<const char*, std::function<void(S)>>> actions = {
+      {"charger", [=](S s) { s->ModifierPlanningCharge(p, 0, true, "A"); }},
+      {"mettre en service", [=](S s) { s->ModifierPlanningEnService(p, 0, true); }},
+      {"copier", [=](S s) { s->ModifierBaseAssociee(p, 0, "Copie", true); }},
+  };
+  for (const auto& [nom, action] : actions) {
+    SCOPED_TRACE(nom);
+    EXPECT_EQ(Appel(ConnexionA, action, FInvite), TexteModificationBaseRefusee);
+  }
+  EXPECT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, FInvite), Aucune);
+  EXPECT_FALSE(LireProfil().Charge);
+  EXPECT_TRUE(LireProfil().BaseAssociee.isEmpty());
+  EXPECT_TRUE(FAnnonces.isEmpty());
 }
 
 // A simulated call: nothing kept, written, announced nor attached.
