@@ -329,17 +329,6 @@ class TSourceVersionAncienne : public ISourceVersion {
   TypeVersion FVersion;
 };
 
-// Creates the record as it is (its identifier kept, no identifier drawn, no delegate); a record
-// that a unique key refuses fails the read, naming it.
-template <class T>
-uint32_t CreerTelQuel(TXiClientServeur_* ATable, const T& ARecord, const QString& ANom) {
-  const uint32_t numero = ATable->CreerArticle(&ARecord);
-  if (numero == 0)
-    throw Exception(Format(LireChaine(SAncienArticleRefuse_SDS), ATable->NomClasse(), ARecord.Ident,
-                           ANom));
-  return numero;
-}
-
 template <class T>
 T NouveauRecord(TXiClientServeur_* ATable) {
   T r{};
@@ -353,10 +342,24 @@ void FixerCompteur(TXiClientServeur_* ATable, uint32_t AIdentSuivant, uint32_t A
 
 }  // namespace
 
+// At most this many refused records are named in the summary's details; all are counted.
+constexpr int RefusNommesMax = 20;
+
+template <class T>
+bool TNetFormatterBaseUtilisateursAncienne::CreerTelQuel(TXiClientServeur_* ATable, const T& ARecord,
+                                                         const QString& ANom) {
+  if (ATable->CreerArticle(&ARecord) != 0) return true;
+  ++FPertes.ArticlesRefuses;
+  if (FRefus.size() < RefusNommesMax)
+    FRefus.append(Format(LireChaine(SAncienArticleRefuse_SDS), ATable->NomClasse(), ARecord.Ident, ANom));
+  return false;
+}
+
 void TNetFormatterBaseUtilisateursAncienne::LireEnteteFichier(TRef<IErreur>& AErreur) {
   AErreur = nullptr;
   FCompteurListes = 0;
   FPertes = TypePertes();
+  FRefus.clear();
   FAnalyse = false;
   TStream* flux = GetStream();
   if (!flux) throw EExceptionLectureStream(CreerErreur(Format(LireChaine(SAncienFichierTronque_SDD),
@@ -415,8 +418,7 @@ void TNetFormatterBaseUtilisateursAncienne::LireProfils(TNetBaseUtilisateurs*, T
     p.DemarrerEnService = a.DemarrerEnService;
     if (IInterventionsBaseUtilisateurs* interventions = ADonnee->Interventions())
       interventions->AdapterProfilServeur(TypeVersion({1, 0, 0, uint8_t(liste.VersionLue)}), p);
-    CreerTelQuel(table, p, p.Nom);
-    identMax = std::max(identMax, p.Ident);
+    if (CreerTelQuel(table, p, p.Nom)) identMax = std::max(identMax, p.Ident);
   }
   FixerCompteur(table, liste.IdentSuivant, identMax);
 }
@@ -438,8 +440,10 @@ void TNetFormatterBaseUtilisateursAncienne::LireUtilisateurs(TNetBaseUtilisateur
     if (a.FormeLogin == FAL_Porteur) {
       std::memcpy(u.MotDePasse.FValeurCryptee, a.MotDePasse.constData(), TypeMotDePasseCrypte::Taille);
     } else {
+      // The whole 16-byte field is deciphered: a 4-byte prefix and 12 scrambled characters, so that
+      // a 12-character password keeps its end and the no-password marker is recognised.
       const bool avecCase = a.FormeLogin == FAL_Clair && (login == u"ENT" || login == u"SSO");
-      u.MotDePasse.DepuisTableauOctets(a.MotDePasse.left(15), avecCase);
+      u.MotDePasse.DepuisTableauOctets(a.MotDePasse, avecCase);
     }
     u.MDPModifiable = a.MDPModifiable;
     u.AdminPotentiel = a.AdminPotentiel;
@@ -448,8 +452,7 @@ void TNetFormatterBaseUtilisateursAncienne::LireUtilisateurs(TNetBaseUtilisateur
     else if (login == u"ENT") u.GenreUtilisateur = GU_ENT;
     else if (login == u"SSO") u.GenreUtilisateur = GU_SSO;
     else u.GenreUtilisateur = GU_Standard;
-    CreerTelQuel(table, u, u.Nom);
-    identMax = std::max(identMax, u.Ident);
+    if (CreerTelQuel(table, u, u.Nom)) identMax = std::max(identMax, u.Ident);
   }
   FixerCompteur(table, liste.IdentSuivant, identMax);
 }
@@ -489,8 +492,7 @@ void TNetFormatterBaseUtilisateursAncienne::LireGroupes(TNetBaseUtilisateurs* AB
       if (g.Autorisations == GA_Admin) interventions->AdapterGroupeAdministration(&sourceVersion, g);
       else interventions->AdapterDroitsGroupe(&sourceVersion, g);
     }
-    CreerTelQuel(table, g, g.Nom);
-    identMax = std::max(identMax, g.Ident);
+    if (CreerTelQuel(table, g, g.Nom)) identMax = std::max(identMax, g.Ident);
   }
   FixerCompteur(table, liste.IdentSuivant, identMax);
 }
@@ -517,23 +519,24 @@ void TNetFormatterBaseUtilisateursAncienne::LireAffectations(TNetBaseUtilisateur
     r.NumeroProfilServeur = p;
     r.NumeroGroupeUtilisateurs = g;
     r.NumeroUtilisateur = u;
-    CreerTelQuel(table, r, QString::number(a.Ident));
-    identMax = std::max(identMax, r.Ident);
+    if (CreerTelQuel(table, r, QString::number(a.Ident))) identMax = std::max(identMax, r.Ident);
   }
   FixerCompteur(table, liste.IdentSuivant, identMax);
 }
 
 void TNetFormatterBaseUtilisateursAncienne::JournaliserPertes() {
   if (FPertes.Aucune()) return;
-  const QString infos = Format(LireChaine(SAncienFichierPertes_DDDD), FPertes.AffectationsIgnorees,
-                               FPertes.ProfilsIgnores, FPertes.GroupesIgnores, FPertes.AutorisationsHorsLimites);
+  const QString infos = Format(LireChaine(SAncienFichierPertes_DDDDD), FPertes.AffectationsIgnorees,
+                               FPertes.ProfilsIgnores, FPertes.GroupesIgnores, FPertes.AutorisationsHorsLimites,
+                               FPertes.ArticlesRefuses);
+  const QString details = FRefus.join(u'\n');
   // Without an event journal the summary goes to the process's log: the losses are never silent.
   TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
   if (!journaux) {
-    qWarning("%s", qUtf8Printable(infos));
+    qWarning("%s", qUtf8Printable(details.isEmpty() ? infos : infos + u'\n' + details));
     return;
   }
-  journaux->AjouterEvenement(LireChaine(SAncienFichierCategorie), LireChaine(PrioriteWarning), infos, QString(), 1);
+  journaux->AjouterEvenement(LireChaine(SAncienFichierCategorie), LireChaine(PrioriteWarning), infos, details, 1);
 }
 
 void TNetFormatterBaseUtilisateursAncienne::EcrireEnteteFichier(TRef<IErreur>&) {

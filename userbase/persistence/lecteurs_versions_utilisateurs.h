@@ -11,7 +11,8 @@
 // one clear error and the tables stay as they were. Only then are the lists put into the tables,
 // one per step of the generic read. What the lists hold and cannot be kept (assignments whose
 // profile, group or user is missing, profiles and groups without identifier or name, enumeration
-// bytes out of range) is counted and journalled once, as one summary entry, at the end of the read.
+// bytes out of range, records a unique key of the tables refuses) is counted and journalled once,
+// as one summary entry naming the refused records in its details, at the end of the read.
 
 #include "net_database_formatter.h"
 #include "net_formatter.h"
@@ -20,6 +21,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -46,13 +48,15 @@ ORB_CHAINE_RESSOURCE(SAncienFichierTronque_SDD, "NetFormattersBaseUtilisateurs",
 ORB_CHAINE_RESSOURCE(SAncienFichierNombre_SD, "NetFormattersBaseUtilisateurs", "SAncienFichierNombre",
                      "Fichier profils illisible : nombre de %s incorrect (%d)");
 // The summary of what an older file held and could not be kept.
-ORB_CHAINE_RESSOURCE(SAncienFichierPertes_DDDD, "NetFormattersBaseUtilisateurs", "SAncienFichierPertes",
+ORB_CHAINE_RESSOURCE(SAncienFichierPertes_DDDDD, "NetFormattersBaseUtilisateurs", "SAncienFichierPertes",
                      "Lecture d'une base utilisateurs d'une version antérieure : %d affectation(s) sans profil, "
                      "groupe ou utilisateur ignorée(s), %d profil(s) serveur et %d groupe(s) sans identifiant ou "
-                     "sans nom ignoré(s), %d valeur(s) d'autorisation hors limites ramenée(s) à la consultation");
+                     "sans nom ignoré(s), %d valeur(s) d'autorisation hors limites ramenée(s) à la consultation, "
+                     "%d article(s) en double (nom, login ou port déjà pris) ignoré(s)");
 ORB_CHAINE_RESSOURCE(SAncienFichierCategorie, "NetFormattersBaseUtilisateurs", "SAncienFichierCategorie", "Base");
 
-// A record that the tables refuse (a duplicate name or login in the older file).
+// One record that the tables refused (a duplicate name, login or port in the older file), in the
+// details of the summary.
 ORB_CHAINE_RESSOURCE(SAncienArticleRefuse_SDS, "NetFormattersBaseUtilisateurs", "SAncienArticleRefuse",
                      "Fichier profils : l'article %s d'identifiant %d (%s) ne peut être créé");
 
@@ -141,6 +145,7 @@ TypeAncienneBaseUtilisateurs AnalyserAncienneBaseUtilisateurs(QByteArrayView AOc
 class TClasseNetFormatterBaseUtilisateursAncienne;
 class TNetBaseUtilisateurs;
 class TNetXiBaseUtilisateurs;
+class TXiClientServeur_;
 
 class TNetFormatterBaseUtilisateursAncienne : public TNetFormatter {
  public:
@@ -171,8 +176,12 @@ class TNetFormatterBaseUtilisateursAncienne : public TNetFormatter {
     int32_t ProfilsIgnores = 0;
     int32_t GroupesIgnores = 0;
     int32_t AutorisationsHorsLimites = 0;
+    // Records of any list that a unique key refused (two logins equal once upper-cased, a name or
+    // a port taken twice): skipped, the rest of the file read.
+    int32_t ArticlesRefuses = 0;
     bool Aucune() const {
-      return AffectationsIgnorees == 0 && ProfilsIgnores == 0 && GroupesIgnores == 0 && AutorisationsHorsLimites == 0;
+      return AffectationsIgnorees == 0 && ProfilsIgnores == 0 && GroupesIgnores == 0 &&
+             AutorisationsHorsLimites == 0 && ArticlesRefuses == 0;
     }
   };
   const TypePertes& Pertes() const { return FPertes; }
@@ -186,12 +195,17 @@ class TNetFormatterBaseUtilisateursAncienne : public TNetFormatter {
   void LireGroupes(TNetBaseUtilisateurs* ABase, TNetXiBaseUtilisateurs* ADonnee);
   void LireAffectations(TNetBaseUtilisateurs* ABase, TNetXiBaseUtilisateurs* ADonnee);
   void JournaliserPertes();
+  // Creates the record as it is (its identifier kept, no identifier drawn, no delegate); a record
+  // the table refuses is counted, named in the details of the summary, and gives false.
+  template <class T>
+  bool CreerTelQuel(TXiClientServeur_* ATable, const T& ARecord, const QString& ANom);
 
   const TClasseNetFormatterBaseUtilisateursAncienne* FClasse;
   TypeAncienneBaseUtilisateurs FContenu;
   int32_t FCompteurListes = 0;
   bool FAnalyse = false;
   TypePertes FPertes;
+  QStringList FRefus;  // the first refused records, as lines of the summary's details
 };
 
 class TClasseNetFormatterBaseUtilisateursAncienne : public TClasseNetFormatter {

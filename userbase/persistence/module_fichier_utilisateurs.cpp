@@ -15,7 +15,7 @@ void EnregistrerFichierUtilisateurs() {
                                &SLectureAffectations,
                                &SAncienFichierTronque_SDD,
                                &SAncienFichierNombre_SD,
-                               &SAncienFichierPertes_DDDD,
+                               &SAncienFichierPertes_DDDDD,
                                &SAncienFichierCategorie,
                                &SAncienArticleRefuse_SDS});
 }

@@ -450,6 +450,69 @@ TEST_F(FichierUtilisateursBoutEnBout, ListesDeVersion9ApresProfils5EtGroupesAnci
 }
 
 // Current files of this and of older layouts (before 3.0.1 and before 3.0.2).
+// The older 16-byte passwords: a 12-character password kept whole, the case kept for "ENT" and
+// "SSO" in the clear-login versions only, the no-password marker read as an empty password.
+TEST_F(FichierUtilisateursBoutEnBout, MotsDePasseDeLaFormeAncienne) {
+  for (int version : {1, 2, 7, 9}) {
+    SCOPED_TRACE(version);
+    const bool avecCase = version != 9;
+    const struct {
+      uint32_t Ident;
+      TypeGenreUtilisateur Genre;
+      const char16_t* MotDePasse;
+    } attendus[] = {
+        {1, GU_ENT, avecCase ? u"MiXte12Chars" : u"MIXTE12CHARS"},
+        {2, GU_SSO, avecCase ? u"sso-Pass" : u"SSO-PASS"},
+        {3, GU_Invite, u""},
+        {4, GU_Standard, u"ABCDEFGHIJK9"},
+    };
+    Ecrire(Fichier(), Vecteur(QStringLiteral("ancien_mdp_u%1").arg(version)));
+    TRef<IGestionNetBaseUtilisateurs> g = Gestionnaire();
+    ASSERT_TRUE(g->Ouvrir(false));
+    TXiUtilisateur* utilisateurs = g->GetBaseXi()->GetTableUtilisateur();
+    ASSERT_EQ(utilisateurs->NombreArticles(), 4);
+    for (const auto& a : attendus) {
+      SCOPED_TRACE(a.Ident);
+      const auto u = LireParIdent<TypeUtilisateur>(utilisateurs, a.Ident);
+      EXPECT_EQ(u.GenreUtilisateur, a.Genre);
+      EXPECT_EQ(u.MotDePasse.GetValeur(), QString::fromUtf16(a.MotDePasse));
+      EXPECT_EQ(u.MotDePasse.Longueur(), int(std::char_traits<char16_t>::length(a.MotDePasse)));
+    }
+    g->Fermer();
+  }
+}
+
+// Records a unique key refuses (the logins "ab" and "AB", a group name twice) are skipped and
+// counted; the rest of the file is read and the assignment of the refused user goes with it.
+TEST_F(FichierUtilisateursBoutEnBout, ArticlesRefusesIgnoresEtComptes) {
+  Ecrire(Fichier(), Vecteur(QStringLiteral("ancien_doublons")));
+  TRef<IGestionNetBaseUtilisateurs> g = Gestionnaire();
+  ASSERT_TRUE(g->Ouvrir(false));
+  TBaseXiUtilisateurs* base = g->GetBaseXi();
+  TXiUtilisateur* utilisateurs = base->GetTableUtilisateur();
+  EXPECT_EQ(utilisateurs->NombreArticles(), 2);
+  EXPECT_EQ(LireParIdent<TypeUtilisateur>(utilisateurs, 1).MotDePasse.GetValeur(), QStringLiteral("UN"));
+  EXPECT_EQ(utilisateurs->NumeroParIdent(2), 0u);
+  EXPECT_EQ(LireParIdent<TypeUtilisateur>(utilisateurs, 3).GenreUtilisateur, GU_SuperUtilisateur);
+  EXPECT_EQ(base->GetTableGroupeUtilisateurs()->NombreArticles(), 1);
+  EXPECT_NE(base->GetTableGroupeUtilisateurs()->NumeroParIdent(1), 0u);
+  TXiAffectationUtilisateur* affectations = base->GetTableAffectationUtilisateur();
+  EXPECT_EQ(affectations->NombreArticles(), 2);
+  EXPECT_EQ(affectations->NumeroParIdent(2), 0u);
+  // One summary: the assignment of the refused user, and the two refused records.
+  EXPECT_EQ(NombreJournalises(QStringLiteral("Lecture d'une base utilisateurs d'une version antérieure : 1 affectation(s)")), 1);
+  EXPECT_EQ(NombreJournalises(QStringLiteral("0 valeur(s) d'autorisation hors limites ramenée(s) à la consultation, "
+                                             "2 article(s) en double (nom, login ou port déjà pris) ignoré(s)")),
+            1);
+  // Saved, the base is a sound current file.
+  ASSERT_TRUE(g->Enregistrer());
+  QString erreur;
+  const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
+  ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
+  EXPECT_EQ(ArticlesPython(lu, "Utilisateur").size(), 2u);
+  EXPECT_EQ(ArticlesPython(lu, "GroupeUtilisateurs").size(), 1u);
+}
+
 TEST_F(FichierUtilisateursBoutEnBout, FichiersCourantsEtDispositionsAnterieures) {
   for (const char* vecteur : {"courant", "courant_produit_minuscules", "courant_3_0_1_5", "courant_3_0_0"}) {
     SCOPED_TRACE(vecteur);

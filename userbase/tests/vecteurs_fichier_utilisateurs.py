@@ -88,6 +88,10 @@ def lire_porteur(octets):
     return texte.split("\0")[0]
 
 
+# The clear text that older files store for "no password".
+MARQUEUR_SANS_MOT_DE_PASSE = "@pelvaroù52#"
+
+
 def forme_ancienne(texte, taille, prefixe=b"\x55\x66\x77\x08"):
     data = texte.encode("cp1252")[: taille - 4]
     return brouiller(prefixe + data + bytes(taille - 4 - len(data)))
@@ -354,9 +358,9 @@ def ancien_profil(v, p):
 
 def ancien_utilisateur(v, u):
     ident = u32(u["Ident"])
-    # The 16-byte password field is read over its first 15 bytes: a 4-byte prefix and 11 bytes, of
-    # which the last (odd) one is not scrambled.
-    mdp16 = forme_ancienne(u["MotDePasse"], 15) + b"\0"
+    # The 16-byte password field: a 4-byte prefix and up to 12 scrambled characters; no password is
+    # written as the fixed 12-character marker.
+    mdp16 = forme_ancienne(u["MotDePasse"] or MARQUEUR_SANS_MOT_DE_PASSE, 16)
     if v in (1, 2, 7):
         m, mdpm, adm = (41, 57, 79) if v == 1 else (72, 88, 110)
         return place(80 if v == 1 else 112, [(0, ident), (4, ansi(u["Nom"], 32)), (37, ansi(u["Login"], 3)),
@@ -426,7 +430,7 @@ def droits(*numeros):
 def vecteurs():
     v = {}
     profils = [profil_ancien(1, "Lycée Nord"), profil_ancien(2, "Collège Sud", "4501")]
-    # Users: the spec's cases (empty name + login "ab"; "SSO" keeping the case of its password).
+    # Users: the documented cases (empty name + login "ab"; "SSO" keeping the case of its password).
     utilisateurs = [utilisateur_ancien(1, "", "SPR", "Secret", True), utilisateur_ancien(2, "", "ab", "pwd"),
                     utilisateur_ancien(3, "Dupont", "SSO", "MiXte"), utilisateur_ancien(4, "Durand", "INV", "")]
     groupes = [{"Ident": 1, "Nom": "Administration", "Autorisations": 1, "Droits": droits(1, 2, 29)},
@@ -452,6 +456,23 @@ def vecteurs():
                                            [{"Ident": 1, "Nom": "Restreinte", "Autorisations": 2}], [])
     v["ancien_groupes_10"] = fichier_ancien(5, profils, 10, utilisateurs, 10,
                                             [{"Ident": 1, "Nom": "Restreinte", "Autorisations": 2}], [])
+    # Passwords of the older 16-byte form in each version that holds it: 12 characters kept whole,
+    # the case kept for "ENT" and "SSO" in the clear-login versions, no password read as empty.
+    mots_de_passe = [utilisateur_ancien(1, "Entreprise", "ENT", "MiXte12Chars"),
+                     utilisateur_ancien(2, "", "SSO", "sso-Pass"),
+                     utilisateur_ancien(3, "Invité", "INV", ""),
+                     utilisateur_ancien(4, "Douze", "DZ", "abcdefghijk9")]
+    for vu in (1, 2, 7, 9):
+        v["ancien_mdp_u%d" % vu] = fichier_ancien(4, profils[:1], vu, mots_de_passe, 7, [], [])
+    # Records the tables refuse: the clear logins "ab" and "AB" (equal once upper-cased) and a group
+    # name taken twice; the assignment of the refused user goes with it, the rest is read.
+    v["ancien_doublons"] = fichier_ancien(
+        4, profils[:1], 2,
+        [utilisateur_ancien(1, "", "ab", "un"), utilisateur_ancien(2, "", "AB", "deux"),
+         utilisateur_ancien(3, "Martin", "SPR", "trois")], 7,
+        [{"Ident": 1, "Nom": "Consultation", "Autorisations": 3},
+         {"Ident": 2, "Nom": "Consultation", "Autorisations": 3}],
+        [(1, 1, 1, 1), (2, 1, 1, 2), (3, 1, 1, 3)])
     # Errors: a users list ending with 555; an unknown profile version; a huge count; truncations.
     bon = v["ancien_p4_u7"]
     fin_utilisateurs = 12 + 2 * 456 + 4 + 12 + 4 * 112
