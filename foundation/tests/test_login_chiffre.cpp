@@ -1,5 +1,6 @@
 #include "attributs_types.h"
 #include "brouilleur.h"
+#include "comparaison_textes.h"
 #include "exceptions.h"
 #include "login_chiffre.h"
 
@@ -177,6 +178,47 @@ TEST(LoginChiffre, ComparaisonSurLesValeursClaires) {
   EXPECT_EQ(TInfosGlobalesSerialiseurs::GetInfo(&TypeInfoTypeLoginCrypte, 68), nullptr);
   EXPECT_EQ(TInfosGlobalesStringRepr::GetInfo(&TypeInfoTypeLoginCrypte, 68), nullptr);
   EXPECT_EQ(TInfosGlobalesStringRepr::GetInfo(&TypeInfoTypeMotDePasseCrypte, 28), nullptr);
+}
+
+// Logins as SetValeur stores them, and buffers holding clear texts it would not produce (lower
+// case, blanks, characters the collation ignores), some twice under different prefixes.
+std::vector<TypeLoginCrypte> TableDeLogins() {
+  std::vector<TypeLoginCrypte> r;
+  for (const char16_t* t : {u"dupont", u"DUPONT ", u"Dupont", u"durand", u"élève", u"eleve", u"ÉLÈVE", u"Ève", u"eve",
+                            u"œuvre", u"oeuvre", u"ß", u"ss", u"", u"  \t", u"a b", u"a  b", u"U000001", u"U000010",
+                            u"z", u"0123456789abcdefghijklmnopqrstuvwxyz"}) {
+    TypeLoginCrypte l;
+    l.SetValeur(QStringView(t));
+    r.push_back(l);
+  }
+  for (const QString& t : {QStringLiteral("dupont"), QStringLiteral(" dupont"), QStringLiteral("\u00AD"),
+                           QStringLiteral("\u200B"), QStringLiteral("a\u00ADb"), QStringLiteral("ab"),
+                           QStringLiteral("\t"), QStringLiteral("\U0001F600"), QStringLiteral("élève")}) {
+    TypeLoginCrypte l;
+    CrypterChaineDansTampon(t, l.FValeurCryptee, TypeLoginCrypte::Taille);
+    r.push_back(l);
+  }
+  r.push_back(r[0]);  // the same bytes
+  return r;
+}
+
+// What a comparison of logins must give: equal bytes are equal, else the clear texts compared by
+// the system's comparison without case.
+int ComparaisonAttendue(const TypeLoginCrypte& A, const TypeLoginCrypte& B) {
+  if (std::memcmp(A.FValeurCryptee, B.FValeurCryptee, TypeLoginCrypte::Taille) == 0) return 0;
+  const int c = ComparerTexteSansCasse(A.GetValeur(), B.GetValeur());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+TEST(LoginChiffre, ComparaisonEgaleAuxTextesClairsSansCasse) {
+  const std::vector<TypeLoginCrypte> logins = TableDeLogins();
+  const TComparateur_ comparer = TInfosGlobalesComparateurs::GetInfo(&TypeInfoTypeLoginCrypte, 68);
+  for (std::size_t i = 0; i < logins.size(); ++i)
+    for (std::size_t j = 0; j < logins.size(); ++j) {
+      const int attendu = ComparaisonAttendue(logins[i], logins[j]);
+      ASSERT_EQ(logins[i].ComparerAvec(logins[j]), attendu) << i << ' ' << j;
+      ASSERT_EQ(comparer(&logins[i], &logins[j]), attendu) << i << ' ' << j;
+    }
 }
 
 TEST(LoginChiffre, FormeHexadecimale) {
