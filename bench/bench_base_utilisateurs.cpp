@@ -38,58 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-// ---------------------------------------------------------------------------------------------
-// Counting allocator: the process's C allocator is interposed and forwards to the C library's own
-// entry points; live bytes are counted by usable size, with their peak.
-
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-}
-
-namespace {
-std::atomic<int64_t> Vivants{0};
-std::atomic<int64_t> Pic{0};
-
-void* Compter(void* p) {
-  if (!p) return p;
-  const int64_t n = int64_t(malloc_usable_size(p));
-  const int64_t v = Vivants.fetch_add(n, std::memory_order_relaxed) + n;
-  int64_t pic = Pic.load(std::memory_order_relaxed);
-  while (v > pic && !Pic.compare_exchange_weak(pic, v, std::memory_order_relaxed)) {
-  }
-  return p;
-}
-void Decompter(void* p) {
-  if (p) Vivants.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" {
-void* malloc(std::size_t n) noexcept { return Compter(__libc_malloc(n)); }
-void* calloc(std::size_t n, std::size_t t) noexcept { return Compter(__libc_calloc(n, t)); }
-void free(void* p) noexcept {
-  Decompter(p);
-  __libc_free(p);
-}
-void* realloc(void* p, std::size_t n) noexcept {
-  Decompter(p);
-  void* r = __libc_realloc(p, n);
-  if (!r && n != 0 && p) Compter(p);
-  return Compter(r);
-}
-void* memalign(std::size_t a, std::size_t n) noexcept { return Compter(__libc_memalign(a, n)); }
-void* aligned_alloc(std::size_t a, std::size_t n) noexcept { return Compter(__libc_memalign(a, n)); }
-int posix_memalign(void** r, std::size_t a, std::size_t n) noexcept {
-  void* p = __libc_memalign(a, n);
-  if (!p) return ENOMEM;
-  *r = Compter(p);
-  return 0;
-}
-}
+#include "compteur_allocations.h"
 
 namespace {
 
@@ -395,13 +344,13 @@ void OuvertureBaseUtilisateurs_100000(benchmark::State& AEtat) {
     TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(base.Instanciateur.get(), QString(), nullptr));
     g->SetNomFichier(base.Nom);
     g->Instancier();
-    const int64_t avant = Vivants.load();
-    Pic.store(avant);
+    const int64_t avant = OctetsVivants.load();
+    OctetsPic.store(avant);
     AEtat.ResumeTiming();
     const bool ouverte = g->Ouvrir(false);
     AEtat.PauseTiming();
-    alloues = Vivants.load() - avant;
-    pic = Pic.load() - avant;
+    alloues = OctetsVivants.load() - avant;
+    pic = OctetsPic.load() - avant;
     const bool complete = ouverte && g->GetBaseXi()->GetTableUtilisateur()->NombreArticles() == KUtilisateurs &&
                           g->GetBaseXi()->GetTableAffectationUtilisateur()->NombreArticles() == KUtilisateurs;
     g->Fermer();
@@ -424,8 +373,8 @@ void Plancher_LectureEtDecodage_100000(benchmark::State& AEtat) {
   }
   int64_t fiches = 0, alloues = 0, pic = 0;
   for (auto _ : AEtat) {
-    const int64_t avant = Vivants.load();
-    Pic.store(avant);
+    const int64_t avant = OctetsVivants.load();
+    OctetsPic.store(avant);
     BaseSimple b;
     bool decode = false;
     {
@@ -433,8 +382,8 @@ void Plancher_LectureEtDecodage_100000(benchmark::State& AEtat) {
       if (f.open(QIODevice::ReadOnly)) decode = Decoder(f.readAll(), b);
     }
     AEtat.PauseTiming();
-    alloues = Vivants.load() - avant;
-    pic = Pic.load() - avant;
+    alloues = OctetsVivants.load() - avant;
+    pic = OctetsPic.load() - avant;
     fiches = b.Octets();
     decode = decode && b.Utilisateurs.size() == std::size_t(KUtilisateurs) &&
              b.Utilisateurs[17].Email == QStringLiteral("utilisateur.17@exemple.fr");
