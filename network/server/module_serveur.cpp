@@ -1,2 +1,9 @@
 // Registration of this folder's classes and resource strings.
-void EnregistrerModuleServeur() {}
+
+void EnregistrerParametresSecurite();
+void EnregistrerLimiteurPresence();
+
+void EnregistrerModuleServeur() {
+  EnregistrerParametresSecurite();
+  EnregistrerLimiteurPresence();
+}

@@ -4,8 +4,22 @@
 #include "chiffrement_aes.h"
 
 void EnregistrerAdressesIP();
+void EnregistrerTrames();
+void EnregistrerCommunicationIp();
+void EnregistrerPairs();
+void EnregistrerInterlocuteursReseau();
+void EnregistrerCommunicationTcp();
+void EnregistrerCommunicationTcpServeur();
+void EnregistrerCommunicationUdp();
 
 void EnregistrerModuleTransport() {
   TCatalogueChaines::Declarer({&Chiffrement_RS_EchecChiffrement_DS, &Chiffrement_RS_EchecChiffrement});
   EnregistrerAdressesIP();
+  EnregistrerTrames();
+  EnregistrerCommunicationIp();
+  EnregistrerPairs();
+  EnregistrerInterlocuteursReseau();
+  EnregistrerCommunicationTcp();
+  EnregistrerCommunicationTcpServeur();
+  EnregistrerCommunicationUdp();
 }
