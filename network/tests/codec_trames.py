@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""An independent implementation of the network's frames and order records, for the tests.
+
+Reads one command a line on standard input and answers one line for each. Byte strings are
+hexadecimal, "-" standing for no bytes; <cle> is the hexadecimal of the key text's UTF-8 bytes.
+
+    trame <format> <cle> <code> <ident> <genre> <donnees> [<version>]
+        -> the frame of the order: format 1 clear, 2 encrypted (the envelope of the clear frame)
+    decoder <format de reception> <cle> <octets>
+        -> what a receiver makes of the bytes, frame after frame, joined by " | ":
+           ORDRE <code> <ident> <genre> <donnees>, IGNOREE (a dropped encrypted frame),
+           ATTENTE (an incomplete frame: the rest stays), ERREUR <raison> (the rest is cleared)
+    deconnexion <mode> <parametre>            -> the 16 bytes of a disconnection
+    envoi <ident> <genre> <nom> <a> <b> <ordre>  -> a network order's send record
+    reponse <nom> <ordre>                     -> a network order's answer record
+    lire_envoi <octets>   -> "<ident> <genre> <nom> <a> <b> <ordre>" or REFUS
+    lire_reponse <octets> -> "<nom> <ordre>" or REFUS
+<code> is hexadecimal, <ident>, <genre>, <mode>, <a>, <b> decimal, <parametre> a float, <nom> the
+hexadecimal of the class name's UTF-8 bytes.
+
+Frame: version 1, format, body length (32-bit signed little-endian, at most 0xC800000), body. A
+clear body is zlib (default level) of the record: version, 0, code, ident, genre, N, N data bytes.
+An encrypted body is the envelope: IV, MD5 of the plaintext, E = 40 + C, P, then AES-128-CBC with
+PKCS #7 padding under the MD5 of the key text.
+"""
+
+import hashlib
+import os
+import struct
+import sys
+import zlib
+
+from cryptography.hazmat.primitives import padding
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+TAILLE_MAX = 0xC800000
+
+
+def octets(h):
+    return b"" if h == "-" else bytes.fromhex(h)
+
+
+def hexa(b):
+    return b.hex() if b else "-"
+
+
+def cle_aes(cle):
+    return hashlib.md5(octets(cle)).digest()
+
+
+def sceller(cle, clair):
+    iv = os.urandom(16)
+    bourreur = padding.PKCS7(128).padder()
+    bourre = bourreur.update(clair) + bourreur.finalize()
+    c = Cipher(algorithms.AES(cle_aes(cle)), modes.CBC(iv)).encryptor()
+    chiffre = c.update(bourre) + c.finalize()
+    return iv + hashlib.md5(clair).digest() + struct.pack("<II", 40 + len(chiffre), len(clair)) + chiffre
+
+
+def ouvrir(cle, enveloppe):
+    """The plaintext, or None when the envelope does not open."""
+    if len(enveloppe) < 40:
+        return None
+    e, p = struct.unpack_from("<II", enveloppe, 32)
+    if e != len(enveloppe) or (p | 15) + 1 + 40 != e:
+        return None
+    try:
+        d = Cipher(algorithms.AES(cle_aes(cle)), modes.CBC(enveloppe[:16])).decryptor()
+        bourre = d.update(enveloppe[40:]) + d.finalize()
+        debourreur = padding.PKCS7(128).unpadder()
+        clair = debourreur.update(bourre) + debourreur.finalize()
+    except ValueError:
+        return None
+    if len(clair) != p or hashlib.md5(clair).digest() != enveloppe[16:32]:
+        return None
+    return clair
+
+
+def record(code, ident, genre, donnees, version=1):
+    return struct.pack("<BBIiBI", version or 1, 0, code, ident, genre, len(donnees)) + donnees
+
+
+def trame_claire(rec):
+    corps = zlib.compress(rec)
+    return struct.pack("<BBi", 1, 1, len(corps)) + corps
+
+
+def trame(format_, cle, rec):
+    claire = trame_claire(rec)
+    if format_ != 2:
+        return claire
+    env = sceller(cle, claire)
+    return struct.pack("<BBi", 1, 2, len(env)) + env
+
+
+class Erreur(Exception):
+    pass
+
+
+def inflater(corps):
+    try:
+        d = zlib.decompressobj()
+        rec = d.decompress(corps)
+        if not d.eof:
+            raise Erreur("zlib")
+    except zlib.error:
+        raise Erreur("zlib")
+    if len(rec) < 15:
+        raise Erreur("tronque")
+    _, _, code, ident, genre, n = struct.unpack_from("<BBIiBI", rec)
+    if n != len(rec) - 15:
+        raise Erreur("tronque" if n > len(rec) - 15 else "en trop")
+    return "ORDRE %x %d %d %s" % (code, ident, genre, hexa(rec[15:]))
+
+
+def decoder(format_reception, cle, flux):
+    sorties = []
+    while True:
+        if len(flux) < 1:
+            sorties.append("ATTENTE")
+            break
+        if flux[0] != 1:
+            sorties.append("ERREUR version %d" % flux[0])
+            break
+        if len(flux) < 2:
+            sorties.append("ATTENTE")
+            break
+        fmt = flux[1]
+        if fmt > 2:
+            sorties.append("ERREUR format %d" % fmt)
+            break
+        if len(flux) < 6:
+            sorties.append("ATTENTE")
+            break
+        (l,) = struct.unpack_from("<i", flux, 2)
+        if l < 0 or l > TAILLE_MAX:
+            sorties.append("ERREUR taille")
+            break
+        if len(flux) < 6 + l:
+            sorties.append("ATTENTE")
+            break
+        corps, flux = flux[6:6 + l], flux[6 + l:]
+        try:
+            if fmt != 2:
+                sorties.append(inflater(corps))
+                continue
+            clair = ouvrir(cle, corps) if format_reception == 2 else None
+            if clair is None:
+                sorties.append("IGNOREE")
+                continue
+            if len(clair) < 6:
+                raise Erreur("taille")
+            (li,) = struct.unpack_from("<i", clair, 2)
+            if li < 0 or li > len(clair) - 6:
+                raise Erreur("taille")
+            sorties.append(inflater(clair[6:6 + li]))
+        except Erreur as e:
+            sorties.append("ERREUR " + str(e))
+            break
+    return " | ".join(sorties)
+
+
+def nom_court(nom):
+    t = nom.encode("utf-16-le")[:256]
+    return struct.pack("<H", len(t) // 2) + t + b"\0" * (256 - len(t))
+
+
+def lire_nom(b):
+    (n,) = struct.unpack_from("<H", b)
+    if n > 128:
+        return None
+    return b[2:2 + 2 * n].decode("utf-16-le")
+
+
+def commande(mots):
+    c = mots[0]
+    if c == "trame":
+        version = int(mots[7]) if len(mots) > 7 else 1
+        rec = record(int(mots[3], 16), int(mots[4]), int(mots[5]), octets(mots[6]), version)
+        return hexa(trame(int(mots[1]), mots[2], rec))
+    if c == "decoder":
+        return decoder(int(mots[1]), mots[2], octets(mots[3]))
+    if c == "deconnexion":
+        return hexa(struct.pack("<B7xd", int(mots[1]), float(mots[2])))
+    if c == "envoi":
+        ordre = octets(mots[6])
+        nom = octets(mots[3]).decode("utf-8")
+        return hexa(struct.pack("<BBiB", 1, 0, int(mots[1]), int(mots[2])) + nom_court(nom)
+                    + struct.pack("<III", int(mots[4]), int(mots[5]), len(ordre)) + ordre)
+    if c == "reponse":
+        ordre = octets(mots[2])
+        return hexa(nom_court(octets(mots[1]).decode("utf-8")) + struct.pack("<I", len(ordre)) + ordre)
+    if c == "lire_envoi":
+        b = octets(mots[1])
+        if len(b) < 277:
+            return "REFUS"
+        ident, genre = struct.unpack_from("<iB", b, 2)
+        nom = lire_nom(b[7:265])
+        a, v_b, n = struct.unpack_from("<III", b, 265)
+        if nom is None or n != len(b) - 277:
+            return "REFUS"
+        return "%d %d %s %d %d %s" % (ident, genre, hexa(nom.encode("utf-8")), a, v_b, hexa(b[277:]))
+    if c == "lire_reponse":
+        b = octets(mots[1])
+        if len(b) < 262:
+            return "REFUS"
+        nom = lire_nom(b[:258])
+        (n,) = struct.unpack_from("<I", b, 258)
+        if nom is None or n != len(b) - 262:
+            return "REFUS"
+        return "%s %s" % (hexa(nom.encode("utf-8")), hexa(b[262:]))
+    raise ValueError(c)
+
+
+def main():
+    for ligne in sys.stdin:
+        mots = ligne.split()
+        if mots:
+            print(commande(mots), flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,507 @@
+#include "trames_reseau.h"
+
+#include "chiffrement_aes.h"
+#include "format.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace {
+
+void EcrireLE32(uint8_t* ADestination, uint32_t AValeur) {
+  ADestination[0] = uint8_t(AValeur);
+  ADestination[1] = uint8_t(AValeur >> 8);
+  ADestination[2] = uint8_t(AValeur >> 16);
+  ADestination[3] = uint8_t(AValeur >> 24);
+}
+
+uint32_t LireLE32(const uint8_t* ASource) {
+  return uint32_t(ASource[0]) | (uint32_t(ASource[1]) << 8) | (uint32_t(ASource[2]) << 16) |
+         (uint32_t(ASource[3]) << 24);
+}
+
+uint8_t* Octets(QByteArray& AOctets) { return reinterpret_cast<uint8_t*>(AOctets.data()); }
+const uint8_t* Octets(QByteArrayView AOctets) { return reinterpret_cast<const uint8_t*>(AOctets.data()); }
+
+[[noreturn]] void TailleErronee() { throw EDecodageTrame(LireChaine(Trames_RS_TailleErronee)); }
+[[noreturn]] void OrdreTronque() { throw EDecodageTrame(LireChaine(Trames_RS_OrdreTronque)); }
+[[noreturn]] void ErreurZlib(int ACode) {
+  if (ACode == Z_MEM_ERROR) throw std::bad_alloc();
+  throw EDecodageTrame(Format(LireChaine(Trames_RS_ErreurDecompression_D), ACode));
+}
+
+// The most a deflate stream of ATaille bytes can give back (its best ratio is below 1,032 to 1).
+qint64 TailleMaxInflatee(qint64 ATaille) { return ATaille * 1032 + 64; }
+
+// A kept block is given back to the system once a frame made it large.
+constexpr qsizetype CapaciteGardee = 1 << 20;
+void Reduire(QByteArray& ABloc) {
+  if (ABloc.capacity() > CapaciteGardee) ABloc = QByteArray();
+}
+
+// The name of a short string's class name as stored: false when its length exceeds 128.
+bool NomClasseValide(const TypeChaineCourte128& ANom) { return ANom.FLongueur <= TypeChaineCourte128::Capacite; }
+
+}  // namespace
+
+// --- addressing ----------------------------------------------------------------------------------
+
+void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos) {
+  for (TypeFormatFlux& f : AInfos.Format) {
+    f.Genre = FormatFluxClair;
+    EffacerSecret(&f.Cle, sizeof(f.Cle));
+    f.Cle = TypeChaineCourte60();
+  }
+}
+
+// --- the inner order record ----------------------------------------------------------------------
+
+void TypeEnteteOrdre::EcrireOctets(uint8_t* ADestination) const {
+  ADestination[0] = Version;
+  ADestination[1] = 0;
+  EcrireLE32(ADestination + 2, OrdreID);
+  EcrireLE32(ADestination + 6, uint32_t(Infos.IdentConnexion));
+  ADestination[10] = uint8_t(Infos.Genre);
+  EcrireLE32(ADestination + 11, Taille);
+}
+
+TypeEnteteOrdre TypeEnteteOrdre::DepuisOctets(const uint8_t* ASource) {
+  TypeEnteteOrdre e;
+  e.Version = ASource[0];
+  e.OrdreID = LireLE32(ASource + 2);
+  e.Infos.IdentConnexion = int32_t(LireLE32(ASource + 6));
+  e.Infos.Genre = TypeGenreEchange(ASource[10]);
+  e.Taille = LireLE32(ASource + 11);
+  return e;
+}
+
+QByteArray ConstruireOrdre(uint32_t AOrdreID, const TypeInfosEchange& ADestination, const void* ADonnees,
+                           uint32_t ATaille, uint8_t AVersion) {
+  TypeEnteteOrdre e;
+  e.Version = AVersion == 0 ? VersionOrdre : AVersion;
+  e.OrdreID = AOrdreID;
+  e.Infos = ADestination;
+  e.Taille = ATaille;
+  QByteArray r(TailleEnteteOrdre + qsizetype(ATaille), Qt::Uninitialized);
+  e.EcrireOctets(Octets(r));
+  if (ATaille > 0) std::memcpy(r.data() + TailleEnteteOrdre, ADonnees, ATaille);
+  return r;
+}
+
+bool LireOrdre(QByteArrayView ARecord, TypeEnteteOrdre& AEntete, QByteArrayView& ADonnees) {
+  if (ARecord.size() < TailleEnteteOrdre) return false;
+  const TypeEnteteOrdre e = TypeEnteteOrdre::DepuisOctets(Octets(ARecord));
+  if (qint64(e.Taille) != ARecord.size() - TailleEnteteOrdre) return false;
+  AEntete = e;
+  ADonnees = ARecord.sliced(TailleEnteteOrdre);
+  return true;
+}
+
+// --- data of the orders --------------------------------------------------------------------------
+
+QByteArray TypeDonneesDeconnexion::EnOctets() const {
+  QByteArray r(Taille, '\0');
+  r[0] = char(Mode);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &Parametre, sizeof(bits));
+  EcrireLE32(Octets(r) + 8, uint32_t(bits));
+  EcrireLE32(Octets(r) + 12, uint32_t(bits >> 32));
+  return r;
+}
+
+bool TypeDonneesDeconnexion::Lire(QByteArrayView AOctets, TypeDonneesDeconnexion& ADonnees) {
+  if (AOctets.size() != Taille) return false;
+  const uint8_t* o = Octets(AOctets);
+  ADonnees.Mode = TypeModeDeconnexionApplicatif(o[0]);
+  const uint64_t bits = uint64_t(LireLE32(o + 8)) | (uint64_t(LireLE32(o + 12)) << 32);
+  std::memcpy(&ADonnees.Parametre, &bits, sizeof(bits));
+  return true;
+}
+
+QByteArray TypeEnvoiOrdreReseau::EnOctets() const {
+  QByteArray r(TailleEntete + Ordre.size(), Qt::Uninitialized);
+  uint8_t* o = Octets(r);
+  o[0] = Version;
+  o[1] = 0;
+  EcrireLE32(o + 2, uint32_t(Destination.IdentConnexion));
+  o[6] = uint8_t(Destination.Genre);
+  NomClasse.EcrireOctets(r.data() + 7);
+  EcrireLE32(o + 265, ValeurA);
+  EcrireLE32(o + 269, ValeurB);
+  EcrireLE32(o + 273, uint32_t(Ordre.size()));
+  if (!Ordre.isEmpty()) std::memcpy(o + TailleEntete, Ordre.data(), size_t(Ordre.size()));
+  return r;
+}
+
+bool TypeEnvoiOrdreReseau::Lire(QByteArrayView AOctets, TypeEnvoiOrdreReseau& AEnvoi) {
+  if (AOctets.size() < TailleEntete) return false;
+  const uint8_t* o = Octets(AOctets);
+  const uint32_t taille = LireLE32(o + 273);
+  if (qint64(taille) != AOctets.size() - TailleEntete) return false;
+  TypeEnvoiOrdreReseau e;
+  e.Version = o[0];
+  e.Destination.IdentConnexion = int32_t(LireLE32(o + 2));
+  e.Destination.Genre = TypeGenreEchange(o[6]);
+  e.NomClasse = TypeChaineCourte128::DepuisOctets(AOctets.sliced(7, TypeChaineCourte128::Taille));
+  if (!NomClasseValide(e.NomClasse)) return false;
+  e.ValeurA = LireLE32(o + 265);
+  e.ValeurB = LireLE32(o + 269);
+  e.Ordre = AOctets.sliced(TailleEntete);
+  AEnvoi = e;
+  return true;
+}
+
+QByteArray TypeReponseOrdreReseau::EnOctets() const {
+  QByteArray r(TailleEntete + Ordre.size(), Qt::Uninitialized);
+  NomClasse.EcrireOctets(r.data());
+  EcrireLE32(Octets(r) + 258, uint32_t(Ordre.size()));
+  if (!Ordre.isEmpty()) std::memcpy(r.data() + TailleEntete, Ordre.data(), size_t(Ordre.size()));
+  return r;
+}
+
+bool TypeReponseOrdreReseau::Lire(QByteArrayView AOctets, TypeReponseOrdreReseau& AReponse) {
+  if (AOctets.size() < TailleEntete) return false;
+  const uint32_t taille = LireLE32(Octets(AOctets) + 258);
+  if (qint64(taille) != AOctets.size() - TailleEntete) return false;
+  TypeReponseOrdreReseau r;
+  r.NomClasse = TypeChaineCourte128::DepuisOctets(AOctets.first(TypeChaineCourte128::Taille));
+  if (!NomClasseValide(r.NomClasse)) return false;
+  r.Ordre = AOctets.sliced(TailleEntete);
+  AReponse = r;
+  return true;
+}
+
+// --- compression ---------------------------------------------------------------------------------
+
+struct TCompresseurTrames::TFlux {
+  z_stream Flux{};
+  bool Pret = false;
+};
+
+TCompresseurTrames::TCompresseurTrames() : FFlux(std::make_unique<TFlux>()) {
+  if (deflateInit(&FFlux->Flux, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+  FFlux->Pret = true;
+}
+
+TCompresseurTrames::~TCompresseurTrames() {
+  if (FFlux->Pret) deflateEnd(&FFlux->Flux);
+}
+
+bool TCompresseurTrames::CompresserTrame(const void* ARecord, qint64 ATaille, QByteArray& ATrame) {
+  return Compresser(nullptr, 0, ARecord, ATaille, ATrame);
+}
+
+bool TCompresseurTrames::CompresserOrdre(const TypeEnteteOrdre& AEntete, const void* ADonnees, QByteArray& ATrame) {
+  uint8_t entete[TailleEnteteOrdre];
+  TypeEnteteOrdre e = AEntete;
+  if (e.Version == 0) e.Version = VersionOrdre;
+  e.EcrireOctets(entete);
+  return Compresser(entete, TailleEnteteOrdre, ADonnees, AEntete.Taille, ATrame);
+}
+
+bool TCompresseurTrames::Compresser(const uint8_t* AEntete, qint64 ATailleEntete, const void* ADonnees,
+                                    qint64 ATaille, QByteArray& ATrame) {
+  const qint64 total = ATailleEntete + ATaille;
+  // The record, compressed, must fit the body's signed length.
+  if (ATaille < 0 || total > qint64(TailleMaxTrame) + TailleEnteteOrdre || (ATaille > 0 && !ADonnees)) {
+    ATrame.clear();
+    return false;
+  }
+  z_stream& z = FFlux->Flux;
+  if (deflateReset(&z) != Z_OK) {
+    ATrame.clear();
+    return false;
+  }
+  const qint64 borne = qint64(deflateBound(&z, uLong(total)));
+  ATrame.resize(TailleEnteteTrame + borne);
+  uint8_t* sortie = Octets(ATrame);
+  z.next_out = sortie + TailleEnteteTrame;
+  z.avail_out = uInt(borne);
+  int r = Z_OK;
+  if (ATailleEntete > 0) {
+    z.next_in = const_cast<Bytef*>(AEntete);
+    z.avail_in = uInt(ATailleEntete);
+    r = deflate(&z, Z_NO_FLUSH);
+  }
+  if (r == Z_OK) {
+    z.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(ADonnees));
+    z.avail_in = uInt(ATaille);
+    r = deflate(&z, Z_FINISH);
+  }
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  const qint64 compresse = borne - qint64(z.avail_out);
+  if (r != Z_STREAM_END || compresse > qint64(TailleMaxTrame)) {
+    ATrame.clear();
+    return false;
+  }
+  sortie[0] = VersionTrame;
+  sortie[1] = FormatFluxClair;
+  EcrireLE32(sortie + 2, uint32_t(compresse));
+  ATrame.resize(TailleEnteteTrame + compresse);
+  return true;
+}
+
+bool CompresserTrame(const QByteArray& ARecord, QByteArray& ATrame) {
+  TCompresseurTrames c;
+  return c.CompresserTrame(ARecord.constData(), ARecord.size(), ATrame);
+}
+
+// --- encryption ----------------------------------------------------------------------------------
+
+TChiffreurTrames::TChiffreurTrames() = default;
+
+TChiffreurTrames::~TChiffreurTrames() { EffacerSecret(&FCle, sizeof(FCle)); }
+
+TChiffreurClientServeur& TChiffreurTrames::Chiffreur(const TypeChaineCourte60& ACle) {
+  if (!FChiffreur || !(FCle == ACle)) {
+    FChiffreur.reset();
+    EffacerSecret(&FCle, sizeof(FCle));
+    QString texte = ACle.TexteBorne().toString();
+    try {
+      FChiffreur = std::make_unique<TChiffreurClientServeur>(texte);
+    } catch (...) {
+      EffacerSecret(texte);
+      throw;
+    }
+    EffacerSecret(texte);
+    FCle = ACle;
+  }
+  return *FChiffreur;
+}
+
+void TChiffreurTrames::ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteArray& ATrameClaire, QByteArray& ATrame) {
+  if (AFormat.Genre != FormatFluxChiffre) {
+    ATrame = ATrameClaire;
+    return;
+  }
+  const qint64 taille = TChiffreurClientServeur::TailleApresChiffrement(ATrameClaire.size());
+  if (taille > qint64(TailleMaxTrame)) {
+    ATrame.clear();
+    TailleErronee();
+  }
+  try {
+    ATrame.resize(TailleEnteteTrame + taille);
+    uint8_t* sortie = Octets(ATrame);
+    sortie[0] = VersionTrame;
+    sortie[1] = FormatFluxChiffre;
+    EcrireLE32(sortie + 2, uint32_t(taille));
+    Chiffreur(AFormat.Cle).Chiffrer(ATrameClaire.constData(), ATrameClaire.size(), sortie + TailleEnteteTrame, taille);
+  } catch (...) {
+    ATrame.clear();
+    throw;
+  }
+}
+
+void ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteArray& ATrameClaire, QByteArray& ATrame) {
+  TChiffreurTrames c;
+  c.ChiffrerTrame(AFormat, ATrameClaire, ATrame);
+}
+
+// --- decompression -------------------------------------------------------------------------------
+
+struct TDecompresseurTrames::TFlux {
+  z_stream Flux{};
+  bool Pret = false;
+  std::array<uint8_t, 16384> Rebut{};
+
+  // Inflates into [ASortie, ASortie + ATaille) until it is full or the stream ends; the number of
+  // bytes written. A stream that breaks, or that stops before its end with no input left, raises.
+  qint64 Remplir(uint8_t* ASortie, qint64 ATaille, bool& AFin) {
+    Flux.next_out = ASortie;
+    Flux.avail_out = uInt(ATaille);
+    AFin = false;
+    while (Flux.avail_out > 0) {
+      const uInt avant = Flux.avail_out;
+      const uInt entree = Flux.avail_in;
+      const int r = inflate(&Flux, Z_NO_FLUSH);
+      if (r == Z_STREAM_END) {
+        AFin = true;
+        break;
+      }
+      if (r == Z_BUF_ERROR || (r == Z_OK && Flux.avail_out == avant && Flux.avail_in == entree)) {
+        // No progress possible: the body ends inside the stream.
+        ErreurZlib(Z_BUF_ERROR);
+      }
+      if (r != Z_OK) ErreurZlib(r == Z_NEED_DICT ? Z_DATA_ERROR : r);
+    }
+    return ATaille - qint64(Flux.avail_out);
+  }
+};
+
+TDecompresseurTrames::TDecompresseurTrames() : FFlux(std::make_unique<TFlux>()) {
+  if (inflateInit(&FFlux->Flux) != Z_OK) throw std::bad_alloc();
+  FFlux->Pret = true;
+}
+
+TDecompresseurTrames::~TDecompresseurTrames() {
+  if (FFlux->Pret) inflateEnd(&FFlux->Flux);
+}
+
+void TDecompresseurTrames::Decompresser(const uint8_t* ACorps, qint64 ATaille,
+                                        const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
+                                        uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete, QByteArray& ADonnees,
+                                        bool& ADonneesIgnorees) {
+  TFlux& f = *FFlux;
+  if (ATaille < 0 || ATaille > qint64(TailleMaxTrame)) TailleErronee();
+  if (inflateReset(&f.Flux) != Z_OK) ErreurZlib(Z_STREAM_ERROR);
+  f.Flux.next_in = const_cast<Bytef*>(ACorps);
+  f.Flux.avail_in = uInt(ATaille);
+  ADonnees.clear();
+  ADonneesIgnorees = false;
+
+  bool fin = false;
+  uint8_t entete[TailleEnteteOrdre];
+  if (f.Remplir(entete, TailleEnteteOrdre, fin) < TailleEnteteOrdre) OrdreTronque();
+  AEntete = TypeEnteteOrdre::DepuisOctets(entete);
+  const uint32_t taille = AEntete.Taille;
+  if (taille > std::min(ATailleMaxAbsolue, TailleMaxTrame)) {
+    throw EDecodageTrame(
+        Format(LireChaine(Trames_RS_TailleHorsLimite_DD), qint64(taille), qint64(std::min(ATailleMaxAbsolue, TailleMaxTrame))));
+  }
+  // Data that the body cannot hold, or a stream already ended, are a truncated record.
+  if (taille > 0 && (fin || qint64(taille) > TailleMaxInflatee(ATaille))) OrdreTronque();
+
+  qint64 obtenu = 0;
+  if (taille <= (ATailleMaxDonnees ? ATailleMaxDonnees(AEntete.OrdreID) : TailleMaxTrame)) {
+    ADonnees.resize(qsizetype(taille));
+    if (taille > 0) obtenu = f.Remplir(Octets(ADonnees), taille, fin);
+  } else {
+    ADonneesIgnorees = true;
+    while (obtenu < qint64(taille) && !fin)
+      obtenu += f.Remplir(f.Rebut.data(), std::min<qint64>(qint64(taille) - obtenu, qint64(f.Rebut.size())), fin);
+  }
+  if (obtenu < qint64(taille)) OrdreTronque();
+  // The stream must end right after the data.
+  if (!fin) {
+    uint8_t surplus = 0;
+    if (f.Remplir(&surplus, 1, fin) > 0) throw EDecodageTrame(LireChaine(Trames_RS_OctetsEnTrop));
+    if (!fin) ErreurZlib(Z_BUF_ERROR);
+  }
+  f.Flux.next_in = nullptr;
+  f.Flux.avail_in = 0;
+  if (ADonneesIgnorees) ADonnees.clear();
+}
+
+// --- decoding ------------------------------------------------------------------------------------
+
+TDecodeurTrames::TDecodeurTrames() = default;
+
+TDecodeurTrames::TDecodeurTrames(TypeRechercheTailleMax ARecherche) : FRecherche(std::move(ARecherche)) {}
+
+TDecodeurTrames::~TDecodeurTrames() = default;
+
+uint32_t TDecodeurTrames::TailleMaxDonnees(uint32_t AOrdreID) const {
+  const uint32_t m = FRecherche ? FRecherche(AOrdreID) : TailleMaxTrame;
+  return std::min(m, TailleMaxTrame);
+}
+
+qint64 TDecodeurTrames::TailleMaxCorps() const {
+  if (FTailleMaxGlobale == 0) return TailleMaxTrame;
+  // Room for the inner header, the worst deflate overhead and the envelope around the record.
+  const qint64 c = qint64(FTailleMaxGlobale) + FTailleMaxGlobale / 1000 + TailleEnteteOrdre + 64 +
+                   TailleEnteteTrame + TChiffreurClientServeur::TailleEntete + 16;
+  return std::min<qint64>(c, TailleMaxTrame);
+}
+
+void TDecodeurTrames::Inflater(const uint8_t* ACorps, qint64 ATaille, TypeOrdreDecode& AOrdre) {
+  TypeEnteteOrdre e;
+  const uint32_t absolue = FTailleMaxGlobale == 0 ? TailleMaxTrame : FTailleMaxGlobale;
+  FDecompresseur.Decompresser(
+      ACorps, ATaille, [this](uint32_t ACode) { return TailleMaxDonnees(ACode); }, absolue, e, AOrdre.Donnees,
+      AOrdre.DonneesIgnorees);
+  AOrdre.OrdreID = e.OrdreID;
+  AOrdre.Origine = e.Infos;
+  AOrdre.Taille = e.Taille;
+}
+
+TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception) {
+  TypeResultatDecodage r;
+  auto attendre = [&]() {
+    ABuffer.Restaurer();
+    r.Etat = TypeEtatDecodage::Attente;
+    return r;
+  };
+  auto erreur = [&](const QString& ATexte) {
+    ABuffer.Clear();
+    r.Etat = TypeEtatDecodage::Erreur;
+    r.Erreur = ATexte;
+    r.BufferVide = true;
+    return r;
+  };
+
+  ABuffer.Sauver();
+  uint8_t version = 0;
+  if (!ABuffer.Get(&version, 1)) return attendre();
+  if (version != VersionTrame) return erreur(Format(LireChaine(Trames_RS_VersionNonSupportee_D), int(version)));
+  uint8_t format = 0;
+  if (!ABuffer.Get(&format, 1)) return attendre();
+  if (format > FormatFluxChiffre) return erreur(Format(LireChaine(Trames_RS_FormatInconnu_D), int(format)));
+
+  uint8_t longueur[4];
+  if (!ABuffer.Get(longueur, 4)) return attendre();
+  const int32_t taille = int32_t(LireLE32(longueur));
+  if (taille < 0 || qint64(taille) > qint64(TailleMaxTrame) || qint64(taille) > TailleMaxCorps()) TailleErronee();
+  if (ABuffer.Size() < taille) return attendre();
+  FCorps.resize(taille);
+  ABuffer.Get(FCorps.data(), taille);
+  ABuffer.ReInitSauvegarde();
+  r.Etat = TypeEtatDecodage::Ordre;
+
+  if (format != FormatFluxChiffre) {
+    Inflater(Octets(FCorps), taille, r.Ordre);
+    return r;
+  }
+  // An encrypted frame is dropped when the direction is clear or the envelope does not open.
+  if (AFormatReception.Genre != FormatFluxChiffre) return r;
+  bool ouverte = false;
+  try {
+    const qint64 claire = TChiffreurClientServeur::TailleApresDechiffrement(FCorps.constData(), taille);
+    FClair.resize(claire);
+    ouverte = FChiffreur.Chiffreur(AFormatReception.Cle).TryDechiffrer(FCorps.constData(), taille, FClair.data(), claire);
+  } catch (const EExceptionChiffrement&) {
+    ouverte = false;
+  }
+  if (!ouverte) return r;
+  // Only the length and the body of the inner clear frame count.
+  if (FClair.size() < TailleEnteteTrame) TailleErronee();
+  const int32_t tailleInterne = int32_t(LireLE32(Octets(FClair) + 2));
+  if (tailleInterne < 0 || qint64(tailleInterne) > FClair.size() - TailleEnteteTrame) TailleErronee();
+  Inflater(Octets(FClair) + TailleEnteteTrame, tailleInterne, r.Ordre);
+  return r;
+}
+
+TypeResultatDecodage TDecodeurTrames::DecoderOrdre(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception) {
+  TypeResultatDecodage r;
+  auto echec = [&](const QString& AMessage) {
+    ABuffer.Clear();
+    r = TypeResultatDecodage();
+    r.Etat = TypeEtatDecodage::Erreur;
+    r.Erreur = Format(LireChaine(Trames_RS_ExceptionDecodage_S), AMessage);
+    r.BufferVide = true;
+  };
+  try {
+    r = Decoder(ABuffer, AFormatReception);
+  } catch (const EOutOfMemory&) {
+    ABuffer.Clear();
+    Reduire(FCorps);
+    Reduire(FClair);
+    throw;
+  } catch (const std::bad_alloc&) {
+    ABuffer.Clear();
+    Reduire(FCorps);
+    Reduire(FClair);
+    throw;
+  } catch (const Exception& e) {
+    echec(e.Message());
+  } catch (const std::exception& e) {
+    echec(QString::fromUtf8(e.what()));
+  }
+  Reduire(FCorps);
+  Reduire(FClair);
+  return r;
+}
