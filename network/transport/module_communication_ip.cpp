@@ -1,2 +1,11 @@
 // Registration of this unit's classes and resource strings.
-void EnregistrerCommunicationIp() {}
+
+#include "chaines_ressources.h"
+#include "communication_ip.h"
+#include "exceptions_reseau.h"
+
+void EnregistrerCommunicationIp() {
+  TCatalogueChaines::Declarer({&CommunicationIp_RS_OrdreNonTrouve_D, &CommunicationIp_RS_OrdreNonTrouve_X,
+                               &CommunicationIp_RS_TailleOrdreErronee});
+  DeclarerChainesExceptionsReseau();
+}

@@ -1,0 +1,457 @@
+#include "communication_ip.h"
+
+#include "adresses_ip.h"
+#include "format.h"
+#include "liste_noire_ip.h"
+#include "tampon_dynamique.h"
+#include "trace_simple.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <new>
+
+// --- the application's product code ---
+
+namespace {
+
+QString& CodeProduitApplicationStocke() {
+  static QString code;
+  return code;
+}
+
+QString NomTrace() { return QString::fromLatin1(NomTraceCommunication); }
+
+quint64 ValeurPointeur(const void* APointeur) { return quint64(reinterpret_cast<quintptr>(APointeur)); }
+
+// Codes and identities are written in lower-case hexadecimal: each "%x" of a text becomes "%s" and
+// takes the value already written (Hexa).
+QString HexaEnTexte(const QString& AFormat) {
+  QString r;
+  r.reserve(AFormat.size());
+  for (qsizetype i = 0; i < AFormat.size(); ++i) {
+    if (AFormat[i] == u'%' && i + 1 < AFormat.size()) {
+      if (AFormat[i + 1] == u'x') {
+        r += QStringLiteral("%s");
+        ++i;
+        continue;
+      }
+      if (AFormat[i + 1] == u'%') {
+        r += QStringLiteral("%%");
+        ++i;
+        continue;
+      }
+    }
+    r += AFormat[i];
+  }
+  return r;
+}
+
+QString Hexa(quint64 AValeur) { return QString::number(AValeur, 16); }
+
+// A line of the transports' trace; its "%x" take values written by Hexa.
+void TracerCommunication(const QString& AFormat, std::initializer_list<TVarRec> AArguments, int ANiveau) {
+  TTraceSimple::FormatterEtTracer(NomTrace(), HexaEnTexte(AFormat), AArguments, ANiveau);
+}
+
+// Formats a report text; a translation that does not fit its arguments falls back to the French
+// text, so that a report is never lost.
+template <class... A>
+QString FormatRapport(const TypeChaineRessource& AChaine, const A&... AArguments) {
+  try {
+    return Format(HexaEnTexte(LireChaine(AChaine)), AArguments...);
+  } catch (const Exception&) {
+    return Format(HexaEnTexte(QString::fromUtf8(AChaine.Texte)), AArguments...);
+  }
+}
+
+}  // namespace
+
+QString CodeProduitApplication() { return CodeProduitApplicationStocke(); }
+
+void DefinirCodeProduitApplication(const QString& ACode) { CodeProduitApplicationStocke() = ACode; }
+
+// --- the order table ---
+
+bool TXiOrdreReseau::Ajouter(const TypeOrdreReseau& AOrdre) { return FOrdres.emplace(AOrdre.OrdreID, AOrdre).second; }
+
+const TypeOrdreReseau* TXiOrdreReseau::Chercher(uint32_t AOrdreID) const {
+  const auto it = FOrdres.find(AOrdreID);
+  return it == FOrdres.end() ? nullptr : &it->second;
+}
+
+bool TXiOrdreReseau::Supprimer(uint32_t AOrdreID) { return FOrdres.erase(AOrdreID) > 0; }
+
+// --- the transport ---
+
+TCommunicationIp::TCommunicationIp(TypeDefinitionProtocole AProtocole) : FProtocole(AProtocole) {
+  FDecodeur.SetRechercheTailleMax([this](uint32_t AOrdreID) -> uint32_t {
+    const TypeOrdreReseau* ordre = FListeOrdres.Chercher(AOrdreID);
+    return ordre ? ordre->TailleMax : 0;
+  });
+  DeclarerOrdre(CM_DEMANDER_HOST, QStringLiteral("CM_DEMANDER_HOST"), 0, 0,
+                [this](const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AOrdreId,
+                       const void* AParametre, uint32_t ATaille) {
+                  return TraiterDemandeHost(AAdresse, AInfos, AOrdreId, AParametre, ATaille);
+                });
+  DeclarerOrdre(CM_ENVOYER_HOST, QStringLiteral("CM_ENVOYER_HOST"), 53, 10240,
+                [this](const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AOrdreId,
+                       const void* AParametre, uint32_t ATaille) {
+                  return TraiterEnvoiHost(AAdresse, AInfos, AOrdreId, AParametre, ATaille);
+                });
+  DeclarerOrdre(CM_DECONNEXION, QStringLiteral("CM_DECONNEXION"), TypeDonneesDeconnexion::Taille,
+                TypeDonneesDeconnexion::Taille,
+                [this](const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AOrdreId,
+                       const void* AParametre, uint32_t ATaille) {
+                  return TraiterDeconnexion(AAdresse, AInfos, AOrdreId, AParametre, ATaille);
+                });
+}
+
+TCommunicationIp::~TCommunicationIp() = default;
+
+void TCommunicationIp::SetCodeProduit(const QString& AValeur) { FCodeProduit = AValeur.left(TailleMaxCodeProduit); }
+
+QString TCommunicationIp::IdentiteTrace() const {
+  return Format("TCommunicationIp(%s %s)", Hexa(ValeurPointeur(this)), GetNomProtocole());
+}
+
+// --- virtual operations ---
+
+void TCommunicationIp::SignalerErreurProtocole(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
+                                               const QString& ARaison) {
+  if (FBlackListe)
+    FBlackListe->EnregistrerResultatEvenement(
+        QString::fromUtf8(EvenementEchangeDonnees), AdresseEnTexte(AAdresse), AIdentifiantMachine, true, ARaison,
+        FProtocole == UDP ? TypeTransportEvenement::Udp : TypeTransportEvenement::Tcp);
+  if (SurErreurProtocole) SurErreurProtocole(AAdresse, AIdentifiantMachine, ARaison);
+}
+
+void TCommunicationIp::AvantTraiterOrdre(const sockaddr_in&, const TypeInfosEchange&, uint32_t) {}
+
+bool TCommunicationIp::EmettreTrame(const TypeInfosEchange&, const QByteArray&) { return true; }
+
+bool TCommunicationIp::TraiterEnvoiHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*,
+                                        uint32_t) {
+  return true;
+}
+
+bool TCommunicationIp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*,
+                                          uint32_t) {
+  return false;
+}
+
+bool TCommunicationIp::TraiterDemandeHost(const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*,
+                                          uint32_t) {
+  return true;
+}
+
+bool TCommunicationIp::ActiverCommunication() {
+  FActive = true;
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).ActiverCommunication () !"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
+  return true;
+}
+
+bool TCommunicationIp::DesactiverCommunication(TypeModeDeconnexionApplicatif ACause) {
+  if (ACause != MDA_Aucun) {
+    TypeDonneesDeconnexion donnees;
+    donnees.Mode = ACause;
+    const QByteArray octets = donnees.EnOctets();
+    EnvoyerOrdre(GetDestinataireParDefaut(), CM_DECONNEXION, octets.constData(), uint32_t(octets.size()));
+  }
+  FActive = false;
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).DesactiverCommunication () !"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
+  return true;
+}
+
+TypeInfosEchange TCommunicationIp::GetDestinataireParDefaut() { return TypeInfosEchange{0, GE_TousConnectes}; }
+
+void TCommunicationIp::ViderEmission(const TypeInfosEchange&) {}
+
+QString TCommunicationIp::ControlerOrigine(int32_t, TypeInfosEchange&) { return QString(); }
+
+// --- activation ---
+
+bool TCommunicationIp::Activer(bool AForcer) {
+  if (FActive) return false;
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Activer () --->"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
+  TTraceSimple::Indenter(NomTrace());
+  if (AForcer || !SurDemandeActivation || SurDemandeActivation(this)) {
+    FActive = ActiverCommunication();
+    if (FActive && SurActivation) SurActivation(this);
+  }
+  TTraceSimple::Desindenter(NomTrace());
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Activer () <---"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
+  return FActive;
+}
+
+bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif ACause, bool AForcer) {
+  if (!FActive) return false;
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Desactiver () --->"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
+  TTraceSimple::Indenter(NomTrace());
+  if (AForcer || !SurDemandeDesactivation || SurDemandeDesactivation(this)) {
+    FActive = !DesactiverCommunication(ACause);
+    if (!FActive && SurDesactivation) SurDesactivation(this);
+  }
+  TTraceSimple::Desindenter(NomTrace());
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Desactiver () <---"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
+  return !FActive;
+}
+
+// --- the order table ---
+
+bool TCommunicationIp::DeclarerOrdre(uint32_t AOrdreID, const QString& ANom, uint32_t ATailleMin, uint32_t ATailleMax,
+                                     TypeTraitementOrdre ATraitement) {
+  TypeOrdreReseau ordre;
+  ordre.OrdreID = AOrdreID;
+  ordre.Nom = ANom;
+  ordre.TailleMin = ATailleMin > TailleMaxTrame ? TailleMaxTrame : ATailleMin;
+  ordre.TailleMax = ATailleMax > TailleMaxTrame ? TailleMaxTrame : ATailleMax;
+  ordre.TraitementOrdre = std::move(ATraitement);
+  return FListeOrdres.Ajouter(ordre);
+}
+
+bool TCommunicationIp::ChercherOrdre(uint32_t AOrdreID, TypeOrdreReseau& AOrdre) const {
+  const TypeOrdreReseau* ordre = FListeOrdres.Chercher(AOrdreID);
+  if (!ordre) return false;
+  AOrdre = *ordre;
+  return true;
+}
+
+QString TCommunicationIp::GetNomOrdre(uint32_t AOrdreID) const {
+  const TypeOrdreReseau* ordre = FListeOrdres.Chercher(AOrdreID);
+  return ordre ? ordre->Nom : Hexa(AOrdreID);
+}
+
+// --- receiving ---
+
+void TCommunicationIp::TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_in& AAdresse,
+                                     const QString& AIdentifiantMachine, int32_t AIdentConnexion,
+                                     const TypeFormatFlux& AFormatReception, uint32_t ATailleMaxGlobale) {
+  if (!ABuffer) return;
+  // A handler may close the connection: the buffer stays alive for this loop, and the arguments,
+  // which may live in the connection's record, are copied first.
+  TReferenceBuffer reference(ABuffer);
+  const sockaddr_in adresse = AAdresse;
+  const QString machine = AIdentifiantMachine;
+  const TypeFormatFlux format = AFormatReception;
+  while (FActive) {
+    // A handler may have decoded another connection's buffer in a nested loop: the cap is set again.
+    FDecodeur.SetTailleMaxGlobale(ATailleMaxGlobale);
+    TypeResultatDecodage resultat = FDecodeur.DecoderOrdre(*ABuffer, format);
+    if (resultat.Etat == TypeEtatDecodage::Attente) break;
+    if (resultat.Etat == TypeEtatDecodage::Erreur) {
+      SignalerErreurProtocole(adresse, machine, resultat.Erreur);
+      break;
+    }
+    TypeOrdreDecode& ordre = resultat.Ordre;
+    TypeInfosEchange origine = ordre.Origine;
+    if (ordre.OrdreID != 0) {
+      const QString refus = ControlerOrigine(AIdentConnexion, origine);
+      if (!refus.isEmpty()) {
+        SignalerErreurProtocole(adresse, machine, refus);
+        continue;
+      }
+    }
+    const void* donnees = ordre.DonneesIgnorees ? nullptr : ordre.Donnees.constData();
+    if (!TraiterOrdreReseau(adresse, machine, ordre.Taille, donnees, ordre.OrdreID, origine)) break;
+  }
+}
+
+bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
+                                          uint32_t ATaille, const void* ADonnees, uint32_t AOrdreID,
+                                          const TypeInfosEchange& AOrigine) {
+  AvantTraiterOrdre(AAdresse, AOrigine, AOrdreID);
+  if (AOrdreID == 0) {
+    if (ATaille != 0)
+      SignalerErreurProtocole(AAdresse, AIdentifiantMachine, FormatRapport(CommunicationIp_RS_OrdreNonTrouve_D, 0));
+    return true;
+  }
+  const TypeOrdreReseau* trouve = FListeOrdres.Chercher(AOrdreID);
+  if (!trouve) {
+    SignalerErreurProtocole(AAdresse, AIdentifiantMachine,
+                            FormatRapport(CommunicationIp_RS_OrdreNonTrouve_X, Hexa(AOrdreID)));
+    return true;
+  }
+  // The handler may change the table: what is needed of the entry is copied.
+  const TypeOrdreReseau ordre = *trouve;
+  TracerCommunication(
+                                  QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole(), AOrigine.IdentConnexion, ordre.Nom, Hexa(AOrdreID)},
+                                  2);
+  if (ATaille < ordre.TailleMin || ATaille > ordre.TailleMax || (ATaille > 0 && !ADonnees)) {
+    SignalerErreurProtocole(AAdresse, AIdentifiantMachine,
+                            FormatRapport(CommunicationIp_RS_TailleOrdreErronee, qint64(ATaille),
+                                          qint64(ordre.TailleMin), qint64(ordre.TailleMax), ordre.Nom, Hexa(AOrdreID)));
+    return true;
+  }
+  if (!ordre.TraitementOrdre) return false;
+  try {
+    return ordre.TraitementOrdre(AAdresse, AOrigine, AOrdreID, ADonnees, ATaille);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// --- sending ---
+
+bool TCommunicationIp::EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete,
+                                    const void* ADonnees) {
+  QByteArray trame;
+  if (!FCompresseur.CompresserOrdre(AEntete, ADonnees, trame)) return false;
+  return EmettreTrame(ADestination, trame);
+}
+
+bool TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& ADestination, uint32_t AOrdreID, const void* ADonnees,
+                                    uint32_t ATaille, uint8_t AVersion) {
+  TypeEnteteOrdre entete;
+  entete.Version = AVersion == 0 ? VersionOrdre : AVersion;
+  entete.OrdreID = AOrdreID;
+  entete.Infos = ADestination;
+  entete.Taille = ADonnees ? ATaille : 0;
+  TracerCommunication( QStringLiteral("TCommunicationIp(%x, %s/#%d).EnvoyerOrdre (Ordre : %s)"),
+                                  {Hexa(ValeurPointeur(this)), GetNomProtocole(), ADestination.IdentConnexion,
+                                   GetNomOrdre(AOrdreID)},
+                                  2);
+  return EmettreOrdre(ADestination, entete, ADonnees);
+}
+
+bool TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& ADestination, uint32_t AOrdreID) {
+  return EnvoyerOrdre(ADestination, AOrdreID, nullptr, 0);
+}
+
+bool TCommunicationIp::EnvoyerOrdreReseau(const TypeInfosEchange& ADestination, const QString& ANomClasse,
+                                          uint32_t AValeurA, uint32_t AValeurB, const QByteArray& AOrdre) {
+  TypeEnvoiOrdreReseau envoi;
+  envoi.Destination = ADestination;
+  envoi.NomClasse = ANomClasse;
+  envoi.ValeurA = AValeurA;
+  envoi.ValeurB = AValeurB;
+  envoi.Ordre = QByteArrayView(AOrdre);
+  const QByteArray octets = envoi.EnOctets();
+  TracerCommunication(
+      QStringLiteral("TCommunicationIp(%x, %s/#%d).EnvoyerOrdreReseau (OrdreReseau : %s)"),
+      {Hexa(ValeurPointeur(this)), GetNomProtocole(), ADestination.IdentConnexion, ANomClasse}, 2);
+  return EnvoyerOrdre(ADestination, CM_ENVOYER_OrdreReseau, octets.constData(), uint32_t(octets.size()));
+}
+
+bool TCommunicationIp::RepondreOrdreReseau(const TypeInfosEchange& ADestination, const QString& ANomClasse,
+                                           const QByteArray& AOrdre) {
+  TypeReponseOrdreReseau reponse;
+  reponse.NomClasse = ANomClasse;
+  reponse.Ordre = QByteArrayView(AOrdre);
+  const QByteArray octets = reponse.EnOctets();
+  TracerCommunication(
+      QStringLiteral("TCommunicationIp(%x, %s/#%d).RepondreOrdreReseau (OrdreReseau : %s)"),
+      {Hexa(ValeurPointeur(this)), GetNomProtocole(), ADestination.IdentConnexion, ANomClasse}, 2);
+  return EnvoyerOrdre(ADestination, CM_REPONDRE_OrdreReseau, octets.constData(), uint32_t(octets.size()));
+}
+
+bool TCommunicationIp::EnvoyerDeconnexion(const TypeInfosEchange& ADestination, TypeModeDeconnexionApplicatif ACause,
+                                          double AParametre) {
+  TypeDonneesDeconnexion donnees;
+  donnees.Mode = ACause;
+  donnees.Parametre = AParametre;
+  const QByteArray octets = donnees.EnOctets();
+  const bool envoye = EnvoyerOrdre(ADestination, CM_DECONNEXION, octets.constData(), uint32_t(octets.size()));
+  // The frame must leave before the caller closes the connection.
+  ViderEmission(ADestination);
+  return envoye;
+}
+
+bool TCommunicationIp::DemanderHost(const TypeInfosEchange& ADestination) {
+  return EnvoyerOrdre(ADestination, CM_DEMANDER_HOST);
+}
+
+bool TCommunicationIp::RepondreDemandeHost(const TypeInfosEchange& ADestination) {
+  TypeEnvoiHostServeur host;
+  if (SurRemplirHost) SurRemplirHost(this, ADestination.IdentConnexion, host);
+  host.Host = GetNomPosteLocal().left(31);
+  return EnvoyerHostServeur(ADestination, host);
+}
+
+bool TCommunicationIp::EnvoyerHostServeur(const TypeInfosEchange& ADestination, const TypeEnvoiHostServeur& AHost) {
+  const QByteArray octets = AHost.EnOctets();
+  return EnvoyerOrdre(ADestination, CM_ENVOYER_HOST, octets.constData(), uint32_t(octets.size()));
+}
+
+// --- host records and checks ---
+
+bool TCommunicationIp::ConvertirHostClient(const void* ADonnees, uint32_t ATaille, TypeEnvoiHostClient& AHost) const {
+  if (!ADonnees) return false;
+  const QByteArrayView octets(static_cast<const char*>(ADonnees), qsizetype(ATaille));
+  const auto* o = static_cast<const uint8_t*>(ADonnees);
+  constexpr int TailleHost = TypeChaineCourte31Ansi::Taille;
+  switch (ATaille) {
+    case TypeEnvoiHostClient::Taille:
+      return TypeEnvoiHostClient::Lire(octets, AHost);
+    case TypeEnvoiHostClient::Taille - 1: {
+      // The older layout without the product byte: kind, host, version.
+      TypeEnvoiHostClient host;
+      host.GenreProcess = o[0];
+      host.GenreProduit = FGenreProduit;
+      host.Host = TypeChaineCourte31Ansi::DepuisOctets(octets.sliced(1, TailleHost));
+      if (host.Host.FLongueur > TypeChaineCourte31Ansi::Capacite) return false;
+      host.Version = TypeNetVersion::DepuisOctets(octets.sliced(1 + TailleHost, TypeNetVersion::Taille));
+      AHost = host;
+      return true;
+    }
+    case 53: {
+      // The oldest layout: kind, host, four bytes unused, four version numbers.
+      TypeEnvoiHostClient host;
+      host.GenreProcess = o[0];
+      host.GenreProduit = FGenreProduit;
+      host.Host = TypeChaineCourte31Ansi::DepuisOctets(octets.sliced(1, TailleHost));
+      if (host.Host.FLongueur > TypeChaineCourte31Ansi::Capacite) return false;
+      host.Version.NoVersion = qFromLittleEndian<uint32_t>(o + 37);
+      host.Version.NoSousVersion = qFromLittleEndian<uint32_t>(o + 41);
+      host.Version.NoRelease = qFromLittleEndian<uint32_t>(o + 45);
+      host.Version.NoSousRelease = qFromLittleEndian<uint32_t>(o + 49);
+      AHost = host;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TCommunicationIp::EstCodeProduitAccepte(const QString& ACode) const {
+  if (ACode.isEmpty() || ACode == FCodeProduit) return true;
+  const QString application = CodeProduitApplication();
+  if (!application.isEmpty() && ACode == application) return true;
+  return FCodesProduitAcceptes.contains(ACode);
+}
+
+QString TCommunicationIp::GetNomProtocole() const {
+  switch (FProtocole) {
+    case UDP:
+      return QStringLiteral("UDP");
+    case TCP:
+      return QStringLiteral("TCP");
+  }
+  return QStringLiteral("???");
+}
+
+bool TCommunicationIp::FiltrerAdresse(const sockaddr_in& AAdresse) {
+  return SurFiltrerAdresse ? SurFiltrerAdresse(AAdresse) : true;
+}
+
+void TCommunicationIp::SignalerSuppressionConnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur) {
+  if (SurSuppressionConnexion) SurSuppressionConnexion(AIdentConnexion, AIdentConnexionServeur);
+}
+
+void TCommunicationIp::SignalerReceptionHostClient(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost) {
+  if (SurReceptionHostClient) SurReceptionHostClient(this, AIdentConnexion, AHost);
+}
+
+QString TCommunicationIp::AdresseEnTexte(const sockaddr_in& AAdresse) {
+  const uint32_t a = AdresseHoteDe(AAdresse);
+  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+}
