@@ -1,0 +1,602 @@
+#include "communication_tcp.h"
+
+#include "formatteur.h"
+#include "formatteur_binaire.h"
+#include "ordre_reseau.h"
+#include "reception_ordres.h"
+#include "resultat.h"
+#include "tampon_dynamique.h"
+#include "trames_reseau.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Runs the event loop until the condition holds (false when it never did: the test then fails on
+// what it expected, not on a time).
+bool AttendreQue(const std::function<bool()>& ACondition) {
+  QDeadlineTimer limite(10000);
+  while (!ACondition()) {
+    if (limite.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+QByteArray Motif(int ANombre, int ADebut = 0) {
+  QByteArray r(ANombre, Qt::Uninitialized);
+  for (int i = 0; i < ANombre; ++i) r[i] = char((ADebut + i * 7) & 0xFF);
+  return r;
+}
+
+// The transport with a small connection table of its own in place of the server's.
+class TTcpEssai : public TCommunicationTcp {
+ public:
+  struct TConnexion {
+    QPointer<QTcpSocket> Socket;
+    int32_t Ident = 0;
+    TBufferDynamique* Reception = new TBufferDynamique;
+    TBufferDynamique* Emission = new TBufferDynamique;
+    TypeInfosFluxDonnees Flux;
+  };
+
+  std::vector<TConnexion> Connexions;
+  bool Autoriser = false;
+  bool LectureAutorisee = true;
+  int Fermetures = 0;
+  std::vector<int32_t> Deconnectes;
+  std::vector<std::pair<TypeInfosEchange, QByteArray>> Emises;  // the frames, in order
+  std::vector<std::pair<TypeInfosEchange, uint8_t>> Diffusions;
+  std::map<int32_t, bool> EtatsConnexions;
+
+  ~TTcpEssai() override {
+    Desactiver(MDA_Aucun, true);
+    for (auto& c : Connexions) {
+      c.Reception->ReleaseRef();
+      c.Emission->ReleaseRef();
+    }
+  }
+
+  int32_t Ajouter(QTcpSocket* ASocket) {
+    TConnexion c;
+    c.Socket = ASocket;
+    c.Ident = int32_t(Connexions.size()) + 1;
+    InitialiserInfosFlux(c.Flux);
+    Connexions.push_back(c);
+    QObject::connect(ASocket, &QTcpSocket::readyRead, ASocket, [this, ASocket] { SurLectureSocket(ASocket); });
+    QObject::connect(ASocket, &QTcpSocket::bytesWritten, ASocket, [this, ASocket] { SurEcritureSocket(ASocket); });
+    return c.Ident;
+  }
+  TConnexion* Par(const QTcpSocket* ASocket) {
+    for (auto& c : Connexions)
+      if (c.Socket == ASocket) return &c;
+    return nullptr;
+  }
+  TConnexion* Par(int32_t AIdent) {
+    for (auto& c : Connexions)
+      if (c.Ident == AIdent) return &c;
+    return nullptr;
+  }
+
+  QString GetPortEcoute() override { return QStringLiteral("0"); }
+  // As the server does: the host record goes back to the origin.
+  bool TraiterDemandeHost(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t, const void*,
+                          uint32_t) override {
+    RepondreDemandeHost(GetDestinataireUnique(AInfosEchange.IdentConnexion));
+    return true;
+  }
+  bool EmettreTrame(const TypeInfosEchange& ADestination, const QByteArray& ATrame) override {
+    Emises.emplace_back(ADestination, ATrame);
+    for (auto& c : Connexions)
+      if (c.Socket && (ADestination.Genre != GE_Unique || c.Ident == ADestination.IdentConnexion))
+        EnvoyerSurSocket(c.Socket, ATrame);
+    return true;
+  }
+  bool ChangerTraitementLongConnexion(const TypeEtatTraitementLong& AEtat, int32_t AIdentConnexion) override {
+    bool& etat = EtatsConnexions[AIdentConnexion];
+    const bool change = etat != AEtat.EstActif();
+    etat = AEtat.EstActif();
+    return change;
+  }
+  bool ChangerTraitementLongGlobal(const TypeEtatTraitementLong& AEtat) override {
+    const bool change = GetTraitementLongEnCours() != AEtat.EstActif();
+    SetTraitementLongEnCours(AEtat.EstActif());
+    return change;
+  }
+  void DiffuserTraitementLong(const TypeInfosEchange& ADestination, const TypeEtatTraitementLong&,
+                              uint8_t AGenre) override {
+    Diffusions.emplace_back(ADestination, AGenre);
+  }
+  bool GetInfosConnexion(QTcpSocket* ASocket, int ADirection, QString& AHost, TBufferDynamique*& AFile,
+                         TypeFormatFlux& AFormat, int32_t& AIdentConnexion) override {
+    TConnexion* c = Par(ASocket);
+    if (!c) return false;
+    AHost = QStringLiteral("poste-%1").arg(c->Ident);
+    AFile = ADirection == DirectionEmission ? c->Emission : c->Reception;
+    AFormat = c->Flux.Format[ADirection];
+    AIdentConnexion = c->Ident;
+    return true;
+  }
+  bool EstOrdreAutorise(int32_t, const QString&, uint32_t, uint32_t) override { return Autoriser; }
+  bool AutoriserLecture(const sockaddr_in&, const QString&, int32_t) override { return LectureAutorisee; }
+  void EnvoiSurSocketFermee(QTcpSocket*) override { ++Fermetures; }
+  void DeconnecterSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif) override {
+    if (TConnexion* c = Par(ASocket)) Deconnectes.push_back(c->Ident);
+    ASocket->abort();
+  }
+  TypeGenreProcess GetGenreProcessConnexion(int32_t) override { return GP_Client; }
+  TypeInfosEchange GetDestinataireTousLogues() override { return {0, GE_TousLogues}; }
+  TypeInfosEchange GetDestinataireTousLoguesAvecBasePubliee() override {
+    return {0, GE_TousLoguesAvecBasePublieeDemandee};
+  }
+  TypeInfosEchange GetDestinatairePresent() override { return {0, GE_TousConnectes}; }
+  TypeInfosEchange GetDestinataireUnique(int32_t AIdent) override { return {AIdent, GE_Unique}; }
+
+  using TCommunicationTcp::ViderFileSocket;
+};
+
+// A server socket and a peer connected to it over loopback; the server side is a connection of
+// the transport.
+struct TLiaison {
+  QTcpServer Ecoute;
+  QTcpSocket Pair;
+  QTcpSocket* Cote = nullptr;  // the transport's side (a child of Ecoute)
+  int32_t Ident = 0;
+
+  explicit TLiaison(TTcpEssai& ATransport) {
+    EXPECT_TRUE(Ecoute.listen(QHostAddress::LocalHost, 0));
+    Pair.connectToHost(QHostAddress::LocalHost, Ecoute.serverPort());
+    EXPECT_TRUE(AttendreQue([&] { return Ecoute.hasPendingConnections(); }));
+    Cote = Ecoute.nextPendingConnection();
+    EXPECT_TRUE(AttendreQue([&] { return Pair.state() == QAbstractSocket::ConnectedState; }));
+    Ident = ATransport.Ajouter(Cote);
+  }
+};
+
+// What the peer reads: the whole frames, decoded.
+struct TLecteurPair {
+  TBufferDynamique* Tampon = new TBufferDynamique;
+  TDecodeurTrames Decodeur;
+  std::vector<TypeOrdreDecode> Ordres;
+  ~TLecteurPair() { Tampon->ReleaseRef(); }
+
+  void Lire(QTcpSocket& ASocket) {
+    Tampon->LireSocket(&ASocket);
+    TypeFormatFlux clair;
+    for (;;) {
+      TypeResultatDecodage r = Decodeur.DecoderOrdre(*Tampon, clair);
+      if (r.Etat != TypeEtatDecodage::Ordre) break;
+      Ordres.push_back(r.Ordre);
+    }
+  }
+};
+
+QByteArray Trame(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees) {
+  TCompresseurTrames compresseur;
+  TypeEnteteOrdre entete;
+  entete.OrdreID = ACode;
+  entete.Infos = AOrigine;
+  entete.Taille = uint32_t(ADonnees.size());
+  QByteArray trame;
+  EXPECT_TRUE(compresseur.CompresserOrdre(entete, ADonnees.constData(), trame));
+  return trame;
+}
+
+// A request as a peer writes it: the class name, the synchronous-now flag, no parameter.
+QByteArray Requete(const QString& ANomClasse, bool ASynchrone) {
+  TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
+  f->CommeFormatter()->WriteString(ANomClasse);
+  f->CommeFormatter()->WriteBoolean(ASynchrone);
+  const QByteArray r = static_cast<QBuffer*>(f->TCustomFormatter::GetStream())->data();
+  f->Liberer();
+  return r;
+}
+
+QByteArray EnvoiOrdre(const QString& ANomClasse, const QByteArray& AOrdre, uint8_t AVersion = 1) {
+  TypeEnvoiOrdreReseau envoi;
+  envoi.Version = AVersion;
+  envoi.Destination = {0, GE_Unique};
+  envoi.NomClasse = ANomClasse;
+  envoi.ValeurA = 0x11;
+  envoi.ValeurB = 8;
+  envoi.Ordre = AOrdre;
+  return envoi.EnOctets();
+}
+
+const QString NomOrdreEssai = QStringLiteral("TORDREIDENTIFIANTCONNEXION");
+
+class CommunicationTcp : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Transport.Activer(true)); }
+  TTcpEssai Transport;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Sending: the socket takes what its cap allows, the rest waits in the queue, in order.
+
+TEST_F(CommunicationTcp, EnvoiPartielPuisFileVideeDansLOrdre) {
+  TLiaison liaison(Transport);
+  Transport.SetTailleMaxTamponSocket(2048);
+  const QByteArray premier = Motif(5000), second = Motif(300, 11);
+
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(liaison.Cote, premier));
+  EXPECT_EQ(liaison.Cote->bytesToWrite(), 2048);
+  TTcpEssai::TConnexion* c = Transport.Par(liaison.Ident);
+  EXPECT_EQ(c->Emission->Size(), 5000 - 2048);
+  // The socket is full: the second send waits behind the first.
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(liaison.Cote, second));
+  EXPECT_EQ(c->Emission->Size(), 5000 - 2048 + 300);
+  EXPECT_LE(liaison.Cote->bytesToWrite(), 2048);
+
+  QByteArray recu;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { recu += liaison.Pair.readAll(); });
+  ASSERT_TRUE(AttendreQue([&] { return recu.size() >= premier.size() + second.size(); }));
+  EXPECT_EQ(recu, premier + second);
+  EXPECT_TRUE(c->Emission->EstVide());
+  EXPECT_TRUE(Transport.Deconnectes.empty());
+}
+
+TEST_F(CommunicationTcp, FileAuDelaDeSaLimiteDeconnecteSaSeuleConnexion) {
+  TLiaison lente(Transport), autre(Transport);
+  Transport.SetTailleMaxTamponSocket(1024);
+  Transport.SetTailleMaxFileEmission(4000);
+
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(lente.Cote, Motif(5000)));
+  EXPECT_EQ(Transport.Par(lente.Ident)->Emission->Size(), 5000 - 1024);
+  EXPECT_FALSE(Transport.EnvoyerSurSocket(lente.Cote, Motif(100)));
+  EXPECT_EQ(Transport.Deconnectes, std::vector<int32_t>{lente.Ident});
+
+  // The other connection is still served.
+  QByteArray recu;
+  QObject::connect(&autre.Pair, &QTcpSocket::readyRead, [&] { recu += autre.Pair.readAll(); });
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(autre.Cote, Motif(3000)));
+  ASSERT_TRUE(AttendreQue([&] { return recu.size() >= 3000; }));
+  EXPECT_EQ(recu, Motif(3000));
+}
+
+TEST_F(CommunicationTcp, EnvoiSurSocketFermeeNeMetRienEnFile) {
+  TLiaison liaison(Transport);
+  liaison.Cote->abort();
+  EXPECT_FALSE(Transport.EnvoyerSurSocket(liaison.Cote, Motif(100)));
+  EXPECT_EQ(Transport.Fermetures, 1);
+  EXPECT_TRUE(Transport.Par(liaison.Ident)->Emission->EstVide());
+}
+
+TEST_F(CommunicationTcp, ViderFileSocketDonneToutAuSocket) {
+  TLiaison liaison(Transport);
+  Transport.SetTailleMaxTamponSocket(1024);
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(liaison.Cote, Motif(10000)));
+  EXPECT_FALSE(Transport.Par(liaison.Ident)->Emission->EstVide());
+  Transport.ViderFileSocket(liaison.Cote);
+  EXPECT_TRUE(Transport.Par(liaison.Ident)->Emission->EstVide());
+  QByteArray recu;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { recu += liaison.Pair.readAll(); });
+  ASSERT_TRUE(AttendreQue([&] { return recu.size() >= 10000; }));
+  EXPECT_EQ(recu, Motif(10000));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Receiving network orders over a real connection.
+
+struct TCasOrdre {
+  const char* Nom;
+  QByteArray Charge;        // the CM_ENVOYER_OrdreReseau payload
+  bool Autorise;
+  int OrdresRecus;          // SurOrdreRecu calls
+  bool ReponseAttendue;     // a forced-exception answer comes back
+  int ErreursProtocole;
+};
+
+class CommunicationTcpOrdres : public CommunicationTcp, public ::testing::WithParamInterface<int> {};
+
+std::vector<TCasOrdre> CasOrdres() {
+  QByteArray tronque = EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true));
+  tronque.chop(3);  // N names more bytes than follow
+  return {
+      {"AutoriseTransmis", EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true)), true, 1, false, 0},
+      {"SynchroneRefuseRecoitException", EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true)), false, 0, true, 0},
+      {"AsynchroneRefuseSansReponse", EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, false)), false, 0, false, 0},
+      {"IllisibleCompteCommeAttente", EnvoiOrdre(NomOrdreEssai, QByteArray("\x05zz", 3)), false, 0, true, 0},
+      {"ClasseInconnueCompteCommeAttente", EnvoiOrdre(QStringLiteral("TINCONNUE"), Requete(QStringLiteral("TINCONNUE"), false)),
+       false, 0, true, 0},
+      {"Version2Ignoree", EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true), 2), true, 0, false, 0},
+      {"LongueurIncoherenteSignalee", tronque, true, 0, false, 1},
+  };
+}
+
+TEST_P(CommunicationTcpOrdres, Reception) {
+  const TCasOrdre cas = CasOrdres()[GetParam()];
+  SCOPED_TRACE(cas.Nom);
+  TLiaison liaison(Transport);
+  Transport.Autoriser = cas.Autorise;
+  struct TRecu {
+    QString Nom;
+    uint32_t A, B;
+    QByteArray Ordre;
+    TypeInfosEchange Origine;
+  };
+  std::vector<TRecu> recus;
+  Transport.SurOrdreRecu = [&](TCommunicationTcp* ASender, const sockaddr_in&, const TypeInfosEchange& AOrigine,
+                               const QString& ANom, uint32_t A, uint32_t B, QByteArrayView AOrdre) {
+    EXPECT_EQ(ASender, &Transport);
+    recus.push_back({ANom, A, B, AOrdre.toByteArray(), AOrigine});
+  };
+  std::vector<QString> erreurs;
+  Transport.SurErreurProtocole = [&](const sockaddr_in&, const QString& AMachine, const QString& ARaison) {
+    erreurs.push_back(AMachine + QLatin1Char('|') + ARaison);
+  };
+
+  // The order, then a host request as a marker that the read was dispatched whole.
+  liaison.Pair.write(Trame(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, cas.Charge));
+  liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  TLecteurPair lecteur;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
+  // The host request's answer comes after anything the order made the transport send.
+  ASSERT_TRUE(AttendreQue([&] {
+    for (const auto& o : lecteur.Ordres)
+      if (o.OrdreID == CM_ENVOYER_HOST) return true;
+    return false;
+  }));
+
+  ASSERT_EQ(int(recus.size()), cas.OrdresRecus);
+  if (cas.OrdresRecus) {
+    EXPECT_EQ(recus[0].Nom, NomOrdreEssai);
+    EXPECT_EQ(recus[0].A, 0x11u);
+    EXPECT_EQ(recus[0].B, 8u);
+    EXPECT_EQ(recus[0].Ordre, Requete(NomOrdreEssai, true));
+    EXPECT_EQ(recus[0].Origine, (TypeInfosEchange{liaison.Ident, GE_Unique}));
+  }
+  ASSERT_EQ(int(erreurs.size()), cas.ErreursProtocole);
+  if (!erreurs.empty()) {
+    EXPECT_EQ(erreurs[0], QStringLiteral("poste-%1|Ordre réseau mal formé (%2 octets)")
+                              .arg(liaison.Ident)
+                              .arg(cas.Charge.size()));
+  }
+
+  std::vector<TypeOrdreDecode> reponses;
+  for (const auto& o : lecteur.Ordres)
+    if (o.OrdreID == CM_REPONDRE_OrdreReseau) reponses.push_back(o);
+  ASSERT_EQ(reponses.size(), cas.ReponseAttendue ? 1u : 0u);
+  if (!cas.ReponseAttendue) return;
+  TypeReponseOrdreReseau reponse;
+  ASSERT_TRUE(TypeReponseOrdreReseau::Lire(reponses[0].Donnees, reponse));
+  // Sent under the class name of the refused order; the bytes raise the exception at the peer.
+  TypeEnvoiOrdreReseau envoi;
+  ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(cas.Charge, envoi));
+  EXPECT_EQ(reponse.NomClasse.Texte(), envoi.NomClasse.Texte());
+  auto ordre = CreerOrdre<TOrdreIdentifiantConnexion>();
+  TRef<IResultat> resultat;
+  try {
+    LireReponseOrdre(reponse.Ordre.toByteArray(), ordre.get(), resultat);
+    ADD_FAILURE() << "aucune exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral(" Réponse forcée sur requete non autorisée"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, CommunicationTcpOrdres, ::testing::Range(0, int(CasOrdres().size())),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return std::string(CasOrdres()[AInfo.param].Nom);
+                         });
+
+TEST_F(CommunicationTcp, DeconnexionArreteLeDecodageJusquALaLectureSuivante) {
+  TLiaison liaison(Transport);
+  std::vector<std::tuple<int32_t, TypeModeDeconnexionApplicatif, double>> appels;
+  Transport.OnDeconnexionApplicatif = [&](TCommunicationTcp*, int32_t AIdent, TypeModeDeconnexionApplicatif ACause,
+                                          double AParam) { appels.emplace_back(AIdent, ACause, AParam); };
+  int hosts = 0;
+  Transport.SurRemplirHost = [&](TCommunicationIp*, int32_t, TypeEnvoiHostServeur&) { ++hosts; };
+
+  TypeDonneesDeconnexion d;
+  d.Mode = MDA_ArretFonctionServeur;
+  d.Parametre = 59.0 / 86400;
+  // Both frames in one write: the one behind the disconnection waits.
+  liaison.Pair.write(Trame(CM_DECONNEXION, {liaison.Ident, GE_Unique}, d.EnOctets()) +
+                     Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(AttendreQue([&] { return !appels.empty(); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(appels.size(), 1u);
+  EXPECT_EQ(std::get<0>(appels[0]), liaison.Ident);
+  EXPECT_EQ(std::get<1>(appels[0]), MDA_ArretFonctionServeur);
+  EXPECT_EQ(std::get<2>(appels[0]), 59.0 / 86400);
+  EXPECT_EQ(hosts, 0);
+  EXPECT_GT(Transport.Par(liaison.Ident)->Reception->Size(), 0);
+
+  // The next read goes on with what waited.
+  liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(AttendreQue([&] { return hosts == 2; }));
+  EXPECT_EQ(appels.size(), 1u);
+}
+
+TEST_F(CommunicationTcp, OctetsArrivesPendantUneBoucleImbriqueeSontLus) {
+  TLiaison liaison(Transport);
+  int hosts = 0;
+  Transport.SurRemplirHost = [&](TCommunicationIp*, int32_t, TypeEnvoiHostServeur&) { ++hosts; };
+  constexpr uint32_t OrdreAttente = 0x7777;
+  // A handler that waits in a nested event loop while the peer sends a further frame.
+  Transport.DeclarerOrdre(OrdreAttente, QStringLiteral("ATTENTE"), 0, 0,
+                          [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*, uint32_t) {
+                            liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+                            EXPECT_TRUE(AttendreQue([&] { return liaison.Cote->bytesAvailable() > 0; }));
+                            return true;
+                          });
+  liaison.Pair.write(Trame(OrdreAttente, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(AttendreQue([&] { return hosts == 1; }));
+}
+
+TEST_F(CommunicationTcp, LectureRefuseeNeDecodeRien) {
+  TLiaison liaison(Transport);
+  Transport.LectureAutorisee = false;
+  int hosts = 0;
+  Transport.SurRemplirHost = [&](TCommunicationIp*, int32_t, TypeEnvoiHostServeur&) { ++hosts; };
+  liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(AttendreQue([&] { return liaison.Cote->bytesAvailable() > 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(hosts, 0);
+  EXPECT_TRUE(Transport.Par(liaison.Ident)->Reception->EstVide());
+}
+
+TEST_F(CommunicationTcp, ReponseTransmiseAuComposant) {
+  TypeReponseOrdreReseau reponse;
+  reponse.NomClasse = NomOrdreEssai;
+  const QByteArray ordre("\x01\x02\x03", 3);
+  reponse.Ordre = ordre;
+  const QByteArray charge = reponse.EnOctets();
+  int appels = 0;
+  Transport.SurReponseRecue = [&](const TypeInfosEchange& AOrigine, QByteArrayView APayload, QByteArrayView AReponse) {
+    ++appels;
+    EXPECT_EQ(AOrigine, (TypeInfosEchange{7, GE_Unique}));
+    EXPECT_EQ(APayload.toByteArray(), charge);
+    EXPECT_EQ(AReponse.toByteArray(), ordre);
+  };
+  const sockaddr_in adresse = AdresseSocketIPv4(0x7F000001, 1);
+  EXPECT_TRUE(Transport.TraiterOrdreReseau(adresse, QString(), uint32_t(charge.size()), charge.constData(),
+                                           CM_REPONDRE_OrdreReseau, {7, GE_Unique}));
+  EXPECT_EQ(appels, 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Long treatments, messages, login requests, socket errors, life.
+
+TEST(EtatTraitementLong, OctetsEtControles) {
+  TypeEtatTraitementLong etat;
+  etat.Active = 1;
+  etat.InfosDemandeur = QStringLiteral("Gé");
+  const QByteArray o = etat.EnOctets();
+  ASSERT_EQ(o.size(), 403);
+  EXPECT_EQ(o.left(7), QByteArray("\x01\x02\x00G\x00\xE9\x00", 7));
+  EXPECT_EQ(o.mid(7), QByteArray(396, '\0'));
+  TypeEtatTraitementLong lu;
+  ASSERT_TRUE(TypeEtatTraitementLong::Lire(o, lu));
+  EXPECT_TRUE(lu.EstActif());
+  EXPECT_EQ(lu.InfosDemandeur.Texte(), QStringLiteral("Gé"));
+
+  QByteArray trop = o;
+  trop[1] = char(201);
+  EXPECT_FALSE(TypeEtatTraitementLong::Lire(trop, lu));
+  EXPECT_FALSE(TypeEtatTraitementLong::Lire(o.left(402), lu));
+  EXPECT_FALSE(TypeEtatTraitementLong::Lire(o + '\0', lu));
+}
+
+TEST_F(CommunicationTcp, ChangerTraitementLongSignaleEtDiffuseSeulementUnChangement) {
+  std::vector<std::pair<bool, uint8_t>> signales;
+  Transport.SurChangementTraitementLong = [&](TCommunicationTcp*, const TypeEtatTraitementLong& AEtat, uint8_t AGenre) {
+    signales.emplace_back(AEtat.EstActif(), AGenre);
+  };
+  TypeEtatTraitementLong actif;
+  actif.Active = 1;
+  struct {
+    uint8_t Genre;
+    int32_t Ident;
+    bool Change;
+    TypeInfosEchange Destination;
+  } cas[] = {
+      {GenreTraitementLongGlobal, 0, true, {0, GE_TousLogues}},
+      {GenreTraitementLongGlobal, 0, false, {}},
+      {GenreTraitementLongConnexion, 5, true, {5, GE_Unique}},
+      {GenreTraitementLongConnexion, 5, false, {}},
+      {GenreTraitementLongConnexion, 0, true, {0, GE_TousConnectes}},
+  };
+  size_t attendus = 0;
+  for (const auto& c : cas) {
+    Transport.ChangerTraitementLong(actif, c.Genre, c.Ident);
+    if (c.Change) ++attendus;
+    ASSERT_EQ(signales.size(), attendus);
+    ASSERT_EQ(Transport.Diffusions.size(), attendus);
+    if (!c.Change) continue;
+    EXPECT_EQ(signales.back(), std::make_pair(true, c.Genre));
+    EXPECT_EQ(Transport.Diffusions.back().first, c.Destination);
+  }
+  EXPECT_TRUE(Transport.GetTraitementLongEnCours());
+  Transport.Desactiver(MDA_Aucun);
+  EXPECT_FALSE(Transport.GetTraitementLongEnCours());
+}
+
+TypeOrdreDecode Decoder(const QByteArray& ATrame) {
+  TBufferDynamique* b = new TBufferDynamique;
+  b->Put(ATrame.constData(), ATrame.size());
+  TDecodeurTrames decodeur;
+  TypeResultatDecodage r = decodeur.DecoderOrdre(*b, TypeFormatFlux());
+  b->ReleaseRef();
+  EXPECT_EQ(r.Etat, TypeEtatDecodage::Ordre) << r.Erreur.toStdString();
+  return r.Ordre;
+}
+
+TEST_F(CommunicationTcp, MessageServeurEtDemandeLogin) {
+  EXPECT_FALSE(Transport.EnvoyerMessageServeur({3, GE_Unique}, QByteArray(423, 'm')));
+  EXPECT_TRUE(Transport.Emises.empty());
+  EXPECT_TRUE(Transport.EnvoyerMessageServeur({3, GE_Unique}, QByteArray(424, 'm')));
+  ASSERT_EQ(Transport.Emises.size(), 1u);
+  TypeOrdreDecode o = Decoder(Transport.Emises[0].second);
+  EXPECT_EQ(o.OrdreID, CM_ENVOYER_MESSAGE);
+  EXPECT_EQ(o.Donnees, QByteArray(424, 'm'));
+
+  EXPECT_TRUE(Transport.TransmettreDemandeLogin(0x01020304, 9, 5));
+  ASSERT_EQ(Transport.Emises.size(), 2u);
+  EXPECT_EQ(Transport.Emises[1].first, (TypeInfosEchange{9, GE_Unique}));
+  o = Decoder(Transport.Emises[1].second);
+  EXPECT_EQ(o.OrdreID, CM_DEMANDER_LOGIN);
+  EXPECT_EQ(o.Donnees, QByteArray("\x04\x03\x02\x01\x05\x00\x00\x00", 8));
+}
+
+TEST_F(CommunicationTcp, ErreurSocketIgnoreeSansObjetSocketSinonConfieeAuGestionnaire) {
+  int appels = 0;
+  bool effacer = false;
+  Transport.SurErreurSocket = [&](TCommunicationTcp*, QTcpSocket*, TypeGenreErreurSocket AGenre, int& ACode) {
+    ++appels;
+    EXPECT_EQ(AGenre, TypeGenreErreurSocket::Deconnexion);
+    if (effacer) ACode = 0;
+  };
+  EXPECT_EQ(Transport.SurErreurSocketClient(nullptr, QAbstractSocket::RemoteHostClosedError), 0);
+  EXPECT_EQ(appels, 0);
+  EXPECT_EQ(Transport.GetCodeErreur(), 0);
+
+  Transport.CreerSocket();
+  EXPECT_NE(Transport.SurErreurSocketClient(nullptr, QAbstractSocket::RemoteHostClosedError), 0);
+  EXPECT_EQ(appels, 1);
+  EXPECT_NE(Transport.GetCodeErreur(), 0);
+  EXPECT_EQ(Transport.GetErreurEvenement(), TypeGenreErreurSocket::Deconnexion);
+  effacer = true;
+  EXPECT_EQ(Transport.SurErreurSocketClient(nullptr, QAbstractSocket::RemoteHostClosedError), 0);
+  EXPECT_EQ(Transport.GetCodeErreur(), 0);
+  Transport.LibererSocket();
+  EXPECT_FALSE(Transport.GetSocketExiste());
+}
+
+TEST(CommunicationTcpVie, OrdresDeclaresEtTemporisation) {
+  TTcpEssai transport;
+  EXPECT_EQ(transport.GetNomProtocole(), QStringLiteral("TCP"));
+  TypeOrdreReseau ordre;
+  ASSERT_TRUE(transport.ChercherOrdre(CM_ENVOYER_OrdreReseau, ordre));
+  EXPECT_EQ(ordre.TailleMin, 277u);
+  EXPECT_EQ(ordre.TailleMax, TailleMaxTrame);
+  ASSERT_TRUE(transport.ChercherOrdre(CM_REPONDRE_OrdreReseau, ordre));
+  EXPECT_EQ(ordre.TailleMin, 262u);
+  EXPECT_EQ(ordre.TailleMax, TailleMaxTrame);
+  EXPECT_FALSE(transport.GetTimerTemporisation()->isActive());
+  EXPECT_EQ(transport.GetTimerTemporisation()->interval(), 60000);
+
+  // With the flag, a send leaves the timer running; deactivation stops it.
+  ASSERT_TRUE(transport.Activer(true));
+  transport.SetTemporisationTcpActive(true);
+  TLiaison liaison(transport);
+  EXPECT_TRUE(transport.EnvoyerSurSocket(liaison.Cote, Motif(10)));
+  EXPECT_TRUE(transport.GetTimerTemporisation()->isActive());
+  EXPECT_TRUE(transport.Desactiver(MDA_Aucun));
+  EXPECT_FALSE(transport.GetTimerTemporisation()->isActive());
+}
+
+}  // namespace

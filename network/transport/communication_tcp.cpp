@@ -1,0 +1,475 @@
+#include "communication_tcp.h"
+
+#include "format.h"
+#include "formatteur.h"
+#include "formatteur_binaire.h"
+#include "interlocuteurs_reseau.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
+#include "meta_info.h"
+#include "ordre_reseau.h"
+#include "trace_simple.h"
+
+#include <QAbstractSocket>
+#include <QBuffer>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int NiveauTrace = 1;
+
+void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments) {
+  TTraceSimple::FormatterEtTracer(QString::fromLatin1(NomTraceCommunication), AFormat, AArguments, NiveauTrace);
+}
+
+// A connection's Qt socket as the queues see it. The socket takes at most what keeps its own
+// unwritten bytes within the cap (no cap when APlafond is 0 or less), and nothing once it is
+// closed or no longer connected.
+class TFluxSocketTcp : public ISocketFlux {
+ public:
+  TFluxSocketTcp(QTcpSocket* ASocket, qint64 APlafond) : FSocket(ASocket), FPlafond(APlafond) {}
+
+  qint64 OctetsEnAttente() override { return FSocket ? FSocket->bytesAvailable() : -1; }
+  qint64 Lire(void* ADestination, qint64 ATaille) override {
+    return FSocket ? FSocket->read(static_cast<char*>(ADestination), ATaille) : -1;
+  }
+  qint64 Ecrire(const void* ASource, qint64 ATaille) override {
+    if (!TCommunicationTcp::EstSocketConnecte(FSocket)) return -1;
+    qint64 n = ATaille;
+    if (FPlafond > 0) n = std::min(n, FPlafond - FSocket->bytesToWrite());
+    if (n <= 0) return 0;
+    return FSocket->write(static_cast<const char*>(ASource), n);
+  }
+
+ private:
+  QPointer<QTcpSocket> FSocket;
+  qint64 FPlafond;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TypeEtatTraitementLong
+
+QByteArray TypeEtatTraitementLong::EnOctets() const {
+  QByteArray r(Taille, '\0');
+  r[0] = char(Active);
+  InfosDemandeur.EcrireOctets(r.data() + 1);
+  return r;
+}
+
+bool TypeEtatTraitementLong::Lire(QByteArrayView AOctets, TypeEtatTraitementLong& AEtat) {
+  if (AOctets.size() != Taille) return false;
+  const auto infos = TypeChaineCourte200::DepuisOctets(AOctets.sliced(1));
+  if (infos.FLongueur > TypeChaineCourte200::Capacite) return false;
+  AEtat.Active = uint8_t(AOctets[0]);
+  AEtat.InfosDemandeur = infos;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life
+
+TCommunicationTcp::TCommunicationTcp() : TCommunicationIp(TCP) {
+  DeclarerOrdre(CM_ENVOYER_OrdreReseau, QStringLiteral("CM_ENVOYER_OrdreReseau"), TypeEnvoiOrdreReseau::TailleEntete,
+                uint32_t(-1),
+                [this](const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AOrdreId,
+                       const void* AParametre, uint32_t ATaille) {
+                  return RecevoirOrdreReseau(AAdresse, AInfos, AOrdreId, AParametre, ATaille);
+                });
+  DeclarerOrdre(CM_REPONDRE_OrdreReseau, QStringLiteral("CM_REPONDRE_OrdreReseau"),
+                TypeReponseOrdreReseau::TailleEntete, uint32_t(-1),
+                [this](const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AOrdreId,
+                       const void* AParametre, uint32_t ATaille) {
+                  return RecevoirReponseOrdreReseau(AAdresse, AInfos, AOrdreId, AParametre, ATaille);
+                });
+  FTimer = std::make_unique<QTimer>();
+  FTimer->setInterval(IntervalleTemporisation);
+  QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(), [this] { SurTemporisation(); });
+}
+
+TCommunicationTcp::~TCommunicationTcp() {
+  if (GetActive()) {
+    try {
+      TCommunicationTcp::DesactiverCommunication(MDA_Aucun);
+    } catch (...) {
+    }
+  }
+  FObjetSocket.reset();
+  FSocketExiste = false;
+  FTimer.reset();
+}
+
+void TCommunicationTcp::SetObjetSocket(std::unique_ptr<QObject> AObjet) { FObjetSocket = std::move(AObjet); }
+
+// ---------------------------------------------------------------------------------------------------
+// Virtual operations with a body here
+
+void TCommunicationTcp::SignalerChangementTraitementLong(const TypeEtatTraitementLong& AEtat, uint8_t AGenre) {
+  if (SurChangementTraitementLong) SurChangementTraitementLong(this, AEtat, AGenre);
+}
+
+void TCommunicationTcp::DiffuserTraitementLong(const TypeInfosEchange&, const TypeEtatTraitementLong&, uint8_t) {}
+
+bool TCommunicationTcp::GetInfosConnexion(QTcpSocket*, int, QString&, TBufferDynamique*&, TypeFormatFlux&, int32_t&) {
+  return false;
+}
+
+bool TCommunicationTcp::EstOrdreAutorise(int32_t, const QString&, uint32_t, uint32_t) { return false; }
+
+void TCommunicationTcp::ConnexionSocket(QTcpSocket*) {}
+void TCommunicationTcp::DeconnexionSocket(QTcpSocket*) {}
+void TCommunicationTcp::EnvoiSurSocketFermee(QTcpSocket*) {}
+
+void TCommunicationTcp::GererExceptionLecture(QTcpSocket* ASocket, const Exception&) {
+  DeconnecterSocket(ASocket, MDA_Aucun);
+}
+
+void TCommunicationTcp::DeconnecterSocket(QTcpSocket*, TypeModeDeconnexionApplicatif) {}
+void TCommunicationTcp::SurTemporisation() {}
+
+void TCommunicationTcp::CreerSocket() { FSocketExiste = true; }
+
+void TCommunicationTcp::LibererSocket() {
+  FObjetSocket.reset();
+  FSocketExiste = false;
+}
+
+bool TCommunicationTcp::LireInfosFluxDonnees(int32_t, TypeInfosFluxDonnees&) { return false; }
+bool TCommunicationTcp::EcrireInfosFluxDonnees(int32_t, const TypeInfosFluxDonnees&) { return false; }
+uint32_t TCommunicationTcp::GetTailleMaxReception(int32_t) { return 0; }
+
+// ---------------------------------------------------------------------------------------------------
+// Activation
+
+bool TCommunicationTcp::ActiverCommunication() {
+  const QString tete = QStringLiteral("TCommunicationTcp(%x).ActiverCommunication");
+  Tracer(tete + QStringLiteral(" (port local = \"%s\", adresse locale = \"%s\") --->"),
+         {quintptr(this), GetPortLocal(), GetAdresseLocale()});
+  const bool resultat = TCommunicationIp::ActiverCommunication();
+  Tracer(tete + QStringLiteral(" () <--- (%s)"), {quintptr(this), resultat ? QStringLiteral("vrai") : QStringLiteral("faux")});
+  return resultat;
+}
+
+bool TCommunicationTcp::DesactiverCommunication(TypeModeDeconnexionApplicatif ACause) {
+  const QString tete = QStringLiteral("TCommunicationTcp(%x).DesactiverCommunication (mode = %d)");
+  Tracer(tete + QStringLiteral(" --->"), {quintptr(this), int(ACause)});
+  const bool resultat = TCommunicationIp::DesactiverCommunication(ACause);
+  if (FTimer) FTimer->stop();
+  FTraitementLongEnCours = false;
+  Tracer(tete + QStringLiteral(" <---"), {quintptr(this), int(ACause)});
+  return resultat;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Timer
+
+void TCommunicationTcp::ArreterTemporisation() {
+  if (FTimer) FTimer->stop();
+}
+
+void TCommunicationTcp::RelancerTemporisation() {
+  if (FTimer && FTemporisationTcpActive) FTimer->start();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sockets
+
+sockaddr_in TCommunicationTcp::AdresseDistanteSocket(const QTcpSocket* ASocket) {
+  if (!ASocket) return AdresseSocketIPv4(0, 0);
+  bool ok = false;
+  const uint32_t ip = ASocket->peerAddress().toIPv4Address(&ok);
+  return AdresseSocketIPv4(ok ? ip : 0, ASocket->peerPort());
+}
+
+bool TCommunicationTcp::EstSocketConnecte(const QTcpSocket* ASocket) {
+  return ASocket && ASocket->isOpen() && ASocket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
+  QString host;
+  TBufferDynamique* file = nullptr;
+  TypeFormatFlux format;
+  int32_t ident = 0;
+  if (!ASocket || !GetInfosConnexion(ASocket, DirectionReception, host, file, format, ident) || !file) return;
+  const sockaddr_in adresse = AdresseDistanteSocket(ASocket);
+  // The peer was refused (the server disconnects it itself).
+  if (!AutoriserLecture(adresse, host, ident)) return;
+  QPointer<QTcpSocket> garde(ASocket);
+  TReferenceBuffer reference(file);
+  // The handlers report protocol errors with the machine of the read in progress (reads nest
+  // when a handler runs a nested event loop).
+  const QString hostPrecedent = FHostLecture;
+  FHostLecture = host;
+  struct TRestaurer {
+    QString& Cible;
+    const QString& Valeur;
+    ~TRestaurer() { Cible = Valeur; }
+  } restaurer{FHostLecture, hostPrecedent};
+  try {
+    TFluxSocketTcp flux(ASocket, 0);
+    file->LireSocket(flux);
+    TraiterBuffer(file, adresse, host, ident, format, GetTailleMaxReception(ident));
+  } catch (const Exception& e) {
+    // A handler may have closed and freed the socket meanwhile: nothing more to do with it then.
+    if (garde) GererExceptionLecture(ASocket, e);
+    return;
+  }
+  // Bytes that came while a handler ran a nested event loop raised no read event of their own
+  // (a socket does not signal a read again from inside its own read event): one more read event
+  // is posted for them, as the system posts one for data left in a socket.
+  if (garde && GetActive() && garde->bytesAvailable() > 0 && FTimer) {
+    QTimer::singleShot(0, FTimer.get(), [this, garde] {
+      if (garde) SurLectureSocket(garde.data());
+    });
+  }
+}
+
+void TCommunicationTcp::EcrireFile(QTcpSocket* ASocket, TBufferDynamique* AFile, bool ASansPlafond) {
+  if (!AFile || AFile->EstVide() || !EstSocketConnecte(ASocket)) return;
+  TFluxSocketTcp flux(ASocket, ASansPlafond ? 0 : FTailleMaxTamponSocket);
+  AFile->EcrireSocket(flux);
+}
+
+void TCommunicationTcp::SurEcritureSocket(QTcpSocket* ASocket) {
+  ArreterTemporisation();
+  QString host;
+  TBufferDynamique* file = nullptr;
+  TypeFormatFlux format;
+  int32_t ident = 0;
+  if (ASocket && GetInfosConnexion(ASocket, DirectionEmission, host, file, format, ident) && file) {
+    TReferenceBuffer reference(file);
+    EcrireFile(ASocket, file, false);
+  }
+  RelancerTemporisation();
+}
+
+void TCommunicationTcp::ViderFileSocket(QTcpSocket* ASocket) {
+  QString host;
+  TBufferDynamique* file = nullptr;
+  TypeFormatFlux format;
+  int32_t ident = 0;
+  if (!ASocket || !GetInfosConnexion(ASocket, DirectionEmission, host, file, format, ident) || !file) return;
+  TReferenceBuffer reference(file);
+  EcrireFile(ASocket, file, true);
+  if (EstSocketConnecte(ASocket)) ASocket->flush();
+}
+
+bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctets, qint64 ANombre) {
+  ArreterTemporisation();
+  QString host;
+  TBufferDynamique* file = nullptr;
+  TypeFormatFlux format;
+  int32_t ident = 0;
+  if (ASocket && !GetInfosConnexion(ASocket, DirectionEmission, host, file, format, ident)) file = nullptr;
+  QPointer<QTcpSocket> garde(ASocket);
+  TReferenceBuffer reference(file);
+  const auto* octets = static_cast<const char*>(AOctets);
+  qint64 envoyes = 0;
+  bool echec = false;
+  if (!file || file->EstVide()) {
+    // Straight to the socket, by blocks, while it takes them whole.
+    TFluxSocketTcp flux(ASocket, FTailleMaxTamponSocket);
+    while (envoyes < ANombre) {
+      if (!garde || !EstSocketConnecte(ASocket)) {
+        if (garde) EnvoiSurSocketFermee(ASocket);
+        break;
+      }
+      const qint64 bloc = std::min<qint64>(TBufferDynamique::TailleBlocEcriture, ANombre - envoyes);
+      const qint64 pris = flux.Ecrire(octets + envoyes, bloc);
+      if (pris < 0) {
+        // The send failed: the rest is dropped.
+        echec = true;
+        break;
+      }
+      envoyes += pris;
+      if (pris < bloc) break;
+    }
+  } else {
+    // Behind what already waits: that goes first.
+    EcrireFile(ASocket, file, false);
+  }
+  bool resultat = envoyes == ANombre;
+  const qint64 reste = ANombre - envoyes;
+  if (reste > 0 && !echec && file && garde && EstSocketConnecte(ASocket)) {
+    if (file->Size() + reste > FTailleMaxFileEmission) {
+      // The peer does not read: only its own connection goes.
+      const QString texte = Format(LireChaine(VclCommTcp_RS_FileEmissionPleine_DD), int(ident), file->Size() + reste);
+      Tracer(QStringLiteral("%s"), {texte});
+      if (TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+        journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), texte,
+                                   QStringLiteral("EnvoyerSurSocket"), 0);
+      DeconnecterSocket(ASocket, MDA_Aucun);
+    } else {
+      file->Put(octets + envoyes, reste);
+      resultat = true;
+    }
+  }
+  RelancerTemporisation();
+  return resultat;
+}
+
+int TCommunicationTcp::SurErreurSocketClient(QTcpSocket* ASocket, TypeGenreErreurSocket AErreurEvenement,
+                                             int ACodeErreur) {
+  if (!FSocketExiste) return 0;
+  FCodeErreur = ACodeErreur;
+  FErreurEvenement = AErreurEvenement;
+  int code = ACodeErreur;
+  if (SurErreurSocket) SurErreurSocket(this, ASocket, AErreurEvenement, code);
+  FCodeErreur = code;
+  return code;
+}
+
+int TCommunicationTcp::SurErreurSocketClient(QTcpSocket* ASocket, int AErreurQt) {
+  TypeGenreErreurSocket genre = TypeGenreErreurSocket::Generale;
+  switch (QAbstractSocket::SocketError(AErreurQt)) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyNotFoundError:
+      genre = TypeGenreErreurSocket::Connexion;
+      break;
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+      genre = TypeGenreErreurSocket::Deconnexion;
+      break;
+    case QAbstractSocket::DatagramTooLargeError:
+      genre = TypeGenreErreurSocket::Envoi;
+      break;
+    case QAbstractSocket::TemporaryError:
+      genre = TypeGenreErreurSocket::Acceptation;
+      break;
+    case QAbstractSocket::UnknownSocketError:
+      genre = TypeGenreErreurSocket::Autre;
+      break;
+    default:
+      break;
+  }
+  // The code seen by the handlers: never 0, which means "handled".
+  return SurErreurSocketClient(ASocket, genre, AErreurQt < 0 ? 1 : AErreurQt + 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Long treatments, messages, logins
+
+void TCommunicationTcp::ChangerTraitementLong(const TypeEtatTraitementLong& AEtat, uint8_t AGenre,
+                                              int32_t AIdentConnexion) {
+  bool change = false;
+  TypeInfosEchange destination;
+  if (AGenre == GenreTraitementLongGlobal) {
+    change = ChangerTraitementLongGlobal(AEtat);
+    destination = GetDestinataireTousLogues();
+  } else if (AGenre == GenreTraitementLongConnexion) {
+    change = ChangerTraitementLongConnexion(AEtat, AIdentConnexion);
+    destination = AIdentConnexion != 0 ? GetDestinataireUnique(AIdentConnexion) : GetDestinataireParDefaut();
+  }
+  if (!change) return;
+  SignalerChangementTraitementLong(AEtat, AGenre);
+  DiffuserTraitementLong(destination, AEtat, AGenre);
+}
+
+bool TCommunicationTcp::EnvoyerMessageServeur(const TypeInfosEchange& ADestination, QByteArrayView AMessage) {
+  constexpr qsizetype TailleMessage = 424;
+  if (AMessage.size() != TailleMessage) return false;
+  return EnvoyerOrdre(ADestination, CM_ENVOYER_MESSAGE, AMessage.data(), uint32_t(AMessage.size()));
+}
+
+bool TCommunicationTcp::TransmettreDemandeLogin(uint32_t AIdentProfilServeur, int32_t AIdentConnexion,
+                                                uint8_t AStatut) {
+  uint8_t donnees[8] = {};
+  for (int i = 0; i < 4; ++i) donnees[i] = uint8_t(AIdentProfilServeur >> (8 * i));
+  donnees[4] = AStatut;
+  return EnvoyerOrdre(GetDestinataireUnique(AIdentConnexion), CM_DEMANDER_LOGIN, donnees, sizeof donnees);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Order handlers
+
+bool TCommunicationTcp::TraiterDeconnexion(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                           const void* AParametre, uint32_t ATaille) {
+  TypeDonneesDeconnexion donnees;
+  if (ATaille == TypeDonneesDeconnexion::Taille && OnDeconnexionApplicatif &&
+      TypeDonneesDeconnexion::Lire(QByteArrayView(static_cast<const char*>(AParametre), ATaille), donnees))
+    OnDeconnexionApplicatif(this, AInfosEchange.IdentConnexion, donnees.Mode, donnees.Parametre);
+  return false;
+}
+
+bool TCommunicationTcp::EmetteurAttendReponse(QByteArrayView AOrdre) {
+  QByteArray octets = AOrdre.toByteArray();
+  QBuffer tampon(&octets);
+  tampon.open(QIODevice::ReadOnly);
+  TBinaryFormatter* formateur = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &tampon, false);
+  bool attend = true;
+  TOrdreReseau* ordre = nullptr;
+  try {
+    QString nom;
+    formateur->CommeFormatter()->ReadString(nom);
+    // Only an order class registered here is read; any other cannot be read, and so waits.
+    const TRef<IMetaInfoClasse> meta = ChercherClasseAttendue(nom, &TOrdreReseau::DescripteurClasse);
+    const TRef<IInstanciateur> fabrique = meta ? Supports<IInstanciateur>(meta) : TRef<IInstanciateur>();
+    TObject* objet = fabrique ? fabrique->Instancier() : nullptr;
+    ordre = dynamic_cast<TOrdreReseau*>(objet);
+    if (objet && !ordre) LibererInstance(objet);
+    if (ordre) {
+      ordre->DeserialiserRequete(formateur->CommeFormatter(), TFSModeRequete::Classe());
+      attend = ordre->SynchroneMaintenant();
+    }
+  } catch (const std::exception&) {
+    attend = true;
+  }
+  if (ordre) TLibererOrdre()(ordre);
+  formateur->Liberer();
+  return attend;
+}
+
+bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                            uint32_t, const void* AParametre, uint32_t ATaille) {
+  const QByteArrayView donnees(static_cast<const char*>(AParametre), qsizetype(ATaille));
+  // Another version of the payload is ignored.
+  if (donnees.isEmpty() || uint8_t(donnees[0]) != 1) return true;
+  TypeEnvoiOrdreReseau envoi;
+  if (!TypeEnvoiOrdreReseau::Lire(donnees, envoi)) {
+    SignalerErreurProtocole(AAdresseDistant, FHostLecture,
+                            Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D), int64_t(ATaille)));
+    return true;
+  }
+  const QString nom = envoi.NomClasse.Texte();
+  if (EstOrdreAutorise(AInfosEchange.IdentConnexion, nom, envoi.ValeurA, envoi.ValeurB)) {
+    if (SurOrdreRecu)
+      SurOrdreRecu(this, AAdresseDistant, AInfosEchange, nom, envoi.ValeurA, envoi.ValeurB, envoi.Ordre);
+    return true;
+  }
+  // Refused: a sender that waits is told so, one that does not gets nothing.
+  if (!EmetteurAttendReponse(envoi.Ordre)) return true;
+  const Exception refus(LireChaine(VclCommTcp_RS_ReponseForcee));
+  const TReponseOrdreReseau reponse =
+      ConstruireReponseException(refus, nullptr, 0, uint32_t(AInfosEchange.IdentConnexion), SelecteurTransportTcp);
+  // To the connection it came from alone, whatever kind of destination the frame claims.
+  RepondreOrdreReseau(GetDestinataireUnique(AInfosEchange.IdentConnexion), nom, reponse.Octets);
+  return true;
+}
+
+bool TCommunicationTcp::RecevoirReponseOrdreReseau(const sockaddr_in& AAdresseDistant,
+                                                   const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                   const void* AParametre, uint32_t ATaille) {
+  const QByteArrayView donnees(static_cast<const char*>(AParametre), qsizetype(ATaille));
+  TypeReponseOrdreReseau reponse;
+  if (!TypeReponseOrdreReseau::Lire(donnees, reponse)) {
+    SignalerErreurProtocole(AAdresseDistant, FHostLecture,
+                            Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D), int64_t(ATaille)));
+    return true;
+  }
+  if (SurReponseRecue) SurReponseRecue(AInfosEchange, donnees, reponse.Ordre);
+  return true;
+}
