@@ -1,0 +1,583 @@
+// The TCP server transport against real sockets on loopback, with pair_tcp.py as the peer: a codec
+// written apart from the server's, which connects, sends whole or partial frames, reads and opens
+// what the server sends, or stops reading.
+
+#include "communication_tcp_serveur.h"
+#include "liste_noire_ip.h"
+
+#include <QString>
+
+#include <ostream>
+
+static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <arpa/inet.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Runs the event loop until the condition holds or the delay is over.
+bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
+  QElapsedTimer chrono;
+  chrono.start();
+  while (!ACondition()) {
+    if (chrono.elapsed() > ADelai) return false;
+    QEventLoop boucle;
+    QTimer::singleShot(10, &boucle, &QEventLoop::quit);
+    boucle.exec();
+  }
+  return true;
+}
+
+// Lets the event loop run for a while (deferred deletions included).
+void Patienter(int ADelai) {
+  QEventLoop boucle;
+  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
+  boucle.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
+
+QByteArray Entiers32(std::initializer_list<uint32_t> AValeurs) {
+  QByteArray octets;
+  for (const uint32_t v : AValeurs)
+    for (int i = 0; i < 4; ++i) octets.append(char((v >> (8 * i)) & 0xFF));
+  return octets;
+}
+
+// The Python peer: one command a line, one answer a line. While it works (a blocking read, a
+// connection), the server in this process keeps running: the event loop turns until the answer.
+class TPairPython {
+ public:
+  TPairPython() {
+    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
+    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/pair_tcp.py")});
+    FProcessus.start();
+    FDemarre = FProcessus.waitForStarted(30000);
+  }
+  ~TPairPython() {
+    if (FProcessus.state() == QProcess::Running) {
+      Commande(QStringLiteral("fin"));
+      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
+    }
+  }
+  bool Demarre() const { return FDemarre; }
+
+  QString Commande(const QString& ALigne) {
+    FProcessus.write(ALigne.toUtf8() + '\n');
+    const bool recu = Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; },
+                               120000);
+    if (!recu || !FProcessus.canReadLine())
+      return QStringLiteral("ERR pas de réponse: ") + QString::fromUtf8(FProcessus.readAllStandardError());
+    return QString::fromUtf8(FProcessus.readLine()).trimmed();
+  }
+
+ private:
+  QProcess FProcessus;
+  bool FDemarre = false;
+};
+
+// The answer pair_tcp.py gives for a clear frame.
+QString TrameAttendue(uint32_t ACode, int32_t AIdent, int AGenre, const QByteArray& ADonnees, int AFormat = 1) {
+  return QStringLiteral("TRAME %1 %2 %3 %4 %5").arg(AFormat).arg(ACode, 0, 16).arg(AIdent).arg(AGenre).arg(Hex(ADonnees));
+}
+
+constexpr uint32_t OrdreTest = 0x7777;
+
+class CommunicationTcpServeur : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FPair.Demarre());
+    FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FTransport->SetPortLocal(QStringLiteral("0"));
+    FTransport->SurNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
+      FTransport->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
+    };
+    FTransport->SurChangementClientsConnectes = [this](uint32_t, TypeGenreChangementClientsConnectes AChangement,
+                                                       uint32_t AIdent) {
+      FChangements.push_back({AChangement, AIdent});
+    };
+    FTransport->SurErreurProtocole = [this](const sockaddr_in&, const QString&, const QString& ARaison) {
+      FErreurs.push_back(ARaison);
+    };
+    FTransport->DeclarerOrdre(OrdreTest, QStringLiteral("ORDRE_TEST"), 0, 0xFFFFFFFF,
+                              [this](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void* ADonnees,
+                                     uint32_t ATaille) {
+                                FRecus.push_back({AOrigine, QByteArray(static_cast<const char*>(ADonnees), ATaille)});
+                                return true;
+                              });
+  }
+  void TearDown() override {
+    FTransport.reset();
+    Patienter(0);
+  }
+
+  void Activer() {
+    ASSERT_TRUE(FTransport->Activer(true));
+    FPort = FTransport->GetPortServeur();
+    ASSERT_NE(FPort, 0);
+  }
+  int NombreClients() const {
+    return FTransport->GetClientsConnectes() ? FTransport->GetClientsConnectes()->NombreArticles() : 0;
+  }
+  // Connects peer ANom and reads its identifier, which it answers.
+  int32_t Connecter(const QString& ANom, const QString& AOptions = QString()) {
+    const int avant = NombreClients();
+    const int32_t ident = FTransport->GetProchainIdentConnexion();
+    EXPECT_EQ(FPair.Commande(QStringLiteral("connecter %1 %2 %3").arg(ANom).arg(FPort).arg(AOptions)),
+              QStringLiteral("OK"));
+    EXPECT_TRUE(Attendre([&] { return NombreClients() > avant; }));
+    EXPECT_EQ(Lire(ANom), TrameAttendue(CM_REPONDRE_IDENT_CONNEXION, ident, GE_Unique,
+                                        Entiers32({0, uint32_t(ident), 0, uint32_t(ident)})));
+    return ident;
+  }
+  QString Lire(const QString& ANom, const QString& AOptions = QString()) {
+    return FPair.Commande(QStringLiteral("lire %1 %2").arg(ANom, AOptions));
+  }
+  QString Envoyer(const QString& ANom, uint32_t ACode, int32_t AIdent, int AGenre, const QByteArray& ADonnees,
+                  const QString& AOptions = QString()) {
+    return FPair.Commande(QStringLiteral("envoyer %1 %2 %3 %4 %5 %6")
+                              .arg(ANom)
+                              .arg(ACode, 0, 16)
+                              .arg(AIdent)
+                              .arg(AGenre)
+                              .arg(Hex(ADonnees), AOptions));
+  }
+  // Changes a connection's record as the server component would.
+  void Modifier(int32_t AIdent, const std::function<void(TypeClientIP&)>& AModification) {
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FTransport->LireClient(AIdent, article, client));
+    AModification(client);
+    ASSERT_TRUE(FTransport->ModifierClient(article, client));
+  }
+  int NombreChangements(TypeGenreChangementClientsConnectes AChangement) const {
+    int n = 0;
+    for (const auto& c : FChangements) n += c.first == AChangement;
+    return n;
+  }
+
+  struct TypeRecu {
+    TypeInfosEchange Origine;
+    QByteArray Donnees;
+  };
+
+  TPairPython FPair;
+  std::unique_ptr<TCommunicationTcpServeur> FTransport;
+  uint16_t FPort = 0;
+  std::vector<std::pair<TypeGenreChangementClientsConnectes, uint32_t>> FChangements;
+  std::vector<QString> FErreurs;
+  std::vector<TypeRecu> FRecus;
+};
+
+TEST_F(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
+  Activer();
+  EXPECT_EQ(Connecter(QStringLiteral("a")), 1);
+  EXPECT_EQ(Connecter(QStringLiteral("b")), 2);
+  ASSERT_EQ(NombreChangements(GCCC_Initialisation), 1);
+  EXPECT_EQ(NombreChangements(GCCC_Creation), 2);
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FTransport->LireClient(2, article, client));
+  EXPECT_TRUE(client.EstDirect());
+  EXPECT_EQ(client.Statut, NonAutorise);
+  EXPECT_FALSE(client.Authentifie);
+  EXPECT_EQ(TCommunicationIp::AdresseEnTexte(client.Adresse), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
+  FTransport->SurFiltrerAdresse = [](const sockaddr_in&) { return false; };
+  Activer();
+  ASSERT_EQ(FPair.Commande(QStringLiteral("connecter a %1").arg(FPort)), QStringLiteral("OK"));
+  EXPECT_EQ(Lire(QStringLiteral("a")), QStringLiteral("FERME"));
+  EXPECT_EQ(NombreClients(), 0);
+}
+
+// A peer that stops in the middle of a frame holds only its own connection.
+TEST_F(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
+  Activer();
+  Connecter(QStringLiteral("lent"));
+  Connecter(QStringLiteral("b"));
+  ASSERT_EQ(Envoyer(QStringLiteral("lent"), CM_DEMANDER_HOST, 1, GE_Unique, {}, QStringLiteral("jusqua=9")),
+            QStringLiteral("OK 9"));
+  ASSERT_TRUE(Envoyer(QStringLiteral("b"), CM_DEMANDER_HOST, 2, GE_Unique, {}).startsWith(QStringLiteral("OK")));
+  const QString reponse = Lire(QStringLiteral("b"));
+  EXPECT_TRUE(reponse.startsWith(QStringLiteral("TRAME 1 6 2 2 "))) << reponse.toStdString();
+  EXPECT_EQ(reponse.section(QLatin1Char(' '), 5).size(), 2 * TypeEnvoiHostServeur::Taille);
+  EXPECT_EQ(Lire(QStringLiteral("lent"), QStringLiteral("delai=0.3")), QStringLiteral("AUCUNE"));
+  // The rest of the frame: it is answered in turn.
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite lent")).startsWith(QStringLiteral("OK")));
+  EXPECT_TRUE(Lire(QStringLiteral("lent")).startsWith(QStringLiteral("TRAME 1 6 1 2 ")));
+  EXPECT_TRUE(FErreurs.empty());
+}
+
+// A peer that does not read: what the socket does not take waits in the queue and leaves whole
+// and in order once it reads; past the queue's cap only its connection goes.
+TEST_F(CommunicationTcpServeur, EcrituresPartiellesEtFilePleine) {
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxFileEmission(1024 * 1024);
+  Activer();
+  const int32_t lecteur = Connecter(QStringLiteral("lecteur"), QStringLiteral("4096"));
+  const int32_t muet = Connecter(QStringLiteral("muet"), QStringLiteral("4096"));
+  const int32_t autre = Connecter(QStringLiteral("autre"));
+
+  std::vector<QByteArray> donnees;
+  for (int i = 0; i < 8; ++i) {
+    QByteArray bloc(64 * 1024, '\0');
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bloc.data()), bloc.size() / 4);
+    donnees.push_back(bloc);
+    ASSERT_TRUE(FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+  }
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FTransport->LireClient(lecteur, article, client));
+  EXPECT_GT(client.BuffersCommunication.Emission->Size(), 0);
+  for (const QByteArray& bloc : donnees)
+    ASSERT_EQ(Lire(QStringLiteral("lecteur")), TrameAttendue(OrdreTest, lecteur, GE_Unique, bloc));
+
+  // The silent peer's queue passes its cap: its connection is closed, the others stay.
+  for (int i = 0; i < 40 && FTransport->LireClient(muet, article, client); ++i)
+    FTransport->EnvoyerOrdre({muet, GE_Unique}, OrdreTest, donnees[0].constData(), uint32_t(donnees[0].size()));
+  EXPECT_TRUE(Attendre([&] { return !FTransport->LireClient(muet, article, client); }));
+  EXPECT_TRUE(FPair.Commande(QStringLiteral("vider muet delai=2")).endsWith(QStringLiteral("FERME")));
+  ASSERT_TRUE(Envoyer(QStringLiteral("autre"), CM_DEMANDER_HOST, autre, GE_Unique, {}).startsWith(QStringLiteral("OK")));
+  EXPECT_TRUE(Lire(QStringLiteral("autre")).startsWith(QStringLiteral("TRAME 1 6 ")));
+  EXPECT_TRUE(FTransport->LireClient(lecteur, article, client));
+}
+
+// Which direct connections each kind of destination reaches, each in its own stream format.
+TEST_F(CommunicationTcpServeur, DestinationsDesDiffusions) {
+  Activer();
+  const int32_t logue = Connecter(QStringLiteral("logue"));
+  const int32_t anonyme = Connecter(QStringLiteral("anonyme"));
+  const int32_t publie = Connecter(QStringLiteral("publie"));
+  Modifier(logue, [](TypeClientIP& c) { c.Statut = AutoriseModif; });
+  Modifier(publie, [](TypeClientIP& c) {
+    c.Statut = AutoriseConsult;
+    c.GenreBaseDemandee = GBD_BasePubliee;
+    c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre = FormatFluxChiffre;
+    c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Cle = QStringLiteral("clé_de_session");
+  });
+  struct Cas {
+    TypeInfosEchange Destination;
+    std::vector<int32_t> Atteints;
+  };
+  const std::vector<Cas> cas = {
+      {{0, GE_TousConnectes}, {logue, anonyme, publie}},
+      {{logue, GE_TousConnectesSauf}, {anonyme, publie}},
+      {{0, GE_TousLogues}, {logue, publie}},
+      {{publie, GE_TousLoguesSauf}, {logue}},
+      {{0, GE_TousLoguesAvecBasePublieeDemandee}, {publie}},
+      {{0, GE_Diffusion}, {}},
+      {{anonyme, GE_Unique}, {anonyme}},
+      {{0, TypeGenreEchange(7)}, {}},
+  };
+  std::map<int32_t, std::vector<int>> attendus;
+  for (int i = 0; i < int(cas.size()); ++i) {
+    const char octet = char(i);
+    FTransport->EnvoyerOrdre(cas[i].Destination, OrdreTest, &octet, 1);
+    for (const int32_t ident : cas[i].Atteints) attendus[ident].push_back(i);
+  }
+  const std::map<int32_t, QString> noms = {{logue, QStringLiteral("logue")},
+                                           {anonyme, QStringLiteral("anonyme")},
+                                           {publie, QStringLiteral("publie")}};
+  for (const auto& [ident, nom] : noms) {
+    const QString options = ident == publie ? QStringLiteral("cle=clé_de_session delai=0.5") : QStringLiteral("delai=0.5");
+    std::vector<int> recus;
+    for (;;) {
+      const QString trame = Lire(nom, options);
+      if (!trame.startsWith(QStringLiteral("TRAME"))) break;
+      const QStringList champs = trame.split(QLatin1Char(' '));
+      EXPECT_EQ(champs[1], ident == publie ? QStringLiteral("2") : QStringLiteral("1")) << nom.toStdString();
+      recus.push_back(champs[5].toInt(nullptr, 16));
+    }
+    EXPECT_EQ(recus, attendus[ident]) << nom.toStdString();
+  }
+}
+
+// A relay announces a peer it carries: frames for that peer leave on the relay's socket, and the
+// peer goes with the relay. Any other connection is refused that right.
+TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
+  Activer();
+  const int32_t relais = Connecter(QStringLiteral("relais"));
+  const int32_t client = Connecter(QStringLiteral("client"));
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = htons(4321);
+  adresse.sin_addr.s_addr = inet_addr("10.0.0.5");
+  const QByteArray demande =
+      Entiers32({77}) + QByteArray(reinterpret_cast<const char*>(&adresse), sizeof adresse);
+
+  // Not an authenticated relay: refused and reported.
+  ASSERT_TRUE(Envoyer(QStringLiteral("client"), CM_DEMANDER_IDENT_CONNEXION, client, GE_Unique, demande)
+                  .startsWith(QStringLiteral("OK")));
+  EXPECT_TRUE(Attendre([&] { return !FErreurs.empty(); }));
+  EXPECT_EQ(NombreClients(), 2);
+
+  Modifier(relais, [](TypeClientIP& c) {
+    c.GenreClient = GP_Relais;
+    c.Authentifie = true;
+  });
+  ASSERT_TRUE(Envoyer(QStringLiteral("relais"), CM_DEMANDER_IDENT_CONNEXION, relais, GE_Unique, demande)
+                  .startsWith(QStringLiteral("OK")));
+  const int32_t fille = 3;
+  EXPECT_EQ(Lire(QStringLiteral("relais")),
+            TrameAttendue(CM_REPONDRE_IDENT_CONNEXION, fille, GE_Unique, Entiers32({77, uint32_t(fille), 77, uint32_t(fille)})));
+  uint32_t article = 0;
+  TypeClientIP enregistrement;
+  ASSERT_TRUE(FTransport->LireClient(fille, article, enregistrement));
+  EXPECT_EQ(enregistrement.IdentConnexionParent, relais);
+  EXPECT_EQ(enregistrement.SocketClient, nullptr);
+  EXPECT_EQ(TCommunicationIp::AdresseEnTexte(enregistrement.Adresse), QStringLiteral("10.0.0.5"));
+
+  // The relay may speak for its peer; the plain client may not speak for anybody else.
+  ASSERT_TRUE(Envoyer(QStringLiteral("relais"), OrdreTest, fille, GE_TousConnectes, "x").startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Envoyer(QStringLiteral("client"), OrdreTest, fille, GE_Unique, "y").startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Envoyer(QStringLiteral("client"), OrdreTest, 0, GE_TousConnectes, "z").startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= 2; }));
+  Patienter(100);
+  ASSERT_EQ(FRecus.size(), 2u);
+  EXPECT_EQ(FRecus[0].Origine, (TypeInfosEchange{fille, GE_Unique}));
+  EXPECT_EQ(FRecus[1].Origine, (TypeInfosEchange{client, GE_Unique}));
+  EXPECT_EQ(FRecus[1].Donnees, QByteArray("z"));
+
+  FTransport->EnvoyerOrdre({fille, GE_Unique}, OrdreTest, "w", 1);
+  EXPECT_EQ(Lire(QStringLiteral("relais")), TrameAttendue(OrdreTest, fille, GE_Unique, "w"));
+  // A broadcast reaches direct connections only.
+  FTransport->EnvoyerOrdre({0, GE_TousConnectes}, OrdreTest, "v", 1);
+  EXPECT_EQ(Lire(QStringLiteral("relais")), TrameAttendue(OrdreTest, 0, GE_TousConnectes, "v"));
+  EXPECT_EQ(Lire(QStringLiteral("relais"), QStringLiteral("delai=0.3")), QStringLiteral("AUCUNE"));
+
+  FChangements.clear();
+  ASSERT_EQ(FPair.Commande(QStringLiteral("fermer relais")), QStringLiteral("OK"));
+  ASSERT_TRUE(Attendre([&] { return NombreClients() == 1; }));
+  ASSERT_EQ(FChangements.size(), 1u);
+  EXPECT_EQ(FChangements[0], std::make_pair(GCCC_Suppression, uint32_t(relais)));
+}
+
+// Before authentication an order's data are capped; afterwards the orders' own bounds hold.
+TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantAuthentification) {
+  FTransport->SetTailleMaxReceptionNonAuthentifie(4096);
+  Activer();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  const QByteArray grand(100 * 1024, 'g');
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, ident, GE_Unique, grand).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return !FErreurs.empty(); }));
+  EXPECT_TRUE(FRecus.empty());
+
+  Modifier(ident, [](TypeClientIP& c) { c.Authentifie = true; });
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, ident, GE_Unique, grand).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return !FRecus.empty(); }));
+  EXPECT_EQ(FRecus[0].Donnees, grand);
+}
+
+// Silence: an unauthenticated connection goes once its grace delay is over; an authenticated one
+// goes only when DeconnexionClientsInactifs is set.
+TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
+  struct Cas {
+    bool Authentifie;
+    bool Deconnexion;
+    bool Fermee;
+  };
+  const Cas cas[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+  FTransport->SetDelaiInactivite(400);
+  Activer();
+  int n = 0;
+  for (const Cas& c : cas) {
+    FTransport->SetDeconnexionClientsInactifs(c.Deconnexion);
+    const QString nom = QStringLiteral("p%1").arg(n++);
+    const int32_t ident = Connecter(nom);
+    if (c.Authentifie) Modifier(ident, [](TypeClientIP& r) { r.Authentifie = true; });
+    const QString etat = FPair.Commande(QStringLiteral("fermeture %1 delai=2").arg(nom));
+    EXPECT_EQ(etat, c.Fermee ? QStringLiteral("FERME") : QStringLiteral("OUVERT")) << nom.toStdString();
+    uint32_t article = 0;
+    TypeClientIP client;
+    if (c.Fermee) {
+      EXPECT_TRUE(Attendre([&] { return !FTransport->LireClient(ident, article, client); }));
+    }
+  }
+}
+
+// A long treatment announced by a logged-in peer reaches every logged-in peer once.
+TEST_F(CommunicationTcpServeur, TraitementLong) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  Connecter(QStringLiteral("c"));
+  Modifier(a, [](TypeClientIP& r) { r.Statut = AutoriseModif; });
+  Modifier(b, [](TypeClientIP& r) { r.Statut = AutoriseConsult; });
+  QByteArray etat(TypeEtatTraitementLong::Taille, '\0');
+  etat[0] = 1;
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), CM_ENVOYER_TRAITEMENT_LONG, a, GE_Unique, etat).startsWith(QStringLiteral("OK")));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(CM_SIGNALER_TRAITEMENT_LONG, 0, GE_TousLogues, etat));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(CM_REPONDRE_TRAITEMENT_LONG, a, GE_Unique, QByteArray(1, '\1')));
+  EXPECT_EQ(Lire(QStringLiteral("b")), TrameAttendue(CM_SIGNALER_TRAITEMENT_LONG, 0, GE_TousLogues, etat));
+  EXPECT_TRUE(FTransport->GetTraitementLongEnCours());
+
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), CM_ENVOYER_TRAITEMENT_LONG, a, GE_Unique, etat).startsWith(QStringLiteral("OK")));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(CM_REPONDRE_TRAITEMENT_LONG, a, GE_Unique, QByteArray(1, '\0')));
+  EXPECT_EQ(Lire(QStringLiteral("b"), QStringLiteral("delai=0.3")), QStringLiteral("AUCUNE"));
+  EXPECT_EQ(Lire(QStringLiteral("c"), QStringLiteral("delai=0.3")), QStringLiteral("AUCUNE"));
+}
+
+// The host announces: the oldest peers (53 bytes) get the old 109-byte layout, the others the
+// 402-byte record; an accepted announce fills the record.
+TEST_F(CommunicationTcpServeur, AnnoncesHost) {
+  FTransport->SurRemplirHost = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& AHost) {
+    AHost.NomFichier = QStringLiteral("base.profils");
+    AHost.PortTCP = 0x1234;
+    AHost.IdentProfilServeur = 9;
+  };
+  Activer();
+  const int32_t ancien = Connecter(QStringLiteral("ancien"));
+  QByteArray annonce(53, '\0');
+  annonce[0] = char(GP_Client);
+  annonce[1] = 5;
+  annonce.replace(2, 5, "poste");
+  ASSERT_TRUE(Envoyer(QStringLiteral("ancien"), CM_ENVOYER_HOST, ancien, GE_Unique, annonce).startsWith(QStringLiteral("OK")));
+  const QString reponse = Lire(QStringLiteral("ancien"));
+  ASSERT_TRUE(reponse.startsWith(QStringLiteral("TRAME 1 6 "))) << reponse.toStdString();
+  const QByteArray octets = QByteArray::fromHex(reponse.section(QLatin1Char(' '), 5).toLatin1());
+  ASSERT_EQ(octets.size(), 109);
+  EXPECT_EQ(octets.left(13), QByteArray("\x0c" "base.profils"));
+  EXPECT_EQ(octets.mid(83, 2), QByteArray("\x34\x12"));
+  EXPECT_EQ(octets.mid(105, 4), Entiers32({9}));
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FTransport->LireClient(ancien, article, client));
+  EXPECT_EQ(client.GenreClient, GP_Client);
+  EXPECT_EQ(client.Host, QStringLiteral("poste"));
+
+  const int32_t recent = Connecter(QStringLiteral("recent"));
+  TypeEnvoiHostClient host;
+  host.GenreProcess = GP_Serveur;
+  host.Host = QStringLiteral("serveur");
+  ASSERT_TRUE(Envoyer(QStringLiteral("recent"), CM_ENVOYER_HOST, recent, GE_Unique, host.EnOctets())
+                  .startsWith(QStringLiteral("OK")));
+  const QString reponse2 = Lire(QStringLiteral("recent"));
+  EXPECT_EQ(reponse2.section(QLatin1Char(' '), 5).size(), 2 * TypeEnvoiHostServeur::Taille);
+  ASSERT_TRUE(FTransport->LireClient(recent, article, client));
+  EXPECT_EQ(client.GenreClient, GP_Serveur);
+}
+
+// An announce of a kind the address may not be is answered by a disconnection.
+TEST_F(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
+  THorlogeSysteme horloge;
+  TClassBlackListageClientServeur liste(&horloge);
+  liste.SetFiltrageDesApplications(true);
+  FTransport->SetBlackListe(&liste);
+  Activer();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  TypeEnvoiHostClient host;
+  host.GenreProcess = GP_Relais;
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), CM_ENVOYER_HOST, ident, GE_Unique, host.EnOctets()).startsWith(QStringLiteral("OK")));
+  uint32_t article = 0;
+  TypeClientIP client;
+  QByteArray deconnexion(16, '\0');
+  deconnexion[0] = char(MDA_AdresseIpInterditeACeTypeDeClient);
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(CM_DECONNEXION, ident, GE_Unique, deconnexion));
+  EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture a")), QStringLiteral("FERME"));
+  EXPECT_TRUE(Attendre([&] { return !FTransport->LireClient(ident, article, client); }));
+  FTransport.reset();
+}
+
+// Deactivation with a cause tells every connection before closing it.
+TEST_F(CommunicationTcpServeur, DesactivationAvecCause) {
+  Activer();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  ASSERT_TRUE(FTransport->Desactiver(MDA_ArretFonctionServeur, true));
+  QByteArray deconnexion(16, '\0');
+  deconnexion[0] = char(MDA_ArretFonctionServeur);
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(CM_DECONNEXION, 0, GE_TousConnectes, deconnexion));
+  EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture a")), QStringLiteral("FERME"));
+  EXPECT_EQ(FTransport->GetClientsConnectes(), nullptr);
+  EXPECT_EQ(NombreChangements(GCCC_Finalisation), 1);
+  EXPECT_EQ(NombreChangements(GCCC_Suppression), 1);
+  Q_UNUSED(ident);
+}
+
+TEST_F(CommunicationTcpServeur, PortsImpossibles) {
+  FTransport->SetPortLocal(QStringLiteral("pasunservicetcp"));
+  EXPECT_THROW(FTransport->Activer(true), EConversionPortImpossible);
+  EXPECT_FALSE(FTransport->GetActive());
+
+  // A port a Python listener holds: the message names it.
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral("import socket,sys,time\n"
+                                                     "s=socket.socket()\n"
+                                                     "s.bind(('0.0.0.0',0))\n"
+                                                     "s.listen()\n"
+                                                     "print(s.getsockname()[1],flush=True)\n"
+                                                     "sys.stdin.read()\n")});
+  ASSERT_TRUE(python.waitForStarted(30000));
+  ASSERT_TRUE(python.waitForReadyRead(30000));
+  const QString port = QString::fromLatin1(python.readLine()).trimmed();
+  FTransport->SetAdresseLocale(QStringLiteral("0.0.0.0"));
+  FTransport->SetPortLocal(port);
+  try {
+    FTransport->Activer(true);
+    ADD_FAILURE() << "activation sur un port pris";
+  } catch (const EActivationImpossible& e) {
+    EXPECT_EQ(e.PortNum(), port.toInt());
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("python"))) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(FTransport->GetActive());
+  python.closeWriteChannel();
+  python.waitForFinished(10000);
+}
+
+// The transport connects out to the peers it must contact and admits them like accepted ones.
+TEST_F(CommunicationTcpServeur, ClientsAContacter) {
+  Activer();
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral("import socket,sys\n"
+                                                     "s=socket.socket()\n"
+                                                     "s.bind(('127.0.0.1',0))\n"
+                                                     "s.listen()\n"
+                                                     "print(s.getsockname()[1],flush=True)\n"
+                                                     "c,a=s.accept()\n"
+                                                     "print(c.recv(6).hex(),flush=True)\n"
+                                                     "sys.stdin.read()\n")});
+  ASSERT_TRUE(python.waitForStarted(30000));
+  ASSERT_TRUE(Attendre([&] { return python.canReadLine(); }, 30000));
+  const QString port = QString::fromLatin1(python.readLine()).trimmed();
+  int changements = 0;
+  FTransport->SurChangementClientsAContacter = [&] { ++changements; };
+  TypeClientAContacter contact;
+  contact.Adresse = QStringLiteral(" 127.0.0.1 ");
+  contact.Port = port;
+  FTransport->AjouterClientAContacter(contact);
+  FTransport->ContacterClients();
+  ASSERT_TRUE(Attendre([&] { return NombreClients() == 1; }));
+  // The contacted peer is told its identifier like any other.
+  ASSERT_TRUE(Attendre([&] { return python.canReadLine(); }, 30000));
+  EXPECT_TRUE(python.readLine().startsWith("0101"));
+  const TXiClientAContacter* table = FTransport->GetClientsAContacter();
+  ASSERT_EQ(table->NombreArticles(), 1);
+  const TypeClientAContacter* entree = table->Article(table->GetNumerosArticles().front());
+  EXPECT_EQ(entree->IdentConnexion, 1u);
+  EXPECT_FALSE(entree->CnxEnCours);
+  EXPECT_GE(changements, 3);
+  EXPECT_EQ(NombreChangements(GCCC_Creation), 0);
+  python.closeWriteChannel();
+  python.waitForFinished(10000);
+}
+
+}  // namespace

@@ -1,0 +1,1063 @@
+#include "communication_tcp_serveur.h"
+
+#include "adresses_ip.h"
+#include "chemins.h"
+#include "date_heure.h"
+#include "format.h"
+#include "gestionnaire_utilisateurs.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
+#include "liste_noire_ip.h"
+#include "net_base_utilisateurs.h"
+#include "registre.h"
+#include "service_profils_serveur.h"
+#include "tables_utilisateurs.h"
+#include "trace_simple.h"
+#include "traitements_utilisateurs.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <endian.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int NiveauTrace = 1;
+// How long a connection closed with a cause may take to send what waits before it is cut.
+constexpr int DelaiFermetureGracieuse = 5000;
+
+QString NomTrace() { return QString::fromLatin1(NomTraceCommunication); }
+
+void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments = {}) {
+  TTraceSimple::FormatterEtTracer(NomTrace(), AFormat, AArguments, NiveauTrace);
+}
+
+// The four bytes of a socket address in dotted order.
+void OctetsAdresse(const sockaddr_in& AAdresse, int AOctets[4]) {
+  const auto* o = reinterpret_cast<const uint8_t*>(&AAdresse.sin_addr.s_addr);
+  for (int i = 0; i < 4; ++i) AOctets[i] = o[i];
+}
+
+double MaintenantTDateTime() {
+  const QDateTime maintenant = QDateTime::currentDateTime();
+  return double(OrigineDatesHeures().daysTo(maintenant.date())) + maintenant.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+void Journaliser(const QString& APriorite, const QString& ATexte, const QString& ASource) {
+  if (!ExisteJournauxEvenements()) return;
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, ATexte, ASource, 0);
+}
+
+void EcrireEntier32(QByteArray& AOctets, int AOffset, uint32_t AValeur) {
+  for (int i = 0; i < 4; ++i) AOctets[AOffset + i] = char((AValeur >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TCommunicationTcpServeur::TCommunicationTcpServeur()
+    : FClientsAContacter(std::make_unique<TXiClientAContacter>()),
+      FTimerContact(std::make_unique<QTimer>()),
+      FContexte(std::make_unique<QObject>()) {
+  FTimerContact->setInterval(IntervalleContact);
+  QObject::connect(FTimerContact.get(), &QTimer::timeout, FContexte.get(), [this] { ContacterClients(); });
+  DeclarerOrdre(CM_DEMANDER_IDENT_CONNEXION, QStringLiteral("CM_DEMANDER_IDENT_CONNEXION"), 4, 20,
+                [this](const sockaddr_in& a, const TypeInfosEchange& i, uint32_t o, const void* p, uint32_t t) {
+                  return TraiterDemandeIdentConnexion(a, i, o, p, t);
+                });
+  DeclarerOrdre(CM_ENVOYER_TRAITEMENT_LONG, QStringLiteral("CM_ENVOYER_TRAITEMENT_LONG"), TypeEtatTraitementLong::Taille,
+                TypeEtatTraitementLong::Taille,
+                [this](const sockaddr_in& a, const TypeInfosEchange& i, uint32_t o, const void* p, uint32_t t) {
+                  return TraiterEnvoiTraitementLong(a, i, o, p, t);
+                });
+}
+
+TCommunicationTcpServeur::~TCommunicationTcpServeur() {
+  if (GetActive()) {
+    try {
+      TCommunicationTcpServeur::DesactiverCommunication(MDA_Aucun);
+    } catch (...) {
+    }
+  }
+  FermerTableClients();
+  FTimerContact.reset();
+  if (FClientsAContacter) {
+    for (const uint32_t numero : FClientsAContacter->GetNumerosArticles()) {
+      const TypeClientAContacter* client = FClientsAContacter->Article(numero);
+      if (client && client->Socket) {
+        QObject::disconnect(client->Socket, nullptr, FContexte.get(), nullptr);
+        client->Socket->abort();
+        delete client->Socket;
+      }
+    }
+    FClientsAContacter.reset();
+  }
+  LibererSocket();
+}
+
+QTcpServer* TCommunicationTcpServeur::Serveur() const { return qobject_cast<QTcpServer*>(GetObjetSocket()); }
+
+uint16_t TCommunicationTcpServeur::GetPortServeur() const {
+  const QTcpServer* serveur = Serveur();
+  return serveur && serveur->isListening() ? serveur->serverPort() : 0;
+}
+
+QString TCommunicationTcpServeur::GetPortEcoute() { return GetPortLocal(); }
+
+// ---------------------------------------------------------------------------------------------
+// Lookups
+
+bool TCommunicationTcpServeur::LireClient(int32_t AIdentConnexion, uint32_t& AArticle, TypeClientIP& AClient) const {
+  if (!FClientsConnectes) return false;
+  AArticle = FClientsConnectes->RechercherParIdentConnexion(AIdentConnexion, AClient);
+  return AArticle != 0;
+}
+
+bool TCommunicationTcpServeur::LireClientParAdresse(const sockaddr_in& AAdresse, uint32_t& AArticle,
+                                                    TypeClientIP& AClient) const {
+  if (!FClientsConnectes) return false;
+  AArticle = FClientsConnectes->RechercherParAdresse(AAdresse, AClient);
+  return AArticle != 0;
+}
+
+bool TCommunicationTcpServeur::LireClientParSocket(const QTcpSocket* ASocket, uint32_t& AArticle,
+                                                   TypeClientIP& AClient) const {
+  if (!FClientsConnectes || !ASocket) return false;
+  AArticle = FClientsConnectes->RechercherParSocket(ASocket, AClient);
+  return AArticle != 0;
+}
+
+bool TCommunicationTcpServeur::LireClientRacine(int32_t AIdentConnexion, uint32_t& AArticle,
+                                                TypeClientIP& AClient) const {
+  if (!FClientsConnectes) return false;
+  int32_t ident = AIdentConnexion;
+  // A chain never holds more links than the table has records.
+  for (int32_t reste = FClientsConnectes->NombreArticles(); reste > 0; --reste) {
+    if (!LireClient(ident, AArticle, AClient)) return false;
+    if (AClient.EstDirect()) return true;
+    ident = AClient.IdentConnexionParent;
+  }
+  return false;
+}
+
+bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClientIP& AClient) {
+  if (!FClientsConnectes) return false;
+  const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
+  if (!ancien) return false;
+  const bool devientAuthentifie = AClient.Authentifie && !ancien->Authentifie;
+  if (!FClientsConnectes->Modifier(AArticle, AClient)) return false;
+  // The grace delay of an unauthenticated connection is over: silence counts from now on.
+  if (devientAuthentifie && AClient.TimerInactivite) AClient.TimerInactivite->start();
+  SignalerChangementClientsConnectes(AClient.IdentProfilServeur, GCCC_Modification, uint32_t(AClient.IdentConnexion));
+  return true;
+}
+
+bool TCommunicationTcpServeur::ModifierBaseDemandee(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre,
+                                                    const QString& ANom) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return false;
+  client.GenreBaseDemandee = AGenre;
+  client.StrBaseDemandee = ANom;
+  return ModifierClient(article, client);
+}
+
+bool TCommunicationTcpServeur::ExisteClientDeStatuts(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur,
+                                                     uint16_t AStatuts) const {
+  if (!FClientsConnectes) return false;
+  TypeClientIP modele;
+  modele.GenreClient = AGenre;
+  modele.IdentProfilServeur = AIdentProfilServeur;
+  for (const uint32_t numero : FClientsConnectes->Lister(TXiClientConnecte::KCleGenreEtProfil, modele)) {
+    const TypeClientIP* client = FClientsConnectes->Article(numero);
+    if (client && uint8_t(client->Statut) <= 15 && (AStatuts & (1u << uint8_t(client->Statut))) != 0) return true;
+  }
+  return false;
+}
+
+TypeGenreProcess TCommunicationTcpServeur::GetGenreProcessConnexion(int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  return LireClient(AIdentConnexion, article, client) ? client.GenreClient : GP_Inconnu;
+}
+
+TypeInfosEchange TCommunicationTcpServeur::GetDestinataireTousLogues() { return {0, GE_TousLogues}; }
+TypeInfosEchange TCommunicationTcpServeur::GetDestinataireTousLoguesAvecBasePubliee() {
+  return {0, GE_TousLoguesAvecBasePublieeDemandee};
+}
+TypeInfosEchange TCommunicationTcpServeur::GetDestinatairePresent() { return {0, GE_TousConnectes}; }
+TypeInfosEchange TCommunicationTcpServeur::GetDestinataireUnique(int32_t AIdentConnexion) {
+  return {AIdentConnexion, GE_Unique};
+}
+
+bool TCommunicationTcpServeur::LireInfosFluxDonnees(int32_t AIdentConnexion, TypeInfosFluxDonnees& AInfos) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return false;
+  AInfos = client.InfosFluxDonnees;
+  return true;
+}
+
+bool TCommunicationTcpServeur::EcrireInfosFluxDonnees(int32_t AIdentConnexion, const TypeInfosFluxDonnees& AInfos) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return false;
+  client.InfosFluxDonnees = AInfos;
+  return FClientsConnectes->Modifier(article, client);
+}
+
+bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ADirection, QString& AHost,
+                                                 TBufferDynamique*& AFile, TypeFormatFlux& AFormat,
+                                                 int32_t& AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClientParSocket(ASocket, article, client)) return false;
+  const bool reception = ADirection == DirectionReception;
+  AHost = client.Host;
+  AFormat = client.InfosFluxDonnees.Format[reception ? IndiceFluxReception : IndiceFluxEnvoi];
+  AIdentConnexion = client.IdentConnexion;
+  AFile = reception ? client.BuffersCommunication.Reception : client.BuffersCommunication.Emission;
+  // A read restarts the silence count; an unauthenticated connection keeps its grace delay.
+  if (reception && client.TimerInactivite && (client.Authentifie || client.EstLogue())) client.TimerInactivite->start();
+  return true;
+}
+
+uint32_t TCommunicationTcpServeur::GetTailleMaxReception(int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return FTailleMaxReceptionNonAuthentifie;
+  return (client.Authentifie || client.EstLogue()) ? 0 : FTailleMaxReceptionNonAuthentifie;
+}
+
+bool TCommunicationTcpServeur::EstOrdreAutorise(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
+                                                uint32_t AValeurB) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return false;
+  return SurAutoriserOrdre ? SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB) : false;
+}
+
+QString TCommunicationTcpServeur::ControlerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine) {
+  // An origin is a single connection, whatever kind the frame names.
+  AOrigine.Genre = GE_Unique;
+  if (AOrigine.IdentConnexion == 0) AOrigine.IdentConnexion = AIdentConnexion;
+  if (AOrigine.IdentConnexion == AIdentConnexion) return QString();
+  // A peer carried by this connection.
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClient(AOrigine.IdentConnexion, article, client) && !client.EstDirect() &&
+      client.IdentConnexionParent == AIdentConnexion)
+    return QString();
+  return Format(LireChaine(VclCommTcp_RS_OrigineRefusee_DD), AOrigine.IdentConnexion, AIdentConnexion);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
+                                                int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  const bool connu = LireClient(AIdentConnexion, article, client);
+  if (TClassBlackListageClientServeur* liste = GetBlackListe()) {
+    double delaiSortie = 0.0;
+    if (!liste->AutoriserEvenement(AdresseEnTexte(AAdresse), AIdentifiantMachine, delaiSortie)) {
+      if (connu) DeconnecterClient(article, MDA_AdresseIpBlacklistee, delaiSortie);
+      return false;
+    }
+  }
+  if (connu && client.SocketClient && client.BuffersCommunication.Reception) {
+    // At most one frame (within this connection's cap) and one socket read wait here.
+    const uint32_t cap = GetTailleMaxReception(AIdentConnexion);
+    const qint64 limite = qint64(cap ? cap : TailleMaxTrame) + TailleEnteteTrame + TailleTamponLectureSocket;
+    const qint64 enAttente = client.BuffersCommunication.Reception->Size() + client.SocketClient->bytesAvailable();
+    if (enAttente > limite) {
+      const QString texte = Format(LireChaine(VclCommTcp_RS_FileReceptionPleine_DD), AIdentConnexion, enAttente);
+      Tracer(QStringLiteral("%s"), {texte});
+      Journaliser(LireChaine(PrioriteErreur), texte, QStringLiteral("AutoriserLecture"));
+      DeconnecterClient(article, MDA_Aucun);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TCommunicationTcpServeur::GererExceptionLecture(QTcpSocket* ASocket, const Exception& AException) {
+  DeconnecterSocket(ASocket, MDA_Aucun);
+  Journaliser(LireChaine(PrioriteErreur),
+              Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), AException.NomClasse(), AException.Message()),
+              QStringLiteral("GestionExceptionErreurCommunication"));
+}
+
+void TCommunicationTcpServeur::DeconnecterSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif ACause) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClientParSocket(ASocket, article, client)) DeconnecterClient(article, ACause);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+bool TCommunicationTcpServeur::EmettreTrame(const TypeInfosEchange& ADestination, const QByteArray& ATrame) {
+  if (!FClientsConnectes) return false;
+  std::vector<int32_t> cibles;
+  if (ADestination.Genre == GE_Unique) {
+    uint32_t article = 0;
+    TypeClientIP racine;
+    if (!LireClientRacine(ADestination.IdentConnexion, article, racine)) return false;
+    cibles.push_back(racine.IdentConnexion);
+  } else if (ADestination.Genre == GE_Diffusion || ADestination.Genre > GE_TousLoguesAvecBasePublieeDemandee) {
+    return true;
+  } else {
+    for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
+      const TypeClientIP* client = FClientsConnectes->Article(numero);
+      if (!client || !client->EstDirect() || client->IdentConnexion == ADestination.IdentConnexion) continue;
+      bool retenu = true;
+      switch (ADestination.Genre) {
+        case GE_TousLogues:
+        case GE_TousLoguesSauf:
+          retenu = client->EstLogue();
+          break;
+        case GE_TousLoguesAvecBasePublieeDemandee:
+          retenu = client->EstLogue() && client->GenreBaseDemandee == GBD_BasePubliee;
+          break;
+        default:
+          break;
+      }
+      if (retenu) cibles.push_back(client->IdentConnexion);
+    }
+  }
+  bool resultat = true;
+  QByteArray trame;
+  for (const int32_t ident : cibles) {
+    // A send may close a connection (a full queue): each target is read again.
+    uint32_t article = 0;
+    TypeClientIP client;
+    if (!LireClient(ident, article, client) || !client.SocketClient) continue;
+    QString host;
+    TBufferDynamique* file = nullptr;
+    TypeFormatFlux format;
+    int32_t identSocket = 0;
+    if (!GetInfosConnexion(client.SocketClient, DirectionEmission, host, file, format, identSocket)) continue;
+    TReferenceBuffer reference(file);
+    ChiffrerTrame(format, ATrame, trame);
+    if (!EnvoyerSurSocket(client.SocketClient, trame)) resultat = false;
+  }
+  return resultat;
+}
+
+void TCommunicationTcpServeur::ViderEmission(const TypeInfosEchange& ADestination) {
+  if (!FClientsConnectes) return;
+  std::vector<QPointer<QTcpSocket>> sockets;
+  if (ADestination.Genre == GE_Unique) {
+    uint32_t article = 0;
+    TypeClientIP racine;
+    if (LireClientRacine(ADestination.IdentConnexion, article, racine) && racine.SocketClient)
+      sockets.emplace_back(racine.SocketClient);
+  } else {
+    for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
+      const TypeClientIP* client = FClientsConnectes->Article(numero);
+      if (client && client->EstDirect() && client->SocketClient) sockets.emplace_back(client->SocketClient);
+    }
+  }
+  for (const QPointer<QTcpSocket>& socket : sockets)
+    if (socket) ViderFileSocket(socket);
+}
+
+bool TCommunicationTcpServeur::EnvoyerReponseIdentConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) {
+  QByteArray donnees(16, '\0');
+  EcrireEntier32(donnees, 0, uint32_t(AIdentDemande));
+  EcrireEntier32(donnees, 4, uint32_t(AIdentNouveau));
+  EcrireEntier32(donnees, 8, uint32_t(AIdentDemande));
+  EcrireEntier32(donnees, 12, uint32_t(AIdentNouveau));
+  return EnvoyerOrdre(GetDestinataireUnique(AIdentNouveau), CM_REPONDRE_IDENT_CONNEXION, donnees.constData(),
+                      uint32_t(donnees.size()));
+}
+
+bool TCommunicationTcpServeur::EnvoyerReponseIdentification(int32_t AIdentConnexion, const QByteArray& AReponse) {
+  if (AReponse.size() != 154) return false;
+  return EnvoyerOrdre(GetDestinataireUnique(AIdentConnexion), CM_REPONDRE_IDENTIFICATION, AReponse.constData(),
+                      uint32_t(AReponse.size()));
+}
+
+bool TCommunicationTcpServeur::EnvoyerReponseAuthentification(int32_t AIdentConnexion, const QByteArray& AReponse) {
+  if (AReponse.size() != 342) return false;
+  return EnvoyerOrdre(GetDestinataireUnique(AIdentConnexion), CM_REPONDRE_AUTHENTIFICATION, AReponse.constData(),
+                      uint32_t(AReponse.size()));
+}
+
+bool TCommunicationTcpServeur::EnvoyerReponseLogin(int32_t AIdentConnexion, uint8_t AStatut, uint8_t AResultat) {
+  const char donnees[2] = {char(AStatut), char(AResultat)};
+  return EnvoyerOrdre(GetDestinataireUnique(AIdentConnexion), CM_REPONDRE_LOGIN, donnees, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long treatments
+
+bool TCommunicationTcpServeur::ChangerTraitementLongConnexion(const TypeEtatTraitementLong& AEtat,
+                                                              int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client) || client.TraitementLongEnCours == AEtat.EstActif()) return false;
+  client.TraitementLongEnCours = AEtat.EstActif();
+  return FClientsConnectes->Modifier(article, client);
+}
+
+bool TCommunicationTcpServeur::ChangerTraitementLongGlobal(const TypeEtatTraitementLong& AEtat) {
+  if (GetTraitementLongEnCours() == AEtat.EstActif()) return false;
+  SetTraitementLongEnCours(AEtat.EstActif());
+  return true;
+}
+
+void TCommunicationTcpServeur::SignalerChangementTraitementLong(const TypeEtatTraitementLong& AEtat, uint8_t AGenre) {
+  TCommunicationTcp::SignalerChangementTraitementLong(AEtat, AGenre);
+  if (AGenre == GenreTraitementLongConnexion) RecalculerTraitementLongGlobal(AEtat);
+}
+
+void TCommunicationTcpServeur::RecalculerTraitementLongGlobal(const TypeEtatTraitementLong& AEtat) {
+  if (!FClientsConnectes) return;
+  bool actif = false;
+  for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
+    const TypeClientIP* client = FClientsConnectes->Article(numero);
+    if (client && client->EstLogue() && client->TraitementLongEnCours) {
+      actif = true;
+      break;
+    }
+  }
+  if (actif == GetTraitementLongEnCours()) return;
+  TypeEtatTraitementLong global = AEtat;
+  global.Active = actif ? 1 : 0;
+  ChangerTraitementLong(global, GenreTraitementLongGlobal);
+}
+
+void TCommunicationTcpServeur::DiffuserTraitementLong(const TypeInfosEchange& ADestination,
+                                                      const TypeEtatTraitementLong& AEtat, uint8_t AGenre) {
+  if (AGenre != GenreTraitementLongGlobal) return;
+  const QByteArray octets = AEtat.EnOctets();
+  EnvoyerOrdre(ADestination, CM_SIGNALER_TRAITEMENT_LONG, octets.constData(), uint32_t(octets.size()));
+}
+
+bool TCommunicationTcpServeur::TraiterEnvoiTraitementLong(const sockaddr_in&, const TypeInfosEchange& AInfosEchange,
+                                                          uint32_t, const void* AParametre, uint32_t ATaille) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  TypeEtatTraitementLong etat;
+  if (!LireClient(AInfosEchange.IdentConnexion, article, client) ||
+      !TypeEtatTraitementLong::Lire(QByteArrayView(static_cast<const char*>(AParametre), ATaille), etat))
+    return true;
+  char reponse = 0;
+  if (etat.EstActif() != GetTraitementLongEnCours()) {
+    ChangerTraitementLong(etat, GenreTraitementLongConnexion, AInfosEchange.IdentConnexion);
+    reponse = char(etat.Active);
+  }
+  EnvoyerOrdre(GetDestinataireUnique(AInfosEchange.IdentConnexion), CM_REPONDRE_TRAITEMENT_LONG, &reponse, 1);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host exchange
+
+QByteArray TCommunicationTcpServeur::AncienneAnnonceServeur(const TypeEnvoiHostServeur& AHost, const QString& ANomPoste) {
+  QByteArray octets(109, '\0');
+  AHost.NomFichier.EcrireOctets(octets.data());
+  TypeChaineCourte31Ansi(ANomPoste.left(31)).EcrireOctets(octets.data() + 51);
+  octets[83] = char(AHost.PortTCP & 0xFF);
+  octets[84] = char(AHost.PortTCP >> 8);
+  EcrireEntier32(octets, 89, AHost.VersionBase.NoVersion);
+  EcrireEntier32(octets, 93, AHost.VersionBase.NoSousVersion);
+  EcrireEntier32(octets, 97, AHost.VersionBase.NoRelease);
+  EcrireEntier32(octets, 101, AHost.VersionBase.NoSousRelease);
+  EcrireEntier32(octets, 105, AHost.IdentProfilServeur);
+  return octets;
+}
+
+bool TCommunicationTcpServeur::TraiterDemandeHost(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                  const void*, uint32_t) {
+  RepondreDemandeHost(AInfosEchange);
+  return true;
+}
+
+bool TCommunicationTcpServeur::TraiterEnvoiHost(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                const void* AParametre, uint32_t ATaille) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AInfosEchange.IdentConnexion, article, client)) return true;
+  TypeEnvoiHostClient host;
+  if (!ConvertirHostClient(AParametre, ATaille, host)) return true;
+  const int32_t ident = client.IdentConnexion;
+  const bool direct = client.EstDirect();
+  bool accepte = host.GenreProcess >= GP_Serveur && host.GenreProcess <= GP_ServiceWeb &&
+                 EstCodeProduitAccepte(host.Version.NomApplication.Texte());
+  if (accepte && direct) {
+    if (TClassBlackListageClientServeur* liste = GetBlackListe()) {
+      const QString adresse = AdresseEnTexte(client.Adresse);
+      liste->EnregistrerResultatEvenement(QStringLiteral("IdentificationMachine"), adresse, host.Host.Texte(), true,
+                                          QStringLiteral("Identification machine"));
+      bool autorise = true;
+      switch (host.GenreProcess) {
+        case GP_Serveur: autorise = liste->EstUneIPServeurAutorise(adresse); break;
+        case GP_Client: autorise = liste->EstUneIPClientAutorise(adresse); break;
+        case GP_ServeurHttp: autorise = liste->EstUneIPServeurHttpAutorise(adresse); break;
+        case GP_Relais: autorise = liste->EstUneIPRelaisAutorise(adresse); break;
+        case GP_ServiceWeb: autorise = liste->EstUneIPServiceWebAutorise(adresse); break;
+        default: break;
+      }
+      if (!autorise) {
+        DeconnecterClient(article, MDA_AdresseIpInterditeACeTypeDeClient);
+        return false;
+      }
+    }
+  }
+  if (accepte) {
+    client.GenreClient = TypeGenreProcess(host.GenreProcess);
+    client.GenreProduit = TypeProduitVelmora(host.GenreProduit);
+    client.Host = host.Host.Texte();
+    client.Version = host.Version;
+    ModifierClient(article, client);
+    SignalerReceptionHostClient(ident, host);
+  }
+  // The hooks may have closed the connection.
+  if (!direct || !LireClient(ident, article, client)) return true;
+  const TypeInfosEchange destination = GetDestinataireUnique(ident);
+  if (ATaille == 53) {
+    TypeEnvoiHostServeur serveur;
+    if (SurRemplirHost) SurRemplirHost(this, ident, serveur);
+    const QByteArray octets = AncienneAnnonceServeur(serveur, GetNomPosteLocal());
+    EnvoyerOrdre(destination, CM_ENVOYER_HOST, octets.constData(), uint32_t(octets.size()));
+  } else {
+    RepondreDemandeHost(destination);
+  }
+  return true;
+}
+
+bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& AAdresseDistant,
+                                                  const TypeInfosEchange& AInfosEchange, uint32_t AOrdreId,
+                                                  const void* AParametre, uint32_t ATaille) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if ((AInfosEchange.IdentConnexion != 0 && LireClient(AInfosEchange.IdentConnexion, article, client)) ||
+      LireClientParAdresse(AAdresseDistant, article, client))
+    TCommunicationTcp::TraiterDeconnexion(AAdresseDistant, AInfosEchange, AOrdreId, AParametre, ATaille);
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accepting connections
+
+void TCommunicationTcpServeur::CreerSocket() {
+  auto serveur = std::make_unique<QTcpServer>();
+  QTcpServer* brut = serveur.get();
+  QObject::connect(brut, &QTcpServer::newConnection, FContexte.get(), [this] { SurNouvellesConnexions(); });
+  SetObjetSocket(std::move(serveur));
+  TCommunicationTcp::CreerSocket();
+}
+
+void TCommunicationTcpServeur::SurNouvellesConnexions() {
+  while (QTcpServer* serveur = Serveur()) {
+    QTcpSocket* socket = serveur->nextPendingConnection();
+    if (!socket) break;
+    // The connection is the transport's, not the listening socket's.
+    socket->setParent(nullptr);
+    ConnexionSocket(socket);
+  }
+}
+
+void TCommunicationTcpServeur::RelierSocket(QTcpSocket* ASocket) {
+  QObject* contexte = FContexte.get();
+  ASocket->setReadBufferSize(TailleTamponLectureSocket);
+  QObject::connect(ASocket, &QTcpSocket::readyRead, contexte, [this, ASocket] { SurLectureSocket(ASocket); });
+  QObject::connect(ASocket, &QTcpSocket::bytesWritten, contexte, [this, ASocket] { SurEcritureSocket(ASocket); });
+  QObject::connect(ASocket, &QTcpSocket::disconnected, contexte, [this, ASocket] { DeconnexionSocket(ASocket); });
+  QObject::connect(ASocket, &QTcpSocket::errorOccurred, contexte,
+                   [this, ASocket](QAbstractSocket::SocketError AErreur) { SurErreurSocketClient(ASocket, int(AErreur)); });
+}
+
+QTimer* TCommunicationTcpServeur::NouveauTimerInactivite(int32_t AIdent) {
+  auto* timer = new QTimer();
+  timer->setInterval(FDelaiInactivite);
+  timer->setProperty("Tag", AIdent);
+  QObject::connect(timer, &QTimer::timeout, FContexte.get(), [this, AIdent] { SurInactiviteClient(AIdent); });
+  timer->start();
+  return timer;
+}
+
+void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket) {
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () --->"));
+  TTraceSimple::Indenter(NomTrace());
+  AdmettreSocket(ASocket, {QStringLiteral("Connexion tcp acceptée (cnx #%d, adresse:%d.%d.%d.%d)"),
+                           QStringLiteral("Connexion Client"), QStringLiteral("Connexion Client (?)"), true});
+  TTraceSimple::Desindenter(NomTrace());
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () <---"));
+}
+
+int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const TypeAdmission& AAdmission) {
+  const sockaddr_in adresse = AdresseDistanteSocket(ASocket);
+  const QString texteAdresse = AdresseEnTexte(adresse);
+  TClassBlackListageClientServeur* liste = GetBlackListe();
+  double delaiSortie = 0.0;
+  const bool estContact = FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket) != 0;
+  auto refuser = [&] {
+    if (estContact) {
+      ASocket->abort();
+    } else {
+      QObject::disconnect(ASocket, nullptr, FContexte.get(), nullptr);
+      ASocket->abort();
+      ASocket->deleteLater();
+    }
+  };
+  if (!FClientsConnectes || (liste && !liste->AutoriserEvenement(texteAdresse, QString(), delaiSortie)) ||
+      !FiltrerAdresse(adresse)) {
+    refuser();
+    return 0;
+  }
+  const int32_t ident = FProchainIdent;
+  TypeClientIP client;
+  client.Adresse = adresse;
+  client.SocketClient = ASocket;
+  client.ConnexionPrete = true;
+  client.IdentConnexion = ident;
+  client.IdentConnexionParent = ident;
+  client.BuffersCommunication.Reception = new TBufferDynamique();
+  client.BuffersCommunication.Emission = new TBufferDynamique();
+  client.HeureConnexion = MaintenantTDateTime();
+  client.Proto = TCP;
+  client.Statut = NonAutorise;
+  InitialiserInfosFlux(client.InfosFluxDonnees);
+  client.TimerInactivite = NouveauTimerInactivite(ident);
+  const uint32_t article = FClientsConnectes->Creer(client);
+  if (article == 0) {
+    LibererObjetsClient(client);
+    if (estContact) ASocket->abort();
+    if (liste)
+      liste->EnregistrerResultatEvenement(QStringLiteral("Connexion"), texteAdresse, QString(), true,
+                                          AAdmission.RaisonEchec);
+    return 0;
+  }
+  if (!estContact) RelierSocket(ASocket);
+  int octets[4];
+  OctetsAdresse(adresse, octets);
+  if (AAdmission.TraceAdmise.contains(QStringLiteral("#%d")))
+    Tracer(AAdmission.TraceAdmise, {ident, octets[0], octets[1], octets[2], octets[3]});
+  else
+    Tracer(AAdmission.TraceAdmise, {octets[0], octets[1], octets[2], octets[3]});
+  ++FProchainIdent;
+  if (liste && !liste->AutoriserEvenement(texteAdresse, QString(), delaiSortie)) {
+    DeconnecterClient(article, MDA_AdresseIpInterdite);
+    return 0;
+  }
+  if (liste)
+    liste->EnregistrerResultatEvenement(QStringLiteral("Connexion"), texteAdresse, QString(), true,
+                                        AAdmission.RaisonCreee);
+  client.PointsBlackListageConnexionARecuperer = true;
+  FClientsConnectes->Modifier(article, client);
+  if (SurConnexion) SurConnexion(this, ident, 0);
+  uint32_t relu = 0;
+  if (!LireClient(ident, relu, client)) return 0;
+  if (SurNouvelleConnexion) SurNouvelleConnexion(0, ident);
+  if (!LireClient(ident, relu, client)) return 0;
+  if (AAdmission.SignalerCreation)
+    SignalerChangementClientsConnectes(client.IdentProfilServeur, GCCC_Creation, uint32_t(ident));
+  return ident;
+}
+
+bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& AAdresseDistant,
+                                                            const TypeInfosEchange& AInfosEchange, uint32_t,
+                                                            const void* AParametre, uint32_t ATaille) {
+  Tracer(QStringLiteral("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () --->"));
+  auto retour = [] {
+    Tracer(QStringLiteral("TCommunicationTcpServeur.TraiterDemandeIdentConnexion () <---"));
+    return true;
+  };
+  if ((ATaille != 4 && ATaille != 20) || !FClientsConnectes) return retour();
+  uint32_t articleParent = 0;
+  TypeClientIP parent;
+  // Only an authenticated relay or HTTP server, on its own connection, carries peers.
+  const bool intermediaire = LireClient(AInfosEchange.IdentConnexion, articleParent, parent) && parent.EstDirect() &&
+                             parent.Authentifie &&
+                             (parent.GenreClient == GP_Relais || parent.GenreClient == GP_ServeurHttp) &&
+                             int(FClientsConnectes->ConnexionsFilles(parent.IdentConnexion).size()) <
+                                 FNbMaxConnexionsFilles;
+  const auto* octets = static_cast<const uint8_t*>(AParametre);
+  sockaddr_in adresse{};
+  if (ATaille == 20) std::memcpy(&adresse, octets + 4, sizeof adresse);
+  if (!intermediaire || (ATaille == 20 && !FiltrerAdresse(adresse))) {
+    SignalerErreurProtocole(AAdresseDistant, parent.Host,
+                            Format(LireChaine(VclCommTcp_RS_IntermediaireRefuse_D), AInfosEchange.IdentConnexion));
+    return retour();
+  }
+  int32_t numero = 0;
+  std::memcpy(&numero, octets, 4);
+  numero = int32_t(le32toh(uint32_t(numero)));
+  const int32_t ident = FProchainIdent;
+  TypeClientIP client;
+  client.Adresse = adresse;
+  client.ConnexionPrete = true;
+  client.IdentConnexion = ident;
+  client.IdentConnexionParent = parent.IdentConnexion;
+  client.BuffersCommunication.Reception = new TBufferDynamique();
+  client.BuffersCommunication.Emission = new TBufferDynamique();
+  client.HeureConnexion = MaintenantTDateTime();
+  client.Proto = TCP;
+  client.Statut = NonAutorise;
+  InitialiserInfosFlux(client.InfosFluxDonnees);
+  client.TimerInactivite = NouveauTimerInactivite(ident);
+  const uint32_t article = FClientsConnectes->Creer(client);
+  if (article == 0) {
+    LibererObjetsClient(client);
+    return retour();
+  }
+  int o[4];
+  OctetsAdresse(adresse, o);
+  Tracer(QStringLiteral("Client #%d connecté à travers un intermédiaire (adresse:%d.%d.%d.%d)"),
+         {ident, o[0], o[1], o[2], o[3]});
+  client.IdentProfilServeur = parent.IdentProfilServeur;
+  if (client.IdentProfilServeur != 0) FClientsConnectes->Modifier(article, client);
+  ++FProchainIdent;
+  if (SurNouvelleConnexion) SurNouvelleConnexion(numero, ident);
+  SignalerChangementClientsConnectes(parent.IdentProfilServeur, GCCC_Creation, uint32_t(ident));
+  return retour();
+}
+
+void TCommunicationTcpServeur::SignalerChangementClientsConnectes(uint32_t AIdentProfilServeur,
+                                                                  TypeGenreChangementClientsConnectes AChangement,
+                                                                  uint32_t AIdentConnexion) {
+  RecalculerTraitementLongGlobal(TypeEtatTraitementLong());
+  if (SurChangementClientsConnectes) SurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inactivity, disconnection, removal
+
+void TCommunicationTcpServeur::SurInactiviteClient(int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return;
+  if (!client.Authentifie && !client.EstLogue()) {
+    // The grace delay of a peer that never proved itself is over.
+    Tracer(QStringLiteral("Le client #%d ne s'est pas authentifié à temps. On le déconnecte."), {AIdentConnexion});
+    DeconnecterClient(article, MDA_Aucun);
+    return;
+  }
+  if (!FDeconnexionClientsInactifs) return;
+  TTraceSimple::FormatterEtTracer(QStringLiteral("DebugDeconnexionClientsMorts"),
+                                  QStringLiteral("Le client #%d n'est pas actif. On le déconnecte."),
+                                  {AIdentConnexion}, NiveauTrace);
+  DeconnecterClient(article, MDA_Aucun);
+}
+
+void TCommunicationTcpServeur::DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
+                                                         double AParametre) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClient(AIdentConnexion, article, client)) DeconnecterClient(article, ACause, AParametre);
+}
+
+void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeconnexionApplicatif ACause,
+                                                 double AParametre) {
+  if (!FClientsConnectes) return;
+  TypeClientIP client;
+  if (!FClientsConnectes->Lire(AArticle, client)) return;
+  const int32_t ident = client.IdentConnexion;
+  if (ACause != MDA_Aucun) {
+    EnvoyerDeconnexion(GetDestinataireUnique(ident), ACause, AParametre);
+    // The send may have closed the connection (a full queue).
+    if (!LireClient(ident, AArticle, client)) return;
+  }
+  if (!client.EstDirect()) {
+    // No socket of its own will tell that it went.
+    ClientNumeroDeconnecte(AArticle, true);
+    return;
+  }
+  QPointer<QTcpSocket> socket(client.SocketClient);
+  ReinitialiserClientAContacter(socket);
+  if (!socket) return;
+  if (ACause != MDA_Aucun && TCommunicationTcp::EstSocketConnecte(socket)) {
+    // What was handed to the socket leaves before the close; a peer that reads nothing is cut.
+    socket->disconnectFromHost();
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+      QTimer::singleShot(DelaiFermetureGracieuse, socket.data(), [socket] {
+        if (socket) socket->abort();
+      });
+  } else {
+    socket->abort();
+  }
+}
+
+void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* ASocket) {
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"));
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClientParSocket(ASocket, article, client)) {
+    if (client.ConnexionPrete) {
+      ClientNumeroDeconnecte(article, true);
+    } else {
+      client.SocketClient = nullptr;
+      FClientsConnectes->Modifier(article, client);
+    }
+    if (SurDeconnexion) SurDeconnexion(this, client.IdentConnexion, client.IdentConnexionServeur);
+  } else if (!(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket))) {
+    // A socket no record holds any more.
+    QObject::disconnect(ASocket, nullptr, FContexte.get(), nullptr);
+    ASocket->deleteLater();
+  }
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"));
+}
+
+void TCommunicationTcpServeur::LibererObjetsClient(const TypeClientIP& AClient) {
+  if (AClient.BuffersCommunication.Reception) AClient.BuffersCommunication.Reception->ReleaseRef();
+  if (AClient.BuffersCommunication.Emission) AClient.BuffersCommunication.Emission->ReleaseRef();
+  if (AClient.TimerInactivite) {
+    AClient.TimerInactivite->stop();
+    QObject::disconnect(AClient.TimerInactivite, nullptr, FContexte.get(), nullptr);
+    AClient.TimerInactivite->deleteLater();
+  }
+  QTcpSocket* socket = AClient.SocketClient;
+  if (socket && !(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(socket))) {
+    QObject::disconnect(socket, nullptr, FContexte.get(), nullptr);
+    if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
+    socket->deleteLater();
+  }
+}
+
+void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool ANotifier) {
+  if (!FClientsConnectes) return;
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() --->"));
+  TypeClientIP client;
+  if (FClientsConnectes->Lire(AArticle, client)) {
+    for (const int32_t fille : FClientsConnectes->ConnexionsFilles(client.IdentConnexion)) {
+      if (const uint32_t numero = FClientsConnectes->RechercherParIdentConnexion(fille))
+        ClientNumeroDeconnecte(numero, false);
+    }
+    Tracer(QStringLiteral("Suppression du client #%d --->"), {client.IdentConnexion});
+    FClientsConnectes->Supprimer(AArticle);
+    LibererObjetsClient(client);
+    if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
+    SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);
+    ReinitialiserClientAContacter(client.SocketClient);
+    if (ANotifier)
+      SignalerChangementClientsConnectes(client.IdentProfilServeur, GCCC_Suppression, uint32_t(client.IdentConnexion));
+    client.EffacerSecrets();
+  }
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"));
+}
+
+void TCommunicationTcpServeur::DechargerPlanningServeur(uint32_t AIdentProfilServeur) {
+  if (AIdentProfilServeur == 0) return;
+  TXiProfilServeur* profils = GetTableProfilServeur();
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  if (!profils || !gestion || !gestion->GetNetBase()) return;
+  try {
+    const uint32_t numero = profils->NumeroParIdent(AIdentProfilServeur);
+    TypeProfilServeur profil;
+    if (numero == 0 || !profils->Lire(numero, &profil) || !profil.Charge) return;
+    const TRef<IServiceProfilServeur> service =
+        GetServiceProfilServeur(gestion->GetNetBase()->GetListeProxiesLocale());
+    if (!service) return;
+    TPorteeAppelControleur portee;
+    service->ModifierPlanningCharge(numero, IdentConnexionControleurLocal, false, QString());
+  } catch (const Exception& e) {
+    Journaliser(LireChaine(PrioriteErreur),
+                Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), e.NomClasse(), e.Message()),
+                QStringLiteral("ClientNumeroDeconnecte"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clients to contact
+
+void TCommunicationTcpServeur::ReinitialiserClientAContacter(const QTcpSocket* ASocket) {
+  if (!FClientsAContacter || !ASocket) return;
+  TypeClientAContacter contact;
+  if (const uint32_t numero = FClientsAContacter->RechercherParWinSocket(ASocket, contact)) {
+    contact.IdentConnexion = 0;
+    contact.CnxEnCours = false;
+    FClientsAContacter->Modifier(numero, contact);
+  }
+}
+
+void TCommunicationTcpServeur::AjouterClientAContacter(const TypeClientAContacter& AClient) {
+  TypeClientAContacter contact = AClient;
+  auto* socket = new QTcpSocket();
+  contact.Socket = socket;
+  contact.WinSocket = socket;
+  contact.IdentConnexion = 0;
+  contact.CnxEnCours = false;
+  if (FClientsAContacter->Creer(contact) == 0) {
+    delete socket;
+    return;
+  }
+  QObject* contexte = FContexte.get();
+  socket->setReadBufferSize(TailleTamponLectureSocket);
+  QObject::connect(socket, &QTcpSocket::connected, contexte, [this, socket] { ClientContacte(socket); });
+  QObject::connect(socket, &QTcpSocket::errorOccurred, contexte, [this, socket] { ErreurClientAContacter(socket); });
+  QObject::connect(socket, &QTcpSocket::readyRead, contexte, [this, socket] { SurLectureSocket(socket); });
+  QObject::connect(socket, &QTcpSocket::bytesWritten, contexte, [this, socket] { SurEcritureSocket(socket); });
+  QObject::connect(socket, &QTcpSocket::disconnected, contexte, [this, socket] { DeconnexionSocket(socket); });
+  if (SurChangementClientsAContacter) SurChangementClientsAContacter();
+}
+
+void TCommunicationTcpServeur::ContacterClients() {
+  if (!FClientsAContacter || !GetActive()) return;
+  bool lance = false;
+  for (const uint32_t numero : FClientsAContacter->GetNumerosArticles()) {
+    TypeClientAContacter contact;
+    if (!FClientsAContacter->Lire(numero, contact) || contact.CnxEnCours || contact.IdentConnexion != 0 ||
+        !contact.Socket)
+      continue;
+    // The port: a number, or else a service name.
+    const QString texte = contact.Port.Texte().trimmed();
+    bool nombre = false;
+    uint16_t port = texte.toUShort(&nombre);
+    if (!nombre) {
+      const auto service = GetServiceParNom(texte, QStringLiteral("tcp"));
+      port = service ? ntohs(service->Port) : 0;
+    }
+    // The address: an IPv4 address when it parses (blanks removed), else a host name.
+    QString adresse = contact.Adresse.Texte();
+    adresse.remove(QLatin1Char(' '));
+    if (const std::unique_ptr<TIPAddress> ip = TIPAddress::Parse(adresse)) adresse = ip->ToString();
+    contact.CnxEnCours = true;
+    FClientsAContacter->Modifier(numero, contact);
+    lance = true;
+    contact.Socket->abort();
+    contact.Socket->connectToHost(adresse, port);
+  }
+  if (lance && SurChangementClientsAContacter) SurChangementClientsAContacter();
+}
+
+void TCommunicationTcpServeur::ClientContacte(QTcpSocket* ASocket) {
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ClientContacte () --->"));
+  TTraceSimple::Indenter(NomTrace());
+  const int32_t ident = AdmettreSocket(ASocket, {QStringLiteral("Client contacté (adresse:%d.%d.%d.%d)"),
+                                                 QStringLiteral("Connexion"), QStringLiteral("Connexion (?)"), false});
+  TypeClientAContacter contact;
+  if (const uint32_t numero = FClientsAContacter ? FClientsAContacter->RechercherParWinSocket(ASocket, contact) : 0) {
+    contact.IdentConnexion = uint32_t(ident);
+    contact.CnxEnCours = false;
+    FClientsAContacter->Modifier(numero, contact);
+  }
+  if (SurChangementClientsAContacter) SurChangementClientsAContacter();
+  TTraceSimple::Desindenter(NomTrace());
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ClientContacte () <---"));
+}
+
+void TCommunicationTcpServeur::ErreurClientAContacter(QTcpSocket* ASocket) {
+  TypeClientAContacter contact;
+  const uint32_t numero = FClientsAContacter ? FClientsAContacter->RechercherParWinSocket(ASocket, contact) : 0;
+  if (numero == 0) return;
+  // An established contact's errors are the connection's.
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClientParSocket(ASocket, article, client)) {
+    SurErreurSocketClient(ASocket, int(ASocket->error()));
+    return;
+  }
+  contact.CnxEnCours = false;
+  FClientsAContacter->Modifier(numero, contact);
+  if (SurChangementClientsAContacter) SurChangementClientsAContacter();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation
+
+uint16_t TCommunicationTcpServeur::ConvertirPort(const QString& APort) const {
+  const QString texte = APort.trimmed();
+  bool nombre = false;
+  const uint port = texte.toUInt(&nombre);
+  if (nombre && port <= 0xFFFF) return uint16_t(port);
+  const auto service = GetServiceParNom(texte, QStringLiteral("tcp"));
+  if (!service || texte.isEmpty()) throw EConversionPortImpossible(APort);
+  return ntohs(service->Port);
+}
+
+void TCommunicationTcpServeur::FermerTableClients() {
+  if (!FClientsConnectes) return;
+  for (const uint32_t numero : FClientsConnectes->GetNumerosArticles())
+    if (FClientsConnectes && FClientsConnectes->ArticleExiste(numero)) DeconnecterClient(numero, MDA_Aucun);
+  // What no socket event removed (peers behind an intermediary, sockets still closing).
+  while (FClientsConnectes && FClientsConnectes->NombreArticles() > 0)
+    ClientNumeroDeconnecte(FClientsConnectes->GetNumerosArticles().front(), true);
+  FClientsConnectes.reset();
+}
+
+bool TCommunicationTcpServeur::ActiverCommunication() {
+  Tracer(QStringLiteral("TCommunicationTcpServeur(%x).ActiverCommunication (port serveur = \"%s\", adresse serveur = "
+                        "\"%s\") --->"),
+         {quintptr(this), GetPortLocal(), GetAdresseLocale()});
+  CreerSocket();
+  FermerTableClients();
+  FClientsConnectes = std::make_unique<TXiClientConnecte>();
+  SignalerChangementClientsConnectes(0, GCCC_Initialisation, 0);
+  FTimerContact->start();
+  bool active = false;
+  auto abandonner = [this] {
+    FTimerContact->stop();
+    FermerTableClients();
+    if (QTcpServer* serveur = Serveur()) serveur->close();
+    LibererSocket();
+  };
+  uint16_t port = 0;
+  try {
+    port = ConvertirPort(GetPortLocal());
+  } catch (...) {
+    abandonner();
+    throw;
+  }
+  try {
+    QHostAddress adresse(QHostAddress::AnyIPv4);
+    if (const std::unique_ptr<TIPAddress> ip = TIPAddress::Parse(GetAdresseLocale()))
+      adresse = QHostAddress(ntohl(ip->GetAddressBytes()));
+    QTcpServer* serveur = Serveur();
+    if (!serveur || !serveur->listen(adresse, port)) throw EActivationImpossible(TCP, port);
+    active = TCommunicationTcp::ActiverCommunication();
+    if (active) {
+      TRegistre registre;
+      registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
+      const int niveau = registre.LireClefsInt(QStringLiteral("DebugME"), 0, OLC_MachineUser);
+      const QString programme = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+      FDebugME = std::make_unique<TTraceSimple>(QStringLiteral("DebugME"),
+                                                RepertoireExecutable() + programme + QStringLiteral(".DebugME.traces"),
+                                                true, 3, false);
+      FDebugME->Activer(niveau);
+    }
+  } catch (const EActivationImpossible&) {
+    abandonner();
+    throw;
+  } catch (const Exception&) {
+    abandonner();
+    throw EActivationImpossible(TCP, port);
+  }
+  if (!active) abandonner();
+  Tracer(QStringLiteral("TCommunicationTcpServeur(%x).ActiverCommunication () <---"), {quintptr(this)});
+  return active;
+}
+
+bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplicatif ACause) {
+  Tracer(QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () --->"), {quintptr(this)});
+  const bool resultat = TCommunicationTcp::DesactiverCommunication(ACause);
+  // The CM_DECONNEXION just sent leaves before the connections close.
+  if (ACause != MDA_Aucun) ViderEmission(GetDestinataireParDefaut());
+  if (resultat) FDebugME.reset();
+  FTimerContact->stop();
+  FermerTableClients();
+  SignalerChangementClientsConnectes(0, GCCC_Finalisation, 0);
+  if (QTcpServer* serveur = Serveur()) serveur->close();
+  LibererSocket();
+  Tracer(QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () <---"), {quintptr(this)});
+  return resultat;
+}
