@@ -1,0 +1,108 @@
+#include "limiteur_presence.h"
+
+#include <algorithm>
+
+namespace {
+
+QString TexteDate(const QDateTime& AMoment) { return AMoment.date().toString(QStringLiteral("dd/MM/yyyy")); }
+QString TexteHeure(const QDateTime& AMoment) { return AMoment.time().toString(QStringLiteral("HH:mm:ss")); }
+
+}  // namespace
+
+TClassLimitationDemandeDePresence::TClassLimitationDemandeDePresence(const THorloge* AHorloge)
+    : FHorloge(AHorloge ? AHorloge : &HorlogeSysteme()),
+      FDateSortieLimitationSignalerPresence(FHorloge->Maintenant()),
+      FDebutLimitationMonotone(FHorloge->MillisecondesMonotones()) {}
+
+bool TClassLimitationDemandeDePresence::AutoriserSignalerPresence() {
+  if (FSignalerPresenceEnLimitation) {
+    // Whole seconds since the pause started, on the steady clock.
+    const int64_t ecoule = (FHorloge->MillisecondesMonotones() - FDebutLimitationMonotone) / 1000;
+    if (ecoule <= FDelaiLimitationPourLesDemandesDePresenceEnSecondes) return false;
+    FSignalerPresenceEnLimitation = false;
+    FSecondeCourantePourSignalerPresence = 0;
+    FNombreSignalerPresenceDansSecondeCourante = 0;
+    return true;
+  }
+  const QDateTime maintenant = FHorloge->Maintenant();
+  const int32_t seconde = maintenant.time().second();
+  if (seconde != FSecondeCourantePourSignalerPresence) {
+    // The first datagram of a new second is not counted.
+    FSecondeCourantePourSignalerPresence = seconde;
+    FNombreSignalerPresenceDansSecondeCourante = 0;
+    return true;
+  }
+  ++FNombreSignalerPresenceDansSecondeCourante;
+  if (FNombreSignalerPresenceDansSecondeCourante <= FNombreSignalerPresenceParSecondeMaximum) return true;
+  // Saturation: the pause starts now; this datagram is still handled.
+  FSignalerPresenceEnLimitation = true;
+  FDateSortieLimitationSignalerPresence = maintenant;
+  FDebutLimitationMonotone = FHorloge->MillisecondesMonotones();
+  FTableEvenementLimitationDemandeDePresence.push_front({maintenant});
+  while (int(FTableEvenementLimitationDemandeDePresence.size()) > NombreMaximumEvenements)
+    FTableEvenementLimitationDemandeDePresence.pop_back();
+  return true;
+}
+
+int32_t TClassLimitationDemandeDePresence::GetNombreParSourceMaximum() const {
+  return std::max<int32_t>(FNombreSignalerPresenceParSecondeMaximum / 4, 4);
+}
+
+bool TClassLimitationDemandeDePresence::AutoriserSignalerPresence(uint32_t AAdresseSource) {
+  if (!AutoriserSource(AAdresseSource)) return false;
+  return AutoriserSignalerPresence();
+}
+
+bool TClassLimitationDemandeDePresence::AutoriserSource(uint32_t AAdresseSource) {
+  auto it = FSources.find(AAdresseSource);
+  if (it == FSources.end()) {
+    if (int(FSources.size()) >= NombreMaximumSources) {
+      FSources.erase(FOrdreSources.back());
+      FOrdreSources.pop_back();
+    }
+    FOrdreSources.push_front(AAdresseSource);
+    it = FSources.emplace(AAdresseSource, TSource{}).first;
+    it->second.Position = FOrdreSources.begin();
+  } else {
+    FOrdreSources.splice(FOrdreSources.begin(), FOrdreSources, it->second.Position);
+  }
+  TSource& source = it->second;
+  const int64_t monotone = FHorloge->MillisecondesMonotones();
+  if (source.EnLimitation) {
+    if ((monotone - source.Debut) / 1000 <= FDelaiLimitationPourLesDemandesDePresenceEnSecondes) return false;
+    source.EnLimitation = false;
+    source.Seconde = -1;
+  }
+  const int32_t seconde = FHorloge->Maintenant().time().second();
+  if (seconde != source.Seconde) {
+    source.Seconde = seconde;
+    source.Nombre = 0;
+    return true;
+  }
+  if (++source.Nombre <= GetNombreParSourceMaximum()) return true;
+  // This source alone passed its share: it is refused for the pause, the others go on.
+  source.EnLimitation = true;
+  source.Debut = monotone;
+  return false;
+}
+
+QString TClassLimitationDemandeDePresence::ProduireChainePourAffichageEvenementLimitationDemandeDePresence() const {
+  QString r;
+  for (const auto& e : FTableEvenementLimitationDemandeDePresence)
+    r += TexteDate(e.HeureEvenement) + u' ' + TexteHeure(e.HeureEvenement) + u';';
+  return r;
+}
+
+QString TClassLimitationDemandeDePresence::ProduireChainePourAffichageHTMLEvenementLimitationDemandeDePresence()
+    const {
+  if (FTableEvenementLimitationDemandeDePresence.empty()) return QString();
+  QString r = QStringLiteral(
+      "<BR><TABLE cellspacing=\"0\" cellpadding=\"0\" width=300px>"
+      "<TR><TD COLSPAN=2 class=titreborddroit>Saturation du serveur sur le réseau local</TD></TR>");
+  for (const auto& e : FTableEvenementLimitationDemandeDePresence)
+    r += QStringLiteral("<TR><TD class=contenubordgauche >") + TexteDate(e.HeureEvenement) +
+         QStringLiteral("</TD><TD class=contenuborddroit>") + TexteHeure(e.HeureEvenement) +
+         QStringLiteral("</TD></TR>");
+  r += QStringLiteral("</TABLE><BR>");
+  return r;
+}

@@ -1,0 +1,300 @@
+#include "adresses_ip.h"
+#include "communication_udp.h"
+#include "limiteur_presence.h"
+#include "tampon_dynamique.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <zlib.h>
+
+namespace {
+
+// A clock stopped on one second: every datagram of a test falls into it.
+class THorlogeArretee : public THorloge {
+ public:
+  QDateTime Murale = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 30));
+  int64_t Monotone = 1'000'000;
+  QDateTime Maintenant() const override { return Murale; }
+  int64_t MillisecondesMonotones() const override { return Monotone; }
+};
+
+// Runs the event loop a little.
+void Pomper() {
+  QEventLoop boucle;
+  QTimer::singleShot(5, &boucle, &QEventLoop::quit);
+  boucle.exec();
+}
+
+// Runs the event loop until the condition holds; false if it still does not after a long while
+// (a safety net against a hang, not a measure of speed).
+bool AttendreQue(const std::function<bool()>& ACondition) {
+  QElapsedTimer chrono;
+  chrono.start();
+  while (!ACondition()) {
+    if (chrono.elapsed() > 30000) return false;
+    Pomper();
+  }
+  return true;
+}
+
+// The independent station, run while the controller serves; its output lines.
+QStringList JouerPair(const char* AScenario, uint16_t APort) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ORB_SOURCE_DIR "/network/tests/pair_udp.py"),
+                                                    QString::fromLatin1(AScenario), QString::number(APort)});
+  if (!python.waitForStarted(30000)) {
+    ADD_FAILURE() << "python3 ne démarre pas";
+    return {};
+  }
+  const bool fini = AttendreQue([&] { return python.state() == QProcess::NotRunning; });
+  EXPECT_TRUE(fini);
+  if (!fini) python.kill();
+  python.waitForFinished(5000);
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A raw frame as a station builds it (zlib at its default level).
+QByteArray Trame(uint32_t ACode, const QByteArray& ADonnees = {}) {
+  QByteArray interne(15, '\0');
+  interne[0] = 1;
+  for (int i = 0; i < 4; ++i) interne[2 + i] = char(ACode >> (8 * i));
+  interne[10] = 5;
+  for (int i = 0; i < 4; ++i) interne[11 + i] = char(uint32_t(ADonnees.size()) >> (8 * i));
+  interne += ADonnees;
+  uLongf taille = compressBound(uLong(interne.size()));
+  QByteArray corps(int(taille), '\0');
+  compress(reinterpret_cast<Bytef*>(corps.data()), &taille, reinterpret_cast<const Bytef*>(interne.constData()),
+           uLong(interne.size()));
+  corps.resize(int(taille));
+  QByteArray trame(6, '\0');
+  trame[0] = 1;
+  trame[1] = 1;
+  for (int i = 0; i < 4; ++i) trame[2 + i] = char(uint32_t(corps.size()) >> (8 * i));
+  return trame + corps;
+}
+
+QByteArray DemandePresence(const QString& ACode) {
+  TypeDemandePresence demande;
+  demande.GenreProcess = 3;
+  demande.CodeProduit = ACode;
+  return Trame(CM_DEMANDER_PRESENCE, demande.EnOctets());
+}
+
+class CommunicationUdp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FServeur = std::make_unique<TCommunicationUdpServeur>(&FHorloge);
+    FServeur->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FServeur->SetPortLocal(QStringLiteral("0"));
+    FServeur->SetGenreProcess(GP_Serveur);
+    FServeur->SetCodeProduit(QStringLiteral("CODE-ORB"));
+    // Level 1 of the security settings: 1000 a second, no pause.
+    FServeur->GetLimitation()->SetNombreSignalerPresenceParSecondeMaximum(1000);
+    FServeur->GetLimitation()->SetDelaiLimitationPourLesDemandesDePresenceEnSecondes(0);
+    FServeur->SurChangementClientsPresents = [this](TCommunicationUdpServeur*) { ++FChangements; };
+    FServeur->SurErreurProtocole = [this](const sockaddr_in&, const QString&, const QString& ARaison) {
+      FErreurs << ARaison;
+    };
+    FServeur->SurReceptionHostClient = [this](TCommunicationIp*, int32_t AIdent, const TypeEnvoiHostClient& AHost) {
+      FHosts << QStringLiteral("%1 %2").arg(AIdent).arg(AHost.Host.Texte());
+    };
+  }
+
+  uint16_t Activer() {
+    EXPECT_TRUE(FServeur->Activer());
+    return FServeur->GetPortSocket();
+  }
+
+  sockaddr_in Adresse(uint16_t APort) const { return AdresseSocketIPv4(0x7F000001, APort); }
+
+  THorlogeArretee FHorloge;
+  std::unique_ptr<TCommunicationUdpServeur> FServeur;
+  int FChangements = 0;
+  QStringList FErreurs;
+  QStringList FHosts;
+};
+
+// The whole presence exchange with an independent station over loopback.
+TEST_F(CommunicationUdp, EchangeDePresence) {
+  const uint16_t port = Activer();
+  ASSERT_NE(port, 0);
+  const QStringList lignes = JouerPair("presence", port);
+  const QString host = GetNomPosteLocal().left(31);
+  const QString h = host.isEmpty() ? QStringLiteral("-") : host;
+  const QStringList attendu = {
+      QStringLiteral("A 3 1 2 0"),       // the host request to the new station
+      QStringLiteral("A 2 1 2 0"),       // then the answer
+      QStringLiteral("A 6 1 2 402 ") + h,  // another product's code got nothing: the host answer
+      QStringLiteral("A 2 1 2 0"),       // the controller's own code
+      QStringLiteral("B 3 2 2 0"),       // a new station of another product: host request only
+      QStringLiteral("B 6 2 2 402 ") + h,
+      QStringLiteral("A 2 1 2 0"),  // nothing for the announce, the network order, the bad requests
+      QStringLiteral("A 2 1 2 0"),
+      QStringLiteral("# fin"),
+  };
+  EXPECT_EQ(lignes, attendu);
+
+  // B left with CM_DECONNEXION; A stays with what it announced.
+  const TXiClientPresent& presents = FServeur->ClientsPresents();
+  ASSERT_EQ(presents.NombreArticles(), 1);
+  const TypeClientIP* a = presents.Article(presents.RechercherParIdentConnexion(1));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Host, QStringLiteral("POSTE-A"));
+  EXPECT_EQ(a->GenreClient, GP_Client);
+  EXPECT_EQ(a->GenreProduit, TypeProduitVelmora(4));
+  EXPECT_EQ(a->Version.NoSousRelease, 4u);
+  EXPECT_EQ(a->Proto, UDP);
+  EXPECT_EQ(a->Statut, NonAutorise);
+  EXPECT_EQ(FHosts, QStringList{QStringLiteral("1 POSTE-A")});
+  // Activation renewed the table (1), A and B arrived (2), A's announce (1), B left (1).
+  EXPECT_EQ(FChangements, 5);
+  // The network order is unknown here and the empty presence request has the wrong size; the
+  // malformed one is simply not answered.
+  ASSERT_EQ(FErreurs.size(), 2);
+  EXPECT_TRUE(FErreurs[0].contains(QStringLiteral("0x70003"))) << FErreurs[0].toStdString();
+  EXPECT_TRUE(FErreurs[1].contains(QStringLiteral("CM_DEMANDER_PRESENCE"))) << FErreurs[1].toStdString();
+
+  FServeur->Desactiver();
+  EXPECT_EQ(FServeur->ClientsPresents().NombreArticles(), 0);
+}
+
+// One station floods: it is paused on its own share while another station is still answered,
+// and the shared limit is not reached.
+TEST_F(CommunicationUdp, InondationSuspendue) {
+  FServeur->GetLimitation()->SetNombreSignalerPresenceParSecondeMaximum(100);  // level 3
+  FServeur->GetLimitation()->SetDelaiLimitationPourLesDemandesDePresenceEnSecondes(20);
+  const uint16_t port = Activer();
+  const QStringList lignes = JouerPair("inonder", port);
+  // F: its host request and 26 answers (the first of the second, then its share of 25).
+  EXPECT_EQ(lignes, (QStringList{QStringLiteral("S 3 2 2 0"), QStringLiteral("S 2 2 2 0"), QStringLiteral("F 27")}));
+  EXPECT_TRUE(FServeur->GetLimitation()->Evenements().empty());
+}
+
+// Datagrams from our own address and port (our broadcasts coming back) are dropped; the same
+// from another port makes a present client.
+TEST_F(CommunicationUdp, NotreDiffusionIgnoree) {
+  const uint16_t port = Activer();
+  FServeur->TraiterDatagramme(DemandePresence(QString()), Adresse(port));
+  EXPECT_EQ(FServeur->ClientsPresents().NombreArticles(), 0);
+  const QStringList locales = GetAdressesIPLocales();
+  if (!locales.isEmpty()) {
+    const quint32 locale = QHostAddress(locales.first()).toIPv4Address();
+    FServeur->TraiterDatagramme(DemandePresence(QString()), AdresseSocketIPv4(locale, port));
+    EXPECT_EQ(FServeur->ClientsPresents().NombreArticles(), 0);
+  }
+  FServeur->TraiterDatagramme(DemandePresence(QString()), Adresse(uint16_t(port + 1)));
+  EXPECT_EQ(FServeur->ClientsPresents().NombreArticles(), 1);
+}
+
+// A server that answers our presence request is handed to the detection hook with its record.
+TEST_F(CommunicationUdp, DetectionServeurPresent) {
+  QList<int32_t> detectes;
+  FServeur->SurDetectionServeurPresent = [&](const sockaddr_in& AAdresse, const TypeClientIP& AClient) {
+    EXPECT_EQ(ComparerAdressesSocket(AAdresse, AClient.Adresse), 0);
+    detectes << AClient.IdentConnexion;
+  };
+  const uint16_t port = Activer();
+  FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), Adresse(uint16_t(port + 1)));
+  EXPECT_EQ(detectes, QList<int32_t>{1});
+}
+
+// A silent station is forgotten after the inactivity delay and the change hook fires; one that
+// keeps talking stays.
+TEST_F(CommunicationUdp, ExpirationDesClientsPresents) {
+  FServeur->SetDelaiInactivite(200);
+  Activer();
+  QUdpSocket station;
+  ASSERT_TRUE(station.bind(QHostAddress::LocalHost, 0));
+  station.writeDatagram(DemandePresence(QString()), QHostAddress::LocalHost, FServeur->GetPortSocket());
+  ASSERT_TRUE(AttendreQue([&] { return FServeur->ClientsPresents().NombreArticles() == 1; }));
+  const int changements = FChangements;
+  int32_t supprime = 0;
+  FServeur->SurSuppressionConnexion = [&](int32_t AIdent, int32_t) { supprime = AIdent; };
+  ASSERT_TRUE(AttendreQue([&] { return FServeur->ClientsPresents().NombreArticles() == 0; }));
+  EXPECT_EQ(supprime, 1);
+  EXPECT_EQ(FChangements, changements + 1);
+}
+
+// Past the cap on present clients, the station heard least recently makes room.
+TEST_F(CommunicationUdp, NombreDeClientsPresentsBorne) {
+  FServeur->GetLimitation()->SetNombreSignalerPresenceParSecondeMaximum(1'000'000);
+  const uint16_t port = Activer();
+  const auto autre = uint16_t(port + 1);
+  const int n = TCommunicationUdpServeur::NombreMaximumClientsPresents;
+  for (int i = 0; i < n + 10; ++i) {
+    const sockaddr_in source = AdresseSocketIPv4(0x0A000000u + uint32_t(i) + 1, autre);
+    FServeur->TraiterDatagramme(DemandePresence(QString()), source);
+    if (i == 20) FServeur->TraiterDatagramme(DemandePresence(QString()), AdresseSocketIPv4(0x0A000001u, autre));
+  }
+  const TXiClientPresent& presents = FServeur->ClientsPresents();
+  EXPECT_EQ(presents.NombreArticles(), n);
+  // The first station spoke again after the 21st arrived, so the 2nd to the 11th went.
+  EXPECT_NE(presents.RechercherParAdresse(AdresseSocketIPv4(0x0A000001u, autre)), 0u);
+  EXPECT_EQ(presents.RechercherParAdresse(AdresseSocketIPv4(0x0A000002u, autre)), 0u);
+  EXPECT_EQ(presents.RechercherParAdresse(AdresseSocketIPv4(0x0A00000Bu, autre)), 0u);
+  EXPECT_NE(presents.RechercherParAdresse(AdresseSocketIPv4(0x0A00000Cu, autre)), 0u);
+}
+
+// A frame announcing a body above the UDP cap is refused at once, and the station's queue does
+// not keep waiting for it.
+TEST_F(CommunicationUdp, TrameTropGrandeRefusee) {
+  const uint16_t port = Activer();
+  QByteArray entete(6, '\0');
+  entete[0] = 1;
+  entete[1] = 1;
+  // Well past the cap, whatever allowance the decoder makes for compression.
+  const uint32_t taille = 2 * TCommunicationUdp::TailleMaxReception;
+  for (int i = 0; i < 4; ++i) entete[2 + i] = char(taille >> (8 * i));
+  FServeur->TraiterDatagramme(entete + QByteArray(100, 'x'), Adresse(uint16_t(port + 1)));
+  ASSERT_EQ(FErreurs.size(), 1);
+  const TXiClientPresent& presents = FServeur->ClientsPresents();
+  const TypeClientIP* client = presents.Article(presents.RechercherParIdentConnexion(1));
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->BuffersCommunication.Reception->Size(), 0);
+}
+
+// A port another socket holds cannot be activated.
+TEST_F(CommunicationUdp, PortOccupe) {
+  QUdpSocket occupant;
+  ASSERT_TRUE(occupant.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
+  FServeur->SetPortLocal(QString::number(occupant.localPort()));
+  try {
+    FServeur->Activer();
+    ADD_FAILURE() << "activation réussie sur un port occupé";
+  } catch (const EActivationImpossible& e) {
+    EXPECT_EQ(e.Protocole(), UDP);
+    EXPECT_EQ(e.PortNum(), occupant.localPort());
+  }
+  EXPECT_FALSE(FServeur->GetActive());
+  FServeur->SetPortLocal(QStringLiteral("pas-un-service-connu"));
+  EXPECT_THROW(FServeur->Activer(), EConversionPortImpossible);
+}
+
+// The presence request's data, both ways.
+TEST(DemandePresence, Octets) {
+  TypeDemandePresence demande;
+  demande.GenreProcess = 2;
+  demande.CodeProduit = QStringLiteral("ABC");
+  const QByteArray octets = demande.EnOctets();
+  EXPECT_EQ(octets.toHex(), QByteArray("020341424300000000000000"));
+  TypeDemandePresence lue;
+  EXPECT_TRUE(TypeDemandePresence::Lire(octets, lue));
+  EXPECT_EQ(lue.CodeProduit, QStringLiteral("ABC"));
+  EXPECT_EQ(lue.GenreProcess, 2);
+  QByteArray mauvaise = octets;
+  mauvaise[1] = 11;
+  EXPECT_FALSE(TypeDemandePresence::Lire(mauvaise, lue));
+  EXPECT_FALSE(TypeDemandePresence::Lire(octets.left(11), lue));
+}
+
+}  // namespace
