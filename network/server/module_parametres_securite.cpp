@@ -1,2 +1,25 @@
 // Registration of this unit's classes and resource strings.
-void EnregistrerParametresSecurite() {}
+
+#include "chaines_ressources.h"
+#include "parametres_securite.h"
+
+void EnregistrerParametresSecurite() {
+  TCatalogueChaines::Declarer({&ParametreSecuriteClientServeur_RS_ActionModification,
+                               &ParametreSecuriteClientServeur_RS_Appliques,
+                               &ParametreSecuriteClientServeur_RS_Refuses,
+                               &ParametreSecuriteClientServeur_RS_AutreVersion,
+                               &ParametreSecuriteClientServeur_RS_ElementInvalide,
+                               &ParametreSecuriteClientServeur_RS_CaractereInterdit,
+                               &ParametreSecuriteClientServeur_RS_NiveauRefuse,
+                               &ParametreSecuriteClientServeur_RS_Mode,
+                               &ParametreSecuriteClientServeur_RS_ModePasDeBlacklistage,
+                               &ParametreSecuriteClientServeur_RS_ModeMachine,
+                               &ParametreSecuriteClientServeur_RS_Active,
+                               &ParametreSecuriteClientServeur_RS_Desactive,
+                               &ParametreSecuriteClientServeur_RS_Niveau1,
+                               &ParametreSecuriteClientServeur_RS_SansBlacklistage,
+                               &ParametreSecuriteClientServeur_RS_EnregistrementImpossible,
+                               &ParametreSecuriteClientServeur_RS_DossierImpossible,
+                               &ParametreSecuriteClientServeur_RS_FichierImpossible,
+                               &ParametreSecuriteClientServeur_RS_ActionJournal});
+}

@@ -1,0 +1,536 @@
+#include "parametres_securite.h"
+
+#include "adresses_ip.h"
+#include "chemins.h"
+#include "format.h"
+#include "journal_evenements.h"
+#include "limiteur_presence.h"
+#include "liste_noire_ip.h"
+#include "persistance_parametres.h"
+#include "services_controleur.h"
+#include "utilitaires_xml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString VersionTexte = QStringLiteral("version 1.0");
+const QString CategorieSecurite = QString::fromUtf8("Sécurité");
+
+constexpr double SecondeEnJours = 1.0 / 86400;
+
+struct TNomGenre {
+  const char* Nom;
+  uint32_t Numero;
+};
+constexpr std::array<TNomGenre, 9> NomsGenres{{
+    {"ParametreSecuriteClientServeur_Aucune", 1},
+    {"ParametreSecuriteClientServeur_AdresseControlee", 2},
+    {"ParametreSecuriteClientServeur_AdressePrivilegiee", 3},
+    {"ParametreSecuriteClientServeur_AdresseInderdite", 4},
+    {"ParametreSecuriteClientServeur_AdresseServeur", 5},
+    {"ParametreSecuriteClientServeur_AdresseServeurHttp", 6},
+    {"ParametreSecuriteClientServeur_AdresseRelais", 7},
+    {"ParametreSecuriteClientServeur_AdresseServiceWeb", 8},
+    {"ParametreSecuriteClientServeur_AdresseClient", 9},
+}};
+
+// The blacklist's numbers of a level that switches it on.
+struct TNiveauBlackList {
+  uint32_t Malus;
+  uint32_t LimiteMachine;
+  uint32_t ValeurSortie;
+  int DelaiSortieIPSecondes;
+  int DelaiSortieMachineSecondes;
+  int PermanenceMinutes;
+  uint32_t NombreMaximum;
+};
+constexpr TNiveauBlackList Niveau2{5, 500, 300, 119, 59, 31, 1000};
+constexpr TNiveauBlackList Niveau3{20, 300, 200, 119, 59, 31, 1000};
+constexpr TNiveauBlackList Niveau4{20, 300, 200, 600, 300, 11, 500};
+
+uint32_t Multiplier(uint32_t AValeur, uint32_t AFacteur) {
+  const uint64_t r = uint64_t(AValeur) * AFacteur;
+  return r > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : uint32_t(r);
+}
+
+bool EstNiveauValide(int32_t ANiveau) { return ANiveau >= 1 && ANiveau <= 4; }
+
+// Whether the settings file can carry the text.
+bool EstEnregistrable(const QString& ATexte) {
+  if (!ATexte.isValidUtf16()) return false;
+  for (const QChar c : ATexte) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF) return false;
+  }
+  return true;
+}
+
+// The fields of an item after its word, split at ":".
+QStringList Champs(const QString& AElement) { return AElement.split(QLatin1Char(':')); }
+
+QString Champ(const QStringList& AChamps, qsizetype AIndex) {
+  return AIndex < AChamps.size() ? AChamps.at(AIndex) : QString();
+}
+
+// A short, printable excerpt of an item, for the journal.
+QString Extrait(const QString& AElement) {
+  constexpr qsizetype Longueur = 80;
+  return AElement.size() > Longueur ? AElement.left(Longueur) + QStringLiteral("...") : AElement;
+}
+
+QString TexteBooleen(bool AValeur) { return AValeur ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}  // namespace
+
+// What a text of this version asks, checked whole before anything is applied.
+struct TParametreSecuriteClientServeur::TParametresLus {
+  struct TElementIP {
+    QString De;
+    QString A;
+    uint32_t Genre = 0;
+    uint32_t Interdit = 0;
+  };
+  bool VersionConnue = false;
+  QString PremierElement;
+  std::vector<TElementIP> ElementsIP;  // in the text's order
+  std::optional<bool> GererParInterdiction;
+  std::optional<bool> FiltrageDesApplications;
+  std::optional<int32_t> Niveau;
+};
+
+TParametreSecuriteClientServeur::TParametreSecuriteClientServeur(const TRef<IPersistanceParametresApplicatif>& AParametres,
+                                                                 bool AConnexionLegere, const THorloge* AHorloge)
+    : TObjetInterfacable(true),
+      FParametres(AParametres),
+      FHorloge(AHorloge ? AHorloge : &HorlogeSysteme()),
+      FDossierProgramme(DossierDonneesControleur()),
+      FConnexionLegere(AConnexionLegere) {
+  FTexteParametres = TexteParametresParDefaut();
+  FTimerJournal.setInterval(IntervalleJournalNormal);
+  QObject::connect(&FTimerJournal, &QTimer::timeout, &FTimerJournal, [this] { SurTimerJournal(); });
+  ChargerXML();
+}
+
+TParametreSecuriteClientServeur::~TParametreSecuriteClientServeur() { FTimerJournal.stop(); }
+
+QString TParametreSecuriteClientServeur::TexteParametresParDefaut() const {
+  return VersionTexte + QStringLiteral(";NiveauSecurite:") + QString::number(FNiveauSecurite) +
+         QStringLiteral(";BOOLEAN:GererParInterdiction:") + TexteBooleen(FGererParInterdiction) +
+         QStringLiteral(";BOOLEAN:FiltrageDesApplications:") + TexteBooleen(FFiltrageDesApplications) +
+         QStringLiteral(";");
+}
+
+uint32_t TParametreSecuriteClientServeur::NumeroGenreAdresse(const QString& ANom) {
+  for (const TNomGenre& g : NomsGenres)
+    if (ANom == QLatin1String(g.Nom)) return g.Numero;
+  return 0;
+}
+
+// --- The settings text ----------------------------------------------------------------------------
+
+bool TParametreSecuriteClientServeur::AnalyserTexte(const QString& ATexte, TParametresLus& AResultat,
+                                                    QString& ARaison) const {
+  if (!EstEnregistrable(ATexte)) {
+    ARaison = LireChaine(ParametreSecuriteClientServeur_RS_CaractereInterdit);
+    return false;
+  }
+  const QStringList elements = ATexte.split(QLatin1Char(';'));
+  AResultat.PremierElement = elements.first();
+  AResultat.VersionConnue = AResultat.PremierElement == VersionTexte;
+  if (!AResultat.VersionConnue) return true;
+  const auto refuser = [&](qsizetype ANumero, const QString& AElement) {
+    ARaison = Format(LireChaine(ParametreSecuriteClientServeur_RS_ElementInvalide), int(ANumero), Extrait(AElement));
+    return false;
+  };
+  for (qsizetype i = 1; i < elements.size(); ++i) {
+    const QString& element = elements.at(i);
+    const QStringList champs = Champs(element);
+    const QString& mot = champs.first();
+    if (mot == QLatin1String("IP")) {
+      TParametresLus::TElementIP ip;
+      ip.De = Champ(champs, 1);
+      ip.A = Champ(champs, 2);
+      ip.Genre = NumeroGenreAdresse(Champ(champs, 3));
+      ip.Interdit = NumeroGenreAdresse(Champ(champs, 4));
+      // An address that does not read would count as 0.0.0.0 and stretch the range to it.
+      if ((!ip.De.isEmpty() && !EstAdresseIPValide(ip.De)) || (!ip.A.isEmpty() && !EstAdresseIPValide(ip.A)))
+        return refuser(i, element);
+      AResultat.ElementsIP.push_back(ip);
+    } else if (mot == QLatin1String("BOOLEAN")) {
+      const QString nom = Champ(champs, 1);
+      const std::optional<int32_t> valeur = LireEntierTexte(Champ(champs, 2));
+      if (!valeur) return refuser(i, element);
+      if (nom == QLatin1String("GererParInterdiction"))
+        AResultat.GererParInterdiction = *valeur != 0;
+      else if (nom == QLatin1String("FiltrageDesApplications"))
+        AResultat.FiltrageDesApplications = *valeur != 0;
+    } else if (mot == QLatin1String("NiveauSecurite")) {
+      const std::optional<int32_t> niveau = LireEntierTexte(element.mid(mot.size() + 1));
+      if (!niveau || !EstNiveauValide(*niveau)) return refuser(i, element);
+      AResultat.Niveau = *niveau;
+    }
+    // Other words are left for other versions of the screen.
+  }
+  return true;
+}
+
+bool TParametreSecuriteClientServeur::SetTexteParametres(const QString& ATexte) {
+  TParametresLus lus;
+  QString raison;
+  const TypeChaineRessource& action = ParametreSecuriteClientServeur_RS_ActionModification;
+  if (!AnalyserTexte(ATexte, lus, raison)) {
+    Journaliser(LireChaine(PrioriteWarning), LireChaine(action),
+                Format(LireChaine(ParametreSecuriteClientServeur_RS_Refuses), raison));
+    ActualiserTimerJournal();
+    return false;
+  }
+  FTexteParametres = ATexte;
+  if (!FChargement) EnregistrerXML();
+  if (!lus.VersionConnue) {
+    // Kept for the version that wrote it; the ranges and the level in force stay.
+    Journaliser(LireChaine(PrioriteWarning), LireChaine(action),
+                Format(LireChaine(ParametreSecuriteClientServeur_RS_AutreVersion), Extrait(lus.PremierElement)));
+    ActualiserTimerJournal();
+    return false;
+  }
+
+  if (FBlackListe) FBlackListe->EffacerIP();
+  int32_t plages = 0, interdictions = 0;
+  for (const TParametresLus::TElementIP& ip : lus.ElementsIP) {
+    if (!ip.De.isEmpty() || !ip.A.isEmpty()) {
+      ++plages;
+      // One address alone is that address, not a range down to 0.0.0.0.
+      if (FBlackListe)
+        FBlackListe->AutorisationPlageIP(ip.De.isEmpty() ? ip.A : ip.De, ip.A.isEmpty() ? ip.De : ip.A, ip.Genre);
+    } else {
+      ++interdictions;
+      if (FBlackListe) FBlackListe->InterdictionApplication(ip.Genre, ip.Interdit);
+    }
+  }
+  if (lus.GererParInterdiction) FGererParInterdiction = *lus.GererParInterdiction;
+  if (lus.FiltrageDesApplications) FFiltrageDesApplications = *lus.FiltrageDesApplications;
+  if (lus.Niveau) FNiveauSecurite = *lus.Niveau;
+  AppliquerNiveau();
+  ActualiserTimerJournal();
+
+  Journaliser(LireChaine(PrioriteInfo), LireChaine(action),
+              Format(LireChaine(ParametreSecuriteClientServeur_RS_Appliques), FNiveauSecurite,
+                     TexteBooleen(FGererParInterdiction), TexteBooleen(FFiltrageDesApplications), plages,
+                     interdictions));
+  SignalerAbaissement();
+  return true;
+}
+
+QString TParametreSecuriteClientServeur::GetTexteAffichage() {
+  const QString s = QStringLiteral("?");
+  return QStringLiteral("IPPosteConnecte") + s + GetTexteBlackListIP() + s + QStringLiteral("PosteConnecteIdentifie") +
+         s + s + QStringLiteral("DateHeureSaturation") + s + GetTexteLimitationDemandeDePresence() + s;
+}
+
+// --- Modes and level ------------------------------------------------------------------------------
+
+void TParametreSecuriteClientServeur::SetModePasDeBlacklistage(bool AValeur) {
+  const bool change = AValeur != FModePasDeBlacklistage;
+  FModePasDeBlacklistage = AValeur;
+  if (FBlackListe) {
+    FBlackListe->EffacerBlacklist();
+    AppliquerNiveauBlackList();
+  }
+  if (FChargement) return;
+  EnregistrerXML();
+  if (!change) return;
+  Journaliser(LireChaine(PrioriteInfo), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+              Format(LireChaine(ParametreSecuriteClientServeur_RS_Mode),
+                     LireChaine(ParametreSecuriteClientServeur_RS_ModePasDeBlacklistage),
+                     LireChaine(AValeur ? ParametreSecuriteClientServeur_RS_Active
+                                        : ParametreSecuriteClientServeur_RS_Desactive)));
+  if (AValeur) SignalerAbaissement();
+}
+
+void TParametreSecuriteClientServeur::SetModeMachine(bool AValeur) {
+  const bool change = AValeur != FModeMachine;
+  FModeMachine = AValeur;
+  if (FBlackListe) {
+    FBlackListe->EffacerBlacklist();
+    AppliquerNiveauBlackList();
+  }
+  if (FChargement) return;
+  EnregistrerXML();
+  if (!change) return;
+  Journaliser(LireChaine(PrioriteInfo), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+              Format(LireChaine(ParametreSecuriteClientServeur_RS_Mode),
+                     LireChaine(ParametreSecuriteClientServeur_RS_ModeMachine),
+                     LireChaine(AValeur ? ParametreSecuriteClientServeur_RS_Active
+                                        : ParametreSecuriteClientServeur_RS_Desactive)));
+}
+
+void TParametreSecuriteClientServeur::SetNiveauSecurite(int32_t AValeur) {
+  if (!EstNiveauValide(AValeur)) {
+    Journaliser(LireChaine(PrioriteWarning), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+                Format(LireChaine(ParametreSecuriteClientServeur_RS_NiveauRefuse), AValeur));
+    return;
+  }
+  FNiveauSecurite = AValeur;
+}
+
+void TParametreSecuriteClientServeur::AttacherProtections(TClassBlackListageClientServeur* ABlackListe,
+                                                          TClassLimitationDemandeDePresence* ALimiteur) {
+  // The limits a level leaves unchanged are the blacklist's own, taken once, before any mode
+  // multiplied them.
+  if (ABlackListe && ABlackListe != FBlackListe) FLimiteMachineDeBase = ABlackListe->GetLimiteBlackListage(EntiteMachine);
+  FBlackListe = ABlackListe;
+  FLimiteur = ALimiteur;
+  AppliquerNiveau();
+}
+
+void TParametreSecuriteClientServeur::AppliquerNiveau() {
+  AppliquerNiveauBlackList();
+  AppliquerNiveauLimitation();
+}
+
+void TParametreSecuriteClientServeur::AppliquerNiveauBlackList() {
+  if (!FBlackListe) return;
+  TClassBlackListageClientServeur& liste = *FBlackListe;
+  liste.SetBLackListageUniquementParIP(!FModeMachine);
+  liste.SetModePasDeBlacklistage(FModePasDeBlacklistage);
+  liste.SetGererParInterdiction(FGererParInterdiction);
+  liste.SetFiltrageDesApplications(FFiltrageDesApplications);
+
+  const TNiveauBlackList* niveau = nullptr;
+  switch (FNiveauSecurite) {
+    case 1:
+      liste.SetDesactiverLaBlackliste(true);
+      liste.SetDelaiDePermanenceDansLaBlackListe(59 * 60 * SecondeEnJours);
+      break;
+    case 2: niveau = &Niveau2; break;
+    case 3: niveau = &Niveau3; break;
+    case 4: niveau = &Niveau4; break;
+    default: break;
+  }
+  if (niveau) {
+    const TNiveauBlackList& n = *niveau;
+    liste.SetDesactiverLaBlackliste(false);
+    FLimiteMachineDeBase = n.LimiteMachine;
+    liste.SetValeurSortieBlacklistage(EntiteMachine, n.ValeurSortie);
+    liste.SetValeurSortieBlacklistage(EntiteIP, n.ValeurSortie);
+    liste.SetDelaiSortieBlackList(EntiteIP, n.DelaiSortieIPSecondes * SecondeEnJours);
+    liste.SetDelaiSortieBlackList(EntiteMachine, n.DelaiSortieMachineSecondes * SecondeEnJours);
+    liste.SetDelaiDePermanenceDansLaBlackListe(n.PermanenceMinutes * 60 * SecondeEnJours);
+    liste.SetLimiteNombreEnregistrementBlackList(n.NombreMaximum);
+    liste.DeclarerEvenement(QStringLiteral("Connexion"), false, true, FConnexionLegere ? 1 : n.Malus, 0);
+    liste.DeclarerEvenement(QStringLiteral("IdentificationMachine"), true, false, n.Malus, 0);
+    liste.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
+    liste.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, n.Malus);
+    liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 500, 0);
+  }
+
+  uint32_t limiteMachine = FLimiteMachineDeBase;
+  uint32_t limiteIP;
+  if (!FModeMachine) {
+    limiteIP = limiteMachine;
+    liste.SetDelaiSortieBlackList(EntiteIP, liste.GetDelaiSortieBlackList(EntiteMachine));
+    liste.SetValeurSortieBlacklistage(EntiteIP, liste.GetValeurSortieBlacklistage(EntiteMachine));
+  } else {
+    limiteIP = Multiplier(limiteMachine, 10);
+  }
+  if (FModePasDeBlacklistage) {
+    limiteMachine = Multiplier(limiteMachine, 1000);
+    limiteIP = Multiplier(limiteIP, 1000);
+  }
+  liste.SetLimiteBlackListage(EntiteMachine, limiteMachine);
+  liste.SetLimiteBlackListage(EntiteIP, limiteIP);
+}
+
+void TParametreSecuriteClientServeur::AppliquerNiveauLimitation() {
+  if (!FLimiteur) return;
+  int32_t parSeconde, pause;
+  switch (FNiveauSecurite) {
+    case 1: parSeconde = 1000, pause = 0; break;
+    case 2: parSeconde = 200, pause = 5; break;
+    case 3: parSeconde = 100, pause = 20; break;
+    case 4: parSeconde = 50, pause = 30; break;
+    default: return;
+  }
+  FLimiteur->SetNombreSignalerPresenceParSecondeMaximum(parSeconde);
+  FLimiteur->SetDelaiLimitationPourLesDemandesDePresenceEnSecondes(pause);
+}
+
+void TParametreSecuriteClientServeur::SignalerAbaissement() {
+  if (FNiveauSecurite == 1)
+    Journaliser(LireChaine(PrioriteWarning), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+                LireChaine(ParametreSecuriteClientServeur_RS_Niveau1));
+  if (FModePasDeBlacklistage)
+    Journaliser(LireChaine(PrioriteWarning), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+                LireChaine(ParametreSecuriteClientServeur_RS_SansBlacklistage));
+}
+
+void TParametreSecuriteClientServeur::Recharger() {
+  ChargerXML();
+  SetTexteParametres(FTexteParametres);
+}
+
+void TParametreSecuriteClientServeur::ActualiserTimerJournal() {
+  if (!EstNiveauValide(FNiveauSecurite) || FNiveauSecurite == 1) {
+    FTimerJournal.stop();
+    return;
+  }
+  const int intervalle = FNiveauSecurite == 4 ? IntervalleJournalNiveau4 : IntervalleJournalNormal;
+  // A new interval restarts a running timer: only when it changes.
+  if (FTimerJournal.interval() != intervalle) FTimerJournal.setInterval(intervalle);
+  if (!FTimerJournal.isActive()) FTimerJournal.start();
+}
+
+QString TParametreSecuriteClientServeur::GetTexteBlackListIP() {
+  return FBlackListe ? FBlackListe->ProduireChainePourAffichageBlackListIP() : QString();
+}
+
+QString TParametreSecuriteClientServeur::GetTexteLimitationDemandeDePresence() {
+  return FLimiteur ? FLimiteur->ProduireChainePourAffichageEvenementLimitationDemandeDePresence() : QString();
+}
+
+// --- Stored settings ------------------------------------------------------------------------------
+
+void TParametreSecuriteClientServeur::ChargerXML() {
+  if (!FParametres) return;
+  QDomElement noeud;
+  int version = 1;
+  bool ancienne = false;
+  if (!FParametres->LireSection(QLatin1String(NoeudParametres), noeud, version, ancienne)) {
+    EnregistrerXML();
+    return;
+  }
+  if (version != 1) return;
+  // What is read is what the file holds: it is not written back.
+  FChargement = true;
+  const QDomElement texte = noeud.firstChildElement(QLatin1String(ValeurTousParametres));
+  if (!texte.isNull()) FTexteParametres = texte.text();
+  const auto lireBooleen = [&](const char* ANom, bool& AValeur) {
+    const QDomElement e = noeud.firstChildElement(QLatin1String(ANom));
+    if (e.isNull()) return false;
+    AValeur = e.text().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return true;
+  };
+  bool valeur = false;
+  if (lireBooleen(ValeurModePasDeBlacklistage, valeur)) FModePasDeBlacklistage = valeur;
+  if (lireBooleen(ValeurModeMachine, valeur)) SetModeMachine(valeur);
+  FChargement = false;
+}
+
+void TParametreSecuriteClientServeur::EnregistrerXML() {
+  if (!FParametres) return;
+  QString erreur;
+  try {
+    QDomElement noeud;
+    FParametres->EcrireSection(QLatin1String(NoeudParametres), 1, noeud, true);
+    QDomElement valeur;
+    AjouterElementTexte(noeud, QLatin1String(ValeurTousParametres), FTexteParametres, valeur);
+    AjouterElementBooleen(noeud, QLatin1String(ValeurModePasDeBlacklistage), FModePasDeBlacklistage, valeur);
+    AjouterElementBooleen(noeud, QLatin1String(ValeurModeMachine), FModeMachine, valeur);
+    if (FParametres->Enregistrer()) return;
+  } catch (const std::exception& e) {
+    erreur = QString::fromUtf8(e.what());
+  }
+  Journaliser(LireChaine(PrioriteErreur), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+              Format(LireChaine(ParametreSecuriteClientServeur_RS_EnregistrementImpossible), erreur));
+}
+
+// --- The connection report ------------------------------------------------------------------------
+
+QString TParametreSecuriteClientServeur::DossierJournal() const {
+  QString dossier = FDossierProgramme;
+  for (const QString& nom : {FNomDossierJournal, FNomSousDossierJournal, FNomSousSousDossierJournal})
+    if (!nom.isEmpty()) dossier = TPath::Make(dossier, nom);
+  return dossier;
+}
+
+QString TParametreSecuriteClientServeur::FichierJournal(const QDate& ADate) const {
+  return TPath::Make(DossierJournal(), ADate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
+}
+
+QString TParametreSecuriteClientServeur::GetFichierLogVeille() {
+  return FichierJournal(FHorloge->Maintenant().date().addDays(-1));
+}
+
+void TParametreSecuriteClientServeur::EcrireJournalHTML() {
+  QString dossier = FDossierProgramme;
+  for (const QString& nom : {FNomDossierJournal, FNomSousDossierJournal, FNomSousSousDossierJournal}) {
+    if (nom.isEmpty()) continue;
+    dossier = TPath::Make(dossier, nom);
+    if (!QFileInfo(dossier).isDir() && !QDir().mkpath(dossier))
+      throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_DossierImpossible), dossier));
+  }
+  const QDateTime maintenant = FHorloge->Maintenant();
+  const QString date = maintenant.date().toString(QStringLiteral("yyyy-MM-dd"));
+  const QString chemin = TPath::Make(dossier, date + QStringLiteral(".log"));
+
+  QFile fichier(chemin);
+  const bool existait = fichier.exists();
+  if (!fichier.open(QIODevice::WriteOnly | QIODevice::Append))
+    throw EJournalConnexions(
+        Format(LireChaine(ParametreSecuriteClientServeur_RS_FichierImpossible), chemin, fichier.errorString()));
+  // The report names the peers' addresses and machines: not for every user of the system.
+  if (!existait)
+    fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+
+  QString texte;
+  if (fichier.size() == 0) {
+    texte += QStringLiteral(
+        "<HTML><HEAD><STYLE type=\"text/css\">\n"
+        ".titre {border-top: 1px solid #000000; border-bottom: 1px solid #000000; border-left: 1px solid #000000; "
+        "font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 10px; font-weight: bold;}\n"
+        ".titreborddroit {border: 1px solid #000000; font-family: Verdana, Arial, Helvetica, sans-serif; "
+        "font-size: 10px; font-weight: bold;}\n"
+        ".contenu {border-bottom: 1px solid #808080; border-left: 1px solid #808080; "
+        "font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 10px;}\n"
+        ".contenuborddroit {border-bottom: 1px solid #808080; border-left: 1px solid #808080; "
+        "border-right: 1px solid #000000; font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 10px;}\n"
+        ".contenubordgauche {border-bottom: 1px solid #808080; border-left: 1px solid #000000; "
+        "font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 10px;}\n"
+        ".body {font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 10px;}\n"
+        "</STYLE></HEAD>\n"
+        "<BODY class=body>");
+    texte += Format(QStringLiteral("Suivi des connexions du %s<BR><BR>"), date);
+  }
+  texte += QStringLiteral("<br><hr align=\"left\" width=\"800px\">") +
+           maintenant.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("<br>");
+  if (FLimiteur) texte += FLimiteur->ProduireChainePourAffichageHTMLEvenementLimitationDemandeDePresence();
+  texte += QString::fromUtf8("<table><tr><td width=440px class=body valign=\"top\">Adresses IP connectées");
+  if (FBlackListe) texte += FBlackListe->ProduireChainePourAffichageHTMLBlackListIP();
+  texte += QStringLiteral("</td><td class=body valign=\"top\">");
+  texte += QString::fromUtf8("Postes connectés identifiés");
+  texte += QStringLiteral("</td></tr></table>\n");
+
+  QByteArray octets;
+  if (fichier.size() == 0) octets = QByteArray("\xEF\xBB\xBF");
+  octets += texte.toUtf8();
+  if (fichier.write(octets) != octets.size() || !fichier.flush())
+    throw EJournalConnexions(
+        Format(LireChaine(ParametreSecuriteClientServeur_RS_FichierImpossible), chemin, fichier.errorString()));
+  fichier.close();
+}
+
+void TParametreSecuriteClientServeur::SurTimerJournal() {
+  if (!FNomSousSousDossierJournal.isEmpty()) return;
+  try {
+    EcrireJournalHTML();
+  } catch (const std::exception& e) {
+    Journaliser(LireChaine(PrioriteErreur), LireChaine(ParametreSecuriteClientServeur_RS_ActionJournal),
+                QString::fromUtf8(e.what()));
+  }
+}
+
+void TParametreSecuriteClientServeur::Journaliser(const QString& APriorite, const QString& AAction,
+                                                  const QString& ATexte) const {
+  if (!ExisteJournauxEvenements()) return;
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  if (journaux) journaux->AjouterEvenement(CategorieSecurite, APriorite, AAction, ATexte, 1);
+}
