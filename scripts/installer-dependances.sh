@@ -11,7 +11,7 @@ paquets=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback
-  slapd ldap-utils python3-aiosmtpd openssl
+  slapd ldap-utils python3-aiosmtpd python3-cryptography openssl
   # stable font metrics for widget and printing tests
   fonts-liberation2
 )
