@@ -2,8 +2,14 @@
 
 void EnregistrerParametresSecurite();
 void EnregistrerLimiteurPresence();
+void EnregistrerClientServeur();
+void EnregistrerPoigneeMainServeur();
+void EnregistrerServeurControleur();
 
 void EnregistrerModuleServeur() {
   EnregistrerParametresSecurite();
   EnregistrerLimiteurPresence();
+  EnregistrerClientServeur();
+  EnregistrerPoigneeMainServeur();
+  EnregistrerServeurControleur();
 }

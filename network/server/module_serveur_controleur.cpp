@@ -1,0 +1,2 @@
+// Registration of this unit's classes and resource strings.
+void EnregistrerServeurControleur() {}
