@@ -5,10 +5,13 @@
 //   bit 2  the rest is the plaintext of an envelope that this target seals and frames itself, so
 //          that what follows the opening of an envelope is reached;
 //   bit 3  the rest is an inner order record that this target compresses and frames itself, so
-//          that the record checks are reached without a valid zlib stream to find.
+//          that the record checks (data length, bytes skipped after the data, the cap) are reached
+//          without a valid zlib stream to find.
 // The second byte is the size of the pieces in which the bytes reach the buffer (0: all at once).
 // The decoder runs after each piece until it waits or reports an error. Any exception out of the
-// decoder, a crash, a leak or an unbounded allocation is a finding.
+// decoder, a crash, a leak or an unbounded allocation is a finding, and so is an order that breaks
+// what the decoder promises: the data length kept, the cap, the format the frame arrived in (an
+// encrypted frame on a clear direction is only ever dropped).
 
 #include "chiffrement_aes.h"
 #include "tampon_dynamique.h"
@@ -127,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AOctets, size_t ATaille) {
       }
       if (!r.Ordre.DonneesIgnorees && r.Ordre.Donnees.size() != qsizetype(r.Ordre.Taille)) __builtin_trap();
       if (r.Ordre.Taille > TailleMax(r.Ordre.OrdreID) && !r.Ordre.DonneesIgnorees) __builtin_trap();
+      if ((options & 2) && r.Ordre.Taille > 4096) __builtin_trap();
+      if (r.Ordre.FormatRecu > FormatFluxChiffre) __builtin_trap();
+      if (r.Ordre.FormatRecu == FormatFluxChiffre && format.Genre != FormatFluxChiffre &&
+          (r.Ordre.OrdreID != 0 || r.Ordre.Taille != 0 || !r.Ordre.Donnees.isEmpty()))
+        __builtin_trap();
       LireDonnees(r.Ordre);
     }
   }

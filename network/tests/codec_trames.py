@@ -19,7 +19,9 @@ hexadecimal, "-" standing for no bytes; <cle> is the hexadecimal of the key text
 hexadecimal of the class name's UTF-8 bytes.
 
 Frame: version 1, format, body length (32-bit signed little-endian, at most 0xC800000), body. A
-clear body is zlib (default level) of the record: version, 0, code, ident, genre, N, N data bytes.
+clear body is zlib (default level) of the record: version, 0, code, ident, genre, N, N data bytes;
+bytes after the data are skipped. The readers of the network order records skip bytes after the
+order too; only a length larger than what follows is refused.
 An encrypted body is the envelope: IV, MD5 of the plaintext, E = 40 + C, P, then AES-128-CBC with
 PKCS #7 padding under the MD5 of the key text.
 """
@@ -108,9 +110,13 @@ def inflater(corps):
     if len(rec) < 15:
         raise Erreur("tronque")
     _, _, code, ident, genre, n = struct.unpack_from("<BBIiBI", rec)
-    if n != len(rec) - 15:
-        raise Erreur("tronque" if n > len(rec) - 15 else "en trop")
-    return "ORDRE %x %d %d %s" % (code, ident, genre, hexa(rec[15:]))
+    if n > TAILLE_MAX:
+        raise Erreur("taille")
+    if n > len(rec) - 15:
+        raise Erreur("tronque")
+    if len(rec) - 15 > TAILLE_MAX:
+        raise Erreur("en trop")
+    return "ORDRE %x %d %d %s" % (code, ident, genre, hexa(rec[15:15 + n]))
 
 
 def decoder(format_reception, cle, flux):
@@ -197,18 +203,18 @@ def commande(mots):
         ident, genre = struct.unpack_from("<iB", b, 2)
         nom = lire_nom(b[7:265])
         a, v_b, n = struct.unpack_from("<III", b, 265)
-        if nom is None or n != len(b) - 277:
+        if nom is None or n > len(b) - 277:
             return "REFUS"
-        return "%d %d %s %d %d %s" % (ident, genre, hexa(nom.encode("utf-8")), a, v_b, hexa(b[277:]))
+        return "%d %d %s %d %d %s" % (ident, genre, hexa(nom.encode("utf-8")), a, v_b, hexa(b[277:277 + n]))
     if c == "lire_reponse":
         b = octets(mots[1])
         if len(b) < 262:
             return "REFUS"
         nom = lire_nom(b[:258])
         (n,) = struct.unpack_from("<I", b, 258)
-        if nom is None or n != len(b) - 262:
+        if nom is None or n > len(b) - 262:
             return "REFUS"
-        return "%s %s" % (hexa(nom.encode("utf-8")), hexa(b[262:]))
+        return "%s %s" % (hexa(nom.encode("utf-8")), hexa(b[262:262 + n]))
     raise ValueError(c)
 
 

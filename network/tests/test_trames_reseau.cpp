@@ -246,6 +246,7 @@ TEST(TramesReseau, DonneesDesOrdresCommePython) {
   reponse.Ordre = ordre;
   TypeReponseOrdreReseau reponseVide;
   reponseVide.NomClasse = QString(128, QLatin1Char('N'));
+  QByteArray envoiCourt = envoi.EnOctets().chopped(1);
 
   const QStringList reponses = LancerCodecPython({
       QStringLiteral("deconnexion 9 45291.5"),
@@ -254,8 +255,11 @@ TEST(TramesReseau, DonneesDesOrdresCommePython) {
       QStringLiteral("reponse %1 -").arg(H(QByteArray(128, 'N'))),
       QStringLiteral("lire_envoi %1").arg(H(envoi.EnOctets())),
       QStringLiteral("lire_reponse %1").arg(H(reponseVide.EnOctets())),
+      QStringLiteral("lire_envoi %1").arg(H(envoi.EnOctets() + "apres")),
+      QStringLiteral("lire_reponse %1").arg(H(reponseVide.EnOctets() + "apres")),
+      QStringLiteral("lire_envoi %1").arg(H(envoiCourt)),
   });
-  ASSERT_EQ(reponses.size(), 6);
+  ASSERT_EQ(reponses.size(), 9);
   EXPECT_EQ(H(dec.EnOctets()), reponses[0]);
   EXPECT_EQ(H(envoi.EnOctets()), reponses[1]);
   EXPECT_EQ(envoi.EnOctets().size(), 277 + 300);
@@ -263,6 +267,15 @@ TEST(TramesReseau, DonneesDesOrdresCommePython) {
   EXPECT_EQ(H(reponseVide.EnOctets()), reponses[3]);
   EXPECT_EQ(reponses[4], QStringLiteral("-5 4 %1 129 8 %2").arg(H(QStringLiteral("TOrdreModificationUtilisateurÉ😀").toUtf8()), H(ordre)));
   EXPECT_EQ(reponses[5], H(QByteArray(128, 'N')) + " -");
+  // Both readers skip what follows the order and refuse a length past the end.
+  EXPECT_EQ(reponses[6], reponses[4]);
+  EXPECT_EQ(reponses[7], reponses[5]);
+  EXPECT_EQ(reponses[8], QStringLiteral("REFUS"));
+  TypeEnvoiOrdreReseau suivi;
+  const QByteArray envoiSuivi = envoi.EnOctets() + "apres";  // Ordre points into it
+  ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(envoiSuivi, suivi));
+  EXPECT_EQ(suivi.Ordre, ordre);
+  EXPECT_FALSE(TypeEnvoiOrdreReseau::Lire(envoiCourt, suivi));
 
   // Read back here from the oracle's bytes.
   TypeDonneesDeconnexion d;
@@ -284,7 +297,8 @@ TEST(TramesReseau, DonneesDesOrdresCommePython) {
   EXPECT_EQ(r.Ordre, ordre);
 }
 
-// Records that lie about their sizes are refused, never read past their end.
+// Records whose lengths run past their end are refused, never read past it; bytes after the
+// data are skipped.
 TEST(TramesReseau, DonneesDesOrdresMalFormees) {
   TypeDonneesDeconnexion d;
   EXPECT_FALSE(TypeDonneesDeconnexion::Lire(QByteArray(15, '\0'), d));
@@ -303,7 +317,9 @@ TEST(TramesReseau, DonneesDesOrdresMalFormees) {
   ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(bon, e));
   EXPECT_FALSE(TypeEnvoiOrdreReseau::Lire(bon.first(276), e));
   EXPECT_FALSE(TypeEnvoiOrdreReseau::Lire(bon.first(279), e));  // N says 3, 2 follow
-  EXPECT_FALSE(TypeEnvoiOrdreReseau::Lire(bon + 'x', e));
+  const QByteArray bonSuivi = bon + 'x';  // the views read point into it
+  ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(bonSuivi, e));
+  EXPECT_EQ(e.Ordre, ordre);
   QByteArray longueurNom = bon;
   longueurNom[7] = char(129);  // a class name longer than its 128 slots
   EXPECT_FALSE(TypeEnvoiOrdreReseau::Lire(longueurNom, e));
@@ -318,6 +334,9 @@ TEST(TramesReseau, DonneesDesOrdresMalFormees) {
   ASSERT_TRUE(TypeReponseOrdreReseau::Lire(rb, r));
   EXPECT_FALSE(TypeReponseOrdreReseau::Lire(rb.first(261), r));
   EXPECT_FALSE(TypeReponseOrdreReseau::Lire(rb.chopped(1), r));
+  const QByteArray rbSuivi = rb + "xy";
+  ASSERT_TRUE(TypeReponseOrdreReseau::Lire(rbSuivi, r));
+  EXPECT_EQ(r.Ordre, ordre);
   QByteArray nomLong = rb;
   nomLong[1] = 1;  // 256 + 0
   EXPECT_FALSE(TypeReponseOrdreReseau::Lire(nomLong, r));
@@ -333,7 +352,15 @@ TEST(TramesReseau, DonneesDesOrdresMalFormees) {
   EXPECT_EQ(rec[1], '\0');
   EXPECT_FALSE(LireOrdre(rec.first(14), entete, donnees));
   EXPECT_FALSE(LireOrdre(rec.chopped(1), entete, donnees));
-  EXPECT_FALSE(LireOrdre(rec + 'x', entete, donnees));
+  const QByteArray recSuivi = rec + 'x';
+  ASSERT_TRUE(LireOrdre(recSuivi, entete, donnees));
+  EXPECT_EQ(donnees, QByteArrayView("0123456789abcdef"));
+  // A length without data builds the header alone, with length 0.
+  const QByteArray seul = ConstruireOrdre(CM_DEMANDER_HOST, {}, nullptr, 40);
+  ASSERT_EQ(seul.size(), TailleEnteteOrdre);
+  ASSERT_TRUE(LireOrdre(seul, entete, donnees));
+  EXPECT_EQ(entete.Taille, 0u);
+  EXPECT_TRUE(donnees.isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -397,9 +424,13 @@ TEST(TramesReseau, ErreursDeProtocole) {
       {"données plus courtes que N", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 5, "abcd"))) + bonne, {tronque}},
       {"N énorme sur un petit corps", Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 0xC800000, "abcd"))), {tronque}},
       {"N au-delà de toute trame", Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 0xC800001, "abcd"))),
-       {exception.arg("Taille 209715201 au-delà de la limite de la connexion (209715200)")}},
-      {"octets après les données", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 3, "abcd"))) + bonne,
-       {exception.arg("Ordre mal formé : octets en trop après les données")}},
+       {exception.arg("Taille erronée !")}},
+      {"octets après les données: ignorés", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 3, "abcd"))) + bonne,
+       {"ORDRE 12 0 0 616263", ok, "ATTENTE"}},
+      {"40000 octets après un ordre sans données", Trame(1, Zlib(Record(CM_DEMANDER_HOST, 0, Charge(40000, 2, true)))),
+       {ok, "ATTENTE"}},
+      {"octets après les données, flux coupé", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 3, Charge(400, 1, false))).chopped(30)),
+       {exception.arg("Erreur de décompression (-5)")}},
       {"octets après le flux zlib: ignorés", Trame(1, Zlib(Record(CM_DEMANDER_HOST, 0, {})) + "junk") + bonne,
        {ok, ok, "ATTENTE"}},
   };
@@ -499,6 +530,16 @@ TEST(TramesReseau, BornesDesDonnees) {
   EXPECT_EQ(DecoderOctets(flux, Flux(1), recherche, 1000).last(),
             QStringLiteral("ERREUR Exception (Taille 20000 au-delà de la limite de la connexion (1000)) pendant le "
                            "décodége de l'ordre"));
+  // Bytes after the data count with them against the cap: up to it they are skipped, past it the
+  // record is refused.
+  const QByteArray rempli = Charge(1000, 6, true);
+  EXPECT_EQ(DecoderOctets(Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 10, rempli))) +
+                              Trame(1, Zlib(Record(CM_DECONNEXION, 17, rempli.first(900)))),
+                          Flux(1), recherche, 1000),
+            QStringList({"ORDRE 70003 0 0 " + H(rempli.first(10)), "ORDRE a0001 0 0 ignorees:17", "ATTENTE"}));
+  EXPECT_EQ(DecoderOctets(Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 10, rempli + "x"))), Flux(1), recherche, 1000),
+            QStringList({"ERREUR Exception (Ordre mal formé : octets en trop après les données) pendant le "
+                         "décodége de l'ordre"}));
   // A body beyond what the cap can hold is refused from its header, before it is all there.
   const QByteArray grosse = TrameClaire(CM_ENVOYER_OrdreReseau, {}, Charge(5000, 1, false));
   EXPECT_EQ(DecoderOctets(grosse.first(6), Flux(1), recherche, 1000),
@@ -508,6 +549,39 @@ TEST(TramesReseau, BornesDesDonnees) {
   QByteArray t("reste");
   EXPECT_FALSE(c.CompresserTrame("x", qint64(TailleMaxTrame) + 16, t));
   EXPECT_TRUE(t.isEmpty());
+}
+
+// Each order tells the format of the frame it came in, so that a connection that must be encrypted
+// can refuse what came in clear (which the decoder itself accepts).
+TEST(TramesReseau, FormatDArrivee) {
+  const QByteArray claire = TrameClaire(CM_DEMANDER_HOST, {}, {});
+  QByteArray format0 = claire;
+  format0[1] = 0;
+  QByteArray chiffree;
+  ChiffrerTrame(Flux(FormatFluxChiffre, CleCanal), claire, chiffree);
+  struct TCas {
+    const char* Nom;
+    QByteArray Octets;
+    uint8_t Reception;
+    uint32_t Code;
+    uint8_t Format;
+  } cas[] = {
+      {"claire", claire, FormatFluxClair, CM_DEMANDER_HOST, 1},
+      {"format 0", format0, FormatFluxClair, CM_DEMANDER_HOST, 0},
+      {"chiffrée", chiffree, FormatFluxChiffre, CM_DEMANDER_HOST, 2},
+      {"claire sur une réception chiffrée", claire, FormatFluxChiffre, CM_DEMANDER_HOST, 1},
+      {"chiffrée sur une réception claire: ignorée", chiffree, FormatFluxClair, 0, 2},
+  };
+  TBufferEssai b;
+  TDecodeurTrames d;
+  for (const TCas& c : cas) {
+    b->Put(c.Octets.constData(), c.Octets.size());
+    const TypeResultatDecodage r = d.DecoderOrdre(*b, Flux(c.Reception, CleCanal));
+    ASSERT_EQ(r.Etat, TypeEtatDecodage::Ordre) << c.Nom;
+    EXPECT_EQ(r.Ordre.OrdreID, c.Code) << c.Nom;
+    EXPECT_EQ(r.Ordre.FormatRecu, c.Format) << c.Nom;
+  }
+  EXPECT_EQ(b->Size(), 0);
 }
 
 TEST(TramesReseau, CompresseurEtInfosFlux) {

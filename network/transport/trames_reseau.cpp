@@ -81,6 +81,7 @@ TypeEnteteOrdre TypeEnteteOrdre::DepuisOctets(const uint8_t* ASource) {
 
 QByteArray ConstruireOrdre(uint32_t AOrdreID, const TypeInfosEchange& ADestination, const void* ADonnees,
                            uint32_t ATaille, uint8_t AVersion) {
+  if (!ADonnees) ATaille = 0;  // no data: a record of its header alone
   TypeEnteteOrdre e;
   e.Version = AVersion == 0 ? VersionOrdre : AVersion;
   e.OrdreID = AOrdreID;
@@ -95,9 +96,9 @@ QByteArray ConstruireOrdre(uint32_t AOrdreID, const TypeInfosEchange& ADestinati
 bool LireOrdre(QByteArrayView ARecord, TypeEnteteOrdre& AEntete, QByteArrayView& ADonnees) {
   if (ARecord.size() < TailleEnteteOrdre) return false;
   const TypeEnteteOrdre e = TypeEnteteOrdre::DepuisOctets(Octets(ARecord));
-  if (qint64(e.Taille) != ARecord.size() - TailleEnteteOrdre) return false;
+  if (qint64(e.Taille) > ARecord.size() - TailleEnteteOrdre) return false;
   AEntete = e;
-  ADonnees = ARecord.sliced(TailleEnteteOrdre);
+  ADonnees = ARecord.sliced(TailleEnteteOrdre, e.Taille);
   return true;
 }
 
@@ -141,7 +142,7 @@ bool TypeEnvoiOrdreReseau::Lire(QByteArrayView AOctets, TypeEnvoiOrdreReseau& AE
   if (AOctets.size() < TailleEntete) return false;
   const uint8_t* o = Octets(AOctets);
   const uint32_t taille = LireLE32(o + 273);
-  if (qint64(taille) != AOctets.size() - TailleEntete) return false;
+  if (qint64(taille) > AOctets.size() - TailleEntete) return false;
   TypeEnvoiOrdreReseau e;
   e.Version = o[0];
   e.Destination.IdentConnexion = int32_t(LireLE32(o + 2));
@@ -150,7 +151,7 @@ bool TypeEnvoiOrdreReseau::Lire(QByteArrayView AOctets, TypeEnvoiOrdreReseau& AE
   if (!NomClasseValide(e.NomClasse)) return false;
   e.ValeurA = LireLE32(o + 265);
   e.ValeurB = LireLE32(o + 269);
-  e.Ordre = AOctets.sliced(TailleEntete);
+  e.Ordre = AOctets.sliced(TailleEntete, taille);
   AEnvoi = e;
   return true;
 }
@@ -166,11 +167,11 @@ QByteArray TypeReponseOrdreReseau::EnOctets() const {
 bool TypeReponseOrdreReseau::Lire(QByteArrayView AOctets, TypeReponseOrdreReseau& AReponse) {
   if (AOctets.size() < TailleEntete) return false;
   const uint32_t taille = LireLE32(Octets(AOctets) + 258);
-  if (qint64(taille) != AOctets.size() - TailleEntete) return false;
+  if (qint64(taille) > AOctets.size() - TailleEntete) return false;
   TypeReponseOrdreReseau r;
   r.NomClasse = TypeChaineCourte128::DepuisOctets(AOctets.first(TypeChaineCourte128::Taille));
   if (!NomClasseValide(r.NomClasse)) return false;
-  r.Ordre = AOctets.sliced(TailleEntete);
+  r.Ordre = AOctets.sliced(TailleEntete, taille);
   AReponse = r;
   return true;
 }
@@ -359,10 +360,11 @@ void TDecompresseurTrames::Decompresser(const uint8_t* ACorps, qint64 ATaille,
   if (f.Remplir(entete, TailleEnteteOrdre, fin) < TailleEnteteOrdre) OrdreTronque();
   AEntete = TypeEnteteOrdre::DepuisOctets(entete);
   const uint32_t taille = AEntete.Taille;
-  if (taille > std::min(ATailleMaxAbsolue, TailleMaxTrame)) {
-    throw EDecodageTrame(
-        Format(LireChaine(Trames_RS_TailleHorsLimite_DD), qint64(taille), qint64(std::min(ATailleMaxAbsolue, TailleMaxTrame))));
-  }
+  // No order carries more than a frame's limit; a connection may set a lower cap of its own.
+  const uint32_t limite = std::min(ATailleMaxAbsolue, TailleMaxTrame);
+  if (taille > TailleMaxTrame) TailleErronee();
+  if (taille > limite)
+    throw EDecodageTrame(Format(LireChaine(Trames_RS_TailleHorsLimite_DD), qint64(taille), qint64(limite)));
   // Data that the body cannot hold, or a stream already ended, are a truncated record.
   if (taille > 0 && (fin || qint64(taille) > TailleMaxInflatee(ATaille))) OrdreTronque();
 
@@ -376,12 +378,14 @@ void TDecompresseurTrames::Decompresser(const uint8_t* ACorps, qint64 ATaille,
       obtenu += f.Remplir(f.Rebut.data(), std::min<qint64>(qint64(taille) - obtenu, qint64(f.Rebut.size())), fin);
   }
   if (obtenu < qint64(taille)) OrdreTronque();
-  // The stream must end right after the data.
-  if (!fin) {
-    uint8_t surplus = 0;
-    if (f.Remplir(&surplus, 1, fin) > 0) throw EDecodageTrame(LireChaine(Trames_RS_OctetsEnTrop));
-    if (!fin) ErreurZlib(Z_BUF_ERROR);
-  }
+  // Bytes after the data are inflated into the scratch block and skipped, up to the same limit as
+  // the data: the data and what follows them never exceed it together. A stream that breaks or
+  // stops early still raises, and the stream's checksum is still verified at its end.
+  const qint64 reste = qint64(limite) - qint64(taille);
+  qint64 ignores = 0;
+  while (!fin && ignores <= reste)
+    ignores += f.Remplir(f.Rebut.data(), std::min<qint64>(reste - ignores + 1, qint64(f.Rebut.size())), fin);
+  if (ignores > reste) throw EDecodageTrame(LireChaine(Trames_RS_OctetsEnTrop));
   f.Flux.next_in = nullptr;
   f.Flux.avail_in = 0;
   if (ADonneesIgnorees) ADonnees.clear();
@@ -451,6 +455,7 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
   ABuffer.Get(FCorps.data(), taille);
   ABuffer.ReInitSauvegarde();
   r.Etat = TypeEtatDecodage::Ordre;
+  r.Ordre.FormatRecu = format;
 
   if (format != FormatFluxChiffre) {
     Inflater(Octets(FCorps), taille, r.Ordre);
@@ -458,6 +463,13 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
   }
   // An encrypted frame is dropped when the direction is clear or the envelope does not open.
   if (AFormatReception.Genre != FormatFluxChiffre) return r;
+  // The deciphered frame is wiped whatever becomes of it; the block itself is kept for the next one.
+  struct TEffaceur {
+    QByteArray& Bloc;
+    ~TEffaceur() {
+      if (!Bloc.isEmpty()) EffacerSecret(Bloc.data(), size_t(Bloc.size()));
+    }
+  } effaceur{FClair};
   bool ouverte = false;
   try {
     const qint64 claire = TChiffreurClientServeur::TailleApresDechiffrement(FCorps.constData(), taille);

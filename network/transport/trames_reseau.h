@@ -19,6 +19,8 @@
 //       11     4  data length N
 //       15     N  data
 //
+// Bytes that follow the N data bytes inside the record are skipped on receipt.
+//
 // Here are the codes, the records carried by the orders the base transport sends itself, the
 // compressor and the decompressor (one zlib stream each, reset between frames), and the decoder
 // that takes frames out of a connection's receive buffer. The decoder never allocates more than
@@ -160,11 +162,12 @@ struct TypeEnteteOrdre {
   static TypeEnteteOrdre DepuisOctets(const uint8_t* ASource);
 };
 
-// The whole record: header (version 0 is written 1) and the data.
+// The whole record: header (version 0 is written 1) and the data; without data (null), a 15-byte
+// record of length 0.
 QByteArray ConstruireOrdre(uint32_t AOrdreID, const TypeInfosEchange& ADestination, const void* ADonnees,
                            uint32_t ATaille, uint8_t AVersion = VersionOrdre);
-// Reads a whole record: false when it is shorter than 15 bytes, when its data length exceeds what
-// follows, or when bytes follow the data. ADonnees points into ARecord.
+// Reads a whole record: false when it is shorter than 15 bytes or when its data length exceeds what
+// follows. ADonnees points into ARecord and holds exactly the data length; bytes after it are skipped.
 bool LireOrdre(QByteArrayView ARecord, TypeEnteteOrdre& AEntete, QByteArrayView& ADonnees);
 
 // --- data of the orders the base transport sends ------------------------------------------------
@@ -192,8 +195,8 @@ struct TypeEnvoiOrdreReseau {
   QByteArrayView Ordre;  // on reading, points into the data given to Lire
 
   QByteArray EnOctets() const;
-  // False when fewer than 277 bytes, when N exceeds what follows, when bytes follow the order, or
-  // when the class name's stored length exceeds 128.
+  // False when fewer than 277 bytes, when N exceeds what follows, or when the class name's stored
+  // length exceeds 128. Ordre holds exactly N bytes; bytes after them are skipped.
   static bool Lire(QByteArrayView AOctets, TypeEnvoiOrdreReseau& AEnvoi);
 };
 
@@ -264,8 +267,10 @@ void ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteArray& ATrameClaire
 // One inflate stream, reset for every frame. Inflates the 15-byte header, then at most the data
 // length, into AOrdre's data when that length is within ATailleMaxDonnees; past it, the data are
 // inflated into a scratch block and dropped (ADonneesIgnorees), so that the caller can report the
-// size as it reports any other. Raises EDecodageTrame for a broken stream, a record shorter than
-// 15 bytes, a data length that does not fit, or bytes after the data.
+// size as it reports any other. Bytes after the data are inflated into the scratch block and
+// skipped, as long as the data and they stay within the limit below. Raises EDecodageTrame for a
+// broken stream, a record shorter than 15 bytes, a data length that does not fit ("Taille
+// erronée !" above TailleMaxTrame), or a record that goes past the limit.
 class TDecompresseurTrames {
  public:
   TDecompresseurTrames();
@@ -274,7 +279,8 @@ class TDecompresseurTrames {
   TDecompresseurTrames& operator=(const TDecompresseurTrames&) = delete;
 
   // ATailleMaxDonnees gives the largest data length kept for a code; a data length above
-  // ATailleMaxAbsolue (at most TailleMaxTrame), or above what the body can hold, raises.
+  // ATailleMaxAbsolue (at most TailleMaxTrame), or above what the body can hold, raises, and so do
+  // data and the bytes after them longer together than that limit.
   void Decompresser(const uint8_t* ACorps, qint64 ATaille, const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
                     uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete, QByteArray& ADonnees,
                     bool& ADonneesIgnorees);
@@ -298,6 +304,9 @@ struct TypeOrdreDecode {
   QByteArray Donnees;
   // The length exceeded the order's maximum: the data were checked and dropped.
   bool DonneesIgnorees = false;
+  // The format byte of the outer frame the order came in: 0 or 1 clear, 2 encrypted (a dropped
+  // encrypted frame too). Lets a connection that must be encrypted refuse what came in clear.
+  uint8_t FormatRecu = 0;
 };
 
 struct TypeResultatDecodage {
@@ -322,7 +331,8 @@ class TDecodeurTrames {
 
   void SetRechercheTailleMax(TypeRechercheTailleMax ARecherche) { FRecherche = std::move(ARecherche); }
   // An overall cap on a frame's body and on an order's data (0: none, only TailleMaxTrame). A
-  // larger body or data length is a decoding error. Set by the transport before login.
+  // larger body or data length, or data and the bytes skipped after them longer together, is a
+  // decoding error. Set by the transport before login.
   void SetTailleMaxGlobale(uint32_t ATaille) { FTailleMaxGlobale = ATaille; }
   uint32_t GetTailleMaxGlobale() const { return FTailleMaxGlobale; }
 
@@ -341,5 +351,5 @@ class TDecodeurTrames {
   TDecompresseurTrames FDecompresseur;
   TChiffreurTrames FChiffreur;
   QByteArray FCorps;    // reused: the body read from the buffer
-  QByteArray FClair;    // reused: the deciphered clear frame
+  QByteArray FClair;    // reused: the deciphered clear frame, wiped after each frame
 };
