@@ -5,12 +5,14 @@
 TRef<IInformationApplication> GetInformationApplication() { return GetService<IInformationApplication>(); }
 
 TInformationApplication::TInformationApplication(const TypeVersion& AVersion, const QString& ANomApplication,
-                                                 const QString& ANomProduit, const QString& AIdentifiantApplication)
+                                                 const QString& ANomProduit, const QString& AIdentifiantApplication,
+                                                 const QString& ACodeProduit)
     : TObjetInterfacable(true),
       FVersion(AVersion),
       FNomApplication(ANomApplication),
       FNomProduit(ANomProduit),
-      FIdentifiantApplication(AIdentifiantApplication) {}
+      FIdentifiantApplication(AIdentifiantApplication),
+      FCodeProduit(ACodeProduit) {}
 
 QString TInformationApplication::GetTexteVersion() {
   const QString numeros = FVersion.EnChaine(QStringLiteral("."));

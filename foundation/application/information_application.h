@@ -18,12 +18,13 @@ class TInformationApplication : public TObjetInterfacable, public IInformationAp
   ORB_INTERFACES(TObjetInterfacable, IInformationApplication)
  public:
   TInformationApplication(const TypeVersion& AVersion, const QString& ANomApplication, const QString& ANomProduit,
-                          const QString& AIdentifiantApplication);
+                          const QString& AIdentifiantApplication, const QString& ACodeProduit = QString());
 
   TypeVersion GetVersion() override { return FVersion; }
   QString GetNomApplication() override { return FNomApplication; }
   QString GetNomProduit() override { return FNomProduit; }
   QString GetIdentifiantApplication() override { return FIdentifiantApplication; }
+  QString GetCodeProduit() override { return FCodeProduit; }
   // The numbers joined with "." after the application name ("Contrôleur 10.0.3").
   QString GetTexteVersion() override;
   QString GetTexteVersionNumeros(int ANombreNumeros) override;
@@ -36,4 +37,5 @@ class TInformationApplication : public TObjetInterfacable, public IInformationAp
   QString FNomApplication;
   QString FNomProduit;
   QString FIdentifiantApplication;
+  QString FCodeProduit;
 };

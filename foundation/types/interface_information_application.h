@@ -22,6 +22,9 @@ class IInformationApplication : public IInterface {
   virtual QString GetTexteVersion() = 0;
   // The version with a given number of numbers ("10.0" for 2).
   virtual QString GetTexteVersionNumeros(int ANombreNumeros) = 0;
+  // The product code the program's peers announce (at most 10 characters; empty when the program
+  // has none): the network transports accept it besides their own.
+  virtual QString GetCodeProduit() = 0;
 
  protected:
   ~IInformationApplication() = default;

@@ -1,7 +1,9 @@
 #include "adresses_ip.h"
 #include "chiffrement_aes.h"
 #include "communication_ip.h"
+#include "dictionnaire_extensions.h"
 #include "exceptions_reseau.h"
+#include "information_application.h"
 #include "liste_noire_ip.h"
 #include "tampon_dynamique.h"
 #include "trace_simple.h"
@@ -15,6 +17,8 @@
 #include <zlib.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -119,6 +123,12 @@ class TTransportEssai : public TCommunicationIp {
   std::vector<bool> Reponses;
   std::function<void()> PendantTraitement;
   std::function<QString(int32_t, TypeInfosEchange&)> Controle;
+  std::function<TypeControleOrigine(int32_t, TypeInfosEchange&, QString&)> Evaluation;
+  // Whether the connection being decoded still exists (always, unless set).
+  std::function<bool(int32_t)> Existe;
+  // What ActiverCommunication / DesactiverCommunication do instead of the inherited ones.
+  std::function<bool()> Activation;
+  std::function<bool()> Desactivation;
 
   static constexpr uint32_t CodeEssai = 0x12345;
 
@@ -143,6 +153,16 @@ class TTransportEssai : public TCommunicationIp {
   void ViderEmission(const TypeInfosEchange& ADestination) override { Vidages.push_back(ADestination); }
   QString ControlerOrigine(int32_t AIdent, TypeInfosEchange& AOrigine) override {
     return Controle ? Controle(AIdent, AOrigine) : QString();
+  }
+  TypeControleOrigine EvaluerOrigine(int32_t AIdent, TypeInfosEchange& AOrigine, QString& ARaison) override {
+    return Evaluation ? Evaluation(AIdent, AOrigine, ARaison) : TCommunicationIp::EvaluerOrigine(AIdent, AOrigine, ARaison);
+  }
+  bool ConnexionExiste(int32_t AIdent) override { return Existe ? Existe(AIdent) : true; }
+  bool ActiverCommunication() override {
+    return Activation ? Activation() : TCommunicationIp::ActiverCommunication();
+  }
+  bool DesactiverCommunication(TypeModeDeconnexionApplicatif ACause) override {
+    return Desactivation ? Desactivation() : TCommunicationIp::DesactiverCommunication(ACause);
   }
   void Traiter(TBufferEssai& ABuffer, const TypeFormatFlux& AFormat = TypeFormatFlux{}, uint32_t ACap = 0) {
     TraiterBuffer(ABuffer.B, Pair(), QStringLiteral("MACHINE-1"), 7, AFormat, ACap);
@@ -257,6 +277,51 @@ TEST(CommunicationIp, ActiverEtDesactiverSuiventLesCrochets) {
   }
 }
 
+TEST(CommunicationIp, UneActivationOuUneDesactivationQuiEchoueNeChangeRien) {
+  TTransportEssai t;
+  int activations = 0, desactivations = 0;
+  t.SurActivation = [&](TCommunicationIp*) { ++activations; };
+  t.SurDesactivation = [&](TCommunicationIp*) { ++desactivations; };
+  t.Activation = [] { return false; };
+  EXPECT_FALSE(t.Activer());
+  EXPECT_FALSE(t.GetActive());
+  EXPECT_EQ(activations, 0);
+  t.Activation = nullptr;
+  ASSERT_TRUE(t.Activer());
+  t.Desactivation = [] { return false; };
+  EXPECT_FALSE(t.Desactiver(MDA_Aucun, true));
+  EXPECT_TRUE(t.GetActive());
+  EXPECT_EQ(desactivations, 0);
+}
+
+TEST(CommunicationIp, UneActivationQuiLeveRendLIndentationEtEcritLaLigneDeSortie) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QString fichier = dossier.filePath(QStringLiteral("trace.txt"));
+  TTraceSimple trace(QString::fromLatin1(NomTraceCommunication), fichier, false, 2, false);
+  trace.Activer(1);
+  TTransportEssai t;
+  t.Activation = []() -> bool { throw EActivationImpossible(TCP, 1); };
+  for (int essai = 0; essai < 2; ++essai) EXPECT_THROW(t.Activer(), EActivationImpossible);
+  EXPECT_EQ(trace.NiveauIndentation(), 0);
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString moi = QString::number(quint64(reinterpret_cast<quintptr>(static_cast<TCommunicationIp*>(&t))), 16);
+  const QString entree = QStringLiteral("TCommunicationIp(%1 TCP).Activer () --->").arg(moi);
+  const QString sortie = QStringLiteral("TCommunicationIp(%1 TCP).Activer () <---").arg(moi);
+  int entrees = 0, sorties = 0;
+  for (QString ligne : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+    if (ligne.endsWith(QLatin1Char('\r'))) ligne.chop(1);
+    if (ligne.contains(entree)) {
+      EXPECT_EQ(ligne.toStdString(), entree.toStdString());  // never indented by a failed attempt before
+      ++entrees;
+    }
+    if (ligne == sortie) ++sorties;
+  }
+  EXPECT_EQ(entrees, 2);
+  EXPECT_EQ(sorties, 2);
+}
+
 TEST(CommunicationIp, DesactiverAvecUneCauseEnvoieLaDeconnexionAuDestinataireParDefaut) {
   TTransportEssai t;
   ASSERT_TRUE(t.Activer());
@@ -322,8 +387,11 @@ TEST(CommunicationIp, LesErreursDeProtocoleSontSignaleesAvecLeTexteAttendu) {
       {"code 0 sans données", TrameClaire(0, 3, GE_Unique, QByteArray()) + suivante, {}, nullptr, true, true},
       {"trame chiffrée sur une réception claire", TrameChiffree(suivante, QStringLiteral("K")) + suivante, {},
        nullptr, true, true},
-      {"trame chiffrée d'une autre clé", TrameChiffree(suivante, QStringLiteral("K")) + suivante,
-       FormatChiffre(QStringLiteral("L")), nullptr, true, true},
+      {"trame chiffrée d'une autre clé, puis claire sur une réception chiffrée",
+       TrameChiffree(suivante, QStringLiteral("K")) + suivante, FormatChiffre(QStringLiteral("L")),
+       "Trame en clair refusée sur une connexion chiffrée", false, true},
+      {"trame chiffrée de la bonne clé", TrameChiffree(suivante, QStringLiteral("K")),
+       FormatChiffre(QStringLiteral("K")), nullptr, true, true},
       {"record trop court", Entete(1, 1, uint32_t(Zlib(QByteArray(14, '\1')).size())) + Zlib(QByteArray(14, '\1')),
        {}, "Exception", false, true},
   };
@@ -399,6 +467,25 @@ TEST(CommunicationIp, UneExceptionDuTraitementDonneFauxEtUnOrdreSansTraitementAu
   EXPECT_TRUE(t.Erreurs.empty());
 }
 
+TEST(CommunicationIp, UneAutreExceptionEstAvaleeMaisTraceeEtUnManqueDeMemoirePasse) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QString fichier = dossier.filePath(QStringLiteral("trace.txt"));
+  TTraceSimple trace(QString::fromLatin1(NomTraceCommunication), fichier, false, 2, false);
+  trace.Activer(1);
+  TTransportEssai t;
+  t.Activer();
+  const sockaddr_in pair = Pair();
+  t.PendantTraitement = [] { throw std::out_of_range("indice 12 hors limites"); };
+  EXPECT_FALSE(t.TraiterOrdreReseau(pair, QString(), 1, "x", TTransportEssai::CodeEssai, {}));
+  t.PendantTraitement = [] { throw std::bad_alloc(); };
+  EXPECT_THROW(t.TraiterOrdreReseau(pair, QString(), 1, "x", TTransportEssai::CodeEssai, {}), std::bad_alloc);
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString lu = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(lu.contains(QStringLiteral("indice 12 hors limites (ordre CM_ESSAI)"))) << lu.toStdString();
+}
+
 TEST(CommunicationIp, UnTraitementQuiDesactiveLeTransportArreteLeDecodage) {
   TTransportEssai t;
   t.Activer();
@@ -420,16 +507,36 @@ TEST(CommunicationIp, UnTraitementQuiLibereLeBufferDeSaConnexionNeLeDetruitPasSo
   const QByteArray flux = TrameClaire(TTransportEssai::CodeEssai, 1, GE_Unique, "a") +
                           TrameClaire(TTransportEssai::CodeEssai, 1, GE_Unique, "b");
   buffer->Put(flux.constData(), flux.size());
-  // The connection goes away during the first order: its owner releases its reference.
+  // The connection goes away during the first order: its owner empties the buffer and releases
+  // its reference; the loop stops there and does not touch freed memory.
   t.PendantTraitement = [&] {
     if (buffer) {
+      buffer->Clear();
       buffer->ReleaseRef();
       buffer = nullptr;
     }
   };
   TBufferDynamique* pendant = buffer;
   t.TraiterBuffer(pendant, Pair(), QString(), 1, TypeFormatFlux{});
-  EXPECT_EQ(t.Appels.size(), 2u);
+  EXPECT_EQ(t.Appels.size(), 1u);
+}
+
+TEST(CommunicationIp, LeDecodageSArreteQuandLaConnexionADisparu) {
+  TTransportEssai t;
+  t.Activer();
+  bool existe = true;
+  t.Existe = [&](int32_t AIdent) {
+    EXPECT_EQ(AIdent, 7);
+    return existe;
+  };
+  // Another connection's handler removed this one from a nested loop.
+  t.PendantTraitement = [&] { existe = false; };
+  TBufferEssai b;
+  b.Put(TrameClaire(TTransportEssai::CodeEssai, 7, GE_Unique, "a") +
+        TrameClaire(TTransportEssai::CodeEssai, 7, GE_Unique, "b"));
+  t.Traiter(b);
+  EXPECT_EQ(t.Appels.size(), 1u);
+  EXPECT_TRUE(t.Erreurs.empty());
 }
 
 TEST(CommunicationIp, UneOrigineRefuseeEstSignaleeEtLOrdreIgnore) {
@@ -453,6 +560,59 @@ TEST(CommunicationIp, UneOrigineRefuseeEstSignaleeEtLOrdreIgnore) {
   ASSERT_EQ(t.Appels.size(), 2u);
   EXPECT_EQ(t.Appels[0].Donnees, "b");
   EXPECT_EQ(t.Appels[1].Origine.IdentConnexion, 7);
+}
+
+TEST(CommunicationIp, UneOrigineIgnoreeNeCompteContrePersonneEtUneRefuseeSi) {
+  for (const TypeControleOrigine reponse : {TypeControleOrigine::Ignoree, TypeControleOrigine::Refusee}) {
+    SCOPED_TRACE(int(reponse));
+    TClassBlackListageClientServeur liste(&HorlogeSysteme());
+    liste.SetLimiteBlackListage(EntiteIP, 300);
+    liste.SetLimiteBlackListage(EntiteMachine, 300);
+    liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 500, 0);
+    TTransportEssai t;
+    t.SetBlackListe(&liste);
+    t.Activer();
+    // A carried peer (#99) the server has just removed, then the intermediary itself (#7).
+    t.Evaluation = [&](int32_t AIdent, TypeInfosEchange& AOrigine, QString& ARaison) {
+      if (AOrigine.IdentConnexion == AIdent) return TypeControleOrigine::Acceptee;
+      ARaison = QStringLiteral("pair parti");
+      return reponse;
+    };
+    TBufferEssai b;
+    b.Put(TrameClaire(TTransportEssai::CodeEssai, 99, GE_Unique, "a") +
+          TrameClaire(TTransportEssai::CodeEssai, 7, GE_Unique, "b"));
+    t.Traiter(b);
+    ASSERT_EQ(t.Appels.size(), 1u);
+    EXPECT_EQ(t.Appels[0].Donnees, "b");
+    TypeBlackListageCSIP article;
+    const bool compte = liste.LireEnregistrement(QStringLiteral("10.0.0.5"), QString(), article);
+    if (reponse == TypeControleOrigine::Ignoree) {
+      EXPECT_TRUE(t.Erreurs.empty());
+      EXPECT_FALSE(compte && article.EnBlacklist);
+    } else {
+      ASSERT_EQ(t.Erreurs.size(), 1u);
+      EXPECT_EQ(t.Erreurs[0], "pair parti");
+      ASSERT_TRUE(compte);
+      EXPECT_TRUE(article.EnBlacklist);
+    }
+  }
+}
+
+TEST(CommunicationIp, LOrigineNEstControleeQuApresLeCodeEtLaTaille) {
+  TTransportEssai t;
+  t.Activer();
+  int controles = 0;
+  t.Controle = [&](int32_t, TypeInfosEchange&) {
+    ++controles;
+    return QStringLiteral("origine refusée");
+  };
+  TBufferEssai b;
+  b.Put(TrameClaire(0x777, 99, GE_Unique, "a") + TrameClaire(TTransportEssai::CodeEssai, 99, GE_Unique, Octets(101)));
+  t.Traiter(b);
+  ASSERT_EQ(t.Erreurs.size(), 2u);
+  EXPECT_EQ(t.Erreurs[0], QString::fromUtf8("Ordre réseau (0x777) non trouvé"));
+  EXPECT_TRUE(t.Erreurs[1].startsWith(QString::fromUtf8("Taille erronée (101 hors de [0,100])"))) << t.Erreurs[1].toStdString();
+  EXPECT_EQ(controles, 0);
 }
 
 TEST(CommunicationIp, UneErreurDeProtocoleEstCompteeDansLaListeNoireSaufEnUdp) {
@@ -498,6 +658,26 @@ TEST(CommunicationIp, LePlafondDeLaConnexionRefuseUneTropGrandeTrame) {
   b.Put(TrameClaire(TTransportEssai::CodeEssai, 1, GE_Unique, Octets(10)));
   t.Traiter(b, TypeFormatFlux{}, 64);
   EXPECT_EQ(t.Appels.size(), 1u);
+}
+
+TEST(CommunicationIp, LePlafondEstRemisApresUnDecodageImbrique) {
+  TTransportEssai t;
+  t.Activer();
+  TBufferEssai autre;
+  autre.Put(TrameClaire(TTransportEssai::CodeEssai, 1, GE_Unique, Octets(5)));
+  bool imbrique = false;
+  // The first order's handler decodes another connection's buffer, with a higher cap.
+  t.PendantTraitement = [&] {
+    if (imbrique) return;
+    imbrique = true;
+    t.Traiter(autre, TypeFormatFlux{}, 64);
+  };
+  TBufferEssai b;
+  b.Put(TrameClaire(TTransportEssai::CodeEssai, 1, GE_Unique, Octets(5)) +
+        TrameClaire(TTransportEssai::CodeEssai, 1, GE_Unique, Octets(30)));
+  t.Traiter(b, TypeFormatFlux{}, 20);
+  EXPECT_EQ(t.Appels.size(), 2u);   // the outer first order and the nested one
+  EXPECT_EQ(t.Erreurs.size(), 1u);  // the outer 30-byte order is over its own cap, not the nested one's
 }
 
 TEST(CommunicationIp, LesLignesDeLaTraceOntLeursTextes) {
@@ -659,10 +839,25 @@ TEST(CommunicationIp, CodesProduitAcceptesEtNomDuProtocole) {
   struct {
     const char* Code;
     bool Accepte;
-  } const cas[] = {{"", true}, {"ABCDEFGHIJ", true}, {"APPLI", true}, {"AUTRE", true}, {"autre", false}, {"X", false}};
+  } const cas[] = {{"", true}, {"ABCDEFGHIJ", true}, {"APPLI", true}, {"AUTRE", true}, {"X", false}};
   for (const auto& c : cas) EXPECT_EQ(t.EstCodeProduitAccepte(QString::fromUtf8(c.Code)), c.Accepte) << c.Code;
   DefinirCodeProduitApplication(QString());
   EXPECT_FALSE(t.EstCodeProduitAccepte(QStringLiteral("APPLI")));
+
+  // Without an override, the application-information service gives the code.
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IInformationApplication::IID,
+      TRef<IInformationApplication>(Creer<TInformationApplication>(TypeVersion{10, 0, 3}, QStringLiteral("Essai"),
+                                                                   QStringLiteral("ORBALIS"),
+                                                                   QStringLiteral("CONTROLEUR"), QStringLiteral("CTRL"))));
+  EXPECT_EQ(CodeProduitApplication(), "CTRL");
+  EXPECT_TRUE(t.EstCodeProduitAccepte(QStringLiteral("CTRL")));
+  DefinirCodeProduitApplication(QStringLiteral("APPLI"));
+  EXPECT_FALSE(t.EstCodeProduitAccepte(QStringLiteral("CTRL")));  // the override holds
+  DefinirCodeProduitApplication(QString());
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+  EXPECT_FALSE(t.EstCodeProduitAccepte(QStringLiteral("CTRL")));
 
   EXPECT_EQ(t.GetNomProtocole(), "TCP");
   t.SetProtocole(UDP);
@@ -739,6 +934,10 @@ TEST(ExceptionsReseau, ActivationImpossibleNommeLeProgrammeQuiTientLePort) {
                                                 "l'application %2 utilise ce port.")
                                   .arg(port)
                                   .arg(programme));
+  } else {
+    EXPECT_EQ(tenu.Message(), QString::fromUtf8("Impossible d'activer l'application sur le port TCP %1. Vérifier "
+                                                "qu'il n'est pas déjà utilisé par une autre application.")
+                                  .arg(port));
   }
   serveur.close();
   // A UDP port nobody holds: the standard text.

@@ -373,10 +373,8 @@ TEST_P(CommunicationTcpOrdres, Reception) {
   if (!cas.ReponseAttendue) return;
   TypeReponseOrdreReseau reponse;
   ASSERT_TRUE(TypeReponseOrdreReseau::Lire(reponses[0].Donnees, reponse));
-  // Sent under the class name of the refused order; the bytes raise the exception at the peer.
-  TypeEnvoiOrdreReseau envoi;
-  ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(cas.Charge, envoi));
-  EXPECT_EQ(reponse.NomClasse.Texte(), envoi.NomClasse.Texte());
+  // Sent under the class name of the exception order the bytes hold, which raises at the peer.
+  EXPECT_EQ(reponse.NomClasse.Texte(), QStringLiteral("TORDREDECLENCHEREXCEPTION"));
   auto ordre = CreerOrdre<TOrdreIdentifiantConnexion>();
   TRef<IResultat> resultat;
   try {

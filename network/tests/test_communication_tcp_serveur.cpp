@@ -3,7 +3,9 @@
 // what the server sends, or stops reading.
 
 #include "communication_tcp_serveur.h"
+#include "date_heure.h"
 #include "liste_noire_ip.h"
+#include "trames_reseau.h"
 
 #include <QString>
 
@@ -18,6 +20,8 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -370,20 +374,55 @@ TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
   EXPECT_EQ(FChangements[0], std::make_pair(GCCC_Suppression, uint32_t(relais)));
 }
 
-// Before authentication an order's data are capped; afterwards the orders' own bounds hold.
-TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantAuthentification) {
+// Until login an order's data are capped, authenticated or not; afterwards the orders' own
+// bounds hold.
+TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
   FTransport->SetTailleMaxReceptionNonAuthentifie(4096);
   Activer();
-  const int32_t ident = Connecter(QStringLiteral("a"));
   const QByteArray grand(100 * 1024, 'g');
+  const int32_t ident = Connecter(QStringLiteral("a"));
   ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, ident, GE_Unique, grand).startsWith(QStringLiteral("OK")));
-  ASSERT_TRUE(Attendre([&] { return !FErreurs.empty(); }));
+  ASSERT_TRUE(Attendre([&] { return FErreurs.size() == 1; }));
   EXPECT_TRUE(FRecus.empty());
 
-  Modifier(ident, [](TypeClientIP& c) { c.Authentifie = true; });
-  ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, ident, GE_Unique, grand).startsWith(QStringLiteral("OK")));
+  // Authenticated only: still capped.
+  const int32_t authentifie = Connecter(QStringLiteral("b"));
+  Modifier(authentifie, [](TypeClientIP& c) { c.Authentifie = true; });
+  ASSERT_TRUE(Envoyer(QStringLiteral("b"), OrdreTest, authentifie, GE_Unique, grand).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FErreurs.size() == 2; }));
+  EXPECT_TRUE(FRecus.empty());
+
+  const int32_t logue = Connecter(QStringLiteral("c"));
+  Modifier(logue, [](TypeClientIP& c) {
+    c.Authentifie = true;
+    c.Statut = AutoriseConsult;
+  });
+  ASSERT_TRUE(Envoyer(QStringLiteral("c"), OrdreTest, logue, GE_Unique, grand).startsWith(QStringLiteral("OK")));
   ASSERT_TRUE(Attendre([&] { return !FRecus.empty(); }));
   EXPECT_EQ(FRecus[0].Donnees, grand);
+}
+
+// Until login the send queue has a smaller cap: a peer that asks and never reads loses its own
+// connection long before the general cap; a logged-in peer keeps the general one.
+TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxFileEmission(4 * 1024 * 1024);
+  FTransport->SetTailleMaxFileEmissionNonLogue(128 * 1024);
+  Activer();
+  const int32_t anonyme = Connecter(QStringLiteral("anonyme"), QStringLiteral("4096"));
+  const int32_t logue = Connecter(QStringLiteral("logue"), QStringLiteral("4096"));
+  Modifier(logue, [](TypeClientIP& c) { c.Statut = AutoriseModif; });
+  QByteArray bloc(64 * 1024, '\0');
+  QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bloc.data()), bloc.size() / 4);
+  uint32_t article = 0;
+  TypeClientIP client;
+  for (int i = 0; i < 12; ++i) {
+    FTransport->EnvoyerOrdre({anonyme, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+    FTransport->EnvoyerOrdre({logue, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+  }
+  EXPECT_TRUE(Attendre([&] { return !FTransport->LireClient(anonyme, article, client); }));
+  ASSERT_TRUE(FTransport->LireClient(logue, article, client));
+  EXPECT_GT(client.BuffersCommunication.Emission->Size(), 128 * 1024);
 }
 
 // Silence: an unauthenticated connection goes once its grace delay is over; an authenticated one
@@ -578,6 +617,251 @@ TEST_F(CommunicationTcpServeur, ClientsAContacter) {
   EXPECT_EQ(NombreChangements(GCCC_Creation), 0);
   python.closeWriteChannel();
   python.waitForFinished(10000);
+}
+
+// --- re-entry, from a Qt socket in this process (no Python needed) ---
+
+QByteArray TrameLocale(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees) {
+  TCompresseurTrames compresseur;
+  TypeEnteteOrdre entete;
+  entete.OrdreID = ACode;
+  entete.Infos = AOrigine;
+  entete.Taille = uint32_t(ADonnees.size());
+  QByteArray trame;
+  EXPECT_TRUE(compresseur.CompresserOrdre(entete, ADonnees.constData(), trame));
+  return trame;
+}
+
+// A clock that always gives the same time.
+class THorlogeFixe : public THorloge {
+ public:
+  QDateTime Maintenant() const override { return QDateTime(QDate(2024, 3, 1), QTime(12, 0)); }
+  int64_t MillisecondesMonotones() const override { return 0; }
+};
+
+// An authenticated relay (#1) on a socket of this process, carrying one peer (#2).
+class CommunicationTcpServeurRelais : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FTransport->SetPortLocal(QStringLiteral("0"));
+    FTransport->SetHorloge(&FHorloge);
+    FTransport->SurErreurSocket = [](TCommunicationTcp*, QTcpSocket*, TypeGenreErreurSocket, int& ACode) {
+      ACode = 0;  // the peer's close is not an error here
+    };
+    FTransport->SurErreurProtocole = [this](const sockaddr_in&, const QString&, const QString& ARaison) {
+      FErreurs.push_back(ARaison);
+    };
+    FTransport->DeclarerOrdre(OrdreTest, QStringLiteral("ORDRE_TEST"), 0, 1000,
+                              [this](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void*,
+                                     uint32_t) {
+                                FOrigines.push_back(AOrigine.IdentConnexion);
+                                return true;
+                              });
+    ASSERT_TRUE(FTransport->Activer(true));
+    FRelais.connectToHost(QStringLiteral("127.0.0.1"), FTransport->GetPortServeur());
+    ASSERT_TRUE(Attendre([&] { return Nombre() == 1; }));
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FTransport->LireClient(1, article, client));
+    client.GenreClient = GP_Relais;
+    client.Authentifie = true;
+    ASSERT_TRUE(FTransport->ModifierClient(article, client));
+    FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({77})));
+    ASSERT_TRUE(Attendre([&] { return Nombre() == 2; }));
+  }
+  void TearDown() override {
+    FRelais.abort();
+    FTransport.reset();
+    Patienter(0);
+  }
+  int Nombre() const {
+    return FTransport->GetClientsConnectes() ? FTransport->GetClientsConnectes()->NombreArticles() : 0;
+  }
+
+  THorlogeFixe FHorloge;
+  std::unique_ptr<TClassBlackListageClientServeur> FListe;  // outlives the transport
+  std::unique_ptr<TCommunicationTcpServeur> FTransport;
+  QTcpSocket FRelais;
+  std::vector<QString> FErreurs;
+  std::vector<int32_t> FOrigines;
+};
+
+// The removal of the carried peer runs hooks that remove the relay itself, or stop the transport:
+// the relay's removal must not go on with its old copy.
+TEST_F(CommunicationTcpServeurRelais, UnCrochetQuiSupprimeLeRelaisPendantLaSuppressionDeSaFille) {
+  FTransport->SurSuppressionConnexion = [this](int32_t AIdent, int32_t) {
+    uint32_t article = 0;
+    TypeClientIP client;
+    if (AIdent == 2 && FTransport->LireClient(1, article, client)) FTransport->ClientNumeroDeconnecte(article, true);
+  };
+  FRelais.abort();
+  EXPECT_TRUE(Attendre([&] { return Nombre() == 0; }));
+  Patienter(50);
+  EXPECT_EQ(Nombre(), 0);
+}
+
+TEST_F(CommunicationTcpServeurRelais, UnCrochetQuiDesactiveLeTransportPendantLaSuppressionDeSaFille) {
+  FTransport->SurSuppressionConnexion = [this](int32_t AIdent, int32_t) {
+    if (AIdent == 2) FTransport->Desactiver(MDA_Aucun, true);
+  };
+  FRelais.abort();
+  EXPECT_TRUE(Attendre([&] { return !FTransport->GetActive(); }));
+  Patienter(50);
+}
+
+// The server removed the carried peer; the relay's order for it, still in flight, is dropped
+// without counting against the relay. A peer the relay does not carry is still refused.
+TEST_F(CommunicationTcpServeurRelais, LOrdreDUnPairDejaPartiNeCompteContrePersonne) {
+  FListe = std::make_unique<TClassBlackListageClientServeur>(&HorlogeSysteme());
+  TClassBlackListageClientServeur& liste = *FListe;
+  liste.SetLimiteBlackListage(EntiteIP, 300);
+  liste.SetLimiteBlackListage(EntiteMachine, 300);
+  liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 500, 0);
+  FTransport->SetBlackListe(&liste);
+  FTransport->DeconnecterClientParIdent(2, MDA_Aucun);
+  ASSERT_EQ(Nombre(), 1);
+  EXPECT_FALSE(FTransport->ConnexionExiste(2));
+  FRelais.write(TrameLocale(OrdreTest, {2, GE_Unique}, "a") + TrameLocale(OrdreTest, {1, GE_Unique}, "b"));
+  ASSERT_TRUE(Attendre([&] { return !FOrigines.empty(); }));
+  EXPECT_EQ(FOrigines, std::vector<int32_t>{1});
+  EXPECT_TRUE(FErreurs.empty());
+  TypeBlackListageCSIP article;
+  EXPECT_FALSE(liste.LireEnregistrement(QStringLiteral("127.0.0.1"), QString(), article) && article.EnBlacklist);
+  EXPECT_EQ(Nombre(), 1);
+
+  // Another direct connection is no carrier of the relay: its own record exists, so it is refused.
+  QTcpSocket autre;
+  autre.connectToHost(QStringLiteral("127.0.0.1"), FTransport->GetPortServeur());
+  ASSERT_TRUE(Attendre([&] { return Nombre() == 2; }));
+  autre.write(TrameLocale(OrdreTest, {1, GE_Unique}, "c"));
+  EXPECT_TRUE(Attendre([&] { return !FErreurs.empty(); }));
+  EXPECT_EQ(FOrigines.size(), 1u);
+}
+
+// Announces of carried peers: a 4-byte one gives address 0; at most NbMaxConnexionsFilles per
+// intermediary; an announced address must pass the address filter.
+TEST_F(CommunicationTcpServeurRelais, LesPairsAnnoncesSontBornesEtFiltres) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FTransport->LireClient(2, article, client));
+  EXPECT_EQ(client.Adresse.sin_addr.s_addr, 0u);
+  FTransport->SetNbMaxConnexionsFilles(1);
+  FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({78})));
+  ASSERT_TRUE(Attendre([&] { return FErreurs.size() == 1; }));
+  EXPECT_EQ(Nombre(), 2);
+
+  FTransport->SetNbMaxConnexionsFilles(5);
+  FTransport->SurFiltrerAdresse = [](const sockaddr_in& AAdresse) { return ntohl(AAdresse.sin_addr.s_addr) != 0x0A000005; };
+  const auto demande = [](uint32_t ANumero, const char* AAdresse) {
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = inet_addr(AAdresse);
+    return Entiers32({ANumero}) + QByteArray(reinterpret_cast<const char*>(&adresse), sizeof adresse);
+  };
+  FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(79, "10.0.0.5")));
+  ASSERT_TRUE(Attendre([&] { return FErreurs.size() == 2; }));
+  EXPECT_EQ(Nombre(), 2);
+  FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(80, "10.0.0.6")));
+  ASSERT_TRUE(Attendre([&] { return Nombre() == 3; }));
+  EXPECT_EQ(FErreurs.size(), 2u);
+}
+
+// A read from a blacklisted address: the peer is told why (CM_DECONNEXION, cause "blacklisted")
+// and its connection is closed.
+TEST_F(CommunicationTcpServeurRelais, UneLectureDUneAdresseBlacklisteeFermeLaConnexionAvecSaCause) {
+  FListe = std::make_unique<TClassBlackListageClientServeur>(&HorlogeSysteme());
+  FListe->SetLimiteBlackListage(EntiteIP, 300);
+  FListe->SetLimiteBlackListage(EntiteMachine, 300);
+  FListe->DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 500, 0);
+  FListe->EnregistrerResultatEvenement(QString::fromUtf8("EchangeDonnées"), QStringLiteral("127.0.0.1"), QString(), true,
+                                       QStringLiteral("essai"), TypeTransportEvenement::Tcp);
+  FTransport->SetBlackListe(FListe.get());
+  FRelais.write(TrameLocale(OrdreTest, {1, GE_Unique}, "a"));
+  ASSERT_TRUE(Attendre([&] { return FRelais.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(FOrigines.empty());
+  const QByteArray recu = FRelais.readAll();
+  TBufferDynamique* buffer = new TBufferDynamique(0);
+  ASSERT_TRUE(buffer->Put(recu.constData(), recu.size()));
+  TDecodeurTrames decodeur([](uint32_t) { return uint32_t(TailleMaxTrame); });
+  bool deconnexion = false;
+  for (;;) {
+    const TypeResultatDecodage r = decodeur.DecoderOrdre(*buffer, TypeFormatFlux{});
+    if (r.Etat != TypeEtatDecodage::Ordre) break;
+    if (r.Ordre.OrdreID != CM_DECONNEXION) continue;
+    TypeDonneesDeconnexion donnees;
+    ASSERT_TRUE(TypeDonneesDeconnexion::Lire(r.Ordre.Donnees, donnees));
+    EXPECT_EQ(donnees.Mode, MDA_AdresseIpBlacklistee);
+    deconnexion = true;
+  }
+  buffer->ReleaseRef();
+  EXPECT_TRUE(deconnexion);
+  EXPECT_TRUE(Attendre([&] { return Nombre() == 0; }));
+}
+
+// A new connection starts with no error, and its time comes from the transport's clock.
+TEST_F(CommunicationTcpServeurRelais, UneConnexionAccepteeEffaceLErreurEtPrendLHeureDeLHorloge) {
+  FTransport->SurErreurSocket = nullptr;
+  EXPECT_EQ(FTransport->SurErreurSocketClient(nullptr, TypeGenreErreurSocket::Generale, 10054), 10054);
+  ASSERT_EQ(FTransport->GetCodeErreur(), 10054);
+  QTcpSocket autre;
+  autre.connectToHost(QStringLiteral("127.0.0.1"), FTransport->GetPortServeur());
+  ASSERT_TRUE(Attendre([&] { return Nombre() == 3; }));
+  EXPECT_EQ(FTransport->GetCodeErreur(), 0);
+  uint32_t article = 0;
+  TypeClientIP client;
+  const double attendu = double(OrigineDatesHeures().daysTo(QDate(2024, 3, 1))) + 0.5;
+  for (const int32_t ident : {1, 2, 3}) {
+    ASSERT_TRUE(FTransport->LireClient(ident, article, client));
+    EXPECT_DOUBLE_EQ(client.HeureConnexion, attendu) << ident;
+  }
+}
+
+// A contact connection closed with a cause is contacted again only once that close is over, and
+// the close's time limit does not cut the new connection.
+TEST(CommunicationTcpServeurContact, UnContactRefaitApresUneFermetureAvecCauseSurvit) {
+  TCommunicationTcpServeur transport;
+  transport.SetAdresseLocale(QStringLiteral("127.0.0.1"));
+  transport.SetPortLocal(QStringLiteral("0"));
+  transport.SetTailleMaxFileEmissionNonLogue(64 * 1024 * 1024);
+  ASSERT_TRUE(transport.Activer(true));
+  QTcpServer pair;
+  ASSERT_TRUE(pair.listen(QHostAddress::LocalHost, 0));
+  std::vector<QTcpSocket*> acceptes;
+  QObject::connect(&pair, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = pair.nextPendingConnection()) acceptes.push_back(s);
+  });
+  const auto nombre = [&] { return transport.GetClientsConnectes()->NombreArticles(); };
+  TypeClientAContacter contact;
+  contact.Adresse = QStringLiteral("127.0.0.1");
+  contact.Port = QString::number(pair.serverPort());
+  transport.AjouterClientAContacter(contact);
+  transport.ContacterClients();
+  ASSERT_TRUE(Attendre([&] { return nombre() == 1 && acceptes.size() == 1; }));
+  // The peer reads nothing: the close with a cause stays pending.
+  acceptes[0]->setReadBufferSize(1);
+  QByteArray gros(1 << 20, '\0');
+  QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(gros.data()), gros.size() / 4);
+  for (int i = 0; i < 32; ++i) transport.EnvoyerOrdre({1, GE_Unique}, OrdreTest, gros.constData(), uint32_t(gros.size()));
+  transport.DeconnecterClientParIdent(1, MDA_ArretFonctionServeur);
+  Patienter(100);
+  // Still closing: the contact tick leaves it alone.
+  transport.ContacterClients();
+  Patienter(100);
+  EXPECT_EQ(acceptes.size(), 1u);
+  // The peer goes: the close is over, and the next tick connects again.
+  acceptes[0]->abort();
+  ASSERT_TRUE(Attendre([&] { return nombre() == 0; }));
+  transport.ContacterClients();
+  ASSERT_TRUE(Attendre([&] { return nombre() == 1 && acceptes.size() == 2; }));
+  // Past the time limit of the earlier close, the new connection is still there.
+  Patienter(TCommunicationTcpServeur::DelaiFermetureGracieuse + 500);
+  EXPECT_EQ(nombre(), 1);
+  for (QTcpSocket* s : acceptes) s->abort();
+  transport.Desactiver(MDA_Aucun, true);
+  Patienter(0);
+  qDeleteAll(acceptes);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "adresses_ip.h"
 #include "format.h"
+#include "information_application.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
 #include "liste_noire_ip.h"
 #include "tampon_dynamique.h"
 #include "trace_simple.h"
@@ -10,6 +13,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 // --- the application's product code ---
 
@@ -20,7 +24,17 @@ QString& CodeProduitApplicationStocke() {
   return code;
 }
 
-QString NomTrace() { return QString::fromLatin1(NomTraceCommunication); }
+const QString& NomTrace() {
+  static const QString nom = QString::fromLatin1(NomTraceCommunication);
+  return nom;
+}
+
+// Whether a line of that level would be written: the arguments of the per-order lines are built
+// only then.
+bool TraceActive(int ANiveau) {
+  const TTraceSimple* trace = TTraceSimple::Trouver(NomTrace());
+  return trace && trace->Niveau() >= ANiveau;
+}
 
 quint64 ValeurPointeur(const void* APointeur) { return quint64(reinterpret_cast<quintptr>(APointeur)); }
 
@@ -51,6 +65,7 @@ QString Hexa(quint64 AValeur) { return QString::number(AValeur, 16); }
 
 // A line of the transports' trace; its "%x" take values written by Hexa.
 void TracerCommunication(const QString& AFormat, std::initializer_list<TVarRec> AArguments, int ANiveau) {
+  if (!TraceActive(ANiveau)) return;
   TTraceSimple::FormatterEtTracer(NomTrace(), HexaEnTexte(AFormat), AArguments, ANiveau);
 }
 
@@ -65,9 +80,48 @@ QString FormatRapport(const TypeChaineRessource& AChaine, const A&... AArguments
   }
 }
 
+// A handler raised something that is not an exception of this system: a programming error, written
+// to the journal and to the trace.
+void JournaliserExceptionHandler(const QString& AOrdre, const std::exception& AException) {
+  const QString texte = Format("Exception %s : %s (ordre %s)", QString::fromLatin1(typeid(AException).name()),
+                               QString::fromLocal8Bit(AException.what()), AOrdre);
+  TTraceSimple::Tracer(NomTrace(), texte, 1);
+  if (!ExisteJournauxEvenements()) return;
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), texte,
+                               QStringLiteral("TCommunicationIp.TraiterOrdreReseau"), 0);
+}
+
+// Activer and Desactiver: the indent and the closing line also when the transport raises.
+class TGardeTraceActivation {
+ public:
+  TGardeTraceActivation(const QString& AFormatFin, quint64 AIdentite, const QString& AProtocole)
+      : FFormatFin(AFormatFin), FIdentite(AIdentite), FProtocole(AProtocole) {
+    TTraceSimple::Indenter(NomTrace());
+  }
+  ~TGardeTraceActivation() {
+    try {
+      TTraceSimple::Desindenter(NomTrace());
+      TracerCommunication(FFormatFin, {Hexa(FIdentite), FProtocole}, 1);
+    } catch (...) {
+    }
+  }
+  TGardeTraceActivation(const TGardeTraceActivation&) = delete;
+  TGardeTraceActivation& operator=(const TGardeTraceActivation&) = delete;
+
+ private:
+  QString FFormatFin;
+  quint64 FIdentite;
+  QString FProtocole;
+};
+
 }  // namespace
 
-QString CodeProduitApplication() { return CodeProduitApplicationStocke(); }
+QString CodeProduitApplication() {
+  if (!CodeProduitApplicationStocke().isEmpty()) return CodeProduitApplicationStocke();
+  const TRef<IInformationApplication> information = GetInformationApplication();
+  return information ? information->GetCodeProduit().left(TCommunicationIp::TailleMaxCodeProduit) : QString();
+}
 
 void DefinirCodeProduitApplication(const QString& ACode) { CodeProduitApplicationStocke() = ACode; }
 
@@ -110,10 +164,6 @@ TCommunicationIp::TCommunicationIp(TypeDefinitionProtocole AProtocole) : FProtoc
 TCommunicationIp::~TCommunicationIp() = default;
 
 void TCommunicationIp::SetCodeProduit(const QString& AValeur) { FCodeProduit = AValeur.left(TailleMaxCodeProduit); }
-
-QString TCommunicationIp::IdentiteTrace() const {
-  return Format("TCommunicationIp(%s %s)", Hexa(ValeurPointeur(this)), GetNomProtocole());
-}
 
 // --- virtual operations ---
 
@@ -171,20 +221,26 @@ void TCommunicationIp::ViderEmission(const TypeInfosEchange&) {}
 
 QString TCommunicationIp::ControlerOrigine(int32_t, TypeInfosEchange&) { return QString(); }
 
+TypeControleOrigine TCommunicationIp::EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine,
+                                                     QString& ARaison) {
+  ARaison = ControlerOrigine(AIdentConnexion, AOrigine);
+  return ARaison.isEmpty() ? TypeControleOrigine::Acceptee : TypeControleOrigine::Refusee;
+}
+
+bool TCommunicationIp::ConnexionExiste(int32_t) { return true; }
+
 // --- activation ---
 
 bool TCommunicationIp::Activer(bool AForcer) {
   if (FActive) return false;
   TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Activer () --->"),
                                   {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
-  TTraceSimple::Indenter(NomTrace());
+  TGardeTraceActivation garde(QStringLiteral("TCommunicationIp(%x %s).Activer () <---"), ValeurPointeur(this),
+                              GetNomProtocole());
   if (AForcer || !SurDemandeActivation || SurDemandeActivation(this)) {
     FActive = ActiverCommunication();
     if (FActive && SurActivation) SurActivation(this);
   }
-  TTraceSimple::Desindenter(NomTrace());
-  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Activer () <---"),
-                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
   return FActive;
 }
 
@@ -192,14 +248,12 @@ bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif ACause, bool AFo
   if (!FActive) return false;
   TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Desactiver () --->"),
                                   {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
-  TTraceSimple::Indenter(NomTrace());
+  TGardeTraceActivation garde(QStringLiteral("TCommunicationIp(%x %s).Desactiver () <---"), ValeurPointeur(this),
+                              GetNomProtocole());
   if (AForcer || !SurDemandeDesactivation || SurDemandeDesactivation(this)) {
     FActive = !DesactiverCommunication(ACause);
     if (!FActive && SurDesactivation) SurDesactivation(this);
   }
-  TTraceSimple::Desindenter(NomTrace());
-  TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Desactiver () <---"),
-                                  {Hexa(ValeurPointeur(this)), GetNomProtocole()}, 1);
   return !FActive;
 }
 
@@ -240,7 +294,7 @@ void TCommunicationIp::TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_i
   const sockaddr_in adresse = AAdresse;
   const QString machine = AIdentifiantMachine;
   const TypeFormatFlux format = AFormatReception;
-  while (FActive) {
+  while (FActive && ConnexionExiste(AIdentConnexion)) {
     // A handler may have decoded another connection's buffer in a nested loop: the cap is set again.
     FDecodeur.SetTailleMaxGlobale(ATailleMaxGlobale);
     TypeResultatDecodage resultat = FDecodeur.DecoderOrdre(*ABuffer, format);
@@ -249,23 +303,28 @@ void TCommunicationIp::TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_i
       SignalerErreurProtocole(adresse, machine, resultat.Erreur);
       break;
     }
-    TypeOrdreDecode& ordre = resultat.Ordre;
-    TypeInfosEchange origine = ordre.Origine;
-    if (ordre.OrdreID != 0) {
-      const QString refus = ControlerOrigine(AIdentConnexion, origine);
-      if (!refus.isEmpty()) {
-        SignalerErreurProtocole(adresse, machine, refus);
-        continue;
-      }
+    const TypeOrdreDecode& ordre = resultat.Ordre;
+    // Once a connection receives encrypted frames, a clear one is not its peer's: dropped, and
+    // counted as a protocol error.
+    if (format.Genre == 2 && ordre.FormatRecu != 2) {
+      SignalerErreurProtocole(adresse, machine, LireChaine(CommunicationIp_RS_TrameClaireRefusee));
+      continue;
     }
     const void* donnees = ordre.DonneesIgnorees ? nullptr : ordre.Donnees.constData();
-    if (!TraiterOrdreReseau(adresse, machine, ordre.Taille, donnees, ordre.OrdreID, origine)) break;
+    if (!Dispatcher(adresse, machine, ordre.Taille, donnees, ordre.OrdreID, ordre.Origine, &AIdentConnexion)) break;
   }
 }
 
 bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                                           uint32_t ATaille, const void* ADonnees, uint32_t AOrdreID,
                                           const TypeInfosEchange& AOrigine) {
+  return Dispatcher(AAdresse, AIdentifiantMachine, ATaille, ADonnees, AOrdreID, AOrigine, nullptr);
+}
+
+bool TCommunicationIp::Dispatcher(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine, uint32_t ATaille,
+                                  const void* ADonnees, uint32_t AOrdreID, const TypeInfosEchange& AOrigineLue,
+                                  const int32_t* AIdentConnexion) {
+  TypeInfosEchange AOrigine = AOrigineLue;
   AvantTraiterOrdre(AAdresse, AOrigine, AOrdreID);
   if (AOrdreID == 0) {
     if (ATaille != 0)
@@ -280,22 +339,46 @@ bool TCommunicationIp::TraiterOrdreReseau(const sockaddr_in& AAdresse, const QSt
   }
   // The handler may change the table: what is needed of the entry is copied.
   const TypeOrdreReseau ordre = *trouve;
-  TracerCommunication(
-                                  QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
-                                  {Hexa(ValeurPointeur(this)), GetNomProtocole(), AOrigine.IdentConnexion, ordre.Nom, Hexa(AOrdreID)},
-                                  2);
+  if (TraceActive(2))
+    TracerCommunication(QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
+                        {Hexa(ValeurPointeur(this)), GetNomProtocole(), AOrigine.IdentConnexion, ordre.Nom,
+                         Hexa(AOrdreID)},
+                        2);
   if (ATaille < ordre.TailleMin || ATaille > ordre.TailleMax || (ATaille > 0 && !ADonnees)) {
     SignalerErreurProtocole(AAdresse, AIdentifiantMachine,
                             FormatRapport(CommunicationIp_RS_TailleOrdreErronee, qint64(ATaille),
                                           qint64(ordre.TailleMin), qint64(ordre.TailleMax), ordre.Nom, Hexa(AOrdreID)));
     return true;
   }
+  if (AIdentConnexion) {
+    QString raison;
+    switch (EvaluerOrigine(*AIdentConnexion, AOrigine, raison)) {
+      case TypeControleOrigine::Acceptee:
+        break;
+      case TypeControleOrigine::Ignoree:
+        TracerCommunication(QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s) ignoré : %s"),
+                            {Hexa(ValeurPointeur(this)), GetNomProtocole(), *AIdentConnexion, ordre.Nom, raison}, 2);
+        return true;
+      case TypeControleOrigine::Refusee:
+        SignalerErreurProtocole(AAdresse, AIdentifiantMachine, raison);
+        return true;
+    }
+  }
   if (!ordre.TraitementOrdre) return false;
   try {
     return ordre.TraitementOrdre(AAdresse, AOrigine, AOrdreID, ADonnees, ATaille);
+  } catch (const Exception& e) {
+    TracerCommunication(QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s) exception %s : %s"),
+                        {Hexa(ValeurPointeur(this)), GetNomProtocole(), AOrigine.IdentConnexion, ordre.Nom,
+                         e.NomClasse(), e.Message()},
+                        1);
+    return false;
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A programming error of a handler: it must not unwind into the event loop, so it is swallowed
+    // like the others, but always written to the journal.
+    JournaliserExceptionHandler(ordre.Nom, e);
     return false;
   }
 }
@@ -316,7 +399,8 @@ bool TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& ADestination, uint32
   entete.OrdreID = AOrdreID;
   entete.Infos = ADestination;
   entete.Taille = ADonnees ? ATaille : 0;
-  TracerCommunication( QStringLiteral("TCommunicationIp(%x, %s/#%d).EnvoyerOrdre (Ordre : %s)"),
+  if (TraceActive(2))
+    TracerCommunication(QStringLiteral("TCommunicationIp(%x, %s/#%d).EnvoyerOrdre (Ordre : %s)"),
                                   {Hexa(ValeurPointeur(this)), GetNomProtocole(), ADestination.IdentConnexion,
                                    GetNomOrdre(AOrdreID)},
                                   2);

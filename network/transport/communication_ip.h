@@ -38,6 +38,8 @@ ORB_CHAINE_RESSOURCE(CommunicationIp_RS_OrdreNonTrouve_X, "CommunicationIp", "Co
 ORB_CHAINE_RESSOURCE(CommunicationIp_RS_TailleOrdreErronee, "CommunicationIp",
                      "CommunicationIp_RS_TailleOrdreErronee",
                      "Taille erronée (%d hors de [%d,%d])pour ordre %s (0x%x)");
+ORB_CHAINE_RESSOURCE(CommunicationIp_RS_TrameClaireRefusee, "CommunicationIp", "CommunicationIp_RS_TrameClaireRefusee",
+                     "Trame en clair refusée sur une connexion chiffrée");
 
 // The name of the developer trace of the transports.
 inline constexpr const char* NomTraceCommunication = "DebugME";
@@ -87,10 +89,18 @@ using TypeRemplirHostEvent =
 using TypeReceptionHostClientEvent =
     std::function<void(TCommunicationIp* ASender, int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost)>;
 
-// The product code of the application, which every transport accepts besides its own. The
-// application sets it at start; empty until then.
+// The product code of the application, which every transport accepts besides its own: the one set
+// by DefinirCodeProduitApplication when there is one (tests, or a program that overrides it), else
+// the application-information service's. Empty when neither has one.
 QString CodeProduitApplication();
 void DefinirCodeProduitApplication(const QString& ACode);
+
+// What a transport makes of the origin an order claims on the connection it arrived on.
+enum class TypeControleOrigine : uint8_t {
+  Acceptee,  // dispatched, with the origin possibly corrected
+  Ignoree,   // dropped with a trace line: nobody did anything wrong (a carried peer that has just gone)
+  Refusee    // dropped and reported as a protocol error
+};
 
 class TCommunicationIp {
  public:
@@ -173,6 +183,13 @@ class TCommunicationIp {
   // the transport has no connections). Empty: accepted, AOrigine possibly corrected; else the
   // reason reported as a protocol error, and the order is dropped. Accepts everything here.
   virtual QString ControlerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine);
+  // The same question with a third answer, Ignoree, for an order that is dropped without counting
+  // against anybody; ARaison is traced or reported. Here: ControlerOrigine's answer, empty ->
+  // Acceptee, else Refusee. Asked only for registered codes whose size is within bounds.
+  virtual TypeControleOrigine EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine, QString& ARaison);
+  // Whether the connection still exists; the decoding of its buffer stops when it no longer does
+  // (a handler or a nested event loop removed it). True here.
+  virtual bool ConnexionExiste(int32_t AIdentConnexion);
 
   // --- activation ---
   // False at once when already active. Else, unless refused by SurDemandeActivation (asked only
@@ -195,11 +212,15 @@ class TCommunicationIp {
 
   // --- receiving ---
   // Decodes and dispatches every complete frame of a connection's receive buffer while the
-  // transport is active, stopping at the first handler that answers false. ATailleMaxGlobale caps
-  // a frame's body and an order's data on this connection (0: only the bounds of the orders).
+  // transport is active and the connection exists, stopping at the first handler that answers
+  // false. ATailleMaxGlobale caps a frame's body and an order's data on this connection (0: only the
+  // bounds of the orders). A transport that removes a connection empties its receive buffer first:
+  // a loop still decoding that buffer then stops.
   void TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                      int32_t AIdentConnexion, const TypeFormatFlux& AFormatReception, uint32_t ATailleMaxGlobale = 0);
-  // Dispatches one decoded order; false when its handler answered false, raised, or is missing.
+  // Dispatches one decoded order; false when its handler answered false, raised, or is missing. A
+  // handler's exception of this system is swallowed; any other except a failed allocation too, but
+  // traced, so that it never unwinds into the event loop.
   bool TraiterOrdreReseau(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine, uint32_t ATaille,
                           const void* ADonnees, uint32_t AOrdreID, const TypeInfosEchange& AOrigine);
 
@@ -245,8 +266,6 @@ class TCommunicationIp {
   void SetProtocole(TypeDefinitionProtocole AValeur) { FProtocole = AValeur; }
   // Compresses the inner record and hands the frame to EmettreTrame.
   bool EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete, const void* ADonnees);
-  // "TCommunicationIp(%x %s)" or "TCommunicationIp(%x, %s/#%d)" heads of the trace lines.
-  QString IdentiteTrace() const;
 
  private:
   bool FActive = false;
@@ -264,4 +283,10 @@ class TCommunicationIp {
 
   TCompresseurTrames FCompresseur;
   TDecodeurTrames FDecodeur;
+
+  // The dispatch of TraiterOrdreReseau; with AIdentConnexion, the origin is checked once the code
+  // and the size are known to be good.
+  bool Dispatcher(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine, uint32_t ATaille,
+                  const void* ADonnees, uint32_t AOrdreID, const TypeInfosEchange& AOrigine,
+                  const int32_t* AIdentConnexion);
 };

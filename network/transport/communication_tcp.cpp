@@ -148,6 +148,8 @@ bool TCommunicationTcp::LireInfosFluxDonnees(int32_t, TypeInfosFluxDonnees&) { r
 bool TCommunicationTcp::EcrireInfosFluxDonnees(int32_t, const TypeInfosFluxDonnees&) { return false; }
 uint32_t TCommunicationTcp::GetTailleMaxReception(int32_t) { return 0; }
 
+qint64 TCommunicationTcp::GetTailleMaxFileEmissionConnexion(int32_t) { return FTailleMaxFileEmission; }
+
 // ---------------------------------------------------------------------------------------------------
 // Activation
 
@@ -301,7 +303,7 @@ bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctet
   bool resultat = envoyes == ANombre;
   const qint64 reste = ANombre - envoyes;
   if (reste > 0 && !echec && file && garde && EstSocketConnecte(ASocket)) {
-    if (file->Size() + reste > FTailleMaxFileEmission) {
+    if (file->Size() + reste > GetTailleMaxFileEmissionConnexion(ident)) {
       // The peer does not read: only its own connection goes.
       const QString texte = Format(LireChaine(VclCommTcp_RS_FileEmissionPleine_DD), int(ident), file->Size() + reste);
       Tracer(QStringLiteral("%s"), {texte});
@@ -455,8 +457,9 @@ bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, 
   const Exception refus(LireChaine(VclCommTcp_RS_ReponseForcee));
   const TReponseOrdreReseau reponse =
       ConstruireReponseException(refus, nullptr, 0, uint32_t(AInfosEchange.IdentConnexion), SelecteurTransportTcp);
-  // To the connection it came from alone, whatever kind of destination the frame claims.
-  RepondreOrdreReseau(GetDestinataireUnique(AInfosEchange.IdentConnexion), nom, reponse.Octets);
+  // To the connection it came from alone, whatever kind of destination the frame claims, under the
+  // class name of what the bytes hold, so that the waiting peer reads the exception order.
+  RepondreOrdreReseau(GetDestinataireUnique(AInfosEchange.IdentConnexion), reponse.NomClasse, reponse.Octets);
   return true;
 }
 

@@ -195,6 +195,9 @@ class TCommunicationTcp : public TCommunicationIp {
   // The overall cap on a frame's body and an order's data read from a connection (0: only the
   // bounds of the orders); the server lowers it until the peer is logged in. 0 here.
   virtual uint32_t GetTailleMaxReception(int32_t AIdentConnexion);
+  // The cap of a connection's send queue: GetTailleMaxFileEmission here; the server lowers it until
+  // the peer is logged in.
+  virtual qint64 GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion);
 
   // --- overrides ---
   // Traces around the inherited activation.
@@ -249,6 +252,8 @@ class TCommunicationTcp : public TCommunicationIp {
   // The transport's socket object, owned (the listening socket of the server).
   void SetObjetSocket(std::unique_ptr<QObject> AObjet);
   void SetTraitementLongEnCours(bool AValeur) { FTraitementLongEnCours = AValeur; }
+  // A new connection starts with no error.
+  void EffacerCodeErreur() { FCodeErreur = 0; }
   // Hands a socket everything its send queue holds, whatever the socket cap, and asks it to write:
   // what a connection must send before it is closed (the derived ViderEmission).
   void ViderFileSocket(QTcpSocket* ASocket);

@@ -35,8 +35,6 @@
 namespace {
 
 constexpr int NiveauTrace = 1;
-// How long a connection closed with a cause may take to send what waits before it is cut.
-constexpr int DelaiFermetureGracieuse = 5000;
 
 QString NomTrace() { return QString::fromLatin1(NomTraceCommunication); }
 
@@ -50,8 +48,7 @@ void OctetsAdresse(const sockaddr_in& AAdresse, int AOctets[4]) {
   for (int i = 0; i < 4; ++i) AOctets[i] = o[i];
 }
 
-double MaintenantTDateTime() {
-  const QDateTime maintenant = QDateTime::currentDateTime();
+double DateHeureTDateTime(const QDateTime& maintenant) {
   return double(OrigineDatesHeures().daysTo(maintenant.date())) + maintenant.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
@@ -237,11 +234,19 @@ bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ADirec
   return true;
 }
 
+// The caps last until login: authentication alone only ends the grace delay.
 uint32_t TCommunicationTcpServeur::GetTailleMaxReception(int32_t AIdentConnexion) {
   uint32_t article = 0;
   TypeClientIP client;
   if (!LireClient(AIdentConnexion, article, client)) return FTailleMaxReceptionNonAuthentifie;
-  return (client.Authentifie || client.EstLogue()) ? 0 : FTailleMaxReceptionNonAuthentifie;
+  return client.EstLogue() ? 0 : FTailleMaxReceptionNonAuthentifie;
+}
+
+qint64 TCommunicationTcpServeur::GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClient(AIdentConnexion, article, client) && client.EstLogue()) return GetTailleMaxFileEmission();
+  return std::min(FTailleMaxFileEmissionNonLogue, GetTailleMaxFileEmission());
 }
 
 bool TCommunicationTcpServeur::EstOrdreAutorise(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
@@ -264,6 +269,27 @@ QString TCommunicationTcpServeur::ControlerOrigine(int32_t AIdentConnexion, Type
       client.IdentConnexionParent == AIdentConnexion)
     return QString();
   return Format(LireChaine(VclCommTcp_RS_OrigineRefusee_DD), AOrigine.IdentConnexion, AIdentConnexion);
+}
+
+TypeControleOrigine TCommunicationTcpServeur::EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine,
+                                                             QString& ARaison) {
+  ARaison = ControlerOrigine(AIdentConnexion, AOrigine);
+  if (ARaison.isEmpty()) return TypeControleOrigine::Acceptee;
+  // A carried peer the server has removed (administrator, grace delay) while its intermediary
+  // still had orders of it in flight: nobody is at fault.
+  uint32_t article = 0;
+  TypeClientIP client;
+  // Idents are never reused: one never given out is no peer that has gone.
+  if (AOrigine.IdentConnexion > 0 && AOrigine.IdentConnexion < FProchainIdent &&
+      !LireClient(AOrigine.IdentConnexion, article, client))
+    return TypeControleOrigine::Ignoree;
+  return TypeControleOrigine::Refusee;
+}
+
+bool TCommunicationTcpServeur::ConnexionExiste(int32_t AIdentConnexion) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  return LireClient(AIdentConnexion, article, client);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -599,6 +625,7 @@ QTimer* TCommunicationTcpServeur::NouveauTimerInactivite(int32_t AIdent) {
 void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket) {
   Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () --->"));
   TTraceSimple::Indenter(NomTrace());
+  EffacerCodeErreur();
   AdmettreSocket(ASocket, {QStringLiteral("Connexion tcp acceptée (cnx #%d, adresse:%d.%d.%d.%d)"),
                            QStringLiteral("Connexion Client"), QStringLiteral("Connexion Client (?)"), true});
   TTraceSimple::Desindenter(NomTrace());
@@ -634,7 +661,7 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
   client.IdentConnexionParent = ident;
   client.BuffersCommunication.Reception = new TBufferDynamique();
   client.BuffersCommunication.Emission = new TBufferDynamique();
-  client.HeureConnexion = MaintenantTDateTime();
+  client.HeureConnexion = DateHeureTDateTime(FHorloge->Maintenant());
   client.Proto = TCP;
   client.Statut = NonAutorise;
   InitialiserInfosFlux(client.InfosFluxDonnees);
@@ -711,7 +738,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
   client.IdentConnexionParent = parent.IdentConnexion;
   client.BuffersCommunication.Reception = new TBufferDynamique();
   client.BuffersCommunication.Emission = new TBufferDynamique();
-  client.HeureConnexion = MaintenantTDateTime();
+  client.HeureConnexion = DateHeureTDateTime(FHorloge->Maintenant());
   client.Proto = TCP;
   client.Statut = NonAutorise;
   InitialiserInfosFlux(client.InfosFluxDonnees);
@@ -729,6 +756,9 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
   if (client.IdentProfilServeur != 0) FClientsConnectes->Modifier(article, client);
   ++FProchainIdent;
   if (SurNouvelleConnexion) SurNouvelleConnexion(numero, ident);
+  // The hook sends: a full queue may have closed the intermediary and its new peer.
+  uint32_t relu = 0;
+  if (!LireClient(ident, relu, client)) return retour();
   SignalerChangementClientsConnectes(parent.IdentProfilServeur, GCCC_Creation, uint32_t(ident));
   return retour();
 }
@@ -791,7 +821,8 @@ void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeco
     socket->disconnectFromHost();
     if (socket && socket->state() != QAbstractSocket::UnconnectedState)
       QTimer::singleShot(DelaiFermetureGracieuse, socket.data(), [socket] {
-        if (socket) socket->abort();
+        // Only the close started here: a contact socket is not reused before it ends.
+        if (socket && socket->state() == QAbstractSocket::ClosingState) socket->abort();
       });
   } else {
     socket->abort();
@@ -808,6 +839,10 @@ void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* ASocket) {
     } else {
       client.SocketClient = nullptr;
       FClientsConnectes->Modifier(article, client);
+      if (!(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket))) {
+        QObject::disconnect(ASocket, nullptr, FContexte.get(), nullptr);
+        ASocket->deleteLater();
+      }
     }
     if (SurDeconnexion) SurDeconnexion(this, client.IdentConnexion, client.IdentConnexionServeur);
   } else if (!(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket))) {
@@ -819,7 +854,11 @@ void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* ASocket) {
 }
 
 void TCommunicationTcpServeur::LibererObjetsClient(const TypeClientIP& AClient) {
-  if (AClient.BuffersCommunication.Reception) AClient.BuffersCommunication.Reception->ReleaseRef();
+  if (AClient.BuffersCommunication.Reception) {
+    // A decoding loop may still hold it: emptied, it stops there.
+    AClient.BuffersCommunication.Reception->Clear();
+    AClient.BuffersCommunication.Reception->ReleaseRef();
+  }
   if (AClient.BuffersCommunication.Emission) AClient.BuffersCommunication.Emission->ReleaseRef();
   if (AClient.TimerInactivite) {
     AClient.TimerInactivite->stop();
@@ -839,12 +878,19 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() --->"));
   TypeClientIP client;
   if (FClientsConnectes->Lire(AArticle, client)) {
-    for (const int32_t fille : FClientsConnectes->ConnexionsFilles(client.IdentConnexion)) {
+    const int32_t ident = client.IdentConnexion;
+    for (const int32_t fille : FClientsConnectes->ConnexionsFilles(ident)) {
+      if (!FClientsConnectes) break;
       if (const uint32_t numero = FClientsConnectes->RechercherParIdentConnexion(fille))
         ClientNumeroDeconnecte(numero, false);
     }
+    // The children's hooks may have removed this record, or closed the table.
+    if (!FClientsConnectes || !FClientsConnectes->Lire(AArticle, client) || client.IdentConnexion != ident) {
+      Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"));
+      return;
+    }
     Tracer(QStringLiteral("Suppression du client #%d --->"), {client.IdentConnexion});
-    FClientsConnectes->Supprimer(AArticle);
+    if (!FClientsConnectes->Supprimer(AArticle)) return;
     LibererObjetsClient(client);
     if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
     SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);
@@ -919,6 +965,8 @@ void TCommunicationTcpServeur::ContacterClients() {
     if (!FClientsAContacter->Lire(numero, contact) || contact.CnxEnCours || contact.IdentConnexion != 0 ||
         !contact.Socket)
       continue;
+    // A socket still closing (a graceful close under way) is left until it is done.
+    if (contact.Socket->state() != QAbstractSocket::UnconnectedState) continue;
     // The port: a number, or else a service name.
     const QString texte = contact.Port.Texte().trimmed();
     bool nombre = false;
@@ -934,7 +982,6 @@ void TCommunicationTcpServeur::ContacterClients() {
     contact.CnxEnCours = true;
     FClientsAContacter->Modifier(numero, contact);
     lance = true;
-    contact.Socket->abort();
     contact.Socket->connectToHost(adresse, port);
   }
   if (lance && SurChangementClientsAContacter) SurChangementClientsAContacter();
@@ -943,6 +990,7 @@ void TCommunicationTcpServeur::ContacterClients() {
 void TCommunicationTcpServeur::ClientContacte(QTcpSocket* ASocket) {
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientContacte () --->"));
   TTraceSimple::Indenter(NomTrace());
+  EffacerCodeErreur();
   const int32_t ident = AdmettreSocket(ASocket, {QStringLiteral("Client contacté (adresse:%d.%d.%d.%d)"),
                                                  QStringLiteral("Connexion"), QStringLiteral("Connexion (?)"), false});
   TypeClientAContacter contact;

@@ -12,14 +12,16 @@
 // - a connection that has not authenticated itself (TypeClientIP::Authentifie, set by the server
 //   component) is closed once its grace delay (120 s from its acceptance) is over, whatever
 //   DeconnexionClientsInactifs says; for an authenticated one that flag decides, as for any;
-// - until a peer is authenticated or logged in, a frame's body and an order's data are capped
-//   (GetTailleMaxReceptionNonAuthentifie), and every connection's receive queue is bounded: a peer
-//   that floods loses its own connection, journalled;
-// - the send queue of each connection is bounded by the TCP transport: a peer that does not read
-//   loses its own connection;
+// - until a peer is logged in (record status below DemandeModif), a frame's body and an order's
+//   data are capped (GetTailleMaxReceptionNonAuthentifie), and every connection's receive queue is
+//   bounded: a peer that floods loses its own connection, journalled;
+// - the send queue of each connection is bounded by the TCP transport, and more tightly until the
+//   peer is logged in (GetTailleMaxFileEmissionNonLogue): a peer that does not read loses its own
+//   connection, journalled;
 // - the connection an order names as its origin must be the connection it arrived on (0 stands
 //   for it), or one of the peers that connection carries as an intermediary; anything else is a
-//   protocol error and the order is dropped; an origin is always a single connection;
+//   protocol error and the order is dropped; an order of a carried peer that has already gone is
+//   dropped without counting against the intermediary; an origin is always a single connection;
 // - only an authenticated relay or HTTP server may announce peers it carries, at most
 //   GetNbMaxConnexionsFilles of them, and each announced address must pass the address filter;
 // - a peer behind an intermediary that is disconnected loses its record at once (it has no
@@ -30,6 +32,7 @@
 // Sockets and timers are released with deleteLater.
 
 #include "communication_tcp.h"
+#include "horloge_injectable.h"
 #include "tables_pairs.h"
 
 #include <QByteArray>
@@ -82,8 +85,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
  public:
   static constexpr int IntervalleContact = 10000;
   static constexpr int DelaiInactiviteParDefaut = 120000;
+  // How long a close with a cause waits for the peer to take what was sent before it is cut.
+  static constexpr int DelaiFermetureGracieuse = 5000;
   // Caps before authentication: an order's data and a frame's body.
   static constexpr uint32_t TailleMaxReceptionNonAuthentifieParDefaut = 64 * 1024;
+  // The send queue's cap before login.
+  static constexpr qint64 TailleMaxFileEmissionNonLogueParDefaut = 1024 * 1024;
   // What Qt reads ahead of the receive queue, per socket.
   static constexpr qint64 TailleTamponLectureSocket = 256 * 1024;
   static constexpr int NbMaxConnexionsFillesParDefaut = 1000;
@@ -110,6 +117,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SetDelaiInactivite(int AMillisecondes) { FDelaiInactivite = AMillisecondes > 0 ? AMillisecondes : 1; }
   uint32_t GetTailleMaxReceptionNonAuthentifie() const { return FTailleMaxReceptionNonAuthentifie; }
   void SetTailleMaxReceptionNonAuthentifie(uint32_t AValeur) { FTailleMaxReceptionNonAuthentifie = AValeur; }
+  qint64 GetTailleMaxFileEmissionNonLogue() const { return FTailleMaxFileEmissionNonLogue; }
+  void SetTailleMaxFileEmissionNonLogue(qint64 AValeur) { FTailleMaxFileEmissionNonLogue = AValeur; }
+  // The clock of the connection times (HeureConnexion); the system's by default. Not owned; nil
+  // gives the system's back.
+  const THorloge& GetHorloge() const { return *FHorloge; }
+  void SetHorloge(const THorloge* AHorloge) { FHorloge = AHorloge ? AHorloge : &HorlogeSysteme(); }
   int GetNbMaxConnexionsFilles() const { return FNbMaxConnexionsFilles; }
   void SetNbMaxConnexionsFilles(int AValeur) { FNbMaxConnexionsFilles = AValeur; }
 
@@ -137,6 +150,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Hands the sockets of the destination what waits in their queues.
   void ViderEmission(const TypeInfosEchange& ADestination) override;
   QString ControlerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine) override;
+  // ControlerOrigine, except that a carried peer that no longer has a record is Ignoree.
+  TypeControleOrigine EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine, QString& ARaison) override;
+  bool ConnexionExiste(int32_t AIdentConnexion) override;
 
   // --- overrides of TCommunicationTcp ---
   bool ChangerTraitementLongConnexion(const TypeEtatTraitementLong& AEtat, int32_t AIdentConnexion) override;
@@ -164,6 +180,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   bool EcrireInfosFluxDonnees(int32_t AIdentConnexion, const TypeInfosFluxDonnees& AInfos) override;
   // 0 (the orders' own bounds) once the peer is authenticated or logged in; before, the cap.
   uint32_t GetTailleMaxReception(int32_t AIdentConnexion) override;
+  qint64 GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) override;
 
   // --- connections ---
   // Lookups by ident, address and socket; false when inactive or when nothing matches.
@@ -181,8 +198,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   bool ExisteClientDeStatuts(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur, uint16_t AStatuts) const;
 
   // --- handshake answers (their contents are made by the server component) ---
-  // CM_REPONDRE_IDENTIFICATION: 154 bytes; CM_REPONDRE_AUTHENTIFICATION: 342 bytes (340 and
-  // more are sent as given). False for another size.
+  // CM_REPONDRE_IDENTIFICATION: 154 bytes; CM_REPONDRE_AUTHENTIFICATION: 342 bytes. False for
+  // another size.
   bool EnvoyerReponseIdentification(int32_t AIdentConnexion, const QByteArray& AReponse);
   bool EnvoyerReponseAuthentification(int32_t AIdentConnexion, const QByteArray& AReponse);
   // CM_REPONDRE_LOGIN: the resulting status and the result code.
@@ -253,6 +270,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   bool FDeconnexionClientsInactifs = false;
   int FDelaiInactivite = DelaiInactiviteParDefaut;
   uint32_t FTailleMaxReceptionNonAuthentifie = TailleMaxReceptionNonAuthentifieParDefaut;
+  qint64 FTailleMaxFileEmissionNonLogue = TailleMaxFileEmissionNonLogueParDefaut;
+  const THorloge* FHorloge = &HorlogeSysteme();
   int FNbMaxConnexionsFilles = NbMaxConnexionsFillesParDefaut;
   // The context of the signal connections of the sockets and timers this transport makes.
   std::unique_ptr<QObject> FContexte;

@@ -6,6 +6,6 @@
 
 void EnregistrerCommunicationIp() {
   TCatalogueChaines::Declarer({&CommunicationIp_RS_OrdreNonTrouve_D, &CommunicationIp_RS_OrdreNonTrouve_X,
-                               &CommunicationIp_RS_TailleOrdreErronee});
+                               &CommunicationIp_RS_TailleOrdreErronee, &CommunicationIp_RS_TrameClaireRefusee});
   DeclarerChainesExceptionsReseau();
 }
