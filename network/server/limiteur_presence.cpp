@@ -1,5 +1,8 @@
 #include "limiteur_presence.h"
 
+#include "format.h"
+#include "journal_evenements.h"
+
 #include <algorithm>
 
 namespace {
@@ -38,10 +41,39 @@ bool TClassLimitationDemandeDePresence::AutoriserSignalerPresence() {
   FSignalerPresenceEnLimitation = true;
   FDateSortieLimitationSignalerPresence = maintenant;
   FDebutLimitationMonotone = FHorloge->MillisecondesMonotones();
-  FTableEvenementLimitationDemandeDePresence.push_front({maintenant});
+  AjouterEvenement(maintenant);
+  return true;
+}
+
+void TClassLimitationDemandeDePresence::AjouterEvenement(const QDateTime& AMoment) {
+  FTableEvenementLimitationDemandeDePresence.push_front({AMoment});
   while (int(FTableEvenementLimitationDemandeDePresence.size()) > NombreMaximumEvenements)
     FTableEvenementLimitationDemandeDePresence.pop_back();
-  return true;
+}
+
+void TClassLimitationDemandeDePresence::JournaliserSource(uint32_t AAdresseSource, int64_t AMonotone) {
+  const int64_t intervalle = std::max<int64_t>(FDelaiLimitationPourLesDemandesDePresenceEnSecondes, 1) * 1000;
+  if (FSourceJournalisee && AMonotone - FDernierJournalSourceMonotone < intervalle) {
+    ++FSourcesNonJournalisees;
+    return;
+  }
+  if (!ExisteJournauxEvenements()) return;
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  if (!journaux) return;
+  const QString adresse = QStringLiteral("%1.%2.%3.%4")
+                              .arg(AAdresseSource >> 24)
+                              .arg((AAdresseSource >> 16) & 0xFF)
+                              .arg((AAdresseSource >> 8) & 0xFF)
+                              .arg(AAdresseSource & 0xFF);
+  QString texte = Format(LireChaine(LimitationDemandeDePresence_RS_SourceSuspendue), adresse,
+                         FDelaiLimitationPourLesDemandesDePresenceEnSecondes);
+  if (FSourcesNonJournalisees > 0)
+    texte += Format(LireChaine(LimitationDemandeDePresence_RS_SourcesSansMessage), FSourcesNonJournalisees);
+  journaux->AjouterEvenement(QString::fromUtf8("Sécurité"), LireChaine(PrioriteWarning),
+                             LireChaine(LimitationDemandeDePresence_RS_Action), texte, 1);
+  FSourceJournalisee = true;
+  FDernierJournalSourceMonotone = AMonotone;
+  FSourcesNonJournalisees = 0;
 }
 
 int32_t TClassLimitationDemandeDePresence::GetNombreParSourceMaximum() const {
@@ -49,6 +81,8 @@ int32_t TClassLimitationDemandeDePresence::GetNombreParSourceMaximum() const {
 }
 
 bool TClassLimitationDemandeDePresence::AutoriserSignalerPresence(uint32_t AAdresseSource) {
+  // Without a pause a source could not be paused either: the shared count alone applies.
+  if (FDelaiLimitationPourLesDemandesDePresenceEnSecondes <= 0) return AutoriserSignalerPresence();
   if (!AutoriserSource(AAdresseSource)) return false;
   return AutoriserSignalerPresence();
 }
@@ -83,6 +117,8 @@ bool TClassLimitationDemandeDePresence::AutoriserSource(uint32_t AAdresseSource)
   // This source alone passed its share: it is refused for the pause, the others go on.
   source.EnLimitation = true;
   source.Debut = monotone;
+  AjouterEvenement(FHorloge->Maintenant());
+  JournaliserSource(AAdresseSource, monotone);
   return false;
 }
 

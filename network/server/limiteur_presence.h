@@ -9,6 +9,11 @@
 // In front of it, so that one flooding station does not mute the server for every other one, each
 // source address has its own count (a quarter of the maximum, at least 4, per clock second): a
 // source past it is refused for the same pause and its datagrams do not reach the shared count.
+// The start of a source's pause is a saturation event too, and goes to the event journal
+// (category "Sécurité") with the source's address; so that a flood from many addresses does not
+// flood the journal, at most one such line is written per pause length (at least one second), the
+// next one telling how many sources were paused without a line. With no pause (level 1) the
+// sources are not counted apart: only the shared count applies.
 // At most NombreMaximumSources sources are followed, the least recently heard one forgotten first,
 // so that a flood from any number of addresses costs bounded memory.
 //
@@ -17,6 +22,7 @@
 // steady clock, so that a change of the system clock neither lifts nor prolongs it. The security
 // settings set the two numbers by level. Main thread only.
 
+#include "chaines_ressources.h"
 #include "horloge_injectable.h"
 
 #include <QDateTime>
@@ -91,6 +97,8 @@ class TClassLimitationDemandeDePresence {
     std::list<uint32_t>::iterator Position;
   };
   bool AutoriserSource(uint32_t AAdresseSource);
+  void AjouterEvenement(const QDateTime& AMoment);
+  void JournaliserSource(uint32_t AAdresseSource, int64_t AMonotone);
 
   const THorloge* FHorloge;
   int32_t FNombreSignalerPresenceParSecondeMaximum = 5;
@@ -103,4 +111,19 @@ class TClassLimitationDemandeDePresence {
   std::deque<TypeEvenementLimitationDemandeDePresence> FTableEvenementLimitationDemandeDePresence;
   std::unordered_map<uint32_t, TSource> FSources;
   std::list<uint32_t> FOrdreSources;  // most recently heard first
+  bool FSourceJournalisee = false;            // whether a source's pause was journalled yet
+  int64_t FDernierJournalSourceMonotone = 0;  // steady milliseconds of that line
+  int32_t FSourcesNonJournalisees = 0;        // sources paused since, without a line
 };
+
+// Registration of this unit's resource strings.
+void EnregistrerLimiteurPresence();
+
+ORB_CHAINE_RESSOURCE(LimitationDemandeDePresence_RS_Action, "LimitationDemandeDePresence",
+                     "LimitationDemandeDePresence_RS_Action", "Demandes de présence");
+ORB_CHAINE_RESSOURCE(LimitationDemandeDePresence_RS_SourceSuspendue, "LimitationDemandeDePresence",
+                     "LimitationDemandeDePresence_RS_SourceSuspendue",
+                     "Saturation par la station %s : ses demandes de présence sont ignorées pendant %d s");
+ORB_CHAINE_RESSOURCE(LimitationDemandeDePresence_RS_SourcesSansMessage, "LimitationDemandeDePresence",
+                     "LimitationDemandeDePresence_RS_SourcesSansMessage",
+                     " (%d autres stations suspendues depuis le message précédent)");

@@ -11,6 +11,7 @@ void EnregistrerParametresSecurite() {
                                &ParametreSecuriteClientServeur_RS_ElementInvalide,
                                &ParametreSecuriteClientServeur_RS_CaractereInterdit,
                                &ParametreSecuriteClientServeur_RS_NiveauRefuse,
+                               &ParametreSecuriteClientServeur_RS_NiveauEnregistre,
                                &ParametreSecuriteClientServeur_RS_Mode,
                                &ParametreSecuriteClientServeur_RS_ModePasDeBlacklistage,
                                &ParametreSecuriteClientServeur_RS_ModeMachine,

@@ -117,7 +117,12 @@ TParametreSecuriteClientServeur::TParametreSecuriteClientServeur(const TRef<IPer
   FTexteParametres = TexteParametresParDefaut();
   FTimerJournal.setInterval(IntervalleJournalNormal);
   QObject::connect(&FTimerJournal, &QTimer::timeout, &FTimerJournal, [this] { SurTimerJournal(); });
+  // The stored text is shown from the start only when it reads; a refused one leaves the default,
+  // which is what is in force.
   ChargerXML();
+  TParametresLus lus;
+  QString raison;
+  if (AnalyserTexte(FTexteStocke, lus, raison)) FTexteParametres = FTexteStocke;
 }
 
 TParametreSecuriteClientServeur::~TParametreSecuriteClientServeur() { FTimerJournal.stop(); }
@@ -161,18 +166,21 @@ bool TParametreSecuriteClientServeur::AnalyserTexte(const QString& ATexte, TPara
       ip.A = Champ(champs, 2);
       ip.Genre = NumeroGenreAdresse(Champ(champs, 3));
       ip.Interdit = NumeroGenreAdresse(Champ(champs, 4));
-      // An address that does not read would count as 0.0.0.0 and stretch the range to it.
-      if ((!ip.De.isEmpty() && !EstAdresseIPValide(ip.De)) || (!ip.A.isEmpty() && !EstAdresseIPValide(ip.A)))
+      // An address that does not read, or a missing one beside the other, would count as 0.0.0.0
+      // and stretch the range down to it.
+      if ((!ip.De.isEmpty() && !EstAdresseIPValide(ip.De)) || (!ip.A.isEmpty() && !EstAdresseIPValide(ip.A)) ||
+          ip.De.isEmpty() != ip.A.isEmpty())
         return refuser(i, element);
       AResultat.ElementsIP.push_back(ip);
     } else if (mot == QLatin1String("BOOLEAN")) {
+      // Other names belong to other versions of the screen: their value is not read.
       const QString nom = Champ(champs, 1);
-      const std::optional<int32_t> valeur = LireEntierTexte(Champ(champs, 2));
-      if (!valeur) return refuser(i, element);
-      if (nom == QLatin1String("GererParInterdiction"))
-        AResultat.GererParInterdiction = *valeur != 0;
-      else if (nom == QLatin1String("FiltrageDesApplications"))
-        AResultat.FiltrageDesApplications = *valeur != 0;
+      const bool gerer = nom == QLatin1String("GererParInterdiction");
+      if (gerer || nom == QLatin1String("FiltrageDesApplications")) {
+        const std::optional<int32_t> valeur = LireEntierTexte(Champ(champs, 2));
+        if (!valeur) return refuser(i, element);
+        (gerer ? AResultat.GererParInterdiction : AResultat.FiltrageDesApplications) = *valeur != 0;
+      }
     } else if (mot == QLatin1String("NiveauSecurite")) {
       const std::optional<int32_t> niveau = LireEntierTexte(element.mid(mot.size() + 1));
       if (!niveau || !EstNiveauValide(*niveau)) return refuser(i, element);
@@ -206,11 +214,9 @@ bool TParametreSecuriteClientServeur::SetTexteParametres(const QString& ATexte) 
   if (FBlackListe) FBlackListe->EffacerIP();
   int32_t plages = 0, interdictions = 0;
   for (const TParametresLus::TElementIP& ip : lus.ElementsIP) {
-    if (!ip.De.isEmpty() || !ip.A.isEmpty()) {
+    if (!ip.De.isEmpty()) {
       ++plages;
-      // One address alone is that address, not a range down to 0.0.0.0.
-      if (FBlackListe)
-        FBlackListe->AutorisationPlageIP(ip.De.isEmpty() ? ip.A : ip.De, ip.A.isEmpty() ? ip.De : ip.A, ip.Genre);
+      if (FBlackListe) FBlackListe->AutorisationPlageIP(ip.De, ip.A, ip.Genre);
     } else {
       ++interdictions;
       if (FBlackListe) FBlackListe->InterdictionApplication(ip.Genre, ip.Interdit);
@@ -279,7 +285,10 @@ void TParametreSecuriteClientServeur::SetNiveauSecurite(int32_t AValeur) {
                 Format(LireChaine(ParametreSecuriteClientServeur_RS_NiveauRefuse), AValeur));
     return;
   }
+  if (AValeur == FNiveauSecurite) return;
   FNiveauSecurite = AValeur;
+  Journaliser(LireChaine(PrioriteInfo), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
+              Format(LireChaine(ParametreSecuriteClientServeur_RS_NiveauEnregistre), AValeur));
 }
 
 void TParametreSecuriteClientServeur::AttacherProtections(TClassBlackListageClientServeur* ABlackListe,
@@ -375,7 +384,7 @@ void TParametreSecuriteClientServeur::SignalerAbaissement() {
 
 void TParametreSecuriteClientServeur::Recharger() {
   ChargerXML();
-  SetTexteParametres(FTexteParametres);
+  SetTexteParametres(FTexteStocke);
 }
 
 void TParametreSecuriteClientServeur::ActualiserTimerJournal() {
@@ -400,6 +409,7 @@ QString TParametreSecuriteClientServeur::GetTexteLimitationDemandeDePresence() {
 // --- Stored settings ------------------------------------------------------------------------------
 
 void TParametreSecuriteClientServeur::ChargerXML() {
+  FTexteStocke = FTexteParametres;
   if (!FParametres) return;
   QDomElement noeud;
   int version = 1;
@@ -412,7 +422,7 @@ void TParametreSecuriteClientServeur::ChargerXML() {
   // What is read is what the file holds: it is not written back.
   FChargement = true;
   const QDomElement texte = noeud.firstChildElement(QLatin1String(ValeurTousParametres));
-  if (!texte.isNull()) FTexteParametres = texte.text();
+  if (!texte.isNull()) FTexteStocke = texte.text();
   const auto lireBooleen = [&](const char* ANom, bool& AValeur) {
     const QDomElement e = noeud.firstChildElement(QLatin1String(ANom));
     if (e.isNull()) return false;

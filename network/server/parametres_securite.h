@@ -15,7 +15,8 @@
 // changed: a text of this version with a malformed number, an address that is no IPv4 address, a
 // level outside 1 to 4 or a character the settings file cannot carry is refused and the settings
 // in force stay; a text of another version is kept as it is but not applied (the ranges and the
-// level in force stay). An item with one address only stands for that single address. Every change
+// level in force stay). An address item must give both addresses or neither, since a missing one
+// would read as 0.0.0.0 and stretch the range down to it. Every change
 // goes to the event journal (category "Sécurité"), with a warning when it lowers the protection
 // (level 1, or the no-blacklisting mode), which the administrator may choose.
 //
@@ -174,7 +175,8 @@ class TParametreSecuriteClientServeur : public TObjetInterfacable,
   const THorloge* FHorloge;
   TClassBlackListageClientServeur* FBlackListe = nullptr;
   TClassLimitationDemandeDePresence* FLimiteur = nullptr;
-  QString FTexteParametres;
+  QString FTexteParametres;  // the text in force (or kept for another version)
+  QString FTexteStocke;      // the text last read from the settings
   QString FDossierProgramme;
   QString FNomDossierJournal;
   QString FNomSousDossierJournal;
@@ -216,6 +218,9 @@ ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_CaractereInterdit, "Param
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_NiveauRefuse, "ParametreSecuriteClientServeur",
                      "ParametreSecuriteClientServeur_RS_NiveauRefuse",
                      "Niveau de sécurité %d refusé : il doit être compris entre 1 et 4");
+ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_NiveauEnregistre, "ParametreSecuriteClientServeur",
+                     "ParametreSecuriteClientServeur_RS_NiveauEnregistre",
+                     "Niveau de sécurité %d enregistré ; il s'appliquera au prochain chargement des paramètres");
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_Mode, "ParametreSecuriteClientServeur",
                      "ParametreSecuriteClientServeur_RS_Mode", "%s : %s");
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_ModePasDeBlacklistage, "ParametreSecuriteClientServeur",

@@ -2,18 +2,21 @@
 #include "communication_udp.h"
 #include "limiteur_presence.h"
 #include "tampon_dynamique.h"
+#include "trace_simple.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -169,7 +172,8 @@ TEST_F(CommunicationUdp, EchangeDePresence) {
 }
 
 // One station floods: it is paused on its own share while another station is still answered,
-// and the shared limit is not reached.
+// and the shared limit is not reached; the pause is a saturation event all the same, shown on the
+// security screen.
 TEST_F(CommunicationUdp, InondationSuspendue) {
   FServeur->GetLimitation()->SetNombreSignalerPresenceParSecondeMaximum(100);  // level 3
   FServeur->GetLimitation()->SetDelaiLimitationPourLesDemandesDePresenceEnSecondes(20);
@@ -177,7 +181,62 @@ TEST_F(CommunicationUdp, InondationSuspendue) {
   const QStringList lignes = JouerPair("inonder", port);
   // F: its host request and 26 answers (the first of the second, then its share of 25).
   EXPECT_EQ(lignes, (QStringList{QStringLiteral("S 3 2 2 0"), QStringLiteral("S 2 2 2 0"), QStringLiteral("F 27")}));
-  EXPECT_TRUE(FServeur->GetLimitation()->Evenements().empty());
+  EXPECT_EQ(FServeur->GetLimitation()->Evenements().size(), 1u);
+  EXPECT_FALSE(FServeur->GetLimitation()->GetSignalerPresenceEnLimitation());
+}
+
+// Network orders and the login handshake never run over UDP, even when someone registers them on
+// the server later: they are refused as protocol errors before their handler, and presence goes on.
+TEST_F(CommunicationUdp, OrdresDeConnexionJamaisSurUdp) {
+  const uint16_t port = Activer();
+  const std::vector<uint32_t> codes = {CM_ENVOYER_OrdreReseau, CM_REPONDRE_OrdreReseau, CM_DEMANDER_LOGIN,
+                                       CM_DEMANDER_IDENTIFICATION, CM_DEMANDER_AUTHENTIFICATION,
+                                       CM_DEMANDER_IDENT_CONNEXION, CM_ENVOYER_MESSAGE};
+  QList<uint32_t> executes;
+  for (const uint32_t code : codes)
+    ASSERT_TRUE(FServeur->DeclarerOrdre(code, QStringLiteral("ORDRE_%1").arg(code, 0, 16), 0, 64,
+                                        [&executes](const sockaddr_in&, const TypeInfosEchange&, uint32_t AOrdre,
+                                                    const void*, uint32_t) {
+                                          executes << AOrdre;
+                                          return true;
+                                        }));
+  const sockaddr_in station = Adresse(uint16_t(port + 1));
+  for (const uint32_t code : codes) {
+    SCOPED_TRACE(code);
+    FErreurs.clear();
+    FServeur->TraiterDatagramme(Trame(code, QByteArray(8, 'a')), station);
+    ASSERT_EQ(FErreurs.size(), 1);
+    EXPECT_TRUE(FErreurs[0].contains(QStringLiteral("ORDRE_%1 (%1) refusé").arg(code, 0, 16)))
+        << FErreurs[0].toStdString();
+  }
+  EXPECT_TRUE(executes.isEmpty());
+  EXPECT_FALSE(TCommunicationUdpServeur::EstOrdreAdmisSurUdp(CM_ENVOYER_OrdreReseau));
+  EXPECT_TRUE(TCommunicationUdpServeur::EstOrdreAdmisSurUdp(CM_DEMANDER_PRESENCE));
+  // The same station is still served.
+  FErreurs.clear();
+  FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), station);
+  EXPECT_TRUE(FErreurs.isEmpty());
+}
+
+// A socket error after activation leaves a trace line; the transport goes on.
+TEST_F(CommunicationUdp, ErreurSocketTracee) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QString fichier = dossier.filePath(QStringLiteral("trace.txt"));
+  TTraceSimple trace(QString::fromLatin1(NomTraceCommunication), fichier, false, 2, false);
+  trace.Activer(1);
+  const uint16_t port = Activer();
+  FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), Adresse(uint16_t(port + 1)));
+  ASSERT_EQ(FServeur->ClientsPresents().NombreArticles(), 1);
+  // Larger than any datagram: the system refuses it.
+  EXPECT_FALSE(FServeur->EmettreTrame(TypeInfosEchange{1, GE_Unique}, QByteArray(70000, 'x')));
+  EXPECT_NE(FServeur->GetDerniereErreur(), 0);
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString texte = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(texte.contains(QStringLiteral("erreur socket %1").arg(FServeur->GetDerniereErreur())))
+      << texte.toStdString();
+  EXPECT_TRUE(FServeur->GetActive());
 }
 
 // Datagrams from our own address and port (our broadcasts coming back) are dropped; the same

@@ -1,4 +1,8 @@
+#include "dictionnaire_extensions.h"
+#include "journal_evenements.h"
 #include "limiteur_presence.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,47 @@ class THorlogeEssai : public THorloge {
     Monotone += AMillisecondes;
     Murale = Murale.addMSecs(AMillisecondes);
   }
+};
+
+// Keeps what is written to the event journal while it is installed.
+class TJournauxLimiteur : public TObjetInterfacable, public IJournauxEvenements {
+  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
+ public:
+  TJournauxLimiteur() : TObjetInterfacable(true) {}
+  QStringList Lignes;
+  void CreerJournaux() override {}
+  void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+                        const QString& ADetail, uint32_t) override {
+    Lignes << QStringList({ACategorie, APriorite, AInfos, ADetail}).join(u'|');
+  }
+  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
+  void SetNiveauActivation(const QString&, uint32_t) override {}
+  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
+  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
+  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
+  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
+  void Afficher(TypeGenreJournalEvenement) override {}
+
+ protected:
+  ~TJournauxLimiteur() override = default;
+};
+
+// Installs a TJournauxLimiteur for the life of the object, then puts the previous journal back.
+class TJournalInstalle {
+ public:
+  TJournalInstalle() : FAncien(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID)) {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+    Journal = TRef<TJournauxLimiteur>(Creer<TJournauxLimiteur>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IInterface>(Journal->CommeInterface()));
+  }
+  ~TJournalInstalle() {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+    if (FAncien) TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, FAncien);
+  }
+  TRef<TJournauxLimiteur> Journal;
+
+ private:
+  TRef<IInterface> FAncien;
 };
 
 // A run of datagrams: before each, the clocks move on by Apres milliseconds.
@@ -184,6 +229,7 @@ TEST(LimiteurPresence, VingtEvenementsAuPlus) {
 // Per source: one station past its share is refused for the pause while the others go on; the
 // shared count still stops the whole server when many stations share the flood.
 TEST(LimiteurPresence, ParSource) {
+  TJournalInstalle journal;
   THorlogeEssai horloge;
   TClassLimitationDemandeDePresence limiteur(&horloge);
   limiteur.SetNombreSignalerPresenceParSecondeMaximum(100);  // level 3: 25 per source
@@ -195,6 +241,14 @@ TEST(LimiteurPresence, ParSource) {
   EXPECT_EQ(acceptes, 26);  // the first of the second, then 25
   EXPECT_TRUE(limiteur.AutoriserSignalerPresence(Autre));
   EXPECT_FALSE(limiteur.GetSignalerPresenceEnLimitation());
+  // The source's pause is a saturation event, on the screen and in the report, and is journalled
+  // once with its address.
+  ASSERT_EQ(limiteur.Evenements().size(), 1u);
+  EXPECT_EQ(limiteur.Evenements().front().HeureEvenement, horloge.Murale);
+  EXPECT_FALSE(limiteur.ProduireChainePourAffichageHTMLEvenementLimitationDemandeDePresence().isEmpty());
+  EXPECT_EQ(journal.Journal->Lignes,
+            QStringList{QString::fromUtf8("Sécurité|Avertissement|Demandes de présence|Saturation par la station "
+                                          "10.0.0.1 : ses demandes de présence sont ignorées pendant 20 s")});
   horloge.Avancer(20'999);
   EXPECT_FALSE(limiteur.AutoriserSignalerPresence(Inondeur));
   horloge.Avancer(1);
@@ -210,6 +264,42 @@ TEST(LimiteurPresence, ParSource) {
     if (!partage.AutoriserSignalerPresence(0x0A000010u + uint32_t(i % 5))) premierRefus = i;
   EXPECT_EQ(premierRefus, 103);
   EXPECT_EQ(partage.Evenements().size(), 1u);
+
+  // With no pause (level 1) sources are not counted apart: one station alone gets the whole
+  // count, and the 1003rd datagram of the second is the first refused.
+  THorlogeEssai h3;
+  TClassLimitationDemandeDePresence niveau1(&h3);
+  niveau1.SetNombreSignalerPresenceParSecondeMaximum(1000);
+  niveau1.SetDelaiLimitationPourLesDemandesDePresenceEnSecondes(0);
+  premierRefus = 0;
+  for (int i = 1; i <= 1010 && premierRefus == 0; ++i)
+    if (!niveau1.AutoriserSignalerPresence(Inondeur)) premierRefus = i;
+  EXPECT_EQ(premierRefus, 1003);
+  EXPECT_EQ(niveau1.NombreSourcesSuivies(), 0);
+}
+
+// Many addresses paused together (forged or not) write one journal line per pause length; the
+// next one counts the sources paused without a line. Every pause is still an event.
+TEST(LimiteurPresence, JournalDesSourcesBorne) {
+  TJournalInstalle journal;
+  THorlogeEssai horloge;
+  TClassLimitationDemandeDePresence limiteur(&horloge);
+  limiteur.SetNombreSignalerPresenceParSecondeMaximum(1'000'000);  // the shared count never stops
+  limiteur.SetDelaiLimitationPourLesDemandesDePresenceEnSecondes(10);
+  const int32_t part = limiteur.GetNombreParSourceMaximum();
+  const auto inonder = [&](uint32_t AAdresse) {
+    for (int i = 0; i < part + 2; ++i) limiteur.AutoriserSignalerPresence(AAdresse);
+  };
+  for (uint32_t i = 1; i <= 30; ++i) inonder(0x0C000000u + i);
+  EXPECT_EQ(journal.Journal->Lignes.size(), 1);
+  EXPECT_EQ(int(limiteur.Evenements().size()), TClassLimitationDemandeDePresence::NombreMaximumEvenements);
+  horloge.Avancer(10'000);
+  inonder(0x0D000001u);
+  ASSERT_EQ(journal.Journal->Lignes.size(), 2);
+  EXPECT_TRUE(journal.Journal->Lignes[1].endsWith(
+      QString::fromUtf8("13.0.0.1 : ses demandes de présence sont ignorées pendant 10 s (29 autres stations "
+                        "suspendues depuis le message précédent)")))
+      << journal.Journal->Lignes[1].toStdString();
 }
 
 // A flood from more addresses than are followed keeps the table at its bound.

@@ -325,6 +325,29 @@ TEST_F(ParametresSecurite, NoeudDUneAutreVersionIgnore) {
   EXPECT_EQ(ValeursStockees(), QStringList({"2", "version 1.0;NiveauSecurite:1;", "", ""}));
 }
 
+TEST_F(ParametresSecurite, TexteStockeRefuseNonAffiche) {
+  // The file was edited by hand with a level that does not read.
+  const QString refuse = QStringLiteral("version 1.0;NiveauSecurite:deux;");
+  {
+    TRef<IPersistanceParametresApplicatif> persistance = Persistance();
+    QDomElement noeud;
+    persistance->EcrireSection(QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR"), 1, noeud, true);
+    QDomElement valeur;
+    AjouterElementTexte(noeud, QStringLiteral("TOUSPARAMETRES"), refuse, valeur);
+    ASSERT_TRUE(persistance->Enregistrer());
+  }
+  TRef<TParametreSecuriteClientServeur> p(Creer<TParametreSecuriteClientServeur>(Persistance(), true, &FHorloge));
+  EXPECT_EQ(p->GetTexteParametres(), TexteDefaut);
+  p->AttacherProtections(FListe.get(), FLimiteur.get());
+  p->Recharger();
+  // The screen shows what is in force: the defaults, level 3.
+  EXPECT_EQ(p->GetTexteParametres(), TexteDefaut);
+  EXPECT_EQ(p->GetNiveauSecurite(), 3);
+  EXPECT_EQ(FLimiteur->GetNombreSignalerPresenceParSecondeMaximum(), 100);
+  // The hand-edited text is left in the file for the administrator to see.
+  EXPECT_EQ(ValeursStockees().value(1), refuse);
+}
+
 TEST_F(ParametresSecurite, LectureDuTexte) {
   const QString avant = QStringLiteral("version 1.0;NiveauSecurite:2;IP:10.0.0.1:10.0.0.9:") + Genre("AdresseInderdite") +
                         QStringLiteral(":;");
@@ -346,9 +369,15 @@ TEST_F(ParametresSecurite, LectureDuTexte) {
       {"plage à l'envers",
        QStringLiteral("version 1.0;IP:192.168.1.20:192.168.1.10:") + Genre("AdressePrivilegiee") + QStringLiteral(":;"),
        true, true, {"3/1/01/192.168.1.20", "3/1/10/192.168.1.10>1"}, 2, true, false},
-      {"une adresse seule",
-       QStringLiteral("version 1.0;IP::10.1.1.1:") + Genre("AdressePrivilegiee") + QStringLiteral(":;"), true, true,
-       {"3/1/01/10.1.1.1", "3/1/10/10.1.1.1>1"}, 2, true, false},
+      // A missing bound would read as 0.0.0.0 and stretch the range down to it.
+      {"adresse de fin seule",
+       QStringLiteral("version 1.0;IP::10.1.1.1:") + Genre("AdressePrivilegiee") + QStringLiteral(":;"), false, false,
+       privilegesAvant, 2, true, false},
+      {"adresse de début seule",
+       QStringLiteral("version 1.0;IP:10.1.1.1::") + Genre("AdressePrivilegiee") + QStringLiteral(":;"), false, false,
+       privilegesAvant, 2, true, false},
+      {"booléen inconnu de valeur non numérique",
+       QStringLiteral("version 1.0;BOOLEAN:Autre:oui;NiveauSecurite:4;"), true, true, {}, 4, true, false},
       {"mots, booléens et genres inconnus, dernier élément sans point-virgule",
        QStringLiteral("version 1.0;Inconnu:1;;BOOLEAN:Autre:1;IP:10.2.0.1:10.2.0.2:Nimporte:;"
                       "BOOLEAN:GererParInterdiction:0;BOOLEAN:FiltrageDesApplications:7;NiveauSecurite:4"),
@@ -440,6 +469,11 @@ TEST_F(ParametresSecurite, JournalDesChangements) {
   EXPECT_EQ(FJournaux->Compter(QString::fromUtf8("Niveau de sécurité 0 refusé")), 1);
   p->SetNiveauSecurite(4);
   EXPECT_EQ(p->GetNiveauSecurite(), 4);
+  EXPECT_EQ(FJournaux->Compter(QString::fromUtf8("Sécurité|Informations|Paramètres de sécurité|Niveau de sécurité 4 "
+                                                  "enregistré")),
+            1);
+  p->SetNiveauSecurite(4);  // no change: nothing more
+  EXPECT_EQ(FJournaux->Lignes.size(), 2);
   EXPECT_EQ(FLimiteur->GetNombreSignalerPresenceParSecondeMaximum(), 1000);  // not yet applied
   // A text without a level applies the stored one.
   ASSERT_TRUE(p->SetTexteParametres(QStringLiteral("version 1.0;")));

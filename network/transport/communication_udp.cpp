@@ -274,6 +274,8 @@ bool TCommunicationUdp::EnvoyerTrame(const QByteArray& ATrame, const QHostAddres
   const qint64 ecrit = FSocket->writeDatagram(enveloppe, AAdresse, APort);
   if (ecrit < 0) {
     FDerniereErreur = FSocket->error() == QAbstractSocket::TemporaryError ? ErreurOperationBloquante : int(errno);
+    if (FDerniereErreur != ErreurOperationBloquante)
+      Tracer(QStringLiteral("TCommunicationUdp(%x) erreur socket %d"), {ValeurPointeur(this), FDerniereErreur});
     return false;
   }
   return ecrit == enveloppe.size();
@@ -295,6 +297,8 @@ void TCommunicationUdp::SurDonneesSocket() {
       // An error reported by the system (an earlier send refused by a station, for one): it is
       // recorded and the socket goes on.
       FDerniereErreur = FSocket->error() == QAbstractSocket::TemporaryError ? ErreurOperationBloquante : int(errno);
+      if (FDerniereErreur != ErreurOperationBloquante)
+        Tracer(QStringLiteral("TCommunicationUdp(%x) erreur socket %d"), {ValeurPointeur(this), FDerniereErreur});
       break;
     }
     bool ipv4 = false;
@@ -502,6 +506,37 @@ bool TCommunicationUdpServeur::GetConnexionPourAdresse(const sockaddr_in& AAdres
   ABufferReception = client->BuffersCommunication.Reception;
   AIdentConnexion = client->IdentConnexion;
   return true;
+}
+
+void TCommunicationUdpServeur::AvantTraiterOrdre(const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                                                 uint32_t AOrdreID) {
+  FOrdreEnCours = AOrdreID;
+  TCommunicationUdp::AvantTraiterOrdre(AAdresse, AOrigine, AOrdreID);
+}
+
+bool TCommunicationUdpServeur::EstOrdreAdmisSurUdp(uint32_t AOrdreID) {
+  switch (AOrdreID) {
+    case CM_DEMANDER_PRESENCE:
+    case CM_SIGNALER_PRESENCE:
+    case CM_DEMANDER_HOST:
+    case CM_ENVOYER_HOST:
+    case CM_DECONNEXION:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TypeControleOrigine TCommunicationUdpServeur::EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine,
+                                                             QString& ARaison) {
+  // The sender of a datagram is anyone's to forge: whatever was registered on this transport,
+  // only what a station that is not connected sends may run.
+  if (!EstOrdreAdmisSurUdp(FOrdreEnCours)) {
+    ARaison = Format(LireChaine(CommunicationUdp_RS_OrdreNonAdmis), GetNomOrdre(FOrdreEnCours),
+                     QStringLiteral("%1").arg(FOrdreEnCours, 0, 16));
+    return TypeControleOrigine::Refusee;
+  }
+  return TCommunicationUdp::EvaluerOrigine(AIdentConnexion, AOrigine, ARaison);
 }
 
 QString TCommunicationUdpServeur::ControlerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine) {

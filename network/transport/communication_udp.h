@@ -15,13 +15,16 @@
 //
 // A source address is anyone's to forge over UDP, so the server runs only what a station that is
 // not connected legitimately sends: presence, host requests and announces, disconnection. Network
-// orders and their answers are not understood here (they go over the TCP connection, after login),
+// orders and their answers are not understood here (they go over the TCP connection, after login);
+// any other order, even one registered on this transport later, is refused as a protocol error
+// before its handler runs (EstOrdreAdmisSurUdp),
 // protocol errors count for nobody in the blacklist, frames are capped at TailleMaxReception, and
 // at most NombreMaximumClientsPresents records are kept (the least recently heard one goes first).
 //
 // Main thread only. A hook may remove the present client being served: records are read again by
 // identifier after every call that can re-enter.
 
+#include "chaines_ressources.h"
 #include "communication_ip.h"
 #include "communication_tcp.h"
 #include "enregistrements_pairs.h"
@@ -223,6 +226,13 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
                                   uint32_t AOrdreId, const void* AParametre, uint32_t ATaille) override;
   // The origin of an order is the present client it came from, whatever the frame says.
   QString ControlerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine) override;
+  // Notes the order about to be dispatched, for EvaluerOrigine.
+  void AvantTraiterOrdre(const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine, uint32_t AOrdreID) override;
+  // Refuses every order EstOrdreAdmisSurUdp does not admit, then ControlerOrigine.
+  TypeControleOrigine EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine, QString& ARaison) override;
+  // The orders a station that is not connected may send: presence, host requests and announces,
+  // disconnection.
+  static bool EstOrdreAdmisSurUdp(uint32_t AOrdreID);
 
   // The handler of CM_DEMANDER_PRESENCE.
   bool TraiterDemandePresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
@@ -237,9 +247,16 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
   void Notifier();
 
   std::unique_ptr<TClassLimitationDemandeDePresence> FLimitation;
+  uint32_t FOrdreEnCours = 0;  // the order being dispatched
   std::unique_ptr<TXiClientPresent> FClientsPresents;
   std::unique_ptr<QObject> FContexte;  // parent of the inactivity timers
   int FDelaiInactivite = DelaiInactiviteParDefaut;
   std::list<int32_t> FOrdreEcoute;  // most recently heard first
   std::unordered_map<int32_t, std::list<int32_t>::iterator> FPositions;
 };
+
+// Registration of this unit's resource strings.
+void EnregistrerCommunicationUdp();
+
+ORB_CHAINE_RESSOURCE(CommunicationUdp_RS_OrdreNonAdmis, "CommunicationUdp", "CommunicationUdp_RS_OrdreNonAdmis",
+                     "Ordre %s (%s) refusé : il n'est pas admis sur UDP");

@@ -1,2 +1,6 @@
-// Registration of this unit's classes and resource strings.
-void EnregistrerCommunicationUdp() {}
+// Registration of this unit's resource strings.
+
+#include "chaines_ressources.h"
+#include "communication_udp.h"
+
+void EnregistrerCommunicationUdp() { TCatalogueChaines::Declarer({&CommunicationUdp_RS_OrdreNonAdmis}); }
