@@ -245,8 +245,21 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     return false;
   }
   VerifierMotDePasseSuperUtilisateur();
+  PublierBase();
   if (enregistrer) resultat = Enregistrer();
   return resultat;
+}
+
+// The opened base offers its services to the peers through the instantiator's publication target
+// (closing the base withdraws them). The controller's base is read with its default articles, so the
+// base-loaded hook, which publishes only a base read without them, never runs for it.
+void TGestionBaseUtilisateurs::PublierBase() {
+  if (!FInstanciateur || !FNetBase) return;
+  try {
+    FInstanciateur->SetNetBasePubliee(FNetBase);
+  } catch (const EInvalidOperation& e) {
+    Journaliser(LireChaine(PrioriteErreur), NomSansDossier(FNomFichier), e.Message());
+  }
 }
 
 bool TGestionBaseUtilisateurs::Enregistrer() {

@@ -214,6 +214,8 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
  private:
   // Journals a warning when the super user's password is empty.
   void VerifierMotDePasseSuperUtilisateur();
+  // Publishes the opened base through the instantiator (its services reach the peers).
+  void PublierBase();
   // Writes the named tables alone into the formatter; false when the file cannot.
   bool EcrireTablesNommees(TBinaryFormatterWithSize* AFormatter);
   // Makes the live base equal to ASource in one base transaction (rolled back when a step raises).
