@@ -1,2 +1,5 @@
-// Registration of this unit's classes and resource strings.
-void EnregistrerClientServeur() {}
+// Registration of the client/server component: its resource strings.
+
+#include "client_serveur.h"
+
+void EnregistrerClientServeur() { DeclarerChainesClientServeur(); }

@@ -1,0 +1,760 @@
+// The client/server component over real loopback sockets, with pair_tcp.py (a frame codec written
+// apart from the transport's) as the peer: orders a peer sends are read, run and answered; a
+// synchronous send waits for the peer's answer while the event loop turns, and ends on the
+// answer, on an exception answer, on the loss of the connection or of the TCP transport; the
+// activation vetoes and roll-back; the server message; the user-base change events; socket errors.
+
+#include "client_serveur.h"
+
+#include "dictionnaire_extensions.h"
+#include "formatteur_binaire.h"
+#include "interlocuteur.h"
+#include "meta_info.h"
+#include "notificateurs_utilisateurs.h"
+#include "reception_ordres.h"
+
+#include <QString>
+
+#include <ostream>
+
+static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
+  QElapsedTimer chrono;
+  chrono.start();
+  while (!ACondition()) {
+    if (chrono.elapsed() > ADelai) return false;
+    QEventLoop boucle;
+    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
+    boucle.exec();
+  }
+  return true;
+}
+
+void Patienter(int ADelai) {
+  QEventLoop boucle;
+  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
+  boucle.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
+
+// The Python peer: one command a line, one answer a line; the event loop turns meanwhile.
+class TPair {
+ public:
+  TPair() {
+    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
+    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/pair_tcp.py")});
+    FProcessus.start();
+    FDemarre = FProcessus.waitForStarted(30000);
+  }
+  ~TPair() {
+    if (FProcessus.state() == QProcess::Running) {
+      Commande(QStringLiteral("fin"));
+      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
+    }
+  }
+  bool Demarre() const { return FDemarre; }
+  QString Commande(const QString& ALigne) {
+    FProcessus.write(ALigne.toUtf8() + '\n');
+    const bool recu =
+        Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; }, 60000);
+    if (!recu || !FProcessus.canReadLine()) return QStringLiteral("ERR pas de réponse");
+    return QString::fromUtf8(FProcessus.readLine()).trimmed();
+  }
+
+ private:
+  QProcess FProcessus;
+  bool FDemarre = false;
+};
+
+// An order with one Cardinal X: it notes each run, raises "échec X" when X is 99, and answers the
+// TErreur "fait X" otherwise.
+class TOrdreEssaiComposant : public TCommandeReseau {
+  ORB_CLASSE(TOrdreEssaiComposant)
+  ORB_PROPRIETES_PUBLIEES(TCommandeReseau, {1, "X", "Cardinal", TTypeKind::tkInteger})
+ public:
+  using TCommandeReseau::TCommandeReseau;
+  uint32_t X() { return GetParametreCardinal(1); }
+  void SetX(uint32_t AValeur) { SetParametreCardinal(1, AValeur); }
+  void Traiter(TRef<IResultat>& AResultat) override {
+    Journal.push_back(X());
+    if (X() == 99) throw Exception(QStringLiteral("échec %1").arg(X()));
+    AResultat = TRef<IResultat>(CreerErreur(QStringLiteral("fait %1").arg(X())));
+  }
+  static inline std::vector<uint32_t> Journal;
+};
+ORB_DEFINIR_SERIALIZABLE(TOrdreEssaiComposant, TCommandeReseau, &ConstruireObjet<TOrdreEssaiComposant>)
+
+// Another order, which a peer must never get run by naming it in an answer.
+class TOrdreEtrangerComposant : public TCommandeReseau {
+  ORB_CLASSE(TOrdreEtrangerComposant)
+ public:
+  using TCommandeReseau::TCommandeReseau;
+  void Traiter(TRef<IResultat>& AResultat) override {
+    ++Executions;
+    AResultat = nullptr;
+  }
+  static inline int Executions = 0;
+};
+ORB_DEFINIR_SERIALIZABLE(TOrdreEtrangerComposant, TCommandeReseau, &ConstruireObjet<TOrdreEtrangerComposant>)
+
+// An order that must travel on encrypted frames only.
+class TOrdreSecretComposant : public TCommandeReseau, public IOrdreConnexionChiffreeRequise {
+  ORB_INTERFACES(TCommandeReseau, IOrdreConnexionChiffreeRequise)
+  ORB_CLASSE(TOrdreSecretComposant)
+ public:
+  using TCommandeReseau::TCommandeReseau;
+  void Traiter(TRef<IResultat>& AResultat) override { AResultat = nullptr; }
+};
+ORB_DEFINIR_SERIALIZABLE(TOrdreSecretComposant, TCommandeReseau, &ConstruireObjet<TOrdreSecretComposant>)
+
+// Stands for a waiting peer: keeps the request of the order it is given.
+class TInterlocuteurCapture : public TInterlocuteur, public IComportementSynchrone {
+  ORB_INTERFACES(TInterlocuteur, IComportementSynchrone)
+ public:
+  TInterlocuteurCapture() : TInterlocuteur(5, TComportementSynchrone::Classe()) {}
+  void ExecuterOrdre(TOrdreReseau* AOrdre, uint8_t, TRef<IResultat>& AResultat) override {
+    Requete = EcrireRequeteOrdre(AOrdre);
+    AResultat = nullptr;
+  }
+  QByteArray Requete;
+
+ protected:
+  ~TInterlocuteurCapture() override = default;
+};
+
+// The component as the server makes it, reduced to what the tests need: the received orders go
+// to the component's reading, the answers to the wait, every order is allowed.
+class TComposantEssai : public TVmClientServeur {
+ public:
+  QString GetPortUdpServeur() override { return FTransportUdpPort; }
+  void SetPortUdpServeur(const QString& APort) override { FTransportUdpPort = APort; }
+  QString GetPortTcpServeur() override { return FTransportTcpPort; }
+  void SetPortTcpServeur(const QString& APort) override { FTransportTcpPort = APort; }
+  void SurOrdreRecuTcp(TCommunicationTcp*, const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                       const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB, QByteArrayView AOrdre) override {
+    DeserialiserEtGererOrdreReseauTcp(AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre, true);
+  }
+  void SurReponseRecueTcp(const TypeInfosEchange& AOrigine, QByteArrayView, QByteArrayView AReponse) override {
+    RecevoirReponseAttendue(SelecteurTransportTcp, AOrigine, AReponse);
+  }
+  void SurOrdreRecuUdp(TCommunicationUdp*, const sockaddr_in&, const TypeInfosEchange&, const QString&, uint32_t,
+                       uint32_t, QByteArrayView) override {}
+  void SurReponseRecueUdp(const TypeInfosEchange&, QByteArrayView, QByteArrayView) override {}
+  bool EnvoyerMessageServeur(int32_t, uint8_t, const QString&, int32_t) override { return false; }
+  bool EnvoyerMessageServeurSimple(int32_t, const QString&) override { return false; }
+  bool EnvoyerMessageServeurParLogin(const QString&, const QString&) override { return false; }
+  void ConnecterTransportTcp() override {
+    TVmClientServeur::ConnecterTransportTcp();
+    GetTransportTcp()->SurOrdreRecu = [this](TCommunicationTcp* ATransport, const sockaddr_in& AAdresse,
+                                             const TypeInfosEchange& AOrigine, const QString& ANom, uint32_t AA,
+                                             uint32_t AB, QByteArrayView AOrdre) {
+      SurOrdreRecuTcp(ATransport, AAdresse, AOrigine, ANom, AA, AB, AOrdre);
+    };
+    GetTransportTcp()->SurReponseRecue = [this](const TypeInfosEchange& AOrigine, QByteArrayView APayload,
+                                                QByteArrayView AReponse) {
+      SurReponseRecueTcp(AOrigine, APayload, AReponse);
+    };
+    GetTransportTcp()->SurAutoriserOrdre = [](int32_t, const QString&, uint32_t, uint32_t) { return true; };
+  }
+  void AvantExecution(TOrdreReseau* AOrdre) override { Autour.push_back(QStringLiteral("avant ") + AOrdre->ClassType()->NomClasse()); }
+  void ApresExecution(TOrdreReseau* AOrdre) override { Autour.push_back(QStringLiteral("après ") + AOrdre->ClassType()->NomClasse()); }
+
+  std::vector<QString> Autour;
+
+ protected:
+  ~TComposantEssai() override = default;
+
+ private:
+  QString FTransportUdpPort, FTransportTcpPort;
+};
+
+constexpr int32_t NumeroInterlocuteurEssai = 4321;
+
+QString MessageResultat(const TRef<IResultat>& AResultat) { return AResultat ? AResultat->GetMessage() : QStringLiteral("<nil>"); }
+
+// An order's response form, as a peer answers it.
+QByteArray EcrireReponse(TOrdreReseau* AOrdre) {
+  TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
+  ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeReponse::Classe());
+  const QByteArray octets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
+  ecrivain->Liberer();
+  return octets;
+}
+
+class ClientServeur : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    DeclarerMetaInfoClasse<TOrdreEssaiComposant>();
+    DeclarerMetaInfoClasse<TOrdreEtrangerComposant>();
+    DeclarerMetaInfoClasse<TOrdreSecretComposant>();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(FPair.Demarre());
+    TOrdreEssaiComposant::Journal.clear();
+    TOrdreEtrangerComposant::Executions = 0;
+    if (!GetGestionnaireInterlocuteurs()) {
+      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
+                                                         CreerGestionnaireInterlocuteurs());
+      FGestionnaireAjoute = true;
+    }
+    FComposant = Creer<TComposantEssai>();
+    FComposant->SetGenreProcess(GP_Controleur);
+    auto tcp = std::make_unique<TCommunicationTcpServeur>();
+    tcp->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    tcp->SetPortLocal(QStringLiteral("0"));
+    FComposant->SetTransportTcp(std::move(tcp));
+    auto udp = std::make_unique<TCommunicationUdpServeur>();
+    udp->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    udp->SetPortLocal(QStringLiteral("0"));
+    FComposant->SetTransportUdp(std::move(udp));
+    FComposant->OnNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
+      FComposant->GetTransportTcp()->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
+    };
+    FComposant->GetPublisher()->AbonnerATout(TypeCallbackNotification(
+        this, [this](TPublisher*, const QStringList& AEvenement, void*) { FEvenements << AEvenement.join('/'); }));
+    // The interlocutor of the peer's orders: the one a peer names by its number.
+    FInterlocuteur = CreerInterlocuteurClientUnique(NumeroInterlocuteurEssai, FComposant, SelecteurTransportTcp, 0);
+    GetGestionnaireInterlocuteurs()->Vider();
+    GetGestionnaireInterlocuteurs()->Enregistrer({NumeroInterlocuteurEssai}, FInterlocuteur.get());
+  }
+  void TearDown() override {
+    if (auto gestionnaire = GetGestionnaireInterlocuteurs()) gestionnaire->Vider();
+    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    FInterlocuteur = nullptr;
+    FUnique = nullptr;
+    if (FComposant) FComposant->Liberer();
+    Patienter(0);
+  }
+
+  void ActiverTcp() {
+    FComposant->ActiverCommunications(TVmClientServeur::MasqueTcp);
+    ASSERT_TRUE(FComposant->EstActif());
+    FPort = FComposant->GetTransportTcp()->GetPortServeur();
+  }
+  int NombreClients() const {
+    auto* clients = FComposant->GetTransportTcp()->GetClientsConnectes();
+    return clients ? clients->NombreArticles() : 0;
+  }
+  // Connects peer ANom; answers its connection identifier (after reading the frame that gives it).
+  int32_t Connecter(const QString& ANom) {
+    const int avant = NombreClients();
+    const int32_t ident = FComposant->GetTransportTcp()->GetProchainIdentConnexion();
+    EXPECT_EQ(FPair.Commande(QStringLiteral("connecter %1 %2").arg(ANom).arg(FPort)), QStringLiteral("OK"));
+    EXPECT_TRUE(Attendre([&] { return NombreClients() > avant; }));
+    EXPECT_TRUE(Lire(ANom).startsWith(QStringLiteral("TRAME 1 %1 ").arg(CM_REPONDRE_IDENT_CONNEXION, 0, 16)));
+    return ident;
+  }
+  QString Lire(const QString& ANom, const QString& AOptions = QString()) {
+    return FPair.Commande(QStringLiteral("lire %1 %2").arg(ANom, AOptions));
+  }
+  // The data of the frame read, after checking its code; empty when none came.
+  QByteArray LireDonnees(const QString& ANom, uint32_t ACode, const QString& AOptions = QString()) {
+    const QStringList champs = Lire(ANom, AOptions).split(' ');
+    if (champs.size() != 6 || champs[0] != QStringLiteral("TRAME")) return {};
+    EXPECT_EQ(champs[2], QString::number(ACode, 16));
+    return champs[5] == QStringLiteral("-") ? QByteArray() : QByteArray::fromHex(champs[5].toLatin1());
+  }
+  QString Envoyer(const QString& ANom, uint32_t ACode, const QByteArray& ADonnees) {
+    return FPair.Commande(QStringLiteral("envoyer %1 %2 0 %3 %4").arg(ANom).arg(ACode, 0, 16).arg(int(GE_Unique)).arg(Hex(ADonnees)));
+  }
+  // A peer's request of a TOrdreEssaiComposant X, waiting for its answer or not.
+  QByteArray Requete(uint32_t AX, bool AAttend, const QString& ANomTrame = QStringLiteral("TORDREESSAICOMPOSANT"),
+                     uint32_t ANumero = NumeroInterlocuteurEssai) {
+    QByteArray requete;
+    if (AAttend) {
+      // Written while it runs synchronously, as a waiting peer writes it.
+      TRef<TInterlocuteurCapture> capture(Creer<TInterlocuteurCapture>());
+      auto ordre = CreerOrdre<TOrdreEssaiComposant>(capture.get());
+      ordre->SetX(AX);
+      TRef<IResultat> resultat;
+      ordre->Executer(TComportementSynchrone::Classe(), 0, resultat);
+      requete = capture->Requete;
+    } else {
+      auto ordre = CreerOrdre<TOrdreEssaiComposant>();
+      ordre->SetX(AX);
+      requete = EcrireRequeteOrdre(ordre.get());
+    }
+    TypeEnvoiOrdreReseau envoi;
+    envoi.Destination = {0, GE_Unique};
+    envoi.NomClasse = ANomTrame;
+    envoi.ValeurA = 0;
+    envoi.ValeurB = ANumero;
+    envoi.Ordre = requete;
+    return envoi.EnOctets();
+  }
+  // Reads the answer a peer got for a TOrdreEssaiComposant; the message of its result, or of the
+  // exception it raises.
+  QString LireReponse(const QByteArray& ADonnees) {
+    TypeReponseOrdreReseau reponse;
+    if (!TypeReponseOrdreReseau::Lire(ADonnees, reponse)) return QStringLiteral("<illisible>");
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>();
+    try {
+      TRef<IResultat> resultat;
+      LireReponseOrdre(reponse.Ordre.toByteArray(), ordre.get(), resultat);
+      return reponse.NomClasse.Texte() + QStringLiteral(": ") + MessageResultat(resultat);
+    } catch (const Exception& e) {
+      return reponse.NomClasse.Texte() + QStringLiteral(" raises: ") + e.Message();
+    }
+  }
+  // The order the component sends synchronously to connection AIdent.
+  std::unique_ptr<TOrdreEssaiComposant, TLibererOrdre> OrdreVers(int32_t AIdent, uint32_t AX) {
+    FUnique = CreerInterlocuteurClientUnique(77, FComposant, SelecteurTransportTcp, uint32_t(AIdent));
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>(FUnique.get());
+    ordre->SetX(AX);
+    return ordre;
+  }
+  // Runs AOrdre synchronously; the message of its result, or of what it raised.
+  QString ExecuterSynchrone(TOrdreReseau* AOrdre) {
+    try {
+      TRef<IResultat> resultat;
+      AOrdre->Executer(TComportementSynchrone::Classe(), 0x05, resultat);
+      return MessageResultat(resultat);
+    } catch (const Exception& e) {
+      return QStringLiteral("raises: ") + e.Message();
+    }
+  }
+  // What the peer does while the component waits: reads the request and answers AReponse under
+  // ANomClasse (nothing when ANomClasse is empty).
+  void RepondreDuPair(const QString& ANom, const QString& ANomClasse, const QByteArray& AReponse) {
+    QTimer::singleShot(0, [=, this] {
+      const QByteArray donnees = LireDonnees(ANom, CM_ENVOYER_OrdreReseau);
+      TypeEnvoiOrdreReseau envoi;
+      ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(donnees, envoi));
+      FRequeteVue = {envoi.NomClasse.Texte(), envoi.ValeurA, envoi.ValeurB};
+      if (ANomClasse.isEmpty()) return;
+      TypeReponseOrdreReseau reponse;
+      reponse.NomClasse = ANomClasse;
+      reponse.Ordre = AReponse;
+      Envoyer(ANom, CM_REPONDRE_OrdreReseau, reponse.EnOctets());
+    });
+  }
+
+  struct TRequeteVue {
+    QString NomClasse;
+    uint32_t ValeurA = 0;
+    uint32_t ValeurB = 0;
+  };
+
+  TPair FPair;
+  bool FGestionnaireAjoute = false;
+  TComposantEssai* FComposant = nullptr;
+  TRef<IInterlocuteur> FInterlocuteur;
+  TRef<IInterlocuteur> FUnique;
+  uint16_t FPort = 0;
+  QStringList FEvenements;
+  TRequeteVue FRequeteVue;
+};
+
+// --- Orders received from a peer ------------------------------------------------------------------
+
+TEST_F(ClientServeur, OrdresRecusExecutesEtRepondus) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  struct Cas {
+    const char* Nom;
+    QByteArray Donnees;
+    std::vector<uint32_t> Executes;
+    QString Reponse;  // empty: no answer
+  };
+  const Cas cas[] = {
+      {"answered in its own class", Requete(5, true), {5}, QStringLiteral("TORDREESSAICOMPOSANT: fait 5")},
+      {"failure sent back", Requete(99, true), {99}, QStringLiteral("TORDREDECLENCHEREXCEPTION raises: échec 99")},
+      {"sender does not wait", Requete(6, false), {6}, QString()},
+      {"failure of a sender that does not wait", Requete(99, false), {99}, QString()},
+      {"unknown interlocutor: dropped", Requete(7, true, QStringLiteral("TORDREESSAICOMPOSANT"), 999), {}, QString()},
+      // The order inside must be the one the frame named (and was allowed under).
+      {"frame names another class", Requete(8, true, QStringLiteral("TORDREETRANGERCOMPOSANT")), {},
+       QStringLiteral("TORDREDECLENCHEREXCEPTION raises: ")},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TOrdreEssaiComposant::Journal.clear();
+    FComposant->Autour.clear();
+    ASSERT_TRUE(Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau, c.Donnees).startsWith(QStringLiteral("OK")));
+    const QByteArray donnees =
+        LireDonnees(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, QStringLiteral("delai=%1").arg(c.Reponse.isEmpty() ? 1 : 10));
+    if (c.Reponse.isEmpty()) {
+      EXPECT_TRUE(donnees.isEmpty());
+    } else {
+      EXPECT_TRUE(LireReponse(donnees).startsWith(c.Reponse)) << LireReponse(donnees).toStdString();
+    }
+    EXPECT_EQ(TOrdreEssaiComposant::Journal, c.Executes);
+    if (!c.Executes.empty()) {
+      EXPECT_EQ(FComposant->Autour, (std::vector<QString>{QStringLiteral("avant TOrdreEssaiComposant"),
+                                                          QStringLiteral("après TOrdreEssaiComposant")}));
+    }
+  }
+  EXPECT_EQ(TOrdreEtrangerComposant::Executions, 0);
+  EXPECT_EQ(NombreClients(), 1);
+  (void)ident;
+}
+
+// --- Synchronous sends ----------------------------------------------------------------------------
+
+TEST_F(ClientServeur, EnvoiSynchroneEtReponses) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+
+  // The peer answers in the order's own class: the result comes back.
+  {
+    auto reponse = CreerOrdre<TOrdreEssaiComposant>();
+    reponse->SetResultatTraiter(CreerErreur(QStringLiteral("réponse du pair")).get());
+    RepondreDuPair(QStringLiteral("a"), QStringLiteral("TORDREESSAICOMPOSANT"), EcrireReponse(reponse.get()));
+    auto ordre = OrdreVers(ident, 3);
+    EXPECT_EQ(ExecuterSynchrone(ordre.get()), QStringLiteral("réponse du pair"));
+    EXPECT_EQ(FRequeteVue.NomClasse, QStringLiteral("TORDREESSAICOMPOSANT"));
+    EXPECT_EQ(FRequeteVue.ValeurA, 0x05u);  // the options
+    EXPECT_EQ(FRequeteVue.ValeurB, 77u);    // the interlocutor's number
+  }
+  // The peer answers with an exception: it is raised here.
+  {
+    const TReponseOrdreReseau exception =
+        ConstruireReponseException(Exception(QStringLiteral("refusé par le pair")), nullptr, 77, uint32_t(ident));
+    RepondreDuPair(QStringLiteral("a"), exception.NomClasse, exception.Octets);
+    auto ordre = OrdreVers(ident, 3);
+    EXPECT_EQ(ExecuterSynchrone(ordre.get()), QStringLiteral("raises: refusé par le pair"));
+  }
+  // The peer answers with another class: refused, and that class never runs here.
+  {
+    auto etranger = CreerOrdre<TOrdreEtrangerComposant>();
+    RepondreDuPair(QStringLiteral("a"), QStringLiteral("TORDREETRANGERCOMPOSANT"), EcrireReponse(etranger.get()));
+    auto ordre = OrdreVers(ident, 3);
+    EXPECT_EQ(ExecuterSynchrone(ordre.get()),
+              QString::fromUtf8("raises: Réponse inattendue du serveur \"TORDREETRANGERCOMPOSANT\" au lieu de "
+                                "\"TORDREESSAICOMPOSANT\""));
+    EXPECT_EQ(TOrdreEtrangerComposant::Executions, 0);
+  }
+  // Unreadable answer bytes.
+  {
+    RepondreDuPair(QStringLiteral("a"), QStringLiteral("TORDREESSAICOMPOSANT"), QByteArray("\x03\x00\x00", 3));
+    auto ordre = OrdreVers(ident, 3);
+    EXPECT_TRUE(ExecuterSynchrone(ordre.get()).startsWith(QString::fromUtf8("raises: Réponse inattendue du serveur")));
+  }
+  EXPECT_FALSE(FComposant->EstEnvoiSynchroneEnCours());
+}
+
+TEST_F(ClientServeur, AttenteTermineeParLaPerteDeLaConnexionOuDuTransport) {
+  ActiverTcp();
+  const QString perte = QString::fromUtf8("raises: Erreur réseau : probablement dûe à une perte de connexion");
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  FComposant->SetDelaiMaxAttente(60000);
+
+  // An answer from another connection is not the awaited one; the loss of the awaited connection
+  // ends the wait at once.
+  {
+    auto ordre = OrdreVers(a, 1);
+    auto reponse = CreerOrdre<TOrdreEssaiComposant>();
+    reponse->SetResultatTraiter(CreerErreur(QStringLiteral("usurpée")).get());
+    QTimer::singleShot(0, [&] {
+      TypeReponseOrdreReseau r;
+      r.NomClasse = QStringLiteral("TORDREESSAICOMPOSANT");
+      const QByteArray octets = EcrireReponse(reponse.get());
+      r.Ordre = octets;
+      Envoyer(QStringLiteral("b"), CM_REPONDRE_OrdreReseau, r.EnOctets());
+      Patienter(100);
+      FPair.Commande(QStringLiteral("fermer a"));
+    });
+    QElapsedTimer chrono;
+    chrono.start();
+    EXPECT_EQ(ExecuterSynchrone(ordre.get()), perte);
+    EXPECT_LT(chrono.elapsed(), 30000);
+  }
+  // The TCP transport stops during the wait.
+  {
+    auto ordre = OrdreVers(b, 2);
+    QTimer::singleShot(50, [this] {
+      FComposant->DesactiverCommunications(MDA_Aucun, TVmClientServeur::MasqueTcp, true);
+    });
+    EXPECT_EQ(ExecuterSynchrone(ordre.get()), perte);
+    EXPECT_FALSE(FComposant->EstActif());
+    EXPECT_TRUE(FEvenements.contains(QStringLiteral("ECS_OnChangementActivationTcp")));
+  }
+  // Nothing can be sent any more: no wait at all.
+  {
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>(FUnique.get());
+    TRef<IResultat> resultat;
+    FComposant->EnvoyerOrdreReseauSynchrone(SelecteurTransportTcp, {b, GE_Unique}, ordre.get(), 0, resultat);
+    EXPECT_EQ(MessageResultat(resultat), QStringLiteral("<nil>"));  // not waiting now: not sent
+  }
+}
+
+TEST_F(ClientServeur, EnvoiSynchroneReentrantRefuseEtDelaiMaximal) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  FComposant->SetDelaiMaxAttente(300);
+  QString seconde;
+  QTimer::singleShot(20, [&] {
+    auto autre = OrdreVers(ident, 4);
+    seconde = ExecuterSynchrone(autre.get());
+  });
+  auto ordre = CreerOrdre<TOrdreEssaiComposant>(
+      CreerInterlocuteurClientUnique(78, FComposant, SelecteurTransportTcp, uint32_t(ident)).get());
+  EXPECT_EQ(ExecuterSynchrone(ordre.get()),
+            QString::fromUtf8("raises: Erreur réseau : probablement dûe à une perte de connexion"));
+  EXPECT_EQ(seconde, QString::fromUtf8("EnvoyerOrdreReseauSynchrone : réentrance"));
+  EXPECT_FALSE(FComposant->EstEnvoiSynchroneEnCours());
+}
+
+// The owner frees the component while it waits: the wait ends, and the component goes only once
+// the send and every interlocutor have let it go.
+TEST_F(ClientServeur, LibereePendantUneAttente) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  auto ordre = OrdreVers(ident, 1);
+  QTimer::singleShot(20, [this] {
+    FComposant->Liberer();
+    FComposant = nullptr;
+  });
+  EXPECT_EQ(ExecuterSynchrone(ordre.get()),
+            QString::fromUtf8("raises: Erreur réseau : probablement dûe à une perte de connexion"));
+  EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture a delai=5")), QStringLiteral("FERME"));
+  ordre.reset();
+}
+
+TEST_F(ClientServeur, OrdreAChiffrerJamaisSurUneConnexionClaire) {
+  ActiverTcp();
+  const int32_t claire = Connecter(QStringLiteral("claire"));
+  const int32_t chiffree = Connecter(QStringLiteral("chiffree"));
+  TypeInfosFluxDonnees flux;
+  InitialiserInfosFlux(flux);
+  flux.Format[IndiceFluxEnvoi].Genre = FormatFluxChiffre;
+  flux.Format[IndiceFluxEnvoi].Cle = TypeChaineCourte60(QStringLiteral("clesession"));
+  ASSERT_TRUE(FComposant->GetTransportTcp()->EcrireInfosFluxDonnees(chiffree, flux));
+
+  TRef<IInterlocuteur> diffusion = CreerInterlocuteurDiffusionTCP(8, FComposant, nullptr);
+  auto secret = CreerOrdre<TOrdreSecretComposant>(diffusion.get());
+  TRef<IResultat> resultat;
+  secret->Executer(TComportementAsynchrone::Classe(), 0x20, resultat);
+  EXPECT_EQ(LireDonnees(QStringLiteral("claire"), CM_ENVOYER_OrdreReseau, QStringLiteral("delai=1")), QByteArray());
+  TypeEnvoiOrdreReseau envoi;
+  ASSERT_TRUE(TypeEnvoiOrdreReseau::Lire(
+      LireDonnees(QStringLiteral("chiffree"), CM_ENVOYER_OrdreReseau, QString::fromUtf8("cle=clesession")), envoi));
+  EXPECT_EQ(envoi.NomClasse.Texte(), QStringLiteral("TORDRESECRETCOMPOSANT"));
+
+  // An ordinary order goes to both.
+  auto ordinaire = CreerOrdre<TOrdreEtrangerComposant>(diffusion.get());
+  ordinaire->Executer(TComportementAsynchrone::Classe(), 0x20, resultat);
+  EXPECT_FALSE(LireDonnees(QStringLiteral("claire"), CM_ENVOYER_OrdreReseau).isEmpty());
+  EXPECT_FALSE(LireDonnees(QStringLiteral("chiffree"), CM_ENVOYER_OrdreReseau, QString::fromUtf8("cle=clesession"))
+                   .isEmpty());
+  (void)claire;
+}
+
+// --- Activation -----------------------------------------------------------------------------------
+
+TEST_F(ClientServeur, ActivationSousVetosEtRetourArriere) {
+  struct Cas {
+    const char* Nom;
+    uint8_t Masque;
+    bool VetoUdp, VetoTcp;
+    bool UdpActif, TcpActif;
+    bool Refus;  // ECS_OnRefusActivation
+  };
+  const Cas cas[] = {
+      {"both", 3, true, true, true, true, false},
+      {"UDP only", 1, true, true, true, false, false},
+      {"TCP only", 2, true, true, false, true, false},
+      {"UDP refused: TCP not even asked", 3, false, true, false, false, false},
+      {"TCP refused", 3, true, false, false, false, true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    FEvenements.clear();
+    int demandesTcp = 0;
+    FComposant->SurDemandeActivationUdp = [&](TCommunicationIp*) { return c.VetoUdp; };
+    FComposant->SurDemandeActivationTcp = [&](TCommunicationIp*) {
+      ++demandesTcp;
+      return c.VetoTcp;
+    };
+    FComposant->ActiverCommunications(c.Masque);
+    EXPECT_EQ(FComposant->EstUdpActif(), c.UdpActif);
+    EXPECT_EQ(FComposant->EstActif(), c.TcpActif);
+    EXPECT_EQ(FEvenements.contains(QStringLiteral("ECS_OnRefusActivation")), c.Refus);
+    if (!c.VetoUdp) {
+      EXPECT_EQ(demandesTcp, 0);
+    }
+    // An empty mask stops both.
+    FComposant->DesactiverCommunications(MDA_Aucun, 0, false);
+    EXPECT_FALSE(FComposant->EstUnTransportActif());
+  }
+}
+
+TEST_F(ClientServeur, DesactivationSousVetos) {
+  FComposant->ActiverCommunications(3);
+  ASSERT_TRUE(FComposant->EstActif() && FComposant->EstUdpActif());
+  bool accordTcp = false;
+  FComposant->SurDemandeDesactivationTcp = [&](TCommunicationIp*) { return accordTcp; };
+  FComposant->DesactiverCommunications(MDA_Aucun, 0, false);
+  EXPECT_TRUE(FComposant->EstActif() && FComposant->EstUdpActif());
+  EXPECT_FALSE(FEvenements.contains(QStringLiteral("ECS_QueryDesactivation")));
+  // Forced: no veto is asked.
+  FComposant->DesactiverCommunications(MDA_Aucun, TVmClientServeur::MasqueTcp, true);
+  EXPECT_FALSE(FComposant->EstActif());
+  EXPECT_TRUE(FComposant->EstUdpActif());
+  accordTcp = true;
+  FComposant->ActiverCommunications(TVmClientServeur::MasqueTcp);
+  FComposant->DesactiverCommunications(MDA_Aucun, 0, false);
+  EXPECT_FALSE(FComposant->EstUnTransportActif());
+  EXPECT_TRUE(FEvenements.contains(QStringLiteral("ECS_QueryDesactivation")));
+}
+
+TEST_F(ClientServeur, EchecDActivationTcpRameneUdp) {
+  QTcpServer occupant;
+  ASSERT_TRUE(occupant.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+  FComposant->GetTransportTcp()->SetPortLocal(QString::number(occupant.serverPort()));
+  EXPECT_THROW(FComposant->ActiverCommunications(3), EActivationImpossible);
+  EXPECT_FALSE(FComposant->EstUnTransportActif());
+}
+
+// --- Server messages ------------------------------------------------------------------------------
+
+TEST(MessageServeur, Disposition) {
+  TypeMessageServeur message;
+  message.Genre = 3;
+  message.IdentConnexionDestination = 0x01020304;
+  message.Login.FValeurCryptee[0] = 0xAA;
+  message.Login.FValeurCryptee[67] = 0xBB;
+  message.HeureEnvoi = 1.5;
+  message.Texte = TypeChaineCourte255Ansi(QString::fromUtf8("Arrêt à 18 h"));
+  message.Valeur = -2;
+  const QByteArray octets = message.EnOctets();
+  ASSERT_EQ(octets.size(), 424);
+  QByteArray attendu(424, '\0');
+  attendu[0] = 3;
+  attendu.replace(8, 4, QByteArray::fromHex("04030201"));
+  attendu[80] = char(0xAA);
+  attendu[147] = char(0xBB);
+  attendu.replace(152, 8, QByteArray::fromHex("000000000000f83f"));
+  const QByteArray texte = QByteArray::fromHex("0c417272ea7420e0203138206800");
+  attendu.replace(160, texte.size() - 1, texte.left(texte.size() - 1));
+  attendu.replace(416, 4, QByteArray::fromHex("feffffff"));
+  EXPECT_EQ(octets.toHex(), attendu.toHex());
+
+  TypeMessageServeur relu;
+  ASSERT_TRUE(TypeMessageServeur::Lire(octets, relu));
+  EXPECT_EQ(relu.EnOctets(), octets);
+  EXPECT_EQ(relu.Texte.TexteBorne(), QString::fromUtf8("Arrêt à 18 h"));
+  for (int taille : {0, 423, 425}) EXPECT_FALSE(TypeMessageServeur::Lire(QByteArray(taille, '\0'), relu));
+}
+
+TEST_F(ClientServeur, MessageServeurDUnPairLogueSeulement) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  std::vector<QString> recus;
+  FComposant->SurMessageServeur = [&](const TypeMessageServeur& AMessage) {
+    recus.push_back(AMessage.Texte.TexteBorne());
+    return true;
+  };
+  TypeMessageServeur message;
+  message.Texte = TypeChaineCourte255Ansi(QStringLiteral("avant login"));
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_MESSAGE, message.EnOctets());
+  Patienter(200);
+  EXPECT_TRUE(recus.empty());
+
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FComposant->GetTransportTcp()->LireClient(ident, article, client));
+  client.Authentifie = true;
+  client.Statut = AutoriseConsult;
+  ASSERT_TRUE(FComposant->GetTransportTcp()->ModifierClient(article, client));
+  message.Texte = TypeChaineCourte255Ansi(QStringLiteral("bonjour"));
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_MESSAGE, message.EnOctets());
+  EXPECT_TRUE(Attendre([&] { return !recus.empty(); }));
+  EXPECT_EQ(recus, std::vector<QString>{QStringLiteral("bonjour")});
+}
+
+// --- Events ---------------------------------------------------------------------------------------
+
+TEST(PublisherClientServeur, NomsDesEvenements) {
+  struct Cas {
+    int32_t Valeur;
+    const char* Nom;
+  };
+  const Cas cas[] = {{0, "ECS_OnRefusActivation"},          {1, "ECS_QueryDesactivation"},
+                     {2, "ECS_OnChangementActivationTcp"},  {3, "ECS_OnChangementBaseUtilisateurs"},
+                     {5, "ECS_OnChangementStatut"},         {8, "ECS_OnErreurSocketTCP"},
+                     {11, "ECS_OnChangementClientsAContacter"}};
+  for (const Cas& c : cas) {
+    EXPECT_EQ(TPublisherClientServeur::EvenementClientServeur(c.Valeur), QStringList{QString::fromLatin1(c.Nom)});
+    EXPECT_EQ(TPublisherClientServeur::QuelEvenementClientServeur(QString::fromLatin1(c.Nom)), c.Valeur);
+  }
+  for (int32_t v : {-1, 4, 12}) EXPECT_TRUE(TPublisherClientServeur::EvenementClientServeur(v).isEmpty());
+  EXPECT_EQ(TPublisherClientServeur::QuelEvenementClientServeur(QStringLiteral("ECS_Inconnu")), -1);
+  EXPECT_EQ(TPublisherClientServeur::QuelEvenementClientServeur(QString()), -1);
+}
+
+TEST_F(ClientServeur, ChangementsDeLaBaseSuivisJusquALaLiberation) {
+  std::vector<std::pair<int, uint32_t>> vus;
+  std::vector<uint32_t> idents;
+  FComposant->GetPublisher()->Abonner(
+      TPublisherClientServeur::EvenementClientServeur(ECS_OnChangementBaseUtilisateurs),
+      TypeCallbackNotification(&idents, [&](TPublisher*, const QStringList&, void* AData) {
+        idents.push_back(*static_cast<uint32_t*>(AData));
+      }));
+  FComposant->SurChangementUtilisateur = [&](TypeGenreModif, uint32_t AIdent) { vus.push_back({1, AIdent}); };
+  FComposant->SurChangementGroupeUtilisateurs = [&](TypeGenreModif, uint32_t AIdent) { vus.push_back({2, AIdent}); };
+  FComposant->SurChangementProfilServeur = [&](TypeGenreModif, uint32_t AIdent) { vus.push_back({3, AIdent}); };
+  FComposant->SurChangementAffectationUtilisateur = [&](TypeGenreModif, uint32_t AIdent) { vus.push_back({4, AIdent}); };
+  ListeChangementUtilisateurs().Appeler(nullptr, GM_Creation, 11);
+  ListeChangementGroupesUtilisateurs().Appeler(nullptr, GM_Modification, 12);
+  ListeChangementProfilsServeurs().Appeler(nullptr, GM_Suppression, 13);
+  ListeChangementAffectationsUtilisateurs().Appeler(nullptr, GM_Creation, 14);
+  EXPECT_EQ(vus, (std::vector<std::pair<int, uint32_t>>{{1, 11}, {2, 12}, {3, 13}, {4, 14}}));
+  EXPECT_EQ(idents, (std::vector<uint32_t>{11, 12, 13, 14}));
+
+  const int32_t avant = ListeChangementUtilisateurs().Nombre();
+  FInterlocuteur = nullptr;
+  GetGestionnaireInterlocuteurs()->Vider();
+  FComposant->Liberer();
+  FComposant = nullptr;
+  EXPECT_EQ(ListeChangementUtilisateurs().Nombre(), avant - 1);
+  ListeChangementUtilisateurs().Appeler(nullptr, GM_Creation, 15);  // nobody left to call
+}
+
+TEST_F(ClientServeur, ErreursDeSocket) {
+  std::vector<std::pair<TypeGenreErreurSocket, QString>> publiees;
+  FComposant->GetPublisher()->Abonner(TPublisherClientServeur::EvenementClientServeur(ECS_OnErreurSocketTCP),
+                                      TypeCallbackNotification(&publiees, [&](TPublisher*, const QStringList&, void* AData) {
+                                        auto* m = static_cast<TypeMsgErreurSocketTCP*>(AData);
+                                        publiees.push_back({m->ErrorEvent, m->Adresse});
+                                      }));
+  // Without a handler the code is cleared.
+  int code = 7;
+  FComposant->GererErreurSocketTcp(FComposant->GetTransportTcp(), nullptr, TypeGenreErreurSocket::Deconnexion, code);
+  EXPECT_EQ(code, 0);
+  // A handler decides, and may keep the code.
+  int vus = 0;
+  FComposant->SurErreurSocketTcp = [&](TCommunicationTcp*, QTcpSocket*, TypeGenreErreurSocket& AGenre, int&) {
+    ++vus;
+    AGenre = TypeGenreErreurSocket::Lecture;
+  };
+  code = 9;
+  FComposant->GererErreurSocketTcp(FComposant->GetTransportTcp(), nullptr, TypeGenreErreurSocket::Envoi, code);
+  EXPECT_EQ(code, 9);
+  EXPECT_EQ(vus, 1);
+  ASSERT_EQ(publiees.size(), 2u);
+  EXPECT_EQ(publiees[0].first, TypeGenreErreurSocket::Deconnexion);
+  EXPECT_EQ(publiees[1].first, TypeGenreErreurSocket::Lecture);  // as the handler left it
+}
+
+}  // namespace
