@@ -1,0 +1,809 @@
+#include "poignee_main_serveur.h"
+
+#include "articles_initiaux.h"
+#include "crypto.h"
+#include "formatteur.h"
+#include "liste_noire_ip.h"
+#include "tables_utilisateurs.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+void PoserU32(char* ADestination, uint32_t AValeur) {
+  for (int i = 0; i < 4; ++i) ADestination[i] = char((AValeur >> (8 * i)) & 0xFF);
+}
+
+uint32_t LireU32(const char* ASource) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(ASource[i])) << (8 * i);
+  return v;
+}
+
+QString TexteUtf8(const char* ATexte) { return QString::fromUtf8(ATexte); }
+
+TypeLoginCrypte LoginDe(QStringView AClair) {
+  TypeLoginCrypte l;
+  l.SetValeur(AClair);
+  return l;
+}
+
+TypeMotDePasseCrypte MotDePasseVide() {
+  TypeMotDePasseCrypte m;
+  m.SetValeur(QStringView());
+  return m;
+}
+
+bool EstLoginInvite(const TypeLoginCrypte& ALogin) {
+  return ALogin.GetValeur().compare(QLatin1String(LoginInvite), Qt::CaseInsensitive) == 0;
+}
+
+bool EstVide(const TypeLoginCrypte& ALogin) { return ALogin.GetValeur().isEmpty(); }
+
+template <size_t N>
+bool ToutZero(const std::array<uint8_t, N>& AOctets) {
+  uint8_t accumulateur = 0;
+  for (const uint8_t o : AOctets) accumulateur |= o;
+  return accumulateur == 0;
+}
+
+// A 60-character text from the system's random-text operation (cryptographic generator).
+QString TexteAleatoire() { return TCustomCodage::GetRandomString(LongueurCleSession, false, true, true); }
+
+bool EstGenreServeur(TypeGenreProcess AGenre) {
+  return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Wire records
+
+QByteArray TypeReponseIdentification::EnOctets() const {
+  QByteArray r(Taille, '\0');
+  char* d = r.data();
+  d[OffsetGenreUtilisateur] = char(GenreUtilisateur);
+  PoserU32(d + OffsetIdentUtilisateur, IdentUtilisateur);
+  std::memcpy(d + OffsetLogin, Login.FValeurCryptee, TypeLoginCrypte::Taille);
+  PoserU32(d + OffsetIdentEtendu, IdentEtendu);
+  d[OffsetResultat] = char(Resultat);
+  std::memcpy(d + OffsetEnveloppe, Enveloppe.data(), Enveloppe.size());
+  return r;
+}
+
+bool TypeReponseIdentification::Lire(QByteArrayView AOctets, TypeReponseIdentification& AReponse) {
+  if (AOctets.size() != Taille) return false;
+  const char* s = AOctets.data();
+  TypeReponseIdentification r;
+  r.GenreUtilisateur = uint8_t(s[OffsetGenreUtilisateur]);
+  r.IdentUtilisateur = LireU32(s + OffsetIdentUtilisateur);
+  std::memcpy(r.Login.FValeurCryptee, s + OffsetLogin, TypeLoginCrypte::Taille);
+  r.IdentEtendu = LireU32(s + OffsetIdentEtendu);
+  r.Resultat = uint8_t(s[OffsetResultat]);
+  std::memcpy(r.Enveloppe.data(), s + OffsetEnveloppe, r.Enveloppe.size());
+  AReponse = r;
+  return true;
+}
+
+QByteArray TypeReponseAuthentification::EnOctets() const {
+  QByteArray r(Taille, '\0');
+  char* d = r.data();
+  d[OffsetResultat] = char(Resultat);
+  d[OffsetGenreUtilisateur] = char(GenreUtilisateur);
+  PoserU32(d + OffsetIdentUtilisateur, IdentUtilisateur);
+  PoserU32(d + OffsetIdentEtendu, IdentEtendu);
+  std::memcpy(d + OffsetContreChallenge, ContreChallenge.data(), ContreChallenge.size());
+  CleEnClair.EcrireOctets(d + OffsetCleEnClair);
+  PoserU32(d + OffsetTailleEnveloppe, TailleEnveloppe);
+  std::memcpy(d + OffsetEnveloppe, Enveloppe.data(), Enveloppe.size());
+  return r;
+}
+
+bool TypeReponseAuthentification::Lire(QByteArrayView AOctets, TypeReponseAuthentification& AReponse) {
+  if (AOctets.size() < TailleMinimale) return false;
+  const char* s = AOctets.data();
+  if (LireU32(s + OffsetTailleEnveloppe) != uint32_t(TailleEnveloppe)) return false;
+  TypeReponseAuthentification r;
+  r.Resultat = uint8_t(s[OffsetResultat]);
+  r.GenreUtilisateur = uint8_t(s[OffsetGenreUtilisateur]);
+  r.IdentUtilisateur = LireU32(s + OffsetIdentUtilisateur);
+  r.IdentEtendu = LireU32(s + OffsetIdentEtendu);
+  std::memcpy(r.ContreChallenge.data(), s + OffsetContreChallenge, r.ContreChallenge.size());
+  r.CleEnClair = TypeChaineCourte60::DepuisOctets(AOctets.sliced(OffsetCleEnClair, TypeChaineCourte60::Taille));
+  std::memcpy(r.Enveloppe.data(), s + OffsetEnveloppe, r.Enveloppe.size());
+  AReponse = r;
+  return true;
+}
+
+QByteArray TypeDemandeLogin::EnOctets() const {
+  QByteArray r(Taille, '\0');
+  PoserU32(r.data(), IdentProfilServeur);
+  r[4] = char(Statut);
+  return r;
+}
+
+bool TypeDemandeLogin::Lire(QByteArrayView AOctets, TypeDemandeLogin& ADemande) {
+  if (AOctets.size() != Taille) return false;
+  ADemande.IdentProfilServeur = LireU32(AOctets.data());
+  ADemande.Statut = uint8_t(AOctets[4]);
+  return true;
+}
+
+std::array<uint8_t, TailleBlocDisperse> DisperserSelonMasque(const TypeMasqueCryptage& AMasque,
+                                                            const std::array<uint8_t, 16>& AValeurs) {
+  std::array<uint8_t, TailleBlocDisperse> bloc{};
+  OctetsAleatoires(bloc.data(), int(bloc.size()));
+  for (size_t i = 0; i < AMasque.size(); ++i) bloc[AMasque[i] % TailleBlocDisperse] = AValeurs[i];
+  return bloc;
+}
+
+bool VerifierDispersion(const uint8_t* ABloc, const TypeMasqueCryptage& AMasque, const std::array<uint8_t, 16>& AValeurs) {
+  uint8_t difference = 0;
+  for (size_t i = 0; i < AMasque.size(); ++i) difference |= uint8_t(ABloc[AMasque[i] % TailleBlocDisperse] ^ AValeurs[i]);
+  return difference == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The key cache
+
+TCacheClesIdentification::~TCacheClesIdentification() { Effacer(); }
+
+void TCacheClesIdentification::Effacer() {
+  for (TypeEntree& e : FEntrees) {
+    EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
+    EffacerSecret(e.CleClient.data(), e.CleClient.size());
+  }
+  FEntrees.clear();
+}
+
+TypeCleAES128 TCacheClesIdentification::CleFormeUn(const QString& ALogin, const QString& ALoginEtendu) {
+  QString texte = TChiffreurClientServeur::TexteIdentifiants(ALogin, ALoginEtendu);
+  QByteArray octets = texte.toUtf8();
+  TypeCleAES128 cle{};
+  unsigned int taille = 0;
+  if (EVP_Digest(octets.constData(), size_t(octets.size()), cle.data(), &taille, EVP_md5(), nullptr) != 1 ||
+      taille != cle.size()) {
+    EffacerSecret(texte);
+    EffacerSecret(octets);
+    throw EExceptionChiffrement(LireChaine(Chiffrement_RS_EchecChiffrement));
+  }
+  EffacerSecret(texte);
+  EffacerSecret(octets);
+  return cle;
+}
+
+bool TCacheClesIdentification::CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree) const {
+  if (!ATable || ANumero == 0 || ANumero == ATable->NumeroInvite()) return false;
+  TypeUtilisateur u;
+  if (!ATable->Lire(ANumero, &u)) return false;
+  const QString login = u.LoginUtilisateur.GetValeur();
+  AEntree.Numero = ANumero;
+  AEntree.Ident = u.Ident;
+  AEntree.AdminPotentiel = u.AdminPotentiel;
+  AEntree.CleServeur = CleFormeUn(TexteUtf8(LoginInvite), login);
+  AEntree.CleClient = CleFormeUn(login, QString());
+  return true;
+}
+
+void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
+  Effacer();
+  FTable = ATable;
+  if (!ATable) return;
+  for (const uint32_t numero : ATable->GetNumerosArticles()) {
+    TypeEntree e;
+    if (CalculerEntree(ATable, numero, e)) FEntrees.push_back(e);
+  }
+  std::sort(FEntrees.begin(), FEntrees.end(), [](const TypeEntree& A, const TypeEntree& B) { return A.Numero < B.Numero; });
+}
+
+void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent) {
+  if (ATable != FTable) {
+    Charger(ATable);
+    return;
+  }
+  if (!ATable) return;
+  // The entry of that Ident goes first: a deletion ends there, a change is derived again.
+  for (auto it = FEntrees.begin(); it != FEntrees.end(); ++it)
+    if (it->Ident == AIdent) {
+      EffacerSecret(it->CleServeur.data(), it->CleServeur.size());
+      EffacerSecret(it->CleClient.data(), it->CleClient.size());
+      FEntrees.erase(it);
+      break;
+    }
+  if (AGenre == GM_Suppression) return;
+  const uint32_t numero = ATable->NumeroParIdent(AIdent);
+  TypeEntree e;
+  if (!CalculerEntree(ATable, numero, e)) return;
+  auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), e.Numero,
+                                   [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
+  if (position != FEntrees.end() && position->Numero == e.Numero) *position = e;
+  else FEntrees.insert(position, e);
+}
+
+const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(uint32_t ANumero) const {
+  auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), ANumero,
+                                   [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
+  return position != FEntrees.end() && position->Numero == ANumero ? &*position : nullptr;
+}
+
+std::vector<uint32_t> TCacheClesIdentification::CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const {
+  std::vector<uint32_t> candidats;
+  // A 16-byte plaintext fills one block; the second and last block is all padding: sixteen 16s.
+  const uint8_t* precedent = AEnveloppe + TChiffreurClientServeur::TailleEntete;
+  const uint8_t* dernier = precedent + 16;
+  EVP_CIPHER_CTX* contexte = EVP_CIPHER_CTX_new();
+  if (!contexte) throw EExceptionChiffrement(LireChaine(Chiffrement_RS_EchecChiffrement));
+  if (EVP_DecryptInit_ex(contexte, EVP_aes_128_ecb(), nullptr, nullptr, nullptr) != 1) {
+    EVP_CIPHER_CTX_free(contexte);
+    throw EExceptionChiffrement(LireChaine(Chiffrement_RS_EchecChiffrement));
+  }
+  EVP_CIPHER_CTX_set_padding(contexte, 0);
+  uint8_t bloc[32];
+  for (const TypeEntree& e : FEntrees) {
+    const TypeCleAES128& cle = AFormeServeur ? e.CleServeur : e.CleClient;
+    int taille = 0;
+    if (EVP_DecryptInit_ex(contexte, nullptr, nullptr, cle.data(), nullptr) != 1 ||
+        EVP_DecryptUpdate(contexte, bloc, &taille, dernier, 16) != 1 || taille != 16)
+      continue;
+    uint8_t difference = 0;
+    for (int i = 0; i < 16; ++i) difference |= uint8_t((bloc[i] ^ precedent[i]) ^ 16);
+    if (difference == 0) candidats.push_back(e.Numero);
+  }
+  EffacerSecret(bloc, sizeof bloc);
+  EVP_CIPHER_CTX_free(contexte);
+  return candidats;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handshake
+
+TPoigneeMainServeur::TypeIdentite::TypeIdentite()
+    : Login(LoginDe(QStringView())),
+      MotDePasse(MotDePasseVide()),
+      LoginEtendu(LoginDe(QStringView())),
+      MotDePasseEtendu(MotDePasseVide()) {}
+
+TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, TBaseXiUtilisateurs* ABase)
+    : FTransport(ATransport), FBase(ABase) {
+  FAbonnement = AbonnerChangementUtilisateurs(
+      [this](TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
+        SurChangementUtilisateur(AGenre, AIdent, ATable);
+      });
+  RechargerCles();
+}
+
+TPoigneeMainServeur::~TPoigneeMainServeur() { FAbonnement.Terminer(); }
+
+bool TPoigneeMainServeur::Declarer() {
+  bool ok = true;
+  ok &= FTransport->DeclarerOrdre(CM_DEMANDER_IDENTIFICATION, QStringLiteral("CM_DEMANDER_IDENTIFICATION"), 1, 501,
+                                  [this](const sockaddr_in& A, const TypeInfosEchange& I, uint32_t O, const void* P,
+                                         uint32_t T) { return TraiterDemandeIdentification(A, I, O, P, T); });
+  ok &= FTransport->DeclarerOrdre(CM_DEMANDER_AUTHENTIFICATION, QStringLiteral("CM_DEMANDER_AUTHENTIFICATION"), 0, 800,
+                                  [this](const sockaddr_in& A, const TypeInfosEchange& I, uint32_t O, const void* P,
+                                         uint32_t T) { return TraiterDemandeAuthentification(A, I, O, P, T); });
+  ok &= FTransport->DeclarerOrdre(CM_DEMANDER_LOGIN, QStringLiteral("CM_DEMANDER_LOGIN"), 8, 8,
+                                  [this](const sockaddr_in& A, const TypeInfosEchange& I, uint32_t O, const void* P,
+                                         uint32_t T) { return TraiterDemandeLogin(A, I, O, P, T); });
+  ok &= FTransport->DeclarerOrdre(CM_ANNULER_LOGIN, QStringLiteral("CM_ANNULER_LOGIN"), 0, 0,
+                                  [this](const sockaddr_in& A, const TypeInfosEchange& I, uint32_t O, const void* P,
+                                         uint32_t T) { return TraiterAnnulationLogin(A, I, O, P, T); });
+  return ok;
+}
+
+TXiUtilisateur* TPoigneeMainServeur::TableUtilisateurs() const {
+  return FBase ? FBase->GetTableUtilisateur() : GetTableUtilisateur();
+}
+TXiAffectationUtilisateur* TPoigneeMainServeur::TableAffectations() const {
+  return FBase ? FBase->GetTableAffectationUtilisateur() : GetTableAffectationUtilisateur();
+}
+TXiProfilServeur* TPoigneeMainServeur::TableProfils() const {
+  return FBase ? FBase->GetTableProfilServeur() : GetTableProfilServeur();
+}
+TClassBlackListageClientServeur* TPoigneeMainServeur::BlackListe() const { return FTransport->GetBlackListe(); }
+
+void TPoigneeMainServeur::RechargerCles() { FCache.Charger(TableUtilisateurs()); }
+
+const TCacheClesIdentification& TPoigneeMainServeur::Cache() {
+  if (FCache.Table() != TableUtilisateurs()) RechargerCles();
+  return FCache;
+}
+
+void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
+  TXiUtilisateur* table = TableUtilisateurs();
+  // Announcements of another base (a copy in the same process) do not concern this cache.
+  if (ATable && ATable != table) return;
+  FCache.MettreAJour(table, AGenre, AIdent);
+}
+
+void TPoigneeMainServeur::EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse,
+                                               const QString& AMachine, bool AEchec, const QString& ARaison) {
+  if (TClassBlackListageClientServeur* liste = BlackListe())
+    liste->EnregistrerResultatEvenement(AEvenement, TCommunicationIp::AdresseEnTexte(AAdresse), AMachine, AEchec,
+                                        ARaison, TypeTransportEvenement::Tcp);
+}
+
+TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenreProcess AGenreClient,
+                                                                        uint32_t AIdentProfilServeur,
+                                                                        TypeModeDeLogin AMode,
+                                                                        const uint8_t* AEnveloppe, uint32_t ATaille) {
+  TypeIdentite r;
+  // Raises for size fields that contradict each other; the mask is exactly 16 bytes.
+  if (TChiffreurClientServeur::TailleApresDechiffrement(AEnveloppe, ATaille) != TailleMasque) return r;
+  TXiUtilisateur* utilisateurs = TableUtilisateurs();
+  if (!utilisateurs) return r;
+
+  // The kinds' candidates and key forms.
+  bool formeServeur = false;
+  std::function<bool(const TCacheClesIdentification::TypeEntree&)> filtre;
+  switch (AGenreClient) {
+    case GP_Serveur:
+      if (AMode != ML_ModeAdministratif) return r;
+      formeServeur = true;
+      filtre = [](const TCacheClesIdentification::TypeEntree& E) { return E.AdminPotentiel; };
+      break;
+    case GP_ServeurHttp:
+    case GP_Relais: {
+      if (AMode != ML_ModeAdministratif) return r;
+      formeServeur = true;
+      if (AIdentProfilServeur != 0) {
+        TXiProfilServeur* profils = TableProfils();
+        TXiAffectationUtilisateur* affectations = TableAffectations();
+        const uint32_t profil = profils ? profils->NumeroParIdent(AIdentProfilServeur) : 0;
+        if (profil == 0 || !affectations) return r;
+        filtre = [affectations, profil](const TCacheClesIdentification::TypeEntree& E) {
+          return affectations->EstAdministrateurDuProfil(E.Numero, profil);
+        };
+      } else {
+        filtre = [](const TCacheClesIdentification::TypeEntree& E) { return E.AdminPotentiel; };
+      }
+      break;
+    }
+    case GP_Client:
+      if (AMode != ML_ModeAdministratif) {
+        if (!SurIdentifierClientEtendu) return r;
+        const uint32_t invite = utilisateurs->NumeroInvite();
+        TypeIdentite e;
+        e.Login = utilisateurs->GetLoginParNumero(invite);
+        e.IdentUtilisateur = invite ? utilisateurs->IdentParNumero(invite) : 0;
+        e.GenreUtilisateur = 0;
+        e.MotDePasse = MotDePasseVide();
+        e.MotDePasseEtendu = MotDePasseVide();
+        const auto hook = SurIdentifierClientEtendu;
+        if (!hook(AEnveloppe, ATaille, e.Masque, AMode, e.Login, e.GenreUtilisateur, e.IdentUtilisateur, e.LoginEtendu,
+                  e.MotDePasseEtendu, e.IdentEtendu, e.StrIdentiteClient))
+          return r;
+        e.Identifie = true;
+        return e;
+      }
+      filtre = [](const TCacheClesIdentification::TypeEntree&) { return true; };
+      break;
+    case GP_ServiceWeb:
+      if (AMode != ML_ModeAdministratif) return r;
+      filtre = [](const TCacheClesIdentification::TypeEntree&) { return true; };
+      break;
+    default:
+      return r;
+  }
+
+  // Exactly one candidate must open the envelope; a wrong key seldom survives the padding test,
+  // and the full opening (digest included) decides.
+  const TypeLoginCrypte loginInvite = LoginDe(TexteUtf8(LoginInvite));
+  const TypeLoginCrypte loginVide = LoginDe(QStringView());
+  const uint32_t invite = utilisateurs->NumeroInvite();
+  uint32_t trouve = 0;
+  int nbTrouves = 0;
+  TypeMasqueCryptage masque{};
+  for (const uint32_t numero : Cache().CandidatsPossibles(AEnveloppe, formeServeur)) {
+    if (numero == invite) continue;
+    const TCacheClesIdentification::TypeEntree* entree = FCache.Chercher(numero);
+    if (!entree || !filtre(*entree)) continue;
+    TypeUtilisateur u;
+    if (!utilisateurs->Lire(numero, &u)) continue;
+    TChiffreurClientServeur chiffreur = formeServeur ? TChiffreurClientServeur(loginInvite, u.LoginUtilisateur)
+                                                     : TChiffreurClientServeur(u.LoginUtilisateur, loginVide);
+    TypeMasqueCryptage clair{};
+    if (!chiffreur.TryDechiffrer(AEnveloppe, ATaille, clair.data(), TailleMasque)) continue;
+    if (++nbTrouves > 1) {
+      EffacerSecret(clair.data(), clair.size());
+      break;
+    }
+    trouve = numero;
+    masque = clair;
+    EffacerSecret(clair.data(), clair.size());
+  }
+  if (nbTrouves != 1) {
+    EffacerSecret(masque.data(), masque.size());
+    return r;
+  }
+
+  TypeUtilisateur u;
+  if (!utilisateurs->Lire(trouve, &u)) return r;
+  r.Identifie = true;
+  r.GenreUtilisateur = 0;
+  r.IdentEtendu = 0;
+  r.IdentUtilisateur = u.Ident;
+  r.StrIdentiteClient = QStringLiteral("%1 (%2)").arg(utilisateurs->GetNomAffichage(trouve), u.LoginUtilisateur.GetValeur());
+  if (formeServeur) {
+    r.Login = loginInvite;
+    r.MotDePasse = MotDePasseVide();
+    r.LoginEtendu = u.LoginUtilisateur;
+    r.MotDePasseEtendu = u.MotDePasse;
+  } else {
+    r.Login = u.LoginUtilisateur;
+    r.MotDePasse = u.MotDePasse;
+    r.LoginEtendu = loginVide;
+    r.MotDePasseEtendu = MotDePasseVide();
+  }
+  r.Masque = masque;
+  EffacerSecret(masque.data(), masque.size());
+  return r;
+}
+
+bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdresseDistant,
+                                                       const TypeInfosEchange& AInfosEchange, uint32_t /*AOrdreId*/,
+                                                       const void* AParametre, uint32_t ATaille) {
+  const int32_t ident = AInfosEchange.IdentConnexion;
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!FTransport->LireClient(ident, article, client)) {
+    EnregistrerEvenement(TexteUtf8(EvenementIdentification), AAdresseDistant, QString(), true,
+                         QStringLiteral("Connexion perdue (?) lors de l'identification"));
+    return true;
+  }
+  if (ATaille < 1) return true;
+  const auto* octets = static_cast<const uint8_t*>(AParametre);
+
+  TypeIdentite identite;
+  try {
+    if (client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
+      identite = IdentifierClient(client.GenreClient, client.IdentProfilServeur, TypeModeDeLogin(octets[0]), octets + 1,
+                                  ATaille - 1);
+  } catch (const EExceptionChiffrement&) {
+    // Contradictory size fields: no answer.
+    return false;
+  }
+
+  // A hook may have re-entered: the record again.
+  if (!FTransport->LireClient(ident, article, client)) return true;
+  client.Authentifie = false;
+  if (identite.Identifie) {
+    client.ModeDeLogin = TypeModeDeLogin(octets[0]);
+    client.Login = identite.Login;
+    client.MotDePasse = identite.MotDePasse;
+    client.GenreUtilisateur = identite.GenreUtilisateur;
+    client.IdentUtilisateur = identite.IdentUtilisateur;
+    client.LoginEtendu = identite.LoginEtendu;
+    client.MotDePasseEtendu = identite.MotDePasseEtendu;
+    client.Masque = identite.Masque;
+    client.IdentEtendu = identite.IdentEtendu;
+    client.StrIdentiteClient = identite.StrIdentiteClient;
+  } else {
+    // Nothing of an earlier identification stays usable.
+    client.Login = LoginDe(QStringView());
+    client.MotDePasse = MotDePasseVide();
+    client.LoginEtendu = LoginDe(QStringView());
+    client.MotDePasseEtendu = MotDePasseVide();
+    EffacerSecret(client.Masque.data(), client.Masque.size());
+  }
+  if (client.EstDirect())
+    EnregistrerEvenement(TexteUtf8(EvenementIdentification), client.Adresse, client.Host, !identite.Identifie,
+                         TexteUtf8(EvenementIdentification));
+  if (!identite.Identifie && client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
+    ++client.NbEchecsConnexionConsecutifs;
+
+  // The challenge: kept only for an identified peer (a refused one has nothing to answer).
+  TypeChallenge challenge{};
+  OctetsAleatoires(challenge.data(), int(challenge.size()));
+  if (identite.Identifie) client.Challenge = challenge;
+  else EffacerSecret(client.Challenge.data(), client.Challenge.size());
+  FTransport->ModifierClient(article, client);
+
+  TypeReponseIdentification reponse;
+  reponse.GenreUtilisateur = identite.GenreUtilisateur;
+  reponse.IdentUtilisateur = identite.IdentUtilisateur;
+  if (!client.EstDirect()) reponse.Login = identite.Login;
+  else std::memset(reponse.Login.FValeurCryptee, 0, sizeof reponse.Login.FValeurCryptee);
+  reponse.IdentEtendu = identite.IdentEtendu;
+  reponse.Resultat = identite.Identifie ? ResultatIdentificationOk : ResultatIdentificationRefusee;
+  {
+    TChiffreurClientServeur chiffreur(identite.Login, identite.MotDePasse, identite.LoginEtendu,
+                                      identite.MotDePasseEtendu);
+    chiffreur.Chiffrer(challenge.data(), TailleChallenge, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
+  }
+  EffacerSecret(challenge.data(), challenge.size());
+  EffacerSecret(identite.Masque.data(), identite.Masque.size());
+  FTransport->EnvoyerReponseIdentification(ident, reponse.EnOctets());
+  return true;
+}
+
+bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdresseDistant,
+                                                         const TypeInfosEchange& AInfosEchange, uint32_t /*AOrdreId*/,
+                                                         const void* AParametre, uint32_t ATaille) {
+  const int32_t ident = AInfosEchange.IdentConnexion;
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!FTransport->LireClient(ident, article, client)) {
+    uint32_t articleDirect = 0;
+    TypeClientIP direct;
+    if (FTransport->LireClientParAdresse(AAdresseDistant, articleDirect, direct) && direct.EstDirect())
+      EnregistrerEvenement(TexteUtf8(EvenementAuthentification), AAdresseDistant, direct.Host, true,
+                           QStringLiteral("cas bizarre ..."));
+    return true;
+  }
+  const auto* enveloppe = static_cast<const uint8_t*>(AParametre);
+  qint64 tailleClaire = 0;
+  try {
+    tailleClaire = TChiffreurClientServeur::TailleApresDechiffrement(enveloppe, ATaille);
+  } catch (const EExceptionChiffrement&) {
+    return false;
+  }
+  if (tailleClaire != TailleClairAuthentification) {
+    if (client.EstDirect())
+      EnregistrerEvenement(TexteUtf8(EvenementEchangeDonnees), client.Adresse, client.Host, true,
+                           QString::fromUtf8("Taille erronée des paramètres d'authentification"));
+    return true;
+  }
+
+  // Only a live identification can be answered: its credentials and an unspent challenge.
+  const bool identifie = !EstVide(client.Login) && !ToutZero(client.Challenge);
+  std::array<uint8_t, TailleClairAuthentification> clair{};
+  if (identifie) {
+    TChiffreurClientServeur chiffreur(client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
+    if (!chiffreur.TryDechiffrer(enveloppe, ATaille, clair.data(), TailleClairAuthentification)) clair.fill(0);
+  }
+  bool reussi = identifie && VerifierDispersion(clair.data(), client.Masque, client.Challenge);
+  // The session key goes in clear to an intermediary only over its own encrypted frames.
+  bool cleEnClair = false;
+  if (reussi && !client.EstDirect()) {
+    uint32_t articleRacine = 0;
+    TypeClientIP racine;
+    cleEnClair = FTransport->LireClientRacine(ident, articleRacine, racine) &&
+                 racine.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre == FormatFluxChiffre;
+    reussi = cleEnClair;
+  }
+
+  TypeReponseAuthentification reponse;
+  if (!reussi) {
+    EffacerSecret(clair.data(), clair.size());
+    ++client.NbEchecsConnexionConsecutifs;
+    FTransport->ModifierClient(article, client);
+    if (client.EstDirect())
+      EnregistrerEvenement(TexteUtf8(EvenementAuthentification), client.Adresse, client.Host, true,
+                           TexteUtf8(EvenementAuthentification));
+    reponse.Resultat = ResultatAuthentificationRefusee;
+    reponse.CleEnClair = TexteAleatoire();
+    FTransport->EnvoyerReponseAuthentification(ident, reponse.EnOctets());
+    return true;
+  }
+
+  std::array<uint8_t, 16> contreChallenge{};
+  std::memcpy(contreChallenge.data(), clair.data() + TailleBlocDisperse, contreChallenge.size());
+  EffacerSecret(clair.data(), clair.size());
+  QString cle = TexteAleatoire();
+  reponse.Resultat = ResultatAuthentificationOk;
+  reponse.GenreUtilisateur = client.GenreUtilisateur;
+  reponse.IdentUtilisateur = client.IdentUtilisateur;
+  reponse.IdentEtendu = client.IdentEtendu;
+  reponse.ContreChallenge = DisperserSelonMasque(client.Masque, contreChallenge);
+  EffacerSecret(contreChallenge.data(), contreChallenge.size());
+  if (cleEnClair) reponse.CleEnClair = cle;
+  else reponse.CleEnClair = TexteAleatoire();
+  {
+    TypeChaineCourte60 cleCourte;
+    cleCourte = cle;
+    char octets[TypeChaineCourte60::Taille];
+    cleCourte.EcrireOctets(octets);
+    TChiffreurClientServeur chiffreur(client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
+    chiffreur.Chiffrer(octets, TypeChaineCourte60::Taille, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
+    EffacerSecret(octets, sizeof octets);
+    EffacerSecret(&cleCourte, sizeof cleCourte);
+  }
+  if (client.EstDirect() && client.PointsBlackListageConnexionARecuperer) {
+    EnregistrerEvenement(TexteUtf8(EvenementAuthentification), client.Adresse, client.Host, false,
+                         QStringLiteral("Authetification"));
+    client.PointsBlackListageConnexionARecuperer = false;
+  }
+  client.NbEchecsConnexionConsecutifs = 0;
+  // The challenge is spent.
+  EffacerSecret(client.Challenge.data(), client.Challenge.size());
+  FTransport->ModifierClient(article, client);
+
+  // The answer leaves in clear; every later frame is encrypted.
+  FTransport->EnvoyerReponseAuthentification(ident, reponse.EnOctets());
+  EffacerSecret(&reponse.CleEnClair, sizeof reponse.CleEnClair);
+  if (FTransport->LireClient(ident, article, client)) {
+    for (TypeFormatFlux& format : client.InfosFluxDonnees.Format) {
+      format.Genre = FormatFluxChiffre;
+      format.Cle = cle;
+    }
+    client.Authentifie = true;
+    client.MotDePasse = MotDePasseVide();
+    client.MotDePasseEtendu = MotDePasseVide();
+    EffacerSecret(client.Masque.data(), client.Masque.size());
+    EffacerSecret(client.Challenge.data(), client.Challenge.size());
+    FTransport->ModifierClient(article, client);
+  }
+  EffacerSecret(cle);
+  return true;
+}
+
+void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentProfil, uint8_t AStatutDemande,
+                                       TypeStatutConnection& AStatut, TypeResultatReponseLogin& AResultat) {
+  AResultat = LoginOk;
+  const auto refuser = [&](TypeResultatReponseLogin ACode) {
+    AStatut = NonAutorise;
+    AResultat = ACode;
+  };
+  if (AStatutDemande < DemandeModif) return refuser(UtilisateurDejaLogue);
+  if (AStatutDemande >= NombreStatutsConnection) return refuser(ConnexionRefusee);
+  const bool automatique = AStatutDemande == DemandeAutomatique;
+  TypeStatutConnection s = automatique ? DemandeModif : TypeStatutConnection(AStatutDemande);
+  AStatut = s;
+
+  const bool estInvite = EstLoginInvite(AClient.Login);
+  if (estInvite && s != DemandeModifRestreinte && s != DemandeInvite) {
+    if (AClient.EstDirect())
+      EnregistrerEvenement(TexteUtf8(EvenementIdentification), AClient.Adresse, AClient.Host, true,
+                           QString::fromUtf8("Login en tant qu'invité"));
+    return refuser(MotDePasseIncorrect);
+  }
+
+  TXiUtilisateur* utilisateurs = TableUtilisateurs();
+  TXiAffectationUtilisateur* affectations = TableAffectations();
+  if (!utilisateurs || !affectations) return refuser(LoginInconnu);
+  const bool parLoginEtendu = s == DemandeInvite && AClient.GenreClient != GP_Client;
+  const uint32_t numero = utilisateurs->RechercherParLogin(parLoginEtendu ? AClient.LoginEtendu : AClient.Login);
+  TypeUtilisateur u;
+  if (numero == 0 || !utilisateurs->Lire(numero, &u)) return refuser(LoginInconnu);
+
+  if (s == DemandeInvite) {
+    if (EstGenreServeur(AClient.GenreClient) || AClient.GenreClient == GP_ServiceWeb) {
+      if (!u.AdminPotentiel) return refuser(GroupeInconnu);
+    }
+  } else if (s == DemandeModif || s == DemandeModifRestreinte || s == DemandeConsult) {
+    std::optional<TypeGenreAutorisation> niveau;
+    if (AIdentProfil != 0) {
+      TXiProfilServeur* profils = TableProfils();
+      const uint32_t profil = profils ? profils->NumeroParIdent(AIdentProfil) : 0;
+      if (profil == 0) return refuser(GroupeInconnu);
+      niveau = affectations->NiveauAutorisationAccorde(numero, profil);
+      if (!niveau) return refuser(GroupeInconnu);
+      if (*niveau == GA_ModifRestreinte) s = DemandeModifRestreinte;
+      else if (*niveau == GA_Consult && automatique) s = DemandeConsult;
+    }
+    AClient.GenreBaseDemandee = GBD_Nul;
+    AClient.StrBaseDemandee.clear();
+    if (s == DemandeModif) {
+      if (!niveau) {
+        AStatut = AutoriseModif;
+      } else if (*niveau == GA_Consult) {
+        // A web service works with the rights of its planning like anyone.
+        if (AClient.GenreClient == GP_ServiceWeb) AStatut = AutoriseConsult;
+        else return refuser(MotDePasseIncorrect);
+      } else {
+        AStatut = AutoriseModif;
+      }
+    } else if (s == DemandeModifRestreinte) {
+      TypeResultatReponseLogin code = ConnexionRefusee;
+      const auto hook = SurVerifierAccesRestreint;
+      if (u.GenreUtilisateur == GU_Invite && hook && hook(AClient.GenreProduit, AClient.IdentEtendu, AClient.LoginEtendu, code))
+        AStatut = AutoriseModifRestreinte;
+      else
+        return refuser(ConnexionRefusee);
+    } else {
+      // Consultation: any authorisation on the planning, or no planning at all.
+      AStatut = AutoriseConsult;
+    }
+  }
+
+  if (s == DemandeInvite) {
+    if (!estInvite) {
+      AStatut = DemandeInvite;
+    } else {
+      TypeResultatReponseLogin code = LoginOk;
+      bool autorise = false;
+      bool genreConnu = true;
+      switch (AClient.GenreClient) {
+        case GP_Serveur:
+          autorise = SurVerifierAccesServeur ? SurVerifierAccesServeur(AClient.IdentEtendu, code) : true;
+          break;
+        case GP_Client:
+          autorise = SurVerifierAccesEtendu
+                         ? SurVerifierAccesEtendu(AClient.GenreProduit, AClient.IdentEtendu, AClient.LoginEtendu, code)
+                         : true;
+          break;
+        case GP_ServeurHttp:
+        case GP_ServiceWeb:
+          autorise = SurVerifierAccesServeurHttp ? SurVerifierAccesServeurHttp(AClient.IdentEtendu, code) : true;
+          break;
+        case GP_Relais:
+          autorise = SurVerifierAccesRelais ? SurVerifierAccesRelais(AClient.IdentEtendu, code) : true;
+          break;
+        default:
+          genreConnu = false;
+          break;
+      }
+      if (genreConnu && autorise) {
+        AStatut = AutoriseModif;
+        AResultat = LoginOk;
+      } else {
+        // A refusal always says so, whatever code the hook left.
+        return refuser(code == LoginOk ? ConnexionRefusee : code);
+      }
+    }
+  }
+  // DemandeAdmin, and NonAutorise asked as such, keep their value: not logged in.
+}
+
+bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDistant*/,
+                                              const TypeInfosEchange& AInfosEchange, uint32_t /*AOrdreId*/,
+                                              const void* AParametre, uint32_t ATaille) {
+  const int32_t ident = AInfosEchange.IdentConnexion;
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!FTransport->LireClient(ident, article, client)) return true;
+  TypeDemandeLogin demande;
+  if (!TypeDemandeLogin::Lire(QByteArrayView(static_cast<const char*>(AParametre), qsizetype(ATaille)), demande))
+    return true;
+
+  if (SurTransmettreLogin) {
+    TypeDemandeLogin transmise;
+    transmise.IdentProfilServeur = IdentProfilServeurPropre;
+    transmise.Statut = demande.Statut;
+    const auto hook = SurTransmettreLogin;
+    if (hook(client.IdentConnexionServeur, transmise.EnOctets())) return true;
+    if (!FTransport->LireClient(ident, article, client)) return true;
+  }
+
+  TypeStatutConnection statut = NonAutorise;
+  TypeResultatReponseLogin resultat = ConnexionRefusee;
+  if (client.Authentifie) {
+    // A logged-in connection first takes the requested status.
+    if (client.EstLogue() && demande.Statut >= DemandeModif && demande.Statut < NombreStatutsConnection) {
+      client.Statut = TypeStatutConnection(demande.Statut == DemandeAutomatique ? uint8_t(DemandeModif) : demande.Statut);
+      FTransport->ModifierClient(article, client);
+    }
+    DeciderLogin(client, demande.IdentProfilServeur, demande.Statut, statut, resultat);
+    const TypeGenreBaseDemandee genreBase = client.GenreBaseDemandee;
+    const QString strBase = client.StrBaseDemandee;
+    if (statut < DemandeModif && InterventionAutoriseLogin)
+      InterventionAutoriseLogin->AutoriseLogin(client.GenreClient, client.GenreUtilisateur, statut, resultat);
+    // Hooks may have re-entered.
+    if (!FTransport->LireClient(ident, article, client)) return true;
+    client.GenreBaseDemandee = genreBase;
+    client.StrBaseDemandee = strBase;
+  }
+  client.Statut = statut;
+  if (statut >= DemandeModif) client.Login = LoginDe(QStringView());
+  if (statut < DemandeModif && client.GenreClient == GP_Relais) client.GenreBaseDemandee = GBD_BasePubliee;
+  FTransport->ModifierClient(article, client);
+  FTransport->EnvoyerReponseLogin(ident, statut, ResultatLoginPourPair(resultat));
+  return true;
+}
+
+bool TPoigneeMainServeur::TraiterAnnulationLogin(const sockaddr_in& /*AAdresseDistant*/,
+                                                 const TypeInfosEchange& AInfosEchange, uint32_t /*AOrdreId*/,
+                                                 const void* /*AParametre*/, uint32_t /*ATaille*/) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!FTransport->LireClient(AInfosEchange.IdentConnexion, article, client)) return true;
+  client.EffacerSecrets();
+  client.Login = LoginDe(QStringView());
+  client.MotDePasse = MotDePasseVide();
+  client.LoginEtendu = LoginDe(QStringView());
+  client.MotDePasseEtendu = MotDePasseVide();
+  client.Statut = NonAutorise;
+  client.EnService = false;
+  client.GenreBaseDemandee = GBD_Nul;
+  client.StrBaseDemandee.clear();
+  InitialiserInfosFlux(client.InfosFluxDonnees);
+  client.Authentifie = false;
+  FTransport->ModifierClient(article, client);
+  return true;
+}

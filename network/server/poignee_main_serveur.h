@@ -1,0 +1,306 @@
+#pragma once
+// TPoigneeMainServeur, the controller's side of a peer's handshake on the TCP server transport:
+// identification (the peer proves it knows a login by sealing its 16-byte mask with a key made
+// from it), authentication (it proves it knows the password by answering the challenge sealed
+// with the full credentials, and receives the session key that encrypts every later frame), login
+// (the status the peer gets on the planning it asked for) and the cancelling of a login. The
+// server component owns one, installs the hooks it publishes and registers the four handlers on
+// its TCP server transport (Declarer). All state lives in the connection records of the transport;
+// every step writes the record back through the transport (ModifierClient, with its change signal)
+// and reports its outcome to the IP blacklist.
+//
+// Wire layouts (little-endian): the identification request is the login mode (1 byte) then an
+// envelope of the mask; the identification answer 154 bytes, the authentication request an
+// envelope of 48 bytes, its answer 342 bytes (fields up to 340, two zero bytes), the login request
+// 8 bytes, its answer 2 bytes (TypeReponseIdentification, TypeReponseAuthentification,
+// TypeDemandeLogin below).
+//
+// Rules kept on top of the exchange itself:
+// - a login is answered (NonAutorise, ConnexionRefusee) unless the connection has authenticated
+//   itself (TypeClientIP::Authentifie, set here on success, which also lifts the transport's
+//   pre-login limits); authentication needs a live identification (its challenge is spent by the
+//   first success, and a refused identification leaves none);
+// - a refused identification leaves no credentials in the record; a successful authentication
+//   wipes the passwords, the mask and the challenge from it and resets the failure counter;
+// - the session key reaches a peer behind an intermediary only when the intermediary's own frames
+//   are encrypted;
+// - peers never learn whether a login exists (ResultatLoginPourPair);
+// - a request for consultation or restricted modification never yields more (no planning:
+//   consultation; restricted: the restricted-access rule); a web service whose planning
+//   authorisation is consultation gets consultation.
+// Passwords are upper-cased by the user base and must be kept recoverable: the handshake's keys
+// are made from their clear text, which this class rebuilds only for the time of an operation and
+// wipes afterwards.
+//
+// The per-user key cache: the identification key of each user (both forms of the first
+// credentials text) is derived when the cache is loaded and again for each user that changes (the
+// user-base notifier list); an identification tries each candidate's cached key on the envelope's
+// last block, whose padding a wrong key breaks, and opens the whole envelope (digest included)
+// only for the candidates that pass.
+//
+// Main thread only. Every handler reads its connection again after anything that may re-enter
+// (a send, a hook).
+
+#include "chiffrement_aes.h"
+#include "communication_tcp_serveur.h"
+#include "enregistrements_pairs.h"
+#include "notificateurs_utilisateurs.h"
+#include "utilisateur_connecte.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <netinet/in.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TBaseXiUtilisateurs;
+class TClassBlackListageClientServeur;
+class TXiUtilisateur;
+class TXiAffectationUtilisateur;
+class TXiProfilServeur;
+
+// The blacklist events and reasons of the handshake (the system's own texts).
+inline constexpr const char* EvenementIdentification = "Identification";
+inline constexpr const char* EvenementAuthentification = "Authentification";
+
+// Results of identification and authentication as the answers carry them.
+inline constexpr uint8_t ResultatIdentificationOk = 0;
+inline constexpr uint8_t ResultatIdentificationRefusee = 4;
+inline constexpr uint8_t ResultatAuthentificationOk = 0;
+inline constexpr uint8_t ResultatAuthentificationRefusee = 3;
+
+// The identification refuses without trying past this many consecutive failures.
+inline constexpr uint32_t NbMaxEchecsConnexionConsecutifs = 10;
+
+// Sizes of the exchange.
+inline constexpr int TailleMasque = 16;
+inline constexpr int TailleChallenge = 16;
+inline constexpr int TailleBlocDisperse = 32;
+inline constexpr int TailleClairAuthentification = 48;
+inline constexpr int LongueurCleSession = 60;
+
+// CM_REPONDRE_IDENTIFICATION: 154 bytes.
+struct TypeReponseIdentification {
+  static constexpr int Taille = 154;
+  static constexpr int OffsetGenreUtilisateur = 0;
+  static constexpr int OffsetIdentUtilisateur = 4;
+  static constexpr int OffsetLogin = 8;
+  static constexpr int OffsetIdentEtendu = 76;
+  static constexpr int OffsetResultat = 80;
+  static constexpr int OffsetEnveloppe = 82;
+  static constexpr int TailleEnveloppe = 72;
+
+  uint8_t GenreUtilisateur = 0;
+  uint32_t IdentUtilisateur = 0;
+  TypeLoginCrypte Login;  // only for a peer behind an intermediary, else zero bytes
+  uint32_t IdentEtendu = 0;
+  uint8_t Resultat = ResultatIdentificationRefusee;
+  std::array<uint8_t, TailleEnveloppe> Enveloppe{};  // the sealed challenge
+
+  QByteArray EnOctets() const;
+  // Exactly Taille bytes; false otherwise, the record unchanged.
+  static bool Lire(QByteArrayView AOctets, TypeReponseIdentification& AReponse);
+};
+
+// CM_REPONDRE_AUTHENTIFICATION: 342 bytes written, 340 or more read.
+struct TypeReponseAuthentification {
+  static constexpr int Taille = 342;
+  static constexpr int TailleMinimale = 340;
+  static constexpr int OffsetResultat = 0;
+  static constexpr int OffsetGenreUtilisateur = 1;
+  static constexpr int OffsetIdentUtilisateur = 4;
+  static constexpr int OffsetIdentEtendu = 8;
+  static constexpr int OffsetContreChallenge = 12;
+  static constexpr int OffsetCleEnClair = 44;
+  static constexpr int OffsetTailleEnveloppe = 168;
+  static constexpr int OffsetEnveloppe = 172;
+  static constexpr int TailleEnveloppe = 168;
+
+  uint8_t Resultat = ResultatAuthentificationRefusee;
+  uint8_t GenreUtilisateur = 0;
+  uint32_t IdentUtilisateur = 0;
+  uint32_t IdentEtendu = 0;
+  std::array<uint8_t, TailleBlocDisperse> ContreChallenge{};  // scattered with the mask
+  TypeChaineCourte60 CleEnClair;  // the session key for an intermediary's peer, else a decoy
+  std::array<uint8_t, TailleEnveloppe> Enveloppe{};  // the sealed 122-byte session key
+
+  QByteArray EnOctets() const;
+  // At least TailleMinimale bytes with an envelope size field of 168; false otherwise.
+  static bool Lire(QByteArrayView AOctets, TypeReponseAuthentification& AReponse);
+};
+
+// CM_DEMANDER_LOGIN: 8 bytes (the last three are not read).
+struct TypeDemandeLogin {
+  static constexpr int Taille = 8;
+  uint32_t IdentProfilServeur = 0;
+  uint8_t Statut = DemandeModif;
+
+  QByteArray EnOctets() const;
+  static bool Lire(QByteArrayView AOctets, TypeDemandeLogin& ADemande);
+};
+
+// 32 random bytes in which byte (AMasque[i] mod 32) holds AValeurs[i], for i = 0 to 15.
+std::array<uint8_t, TailleBlocDisperse> DisperserSelonMasque(const TypeMasqueCryptage& AMasque,
+                                                            const std::array<uint8_t, 16>& AValeurs);
+// Whether byte (AMasque[i] mod 32) of ABloc equals AValeurs[i] for every i (constant time).
+bool VerifierDispersion(const uint8_t* ABloc, const TypeMasqueCryptage& AMasque, const std::array<uint8_t, 16>& AValeurs);
+
+// --- hooks of the server component used by the handshake ---
+
+// A client in an extended login mode: true when identified, the outputs filled.
+using TOnIdentifierClientEtendu = std::function<bool(
+    const void* aMasqueCrypte, uint32_t aTailleCryptee, TypeMasqueCryptage& aMasqueEnClair,
+    TypeModeDeLogin aModeDeLogin, TypeLoginCrypte& aLogin, uint8_t& aGenreUtilisateur, uint32_t& aIdentUtilisateur,
+    TypeLoginCrypte& aLoginEtendu, TypeMotDePasseCrypte& aMotDePasseEtendu, uint32_t& aIdentEtendu,
+    QString& aStrIdentiteClient)>;
+// A guest-login request of a server peer: true when allowed; aResultCnx the code when refused.
+using TOnVerifierAccesInvite = std::function<bool(uint32_t aIdentEtendu, TypeResultatReponseLogin& aResultCnx)>;
+// A guest-login or restricted request of a client: true when allowed.
+using TOnVerifierAccesEtendu =
+    std::function<bool(TypeProduitVelmora aGenreProduit, uint32_t aIdentEtendu, const TypeLoginCrypte& aLoginEtendu,
+                       TypeResultatReponseLogin& aResultCnx)>;
+
+// Lets the owner change a granted login (status below DemandeModif).
+class IInterventionAutoriseLogin {
+ public:
+  virtual void AutoriseLogin(TypeGenreProcess aGenreClient, uint8_t aGenreUtilisateur, TypeStatutConnection& aStatut,
+                             TypeResultatReponseLogin& aResultat) = 0;
+
+ protected:
+  ~IInterventionAutoriseLogin() = default;
+};
+
+// A login request passed on to a linked component: the data-server connection of the peer and
+// the 8-byte request (the own server-profile ident and the status). True when it was taken.
+using TOnTransmettreLogin = std::function<bool(int32_t aIdentConnexionServeur, const QByteArray& aDemande)>;
+
+// The identification keys of every user but the guest.
+class TCacheClesIdentification {
+ public:
+  struct TypeEntree {
+    uint32_t Numero = 0;
+    uint32_t Ident = 0;
+    TypeCleAES128 CleServeur{};  // ("INV", login): data servers, HTTP servers, relays
+    TypeCleAES128 CleClient{};   // (login, ""): clients and web services
+    bool AdminPotentiel = false;
+  };
+
+  TCacheClesIdentification() = default;
+  ~TCacheClesIdentification();
+  TCacheClesIdentification(const TCacheClesIdentification&) = delete;
+  TCacheClesIdentification& operator=(const TCacheClesIdentification&) = delete;
+
+  // Derives every user's keys from the table (nil: empties the cache).
+  void Charger(TXiUtilisateur* ATable);
+  // One user created, changed or deleted (by Ident), as the notifier list announces it.
+  void MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent);
+  // The table the cache was loaded from.
+  TXiUtilisateur* Table() const { return FTable; }
+  int32_t Nombre() const { return int32_t(FEntrees.size()); }
+  const TypeEntree* Chercher(uint32_t ANumero) const;
+
+  // The numbers of the users whose key of that form leaves the last block of the envelope (a
+  // 16-byte plaintext, 72 bytes) with the padding of a full block, in increasing number. The
+  // envelope must be 72 bytes.
+  std::vector<uint32_t> CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const;
+
+  // The key of a first-form credentials text.
+  static TypeCleAES128 CleFormeUn(const QString& ALogin, const QString& ALoginEtendu);
+
+ private:
+  bool CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree) const;
+  void Effacer();
+
+  TXiUtilisateur* FTable = nullptr;
+  std::vector<TypeEntree> FEntrees;  // by increasing Numero
+};
+
+class TPoigneeMainServeur {
+ public:
+  // The transport is not owned and must outlive this object. ABase: the user base to read (nil:
+  // the registered user-base manager's). Subscribes to the users' notifier list and loads the
+  // key cache.
+  explicit TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, TBaseXiUtilisateurs* ABase = nullptr);
+  ~TPoigneeMainServeur();
+  TPoigneeMainServeur(const TPoigneeMainServeur&) = delete;
+  TPoigneeMainServeur& operator=(const TPoigneeMainServeur&) = delete;
+
+  // Registers the four handlers with their bounds on the transport: CM_DEMANDER_IDENTIFICATION
+  // (1 to 501), CM_DEMANDER_AUTHENTIFICATION (0 to 800), CM_DEMANDER_LOGIN (8), CM_ANNULER_LOGIN
+  // (0). False when one of the codes was already registered.
+  bool Declarer();
+
+  // Derives the key cache again from the current users table (after the base was loaded or
+  // replaced).
+  void RechargerCles();
+  const TCacheClesIdentification& CacheCles() const { return FCache; }
+
+  // --- hooks (all empty at creation; empty ones behave as the controller needs) ---
+  TOnIdentifierClientEtendu SurIdentifierClientEtendu;
+  TOnVerifierAccesInvite SurVerifierAccesServeur;
+  TOnVerifierAccesInvite SurVerifierAccesServeurHttp;
+  TOnVerifierAccesInvite SurVerifierAccesRelais;
+  TOnVerifierAccesEtendu SurVerifierAccesEtendu;
+  TOnVerifierAccesEtendu SurVerifierAccesRestreint;
+  // Not owned; nil by default.
+  IInterventionAutoriseLogin* InterventionAutoriseLogin = nullptr;
+  // Set only by programs that link two components; the controller never does.
+  TOnTransmettreLogin SurTransmettreLogin;
+  // The identification of the own server profile passed on with a transmitted login.
+  uint32_t IdentProfilServeurPropre = 0;
+
+  // --- the handlers ---
+  bool TraiterDemandeIdentification(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                    uint32_t AOrdreId, const void* AParametre, uint32_t ATaille);
+  bool TraiterDemandeAuthentification(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                                      uint32_t AOrdreId, const void* AParametre, uint32_t ATaille);
+  bool TraiterDemandeLogin(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                           uint32_t AOrdreId, const void* AParametre, uint32_t ATaille);
+  bool TraiterAnnulationLogin(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                              uint32_t AOrdreId, const void* AParametre, uint32_t ATaille);
+
+  // The outcome of IdentifierClient.
+  struct TypeIdentite {
+    bool Identifie = false;
+    TypeLoginCrypte Login;
+    TypeMotDePasseCrypte MotDePasse;
+    TypeLoginCrypte LoginEtendu;
+    TypeMotDePasseCrypte MotDePasseEtendu;
+    uint8_t GenreUtilisateur = 0;
+    uint32_t IdentUtilisateur = 0;
+    uint32_t IdentEtendu = 0;
+    QString StrIdentiteClient = QStringLiteral("???");
+    TypeMasqueCryptage Masque{};
+    // Not identified, the four carriers holding empty texts.
+    TypeIdentite();
+  };
+  // Identifies a peer of kind AGenreClient on a connection with that server profile from its
+  // login mode and its envelope (AEnveloppe, ATaille bytes). Raises EExceptionChiffrement when
+  // the envelope's size fields contradict each other.
+  TypeIdentite IdentifierClient(TypeGenreProcess AGenreClient, uint32_t AIdentProfilServeur, TypeModeDeLogin AMode,
+                                const uint8_t* AEnveloppe, uint32_t ATaille);
+
+ private:
+  TXiUtilisateur* TableUtilisateurs() const;
+  TXiAffectationUtilisateur* TableAffectations() const;
+  TXiProfilServeur* TableProfils() const;
+  TClassBlackListageClientServeur* BlackListe() const;
+  void EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse, const QString& AMachine,
+                            bool AEchec, const QString& ARaison);
+  void SurChangementUtilisateur(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable);
+  // The cache, loaded again when the users table is not the one it was made from.
+  const TCacheClesIdentification& Cache();
+  // The status and code of a login request on a known record (steps after the record was read).
+  void DeciderLogin(TypeClientIP& AClient, uint32_t AIdentProfil, uint8_t AStatutDemande, TypeStatutConnection& AStatut,
+                    TypeResultatReponseLogin& AResultat);
+
+  TCommunicationTcpServeur* FTransport;
+  TBaseXiUtilisateurs* FBase;
+  TCacheClesIdentification FCache;
+  TAbonnementChangement FAbonnement;
+};

@@ -1,0 +1,851 @@
+// The server's handshake against a real user base (built as the controller builds it, in a
+// temporary folder) and the real TCP server transport on loopback. The peer of these tests is a
+// socket driven by hand: it builds its frames with the frame codec, seals its envelopes itself,
+// splits what it receives into frames to see each frame's outer format, and opens the encrypted
+// ones with the session key it derived from the authentication answer.
+
+#include "poignee_main_serveur.h"
+
+#include "userbase/tests/aide_gestionnaire_utilisateurs.h"
+
+#include "articles_initiaux.h"
+#include "crypto.h"
+#include "horloge_injectable.h"
+#include "liste_noire_ip.h"
+#include "tampon_dynamique.h"
+#include "trames_reseau.h"
+#include "transaction_base.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
+  QElapsedTimer chrono;
+  chrono.start();
+  while (!ACondition()) {
+    if (chrono.elapsed() > ADelai) return false;
+    QEventLoop boucle;
+    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
+    boucle.exec();
+  }
+  return true;
+}
+
+void Patienter(int ADelai) {
+  QEventLoop boucle;
+  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
+  boucle.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TypeLoginCrypte L(const QString& ATexte) {
+  TypeLoginCrypte l;
+  l.SetValeur(ATexte);
+  return l;
+}
+TypeMotDePasseCrypte M(const QString& ATexte) {
+  TypeMotDePasseCrypte m;
+  m.SetValeur(ATexte);
+  return m;
+}
+
+class THorlogeEssai : public THorloge {
+ public:
+  QDateTime Maintenant() const override { return FDebut.addMSecs(FMs); }
+  int64_t MillisecondesMonotones() const override { return FMs; }
+  void Avancer(int64_t AMs) { FMs += AMs; }
+
+ private:
+  QDateTime FDebut = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+  int64_t FMs = 1000;
+};
+
+// A frame received by the peer: its outer format and its order (nullopt when it did not open).
+struct TypeTrameRecue {
+  uint8_t Format = 0;
+  std::optional<TypeOrdreDecode> Ordre;
+};
+
+// The peer: one TCP connection to the server.
+class TPairEssai {
+ public:
+  explicit TPairEssai(uint16_t APort) {
+    FSocket.connectToHost(QStringLiteral("127.0.0.1"), APort);
+    InitialiserInfosFlux(FFlux);
+  }
+  ~TPairEssai() { FSocket.abort(); }
+
+  bool Connecter() {
+    TypeTrameRecue t;
+    if (!AttendreOrdre(CM_REPONDRE_IDENT_CONNEXION, t) || t.Ordre->Donnees.size() < 8) return false;
+    std::memcpy(&FIdent, t.Ordre->Donnees.constData() + 4, 4);
+    return FIdent != 0;
+  }
+  int32_t Ident() const { return FIdent; }
+  bool Ouvert() { return FSocket.state() == QAbstractSocket::ConnectedState; }
+
+  // AOrigine: a peer this one carries as an intermediary (0: itself).
+  void Envoyer(uint32_t ACode, const QByteArray& ADonnees, int32_t AOrigine = 0) {
+    const QByteArray record = ConstruireOrdre(ACode, TypeInfosEchange{AOrigine ? AOrigine : FIdent, GE_Unique},
+                                              ADonnees.constData(), uint32_t(ADonnees.size()));
+    QByteArray clair, trame;
+    ASSERT_TRUE(CompresserTrame(record, clair));
+    ChiffrerTrame(FFlux.Format[IndiceFluxEnvoi], clair, trame);
+    FSocket.write(trame);
+    FSocket.flush();
+  }
+
+  // Waits for an order of that code, keeping the others; every frame's outer format is noted.
+  bool AttendreOrdre(uint32_t ACode, TypeTrameRecue& ATrame, int ADelai = 5000) {
+    const auto trouve = [&] {
+      Lire();
+      for (auto it = FRecues.begin(); it != FRecues.end(); ++it)
+        if (it->Ordre && it->Ordre->OrdreID == ACode) {
+          ATrame = *it;
+          FRecues.erase(it);
+          return true;
+        }
+      return false;
+    };
+    return Attendre(trouve, ADelai);
+  }
+  // Whether nothing of that code arrives within the delay.
+  bool RienDe(uint32_t ACode, int ADelai = 300) {
+    TypeTrameRecue t;
+    return !AttendreOrdre(ACode, t, ADelai);
+  }
+
+  void AnnoncerHote(TypeGenreProcess AGenre, int32_t AOrigine = 0) {
+    TypeEnvoiHostClient host;
+    host.GenreProcess = uint8_t(AGenre);
+    host.Host = QStringLiteral("poste-essai");
+    Envoyer(CM_ENVOYER_HOST, host.EnOctets(), AOrigine);
+  }
+
+  TypeInfosFluxDonnees FFlux{};
+  std::vector<uint8_t> FFormats;  // the outer format of every frame received, in order
+
+ private:
+  void Lire() {
+    FEntree += FSocket.readAll();
+    while (FEntree.size() >= 6) {
+      uint32_t taille = 0;
+      std::memcpy(&taille, FEntree.constData() + 2, 4);
+      if (FEntree.size() < 6 + qsizetype(taille)) break;
+      const QByteArray trame = FEntree.left(6 + qsizetype(taille));
+      FEntree.remove(0, 6 + qsizetype(taille));
+      TypeTrameRecue recue;
+      recue.Format = uint8_t(trame[1]);
+      FFormats.push_back(recue.Format);
+      TBufferDynamique* tampon = new TBufferDynamique();
+      tampon->Put(trame.constData(), trame.size());
+      const TypeResultatDecodage r = FDecodeur.DecoderOrdre(*tampon, FFlux.Format[IndiceFluxReception]);
+      tampon->ReleaseRef();
+      if (r.Etat == TypeEtatDecodage::Ordre && !(r.Ordre.OrdreID == 0 && r.Ordre.Donnees.isEmpty()))
+        recue.Ordre = r.Ordre;
+      FRecues.push_back(recue);
+    }
+  }
+
+  QTcpSocket FSocket;
+  QByteArray FEntree;
+  TDecodeurTrames FDecodeur;
+  std::deque<TypeTrameRecue> FRecues;
+  int32_t FIdent = 0;
+};
+
+// Who the peer claims to be and what it knows.
+struct TypeIdentiteEssai {
+  TypeGenreProcess Genre = GP_Client;
+  QString Login;
+  QString MotDePasse;
+};
+
+TypeMasqueCryptage MasqueEssai() {
+  TypeMasqueCryptage m{};
+  for (int i = 0; i < 16; ++i) m[i] = uint8_t(i * 2 + 32 * (i % 3));  // distinct mod 32
+  return m;
+}
+
+bool EstServeur(TypeGenreProcess AGenre) {
+  return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
+}
+
+// The peer's side of identification and authentication.
+struct TDeroulement {
+  TDeroulement(TPairEssai& APair, TypeIdentiteEssai AIdentite) : Pair(APair), Identite(std::move(AIdentite)) {}
+
+  TPairEssai& Pair;
+  TypeIdentiteEssai Identite;
+  TypeMasqueCryptage Masque = MasqueEssai();
+  TypeChallenge Challenge{};
+  std::array<uint8_t, 16> ContreChallenge{};
+  uint8_t ResultatIdentification = 0xFF;
+  uint8_t ResultatAuthentification = 0xFF;
+  uint8_t FormatReponseAuthentification = 0;
+  QString CleSession;
+  // For a peer carried by Pair: its connection, and Pair's frames keep their own key.
+  int32_t Origine = 0;
+  TypeReponseIdentification DerniereIdentification;
+  TypeReponseAuthentification DerniereAuthentification;
+
+  std::unique_ptr<TChiffreurClientServeur> CleFormeDeux() const {
+    if (EstServeur(Identite.Genre))
+      return std::make_unique<TChiffreurClientServeur>(L(QString::fromUtf8(LoginInvite)), M(QString()), L(Identite.Login),
+                                                       M(Identite.MotDePasse));
+    return std::make_unique<TChiffreurClientServeur>(L(Identite.Login), M(Identite.MotDePasse), L(QString()), M(QString()));
+  }
+
+  QByteArray DemandeIdentification() const {
+    TChiffreurClientServeur cle = EstServeur(Identite.Genre)
+                                      ? TChiffreurClientServeur(L(QString::fromUtf8(LoginInvite)), L(Identite.Login))
+                                      : TChiffreurClientServeur(L(Identite.Login), L(QString()));
+    QByteArray d(1, char(0));
+    d += cle.Chiffrer(QByteArray(reinterpret_cast<const char*>(Masque.data()), 16));
+    return d;
+  }
+
+  bool Identifier() {
+    Pair.Envoyer(CM_DEMANDER_IDENTIFICATION, DemandeIdentification(), Origine);
+    TypeTrameRecue t;
+    if (!Pair.AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t)) return false;
+    TypeReponseIdentification r;
+    if (!TypeReponseIdentification::Lire(t.Ordre->Donnees, r)) return false;
+    DerniereIdentification = r;
+    ResultatIdentification = r.Resultat;
+    if (r.Resultat == ResultatIdentificationOk) {
+      // A peer that does not know the password cannot read the challenge.
+      QByteArray clair;
+      Challenge.fill(0);
+      if (CleFormeDeux()->TryDechiffrer(QByteArray(reinterpret_cast<const char*>(r.Enveloppe.data()), 72), clair) &&
+          clair.size() == 16)
+        std::memcpy(Challenge.data(), clair.constData(), 16);
+    }
+    return true;
+  }
+
+  QByteArray DemandeAuthentification(bool AFausserChallenge = false) {
+    std::array<uint8_t, 48> clair{};
+    OctetsAleatoires(clair.data(), 48);
+    for (int i = 0; i < 16; ++i) clair[Masque[i] % 32] = uint8_t(Challenge[i] ^ (AFausserChallenge && i == 7 ? 1 : 0));
+    OctetsAleatoires(ContreChallenge.data(), 16);
+    std::memcpy(clair.data() + 32, ContreChallenge.data(), 16);
+    return CleFormeDeux()->Chiffrer(QByteArray(reinterpret_cast<const char*>(clair.data()), 48));
+  }
+
+  bool Authentifier(bool AFausserChallenge = false) {
+    Pair.Envoyer(CM_DEMANDER_AUTHENTIFICATION, DemandeAuthentification(AFausserChallenge), Origine);
+    TypeTrameRecue t;
+    if (!Pair.AttendreOrdre(CM_REPONDRE_AUTHENTIFICATION, t)) return false;
+    FormatReponseAuthentification = t.Format;
+    EXPECT_EQ(t.Ordre->Donnees.size(), TypeReponseAuthentification::Taille);
+    TypeReponseAuthentification r;
+    if (!TypeReponseAuthentification::Lire(t.Ordre->Donnees, r)) return false;
+    DerniereAuthentification = r;
+    ResultatAuthentification = r.Resultat;
+    if (r.Resultat != ResultatAuthentificationOk) return true;
+    EXPECT_TRUE(VerifierDispersion(r.ContreChallenge.data(), Masque, ContreChallenge));
+    QByteArray clair;
+    if (!CleFormeDeux()->TryDechiffrer(QByteArray(reinterpret_cast<const char*>(r.Enveloppe.data()), 168), clair) ||
+        clair.size() != TypeChaineCourte60::Taille)
+      return false;
+    CleSession = TypeChaineCourte60::DepuisOctets(clair).Texte();
+    EXPECT_EQ(CleSession.size(), LongueurCleSession);
+    if (Origine != 0) return true;
+    // A direct peer gets a decoy in clear, never the key.
+    EXPECT_NE(r.CleEnClair.Texte(), CleSession);
+    for (TypeFormatFlux& f : Pair.FFlux.Format) {
+      f.Genre = FormatFluxChiffre;
+      f.Cle = CleSession;
+    }
+    return true;
+  }
+
+  // [status, code] of the login answer; nullopt without an answer.
+  std::optional<std::pair<int, int>> Loguer(uint32_t AProfil, uint8_t AStatut, uint8_t* AFormat = nullptr) {
+    TypeDemandeLogin d;
+    d.IdentProfilServeur = AProfil;
+    d.Statut = AStatut;
+    Pair.Envoyer(CM_DEMANDER_LOGIN, d.EnOctets());
+    TypeTrameRecue t;
+    if (!Pair.AttendreOrdre(CM_REPONDRE_LOGIN, t) || t.Ordre->Donnees.size() != 2) return std::nullopt;
+    if (AFormat) *AFormat = t.Format;
+    return std::make_pair(int(uint8_t(t.Ordre->Donnees[0])), int(uint8_t(t.Ordre->Donnees[1])));
+  }
+};
+
+class PoigneeMainServeur : public EnvironnementBaseUtilisateurs {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    FGestion = NouveauGestionnaire();
+    FGestion->Instancier();
+    ASSERT_TRUE(FGestion->Ouvrir(true));
+    FBase = FGestion->GetBaseXi();
+    PreparerArticles();
+
+    FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FTransport->SetPortLocal(QStringLiteral("0"));
+    FTransport->SurNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
+      FTransport->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
+    };
+    FPoignee = std::make_unique<TPoigneeMainServeur>(FTransport.get(), FBase);
+    ASSERT_TRUE(FPoignee->Declarer());
+  }
+  void TearDown() override {
+    FPairs.clear();
+    FPoignee.reset();
+    FTransport.reset();
+    Patienter(0);
+    FGestion = nullptr;
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+
+  void Activer() {
+    ASSERT_TRUE(FTransport->Activer(true));
+    ASSERT_NE(FTransport->GetPortServeur(), 0);
+  }
+
+  uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse, TypeGenreUtilisateur AGenre,
+                            bool AAdminPotentiel) {
+    TXiUtilisateur* t = FBase->GetTableUtilisateur();
+    TypeUtilisateur u;
+    t->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(ALogin);
+    u.MotDePasse.SetValeur(AMotDePasse);
+    u.Nom = ALogin + QStringLiteral(" nom");
+    u.GenreUtilisateur = AGenre;
+    u.AdminPotentiel = AAdminPotentiel;
+    return t->Creer(&u);
+  }
+  uint32_t CreerGroupe(const QString& ANom, TypeGenreAutorisation AAutorisation) {
+    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
+    TypeGroupeUtilisateurs g;
+    groupes->RemplirParDefaut(&g);
+    g.Nom = ANom;
+    g.Autorisations = AAutorisation;
+    return groupes->Creer(&g);
+  }
+  void Affecter(uint32_t AUtilisateur, uint32_t AGroupe) {
+    TypeAffectationUtilisateur a;
+    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
+    a.NumeroUtilisateur = AUtilisateur;
+    a.NumeroGroupeUtilisateurs = AGroupe;
+    a.NumeroProfilServeur = FProfil;
+    ASSERT_NE(FBase->GetTableAffectationUtilisateur()->Creer(&a), 0u);
+  }
+
+  void PreparerArticles() {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+    if (utilisateurs->NumeroSuperUtilisateur() == 0) {
+      const uint32_t spr = CreerUtilisateur(QStringLiteral("SPR"), QStringLiteral("maitre"), GU_SuperUtilisateur, true);
+      utilisateurs->SetNumeroSuperUtilisateur(spr);
+    }
+    if (utilisateurs->NumeroInvite() == 0) {
+      const uint32_t inv = CreerUtilisateur(QStringLiteral("INV"), QString(), GU_Invite, false);
+      utilisateurs->SetNumeroInvite(inv);
+    }
+    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
+    uint32_t admin = groupes->NumeroGroupeAdministration();
+    if (admin == 0) {
+      admin = CreerGroupe(QStringLiteral("Administrateurs"), GA_Admin);
+      groupes->SetNumeroGroupeAdministration(admin);
+    }
+    const uint32_t modif = CreerGroupe(QStringLiteral("Modification"), GA_Modif);
+    const uint32_t consult = CreerGroupe(QStringLiteral("Consultation"), GA_Consult);
+    const uint32_t restreint = CreerGroupe(QStringLiteral("Restreint"), GA_ModifRestreinte);
+    FProfil = CreerProfil(FBase, QStringLiteral("Planning"), QStringLiteral("49400"));
+    FIdentProfil = FBase->GetTableProfilServeur()->IdentParNumero(FProfil);
+    FAdm = CreerUtilisateur(QStringLiteral("ADM"), QStringLiteral("adm-secret"), GU_Standard, true);
+    FStd = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("std-secret"), GU_Standard, false);
+    FCon = CreerUtilisateur(QStringLiteral("CON"), QStringLiteral("con-secret"), GU_Standard, false);
+    FRes = CreerUtilisateur(QStringLiteral("RES"), QStringLiteral("res-secret"), GU_Standard, false);
+    FVis = CreerUtilisateur(QStringLiteral("VIS"), QStringLiteral("vis-secret"), GU_Invite, false);
+    Affecter(FAdm, admin);
+    Affecter(FStd, modif);
+    Affecter(FCon, consult);
+    Affecter(FRes, restreint);
+    Affecter(FVis, modif);
+    t->Valider();
+  }
+
+  TPairEssai& NouveauPair(TypeGenreProcess AGenre) {
+    FPairs.push_back(std::make_unique<TPairEssai>(FTransport->GetPortServeur()));
+    TPairEssai& p = *FPairs.back();
+    EXPECT_TRUE(p.Connecter());
+    p.AnnoncerHote(AGenre);
+    if (AGenre >= GP_Serveur && AGenre <= GP_ServiceWeb)
+      EXPECT_TRUE(Attendre([&] { return Client(p.Ident()).GenreClient == AGenre; }));
+    else
+      Patienter(100);
+    return p;
+  }
+  TypeClientIP Client(int32_t AIdent) {
+    uint32_t article = 0;
+    TypeClientIP c;
+    FTransport->LireClient(AIdent, article, c);
+    return c;
+  }
+
+  TRef<IGestionNetBaseUtilisateurs> FGestion;
+  TBaseXiUtilisateurs* FBase = nullptr;
+  std::unique_ptr<TCommunicationTcpServeur> FTransport;
+  std::unique_ptr<TPoigneeMainServeur> FPoignee;
+  std::vector<std::unique_ptr<TPairEssai>> FPairs;
+  uint32_t FProfil = 0, FIdentProfil = 0, FAdm = 0, FStd = 0, FCon = 0, FRes = 0, FVis = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(PoigneeMainServeurEnregistrements, TaillesPositionsEtRelecture) {
+  TypeReponseIdentification ri;
+  ri.GenreUtilisateur = 0;
+  ri.IdentUtilisateur = 0x01020304;
+  ri.IdentEtendu = 0x0A0B0C0D;
+  ri.Resultat = ResultatIdentificationOk;
+  ri.Enveloppe.fill(0xEE);
+  std::memset(ri.Login.FValeurCryptee, 0x55, sizeof ri.Login.FValeurCryptee);
+  const QByteArray oi = ri.EnOctets();
+  ASSERT_EQ(oi.size(), 154);
+  EXPECT_EQ(oi.mid(4, 4), QByteArray::fromHex("04030201"));
+  EXPECT_EQ(oi.mid(8, 68), QByteArray(68, char(0x55)));
+  EXPECT_EQ(oi.mid(76, 4), QByteArray::fromHex("0d0c0b0a"));
+  EXPECT_EQ(oi[80], char(0));
+  EXPECT_EQ(oi.mid(82), QByteArray(72, char(0xEE)));
+  TypeReponseIdentification ri2;
+  EXPECT_TRUE(TypeReponseIdentification::Lire(oi, ri2));
+  EXPECT_EQ(ri2.IdentEtendu, ri.IdentEtendu);
+  EXPECT_FALSE(TypeReponseIdentification::Lire(oi.left(153), ri2));
+
+  TypeReponseAuthentification ra;
+  ra.Resultat = 0;
+  ra.GenreUtilisateur = 1;
+  ra.IdentUtilisateur = 7;
+  ra.IdentEtendu = 9;
+  ra.ContreChallenge.fill(0x11);
+  ra.CleEnClair = QStringLiteral("AB");
+  ra.Enveloppe.fill(0x22);
+  const QByteArray oa = ra.EnOctets();
+  ASSERT_EQ(oa.size(), 342);
+  EXPECT_EQ(oa.left(12), QByteArray::fromHex("000100000700000009000000"));
+  EXPECT_EQ(oa.mid(12, 32), QByteArray(32, char(0x11)));
+  EXPECT_EQ(oa.mid(44, 6), QByteArray::fromHex("020041004200"));
+  EXPECT_EQ(oa.mid(166, 6), QByteArray::fromHex("0000a8000000"));
+  EXPECT_EQ(oa.mid(172, 168), QByteArray(168, char(0x22)));
+  EXPECT_EQ(oa.mid(340), QByteArray(2, '\0'));
+  TypeReponseAuthentification ra2;
+  EXPECT_TRUE(TypeReponseAuthentification::Lire(oa.left(340), ra2));
+  EXPECT_EQ(ra2.CleEnClair.Texte(), QStringLiteral("AB"));
+  EXPECT_FALSE(TypeReponseAuthentification::Lire(oa.left(339), ra2));
+
+  TypeDemandeLogin dl;
+  dl.IdentProfilServeur = 0x11223344;
+  dl.Statut = DemandeConsult;
+  EXPECT_EQ(dl.EnOctets(), QByteArray::fromHex("4433221105000000"));
+  TypeDemandeLogin dl2;
+  EXPECT_TRUE(TypeDemandeLogin::Lire(QByteArray::fromHex("0100000009ffffff"), dl2));
+  EXPECT_EQ(dl2.IdentProfilServeur, 1u);
+  EXPECT_EQ(dl2.Statut, DemandeAutomatique);
+}
+
+TEST(PoigneeMainServeurEnregistrements, DispersionSelonLeMasque) {
+  const TypeMasqueCryptage masque = MasqueEssai();
+  std::array<uint8_t, 16> valeurs{};
+  for (int i = 0; i < 16; ++i) valeurs[i] = uint8_t(0xA0 + i);
+  const auto bloc = DisperserSelonMasque(masque, valeurs);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(bloc[masque[i] % 32], valeurs[i]);
+  EXPECT_TRUE(VerifierDispersion(bloc.data(), masque, valeurs));
+  auto faux = bloc;
+  faux[masque[15] % 32] ^= 0x80;
+  EXPECT_FALSE(VerifierDispersion(faux.data(), masque, valeurs));
+}
+
+// The cached keys are the envelope's own, and follow the announced changes of the users.
+TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
+  const TCacheClesIdentification& cache = FPoignee->CacheCles();
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  // Every user but the guest.
+  EXPECT_EQ(cache.Nombre(), utilisateurs->NombreArticles() - 1);
+  EXPECT_EQ(cache.Chercher(utilisateurs->NumeroInvite()), nullptr);
+
+  const QByteArray masque(16, char(3));
+  const auto enveloppe = [&](const QString& ALogin, bool AServeur) {
+    TChiffreurClientServeur c = AServeur ? TChiffreurClientServeur(L(QStringLiteral("INV")), L(ALogin))
+                                         : TChiffreurClientServeur(L(ALogin), L(QString()));
+    return c.Chiffrer(masque);
+  };
+  const auto candidats = [&](const QString& ALogin, bool AServeur) {
+    const QByteArray e = enveloppe(ALogin, AServeur);
+    return cache.CandidatsPossibles(reinterpret_cast<const uint8_t*>(e.constData()), AServeur);
+  };
+  EXPECT_EQ(candidats(QStringLiteral("std"), false), std::vector<uint32_t>{FStd});
+  EXPECT_EQ(candidats(QStringLiteral("ADM"), true), std::vector<uint32_t>{FAdm});
+  // A key of the other form opens nothing.
+  const QByteArray formeServeur = enveloppe(QStringLiteral("ADM"), true);
+  EXPECT_TRUE(cache.CandidatsPossibles(reinterpret_cast<const uint8_t*>(formeServeur.constData()), false).empty());
+  EXPECT_TRUE(candidats(QStringLiteral("INCONNU"), false).empty());
+
+  // A renamed user: announced, the cache follows.
+  TypeUtilisateur u;
+  ASSERT_TRUE(utilisateurs->Lire(FStd, &u));
+  u.LoginUtilisateur.SetValeur(QStringLiteral("STD2"));
+  utilisateurs->Modifier(FStd, u);
+  NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+  EXPECT_TRUE(candidats(QStringLiteral("STD"), false).empty());
+  EXPECT_EQ(candidats(QStringLiteral("STD2"), false), std::vector<uint32_t>{FStd});
+
+  // A deleted one leaves it.
+  ASSERT_TRUE(utilisateurs->Lire(FCon, &u));
+  NotifierChangementUtilisateurs(utilisateurs, GM_Suppression, u.Ident, FBase);
+  EXPECT_EQ(cache.Chercher(FCon), nullptr);
+  EXPECT_EQ(cache.Nombre(), utilisateurs->NombreArticles() - 2);
+}
+
+// The whole handshake by kind of peer, user and request.
+TEST_F(PoigneeMainServeur, PoigneeDeMainParGenreEtDemande) {
+  Activer();
+  struct Cas {
+    const char* Nom;
+    TypeGenreProcess Genre;
+    const char* Login;
+    const char* MotDePasse;
+    int Profil;  // 0 none, 1 the planning, 2 an unknown planning
+    uint8_t Statut;
+    int Identification;     // expected result
+    int Authentification;   // expected result, -1 not tried
+    int StatutObtenu, Code;  // expected login answer, -1 not tried
+  };
+  const Cas cas[] = {
+      {"client sans planning", GP_Client, "STD", "std-secret", 0, DemandeModif, 0, 0, AutoriseModif, LoginOk},
+      {"client modification", GP_Client, "std", "STD-SECRET", 1, DemandeModif, 0, 0, AutoriseModif, LoginOk},
+      {"client consultation demande 3", GP_Client, "CON", "con-secret", 1, DemandeModif, 0, 0, NonAutorise,
+       MotDePasseIncorrect},
+      {"client consultation automatique", GP_Client, "CON", "con-secret", 1, DemandeAutomatique, 0, 0, AutoriseConsult,
+       LoginOk},
+      {"client consultation demande 5", GP_Client, "CON", "con-secret", 1, DemandeConsult, 0, 0, AutoriseConsult, LoginOk},
+      {"consultation sans planning", GP_Client, "STD", "std-secret", 0, DemandeConsult, 0, 0, AutoriseConsult, LoginOk},
+      {"restreint sans planning", GP_Client, "STD", "std-secret", 0, DemandeModifRestreinte, 0, 0, NonAutorise,
+       ConnexionRefusee},
+      {"groupe restreint", GP_Client, "RES", "res-secret", 1, DemandeModif, 0, 0, NonAutorise, ConnexionRefusee},
+      {"planning inconnu", GP_Client, "STD", "std-secret", 2, DemandeModif, 0, 0, NonAutorise, GroupeInconnu},
+      {"demande admin", GP_Client, "STD", "std-secret", 1, DemandeAdmin, 0, 0, DemandeAdmin, LoginOk},
+      {"deja logue", GP_Client, "STD", "std-secret", 1, AutoriseConsult, 0, 0, NonAutorise, UtilisateurDejaLogue},
+      {"super utilisateur", GP_Client, "SPR", "maitre", 1, DemandeModif, 0, 0, AutoriseModif, LoginOk},
+      {"mauvais mot de passe", GP_Client, "STD", "faux", 0, DemandeModif, 0, 3, NonAutorise, ConnexionRefusee},
+      {"login inconnu", GP_Client, "PERSONNE", "x", 0, DemandeModif, 4, -1, -1, -1},
+      {"invite jamais identifie", GP_Client, "INV", "", 0, DemandeModif, 4, -1, -1, -1},
+      {"serveur de donnees", GP_Serveur, "ADM", "adm-secret", 0, DemandeInvite, 0, 0, AutoriseModif, LoginOk},
+      {"serveur sans AdminPotentiel", GP_Serveur, "STD", "std-secret", 0, DemandeInvite, 4, -1, -1, -1},
+      {"serveur demande 3 en invite", GP_Serveur, "ADM", "adm-secret", 0, DemandeModif, 0, 0, NonAutorise,
+       MotDePasseIncorrect},
+      {"relais", GP_Relais, "SPR", "maitre", 0, DemandeInvite, 0, 0, AutoriseModif, LoginOk},
+      {"service web consultation", GP_ServiceWeb, "CON", "con-secret", 1, DemandeModif, 0, 0, AutoriseConsult, LoginOk},
+      {"service web modification", GP_ServiceWeb, "STD", "std-secret", 1, DemandeModif, 0, 0, AutoriseModif, LoginOk},
+      {"genre inconnu", GP_Controleur, "STD", "std-secret", 0, DemandeModif, 4, -1, -1, -1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TPairEssai& pair = NouveauPair(c.Genre);
+    TDeroulement d{pair, {c.Genre, QString::fromUtf8(c.Login), QString::fromUtf8(c.MotDePasse)}};
+    ASSERT_TRUE(d.Identifier());
+    EXPECT_EQ(d.ResultatIdentification, c.Identification);
+    TypeClientIP client = Client(pair.Ident());
+    if (c.Identification != 0) {
+      EXPECT_EQ(client.NbEchecsConnexionConsecutifs, 1u);
+      EXPECT_TRUE(client.Login.GetValeur().isEmpty());
+      continue;
+    }
+    EXPECT_EQ(client.StrIdentiteClient.endsWith(QStringLiteral("(") + QString::fromUtf8(c.Login).toUpper() + ")"), true);
+    ASSERT_TRUE(d.Authentifier());
+    EXPECT_EQ(d.ResultatAuthentification, c.Authentification);
+    // The answer itself still leaves in clear.
+    EXPECT_EQ(d.FormatReponseAuthentification, FormatFluxClair);
+    client = Client(pair.Ident());
+    EXPECT_EQ(client.Authentifie, c.Authentification == 0);
+    const uint32_t profil = c.Profil == 0 ? 0 : c.Profil == 1 ? FIdentProfil : 987654;
+    uint8_t format = 0;
+    const auto reponse = d.Loguer(profil, c.Statut, &format);
+    ASSERT_TRUE(reponse.has_value());
+    EXPECT_EQ(reponse->first, c.StatutObtenu);
+    EXPECT_EQ(reponse->second, c.Code);
+    // After a successful authentication the server sends nothing in clear; before, nothing else.
+    EXPECT_EQ(format, c.Authentification == 0 ? FormatFluxChiffre : FormatFluxClair);
+    client = Client(pair.Ident());
+    EXPECT_EQ(int(client.Statut), c.StatutObtenu);
+    EXPECT_EQ(client.Login.GetValeur().isEmpty(), c.StatutObtenu >= DemandeModif);
+    if (c.Genre == GP_Relais) {
+      EXPECT_EQ(client.GenreBaseDemandee, GBD_BasePubliee);
+    }
+    if (c.Authentification == 0) {
+      // No password stays in the record once it served.
+      EXPECT_TRUE(client.MotDePasse.GetValeur().isEmpty());
+      EXPECT_TRUE(client.MotDePasseEtendu.GetValeur().isEmpty());
+      EXPECT_EQ(client.InfosFluxDonnees.Format[IndiceFluxEnvoi].Cle.Texte(), d.CleSession);
+    }
+  }
+}
+
+// Each step needs the one before; the challenge serves once; sizes are checked.
+TEST_F(PoigneeMainServeur, EtapesDansLOrdre) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+
+  // Login before anything.
+  auto r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(ConnexionRefusee)));
+  // Authentication before identification: refused, counted.
+  ASSERT_TRUE(d.Authentifier());
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+  EXPECT_EQ(Client(pair.Ident()).NbEchecsConnexionConsecutifs, 1u);
+
+  // An envelope whose size fields contradict each other: no answer.
+  QByteArray abime = d.DemandeIdentification();
+  abime[1 + 32] = char(abime[1 + 32] + 1);
+  pair.Envoyer(CM_DEMANDER_IDENTIFICATION, abime);
+  EXPECT_TRUE(pair.RienDe(CM_REPONDRE_IDENTIFICATION));
+  // A plaintext of another size than 16: refused.
+  {
+    TChiffreurClientServeur cle(L(QStringLiteral("STD")), L(QString()));
+    pair.Envoyer(CM_DEMANDER_IDENTIFICATION, QByteArray(1, '\0') + cle.Chiffrer(QByteArray(17, 'm')));
+    TypeTrameRecue t;
+    ASSERT_TRUE(pair.AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t));
+    EXPECT_EQ(uint8_t(t.Ordre->Donnees[80]), ResultatIdentificationRefusee);
+  }
+
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+  // An authentication envelope of another plaintext size: no answer.
+  pair.Envoyer(CM_DEMANDER_AUTHENTIFICATION, d.CleFormeDeux()->Chiffrer(QByteArray(47, 'x')));
+  EXPECT_TRUE(pair.RienDe(CM_REPONDRE_AUTHENTIFICATION));
+  // A wrong challenge: refused, and the connection stays clear.
+  ASSERT_TRUE(d.Authentifier(true));
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+  EXPECT_EQ(Client(pair.Ident()).InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre, FormatFluxClair);
+  // The right one then succeeds and resets the counter.
+  ASSERT_TRUE(d.Authentifier());
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  EXPECT_EQ(Client(pair.Ident()).NbEchecsConnexionConsecutifs, 0u);
+  // The challenge is spent: the same answer again is refused (sent encrypted now).
+  TypeFormatFlux chiffre = pair.FFlux.Format[IndiceFluxEnvoi];
+  ASSERT_TRUE(d.Authentifier());
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+  pair.FFlux.Format[IndiceFluxEnvoi] = chiffre;
+  pair.FFlux.Format[IndiceFluxReception] = chiffre;
+
+  r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+  EXPECT_TRUE(Client(pair.Ident()).EstLogue());
+
+  // Cancelling: back to the start, clear frames, the login refused until a new handshake.
+  pair.Envoyer(CM_ANNULER_LOGIN, QByteArray());
+  ASSERT_TRUE(Attendre([&] { return Client(pair.Ident()).Statut == NonAutorise; }));
+  TypeClientIP c = Client(pair.Ident());
+  EXPECT_FALSE(c.Authentifie);
+  EXPECT_FALSE(c.EnService);
+  EXPECT_EQ(c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre, FormatFluxClair);
+  EXPECT_EQ(c.InfosFluxDonnees.Format[IndiceFluxReception].Genre, FormatFluxClair);
+  EXPECT_TRUE(c.Login.GetValeur().isEmpty());
+  InitialiserInfosFlux(pair.FFlux);
+  r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(ConnexionRefusee)));
+}
+
+// A peer carried by a relay: the relay sees the found login and the session key, but only over its
+// own encrypted frames.
+TEST_F(PoigneeMainServeur, PairDerriereUnIntermediaire) {
+  Activer();
+  TPairEssai& relais = NouveauPair(GP_Relais);
+  TDeroulement dr(relais, {GP_Relais, QStringLiteral("SPR"), QStringLiteral("maitre")});
+  ASSERT_TRUE(dr.Identifier());
+  ASSERT_TRUE(dr.Authentifier());
+  ASSERT_EQ(dr.ResultatAuthentification, ResultatAuthentificationOk);
+  relais.Envoyer(CM_DEMANDER_IDENT_CONNEXION, QByteArray::fromHex("4d000000"));
+  TypeTrameRecue t;
+  ASSERT_TRUE(relais.AttendreOrdre(CM_REPONDRE_IDENT_CONNEXION, t));
+  ASSERT_GE(t.Ordre->Donnees.size(), 8);
+  int32_t fille = 0;
+  std::memcpy(&fille, t.Ordre->Donnees.constData() + 4, 4);
+  ASSERT_NE(fille, 0);
+  relais.AnnoncerHote(GP_Client, fille);
+  ASSERT_TRUE(Attendre([&] { return Client(fille).GenreClient == GP_Client; }));
+
+  TDeroulement dc(relais, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")});
+  dc.Origine = fille;
+  ASSERT_TRUE(dc.Identifier());
+  ASSERT_EQ(dc.ResultatIdentification, ResultatIdentificationOk);
+  EXPECT_EQ(dc.DerniereIdentification.Login.GetValeur(), QStringLiteral("STD"));
+  ASSERT_TRUE(dc.Authentifier());
+  ASSERT_EQ(dc.ResultatAuthentification, ResultatAuthentificationOk);
+  EXPECT_EQ(dc.DerniereAuthentification.CleEnClair.Texte(), dc.CleSession);
+  EXPECT_TRUE(Client(fille).Authentifie);
+
+  // The relay goes back to clear frames: its peers no longer get a key.
+  relais.Envoyer(CM_ANNULER_LOGIN, QByteArray());
+  ASSERT_TRUE(Attendre([&] { return !Client(relais.Ident()).Authentifie; }));
+  InitialiserInfosFlux(relais.FFlux);
+  ASSERT_TRUE(dc.Identifier());
+  ASSERT_EQ(dc.ResultatIdentification, ResultatIdentificationOk);
+  ASSERT_TRUE(dc.Authentifier());
+  EXPECT_EQ(dc.ResultatAuthentification, ResultatAuthentificationRefusee);
+}
+
+// The component's hooks: the restricted access, a server's guest access, the last word on a login.
+TEST_F(PoigneeMainServeur, CrochetsDuComposant) {
+  struct TIntervention : IInterventionAutoriseLogin {
+    void AutoriseLogin(TypeGenreProcess, uint8_t, TypeStatutConnection& AStatut, TypeResultatReponseLogin&) override {
+      ++Appels;
+      if (Degrader) AStatut = AutoriseConsult;
+    }
+    int Appels = 0;
+    bool Degrader = false;
+  } intervention;
+  FPoignee->InterventionAutoriseLogin = &intervention;
+  FPoignee->SurVerifierAccesRestreint = [](TypeProduitVelmora, uint32_t, const TypeLoginCrypte&,
+                                           TypeResultatReponseLogin&) { return true; };
+  FPoignee->SurVerifierAccesServeur = [](uint32_t, TypeResultatReponseLogin& ACode) {
+    ACode = ConnexionInternetInterdite;
+    return false;
+  };
+  Activer();
+  const auto loguer = [&](TypeGenreProcess AGenre, const char* ALogin, const char* AMotDePasse, uint32_t AProfil,
+                          uint8_t AStatut) {
+    TPairEssai& pair = NouveauPair(AGenre);
+    TDeroulement d(pair, {AGenre, QString::fromLatin1(ALogin), QString::fromLatin1(AMotDePasse)});
+    EXPECT_TRUE(d.Identifier());
+    EXPECT_TRUE(d.Authentifier());
+    EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+    return d.Loguer(AProfil, AStatut).value_or(std::make_pair(-1, -1));
+  };
+  // A restricted request: only a user of the guest kind, and only when the hook allows.
+  EXPECT_EQ(loguer(GP_Client, "VIS", "vis-secret", FIdentProfil, DemandeModifRestreinte),
+            std::make_pair(int(AutoriseModifRestreinte), int(LoginOk)));
+  EXPECT_EQ(intervention.Appels, 1);
+  EXPECT_EQ(loguer(GP_Client, "STD", "std-secret", FIdentProfil, DemandeModifRestreinte),
+            std::make_pair(int(NonAutorise), int(ConnexionRefusee)));
+  // A server's guest request refused by its hook carries the hook's code; no intervention.
+  EXPECT_EQ(loguer(GP_Serveur, "ADM", "adm-secret", 0, DemandeInvite),
+            std::make_pair(int(NonAutorise), int(ConnexionInternetInterdite)));
+  EXPECT_EQ(intervention.Appels, 1);
+  // The intervention has the last word on a granted login.
+  intervention.Degrader = true;
+  EXPECT_EQ(loguer(GP_Client, "STD", "std-secret", 0, DemandeModif), std::make_pair(int(AutoriseConsult), int(LoginOk)));
+  EXPECT_EQ(intervention.Appels, 2);
+  FPoignee->InterventionAutoriseLogin = nullptr;
+}
+
+// Ten refusals in a row: the eleventh identification is refused without trying any user.
+TEST_F(PoigneeMainServeur, OnzeIdentificationsApresDixRefus) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement mauvais{pair, {GP_Client, QStringLiteral("PERSONNE"), QString()}};
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(mauvais.Identifier());
+    EXPECT_EQ(mauvais.ResultatIdentification, ResultatIdentificationRefusee);
+  }
+  EXPECT_EQ(Client(pair.Ident()).NbEchecsConnexionConsecutifs, 10u);
+  TDeroulement bon{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(bon.Identifier());
+  EXPECT_EQ(bon.ResultatIdentification, ResultatIdentificationRefusee);
+  EXPECT_EQ(Client(pair.Ident()).NbEchecsConnexionConsecutifs, 10u);
+  // Another connection of the same user is not affected.
+  TPairEssai& autre = NouveauPair(GP_Client);
+  TDeroulement ailleurs{autre, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(ailleurs.Identifier());
+  EXPECT_EQ(ailleurs.ResultatIdentification, ResultatIdentificationOk);
+}
+
+// Wrong passwords cost points to the address until it is blacklisted; the ban ends with time.
+TEST_F(PoigneeMainServeur, MauvaisMotsDePasseJusquALaListeNoire) {
+  THorlogeEssai horloge;
+  TClassBlackListageClientServeur liste(&horloge);
+  const double seconde = 1.0 / 86400.0;
+  liste.SetBLackListageUniquementParIP(true);
+  liste.SetLimiteBlackListage(EntiteIP, 300);
+  liste.SetLimiteBlackListage(EntiteMachine, 300);
+  liste.SetValeurSortieBlacklistage(EntiteIP, 200);
+  liste.SetValeurSortieBlacklistage(EntiteMachine, 200);
+  liste.SetDelaiSortieBlackList(EntiteIP, 59 * seconde);
+  liste.SetDelaiSortieBlackList(EntiteMachine, 59 * seconde);
+  liste.SetDelaiDePermanenceDansLaBlackListe(31 * 60 * seconde);
+  liste.SetLimiteNombreEnregistrementBlackList(1000);
+  liste.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
+  liste.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, 20);
+  liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 500, 0);
+  FTransport->SetBlackListe(&liste);
+  Activer();
+
+  double delai = 0;
+  int essais = 0;
+  while (liste.AutoriserEvenement(QStringLiteral("127.0.0.1"), QString(), delai) && essais < 10) {
+    TPairEssai& pair = NouveauPair(GP_Client);
+    TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("devine")}};
+    ASSERT_TRUE(d.Identifier());
+    ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+    ASSERT_TRUE(d.Authentifier());
+    EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+    ++essais;
+  }
+  EXPECT_EQ(essais, 3);
+  TypeBlackListageCSIP article;
+  ASSERT_TRUE(liste.LireEnregistrement(QStringLiteral("127.0.0.1"), QString(), article));
+  EXPECT_TRUE(article.EnBlacklist);
+  // The next frame from that address closes its connection.
+  TPairEssai& dernier = *FPairs.back();
+  TDeroulement d{dernier, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  dernier.Envoyer(CM_DEMANDER_IDENTIFICATION, d.DemandeIdentification());
+  EXPECT_TRUE(Attendre([&] { return !dernier.Ouvert(); }));
+
+  horloge.Avancer(60 * 1000);
+  EXPECT_TRUE(liste.AutoriserEvenement(QStringLiteral("127.0.0.1"), QString(), delai));
+  FTransport->Desactiver(MDA_Aucun, true);
+  FTransport->SetBlackListe(nullptr);
+}
+
+// The guest login asking for modification is refused and counted against the address.
+TEST_F(PoigneeMainServeur, InviteDemandantLaModificationCompte) {
+  THorlogeEssai horloge;
+  TClassBlackListageClientServeur liste(&horloge);
+  liste.SetBLackListageUniquementParIP(true);
+  liste.SetLimiteBlackListage(EntiteIP, 100000);
+  liste.SetLimiteBlackListage(EntiteMachine, 100000);
+  liste.SetLimiteNombreEnregistrementBlackList(1000);
+  liste.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
+  liste.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, 20);
+  FTransport->SetBlackListe(&liste);
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Serveur);
+  TDeroulement d{pair, {GP_Serveur, QStringLiteral("ADM"), QStringLiteral("adm-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  TypeBlackListageCSIP lu;
+  const uint32_t avant = liste.LireEnregistrement(QStringLiteral("127.0.0.1"), QString(), lu) ? lu.PointBlackList : 0;
+  const auto r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(MotDePasseIncorrect)));
+  ASSERT_TRUE(liste.LireEnregistrement(QStringLiteral("127.0.0.1"), QString(), lu));
+  EXPECT_EQ(lu.PointBlackList, avant + 100);
+  FTransport->Desactiver(MDA_Aucun, true);
+  FTransport->SetBlackListe(nullptr);
+}
+
+}  // namespace
