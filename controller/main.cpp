@@ -3,8 +3,11 @@
 // start opens the user base "ZevUdaOb2012.profils" in the data folder ($ORB_DOSSIER_DONNEES, else
 // the program's folder when writable), creating it with its initial articles when missing, and
 // registers the connected-user service; a base that cannot be opened, or that has no super user or
-// no administration group, stops the start with a failure status and a journal entry. At stop the
-// base is closed without writing.
+// no administration group, stops the start with a failure status and a journal entry. The network
+// server (its broadcast interlocutors 2, 8 and 4 first, since the base publishes its services on
+// interlocutor 8) is made before the base and started after it, UDP first, with the ports and the
+// UDP option of the connection settings and the security settings applied before anything
+// listens. At stop the server stops first, then the base is closed without writing.
 
 #include "application_ob.h"
 #include "application_qt.h"
@@ -15,16 +18,26 @@
 #include "gestionnaire_utilisateurs.h"
 #include "hooks_traduction.h"
 #include "information_application.h"
+#include "interlocuteur.h"
+#include "interlocuteurs_reseau.h"
 #include "initialisation_application.h"
 #include "journal_application.h"
 #include "module_fondation.h"
 #include "parametres_processus.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
+#include "proxies_services.h"
+#include "registre.h"
+#include "serveur_controleur.h"
 #include "services_controleur.h"
 #include "services_partages.h"
 #include "traduction.h"
 #include "utilisateur_connecte.h"
 
 namespace {
+
+// The product code the controller announces and accepts from its peers.
+const QString CodeProduitControleur = QStringLiteral("Ob");
 
 class TApplicationControleur : public TApplicationOb {
  public:
@@ -41,7 +54,7 @@ class TApplicationControleur : public TApplicationOb {
   TRef<IInformationApplication> CreerInformationApplication() override {
     return TRef<IInformationApplication>(Creer<TInformationApplication>(
         TypeVersion{10, 0, 5, 3}, LireChaine(ApplicationOb_RS_NomCommercialControleur), QStringLiteral("ORBALIS"),
-        QStringLiteral("CONTROLEUR")));
+        QStringLiteral("CONTROLEUR"), CodeProduitControleur));
   }
 
   void Demarrer() override {
@@ -88,8 +101,10 @@ class TApplicationControleur : public TApplicationOb {
  private:
   void SurDemarrage(TObject*) { qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Demarree))); }
 
-  // The user base, opened or created with its initial articles, then the connected-user service.
+  // The server and its interlocutors, the user base opened or created with its initial articles,
+  // the connected-user service, then the server started.
   void DemarrerProduit() {
+    CreerServeur();
     FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>(&Evenements());
     FBaseDemarree = true;
     if (!DemarrerBaseUtilisateurs(FInstanciateur.get(), &Evenements()))
@@ -103,10 +118,70 @@ class TApplicationControleur : public TApplicationOb {
         IGestionUtilisateurConnecte::IID,
         TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(Creer<TGestionUtilisateurConnecte>(gestion.get()))));
     FUtilisateurConnecteEnregistre = true;
+    DemarrerServeur();
   }
 
-  // The connected-user service goes first (it holds the manager), then the base closes unwritten.
+  // The server component as the main window sets it up, with its broadcast interlocutors.
+  void CreerServeur() {
+    FServeur = Creer<TVmServeurLicences>();
+    FServeur->SetGenreProcess(GP_Serveur);
+    FServeur->SetGenreProduit(PVM_Ob);
+    FServeur->SetCodeProduit(CodeProduitControleur);
+    FServeur->SetTemporisationTcpActive(false);
+    FServeur->SetSurDetectionServeurPresent([this](const sockaddr_in& AAdresse, const TypeClientIP&) {
+      // Another controller answers on the same port: this one does not serve.
+      const QString port = FServeur->GetPortUdpServeur();
+      FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
+                                         true);
+      JournaliserErreurApplication(QStringLiteral("Impossible d'activer ce contrôleur : détection d'un autre "
+                                                  "Contrôleur ORBALIS à l'adresse %1 avec le même port d'écoute (%2) !")
+                                       .arg(TCommunicationIp::AdresseEnTexte(AAdresse), port));
+    });
+    // The connection settings (the registry values replace the defaults when present).
+    VCLRegis::TRegistre registre;
+    registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+    FServeur->SetUdpActive(registre.LireEntier(QStringLiteral("Activation UDP"), FServeur->GetUdpActive() ? 1 : 0,
+                                               OLC_MachineUser) != 0);
+    FServeur->SetPortUdpServeur(
+        registre.LireChaine(QStringLiteral("Port UDP Serveur"), FServeur->GetPortUdpServeur(), OLC_MachineUser));
+    FServeur->SetPortTcpServeur(
+        registre.LireChaine(QStringLiteral("Port TCP Serveur"), FServeur->GetPortTcpServeur(), OLC_MachineUser));
+    const TRef<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
+    if (interlocuteurs) {
+      for (const int32_t numero : {2, TVmServeur::NumeroInterlocuteurDiffusion, 4}) {
+        std::unique_ptr<TListeProxiesServicesInvocables> liste;
+        if (numero == TVmServeur::NumeroInterlocuteurDiffusion) liste = std::make_unique<TListeProxiesServicesInvocables>();
+        TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurDiffusionTCP(numero, FServeur, std::move(liste));
+        interlocuteurs->Enregistrer({numero}, interlocuteur.get());
+      }
+      FInterlocuteursEnregistres = true;
+    }
+    // The user base finds the server here: the base-loading commands and the server-profile
+    // service (the locator's references never free it).
+    TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, TRef<IInterface>(static_cast<IServeur*>(FServeur)));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IConnexionsProfilsServeur::IID, TRef<IInterface>(static_cast<IConnexionsProfilsServeur*>(FServeur)));
+    FServeurEnregistre = true;
+  }
+
+  // The security settings applied to the blacklist and the limiter, then the transports started.
+  void DemarrerServeur() {
+    FSecurite = Creer<TParametreSecuriteClientServeur>(GetPersistanceParametresApplicatif(), true);
+    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
+    FSecurite->Recharger();
+    FSecurite->SetDossierProgramme(DossierDonneesControleur());
+    FSecurite->SetNomDossierJournal(QStringLiteral("journaux"));
+    FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
+    FSecurite->ActualiserTimerJournal();
+    if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
+    FServeur->ActiverSelonOptions();
+  }
+
+  // The server stops first (its connections closed), then the connected-user service, the base,
+  // the interlocutors and the server itself.
   void ArreterProduit() {
+    if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, true);
+    FSecurite = nullptr;
     if (FUtilisateurConnecteEnregistre) {
       FUtilisateurConnecteEnregistre = false;
       TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
@@ -116,11 +191,29 @@ class TApplicationControleur : public TApplicationOb {
       ArreterBaseUtilisateurs();
     }
     FInstanciateur = nullptr;
+    if (FInterlocuteursEnregistres) {
+      FInterlocuteursEnregistres = false;
+      if (const TRef<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())
+        interlocuteurs->Vider();
+    }
+    if (FServeurEnregistre) {
+      FServeurEnregistre = false;
+      TSingletonDictionnaireExtensions::SupprimerExtension(IConnexionsProfilsServeur::IID);
+      TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
+    }
+    if (FServeur) {
+      FServeur->Liberer();
+      FServeur = nullptr;
+    }
   }
 
   TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
   bool FBaseDemarree = false;
   bool FUtilisateurConnecteEnregistre = false;
+  TVmServeurLicences* FServeur = nullptr;
+  TRef<TParametreSecuriteClientServeur> FSecurite;
+  bool FInterlocuteursEnregistres = false;
+  bool FServeurEnregistre = false;
 };
 
 }  // namespace

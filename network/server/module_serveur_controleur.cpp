@@ -1,2 +1,4 @@
 // Registration of this unit's classes and resource strings.
-void EnregistrerServeurControleur() {}
+#include "serveur_controleur.h"
+
+void EnregistrerServeurControleur() { DeclarerChainesServeurControleur(); }

@@ -3,6 +3,7 @@
 // service commands against a stand-in systemctl.
 
 #include "aide_essais.h"
+#include "registre.h"
 
 #include <QByteArray>
 #include <QDirIterator>
@@ -80,6 +81,7 @@ class Programme_ : public ::testing::Test {
       if (::chown(QFile::encodeName(racine + QLatin1String(d)).constData(), AUtilisateur, AUtilisateur) != 0) {
       }
     }
+    PortsAuChoixDuSysteme(racine + QStringLiteral("/config"), AUtilisateur);
     env.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), FDossier.path() + QStringLiteral("/verrous"));
     env.insert(QStringLiteral("APPDATA"), racine + QStringLiteral("/appdata"));
     env.insert(QStringLiteral("TEMP"), racine + QStringLiteral("/temp"));
@@ -96,6 +98,23 @@ class Programme_ : public ::testing::Test {
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
+  }
+  // The program listens on the ports its machine settings name: each copy is given port 0, so that
+  // copies run side by side never fight over a port.
+  static void PortsAuChoixDuSysteme(const QString& ADossierMachine, uid_t AUtilisateur) {
+    const QByteArray ancien = qgetenv("ORB_REGISTRE_MACHINE");
+    qputenv("ORB_REGISTRE_MACHINE", ADossierMachine.toUtf8());
+    VCLRegis::TRegistre registre;
+    registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+    registre.EcrireChaineMachine(QStringLiteral("Port TCP Serveur"), QStringLiteral("0"));
+    registre.EcrireChaineMachine(QStringLiteral("Port UDP Serveur"), QStringLiteral("0"));
+    if (ancien.isNull())
+      qunsetenv("ORB_REGISTRE_MACHINE");
+    else
+      qputenv("ORB_REGISTRE_MACHINE", ancien);
+    const QByteArray fichier = QFile::encodeName(ADossierMachine + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"));
+    if (::chown(fichier.constData(), AUtilisateur, AUtilisateur) != 0) {
+    }
   }
   // Starts the program (a given copy of it, as a given user: only root may choose another one).
   void Lancer(QProcess& AProcessus, const QStringList& AArguments, uid_t AUtilisateur = ::geteuid(),
@@ -129,7 +148,9 @@ class Programme_ : public ::testing::Test {
     return ASortie.contains(ATexte);
   }
   static void Arreter(QProcess& AProcessus) {
-    ::kill(pid_t(AProcessus.processId()), SIGTERM);
+    // A copy that has already ended has no process id: kill(0) would reach this whole process group.
+    const pid_t pid = pid_t(AProcessus.processId());
+    if (pid > 0) ::kill(pid, SIGTERM);
     AProcessus.waitForFinished(20000);
   }
   QTemporaryDir FDossier;

@@ -1,0 +1,734 @@
+#include "serveur_controleur.h"
+
+#include "commandes_utilisateurs.h"
+#include "format.h"
+#include "gestionnaire_utilisateurs.h"
+#include "interlocuteur.h"
+#include "journal_evenements.h"
+#include "limiteur_presence.h"
+#include "notificateurs_utilisateurs.h"
+#include "ordre_reseau.h"
+#include "ordres_services.h"
+#include "tables_utilisateurs.h"
+#include "utilisateur_connecte.h"
+
+#include "application_commune.h"
+#include "autorisation_utilisateur_actif.h"
+
+#include <QDateTime>
+
+#include <utility>
+
+namespace {
+
+constexpr const char* CategorieSecurite = "Sécurité";
+constexpr const char* CategorieBase = "Base";
+
+void Journaliser(const char* ACategorie, const QString& APriorite, const QString& AInfos,
+                 const QString& ADetail = QString()) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(QString::fromUtf8(ACategorie), APriorite, AInfos, ADetail, 0);
+}
+
+// The current date and time as a TDateTime (days since 1899-12-30).
+double MaintenantTDateTime(const THorloge& AHorloge) {
+  static const QDateTime origine(QDate(1899, 12, 30), QTime(0, 0));
+  const QDateTime maintenant = AHorloge.Maintenant();
+  const QDateTime local(maintenant.date(), maintenant.time());
+  return double(origine.msecsTo(local)) / 86400000.0;
+}
+
+TBaseXiUtilisateurs* BaseUtilisateursGeree() {
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  return gestion ? gestion->GetBaseXi() : nullptr;
+}
+
+bool EstGenreServeur(TypeGenreProcess AGenre) {
+  return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
+}
+
+}  // namespace
+
+void DeclarerChainesServeurControleur() {
+  TCatalogueChaines::Declarer({&VclServeur_RS_RetransmissionImpossible, &VclServeur_RS_OrdreRefuse_SDS,
+                               &VclServeur_RS_ConnexionInconnue, &VclServeur_RS_NonAuthentifie,
+                               &VclServeur_RS_NonLogue, &VclServeur_RS_OrdreNonAdmis_D,
+                               &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
+                               &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
+                               &VclServeur_RS_OrdreUdpRefuse_S});
+}
+
+// ---- the order classes each kind of peer may send ------------------------------------------------
+
+QStringList OrdresAdmisPourGenre(TypeGenreProcess AGenre) {
+  // Every logged-in peer calls the services and may ask the number of its connection.
+  QStringList communs = {QStringLiteral("TORDREINVOCATIONSERVICE"), QStringLiteral("TORDREIDENTIFIANTCONNEXION")};
+  switch (AGenre) {
+    case GP_Client:
+      return communs;
+    case GP_Serveur:
+    case GP_ServeurHttp:
+    case GP_Relais:
+    case GP_ServiceWeb:
+      // The server kinds also fetch the user base or its file and report their bases.
+      return communs + QStringList{QStringLiteral("TCOMMANDERECUPERERBASEUTILISATEURS"),
+                                   QStringLiteral("TCOMMANDEFICHIERPROFILS"),
+                                   QStringLiteral("TCOMMANDEMODIFICATIONCHARGEMENTBASE"),
+                                   QStringLiteral("TCOMMANDESIGNALERDECHARGEMENTBASE")};
+    default:
+      return {};
+  }
+}
+
+bool OrdreAdmisPourGenre(TypeGenreProcess AGenre, const QString& ANomClasse) {
+  return OrdresAdmisPourGenre(AGenre).contains(ANomClasse, Qt::CaseInsensitive);
+}
+
+// ---- TVmServeur ----------------------------------------------------------------------------------
+
+TVmServeur::TVmServeur(const THorloge* AHorloge) : FHorloge(AHorloge ? AHorloge : &HorlogeSysteme()) {
+  SetGenreProcess(GP_Serveur);
+  FBlackListe = std::make_unique<TClassBlackListageClientServeur>(FHorloge);
+  // Counted on the address, not on the machine; the security level declares them again.
+  FBlackListe->DeclarerEvenement(QStringLiteral("Connexion"), false, true, 25, 0);
+  FBlackListe->DeclarerEvenement(QStringLiteral("IdentificationMachine"), false, true, 25, 0);
+  FBlackListe->DeclarerEvenement(QStringLiteral("Identification"), false, true, 100, 0);
+  FBlackListe->DeclarerEvenement(QStringLiteral("Authentification"), false, true, 330, 25);
+  FBlackListe->DeclarerEvenement(QString::fromUtf8(EvenementEchangeDonnees), false, true, 500, 0);
+  auto udp = std::make_unique<TCommunicationUdpServeur>(FHorloge);
+  udp->SetBlackListe(FBlackListe.get());
+  SetTransportUdp(std::move(udp));
+  auto tcp = std::make_unique<TCommunicationTcpServeur>();
+  tcp->SetBlackListe(FBlackListe.get());
+  SetTransportTcp(std::move(tcp));
+  InitialiserPorts();
+}
+
+TVmServeur::~TVmServeur() {
+  // The handshake holds the TCP transport, which the component frees after this.
+  if (TCommunicationTcpServeur* tcp = GetTransportTcp()) {
+    tcp->SetBlackListe(nullptr);
+    for (const uint32_t code : {uint32_t(CM_DEMANDER_IDENTIFICATION), uint32_t(CM_DEMANDER_AUTHENTIFICATION),
+                                uint32_t(CM_DEMANDER_LOGIN), uint32_t(CM_ANNULER_LOGIN)})
+      tcp->ListeOrdres().Supprimer(code);
+  }
+  if (TCommunicationUdpServeur* udp = GetTransportUdp()) udp->SetBlackListe(nullptr);
+  FPoigneeMain.reset();
+}
+
+TClassLimitationDemandeDePresence* TVmServeur::GetLimitationDemandeDePresence() const {
+  return GetTransportUdp() ? GetTransportUdp()->GetLimitation() : nullptr;
+}
+
+void TVmServeur::SetSurDetectionServeurPresent(TSurDetectionServeurPresent AHook) {
+  if (TCommunicationUdpServeur* udp = GetTransportUdp()) udp->SurDetectionServeurPresent = std::move(AHook);
+}
+
+// ---- IOperationsServeur --------------------------------------------------------------------------
+
+bool TVmServeur::GetDeconnexionClientsInactifs() {
+  return GetTransportTcp() && GetTransportTcp()->GetDeconnexionClientsInactifs();
+}
+
+void TVmServeur::SetDeconnexionClientsInactifs(bool AValeur) {
+  if (GetTransportTcp()) GetTransportTcp()->SetDeconnexionClientsInactifs(AValeur);
+}
+
+QString TVmServeur::GetPortUdp() { return GetTransportUdp() ? GetTransportUdp()->GetPortLocal() : QString(); }
+
+void TVmServeur::SetPortUdp(const QString& APort) {
+  if (GetTransportUdp()) GetTransportUdp()->SetPortLocal(APort);
+}
+
+QString TVmServeur::GetPortTcp() { return GetTransportTcp() ? GetTransportTcp()->GetPortLocal() : QString(); }
+
+void TVmServeur::SetPortTcp(const QString& APort) {
+  if (GetTransportTcp()) GetTransportTcp()->SetPortLocal(APort);
+}
+
+void TVmServeur::SetPortUdpServeur(const QString& APort) {
+  // The first port given becomes the one InitialiserPorts puts back.
+  if (FPortUdpServeur.isEmpty()) FPortUdpServeur = APort;
+  SetPortUdp(APort);
+  // The other servers are looked for on the same port.
+  if (TCommunicationUdpServeur* udp = GetTransportUdp()) {
+    udp->SetPortDistant(APort);
+    udp->SetPortDiffusion(APort);
+  }
+}
+
+void TVmServeur::SetPortTcpServeur(const QString& APort) {
+  if (FPortTcpServeur.isEmpty()) FPortTcpServeur = APort;
+  SetPortTcp(APort);
+}
+
+void TVmServeur::InitialiserPorts() {
+  TVmClientServeur::InitialiserPorts();
+  if (!FPortUdpServeur.isEmpty()) SetPortUdp(FPortUdpServeur);
+  if (!FPortTcpServeur.isEmpty()) SetPortTcp(FPortTcpServeur);
+}
+
+TXiClientConnecte* TVmServeur::GetClientsConnectes() {
+  return GetTransportTcp() ? GetTransportTcp()->GetClientsConnectes() : nullptr;
+}
+
+const TXiClientPresent* TVmServeur::GetClientsPresents() {
+  return GetTransportUdp() ? &GetTransportUdp()->ClientsPresents() : nullptr;
+}
+
+TXiClientAContacter* TVmServeur::GetClientsAContacter() {
+  return GetTransportTcp() ? GetTransportTcp()->GetClientsAContacter() : nullptr;
+}
+
+void TVmServeur::AjouterClientAContacter(const TypeClientAContacter& AClient) {
+  if (GetTransportTcp()) GetTransportTcp()->AjouterClientAContacter(AClient);
+}
+
+void TVmServeur::EffacerBlacklist() {
+  if (FBlackListe) FBlackListe->EffacerBlacklist();
+}
+
+void TVmServeur::ActiverSelonOptions() {
+  try {
+    bool udpPret = !FUdpActive || EstUdpActif();
+    if (!udpPret) {
+      ActiverCommunications(MasqueUdp);
+      udpPret = EstUdpActif();
+    }
+    if (udpPret && FTcpActive && !EstActif()) {
+      ActiverCommunications(MasqueTcp);
+      if (!EstActif()) TVmClientServeur::DesactiverCommunications(MDA_Aucun, MasqueUdp, true);
+    }
+  } catch (...) {
+    TVmClientServeur::DesactiverCommunications(MDA_Aucun, 0, true);
+    throw;
+  }
+}
+
+void TVmServeur::DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause) {
+  if (GetTransportTcp()) GetTransportTcp()->DeconnecterClientParIdent(AIdentConnexion, ACause);
+}
+
+void TVmServeur::SetProfilServeurClient(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!tcp || !tcp->LireClient(AIdentConnexion, article, client)) return;
+  client.IdentProfilServeur = AIdentProfilServeur;
+  tcp->ModifierClient(article, client);
+}
+
+bool TVmServeur::LireClient(int32_t AIdentConnexion, TypeClientIP& AClient) {
+  uint32_t article = 0;
+  return GetTransportTcp() && GetTransportTcp()->LireClient(AIdentConnexion, article, AClient);
+}
+
+bool TVmServeur::ExisteClientLogue(uint32_t AIdentProfilServeur) {
+  TXiClientConnecte* clients = GetClientsConnectes();
+  if (!clients) return false;
+  for (const uint32_t numero : clients->GetNumerosArticles()) {
+    const TypeClientIP* client = clients->Article(numero);
+    if (client && client->IdentProfilServeur == AIdentProfilServeur && client->EstLogue()) return true;
+  }
+  return false;
+}
+
+void TVmServeur::DemanderBase(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANom) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  if (!tcp) return;
+  tcp->ModifierBaseDemandee(AIdentConnexion, AGenre, ANom);
+  if (AGenre != GBD_Nul && AGenre != GBD_BasePubliee) return;
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!tcp->LireClient(AIdentConnexion, article, client) || client.EstDirect()) return;
+  // The intermediary that carries the peer is told which base its peer works on.
+  const TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurClientUnique(
+      NumeroInterlocuteurChargementBase, this, SelecteurTransportTcp, uint32_t(client.IdentConnexionParent));
+  auto commande = CreerOrdre<TCommandeModificationChargementBase>(interlocuteur.get(), uint32_t(AIdentConnexion),
+                                                                   ANom, uint8_t(AGenre));
+  DiffuserChangement(commande.get(), 0);
+}
+
+// ---- IServeurChargementBases and IConnexionsProfilsServeur ---------------------------------------
+
+void TVmServeur::DemanderBase(uint32_t AIdentConnexion, uint8_t AEtatChargement, const QString& ANomBase) {
+  const TypeGenreBaseDemandee genre =
+      AEtatChargement <= uint8_t(GBD_BaseSauvegarde) ? TypeGenreBaseDemandee(AEtatChargement) : GBD_Nul;
+  DemanderBase(int32_t(AIdentConnexion), genre, ANomBase);
+}
+
+bool TVmServeur::ConnexionPortee(uint32_t AIdentIntermediaire, uint32_t AIdentConnexion) {
+  TypeClientIP client;
+  return LireClient(int32_t(AIdentConnexion), client) && !client.EstDirect() &&
+         client.IdentConnexionParent == int32_t(AIdentIntermediaire);
+}
+
+bool TVmServeur::GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketIPv4& AAdresse) {
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, client)) return false;
+  AAdresse = TypeAdresseSocketIPv4::Depuis(AdresseHoteDe(client.Adresse), PortHoteDe(client.Adresse));
+  return true;
+}
+
+void TVmServeur::AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) {
+  SetProfilServeurClient(AIdentConnexion, AIdentProfilServeur);
+}
+
+// ---- change broadcasts ---------------------------------------------------------------------------
+
+bool TVmServeur::DiffusionPossible() const {
+  const TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  return base && base->Mode() == 1 && EstActif();
+}
+
+bool TVmServeur::DiffuserChangement(TOrdreReseau* AOrdre, uint8_t AOptions) {
+  try {
+    TRef<IResultat> resultat;
+    AOrdre->Executer(TComportementAsynchrone::Classe(), AOptions, resultat);
+    return true;
+  } catch (const std::exception& e) {
+    // A failed broadcast never undoes the change that was made.
+    Journaliser(CategorieBase, LireChaine(PrioriteErreur), QString::fromUtf8(e.what()),
+                QStringLiteral("DiffuserChangement"));
+    return false;
+  }
+}
+
+namespace {
+
+// The record of article AIdent of a table, for a creation or a modification; false when it cannot
+// be read (the change is then not broadcast).
+template <class TTable, class TRecord>
+bool LireArticleModifie(TTable* ATable, TypeGenreModif AGenre, uint32_t AIdent, TRecord& AEnregistrement) {
+  if (AGenre == GM_Suppression) return true;
+  const uint32_t numero = ATable->NumeroParIdent(AIdent);
+  return numero != 0 && ATable->EssayerLire(numero, AEnregistrement);
+}
+
+TRef<IInterlocuteur> InterlocuteurDiffusion() {
+  const TRef<IGestionnaireInterlocuteurs> gestionnaire = GetGestionnaireInterlocuteurs();
+  return gestionnaire ? gestionnaire->GetInterlocuteur(TVmServeur::NumeroInterlocuteurDiffusion)
+                      : TRef<IInterlocuteur>();
+}
+
+}  // namespace
+
+void TVmServeur::SurChangementProfilsServeurs(TypeGenreModif AGenre, uint32_t AIdent, TXiProfilServeur* ATable) {
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  if (DiffusionPossible() && ATable && ATable == base->GetTableProfilServeur()) {
+    TypeProfilServeur profil;
+    const TRef<IInterlocuteur> interlocuteur = InterlocuteurDiffusion();
+    if (interlocuteur && LireArticleModifie(ATable, AGenre, AIdent, profil)) {
+      auto ordre = CreerOrdre<TOrdreModificationProfilServeur>(interlocuteur.get(), AGenre, AIdent, profil);
+      DiffuserChangement(ordre.get(), OptionsDiffusionProfils);
+    }
+  }
+  TVmClientServeur::SurChangementProfilsServeurs(AGenre, AIdent, ATable);
+}
+
+void TVmServeur::SurChangementUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  if (DiffusionPossible() && ATable && ATable == base->GetTableUtilisateur()) {
+    TypeUtilisateur utilisateur;
+    const TRef<IInterlocuteur> interlocuteur = InterlocuteurDiffusion();
+    if (interlocuteur && LireArticleModifie(ATable, AGenre, AIdent, utilisateur)) {
+      auto ordre = CreerOrdre<TOrdreModificationUtilisateur>(interlocuteur.get(), AGenre, AIdent, utilisateur);
+      DiffuserChangement(ordre.get(), OptionsDiffusionAutres);
+    }
+  }
+  TVmClientServeur::SurChangementUtilisateurs(AGenre, AIdent, ATable);
+}
+
+void TVmServeur::SurChangementGroupesUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent,
+                                                  TXiGroupeUtilisateurs* ATable) {
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  if (DiffusionPossible() && ATable && ATable == base->GetTableGroupeUtilisateurs()) {
+    TypeGroupeUtilisateurs groupe;
+    const TRef<IInterlocuteur> interlocuteur = InterlocuteurDiffusion();
+    if (interlocuteur && LireArticleModifie(ATable, AGenre, AIdent, groupe)) {
+      auto ordre = CreerOrdre<TOrdreModificationGroupeUtilisateurs>(interlocuteur.get(), AGenre, AIdent, groupe);
+      DiffuserChangement(ordre.get(), OptionsDiffusionAutres);
+    }
+  }
+  TVmClientServeur::SurChangementGroupesUtilisateurs(AGenre, AIdent, ATable);
+}
+
+void TVmServeur::SurChangementAffectationsUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent,
+                                                       TXiAffectationUtilisateur* ATable) {
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  if (DiffusionPossible() && ATable && ATable == base->GetTableAffectationUtilisateur()) {
+    TypeAffectationUtilisateur affectation;
+    const TRef<IInterlocuteur> interlocuteur = InterlocuteurDiffusion();
+    if (interlocuteur && LireArticleModifie(ATable, AGenre, AIdent, affectation)) {
+      auto ordre =
+          CreerOrdre<TOrdreModificationAffectationUtilisateur>(interlocuteur.get(), AGenre, AIdent, affectation);
+      DiffuserChangement(ordre.get(), OptionsDiffusionAutres);
+    }
+  }
+  TVmClientServeur::SurChangementAffectationsUtilisateurs(AGenre, AIdent, ATable);
+}
+
+// ---- server messages -----------------------------------------------------------------------------
+
+bool TVmServeur::MessageServeurAdmis(int32_t AIdentConnexion) {
+  const int64_t maintenant = FHorloge->MillisecondesMonotones();
+  // Forget the connections that are gone, so that the map stays as small as the table.
+  for (auto it = FMessagesRecents.begin(); it != FMessagesRecents.end();) {
+    TypeClientIP client;
+    if (it->first != AIdentConnexion && !LireClient(it->first, client)) it = FMessagesRecents.erase(it);
+    else ++it;
+  }
+  std::deque<int64_t>& recents = FMessagesRecents[AIdentConnexion];
+  while (!recents.empty() && maintenant - recents.front() >= IntervalleMessagesServeur) recents.pop_front();
+  if (int(recents.size()) >= NbMaxMessagesServeur) return false;
+  recents.push_back(maintenant);
+  return true;
+}
+
+bool TVmServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfosEchange& AInfosEchange, uint32_t,
+                                       const void* AParametre, uint32_t ATaille) {
+  TypeMessageServeur message;
+  if (!TypeMessageServeur::Lire(QByteArrayView(static_cast<const char*>(AParametre), qsizetype(ATaille)), message))
+    return true;
+  if (message.IdentConnexionDestination != 0) return true;
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  const int32_t source = AInfosEchange.IdentConnexion;
+  TypeClientIP emetteur;
+  QString refus;
+  if (!LireClient(source, emetteur) || emetteur.GenreClient != GP_Serveur || !emetteur.Authentifie ||
+      !emetteur.EstLogue())
+    refus = LireChaine(VclServeur_RS_MessageNonServeur);
+  else if (!MessageServeurAdmis(source))
+    refus = LireChaine(VclServeur_RS_MessageTropFrequent);
+  if (!refus.isEmpty()) {
+    Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+                Format(LireChaine(VclServeur_RS_MessageRefuse_DS), int64_t(source), refus));
+    return true;
+  }
+  TXiClientConnecte* clients = tcp ? tcp->GetClientsConnectes() : nullptr;
+  if (!clients) return true;
+  std::vector<int32_t> destinations;
+  for (const uint32_t numero : clients->GetNumerosArticles()) {
+    const TypeClientIP* client = clients->Article(numero);
+    if (!client || !client->EstLogue() || !client->Login.MemeValeurQue(message.Login)) continue;
+    // Not back to the peers reached through the connection it came from.
+    if (client->IdentConnexion == source || client->IdentConnexionParent == source) continue;
+    destinations.push_back(client->IdentConnexion);
+  }
+  const QByteArray octets = message.EnOctets();
+  for (const int32_t ident : destinations) {
+    // A send can remove connections: each destination is looked up again.
+    TypeClientIP client;
+    if (GetTransportTcp() && LireClient(ident, client))
+      GetTransportTcp()->EnvoyerMessageServeur(GetTransportTcp()->GetDestinataireUnique(ident), octets);
+  }
+  return true;
+}
+
+bool TVmServeur::EnvoyerMessageServeur(int32_t AIdentConnexion, uint8_t AGenre, const QString& ATexte,
+                                       int32_t AValeur) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  if (!tcp || !tcp->GetActive()) return false;
+  TypeMessageServeur message;
+  message.Genre = AGenre;
+  message.IdentConnexionDestination = AIdentConnexion;
+  message.HeureEnvoi = MaintenantTDateTime(*FHorloge);
+  message.Texte = ATexte;
+  message.Valeur = AValeur;
+  return tcp->EnvoyerMessageServeur(tcp->GetDestinataireUnique(AIdentConnexion), message.EnOctets());
+}
+
+bool TVmServeur::EnvoyerMessageServeurSimple(int32_t AIdentConnexion, const QString& ATexte) {
+  return EnvoyerMessageServeur(AIdentConnexion, 0, ATexte, 0);
+}
+
+bool TVmServeur::EnvoyerMessageServeurParLogin(const QString& ALogin, const QString& ATexte) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  TXiClientConnecte* clients = tcp ? tcp->GetClientsConnectes() : nullptr;
+  if (!clients) return false;
+  TypeMessageServeur message;
+  message.Login.SetValeur(ALogin);
+  message.HeureEnvoi = MaintenantTDateTime(*FHorloge);
+  message.Texte = ATexte;
+  std::vector<int32_t> destinations;
+  for (const uint32_t numero : clients->GetNumerosArticles()) {
+    const TypeClientIP* client = clients->Article(numero);
+    if (client && client->Login.MemeValeurQue(message.Login)) destinations.push_back(client->IdentConnexion);
+  }
+  const QByteArray octets = message.EnOctets();
+  bool envoye = false;
+  for (const int32_t ident : destinations) {
+    TypeClientIP client;
+    if (GetTransportTcp() && LireClient(ident, client))
+      envoye = GetTransportTcp()->EnvoyerMessageServeur(GetTransportTcp()->GetDestinataireUnique(ident), octets) ||
+               envoye;
+  }
+  return envoye;
+}
+
+// ---- which orders run, and as whom ---------------------------------------------------------------
+
+bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
+                                    uint32_t AValeurB, QString& ARaison) {
+  ARaison.clear();
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, client))
+    ARaison = LireChaine(VclServeur_RS_ConnexionInconnue);
+  else if (!client.Authentifie)
+    ARaison = LireChaine(VclServeur_RS_NonAuthentifie);
+  else if (!client.EstLogue())
+    ARaison = LireChaine(VclServeur_RS_NonLogue);
+  // A class this program does not know cannot run: it is answered as undeliverable.
+  else if (ChercherClasseOrdre(ANomClasse) && !OrdreAdmisPourGenre(client.GenreClient, ANomClasse))
+    ARaison = Format(LireChaine(VclServeur_RS_OrdreNonAdmis_D), int64_t(client.GenreClient));
+  else if (SurAutoriserOrdre && !SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB))
+    ARaison = LireChaine(VclServeur_RS_RefusApplication);
+  if (ARaison.isEmpty()) return true;
+  Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+              Format(LireChaine(VclServeur_RS_OrdreRefuse_SDS), ANomClasse, int64_t(AIdentConnexion), ARaison));
+  return false;
+}
+
+bool TVmServeur::EstOrdreAutoriseComposant(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
+                                           uint32_t AValeurB) {
+  if (SurAutoriserOrdre) return SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB);
+  const TClasse classe = ChercherClasseOrdre(ANomClasse);
+  if (classe && classe->HeriteDe(&TRequeteReseau::DescripteurClasse)) {
+    TRef<IConsultationEtatModeExclusif> modeExclusif;
+    if (GetConsultationEtatModeExclusif(modeExclusif) && modeExclusif && modeExclusif->GetModeExclusifActif())
+      return false;
+    return true;
+  }
+  TypeClientIP client;
+  return LireClient(AIdentConnexion, client);
+}
+
+bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                                                   const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB,
+                                                   QByteArrayView AOrdre, bool AEssayerSpecifique) {
+  const TRef<IGestionnaireInterlocuteurs> gestionnaire = GetGestionnaireInterlocuteurs();
+  if (!gestionnaire || !gestionnaire->GetInterlocuteur(int32_t(AValeurB))) return false;
+  TypeClientIP client;
+  if (!LireClient(AOrigine.IdentConnexion, client)) return true;
+  uint32_t identUtilisateur = client.IdentUtilisateur;
+  if (EstGenreServeur(client.GenreClient)) {
+    // A server runs as the super user only when it identified with a user who may administer.
+    TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+    TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+    if (utilisateurs) {
+      const uint32_t numero = utilisateurs->NumeroParIdent(client.IdentUtilisateur);
+      const uint32_t superUtilisateur = utilisateurs->NumeroSuperUtilisateur();
+      if (numero != 0 && superUtilisateur != 0 && utilisateurs->EstAdminPotentiel(numero))
+        identUtilisateur = utilisateurs->IdentParNumero(superUtilisateur);
+    }
+  }
+
+  // The connection and the acting user of the order, both restored however the order ends.
+  TPorteeConnexionAppelante portee(AOrigine.IdentConnexion);
+  TPorteeUtilisateurActif utilisateur(client.Statut, client.GenreUtilisateur, identUtilisateur, client.IdentEtendu);
+  try {
+    TVmClientServeur::DeserialiserEtGererOrdreReseauTcp(AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre,
+                                                        AEssayerSpecifique);
+  } catch (const std::exception& e) {
+    if (DoitArreterServeur(e)) {
+      TVmClientServeur::DesactiverCommunications(MDA_ArretFonctionServeur, MasqueUdp | MasqueTcp, true);
+      Journaliser(CategorieBase, LireChaine(PrioriteErreur), QStringLiteral("DeserialiserEtGererOrdreReseauTcp"),
+                  QStringLiteral("GestionExceptionArretServeur"));
+    }
+  } catch (...) {
+  }
+  return true;
+}
+
+void TVmServeur::RepondreNonDelivrable(const TypeInfosEchange& AOrigine, uint32_t AValeurB, const QString&,
+                                       QByteArrayView) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  if (!tcp) return;
+  const Exception exception(LireChaine(VclServeur_RS_RetransmissionImpossible));
+  const TReponseOrdreReseau reponse = ConstruireReponseException(exception, this, int32_t(AValeurB),
+                                                                 uint32_t(AOrigine.IdentConnexion), SelecteurTransportTcp);
+  tcp->RepondreOrdreReseau(tcp->GetDestinataireUnique(AOrigine.IdentConnexion), reponse.NomClasse, reponse.Octets);
+}
+
+void TVmServeur::SurOrdreRecuTcp(TCommunicationTcp*, const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                                 const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB,
+                                 QByteArrayView AOrdre) {
+  if (AOrigine.Genre != GE_Unique) return;
+  if (ChercherClasseOrdre(ANomClasse) &&
+      DeserialiserEtGererOrdreReseauTcp(AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre, true))
+    return;
+  TVmClientServeur* lie = GetComposantLie();
+  if (lie && lie->EstActif() && lie->GetTransportTcp()) {
+    // Passed on, unchanged, to the data server the peer works with.
+    lie->GetTransportTcp()->EnvoyerOrdreReseau(
+        lie->GetTransportTcp()->GetDestinataireUnique(GetIdentConnexionServeur(AOrigine.IdentConnexion)), ANomClasse,
+        AValeurA, AValeurB, AOrdre.toByteArray());
+    return;
+  }
+  RepondreNonDelivrable(AOrigine, AValeurB, ANomClasse, AOrdre);
+}
+
+void TVmServeur::SurReponseRecueTcp(const TypeInfosEchange& AOrigine, QByteArrayView, QByteArrayView AReponse) {
+  // The server never waits; an answer to a synchronous send of this process is still taken.
+  RecevoirReponseAttendue(SelecteurTransportTcp, AOrigine, AReponse);
+}
+
+void TVmServeur::SurOrdreRecuUdp(TCommunicationUdp*, const sockaddr_in&, const TypeInfosEchange&,
+                                 const QString& ANomClasse, uint32_t, uint32_t, QByteArrayView) {
+  Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+              Format(LireChaine(VclServeur_RS_OrdreUdpRefuse_S), ANomClasse));
+}
+
+void TVmServeur::SurReponseRecueUdp(const TypeInfosEchange&, QByteArrayView, QByteArrayView) {}
+
+int32_t TVmServeur::GetIdentConnexionServeur(int32_t AIdentConnexion) {
+  TypeClientIP client;
+  return LireClient(AIdentConnexion, client) ? client.IdentConnexionServeur : 0;
+}
+
+// ---- around request orders -----------------------------------------------------------------------
+
+namespace {
+bool EstRequete(TOrdreReseau* AOrdre) { return AOrdre && dynamic_cast<TRequeteReseau*>(AOrdre) != nullptr; }
+}  // namespace
+
+void TVmServeur::AvantExecution(TOrdreReseau* AOrdre) {
+  TVmClientServeur::AvantExecution(AOrdre);
+  if (!EstRequete(AOrdre)) return;
+  AvantDebutRequete(AOrdre);
+  DebutRequete(AOrdre);
+}
+
+void TVmServeur::ApresExecution(TOrdreReseau* AOrdre) {
+  TVmClientServeur::ApresExecution(AOrdre);
+  if (!EstRequete(AOrdre)) return;
+  AvantFinRequete(AOrdre);
+  FinRequete(AOrdre);
+}
+
+void TVmServeur::AvantDebutRequete(TOrdreReseau*) {}
+
+void TVmServeur::DebutRequete(TOrdreReseau* AOrdre) {
+  if (SurDebutRequete) SurDebutRequete(AOrdre);
+}
+
+void TVmServeur::AvantFinRequete(TOrdreReseau*) {}
+
+void TVmServeur::FinRequete(TOrdreReseau* AOrdre) {
+  if (SurFinRequete) SurFinRequete(AOrdre);
+}
+
+void TVmServeur::SurChangementProfilLocal(uint32_t) {}
+
+// ---- wiring --------------------------------------------------------------------------------------
+
+void TVmServeur::RemplirHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost) {
+  if (GetTransportTcp()) AHost.PortTCP = GetTransportTcp()->GetPortServeur();
+  if (RemplirHost) RemplirHost(AIdentConnexion, AHost);
+  AHost.IdentProfilServeur = TVmClientServeur::GetProfilServeurLocal();
+}
+
+void TVmServeur::SurChangementClientsConnectesServeur(uint32_t AIdentProfilServeur,
+                                                      TypeGenreChangementClientsConnectes AChangement,
+                                                      uint32_t AIdentConnexion) {
+  if (SurChangementClientsConnectes) SurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
+  NotifierEvenement(ECS_OnChangementClientsConnectes, nullptr);
+}
+
+void TVmServeur::SurReceptionHostClientServeur(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost) {
+  if (SurReceptionHostClient) SurReceptionHostClient(AIdentConnexion, AHost);
+}
+
+void TVmServeur::ConnecterTransportUdp() {
+  TVmClientServeur::ConnecterTransportUdp();
+  TCommunicationUdpServeur* udp = GetTransportUdp();
+  if (!udp) return;
+  udp->SurOrdreRecu = [this](TCommunicationUdp* ATransport, const sockaddr_in& AAdresse,
+                             const TypeInfosEchange& AOrigine, const QString& ANomClasse, uint32_t AValeurA,
+                             uint32_t AValeurB, QByteArrayView AOrdre) {
+    SurOrdreRecuUdp(ATransport, AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre);
+  };
+  udp->SurReponseRecue = [this](const TypeInfosEchange& AOrigine, QByteArrayView APayload, QByteArrayView AReponse) {
+    SurReponseRecueUdp(AOrigine, APayload, AReponse);
+  };
+  udp->SurRemplirHost = [this](TCommunicationIp*, int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost) {
+    RemplirHostServeur(AIdentConnexion, AHost);
+  };
+  udp->SurReceptionHostClient = [this](TCommunicationIp*, int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost) {
+    SurReceptionHostClientServeur(AIdentConnexion, AHost);
+  };
+  udp->SurFiltrerAdresse = [this](const sockaddr_in& AAdresse) {
+    return SurDemandeCreationClientPresent ? SurDemandeCreationClientPresent(AAdresse) : true;
+  };
+  udp->SurChangementClientsPresents = [this](TCommunicationUdpServeur*) {
+    if (SurChangementClientsPresents) SurChangementClientsPresents();
+    NotifierEvenement(ECS_OnChangementClientsPresents, nullptr);
+  };
+}
+
+void TVmServeur::ConnecterTransportTcp() {
+  TVmClientServeur::ConnecterTransportTcp();
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  FPoigneeMain.reset();
+  if (!tcp) return;
+  tcp->SurRemplirHost = [this](TCommunicationIp*, int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost) {
+    RemplirHostServeur(AIdentConnexion, AHost);
+  };
+  tcp->SurOrdreRecu = [this](TCommunicationTcp* ATransport, const sockaddr_in& AAdresse,
+                             const TypeInfosEchange& AOrigine, const QString& ANomClasse, uint32_t AValeurA,
+                             uint32_t AValeurB, QByteArrayView AOrdre) {
+    SurOrdreRecuTcp(ATransport, AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre);
+  };
+  tcp->SurReponseRecue = [this](const TypeInfosEchange& AOrigine, QByteArrayView APayload, QByteArrayView AReponse) {
+    SurReponseRecueTcp(AOrigine, APayload, AReponse);
+  };
+  tcp->SurReceptionHostClient = [this](TCommunicationIp*, int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost) {
+    SurReceptionHostClientServeur(AIdentConnexion, AHost);
+  };
+  tcp->SurAutoriserOrdre = [this](int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
+                                  uint32_t AValeurB) {
+    QString raison;
+    return AutoriserOrdreRecu(AIdentConnexion, ANomClasse, AValeurA, AValeurB, raison);
+  };
+  tcp->SurChangementClientsConnectes = [this](uint32_t AIdentProfilServeur,
+                                              TypeGenreChangementClientsConnectes AChangement,
+                                              uint32_t AIdentConnexion) {
+    SurChangementClientsConnectesServeur(AIdentProfilServeur, AChangement, AIdentConnexion);
+  };
+  tcp->SurChangementClientsAContacter = [this]() {
+    if (SurChangementClientsAContacter) SurChangementClientsAContacter();
+    NotifierEvenement(ECS_OnChangementClientsAContacter, nullptr);
+  };
+  tcp->SurFiltrerAdresse = [this](const sockaddr_in& AAdresse) {
+    return SurDemandeCreationClientConnecte ? SurDemandeCreationClientConnecte(AAdresse) : true;
+  };
+  FPoigneeMain = std::make_unique<TPoigneeMainServeur>(tcp);
+  FPoigneeMain->Declarer();
+}
+
+// ---- TVmServeurLicences --------------------------------------------------------------------------
+
+TVmServeurLicences::TVmServeurLicences(const THorloge* AHorloge) : TVmServeur(AHorloge) {
+  SetGenreRelais(1);
+  SetGenreProduit(PVM_Ob);
+  SetPortUdpServeur(QString::fromLatin1(PortParDefaut));
+  SetPortTcpServeur(QString::fromLatin1(PortParDefaut));
+}
+
+void TVmServeurLicences::SurDeconnexionApplicative(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
+                                                   double AParametre) {
+  if (TCommunicationTcpServeur* tcp = GetTransportTcp()) {
+    uint32_t article = 0;
+    TypeClientIP client;
+    if (tcp->LireClient(AIdentConnexion, article, client)) {
+      if (client.EstDirect()) tcp->DeconnecterClient(article, MDA_Aucun);
+      else tcp->ClientNumeroDeconnecte(article, true);
+    }
+  }
+  TVmServeur::SurDeconnexionApplicative(AIdentConnexion, ACause, AParametre);
+}
+
+void TVmServeurLicences::SurNouvelleConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) {
+  if (TCommunicationTcpServeur* tcp = GetTransportTcp()) tcp->EnvoyerReponseIdentConnexion(AIdentDemande, AIdentNouveau);
+  TVmServeur::SurNouvelleConnexion(AIdentDemande, AIdentNouveau);
+}

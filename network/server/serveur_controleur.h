@@ -1,0 +1,325 @@
+#pragma once
+// TVmServeur, the server side of the client/server component, and TVmServeurLicences, the
+// controller's server. The component owns the IP blacklist and both server transports, runs the
+// peers' handshake (TPoigneeMainServeur), decides which received orders run here and under which
+// user, answers those it cannot deliver, broadcasts every change of the user base to the logged-in
+// peers, relays server messages, and offers all this to the application through IServeur
+// (IOperationsServeur), to the user-base commands through IServeurChargementBases and to the
+// server-profile service through IConnexionsProfilsServeur. Releasing one of these interfaces
+// never frees the component: its owner frees it with Liberer.
+//
+// A received order runs only when all of this holds (the transport asks before anything is read,
+// and a sender that waits is told it was refused):
+// - the connection is known, authenticated and logged in (Statut below DemandeModif);
+// - its class is one that the connection's kind of peer legitimately sends (OrdreAdmisPourGenre):
+//   a client sends service calls and asks its connection number; the server kinds (data server,
+//   HTTP server, relay, web service) also fetch the user base or its file and report the loading
+//   of their bases;
+// - the application's own authorisation hook (SurAutoriserOrdre), when one is set, agrees.
+// It then runs inside a TPorteeConnexionAppelante of its connection, with the application's
+// connected user set to the peer's own user and restored afterwards (exceptions included): a
+// client or web service runs as the user it logged in with (a guest stays a guest); a server kind
+// runs as the super user only when the user it identified with may administer (AdminPotentiel),
+// and as that user otherwise. Nothing received over UDP runs (a source address there is anyone's
+// to forge). A server message is relayed only from a logged-in data server, at most
+// NbMaxMessagesServeur per connection in any IntervalleMessagesServeur milliseconds.
+//
+// Changes of the user base (only on the controller's own base, container mode 1, and while TCP is
+// active) become change orders sent without waiting through interlocutor 8 to every logged-in
+// peer; the component never queues them while TCP is stopped.
+//
+// Main thread only. Every handler reads its connection again after anything that can re-enter.
+
+#include "client_serveur.h"
+#include "commandes_utilisateurs.h"
+#include "horloge_injectable.h"
+#include "interface_serveur.h"
+#include "liste_noire_ip.h"
+#include "poignee_main_serveur.h"
+#include "service_profils_serveur.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+ORB_CHAINE_RESSOURCE(VclServeur_RS_RetransmissionImpossible, "VclServeur", "VclServeur_RS_RetransmissionImpossible",
+                     "Impossible de retransmettre l'ordre réseau au destinataire approprié (non actif) !");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreRefuse_SDS, "VclServeur", "VclServeur_RS_OrdreRefuse_SDS",
+                     "Ordre %s refusé sur la connexion #%d : %s");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_ConnexionInconnue, "VclServeur", "VclServeur_RS_ConnexionInconnue",
+                     "connexion inconnue");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_NonAuthentifie, "VclServeur", "VclServeur_RS_NonAuthentifie",
+                     "correspondant non authentifié");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_NonLogue, "VclServeur", "VclServeur_RS_NonLogue", "correspondant non connecté");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreNonAdmis_D, "VclServeur", "VclServeur_RS_OrdreNonAdmis_D",
+                     "ordre non admis pour ce type de correspondant (%d)");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_RefusApplication, "VclServeur", "VclServeur_RS_RefusApplication",
+                     "refusé par l'application");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageRefuse_DS, "VclServeur", "VclServeur_RS_MessageRefuse_DS",
+                     "Message serveur de la connexion #%d refusé : %s");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageNonServeur, "VclServeur", "VclServeur_RS_MessageNonServeur",
+                     "seul un serveur de données connecté peut en envoyer");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageTropFrequent, "VclServeur", "VclServeur_RS_MessageTropFrequent",
+                     "trop de messages");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreUdpRefuse_S, "VclServeur", "VclServeur_RS_OrdreUdpRefuse_S",
+                     "Ordre réseau %s reçu par UDP : ignoré");
+
+// Declares every string above in the catalogue (called from the unit's registration).
+void DeclarerChainesServeurControleur();
+
+// The order classes a kind of peer may send to the controller (upper-case wire names).
+QStringList OrdresAdmisPourGenre(TypeGenreProcess AGenre);
+// Whether a class name (compared without case) is one of them.
+bool OrdreAdmisPourGenre(TypeGenreProcess AGenre, const QString& ANomClasse);
+
+// --- the operations the application calls on the server, in the order of the interface ---
+class IOperationsServeur : public IServeur {
+ public:
+  virtual bool EstUnTransportActif() = 0;
+  virtual void SetCodeProduit(const QString& ACode) = 0;
+  virtual TPublisherClientServeur* GetPublisher() = 0;
+  virtual uint32_t GetProfilServeurLocal() = 0;
+  virtual void SetProfilServeurLocal(uint32_t AIdent) = 0;
+  virtual bool GetDeconnexionClientsInactifs() = 0;
+  virtual void SetDeconnexionClientsInactifs(bool AValeur) = 0;
+  virtual bool GetUdpActive() = 0;
+  virtual void SetUdpActive(bool AValeur) = 0;
+  virtual bool GetTcpActive() = 0;
+  virtual void SetTcpActive(bool AValeur) = 0;
+  // The transports' local port texts.
+  virtual QString GetPortUdp() = 0;
+  virtual void SetPortUdp(const QString& APort) = 0;
+  virtual QString GetPortTcp() = 0;
+  virtual void SetPortTcp(const QString& APort) = 0;
+  // The saved (published) port texts.
+  virtual QString GetPortUdpServeur() = 0;
+  virtual void SetPortUdpServeur(const QString& APort) = 0;
+  virtual QString GetPortTcpServeur() = 0;
+  virtual void SetPortTcpServeur(const QString& APort) = 0;
+  // The tables of the transports; nil while the transport is inactive (connected clients, clients
+  // to contact) or missing.
+  virtual TXiClientConnecte* GetClientsConnectes() = 0;
+  virtual const TXiClientPresent* GetClientsPresents() = 0;
+  virtual TXiClientAContacter* GetClientsAContacter() = 0;
+  virtual void AjouterClientAContacter(const TypeClientAContacter& AClient) = 0;
+  virtual void EffacerBlacklist() = 0;
+  virtual void ActiverSelonOptions() = 0;
+  virtual void DesactiverCommunications(TypeModeDeconnexionApplicatif ACause, uint8_t AMasque, bool AForcer) = 0;
+  virtual void InitialiserPorts() = 0;
+  virtual void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause) = 0;
+  // Stores the server profile in the connection's record, with its change signal.
+  virtual void SetProfilServeurClient(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) = 0;
+  virtual bool LireClient(int32_t AIdentConnexion, TypeClientIP& AClient) = 0;
+  // A connection of any kind on that server profile whose Statut is 0, 1 or 2.
+  virtual bool ExisteClientLogue(uint32_t AIdentProfilServeur) = 0;
+  virtual void DemanderBase(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANom) = 0;
+
+ protected:
+  ~IOperationsServeur() = default;
+};
+
+// --- published hooks ---
+using TOnDebutFinRequete = std::function<void(TOrdreReseau* AOrdre)>;
+using TSurChangementClientsPresentsServeur = std::function<void()>;
+using TSurReceptionHostClientServeur = std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& AHost)>;
+// Fills the host record sent to peers (the component then sets the port and the server profile).
+using TRemplirHostServeur = std::function<void(int32_t aIdentConnexion, TypeEnvoiHostServeur& AHost)>;
+// The address filters of the transports: true when a record may be made for that address.
+using TDemandeCreationInfosDistant = std::function<bool(const sockaddr_in& aAdresse)>;
+
+class TVmServeur : public TVmClientServeur,
+                   public IOperationsServeur,
+                   public IServeurChargementBases,
+                   public IConnexionsProfilsServeur {
+  ORB_INTERFACES(TVmClientServeur, IServeur, IServeurChargementBases, IConnexionsProfilsServeur)
+ public:
+  static constexpr int32_t NumeroInterlocuteurDiffusion = 8;
+  static constexpr int32_t NumeroInterlocuteurChargementBase = 16;
+  static constexpr uint8_t OptionsDiffusionProfils = OptionEnvoiTousLogues;
+  static constexpr uint8_t OptionsDiffusionAutres = OptionEnvoiTousLogues;
+  static constexpr int NbMaxMessagesServeur = 10;
+  static constexpr int64_t IntervalleMessagesServeur = 60000;
+  static constexpr const char* PortParDefaut = "49300";
+
+  // Process kind 2 (GP_Serveur), both options on, the blacklist with its five events, both transports
+  // (on AHorloge, the system's clock when nil; it must outlive the component) and the handshake.
+  // Create it with Creer<>, free it with Liberer.
+  explicit TVmServeur(const THorloge* AHorloge = nullptr);
+
+  TClassBlackListageClientServeur* GetBlackListe() const { return FBlackListe.get(); }
+  TPoigneeMainServeur* GetPoigneeMain() const { return FPoigneeMain.get(); }
+  TClassLimitationDemandeDePresence* GetLimitationDemandeDePresence() const;
+  const THorloge& Horloge() const { return *FHorloge; }
+
+  // --- published hooks (all empty at creation) ---
+  TSurChangementClientsPresentsServeur SurChangementClientsPresents;
+  TSurChangementClientsConnectes SurChangementClientsConnectes;
+  TSurChangementClientsAContacter SurChangementClientsAContacter;
+  TRemplirHostServeur RemplirHost;
+  TSurReceptionHostClientServeur SurReceptionHostClient;
+  TOnDebutFinRequete SurDebutRequete;
+  TOnDebutFinRequete SurFinRequete;
+  TDemandeCreationInfosDistant SurDemandeCreationClientPresent;
+  TDemandeCreationInfosDistant SurDemandeCreationClientConnecte;
+  // Kept in the UDP transport.
+  void SetSurDetectionServeurPresent(TSurDetectionServeurPresent AHook);
+
+  // --- IOperationsServeur ---
+  bool EstUnTransportActif() override { return TVmClientServeur::EstUnTransportActif(); }
+  void SetCodeProduit(const QString& ACode) override { TVmClientServeur::SetCodeProduit(ACode); }
+  TPublisherClientServeur* GetPublisher() override { return TVmClientServeur::GetPublisher(); }
+  uint32_t GetProfilServeurLocal() override { return TVmClientServeur::GetProfilServeurLocal(); }
+  void SetProfilServeurLocal(uint32_t AIdent) override { TVmClientServeur::SetProfilServeurLocal(AIdent); }
+  bool GetDeconnexionClientsInactifs() override;
+  void SetDeconnexionClientsInactifs(bool AValeur) override;
+  bool GetUdpActive() override { return FUdpActive; }
+  void SetUdpActive(bool AValeur) override { FUdpActive = AValeur; }
+  bool GetTcpActive() override { return FTcpActive; }
+  void SetTcpActive(bool AValeur) override { FTcpActive = AValeur; }
+  QString GetPortUdp() override;
+  void SetPortUdp(const QString& APort) override;
+  QString GetPortTcp() override;
+  void SetPortTcp(const QString& APort) override;
+  QString GetPortUdpServeur() override { return FPortUdpServeur; }
+  void SetPortUdpServeur(const QString& APort) override;
+  QString GetPortTcpServeur() override { return FPortTcpServeur; }
+  void SetPortTcpServeur(const QString& APort) override;
+  TXiClientConnecte* GetClientsConnectes() override;
+  const TXiClientPresent* GetClientsPresents() override;
+  TXiClientAContacter* GetClientsAContacter() override;
+  void AjouterClientAContacter(const TypeClientAContacter& AClient) override;
+  void EffacerBlacklist() override;
+  // Starts UDP when its option is on (unless already active), then TCP when its option is on and it
+  // is not active; a failed TCP start stops UDP again. Any exception stops both and passes on.
+  void ActiverSelonOptions() override;
+  void DesactiverCommunications(TypeModeDeconnexionApplicatif ACause, uint8_t AMasque, bool AForcer) override {
+    TVmClientServeur::DesactiverCommunications(ACause, AMasque, AForcer);
+  }
+  // The saved port texts given back to the transports.
+  void InitialiserPorts() override;
+  void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause) override;
+  void SetProfilServeurClient(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override;
+  bool LireClient(int32_t AIdentConnexion, TypeClientIP& AClient) override;
+  bool ExisteClientLogue(uint32_t AIdentProfilServeur) override;
+  // Stores the base a connection asked for; for GBD_Nul or GBD_BasePubliee and a peer behind an
+  // intermediary, tells the intermediary with a TCommandeModificationChargementBase (interlocutor 16).
+  void DemanderBase(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANom) override;
+
+  // --- IServeurChargementBases ---
+  void DemanderBase(uint32_t AIdentConnexion, uint8_t AEtatChargement, const QString& ANomBase) override;
+  bool ConnexionPortee(uint32_t AIdentIntermediaire, uint32_t AIdentConnexion) override;
+
+  // --- IConnexionsProfilsServeur ---
+  bool GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketIPv4& AAdresse) override;
+  void AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override;
+
+  // --- overrides of the component ---
+  // 9., 11., 13., 14. Broadcast the change, then the inherited event.
+  void SurChangementProfilsServeurs(TypeGenreModif AGenre, uint32_t AIdent, TXiProfilServeur* ATable) override;
+  void SurChangementUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) override;
+  void SurChangementGroupesUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent, TXiGroupeUtilisateurs* ATable) override;
+  void SurChangementAffectationsUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent,
+                                             TXiAffectationUtilisateur* ATable) override;
+  // 15. Relays a message addressed by login (destination 0) to the peers logged in with it, except
+  // those reached through the connection it came from; never shown here. True.
+  bool TraiterMessageServeur(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
+                             uint32_t AOrdreId, const void* AParametre, uint32_t ATaille) override;
+  // 16. The application's hook when set; else a request is refused during the exclusive mode, and
+  // any other order needs a known origin.
+  bool EstOrdreAutoriseComposant(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
+                                 uint32_t AValeurB) override;
+  // 17., 18. The inherited wiring, the server's hooks, and (TCP) the handshake.
+  void ConnecterTransportUdp() override;
+  void ConnecterTransportTcp() override;
+  // 24. Nothing.
+  void SurChangementProfilLocal(uint32_t AIdent) override;
+  // 25., 26. SurDebutRequete / SurFinRequete around a request order.
+  void AvantExecution(TOrdreReseau* AOrdre) override;
+  void ApresExecution(TOrdreReseau* AOrdre) override;
+  // 28. Runs the order under the peer's user (see the header comment). False when the interlocutor
+  // is unknown; true otherwise.
+  bool DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                                         const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB,
+                                         QByteArrayView AOrdre, bool AEssayerSpecifique) override;
+  // 30. to 33.
+  void SurOrdreRecuTcp(TCommunicationTcp* ATransport, const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                       const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB, QByteArrayView AOrdre) override;
+  void SurReponseRecueTcp(const TypeInfosEchange& AOrigine, QByteArrayView APayload, QByteArrayView AReponse) override;
+  // Nothing received over UDP runs: the order is journalled and dropped, without answer.
+  void SurOrdreRecuUdp(TCommunicationUdp* ATransport, const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
+                       const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB, QByteArrayView AOrdre) override;
+  void SurReponseRecueUdp(const TypeInfosEchange& AOrigine, QByteArrayView APayload, QByteArrayView AReponse) override;
+  // 34. The connection's IdentConnexionServeur (0 when unknown).
+  int32_t GetIdentConnexionServeur(int32_t AIdentConnexion) override;
+  // 36. to 38. False when nothing was sent.
+  bool EnvoyerMessageServeur(int32_t AIdentConnexion, uint8_t AGenre, const QString& ATexte, int32_t AValeur) override;
+  bool EnvoyerMessageServeurSimple(int32_t AIdentConnexion, const QString& ATexte) override;
+  bool EnvoyerMessageServeurParLogin(const QString& ALogin, const QString& ATexte) override;
+
+  // --- own virtual operations ---
+  // SurChangementClientsConnectes, then ECS_OnChangementClientsConnectes.
+  virtual void SurChangementClientsConnectesServeur(uint32_t AIdentProfilServeur,
+                                                    TypeGenreChangementClientsConnectes AChangement,
+                                                    uint32_t AIdentConnexion);
+  virtual void SurReceptionHostClientServeur(int32_t AIdentConnexion, const TypeEnvoiHostClient& AHost);
+  virtual void AvantDebutRequete(TOrdreReseau* AOrdre);
+  virtual void DebutRequete(TOrdreReseau* AOrdre);
+  virtual void AvantFinRequete(TOrdreReseau* AOrdre);
+  virtual void FinRequete(TOrdreReseau* AOrdre);
+
+  // The safe rule the TCP transport asks before an order is read (see the header comment); the
+  // reason of a refusal in ARaison.
+  bool AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB,
+                          QString& ARaison);
+
+ protected:
+  ~TVmServeur() override;
+
+  // SurRemplirHost of the TCP transport: the listening port, RemplirHost, the own server profile.
+  void RemplirHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost);
+  // The change broadcast of operations 9 to 14 (step 1 to 4); false when nothing was sent.
+  bool DiffuserChangement(TOrdreReseau* AOrdre, uint8_t AOptions);
+  // Whether changes of the user base are broadcast now: the manager's container in mode 1, TCP on.
+  bool DiffusionPossible() const;
+  // Answers the origin of an undeliverable order with the exception order.
+  void RepondreNonDelivrable(const TypeInfosEchange& AOrigine, uint32_t AValeurB, const QString& ANomClasse,
+                             QByteArrayView AOrdre);
+  // Whether connection AIdentConnexion may relay one more server message now (its sliding window).
+  bool MessageServeurAdmis(int32_t AIdentConnexion);
+
+ private:
+  const THorloge* FHorloge;
+  bool FUdpActive = true;
+  bool FTcpActive = true;
+  QString FPortUdpServeur;
+  QString FPortTcpServeur;
+  std::unique_ptr<TClassBlackListageClientServeur> FBlackListe;
+  std::unique_ptr<TPoigneeMainServeur> FPoigneeMain;
+  // The times of the recent server messages of each connection.
+  std::map<int32_t, std::deque<int64_t>> FMessagesRecents;
+};
+
+// The controller's server: relay kind 1, process kind 2, product kind 4 (PVM_Ob), both port texts
+// "49300".
+class TVmServeurLicences : public TVmServeur {
+ public:
+  explicit TVmServeurLicences(const THorloge* AHorloge = nullptr);
+
+  // 21. A peer asked to be disconnected: a direct connection is closed, a connection behind an
+  // intermediary removed with notification; then the inherited.
+  void SurDeconnexionApplicative(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
+                                 double AParametre) override;
+  // 22. The new connection is told its identifier (CM_REPONDRE_IDENT_CONNEXION); then the inherited.
+  void SurNouvelleConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) override;
+
+ protected:
+  ~TVmServeurLicences() override = default;
+};
