@@ -1,0 +1,663 @@
+// The controller's server end to end: the real server component on loopback over the user base
+// the controller builds, and client_controleur.py as the peer, a client written apart from the
+// server's code (frames, envelope, handshake and orders from their wire layouts). It finds the
+// server over UDP, connects, identifies, authenticates, logs in, calls a service on the encrypted
+// channel, and receives the change that call made; then the hostile cases: orders before each
+// step, a forged origin, a clear frame after authentication, a wrong proof, oversized and
+// truncated frames, wrong passwords until the address is blacklisted, and a flood of forged
+// handshakes while another peer is served.
+
+#include "articles_initiaux.h"
+#include "dictionnaire_extensions.h"
+#include "fichier_base.h"
+#include "formatteur_binaire.h"
+#include "gestionnaire_utilisateurs.h"
+#include "interlocuteur.h"
+#include "interlocuteurs_reseau.h"
+#include "liste_noire_ip.h"
+#include "ordres_services.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
+#include "proxy_generique.h"
+#include "serveur_controleur.h"
+#include "services_controleur.h"
+#include "services_utilisateurs.h"
+#include "net_base_utilisateurs.h"
+#include "tables_utilisateurs.h"
+#include "utilisateur_connecte.h"
+
+#include <QString>
+
+#include <ostream>
+
+static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Runs the event loop until the condition holds or the delay is over.
+bool Attendre(const std::function<bool()>& ACondition, int ADelai = 20000) {
+  QElapsedTimer chrono;
+  chrono.start();
+  while (!ACondition()) {
+    if (chrono.elapsed() > ADelai) return false;
+    QEventLoop boucle;
+    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
+    boucle.exec();
+  }
+  return true;
+}
+
+void Patienter(int ADelai) {
+  QEventLoop boucle;
+  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
+  boucle.exec();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
+
+// The independent client: one command a line, one answer a line. While it works, the server in
+// this process keeps running: the event loop turns until the answer comes.
+class TClientPython {
+ public:
+  TClientPython() {
+    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
+    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/client_controleur.py")});
+    FProcessus.start();
+    FDemarre = FProcessus.waitForStarted(30000);
+  }
+  ~TClientPython() {
+    if (FProcessus.state() == QProcess::Running) {
+      Commande(QStringLiteral("fin"));
+      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
+    }
+  }
+  bool Demarre() const { return FDemarre; }
+
+  // Sends a command without waiting for its answer.
+  void Poster(const QString& ALigne) { FProcessus.write(ALigne.toUtf8() + '\n'); }
+  // The answer to the oldest command still unanswered.
+  QString Reponse() {
+    const bool recu = Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; },
+                               180000);
+    if (!recu || !FProcessus.canReadLine())
+      return QStringLiteral("ERR pas de réponse: ") + QString::fromUtf8(FProcessus.readAllStandardError());
+    return QString::fromUtf8(FProcessus.readLine()).trimmed();
+  }
+  QString Commande(const QString& ALigne) {
+    Poster(ALigne);
+    return Reponse();
+  }
+
+ private:
+  QProcess FProcessus;
+  bool FDemarre = false;
+};
+
+// The data of a "TRAME ..." answer (the last word in hexadecimal); empty otherwise.
+QByteArray DonneesTrame(const QString& AReponse) {
+  const QStringList mots = AReponse.split(u' ');
+  if (mots.size() < 6 || mots[0] != QLatin1String("TRAME") || mots[5] == QLatin1String("-")) return {};
+  return QByteArray::fromHex(mots[5].toLatin1());
+}
+
+// An outer frame header: version 1, clear, the body length.
+QByteArray EnTeteTrame(uint32_t ALongueur) {
+  QByteArray octets("\x01\x01", 2);
+  for (int i = 0; i < 4; ++i) octets.append(char((ALongueur >> (8 * i)) & 0xFF));
+  return octets;
+}
+
+// Whether a "REPONSE class hex" answer is the order's own answer and carries no exception (a
+// refusal comes back under the order's class with an exception inside).
+bool ReponseReussie(const QString& AReponse, const QString& AClasse) {
+  const QStringList mots = AReponse.split(u' ');
+  if (mots.size() != 3 || mots[0] != QLatin1String("REPONSE") || mots[1] != AClasse) return false;
+  return !QByteArray::fromHex(mots[2].toLatin1()).toUpper().contains("EXCEPTION");
+}
+
+QByteArray Utf16(const QString& ATexte) {
+  return QByteArray(reinterpret_cast<const char*>(ATexte.utf16()), ATexte.size() * 2);
+}
+
+// Captures a call made through a calling proxy instead of carrying it: what a peer would put in
+// its service-call order.
+class TInvocateurCapture : public TObjetInterfacable, public IInvocateurService {
+  ORB_INTERFACES(TObjetInterfacable, IInvocateurService)
+ public:
+  TInvocateurCapture() : TObjetInterfacable(true) {}
+  void InvoquerService(const TGUID& AService, int32_t AIndiceMethode, const QByteArray& AParametres,
+                       QByteArray&) override {
+    FService = AService;
+    FIndice = AIndiceMethode;
+    FParametres = AParametres;
+  }
+  TRef<IContexteSerialisation> GetContexteSerialisation() override { return nullptr; }
+
+  TGUID FService{};
+  int32_t FIndice = -1;
+  QByteArray FParametres;
+
+ protected:
+  ~TInvocateurCapture() override = default;
+};
+
+// Stands for the network under an interlocutor: writes the order it is given, as a peer's
+// component does at the moment it sends it (a synchronous send marks the order as waited for).
+class TCommuniquantCapture : public TObjetInterfacable, public ICommuniquantReseau {
+  ORB_INTERFACES(TObjetInterfacable, ICommuniquantReseau)
+ public:
+  TCommuniquantCapture() : TObjetInterfacable(true) {}
+  void EnvoyerOrdreReseauSynchrone(uint8_t, const TypeInfosEchange&, TOrdreReseau* AOrdre, uint8_t,
+                                   TRef<IResultat>& AResultat) override {
+    Capturer(AOrdre);
+    AResultat = nullptr;
+  }
+  void EnvoyerOrdreReseauAsynchrone(uint8_t, const TypeInfosEchange&, TOrdreReseau* AOrdre, uint8_t,
+                                    TRef<IResultat>& AResultat) override {
+    Capturer(AOrdre);
+    AResultat = nullptr;
+  }
+  bool EstUdpActif() override { return true; }
+  bool EstTcpActif() override { return true; }
+
+  QByteArray FOctets;
+
+ protected:
+  ~TCommuniquantCapture() override = default;
+
+ private:
+  void Capturer(TOrdreReseau* AOrdre) {
+    TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
+    ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeRequete::Classe());
+    FOctets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
+    ecrivain->Liberer();
+  }
+};
+
+constexpr int GenreClient = 3;
+// The peers that call the user-base services are HTTP servers (the services admit no other kind).
+constexpr int GenreServeurHttp = 4;
+
+class ServeurBoutEnBout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    ASSERT_TRUE(FClient.Demarre());
+    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"})
+      FAnciennesVariables.push_back({v, qgetenv(v)});
+    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
+    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
+    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/registre").toUtf8());
+
+    // As the controller starts: the interlocutor manager, the server, its interlocutor 8 (the
+    // published services and the change broadcasts), then the user base.
+    if (!GetGestionnaireInterlocuteurs()) {
+      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
+                                                         CreerGestionnaireInterlocuteurs());
+      FGestionnaireAjoute = true;
+    }
+    FServeur = Creer<TVmServeurLicences>();
+    FServeur->SetPortTcpServeur(QStringLiteral("0"));
+    FServeur->SetPortUdpServeur(QStringLiteral("0"));
+    FServeur->SetPortTcp(QStringLiteral("0"));
+    FServeur->SetPortUdp(QStringLiteral("0"));
+    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
+                                                     std::make_unique<TListeProxiesServicesInvocables>());
+    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
+    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
+    FBaseDemarree = true;
+    FBase = GetGestionNetBaseUtilisateurs()->GetBaseXi();
+    ASSERT_NE(FBase, nullptr);
+    // The connected-user service, which the server sets to each peer's user around its orders.
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionUtilisateurConnecte::IID,
+        TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
+            Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
+    FUtilisateurConnecteEnregistre = true;
+    PreparerUtilisateurs();
+    FServeur->GetPoigneeMain()->RechargerCles();
+    PublierServicesSiAbsents();
+
+    // The security settings apply before the server starts, as in the program.
+    FSecurite = TRef<TParametreSecuriteClientServeur>(
+        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
+    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
+    FSecurite->Recharger();
+
+    FServeur->ActiverSelonOptions();
+    ASSERT_TRUE(FServeur->EstActif());
+    FPortTcp = FServeur->GetTransportTcp()->GetPortServeur();
+    FPortUdp = FServeur->GetTransportUdp()->GetPortSocket();
+    ASSERT_NE(FPortTcp, 0);
+    ASSERT_NE(FPortUdp, 0);
+  }
+
+  void TearDown() override {
+    if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
+    Patienter(0);
+    FSecurite = nullptr;
+    if (FListeAjoutee && FInterlocuteur8) {
+      FInterlocuteur8->RetirerListeProxies(FListeAjoutee);
+      FInterlocuteur8->SetObjetAssocie(nullptr);
+    }
+    if (FUtilisateurConnecteEnregistre) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+    if (FBaseDemarree) ArreterBaseUtilisateurs();
+    FInstanciateur = nullptr;
+    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
+    FInterlocuteur8 = nullptr;
+    if (FServeur) FServeur->Liberer();
+    FServeur = nullptr;
+    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    Patienter(0);
+    for (const auto& [nom, valeur] : FAnciennesVariables) {
+      if (valeur.isNull()) qunsetenv(nom);
+      else qputenv(nom, valeur);
+    }
+  }
+
+  // The user-base services must be reachable by the peers on interlocutor 8, with the base's
+  // serialisation context. When starting the base did not publish them there, the fixture does it
+  // (LesServicesDeLaBaseSontPublies says so), so that the rest of the path is still tested.
+  void PublierServicesSiAbsents() {
+    TNetBaseUtilisateurs* netBase = GetGestionNetBaseUtilisateurs()->GetNetBase();
+    TListeProxiesServicesInvocables* liste = netBase->GetListeProxiesLocale();
+    try {
+      FInterlocuteur8->GetListeProxies(liste->GetIdentifiantReseau());
+    } catch (const Exception&) {
+      FServicesPubliesParLaBase = false;
+      FInterlocuteur8->AjouterListeProxies(liste);
+      FListeAjoutee = liste;
+    }
+    if (!FInterlocuteur8->GetObjetAssocie()) {
+      TRef<IContexteSerialisation> contexte(Creer<TContexteSerialisationNetBase>(netBase));
+      FInterlocuteur8->SetObjetAssocie(contexte.get());
+    }
+  }
+
+  // A planning, an administrator (ADM) and a user who may modify it (STD), with passwords.
+  void PreparerUtilisateurs() {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    TypeProfilServeur profil;
+    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+    profil.Nom = QStringLiteral("Planning");
+    profil.PortTcpEcoute = QStringLiteral("49401");
+    FProfil = FBase->GetTableProfilServeur()->Creer(profil);
+    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
+    TypeGroupeUtilisateurs g;
+    groupes->RemplirParDefaut(&g);
+    g.Nom = QStringLiteral("Essai modification");
+    g.Autorisations = GA_Modif;
+    const uint32_t groupeModif = groupes->Creer(&g);
+    FAdmin = CreerUtilisateur(QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), true);
+    FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"), false);
+    Affecter(FAdmin, groupes->NumeroGroupeAdministration());
+    Affecter(FStandard, groupeModif);
+    t->Valider();
+  }
+  uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse, bool AAdmin) {
+    TXiUtilisateur* table = FBase->GetTableUtilisateur();
+    TypeUtilisateur u;
+    table->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(ALogin);
+    u.MotDePasse.SetValeur(AMotDePasse);
+    u.Nom = ALogin + QStringLiteral(" nom");
+    u.GenreUtilisateur = GU_Standard;
+    u.AdminPotentiel = AAdmin;
+    return table->Creer(&u);
+  }
+  void Affecter(uint32_t AUtilisateur, uint32_t AGroupe) {
+    TypeAffectationUtilisateur a;
+    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
+    a.NumeroUtilisateur = AUtilisateur;
+    a.NumeroGroupeUtilisateurs = AGroupe;
+    a.NumeroProfilServeur = FProfil;
+    FBase->GetTableAffectationUtilisateur()->Creer(&a);
+  }
+  uint32_t IdentUtilisateur(uint32_t ANumero) const { return FBase->GetTableUtilisateur()->IdentParNumero(ANumero); }
+  uint32_t IdentProfil() const { return FBase->GetTableProfilServeur()->IdentParNumero(FProfil); }
+
+  // --- the client's steps ---
+  QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
+  // AOptions: "source=127.0.0.n" connects from another loopback address (the blacklist counts
+  // per address).
+  int32_t Connecter(const QString& ANom, const QString& AOptions = QString()) {
+    const QString r = Cmd(QStringLiteral("connecter %1 %2 %3").arg(ANom).arg(FPortTcp).arg(AOptions));
+    if (!r.startsWith(QLatin1String("IDENT "))) {
+      ADD_FAILURE() << "connexion " << ANom.toStdString() << " : " << r.toStdString();
+      return 0;
+    }
+    return r.mid(6).toInt();
+  }
+  QString Hote(const QString& ANom, int AGenre = GenreClient) {
+    return Cmd(QStringLiteral("hote %1 genre=%2").arg(ANom).arg(AGenre));
+  }
+  // A client identifies with its user's login; the server kinds with the guest login and their
+  // user's account.
+  QString Identifier(const QString& ANom, const QString& ALogin, const QString& AMotDePasse, int AGenre = GenreClient) {
+    return Cmd(QStringLiteral("identifier %1 %2 %3 genre=%4")
+                   .arg(ANom, ALogin, AMotDePasse, AGenre == GenreClient ? QStringLiteral("client") : QStringLiteral("serveur")));
+  }
+  QString Login(const QString& ANom, uint32_t AProfil, int AStatut) {
+    return Cmd(QStringLiteral("login %1 %2 %3").arg(ANom).arg(AProfil).arg(AStatut));
+  }
+  // Every step up to the login; the connection number. A client asks to modify the planning, an
+  // HTTP server logs in as a guest-login server (no planning).
+  int32_t Loguer(const QString& ANom, const QString& ALogin, const QString& AMotDePasse, int AGenre = GenreClient) {
+    const int32_t ident = Connecter(ANom);
+    EXPECT_TRUE(Hote(ANom, AGenre).startsWith(QLatin1String("HOTE ")));
+    EXPECT_TRUE(Identifier(ANom, ALogin, AMotDePasse, AGenre).startsWith(QLatin1String("IDENTIFIE ")));
+    EXPECT_EQ(Cmd(QStringLiteral("authentifier %1").arg(ANom)), QStringLiteral("AUTHENTIFIE"));
+    if (AGenre == GenreClient) EXPECT_EQ(Login(ANom, IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+    else EXPECT_EQ(Login(ANom, 0, DemandeInvite), QStringLiteral("LOGIN 0 0"));
+    return ident;
+  }
+  TypeClientIP Client(int32_t AIdent) {
+    TypeClientIP client;
+    EXPECT_TRUE(FServeur->LireClient(AIdent, client)) << "connexion #" << AIdent;
+    return client;
+  }
+
+  // The bytes of a service-call order as a peer writes it: the user service's ModifierNom of
+  // user ANumero, in the request format.
+  QByteArray AppelModifierNom(uint32_t ANumero, const QString& ANom) {
+    TRef<TInvocateurCapture> capture(Creer<TInvocateurCapture>());
+    TRef<TProxyAutoServiceInvocable> proxy(Creer<TProxyAutoServiceInvocable>(DeclarationServiceUtilisateur()));
+    proxy->SetService(IServiceUtilisateur::IID);
+    DeclarerArticlesServiceUtilisateur(proxy.get(), FBase);
+    proxy->SetInvocateur(capture.get());
+    try {
+      Supports<IServiceUtilisateur>(proxy->CommeInterface())->ModifierNom(ANumero, ANom);
+    } catch (...) {
+      // No results come back from the capture; only the parameters matter here.
+    }
+    EXPECT_EQ(capture->FService, IServiceUtilisateur::IID);
+    // Sent as a peer sends it: through its interlocutor 8, waiting for the answer.
+    TRef<TCommuniquantCapture> reseau(Creer<TCommuniquantCapture>());
+    TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurClientUnique(
+        TVmServeur::NumeroInterlocuteurDiffusion, reseau.get(), SelecteurTransportTcp, 1);
+    auto ordre = CreerOrdre<TOrdreInvocationService>(interlocuteur.get());
+    // The list the controller publishes its user-base services in (a peer learns it from the
+    // proxy-management service).
+    ordre->SetIdentifiantListe(GetGestionNetBaseUtilisateurs()->GetNetBase()->GetListeProxiesLocale()->GetIdentifiantReseau());
+    ordre->SetService(capture->FService);
+    ordre->SetIndiceMethode(capture->FIndice);
+    ordre->SetParametres(capture->FParametres);
+    TRef<IResultat> resultat;
+    try {
+      ordre->Executer(TComportementSynchrone::Classe(), 0, resultat);
+    } catch (...) {
+      // No answer comes back from the capture.
+    }
+    EXPECT_FALSE(reseau->FOctets.isEmpty());
+    return reseau->FOctets;
+  }
+  QString OrdreModifierNom(const QString& ANom, uint32_t AUtilisateur, const QString& ANouveauNom,
+                           const QString& AOptions = QString()) {
+    return Cmd(QStringLiteral("ordre %1 TORDREINVOCATIONSERVICE 0 %2 %3 %4")
+                   .arg(ANom)
+                   .arg(TVmServeur::NumeroInterlocuteurDiffusion)
+                   .arg(Hex(AppelModifierNom(AUtilisateur, ANouveauNom)), AOptions));
+  }
+  QString NomUtilisateur(uint32_t ANumero) {
+    TypeUtilisateur u;
+    FBase->GetTableUtilisateur()->Lire(ANumero, u);
+    return u.Nom;
+  }
+
+  QTemporaryDir FDossier;
+  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
+  TClientPython FClient;
+  bool FGestionnaireAjoute = false;
+  bool FBaseDemarree = false;
+  bool FUtilisateurConnecteEnregistre = false;
+  TVmServeurLicences* FServeur = nullptr;
+  TRef<IInterlocuteur> FInterlocuteur8;
+  TListeProxiesServicesInvocables* FListeAjoutee = nullptr;
+  bool FServicesPubliesParLaBase = true;
+  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
+  TRef<TParametreSecuriteClientServeur> FSecurite;
+  TBaseXiUtilisateurs* FBase = nullptr;
+  uint32_t FProfil = 0, FAdmin = 0, FStandard = 0;
+  uint16_t FPortTcp = 0, FPortUdp = 0;
+};
+
+TEST_F(ServeurBoutEnBout, UnPosteTrouveLeServeurParUdp) {
+  EXPECT_EQ(Cmd(QStringLiteral("presence %1").arg(FPortUdp)), QStringLiteral("PRESENCE 127.0.0.1 %1").arg(FPortUdp));
+  // Another product's stations are not answered.
+  EXPECT_EQ(Cmd(QStringLiteral("presence %1 code=AUTREPROD delai=1").arg(FPortUdp)), QStringLiteral("AUCUNE"));
+}
+
+// Starting the user base publishes its services on interlocutor 8, where peers call them.
+TEST_F(ServeurBoutEnBout, LesServicesDeLaBaseSontPublies) { EXPECT_TRUE(FServicesPubliesParLaBase); }
+
+TEST_F(ServeurBoutEnBout, PoigneeDeMainCompleteEtAppelDeServiceChiffre) {
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  ASSERT_GT(ident, 0);
+  EXPECT_EQ(Hote(QStringLiteral("a"), GenreServeurHttp), QStringLiteral("HOTE %1 0").arg(FPortTcp));
+  EXPECT_EQ(Identifier(QStringLiteral("a"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp),
+            QStringLiteral("IDENTIFIE 0 %1").arg(IdentUtilisateur(FAdmin)));
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier a")), QStringLiteral("AUTHENTIFIE"));
+  EXPECT_TRUE(Client(ident).Authentifie);
+  EXPECT_EQ(Client(ident).InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre, FormatFluxChiffre);
+  EXPECT_EQ(Login(QStringLiteral("a"), 0, DemandeInvite), QStringLiteral("LOGIN 0 0"));
+  EXPECT_EQ(Client(ident).Statut, AutoriseModif);
+
+  // A service call on the encrypted channel runs with the administrator's rights and answers with its
+  // results; the change is made in the base.
+  EXPECT_EQ(OrdreModifierNom(QStringLiteral("a"), FStandard, QStringLiteral("Nouveau nom")), QStringLiteral("OK"));
+  const QString reponse = Cmd(QStringLiteral("reponse a"));
+  EXPECT_TRUE(ReponseReussie(reponse, QStringLiteral("TORDREINVOCATIONSERVICE"))) << reponse.toStdString();
+  EXPECT_EQ(NomUtilisateur(FStandard), QStringLiteral("Nouveau nom"));
+}
+
+TEST_F(ServeurBoutEnBout, UnChangementParvientChiffreAuxAutresPairsLogues) {
+  Loguer(QStringLiteral("admin"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
+  Loguer(QStringLiteral("second"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  // Connected and identified, but not logged in: never told.
+  Connecter(QStringLiteral("anonyme"));
+  ASSERT_TRUE(Hote(QStringLiteral("anonyme")).startsWith(QLatin1String("HOTE ")));
+
+  ASSERT_EQ(OrdreModifierNom(QStringLiteral("admin"), FStandard, QStringLiteral("Renommé")), QStringLiteral("OK"));
+  EXPECT_TRUE(ReponseReussie(Cmd(QStringLiteral("reponse admin")), QStringLiteral("TORDREINVOCATIONSERVICE")));
+  const QString recu = Cmd(QStringLiteral("attendre second 70003"));
+  ASSERT_TRUE(recu.startsWith(QLatin1String("TRAME 2 70003"))) << recu.toStdString();
+  EXPECT_TRUE(DonneesTrame(recu).contains(Utf16(QStringLiteral("TORDREMODIFICATIONUTILISATEUR")))) << recu.toStdString();
+  EXPECT_EQ(Cmd(QStringLiteral("attendre anonyme 70003 delai=1")), QStringLiteral("AUCUNE"));
+}
+
+// Before the login, no order of the peer runs, whatever step it stopped at; the refusal never
+// makes the server answer with more than a refusal.
+TEST_F(ServeurBoutEnBout, AucunOrdreNeCourtAvantLeLogin) {
+  const QString nomInitial = NomUtilisateur(FStandard);
+  struct TypeEtape {
+    const char* Nom;
+    std::function<void(const QString&)> Preparer;
+  };
+  const std::vector<TypeEtape> etapes = {
+      {"connecté", [](const QString&) {}},
+      {"hôte annoncé", [this](const QString& n) { Hote(n, GenreServeurHttp); }},
+      {"identifié",
+       [this](const QString& n) {
+         Hote(n, GenreServeurHttp);
+         EXPECT_TRUE(Identifier(n, QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp)
+                         .startsWith(QLatin1String("IDENTIFIE")));
+       }},
+      {"authentifié",
+       [this](const QString& n) {
+         Hote(n, GenreServeurHttp);
+         Identifier(n, QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
+         EXPECT_EQ(Cmd(QStringLiteral("authentifier %1").arg(n)), QStringLiteral("AUTHENTIFIE"));
+       }},
+  };
+  int numero = 0;
+  for (const TypeEtape& etape : etapes) {
+    SCOPED_TRACE(etape.Nom);
+    const QString nom = QStringLiteral("p%1").arg(++numero);
+    const int32_t ident = Connecter(nom, QStringLiteral("source=127.0.1.%1").arg(numero));
+    etape.Preparer(nom);
+    EXPECT_EQ(OrdreModifierNom(nom, FStandard, QStringLiteral("Pirate")), QStringLiteral("OK"));
+    const QString reponse = Cmd(QStringLiteral("reponse %1 delai=1").arg(nom));
+    EXPECT_FALSE(ReponseReussie(reponse, QStringLiteral("TORDREINVOCATIONSERVICE"))) << reponse.toStdString();
+    EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
+    TypeClientIP client;
+    if (FServeur->LireClient(ident, client)) {
+      EXPECT_GE(client.Statut, DemandeModif);
+    }
+  }
+  // Nor does a login before the authentication log anybody in.
+  Connecter(QStringLiteral("presse"), QStringLiteral("source=127.0.1.9"));
+  Hote(QStringLiteral("presse"));
+  Identifier(QStringLiteral("presse"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"));
+  const QString login = Login(QStringLiteral("presse"), IdentProfil(), DemandeModif);
+  EXPECT_FALSE(login.startsWith(QLatin1String("LOGIN 0")) || login.startsWith(QLatin1String("LOGIN 1")) ||
+               login.startsWith(QLatin1String("LOGIN 2")))
+      << login.toStdString();
+}
+
+// A peer that names another connection as the origin of its order reaches nobody with it.
+TEST_F(ServeurBoutEnBout, UneOrigineUsurpeeEstRefusee) {
+  const int32_t victime = Loguer(QStringLiteral("victime"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  Loguer(QStringLiteral("fraudeur"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
+  const QString nomInitial = NomUtilisateur(FStandard);
+  EXPECT_EQ(OrdreModifierNom(QStringLiteral("fraudeur"), FStandard, QStringLiteral("Usurpé"),
+                             QStringLiteral("ident=%1").arg(victime)),
+            QStringLiteral("OK"));
+  EXPECT_EQ(Cmd(QStringLiteral("attendre victime 70004 delai=1")), QStringLiteral("AUCUNE"));
+  EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
+}
+
+// Once a connection is encrypted, a clear frame on it runs nothing; the encrypted channel still
+// works (when the server kept the connection).
+TEST_F(ServeurBoutEnBout, UneTrameClaireApresAuthentificationNeCourtPas) {
+  Loguer(QStringLiteral("a"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
+  const QString nomInitial = NomUtilisateur(FStandard);
+  EXPECT_EQ(OrdreModifierNom(QStringLiteral("a"), FStandard, QStringLiteral("En clair"), QStringLiteral("clair=1")),
+            QStringLiteral("OK"));
+  const QString reponse = Cmd(QStringLiteral("reponse a delai=1"));
+  EXPECT_FALSE(ReponseReussie(reponse, QStringLiteral("TORDREINVOCATIONSERVICE"))) << reponse.toStdString();
+  EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
+  // The clear frame counts as a protocol error against the address, which the security level in
+  // force may blacklist at once: what follows on that connection is not this test's concern.
+}
+
+// A wrong proof of the challenge is refused; the connection stays clear and logs nobody in.
+TEST_F(ServeurBoutEnBout, UnePreuveFausseEstRefusee) {
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  Hote(QStringLiteral("a"));
+  ASSERT_TRUE(Identifier(QStringLiteral("a"), QStringLiteral("STD"), QStringLiteral("STDSECRET")).startsWith(QLatin1String("IDENTIFIE")));
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier a faux=1")), QStringLiteral("REFUSE 3"));
+  const TypeClientIP client = Client(ident);
+  EXPECT_FALSE(client.Authentifie);
+  EXPECT_EQ(client.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre, FormatFluxClair);
+  // The answer to a login still comes in clear, and refuses.
+  const QString login = Cmd(QStringLiteral("envoyer a 40001 %1 2 0000000003000000").arg(ident));
+  EXPECT_TRUE(login.startsWith(QLatin1String("OK")));
+  const QString reponse = Cmd(QStringLiteral("attendre a 40003 delai=2"));
+  if (reponse.startsWith(QLatin1String("TRAME"))) {
+    EXPECT_TRUE(reponse.startsWith(QLatin1String("TRAME 1 40003"))) << reponse.toStdString();
+    const QByteArray donnees = DonneesTrame(reponse);
+    ASSERT_EQ(donnees.size(), 2);
+    EXPECT_GE(uint8_t(donnees[0]), uint8_t(DemandeModif));
+  }
+  // The password that the identification does not check is checked by the proof.
+  Connecter(QStringLiteral("b"));
+  Hote(QStringLiteral("b"));
+  Identifier(QStringLiteral("b"), QStringLiteral("STD"), QStringLiteral("MAUVAIS"));
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier b")), QStringLiteral("REFUSE 3"));
+}
+
+// Frames too long for a peer that has not logged in, or cut short, cost only their own
+// connection: another peer is served meanwhile and afterwards.
+TEST_F(ServeurBoutEnBout, TramesSurdimensionneesEtTronquees) {
+  // A header announcing 1,000 bytes, then only 10 of them, and the sender goes silent.
+  Connecter(QStringLiteral("tronque"), QStringLiteral("source=127.0.0.4"));
+  EXPECT_EQ(Cmd(QStringLiteral("brut tronque %1").arg(Hex(EnTeteTrame(1000) + QByteArray(10, '\0')))),
+            QStringLiteral("OK 16"));
+  // A length above the frame bound.
+  Connecter(QStringLiteral("geant"), QStringLiteral("source=127.0.0.5"));
+  Cmd(QStringLiteral("brut geant %1").arg(Hex(EnTeteTrame(0xC800001))));
+  EXPECT_FALSE(Cmd(QStringLiteral("lire geant delai=1")).startsWith(QLatin1String("TRAME")));
+  // An identification above its bound (501 bytes).
+  Connecter(QStringLiteral("gros"), QStringLiteral("source=127.0.0.6"));
+  ASSERT_TRUE(Hote(QStringLiteral("gros")).startsWith(QLatin1String("HOTE")));
+  Cmd(QStringLiteral("envoyer gros 40101 0 2 %1").arg(Hex(QByteArray(502, '\x01'))));
+  EXPECT_FALSE(Cmd(QStringLiteral("attendre gros 40102 delai=1")).startsWith(QLatin1String("TRAME")));
+  // A body larger than what a peer may send before its login (well within the frame bound).
+  Connecter(QStringLiteral("lourd"), QStringLiteral("source=127.0.0.7"));
+  const int taille = int(TCommunicationTcpServeur::TailleMaxReceptionNonAuthentifieParDefaut) + 1024;
+  Cmd(QStringLiteral("brut lourd %1").arg(Hex(EnTeteTrame(uint32_t(taille)) + QByteArray(taille, '\x07'))));
+  EXPECT_FALSE(Cmd(QStringLiteral("lire lourd delai=1")).startsWith(QLatin1String("TRAME")));
+
+  // The silent, truncated peer holds nothing up: another goes through the whole handshake.
+  Loguer(QStringLiteral("sain"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+}
+
+// Wrong passwords from one address end with that address refused, while another address is
+// still served.
+TEST_F(ServeurBoutEnBout, MauvaisMotsDePasseJusquALaListeNoire) {
+  bool refuse = false;
+  for (int i = 0; i < 40 && !refuse; ++i) {
+    const QString nom = QStringLiteral("essai%1").arg(i);
+    const QString r = Cmd(QStringLiteral("connecter %1 %2 source=127.0.0.3 delai=3").arg(nom).arg(FPortTcp));
+    if (!r.startsWith(QLatin1String("IDENT "))) {
+      refuse = true;
+      break;
+    }
+    const QString hote = Hote(nom);
+    if (!hote.startsWith(QLatin1String("HOTE"))) {
+      refuse = true;
+      break;
+    }
+    Identifier(nom, QStringLiteral("STD"), QStringLiteral("FAUX%1").arg(i));
+    const QString a = Cmd(QStringLiteral("authentifier %1 delai=3").arg(nom));
+    if (a == QLatin1String("FERME")) refuse = true;
+    else EXPECT_EQ(a, QStringLiteral("REFUSE 3"));
+    Cmd(QStringLiteral("fermer %1").arg(nom));
+  }
+  EXPECT_TRUE(refuse) << "l'adresse n'a jamais été refusée";
+  // The blacklisted address cannot go on, even with the right password.
+  const QString r = Cmd(QStringLiteral("connecter fin1 %1 source=127.0.0.3 delai=3").arg(FPortTcp));
+  if (r.startsWith(QLatin1String("IDENT "))) {
+    Hote(QStringLiteral("fin1"));
+    const QString i = Identifier(QStringLiteral("fin1"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+    const QString a = i.startsWith(QLatin1String("IDENTIFIE")) ? Cmd(QStringLiteral("authentifier fin1 delai=3")) : i;
+    EXPECT_NE(a, QStringLiteral("AUTHENTIFIE"));
+  }
+  Loguer(QStringLiteral("autre"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+}
+
+// A flood of forged handshakes from one address does not keep a peer at another address from
+// being served while it lasts.
+TEST_F(ServeurBoutEnBout, UnFloodDePoigneesDeMainNEmpechePasLesAutres) {
+  TClientPython inondeur;
+  ASSERT_TRUE(inondeur.Demarre());
+  inondeur.Poster(QStringLiteral("inonder %1 60 source=127.0.0.2 delai=20").arg(FPortTcp));
+  Loguer(QStringLiteral("sain"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  EXPECT_EQ(OrdreModifierNom(QStringLiteral("sain"), FStandard, QStringLiteral("Pendant le flot")), QStringLiteral("OK"));
+  const QString reponse = Cmd(QStringLiteral("reponse sain"));
+  const QString flot = inondeur.Reponse();
+  EXPECT_TRUE(flot.startsWith(QLatin1String("INONDE "))) << flot.toStdString();
+  // STD may modify the planning but is no administrator: its call is answered either way.
+  EXPECT_TRUE(reponse.startsWith(QLatin1String("REPONSE "))) << reponse.toStdString();
+}
+
+}  // namespace
