@@ -9,6 +9,8 @@
 // UDP option of the connection settings and the security settings applied before anything
 // listens. At stop the server stops first, then the base is closed without writing.
 
+#include <QElapsedTimer>
+
 #include "application_ob.h"
 #include "application_qt.h"
 #include "articles_initiaux.h"
@@ -129,7 +131,15 @@ class TApplicationControleur : public TApplicationOb {
     FServeur->SetCodeProduit(CodeProduitControleur);
     FServeur->SetTemporisationTcpActive(false);
     FServeur->SetSurDetectionServeurPresent([this](const sockaddr_in& AAdresse, const TypeClientIP&) {
-      // Another controller answers on the same port: this one does not serve.
+      // Another controller answers on the same port: this one does not serve. Only the answers to
+      // the broadcast made at activation count: later datagrams can come from anyone, and a forged
+      // pair of them must not stop the controller.
+      if (!FDepuisActivation.isValid() || FDepuisActivation.elapsed() > DelaiDetectionAutreControleurMs) {
+        JournaliserErreurApplication(QStringLiteral("Détection d'un autre contrôleur ignorée (adresse %1) : "
+                                                    "elle ne répond pas à l'annonce du démarrage")
+                                         .arg(TCommunicationIp::AdresseEnTexte(AAdresse)));
+        return;
+      }
       const QString port = FServeur->GetPortUdpServeur();
       FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
                                          true);
@@ -174,6 +184,7 @@ class TApplicationControleur : public TApplicationOb {
     FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
     FSecurite->ActualiserTimerJournal();
     if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
+    FDepuisActivation.start();
     FServeur->ActiverSelonOptions();
   }
 
@@ -211,6 +222,9 @@ class TApplicationControleur : public TApplicationOb {
   bool FBaseDemarree = false;
   bool FUtilisateurConnecteEnregistre = false;
   TVmServeurLicences* FServeur = nullptr;
+  // Since the server was activated: other controllers are detected only in the moments after.
+  QElapsedTimer FDepuisActivation;
+  static constexpr qint64 DelaiDetectionAutreControleurMs = 5000;
   TRef<TParametreSecuriteClientServeur> FSecurite;
   bool FInterlocuteursEnregistres = false;
   bool FServeurEnregistre = false;

@@ -471,7 +471,11 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
 
   // A hook may have re-entered: the record again.
   if (!FTransport->LireClient(ident, article, client)) return true;
+  // A new identification starts the connection over: whatever it was logged in as no longer holds.
   client.Authentifie = false;
+  client.Statut = NonAutorise;
+  client.GenreBaseDemandee = GBD_Nul;
+  client.StrBaseDemandee.clear();
   if (identite.Identifie) {
     client.ModeDeLogin = TypeModeDeLogin(octets[0]);
     client.Login = identite.Login;

@@ -104,8 +104,21 @@ class TPairEssai {
     QByteArray clair, trame;
     ASSERT_TRUE(CompresserTrame(record, clair));
     ChiffrerTrame(FFlux.Format[IndiceFluxEnvoi], clair, trame);
+    if (Retenir) {
+      FRetenu += trame;
+      return;
+    }
     FSocket.write(trame);
     FSocket.flush();
+  }
+  // While set, frames are kept and then written together (Lacher): they reach the server in one read.
+  bool Retenir = false;
+  QByteArray FRetenu;
+  void Lacher() {
+    Retenir = false;
+    FSocket.write(FRetenu);
+    FSocket.flush();
+    FRetenu.clear();
   }
 
   // Waits for an order of that code, keeping the others; every frame's outer format is noted.
@@ -846,6 +859,68 @@ TEST_F(PoigneeMainServeur, InviteDemandantLaModificationCompte) {
   EXPECT_EQ(lu.PointBlackList, avant + 100);
   FTransport->Desactiver(MDA_Aucun, true);
   FTransport->SetBlackListe(nullptr);
+}
+
+
+// A cancel and the identification that follows it, arriving in one read: the identification is read
+// in the format the cancel restored.
+TEST_F(PoigneeMainServeur, AnnulationPuisIdentificationDansUneLecture) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, 0);
+  auto r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  pair.Retenir = true;
+  pair.Envoyer(CM_ANNULER_LOGIN, QByteArray());
+  InitialiserInfosFlux(pair.FFlux);
+  pair.Envoyer(CM_DEMANDER_IDENTIFICATION, d.DemandeIdentification());
+  pair.Lacher();
+  TypeTrameRecue t;
+  EXPECT_TRUE(pair.AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t, 2000))
+      << "identification after cancel in the same read not answered";
+}
+
+// A clear login frame right behind a successful authentication, in the same read, does not run.
+TEST_F(PoigneeMainServeur, TrameClaireDerriereAuthentificationDansUneLecture) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  pair.Retenir = true;
+  pair.Envoyer(CM_DEMANDER_AUTHENTIFICATION, d.DemandeAuthentification());
+  TypeDemandeLogin dl;
+  dl.IdentProfilServeur = 0;
+  dl.Statut = DemandeModif;
+  pair.Envoyer(CM_DEMANDER_LOGIN, dl.EnOctets());
+  pair.Lacher();
+  Patienter(500);
+  TypeClientIP c = Client(pair.Ident());
+  EXPECT_TRUE(c.Authentifie);
+  EXPECT_NE(int(c.Statut), int(AutoriseModif)) << "a clear login frame after authentication was run";
+}
+
+// A logged-in connection that identifies again as another user keeps nothing of the first login.
+TEST_F(PoigneeMainServeur, ReidentificationEffaceLeStatut) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement a{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(a.Identifier());
+  ASSERT_TRUE(a.Authentifier());
+  auto r = a.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->first, int(AutoriseModif));
+  TDeroulement b{pair, {GP_Client, QStringLiteral("CON"), QStringLiteral("con-secret")}};
+  ASSERT_TRUE(b.Identifier());
+  ASSERT_TRUE(b.Authentifier());
+  ASSERT_EQ(b.ResultatAuthentification, 0);
+  TypeClientIP c = Client(pair.Ident());
+  EXPECT_TRUE(c.Authentifie);
+  EXPECT_EQ(c.IdentUtilisateur, FBase->GetTableUtilisateur()->IdentParNumero(FCon));
+  EXPECT_NE(int(c.Statut), int(AutoriseModif)) 
+      << "CON (consultation only) holds STD's modification status without a login";
 }
 
 }  // namespace

@@ -244,6 +244,8 @@ bool TCommunicationIp::Activer(bool AForcer) {
   return FActive;
 }
 
+bool TCommunicationIp::EtatReceptionConnexion(int32_t, TypeFormatFlux&, uint32_t&) { return false; }
+
 bool TCommunicationIp::Desactiver(TypeModeDeconnexionApplicatif ACause, bool AForcer) {
   if (!FActive) return false;
   TracerCommunication( QStringLiteral("TCommunicationIp(%x %s).Desactiver () --->"),
@@ -293,10 +295,13 @@ void TCommunicationIp::TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_i
   TReferenceBuffer reference(ABuffer);
   const sockaddr_in adresse = AAdresse;
   const QString machine = AIdentifiantMachine;
-  const TypeFormatFlux format = AFormatReception;
+  TypeFormatFlux format = AFormatReception;
+  uint32_t tailleMax = ATailleMaxGlobale;
   while (FActive && ConnexionExiste(AIdentConnexion)) {
+    // The previous frame's handler may have switched the connection's format or lifted its cap.
+    EtatReceptionConnexion(AIdentConnexion, format, tailleMax);
     // A handler may have decoded another connection's buffer in a nested loop: the cap is set again.
-    FDecodeur.SetTailleMaxGlobale(ATailleMaxGlobale);
+    FDecodeur.SetTailleMaxGlobale(tailleMax);
     TypeResultatDecodage resultat = FDecodeur.DecoderOrdre(*ABuffer, format);
     if (resultat.Etat == TypeEtatDecodage::Attente) break;
     if (resultat.Etat == TypeEtatDecodage::Erreur) {

@@ -190,6 +190,10 @@ class TCommunicationIp {
   // Whether the connection still exists; the decoding of its buffer stops when it no longer does
   // (a handler or a nested event loop removed it). True here.
   virtual bool ConnexionExiste(int32_t AIdentConnexion);
+  // The receiving format and size cap in force for the connection now; asked before each frame of
+  // a read, since a handler (authentication, cancel, login) changes them between two frames of the
+  // same read. False here: the values given to TraiterBuffer stay.
+  virtual bool EtatReceptionConnexion(int32_t AIdentConnexion, TypeFormatFlux& AFormat, uint32_t& ATailleMax);
 
   // --- activation ---
   // False at once when already active. Else, unless refused by SurDemandeActivation (asked only

@@ -292,6 +292,17 @@ bool TCommunicationTcpServeur::ConnexionExiste(int32_t AIdentConnexion) {
   return LireClient(AIdentConnexion, article, client);
 }
 
+bool TCommunicationTcpServeur::EtatReceptionConnexion(int32_t AIdentConnexion, TypeFormatFlux& AFormat,
+                                                      uint32_t& ATailleMax) {
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, article, client)) return false;
+  AFormat = client.InfosFluxDonnees.Format[IndiceFluxReception];
+  ATailleMax = GetTailleMaxReception(AIdentConnexion);
+  client.EffacerSecrets();
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 

@@ -153,6 +153,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // ControlerOrigine, except that a carried peer that no longer has a record is Ignoree.
   TypeControleOrigine EvaluerOrigine(int32_t AIdentConnexion, TypeInfosEchange& AOrigine, QString& ARaison) override;
   bool ConnexionExiste(int32_t AIdentConnexion) override;
+  bool EtatReceptionConnexion(int32_t AIdentConnexion, TypeFormatFlux& AFormat, uint32_t& ATailleMax) override;
 
   // --- overrides of TCommunicationTcp ---
   bool ChangerTraitementLongConnexion(const TypeEtatTraitementLong& AEtat, int32_t AIdentConnexion) override;
