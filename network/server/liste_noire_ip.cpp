@@ -26,10 +26,6 @@ constexpr double MinuteEnJours = 1.0 / (24 * 60);
 
 const char* const TexteJournal = "%s (ceci concerne le poste %s d'adresse IP %d.%d.%d.%d";
 
-double EnDateHeure(const QDateTime& ADate) {
-  return double(OrigineDatesHeures().daysTo(ADate.date())) + ADate.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
 uint32_t OctetsEnValeur(uint32_t A1, uint32_t A2, uint32_t A3, uint32_t A4) {
   return (A1 << 24) | (A2 << 16) | (A3 << 8) | A4;
 }
@@ -262,7 +258,7 @@ void TClassBlackListageClientServeur::Toucher(TypeIterateur AEntite) {
   FOrdre.erase(AEntite->second.Ordre);
   AEntite->second.Moment = FHorloge->MillisecondesMonotones();
   AEntite->second.Date = FHorloge->Maintenant();
-  AEntite->second.Article.DateDeDernierEvenement = EnDateHeure(AEntite->second.Date);
+  AEntite->second.Article.DateDeDernierEvenement = DateHeureDepuisQDateTime(AEntite->second.Date);
   AEntite->second.Ordre = {AEntite->second.Moment, ++FSequence};
   FOrdre.emplace(AEntite->second.Ordre, AEntite->first);
 }

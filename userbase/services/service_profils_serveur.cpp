@@ -84,8 +84,7 @@ bool AdresseAppelant(const std::optional<int32_t>& AConnexion, bool AControleurA
 
 // Now, as a date-time value of the stored format (local time).
 double MaintenantDateHeure() {
-  const QDateTime maintenant = QDateTime::currentDateTime();
-  return double(OrigineDatesHeures().daysTo(maintenant.date())) + maintenant.time().msecsSinceStartOfDay() / 86400000.0;
+  return DateHeureDepuisQDateTime(QDateTime::currentDateTime());
 }
 
 // A side effect that follows the base's transaction (at once without transaction).

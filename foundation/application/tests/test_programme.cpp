@@ -343,6 +343,9 @@ TEST_F(Programme_, InstallRefusesAProgramOthersCouldReplace) {
     EXPECT_TRUE(sortie.contains("Veuillez renouveler l'opération plus tard.")) << sortie.constData();
     EXPECT_FALSE(sortie.contains("sera exécuté comme un service"));
     EXPECT_TRUE(FSystemctl.LireUnite(QStringLiteral("Ob.service")).isEmpty());
+    // The temporary folder cannot remove a name that is not UTF-8: it goes here.
+    ::unlink(copie.constData());
+    ::rmdir(dossier.constData());
   }
 }
 

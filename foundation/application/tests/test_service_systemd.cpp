@@ -322,6 +322,8 @@ TEST(ProgrammeService, OnlyAProgramNobodyElseCanReplace) {
   ASSERT_EQ(::mkdir(brut.constData(), 0755), 0);
   EXPECT_TRUE(plateforme::ProgrammeServiceAdmis(QFile::decodeName(brut) + QStringLiteral("/x"), &raison).isEmpty());
   EXPECT_TRUE(raison.contains(QStringLiteral("n'est pas un texte UTF-8 valide"))) << qPrintable(raison);
+  // The temporary folder cannot remove a name that is not UTF-8.
+  ::rmdir(brut.constData());
 }
 
 TEST_F(CommandesService, BulkRemovalTouchesOnlyMarkedUnitsAndNeedsACriterion) {
