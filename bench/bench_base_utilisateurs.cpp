@@ -6,7 +6,8 @@
 //   bytes read and its five tables decoded into plain structs by a decoder written for this layout
 //   (logins and passwords from their hexadecimal text into their fixed buffers). "octets_fiches"
 //   is the size of the decoded records (structs and their UTF-16 strings), the yardstick for
-//   "octets_alloues_nets" (bytes allocated and kept by the opening) and "octets_pic".
+//   "octets_alloues_nets" (bytes allocated and kept by the opening) and "octets_pic". The opening
+//   also runs the floor in each of its iterations and gives "ratio", its time over the floor's.
 // - ControleIdentification: the login check of the connected user on that base (login looked up,
 //   both passwords deciphered and compared in constant time), beside its floor: a hash-map lookup
 //   of the clear login and CRYPTO_memcmp of the 28 stored bytes.
@@ -21,6 +22,7 @@
 #include "utilisateur_connecte.h"
 
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -31,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +68,8 @@ class TInstanciateurBanc : public TInstanciateurBaseUTI {
 QString LoginNumero(int32_t i) { return QStringLiteral("U%1").arg(i, 6, 10, QLatin1Char('0')); }
 QString MotDePasseNumero(int32_t i) { return QStringLiteral("MDP%1").arg(i); }
 
+QString DossierARetirer;
+
 // The file, written once per run through the manager.
 struct BaseBanc {
   QTemporaryDir Dossier;
@@ -72,6 +77,9 @@ struct BaseBanc {
   TRef<TInstanciateurBanc> Instanciateur;
   bool Pret = false;
   BaseBanc() {
+    // The object is kept to the end of the run and never destroyed: its folder goes at exit.
+    DossierARetirer = Dossier.path();
+    std::atexit([] { QDir(DossierARetirer).removeRecursively(); });
     EnregistrerModuleApplication();
     EnregistrerModuleUtilisateurs();
     Nom = Dossier.filePath(QStringLiteral("ZevUdaOb2012.profils"));
@@ -332,6 +340,14 @@ bool Decoder(const QByteArray& AOctets, BaseSimple& ABase) {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
+using THorlogeBanc = std::chrono::steady_clock;
+
+// The floor once: the file's bytes read and decoded (false when either fails).
+bool PlancherUneFois(const QString& ANom, BaseSimple& ABase) {
+  QFile f(ANom);
+  return f.open(QIODevice::ReadOnly) && Decoder(f.readAll(), ABase);
+}
+
 void OuvertureBaseUtilisateurs_100000(benchmark::State& AEtat) {
   BaseBanc& base = LaBase();
   if (!base.Pret) {
@@ -339,6 +355,7 @@ void OuvertureBaseUtilisateurs_100000(benchmark::State& AEtat) {
     return;
   }
   int64_t alloues = 0, pic = 0;
+  THorlogeBanc::duration ouverture{}, plancher{};
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
     TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(base.Instanciateur.get(), QString(), nullptr));
@@ -347,7 +364,9 @@ void OuvertureBaseUtilisateurs_100000(benchmark::State& AEtat) {
     const int64_t avant = OctetsVivants.load();
     OctetsPic.store(avant);
     AEtat.ResumeTiming();
+    const auto debut = THorlogeBanc::now();
     const bool ouverte = g->Ouvrir(false);
+    ouverture += THorlogeBanc::now() - debut;
     AEtat.PauseTiming();
     alloues = OctetsVivants.load() - avant;
     pic = OctetsPic.load() - avant;
@@ -355,14 +374,22 @@ void OuvertureBaseUtilisateurs_100000(benchmark::State& AEtat) {
                           g->GetBaseXi()->GetTableAffectationUtilisateur()->NombreArticles() == KUtilisateurs;
     g->Fermer();
     g = nullptr;
+    // The floor of this very iteration, outside the timing of the opening.
+    const auto debutPlancher = THorlogeBanc::now();
+    BaseSimple b;
+    const bool decode = PlancherUneFois(base.Nom, b);
+    plancher += THorlogeBanc::now() - debutPlancher;
+    benchmark::DoNotOptimize(b.Utilisateurs.data());
     AEtat.ResumeTiming();
-    if (!complete) {
-      AEtat.SkipWithError("ouverture");
+    if (!complete || !decode) {
+      AEtat.SkipWithError(complete ? "décodage" : "ouverture");
       break;
     }
   }
   AEtat.counters["octets_alloues_nets"] = double(alloues);
   AEtat.counters["octets_pic"] = double(pic);
+  // The opening's time over its floor's, both measured in the same iterations.
+  if (plancher.count() > 0) AEtat.counters["ratio"] = double(ouverture.count()) / double(plancher.count());
 }
 
 void Plancher_LectureEtDecodage_100000(benchmark::State& AEtat) {
@@ -376,11 +403,7 @@ void Plancher_LectureEtDecodage_100000(benchmark::State& AEtat) {
     const int64_t avant = OctetsVivants.load();
     OctetsPic.store(avant);
     BaseSimple b;
-    bool decode = false;
-    {
-      QFile f(base.Nom);
-      if (f.open(QIODevice::ReadOnly)) decode = Decoder(f.readAll(), b);
-    }
+    bool decode = PlancherUneFois(base.Nom, b);
     AEtat.PauseTiming();
     alloues = OctetsVivants.load() - avant;
     pic = OctetsPic.load() - avant;

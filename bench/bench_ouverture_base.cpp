@@ -7,7 +7,8 @@
 // "octets_fiches" is the size of the decoded records (structs plus their UTF-16 strings), the
 // yardstick for the memory that the opened base keeps ("octets_alloues_nets": bytes allocated and
 // not released by the opening, and "octets_pic", the peak above the start, both counted by the
-// allocator below).
+// allocator of compteur_allocations.h). The opening also runs the floor in each of its iterations
+// and gives "ratio", its time over the floor's.
 
 #include "base_xi.h"
 #include "fichier_base.h"
@@ -19,12 +20,14 @@
 #include "net_xi.h"
 
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <malloc.h>
 #include <cstddef>
@@ -183,6 +186,8 @@ Fiche FicheNumero(int32_t i) {
   return f;
 }
 
+QString DossierARetirer;
+
 // The file, written once per program run through the base itself.
 struct FichierBanc {
   QTemporaryDir Dossier;
@@ -190,6 +195,9 @@ struct FichierBanc {
   TRef<IPersonnalisationNetBase> Instanciateur;
   bool Pret = false;
   FichierBanc() {
+    // The object is kept to the end of the run and never destroyed: its folder goes at exit.
+    DossierARetirer = Dossier.path();
+    std::atexit([] { QDir(DossierARetirer).removeRecursively(); });
     DeclarerMetaInfoClasse<TNetFiches>();
     Instanciateur = TRef<IPersonnalisationNetBase>(Creer<TInstanciateurBanc>());
     Nom = Dossier.filePath(QStringLiteral("fiches.banc"));
@@ -299,6 +307,16 @@ int64_t OctetsFiches(const std::vector<Fiche>& AFiches) {
   return octets;
 }
 
+using THorlogeBanc = std::chrono::steady_clock;
+
+// The floor once: the file's bytes read and decoded (empty when either fails).
+std::vector<Fiche> PlancherUneFois(const QString& ANom) {
+  QFile f(ANom);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray octets = f.readAll();
+  return DecoderFichier(octets);
+}
+
 void OuvertureBase_100000(benchmark::State& AEtat) {
   FichierBanc& fichier = LeFichier();
   if (!fichier.Pret) {
@@ -307,6 +325,7 @@ void OuvertureBase_100000(benchmark::State& AEtat) {
   }
   int64_t alloues = 0;
   int64_t pic = 0;
+  THorlogeBanc::duration ouverture{}, plancher{};
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
     auto baseXi = CreerBaseXi<TBaseXiBanc>();
@@ -314,8 +333,10 @@ void OuvertureBase_100000(benchmark::State& AEtat) {
     const int64_t avant = OctetsVivants.load();
     OctetsPic.store(avant);
     AEtat.ResumeTiming();
+    const auto debut = THorlogeBanc::now();
     TRef<IErreur> erreur;
     base->Ouvrir(fichier.Nom, {GOF_LectureSeule}, erreur);
+    ouverture += THorlogeBanc::now() - debut;
     AEtat.PauseTiming();
     alloues = OctetsVivants.load() - avant;
     pic = OctetsPic.load() - avant;
@@ -323,14 +344,21 @@ void OuvertureBase_100000(benchmark::State& AEtat) {
     base->Fermer();
     base->Liberer();
     baseXi.reset();
+    // The floor of this very iteration, outside the timing of the opening.
+    const auto debutPlancher = THorlogeBanc::now();
+    const std::vector<Fiche> fiches = PlancherUneFois(fichier.Nom);
+    plancher += THorlogeBanc::now() - debutPlancher;
+    benchmark::DoNotOptimize(fiches.data());
     AEtat.ResumeTiming();
-    if (!ouverte) {
-      AEtat.SkipWithError("ouverture");
+    if (!ouverte || int32_t(fiches.size()) != KNombre) {
+      AEtat.SkipWithError(ouverte ? "décodage" : "ouverture");
       break;
     }
   }
   AEtat.counters["octets_alloues_nets"] = double(alloues);
   AEtat.counters["octets_pic"] = double(pic);
+  // The opening's time over its floor's, both measured in the same iterations.
+  if (plancher.count() > 0) AEtat.counters["ratio"] = double(ouverture.count()) / double(plancher.count());
 }
 
 void Plancher_LectureEtDecodage_100000(benchmark::State& AEtat) {
@@ -345,16 +373,7 @@ void Plancher_LectureEtDecodage_100000(benchmark::State& AEtat) {
   for (auto _ : AEtat) {
     const int64_t avant = OctetsVivants.load();
     OctetsPic.store(avant);
-    QFile f(fichier.Nom);
-    if (!f.open(QIODevice::ReadOnly)) {
-      AEtat.SkipWithError("lecture");
-      break;
-    }
-    std::vector<Fiche> fiches;
-    {
-      const QByteArray octets = f.readAll();
-      fiches = DecoderFichier(octets);
-    }
+    std::vector<Fiche> fiches = PlancherUneFois(fichier.Nom);
     AEtat.PauseTiming();
     alloues = OctetsVivants.load() - avant;
     pic = OctetsPic.load() - avant;

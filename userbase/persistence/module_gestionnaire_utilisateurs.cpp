@@ -26,6 +26,8 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS,
                                &ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S,
                                &ImplGestionBaseUtilisateurs_RS_EchecSynchronisation,
-                               &ApplicationControleur_RS_ProblemeFichierProfils});
+                               &ApplicationControleur_RS_ProblemeFichierProfils,
+                               &ApplicationControleur_RS_AutreProprietaire_SD,
+                               &ApplicationControleur_RS_ModifiableParTous_S});
   EnregistrerTransactionAppelService();
 }

@@ -4,12 +4,17 @@
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "fichier_utilisateurs.h"
+#include "format.h"
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString NomFichierProfilsControleur() {
   return QString::fromLatin1(NomFichierBaseUtilisateurs) + QString::fromLatin1(ExtensionFichierUtilisateurs);
@@ -27,18 +32,37 @@ QString DossierDonneesControleur() {
   return QStringLiteral("/var/lib/orbalis");
 }
 
+namespace {
+// Why the user base may not be trusted at that path (empty: it may be, or it does not exist): a
+// folder or file of another local user, or one that anyone may write to, could be swapped by that
+// user for a base of their own making, logins and passwords included.
+QString RefusProprietaire(const QString& AChemin) {
+  struct stat etat {};
+  if (::stat(QFile::encodeName(AChemin).constData(), &etat) != 0) return QString();
+  if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
+    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
+  // A folder with the sticky bit lets nobody else replace or remove the file once it is this user's.
+  if ((etat.st_mode & S_IWOTH) && !(S_ISDIR(etat.st_mode) && (etat.st_mode & S_ISVTX)))
+    return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin);
+  return QString();
+}
+}  // namespace
+
 bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements) {
   TRef<IGestionNetBaseUtilisateurs> gestion(
       Creer<TGestionBaseUtilisateurs>(AInstanciateur, NomFichierProfilsControleur(), AGestionnaireEvenements));
   TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
                                                      TRef<IInterface>(gestion.get()));
   bool ouvert = false;
-  QString detail;
-  try {
-    gestion->Instancier();
-    ouvert = gestion->Ouvrir(true);
-  } catch (const std::exception& e) {
-    detail = QString::fromUtf8(e.what());
+  QString detail = RefusProprietaire(DossierDonneesControleur());
+  if (detail.isEmpty()) detail = RefusProprietaire(gestion->GetNomFichier());
+  if (detail.isEmpty()) {
+    try {
+      gestion->Instancier();
+      ouvert = gestion->Ouvrir(true);
+    } catch (const std::exception& e) {
+      detail = QString::fromUtf8(e.what());
+    }
   }
   if (ouvert) return true;
   // Nobody may be watching: the reason goes to the journal, and the caller stops with a failure.
@@ -48,7 +72,7 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
                                detail.isEmpty() ? gestion->GetNomFichier() : detail, 0);
   else
     qWarning("%s %s", qUtf8Printable(LireChaine(ApplicationControleur_RS_ProblemeFichierProfils)),
-             qUtf8Printable(gestion->GetNomFichier()));
+             qUtf8Printable(detail.isEmpty() ? gestion->GetNomFichier() : detail));
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
   return false;
 }

@@ -5,7 +5,10 @@
 // "ZevUdaOb2012" and the extension ".profils", registered in the service locator under its two
 // interfaces, its base built, the file opened (created when missing) and saved at once; when that
 // fails the start stops with "problème fichier profils", written to the journal, and the caller
-// ends the program with a failure status. At stop the manager leaves the locator and is freed,
+// ends the program with a failure status. The start also stops so, before anything is read, when
+// the data folder or the file belongs to another local user (neither root nor this process's
+// user) or may be written by anyone (a folder may, with the sticky bit): that user could have put a
+// base of their making there. At stop the manager leaves the locator and is freed,
 // which closes the base without writing.
 //
 // The data folder: $ORB_DOSSIER_DONNEES when set (tests and packages place it there); otherwise
@@ -20,6 +23,13 @@
 
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "ApplicationControleur",
                      "ApplicationControleur_RS_ProblemeFichierProfils", "problème fichier profils");
+// The data folder or the user-base file is refused at start (the detail of "problème fichier profils").
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SD, "ApplicationControleur",
+                     "ApplicationControleur_RS_AutreProprietaire_SD",
+                     "%s appartient à un autre utilisateur (uid %d) : base utilisateurs refusée");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParTous_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ModifiableParTous_S",
+                     "%s est modifiable par tous : base utilisateurs refusée");
 
 // The name of the user-base file given by the controller, with its extension.
 QString NomFichierProfilsControleur();

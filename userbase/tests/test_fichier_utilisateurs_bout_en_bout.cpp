@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -606,6 +607,51 @@ TEST_F(FichierUtilisateursBoutEnBout, FichiersRefusesLaissesIntacts) {
     // Nothing of a refused older file reached the tables.
     EXPECT_EQ(g->GetBaseXi()->GetTableProfilServeur()->NombreArticles(), 0);
   }
+}
+
+// Older files damaged at a few bytes (fixed seed): each one is opened or refused, never anything
+// else; a refused file is left as it was with the refusal journalled, an opened one holds no more
+// records than its lists announced.
+TEST_F(FichierUtilisateursBoutEnBout, FichiersAnciensAbimesOuvertsOuRefuses) {
+  uint32_t graine = 20261213;
+  auto hasard = [&graine](uint32_t ABorne) {
+    graine = graine * 1664525u + 1013904223u;
+    return (graine >> 8) % ABorne;
+  };
+  int ouverts = 0, refuses = 0;
+  for (const char* vecteur : {"ancien_p2_u2", "ancien_p5_u10", "ancien_doublons", "ancien_mdp_u1"}) {
+    const QByteArray original = Vecteur(QString::fromLatin1(vecteur));
+    ASSERT_FALSE(original.isEmpty()) << vecteur;
+    for (int essai = 0; essai < 30; ++essai) {
+      QByteArray octets = original;
+      const uint32_t nombre = 1 + hasard(4);
+      for (uint32_t k = 0; k < nombre; ++k) {
+        // Counts and versions sit near the start of each list: half the damage goes there.
+        const uint32_t borne = hasard(2) ? uint32_t(octets.size()) : std::min<uint32_t>(uint32_t(octets.size()), 64);
+        octets[qsizetype(hasard(borne))] = char(hasard(3) == 0 ? 0xFF : hasard(256));
+      }
+      SCOPED_TRACE(std::string(vecteur) + " " + octets.toHex().left(80).toStdString());
+      for (const QString& f : QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Chemin(f));
+      Messages().clear();
+      FEvenements.clear();
+      Ecrire(Fichier(), octets);
+      TRef<IGestionNetBaseUtilisateurs> g = Gestionnaire();
+      bool ouvert = false;
+      ASSERT_NO_THROW(ouvert = g->Ouvrir(false));
+      if (ouvert) {
+        ++ouverts;
+        EXPECT_LE(g->GetBaseXi()->GetTableUtilisateur()->NombreArticles(), int32_t(original.size() / 16));
+      } else {
+        ++refuses;
+        EXPECT_EQ(Lire(Fichier()), octets);
+        EXPECT_TRUE(Journalise(QStringLiteral("Lecture de la base utilisateurs ZevUdaOb2012.profils impossible")));
+      }
+      g->Fermer();
+    }
+  }
+  // Both ways are met.
+  EXPECT_GT(ouverts, 0);
+  EXPECT_GT(refuses, 0);
 }
 
 // ---- the previous copy

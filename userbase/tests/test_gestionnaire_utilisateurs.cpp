@@ -2,10 +2,14 @@
 // saving with one previous copy, replacement by another file, refusal of a bad file with the
 // stored file left as it was, a file read with refused articles kept aside, a file of a later
 // version refused before the tables are touched, the whole-base stream (read errors raised
-// before the live base changes, a refused merge rolled back), the product start.
+// before the live base changes, a refused merge rolled back), the product start, the publication
+// of the opened base to the peers, and the hostile cases: a data folder or base file another local
+// user made first, a rewrite that the folder refuses.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
+#include "articles_initiaux.h"
+#include "interlocuteur.h"
 #include "services_controleur.h"
 #include "resultat.h"
 
@@ -16,6 +20,13 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -369,6 +380,208 @@ TEST_F(GestionnaireUtilisateurs, DemarrageEtArretDuProduit) {
   EXPECT_FALSE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
   EXPECT_FALSE(GetGestionNetBaseUtilisateurs());
   EXPECT_TRUE(Journalise(QStringLiteral("problème fichier profils")));
+}
+
+// ---- publication of the opened base -----------------------------------------------------------
+
+// The broadcast interlocutor of the user base, tracing the proxy lists given to it and taken back.
+class TInterlocuteurTrace : public TInterlocuteur {
+ public:
+  TInterlocuteurTrace() : TInterlocuteur(NumeroInterlocuteurDiffusionUtilisateurs, nullptr) {}
+  void AjouterListeProxies(TListeProxiesServicesInvocables* AListe) override {
+    Trace << QStringLiteral("+");
+    Listes.push_back(AListe);
+    TInterlocuteur::AjouterListeProxies(AListe);
+  }
+  void RetirerListeProxies(TListeProxiesServicesInvocables* AListe) override {
+    Trace << (!Listes.empty() && Listes.back() == AListe ? QStringLiteral("-") : QStringLiteral("-?"));
+    TInterlocuteur::RetirerListeProxies(AListe);
+  }
+  QStringList Trace;
+  std::vector<TListeProxiesServicesInvocables*> Listes;
+
+ protected:
+  ~TInterlocuteurTrace() override = default;
+};
+
+// Opening, replacing (with a good file, then with a bad one) and closing the base: each opened base
+// is published once and withdrawn once, never "two bases", and the interlocutor's associated object
+// follows.
+TEST_F(GestionnaireUtilisateurs, BaseOuvertePublieeUneFoisEtRetiree) {
+  const bool gestionnaireAjoute = !GetGestionnaireInterlocuteurs();
+  if (gestionnaireAjoute)
+    TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
+  TRef<TInterlocuteurTrace> interlocuteur(Creer<TInterlocuteurTrace>());
+  GetGestionnaireInterlocuteurs()->Enregistrer({NumeroInterlocuteurDiffusionUtilisateurs}, interlocuteur.get());
+  const QString autre = Chemin("autre/ZevUdaOb2012.profils");
+  ASSERT_TRUE(QDir().mkpath(Chemin("autre")));
+  {
+    TRef<IGestionNetBaseUtilisateurs> source(Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QString(), nullptr));
+    source->SetNomFichier(autre);
+    source->Instancier();
+    ASSERT_TRUE(source->Ouvrir(true));
+  }
+  {
+    TRef<TInstanciateurBaseUTIObControleur> instanciateur(Creer<TInstanciateurBaseUTIObControleur>());
+    TRef<IGestionNetBaseUtilisateurs> g(
+        Creer<TGestionBaseUtilisateurs>(instanciateur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
+    g->Instancier();
+    auto publiee = [&] {
+      ASSERT_NE(g->GetNetBase(), nullptr);
+      EXPECT_EQ(instanciateur->GetNetBasePubliee(), static_cast<INetBaseFichier*>(g->GetNetBase()));
+      ASSERT_FALSE(interlocuteur->Listes.empty());
+      EXPECT_EQ(interlocuteur->Listes.back(), g->GetNetBase()->GetListeProxiesLocale());
+      EXPECT_NE(interlocuteur->Listes.back(), nullptr);
+      EXPECT_TRUE(interlocuteur->GetObjetAssocie());
+    };
+    ASSERT_TRUE(g->Ouvrir(true));
+    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+"));
+    publiee();
+    ASSERT_TRUE(g->Remplacer(autre));
+    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - +"));
+    publiee();
+    const QString mauvais = Chemin("mauvais.profils");
+    Ecrire(mauvais, QByteArray(600, 'x'));
+    EXPECT_THROW(g->Remplacer(mauvais), Exception);
+    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - + - +"));
+    publiee();
+    g->Fermer();
+    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - + - + -"));
+    EXPECT_THROW(instanciateur->GetNetBasePubliee(), EInvalidOperation);
+    EXPECT_FALSE(interlocuteur->GetObjetAssocie());
+  }
+  EXPECT_FALSE(Journalise(QStringLiteral("Impossible de publier deux bases")));
+  GetGestionnaireInterlocuteurs()->Vider();
+  if (gestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+}
+
+// ---- hostile surroundings ------------------------------------------------------------------------
+
+// While it lives, this thread writes as a plain user would: root's override of the file modes is
+// dropped from its effective capabilities (they are per thread) and given back at the end.
+class TSansPassePartout {
+ public:
+  TSansPassePartout() {
+    if (::geteuid() != 0) return;
+    FEntete.version = _LINUX_CAPABILITY_VERSION_3;
+    if (::syscall(SYS_capget, &FEntete, FDonnees) != 0) return;
+    __user_cap_data_struct reduites[2] = {FDonnees[0], FDonnees[1]};
+    reduites[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    FActif = ::syscall(SYS_capset, &FEntete, reduites) == 0;
+  }
+  ~TSansPassePartout() {
+    if (FActif) ::syscall(SYS_capset, &FEntete, FDonnees);
+  }
+  TSansPassePartout(const TSansPassePartout&) = delete;
+  TSansPassePartout& operator=(const TSansPassePartout&) = delete;
+  // Writes are now refused by the modes alone.
+  bool Pret() const { return ::geteuid() != 0 || FActif; }
+
+ private:
+  __user_cap_header_struct FEntete{};
+  __user_cap_data_struct FDonnees[2]{};
+  bool FActif = false;
+};
+
+// A rewrite after a commit that the folder refuses (read-only): the commit stands, the file keeps
+// its former image and the committed change in its journal, the failure is journalled with the
+// file's name, and the next rewrite, once the folder is writable, puts everything in the image.
+TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
+  TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+  g->Instancier();
+  ASSERT_TRUE(g->Ouvrir(true));
+  CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("49410"));
+  const int32_t reecritures = g->GetNetBase()->NombreReecritures();
+  const QFile::Permissions droits = QFile::permissions(FDossier.path());
+  {
+    ASSERT_TRUE(QFile::setPermissions(FDossier.path(), QFile::ReadOwner | QFile::ExeOwner));
+    TSansPassePartout sansPassePartout;
+    ASSERT_TRUE(sansPassePartout.Pret());
+    TRef<ITransactionBase> transaction;
+    g->GetBaseXi()->CreerTransaction(false, transaction);
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Pendant"), QStringLiteral("49411"));
+    EXPECT_NO_THROW(transaction->Valider());
+  }
+  ASSERT_TRUE(QFile::setPermissions(FDossier.path(), droits));
+  EXPECT_EQ(g->GetNetBase()->NombreReecritures(), reecritures + 1);
+  EXPECT_TRUE(Journalise(QStringLiteral("Réécriture de la base utilisateurs %1 impossible").arg(Fichier())));
+  EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Pendant")));
+  // The file as it is now, read by another manager: both profiles are there.
+  auto relu = [&](const QString& ANom) {
+    TRef<IGestionNetBaseUtilisateurs> lecteur(Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QString(), nullptr));
+    const QString copie = Chemin("copie/ZevUdaOb2012.profils");
+    EXPECT_TRUE(QDir().mkpath(Chemin("copie")));
+    QFile::remove(copie);
+    EXPECT_TRUE(QFile::copy(Fichier(), copie));
+    lecteur->SetNomFichier(copie);
+    lecteur->Instancier();
+    return lecteur->Ouvrir(false) && ProfilExiste(lecteur->GetBaseXi(), ANom);
+  };
+  EXPECT_TRUE(relu(QStringLiteral("Avant")));
+  EXPECT_TRUE(relu(QStringLiteral("Pendant")));
+  // Writable again: the next change writes the whole image.
+  CreerProfil(g->GetBaseXi(), QStringLiteral("Apres"), QStringLiteral("49412"));
+  EXPECT_EQ(g->GetNetBase()->NombreReecritures(), reecritures + 2);
+  EXPECT_TRUE(relu(QStringLiteral("Pendant")));
+  EXPECT_TRUE(relu(QStringLiteral("Apres")));
+}
+
+// The data folder, or the base file itself, made first by another local user (uid 65534), or a
+// folder anyone may write to: the start refuses the base before reading it, says why, and leaves
+// the file as it was; a folder with the sticky bit, or one given back, starts as before.
+TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  constexpr uid_t Autre = 65534;
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+    g->Instancier();
+    ASSERT_TRUE(g->Ouvrir(true));
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Existant"), QStringLiteral("49420"));
+  }
+  const QByteArray avant = Lire(Fichier());
+  const QByteArray dossier = QFile::encodeName(FDossier.path());
+  const QByteArray fichier = QFile::encodeName(Fichier());
+  struct stat etat {};
+  ASSERT_EQ(::stat(dossier.constData(), &etat), 0);
+  const mode_t modeDossier = etat.st_mode & 07777;
+  const struct {
+    const char* Cas;
+    std::function<void()> Preparer;
+    QString Attendu;
+  } cas[] = {
+      {"dossier d'un autre", [&] { ASSERT_EQ(::chown(dossier.constData(), Autre, Autre), 0); },
+       QStringLiteral("%1 appartient à un autre utilisateur (uid 65534)").arg(FDossier.path())},
+      {"fichier d'un autre", [&] { ASSERT_EQ(::chown(fichier.constData(), Autre, Autre), 0); },
+       QStringLiteral("%1 appartient à un autre utilisateur (uid 65534)").arg(Fichier())},
+      {"dossier modifiable par tous", [&] { ASSERT_EQ(::chmod(dossier.constData(), 0777), 0); },
+       QStringLiteral("%1 est modifiable par tous").arg(FDossier.path())},
+      {"fichier modifiable par tous", [&] { ASSERT_EQ(::chmod(fichier.constData(), 0666), 0); },
+       QStringLiteral("%1 est modifiable par tous").arg(Fichier())},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    Messages().clear();
+    FEvenements.clear();
+    c.Preparer();
+    EXPECT_FALSE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
+    EXPECT_FALSE(GetGestionNetBaseUtilisateurs());
+    EXPECT_TRUE(Journalise(c.Attendu)) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(Lire(Fichier()), avant);
+    // Given back as it was.
+    ASSERT_EQ(::chown(dossier.constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chown(fichier.constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(dossier.constData(), modeDossier), 0);
+    ASSERT_EQ(::chmod(fichier.constData(), 0600), 0);
+  }
+  // A shared folder with the sticky bit: nobody else may replace this user's file there.
+  ASSERT_EQ(::chmod(dossier.constData(), 01777), 0);
+  ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
+  TRef<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs();
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Existant")));
+  g = nullptr;
+  ArreterBaseUtilisateurs();
+  ASSERT_EQ(::chmod(dossier.constData(), modeDossier), 0);
 }
 
 }  // namespace
