@@ -140,7 +140,8 @@ class TApplicationControleur : public TApplicationOb {
                                          .arg(TCommunicationIp::AdresseEnTexte(AAdresse)));
         return;
       }
-      const QString port = FServeur->GetPortUdpServeur();
+      // The port in use (the settings may have replaced the default given first).
+      const QString port = FServeur->GetPortUdp();
       FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
                                          true);
       JournaliserErreurApplication(QStringLiteral("Impossible d'activer ce contrôleur : détection d'un autre "

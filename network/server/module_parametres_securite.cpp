@@ -22,5 +22,7 @@ void EnregistrerParametresSecurite() {
                                &ParametreSecuriteClientServeur_RS_EnregistrementImpossible,
                                &ParametreSecuriteClientServeur_RS_DossierImpossible,
                                &ParametreSecuriteClientServeur_RS_FichierImpossible,
+                               &ParametreSecuriteClientServeur_RS_DossierEtranger,
+                               &ParametreSecuriteClientServeur_RS_FichierEtranger,
                                &ParametreSecuriteClientServeur_RS_ActionJournal});
 }

@@ -14,7 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <limits>
 #include <optional>
@@ -88,6 +94,9 @@ QString Extrait(const QString& AElement) {
 }
 
 QString TexteBooleen(bool AValeur) { return AValeur ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Whether a folder or file of the report belongs to this program (or to the administrator).
+bool EstProprietaireSur(uid_t AProprietaire) { return AProprietaire == ::geteuid() || AProprietaire == 0; }
 
 }  // namespace
 
@@ -244,39 +253,31 @@ QString TParametreSecuriteClientServeur::GetTexteAffichage() {
 
 // --- Modes and level ------------------------------------------------------------------------------
 
-void TParametreSecuriteClientServeur::SetModePasDeBlacklistage(bool AValeur) {
-  const bool change = AValeur != FModePasDeBlacklistage;
-  FModePasDeBlacklistage = AValeur;
+bool TParametreSecuriteClientServeur::ChangerMode(bool& AMode, bool AValeur, const TypeChaineRessource& ANom) {
+  const bool change = AValeur != AMode;
+  AMode = AValeur;
+  // Either mode changes what a record means: the list starts over under the new limits.
   if (FBlackListe) {
     FBlackListe->EffacerBlacklist();
     AppliquerNiveauBlackList();
   }
-  if (FChargement) return;
+  if (FChargement) return false;
   EnregistrerXML();
-  if (!change) return;
+  if (!change) return false;
   Journaliser(LireChaine(PrioriteInfo), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
-              Format(LireChaine(ParametreSecuriteClientServeur_RS_Mode),
-                     LireChaine(ParametreSecuriteClientServeur_RS_ModePasDeBlacklistage),
+              Format(LireChaine(ParametreSecuriteClientServeur_RS_Mode), LireChaine(ANom),
                      LireChaine(AValeur ? ParametreSecuriteClientServeur_RS_Active
                                         : ParametreSecuriteClientServeur_RS_Desactive)));
-  if (AValeur) SignalerAbaissement();
+  return true;
+}
+
+void TParametreSecuriteClientServeur::SetModePasDeBlacklistage(bool AValeur) {
+  if (ChangerMode(FModePasDeBlacklistage, AValeur, ParametreSecuriteClientServeur_RS_ModePasDeBlacklistage) && AValeur)
+    SignalerAbaissement();
 }
 
 void TParametreSecuriteClientServeur::SetModeMachine(bool AValeur) {
-  const bool change = AValeur != FModeMachine;
-  FModeMachine = AValeur;
-  if (FBlackListe) {
-    FBlackListe->EffacerBlacklist();
-    AppliquerNiveauBlackList();
-  }
-  if (FChargement) return;
-  EnregistrerXML();
-  if (!change) return;
-  Journaliser(LireChaine(PrioriteInfo), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
-              Format(LireChaine(ParametreSecuriteClientServeur_RS_Mode),
-                     LireChaine(ParametreSecuriteClientServeur_RS_ModeMachine),
-                     LireChaine(AValeur ? ParametreSecuriteClientServeur_RS_Active
-                                        : ParametreSecuriteClientServeur_RS_Desactive)));
+  ChangerMode(FModeMachine, AValeur, ParametreSecuriteClientServeur_RS_ModeMachine);
 }
 
 void TParametreSecuriteClientServeur::SetNiveauSecurite(int32_t AValeur) {
@@ -471,25 +472,50 @@ QString TParametreSecuriteClientServeur::GetFichierLogVeille() {
 }
 
 void TParametreSecuriteClientServeur::EcrireJournalHTML() {
+  // The report's folders are the program's own: one another local user made first, or a link
+  // planted in their place, would let that user read the report or point the writes elsewhere.
+  if (!FDossierProgramme.isEmpty() && !QFileInfo(FDossierProgramme).isDir() && !QDir().mkpath(FDossierProgramme))
+    throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_DossierImpossible), FDossierProgramme));
   QString dossier = FDossierProgramme;
   for (const QString& nom : {FNomDossierJournal, FNomSousDossierJournal, FNomSousSousDossierJournal}) {
     if (nom.isEmpty()) continue;
     dossier = TPath::Make(dossier, nom);
-    if (!QFileInfo(dossier).isDir() && !QDir().mkpath(dossier))
+    const QByteArray local = QFile::encodeName(dossier);
+    if (::mkdir(local.constData(), 0750) != 0 && errno != EEXIST)
+      throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_DossierImpossible), dossier));
+    struct stat etat {};
+    if (::lstat(local.constData(), &etat) != 0)
+      throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_DossierImpossible), dossier));
+    if (S_ISLNK(etat.st_mode) || !EstProprietaireSur(etat.st_uid))
+      throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_DossierEtranger), dossier));
+    if (!S_ISDIR(etat.st_mode))
       throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_DossierImpossible), dossier));
   }
   const QDateTime maintenant = FHorloge->Maintenant();
   const QString date = maintenant.date().toString(QStringLiteral("yyyy-MM-dd"));
   const QString chemin = TPath::Make(dossier, date + QStringLiteral(".log"));
 
-  QFile fichier(chemin);
-  const bool existait = fichier.exists();
-  if (!fichier.open(QIODevice::WriteOnly | QIODevice::Append))
+  // The report names the peers' addresses and machines: not for every user of the system. A link
+  // in the file's place is not followed.
+  const int descripteur = ::open(QFile::encodeName(chemin).constData(),
+                                 O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0640);
+  if (descripteur < 0) {
+    const int code = errno;
+    if (code == ELOOP)
+      throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_FichierEtranger), chemin));
+    throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_FichierImpossible), chemin,
+                                    QString::fromLocal8Bit(std::strerror(code))));
+  }
+  QFile fichier;
+  if (!fichier.open(descripteur, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    ::close(descripteur);
     throw EJournalConnexions(
         Format(LireChaine(ParametreSecuriteClientServeur_RS_FichierImpossible), chemin, fichier.errorString()));
-  // The report names the peers' addresses and machines: not for every user of the system.
-  if (!existait)
-    fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+  }
+  struct stat etat {};
+  if (::fstat(descripteur, &etat) != 0 || !S_ISREG(etat.st_mode) || etat.st_nlink != 1 ||
+      !EstProprietaireSur(etat.st_uid))
+    throw EJournalConnexions(Format(LireChaine(ParametreSecuriteClientServeur_RS_FichierEtranger), chemin));
 
   QString texte;
   if (fichier.size() == 0) {

@@ -168,6 +168,8 @@ class TParametreSecuriteClientServeur : public TObjetInterfacable,
   void AppliquerNiveauLimitation();
   void AppliquerNiveau();
   void SignalerAbaissement();
+  // Sets a mode of the blacklist, stores it and journals a change; true when it changed outside loading.
+  bool ChangerMode(bool& AMode, bool AValeur, const TypeChaineRessource& ANom);
   void Journaliser(const QString& APriorite, const QString& AAction, const QString& ATexte) const;
   QString DossierJournal() const;
 
@@ -245,6 +247,12 @@ ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_EnregistrementImpossible,
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_DossierImpossible, "ParametreSecuriteClientServeur",
                      "ParametreSecuriteClientServeur_RS_DossierImpossible",
                      "Impossible de créer le dossier %s");
+ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_DossierEtranger, "ParametreSecuriteClientServeur",
+                     "ParametreSecuriteClientServeur_RS_DossierEtranger",
+                     "Le dossier %s est un lien ou appartient à un autre utilisateur : rapport non écrit");
+ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_FichierEtranger, "ParametreSecuriteClientServeur",
+                     "ParametreSecuriteClientServeur_RS_FichierEtranger",
+                     "Le fichier %s est un lien ou appartient à un autre utilisateur : rapport non écrit");
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_FichierImpossible, "ParametreSecuriteClientServeur",
                      "ParametreSecuriteClientServeur_RS_FichierImpossible",
                      "Impossible d'écrire le fichier %s : %s");

@@ -1,6 +1,7 @@
 #include "serveur_controleur.h"
 
 #include "commandes_utilisateurs.h"
+#include "date_heure.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
 #include "interlocuteur.h"
@@ -30,12 +31,10 @@ void Journaliser(const char* ACategorie, const QString& APriorite, const QString
     journaux->AjouterEvenement(QString::fromUtf8(ACategorie), APriorite, AInfos, ADetail, 0);
 }
 
-// The current date and time as a TDateTime (days since 1899-12-30).
+// The current local date and time as a TDateTime (days since 1899-12-30): whole days and the time
+// of day, so neither the zone's old offsets nor daylight saving enter the count.
 double MaintenantTDateTime(const THorloge& AHorloge) {
-  static const QDateTime origine(QDate(1899, 12, 30), QTime(0, 0));
-  const QDateTime maintenant = AHorloge.Maintenant();
-  const QDateTime local(maintenant.date(), maintenant.time());
-  return double(origine.msecsTo(local)) / 86400000.0;
+  return DateHeureDepuisQDateTime(AHorloge.Maintenant().toLocalTime());
 }
 
 TBaseXiUtilisateurs* BaseUtilisateursGeree() {

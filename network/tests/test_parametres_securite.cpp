@@ -1,5 +1,5 @@
-#include "dictionnaire_extensions.h"
-#include "journal_evenements.h"
+#include "aide_reseau.h"
+
 #include "limiteur_presence.h"
 #include "liste_noire_ip.h"
 #include "parametres_securite.h"
@@ -16,45 +16,14 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// A clock the test moves forward itself.
-class THorlogeEssai : public THorloge {
- public:
-  QDateTime Murale = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0));
-  int64_t Monotone = 5'000'000;
-  QDateTime Maintenant() const override { return Murale; }
-  int64_t MillisecondesMonotones() const override { return Monotone; }
-  void Avancer(int64_t AMillisecondes) {
-    Monotone += AMillisecondes;
-    Murale = Murale.addMSecs(AMillisecondes);
-  }
-};
-
-// Records what is written to the event journal.
-class TJournauxSecurite : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
- public:
-  TJournauxSecurite() : TObjetInterfacable(true) {}
-  QStringList Lignes;
-  void CreerJournaux() override {}
-  void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
-                        const QString& ADetail, uint32_t) override {
-    Lignes << QStringList({ACategorie, APriorite, AInfos, ADetail}).join(u'|');
-  }
-  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
-  int Compter(const QString& AMorceau) const { return int(Lignes.filter(AMorceau).size()); }
-
- protected:
-  ~TJournauxSecurite() override = default;
+// The tests' clock, moved forward by the test itself.
+struct THorlogeEssai : THorlogeManuelle {
+  THorlogeEssai() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)), 5'000'000) {}
 };
 
 const QString Genre(const char* AFin) { return QStringLiteral("ParametreSecuriteClientServeur_") + QLatin1String(AFin); }
@@ -82,18 +51,12 @@ class ParametresSecurite : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    FAncienJournal = TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
-    FJournaux = TRef<TJournauxSecurite>(Creer<TJournauxSecurite>());
-    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
-                                                       TRef<IInterface>(FJournaux->CommeInterface()));
+    FJournal.emplace();
+    FJournaux = FJournal->Journal;
     FListe = std::make_unique<TClassBlackListageClientServeur>(&FHorloge);
     FLimiteur = std::make_unique<TClassLimitationDemandeDePresence>(&FHorloge);
   }
-  void TearDown() override {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
-    if (FAncienJournal) TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, FAncienJournal);
-  }
+  void TearDown() override { FJournal.reset(); }
 
   QString FichierParametres() const { return FDossier.filePath(QStringLiteral("controleur.xcfg")); }
   TRef<IPersistanceParametresApplicatif> Persistance() const {
@@ -130,8 +93,8 @@ class ParametresSecurite : public ::testing::Test {
 
   QTemporaryDir FDossier;
   THorlogeEssai FHorloge;
-  TRef<IInterface> FAncienJournal;
-  TRef<TJournauxSecurite> FJournaux;
+  std::optional<TJournalInstalle> FJournal;
+  TRef<TJournauxEssai> FJournaux;
   std::unique_ptr<TClassBlackListageClientServeur> FListe;
   std::unique_ptr<TClassLimitationDemandeDePresence> FLimiteur;
 };
@@ -576,4 +539,94 @@ TEST_F(ParametresSecurite, RapportImpossible) {
   ASSERT_EQ(FJournaux->Lignes.size(), 1);
   EXPECT_TRUE(FJournaux->Lignes.first().startsWith(QString::fromUtf8("Sécurité|Anomalie|Suivi des connexions|Impossible "
                                                                      "de créer le dossier ")));
+}
+
+#include <unistd.h>
+
+// The report's folders and file, made first by someone else or replaced by links: nothing is written
+// there, and the journal says why.
+TEST_F(ParametresSecurite, RapportDansUnDossierEtranger) {
+  TRef<TParametreSecuriteClientServeur> p = Demarrer();
+  const QString journaux = FDossier.filePath(QStringLiteral("programme/journaux"));
+  const QString dossier = journaux + QStringLiteral("/connexions_controleur");
+  const QString jour = p->FichierJournal(QDate(2024, 3, 5));
+  ASSERT_EQ(jour, dossier + QStringLiteral("/2024-03-05.log"));
+  const QString ailleurs = FDossier.filePath(QStringLiteral("ailleurs"));
+  ASSERT_TRUE(QDir().mkpath(ailleurs));
+  const auto refuse = [&](const char* AQuoi) {
+    FJournaux->Lignes.clear();
+    EXPECT_NO_THROW(p->SurTimerJournal());
+    ASSERT_EQ(FJournaux->Lignes.size(), 1);
+    const QString attendu = QString::fromUtf8("Sécurité|Anomalie|Suivi des connexions|%1 ").arg(QString::fromUtf8(AQuoi));
+    EXPECT_TRUE(FJournaux->Lignes.first().startsWith(attendu)) << FJournaux->Lignes.first().toStdString();
+    EXPECT_TRUE(FJournaux->Lignes.first().endsWith(QString::fromUtf8("rapport non écrit")));
+    EXPECT_TRUE(QDir(ailleurs).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+  };
+
+  // A link in place of the last folder, to a folder of the one who planted it.
+  ASSERT_TRUE(QDir().mkpath(journaux));
+  ASSERT_TRUE(QFile::link(ailleurs, dossier));
+  refuse("Le dossier");
+  ASSERT_TRUE(QFile::remove(dossier));
+
+  // A link in place of the day's file, dangling: followed, it would create the file it names.
+  ASSERT_TRUE(QDir().mkpath(dossier));
+  ASSERT_TRUE(QFile::link(ailleurs + QStringLiteral("/vole.log"), jour));
+  refuse("Le fichier");
+  ASSERT_TRUE(QFile::remove(jour));
+
+  // Made first by another local user (giving them away needs root).
+  if (::geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  ASSERT_EQ(::chown(QFile::encodeName(journaux).constData(), 65534, 65534), 0);
+  refuse("Le dossier");
+  EXPECT_FALSE(QFileInfo::exists(jour));
+  ASSERT_EQ(::chown(QFile::encodeName(journaux).constData(), 0, 0), 0);
+  {
+    QFile piege(jour);
+    ASSERT_TRUE(piege.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chown(QFile::encodeName(jour).constData(), 65534, 65534), 0);
+  refuse("Le fichier");
+  EXPECT_EQ(QFileInfo(jour).size(), 0);
+
+  // Once they are the program's own again, the report is written.
+  ASSERT_EQ(::chown(QFile::encodeName(jour).constData(), 0, 0), 0);
+  FJournaux->Lignes.clear();
+  EXPECT_NO_THROW(p->EcrireJournalHTML());
+  EXPECT_TRUE(FJournaux->Lignes.isEmpty());
+  EXPECT_GT(QFileInfo(jour).size(), 0);
+}
+
+// Settings that cannot be written (a folder where the file should be) are still applied, and the
+// journal says they were not stored; garbage stored in the text leaves the defaults in force.
+TEST_F(ParametresSecurite, ParametresNonEnregistrablesEtTexteIllisible) {
+  ASSERT_TRUE(QDir().mkpath(FichierParametres()));
+  TRef<TParametreSecuriteClientServeur> p = Demarrer();
+  FJournaux->Lignes.clear();
+  p->SetModeMachine(true);
+  EXPECT_TRUE(p->GetModeMachine());
+  EXPECT_EQ(FListe->GetLimiteBlackListage(EntiteIP), 3000u);
+  EXPECT_EQ(FJournaux->Compter(QString::fromUtf8("Sécurité|Anomalie|Paramètres de sécurité|Impossible d'enregistrer les "
+                                                 "paramètres de sécurité")),
+            1);
+  ASSERT_TRUE(QDir(FichierParametres()).removeRecursively());
+  p = nullptr;
+
+  // Garbage, a huge number, a bad address and a text of empty items stored in place of the text.
+  for (const QString& texte : {QString::fromUtf8("version 1.0;\xC3\xBF\xEF\xBF\xBD;NiveauSecurite:3x;BOOLEAN:GererParInterdiction:oui;"),
+                               QStringLiteral("version 1.0;NiveauSecurite:99999999999999999999;"),
+                               QStringLiteral("version 1.0;IP:1.2.3.4:999.1.1.1;"), QString(100000, u';')}) {
+    {
+      TRef<IPersistanceParametresApplicatif> persistance = Persistance();
+      QDomElement noeud;
+      persistance->EcrireSection(QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR"), 1, noeud, true);
+      QDomElement valeur;
+      AjouterElementTexte(noeud, QStringLiteral("TOUSPARAMETRES"), texte, valeur);
+      ASSERT_TRUE(persistance->Enregistrer());
+    }
+    FListe = std::make_unique<TClassBlackListageClientServeur>(&FHorloge);
+    TRef<TParametreSecuriteClientServeur> q = Demarrer();
+    EXPECT_EQ(q->GetNiveauSecurite(), 3);
+    EXPECT_EQ(FLimiteur->GetNombreSignalerPresenceParSecondeMaximum(), 100);
+  }
 }

@@ -4,6 +4,8 @@
 // server's code) over real loopback sockets; the handshake itself is not replayed here (it has its
 // own tests): the peers' records are put in the state the handshake leaves them in.
 
+#include "aide_reseau.h"
+
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
 #include "dictionnaire_extensions.h"
@@ -27,71 +29,21 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <arpa/inet.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 namespace {
 
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 20000) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
-}
-
-void Patienter(int ADelai) {
-  QEventLoop boucle;
-  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
-  boucle.exec();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // The independent client: one command a line, one answer a line; the event loop turns meanwhile.
-class TClientPython {
+class TClientPython : public TProcessusPython {
  public:
-  TClientPython() {
-    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
-    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/client_controleur.py")});
-    FProcessus.start();
-    FDemarre = FProcessus.waitForStarted(30000);
-  }
-  ~TClientPython() {
-    if (FProcessus.state() == QProcess::Running) {
-      Commande(QStringLiteral("fin"));
-      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
-    }
-  }
-  bool Demarre() const { return FDemarre; }
-  QString Commande(const QString& ALigne) {
-    FProcessus.write(ALigne.toUtf8() + '\n');
-    const bool recu =
-        Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; }, 60000);
-    if (!recu || !FProcessus.canReadLine()) return QStringLiteral("ERR pas de réponse");
-    return QString::fromUtf8(FProcessus.readLine()).trimmed();
-  }
-
- private:
-  QProcess FProcessus;
-  bool FDemarre = false;
+  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 60000) {}
 };
-
-QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
 
 // A service-call order as a peer writes it (request format), with nothing to call.
 QByteArray OrdreInvocationVide() {
