@@ -86,10 +86,7 @@ void JournaliserExceptionHandler(const QString& AOrdre, const std::exception& AE
   const QString texte = Format("Exception %s : %s (ordre %s)", QString::fromLatin1(typeid(AException).name()),
                                QString::fromLocal8Bit(AException.what()), AOrdre);
   TTraceSimple::Tracer(NomTrace(), texte, 1);
-  if (!ExisteJournauxEvenements()) return;
-  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), texte,
-                               QStringLiteral("TCommunicationIp.TraiterOrdreReseau"), 0);
+  JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("TCommunicationIp.TraiterOrdreReseau"));
 }
 
 // Activer and Desactiver: the indent and the closing line also when the transport raises.
@@ -124,6 +121,11 @@ QString CodeProduitApplication() {
 }
 
 void DefinirCodeProduitApplication(const QString& ACode) { CodeProduitApplicationStocke() = ACode; }
+
+void JournaliserEvenementReseau(const QString& APriorite, const QString& ATexte, const QString& ASource) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, ATexte, ASource, 0);
+}
 
 // --- the order table ---
 
@@ -541,6 +543,5 @@ void TCommunicationIp::SignalerReceptionHostClient(int32_t AIdentConnexion, cons
 }
 
 QString TCommunicationIp::AdresseEnTexte(const sockaddr_in& AAdresse) {
-  const uint32_t a = AdresseHoteDe(AAdresse);
-  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+  return TIPAddress::EnChaine(AAdresse.sin_addr.s_addr);
 }

@@ -95,6 +95,10 @@ using TypeReceptionHostClientEvent =
 QString CodeProduitApplication();
 void DefinirCodeProduitApplication(const QString& ACode);
 
+// One event of the database category in the event journals, from the transport named by ASource;
+// nothing without the journal service.
+void JournaliserEvenementReseau(const QString& APriorite, const QString& ATexte, const QString& ASource);
+
 // What a transport makes of the origin an order claims on the connection it arrived on.
 enum class TypeControleOrigine : uint8_t {
   Acceptee,  // dispatched, with the origin possibly corrected

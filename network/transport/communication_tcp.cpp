@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 
@@ -296,6 +297,9 @@ bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctet
       envoyes += pris;
       if (pris < bloc) break;
     }
+  } else if (!EstSocketConnecte(ASocket)) {
+    // The connection went while data waited: told as a send on a closed socket too.
+    EnvoiSurSocketFermee(ASocket);
   } else {
     // Behind what already waits: that goes first.
     EcrireFile(ASocket, file, false);
@@ -307,9 +311,7 @@ bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctet
       // The peer does not read: only its own connection goes.
       const QString texte = Format(LireChaine(VclCommTcp_RS_FileEmissionPleine_DD), int(ident), file->Size() + reste);
       Tracer(QStringLiteral("%s"), {texte});
-      if (TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-        journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), texte,
-                                   QStringLiteral("EnvoyerSurSocket"), 0);
+      JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
       DeconnecterSocket(ASocket, MDA_Aucun);
     } else {
       file->Put(octets + envoyes, reste);
@@ -390,7 +392,7 @@ bool TCommunicationTcp::EnvoyerMessageServeur(const TypeInfosEchange& ADestinati
 bool TCommunicationTcp::TransmettreDemandeLogin(uint32_t AIdentProfilServeur, int32_t AIdentConnexion,
                                                 uint8_t AStatut) {
   uint8_t donnees[8] = {};
-  for (int i = 0; i < 4; ++i) donnees[i] = uint8_t(AIdentProfilServeur >> (8 * i));
+  qToLittleEndian(AIdentProfilServeur, donnees);
   donnees[4] = AStatut;
   return EnvoyerOrdre(GetDestinataireUnique(AIdentConnexion), CM_DEMANDER_LOGIN, donnees, sizeof donnees);
 }

@@ -24,9 +24,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 
 #include <arpa/inet.h>
-#include <endian.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,20 +46,6 @@ void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments = 
 void OctetsAdresse(const sockaddr_in& AAdresse, int AOctets[4]) {
   const auto* o = reinterpret_cast<const uint8_t*>(&AAdresse.sin_addr.s_addr);
   for (int i = 0; i < 4; ++i) AOctets[i] = o[i];
-}
-
-double DateHeureTDateTime(const QDateTime& maintenant) {
-  return double(OrigineDatesHeures().daysTo(maintenant.date())) + maintenant.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
-void Journaliser(const QString& APriorite, const QString& ATexte, const QString& ASource) {
-  if (!ExisteJournauxEvenements()) return;
-  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, ATexte, ASource, 0);
-}
-
-void EcrireEntier32(QByteArray& AOctets, int AOffset, uint32_t AValeur) {
-  for (int i = 0; i < 4; ++i) AOctets[AOffset + i] = char((AValeur >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -326,7 +312,7 @@ bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& AAdresse, con
     if (enAttente > limite) {
       const QString texte = Format(LireChaine(VclCommTcp_RS_FileReceptionPleine_DD), AIdentConnexion, enAttente);
       Tracer(QStringLiteral("%s"), {texte});
-      Journaliser(LireChaine(PrioriteErreur), texte, QStringLiteral("AutoriserLecture"));
+      JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("AutoriserLecture"));
       DeconnecterClient(article, MDA_Aucun);
       return false;
     }
@@ -336,7 +322,7 @@ bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& AAdresse, con
 
 void TCommunicationTcpServeur::GererExceptionLecture(QTcpSocket* ASocket, const Exception& AException) {
   DeconnecterSocket(ASocket, MDA_Aucun);
-  Journaliser(LireChaine(PrioriteErreur),
+  JournaliserEvenementReseau(LireChaine(PrioriteErreur),
               Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), AException.NomClasse(), AException.Message()),
               QStringLiteral("GestionExceptionErreurCommunication"));
 }
@@ -418,10 +404,10 @@ void TCommunicationTcpServeur::ViderEmission(const TypeInfosEchange& ADestinatio
 
 bool TCommunicationTcpServeur::EnvoyerReponseIdentConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) {
   QByteArray donnees(16, '\0');
-  EcrireEntier32(donnees, 0, uint32_t(AIdentDemande));
-  EcrireEntier32(donnees, 4, uint32_t(AIdentNouveau));
-  EcrireEntier32(donnees, 8, uint32_t(AIdentDemande));
-  EcrireEntier32(donnees, 12, uint32_t(AIdentNouveau));
+  qToLittleEndian<uint32_t>(uint32_t(AIdentDemande), donnees.data() + 0);
+  qToLittleEndian<uint32_t>(uint32_t(AIdentNouveau), donnees.data() + 4);
+  qToLittleEndian<uint32_t>(uint32_t(AIdentDemande), donnees.data() + 8);
+  qToLittleEndian<uint32_t>(uint32_t(AIdentNouveau), donnees.data() + 12);
   return EnvoyerOrdre(GetDestinataireUnique(AIdentNouveau), CM_REPONDRE_IDENT_CONNEXION, donnees.constData(),
                       uint32_t(donnees.size()));
 }
@@ -513,13 +499,12 @@ QByteArray TCommunicationTcpServeur::AncienneAnnonceServeur(const TypeEnvoiHostS
   QByteArray octets(109, '\0');
   AHost.NomFichier.EcrireOctets(octets.data());
   TypeChaineCourte31Ansi(ANomPoste.left(31)).EcrireOctets(octets.data() + 51);
-  octets[83] = char(AHost.PortTCP & 0xFF);
-  octets[84] = char(AHost.PortTCP >> 8);
-  EcrireEntier32(octets, 89, AHost.VersionBase.NoVersion);
-  EcrireEntier32(octets, 93, AHost.VersionBase.NoSousVersion);
-  EcrireEntier32(octets, 97, AHost.VersionBase.NoRelease);
-  EcrireEntier32(octets, 101, AHost.VersionBase.NoSousRelease);
-  EcrireEntier32(octets, 105, AHost.IdentProfilServeur);
+  qToLittleEndian<uint16_t>(AHost.PortTCP, octets.data() + 83);
+  qToLittleEndian<uint32_t>(AHost.VersionBase.NoVersion, octets.data() + 89);
+  qToLittleEndian<uint32_t>(AHost.VersionBase.NoSousVersion, octets.data() + 93);
+  qToLittleEndian<uint32_t>(AHost.VersionBase.NoRelease, octets.data() + 97);
+  qToLittleEndian<uint32_t>(AHost.VersionBase.NoSousRelease, octets.data() + 101);
+  qToLittleEndian<uint32_t>(AHost.IdentProfilServeur, octets.data() + 105);
   return octets;
 }
 
@@ -624,6 +609,23 @@ void TCommunicationTcpServeur::RelierSocket(QTcpSocket* ASocket) {
                    [this, ASocket](QAbstractSocket::SocketError AErreur) { SurErreurSocketClient(ASocket, int(AErreur)); });
 }
 
+TypeClientIP TCommunicationTcpServeur::NouveauClientTcp(const sockaddr_in& AAdresse, int32_t AIdent,
+                                                      int32_t AIdentParent) {
+  TypeClientIP client;
+  client.Adresse = AAdresse;
+  client.ConnexionPrete = true;
+  client.IdentConnexion = AIdent;
+  client.IdentConnexionParent = AIdentParent;
+  client.BuffersCommunication.Reception = new TBufferDynamique();
+  client.BuffersCommunication.Emission = new TBufferDynamique();
+  client.HeureConnexion = DateHeureDepuisQDateTime(FHorloge->Maintenant());
+  client.Proto = TCP;
+  client.Statut = NonAutorise;
+  InitialiserInfosFlux(client.InfosFluxDonnees);
+  client.TimerInactivite = NouveauTimerInactivite(AIdent);
+  return client;
+}
+
 QTimer* TCommunicationTcpServeur::NouveauTimerInactivite(int32_t AIdent) {
   auto* timer = new QTimer();
   timer->setInterval(FDelaiInactivite);
@@ -664,19 +666,8 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
     return 0;
   }
   const int32_t ident = FProchainIdent;
-  TypeClientIP client;
-  client.Adresse = adresse;
+  TypeClientIP client = NouveauClientTcp(adresse, ident, ident);
   client.SocketClient = ASocket;
-  client.ConnexionPrete = true;
-  client.IdentConnexion = ident;
-  client.IdentConnexionParent = ident;
-  client.BuffersCommunication.Reception = new TBufferDynamique();
-  client.BuffersCommunication.Emission = new TBufferDynamique();
-  client.HeureConnexion = DateHeureTDateTime(FHorloge->Maintenant());
-  client.Proto = TCP;
-  client.Statut = NonAutorise;
-  InitialiserInfosFlux(client.InfosFluxDonnees);
-  client.TimerInactivite = NouveauTimerInactivite(ident);
   const uint32_t article = FClientsConnectes->Creer(client);
   if (article == 0) {
     LibererObjetsClient(client);
@@ -731,29 +722,22 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
                              int(FClientsConnectes->ConnexionsFilles(parent.IdentConnexion).size()) <
                                  FNbMaxConnexionsFilles;
   const auto* octets = static_cast<const uint8_t*>(AParametre);
+  // The relay sends the peer's raw socket address: only its address and port are kept, so that junk
+  // in the other bytes cannot make two records of one peer.
   sockaddr_in adresse{};
-  if (ATaille == 20) std::memcpy(&adresse, octets + 4, sizeof adresse);
+  if (ATaille == 20) {
+    sockaddr_in brute;
+    std::memcpy(&brute, octets + 4, sizeof brute);
+    adresse = AdresseSocketIPv4(AdresseHoteDe(brute), PortHoteDe(brute));
+  }
   if (!intermediaire || (ATaille == 20 && !FiltrerAdresse(adresse))) {
     SignalerErreurProtocole(AAdresseDistant, parent.Host,
                             Format(LireChaine(VclCommTcp_RS_IntermediaireRefuse_D), AInfosEchange.IdentConnexion));
     return retour();
   }
-  int32_t numero = 0;
-  std::memcpy(&numero, octets, 4);
-  numero = int32_t(le32toh(uint32_t(numero)));
+  const int32_t numero = qFromLittleEndian<int32_t>(octets);
   const int32_t ident = FProchainIdent;
-  TypeClientIP client;
-  client.Adresse = adresse;
-  client.ConnexionPrete = true;
-  client.IdentConnexion = ident;
-  client.IdentConnexionParent = parent.IdentConnexion;
-  client.BuffersCommunication.Reception = new TBufferDynamique();
-  client.BuffersCommunication.Emission = new TBufferDynamique();
-  client.HeureConnexion = DateHeureTDateTime(FHorloge->Maintenant());
-  client.Proto = TCP;
-  client.Statut = NonAutorise;
-  InitialiserInfosFlux(client.InfosFluxDonnees);
-  client.TimerInactivite = NouveauTimerInactivite(ident);
+  TypeClientIP client = NouveauClientTcp(adresse, ident, parent.IdentConnexion);
   const uint32_t article = FClientsConnectes->Creer(client);
   if (article == 0) {
     LibererObjetsClient(client);
@@ -928,7 +912,7 @@ void TCommunicationTcpServeur::DechargerPlanningServeur(uint32_t AIdentProfilSer
     TPorteeAppelControleur portee;
     service->ModifierPlanningCharge(numero, IdentConnexionControleurLocal, false, QString());
   } catch (const Exception& e) {
-    Journaliser(LireChaine(PrioriteErreur),
+    JournaliserEvenementReseau(LireChaine(PrioriteErreur),
                 Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), e.NomClasse(), e.Message()),
                 QStringLiteral("ClientNumeroDeconnecte"));
   }

@@ -249,6 +249,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int32_t AdmettreSocket(QTcpSocket* ASocket, const TypeAdmission& AAdmission);
   void RelierSocket(QTcpSocket* ASocket);
   QTimer* NouveauTimerInactivite(int32_t AIdent);
+  // A new TCP record, ready and not yet authorised, with its queues and inactivity timer; the
+  // caller stores it or frees its objects.
+  TypeClientIP NouveauClientTcp(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent);
   void SurInactiviteClient(int32_t AIdentConnexion);
   void SurNouvellesConnexions();
   void ClientContacte(QTcpSocket* ASocket);

@@ -62,8 +62,7 @@ class TSortieTrace {
 };
 
 double MaintenantTDateTime() {
-  const QDateTime maintenant = QDateTime::currentDateTime();
-  return double(OrigineDatesHeures().daysTo(maintenant.date())) + maintenant.time().msecsSinceStartOfDay() / 86400000.0;
+  return DateHeureDepuisQDateTime(QDateTime::currentDateTime());
 }
 
 QHostAddress AdresseQt(const sockaddr_in& AAdresse) { return QHostAddress(AdresseHoteDe(AAdresse)); }

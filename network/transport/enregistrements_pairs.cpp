@@ -1,5 +1,7 @@
 #include "enregistrements_pairs.h"
 
+#include <QtEndian>
+
 #include <openssl/crypto.h>
 
 #include <arpa/inet.h>
@@ -19,25 +21,6 @@ static_assert(TypeEnvoiHostServeur::OffsetIdentProfilServeur + 4 == TypeEnvoiHos
 static_assert(TypeEnvoiHostServeur::OffsetIdentifiantBase + TypeChaineCourte40Ansi::Taille == TypeEnvoiHostServeur::Taille);
 
 namespace {
-
-void Poser16(char* ADestination, uint16_t AValeur) {
-  ADestination[0] = char(AValeur & 0xFF);
-  ADestination[1] = char(AValeur >> 8);
-}
-
-void Poser32(char* ADestination, uint32_t AValeur) {
-  for (int i = 0; i < 4; ++i) ADestination[i] = char((AValeur >> (8 * i)) & 0xFF);
-}
-
-uint16_t Lire16(const char* ASource) {
-  const auto* o = reinterpret_cast<const uint8_t*>(ASource);
-  return uint16_t(o[0] | (o[1] << 8));
-}
-
-uint32_t Lire32(const char* ASource) {
-  const auto* o = reinterpret_cast<const uint8_t*>(ASource);
-  return uint32_t(o[0]) | (uint32_t(o[1]) << 8) | (uint32_t(o[2]) << 16) | (uint32_t(o[3]) << 24);
-}
 
 // The ANSI short string at AOffset of AOctets; false when its length byte exceeds the capacity.
 template <int N>
@@ -114,9 +97,9 @@ bool TypeEnvoiHostClient::Lire(QByteArrayView AOctets, TypeEnvoiHostClient& AEnr
 void TypeEnvoiHostServeur::EcrireOctets(char* ADestination) const {
   NomFichier.EcrireOctets(ADestination + OffsetNomFichier);
   Host.EcrireOctets(ADestination + OffsetHost);
-  Poser16(ADestination + OffsetPortTCP, PortTCP);
+  qToLittleEndian(PortTCP, ADestination + OffsetPortTCP);
   VersionBase.EcrireOctets(ADestination + OffsetVersionBase);
-  Poser32(ADestination + OffsetIdentProfilServeur, IdentProfilServeur);
+  qToLittleEndian(IdentProfilServeur, ADestination + OffsetIdentProfilServeur);
   IdentifiantBase.EcrireOctets(ADestination + OffsetIdentifiantBase);
 }
 
@@ -127,9 +110,9 @@ TypeEnvoiHostServeur TypeEnvoiHostServeur::DepuisOctets(QByteArrayView AOctets) 
   TypeEnvoiHostServeur e;
   e.NomFichier = TypeChaineCourte50Ansi::DepuisOctets(AOctets.sliced(OffsetNomFichier));
   e.Host = TypeChaineCourte31Ansi::DepuisOctets(AOctets.sliced(OffsetHost));
-  e.PortTCP = Lire16(AOctets.data() + OffsetPortTCP);
+  e.PortTCP = qFromLittleEndian<uint16_t>(AOctets.data() + OffsetPortTCP);
   e.VersionBase = TypeNetVersion::DepuisOctets(AOctets.sliced(OffsetVersionBase));
-  e.IdentProfilServeur = Lire32(AOctets.data() + OffsetIdentProfilServeur);
+  e.IdentProfilServeur = qFromLittleEndian<uint32_t>(AOctets.data() + OffsetIdentProfilServeur);
   e.IdentifiantBase = TypeChaineCourte40Ansi::DepuisOctets(AOctets.sliced(OffsetIdentifiantBase));
   return e;
 }
@@ -140,9 +123,9 @@ bool TypeEnvoiHostServeur::Lire(QByteArrayView AOctets, TypeEnvoiHostServeur& AE
   if (!LireChaineBornee(AOctets, OffsetNomFichier, e.NomFichier) || !LireChaineBornee(AOctets, OffsetHost, e.Host) ||
       !LireChaineBornee(AOctets, OffsetIdentifiantBase, e.IdentifiantBase))
     return false;
-  e.PortTCP = Lire16(AOctets.data() + OffsetPortTCP);
+  e.PortTCP = qFromLittleEndian<uint16_t>(AOctets.data() + OffsetPortTCP);
   e.VersionBase = TypeNetVersion::DepuisOctets(AOctets.sliced(OffsetVersionBase));
-  e.IdentProfilServeur = Lire32(AOctets.data() + OffsetIdentProfilServeur);
+  e.IdentProfilServeur = qFromLittleEndian<uint32_t>(AOctets.data() + OffsetIdentProfilServeur);
   AEnregistrement = e;
   return true;
 }

@@ -3,6 +3,8 @@
 #include "chiffrement_aes.h"
 #include "format.h"
 
+#include <QtEndian>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,18 +13,6 @@
 #include <new>
 
 namespace {
-
-void EcrireLE32(uint8_t* ADestination, uint32_t AValeur) {
-  ADestination[0] = uint8_t(AValeur);
-  ADestination[1] = uint8_t(AValeur >> 8);
-  ADestination[2] = uint8_t(AValeur >> 16);
-  ADestination[3] = uint8_t(AValeur >> 24);
-}
-
-uint32_t LireLE32(const uint8_t* ASource) {
-  return uint32_t(ASource[0]) | (uint32_t(ASource[1]) << 8) | (uint32_t(ASource[2]) << 16) |
-         (uint32_t(ASource[3]) << 24);
-}
 
 uint8_t* Octets(QByteArray& AOctets) { return reinterpret_cast<uint8_t*>(AOctets.data()); }
 const uint8_t* Octets(QByteArrayView AOctets) { return reinterpret_cast<const uint8_t*>(AOctets.data()); }
@@ -63,19 +53,19 @@ void InitialiserInfosFlux(TypeInfosFluxDonnees& AInfos) {
 void TypeEnteteOrdre::EcrireOctets(uint8_t* ADestination) const {
   ADestination[0] = Version;
   ADestination[1] = 0;
-  EcrireLE32(ADestination + 2, OrdreID);
-  EcrireLE32(ADestination + 6, uint32_t(Infos.IdentConnexion));
+  qToLittleEndian<uint32_t>(OrdreID, ADestination + 2);
+  qToLittleEndian<uint32_t>(uint32_t(Infos.IdentConnexion), ADestination + 6);
   ADestination[10] = uint8_t(Infos.Genre);
-  EcrireLE32(ADestination + 11, Taille);
+  qToLittleEndian<uint32_t>(Taille, ADestination + 11);
 }
 
 TypeEnteteOrdre TypeEnteteOrdre::DepuisOctets(const uint8_t* ASource) {
   TypeEnteteOrdre e;
   e.Version = ASource[0];
-  e.OrdreID = LireLE32(ASource + 2);
-  e.Infos.IdentConnexion = int32_t(LireLE32(ASource + 6));
+  e.OrdreID = qFromLittleEndian<uint32_t>(ASource + 2);
+  e.Infos.IdentConnexion = int32_t(qFromLittleEndian<uint32_t>(ASource + 6));
   e.Infos.Genre = TypeGenreEchange(ASource[10]);
-  e.Taille = LireLE32(ASource + 11);
+  e.Taille = qFromLittleEndian<uint32_t>(ASource + 11);
   return e;
 }
 
@@ -109,8 +99,7 @@ QByteArray TypeDonneesDeconnexion::EnOctets() const {
   r[0] = char(Mode);
   uint64_t bits = 0;
   std::memcpy(&bits, &Parametre, sizeof(bits));
-  EcrireLE32(Octets(r) + 8, uint32_t(bits));
-  EcrireLE32(Octets(r) + 12, uint32_t(bits >> 32));
+  qToLittleEndian<uint64_t>(bits, Octets(r) + 8);
   return r;
 }
 
@@ -118,7 +107,7 @@ bool TypeDonneesDeconnexion::Lire(QByteArrayView AOctets, TypeDonneesDeconnexion
   if (AOctets.size() != Taille) return false;
   const uint8_t* o = Octets(AOctets);
   ADonnees.Mode = TypeModeDeconnexionApplicatif(o[0]);
-  const uint64_t bits = uint64_t(LireLE32(o + 8)) | (uint64_t(LireLE32(o + 12)) << 32);
+  const uint64_t bits = qFromLittleEndian<uint64_t>(o + 8);
   std::memcpy(&ADonnees.Parametre, &bits, sizeof(bits));
   return true;
 }
@@ -128,12 +117,12 @@ QByteArray TypeEnvoiOrdreReseau::EnOctets() const {
   uint8_t* o = Octets(r);
   o[0] = Version;
   o[1] = 0;
-  EcrireLE32(o + 2, uint32_t(Destination.IdentConnexion));
+  qToLittleEndian<uint32_t>(uint32_t(Destination.IdentConnexion), o + 2);
   o[6] = uint8_t(Destination.Genre);
   NomClasse.EcrireOctets(r.data() + 7);
-  EcrireLE32(o + 265, ValeurA);
-  EcrireLE32(o + 269, ValeurB);
-  EcrireLE32(o + 273, uint32_t(Ordre.size()));
+  qToLittleEndian<uint32_t>(ValeurA, o + 265);
+  qToLittleEndian<uint32_t>(ValeurB, o + 269);
+  qToLittleEndian<uint32_t>(uint32_t(Ordre.size()), o + 273);
   if (!Ordre.isEmpty()) std::memcpy(o + TailleEntete, Ordre.data(), size_t(Ordre.size()));
   return r;
 }
@@ -141,16 +130,16 @@ QByteArray TypeEnvoiOrdreReseau::EnOctets() const {
 bool TypeEnvoiOrdreReseau::Lire(QByteArrayView AOctets, TypeEnvoiOrdreReseau& AEnvoi) {
   if (AOctets.size() < TailleEntete) return false;
   const uint8_t* o = Octets(AOctets);
-  const uint32_t taille = LireLE32(o + 273);
+  const uint32_t taille = qFromLittleEndian<uint32_t>(o + 273);
   if (qint64(taille) > AOctets.size() - TailleEntete) return false;
   TypeEnvoiOrdreReseau e;
   e.Version = o[0];
-  e.Destination.IdentConnexion = int32_t(LireLE32(o + 2));
+  e.Destination.IdentConnexion = int32_t(qFromLittleEndian<uint32_t>(o + 2));
   e.Destination.Genre = TypeGenreEchange(o[6]);
   e.NomClasse = TypeChaineCourte128::DepuisOctets(AOctets.sliced(7, TypeChaineCourte128::Taille));
   if (!NomClasseValide(e.NomClasse)) return false;
-  e.ValeurA = LireLE32(o + 265);
-  e.ValeurB = LireLE32(o + 269);
+  e.ValeurA = qFromLittleEndian<uint32_t>(o + 265);
+  e.ValeurB = qFromLittleEndian<uint32_t>(o + 269);
   e.Ordre = AOctets.sliced(TailleEntete, taille);
   AEnvoi = e;
   return true;
@@ -159,14 +148,14 @@ bool TypeEnvoiOrdreReseau::Lire(QByteArrayView AOctets, TypeEnvoiOrdreReseau& AE
 QByteArray TypeReponseOrdreReseau::EnOctets() const {
   QByteArray r(TailleEntete + Ordre.size(), Qt::Uninitialized);
   NomClasse.EcrireOctets(r.data());
-  EcrireLE32(Octets(r) + 258, uint32_t(Ordre.size()));
+  qToLittleEndian<uint32_t>(uint32_t(Ordre.size()), Octets(r) + 258);
   if (!Ordre.isEmpty()) std::memcpy(r.data() + TailleEntete, Ordre.data(), size_t(Ordre.size()));
   return r;
 }
 
 bool TypeReponseOrdreReseau::Lire(QByteArrayView AOctets, TypeReponseOrdreReseau& AReponse) {
   if (AOctets.size() < TailleEntete) return false;
-  const uint32_t taille = LireLE32(Octets(AOctets) + 258);
+  const uint32_t taille = qFromLittleEndian<uint32_t>(Octets(AOctets) + 258);
   if (qint64(taille) > AOctets.size() - TailleEntete) return false;
   TypeReponseOrdreReseau r;
   r.NomClasse = TypeChaineCourte128::DepuisOctets(AOctets.first(TypeChaineCourte128::Taille));
@@ -242,7 +231,7 @@ bool TCompresseurTrames::Compresser(const uint8_t* AEntete, qint64 ATailleEntete
   }
   sortie[0] = VersionTrame;
   sortie[1] = FormatFluxClair;
-  EcrireLE32(sortie + 2, uint32_t(compresse));
+  qToLittleEndian<uint32_t>(uint32_t(compresse), sortie + 2);
   ATrame.resize(TailleEnteteTrame + compresse);
   return true;
 }
@@ -290,7 +279,7 @@ void TChiffreurTrames::ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteA
     uint8_t* sortie = Octets(ATrame);
     sortie[0] = VersionTrame;
     sortie[1] = FormatFluxChiffre;
-    EcrireLE32(sortie + 2, uint32_t(taille));
+    qToLittleEndian<uint32_t>(uint32_t(taille), sortie + 2);
     Chiffreur(AFormat.Cle).Chiffrer(ATrameClaire.constData(), ATrameClaire.size(), sortie + TailleEnteteTrame, taille);
   } catch (...) {
     ATrame.clear();
@@ -448,7 +437,7 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
 
   uint8_t longueur[4];
   if (!ABuffer.Get(longueur, 4)) return attendre();
-  const int32_t taille = int32_t(LireLE32(longueur));
+  const int32_t taille = int32_t(qFromLittleEndian<uint32_t>(longueur));
   if (taille < 0 || qint64(taille) > qint64(TailleMaxTrame) || qint64(taille) > TailleMaxCorps()) TailleErronee();
   if (ABuffer.Size() < taille) return attendre();
   FCorps.resize(taille);
@@ -481,7 +470,7 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
   if (!ouverte) return r;
   // Only the length and the body of the inner clear frame count.
   if (FClair.size() < TailleEnteteTrame) TailleErronee();
-  const int32_t tailleInterne = int32_t(LireLE32(Octets(FClair) + 2));
+  const int32_t tailleInterne = int32_t(qFromLittleEndian<uint32_t>(Octets(FClair) + 2));
   if (tailleInterne < 0 || qint64(tailleInterne) > FClair.size() - TailleEnteteTrame) TailleErronee();
   Inflater(Octets(FClair) + TailleEnteteTrame, tailleInterne, r.Ordre);
   return r;
