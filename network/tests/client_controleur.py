@@ -3,10 +3,8 @@
 over UDP, connects over TCP, announces its host, identifies, authenticates, logs in, and sends and
 reads network orders on the encrypted channel.
 
-Everything here comes from the wire layouts: the 6-byte outer header (version 1, format, body
-length), the zlib body holding the 15-byte inner order record, the envelope (IV, MD5 of the
-plaintext, envelope size, plaintext size, AES-128-CBC with PKCS #7 padding, key = MD5 of the key
-text's UTF-8 bytes), the handshake messages and the credentials texts.
+Everything here comes from the wire layouts: the frames, the envelope, the short strings and the
+credentials texts from protocole_essai.py, the handshake messages here.
 
 The test drives it through stdin, one command a line, and reads one answer line per command on
 stdout. Several named connections can be open at once. Numbers are decimal unless said otherwise.
@@ -42,169 +40,38 @@ Commands:
   fin                                   -> OK, and the client exits
 
 Run with --presence PORT, or with --login PORT LOGIN PASSWORD, it does one exchange and prints its
-answer (used to check the program itself from a shell).
+answers (used to check the program itself from a shell); the exit status is 1 unless the presence
+was answered or the login accepted.
 """
 
-import hashlib
 import os
 import socket
 import struct
 import sys
 import time
-import zlib
 
-from cryptography.hazmat.primitives import padding
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-
-# The marks of the credentials texts, as every peer of the controller uses them.
-MARQUE = "\u0001"
-SEPARATEUR_1 = "\u001f"
-SEPARATEUR_2 = "\u001e"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from protocole_essai import (  # noqa: E402
+    CM_ANNULER_LOGIN, CM_DEMANDER_AUTHENTIFICATION, CM_DEMANDER_IDENTIFICATION, CM_DEMANDER_LOGIN,
+    CM_DEMANDER_PRESENCE, CM_ENVOYER_HOST, CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_AUTHENTIFICATION,
+    CM_REPONDRE_IDENT_CONNEXION, CM_REPONDRE_IDENTIFICATION, CM_REPONDRE_LOGIN, CM_REPONDRE_ORDRE_RESEAU,
+    CM_SIGNALER_PRESENCE, GE_DIFFUSION, GE_UNIQUE, GP_CLIENT, chaine_ansi, envoi_ordre_reseau, hexa,
+    host_client, ligne_trame, lire_chaine_utf16, lire_datagramme, octets, ouvrir, sceller, servir,
+    texte_forme_1, texte_forme_2, trame)
+from protocole_essai import Connexion as ConnexionTrames  # noqa: E402
 
 LOGIN_INVITE = "INV"
-
-TAILLE_MAX = 0xC800000
-
-CM_DEMANDER_PRESENCE = 0x1
-CM_SIGNALER_PRESENCE = 0x2
-CM_DEMANDER_HOST = 0x3
-CM_ENVOYER_HOST = 0x6
-CM_DEMANDER_LOGIN = 0x40001
-CM_ANNULER_LOGIN = 0x40002
-CM_REPONDRE_LOGIN = 0x40003
-CM_DEMANDER_IDENTIFICATION = 0x40101
-CM_REPONDRE_IDENTIFICATION = 0x40102
-CM_DEMANDER_AUTHENTIFICATION = 0x40103
-CM_REPONDRE_AUTHENTIFICATION = 0x40104
-CM_ENVOYER_ORDRE_RESEAU = 0x70003
-CM_REPONDRE_ORDRE_RESEAU = 0x70004
-CM_DECONNEXION = 0xA0001
-CM_REPONDRE_IDENT_CONNEXION = 0x110002
-
-GE_TOUS_CONNECTES = 0
-GE_UNIQUE = 2
-GE_DIFFUSION = 5
-
-GP_CLIENT = 3
-
-
-# --- envelope ---------------------------------------------------------------------------------
-
-
-def cle_de(texte):
-    return hashlib.md5(texte.encode("utf-8")).digest()
-
-
-def sceller(texte_cle, clair):
-    iv = os.urandom(16)
-    remplisseur = padding.PKCS7(128).padder()
-    rempli = remplisseur.update(clair) + remplisseur.finalize()
-    chiffreur = Cipher(algorithms.AES(cle_de(texte_cle)), modes.CBC(iv)).encryptor()
-    chiffre = chiffreur.update(rempli) + chiffreur.finalize()
-    return iv + hashlib.md5(clair).digest() + struct.pack("<II", 40 + len(chiffre), len(clair)) + chiffre
-
-
-def ouvrir(texte_cle, enveloppe):
-    """The plaintext of an envelope; ValueError on any mismatch."""
-    if len(enveloppe) < 40:
-        raise ValueError("enveloppe courte")
-    iv, empreinte = enveloppe[0:16], enveloppe[16:32]
-    taille_e, taille_p = struct.unpack_from("<II", enveloppe, 32)
-    if taille_e != len(enveloppe) or (taille_p | 15) + 1 + 40 != taille_e:
-        raise ValueError("tailles de l'enveloppe")
-    dechiffreur = Cipher(algorithms.AES(cle_de(texte_cle)), modes.CBC(iv)).decryptor()
-    rempli = dechiffreur.update(enveloppe[40:]) + dechiffreur.finalize()
-    retireur = padding.PKCS7(128).unpadder()
-    clair = retireur.update(rempli) + retireur.finalize()
-    if len(clair) != taille_p or hashlib.md5(clair).digest() != empreinte:
-        raise ValueError("empreinte")
-    return clair
-
-
-def texte_forme_1(login, login_etendu):
-    return MARQUE + login + SEPARATEUR_1 + login_etendu + MARQUE
-
-
-def texte_forme_2(login, mot_de_passe, login_etendu, mot_de_passe_etendu):
-    return (MARQUE + login + SEPARATEUR_2 + mot_de_passe + SEPARATEUR_1 + login_etendu + SEPARATEUR_2
-            + mot_de_passe_etendu + MARQUE)
-
-
-# --- short strings ----------------------------------------------------------------------------
-
-
-def chaine_courte_ansi(texte, capacite):
-    octets = texte.encode("latin-1")[:capacite]
-    return bytes([len(octets)]) + octets + bytes(capacite - len(octets))
-
-
-def chaine_courte_utf16(texte, capacite):
-    unites = texte.encode("utf-16-le")[: 2 * capacite]
-    return struct.pack("<H", len(unites) // 2) + unites + bytes(2 * capacite - len(unites))
-
-
-def lire_chaine_courte_utf16(octets, capacite):
-    nombre = struct.unpack_from("<H", octets, 0)[0]
-    if nombre > capacite:
-        raise ValueError("chaîne courte de %d caractères pour %d" % (nombre, capacite))
-    return octets[2 : 2 + 2 * nombre].decode("utf-16-le")
-
-
-# --- frames -----------------------------------------------------------------------------------
-
-
-def trame_claire(code, ident, genre, donnees):
-    interne = struct.pack("<BBIiBI", 1, 0, code, ident, genre, len(donnees)) + donnees
-    corps = zlib.compress(interne)
-    return struct.pack("<BBi", 1, 1, len(corps)) + corps
-
-
-def trame(code, ident, genre, donnees, texte_cle=None):
-    claire = trame_claire(code, ident, genre, donnees)
-    if texte_cle is None:
-        return claire
-    enveloppe = sceller(texte_cle, claire)
-    return struct.pack("<BBi", 1, 2, len(enveloppe)) + enveloppe
-
-
-def decoder_corps_clair(corps):
-    interne = zlib.decompress(corps)
-    if len(interne) < 15:
-        raise ValueError("enregistrement interne court")
-    _version, _zero, code, ident, genre, taille = struct.unpack_from("<BBIiBI", interne, 0)
-    if 15 + taille != len(interne):
-        raise ValueError("taille des données %d pour %d octets" % (taille, len(interne) - 15))
-    return code, ident, genre, interne[15:]
-
-
-def decoder_trame(format_, corps, texte_cle):
-    """(code, ident, genre, data) of a whole frame's body."""
-    if format_ == 2:
-        if texte_cle is None:
-            raise ValueError("trame chiffrée sans clé de session")
-        claire = ouvrir(texte_cle, corps)
-        version, format_interne, longueur = struct.unpack_from("<BBi", claire, 0)
-        if version != 1 or format_interne not in (0, 1) or longueur != len(claire) - 6:
-            raise ValueError("trame claire interne invalide")
-        corps = claire[6:]
-    elif format_ not in (0, 1):
-        raise ValueError("format %d" % format_)
-    return decoder_corps_clair(corps)
-
-
-def hexa(octets):
-    return octets.hex() if octets else "-"
 
 
 # --- one TCP connection -----------------------------------------------------------------------
 
 
-class Connexion:
+class Connexion(ConnexionTrames):
+    """A connection with the state of the handshake: frames go encrypted under the session key
+    once authenticated."""
+
     def __init__(self, sock):
-        self.sock = sock
-        self.recu = bytearray()
-        self.retenu = b""
-        self.ferme = False
+        super().__init__(sock)
         self.ident = 0
         self.cle_session = None
         self.genre_pair = GP_CLIENT
@@ -212,46 +79,8 @@ class Connexion:
         self.masque = None
         self.challenge = None
 
-    def recevoir(self, echeance):
-        reste = echeance - time.monotonic()
-        if reste <= 0 or self.ferme:
-            return False
-        self.sock.settimeout(reste)
-        try:
-            morceau = self.sock.recv(65536)
-        except socket.timeout:
-            return False
-        except OSError:
-            self.ferme = True
-            return False
-        if not morceau:
-            self.ferme = True
-            return False
-        self.recu += morceau
-        return True
-
-    def trame_complete(self):
-        if len(self.recu) < 6:
-            return None
-        version, format_, longueur = struct.unpack_from("<BBi", self.recu, 0)
-        if version != 1 or longueur < 0 or longueur > TAILLE_MAX:
-            raise ValueError("en-tête invalide %s" % bytes(self.recu[:6]).hex())
-        if len(self.recu) < 6 + longueur:
-            return None
-        corps = bytes(self.recu[6 : 6 + longueur])
-        del self.recu[: 6 + longueur]
-        return format_, corps
-
     def lire(self, delai):
-        """(format, code, ident, genre, data), 'AUCUNE' or 'FERME'."""
-        echeance = time.monotonic() + delai
-        while True:
-            complete = self.trame_complete()
-            if complete is not None:
-                format_, corps = complete
-                return (format_,) + decoder_trame(format_, corps, self.cle_session)
-            if not self.recevoir(echeance):
-                return "FERME" if self.ferme else "AUCUNE"
+        return super().lire(delai, self.cle_session)
 
     def attendre(self, code, delai):
         echeance = time.monotonic() + delai
@@ -262,25 +91,15 @@ class Connexion:
 
     def envoyer(self, code, donnees, clair=False, ident=None, genre=GE_UNIQUE, jusqua=None):
         cle = None if clair else self.cle_session
-        octets = trame(code, self.ident if ident is None else ident, genre, donnees, cle)
-        if jusqua is not None:
-            octets, self.retenu = octets[:jusqua], octets[jusqua:]
-        self.sock.sendall(octets)
-        return len(octets)
-
-
-def ligne_trame(resultat):
-    if isinstance(resultat, str):
-        return resultat
-    format_, code, ident, genre, donnees = resultat
-    return "TRAME %d %x %d %d %s" % (format_, code, ident, genre, hexa(donnees))
+        origine = self.ident if ident is None else ident
+        return self.envoyer_octets(trame(code, origine, genre, donnees, cle), jusqua)
 
 
 # --- the exchanges ----------------------------------------------------------------------------
 
 
 def demander_presence(port, code="", genre=GP_CLIENT, adresse="127.0.0.1", delai=5.0):
-    donnees = bytes([genre]) + chaine_courte_ansi(code, 10)
+    donnees = bytes([genre]) + chaine_ansi(code, 10)
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     try:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
@@ -296,14 +115,9 @@ def demander_presence(port, code="", genre=GP_CLIENT, adresse="127.0.0.1", delai
                 datagramme, expediteur = sock.recvfrom(65536)
             except socket.timeout:
                 return "AUCUNE"
-            if len(datagramme) < 6:
-                continue
-            version, format_, longueur = struct.unpack_from("<BBi", datagramme, 0)
-            if version != 1 or format_ not in (0, 1) or longueur != len(datagramme) - 6:
-                continue
             try:
-                code_recu, _ident, _genre, _donnees = decoder_corps_clair(datagramme[6:])
-            except (ValueError, zlib.error):
+                code_recu = lire_datagramme(datagramme)[0]
+            except ValueError:
                 continue
             if code_recu == CM_SIGNALER_PRESENCE:
                 return "PRESENCE %s %d" % expediteur
@@ -334,8 +148,7 @@ def attendre_ident(cnx, delai):
 
 
 def annonce_hote(genre, produit, host, appli):
-    version = chaine_courte_ansi(appli, 255) + struct.pack("<IIII", 1, 0, 0, 0)
-    return bytes([genre, produit]) + chaine_courte_ansi(host, 31) + version
+    return host_client(genre, produit, host, appli, (1, 0, 0, 0))
 
 
 def echanger_hote(cnx, genre, produit, host, appli, delai):
@@ -431,7 +244,7 @@ def authentifier(cnx, faux, delai):
     if taille_e != 168:
         return "ERR enveloppe de clé de %d octets" % taille_e
     try:
-        cle = lire_chaine_courte_utf16(ouvrir(texte, donnees[172:340]), 60)
+        cle = lire_chaine_utf16(ouvrir(texte, donnees[172:340]), 60)
     except ValueError as e:
         return "ERR clé de session illisible (%s)" % e
     if not cle:
@@ -451,9 +264,24 @@ def demander_login(cnx, profil, statut, delai):
     return "LOGIN %d %d" % (donnees[0], donnees[1])
 
 
-def charge_ordre_reseau(ident, classe, valeur_a, valeur_b, serialise):
-    return (struct.pack("<BBiB", 1, 0, ident, GE_UNIQUE) + chaine_courte_utf16(classe, 128)
-            + struct.pack("<III", valeur_a, valeur_b, len(serialise)) + serialise)
+def conforme(reponse, attendu):
+    """Whether an answer starts with the expected words."""
+    return (reponse + " ").startswith(attendu + " ")
+
+
+def login_complet(cnx, login, mot_de_passe, delai):
+    """The steps of a whole client login on a new connection, as (expected answer, answer); it
+    stops after the first answer that is not the expected one. An accepted login is LOGIN 0 0."""
+    etapes = (("IDENT", lambda: attendre_ident(cnx, delai)),
+              ("HOTE", lambda: echanger_hote(cnx, GP_CLIENT, 0, "poste-essai", "", delai)),
+              ("IDENTIFIE", lambda: identifier(cnx, login, mot_de_passe, "client", 0, None, delai)),
+              ("AUTHENTIFIE", lambda: authentifier(cnx, False, delai)),
+              ("LOGIN 0 0", lambda: demander_login(cnx, 0, 3, delai)))
+    for attendu, etape in etapes:
+        reponse = etape()
+        yield attendu, reponse
+        if not conforme(reponse, attendu):
+            return
 
 
 def inonder(port, nombre, source, delai):
@@ -492,7 +320,7 @@ def lire_reponse(cnx, delai):
     donnees = resultat[4]
     if len(donnees) < 262:
         return "ERR réponse de %d octets" % len(donnees)
-    classe = lire_chaine_courte_utf16(donnees[0:258], 128)
+    classe = lire_chaine_utf16(donnees[0:258], 128)
     taille = struct.unpack_from("<I", donnees, 258)[0]
     if 262 + taille != len(donnees):
         return "ERR réponse : %d octets annoncés pour %d" % (taille, len(donnees) - 262)
@@ -502,24 +330,7 @@ def lire_reponse(cnx, delai):
 # --- the command loop -------------------------------------------------------------------------
 
 
-def options(mots):
-    resultat = {}
-    positionnels = []
-    for mot in mots:
-        if "=" in mot:
-            nom, valeur = mot.split("=", 1)
-            resultat[nom] = valeur
-        else:
-            positionnels.append(mot)
-    return positionnels, resultat
-
-
-def donnees_hexa(texte):
-    return b"" if texte == "-" else bytes.fromhex(texte)
-
-
-def executer(connexions, mots):
-    commande, (args, opts) = mots[0], options(mots[1:])
+def executer(connexions, commande, args, opts):
     delai = float(opts.get("delai", "10"))
     if commande == "presence":
         return demander_presence(int(args[0]), opts.get("code", ""), int(opts.get("genre", GP_CLIENT)),
@@ -551,35 +362,26 @@ def executer(connexions, mots):
         return "OK"
     if commande == "ordre":
         ident = int(opts.get("ident", cnx.ident))
-        charge = charge_ordre_reseau(ident, args[1], int(args[2]), int(args[3]), donnees_hexa(args[4]))
+        charge = envoi_ordre_reseau(ident, GE_UNIQUE, args[1], int(args[2]), int(args[3]), octets(args[4]))
         cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU, charge, clair=opts.get("clair") == "1", ident=ident)
         return "OK"
     if commande == "reponse":
         return lire_reponse(cnx, delai)
     if commande == "envoyer":
-        envoyes = cnx.envoyer(int(args[1], 16), donnees_hexa(args[4]), clair=opts.get("clair") == "1",
+        envoyes = cnx.envoyer(int(args[1], 16), octets(args[4]), clair=opts.get("clair") == "1",
                               ident=int(args[2]), genre=int(args[3]),
                               jusqua=int(opts["jusqua"]) if "jusqua" in opts else None)
         return "OK %d" % envoyes
     if commande == "suite":
-        cnx.sock.sendall(cnx.retenu)
-        n, cnx.retenu = len(cnx.retenu), b""
-        return "OK %d" % n
+        return "OK %d" % cnx.envoyer_suite()
     if commande == "brut":
-        octets = donnees_hexa(args[1])
-        cnx.sock.sendall(octets)
-        return "OK %d" % len(octets)
+        return "OK %d" % cnx.envoyer_octets(octets(args[1]))
     if commande == "lire":
         return ligne_trame(cnx.lire(delai))
     if commande == "attendre":
         return ligne_trame(cnx.attendre(int(args[1], 16), delai))
     if commande == "fermeture":
-        echeance = time.monotonic() + delai
-        while not cnx.ferme:
-            if not cnx.recevoir(echeance) and not cnx.ferme:
-                return "OUVERT"
-            cnx.recu.clear()
-        return "FERME"
+        return cnx.attendre_fermeture(delai)
     if commande == "fermer":
         cnx.sock.close()
         del connexions[args[0]]
@@ -587,44 +389,21 @@ def executer(connexions, mots):
     return "ERR commande inconnue %s" % commande
 
 
-def boucle():
-    sys.stdin.reconfigure(encoding="utf-8")
-    sys.stdout.reconfigure(encoding="utf-8")
-    connexions = {}
-    for ligne in sys.stdin:
-        mots = ligne.split()
-        if not mots:
-            continue
-        try:
-            reponse = executer(connexions, mots)
-        except (OSError, ValueError, KeyError, IndexError, zlib.error, struct.error) as e:
-            reponse = "ERR %s: %s" % (type(e).__name__, e)
-        print(reponse.replace("\n", " "), flush=True)
-        if mots[0] == "fin":
-            break
-    for cnx in connexions.values():
-        cnx.sock.close()
-
-
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "--presence":
-        print(demander_presence(int(sys.argv[2]), delai=10.0))
-        return
+        reponse = demander_presence(int(sys.argv[2]), delai=10.0)
+        print(reponse)
+        sys.exit(0 if reponse.startswith("PRESENCE") else 1)
     if len(sys.argv) >= 5 and sys.argv[1] == "--login":
         port, login, mot_de_passe = int(sys.argv[2]), sys.argv[3], sys.argv[4]
         cnx = connecter(port, 10.0)
-        for etape in (lambda: attendre_ident(cnx, 10.0),
-                      lambda: echanger_hote(cnx, GP_CLIENT, 0, "poste-essai", "", 10.0),
-                      lambda: identifier(cnx, login, mot_de_passe, "client", 0, None, 10.0),
-                      lambda: authentifier(cnx, False, 10.0),
-                      lambda: demander_login(cnx, 0, 3, 10.0)):
-            reponse = etape()
+        for attendu, reponse in login_complet(cnx, login, mot_de_passe, 10.0):
             print(reponse, flush=True)
-            if not reponse.split()[0] in ("IDENT", "HOTE", "IDENTIFIE", "AUTHENTIFIE", "LOGIN"):
+            if not conforme(reponse, attendu):
                 sys.exit(1)
         cnx.sock.close()
         return
-    boucle()
+    servir(executer)
 
 
 if __name__ == "__main__":

@@ -18,81 +18,34 @@ hexadecimal, "-" standing for no bytes; <cle> is the hexadecimal of the key text
 <code> is hexadecimal, <ident>, <genre>, <mode>, <a>, <b> decimal, <parametre> a float, <nom> the
 hexadecimal of the class name's UTF-8 bytes.
 
-Frame: version 1, format, body length (32-bit signed little-endian, at most 0xC800000), body. A
-clear body is zlib (default level) of the record: version, 0, code, ident, genre, N, N data bytes;
-bytes after the data are skipped. The readers of the network order records skip bytes after the
-order too; only a length larger than what follows is refused.
-An encrypted body is the envelope: IV, MD5 of the plaintext, E = 40 + C, P, then AES-128-CBC with
-PKCS #7 padding under the MD5 of the key text.
+Frames, envelopes and records are written by protocole_essai.py (layouts there). The receiver's
+rules are this file's own: a clear body's record may carry bytes after its data, which are skipped;
+the readers of the network order records skip bytes after the order too; only a length larger than
+what follows is refused.
 """
 
-import hashlib
 import os
 import struct
 import sys
 import zlib
 
-from cryptography.hazmat.primitives import padding
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-
-TAILLE_MAX = 0xC800000
-
-
-def octets(h):
-    return b"" if h == "-" else bytes.fromhex(h)
-
-
-def hexa(b):
-    return b.hex() if b else "-"
-
-
-def cle_aes(cle):
-    return hashlib.md5(octets(cle)).digest()
-
-
-def sceller(cle, clair):
-    iv = os.urandom(16)
-    bourreur = padding.PKCS7(128).padder()
-    bourre = bourreur.update(clair) + bourreur.finalize()
-    c = Cipher(algorithms.AES(cle_aes(cle)), modes.CBC(iv)).encryptor()
-    chiffre = c.update(bourre) + c.finalize()
-    return iv + hashlib.md5(clair).digest() + struct.pack("<II", 40 + len(chiffre), len(clair)) + chiffre
-
-
-def ouvrir(cle, enveloppe):
-    """The plaintext, or None when the envelope does not open."""
-    if len(enveloppe) < 40:
-        return None
-    e, p = struct.unpack_from("<II", enveloppe, 32)
-    if e != len(enveloppe) or (p | 15) + 1 + 40 != e:
-        return None
-    try:
-        d = Cipher(algorithms.AES(cle_aes(cle)), modes.CBC(enveloppe[:16])).decryptor()
-        bourre = d.update(enveloppe[40:]) + d.finalize()
-        debourreur = padding.PKCS7(128).unpadder()
-        clair = debourreur.update(bourre) + debourreur.finalize()
-    except ValueError:
-        return None
-    if len(clair) != p or hashlib.md5(clair).digest() != enveloppe[16:32]:
-        return None
-    return clair
-
-
-def record(code, ident, genre, donnees, version=1):
-    return struct.pack("<BBIiBI", version or 1, 0, code, ident, genre, len(donnees)) + donnees
-
-
-def trame_claire(rec):
-    corps = zlib.compress(rec)
-    return struct.pack("<BBi", 1, 1, len(corps)) + corps
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from protocole_essai import (  # noqa: E402
+    TAILLE_MAX, chaine_utf16, enregistrement, envoi_ordre_reseau, hexa, lire_chaine_utf16, octets, ouvrir,
+    trame_chiffree, trame_claire)
 
 
 def trame(format_, cle, rec):
     claire = trame_claire(rec)
-    if format_ != 2:
-        return claire
-    env = sceller(cle, claire)
-    return struct.pack("<BBi", 1, 2, len(env)) + env
+    return trame_chiffree(octets(cle), claire) if format_ == 2 else claire
+
+
+def ouvrir_ou_rien(cle, enveloppe):
+    """The plaintext, or None when the envelope does not open."""
+    try:
+        return ouvrir(octets(cle), enveloppe)
+    except ValueError:
+        return None
 
 
 class Erreur(Exception):
@@ -150,7 +103,7 @@ def decoder(format_reception, cle, flux):
             if fmt != 2:
                 sorties.append(inflater(corps))
                 continue
-            clair = ouvrir(cle, corps) if format_reception == 2 else None
+            clair = ouvrir_ou_rien(cle, corps) if format_reception == 2 else None
             if clair is None:
                 sorties.append("IGNOREE")
                 continue
@@ -166,23 +119,18 @@ def decoder(format_reception, cle, flux):
     return " | ".join(sorties)
 
 
-def nom_court(nom):
-    t = nom.encode("utf-16-le")[:256]
-    return struct.pack("<H", len(t) // 2) + t + b"\0" * (256 - len(t))
-
-
 def lire_nom(b):
-    (n,) = struct.unpack_from("<H", b)
-    if n > 128:
+    try:
+        return lire_chaine_utf16(b, 128)
+    except ValueError:
         return None
-    return b[2:2 + 2 * n].decode("utf-16-le")
 
 
 def commande(mots):
     c = mots[0]
     if c == "trame":
         version = int(mots[7]) if len(mots) > 7 else 1
-        rec = record(int(mots[3], 16), int(mots[4]), int(mots[5]), octets(mots[6]), version)
+        rec = enregistrement(int(mots[3], 16), int(mots[4]), int(mots[5]), octets(mots[6]), version or 1)
         return hexa(trame(int(mots[1]), mots[2], rec))
     if c == "decoder":
         return decoder(int(mots[1]), mots[2], octets(mots[3]))
@@ -191,11 +139,11 @@ def commande(mots):
     if c == "envoi":
         ordre = octets(mots[6])
         nom = octets(mots[3]).decode("utf-8")
-        return hexa(struct.pack("<BBiB", 1, 0, int(mots[1]), int(mots[2])) + nom_court(nom)
-                    + struct.pack("<III", int(mots[4]), int(mots[5]), len(ordre)) + ordre)
+        return hexa(envoi_ordre_reseau(int(mots[1]), int(mots[2]), nom, int(mots[4]), int(mots[5]), ordre))
     if c == "reponse":
         ordre = octets(mots[2])
-        return hexa(nom_court(octets(mots[1]).decode("utf-8")) + struct.pack("<I", len(ordre)) + ordre)
+        nom = octets(mots[1]).decode("utf-8")
+        return hexa(chaine_utf16(nom, 128) + struct.pack("<I", len(ordre)) + ordre)
     if c == "lire_envoi":
         b = octets(mots[1])
         if len(b) < 277:

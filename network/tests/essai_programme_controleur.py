@@ -94,23 +94,17 @@ def main():
                     break
                 time.sleep(0.2)
             if not echecs:
-                presence = client.demander_presence(options.port_udp, delai=10.0)
-                if not presence.startswith("PRESENCE"):
-                    echecs.append("demande de présence : %s" % presence)
-                cnx = client.connecter(options.port_tcp, 10.0)
-                etapes = [
-                    ("IDENT", lambda: client.attendre_ident(cnx, 10.0)),
-                    ("HOTE", lambda: client.echanger_hote(cnx, client.GP_CLIENT, 0, "poste-essai", "", 10.0)),
-                    ("IDENTIFIE", lambda: client.identifier(cnx, "SPR", "", "client", 0, None, 10.0)),
-                    ("AUTHENTIFIE", lambda: client.authentifier(cnx, False, 10.0)),
-                    ("LOGIN 0 0", lambda: client.demander_login(cnx, 0, 3, 10.0)),
-                ]
-                for attendu, etape in etapes:
-                    reponse = etape()
-                    if not reponse.startswith(attendu):
-                        echecs.append("attendu %s, reçu %s" % (attendu, reponse))
-                        break
-                cnx.sock.close()
+                try:
+                    presence = client.demander_presence(options.port_udp, delai=10.0)
+                    if not presence.startswith("PRESENCE"):
+                        echecs.append("demande de présence : %s" % presence)
+                    cnx = client.connecter(options.port_tcp, 10.0)
+                    with cnx.sock:
+                        for attendu, reponse in client.login_complet(cnx, "SPR", "", 10.0):
+                            if not client.conforme(reponse, attendu):
+                                echecs.append("attendu %s, reçu %s" % (attendu, reponse))
+                except (OSError, ValueError) as e:
+                    echecs.append("échange avec le programme : %s: %s" % (type(e).__name__, e))
         finally:
             if processus.poll() is None:
                 os.kill(processus.pid, signal.SIGTERM)

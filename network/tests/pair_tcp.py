@@ -2,10 +2,9 @@
 """A peer of the controller's TCP server, written apart from the server's own codec.
 
 The test drives it through stdin, one command a line, and reads one answer line per command on
-stdout. Several named connections can be open at once. Frames are built and read here from the
-wire layout alone: 6-byte outer header (version 1, format, body length), a zlib body holding the
-15-byte inner order record, and for format 2 the envelope (IV, MD5 of the plaintext, sizes,
-AES-128-CBC with PKCS #7 padding) keyed by the MD5 of the key text's UTF-8 bytes.
+stdout. Several named connections can be open at once. Frames are built and read by
+protocole_essai.py, from the wire layout alone; format 2 frames are sealed and opened under the key
+text given with cle=.
 
 Commands (numbers in decimal unless said; hexadecimal fields without 0x):
   connecter NOM PORT [RCVBUF]          -> OK | ERR text
@@ -23,145 +22,13 @@ Commands (numbers in decimal unless said; hexadecimal fields without 0x):
   fin                                  -> OK, and the peer exits
 """
 
-import hashlib
+import os
 import socket
-import struct
 import sys
 import time
-import zlib
 
-from cryptography.hazmat.primitives import padding
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-
-TAILLE_MAX = 0xC800000
-
-
-def cle_de(texte):
-    return hashlib.md5(texte.encode("utf-8")).digest()
-
-
-def sceller(texte_cle, clair):
-    """The envelope of a plaintext."""
-    import os
-
-    iv = os.urandom(16)
-    remplisseur = padding.PKCS7(128).padder()
-    rempli = remplisseur.update(clair) + remplisseur.finalize()
-    chiffreur = Cipher(algorithms.AES(cle_de(texte_cle)), modes.CBC(iv)).encryptor()
-    chiffre = chiffreur.update(rempli) + chiffreur.finalize()
-    return iv + hashlib.md5(clair).digest() + struct.pack("<II", 40 + len(chiffre), len(clair)) + chiffre
-
-
-def ouvrir(texte_cle, enveloppe):
-    """The plaintext of an envelope; raises ValueError on any mismatch."""
-    if len(enveloppe) < 40:
-        raise ValueError("enveloppe courte")
-    iv, empreinte = enveloppe[0:16], enveloppe[16:32]
-    taille_e, taille_p = struct.unpack_from("<II", enveloppe, 32)
-    if taille_e != len(enveloppe) or (taille_p | 15) + 1 + 40 != taille_e:
-        raise ValueError("tailles de l'enveloppe")
-    dechiffreur = Cipher(algorithms.AES(cle_de(texte_cle)), modes.CBC(iv)).decryptor()
-    rempli = dechiffreur.update(enveloppe[40:]) + dechiffreur.finalize()
-    retireur = padding.PKCS7(128).unpadder()
-    clair = retireur.update(rempli) + retireur.finalize()
-    if len(clair) != taille_p or hashlib.md5(clair).digest() != empreinte:
-        raise ValueError("empreinte")
-    return clair
-
-
-def trame_claire(code, ident, genre, donnees):
-    interne = struct.pack("<BBIiBI", 1, 0, code, ident, genre, len(donnees)) + donnees
-    corps = zlib.compress(interne)
-    return struct.pack("<BBi", 1, 1, len(corps)) + corps
-
-
-def trame(code, ident, genre, donnees, texte_cle=None):
-    claire = trame_claire(code, ident, genre, donnees)
-    if texte_cle is None:
-        return claire
-    enveloppe = sceller(texte_cle, claire)
-    return struct.pack("<BBi", 1, 2, len(enveloppe)) + enveloppe
-
-
-def decoder_corps_clair(corps):
-    interne = zlib.decompress(corps)
-    if len(interne) < 15:
-        raise ValueError("enregistrement interne court")
-    _version, _zero, code, ident, genre, taille = struct.unpack_from("<BBIiBI", interne, 0)
-    if 15 + taille != len(interne):
-        raise ValueError("taille des données %d pour %d octets" % (taille, len(interne) - 15))
-    return code, ident, genre, interne[15:]
-
-
-class Connexion:
-    def __init__(self, sock):
-        self.sock = sock
-        self.recu = bytearray()
-        self.retenu = b""
-        self.ferme = False
-
-    def recevoir(self, echeance):
-        """Reads what arrives before the deadline; False when nothing came."""
-        reste = echeance - time.monotonic()
-        if reste <= 0 or self.ferme:
-            return False
-        self.sock.settimeout(reste)
-        try:
-            morceau = self.sock.recv(65536)
-        except socket.timeout:
-            return False
-        except (ConnectionResetError, BrokenPipeError):
-            self.ferme = True
-            return False
-        if not morceau:
-            self.ferme = True
-            return False
-        self.recu += morceau
-        return True
-
-    def trame_complete(self):
-        if len(self.recu) < 6:
-            return None
-        version, format_, longueur = struct.unpack_from("<BBi", self.recu, 0)
-        if version != 1 or longueur < 0 or longueur > TAILLE_MAX:
-            raise ValueError("en-tête invalide %s" % bytes(self.recu[:6]).hex())
-        if len(self.recu) < 6 + longueur:
-            return None
-        corps = bytes(self.recu[6 : 6 + longueur])
-        del self.recu[: 6 + longueur]
-        return format_, corps
-
-
-def options(mots):
-    resultat = {}
-    positionnels = []
-    for mot in mots:
-        if "=" in mot:
-            nom, valeur = mot.split("=", 1)
-            resultat[nom] = valeur
-        else:
-            positionnels.append(mot)
-    return positionnels, resultat
-
-
-def main():
-    sys.stdin.reconfigure(encoding="utf-8")
-    sys.stdout.reconfigure(encoding="utf-8")
-    connexions = {}
-    for ligne in sys.stdin:
-        mots = ligne.split()
-        if not mots:
-            continue
-        commande, (arguments, opts) = mots[0], options(mots[1:])
-        try:
-            reponse = executer(connexions, commande, arguments, opts)
-        except Exception as erreur:  # every failure is an answer, never a dead peer
-            reponse = "ERR %s" % str(erreur).replace("\n", " ")
-        print(reponse, flush=True)
-        if commande == "fin":
-            break
-    for connexion in connexions.values():
-        connexion.sock.close()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from protocole_essai import Connexion, ligne_trame, octets, servir, trame  # noqa: E402
 
 
 def executer(connexions, commande, arguments, opts):
@@ -178,48 +45,17 @@ def executer(connexions, commande, arguments, opts):
     connexion = connexions[arguments[0]]
     if commande == "envoyer":
         code, ident, genre = int(arguments[1], 16), int(arguments[2]), int(arguments[3])
-        donnees = b"" if arguments[4] == "-" else bytes.fromhex(arguments[4])
-        octets = trame(code, ident, genre, donnees, opts.get("cle"))
-        jusqua = int(opts.get("jusqua", len(octets)))
-        connexion.sock.sendall(octets[:jusqua])
-        connexion.retenu = octets[jusqua:]
-        return "OK %d" % jusqua
+        donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
+        jusqua = int(opts["jusqua"]) if "jusqua" in opts else None
+        return "OK %d" % connexion.envoyer_octets(donnees, jusqua)
     if commande == "suite":
-        octets, connexion.retenu = connexion.retenu, b""
-        connexion.sock.sendall(octets)
-        return "OK %d" % len(octets)
+        return "OK %d" % connexion.envoyer_suite()
     if commande == "brut":
-        octets = bytes.fromhex(arguments[1])
-        connexion.sock.sendall(octets)
-        return "OK %d" % len(octets)
+        return "OK %d" % connexion.envoyer_octets(octets(arguments[1]))
     if commande == "lire":
-        echeance = time.monotonic() + delai
-        while True:
-            complete = connexion.trame_complete()
-            if complete is not None:
-                break
-            if not connexion.recevoir(echeance):
-                return "FERME" if connexion.ferme else "AUCUNE"
-        format_, corps = complete
-        if format_ in (0, 1):
-            code, ident, genre, donnees = decoder_corps_clair(corps)
-        elif format_ == 2:
-            if "cle" not in opts:
-                raise ValueError("trame chiffrée sans clé")
-            claire = ouvrir(opts["cle"], corps)
-            _v, format_interne, longueur = struct.unpack_from("<BBi", claire, 0)
-            if format_interne != 1 or longueur != len(claire) - 6:
-                raise ValueError("trame claire interne invalide")
-            code, ident, genre, donnees = decoder_corps_clair(claire[6:])
-        else:
-            raise ValueError("format %d" % format_)
-        return "TRAME %d %x %d %d %s" % (format_, code, ident, genre, donnees.hex() if donnees else "-")
+        return ligne_trame(connexion.lire(delai, opts.get("cle")))
     if commande == "fermeture":
-        echeance = time.monotonic() + delai
-        while not connexion.ferme and time.monotonic() < echeance:
-            connexion.recevoir(echeance)
-            connexion.recu.clear()
-        return "FERME" if connexion.ferme else "OUVERT"
+        return connexion.attendre_fermeture(delai)
     if commande == "vider":
         total = 0
         while True:
@@ -237,4 +73,4 @@ def executer(connexions, commande, arguments, opts):
 
 
 if __name__ == "__main__":
-    main()
+    servir(executer)

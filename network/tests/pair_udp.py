@@ -3,49 +3,25 @@
 
 Usage: pair_udp.py SCENARIO PORT
 
-Frames: version 1, format 1 (clear), LE32 body length, then the zlib stream of the inner record:
-version 1, 0, LE32 order code, LE32 connection identifier, kind byte, LE32 data length, data.
+Frames and host records come from protocole_essai.py (clear frames only over UDP).
 Each datagram the station receives is printed as one line "<station> <code hex> <ident> <kind>
 <data length>" (extra fields after it for some orders); lines starting with "#" are remarks.
 """
 
+import os
 import socket
-import struct
 import sys
-import zlib
 
-CM_DEMANDER_PRESENCE = 0x1
-CM_SIGNALER_PRESENCE = 0x2
-CM_DEMANDER_HOST = 0x3
-CM_ENVOYER_HOST = 0x6
-CM_ENVOYER_ORDRE_RESEAU = 0x70003
-CM_DECONNEXION = 0xA0001
-
-GE_UNIQUE = 2
-GE_DIFFUSION = 5
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from protocole_essai import (  # noqa: E402
+    CM_DECONNEXION, CM_DEMANDER_HOST, CM_DEMANDER_PRESENCE, CM_ENVOYER_HOST, CM_ENVOYER_ORDRE_RESEAU,
+    GE_DIFFUSION, chaine_ansi, host_client, lire_datagramme, trame)
 
 DELAI = 10.0  # only so that a broken controller does not hang the test
 
 
-def ordre(code, donnees=b"", ident=0, genre=GE_DIFFUSION):
-    interne = struct.pack("<BBIIBI", 1, 0, code, ident, genre, len(donnees)) + donnees
-    corps = zlib.compress(interne)
-    return struct.pack("<BBi", 1, 1, len(corps)) + corps
-
-
-def lire(datagramme):
-    version, fmt, taille = struct.unpack_from("<BBi", datagramme, 0)
-    assert version == 1 and fmt == 1 and taille == len(datagramme) - 6, (version, fmt, taille)
-    interne = zlib.decompress(datagramme[6:])
-    _, _, code, ident, genre, n = struct.unpack_from("<BBIIBI", interne, 0)
-    donnees = interne[15:]
-    assert len(donnees) == n
-    return code, ident, genre, donnees
-
-
-def chaine_ansi(texte, capacite):
-    octets = texte.encode("cp1252")
-    return bytes([len(octets)]) + octets + bytes(capacite - len(octets))
+def ordre(code, donnees=b""):
+    return trame(code, 0, GE_DIFFUSION, donnees)
 
 
 def demande_presence(genre, code):
@@ -53,8 +29,7 @@ def demande_presence(genre, code):
 
 
 def annonce_host(genre, produit, host, application, numeros):
-    version = chaine_ansi(application, 255) + struct.pack("<4I", *numeros)
-    return ordre(CM_ENVOYER_HOST, bytes([genre, produit]) + chaine_ansi(host, 31) + version)
+    return ordre(CM_ENVOYER_HOST, host_client(genre, produit, host, application, numeros))
 
 
 class Station:
@@ -65,12 +40,12 @@ class Station:
         self.s.bind((adresse, 0))
         self.s.settimeout(DELAI)
 
-    def envoyer(self, trame):
-        self.s.sendto(trame, ("127.0.0.1", self.port))
+    def envoyer(self, datagramme):
+        self.s.sendto(datagramme, ("127.0.0.1", self.port))
 
     def recevoir(self):
         datagramme, _ = self.s.recvfrom(65536)
-        code, ident, genre, donnees = lire(datagramme)
+        code, ident, genre, donnees = lire_datagramme(datagramme)
         ligne = "%s %x %d %d %d" % (self.nom, code, ident, genre, len(donnees))
         if code == CM_ENVOYER_HOST:
             # the server's announce: file name (51), host (32), TCP port (2) ...
@@ -85,7 +60,7 @@ class Station:
         n = 0
         try:
             while True:
-                lire(self.s.recvfrom(65536)[0])
+                lire_datagramme(self.s.recvfrom(65536)[0])
                 n += 1
         except BlockingIOError:
             pass

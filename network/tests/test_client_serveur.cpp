@@ -6,6 +6,8 @@
 
 #include "client_serveur.h"
 
+#include "aide_reseau.h"
+
 #include "dictionnaire_extensions.h"
 #include "formatteur_binaire.h"
 #include "interlocuteur.h"
@@ -22,67 +24,19 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
-}
-
-void Patienter(int ADelai) {
-  QEventLoop boucle;
-  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
-  boucle.exec();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
-
 // The Python peer: one command a line, one answer a line; the event loop turns meanwhile.
-class TPair {
+class TPair : public TProcessusPython {
  public:
-  TPair() {
-    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
-    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/pair_tcp.py")});
-    FProcessus.start();
-    FDemarre = FProcessus.waitForStarted(30000);
-  }
-  ~TPair() {
-    if (FProcessus.state() == QProcess::Running) {
-      Commande(QStringLiteral("fin"));
-      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
-    }
-  }
-  bool Demarre() const { return FDemarre; }
-  QString Commande(const QString& ALigne) {
-    FProcessus.write(ALigne.toUtf8() + '\n');
-    const bool recu =
-        Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; }, 60000);
-    if (!recu || !FProcessus.canReadLine()) return QStringLiteral("ERR pas de réponse");
-    return QString::fromUtf8(FProcessus.readLine()).trimmed();
-  }
-
- private:
-  QProcess FProcessus;
-  bool FDemarre = false;
+  TPair() : TProcessusPython(QStringLiteral("pair_tcp.py"), 60000) {}
 };
 
 // An order with one Cardinal X: it notes each run, raises "échec X" when X is 99, and answers the

@@ -1,3 +1,5 @@
+#include "aide_reseau.h"
+
 #include "adresses_ip.h"
 #include "chiffrement_aes.h"
 #include "communication_ip.h"
@@ -89,18 +91,6 @@ QByteArray RecordDe(const QByteArray& ATrame) {
 }
 
 sockaddr_in Pair() { return AdresseSocketIPv4(0x0A000005, 50123); }  // 10.0.0.5
-
-QByteArray Octets(int ANombre, int ADebut = 0) {
-  QByteArray r(ANombre, Qt::Uninitialized);
-  for (int i = 0; i < ANombre; ++i) r[i] = char(ADebut + i);
-  return r;
-}
-
-struct TBufferEssai {
-  TBufferDynamique* B = new TBufferDynamique(0);
-  ~TBufferEssai() { B->ReleaseRef(); }
-  void Put(const QByteArray& AOctets) { ASSERT_TRUE(B->Put(AOctets.constData(), AOctets.size())); }
-};
 
 // A transport that keeps what it would send, and one order of its own that records each call.
 class TTransportEssai : public TCommunicationIp {

@@ -1,5 +1,7 @@
 #include "communication_tcp.h"
 
+#include "aide_reseau.h"
+
 #include "formatteur.h"
 #include "formatteur_binaire.h"
 #include "ordre_reseau.h"
@@ -10,8 +12,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -20,21 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace {
-
-// Runs the event loop until the condition holds (false when it never did: the test then fails on
-// what it expected, not on a time).
-bool AttendreQue(const std::function<bool()>& ACondition) {
-  QDeadlineTimer limite(10000);
-  while (!ACondition()) {
-    if (limite.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 QByteArray Motif(int ANombre, int ADebut = 0) {
   QByteArray r(ANombre, Qt::Uninitialized);
@@ -159,9 +147,9 @@ struct TLiaison {
   explicit TLiaison(TTcpEssai& ATransport) {
     EXPECT_TRUE(Ecoute.listen(QHostAddress::LocalHost, 0));
     Pair.connectToHost(QHostAddress::LocalHost, Ecoute.serverPort());
-    EXPECT_TRUE(AttendreQue([&] { return Ecoute.hasPendingConnections(); }));
+    EXPECT_TRUE(Attendre([&] { return Ecoute.hasPendingConnections(); }));
     Cote = Ecoute.nextPendingConnection();
-    EXPECT_TRUE(AttendreQue([&] { return Pair.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(Attendre([&] { return Pair.state() == QAbstractSocket::ConnectedState; }));
     Ident = ATransport.Ajouter(Cote);
   }
 };
@@ -183,17 +171,6 @@ struct TLecteurPair {
     }
   }
 };
-
-QByteArray Trame(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees) {
-  TCompresseurTrames compresseur;
-  TypeEnteteOrdre entete;
-  entete.OrdreID = ACode;
-  entete.Infos = AOrigine;
-  entete.Taille = uint32_t(ADonnees.size());
-  QByteArray trame;
-  EXPECT_TRUE(compresseur.CompresserOrdre(entete, ADonnees.constData(), trame));
-  return trame;
-}
 
 // A request as a peer writes it: the class name, the synchronous-now flag, no parameter.
 QByteArray Requete(const QString& ANomClasse, bool ASynchrone) {
@@ -243,7 +220,7 @@ TEST_F(CommunicationTcp, EnvoiPartielPuisFileVideeDansLOrdre) {
 
   QByteArray recu;
   QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { recu += liaison.Pair.readAll(); });
-  ASSERT_TRUE(AttendreQue([&] { return recu.size() >= premier.size() + second.size(); }));
+  ASSERT_TRUE(Attendre([&] { return recu.size() >= premier.size() + second.size(); }));
   EXPECT_EQ(recu, premier + second);
   EXPECT_TRUE(c->Emission->EstVide());
   EXPECT_TRUE(Transport.Deconnectes.empty());
@@ -263,7 +240,7 @@ TEST_F(CommunicationTcp, FileAuDelaDeSaLimiteDeconnecteSaSeuleConnexion) {
   QByteArray recu;
   QObject::connect(&autre.Pair, &QTcpSocket::readyRead, [&] { recu += autre.Pair.readAll(); });
   EXPECT_TRUE(Transport.EnvoyerSurSocket(autre.Cote, Motif(3000)));
-  ASSERT_TRUE(AttendreQue([&] { return recu.size() >= 3000; }));
+  ASSERT_TRUE(Attendre([&] { return recu.size() >= 3000; }));
   EXPECT_EQ(recu, Motif(3000));
 }
 
@@ -284,7 +261,7 @@ TEST_F(CommunicationTcp, ViderFileSocketDonneToutAuSocket) {
   EXPECT_TRUE(Transport.Par(liaison.Ident)->Emission->EstVide());
   QByteArray recu;
   QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { recu += liaison.Pair.readAll(); });
-  ASSERT_TRUE(AttendreQue([&] { return recu.size() >= 10000; }));
+  ASSERT_TRUE(Attendre([&] { return recu.size() >= 10000; }));
   EXPECT_EQ(recu, Motif(10000));
 }
 
@@ -340,12 +317,12 @@ TEST_P(CommunicationTcpOrdres, Reception) {
   };
 
   // The order, then a host request as a marker that the read was dispatched whole.
-  liaison.Pair.write(Trame(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, cas.Charge));
-  liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  liaison.Pair.write(TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, cas.Charge));
+  liaison.Pair.write(TrameOrdre(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
   TLecteurPair lecteur;
   QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
   // The host request's answer comes after anything the order made the transport send.
-  ASSERT_TRUE(AttendreQue([&] {
+  ASSERT_TRUE(Attendre([&] {
     for (const auto& o : lecteur.Ordres)
       if (o.OrdreID == CM_ENVOYER_HOST) return true;
     return false;
@@ -402,9 +379,9 @@ TEST_F(CommunicationTcp, DeconnexionArreteLeDecodageJusquALaLectureSuivante) {
   d.Mode = MDA_ArretFonctionServeur;
   d.Parametre = 59.0 / 86400;
   // Both frames in one write: the one behind the disconnection waits.
-  liaison.Pair.write(Trame(CM_DECONNEXION, {liaison.Ident, GE_Unique}, d.EnOctets()) +
-                     Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
-  ASSERT_TRUE(AttendreQue([&] { return !appels.empty(); }));
+  liaison.Pair.write(TrameOrdre(CM_DECONNEXION, {liaison.Ident, GE_Unique}, d.EnOctets()) +
+                     TrameOrdre(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(Attendre([&] { return !appels.empty(); }));
   QCoreApplication::processEvents();
   ASSERT_EQ(appels.size(), 1u);
   EXPECT_EQ(std::get<0>(appels[0]), liaison.Ident);
@@ -414,8 +391,8 @@ TEST_F(CommunicationTcp, DeconnexionArreteLeDecodageJusquALaLectureSuivante) {
   EXPECT_GT(Transport.Par(liaison.Ident)->Reception->Size(), 0);
 
   // The next read goes on with what waited.
-  liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
-  ASSERT_TRUE(AttendreQue([&] { return hosts == 2; }));
+  liaison.Pair.write(TrameOrdre(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(Attendre([&] { return hosts == 2; }));
   EXPECT_EQ(appels.size(), 1u);
 }
 
@@ -427,12 +404,12 @@ TEST_F(CommunicationTcp, OctetsArrivesPendantUneBoucleImbriqueeSontLus) {
   // A handler that waits in a nested event loop while the peer sends a further frame.
   Transport.DeclarerOrdre(OrdreAttente, QStringLiteral("ATTENTE"), 0, 0,
                           [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*, uint32_t) {
-                            liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
-                            EXPECT_TRUE(AttendreQue([&] { return liaison.Cote->bytesAvailable() > 0; }));
+                            liaison.Pair.write(TrameOrdre(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+                            EXPECT_TRUE(Attendre([&] { return liaison.Cote->bytesAvailable() > 0; }));
                             return true;
                           });
-  liaison.Pair.write(Trame(OrdreAttente, {liaison.Ident, GE_Unique}, QByteArray()));
-  ASSERT_TRUE(AttendreQue([&] { return hosts == 1; }));
+  liaison.Pair.write(TrameOrdre(OrdreAttente, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(Attendre([&] { return hosts == 1; }));
 }
 
 TEST_F(CommunicationTcp, LectureRefuseeNeDecodeRien) {
@@ -440,8 +417,8 @@ TEST_F(CommunicationTcp, LectureRefuseeNeDecodeRien) {
   Transport.LectureAutorisee = false;
   int hosts = 0;
   Transport.SurRemplirHost = [&](TCommunicationIp*, int32_t, TypeEnvoiHostServeur&) { ++hosts; };
-  liaison.Pair.write(Trame(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
-  ASSERT_TRUE(AttendreQue([&] { return liaison.Cote->bytesAvailable() > 0; }));
+  liaison.Pair.write(TrameOrdre(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(Attendre([&] { return liaison.Cote->bytesAvailable() > 0; }));
   QCoreApplication::processEvents();
   EXPECT_EQ(hosts, 0);
   EXPECT_TRUE(Transport.Par(liaison.Ident)->Reception->EstVide());
@@ -595,6 +572,43 @@ TEST(CommunicationTcpVie, OrdresDeclaresEtTemporisation) {
   EXPECT_TRUE(transport.GetTimerTemporisation()->isActive());
   EXPECT_TRUE(transport.Desactiver(MDA_Aucun));
   EXPECT_FALSE(transport.GetTimerTemporisation()->isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// The peer resets the connection while a large send is half written (its socket closed with a zero
+// linger: the system answers with a reset). The failure reaches no other connection, raises no
+// signal, and what is sent afterwards on the dead socket is refused, not queued behind data that
+// will never leave.
+TEST_F(CommunicationTcp, PairQuiCoupeAuMilieuDUnEnvoi) {
+  TLiaison coupee(Transport), autre(Transport);
+  Transport.SetTailleMaxTamponSocket(4096);
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(coupee.Cote, Motif(200000)));
+  TTcpEssai::TConnexion* c = Transport.Par(coupee.Ident);
+  ASSERT_GT(c->Emission->Size(), 0);
+  const qint64 enFile = c->Emission->Size();
+
+  const linger zero{1, 0};
+  ASSERT_EQ(setsockopt(int(coupee.Pair.socketDescriptor()), SOL_SOCKET, SO_LINGER, &zero, sizeof zero), 0);
+  coupee.Pair.abort();
+  // The transport's side learns it when it next writes or reads.
+  ASSERT_TRUE(Attendre([&] {
+    Transport.SurEcritureSocket(coupee.Cote);
+    return coupee.Cote->state() != QAbstractSocket::ConnectedState;
+  }));
+  EXPECT_FALSE(Transport.EnvoyerSurSocket(coupee.Cote, Motif(100)));
+  EXPECT_GE(Transport.Fermetures, 1);
+  EXPECT_LE(c->Emission->Size(), enFile);
+  Transport.ViderFileSocket(coupee.Cote);
+
+  QByteArray recu;
+  QObject::connect(&autre.Pair, &QTcpSocket::readyRead, [&] { recu += autre.Pair.readAll(); });
+  EXPECT_TRUE(Transport.EnvoyerSurSocket(autre.Cote, Motif(3000)));
+  ASSERT_TRUE(Attendre([&] { return recu.size() >= 3000; }));
+  EXPECT_EQ(recu, Motif(3000));
+  EXPECT_TRUE(Transport.Deconnectes.empty());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // what the server sends, or stops reading.
 
 #include "communication_tcp_serveur.h"
+
+#include "aide_reseau.h"
+
 #include "date_heure.h"
 #include "liste_noire_ip.h"
 #include "trames_reseau.h"
@@ -15,14 +18,10 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <arpa/inet.h>
 
@@ -33,66 +32,11 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 
 namespace {
 
-// Runs the event loop until the condition holds or the delay is over.
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(10, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
-}
-
-// Lets the event loop run for a while (deferred deletions included).
-void Patienter(int ADelai) {
-  QEventLoop boucle;
-  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
-  boucle.exec();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
-
-QByteArray Entiers32(std::initializer_list<uint32_t> AValeurs) {
-  QByteArray octets;
-  for (const uint32_t v : AValeurs)
-    for (int i = 0; i < 4; ++i) octets.append(char((v >> (8 * i)) & 0xFF));
-  return octets;
-}
-
 // The Python peer: one command a line, one answer a line. While it works (a blocking read, a
 // connection), the server in this process keeps running: the event loop turns until the answer.
-class TPairPython {
+class TPairPython : public TProcessusPython {
  public:
-  TPairPython() {
-    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
-    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/pair_tcp.py")});
-    FProcessus.start();
-    FDemarre = FProcessus.waitForStarted(30000);
-  }
-  ~TPairPython() {
-    if (FProcessus.state() == QProcess::Running) {
-      Commande(QStringLiteral("fin"));
-      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
-    }
-  }
-  bool Demarre() const { return FDemarre; }
-
-  QString Commande(const QString& ALigne) {
-    FProcessus.write(ALigne.toUtf8() + '\n');
-    const bool recu = Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; },
-                               120000);
-    if (!recu || !FProcessus.canReadLine())
-      return QStringLiteral("ERR pas de réponse: ") + QString::fromUtf8(FProcessus.readAllStandardError());
-    return QString::fromUtf8(FProcessus.readLine()).trimmed();
-  }
-
- private:
-  QProcess FProcessus;
-  bool FDemarre = false;
+  TPairPython() : TProcessusPython(QStringLiteral("pair_tcp.py"), 120000) {}
 };
 
 // The answer pair_tcp.py gives for a clear frame.
@@ -141,11 +85,13 @@ class CommunicationTcpServeur : public ::testing::Test {
   }
   // Connects peer ANom and reads its identifier, which it answers.
   int32_t Connecter(const QString& ANom, const QString& AOptions = QString()) {
-    const int avant = NombreClients();
+    // Counted by the creations reported, not by the table: a connection with a short grace delay
+    // may already be gone when a loaded machine first looks.
+    const int avant = NombreChangements(GCCC_Creation);
     const int32_t ident = FTransport->GetProchainIdentConnexion();
     EXPECT_EQ(FPair.Commande(QStringLiteral("connecter %1 %2 %3").arg(ANom).arg(FPort).arg(AOptions)),
               QStringLiteral("OK"));
-    EXPECT_TRUE(Attendre([&] { return NombreClients() > avant; }));
+    EXPECT_TRUE(Attendre([&] { return NombreChangements(GCCC_Creation) > avant; }));
     EXPECT_EQ(Lire(ANom), TrameAttendue(CM_REPONDRE_IDENT_CONNEXION, ident, GE_Unique,
                                         Entiers32({0, uint32_t(ident), 0, uint32_t(ident)})));
     return ident;
@@ -428,21 +374,24 @@ TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
 // Silence: an unauthenticated connection goes once its grace delay is over; an authenticated one
 // goes only when DeconnexionClientsInactifs is set.
 TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
+  // The delay runs from the connection: the authenticated cases get one long enough that the
+  // test marks them before it ends, and each wait outlasts it with a wide margin.
   struct Cas {
     bool Authentifie;
     bool Deconnexion;
+    int Delai;
     bool Fermee;
   };
-  const Cas cas[] = {{false, false, true}, {true, false, false}, {true, true, true}};
-  FTransport->SetDelaiInactivite(400);
+  const Cas cas[] = {{false, false, 400, true}, {true, false, 2500, false}, {true, true, 2500, true}};
   Activer();
   int n = 0;
   for (const Cas& c : cas) {
+    FTransport->SetDelaiInactivite(c.Delai);
     FTransport->SetDeconnexionClientsInactifs(c.Deconnexion);
     const QString nom = QStringLiteral("p%1").arg(n++);
     const int32_t ident = Connecter(nom);
     if (c.Authentifie) Modifier(ident, [](TypeClientIP& r) { r.Authentifie = true; });
-    const QString etat = FPair.Commande(QStringLiteral("fermeture %1 delai=2").arg(nom));
+    const QString etat = FPair.Commande(QStringLiteral("fermeture %1 delai=%2").arg(nom).arg(c.Delai / 1000.0 + 3));
     EXPECT_EQ(etat, c.Fermee ? QStringLiteral("FERME") : QStringLiteral("OUVERT")) << nom.toStdString();
     uint32_t article = 0;
     TypeClientIP client;
@@ -621,17 +570,6 @@ TEST_F(CommunicationTcpServeur, ClientsAContacter) {
 
 // --- re-entry, from a Qt socket in this process (no Python needed) ---
 
-QByteArray TrameLocale(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees) {
-  TCompresseurTrames compresseur;
-  TypeEnteteOrdre entete;
-  entete.OrdreID = ACode;
-  entete.Infos = AOrigine;
-  entete.Taille = uint32_t(ADonnees.size());
-  QByteArray trame;
-  EXPECT_TRUE(compresseur.CompresserOrdre(entete, ADonnees.constData(), trame));
-  return trame;
-}
-
 // A clock that always gives the same time.
 class THorlogeFixe : public THorloge {
  public:
@@ -668,7 +606,7 @@ class CommunicationTcpServeurRelais : public ::testing::Test {
     client.GenreClient = GP_Relais;
     client.Authentifie = true;
     ASSERT_TRUE(FTransport->ModifierClient(article, client));
-    FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({77})));
+    FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({77})));
     ASSERT_TRUE(Attendre([&] { return Nombre() == 2; }));
   }
   void TearDown() override {
@@ -723,7 +661,7 @@ TEST_F(CommunicationTcpServeurRelais, LOrdreDUnPairDejaPartiNeCompteContrePerson
   FTransport->DeconnecterClientParIdent(2, MDA_Aucun);
   ASSERT_EQ(Nombre(), 1);
   EXPECT_FALSE(FTransport->ConnexionExiste(2));
-  FRelais.write(TrameLocale(OrdreTest, {2, GE_Unique}, "a") + TrameLocale(OrdreTest, {1, GE_Unique}, "b"));
+  FRelais.write(TrameOrdre(OrdreTest, {2, GE_Unique}, "a") + TrameOrdre(OrdreTest, {1, GE_Unique}, "b"));
   ASSERT_TRUE(Attendre([&] { return !FOrigines.empty(); }));
   EXPECT_EQ(FOrigines, std::vector<int32_t>{1});
   EXPECT_TRUE(FErreurs.empty());
@@ -735,7 +673,7 @@ TEST_F(CommunicationTcpServeurRelais, LOrdreDUnPairDejaPartiNeCompteContrePerson
   QTcpSocket autre;
   autre.connectToHost(QStringLiteral("127.0.0.1"), FTransport->GetPortServeur());
   ASSERT_TRUE(Attendre([&] { return Nombre() == 2; }));
-  autre.write(TrameLocale(OrdreTest, {1, GE_Unique}, "c"));
+  autre.write(TrameOrdre(OrdreTest, {1, GE_Unique}, "c"));
   EXPECT_TRUE(Attendre([&] { return !FErreurs.empty(); }));
   EXPECT_EQ(FOrigines.size(), 1u);
 }
@@ -748,7 +686,7 @@ TEST_F(CommunicationTcpServeurRelais, LesPairsAnnoncesSontBornesEtFiltres) {
   ASSERT_TRUE(FTransport->LireClient(2, article, client));
   EXPECT_EQ(client.Adresse.sin_addr.s_addr, 0u);
   FTransport->SetNbMaxConnexionsFilles(1);
-  FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({78})));
+  FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({78})));
   ASSERT_TRUE(Attendre([&] { return FErreurs.size() == 1; }));
   EXPECT_EQ(Nombre(), 2);
 
@@ -760,10 +698,10 @@ TEST_F(CommunicationTcpServeurRelais, LesPairsAnnoncesSontBornesEtFiltres) {
     adresse.sin_addr.s_addr = inet_addr(AAdresse);
     return Entiers32({ANumero}) + QByteArray(reinterpret_cast<const char*>(&adresse), sizeof adresse);
   };
-  FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(79, "10.0.0.5")));
+  FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(79, "10.0.0.5")));
   ASSERT_TRUE(Attendre([&] { return FErreurs.size() == 2; }));
   EXPECT_EQ(Nombre(), 2);
-  FRelais.write(TrameLocale(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(80, "10.0.0.6")));
+  FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(80, "10.0.0.6")));
   ASSERT_TRUE(Attendre([&] { return Nombre() == 3; }));
   EXPECT_EQ(FErreurs.size(), 2u);
 }
@@ -778,7 +716,7 @@ TEST_F(CommunicationTcpServeurRelais, UneLectureDUneAdresseBlacklisteeFermeLaCon
   FListe->EnregistrerResultatEvenement(QString::fromUtf8("EchangeDonnées"), QStringLiteral("127.0.0.1"), QString(), true,
                                        QStringLiteral("essai"), TypeTransportEvenement::Tcp);
   FTransport->SetBlackListe(FListe.get());
-  FRelais.write(TrameLocale(OrdreTest, {1, GE_Unique}, "a"));
+  FRelais.write(TrameOrdre(OrdreTest, {1, GE_Unique}, "a"));
   ASSERT_TRUE(Attendre([&] { return FRelais.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_TRUE(FOrigines.empty());
   const QByteArray recu = FRelais.readAll();
@@ -862,6 +800,34 @@ TEST(CommunicationTcpServeurContact, UnContactRefaitApresUneFermetureAvecCauseSu
   transport.Desactiver(MDA_Aucun, true);
   Patienter(0);
   qDeleteAll(acceptes);
+}
+
+}  // namespace
+
+namespace {
+
+// A relay announces the same peer twice, with junk in the bytes of the socket address that are not
+// its address or port: one address is kept for both, clean, so that lookups by address find it.
+TEST_F(CommunicationTcpServeurRelais, LAdresseDUnPairAnnonceNeGardeQueSonAdresseEtSonPort) {
+  FTransport->SetNbMaxConnexionsFilles(5);
+  const auto demande = [](uint32_t ANumero, char AJunk) {
+    sockaddr_in adresse;
+    std::memset(&adresse, AJunk, sizeof adresse);
+    adresse.sin_addr.s_addr = inet_addr("10.0.0.7");
+    adresse.sin_port = htons(4321);
+    return Entiers32({ANumero}) + QByteArray(reinterpret_cast<const char*>(&adresse), sizeof adresse);
+  };
+  FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(81, char(0x5A))));
+  FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, demande(82, char(0xA5))));
+  ASSERT_TRUE(Attendre([&] { return Nombre() == 4; }));
+  const sockaddr_in attendue = AdresseSocketIPv4(0x0A000007, 4321);
+  for (int32_t ident : {3, 4}) {
+    SCOPED_TRACE(ident);
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FTransport->LireClient(ident, article, client));
+    EXPECT_EQ(ComparerAdressesSocket(client.Adresse, attendue), 0);
+  }
 }
 
 }  // namespace

@@ -357,3 +357,100 @@ TEST(DemandePresence, Octets) {
 }
 
 }  // namespace
+
+namespace {
+
+// Garbage from a station over a real socket: datagrams of random bytes, frames whose header lies
+// about their size or whose body is no deflate stream, host announces of every length and with
+// short strings longer than they can hold. None of it registers anything or stops the transport;
+// the same station is served normally afterwards.
+TEST_F(CommunicationUdp, DechetsDUnPairNeCassentRien) {
+  const uint16_t port = Activer();
+  QUdpSocket station;
+  ASSERT_TRUE(station.bind(QHostAddress::LocalHost, 0));
+  QList<QByteArray> dechets;
+  uint32_t graine = 12345;
+  auto suivant = [&graine] {
+    graine = graine * 1103515245u + 12345u;
+    return uint8_t(graine >> 16);
+  };
+  for (int n : {1, 2, 5, 6, 7, 15, 64, 300, 1400}) {
+    QByteArray d(n, '\0');
+    for (char& c : d) c = char(suivant());
+    dechets << d;
+    // The same behind a plausible frame header (version 1, compressed).
+    QByteArray entete(6, '\0');
+    entete[0] = 1;
+    entete[1] = 1;
+    for (int i = 0; i < 4; ++i) entete[2 + i] = char(uint32_t(n) >> (8 * i));
+    dechets << entete + d;
+  }
+  QByteArray tronquee = Trame(CM_SIGNALER_PRESENCE);
+  tronquee.chop(3);
+  dechets << tronquee;
+
+  // Host announces: the 306-byte layout with a host of 200 bytes, the older 305- and 53-byte ones
+  // with a host of 255, and lengths no layout has.
+  const QByteArray bonHost = [] {
+    TypeEnvoiHostClient h;
+    h.GenreProcess = 3;
+    h.GenreProduit = 1;
+    h.Host = QStringLiteral("STATION");
+    return h.EnOctets();
+  }();
+  QByteArray host306 = bonHost;
+  host306[2] = char(200);
+  QByteArray host305 = bonHost.mid(1);
+  host305[1] = char(255);
+  QByteArray host53(53, 'h');
+  host53[0] = 3;
+  host53[1] = char(255);
+  const QList<QByteArray> annonces = {host306, host305, host53, QByteArray(54, 'h'), bonHost + 'x'};
+
+  const QHostAddress serveur(QHostAddress::LocalHost);
+  // The station becomes present first so that its announces reach the host handler.
+  station.writeDatagram(Trame(CM_SIGNALER_PRESENCE), serveur, port);
+  ASSERT_TRUE(AttendreQue([&] { return FServeur->ClientsPresents().NombreArticles() == 1; }));
+  for (const QByteArray& d : dechets) station.writeDatagram(d, serveur, port);
+  for (const QByteArray& a : annonces) station.writeDatagram(Trame(CM_ENVOYER_HOST, a), serveur, port);
+  // A last, valid announce marks the end of what the station sent.
+  station.writeDatagram(Trame(CM_ENVOYER_HOST, bonHost), serveur, port);
+  ASSERT_TRUE(AttendreQue([&] { return !FHosts.isEmpty(); }));
+  EXPECT_EQ(FHosts, QStringList{QStringLiteral("1 STATION")});
+  EXPECT_FALSE(FErreurs.isEmpty());
+  EXPECT_TRUE(FServeur->GetActive());
+  EXPECT_EQ(FServeur->ClientsPresents().NombreArticles(), 1);
+  const TXiClientPresent& presents = FServeur->ClientsPresents();
+  const TypeClientIP* client = presents.Article(presents.RechercherParIdentConnexion(1));
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Host, QStringLiteral("STATION"));
+}
+
+// Another local program holds the port and offers to share it (address and port reuse both on):
+// the transport still refuses to share, so that no one else receives the stations' datagrams.
+TEST_F(CommunicationUdp, PortPartageParUnAutreProgrammeRefuse) {
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral("import socket,sys\n"
+                                                     "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                                     "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                                     "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
+                                                     "s.bind(('127.0.0.1',0))\n"
+                                                     "print(s.getsockname()[1],flush=True)\n"
+                                                     "sys.stdin.read()\n")});
+  ASSERT_TRUE(python.waitForStarted(30000));
+  ASSERT_TRUE(python.waitForReadyRead(30000));
+  const QString port = QString::fromLatin1(python.readLine()).trimmed();
+  FServeur->SetPortLocal(port);
+  try {
+    FServeur->Activer();
+    ADD_FAILURE() << "activation sur un port qu'un autre programme partage";
+  } catch (const EActivationImpossible& e) {
+    EXPECT_EQ(e.PortNum(), port.toInt());
+  }
+  EXPECT_FALSE(FServeur->GetActive());
+  python.closeWriteChannel();
+  python.waitForFinished(10000);
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
-#include "dictionnaire_extensions.h"
-#include "journal_evenements.h"
+#include "aide_reseau.h"
+
 #include "limiteur_presence.h"
 
 #include <QStringList>
@@ -10,58 +10,9 @@
 
 namespace {
 
-// A clock the test moves forward itself; the wall clock may also be set apart.
-class THorlogeEssai : public THorloge {
- public:
-  QDateTime Murale = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 5, 100));
-  int64_t Monotone = 5'000'000;
-  QDateTime Maintenant() const override { return Murale; }
-  int64_t MillisecondesMonotones() const override { return Monotone; }
-  void Avancer(int64_t AMillisecondes) {
-    Monotone += AMillisecondes;
-    Murale = Murale.addMSecs(AMillisecondes);
-  }
-};
-
-// Keeps what is written to the event journal while it is installed.
-class TJournauxLimiteur : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
- public:
-  TJournauxLimiteur() : TObjetInterfacable(true) {}
-  QStringList Lignes;
-  void CreerJournaux() override {}
-  void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
-                        const QString& ADetail, uint32_t) override {
-    Lignes << QStringList({ACategorie, APriorite, AInfos, ADetail}).join(u'|');
-  }
-  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
-
- protected:
-  ~TJournauxLimiteur() override = default;
-};
-
-// Installs a TJournauxLimiteur for the life of the object, then puts the previous journal back.
-class TJournalInstalle {
- public:
-  TJournalInstalle() : FAncien(TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID)) {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
-    Journal = TRef<TJournauxLimiteur>(Creer<TJournauxLimiteur>());
-    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IInterface>(Journal->CommeInterface()));
-  }
-  ~TJournalInstalle() {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
-    if (FAncien) TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, FAncien);
-  }
-  TRef<TJournauxLimiteur> Journal;
-
- private:
-  TRef<IInterface> FAncien;
+// The tests' clock, moved forward by the test itself.
+struct THorlogeEssai : THorlogeManuelle {
+  THorlogeEssai() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 5, 100)), 5'000'000) {}
 };
 
 // A run of datagrams: before each, the clocks move on by Apres milliseconds.

@@ -1,5 +1,5 @@
-#include "dictionnaire_extensions.h"
-#include "journal_evenements.h"
+#include "aide_reseau.h"
+
 #include "liste_noire_ip.h"
 
 #include <QProcess>
@@ -12,17 +12,9 @@
 
 namespace {
 
-// A clock the test moves forward itself.
-class THorlogeEssai : public THorloge {
- public:
-  QDateTime Murale = QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0));
-  int64_t Monotone = 1'000'000;
-  QDateTime Maintenant() const override { return Murale; }
-  int64_t MillisecondesMonotones() const override { return Monotone; }
-  void Avancer(int64_t AMillisecondes) {
-    Monotone += AMillisecondes;
-    Murale = Murale.addMSecs(AMillisecondes);
-  }
+// The tests' clock, moved forward by the test itself.
+struct THorlogeEssai : THorlogeManuelle {
+  THorlogeEssai() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)), 1'000'000) {}
 };
 
 constexpr double Seconde = 1.0 / 86400;
@@ -378,52 +370,21 @@ TEST(ListeNoireIP, MemoireBorneeSousUnAfflux) {
   EXPECT_TRUE(liste.LireEnregistrement(adresse(5000), QString(), article));
 }
 
-namespace {
-
-// Records what the blacklist writes to the event journal.
-class TJournauxEssai : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
- public:
-  TJournauxEssai() : TObjetInterfacable(true) {}
-  QStringList Lignes;
-  void CreerJournaux() override {}
-  void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
-                        const QString& ADetail, uint32_t ANiveau) override {
-    Lignes << QStringList({ACategorie, APriorite, AInfos, ADetail, QString::number(ANiveau)}).join(u'|');
-  }
-  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
-
- protected:
-  ~TJournauxEssai() override = default;
-};
-
-}  // namespace
-
 TEST(ListeNoireIP, JournalDeSecurite) {
-  const TRef<IInterface> ancien = TSingletonDictionnaireExtensions::GetExtension(IJournauxEvenements::IID);
-  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
-  TJournauxEssai* journaux = Creer<TJournauxEssai>();
-  TRef<IJournauxEvenements> garde(journaux);
-  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IInterface>(journaux->CommeInterface()));
-
-  THorlogeEssai horloge;
-  TClassBlackListageClientServeur liste(&horloge);
-  Niveau3(liste, false);
-  liste.EnregistrerResultatEvenement(QString::fromUtf8("EchangeDonnées"), QStringLiteral("10.0.0.6"),
-                                     QStringLiteral("PC1"), true, QStringLiteral("Trame invalide"));
-  horloge.Avancer(59'001);
-  double delai = 0;
-  EXPECT_TRUE(liste.AutoriserEvenement(QStringLiteral("10.0.0.6"), QStringLiteral("PC1"), delai));
-
-  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
-  if (ancien) TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, ancien);
-  EXPECT_EQ(journaux->Lignes,
+  QStringList lignes;
+  {
+    TJournalInstalle journal(true);
+    THorlogeEssai horloge;
+    TClassBlackListageClientServeur liste(&horloge);
+    Niveau3(liste, false);
+    liste.EnregistrerResultatEvenement(QString::fromUtf8("EchangeDonnées"), QStringLiteral("10.0.0.6"),
+                                       QStringLiteral("PC1"), true, QStringLiteral("Trame invalide"));
+    horloge.Avancer(59'001);
+    double delai = 0;
+    EXPECT_TRUE(liste.AutoriserEvenement(QStringLiteral("10.0.0.6"), QStringLiteral("PC1"), delai));
+    lignes = journal.Journal->Lignes;
+  }
+  EXPECT_EQ(lignes,
             QStringList({QString::fromUtf8("Sécurité|Informations|Blacklistage|Trame invalide (ceci concerne le poste "
                                            "PC1 d'adresse IP 10.0.0.6|1"),
                          QString::fromUtf8("Sécurité|Informations|Déblacklistage|Délai de blacklistage dépassé (ceci "

@@ -6,6 +6,8 @@
 
 #include "poignee_main_serveur.h"
 
+#include "aide_reseau.h"
+
 #include "userbase/tests/aide_gestionnaire_utilisateurs.h"
 
 #include "articles_initiaux.h"
@@ -16,40 +18,16 @@
 #include "trames_reseau.h"
 #include "transaction_base.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace {
-
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
-}
-
-void Patienter(int ADelai) {
-  QEventLoop boucle;
-  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
-  boucle.exec();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 TypeLoginCrypte L(const QString& ATexte) {
   TypeLoginCrypte l;

@@ -7,6 +7,8 @@
 // truncated frames, wrong passwords until the address is blacklisted, and a flood of forged
 // handshakes while another peer is served.
 
+#include "aide_reseau.h"
+
 #include "articles_initiaux.h"
 #include "dictionnaire_extensions.h"
 #include "fichier_base.h"
@@ -35,12 +37,7 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -48,64 +45,11 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 
 namespace {
 
-// Runs the event loop until the condition holds or the delay is over.
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 20000) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
-}
-
-void Patienter(int ADelai) {
-  QEventLoop boucle;
-  QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);
-  boucle.exec();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString Hex(const QByteArray& AOctets) { return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toHex()); }
-
 // The independent client: one command a line, one answer a line. While it works, the server in
 // this process keeps running: the event loop turns until the answer comes.
-class TClientPython {
+class TClientPython : public TProcessusPython {
  public:
-  TClientPython() {
-    FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
-    FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/client_controleur.py")});
-    FProcessus.start();
-    FDemarre = FProcessus.waitForStarted(30000);
-  }
-  ~TClientPython() {
-    if (FProcessus.state() == QProcess::Running) {
-      Commande(QStringLiteral("fin"));
-      if (!FProcessus.waitForFinished(5000)) FProcessus.kill();
-    }
-  }
-  bool Demarre() const { return FDemarre; }
-
-  // Sends a command without waiting for its answer.
-  void Poster(const QString& ALigne) { FProcessus.write(ALigne.toUtf8() + '\n'); }
-  // The answer to the oldest command still unanswered.
-  QString Reponse() {
-    const bool recu = Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; },
-                               180000);
-    if (!recu || !FProcessus.canReadLine())
-      return QStringLiteral("ERR pas de réponse: ") + QString::fromUtf8(FProcessus.readAllStandardError());
-    return QString::fromUtf8(FProcessus.readLine()).trimmed();
-  }
-  QString Commande(const QString& ALigne) {
-    Poster(ALigne);
-    return Reponse();
-  }
-
- private:
-  QProcess FProcessus;
-  bool FDemarre = false;
+  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 180000) {}
 };
 
 // The data of a "TRAME ..." answer (the last word in hexadecimal); empty otherwise.
@@ -116,11 +60,7 @@ QByteArray DonneesTrame(const QString& AReponse) {
 }
 
 // An outer frame header: version 1, clear, the body length.
-QByteArray EnTeteTrame(uint32_t ALongueur) {
-  QByteArray octets("\x01\x01", 2);
-  for (int i = 0; i < 4; ++i) octets.append(char((ALongueur >> (8 * i)) & 0xFF));
-  return octets;
-}
+QByteArray EnTeteTrame(uint32_t ALongueur) { return QByteArray("\x01\x01", 2) + Entiers32({ALongueur}); }
 
 // Whether a "REPONSE class hex" answer is the order's own answer and carries no exception (a
 // refusal comes back under the order's class with an exception inside).
@@ -595,17 +535,26 @@ TEST_F(ServeurBoutEnBout, TramesSurdimensionneesEtTronquees) {
   // A length above the frame bound.
   Connecter(QStringLiteral("geant"), QStringLiteral("source=127.0.0.5"));
   Cmd(QStringLiteral("brut geant %1").arg(Hex(EnTeteTrame(0xC800001))));
-  EXPECT_FALSE(Cmd(QStringLiteral("lire geant delai=1")).startsWith(QLatin1String("TRAME")));
+  {
+    const QString r = Cmd(QStringLiteral("lire geant delai=1"));
+    EXPECT_FALSE(r.startsWith(QLatin1String("TRAME"))) << r.toStdString();
+  }
   // An identification above its bound (501 bytes).
   Connecter(QStringLiteral("gros"), QStringLiteral("source=127.0.0.6"));
   ASSERT_TRUE(Hote(QStringLiteral("gros")).startsWith(QLatin1String("HOTE")));
   Cmd(QStringLiteral("envoyer gros 40101 0 2 %1").arg(Hex(QByteArray(502, '\x01'))));
-  EXPECT_FALSE(Cmd(QStringLiteral("attendre gros 40102 delai=1")).startsWith(QLatin1String("TRAME")));
+  {
+    const QString r = Cmd(QStringLiteral("attendre gros 40102 delai=1"));
+    EXPECT_FALSE(r.startsWith(QLatin1String("TRAME"))) << r.toStdString();
+  }
   // A body larger than what a peer may send before its login (well within the frame bound).
   Connecter(QStringLiteral("lourd"), QStringLiteral("source=127.0.0.7"));
   const int taille = int(TCommunicationTcpServeur::TailleMaxReceptionNonAuthentifieParDefaut) + 1024;
   Cmd(QStringLiteral("brut lourd %1").arg(Hex(EnTeteTrame(uint32_t(taille)) + QByteArray(taille, '\x07'))));
-  EXPECT_FALSE(Cmd(QStringLiteral("lire lourd delai=1")).startsWith(QLatin1String("TRAME")));
+  {
+    const QString r = Cmd(QStringLiteral("lire lourd delai=1"));
+    EXPECT_FALSE(r.startsWith(QLatin1String("TRAME"))) << r.toStdString();
+  }
 
   // The silent, truncated peer holds nothing up: another goes through the whole handshake.
   Loguer(QStringLiteral("sain"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
@@ -661,3 +610,23 @@ TEST_F(ServeurBoutEnBout, UnFloodDePoigneesDeMainNEmpechePasLesAutres) {
 }
 
 }  // namespace
+
+#include <QtEndian>
+
+// The time a server message carries is the local date and time counted as days since 1899-12-30,
+// whatever the zone's offsets were then or daylight saving is now (run under TZ=Europe/Paris, a
+// count through the zone is 50 to 60 minutes off).
+TEST_F(ServeurBoutEnBout, LHeureDUnMessageEstLHeureLocale) {
+  const int32_t ident = Loguer(QStringLiteral("a"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
+  const QDateTime avant = QDateTime::currentDateTime();
+  ASSERT_TRUE(FServeur->EnvoyerMessageServeurSimple(ident, QStringLiteral("Arrêt prévu")));
+  const QString recu = Cmd(QStringLiteral("attendre a 12"));
+  ASSERT_TRUE(recu.startsWith(QLatin1String("TRAME "))) << recu.toStdString();
+  const QByteArray message = DonneesTrame(recu);
+  ASSERT_EQ(message.size(), TypeMessageServeur::Taille);
+  const double heure = qFromLittleEndian<double>(message.constData() + TypeMessageServeur::PositionHeureEnvoi);
+  const double attendue = double(QDate(1899, 12, 30).daysTo(avant.date())) +
+                          avant.time().msecsSinceStartOfDay() / 86400000.0;
+  // Within a minute of the moment before sending.
+  EXPECT_NEAR(heure, attendue, 60.0 / 86400.0);
+}

@@ -1,5 +1,7 @@
 #include "tampon_dynamique.h"
 
+#include "aide_reseau.h"
+
 #include <QBuffer>
 #include <QByteArray>
 
@@ -9,22 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A buffer freed with the holder, whatever its count says at the end of the test.
-struct TBufferEssai {
-  TBufferDynamique* B = new TBufferDynamique(0);
-  ~TBufferEssai() {
-    while (B->RefCount() > 1) B->ReleaseRef();
-    B->ReleaseRef();
-  }
-  TBufferDynamique* operator->() const { return B; }
-};
-
-QByteArray Octets(int ANombre, int ADebut = 0) {
-  QByteArray r(ANombre, Qt::Uninitialized);
-  for (int i = 0; i < ANombre; ++i) r[i] = char(ADebut + i);
-  return r;
-}
 
 // Puts the bytes as chunks of the given sizes.
 void Remplir(TBufferDynamique* ABuffer, const QByteArray& AOctets, const std::vector<int>& AMorceaux) {

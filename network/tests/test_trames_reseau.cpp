@@ -1,5 +1,7 @@
 #include "trames_reseau.h"
 
+#include "aide_reseau.h"
+
 #include "chiffrement_aes.h"
 
 #include <QByteArray>
@@ -19,17 +21,6 @@
 static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 namespace {
-
-// A buffer freed with the holder.
-struct TBufferEssai {
-  TBufferDynamique* B = new TBufferDynamique(0);
-  ~TBufferEssai() {
-    while (B->RefCount() > 1) B->ReleaseRef();
-    B->ReleaseRef();
-  }
-  TBufferDynamique& operator*() const { return *B; }
-  TBufferDynamique* operator->() const { return B; }
-};
 
 QString H(QByteArrayView AOctets) {
   return AOctets.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(AOctets.toByteArray().toHex());

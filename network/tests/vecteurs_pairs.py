@@ -13,29 +13,21 @@ Prints one line per vector: its name, a blank, its bytes in hexadecimal.
 Unused bytes of a short string are zero.
 """
 
+import os
 import struct
+import sys
 
-
-def ansi(texte, capacite):
-    octets = texte.encode("cp1252")[:capacite]
-    return bytes([len(octets)]) + octets + bytes(capacite - len(octets))
-
-
-def version(nom, numeros):
-    return ansi(nom, 255) + struct.pack("<4I", *numeros)
-
-
-def host_client(genre, produit, host, nom, numeros):
-    return bytes([genre, produit]) + ansi(host, 31) + version(nom, numeros)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from protocole_essai import chaine_ansi, host_client, version_application  # noqa: E402
 
 
 def host_serveur(fichier, host, port, nom, numeros, profil, identifiant):
-    return (ansi(fichier, 50) + ansi(host, 31) + struct.pack("<H", port) + version(nom, numeros)
-            + struct.pack("<I", profil) + ansi(identifiant, 40))
+    return (chaine_ansi(fichier, 50) + chaine_ansi(host, 31) + struct.pack("<H", port)
+            + version_application(nom, numeros) + struct.pack("<I", profil) + chaine_ansi(identifiant, 40))
 
 
 VECTEURS = {
-    "version": version("Contrôleur €", (7, 2, 0x01020304, 0xFFFFFFFE)),
+    "version": version_application("Contrôleur €", (7, 2, 0x01020304, 0xFFFFFFFE)),
     "host_client": host_client(3, 2, "poste-élève-12", "KRV", (12, 0, 3, 0x80000001)),
     "host_client_plein": host_client(6, 7, "H" * 31, "N" * 255, (1, 2, 3, 4)),
     "host_serveur": host_serveur("Base 2026.orb", "SRV-é", 0xC1F3, "Serveur", (5, 4, 3, 2),
