@@ -3,6 +3,7 @@
 // over two tables with their indexes and a singleton, the purge of unreferenced articles, the
 // provider, the publication of table and parameter changes, and the element-by-element format.
 
+#include "journaux_essai.h"
 #include "base_xi.h"
 #include "aide_formatteur.h"
 #include "dictionnaire_extensions.h"
@@ -147,23 +148,13 @@ union TSortieTransaction {
 };
 
 // The journals service: keeps each event as "category|priority|infos|detail".
-class TJournauxEssai : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
+class TJournauxEssai : public TJournauxEssaiVides {
  public:
-  TJournauxEssai() : TObjetInterfacable(true) {}
   QStringList Evenements;
-  void CreerJournaux() override {}
   void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
                         const QString& ADetail, uint32_t) override {
     Evenements << QStringList{ACategorie, APriorite, AInfos, ADetail}.join(u'|');
   }
-  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
 
  protected:
   ~TJournauxEssai() override = default;

@@ -4,6 +4,7 @@
 // transaction back; nested levels hand their commands outwards; a forgotten inner transaction is
 // unwound. The base parameters: backups per level, the "MP" command and its golden bytes.
 
+#include "journaux_essai.h"
 #include "aide_formatteur.h"
 #include "commande_parametres.h"
 #include "commandes.h"
@@ -207,23 +208,13 @@ class THoteEssai : public TObjetInterfacable, public INetBaseFichier, public TTr
   TRef<IListeNetFormatterClass> FListe;
 };
 
-class TJournauxTransEssai : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
+class TJournauxTransEssai : public TJournauxEssaiVides {
  public:
-  TJournauxTransEssai() : TObjetInterfacable(true) {}
   QStringList Evenements;
-  void CreerJournaux() override {}
   void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
                         const QString&, uint32_t) override {
     Evenements << QStringList{ACategorie, APriorite, AInfos}.join(u'|');
   }
-  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
 
  protected:
   ~TJournauxTransEssai() override = default;

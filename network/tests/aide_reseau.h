@@ -3,6 +3,7 @@
 // driven one command a line, the event journal captured while a test runs, a clock the test moves
 // itself, a dynamic buffer freed with its holder, and small byte helpers.
 
+#include "journaux_essai.h"
 #include "horloge_injectable.h"
 #include "journal_evenements.h"
 #include "tampon_dynamique.h"
@@ -59,23 +60,14 @@ class TProcessusPython {
 
 // Keeps what is written to the event journal, one "category|priority|information|detail" line per
 // event ("|level" added when asked).
-class TJournauxEssai : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
+class TJournauxEssai : public TJournauxEssaiVides {
  public:
-  explicit TJournauxEssai(bool AAvecNiveau = false) : TObjetInterfacable(true), FAvecNiveau(AAvecNiveau) {}
+  explicit TJournauxEssai(bool AAvecNiveau = false) : FAvecNiveau(AAvecNiveau) {}
   QStringList Lignes;
   int Compter(const QString& AMorceau) const { return int(Lignes.filter(AMorceau).size()); }
 
-  void CreerJournaux() override {}
   void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
                         const QString& ADetail, uint32_t ANiveau) override;
-  void DeclarerCategorie(const QString&, const QString&, const QString&, bool, uint32_t, uint32_t) override {}
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
 
  protected:
   ~TJournauxEssai() override = default;

@@ -1,3 +1,4 @@
+#include "journaux_essai.h"
 #include "application_ob.h"
 #include "controleur_activite_utilisateur.h"
 #include "journal_evenements.h"
@@ -78,13 +79,10 @@ class TInformationEspion : public TInformationApplication {
 };
 
 // The journals service as the application object uses it.
-class TJournauxEspion : public TObjetInterfacable, public IJournauxEvenements {
-  ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
+class TJournauxEspion : public TJournauxEssaiVides {
  public:
-  TJournauxEspion() : TObjetInterfacable(true) {}
   QStringList Appels;
   void CreerJournaux() override { Appels << QStringLiteral("CreerJournaux"); }
-  void AjouterEvenement(const QString&, const QString&, const QString&, const QString&, uint32_t) override {}
   void DeclarerCategorie(const QString& AIdent, const QString& ANom, const QString& ADescription, bool AObligatoire,
                          uint32_t AMax, uint32_t AActivation) override {
     Appels << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -93,12 +91,6 @@ class TJournauxEspion : public TObjetInterfacable, public IJournauxEvenements {
                   .arg(AMax)
                   .arg(AActivation);
   }
-  void SetNiveauActivation(const QString&, uint32_t) override {}
-  void SetJournalActif(TypeGenreJournalEvenement, bool) override {}
-  TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement) override { return {}; }
-  QString GetNomFichier(TypeGenreJournalEvenement) override { return {}; }
-  QIODevice* GetFlux(TypeGenreJournalEvenement) override { return nullptr; }
-  void Afficher(TypeGenreJournalEvenement) override {}
 
  protected:
   ~TJournauxEspion() override = default;
