@@ -6,7 +6,7 @@ void EnregistrerModuleTables();
 void EnregistrerModuleParametres();
 void EnregistrerModuleBase();
 void EnregistrerModuleOrdres();
-void EnregistrerModuleServices();
+void EnregistrerModuleServicesDonnees();
 void EnregistrerModuleFichiers();
 
 void EnregistrerModuleDonnees() {
@@ -17,5 +17,5 @@ void EnregistrerModuleDonnees() {
   EnregistrerModuleBase();
   EnregistrerModuleOrdres();
   EnregistrerModuleFichiers();
-  EnregistrerModuleServices();
+  EnregistrerModuleServicesDonnees();
 }

@@ -4,12 +4,12 @@ void EnregistrerModuleEnregistrements();
 void EnregistrerModuleDroits();
 void EnregistrerModulePersistance();
 void EnregistrerModuleNotifications();
-void EnregistrerModuleServices();
+void EnregistrerModuleServicesUtilisateurs();
 
 void EnregistrerModuleUtilisateurs() {
   EnregistrerModuleEnregistrements();
   EnregistrerModuleDroits();
   EnregistrerModulePersistance();
   EnregistrerModuleNotifications();
-  EnregistrerModuleServices();
+  EnregistrerModuleServicesUtilisateurs();
 }

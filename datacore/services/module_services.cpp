@@ -5,7 +5,7 @@
 void EnregistrerServicesInvocables();
 void EnregistrerOrdresServices();
 
-void EnregistrerModuleServices() {
+void EnregistrerModuleServicesDonnees() {
   DeclarerClassesSerialiseurs();
   EnregistrerServicesInvocables();
   EnregistrerOrdresServices();

@@ -4,7 +4,7 @@ void EnregistrerServicesUtilisateurs();
 void EnregistrerServiceProfilsServeur();
 void EnregistrerArticlesInitiaux();
 
-void EnregistrerModuleServices() {
+void EnregistrerModuleServicesUtilisateurs() {
   EnregistrerServicesUtilisateurs();
   EnregistrerServiceProfilsServeur();
   EnregistrerArticlesInitiaux();
