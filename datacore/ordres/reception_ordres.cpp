@@ -1,12 +1,9 @@
 #include "reception_ordres.h"
 
 #include "commandes.h"
+#include "formateur_ordre.h"
 #include "format.h"
-#include "formatteur.h"
-#include "formatteur_binaire.h"
 #include "meta_info.h"
-
-#include <QBuffer>
 
 #include <mutex>
 #include <unordered_map>
@@ -55,38 +52,6 @@ void TOrdresAutorises::Vider() {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-// A strict binary formatter in UTF-8, freed with the holder; over its own memory stream, or over
-// the given bytes for reading.
-class TFormateurOrdre {
- public:
-  explicit TFormateurOrdre(IInterlocuteur* AInterlocuteur) : FFormatter(Creer<TBinaryFormatter>(TEncoding::UTF8, true)) {
-    DefinirContexte(AInterlocuteur);
-  }
-  TFormateurOrdre(const QByteArray& AOctets, IInterlocuteur* AInterlocuteur) : FOctets(AOctets), FTampon(&FOctets) {
-    FTampon.open(QIODevice::ReadOnly);
-    FFormatter = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &FTampon, false);
-    DefinirContexte(AInterlocuteur);
-  }
-  ~TFormateurOrdre() { FFormatter->Liberer(); }
-  TFormateurOrdre(const TFormateurOrdre&) = delete;
-  TFormateurOrdre& operator=(const TFormateurOrdre&) = delete;
-
-  IFormatter* Formatter() const { return FFormatter->CommeFormatter(); }
-  QByteArray Octets() const { return static_cast<QBuffer*>(FFormatter->TCustomFormatter::GetStream())->data(); }
-  qint64 Position() const { return FTampon.pos(); }
-
- private:
-  void DefinirContexte(IInterlocuteur* AInterlocuteur) {
-    if (!AInterlocuteur) return;
-    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(AInterlocuteur->GetObjetAssocie());
-    FFormatter->SetContexte(contexte.get());
-  }
-
-  QByteArray FOctets;
-  QBuffer FTampon;
-  TBinaryFormatter* FFormatter = nullptr;
-};
-
 QString MessageDe(const std::exception& AException) {
   if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return exception->Message();
   return QString::fromUtf8(AException.what());

@@ -3,8 +3,7 @@
 #include "commandes.h"
 #include "date_heure.h"
 #include "format.h"
-#include "formatteur.h"
-#include "formatteur_binaire.h"
+#include "formateur_ordre.h"
 #include "interlocuteur.h"
 #include "journal_application.h"
 #include "journal_evenements.h"
@@ -13,7 +12,6 @@
 #include "reception_ordres.h"
 #include "attente_retour.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -81,41 +79,8 @@ QString NomReseau(TOrdreReseau* AOrdre) { return AOrdre->ClassType()->NomClasse(
 
 bool MemeNom(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
-// A strict binary formatter in UTF-8 whose context is the object attached to the interlocutor:
-// over its own memory stream for writing, over the given bytes for reading. Freed with the holder.
-class TFormateurReseau {
- public:
-  explicit TFormateurReseau(IInterlocuteur* AInterlocuteur)
-      : FFormatter(Creer<TBinaryFormatter>(TEncoding::UTF8, true)) {
-    DefinirContexte(AInterlocuteur);
-  }
-  TFormateurReseau(QByteArrayView AOctets, IInterlocuteur* AInterlocuteur)
-      : FOctets(AOctets.toByteArray()), FTampon(&FOctets) {
-    FTampon.open(QIODevice::ReadOnly);
-    FFormatter = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &FTampon, false);
-    DefinirContexte(AInterlocuteur);
-  }
-  ~TFormateurReseau() { FFormatter->Liberer(); }
-  TFormateurReseau(const TFormateurReseau&) = delete;
-  TFormateurReseau& operator=(const TFormateurReseau&) = delete;
-
-  IFormatter* Formatter() const { return FFormatter->CommeFormatter(); }
-  QByteArray Octets() const { return static_cast<QBuffer*>(FFormatter->TCustomFormatter::GetStream())->data(); }
-
- private:
-  void DefinirContexte(IInterlocuteur* AInterlocuteur) {
-    if (!AInterlocuteur) return;
-    TRef<IContexteSerialisation> contexte = Supports<IContexteSerialisation>(AInterlocuteur->GetObjetAssocie());
-    FFormatter->SetContexte(contexte.get());
-  }
-
-  QByteArray FOctets;
-  QBuffer FTampon;
-  TBinaryFormatter* FFormatter = nullptr;
-};
-
 QByteArray EcrireOrdre(TOrdreReseau* AOrdre, TypeClasseFormatSerialisation AFormat) {
-  TFormateurReseau ecrivain(AOrdre->GetInterlocuteur().get());
+  TFormateurOrdre ecrivain(AOrdre->GetInterlocuteur().get());
   ecrivain.Formatter()->EcrireObjet(AOrdre, AFormat);
   return ecrivain.Octets();
 }
@@ -135,22 +100,51 @@ bool EstDansDiffusion(const TypeClientIP& AClient, const TypeInfosEchange& ADest
 }
 
 // Refuses a composite holding (at any depth) an order the component does not accept from this
-// connection: every carried order runs too.
-void ControlerSousOrdres(TVmClientServeur* AComposant, TOrdreReseau* AOrdre, int32_t AIdentConnexion,
-                         uint32_t AValeurA, uint32_t AValeurB) {
+// connection: every carried order runs too. An order that came over TCP passes, for each carried
+// order, the rule the transport applied to the frame (ATransportTcp; nil for UDP) as well.
+void ControlerSousOrdres(TVmClientServeur* AComposant, TCommunicationTcpServeur* ATransportTcp, TOrdreReseau* AOrdre,
+                         int32_t AIdentConnexion, uint32_t AValeurA, uint32_t AValeurB) {
   auto* composee = dynamic_cast<TCommandeReseauComposee*>(AOrdre);
   if (!composee) return;
   for (int32_t i = 0; i < composee->NombreOrdres(); ++i) {
     TOrdreReseau* sousOrdre = composee->GetOrdre(i);
     if (!sousOrdre) continue;
     const QString nom = NomReseau(sousOrdre);
-    if (!AComposant->EstOrdreAutoriseComposant(AIdentConnexion, nom, AValeurA, AValeurB))
+    if ((ATransportTcp && !ATransportTcp->EstOrdreAutorise(AIdentConnexion, nom, AValeurA, AValeurB)) ||
+        !AComposant->EstOrdreAutoriseComposant(AIdentConnexion, nom, AValeurA, AValeurB))
       throw EExceptionReseau(Format(LireChaine(SOrdreNonAutorise_S), nom));
-    ControlerSousOrdres(AComposant, sousOrdre, AIdentConnexion, AValeurA, AValeurB);
+    ControlerSousOrdres(AComposant, ATransportTcp, sousOrdre, AIdentConnexion, AValeurA, AValeurB);
   }
 }
 
+// The class name an answer starts with; empty when it cannot be read.
+QString NomClasseReponse(QByteArrayView AReponse) {
+  try {
+    TFormateurOrdre lecteur(AReponse, nullptr);
+    QString nom;
+    lecteur.Formatter()->ReadString(nom);
+    return nom;
+  } catch (const std::exception&) {
+    return QString();
+  }
+}
+
+// At most this many requests whose wait ran out are remembered per connection: past that, the
+// peer plainly answers nothing, and the oldest are forgotten.
+constexpr std::size_t MaxReponsesAbandonnees = 16;
+
 }  // namespace
+
+// --- Holding the component ------------------------------------------------------------------------
+
+TVmClientServeur::TGardeComposant::~TGardeComposant() {
+  // Freed by its owner meanwhile: this may be the last reference, and the caller may be a
+  // transport's dispatch, which must not see its owner, and itself, go under its own stack. The
+  // last release then runs from the event loop, as sockets are freed with deleteLater.
+  if (FComposant && FComposant->EnDestruction())
+    if (QCoreApplication* application = QCoreApplication::instance())
+      QTimer::singleShot(0, application, [garde = FReference] {});
+}
 
 // --- The server message ---------------------------------------------------------------------------
 
@@ -251,6 +245,11 @@ TVmClientServeur::~TVmClientServeur() {
     FTransportUdp->SurDesactivation = nullptr;
     FTransportUdp->SurOrdreRecu = nullptr;
     FTransportUdp->SurReponseRecue = nullptr;
+    FTransportUdp->SurRemplirHost = nullptr;
+    FTransportUdp->SurReceptionHostClient = nullptr;
+    FTransportUdp->SurFiltrerAdresse = nullptr;
+    FTransportUdp->SurChangementClientsPresents = nullptr;
+    FTransportUdp->SurDetectionServeurPresent = nullptr;
   }
   if (FTransportTcp) {
     FTransportTcp->SurDemandeActivation = nullptr;
@@ -270,6 +269,7 @@ TVmClientServeur::~TVmClientServeur() {
     FTransportTcp->SurChangementClientsAContacter = nullptr;
     FTransportTcp->SurRemplirHost = nullptr;
     FTransportTcp->SurReceptionHostClient = nullptr;
+    FTransportTcp->SurFiltrerAdresse = nullptr;
     FTransportTcp->ListeOrdres().Supprimer(CM_ENVOYER_MESSAGE);
   }
   if (FTransportTcp && FTransportTcp->GetActive()) FTransportTcp->Desactiver(MDA_Aucun, true);
@@ -404,12 +404,10 @@ void TVmClientServeur::DesactiverCommunications(TypeModeDeconnexionApplicatif AC
 
 // --- Sending --------------------------------------------------------------------------------------
 
-std::vector<TypeInfosEchange> TVmClientServeur::DestinationsChiffrees(const TypeInfosEchange& ADestination,
-                                                                      const QString& ANomClasse) {
-  std::vector<TypeInfosEchange> destinations;
-  TCommunicationTcpServeur* tcp = FTransportTcp.get();
-  if (!tcp || !tcp->GetClientsConnectes()) return destinations;
+std::vector<int32_t> TVmClientServeur::CiblesTcp(const TypeInfosEchange& ADestination) const {
   std::vector<int32_t> cibles;
+  TCommunicationTcpServeur* tcp = FTransportTcp.get();
+  if (!tcp || !tcp->GetClientsConnectes()) return cibles;
   if (ADestination.Genre == GE_Unique) {
     cibles.push_back(ADestination.IdentConnexion);
   } else if (ADestination.Genre != GE_Diffusion && ADestination.Genre <= GE_TousLoguesAvecBasePublieeDemandee) {
@@ -419,7 +417,15 @@ std::vector<TypeInfosEchange> TVmClientServeur::DestinationsChiffrees(const Type
       if (client && EstDansDiffusion(*client, ADestination)) cibles.push_back(client->IdentConnexion);
     }
   }
-  for (const int32_t ident : cibles) {
+  return cibles;
+}
+
+std::vector<TypeInfosEchange> TVmClientServeur::DestinationsChiffrees(const TypeInfosEchange& ADestination,
+                                                                      const QString& ANomClasse) {
+  std::vector<TypeInfosEchange> destinations;
+  TCommunicationTcpServeur* tcp = FTransportTcp.get();
+  if (!tcp) return destinations;
+  for (const int32_t ident : CiblesTcp(ADestination)) {
     // The frames of a peer behind an intermediary travel with the intermediary's format.
     uint32_t article = 0;
     TypeClientIP racine;
@@ -437,20 +443,41 @@ std::vector<TypeInfosEchange> TVmClientServeur::DestinationsChiffrees(const Type
 }
 
 bool TVmClientServeur::EmettreOrdre(uint8_t ASelecteurTransport, const TypeInfosEchange& ADestination,
-                                    TOrdreReseau* AOrdre, uint8_t AOptionsEnvoi) {
+                                    TOrdreReseau* AOrdre, uint8_t AOptionsEnvoi, std::vector<int32_t>* AConnexions) {
   TCommunicationIp* transport = Transport(ASelecteurTransport);
   if (!transport) return false;
   const QString nom = NomReseau(AOrdre);
   const QByteArray requete = EcrireOrdre(AOrdre, TFSModeRequete::Classe());
   TRef<IInterlocuteur> interlocuteur = AOrdre->GetInterlocuteur();
   const uint32_t numero = interlocuteur ? uint32_t(interlocuteur->GetNumero()) : 0;
-  if (!ConnexionChiffreeRequise(AOrdre))
-    return transport->EnvoyerOrdreReseau(ADestination, nom, AOptionsEnvoi, numero, requete);
+  if (!ConnexionChiffreeRequise(AOrdre)) {
+    // Listed before the request leaves: a connection lost while it is sent leaves the list.
+    if (AConnexions) {
+      if (ASelecteurTransport == SelecteurTransportTcp)
+        *AConnexions = CiblesTcp(ADestination);
+      else if (ADestination.Genre == GE_Unique)
+        // UDP identifies nobody: only a request to one address can be answered by it.
+        AConnexions->assign(1, ADestination.IdentConnexion);
+    }
+    const bool envoye = transport->EnvoyerOrdreReseau(ADestination, nom, AOptionsEnvoi, numero, requete);
+    if (!envoye && AConnexions) AConnexions->clear();
+    return envoye;
+  }
   // Credentials and whole bases travel on encrypted frames only; UDP frames never are.
   if (ASelecteurTransport != SelecteurTransportTcp) return false;
+  const std::vector<TypeInfosEchange> destinations = DestinationsChiffrees(ADestination, nom);
+  if (AConnexions) {
+    AConnexions->clear();
+    for (const TypeInfosEchange& destination : destinations) AConnexions->push_back(destination.IdentConnexion);
+  }
   bool envoye = false;
-  for (const TypeInfosEchange& destination : DestinationsChiffrees(ADestination, nom))
-    envoye = transport->EnvoyerOrdreReseau(destination, nom, AOptionsEnvoi, numero, requete) || envoye;
+  for (const TypeInfosEchange& destination : destinations) {
+    if (transport->EnvoyerOrdreReseau(destination, nom, AOptionsEnvoi, numero, requete))
+      envoye = true;
+    else if (AConnexions)
+      AConnexions->erase(std::remove(AConnexions->begin(), AConnexions->end(), destination.IdentConnexion),
+                         AConnexions->end());
+  }
   return envoye;
 }
 
@@ -475,7 +502,7 @@ void TVmClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t ASelecteurTransport, 
     return;
   }
   // The wait runs events that may free the component or the order's interlocutor: both are held.
-  TRef<ICommuniquantReseau> garde(this);
+  const TGardeComposant garde(this);
   TRef<IInterlocuteur> interlocuteur = AOrdre->GetInterlocuteur();
   FEnvoiSynchroneEnCours = true;
   struct TFin {
@@ -484,6 +511,7 @@ void TVmClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t ASelecteurTransport, 
     ~TFin() {
       Composant->FReponse.clear();
       Composant->FReponseRecue = false;
+      Composant->FConnexionsAttendues.clear();
       Composant->RetirerOrdreEnAttente(Ordre);
       try {
         Composant->ApresEnvoiSynchrone();
@@ -497,16 +525,23 @@ void TVmClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t ASelecteurTransport, 
   FReponseRecue = false;
   // Cleared before the request leaves: a connection lost while it is sent ends the wait too.
   FFinAttente = false;
+  FDelaiEcoule = false;
+  FConnexionsAttendues.clear();
   FSelecteurAttendu = ASelecteurTransport;
   FDestinationAttendue = ADestination;
+  const QString attendu = NomReseau(AOrdre);
   AvantEnvoiSynchrone();
-  // A request that could not leave gets no answer: no wait.
-  if (EmettreOrdre(ASelecteurTransport, ADestination, AOrdre, AOptionsEnvoi)) AttendreReponse();
+  // A request that could not leave, or reached no connection, gets no answer: no wait.
+  if (EmettreOrdre(ASelecteurTransport, ADestination, AOrdre, AOptionsEnvoi, &FConnexionsAttendues) &&
+      !FConnexionsAttendues.empty())
+    AttendreReponse();
+  // The peers still answer a request whose wait ran out; those answers must not be taken for the
+  // answers of the next requests.
+  if (!FReponseRecue && FDelaiEcoule) NoterReponsesAbandonnees(attendu);
 
   if (!FReponseRecue) throw EExceptionReseau(LireChaine(VclClientServeur_RS_PerteConnexion));
   const QByteArray reponse = FReponse;
-  const QString attendu = NomReseau(AOrdre);
-  TFormateurReseau lecteur(reponse, interlocuteur.get());
+  TFormateurOrdre lecteur(reponse, interlocuteur.get());
   QString nom;
   TOrdrePossede exception;
   bool lue = false;
@@ -523,6 +558,8 @@ void TVmClientServeur::EnvoyerOrdreReseauSynchrone(uint8_t ASelecteurTransport, 
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
+    // An answer of the order's own class that cannot be read: its own error tells why.
+    if (MemeNom(nom, attendu)) throw;
     exception.reset();
     lue = false;
   }
@@ -540,7 +577,7 @@ void TVmClientServeur::EnvoyerOrdreReseauAsynchrone(uint8_t ASelecteurTransport,
                                                     TRef<IResultat>& /*AResultat*/) {
   if (!AOrdre) return;
   if (EstSuiviOrdresEnAttente() && AOrdre->SynchroneMaintenant()) FOrdresEnAttente.push_back({MEO_Asynchrone, AOrdre});
-  EmettreOrdre(ASelecteurTransport, ADestination, AOrdre, AOptionsEnvoi);
+  EmettreOrdre(ASelecteurTransport, ADestination, AOrdre, AOptionsEnvoi, nullptr);
 }
 
 // --- Waiting --------------------------------------------------------------------------------------
@@ -550,11 +587,50 @@ void TVmClientServeur::TerminerAttente() {
   if (FBoucleAttente) FBoucleAttente->quit();
 }
 
+void TVmClientServeur::NoterReponsesAbandonnees(const QString& ANomClasse) {
+  for (const int32_t ident : FConnexionsAttendues) {
+    std::deque<QString>& abandonnees = FReponsesAbandonnees[{FSelecteurAttendu, ident}];
+    if (abandonnees.size() >= MaxReponsesAbandonnees) abandonnees.pop_front();
+    abandonnees.push_back(ANomClasse);
+  }
+}
+
+bool TVmClientServeur::EstReponseAbandonnee(uint8_t ASelecteurTransport, int32_t AIdentConnexion,
+                                            QByteArrayView AReponse) {
+  const auto entree = FReponsesAbandonnees.find({ASelecteurTransport, AIdentConnexion});
+  if (entree == FReponsesAbandonnees.end()) return false;
+  std::deque<QString>& abandonnees = entree->second;
+  // A peer answers the requests of one connection in order: the answer belongs to the oldest
+  // request given up, unless its class shows that the peer dropped that request unanswered.
+  const QString nom = NomClasseReponse(AReponse);
+  bool abandonnee = false;
+  while (!abandonnees.empty() && !abandonnee) {
+    abandonnee = nom.isEmpty() || MemeNom(nom, abandonnees.front()) ||
+                 MemeNom(nom, TOrdreDeclencherException::DescripteurClasse.NomClasse());
+    abandonnees.pop_front();
+  }
+  if (abandonnees.empty()) FReponsesAbandonnees.erase(entree);
+  return abandonnee;
+}
+
+void TVmClientServeur::OublierReponsesAbandonnees(uint8_t ASelecteurTransport, std::optional<int32_t> AIdentConnexion) {
+  for (auto entree = FReponsesAbandonnees.begin(); entree != FReponsesAbandonnees.end();) {
+    if (entree->first.first == ASelecteurTransport && (!AIdentConnexion || entree->first.second == *AIdentConnexion))
+      entree = FReponsesAbandonnees.erase(entree);
+    else
+      ++entree;
+  }
+}
+
 bool TVmClientServeur::RecevoirReponseAttendue(uint8_t ASelecteurTransport, const TypeInfosEchange& AOrigine,
                                                QByteArrayView AReponse) {
+  // Checked first: a late answer is spent even when nothing waits now.
+  if (EstReponseAbandonnee(ASelecteurTransport, AOrigine.IdentConnexion, AReponse)) return false;
   if (!FEnvoiSynchroneEnCours || FFinAttente || FReponseRecue) return false;
   if (ASelecteurTransport != FSelecteurAttendu) return false;
-  if (FDestinationAttendue.Genre == GE_Unique && AOrigine.IdentConnexion != FDestinationAttendue.IdentConnexion)
+  // Only a connection the request reached answers it.
+  if (std::find(FConnexionsAttendues.begin(), FConnexionsAttendues.end(), AOrigine.IdentConnexion) ==
+      FConnexionsAttendues.end())
     return false;
   FReponse = AReponse.toByteArray();
   FReponseRecue = true;
@@ -575,7 +651,10 @@ void TVmClientServeur::AttendreReponse() {
 
   QTimer delai;
   delai.setSingleShot(true);
-  QObject::connect(&delai, &QTimer::timeout, &boucle, [this] { TerminerAttente(); });
+  QObject::connect(&delai, &QTimer::timeout, &boucle, [this] {
+    FDelaiEcoule = true;
+    TerminerAttente();
+  });
   delai.start(FDelaiMaxAttente);
   QMetaObject::Connection fermeture;
   if (QCoreApplication* application = QCoreApplication::instance())
@@ -667,17 +746,18 @@ bool TVmClientServeur::DeserialiserEtGerer(uint8_t ASelecteurTransport, const so
   if (AEssayerSpecifique &&
       TraiterOrdreSpecifique(ASelecteurTransport, AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre))
     return true;
+  // Handlers that run during the order may free the component: it is held until the end, after
+  // every other reference of this function went.
+  const TGardeComposant garde(this);
   TRef<IGestionnaireInterlocuteurs> gestionnaire = GetGestionnaireInterlocuteurs();
   TRef<IInterlocuteur> interlocuteur = gestionnaire ? gestionnaire->GetInterlocuteur(int32_t(AValeurB)) : nullptr;
   if (!interlocuteur) return true;
-  // Handlers that run during the order may free the component: it is held until the end.
-  TRef<ICommuniquantReseau> garde(this);
   const int32_t numero = interlocuteur->GetNumero();
   // Until the flag is read, the sender counts as waiting.
   bool attend = true;
   TOrdrePossede ordre;
   try {
-    TFormateurReseau lecteur(AOrdre, interlocuteur.get());
+    TFormateurOrdre lecteur(AOrdre, interlocuteur.get());
     QString nom;
     lecteur.Formatter()->ReadString(nom);
     // The order read must be the one the frame named, which is the one that was authorised.
@@ -699,12 +779,17 @@ bool TVmClientServeur::DeserialiserEtGerer(uint8_t ASelecteurTransport, const so
       ordre->SetTypeClientOrigine(1u << unsigned(FTransportTcp->GetGenreProcessConnexion(AOrigine.IdentConnexion)));
     ordre->DeserialiserRequete(lecteur.Formatter(), TFSModeRequete::Classe());
     attend = ordre->SynchroneMaintenant();
-    ControlerSousOrdres(this, ordre.get(), AOrigine.IdentConnexion, AValeurA, AValeurB);
-    TRef<IContexteReseauOrdre> contexte = Supports<IContexteReseauOrdre>(static_cast<IComportementLocal*>(ordre.get()));
-    if (!contexte) contexte = Supports<IContexteReseauOrdre>(ordre->GetInterfaceTransport());
-    if (contexte) {
-      contexte->SetComposantReseau(this);
-      contexte->SetAdresseReseau(AAdresse);
+    ControlerSousOrdres(this, ASelecteurTransport == SelecteurTransportTcp ? FTransportTcp.get() : nullptr,
+                        ordre.get(), AOrigine.IdentConnexion, AValeurA, AValeurB);
+    {
+      // Released before the order goes.
+      TRef<IContexteReseauOrdre> contexte =
+          Supports<IContexteReseauOrdre>(static_cast<IComportementLocal*>(ordre.get()));
+      if (!contexte) contexte = Supports<IContexteReseauOrdre>(ordre->GetInterfaceTransport());
+      if (contexte) {
+        contexte->SetComposantReseau(this);
+        contexte->SetAdresseReseau(AAdresse);
+      }
     }
     ExecuterOrdreRecu(ASelecteurTransport, ordre.get(), AOrigine, attend);
     ordre.reset();
@@ -733,6 +818,8 @@ bool TVmClientServeur::DeserialiserEtGerer(uint8_t ASelecteurTransport, const so
 
 void TVmClientServeur::SurDesactivationTcpEffectuee(TCommunicationIp* ATransport) {
   TerminerAttente();
+  // No answer of a connection of that transport can come any more.
+  OublierReponsesAbandonnees(SelecteurTransportTcp, std::nullopt);
   if (SurDesactivationTcp) SurDesactivationTcp(ATransport);
   NotifierEvenement(ECS_OnChangementActivationTcp, nullptr);
 }
@@ -773,12 +860,13 @@ bool TVmClientServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfos
   if (!AParametre ||
       !TypeMessageServeur::Lire(QByteArrayView(static_cast<const char*>(AParametre), qsizetype(ATaille)), message))
     return true;
-  // Only a logged-in peer speaks to the controller's screen.
-  if (FTransportTcp && FTransportTcp->GetActive()) {
-    uint32_t article = 0;
-    TypeClientIP client;
-    if (!FTransportTcp->LireClient(AInfosEchange.IdentConnexion, article, client) || !client.EstLogue()) return true;
-  }
+  // Only a logged-in peer speaks to the controller's screen; without the transport's record of
+  // the connection, nobody does.
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (!FTransportTcp || !FTransportTcp->LireClient(AInfosEchange.IdentConnexion, article, client) ||
+      !client.EstLogue())
+    return true;
   if (SurMessageServeur && SurMessageServeur(message)) return true;
   AfficherMessageSimple(true, message.Texte.TexteBorne(), LireChaine(VclClientServeur_RS_MessageDuServeur),
                         GMS_Information, GMS_BoutonFermer, nullptr, false, false);
@@ -800,6 +888,7 @@ void TVmClientServeur::ConnecterTransportUdp() {
     if (SurActivationUdp) SurActivationUdp(ASender);
   };
   udp->SurDesactivation = [this](TCommunicationIp* ASender) {
+    OublierReponsesAbandonnees(SelecteurTransportUdp, std::nullopt);
     if (SurDesactivationUdp) SurDesactivationUdp(ASender);
   };
 }
@@ -848,10 +937,15 @@ void TVmClientServeur::SurConnexion(int32_t AIdent, int32_t AIdentServeur, int32
 
 void TVmClientServeur::SurDeconnexion(int32_t AIdent, int32_t AIdentServeur, int32_t AReserve) {
   FOrdresEnAttente.clear();
-  // A synchronous send to that connection will get no answer.
-  if (FEnvoiSynchroneEnCours && FSelecteurAttendu == SelecteurTransportTcp &&
-      FDestinationAttendue.Genre == GE_Unique && FDestinationAttendue.IdentConnexion == AIdent)
-    TerminerAttente();
+  OublierReponsesAbandonnees(SelecteurTransportTcp, AIdent);
+  // A synchronous send gets no answer once every connection it reached is gone.
+  if (FEnvoiSynchroneEnCours && FSelecteurAttendu == SelecteurTransportTcp) {
+    const auto fin = std::remove(FConnexionsAttendues.begin(), FConnexionsAttendues.end(), AIdent);
+    if (fin != FConnexionsAttendues.end()) {
+      FConnexionsAttendues.erase(fin, FConnexionsAttendues.end());
+      if (FConnexionsAttendues.empty()) TerminerAttente();
+    }
+  }
   if (SurDeconnexionClient) SurDeconnexionClient(AIdent, AIdentServeur, AReserve);
 }
 

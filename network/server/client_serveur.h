@@ -13,13 +13,18 @@
 // the application closes, or after GetDelaiMaxAttente milliseconds. Nothing here keeps a
 // connection record across the wait.
 //
-// An answer that arrives is accepted only from the transport and the connection the request went
-// to; only the order's own class or the exception order is read from it: the component never
-// runs another class a peer names in an answer.
+// An answer that arrives is accepted only from the transport and a connection the request reached
+// (a request that reached none is not waited for); only the order's own class or the exception
+// order is read from it: the component never runs another class a peer names in an answer. The
+// frames carry no request number: when a wait runs out, the connections it waited for are noted,
+// and their next answers are taken for the late answers they are, not for the answer of a later
+// request.
 //
 // The component is counted (interlocutors hold it through ICommuniquantReseau) but not freed at
-// zero: its owner creates it with Creer and frees it with Liberer; a synchronous send in progress
-// holds it until it returns. Main thread only.
+// zero: its owner creates it with Creer and frees it with Liberer; a synchronous send in progress,
+// or an order being received, holds it until it returns, and when the owner freed it meanwhile the
+// last release runs from the event loop (the transport that delivered the order is still on the
+// stack). Main thread only.
 
 #include "communication_tcp_serveur.h"
 #include "communication_udp.h"
@@ -43,8 +48,12 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QEventLoop;
@@ -285,8 +294,8 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
   TSurErreurSocketTcp SurErreurSocketTcp;
 
   // --- virtual operations ---
-  // 1. The TCP transport was deactivated: ends any wait, SurDesactivationTcp,
-  // ECS_OnChangementActivationTcp.
+  // 1. The TCP transport was deactivated: ends any wait, forgets the late answers its connections
+  // owed, SurDesactivationTcp, ECS_OnChangementActivationTcp.
   virtual void SurDesactivationTcpEffectuee(TCommunicationIp* ATransport);
   // 2. Whether orders in flight are listed: false.
   virtual bool EstSuiviOrdresEnAttente();
@@ -318,14 +327,15 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
   // 16. true here.
   virtual bool EstOrdreAutoriseComposant(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
                                          uint32_t AValeurB);
-  // 17. The UDP transport's activation hooks.
+  // 17. The UDP transport's activation hooks (its deactivation also forgets the late answers
+  // owed over UDP).
   virtual void ConnecterTransportUdp();
   // 18. The TCP transport's hooks, and CM_ENVOYER_MESSAGE (424 bytes, operation 15).
   virtual void ConnecterTransportTcp();
   // 19. SurConnexionClient.
   virtual void SurConnexion(int32_t AIdent, int32_t AIdentServeur, int32_t AReserve);
-  // 20. Empties the orders in flight (not the orders), ends a wait for that connection,
-  // SurDeconnexionClient.
+  // 20. Empties the orders in flight (not the orders), forgets the late answers that connection
+  // owed, ends a wait once every connection its request reached is gone, SurDeconnexionClient.
   virtual void SurDeconnexion(int32_t AIdent, int32_t AIdentServeur, int32_t AReserve);
   // 21. SurDeconnexionDemandee.
   virtual void SurDeconnexionApplicative(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
@@ -389,8 +399,9 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
   void BeforeDestruction() override;
 
   // The answer to the synchronous send in progress, from the transport ASelecteurTransport and the
-  // origin AOrigine: kept, and the wait ended, when it comes from the transport and the connection
-  // the request went to. False (the answer dropped) otherwise, or when nothing waits.
+  // origin AOrigine: kept, and the wait ended, when it comes from the transport and a connection
+  // the request reached. False (the answer dropped) otherwise, when nothing waits, or when it is
+  // the late answer of a request whose wait ran out (spent then, whether a send waits or not).
   bool RecevoirReponseAttendue(uint8_t ASelecteurTransport, const TypeInfosEchange& AOrigine, QByteArrayView AReponse);
   // Sets the end-of-wait flag and leaves the wait loop.
   void TerminerAttente();
@@ -408,9 +419,33 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
   bool DeserialiserEtGerer(uint8_t ASelecteurTransport, const sockaddr_in& AAdresse, const TypeInfosEchange& AOrigine,
                            const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB, QByteArrayView AOrdre,
                            bool AEssayerSpecifique);
-  // Serialises the order and hands it to the transport; false when it was not sent.
+  // Holds the component for a scope; see the source for the last release.
+  class TGardeComposant {
+   public:
+    explicit TGardeComposant(TVmClientServeur* AComposant) : FComposant(AComposant), FReference(AComposant) {}
+    ~TGardeComposant();
+    TGardeComposant(const TGardeComposant&) = delete;
+    TGardeComposant& operator=(const TGardeComposant&) = delete;
+
+   private:
+    TVmClientServeur* FComposant;
+    TRef<ICommuniquantReseau> FReference;
+  };
+
+  // Serialises the order and hands it to the transport; false when it was not sent. AConnexions,
+  // when given, receives the connections the request reached (TCP), or the one address it went to
+  // (UDP, a single destination only).
   bool EmettreOrdre(uint8_t ASelecteurTransport, const TypeInfosEchange& ADestination, TOrdreReseau* AOrdre,
-                    uint8_t AOptionsEnvoi);
+                    uint8_t AOptionsEnvoi, std::vector<int32_t>* AConnexions);
+  // The connections of the TCP transport a destination reaches (the transport's broadcast rule).
+  std::vector<int32_t> CiblesTcp(const TypeInfosEchange& ADestination) const;
+  // The wait of the request of class ANomClasse ran out: each connection it waited for owes a late
+  // answer.
+  void NoterReponsesAbandonnees(const QString& ANomClasse);
+  // Whether AReponse is the late answer of a request given up on that connection (spent then).
+  bool EstReponseAbandonnee(uint8_t ASelecteurTransport, int32_t AIdentConnexion, QByteArrayView AReponse);
+  // Forgets the late answers owed by one connection of the transport, or by all of them.
+  void OublierReponsesAbandonnees(uint8_t ASelecteurTransport, std::optional<int32_t> AIdentConnexion);
   // For an order that needs encrypted frames: the connections of the destination whose sending
   // side is encrypted, each as a single destination (the others are journalled and left out).
   std::vector<TypeInfosEchange> DestinationsChiffrees(const TypeInfosEchange& ADestination, const QString& ANomClasse);
@@ -434,6 +469,12 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
   // Where the request of the synchronous send in progress went.
   uint8_t FSelecteurAttendu = 0;
   TypeInfosEchange FDestinationAttendue;
+  // The connections the request of the synchronous send in progress reached.
+  std::vector<int32_t> FConnexionsAttendues;
+  // The wait in progress ran out of time.
+  bool FDelaiEcoule = false;
+  // Per transport and connection, the classes of the requests whose wait ran out, oldest first.
+  std::map<std::pair<uint8_t, int32_t>, std::deque<QString>> FReponsesAbandonnees;
   QEventLoop* FBoucleAttente = nullptr;
   int FDelaiMaxAttente = DelaiMaxAttenteParDefaut;
   std::vector<TInfosOrdreEnAttente> FOrdresEnAttente;

@@ -1,18 +1,23 @@
 // The client/server component over real loopback sockets, with pair_tcp.py (a frame codec written
 // apart from the transport's) as the peer: orders a peer sends are read, run and answered; a
 // synchronous send waits for the peer's answer while the event loop turns, and ends on the
-// answer, on an exception answer, on the loss of the connection or of the TCP transport; the
-// activation vetoes and roll-back; the server message; the user-base change events; socket errors.
+// answer, on an exception answer, on the loss of the connection or of the TCP transport, and takes
+// its answer only from a connection the request reached, never the late answer of a request given
+// up; the orders a composite carries pass the transport's rule; the component freed while an order
+// it received runs (for the sanitizer build); the activation vetoes and roll-back; the server
+// message; the user-base change events; socket errors; the disconnection passed on by a relay.
 
 #include "client_serveur.h"
 
 #include "aide_reseau.h"
 
+#include "commandes.h"
 #include "dictionnaire_extensions.h"
 #include "formatteur_binaire.h"
 #include "interlocuteur.h"
 #include "meta_info.h"
 #include "notificateurs_utilisateurs.h"
+#include "pile_gestion_message_simple.h"
 #include "reception_ordres.h"
 
 #include <QString>
@@ -28,10 +33,57 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Keeps the messages shown while it is on top of the message handlers.
+class TMessagesEspion : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  TMessagesEspion() : TObjetInterfacable(true) {}
+  int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t, uint8_t, QObject*, bool,
+                          bool) override {
+    Messages << ATitre + QStringLiteral(": ") + AMessage;
+    return 0;
+  }
+  void AfficherMessageAvecDelai(const QString& AMessage, const QString&, int32_t, uint8_t, uint8_t, bool) override {
+    Messages << AMessage;
+  }
+  bool GetValeur() override { return false; }
+  QStringList Messages;
+
+ protected:
+  ~TMessagesEspion() override = default;
+};
+
+// Puts a TMessagesEspion on top of the message handlers (a stack of its own when there is none)
+// for the life of the object.
+class TMessagesCaptures {
+ public:
+  TMessagesCaptures() : Espion(Creer<TMessagesEspion>()) {
+    FPile = GetPileGestionMessageSimple();
+    if (!FPile) {
+      FPile = TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>()));
+      TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(FPile));
+      FAjoutee = true;
+    }
+    FPile->Empiler(TRef<IGestionMessageSimple>(Espion.get()));
+  }
+  ~TMessagesCaptures() {
+    FPile->Depiler();
+    if (FAjoutee) TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  }
+  TMessagesCaptures(const TMessagesCaptures&) = delete;
+  TMessagesCaptures& operator=(const TMessagesCaptures&) = delete;
+  TRef<TMessagesEspion> Espion;
+
+ private:
+  TRef<IPileGestionMessageSimple> FPile;
+  bool FAjoutee = false;
+};
 
 // The Python peer: one command a line, one answer a line; the event loop turns meanwhile.
 class TPair : public TProcessusPython {
@@ -39,8 +91,9 @@ class TPair : public TProcessusPython {
   TPair() : TProcessusPython(QStringLiteral("pair_tcp.py"), 60000) {}
 };
 
-// An order with one Cardinal X: it notes each run, raises "échec X" when X is 99, and answers the
-// TErreur "fait X" otherwise.
+// An order with one Cardinal X: it notes each run, raises "échec X" when X is 99, asks the server to
+// stop ("arrêt 98") when X is 98, runs Pendant (when set) and answers the TErreur "fait X"
+// otherwise.
 class TOrdreEssaiComposant : public TCommandeReseau {
   ORB_CLASSE(TOrdreEssaiComposant)
   ORB_PROPRIETES_PUBLIEES(TCommandeReseau, {1, "X", "Cardinal", TTypeKind::tkInteger})
@@ -51,11 +104,43 @@ class TOrdreEssaiComposant : public TCommandeReseau {
   void Traiter(TRef<IResultat>& AResultat) override {
     Journal.push_back(X());
     if (X() == 99) throw Exception(QStringLiteral("échec %1").arg(X()));
+    if (X() == 98) throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(QStringLiteral("arrêt 98"))));
+    if (Pendant) Pendant();
     AResultat = TRef<IResultat>(CreerErreur(QStringLiteral("fait %1").arg(X())));
   }
   static inline std::vector<uint32_t> Journal;
+  static inline std::function<void()> Pendant;
 };
 ORB_DEFINIR_SERIALIZABLE(TOrdreEssaiComposant, TCommandeReseau, &ConstruireObjet<TOrdreEssaiComposant>)
+
+// Runs, but its answer cannot be written.
+class TOrdreReponseImpossible : public TOrdreEssaiComposant {
+  ORB_CLASSE(TOrdreReponseImpossible)
+ public:
+  using TOrdreEssaiComposant::TOrdreEssaiComposant;
+  void SerialiserReponse(IFormatter*, TypeClasseFormatSerialisation) override {
+    throw Exception(QStringLiteral("réponse impossible"));
+  }
+};
+ORB_DEFINIR_SERIALIZABLE(TOrdreReponseImpossible, TOrdreEssaiComposant, &ConstruireObjet<TOrdreReponseImpossible>)
+
+// Learns where it was received; notes whether it knew it when it ran.
+class TOrdreContexteEssai : public TOrdreEssaiComposant, public IContexteReseauOrdre {
+  ORB_INTERFACES(TOrdreEssaiComposant, IContexteReseauOrdre)
+  ORB_CLASSE(TOrdreContexteEssai)
+ public:
+  using TOrdreEssaiComposant::TOrdreEssaiComposant;
+  void SetComposantReseau(TVmClientServeur* AComposant) override { Composant = AComposant; }
+  void SetAdresseReseau(const sockaddr_in& AAdresse) override { Adresse = AAdresse; }
+  void Traiter(TRef<IResultat>& AResultat) override {
+    ConnuAvant = Composant != nullptr && Adresse.sin_family == AF_INET;
+    TOrdreEssaiComposant::Traiter(AResultat);
+  }
+  static inline TVmClientServeur* Composant = nullptr;
+  static inline sockaddr_in Adresse{};
+  static inline bool ConnuAvant = false;
+};
+ORB_DEFINIR_SERIALIZABLE(TOrdreContexteEssai, TOrdreEssaiComposant, &ConstruireObjet<TOrdreContexteEssai>)
 
 // Another order, which a peer must never get run by naming it in an answer.
 class TOrdreEtrangerComposant : public TCommandeReseau {
@@ -95,6 +180,25 @@ class TInterlocuteurCapture : public TInterlocuteur, public IComportementSynchro
   ~TInterlocuteurCapture() override = default;
 };
 
+// Hands a synchronous order straight to a component's synchronous send, to one connection,
+// whatever the state of its transport.
+class TInterlocuteurDirect : public TInterlocuteur, public IComportementSynchrone {
+  ORB_INTERFACES(TInterlocuteur, IComportementSynchrone)
+ public:
+  TInterlocuteurDirect(TVmClientServeur* AComposant, int32_t AIdent)
+      : TInterlocuteur(6, TComportementSynchrone::Classe()), FComposant(AComposant), FIdent(AIdent) {}
+  void ExecuterOrdre(TOrdreReseau* AOrdre, uint8_t AOptions, TRef<IResultat>& AResultat) override {
+    FComposant->EnvoyerOrdreReseauSynchrone(SelecteurTransportTcp, {FIdent, GE_Unique}, AOrdre, AOptions, AResultat);
+  }
+
+ protected:
+  ~TInterlocuteurDirect() override = default;
+
+ private:
+  TVmClientServeur* FComposant;
+  int32_t FIdent;
+};
+
 // The component as the server makes it, reduced to what the tests need: the received orders go
 // to the component's reading, the answers to the wait, every order is allowed.
 class TComposantEssai : public TVmClientServeur {
@@ -127,15 +231,34 @@ class TComposantEssai : public TVmClientServeur {
                                                 QByteArrayView AReponse) {
       SurReponseRecueTcp(AOrigine, APayload, AReponse);
     };
-    GetTransportTcp()->SurAutoriserOrdre = [](int32_t, const QString&, uint32_t, uint32_t) { return true; };
+    GetTransportTcp()->SurAutoriserOrdre = [this](int32_t, const QString& ANom, uint32_t, uint32_t) {
+      return !ClassesRefusees.contains(ANom);
+    };
   }
+  void AvantEnvoiSynchrone() override {
+    if (SurAvantEnvoi) SurAvantEnvoi();
+  }
+  // A hook of the kind a descendant installs on the UDP transport, into its own members.
+  void ConnecterTransportUdp() override {
+    TVmClientServeur::ConnecterTransportUdp();
+    GetTransportUdp()->SurChangementClientsPresents = [this](TCommunicationUdpServeur*) {
+      if (DescendantDetruit) ++AppelsApresDestruction;
+      ++ChangementsPresents;
+    };
+  }
+  int ChangementsPresents = 0;
+  static inline bool DescendantDetruit = false;
+  static inline int AppelsApresDestruction = 0;
   void AvantExecution(TOrdreReseau* AOrdre) override { Autour.push_back(QStringLiteral("avant ") + AOrdre->ClassType()->NomClasse()); }
   void ApresExecution(TOrdreReseau* AOrdre) override { Autour.push_back(QStringLiteral("après ") + AOrdre->ClassType()->NomClasse()); }
 
   std::vector<QString> Autour;
+  // The classes the transport's rule refuses (upper case).
+  QStringList ClassesRefusees;
+  std::function<void()> SurAvantEnvoi;
 
  protected:
-  ~TComposantEssai() override = default;
+  ~TComposantEssai() override { DescendantDetruit = true; }
 
  private:
   QString FTransportUdpPort, FTransportTcpPort;
@@ -160,26 +283,20 @@ class ClientServeur : public ::testing::Test {
     DeclarerMetaInfoClasse<TOrdreEssaiComposant>();
     DeclarerMetaInfoClasse<TOrdreEtrangerComposant>();
     DeclarerMetaInfoClasse<TOrdreSecretComposant>();
+    DeclarerMetaInfoClasse<TOrdreReponseImpossible>();
+    DeclarerMetaInfoClasse<TOrdreContexteEssai>();
   }
   void SetUp() override {
     ASSERT_TRUE(FPair.Demarre());
     TOrdreEssaiComposant::Journal.clear();
+    TOrdreEssaiComposant::Pendant = nullptr;
     TOrdreEtrangerComposant::Executions = 0;
     if (!GetGestionnaireInterlocuteurs()) {
       TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
                                                          CreerGestionnaireInterlocuteurs());
       FGestionnaireAjoute = true;
     }
-    FComposant = Creer<TComposantEssai>();
-    FComposant->SetGenreProcess(GP_Controleur);
-    auto tcp = std::make_unique<TCommunicationTcpServeur>();
-    tcp->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    tcp->SetPortLocal(QStringLiteral("0"));
-    FComposant->SetTransportTcp(std::move(tcp));
-    auto udp = std::make_unique<TCommunicationUdpServeur>();
-    udp->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    udp->SetPortLocal(QStringLiteral("0"));
-    FComposant->SetTransportUdp(std::move(udp));
+    FComposant = NouveauComposant();
     FComposant->OnNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
       FComposant->GetTransportTcp()->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
     };
@@ -195,10 +312,25 @@ class ClientServeur : public ::testing::Test {
     if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
     FInterlocuteur = nullptr;
     FUnique = nullptr;
+    TOrdreEssaiComposant::Pendant = nullptr;
     if (FComposant) FComposant->Liberer();
+    if (FLie) FLie->Liberer();
     Patienter(0);
   }
 
+  static TComposantEssai* NouveauComposant() {
+    TComposantEssai* composant = Creer<TComposantEssai>();
+    composant->SetGenreProcess(GP_Controleur);
+    auto tcp = std::make_unique<TCommunicationTcpServeur>();
+    tcp->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    tcp->SetPortLocal(QStringLiteral("0"));
+    composant->SetTransportTcp(std::move(tcp));
+    auto udp = std::make_unique<TCommunicationUdpServeur>();
+    udp->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    udp->SetPortLocal(QStringLiteral("0"));
+    composant->SetTransportUdp(std::move(udp));
+    return composant;
+  }
   void ActiverTcp() {
     FComposant->ActiverCommunications(TVmClientServeur::MasqueTcp);
     ASSERT_TRUE(FComposant->EstActif());
@@ -230,23 +362,33 @@ class ClientServeur : public ::testing::Test {
   QString Envoyer(const QString& ANom, uint32_t ACode, const QByteArray& ADonnees) {
     return FPair.Commande(QStringLiteral("envoyer %1 %2 0 %3 %4").arg(ANom).arg(ACode, 0, 16).arg(int(GE_Unique)).arg(Hex(ADonnees)));
   }
+  // The request form of AOrdre as a peer writes it, waiting for its answer or not.
+  static QByteArray RequeteDe(TOrdreReseau* AOrdre, bool AAttend) {
+    if (!AAttend) return EcrireRequeteOrdre(AOrdre);
+    // Written while it runs synchronously, as a waiting peer writes it.
+    TRef<TInterlocuteurCapture> capture(Creer<TInterlocuteurCapture>());
+    AOrdre->SetInterlocuteur(capture.get());
+    TRef<IResultat> resultat;
+    AOrdre->Executer(TComportementSynchrone::Classe(), 0, resultat);
+    AOrdre->SetInterlocuteur(nullptr);
+    return capture->Requete;
+  }
+  // The request form of an order of class T with X.
+  template <class T = TOrdreEssaiComposant>
+  static QByteArray RequeteBrute(uint32_t AX, bool AAttend) {
+    auto ordre = CreerOrdre<T>();
+    ordre->SetX(AX);
+    return RequeteDe(ordre.get(), AAttend);
+  }
   // A peer's request of a TOrdreEssaiComposant X, waiting for its answer or not.
   QByteArray Requete(uint32_t AX, bool AAttend, const QString& ANomTrame = QStringLiteral("TORDREESSAICOMPOSANT"),
                      uint32_t ANumero = NumeroInterlocuteurEssai) {
-    QByteArray requete;
-    if (AAttend) {
-      // Written while it runs synchronously, as a waiting peer writes it.
-      TRef<TInterlocuteurCapture> capture(Creer<TInterlocuteurCapture>());
-      auto ordre = CreerOrdre<TOrdreEssaiComposant>(capture.get());
-      ordre->SetX(AX);
-      TRef<IResultat> resultat;
-      ordre->Executer(TComportementSynchrone::Classe(), 0, resultat);
-      requete = capture->Requete;
-    } else {
-      auto ordre = CreerOrdre<TOrdreEssaiComposant>();
-      ordre->SetX(AX);
-      requete = EcrireRequeteOrdre(ordre.get());
-    }
+    return Trame(RequeteBrute(AX, AAttend), ANomTrame, ANumero);
+  }
+  // The CM_ENVOYER_OrdreReseau data carrying ARequete.
+  static QByteArray Trame(const QByteArray& ARequete, const QString& ANomTrame,
+                          uint32_t ANumero = NumeroInterlocuteurEssai) {
+    const QByteArray requete = ARequete;
     TypeEnvoiOrdreReseau envoi;
     envoi.Destination = {0, GE_Unique};
     envoi.NomClasse = ANomTrame;
@@ -311,6 +453,7 @@ class ClientServeur : public ::testing::Test {
   TPair FPair;
   bool FGestionnaireAjoute = false;
   TComposantEssai* FComposant = nullptr;
+  TComposantEssai* FLie = nullptr;
   TRef<IInterlocuteur> FInterlocuteur;
   TRef<IInterlocuteur> FUnique;
   uint16_t FPort = 0;
@@ -362,6 +505,99 @@ TEST_F(ClientServeur, OrdresRecusExecutesEtRepondus) {
   (void)ident;
 }
 
+// The exception answer goes back, and an order that asks the server to stop is raised again and
+// journalled.
+TEST_F(ClientServeur, OrdreDemandantLArretDuServeur) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  TJournalInstalle journal;
+  const sockaddr_in adresse{};
+  EXPECT_THROW(FComposant->DeserialiserEtGererOrdreReseauTcp(adresse, {ident, GE_Unique},
+                                                             QStringLiteral("TORDREESSAICOMPOSANT"), 0,
+                                                             NumeroInterlocuteurEssai, RequeteBrute(98, true), false),
+               EExceptionArretServeurNecessaire);
+  EXPECT_EQ(LireReponse(LireDonnees(QStringLiteral("a"), CM_REPONDRE_OrdreReseau)),
+            QStringLiteral("TORDREDECLENCHEREXCEPTION raises: arrêt 98"));
+  EXPECT_EQ(journal.Journal->Compter(
+                QString::fromUtf8("Arrêt du serveur demandé par l'ordre TORDREESSAICOMPOSANT : arrêt 98")),
+            1);
+  // A plain failure is answered and goes no further.
+  EXPECT_NO_THROW(FComposant->DeserialiserEtGererOrdreReseauTcp(adresse, {ident, GE_Unique},
+                                                                QStringLiteral("TORDREESSAICOMPOSANT"), 0,
+                                                                NumeroInterlocuteurEssai, RequeteBrute(99, true), false));
+  EXPECT_EQ(journal.Journal->Compter(QString::fromUtf8("Arrêt du serveur")), 1);
+}
+
+TEST_F(ClientServeur, ReponseImpossibleAEcrireEtContexteReseau) {
+  ActiverTcp();
+  Connecter(QStringLiteral("a"));
+  // The answer cannot be written: the failure is answered instead.
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau,
+          Trame(RequeteBrute<TOrdreReponseImpossible>(4, true), QStringLiteral("TORDREREPONSEIMPOSSIBLE")));
+  EXPECT_EQ(LireReponse(LireDonnees(QStringLiteral("a"), CM_REPONDRE_OrdreReseau)),
+            QStringLiteral("TORDREDECLENCHEREXCEPTION raises: réponse impossible"));
+  EXPECT_EQ(TOrdreEssaiComposant::Journal, std::vector<uint32_t>{4});
+
+  // An order that asks for it learns the component and the peer's address before it runs.
+  TOrdreContexteEssai::Composant = nullptr;
+  TOrdreContexteEssai::Adresse = sockaddr_in{};
+  TOrdreContexteEssai::ConnuAvant = false;
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau,
+          Trame(RequeteBrute<TOrdreContexteEssai>(5, true), QStringLiteral("TORDRECONTEXTEESSAI")));
+  EXPECT_FALSE(LireDonnees(QStringLiteral("a"), CM_REPONDRE_OrdreReseau).isEmpty());
+  EXPECT_TRUE(TOrdreContexteEssai::ConnuAvant);
+  EXPECT_EQ(TOrdreContexteEssai::Composant, FComposant);
+  EXPECT_EQ(ntohl(TOrdreContexteEssai::Adresse.sin_addr.s_addr), uint32_t(INADDR_LOOPBACK));
+  EXPECT_NE(TOrdreContexteEssai::Adresse.sin_port, 0);
+}
+
+// The orders a composite carries pass the rule the transport applied to the frame.
+TEST_F(ClientServeur, OrdresPortesParUneCompositeControles) {
+  ActiverTcp();
+  Connecter(QStringLiteral("a"));
+  FComposant->ClassesRefusees = {QStringLiteral("TORDREETRANGERCOMPOSANT")};
+  auto composite = [](bool AAvecEtranger) {
+    auto composee = CreerOrdre<TCommandeReseauComposee>();
+    auto essai = CreerOrdre<TOrdreEssaiComposant>();
+    essai->SetX(12);
+    composee->Ajouter(std::move(essai));
+    if (AAvecEtranger) composee->Ajouter(CreerOrdre<TOrdreEtrangerComposant>());
+    return Trame(RequeteDe(composee.get(), false), QStringLiteral("TCOMMANDERESEAUCOMPOSEE"));
+  };
+  // Only allowed orders inside: they run.
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau, composite(false));
+  EXPECT_TRUE(Attendre([] { return !TOrdreEssaiComposant::Journal.empty(); }));
+  EXPECT_EQ(TOrdreEssaiComposant::Journal, std::vector<uint32_t>{12});
+  // A refused order inside: nothing of the composite runs.
+  TOrdreEssaiComposant::Journal.clear();
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau, composite(true));
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau, Requete(13, false));
+  EXPECT_TRUE(Attendre([] { return !TOrdreEssaiComposant::Journal.empty(); }));
+  EXPECT_EQ(TOrdreEssaiComposant::Journal, std::vector<uint32_t>{13});
+  EXPECT_EQ(TOrdreEtrangerComposant::Executions, 0);
+}
+
+// The owner frees the component while an order it received runs: the transport that delivered
+// the order is still on the stack, so the component, and the transport with it, goes only from
+// the event loop.
+TEST_F(ClientServeur, LibereePendantUnOrdreRecu) {
+  ActiverTcp();
+  Connecter(QStringLiteral("a"));
+  bool execute = false;
+  TOrdreEssaiComposant::Pendant = [&] {
+    execute = true;
+    GetGestionnaireInterlocuteurs()->Vider();
+    FInterlocuteur = nullptr;
+    FUnique = nullptr;
+    FComposant->Liberer();
+    FComposant = nullptr;
+  };
+  Envoyer(QStringLiteral("a"), CM_ENVOYER_OrdreReseau, Requete(1, true));
+  EXPECT_TRUE(Attendre([&] { return execute; }));
+  EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture a delai=5")), QStringLiteral("FERME"));
+  Patienter(50);
+}
+
 // --- Synchronous sends ----------------------------------------------------------------------------
 
 TEST_F(ClientServeur, EnvoiSynchroneEtReponses) {
@@ -396,6 +632,16 @@ TEST_F(ClientServeur, EnvoiSynchroneEtReponses) {
               QString::fromUtf8("raises: Réponse inattendue du serveur \"TORDREETRANGERCOMPOSANT\" au lieu de "
                                 "\"TORDREESSAICOMPOSANT\""));
     EXPECT_EQ(TOrdreEtrangerComposant::Executions, 0);
+  }
+  // An answer of the order's own class whose body cannot be read: the read error itself.
+  {
+    auto reponse = CreerOrdre<TOrdreEssaiComposant>();
+    reponse->SetResultatTraiter(CreerErreur(QStringLiteral("tronquée")).get());
+    RepondreDuPair(QStringLiteral("a"), QStringLiteral("TORDREESSAICOMPOSANT"), EcrireReponse(reponse.get()).chopped(4));
+    auto ordre = OrdreVers(ident, 3);
+    const QString message = ExecuterSynchrone(ordre.get());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("raises: "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QString::fromUtf8("Réponse inattendue"))) << message.toStdString();
   }
   // Unreadable answer bytes.
   {
@@ -443,13 +689,115 @@ TEST_F(ClientServeur, AttenteTermineeParLaPerteDeLaConnexionOuDuTransport) {
     EXPECT_FALSE(FComposant->EstActif());
     EXPECT_TRUE(FEvenements.contains(QStringLiteral("ECS_OnChangementActivationTcp")));
   }
-  // Nothing can be sent any more: no wait at all.
-  {
-    auto ordre = CreerOrdre<TOrdreEssaiComposant>(FUnique.get());
-    TRef<IResultat> resultat;
-    FComposant->EnvoyerOrdreReseauSynchrone(SelecteurTransportTcp, {b, GE_Unique}, ordre.get(), 0, resultat);
-    EXPECT_EQ(MessageResultat(resultat), QStringLiteral("<nil>"));  // not waiting now: not sent
+  // A request that cannot leave (transport stopped, connection unknown) is not waited for: no
+  // loop turns.
+  for (const int32_t ident : {b, int32_t(4242)}) {
+    SCOPED_TRACE(ident);
+    if (ident == 4242) ActiverTcp();
+    bool boucleTournee = false;
+    FComposant->SurAvantEnvoi = [&] { QTimer::singleShot(0, [&] { boucleTournee = true; }); };
+    TRef<IInterlocuteur> direct(Creer<TInterlocuteurDirect>(FComposant, ident));
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>(direct.get());
+    EXPECT_EQ(ExecuterSynchrone(ordre.get()), perte);
+    EXPECT_FALSE(boucleTournee);
+    FComposant->SurAvantEnvoi = nullptr;
+    Patienter(0);
   }
+}
+
+// The frames carry no request number: an answer that comes after its wait ran out must not be
+// taken for the answer of the next request to that connection.
+TEST_F(ClientServeur, ReponseTardiveDUneAttenteAbandonnee) {
+  ActiverTcp();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  const QString perte = QString::fromUtf8("raises: Erreur réseau : probablement dûe à une perte de connexion");
+  auto reponse = [](const QString& ATexte) {
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>();
+    ordre->SetResultatTraiter(CreerErreur(ATexte).get());
+    const QByteArray octets = EcrireReponse(ordre.get());
+    TypeReponseOrdreReseau r;
+    r.NomClasse = QStringLiteral("TORDREESSAICOMPOSANT");
+    r.Ordre = octets;  // a view: the bytes stay alive until written
+    return r.EnOctets();
+  };
+  FComposant->SetDelaiMaxAttente(300);
+  // Request 1 gets no answer in time.
+  RepondreDuPair(QStringLiteral("a"), QString(), QByteArray());
+  auto premiere = OrdreVers(ident, 1);
+  EXPECT_EQ(ExecuterSynchrone(premiere.get()), perte);
+  // The peer answers request 1 late, then request 2.
+  FComposant->SetDelaiMaxAttente(60000);
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(LireDonnees(QStringLiteral("a"), CM_ENVOYER_OrdreReseau).isEmpty());
+    Envoyer(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("réponse de la requête 1")));
+    Envoyer(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("réponse de la requête 2")));
+  });
+  auto seconde = OrdreVers(ident, 2);
+  EXPECT_EQ(ExecuterSynchrone(seconde.get()), QStringLiteral("réponse de la requête 2"));
+
+  // A peer that drops a request never answers it: an answer of another class is not the late one.
+  FComposant->SetDelaiMaxAttente(300);
+  RepondreDuPair(QStringLiteral("a"), QString(), QByteArray());
+  EXPECT_EQ(ExecuterSynchrone(OrdreVers(ident, 3).get()), perte);
+  FComposant->SetDelaiMaxAttente(60000);
+  auto etranger = CreerOrdre<TOrdreEtrangerComposant>();
+  etranger->SetResultatTraiter(CreerErreur(QStringLiteral("autre classe")).get());
+  RepondreDuPair(QStringLiteral("a"), QStringLiteral("TORDREETRANGERCOMPOSANT"), EcrireReponse(etranger.get()));
+  auto autre = CreerOrdre<TOrdreEtrangerComposant>(FUnique.get());
+  EXPECT_EQ(ExecuterSynchrone(autre.get()), QStringLiteral("autre classe"));
+  EXPECT_EQ(TOrdreEtrangerComposant::Executions, 0);
+}
+
+// A synchronous send to every logged-in peer takes its answer only from a connection it reached.
+TEST_F(ClientServeur, EnvoiDiffuseRepondUniquementParLesConnexionsAtteintes) {
+  ActiverTcp();
+  const int32_t intrus = Connecter(QStringLiteral("intrus"));
+  const int32_t logue = Connecter(QStringLiteral("logue"));
+  (void)intrus;
+  TRef<IInterlocuteur> diffusion = CreerInterlocuteurDiffusionTCP(9, FComposant, nullptr);
+  auto envoyer = [&] {
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>(diffusion.get());
+    try {
+      TRef<IResultat> resultat;
+      ordre->Executer(TComportementSynchrone::Classe(), OptionEnvoiTousLogues, resultat);
+      return MessageResultat(resultat);
+    } catch (const Exception& e) {
+      return QStringLiteral("raises: ") + e.Message();
+    }
+  };
+  auto reponse = [](const QString& ATexte) {
+    auto ordre = CreerOrdre<TOrdreEssaiComposant>();
+    ordre->SetResultatTraiter(CreerErreur(ATexte).get());
+    const QByteArray octets = EcrireReponse(ordre.get());
+    TypeReponseOrdreReseau r;
+    r.NomClasse = QStringLiteral("TORDREESSAICOMPOSANT");
+    r.Ordre = octets;  // a view: the bytes stay alive until written
+    return r.EnOctets();
+  };
+  // Nobody is logged in: the request reaches nobody, and nothing is waited for (no loop turns).
+  FComposant->SetDelaiMaxAttente(60000);
+  bool boucleTournee = false;
+  FComposant->SurAvantEnvoi = [&] { QTimer::singleShot(0, [&] { boucleTournee = true; }); };
+  EXPECT_EQ(envoyer(), QString::fromUtf8("raises: Erreur réseau : probablement dûe à une perte de connexion"));
+  EXPECT_FALSE(boucleTournee);
+  FComposant->SurAvantEnvoi = nullptr;
+  Patienter(0);
+
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FComposant->GetTransportTcp()->LireClient(logue, article, client));
+  client.Authentifie = true;
+  client.Statut = AutoriseConsult;
+  ASSERT_TRUE(FComposant->GetTransportTcp()->ModifierClient(article, client));
+  // The connection that is not logged in answers first: ignored.
+  QTimer::singleShot(0, [&] {
+    EXPECT_FALSE(LireDonnees(QStringLiteral("logue"), CM_ENVOYER_OrdreReseau).isEmpty());
+    Envoyer(QStringLiteral("intrus"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("forgée")));
+    Patienter(100);
+    Envoyer(QStringLiteral("logue"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("du pair logué")));
+  });
+  EXPECT_EQ(envoyer(), QString::fromUtf8("du pair logué"));
+  EXPECT_EQ(LireDonnees(QStringLiteral("intrus"), CM_ENVOYER_OrdreReseau, QStringLiteral("delai=1")), QByteArray());
 }
 
 TEST_F(ClientServeur, EnvoiSynchroneReentrantRefuseEtDelaiMaximal) {
@@ -635,6 +983,14 @@ TEST_F(ClientServeur, MessageServeurDUnPairLogueSeulement) {
   Envoyer(QStringLiteral("a"), CM_ENVOYER_MESSAGE, message.EnOctets());
   EXPECT_TRUE(Attendre([&] { return !recus.empty(); }));
   EXPECT_EQ(recus, std::vector<QString>{QStringLiteral("bonjour")});
+
+  // Without the transport's record of the connection (transport stopped), nobody is logged in.
+  FComposant->DesactiverCommunications(MDA_Aucun, TVmClientServeur::MasqueTcp, true);
+  message.Texte = TypeChaineCourte255Ansi(QStringLiteral("transport arrêté"));
+  const QByteArray octets = message.EnOctets();
+  EXPECT_TRUE(FComposant->TraiterMessageServeur(sockaddr_in{}, {ident, GE_Unique}, CM_ENVOYER_MESSAGE, octets.constData(),
+                                                uint32_t(octets.size())));
+  EXPECT_EQ(recus.size(), 1u);
 }
 
 // --- Events ---------------------------------------------------------------------------------------
@@ -709,6 +1065,114 @@ TEST_F(ClientServeur, ErreursDeSocket) {
   ASSERT_EQ(publiees.size(), 2u);
   EXPECT_EQ(publiees[0].first, TypeGenreErreurSocket::Deconnexion);
   EXPECT_EQ(publiees[1].first, TypeGenreErreurSocket::Lecture);  // as the handler left it
+}
+
+// Without a handler, on a real connection: a send error keeps the connection, a disconnection
+// error shows nothing, the others disconnect and show the error with the peer's address.
+TEST_F(ClientServeur, ErreursDeSocketSurUneVraieConnexion) {
+  ActiverTcp();
+  TMessagesCaptures captures;
+  struct Cas {
+    const char* Nom;
+    TypeGenreErreurSocket Genre;
+    bool Deconnecte;
+    const char* Message;  // nullptr: none
+  };
+  const Cas cas[] = {
+      {"envoi", TypeGenreErreurSocket::Envoi, false, "Erreur d'envoi"},
+      {"deconnexion", TypeGenreErreurSocket::Deconnexion, true, nullptr},
+      {"lecture", TypeGenreErreurSocket::Lecture, true, "Erreur de lecture"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    captures.Espion->Messages.clear();
+    const int32_t ident = Connecter(QString::fromLatin1(c.Nom));
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FComposant->GetTransportTcp()->LireClient(ident, article, client));
+    ASSERT_TRUE(client.SocketClient);
+    int code = 5;
+    FComposant->GererErreurSocketTcp(FComposant->GetTransportTcp(), client.SocketClient, c.Genre, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture %1 delai=%2").arg(QString::fromLatin1(c.Nom)).arg(c.Deconnecte ? 10 : 1)),
+              c.Deconnecte ? QStringLiteral("FERME") : QStringLiteral("OUVERT"));
+    if (!c.Message) {
+      EXPECT_TRUE(captures.Espion->Messages.isEmpty()) << captures.Espion->Messages.join('|').toStdString();
+    } else {
+      ASSERT_EQ(captures.Espion->Messages.size(), 1);
+      EXPECT_TRUE(captures.Espion->Messages[0].contains(QString::fromUtf8(c.Message)));
+      EXPECT_TRUE(captures.Espion->Messages[0].contains(QStringLiteral("127.0.0.1")))
+          << captures.Espion->Messages[0].toStdString();
+    }
+    FPair.Commande(QStringLiteral("fermer %1").arg(QString::fromLatin1(c.Nom)));
+    EXPECT_TRUE(Attendre([&] { return !FComposant->GetTransportTcp()->ConnexionExiste(ident); }));
+  }
+}
+
+// A relay passes the loss of a connection on through its linked component, as a silent
+// disconnection; other relays, or a linked component that is stopped, pass nothing.
+TEST_F(ClientServeur, DeconnexionTransmiseParLeComposantLie) {
+  FLie = NouveauComposant();
+  FLie->OnNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
+    FLie->GetTransportTcp()->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
+  };
+  FLie->ActiverCommunications(TVmClientServeur::MasqueTcp);
+  ASSERT_TRUE(FLie->EstActif());
+  const int32_t identLie = FLie->GetTransportTcp()->GetProchainIdentConnexion();
+  ASSERT_EQ(FPair.Commande(QStringLiteral("connecter lie %1").arg(FLie->GetTransportTcp()->GetPortServeur())),
+            QStringLiteral("OK"));
+  EXPECT_TRUE(Attendre([&] { return FLie->GetTransportTcp()->ConnexionExiste(identLie); }));
+  EXPECT_TRUE(Lire(QStringLiteral("lie")).startsWith(QStringLiteral("TRAME 1 %1 ").arg(CM_REPONDRE_IDENT_CONNEXION, 0, 16)));
+  struct Cas {
+    const char* Nom;
+    uint8_t GenreRelais;
+    bool Lie;
+    bool LieActif;
+    bool Transmise;
+  };
+  const Cas cas[] = {
+      {"kind 0", 0, true, true, true},       {"kind 2", 2, true, true, true},
+      {"kind 1", 1, true, true, false},      {"no linked component", 0, false, true, false},
+      {"linked component stopped", 0, true, false, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    FComposant->SetGenreRelais(c.GenreRelais);
+    FComposant->SetComposantLie(c.Lie ? FLie : nullptr);
+    if (!c.LieActif) FLie->DesactiverCommunications(MDA_Aucun, TVmClientServeur::MasqueTcp, true);
+    FComposant->TransmettreDeconnexion(identLie, 0);
+    const QStringList trame = Lire(QStringLiteral("lie"), QStringLiteral("delai=%1").arg(c.Transmise ? 10 : 1)).split(' ');
+    if (c.Transmise) {
+      ASSERT_EQ(trame.size(), 6);
+      EXPECT_EQ(trame[2], QString::number(CM_DECONNEXION, 16));
+      TypeDonneesDeconnexion donnees;
+      ASSERT_TRUE(TypeDonneesDeconnexion::Lire(QByteArray::fromHex(trame[5].toLatin1()), donnees));
+      EXPECT_EQ(donnees.Mode, MDA_Silencieux);
+    } else {
+      EXPECT_NE(trame.value(0), QStringLiteral("TRAME"));
+    }
+  }
+  FComposant->SetComposantLie(nullptr);
+}
+
+// The component goes while its UDP transport is active again: the hooks the descendant installed
+// are not called once the descendant is gone.
+TEST_F(ClientServeur, CrochetsDuDescendantRetiresALaDestruction) {
+  TComposantEssai::DescendantDetruit = false;
+  TComposantEssai::AppelsApresDestruction = 0;
+  FInterlocuteur = nullptr;
+  GetGestionnaireInterlocuteurs()->Vider();
+  TRef<ICommuniquantReseau> reference(FComposant);
+  TComposantEssai* composant = FComposant;
+  FComposant->Liberer();
+  FComposant = nullptr;
+  // Still referenced: started again meanwhile.
+  composant->ActiverCommunications(TVmClientServeur::MasqueUdp);
+  ASSERT_TRUE(composant->EstUdpActif());
+  EXPECT_GT(composant->ChangementsPresents, 0);
+  reference = nullptr;
+  EXPECT_TRUE(TComposantEssai::DescendantDetruit);
+  EXPECT_EQ(TComposantEssai::AppelsApresDestruction, 0);
 }
 
 }  // namespace
