@@ -13,6 +13,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 void PoserU32(char* ADestination, uint32_t AValeur) {
@@ -54,6 +58,33 @@ bool ToutZero(const std::array<uint8_t, N>& AOctets) {
 
 // A 60-character text from the system's random-text operation (cryptographic generator).
 QString TexteAleatoire() { return TCustomCodage::GetRandomString(LongueurCleSession, false, true, true); }
+
+// Wipes the password carrier of a user record read for one operation when its scope ends.
+class TEffaceurUtilisateur {
+ public:
+  explicit TEffaceurUtilisateur(TypeUtilisateur& AUtilisateur) : FUtilisateur(AUtilisateur) {}
+  ~TEffaceurUtilisateur() {
+    EffacerSecret(FUtilisateur.MotDePasse.FValeurCryptee, sizeof FUtilisateur.MotDePasse.FValeurCryptee);
+  }
+  TEffaceurUtilisateur(const TEffaceurUtilisateur&) = delete;
+  TEffaceurUtilisateur& operator=(const TEffaceurUtilisateur&) = delete;
+
+ private:
+  TypeUtilisateur& FUtilisateur;
+};
+
+// Wipes the secrets of a connection record copied for one handler (passwords, challenge, mask, frame
+// keys) when its scope ends; the transport's own record is not touched.
+class TEffaceurClient {
+ public:
+  explicit TEffaceurClient(TypeClientIP& AClient) : FClient(AClient) {}
+  ~TEffaceurClient() { FClient.EffacerSecrets(); }
+  TEffaceurClient(const TEffaceurClient&) = delete;
+  TEffaceurClient& operator=(const TEffaceurClient&) = delete;
+
+ private:
+  TypeClientIP& FClient;
+};
 
 bool EstGenreServeur(TypeGenreProcess AGenre) {
   return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
@@ -150,6 +181,95 @@ bool VerifierDispersion(const uint8_t* ABloc, const TypeMasqueCryptage& AMasque,
 
 // ---------------------------------------------------------------------------------------------
 // The key cache
+//
+// With a right key, the envelope's last block (all padding for a 16-byte plaintext) deciphers to
+// the previous block XOR sixteen 16s. AES being a permutation, the same test reads forwards: the
+// last block is (previous block XOR sixteen 16s) enciphered. The fast path enciphers that one
+// block under every kept schedule, four users at a time so that the processor overlaps their
+// rounds; the portable path deciphers the last block key by key through the generic cipher.
+
+namespace {
+
+#if defined(__x86_64__)
+#define ORB_AES_PROCESSEUR 1
+
+bool ProcesseurAvecAes() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+}
+
+__attribute__((target("aes,sse2"))) inline __m128i EtapeExpansion(__m128i ACle, __m128i AAssistance) {
+  // The fourth word of the assistance holds SubWord(RotWord(w3)) XOR rcon; each word of the next
+  // round key is that XOR every word of the previous key up to its own position.
+  AAssistance = _mm_shuffle_epi32(AAssistance, 0xFF);
+  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
+  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
+  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
+  return _mm_xor_si128(ACle, AAssistance);
+}
+
+__attribute__((target("aes,sse2"))) void EtendreCle(const uint8_t* ACle, uint8_t* AEtendue) {
+  __m128i k[11];
+  k[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACle));
+  // The round constants must be immediate operands.
+  k[1] = EtapeExpansion(k[0], _mm_aeskeygenassist_si128(k[0], 0x01));
+  k[2] = EtapeExpansion(k[1], _mm_aeskeygenassist_si128(k[1], 0x02));
+  k[3] = EtapeExpansion(k[2], _mm_aeskeygenassist_si128(k[2], 0x04));
+  k[4] = EtapeExpansion(k[3], _mm_aeskeygenassist_si128(k[3], 0x08));
+  k[5] = EtapeExpansion(k[4], _mm_aeskeygenassist_si128(k[4], 0x10));
+  k[6] = EtapeExpansion(k[5], _mm_aeskeygenassist_si128(k[5], 0x20));
+  k[7] = EtapeExpansion(k[6], _mm_aeskeygenassist_si128(k[6], 0x40));
+  k[8] = EtapeExpansion(k[7], _mm_aeskeygenassist_si128(k[7], 0x80));
+  k[9] = EtapeExpansion(k[8], _mm_aeskeygenassist_si128(k[8], 0x1B));
+  k[10] = EtapeExpansion(k[9], _mm_aeskeygenassist_si128(k[9], 0x36));
+  for (int i = 0; i < 11; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(AEtendue + 16 * i), k[i]);
+  EffacerSecret(k, sizeof k);
+}
+
+// The positions (from 0) of the expanded keys under which ABloc enciphers to ACible; the keys
+// lie APas bytes apart.
+__attribute__((target("aes,sse2"))) void ChercherCles(const uint8_t* AEtendues, size_t ANombre, size_t APas,
+                                                     const uint8_t* ABloc, const uint8_t* ACible,
+                                                     std::vector<size_t>& APositions) {
+  const __m128i bloc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ABloc));
+  const __m128i cible = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACible));
+  const auto cle = [&](size_t AIndice, int ATour) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AEtendues + AIndice * APas + 16 * size_t(ATour)));
+  };
+  const auto egal = [&](__m128i AValeur) { return _mm_movemask_epi8(_mm_cmpeq_epi8(AValeur, cible)) == 0xFFFF; };
+  size_t i = 0;
+  for (; i + 4 <= ANombre; i += 4) {
+    __m128i x0 = _mm_xor_si128(bloc, cle(i, 0));
+    __m128i x1 = _mm_xor_si128(bloc, cle(i + 1, 0));
+    __m128i x2 = _mm_xor_si128(bloc, cle(i + 2, 0));
+    __m128i x3 = _mm_xor_si128(bloc, cle(i + 3, 0));
+    for (int tour = 1; tour < 10; ++tour) {
+      x0 = _mm_aesenc_si128(x0, cle(i, tour));
+      x1 = _mm_aesenc_si128(x1, cle(i + 1, tour));
+      x2 = _mm_aesenc_si128(x2, cle(i + 2, tour));
+      x3 = _mm_aesenc_si128(x3, cle(i + 3, tour));
+    }
+    if (egal(_mm_aesenclast_si128(x0, cle(i, 10)))) APositions.push_back(i);
+    if (egal(_mm_aesenclast_si128(x1, cle(i + 1, 10)))) APositions.push_back(i + 1);
+    if (egal(_mm_aesenclast_si128(x2, cle(i + 2, 10)))) APositions.push_back(i + 2);
+    if (egal(_mm_aesenclast_si128(x3, cle(i + 3, 10)))) APositions.push_back(i + 3);
+  }
+  for (; i < ANombre; ++i) {
+    __m128i x = _mm_xor_si128(bloc, cle(i, 0));
+    for (int tour = 1; tour < 10; ++tour) x = _mm_aesenc_si128(x, cle(i, tour));
+    if (egal(_mm_aesenclast_si128(x, cle(i, 10)))) APositions.push_back(i);
+  }
+}
+
+#else
+
+bool ProcesseurAvecAes() { return false; }
+
+#endif
+
+}  // namespace
+
+TCacheClesIdentification::TCacheClesIdentification() : FCalculRapide(ProcesseurAvecAes()) {}
 
 TCacheClesIdentification::~TCacheClesIdentification() { Effacer(); }
 
@@ -159,6 +279,26 @@ void TCacheClesIdentification::Effacer() {
     EffacerSecret(e.CleClient.data(), e.CleClient.size());
   }
   FEntrees.clear();
+  for (std::vector<TypeCleEtendue>* v : {&FEtenduesServeur, &FEtenduesClient}) {
+    if (!v->empty()) EffacerSecret(v->data(), v->size() * sizeof(TypeCleEtendue));
+    v->clear();
+  }
+}
+
+void TCacheClesIdentification::InsererEtendues(size_t APosition) {
+  if (!FCalculRapide) return;
+#ifdef ORB_AES_PROCESSEUR
+  const TypeEntree& e = FEntrees[APosition];
+  TypeCleEtendue serveur, client;
+  EtendreCle(e.CleServeur.data(), serveur.Octets.data());
+  EtendreCle(e.CleClient.data(), client.Octets.data());
+  FEtenduesServeur.insert(FEtenduesServeur.begin() + std::ptrdiff_t(APosition), serveur);
+  FEtenduesClient.insert(FEtenduesClient.begin() + std::ptrdiff_t(APosition), client);
+  EffacerSecret(&serveur, sizeof serveur);
+  EffacerSecret(&client, sizeof client);
+#else
+  (void)APosition;
+#endif
 }
 
 TypeCleAES128 TCacheClesIdentification::CleFormeUn(const QString& ALogin, const QString& ALoginEtendu) {
@@ -180,6 +320,7 @@ TypeCleAES128 TCacheClesIdentification::CleFormeUn(const QString& ALogin, const 
 bool TCacheClesIdentification::CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree) const {
   if (!ATable || ANumero == 0 || ANumero == ATable->NumeroInvite()) return false;
   TypeUtilisateur u;
+  const TEffaceurUtilisateur effaceur(u);
   if (!ATable->Lire(ANumero, &u)) return false;
   const QString login = u.LoginUtilisateur.GetValeur();
   AEntree.Numero = ANumero;
@@ -194,11 +335,19 @@ void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
   Effacer();
   FTable = ATable;
   if (!ATable) return;
-  for (const uint32_t numero : ATable->GetNumerosArticles()) {
+  const auto numeros = ATable->GetNumerosArticles();
+  FEntrees.reserve(numeros.size());
+  for (const uint32_t numero : numeros) {
     TypeEntree e;
     if (CalculerEntree(ATable, numero, e)) FEntrees.push_back(e);
+    EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
+    EffacerSecret(e.CleClient.data(), e.CleClient.size());
   }
   std::sort(FEntrees.begin(), FEntrees.end(), [](const TypeEntree& A, const TypeEntree& B) { return A.Numero < B.Numero; });
+  if (!FCalculRapide) return;
+  FEtenduesServeur.reserve(FEntrees.size());
+  FEtenduesClient.reserve(FEntrees.size());
+  for (size_t i = 0; i < FEntrees.size(); ++i) InsererEtendues(i);
 }
 
 void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent) {
@@ -208,21 +357,42 @@ void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModi
   }
   if (!ATable) return;
   // The entry of that Ident goes first: a deletion ends there, a change is derived again.
-  for (auto it = FEntrees.begin(); it != FEntrees.end(); ++it)
-    if (it->Ident == AIdent) {
-      EffacerSecret(it->CleServeur.data(), it->CleServeur.size());
-      EffacerSecret(it->CleClient.data(), it->CleClient.size());
-      FEntrees.erase(it);
-      break;
+  for (size_t i = 0; i < FEntrees.size(); ++i) {
+    TypeEntree& e = FEntrees[i];
+    if (e.Ident != AIdent) continue;
+    EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
+    EffacerSecret(e.CleClient.data(), e.CleClient.size());
+    FEntrees.erase(FEntrees.begin() + std::ptrdiff_t(i));
+    if (FCalculRapide) {
+      for (std::vector<TypeCleEtendue>* v : {&FEtenduesServeur, &FEtenduesClient}) {
+        EffacerSecret(&(*v)[i], sizeof(TypeCleEtendue));
+        v->erase(v->begin() + std::ptrdiff_t(i));
+      }
     }
+    break;
+  }
   if (AGenre == GM_Suppression) return;
   const uint32_t numero = ATable->NumeroParIdent(AIdent);
   TypeEntree e;
   if (!CalculerEntree(ATable, numero, e)) return;
   auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), e.Numero,
                                    [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
-  if (position != FEntrees.end() && position->Numero == e.Numero) *position = e;
-  else FEntrees.insert(position, e);
+  const size_t indice = size_t(position - FEntrees.begin());
+  if (position != FEntrees.end() && position->Numero == e.Numero) {
+    // Another Ident under the same number: its keys give way.
+    *position = e;
+    if (FCalculRapide) {
+      for (std::vector<TypeCleEtendue>* v : {&FEtenduesServeur, &FEtenduesClient}) {
+        EffacerSecret(&(*v)[indice], sizeof(TypeCleEtendue));
+        v->erase(v->begin() + std::ptrdiff_t(indice));
+      }
+    }
+  } else {
+    FEntrees.insert(position, e);
+  }
+  InsererEtendues(indice);
+  EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
+  EffacerSecret(e.CleClient.data(), e.CleClient.size());
 }
 
 const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(uint32_t ANumero) const {
@@ -232,6 +402,29 @@ const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(u
 }
 
 std::vector<uint32_t> TCacheClesIdentification::CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const {
+#ifdef ORB_AES_PROCESSEUR
+  if (FCalculRapide) {
+    // A 16-byte plaintext fills one block; the second and last block is all padding.
+    const uint8_t* precedent = AEnveloppe + TChiffreurClientServeur::TailleEntete;
+    const uint8_t* dernier = precedent + 16;
+    uint8_t bloc[16];
+    for (int i = 0; i < 16; ++i) bloc[i] = uint8_t(precedent[i] ^ 16);
+    const std::vector<TypeCleEtendue>& etendues = AFormeServeur ? FEtenduesServeur : FEtenduesClient;
+    std::vector<size_t> positions;
+    if (!etendues.empty())
+      ChercherCles(reinterpret_cast<const uint8_t*>(etendues.data()), etendues.size(), sizeof(TypeCleEtendue),
+                        bloc, dernier, positions);
+    std::vector<uint32_t> candidats;
+    candidats.reserve(positions.size());
+    for (const size_t p : positions) candidats.push_back(FEntrees[p].Numero);
+    return candidats;
+  }
+#endif
+  return CandidatsPossiblesPortable(AEnveloppe, AFormeServeur);
+}
+
+std::vector<uint32_t> TCacheClesIdentification::CandidatsPossiblesPortable(const uint8_t* AEnveloppe,
+                                                                           bool AFormeServeur) const {
   std::vector<uint32_t> candidats;
   // A 16-byte plaintext fills one block; the second and last block is all padding: sixteen 16s.
   const uint8_t* precedent = AEnveloppe + TChiffreurClientServeur::TailleEntete;
@@ -267,6 +460,12 @@ TPoigneeMainServeur::TypeIdentite::TypeIdentite()
       MotDePasse(MotDePasseVide()),
       LoginEtendu(LoginDe(QStringView())),
       MotDePasseEtendu(MotDePasseVide()) {}
+
+TPoigneeMainServeur::TypeIdentite::~TypeIdentite() {
+  EffacerSecret(MotDePasse.FValeurCryptee, sizeof MotDePasse.FValeurCryptee);
+  EffacerSecret(MotDePasseEtendu.FValeurCryptee, sizeof MotDePasseEtendu.FValeurCryptee);
+  EffacerSecret(Masque.data(), Masque.size());
+}
 
 TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, TBaseXiUtilisateurs* ABase)
     : FTransport(ATransport), FBase(ABase) {
@@ -355,10 +554,18 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenr
         TXiProfilServeur* profils = TableProfils();
         TXiAffectationUtilisateur* affectations = TableAffectations();
         const uint32_t profil = profils ? profils->NumeroParIdent(AIdentProfilServeur) : 0;
-        if (profil == 0 || !affectations) return r;
-        filtre = [affectations, profil](const TCacheClesIdentification::TypeEntree& E) {
-          return affectations->EstAdministrateurDuProfil(E.Numero, profil);
-        };
+        if (profil == 0) {
+          // A profile that no longer resolves has no administrators of its own; the super user
+          // is one of every profile.
+          filtre = [spr = utilisateurs->NumeroSuperUtilisateur()](const TCacheClesIdentification::TypeEntree& E) {
+            return E.Numero == spr;
+          };
+        } else {
+          if (!affectations) return r;
+          filtre = [affectations, profil](const TCacheClesIdentification::TypeEntree& E) {
+            return affectations->EstAdministrateurDuProfil(E.Numero, profil);
+          };
+        }
       } else {
         filtre = [](const TCacheClesIdentification::TypeEntree& E) { return E.AdminPotentiel; };
       }
@@ -404,6 +611,7 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenr
     const TCacheClesIdentification::TypeEntree* entree = FCache.Chercher(numero);
     if (!entree || !filtre(*entree)) continue;
     TypeUtilisateur u;
+    const TEffaceurUtilisateur effaceur(u);
     if (!utilisateurs->Lire(numero, &u)) continue;
     TChiffreurClientServeur chiffreur = formeServeur ? TChiffreurClientServeur(loginInvite, u.LoginUtilisateur)
                                                      : TChiffreurClientServeur(u.LoginUtilisateur, loginVide);
@@ -423,6 +631,7 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenr
   }
 
   TypeUtilisateur u;
+  const TEffaceurUtilisateur effaceur(u);
   if (!utilisateurs->Lire(trouve, &u)) return r;
   r.Identifie = true;
   r.GenreUtilisateur = 0;
@@ -451,6 +660,7 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
   const int32_t ident = AInfosEchange.IdentConnexion;
   uint32_t article = 0;
   TypeClientIP client;
+  const TEffaceurClient effaceur(client);
   if (!FTransport->LireClient(ident, article, client)) {
     EnregistrerEvenement(TexteUtf8(EvenementIdentification), AAdresseDistant, QString(), true,
                          QStringLiteral("Connexion perdue (?) lors de l'identification"));
@@ -532,9 +742,11 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
   const int32_t ident = AInfosEchange.IdentConnexion;
   uint32_t article = 0;
   TypeClientIP client;
+  const TEffaceurClient effaceur(client);
   if (!FTransport->LireClient(ident, article, client)) {
     uint32_t articleDirect = 0;
     TypeClientIP direct;
+    const TEffaceurClient effaceurDirect(direct);
     if (FTransport->LireClientParAdresse(AAdresseDistant, articleDirect, direct) && direct.EstDirect())
       EnregistrerEvenement(TexteUtf8(EvenementAuthentification), AAdresseDistant, direct.Host, true,
                            QStringLiteral("cas bizarre ..."));
@@ -567,6 +779,7 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
   if (reussi && !client.EstDirect()) {
     uint32_t articleRacine = 0;
     TypeClientIP racine;
+    const TEffaceurClient effaceurRacine(racine);
     cleEnClair = FTransport->LireClientRacine(ident, articleRacine, racine) &&
                  racine.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre == FormatFluxChiffre;
     reussi = cleEnClair;
@@ -664,6 +877,7 @@ void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentPro
   const bool parLoginEtendu = s == DemandeInvite && AClient.GenreClient != GP_Client;
   const uint32_t numero = utilisateurs->RechercherParLogin(parLoginEtendu ? AClient.LoginEtendu : AClient.Login);
   TypeUtilisateur u;
+  const TEffaceurUtilisateur effaceur(u);
   if (numero == 0 || !utilisateurs->Lire(numero, &u)) return refuser(LoginInconnu);
 
   if (s == DemandeInvite) {
@@ -751,12 +965,16 @@ bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDista
   const int32_t ident = AInfosEchange.IdentConnexion;
   uint32_t article = 0;
   TypeClientIP client;
+  const TEffaceurClient effaceur(client);
   if (!FTransport->LireClient(ident, article, client)) return true;
   TypeDemandeLogin demande;
   if (!TypeDemandeLogin::Lire(QByteArrayView(static_cast<const char*>(AParametre), qsizetype(ATaille)), demande))
     return true;
 
-  if (SurTransmettreLogin) {
+  TypeStatutConnection statut = NonAutorise;
+  TypeResultatReponseLogin resultat = ConnexionRefusee;
+  // A connection that has not authenticated itself is refused here, whoever would decide.
+  if (client.Authentifie && SurTransmettreLogin) {
     TypeDemandeLogin transmise;
     transmise.IdentProfilServeur = IdentProfilServeurPropre;
     transmise.Statut = demande.Statut;
@@ -764,9 +982,6 @@ bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDista
     if (hook(client.IdentConnexionServeur, transmise.EnOctets())) return true;
     if (!FTransport->LireClient(ident, article, client)) return true;
   }
-
-  TypeStatutConnection statut = NonAutorise;
-  TypeResultatReponseLogin resultat = ConnexionRefusee;
   if (client.Authentifie) {
     // A logged-in connection first takes the requested status.
     if (client.EstLogue() && demande.Statut >= DemandeModif && demande.Statut < NombreStatutsConnection) {

@@ -16,12 +16,16 @@
 // TypeDemandeLogin below).
 //
 // Rules kept on top of the exchange itself:
-// - a login is answered (NonAutorise, ConnexionRefusee) unless the connection has authenticated
-//   itself (TypeClientIP::Authentifie, set here on success, which also lifts the transport's
-//   pre-login limits); authentication needs a live identification (its challenge is spent by the
-//   first success, and a refused identification leaves none);
+// - a login is answered (NonAutorise, ConnexionRefusee), and never passed on to a linked
+//   component, unless the connection has authenticated itself (TypeClientIP::Authentifie, set
+//   here on success, which also lifts the transport's pre-login limits); authentication needs a
+//   live identification (its challenge is spent by the first success, and a refused
+//   identification leaves none);
 // - a refused identification leaves no credentials in the record; a successful authentication
-//   wipes the passwords, the mask and the challenge from it and resets the failure counter;
+//   wipes the passwords, the mask and the challenge from it and resets the failure counter; the
+//   copies a handler makes (connection records, user records, identities) are wiped when they go;
+// - an HTTP server or relay whose server profile no longer resolves is still served by the super
+//   user, an administrator of every profile;
 // - the session key reaches a peer behind an intermediary only when the intermediary's own frames
 //   are encrypted;
 // - peers never learn whether a login exists (ResultatLoginPourPair);
@@ -36,7 +40,9 @@
 // credentials text) is derived when the cache is loaded and again for each user that changes (the
 // user-base notifier list); an identification tries each candidate's cached key on the envelope's
 // last block, whose padding a wrong key breaks, and opens the whole envelope (digest included)
-// only for the candidates that pass.
+// only for the candidates that pass. On a processor with AES instructions the cache also keeps
+// each key's expanded schedule (176 bytes a form), so that trying a user costs one block
+// enciphered and nothing else.
 //
 // Main thread only. Every handler reads its connection again after anything that may re-enter
 // (a send, a hook).
@@ -190,7 +196,7 @@ class TCacheClesIdentification {
     bool AdminPotentiel = false;
   };
 
-  TCacheClesIdentification() = default;
+  TCacheClesIdentification();
   ~TCacheClesIdentification();
   TCacheClesIdentification(const TCacheClesIdentification&) = delete;
   TCacheClesIdentification& operator=(const TCacheClesIdentification&) = delete;
@@ -208,16 +214,32 @@ class TCacheClesIdentification {
   // 16-byte plaintext, 72 bytes) with the padding of a full block, in increasing number. The
   // envelope must be 72 bytes.
   std::vector<uint32_t> CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const;
+  // The same answer through the generic cipher, key by key: what runs when the processor has no
+  // AES instructions.
+  std::vector<uint32_t> CandidatsPossiblesPortable(const uint8_t* AEnveloppe, bool AFormeServeur) const;
+  // Whether the expanded schedules are kept and used.
+  bool CalculRapide() const { return FCalculRapide; }
 
   // The key of a first-form credentials text.
   static TypeCleAES128 CleFormeUn(const QString& ALogin, const QString& ALoginEtendu);
 
  private:
+  // The eleven round keys of AES-128 enciphering, one after the other.
+  struct alignas(16) TypeCleEtendue {
+    std::array<uint8_t, 176> Octets{};
+  };
+
   bool CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree) const;
+  // The schedules of the entry at that position, placed at the same position.
+  void InsererEtendues(size_t APosition);
   void Effacer();
 
   TXiUtilisateur* FTable = nullptr;
   std::vector<TypeEntree> FEntrees;  // by increasing Numero
+  // Parallel to FEntrees when FCalculRapide, else empty.
+  std::vector<TypeCleEtendue> FEtenduesServeur;
+  std::vector<TypeCleEtendue> FEtenduesClient;
+  bool FCalculRapide;
 };
 
 class TPoigneeMainServeur {
@@ -278,6 +300,10 @@ class TPoigneeMainServeur {
     TypeMasqueCryptage Masque{};
     // Not identified, the four carriers holding empty texts.
     TypeIdentite();
+    TypeIdentite(const TypeIdentite&) = default;
+    TypeIdentite& operator=(const TypeIdentite&) = default;
+    // Wipes the password carriers and the mask.
+    ~TypeIdentite();
   };
   // Identifies a peer of kind AGenreClient on a connection with that server profile from its
   // login mode and its envelope (AEnveloppe, ATaille bytes). Raises EExceptionChiffrement when

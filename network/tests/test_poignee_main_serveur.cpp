@@ -481,9 +481,13 @@ TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
                                          : TChiffreurClientServeur(L(ALogin), L(QString()));
     return c.Chiffrer(masque);
   };
+  // Both ways of testing the keys give the same answer.
   const auto candidats = [&](const QString& ALogin, bool AServeur) {
     const QByteArray e = enveloppe(ALogin, AServeur);
-    return cache.CandidatsPossibles(reinterpret_cast<const uint8_t*>(e.constData()), AServeur);
+    const auto* octets = reinterpret_cast<const uint8_t*>(e.constData());
+    const std::vector<uint32_t> r = cache.CandidatsPossibles(octets, AServeur);
+    EXPECT_EQ(r, cache.CandidatsPossiblesPortable(octets, AServeur)) << ALogin.toStdString();
+    return r;
   };
   EXPECT_EQ(candidats(QStringLiteral("std"), false), std::vector<uint32_t>{FStd});
   EXPECT_EQ(candidats(QStringLiteral("ADM"), true), std::vector<uint32_t>{FAdm});
@@ -501,11 +505,64 @@ TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
   EXPECT_TRUE(candidats(QStringLiteral("STD"), false).empty());
   EXPECT_EQ(candidats(QStringLiteral("STD2"), false), std::vector<uint32_t>{FStd});
 
-  // A deleted one leaves it.
+  // A deleted one leaves it; the others are still found under their own keys.
   ASSERT_TRUE(utilisateurs->Lire(FCon, &u));
   NotifierChangementUtilisateurs(utilisateurs, GM_Suppression, u.Ident, FBase);
   EXPECT_EQ(cache.Chercher(FCon), nullptr);
   EXPECT_EQ(cache.Nombre(), utilisateurs->NombreArticles() - 2);
+  EXPECT_TRUE(candidats(QStringLiteral("CON"), false).empty());
+  EXPECT_EQ(candidats(QStringLiteral("RES"), false), std::vector<uint32_t>{FRes});
+  EXPECT_EQ(candidats(QStringLiteral("VIS"), true), std::vector<uint32_t>{FVis});
+  // A new one is found once announced.
+  uint32_t nouveau = 0;
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    nouveau = CreerUtilisateur(QStringLiteral("NOUVEAU"), QStringLiteral("n"), GU_Standard, false);
+    t->Valider();
+  }
+  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(nouveau), FBase);
+  EXPECT_EQ(candidats(QStringLiteral("NOUVEAU"), false), std::vector<uint32_t>{nouveau});
+  EXPECT_EQ(candidats(QStringLiteral("ADM"), true), std::vector<uint32_t>{FAdm});
+}
+
+// Every user of a larger base is found under each of its two keys, and only there, whichever way
+// the keys are tried; envelopes of no user's key find nobody.
+TEST_F(PoigneeMainServeur, CandidatsIdentiquesSurUneBasePlusGrande) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    // An odd count, so that users fall outside the groups of four as well.
+    for (int i = 0; i < 37; ++i) CreerUtilisateur(QStringLiteral("U%1").arg(i), QStringLiteral("m"), GU_Standard, i % 2);
+    t->Valider();
+  }
+  FPoignee->RechargerCles();
+  const TCacheClesIdentification& cache = FPoignee->CacheCles();
+  ASSERT_EQ(cache.Nombre(), utilisateurs->NombreArticles() - 1);
+  const QByteArray masque(16, char(0x5A));
+  int essais = 0;
+  for (const uint32_t numero : utilisateurs->GetNumerosArticles()) {
+    if (numero == utilisateurs->NumeroInvite()) continue;
+    const TypeLoginCrypte login = utilisateurs->GetLoginParNumero(numero);
+    for (const bool serveur : {false, true}) {
+      TChiffreurClientServeur c =
+          serveur ? TChiffreurClientServeur(L(QStringLiteral("INV")), login) : TChiffreurClientServeur(login, L(QString()));
+      const QByteArray e = c.Chiffrer(masque);
+      const auto* octets = reinterpret_cast<const uint8_t*>(e.constData());
+      EXPECT_EQ(cache.CandidatsPossibles(octets, serveur), std::vector<uint32_t>{numero}) << login.GetValeur().toStdString();
+      EXPECT_EQ(cache.CandidatsPossiblesPortable(octets, serveur), std::vector<uint32_t>{numero});
+      ++essais;
+    }
+  }
+  EXPECT_EQ(essais, 2 * cache.Nombre());
+  for (int i = 0; i < 50; ++i) {
+    QByteArray e(72, '\0');
+    OctetsAleatoires(reinterpret_cast<uint8_t*>(e.data()), 72);
+    const auto* octets = reinterpret_cast<const uint8_t*>(e.constData());
+    EXPECT_TRUE(cache.CandidatsPossibles(octets, i % 2).empty());
+    EXPECT_TRUE(cache.CandidatsPossiblesPortable(octets, i % 2).empty());
+  }
 }
 
 // The whole handshake by kind of peer, user and request.
@@ -546,6 +603,7 @@ TEST_F(PoigneeMainServeur, PoigneeDeMainParGenreEtDemande) {
       {"serveur demande 3 en invite", GP_Serveur, "ADM", "adm-secret", 0, DemandeModif, 0, 0, NonAutorise,
        MotDePasseIncorrect},
       {"relais", GP_Relais, "SPR", "maitre", 0, DemandeInvite, 0, 0, AutoriseModif, LoginOk},
+      {"client demande 7 sous son login", GP_Client, "STD", "std-secret", 0, DemandeInvite, 0, 0, DemandeInvite, LoginOk},
       {"service web consultation", GP_ServiceWeb, "CON", "con-secret", 1, DemandeModif, 0, 0, AutoriseConsult, LoginOk},
       {"service web modification", GP_ServiceWeb, "STD", "std-secret", 1, DemandeModif, 0, 0, AutoriseModif, LoginOk},
       {"genre inconnu", GP_Controleur, "STD", "std-secret", 0, DemandeModif, 4, -1, -1, -1},
@@ -899,6 +957,208 @@ TEST_F(PoigneeMainServeur, ReidentificationEffaceLeStatut) {
   EXPECT_EQ(c.IdentUtilisateur, FBase->GetTableUtilisateur()->IdentParNumero(FCon));
   EXPECT_NE(int(c.Statut), int(AutoriseModif)) 
       << "CON (consultation only) holds STD's modification status without a login";
+}
+
+// HTTP servers and relays working for a planning: only that planning's administrators (the super
+// user always, others by GA_Admin there, whatever AdminPotentiel says); a planning that does not
+// resolve leaves the super user alone.
+TEST_F(PoigneeMainServeur, AdministrateursDuProfilDeLaConnexion) {
+  uint32_t sansAdminPotentiel = 0, adminAilleurs = 0;
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    sansAdminPotentiel = CreerUtilisateur(QStringLiteral("ADP"), QStringLiteral("adp-secret"), GU_Standard, false);
+    Affecter(sansAdminPotentiel, FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration());
+    adminAilleurs = CreerUtilisateur(QStringLiteral("ADX"), QStringLiteral("adx-secret"), GU_Standard, true);
+    t->Valider();
+  }
+  ASSERT_NE(adminAilleurs, 0u);
+  FPoignee->RechargerCles();
+  Activer();
+  struct Cas {
+    const char* Nom;
+    TypeGenreProcess Genre;
+    const char* Login;
+    const char* MotDePasse;
+    int ProfilConnexion;  // 0 none, 1 the planning, 2 an ident that resolves to nothing
+    int Identification;
+  };
+  const Cas cas[] = {
+      {"http administrateur du planning", GP_ServeurHttp, "ADM", "adm-secret", 1, 0},
+      {"http super utilisateur", GP_ServeurHttp, "SPR", "maitre", 1, 0},
+      {"http GA_Admin sans AdminPotentiel", GP_ServeurHttp, "ADP", "adp-secret", 1, 0},
+      {"http AdminPotentiel sans affectation", GP_ServeurHttp, "ADX", "adx-secret", 1, 4},
+      {"http modification", GP_ServeurHttp, "STD", "std-secret", 1, 4},
+      {"relais administrateur du planning", GP_Relais, "ADM", "adm-secret", 1, 0},
+      {"relais consultation", GP_Relais, "CON", "con-secret", 1, 4},
+      {"http sans planning AdminPotentiel", GP_ServeurHttp, "ADX", "adx-secret", 0, 0},
+      {"http sans planning ni AdminPotentiel", GP_ServeurHttp, "ADP", "adp-secret", 0, 4},
+      {"http planning perdu super utilisateur", GP_ServeurHttp, "SPR", "maitre", 2, 0},
+      {"http planning perdu administrateur", GP_ServeurHttp, "ADM", "adm-secret", 2, 4},
+      {"relais planning perdu super utilisateur", GP_Relais, "SPR", "maitre", 2, 0},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TPairEssai& pair = NouveauPair(c.Genre);
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FTransport->LireClient(pair.Ident(), article, client));
+    client.IdentProfilServeur = c.ProfilConnexion == 0 ? 0 : c.ProfilConnexion == 1 ? FIdentProfil : 987654;
+    ASSERT_TRUE(FTransport->ModifierClient(article, client));
+    TDeroulement d{pair, {c.Genre, QString::fromUtf8(c.Login), QString::fromUtf8(c.MotDePasse)}};
+    ASSERT_TRUE(d.Identifier());
+    EXPECT_EQ(d.ResultatIdentification, c.Identification);
+    if (c.Identification != 0) continue;
+    EXPECT_EQ(d.DerniereIdentification.IdentUtilisateur,
+              FBase->GetTableUtilisateur()->IdentParNumero(
+                  FBase->GetTableUtilisateur()->RechercherParLogin(L(QString::fromUtf8(c.Login)))));
+    ASSERT_TRUE(d.Authentifier());
+    EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  }
+}
+
+// A login request reaches a linked component only from a connection that authenticated itself.
+TEST_F(PoigneeMainServeur, LoginTransmisApresAuthentificationSeulement) {
+  std::vector<std::pair<int32_t, QByteArray>> transmis;
+  FPoignee->IdentProfilServeurPropre = 0x01020304;
+  FPoignee->SurTransmettreLogin = [&](int32_t AConnexionServeur, const QByteArray& ADemande) {
+    transmis.emplace_back(AConnexionServeur, ADemande);
+    return true;
+  };
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  auto r = d.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(ConnexionRefusee)));
+  EXPECT_TRUE(transmis.empty());
+  // Identified only: still refused here.
+  ASSERT_TRUE(d.Identifier());
+  r = d.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(ConnexionRefusee)));
+  EXPECT_TRUE(transmis.empty());
+
+  // (A refused login clears the login of the record: identify again.)
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  TypeDemandeLogin demande;
+  demande.IdentProfilServeur = FIdentProfil;
+  demande.Statut = DemandeConsult;
+  pair.Envoyer(CM_DEMANDER_LOGIN, demande.EnOctets());
+  ASSERT_TRUE(Attendre([&] { return !transmis.empty(); }));
+  EXPECT_EQ(transmis.front().second, QByteArray::fromHex("0403020105000000"));
+  // Taken by the linked component: no answer from here, the record unchanged.
+  EXPECT_TRUE(pair.RienDe(CM_REPONDRE_LOGIN));
+  EXPECT_EQ(Client(pair.Ident()).Statut, NonAutorise);
+  FPoignee->SurTransmettreLogin = nullptr;
+}
+
+// A refused identification after a successful one: the first one's challenge and credentials no
+// longer authenticate anybody.
+TEST_F(PoigneeMainServeur, IdentificationRefuseeApresUneBonne) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement bon{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(bon.Identifier());
+  ASSERT_EQ(bon.ResultatIdentification, ResultatIdentificationOk);
+  TDeroulement mauvais{pair, {GP_Client, QStringLiteral("PERSONNE"), QString()}};
+  ASSERT_TRUE(mauvais.Identifier());
+  ASSERT_EQ(mauvais.ResultatIdentification, ResultatIdentificationRefusee);
+  ASSERT_TRUE(bon.Authentifier());
+  EXPECT_EQ(bon.ResultatAuthentification, ResultatAuthentificationRefusee);
+  const TypeClientIP c = Client(pair.Ident());
+  EXPECT_FALSE(c.Authentifie);
+  EXPECT_EQ(c.InfosFluxDonnees.Format[IndiceFluxReception].Genre, FormatFluxClair);
+}
+
+// A logged-in connection asking again: its status first takes the request (the change is
+// signalled), then the decision of the new request stands, a refusal included.
+TEST_F(PoigneeMainServeur, ConnexionLogueeDemandantDeNouveau) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  std::vector<int> statuts;
+  FTransport->SurChangementClientsConnectes = [&](uint32_t, TypeGenreChangementClientsConnectes AChangement,
+                                                  uint32_t AIdent) {
+    if (AChangement == GCCC_Modification && int32_t(AIdent) == pair.Ident()) statuts.push_back(Client(pair.Ident()).Statut);
+  };
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  auto r = d.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+
+  statuts.clear();
+  r = d.Loguer(FIdentProfil, DemandeConsult);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(AutoriseConsult), int(LoginOk)));
+  EXPECT_EQ(statuts, (std::vector<int>{DemandeConsult, AutoriseConsult}));
+
+  statuts.clear();
+  r = d.Loguer(987654, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(GroupeInconnu)));
+  EXPECT_EQ(statuts, (std::vector<int>{DemandeModif, NonAutorise}));
+  EXPECT_FALSE(Client(pair.Ident()).EstLogue());
+  FTransport->SurChangementClientsConnectes = nullptr;
+}
+
+// The points of the handshake's other events: a malformed authentication costs the data-exchange
+// malus; a success gives the authentication bonus back once when the record asks for it.
+TEST_F(PoigneeMainServeur, PointsEchangeDonneesEtPointsRendus) {
+  THorlogeEssai horloge;
+  TClassBlackListageClientServeur liste(&horloge);
+  liste.SetBLackListageUniquementParIP(true);
+  liste.SetLimiteBlackListage(EntiteIP, 100000);
+  liste.SetLimiteBlackListage(EntiteMachine, 100000);
+  liste.SetLimiteNombreEnregistrementBlackList(1000);
+  liste.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
+  liste.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, 20);
+  liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 50, 0);
+  FTransport->SetBlackListe(&liste);
+  Activer();
+  const auto points = [&] {
+    TypeBlackListageCSIP lu;
+    return liste.LireEnregistrement(QStringLiteral("127.0.0.1"), QString(), lu) ? lu.PointBlackList : 0u;
+  };
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+  const uint32_t depart = points();
+
+  pair.Envoyer(CM_DEMANDER_AUTHENTIFICATION, d.CleFormeDeux()->Chiffrer(QByteArray(47, 'x')));
+  EXPECT_TRUE(pair.RienDe(CM_REPONDRE_AUTHENTIFICATION));
+  EXPECT_EQ(points(), depart + 50);
+
+  // A wrong answer, then a right one from a record that asks for its points back (as every
+  // connection admitted under a blacklist does).
+  ASSERT_TRUE(d.Authentifier(true));
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+  EXPECT_EQ(points(), depart + 150);
+  EXPECT_TRUE(Client(pair.Ident()).PointsBlackListageConnexionARecuperer);
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  EXPECT_EQ(points(), depart + 130);
+  EXPECT_FALSE(Client(pair.Ident()).PointsBlackListageConnexionARecuperer);
+
+  // Without the flag a success gives nothing back.
+  TPairEssai& autre = NouveauPair(GP_Client);
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FTransport->LireClient(autre.Ident(), article, client));
+  client.PointsBlackListageConnexionARecuperer = false;
+  ASSERT_TRUE(FTransport->ModifierClient(article, client));
+  TDeroulement e{autre, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(e.Identifier());
+  const uint32_t avant = points();
+  ASSERT_TRUE(e.Authentifier());
+  ASSERT_EQ(e.ResultatAuthentification, ResultatAuthentificationOk);
+  EXPECT_EQ(points(), avant);
+  FTransport->Desactiver(MDA_Aucun, true);
+  FTransport->SetBlackListe(nullptr);
 }
 
 }  // namespace
