@@ -3,6 +3,7 @@
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
+#include "module_reseau.h"
 #include "module_utilisateurs.h"
 
 void EnregistrerModulesControleur() {
@@ -10,6 +11,7 @@ void EnregistrerModulesControleur() {
   EnregistrerModuleDonnees();
   EnregistrerModuleApplication();
   EnregistrerModuleUtilisateurs();
+  EnregistrerModuleReseau();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
                                &ApplicationControleur_RS_Demarree});

@@ -19,5 +19,6 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur",
                      "Application démarrée");
 
 
-// Registers the foundation, the data core, the application library and the controller's texts.
+// Registers the foundation, the data core, the application library, the user base, the network
+// library and the controller's texts, in this order.
 void EnregistrerModulesControleur();

@@ -19,6 +19,7 @@
 #include <QDateTime>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,7 +55,8 @@ void DeclarerChainesServeurControleur() {
                                &VclServeur_RS_NonLogue, &VclServeur_RS_OrdreNonAdmis_D,
                                &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
-                               &VclServeur_RS_OrdreUdpRefuse_S});
+                               &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD,
+                               &VclServeur_RS_EtatChargementInconnu_D});
 }
 
 // ---- the order classes each kind of peer may send ------------------------------------------------
@@ -147,7 +149,7 @@ void TVmServeur::SetPortTcp(const QString& APort) {
 
 void TVmServeur::SetPortUdpServeur(const QString& APort) {
   // The first port given becomes the one InitialiserPorts puts back.
-  if (FPortUdpServeur.isEmpty()) FPortUdpServeur = APort;
+  if (FPortUdpServeurDefaut.isEmpty()) FPortUdpServeurDefaut = APort;
   SetPortUdp(APort);
   // The other servers are looked for on the same port.
   if (TCommunicationUdpServeur* udp = GetTransportUdp()) {
@@ -157,14 +159,15 @@ void TVmServeur::SetPortUdpServeur(const QString& APort) {
 }
 
 void TVmServeur::SetPortTcpServeur(const QString& APort) {
-  if (FPortTcpServeur.isEmpty()) FPortTcpServeur = APort;
+  if (FPortTcpServeurDefaut.isEmpty()) FPortTcpServeurDefaut = APort;
   SetPortTcp(APort);
 }
 
 void TVmServeur::InitialiserPorts() {
   TVmClientServeur::InitialiserPorts();
-  if (!FPortUdpServeur.isEmpty()) SetPortUdp(FPortUdpServeur);
-  if (!FPortTcpServeur.isEmpty()) SetPortTcp(FPortTcpServeur);
+  // Copies: setting a port never changes a default already kept.
+  if (const QString udp = FPortUdpServeurDefaut; !udp.isEmpty()) SetPortUdpServeur(udp);
+  if (const QString tcp = FPortTcpServeurDefaut; !tcp.isEmpty()) SetPortTcpServeur(tcp);
 }
 
 TXiClientConnecte* TVmServeur::GetClientsConnectes() {
@@ -251,9 +254,11 @@ void TVmServeur::DemanderBase(int32_t AIdentConnexion, TypeGenreBaseDemandee AGe
 // ---- IServeurChargementBases and IConnexionsProfilsServeur ---------------------------------------
 
 void TVmServeur::DemanderBase(uint32_t AIdentConnexion, uint8_t AEtatChargement, const QString& ANomBase) {
-  const TypeGenreBaseDemandee genre =
-      AEtatChargement <= uint8_t(GBD_BaseSauvegarde) ? TypeGenreBaseDemandee(AEtatChargement) : GBD_Nul;
-  DemanderBase(int32_t(AIdentConnexion), genre, ANomBase);
+  // A state this program does not know is refused, never taken for an unloading.
+  if (AEtatChargement > uint8_t(GBD_BaseSauvegarde))
+    throw EExceptionCommandeUtilisateursRefusee(
+        Format(LireChaine(VclServeur_RS_EtatChargementInconnu_D), int64_t(AEtatChargement)));
+  DemanderBase(int32_t(AIdentConnexion), TypeGenreBaseDemandee(AEtatChargement), ANomBase);
 }
 
 bool TVmServeur::ConnexionPortee(uint32_t AIdentIntermediaire, uint32_t AIdentConnexion) {
@@ -304,6 +309,18 @@ bool LireArticleModifie(TTable* ATable, TypeGenreModif AGenre, uint32_t AIdent, 
   return numero != 0 && ATable->EssayerLire(numero, AEnregistrement);
 }
 
+// Whether a connection receives a change sent with AOptions, one at a time: only peers connected
+// here directly (a relay passes changes on to the peers it carries), authenticated, and for
+// OptionEnvoiTousLogues logged in.
+bool EstDestinataireChangement(const TypeClientIP& AClient, uint8_t AOptions) {
+  if (!AClient.EstDirect() || !AClient.Authentifie) return false;
+  return (AOptions & OptionEnvoiTousConnectes) || AClient.EstLogue();
+}
+
+bool EstGenreServeurUtilisateurs(TypeGenreProcess AGenre) {
+  return (MasqueGenreProcessUtilisateurs(AGenre) & MasqueGenresServeursUtilisateurs) != 0;
+}
+
 TRef<IInterlocuteur> InterlocuteurDiffusion() {
   const TRef<IGestionnaireInterlocuteurs> gestionnaire = GetGestionnaireInterlocuteurs();
   return gestionnaire ? gestionnaire->GetInterlocuteur(TVmServeur::NumeroInterlocuteurDiffusion)
@@ -312,14 +329,35 @@ TRef<IInterlocuteur> InterlocuteurDiffusion() {
 
 }  // namespace
 
+void TVmServeur::DiffuserChangementParPair(uint8_t AOptions, const TFabriqueOrdreChangement& AFabrique) {
+  TXiClientConnecte* clients = GetClientsConnectes();
+  if (!clients) return;
+  std::vector<std::pair<int32_t, bool>> cibles;  // connection, server kind
+  for (const uint32_t numero : clients->GetNumerosArticles()) {
+    const TypeClientIP* client = clients->Article(numero);
+    if (client && EstDestinataireChangement(*client, AOptions))
+      cibles.emplace_back(client->IdentConnexion, EstGenreServeurUtilisateurs(client->GenreClient));
+  }
+  for (const auto& [ident, genreServeur] : cibles) {
+    // A send can close connections (and the table): each peer is looked up again.
+    TypeClientIP client;
+    if (!LireClient(ident, client) || !EstDestinataireChangement(client, AOptions)) continue;
+    const TRef<IInterlocuteur> interlocuteur =
+        CreerInterlocuteurClientUnique(NumeroInterlocuteurDiffusion, this, SelecteurTransportTcp, uint32_t(ident));
+    const TOrdrePossede ordre = AFabrique(interlocuteur.get(), genreServeur);
+    if (ordre) DiffuserChangement(ordre.get(), 0);
+  }
+}
+
 void TVmServeur::SurChangementProfilsServeurs(TypeGenreModif AGenre, uint32_t AIdent, TXiProfilServeur* ATable) {
   TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
   if (DiffusionPossible() && ATable && ATable == base->GetTableProfilServeur()) {
     TypeProfilServeur profil;
-    const TRef<IInterlocuteur> interlocuteur = InterlocuteurDiffusion();
-    if (interlocuteur && LireArticleModifie(ATable, AGenre, AIdent, profil)) {
-      auto ordre = CreerOrdre<TOrdreModificationProfilServeur>(interlocuteur.get(), AGenre, AIdent, profil);
-      DiffuserChangement(ordre.get(), OptionsDiffusionProfils);
+    if (InterlocuteurDiffusion() && LireArticleModifie(ATable, AGenre, AIdent, profil)) {
+      // Every connected peer, but one that has not authenticated yet learns nothing of the base.
+      DiffuserChangementParPair(OptionsDiffusionProfils, [&](IInterlocuteur* AInterlocuteur, bool) -> TOrdrePossede {
+        return CreerOrdre<TOrdreModificationProfilServeur>(AInterlocuteur, AGenre, AIdent, profil);
+      });
     }
   }
   TVmClientServeur::SurChangementProfilsServeurs(AGenre, AIdent, ATable);
@@ -329,10 +367,17 @@ void TVmServeur::SurChangementUtilisateurs(TypeGenreModif AGenre, uint32_t AIden
   TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
   if (DiffusionPossible() && ATable && ATable == base->GetTableUtilisateur()) {
     TypeUtilisateur utilisateur;
-    const TRef<IInterlocuteur> interlocuteur = InterlocuteurDiffusion();
-    if (interlocuteur && LireArticleModifie(ATable, AGenre, AIdent, utilisateur)) {
-      auto ordre = CreerOrdre<TOrdreModificationUtilisateur>(interlocuteur.get(), AGenre, AIdent, utilisateur);
-      DiffuserChangement(ordre.get(), OptionsDiffusionAutres);
+    if (InterlocuteurDiffusion() && LireArticleModifie(ATable, AGenre, AIdent, utilisateur)) {
+      // The password carrier goes only to the kinds that may hold the whole base; the others get
+      // the record with an empty carrier (a field of the same size, as for an account without
+      // password).
+      TypeUtilisateur sansSecret = utilisateur;
+      sansSecret.MotDePasse.SetValeur(QStringView());
+      DiffuserChangementParPair(OptionsDiffusionAutres,
+                                [&](IInterlocuteur* AInterlocuteur, bool AGenreServeur) -> TOrdrePossede {
+                                  return CreerOrdre<TOrdreModificationUtilisateur>(
+                                      AInterlocuteur, AGenre, AIdent, AGenreServeur ? utilisateur : sansSecret);
+                                });
     }
   }
   TVmClientServeur::SurChangementUtilisateurs(AGenre, AIdent, ATable);
@@ -452,7 +497,9 @@ bool TVmServeur::EnvoyerMessageServeurParLogin(const QString& ALogin, const QStr
   std::vector<int32_t> destinations;
   for (const uint32_t numero : clients->GetNumerosArticles()) {
     const TypeClientIP* client = clients->Article(numero);
-    if (client && client->Login.MemeValeurQue(message.Login)) destinations.push_back(client->IdentConnexion);
+    // The login is only claimed at identification: it counts once proven and logged in.
+    if (client && client->Authentifie && client->EstLogue() && client->Login.MemeValeurQue(message.Login))
+      destinations.push_back(client->IdentConnexion);
   }
   const QByteArray octets = message.EnOctets();
   bool envoye = false;
@@ -483,9 +530,49 @@ bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANom
   else if (SurAutoriserOrdre && !SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB))
     ARaison = LireChaine(VclServeur_RS_RefusApplication);
   if (ARaison.isEmpty()) return true;
+  JournaliserRefus(AIdentConnexion, ANomClasse, ARaison);
+  return false;
+}
+
+void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison) {
+  const auto trouve = FRefusCompte.find(AIdentConnexion);
+  if (trouve != FRefusCompte.end()) {
+    ++trouve->second;
+    return;
+  }
+  // An unknown connection is journalled each time (nothing would ever forget it); a known one
+  // once. Connections that went without notice (peers carried by a closed intermediary) are
+  // forgotten when the map outgrows the table.
+  TypeClientIP client;
+  if (LireClient(AIdentConnexion, client)) {
+    TXiClientConnecte* clients = GetClientsConnectes();
+    const size_t limite = 2 * size_t(clients ? clients->GetNumerosArticles().size() : 0) + 16;
+    if (FRefusCompte.size() >= limite) {
+      std::vector<int32_t> partis;
+      for (const auto& [ident, compte] : FRefusCompte) {
+        TypeClientIP autre;
+        if (!LireClient(ident, autre)) partis.push_back(ident);
+      }
+      for (const int32_t ident : partis) OublierRefus(ident);
+    }
+    FRefusCompte.emplace(AIdentConnexion, 0);
+  }
   Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
               Format(LireChaine(VclServeur_RS_OrdreRefuse_SDS), ANomClasse, int64_t(AIdentConnexion), ARaison));
-  return false;
+}
+
+void TVmServeur::OublierRefus(int32_t AIdentConnexion) {
+  const auto trouve = FRefusCompte.find(AIdentConnexion);
+  if (trouve == FRefusCompte.end()) return;
+  const int64_t compte = trouve->second;
+  FRefusCompte.erase(trouve);
+  if (compte > 0)
+    Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+                Format(LireChaine(VclServeur_RS_OrdresRefusesCompte_DD), compte, int64_t(AIdentConnexion)));
+}
+
+void TVmServeur::OublierTousRefus() {
+  while (!FRefusCompte.empty()) OublierRefus(FRefusCompte.begin()->first);
 }
 
 bool TVmServeur::EstOrdreAutoriseComposant(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
@@ -630,6 +717,8 @@ void TVmServeur::RemplirHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeu
 void TVmServeur::SurChangementClientsConnectesServeur(uint32_t AIdentProfilServeur,
                                                       TypeGenreChangementClientsConnectes AChangement,
                                                       uint32_t AIdentConnexion) {
+  if (AChangement == GCCC_Suppression) OublierRefus(int32_t(AIdentConnexion));
+  else if (AChangement == GCCC_Initialisation || AChangement == GCCC_Finalisation) OublierTousRefus();
   if (SurChangementClientsConnectes) SurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
   NotifierEvenement(ECS_OnChangementClientsConnectes, nullptr);
 }

@@ -25,8 +25,15 @@
 // NbMaxMessagesServeur per connection in any IntervalleMessagesServeur milliseconds.
 //
 // Changes of the user base (only on the controller's own base, container mode 1, and while TCP is
-// active) become change orders sent without waiting through interlocutor 8 to every logged-in
-// peer; the component never queues them while TCP is stopped.
+// active) become change orders sent without waiting through interlocutor 8, one per peer: server
+// profiles to every peer connected here directly that has authenticated, users, groups and
+// assignments to every logged-in one; the component never queues them while TCP is stopped. A user
+// record carries the user's password carrier: only the server kinds (MasqueGenresServeursUtilisateurs,
+// the peers that may fetch the whole base) receive it, every other peer gets the record with an
+// empty carrier.
+//
+// A refused order is journalled once per connection; the later refusals of that connection are
+// counted and their number journalled when the connection goes.
 //
 // Main thread only. Every handler reads its connection again after anything that can re-enter.
 
@@ -71,6 +78,10 @@ ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageTropFrequent, "VclServeur", "VclServeu
                      "trop de messages");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreUdpRefuse_S, "VclServeur", "VclServeur_RS_OrdreUdpRefuse_S",
                      "Ordre réseau %s reçu par UDP : ignoré");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdresRefusesCompte_DD, "VclServeur", "VclServeur_RS_OrdresRefusesCompte_DD",
+                     "%d autre(s) ordre(s) refusé(s) sur la connexion #%d");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_EtatChargementInconnu_D, "VclServeur", "VclServeur_RS_EtatChargementInconnu_D",
+                     "État de chargement de base inconnu (%d)");
 
 // Declares every string above in the catalogue (called from the unit's registration).
 void DeclarerChainesServeurControleur();
@@ -99,7 +110,8 @@ class IOperationsServeur : public IServeur {
   virtual void SetPortUdp(const QString& APort) = 0;
   virtual QString GetPortTcp() = 0;
   virtual void SetPortTcp(const QString& APort) = 0;
-  // The saved (published) port texts.
+  // The published port texts: reading gives the port in use (the transport's local port); the
+  // first non-empty text written to each becomes its default, which InitialiserPorts puts back.
   virtual QString GetPortUdpServeur() = 0;
   virtual void SetPortUdpServeur(const QString& APort) = 0;
   virtual QString GetPortTcpServeur() = 0;
@@ -143,7 +155,9 @@ class TVmServeur : public TVmClientServeur,
  public:
   static constexpr int32_t NumeroInterlocuteurDiffusion = 8;
   static constexpr int32_t NumeroInterlocuteurChargementBase = 16;
-  static constexpr uint8_t OptionsDiffusionProfils = OptionEnvoiTousLogues;
+  // The peers each kind of change goes to: every connected one (authenticated, see above) for
+  // server profiles, every logged-in one for the others.
+  static constexpr uint8_t OptionsDiffusionProfils = OptionEnvoiTousConnectes;
   static constexpr uint8_t OptionsDiffusionAutres = OptionEnvoiTousLogues;
   static constexpr int NbMaxMessagesServeur = 10;
   static constexpr int64_t IntervalleMessagesServeur = 60000;
@@ -188,9 +202,10 @@ class TVmServeur : public TVmClientServeur,
   void SetPortUdp(const QString& APort) override;
   QString GetPortTcp() override;
   void SetPortTcp(const QString& APort) override;
-  QString GetPortUdpServeur() override { return FPortUdpServeur; }
+  QString GetPortUdpServeur() override { return GetPortUdp(); }
+  // Also the port the other servers are looked for on (remote and broadcast ports of UDP).
   void SetPortUdpServeur(const QString& APort) override;
-  QString GetPortTcpServeur() override { return FPortTcpServeur; }
+  QString GetPortTcpServeur() override { return GetPortTcp(); }
   void SetPortTcpServeur(const QString& APort) override;
   TXiClientConnecte* GetClientsConnectes() override;
   const TXiClientPresent* GetClientsPresents() override;
@@ -203,7 +218,7 @@ class TVmServeur : public TVmClientServeur,
   void DesactiverCommunications(TypeModeDeconnexionApplicatif ACause, uint8_t AMasque, bool AForcer) override {
     TVmClientServeur::DesactiverCommunications(ACause, AMasque, AForcer);
   }
-  // The saved port texts given back to the transports.
+  // The default port texts given back to the transports.
   void InitialiserPorts() override;
   void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause) override;
   void SetProfilServeurClient(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override;
@@ -214,6 +229,7 @@ class TVmServeur : public TVmClientServeur,
   void DemanderBase(int32_t AIdentConnexion, TypeGenreBaseDemandee AGenre, const QString& ANom) override;
 
   // --- IServeurChargementBases ---
+  // A state beyond GBD_BaseSauvegarde raises EExceptionCommandeUtilisateursRefusee.
   void DemanderBase(uint32_t AIdentConnexion, uint8_t AEtatChargement, const QString& ANomBase) override;
   bool ConnexionPortee(uint32_t AIdentIntermediaire, uint32_t AIdentConnexion) override;
 
@@ -262,10 +278,13 @@ class TVmServeur : public TVmClientServeur,
   // 36. to 38. False when nothing was sent.
   bool EnvoyerMessageServeur(int32_t AIdentConnexion, uint8_t AGenre, const QString& ATexte, int32_t AValeur) override;
   bool EnvoyerMessageServeurSimple(int32_t AIdentConnexion, const QString& ATexte) override;
+  // To the peers that authenticated and logged in with that login (a login merely claimed at
+  // identification receives nothing).
   bool EnvoyerMessageServeurParLogin(const QString& ALogin, const QString& ATexte) override;
 
   // --- own virtual operations ---
-  // SurChangementClientsConnectes, then ECS_OnChangementClientsConnectes.
+  // Forgets the refusals counted for a connection that goes (or for all, when the table is made
+  // or closed), then SurChangementClientsConnectes, then ECS_OnChangementClientsConnectes.
   virtual void SurChangementClientsConnectesServeur(uint32_t AIdentProfilServeur,
                                                     TypeGenreChangementClientsConnectes AChangement,
                                                     uint32_t AIdentConnexion);
@@ -287,6 +306,11 @@ class TVmServeur : public TVmClientServeur,
   void RemplirHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost);
   // The change broadcast of operations 9 to 14 (step 1 to 4); false when nothing was sent.
   bool DiffuserChangement(TOrdreReseau* AOrdre, uint8_t AOptions);
+  // Sends a change to each peer AOptions names (see the header comment), one order per peer made
+  // by AFabrique (interlocutor, whether the peer is of a server kind) through a single-client
+  // interlocutor numbered 8.
+  using TFabriqueOrdreChangement = std::function<TOrdrePossede(IInterlocuteur*, bool AGenreServeur)>;
+  void DiffuserChangementParPair(uint8_t AOptions, const TFabriqueOrdreChangement& AFabrique);
   // Whether changes of the user base are broadcast now: the manager's container in mode 1, TCP on.
   bool DiffusionPossible() const;
   // Answers the origin of an undeliverable order with the exception order.
@@ -294,17 +318,24 @@ class TVmServeur : public TVmClientServeur,
                              QByteArrayView AOrdre);
   // Whether connection AIdentConnexion may relay one more server message now (its sliding window).
   bool MessageServeurAdmis(int32_t AIdentConnexion);
+  // Journals the refusal of an order: the first of a connection in full, the later ones counted.
+  void JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison);
+  // Journals how many refusals of a connection were only counted, and forgets it.
+  void OublierRefus(int32_t AIdentConnexion);
+  void OublierTousRefus();
 
  private:
   const THorloge* FHorloge;
   bool FUdpActive = true;
   bool FTcpActive = true;
-  QString FPortUdpServeur;
-  QString FPortTcpServeur;
+  QString FPortUdpServeurDefaut;
+  QString FPortTcpServeurDefaut;
   std::unique_ptr<TClassBlackListageClientServeur> FBlackListe;
   std::unique_ptr<TPoigneeMainServeur> FPoigneeMain;
   // The times of the recent server messages of each connection.
   std::map<int32_t, std::deque<int64_t>> FMessagesRecents;
+  // The refusals of each connection since its first, journalled one.
+  std::map<int32_t, int64_t> FRefusCompte;
 };
 
 // The controller's server: relay kind 1, process kind 2, product kind 4 (PVM_Ob), both port texts

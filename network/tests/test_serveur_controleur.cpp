@@ -1,19 +1,25 @@
-// The controller's server component: its set-up, the start by options, which received orders run
-// and as whom, the undeliverable answer, the relay of server messages and the broadcast of the
-// changes of the user base. The peers are client_controleur.py (a client written apart from the
-// server's code) over real loopback sockets; the handshake itself is not replayed here (it has its
-// own tests): the peers' records are put in the state the handshake leaves them in.
+// The controller's server component: its set-up and ports, the start by options, which received
+// orders run and as whom, the stop an order can ask for, the undeliverable answer, the relay of
+// server messages, the broadcast of the changes of the user base (which peer gets which record),
+// the loading of bases for carried peers and a peer's own disconnection. The peers are
+// client_controleur.py (a client written apart from the server's code) over real loopback
+// sockets; the handshake itself is not replayed here (it has its own tests): the peers' records are
+// put in the state the handshake leaves them in. Orders that travel only on encrypted frames are
+// checked where the server hands them to the network, per destination.
 
 #include "aide_reseau.h"
 
+#include "application_commune.h"
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
+#include "commandes_utilisateurs.h"
 #include "dictionnaire_extensions.h"
 #include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "liste_noire_ip.h"
+#include "notificateurs_utilisateurs.h"
 #include "ordres_services.h"
 #include "serveur_controleur.h"
 #include "service_profils_serveur.h"
@@ -34,7 +40,9 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 
 #include <arpa/inet.h>
 
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -45,15 +53,99 @@ class TClientPython : public TProcessusPython {
   TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 60000) {}
 };
 
-// A service-call order as a peer writes it (request format), with nothing to call.
-QByteArray OrdreInvocationVide() {
-  auto ordre = CreerOrdre<TOrdreInvocationService>();
+// An order as a peer writes it (request format).
+QByteArray EcrireRequete(TOrdreReseau* AOrdre) {
   TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
-  ecrivain->CommeFormatter()->EcrireObjet(ordre.get(), TFSModeRequete::Classe());
+  ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeRequete::Classe());
   const QByteArray octets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
   ecrivain->Liberer();
   return octets;
 }
+
+// A service-call order with nothing to call.
+QByteArray OrdreInvocationVide() {
+  auto ordre = CreerOrdre<TOrdreInvocationService>();
+  return EcrireRequete(ordre.get());
+}
+
+// An order that fails when it runs: with Arret, by asking the server to stop. Written as awaited,
+// so that its sender gets the failure as the answer.
+class TOrdreEchecServeurEssai : public TCommandeReseau {
+  ORB_CLASSE(TOrdreEchecServeurEssai)
+ public:
+  using TCommandeReseau::TCommandeReseau;
+  void MarquerAttendu() { FSynchroneMaintenant = true; }
+  void Traiter(TRef<IResultat>&) override {
+    if (Arret) throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(QStringLiteral("arrêt demandé"))));
+    throw Exception(QStringLiteral("échec ordinaire"));
+  }
+  static inline bool Arret = false;
+};
+ORB_DEFINIR_SERIALIZABLE(TOrdreEchecServeurEssai, TCommandeReseau, &ConstruireObjet<TOrdreEchecServeurEssai>)
+
+// The application's exclusive mode, registered for the life of the object.
+class TModeExclusifEssai : public TObjetInterfacable, public IConsultationEtatModeExclusif {
+  ORB_INTERFACES(TObjetInterfacable, IConsultationEtatModeExclusif)
+ public:
+  TModeExclusifEssai() : TObjetInterfacable(true) {}
+  bool GetModeExclusifDemande() override { return Actif; }
+  bool GetModeExclusifDisponible() override { return true; }
+  bool GetModeExclusifActif() override { return Actif; }
+  bool Actif = false;
+
+ protected:
+  ~TModeExclusifEssai() override = default;
+};
+struct TModeExclusifEnregistre {
+  TRef<TModeExclusifEssai> Mode{Creer<TModeExclusifEssai>()};
+  TModeExclusifEnregistre() {
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IConsultationEtatModeExclusif::IID, TRef<IInterface>(static_cast<IConsultationEtatModeExclusif*>(Mode.get())));
+  }
+  ~TModeExclusifEnregistre() { TSingletonDictionnaireExtensions::SupprimerExtension(IConsultationEtatModeExclusif::IID); }
+};
+
+// The controller's server, which also notes every order it sends without waiting: to which
+// connection, the order's class and interlocutor number, and what a user, server-profile or
+// base-loading order carries.
+class TServeurEssai : public TVmServeurLicences {
+ public:
+  struct TEnvoi {
+    int32_t Ident;
+    QString Classe;
+    int32_t Interlocuteur;
+    std::optional<TypeUtilisateur> Utilisateur;
+    std::optional<TypeProfilServeur> Profil;
+    std::optional<std::tuple<uint32_t, QString, uint8_t>> Chargement;  // connection, base, state
+  };
+  std::vector<TEnvoi> Envois;
+
+  void EnvoyerOrdreReseauAsynchrone(uint8_t ASelecteurTransport, const TypeInfosEchange& ADestination,
+                                    TOrdreReseau* AOrdre, uint8_t AOptionsEnvoi, TRef<IResultat>& AResultat) override {
+    TEnvoi envoi{ADestination.Genre == GE_Unique ? ADestination.IdentConnexion : -1,
+                 AOrdre->ClassType()->NomClasse(),
+                 AOrdre->GetInterlocuteur() ? AOrdre->GetInterlocuteur()->GetNumero() : -1,
+                 {},
+                 {},
+                 {}};
+    if (auto* u = dynamic_cast<TOrdreModificationUtilisateur*>(AOrdre)) envoi.Utilisateur = u->Utilisateur();
+    if (auto* p = dynamic_cast<TOrdreModificationProfilServeur*>(AOrdre)) envoi.Profil = p->Profil();
+    if (auto* c = dynamic_cast<TCommandeModificationChargementBase*>(AOrdre))
+      envoi.Chargement = std::make_tuple(c->IdentConnexion(), c->NomBase(), c->EtatChargement());
+    Envois.push_back(envoi);
+    TVmServeurLicences::EnvoyerOrdreReseauAsynchrone(ASelecteurTransport, ADestination, AOrdre, AOptionsEnvoi, AResultat);
+  }
+  // The sends to connection AIdent.
+  std::vector<TEnvoi> EnvoisA(int32_t AIdent) const {
+    std::vector<TEnvoi> resultat;
+    for (const TEnvoi& e : Envois)
+      if (e.Ident == AIdent) resultat.push_back(e);
+    return resultat;
+  }
+
+ protected:
+  ~TServeurEssai() override = default;
+};
 
 class ServeurControleur : public ::testing::Test {
  protected:
@@ -69,7 +161,8 @@ class ServeurControleur : public ::testing::Test {
                                                          CreerGestionnaireInterlocuteurs());
       FGestionnaireAjoute = true;
     }
-    FServeur = Creer<TVmServeurLicences>();
+    DeclarerMetaInfoClasse<TOrdreEchecServeurEssai>();
+    FServeur = Creer<TServeurEssai>();
     FServeur->SetPortTcp(QStringLiteral("0"));
     FServeur->SetPortUdp(QStringLiteral("0"));
     FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
@@ -146,13 +239,38 @@ class ServeurControleur : public ::testing::Test {
     ASSERT_TRUE(FServeur->GetTransportTcp()->ModifierClient(article, client));
   }
   QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
+  // Peer ARelais (a relay) asks a connection number for a station it carries
+  // (CM_DEMANDER_IDENT_CONNEXION); the number the server gave, 0 when none.
+  int32_t Porter(const QString& ARelais, int32_t AIdentRelais) {
+    const QString r = Cmd(QStringLiteral("envoyer %1 110001 %2 %3 %4")
+                              .arg(ARelais)
+                              .arg(AIdentRelais)
+                              .arg(int(GE_Unique))
+                              .arg(Hex(Entiers32({7}))));
+    EXPECT_TRUE(r.startsWith(QLatin1String("OK"))) << r.toStdString();
+    EXPECT_TRUE(Cmd(QStringLiteral("attendre %1 110002").arg(ARelais)).startsWith(QLatin1String("TRAME")));
+    int32_t porte = 0;
+    Attendre([&] {
+      TXiClientConnecte* clients = FServeur->GetClientsConnectes();
+      for (const uint32_t numero : clients ? clients->GetNumerosArticles() : std::vector<uint32_t>{}) {
+        const TypeClientIP* client = clients->Article(numero);
+        if (client && !client->EstDirect() && client->IdentConnexionParent == AIdentRelais) porte = client->IdentConnexion;
+      }
+      return porte != 0;
+    });
+    return porte;
+  }
+  // Whether peer ANom receives no frame within ADelai seconds.
+  bool RienPour(const QString& ANom, double ADelai = 0.5) {
+    return !Cmd(QStringLiteral("lire %1 delai=%2").arg(ANom).arg(ADelai)).startsWith(QLatin1String("TRAME"));
+  }
 
   QTemporaryDir FDossier;
   std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
   TClientPython FClient;
   bool FGestionnaireAjoute = false;
   bool FBaseDemarree = false;
-  TVmServeurLicences* FServeur = nullptr;
+  TServeurEssai* FServeur = nullptr;
   TRef<IInterlocuteur> FInterlocuteur8;
   TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
   TBaseXiUtilisateurs* FBase = nullptr;
@@ -194,15 +312,25 @@ TEST_F(ServeurControleur, MiseEnPlaceEtInterfaces) {
   EXPECT_EQ(FServeur->GetGenreRelais(), 1);
   EXPECT_TRUE(FServeur->GetUdpActive());
   EXPECT_TRUE(FServeur->GetTcpActive());
-  EXPECT_EQ(FServeur->GetPortTcpServeur(), QStringLiteral("49300"));
   EXPECT_EQ(FServeur->GetTransportTcp()->GetBlackListe(), FServeur->GetBlackListe());
   EXPECT_EQ(FServeur->GetTransportUdp()->GetBlackListe(), FServeur->GetBlackListe());
-  // The first ports given are the ones put back.
+  // The published ports read the ports in use (the fixture's); a port written is read back, and
+  // the UDP one is also where the other servers are looked for.
+  EXPECT_EQ(FServeur->GetPortTcpServeur(), QStringLiteral("0"));
+  EXPECT_EQ(FServeur->GetPortUdpServeur(), QStringLiteral("0"));
   FServeur->SetPortTcpServeur(QStringLiteral("50001"));
+  FServeur->SetPortUdpServeur(QStringLiteral("50002"));
+  EXPECT_EQ(FServeur->GetPortTcpServeur(), QStringLiteral("50001"));
   EXPECT_EQ(FServeur->GetPortTcp(), QStringLiteral("50001"));
+  EXPECT_EQ(FServeur->GetPortUdpServeur(), QStringLiteral("50002"));
+  EXPECT_EQ(FServeur->GetTransportUdp()->GetPortDistant(), QStringLiteral("50002"));
+  EXPECT_EQ(FServeur->GetTransportUdp()->GetPortDiffusion(), QStringLiteral("50002"));
+  // The first ports ever given (the constructor's) are the defaults put back.
   FServeur->InitialiserPorts();
-  EXPECT_EQ(FServeur->GetPortTcp(), QStringLiteral("49300"));
-  EXPECT_EQ(FServeur->GetPortUdp(), QStringLiteral("49300"));
+  for (const QString& port : {FServeur->GetPortTcpServeur(), FServeur->GetPortTcp(), FServeur->GetPortUdpServeur(),
+                              FServeur->GetPortUdp(), FServeur->GetTransportUdp()->GetPortDistant(),
+                              FServeur->GetTransportUdp()->GetPortDiffusion()})
+    EXPECT_EQ(port, QStringLiteral("49300"));
   // One object under the three interfaces the other layers look for; releasing them frees nothing.
   {
     TRef<IServeur> serveur(static_cast<IServeur*>(FServeur));
@@ -385,16 +513,22 @@ TEST_F(ServeurControleur, ChangementsDiffusesAuxPairsLogues) {
   NotifierChangementGroupesUtilisateurs(groupes, GM_Modification, identGroupe);
   Demarrer();
   const int32_t logue = Connecter(QStringLiteral("logue"));
+  const int32_t serveur = Connecter(QStringLiteral("serveur"));
   const int32_t connecte = Connecter(QStringLiteral("connecte"));
   ASSERT_GT(connecte, 0);
   Loguer(logue, GP_Client, FStandard, QStringLiteral("STD"));
+  Loguer(serveur, GP_Serveur, FAdmin, QStringLiteral("INV"));
   NotifierChangementGroupesUtilisateurs(groupes, GM_Modification, identGroupe);
-  const QString recu = Cmd(QStringLiteral("attendre logue %1").arg(CM_ENVOYER_OrdreReseau, 0, 16));
-  EXPECT_TRUE(recu.startsWith(QLatin1String("TRAME "))) << recu.toStdString();
+  // Each logged-in peer receives the change once.
   const QString classe = QStringLiteral("TORDREMODIFICATIONGROUPEUTILISATEURS");
-  EXPECT_TRUE(recu.contains(Hex(QByteArray(reinterpret_cast<const char*>(classe.utf16()), classe.size() * 2))))
-      << recu.toStdString();
-  EXPECT_FALSE(Cmd(QStringLiteral("lire connecte delai=0.5")).startsWith(QLatin1String("TRAME")));
+  for (const QString& nom : {QStringLiteral("logue"), QStringLiteral("serveur")}) {
+    const QString recu = Cmd(QStringLiteral("attendre %1 %2").arg(nom).arg(CM_ENVOYER_OrdreReseau, 0, 16));
+    EXPECT_TRUE(recu.startsWith(QLatin1String("TRAME "))) << recu.toStdString();
+    EXPECT_TRUE(recu.contains(Hex(QByteArray(reinterpret_cast<const char*>(classe.utf16()), classe.size() * 2))))
+        << recu.toStdString();
+    EXPECT_TRUE(RienPour(nom, 1.0)) << nom.toStdString();
+  }
+  EXPECT_TRUE(RienPour(QStringLiteral("connecte")));
   // A change in a base that is not the controller's own is not broadcast.
   TBaseTemporaireUtilisateurs temporaire;
   GetGestionNetBaseUtilisateurs()->CreerBaseTemporaire(temporaire);
@@ -426,8 +560,278 @@ TEST_F(ServeurControleur, ConnexionsVuesDesAutresCouches) {
   ASSERT_TRUE(FServeur->LireClient(ident, client));
   EXPECT_EQ(client.GenreBaseDemandee, GBD_BasePubliee);
   EXPECT_EQ(client.StrBaseDemandee, QStringLiteral("Planning"));
+  // A loading state this program does not know is refused, and changes nothing.
+  EXPECT_THROW(FServeur->DemanderBase(uint32_t(ident), uint8_t(GBD_BaseSauvegarde + 1), QStringLiteral("Autre")),
+               EExceptionCommandeUtilisateursRefusee);
+  ASSERT_TRUE(FServeur->LireClient(ident, client));
+  EXPECT_EQ(client.GenreBaseDemandee, GBD_BasePubliee);
+  EXPECT_EQ(client.StrBaseDemandee, QStringLiteral("Planning"));
   // A direct connection carries nobody.
   EXPECT_FALSE(FServeur->ConnexionPortee(uint32_t(ident), uint32_t(ident)));
   FServeur->DeconnecterClientParIdent(ident, MDA_DeconnexionParAdministrateur);
   EXPECT_TRUE(Attendre([&] { return !FServeur->LireClient(ident, client); }));
+}
+
+TEST_F(ServeurControleur, UnRefusJournaliseUneFoisParConnexion) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  ASSERT_GT(b, 0);
+  TJournalInstalle journal;
+  const QString invocation = QStringLiteral("TORDREINVOCATIONSERVICE");
+  auto refus = [&](int32_t AIdent) {
+    return Format(LireChaine(VclServeur_RS_OrdreRefuse_SDS), invocation, int64_t(AIdent),
+                  LireChaine(VclServeur_RS_NonAuthentifie));
+  };
+  QString raison;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(FServeur->AutoriserOrdreRecu(a, invocation, 0, 8, raison));
+  EXPECT_FALSE(FServeur->AutoriserOrdreRecu(b, invocation, 0, 8, raison));
+  EXPECT_EQ(journal.Journal->Compter(refus(a)), 1);
+  EXPECT_EQ(journal.Journal->Compter(refus(b)), 1);
+  // When the connection goes, the refusals that were only counted are journalled in one line.
+  const QString compte = Format(LireChaine(VclServeur_RS_OrdresRefusesCompte_DD), int64_t(2), int64_t(a));
+  EXPECT_EQ(Cmd(QStringLiteral("fermer a")), QStringLiteral("OK"));
+  EXPECT_TRUE(Attendre([&] { return journal.Journal->Compter(compte) == 1; }));
+  // b was refused once: nothing was counted, nothing more is written when the server stops.
+  FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("autre(s) ordre(s) refusé(s)")), 1) << journal.Journal->Lignes.join(u'\n').toStdString();
+  // After a new start, a connection's first refusal is journalled again.
+  Demarrer();
+  const int32_t c = Connecter(QStringLiteral("c"));
+  EXPECT_FALSE(FServeur->AutoriserOrdreRecu(c, invocation, 0, 8, raison));
+  EXPECT_EQ(journal.Journal->Compter(refus(c)), 1);
+}
+
+TEST_F(ServeurControleur, RegleDesRequetesSansCrochet) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  ASSERT_GT(ident, 0);
+  const QString requete = QStringLiteral("TORDREINVOCATIONSERVICE");
+  const QString commande = QStringLiteral("TORDREMODIFICATIONGROUPEUTILISATEURS");
+  // With no exclusive mode known, a request is let through.
+  EXPECT_TRUE(FServeur->EstOrdreAutoriseComposant(ident, requete, 0, 8));
+  {
+    TModeExclusifEnregistre exclusif;
+    EXPECT_TRUE(FServeur->EstOrdreAutoriseComposant(ident, requete, 0, 8));
+    exclusif.Mode->Actif = true;
+    EXPECT_FALSE(FServeur->EstOrdreAutoriseComposant(ident, requete, 0, 8));
+    // Any other order needs a known connection, exclusive mode or not.
+    EXPECT_TRUE(FServeur->EstOrdreAutoriseComposant(ident, commande, 0, 8));
+    EXPECT_FALSE(FServeur->EstOrdreAutoriseComposant(ident + 100, commande, 0, 8));
+    // The application's hook, when set, answers alone.
+    FServeur->SurAutoriserOrdre = [](int32_t, const QString&, uint32_t, uint32_t) { return true; };
+    EXPECT_TRUE(FServeur->EstOrdreAutoriseComposant(ident, requete, 0, 8));
+    FServeur->SurAutoriserOrdre = nullptr;
+  }
+  EXPECT_TRUE(FServeur->EstOrdreAutoriseComposant(ident, requete, 0, 8));
+}
+
+TEST_F(ServeurControleur, UnOrdreQuiDemandeLArretArreteLeServeur) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  ASSERT_TRUE(FServeur->EstUdpActif());
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  ASSERT_GT(ident, 0);
+  Loguer(ident, GP_Client, FStandard, QStringLiteral("STD"));
+  TJournalInstalle journal;
+  TypeInfosEchange origine;
+  origine.Genre = GE_Unique;
+  origine.IdentConnexion = ident;
+  auto ordre = CreerOrdre<TOrdreEchecServeurEssai>();
+  ordre->MarquerAttendu();
+  const QByteArray octets = EcrireRequete(ordre.get());
+  const QString classe = QStringLiteral("TORDREECHECSERVEURESSAI");
+  const QString arret = QStringLiteral("Base|Anomalie|DeserialiserEtGererOrdreReseauTcp|GestionExceptionArretServeur");
+  const TypeUtilisateurActif avant = LireUtilisateurActif();
+  // A plain failure: the peer gets it as the answer, the acting user comes back, the server serves.
+  TOrdreEchecServeurEssai::Arret = false;
+  EXPECT_TRUE(FServeur->DeserialiserEtGererOrdreReseauTcp(sockaddr_in{}, origine, classe, 0,
+                                                          TVmServeur::NumeroInterlocuteurDiffusion, octets, true));
+  const QString reponse = Cmd(QStringLiteral("reponse a"));
+  EXPECT_TRUE(reponse.startsWith(QLatin1String("REPONSE TORDREDECLENCHEREXCEPTION "))) << reponse.toStdString();
+  EXPECT_TRUE(reponse.contains(Hex(QStringLiteral("échec ordinaire").toUtf8()))) << reponse.toStdString();
+  EXPECT_EQ(LireUtilisateurActif(), avant);
+  EXPECT_TRUE(FServeur->EstActif());
+  EXPECT_TRUE(FServeur->EstUdpActif());
+  EXPECT_EQ(journal.Journal->Compter(arret), 0);
+  // A failure that asks the server to stop: both transports stop, once journalled.
+  TOrdreEchecServeurEssai::Arret = true;
+  EXPECT_TRUE(FServeur->DeserialiserEtGererOrdreReseauTcp(sockaddr_in{}, origine, classe, 0,
+                                                          TVmServeur::NumeroInterlocuteurDiffusion, octets, true));
+  TOrdreEchecServeurEssai::Arret = false;
+  EXPECT_FALSE(FServeur->EstUnTransportActif());
+  EXPECT_EQ(journal.Journal->Compter(arret), 1) << journal.Journal->Lignes.join(u'\n').toStdString();
+  EXPECT_EQ(LireUtilisateurActif(), avant);
+}
+
+TEST_F(ServeurControleur, ProfilsServeursAuxPairsAuthentifies) {
+  ASSERT_TRUE(FClient.Demarre());
+  TXiProfilServeur* profils = FBase->GetTableProfilServeur();
+  TypeProfilServeur profil;
+  profils->RemplirParDefaut(&profil);
+  profil.Nom = QStringLiteral("Planning");
+  profil.PortTcpEcoute = QStringLiteral("49401");
+  const uint32_t numero = profils->Creer(profil);
+  ASSERT_NE(numero, 0u);
+  Demarrer();
+  const int32_t clair = Connecter(QStringLiteral("clair"));
+  const int32_t authentifie = Connecter(QStringLiteral("authentifie"));
+  const int32_t logue = Connecter(QStringLiteral("logue"));
+  ASSERT_GT(logue, 0);
+  Loguer(authentifie, GP_Client, FStandard, QStringLiteral("STD"), NonAutorise);
+  Loguer(logue, GP_Client, FStandard, QStringLiteral("STD"));
+  FServeur->Envois.clear();
+  NotifierChangementProfilsServeurs(profils, GM_Creation, profils->IdentParNumero(numero));
+  // Every connected peer that has authenticated, logged in or not, gets one order; a peer that
+  // has not proven who it is learns nothing.
+  for (const int32_t ident : {authentifie, logue}) {
+    const auto envois = FServeur->EnvoisA(ident);
+    ASSERT_EQ(envois.size(), 1u) << ident;
+    EXPECT_EQ(envois[0].Classe, QStringLiteral("TOrdreModificationProfilServeur"));
+    EXPECT_EQ(envois[0].Interlocuteur, TVmServeur::NumeroInterlocuteurDiffusion);
+    ASSERT_TRUE(envois[0].Profil.has_value());
+    EXPECT_EQ(envois[0].Profil->Nom, QStringLiteral("Planning"));
+  }
+  EXPECT_TRUE(FServeur->EnvoisA(clair).empty());
+  EXPECT_EQ(FServeur->Envois.size(), 2u);
+  const QString classe = QStringLiteral("TORDREMODIFICATIONPROFILSERVEUR");
+  for (const QString& nom : {QStringLiteral("authentifie"), QStringLiteral("logue")}) {
+    const QString recu = Cmd(QStringLiteral("attendre %1 %2").arg(nom).arg(CM_ENVOYER_OrdreReseau, 0, 16));
+    EXPECT_TRUE(recu.contains(Hex(QByteArray(reinterpret_cast<const char*>(classe.utf16()), classe.size() * 2))))
+        << recu.toStdString();
+    EXPECT_TRUE(RienPour(nom, 1.0)) << nom.toStdString();
+  }
+  EXPECT_TRUE(RienPour(QStringLiteral("clair")));
+}
+
+TEST_F(ServeurControleur, LeMotDePasseNeVaQuAuxGenresServeurs) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  struct Pair {
+    const char* Nom;
+    TypeGenreProcess Genre;
+    uint32_t Utilisateur;
+    bool RecoitLeMotDePasse;
+    int32_t Ident = 0;
+  };
+  const uint32_t invite = FBase->GetTableUtilisateur()->NumeroInvite();
+  Pair pairs[] = {
+      {"client", GP_Client, FStandard, false},       {"invite", GP_Client, invite, false},
+      {"donnees", GP_Serveur, FAdmin, true},         {"http", GP_ServeurHttp, FAdmin, true},
+      {"relais", GP_Relais, FAdmin, true},           {"web", GP_ServiceWeb, FStandard, true},
+  };
+  for (Pair& p : pairs) {
+    p.Ident = Connecter(QString::fromLatin1(p.Nom));
+    ASSERT_GT(p.Ident, 0);
+    Loguer(p.Ident, p.Genre, p.Utilisateur, QStringLiteral("X"));
+  }
+  const int32_t nonLogue = Connecter(QStringLiteral("nonlogue"));
+  Loguer(nonLogue, GP_Serveur, FAdmin, QStringLiteral("INV"), NonAutorise);
+  TypeUtilisateur stocke;
+  ASSERT_TRUE(FBase->GetTableUtilisateur()->EssayerLire(FStandard, stocke));
+  ASSERT_GT(stocke.MotDePasse.Longueur(), 0);
+  const QByteArray porteur(reinterpret_cast<const char*>(stocke.MotDePasse.FValeurCryptee), TypeMotDePasseCrypte::Taille);
+
+  FServeur->Envois.clear();
+  NotifierChangementUtilisateurs(FBase->GetTableUtilisateur(), GM_Modification, Ident(FStandard));
+  for (const Pair& p : pairs) {
+    const auto envois = FServeur->EnvoisA(p.Ident);
+    ASSERT_EQ(envois.size(), 1u) << p.Nom;
+    EXPECT_EQ(envois[0].Classe, QStringLiteral("TOrdreModificationUtilisateur")) << p.Nom;
+    EXPECT_EQ(envois[0].Interlocuteur, TVmServeur::NumeroInterlocuteurDiffusion) << p.Nom;
+    ASSERT_TRUE(envois[0].Utilisateur.has_value()) << p.Nom;
+    const TypeUtilisateur& u = *envois[0].Utilisateur;
+    EXPECT_EQ(u.Nom, stocke.Nom) << p.Nom;
+    EXPECT_TRUE(u.LoginUtilisateur.MemeValeurQue(stocke.LoginUtilisateur)) << p.Nom;
+    const QByteArray recu(reinterpret_cast<const char*>(u.MotDePasse.FValeurCryptee), TypeMotDePasseCrypte::Taille);
+    if (p.RecoitLeMotDePasse) {
+      EXPECT_EQ(recu, porteur) << p.Nom;
+    } else {
+      EXPECT_NE(recu, porteur) << p.Nom;
+      EXPECT_EQ(u.MotDePasse.Longueur(), 0) << p.Nom;
+    }
+  }
+  EXPECT_TRUE(FServeur->EnvoisA(nonLogue).empty());
+  EXPECT_EQ(FServeur->Envois.size(), std::size(pairs));
+}
+
+TEST_F(ServeurControleur, BaseDemandeePourUnPairPorte) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t relais = Connecter(QStringLiteral("relais"));
+  ASSERT_GT(relais, 0);
+  Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
+  const int32_t porte = Porter(QStringLiteral("relais"), relais);
+  ASSERT_GT(porte, 0);
+  EXPECT_TRUE(FServeur->ConnexionPortee(uint32_t(relais), uint32_t(porte)));
+  FServeur->Envois.clear();
+  // A base of the archive is kept in the record; the relay is not told.
+  FServeur->DemanderBase(porte, GBD_BaseArchive, QStringLiteral("A"));
+  TypeClientIP client;
+  ASSERT_TRUE(FServeur->LireClient(porte, client));
+  EXPECT_EQ(client.GenreBaseDemandee, GBD_BaseArchive);
+  EXPECT_TRUE(FServeur->Envois.empty());
+  // The published base: the relay is told which base its station works on (interlocutor 16).
+  FServeur->DemanderBase(porte, GBD_BasePubliee, QStringLiteral("P"));
+  const auto envois = FServeur->EnvoisA(relais);
+  ASSERT_EQ(envois.size(), 1u);
+  EXPECT_EQ(FServeur->Envois.size(), 1u);
+  EXPECT_EQ(envois[0].Classe, QStringLiteral("TCommandeModificationChargementBase"));
+  EXPECT_EQ(envois[0].Interlocuteur, TVmServeur::NumeroInterlocuteurChargementBase);
+  ASSERT_TRUE(envois[0].Chargement.has_value());
+  EXPECT_EQ(*envois[0].Chargement, std::make_tuple(uint32_t(porte), QStringLiteral("P"), uint8_t(GBD_BasePubliee)));
+}
+
+TEST_F(ServeurControleur, DeconnexionDemandeeParLePair) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t relais = Connecter(QStringLiteral("relais"));
+  const int32_t direct = Connecter(QStringLiteral("direct"));
+  ASSERT_GT(direct, 0);
+  Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
+  Loguer(direct, GP_Client, FStandard, QStringLiteral("STD"));
+  const int32_t porte = Porter(QStringLiteral("relais"), relais);
+  ASSERT_GT(porte, 0);
+  auto supprimes = std::make_shared<std::vector<uint32_t>>();
+  FServeur->SurChangementClientsConnectes = [supprimes](uint32_t, TypeGenreChangementClientsConnectes AChangement,
+                                                        uint32_t AIdent) {
+    if (AChangement == GCCC_Suppression) supprimes->push_back(AIdent);
+  };
+  TypeDonneesDeconnexion deconnexion;
+  deconnexion.Mode = MDA_Aucun;
+  const QString donnees = Hex(deconnexion.EnOctets());
+  TypeClientIP client;
+  // A carried station leaves: its record goes, with notice; the relay stays.
+  EXPECT_TRUE(Cmd(QStringLiteral("envoyer relais a0001 %1 %2 %3").arg(porte).arg(int(GE_Unique)).arg(donnees))
+                  .startsWith(QLatin1String("OK")));
+  EXPECT_TRUE(Attendre([&] { return !FServeur->LireClient(porte, client); }));
+  EXPECT_EQ(*supprimes, std::vector<uint32_t>{uint32_t(porte)});
+  EXPECT_TRUE(FServeur->LireClient(relais, client));
+  // A direct peer leaves: its socket is closed.
+  EXPECT_TRUE(Cmd(QStringLiteral("envoyer direct a0001 %1 %2 %3").arg(direct).arg(int(GE_Unique)).arg(donnees))
+                  .startsWith(QLatin1String("OK")));
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture direct")), QStringLiteral("FERME"));
+  EXPECT_TRUE(Attendre([&] { return !FServeur->LireClient(direct, client); }));
+  EXPECT_TRUE(FServeur->LireClient(relais, client));
+}
+
+TEST_F(ServeurControleur, MessagesParLoginAuxSeulsPairsLogues) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t pretendu = Connecter(QStringLiteral("pretendu"));
+  const int32_t authentifie = Connecter(QStringLiteral("authentifie"));
+  const int32_t logue = Connecter(QStringLiteral("logue"));
+  ASSERT_GT(logue, 0);
+  // The login is named at identification, before any proof.
+  Loguer(pretendu, GP_Client, FAdmin, QStringLiteral("ADM"), NonAutorise, false);
+  Loguer(authentifie, GP_Client, FAdmin, QStringLiteral("ADM"), NonAutorise, true);
+  Loguer(logue, GP_Client, FAdmin, QStringLiteral("ADM"));
+  EXPECT_TRUE(FServeur->EnvoyerMessageServeurParLogin(QStringLiteral("adm"), QStringLiteral("Bonjour")));
+  EXPECT_TRUE(Cmd(QStringLiteral("attendre logue 12")).startsWith(QLatin1String("TRAME ")));
+  EXPECT_TRUE(RienPour(QStringLiteral("pretendu")));
+  EXPECT_TRUE(RienPour(QStringLiteral("authentifie")));
+  // Nobody logged in with that login: nothing sent.
+  EXPECT_FALSE(FServeur->EnvoyerMessageServeurParLogin(QStringLiteral("STD"), QStringLiteral("Bonjour")));
 }
