@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A peer of the controller, written apart from the controller's own code: it finds the controller
 over UDP, connects over TCP, announces its host, identifies, authenticates, logs in, and sends and
-reads network orders on the encrypted channel.
+reads network orders on the encrypted channel: service calls and their answers among them. As a
+relay, it also carries other peers over its own connection.
 
 Everything here comes from the wire layouts: the frames, the envelope, the short strings and the
-credentials texts from protocole_essai.py, the handshake messages here.
+credentials texts from protocole_essai.py, the handshake messages, the service-call order and the
+binary form of its answers here.
 
 The test drives it through stdin, one command a line, and reads one answer line per command on
 stdout. Several named connections can be open at once. Numbers are decimal unless said otherwise.
@@ -29,6 +31,16 @@ Commands:
   inonder PORT N [source=IP] [delai=S]  N connections with forged handshakes -> INONDE <made> <closed>
   reponse NOM [delai=S]                 the next answer to a network order, other frames dropped
       -> REPONSE <classe> <hex or -> | AUCUNE | FERME
+  requete LISTE SERVICE METHODE [PARAMETRE ...] [annexe=TEXTE]
+      the bytes of a service-call order (below) -> REQUETE <hex>
+  appeler NOM LISTE SERVICE METHODE [PARAMETRE ...] [annexe=TEXTE] [ident=N] [clair=1]
+      sends that service call as a network order to interlocutor 8 -> OK
+  decoder HEX                           the same reading of a serialised answer
+  resultat NOM [delai=S]                reads the answer to a service call
+      -> RESULTAT <hex of the results or -> | EXCEPTION <class> <message> | ERR text | AUCUNE | FERME
+  porter RELAIS NOM [numero=N] [delai=S]
+      the relay RELAIS asks a connection number for a peer it carries; NOM is then that peer,
+      its frames going through the relay's connection under its own number -> IDENT <n> | ...
   envoyer NOM CODE IDENT GENRE HEX [clair=1] [jusqua=N]
       any order (CODE hexadecimal); encrypted once authenticated unless clair=1 -> OK <bytes sent>
   brut NOM HEX                          raw bytes -> OK <n>
@@ -39,20 +51,30 @@ Commands:
   fermer NOM                            -> OK
   fin                                   -> OK, and the client exits
 
+Service calls: LISTE (the proxy list's network identifier) and SERVICE are GUID texts, METHODE the
+method's number in the proxy's table (the three methods every interface starts with count). The
+parameters are the values the method sends, in declaration order: c:N a 32-bit unsigned number
+(an article's identifier too), s:TEXTE a string (percent-encoded, so that it holds no blank), x:HEX
+raw bytes (a record of bytes, as the credential carriers).
+
 Run with --presence PORT, or with --login PORT LOGIN PASSWORD, it does one exchange and prints its
 answers (used to check the program itself from a shell); the exit status is 1 unless the presence
 was answered or the login accepted.
 """
 
+import collections
 import os
 import socket
 import struct
 import sys
 import time
+import urllib.parse
+import uuid
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from protocole_essai import (  # noqa: E402
-    CM_ANNULER_LOGIN, CM_DEMANDER_AUTHENTIFICATION, CM_DEMANDER_IDENTIFICATION, CM_DEMANDER_LOGIN,
+    CM_ANNULER_LOGIN, CM_DEMANDER_AUTHENTIFICATION, CM_DEMANDER_IDENT_CONNEXION, CM_DEMANDER_IDENTIFICATION,
+    CM_DEMANDER_LOGIN,
     CM_DEMANDER_PRESENCE, CM_ENVOYER_HOST, CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_AUTHENTIFICATION,
     CM_REPONDRE_IDENT_CONNEXION, CM_REPONDRE_IDENTIFICATION, CM_REPONDRE_LOGIN, CM_REPONDRE_ORDRE_RESEAU,
     CM_SIGNALER_PRESENCE, GE_DIFFUSION, GE_UNIQUE, GP_CLIENT, chaine_ansi, envoi_ordre_reseau, hexa,
@@ -78,9 +100,28 @@ class Connexion(ConnexionTrames):
         self.identifiants = None  # (login, password, extended login, extended password)
         self.masque = None
         self.challenge = None
+        # The frames that arrived for the peers this connection carries (by their number), and
+        # for itself while a carried peer was reading.
+        self.portes = set()
+        self.en_attente = collections.defaultdict(collections.deque)
+
+    def lire_pour(self, ident_porte, delai):
+        """The next frame for a carried peer (its number), or for this connection (None)."""
+        file = self.en_attente[ident_porte]
+        if file:
+            return file.popleft()
+        echeance = time.monotonic() + delai
+        while True:
+            resultat = ConnexionTrames.lire(self, max(0.0, echeance - time.monotonic()), self.cle_session)
+            if isinstance(resultat, str):
+                return resultat
+            destinataire = resultat[2] if resultat[2] in self.portes else None
+            if destinataire == ident_porte:
+                return resultat
+            self.en_attente[destinataire].append(resultat)
 
     def lire(self, delai):
-        return super().lire(delai, self.cle_session)
+        return self.lire_pour(None, delai)
 
     def attendre(self, code, delai):
         echeance = time.monotonic() + delai
@@ -93,6 +134,41 @@ class Connexion(ConnexionTrames):
         cle = None if clair else self.cle_session
         origine = self.ident if ident is None else ident
         return self.envoyer_octets(trame(code, origine, genre, donnees, cle), jusqua)
+
+
+class ConnexionPortee(Connexion):
+    """A peer carried by a relay: its frames travel on the relay's connection, encrypted as that
+    connection's are, and name the peer's own number; the handshake state is the peer's own."""
+
+    def __init__(self, relais, ident):
+        super().__init__(relais.sock)
+        self.relais = relais
+        self.ident = ident
+        relais.portes.add(ident)
+
+    def lire(self, delai):
+        return self.relais.lire_pour(self.ident, delai)
+
+    def envoyer(self, code, donnees, clair=False, ident=None, genre=GE_UNIQUE, jusqua=None):
+        cle = None if clair else self.relais.cle_session
+        origine = self.ident if ident is None else ident
+        return self.relais.envoyer_octets(trame(code, origine, genre, donnees, cle), jusqua)
+
+
+def porter(relais, numero, delai):
+    """Asks the controller a connection number for a peer the relay carries (the relay's own
+    number for it); the carried peer, or the failure's answer."""
+    relais.envoyer(CM_DEMANDER_IDENT_CONNEXION, struct.pack("<i", numero))
+    resultat = relais.attendre(CM_REPONDRE_IDENT_CONNEXION, delai)
+    if isinstance(resultat, str):
+        return resultat
+    donnees = resultat[4]
+    if len(donnees) != 16:
+        return "ERR ident de %d octets" % len(donnees)
+    numero_recu, ident, numero_bis, ident_bis = struct.unpack("<iiii", donnees)
+    if numero_recu != numero or numero_bis != numero or ident != ident_bis or resultat[2] != ident:
+        return "ERR ident incohérent %s (trame #%d)" % (donnees.hex(), resultat[2])
+    return ConnexionPortee(relais, ident)
 
 
 # --- the exchanges ----------------------------------------------------------------------------
@@ -327,6 +403,145 @@ def lire_reponse(cnx, delai):
     return "REPONSE %s %s" % (classe, hexa(donnees[262:]))
 
 
+# --- service calls ----------------------------------------------------------------------------
+#
+# The binary form of objects: a string is its UTF-8 byte count (32-bit signed) then the bytes; an
+# object is its class name in capitals as a string ("NIL" for none) then its content; a GUID is
+# 16 bytes, its first three fields little-endian. The service-call order, in request form: its
+# class name, the "synchronous now" Boolean, the proxy list's identifier, the service, the method
+# number (32-bit), then the parameters and the annex data, each a 32-bit length and the bytes.
+# Its answer: the class name, the order's result parameter in complete form (a 0 header byte, its
+# name, a byte, a 32-bit number, then its value: a result object or NIL), then the results as a
+# length and bytes. A failure comes back as the exception order: its class name, the same result
+# parameter, then the exception object (class name, message).
+
+CLASSE_INVOCATION_SERVICE = "TORDREINVOCATIONSERVICE"
+CLASSE_DECLENCHER_EXCEPTION = "TORDREDECLENCHEREXCEPTION"
+NUMERO_INTERLOCUTEUR_SERVICES = 8
+
+
+def chaine_binaire(texte):
+    codes = texte.encode("utf-8")
+    return struct.pack("<i", len(codes)) + codes
+
+
+def guid_binaire(texte):
+    return uuid.UUID(texte).bytes_le
+
+
+def bloc_binaire(donnees):
+    return struct.pack("<i", len(donnees)) + donnees
+
+
+def parametres_appel(valeurs):
+    """The parameter block of a call from its c:N and s:TEXTE values."""
+    bloc = b""
+    for valeur in valeurs:
+        genre, _, texte = valeur.partition(":")
+        if genre == "c":
+            bloc += struct.pack("<I", int(texte))
+        elif genre == "s":
+            bloc += chaine_binaire(urllib.parse.unquote(texte))
+        elif genre == "x":
+            bloc += bytes.fromhex(texte)
+        else:
+            raise ValueError("paramètre %s" % valeur)
+    return bloc
+
+
+def requete_invocation_service(liste, service, methode, parametres, annexe=b"", synchrone=True):
+    return (chaine_binaire(CLASSE_INVOCATION_SERVICE) + bytes([1 if synchrone else 0]) + guid_binaire(liste)
+            + guid_binaire(service) + struct.pack("<i", methode) + bloc_binaire(parametres) + bloc_binaire(annexe))
+
+
+class LecteurBinaire:
+    """Reads the binary form; ValueError on anything that does not fit."""
+
+    def __init__(self, donnees):
+        self.donnees = donnees
+        self.position = 0
+
+    def octets(self, nombre):
+        if nombre < 0 or self.position + nombre > len(self.donnees):
+            raise ValueError("%d octets demandés à la position %d de %d" % (nombre, self.position, len(self.donnees)))
+        morceau = self.donnees[self.position : self.position + nombre]
+        self.position += nombre
+        return morceau
+
+    def entier(self):
+        return struct.unpack("<i", self.octets(4))[0]
+
+    def chaine(self):
+        nombre = self.entier()
+        return self.octets(nombre).decode("utf-8") if nombre > 0 else ""
+
+    def bloc(self):
+        nombre = self.entier()
+        if nombre < 0:
+            raise ValueError("bloc de %d octets" % nombre)
+        return self.octets(nombre)
+
+    def resultat(self, profondeur=0):
+        """A result object (the result classes' own content: sub-results, then the message or
+        the index description of the classes that have one); its class and message."""
+        classe = self.chaine()
+        if classe == "NIL":
+            return None
+        if profondeur > 16 or not classe.startswith(("TRESULTAT", "TERREUR")):
+            raise ValueError("objet résultat %s" % classe)
+        for _ in range(max(0, self.entier())):
+            self.resultat(profondeur + 1)
+        texte = ""
+        if classe in ("TERREUR", "TERREURANNULATION", "TRESULTATBASEINFOSINDEX", "TRESULTATBASECREATIONIMPOSSIBLE",
+                      "TRESULTATBASEMODIFICATIONIMPOSSIBLE"):
+            texte = self.chaine()
+        return classe, texte
+
+    def parametre_resultat(self):
+        """The order's result parameter in complete form; its value."""
+        if self.octets(1) != b"\0":
+            raise ValueError("paramètre sans en-tête nul")
+        self.chaine()
+        self.octets(5)
+        return self.resultat()
+
+    def fin(self):
+        if self.position != len(self.donnees):
+            raise ValueError("%d octets de trop" % (len(self.donnees) - self.position))
+
+
+def lire_reponse_invocation(donnees):
+    """RESULTAT <hex> or EXCEPTION <class> <message> from the serialised answer."""
+    lecteur = LecteurBinaire(donnees)
+    classe = lecteur.chaine()
+    if classe == CLASSE_INVOCATION_SERVICE:
+        resultat = lecteur.parametre_resultat()
+        resultats = lecteur.bloc()
+        lecteur.fin()
+        if resultat is not None and resultat[0].startswith("TERREUR"):
+            return "EXCEPTION %s %s" % resultat
+        return "RESULTAT %s" % hexa(resultats)
+    if classe == CLASSE_DECLENCHER_EXCEPTION:
+        lecteur.parametre_resultat()
+        exception = lecteur.chaine()
+        message = lecteur.chaine() if exception != "NIL" else ""
+        return "EXCEPTION %s %s" % (exception, message)
+    raise ValueError("réponse de classe %s" % classe)
+
+
+def lire_resultat(cnx, delai):
+    reponse = lire_reponse(cnx, delai)
+    if not reponse.startswith("REPONSE "):
+        return reponse
+    _mot, classe, donnees = reponse.split(" ", 2)
+    if classe not in (CLASSE_INVOCATION_SERVICE, CLASSE_DECLENCHER_EXCEPTION):
+        return "ERR réponse sous la classe %s" % classe
+    try:
+        return lire_reponse_invocation(octets(donnees))
+    except ValueError as e:
+        return "ERR réponse illisible (%s)" % e
+
+
 # --- the command loop -------------------------------------------------------------------------
 
 
@@ -343,6 +558,11 @@ def executer(connexions, commande, args, opts):
         return "OK"
     if commande == "inonder":
         return inonder(int(args[0]), int(args[1]), opts.get("source"), delai)
+    if commande == "requete":
+        return "REQUETE " + hexa(requete_invocation_service(args[0], args[1], int(args[2]), parametres_appel(args[3:]),
+                                                           opts.get("annexe", "").encode("ascii")))
+    if commande == "decoder":
+        return lire_reponse_invocation(octets(args[0]))
     cnx = connexions[args[0]]
     if commande == "hote":
         return echanger_hote(cnx, int(opts.get("genre", GP_CLIENT)), int(opts.get("produit", "0")),
@@ -367,6 +587,22 @@ def executer(connexions, commande, args, opts):
         return "OK"
     if commande == "reponse":
         return lire_reponse(cnx, delai)
+    if commande == "appeler":
+        ident = int(opts.get("ident", cnx.ident))
+        requete = requete_invocation_service(args[1], args[2], int(args[3]), parametres_appel(args[4:]),
+                                             opts.get("annexe", "").encode("ascii"))
+        charge = envoi_ordre_reseau(ident, GE_UNIQUE, CLASSE_INVOCATION_SERVICE, 0, NUMERO_INTERLOCUTEUR_SERVICES,
+                                    requete)
+        cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU, charge, clair=opts.get("clair") == "1", ident=ident)
+        return "OK"
+    if commande == "resultat":
+        return lire_resultat(cnx, delai)
+    if commande == "porter":
+        porte = porter(cnx, int(opts.get("numero", "1")), delai)
+        if isinstance(porte, str):
+            return porte
+        connexions[args[1]] = porte
+        return "IDENT %d" % porte.ident
     if commande == "envoyer":
         envoyes = cnx.envoyer(int(args[1], 16), octets(args[4]), clair=opts.get("clair") == "1",
                               ident=int(args[2]), genre=int(args[3]),
@@ -383,7 +619,11 @@ def executer(connexions, commande, args, opts):
     if commande == "fermeture":
         return cnx.attendre_fermeture(delai)
     if commande == "fermer":
-        cnx.sock.close()
+        # A carried peer is only forgotten: the connection is its relay's.
+        if isinstance(cnx, ConnexionPortee):
+            cnx.relais.portes.discard(cnx.ident)
+        else:
+            cnx.sock.close()
         del connexions[args[0]]
         return "OK"
     return "ERR commande inconnue %s" % commande

@@ -1,11 +1,13 @@
 // The controller's server end to end: the real server component on loopback over the user base
 // the controller builds, and client_controleur.py as the peer, a client written apart from the
-// server's code (frames, envelope, handshake and orders from their wire layouts). It finds the
-// server over UDP, connects, identifies, authenticates, logs in, calls a service on the encrypted
-// channel, and receives the change that call made; then the hostile cases: orders before each
-// step, a forged origin, a clear frame after authentication, a wrong proof, oversized and
-// truncated frames, wrong passwords until the address is blacklisted, and a flood of forged
-// handshakes while another peer is served.
+// server's code (frames, envelope, handshake, service calls and their answers from their wire
+// layouts; its service call is compared once with the bytes the controller's own proxy writes).
+// It finds the server over UDP, connects, identifies, authenticates, logs in, calls a service on
+// the encrypted channel, and receives the change that call made (a client without the password
+// carrier a server kind receives); a relay carries a station through the whole handshake and a
+// call; then the hostile cases: orders before each step, a forged origin, a clear frame after
+// authentication, a wrong proof, oversized and truncated frames, wrong passwords until the
+// address is blacklisted, and a flood of forged handshakes while another peer is served.
 
 #include "aide_reseau.h"
 
@@ -38,6 +40,7 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -62,13 +65,7 @@ QByteArray DonneesTrame(const QString& AReponse) {
 // An outer frame header: version 1, clear, the body length.
 QByteArray EnTeteTrame(uint32_t ALongueur) { return QByteArray("\x01\x01", 2) + Entiers32({ALongueur}); }
 
-// Whether a "REPONSE class hex" answer is the order's own answer and carries no exception (a
-// refusal comes back under the order's class with an exception inside).
-bool ReponseReussie(const QString& AReponse, const QString& AClasse) {
-  const QStringList mots = AReponse.split(u' ');
-  if (mots.size() != 3 || mots[0] != QLatin1String("REPONSE") || mots[1] != AClasse) return false;
-  return !QByteArray::fromHex(mots[2].toLatin1()).toUpper().contains("EXCEPTION");
-}
+bool Reussi(const QString& AResultat) { return AResultat.startsWith(QLatin1String("RESULTAT ")); }
 
 QByteArray Utf16(const QString& ATexte) {
   return QByteArray(reinterpret_cast<const char*>(ATexte.utf16()), ATexte.size() * 2);
@@ -132,6 +129,22 @@ class TCommuniquantCapture : public TObjetInterfacable, public ICommuniquantRese
 constexpr int GenreClient = 3;
 // The peers that call the user-base services are HTTP servers (the services admit no other kind).
 constexpr int GenreServeurHttp = 4;
+constexpr int GenreRelais = 5;
+// The user service's methods as a peer numbers them: the three every interface starts with come
+// first.
+constexpr int MethodeModifierNom = 5;
+constexpr int MethodeModifierMotDePasse = 8;
+
+// Whether the service-call order is known by its name once the modules are registered, before
+// any test of the binary has written one (writing an order declares its class too).
+class TEtatOrdreAppel : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Connu = TVmClientServeur::ChercherClasseOrdre(QStringLiteral("TORDREINVOCATIONSERVICE")) != nullptr;
+  }
+  static inline bool Connu = false;
+};
+::testing::Environment* const GEtatOrdreAppel = ::testing::AddGlobalTestEnvironment(new TEtatOrdreAppel);
 
 class ServeurBoutEnBout : public ::testing::Test {
  protected:
@@ -154,8 +167,6 @@ class ServeurBoutEnBout : public ::testing::Test {
     FServeur = Creer<TVmServeurLicences>();
     FServeur->SetPortTcpServeur(QStringLiteral("0"));
     FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcp(QStringLiteral("0"));
-    FServeur->SetPortUdp(QStringLiteral("0"));
     FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
     FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
     FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
@@ -301,8 +312,9 @@ class ServeurBoutEnBout : public ::testing::Test {
   }
   // Every step up to the login; the connection number. A client asks to modify the planning, an
   // HTTP server logs in as a guest-login server (no planning).
-  int32_t Loguer(const QString& ANom, const QString& ALogin, const QString& AMotDePasse, int AGenre = GenreClient) {
-    const int32_t ident = Connecter(ANom);
+  int32_t Loguer(const QString& ANom, const QString& ALogin, const QString& AMotDePasse, int AGenre = GenreClient,
+                 const QString& AOptions = QString()) {
+    const int32_t ident = Connecter(ANom, AOptions);
     EXPECT_TRUE(Hote(ANom, AGenre).startsWith(QLatin1String("HOTE ")));
     EXPECT_TRUE(Identifier(ANom, ALogin, AMotDePasse, AGenre).startsWith(QLatin1String("IDENTIFIE ")));
     EXPECT_EQ(Cmd(QStringLiteral("authentifier %1").arg(ANom)), QStringLiteral("AUTHENTIFIE"));
@@ -316,16 +328,16 @@ class ServeurBoutEnBout : public ::testing::Test {
     return client;
   }
 
-  // The bytes of a service-call order as a peer writes it: the user service's ModifierNom of
-  // user ANumero, in the request format.
-  QByteArray AppelModifierNom(uint32_t ANumero, const QString& ANom) {
+  // The bytes of a service-call order as the controller's own proxy and order write them: the call
+  // AAppel makes on the user service, in the request format.
+  QByteArray AppelEcritParLeControleur(const std::function<void(IServiceUtilisateur*)>& AAppel) {
     TRef<TInvocateurCapture> capture(Creer<TInvocateurCapture>());
     TRef<TProxyAutoServiceInvocable> proxy(Creer<TProxyAutoServiceInvocable>(DeclarationServiceUtilisateur()));
     proxy->SetService(IServiceUtilisateur::IID);
     DeclarerArticlesServiceUtilisateur(proxy.get(), FBase);
     proxy->SetInvocateur(capture.get());
     try {
-      Supports<IServiceUtilisateur>(proxy->CommeInterface())->ModifierNom(ANumero, ANom);
+      AAppel(Supports<IServiceUtilisateur>(proxy->CommeInterface()).get());
     } catch (...) {
       // No results come back from the capture; only the parameters matter here.
     }
@@ -335,9 +347,7 @@ class ServeurBoutEnBout : public ::testing::Test {
     TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurClientUnique(
         TVmServeur::NumeroInterlocuteurDiffusion, reseau.get(), SelecteurTransportTcp, 1);
     auto ordre = CreerOrdre<TOrdreInvocationService>(interlocuteur.get());
-    // The list the controller publishes its user-base services in (a peer learns it from the
-    // proxy-management service).
-    ordre->SetIdentifiantListe(GetGestionNetBaseUtilisateurs()->GetNetBase()->GetListeProxiesLocale()->GetIdentifiantReseau());
+    ordre->SetIdentifiantListe(IdentifiantListe());
     ordre->SetService(capture->FService);
     ordre->SetIndiceMethode(capture->FIndice);
     ordre->SetParametres(capture->FParametres);
@@ -350,12 +360,35 @@ class ServeurBoutEnBout : public ::testing::Test {
     EXPECT_FALSE(reseau->FOctets.isEmpty());
     return reseau->FOctets;
   }
+  // The list the controller publishes its user-base services in (a peer learns it from the
+  // proxy-management service).
+  static TGUID IdentifiantListe() {
+    return GetGestionNetBaseUtilisateurs()->GetNetBase()->GetListeProxiesLocale()->GetIdentifiantReseau();
+  }
+  // The words of a call of the user service for the Python client: list, service, method and
+  // parameters.
+  static QString AppelServiceUtilisateur(int AMethode, const QString& AParametres) {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(IdentifiantListe().VersTexte(), IServiceUtilisateur::IID.VersTexte())
+        .arg(AMethode)
+        .arg(AParametres);
+  }
+  static QString ParametreTexte(const QString& ATexte) {
+    return QStringLiteral("s:") + QString::fromLatin1(QUrl::toPercentEncoding(ATexte));
+  }
+  // ModifierNom of user ANumero, written and sent by the Python client.
   QString OrdreModifierNom(const QString& ANom, uint32_t AUtilisateur, const QString& ANouveauNom,
                            const QString& AOptions = QString()) {
-    return Cmd(QStringLiteral("ordre %1 TORDREINVOCATIONSERVICE 0 %2 %3 %4")
-                   .arg(ANom)
-                   .arg(TVmServeur::NumeroInterlocuteurDiffusion)
-                   .arg(Hex(AppelModifierNom(AUtilisateur, ANouveauNom)), AOptions));
+    return Cmd(QStringLiteral("appeler %1 %2 %3")
+                   .arg(ANom,
+                        AppelServiceUtilisateur(MethodeModifierNom, QStringLiteral("c:%1 %2")
+                                                                        .arg(IdentUtilisateur(AUtilisateur))
+                                                                        .arg(ParametreTexte(ANouveauNom))),
+                        AOptions));
+  }
+  // The answer to a service call as the Python client reads it: RESULTAT ..., EXCEPTION ...
+  QString Resultat(const QString& ANom, const QString& AOptions = QString()) {
+    return Cmd(QStringLiteral("resultat %1 %2").arg(ANom, AOptions));
   }
   QString NomUtilisateur(uint32_t ANumero) {
     TypeUtilisateur u;
@@ -389,6 +422,58 @@ TEST_F(ServeurBoutEnBout, UnPosteTrouveLeServeurParUdp) {
 // Starting the user base publishes its services on interlocutor 8, where peers call them.
 TEST_F(ServeurBoutEnBout, LesServicesDeLaBaseSontPublies) { EXPECT_TRUE(FServicesPubliesParLaBase); }
 
+// The modules' registration makes the service-call order known by its name before anything of
+// this process has written one: the first call a peer makes is run, not answered "cannot be
+// passed on".
+TEST_F(ServeurBoutEnBout, LOrdreDAppelDeServiceEstConnuParSonNom) { EXPECT_TRUE(TEtatOrdreAppel::Connu); }
+
+// The client's service call is byte for byte the one the controller's own proxy and order write,
+// and the client reads the controller's answers: the results, and the exception of a failure.
+TEST_F(ServeurBoutEnBout, LeClientEcritEtLitLesAppelsDeServiceCommeLeControleur) {
+  TypeMotDePasseCrypte motDePasse;
+  motDePasse.SetValeur(u"SECRET");
+  const QByteArray porteur(reinterpret_cast<const char*>(motDePasse.FValeurCryptee), TypeMotDePasseCrypte::Taille);
+  struct TypeCas {
+    const char* Nom;
+    int Methode;
+    QString Parametres;
+    std::function<void(IServiceUtilisateur*)> Appel;
+  };
+  const uint32_t ident = IdentUtilisateur(FStandard);
+  const std::vector<TypeCas> cas = {
+      {"ModifierNom", MethodeModifierNom, QStringLiteral("c:%1 %2").arg(ident).arg(ParametreTexte(QStringLiteral("Élodie d'Arc"))),
+       [this](IServiceUtilisateur* s) { s->ModifierNom(FStandard, QStringLiteral("Élodie d'Arc")); }},
+      {"ModifierNom vide", MethodeModifierNom, QStringLiteral("c:%1 %2").arg(ident).arg(ParametreTexte(QString())),
+       [this](IServiceUtilisateur* s) { s->ModifierNom(FStandard, QString()); }},
+      {"ModifierMotDePasse", MethodeModifierMotDePasse, QStringLiteral("c:%1 x:%2").arg(ident).arg(Hex(porteur)),
+       [&](IServiceUtilisateur* s) { s->ModifierMotDePasse(FStandard, motDePasse); }},
+  };
+  for (const TypeCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    EXPECT_EQ(Cmd(QStringLiteral("requete %1").arg(AppelServiceUtilisateur(c.Methode, c.Parametres))),
+              QStringLiteral("REQUETE ") + Hex(AppelEcritParLeControleur(c.Appel)));
+  }
+
+  // The answers, in the response format.
+  auto reponse = [](TOrdreReseau* AOrdre) {
+    TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
+    ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeReponse::Classe());
+    const QByteArray octets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
+    ecrivain->Liberer();
+    return Hex(octets);
+  };
+  auto appel = CreerOrdre<TOrdreInvocationService>();
+  appel->SetResultats(QByteArray::fromHex("0102030405"));
+  EXPECT_EQ(Cmd(QStringLiteral("decoder %1").arg(reponse(appel.get()))), QStringLiteral("RESULTAT 0102030405"));
+  appel->SetResultats(QByteArray());
+  EXPECT_EQ(Cmd(QStringLiteral("decoder %1").arg(reponse(appel.get()))), QStringLiteral("RESULTAT -"));
+  auto echec = CreerOrdre<TOrdreDeclencherException>(EExceptionSerialisable(QStringLiteral("Accès refusé")), nullptr);
+  EXPECT_EQ(Cmd(QStringLiteral("decoder %1").arg(reponse(echec.get()))),
+            QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE Accès refusé"));
+  // Bytes that are no answer are refused, not misread.
+  EXPECT_TRUE(Cmd(QStringLiteral("decoder %1").arg(reponse(appel.get()).left(40))).startsWith(QLatin1String("ERR ")));
+}
+
 TEST_F(ServeurBoutEnBout, PoigneeDeMainCompleteEtAppelDeServiceChiffre) {
   const int32_t ident = Connecter(QStringLiteral("a"));
   ASSERT_GT(ident, 0);
@@ -404,24 +489,116 @@ TEST_F(ServeurBoutEnBout, PoigneeDeMainCompleteEtAppelDeServiceChiffre) {
   // A service call on the encrypted channel runs with the administrator's rights and answers with its
   // results; the change is made in the base.
   EXPECT_EQ(OrdreModifierNom(QStringLiteral("a"), FStandard, QStringLiteral("Nouveau nom")), QStringLiteral("OK"));
-  const QString reponse = Cmd(QStringLiteral("reponse a"));
-  EXPECT_TRUE(ReponseReussie(reponse, QStringLiteral("TORDREINVOCATIONSERVICE"))) << reponse.toStdString();
+  const QString reponse = Resultat(QStringLiteral("a"));
+  EXPECT_TRUE(Reussi(reponse)) << reponse.toStdString();
   EXPECT_EQ(NomUtilisateur(FStandard), QStringLiteral("Nouveau nom"));
 }
 
+// A change made through a service call reaches every other logged-in peer, encrypted. The user's
+// password carrier goes to the server kinds only: a client receives the record with the carrier
+// emptied.
 TEST_F(ServeurBoutEnBout, UnChangementParvientChiffreAuxAutresPairsLogues) {
   Loguer(QStringLiteral("admin"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
+  Loguer(QStringLiteral("serveur"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp);
   Loguer(QStringLiteral("second"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
   // Connected and identified, but not logged in: never told.
   Connecter(QStringLiteral("anonyme"));
   ASSERT_TRUE(Hote(QStringLiteral("anonyme")).startsWith(QLatin1String("HOTE ")));
 
-  ASSERT_EQ(OrdreModifierNom(QStringLiteral("admin"), FStandard, QStringLiteral("Renommé")), QStringLiteral("OK"));
-  EXPECT_TRUE(ReponseReussie(Cmd(QStringLiteral("reponse admin")), QStringLiteral("TORDREINVOCATIONSERVICE")));
-  const QString recu = Cmd(QStringLiteral("attendre second 70003"));
-  ASSERT_TRUE(recu.startsWith(QLatin1String("TRAME 2 70003"))) << recu.toStdString();
-  EXPECT_TRUE(DonneesTrame(recu).contains(Utf16(QStringLiteral("TORDREMODIFICATIONUTILISATEUR")))) << recu.toStdString();
+  // The administrator gives STD a new password.
+  TypeMotDePasseCrypte nouveau;
+  nouveau.SetValeur(u"NOUVEAUSTD");
+  const QByteArray porteur(reinterpret_cast<const char*>(nouveau.FValeurCryptee), TypeMotDePasseCrypte::Taille);
+  ASSERT_EQ(Cmd(QStringLiteral("appeler admin %1")
+                    .arg(AppelServiceUtilisateur(MethodeModifierMotDePasse, QStringLiteral("c:%1 x:%2")
+                                                                                 .arg(IdentUtilisateur(FStandard))
+                                                                                 .arg(Hex(porteur))))),
+            QStringLiteral("OK"));
+  const QString reponse = Resultat(QStringLiteral("admin"));
+  ASSERT_TRUE(Reussi(reponse)) << reponse.toStdString();
+  TypeUtilisateur u;
+  FBase->GetTableUtilisateur()->Lire(FStandard, u);
+  EXPECT_TRUE(u.MotDePasse.MemeValeurQue(nouveau));
+  const QString hexa = u.MotDePasse.GetValeurHexa();
+
+  const QString recuClient = Cmd(QStringLiteral("attendre second 70003"));
+  ASSERT_TRUE(recuClient.startsWith(QLatin1String("TRAME 2 70003"))) << recuClient.toStdString();
+  const QByteArray ordreClient = DonneesTrame(recuClient);
+  EXPECT_TRUE(ordreClient.contains(Utf16(QStringLiteral("TORDREMODIFICATIONUTILISATEUR"))));
+  for (const QByteArray& secret : {hexa.toUtf8(), hexa.toLower().toUtf8(), Utf16(hexa), porteur})
+    EXPECT_FALSE(ordreClient.contains(secret)) << "le porteur du mot de passe parvient au client";
+
+  const QString recuServeur = Cmd(QStringLiteral("attendre serveur 70003"));
+  ASSERT_TRUE(recuServeur.startsWith(QLatin1String("TRAME 2 70003"))) << recuServeur.toStdString();
+  const QByteArray ordreServeur = DonneesTrame(recuServeur);
+  EXPECT_TRUE(ordreServeur.contains(Utf16(QStringLiteral("TORDREMODIFICATIONUTILISATEUR"))));
+  EXPECT_TRUE(ordreServeur.contains(hexa.toUtf8())) << "le serveur HTTP doit recevoir l'enregistrement entier";
+
   EXPECT_EQ(Cmd(QStringLiteral("attendre anonyme 70003 delai=1")), QStringLiteral("AUCUNE"));
+  // The new password is the one the handshake checks from now on.
+  Loguer(QStringLiteral("retour"), QStringLiteral("STD"), QStringLiteral("NOUVEAUSTD"));
+}
+
+// A relay carries a station: it asks the controller a connection number for it, the station's
+// handshake and its service call travel on the relay's connection under that number, and the
+// answers come back to the relay under it. Nobody else may speak for the carried station, and a
+// client carries nobody.
+TEST_F(ServeurBoutEnBout, UnRelaisPorteUnPoste) {
+  const int32_t relais = Loguer(QStringLiteral("relais"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreRelais);
+  const QString porte = Cmd(QStringLiteral("porter relais poste numero=7"));
+  ASSERT_TRUE(porte.startsWith(QLatin1String("IDENT "))) << porte.toStdString();
+  const int32_t poste = porte.mid(6).toInt();
+  EXPECT_NE(poste, relais);
+  {
+    const TypeClientIP client = Client(poste);
+    EXPECT_EQ(client.IdentConnexionParent, relais);
+    EXPECT_FALSE(client.EstDirect());
+    EXPECT_FALSE(client.Authentifie);
+  }
+
+  // The station's whole handshake, through the relay. Its host announce is taken (the relay, not
+  // the controller, answers its stations with a host).
+  EXPECT_EQ(Cmd(QStringLiteral("hote poste genre=%1 delai=1").arg(GenreClient)), QStringLiteral("AUCUNE"));
+  EXPECT_EQ(Client(poste).GenreClient, GP_Client);
+  EXPECT_EQ(Identifier(QStringLiteral("poste"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET")),
+            QStringLiteral("IDENTIFIE 0 %1").arg(IdentUtilisateur(FAdmin)));
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier poste")), QStringLiteral("AUTHENTIFIE"));
+  EXPECT_EQ(Login(QStringLiteral("poste"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+  {
+    const TypeClientIP client = Client(poste);
+    EXPECT_TRUE(client.Authentifie);
+    EXPECT_TRUE(client.EstLogue());
+    EXPECT_EQ(client.GenreClient, GP_Client);
+  }
+
+  // Its service call runs as the station, and the answer reaches the relay under the station's
+  // number (the client reads only frames that name it): the user service, which serves HTTP
+  // servers only, refuses it for the station's kind of peer (a client, mask 8), not the relay's.
+  const QString nomInitial = NomUtilisateur(FStandard);
+  ASSERT_EQ(OrdreModifierNom(QStringLiteral("poste"), FStandard, QStringLiteral("Par le relais")), QStringLiteral("OK"));
+  const QString reponse = Resultat(QStringLiteral("poste"));
+  EXPECT_TRUE(reponse.startsWith(QLatin1String("EXCEPTION ")) && reponse.contains(QLatin1String("(00000008)")))
+      << reponse.toStdString();
+  EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
+  // Nothing for the relay itself.
+  EXPECT_EQ(Resultat(QStringLiteral("relais"), QStringLiteral("delai=1")), QStringLiteral("AUCUNE"));
+
+  // A logged-in HTTP server naming the carried station as its order's origin reaches nothing. (Its
+  // address may be blacklisted for that: the last peers come from other addresses.)
+  Loguer(QStringLiteral("autre"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), GenreServeurHttp,
+         QStringLiteral("source=127.0.3.1"));
+  EXPECT_EQ(OrdreModifierNom(QStringLiteral("autre"), FStandard, QStringLiteral("Usurpé"),
+                             QStringLiteral("ident=%1").arg(poste)),
+            QStringLiteral("OK"));
+  EXPECT_FALSE(Reussi(Resultat(QStringLiteral("autre"), QStringLiteral("delai=1"))));
+  EXPECT_EQ(Resultat(QStringLiteral("poste"), QStringLiteral("delai=1")), QStringLiteral("AUCUNE"));
+  EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
+
+  // A client asks no number for a peer of its own.
+  Loguer(QStringLiteral("client"), QStringLiteral("STD"), QStringLiteral("STDSECRET"), GenreClient,
+         QStringLiteral("source=127.0.3.2"));
+  const QString refus = Cmd(QStringLiteral("porter client intrus numero=8 delai=1"));
+  EXPECT_FALSE(refus.startsWith(QLatin1String("IDENT "))) << refus.toStdString();
 }
 
 // Before the login, no order of the peer runs, whatever step it stopped at; the refusal never
@@ -455,8 +632,8 @@ TEST_F(ServeurBoutEnBout, AucunOrdreNeCourtAvantLeLogin) {
     const int32_t ident = Connecter(nom, QStringLiteral("source=127.0.1.%1").arg(numero));
     etape.Preparer(nom);
     EXPECT_EQ(OrdreModifierNom(nom, FStandard, QStringLiteral("Pirate")), QStringLiteral("OK"));
-    const QString reponse = Cmd(QStringLiteral("reponse %1 delai=1").arg(nom));
-    EXPECT_FALSE(ReponseReussie(reponse, QStringLiteral("TORDREINVOCATIONSERVICE"))) << reponse.toStdString();
+    const QString reponse = Resultat(nom, QStringLiteral("delai=1"));
+    EXPECT_FALSE(Reussi(reponse)) << reponse.toStdString();
     EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
     TypeClientIP client;
     if (FServeur->LireClient(ident, client)) {
@@ -492,8 +669,8 @@ TEST_F(ServeurBoutEnBout, UneTrameClaireApresAuthentificationNeCourtPas) {
   const QString nomInitial = NomUtilisateur(FStandard);
   EXPECT_EQ(OrdreModifierNom(QStringLiteral("a"), FStandard, QStringLiteral("En clair"), QStringLiteral("clair=1")),
             QStringLiteral("OK"));
-  const QString reponse = Cmd(QStringLiteral("reponse a delai=1"));
-  EXPECT_FALSE(ReponseReussie(reponse, QStringLiteral("TORDREINVOCATIONSERVICE"))) << reponse.toStdString();
+  const QString reponse = Resultat(QStringLiteral("a"), QStringLiteral("delai=1"));
+  EXPECT_FALSE(Reussi(reponse)) << reponse.toStdString();
   EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
   // The clear frame counts as a protocol error against the address, which the security level in
   // force may blacklist at once: what follows on that connection is not this test's concern.
@@ -602,11 +779,11 @@ TEST_F(ServeurBoutEnBout, UnFloodDePoigneesDeMainNEmpechePasLesAutres) {
   inondeur.Poster(QStringLiteral("inonder %1 60 source=127.0.0.2 delai=20").arg(FPortTcp));
   Loguer(QStringLiteral("sain"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
   EXPECT_EQ(OrdreModifierNom(QStringLiteral("sain"), FStandard, QStringLiteral("Pendant le flot")), QStringLiteral("OK"));
-  const QString reponse = Cmd(QStringLiteral("reponse sain"));
+  const QString reponse = Resultat(QStringLiteral("sain"));
   const QString flot = inondeur.Reponse();
   EXPECT_TRUE(flot.startsWith(QLatin1String("INONDE "))) << flot.toStdString();
   // STD may modify the planning but is no administrator: its call is answered either way.
-  EXPECT_TRUE(reponse.startsWith(QLatin1String("REPONSE "))) << reponse.toStdString();
+  EXPECT_TRUE(Reussi(reponse) || reponse.startsWith(QLatin1String("EXCEPTION "))) << reponse.toStdString();
 }
 
 }  // namespace
