@@ -58,6 +58,15 @@ QByteArray TrameOrdre(uint32_t ACode, const TypeInfosEchange& AOrigine, const QB
 
 void TBufferEssai::Put(const QByteArray& AOctets) { ASSERT_TRUE(B->Put(AOctets.constData(), AOctets.size())); }
 
+QString DemarrerPythonTenantUnPort(QProcess& AProcessus, const QString& ALiaison, const QString& ASuite) {
+  AProcessus.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), QStringLiteral("import socket,sys\n") + ALiaison +
+                                              QStringLiteral("print(s.getsockname()[1],flush=True)\n") + ASuite});
+  if (!AProcessus.waitForStarted(30000)) return {};
+  if (!Attendre([&] { return AProcessus.canReadLine(); }, 30000)) return {};
+  return QString::fromLatin1(AProcessus.readLine()).trimmed();
+}
+
 TProcessusPython::TProcessusPython(const QString& AScript, int ADelaiReponse) : FDelaiReponse(ADelaiReponse) {
   FProcessus.setProgram(QStringLiteral("/usr/bin/python3"));
   FProcessus.setArguments({QStringLiteral(ORB_SOURCE_DIR "/network/tests/") + AScript});

@@ -58,6 +58,12 @@ class TProcessusPython {
   bool FDemarre = false;
 };
 
+// Starts a Python program that runs ALiaison (which binds the socket `s`), prints the port it
+// holds, then runs ASuite (by default: waits until its input is closed). The port, or an empty
+// text when it did not start.
+QString DemarrerPythonTenantUnPort(QProcess& AProcessus, const QString& ALiaison,
+                                   const QString& ASuite = QStringLiteral("sys.stdin.read()\n"));
+
 // Keeps what is written to the event journal, one "category|priority|information|detail" line per
 // event ("|level" added when asked).
 class TJournauxEssai : public TJournauxEssaiVides {

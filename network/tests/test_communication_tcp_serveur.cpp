@@ -506,16 +506,10 @@ TEST_F(CommunicationTcpServeur, PortsImpossibles) {
 
   // A port a Python listener holds: the message names it.
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"), QStringLiteral("import socket,sys,time\n"
-                                                     "s=socket.socket()\n"
-                                                     "s.bind(('0.0.0.0',0))\n"
-                                                     "s.listen()\n"
-                                                     "print(s.getsockname()[1],flush=True)\n"
-                                                     "sys.stdin.read()\n")});
-  ASSERT_TRUE(python.waitForStarted(30000));
-  ASSERT_TRUE(python.waitForReadyRead(30000));
-  const QString port = QString::fromLatin1(python.readLine()).trimmed();
+  const QString port = DemarrerPythonTenantUnPort(python, QStringLiteral("s=socket.socket()\n"
+                                                                       "s.bind(('0.0.0.0',0))\n"
+                                                                       "s.listen()\n"));
+  ASSERT_FALSE(port.isEmpty());
   FTransport->SetAdresseLocale(QStringLiteral("0.0.0.0"));
   FTransport->SetPortLocal(port);
   try {
@@ -534,18 +528,14 @@ TEST_F(CommunicationTcpServeur, PortsImpossibles) {
 TEST_F(CommunicationTcpServeur, ClientsAContacter) {
   Activer();
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"), QStringLiteral("import socket,sys\n"
-                                                     "s=socket.socket()\n"
-                                                     "s.bind(('127.0.0.1',0))\n"
-                                                     "s.listen()\n"
-                                                     "print(s.getsockname()[1],flush=True)\n"
-                                                     "c,a=s.accept()\n"
-                                                     "print(c.recv(6).hex(),flush=True)\n"
-                                                     "sys.stdin.read()\n")});
-  ASSERT_TRUE(python.waitForStarted(30000));
-  ASSERT_TRUE(Attendre([&] { return python.canReadLine(); }, 30000));
-  const QString port = QString::fromLatin1(python.readLine()).trimmed();
+  const QString port = DemarrerPythonTenantUnPort(python,
+                                                  QStringLiteral("s=socket.socket()\n"
+                                                                 "s.bind(('127.0.0.1',0))\n"
+                                                                 "s.listen()\n"),
+                                                  QStringLiteral("c,a=s.accept()\n"
+                                                                 "print(c.recv(6).hex(),flush=True)\n"
+                                                                 "sys.stdin.read()\n"));
+  ASSERT_FALSE(port.isEmpty());
   int changements = 0;
   FTransport->SurChangementClientsAContacter = [&] { ++changements; };
   TypeClientAContacter contact;

@@ -1,4 +1,5 @@
 #include "adresses_ip.h"
+#include "aide_reseau.h"
 #include "communication_udp.h"
 #include "limiteur_presence.h"
 #include "tampon_dynamique.h"
@@ -30,25 +31,6 @@ class THorlogeArretee : public THorloge {
   int64_t MillisecondesMonotones() const override { return Monotone; }
 };
 
-// Runs the event loop a little.
-void Pomper() {
-  QEventLoop boucle;
-  QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-  boucle.exec();
-}
-
-// Runs the event loop until the condition holds; false if it still does not after a long while
-// (a safety net against a hang, not a measure of speed).
-bool AttendreQue(const std::function<bool()>& ACondition) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > 30000) return false;
-    Pomper();
-  }
-  return true;
-}
-
 // The independent station, run while the controller serves; its output lines.
 QStringList JouerPair(const char* AScenario, uint16_t APort) {
   QProcess python;
@@ -58,7 +40,7 @@ QStringList JouerPair(const char* AScenario, uint16_t APort) {
     ADD_FAILURE() << "python3 ne démarre pas";
     return {};
   }
-  const bool fini = AttendreQue([&] { return python.state() == QProcess::NotRunning; });
+  const bool fini = Attendre([&] { return python.state() == QProcess::NotRunning; });
   EXPECT_TRUE(fini);
   if (!fini) python.kill();
   python.waitForFinished(5000);
@@ -275,11 +257,11 @@ TEST_F(CommunicationUdp, ExpirationDesClientsPresents) {
   QUdpSocket station;
   ASSERT_TRUE(station.bind(QHostAddress::LocalHost, 0));
   station.writeDatagram(DemandePresence(QString()), QHostAddress::LocalHost, FServeur->GetPortSocket());
-  ASSERT_TRUE(AttendreQue([&] { return FServeur->ClientsPresents().NombreArticles() == 1; }));
+  ASSERT_TRUE(Attendre([&] { return FServeur->ClientsPresents().NombreArticles() == 1; }));
   const int changements = FChangements;
   int32_t supprime = 0;
   FServeur->SurSuppressionConnexion = [&](int32_t AIdent, int32_t) { supprime = AIdent; };
-  ASSERT_TRUE(AttendreQue([&] { return FServeur->ClientsPresents().NombreArticles() == 0; }));
+  ASSERT_TRUE(Attendre([&] { return FServeur->ClientsPresents().NombreArticles() == 0; }));
   EXPECT_EQ(supprime, 1);
   EXPECT_EQ(FChangements, changements + 1);
 }
@@ -410,12 +392,12 @@ TEST_F(CommunicationUdp, DechetsDUnPairNeCassentRien) {
   const QHostAddress serveur(QHostAddress::LocalHost);
   // The station becomes present first so that its announces reach the host handler.
   station.writeDatagram(Trame(CM_SIGNALER_PRESENCE), serveur, port);
-  ASSERT_TRUE(AttendreQue([&] { return FServeur->ClientsPresents().NombreArticles() == 1; }));
+  ASSERT_TRUE(Attendre([&] { return FServeur->ClientsPresents().NombreArticles() == 1; }));
   for (const QByteArray& d : dechets) station.writeDatagram(d, serveur, port);
   for (const QByteArray& a : annonces) station.writeDatagram(Trame(CM_ENVOYER_HOST, a), serveur, port);
   // A last, valid announce marks the end of what the station sent.
   station.writeDatagram(Trame(CM_ENVOYER_HOST, bonHost), serveur, port);
-  ASSERT_TRUE(AttendreQue([&] { return !FHosts.isEmpty(); }));
+  ASSERT_TRUE(Attendre([&] { return !FHosts.isEmpty(); }));
   EXPECT_EQ(FHosts, QStringList{QStringLiteral("1 STATION")});
   EXPECT_FALSE(FErreurs.isEmpty());
   EXPECT_TRUE(FServeur->GetActive());
@@ -430,17 +412,11 @@ TEST_F(CommunicationUdp, DechetsDUnPairNeCassentRien) {
 // the transport still refuses to share, so that no one else receives the stations' datagrams.
 TEST_F(CommunicationUdp, PortPartageParUnAutreProgrammeRefuse) {
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"), QStringLiteral("import socket,sys\n"
-                                                     "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-                                                     "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
-                                                     "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
-                                                     "s.bind(('127.0.0.1',0))\n"
-                                                     "print(s.getsockname()[1],flush=True)\n"
-                                                     "sys.stdin.read()\n")});
-  ASSERT_TRUE(python.waitForStarted(30000));
-  ASSERT_TRUE(python.waitForReadyRead(30000));
-  const QString port = QString::fromLatin1(python.readLine()).trimmed();
+  const QString port = DemarrerPythonTenantUnPort(python, QStringLiteral("s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
+                                                                       "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                                                                       "s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEPORT,1)\n"
+                                                                       "s.bind(('127.0.0.1',0))\n"));
+  ASSERT_FALSE(port.isEmpty());
   FServeur->SetPortLocal(port);
   try {
     FServeur->Activer();

@@ -75,6 +75,15 @@ class ParametresSecurite : public ::testing::Test {
     p->ActualiserTimerJournal();
     return p;
   }
+  // Writes a text into the settings file as a hand edit would, under the node's version.
+  void EcrireTexteStocke(const QString& ATexte, int AVersion = 1) const {
+    TRef<IPersistanceParametresApplicatif> persistance = Persistance();
+    QDomElement noeud;
+    persistance->EcrireSection(QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR"), AVersion, noeud, true);
+    QDomElement valeur;
+    AjouterElementTexte(noeud, QStringLiteral("TOUSPARAMETRES"), ATexte, valeur);
+    ASSERT_TRUE(persistance->Enregistrer());
+  }
   // The stored values of the node, read from the file by a new settings object.
   QStringList ValeursStockees() const {
     QDomElement noeud;
@@ -274,14 +283,7 @@ TEST_F(ParametresSecurite, UnModeVideLaListeEtEstEnregistre) {
 }
 
 TEST_F(ParametresSecurite, NoeudDUneAutreVersionIgnore) {
-  {
-    TRef<IPersistanceParametresApplicatif> persistance = Persistance();
-    QDomElement noeud;
-    persistance->EcrireSection(QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR"), 2, noeud, true);
-    QDomElement valeur;
-    AjouterElementTexte(noeud, QStringLiteral("TOUSPARAMETRES"), QStringLiteral("version 1.0;NiveauSecurite:1;"), valeur);
-    ASSERT_TRUE(persistance->Enregistrer());
-  }
+  EcrireTexteStocke(QStringLiteral("version 1.0;NiveauSecurite:1;"), 2);
   TRef<TParametreSecuriteClientServeur> p(Creer<TParametreSecuriteClientServeur>(Persistance(), true, &FHorloge));
   EXPECT_EQ(p->GetTexteParametres(), TexteDefaut);
   // Not written over either.
@@ -291,14 +293,7 @@ TEST_F(ParametresSecurite, NoeudDUneAutreVersionIgnore) {
 TEST_F(ParametresSecurite, TexteStockeRefuseNonAffiche) {
   // The file was edited by hand with a level that does not read.
   const QString refuse = QStringLiteral("version 1.0;NiveauSecurite:deux;");
-  {
-    TRef<IPersistanceParametresApplicatif> persistance = Persistance();
-    QDomElement noeud;
-    persistance->EcrireSection(QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR"), 1, noeud, true);
-    QDomElement valeur;
-    AjouterElementTexte(noeud, QStringLiteral("TOUSPARAMETRES"), refuse, valeur);
-    ASSERT_TRUE(persistance->Enregistrer());
-  }
+  EcrireTexteStocke(refuse);
   TRef<TParametreSecuriteClientServeur> p(Creer<TParametreSecuriteClientServeur>(Persistance(), true, &FHorloge));
   EXPECT_EQ(p->GetTexteParametres(), TexteDefaut);
   p->AttacherProtections(FListe.get(), FLimiteur.get());
@@ -616,14 +611,7 @@ TEST_F(ParametresSecurite, ParametresNonEnregistrablesEtTexteIllisible) {
   for (const QString& texte : {QString::fromUtf8("version 1.0;\xC3\xBF\xEF\xBF\xBD;NiveauSecurite:3x;BOOLEAN:GererParInterdiction:oui;"),
                                QStringLiteral("version 1.0;NiveauSecurite:99999999999999999999;"),
                                QStringLiteral("version 1.0;IP:1.2.3.4:999.1.1.1;"), QString(100000, u';')}) {
-    {
-      TRef<IPersistanceParametresApplicatif> persistance = Persistance();
-      QDomElement noeud;
-      persistance->EcrireSection(QStringLiteral("PARAMETRESSECURITECLIENTSERVEUR"), 1, noeud, true);
-      QDomElement valeur;
-      AjouterElementTexte(noeud, QStringLiteral("TOUSPARAMETRES"), texte, valeur);
-      ASSERT_TRUE(persistance->Enregistrer());
-    }
+    EcrireTexteStocke(texte);
     FListe = std::make_unique<TClassBlackListageClientServeur>(&FHorloge);
     TRef<TParametreSecuriteClientServeur> q = Demarrer();
     EXPECT_EQ(q->GetNiveauSecurite(), 3);
