@@ -20,6 +20,7 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,17 @@ class TFluxSocketTcp : public ISocketFlux {
     if (n <= 0) return 0;
     return FSocket->write(static_cast<const char*>(ASource), n);
   }
+  // A whole small frame while nothing waits in Qt's buffer: it goes to the kernel at once, so that
+  // an idle connection that was sent a few frames keeps no write buffer (Qt keeps one for good
+  // after its first write). What the kernel does not take, or an error (which Qt then meets and
+  // reports), goes through Qt as usual. The bytes taken.
+  qint64 EcrireDirect(const void* ASource, qint64 ATaille) {
+    if (!TCommunicationTcp::EstSocketConnecte(FSocket) || FSocket->bytesToWrite() != 0) return 0;
+    if (ATaille > TailleEnvoiDirectMax || (FPlafond > 0 && ATaille > FPlafond)) return 0;
+    const ssize_t k = ::send(int(FSocket->socketDescriptor()), ASource, size_t(ATaille), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return k > 0 ? qint64(k) : 0;
+  }
+  static constexpr qint64 TailleEnvoiDirectMax = 16 * 1024;
 
  private:
   QPointer<QTcpSocket> FSocket;
@@ -282,6 +294,7 @@ bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctet
   if (!file || file->EstVide()) {
     // Straight to the socket, by blocks, while it takes them whole.
     TFluxSocketTcp flux(ASocket, FTailleMaxTamponSocket);
+    envoyes = flux.EcrireDirect(octets, ANombre);
     while (envoyes < ANombre) {
       if (!garde || !EstSocketConnecte(ASocket)) {
         if (garde) EnvoiSurSocketFermee(ASocket);
