@@ -3,6 +3,11 @@
 # library <name>, and every tests/test_*.cpp into one test binary test_<name> registered with CTest.
 # Each of those folders is on the include path of the library and of its users, so a header is
 # included by its bare name wherever it lives. New modules need no change here.
+# With ORB_PCH the common Qt, standard and test headers are precompiled once per target.
+
+set(ORB_ENTETES_PRECOMPILEES
+    <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QList> <QMap> <QObject> <QString> <QStringList>
+    <QVariant> <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <vector>)
 function(orb_bibliotheque nom)
   cmake_parse_arguments(ARG "" "" "DOSSIERS;DEPENDANCES;DEPENDANCES_TESTS" ${ARGN})
   if(ORB_SEULEMENT AND NOT nom IN_LIST ORB_SEULEMENT)
@@ -20,6 +25,9 @@ function(orb_bibliotheque nom)
   add_library(${nom} STATIC ${sources})
   target_include_directories(${nom} PUBLIC ${dossiers} "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${nom} PUBLIC ${ARG_DEPENDANCES})
+  if(ORB_PCH)
+    target_precompile_headers(${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES})
+  endif()
   if(ORB_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
     if(tests)
@@ -27,6 +35,9 @@ function(orb_bibliotheque nom)
       add_executable(test_${nom} ${tests} ${aides})
       target_link_libraries(test_${nom} PRIVATE ${nom} ${ARG_DEPENDANCES_TESTS} orb_test_main GTest::gtest GTest::gmock)
       target_compile_definitions(test_${nom} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORB_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      if(ORB_PCH)
+        target_precompile_headers(test_${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES} <gtest/gtest.h>)
+      endif()
       add_test(NAME ${nom} COMMAND test_${nom} --gtest_brief=1)
       set_tests_properties(${nom} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
     endif()
