@@ -1,0 +1,1376 @@
+// The controller's server under load: the real server component (TVmServeurLicences, its TCP
+// transport on loopback) over a user base made in a temporary folder, against peers written here in
+// C++ from the wire layouts (the network library's frame builder, compressor and envelope on the
+// peer side, sockets driven by epoll on a thread of their own). Run by hand, pinned to two cores
+// (for example taskset -c 6,7); every figure and every ratio is printed in the same run:
+//
+// - one identification (the handshake's search of the user whose key opens the envelope) against
+//   10,000 and then 100,000 users, beside its floor: one AES-128 single-block decryption per user
+//   with keys expanded in advance (AES-NI), the padding test of the envelope's last block;
+// - logins repeated by 64 logged-in peers on their encrypted channels, beside the machine's slapd
+//   started on loopback with 10,000 users and answering simple binds on 64 connections;
+// - the whole credential check (cancel, identification, authentication, login) by 64 peers, beside
+//   its floor: a bare server written here that answers the same frames with the same codec and
+//   envelopes but does no user-base work (one user, its keys known in advance);
+// - the memory of an idle connection: 10,000 connections held by a child process, the server's
+//   heap (glibc's count of bytes in use) and resident size before and after.
+//
+// Everything written goes to one temporary folder, removed at the end; slapd is stopped. With
+// ORB_BANC_TRACE set, every order a peer receives while it waits for an answer is printed.
+
+#include "chiffrement_aes.h"
+#include "enregistrements_pairs.h"
+#include "gestionnaire_utilisateurs.h"
+#include "interlocuteur.h"
+#include "interlocuteurs_reseau.h"
+#include "dictionnaire_extensions.h"
+#include "module_application.h"
+#include "module_donnees.h"
+#include "module_fondation.h"
+#include "module_reseau.h"
+#include "module_utilisateurs.h"
+#include "articles_initiaux.h"
+#include "net_base_utilisateurs.h"
+#include "parametres_processus.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
+#include "poignee_main_serveur.h"
+#include "proxies_services.h"
+#include "serveur_controleur.h"
+#include "services_controleur.h"
+#include "tables_utilisateurs.h"
+#include "trames_reseau.h"
+#include "utilisateur_connecte.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <immintrin.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using THorlogeBanc = std::chrono::steady_clock;
+
+constexpr int KUtilisateurs = 10000;
+constexpr int KUtilisateursGrandeBase = 100000;
+constexpr int KPairs = 64;
+constexpr int KConnexionsInactives = 10000;
+constexpr int KTailleLot = 40;
+constexpr double KDureeMesure = 5.0;  // seconds of each rate
+constexpr double KDureeChauffe = 0.5;
+constexpr int KIdentificationsMesurees = 200;
+constexpr int KToursIdentification = 5;
+
+double Secondes(THorlogeBanc::duration ADuree) { return std::chrono::duration<double>(ADuree).count(); }
+
+QString LoginNumero(int i) { return QStringLiteral("U%1").arg(i, 6, 10, QLatin1Char('0')); }
+QString MotDePasseNumero(int i) { return QStringLiteral("MDP%1").arg(i); }
+
+void Titre(const char* ATexte) { std::printf("\n== %s\n", ATexte); }
+
+// ---------------------------------------------------------------------------------------------
+// The floor of the identification: AES-128 decryption of one block with AES-NI, the decryption key
+// schedule expanded once per user (the equivalent inverse cipher).
+
+bool AesNiPresent() { return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2"); }
+
+__attribute__((target("aes,sse2"))) __m128i EtapeCle(__m128i ACle, __m128i AAssist) {
+  AAssist = _mm_shuffle_epi32(AAssist, 0xff);
+  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
+  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
+  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
+  return _mm_xor_si128(ACle, AAssist);
+}
+
+struct alignas(16) TCleDechiffrement {
+  __m128i Tours[11];
+};
+
+__attribute__((target("aes,sse2"))) void ExpanserCle(const TypeCleAES128& ACle, TCleDechiffrement& ASortie) {
+  __m128i c[11];
+  c[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACle.data()));
+  c[1] = EtapeCle(c[0], _mm_aeskeygenassist_si128(c[0], 0x01));
+  c[2] = EtapeCle(c[1], _mm_aeskeygenassist_si128(c[1], 0x02));
+  c[3] = EtapeCle(c[2], _mm_aeskeygenassist_si128(c[2], 0x04));
+  c[4] = EtapeCle(c[3], _mm_aeskeygenassist_si128(c[3], 0x08));
+  c[5] = EtapeCle(c[4], _mm_aeskeygenassist_si128(c[4], 0x10));
+  c[6] = EtapeCle(c[5], _mm_aeskeygenassist_si128(c[5], 0x20));
+  c[7] = EtapeCle(c[6], _mm_aeskeygenassist_si128(c[6], 0x40));
+  c[8] = EtapeCle(c[7], _mm_aeskeygenassist_si128(c[7], 0x80));
+  c[9] = EtapeCle(c[8], _mm_aeskeygenassist_si128(c[8], 0x1b));
+  c[10] = EtapeCle(c[9], _mm_aeskeygenassist_si128(c[9], 0x36));
+  ASortie.Tours[0] = c[10];
+  for (int i = 1; i < 10; ++i) ASortie.Tours[i] = _mm_aesimc_si128(c[10 - i]);
+  ASortie.Tours[10] = c[0];
+}
+
+__attribute__((target("aes,sse2"))) __m128i DechiffrerBloc(const TCleDechiffrement& ACle, __m128i ABloc) {
+  ABloc = _mm_xor_si128(ABloc, ACle.Tours[0]);
+  for (int i = 1; i < 10; ++i) ABloc = _mm_aesdec_si128(ABloc, ACle.Tours[i]);
+  return _mm_aesdeclast_si128(ABloc, ACle.Tours[10]);
+}
+
+// How many keys leave the envelope's last block with a full block of padding (sixteen 16s after
+// the CBC xor with the block before it): the same test as the server's, nothing else.
+__attribute__((target("aes,sse2"))) int CandidatsPlancher(const std::vector<TCleDechiffrement>& ACles,
+                                                            const uint8_t* AEnveloppe) {
+  const __m128i precedent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AEnveloppe + 40));
+  const __m128i dernier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(AEnveloppe + 56));
+  const __m128i attendu = _mm_xor_si128(precedent, _mm_set1_epi8(16));
+  int n = 0;
+  for (const TCleDechiffrement& cle : ACles) {
+    const __m128i b = DechiffrerBloc(cle, dernier);
+    n += _mm_movemask_epi8(_mm_cmpeq_epi8(b, attendu)) == 0xFFFF;
+  }
+  return n;
+}
+
+// The floor's cipher checked against OpenSSL's on a few random keys and blocks.
+__attribute__((target("aes,sse2"))) bool PlancherConforme() {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  bool ok = ctx != nullptr;
+  for (int essai = 0; ok && essai < 8; ++essai) {
+    TypeCleAES128 cle;
+    uint8_t bloc[16], attendu[16], obtenu[16];
+    RAND_bytes(cle.data(), 16);
+    RAND_bytes(bloc, 16);
+    int t = 0;
+    ok = EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, cle.data(), nullptr) == 1;
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    ok = ok && EVP_DecryptUpdate(ctx, attendu, &t, bloc, 16) == 1 && t == 16;
+    TCleDechiffrement d;
+    ExpanserCle(cle, d);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(obtenu),
+                     DechiffrerBloc(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bloc))));
+    ok = ok && std::memcmp(attendu, obtenu, 16) == 0;
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One TCP channel of frames, as a peer (or the bare server) sees it: orders built with the
+// library's record builder, compressor and envelope; received frames cut, opened and inflated here.
+
+struct TOrdreRecu {
+  uint32_t Code = 0;
+  int32_t Ident = 0;
+  QByteArray Donnees;
+};
+
+void NonBloquant(int AFd) { fcntl(AFd, F_SETFL, fcntl(AFd, F_GETFL) | O_NONBLOCK); }
+
+bool EcrireTout(int AFd, const char* AOctets, qsizetype ATaille) {
+  while (ATaille > 0) {
+    const ssize_t n = ::send(AFd, AOctets, size_t(ATaille), MSG_NOSIGNAL);
+    if (n > 0) {
+      AOctets += n;
+      ATaille -= n;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{AFd, POLLOUT, 0};
+      if (::poll(&p, 1, 10000) <= 0) return false;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+class TCanal {
+ public:
+  explicit TCanal(int AFd) : Fd(AFd) { NonBloquant(Fd); }
+  ~TCanal() {
+    if (Fd >= 0) ::close(Fd);
+    EffacerSecret(Cle);
+  }
+  TCanal(const TCanal&) = delete;
+  TCanal& operator=(const TCanal&) = delete;
+
+  // The order in one frame, encrypted under the session key when there is one.
+  bool Envoyer(uint32_t ACode, int32_t AIdent, const void* ADonnees, uint32_t ATaille) {
+    const QByteArray record = ConstruireOrdre(ACode, TypeInfosEchange{AIdent, GE_Unique}, ADonnees, ATaille);
+    if (!FCompresseur.CompresserTrame(record.constData(), record.size(), FClaire)) return false;
+    TypeFormatFlux format;
+    if (!Cle.isEmpty()) {
+      format.Genre = FormatFluxChiffre;
+      format.Cle = Cle;
+    }
+    FChiffreur.ChiffrerTrame(format, FClaire, FTrame);
+    return EcrireTout(Fd, FTrame.constData(), FTrame.size());
+  }
+  bool Envoyer(uint32_t ACode, int32_t AIdent, const QByteArray& ADonnees) {
+    return Envoyer(ACode, AIdent, ADonnees.constData(), uint32_t(ADonnees.size()));
+  }
+
+  // Reads what the socket holds; false when it was closed or failed.
+  bool Lire() {
+    char tampon[65536];
+    for (;;) {
+      const ssize_t n = ::recv(Fd, tampon, sizeof tampon, 0);
+      if (n > 0) {
+        FRecu.append(tampon, n);
+        if (n < ssize_t(sizeof tampon)) return true;
+      } else if (n == 0) {
+        return false;
+      } else {
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+      }
+    }
+  }
+
+  // 1: an order taken out of what was received; 0: no whole frame yet; -1: a frame that does not
+  // decode (code 0 is an order that was dropped: a frame encrypted under another key).
+  int Extraire(TOrdreRecu& AOrdre) {
+    if (FRecu.size() - FDebut < TailleEnteteTrame) return Compacter(0);
+    const auto* p = reinterpret_cast<const uint8_t*>(FRecu.constData()) + FDebut;
+    const int32_t longueur = int32_t(uint32_t(p[2]) | uint32_t(p[3]) << 8 | uint32_t(p[4]) << 16 | uint32_t(p[5]) << 24);
+    if (p[0] != VersionTrame || longueur < 0 || uint32_t(longueur) > TailleMaxTrame) return -1;
+    if (FRecu.size() - FDebut < TailleEnteteTrame + longueur) return Compacter(0);
+    const uint8_t format = p[1];
+    const uint8_t* corps = p + TailleEnteteTrame;
+    qint64 tailleCorps = longueur;
+    FDebut += TailleEnteteTrame + longueur;
+    AOrdre = TOrdreRecu();
+    if (format == FormatFluxChiffre) {
+      if (Cle.isEmpty()) return 1;
+      if (!FOuvreur || FCleOuvreur != Cle) {
+        FOuvreur = std::make_unique<TChiffreurClientServeur>(Cle);
+        FCleOuvreur = Cle;
+      }
+      qint64 taille = 0;
+      try {
+        taille = TChiffreurClientServeur::TailleApresDechiffrement(corps, tailleCorps);
+      } catch (const Exception&) {
+        return -1;
+      }
+      FOuvert.resize(taille);
+      if (!FOuvreur->TryDechiffrer(corps, tailleCorps, FOuvert.data(), taille) || taille < TailleEnteteTrame) return 1;
+      corps = reinterpret_cast<const uint8_t*>(FOuvert.constData()) + TailleEnteteTrame;
+      tailleCorps = taille - TailleEnteteTrame;
+    } else if (format > FormatFluxClair) {
+      return -1;
+    }
+    FGonfle.resize(1 << 16);
+    uLongf taille = uLongf(FGonfle.size());
+    if (::uncompress(reinterpret_cast<Bytef*>(FGonfle.data()), &taille, corps, uLong(tailleCorps)) != Z_OK ||
+        taille < uLongf(TailleEnteteOrdre))
+      return -1;
+    const TypeEnteteOrdre entete = TypeEnteteOrdre::DepuisOctets(reinterpret_cast<const uint8_t*>(FGonfle.constData()));
+    if (entete.Taille > taille - TailleEnteteOrdre) return -1;
+    AOrdre.Code = entete.OrdreID;
+    AOrdre.Ident = entete.Infos.IdentConnexion;
+    AOrdre.Donnees = QByteArray(FGonfle.constData() + TailleEnteteOrdre, entete.Taille);
+    return 1;
+  }
+
+  // Waits (blocking, at most ADelai seconds) for an order of that code; others are dropped.
+  bool Attendre(uint32_t ACode, TOrdreRecu& AOrdre, double ADelai = 10.0) {
+    const auto fin = THorlogeBanc::now() + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(ADelai));
+    for (;;) {
+      int r;
+      while ((r = Extraire(AOrdre)) == 1) {
+        if (qEnvironmentVariableIsSet("ORB_BANC_TRACE")) std::fprintf(stderr, "reçu 0x%x (%d octets) %s\n", AOrdre.Code, int(AOrdre.Donnees.size()), AOrdre.Donnees.left(8).toHex().constData());
+        if (AOrdre.Code == ACode) return true;
+      }
+      if (r < 0) return false;
+      const int reste = int(std::chrono::duration_cast<std::chrono::milliseconds>(fin - THorlogeBanc::now()).count());
+      if (reste <= 0) return false;
+      pollfd p{Fd, POLLIN, 0};
+      if (::poll(&p, 1, reste) <= 0) return false;
+      if (!Lire()) {
+        if (qEnvironmentVariableIsSet("ORB_BANC_TRACE")) std::fprintf(stderr, "fermé par le serveur\n");
+        return false;
+      }
+    }
+  }
+
+  int Fd;
+  QString Cle;  // the session key text; empty: clear frames
+
+ private:
+  int Compacter(int AResultat) {
+    if (FDebut > 0 && (FDebut == FRecu.size() || FDebut > 65536)) {
+      FRecu.remove(0, FDebut);
+      FDebut = 0;
+    }
+    return AResultat;
+  }
+
+  QByteArray FRecu;
+  qsizetype FDebut = 0;
+  TCompresseurTrames FCompresseur;
+  TChiffreurTrames FChiffreur;
+  std::unique_ptr<TChiffreurClientServeur> FOuvreur;
+  QString FCleOuvreur;
+  QByteArray FClaire, FTrame, FOuvert, FGonfle;
+};
+
+int Connecter(uint16_t APort) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(APort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  const int un = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+  return fd;
+}
+
+// A free loopback port (bound, read, released).
+uint16_t PortLibre() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t t = sizeof a;
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &t) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+uint32_t Lire32(const QByteArray& AOctets, int AOffset) {
+  const auto* p = reinterpret_cast<const uint8_t*>(AOctets.constData()) + AOffset;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The peer: a client workstation (kind 3) that identifies with its own login.
+
+// 16 mask bytes whose positions modulo 32 all differ, so that the scattered challenge keeps them all.
+TypeMasqueCryptage MasqueAleatoire() {
+  uint8_t positions[32], hasard[48];
+  RAND_bytes(hasard, sizeof hasard);
+  for (int i = 0; i < 32; ++i) positions[i] = uint8_t(i);
+  for (int i = 31; i > 0; --i) std::swap(positions[i], positions[hasard[i] % (i + 1)]);
+  TypeMasqueCryptage m{};
+  for (int i = 0; i < 16; ++i) m[std::size_t(i)] = uint8_t(positions[i] + 32 * (hasard[32 + i] % 8));
+  return m;
+}
+
+QByteArray AnnonceHote() {
+  TypeEnvoiHostClient h;
+  h.GenreProcess = GP_Client;
+  h.GenreProduit = 0;
+  h.Host = QStringLiteral("poste-banc");
+  h.Version.NoVersion = 1;
+  return h.EnOctets();
+}
+
+enum class TypeEtape : uint8_t { Identification, Authentification, Login };
+
+class TPair {
+ public:
+  TPair(int AFd, const QString& ALogin, const QString& AMotDePasse)
+      : Canal(AFd),
+        FTexteUn(TChiffreurClientServeur::TexteIdentifiants(ALogin, QString())),
+        FTexteDeux(TChiffreurClientServeur::TexteIdentifiants(ALogin, AMotDePasse, QString(), QString())),
+        FUn(FTexteUn),
+        FDeux(FTexteDeux) {}
+
+  // Connection number, host announce, then the whole check; blocking. False at the first failure.
+  bool Ouvrir() {
+    TOrdreRecu o;
+    if (!Canal.Attendre(CM_REPONDRE_IDENT_CONNEXION, o) || o.Donnees.size() != 16) return Echec("numéro de connexion");
+    FIdent = int32_t(Lire32(o.Donnees, 4));
+    if (!Canal.Envoyer(CM_ENVOYER_HOST, FIdent, AnnonceHote()) || !Canal.Attendre(CM_ENVOYER_HOST, o))
+      return Echec("annonce d'hôte");
+    if (!EnvoyerIdentification()) return Echec("envoi");
+    for (;;) {
+      if (!Canal.Attendre(Attendu(), o)) return Echec("réponse attendue");
+      const int r = Traiter(o);
+      if (r < 0) return Echec("réponse refusée");
+      if (r == 1) return true;
+    }
+  }
+
+  bool EnvoyerIdentification() {
+    FEtape = TypeEtape::Identification;
+    FMasque = MasqueAleatoire();
+    QByteArray d(1 + TChiffreurClientServeur::TailleApresChiffrement(16), Qt::Uninitialized);
+    d[0] = char(ML_ModeAdministratif);
+    FUn.Chiffrer(FMasque.data(), 16, d.data() + 1, d.size() - 1);
+    return Canal.Envoyer(CM_DEMANDER_IDENTIFICATION, FIdent, d);
+  }
+  bool EnvoyerLogin() {
+    FEtape = TypeEtape::Login;
+    TypeDemandeLogin l;
+    l.IdentProfilServeur = 0;
+    l.Statut = DemandeModif;
+    return Canal.Envoyer(CM_DEMANDER_LOGIN, FIdent, l.EnOctets());
+  }
+  // Cancels the login (encrypted, as the channel still is), then identifies again in clear.
+  bool Recommencer() {
+    if (!Canal.Envoyer(CM_ANNULER_LOGIN, FIdent, nullptr, 0)) return false;
+    EffacerSecret(Canal.Cle);
+    Canal.Cle.clear();
+    return EnvoyerIdentification();
+  }
+
+  uint32_t Attendu() const {
+    switch (FEtape) {
+      case TypeEtape::Identification: return CM_REPONDRE_IDENTIFICATION;
+      case TypeEtape::Authentification: return CM_REPONDRE_AUTHENTIFICATION;
+      default: return CM_REPONDRE_LOGIN;
+    }
+  }
+
+  // One answer of the check: -1 refused or unreadable, 0 the next request sent, 1 logged in.
+  int Traiter(const TOrdreRecu& AOrdre) {
+    if (AOrdre.Code != Attendu()) return 0;  // anything else is not for the check
+    switch (FEtape) {
+      case TypeEtape::Identification: {
+        if (AOrdre.Donnees.size() != TypeReponseIdentification::Taille ||
+            uint8_t(AOrdre.Donnees[TypeReponseIdentification::OffsetResultat]) != ResultatIdentificationOk)
+          return -1;
+        if (!FDeux.TryDechiffrer(AOrdre.Donnees.constData() + TypeReponseIdentification::OffsetEnveloppe,
+                                 TypeReponseIdentification::TailleEnveloppe, FChallenge.data(), 16))
+          return -1;
+        RAND_bytes(FContre.data(), 16);
+        uint8_t clair[TailleClairAuthentification];
+        const auto bloc = DisperserSelonMasque(FMasque, FChallenge);
+        std::memcpy(clair, bloc.data(), bloc.size());
+        std::memcpy(clair + TailleBlocDisperse, FContre.data(), 16);
+        QByteArray d(TChiffreurClientServeur::TailleApresChiffrement(TailleClairAuthentification), Qt::Uninitialized);
+        FDeux.Chiffrer(clair, TailleClairAuthentification, d.data(), d.size());
+        EffacerSecret(clair, sizeof clair);
+        FEtape = TypeEtape::Authentification;
+        return Canal.Envoyer(CM_DEMANDER_AUTHENTIFICATION, FIdent, d) ? 0 : -1;
+      }
+      case TypeEtape::Authentification: {
+        TypeReponseAuthentification r;
+        if (!TypeReponseAuthentification::Lire(AOrdre.Donnees, r) || r.Resultat != ResultatAuthentificationOk ||
+            !VerifierDispersion(r.ContreChallenge.data(), FMasque, FContre))
+          return -1;
+        char cle[TypeChaineCourte60::Taille];
+        if (!FDeux.TryDechiffrer(r.Enveloppe.data(), TypeReponseAuthentification::TailleEnveloppe, cle, sizeof cle))
+          return -1;
+        Canal.Cle = TypeChaineCourte60::DepuisOctets(QByteArrayView(cle, sizeof cle)).Texte();
+        EffacerSecret(cle, sizeof cle);
+        if (Canal.Cle.isEmpty()) return -1;
+        return EnvoyerLogin() ? 0 : -1;
+      }
+      case TypeEtape::Login:
+        if (AOrdre.Donnees.size() != 2 || AOrdre.Donnees[0] != char(AutoriseModif) || AOrdre.Donnees[1] != 0) return -1;
+        return 1;
+    }
+    return -1;
+  }
+
+  TCanal Canal;
+
+ private:
+  bool Echec(const char* AEtape) const {
+    std::fprintf(stderr, "poignée de main (étape %d) : %s\n", int(FEtape), AEtape);
+    return false;
+  }
+
+  QString FTexteUn, FTexteDeux;
+  TChiffreurClientServeur FUn, FDeux;
+  int32_t FIdent = 0;
+  TypeEtape FEtape = TypeEtape::Identification;
+  TypeMasqueCryptage FMasque{};
+  std::array<uint8_t, 16> FChallenge{}, FContre{};
+};
+
+enum class TypeCharge : uint8_t { Login, Controle };
+
+struct TResultatCharge {
+  bool Ok = false;
+  int64_t Operations = 0;
+  double Duree = 0;
+  int64_t Erreurs = 0;
+  double Debit() const { return Duree > 0 ? double(Operations) / Duree : 0; }
+};
+
+// 64 peers on APort, each with its user (AUtilisateur(i)), opened one after the other, then driven
+// together for the measure: each has one request in flight at a time.
+TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::function<int(int)>& AUtilisateur) {
+  TResultatCharge r;
+  std::vector<std::unique_ptr<TPair>> pairs;
+  for (int i = 0; i < KPairs; ++i) {
+    const int fd = Connecter(APort);
+    if (fd < 0) return r;
+    const int u = AUtilisateur(i);
+    pairs.push_back(std::make_unique<TPair>(fd, LoginNumero(u), MotDePasseNumero(u)));
+    if (!pairs.back()->Ouvrir()) {
+      std::fprintf(stderr, "pair %d : poignée de main refusée\n", i);
+      return r;
+    }
+  }
+  const int ep = ::epoll_create1(0);
+  for (int i = 0; i < KPairs; ++i) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = uint32_t(i);
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, pairs[std::size_t(i)]->Canal.Fd, &e);
+  }
+  const auto relancer = [&](TPair& APair) {
+    return ACharge == TypeCharge::Login ? APair.EnvoyerLogin() : APair.Recommencer();
+  };
+  for (auto& p : pairs)
+    if (!relancer(*p)) return r;
+  const auto debut = THorlogeBanc::now();
+  const auto debutMesure = debut + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeChauffe));
+  const auto fin = debutMesure + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeMesure));
+  bool mesure = false;
+  int64_t operations = 0;
+  epoll_event evenements[KPairs];
+  for (;;) {
+    const auto maintenant = THorlogeBanc::now();
+    if (!mesure && maintenant >= debutMesure) {
+      mesure = true;
+      operations = 0;
+    }
+    if (maintenant >= fin) break;
+    const int n = ::epoll_wait(ep, evenements, KPairs, 100);
+    for (int k = 0; k < n; ++k) {
+      TPair& p = *pairs[evenements[k].data.u32];
+      if (!p.Canal.Lire()) {
+        ++r.Erreurs;
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, p.Canal.Fd, nullptr);
+        continue;
+      }
+      TOrdreRecu o;
+      int e;
+      while ((e = p.Canal.Extraire(o)) == 1) {
+        const int t = p.Traiter(o);
+        if (t < 0) ++r.Erreurs;
+        if (t == 1) {
+          ++operations;
+          if (!relancer(p)) ++r.Erreurs;
+        }
+      }
+      if (e < 0) ++r.Erreurs;
+    }
+  }
+  r.Duree = Secondes(THorlogeBanc::now() - debutMesure);
+  r.Operations = operations;
+  r.Ok = r.Erreurs == 0;
+  ::close(ep);
+  return r;
+}
+
+// Runs AWork on a thread of its own while this thread turns the event loop (the server's).
+template <class F>
+void PendantBoucle(F ATravail) {
+  QEventLoop boucle;
+  std::thread t([&] {
+    ATravail();
+    QMetaObject::invokeMethod(&boucle, [&boucle] { boucle.quit(); }, Qt::QueuedConnection);
+  });
+  boucle.exec();
+  t.join();
+}
+
+// Turns the event loop until the condition holds or the delay is over.
+bool PatienterQue(const std::function<bool()>& ACondition, int ADelaiMs) {
+  const auto fin = THorlogeBanc::now() + std::chrono::milliseconds(ADelaiMs);
+  while (!ACondition()) {
+    if (THorlogeBanc::now() >= fin) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The floor of the credential check: a bare server on its own thread (epoll, one thread like the
+// component) that answers the same frames with the same codec and envelopes for one user whose
+// keys it holds, with no table, record, journal or blacklist.
+
+class TServeurPlancher {
+ public:
+  TServeurPlancher(const QString& ALogin, const QString& AMotDePasse)
+      : FTexteUn(TChiffreurClientServeur::TexteIdentifiants(ALogin, QString())),
+        FTexteDeux(TChiffreurClientServeur::TexteIdentifiants(ALogin, AMotDePasse, QString(), QString())) {
+    FEcoute = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t t = sizeof a;
+    if (::bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(FEcoute, 128) == 0 &&
+        ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &t) == 0)
+      Port = ntohs(a.sin_port);
+    ::pipe(FArret);
+    FFil = std::thread([this] { Servir(); });
+  }
+  ~TServeurPlancher() {
+    ::write(FArret[1], "x", 1);
+    FFil.join();
+    ::close(FArret[0]);
+    ::close(FArret[1]);
+    ::close(FEcoute);
+  }
+
+  uint16_t Port = 0;
+
+ private:
+  struct TConnexion {
+    explicit TConnexion(int AFd) : Canal(AFd) {}
+    TCanal Canal;
+    int32_t Ident = 0;
+    TypeMasqueCryptage Masque{};
+    std::array<uint8_t, 16> Challenge{};
+  };
+
+  void Servir() {
+    TChiffreurClientServeur un(FTexteUn), deux(FTexteDeux);
+    const int ep = ::epoll_create1(0);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = 0;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, FEcoute, &e);
+    e.data.u64 = 1;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, FArret[0], &e);
+    std::vector<std::unique_ptr<TConnexion>> connexions;
+    epoll_event evenements[128];
+    for (bool fini = false; !fini;) {
+      const int n = ::epoll_wait(ep, evenements, 128, 1000);
+      for (int k = 0; k < n; ++k) {
+        const uint64_t cle = evenements[k].data.u64;
+        if (cle == 1) {
+          fini = true;
+        } else if (cle == 0) {
+          const int fd = ::accept(FEcoute, nullptr, nullptr);
+          if (fd < 0) continue;
+          const int un1 = 1;
+          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un1, sizeof un1);
+          connexions.push_back(std::make_unique<TConnexion>(fd));
+          TConnexion& c = *connexions.back();
+          c.Ident = int32_t(connexions.size());
+          epoll_event a{};
+          a.events = EPOLLIN;
+          a.data.u64 = uint64_t(connexions.size()) + 1;
+          ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &a);
+          const int32_t ids[4] = {c.Ident, c.Ident, c.Ident, c.Ident};
+          c.Canal.Envoyer(CM_REPONDRE_IDENT_CONNEXION, c.Ident, ids, sizeof ids);
+        } else {
+          TConnexion& c = *connexions[std::size_t(cle - 2)];
+          if (!c.Canal.Lire()) {
+            ::epoll_ctl(ep, EPOLL_CTL_DEL, c.Canal.Fd, nullptr);
+            continue;
+          }
+          TOrdreRecu o;
+          while (c.Canal.Extraire(o) == 1) Repondre(c, o, un, deux);
+        }
+      }
+    }
+    connexions.clear();
+    ::close(ep);
+  }
+
+  void Repondre(TConnexion& AConnexion, const TOrdreRecu& AOrdre, TChiffreurClientServeur& AUn,
+                TChiffreurClientServeur& ADeux) {
+    TCanal& canal = AConnexion.Canal;
+    switch (AOrdre.Code) {
+      case CM_ENVOYER_HOST: {
+        const QByteArray h(TypeEnvoiHostServeur::Taille, '\0');
+        canal.Envoyer(CM_ENVOYER_HOST, AConnexion.Ident, h);
+        break;
+      }
+      case CM_DEMANDER_IDENTIFICATION: {
+        TypeReponseIdentification r;
+        if (AOrdre.Donnees.size() == 73 &&
+            AUn.TryDechiffrer(AOrdre.Donnees.constData() + 1, 72, AConnexion.Masque.data(), TailleMasque)) {
+          RAND_bytes(AConnexion.Challenge.data(), 16);
+          r.Resultat = ResultatIdentificationOk;
+          ADeux.Chiffrer(AConnexion.Challenge.data(), 16, r.Enveloppe.data(), TypeReponseIdentification::TailleEnveloppe);
+        }
+        canal.Envoyer(CM_REPONDRE_IDENTIFICATION, AConnexion.Ident, r.EnOctets());
+        break;
+      }
+      case CM_DEMANDER_AUTHENTIFICATION: {
+        TypeReponseAuthentification r;
+        uint8_t clair[TailleClairAuthentification];
+        const bool ok = AOrdre.Donnees.size() == TChiffreurClientServeur::TailleApresChiffrement(TailleClairAuthentification) &&
+                        ADeux.TryDechiffrer(AOrdre.Donnees.constData(), AOrdre.Donnees.size(), clair, sizeof clair) &&
+                        VerifierDispersion(clair, AConnexion.Masque, AConnexion.Challenge);
+        QString cle;
+        if (ok) {
+          std::array<uint8_t, 16> contre;
+          std::memcpy(contre.data(), clair + TailleBlocDisperse, 16);
+          r.Resultat = ResultatAuthentificationOk;
+          r.ContreChallenge = DisperserSelonMasque(AConnexion.Masque, contre);
+          uint8_t hasard[30];
+          RAND_bytes(hasard, sizeof hasard);
+          cle = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(hasard), sizeof hasard).toHex());
+          const TypeChaineCourte60 courte(cle);
+          char octets[TypeChaineCourte60::Taille];
+          courte.EcrireOctets(octets);
+          ADeux.Chiffrer(octets, sizeof octets, r.Enveloppe.data(), TypeReponseAuthentification::TailleEnveloppe);
+        }
+        canal.Envoyer(CM_REPONDRE_AUTHENTIFICATION, AConnexion.Ident, r.EnOctets());
+        if (ok) canal.Cle = cle;
+        break;
+      }
+      case CM_DEMANDER_LOGIN: {
+        const char reponse[2] = {char(AutoriseModif), char(LoginOk)};
+        canal.Envoyer(CM_REPONDRE_LOGIN, AConnexion.Ident, reponse, 2);
+        break;
+      }
+      case CM_ANNULER_LOGIN:
+        canal.Cle.clear();
+        break;
+      default:
+        break;
+    }
+  }
+
+  QString FTexteUn, FTexteDeux;
+  int FEcoute = -1;
+  int FArret[2] = {-1, -1};
+  std::thread FFil;
+};
+
+// ---------------------------------------------------------------------------------------------
+// slapd on loopback: a directory of 10,000 people with salted SHA-1 passwords, loaded offline,
+// and simple binds written here in BER.
+
+QByteArray Ssha(const QByteArray& AMotDePasse) {
+  uint8_t sel[8];
+  RAND_bytes(sel, sizeof sel);
+  QByteArray d = AMotDePasse + QByteArray(reinterpret_cast<const char*>(sel), sizeof sel);
+  uint8_t h[20];
+  unsigned int t = 0;
+  EVP_Digest(d.constData(), size_t(d.size()), h, &t, EVP_sha1(), nullptr);
+  return "{SSHA}" + (QByteArray(reinterpret_cast<const char*>(h), 20) + QByteArray(reinterpret_cast<const char*>(sel), 8)).toBase64();
+}
+
+QByteArray LongueurBer(qsizetype ATaille) {
+  if (ATaille < 128) return QByteArray(1, char(ATaille));
+  return QByteArray("\x82", 1) + char(ATaille >> 8) + char(ATaille & 0xFF);
+}
+QByteArray Tlv(char ABalise, const QByteArray& AValeur) { return QByteArray(1, ABalise) + LongueurBer(AValeur.size()) + AValeur; }
+QByteArray EntierBer(uint32_t AValeur) {
+  QByteArray o;
+  do {
+    o.prepend(char(AValeur & 0xFF));
+    AValeur >>= 8;
+  } while (AValeur);
+  if (uint8_t(o[0]) & 0x80) o.prepend('\0');
+  return Tlv(0x02, o);
+}
+
+QString DnUtilisateur(int i) { return QStringLiteral("cn=%1,ou=utilisateurs,dc=orbalis,dc=test").arg(LoginNumero(i)); }
+
+QByteArray RequeteBind(uint32_t AMessage, const QString& ADn, const QString& AMotDePasse) {
+  const QByteArray bind = EntierBer(3) + Tlv(0x04, ADn.toUtf8()) + Tlv(char(0x80), AMotDePasse.toUtf8());
+  return Tlv(0x30, EntierBer(AMessage) + Tlv(0x60, bind));
+}
+
+// The length of the first whole BER message in the bytes (0 while incomplete, -1 malformed).
+qsizetype MessageBer(const QByteArray& AOctets) {
+  if (AOctets.size() < 2) return 0;
+  if (AOctets[0] != 0x30) return -1;
+  const uint8_t l = uint8_t(AOctets[1]);
+  if (l < 128) return AOctets.size() >= 2 + l ? 2 + l : 0;
+  const int n = l & 0x7F;
+  if (n == 0 || n > 3) return -1;
+  if (AOctets.size() < 2 + n) return 0;
+  qsizetype taille = 0;
+  for (int i = 0; i < n; ++i) taille = taille << 8 | uint8_t(AOctets[2 + i]);
+  return AOctets.size() >= 2 + n + taille ? 2 + n + taille : 0;
+}
+// The result code of a bind answer (-1 when it is none).
+int ResultatBind(const QByteArray& AMessage) {
+  // The sequence's head, the message number, then the bind answer's head and its result code.
+  qsizetype i = 1 + ((uint8_t(AMessage[1]) & 0x80) ? 1 + (AMessage[1] & 0x7F) : 1);
+  if (i + 2 > AMessage.size() || AMessage[i] != 0x02) return -1;
+  i += 2 + uint8_t(AMessage[i + 1]);
+  if (i + 2 > AMessage.size() || AMessage[i] != 0x61) return -1;
+  i += 1 + ((uint8_t(AMessage[i + 1]) & 0x80) ? 1 + (AMessage[i + 1] & 0x7F) : 1);
+  if (i + 3 > AMessage.size() || AMessage[i] != 0x0a || AMessage[i + 1] != 0x01) return -1;
+  return uint8_t(AMessage[i + 2]);
+}
+
+class TSlapd {
+ public:
+  explicit TSlapd(const QString& ADossier) : FDossier(ADossier) {}
+  ~TSlapd() { Arreter(); }
+
+  // Config, data loaded with slapadd, then slapd in the foreground on a free loopback port. The
+  // reason of a failure in AErreur.
+  bool Demarrer(int AUtilisateurs, QString& AErreur) {
+    QDir(FDossier).mkpath(QStringLiteral("db"));
+    const QString conf = FDossier + QStringLiteral("/slapd.conf");
+    QFile c(conf);
+    if (!c.open(QIODevice::WriteOnly)) return (AErreur = QStringLiteral("slapd.conf")), false;
+    c.write(QStringLiteral("include /etc/ldap/schema/core.schema\n"
+                           "pidfile %1/slapd.pid\nargsfile %1/slapd.args\n"
+                           "modulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+                           "database mdb\nmaxsize 1073741824\nsuffix \"dc=orbalis,dc=test\"\n"
+                           "rootdn \"cn=admin,dc=orbalis,dc=test\"\ndirectory %1/db\n")
+                .arg(FDossier)
+                .toUtf8());
+    c.close();
+    const QString ldif = FDossier + QStringLiteral("/base.ldif");
+    QFile l(ldif);
+    if (!l.open(QIODevice::WriteOnly)) return (AErreur = QStringLiteral("base.ldif")), false;
+    l.write("dn: dc=orbalis,dc=test\nobjectClass: dcObject\nobjectClass: organization\ndc: orbalis\no: Orbalis\n\n"
+            "dn: ou=utilisateurs,dc=orbalis,dc=test\nobjectClass: organizationalUnit\nou: utilisateurs\n\n");
+    for (int i = 0; i < AUtilisateurs; ++i)
+      l.write(QStringLiteral("dn: %1\nobjectClass: person\ncn: %2\nsn: Nom%3\nuserPassword: %4\n\n")
+                  .arg(DnUtilisateur(i), LoginNumero(i))
+                  .arg(i)
+                  .arg(QString::fromLatin1(Ssha(MotDePasseNumero(i).toUtf8())))
+                  .toUtf8());
+    l.close();
+    QProcess ajout;
+    ajout.setProcessChannelMode(QProcess::MergedChannels);
+    ajout.start(QStringLiteral("/usr/sbin/slapadd"), {"-q", "-f", conf, "-l", ldif});
+    if (!ajout.waitForFinished(120000) || ajout.exitStatus() != QProcess::NormalExit || ajout.exitCode() != 0)
+      return (AErreur = QStringLiteral("slapadd : ") + QString::fromLocal8Bit(ajout.readAll()).trimmed()), false;
+    Port = PortLibre();
+    FProcessus.setProcessChannelMode(QProcess::MergedChannels);
+    FProcessus.start(QStringLiteral("/usr/sbin/slapd"),
+                     {"-d", "0", "-f", conf, "-h", QStringLiteral("ldap://127.0.0.1:%1/").arg(Port)});
+    if (!FProcessus.waitForStarted(10000)) return (AErreur = QStringLiteral("slapd ne démarre pas")), false;
+    for (int essai = 0; essai < 200; ++essai) {
+      const int fd = Connecter(Port);
+      if (fd >= 0) {
+        ::close(fd);
+        return true;
+      }
+      if (FProcessus.waitForFinished(50)) break;
+    }
+    AErreur = QStringLiteral("slapd n'écoute pas : ") + QString::fromLocal8Bit(FProcessus.readAll()).trimmed();
+    Arreter();
+    return false;
+  }
+
+  void Arreter() {
+    if (FProcessus.state() == QProcess::NotRunning) return;
+    FProcessus.terminate();
+    if (!FProcessus.waitForFinished(10000)) {
+      FProcessus.kill();
+      FProcessus.waitForFinished(5000);
+    }
+  }
+
+  uint16_t Port = 0;
+
+ private:
+  QString FDossier;
+  QProcess FProcessus;
+};
+
+// 64 connections binding again and again, one bind in flight on each (each its own user).
+TResultatCharge ChargeSlapd(uint16_t APort) {
+  TResultatCharge r;
+  struct TLien {
+    int Fd = -1;
+    uint32_t Message = 1;
+    QByteArray Requete;  // without its message number
+    QString Dn, MotDePasse;
+    QByteArray Recu;
+  };
+  std::vector<TLien> liens(KPairs);
+  const int ep = ::epoll_create1(0);
+  const auto envoyer = [&](TLien& ALien) {
+    ALien.Message = ALien.Message % 0x7FFFFFFF + 1;
+    const QByteArray q = RequeteBind(ALien.Message, ALien.Dn, ALien.MotDePasse);
+    return EcrireTout(ALien.Fd, q.constData(), q.size());
+  };
+  for (int i = 0; i < KPairs; ++i) {
+    TLien& l = liens[std::size_t(i)];
+    l.Fd = Connecter(APort);
+    if (l.Fd < 0) return r;
+    NonBloquant(l.Fd);
+    l.Dn = DnUtilisateur(i + 1);
+    l.MotDePasse = MotDePasseNumero(i + 1);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = uint32_t(i);
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, l.Fd, &e);
+  }
+  for (auto& l : liens)
+    if (!envoyer(l)) return r;
+  const auto debutMesure = THorlogeBanc::now() + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeChauffe));
+  const auto fin = debutMesure + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeMesure));
+  bool mesure = false;
+  int64_t operations = 0;
+  epoll_event evenements[KPairs];
+  char tampon[4096];
+  for (;;) {
+    const auto maintenant = THorlogeBanc::now();
+    if (!mesure && maintenant >= debutMesure) {
+      mesure = true;
+      operations = 0;
+    }
+    if (maintenant >= fin) break;
+    const int n = ::epoll_wait(ep, evenements, KPairs, 100);
+    for (int k = 0; k < n; ++k) {
+      TLien& l = liens[evenements[k].data.u32];
+      const ssize_t lu = ::recv(l.Fd, tampon, sizeof tampon, 0);
+      if (lu <= 0) {
+        if (lu < 0 && errno == EAGAIN) continue;
+        ++r.Erreurs;
+        ::epoll_ctl(ep, EPOLL_CTL_DEL, l.Fd, nullptr);
+        continue;
+      }
+      l.Recu.append(tampon, lu);
+      qsizetype t;
+      while ((t = MessageBer(l.Recu)) > 0) {
+        if (ResultatBind(l.Recu.left(t)) != 0) ++r.Erreurs;
+        else ++operations;
+        l.Recu.remove(0, t);
+        if (!envoyer(l)) ++r.Erreurs;
+      }
+      if (t < 0) ++r.Erreurs;
+    }
+  }
+  r.Duree = Secondes(THorlogeBanc::now() - debutMesure);
+  r.Operations = operations;
+  r.Ok = r.Erreurs == 0;
+  for (auto& l : liens) ::close(l.Fd);
+  ::close(ep);
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server and its base.
+
+void CreerUtilisateurs(TBaseXiUtilisateurs* ABase, int ADebut, int AFin) {
+  TRef<ITransactionBase> t;
+  ABase->CreerTransaction(false, t);
+  TXiUtilisateur* table = ABase->GetTableUtilisateur();
+  for (int i = ADebut; i < AFin; ++i) {
+    TypeUtilisateur u;
+    table->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(LoginNumero(i));
+    u.MotDePasse.SetValeur(MotDePasseNumero(i));
+    u.Nom = QStringLiteral("Nom%1").arg(i);
+    u.Prenom = QStringLiteral("Prénom %1").arg(i % 977);
+    u.GenreUtilisateur = GU_Standard;
+    table->Creer(&u);
+  }
+  t->Valider();
+}
+
+struct TMesureIdentification {
+  double Identification = 0;  // seconds per identification
+  double Plancher = 0;        // seconds per pass of the floor
+  int Refus = 0;
+  int CandidatsPlancher = 0;  // keys passing the floor's padding test, summed over the envelopes
+  bool PlancherMesure = false;
+};
+
+// KIdentificationsMesurees envelopes of users spread over the base, identified by the server's
+// handshake (as a client in the administrative mode); the floor on the same envelopes.
+TMesureIdentification MesurerIdentification(TPoigneeMainServeur* APoignee, int AUtilisateurs) {
+  TMesureIdentification m;
+  std::vector<QByteArray> enveloppes;
+  std::vector<uint32_t> idents;
+  TXiUtilisateur* table = GetGestionNetBaseUtilisateurs()->GetBaseXi()->GetTableUtilisateur();
+  for (int k = 0; k < KIdentificationsMesurees; ++k) {
+    const int i = int((int64_t(k) * 7919 + 13) % AUtilisateurs);
+    TChiffreurClientServeur c(TChiffreurClientServeur::TexteIdentifiants(LoginNumero(i), QString()));
+    const TypeMasqueCryptage masque = MasqueAleatoire();
+    QByteArray e(TChiffreurClientServeur::TailleApresChiffrement(16), Qt::Uninitialized);
+    c.Chiffrer(masque.data(), 16, e.data(), e.size());
+    enveloppes.push_back(e);
+    TypeLoginCrypte l;
+    l.SetValeur(LoginNumero(i));
+    idents.push_back(table->IdentParNumero(table->RechercherParLogin(l)));
+  }
+  const bool plancher = AesNiPresent() && PlancherConforme();
+  std::vector<TCleDechiffrement> cles;
+  if (plancher) {
+    cles.resize(std::size_t(AUtilisateurs));
+    for (int i = 0; i < AUtilisateurs; ++i)
+      ExpanserCle(TCacheClesIdentification::CleFormeUn(LoginNumero(i), QString()), cles[std::size_t(i)]);
+  }
+  // One untimed pass of each warms the caches; then rounds that alternate the two, the best round
+  // of each kept (the machine is shared: a round can lose its core for a while).
+  APoignee->IdentifierClient(GP_Client, 0, ML_ModeAdministratif, reinterpret_cast<const uint8_t*>(enveloppes[0].constData()), 72);
+  if (plancher) CandidatsPlancher(cles, reinterpret_cast<const uint8_t*>(enveloppes[0].constData()));
+  m.Identification = m.Plancher = 1e9;
+  for (int tour = 0; tour < KToursIdentification; ++tour) {
+    m.Refus = 0;
+    const auto debut = THorlogeBanc::now();
+    for (int k = 0; k < KIdentificationsMesurees; ++k) {
+      const auto r = APoignee->IdentifierClient(GP_Client, 0, ML_ModeAdministratif,
+                                                reinterpret_cast<const uint8_t*>(enveloppes[std::size_t(k)].constData()), 72);
+      m.Refus += !r.Identifie || r.IdentUtilisateur != idents[std::size_t(k)];
+    }
+    m.Identification = std::min(m.Identification, Secondes(THorlogeBanc::now() - debut) / KIdentificationsMesurees);
+    if (!plancher) continue;
+    m.CandidatsPlancher = 0;
+    const auto debutPlancher = THorlogeBanc::now();
+    for (int k = 0; k < KIdentificationsMesurees; ++k)
+      m.CandidatsPlancher += CandidatsPlancher(cles, reinterpret_cast<const uint8_t*>(enveloppes[std::size_t(k)].constData()));
+    m.Plancher = std::min(m.Plancher, Secondes(THorlogeBanc::now() - debutPlancher) / KIdentificationsMesurees);
+  }
+  m.PlancherMesure = plancher;
+  return m;
+}
+
+void ImprimerIdentification(const char* ANom, int AUtilisateurs, const TMesureIdentification& AMesure, double AObjectif) {
+  std::printf("identification, %s (%d utilisateurs), meilleur de %d tours : %.1f µs (objectif < %.0f µs)%s\n", ANom, AUtilisateurs,
+              KToursIdentification, AMesure.Identification * 1e6, AObjectif * 1e6, AMesure.Refus ? "  ÉCHECS" : "");
+  if (AMesure.Refus) std::printf("  identifications manquées : %d sur %d\n", AMesure.Refus, KIdentificationsMesurees);
+  if (AMesure.PlancherMesure)
+    std::printf("  plancher (1 bloc AES-128 par utilisateur, clés expansées, AES-NI) : %.1f µs ; ratio %.2f ; "
+                "candidats au test de remplissage : %.2f par enveloppe\n",
+                AMesure.Plancher * 1e6, AMesure.Identification / AMesure.Plancher,
+                double(AMesure.CandidatsPlancher) / KIdentificationsMesurees);
+  else
+    std::printf("  plancher : non mesuré (pas d'AES-NI, ou résultat différent d'OpenSSL)\n");
+}
+
+int64_t OctetsTas() {
+  const struct mallinfo2 i = mallinfo2();
+  return int64_t(i.uordblks + i.hblkhd);
+}
+int64_t OctetsResidents() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> champs = f.readAll().split(' ');
+  return champs.size() > 1 ? champs[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The child that holds the idle connections: connects in batches of KTailleLot, each after the
+// parent said the server took the previous one (a byte on AGo), then waits to be told to close
+// them all. A batch stays below the listening socket's backlog: a connection the kernel cannot
+// queue waits for its SYN to be sent again, a second or more.
+// Only system calls after the fork.
+[[noreturn]] void EnfantConnexions(uint16_t APort, int ANombre, int AGo, int AFait) {
+  static int fds[KConnexionsInactives];
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(APort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int faites = 0;
+  char c;
+  while (faites < ANombre) {
+    if (::read(AGo, &c, 1) != 1) break;
+    // Each batch from its own loopback address (127.1.x.y): the blacklist counts the connections
+    // of an address, and ten thousand from one address is a flood it stops by design.
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    const uint32_t lot = uint32_t(faites / KTailleLot);
+    source.sin_addr.s_addr = htonl(0x7F010000u + lot / 250 * 256u + lot % 250 + 1u);
+    for (int k = 0; k < KTailleLot && faites < ANombre; ++k) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+          ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::_exit(2);
+      }
+      fds[faites++] = fd;
+    }
+    if (::write(AFait, "b", 1) != 1) break;
+  }
+  ::read(AGo, &c, 1);  // the order to close
+  for (int i = 0; i < faites; ++i) ::close(fds[i]);
+  ::_exit(faites == ANombre ? 0 : 1);
+}
+
+bool RelerverLimiteFichiers(rlim_t ABesoin) {
+  rlimit l{};
+  if (::getrlimit(RLIMIT_NOFILE, &l) != 0) return false;
+  if (l.rlim_cur >= ABesoin) return true;
+  if (l.rlim_max < ABesoin) {
+    l.rlim_max = ABesoin;
+    l.rlim_cur = ABesoin;
+    return ::setrlimit(RLIMIT_NOFILE, &l) == 0;
+  }
+  l.rlim_cur = ABesoin;
+  return ::setrlimit(RLIMIT_NOFILE, &l) == 0;
+}
+
+struct TMesureMemoire {
+  bool Mesuree = false;
+  QString Raison;
+  int Connexions = 0;
+  int64_t Tas = 0, Residents = 0;
+  double Acceptation = 0, Fermeture = 0;  // seconds to take them all, and to remove them all
+};
+
+TMesureMemoire MesurerConnexionsInactives(TVmServeur* AServeur, uint16_t APort) {
+  TMesureMemoire m;
+  if (!RelerverLimiteFichiers(rlim_t(KConnexionsInactives) + 1024)) {
+    m.Raison = QStringLiteral("la limite de fichiers ouverts ne peut être portée à %1").arg(KConnexionsInactives + 1024);
+    return m;
+  }
+  const auto nombre = [AServeur] {
+    TXiClientConnecte* t = AServeur->GetClientsConnectes();
+    return t ? int(t->NombreArticles()) : 0;
+  };
+  PatienterQue([&] { return nombre() == 0; }, 10000);
+  const int depart = nombre();
+  malloc_trim(0);
+  const int64_t tasAvant = OctetsTas(), residentsAvant = OctetsResidents();
+  int go[2], fait[2];
+  if (::pipe(go) != 0 || ::pipe(fait) != 0) {
+    m.Raison = QStringLiteral("pipe");
+    return m;
+  }
+  std::fflush(nullptr);
+  const pid_t enfant = ::fork();
+  if (enfant == 0) {
+    ::close(go[1]);
+    ::close(fait[0]);
+    EnfantConnexions(APort, KConnexionsInactives, go[0], fait[1]);
+  }
+  ::close(go[0]);
+  ::close(fait[1]);
+  NonBloquant(fait[0]);
+  bool ok = enfant > 0;
+  int demandees = 0;
+  const auto debut = THorlogeBanc::now();
+  while (ok && demandees < KConnexionsInactives) {
+    ok = ::write(go[1], "g", 1) == 1;
+    demandees = std::min(demandees + KTailleLot, KConnexionsInactives);
+    // The batch made by the child, then taken by the server.
+    ok = ok && PatienterQue([&] {
+           char c;
+           return ::read(fait[0], &c, 1) == 1;
+         }, 20000);
+    ok = ok && PatienterQue([&] { return nombre() >= depart + demandees; }, 20000);
+  }
+  m.Acceptation = Secondes(THorlogeBanc::now() - debut);
+  // Let the server's first answers and timers settle.
+  PatienterQue([] { return false; }, 300);
+  m.Connexions = nombre() - depart;
+  m.Tas = OctetsTas() - tasAvant;
+  m.Residents = OctetsResidents() - residentsAvant;
+  m.Mesuree = ok && m.Connexions == KConnexionsInactives;
+  if (!m.Mesuree) m.Raison = QStringLiteral("%1 connexions seulement").arg(m.Connexions);
+  if (enfant > 0) {
+    ::write(go[1], "f", 1);
+    int statut = 0;
+    ::waitpid(enfant, &statut, 0);
+  }
+  ::close(go[1]);
+  ::close(fait[0]);
+  const auto debutFermeture = THorlogeBanc::now();
+  PatienterQue([&] { return nombre() <= depart; }, 120000);
+  m.Fermeture = Secondes(THorlogeBanc::now() - debutFermeture);
+  return m;
+}
+
+QString ChargeMachine() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QStringLiteral("?");
+}
+
+void ImprimerDebit(const char* ANom, const TResultatCharge& AResultat) {
+  std::printf("%s : %.0f /s (%lld en %.2f s, %lld erreurs)\n", ANom, AResultat.Debit(), (long long)AResultat.Operations,
+              AResultat.Duree, (long long)AResultat.Erreurs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plateforme::DefinirParametres(argc, argv);
+  QCoreApplication application(argc, argv);
+  ::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
+  EnregistrerModuleFondation();
+  EnregistrerModuleDonnees();
+  EnregistrerModuleApplication();
+  EnregistrerModuleUtilisateurs();
+  EnregistrerModuleReseau();
+
+  cpu_set_t coeurs;
+  CPU_ZERO(&coeurs);
+  sched_getaffinity(0, sizeof coeurs, &coeurs);
+  std::printf("charge_serveur : %d cœur(s) permis, charge de la machine au départ : %s\n", CPU_COUNT(&coeurs),
+              qPrintable(ChargeMachine()));
+
+  QTemporaryDir dossier;
+  if (!dossier.isValid()) {
+    std::fprintf(stderr, "dossier temporaire impossible\n");
+    return 1;
+  }
+  qputenv("ORB_DOSSIER_DONNEES", dossier.path().toUtf8());
+  qputenv("ORB_REGISTRE_MACHINE", (dossier.path() + "/registre").toUtf8());
+  qputenv("ORB_REGISTRE_UTILISATEUR", (dossier.path() + "/registre").toUtf8());
+  int code = 0;
+  {
+    // As the controller starts: the interlocutor manager, the server with its interlocutor 8, the
+    // user base, the connected-user service.
+    bool gestionnaireAjoute = false;
+    if (!GetGestionnaireInterlocuteurs()) {
+      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
+      gestionnaireAjoute = true;
+    }
+    TVmServeurLicences* serveur = Creer<TVmServeurLicences>();
+    serveur->SetPortTcpServeur(QStringLiteral("0"));
+    serveur->SetPortUdpServeur(QStringLiteral("0"));
+    serveur->SetPortTcp(QStringLiteral("0"));
+    serveur->SetPortUdp(QStringLiteral("0"));
+    serveur->SetUdpActive(false);
+    serveur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    TRef<IInterlocuteur> interlocuteur8 = CreerInterlocuteurDiffusionTCP(
+        TVmServeur::NumeroInterlocuteurDiffusion, serveur, std::make_unique<TListeProxiesServicesInvocables>());
+    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, interlocuteur8.get());
+    TRef<TInstanciateurBaseUTIObControleur> instanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    const bool baseDemarree = DemarrerBaseUtilisateurs(instanciateur.get(), nullptr);
+    TBaseXiUtilisateurs* base = baseDemarree ? GetGestionNetBaseUtilisateurs()->GetBaseXi() : nullptr;
+    if (base) {
+      TSingletonDictionnaireExtensions::AjouterExtension(
+          IGestionUtilisateurConnecte::IID,
+          TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
+              Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
+    }
+
+    TRef<TParametreSecuriteClientServeur> securite;
+    [&] {
+      if (!base) {
+        std::fprintf(stderr, "la base d'utilisateurs ne démarre pas\n");
+        code = 1;
+        return;
+      }
+      Titre("base d'utilisateurs");
+      auto debut = THorlogeBanc::now();
+      CreerUtilisateurs(base, 0, KUtilisateurs);
+      serveur->GetPoigneeMain()->RechargerCles();
+      std::printf("%d utilisateurs créés en %.2f s ; clés d'identification en cache : %d\n",
+                  base->GetTableUtilisateur()->NombreArticles(), Secondes(THorlogeBanc::now() - debut),
+                  serveur->GetPoigneeMain()->CacheCles().Nombre());
+      // The security settings (their defaults) apply before the server starts, as in the program.
+      securite = TRef<TParametreSecuriteClientServeur>(
+          Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
+      securite->AttacherProtections(serveur->GetBlackListe(), serveur->GetLimitationDemandeDePresence());
+      securite->Recharger();
+      serveur->ActiverSelonOptions();
+      const uint16_t port = serveur->GetTransportTcp()->GetPortServeur();
+      if (!serveur->EstActif() || port == 0) {
+        std::fprintf(stderr, "le serveur ne démarre pas\n");
+        code = 1;
+        return;
+      }
+
+      Titre("identification");
+      const TMesureIdentification id10 = MesurerIdentification(serveur->GetPoigneeMain(), KUtilisateurs);
+      ImprimerIdentification("10 000", KUtilisateurs, id10, 1e-3);
+
+      Titre("logins répétés, 64 pairs connectés, authentifiés et logués");
+      TResultatCharge logins, controles;
+      PendantBoucle([&] { logins = ChargePairs(port, TypeCharge::Login, [](int i) { return 1 + i; }); });
+      ImprimerDebit("logins répétés (serveur)", logins);
+      Titre("contrôle complet (annulation, identification, authentification, login), 64 pairs");
+      PendantBoucle([&] { controles = ChargePairs(port, TypeCharge::Controle, [](int i) { return 101 + i; }); });
+      ImprimerDebit("contrôles complets (serveur)", controles);
+      TResultatCharge plancherControles;
+      {
+        TServeurPlancher plancher(LoginNumero(7), MotDePasseNumero(7));
+        std::thread t([&] { plancherControles = ChargePairs(plancher.Port, TypeCharge::Controle, [](int) { return 7; }); });
+        t.join();
+      }
+      ImprimerDebit("contrôles complets (plancher : mêmes trames, sans base)", plancherControles);
+      if (plancherControles.Debit() > 0)
+        std::printf("  ratio plancher / serveur : %.2f\n", plancherControles.Debit() / std::max(controles.Debit(), 1e-9));
+
+      Titre("slapd sur la boucle locale, 10 000 entrées, binds simples sur 64 connexions");
+      TResultatCharge binds;
+      QString erreurSlapd;
+      {
+        TSlapd slapd(dossier.path() + QStringLiteral("/slapd"));
+        debut = THorlogeBanc::now();
+        if (QFile::exists(QStringLiteral("/usr/sbin/slapd")) && slapd.Demarrer(KUtilisateurs, erreurSlapd)) {
+          std::printf("slapd chargé et démarré en %.2f s\n", Secondes(THorlogeBanc::now() - debut));
+          binds = ChargeSlapd(slapd.Port);
+        } else if (erreurSlapd.isEmpty()) {
+          erreurSlapd = QStringLiteral("/usr/sbin/slapd absent");
+        }
+      }
+      if (!erreurSlapd.isEmpty()) std::printf("slapd : non mesuré (%s)\n", qPrintable(erreurSlapd));
+      else ImprimerDebit("binds simples (slapd)", binds);
+      if (binds.Debit() > 0)
+        std::printf("  ratio logins répétés / binds slapd : %.2f (objectif >= 2)\n", logins.Debit() / binds.Debit());
+
+      Titre("mémoire par connexion inactive");
+      const TMesureMemoire memoire = MesurerConnexionsInactives(serveur, port);
+      if (memoire.Mesuree)
+        std::printf("%d connexions : tas +%lld octets (%.0f par connexion, objectif <= 8192), résident +%lld octets "
+                    "(%.0f par connexion) ; mémoire du noyau non comptée\n",
+                    memoire.Connexions, (long long)memoire.Tas, double(memoire.Tas) / memoire.Connexions,
+                    (long long)memoire.Residents, double(memoire.Residents) / memoire.Connexions);
+      else
+        std::printf("non mesuré : %s\n", qPrintable(memoire.Raison));
+      std::printf("  acceptées en %.2f s, retirées en %.2f s après leur fermeture\n", memoire.Acceptation,
+                  memoire.Fermeture);
+
+      Titre("identification, 100 000 utilisateurs");
+      serveur->DesactiverCommunications(MDA_Aucun, 0, true);
+      debut = THorlogeBanc::now();
+      CreerUtilisateurs(base, KUtilisateurs, KUtilisateursGrandeBase);
+      serveur->GetPoigneeMain()->RechargerCles();
+      std::printf("%d utilisateurs de plus en %.2f s ; clés en cache : %d\n", KUtilisateursGrandeBase - KUtilisateurs,
+                  Secondes(THorlogeBanc::now() - debut), serveur->GetPoigneeMain()->CacheCles().Nombre());
+      const TMesureIdentification id100 = MesurerIdentification(serveur->GetPoigneeMain(), KUtilisateursGrandeBase);
+      ImprimerIdentification("100 000", KUtilisateursGrandeBase, id100, 10e-3);
+
+      Titre("résumé");
+      std::printf("identification 10 000 : %.1f µs (plancher %.1f µs, ratio %.2f)\n", id10.Identification * 1e6,
+                  id10.Plancher * 1e6, id10.PlancherMesure ? id10.Identification / id10.Plancher : 0.0);
+      std::printf("identification 100 000 : %.1f µs (plancher %.1f µs, ratio %.2f)\n", id100.Identification * 1e6,
+                  id100.Plancher * 1e6, id100.PlancherMesure ? id100.Identification / id100.Plancher : 0.0);
+      std::printf("logins répétés : %.0f /s ; binds slapd : %.0f /s ; ratio %.2f\n", logins.Debit(), binds.Debit(),
+                  binds.Debit() > 0 ? logins.Debit() / binds.Debit() : 0.0);
+      std::printf("contrôles complets : %.0f /s ; plancher : %.0f /s ; ratio plancher / serveur %.2f\n", controles.Debit(),
+                  plancherControles.Debit(), controles.Debit() > 0 ? plancherControles.Debit() / controles.Debit() : 0.0);
+      if (memoire.Mesuree)
+        std::printf("connexion inactive : %.0f octets de tas, %.0f octets résidents\n",
+                    double(memoire.Tas) / memoire.Connexions, double(memoire.Residents) / memoire.Connexions);
+      std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
+      if (!logins.Ok || !controles.Ok || id10.Refus || id100.Refus) code = 1;
+    }();
+
+    serveur->DesactiverCommunications(MDA_Aucun, 0, true);
+    PatienterQue([] { return false; }, 50);
+    securite = nullptr;
+    if (base) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+    if (baseDemarree) ArreterBaseUtilisateurs();
+    instanciateur = nullptr;
+    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
+    interlocuteur8 = nullptr;
+    serveur->Liberer();
+    if (gestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    PatienterQue([] { return false; }, 50);
+  }
+  dossier.remove();
+  TerminerModules();
+  return code;
+}
