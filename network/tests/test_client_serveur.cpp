@@ -705,21 +705,23 @@ TEST_F(ClientServeur, AttenteTermineeParLaPerteDeLaConnexionOuDuTransport) {
   }
 }
 
+// The answer of the test order whose result is an error of text ATexte, as a peer sends it.
+QByteArray ReponseEssai(const QString& ATexte) {
+  auto ordre = CreerOrdre<TOrdreEssaiComposant>();
+  ordre->SetResultatTraiter(CreerErreur(ATexte).get());
+  const QByteArray octets = EcrireReponse(ordre.get());
+  TypeReponseOrdreReseau r;
+  r.NomClasse = QStringLiteral("TORDREESSAICOMPOSANT");
+  r.Ordre = octets;  // a view: the bytes stay alive until written
+  return r.EnOctets();
+}
+
 // The frames carry no request number: an answer that comes after its wait ran out must not be
 // taken for the answer of the next request to that connection.
 TEST_F(ClientServeur, ReponseTardiveDUneAttenteAbandonnee) {
   ActiverTcp();
   const int32_t ident = Connecter(QStringLiteral("a"));
   const QString perte = QString::fromUtf8("raises: Erreur réseau : probablement dûe à une perte de connexion");
-  auto reponse = [](const QString& ATexte) {
-    auto ordre = CreerOrdre<TOrdreEssaiComposant>();
-    ordre->SetResultatTraiter(CreerErreur(ATexte).get());
-    const QByteArray octets = EcrireReponse(ordre.get());
-    TypeReponseOrdreReseau r;
-    r.NomClasse = QStringLiteral("TORDREESSAICOMPOSANT");
-    r.Ordre = octets;  // a view: the bytes stay alive until written
-    return r.EnOctets();
-  };
   FComposant->SetDelaiMaxAttente(300);
   // Request 1 gets no answer in time.
   RepondreDuPair(QStringLiteral("a"), QString(), QByteArray());
@@ -729,8 +731,8 @@ TEST_F(ClientServeur, ReponseTardiveDUneAttenteAbandonnee) {
   FComposant->SetDelaiMaxAttente(60000);
   QTimer::singleShot(0, [&] {
     EXPECT_FALSE(LireDonnees(QStringLiteral("a"), CM_ENVOYER_OrdreReseau).isEmpty());
-    Envoyer(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("réponse de la requête 1")));
-    Envoyer(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("réponse de la requête 2")));
+    Envoyer(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, ReponseEssai(QStringLiteral("réponse de la requête 1")));
+    Envoyer(QStringLiteral("a"), CM_REPONDRE_OrdreReseau, ReponseEssai(QStringLiteral("réponse de la requête 2")));
   });
   auto seconde = OrdreVers(ident, 2);
   EXPECT_EQ(ExecuterSynchrone(seconde.get()), QStringLiteral("réponse de la requête 2"));
@@ -765,15 +767,6 @@ TEST_F(ClientServeur, EnvoiDiffuseRepondUniquementParLesConnexionsAtteintes) {
       return QStringLiteral("raises: ") + e.Message();
     }
   };
-  auto reponse = [](const QString& ATexte) {
-    auto ordre = CreerOrdre<TOrdreEssaiComposant>();
-    ordre->SetResultatTraiter(CreerErreur(ATexte).get());
-    const QByteArray octets = EcrireReponse(ordre.get());
-    TypeReponseOrdreReseau r;
-    r.NomClasse = QStringLiteral("TORDREESSAICOMPOSANT");
-    r.Ordre = octets;  // a view: the bytes stay alive until written
-    return r.EnOctets();
-  };
   // Nobody is logged in: the request reaches nobody, and nothing is waited for (no loop turns).
   FComposant->SetDelaiMaxAttente(60000);
   bool boucleTournee = false;
@@ -792,9 +785,9 @@ TEST_F(ClientServeur, EnvoiDiffuseRepondUniquementParLesConnexionsAtteintes) {
   // The connection that is not logged in answers first: ignored.
   QTimer::singleShot(0, [&] {
     EXPECT_FALSE(LireDonnees(QStringLiteral("logue"), CM_ENVOYER_OrdreReseau).isEmpty());
-    Envoyer(QStringLiteral("intrus"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("forgée")));
+    Envoyer(QStringLiteral("intrus"), CM_REPONDRE_OrdreReseau, ReponseEssai(QStringLiteral("forgée")));
     Patienter(100);
-    Envoyer(QStringLiteral("logue"), CM_REPONDRE_OrdreReseau, reponse(QStringLiteral("du pair logué")));
+    Envoyer(QStringLiteral("logue"), CM_REPONDRE_OrdreReseau, ReponseEssai(QStringLiteral("du pair logué")));
   });
   EXPECT_EQ(envoyer(), QString::fromUtf8("du pair logué"));
   EXPECT_EQ(LireDonnees(QStringLiteral("intrus"), CM_ENVOYER_OrdreReseau, QStringLiteral("delai=1")), QByteArray());

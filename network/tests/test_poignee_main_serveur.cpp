@@ -306,6 +306,15 @@ class PoigneeMainServeur : public EnvironnementBaseUtilisateurs {
     EnvironnementBaseUtilisateurs::TearDown();
   }
 
+  // A blacklist that counts the handshake's events by address and never bans in these tests.
+  static void PreparerListeComptable(TClassBlackListageClientServeur& AListe) {
+    AListe.SetBLackListageUniquementParIP(true);
+    AListe.SetLimiteBlackListage(EntiteIP, 100000);
+    AListe.SetLimiteBlackListage(EntiteMachine, 100000);
+    AListe.SetLimiteNombreEnregistrementBlackList(1000);
+    AListe.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
+    AListe.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, 20);
+  }
   void Activer() {
     ASSERT_TRUE(FTransport->Activer(true));
     ASSERT_NE(FTransport->GetPortServeur(), 0);
@@ -874,12 +883,7 @@ TEST_F(PoigneeMainServeur, MauvaisMotsDePasseJusquALaListeNoire) {
 TEST_F(PoigneeMainServeur, InviteDemandantLaModificationCompte) {
   THorlogeEssai horloge;
   TClassBlackListageClientServeur liste(&horloge);
-  liste.SetBLackListageUniquementParIP(true);
-  liste.SetLimiteBlackListage(EntiteIP, 100000);
-  liste.SetLimiteBlackListage(EntiteMachine, 100000);
-  liste.SetLimiteNombreEnregistrementBlackList(1000);
-  liste.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
-  liste.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, 20);
+  PreparerListeComptable(liste);
   FTransport->SetBlackListe(&liste);
   Activer();
   TPairEssai& pair = NouveauPair(GP_Serveur);
@@ -1110,12 +1114,7 @@ TEST_F(PoigneeMainServeur, ConnexionLogueeDemandantDeNouveau) {
 TEST_F(PoigneeMainServeur, PointsEchangeDonneesEtPointsRendus) {
   THorlogeEssai horloge;
   TClassBlackListageClientServeur liste(&horloge);
-  liste.SetBLackListageUniquementParIP(true);
-  liste.SetLimiteBlackListage(EntiteIP, 100000);
-  liste.SetLimiteBlackListage(EntiteMachine, 100000);
-  liste.SetLimiteNombreEnregistrementBlackList(1000);
-  liste.DeclarerEvenement(QStringLiteral("Identification"), true, true, 100, 0);
-  liste.DeclarerEvenement(QStringLiteral("Authentification"), true, true, 100, 20);
+  PreparerListeComptable(liste);
   liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 50, 0);
   FTransport->SetBlackListe(&liste);
   Activer();
