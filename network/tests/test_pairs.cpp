@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -355,6 +357,119 @@ TEST_F(ClientsConnectes, ClesNumeriquesNonSigneesEtGenreEtProfil) {
   EXPECT_EQ(Table.NombreArticles(), 0);
   EXPECT_EQ(Table.RechercherParIdentConnexion(40), 0u);
   EXPECT_TRUE(Table.NumerosSelonCle(TXiClientConnecte::KCleAdresse).empty());
+}
+
+// A long run of creations, modifications (of the ident, of other key fields, of no key field) and
+// removals: every lookup and every key order agrees with a plain scan of the records in creation
+// order after each step.
+TEST_F(ClientsConnectes, RecherchesSuiventChangementsQuelconques) {
+  std::mt19937 alea(20261213);
+  const auto tirer = [&](int AMax) { return int(alea() % uint32_t(AMax)); };
+  const sockaddr_in adresses[] = {Ici, Ailleurs, AdresseSocketIPv4(0xC0A80001, 40001)};
+  QTcpSocket* sockets[] = {nullptr, &Socket1, &Socket2};
+  const int32_t idents[] = {1, 2, 3, 5, 8, 13, -1, -7, 0x7FFFFFFF, 0};
+  const auto verifier = [&](int AEtape) {
+    SCOPED_TRACE(AEtape);
+    const std::vector<uint32_t> tous = Table.GetNumerosArticles();
+    ASSERT_EQ(int(tous.size()), Table.NombreArticles());
+    for (const int32_t ident : idents) {
+      uint32_t attendu = 0;
+      for (const uint32_t n : tous)
+        if (Table.Article(n)->IdentConnexion == ident) attendu = n;
+      EXPECT_EQ(Table.RechercherParIdentConnexion(ident), attendu) << ident;
+      EXPECT_EQ(Table.ClientParIdentConnexion(ident), attendu ? Table.Article(attendu) : nullptr);
+      TypeClientIP lu;
+      lu.Host = QStringLiteral("inchangé");
+      EXPECT_EQ(Table.RechercherParIdentConnexion(ident, lu), attendu);
+      EXPECT_EQ(lu.Host, attendu ? Table.Article(attendu)->Host : QStringLiteral("inchangé"));
+      std::vector<uint32_t> enfants;
+      for (const uint32_t n : tous)
+        if (Table.Article(n)->IdentConnexionParent == ident) enfants.push_back(n);
+      std::sort(enfants.begin(), enfants.end(), [&](uint32_t A, uint32_t B) {
+        return uint32_t(Table.Article(A)->IdentConnexion) < uint32_t(Table.Article(B)->IdentConnexion);
+      });
+      EXPECT_EQ(Table.ListerParParent(ident), enfants);
+    }
+    for (QTcpSocket* socket : sockets) {
+      std::vector<uint32_t> attendus;
+      for (const uint32_t n : tous)
+        if (Table.Article(n)->SocketClient == socket) attendus.push_back(n);
+      std::sort(attendus.begin(), attendus.end(), [&](uint32_t A, uint32_t B) {
+        return uint32_t(Table.Article(A)->IdentConnexion) < uint32_t(Table.Article(B)->IdentConnexion);
+      });
+      EXPECT_EQ(Table.ListerParSocket(socket), attendus);
+      if (socket) {
+        EXPECT_EQ(Table.RechercherParSocket(socket), attendus.empty() ? 0u : attendus.front());
+        EXPECT_EQ(Table.ClientParSocket(socket), attendus.empty() ? nullptr : Table.Article(attendus.front()));
+      }
+    }
+    for (const sockaddr_in& adresse : adresses) {
+      uint32_t premier = 0;  // the oldest record of the address
+      for (const uint32_t n : tous)
+        if (!premier && ComparerAdressesSocket(Table.Article(n)->Adresse, adresse) == 0) premier = n;
+      EXPECT_EQ(Table.RechercherParAdresse(adresse), premier);
+    }
+    for (int cle = 0; cle < Table.NombreCles(); ++cle) {
+      std::vector<uint32_t> ordre = Table.NumerosSelonCle(cle);
+      std::sort(ordre.begin(), ordre.end());
+      std::vector<uint32_t> attendus = tous;
+      std::sort(attendus.begin(), attendus.end());
+      EXPECT_EQ(ordre, attendus) << cle;
+    }
+    const std::vector<uint32_t> parIdent = Table.NumerosSelonCle(TXiClientConnecte::KCleIdentConnexion);
+    for (size_t i = 1; i < parIdent.size(); ++i)
+      EXPECT_LT(uint32_t(Table.Article(parIdent[i - 1])->IdentConnexion), uint32_t(Table.Article(parIdent[i])->IdentConnexion));
+    EXPECT_EQ(Table.Lister(TXiClientConnecte::KCleIdentConnexion, TypeClientIP{}, 0), parIdent);
+    EXPECT_EQ(Table.Rechercher(TXiClientConnecte::KCleIdentConnexion, TypeClientIP{}, 0),
+              parIdent.empty() ? 0u : parIdent.front());
+    bool traitementLong = false;
+    for (const uint32_t n : tous) traitementLong |= Table.Article(n)->EstLogue() && Table.Article(n)->TraitementLongEnCours;
+    EXPECT_EQ(Table.TraitementLongEnCoursQuelconque(), traitementLong);
+    const std::vector<uint32_t> parUtilisateur = Table.NumerosSelonCle(TXiClientConnecte::KCleUtilisateur);
+    for (size_t i = 1; i < parUtilisateur.size(); ++i) {
+      const TypeClientIP& a = *Table.Article(parUtilisateur[i - 1]);
+      const TypeClientIP& b = *Table.Article(parUtilisateur[i]);
+      EXPECT_TRUE(a.GenreUtilisateur > b.GenreUtilisateur ||
+                  (a.GenreUtilisateur == b.GenreUtilisateur && a.IdentUtilisateur <= b.IdentUtilisateur));
+    }
+  };
+  for (int etape = 0; etape < 600; ++etape) {
+    const std::vector<uint32_t> tous = Table.GetNumerosArticles();
+    const int action = tous.empty() ? 0 : tirer(10);
+    if (action < 3) {
+      TypeClientIP c = Client(idents[tirer(10)], idents[tirer(10)], adresses[tirer(3)], sockets[tirer(3)]);
+      c.Statut = tirer(2) ? AutoriseConsult : NonAutorise;
+      c.TraitementLongEnCours = tirer(2) != 0;
+      const bool libre = Table.RechercherParIdentConnexion(c.IdentConnexion) == 0;
+      EXPECT_EQ(Table.Creer(c) != 0, libre);
+    } else if (action < 8) {
+      const uint32_t n = tous[size_t(tirer(int(tous.size())))];
+      TypeClientIP c = *Table.Article(n);
+      switch (tirer(5)) {
+        case 0: c.IdentConnexion = idents[tirer(10)]; break;
+        case 1: c.SocketClient = sockets[tirer(3)]; break;
+        case 2: c.GenreUtilisateur = uint8_t(tirer(3)); c.IdentUtilisateur = uint32_t(tirer(4)); break;
+        case 3: c.Adresse = adresses[tirer(3)]; c.IdentConnexionParent = idents[tirer(10)]; break;
+        default:  // no key field
+          c.Host = QString::number(etape);
+          c.Statut = tirer(2) ? AutoriseModif : NonAutorise;
+          c.TraitementLongEnCours = tirer(2) != 0;
+          break;
+      }
+      const uint32_t occupant = Table.RechercherParIdentConnexion(c.IdentConnexion);
+      const bool accepte = occupant == 0 || occupant == n;
+      const TypeClientIP avant = *Table.Article(n);
+      EXPECT_EQ(Table.Modifier(n, c), accepte);
+      EXPECT_EQ(Table.Article(n)->Host, accepte ? c.Host : avant.Host);
+      EXPECT_EQ(Table.Article(n)->IdentConnexion, accepte ? c.IdentConnexion : avant.IdentConnexion);
+    } else if (action < 9) {
+      EXPECT_TRUE(Table.Supprimer(tous[size_t(tirer(int(tous.size())))]));
+    } else if (tirer(8) == 0) {
+      Table.Vider();
+    }
+    verifier(etape);
+    if (HasFailure()) return;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

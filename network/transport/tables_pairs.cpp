@@ -21,6 +21,8 @@ int ComparerSockets(const QTcpSocket* A, const QTcpSocket* B) {
 int ChampIdentConnexion(const TypeClientIP& A, const TypeClientIP& B) {
   return ComparerIdents(A.IdentConnexion, B.IdentConnexion);
 }
+// Ordered as the idents compare: unsigned.
+int64_t ValeurIdentConnexion(const TypeClientIP& A) { return int64_t(uint32_t(A.IdentConnexion)); }
 int ChampGenreUtilisateurDescendant(const TypeClientIP& A, const TypeClientIP& B) {
   return ComparerNombres(B.GenreUtilisateur, A.GenreUtilisateur);
 }
@@ -49,7 +51,7 @@ int ChampWinSocket(const TypeClientAContacter& A, const TypeClientAContacter& B)
 
 std::vector<TypeDefinitionClePair<TypeClientIP>> ClesClientConnecte() {
   return {
-      {true, {&ChampIdentConnexion}},
+      {true, {&ChampIdentConnexion}, &ValeurIdentConnexion},
       {false, {&ChampGenreUtilisateurDescendant, &ChampIdentUtilisateur}},
       {false, {&ChampSocketClient, &ChampIdentConnexion}},
       {false, {&ChampIdentConnexionServeur}},
@@ -62,9 +64,11 @@ std::vector<TypeDefinitionClePair<TypeClientIP>> ClesClientConnecte() {
 std::vector<TypeDefinitionClePair<TypeClientIP>> ClesClientPresent() {
   return {
       {true, {&ChampAdresse}},
-      {true, {&ChampIdentConnexion}},
+      {true, {&ChampIdentConnexion}, &ValeurIdentConnexion},
   };
 }
+
+bool TraitementLongDUnLogue(const TypeClientIP& A) { return A.EstLogue() && A.TraitementLongEnCours; }
 
 // The record that a search compares with: only the fields of the key are set.
 TypeClientIP ModeleClient() { return TypeClientIP{}; }
@@ -80,16 +84,25 @@ uint32_t LireTrouve(const TTablePairs<T>& ATable, uint32_t ANumero, T& AEnregist
 
 // ---- connected clients ------------------------------------------------------------------------------
 
-TXiClientConnecte::TXiClientConnecte() : TTablePairs<TypeClientIP>(ClesClientConnecte()) {}
+TXiClientConnecte::TXiClientConnecte() : TTablePairs<TypeClientIP>(ClesClientConnecte(), &TraitementLongDUnLogue) {}
 
+// The ident key is the table's directly looked-up key.
 uint32_t TXiClientConnecte::RechercherParIdentConnexion(int32_t AIdent) const {
-  TypeClientIP modele = ModeleClient();
-  modele.IdentConnexion = AIdent;
-  return Rechercher(KCleIdentConnexion, modele);
+  const TypeClientIP* client = nullptr;
+  return RechercherDirect(int64_t(uint32_t(AIdent)), client);
 }
 
 uint32_t TXiClientConnecte::RechercherParIdentConnexion(int32_t AIdent, TypeClientIP& AEnregistrement) const {
-  return LireTrouve<TypeClientIP>(*this, RechercherParIdentConnexion(AIdent), AEnregistrement);
+  const TypeClientIP* client = nullptr;
+  const uint32_t numero = RechercherDirect(int64_t(uint32_t(AIdent)), client);
+  if (client) AEnregistrement = *client;
+  return numero;
+}
+
+const TypeClientIP* TXiClientConnecte::ClientParIdentConnexion(int32_t AIdent) const {
+  const TypeClientIP* client = nullptr;
+  RechercherDirect(int64_t(uint32_t(AIdent)), client);
+  return client;
 }
 
 uint32_t TXiClientConnecte::RechercherParAdresse(const sockaddr_in& AAdresse) const {
@@ -109,7 +122,15 @@ uint32_t TXiClientConnecte::RechercherParSocket(const QTcpSocket* ASocket) const
 }
 
 uint32_t TXiClientConnecte::RechercherParSocket(const QTcpSocket* ASocket, TypeClientIP& AEnregistrement) const {
-  return LireTrouve<TypeClientIP>(*this, RechercherParSocket(ASocket), AEnregistrement);
+  TypeClientIP modele = ModeleClient();
+  modele.SocketClient = const_cast<QTcpSocket*>(ASocket);
+  return RechercherEtLire(KCleSocket, modele, AEnregistrement, 1);
+}
+
+const TypeClientIP* TXiClientConnecte::ClientParSocket(const QTcpSocket* ASocket) const {
+  TypeClientIP modele = ModeleClient();
+  modele.SocketClient = const_cast<QTcpSocket*>(ASocket);
+  return RechercherArticle(KCleSocket, modele, 1);
 }
 
 uint32_t TXiClientConnecte::RechercherParGenreEtProfilServeur(TypeGenreProcess AGenre,

@@ -11,6 +11,12 @@
 // key: the operation answers 0 or false and changes nothing. A search may give fewer fields than
 // the key has, to find every record sharing its first fields.
 //
+// A unique key of one field may also give the field's value as a whole number (Valeur, ordered as
+// the field compares): the table then keeps that key in a sorted array instead of a tree and finds
+// a full value of it directly. A modification moves a
+// record only in the indexes of the keys whose fields it changes. A table may count the records
+// that meet one condition, kept up to date through every change.
+//
 // A record removed from a table (deletion, emptying, the table's end) has its secrets wiped in
 // place; the objects it points to are the transport's to release before it deletes the record.
 // Main thread only.
@@ -20,6 +26,7 @@
 #include "interface_serveur.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -31,16 +38,27 @@
 template <class T>
 using TComparateurChampPair = int (*)(const T&, const T&);
 
+// The value of a one-field unique key as a number, for its direct lookup.
+template <class T>
+using TValeurClePair = int64_t (*)(const T&);
+
+// A condition some records meet; the table keeps how many do.
+template <class T>
+using TConditionComptee = bool (*)(const T&);
+
 template <class T>
 struct TypeDefinitionClePair {
   bool Unique = false;
   std::vector<TComparateurChampPair<T>> Champs;
+  // Only for a unique key of one field, ordered as the field's comparison; the first such key of a
+  // table is kept in a sorted array and looked up directly.
+  TValeurClePair<T> Valeur = nullptr;
 };
 
 template <class T>
 class TTablePairs {
  public:
-  explicit TTablePairs(std::vector<TypeDefinitionClePair<T>> ACles);
+  explicit TTablePairs(std::vector<TypeDefinitionClePair<T>> ACles, TConditionComptee<T> AConditionComptee = nullptr);
   virtual ~TTablePairs();
   TTablePairs(const TTablePairs&) = delete;
   TTablePairs& operator=(const TTablePairs&) = delete;
@@ -65,15 +83,27 @@ class TTablePairs {
   // The first record whose first ANbChamps fields of key ACle (all of them when negative) equal
   // those of AModele; 0 when none.
   uint32_t Rechercher(int ACle, const T& AModele, int ANbChamps = -1) const;
+  // As Rechercher, and copies the record found (left as it was when none).
+  uint32_t RechercherEtLire(int ACle, const T& AModele, T& AEnregistrement, int ANbChamps = -1) const;
+  // As Rechercher, giving the stored record (valid until the next change of the table); nil when none.
+  const T* RechercherArticle(int ACle, const T& AModele, int ANbChamps = -1) const;
+  // The article whose directly looked-up key has the value AValeur, with its stored record; 0 and
+  // nil when none (or when no key is looked up directly).
+  uint32_t RechercherDirect(int64_t AValeur, const T*& AArticle) const;
   // Every such record, in key order.
   std::vector<uint32_t> Lister(int ACle, const T& AModele, int ANbChamps = -1) const;
   int NombreCles() const { return int(FCles.size()); }
+  // How many records meet the table's counted condition (0 without one).
+  int32_t NombreArticlesComptes() const { return FNombreComptes; }
 
  private:
   struct TypeArticle {
     T Donnees;
     uint64_t Sequence = 0;
   };
+  // The indexes hold the stored entries themselves: a map's entries never move, so a comparison
+  // reads the records without looking their numbers up.
+  using TypeEntree = std::pair<const uint32_t, TypeArticle>;
   // What a search compares with: a record and the number of fields that count.
   struct TypeSonde {
     const T* Modele;
@@ -83,24 +113,50 @@ class TTablePairs {
     using is_transparent = void;
     const TTablePairs* Table;
     int Cle;
-    bool operator()(uint32_t A, uint32_t B) const;
-    bool operator()(uint32_t A, const TypeSonde& B) const;
-    bool operator()(const TypeSonde& A, uint32_t B) const;
+    bool operator()(const TypeEntree* A, const TypeEntree* B) const;
+    bool operator()(const TypeEntree* A, const TypeSonde& B) const;
+    bool operator()(const TypeSonde& A, const TypeEntree* B) const;
   };
-  using TypeIndex = std::set<uint32_t, TypeComparateurIndex>;
+  using TypeIndex = std::set<const TypeEntree*, TypeComparateurIndex>;
+
+  // The numbers of a run of index entries, of direct entries.
+  template <class I>
+  static std::vector<uint32_t> Numeros(I ADebut, I AFin);
+  template <class I>
+  static std::vector<uint32_t> NumerosDirects(I ADebut, I AFin) {
+    std::vector<uint32_t> numeros;
+    numeros.reserve(size_t(AFin - ADebut));
+    for (auto it = ADebut; it != AFin; ++it) numeros.push_back(it->second->first);
+    return numeros;
+  }
 
   int ComparerChamps(int ACle, const T& A, const T& B, int ANbChamps) const;
+  const TypeEntree* RechercherEntree(int ACle, const T& AModele, int ANbChamps) const;
   int NbChampsEffectif(int ACle, int ANbChamps) const;
-  // A unique key of ACandidat already held by an article other than AExclu.
-  bool DoublonUnique(const T& ACandidat, uint32_t AExclu) const;
+  // A unique key of ACandidat already held by an article other than AExclu (nil: none excluded);
+  // with AClesVerifiees, only the keys whose bit is set there are looked at.
+  bool DoublonUnique(const T& ACandidat, const TypeEntree* AExclu, uint64_t AClesVerifiees = ~uint64_t(0)) const;
   uint32_t NumeroLibre();
   static void Effacer(T& AEnregistrement);
 
   std::vector<TypeDefinitionClePair<T>> FCles;
   std::map<uint32_t, TypeArticle> FArticles;
   std::vector<TypeIndex> FIndex;
+  // The key looked up directly (-1: none; its tree stays empty) and its entries sorted by value
+  // (16 bytes a record).
+  using TypeDirect = std::pair<int64_t, const TypeEntree*>;
+  int FCleDirecte = -1;
+  std::vector<TypeDirect> FDirect;
+  std::vector<TypeDirect>::const_iterator TrouverDirect(int64_t AValeur) const;
+  void AjouterDirect(const TypeEntree* AEntree);
+  void RetirerDirect(const TypeEntree* AEntree);
+  TConditionComptee<T> FConditionComptee = nullptr;
+  int32_t FNombreComptes = 0;
   uint32_t FDernierNumero = 0;
   uint64_t FSequence = 0;
+  int32_t Compte(const T& AEnregistrement) const {
+    return FConditionComptee && FConditionComptee(AEnregistrement) ? 1 : 0;
+  }
 };
 
 // The connected clients of the TCP server.
@@ -125,6 +181,11 @@ class TXiClientConnecte : public TTablePairs<TypeClientIP> {
   uint32_t RechercherParAdresse(const sockaddr_in& AAdresse, TypeClientIP& AEnregistrement) const;
   uint32_t RechercherParSocket(const QTcpSocket* ASocket) const;
   uint32_t RechercherParSocket(const QTcpSocket* ASocket, TypeClientIP& AEnregistrement) const;
+  // The stored record, nil when none; valid until the next change of the table.
+  const TypeClientIP* ClientParIdentConnexion(int32_t AIdent) const;
+  const TypeClientIP* ClientParSocket(const QTcpSocket* ASocket) const;
+  // A logged-in connection has a long treatment running.
+  bool TraitementLongEnCoursQuelconque() const { return NombreArticlesComptes() > 0; }
   uint32_t RechercherParGenreEtProfilServeur(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur) const;
   uint32_t RechercherParGenreEtProfilServeur(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur,
                                              TypeClientIP& AEnregistrement) const;
@@ -168,9 +229,15 @@ TRef<IServeur> GetServeur();
 // ---- implementation of the generic table ------------------------------------------------------
 
 template <class T>
-TTablePairs<T>::TTablePairs(std::vector<TypeDefinitionClePair<T>> ACles) : FCles(std::move(ACles)) {
+TTablePairs<T>::TTablePairs(std::vector<TypeDefinitionClePair<T>> ACles, TConditionComptee<T> AConditionComptee)
+    : FCles(std::move(ACles)), FConditionComptee(AConditionComptee) {
+  // Modifier keeps one bit per key.
+  assert(FCles.size() <= 64);
   FIndex.reserve(FCles.size());
-  for (int i = 0; i < int(FCles.size()); ++i) FIndex.emplace_back(TypeComparateurIndex{this, i});
+  for (int i = 0; i < int(FCles.size()); ++i) {
+    FIndex.emplace_back(TypeComparateurIndex{this, i});
+    if (FCleDirecte < 0 && FCles[i].Valeur && FCles[i].Unique && FCles[i].Champs.size() == 1) FCleDirecte = i;
+  }
 }
 
 template <class T>
@@ -198,28 +265,41 @@ int TTablePairs<T>::ComparerChamps(int ACle, const T& A, const T& B, int ANbCham
 }
 
 template <class T>
-bool TTablePairs<T>::TypeComparateurIndex::operator()(uint32_t A, uint32_t B) const {
-  const TypeArticle& a = Table->FArticles.at(A);
-  const TypeArticle& b = Table->FArticles.at(B);
+bool TTablePairs<T>::TypeComparateurIndex::operator()(const TypeEntree* A, const TypeEntree* B) const {
+  const TypeArticle& a = A->second;
+  const TypeArticle& b = B->second;
   const int c = Table->ComparerChamps(Cle, a.Donnees, b.Donnees, int(Table->FCles[Cle].Champs.size()));
   return c != 0 ? c < 0 : a.Sequence < b.Sequence;
 }
 
 template <class T>
-bool TTablePairs<T>::TypeComparateurIndex::operator()(uint32_t A, const TypeSonde& B) const {
-  return Table->ComparerChamps(Cle, Table->FArticles.at(A).Donnees, *B.Modele, B.NbChamps) < 0;
+bool TTablePairs<T>::TypeComparateurIndex::operator()(const TypeEntree* A, const TypeSonde& B) const {
+  return Table->ComparerChamps(Cle, A->second.Donnees, *B.Modele, B.NbChamps) < 0;
 }
 
 template <class T>
-bool TTablePairs<T>::TypeComparateurIndex::operator()(const TypeSonde& A, uint32_t B) const {
-  return Table->ComparerChamps(Cle, *A.Modele, Table->FArticles.at(B).Donnees, A.NbChamps) < 0;
+bool TTablePairs<T>::TypeComparateurIndex::operator()(const TypeSonde& A, const TypeEntree* B) const {
+  return Table->ComparerChamps(Cle, *A.Modele, B->second.Donnees, A.NbChamps) < 0;
 }
 
 template <class T>
-bool TTablePairs<T>::DoublonUnique(const T& ACandidat, uint32_t AExclu) const {
+template <class I>
+std::vector<uint32_t> TTablePairs<T>::Numeros(I ADebut, I AFin) {
+  std::vector<uint32_t> numeros;
+  for (auto it = ADebut; it != AFin; ++it) numeros.push_back((*it)->first);
+  return numeros;
+}
+
+template <class T>
+bool TTablePairs<T>::DoublonUnique(const T& ACandidat, const TypeEntree* AExclu, uint64_t AClesVerifiees) const {
   for (int cle = 0; cle < int(FCles.size()); ++cle) {
-    if (!FCles[cle].Unique) continue;
+    if (!FCles[cle].Unique || (AClesVerifiees & (uint64_t(1) << cle)) == 0) continue;
     const TypeSonde sonde{&ACandidat, int(FCles[cle].Champs.size())};
+    if (cle == FCleDirecte) {
+      const auto it = TrouverDirect(FCles[cle].Valeur(ACandidat));
+      if (it != FDirect.end() && it->second != AExclu) return true;
+      continue;
+    }
     auto [debut, fin] = FIndex[cle].equal_range(sonde);
     for (auto it = debut; it != fin; ++it)
       if (*it != AExclu) return true;
@@ -237,10 +317,13 @@ uint32_t TTablePairs<T>::NumeroLibre() {
 
 template <class T>
 uint32_t TTablePairs<T>::Creer(const T& AEnregistrement) {
-  if (DoublonUnique(AEnregistrement, 0)) return 0;
+  if (DoublonUnique(AEnregistrement, nullptr)) return 0;
   const uint32_t numero = NumeroLibre();
-  FArticles.emplace(numero, TypeArticle{AEnregistrement, ++FSequence});
-  for (auto& index : FIndex) index.insert(numero);
+  const TypeEntree* entree = &*FArticles.emplace(numero, TypeArticle{AEnregistrement, ++FSequence}).first;
+  for (int cle = 0; cle < int(FIndex.size()); ++cle)
+    if (cle != FCleDirecte) FIndex[cle].insert(entree);
+  if (FCleDirecte >= 0) AjouterDirect(entree);
+  FNombreComptes += Compte(AEnregistrement);
   return numero;
 }
 
@@ -261,10 +344,27 @@ const T* TTablePairs<T>::Article(uint32_t ANumero) const {
 template <class T>
 bool TTablePairs<T>::Modifier(uint32_t ANumero, const T& AEnregistrement) {
   const auto it = FArticles.find(ANumero);
-  if (it == FArticles.end() || DoublonUnique(AEnregistrement, ANumero)) return false;
-  for (auto& index : FIndex) index.erase(ANumero);
+  if (it == FArticles.end()) return false;
+  const TypeEntree* entree = &*it;
+  // Only the keys whose fields change move in their index (and only those can meet a duplicate):
+  // a key whose fields all compare equal keeps its place.
+  uint64_t changees = 0;
+  for (int cle = 0; cle < int(FCles.size()); ++cle)
+    if (ComparerChamps(cle, it->second.Donnees, AEnregistrement, int(FCles[cle].Champs.size())) != 0)
+      changees |= uint64_t(1) << cle;
+  if (changees != 0 && DoublonUnique(AEnregistrement, entree, changees)) return false;
+  const bool directeChangee = FCleDirecte >= 0 && (changees & (uint64_t(1) << FCleDirecte)) != 0;
+  if (directeChangee) {
+    RetirerDirect(entree);
+    changees &= ~(uint64_t(1) << FCleDirecte);
+  }
+  for (int cle = 0; cle < int(FIndex.size()); ++cle)
+    if (changees & (uint64_t(1) << cle)) FIndex[cle].erase(entree);
+  FNombreComptes += Compte(AEnregistrement) - Compte(it->second.Donnees);
   it->second.Donnees = AEnregistrement;
-  for (auto& index : FIndex) index.insert(ANumero);
+  for (int cle = 0; cle < int(FIndex.size()); ++cle)
+    if (changees & (uint64_t(1) << cle)) FIndex[cle].insert(entree);
+  if (directeChangee) AjouterDirect(entree);
   return true;
 }
 
@@ -272,7 +372,10 @@ template <class T>
 bool TTablePairs<T>::Supprimer(uint32_t ANumero) {
   const auto it = FArticles.find(ANumero);
   if (it == FArticles.end()) return false;
-  for (auto& index : FIndex) index.erase(ANumero);
+  for (int cle = 0; cle < int(FIndex.size()); ++cle)
+    if (cle != FCleDirecte) FIndex[cle].erase(&*it);
+  if (FCleDirecte >= 0) RetirerDirect(&*it);
+  FNombreComptes -= Compte(it->second.Donnees);
   Effacer(it->second.Donnees);
   FArticles.erase(it);
   return true;
@@ -281,6 +384,8 @@ bool TTablePairs<T>::Supprimer(uint32_t ANumero) {
 template <class T>
 void TTablePairs<T>::Vider() {
   for (auto& index : FIndex) index.clear();
+  FDirect.clear();
+  FNombreComptes = 0;
   for (auto& [numero, article] : FArticles) Effacer(article.Donnees);
   FArticles.clear();
 }
@@ -300,23 +405,91 @@ std::vector<uint32_t> TTablePairs<T>::GetNumerosArticles() const {
 template <class T>
 std::vector<uint32_t> TTablePairs<T>::NumerosSelonCle(int ACle) const {
   if (ACle < 0 || ACle >= int(FIndex.size())) return {};
-  return std::vector<uint32_t>(FIndex[ACle].begin(), FIndex[ACle].end());
+  if (ACle == FCleDirecte) return NumerosDirects(FDirect.begin(), FDirect.end());
+  return Numeros(FIndex[ACle].begin(), FIndex[ACle].end());
+}
+
+template <class T>
+auto TTablePairs<T>::RechercherEntree(int ACle, const T& AModele, int ANbChamps) const -> const TypeEntree* {
+  if (ACle < 0 || ACle >= int(FIndex.size())) return nullptr;
+  const int nbChamps = NbChampsEffectif(ACle, ANbChamps);
+  // A full value of the direct key names at most one record; no field at all, the first one.
+  if (ACle == FCleDirecte) {
+    if (nbChamps == 0) return FDirect.empty() ? nullptr : FDirect.front().second;
+    const auto it = TrouverDirect(FCles[ACle].Valeur(AModele));
+    return it == FDirect.end() ? nullptr : it->second;
+  }
+  const TypeSonde sonde{&AModele, nbChamps};
+  const auto it = FIndex[ACle].lower_bound(sonde);
+  if (it == FIndex[ACle].end() || ComparerChamps(ACle, (*it)->second.Donnees, AModele, sonde.NbChamps) != 0)
+    return nullptr;
+  return *it;
 }
 
 template <class T>
 uint32_t TTablePairs<T>::Rechercher(int ACle, const T& AModele, int ANbChamps) const {
-  if (ACle < 0 || ACle >= int(FIndex.size())) return 0;
-  const TypeSonde sonde{&AModele, NbChampsEffectif(ACle, ANbChamps)};
-  const auto it = FIndex[ACle].lower_bound(sonde);
-  if (it == FIndex[ACle].end() || ComparerChamps(ACle, FArticles.at(*it).Donnees, AModele, sonde.NbChamps) != 0)
-    return 0;
-  return *it;
+  const TypeEntree* entree = RechercherEntree(ACle, AModele, ANbChamps);
+  return entree ? entree->first : 0;
+}
+
+template <class T>
+auto TTablePairs<T>::TrouverDirect(int64_t AValeur) const -> std::vector<TypeDirect>::const_iterator {
+  const auto it = std::lower_bound(FDirect.begin(), FDirect.end(), AValeur,
+                                   [](const TypeDirect& A, int64_t B) { return A.first < B; });
+  return it != FDirect.end() && it->first == AValeur ? it : FDirect.end();
+}
+
+template <class T>
+void TTablePairs<T>::AjouterDirect(const TypeEntree* AEntree) {
+  const TypeDirect element{FCles[FCleDirecte].Valeur(AEntree->second.Donnees), AEntree};
+  // New records usually come with the highest value so far.
+  if (FDirect.empty() || FDirect.back().first < element.first) {
+    FDirect.push_back(element);
+    return;
+  }
+  const auto it = std::lower_bound(FDirect.begin(), FDirect.end(), element.first,
+                                   [](const TypeDirect& A, int64_t B) { return A.first < B; });
+  FDirect.insert(it, element);
+}
+
+template <class T>
+void TTablePairs<T>::RetirerDirect(const TypeEntree* AEntree) {
+  const auto it = TrouverDirect(FCles[FCleDirecte].Valeur(AEntree->second.Donnees));
+  if (it != FDirect.end() && it->second == AEntree) FDirect.erase(it);
+}
+
+template <class T>
+uint32_t TTablePairs<T>::RechercherDirect(int64_t AValeur, const T*& AArticle) const {
+  AArticle = nullptr;
+  const auto it = TrouverDirect(AValeur);
+  if (it == FDirect.end()) return 0;
+  AArticle = &it->second->second.Donnees;
+  return it->second->first;
+}
+
+template <class T>
+uint32_t TTablePairs<T>::RechercherEtLire(int ACle, const T& AModele, T& AEnregistrement, int ANbChamps) const {
+  const TypeEntree* entree = RechercherEntree(ACle, AModele, ANbChamps);
+  if (!entree) return 0;
+  AEnregistrement = entree->second.Donnees;
+  return entree->first;
+}
+
+template <class T>
+const T* TTablePairs<T>::RechercherArticle(int ACle, const T& AModele, int ANbChamps) const {
+  const TypeEntree* entree = RechercherEntree(ACle, AModele, ANbChamps);
+  return entree ? &entree->second.Donnees : nullptr;
 }
 
 template <class T>
 std::vector<uint32_t> TTablePairs<T>::Lister(int ACle, const T& AModele, int ANbChamps) const {
   if (ACle < 0 || ACle >= int(FIndex.size())) return {};
   const TypeSonde sonde{&AModele, NbChampsEffectif(ACle, ANbChamps)};
+  if (ACle == FCleDirecte) {
+    if (sonde.NbChamps == 0) return NumerosDirects(FDirect.begin(), FDirect.end());
+    const auto it = TrouverDirect(FCles[ACle].Valeur(AModele));
+    return it == FDirect.end() ? std::vector<uint32_t>{} : std::vector<uint32_t>{it->second->first};
+  }
   auto [debut, fin] = FIndex[ACle].equal_range(sonde);
-  return std::vector<uint32_t>(debut, fin);
+  return Numeros(debut, fin);
 }
