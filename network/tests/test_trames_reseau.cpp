@@ -501,6 +501,52 @@ TEST(TramesReseau, TramesChiffrees) {
   }
 }
 
+// Ciphers of many keys in turn, beyond what is kept: every frame opens under its own key only,
+// in a decoder that meets the keys in another order; no more ciphers are kept than the bound.
+TEST(TramesReseau, ChiffreursDeNombreusesCles) {
+  const QByteArray claire = TrameClaire(CM_ENVOYER_OrdreReseau, {4, GE_Unique}, Charge(40, 5, true));
+  const int nombre = 2 * int(TChiffreurTrames::NombreMaxChiffreurs);  // more keys than are kept
+  const auto cle = [](int I) { return QStringLiteral("clé de session %1").arg(I); };
+  TChiffreurTrames envoi, reception;
+  for (int tour = 0; tour < 3; ++tour) {
+    for (int i = 0; i < nombre; ++i) {
+      // The first keys come back often, the others once a round.
+      const int k = (i % 3 == 0) ? i % 7 : i;
+      QByteArray trame;
+      envoi.ChiffrerTrame(Flux(FormatFluxChiffre, cle(k)), claire, trame);
+      ASSERT_EQ(trame[1], char(FormatFluxChiffre));
+      const qint64 taille = trame.size() - 6;
+      const qint64 clair = TChiffreurClientServeur::TailleApresDechiffrement(trame.constData() + 6, taille);
+      QByteArray lu(clair, '\0');
+      // Under its key (a cipher made apart) and through the kept ones, in reverse order of keys.
+      TChiffreurClientServeur apart(cle(k));
+      EXPECT_TRUE(apart.TryDechiffrer(trame.constData() + 6, taille, lu.data(), clair)) << k;
+      EXPECT_EQ(lu, claire);
+      const int autre = nombre - 1 - k;
+      TypeChaineCourte60 cleAutre = cle(autre), cleJuste = cle(k);
+      if (autre != k) {
+        EXPECT_FALSE(reception.Chiffreur(cleAutre).TryDechiffrer(trame.constData() + 6, taille, lu.data(), clair)) << k;
+      }
+      lu.fill('\0');
+      EXPECT_TRUE(reception.Chiffreur(cleJuste).TryDechiffrer(trame.constData() + 6, taille, lu.data(), clair)) << k;
+      EXPECT_EQ(lu, claire);
+    }
+    EXPECT_EQ(envoi.NombreChiffreurs(), TChiffreurTrames::NombreMaxChiffreurs);
+    EXPECT_EQ(reception.NombreChiffreurs(), TChiffreurTrames::NombreMaxChiffreurs);
+  }
+  // A key forgotten (its connection went) is no longer kept; the others still serve.
+  const TypeChaineCourte60 derniere = cle(nombre - 1), absente = QStringLiteral("jamais vue");
+  envoi.Oublier(derniere);
+  envoi.Oublier(absente);
+  EXPECT_EQ(envoi.NombreChiffreurs(), TChiffreurTrames::NombreMaxChiffreurs - 1);
+  QByteArray trame;
+  envoi.ChiffrerTrame(Flux(FormatFluxChiffre, cle(nombre - 2)), claire, trame);
+  const qint64 taille = trame.size() - 6;
+  QByteArray lu(TChiffreurClientServeur::TailleApresDechiffrement(trame.constData() + 6, taille), '\0');
+  EXPECT_TRUE(TChiffreurClientServeur(cle(nombre - 2)).TryDechiffrer(trame.constData() + 6, taille, lu.data(), lu.size()));
+  EXPECT_EQ(lu, claire);
+}
+
 // The data of an order are kept only up to its maximum; the caller reports the size. The overall
 // cap of a connection makes anything larger an error before anything is allocated.
 TEST(TramesReseau, BornesDesDonnees) {

@@ -274,6 +274,8 @@ class TCommunicationIp {
   void SetProtocole(TypeDefinitionProtocole AValeur) { FProtocole = AValeur; }
   // Compresses the inner record and hands the frame to EmettreTrame.
   bool EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete, const void* ADonnees);
+  // Drops the cipher the frame decoder keeps for a key text (a connection that goes).
+  void OublierCleReception(const TypeChaineCourte60& ACle) { FDecodeur.OublierCle(ACle); }
 
  private:
   bool FActive = false;

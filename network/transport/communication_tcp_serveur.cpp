@@ -138,6 +138,22 @@ bool TCommunicationTcpServeur::LireClientRacine(int32_t AIdentConnexion, uint32_
   return false;
 }
 
+const TypeClientIP* TCommunicationTcpServeur::ClientStocke(int32_t AIdentConnexion) const {
+  return FClientsConnectes ? FClientsConnectes->ClientParIdentConnexion(AIdentConnexion) : nullptr;
+}
+
+const TypeClientIP* TCommunicationTcpServeur::ClientStockeRacine(int32_t AIdentConnexion) const {
+  if (!FClientsConnectes) return nullptr;
+  int32_t ident = AIdentConnexion;
+  for (int32_t reste = FClientsConnectes->NombreArticles(); reste > 0; --reste) {
+    const TypeClientIP* client = ClientStocke(ident);
+    if (!client) return nullptr;
+    if (client->EstDirect()) return client;
+    ident = client->IdentConnexionParent;
+  }
+  return nullptr;
+}
+
 bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClientIP& AClient) {
   if (!FClientsConnectes) return false;
   const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
@@ -174,9 +190,8 @@ bool TCommunicationTcpServeur::ExisteClientDeStatuts(TypeGenreProcess AGenre, ui
 }
 
 TypeGenreProcess TCommunicationTcpServeur::GetGenreProcessConnexion(int32_t AIdentConnexion) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  return LireClient(AIdentConnexion, article, client) ? client.GenreClient : GP_Inconnu;
+  const TypeClientIP* client = ClientStocke(AIdentConnexion);
+  return client ? client->GenreClient : GP_Inconnu;
 }
 
 TypeInfosEchange TCommunicationTcpServeur::GetDestinataireTousLogues() { return {0, GE_TousLogues}; }
@@ -189,10 +204,9 @@ TypeInfosEchange TCommunicationTcpServeur::GetDestinataireUnique(int32_t AIdentC
 }
 
 bool TCommunicationTcpServeur::LireInfosFluxDonnees(int32_t AIdentConnexion, TypeInfosFluxDonnees& AInfos) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (!LireClient(AIdentConnexion, article, client)) return false;
-  AInfos = client.InfosFluxDonnees;
+  const TypeClientIP* client = ClientStocke(AIdentConnexion);
+  if (!client) return false;
+  AInfos = client->InfosFluxDonnees;
   return true;
 }
 
@@ -207,39 +221,35 @@ bool TCommunicationTcpServeur::EcrireInfosFluxDonnees(int32_t AIdentConnexion, c
 bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ADirection, QString& AHost,
                                                  TBufferDynamique*& AFile, TypeFormatFlux& AFormat,
                                                  int32_t& AIdentConnexion) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (!LireClientParSocket(ASocket, article, client)) return false;
+  const TypeClientIP* client = FClientsConnectes && ASocket ? FClientsConnectes->ClientParSocket(ASocket) : nullptr;
+  if (!client) return false;
   const bool reception = ADirection == DirectionReception;
-  AHost = client.Host;
-  AFormat = client.InfosFluxDonnees.Format[reception ? IndiceFluxReception : IndiceFluxEnvoi];
-  AIdentConnexion = client.IdentConnexion;
-  AFile = reception ? client.BuffersCommunication.Reception : client.BuffersCommunication.Emission;
+  AHost = client->Host;
+  AFormat = client->InfosFluxDonnees.Format[reception ? IndiceFluxReception : IndiceFluxEnvoi];
+  AIdentConnexion = client->IdentConnexion;
+  AFile = reception ? client->BuffersCommunication.Reception : client->BuffersCommunication.Emission;
   // A read restarts the silence count; an unauthenticated connection keeps its grace delay.
-  if (reception && client.TimerInactivite && (client.Authentifie || client.EstLogue())) client.TimerInactivite->start();
+  if (reception && client->TimerInactivite && (client->Authentifie || client->EstLogue()))
+    client->TimerInactivite->start();
   return true;
 }
 
 // The caps last until login: authentication alone only ends the grace delay.
 uint32_t TCommunicationTcpServeur::GetTailleMaxReception(int32_t AIdentConnexion) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (!LireClient(AIdentConnexion, article, client)) return FTailleMaxReceptionNonAuthentifie;
-  return client.EstLogue() ? 0 : FTailleMaxReceptionNonAuthentifie;
+  const TypeClientIP* client = ClientStocke(AIdentConnexion);
+  if (!client) return FTailleMaxReceptionNonAuthentifie;
+  return client->EstLogue() ? 0 : FTailleMaxReceptionNonAuthentifie;
 }
 
 qint64 TCommunicationTcpServeur::GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (LireClient(AIdentConnexion, article, client) && client.EstLogue()) return GetTailleMaxFileEmission();
+  const TypeClientIP* client = ClientStocke(AIdentConnexion);
+  if (client && client->EstLogue()) return GetTailleMaxFileEmission();
   return std::min(FTailleMaxFileEmissionNonLogue, GetTailleMaxFileEmission());
 }
 
 bool TCommunicationTcpServeur::EstOrdreAutorise(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
                                                 uint32_t AValeurB) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (!LireClient(AIdentConnexion, article, client)) return false;
+  if (!ClientStocke(AIdentConnexion)) return false;
   return SurAutoriserOrdre ? SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB) : false;
 }
 
@@ -272,20 +282,14 @@ TypeControleOrigine TCommunicationTcpServeur::EvaluerOrigine(int32_t AIdentConne
   return TypeControleOrigine::Refusee;
 }
 
-bool TCommunicationTcpServeur::ConnexionExiste(int32_t AIdentConnexion) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  return LireClient(AIdentConnexion, article, client);
-}
+bool TCommunicationTcpServeur::ConnexionExiste(int32_t AIdentConnexion) { return ClientStocke(AIdentConnexion) != nullptr; }
 
 bool TCommunicationTcpServeur::EtatReceptionConnexion(int32_t AIdentConnexion, TypeFormatFlux& AFormat,
                                                       uint32_t& ATailleMax) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (!LireClient(AIdentConnexion, article, client)) return false;
-  AFormat = client.InfosFluxDonnees.Format[IndiceFluxReception];
+  const TypeClientIP* client = ClientStocke(AIdentConnexion);
+  if (!client) return false;
+  AFormat = client->InfosFluxDonnees.Format[IndiceFluxReception];
   ATailleMax = GetTailleMaxReception(AIdentConnexion);
-  client.EffacerSecrets();
   return true;
 }
 
@@ -340,10 +344,9 @@ bool TCommunicationTcpServeur::EmettreTrame(const TypeInfosEchange& ADestination
   if (!FClientsConnectes) return false;
   std::vector<int32_t> cibles;
   if (ADestination.Genre == GE_Unique) {
-    uint32_t article = 0;
-    TypeClientIP racine;
-    if (!LireClientRacine(ADestination.IdentConnexion, article, racine)) return false;
-    cibles.push_back(racine.IdentConnexion);
+    const TypeClientIP* racine = ClientStockeRacine(ADestination.IdentConnexion);
+    if (!racine) return false;
+    cibles.push_back(racine->IdentConnexion);
   } else if (ADestination.Genre == GE_Diffusion || ADestination.Genre > GE_TousLoguesAvecBasePublieeDemandee) {
     return true;
   } else {
@@ -369,17 +372,17 @@ bool TCommunicationTcpServeur::EmettreTrame(const TypeInfosEchange& ADestination
   QByteArray trame;
   for (const int32_t ident : cibles) {
     // A send may close a connection (a full queue): each target is read again.
-    uint32_t article = 0;
-    TypeClientIP client;
-    if (!LireClient(ident, article, client) || !client.SocketClient) continue;
+    const TypeClientIP* client = ClientStocke(ident);
+    if (!client || !client->SocketClient) continue;
+    QTcpSocket* const socket = client->SocketClient;
     QString host;
     TBufferDynamique* file = nullptr;
     TypeFormatFlux format;
     int32_t identSocket = 0;
-    if (!GetInfosConnexion(client.SocketClient, DirectionEmission, host, file, format, identSocket)) continue;
+    if (!GetInfosConnexion(socket, DirectionEmission, host, file, format, identSocket)) continue;
     TReferenceBuffer reference(file);
-    ChiffrerTrame(format, ATrame, trame);
-    if (!EnvoyerSurSocket(client.SocketClient, trame)) resultat = false;
+    FChiffreurEmission.ChiffrerTrame(format, ATrame, trame);
+    if (!EnvoyerSurSocket(socket, trame)) resultat = false;
   }
   return resultat;
 }
@@ -454,14 +457,7 @@ void TCommunicationTcpServeur::SignalerChangementTraitementLong(const TypeEtatTr
 
 void TCommunicationTcpServeur::RecalculerTraitementLongGlobal(const TypeEtatTraitementLong& AEtat) {
   if (!FClientsConnectes) return;
-  bool actif = false;
-  for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
-    const TypeClientIP* client = FClientsConnectes->Article(numero);
-    if (client && client->EstLogue() && client->TraitementLongEnCours) {
-      actif = true;
-      break;
-    }
-  }
+  const bool actif = FClientsConnectes->TraitementLongEnCoursQuelconque();
   if (actif == GetTraitementLongEnCours()) return;
   TypeEtatTraitementLong global = AEtat;
   global.Active = actif ? 1 : 0;
@@ -892,6 +888,12 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
     ReinitialiserClientAContacter(client.SocketClient);
     if (ANotifier)
       SignalerChangementClientsConnectes(client.IdentProfilServeur, GCCC_Suppression, uint32_t(client.IdentConnexion));
+    // The ciphers kept for its session keys go with it.
+    for (const TypeFormatFlux& format : client.InfosFluxDonnees.Format) {
+      if (format.Genre != FormatFluxChiffre) continue;
+      FChiffreurEmission.Oublier(format.Cle);
+      OublierCleReception(format.Cle);
+    }
     client.EffacerSecrets();
   }
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"));

@@ -34,6 +34,7 @@
 #include "communication_tcp.h"
 #include "horloge_injectable.h"
 #include "tables_pairs.h"
+#include "trames_reseau.h"
 
 #include <QByteArray>
 #include <QString>
@@ -191,6 +192,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // The direct connection through which AIdentConnexion is reached (itself when direct); false
   // when a link is missing.
   bool LireClientRacine(int32_t AIdentConnexion, uint32_t& AArticle, TypeClientIP& AClient) const;
+  // The stored record, nil when none: for reading a few fields before the table changes again.
+  const TypeClientIP* ClientStocke(int32_t AIdentConnexion) const;
+  const TypeClientIP* ClientStockeRacine(int32_t AIdentConnexion) const;
   // Writes the record and signals GCCC_Modification. A record that becomes authenticated gets
   // its inactivity delay from now on.
   bool ModifierClient(uint32_t AArticle, const TypeClientIP& AClient);
@@ -268,6 +272,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
 
   std::unique_ptr<TTraceSimple> FDebugME;
   std::unique_ptr<TXiClientConnecte> FClientsConnectes;
+  // The envelope ciphers of the frames sent, kept from one frame to the next.
+  TChiffreurTrames FChiffreurEmission;
   std::unique_ptr<TXiClientAContacter> FClientsAContacter;
   int32_t FProchainIdent = 1;
   std::unique_ptr<QTimer> FTimerContact;

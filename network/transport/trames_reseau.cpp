@@ -245,23 +245,58 @@ bool CompresserTrame(const QByteArray& ARecord, QByteArray& ATrame) {
 
 TChiffreurTrames::TChiffreurTrames() = default;
 
-TChiffreurTrames::~TChiffreurTrames() { EffacerSecret(&FCle, sizeof(FCle)); }
+TChiffreurTrames::~TChiffreurTrames() {
+  for (TypeEntree& entree : FEntrees) EffacerSecret(&entree.Cle, sizeof(entree.Cle));
+}
 
 TChiffreurClientServeur& TChiffreurTrames::Chiffreur(const TypeChaineCourte60& ACle) {
-  if (!FChiffreur || !(FCle == ACle)) {
-    FChiffreur.reset();
-    EffacerSecret(&FCle, sizeof(FCle));
-    QString texte = ACle.TexteBorne().toString();
-    try {
-      FChiffreur = std::make_unique<TChiffreurClientServeur>(texte);
-    } catch (...) {
-      EffacerSecret(texte);
-      throw;
-    }
-    EffacerSecret(texte);
-    FCle = ACle;
+  // The same peer usually sends or receives several frames in a row.
+  if (FDerniere < FEntrees.size() && FEntrees[FDerniere].Cle == ACle) {
+    FEntrees[FDerniere].Usage = ++FUsage;
+    return *FEntrees[FDerniere].Chiffreur;
   }
-  return *FChiffreur;
+  for (size_t i = 0; i < FEntrees.size(); ++i) {
+    if (FEntrees[i].Cle == ACle) {
+      FDerniere = i;
+      FEntrees[i].Usage = ++FUsage;
+      return *FEntrees[i].Chiffreur;
+    }
+  }
+  std::unique_ptr<TChiffreurClientServeur> chiffreur;
+  QString texte = ACle.TexteBorne().toString();
+  try {
+    chiffreur = std::make_unique<TChiffreurClientServeur>(texte);
+  } catch (...) {
+    EffacerSecret(texte);
+    throw;
+  }
+  EffacerSecret(texte);
+  size_t place = FEntrees.size();
+  if (place < NombreMaxChiffreurs) {
+    FEntrees.emplace_back();
+  } else {
+    place = 0;
+    for (size_t i = 1; i < FEntrees.size(); ++i)
+      if (FEntrees[i].Usage < FEntrees[place].Usage) place = i;
+    // The cipher freed wipes its key schedule; the key text is wiped here.
+    EffacerSecret(&FEntrees[place].Cle, sizeof(FEntrees[place].Cle));
+  }
+  TypeEntree& entree = FEntrees[place];
+  entree.Chiffreur = std::move(chiffreur);
+  entree.Cle = ACle;
+  entree.Usage = ++FUsage;
+  FDerniere = place;
+  return *entree.Chiffreur;
+}
+
+void TChiffreurTrames::Oublier(const TypeChaineCourte60& ACle) {
+  for (size_t i = 0; i < FEntrees.size(); ++i) {
+    if (!(FEntrees[i].Cle == ACle)) continue;
+    EffacerSecret(&FEntrees[i].Cle, sizeof(FEntrees[i].Cle));
+    FEntrees.erase(FEntrees.begin() + std::ptrdiff_t(i));
+    FDerniere = FEntrees.size();
+    return;
+  }
 }
 
 void TChiffreurTrames::ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteArray& ATrameClaire, QByteArray& ATrame) {

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TChiffreurClientServeur;
 
@@ -239,7 +240,9 @@ bool CompresserTrame(const QByteArray& ARecord, QByteArray& ATrame);
 
 // --- encryption --------------------------------------------------------------------------------
 
-// The envelope cipher of one direction, kept for as long as its key text stays the same.
+// The envelope ciphers of one direction, one per key text: the last NombreMaxChiffreurs key texts
+// used keep theirs (the least recently used one goes first), so that frames of many peers in turn
+// do not set a cipher up again for each frame.
 class TChiffreurTrames {
  public:
   TChiffreurTrames();
@@ -251,12 +254,24 @@ class TChiffreurTrames {
   // for Genre 2, version 1, format 2, the envelope size E, the envelope of the whole clear frame.
   // Raises what the cipher raises (ATrame is then emptied).
   void ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteArray& ATrameClaire, QByteArray& ATrame);
-  // The cipher keyed by the text (made again when the text changed).
+  // The cipher keyed by the text (made when the text has none kept); valid until the next call.
   TChiffreurClientServeur& Chiffreur(const TypeChaineCourte60& ACle);
+  // Drops the cipher of that key text when one is kept (its key schedule and its text are wiped):
+  // a connection that goes leaves no session key behind.
+  void Oublier(const TypeChaineCourte60& ACle);
+
+  static constexpr size_t NombreMaxChiffreurs = 64;
+  size_t NombreChiffreurs() const { return FEntrees.size(); }
 
  private:
-  std::unique_ptr<TChiffreurClientServeur> FChiffreur;
-  TypeChaineCourte60 FCle;
+  struct TypeEntree {
+    TypeChaineCourte60 Cle;
+    std::unique_ptr<TChiffreurClientServeur> Chiffreur;
+    uint64_t Usage = 0;
+  };
+  std::vector<TypeEntree> FEntrees;
+  size_t FDerniere = 0;  // the entry used last
+  uint64_t FUsage = 0;
 };
 
 // A one-off form of TChiffreurTrames::ChiffrerTrame.
@@ -339,6 +354,8 @@ class TDecodeurTrames {
   // Decodes one frame (see TypeEtatDecodage). AFormatReception is the receiving direction's.
   // Re-raises EOutOfMemory and std::bad_alloc after clearing the buffer.
   TypeResultatDecodage DecoderOrdre(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception);
+  // Drops the cipher kept for that key text.
+  void OublierCle(const TypeChaineCourte60& ACle) { FChiffreur.Oublier(ACle); }
 
  private:
   TypeResultatDecodage Decoder(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception);
