@@ -147,7 +147,7 @@ class TTablePairs {
   using TypeDirect = std::pair<int64_t, const TypeEntree*>;
   int FCleDirecte = -1;
   std::vector<TypeDirect> FDirect;
-  std::vector<TypeDirect>::const_iterator TrouverDirect(int64_t AValeur) const;
+  typename std::vector<TypeDirect>::const_iterator TrouverDirect(int64_t AValeur) const;
   void AjouterDirect(const TypeEntree* AEntree);
   void RetirerDirect(const TypeEntree* AEntree);
   TConditionComptee<T> FConditionComptee = nullptr;
@@ -433,7 +433,7 @@ uint32_t TTablePairs<T>::Rechercher(int ACle, const T& AModele, int ANbChamps) c
 }
 
 template <class T>
-auto TTablePairs<T>::TrouverDirect(int64_t AValeur) const -> std::vector<TypeDirect>::const_iterator {
+auto TTablePairs<T>::TrouverDirect(int64_t AValeur) const -> typename std::vector<TypeDirect>::const_iterator {
   const auto it = std::lower_bound(FDirect.begin(), FDirect.end(), AValeur,
                                    [](const TypeDirect& A, int64_t B) { return A.first < B; });
   return it != FDirect.end() && it->first == AValeur ? it : FDirect.end();
