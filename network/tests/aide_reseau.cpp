@@ -45,9 +45,10 @@ QByteArray Entiers32(std::initializer_list<uint32_t> AValeurs) {
   return octets;
 }
 
-QByteArray TrameOrdre(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees) {
+QByteArray TrameOrdre(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees, uint8_t AVersion) {
   TCompresseurTrames compresseur;
   TypeEnteteOrdre entete;
+  entete.Version = AVersion;
   entete.OrdreID = ACode;
   entete.Infos = AOrigine;
   entete.Taille = uint32_t(ADonnees.size());

@@ -31,7 +31,8 @@ QByteArray Octets(int ANombre, int ADebut = 0);
 // The values as 32-bit little-endian integers, one after the other.
 QByteArray Entiers32(std::initializer_list<uint32_t> AValeurs);
 // One whole clear frame of the given order, as the transport's own compressor writes it.
-QByteArray TrameOrdre(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees);
+QByteArray TrameOrdre(uint32_t ACode, const TypeInfosEchange& AOrigine, const QByteArray& ADonnees,
+                      uint8_t AVersion = 1);
 
 // A Python script of network/tests run by /usr/bin/python3: one command a line, one answer a line.
 // While it works, this process's event loop keeps turning (servers in the test keep serving). When

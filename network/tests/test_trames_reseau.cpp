@@ -47,15 +47,7 @@ TypeFormatFlux Flux(uint8_t AGenre, const QString& ACle = QString()) {
 }
 
 QByteArray TrameClaire(uint32_t ACode, TypeInfosEchange AInfos, const QByteArray& ADonnees, uint8_t AVersion = 1) {
-  TCompresseurTrames c;
-  TypeEnteteOrdre e;
-  e.Version = AVersion;
-  e.OrdreID = ACode;
-  e.Infos = AInfos;
-  e.Taille = uint32_t(ADonnees.size());
-  QByteArray t;
-  EXPECT_TRUE(c.CompresserOrdre(e, ADonnees.constData(), t));
-  return t;
+  return TrameOrdre(ACode, AInfos, ADonnees, AVersion);
 }
 
 // A frame around any body: version 1, the format, the length given (the body's own by default).
