@@ -4,6 +4,10 @@
 # Each of those folders is on the include path of the library and of its users, so a header is
 # included by its bare name wherever it lives. New modules need no change here.
 # With ORB_PCH the common Qt, standard and test headers are precompiled once per target.
+# ORB_TESTS_SEULEMENT limits the test binaries to those of the listed libraries (the others are
+# still built when something needs them). With ORB_TESTS_MORCEAUX above 1, CTest runs each test
+# binary as that many pieces (GoogleTest's sharding), so that one large binary spreads over the
+# cores instead of finishing alone.
 
 set(ORB_ENTETES_PRECOMPILEES
     <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QList> <QMap> <QObject> <QString> <QStringList>
@@ -28,7 +32,7 @@ function(orb_bibliotheque nom)
   if(ORB_PCH)
     target_precompile_headers(${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES})
   endif()
-  if(ORB_TESTS)
+  if(ORB_TESTS AND (NOT ORB_TESTS_SEULEMENT OR nom IN_LIST ORB_TESTS_SEULEMENT))
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
     if(tests)
       file(GLOB aides CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/aide_*.cpp")
@@ -38,8 +42,25 @@ function(orb_bibliotheque nom)
       if(ORB_PCH)
         target_precompile_headers(test_${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES} <gtest/gtest.h>)
       endif()
-      add_test(NAME ${nom} COMMAND test_${nom} --gtest_brief=1)
-      set_tests_properties(${nom} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 900)
+      orb_tests(${nom} test_${nom} "QT_QPA_PLATFORM=offscreen;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endif()
+  endif()
+endfunction()
+
+# orb_tests(<name> <test binary> <environment>): registers the GoogleTest binary with CTest under
+# <name>, or as ORB_TESTS_MORCEAUX pieces <name>.1 ... <name>.N.
+function(orb_tests nom binaire environnement)
+  if(ORB_TESTS_MORCEAUX GREATER 1)
+    math(EXPR dernier "${ORB_TESTS_MORCEAUX} - 1")
+    foreach(i RANGE ${dernier})
+      math(EXPR numero "${i} + 1")
+      set(test "${nom}.${numero}")
+      add_test(NAME ${test} COMMAND ${binaire} --gtest_brief=1)
+      set_tests_properties(${test} PROPERTIES TIMEOUT 900 ENVIRONMENT
+                           "${environnement};GTEST_TOTAL_SHARDS=${ORB_TESTS_MORCEAUX};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    add_test(NAME ${nom} COMMAND ${binaire} --gtest_brief=1)
+    set_tests_properties(${nom} PROPERTIES ENVIRONMENT "${environnement}" TIMEOUT 900)
   endif()
 endfunction()
