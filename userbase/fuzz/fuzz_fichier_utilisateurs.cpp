@@ -1,28 +1,31 @@
 // libFuzzer target: the readers of a user-base file from outside. The bytes are a whole file: the
 // formatter list chooses its reader by the first 16 bits; an older file is parsed whole by the
 // older-version parser, a current one has its headers read by the current formatter (product and
-// version checks). Then the same bytes, written as a ".profils" file of a temporary folder, are
-// opened by the user-base manager (read only, never saved), through the whole reading path: the
-// data sections of a current file and their conversion into the tables, or the older lists put
-// into the tables. Any error must be one of the system's exceptions: a crash, a leak, a loop or an
+// version checks). Then the same bytes become, in memory, the open file of a fresh user base, which
+// reads them through the path an open of the file takes (the base's formatter list, the data
+// sections of a current file and their conversion into the tables, or the older lists put into the
+// tables, then the initial articles): no file is written or opened per input, so that a short run
+// goes deep. Any error must be one of the system's exceptions: a crash, a leak, a loop or an
 // unbounded allocation is a finding.
+//
+// The seed corpus (corpus_fichier_utilisateurs/) holds the files the user-base tests read and check
+// (userbase/tests/vecteurs_fichier_utilisateurs.py: current files, files of each older version,
+// damaged ones) and a base file the controller wrote at its first start.
 
 #include "base_xi.h"
 #include "fichier_utilisateurs.h"
-#include "gestionnaire_utilisateurs.h"
 #include "journal_systeme.h"
 #include "lecteurs_versions_utilisateurs.h"
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
 #include "module_utilisateurs.h"
+#include "net_base.h"
 #include "net_base_utilisateurs.h"
 #include "tables_utilisateurs.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -46,27 +49,45 @@ class TInstanciateurFuzz : public TInstanciateurBaseUTI {
   ~TInstanciateurFuzz() override = default;
 };
 
+// The whole file, from memory, as the base file's open network file.
+class TFournisseurMemoire : public TFournisseurFluxLecture {
+ public:
+  explicit TFournisseurMemoire(const QByteArray& AOctets) : FOctets(AOctets) {}
+
+ protected:
+  ~TFournisseurMemoire() override = default;
+  void Remplir(TStream* AMemoire, TFichierNetBase*) override {
+    if (AMemoire->write(FOctets) != FOctets.size()) __builtin_trap();
+  }
+
+ private:
+  QByteArray FOctets;
+};
+
 std::unique_ptr<QTemporaryDir> GDossier;
 TRef<TInstanciateurFuzz> GInstanciateur;
 
-// Opens the bytes as the user-base file of a fresh folder; nothing is saved.
-void OuvrirParLeGestionnaire(const QByteArray& AOctets) {
-  // The copies a previous input left (previous file, refused articles) go with the folder.
-  QDir(GDossier->path()).removeRecursively();
-  if (!QDir().mkpath(GDossier->path())) __builtin_trap();
-  const QString nom = GDossier->filePath(QStringLiteral("fuzz.profils"));
+// Reads the bytes into a fresh base, as an open of the file reads them; nothing is saved.
+void LireCommeUneOuverture(const QByteArray& AOctets) {
+  const TypeCoupleBaseXiNetBase couple = GInstanciateur->CreerBase(0);
+  auto* netBase = dynamic_cast<TNetBaseUtilisateurs*>(couple.NetBase->GetObjetNetBase());
+  if (!netBase) __builtin_trap();
   {
-    QFile f(nom);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(AOctets) != AOctets.size()) __builtin_trap();
+    TRef<IFournisseurFluxLecture> fournisseur(Creer<TFournisseurMemoire>(AOctets));
+    TRef<IErreur> erreur;
+    try {
+      netBase->LireBase(fournisseur.get(), nullptr, erreur);
+    } catch (const Exception&) {
+      // Refusing the file is the expected outcome of most inputs.
+    }
   }
-  TRef<IGestionNetBaseUtilisateurs> gestion(Creer<TGestionBaseUtilisateurs>(GInstanciateur.get(), QString(), nullptr));
-  gestion->SetNomFichier(nom);
+  // As the manager frees its bases: the network base first, whatever its closing raises.
   try {
-    gestion->Instancier();
-    gestion->Ouvrir(false);
-  } catch (const Exception&) {
+    netBase->Fermer();
+  } catch (...) {
   }
-  gestion->Fermer();
+  netBase->Liberer();
+  delete couple.BaseXi;
 }
 
 }  // namespace
@@ -79,6 +100,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The journal and the messages of refused files stay quiet.
   plateforme::DefinirPuitsJournalSysteme([](const plateforme::TypeEvenementSysteme&) {});
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // Nothing is written per input; a folder of its own still keeps the settings the start-up reads
+  // away from the machine's.
   GDossier = std::make_unique<QTemporaryDir>();
   if (!GDossier->isValid()) __builtin_trap();
   qputenv("ORB_DOSSIER_DONNEES", GDossier->path().toUtf8());
@@ -89,7 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AOctets, size_t ATaille) {
   const QByteArray octets = QByteArray::fromRawData(reinterpret_cast<const char*>(AOctets), qsizetype(ATaille));
-  OuvrirParLeGestionnaire(octets);
+  LireCommeUneOuverture(octets);
   uint16_t signature = ATaille >= 2 ? uint16_t(AOctets[0] | (AOctets[1] << 8)) : 0;
   if (ClasseNetFormatterBaseUtilisateursAncienne.AccepteFichier(signature, QStringLiteral(".profils"), nullptr)) {
     try {
