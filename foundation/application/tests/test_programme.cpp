@@ -6,8 +6,10 @@
 #include "registre.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -116,21 +118,42 @@ class Programme_ : public ::testing::Test {
     if (::chown(fichier.constData(), AUtilisateur, AUtilisateur) != 0) {
     }
   }
-  // Starts the program (a given copy of it, as a given user: only root may choose another one).
+  // The program as another user can run it: the build folder may sit in a private folder (a clone
+  // in a folder of mode 0700), so the program and the files beside it that it reads (Config.lng and
+  // the language modules) are copied once into the test's folder, which every user can go through.
+  QString ProgrammePourAutrui() {
+    const QString dossier = FDossier.path() + QStringLiteral("/programme");
+    const QString copie = dossier + QLatin1Char('/') + QFileInfo(Programme()).fileName();
+    if (QFileInfo::exists(copie)) return copie;
+    EXPECT_TRUE(QDir().mkpath(dossier));
+    ::chmod(QFile::encodeName(dossier).constData(), 0755);
+    const QDir source = QFileInfo(Programme()).absoluteDir();
+    const QStringList noms{QFileInfo(Programme()).fileName(), QStringLiteral("*.lng")};
+    for (const QFileInfo& f : source.entryInfoList(noms, QDir::Files)) {
+      const QString cible = dossier + QLatin1Char('/') + f.fileName();
+      EXPECT_TRUE(QFile::copy(f.absoluteFilePath(), cible)) << qPrintable(f.absoluteFilePath());
+      ::chmod(QFile::encodeName(cible).constData(), f.isExecutable() ? 0755 : 0644);
+    }
+    return copie;
+  }
+  // Starts the program (a given copy of it, as a given user: only root may choose another one; by
+  // default the build's program, or its copy that the other user can reach).
   void Lancer(QProcess& AProcessus, const QStringList& AArguments, uid_t AUtilisateur = ::geteuid(),
-              const QString& AProgramme = Programme()) {
+              const QString& AProgramme = QString()) {
+    const QString programme =
+        !AProgramme.isEmpty() ? AProgramme : AUtilisateur == ::geteuid() ? Programme() : ProgrammePourAutrui();
     AProcessus.setProcessEnvironment(AUtilisateur == ::geteuid() ? FEnv : Environnement(AUtilisateur));
     AProcessus.setProcessChannelMode(QProcess::MergedChannels);
     if (AUtilisateur != ::geteuid())
       AProcessus.setChildProcessModifier([AUtilisateur] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(AUtilisateur) != 0 || ::setuid(AUtilisateur) != 0) ::_exit(127);
       });
-    AProcessus.start(AProgramme, AArguments);
+    AProcessus.start(programme, AArguments);
     ASSERT_TRUE(AProcessus.waitForStarted(10000));
   }
   // Runs a copy to its end; answers its output.
   QByteArray Executer(const QStringList& AArguments, int& ACode, uid_t AUtilisateur = ::geteuid(),
-                      const QString& AProgramme = Programme()) {
+                      const QString& AProgramme = QString()) {
     QProcess p;
     Lancer(p, AArguments, AUtilisateur, AProgramme);
     EXPECT_TRUE(p.waitForFinished(20000));
