@@ -1,6 +1,6 @@
 #include "controleur_activite_utilisateur.h"
 #include "persistance_parametres.h"
-#include "../../application/tests/controleur_essai.h"
+#include "../../../application/tests/controleur_essai.h"
 
 #include <QApplication>
 #include <QLineEdit>
