@@ -208,6 +208,14 @@ void LireChaines(const QByteArray& AOctets, TTableTraductions& ATable, TCustomTr
   }
 }
 
+QString DefautModuleChaines(const QByteArray& AOctets) {
+  TTableTraductions table;
+  LireChaines(AOctets, table, nullptr);
+  if (table.NombreArticles() == 0) return QStringLiteral("aucun texte (fichier vide ou qui n'est pas un module)");
+  if (!QByteArrayView(AOctets).trimmed().endsWith("</chaines>")) return QStringLiteral("fichier tronqué");
+  return QString();
+}
+
 QString LireLitteralDRC(QStringView ATexte, qsizetype& APosition) {
   qsizetype i = APosition;
   const qsizetype n = ATexte.size();
