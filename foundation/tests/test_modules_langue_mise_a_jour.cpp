@@ -195,7 +195,9 @@ TEST_F(MiseAJourModule, IdentifiantsSeulementAvecLaSommeEtEnHttps) {
 }
 
 TEST_F(MiseAJourModule, UnEchecLaisseLAncienModule) {
-  const char* cas[] = {"tronque", "grand", "lent", "redirection", "html", "absent"};
+  // (A redirection within the same server is followed, as any client does: what it leads to is
+  // taken when it is a module.)
+  const char* cas[] = {"tronque", "grand", "lent", "html", "absent"};
   for (const char* c : cas) {
     EXPECT_FALSE(MettreAJour(c)) << c;
     EXPECT_EQ(Lire(FDossier.filePath("module.lng")), FAncien) << c;

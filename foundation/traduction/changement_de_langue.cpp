@@ -290,6 +290,16 @@ bool TChangementDeLangue::ChargerModuleDeRessources(const QString& AFichierResso
                                  QStringLiteral("fichier absent, illisible ou trop grand")));
     return false;
   }
+  // A file that holds no text, or that is cut short, is no module, whoever listens: otherwise the
+  // program would go on with the built-in texts, or with part of the module's, and nobody would
+  // know.
+  const QString defaut =
+      DefautModuleChaines(TModulesRessources::Ressource(h, QStringLiteral("CHAINES")).value_or(QByteArray()));
+  if (!defaut.isEmpty()) {
+    JournaliserTraduction(LireChaine(PrioriteErreur),
+                          Format(LireChaine(Traduction_RS_ModuleRefuse), AFichierRessources, defaut));
+    return false;
+  }
   // Work on a copy: a notifiable may register or unregister while it is called.
   const std::vector<TRef<INotifiableChangementDeLangue>> notifiables = TListeNotifiables::Liste();
   for (const auto& n : notifiables) {

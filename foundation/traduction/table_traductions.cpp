@@ -212,7 +212,12 @@ QString DefautModuleChaines(const QByteArray& AOctets) {
   TTableTraductions table;
   LireChaines(AOctets, table, nullptr);
   if (table.NombreArticles() == 0) return QStringLiteral("aucun texte (fichier vide ou qui n'est pas un module)");
-  if (!QByteArrayView(AOctets).trimmed().endsWith("</chaines>")) return QStringLiteral("fichier tronqué");
+  // Cut short: a text begun after the last one ended, or a list opened and never closed.
+  const QByteArrayView octets(AOctets);
+  const qsizetype dernier = octets.lastIndexOf(QByteArrayView("</chaine>"));
+  const bool texteCommence = octets.sliced(dernier < 0 ? 0 : dernier).contains(QByteArrayView("cle=\""));
+  const bool listeOuverte = octets.contains(QByteArrayView("<chaines")) && !octets.trimmed().endsWith("</chaines>");
+  if (texteCommence || listeOuverte) return QStringLiteral("fichier tronqué");
   return QString();
 }
 

@@ -87,7 +87,8 @@ struct TypeTraductionRefusee {
 // name keeps its first text.
 void LireChaines(const QByteArray& AOctets, TTableTraductions& ATable, TCustomTraceur* ATrace);
 // Why the CHAINES text of a module cannot serve: empty when it can; otherwise it holds no text
-// (empty, or not a list of texts) or it is cut short (it does not end with its closing tag).
+// (empty, or not a list of texts) or it is cut short (a text begun and not ended, or a list
+// opened and not closed).
 QString DefautModuleChaines(const QByteArray& AOctets);
 
 // Applies one DRC text to the table for a module. Raises Exception "Chaîne de ressource dupliquée "

@@ -76,15 +76,9 @@ std::unique_ptr<TTableTraductions> TDictionnaireTraductions::ConstruireTable(Typ
 }
 
 bool TDictionnaireTraductions::AccepterModule(TypeHandleModule AModule) {
-  // A module that holds no text, or that is cut short, is refused, and the journal says why:
-  // otherwise the program would go on with whatever part of its texts it holds.
+  // A module that holds no text, or that is cut short, is refused (the loading has said why).
   const std::optional<QByteArray> texte = TModulesRessources::Ressource(AModule, QStringLiteral("CHAINES"));
-  const QString defaut = DefautModuleChaines(texte.value_or(QByteArray()));
-  if (!defaut.isEmpty()) {
-    JournaliserTraduction(LireChaine(PrioriteErreur),
-                          Format(LireChaine(Traduction_RS_ModuleRefuse), TModulesRessources::NomFichier(AModule), defaut));
-    return false;
-  }
+  if (!DefautModuleChaines(texte.value_or(QByteArray())).isEmpty()) return false;
   std::unique_ptr<TTableTraductions> table = ConstruireTable(AModule);
   std::lock_guard verrou(FVerrou);
   FTableEnAttente = std::move(table);
