@@ -1,5 +1,7 @@
 #include "application_ob.h"
 
+#include "options_declarees.h"
+
 #include "dictionnaire_extensions.h"
 #include "journal_application.h"
 #include "services_partages.h"
@@ -213,6 +215,10 @@ void TApplicationOb::Initialiser() {
 void TApplicationOb::Demarrer() {
   TApplicationCommuneGraphique::Demarrer();
   DeclarerCategoriesJournaux();
+  // The developer option sets, from their files: now that the message stack exists, a release
+  // build can ask whether to read them (without a screen nobody can, and they are not read), and
+  // the journal takes what their loading reports.
+  ChargerOptionsDeclarees();
   DeclarerImages();
   ConfigurerBulles();
 }
