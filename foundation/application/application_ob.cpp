@@ -1,9 +1,8 @@
 #include "application_ob.h"
 
-#include "options_declarees.h"
-
 #include "dictionnaire_extensions.h"
 #include "journal_application.h"
+#include "options_declarees.h"
 #include "services_partages.h"
 
 #include <algorithm>
