@@ -9,7 +9,6 @@
 #include "index_xi.h"
 #include "interlocuteur.h"
 #include "net_base.h"
-#include "options_declarees.h"
 #include "options_librairies.h"
 #include "persistance_parametres.h"
 #include "resultat.h"
@@ -93,6 +92,6 @@ void EnregistrerModuleApplication() {
   TClasseFinalisable::InscrireFinalisation(
       {"GestionnaireVerification", [] { DefinirGestionnaireVerification(nullptr); }});
   EnregistrerPersistanceParametres();
-  // The developer option sets, from their files beside the program.
-  ChargerOptionsDeclarees();
+  // The developer option sets keep their defaults until the product application starts: their
+  // files are read then (TApplicationOb::Demarrer), when a release build can ask whether to.
 }

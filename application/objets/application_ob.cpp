@@ -2,6 +2,7 @@
 
 #include "dictionnaire_extensions.h"
 #include "journal_application.h"
+#include "options_declarees.h"
 #include "services_partages.h"
 
 #include <algorithm>
@@ -213,6 +214,10 @@ void TApplicationOb::Initialiser() {
 void TApplicationOb::Demarrer() {
   TApplicationCommuneGraphique::Demarrer();
   DeclarerCategoriesJournaux();
+  // The developer option sets, from their files: now that the message stack exists, a release
+  // build can ask whether to read them (without a screen nobody can, and they are not read), and
+  // the journal takes what their loading reports.
+  ChargerOptionsDeclarees();
   DeclarerImages();
   ConfigurerBulles();
 }

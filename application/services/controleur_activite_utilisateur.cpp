@@ -3,6 +3,7 @@
 #include "persistance_parametres.h"
 #include "utilitaires_xml.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -25,6 +26,8 @@ TControleurActiviteUtilisateur::TControleurActiviteUtilisateur(const TRef<IPersi
   GCourant = this;
   FEcheance = Maintenant();
   if (GFabriqueSurveillance) FSurveillance = GFabriqueSurveillance();
+  // Precise, so that the lock comes when the deadline says, not up to 5 % later.
+  FMinuterie.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FMinuterie, &QTimer::timeout, &FMinuterie, [this] { SurEcheance(); });
   if (ADelai == 0)
     DelaiParDefaut();
@@ -55,16 +58,32 @@ void TControleurActiviteUtilisateur::Demarrer() {
     Arreter();
     return;
   }
-  // The timer counts in milliseconds on an int: a longer delay waits the longest it can.
-  const int64_t ms = int64_t(delai) * 1000;
-  FMinuterie.setInterval(int(std::min<int64_t>(ms, std::numeric_limits<int>::max())));
-  if (!FMinuterie.isActive()) RelancerDecompte();
+  FIntervalleMs = IntervalleMs(delai);
+  if (!FMinuterie.isActive()) {
+    RelancerDecompte();
+    return;
+  }
+  // Already watching: the count goes on from its last restart. Setting the interval of a running
+  // QTimer would start it again, so the timer is given only what remains of the (possibly new)
+  // interval, and nothing at all when the interval is the one it runs with.
+  const int64_t restant = FIntervalleMs - FDepuisRelance.elapsed();
+  FEcheance = FRelance.addMSecs(FIntervalleMs);
+  if (FMinuterie.interval() == FIntervalleMs) return;
+  FMinuterie.start(int(std::clamp<int64_t>(restant, 0, FIntervalleMs)));
 }
 
+int TControleurActiviteUtilisateur::IntervalleMs(int32_t ADelai) {
+  // The timer counts in milliseconds on an int: a longer delay waits the longest it can.
+  return int(std::min<int64_t>(int64_t(ADelai) * 1000, std::numeric_limits<int>::max()));
+}
+
+int TControleurActiviteUtilisateur::TempsRestantMs() const { return FMinuterie.remainingTime(); }
+
 void TControleurActiviteUtilisateur::RelancerDecompte() {
-  FMinuterie.stop();
-  FMinuterie.start();
-  FEcheance = Maintenant().addMSecs(int64_t(GetDelai()) * 1000);
+  FMinuterie.start(FIntervalleMs);
+  FDepuisRelance.start();
+  FRelance = Maintenant();
+  FEcheance = FRelance.addMSecs(FIntervalleMs);
 }
 
 void TControleurActiviteUtilisateur::SetDelai(int32_t ASecondes) {

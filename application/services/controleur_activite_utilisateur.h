@@ -11,6 +11,7 @@
 #include "services_partages.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QTimer>
 
@@ -45,13 +46,16 @@ class TControleurActiviteUtilisateur : public TObjetInterfacable, public IContro
   void DelaiParDefaut() override { FDelai = DelaiDefaut; }
 
   void Arreter() override;
-  // Watches with the current delay (a delay of 0 stops); a running count is left as it is.
+  // Watches with the current delay (a delay of 0 stops); a running count goes on from its last
+  // restart, with the new delay when it changed.
   void Demarrer() override;
   // Stores the delay and writes it to the settings; a running count keeps its interval until the
   // next Demarrer.
   void SetDelai(int32_t ASecondes) override;
   bool EstActif() override { return FMinuterie.isActive(); }
   QDateTime GetEcheance() override { return FEcheance; }
+  // What the timer has left before it fires (-1 when stopped).
+  int TempsRestantMs() const;
 
   // The input watch reports here: any keyboard or mouse input other than a move restarts the
   // count; a move restarts it only when the application is active and the pointer is not where
@@ -69,6 +73,7 @@ class TControleurActiviteUtilisateur : public TObjetInterfacable, public IContro
 
  private:
   void RelancerDecompte();
+  static int IntervalleMs(int32_t ADelai);
   QDateTime Maintenant() const;
   void LireParametres();
   void EcrireParametres();
@@ -77,6 +82,11 @@ class TControleurActiviteUtilisateur : public TObjetInterfacable, public IContro
   int32_t FDelai = 0;
   TypeHorloge FHorloge;
   QDateTime FEcheance;
+  // The interval of the running count, when it was last restarted (by the clock and by a
+  // monotonic timer).
+  int FIntervalleMs = 0;
+  QDateTime FRelance;
+  QElapsedTimer FDepuisRelance;
   QTimer FMinuterie;
   std::unique_ptr<TSurveillanceSaisies> FSurveillance;
 };

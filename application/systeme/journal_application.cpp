@@ -42,6 +42,9 @@ void DeclarerChainesJournauxProduit() {
 
 void InscrireJournauxEvenements(const QString& ADossierDonnees) {
   const TRef<IJournauxEvenements> journaux(Creer<TJournaux>(ADossierDonnees));
+  // What the start reports waits until the journal's categories are declared (the file journal
+  // drops the events of a category it does not know yet).
+  SuspendreJournalisation();
   TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, journaux);
   // The journals write from now on: the system's log takes every event at once, the file
   // journal those of the categories declared when the program starts.
@@ -68,6 +71,8 @@ void DeclarerCategoriesJournaux() {
     const QString nom = LireChaine(*categorie.Nom);
     journaux->DeclarerCategorie(QString::fromUtf8(categorie.Ident), nom, nom, true, 1, 1);
   }
+  // What the start reported before (a language module, a registry file) is written now.
+  ReprendreJournalisation();
 }
 
 void EnregistrerJournauxEvenements(const QString& ADossierDonnees) {
@@ -80,6 +85,8 @@ void EnregistrerJournauxEvenements(const TApplicationVelmora& AApplication) {
 }
 
 void SupprimerJournauxEvenements() {
+  // Nothing waits for a journal that goes.
+  ReprendreJournalisation();
   DefinirJournalMessageSimple(nullptr);
   DefinirSignalementParametres(nullptr);
   DefinirJournalOptions(nullptr);

@@ -6,7 +6,15 @@
 #include "services_partages.h"
 #include "variable_environnement_essai.h"
 #include "controleur_essai.h"
+#include "dictionnaire_extensions.h"
+#include "pile_gestion_message_simple.h"
+#include "application_graphique.h"
+#include "options_wrapper.h"
+#include "options_librairies.h"
+#include "options_declarees.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -201,6 +209,92 @@ TEST_F(ApplicationOb_, RunsItsStartAndStopInOrder) {
   EXPECT_FALSE(application->GestionnaireBulles());
 }
 
+// Answers every box as a user at the screen would, and counts the boxes.
+class TEcranEssai : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  TEcranEssai(QStringList* AQuestions, int32_t AReponse)
+      : TObjetInterfacable(true), FQuestions(AQuestions), FReponse(AReponse) {}
+  int32_t AfficherMessage(bool, const QString& AMessage, const QString&, uint8_t, uint8_t, QObject*, bool, bool) override {
+    *FQuestions << AMessage;
+    return FReponse;
+  }
+  void AfficherMessageAvecDelai(const QString&, const QString&, int32_t, uint8_t, uint8_t, bool) override {}
+  bool GetValeur() override { return false; }
+
+ protected:
+  ~TEcranEssai() override = default;
+
+ private:
+  QStringList* FQuestions;
+  int32_t FReponse;
+};
+
+// Keeps the lines written to the journal.
+class TJournauxLignes : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
+    Lignes << AInfos;
+  }
+
+ protected:
+  ~TJournauxLignes() override = default;
+};
+
+// The developer option files are read when the product application starts, as the program runs
+// it (no configuration forced): in a release build someone at the screen is asked first, and the
+// file is read on yes; with no screen nobody is asked, the file is not read and the journal says
+// why.
+TEST_F(ApplicationOb_, OptionFilesAreReadAtTheStartOnlyWhenSomeoneCanAnswer) {
+  TVariableEnvironnementEssai options{"ORB_DOSSIER_OPTIONS", FDossier.path().toUtf8()};
+  {
+    QFile f(FDossier.filePath(QStringLiteral("Options Librairies.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<Options><Proprietes nom=\"trace\"><Boolean nom=\"actif\" val=\"-1\"/></Proprietes></Options>");
+  }
+  const TypeOptionsLibrairies avant = OptionsLibrairies();
+  const bool developpement = ConfigurationDeveloppement();
+  for (const bool ecran : {true, false}) {
+    QStringList questions;
+    OptionsLibrairies() = TypeOptionsLibrairies{};
+    if (ecran)
+      DefinirFabriqueGestionMessageSimple(
+          [&](bool) { return TRef<IGestionMessageSimple>(Creer<TEcranEssai>(&questions, mrYes)); });
+    TApplicationObEssai* application = Creer<TApplicationObEssai>();
+    application->Initialiser();
+    // Registering the modules read nothing: the files wait for the start.
+    EXPECT_FALSE(OptionsLibrairies().trace.actif) << ecran;
+    TRef<TJournauxLignes> journaux(Creer<TJournauxLignes>());
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IJournauxEvenements>(journaux.get()));
+    application->Demarrer();
+    const bool lu = OptionsLibrairies().trace.actif;
+    const QStringList lignes = journaux->Lignes;
+    journaux.Vider();
+    application->Terminer();
+    application->Liberer();
+    DefinirFabriqueGestionMessageSimple({});
+    if (developpement) {
+      // A development build reads its files without asking.
+      EXPECT_TRUE(lu) << ecran;
+      EXPECT_TRUE(questions.isEmpty()) << ecran;
+      continue;
+    }
+    if (ecran) {
+      EXPECT_TRUE(lu);
+      ASSERT_EQ(questions.size(), 1);
+      EXPECT_TRUE(questions[0].contains(QLatin1String("TOptionsWrapperLibrairies"))) << questions[0].toStdString();
+    } else {
+      EXPECT_FALSE(lu);
+      EXPECT_TRUE(questions.isEmpty());
+      EXPECT_EQ(lignes.filter(QStringLiteral("personne ne peut confirmer")).size(), 1) << lignes.join(u'\n').toStdString();
+      EXPECT_EQ(lignes.filter(QStringLiteral("Options Librairies.xml")).size(), 1) << lignes.join(u'\n').toStdString();
+    }
+  }
+  OptionsLibrairies() = avant;
+}
+
 int GFichesLiberees = 0;
 struct TFicheEssai : TFichePatience {
   using TFichePatience::TFichePatience;
@@ -267,6 +361,54 @@ TEST(ControleurActiviteUtilisateur, ChangedDelayIsKeptInTheSettingsAndReadBack) 
   EXPECT_EQ(texte.count("<Delai>"), 1) << texte.constData();
   TRef<TControleurEssai> relu(Creer<TControleurEssai>(parametres(), 0));
   EXPECT_EQ(relu->GetDelai(), 90);
+}
+
+// The timer itself, not only the deadline: starting again while watching does not give the
+// timer its whole interval again, and a changed delay counts from the last restart.
+TEST(ControleurActiviteUtilisateur, StartingAgainWhileWatchingLeavesTheTimerRunning) {
+  TRef<TControleurEssai> c(Creer<TControleurEssai>(TRef<IPersistanceParametresApplicatif>(), 60));
+  QElapsedTimer ecoule;
+  c->Demarrer();
+  ecoule.start();
+  EXPECT_GT(c->TempsRestantMs(), 59000);
+  // The event loop turns a while (the assertions below hold however long it takes).
+  while (ecoule.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const QDateTime echeance = c->GetEcheance();
+  c->Demarrer();
+  EXPECT_TRUE(c->EstActif());
+  EXPECT_LE(c->TempsRestantMs(), 60000 - 150);
+  EXPECT_EQ(c->GetEcheance(), echeance);
+  c->Demarrer();
+  EXPECT_LE(c->TempsRestantMs(), 60000 - 150);
+
+  // A shorter delay: what is left of it from the last restart, and the deadline with it.
+  c->SetDelai(1);
+  EXPECT_LE(c->TempsRestantMs(), 60000 - 150);
+  c->Demarrer();
+  EXPECT_LE(c->TempsRestantMs(), 1000 - 150);
+  EXPECT_EQ(c->GetEcheance(), echeance.addSecs(1 - 60));
+  // Starting again and again never pushes the lock back: it comes.
+  QElapsedTimer attente;
+  attente.start();
+  while (c->Verrouillages == 0 && attente.elapsed() < 30000) {
+    c->Demarrer();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_EQ(c->Verrouillages, 1);
+  EXPECT_FALSE(c->EstActif());
+  EXPECT_EQ(c->TempsRestantMs(), -1);
+
+  // A delay already over when it is set fires at once.
+  c->SetDelai(60);
+  c->Demarrer();
+  ecoule.start();
+  while (ecoule.elapsed() < 1100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  c->SetDelai(1);
+  c->Demarrer();
+  EXPECT_EQ(c->TempsRestantMs(), 0);
+  attente.start();
+  while (c->Verrouillages < 2 && attente.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(c->Verrouillages, 2);
 }
 
 TEST(ControleurActiviteUtilisateur, InputRestartsTheCountOnlyWhileWatching) {

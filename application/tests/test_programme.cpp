@@ -396,3 +396,90 @@ TEST_F(Programme_, DoesNotStartWithoutItsLanguageModule) {
   Arreter(programme);
   EXPECT_EQ(programme.exitCode(), 0);
 }
+
+// The developer option files are read at the start of the program itself, once its journal
+// writes: a release build has no screen to ask on, so it does not read them and its journal says
+// so; a development build reads them without asking.
+TEST_F(Programme_, OptionFilesAtTheStartAreSaidInTheJournal) {
+  const QString options = FDossier.path() + QStringLiteral("/options");
+  ASSERT_TRUE(QDir().mkpath(options));
+  {
+    QFile f(options + QStringLiteral("/Options Librairies.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<Options><Proprietes nom=\"trace\"><Boolean nom=\"actif\" val=\"-1\"/></Proprietes></Options>");
+  }
+  FEnv.insert(QStringLiteral("ORB_DOSSIER_OPTIONS"), options);
+  QProcess programme;
+  Lancer(programme, {});
+  QByteArray sortie;
+  ASSERT_TRUE(AttendreSortie(programme, sortie, "Application démarrée")) << sortie.constData();
+  Arreter(programme);
+  EXPECT_EQ(programme.exitCode(), 0);
+
+  QDirIterator fichiers(FEnv.value(QStringLiteral("APPDATA")), {QStringLiteral("Journal.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+  ASSERT_TRUE(fichiers.hasNext());
+  QFile journal(fichiers.next());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  const QByteArray lignes = journal.readAll();
+  const bool refuse = lignes.contains("Options Librairies.xml") &&
+                      lignes.contains("non lu : personne ne peut confirmer sa lecture.");
+#ifdef NDEBUG
+  EXPECT_TRUE(refuse) << lignes.constData();
+#else
+  EXPECT_FALSE(refuse) << lignes.constData();
+#endif
+  // The file is left where it was.
+  EXPECT_TRUE(QFileInfo::exists(options + QStringLiteral("/Options Librairies.xml")));
+}
+
+// A language module that is empty, not a module, or cut short stops the program, which says which
+// module and why; a Config.lng with Linux line ends is read like one with CR LF.
+TEST_F(Programme_, LanguageModuleRefusedWithItsReasonAndConfigWithLinuxLineEnds) {
+  const struct {
+    const char* Cas;
+    const char* Raison;  // nullptr: the program starts
+  } cas[] = {{"vide", "aucun texte"}, {"etranger", "aucun texte"}, {"tronque", "tronqué"}, {"lf", nullptr}};
+  for (const auto& c : cas) {
+    const QString dossier = FDossier.path() + QStringLiteral("/langue-") + QLatin1String(c.Cas);
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const QString copie = dossier + QStringLiteral("/orbalis-controleur");
+    ASSERT_TRUE(QFile::copy(Programme(), copie));
+    QProcess outil;
+    outil.start(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-module-francais"), {dossier});
+    ASSERT_TRUE(outil.waitForFinished(20000));
+    ASSERT_EQ(outil.exitCode(), 0) << outil.readAllStandardError().constData();
+    const QString module = dossier + QStringLiteral("/francais.lng");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray entier = f.readAll();
+    f.close();
+    QByteArray contenu = entier;
+    if (qstrcmp(c.Cas, "vide") == 0) contenu.clear();
+    if (qstrcmp(c.Cas, "etranger") == 0) contenu = QByteArray("\x7f" "ELF\x02\x01 quelque chose", 21);
+    if (qstrcmp(c.Cas, "tronque") == 0) contenu = entier.left(entier.size() / 2);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenu);
+    f.close();
+    if (!c.Raison) {
+      QFile config(dossier + QStringLiteral("/Config.lng"));
+      ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      config.write("Defaut=francais.lng\nMenuChangementDeLangue=Visible\n");
+      config.close();
+      QProcess programme;
+      Lancer(programme, {}, ::geteuid(), copie);
+      QByteArray sortie;
+      EXPECT_TRUE(AttendreSortie(programme, sortie, "Application démarrée")) << sortie.constData();
+      Arreter(programme);
+      EXPECT_EQ(programme.exitCode(), 0);
+      continue;
+    }
+    int code = 0;
+    const QByteArray sortie = Executer({}, code, ::geteuid(), copie);
+    EXPECT_NE(code, 0) << c.Cas;
+    EXPECT_TRUE(sortie.contains("Installation incorrecte")) << sortie.constData();
+    EXPECT_TRUE(sortie.contains("francais.lng")) << sortie.constData();
+    EXPECT_TRUE(sortie.contains(c.Raison)) << sortie.constData();
+    EXPECT_FALSE(sortie.contains("Application démarrée")) << sortie.constData();
+  }
+}

@@ -2,6 +2,10 @@
 
 #include "journal_evenements_html.h"
 #include "journal_evenements_systeme.h"
+#include "thread_principal.h"
+
+#include <mutex>
+#include <vector>
 
 TJournaux::TJournaux(const QString& ADossierDonnees) : TObjetInterfacable(true), FDossierDonnees(ADossierDonnees) {}
 
@@ -54,3 +58,59 @@ void TJournaux::Afficher(TypeGenreJournalEvenement AGenre) {
 TRef<IJournauxEvenements> GetJournauxEvenements() { return GetService<IJournauxEvenements>(); }
 
 bool ExisteJournauxEvenements() { return bool(GetJournauxEvenements()); }
+
+namespace {
+
+struct TypeEvenementEnAttente {
+  QString Categorie, Priorite, Infos, Detail;
+};
+struct TypeAttenteJournal {
+  std::mutex Verrou;
+  bool Suspendu = false;
+  std::vector<TypeEvenementEnAttente> Evenements;
+};
+TypeAttenteJournal& AttenteJournal() {
+  static TypeAttenteJournal attente;
+  return attente;
+}
+constexpr size_t NombreMaximalEnAttente = 256;
+
+}  // namespace
+
+void JournaliserDesQuePossible(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+                               const QString& ADetail) {
+  TypeAttenteJournal& a = AttenteJournal();
+  bool attendre = true;
+  {
+    std::lock_guard verrou(a.Verrou);
+    attendre = a.Suspendu;
+  }
+  const TRef<IJournauxEvenements> journaux = EstThreadPrincipal() ? GetJournauxEvenements() : TRef<IJournauxEvenements>();
+  if (!attendre && journaux) {
+    journaux->AjouterEvenement(ACategorie, APriorite, AInfos, ADetail, 0);
+    return;
+  }
+  qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
+  std::lock_guard verrou(a.Verrou);
+  if (a.Evenements.size() < NombreMaximalEnAttente) a.Evenements.push_back({ACategorie, APriorite, AInfos, ADetail});
+}
+
+void SuspendreJournalisation() {
+  TypeAttenteJournal& a = AttenteJournal();
+  std::lock_guard verrou(a.Verrou);
+  a.Suspendu = true;
+}
+
+void ReprendreJournalisation() {
+  TypeAttenteJournal& a = AttenteJournal();
+  std::vector<TypeEvenementEnAttente> evenements;
+  {
+    std::lock_guard verrou(a.Verrou);
+    a.Suspendu = false;
+    evenements.swap(a.Evenements);
+  }
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  if (!journaux) return;
+  for (const TypeEvenementEnAttente& e : evenements)
+    journaux->AjouterEvenement(e.Categorie, e.Priorite, e.Infos, e.Detail, 0);
+}

@@ -38,6 +38,60 @@ TypeOuvertureVisionneuse& OuvertureVisionneuse() {
 
 QString TexteErreurSysteme(int ACode) { return QString::fromLocal8Bit(std::strerror(ACode)); }
 
+// The journal's folder and files belong to the program's user or to root.
+bool ProprietaireSur(uid_t AUid) { return AUid == 0 || AUid == ::geteuid(); }
+
+// A descriptor closed with its owner.
+struct TDescripteur {
+  int Valeur = -1;
+  ~TDescripteur() {
+    if (Valeur >= 0) ::close(Valeur);
+  }
+};
+
+// Opens the journal's folder, creating it (and its parents) when missing: never through a link,
+// only a folder of the program's user or root that nobody else can write. Otherwise -1, with the
+// reason.
+int OuvrirDossierSur(const QString& ADossier, QString& AErreur) {
+  // Without its trailing separator: a link followed by "/" would be followed.
+  QString dossier = ADossier;
+  while (dossier.size() > 1 && dossier.endsWith(u'/')) dossier.chop(1);
+  if (!QFileInfo(dossier).isDir() && !QFileInfo(dossier).isSymLink()) {
+    const QString parent = QFileInfo(dossier).absolutePath();
+    if (!QFileInfo(parent).isDir() && !TDirectory::CreateDirectory(parent)) {
+      AErreur = Format(LireChaine(SFCreateErrorEx), parent, TexteErreurSysteme(errno));
+      return -1;
+    }
+    if (::mkdir(QFile::encodeName(dossier).constData(), 0700) != 0 && errno != EEXIST) {
+      AErreur = Format(LireChaine(SFCreateErrorEx), dossier, TexteErreurSysteme(errno));
+      return -1;
+    }
+  }
+  const int d = ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (d < 0) {
+    const int code = errno;
+    AErreur = (code == ELOOP || code == ENOTDIR) ? Format(LireChaine(JournalEvenements_RS_EmplacementRefuse), dossier)
+                                                 : Format(LireChaine(SFOpenErrorEx), dossier, TexteErreurSysteme(code));
+    return -1;
+  }
+  struct stat etat {};
+  if (::fstat(d, &etat) != 0 || !S_ISDIR(etat.st_mode) || !ProprietaireSur(etat.st_uid) ||
+      (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(d);
+    AErreur = Format(LireChaine(JournalEvenements_RS_EmplacementRefuse), dossier);
+    return -1;
+  }
+  return d;
+}
+
+// Checks a file just opened in that folder: a plain file of the program's user or root, with no
+// other name.
+bool FichierSur(int ADescripteur) {
+  struct stat etat {};
+  return ::fstat(ADescripteur, &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_nlink == 1 &&
+         ProprietaireSur(etat.st_uid);
+}
+
 }  // namespace
 
 void DefinirOuvertureVisionneuse(TypeOuvertureVisionneuse AOuverture) {
@@ -138,16 +192,31 @@ bool TJournalEvenementsHTML::OuvrirFichier() {
   // a file nobody can reach any more.
   if (FFichier && !QFileInfo::exists(chemin)) FFichier.reset();
   if (!FFichier) {
-    if (!QFileInfo(FDossierJournal).isDir()) {
-      if (!TDirectory::CreateDirectory(FDossierJournal)) {
-        NoterEchec(Format(LireChaine(SFCreateErrorEx), FDossierJournal, TexteErreurSysteme(errno)));
-        return false;
-      }
-      QFile::setPermissions(FDossierJournal, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Opened as the connection reports are: a link planted in the folder's or the file's place, or
+    // a folder others can write, would send the journal of a root service into any file.
+    QString erreur;
+    TDescripteur dossier{OuvrirDossierSur(FDossierJournal, erreur)};
+    if (dossier.Valeur < 0) {
+      NoterEchec(erreur);
+      return false;
     }
-    auto fichier = std::make_unique<QFile>(chemin);
-    if (!fichier->open(QIODevice::ReadWrite | QIODevice::Unbuffered,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    const QByteArray nom = QFile::encodeName(FNomFichier + FExtension);
+    const int descripteur =
+        ::openat(dossier.Valeur, nom.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (descripteur < 0) {
+      const int code = errno;
+      NoterEchec(code == ELOOP ? Format(LireChaine(JournalEvenements_RS_EmplacementRefuse), chemin)
+                               : Format(LireChaine(SFOpenErrorEx), chemin, TexteErreurSysteme(code)));
+      return false;
+    }
+    auto fichier = std::make_unique<QFile>();
+    if (!FichierSur(descripteur)) {
+      ::close(descripteur);
+      NoterEchec(Format(LireChaine(JournalEvenements_RS_EmplacementRefuse), chemin));
+      return false;
+    }
+    if (!fichier->open(descripteur, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+      ::close(descripteur);
       NoterEchec(Format(LireChaine(SFOpenErrorEx), chemin, fichier->errorString()));
       return false;
     }
@@ -211,33 +280,41 @@ void TJournalEvenementsHTML::AjouterEvenement(const QString& ACategorie, const Q
 }
 
 bool TJournalEvenementsHTML::CopierVers(const QString& ADestination, QString& AErreur) {
-  QSaveFile copie(ADestination);
-  if (!copie.open(QIODevice::WriteOnly)) {
+  // A new file of the program's user, readable by it alone like the live journal, made in the
+  // checked folder and never through a link; a copy that fails is taken away.
+  TDescripteur dossier{OuvrirDossierSur(FDossierJournal, AErreur)};
+  if (dossier.Valeur < 0) return false;
+  const QByteArray nom = QFile::encodeName(QFileInfo(ADestination).fileName());
+  const int descripteur =
+      ::openat(dossier.Valeur, nom.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descripteur < 0) {
+    AErreur = TexteErreurSysteme(errno);
+    return false;
+  }
+  QFile copie;
+  if (!copie.open(descripteur, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(descripteur);
+    ::unlinkat(dossier.Valeur, nom.constData(), 0);
     AErreur = copie.errorString();
     return false;
   }
-  const qint64 taille = FFichier->size();
-  if (!FFichier->seek(0)) {
-    AErreur = FFichier->errorString();
+  auto echec = [&](const QString& ARaison) {
+    AErreur = ARaison;
+    copie.close();
+    ::unlinkat(dossier.Valeur, nom.constData(), 0);
     return false;
-  }
+  };
+  const qint64 taille = FFichier->size();
+  if (!FFichier->seek(0)) return echec(FFichier->errorString());
   qint64 copies = 0;
   while (copies < taille) {
     const QByteArray bloc = FFichier->read(qMin(TailleBlocCopie, taille - copies));
-    if (bloc.isEmpty()) {
-      AErreur = FFichier->errorString();
-      return false;
-    }
-    if (copie.write(bloc) != bloc.size()) {
-      AErreur = copie.errorString();
-      return false;
-    }
+    if (bloc.isEmpty()) return echec(FFichier->errorString());
+    if (copie.write(bloc) != bloc.size()) return echec(copie.errorString());
     copies += bloc.size();
   }
-  if (!copie.commit()) {
-    AErreur = copie.errorString();
-    return false;
-  }
+  if (!copie.flush() || ::fdatasync(copie.handle()) != 0) return echec(TexteErreurSysteme(errno));
+  copie.close();
   return true;
 }
 

@@ -142,5 +142,8 @@ ORB_CHAINE_RESSOURCE(JournalEvenements_RS_RetourEcriture, "JournalEvenements", "
 ORB_CHAINE_RESSOURCE(JournalEvenements_RS_VideSansSauvegarde, "JournalEvenements",
                      "JournalEvenements_RS_VideSansSauvegarde",
                      "Journal vidé sans copie de sauvegarde : %s");
+ORB_CHAINE_RESSOURCE(JournalEvenements_RS_EmplacementRefuse, "JournalEvenements",
+                     "JournalEvenements_RS_EmplacementRefuse",
+                     "\"%s\" refusé : un lien, ou un élément d'un autre utilisateur ou que d'autres peuvent modifier");
 ORB_CHAINE_RESSOURCE(JournalEvenements_RS_EchecSauvegarde, "JournalEvenements", "JournalEvenements_RS_EchecSauvegarde",
                      "copie de sauvegarde \"%s\" impossible (%s) ; le journal n'est pas vidé");

@@ -113,6 +113,16 @@ TRef<IPileGestionMessageSimple> GetPileGestionMessageSimple() {
   return GetService<IPileGestionMessageSimple>();
 }
 
+bool QuelquUnPeutRepondre() {
+  const TRef<IPileGestionMessageSimple> pile = GetPileGestionMessageSimple();
+  if (!pile) return false;
+  // Another kind of stack is trusted to reach someone.
+  const auto* notre = dynamic_cast<const TPileGestionMessageSimple*>(pile.get());
+  if (!notre) return true;
+  const TRef<IGestionMessageSimple> sommet = notre->Sommet();
+  return sommet && !dynamic_cast<TGestionMessageSimpleSansInterface*>(sommet.get());
+}
+
 int32_t AfficherMessageSimple(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
                               uint8_t ABoutons, QObject* AControle, bool AAjusterLargeur, bool ABloquant,
                               std::optional<int32_t> AReponseParDefaut) {

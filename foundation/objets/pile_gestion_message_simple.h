@@ -98,13 +98,13 @@ class TPileGestionMessageSimple : public TObjetInterfacable,
   void Empiler(const TRef<IGestionMessageSimple>& AGestionnaire) override;
   void Depiler() override;
   int Nombre() const { return int(FPile.size()); }
+  // The topmost handler that is not nil; nil when there is none.
+  TRef<IGestionMessageSimple> Sommet() const;
 
  protected:
   ~TPileGestionMessageSimple() override = default;
 
  private:
-  // The topmost handler that is not nil; nil when there is none.
-  TRef<IGestionMessageSimple> Sommet() const;
 
   std::vector<TRef<IGestionMessageSimple>> FPile;
 };
@@ -134,6 +134,10 @@ void JournalMessageSimpleProcessus(const QString& ATitre, const QString& AMessag
 
 // The registered stack on the main thread; nil when none, and always nil on any other thread.
 TRef<IPileGestionMessageSimple> GetPileGestionMessageSimple();
+
+// True when someone can answer a box: on the main thread, a stack whose top handler is not the one
+// of a program without a screen.
+bool QuelquUnPeutRepondre();
 
 // Shows a message through the stack. When nobody can see it (no stack, an empty stack, the handler
 // of a program without a screen, or a call off the main thread) the answer is AReponseParDefaut

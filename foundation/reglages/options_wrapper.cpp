@@ -385,14 +385,15 @@ bool TOptionsWrapper::FromFile() {
   try {
     if (!QFileInfo::exists(chemin)) return false;
     if (!ConfigurationDeveloppement()) {
-      const bool personne = GetPileGestionMessageSimple().EstNil();
+      // Without a screen nobody can answer: the file is not read, and the journal says so.
+      if (!QuelquUnPeutRepondre()) {
+        Signaler(Format(LireChaine(SOptionsNonConfirme), chemin));
+        return false;
+      }
       const int32_t reponse =
           AfficherMessageSimple(true, Format(LireChaine(SOptionsQuestionLecture), NomClasse()), QString(),
                                 GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, nullptr, false, true, mrNo);
-      if (reponse != mrYes) {
-        if (personne) Signaler(Format(LireChaine(SOptionsNonConfirme), chemin));
-        return false;
-      }
+      if (reponse != mrYes) return false;
     }
 
     QFile fichier(chemin);

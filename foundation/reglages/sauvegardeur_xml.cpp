@@ -2,6 +2,7 @@
 
 #include "chaines_utilitaires.h"
 #include "format.h"
+#include "utilitaires_xml.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -134,10 +135,6 @@ void LireNoeud(TProprietes& AProps, const QDomNode& ANode, int AProfondeur) {
   for (QDomNode n = ANode.firstChild(); !n.isNull(); n = n.nextSibling()) LireElement(AProps, n, AProfondeur);
 }
 
-QDomDocument DocumentDe(const QDomNode& ANode) {
-  return ANode.isDocument() ? ANode.toDocument() : ANode.ownerDocument();
-}
-
 // Checks every text of the tree before anything is written.
 void VerifierArbre(const TProprietes& AProps, int AProfondeur) {
   for (int i = 0; i < AProps.NbProprietes(); ++i) {
@@ -183,6 +180,8 @@ void EcrireArbre(const TProprietes& AProps, QDomNode ANode, QDomDocument& ADocum
     e.setAttribute(AttributNom, nom);
     if (!val.isEmpty()) e.setAttribute(AttributVal, val);
     if (!texte.isEmpty()) e.appendChild(ADocument.createTextNode(texte));
+    // A text of blanks only is marked, so that reading keeps it (see AjouterTexteValeurXML).
+    if (EstTexteBlancXML(texte)) e.appendChild(ADocument.createCDATASection(QString()));
     if (v.TypeProp() == tvProprietes) EcrireArbre(v.AsProprietes(), e, ADocument);
     ANode.appendChild(e);
   }

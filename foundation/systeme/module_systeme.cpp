@@ -9,7 +9,7 @@
 #include "trace_simple.h"
 
 void EnregistrerModuleSysteme() {
-  TCatalogueChaines::Declarer({&SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
+  TCatalogueChaines::Declarer({&SRacineRegistreRefusee, &SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
                                &SEchecLectureMultiChaine, &SEchecCreationCle, &SEchecEcritureValeur, &SErreurSysteme0,
                                &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme29, &SErreurSysteme33, &SErreurSysteme223, &SErreurSysteme1015, &SErreurSysteme234,
                                &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID,

@@ -3,9 +3,13 @@
 #include "encodage_texte.h"
 #include "exceptions.h"
 #include "format.h"
+#include "journal_evenements.h"
 #include "registre_windows.h"
 
+#include <QSet>
 #include <QtEndian>
+
+#include <mutex>
 
 using plateforme::RacineRegistre;
 using plateforme::TypeValeurBrute;
@@ -65,6 +69,22 @@ QString ChaineOctets(const QByteArray& AOctets) {
   return TEncodage::Unicode()->Decoder(QByteArrayView(AOctets).first(AOctets.size() & ~qsizetype(1)));
 }
 
+// A root file that is refused (damaged, too large) is told to the journal once per process, so
+// that an administrator learns why its values fell back to their defaults.
+void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
+  if (ACode != plateforme::ERREUR_REGISTRE_ENDOMMAGE && ACode != plateforme::ERREUR_FICHIER_TROP_GRAND) return;
+  static std::mutex verrou;
+  static QSet<QString> signales;
+  const QString fichier = plateforme::FichierRacineRegistre(ARacine);
+  {
+    std::lock_guard garde(verrou);
+    if (signales.contains(fichier)) return;
+    signales.insert(fichier);
+  }
+  JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
+                            Texte(SRacineRegistreRefusee, fichier, TexteErreurRegistre(ACode)));
+}
+
 // Opens the key and queries the value, in one reading of the root; a failure to open the key is
 // reported here, a failure of the value's query is answered through ACodeValeur.
 bool Interroger(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur,
@@ -73,6 +93,7 @@ bool Interroger(RacineRegistre ARacine, const QString& AChemin, const QString& A
   plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
   const int e = plateforme::LireValeurRegistre(ARacine, AChemin, ANom, AValeur, &etape);
   if (!e) return true;
+  SignalerRacineRefusee(ARacine, e);
   if (etape == plateforme::EtapeRegistre::Cle) AEchec.Signaler(Texte(SEchecOuvertureCle, AChemin, e));
   else ACodeValeur = e;
   return false;
@@ -138,6 +159,7 @@ void EcrireValeur(RacineRegistre ARacine, const QString& AChemin, const QString&
   AEchec.Effacer();
   plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
   const int e = plateforme::EcrireValeurRegistre(ARacine, AChemin, ANom, AValeur, &etape);
+  SignalerRacineRefusee(ARacine, e);
   if (!e) return;
   if (etape == plateforme::EtapeRegistre::Cle) AEchec.Signaler(Texte(SEchecCreationCle, AChemin, e));
   else AEchec.Signaler(Texte(SEchecEcritureValeur, AChemin, ANom));

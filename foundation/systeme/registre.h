@@ -34,6 +34,8 @@ enum TypeOrdreLectureClefs {
 // Longest string value, in characters.
 inline constexpr int TailleMaxChaineRegistre = 255;
 
+ORB_CHAINE_RESSOURCE(SRacineRegistreRefusee, "VmRegistre", "SRacineRegistreRefusee",
+                     "Fichier de registre \"%s\" refusé (%s) : ses valeurs sont ignorées jusqu'à ce qu'il soit réparé");
 ORB_CHAINE_RESSOURCE(SEchecOuvertureCle, "VmRegistre", "SEchecOuvertureCle",
                      "Échec à l'ouverture de la clé de registre \"%s\". Erreur #%d");
 ORB_CHAINE_RESSOURCE(SEchecLectureChaine, "VmRegistre", "SEchecLectureChaine",

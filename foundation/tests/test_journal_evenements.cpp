@@ -1,4 +1,5 @@
 #include "aide_journal.h"
+#include "journaux_essai.h"
 #include "chemins.h"
 #include "journal_evenements.h"
 #include "journal_evenements_html.h"
@@ -166,6 +167,37 @@ TEST(JournalSysteme, LigneSansRetourNiCaractereDeControle) {
   for (const auto& c : cas) EXPECT_EQ(plateforme::LigneJournalSysteme(2, c.Message), c.Ligne);
   EXPECT_EQ(plateforme::EnregistrerSourceEvenements(QStringLiteral("  ")), 0);
   EXPECT_FALSE(plateforme::SignalerEvenement(0, 1, 0, 0, QStringLiteral("x")));
+}
+
+
+// Keeps the lines it is given.
+class TJournauxRetenus : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
+    Lignes << AInfos;
+  }
+
+ protected:
+  ~TJournauxRetenus() override = default;
+};
+
+// What the start reports before the journal can take it (no journal yet, or categories not
+// declared yet) is written, in order, once it can; afterwards events go in at once.
+TEST(JournalisationDesQuePossible, LesEvenementsDuDemarrageAttendentLeJournal) {
+  ReprendreJournalisation();  // whatever earlier tests left waiting goes nowhere
+  JournaliserDesQuePossible(QStringLiteral("Application"), QStringLiteral("Avertissement"), QStringLiteral("avant 1"));
+  TRef<TJournauxRetenus> journaux(Creer<TJournauxRetenus>());
+  SuspendreJournalisation();
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                     TRef<IInterface>(static_cast<IJournauxEvenements*>(journaux.get())));
+  JournaliserDesQuePossible(QStringLiteral("Application"), QStringLiteral("Avertissement"), QStringLiteral("avant 2"));
+  EXPECT_TRUE(journaux->Lignes.isEmpty());
+  ReprendreJournalisation();
+  EXPECT_EQ(journaux->Lignes, (QStringList{"avant 1", "avant 2"}));
+  JournaliserDesQuePossible(QStringLiteral("Application"), QStringLiteral("Avertissement"), QStringLiteral("après"));
+  EXPECT_EQ(journaux->Lignes, (QStringList{"avant 1", "avant 2", "après"}));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 
 }  // namespace

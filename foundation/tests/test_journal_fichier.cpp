@@ -456,4 +456,57 @@ TEST_F(JournalFichier, DossierImpossibleNeLevePas) {
   EXPECT_THROW(FJournal->Afficher(), EFOpenError);
 }
 
+
+// The journal is written neither through a link (in the log's place or the folder's) nor into a
+// folder others can write; its backups are readable by the program's user alone, like the log.
+TEST_F(JournalFichier, NiLienNiDossierOuvertAuxAutres) {
+  const QString cible = FDossier.path() + "/cible.txt";
+  {
+    QFile f(cible);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("intact");
+  }
+  auto mode = [](const QString& AChemin) {
+    struct stat etat {};
+    return ::lstat(QFile::encodeName(AChemin).constData(), &etat) == 0 ? int(etat.st_mode & 07777) : -1;
+  };
+
+  // A link in the log's place.
+  ASSERT_TRUE(QDir().mkpath(Objet()->DossierJournal()));
+  ASSERT_TRUE(QFile::link(cible, FJournal->GetNomFichier()));
+  Ajouter("un");
+  EXPECT_EQ(Lire(cible), "intact");
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 1);
+  EXPECT_EQ(FJournal->GetFlux(), nullptr);
+
+  // A link in the folder's place.
+  const QString autre = FDossier.path() + "/autre";
+  ASSERT_TRUE(QDir().mkpath(autre));
+  ASSERT_TRUE(QDir().mkpath(FDossier.path() + "/lien"));
+  CreerJournal(FDossier.path() + "/lien");
+  ASSERT_TRUE(QFile::link(autre, Objet()->DossierJournal().chopped(Objet()->DossierJournal().endsWith('/') ? 1 : 0)));
+  Ajouter("deux");
+  EXPECT_TRUE(QDir(autre).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 1);
+
+  // A folder other users can write.
+  CreerJournal(FDossier.path() + "/ouvert");
+  ASSERT_TRUE(QDir().mkpath(Objet()->DossierJournal()));
+  ASSERT_EQ(::chmod(QFile::encodeName(Objet()->DossierJournal()).constData(), 0777), 0);
+  Ajouter("trois");
+  EXPECT_FALSE(QFileInfo::exists(FJournal->GetNomFichier()));
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 1);
+
+  // A sound folder: the log and its backup are the user's alone.
+  CreerJournal(FDossier.path() + "/sain");
+  Ajouter("premier");
+  Completer(TJournalEvenementsHTML::TailleMax + 10);
+  Ajouter("deuxième");
+  ASSERT_EQ(Sauvegardes().size(), 1);
+  EXPECT_EQ(mode(FJournal->GetNomFichier()), 0600);
+  EXPECT_EQ(mode(Objet()->DossierJournal() + "/" + Sauvegardes().first()), 0600);
+  EXPECT_EQ(mode(Objet()->DossierJournal().chopped(Objet()->DossierJournal().endsWith('/') ? 1 : 0)), 0700);
+  EXPECT_EQ(Objet()->NbEchecsEcriture(), 0);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // the compiled strings.
 
 #include "changement_de_langue.h"
+#include "dictionnaire_extensions.h"
+#include "journaux_essai.h"
+#include "table_traductions.h"
 #include "hooks_traduction.h"
 #include "objet_interfacable.h"
 #include "traduction.h"
@@ -65,15 +68,20 @@ TEST_F(ConfigLng, ReglesDeChoixDuModule) {
       {"Defaut=../fr.lng\r\nDefaut=sous/fr.lng\r\nDefaut=/etc/passwd", "", nullptr},  // plain names only
       {"Defaut=..\r\nfr-FR=fr.lng", "fr-FR", "fr.lng"},
   };
-  for (const Cas& c : cas) {
-    Config(c.config);
-    if (!c.attendu) {
-      EXPECT_THROW(TChangementDeLangue::NomModulePourLaLocale(QString::fromUtf8(c.locale), true), EExceptionConfigLangue)
-          << c.config;
-      continue;
+  // Each file as written, and with Linux line ends (LF alone), chooses the same.
+  for (const bool lf : {false, true}) {
+    for (const Cas& c : cas) {
+      QByteArray texte(c.config);
+      if (lf) texte.replace("\r\n", "\n");
+      Config(texte);
+      if (!c.attendu) {
+        EXPECT_THROW(TChangementDeLangue::NomModulePourLaLocale(QString::fromUtf8(c.locale), true), EExceptionConfigLangue)
+            << c.config << " lf=" << lf;
+        continue;
+      }
+      EXPECT_EQ(TChangementDeLangue::NomModulePourLaLocale(QString::fromUtf8(c.locale), true), Chemin(c.attendu))
+          << c.config << " lf=" << lf;
     }
-    EXPECT_EQ(TChangementDeLangue::NomModulePourLaLocale(QString::fromUtf8(c.locale), true), Chemin(c.attendu))
-        << c.config;
   }
   // Without the presence check a missing module is chosen.
   Config("fr-FR=absent.lng\r\nDefaut=defaut.lng");
@@ -89,6 +97,10 @@ TEST_F(ConfigLng, ReglagesSeulementApresUneAutreLigne) {
   EXPECT_FALSE(TChangementDeLangue::MenuChangementDeLangueAutorise());
   Config("Defaut=fr.lng\r\nMenuChangementDeLangue=Visible\r\n");
   EXPECT_TRUE(TChangementDeLangue::MenuChangementDeLangueAutorise());
+  Config("Defaut=fr.lng\nMenuChangementDeLangue=Visible\n");
+  EXPECT_TRUE(TChangementDeLangue::MenuChangementDeLangueAutorise());
+  Config("MenuChangementDeLangue=Visible\nDefaut=fr.lng");
+  EXPECT_FALSE(TChangementDeLangue::MenuChangementDeLangueAutorise());
 }
 
 // A notifiable that records what it is told.
@@ -170,6 +182,57 @@ TEST_F(ChangementDeLangue, ModuleFrancaisInstalleEtChargeAuDemarrage) {
   d = nullptr;
   TSingletonDictionnaireTraductions::Finaliser();
   TSingletonDictionnaireTraductions::Reouvrir();
+}
+
+
+// Keeps the journal's lines.
+class TJournauxLignesLangue : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
+    Lignes << AInfos;
+  }
+
+ protected:
+  ~TJournauxLignesLangue() override = default;
+};
+
+// A module that is empty, not a module, or cut short is refused (the program then stops, its
+// texts being incomplete), and the journal says which file and why; a whole module is taken.
+TEST_F(ChangementDeLangue, ModuleVideIllisibleOuTronqueRefuseEtDit) {
+  TRef<TJournauxLignesLangue> journaux(Creer<TJournauxLignesLangue>());
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                     TRef<IInterface>(static_cast<IJournauxEvenements*>(journaux.get())));
+  const QByteArray entier = TexteChainesDuCatalogue();
+  const struct {
+    const char* Nom;
+    QByteArray Contenu;
+    const char* Raison;  // nullptr: taken
+  } cas[] = {{"vide.lng", QByteArray(), "aucun texte"},
+             {"illisible.lng", QByteArray("\x7f" "ELF\x02\x01 des octets quelconques", 28), "aucun texte"},
+             {"tronque.lng", entier.left(entier.size() / 2), "tronqué"},
+             {"entier.lng", entier, nullptr}};
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Ecrire(Chemin(c.Nom), c.Contenu));
+    Config(QByteArray("Defaut=") + c.Nom + "\r\n");
+    TSingletonDictionnaireTraductions::Finaliser();
+    TSingletonDictionnaireTraductions::Reouvrir();
+    ASSERT_TRUE(TSingletonDictionnaireTraductions::GetDictionnaire());
+    journaux->Lignes.clear();
+    const bool charge = TChangementDeLangue::ChargerModuleDeRessourcesLocale(QString(), nullptr);
+    if (!c.Raison) {
+      EXPECT_TRUE(charge) << c.Nom;
+      EXPECT_TRUE(journaux->Lignes.isEmpty()) << journaux->Lignes.join(u'\n').toStdString();
+      continue;
+    }
+    EXPECT_FALSE(charge) << c.Nom;
+    ASSERT_EQ(journaux->Lignes.size(), 1) << c.Nom;
+    EXPECT_TRUE(journaux->Lignes[0].contains(QLatin1String(c.Nom))) << journaux->Lignes[0].toStdString();
+    EXPECT_TRUE(journaux->Lignes[0].contains(QString::fromUtf8(c.Raison))) << journaux->Lignes[0].toStdString();
+  }
+  TSingletonDictionnaireTraductions::Finaliser();
+  TSingletonDictionnaireTraductions::Reouvrir();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The update of a language module against a real HTTP server started here (python3 on loopback):
-// a good update replaces the module; every failing download leaves the old module in place.
+// a good update replaces the module; an up-to-date module is not fetched again (the server lists
+// every request it answers); every failing download leaves the old module in place.
 
 #include "changement_de_langue.h"
+#include "dictionnaire_extensions.h"
+#include "journaux_essai.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,10 +30,16 @@ class H(http.server.BaseHTTPRequestHandler):
         self.wfile.write(corps)
     def do_GET(self):
         p = self.path
+        # Each request is listed before it is answered: once the client has its answer, the
+        # line is already in the test's pipe.
+        print('GET %s %s' % (p, 'auth' if self.headers.get('Authorization') else '-'), flush=True)
         cas, _, nom = p.strip('/').partition('/')
         if nom.endswith('.md5'):
+            if cas == 'sansmd5': return self.envoyer(b'introuvable', statut=404)
+            if cas == 'finligne': return self.envoyer(md5 + b'\r\n')
+            if cas == 'majuscules': return self.envoyer(md5.upper())
             return self.envoyer(b'0123456789abcdef0123456789abcdef' if cas == 'mauvaismd5' else md5)
-        if cas in ('bon', 'mauvaismd5'): return self.envoyer(bon)
+        if cas in ('bon', 'mauvaismd5', 'sansmd5', 'finligne', 'majuscules'): return self.envoyer(bon)
         if cas == 'tronque':
             self.envoyer(bon[:10], longueur=len(bon)); self.wfile.flush()
             self.close_connection = True; return
@@ -70,8 +80,12 @@ class MiseAJourModule : public ::testing::Test {
     ASSERT_GT(FPort, 0);
     FAncien = QByteArray("<chaines><chaine cle=\"A\">ancien</chaine></chaines>");
     TChangementDeLangue::DefinirDelaiMiseAJour(2000);
+    FJournaux = TRef<TJournauxRelevant>(Creer<TJournauxRelevant>());
+    TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                       TRef<IInterface>(static_cast<IJournauxEvenements*>(FJournaux.get())));
   }
   void TearDown() override {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
     TChangementDeLangue::DefinirDelaiMiseAJour(30000);
     FServeur.kill();
     FServeur.waitForFinished();
@@ -91,7 +105,37 @@ class MiseAJourModule : public ::testing::Test {
     TModuleDeRessources m(module, nullptr);
     return m.MettreAJour(QStringLiteral("http://127.0.0.1:%1/%2/").arg(FPort).arg(QLatin1String(ACas)));
   }
+  // The requests the server answered since the last call ("GET <path> auth|-").
+  QStringList Requetes() {
+    while (FServeur.waitForReadyRead(200)) {
+    }
+    QStringList l;
+    while (FServeur.canReadLine()) {
+      const QString ligne = QString::fromUtf8(FServeur.readLine().trimmed());
+      if (!ligne.isEmpty()) l << ligne;
+    }
+    return l;
+  }
+  bool MettreAJourVers(const QString& AModule, const char* ACas, const QString& AIdentifiants = QString()) {
+    TModuleDeRessources m(AModule, nullptr);
+    return m.MettreAJour(QStringLiteral("http://") + AIdentifiants +
+                         QStringLiteral("127.0.0.1:%1/%2/").arg(FPort).arg(QLatin1String(ACas)));
+  }
+
+  // Keeps the journal's warnings.
+  class TJournauxRelevant : public TJournauxEssaiVides {
+   public:
+    QStringList Lignes;
+    void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
+      Lignes << AInfos;
+    }
+
+   protected:
+    ~TJournauxRelevant() override = default;
+  };
+
   QTemporaryDir FDossier;
+  TRef<TJournauxRelevant> FJournaux;
   QProcess FServeur;
   int FPort = 0;
   QByteArray FBon;
@@ -101,18 +145,59 @@ class MiseAJourModule : public ::testing::Test {
 TEST_F(MiseAJourModule, BonneMiseAJourPuisModuleAJour) {
   ASSERT_TRUE(MettreAJour("bon"));
   EXPECT_EQ(Lire(FDossier.filePath("module.lng")), FBon);
-  // Up to date now: the same update answers true and leaves the file as it is.
-  TModuleDeRessources m(FDossier.filePath("module.lng"), nullptr);
-  EXPECT_TRUE(m.MettreAJour(QStringLiteral("http://127.0.0.1:%1/bon/").arg(FPort)));
+  EXPECT_EQ(Requetes(), (QStringList{"GET /bon/module.lng.md5 -", "GET /bon/module.lng -"}));
+  // Over http the journal says that nothing authenticated the module.
+  ASSERT_EQ(FJournaux->Lignes.size(), 1);
+  EXPECT_TRUE(FJournaux->Lignes[0].contains(QStringLiteral("authentifiée"))) << FJournaux->Lignes[0].toStdString();
+  // Up to date now (the checksum's case does not matter): only the checksum is asked, the file
+  // stays as it is and nothing more is journalled.
+  for (const char* cas : {"bon", "majuscules"}) {
+    EXPECT_TRUE(MettreAJourVers(FDossier.filePath("module.lng"), cas)) << cas;
+    EXPECT_EQ(Requetes(), QStringList{QStringLiteral("GET /%1/module.lng.md5 -").arg(QLatin1String(cas))});
+  }
   EXPECT_EQ(Lire(FDossier.filePath("module.lng")), FBon);
-  // A module that does not exist yet is fetched.
-  TModuleDeRessources nouveau(FDossier.filePath("neuf.lng"), nullptr);
-  EXPECT_TRUE(nouveau.MettreAJour(QStringLiteral("http://127.0.0.1:%1/bon/").arg(FPort)));
-  EXPECT_EQ(Lire(FDossier.filePath("neuf.lng")), FBon);
+  EXPECT_EQ(FJournaux->Lignes.size(), 1);
+  // A module that does not exist yet is fetched at once, even where no checksum is published.
+  for (const char* cas : {"bon", "sansmd5"}) {
+    const QString neuf = FDossier.filePath(QStringLiteral("neuf-%1.lng").arg(QLatin1String(cas)));
+    EXPECT_TRUE(MettreAJourVers(neuf, cas)) << cas;
+    EXPECT_EQ(Lire(neuf), FBon) << cas;
+    EXPECT_EQ(Requetes(), QStringList{QStringLiteral("GET /%1/%2 -").arg(QLatin1String(cas), QFileInfo(neuf).fileName())});
+  }
+}
+
+// A checksum followed by a line break is not the module's: the module is fetched each time. One
+// with no checksum published is fetched too, and so is one whose checksum differs.
+TEST_F(MiseAJourModule, SansSommeExacteLeModuleEstTelecharge) {
+  for (const char* cas : {"finligne", "sansmd5", "mauvaismd5"}) {
+    for (int fois = 0; fois < 2; ++fois) {
+      EXPECT_TRUE(MettreAJour(cas)) << cas;
+      EXPECT_EQ(Lire(FDossier.filePath("module.lng")), FBon) << cas;
+      EXPECT_EQ(Requetes(), (QStringList{QStringLiteral("GET /%1/module.lng.md5 -").arg(QLatin1String(cas)),
+                                         QStringLiteral("GET /%1/module.lng -").arg(QLatin1String(cas))}))
+          << cas;
+    }
+  }
+}
+
+// The URL's credentials go only with the checksum, and never over plain http: a missing module is
+// fetched without them; a present one cannot be checked, and stays.
+TEST_F(MiseAJourModule, IdentifiantsSeulementAvecLaSommeEtEnHttps) {
+  const QString neuf = FDossier.filePath("neuf.lng");
+  EXPECT_TRUE(MettreAJourVers(neuf, "bon", QStringLiteral("moi:secret@")));
+  EXPECT_EQ(Lire(neuf), FBon);
+  EXPECT_EQ(Requetes(), QStringList{QStringLiteral("GET /bon/neuf.lng -")});
+  ASSERT_TRUE(Ecrire(neuf, FAncien));
+  EXPECT_FALSE(MettreAJourVers(neuf, "bon", QStringLiteral("moi:secret@")));
+  EXPECT_EQ(Lire(neuf), FAncien);
+  EXPECT_EQ(Requetes(), QStringList());
+  for (const QString& ligne : FJournaux->Lignes) EXPECT_FALSE(ligne.contains(QLatin1String("secret")));
 }
 
 TEST_F(MiseAJourModule, UnEchecLaisseLAncienModule) {
-  const char* cas[] = {"mauvaismd5", "tronque", "grand", "lent", "redirection", "html", "absent"};
+  // (A redirection within the same server is followed, as any client does: what it leads to is
+  // taken when it is a module.)
+  const char* cas[] = {"tronque", "grand", "lent", "html", "absent"};
   for (const char* c : cas) {
     EXPECT_FALSE(MettreAJour(c)) << c;
     EXPECT_EQ(Lire(FDossier.filePath("module.lng")), FAncien) << c;

@@ -1,6 +1,10 @@
 #include "registre.h"
 #include "registre_windows.h"
 #include "variable_environnement_essai.h"
+#include "dictionnaire_extensions.h"
+#include "journaux_essai.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QFileInfo>
@@ -165,6 +169,51 @@ TEST_F(Registre, FichiersPrivesEtNomsParticuliers) {
   const QFileInfo fichier(plateforme::FichierRacineRegistre(plateforme::RacineRegistre::Utilisateur));
   EXPECT_EQ(fichier.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
             QFile::Permissions());
+}
+
+
+// Keeps the journal's lines.
+class TJournauxLignes : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
+    Lignes << AInfos;
+  }
+
+ protected:
+  ~TJournauxLignes() override = default;
+};
+
+// A root file that is refused (not a registry file, or too large) gives the defaults, as before,
+// and the journal says once which file and why.
+TEST_F(Registre, RacineRefuseeDiteAuJournal) {
+  TRef<TJournauxLignes> journaux(Creer<TJournauxLignes>());
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                     TRef<IInterface>(static_cast<IJournauxEvenements*>(journaux.get())));
+  struct Cas {
+    const char* Dossier;
+    QByteArray Contenu;
+  } cas[] = {{"endommage", QByteArray("\x01\x02\x00 pas un registre", 20)},
+             {"grand", QByteArray(5 * 1024 * 1024, 'x')}};
+  for (const Cas& c : cas) {
+    const QString dossier = FDossier.path() + u'/' + QLatin1String(c.Dossier);
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    qputenv("ORB_REGISTRE_MACHINE", dossier.toUtf8());
+    const QString fichier = plateforme::FichierRacineRegistre(plateforme::RacineRegistre::Machine);
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.Contenu);
+    f.close();
+    journaux->Lignes.clear();
+    EXPECT_EQ(FRegistre.LireMachineClefInt(QStringLiteral("N"), 3), 3) << c.Dossier;
+    EXPECT_EQ(FRegistre.LireMachineClefInt(QStringLiteral("N"), 3), 3) << c.Dossier;
+    ASSERT_EQ(journaux->Lignes.size(), 1) << c.Dossier << " " << FRegistre.ErrorMessage().toStdString();
+    EXPECT_TRUE(journaux->Lignes[0].contains(fichier)) << journaux->Lignes[0].toStdString();
+    EXPECT_TRUE(journaux->Lignes[0].contains(QStringLiteral("refusé"))) << journaux->Lignes[0].toStdString();
+    // The file is left as it was.
+    EXPECT_EQ(QFileInfo(fichier).size(), c.Contenu.size());
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "encodage_set_of.h"
+#include "formateur_xml.h"
 #include "sauvegardeur_xml.h"
 #include "utilitaires_xml.h"
 
@@ -107,6 +108,63 @@ TEST(SauvegardeurXML, RoundTripOfEveryKindCheckedByXmllintAndPython) {
   EXPECT_TRUE(lignes.first().startsWith(QStringLiteral("Blob Bloc ")));
   EXPECT_TRUE(lignes.indexOf(QStringLiteral("Boolean Actif -1 ''")) ==
               lignes.indexOf(QStringLiteral("Proprietes Debug None ''")) + 1);
+}
+
+// Texts made only of blanks come back as they were, through the saver (option files) and through
+// the element helpers (settings files), with or without layout; blanks that are only layout are
+// still no text.
+TEST(SauvegardeurXML, BlankTextsSurviveTheFile) {
+  const QStringList blancs{QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\r\n"),
+                           QStringLiteral("  \r\n\t "), QStringLiteral("\r\n\r\n")};
+  for (const int indentation : {-1, 0, 2}) {
+    TProprietes p;
+    for (int i = 0; i < blancs.size(); ++i) p.Ajouter(QStringLiteral("Blanc%1").arg(i), blancs[i]);
+    p.Ajouter(QStringLiteral("Sous.Blanc"), QStringLiteral(" "));
+    p.Ajouter(QStringLiteral("Texte"), QStringLiteral(" a "));
+    QDomDocument d;
+    QDomElement racine = d.createElement(QStringLiteral("Options"));
+    d.appendChild(racine);
+    TSauvegardeurXML::EcrireXML(p, racine);
+    TProprietes relu;
+    ASSERT_EQ(Lire(d.toByteArray(indentation), relu), QString()) << indentation;
+    for (int i = 0; i < blancs.size(); ++i)
+      EXPECT_EQ(relu.GetAvecException(QStringLiteral("Blanc%1").arg(i)).AsString(), blancs[i]) << i << " " << indentation;
+    EXPECT_TRUE(relu == p) << indentation;
+
+    // Read, written again untouched and read again: the texts are still there.
+    QDomDocument relue;
+    ASSERT_TRUE(AnalyserXML(d.toByteArray(indentation), relue));
+    TProprietes deuxieme;
+    ASSERT_EQ(Lire(relue.toByteArray(indentation), deuxieme), QString());
+    EXPECT_TRUE(deuxieme == p) << indentation;
+  }
+
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QString chemin = dossier.filePath(QStringLiteral("reglages.xml"));
+  QDomDocument d;
+  QDomElement racine = d.createElement(QStringLiteral("Reglages"));
+  d.appendChild(racine);
+  QDomElement e;
+  for (int i = 0; i < blancs.size(); ++i) AjouterElementTexte(racine, QStringLiteral("B%1").arg(i), blancs[i], e);
+  QDomElement mis;
+  TXMLFormateur::AjouterElement(racine, QStringLiteral("Formate"), mis, -1, QStringLiteral("\t"));
+  ASSERT_TRUE(EnregistrerFichierXML(chemin, d));
+  QDomDocument relu;
+  ASSERT_TRUE(ChargerFichierXML(chemin, relu));
+  for (int i = 0; i < blancs.size(); ++i) {
+    EXPECT_EQ(LireTexteXPath(relu.documentElement(), QStringLiteral("B%1").arg(i), QStringLiteral("?")), blancs[i]) << i;
+    EXPECT_EQ(LireTexteXPath(relu.documentElement(), QStringLiteral("B%1/text()").arg(i), QStringLiteral("?")), blancs[i]) << i;
+  }
+  EXPECT_EQ(LireTexteXPath(relu.documentElement(), QStringLiteral("Formate"), QStringLiteral("?")), QStringLiteral("\t"));
+
+  // Layout alone, even around a mark that is not alone, is no text.
+  QDomDocument miseEnPage;
+  ASSERT_TRUE(AnalyserXML("<R>\n\t<A>\n\t</A>\n\t<B> <![CDATA[]]>x</B><C> <!--c--><![CDATA[]]></C>\n</R>", miseEnPage));
+  const QDomElement r = miseEnPage.documentElement();
+  EXPECT_FALSE(r.firstChildElement(QStringLiteral("A")).hasChildNodes());
+  EXPECT_EQ(r.firstChildElement(QStringLiteral("B")).text(), QStringLiteral("x"));
+  EXPECT_EQ(r.firstChildElement(QStringLiteral("C")).text(), QString());
 }
 
 TEST(SauvegardeurXML, ReadingRules) {

@@ -1,4 +1,9 @@
+#include "comparaison_textes.h"
 #include "formateur_xml.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +177,81 @@ TEST(XMLFormateur, DeplacementAvecCommentaireAttache) {
   // Deleting the last element keeps the closing line break.
   TXMLFormateur::SupprimerElement(r.lastChild().previousSibling());
   EXPECT_EQ(Texte(r), QStringLiteral("<ROOT>\n\t<!--de A-->\n\t<A/>\n</ROOT>"));
+}
+
+
+// What a node list holds, in order: "E:<value>#<id>" for an element, "C:<text>" for a comment.
+QStringList Contenu(const QDomNode& APere) {
+  QStringList l;
+  for (QDomNode n = APere.firstChild(); !n.isNull(); n = n.nextSibling()) {
+    if (n.isElement())
+      l << QStringLiteral("E:") + n.toElement().attribute(QStringLiteral("n")) + u'#' + n.toElement().attribute(QStringLiteral("id"));
+    else if (n.isComment())
+      l << QStringLiteral("C:") + n.nodeValue();
+  }
+  return l;
+}
+
+TEST(XMLFormateur, TriSansPerteDeCommentaire) {
+  // Each comment belongs to its neighbour; the one before c belongs to nobody a move takes.
+  QDomDocument d = Document();
+  QDomElement r = d.documentElement();
+  QDomNode c;
+  int id = 0;
+  for (const char* item : {"b", "!de b", "a", "!de a", "!titre de c", "c"}) {
+    if (item[0] == '!') {
+      TXMLFormateur::AjouterCommentaire(r, QString::fromUtf8(item + 1), c, QDomNode());
+    } else {
+      QDomElement e = Ajouter(r, QStringLiteral("E"));
+      e.setAttribute(QStringLiteral("n"), QString::fromUtf8(item));
+      e.setAttribute(QStringLiteral("id"), id++);
+    }
+  }
+  EXPECT_TRUE(TXMLFormateur::TrierNoeudsFils(r, QStringLiteral("n")));
+  EXPECT_EQ(Contenu(r), (QStringList{"E:a#1", "C:de a", "E:b#0", "C:de b", "C:titre de c", "E:c#2"}));
+}
+
+// Random lists of elements and comments, laid out or not, sorted: the elements come in the order
+// of a stable sort of their values without case, and every comment is still there.
+TEST(XMLFormateur, TriAleatoireContreUnModele) {
+  QRandomGenerator alea(46);
+  const QStringList valeurs{"a", "A", "b", "c", "C", "d", "e"};
+  for (int essai = 0; essai < 1500; ++essai) {
+    const bool miseEnPage = essai % 2 == 0;
+    QDomDocument d = Document();
+    QDomElement r = d.documentElement();
+    const int nombre = int(alea.bounded(1, 10));
+    QStringList elements, commentaires;
+    for (int i = 0; i < nombre; ++i) {
+      if (alea.bounded(2) == 0) {
+        const QString texte = QStringLiteral("c%1").arg(i);
+        commentaires << texte;
+        if (miseEnPage) {
+          QDomNode c;
+          TXMLFormateur::AjouterCommentaire(r, texte, c, QDomNode());
+        } else {
+          r.appendChild(d.createComment(texte));
+        }
+      } else {
+        const QString valeur = valeurs[int(alea.bounded(int(valeurs.size())))];
+        QDomElement e = miseEnPage ? Ajouter(r, QStringLiteral("E")) : r.appendChild(d.createElement(QStringLiteral("E"))).toElement();
+        e.setAttribute(QStringLiteral("n"), valeur);
+        e.setAttribute(QStringLiteral("id"), i);
+        elements << QStringLiteral("E:") + valeur + u'#' + QString::number(i);
+      }
+    }
+    const QString avant = Texte(r);
+    TXMLFormateur::TrierNoeudsFils(r, QStringLiteral("n"));
+    std::stable_sort(elements.begin(), elements.end(), [](const QString& A, const QString& B) {
+      return ComparerTexteSansCasse(A.mid(2, A.indexOf(u'#') - 2), B.mid(2, B.indexOf(u'#') - 2)) < 0;
+    });
+    QStringList elementsApres, commentairesApres;
+    for (const QString& n : Contenu(r)) (n.startsWith(QLatin1String("E:")) ? elementsApres : commentairesApres) << n.mid(n.startsWith(QLatin1String("C:")) ? 2 : 0);
+    commentaires.sort();
+    commentairesApres.sort();
+    ASSERT_EQ(elementsApres, elements) << avant.toStdString();
+    ASSERT_EQ(commentairesApres, commentaires) << avant.toStdString();
+  }
 }
 
 }  // namespace

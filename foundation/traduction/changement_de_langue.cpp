@@ -8,6 +8,7 @@
 #include "journal_evenements.h"
 #include "page_code_ansi.h"
 #include "table_traductions.h"
+#include "traduction.h"
 #include "trace.h"
 
 #include <QDir>
@@ -62,11 +63,8 @@ QString AvecSeparateur(const QString& ARepertoire) {
 }  // namespace
 
 void JournaliserTraduction(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
-  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(QStringLiteral("Application"), APriorite, AInfos, ADetail, 0);
-    return;
-  }
-  qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
+  // The module is loaded before the program's journal exists: what it reports waits for it.
+  JournaliserDesQuePossible(QStringLiteral("Application"), APriorite, AInfos, ADetail);
 }
 
 bool EstNomModuleValide(const QString& ANom) {
@@ -147,27 +145,25 @@ bool TModuleDeRessources::MettreAJour(const QString& AUrlBase) {
   try {
     if (!urlValide) throw EExceptionWinhttp(ERREUR_HTTP_URL_INVALIDE);
     TClientHttp client(nullptr, url.NomServeur, url.PortIp);
-    const QString authentification = url.AutentificationBasique();
-    auto obtenir = [&](const QString& AChemin, TRequeteHttp& ARequete) {
+    auto obtenir = [&](TRequeteHttp& ARequete, const QString& AEntetes) {
       ARequete.DefinirDelaiMaximal(TChangementDeLangue::DelaiMiseAJour());
       ARequete.DefinirTailleMaximale(TailleMaximaleModuleRessources);
-      ARequete.Executer(QByteArray(), authentification);
-      (void)AChemin;
+      ARequete.Executer(QByteArray(), AEntetes);
     };
-    // The checksum published beside the module: both the up-to-date test and the check of what
-    // is downloaded rest on it.
-    const QString cheminMD5 = url.ParamUrl + QStringLiteral(".md5") + url.ExtraInfo;
-    TRequeteHttp requeteMD5(client, QStringLiteral("GET"), cheminMD5, url.Https);
-    obtenir(cheminMD5, requeteMD5);
-    if (requeteMD5.StrStatutReponse() != QLatin1String("200"))
-      throw Exception(QStringLiteral("HTTP ") + requeteMD5.StrStatutReponse() + QStringLiteral(" (.md5)"));
-    const QString md5Publie = AnsiVersTexte(requeteMD5.Reponse());
+    // A module already here is compared with the checksum published beside it, asked with the
+    // URL's credentials (the client sends them only over https); a missing module is fetched.
     if (QFileInfo::exists(FNomFichier)) {
-      QFile local(FNomFichier);
-      if (local.open(QIODevice::ReadOnly)) {
-        TypeHachageMD5 hachage;
-        HacherFluxMD5(&local, hachage);
-        aJour = md5Publie.compare(HachageEnHexa(hachage), Qt::CaseInsensitive) == 0;
+      const QString cheminMD5 = url.ParamUrl + QStringLiteral(".md5") + url.ExtraInfo;
+      TRequeteHttp requeteMD5(client, QStringLiteral("GET"), cheminMD5, url.Https);
+      obtenir(requeteMD5, url.AutentificationBasique());
+      if (requeteMD5.StrStatutReponse() == QLatin1String("200")) {
+        QFile local(FNomFichier);
+        if (local.open(QIODevice::ReadOnly)) {
+          TypeHachageMD5 hachage;
+          HacherFluxMD5(&local, hachage);
+          // The whole answer is the checksum: a line break after it does not match.
+          aJour = AnsiVersTexte(requeteMD5.Reponse()).compare(HachageEnHexa(hachage), Qt::CaseInsensitive) == 0;
+        }
       }
       TCustomTraceur::TracerChaine(FTraceur, fichier + (aJour ? QStringLiteral(" MD5 OK, pas de MAJ")
                                                               : QStringLiteral(" MD5 invalide, mise à jour nécessaire")));
@@ -175,22 +171,22 @@ bool TModuleDeRessources::MettreAJour(const QString& AUrlBase) {
     if (!aJour) {
       const QString chemin = url.ParamUrl + url.ExtraInfo;
       TRequeteHttp requete(client, QStringLiteral("GET"), chemin, url.Https);
-      obtenir(chemin, requete);
+      obtenir(requete, QString());
       if (requete.StrStatutReponse() != QLatin1String("200"))
         throw Exception(QStringLiteral("HTTP ") + requete.StrStatutReponse());
       const QByteArray corps = requete.Reponse();
-      TypeHachageMD5 hachage;
-      HacherMD5(corps.constData(), corps.size(), hachage);
-      if (md5Publie.trimmed().compare(HachageEnHexa(hachage), Qt::CaseInsensitive) != 0)
-        throw Exception(QStringLiteral("MD5 ") + HachageEnHexa(hachage) + QStringLiteral(" ≠ ") + md5Publie.trimmed());
-      TTableTraductions essai;
-      LireChaines(corps, essai, nullptr);
-      if (essai.NombreArticles() == 0) throw Exception(QStringLiteral("CHAINES"));
+      // Something that is not a module (an error page, a cut answer) never replaces one.
+      const QString defaut = DefautModuleChaines(corps);
+      if (!defaut.isEmpty()) throw Exception(defaut);
       // Written beside the old module, then renamed over it: a failure leaves the old one whole.
       QSaveFile sortie(FNomFichier);
       if (!sortie.open(QIODevice::WriteOnly) || sortie.write(corps) != corps.size() || !sortie.commit())
         throw Exception(sortie.errorString());
       aJour = true;
+      // Over http nothing says where the module came from: the administrator is told.
+      if (!url.Https)
+        JournaliserTraduction(LireChaine(PrioriteWarning), Format(LireChaine(ChangementDeLangue_RS_ModuleNonAuthentifie),
+                                                                  fichier, url.UrlSansIdentifiants()));
     }
   } catch (const std::exception& e) {
     erreur = QString::fromUtf8(e.what());
@@ -217,6 +213,9 @@ const QString& TImplChangementDeLangue::Configuration() {
   // A file that cannot be read wholly counts as absent.
   if (f.error() != QFileDevice::NoError || octets.size() != f.size()) return FConfiguration;
   FConfiguration = AnsiVersTexte(octets);
+  // Lines end with CR LF; a file written with Linux line ends (LF alone) says the same.
+  FConfiguration.replace(FinLigne, QStringLiteral("\n"));
+  FConfiguration.replace(u'\n', FinLigne);
   return FConfiguration;
 }
 
@@ -285,7 +284,22 @@ bool TChangementDeLangue::ChargerModuleDeRessources(const QString& AFichierResso
     }
   }
   const TypeHandleModule h = module.Handle(false);
-  if (!h) return false;
+  if (!h) {
+    JournaliserTraduction(LireChaine(PrioriteErreur),
+                          Format(LireChaine(Traduction_RS_ModuleRefuse), AFichierRessources,
+                                 QStringLiteral("fichier absent, illisible ou trop grand")));
+    return false;
+  }
+  // A file that holds no text, or that is cut short, is no module, whoever listens: otherwise the
+  // program would go on with the built-in texts, or with part of the module's, and nobody would
+  // know.
+  const QString defaut =
+      DefautModuleChaines(TModulesRessources::Ressource(h, QStringLiteral("CHAINES")).value_or(QByteArray()));
+  if (!defaut.isEmpty()) {
+    JournaliserTraduction(LireChaine(PrioriteErreur),
+                          Format(LireChaine(Traduction_RS_ModuleRefuse), AFichierRessources, defaut));
+    return false;
+  }
   // Work on a copy: a notifiable may register or unregister while it is called.
   const std::vector<TRef<INotifiableChangementDeLangue>> notifiables = TListeNotifiables::Liste();
   for (const auto& n : notifiables) {

@@ -53,7 +53,9 @@ class TModuleDeRessources : public TObject {
   TypeHandleModule Handle(bool AAppelantProprietaire);
   // Makes this file the resource module of every module of the process.
   void AttacherATousLesModules();
-  // Brings the file up to date from the base URL (see TChangementDeLangue); true when it is.
+  // Brings the file up to date from the base URL (see TChangementDeLangue); true when it is. A
+  // file here whose MD5 is the whole ".md5" answer is not fetched again; otherwise the module is
+  // fetched, and it replaces the file only when it reads as a module.
   bool MettreAJour(const QString& AUrlBase);
 
   const QString& NomFichier() const { return FNomFichier; }
@@ -129,3 +131,6 @@ ORB_CHAINE_RESSOURCE(ChangementDeLangue_RS_EchecNotification, "ChangementDeLangu
                      "Changement de langue : un destinataire a échoué (%s)");
 ORB_CHAINE_RESSOURCE(ChangementDeLangue_RS_EchecMiseAJour, "ChangementDeLangue",
                      "ChangementDeLangue_RS_EchecMiseAJour", "Échec de la mise à jour du module de langue %0:s : %1:s");
+ORB_CHAINE_RESSOURCE(ChangementDeLangue_RS_ModuleNonAuthentifie, "ChangementDeLangue",
+                     "ChangementDeLangue_RS_ModuleNonAuthentifie",
+                     "Module de langue %0:s mis à jour depuis %1:s par http : son origine n'a pas été authentifiée");

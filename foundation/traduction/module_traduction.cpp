@@ -7,6 +7,8 @@
 void EnregistrerModuleTraduction() {
   TCatalogueChaines::Declarer({&ChangementDeLangue_RS_LocaleModuleDeRessources, &ChangementDeLangue_RS_ConfigIncorrecte,
                                &ChangementDeLangue_RS_NomModuleRefuse, &ChangementDeLangue_RS_EchecNotification,
-                               &ChangementDeLangue_RS_EchecMiseAJour, &Traduction_RS_ChaineDupliquee,
-                               &Traduction_RS_TraductionRefusee, &Traduction_RS_InstallationIncorrecte});
+                               &ChangementDeLangue_RS_EchecMiseAJour, &ChangementDeLangue_RS_ModuleNonAuthentifie,
+                               &Traduction_RS_ChaineDupliquee,
+                               &Traduction_RS_TraductionRefusee, &Traduction_RS_InstallationIncorrecte,
+                               &Traduction_RS_ModuleRefuse});
 }

@@ -208,6 +208,19 @@ void LireChaines(const QByteArray& AOctets, TTableTraductions& ATable, TCustomTr
   }
 }
 
+QString DefautModuleChaines(const QByteArray& AOctets) {
+  TTableTraductions table;
+  LireChaines(AOctets, table, nullptr);
+  if (table.NombreArticles() == 0) return QStringLiteral("aucun texte (fichier vide ou qui n'est pas un module)");
+  // Cut short: a text begun after the last one ended, or a list opened and never closed.
+  const QByteArrayView octets(AOctets);
+  const qsizetype dernier = octets.lastIndexOf(QByteArrayView("</chaine>"));
+  const bool texteCommence = octets.sliced(dernier < 0 ? 0 : dernier).contains(QByteArrayView("cle=\""));
+  const bool listeOuverte = octets.contains(QByteArrayView("<chaines")) && !octets.trimmed().endsWith("</chaines>");
+  if (texteCommence || listeOuverte) return QStringLiteral("fichier tronqué");
+  return QString();
+}
+
 QString LireLitteralDRC(QStringView ATexte, qsizetype& APosition) {
   qsizetype i = APosition;
   const qsizetype n = ATexte.size();

@@ -86,6 +86,10 @@ struct TypeTraductionRefusee {
 // Adds the elements cle="NAME">TEXT</chaine> of a CHAINES text (UTF-8) to the table; a repeated
 // name keeps its first text.
 void LireChaines(const QByteArray& AOctets, TTableTraductions& ATable, TCustomTraceur* ATrace);
+// Why the CHAINES text of a module cannot serve: empty when it can; otherwise it holds no text
+// (empty, or not a list of texts) or it is cut short (a text begun and not ended, or a list
+// opened and not closed).
+QString DefautModuleChaines(const QByteArray& AOctets);
 
 // Applies one DRC text to the table for a module. Raises Exception "Chaîne de ressource dupliquée "
 // + name when a name already has a number. A translation whose specifiers differ from the compiled

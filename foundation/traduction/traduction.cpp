@@ -76,10 +76,9 @@ std::unique_ptr<TTableTraductions> TDictionnaireTraductions::ConstruireTable(Typ
 }
 
 bool TDictionnaireTraductions::AccepterModule(TypeHandleModule AModule) {
-  auto chaines = std::make_unique<TTableTraductions>();
-  if (std::optional<QByteArray> texte = TModulesRessources::Ressource(AModule, QStringLiteral("CHAINES")))
-    LireChaines(*texte, *chaines, nullptr);
-  if (chaines->NombreArticles() == 0) return false;
+  // A module that holds no text, or that is cut short, is refused (the loading has said why).
+  const std::optional<QByteArray> texte = TModulesRessources::Ressource(AModule, QStringLiteral("CHAINES"));
+  if (!DefautModuleChaines(texte.value_or(QByteArray())).isEmpty()) return false;
   std::unique_ptr<TTableTraductions> table = ConstruireTable(AModule);
   std::lock_guard verrou(FVerrou);
   FTableEnAttente = std::move(table);

@@ -93,5 +93,7 @@ void ChainerVerificationTraduction(std::function<void()>& ACrochet);
 
 ORB_DECLARER_EXCEPTION(EExceptionTraductionAbsente, Exception)
 
+ORB_CHAINE_RESSOURCE(Traduction_RS_ModuleRefuse, "Traduction", "Traduction_RS_ModuleRefuse",
+                     "Module de langue \"%s\" refusé : %s");
 ORB_CHAINE_RESSOURCE(Traduction_RS_InstallationIncorrecte, "Traduction", "Traduction_RS_InstallationIncorrecte",
                      "Installation incorrecte : impossible de charger le module de ressources.");

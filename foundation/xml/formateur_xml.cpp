@@ -26,6 +26,21 @@ QDomNode EnfantA(const QDomNode& APere, int APosition) {
 
 bool MemeNoeud(const QDomNode& A, const QDomNode& B) { return !A.isNull() && A == B; }
 
+// Takes a node out with the indentation around it, and nothing else: a move must not delete the
+// comment of another node, as SupprimerElement does with a comment next to the one it deletes.
+void RetirerAvecIndentation(const QDomNode& ANode) {
+  QDomNode pere = ANode.parentNode();
+  if (pere.isNull()) return;
+  const QDomNode precedent = ANode.previousSibling();
+  const QDomNode suivant = ANode.nextSibling();
+  if (suivant.isNull() && precedent.isText() && !precedent.isCDATASection()) {
+    precedent.toText().setData(Saut(TXMLFormateur::Indentation(pere)));
+  } else if (precedent.isText() && suivant.isText() && !precedent.isCDATASection() && !suivant.isCDATASection()) {
+    pere.removeChild(precedent);
+  }
+  pere.removeChild(ANode);
+}
+
 }  // namespace
 
 int TXMLFormateur::Indentation(const QDomNode& ADOMNode) {
@@ -82,9 +97,10 @@ void TXMLFormateur::AjouterElement(const QDomNode& ANodePere, const QString& ATa
 void TXMLFormateur::AjouterElement(const QDomNode& ANodePere, const QString& ATag, QDomElement& AResultat,
                                    int APosition, const QString& AValeur) {
   ExigerNoeud(ANodePere);
-  const QDomText texte = CreerTexteXML(DocumentDe(ANodePere), AValeur);
+  // The text is checked before anything is added.
+  CreerTexteXML(DocumentDe(ANodePere), AValeur);
   AjouterElement(ANodePere, ATag, AResultat, APosition);
-  AResultat.appendChild(texte);
+  AjouterTexteValeurXML(AResultat, AValeur);
 }
 
 void TXMLFormateur::AjouterCommentaire(const QDomNode& ANodePere, const QString& ACommentaire, QDomNode& AResultat,
@@ -185,8 +201,9 @@ void TXMLFormateur::DeplacerElement(const QDomNode& ANode, int APosition) {
   if (commentaireAvant) AjouterElement(pere, commentaire.cloneNode(true), r, avantLui);
   AjouterElement(pere, ANode.cloneNode(true), r, avantLui);
   if (!commentaire.isNull() && !commentaireAvant) AjouterElement(pere, commentaire.cloneNode(true), r, avantLui);
-  if (!commentaire.isNull()) SupprimerElement(commentaire);
-  SupprimerElement(ANode);
+  // The originals go with their indentation only: every other comment stays where it is.
+  if (!commentaire.isNull()) RetirerAvecIndentation(commentaire);
+  RetirerAvecIndentation(ANode);
 }
 
 bool TXMLFormateur::TrierNoeudsFils(const QDomNode& ANodePere, const QString& AAttribut) {

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include <vector>
+
 namespace {
 
 TypeErreurXML Erreur(const QString& ARaison, qint64 ALigne, qint64 AColonne) {
@@ -19,24 +21,67 @@ TypeErreurXML Erreur(const QString& ARaison, qint64 ALigne, qint64 AColonne) {
   return e;
 }
 
+// A value text made only of blanks, which the DOM parser drops: the element (by its rank in
+// document order) and the text to give it back.
+struct TypeTexteBlanc {
+  int Element = 0;
+  QString Texte;
+};
+
 // The checks the DOM parser does not make: no document type declaration (external entities and
-// entity expansion come only from one), and a bounded depth (the DOM's own recursive walks).
-bool VerifierStructure(const QByteArray& AOctets, TypeErreurXML& AErreur) {
+// entity expansion come only from one), and a bounded depth (the DOM's own recursive walks). The
+// same pass finds the elements whose whole content is blanks marked by an empty CDATA section.
+bool VerifierStructure(const QByteArray& AOctets, TypeErreurXML& AErreur, std::vector<TypeTexteBlanc>& ABlancs) {
   QXmlStreamReader lecteur(AOctets);
-  int profondeur = 0;
+  struct TypeOuvert {
+    int Rang = 0;
+    QString Texte;
+    bool Marque = false;  // an empty CDATA section was met
+    bool Autre = false;   // anything but blanks was met
+  };
+  std::vector<TypeOuvert> ouverts;
+  int rang = 0;
   while (!lecteur.atEnd()) {
-    switch (lecteur.readNext()) {
+    const QXmlStreamReader::TokenType jeton = lecteur.readNext();
+    switch (jeton) {
       case QXmlStreamReader::DTD:
         AErreur = Erreur(LireChaine(SDeclarationTypeRefusee), lecteur.lineNumber(), lecteur.columnNumber());
         return false;
       case QXmlStreamReader::StartElement:
-        if (++profondeur > ProfondeurMaximaleXML) {
+        if (int(ouverts.size()) + 1 > ProfondeurMaximaleXML) {
           AErreur = Erreur(Format(LireChaine(SImbricationXMLExcessive), ProfondeurMaximaleXML), lecteur.lineNumber(),
                            lecteur.columnNumber());
           return false;
         }
+        if (!ouverts.empty()) ouverts.back().Autre = true;
+        ouverts.push_back(TypeOuvert{rang++, QString(), false, false});
         break;
-      case QXmlStreamReader::EndElement: --profondeur; break;
+      case QXmlStreamReader::EndElement:
+        if (!ouverts.empty()) {
+          TypeOuvert& o = ouverts.back();
+          if (o.Marque && !o.Autre && !o.Texte.isEmpty()) ABlancs.push_back(TypeTexteBlanc{o.Rang, std::move(o.Texte)});
+          ouverts.pop_back();
+        }
+        break;
+      case QXmlStreamReader::Characters:
+        if (!ouverts.empty()) {
+          TypeOuvert& o = ouverts.back();
+          const QStringView texte = lecteur.text();
+          if (lecteur.isCDATA() && texte.isEmpty()) {
+            o.Marque = true;
+          } else if (!o.Autre) {
+            if (EstTexteBlancXML(texte))
+              o.Texte += texte;
+            else
+              o.Autre = true;
+          }
+        }
+        break;
+      case QXmlStreamReader::Comment:
+      case QXmlStreamReader::ProcessingInstruction:
+      case QXmlStreamReader::EntityReference:
+        if (!ouverts.empty()) ouverts.back().Autre = true;
+        break;
       default: break;
     }
   }
@@ -45,6 +90,37 @@ bool VerifierStructure(const QByteArray& AOctets, TypeErreurXML& AErreur) {
     return false;
   }
   return true;
+}
+
+// Gives the marked blank texts back to their elements (the ranks are those of a walk of the
+// elements in document order, the order the reader met them).
+void RendreTextesBlancs(QDomDocument& ADocument, const std::vector<TypeTexteBlanc>& ABlancs) {
+  if (ABlancs.empty()) return;
+  size_t suivant = 0;
+  int rang = 0;
+  QDomNode n = ADocument.documentElement();
+  while (!n.isNull() && suivant < ABlancs.size()) {
+    if (n.isElement()) {
+      if (ABlancs[suivant].Element == rang) {
+        QDomElement e = n.toElement();
+        const QString& texte = ABlancs[suivant].Texte;
+        if (e.text() != texte) {
+          while (e.hasChildNodes()) e.removeChild(e.firstChild());
+          e.appendChild(ADocument.createTextNode(texte));
+          e.appendChild(ADocument.createCDATASection(QString()));
+        }
+        ++suivant;
+      }
+      ++rang;
+    }
+    // The next node in document order.
+    if (n.hasChildNodes()) {
+      n = n.firstChild();
+      continue;
+    }
+    while (!n.isNull() && n.nextSibling().isNull()) n = n.parentNode();
+    if (!n.isNull()) n = n.nextSibling();
+  }
 }
 
 // Creation under the DOM's strict policy: invalid names and texts give null nodes instead of
@@ -72,7 +148,8 @@ QString TypeErreurXML::Texte() const {
 bool AnalyserXML(const QByteArray& AOctets, QDomDocument& ADocument, TypeErreurXML* AErreur) {
   TypeErreurXML erreur;
   ADocument = QDomDocument();
-  bool ok = VerifierStructure(AOctets, erreur);
+  std::vector<TypeTexteBlanc> blancs;
+  bool ok = VerifierStructure(AOctets, erreur, blancs);
   if (ok) {
     QString raison;
     int ligne = 0, colonne = 0;
@@ -80,6 +157,8 @@ bool AnalyserXML(const QByteArray& AOctets, QDomDocument& ADocument, TypeErreurX
     if (!ok) {
       erreur = Erreur(raison, ligne, colonne);
       ADocument = QDomDocument();
+    } else {
+      RendreTextesBlancs(ADocument, blancs);
     }
   }
   if (!ok && AErreur) *AErreur = erreur;
@@ -145,6 +224,22 @@ QDomText CreerTexteXML(const QDomDocument& ADocument, const QString& ATexte) {
   const QDomText t = CreerStrict([&] { return document.createTextNode(ATexte); });
   if (t.isNull()) throw EExceptionXML(LireChaine(STexteXMLInvalide));
   return t;
+}
+
+bool EstTexteBlancXML(QStringView ATexte) {
+  if (ATexte.isEmpty()) return false;
+  for (const QChar c : ATexte)
+    if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
+  return true;
+}
+
+void AjouterTexteValeurXML(const QDomNode& AElement, const QString& ATexte) {
+  ExigerNoeud(AElement);
+  if (ATexte.isEmpty()) return;
+  QDomNode element = AElement;
+  QDomDocument document = DocumentDe(AElement);
+  element.appendChild(CreerTexteXML(document, ATexte));
+  if (EstTexteBlancXML(ATexte)) element.appendChild(document.createCDATASection(QString()));
 }
 
 QDomComment CreerCommentaireXML(const QDomDocument& ADocument, const QString& ATexte) {
@@ -236,7 +331,7 @@ void AjouterElementTexte(const QDomNode& AParent, const QString& ATag, const QSt
   ExigerNoeud(AParent);
   const QDomDocument document = DocumentDe(AParent);
   QDomElement e = CreerElementXML(document, ATag);
-  if (!ATexte.isEmpty()) e.appendChild(CreerTexteXML(document, ATexte));
+  AjouterTexteValeurXML(e, ATexte);
   QDomNode parent = AParent;
   ANode = parent.appendChild(e).toElement();
 }

@@ -62,7 +62,7 @@ struct TypeErreurXML {
 };
 
 // Parses AOctets into ADocument (namespaces processed; whitespace-only text nodes are dropped, as
-// the parser does). A document type declaration is refused, since it could name external files or
+// the parser does, except the value texts that AjouterTexteValeurXML marked: they are kept whole). A document type declaration is refused, since it could name external files or
 // expand entities; nesting deeper than ProfondeurMaximaleXML is refused. False with AErreur filled
 // on failure (ADocument then holds nothing).
 bool AnalyserXML(const QByteArray& AOctets, QDomDocument& ADocument, TypeErreurXML* AErreur = nullptr);
@@ -82,6 +82,12 @@ QDomDocument DocumentDe(const QDomNode& ANoeud);
 QDomElement CreerElementXML(const QDomDocument& ADocument, const QString& ATag);
 QDomText CreerTexteXML(const QDomDocument& ADocument, const QString& ATexte);
 QDomComment CreerCommentaireXML(const QDomDocument& ADocument, const QString& ATexte);
+// Appends a value's text to an element: nothing for an empty text. A text made only of blanks
+// (spaces, tabs, line breaks) is followed by an empty CDATA section: the parser would drop it as
+// layout, and that mark tells AnalyserXML to keep it, line breaks included.
+void AjouterTexteValeurXML(const QDomNode& AElement, const QString& ATexte);
+// True for a non-empty text made only of the blanks of XML (space, tab, CR, LF).
+bool EstTexteBlancXML(QStringView ATexte);
 
 // --- Path-query look-ups; AXPath is evaluated under ANode ---
 TypeListeNoeuds SelectionnerNoeuds(const QDomNode& ANode, const QString& AXPath, const TypeEspacesNoms& AEspaces = {});
@@ -107,8 +113,8 @@ std::optional<int32_t> LireEntierTexte(const QString& ATexte);
 // On an element (or through any node's attribute map): nullopt removes the attribute, a value
 // sets it.
 void EcrireAttribut(const QDomNode& ANode, const QString& AName, const std::optional<QString>& AValeur);
-// A new element ATag of the parent's document, holding a text node ATexte when ATexte is not
-// empty, appended to AParent.
+// A new element ATag of the parent's document, holding the text ATexte when ATexte is not empty
+// (AjouterTexteValeurXML), appended to AParent.
 void AjouterElementTexte(const QDomNode& AParent, const QString& ATag, const QString& ATexte, QDomElement& ANode);
 void AjouterElementBooleen(const QDomNode& AParent, const QString& ATag, bool AValeur, QDomElement& ANode);
 void AjouterElementEntier(const QDomNode& AParent, const QString& ATag, int64_t AValeur, QDomElement& ANode);
