@@ -25,6 +25,7 @@
 #include "initialisation_application.h"
 #include "journal_application.h"
 #include "module_fondation.h"
+#include "ordres_services.h"
 #include "parametres_processus.h"
 #include "parametres_securite.h"
 #include "persistance_parametres.h"
@@ -160,8 +161,13 @@ class TApplicationControleur : public TApplicationOb {
     const TRef<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
     if (interlocuteurs) {
       for (const int32_t numero : {2, TVmServeur::NumeroInterlocuteurDiffusion, 4}) {
+        // Interlocutor 8 carries the services the controller publishes to its peers, on a server
+        // list that offers their proxies (RecupererProxies): the published-base service of the user
+        // base, which the base's start adds once the base is open (DemarrerBaseUtilisateurs), and
+        // the mail-profiles service, added here when the messaging part is built.
         std::unique_ptr<TListeProxiesServicesInvocables> liste;
-        if (numero == TVmServeur::NumeroInterlocuteurDiffusion) liste = std::make_unique<TListeProxiesServicesInvocables>();
+        if (numero == TVmServeur::NumeroInterlocuteurDiffusion)
+          liste = std::make_unique<TListeProxiesServicesApplicatifServeur>();
         TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurDiffusionTCP(numero, FServeur, std::move(liste));
         interlocuteurs->Enregistrer({numero}, interlocuteur.get());
       }

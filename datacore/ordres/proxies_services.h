@@ -4,8 +4,9 @@
 // calls elsewhere through an invoker. A proxy list maps service GUIDs to proxies, in the order of
 // registration, and is the entry point of an incoming service call: it finds the proxy, lets the
 // list's annex-data manager frame the call (a base transaction) and has the proxy invoke the
-// method. Each proxy says which kinds of client may use it; a call from a client kind the proxy
-// does not admit is refused.
+// method. Each proxy carries a mask of the kinds of client it is meant for: the list advertises a
+// proxy only to the kinds its mask shares a bit with (TableauProxies). The mask decides no call:
+// what a caller may do is the called service's own rule on the acting user.
 //
 // Also here: the trace-information format, and the mutual-reference registry through which two
 // objects reach each other without holding counted references to each other.
@@ -186,10 +187,10 @@ class TListeProxiesServicesInvocables {
   // The proxies whose client mask shares a bit with ATypeDeClient, in order of registration.
   TypeTableauProxies TableauProxies(uint32_t ATypeDeClient) const;
 
-  // An incoming call from a client of kind ATypeClient (the mask known from its connection): finds
-  // the proxy, refuses the call (Exception with SServiceNonAutorise) when the proxy admits no kind
-  // of ATypeClient, opens the annex-data frame, invokes, and closes the frame with true when the
-  // call returned, with false when an exception passed (the exception goes on to the caller).
+  // An incoming call: finds the proxy, opens the annex-data frame, invokes, and closes the frame
+  // with true when the call returned, with false when an exception passed (the exception goes on to
+  // the caller). ATypeClient, the kind of the calling connection, decides nothing: a proxy is
+  // invoked whatever its mask, and the service decides on the acting user.
   void InvoquerViaProxy(const TGUID& AService, int32_t AIndiceMethode, QByteArray& AResultats, IInterface* AContexte,
                         const QByteArray& AParametres, const QByteArray& ADonneesAnnexes, uint32_t ATypeClient);
 

@@ -4,7 +4,8 @@
 // number in the proxy's method table, the serialised parameters and the annex data that frames the
 // call (empty, or "SIMULATION" for a simulated call); the answer carries the serialised results.
 // The receiving side finds the proxy list on the interlocutor of the sending peer and has the list
-// invoke the method for the client kind of the connection the order came on.
+// invoke the method, whatever the kind of the connection the order came on: the called service
+// decides on the acting user (the peer's own).
 //
 // The proxy-management service (IServiceGestionProxies) lets a peer fetch the proxies of the
 // services it may use, in their complete form, with the list's annex-data manager; the server's
@@ -87,7 +88,7 @@ class TOrdreInvocationService : public TRequeteReseau {
   const QByteArray& GetResultats() const { return FResultats; }
   void SetResultats(const QByteArray& AValeur) { FResultats = AValeur; }
   // The client kind of the connection the order came on: the order's TypeClientOrigine, set by
-  // the receiving side; it does not travel. 0, the value of a new order, is admitted by no proxy.
+  // the receiving side; it does not travel (the allow-lists read it; no proxy call depends on it).
   uint32_t GetTypeClient() const { return TypeClientOrigine(); }
   void SetTypeClient(uint32_t AValeur) { SetTypeClientOrigine(AValeur); }
 

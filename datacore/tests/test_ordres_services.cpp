@@ -337,10 +337,6 @@ TEST_F(OrdresServices, RefusAvantToutAppel) {
        "Le serveur a reçu des données dans un format inconnu"},
       {"simulation sans gestionnaire", FListe.GetIdentifiantReseau(), "SIMULATION", TypeConnexionEssai, false,
        "Le serveur a reçu des données dans un format inconnu"},
-      {"type de client non admis", FListe.GetIdentifiantReseau(), {}, TypesClientsGestionProxies, true,
-       "Service " + IServiceCalcul::IID.VersTexte() + " non autorisé pour ce type de client (80000000)"},
-      {"connexion sans type", FListe.GetIdentifiantReseau(), {}, 0, true,
-       "Service " + IServiceCalcul::IID.VersTexte() + " non autorisé pour ce type de client (00000000)"},
   };
   for (const TCas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -354,14 +350,20 @@ TEST_F(OrdresServices, RefusAvantToutAppel) {
     EXPECT_TRUE(gestion->FJournal.isEmpty()) << gestion->FJournal.join(",").toStdString();
   }
 
-  // The same frame around an admitted call, a simulation included.
+  // The same frame around a call, a simulation included. The proxy's client mask filters only what
+  // the list advertises: a connection of a kind the mask does not name, or of no kind, is served
+  // (the service decides on the acting user).
   FInvocateur->FListe = FListe.GetIdentifiantReseau();
   FInvocateur->FAnnexes = DonneesAnnexesSimulation();
-  FTypeClient = TypeConnexionEssai;
   FListe.SetGestionDonneesAnnexes(gestion.get());
-  gestion->FJournal.clear();
-  EXPECT_EQ(calcul->Additionner(1, 2), 3);
-  EXPECT_EQ(gestion->FJournal, QStringList({"debut:SIMULATION", "fin:ok"}));
+  for (const uint32_t typeClient : {TypeConnexionEssai, TypesClientsGestionProxies, 0u}) {
+    SCOPED_TRACE(typeClient);
+    FTypeClient = typeClient;
+    gestion->FJournal.clear();
+    EXPECT_EQ(calcul->Additionner(1, 2), 3);
+    EXPECT_EQ(gestion->FJournal, QStringList({"debut:SIMULATION", "fin:ok"}));
+  }
+  FTypeClient = TypeConnexionEssai;
   FListe.SetGestionDonneesAnnexes(nullptr);
 }
 

@@ -173,29 +173,29 @@ TEST(ListeProxies, InvocationEncadreeParLesDonneesAnnexes) {
     const char* nom;
     bool gestion;
     TGUID service;
-    uint32_t typeClient;
+    uint32_t masque;  // the proxy's client mask: it decides no call
     QByteArray annexe;
     bool lever;
     QString erreur;  // empty: the call succeeds
     QStringList journal;
   } cas[] = {
-      {"sans gestion", false, ServiceA, 0x1, "", false, "", {"invoquer 7"}},
-      {"succès", true, ServiceA, 0x1, "SIMULATION", false, "", {"debut SIMULATION", "invoquer 7", "fin vrai"}},
-      {"le service lève", true, ServiceA, 0x1, "", true, "échec du service", {"debut ", "invoquer 7", "fin faux"}},
-      {"le service lève sans gestion", false, ServiceA, 0x1, "", true, "échec du service", {"invoquer 7"}},
-      {"annexe refusée", true, ServiceA, 0x1, "X", false, "annexe refusée", {"debut X"}},
-      {"service inconnu", true, ServiceC, 0x1, "", false,
+      {"sans gestion", false, ServiceA, 0x9, "", false, "", {"invoquer 7"}},
+      {"succès", true, ServiceA, 0x9, "SIMULATION", false, "", {"debut SIMULATION", "invoquer 7", "fin vrai"}},
+      {"le service lève", true, ServiceA, 0x9, "", true, "échec du service", {"debut ", "invoquer 7", "fin faux"}},
+      {"le service lève sans gestion", false, ServiceA, 0x9, "", true, "échec du service", {"invoquer 7"}},
+      {"annexe refusée", true, ServiceA, 0x9, "X", false, "annexe refusée", {"debut X"}},
+      {"service inconnu", true, ServiceC, 0x9, "", false,
        "Service non recensé {33333333-0000-0000-0000-000000000003}", {}},
-      {"type de client refusé", true, ServiceA, 0x6, "", false,
-       "Service {0EC02013-FAA4-4916-BCD2-556B43D6F34E} non autorisé pour ce type de client (00000006)", {}},
-      {"type de client nul", true, ServiceA, 0x0, "", false,
-       "Service {0EC02013-FAA4-4916-BCD2-556B43D6F34E} non autorisé pour ce type de client (00000000)", {}},
+      // The mask is what the list advertises, not who may call.
+      {"masque de la gestion des proxies", true, ServiceA, 0x80000000, "", false, "",
+       {"debut ", "invoquer 7", "fin vrai"}},
+      {"masque nul", true, ServiceA, 0x0, "", false, "", {"debut ", "invoquer 7", "fin vrai"}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     QStringList journal;
     TListeProxiesServicesInvocables liste;
-    TRef<IProxyServiceInvocable> proxy = NouveauProxy(ServiceA, 0x9);
+    TRef<IProxyServiceInvocable> proxy = NouveauProxy(ServiceA, c.masque);
     auto* essai = static_cast<TProxyEssai*>(proxy.get());
     essai->FJournal = &journal;
     essai->FLever = c.lever;
@@ -205,7 +205,8 @@ TEST(ListeProxies, InvocationEncadreeParLesDonneesAnnexes) {
     TRef<IInterface> contexte(Creer<TTransactionEssai>()->CommeInterface());
     QByteArray resultats = "avant";
     const QString erreur = MessageDe([&] {
-      liste.InvoquerViaProxy(c.service, 7, resultats, contexte.get(), "p", c.annexe, c.typeClient);
+      // A caller of no kind at all: the kind decides nothing either.
+      liste.InvoquerViaProxy(c.service, 7, resultats, contexte.get(), "p", c.annexe, 0);
     });
     EXPECT_EQ(journal, c.journal);
     if (c.erreur.isEmpty()) {

@@ -36,6 +36,11 @@ Commands:
   appeler NOM LISTE SERVICE METHODE [PARAMETRE ...] [annexe=TEXTE] [ident=N] [clair=1]
       sends that service call as a network order to interlocutor 8 -> OK
   decoder HEX                           the same reading of a serialised answer
+  base_publiee NOM [delai=S]            asks the published-base service on interlocutor 8's default
+      list the identifier of the user base's service list -> LISTE <guid> | EXCEPTION ... | ERR text
+  proxies NOM LISTE MASQUE [delai=S]    fetches the proxies of that list for the client mask
+      (RecupererProxies) -> PROXIES <service guid>=<name>:<method>,<method>... ... | EXCEPTION ...
+      (each proxy's methods in table order: the method's number is its position)
   resultat NOM [delai=S]                reads the answer to a service call
       -> RESULTAT <hex of the results or -> | EXCEPTION <class> <message> | ERR text | AUCUNE | FERME
   porter RELAIS NOM [numero=N] [delai=S]
@@ -56,6 +61,12 @@ method's number in the proxy's table (the three methods every interface starts w
 parameters are the values the method sends, in declaration order: c:N a 32-bit unsigned number
 (an article's identifier too), s:TEXTE a string (percent-encoded, so that it holds no blank), x:HEX
 raw bytes (a record of bytes, as the credential carriers).
+
+A peer learns where the services are as the published-base service and the proxy-management
+service say: the first (on the null list, that is interlocutor 8's default list) gives the network
+identifier of the user base's list; the second, called on that list, gives its proxies in complete
+form: for each, its service GUID, its name and its method table, each method with its parameter
+descriptions and their serialisers.
 
 Run with --presence PORT, or with --login PORT LOGIN PASSWORD, it does one exchange and prints its
 answers (used to check the program itself from a shell); the exit status is 1 unless the presence
@@ -529,6 +540,133 @@ def lire_reponse_invocation(donnees):
     raise ValueError("réponse de classe %s" % classe)
 
 
+# The two services every peer knows by their GUIDs; their one method is number 3 (after the three
+# every interface starts with).
+SERVICE_BASE_PUBLIEE = "{988F0D37-21DE-4D17-BADE-3E2A30EE991B}"
+SERVICE_GESTION_PROXIES = "{0EC02013-FAA4-4916-BCD2-556B43D6F34E}"
+LISTE_PAR_DEFAUT = "{00000000-0000-0000-0000-000000000000}"
+METHODE_UNIQUE = 3
+
+
+def texte_guid(donnees):
+    return "{%s}" % str(uuid.UUID(bytes_le=bytes(donnees))).upper()
+
+
+class LecteurProxies(LecteurBinaire):
+    """The complete form of service proxies and of their parameter serialisers."""
+
+    def objet(self):
+        classe = self.chaine()
+        if classe == "NIL":
+            return None
+        return classe
+
+    def serialisateur(self, profondeur=0):
+        if profondeur > 8:
+            raise ValueError("sérialiseurs trop imbriqués")
+        classe = self.objet()
+        if classe is None:
+            return
+        if classe in ("TSERIALISATEURPARAMETRESTRING", "TSERIALISATEURPARAMETREWIDESTRING",
+                      "TSERIALISATEURPARAMETREOBJECT"):
+            return
+        if classe == "TSERIALISATEURPARAMETRERAW":
+            self.entier()
+        elif classe == "TSERIALISATEURPARAMETREINTERFACE":
+            self.octets(16)
+        elif classe == "TSERIALISATEURNUMEROARTICLE":
+            self.chaine()
+        elif classe == "TSERIALISATEURPARAMETRERECORD":
+            self.entier()
+            self.parametres(profondeur + 1)
+        elif classe in ("TSERIALISATEURPARAMETRETABLEAUDYNAMIQUE", "TSERIALISATEURPARAMETRETABLEAUOUVERT"):
+            self.parametre(profondeur + 1)
+        elif classe == "TSERIALISATEURPARAMETRETABLEAUTAILLEFIXE":
+            self.parametre(profondeur + 1)
+            self.entier()
+        else:
+            raise ValueError("sérialiseur %s" % classe)
+
+    def parametre(self, profondeur=0):
+        nom = self.chaine()
+        self.chaine()
+        self.entier()
+        self.octets(1)
+        self.serialisateur(profondeur)
+        return nom
+
+    def parametres(self, profondeur=0):
+        nombre = self.entier()
+        if nombre < 0 or nombre > 256:
+            raise ValueError("%d paramètres" % nombre)
+        return [self.parametre(profondeur) for _ in range(nombre)]
+
+    def methode(self):
+        nom = self.chaine()
+        self.octets(2 + 1 + 4)
+        self.parametres()
+        return nom
+
+    def proxy(self):
+        classe = self.objet()
+        if classe is None or "PROXY" not in classe:
+            raise ValueError("proxy de classe %s" % classe)
+        service = texte_guid(self.octets(16))
+        nom = self.chaine()
+        nombre = self.entier()
+        if nombre < 0 or nombre > 1024:
+            raise ValueError("%d méthodes" % nombre)
+        return service, nom, [self.methode() for _ in range(nombre)]
+
+
+def lire_proxies(resultats):
+    """The results of RecupererProxies, returned from the last parameter to the first: the list's
+    annex-data manager (an object), the array of proxies (a count, then each proxy as an object),
+    then the service itself (nothing)."""
+    lecteur = LecteurProxies(resultats)
+    lecteur.objet()
+    nombre = lecteur.entier()
+    if nombre < 0 or nombre > 1024:
+        raise ValueError("%d proxies" % nombre)
+    proxies = [lecteur.proxy() for _ in range(nombre)]
+    lecteur.fin()
+    return "PROXIES" + "".join(" %s=%s:%s" % (service, nom, ",".join(methodes)) for service, nom, methodes in proxies)
+
+
+def appeler_service(cnx, liste, service, methode, parametres, delai):
+    """Sends a service call to interlocutor 8 and reads its answer: the results' bytes, or the
+    answer line when it is no result."""
+    requete = requete_invocation_service(liste, service, methode, parametres)
+    cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU,
+                envoi_ordre_reseau(cnx.ident, GE_UNIQUE, CLASSE_INVOCATION_SERVICE, 0, NUMERO_INTERLOCUTEUR_SERVICES,
+                                   requete), ident=cnx.ident)
+    reponse = lire_resultat(cnx, delai)
+    if not reponse.startswith("RESULTAT "):
+        return reponse
+    donnees = reponse.split(" ", 1)[1]
+    return b"" if donnees == "-" else octets(donnees)
+
+
+def base_publiee(cnx, delai):
+    resultats = appeler_service(cnx, LISTE_PAR_DEFAUT, SERVICE_BASE_PUBLIEE, METHODE_UNIQUE, b"", delai)
+    if isinstance(resultats, str):
+        return resultats
+    # The result, a GUID (then the service itself, which writes nothing).
+    if len(resultats) != 16:
+        return "ERR résultat de %d octets" % len(resultats)
+    return "LISTE " + texte_guid(resultats)
+
+
+def recuperer_proxies(cnx, liste, masque, delai):
+    resultats = appeler_service(cnx, liste, SERVICE_GESTION_PROXIES, METHODE_UNIQUE, struct.pack("<I", masque), delai)
+    if isinstance(resultats, str):
+        return resultats
+    try:
+        return lire_proxies(resultats)
+    except ValueError as e:
+        return "ERR proxies illisibles (%s)" % e
+
+
 def lire_resultat(cnx, delai):
     reponse = lire_reponse(cnx, delai)
     if not reponse.startswith("REPONSE "):
@@ -597,6 +735,10 @@ def executer(connexions, commande, args, opts):
         return "OK"
     if commande == "resultat":
         return lire_resultat(cnx, delai)
+    if commande == "base_publiee":
+        return base_publiee(cnx, delai)
+    if commande == "proxies":
+        return recuperer_proxies(cnx, args[1], int(args[2], 0), delai)
     if commande == "porter":
         porte = porter(cnx, int(opts.get("numero", "1")), delai)
         if isinstance(porte, str):

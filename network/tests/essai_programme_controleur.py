@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Starts the built controller in a temporary data folder, checks that it answers a presence
-request over UDP and a whole login over TCP (the super user of a new base, empty password), then
-stops it with SIGTERM and checks that it ends cleanly.
+request over UDP and a whole login over TCP (the super user of a new base, empty password), finds
+the user service through the published-base service and the proxies of the user base, then stops
+it with SIGTERM and checks that it ends cleanly.
 
   essai_programme_controleur.py PROGRAMME [--port-tcp N] [--port-udp N] [--delai S]
 
@@ -26,6 +27,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import client_controleur as client  # noqa: E402
 
+
+# The user service, which a peer looks for among the proxies of the user base.
+SERVICE_UTILISATEUR = "{962FC43B-DBEB-4C81-901F-C9CC16B65FCD}"
 
 # Where the program reads its connection settings in the machine root of its settings.
 CLE_CONNEXION = "Software\\Velmora\\Orbalis\\Controleur\\Connexion"
@@ -197,9 +201,20 @@ def main():
                         echecs.append("demande de présence : %s" % presence)
                     cnx = client.connecter(port_tcp, 10.0)
                     with cnx.sock:
+                        logue = True
                         for attendu, reponse in client.login_complet(cnx, "SPR", "", 10.0):
                             if not client.conforme(reponse, attendu):
                                 echecs.append("attendu %s, reçu %s" % (attendu, reponse))
+                                logue = False
+                        # The user service, found as a peer finds it: the published-base service
+                        # names the user base's list, whose proxies are then fetched.
+                        liste = client.base_publiee(cnx, 10.0) if logue else "-"
+                        if logue and not liste.startswith("LISTE "):
+                            echecs.append("service de la base publiée : %s" % liste)
+                        elif logue:
+                            proxies = client.recuperer_proxies(cnx, liste[6:], 16, 10.0)
+                            if SERVICE_UTILISATEUR + "=" not in proxies:
+                                echecs.append("proxies de la base : %s" % proxies)
                 except (OSError, ValueError) as e:
                     echecs.append("échange avec le programme : %s: %s" % (type(e).__name__, e))
         finally:
@@ -221,7 +236,7 @@ def main():
             print("ÉCHEC :", e)
         print(sortie.texte.decode("utf-8", "replace"))
         return 1
-    print("OK : présence, login et arrêt sur SIGTERM")
+    print("OK : présence, login, services publiés et arrêt sur SIGTERM")
     return 0
 
 

@@ -12,6 +12,7 @@
 #include "aide_reseau.h"
 
 #include "articles_initiaux.h"
+#include "autorisation_utilisateur_actif.h"
 #include "dictionnaire_extensions.h"
 #include "fichier_base.h"
 #include "formatteur_binaire.h"
@@ -127,7 +128,7 @@ class TCommuniquantCapture : public TObjetInterfacable, public ICommuniquantRese
 };
 
 constexpr int GenreClient = 3;
-// The peers that call the user-base services are HTTP servers (the services admit no other kind).
+// The kind of peer that calls the user-base services in most of these tests.
 constexpr int GenreServeurHttp = 4;
 constexpr int GenreRelais = 5;
 // The user service's methods as a peer numbers them: the three every interface starts with come
@@ -560,8 +561,8 @@ TEST_F(ServeurBoutEnBout, UnRelaisPorteUnPoste) {
   // the controller, answers its stations with a host).
   EXPECT_EQ(Cmd(QStringLiteral("hote poste genre=%1 delai=1").arg(GenreClient)), QStringLiteral("AUCUNE"));
   EXPECT_EQ(Client(poste).GenreClient, GP_Client);
-  EXPECT_EQ(Identifier(QStringLiteral("poste"), QStringLiteral("ADM"), QStringLiteral("ADMSECRET")),
-            QStringLiteral("IDENTIFIE 0 %1").arg(IdentUtilisateur(FAdmin)));
+  EXPECT_EQ(Identifier(QStringLiteral("poste"), QStringLiteral("STD"), QStringLiteral("STDSECRET")),
+            QStringLiteral("IDENTIFIE 0 %1").arg(IdentUtilisateur(FStandard)));
   EXPECT_EQ(Cmd(QStringLiteral("authentifier poste")), QStringLiteral("AUTHENTIFIE"));
   EXPECT_EQ(Login(QStringLiteral("poste"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
   {
@@ -572,13 +573,12 @@ TEST_F(ServeurBoutEnBout, UnRelaisPorteUnPoste) {
   }
 
   // Its service call runs as the station, and the answer reaches the relay under the station's
-  // number (the client reads only frames that name it): the user service, which serves HTTP
-  // servers only, refuses it for the station's kind of peer (a client, mask 8), not the relay's.
+  // number (the client reads only frames that name it): the user service's own rule refuses it for
+  // the station's user (a plain user), whereas the relay's (the administrator) could make it.
   const QString nomInitial = NomUtilisateur(FStandard);
   ASSERT_EQ(OrdreModifierNom(QStringLiteral("poste"), FStandard, QStringLiteral("Par le relais")), QStringLiteral("OK"));
   const QString reponse = Resultat(QStringLiteral("poste"));
-  EXPECT_TRUE(reponse.startsWith(QLatin1String("EXCEPTION ")) && reponse.contains(QLatin1String("(00000008)")))
-      << reponse.toStdString();
+  EXPECT_EQ(reponse, QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteModificationBaseRefusee);
   EXPECT_EQ(NomUtilisateur(FStandard), nomInitial);
   // Nothing for the relay itself.
   EXPECT_EQ(Resultat(QStringLiteral("relais"), QStringLiteral("delai=1")), QStringLiteral("AUCUNE"));

@@ -1,11 +1,15 @@
 #include "services_controleur.h"
 
+#include "articles_initiaux.h"
 #include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "fichier_utilisateurs.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
+#include "interlocuteur.h"
+#include "liste_bases.h"
+#include "net_base_utilisateurs.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 
@@ -48,6 +52,47 @@ QString RefusProprietaire(const QString& AChemin) {
 }
 }  // namespace
 
+namespace {
+// The default proxy list of the interlocutor through which the controller publishes its services;
+// nil when there is no such interlocutor or it has no list.
+TListeProxiesServicesInvocables* ListeServicesPublies() {
+  const TRef<IGestionnaireInterlocuteurs> gestionnaire = GetGestionnaireInterlocuteurs();
+  const TRef<IInterlocuteur> interlocuteur =
+      gestionnaire ? gestionnaire->GetInterlocuteur(NumeroInterlocuteurDiffusionUtilisateurs) : TRef<IInterlocuteur>();
+  return interlocuteur ? interlocuteur->GetListeProxiesParDefaut() : nullptr;
+}
+
+// What the published-base service asks of the manager: the network base it holds now (nil once
+// closed).
+class TFournisseurNetBaseGestionnaire : public TObjetInterfacable, public IFournisseurNetBaseUtilisateurs {
+  ORB_INTERFACES(TObjetInterfacable, IFournisseurNetBaseUtilisateurs)
+ public:
+  explicit TFournisseurNetBaseGestionnaire(IGestionNetBaseUtilisateurs* AGestion)
+      : TObjetInterfacable(true), FGestion(AGestion) {}
+  TNetBase* GetNetBaseUtilisateurs() override { return FGestion ? FGestion->GetNetBase() : nullptr; }
+
+ protected:
+  ~TFournisseurNetBaseGestionnaire() override = default;
+
+ private:
+  TRef<IGestionNetBaseUtilisateurs> FGestion;
+};
+
+// The published-base service over the manager; it lives in the list, through its proxy.
+void PublierServiceBasePubliee(IGestionNetBaseUtilisateurs* AGestion) {
+  TListeProxiesServicesInvocables* liste = ListeServicesPublies();
+  if (!liste) return;
+  TRef<IFournisseurNetBaseUtilisateurs> fournisseur(Creer<TFournisseurNetBaseGestionnaire>(AGestion));
+  TRef<TServiceBasePublieeBaseUtilisateurs> service(
+      Creer<TServiceBasePublieeBaseUtilisateurs>(liste, fournisseur.get()));
+}
+
+// Withdrawn before the manager goes, which the service holds.
+void RetirerServiceBasePubliee() {
+  if (TListeProxiesServicesInvocables* liste = ListeServicesPublies()) liste->SetProxy(IServiceBasePubliee::IID, nullptr);
+}
+}  // namespace
+
 bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements) {
   TRef<IGestionNetBaseUtilisateurs> gestion(
       Creer<TGestionBaseUtilisateurs>(AInstanciateur, NomFichierProfilsControleur(), AGestionnaireEvenements));
@@ -64,7 +109,10 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
       detail = QString::fromUtf8(e.what());
     }
   }
-  if (ouvert) return true;
+  if (ouvert) {
+    PublierServiceBasePubliee(gestion.get());
+    return true;
+  }
   // Nobody may be watching: the reason goes to the journal, and the caller stops with a failure.
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
     journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur),
@@ -79,5 +127,6 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
 
 void ArreterBaseUtilisateurs() {
   if (!TSingletonDictionnaireExtensions::GetExtension(IGestionNetBaseUtilisateurs::IID)) return;
+  RetirerServiceBasePubliee();
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
 }

@@ -38,8 +38,12 @@ QString NomFichierProfilsControleur();
 QString DossierDonneesControleur();
 
 // The product start of the user base: false when the file could not be opened or created (the
-// manager is then withdrawn and freed, and the journal holds the reason).
+// manager is then withdrawn and freed, and the journal holds the reason). Once the base is open,
+// its published-base service goes to the default proxy list of the interlocutor through which the
+// controller publishes its services (number 8, when it has such a list): a peer asks it the
+// network identifier of the list of the user base's services, on which it then fetches their
+// proxies (RecupererProxies) and calls them.
 bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements);
-// The stop: the manager leaves the service locator and is freed (nothing is written). Harmless
-// when no manager is registered.
+// The stop: the published-base service is withdrawn, the manager leaves the service locator and is
+// freed (nothing is written). Harmless when no manager is registered.
 void ArreterBaseUtilisateurs();

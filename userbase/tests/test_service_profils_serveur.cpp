@@ -349,7 +349,7 @@ TEST_F(ServiceProfilsServeur, SuppressionAvecSesAffectations) {
 }
 
 // The local list: its annex-data manager, then every user-base service, each reachable in this
-// process and by a peer of the user-base kind only.
+// process and by peers.
 TEST_F(ServiceProfilsServeur, ProxiesLocauxAtteignentChaqueService) {
   EXPECT_TRUE(FLocaux->GetGestionDonneesAnnexes());
   EXPECT_EQ(FLocaux->GestionDonneesAnnexes()->GetBaseXi(), static_cast<TBaseXi*>(FBase));
@@ -373,12 +373,13 @@ TEST_F(ServiceProfilsServeur, ProxiesLocauxAtteignentChaqueService) {
     if (g == attendu.front() || g == IServiceTessaly::IID) continue;
     EXPECT_EQ(FLocaux->GetProxy(g)->GetTypesClients(), 16u) << g.VersTexte().toStdString();
   }
-  // A peer of another kind is refused before anything runs.
-  FInvocateurLocal->FTypeClient = 8;
+  // The mask says to which kinds the list advertises a service, not who may call it: a client
+  // (kind mask 8) is offered none of the four, yet a call runs under the service's own rules.
+  for (const TRef<IProxyServiceInvocable>& p : FLocaux->TableauProxies(8)) EXPECT_EQ(p->GetService(), IServiceTessaly::IID);
   TPorteeUtilisateurActif acteur(Acteur(FSuper));
   uint32_t n = 0;
-  EXPECT_TRUE(Refus([&] { Profils()->Creer("X", "1", n); }).contains(QStringLiteral("non autorisé")));
-  EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 1);
+  EXPECT_EQ(Refus([&] { Profils()->Creer("X", "1", n); }), Aucune);
+  EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 2);
 }
 
 }  // namespace

@@ -101,12 +101,18 @@ TEST_F(ServicesUtilisateurs, AutorisationSelonUtilisateurActif) {
   }
 }
 
-// A peer of another kind than the user-base services admit is refused before anything runs.
-TEST_F(ServicesUtilisateurs, TypeDeClientRefuse) {
+// The proxy's client mask decides no call: with a mask that names no kind of peer at all, the
+// service still runs, and its own rule on the acting user is what refuses.
+TEST_F(ServicesUtilisateurs, LeMasqueDuProxyNeDecidePasDUnAppel) {
+  FListe.GetProxy(IServiceUtilisateur::IID)->SetTypesClients(0);
+  {
+    TPorteeUtilisateurActif portee(Acteur(FStandard));
+    EXPECT_EQ(Refus([&] { Utilisateurs()->ModifierNom(FStandard, QStringLiteral("X")); }), TexteModificationBaseRefusee);
+    EXPECT_EQ(LireUtilisateur(FStandard).Nom, QStringLiteral("Standard"));
+  }
   TPorteeUtilisateurActif portee(Acteur(FSuper));
-  FInvocateur->FTypeClient = 1;
-  EXPECT_NE(Refus([&] { Utilisateurs()->ModifierNom(FStandard, QStringLiteral("X")); }), QStringLiteral("<aucune>"));
-  EXPECT_EQ(LireUtilisateur(FStandard).Nom, QStringLiteral("Standard"));
+  EXPECT_EQ(Refus([&] { Utilisateurs()->ModifierNom(FStandard, QStringLiteral("X")); }), QStringLiteral("<aucune>"));
+  EXPECT_EQ(LireUtilisateur(FStandard).Nom, QStringLiteral("X"));
 }
 
 // ---- Creer

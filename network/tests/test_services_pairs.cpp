@@ -1,0 +1,369 @@
+// Peers reach the controller's services as they are published: the real server on loopback over
+// the user base the controller builds, interlocutor 8 set up as the program sets it up, and
+// client_controleur.py as the peer. The peer knows two GUIDs only: the published-base service
+// (on interlocutor 8's default list) names the list of the user base's services; the
+// proxy-management service of that list gives their proxies, from which the peer takes each
+// method's number. A proxy's client mask says to which kinds of peer the list advertises it, not
+// who may call it: what a call may do is the service's own rule on the peer's own user.
+
+#include "aide_reseau.h"
+
+#include "articles_initiaux.h"
+#include "autorisation_utilisateur_actif.h"
+#include "dictionnaire_extensions.h"
+#include "gestionnaire_utilisateurs.h"
+#include "interlocuteur.h"
+#include "interlocuteurs_reseau.h"
+#include "liste_bases.h"
+#include "net_base_utilisateurs.h"
+#include "ordres_services.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
+#include "serveur_controleur.h"
+#include "service_profils_serveur.h"
+#include "services_groupes.h"
+#include "services_controleur.h"
+#include "services_utilisateurs.h"
+#include "tables_utilisateurs.h"
+#include "utilisateur_connecte.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
+
+namespace {
+
+constexpr int GenreServeurDonnees = 2;
+constexpr int GenreClient = 3;
+// The mask with which the user-base services are advertised.
+constexpr uint32_t MasqueServicesUtilisateurs = 16;
+
+class TClientPython : public TProcessusPython {
+ public:
+  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 180000) {}
+};
+
+class ServicesPairs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    ASSERT_TRUE(FClient.Demarre());
+    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"})
+      FAnciennesVariables.push_back({v, qgetenv(v)});
+    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
+    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
+    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/registre").toUtf8());
+
+    // As the program starts: the server, its interlocutor 8 with the server list of the published
+    // services, then the user base, which publishes itself there.
+    if (!GetGestionnaireInterlocuteurs()) {
+      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
+                                                         CreerGestionnaireInterlocuteurs());
+      FGestionnaireAjoute = true;
+    }
+    FServeur = Creer<TVmServeurLicences>();
+    FServeur->SetPortTcpServeur(QStringLiteral("0"));
+    FServeur->SetPortUdpServeur(QStringLiteral("0"));
+    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
+                                                     std::make_unique<TListeProxiesServicesApplicatifServeur>());
+    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IConnexionsProfilsServeur::IID, TRef<IInterface>(static_cast<IConnexionsProfilsServeur*>(FServeur)));
+    FConnexionsEnregistrees = true;
+    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
+    FBaseDemarree = true;
+    FBase = GetGestionNetBaseUtilisateurs()->GetBaseXi();
+    ASSERT_NE(FBase, nullptr);
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionUtilisateurConnecte::IID,
+        TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
+            Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
+    FUtilisateurConnecteEnregistre = true;
+    PreparerUtilisateurs();
+    FServeur->GetPoigneeMain()->RechargerCles();
+
+    FSecurite = TRef<TParametreSecuriteClientServeur>(
+        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
+    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
+    FSecurite->Recharger();
+
+    FServeur->ActiverSelonOptions();
+    ASSERT_TRUE(FServeur->EstActif());
+    FPortTcp = FServeur->GetTransportTcp()->GetPortServeur();
+    ASSERT_NE(FPortTcp, 0);
+  }
+
+  void TearDown() override {
+    if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
+    Patienter(0);
+    FSecurite = nullptr;
+    if (FUtilisateurConnecteEnregistre) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+    if (FBaseDemarree) ArreterBaseUtilisateurs();
+    FInstanciateur = nullptr;
+    if (FConnexionsEnregistrees) TSingletonDictionnaireExtensions::SupprimerExtension(IConnexionsProfilsServeur::IID);
+    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
+    FInterlocuteur8 = nullptr;
+    if (FServeur) FServeur->Liberer();
+    FServeur = nullptr;
+    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    Patienter(0);
+    for (const auto& [nom, valeur] : FAnciennesVariables) {
+      if (valeur.isNull()) qunsetenv(nom);
+      else qputenv(nom, valeur);
+    }
+  }
+
+  // A planning no data server has loaded yet; the super user's password; a data server's account
+  // (SRV) and a plain user (STD, who may change his own password), both with the defaults the
+  // services give new users.
+  void PreparerUtilisateurs() {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    TypeProfilServeur profil;
+    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+    profil.Nom = QStringLiteral("Planning");
+    profil.PortTcpEcoute = QStringLiteral("49401");
+    FProfil = FBase->GetTableProfilServeur()->Creer(profil);
+    TXiUtilisateur* table = FBase->GetTableUtilisateur();
+    TypeUtilisateur spr;
+    table->Lire(table->NumeroSuperUtilisateur(), spr);
+    spr.MotDePasse.SetValeur(u"SPRSECRET");
+    table->Modifier(table->NumeroSuperUtilisateur(), spr);
+    FServeurDonnees = CreerUtilisateur(QStringLiteral("SRV"), QStringLiteral("SRVSECRET"));
+    FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
+    TypeGroupeUtilisateurs g;
+    groupes->RemplirParDefaut(&g);
+    g.Nom = QStringLiteral("Essai modification");
+    g.Autorisations = GA_Modif;
+    const uint32_t groupeModif = groupes->Creer(&g);
+    TypeAffectationUtilisateur a;
+    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
+    a.NumeroUtilisateur = FStandard;
+    a.NumeroGroupeUtilisateurs = groupeModif;
+    a.NumeroProfilServeur = FProfil;
+    FBase->GetTableAffectationUtilisateur()->Creer(&a);
+    t->Valider();
+  }
+  uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse) {
+    TXiUtilisateur* table = FBase->GetTableUtilisateur();
+    TypeUtilisateur u;
+    table->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(ALogin);
+    u.MotDePasse.SetValeur(AMotDePasse);
+    u.Nom = ALogin + QStringLiteral(" nom");
+    u.GenreUtilisateur = GU_Standard;
+    u.AdminPotentiel = true;
+    u.MDPModifiable = true;
+    return table->Creer(&u);
+  }
+  uint32_t IdentUtilisateur(uint32_t ANumero) const { return FBase->GetTableUtilisateur()->IdentParNumero(ANumero); }
+  uint32_t IdentProfil() const { return FBase->GetTableProfilServeur()->IdentParNumero(FProfil); }
+
+  QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
+
+  // Every step up to the login; the connection number. A client logs in to the planning, a data
+  // server with the guest-login form and no planning.
+  int32_t Loguer(const QString& ANom, const QString& ALogin, const QString& AMotDePasse, int AGenre) {
+    const QString r = Cmd(QStringLiteral("connecter %1 %2").arg(ANom).arg(FPortTcp));
+    EXPECT_TRUE(r.startsWith(QLatin1String("IDENT "))) << r.toStdString();
+    EXPECT_TRUE(Cmd(QStringLiteral("hote %1 genre=%2").arg(ANom).arg(AGenre)).startsWith(QLatin1String("HOTE ")));
+    EXPECT_TRUE(Cmd(QStringLiteral("identifier %1 %2 %3 genre=%4")
+                        .arg(ANom, ALogin, AMotDePasse,
+                             AGenre == GenreClient ? QStringLiteral("client") : QStringLiteral("serveur")))
+                    .startsWith(QLatin1String("IDENTIFIE ")));
+    EXPECT_EQ(Cmd(QStringLiteral("authentifier %1").arg(ANom)), QStringLiteral("AUTHENTIFIE"));
+    if (AGenre == GenreClient)
+      EXPECT_EQ(Cmd(QStringLiteral("login %1 %2 %3").arg(ANom).arg(IdentProfil()).arg(int(DemandeModif))),
+                QStringLiteral("LOGIN 0 0"));
+    else
+      EXPECT_EQ(Cmd(QStringLiteral("login %1 0 %2").arg(ANom).arg(int(DemandeInvite))), QStringLiteral("LOGIN 0 0"));
+    return r.mid(6).toInt();
+  }
+
+  // The path a peer follows: the published-base service names the user base's list, whose
+  // proxy-management service gives the proxies advertised for AMasque. The list's identifier;
+  // the proxies line in AProxies.
+  QString ListeDesServices(const QString& ANom, QString& AProxies, uint32_t AMasque = MasqueServicesUtilisateurs) {
+    const QString liste = Cmd(QStringLiteral("base_publiee %1").arg(ANom));
+    EXPECT_TRUE(liste.startsWith(QLatin1String("LISTE "))) << liste.toStdString();
+    const QString identifiant = liste.mid(6);
+    AProxies = Cmd(QStringLiteral("proxies %1 %2 %3").arg(ANom, identifiant).arg(AMasque));
+    EXPECT_TRUE(AProxies.startsWith(QLatin1String("PROXIES"))) << AProxies.toStdString();
+    return identifiant;
+  }
+  // The number of method AMethode of service AService in the proxies line; -1 when absent.
+  static int NumeroMethode(const QString& AProxies, const TGUID& AService, const QString& AMethode) {
+    const QString tete = AService.VersTexte() + QLatin1Char('=');
+    for (const QString& proxy : AProxies.split(u' ')) {
+      if (!proxy.startsWith(tete, Qt::CaseInsensitive)) continue;
+      const QStringList methodes = proxy.section(u':', 1).split(u',');
+      return int(methodes.indexOf(AMethode));
+    }
+    return -1;
+  }
+  static bool Annonce(const QString& AProxies, const TGUID& AService) {
+    return AProxies.contains(AService.VersTexte() + QLatin1Char('='), Qt::CaseInsensitive);
+  }
+
+  // A call of AService's method AMethode as the peer makes it; its answer line.
+  QString Appeler(const QString& ANom, const QString& AListe, const TGUID& AService, int AMethode,
+                  const QString& AParametres) {
+    const QString envoi = Cmd(QStringLiteral("appeler %1 %2 %3 %4 %5")
+                                  .arg(ANom, AListe, AService.VersTexte())
+                                  .arg(AMethode)
+                                  .arg(AParametres));
+    EXPECT_EQ(envoi, QStringLiteral("OK"));
+    return Cmd(QStringLiteral("resultat %1").arg(ANom));
+  }
+  static QString Texte(const QString& ATexte) {
+    return QStringLiteral("s:") + QString::fromLatin1(QUrl::toPercentEncoding(ATexte));
+  }
+  static QString Login(const QString& AClair) {
+    TypeLoginCrypte l;
+    l.SetValeur(AClair);
+    return QStringLiteral("x:") + Hex(QByteArray(reinterpret_cast<const char*>(l.FValeurCryptee), TypeLoginCrypte::Taille));
+  }
+  static QString MotDePasse(const TypeMotDePasseCrypte& AMotDePasse) {
+    return QStringLiteral("x:") +
+           Hex(QByteArray(reinterpret_cast<const char*>(AMotDePasse.FValeurCryptee), TypeMotDePasseCrypte::Taille));
+  }
+  // The parameters of IServiceUtilisateur.Creer for a standard user.
+  static QString ParametresCreer(const QString& ALogin) {
+    return QStringLiteral("%1 %2 %3 %4 x:%5")
+        .arg(Texte(QStringLiteral("M.")), Texte(ALogin + QStringLiteral(" nom")), Texte(QStringLiteral("Jean")),
+             Login(ALogin))
+        .arg(int(GU_Standard), 2, 16, QLatin1Char('0'));
+  }
+  uint32_t NumeroParLogin(const QString& ALogin) {
+    TXiUtilisateur* table = FBase->GetTableUtilisateur();
+    for (uint32_t n : table->GetNumerosArticles()) {
+      TypeUtilisateur u;
+      table->Lire(n, u);
+      if (u.LoginUtilisateur.GetValeur() == ALogin) return n;
+    }
+    return 0;
+  }
+
+  QTemporaryDir FDossier;
+  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
+  TClientPython FClient;
+  bool FGestionnaireAjoute = false;
+  bool FConnexionsEnregistrees = false;
+  bool FBaseDemarree = false;
+  bool FUtilisateurConnecteEnregistre = false;
+  TVmServeurLicences* FServeur = nullptr;
+  TRef<IInterlocuteur> FInterlocuteur8;
+  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
+  TRef<TParametreSecuriteClientServeur> FSecurite;
+  TBaseXiUtilisateurs* FBase = nullptr;
+  uint32_t FProfil = 0, FServeurDonnees = 0, FStandard = 0;
+  uint16_t FPortTcp = 0;
+};
+
+// The super user at a workstation finds the user base's services through the published-base
+// service, fetches their proxies and creates a user with IServiceUtilisateur.Creer.
+TEST_F(ServicesPairs, UnPosteDuSuperUtilisateurTrouveLesServicesEtCreeUnUtilisateur) {
+  Loguer(QStringLiteral("spr"), QStringLiteral("SPR"), QStringLiteral("SPRSECRET"), GenreClient);
+  QString proxies;
+  const QString liste = ListeDesServices(QStringLiteral("spr"), proxies);
+  EXPECT_EQ(liste, GetGestionNetBaseUtilisateurs()->GetNetBase()->GetListeProxiesLocale()->GetIdentifiantReseau().VersTexte());
+  for (const TGUID& service : {IServiceUtilisateur::IID, IServiceProfilServeur::IID, IServiceGroupeUtilisateurs::IID,
+                               IServiceAffectationUtilisateur::IID})
+    EXPECT_TRUE(Annonce(proxies, service)) << service.VersTexte().toStdString();
+  // The mask filters what is advertised: the proxy-management service is offered only to those
+  // who ask for its own mask.
+  EXPECT_FALSE(Annonce(proxies, IServiceGestionProxies::IID));
+  QString gestion;
+  ListeDesServices(QStringLiteral("spr"), gestion, TypesClientsGestionProxies);
+  EXPECT_TRUE(Annonce(gestion, IServiceGestionProxies::IID));
+  EXPECT_FALSE(Annonce(gestion, IServiceUtilisateur::IID));
+
+  const int creer = NumeroMethode(proxies, IServiceUtilisateur::IID, QStringLiteral("Creer"));
+  ASSERT_EQ(creer, 3) << proxies.toStdString();
+  const QString reponse =
+      Appeler(QStringLiteral("spr"), liste, IServiceUtilisateur::IID, creer, ParametresCreer(QStringLiteral("NOUVEAU")));
+  ASSERT_TRUE(reponse.startsWith(QLatin1String("RESULTAT "))) << reponse.toStdString();
+  const uint32_t numero = NumeroParLogin(QStringLiteral("NOUVEAU"));
+  ASSERT_NE(numero, 0u);
+  // The result is the new user's identifier, as the article parameter travels.
+  EXPECT_EQ(reponse.mid(9), Hex(Entiers32({IdentUtilisateur(numero)})));
+  TypeUtilisateur u;
+  FBase->GetTableUtilisateur()->Lire(numero, u);
+  EXPECT_EQ(u.Nom, QStringLiteral("NOUVEAU nom"));
+}
+
+// A data server reports that it loaded its planning through IServiceProfilServeur, found the same
+// way: the profile is loaded and its host is the data server's machine.
+TEST_F(ServicesPairs, UnServeurDeDonneesSignaleSonPlanning) {
+  const int32_t connexion = Loguer(QStringLiteral("srv"), QStringLiteral("SRV"), QStringLiteral("SRVSECRET"), GenreServeurDonnees);
+  QString proxies;
+  const QString liste = ListeDesServices(QStringLiteral("srv"), proxies);
+  const int methode = NumeroMethode(proxies, IServiceProfilServeur::IID, QStringLiteral("ModifierPlanningCharge"));
+  ASSERT_EQ(methode, 8) << proxies.toStdString();
+  const QString reponse = Appeler(QStringLiteral("srv"), liste, IServiceProfilServeur::IID, methode,
+                                  QStringLiteral("c:%1 c:%2 x:01 %3").arg(IdentProfil()).arg(connexion).arg(Texte(QStringLiteral("machine-planning"))));
+  ASSERT_TRUE(reponse.startsWith(QLatin1String("RESULTAT "))) << reponse.toStdString();
+  TypeProfilServeur profil;
+  FBase->GetTableProfilServeur()->Lire(FProfil, profil);
+  EXPECT_TRUE(profil.Charge);
+  EXPECT_EQ(profil.PosteHote, QStringLiteral("machine-planning"));
+  TypeClientIP client;
+  ASSERT_TRUE(FServeur->LireClient(connexion, client));
+  EXPECT_EQ(client.IdentProfilServeur, IdentProfil());
+}
+
+// A plain user's workstation changes its own password, but the user service's own rule refuses it
+// the creation of a user.
+TEST_F(ServicesPairs, UnPosteDUtilisateurChangeSonMotDePasseMaisNeCreePersonne) {
+  Loguer(QStringLiteral("std"), QStringLiteral("STD"), QStringLiteral("STDSECRET"), GenreClient);
+  QString proxies;
+  const QString liste = ListeDesServices(QStringLiteral("std"), proxies);
+  const int modifier = NumeroMethode(proxies, IServiceUtilisateur::IID, QStringLiteral("ModifierMotDePasse"));
+  ASSERT_EQ(modifier, 8) << proxies.toStdString();
+  TypeMotDePasseCrypte nouveau;
+  nouveau.SetValeur(u"NOUVEAUSTD");
+  QString reponse = Appeler(QStringLiteral("std"), liste, IServiceUtilisateur::IID, modifier,
+                            QStringLiteral("c:%1 %2").arg(IdentUtilisateur(FStandard)).arg(MotDePasse(nouveau)));
+  ASSERT_TRUE(reponse.startsWith(QLatin1String("RESULTAT "))) << reponse.toStdString();
+  TypeUtilisateur u;
+  FBase->GetTableUtilisateur()->Lire(FStandard, u);
+  EXPECT_TRUE(u.MotDePasse.MemeValeurQue(nouveau));
+
+  // Not somebody else's.
+  reponse = Appeler(QStringLiteral("std"), liste, IServiceUtilisateur::IID, modifier,
+                    QStringLiteral("c:%1 %2").arg(IdentUtilisateur(FServeurDonnees)).arg(MotDePasse(nouveau)));
+  EXPECT_EQ(reponse, QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteModificationMotDePasseRefusee);
+
+  const int creer = NumeroMethode(proxies, IServiceUtilisateur::IID, QStringLiteral("Creer"));
+  reponse = Appeler(QStringLiteral("std"), liste, IServiceUtilisateur::IID, creer, ParametresCreer(QStringLiteral("INTRUS")));
+  EXPECT_EQ(reponse, QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteModificationBaseRefusee);
+  EXPECT_EQ(NumeroParLogin(QStringLiteral("INTRUS")), 0u);
+}
+
+// The base's stop withdraws its published-base service; the list keeps its proxy-management
+// service.
+TEST_F(ServicesPairs, LArretDeLaBaseRetireLeServiceDeLaBasePubliee) {
+  TListeProxiesServicesInvocables* liste = FInterlocuteur8->GetListeProxiesParDefaut();
+  ASSERT_NE(liste, nullptr);
+  ASSERT_TRUE(liste->ProxyRecense(IServiceBasePubliee::IID));
+  ArreterBaseUtilisateurs();
+  FBaseDemarree = false;
+  EXPECT_FALSE(liste->ProxyRecense(IServiceBasePubliee::IID));
+  EXPECT_TRUE(liste->ProxyRecense(IServiceGestionProxies::IID));
+  EXPECT_FALSE(GetGestionNetBaseUtilisateurs());
+}
+
+}  // namespace
