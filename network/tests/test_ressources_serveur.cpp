@@ -111,19 +111,27 @@ TEST_F(RessourcesServeur, PresenceForgeeAuDemarrageNArretePas) {
   ASSERT_TRUE(libre.listen(QHostAddress(QStringLiteral("127.0.0.3"))));
   const uint16_t portFerme = libre.serverPort();
   libre.close();
+  // 127.0.0.6 answers over TCP, but not as a controller.
+  QTcpServer bavard;
+  ASSERT_TRUE(bavard.listen(QHostAddress(QStringLiteral("127.0.0.6"))));
+  QObject::connect(&bavard, &QTcpServer::newConnection, &bavard, [&bavard] {
+    while (QTcpSocket* s = bavard.nextPendingConnection()) s->write("HTTP/1.0 200 OK\r\n\r\n");
+  });
   struct TCas {
     uint32_t Adresse;
     uint16_t Port;
     bool Annonce;
   };
   for (const TCas& c : {TCas{0x7F000003u, port, true}, TCas{0x7F000004u, port, false},
-                        TCas{0x7F000005u, uint16_t(port + 1), true}}) {
+                        TCas{0x7F000005u, uint16_t(port + 1), true}, TCas{0x7F000006u, port, true}}) {
     const sockaddr_in source = AdresseSocketIPv4(c.Adresse, c.Port);
     udp->TraiterDatagramme(Presence(), source);
-    if (c.Annonce) udp->TraiterDatagramme(AnnonceServeur(portFerme), source);
+    if (c.Annonce)
+      udp->TraiterDatagramme(AnnonceServeur(c.Adresse == 0x7F000006u ? bavard.serverPort() : portFerme), source);
   }
   EXPECT_TRUE(FDetections.empty());
   ASSERT_TRUE(Attendre([&] { return journal.Journal->Compter(QStringLiteral("non confirmé (adresse 127.0.0.3")) == 1; }));
+  ASSERT_TRUE(Attendre([&] { return journal.Journal->Compter(QStringLiteral("non confirmé (adresse 127.0.0.6")) == 1; }));
   EXPECT_EQ(journal.Journal->Compter(QStringLiteral("ignoré (adresse 127.0.0.5")), 1);
   Patienter(200);
   EXPECT_TRUE(FDetections.empty());
