@@ -158,11 +158,12 @@ bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClien
   if (!FClientsConnectes) return false;
   const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
   if (!ancien) return false;
-  const TypeClientIP avant = *ancien;
+  const uint32_t ancienUtilisateur = ancien->IdentUtilisateur;
+  const bool ancienLogue = ancien->EstLogue();
   if (!FClientsConnectes->Modifier(AArticle, AClient)) return false;
   // The grace delay of a connection not logged in is over: silence counts from now on.
-  if (AClient.EstLogue() && !avant.EstLogue() && AClient.TimerInactivite) AClient.TimerInactivite->start();
-  ControlerCompte(avant, AClient);
+  if (AClient.EstLogue() && !ancienLogue && AClient.TimerInactivite) AClient.TimerInactivite->start();
+  ControlerCompte(ancienUtilisateur, ancienLogue, AClient);
   SignalerChangementClientsConnectes(AClient.IdentProfilServeur, GCCC_Modification, uint32_t(AClient.IdentConnexion));
   return true;
 }
@@ -1232,9 +1233,10 @@ void TCommunicationTcpServeur::OublierConnexionAdresse(const TypeClientIP& AClie
   if (connexions.empty()) FConnexionsParAdresse.erase(it);
 }
 
-void TCommunicationTcpServeur::ControlerCompte(const TypeClientIP& AAncien, const TypeClientIP& ANouveau) {
+void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue,
+                                               const TypeClientIP& ANouveau) {
   if (!FClientsConnectes || !ANouveau.EstDirect() || ANouveau.IdentUtilisateur == 0) return;
-  if (AAncien.IdentUtilisateur == ANouveau.IdentUtilisateur && AAncien.EstLogue() == ANouveau.EstLogue()) return;
+  if (AAncienUtilisateur == ANouveau.IdentUtilisateur && AAncienLogue == ANouveau.EstLogue()) return;
   // The account's direct connections in the same state as this one, this one included.
   const bool logue = ANouveau.EstLogue();
   int nombre = 0;

@@ -327,9 +327,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Whether one more connection from that address may be accepted (journalled when not).
   bool AdmissionParAdresse(const sockaddr_in& AAdresse);
   void OublierConnexionAdresse(const TypeClientIP& AClient);
-  // After a record changed: closes it (at the next turn) when its account holds too many
-  // connections in its state.
-  void ControlerCompte(const TypeClientIP& AAncien, const TypeClientIP& ANouveau);
+  // After a record changed (its user and logged-in state before): closes it at the next turn when
+  // its account holds too many connections in its state.
+  void ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue, const TypeClientIP& ANouveau);
   void JournaliserRefus(uint32_t AAdresse, const QString& ATexte);
   void LireReglagesConnexions();
   void ReprendreAcceptation();
