@@ -36,6 +36,7 @@
 #include "persistance_parametres.h"
 #include "poignee_main_serveur.h"
 #include "proxies_services.h"
+#include "communication_tcp_serveur.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
 #include "tables_utilisateurs.h"
@@ -1273,6 +1274,13 @@ int main(int argc, char** argv) {
           Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
       securite->AttacherProtections(serveur->GetBlackListe(), serveur->GetLimitationDemandeDePresence());
       securite->Recharger();
+      // Every peer of the bench comes from 127.0.0.1, many with the same account: the caps per
+      // address and per account are raised as a site that expects such a load would raise them.
+      TCommunicationTcpServeur* tcp = serveur->GetTransportTcp();
+      tcp->SetNbMaxConnexionsParAdresse(1'000'000);
+      tcp->SetNbMaxConnexionsNonLogueesParAdresse(1'000'000);
+      tcp->SetNbMaxConnexionsParCompte(1'000'000);
+      tcp->SetNbMaxConnexionsNonLogueesParCompte(1'000'000);
       serveur->ActiverSelonOptions();
       const uint16_t port = serveur->GetTransportTcp()->GetPortServeur();
       if (!serveur->EstActif() || port == 0) {

@@ -9,7 +9,7 @@
 // UDP option of the connection settings and the security settings applied before anything
 // listens. At stop the server stops first, then the base is closed without writing.
 
-#include <QElapsedTimer>
+#include <sys/resource.h>
 
 #include "application_ob.h"
 #include "application_qt.h"
@@ -132,15 +132,8 @@ class TApplicationControleur : public TApplicationOb {
     FServeur->SetCodeProduit(CodeProduitControleur);
     FServeur->SetTemporisationTcpActive(false);
     FServeur->SetSurDetectionServeurPresent([this](const sockaddr_in& AAdresse, const TypeClientIP&) {
-      // Another controller answers on the same port: this one does not serve. Only the answers to
-      // the broadcast made at activation count: later datagrams can come from anyone, and a forged
-      // pair of them must not stop the controller.
-      if (!FDepuisActivation.isValid() || FDepuisActivation.elapsed() > DelaiDetectionAutreControleurMs) {
-        JournaliserErreurApplication(QStringLiteral("Détection d'un autre contrôleur ignorée (adresse %1) : "
-                                                    "elle ne répond pas à l'annonce du démarrage")
-                                         .arg(TCommunicationIp::AdresseEnTexte(AAdresse)));
-        return;
-      }
+      // Another controller answered our start-up request from the same port and proved itself
+      // over TCP (the server component checks that; a datagram alone never gets here).
       // The port in use (the settings may have replaced the default given first).
       const QString port = FServeur->GetPortUdp();
       FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
@@ -191,7 +184,6 @@ class TApplicationControleur : public TApplicationOb {
     FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
     FSecurite->ActualiserTimerJournal();
     if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
-    FDepuisActivation.start();
     FServeur->ActiverSelonOptions();
   }
 
@@ -229,17 +221,23 @@ class TApplicationControleur : public TApplicationOb {
   bool FBaseDemarree = false;
   bool FUtilisateurConnecteEnregistre = false;
   TVmServeurLicences* FServeur = nullptr;
-  // Since the server was activated: other controllers are detected only in the moments after.
-  QElapsedTimer FDepuisActivation;
-  static constexpr qint64 DelaiDetectionAutreControleurMs = 5000;
   TRef<TParametreSecuriteClientServeur> FSecurite;
   bool FInterlocuteursEnregistres = false;
   bool FServeurEnregistre = false;
 };
 
+// Every peer costs a descriptor: the soft limit is raised to the hard one before anything listens.
+void LeverLimiteDescripteurs() {
+  rlimit limite{};
+  if (getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur >= limite.rlim_max) return;
+  limite.rlim_cur = limite.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limite);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  LeverLimiteDescripteurs();
   plateforme::DefinirParametres(argc, argv);
   int resultat = 0;
   {

@@ -269,6 +269,8 @@ std::optional<QString> TexteUnite(const TypeDefinitionUnite& D, QString* AErreur
   t += QStringLiteral("\n[Service]\nType=notify\nNotifyAccess=main\n");
   t += QStringLiteral("ExecStart=") + exec + QLatin1Char('\n');
   t += QStringLiteral("Restart=on-failure\nRestartSec=60\n");
+  // Each peer holds a descriptor: room for many more than the default soft limit of 1024.
+  t += QStringLiteral("LimitNOFILE=65536\n");
   // The machine folder of the single-instance locks: root's, readable by all; kept between runs
   // so that the stop of one service never takes it from another one still running.
   t += QStringLiteral("RuntimeDirectory=") + QLatin1String(NomDossierExecution) +

@@ -57,6 +57,7 @@ TEST(UniteSystemd, UnitTextAndRefusals) {
                                "ExecStart=\"/opt/orbalis/orbalis-controleur\" \"-port\" \"a b\" \"-svc\"\n"
                                "Restart=on-failure\n"
                                "RestartSec=60\n"
+                               "LimitNOFILE=65536\n"
                                "RuntimeDirectory=orbalis\n"
                                "RuntimeDirectoryMode=0755\n"
                                "RuntimeDirectoryPreserve=yes\n"

@@ -122,7 +122,28 @@ TClassLimitationDemandeDePresence* TVmServeur::GetLimitationDemandeDePresence() 
 }
 
 void TVmServeur::SetSurDetectionServeurPresent(TSurDetectionServeurPresent AHook) {
-  if (TCommunicationUdpServeur* udp = GetTransportUdp()) udp->SurDetectionServeurPresent = std::move(AHook);
+  FVerificationAutreControleur->Vider();
+  TCommunicationUdpServeur* udp = GetTransportUdp();
+  if (!AHook) {
+    FVerificationAutreControleur->SurConfirmation = nullptr;
+    if (udp) {
+      udp->SurDetectionServeurPresent = nullptr;
+      udp->SurAnnonceServeur = nullptr;
+    }
+    return;
+  }
+  FVerificationAutreControleur->SurConfirmation = [AHook](const sockaddr_in& AAdresse) {
+    TypeClientIP client;
+    client.Adresse = AAdresse;
+    AHook(AAdresse, client);
+  };
+  if (!udp) return;
+  udp->SurDetectionServeurPresent = [this](const sockaddr_in& AAdresse, const TypeClientIP&) {
+    FVerificationAutreControleur->PresenceSignalee(AAdresse);
+  };
+  udp->SurAnnonceServeur = [this](const sockaddr_in& AAdresse, const TypeEnvoiHostServeur& AHost) {
+    FVerificationAutreControleur->AnnonceRecue(AAdresse, AHost);
+  };
 }
 
 // ---- IOperationsServeur --------------------------------------------------------------------------

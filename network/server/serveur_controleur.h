@@ -44,6 +44,7 @@
 #include "liste_noire_ip.h"
 #include "poignee_main_serveur.h"
 #include "service_profils_serveur.h"
+#include "verification_autre_controleur.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -183,8 +184,10 @@ class TVmServeur : public TVmClientServeur,
   TOnDebutFinRequete SurFinRequete;
   TDemandeCreationInfosDistant SurDemandeCreationClientPresent;
   TDemandeCreationInfosDistant SurDemandeCreationClientConnecte;
-  // Kept in the UDP transport.
+  // Called with a rival controller's address (its record empty) only once the TCP check of
+  // TVerificationAutreControleur confirmed it; a presence datagram alone never reaches it.
   void SetSurDetectionServeurPresent(TSurDetectionServeurPresent AHook);
+  TVerificationAutreControleur& VerificationAutreControleur() { return *FVerificationAutreControleur; }
 
   // --- IOperationsServeur ---
   bool EstUnTransportActif() override { return TVmClientServeur::EstUnTransportActif(); }
@@ -332,6 +335,8 @@ class TVmServeur : public TVmClientServeur,
   QString FPortTcpServeurDefaut;
   std::unique_ptr<TClassBlackListageClientServeur> FBlackListe;
   std::unique_ptr<TPoigneeMainServeur> FPoigneeMain;
+  std::unique_ptr<TVerificationAutreControleur> FVerificationAutreControleur =
+      std::make_unique<TVerificationAutreControleur>();
   // The times of the recent server messages of each connection.
   std::map<int32_t, std::deque<int64_t>> FMessagesRecents;
   // The refusals of each connection since its first, journalled one.

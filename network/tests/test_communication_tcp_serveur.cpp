@@ -371,18 +371,22 @@ TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
   EXPECT_GT(client.BuffersCommunication.Emission->Size(), 128 * 1024);
 }
 
-// Silence: an unauthenticated connection goes once its grace delay is over; an authenticated one
-// goes only when DeconnexionClientsInactifs is set.
+// Silence: a connection not logged in (authenticated or not) goes once its grace delay is over; a
+// logged-in one goes only when DeconnexionClientsInactifs is set.
 TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
-  // The delay runs from the connection: the authenticated cases get one long enough that the
-  // test marks them before it ends, and each wait outlasts it with a wide margin.
+  // The delay runs from the connection: the logged-in cases get one long enough that the test
+  // marks them before it ends, and each wait outlasts it with a wide margin.
   struct Cas {
     bool Authentifie;
+    bool Logue;
     bool Deconnexion;
     int Delai;
     bool Fermee;
   };
-  const Cas cas[] = {{false, false, 400, true}, {true, false, 2500, false}, {true, true, 2500, true}};
+  const Cas cas[] = {{false, false, false, 400, true},
+                     {true, false, false, 400, true},
+                     {true, true, false, 2500, false},
+                     {true, true, true, 2500, true}};
   Activer();
   int n = 0;
   for (const Cas& c : cas) {
@@ -390,7 +394,11 @@ TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
     FTransport->SetDeconnexionClientsInactifs(c.Deconnexion);
     const QString nom = QStringLiteral("p%1").arg(n++);
     const int32_t ident = Connecter(nom);
-    if (c.Authentifie) Modifier(ident, [](TypeClientIP& r) { r.Authentifie = true; });
+    if (c.Authentifie)
+      Modifier(ident, [&c](TypeClientIP& r) {
+        r.Authentifie = true;
+        if (c.Logue) r.Statut = AutoriseModif;
+      });
     const QString etat = FPair.Commande(QStringLiteral("fermeture %1 delai=%2").arg(nom).arg(c.Delai / 1000.0 + 3));
     EXPECT_EQ(etat, c.Fermee ? QStringLiteral("FERME") : QStringLiteral("OUVERT")) << nom.toStdString();
     uint32_t article = 0;

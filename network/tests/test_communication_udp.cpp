@@ -237,7 +237,9 @@ TEST_F(CommunicationUdp, NotreDiffusionIgnoree) {
   EXPECT_EQ(FServeur->ClientsPresents().NombreArticles(), 1);
 }
 
-// A server that answers our presence request is handed to the detection hook with its record.
+// A server that answers our presence request, from another machine and from the presence port,
+// is handed to the detection hook with its record; a station on another port, or one of our own
+// addresses, is not.
 TEST_F(CommunicationUdp, DetectionServeurPresent) {
   QList<int32_t> detectes;
   FServeur->SurDetectionServeurPresent = [&](const sockaddr_in& AAdresse, const TypeClientIP& AClient) {
@@ -246,7 +248,10 @@ TEST_F(CommunicationUdp, DetectionServeurPresent) {
   };
   const uint16_t port = Activer();
   FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), Adresse(uint16_t(port + 1)));
-  EXPECT_EQ(detectes, QList<int32_t>{1});
+  FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), AdresseSocketIPv4(0x0A000009u, uint16_t(port + 1)));
+  EXPECT_TRUE(detectes.isEmpty());
+  FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), AdresseSocketIPv4(0x0A000009u, port));
+  EXPECT_EQ(detectes, QList<int32_t>{3});
 }
 
 // A silent station is forgotten after the inactivity delay and the change hook fires; one that

@@ -288,6 +288,8 @@ QString TCommunicationIp::GetNomOrdre(uint32_t AOrdreID) const {
 
 // --- receiving ---
 
+void TCommunicationIp::SurTailleImpossible(int32_t) {}
+
 void TCommunicationIp::TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_in& AAdresse,
                                      const QString& AIdentifiantMachine, int32_t AIdentConnexion,
                                      const TypeFormatFlux& AFormatReception, uint32_t ATailleMaxGlobale) {
@@ -308,6 +310,7 @@ void TCommunicationIp::TraiterBuffer(TBufferDynamique* ABuffer, const sockaddr_i
     if (resultat.Etat == TypeEtatDecodage::Attente) break;
     if (resultat.Etat == TypeEtatDecodage::Erreur) {
       SignalerErreurProtocole(adresse, machine, resultat.Erreur);
+      if (resultat.TailleImpossible && ConnexionExiste(AIdentConnexion)) SurTailleImpossible(AIdentConnexion);
       break;
     }
     const TypeOrdreDecode& ordre = resultat.Ordre;

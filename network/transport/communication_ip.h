@@ -198,6 +198,9 @@ class TCommunicationIp {
   // a read, since a handler (authentication, cancel, login) changes them between two frames of the
   // same read. False here: the values given to TraiterBuffer stay.
   virtual bool EtatReceptionConnexion(int32_t AIdentConnexion, TypeFormatFlux& AFormat, uint32_t& ATailleMax);
+  // A frame header of the connection announced a length no frame of it can have (after the
+  // protocol error was reported): nothing here; a stream transport closes the connection.
+  virtual void SurTailleImpossible(int32_t AIdentConnexion);
 
   // --- activation ---
   // False at once when already active. Else, unless refused by SurDemandeActivation (asked only

@@ -161,6 +161,8 @@ bool TCommunicationTcp::LireInfosFluxDonnees(int32_t, TypeInfosFluxDonnees&) { r
 bool TCommunicationTcp::EcrireInfosFluxDonnees(int32_t, const TypeInfosFluxDonnees&) { return false; }
 uint32_t TCommunicationTcp::GetTailleMaxReception(int32_t) { return 0; }
 
+void TCommunicationTcp::NoterReceptionEnAttente(int32_t, qint64) {}
+
 qint64 TCommunicationTcp::GetTailleMaxFileEmissionConnexion(int32_t) { return FTailleMaxFileEmission; }
 
 // ---------------------------------------------------------------------------------------------------
@@ -234,6 +236,7 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
     TFluxSocketTcp flux(ASocket, 0);
     file->LireSocket(flux);
     TraiterBuffer(file, adresse, host, ident, format, GetTailleMaxReception(ident));
+    if (garde) NoterReceptionEnAttente(ident, file->Size());
   } catch (const Exception& e) {
     // A handler may have closed and freed the socket meanwhile: nothing more to do with it then.
     if (garde) GererExceptionLecture(ASocket, e);

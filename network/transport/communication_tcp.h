@@ -167,6 +167,8 @@ class TCommunicationTcp : public TCommunicationIp {
   virtual bool AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                                 int32_t AIdentConnexion) = 0;
   // 8., 9. A socket connected or disconnected; nothing here.
+  // What a connection's receive queue holds once a read has been decoded: nothing here.
+  virtual void NoterReceptionEnAttente(int32_t AIdentConnexion, qint64 AOctets);
   virtual void ConnexionSocket(QTcpSocket* ASocket);
   virtual void DeconnexionSocket(QTcpSocket* ASocket);
   // 10. A send met a closed socket; nothing here.

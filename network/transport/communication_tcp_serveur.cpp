@@ -158,10 +158,12 @@ bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClien
   if (!FClientsConnectes) return false;
   const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
   if (!ancien) return false;
-  const bool devientAuthentifie = AClient.Authentifie && !ancien->Authentifie;
+  const uint32_t ancienUtilisateur = ancien->IdentUtilisateur;
+  const bool ancienLogue = ancien->EstLogue();
   if (!FClientsConnectes->Modifier(AArticle, AClient)) return false;
-  // The grace delay of an unauthenticated connection is over: silence counts from now on.
-  if (devientAuthentifie && AClient.TimerInactivite) AClient.TimerInactivite->start();
+  // The grace delay of a connection not logged in is over: silence counts from now on.
+  if (AClient.EstLogue() && !ancienLogue && AClient.TimerInactivite) AClient.TimerInactivite->start();
+  ControlerCompte(ancienUtilisateur, ancienLogue, AClient);
   SignalerChangementClientsConnectes(AClient.IdentProfilServeur, GCCC_Modification, uint32_t(AClient.IdentConnexion));
   return true;
 }
@@ -228,17 +230,39 @@ bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ADirec
   AFormat = client->InfosFluxDonnees.Format[reception ? IndiceFluxReception : IndiceFluxEnvoi];
   AIdentConnexion = client->IdentConnexion;
   AFile = reception ? client->BuffersCommunication.Reception : client->BuffersCommunication.Emission;
-  // A read restarts the silence count; an unauthenticated connection keeps its grace delay.
-  if (reception && client->TimerInactivite && (client->Authentifie || client->EstLogue()))
-    client->TimerInactivite->start();
+  // A read restarts the silence count; a connection not logged in keeps its grace delay.
+  if (reception && client->TimerInactivite && client->EstLogue()) client->TimerInactivite->start();
   return true;
 }
 
-// The caps last until login: authentication alone only ends the grace delay.
+// The tight caps last until login; after it, the orders peers send need no more than the logged cap.
 uint32_t TCommunicationTcpServeur::GetTailleMaxReception(int32_t AIdentConnexion) {
   const TypeClientIP* client = ClientStocke(AIdentConnexion);
-  if (!client) return FTailleMaxReceptionNonAuthentifie;
-  return client->EstLogue() ? 0 : FTailleMaxReceptionNonAuthentifie;
+  if (!client || !client->EstLogue()) return FTailleMaxReceptionNonAuthentifie;
+  return std::min(FTailleMaxReceptionLogue, TailleMaxTrame);
+}
+
+void TCommunicationTcpServeur::SurTailleImpossible(int32_t AIdentConnexion) {
+  // The stream cannot be followed past such a header: waiting for the rest would only hold memory.
+  const TypeClientIP* client = ClientStockeRacine(AIdentConnexion);
+  if (!client) return;
+  Tracer(QStringLiteral("Taille de trame impossible sur la connexion #%d : connexion fermée"), {client->IdentConnexion});
+  DeconnecterClientParIdent(client->IdentConnexion, MDA_Aucun);
+}
+
+void TCommunicationTcpServeur::NoterReceptionEnAttente(int32_t AIdentConnexion, qint64 AOctets) {
+  const auto it = FReceptionEnAttente.find(AIdentConnexion);
+  if (it == FReceptionEnAttente.end()) {
+    if (!ClientStocke(AIdentConnexion) || AOctets <= 0) return;
+    FReceptionEnAttente.emplace(AIdentConnexion, AOctets);
+    FReceptionTotale += AOctets;
+    return;
+  }
+  FReceptionTotale += AOctets - it->second;
+  if (AOctets <= 0 || !ClientStocke(AIdentConnexion))
+    FReceptionEnAttente.erase(it);
+  else
+    it->second = AOctets;
 }
 
 qint64 TCommunicationTcpServeur::GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) {
@@ -313,7 +337,10 @@ bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& AAdresse, con
     const uint32_t cap = GetTailleMaxReception(AIdentConnexion);
     const qint64 limite = qint64(cap ? cap : TailleMaxTrame) + TailleEnteteTrame + TailleTamponLectureSocket;
     const qint64 enAttente = client.BuffersCommunication.Reception->Size() + client.SocketClient->bytesAvailable();
-    if (enAttente > limite) {
+    // What all connections hold together, this one counted with what it brings now.
+    const auto it = FReceptionEnAttente.find(AIdentConnexion);
+    const qint64 total = FReceptionTotale - (it == FReceptionEnAttente.end() ? 0 : it->second) + enAttente;
+    if (enAttente > limite || (total > FTailleMaxReceptionTotale && enAttente > TailleTamponLectureSocket)) {
       const QString texte = Format(LireChaine(VclCommTcp_RS_FileReceptionPleine_DD), AIdentConnexion, enAttente);
       Tracer(QStringLiteral("%s"), {texte});
       JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("AutoriserLecture"));
@@ -581,6 +608,8 @@ void TCommunicationTcpServeur::CreerSocket() {
   auto serveur = std::make_unique<QTcpServer>();
   QTcpServer* brut = serveur.get();
   QObject::connect(brut, &QTcpServer::newConnection, FContexte.get(), [this] { SurNouvellesConnexions(); });
+  QObject::connect(brut, &QTcpServer::acceptError, FContexte.get(),
+                   [this](QAbstractSocket::SocketError AErreur) { SurErreurAcceptation(int(AErreur)); });
   SetObjetSocket(std::move(serveur));
   TCommunicationTcp::CreerSocket();
 }
@@ -591,6 +620,7 @@ void TCommunicationTcpServeur::SurNouvellesConnexions() {
     if (!socket) break;
     // The connection is the transport's, not the listening socket's.
     socket->setParent(nullptr);
+    FSuspensionJournalisee = false;
     ConnexionSocket(socket);
   }
 }
@@ -657,7 +687,7 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
     }
   };
   if (!FClientsConnectes || (liste && !liste->AutoriserEvenement(texteAdresse, QString(), delaiSortie)) ||
-      !FiltrerAdresse(adresse)) {
+      !FiltrerAdresse(adresse) || (!estContact && !AdmissionParAdresse(adresse))) {
     refuser();
     return 0;
   }
@@ -673,7 +703,10 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
                                           AAdmission.RaisonEchec);
     return 0;
   }
-  if (!estContact) RelierSocket(ASocket);
+  if (!estContact) {
+    RelierSocket(ASocket);
+    FConnexionsParAdresse[AdresseHoteDe(adresse)].push_back(ident);
+  }
   int octets[4];
   OctetsAdresse(adresse, octets);
   if (AAdmission.TraceAdmise.contains(QStringLiteral("#%d")))
@@ -768,9 +801,9 @@ void TCommunicationTcpServeur::SurInactiviteClient(int32_t AIdentConnexion) {
   uint32_t article = 0;
   TypeClientIP client;
   if (!LireClient(AIdentConnexion, article, client)) return;
-  if (!client.Authentifie && !client.EstLogue()) {
-    // The grace delay of a peer that never proved itself is over.
-    Tracer(QStringLiteral("Le client #%d ne s'est pas authentifié à temps. On le déconnecte."), {AIdentConnexion});
+  if (!client.EstLogue()) {
+    // The grace delay of a peer that did not log in is over, authenticated or not.
+    Tracer(QStringLiteral("Le client #%d ne s'est pas logué à temps. On le déconnecte."), {AIdentConnexion});
     DeconnecterClient(article, MDA_Aucun);
     return;
   }
@@ -882,6 +915,8 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
     }
     Tracer(QStringLiteral("Suppression du client #%d --->"), {client.IdentConnexion});
     if (!FClientsConnectes->Supprimer(AArticle)) return;
+    OublierConnexionAdresse(client);
+    NoterReceptionEnAttente(client.IdentConnexion, 0);
     LibererObjetsClient(client);
     if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
     SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);
@@ -1038,6 +1073,9 @@ void TCommunicationTcpServeur::FermerTableClients() {
   while (FClientsConnectes && FClientsConnectes->NombreArticles() > 0)
     ClientNumeroDeconnecte(FClientsConnectes->GetNumerosArticles().front(), true);
   FClientsConnectes.reset();
+  FConnexionsParAdresse.clear();
+  FReceptionEnAttente.clear();
+  FReceptionTotale = 0;
 }
 
 bool TCommunicationTcpServeur::ActiverCommunication() {
@@ -1069,6 +1107,8 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
       adresse = QHostAddress(ntohl(ip->GetAddressBytes()));
     QTcpServer* serveur = Serveur();
     if (!serveur || !serveur->listen(adresse, port)) throw EActivationImpossible(TCP, port);
+    FAcceptationSuspendue = false;
+    LireReglagesConnexions();
     active = TCommunicationTcp::ActiverCommunication();
     if (active) {
       TRegistre registre;
@@ -1105,4 +1145,117 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
   LibererSocket();
   Tracer(QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () <---"), {quintptr(this)});
   return resultat;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resources: accept failures, caps per address and per account
+
+void TCommunicationTcpServeur::LireReglagesConnexions() {
+  TRegistre registre;
+  registre.FPath = QString::fromLatin1(CleReglagesConnexions);
+  auto lire = [&](const char* ANom, int AValeur) {
+    const int v = registre.LireClefsInt(QString::fromLatin1(ANom), AValeur, OLC_MachineUser);
+    return v > 0 ? v : AValeur;
+  };
+  FNbMaxConnexionsParAdresse = lire(NomReglageConnexionsParAdresse, FNbMaxConnexionsParAdresse);
+  FNbMaxConnexionsNonLogueesParAdresse =
+      lire(NomReglageConnexionsNonLogueesParAdresse, FNbMaxConnexionsNonLogueesParAdresse);
+  FNbMaxConnexionsParCompte = lire(NomReglageConnexionsParCompte, FNbMaxConnexionsParCompte);
+  FNbMaxConnexionsNonLogueesParCompte =
+      lire(NomReglageConnexionsNonLogueesParCompte, FNbMaxConnexionsNonLogueesParCompte);
+  FTailleMaxReceptionLogue =
+      uint32_t(std::min<int64_t>(lire(NomReglageTailleMaxTrameLogue, int(FTailleMaxReceptionLogue)), TailleMaxTrame));
+}
+
+void TCommunicationTcpServeur::SurErreurAcceptation(int AErreur) {
+  QTcpServer* serveur = Serveur();
+  if (!serveur || !serveur->isListening()) return;
+  // Out of descriptors (or another resource): accepting again at once would fail again at once.
+  serveur->pauseAccepting();
+  if (!FSuspensionJournalisee) {
+    FSuspensionJournalisee = true;
+    JournaliserEvenementReseau(
+        LireChaine(PrioriteErreur),
+        QStringLiteral("Acceptation des connexions tcp impossible (erreur %1 : %2) : reprise dans %3 ms")
+            .arg(AErreur)
+            .arg(serveur->errorString())
+            .arg(DelaiRepriseAcceptation),
+        QStringLiteral("SurErreurAcceptation"));
+  }
+  if (FAcceptationSuspendue) return;
+  FAcceptationSuspendue = true;
+  QTimer::singleShot(DelaiRepriseAcceptation, FContexte.get(), [this] { ReprendreAcceptation(); });
+}
+
+void TCommunicationTcpServeur::ReprendreAcceptation() {
+  if (!FAcceptationSuspendue) return;
+  FAcceptationSuspendue = false;
+  QTcpServer* serveur = Serveur();
+  if (!serveur || !serveur->isListening()) return;
+  serveur->resumeAccepting();
+  // Connections that waited meanwhile are taken now.
+  if (serveur->hasPendingConnections()) SurNouvellesConnexions();
+}
+
+void TCommunicationTcpServeur::JournaliserRefus(uint32_t AAdresse, const QString& ATexte) {
+  Tracer(QStringLiteral("%s"), {ATexte});
+  FJournalRefus.Journaliser(AAdresse, QString::fromUtf8("Sécurité"), LireChaine(PrioriteWarning),
+                            QStringLiteral("Connexion refusée"), ATexte);
+}
+
+bool TCommunicationTcpServeur::AdmissionParAdresse(const sockaddr_in& AAdresse) {
+  const uint32_t ip = AdresseHoteDe(AAdresse);
+  const auto it = FConnexionsParAdresse.find(ip);
+  if (it == FConnexionsParAdresse.end()) return true;
+  const std::vector<int32_t>& connexions = it->second;
+  int nonLoguees = 0;
+  for (const int32_t ident : connexions) {
+    const TypeClientIP* client = ClientStocke(ident);
+    if (client && !client->EstLogue()) ++nonLoguees;
+  }
+  QString raison;
+  if (int(connexions.size()) >= FNbMaxConnexionsParAdresse)
+    raison = QStringLiteral("%1 connexions").arg(connexions.size());
+  else if (nonLoguees >= FNbMaxConnexionsNonLogueesParAdresse)
+    raison = QStringLiteral("%1 connexions non loguées").arg(nonLoguees);
+  if (raison.isEmpty()) return true;
+  JournaliserRefus(ip, QStringLiteral("Connexion tcp refusée (adresse %1) : elle tient déjà %2")
+                           .arg(AdresseEnTexte(AAdresse), raison));
+  return false;
+}
+
+void TCommunicationTcpServeur::OublierConnexionAdresse(const TypeClientIP& AClient) {
+  if (!AClient.EstDirect()) return;
+  const auto it = FConnexionsParAdresse.find(AdresseHoteDe(AClient.Adresse));
+  if (it == FConnexionsParAdresse.end()) return;
+  std::vector<int32_t>& connexions = it->second;
+  connexions.erase(std::remove(connexions.begin(), connexions.end(), AClient.IdentConnexion), connexions.end());
+  if (connexions.empty()) FConnexionsParAdresse.erase(it);
+}
+
+void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue,
+                                               const TypeClientIP& ANouveau) {
+  if (!FClientsConnectes || !ANouveau.EstDirect() || ANouveau.IdentUtilisateur == 0) return;
+  if (AAncienUtilisateur == ANouveau.IdentUtilisateur && AAncienLogue == ANouveau.EstLogue()) return;
+  // The account's direct connections in the same state as this one, this one included.
+  const bool logue = ANouveau.EstLogue();
+  int nombre = 0;
+  for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
+    const TypeClientIP* client = FClientsConnectes->Article(numero);
+    if (client && client->EstDirect() && client->IdentUtilisateur == ANouveau.IdentUtilisateur &&
+        client->EstLogue() == logue)
+      ++nombre;
+  }
+  const int maximum = logue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
+  if (nombre <= maximum) return;
+  JournaliserRefus(AdresseHoteDe(ANouveau.Adresse),
+                   QStringLiteral("Connexion #%1 fermée (adresse %2) : le compte %3 tient déjà %4 connexions%5")
+                       .arg(ANouveau.IdentConnexion)
+                       .arg(AdresseEnTexte(ANouveau.Adresse))
+                       .arg(ANouveau.IdentUtilisateur)
+                       .arg(maximum)
+                       .arg(logue ? QString() : QStringLiteral(" non loguées")));
+  // Closed at the next turn: the handshake step that made the change is still running.
+  const int32_t ident = ANouveau.IdentConnexion;
+  QTimer::singleShot(0, FContexte.get(), [this, ident] { DeconnecterClientParIdent(ident, MDA_Aucun); });
 }

@@ -27,12 +27,27 @@
 // - a peer behind an intermediary that is disconnected loses its record at once (it has no
 //   socket whose closing would remove it).
 //
+// - a connection not logged in (authenticated or not) is closed once its grace delay is over;
+// - a frame header announcing a length no frame of the connection can have closes it at once;
+// - after login a frame's body and an order's data are capped too (GetTailleMaxReceptionLogue,
+//   the largest the orders peers send need), and the bytes all connections hold in their receive
+//   queues together are capped (GetTailleMaxReceptionTotale): the connection whose frame would
+//   pass it is closed, journalled, and the others go on;
+// - accepted connections are capped per source address (all of them, and those not logged in)
+//   and per account (direct connections identified as one user: not logged in, and logged in);
+//   the defaults are generous, and a site raises them with the machine settings values of
+//   CleReglagesConnexions read at activation (NomReglage* below). A refusal is journalled
+//   ("Sécurité") at most once per address and minute;
+// - when accept fails for want of descriptors, accepting stops for DelaiRepriseAcceptation
+//   instead of failing again at once (journalled once until an accept succeeds again).
+//
 // Main thread only. A connection can disappear between two events, and within one (a hook, a
 // send that finds a full queue): every operation reads its record again by ident or socket.
 // Sockets and timers are released with deleteLater.
 
 #include "communication_tcp.h"
 #include "horloge_injectable.h"
+#include "journal_par_source.h"
 #include "tables_pairs.h"
 #include "trames_reseau.h"
 
@@ -42,6 +57,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QObject;
 class QTcpServer;
@@ -95,6 +112,24 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // What Qt reads ahead of the receive queue, per socket.
   static constexpr qint64 TailleTamponLectureSocket = 256 * 1024;
   static constexpr int NbMaxConnexionsFillesParDefaut = 1000;
+  // After login: a frame's body and an order's data (the service calls and base reports peers
+  // send stay far below; inflating this much holds the main thread a few milliseconds), and the
+  // receive queues of all connections together.
+  static constexpr uint32_t TailleMaxReceptionLogueParDefaut = 2 * 1024 * 1024;
+  static constexpr qint64 TailleMaxReceptionTotaleParDefaut = qint64(256) * 1024 * 1024;
+  // Direct connections from one address (all, and not logged in), and per account.
+  static constexpr int NbMaxConnexionsParAdresseParDefaut = 1000;
+  static constexpr int NbMaxConnexionsNonLogueesParAdresseParDefaut = 32;
+  static constexpr int NbMaxConnexionsNonLogueesParCompteParDefaut = 16;
+  static constexpr int NbMaxConnexionsLogueesParCompteParDefaut = 256;
+  static constexpr int DelaiRepriseAcceptation = 1000;
+  // Where a site changes the caps above (machine settings, integers).
+  static constexpr const char* CleReglagesConnexions = "Software\\Velmora\\Orbalis\\Controleur\\Connexion";
+  static constexpr const char* NomReglageConnexionsParAdresse = "Connexions par adresse";
+  static constexpr const char* NomReglageConnexionsNonLogueesParAdresse = "Connexions non loguees par adresse";
+  static constexpr const char* NomReglageConnexionsParCompte = "Connexions par compte";
+  static constexpr const char* NomReglageConnexionsNonLogueesParCompte = "Connexions non loguees par compte";
+  static constexpr const char* NomReglageTailleMaxTrameLogue = "Taille maximale des trames";
   // The connection identifier of a change made by the controller itself.
   static constexpr int32_t IdentConnexionControleurLocal = 0x7FFFFFFF;
 
@@ -126,6 +161,24 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SetHorloge(const THorloge* AHorloge) { FHorloge = AHorloge ? AHorloge : &HorlogeSysteme(); }
   int GetNbMaxConnexionsFilles() const { return FNbMaxConnexionsFilles; }
   void SetNbMaxConnexionsFilles(int AValeur) { FNbMaxConnexionsFilles = AValeur; }
+  uint32_t GetTailleMaxReceptionLogue() const { return FTailleMaxReceptionLogue; }
+  void SetTailleMaxReceptionLogue(uint32_t AValeur) { FTailleMaxReceptionLogue = AValeur; }
+  qint64 GetTailleMaxReceptionTotale() const { return FTailleMaxReceptionTotale; }
+  void SetTailleMaxReceptionTotale(qint64 AValeur) { FTailleMaxReceptionTotale = AValeur; }
+  // What the receive queues held at their last reads, together.
+  qint64 GetReceptionTotale() const { return FReceptionTotale; }
+  int GetNbMaxConnexionsParAdresse() const { return FNbMaxConnexionsParAdresse; }
+  void SetNbMaxConnexionsParAdresse(int AValeur) { FNbMaxConnexionsParAdresse = AValeur; }
+  int GetNbMaxConnexionsNonLogueesParAdresse() const { return FNbMaxConnexionsNonLogueesParAdresse; }
+  void SetNbMaxConnexionsNonLogueesParAdresse(int AValeur) { FNbMaxConnexionsNonLogueesParAdresse = AValeur; }
+  int GetNbMaxConnexionsParCompte() const { return FNbMaxConnexionsParCompte; }
+  void SetNbMaxConnexionsParCompte(int AValeur) { FNbMaxConnexionsParCompte = AValeur; }
+  int GetNbMaxConnexionsNonLogueesParCompte() const { return FNbMaxConnexionsNonLogueesParCompte; }
+  void SetNbMaxConnexionsNonLogueesParCompte(int AValeur) { FNbMaxConnexionsNonLogueesParCompte = AValeur; }
+  // Accepting is paused after a failure for want of descriptors.
+  bool GetAcceptationSuspendue() const { return FAcceptationSuspendue; }
+  // The listening socket's accept failed (Qt's acceptError): pauses accepting for a moment.
+  void SurErreurAcceptation(int AErreur);
 
   // --- hooks (all empty at creation) ---
   TSurChangementClientsConnectes SurChangementClientsConnectes;
@@ -183,6 +236,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // 0 (the orders' own bounds) once the peer is authenticated or logged in; before, the cap.
   uint32_t GetTailleMaxReception(int32_t AIdentConnexion) override;
   qint64 GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) override;
+  void SurTailleImpossible(int32_t AIdentConnexion) override;
+  void NoterReceptionEnAttente(int32_t AIdentConnexion, qint64 AOctets) override;
 
   // --- connections ---
   // Lookups by ident, address and socket; false when inactive or when nothing matches.
@@ -269,6 +324,15 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void DechargerPlanningServeur(uint32_t AIdentProfilServeur);
   uint16_t ConvertirPort(const QString& APort) const;
   QTcpServer* Serveur() const;
+  // Whether one more connection from that address may be accepted (journalled when not).
+  bool AdmissionParAdresse(const sockaddr_in& AAdresse);
+  void OublierConnexionAdresse(const TypeClientIP& AClient);
+  // After a record changed (its user and logged-in state before): closes it at the next turn when
+  // its account holds too many connections in its state.
+  void ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue, const TypeClientIP& ANouveau);
+  void JournaliserRefus(uint32_t AAdresse, const QString& ATexte);
+  void LireReglagesConnexions();
+  void ReprendreAcceptation();
 
   std::unique_ptr<TTraceSimple> FDebugME;
   std::unique_ptr<TXiClientConnecte> FClientsConnectes;
@@ -283,6 +347,20 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   qint64 FTailleMaxFileEmissionNonLogue = TailleMaxFileEmissionNonLogueParDefaut;
   const THorloge* FHorloge = &HorlogeSysteme();
   int FNbMaxConnexionsFilles = NbMaxConnexionsFillesParDefaut;
+  uint32_t FTailleMaxReceptionLogue = TailleMaxReceptionLogueParDefaut;
+  qint64 FTailleMaxReceptionTotale = TailleMaxReceptionTotaleParDefaut;
+  int FNbMaxConnexionsParAdresse = NbMaxConnexionsParAdresseParDefaut;
+  int FNbMaxConnexionsNonLogueesParAdresse = NbMaxConnexionsNonLogueesParAdresseParDefaut;
+  int FNbMaxConnexionsParCompte = NbMaxConnexionsLogueesParCompteParDefaut;
+  int FNbMaxConnexionsNonLogueesParCompte = NbMaxConnexionsNonLogueesParCompteParDefaut;
+  // The accepted direct connections of each source address (host order).
+  std::unordered_map<uint32_t, std::vector<int32_t>> FConnexionsParAdresse;
+  // Each connection's receive queue at its last read, and their sum.
+  std::unordered_map<int32_t, qint64> FReceptionEnAttente;
+  qint64 FReceptionTotale = 0;
+  bool FAcceptationSuspendue = false;
+  bool FSuspensionJournalisee = false;
+  TJournalParSource FJournalRefus;
   // The context of the signal connections of the sockets and timers this transport makes.
   std::unique_ptr<QObject> FContexte;
 };

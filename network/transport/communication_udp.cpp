@@ -4,6 +4,7 @@
 #include "date_heure.h"
 #include "format.h"
 #include "information_application.h"
+#include "journal_evenements.h"
 #include "limiteur_presence.h"
 #include "tampon_dynamique.h"
 #include "trace_simple.h"
@@ -282,10 +283,14 @@ bool TCommunicationUdp::EnvoyerTrame(const QByteArray& ATrame, const QHostAddres
 
 bool TCommunicationUdp::EstNotreEmission(const sockaddr_in& AEmetteur) const {
   if (PortHoteDe(AEmetteur) != GetPortSocket()) return false;
-  const uint32_t adresse = AdresseHoteDe(AEmetteur);
-  if ((adresse >> 24) == 127) return true;
+  return EstAdresseLocale(AdresseHoteDe(AEmetteur));
+}
+
+bool TCommunicationUdp::EstAdresseLocale(uint32_t AAdresse) const {
+  // Our broadcasts come back from the loopback address or from an interface's own address.
+  if (AAdresse == 0x7F000001u) return true;
   for (const uint32_t locale : FAdressesLocales)
-    if (locale == adresse) return true;
+    if (locale == AAdresse) return true;
   return false;
 }
 
@@ -356,6 +361,8 @@ bool TCommunicationUdp::RecevoirReponseOrdreReseau(const sockaddr_in& AAdresseDi
 
 TCommunicationUdpServeur::TCommunicationUdpServeur(const THorloge* AHorloge)
     : FLimitation(std::make_unique<TClassLimitationDemandeDePresence>(AHorloge)),
+      FHorloge(AHorloge ? AHorloge : &HorlogeSysteme()),
+      FJournalDatagrammes(FHorloge),
       FClientsPresents(std::make_unique<TXiClientPresent>()),
       FContexte(std::make_unique<QObject>()) {
   // Over UDP anyone can forge the sender: the controller takes network orders only over its TCP
@@ -376,6 +383,7 @@ TCommunicationUdpServeur::TCommunicationUdpServeur(const THorloge* AHorloge)
 TCommunicationUdpServeur::~TCommunicationUdpServeur() {
   SurChangementClientsPresents = nullptr;
   SurDetectionServeurPresent = nullptr;
+  SurAnnonceServeur = nullptr;
   if (GetActive()) {
     try {
       TCommunicationUdpServeur::DesactiverCommunication(MDA_Aucun);
@@ -583,9 +591,27 @@ bool TCommunicationUdpServeur::TraiterDemandePresence(const sockaddr_in& AAdress
 bool TCommunicationUdpServeur::TraiterSignalementPresence(const sockaddr_in& AAdresseDistant, const TypeInfosEchange&,
                                                           uint32_t, const void*, uint32_t) {
   TypeClientIP client;
-  if (FClientsPresents->Lire(FClientsPresents->RechercherParAdresse(AAdresseDistant), client) &&
-      SurDetectionServeurPresent)
-    SurDetectionServeurPresent(AAdresseDistant, client);
+  if (!SurDetectionServeurPresent || !FClientsPresents->Lire(FClientsPresents->RechercherParAdresse(AAdresseDistant), client))
+    return false;
+  // Only an answer to our own request, from a server's presence port, can be another server's;
+  // a datagram proves nothing else about its sender.
+  QString raison;
+  const int64_t ecoule = FHorloge->MillisecondesMonotones() - FInstantDemandePresence;
+  if (FInstantDemandePresence < 0 || ecoule > DelaiReponsesPresence)
+    raison = QStringLiteral("elle ne répond pas à l'annonce du démarrage");
+  else if (PortHoteDe(AAdresseDistant) != GetPortSocket())
+    raison = QStringLiteral("elle ne vient pas du port de présence d'un contrôleur");
+  else if (EstAdresseLocale(AdresseHoteDe(AAdresseDistant)))
+    raison = QStringLiteral("elle vient d'une adresse de ce poste");
+  if (!raison.isEmpty()) {
+    FJournalDatagrammes.Journaliser(
+        AdresseHoteDe(AAdresseDistant), QString::fromUtf8("Sécurité"), LireChaine(PrioriteWarning),
+        QStringLiteral("Signalement de présence"),
+        QStringLiteral("Signalement de présence ignoré (adresse %1) : %2").arg(AdresseEnTexte(AAdresseDistant), raison));
+    return false;
+  }
+  client.EffacerSecrets();
+  SurDetectionServeurPresent(AAdresseDistant, client);
   return false;
 }
 
@@ -600,6 +626,14 @@ bool TCommunicationUdpServeur::TraiterEnvoiHost(const sockaddr_in& AAdresseDista
                                                 const void* AParametre, uint32_t ATaille) {
   const uint32_t numero = FClientsPresents->RechercherParAdresse(AAdresseDistant);
   if (!numero) return true;
+  if (ATaille == TypeEnvoiHostServeur::Taille && AParametre) {
+    // A server's answer to our host request.
+    TypeEnvoiHostServeur serveur;
+    if (SurAnnonceServeur &&
+        TypeEnvoiHostServeur::Lire(QByteArrayView(static_cast<const char*>(AParametre), qsizetype(ATaille)), serveur))
+      SurAnnonceServeur(AAdresseDistant, serveur);
+    return true;
+  }
   TypeEnvoiHostClient host;
   if (!ConvertirHostClient(AParametre, ATaille, host)) return true;
   const QString application = host.Version.NomApplication.Texte();
@@ -631,9 +665,11 @@ bool TCommunicationUdpServeur::ActiverCommunication() {
          {ValeurPointeur(this), GetPortLocal(), GetAdresseLocale()});
   TSortieTrace sortie(QStringLiteral("TCommunicationUdpServeur(%x).ActiverCommunication () <---"), this);
   ViderClientsPresents();
+  FInstantDemandePresence = -1;
   const bool resultat = TCommunicationUdp::ActiverCommunication();
   if (resultat && SurDetectionServeurPresent) {
     SetPortDiffusion(GetPortLocal());
+    FInstantDemandePresence = FHorloge->MillisecondesMonotones();
     DemanderPresence();
   }
   return resultat;

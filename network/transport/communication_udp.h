@@ -28,6 +28,7 @@
 #include "communication_ip.h"
 #include "communication_tcp.h"
 #include "enregistrements_pairs.h"
+#include "journal_par_source.h"
 #include "tables_pairs.h"
 #include "trames_reseau.h"
 
@@ -75,6 +76,8 @@ using TSurOrdreRecuUdp =
 using TSurChangementClientsPresents = std::function<void(TCommunicationUdpServeur* ASender)>;
 // A station signalled its presence: its address and its record.
 using TSurDetectionServeurPresent = std::function<void(const sockaddr_in& AAdresse, const TypeClientIP& AClient)>;
+// A server answered our host request over UDP with its own 402-byte announce.
+using TSurAnnonceServeurUdp = std::function<void(const sockaddr_in& AAdresse, const TypeEnvoiHostServeur& AHost)>;
 
 class TCommunicationUdp : public TCommunicationIp {
  public:
@@ -167,6 +170,12 @@ class TCommunicationUdp : public TCommunicationIp {
   // Whether a sender is this socket (one of our addresses and our own port).
   bool EstNotreEmission(const sockaddr_in& AEmetteur) const;
 
+ protected:
+  // Whether a host-order address is one of this machine's (127.0.0.1 included).
+  bool EstAdresseLocale(uint32_t AAdresse) const;
+
+ private:
+
   std::unique_ptr<QObject> FContexteSocket;  // owns the connections to the socket's signals
   std::unique_ptr<QUdpSocket> FSocket;
   int32_t FIdentConnexionSuivant = 1;
@@ -180,6 +189,8 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
  public:
   static constexpr int DelaiInactiviteParDefaut = 20000;
   static constexpr int NombreMaximumClientsPresents = 1024;
+  // How long after our own presence request the answers of other servers are taken as such.
+  static constexpr int64_t DelaiReponsesPresence = 5000;
 
   // The limiter runs on AHorloge (the system's clock when nil), which must outlive the transport.
   explicit TCommunicationUdpServeur(const THorloge* AHorloge = nullptr);
@@ -196,7 +207,12 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
 
   // --- hooks ---
   TSurChangementClientsPresents SurChangementClientsPresents;
+  // Called only for a presence answer that can be a rival server's: it came within
+  // DelaiReponsesPresence of our own request, from the port we broadcast to, and not from one of
+  // our own addresses. Any other is journalled ("Sécurité", once per source and period) and ignored.
   TSurDetectionServeurPresent SurDetectionServeurPresent;
+  // A 402-byte server announce received from a present station.
+  TSurAnnonceServeurUdp SurAnnonceServeur;
 
   // --- operations ---
   // Removes a present client by article number: SignalerSuppressionConnexion, its queues and
@@ -204,6 +220,10 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
   void SupprimerClientPresent(uint32_t ANumero, bool ANotifier);
   // Removes every present client (one change notice).
   void ViderClientsPresents();
+  // The journal of the events datagrams cause (one line per source and period).
+  TJournalParSource& JournalDatagrammes() { return FJournalDatagrammes; }
+  // The steady time of our last presence request, -1 when none was made since activation.
+  int64_t GetInstantDemandePresence() const { return FInstantDemandePresence; }
 
   // --- overrides ---
   QString GetPortEcoute() override;
@@ -247,6 +267,9 @@ class TCommunicationUdpServeur : public TCommunicationUdp {
   void Notifier();
 
   std::unique_ptr<TClassLimitationDemandeDePresence> FLimitation;
+  const THorloge* FHorloge;
+  TJournalParSource FJournalDatagrammes;
+  int64_t FInstantDemandePresence = -1;
   uint32_t FOrdreEnCours = 0;  // the order being dispatched
   std::unique_ptr<TXiClientPresent> FClientsPresents;
   std::unique_ptr<QObject> FContexte;  // parent of the inactivity timers

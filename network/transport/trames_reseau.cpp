@@ -473,7 +473,11 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
   uint8_t longueur[4];
   if (!ABuffer.Get(longueur, 4)) return attendre();
   const int32_t taille = int32_t(qFromLittleEndian<uint32_t>(longueur));
-  if (taille < 0 || qint64(taille) > qint64(TailleMaxTrame) || qint64(taille) > TailleMaxCorps()) TailleErronee();
+  if (taille < 0 || qint64(taille) > qint64(TailleMaxTrame) || qint64(taille) > TailleMaxCorps()) {
+    r = erreur(Format(LireChaine(Trames_RS_ExceptionDecodage_S), LireChaine(Trames_RS_TailleErronee)));
+    r.TailleImpossible = true;
+    return r;
+  }
   if (ABuffer.Size() < taille) return attendre();
   FCorps.resize(taille);
   ABuffer.Get(FCorps.data(), taille);

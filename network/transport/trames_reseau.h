@@ -329,6 +329,9 @@ struct TypeResultatDecodage {
   TypeOrdreDecode Ordre;
   QString Erreur;
   bool BufferVide = false;  // the whole buffer was cleared
+  // The frame's header announced a length no frame of this connection can have (above
+  // TailleMaxTrame or the connection's cap): the stream cannot be followed any more.
+  bool TailleImpossible = false;
 };
 
 // Takes frames out of a connection's receive buffer.

@@ -1,0 +1,380 @@
+// What one peer, or anyone who can send a datagram, may make the controller spend or do: a presence
+// datagram never stops it alone (a rival is believed after a TCP check), datagram events are
+// journalled once per source and period, and connections are capped per address and per account,
+// dropped when they stay unlogged, and refused frames no order can need.
+
+#include "aide_reseau.h"
+#include "communication_tcp_serveur.h"
+#include "communication_udp.h"
+#include "enregistrements_pairs.h"
+#include "journal_par_source.h"
+#include "limiteur_presence.h"
+#include "liste_noire_ip.h"
+#include "serveur_controleur.h"
+#include "verification_autre_controleur.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class RessourcesServeur : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"}) {
+      FAnciennesVariables.push_back({v, qgetenv(v)});
+      qputenv(v, (FDossier.path() + "/" + v).toUtf8());
+    }
+  }
+
+  void TearDown() override {
+    for (TVmServeurLicences* s : FServeurs) {
+      s->SetSurDetectionServeurPresent(nullptr);
+      s->DesactiverCommunications(MDA_Aucun, 0, true);
+    }
+    Patienter(0);
+    for (TVmServeurLicences* s : FServeurs) s->Liberer();
+    FServeurs.clear();
+    Patienter(0);
+    for (const auto& [nom, valeur] : FAnciennesVariables) {
+      if (valeur.isNull()) qunsetenv(nom);
+      else qputenv(nom, valeur);
+    }
+  }
+
+  // A server listening on AAdresse, ports chosen by the system, the blacklist off.
+  TVmServeurLicences* NouveauServeur(const QString& AAdresse, bool AUdp, const THorloge* AHorloge = nullptr) {
+    TVmServeurLicences* s = Creer<TVmServeurLicences>(AHorloge);
+    FServeurs.push_back(s);
+    s->SetPortTcp(QStringLiteral("0"));
+    s->SetPortUdp(QStringLiteral("0"));
+    s->GetTransportTcp()->SetAdresseLocale(AAdresse);
+    s->GetTransportUdp()->SetAdresseLocale(AAdresse);
+    s->GetBlackListe()->SetDesactiverLaBlackliste(true);
+    s->GetTransportUdp()->GetLimitation()->SetNombreSignalerPresenceParSecondeMaximum(1'000'000);
+    s->SetUdpActive(AUdp);
+    return s;
+  }
+
+  // A controller whose rival detections are counted.
+  TVmServeurLicences* Controleur(const THorloge* AHorloge = nullptr) {
+    TVmServeurLicences* s = NouveauServeur(QStringLiteral("127.0.0.1"), true, AHorloge);
+    s->SetSurDetectionServeurPresent([this](const sockaddr_in& AAdresse, const TypeClientIP&) {
+      FDetections.push_back(AdresseHoteDe(AAdresse));
+    });
+    s->ActiverSelonOptions();
+    return s;
+  }
+
+  static QByteArray Presence() { return TrameOrdre(CM_SIGNALER_PRESENCE, {0, GE_Unique}, QByteArray()); }
+  static QByteArray AnnonceServeur(uint16_t APortTcp) {
+    TypeEnvoiHostServeur host;
+    host.PortTCP = APortTcp;
+    return TrameOrdre(CM_ENVOYER_HOST, {0, GE_Unique}, host.EnOctets());
+  }
+
+  // Whether the controller still serves TCP: a new connection gets a record.
+  static bool ServiceTcp(TVmServeurLicences* AServeur) {
+    if (!AServeur->EstActif()) return false;
+    QTcpSocket socket;
+    const int avant = AServeur->GetTransportTcp()->GetClientsConnectes()->NombreArticles();
+    socket.connectToHost(QHostAddress::LocalHost, AServeur->GetTransportTcp()->GetPortServeur());
+    return Attendre([&] { return AServeur->GetTransportTcp()->GetClientsConnectes()->NombreArticles() > avant; }, 5000);
+  }
+
+  QTemporaryDir FDossier;
+  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
+  std::vector<TVmServeurLicences*> FServeurs;
+  std::vector<uint32_t> FDetections;
+};
+
+// Forged presence answers at start (from another address on our port, with or without a server
+// announce) are checked over TCP, fail it, are journalled, and the controller keeps serving; one
+// that does not come from a controller's port is not even checked.
+TEST_F(RessourcesServeur, PresenceForgeeAuDemarrageNArretePas) {
+  TJournalInstalle journal;
+  TVmServeurLicences* controleur = Controleur();
+  TCommunicationUdpServeur* udp = controleur->GetTransportUdp();
+  const uint16_t port = udp->GetPortSocket();
+  ASSERT_NE(port, 0);
+  // Nobody listens on the announced port of 127.0.0.3.
+  QTcpServer libre;
+  ASSERT_TRUE(libre.listen(QHostAddress(QStringLiteral("127.0.0.3"))));
+  const uint16_t portFerme = libre.serverPort();
+  libre.close();
+  // 127.0.0.6 answers over TCP, but not as a controller.
+  QTcpServer bavard;
+  ASSERT_TRUE(bavard.listen(QHostAddress(QStringLiteral("127.0.0.6"))));
+  QObject::connect(&bavard, &QTcpServer::newConnection, &bavard, [&bavard] {
+    while (QTcpSocket* s = bavard.nextPendingConnection()) s->write("HTTP/1.0 200 OK\r\n\r\n");
+  });
+  struct TCas {
+    uint32_t Adresse;
+    uint16_t Port;
+    bool Annonce;
+  };
+  for (const TCas& c : {TCas{0x7F000003u, port, true}, TCas{0x7F000004u, port, false},
+                        TCas{0x7F000005u, uint16_t(port + 1), true}, TCas{0x7F000006u, port, true}}) {
+    const sockaddr_in source = AdresseSocketIPv4(c.Adresse, c.Port);
+    udp->TraiterDatagramme(Presence(), source);
+    if (c.Annonce)
+      udp->TraiterDatagramme(AnnonceServeur(c.Adresse == 0x7F000006u ? bavard.serverPort() : portFerme), source);
+  }
+  EXPECT_TRUE(FDetections.empty());
+  ASSERT_TRUE(Attendre([&] { return journal.Journal->Compter(QStringLiteral("non confirmé (adresse 127.0.0.3")) == 1; }));
+  ASSERT_TRUE(Attendre([&] { return journal.Journal->Compter(QStringLiteral("non confirmé (adresse 127.0.0.6")) == 1; }));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("ignoré (adresse 127.0.0.5")), 1);
+  Patienter(200);
+  EXPECT_TRUE(FDetections.empty());
+  EXPECT_TRUE(controleur->EstUdpActif());
+  EXPECT_TRUE(ServiceTcp(controleur));
+}
+
+// A real second controller answering on our port stops nothing until the TCP check is done; then
+// the hook learns its address.
+TEST_F(RessourcesServeur, VraiAutreControleurConfirmeParTcp) {
+  TJournalInstalle journal;
+  TVmServeurLicences* autre = NouveauServeur(QStringLiteral("127.0.0.2"), false);
+  autre->ActiverSelonOptions();
+  ASSERT_TRUE(autre->EstActif());
+  const uint16_t portAutre = autre->GetTransportTcp()->GetPortServeur();
+  TVmServeurLicences* controleur = Controleur();
+  TCommunicationUdpServeur* udp = controleur->GetTransportUdp();
+  const sockaddr_in source = AdresseSocketIPv4(0x7F000002u, udp->GetPortSocket());
+  udp->TraiterDatagramme(Presence(), source);
+  EXPECT_TRUE(FDetections.empty());
+  udp->TraiterDatagramme(AnnonceServeur(portAutre), source);
+  // The check runs over TCP: nothing is decided within the datagram's own handling.
+  EXPECT_TRUE(FDetections.empty());
+  ASSERT_TRUE(Attendre([&] { return !FDetections.empty(); }));
+  EXPECT_EQ(FDetections, std::vector<uint32_t>{0x7F000002u});
+}
+
+// Presence answers long after our request are journalled once per source and period, with the
+// count of the others, whatever their rate.
+TEST_F(RessourcesServeur, DatagrammesJournalisesUneFoisParSourceEtPeriode) {
+  TJournalInstalle journal;
+  THorlogeManuelle horloge(QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 1'000'000);
+  TVmServeurLicences* controleur = Controleur(&horloge);
+  TCommunicationUdpServeur* udp = controleur->GetTransportUdp();
+  horloge.Avancer(TCommunicationUdpServeur::DelaiReponsesPresence + 1000);
+  const uint16_t port = udp->GetPortSocket();
+  for (int i = 0; i < 200; ++i) {
+    udp->TraiterDatagramme(Presence(), AdresseSocketIPv4(0x0A000001u, port));
+    if (i % 2 == 0) udp->TraiterDatagramme(Presence(), AdresseSocketIPv4(0x0A000002u, port));
+  }
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("ignoré (adresse 10.0.0.1")), 1);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("ignoré (adresse 10.0.0.2")), 1);
+  horloge.Avancer(TJournalParSource::PeriodeParDefaut);
+  udp->TraiterDatagramme(Presence(), AdresseSocketIPv4(0x0A000001u, port));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("ignoré (adresse 10.0.0.1")), 2);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(199 autres depuis le dernier message)")), 1);
+  EXPECT_TRUE(FDetections.empty());
+  EXPECT_TRUE(controleur->EstUdpActif());
+}
+
+// --- TCP: connections held by one address or account, unlogged connections, frame sizes --------
+
+class RessourcesTcp : public RessourcesServeur {
+ protected:
+  void SetUp() override {
+    RessourcesServeur::SetUp();
+    FControleur = NouveauServeur(QStringLiteral("127.0.0.1"), false);
+    FTcp = FControleur->GetTransportTcp();
+    FTcp->SetDeconnexionClientsInactifs(false);
+  }
+  void TearDown() override {
+    FSockets.clear();
+    RessourcesServeur::TearDown();
+  }
+  void Activer() {
+    FControleur->ActiverSelonOptions();
+    ASSERT_TRUE(FControleur->EstActif());
+  }
+  // A connection from ALocale (127.0.0.x); the ident the server gave it, 0 when it was refused.
+  int32_t Connecter(const QString& ALocale = QStringLiteral("127.0.0.1")) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(ALocale), 0);
+    const int32_t prochain = FTcp->GetProchainIdentConnexion();
+    socket->connectToHost(QHostAddress::LocalHost, FTcp->GetPortServeur());
+    QTcpSocket* brut = socket.get();
+    FSockets.push_back(std::move(socket));
+    // Admitted (a record with the next ident), or closed by the server.
+    Attendre([&] {
+      return FTcp->ClientStocke(prochain) != nullptr || brut->state() == QAbstractSocket::UnconnectedState;
+    }, 5000);
+    return FTcp->ClientStocke(prochain) ? prochain : 0;
+  }
+  QTcpSocket* Socket(size_t AIndice) const { return FSockets[AIndice].get(); }
+  // What the handshake would have written on the record.
+  void Modifier(int32_t AIdent, const std::function<void(TypeClientIP&)>& AChangement) {
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FTcp->LireClient(AIdent, article, client));
+    AChangement(client);
+    FTcp->ModifierClient(article, client);
+  }
+  void Loguer(int32_t AIdent) {
+    Modifier(AIdent, [](TypeClientIP& c) {
+      c.Authentifie = true;
+      c.Statut = AutoriseModif;
+    });
+  }
+  bool Ferme(int32_t AIdent, int ADelai = 5000) {
+    return Attendre([&] { return FTcp->ClientStocke(AIdent) == nullptr; }, ADelai);
+  }
+  static QByteArray EnteteTrame(uint32_t ALongueur) {
+    QByteArray entete(TailleEnteteTrame, '\0');
+    entete[0] = char(VersionTrame);
+    entete[1] = 1;
+    qToLittleEndian<uint32_t>(ALongueur, entete.data() + 2);
+    return entete;
+  }
+
+  TVmServeurLicences* FControleur = nullptr;
+  TCommunicationTcpServeur* FTcp = nullptr;
+  std::vector<std::unique_ptr<QTcpSocket>> FSockets;
+};
+
+// One address holds at most its cap of connections not logged in (the refusals journalled once);
+// another address is still served, and a logged-in connection leaves room.
+TEST_F(RessourcesTcp, ConnexionsNonLogueesPlafonneesParAdresse) {
+  TJournalInstalle journal;
+  Activer();
+  FTcp->SetNbMaxConnexionsNonLogueesParAdresse(3);
+  std::vector<int32_t> admises;
+  for (int i = 0; i < 5; ++i) admises.push_back(Connecter());
+  EXPECT_NE(admises[0], 0);
+  EXPECT_NE(admises[2], 0);
+  EXPECT_EQ(admises[3], 0);
+  EXPECT_EQ(admises[4], 0);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("refusée (adresse 127.0.0.1)")), 1);
+  EXPECT_NE(Connecter(QStringLiteral("127.0.0.2")), 0);
+  Loguer(admises[0]);
+  EXPECT_NE(Connecter(), 0);
+  // All of an address's connections, logged in or not.
+  FTcp->SetNbMaxConnexionsParAdresse(4);
+  EXPECT_EQ(Connecter(), 0);
+}
+
+// An account holds at most its caps of connections, before and after login; the newest goes,
+// the others and other accounts stay.
+TEST_F(RessourcesTcp, ConnexionsPlafonneesParCompte) {
+  Activer();
+  FTcp->SetNbMaxConnexionsNonLogueesParCompte(2);
+  FTcp->SetNbMaxConnexionsParCompte(1);
+  std::vector<int32_t> c;
+  for (int i = 0; i < 4; ++i) c.push_back(Connecter());
+  for (int32_t ident : c) ASSERT_NE(ident, 0);
+  // Identified as user 42, 42, 42, and 43.
+  for (int i = 0; i < 4; ++i) Modifier(c[size_t(i)], [i](TypeClientIP& x) { x.IdentUtilisateur = i < 3 ? 42 : 43; });
+  EXPECT_TRUE(Ferme(c[2]));
+  Loguer(c[0]);
+  Loguer(c[1]);
+  Loguer(c[3]);
+  EXPECT_TRUE(Ferme(c[1]));
+  Patienter(50);
+  EXPECT_NE(FTcp->ClientStocke(c[0]), nullptr);
+  EXPECT_NE(FTcp->ClientStocke(c[3]), nullptr);
+}
+
+// A connection that authenticated but never logged in goes at the end of the same grace delay as
+// one that never authenticated; a logged-in one stays.
+TEST_F(RessourcesTcp, AuthentifieNonLogueFermeApresLeDelai) {
+  FTcp->SetDelaiInactivite(300);
+  Activer();
+  const int32_t authentifie = Connecter();
+  const int32_t logue = Connecter();
+  const int32_t rien = Connecter();
+  Modifier(authentifie, [](TypeClientIP& x) {
+    x.Authentifie = true;
+    x.IdentUtilisateur = 42;
+  });
+  Loguer(logue);
+  // Talking does not extend the grace delay.
+  Socket(0)->write(QByteArray(1, '\1'));
+  EXPECT_TRUE(Ferme(rien));
+  EXPECT_TRUE(Ferme(authentifie));
+  Patienter(400);
+  EXPECT_NE(FTcp->ClientStocke(logue), nullptr);
+}
+
+// A header announcing a length no frame of the connection can have closes it at once, before
+// and after login; one within the cap waits for its body.
+TEST_F(RessourcesTcp, TailleDeTrameImpossibleFermeAussitot) {
+  Activer();
+  struct TCas {
+    const char* Nom;
+    bool Logue;
+    uint32_t Longueur;
+    bool Fermee;
+  };
+  const TCas cas[] = {
+      {"avant login, au-delà du plafond", false, 1024 * 1024, true},
+      {"avant login, au-delà de toute trame", false, 0xC800001, true},
+      {"après login, au-delà du plafond", true, 100 * 1024 * 1024, true},
+      {"après login, dans le plafond", true, 1024 * 1024 + 1, false},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    const size_t indice = FSockets.size();
+    const int32_t ident = Connecter();
+    ASSERT_NE(ident, 0);
+    if (c.Logue) Loguer(ident);
+    Socket(indice)->write(EnteteTrame(c.Longueur) + QByteArray(100, 'x'));
+    if (c.Fermee) {
+      EXPECT_TRUE(Ferme(ident));
+    } else {
+      Patienter(300);
+      EXPECT_NE(FTcp->ClientStocke(ident), nullptr);
+    }
+  }
+}
+
+// Partial frames of logged-in peers: the connection whose queue would take all connections past
+// the overall cap is closed; the first one keeps its bytes, and a new peer is still served.
+TEST_F(RessourcesTcp, ReceptionTotalePlafonnee) {
+  Activer();
+  FTcp->SetTailleMaxReceptionTotale(1024 * 1024);
+  const int32_t premier = Connecter();
+  const int32_t second = Connecter();
+  Loguer(premier);
+  Loguer(second);
+  const QByteArray partielle = EnteteTrame(1536 * 1024) + QByteArray(700 * 1024, 'x');
+  Socket(0)->write(partielle);
+  ASSERT_TRUE(Attendre([&] { return FTcp->GetReceptionTotale() >= 700 * 1024; }));
+  Socket(1)->write(partielle);
+  EXPECT_TRUE(Ferme(second));
+  EXPECT_NE(FTcp->ClientStocke(premier), nullptr);
+  EXPECT_LE(FTcp->GetReceptionTotale(), 1024 * 1024);
+  EXPECT_NE(Connecter(), 0);
+}
+
+// An accept that fails for want of descriptors pauses accepting for a moment, journalled once;
+// the connections that waited are taken when it resumes.
+TEST_F(RessourcesTcp, AcceptationSuspendueSansDescripteurs) {
+  TJournalInstalle journal;
+  Activer();
+  auto* serveur = qobject_cast<QTcpServer*>(FTcp->GetObjetSocket());
+  ASSERT_NE(serveur, nullptr);
+  emit serveur->acceptError(QAbstractSocket::SocketResourceError);
+  emit serveur->acceptError(QAbstractSocket::SocketResourceError);
+  EXPECT_TRUE(FTcp->GetAcceptationSuspendue());
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("Acceptation des connexions tcp impossible")), 1);
+  QTcpSocket attente;
+  const int32_t prochain = FTcp->GetProchainIdentConnexion();
+  attente.connectToHost(QHostAddress::LocalHost, FTcp->GetPortServeur());
+  ASSERT_TRUE(Attendre([&] { return FTcp->ClientStocke(prochain) != nullptr; }, 10000));
+  EXPECT_FALSE(FTcp->GetAcceptationSuspendue());
+}
+
+}  // namespace
