@@ -374,6 +374,60 @@ void Hash_Niveau(benchmark::State& AEtat) {
   Std_Niveau<std::unordered_map<uint32_t, Compte>, Valider>(AEtat, LeRempli().HashNumero);
 }
 
+// ---- articles created and deleted in the same level
+//
+// N articles (N = 10,000 and 40,000) created in one level, then deleted in creation order (or the
+// table emptied) before the level is committed: the level forgets each creation as it goes. With
+// the unique index, as a real table has one, and without it (the table alone). Time per article
+// should stay flat as N grows. The floor is std::unordered_map doing the same inserts and erases
+// by article number.
+
+// The table alone, without the unique index (whose sorted list moves its entries on each deletion).
+class TXiComptesSansIndex : public TXi {
+ public:
+  TXiComptesSansIndex() : TXi(DescripteurArticle<Compte>(&TypeCompte)) {}
+};
+
+template <class Table>
+void Table_SuppressionsMemeNiveau(benchmark::State& AEtat) {
+  const Jeu& jeu = LeJeu();
+  const int32_t n = int32_t(AEtat.range(0));
+  for (auto _ : AEtat) {
+    Table t;
+    t.InitTransaction();
+    for (int32_t i = 0; i < n; ++i) t.CreerArticle(&jeu.Comptes[size_t(i)]);
+    for (int32_t i = 1; i <= n; ++i) t.SupprimerArticle(uint32_t(i));
+    t.Commit();
+    benchmark::DoNotOptimize(t.NombreArticles());
+  }
+  Articles(AEtat, n);
+}
+template <class Table>
+void Table_ViderMemeNiveau(benchmark::State& AEtat) {
+  const Jeu& jeu = LeJeu();
+  const int32_t n = int32_t(AEtat.range(0));
+  for (auto _ : AEtat) {
+    Table t;
+    t.InitTransaction();
+    for (int32_t i = 0; i < n; ++i) t.CreerArticle(&jeu.Comptes[size_t(i)]);
+    t.Vider();
+    t.Commit();
+    benchmark::DoNotOptimize(t.NombreArticles());
+  }
+  Articles(AEtat, n);
+}
+void Hash_SuppressionsMemeNiveau(benchmark::State& AEtat) {
+  const Jeu& jeu = LeJeu();
+  const int32_t n = int32_t(AEtat.range(0));
+  for (auto _ : AEtat) {
+    std::unordered_map<uint32_t, Compte> m;
+    for (int32_t i = 0; i < n; ++i) m.emplace(uint32_t(i + 1), jeu.Comptes[size_t(i)]);
+    for (int32_t i = 1; i <= n; ++i) m.erase(uint32_t(i));
+    benchmark::DoNotOptimize(m.size());
+  }
+  Articles(AEtat, n);
+}
+
 }  // namespace
 
 BENCHMARK(Table_Insertion)->Unit(benchmark::kMillisecond);
@@ -405,3 +459,13 @@ BENCHMARK(Hash_Niveau<true>)->Name("Hash_NiveauValide")->Unit(benchmark::kMicros
 BENCHMARK(Table_Niveau<false>)->Name("Table_NiveauAnnule")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Map_Niveau<false>)->Name("Map_NiveauAnnule")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Hash_Niveau<false>)->Name("Hash_NiveauAnnule")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(Table_SuppressionsMemeNiveau<TXiComptes>)->Name("Table_SuppressionsMemeNiveau")->Arg(10000)->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Table_SuppressionsMemeNiveau<TXiComptesSansIndex>)->Name("TableSansIndex_SuppressionsMemeNiveau")
+    ->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Table_ViderMemeNiveau<TXiComptes>)->Name("Table_ViderMemeNiveau")->Arg(10000)->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Table_ViderMemeNiveau<TXiComptesSansIndex>)->Name("TableSansIndex_ViderMemeNiveau")->Arg(10000)->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Hash_SuppressionsMemeNiveau)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -222,7 +222,7 @@ class TCustomNetTable : public TCustomNetDonnee {
   std::unique_ptr<TConteneurParametre> FConteneurArticle;
 };
 
-class TNetXi : public TCustomNetTable, public IPersistanceXi {
+class TNetXi : public TCustomNetTable, public IPersistanceXi, public TPorteurTableClientServeur {
   ORB_INTERFACES(TCustomNetTable, IPersistanceXi)
   ORB_CLASSE(TNetXi)
  public:
@@ -233,6 +233,8 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi {
          const QString& ANom, TXiClientServeur_* ATable, TBaseXi* ABaseXi, bool ALibererAZero = false);
 
   TXiClientServeur_* Table() const { return FTable; }
+  // In a serialisation context, the network table stands for its in-memory table.
+  TXiClientServeur_* TableClientServeur() const override { return FTable; }
   TBaseXi* BaseXi() const { return FBaseXi; }
   const std::set<uint32_t>& IdentsEnvoiPartiel() const { return FIdentsEnvoiPartiel; }
   // Adds an identifier to send while partial send is on.

@@ -2,6 +2,9 @@
 
 #include "resultat.h"
 
+#include <mutex>
+#include <unordered_map>
+
 // --- Meta-information links -------------------------------------------------------------------------
 
 TAvecMetaInfoTypeDonnee::TAvecMetaInfoTypeDonnee(IMetaInfo* AMetaInfoTypeDonnee, IMetaInfoClasse* AProprietaire)
@@ -44,6 +47,39 @@ void TCustomParametre::Deserialiser(IFormatter* AFormatter, TypeClasseFormatSeri
   FLiberer = liberer;
   FChampNonUtilise = champ;
   DeserialiserValeur(AFormatter, AFormat);
+}
+
+namespace {
+// Which parameter owns which object. Parameters live on the main thread, but nothing stops a
+// worker from making its own, hence the lock.
+struct TProprietairesObjets {
+  std::mutex Verrou;
+  std::unordered_map<const TObject*, const TCustomParametre*> Proprietaires;
+};
+
+TProprietairesObjets& ProprietairesObjets() {
+  static TProprietairesObjets* table = new TProprietairesObjets();  // never destroyed: used by late destructors
+  return *table;
+}
+}  // namespace
+
+bool TCustomParametre::PrendreObjet(TObject* AObjet, const TCustomParametre* AProprietaire, bool AForcer) {
+  if (!AObjet) return false;
+  TProprietairesObjets& table = ProprietairesObjets();
+  std::lock_guard<std::mutex> verrou(table.Verrou);
+  auto [it, ajoute] = table.Proprietaires.try_emplace(AObjet, AProprietaire);
+  if (ajoute || it->second == AProprietaire) return true;
+  if (!AForcer) return false;
+  it->second = AProprietaire;
+  return true;
+}
+
+void TCustomParametre::RendreObjet(TObject* AObjet, const TCustomParametre* AProprietaire) {
+  if (!AObjet) return;
+  TProprietairesObjets& table = ProprietairesObjets();
+  std::lock_guard<std::mutex> verrou(table.Verrou);
+  auto it = table.Proprietaires.find(AObjet);
+  if (it != table.Proprietaires.end() && it->second == AProprietaire) table.Proprietaires.erase(it);
 }
 
 void TCustomParametre::Assigner(TCustomParametre* ASource) {

@@ -15,8 +15,10 @@
 //
 // Ownership of object values: Liberer says whether the parameter frees its object. A parameter
 // read from a stream always owns the object the reader created (the Liberer byte received is kept
-// only to be written again), and a copy made by Assigner never owns the source's object: one
-// object never has two owners.
+// only to be written again), and a copy made by Assigner never owns the source's object. One
+// process-wide table records which parameter owns which object, so that no later step (giving the
+// copy its own value again, setting its Liberer) can make a second owner: a parameter only takes
+// an object that no other parameter owns.
 
 #include "chaines_ressources.h"
 #include "exceptions.h"
@@ -31,6 +33,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -136,9 +139,10 @@ class TCustomParametre : public TObjetSerialisable, public ICustomParametre, pub
   // The flag written with the parameter. Setting it also says whether the parameter frees its
   // object value.
   bool Liberer() const { return FLiberer; }
+  // An object value owned by another parameter stays borrowed.
   void SetLiberer(bool AValeur) {
     FLiberer = AValeur;
-    FPossedeValeur = AValeur;
+    ChangerPossession(AValeur);
   }
   // Whether the parameter frees its object value when emptied or replaced.
   bool PossedeValeur() const { return FPossedeValeur; }
@@ -181,6 +185,15 @@ class TCustomParametre : public TObjetSerialisable, public ICustomParametre, pub
  protected:
   ~TCustomParametre() override = default;
 
+  // Takes or gives up the ownership of the value held (only object values have an owner).
+  virtual void ChangerPossession(bool APosseder) { FPossedeValeur = APosseder; }
+
+  // The table of owned objects. Prendre answers whether AProprietaire owns AObjet afterwards: it
+  // takes it when no other parameter owns it (AForcer: whatever the table says, for an object just
+  // created by a reader). Rendre forgets AProprietaire's ownership of AObjet.
+  static bool PrendreObjet(TObject* AObjet, const TCustomParametre* AProprietaire, bool AForcer = false);
+  static void RendreObjet(TObject* AObjet, const TCustomParametre* AProprietaire);
+
   bool FLiberer = false;
   bool FPossedeValeur = false;
 
@@ -199,19 +212,20 @@ class TParametreValeur : public TCustomParametre {
   using TCustomParametre::TCustomParametre;
 
   const T& GetValeur() const { return FValeur; }
-  // Empties the old value (freeing an owned object), then stores the new one, owned as Liberer says.
+  // Empties the old value (freeing an owned object), then stores the new one, owned as Liberer
+  // says. The object already held is kept, not freed and stored again; one that another parameter
+  // owns is only borrowed.
   void SetValeur(const T& AValeur) {
     if constexpr (std::is_same_v<T, TObject*>) {
-      // The object already held is kept, not freed and stored again.
       if (AValeur == FValeur) {
-        FPossedeValeur = FLiberer;
+        ChangerPossession(FLiberer);
         return;
       }
     }
     T nouvelle = AValeur;  // AValeur may be this parameter's own value
-    Methodes::Vider(FValeur, FPossedeValeur);
+    ViderValeur();
     FValeur = std::move(nouvelle);
-    FPossedeValeur = FLiberer;
+    ChangerPossession(FLiberer);
   }
 
   void SerialiserValeur(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override {
@@ -221,18 +235,22 @@ class TParametreValeur : public TCustomParametre {
   void DeserialiserValeur(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override {
     T lu{};
     Methodes::Deserialiser(AFormatter, lu, AFormat);
-    Methodes::Vider(FValeur, FPossedeValeur);
+    ViderValeur();
     FValeur = std::move(lu);
-    if constexpr (std::is_same_v<T, TObject*>) FPossedeValeur = true;
+    if constexpr (std::is_same_v<T, TObject*>) FPossedeValeur = PrendreObjet(FValeur, this, true);
   }
-  // The name, Liberer and the value; an object value is shared, never owned by the copy.
+  // The name, Liberer and the value; an object value is shared, never owned by the copy. Given
+  // the object it already holds, the parameter keeps it as it held it.
   void Assigner(TCustomParametre* ASource) override {
     TCustomParametre::Assigner(ASource);
     auto* source = dynamic_cast<TParametreValeur<T>*>(ASource);
     if (!source || source == this) return;
+    if constexpr (std::is_same_v<T, TObject*>) {
+      if (source->FValeur == FValeur) return;
+    }
     T nouvelle = source->FValeur;
     // The old value is emptied as this parameter held it, whatever the source says.
-    Methodes::Vider(FValeur, FPossedeValeur);
+    ViderValeur();
     FValeur = std::move(nouvelle);
     if constexpr (std::is_same_v<T, TObject*>) FPossedeValeur = false;
   }
@@ -246,9 +264,30 @@ class TParametreValeur : public TCustomParametre {
  protected:
   ~TParametreValeur() override {
     try {
-      Methodes::Vider(FValeur, FPossedeValeur);
+      ViderValeur();
     } catch (...) {
     }
+  }
+
+  void ChangerPossession(bool APosseder) override {
+    if constexpr (std::is_same_v<T, TObject*>) {
+      if (APosseder && FValeur) {
+        FPossedeValeur = PrendreObjet(FValeur, this);
+      } else {
+        if (FPossedeValeur) RendreObjet(FValeur, this);
+        FPossedeValeur = APosseder;
+      }
+    } else {
+      FPossedeValeur = APosseder;
+    }
+  }
+
+  // Empties the value as the parameter holds it (an owned object is freed and leaves the table).
+  void ViderValeur() {
+    if constexpr (std::is_same_v<T, TObject*>) {
+      if (FPossedeValeur && FValeur) RendreObjet(FValeur, this);
+    }
+    Methodes::Vider(FValeur, FPossedeValeur);
   }
 
   T FValeur{};

@@ -964,8 +964,20 @@ void TSerialisateurNumeroArticle::Deserialiser(IFormatter* AFormatter, TypeClass
   if (AFormatter->ReadString(nom) < 0) LeverErreurLecture();
   FNomTable = nom;
   FTable = nullptr;
-  if (TRef<IContexteSerialisation> contexte = AFormatter->GetContexte())
-    FTable = dynamic_cast<TXiClientServeur_*>(contexte->GetObjet(nom));
+  TRef<IContexteSerialisation> contexte = AFormatter->GetContexte();
+  if (!contexte) return;
+  TObject* objet = nullptr;
+  try {
+    objet = contexte->GetObjet(nom);
+  } catch (const EListError&) {
+    return;  // a name the context does not know: no table
+  }
+  // The context of a network base gives the network table of that name, which stands for its
+  // in-memory table; a plain context may give the table itself.
+  if (auto* porteur = dynamic_cast<TPorteurTableClientServeur*>(objet))
+    FTable = porteur->TableClientServeur();
+  else
+    FTable = dynamic_cast<TXiClientServeur_*>(objet);
 }
 
 void TSerialisateurNumeroArticle::EcrireInfoInvocation(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) {

@@ -557,7 +557,8 @@ class TSerialisateurNumeroArticle : public TSerialisateurParametreCardinal {
   void Ecrire(TConteneurParametre* AConteneur, IFormatter* AFormatter, bool AContenuSeul) override;
   void Lire(TConteneurParametre* AConteneur, IFormatter* AFormatter, bool AContenuSeul) override;
   void Serialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override;
-  // The table is the context's object of that name (nil when the context has none).
+  // The table is the one the context gives under that name: the table itself or the network
+  // table standing for it (nil when the context has none).
   void Deserialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override;
   void EcrireInfoInvocation(IFormatter* AFormatter, TypeClasseFormatSerialisation AFormat) override;
 

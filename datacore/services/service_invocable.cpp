@@ -161,16 +161,18 @@ void detail_services::VerifierDeclaration(const TDeclarationMethode& AMethode, s
 }
 
 void TServiceInvocable::AfterConstruction() {
-  TObjetInterfacable::AfterConstruction();
-  // The proxies take counted references on the service while it is declared.
-  _AddRef();
+  // The proxies are declared before the service counts as constructed: the references they take
+  // and drop (all of them when there is no list to keep the proxies) never free it, and the
+  // caller gets a live service whatever the list.
   try {
     DeclarerProxies();
   } catch (...) {
-    _Release();
+    TObjetInterfacable::AfterConstruction();
+    // Proxies already in the list keep it; otherwise nobody holds it any more.
+    if (CompteurReferences() == 0 && !Conteneur()) Liberer();
     throw;
   }
-  _Release();
+  TObjetInterfacable::AfterConstruction();
 }
 
 void TServiceInvocable::RecenserProxy(const TGUID& AService, IProxyServiceInvocable* AProxy, uint32_t ATypesClients) {

@@ -290,7 +290,8 @@ TDeclarationInterface DeclarerInterface(const char* ANom, std::vector<TDeclarati
 // Services
 
 // A service object, freed at zero, that registers its proxies in a list (not owned) right after
-// construction; each proxy keeps the service (its target) alive.
+// construction; each proxy keeps the service (its target) alive. Without a list the service is
+// held by nobody once made: its maker takes the first reference.
 class TServiceInvocable : public TObjetInterfacable {
  public:
   explicit TServiceInvocable(TListeProxiesServicesInvocables* AListe) : TObjetInterfacable(true), FListe(AListe) {}

@@ -230,6 +230,17 @@ struct TEtatXiClientServeur : TEtatXi {
   uint32_t FDernierIdent = 0;
 };
 
+// What a serialisation context may give under a table's name instead of the table itself: the
+// network table of a base stands for its in-memory table. A plain mix-in (found by dynamic_cast),
+// so that no count is taken on the object the context gives.
+class TPorteurTableClientServeur {
+ public:
+  virtual TXiClientServeur_* TableClientServeur() const = 0;
+
+ protected:
+  ~TPorteurTableClientServeur() = default;
+};
+
 class TXiClientServeur_ : public TXiCourant, public IXiClientServeur {
   ORB_INTERFACES(TXiCourant, IXiClientServeur)
 

@@ -97,6 +97,74 @@ void TXi::AjouterHook(std::unique_ptr<THookXi> AHook) {
 // ---------------------------------------------------------------------------------------------
 // Levels
 
+// ---------------------------------------------------------------------------------------------
+// Articles created in a level
+
+void TCreationsNiveau::Ajouter(TArticleXi_* AArticle) {
+  FListe.push_back(AArticle);
+  if (!FIndexe) return;
+  try {
+    FPositions[AArticle] = FListe.size() - 1;
+  } catch (...) {
+    OublierIndex();  // rebuilt on the next removal
+  }
+}
+
+void TCreationsNiveau::PreparerReception(const TCreationsNiveau& ASource) {
+  FListe.reserve(FListe.size() + ASource.Nombre());
+  // The index would need room for each new entry: it is dropped and rebuilt when needed.
+  if (ASource.Nombre() > 0) OublierIndex();
+}
+
+void TCreationsNiveau::AjouterSansEchec(TArticleXi_* AArticle) noexcept {
+  // The room was made by PreparerReception. An index built since (a removal in between) would
+  // need room for the entry: it is dropped and built again when needed.
+  OublierIndex();
+  FListe.push_back(AArticle);
+}
+
+void TCreationsNiveau::OublierIndex() noexcept {
+  FIndexe = false;
+  FPositions.clear();
+}
+
+void TCreationsNiveau::Compacter() noexcept {
+  FListe.erase(std::remove(FListe.begin(), FListe.end(), nullptr), FListe.end());
+  FTrous = 0;
+  // Every article already has its entry: the positions are updated in place, nothing allocated.
+  if (FIndexe)
+    for (std::size_t i = 0; i < FListe.size(); ++i) FPositions.find(FListe[i])->second = i;
+}
+
+bool TCreationsNiveau::Retirer(TArticleXi_* AArticle) noexcept {
+  if (!FIndexe && Nombre() > KTailleSansIndex) {
+    try {
+      FPositions.reserve(FListe.size());
+      for (std::size_t i = 0; i < FListe.size(); ++i)
+        if (FListe[i]) FPositions.emplace(FListe[i], i);
+      FIndexe = true;
+    } catch (...) {
+      OublierIndex();
+    }
+  }
+  if (FIndexe) {
+    auto it = FPositions.find(AArticle);
+    if (it == FPositions.end()) return false;
+    FListe[it->second] = nullptr;
+    FPositions.erase(it);
+    ++FTrous;
+  } else {
+    // A short list (or no room for the index): recent creations are at the end.
+    auto it = std::find(FListe.rbegin(), FListe.rend(), AArticle);
+    if (it == FListe.rend()) return false;
+    FListe.erase(std::next(it).base());
+  }
+  if (FTrous > 0 && FTrous * 2 >= FListe.size()) Compacter();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TXi* TXi::InitTransaction() {
   ++FNbTransactionsEnAttente;
   return this;
@@ -132,7 +200,7 @@ void TXi::Commit() {
   // Room in the enclosing level first: once the hand-over below has begun, nothing may fail.
   if (englobant) {
     englobant->FSauvegardes.reserve(englobant->FSauvegardes.size() + FTransaction->FSauvegardes.size());
-    englobant->FCreations.reserve(englobant->FCreations.size() + FTransaction->FCreations.size());
+    englobant->FCreations.PreparerReception(FTransaction->FCreations);
     englobant->FSuppressions.reserve(englobant->FSuppressions.size() + FTransaction->FSuppressions.size());
   }
   std::unique_ptr<TInfosTransaction> niveau(FTransaction);
@@ -148,14 +216,14 @@ void TXi::Commit() {
     }
   }
   for (TArticleXi_* article : niveau->FSuppressions) LibererArticle(article, englobant);
-  for (TArticleXi_* article : niveau->FCreations) {
+  niveau->FCreations.PourChaque([&](TArticleXi_* article) {
     if (englobant) {
       article->FTransaction = englobant->FEstampille + 1;
-      englobant->FCreations.push_back(article);
+      englobant->FCreations.AjouterSansEchec(article);
     } else {
       article->FTransaction = KEstampilleValidee;
     }
-  }
+  });
   FTransaction = englobant;
   FLibres.Commit();
   FArticles.Commit();
@@ -175,7 +243,7 @@ void TXi::Rollback() {
     s.FArticle->FTransaction = s.FSauvegarde->FTransaction;
     FAllocateurBackups.DetruireObjet(s.FSauvegarde);
   }
-  for (TArticleXi_* article : niveau->FCreations) DetruireArticle(article);
+  niveau->FCreations.PourChaque([&](TArticleXi_* article) { DetruireArticle(article); });
   for (size_t i = niveau->FCopiesHooks.size(); i-- > 0;)
     if (i < FHooks.size()) FHooks[i]->Rollback(niveau->FCopiesHooks[i].get());
   FLibres.Rollback();
@@ -196,11 +264,10 @@ void TXi::LibererArticle(TArticleXi_* AArticle, TInfosTransaction* ANiveau) {
   if (!ANiveau) {
     DetruireArticle(AArticle);
   } else if (AArticle->FTransaction == ANiveau->FEstampille + 1) {
-    // Created in this level: nothing to keep. Recent creations are at the end.
-    auto& creations = ANiveau->FCreations;
-    auto it = std::find(creations.rbegin(), creations.rend(), AArticle);
-    ORB_VERIFIER(it != creations.rend(), "article créé absent des créations de son niveau");
-    if (it != creations.rend()) creations.erase(std::next(it).base());
+    // Created in this level: nothing to keep.
+    const bool retire = ANiveau->FCreations.Retirer(AArticle);
+    ORB_VERIFIER(retire, "article créé absent des créations de son niveau");
+    (void)retire;
     DetruireArticle(AArticle);
   } else {
     ANiveau->FSuppressions.push_back(AArticle);
@@ -223,7 +290,7 @@ uint32_t TXi::CreerArticle(const void* ADonnees) {
   if (FTransaction) {
     article->FTransaction = FTransaction->FEstampille + 1;
     try {
-      FTransaction->FCreations.push_back(article);
+      FTransaction->FCreations.Ajouter(article);
     } catch (...) {
       FAllocateurArticles.DetruireObjet(article);
       throw;

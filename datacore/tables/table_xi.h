@@ -46,6 +46,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 ORB_CHAINE_RESSOURCE(RS_ArticleInexistant, "Xi", "RS_ArticleInexistant", "Article inexistant");
@@ -192,13 +193,47 @@ struct TypeSauvegardeArticle {
   TArticleXi_* FArticle;
 };
 
+// The articles created in one level, in creation order. Taking one out (its deletion in the same
+// level) costs amortised constant time: past a few articles, a position index is built on the
+// first removal and kept up to date; removed entries leave a hole (nil) that is skipped, and the
+// list is compacted when holes make half of it.
+class TCreationsNiveau {
+ public:
+  // May raise (no room): nothing is changed then.
+  void Ajouter(TArticleXi_* AArticle);
+  // False when the article is not in the list. Never raises (without room for the index, the
+  // article is searched from the end).
+  bool Retirer(TArticleXi_* AArticle) noexcept;
+  // Room for the articles of ASource, so that AjouterSansEchec cannot fail (it drops the index,
+  // which is rebuilt when needed).
+  void PreparerReception(const TCreationsNiveau& ASource);
+  void AjouterSansEchec(TArticleXi_* AArticle) noexcept;
+  // Each article, in creation order.
+  template <class F>
+  void PourChaque(F AFonction) const {
+    for (TArticleXi_* article : FListe)
+      if (article) AFonction(article);
+  }
+  std::size_t Nombre() const { return FListe.size() - FTrous; }
+
+ private:
+  static constexpr std::size_t KTailleSansIndex = 32;
+  void OublierIndex() noexcept;
+  void Compacter() noexcept;
+
+  std::vector<TArticleXi_*> FListe;  // nil: an article taken out
+  std::size_t FTrous = 0;
+  bool FIndexe = false;
+  std::unordered_map<const TArticleXi_*, std::size_t> FPositions;  // valid when FIndexe
+};
+
 // One materialised level.
 class TInfosTransaction : public TObject {
  public:
   std::unique_ptr<TEtatXi> FSnapshot;  // the table's state when the level materialised
   int32_t FEstampille = 0;             // 4 for the outermost level, else the enclosing one's + 4
   std::vector<TypeSauvegardeArticle> FSauvegardes;
-  std::vector<TArticleXi_*> FCreations;
+  TCreationsNiveau FCreations;
   std::vector<TArticleXi_*> FSuppressions;                  // kept alive for a rollback
   std::vector<std::unique_ptr<TObject>> FCopiesHooks;       // one per hook present at materialisation
   TInfosTransaction* Englobant() const { return FSnapshot->FTransaction; }

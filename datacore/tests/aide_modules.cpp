@@ -1,7 +1,10 @@
 #include "module_donnees.h"
 #include "module_fondation.h"
+#include "liberations_surveillees.h"
 
 void EnregistrerModulesTest() {
+  // These libraries free what they own only once nobody references it any more.
+  SurveillerLiberationsReferencees();
   EnregistrerModuleFondation();
   EnregistrerModuleDonnees();
 }

@@ -1,6 +1,7 @@
 #include "commandes.h"
 #include "donnee_reseau.h"
 #include "fichier_base.h"
+#include "liberations_surveillees.h"
 #include "meta_info.h"
 #include "net_database_formatter.h"
 
@@ -353,7 +354,10 @@ TEST_F(FichierBase, ListeDesDonneesSansDoublonEtSansDonneeLiberee) {
   passagere->SetNom(QStringLiteral("Passagere"));
   FFichier->AjouterNetDonnee(passagere);
   ASSERT_EQ(FFichier->NetDonnees().size(), 3u);
+  // Freed by its owner while the file still counts it: a fault, reported, that the file survives.
+  TLiberationsReferenceesAttendues attendues;
   passagere->Liberer();
+  EXPECT_EQ(attendues.Messages(), QStringList{QStringLiteral("TObjetInterfacable libéré avec 1 références")});
   ASSERT_EQ(FFichier->NetDonnees().size(), 2u);
   EXPECT_EQ(FFichier->NetDonnees()[0], FBase->Donnees[0]);
   EXPECT_EQ(FFichier->NetDonnees()[1], FBase->Donnees[1]);

@@ -2,6 +2,7 @@
 #include "commande_article.h"
 #include "donnee_reseau.h"
 #include "formats_commandes.h"
+#include "liberations_surveillees.h"
 #include "net_xi.h"
 #include "reception_ordres.h"
 
@@ -645,8 +646,11 @@ TEST_F(NetXi, UneCommandeGardeSaTableEnVie) {
                                             QStringLiteral("Utilisateurs"), &FTable, nullptr);
   FBase->Options = 0;
   auto commande = CreerOrdre<TCommandeModificationArticle>(table, 2u, KChangementModification);
-  // The table is let go of while its command waits to be sent.
+  // The table is let go of while its command waits to be sent: a fault of the owner, reported,
+  // that the command's reference survives.
+  TLiberationsReferenceesAttendues attendues;
   table->Liberer();
+  EXPECT_EQ(attendues.Messages(), QStringList{QStringLiteral("TObjetInterfacable libéré avec 2 références")});
   EXPECT_EQ(EcrireRequeteOrdre(commande.get()), Vecteurs()["ma_requete"]);
   commande.reset();
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -385,6 +387,84 @@ TEST(Parametres, ProprieteDesObjetsAssignerEtLecture) {
   TRef<ICustomParametre> chaine = Nouveau<TParametreString>(QStringLiteral("S"), QStringLiteral("valeur"));
   Objet<TParametreString>(chaine)->SetValeur(Objet<TParametreString>(chaine)->GetValeur());
   EXPECT_EQ(Objet<TParametreString>(chaine)->GetValeur(), QStringLiteral("valeur"));
+}
+
+// Whatever the sequence of copies, re-assignments and Liberer changes, an object owned by a
+// parameter has one owner and is freed exactly once (AddressSanitizer catches a second free).
+TEST(Parametres, UnSeulProprietaireQuelleQueSoitLaSuite) {
+  using TPas = std::function<void(TParametreObject*, TParametreObject*)>;
+  struct TSuite {
+    const char* Nom;
+    std::vector<TPas> Pas;  // on (P, Q), P having been given the object with Liberer true
+  };
+  const TPas qDepuisP = [](TParametreObject* p, TParametreObject* q) { q->Assigner(p); };
+  const TPas pDepuisQ = [](TParametreObject* p, TParametreObject* q) { p->Assigner(q); };
+  const TPas qRedonne = [](TParametreObject*, TParametreObject* q) { q->SetValeur(q->GetValeur()); };
+  const TPas pRedonne = [](TParametreObject* p, TParametreObject*) { p->SetValeur(p->GetValeur()); };
+  const TPas qLibere = [](TParametreObject*, TParametreObject* q) { q->SetLiberer(true); };
+  const TPas qGarde = [](TParametreObject*, TParametreObject* q) { q->SetLiberer(false); };
+  const TPas pGarde = [](TParametreObject* p, TParametreObject*) { p->SetLiberer(false); };
+  const TPas pLibere = [](TParametreObject* p, TParametreObject*) { p->SetLiberer(true); };
+  const std::vector<TSuite> suites = {
+      {"copie puis valeur redonnee", {qDepuisP, qRedonne}},
+      {"copie puis Liberer", {qDepuisP, qLibere}},
+      {"copie, Liberer, valeur redonnee", {qDepuisP, qLibere, qRedonne}},
+      {"copie puis copie en retour", {qDepuisP, pDepuisQ}},
+      {"copie, copie en retour, Liberer", {qDepuisP, pDepuisQ, qLibere, pRedonne}},
+      {"copie, Liberer retire puis remis", {qDepuisP, qGarde, qLibere, qRedonne}},
+      {"le proprietaire renonce, la copie prend", {qDepuisP, pGarde, qLibere}},
+      {"le proprietaire renonce puis reprend", {qDepuisP, pGarde, qLibere, pLibere, pRedonne}},
+  };
+  for (const TSuite& suite : suites) {
+    for (bool pMeurtDAbord : {true, false}) {
+      SCOPED_TRACE(std::string(suite.Nom) + (pMeurtDAbord ? ", P d'abord" : ", Q d'abord"));
+      GDetruits = 0;
+      TObjetCompte* objet = Creer<TObjetCompte>(false);
+      TRef<ICustomParametre> p = Nouveau<TParametreObject>(QStringLiteral("P"), nullptr);
+      TRef<ICustomParametre> q = Nouveau<TParametreObject>(QStringLiteral("Q"), nullptr);
+      Objet<TParametreObject>(p)->SetLiberer(true);
+      Objet<TParametreObject>(p)->SetValeur(objet);
+      for (const TPas& pas : suite.Pas) pas(Objet<TParametreObject>(p), Objet<TParametreObject>(q));
+      EXPECT_EQ(GDetruits, 0);
+      const int proprietaires = int(Objet<TParametreObject>(p)->PossedeValeur()) +
+                                int(Objet<TParametreObject>(q)->PossedeValeur());
+      EXPECT_LE(proprietaires, 1);
+      // Whoever owns it, the object is freed once, when its owner goes.
+      const bool libere = proprietaires == 1;
+      if (pMeurtDAbord) {
+        p = nullptr;
+        q = nullptr;
+      } else {
+        q = nullptr;
+        p = nullptr;
+      }
+      if (libere) {
+        EXPECT_EQ(GDetruits, 1);
+      } else {
+        EXPECT_EQ(GDetruits, 0);
+        objet->Liberer();
+      }
+    }
+  }
+  // The usual sequences still own what they should: the copy after the owner renounced, the owner
+  // after taking back.
+  GDetruits = 0;
+  TObjetCompte* objet = Creer<TObjetCompte>(false);
+  TRef<ICustomParametre> p = Nouveau<TParametreObject>(QStringLiteral("P"), nullptr);
+  TRef<ICustomParametre> q = Nouveau<TParametreObject>(QStringLiteral("Q"), nullptr);
+  Objet<TParametreObject>(p)->SetLiberer(true);
+  Objet<TParametreObject>(p)->SetValeur(objet);
+  Objet<TParametreObject>(q)->Assigner(Objet<TParametreObject>(p));
+  Objet<TParametreObject>(q)->SetLiberer(true);
+  EXPECT_TRUE(Objet<TParametreObject>(p)->PossedeValeur());
+  EXPECT_FALSE(Objet<TParametreObject>(q)->PossedeValeur());
+  Objet<TParametreObject>(p)->SetLiberer(false);
+  Objet<TParametreObject>(q)->SetLiberer(true);
+  EXPECT_TRUE(Objet<TParametreObject>(q)->PossedeValeur());
+  p = nullptr;
+  EXPECT_EQ(GDetruits, 0);
+  q = nullptr;
+  EXPECT_EQ(GDetruits, 1);
 }
 
 TEST(Parametres, Trace) {

@@ -334,4 +334,46 @@ TEST_F(ServiceInvocable, TraceDuProxy) {
   EXPECT_FALSE(trace.contains("QueryInterface"));
 }
 
+// A service made without a proxy list is held by nobody once its proxies are declared: it stays
+// alive for its maker, whose reference is the one that frees it.
+class TServiceEssaiSansListe : public TServiceEssai {
+ public:
+  using TServiceEssai::TServiceEssai;
+  int* FDetruits = nullptr;
+
+ protected:
+  ~TServiceEssaiSansListe() override {
+    if (FDetruits) ++*FDetruits;
+  }
+  // As a real service does: the proxy is held by a reference, which goes at the end of the
+  // declaration when no list keeps the proxy.
+  void DeclarerProxies() override {
+    TRef<TProxyAutoServiceInvocable> proxy(Creer<TProxyAutoServiceInvocable>(DeclarationServiceEssai()));
+    RecenserProxy(IServiceEssai::IID, proxy.get(), TousTypesClients);
+  }
+};
+
+TEST(ServiceInvocableSansListe, SurvitASaCreationEtMeurtAvecSaDerniereReference) {
+  DeclarerMetaInfoClasse<TValeurEssai>();
+  int detruits = 0;
+  TServiceEssaiSansListe* service = Creer<TServiceEssaiSansListe>(nullptr);
+  service->FDetruits = &detruits;
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->CompteurReferences(), 0);
+  EXPECT_TRUE(service->EstConstruit());
+  EXPECT_FALSE(service->EnDestruction());
+  {
+    TRef<IServiceEssai> s(static_cast<IServiceEssai*>(service));
+    EXPECT_EQ(s->Additionner(2, 3), 5);  // AddressSanitizer would catch a freed service here
+    EXPECT_EQ(service->CompteurReferences(), 1);
+    EXPECT_EQ(detruits, 0);
+  }
+  EXPECT_EQ(detruits, 1);
+  // With a list, the proxies keep the service and the list's end frees it.
+  TListeProxiesServicesInvocables liste;
+  TServiceEssaiSansListe* garde = Creer<TServiceEssaiSansListe>(&liste);
+  EXPECT_GE(garde->CompteurReferences(), 1);
+  ASSERT_TRUE(liste.GetProxy(IServiceEssai::IID));
+}
+
 }  // namespace

@@ -216,6 +216,73 @@ TEST(TableXi, ConformeAuModeleSurDesSequencesAleatoires) {
   }
 }
 
+// Levels holding hundreds of creations, deleted in every order (the level's list of creations is
+// then indexed), with numbers and memory reused, nested levels committed or rolled back, and
+// emptying: the table always matches the model and gives every article back.
+TEST(TableXi, GrandsNiveauxCreationsSupprimeesDansLeMemeNiveau) {
+  for (uint32_t graine = 1; graine <= 12; ++graine) {
+    SCOPED_TRACE(testing::Message() << "graine " << graine);
+    std::mt19937 alea(graine);
+    auto tirer = [&](int n) { return int32_t(alea() % uint32_t(n)); };
+    TXiEssai table;
+    std::map<uint32_t, Fiche> modele;
+    auto creer = [&](int ANombre) {
+      for (int i = 0; i < ANombre; ++i) {
+        const int32_t v = tirer(1000);
+        const uint32_t numero = table.Creer(F(v));
+        ASSERT_EQ(numero, NumeroAttendu(modele));
+        modele[numero] = F(v);
+      }
+    };
+    auto supprimer = [&](int ANombre) {
+      for (int i = 0; i < ANombre && !modele.empty(); ++i) {
+        auto it = modele.begin();
+        std::advance(it, tirer(int(modele.size())));
+        ASSERT_TRUE(table.SupprimerArticle(it->first));
+        modele.erase(it);
+      }
+    };
+    // Some committed articles first, so that levels mix creations with older articles.
+    creer(40);
+    const auto avantExterieur = modele;
+    table.InitTransaction();
+    creer(300);
+    supprimer(120);
+    const auto avantInterieur = modele;
+    table.InitTransaction();
+    creer(150);
+    supprimer(200);
+    creer(60);
+    if (graine % 2) {
+      table.Commit();
+    } else {
+      table.Rollback();
+      modele = avantInterieur;
+    }
+    ASSERT_EQ(table.Contenu(), modele);
+    supprimer(int(modele.size()) / 2);
+    creer(80);
+    if (graine % 3 == 0) {
+      table.Vider();
+      modele.clear();
+      creer(50);
+    }
+    ASSERT_EQ(table.Contenu(), modele);
+    ASSERT_EQ(table.Libres(), LibresAttendus(modele));
+    if (graine % 4 < 2) {
+      table.Commit();
+      for (const auto& [n, fiche] : modele) ASSERT_EQ(table.GetArticle(n, 0)->FTransaction, KEstampilleValidee);
+    } else {
+      table.Rollback();
+      modele = avantExterieur;
+    }
+    ASSERT_EQ(table.Contenu(), modele);
+    ASSERT_EQ(table.Libres(), LibresAttendus(modele));
+    ASSERT_EQ(table.ArticlesAlloues(), int32_t(modele.size()));
+    ASSERT_EQ(table.SauvegardesAllouees(), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Numbering
 

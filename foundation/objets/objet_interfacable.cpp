@@ -113,17 +113,21 @@ void TObjetInterfacable::Detruire() noexcept {
 
 void TObjetInterfacable::Liberer() {
   if (FDestructionDemandee) return;
+  FDestructionDemandee = true;
+  // Destruction begins first: the references that the object's own BeforeDestruction gives back
+  // (a delegate it installed, a subscription) are not left dangling by the owner's free. A guard
+  // count keeps those releases from deleting the object in the middle of it.
+  ++FRefCount;
+  try {
+    BeforeDestruction();
+  } catch (...) {
+  }
+  --FRefCount;
   if (FImbricationConteneur > 0 || FRefCount != 0) {
     // Still referenced (or inside a release forwarded to the container): deleting now would leave
-    // those references dangling. Destruction has begun; the last release completes it.
+    // those references dangling; the last release completes the destruction.
     if (FRefCount != 0) qDebug("TObjetInterfacable libéré avec %d références", FRefCount);
-    FDestructionDemandee = true;
-    try {
-      BeforeDestruction();
-    } catch (...) {
-    }
     return;
   }
-  FDestructionDemandee = true;
-  Detruire();
+  delete this;
 }

@@ -1,5 +1,8 @@
 #include "objet_interfacable.h"
 
+#include <QStringList>
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -207,6 +210,40 @@ TEST(TObjetInterfacable, LibererUnObjetEncoreReferenceAttendLaDerniereReference)
   EXPECT_EQ(r->Valeur(), 42);
   r = nullptr;
   EXPECT_EQ(detruits, 1);
+}
+
+// An owner frees an object whose only remaining reference is one its own BeforeDestruction gives
+// back (a delegate it installed elsewhere): nothing is reported and the object goes at once. An
+// outsider's reference that survives the start of destruction is the real fault, reported once.
+TEST(TObjetInterfacable, LibererSignaleSeulementLesReferencesQuiSurvivent) {
+  struct TAvecDelegue : TExemple {
+    TAvecDelegue(int* ADetruits) : TExemple(false, ADetruits) {}
+    TRef<IExemple> FTenuAilleurs;  // stands for the table that holds this object as its delegate
+    void BeforeDestruction() override {
+      FTenuAilleurs = nullptr;
+      TExemple::BeforeDestruction();
+    }
+  };
+  static QStringList messages;
+  messages.clear();
+  const QtMessageHandler ancien = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& AMessage) { messages << AMessage; });
+  int detruits = 0;
+  auto* o = Creer<TAvecDelegue>(&detruits);
+  o->FTenuAilleurs = TRef<IExemple>(static_cast<IExemple*>(o));
+  EXPECT_EQ(o->CompteurReferences(), 1);
+  o->Liberer();
+  EXPECT_EQ(detruits, 1);
+  EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
+
+  auto* fautif = Creer<TExemple>(false, &detruits);
+  TRef<IExemple> r = fautif;
+  fautif->Liberer();
+  EXPECT_EQ(detruits, 1);
+  EXPECT_EQ(messages, QStringList{QStringLiteral("TObjetInterfacable libéré avec 1 références")});
+  r = nullptr;
+  EXPECT_EQ(detruits, 2);
+  qInstallMessageHandler(ancien);
 }
 
 TEST(TObjetInterfacable, ConteneurQuiLibereSonEnfantPendantLeRetrait) {

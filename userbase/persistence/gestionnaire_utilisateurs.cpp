@@ -10,6 +10,8 @@
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 #include "net_base_utilisateurs.h"
+#include "net_database_formatter.h"
+#include "net_formatter.h"
 #include "net_tables_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
 #include "resultat.h"
@@ -19,6 +21,9 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <memory>
 
 namespace {
 
@@ -71,6 +76,15 @@ struct TFormatterFlux {
   TFormatterFlux& operator=(const TFormatterFlux&) = delete;
   TBinaryFormatterWithSize* F;
 };
+
+// Frees a formatter (not counted) at the end of a step.
+struct TLibererFormatter {
+  void operator()(TObjetInterfacable* AObjet) const { AObjet->Liberer(); }
+};
+using TFormatterTenu = std::unique_ptr<TBinaryFormatter, TLibererFormatter>;
+TFormatterTenu FormatterSur(TStream* AFlux) {
+  return TFormatterTenu(Creer<TBinaryFormatter>(TEncoding::UTF8, true, AFlux, false));
+}
 
 TBaseXiUtilisateurs* CommeBaseXiUtilisateurs(TBaseXi* ABaseXi) { return dynamic_cast<TBaseXiUtilisateurs*>(ABaseXi); }
 
@@ -335,9 +349,62 @@ void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeu
     throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
 }
 
-bool TGestionBaseUtilisateurs::EcrireTablesNommees(TBinaryFormatterWithSize*) {
-  // The file's formatter has no writer of a chosen set of tables: the whole base is written.
-  return false;
+bool TGestionBaseUtilisateurs::EcrireTablesNommees(TBinaryFormatterWithSize* AFormatter) {
+  // Everything is built in memory first: on any failure nothing has reached AFormatter and the
+  // caller writes the whole base instead.
+  QByteArray bloc;
+  try {
+    TFichierNetBase* fichier = FNetBase ? FNetBase->GetFichier() : nullptr;
+    TRef<IListeNetFormatterClass> liste = FNetBase ? FNetBase->GetListeNetFormatterClass() : nullptr;
+    TypeClasseNetFormatter classe = liste ? liste->GetClasseParDefaut() : nullptr;
+    if (!fichier || !classe) return false;
+
+    // The base as its file holds it now (the journalled changes included), built by the file.
+    QBuffer image;
+    image.open(QIODevice::ReadWrite);
+    {
+      TFormatterTenu destination = FormatterSur(&image);
+      TRef<IErreur> erreur;
+      fichier->Ecrire(destination.get(), nullptr, erreur);
+      if (erreur) return false;
+    }
+    // Ecrire gives it as an embedded stream: its 32-bit size, then the bytes.
+    if (image.size() < 4) return false;
+    QBuffer source;
+    source.setData(image.data().mid(4));
+    source.open(QIODevice::ReadOnly);
+
+    // The file's single-file formatter reads the image's skeleton and copies it without the data
+    // sections of the other tables (the server profiles); the base header counts what is left.
+    TFormatterTenu lecteur = FormatterSur(&source);
+    std::unique_ptr<TNetFormatter, TLibererFormatter> formatter(classe->CreateDepuisFormatter(lecteur.get()));
+    auto* monoFichier = dynamic_cast<INetFormatterMonoFichier*>(formatter.get());
+    if (!monoFichier) return false;
+    std::unique_ptr<TSqueletteNetFichier> squelette = monoFichier->ConstruireSquelette(nullptr);
+    const QStringList nommees = {NomNetTableTessaly, NomNetTableGroupeUtilisateurs, NomNetTableUtilisateur,
+                                 NomNetTableAffectationUtilisateur};
+    QStringList exclues;
+    for (const auto& element : squelette->FElementsSquelette)
+      if (element->FGenre == GES_NetDonnee && !nommees.contains(element->FNom)) exclues << element->FNom;
+    for (const QString& nom : nommees)
+      if (!squelette->ChercherElement(nom, GES_NetDonnee)) return false;
+
+    QBuffer memoire;
+    memoire.open(QIODevice::ReadWrite);
+    TFormatterTenu copie = FormatterSur(&memoire);
+    monoFichier->CopierElementsSquelette(squelette.get(), copie.get(), 0, exclues);
+    bloc = memoire.data();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;
+  }
+  // One length-prefixed block, as the whole base travels.
+  QBuffer flux;
+  flux.setData(bloc);
+  flux.open(QIODevice::ReadOnly);
+  AFormatter->EcrireFlux(&flux);
+  return true;
 }
 
 void TGestionBaseUtilisateurs::LireFlux(TStream* AFlux, bool ADirectement) {

@@ -51,6 +51,8 @@ class EnvironnementBaseUtilisateurs : public ::testing::Test {
   }
   void TearDown() override {
     qInstallMessageHandler(FAncienGestionnaire);
+    // A counted object freed while still referenced is a fault, here as everywhere.
+    for (const QString& m : Messages()) EXPECT_FALSE(m.startsWith(QStringLiteral("TObjetInterfacable libéré avec"))) << qPrintable(m);
     plateforme::DefinirPuitsJournalSysteme(nullptr);
     if (FAncienDossier.isNull()) qunsetenv("ORB_DOSSIER_DONNEES");
     else qputenv("ORB_DOSSIER_DONNEES", FAncienDossier);

@@ -1,7 +1,7 @@
 // The controller program started as a real process in a temporary data folder: the first start
 // creates the default user base, a second start opens it unchanged, the journal warns at each
-// start that the super user has no password, and a base that cannot be opened or administered
-// stops the start with a failure status.
+// start that the super user has no password, nothing still referenced is freed at the stop, and a
+// base that cannot be opened or administered stops the start with a failure status.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "articles_initiaux.h"
@@ -85,6 +85,8 @@ TEST_F(DemarrageControleur, TheFirstStartCreatesTheDefaultBaseAndTheSecondOpensI
   QByteArray sortie = DemarrerEtArreter(code);
   ASSERT_EQ(code, 0) << sortie.constData();
   ASSERT_TRUE(sortie.contains("Application démarrée")) << sortie.constData();
+  // A normal start and stop frees nothing that is still referenced.
+  EXPECT_FALSE(sortie.contains("libéré avec")) << sortie.constData();
   const QByteArray premier = Lire(Base());
   ASSERT_FALSE(premier.isEmpty());
 
@@ -118,6 +120,7 @@ TEST_F(DemarrageControleur, TheFirstStartCreatesTheDefaultBaseAndTheSecondOpensI
 
   sortie = DemarrerEtArreter(code);
   ASSERT_EQ(code, 0) << sortie.constData();
+  EXPECT_FALSE(sortie.contains("libéré avec")) << sortie.constData();
   EXPECT_EQ(Lire(Base()), premier);
 
   // The empty password of the super user is told once at each start.
