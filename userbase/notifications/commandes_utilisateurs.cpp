@@ -209,14 +209,16 @@ QString TCommandeFichierProfils::NomSansDossier(const QString& AChemin) {
 
 void TCommandeFichierProfils::Traiter(TRef<IResultat>& AResultat) {
   AResultat = nullptr;
-  VerifierPairDeConfiance();
+  VerifierGenreOrigine(MasqueGenresServeursUtilisateurs);
   TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
   TStream* fichier = gestion ? gestion->GetFluxFichier() : nullptr;
   TNetBaseUtilisateurs* netBase = gestion ? gestion->GetNetBase() : nullptr;
   if (!fichier || !netBase) {
+    // No open base: nothing to hand over, and nobody to judge against it.
     AResultat = TRef<IResultat>(CreerErreur(LireChaine(CommandeFichierProfils_RS_ProfilPasDispo)));
     return;
   }
+  VerifierPairDeConfiance();
   FNomFichier = NomSansDossier(netBase->GetNomFichier());
   const qint64 position = fichier->pos();
   QByteArray octets;
