@@ -146,8 +146,8 @@ class TCommandeRecupererBaseUtilisateurs : public TCommandeReseauBaseUtilisateur
   QBuffer* Flux();
   bool AFlux() const { return FFlux != nullptr; }
 
-  // On the controller: the manager writes the base into Flux (refused for a peer not of a server
-  // kind). The result is empty.
+  // On the controller: the manager writes the base into Flux (refused for a peer that is not
+  // trusted, VerifierPairDeConfiance). The result is empty.
   void Traiter(TRef<IResultat>& AResultat) override;
   // Request: the order's, then TablesNommeesSeulement. Answer: the order's, TablesNommeesSeulement,
   // then Flux as a stream block (the stream is set back to its start after reading).
@@ -188,7 +188,8 @@ class TCommandeFichierProfils : public TCommandeReseauBaseUtilisateurs, public I
 
   // On the controller: the file's name without its folder and a copy of its bytes from the start;
   // without an open file, or when going back to its start or reading it whole fails, the result is
-  // the TErreur "Profil pas dispo" (never a short copy). Refused for a peer not of a server kind.
+  // the TErreur "Profil pas dispo" (never a short copy). Refused for a peer not of a server kind,
+  // and, when there is a file, for a peer that is not trusted (VerifierPairDeConfiance).
   void Traiter(TRef<IResultat>& AResultat) override;
   // Request: the order's. Answer: the order's, NomFichier, then Flux as a stream block.
   void SerialiserReponse(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;
