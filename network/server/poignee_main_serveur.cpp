@@ -1,6 +1,7 @@
 #include "poignee_main_serveur.h"
 
 #include "articles_initiaux.h"
+#include "commandes_utilisateurs.h"
 #include "crypto.h"
 #include "formatteur.h"
 #include "liste_noire_ip.h"
@@ -527,6 +528,30 @@ void TPoigneeMainServeur::EnregistrerEvenement(const QString& AEvenement, const 
                                         ARaison, TypeTransportEvenement::Tcp);
 }
 
+void TPoigneeMainServeur::EnregistrerEvenementPair(const QString& AEvenement, const TypeClientIP& AClient, bool AEchec,
+                                                   const QString& ARaison) {
+  if (AClient.EstDirect()) {
+    EnregistrerEvenement(AEvenement, AClient.Adresse, AClient.Host, AEchec, ARaison);
+    return;
+  }
+  // A carried peer's guesses are its carrier's: they count against the carrier's address (and the
+  // address the carrier announced for the peer, when the carrier is trusted to tell it). Only the
+  // failures: a carrier earns nothing back from the peers it carries.
+  if (!AEchec) return;
+  uint32_t article = 0;
+  TypeClientIP racine;
+  const TEffaceurClient effaceur(racine);
+  if (!FTransport->LireClientRacine(AClient.IdentConnexion, article, racine)) return;
+  EnregistrerEvenement(AEvenement, racine.Adresse, racine.Host, AEchec, ARaison);
+  const bool racineDeConfiance =
+      racine.Authentifie && racine.EstLogue() &&
+      EstPairDeConfiance(FBase, MasqueGenreProcessUtilisateurs(racine.GenreClient), racine.GenreUtilisateur,
+                         racine.IdentUtilisateur);
+  if (racineDeConfiance && AClient.Adresse.sin_addr.s_addr != 0 &&
+      AClient.Adresse.sin_addr.s_addr != racine.Adresse.sin_addr.s_addr)
+    EnregistrerEvenement(AEvenement, AClient.Adresse, AClient.Host, AEchec, ARaison);
+}
+
 TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenreProcess AGenreClient,
                                                                         uint32_t AIdentProfilServeur,
                                                                         TypeModeDeLogin AMode,
@@ -687,6 +712,8 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
   client.GenreBaseDemandee = GBD_Nul;
   client.StrBaseDemandee.clear();
   if (identite.Identifie) {
+    // The kind it identified as is the kind it keeps.
+    client.GenreFixe = true;
     client.ModeDeLogin = TypeModeDeLogin(octets[0]);
     client.Login = identite.Login;
     client.MotDePasse = identite.MotDePasse;
@@ -705,9 +732,8 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     client.MotDePasseEtendu = MotDePasseVide();
     EffacerSecret(client.Masque.data(), client.Masque.size());
   }
-  if (client.EstDirect())
-    EnregistrerEvenement(TexteUtf8(EvenementIdentification), client.Adresse, client.Host, !identite.Identifie,
-                         TexteUtf8(EvenementIdentification));
+  EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), client, !identite.Identifie,
+                           TexteUtf8(EvenementIdentification));
   if (!identite.Identifie && client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
     ++client.NbEchecsConnexionConsecutifs;
 
@@ -760,9 +786,8 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     return false;
   }
   if (tailleClaire != TailleClairAuthentification) {
-    if (client.EstDirect())
-      EnregistrerEvenement(TexteUtf8(EvenementEchangeDonnees), client.Adresse, client.Host, true,
-                           QString::fromUtf8("Taille erronée des paramètres d'authentification"));
+    EnregistrerEvenementPair(TexteUtf8(EvenementEchangeDonnees), client, true,
+                             QString::fromUtf8("Taille erronée des paramètres d'authentification"));
     return true;
   }
 
@@ -790,9 +815,7 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     EffacerSecret(clair.data(), clair.size());
     ++client.NbEchecsConnexionConsecutifs;
     FTransport->ModifierClient(article, client);
-    if (client.EstDirect())
-      EnregistrerEvenement(TexteUtf8(EvenementAuthentification), client.Adresse, client.Host, true,
-                           TexteUtf8(EvenementAuthentification));
+    EnregistrerEvenementPair(TexteUtf8(EvenementAuthentification), client, true, TexteUtf8(EvenementAuthentification));
     reponse.Resultat = ResultatAuthentificationRefusee;
     reponse.CleEnClair = TexteAleatoire();
     FTransport->EnvoyerReponseAuthentification(ident, reponse.EnOctets());
@@ -865,9 +888,8 @@ void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentPro
 
   const bool estInvite = EstLoginInvite(AClient.Login);
   if (estInvite && s != DemandeModifRestreinte && s != DemandeInvite) {
-    if (AClient.EstDirect())
-      EnregistrerEvenement(TexteUtf8(EvenementIdentification), AClient.Adresse, AClient.Host, true,
-                           QString::fromUtf8("Login en tant qu'invité"));
+    EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), AClient, true,
+                             QString::fromUtf8("Login en tant qu'invité"));
     return refuser(MotDePasseIncorrect);
   }
 

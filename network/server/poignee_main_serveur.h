@@ -28,7 +28,13 @@
 //   user, an administrator of every profile;
 // - the session key reaches a peer behind an intermediary only when the intermediary's own frames
 //   are encrypted;
-// - peers never learn whether a login exists (ResultatLoginPourPair);
+// - a login request never tells whether a login exists (ResultatLoginPourPair); the identification
+//   answer does: it differs for a login some candidate's key opens, as the protocol lays it out;
+// - the kind a connection announced is fixed once it has identified (TypeClientIP::GenreFixe, set
+//   here): the candidates and key forms above were chosen for it;
+// - the failures of a peer carried by an intermediary count against the intermediary's address
+//   (and the peer's announced address when the intermediary is trusted), so that carrying fresh
+//   connections does not make fresh counters;
 // - a request for consultation or restricted modification never yields more (no planning:
 //   consultation; restricted: the restricted-access rule); a web service whose planning
 //   authorisation is consultation gets consultation.
@@ -318,6 +324,11 @@ class TPoigneeMainServeur {
   TClassBlackListageClientServeur* BlackListe() const;
   void EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse, const QString& AMachine,
                             bool AEchec, const QString& ARaison);
+  // A handshake event of a connection: a direct one's own address; for a carried peer, its
+  // failures against the carrier's address, and against the peer's announced address as well when
+  // the carrier is trusted (EstPairDeConfiance).
+  void EnregistrerEvenementPair(const QString& AEvenement, const TypeClientIP& AClient, bool AEchec,
+                                const QString& ARaison);
   void SurChangementUtilisateur(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable);
   // The cache, loaded again when the users table is not the one it was made from.
   const TCacheClesIdentification& Cache();

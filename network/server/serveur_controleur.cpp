@@ -85,6 +85,22 @@ bool OrdreAdmisPourGenre(TypeGenreProcess AGenre, const QString& ANomClasse) {
   return OrdresAdmisPourGenre(AGenre).contains(ANomClasse, Qt::CaseInsensitive);
 }
 
+bool PairDeConfiance(const TypeClientIP& AClient) {
+  return AClient.Authentifie && AClient.EstLogue() &&
+         EstPairDeConfiance(BaseUtilisateursGeree(), MasqueGenreProcessUtilisateurs(AClient.GenreClient),
+                            AClient.GenreUtilisateur, AClient.IdentUtilisateur);
+}
+
+bool OrdreReserveAuxPairsDeConfiance(const QString& ANomClasse) {
+  return ANomClasse.compare(QLatin1String("TCOMMANDERECUPERERBASEUTILISATEURS"), Qt::CaseInsensitive) == 0 ||
+         ANomClasse.compare(QLatin1String("TCOMMANDEFICHIERPROFILS"), Qt::CaseInsensitive) == 0;
+}
+
+bool OrdreAdmisPourPair(const TypeClientIP& AClient, const QString& ANomClasse) {
+  if (!OrdreAdmisPourGenre(AClient.GenreClient, ANomClasse)) return false;
+  return !OrdreReserveAuxPairsDeConfiance(ANomClasse) || PairDeConfiance(AClient);
+}
+
 // ---- TVmServeur ----------------------------------------------------------------------------------
 
 TVmServeur::TVmServeur(const THorloge* AHorloge) : FHorloge(AHorloge ? AHorloge : &HorlogeSysteme()) {
@@ -338,10 +354,6 @@ bool EstDestinataireChangement(const TypeClientIP& AClient, uint8_t AOptions) {
   return (AOptions & OptionEnvoiTousConnectes) || AClient.EstLogue();
 }
 
-bool EstGenreServeurUtilisateurs(TypeGenreProcess AGenre) {
-  return (MasqueGenreProcessUtilisateurs(AGenre) & MasqueGenresServeursUtilisateurs) != 0;
-}
-
 TRef<IInterlocuteur> InterlocuteurDiffusion() {
   const TRef<IGestionnaireInterlocuteurs> gestionnaire = GetGestionnaireInterlocuteurs();
   return gestionnaire ? gestionnaire->GetInterlocuteur(TVmServeur::NumeroInterlocuteurDiffusion)
@@ -353,19 +365,19 @@ TRef<IInterlocuteur> InterlocuteurDiffusion() {
 void TVmServeur::DiffuserChangementParPair(uint8_t AOptions, const TFabriqueOrdreChangement& AFabrique) {
   TXiClientConnecte* clients = GetClientsConnectes();
   if (!clients) return;
-  std::vector<std::pair<int32_t, bool>> cibles;  // connection, server kind
+  std::vector<int32_t> cibles;
   for (const uint32_t numero : clients->GetNumerosArticles()) {
     const TypeClientIP* client = clients->Article(numero);
-    if (client && EstDestinataireChangement(*client, AOptions))
-      cibles.emplace_back(client->IdentConnexion, EstGenreServeurUtilisateurs(client->GenreClient));
+    if (client && EstDestinataireChangement(*client, AOptions)) cibles.push_back(client->IdentConnexion);
   }
-  for (const auto& [ident, genreServeur] : cibles) {
-    // A send can close connections (and the table): each peer is looked up again.
+  for (const int32_t ident : cibles) {
+    // A send can close connections (and the table), and change the base: each peer is looked up
+    // and judged again.
     TypeClientIP client;
     if (!LireClient(ident, client) || !EstDestinataireChangement(client, AOptions)) continue;
     const TRef<IInterlocuteur> interlocuteur =
         CreerInterlocuteurClientUnique(NumeroInterlocuteurDiffusion, this, SelecteurTransportTcp, uint32_t(ident));
-    const TOrdrePossede ordre = AFabrique(interlocuteur.get(), genreServeur);
+    const TOrdrePossede ordre = AFabrique(interlocuteur.get(), PairDeConfiance(client));
     if (ordre) DiffuserChangement(ordre.get(), 0);
   }
 }
@@ -389,15 +401,15 @@ void TVmServeur::SurChangementUtilisateurs(TypeGenreModif AGenre, uint32_t AIden
   if (DiffusionPossible() && ATable && ATable == base->GetTableUtilisateur()) {
     TypeUtilisateur utilisateur;
     if (InterlocuteurDiffusion() && LireArticleModifie(ATable, AGenre, AIdent, utilisateur)) {
-      // The password carrier goes only to the kinds that may hold the whole base; the others get
+      // The password carrier goes only to the peers trusted with the whole base; the others get
       // the record with an empty carrier (a field of the same size, as for an account without
       // password).
       TypeUtilisateur sansSecret = utilisateur;
       sansSecret.MotDePasse.SetValeur(QStringView());
       DiffuserChangementParPair(OptionsDiffusionAutres,
-                                [&](IInterlocuteur* AInterlocuteur, bool AGenreServeur) -> TOrdrePossede {
+                                [&](IInterlocuteur* AInterlocuteur, bool AConfiance) -> TOrdrePossede {
                                   return CreerOrdre<TOrdreModificationUtilisateur>(
-                                      AInterlocuteur, AGenre, AIdent, AGenreServeur ? utilisateur : sansSecret);
+                                      AInterlocuteur, AGenre, AIdent, AConfiance ? utilisateur : sansSecret);
                                 });
     }
   }
@@ -546,7 +558,7 @@ bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANom
   else if (!client.EstLogue())
     ARaison = LireChaine(VclServeur_RS_NonLogue);
   // A class this program does not know cannot run: it is answered as undeliverable.
-  else if (ChercherClasseOrdre(ANomClasse) && !OrdreAdmisPourGenre(client.GenreClient, ANomClasse))
+  else if (ChercherClasseOrdre(ANomClasse) && !OrdreAdmisPourPair(client, ANomClasse))
     ARaison = Format(LireChaine(VclServeur_RS_OrdreNonAdmis_D), int64_t(client.GenreClient));
   else if (SurAutoriserOrdre && !SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB))
     ARaison = LireChaine(VclServeur_RS_RefusApplication);
@@ -618,16 +630,12 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   TypeClientIP client;
   if (!LireClient(AOrigine.IdentConnexion, client)) return true;
   uint32_t identUtilisateur = client.IdentUtilisateur;
-  if (EstGenreServeur(client.GenreClient)) {
-    // A server runs as the super user only when it identified with a user who may administer.
+  if (EstGenreServeur(client.GenreClient) && PairDeConfiance(client)) {
+    // A trusted server runs as the super user; any other peer as its own user.
     TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
     TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
-    if (utilisateurs) {
-      const uint32_t numero = utilisateurs->NumeroParIdent(client.IdentUtilisateur);
-      const uint32_t superUtilisateur = utilisateurs->NumeroSuperUtilisateur();
-      if (numero != 0 && superUtilisateur != 0 && utilisateurs->EstAdminPotentiel(numero))
-        identUtilisateur = utilisateurs->IdentParNumero(superUtilisateur);
-    }
+    const uint32_t superUtilisateur = utilisateurs ? utilisateurs->NumeroSuperUtilisateur() : 0;
+    if (superUtilisateur != 0) identUtilisateur = utilisateurs->IdentParNumero(superUtilisateur);
   }
 
   // The connection and the acting user of the order, both restored however the order ends.

@@ -11,16 +11,16 @@
 // A received order runs only when all of this holds (the transport asks before anything is read,
 // and a sender that waits is told it was refused):
 // - the connection is known, authenticated and logged in (Statut below DemandeModif);
-// - its class is one that the connection's kind of peer legitimately sends (OrdreAdmisPourGenre):
+// - its class is one that the connection's kind of peer legitimately sends (OrdreAdmisPourPair):
 //   a client sends service calls and asks its connection number; the server kinds (data server,
-//   HTTP server, relay, web service) also fetch the user base or its file and report the loading
-//   of their bases;
+//   HTTP server, relay, web service) also report the loading of their bases, and fetch the user
+//   base or its file when their user is trusted (PairDeConfiance);
 // - the application's own authorisation hook (SurAutoriserOrdre), when one is set, agrees.
 // It then runs inside a TPorteeConnexionAppelante of its connection, with the application's
 // connected user set to the peer's own user and restored afterwards (exceptions included): a
-// client or web service runs as the user it logged in with (a guest stays a guest); a server kind
-// runs as the super user only when the user it identified with may administer (AdminPotentiel),
-// and as that user otherwise. Nothing received over UDP runs (a source address there is anyone's
+// client or web service runs as the user it logged in with (a guest stays a guest); a data server,
+// HTTP server or relay runs as the super user only when it is trusted (PairDeConfiance), and as its
+// own user otherwise (AdminPotentiel, which lets a user identify as a server kind, is not enough). Nothing received over UDP runs (a source address there is anyone's
 // to forge). A server message is relayed only from a logged-in data server, at most
 // NbMaxMessagesServeur per connection in any IntervalleMessagesServeur milliseconds.
 //
@@ -28,9 +28,8 @@
 // active) become change orders sent without waiting through interlocutor 8, one per peer: server
 // profiles to every peer connected here directly that has authenticated, users, groups and
 // assignments to every logged-in one; the component never queues them while TCP is stopped. A user
-// record carries the user's password carrier: only the server kinds (MasqueGenresServeursUtilisateurs,
-// the peers that may fetch the whole base) receive it, every other peer gets the record with an
-// empty carrier.
+// record carries the user's password carrier: only trusted peers (PairDeConfiance, the peers that
+// may fetch the whole base) receive it, every other peer gets the record with an empty carrier.
 //
 // A refused order is journalled once per connection; the later refusals of that connection are
 // counted and their number journalled when the connection goes.
@@ -91,6 +90,16 @@ void DeclarerChainesServeurControleur();
 QStringList OrdresAdmisPourGenre(TypeGenreProcess AGenre);
 // Whether a class name (compared without case) is one of them.
 bool OrdreAdmisPourGenre(TypeGenreProcess AGenre, const QString& ANomClasse);
+// Whether a connection is trusted with the whole base, the raw file and full user records: it has
+// authenticated and logged in, and its kind and its own logged-in user pass EstPairDeConfiance (a
+// server kind whose user is the super user or assigned to the administration group). Only such a
+// peer may fetch the base or the file, receives password carriers in change broadcasts, and has
+// its orders run as the super user.
+bool PairDeConfiance(const TypeClientIP& AClient);
+// The orders that hand over the whole base or its file (class names compared without case).
+bool OrdreReserveAuxPairsDeConfiance(const QString& ANomClasse);
+// The allow-list for one connection: its kind's orders, those above for a trusted peer only.
+bool OrdreAdmisPourPair(const TypeClientIP& AClient, const QString& ANomClasse);
 
 // --- the operations the application calls on the server, in the order of the interface ---
 class IOperationsServeur : public IServeur {
@@ -310,9 +319,9 @@ class TVmServeur : public TVmClientServeur,
   // The change broadcast of operations 9 to 14 (step 1 to 4); false when nothing was sent.
   bool DiffuserChangement(TOrdreReseau* AOrdre, uint8_t AOptions);
   // Sends a change to each peer AOptions names (see the header comment), one order per peer made
-  // by AFabrique (interlocutor, whether the peer is of a server kind) through a single-client
-  // interlocutor numbered 8.
-  using TFabriqueOrdreChangement = std::function<TOrdrePossede(IInterlocuteur*, bool AGenreServeur)>;
+  // by AFabrique (interlocutor, whether the peer is trusted with full records) through a
+  // single-client interlocutor numbered 8.
+  using TFabriqueOrdreChangement = std::function<TOrdrePossede(IInterlocuteur*, bool APairDeConfiance)>;
   void DiffuserChangementParPair(uint8_t AOptions, const TFabriqueOrdreChangement& AFabrique);
   // Whether changes of the user base are broadcast now: the manager's container in mode 1, TCP on.
   bool DiffusionPossible() const;

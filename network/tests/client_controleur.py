@@ -43,8 +43,9 @@ Commands:
       (each proxy's methods in table order: the method's number is its position)
   resultat NOM [delai=S]                reads the answer to a service call
       -> RESULTAT <hex of the results or -> | EXCEPTION <class> <message> | ERR text | AUCUNE | FERME
-  porter RELAIS NOM [numero=N] [delai=S]
-      the relay RELAIS asks a connection number for a peer it carries; NOM is then that peer,
+  porter RELAIS NOM [numero=N] [adresse=IP] [delai=S]
+      the relay RELAIS asks a connection number for a peer it carries (at address IP when given:
+      the 20-byte request); NOM is then that peer,
       its frames going through the relay's connection under its own number -> IDENT <n> | ...
   envoyer NOM CODE IDENT GENRE HEX [clair=1] [jusqua=N]
       any order (CODE hexadecimal); encrypted once authenticated unless clair=1 -> OK <bytes sent>
@@ -166,10 +167,14 @@ class ConnexionPortee(Connexion):
         return self.relais.envoyer_octets(trame(code, origine, genre, donnees, cle), jusqua)
 
 
-def porter(relais, numero, delai):
+def porter(relais, numero, delai, adresse=None):
     """Asks the controller a connection number for a peer the relay carries (the relay's own
-    number for it); the carried peer, or the failure's answer."""
-    relais.envoyer(CM_DEMANDER_IDENT_CONNEXION, struct.pack("<i", numero))
+    number for it, and the peer's address when given: a socket address of 16 bytes); the carried
+    peer, or the failure's answer."""
+    demande = struct.pack("<i", numero)
+    if adresse is not None:
+        demande += struct.pack("<H", socket.AF_INET) + struct.pack(">H", 40000) + socket.inet_aton(adresse) + bytes(8)
+    relais.envoyer(CM_DEMANDER_IDENT_CONNEXION, demande)
     resultat = relais.attendre(CM_REPONDRE_IDENT_CONNEXION, delai)
     if isinstance(resultat, str):
         return resultat
@@ -740,7 +745,7 @@ def executer(connexions, commande, args, opts):
     if commande == "proxies":
         return recuperer_proxies(cnx, args[1], int(args[2], 0), delai)
     if commande == "porter":
-        porte = porter(cnx, int(opts.get("numero", "1")), delai)
+        porte = porter(cnx, int(opts.get("numero", "1")), delai, opts.get("adresse"))
         if isinstance(porte, str):
             return porte
         connexions[args[1]] = porte

@@ -279,8 +279,10 @@ TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
   EXPECT_TRUE(Attendre([&] { return !FErreurs.empty(); }));
   EXPECT_EQ(NombreClients(), 2);
 
+  // Identified as a relay (its kind fixed since), and authenticated.
   Modifier(relais, [](TypeClientIP& c) {
     c.GenreClient = GP_Relais;
+    c.GenreFixe = true;
     c.Authentifie = true;
   });
   ASSERT_TRUE(Envoyer(QStringLiteral("relais"), CM_DEMANDER_IDENT_CONNEXION, relais, GE_Unique, demande)
@@ -602,6 +604,7 @@ class CommunicationTcpServeurRelais : public ::testing::Test {
     TypeClientIP client;
     ASSERT_TRUE(FTransport->LireClient(1, article, client));
     client.GenreClient = GP_Relais;
+    client.GenreFixe = true;
     client.Authentifie = true;
     ASSERT_TRUE(FTransport->ModifierClient(article, client));
     FRelais.write(TrameOrdre(CM_DEMANDER_IDENT_CONNEXION, {1, GE_Unique}, Entiers32({77})));

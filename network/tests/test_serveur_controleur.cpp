@@ -177,6 +177,21 @@ class ServeurControleur : public ::testing::Test {
     ASSERT_NE(FBase, nullptr);
     FAdmin = CreerUtilisateur(QStringLiteral("ADM"), true);
     FStandard = CreerUtilisateur(QStringLiteral("STD"), false);
+    // A user with the AdminPotentiel every new user has, who administers nothing.
+    FPotentiel = CreerUtilisateur(QStringLiteral("POT"), true);
+    {
+      // ADM administers a planning (the administration group).
+      TypeProfilServeur profil;
+      FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+      profil.Nom = QStringLiteral("Planning ADM");
+      profil.PortTcpEcoute = QStringLiteral("49411");
+      TypeAffectationUtilisateur a;
+      FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
+      a.NumeroProfilServeur = FBase->GetTableProfilServeur()->Creer(profil);
+      a.NumeroUtilisateur = FAdmin;
+      a.NumeroGroupeUtilisateurs = FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration();
+      FBase->GetTableAffectationUtilisateur()->Creer(&a);
+    }
     // The blacklist has its own tests; here it lets everybody through.
     FServeur->GetBlackListe()->SetDesactiverLaBlackliste(true);
   }
@@ -232,6 +247,7 @@ class ServeurControleur : public ::testing::Test {
     TypeClientIP client;
     ASSERT_TRUE(FServeur->GetTransportTcp()->LireClient(AIdent, article, client));
     client.GenreClient = AGenre;
+    client.GenreFixe = true;
     client.Authentifie = AAuthentifie;
     client.Statut = AStatut;
     client.IdentUtilisateur = AUtilisateur ? Ident(AUtilisateur) : 0;
@@ -276,6 +292,7 @@ class ServeurControleur : public ::testing::Test {
   TBaseXiUtilisateurs* FBase = nullptr;
   uint32_t FAdmin = 0;
   uint32_t FStandard = 0;
+  uint32_t FPotentiel = 0;
   uint16_t FPortTcp = 0;
 };
 
@@ -383,6 +400,17 @@ TEST_F(ServeurControleur, RegleDesOrdresRecus) {
   // A client does not fetch the user base.
   EXPECT_FALSE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCommandeRecupererBaseUtilisateurs"), 0, 8, raison));
   EXPECT_EQ(raison, Format(LireChaine(VclServeur_RS_OrdreNonAdmis_D), int64_t(GP_Client)));
+  // A server kind fetches it only when its user is trusted: AdminPotentiel is not enough.
+  for (const TypeGenreProcess genre : {GP_Serveur, GP_ServeurHttp, GP_Relais, GP_ServiceWeb}) {
+    Loguer(ident, genre, FPotentiel, QStringLiteral("POT"));
+    EXPECT_FALSE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCommandeRecupererBaseUtilisateurs"), 0, 8, raison));
+    EXPECT_FALSE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCommandeFichierProfils"), 0, 8, raison));
+    EXPECT_TRUE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCommandeSignalerDechargementBase"), 0, 8, raison));
+    Loguer(ident, genre, FAdmin, QStringLiteral("ADM"));
+    EXPECT_TRUE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCommandeRecupererBaseUtilisateurs"), 0, 8, raison));
+    EXPECT_TRUE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCommandeFichierProfils"), 0, 8, raison));
+  }
+  Loguer(ident, GP_Client, FStandard, QStringLiteral("STD"));
   // A class unknown here is let through: it is answered as undeliverable.
   EXPECT_TRUE(FServeur->AutoriserOrdreRecu(ident, QStringLiteral("TCLASSEINCONNUE"), 0, 8, raison));
   // The application's hook has the last word.
@@ -437,8 +465,12 @@ TEST_F(ServeurControleur, UnOrdreCourtSousLUtilisateurDuCorrespondant) {
       {GP_Client, invite, invite},                  // a guest stays a guest
       {GP_Client, FAdmin, FAdmin},
       {GP_ServiceWeb, FStandard, FStandard},
-      {GP_Serveur, FAdmin, superUtilisateur},       // a server that may administer
-      {GP_Relais, FStandard, FStandard},            // one that may not keeps its own user
+      {GP_Serveur, FAdmin, superUtilisateur},       // a server whose user administers
+      {GP_ServeurHttp, superUtilisateur, superUtilisateur},
+      {GP_Relais, FStandard, FStandard},            // one whose user does not keeps its own user
+      {GP_Serveur, FPotentiel, FPotentiel},         // AdminPotentiel alone is not enough
+      {GP_ServeurHttp, FPotentiel, FPotentiel},
+      {GP_ServiceWeb, FAdmin, FAdmin},              // a web service runs as its user
   };
   const QByteArray ordre = OrdreInvocationVide();
   const TypeUtilisateurActif avant = LireUtilisateurActif();
@@ -706,7 +738,7 @@ TEST_F(ServeurControleur, ProfilsServeursAuxPairsAuthentifies) {
   EXPECT_TRUE(RienPour(QStringLiteral("clair")));
 }
 
-TEST_F(ServeurControleur, LeMotDePasseNeVaQuAuxGenresServeurs) {
+TEST_F(ServeurControleur, LeMotDePasseNeVaQuAuxPairsDeConfiance) {
   ASSERT_TRUE(FClient.Demarre());
   Demarrer();
   struct Pair {
@@ -720,7 +752,9 @@ TEST_F(ServeurControleur, LeMotDePasseNeVaQuAuxGenresServeurs) {
   Pair pairs[] = {
       {"client", GP_Client, FStandard, false},       {"invite", GP_Client, invite, false},
       {"donnees", GP_Serveur, FAdmin, true},         {"http", GP_ServeurHttp, FAdmin, true},
-      {"relais", GP_Relais, FAdmin, true},           {"web", GP_ServiceWeb, FStandard, true},
+      {"relais", GP_Relais, FAdmin, true},           {"web", GP_ServiceWeb, FStandard, false},
+      {"webadmin", GP_ServiceWeb, FAdmin, true},     {"potentiel", GP_ServeurHttp, FPotentiel, false},
+      {"donneespot", GP_Serveur, FPotentiel, false},
   };
   for (Pair& p : pairs) {
     p.Ident = Connecter(QString::fromLatin1(p.Nom));

@@ -546,6 +546,17 @@ bool TCommunicationTcpServeur::TraiterEnvoiHost(const sockaddr_in&, const TypeIn
   if (!ConvertirHostClient(AParametre, ATaille, host)) return true;
   const int32_t ident = client.IdentConnexion;
   const bool direct = client.EstDirect();
+  if (client.GenreFixe && host.GenreProcess != uint8_t(client.GenreClient)) {
+    // Who the peer may identify as, what it may send and see were decided for the kind it had when
+    // it identified: another kind now is refused, and the connection goes.
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+      journaux->AjouterEvenement(QString::fromUtf8("Sécurité"), LireChaine(PrioriteEchecSecurite),
+                                 Format(LireChaine(VclCommTcp_RS_ChangementGenreRefuse_DDD), int64_t(ident),
+                                        int64_t(client.GenreClient), int64_t(host.GenreProcess)),
+                                 QStringLiteral("TraiterEnvoiHost"), 0);
+    DeconnecterClient(article, MDA_Aucun);
+    return false;
+  }
   bool accepte = host.GenreProcess >= GP_Serveur && host.GenreProcess <= GP_ServiceWeb &&
                  EstCodeProduitAccepte(host.Version.NomApplication.Texte());
   if (accepte && direct) {
@@ -744,9 +755,10 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
   if ((ATaille != 4 && ATaille != 20) || !FClientsConnectes) return retour();
   uint32_t articleParent = 0;
   TypeClientIP parent;
-  // Only an authenticated relay or HTTP server, on its own connection, carries peers.
+  // Only a relay or HTTP server, on its own connection, that identified as such (its user chosen by
+  // that kind's rule, and its kind fixed since) and authenticated, carries peers.
   const bool intermediaire = LireClient(AInfosEchange.IdentConnexion, articleParent, parent) && parent.EstDirect() &&
-                             parent.Authentifie &&
+                             parent.Authentifie && parent.GenreFixe &&
                              (parent.GenreClient == GP_Relais || parent.GenreClient == GP_ServeurHttp) &&
                              int(FClientsConnectes->ConnexionsFilles(parent.IdentConnexion).size()) <
                                  FNbMaxConnexionsFilles;

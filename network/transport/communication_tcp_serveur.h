@@ -22,8 +22,11 @@
 //   for it), or one of the peers that connection carries as an intermediary; anything else is a
 //   protocol error and the order is dropped; an order of a carried peer that has already gone is
 //   dropped without counting against the intermediary; an origin is always a single connection;
-// - only an authenticated relay or HTTP server may announce peers it carries, at most
-//   GetNbMaxConnexionsFilles of them, and each announced address must pass the address filter;
+// - only an authenticated relay or HTTP server that identified as such may announce peers it
+//   carries, at most GetNbMaxConnexionsFilles of them, and each announced address must pass the
+//   address filter;
+// - once a connection has identified (TypeClientIP::GenreFixe) its kind is fixed: a host announce
+//   of another kind is journalled ("Sécurité") and closes it; one of the same kind still updates it;
 // - a peer behind an intermediary that is disconnected loses its record at once (it has no
 //   socket whose closing would remove it).
 //
@@ -71,6 +74,8 @@ ORB_CHAINE_RESSOURCE(VclCommTcp_RS_ExceptionLecture_SS, "VclCommTcp", "VclCommTc
                      "Exception %s : %s");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_OrigineRefusee_DD, "VclCommTcp", "VclCommTcp_RS_OrigineRefusee_DD",
                      "Origine #%d refusée sur la connexion #%d");
+ORB_CHAINE_RESSOURCE(VclCommTcp_RS_ChangementGenreRefuse_DDD, "VclCommTcp", "VclCommTcp_RS_ChangementGenreRefuse_DDD",
+                     "Connexion #%d : changement de type de correspondant refusé après l'identification (%d vers %d)");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_IntermediaireRefuse_D, "VclCommTcp", "VclCommTcp_RS_IntermediaireRefuse_D",
                      "Demande d'identifiant de connexion refusée à la connexion #%d");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_FileReceptionPleine_DD, "VclCommTcp", "VclCommTcp_RS_FileReceptionPleine_DD",

@@ -129,6 +129,9 @@ struct TypeClientIP {
   // The peer proved itself (authentication succeeded); set by the server component. Until then
   // the transport caps sizes and drops the connection after its grace delay.
   bool Authentifie = false;
+  // The connection has identified once: its GenreClient no longer changes (a host announce of
+  // another kind closes it). Set by the server component.
+  bool GenreFixe = false;
 
   // A user is logged in on this connection.
   bool EstLogue() const { return Statut < DemandeModif; }

@@ -7,6 +7,8 @@
 #include "gestionnaire_utilisateurs.h"
 #include "net_base_utilisateurs.h"
 #include "resultat.h"
+#include "autorisation_utilisateur_actif.h"
+#include "tables_utilisateurs.h"
 
 namespace {
 void Lu(int32_t AResultat) {
@@ -49,6 +51,40 @@ TRef<IServeurChargementBases> ServeurChargement() {
 
 // ---------------------------------------------------------------------------------------------
 
+bool EstUtilisateurDeConfiance(TBaseXiUtilisateurs* ABase, uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur) {
+  // An identity from outside the users table (an extended login) is nobody's administrator.
+  if (AGenreUtilisateur != 0 || AIdentUtilisateur == 0) return false;
+  if (!ABase) {
+    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+    ABase = gestion ? gestion->GetBaseXi() : nullptr;
+  }
+  TXiUtilisateur* utilisateurs = ABase ? ABase->GetTableUtilisateur() : nullptr;
+  TXiGroupeUtilisateurs* groupes = ABase ? ABase->GetTableGroupeUtilisateurs() : nullptr;
+  TXiAffectationUtilisateur* affectations = ABase ? ABase->GetTableAffectationUtilisateur() : nullptr;
+  if (!utilisateurs) return false;
+  const uint32_t numero = utilisateurs->NumeroParIdent(AIdentUtilisateur);
+  TypeUtilisateur u;
+  if (numero == 0 || !utilisateurs->EssayerLire(numero, u)) return false;
+  if (TXiUtilisateur::EstSuperUtilisateur(u)) return true;
+  if (u.GenreUtilisateur == GU_Invite || numero == utilisateurs->NumeroInvite() || !groupes || !affectations)
+    return false;
+  const uint32_t administration = groupes->NumeroGroupeAdministration();
+  if (administration == 0) return false;
+  TypeAffectationUtilisateur affectation;
+  for (const uint32_t a : affectations->ListerAffectationsDeLUtilisateur(numero))
+    if (affectations->EssayerLire(a, affectation) && affectation.NumeroGroupeUtilisateurs == administration)
+      return true;
+  return false;
+}
+
+bool EstPairDeConfiance(TBaseXiUtilisateurs* ABase, uint32_t AMasqueGenres, uint8_t AGenreUtilisateur,
+                        uint32_t AIdentUtilisateur) {
+  return (AMasqueGenres & MasqueGenresServeursUtilisateurs) != 0 &&
+         EstUtilisateurDeConfiance(ABase, AGenreUtilisateur, AIdentUtilisateur);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 ORB_DEFINIR_SERIALIZABLE(TCommandeReseauBaseUtilisateurs, TCommandeReseau, nullptr)
 
 void TCommandeReseauBaseUtilisateurs::DeserialiserRequete(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) {
@@ -59,6 +95,14 @@ void TCommandeReseauBaseUtilisateurs::DeserialiserRequete(IFormatter* AFormateur
 void TCommandeReseauBaseUtilisateurs::VerifierGenreOrigine(uint32_t AMasque) const {
   if (!FRecu) return;
   if ((TypeClientOrigine() & AMasque) == 0)
+    throw EExceptionCommandeUtilisateursRefusee(
+        Format(LireChaine(OrdresBaseUtilisateurs_RS_CorrespondantNonAutorise_S), ClassType()->NomClasse()));
+}
+
+void TCommandeReseauBaseUtilisateurs::VerifierPairDeConfiance() const {
+  if (!FRecu) return;
+  const TypeUtilisateurActif actif = LireUtilisateurActif();
+  if (!EstPairDeConfiance(nullptr, TypeClientOrigine(), actif.GenreUtilisateur, actif.IdentUtilisateur))
     throw EExceptionCommandeUtilisateursRefusee(
         Format(LireChaine(OrdresBaseUtilisateurs_RS_CorrespondantNonAutorise_S), ClassType()->NomClasse()));
 }
@@ -90,7 +134,7 @@ TRef<IInterface> TCommandeRecupererBaseUtilisateurs::GetInterfaceTransport() {
 
 void TCommandeRecupererBaseUtilisateurs::Traiter(TRef<IResultat>& AResultat) {
   AResultat = nullptr;
-  VerifierGenreOrigine(MasqueGenresServeursUtilisateurs);
+  VerifierPairDeConfiance();
   TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
   if (!gestion) return;
   QBuffer* flux = Flux();
@@ -170,9 +214,11 @@ void TCommandeFichierProfils::Traiter(TRef<IResultat>& AResultat) {
   TStream* fichier = gestion ? gestion->GetFluxFichier() : nullptr;
   TNetBaseUtilisateurs* netBase = gestion ? gestion->GetNetBase() : nullptr;
   if (!fichier || !netBase) {
+    // No open base: nothing to hand over, and nobody to judge against it.
     AResultat = TRef<IResultat>(CreerErreur(LireChaine(CommandeFichierProfils_RS_ProfilPasDispo)));
     return;
   }
+  VerifierPairDeConfiance();
   FNomFichier = NomSansDossier(netBase->GetNomFichier());
   const qint64 position = fichier->pos();
   QByteArray octets;

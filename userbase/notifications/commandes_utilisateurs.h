@@ -6,10 +6,11 @@
 // (TCommandeModificationChargementBase, TCommandeSignalerDechargementBase).
 //
 // Who may ask: the whole base and the raw file carry every login and password carrier, so the
-// controller answers them only to an authenticated peer of a server kind (the origin kind the
+// controller answers them only to a trusted peer (EstPairDeConfiance below: the origin kind the
 // receiving side sets on the order, as a mask of 1 << TypeGenreProcess, must be one of
-// MasqueGenresServeursUtilisateurs), and both commands answer IOrdreConnexionChiffreeRequise so
-// that they travel over encrypted frames only; every download is journalled. A connection
+// MasqueGenresServeursUtilisateurs, and the acting user the server set for the order must be
+// trusted), and both commands answer IOrdreConnexionChiffreeRequise so that they travel over
+// encrypted frames only; every download is journalled. A connection
 // identifier named inside TCommandeModificationChargementBase is trusted only from an
 // intermediary (a relay) for a connection it carries; any other peer can only speak for its own
 // connection.
@@ -70,6 +71,22 @@ inline constexpr uint32_t MasqueGenresServeursUtilisateurs =
 // The kinds that carry other peers' connections.
 inline constexpr uint32_t MasqueGenresIntermediairesUtilisateurs = MasqueGenreProcessUtilisateurs(GP_Relais);
 
+class TBaseXiUtilisateurs;
+
+// How far a peer is trusted: no further than the user behind it. The whole base, the raw file and
+// full user records (password carrier included) go only to a peer of a server kind (one of
+// MasqueGenresServeursUtilisateurs) whose logged-in user is trusted: the super user, or a user of
+// the users table, not the guest, assigned to the administration group (NumeroGroupeAdministration)
+// on some planning. Only such a peer's orders run as the super user. AdminPotentiel, which every
+// new user has, lets a user identify as a server kind, and is not enough for any of this.
+//
+// AGenreUtilisateur 0 means a user of the users table, AIdentUtilisateur his Ident; ABase nil: the
+// registered user-base manager's. False for an unknown user.
+bool EstUtilisateurDeConfiance(TBaseXiUtilisateurs* ABase, uint8_t AGenreUtilisateur, uint32_t AIdentUtilisateur);
+// A peer of the kinds in AMasqueGenres (1 << TypeGenreProcess) whose logged-in user is that one.
+bool EstPairDeConfiance(TBaseXiUtilisateurs* ABase, uint32_t AMasqueGenres, uint8_t AGenreUtilisateur,
+                        uint32_t AIdentUtilisateur);
+
 ORB_CHAINE_RESSOURCE(OrdresBaseUtilisateurs_RS_ServeurSansChargement, "OrdresBaseUtilisateurs",
                      "OrdresBaseUtilisateurs_RS_ServeurSansChargement",
                      "Le composant serveur ne gère pas le chargement des bases");
@@ -105,6 +122,9 @@ class TCommandeReseauBaseUtilisateurs : public TCommandeReseau {
   // Raises EExceptionCommandeUtilisateursRefusee when the order came from a peer whose kind is not
   // in AMasque.
   void VerifierGenreOrigine(uint32_t AMasque) const;
+  // Raises EExceptionCommandeUtilisateursRefusee when the order came from a peer that is not
+  // trusted with the whole base: its kind, and the acting user it runs as (EstPairDeConfiance).
+  void VerifierPairDeConfiance() const;
   // Journals that the command's content went to the peer.
   void JournaliserEnvoi() const;
 
@@ -126,8 +146,8 @@ class TCommandeRecupererBaseUtilisateurs : public TCommandeReseauBaseUtilisateur
   QBuffer* Flux();
   bool AFlux() const { return FFlux != nullptr; }
 
-  // On the controller: the manager writes the base into Flux (refused for a peer not of a server
-  // kind). The result is empty.
+  // On the controller: the manager writes the base into Flux (refused for a peer that is not
+  // trusted, VerifierPairDeConfiance). The result is empty.
   void Traiter(TRef<IResultat>& AResultat) override;
   // Request: the order's, then TablesNommeesSeulement. Answer: the order's, TablesNommeesSeulement,
   // then Flux as a stream block (the stream is set back to its start after reading).
@@ -168,7 +188,8 @@ class TCommandeFichierProfils : public TCommandeReseauBaseUtilisateurs, public I
 
   // On the controller: the file's name without its folder and a copy of its bytes from the start;
   // without an open file, or when going back to its start or reading it whole fails, the result is
-  // the TErreur "Profil pas dispo" (never a short copy). Refused for a peer not of a server kind.
+  // the TErreur "Profil pas dispo" (never a short copy). Refused for a peer not of a server kind,
+  // and, when there is a file, for a peer that is not trusted (VerifierPairDeConfiance).
   void Traiter(TRef<IResultat>& AResultat) override;
   // Request: the order's. Answer: the order's, NomFichier, then Flux as a stream block.
   void SerialiserReponse(IFormatter* AFormateur, TypeClasseFormatSerialisation AFormat) override;

@@ -235,6 +235,18 @@ void TServiceUtilisateur::Modifier(uint32_t aNumeroUtilisateur, F AChangement) {
   NotifierChangementUtilisateurs(table, GM_Modification, donnees.Ident, BaseXiUTI());
 }
 
+namespace {
+// A login as a caller sent it, made the way every login is stored (trimmed of the characters up to
+// the blank, upper-cased): a peer's carrier holds whatever its sender scrambled, and a login kept
+// with blanks or in lower case could never be typed again. Blank: refused.
+TypeLoginCrypte LoginNormalise(const TypeLoginCrypte& ALogin) {
+  TypeLoginCrypte login;
+  login.SetValeur(ALogin.GetValeur());
+  if (login.GetValeur().isEmpty()) throw Exception(TexteLoginVide);
+  return login;
+}
+}  // namespace
+
 void TServiceUtilisateur::Creer(const QString& aCivilite, const QString& aNom, const QString& aPrenom,
                                 const TypeLoginCrypte& aLogin, TypeGenreUtilisateur aGenre, uint32_t& aNumeroCree) {
   VerifierModificationBaseAutorisee(BaseXiUTI());
@@ -245,14 +257,14 @@ void TServiceUtilisateur::Creer(const QString& aCivilite, const QString& aNom, c
     if (table->IndexGenre && table->IndexGenre->Rechercher(&cle, 1) != 0) throw Exception(TexteGenreUniqueExistant);
   }
   if (aNom.isEmpty()) throw Exception(TexteUtilisateurSansNom);
-  const QString loginClair = aLogin.GetValeur();
-  if (loginClair.isEmpty()) throw Exception(TexteLoginVide);
+  const TypeLoginCrypte login = LoginNormalise(aLogin);
+  const QString loginClair = login.GetValeur();
   TypeUtilisateur donnees;
   table->RemplirParDefaut(&donnees);
   donnees.Civilite = aCivilite;
   donnees.Nom = aNom;
   donnees.Prenom = aPrenom;
-  donnees.LoginUtilisateur = aLogin;
+  donnees.LoginUtilisateur = login;
   donnees.GenreUtilisateur = aGenre;
   if (loginClair == QLatin1String("SPR")) donnees.MDPModifiable = true;
   aNumeroCree = table->Creer(&donnees);
@@ -279,8 +291,8 @@ void TServiceUtilisateur::ModifierPrenom(uint32_t aNumeroUtilisateur, const QStr
 
 void TServiceUtilisateur::ModifierLogin(uint32_t aNumeroUtilisateur, const TypeLoginCrypte& aLogin) {
   VerifierModificationBaseAutorisee(BaseXiUTI());
-  if (aLogin.GetValeur().isEmpty()) throw Exception(TexteLoginVide);
-  Modifier(aNumeroUtilisateur, [&](TypeUtilisateur& u) { u.LoginUtilisateur = aLogin; });
+  const TypeLoginCrypte login = LoginNormalise(aLogin);
+  Modifier(aNumeroUtilisateur, [&](TypeUtilisateur& u) { u.LoginUtilisateur = login; });
 }
 
 void TServiceUtilisateur::ModifierMotDePasse(uint32_t aNumeroUtilisateur, const TypeMotDePasseCrypte& aMotDePasse) {
@@ -409,7 +421,8 @@ void TServiceTessaly::Creer(const QString& AEmail, const QString& AMotDePasse, u
     TypeTessaly donnees;
     FTessaly->RemplirParDefaut(&donnees);
     donnees.Email = AEmail;
-    donnees.MotDePasse.SetValeurAvecCase(AMotDePasse);
+    // Upper-cased before enciphering, as every stored password.
+    donnees.MotDePasse.SetValeur(AMotDePasse);
     donnees.Etat = ETS_DemandeCreation;
     ANumeroCree = FTessaly->Creer(&donnees);
   });

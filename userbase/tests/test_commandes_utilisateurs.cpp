@@ -4,11 +4,13 @@
 // fetched base loaded only on the requesting side.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "autorisation_utilisateur_actif.h"
 #include "commandes_utilisateurs.h"
 
 #include "dictionnaire_extensions.h"
 #include "interlocuteur.h"
 #include "reception_ordres.h"
+#include "tables_utilisateurs.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,20 @@ class CommandesUtilisateurs : public EnvironnementBaseUtilisateurs {
     FBoucle = nullptr;
     EnvironnementBaseUtilisateurs::TearDown();
   }
+  // The super user as the acting user (made first when the fresh base has none): what the server
+  // sets for a trusted server's orders.
+  TypeUtilisateurActif ActeurSuper() {
+    TXiUtilisateur* utilisateurs = FGestion->GetBaseXi()->GetTableUtilisateur();
+    if (utilisateurs->NumeroSuperUtilisateur() == 0) {
+      TypeUtilisateur u;
+      utilisateurs->RemplirParDefaut(&u);
+      u.LoginUtilisateur.SetValeur(u"SPR");
+      u.Nom = QStringLiteral("Superviseur");
+      u.GenreUtilisateur = GU_SuperUtilisateur;
+      utilisateurs->SetNumeroSuperUtilisateur(utilisateurs->Creer(&u));
+    }
+    return TPorteeUtilisateurActif::SuperUtilisateur(utilisateurs);
+  }
   void InstallerServeur() {
     FServeur = Creer<ServeurEssai>();
     TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID,
@@ -112,6 +128,8 @@ TEST_F(CommandesUtilisateurs, BaseEtFichierPourLesServeursSeulement) {
   };
   const Cas cas[] = {{GP_Inconnu, false}, {GP_Controleur, false}, {GP_Client, false},
                      {GP_Serveur, true},  {GP_ServeurHttp, true}, {GP_Relais, true}, {GP_ServiceWeb, true}};
+  // The server runs a trusted server's orders as the super user.
+  TPorteeUtilisateurActif super(ActeurSuper());
   const QByteArray fichier = Lire(FGestion->GetNetBase()->GetNomFichier());
   ASSERT_FALSE(fichier.isEmpty());
   for (const Cas& c : cas) {
@@ -141,7 +159,78 @@ TEST_F(CommandesUtilisateurs, BaseEtFichierPourLesServeursSeulement) {
   EXPECT_TRUE(Journalise(QStringLiteral("TCommandeFichierProfils envoyée à la connexion 42")));
 }
 
+// A server kind whose acting user is not trusted (nobody, the guest, a user who administers
+// nothing) gets the refusal, not the base nor the file.
+TEST_F(CommandesUtilisateurs, BaseEtFichierRefusesSousUnUtilisateurSansConfiance) {
+  TXiUtilisateur* utilisateurs = FGestion->GetBaseXi()->GetTableUtilisateur();
+  TypeUtilisateur u;
+  utilisateurs->RemplirParDefaut(&u);
+  u.LoginUtilisateur.SetValeur(u"SIMPLE");
+  u.Nom = QStringLiteral("Simple");
+  const uint32_t simple = utilisateurs->Creer(&u);
+  ASSERT_NE(simple, 0u);
+  ASSERT_TRUE(utilisateurs->EstAdminPotentiel(simple));
+  const TypeUtilisateurActif acteurs[] = {
+      TypeUtilisateurActif{},
+      TypeUtilisateurActif{AutoriseModif, 0, utilisateurs->IdentParNumero(utilisateurs->NumeroInvite()), 0},
+      TypeUtilisateurActif{AutoriseModif, 0, utilisateurs->IdentParNumero(simple), 0},
+      // An identity from outside the users table.
+      TypeUtilisateurActif{AutoriseModif, 1, ActeurSuper().IdentUtilisateur, 7}};
+  int i = 0;
+  for (const TypeUtilisateurActif& acteur : acteurs) {
+    SCOPED_TRACE(i++);
+    TPorteeUtilisateurActif portee(acteur);
+    FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(GP_ServeurHttp);
+    auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FBoucle.get(), false);
+    const QString erreurBase = Executer(base.get());
+    EXPECT_TRUE(erreurBase.contains(QStringLiteral("n'est pas autorisée"))) << erreurBase.toStdString();
+    EXPECT_TRUE(!base->AFlux() || base->Flux()->size() == 0);
+    auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+    const QString erreurFichier = Executer(profils.get());
+    EXPECT_TRUE(erreurFichier.contains(QStringLiteral("n'est pas autorisée"))) << erreurFichier.toStdString();
+    EXPECT_TRUE(!profils->AFlux() || profils->Flux()->size() == 0);
+  }
+  // The rule itself, on the users: only the super user and the administration group's members.
+  EXPECT_TRUE(EstUtilisateurDeConfiance(nullptr, 0, ActeurSuper().IdentUtilisateur));
+  EXPECT_FALSE(EstUtilisateurDeConfiance(nullptr, 0, utilisateurs->IdentParNumero(simple)));
+  EXPECT_FALSE(EstUtilisateurDeConfiance(nullptr, 0, utilisateurs->IdentParNumero(utilisateurs->NumeroInvite())));
+  EXPECT_FALSE(EstUtilisateurDeConfiance(nullptr, 0, 0));
+  const uint32_t profil = CreerProfil(FGestion->GetBaseXi(), QStringLiteral("Planning"), QStringLiteral("49400"));
+  TXiAffectationUtilisateur* affectations = FGestion->GetBaseXi()->GetTableAffectationUtilisateur();
+  TXiGroupeUtilisateurs* groupes = FGestion->GetBaseXi()->GetTableGroupeUtilisateurs();
+  if (groupes->NumeroGroupeAdministration() == 0) {
+    TypeGroupeUtilisateurs g;
+    groupes->RemplirParDefaut(&g);
+    g.Nom = QStringLiteral("Administration");
+    g.Autorisations = GA_Admin;
+    groupes->SetNumeroGroupeAdministration(groupes->Creer(&g));
+  }
+  // A group of administrators other than the administration group is not enough.
+  TypeGroupeUtilisateurs autre;
+  groupes->RemplirParDefaut(&autre);
+  autre.Nom = QStringLiteral("Autres administrateurs");
+  autre.Autorisations = GA_Admin;
+  const uint32_t autreGroupe = groupes->Creer(&autre);
+  TypeAffectationUtilisateur a;
+  affectations->RemplirParDefaut(&a);
+  a.NumeroProfilServeur = profil;
+  a.NumeroUtilisateur = simple;
+  a.NumeroGroupeUtilisateurs = autreGroupe;
+  const uint32_t affectation = affectations->Creer(&a);
+  ASSERT_NE(affectation, 0u);
+  EXPECT_FALSE(EstUtilisateurDeConfiance(nullptr, 0, utilisateurs->IdentParNumero(simple)));
+  affectations->Lire(affectation, a);
+  a.NumeroGroupeUtilisateurs = groupes->NumeroGroupeAdministration();
+  affectations->Modifier(affectation, &a);
+  EXPECT_TRUE(EstUtilisateurDeConfiance(nullptr, 0, utilisateurs->IdentParNumero(simple)));
+  EXPECT_FALSE(EstPairDeConfiance(nullptr, MasqueGenreProcessUtilisateurs(GP_Client), 0,
+                                  utilisateurs->IdentParNumero(simple)));
+  EXPECT_TRUE(EstPairDeConfiance(nullptr, MasqueGenreProcessUtilisateurs(GP_ServiceWeb), 0,
+                                 utilisateurs->IdentParNumero(simple)));
+}
+
 TEST_F(CommandesUtilisateurs, FichierIndisponible) {
+  TPorteeUtilisateurActif super(ActeurSuper());
   FGestion->Fermer();
   auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
   EXPECT_EQ(Executer(profils.get()), QStringLiteral("Profil pas dispo"));
@@ -149,6 +238,7 @@ TEST_F(CommandesUtilisateurs, FichierIndisponible) {
 
 // A file that cannot be read whole from its start is never sent as a short copy.
 TEST_F(CommandesUtilisateurs, FichierIllisibleNonEnvoye) {
+  TPorteeUtilisateurActif super(ActeurSuper());
   TStream* fichier = FGestion->GetFluxFichier();
   ASSERT_NE(fichier, nullptr);
   fichier->close();
@@ -233,6 +323,7 @@ TEST_F(CommandesUtilisateurs, LaBaseRecueNeSeChargeQueChezLeDemandeur) {
   EXPECT_THROW(demande->ChargerBaseRecue(), EExceptionCommandeUtilisateursRefusee);
   const int profils = FGestion->GetBaseXi()->GetTableProfilServeur()->NombreArticles();
   CreerProfil(FGestion->GetBaseXi(), QStringLiteral("Planning"), QStringLiteral("49400"));
+  TPorteeUtilisateurActif super(ActeurSuper());
   // The round trip: the answer's stream goes back into the base, which stays the same.
   TCommandeRecupererBaseUtilisateurs::RecupererBase(FBoucle.get(), false);
   EXPECT_EQ(FGestion->GetBaseXi()->GetTableProfilServeur()->NombreArticles(), profils + 1);

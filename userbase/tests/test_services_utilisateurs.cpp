@@ -4,6 +4,7 @@
 // nothing announced. The scope of the acting user restores it whatever happens.
 
 #include "aide_services_utilisateurs.h"
+#include "brouilleur.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,48 @@ TEST_F(ServicesUtilisateurs, CreerRegles) {
   // A login in use is refused by the table's unique key.
   uint32_t n = 0;
   EXPECT_NE(Refus([&] { service->Creer("", "Autre", "", Login("DUPONT"), GU_Standard, n); }), QStringLiteral("<aucune>"));
+}
+
+// A peer's login carrier holds whatever its sender scrambled: the services store it trimmed and
+// upper-cased, as the users type it, and refuse one that is blank.
+TEST_F(ServicesUtilisateurs, LoginDUnPairNormalise) {
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  const auto brut = [](const QString& AClair) {
+    TypeLoginCrypte l;
+    CrypterChaineDansTampon(AClair, l.FValeurCryptee, TypeLoginCrypte::Taille);
+    return l;
+  };
+  struct Cas {
+    const char* Nom;
+    QString Envoye;
+    QString Stocke;  // empty: refused as blank
+  };
+  const Cas cas[] = {{"blancs et minuscules", QStringLiteral("  abc\t"), QStringLiteral("ABC")},
+                     {"accents", QStringLiteral(" élodie "), QStringLiteral("ÉLODIE")},
+                     {"tout blanc", QStringLiteral(" \t  "), QString()},
+                     {"vide", QString(), QString()}};
+  int i = 0;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    ASSERT_EQ(brut(c.Envoye).GetValeur(), c.Envoye);
+    uint32_t n = 0;
+    const QString refus = Refus([&] {
+      service->Creer("", QStringLiteral("Nom %1").arg(++i), "", brut(c.Envoye), GU_Standard, n);
+    });
+    if (c.Stocke.isEmpty()) {
+      EXPECT_EQ(refus, TexteLoginVide);
+      EXPECT_EQ(Refus([&] { service->ModifierLogin(FStandard, brut(c.Envoye)); }), TexteLoginVide);
+      continue;
+    }
+    ASSERT_EQ(refus, QStringLiteral("<aucune>"));
+    EXPECT_EQ(LireUtilisateur(n).LoginUtilisateur.GetValeur(), c.Stocke);
+    // Found again by the login as typed.
+    EXPECT_EQ(FBase->GetTableUtilisateur()->RechercherParLogin(Login(c.Stocke.toLower())), n);
+    EXPECT_EQ(Refus([&] { service->ModifierLogin(n, brut(QStringLiteral("\t") + c.Stocke.toLower() + QStringLiteral("2 "))); }),
+              QStringLiteral("<aucune>"));
+    EXPECT_EQ(LireUtilisateur(n).LoginUtilisateur.GetValeur(), c.Stocke + QStringLiteral("2"));
+  }
 }
 
 TEST_F(ServicesUtilisateurs, CreerSuperUtilisateurEnMinuscules) {
@@ -332,8 +375,8 @@ TEST_F(ServicesUtilisateurs, ComptesTessaly) {
   FBase->GetTableTessaly()->Lire(compte, t);
   EXPECT_EQ(t.Email, QStringLiteral("jean@exemple.fr"));
   EXPECT_EQ(t.Etat, ETS_DemandeCreation);
-  // The password keeps its case.
-  EXPECT_EQ(t.MotDePasse.GetValeur(), QStringLiteral("MdpCasse"));
+  // The password is upper-cased before enciphering, as every stored password.
+  EXPECT_EQ(t.MotDePasse.GetValeur(), QStringLiteral("MDPCASSE"));
   EXPECT_EQ(FAnnonces, QStringList{QStringLiteral("U~%1").arg(IdentUtilisateur(FStandard))});
 
   EXPECT_FALSE(tessaly->ModifierSurSuccesCreation(compte, QStringLiteral("{guid}")));
