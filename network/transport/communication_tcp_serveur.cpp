@@ -27,6 +27,7 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -580,6 +581,9 @@ bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& AAdresseDis
 void TCommunicationTcpServeur::CreerSocket() {
   auto serveur = std::make_unique<QTcpServer>();
   QTcpServer* brut = serveur.get();
+  // Thousands of peers may come back together (after a restart): the system's largest backlog,
+  // not Qt's 50.
+  brut->setListenBacklogSize(SOMAXCONN);
   QObject::connect(brut, &QTcpServer::newConnection, FContexte.get(), [this] { SurNouvellesConnexions(); });
   SetObjetSocket(std::move(serveur));
   TCommunicationTcp::CreerSocket();
