@@ -320,12 +320,16 @@ void TDistributeurEvenementsEpoll::ViderReveil() {
 bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags AOptions) {
   FInterrompu.store(false, std::memory_order_relaxed);
   emit awake();
-  if (FReveilEcrit.load(std::memory_order_acquire)) ViderReveil();
+  // A wake-up since the last pass: events were posted, and sending them is this pass's event (a
+  // caller that turns the loop one pass at a time until a reply comes must see it, not block).
+  const bool reveille = FReveilEcrit.load(std::memory_order_acquire);
+  if (reveille) ViderReveil();
   QCoreApplication::sendPostedEvents();
 
   const bool minuteurs = !(AOptions & QEventLoop::X11ExcludeTimers);
   const bool sockets = !(AOptions & QEventLoop::ExcludeSocketNotifiers);
-  const bool attendre = (AOptions & QEventLoop::WaitForMoreEvents) && !FInterrompu.load(std::memory_order_acquire);
+  const bool attendre =
+      (AOptions & QEventLoop::WaitForMoreEvents) && !reveille && !FInterrompu.load(std::memory_order_acquire);
   if (attendre) emit aboutToBlock();
   if (FInterrompu.load(std::memory_order_acquire)) return false;
 
@@ -337,17 +341,22 @@ bool TDistributeurEvenementsEpoll::processEvents(QEventLoop::ProcessEventsFlags 
     epoll_event evenements[EvenementsParAttente];
     int nombre = epoll_wait(FEpoll, evenements, EvenementsParAttente, delai);
     if (nombre < 0) nombre = 0;  // EINTR: the pass goes on with the timers
+    bool poste = false;
     for (int i = 0; i < nombre; ++i)
       if (evenements[i].data.u64 == MarqueReveil) {
         ViderReveil();
+        poste = true;
         ++actives;
       }
     actives += ActiverDescripteurs(evenements, nombre);
+    // What woke the wait is sent in this pass.
+    if (poste) QCoreApplication::sendPostedEvents();
   } else {
     // Sockets left out: only the wake-up is waited for.
     pollfd attente{FReveil, POLLIN, 0};
     if (poll(&attente, 1, delai) > 0) {
       ViderReveil();
+      QCoreApplication::sendPostedEvents();
       ++actives;
     }
   }

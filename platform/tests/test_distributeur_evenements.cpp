@@ -321,6 +321,26 @@ TEST(DistributeurEvenements, EvenementsPostesEtDeleteLater) {
   EXPECT_TRUE(condamne.isNull());
 }
 
+TEST(DistributeurEvenements, UnPassageQuiAttendRendLaMainApresLesEvenementsPostesQuiLOntReveille) {
+  // A caller that turns the loop one pass at a time (processEvents with WaitForMoreEvents) until
+  // an answer comes from another thread: the pass woken by the post delivers it and returns, and
+  // the next pass does not block for ever. Only the guard timer would end a blocked wait.
+  TRecepteur recepteur;
+  bool gardeFouDeclenche = false;
+  QTimer gardeFou;
+  gardeFou.setSingleShot(true);
+  QObject::connect(&gardeFou, &QTimer::timeout, [&] { gardeFouDeclenche = true; });
+  gardeFou.start(20000);
+  std::thread autre([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    QCoreApplication::postEvent(&recepteur, new QEvent(QEvent::Type(QEvent::User + 9)));
+  });
+  while (recepteur.Recus.empty() && !gardeFouDeclenche) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  autre.join();
+  EXPECT_FALSE(gardeFouDeclenche);
+  EXPECT_EQ(recepteur.Recus, std::vector<int>{9});
+}
+
 TEST(DistributeurEvenements, BoucleImbriqueeAvecDelai) {
   // From a timer's handler, a nested loop limited in time: the outer timers keep firing in it, and
   // it returns at its time limit.
