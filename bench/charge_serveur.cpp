@@ -12,7 +12,8 @@
 // - the whole credential check (cancel, identification, authentication, login) by 64 peers, beside
 //   its floor: a bare server written here that answers the same frames with the same codec and
 //   envelopes but does no user-base work (one user, its keys known in advance);
-// - 10,000 connections arriving together from 2,500 loopback addresses (held by a child process):
+// - 10,000 connections from 2,500 loopback addresses arriving in 4 waves of 2,500 at once (held by
+//   a child process):
 //   the time the server takes to accept them all and to remove them once closed, beside a bare
 //   accept4 and epoll loop on the same backlog; the server's heap (glibc's count of bytes in use)
 //   and resident size before and after; the 64 peers' repeated logins while they are held, beside
@@ -1072,11 +1073,15 @@ int64_t OctetsResidents() {
   return champs.size() > 1 ? champs[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// The child that holds the idle connections: at the parent's word (a byte on AGo) it starts them
-// all at once, non-blocking, four from each loopback address (127.1.x.y, 2,500 addresses for
-// 10,000: the blacklist sees many peers, as on a site), says so (a byte on AFait), then waits to be
-// told to close them all. Only system calls after the fork.
+// The child that holds the idle connections: at each word of the parent (a byte on AGo) it starts
+// a wave of KVague connections at once, non-blocking, four from each loopback address (127.1.x.y,
+// 2,500 addresses for 10,000: the blacklist sees many peers, as on a site), says so (a byte on
+// AFait), then at the last word closes them all. A wave stays below the listening backlog
+// (SOMAXCONN, 4096): an idle client whose handshake the kernel completed with a SYN cookie while
+// the accept queue was full is dropped for good, since it never sends again; a real peer sends its
+// first frame at once and is taken when it is sent again. Only system calls after the fork.
 constexpr int KConnexionsParAdresse = 4;
+constexpr int KVague = 2500;
 [[noreturn]] void EnfantConnexions(uint16_t APort, int ANombre, int AGo, int AFait) {
   static int fds[KConnexionsInactives];
   sockaddr_in a{};
@@ -1085,20 +1090,22 @@ constexpr int KConnexionsParAdresse = 4;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int faites = 0;
   char c;
-  if (::read(AGo, &c, 1) != 1) ::_exit(3);
   while (faites < ANombre) {
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    const uint32_t adresse = uint32_t(faites / KConnexionsParAdresse);
-    source.sin_addr.s_addr = htonl(0x7F010000u + adresse / 250 * 256u + adresse % 250 + 1u);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS)) {
-      ::_exit(2);
+    if (::read(AGo, &c, 1) != 1) ::_exit(3);
+    for (int k = 0; k < KVague && faites < ANombre; ++k) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      const uint32_t adresse = uint32_t(faites / KConnexionsParAdresse);
+      source.sin_addr.s_addr = htonl(0x7F010000u + adresse / 250 * 256u + adresse % 250 + 1u);
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+          (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS)) {
+        ::_exit(2);
+      }
+      fds[faites++] = fd;
     }
-    fds[faites++] = fd;
+    if (::write(AFait, "b", 1) != 1) ::_exit(4);
   }
-  if (::write(AFait, "b", 1) != 1) ::_exit(4);
   ::read(AGo, &c, 1);  // the order to close
   for (int i = 0; i < faites; ++i) ::close(fds[i]);
   ::_exit(0);
@@ -1195,11 +1202,15 @@ TMesureMemoire PlancherConnexions() {
   std::vector<int> fds;
   fds.reserve(KConnexionsInactives);
   const auto debut = THorlogeBanc::now();
-  enfant.Partir();
-  while (int(fds.size()) < KConnexionsInactives) {
-    const int fd = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) break;
-    fds.push_back(fd);
+  for (int demandees = 0; demandees < KConnexionsInactives;) {
+    enfant.Partir();
+    demandees = std::min(demandees + KVague, KConnexionsInactives);
+    while (int(fds.size()) < demandees) {
+      const int fd = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) break;
+      fds.push_back(fd);
+    }
+    if (int(fds.size()) < demandees) break;
   }
   m.Acceptation = Secondes(THorlogeBanc::now() - debut);
   m.Connexions = int(fds.size());
@@ -1249,10 +1260,13 @@ TMesureMemoire MesurerConnexionsInactives(TVmServeur* AServeur, uint16_t APort) 
   TEnfantConnexions enfant;
   bool ok = enfant.Demarrer(APort);
   const auto debut = THorlogeBanc::now();
-  ok = ok && enfant.Partir();
-  // All of them started by the child, then taken by the server.
-  ok = ok && PatienterQue([&] { return enfant.Parti(); }, 60000);
-  ok = ok && PatienterQue([&] { return nombre() >= depart + KConnexionsInactives; }, 120000);
+  // Each wave started by the child, then taken by the server.
+  for (int demandees = 0; ok && demandees < KConnexionsInactives;) {
+    ok = enfant.Partir();
+    demandees = std::min(demandees + KVague, KConnexionsInactives);
+    ok = ok && PatienterQue([&] { return enfant.Parti(); }, 60000);
+    ok = ok && PatienterQue([&] { return nombre() >= depart + demandees; }, 60000);
+  }
   m.Acceptation = Secondes(THorlogeBanc::now() - debut);
   // Let the server's first answers and timers settle.
   PatienterQue([] { return false; }, 300);
@@ -1406,7 +1420,7 @@ int main(int argc, char** argv) {
       if (binds.Debit() > 0)
         std::printf("  ratio logins répétés / binds slapd : %.2f (objectif >= 2)\n", logins.Debit() / binds.Debit());
 
-      Titre("10 000 connexions arrivant ensemble de 2 500 adresses, tenues inactives, puis fermées");
+      Titre("10 000 connexions de 2 500 adresses, en 4 vagues de 2 500 ensemble, tenues inactives, puis fermées");
       const TMesureMemoire plancherCnx = PlancherConnexions();
       const TMesureMemoire memoire = MesurerConnexionsInactives(serveur, port);
       if (memoire.Mesuree)
