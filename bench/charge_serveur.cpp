@@ -12,8 +12,13 @@
 // - the whole credential check (cancel, identification, authentication, login) by 64 peers, beside
 //   its floor: a bare server written here that answers the same frames with the same codec and
 //   envelopes but does no user-base work (one user, its keys known in advance);
-// - the memory of an idle connection: 10,000 connections held by a child process, the server's
-//   heap (glibc's count of bytes in use) and resident size before and after.
+// - 10,000 connections from 2,500 loopback addresses arriving in 4 waves of 2,500 at once (held by
+//   a child process):
+//   the time the server takes to accept them all and to remove them once closed, beside a bare
+//   accept4 and epoll loop on the same backlog; the server's heap (glibc's count of bytes in use)
+//   and resident size before and after; the 64 peers' repeated logins while they are held, beside
+//   the same logins with no idle connection.
+// The server runs on the program's epoll loop; ORB_BANC_BOUCLE_QT=1 runs it on Qt's to compare.
 //
 // Everything written goes to one temporary folder, removed at the end; slapd is stopped. With
 // ORB_BANC_TRACE set, every order a peer receives while it waits for an answer is printed.
@@ -24,6 +29,7 @@
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "dictionnaire_extensions.h"
+#include "distributeur_evenements.h"
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
@@ -87,7 +93,6 @@ constexpr int KUtilisateurs = 10000;
 constexpr int KUtilisateursGrandeBase = 100000;
 constexpr int KPairs = 64;
 constexpr int KConnexionsInactives = 10000;
-constexpr int KTailleLot = 40;
 constexpr double KDureeMesure = 5.0;  // seconds of each rate
 constexpr double KDureeChauffe = 0.5;
 constexpr int KIdentificationsMesurees = 200;
@@ -1069,11 +1074,15 @@ int64_t OctetsResidents() {
   return champs.size() > 1 ? champs[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// The child that holds the idle connections: connects in batches of KTailleLot, each after the
-// parent said the server took the previous one (a byte on AGo), then waits to be told to close
-// them all. A batch stays below the listening socket's backlog: a connection the kernel cannot
-// queue waits for its SYN to be sent again, a second or more.
-// Only system calls after the fork.
+// The child that holds the idle connections: at each word of the parent (a byte on AGo) it starts
+// a wave of KVague connections at once, non-blocking, four from each loopback address (127.1.x.y,
+// 2,500 addresses for 10,000: the blacklist sees many peers, as on a site), says so (a byte on
+// AFait), then at the last word closes them all. A wave stays below the listening backlog
+// (SOMAXCONN, 4096): an idle client whose handshake the kernel completed with a SYN cookie while
+// the accept queue was full is dropped for good, since it never sends again; a real peer sends its
+// first frame at once and is taken when it is sent again. Only system calls after the fork.
+constexpr int KConnexionsParAdresse = 4;
+constexpr int KVague = 2500;
 [[noreturn]] void EnfantConnexions(uint16_t APort, int ANombre, int AGo, int AFait) {
   static int fds[KConnexionsInactives];
   sockaddr_in a{};
@@ -1083,26 +1092,24 @@ int64_t OctetsResidents() {
   int faites = 0;
   char c;
   while (faites < ANombre) {
-    if (::read(AGo, &c, 1) != 1) break;
-    // Each batch from its own loopback address (127.1.x.y): the blacklist counts the connections
-    // of an address, and ten thousand from one address is a flood it stops by design.
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    const uint32_t lot = uint32_t(faites / KTailleLot);
-    source.sin_addr.s_addr = htonl(0x7F010000u + lot / 250 * 256u + lot % 250 + 1u);
-    for (int k = 0; k < KTailleLot && faites < ANombre; ++k) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::read(AGo, &c, 1) != 1) ::_exit(3);
+    for (int k = 0; k < KVague && faites < ANombre; ++k) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      const uint32_t adresse = uint32_t(faites / KConnexionsParAdresse);
+      source.sin_addr.s_addr = htonl(0x7F010000u + adresse / 250 * 256u + adresse % 250 + 1u);
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-          ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+          (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS)) {
         ::_exit(2);
       }
       fds[faites++] = fd;
     }
-    if (::write(AFait, "b", 1) != 1) break;
+    if (::write(AFait, "b", 1) != 1) ::_exit(4);
   }
   ::read(AGo, &c, 1);  // the order to close
   for (int i = 0; i < faites; ++i) ::close(fds[i]);
-  ::_exit(faites == ANombre ? 0 : 1);
+  ::_exit(0);
 }
 
 bool RelerverLimiteFichiers(rlim_t ABesoin) {
@@ -1118,13 +1125,124 @@ bool RelerverLimiteFichiers(rlim_t ABesoin) {
   return ::setrlimit(RLIMIT_NOFILE, &l) == 0;
 }
 
+// The child that makes the connections, with its two pipes.
+struct TEnfantConnexions {
+  pid_t Pid = -1;
+  int Go = -1, Fait = -1;
+  bool Demarrer(uint16_t APort) {
+    int go[2], fait[2];
+    if (::pipe(go) != 0 || ::pipe(fait) != 0) return false;
+    std::fflush(nullptr);
+    Pid = ::fork();
+    if (Pid == 0) {
+      ::close(go[1]);
+      ::close(fait[0]);
+      EnfantConnexions(APort, KConnexionsInactives, go[0], fait[1]);
+    }
+    ::close(go[0]);
+    ::close(fait[1]);
+    Go = go[1];
+    Fait = fait[0];
+    NonBloquant(Fait);
+    return Pid > 0;
+  }
+  bool Partir() { return ::write(Go, "g", 1) == 1; }
+  bool Parti() {
+    char c;
+    return ::read(Fait, &c, 1) == 1;
+  }
+  void Fermer() {
+    if (Pid > 0) {
+      ::write(Go, "f", 1);
+      int statut = 0;
+      ::waitpid(Pid, &statut, 0);
+      Pid = -1;
+    }
+    if (Go >= 0) ::close(Go);
+    if (Fait >= 0) ::close(Fait);
+    Go = Fait = -1;
+  }
+  ~TEnfantConnexions() { Fermer(); }
+};
+
 struct TMesureMemoire {
   bool Mesuree = false;
   QString Raison;
   int Connexions = 0;
   int64_t Tas = 0, Residents = 0;
   double Acceptation = 0, Fermeture = 0;  // seconds to take them all, and to remove them all
+  TResultatCharge Logins;                 // 64 peers' repeated logins while they are held
 };
+
+// The floor of accepting and closing: a bare listening socket (the same backlog) whose thread
+// accepts the same 10,000 connections with accept4, then waits with epoll for each to be closed by
+// the child and closes its end. No event loop, no table, no blacklist.
+TMesureMemoire PlancherConnexions() {
+  TMesureMemoire m;
+  if (!RelerverLimiteFichiers(rlim_t(KConnexionsInactives) + 1024)) {
+    m.Raison = QStringLiteral("limite de fichiers ouverts");
+    return m;
+  }
+  const int ecoute = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t l = sizeof a;
+  if (ecoute < 0 || ::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(ecoute, SOMAXCONN) != 0 ||
+      ::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &l) != 0) {
+    m.Raison = QStringLiteral("écoute du plancher impossible");
+    if (ecoute >= 0) ::close(ecoute);
+    return m;
+  }
+  TEnfantConnexions enfant;
+  if (!enfant.Demarrer(ntohs(a.sin_port))) {
+    m.Raison = QStringLiteral("fork");
+    ::close(ecoute);
+    return m;
+  }
+  std::vector<int> fds;
+  fds.reserve(KConnexionsInactives);
+  const auto debut = THorlogeBanc::now();
+  for (int demandees = 0; demandees < KConnexionsInactives;) {
+    enfant.Partir();
+    demandees = std::min(demandees + KVague, KConnexionsInactives);
+    while (int(fds.size()) < demandees) {
+      const int fd = ::accept4(ecoute, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) break;
+      fds.push_back(fd);
+    }
+    if (int(fds.size()) < demandees) break;
+  }
+  m.Acceptation = Secondes(THorlogeBanc::now() - debut);
+  m.Connexions = int(fds.size());
+  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  for (const int fd : fds) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &e);
+  }
+  const auto debutFermeture = THorlogeBanc::now();
+  ::write(enfant.Go, "f", 1);
+  int restantes = int(fds.size());
+  epoll_event evenements[256];
+  while (restantes > 0) {
+    const int n = ::epoll_wait(ep, evenements, 256, 20000);
+    if (n <= 0) break;
+    for (int k = 0; k < n; ++k) {
+      char tampon[64];
+      if (::read(evenements[k].data.fd, tampon, sizeof tampon) > 0) continue;
+      ::close(evenements[k].data.fd);  // closing also takes it out of epoll
+      --restantes;
+    }
+  }
+  m.Fermeture = Secondes(THorlogeBanc::now() - debutFermeture);
+  enfant.Fermer();
+  ::close(ep);
+  ::close(ecoute);
+  m.Mesuree = m.Connexions == KConnexionsInactives && restantes == 0;
+  return m;
+}
 
 TMesureMemoire MesurerConnexionsInactives(TVmServeur* AServeur, uint16_t APort) {
   TMesureMemoire m;
@@ -1140,33 +1258,15 @@ TMesureMemoire MesurerConnexionsInactives(TVmServeur* AServeur, uint16_t APort) 
   const int depart = nombre();
   malloc_trim(0);
   const int64_t tasAvant = OctetsTas(), residentsAvant = OctetsResidents();
-  int go[2], fait[2];
-  if (::pipe(go) != 0 || ::pipe(fait) != 0) {
-    m.Raison = QStringLiteral("pipe");
-    return m;
-  }
-  std::fflush(nullptr);
-  const pid_t enfant = ::fork();
-  if (enfant == 0) {
-    ::close(go[1]);
-    ::close(fait[0]);
-    EnfantConnexions(APort, KConnexionsInactives, go[0], fait[1]);
-  }
-  ::close(go[0]);
-  ::close(fait[1]);
-  NonBloquant(fait[0]);
-  bool ok = enfant > 0;
-  int demandees = 0;
+  TEnfantConnexions enfant;
+  bool ok = enfant.Demarrer(APort);
   const auto debut = THorlogeBanc::now();
-  while (ok && demandees < KConnexionsInactives) {
-    ok = ::write(go[1], "g", 1) == 1;
-    demandees = std::min(demandees + KTailleLot, KConnexionsInactives);
-    // The batch made by the child, then taken by the server.
-    ok = ok && PatienterQue([&] {
-           char c;
-           return ::read(fait[0], &c, 1) == 1;
-         }, 20000);
-    ok = ok && PatienterQue([&] { return nombre() >= depart + demandees; }, 20000);
+  // Each wave started by the child, then taken by the server.
+  for (int demandees = 0; ok && demandees < KConnexionsInactives;) {
+    ok = enfant.Partir();
+    demandees = std::min(demandees + KVague, KConnexionsInactives);
+    ok = ok && PatienterQue([&] { return enfant.Parti(); }, 60000);
+    ok = ok && PatienterQue([&] { return nombre() >= depart + demandees; }, 60000);
   }
   m.Acceptation = Secondes(THorlogeBanc::now() - debut);
   // Let the server's first answers and timers settle.
@@ -1176,15 +1276,12 @@ TMesureMemoire MesurerConnexionsInactives(TVmServeur* AServeur, uint16_t APort) 
   m.Residents = OctetsResidents() - residentsAvant;
   m.Mesuree = ok && m.Connexions == KConnexionsInactives;
   if (!m.Mesuree) m.Raison = QStringLiteral("%1 connexions seulement").arg(m.Connexions);
-  if (enfant > 0) {
-    ::write(go[1], "f", 1);
-    int statut = 0;
-    ::waitpid(enfant, &statut, 0);
-  }
-  ::close(go[1]);
-  ::close(fait[0]);
+  // The 64 active peers' logins with the idle connections held.
+  if (m.Mesuree) PendantBoucle([&] { m.Logins = ChargePairs(APort, TypeCharge::Login, [](int i) { return 1 + i; }); });
+  const int avantFermeture = nombre();
+  enfant.Fermer();
   const auto debutFermeture = THorlogeBanc::now();
-  PatienterQue([&] { return nombre() <= depart; }, 120000);
+  PatienterQue([&] { return nombre() <= avantFermeture - m.Connexions; }, 120000);
   m.Fermeture = Secondes(THorlogeBanc::now() - debutFermeture);
   return m;
 }
@@ -1203,6 +1300,9 @@ void ImprimerDebit(const char* ANom, const TResultatCharge& AResultat) {
 
 int main(int argc, char** argv) {
   plateforme::DefinirParametres(argc, argv);
+  // The program's epoll loop, unless ORB_BANC_BOUCLE_QT asks for Qt's (to compare).
+  const bool boucleQt = qEnvironmentVariableIsSet("ORB_BANC_BOUCLE_QT");
+  if (!boucleQt) plateforme::InstallerDistributeurEvenements();
   QCoreApplication application(argc, argv);
   ::signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
@@ -1215,8 +1315,8 @@ int main(int argc, char** argv) {
   cpu_set_t coeurs;
   CPU_ZERO(&coeurs);
   sched_getaffinity(0, sizeof coeurs, &coeurs);
-  std::printf("charge_serveur : %d cœur(s) permis, charge de la machine au départ : %s\n", CPU_COUNT(&coeurs),
-              qPrintable(ChargeMachine()));
+  std::printf("charge_serveur : %d cœur(s) permis, charge de la machine au départ : %s ; boucle %s\n", CPU_COUNT(&coeurs),
+              qPrintable(ChargeMachine()), boucleQt ? "de Qt" : "epoll");
 
   QTemporaryDir dossier;
   if (!dossier.isValid()) {
@@ -1328,7 +1428,8 @@ int main(int argc, char** argv) {
       if (binds.Debit() > 0)
         std::printf("  ratio logins répétés / binds slapd : %.2f (objectif >= 2)\n", logins.Debit() / binds.Debit());
 
-      Titre("mémoire par connexion inactive");
+      Titre("10 000 connexions de 2 500 adresses, en 4 vagues de 2 500 ensemble, tenues inactives, puis fermées");
+      const TMesureMemoire plancherCnx = PlancherConnexions();
       const TMesureMemoire memoire = MesurerConnexionsInactives(serveur, port);
       if (memoire.Mesuree)
         std::printf("%d connexions : tas +%lld octets (%.0f par connexion, objectif <= 8192), résident +%lld octets "
@@ -1337,8 +1438,14 @@ int main(int argc, char** argv) {
                     (long long)memoire.Residents, double(memoire.Residents) / memoire.Connexions);
       else
         std::printf("non mesuré : %s\n", qPrintable(memoire.Raison));
-      std::printf("  acceptées en %.2f s, retirées en %.2f s après leur fermeture\n", memoire.Acceptation,
-                  memoire.Fermeture);
+      std::printf("  acceptées en %.2f s (objectif <= 5 s ; plancher accept4 nu : %.2f s%s), retirées en %.2f s après "
+                  "leur fermeture (plancher epoll nu : %.2f s)\n",
+                  memoire.Acceptation, plancherCnx.Acceptation, plancherCnx.Mesuree ? "" : ", incomplet",
+                  memoire.Fermeture, plancherCnx.Fermeture);
+      ImprimerDebit("logins répétés, 10 000 connexions inactives tenues", memoire.Logins);
+      if (logins.Debit() > 0)
+        std::printf("  ratio avec / sans connexions inactives : %.2f (objectif >= 0.9)\n",
+                    memoire.Logins.Debit() / logins.Debit());
 
       Titre("identification, 100 000 utilisateurs");
       serveur->DesactiverCommunications(MDA_Aucun, 0, true);
@@ -1359,6 +1466,10 @@ int main(int argc, char** argv) {
                   binds.Debit() > 0 ? logins.Debit() / binds.Debit() : 0.0);
       std::printf("contrôles complets : %.0f /s ; plancher : %.0f /s ; ratio plancher / serveur %.2f\n", controles.Debit(),
                   plancherControles.Debit(), controles.Debit() > 0 ? plancherControles.Debit() / controles.Debit() : 0.0);
+      std::printf("logins répétés avec 10 000 connexions inactives : %.0f /s ; ratio %.2f (objectif >= 0.9)\n",
+                  memoire.Logins.Debit(), logins.Debit() > 0 ? memoire.Logins.Debit() / logins.Debit() : 0.0);
+      std::printf("10 000 connexions ensemble : acceptées en %.2f s (plancher %.2f s), retirées en %.2f s (plancher %.2f s)\n",
+                  memoire.Acceptation, plancherCnx.Acceptation, memoire.Fermeture, plancherCnx.Fermeture);
       if (memoire.Mesuree)
         std::printf("connexion inactive : %.0f octets de tas, %.0f octets résidents\n",
                     double(memoire.Tas) / memoire.Connexions, double(memoire.Residents) / memoire.Connexions);

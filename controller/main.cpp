@@ -16,6 +16,7 @@
 #include "articles_initiaux.h"
 #include "chaines_controleur.h"
 #include "dictionnaire_extensions.h"
+#include "distributeur_evenements.h"
 #include "exceptions.h"
 #include "gestionnaire_utilisateurs.h"
 #include "hooks_traduction.h"
@@ -239,6 +240,8 @@ void LeverLimiteDescripteurs() {
 int main(int argc, char** argv) {
   LeverLimiteDescripteurs();
   plateforme::DefinirParametres(argc, argv);
+  // The epoll loop, which holds thousands of connections at the cost of the ready ones only.
+  plateforme::InstallerDistributeurEvenements();
   int resultat = 0;
   {
     TApplicationQt application(argc, argv);

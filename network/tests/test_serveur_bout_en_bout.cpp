@@ -40,9 +40,18 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -784,6 +793,59 @@ TEST_F(ServeurBoutEnBout, UnFloodDePoigneesDeMainNEmpechePasLesAutres) {
   EXPECT_TRUE(flot.startsWith(QLatin1String("INONDE "))) << flot.toStdString();
   // STD may modify the planning but is no administrator: its call is answered either way.
   EXPECT_TRUE(Reussi(reponse) || reponse.startsWith(QLatin1String("EXCEPTION "))) << reponse.toStdString();
+}
+
+// Thousands of idle connections from many loopback addresses (as on a large site) do not keep a
+// peer from logging in: the loop's cost follows what is ready, not what is held. The bound is
+// generous (a guard against a return to a loop that walks every connection), not a measure.
+TEST_F(ServeurBoutEnBout, MilliersDeConnexionsInactivesNeRetardentPasUnLogin) {
+  constexpr int Nombre = 3000, ParAdresse = 4;
+  rlimit limite{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limite), 0);
+  if (limite.rlim_cur < rlim_t(2 * Nombre + 512)) {
+    limite.rlim_cur = std::min<rlim_t>(limite.rlim_max, rlim_t(2 * Nombre + 512));
+    setrlimit(RLIMIT_NOFILE, &limite);
+  }
+  if (limite.rlim_cur < rlim_t(2 * Nombre + 512)) GTEST_SKIP() << "limite de descripteurs trop basse";
+  std::vector<int> inactives;
+  struct TFermeture {
+    std::vector<int>& Fds;
+    ~TFermeture() {
+      for (const int fd : Fds) ::close(fd);
+    }
+  } fermeture{inactives};
+  sockaddr_in serveur{};
+  serveur.sin_family = AF_INET;
+  serveur.sin_port = htons(FPortTcp);
+  serveur.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // 127.3.x.y, four connections each: 750 addresses, started together without waiting.
+  for (int i = 0; i < Nombre; ++i) {
+    const uint32_t adresse = uint32_t(i / ParAdresse);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(0x7F030000u + adresse / 250 * 256u + adresse % 250 + 1u);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    inactives.push_back(fd);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&serveur), sizeof serveur);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << errno;
+  }
+  TXiClientConnecte* clients = FServeur->GetClientsConnectes();
+  ASSERT_NE(clients, nullptr);
+  ASSERT_TRUE(Attendre([&] { return clients->NombreArticles() >= Nombre; }, 120000))
+      << clients->NombreArticles() << " connexions acceptées";
+  QElapsedTimer chrono;
+  chrono.start();
+  Loguer(QStringLiteral("actif"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  EXPECT_EQ(OrdreModifierNom(QStringLiteral("actif"), FStandard, QStringLiteral("Parmi les inactifs")), QStringLiteral("OK"));
+  const QString reponse = Resultat(QStringLiteral("actif"));
+  EXPECT_TRUE(Reussi(reponse) || reponse.startsWith(QLatin1String("EXCEPTION "))) << reponse.toStdString();
+  EXPECT_LT(chrono.elapsed(), 15000) << "login et ordre en " << chrono.elapsed() << " ms";
+  EXPECT_GE(clients->NombreArticles(), Nombre) << "les connexions inactives sont tenues";
+  for (const int fd : inactives) ::close(fd);
+  inactives.clear();
+  EXPECT_TRUE(Attendre([&] { return clients->NombreArticles() < 10; }, 120000)) << clients->NombreArticles();
 }
 
 }  // namespace

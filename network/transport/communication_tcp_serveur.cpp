@@ -27,6 +27,7 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -618,6 +619,9 @@ bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& AAdresseDis
 void TCommunicationTcpServeur::CreerSocket() {
   auto serveur = std::make_unique<QTcpServer>();
   QTcpServer* brut = serveur.get();
+  // Thousands of peers may come back together (after a restart): the system's largest backlog,
+  // not Qt's 50.
+  brut->setListenBacklogSize(SOMAXCONN);
   QObject::connect(brut, &QTcpServer::newConnection, FContexte.get(), [this] { SurNouvellesConnexions(); });
   QObject::connect(brut, &QTcpServer::acceptError, FContexte.get(),
                    [this](QAbstractSocket::SocketError AErreur) { SurErreurAcceptation(int(AErreur)); });
