@@ -702,6 +702,8 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
       Rassembler(ErreurDeException(e), erreurs, entete);
       Abandonner(TypeCauseAbandonLecture::ErreurInconnue, erreurs);
     }
+    // A journal tail that holds no committed transaction is kept aside and cut off the open file.
+    if (dynamic_cast<TFournisseurFluxLectureFichiersVerrouilles*>(AFournisseur)) FFichier->EcarterFinNonValidee();
     // 4.
     if (FBaseXi) {
       const bool sansDefaut = LectureSansArticlesParDefaut();

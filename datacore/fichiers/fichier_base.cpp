@@ -4,18 +4,27 @@
 #include "donnee_reseau.h"
 #include "flux_fichier.h"
 #include "format.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
 #include "meta_info.h"
 #include "ordre_reseau.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -67,6 +76,161 @@ int OuvrirSansInterruption(const char* AChemin, int ADrapeaux, mode_t AMode = 0)
   do r = ::open(AChemin, ADrapeaux, AMode);
   while (r < 0 && errno == EINTR);
   return r;
+}
+
+// ---- The commit record of the command journal.
+// A transaction's "CMD" sections are appended in one write. Just before, the record that describes
+// them is written into the zero fill that ends the application name of the file header: where the
+// transaction starts, its length and its CRC-32, with a mark and a CRC of the record itself. A
+// reader that follows the file layout reads the name's own bytes and never looks at the fill. When
+// the base is read, a last transaction whose bytes do not match the record (cut by a crash, or not
+// all on the disk) is not replayed: the committed journal ends where it starts. Both writes are
+// made durable by the one sync of the commit. A file without a record (written whole, or by an
+// older program) is read as before: every whole section is replayed.
+constexpr int64_t PositionEnregistrementCommit = 232;
+constexpr int TailleEnregistrementCommit = 28;
+// The application name must end before the record (its length byte is at offset 4).
+constexpr int LongueurNomMaxEnregistrement = int(PositionEnregistrementCommit) - 5;
+constexpr char MarqueEnregistrementCommit[4] = {'J', 'C', 'M', 'D'};
+constexpr int64_t TailleEntetes = 276;
+
+struct TEnregistrementCommit {
+  int64_t Debut = 0;
+  int64_t Longueur = 0;
+  uint32_t Crc = 0;
+};
+
+uint32_t Crc32(uLong ACrc, const char* AOctets, int64_t ANombre) {
+  while (ANombre > 0) {
+    const uInt n = uInt(std::min<int64_t>(ANombre, 1 << 30));
+    ACrc = crc32(ACrc, reinterpret_cast<const Bytef*>(AOctets), n);
+    AOctets += n;
+    ANombre -= n;
+  }
+  return uint32_t(ACrc);
+}
+uint32_t Crc32(const char* AOctets, int64_t ANombre) { return Crc32(crc32(0L, Z_NULL, 0), AOctets, ANombre); }
+
+QByteArray EncoderEnregistrementCommit(const TEnregistrementCommit& AEnregistrement) {
+  QByteArray o(TailleEnregistrementCommit, '\0');
+  std::memcpy(o.data(), MarqueEnregistrementCommit, 4);
+  qToLittleEndian<qint64>(AEnregistrement.Debut, o.data() + 4);
+  qToLittleEndian<qint64>(AEnregistrement.Longueur, o.data() + 12);
+  qToLittleEndian<quint32>(AEnregistrement.Crc, o.data() + 20);
+  qToLittleEndian<quint32>(Crc32(o.constData(), 24), o.data() + 24);
+  return o;
+}
+
+bool DecoderEnregistrementCommit(const QByteArray& AOctets, TEnregistrementCommit& AEnregistrement) {
+  if (AOctets.size() != TailleEnregistrementCommit) return false;
+  if (std::memcmp(AOctets.constData(), MarqueEnregistrementCommit, 4) != 0) return false;
+  if (qFromLittleEndian<quint32>(AOctets.constData() + 24) != Crc32(AOctets.constData(), 24)) return false;
+  AEnregistrement.Debut = qFromLittleEndian<qint64>(AOctets.constData() + 4);
+  AEnregistrement.Longueur = qFromLittleEndian<qint64>(AOctets.constData() + 12);
+  AEnregistrement.Crc = qFromLittleEndian<quint32>(AOctets.constData() + 20);
+  return AEnregistrement.Debut >= TailleEntetes && AEnregistrement.Longueur >= 0;
+}
+
+// Reads exactly ANombre bytes at APosition (false when the stream is shorter).
+bool LireA(TStream* AFlux, int64_t APosition, char* AOctets, int64_t ANombre) {
+  if (!AFlux->seek(APosition)) return false;
+  while (ANombre > 0) {
+    const qint64 lus = AFlux->read(AOctets, ANombre);
+    if (lus <= 0) return false;
+    AOctets += lus;
+    ANombre -= lus;
+  }
+  return true;
+}
+
+// Where the committed journal of the file ends by its record; -1 when it has no valid record. The
+// stream's position is kept.
+int64_t FinJournalValidee(TStream* AFlux) {
+  const qint64 position = AFlux->pos();
+  struct TRetour {
+    TStream* F;
+    qint64 P;
+    ~TRetour() { F->seek(P); }
+  } retour{AFlux, position};
+  const int64_t taille = AFlux->size();
+  if (taille < TailleEntetes) return -1;
+  char longueurNom = 0;
+  if (!LireA(AFlux, 4, &longueurNom, 1) || uint8_t(longueurNom) > LongueurNomMaxEnregistrement) return -1;
+  QByteArray octets(TailleEnregistrementCommit, '\0');
+  TEnregistrementCommit enregistrement;
+  if (!LireA(AFlux, PositionEnregistrementCommit, octets.data(), octets.size()) ||
+      !DecoderEnregistrementCommit(octets, enregistrement))
+    return -1;
+  // A file shorter than its committed journal was cut by something other than a crash.
+  if (enregistrement.Debut > taille) return -1;
+  if (enregistrement.Longueur <= taille - enregistrement.Debut) {
+    if (!AFlux->seek(enregistrement.Debut)) return -1;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    QByteArray morceau(64 * 1024, Qt::Uninitialized);
+    for (int64_t reste = enregistrement.Longueur; reste > 0;) {
+      const qint64 lus = AFlux->read(morceau.data(), std::min<int64_t>(reste, morceau.size()));
+      if (lus <= 0) return enregistrement.Debut;
+      crc = Crc32(crc, morceau.constData(), lus);
+      reste -= lus;
+    }
+    if (uint32_t(crc) == enregistrement.Crc) return enregistrement.Debut + enregistrement.Longueur;
+  }
+  return enregistrement.Debut;
+}
+
+// The whole "CMD" sections that start at APosition, and the bytes of a section cut after them.
+void CompterSections(TStream* AFlux, int64_t APosition, int32_t& ASections, int64_t& AOctetsCoupes) {
+  ASections = 0;
+  AOctetsCoupes = 0;
+  const int64_t taille = AFlux->size();
+  const qint64 position = AFlux->pos();
+  for (int64_t p = APosition; p < taille;) {
+    char entete[11];
+    int64_t fin = -1;
+    if (taille - p >= 11 && LireA(AFlux, p, entete, 11) && qFromLittleEndian<qint32>(entete) == 3 &&
+        std::memcmp(entete + 4, "CMD", 3) == 0) {
+      const int32_t t = qFromLittleEndian<qint32>(entete + 7);
+      if (t >= 0 && t <= taille - p - 11) fin = p + 11 + t;
+    }
+    if (fin < 0) {
+      AOctetsCoupes = taille - p;
+      break;
+    }
+    ++ASections;
+    p = fin;
+  }
+  AFlux->seek(position);
+}
+
+// One fstat and one stat: the descriptor is a file that still has a name, and that name is the
+// base's.
+bool EstToujoursSousSonNom(int ADescripteur, const QString& ANom) {
+  struct stat ouvert {}, nomme {};
+  if (::fstat(ADescripteur, &ouvert) != 0 || ouvert.st_nlink == 0) return false;
+  if (::stat(QFile::encodeName(ANom).constData(), &nomme) != 0) return false;
+  return ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
+}
+
+// When the library was loaded: the running process's temporary files are all younger.
+const std::time_t DebutProcessus = std::time(nullptr);
+
+bool EstNomTemporaireDe(const QByteArray& ANom, const QByteArray& ACible) {
+  // ".<name>.<hex>.tmp", as the replacement and the copies name them.
+  const QByteArray debut = "." + ACible + ".";
+  if (!ANom.startsWith(debut) || !ANom.endsWith(".tmp")) return false;
+  const QByteArray milieu = ANom.mid(debut.size(), ANom.size() - debut.size() - 4);
+  if (milieu.isEmpty() || milieu.size() > 16) return false;
+  return std::all_of(milieu.begin(), milieu.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  });
+}
+
+void Journaliser(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
+    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 1);
+    return;
+  }
+  qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
 }
 }  // namespace
 
@@ -246,7 +410,39 @@ void TFichierNetBase::Ouvrir(TypeModeOuvertureFichier AMode, bool AReessayer, TR
     FModeOuverture = AMode;
   } catch (const std::exception&) {
     AErreur = CreerErreur(Format(LireChaine(SNetFichierOuvertureImpossible), FNomFichier));
+    return;
   }
+  if (ModeOuvertureFichierReseau(AMode).Ecriture) SupprimerTemporairesAbandonnes();
+}
+
+void TFichierNetBase::SupprimerTemporairesAbandonnes() {
+  if (FNomFichier.isEmpty()) return;
+  const QFileInfo info(FNomFichier);
+  const QByteArray dossier = QFile::encodeName(info.absolutePath());
+  const QByteArray cible = QFile::encodeName(info.fileName());
+  const int d = OuvrirSansInterruption(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  DIR* liste = ::fdopendir(d);
+  if (!liste) {
+    ::close(d);
+    return;
+  }
+  bool supprime = false;
+  while (const dirent* entree = ::readdir(liste)) {
+    const QByteArray nom(entree->d_name);
+    if (!EstNomTemporaireDe(nom, cible)) continue;
+    struct stat etat {};
+    if (::fstatat(d, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(etat.st_mode)) continue;
+    // A copy younger than this process may be another writer's work in progress.
+    if (etat.st_mtime >= DebutProcessus) continue;
+    if (::unlinkat(d, entree->d_name, 0) != 0) continue;
+    supprime = true;
+    Journaliser(LireChaine(PrioriteWarning),
+                Format(LireChaine(SNetFichierTemporaireSupprime), QFile::decodeName(dossier + "/" + nom)),
+                FNomFichier);
+  }
+  if (supprime) (void)AppelsSystemeFichier().Synchroniser(d);
+  ::closedir(liste);
 }
 
 void TFichierNetBase::Creer(TypeModeOuvertureFichier AMode, TRef<IErreur>& AErreur) {
@@ -255,9 +451,8 @@ void TFichierNetBase::Creer(TypeModeOuvertureFichier AMode, TRef<IErreur>& AErre
   try {
     TFichierReseauTenu fichier(
         TFichierReseau::OuvrirFichierReseau(FNomFichier, AMode, FClasseFichier, true, true, false));
-    // A new file appears empty at once; an existing one keeps its content until a whole image
-    // takes its place (Ecrire), so that a creation that goes no further loses nothing.
-    if (!QFileInfo(FNomFichier).exists()) fichier->Valider();
+    // The name appears only with a whole image (Ecrire puts it in place in one rename): a creation
+    // that goes no further leaves no file, and an existing file keeps its content.
     FFichierReseau = fichier.Rendre();
     FModeOuverture = AMode;
   } catch (const std::exception&) {
@@ -382,7 +577,31 @@ void TFichierNetBase::LireDonnees(QStringList& ANoms, IProgression* AProgression
 
 void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
   bool premiere = true;
-  while (FFormatter->EstCommandeSuivante()) {
+  TStream* flux = FFormatter->GetStream();
+  const int64_t taille = flux->size();
+  // Only whole committed transactions are replayed: the journal ends where the record says, or, in
+  // a file without one, at the first section that is not whole.
+  const int64_t validee = FinJournalValidee(flux);
+  const int64_t limite = validee >= 0 ? std::min(validee, taille) : taille;
+  int64_t arret = flux->pos();
+  for (;;) {
+    arret = flux->pos();
+    if (arret >= limite) break;
+    if (!FFormatter->EstCommandeSuivante()) {
+      arret = flux->pos();
+      break;
+    }
+    {
+      char octets[4];
+      const qint64 apresTag = flux->pos();
+      const bool lue = LireA(flux, apresTag, octets, 4);
+      flux->seek(apresTag);
+      const int64_t t = lue ? qFromLittleEndian<qint32>(octets) : -1;
+      if (t < 0 || t > limite - apresTag - 4) {
+        flux->seek(arret);
+        break;
+      }
+    }
     if (premiere) {
       premiere = false;
       // Commands written by an older version cannot be replayed over a converted base.
@@ -415,10 +634,70 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     }
     Rassembler(erreur, AErreur, Format(LireChaine(SNetFichierErreurLectureCommande), nom));
   }
+  if (arret < taille) {
+    // Kept until the open file is back (EcarterFinNonValidee).
+    FFinCoupee = arret;
+    CompterSections(flux, arret, FSectionsCoupees, FOctetsSectionCoupee);
+    const qint64 position = flux->pos();
+    FOctetsCoupes.resize(qsizetype(taille - arret));
+    if (!LireA(flux, arret, FOctetsCoupes.data(), FOctetsCoupes.size())) FOctetsCoupes.clear();
+    flux->seek(position);
+  }
+}
+
+QString TFichierNetBase::EcarterFinNonValidee() {
+  if (FFinCoupee < 0) return QString();
+  const int64_t fin = FFinCoupee;
+  const QByteArray octets = std::exchange(FOctetsCoupes, QByteArray());
+  FFinCoupee = -1;
+  // Beside the base, dated, readable by the owner only (the journal holds scrambled passwords).
+  QString nom;
+  int d = -1;
+  for (int i = 0; i < 16 && d < 0; ++i) {
+    nom = FNomFichier + QStringLiteral(".fin-ecartee-") +
+          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+          (i ? QStringLiteral("-%1").arg(i) : QString());
+    d = OuvrirSansInterruption(QFile::encodeName(nom).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (d < 0 && errno != EEXIST) break;
+  }
+  bool garde = d >= 0;
+  if (garde) {
+    for (int64_t ecrits = 0; ecrits < octets.size();) {
+      const ssize_t n = ::write(d, octets.constData() + ecrits, size_t(octets.size() - ecrits));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        garde = false;
+        break;
+      }
+      ecrits += n;
+    }
+    garde = garde && ::fsync(d) == 0;
+    ::close(d);
+    if (!garde) ::unlink(QFile::encodeName(nom).constData());
+  }
+  const QString detail = Format(LireChaine(SNetFichierFinEcartee), QString::number(fin), FNomFichier,
+                                QString::number(octets.size()), QString::number(FSectionsCoupees),
+                                QString::number(FOctetsSectionCoupee), garde ? nom : QStringLiteral("-"));
+  Journaliser(LireChaine(PrioriteWarning), detail, FNomFichier);
+  if (!garde) return QString();
+  FDerniereFinEcartee = nom;
+  // The base file loses the tail only once it is kept elsewhere, and only when it is open for
+  // writing and still the file under the base's name.
+  const QByteArray dossier = QFile::encodeName(QFileInfo(nom).absolutePath());
+  if (const int r = OuvrirSansInterruption(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); r >= 0) {
+    (void)AppelsSystemeFichier().Synchroniser(r);
+    ::close(r);
+  }
+  TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
+  if (fichier && ModeOuvertureFichierReseau(FModeOuverture).Ecriture && EstOuvertValide() && fichier->size() > fin)
+    (void)(fichier->Redimensionner(fin) && fichier->Synchroniser());
+  return nom;
 }
 
 void TFichierNetBase::Lire(QStringList& ANoms, IProgression* AProgression, TRef<IErreur>& AErreur) {
   AErreur = nullptr;
+  FFinCoupee = -1;
+  FOctetsCoupes.clear();
   const QString entete = Format(LireChaine(SNetFichierErreurLecture), FNomFichier);
   TRef<IErreur> erreurs;
   const uint32_t options = FNetBase ? FNetBase->GetOptions() : 0;
@@ -646,9 +925,30 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   }
 
   TStream* flux = FFichierReseau->GetStream();
-  const qint64 fin = flux->size();
   TFluxFichier* fichier = FFichierReseau->FluxFichier();
-  bool reussi = flux->seek(fin) && flux->write(image.constData(), image.size()) == image.size();
+  // The descriptor must still be the file under the base's name: a file renamed over it or deleted
+  // would take the commit with it. The caller's retry reopens the file under the name.
+  if (fichier && !EstToujoursSousSonNom(fichier->Descripteur(), FNomFichier))
+    throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetFichierRemplaceSousBase), FNomFichier)));
+  const qint64 fin = flux->size();
+  bool reussi = true;
+  // The header's bytes from the application name's length to the end of the record, as they were.
+  QByteArray enregistrementPrecedent;
+  if (fichier && fin >= TailleEntetes) {
+    // The record of this transaction goes first (see FinJournalValidee), in the header's zero fill
+    // when the application name leaves room for it.
+    enregistrementPrecedent.resize(TailleEnregistrementCommit);
+    char longueurNom = 0;
+    if (LireA(flux, 4, &longueurNom, 1) && uint8_t(longueurNom) <= LongueurNomMaxEnregistrement &&
+        LireA(flux, PositionEnregistrementCommit, enregistrementPrecedent.data(), enregistrementPrecedent.size())) {
+      const QByteArray enregistrement =
+          EncoderEnregistrementCommit({fin, int64_t(image.size()), Crc32(image.constData(), image.size())});
+      reussi = flux->seek(PositionEnregistrementCommit) && flux->write(enregistrement) == enregistrement.size();
+    } else {
+      enregistrementPrecedent.clear();
+    }
+  }
+  reussi = reussi && flux->seek(fin) && flux->write(image.constData(), image.size()) == image.size();
   // A committed command must be on the disk before it is reported done.
   if (reussi && fichier) reussi = fichier->Synchroniser();
   if (reussi) return;
@@ -656,7 +956,13 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   // A torn section would make the whole file unreadable: the file is cut back to its former end.
   bool coupe = false;
   if (fichier) {
-    coupe = fichier->Redimensionner(fin) && fichier->Synchroniser();
+    // The former record goes back too, when the disk takes it (a record of the cut transaction
+    // would only say that the journal ends here, which it does).
+    coupe = fichier->Redimensionner(fin);
+    if (coupe && !enregistrementPrecedent.isEmpty())
+      (void)(::pwrite(fichier->Descripteur(), enregistrementPrecedent.constData(), size_t(enregistrementPrecedent.size()),
+                      off_t(PositionEnregistrementCommit)) == enregistrementPrecedent.size());
+    coupe = coupe && fichier->Synchroniser();
   } else if (auto* tampon = qobject_cast<QBuffer*>(flux)) {
     tampon->buffer().truncate(fin);
     coupe = true;

@@ -11,7 +11,17 @@
 //   former file, so that a full disk or a dying disk leaves the former file whole and readable;
 // - an append that fails is cut back to the former end of the file, and an append is synced before
 //   it is reported done;
-// - copies and emptied files take the place of their destination only once complete.
+// - copies and emptied files take the place of their destination only once complete;
+// - a creation makes the name appear only with a whole image (one atomic replacement);
+// - before each append, one fstat and one stat check that the open file is still the one under the
+//   base's name; when it is not, the append fails (the commit's retry reopens the file by name);
+// - each append of a transaction's sections first records, in the zero fill that ends the
+//   application name in the file header (a reader of the layout never looks there), where the
+//   transaction starts, its length and its CRC-32; both are made durable by the commit's one sync.
+//   A read replays only whole committed transactions: a last transaction cut by a crash, or not all
+//   on the disk, is set aside whole with the bytes after it, in a dated file of the owner only beside
+//   the base ("<file>.fin-ecartee-<date>"), journalled with its offset, and cut off the file;
+// - at an open for writing, temporary copies of the file left by a dead process are removed.
 //
 // Beside it: the serialisation contexts given to its formatters (TContexteSerialisation,
 // TContexteSerialisationNetBase), what the file needs of its base (INetBaseFichier), and the plain
@@ -63,6 +73,13 @@ ORB_CHAINE_RESSOURCE(SNetFichierNombreDonneesDifferent, "NetFichier", "SNombreDo
                      "%d données dans la base, %d dans son fichier");
 ORB_CHAINE_RESSOURCE(SNetFichierCommandesSurConversion, "NetFichier", "SCommandesSurConversion",
                      "Le fichier %s contient des commandes écrites par une version antérieure");
+ORB_CHAINE_RESSOURCE(SNetFichierFinEcartee, "NetFichier", "SFinEcartee",
+                     "Fin de journal écartée à l'octet %s de %s : %s octets (%s section(s) de commande entière(s) "
+                     "d'une transaction non validée, %s octet(s) d'une section coupée), gardés dans %s");
+ORB_CHAINE_RESSOURCE(SNetFichierTemporaireSupprime, "NetFichier", "STemporaireSupprime",
+                     "Copie temporaire abandonnée %s supprimée");
+ORB_CHAINE_RESSOURCE(SNetFichierRemplaceSousBase, "NetFichier", "SRemplaceSousBase",
+                     "Le fichier %s a été remplacé ou supprimé sous la base ouverte");
 ORB_CHAINE_RESSOURCE(SElementIntrouvable, "RTLConsts", "SGenericItemNotFound", "Élément introuvable");
 
 // Base options that the file consults.
@@ -251,6 +268,17 @@ class TFichierNetBase : public TObjetInterfacable,
   TypeClasseFormatter ClasseFichier() const { return FClasseFichier; }
   TMulticastEventsManager* GestionnaireEvenements() const { return FGestionnaireEvenements; }
 
+  // After a read from the open file: the bytes after the last whole committed transaction (a tail
+  // torn by a crash, or the whole sections of a transaction whose commit was never done) are kept
+  // in a dated file of the owner only beside the base, journalled, and cut off the base file when it
+  // is open for writing. Nothing when the read found no such tail. Answers the kept file's name.
+  QString EcarterFinNonValidee();
+  // The name of the file the last such tail went to (empty when none).
+  const QString& DerniereFinEcartee() const { return FDerniereFinEcartee; }
+  // Removes the temporary copies of this file left in its folder by a process that died before it
+  // put them in place (those older than the running process); each removal is journalled.
+  void SupprimerTemporairesAbandonnes();
+
  protected:
   ~TFichierNetBase() override;
 
@@ -283,6 +311,12 @@ class TFichierNetBase : public TObjetInterfacable,
   bool FEnvoiPartiel = false;
   bool FCommandesEcrites = false;
   TMulticastEventsManager* FGestionnaireEvenements = nullptr;
+  // The tail found by the last read, waiting to be set aside (position -1: none).
+  int64_t FFinCoupee = -1;
+  QByteArray FOctetsCoupes;
+  int32_t FSectionsCoupees = 0;
+  int64_t FOctetsSectionCoupee = 0;
+  QString FDerniereFinEcartee;
 };
 
 // A plain file copy: with AEcraser an existing destination is replaced, without it the copy fails.

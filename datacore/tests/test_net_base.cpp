@@ -16,10 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
+#include <random>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -317,36 +325,306 @@ TEST_F(NetBase, LeJournalEstRejoueALOuverturePuisVideParLEcriture) {
   EXPECT_GT(apres.size(), tailleSansJournal);  // the replayed values are now in the data sections
 }
 
-TEST_F(NetBase, UneDerniereSectionTronqueeEstRefusee) {
+// A file cut anywhere in its last transaction (a crash during the append) opens with exactly the
+// transactions before it; the cut bytes are kept beside the base, journalled, and cut off the file.
+TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransactionsValidees) {
+  TNetBaseEssai* creee = BaseCreee();
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
+  const int64_t debut = Contenu().size();
+  // The last transaction: four sections.
+  Journaliser(creee, QStringLiteral("Utilisateurs"),
+              {QStringLiteral("emma"), QString(300, u'f'), QStringLiteral("gaspard"), QStringLiteral("hugo")});
+  creee->GetFichier()->Fermer();
+  const QByteArray entier = Contenu();
+  const QStringList valides{QStringLiteral("alice"), QStringLiteral("bruno"), QStringLiteral("carla"),
+                            QStringLiteral("denis")};
+  QStringList toutes = valides;
+  toutes << QStringLiteral("emma") << QString(300, u'f') << QStringLiteral("gaspard") << QStringLiteral("hugo");
+
+  // Every byte position of the last transaction (each inner section boundary among them).
+  int frontieres = 0;
+  for (int64_t coupure = debut; coupure <= entier.size(); ++coupure) {
+    SCOPED_TRACE(coupure);
+    {
+      QFile f(FNom);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(f.write(entier.left(coupure)), coupure);
+    }
+    if (coupure > debut && coupure < entier.size() && entier.mid(coupure, 7) == QByteArray("\x03\x00\x00\x00" "CMD", 7))
+      ++frontieres;
+    for (const QString& nom : QDir(FDossier.path()).entryList({QStringLiteral("*.fin-ecartee-*")}))
+      QFile::remove(FDossier.filePath(nom));
+    TNetBaseEssai* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    base->Ouvrir(FNom, {}, erreur);
+    ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    const bool entiere = coupure == entier.size();
+    ASSERT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")), entiere ? toutes : valides);
+    const QString ecartee = base->GetFichier()->DerniereFinEcartee();
+    const QStringList ecartees = QDir(FDossier.path()).entryList({QStringLiteral("*.fin-ecartee-*")}, QDir::Files | QDir::Hidden);
+    base->GetFichier()->Fermer();
+    if (entiere || coupure == debut) {
+      EXPECT_TRUE(ecartees.isEmpty());
+      EXPECT_EQ(Contenu(), entier.left(coupure));
+      continue;
+    }
+    ASSERT_EQ(ecartees.size(), 1);
+    EXPECT_EQ(QFileInfo(ecartee).fileName(), ecartees.first());
+    QFile garde(ecartee);
+    ASSERT_TRUE(garde.open(QIODevice::ReadOnly));
+    EXPECT_EQ(garde.readAll(), entier.mid(debut, coupure - debut));
+    EXPECT_EQ(garde.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                     QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // The base file itself ends with the committed journal now.
+    EXPECT_EQ(Contenu(), entier.left(debut));
+  }
+  EXPECT_EQ(frontieres, 3);
+}
+
+// A file whose last section is cut and that has no commit record (written by an older program)
+// keeps every whole section, as before, and sets the cut one aside instead of refusing to open.
+TEST_F(NetBase, SansEnregistrementDeValidationLaSectionCoupeeEstMiseDeCote) {
   TNetBaseEssai* creee = BaseCreee();
   Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
   creee->GetFichier()->Fermer();
-  const QByteArray entier = Contenu();
+  QByteArray octets = Contenu();
+  // The header's name fill back to zeros: no record.
+  for (int i = 232; i < 260; ++i) octets[i] = '\0';
+  octets.chop(3);
   {
     QFile f(FNom);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.resize(entier.size() - 3));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(octets);
   }
-
   TNetBaseEssai* base = NouvelleBase();
   TRef<IErreur> erreur;
-  try {
-    base->Ouvrir(FNom, {}, erreur);
-    FAIL() << "ouverture acceptée";
-  } catch (const EExceptionAbandonLecture& e) {
-    EXPECT_EQ(e.Cause(), TypeCauseAbandonLecture::ErreurInconnue);
-    TRef<IResultat> resultat = const_cast<EExceptionAbandonLecture&>(e).GetResultat();
-    const QString textes = Messages(resultat.get());
-    EXPECT_TRUE(textes.startsWith(QStringLiteral("Erreur lecture base"))) << textes.toStdString();
-    EXPECT_TRUE(textes.contains(
-        QStringLiteral("LireCommande %1 : Erreur chargement").arg(QFileInfo(FNom).absoluteFilePath())))
-        << textes.toStdString();
+  base->Ouvrir(FNom, {}, erreur);
+  ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+  EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")),
+            QStringList({QStringLiteral("alice"), QStringLiteral("bruno"), QStringLiteral("carla")}));
+  EXPECT_FALSE(base->GetFichier()->DerniereFinEcartee().isEmpty());
+}
+
+// A disk that takes its time: each write goes down in pages, with a pause between them, so that a
+// kill lands inside an append most of the time and leaves the pages written so far on the file.
+ssize_t EcritureLente(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
+  size_t ecrits = 0;
+  while (ecrits < ANombre) {
+    const size_t n = std::min<size_t>(ANombre - ecrits, 4096);
+    const ssize_t r = ::pwrite(ADescripteur, static_cast<const char*>(ABuffer) + ecrits, n, APosition + off_t(ecrits));
+    if (r <= 0) return ecrits > 0 ? ssize_t(ecrits) : r;
+    ecrits += size_t(r);
+    ::usleep(40);
   }
-  // Refused whole: closed, tables emptied, the file as it was.
-  EXPECT_FALSE(base->EstChargee());
-  EXPECT_EQ(base->GetModeOuverture(), GOF_Aucun);
-  EXPECT_TRUE(base->Magasin.isEmpty());
-  EXPECT_EQ(Contenu().size(), entier.size() - 3);
+  return ssize_t(ecrits);
+}
+const TAppelsSystemeFichier AppelsEcritureLente{&EcritureLente, &::fdatasync, &::rename};
+
+// A kill at any moment of a writer appending transactions of several commands and a few hundred
+// KiB: every transaction it reported done is there after the reopen, none is there in part, and the
+// base always opens. ORB_ESSAIS_COUPURES sets the number of kills (default: a few, for CI).
+TEST_F(NetBase, UnEcrivainTueAuHasardNePerdNiNeCoupeAucuneTransaction) {
+  BaseCreee()->GetFichier()->Fermer();
+  const QByteArray initiale = Contenu();
+  const int essais = qEnvironmentVariableIntValue("ORB_ESSAIS_COUPURES") > 0
+                         ? qEnvironmentVariableIntValue("ORB_ESSAIS_COUPURES")
+                         : 12;
+  constexpr int CommandesParTransaction = 4;
+  int coupes = 0;
+  int annoncees = 0;
+  std::mt19937 hasard(20261213);
+  for (int essai = 0; essai < essais; ++essai) {
+    SCOPED_TRACE(essai);
+    // Each writer starts again from the created base, so that the file stays small.
+    {
+      QFile f(FNom);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(f.write(initiale), initiale.size());
+    }
+    const int prochaine = 0;
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+      ::close(tube[0]);
+      DefinirAppelsSystemeFichier(&AppelsEcritureLente);
+      TNetBaseEssai* base = Creer<TNetBaseEssai>(FInstanciateur.get(), Programme());
+      TRef<IErreur> erreur;
+      base->Ouvrir(FNom, {GOF_LectureEcritureExclusive}, erreur);
+      if (erreur || !base->EstChargee()) ::_exit(3);
+      for (int t = prochaine;; ++t) {
+        std::vector<TOrdrePossede> possedees;
+        std::vector<TCommandeModification*> commandes;
+        for (int c = 0; c < CommandesParTransaction; ++c) {
+          // About 100 KiB per command: a transaction of 400 KiB spans many pages.
+          const QString valeur = QStringLiteral("t%1-c%2-").arg(t).arg(c) + QString(100 * 1024, QChar(u'a' + (t + c) % 26));
+          possedees.push_back(TOrdrePossede(Creer<TAjoutNetBaseEssai>(base->GetNetDonneeParNom(QStringLiteral("Groupes")), valeur)));
+          commandes.push_back(dynamic_cast<TCommandeModification*>(possedees.back().get()));
+        }
+        TRef<IErreur> e;
+        try {
+          base->GetFichier()->EcrireCommandes(commandes, e);
+        } catch (...) {
+          ::_exit(4);
+        }
+        if (e) ::_exit(5);
+        // Reported done.
+        if (::write(tube[1], &t, sizeof t) != sizeof t) ::_exit(6);
+      }
+    }
+    ::close(tube[1]);
+    // Kill after a random number of reported transactions and a random delay (inside an append most
+    // of the time).
+    const int attendues = int(hasard() % 3);
+    int derniere = prochaine - 1;
+    for (int i = 0; i < attendues; ++i) {
+      int t = 0;
+      if (::read(tube[0], &t, sizeof t) == sizeof t) derniere = t;
+    }
+    ::usleep(useconds_t(hasard() % 30000));
+    ::kill(enfant, SIGKILL);
+    int etat = 0;
+    ::waitpid(enfant, &etat, 0);
+    ASSERT_TRUE(WIFSIGNALED(etat)) << "le fils s'est arrêté seul : " << WEXITSTATUS(etat);
+    for (int t = 0; ::read(tube[0], &t, sizeof t) == sizeof t;) derniere = t;
+    ::close(tube[0]);
+
+    TNetBaseEssai* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    base->Ouvrir(FNom, {GOF_LectureEcritureExclusive}, erreur);
+    ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    ASSERT_TRUE(base->EstChargee());
+    if (!base->GetFichier()->DerniereFinEcartee().isEmpty()) ++coupes;
+    // The transactions present: whole, in order, from the first one.
+    const QStringList groupes = base->Magasin.value(QStringLiteral("Groupes"));
+    ASSERT_GE(groupes.size(), 1);
+    const QStringList journal = groupes.mid(1);
+    ASSERT_EQ(journal.size() % CommandesParTransaction, 0) << "transaction en partie : " << journal.size();
+    for (int i = 0; i < journal.size(); ++i)
+      ASSERT_TRUE(journal[i].startsWith(QStringLiteral("t%1-c%2-").arg(i / CommandesParTransaction).arg(i % CommandesParTransaction)));
+    const int presentes = int(journal.size() / CommandesParTransaction);
+    ASSERT_GE(presentes, derniere + 1) << "transaction annoncée perdue";
+    annoncees += derniere + 1;
+    base->GetFichier()->Fermer();
+    FBases.pop_back();
+    base->Liberer();
+  }
+  std::printf("[ info ] %d kills, %d torn tails set aside, %d reported transactions all found\n", essais, coupes,
+              annoncees);
+}
+
+// A creation that cannot finish (a full disk, here a file size limit; or a kill) leaves either no
+// file under the name or a whole base, never an empty one.
+TEST_F(NetBase, UneCreationInterrompueNeLaissePasDeFichierVide) {
+  auto creer = [this] {
+    TNetBaseEssai* base = Creer<TNetBaseEssai>(FInstanciateur.get(), Programme());
+    TRef<IErreur> erreur;
+    try {
+      base->Creer(FNom, {GOF_LectureEcritureExclusive}, erreur, nullptr, [](TNetBase* ABase) {
+        static_cast<TNetBaseEssai*>(ABase)->Magasin[QStringLiteral("Utilisateurs")] = QStringList(40, QString(8000, u'x'));
+      });
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(erreur ? 1 : 0);
+  };
+  // A full disk: writes beyond 64 KiB fail.
+  {
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limite{64 * 1024, 64 * 1024};
+      ::setrlimit(RLIMIT_FSIZE, &limite);
+      creer();
+    }
+    int etat = 0;
+    ::waitpid(enfant, &etat, 0);
+    ASSERT_TRUE(WIFEXITED(etat));
+    EXPECT_NE(WEXITSTATUS(etat), 0);
+    EXPECT_FALSE(QFileInfo::exists(FNom));
+    EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+  }
+  // Killed at random.
+  std::mt19937 hasard(44);
+  int entieres = 0;
+  for (int essai = 0; essai < 10; ++essai) {
+    QFile::remove(FNom);
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+      DefinirAppelsSystemeFichier(&AppelsEcritureLente);
+      creer();
+    }
+    ::usleep(useconds_t(hasard() % 60000));
+    ::kill(enfant, SIGKILL);
+    ::waitpid(enfant, nullptr, 0);
+    if (!QFileInfo::exists(FNom)) continue;
+    ++entieres;
+    TNetBaseEssai* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    base->Ouvrir(FNom, {}, erreur);
+    ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")).size(), 40);
+    base->GetFichier()->Fermer();
+  }
+  std::printf("[ info ] %d of 10 killed creations left a whole base, the others none\n", entieres);
+}
+
+// A file renamed over the open base: the next append is not reported done on the file that lost
+// its name.
+TEST_F(NetBase, UnAjoutApresRemplacementDuFichierNEstPasAnnonceFait) {
+  TNetBaseEssai* base = BaseCreee();
+  const QByteArray avant = Contenu();
+  const QString autre = FDossier.filePath(QStringLiteral("autre.nbe"));
+  {
+    QFile f(autre);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(avant);
+  }
+  ASSERT_EQ(::rename(QFile::encodeName(autre).constData(), QFile::encodeName(FNom).constData()), 0);
+  std::vector<TOrdrePossede> possedees;
+  possedees.push_back(TOrdrePossede(Creer<TAjoutNetBaseEssai>(base->GetNetDonneeParNom(QStringLiteral("Groupes")), QStringLiteral("perdu"))));
+  std::vector<TCommandeModification*> commandes{dynamic_cast<TCommandeModification*>(possedees.back().get())};
+  TRef<IErreur> erreur;
+  EXPECT_THROW(base->GetFichier()->EcrireCommandes(commandes, erreur), EExceptionEcritureFichier);
+  EXPECT_FALSE(base->GetFichier()->EstOuvertValide());
+  // The retry of a commit reopens the file under the name and appends there.
+  base->GetFichier()->Reouvrir(true);
+  base->GetFichier()->EcrireCommandes(commandes, erreur);
+  EXPECT_FALSE(erreur);
+  base->GetFichier()->Fermer();
+  TNetBaseEssai* relue = NouvelleBase();
+  relue->Ouvrir(FNom, {}, erreur);
+  EXPECT_EQ(relue->Magasin.value(QStringLiteral("Groupes")), QStringList({QStringLiteral("gardiens"), QStringLiteral("perdu")}));
+}
+
+// Temporary copies left by a process that died before putting them in place go at the next open
+// for writing; a younger one (another writer's) stays.
+TEST_F(NetBase, LesCopiesTemporairesAbandonneesSontSupprimeesALOuverture) {
+  BaseCreee()->GetFichier()->Fermer();
+  const QString vieille = FDossier.filePath(QStringLiteral(".base.nbe.1f2e3d4c5b6a7988.tmp"));
+  const QString jeune = FDossier.filePath(QStringLiteral(".base.nbe.00aa11bb.tmp"));
+  const QString autre = FDossier.filePath(QStringLiteral(".autre.nbe.1f2e3d4c.tmp"));
+  for (const QString& nom : {vieille, jeune, autre}) {
+    QFile f(nom);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("copie");
+  }
+  const timespec passe[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(vieille).constData(), passe, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(autre).constData(), passe, 0), 0);
+  const timespec futur[2] = {{std::time(nullptr) + 3600, 0}, {std::time(nullptr) + 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(jeune).constData(), futur, 0), 0);
+  TNetBaseEssai* base = NouvelleBase();
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {}, erreur);
+  ASSERT_FALSE(erreur);
+  EXPECT_FALSE(QFileInfo::exists(vieille));
+  EXPECT_TRUE(QFileInfo::exists(jeune));
+  EXPECT_TRUE(QFileInfo::exists(autre));
 }
 
 TEST_F(NetBase, UnFichierDUneVersionUlterieureEstRefuse) {

@@ -5,6 +5,7 @@
 #include "net_base.h"
 #include "net_base_utilisateurs.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,6 +54,11 @@ QString TNetFichierParametresUtilisateurs::NomCopieAncienneVersion(const QString
   return ANomFichier + QString::fromLatin1(ExtensionCopieAncienneVersion);
 }
 
+QString TNetFichierParametresUtilisateurs::NomCopieAncienneVersionDatee(const QString& ANomFichier,
+                                                                       const QString& ADate) {
+  return ANomFichier + QStringLiteral(".ancien.") + ADate + QStringLiteral(".bak");
+}
+
 namespace {
 // Whether the file on disk starts with the kind of a current user-base file.
 bool EstFichierCourant(const QString& ANomFichier) {
@@ -69,8 +75,15 @@ void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, I
   const QString nom = GetNomFichier();
   if (!ADestination && !nom.isEmpty() && QFileInfo(nom).isFile() && QFileInfo(nom).size() > 0) {
     // The copies are complete before they take their names; a failed copy leaves the former one.
-    if (!EstFichierCourant(nom) && !QFileInfo::exists(NomCopieAncienneVersion(nom)))
-      CopierFichier(nom, NomCopieAncienneVersion(nom), false);
+    // Each file of an older version put in place keeps its original: the first under the plain
+    // name, the later ones under a dated name (a copy never takes an existing name).
+    if (!EstFichierCourant(nom)) {
+      bool garde = CopierFichier(nom, NomCopieAncienneVersion(nom), false);
+      const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+      for (int i = 0; !garde && i < 100; ++i)
+        garde = CopierFichier(nom, NomCopieAncienneVersionDatee(nom, i ? date + QStringLiteral("-%1").arg(i) : date),
+                              false);
+    }
     CopierFichier(nom, NomCopiePrecedente(nom), true);
   }
   TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);

@@ -12,7 +12,8 @@
 // - TListeNetFormatterClassBaseUtilisateurs: the current formatter (which writes), then the older one.
 // - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
 //   the file it replaces as "<name>.profils.bak" (one previous copy), and the first rewrite over a
-//   file of an older version also keeps it, once, as "<name>.profils.ancien.bak"; the rewrite
+//   file of an older version also keeps it: as "<name>.profils.ancien.bak" the first time, under
+//   a dated name "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite
 //   itself is the base file's atomic replacement.
 // - TInstanciateurBaseUTI: the customisation of the user base that supplies the two above.
 
@@ -92,6 +93,8 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // The names of the two copies of a file name.
   static QString NomCopiePrecedente(const QString& ANomFichier);
   static QString NomCopieAncienneVersion(const QString& ANomFichier);
+  // The dated name of the original of a later older-version file ("<name>.ancien.<date>.bak").
+  static QString NomCopieAncienneVersionDatee(const QString& ANomFichier, const QString& ADate);
 
  protected:
   ~TNetFichierParametresUtilisateurs() override = default;

@@ -20,6 +20,7 @@
 #include "transaction_base.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -61,6 +62,19 @@ QString GarderCopieArticlesRefuses(const QString& AFichier) {
     if (!pris()) return QString();  // a real failure, not a name taken meanwhile
   }
   return QString();
+}
+
+// The copies kept beside a base file ("<name>.bak", "<name>.ancien….bak", "<name>.erreur….bak", the
+// set-aside journal tails), by name.
+QStringList CopiesGardees(const QString& AFichier) {
+  const QFileInfo info(AFichier);
+  QStringList copies;
+  const QStringList noms = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString& nom : noms)
+    if (nom.startsWith(info.fileName() + QLatin1Char('.')) &&
+        (nom.endsWith(QLatin1String(".bak")) || nom.contains(QLatin1String(".fin-ecartee-"))))
+      copies.append(info.absolutePath() + QLatin1Char('/') + nom);
+  return copies;
 }
 
 // Raises the error a stream read left without raising.
@@ -225,8 +239,23 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     std::vector<TypeModeOuvertureFichier> modes;
     if (FNetBase->OuvertureNonExclusive()) modes = {GOF_LectureEcriture, GOF_LectureSeule};
     QString articlesRefuses;
+    FNetBase->OublierArticlesProtegesRecrees();
     resultat = OuvrirFichierExistant(FNomFichier, modes, erreur, &cause, &articlesRefuses);
-    if (resultat && !articlesRefuses.isEmpty()) {
+    if (resultat && !articlesRefuses.isEmpty() && !FNetBase->ArticlesProtegesRecrees().isEmpty()) {
+      // The super user or the administration group of an existing base could not be read (its
+      // record was refused; an article simply absent is made again as before): made again, the
+      // super user would have an empty password. The base is closed as it is (closing
+      // writes nothing) and the administrator restores a copy.
+      const QStringList copies = CopiesGardees(FNomFichier);
+      erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS), FNomFichier,
+                      FNetBase->ArticlesProtegesRecrees().join(QStringLiteral(", ")),
+                      copies.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
+                                       : copies.join(QStringLiteral(", ")));
+      cause = articlesRefuses;
+      Fermer();
+      resultat = false;
+      enregistrer = false;
+    } else if (resultat && !articlesRefuses.isEmpty()) {
       // The file as read is kept before anything rewrites it without the refused articles.
       const QString copie = GarderCopieArticlesRefuses(FNomFichier);
       if (copie.isEmpty()) enregistrer = false;

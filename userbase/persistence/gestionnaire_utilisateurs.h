@@ -70,6 +70,12 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EchecEnregistrement_S, "Impl
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S",
                      "Articles refusés à la lecture de la base utilisateurs %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS",
+                     "Base utilisateurs %s endommagée : %s illisible(s), la base n'est pas ouverte et rien n'y est "
+                     "écrit. Copies gardées à côté : %s. Restaurez-en une.");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_AucuneCopie, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_AucuneCopie", "aucune");
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS",
                      "Articles refusés à la lecture de la base utilisateurs %s ; fichier lu conservé sous %s");

@@ -86,6 +86,14 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // Number of rewrites done (successful or not) since construction.
   int32_t NombreReecritures() const { return FNombreReecritures; }
 
+  // ---- protected articles made again
+  // The initial-article managers report each protected article (the super user, the administration
+  // group) they had to make again in a table that was not empty: its record could not be read, and
+  // the new one would open the base with an empty super-user password.
+  void SignalerArticleProtegeRecree(const QString& ANom) { FArticlesProtegesRecrees.append(ANom); }
+  const QStringList& ArticlesProtegesRecrees() const { return FArticlesProtegesRecrees; }
+  void OublierArticlesProtegesRecrees() { FArticlesProtegesRecrees.clear(); }
+
   // ---- overrides of the generic base
   void SetBaseXi(TBaseXi* ABaseXi) override;
   void ApresLecture(IProgression* AProgression, TRef<IErreur>& AErreur) override;
@@ -120,4 +128,5 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // A change waits for its rewrite; cleared by the rewrite.
   bool FReecritureEnAttente = false;
   int32_t FNombreReecritures = 0;
+  QStringList FArticlesProtegesRecrees;
 };

@@ -85,6 +85,7 @@ void TGestionnaireUtilisateursInitiaux::AssurerArticlesInitiaux(bool ARechercheS
   uint32_t superUtilisateur = PremierUtilisateurDuGenre(table, GU_SuperUtilisateur);
   const QString nomSuperUtilisateur = LireChaine(Const_BaseUtilisateurs_RS_UtilisateurSuperviseur);
   if (superUtilisateur == 0 && !ARechercheSeule) {
+    if (!tableVide) FNetBase->SignalerArticleProtegeRecree(QString::fromLatin1(LoginSuperUtilisateur));
     try {
       TypeUtilisateur donnees;
       table->RemplirParDefaut(&donnees);
@@ -169,7 +170,11 @@ void TGestionnaireGroupesUtilisateursInitiaux::AssurerArticlesInitiaux(bool ARec
     numero = table->IndexAutorisations->Rechercher(&cle, 1);
   }
   if (numero == 0) numero = table->RechercherParNom(nom);
-  if (numero == 0 && !ARechercheSeule) numero = TrouverOuCreerGroupe(nom, GA_Admin, table->NombreArticles() == 0);
+  if (numero == 0 && !ARechercheSeule) {
+    const bool tableVide = table->NombreArticles() == 0;
+    if (!tableVide) FNetBase->SignalerArticleProtegeRecree(nom);
+    numero = TrouverOuCreerGroupe(nom, GA_Admin, tableVide);
+  }
   table->SetNumeroGroupeAdministration(numero);
   if (numero != 0) table->Proteger(numero);
 }

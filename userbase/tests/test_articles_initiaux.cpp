@@ -11,6 +11,9 @@
 #include "services_utilisateurs.h"
 #include "tables_utilisateurs.h"
 
+#include <QDir>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -180,6 +183,39 @@ TEST_F(ArticlesInitiaux, MissingArticlesAreRecreatedWithAJournalEntryButNoDefaul
   EXPECT_EQ(Utilisateurs()->NumeroSuperUtilisateur(), Utilisateurs()->RechercherParLogin(QStringView(u"SPR")));
   EXPECT_FALSE(Utilisateurs()->EstSupprimable(Utilisateurs()->NumeroInvite()));
   EXPECT_FALSE(Groupes()->EstSupprimable(Groupes()->NumeroGroupeAdministration()));
+}
+
+// A flipped byte in the super user's record of an existing base: the controller never opens it
+// with a super user made again with an empty password. The start stops with a message naming the
+// damaged file and the copies kept beside it, and nothing is written.
+TEST_F(ArticlesInitiaux, ADamagedSuperUserRecordStopsTheStartAndNothingIsWritten) {
+  OuvrirControleur();
+  CreerUtilisateur(Base(), QStringLiteral("DUPONT"), QStringLiteral("Dupont"), GU_Standard);
+  ASSERT_TRUE(FGestion->Enregistrer());
+  FGestion->Fermer();
+  const QString fichier = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
+  QByteArray octets = Lire(fichier);
+  const QByteArray nom = LireChaine(Const_BaseUtilisateurs_RS_UtilisateurSuperviseur).toUtf8();
+  QByteArray motif(4, '\0');
+  qToLittleEndian<qint32>(qint32(nom.size()), motif.data());
+  motif += nom + QByteArray(4, '\0') + QByteArray("\x88\x00\x00\x00", 4);
+  const qsizetype i = octets.indexOf(motif);
+  ASSERT_GE(i, 0);
+  ASSERT_LT(octets.indexOf(motif, i + 1), 0);
+  // The first character of the scrambled login's hexadecimal text.
+  octets[i + motif.size()] = 'Z';
+  Ecrire(fichier, octets);
+  const QStringList avant = QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+
+  FControleur = Creer<TInstanciateurBaseUTIObControleur>();
+  FGestion = TRef<IGestionNetBaseUtilisateurs>(
+      Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
+  FGestion->Instancier();
+  EXPECT_FALSE(FGestion->Ouvrir(true));
+  EXPECT_EQ(Lire(fichier), octets);
+  EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), avant);
+  EXPECT_TRUE(Journalise(QStringLiteral("Base utilisateurs %1 endommagée : SPR illisible(s)").arg(fichier)));
+  EXPECT_TRUE(Journalise(fichier + QStringLiteral(".bak")));
 }
 
 TEST_F(ArticlesInitiaux, ABaseWhoseSuperUserCannotBeMadeIsRefusedWithAJournalEntry) {

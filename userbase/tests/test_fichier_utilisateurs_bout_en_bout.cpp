@@ -667,7 +667,11 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
     ASSERT_NE(versions.back(), versions[versions.size() - 2]);
     // The copy is the file as it was just before the rewrite: the former base with the command
     // section that the commit of the change appended to it.
-    const QByteArray copie = Lire(Fichier() + ".bak");
+    // Bytes 232 to 259 of the header (the fill after the application name) hold the commit record
+    // of the appended transaction.
+    QByteArray copie = Lire(Fichier() + ".bak");
+    ASSERT_GT(copie.size(), 260);
+    copie.replace(232, 28, versions[versions.size() - 2].mid(232, 28));
     EXPECT_TRUE(copie.startsWith(versions[versions.size() - 2])) << copie.size();
     EXPECT_TRUE(copie.mid(versions[versions.size() - 2].size()).startsWith(QByteArray("\x03\0\0\0CMD", 7)));
     QString erreur;
@@ -688,3 +692,29 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
 }
 
 }  // namespace
+
+// Each file of an older version put in place keeps its original: a second one, put in place after
+// the first was rewritten, goes to a dated copy and the first copy stays.
+TEST_F(FichierUtilisateursBoutEnBout, ChaqueOriginalDUneVersionAncienneEstGarde) {
+  const QByteArray premier = VecteursFichierUtilisateurs().value(QStringLiteral("ancien_p1_u1"));
+  const QByteArray second = VecteursFichierUtilisateurs().value(QStringLiteral("ancien_p4_u7"));
+  ASSERT_FALSE(premier.isEmpty());
+  ASSERT_FALSE(second.isEmpty());
+  ASSERT_NE(premier, second);
+  for (const QByteArray& original : {premier, second}) {
+    Ecrire(Fichier(), original);
+    TRef<IGestionNetBaseUtilisateurs> g = Gestionnaire();
+    ASSERT_TRUE(g->Ouvrir(false));
+    ASSERT_TRUE(g->Enregistrer());
+    ASSERT_TRUE(g->Enregistrer());
+    g->Fermer();
+  }
+  EXPECT_EQ(Lire(Fichier() + ".ancien.bak"), premier);
+  const QStringList dates =
+      QDir(FDossier.path()).entryList({QStringLiteral("ZevUdaOb2012.profils.ancien.*.bak")}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(dates.size(), 1) << Voisins().join(u' ').toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZevUdaOb2012\\.profils\\.ancien\\.\\d{8}-\\d{6}-\\d{3}\\.bak$"))
+                  .match(dates.first())
+                  .hasMatch());
+  EXPECT_EQ(Lire(Chemin(dates.first())), second);
+}
