@@ -4,13 +4,10 @@
 // receive; a peer that announces another kind after it identified; and wrong passwords sent
 // through carried peers, which count against the carrier's address as a direct peer's would.
 
-#include "aide_reseau.h"
+#include "aide_serveur_local.h"
 
 #include "articles_initiaux.h"
 #include "commandes_utilisateurs.h"
-#include "dictionnaire_extensions.h"
-#include "fichier_base.h"
-#include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
@@ -18,207 +15,44 @@
 #include "net_base_utilisateurs.h"
 #include "ordres_services.h"
 #include "parametres_securite.h"
-#include "persistance_parametres.h"
 #include "serveur_controleur.h"
 #include "service_profils_serveur.h"
-#include "services_controleur.h"
 #include "services_utilisateurs.h"
 #include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
-#include "utilisateur_connecte.h"
-
-#include <QString>
-
-#include <ostream>
-
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QTemporaryDir>
+#include <QString>
 #include <QUrl>
 
-#include <map>
 #include <vector>
 
 namespace {
 
-class TClientPython : public TProcessusPython {
- public:
-  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 180000) {}
-};
-
-QByteArray DonneesTrame(const QString& AReponse) {
-  const QStringList mots = AReponse.split(u' ');
-  if (mots.size() < 6 || mots[0] != QLatin1String("TRAME") || mots[5] == QLatin1String("-")) return {};
-  return QByteArray::fromHex(mots[5].toLatin1());
-}
-
-// The request bytes of an order as the controller's own writer makes them, marked as sent by a
-// peer that waits for the answer (the Boolean after the class name): what a peer sends.
-QByteArray RequeteOrdre(TOrdreReseau* AOrdre) {
-  TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
-  ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeRequete::Classe());
-  QByteArray octets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
-  ecrivain->Liberer();
-  const qsizetype position = 4 + qsizetype(AOrdre->ClassType()->NomClasse().toUtf8().size());
-  if (octets.size() > position) octets[position] = 1;
-  return octets;
-}
-
-// The kinds of peer as they announce themselves.
-constexpr int GenreServeur = 2;
-constexpr int GenreClient = 3;
-constexpr int GenreServeurHttp = 4;
-constexpr int GenreRelais = 5;
-constexpr int GenreServiceWeb = 6;
 // Methods as a peer numbers them (the three every interface starts with come first): ModifierNom
 // of the user service and of the server-profile service.
 constexpr int MethodeNomUtilisateur = 5;
 constexpr int MethodeNomProfil = 4;
 
-class ConfiancePairs : public ::testing::Test {
+class ConfiancePairs : public ServeurSurBoucleLocale {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDossier.isValid());
-    ASSERT_TRUE(FClient.Demarre());
-    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"})
-      FAnciennesVariables.push_back({v, qgetenv(v)});
-    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
-    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/registre").toUtf8());
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
-                                                         CreerGestionnaireInterlocuteurs());
-      FGestionnaireAjoute = true;
-    }
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
-                                                     std::make_unique<TListeProxiesServicesInvocables>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
-    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
-    FBaseDemarree = true;
-    FBase = GetGestionNetBaseUtilisateurs()->GetBaseXi();
-    ASSERT_NE(FBase, nullptr);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IGestionUtilisateurConnecte::IID,
-        TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
-            Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
-    FUtilisateurConnecteEnregistre = true;
-    PreparerUtilisateurs();
-    FServeur->GetPoigneeMain()->RechargerCles();
-    PublierServices();
-    FSecurite = TRef<TParametreSecuriteClientServeur>(
-        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
-    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
-    FSecurite->Recharger();
-    FServeur->ActiverSelonOptions();
-    ASSERT_TRUE(FServeur->EstActif());
-    FPortTcp = FServeur->GetTransportTcp()->GetPortServeur();
-    ASSERT_NE(FPortTcp, 0);
-  }
-
-  void TearDown() override {
-    if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-    Patienter(0);
-    FSecurite = nullptr;
-    if (FListeAjoutee && FInterlocuteur8) {
-      FInterlocuteur8->RetirerListeProxies(FListeAjoutee);
-      FInterlocuteur8->SetObjetAssocie(nullptr);
-    }
-    if (FUtilisateurConnecteEnregistre) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
-    if (FBaseDemarree) ArreterBaseUtilisateurs();
-    FInstanciateur = nullptr;
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    FInterlocuteur8 = nullptr;
-    if (FServeur) FServeur->Liberer();
-    FServeur = nullptr;
-    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    Patienter(0);
-    for (const auto& [nom, valeur] : FAnciennesVariables) {
-      if (valeur.isNull()) qunsetenv(nom);
-      else qputenv(nom, valeur);
-    }
-  }
-
-  // The user-base services reachable by the peers on interlocutor 8, as the controller publishes
-  // them.
-  void PublierServices() {
-    TNetBaseUtilisateurs* netBase = GetGestionNetBaseUtilisateurs()->GetNetBase();
-    TListeProxiesServicesInvocables* liste = netBase->GetListeProxiesLocale();
-    try {
-      FInterlocuteur8->GetListeProxies(liste->GetIdentifiantReseau());
-    } catch (const Exception&) {
-      FInterlocuteur8->AjouterListeProxies(liste);
-      FListeAjoutee = liste;
-    }
-    if (!FInterlocuteur8->GetObjetAssocie()) {
-      TRef<IContexteSerialisation> contexte(Creer<TContexteSerialisationNetBase>(netBase));
-      FInterlocuteur8->SetObjetAssocie(contexte.get());
-    }
-  }
-
   // A planning; the super user with a password; an administrator (ADM, in the administration
   // group); a plain user (STD, in a modification group, with the AdminPotentiel every new user
   // has); the user whose name and password change (CIBLE, with a password of his own).
-  void PreparerUtilisateurs() {
+  void PreparerUtilisateurs() override {
     TRef<ITransactionBase> t;
     FBase->CreerTransaction(false, t);
-    TypeProfilServeur profil;
-    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
-    profil.Nom = QStringLiteral("Planning");
-    profil.PortTcpEcoute = QStringLiteral("49401");
-    FProfil = FBase->GetTableProfilServeur()->Creer(profil);
-    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
-    TypeGroupeUtilisateurs g;
-    groupes->RemplirParDefaut(&g);
-    g.Nom = QStringLiteral("Essai modification");
-    g.Autorisations = GA_Modif;
-    const uint32_t groupeModif = groupes->Creer(&g);
-    TXiUtilisateur* table = FBase->GetTableUtilisateur();
-    FSuper = table->NumeroSuperUtilisateur();
-    TypeUtilisateur spr;
-    table->Lire(FSuper, spr);
-    spr.MotDePasse.SetValeur(u"SPRSECRET");
-    table->Modifier(FSuper, &spr);
-    FInvite = table->NumeroInvite();
+    CreerPlanning();
+    const uint32_t groupeModif = CreerGroupeModification();
+    FSuper = DonnerMotDePasseSuper(QStringLiteral("SPRSECRET"));
+    FInvite = FBase->GetTableUtilisateur()->NumeroInvite();
     FAdmin = CreerUtilisateur(QStringLiteral("ADM"), QStringLiteral("ADMSECRET"));
     FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"));
     FCible = CreerUtilisateur(QStringLiteral("CIBLE"), QStringLiteral("CIBLESECRET"));
-    Affecter(FAdmin, groupes->NumeroGroupeAdministration());
+    Affecter(FAdmin, FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration());
     Affecter(FStandard, groupeModif);
     t->Valider();
-  }
-  uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse) {
-    TXiUtilisateur* table = FBase->GetTableUtilisateur();
-    TypeUtilisateur u;
-    table->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.MotDePasse.SetValeur(AMotDePasse);
-    u.Nom = ALogin + QStringLiteral(" nom");
-    u.GenreUtilisateur = GU_Standard;
-    return table->Creer(&u);
-  }
-  void Affecter(uint32_t AUtilisateur, uint32_t AGroupe) {
-    TypeAffectationUtilisateur a;
-    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = AUtilisateur;
-    a.NumeroGroupeUtilisateurs = AGroupe;
-    a.NumeroProfilServeur = FProfil;
-    FBase->GetTableAffectationUtilisateur()->Creer(&a);
-  }
-  uint32_t IdentUtilisateur(uint32_t ANumero) const { return FBase->GetTableUtilisateur()->IdentParNumero(ANumero); }
-  uint32_t IdentProfil() const { return FBase->GetTableProfilServeur()->IdentParNumero(FProfil); }
-  QString NomUtilisateur(uint32_t ANumero) {
-    TypeUtilisateur u;
-    FBase->GetTableUtilisateur()->Lire(ANumero, u);
-    return u.Nom;
   }
   QString NomProfil() {
     TypeProfilServeur p;
@@ -231,7 +65,6 @@ class ConfiancePairs : public ::testing::Test {
     return u.MotDePasse.GetValeurHexa();
   }
 
-  QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
   static bool FormeClient(int AGenre) { return AGenre == GenreClient || AGenre == GenreServiceWeb; }
   // Every step up to the login, from address ASource: a client asks to modify the planning, a web
   // service to modify without a planning, the other server kinds log in as guest-login servers.
@@ -284,20 +117,7 @@ class ConfiancePairs : public ::testing::Test {
     return Cmd(QStringLiteral("resultat %1 delai=5").arg(ANom));
   }
 
-  QTemporaryDir FDossier;
-  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
-  TClientPython FClient;
-  bool FGestionnaireAjoute = false;
-  bool FBaseDemarree = false;
-  bool FUtilisateurConnecteEnregistre = false;
-  TVmServeurLicences* FServeur = nullptr;
-  TRef<IInterlocuteur> FInterlocuteur8;
-  TListeProxiesServicesInvocables* FListeAjoutee = nullptr;
-  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
-  TRef<TParametreSecuriteClientServeur> FSecurite;
-  TBaseXiUtilisateurs* FBase = nullptr;
-  uint32_t FProfil = 0, FSuper = 0, FInvite = 0, FAdmin = 0, FStandard = 0, FCible = 0;
-  uint16_t FPortTcp = 0;
+  uint32_t FSuper = 0, FInvite = 0, FAdmin = 0, FStandard = 0, FCible = 0;
 };
 
 // Every kind of peer with every acting user: what it may fetch, call, carry and receive. The

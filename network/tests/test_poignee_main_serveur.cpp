@@ -6,7 +6,7 @@
 
 #include "poignee_main_serveur.h"
 
-#include "aide_reseau.h"
+#include "aide_serveur_local.h"
 
 #include "userbase/tests/aide_gestionnaire_utilisateurs.h"
 
@@ -322,15 +322,10 @@ class PoigneeMainServeur : public EnvironnementBaseUtilisateurs {
 
   uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse, TypeGenreUtilisateur AGenre,
                             bool AAdminPotentiel) {
-    TXiUtilisateur* t = FBase->GetTableUtilisateur();
-    TypeUtilisateur u;
-    t->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.MotDePasse.SetValeur(AMotDePasse);
-    u.Nom = ALogin + QStringLiteral(" nom");
-    u.GenreUtilisateur = AGenre;
-    u.AdminPotentiel = AAdminPotentiel;
-    return t->Creer(&u);
+    return CreerUtilisateurEssai(FBase, ALogin, AMotDePasse, [&](TypeUtilisateur& u) {
+      u.GenreUtilisateur = AGenre;
+      u.AdminPotentiel = AAdminPotentiel;
+    });
   }
   uint32_t CreerGroupe(const QString& ANom, TypeGenreAutorisation AAutorisation) {
     TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
@@ -341,12 +336,7 @@ class PoigneeMainServeur : public EnvironnementBaseUtilisateurs {
     return groupes->Creer(&g);
   }
   void Affecter(uint32_t AUtilisateur, uint32_t AGroupe) {
-    TypeAffectationUtilisateur a;
-    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = AUtilisateur;
-    a.NumeroGroupeUtilisateurs = AGroupe;
-    a.NumeroProfilServeur = FProfil;
-    ASSERT_NE(FBase->GetTableAffectationUtilisateur()->Creer(&a), 0u);
+    ASSERT_NE(AffecterUtilisateur(FBase, AUtilisateur, AGroupe, FProfil), 0u);
   }
 
   void PreparerArticles() {

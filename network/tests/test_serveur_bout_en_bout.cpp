@@ -9,7 +9,7 @@
 // authentication, a wrong proof, oversized and truncated frames, wrong passwords until the
 // address is blacklisted, and a flood of forged handshakes while another peer is served.
 
-#include "aide_reseau.h"
+#include "aide_serveur_local.h"
 
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
@@ -22,26 +22,18 @@
 #include "liste_noire_ip.h"
 #include "ordres_services.h"
 #include "parametres_securite.h"
-#include "persistance_parametres.h"
 #include "proxy_generique.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
 #include "services_utilisateurs.h"
 #include "net_base_utilisateurs.h"
 #include "tables_utilisateurs.h"
-#include "utilisateur_connecte.h"
-
-#include <QString>
-
-#include <ostream>
-
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QString>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -57,20 +49,6 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 #include <vector>
 
 namespace {
-
-// The independent client: one command a line, one answer a line. While it works, the server in
-// this process keeps running: the event loop turns until the answer comes.
-class TClientPython : public TProcessusPython {
- public:
-  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 180000) {}
-};
-
-// The data of a "TRAME ..." answer (the last word in hexadecimal); empty otherwise.
-QByteArray DonneesTrame(const QString& AReponse) {
-  const QStringList mots = AReponse.split(u' ');
-  if (mots.size() < 6 || mots[0] != QLatin1String("TRAME") || mots[5] == QLatin1String("-")) return {};
-  return QByteArray::fromHex(mots[5].toLatin1());
-}
 
 // An outer frame header: version 1, clear, the body length.
 QByteArray EnTeteTrame(uint32_t ALongueur) { return QByteArray("\x01\x01", 2) + Entiers32({ALongueur}); }
@@ -128,18 +106,9 @@ class TCommuniquantCapture : public TObjetInterfacable, public ICommuniquantRese
   ~TCommuniquantCapture() override = default;
 
  private:
-  void Capturer(TOrdreReseau* AOrdre) {
-    TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
-    ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeRequete::Classe());
-    FOctets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
-    ecrivain->Liberer();
-  }
+  void Capturer(TOrdreReseau* AOrdre) { FOctets = RequeteOrdre(AOrdre, false); }
 };
 
-constexpr int GenreClient = 3;
-// The kind of peer that calls the user-base services in most of these tests.
-constexpr int GenreServeurHttp = 4;
-constexpr int GenreRelais = 5;
 // The user service's methods as a peer numbers them: the three every interface starts with come
 // first.
 constexpr int MethodeModifierNom = 5;
@@ -156,148 +125,27 @@ class TEtatOrdreAppel : public ::testing::Environment {
 };
 ::testing::Environment* const GEtatOrdreAppel = ::testing::AddGlobalTestEnvironment(new TEtatOrdreAppel);
 
-class ServeurBoutEnBout : public ::testing::Test {
+// The HTTP server is the kind of peer that calls the user-base services in most of these tests.
+class ServeurBoutEnBout : public ServeurSurBoucleLocale {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDossier.isValid());
-    ASSERT_TRUE(FClient.Demarre());
-    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"})
-      FAnciennesVariables.push_back({v, qgetenv(v)});
-    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
-    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/registre").toUtf8());
-
-    // As the controller starts: the interlocutor manager, the server, its interlocutor 8 (the
-    // published services and the change broadcasts), then the user base.
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
-                                                         CreerGestionnaireInterlocuteurs());
-      FGestionnaireAjoute = true;
-    }
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
-                                                     std::make_unique<TListeProxiesServicesInvocables>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
-    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
-    FBaseDemarree = true;
-    FBase = GetGestionNetBaseUtilisateurs()->GetBaseXi();
-    ASSERT_NE(FBase, nullptr);
-    // The connected-user service, which the server sets to each peer's user around its orders.
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IGestionUtilisateurConnecte::IID,
-        TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
-            Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
-    FUtilisateurConnecteEnregistre = true;
-    PreparerUtilisateurs();
-    FServeur->GetPoigneeMain()->RechargerCles();
-    PublierServicesSiAbsents();
-
-    // The security settings apply before the server starts, as in the program.
-    FSecurite = TRef<TParametreSecuriteClientServeur>(
-        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
-    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
-    FSecurite->Recharger();
-
-    FServeur->ActiverSelonOptions();
-    ASSERT_TRUE(FServeur->EstActif());
-    FPortTcp = FServeur->GetTransportTcp()->GetPortServeur();
-    FPortUdp = FServeur->GetTransportUdp()->GetPortSocket();
-    ASSERT_NE(FPortTcp, 0);
-    ASSERT_NE(FPortUdp, 0);
-  }
-
-  void TearDown() override {
-    if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-    Patienter(0);
-    FSecurite = nullptr;
-    if (FListeAjoutee && FInterlocuteur8) {
-      FInterlocuteur8->RetirerListeProxies(FListeAjoutee);
-      FInterlocuteur8->SetObjetAssocie(nullptr);
-    }
-    if (FUtilisateurConnecteEnregistre) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
-    if (FBaseDemarree) ArreterBaseUtilisateurs();
-    FInstanciateur = nullptr;
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    FInterlocuteur8 = nullptr;
-    if (FServeur) FServeur->Liberer();
-    FServeur = nullptr;
-    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    Patienter(0);
-    for (const auto& [nom, valeur] : FAnciennesVariables) {
-      if (valeur.isNull()) qunsetenv(nom);
-      else qputenv(nom, valeur);
-    }
-  }
-
-  // The user-base services must be reachable by the peers on interlocutor 8, with the base's
-  // serialisation context. When starting the base did not publish them there, the fixture does it
-  // (LesServicesDeLaBaseSontPublies says so), so that the rest of the path is still tested.
-  void PublierServicesSiAbsents() {
-    TNetBaseUtilisateurs* netBase = GetGestionNetBaseUtilisateurs()->GetNetBase();
-    TListeProxiesServicesInvocables* liste = netBase->GetListeProxiesLocale();
-    try {
-      FInterlocuteur8->GetListeProxies(liste->GetIdentifiantReseau());
-    } catch (const Exception&) {
-      FServicesPubliesParLaBase = false;
-      FInterlocuteur8->AjouterListeProxies(liste);
-      FListeAjoutee = liste;
-    }
-    if (!FInterlocuteur8->GetObjetAssocie()) {
-      TRef<IContexteSerialisation> contexte(Creer<TContexteSerialisationNetBase>(netBase));
-      FInterlocuteur8->SetObjetAssocie(contexte.get());
-    }
-  }
+  ServeurBoutEnBout() { FAvecUdp = true; }
 
   // A planning, an administrator (ADM) and a user who may modify it (STD), with passwords.
-  void PreparerUtilisateurs() {
+  void PreparerUtilisateurs() override {
     TRef<ITransactionBase> t;
     FBase->CreerTransaction(false, t);
-    TypeProfilServeur profil;
-    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
-    profil.Nom = QStringLiteral("Planning");
-    profil.PortTcpEcoute = QStringLiteral("49401");
-    FProfil = FBase->GetTableProfilServeur()->Creer(profil);
-    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
-    TypeGroupeUtilisateurs g;
-    groupes->RemplirParDefaut(&g);
-    g.Nom = QStringLiteral("Essai modification");
-    g.Autorisations = GA_Modif;
-    const uint32_t groupeModif = groupes->Creer(&g);
-    FAdmin = CreerUtilisateur(QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), true);
-    FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"), false);
-    Affecter(FAdmin, groupes->NumeroGroupeAdministration());
+    CreerPlanning();
+    const uint32_t groupeModif = CreerGroupeModification();
+    FAdmin = CreerUtilisateur(QStringLiteral("ADM"), QStringLiteral("ADMSECRET"),
+                              [](TypeUtilisateur& u) { u.AdminPotentiel = true; });
+    FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"),
+                                 [](TypeUtilisateur& u) { u.AdminPotentiel = false; });
+    Affecter(FAdmin, FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration());
     Affecter(FStandard, groupeModif);
     t->Valider();
   }
-  uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse, bool AAdmin) {
-    TXiUtilisateur* table = FBase->GetTableUtilisateur();
-    TypeUtilisateur u;
-    table->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.MotDePasse.SetValeur(AMotDePasse);
-    u.Nom = ALogin + QStringLiteral(" nom");
-    u.GenreUtilisateur = GU_Standard;
-    u.AdminPotentiel = AAdmin;
-    return table->Creer(&u);
-  }
-  void Affecter(uint32_t AUtilisateur, uint32_t AGroupe) {
-    TypeAffectationUtilisateur a;
-    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = AUtilisateur;
-    a.NumeroGroupeUtilisateurs = AGroupe;
-    a.NumeroProfilServeur = FProfil;
-    FBase->GetTableAffectationUtilisateur()->Creer(&a);
-  }
-  uint32_t IdentUtilisateur(uint32_t ANumero) const { return FBase->GetTableUtilisateur()->IdentParNumero(ANumero); }
-  uint32_t IdentProfil() const { return FBase->GetTableProfilServeur()->IdentParNumero(FProfil); }
 
   // --- the client's steps ---
-  QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
   // AOptions: "source=127.0.0.n" connects from another loopback address (the blacklist counts
   // per address).
   int32_t Connecter(const QString& ANom, const QString& AOptions = QString()) {
@@ -400,27 +248,8 @@ class ServeurBoutEnBout : public ::testing::Test {
   QString Resultat(const QString& ANom, const QString& AOptions = QString()) {
     return Cmd(QStringLiteral("resultat %1 %2").arg(ANom, AOptions));
   }
-  QString NomUtilisateur(uint32_t ANumero) {
-    TypeUtilisateur u;
-    FBase->GetTableUtilisateur()->Lire(ANumero, u);
-    return u.Nom;
-  }
 
-  QTemporaryDir FDossier;
-  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
-  TClientPython FClient;
-  bool FGestionnaireAjoute = false;
-  bool FBaseDemarree = false;
-  bool FUtilisateurConnecteEnregistre = false;
-  TVmServeurLicences* FServeur = nullptr;
-  TRef<IInterlocuteur> FInterlocuteur8;
-  TListeProxiesServicesInvocables* FListeAjoutee = nullptr;
-  bool FServicesPubliesParLaBase = true;
-  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
-  TRef<TParametreSecuriteClientServeur> FSecurite;
-  TBaseXiUtilisateurs* FBase = nullptr;
-  uint32_t FProfil = 0, FAdmin = 0, FStandard = 0;
-  uint16_t FPortTcp = 0, FPortUdp = 0;
+  uint32_t FAdmin = 0, FStandard = 0;
 };
 
 TEST_F(ServeurBoutEnBout, UnPosteTrouveLeServeurParUdp) {

@@ -7,7 +7,7 @@
 // put in the state the handshake leaves them in. Orders that travel only on encrypted frames are
 // checked where the server hands them to the network, per destination.
 
-#include "aide_reseau.h"
+#include "aide_serveur_local.h"
 
 #include "application_commune.h"
 #include "articles_initiaux.h"
@@ -26,17 +26,10 @@
 #include "services_controleur.h"
 #include "tables_utilisateurs.h"
 
-#include <QString>
-
-#include <ostream>
-
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
-
 #include <gtest/gtest.h>
 
-#include <QBuffer>
+#include <QString>
 #include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 
@@ -47,25 +40,10 @@ static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << 
 
 namespace {
 
-// The independent client: one command a line, one answer a line; the event loop turns meanwhile.
-class TClientPython : public TProcessusPython {
- public:
-  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 60000) {}
-};
-
-// An order as a peer writes it (request format).
-QByteArray EcrireRequete(TOrdreReseau* AOrdre) {
-  TBinaryFormatter* ecrivain = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
-  ecrivain->CommeFormatter()->EcrireObjet(AOrdre, TFSModeRequete::Classe());
-  const QByteArray octets = static_cast<QBuffer*>(ecrivain->TCustomFormatter::GetStream())->data();
-  ecrivain->Liberer();
-  return octets;
-}
-
 // A service-call order with nothing to call.
 QByteArray OrdreInvocationVide() {
   auto ordre = CreerOrdre<TOrdreInvocationService>();
-  return EcrireRequete(ordre.get());
+  return RequeteOrdre(ordre.get(), false);
 }
 
 // An order that fails when it runs: with Arret, by asking the server to stop. Written as awaited,
@@ -150,30 +128,16 @@ class TServeurEssai : public TVmServeurLicences {
 class ServeurControleur : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDossier.isValid());
-    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"})
-      FAnciennesVariables.push_back({v, qgetenv(v)});
-    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
-    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/registre").toUtf8());
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
-                                                         CreerGestionnaireInterlocuteurs());
-      FGestionnaireAjoute = true;
-    }
+    ASSERT_TRUE(FDossier.EstValide());
+    FGestionnaireAjoute = InstallerGestionnaireInterlocuteurs();
     DeclarerMetaInfoClasse<TOrdreEchecServeurEssai>();
     FServeur = Creer<TServeurEssai>();
+    // The local ports, not the published ones: the published defaults stay the constructor's.
     FServeur->SetPortTcp(QStringLiteral("0"));
     FServeur->SetPortUdp(QStringLiteral("0"));
-    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
-                                                     std::make_unique<TListeProxiesServicesInvocables>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
-    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
+    FInterlocuteur8 = PreparerServeurLocal(FServeur, std::make_unique<TListeProxiesServicesInvocables>());
+    ASSERT_TRUE(DemarrerBaseControleur(FInstanciateur, FBase));
     FBaseDemarree = true;
-    FBase = GetGestionNetBaseUtilisateurs()->GetBaseXi();
     ASSERT_NE(FBase, nullptr);
     FAdmin = CreerUtilisateur(QStringLiteral("ADM"), true);
     FStandard = CreerUtilisateur(QStringLiteral("STD"), false);
@@ -185,12 +149,8 @@ class ServeurControleur : public ::testing::Test {
       FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
       profil.Nom = QStringLiteral("Planning ADM");
       profil.PortTcpEcoute = QStringLiteral("49411");
-      TypeAffectationUtilisateur a;
-      FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
-      a.NumeroProfilServeur = FBase->GetTableProfilServeur()->Creer(profil);
-      a.NumeroUtilisateur = FAdmin;
-      a.NumeroGroupeUtilisateurs = FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration();
-      FBase->GetTableAffectationUtilisateur()->Creer(&a);
+      AffecterUtilisateur(FBase, FAdmin, FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration(),
+                          FBase->GetTableProfilServeur()->Creer(profil));
     }
     // The blacklist has its own tests; here it lets everybody through.
     FServeur->GetBlackListe()->SetDesactiverLaBlackliste(true);
@@ -201,28 +161,15 @@ class ServeurControleur : public ::testing::Test {
     Patienter(0);
     if (FBaseDemarree) ArreterBaseUtilisateurs();
     FInstanciateur = nullptr;
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    FInterlocuteur8 = nullptr;
-    if (FServeur) FServeur->Liberer();
+    LibererServeurLocal(FServeur, FInterlocuteur8, FGestionnaireAjoute);
     FServeur = nullptr;
-    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    Patienter(0);
-    for (const auto& [nom, valeur] : FAnciennesVariables) {
-      if (valeur.isNull()) qunsetenv(nom);
-      else qputenv(nom, valeur);
-    }
   }
 
   uint32_t CreerUtilisateur(const QString& ALogin, bool AAdmin) {
-    TXiUtilisateur* table = FBase->GetTableUtilisateur();
-    TypeUtilisateur u;
-    table->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.MotDePasse.SetValeur(ALogin + QStringLiteral("SECRET"));
-    u.Nom = ALogin;
-    u.GenreUtilisateur = GU_Standard;
-    u.AdminPotentiel = AAdmin;
-    return table->Creer(&u);
+    return CreerUtilisateurEssai(FBase, ALogin, ALogin + QStringLiteral("SECRET"), [&](TypeUtilisateur& u) {
+      u.Nom = ALogin;
+      u.AdminPotentiel = AAdmin;
+    });
   }
   uint32_t Ident(uint32_t ANumero) const { return FBase->GetTableUtilisateur()->IdentParNumero(ANumero); }
 
@@ -281,9 +228,8 @@ class ServeurControleur : public ::testing::Test {
     return !Cmd(QStringLiteral("lire %1 delai=%2").arg(ANom).arg(ADelai)).startsWith(QLatin1String("TRAME"));
   }
 
-  QTemporaryDir FDossier;
-  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
-  TClientPython FClient;
+  TClientPython FClient{60000};
+  TDossierDonneesEssai FDossier;
   bool FGestionnaireAjoute = false;
   bool FBaseDemarree = false;
   TServeurEssai* FServeur = nullptr;
@@ -673,7 +619,7 @@ TEST_F(ServeurControleur, UnOrdreQuiDemandeLArretArreteLeServeur) {
   origine.IdentConnexion = ident;
   auto ordre = CreerOrdre<TOrdreEchecServeurEssai>();
   ordre->MarquerAttendu();
-  const QByteArray octets = EcrireRequete(ordre.get());
+  const QByteArray octets = RequeteOrdre(ordre.get(), false);
   const QString classe = QStringLiteral("TORDREECHECSERVEURESSAI");
   const QString arret = QStringLiteral("Base|Anomalie|DeserialiserEtGererOrdreReseauTcp|GestionExceptionArretServeur");
   const TypeUtilisateurActif avant = LireUtilisateurActif();

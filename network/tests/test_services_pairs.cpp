@@ -6,7 +6,7 @@
 // method's number. A proxy's client mask says to which kinds of peer the list advertises it, not
 // who may call it: what a call may do is the service's own rule on the peer's own user.
 
-#include "aide_reseau.h"
+#include "aide_serveur_local.h"
 
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
@@ -31,148 +31,45 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
-#include <ostream>
 #include <vector>
-
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 namespace {
 
-constexpr int GenreServeurDonnees = 2;
-constexpr int GenreClient = 3;
 // The mask with which the user-base services are advertised.
 constexpr uint32_t MasqueServicesUtilisateurs = 16;
 
-class TClientPython : public TProcessusPython {
- public:
-  TClientPython() : TProcessusPython(QStringLiteral("client_controleur.py"), 180000) {}
-};
-
-class ServicesPairs : public ::testing::Test {
+// As the program starts: interlocutor 8 with the server list of the published services, the server
+// as the server-profile connections, then the user base, which publishes itself there.
+class ServicesPairs : public ServeurSurBoucleLocale {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(FDossier.isValid());
-    ASSERT_TRUE(FClient.Demarre());
-    for (const char* v : {"ORB_DOSSIER_DONNEES", "ORB_REGISTRE_MACHINE", "ORB_REGISTRE_UTILISATEUR"})
-      FAnciennesVariables.push_back({v, qgetenv(v)});
-    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
-    qputenv("ORB_REGISTRE_UTILISATEUR", (FDossier.path() + "/registre").toUtf8());
-
-    // As the program starts: the server, its interlocutor 8 with the server list of the published
-    // services, then the user base, which publishes itself there.
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID,
-                                                         CreerGestionnaireInterlocuteurs());
-      FGestionnaireAjoute = true;
-    }
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FServeur->GetTransportUdp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
-                                                     std::make_unique<TListeProxiesServicesApplicatifServeur>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IConnexionsProfilsServeur::IID, TRef<IInterface>(static_cast<IConnexionsProfilsServeur*>(FServeur)));
-    FConnexionsEnregistrees = true;
-    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
-    FBaseDemarree = true;
-    FBase = GetGestionNetBaseUtilisateurs()->GetBaseXi();
-    ASSERT_NE(FBase, nullptr);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IGestionUtilisateurConnecte::IID,
-        TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
-            Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
-    FUtilisateurConnecteEnregistre = true;
-    PreparerUtilisateurs();
-    FServeur->GetPoigneeMain()->RechargerCles();
-
-    FSecurite = TRef<TParametreSecuriteClientServeur>(
-        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
-    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
-    FSecurite->Recharger();
-
-    FServeur->ActiverSelonOptions();
-    ASSERT_TRUE(FServeur->EstActif());
-    FPortTcp = FServeur->GetTransportTcp()->GetPortServeur();
-    ASSERT_NE(FPortTcp, 0);
+  ServicesPairs() {
+    FPublierServices = false;
+    FConnexionsProfils = true;
   }
-
-  void TearDown() override {
-    if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-    Patienter(0);
-    FSecurite = nullptr;
-    if (FUtilisateurConnecteEnregistre) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
-    if (FBaseDemarree) ArreterBaseUtilisateurs();
-    FInstanciateur = nullptr;
-    if (FConnexionsEnregistrees) TSingletonDictionnaireExtensions::SupprimerExtension(IConnexionsProfilsServeur::IID);
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    FInterlocuteur8 = nullptr;
-    if (FServeur) FServeur->Liberer();
-    FServeur = nullptr;
-    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    Patienter(0);
-    for (const auto& [nom, valeur] : FAnciennesVariables) {
-      if (valeur.isNull()) qunsetenv(nom);
-      else qputenv(nom, valeur);
-    }
+  std::unique_ptr<TListeProxiesServicesInvocables> CreerListeInterlocuteur8() override {
+    return std::make_unique<TListeProxiesServicesApplicatifServeur>();
   }
 
   // A planning no data server has loaded yet; the super user's password; a data server's account
   // (SRV) and a plain user (STD, who may change his own password), both with the defaults the
   // services give new users.
-  void PreparerUtilisateurs() {
+  void PreparerUtilisateurs() override {
     TRef<ITransactionBase> t;
     FBase->CreerTransaction(false, t);
-    TypeProfilServeur profil;
-    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
-    profil.Nom = QStringLiteral("Planning");
-    profil.PortTcpEcoute = QStringLiteral("49401");
-    FProfil = FBase->GetTableProfilServeur()->Creer(profil);
-    TXiUtilisateur* table = FBase->GetTableUtilisateur();
-    TypeUtilisateur spr;
-    table->Lire(table->NumeroSuperUtilisateur(), spr);
-    spr.MotDePasse.SetValeur(u"SPRSECRET");
-    table->Modifier(table->NumeroSuperUtilisateur(), spr);
-    FServeurDonnees = CreerUtilisateur(QStringLiteral("SRV"), QStringLiteral("SRVSECRET"));
-    FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"));
-    TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
-    TypeGroupeUtilisateurs g;
-    groupes->RemplirParDefaut(&g);
-    g.Nom = QStringLiteral("Essai modification");
-    g.Autorisations = GA_Modif;
-    const uint32_t groupeModif = groupes->Creer(&g);
-    TypeAffectationUtilisateur a;
-    FBase->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = FStandard;
-    a.NumeroGroupeUtilisateurs = groupeModif;
-    a.NumeroProfilServeur = FProfil;
-    FBase->GetTableAffectationUtilisateur()->Creer(&a);
+    CreerPlanning();
+    DonnerMotDePasseSuper(QStringLiteral("SPRSECRET"));
+    const auto nouveau = [](TypeUtilisateur& u) {
+      u.AdminPotentiel = true;
+      u.MDPModifiable = true;
+    };
+    FServeurDonnees = CreerUtilisateur(QStringLiteral("SRV"), QStringLiteral("SRVSECRET"), nouveau);
+    FStandard = CreerUtilisateur(QStringLiteral("STD"), QStringLiteral("STDSECRET"), nouveau);
+    Affecter(FStandard, CreerGroupeModification());
     t->Valider();
   }
-  uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse) {
-    TXiUtilisateur* table = FBase->GetTableUtilisateur();
-    TypeUtilisateur u;
-    table->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.MotDePasse.SetValeur(AMotDePasse);
-    u.Nom = ALogin + QStringLiteral(" nom");
-    u.GenreUtilisateur = GU_Standard;
-    u.AdminPotentiel = true;
-    u.MDPModifiable = true;
-    return table->Creer(&u);
-  }
-  uint32_t IdentUtilisateur(uint32_t ANumero) const { return FBase->GetTableUtilisateur()->IdentParNumero(ANumero); }
-  uint32_t IdentProfil() const { return FBase->GetTableProfilServeur()->IdentParNumero(FProfil); }
-
-  QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
 
   // Every step up to the login; the connection number. A client logs in to the planning, a data
   // server with the guest-login form and no planning.
@@ -257,20 +154,7 @@ class ServicesPairs : public ::testing::Test {
     return 0;
   }
 
-  QTemporaryDir FDossier;
-  std::vector<std::pair<const char*, QByteArray>> FAnciennesVariables;
-  TClientPython FClient;
-  bool FGestionnaireAjoute = false;
-  bool FConnexionsEnregistrees = false;
-  bool FBaseDemarree = false;
-  bool FUtilisateurConnecteEnregistre = false;
-  TVmServeurLicences* FServeur = nullptr;
-  TRef<IInterlocuteur> FInterlocuteur8;
-  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
-  TRef<TParametreSecuriteClientServeur> FSecurite;
-  TBaseXiUtilisateurs* FBase = nullptr;
-  uint32_t FProfil = 0, FServeurDonnees = 0, FStandard = 0;
-  uint16_t FPortTcp = 0;
+  uint32_t FServeurDonnees = 0, FStandard = 0;
 };
 
 // The super user at a workstation finds the user base's services through the published-base
@@ -308,7 +192,7 @@ TEST_F(ServicesPairs, UnPosteDuSuperUtilisateurTrouveLesServicesEtCreeUnUtilisat
 // A data server reports that it loaded its planning through IServiceProfilServeur, found the same
 // way: the profile is loaded and its host is the data server's machine.
 TEST_F(ServicesPairs, UnServeurDeDonneesSignaleSonPlanning) {
-  const int32_t connexion = Loguer(QStringLiteral("srv"), QStringLiteral("SRV"), QStringLiteral("SRVSECRET"), GenreServeurDonnees);
+  const int32_t connexion = Loguer(QStringLiteral("srv"), QStringLiteral("SRV"), QStringLiteral("SRVSECRET"), GenreServeur);
   QString proxies;
   const QString liste = ListeDesServices(QStringLiteral("srv"), proxies);
   const int methode = NumeroMethode(proxies, IServiceProfilServeur::IID, QStringLiteral("ModifierPlanningCharge"));
