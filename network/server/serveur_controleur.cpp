@@ -472,8 +472,10 @@ bool TVmServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfosEchang
   const int32_t source = AInfosEchange.IdentConnexion;
   TypeClientIP emetteur;
   QString refus;
+  // Only a data server whose user is trusted speaks as the server to other users' screens: any user
+  // with AdminPotentiel may identify as a data server.
   if (!LireClient(source, emetteur) || emetteur.GenreClient != GP_Serveur || !emetteur.Authentifie ||
-      !emetteur.EstLogue())
+      !emetteur.EstLogue() || !PairDeConfiance(emetteur))
     refus = LireChaine(VclServeur_RS_MessageNonServeur);
   else if (!MessageServeurAdmis(source))
     refus = LireChaine(VclServeur_RS_MessageTropFrequent);
