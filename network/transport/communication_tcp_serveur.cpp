@@ -1218,6 +1218,12 @@ void TCommunicationTcpServeur::SurErreurAcceptation(int AErreur) {
   if (!serveur || !serveur->isListening()) return;
   // Out of descriptors (or another resource): accepting again at once would fail again at once.
   serveur->pauseAccepting();
+  // Qt's pass over the backlog goes on accepting after a pause asked from within it, until it
+  // finds no more pending slot: none is left, so that the pass ends at once.
+  if (serveur->maxPendingConnections() > 0) {
+    FMaxConnexionsEnAttente = serveur->maxPendingConnections();
+    serveur->setMaxPendingConnections(0);
+  }
   if (!FSuspensionJournalisee) {
     FSuspensionJournalisee = true;
     JournaliserEvenementReseau(
@@ -1244,6 +1250,7 @@ void TCommunicationTcpServeur::ReprendreAcceptation() {
     QTimer::singleShot(DelaiRepriseAcceptation, FContexte.get(), [this] { ReprendreAcceptation(); });
     return;
   }
+  if (FMaxConnexionsEnAttente > 0) serveur->setMaxPendingConnections(FMaxConnexionsEnAttente);
   serveur->resumeAccepting();
   // Connections that waited meanwhile are taken now.
   if (serveur->hasPendingConnections()) SurNouvellesConnexions();
