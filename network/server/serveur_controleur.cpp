@@ -472,8 +472,10 @@ bool TVmServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfosEchang
   const int32_t source = AInfosEchange.IdentConnexion;
   TypeClientIP emetteur;
   QString refus;
+  // Only a data server whose user is trusted speaks as the server to other users' screens: any user
+  // with AdminPotentiel may identify as a data server.
   if (!LireClient(source, emetteur) || emetteur.GenreClient != GP_Serveur || !emetteur.Authentifie ||
-      !emetteur.EstLogue())
+      !emetteur.EstLogue() || !PairDeConfiance(emetteur) || !PorteurDeConfiance(emetteur))
     refus = LireChaine(VclServeur_RS_MessageNonServeur);
   else if (!MessageServeurAdmis(source))
     refus = LireChaine(VclServeur_RS_MessageTropFrequent);
@@ -558,13 +560,25 @@ bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANom
   else if (!client.EstLogue())
     ARaison = LireChaine(VclServeur_RS_NonLogue);
   // A class this program does not know cannot run: it is answered as undeliverable.
-  else if (ChercherClasseOrdre(ANomClasse) && !OrdreAdmisPourPair(client, ANomClasse))
+  else if (ChercherClasseOrdre(ANomClasse) &&
+           (!OrdreAdmisPourPair(client, ANomClasse) ||
+            (OrdreReserveAuxPairsDeConfiance(ANomClasse) && !PorteurDeConfiance(client))))
     ARaison = Format(LireChaine(VclServeur_RS_OrdreNonAdmis_D), int64_t(client.GenreClient));
   else if (SurAutoriserOrdre && !SurAutoriserOrdre(AIdentConnexion, ANomClasse, AValeurA, AValeurB))
     ARaison = LireChaine(VclServeur_RS_RefusApplication);
   if (ARaison.isEmpty()) return true;
   JournaliserRefus(AIdentConnexion, ANomClasse, ARaison);
   return false;
+}
+
+bool TVmServeur::PorteurDeConfiance(const TypeClientIP& AClient) {
+  if (AClient.EstDirect()) return true;
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  uint32_t article = 0;
+  TypeClientIP racine;
+  const bool confiance = tcp && tcp->LireClientRacine(AClient.IdentConnexion, article, racine) && PairDeConfiance(racine);
+  racine.EffacerSecrets();
+  return confiance;
 }
 
 void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison) {
@@ -630,7 +644,7 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   TypeClientIP client;
   if (!LireClient(AOrigine.IdentConnexion, client)) return true;
   uint32_t identUtilisateur = client.IdentUtilisateur;
-  if (EstGenreServeur(client.GenreClient) && PairDeConfiance(client)) {
+  if (EstGenreServeur(client.GenreClient) && PairDeConfiance(client) && PorteurDeConfiance(client)) {
     // A trusted server runs as the super user; any other peer as its own user.
     TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
     TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;

@@ -19,9 +19,11 @@
 // It then runs inside a TPorteeConnexionAppelante of its connection, with the application's
 // connected user set to the peer's own user and restored afterwards (exceptions included): a
 // client or web service runs as the user it logged in with (a guest stays a guest); a data server,
-// HTTP server or relay runs as the super user only when it is trusted (PairDeConfiance), and as its
+// HTTP server or relay runs as the super user only when it is trusted (PairDeConfiance) and, when it
+// is carried, its carrier too (PorteurDeConfiance), and as its
 // own user otherwise (AdminPotentiel, which lets a user identify as a server kind, is not enough). Nothing received over UDP runs (a source address there is anyone's
-// to forge). A server message is relayed only from a logged-in data server, at most
+// to forge). A server message is relayed only from a logged-in data server that is trusted (and
+// whose carrier is), at most
 // NbMaxMessagesServeur per connection in any IntervalleMessagesServeur milliseconds.
 //
 // Changes of the user base (only on the controller's own base, container mode 1, and while TCP is
@@ -310,6 +312,10 @@ class TVmServeur : public TVmClientServeur,
   // reason of a refusal in ARaison.
   bool AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA, uint32_t AValeurB,
                           QString& ARaison);
+  // Whether the connection that carries a peer is trusted itself (true for a direct connection): a
+  // carrier learns the session key of the peers it carries and speaks for them, so a carried peer
+  // is trusted no further than its carrier.
+  bool PorteurDeConfiance(const TypeClientIP& AClient);
 
  protected:
   ~TVmServeur() override;

@@ -298,6 +298,41 @@ TEST_F(ConfiancePairs, LeGenreEstFixeALIdentification) {
 // Wrong passwords sent through carried peers count against the carrier's address (and, the
 // carrier being trusted, against the address it announced for its peers): the address ends
 // blacklisted, and the right password is refused from it while it is.
+// A carrier learns the session key of every peer it carries and speaks for them: a peer carried by
+// a relay whose user is not trusted is trusted no further than that relay, whoever it logged in as.
+TEST_F(ConfiancePairs, UnPairPorteNEstPasPlusDeConfianceQueSonPorteur) {
+  struct TypeCas {
+    const char* Relais;
+    QString Login, MotDePasse;
+    bool Confiance;
+  };
+  const TypeCas cas[] = {{"relais_adm", QStringLiteral("ADM"), QStringLiteral("ADMSECRET"), true},
+                         {"relais_std", QStringLiteral("STD"), QStringLiteral("STDSECRET"), false}};
+  int numero = 0;
+  for (const TypeCas& c : cas) {
+    ++numero;
+    const QString relais = QString::fromLatin1(c.Relais);
+    ASSERT_NE(Loguer(relais, c.Login, c.MotDePasse, GenreRelais, QStringLiteral("127.0.10.%1").arg(numero)), 0)
+        << c.Relais;
+    const QString porte = relais + QStringLiteral("_porte");
+    ASSERT_TRUE(Cmd(QStringLiteral("porter %1 %2 numero=%3 adresse=127.0.11.%3").arg(relais, porte).arg(numero))
+                    .startsWith(QLatin1String("IDENT ")));
+    Cmd(QStringLiteral("hote %1 genre=%2 delai=1").arg(porte).arg(GenreServeur));
+    ASSERT_TRUE(Cmd(QStringLiteral("identifier %1 ADM ADMSECRET genre=serveur").arg(porte)).startsWith(QLatin1String("IDENTIFIE ")));
+    ASSERT_EQ(Cmd(QStringLiteral("authentifier %1").arg(porte)), QStringLiteral("AUTHENTIFIE"));
+    ASSERT_EQ(Cmd(QStringLiteral("login %1 0 %2").arg(porte).arg(int(DemandeInvite))), QStringLiteral("LOGIN 0 0"));
+    auto fichier = CreerOrdre<TCommandeFichierProfils>(FInterlocuteur8.get());
+    const QString classeFichier = ClasseReponseCommande(porte, fichier.get());
+    EXPECT_EQ(classeFichier.compare(QLatin1String("TCommandeFichierProfils"), Qt::CaseInsensitive) == 0, c.Confiance)
+        << c.Relais << " " << classeFichier.toStdString();
+    auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FInterlocuteur8.get(), false);
+    const QString classeBase = ClasseReponseCommande(porte, base.get());
+    EXPECT_EQ(classeBase.compare(QLatin1String("TCommandeRecupererBaseUtilisateurs"), Qt::CaseInsensitive) == 0,
+              c.Confiance)
+        << c.Relais << " " << classeBase.toStdString();
+  }
+}
+
 TEST_F(ConfiancePairs, MauvaisMotsDePasseParDesPairsPortes) {
   // A low limit, so that a few failures are enough whatever the security level gives.
   FServeur->GetBlackListe()->SetLimiteBlackListage(EntiteIP, 300);

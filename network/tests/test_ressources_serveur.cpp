@@ -21,6 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -361,6 +368,55 @@ TEST_F(RessourcesTcp, ReceptionTotalePlafonnee) {
 
 // An accept that fails for want of descriptors pauses accepting for a moment, journalled once;
 // the connections that waited are taken when it resumes.
+// The descriptors really run out (the process's limit lowered under connections that wait in the
+// backlog): accepting is suspended instead of the listening socket being polled again and again,
+// and it resumes once descriptors are free.
+TEST_F(RessourcesTcp, AcceptationSuspendueQuandLesDescripteursSEpuisent) {
+  Activer();
+  // A connection first, as on any running server: the listening socket has then met an empty
+  // backlog once.
+  ASSERT_NE(Connecter(QStringLiteral("127.0.4.1")), 0);
+  constexpr int Nombre = 48;
+  std::vector<int> clients;
+  rlimit initiale{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &initiale), 0);
+  struct TRestauration {
+    std::vector<int>& Fds;
+    rlimit Limite;
+    ~TRestauration() {
+      setrlimit(RLIMIT_NOFILE, &Limite);
+      for (const int fd : Fds) ::close(fd);
+    }
+  } restauration{clients, initiale};
+  sockaddr_in serveur{};
+  serveur.sin_family = AF_INET;
+  serveur.sin_port = htons(FTcp->GetPortServeur());
+  serveur.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < Nombre; ++i) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(0x7F050000u + uint32_t(i / 8) + 1u);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    clients.push_back(fd);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+    const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&serveur), sizeof serveur);
+    ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << errno;
+  }
+  // A few descriptors above the lowest free one: the server can take a handful of connections.
+  const int libre = ::fcntl(clients.front(), F_DUPFD_CLOEXEC, 0);
+  ASSERT_GE(libre, 0);
+  ::close(libre);
+  rlimit basse = initiale;
+  basse.rlim_cur = rlim_t(libre + 8);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &basse), 0);
+  EXPECT_TRUE(Attendre([&] { return FTcp->GetAcceptationSuspendue(); }, 10000));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &initiale), 0);
+  TXiClientConnecte* connectes = FTcp->GetClientsConnectes();
+  ASSERT_NE(connectes, nullptr);
+  EXPECT_TRUE(Attendre([&] { return connectes->NombreArticles() >= Nombre; }, 20000)) << connectes->NombreArticles();
+}
+
 TEST_F(RessourcesTcp, AcceptationSuspendueSansDescripteurs) {
   TJournalInstalle journal;
   Activer();

@@ -482,6 +482,22 @@ TEST_F(ServeurControleur, MessagesServeurRelayesParLogin) {
   EXPECT_FALSE(Cmd(QStringLiteral("lire std1 delai=0.5")).startsWith(QLatin1String("TRAME")));
 }
 
+// A plain user passes as a data server (AdminPotentiel lets him identify as one): the messages
+// he sends by login must not reach other users' screens as the server's.
+TEST_F(ServeurControleur, MessagesServeurRefusesAUnServeurQuiNEstPasDeConfiance) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t serveur = Connecter(QStringLiteral("serveur"));
+  const int32_t cible = Connecter(QStringLiteral("cible"));
+  Loguer(serveur, GP_Serveur, FPotentiel, QStringLiteral("INV"));
+  Loguer(cible, GP_Client, FStandard, QStringLiteral("STD"));
+  TypeMessageServeur message;
+  message.Login.SetValeur(QStringLiteral("STD"));
+  message.Texte = QStringLiteral("Saisissez de nouveau votre mot de passe");
+  EXPECT_TRUE(Cmd(QStringLiteral("envoyer serveur 12 0 2 ") + Hex(message.EnOctets())).startsWith(QLatin1String("OK")));
+  EXPECT_FALSE(Cmd(QStringLiteral("lire cible delai=0.5")).startsWith(QLatin1String("TRAME")));
+}
+
 TEST_F(ServeurControleur, ChangementsDiffusesAuxPairsLogues) {
   ASSERT_TRUE(FClient.Demarre());
   // TCP stopped: nothing is broadcast (and nothing fails).

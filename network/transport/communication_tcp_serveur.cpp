@@ -27,13 +27,37 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// A margin of descriptors below the limit at which accepting pauses (one pass of the listening
+// socket may still take a few of them).
+constexpr rlim_t ReserveDescripteurs = 16;
+
+// Whether new connections would take the last descriptors: the lowest free one (the next the
+// system gives) lies within the reserve below the process's limit, or none is free. The listening
+// socket's own failure cannot tell it: once its backlog has been found empty, Qt reports every
+// later accept failure (descriptors out included) as temporary and keeps the socket watched, so
+// the loop would turn without a pause for as long as descriptors lack.
+bool DescripteursEpuises(int ADescripteurOuvert) {
+  rlimit limite{};
+  if (ADescripteurOuvert < 0 || getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur == RLIM_INFINITY)
+    return false;
+  const int libre = ::fcntl(ADescripteurOuvert, F_DUPFD_CLOEXEC, 0);
+  if (libre < 0) return errno == EMFILE;
+  ::close(libre);
+  return rlim_t(libre) + ReserveDescripteurs >= limite.rlim_cur;
+}
 
 constexpr int NiveauTrace = 1;
 
@@ -637,6 +661,12 @@ void TCommunicationTcpServeur::SurNouvellesConnexions() {
     socket->setParent(nullptr);
     FSuspensionJournalisee = false;
     ConnexionSocket(socket);
+    // Out of descriptors: accepting pauses before the system refuses.
+    QTcpServer* ecoute = Serveur();
+    if (ecoute && ecoute->isListening() && DescripteursEpuises(int(ecoute->socketDescriptor()))) {
+      SurErreurAcceptation(int(QAbstractSocket::SocketResourceError));
+      break;
+    }
   }
 }
 
@@ -1188,6 +1218,12 @@ void TCommunicationTcpServeur::SurErreurAcceptation(int AErreur) {
   if (!serveur || !serveur->isListening()) return;
   // Out of descriptors (or another resource): accepting again at once would fail again at once.
   serveur->pauseAccepting();
+  // Qt's pass over the backlog goes on accepting after a pause asked from within it, until it
+  // finds no more pending slot: none is left, so that the pass ends at once.
+  if (serveur->maxPendingConnections() > 0) {
+    FMaxConnexionsEnAttente = serveur->maxPendingConnections();
+    serveur->setMaxPendingConnections(0);
+  }
   if (!FSuspensionJournalisee) {
     FSuspensionJournalisee = true;
     JournaliserEvenementReseau(
@@ -1208,6 +1244,13 @@ void TCommunicationTcpServeur::ReprendreAcceptation() {
   FAcceptationSuspendue = false;
   QTcpServer* serveur = Serveur();
   if (!serveur || !serveur->isListening()) return;
+  if (DescripteursEpuises(int(serveur->socketDescriptor()))) {
+    // Still none to spare: the pause goes on.
+    FAcceptationSuspendue = true;
+    QTimer::singleShot(DelaiRepriseAcceptation, FContexte.get(), [this] { ReprendreAcceptation(); });
+    return;
+  }
+  if (FMaxConnexionsEnAttente > 0) serveur->setMaxPendingConnections(FMaxConnexionsEnAttente);
   serveur->resumeAccepting();
   // Connections that waited meanwhile are taken now.
   if (serveur->hasPendingConnections()) SurNouvellesConnexions();

@@ -365,6 +365,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   qint64 FReceptionTotale = 0;
   bool FAcceptationSuspendue = false;
   bool FSuspensionJournalisee = false;
+  // The listening socket's own cap on pending connections, set to 0 during a pause (see SurErreurAcceptation).
+  int FMaxConnexionsEnAttente = 0;
   TJournalParSource FJournalRefus;
   // The context of the signal connections of the sockets and timers this transport makes.
   std::unique_ptr<QObject> FContexte;
