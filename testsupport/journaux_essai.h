@@ -5,6 +5,8 @@
 #include "journal_evenements.h"
 #include "objet_interfacable.h"
 
+#include <QStringList>
+
 class TJournauxEssaiVides : public TObjetInterfacable, public IJournauxEvenements {
   ORB_INTERFACES(TObjetInterfacable, IJournauxEvenements)
  public:
@@ -22,4 +24,16 @@ class TJournauxEssaiVides : public TObjetInterfacable, public IJournauxEvenement
 
  protected:
   ~TJournauxEssaiVides() override = default;
+};
+
+// Keeps the information text of every event added, in order.
+class TJournauxLignes : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
+    Lignes << AInfos;
+  }
+
+ protected:
+  ~TJournauxLignes() override = default;
 };

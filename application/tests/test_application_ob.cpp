@@ -230,17 +230,6 @@ class TEcranEssai : public TObjetInterfacable, public IGestionMessageSimple {
   int32_t FReponse;
 };
 
-// Keeps the lines written to the journal.
-class TJournauxLignes : public TJournauxEssaiVides {
- public:
-  QStringList Lignes;
-  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
-    Lignes << AInfos;
-  }
-
- protected:
-  ~TJournauxLignes() override = default;
-};
 
 // The developer option files are read when the product application starts, as the program runs
 // it (no configuration forced): in a release build someone at the screen is asked first, and the

@@ -185,22 +185,11 @@ TEST_F(ChangementDeLangue, ModuleFrancaisInstalleEtChargeAuDemarrage) {
 }
 
 
-// Keeps the journal's lines.
-class TJournauxLignesLangue : public TJournauxEssaiVides {
- public:
-  QStringList Lignes;
-  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
-    Lignes << AInfos;
-  }
-
- protected:
-  ~TJournauxLignesLangue() override = default;
-};
 
 // A module that is empty, not a module, or cut short is refused (the program then stops, its
 // texts being incomplete), and the journal says which file and why; a whole module is taken.
 TEST_F(ChangementDeLangue, ModuleVideIllisibleOuTronqueRefuseEtDit) {
-  TRef<TJournauxLignesLangue> journaux(Creer<TJournauxLignesLangue>());
+  TRef<TJournauxLignes> journaux(Creer<TJournauxLignes>());
   TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
                                                      TRef<IInterface>(static_cast<IJournauxEvenements*>(journaux.get())));
   const QByteArray entier = TexteChainesDuCatalogue();

@@ -172,17 +172,6 @@ TEST_F(Registre, FichiersPrivesEtNomsParticuliers) {
 }
 
 
-// Keeps the journal's lines.
-class TJournauxLignes : public TJournauxEssaiVides {
- public:
-  QStringList Lignes;
-  void AjouterEvenement(const QString&, const QString&, const QString& AInfos, const QString&, uint32_t) override {
-    Lignes << AInfos;
-  }
-
- protected:
-  ~TJournauxLignes() override = default;
-};
 
 // A root file that is refused (not a registry file, or too large) gives the defaults, as before,
 // and the journal says once which file and why.

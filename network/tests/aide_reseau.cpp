@@ -9,18 +9,6 @@
 
 #include <gtest/gtest.h>
 
-bool Attendre(const std::function<bool()>& ACondition, int ADelai) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
-}
-
 void Patienter(int ADelai) {
   QEventLoop boucle;
   QTimer::singleShot(ADelai, &boucle, &QEventLoop::quit);

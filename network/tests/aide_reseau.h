@@ -3,6 +3,7 @@
 // driven one command a line, the event journal captured while a test runs, a clock the test moves
 // itself, a dynamic buffer freed with its holder, and small byte helpers.
 
+#include "attente_essai.h"
 #include "journaux_essai.h"
 #include "horloge_injectable.h"
 #include "journal_evenements.h"
@@ -19,8 +20,6 @@
 #include <functional>
 #include <initializer_list>
 
-// Runs the event loop until the condition holds (true) or the delay in milliseconds is over (false).
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 20000);
 // Lets the event loop run for a while, deferred deletions included.
 void Patienter(int ADelai);
 

@@ -1,6 +1,7 @@
 // The epoll event dispatcher, installed by the tests' main as the application's: socket readiness,
 // timers, posted events, nested loops and wake-ups, as the rest of the program relies on them.
 
+#include "attente_essai.h"
 #include "distributeur_evenements.h"
 
 #include <QCoreApplication>
@@ -30,19 +31,6 @@ namespace {
 
 TDistributeurEvenementsEpoll* Distributeur() {
   return dynamic_cast<TDistributeurEvenementsEpoll*>(QAbstractEventDispatcher::instance());
-}
-
-// Runs the loop until the condition holds or the time is out.
-bool Attendre(const std::function<bool()>& ACondition, int ADelai = 10000) {
-  QElapsedTimer chrono;
-  chrono.start();
-  while (!ACondition()) {
-    if (chrono.elapsed() > ADelai) return false;
-    QEventLoop boucle;
-    QTimer::singleShot(5, &boucle, &QEventLoop::quit);
-    boucle.exec();
-  }
-  return true;
 }
 
 void Patienter(int ADelai) {
