@@ -9,6 +9,11 @@
 # binary as that many pieces (GoogleTest's sharding), so that one large binary spreads over the
 # cores instead of finishing alone.
 
+# Options given to the test binaries' own sources only (the libraries keep the build type's): -O0
+# shortens the compilation of the tests' many small functions by a quarter, a third under the
+# sanitizers, while the code they test stays optimised.
+set(ORB_OPTIONS_TESTS "" CACHE STRING "Extra compiler options of the test binaries' own sources")
+
 set(ORB_ENTETES_PRECOMPILEES
     <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QList> <QMap> <QObject> <QString> <QStringList>
     <QVariant> <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <vector>)
@@ -41,6 +46,9 @@ function(orb_bibliotheque nom)
       target_compile_definitions(test_${nom} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORB_BINARY_DIR="${CMAKE_BINARY_DIR}")
       if(ORB_PCH)
         target_precompile_headers(test_${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES} <gtest/gtest.h>)
+      endif()
+      if(ORB_OPTIONS_TESTS)
+        target_compile_options(test_${nom} PRIVATE ${ORB_OPTIONS_TESTS})
       endif()
       orb_tests(${nom} test_${nom} "QT_QPA_PLATFORM=offscreen;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole tree (the benchmarks aside:
-# ./scripts/bancs.sh builds them); the fuzz targets of the binary readers, briefly; then the
-# libraries that read outside input (foundation, data core, user base, network) and the program
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# ./scripts/bancs.sh builds them); then, in one clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets of the binary readers, briefly, and the tests of the
+# libraries that read outside input (foundation, data core, user base, network) and of the program.
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 "$racine/scripts/installer-dependances.sh"
@@ -13,18 +13,31 @@ morceaux="${ORB_TESTS_MORCEAUX:-4}"
 tests_en_parallele="${ORB_TESTS_PARALLELE:-$((coeurs * 2))}"
 
 build="${ORB_BUILD:-$racine/build}"
+# Light optimisation and line tables only: the tests run as fast as at -O2, the compilation takes a
+# third less; the tests' own sources unoptimised.
 ORB_BUILD="$build" "$racine/scripts/construire.sh" -DORB_TESTS=ON -DORB_BENCH=OFF -DORB_SEULEMENT= \
-  -DORB_TESTS_SEULEMENT= "-DORB_TESTS_MORCEAUX=$morceaux"
+  -DORB_TESTS_SEULEMENT= "-DORB_TESTS_MORCEAUX=$morceaux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_OPTIONS_TESTS=-O0 \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"
 
-# The fuzz targets, built with clang and run from their seed corpora, as many at once as there are
-# cores (longer runs: ORB_FUZZ_SECONDES=600 ./scripts/tester.sh).
-fuzz="${ORB_BUILD_FUZZ:-$racine/build-fuzz}"
-# Line tables are all a finding's stack trace needs: full debug information would cost compile time.
-CC=clang CXX=clang++ ORB_BUILD="$fuzz" "$racine/scripts/construire.sh" -DORB_FUZZ=ON -DORB_TESTS=OFF -DORB_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network"
+# One clang build with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage: the
+# libraries that read outside input — foundation (files, XML, settings, language modules, HTTP), the
+# data core (base files, formatters, orders), the user base (its file and its older versions) and
+# the network library (frames from peers) — and the program, with their tests, and the fuzz targets
+# of the binary readers. The application library is built because the user base and the network
+# library use it; its tests and the graphic library's run in the plain build above. Line tables are
+# all a report's stack trace needs; assertions stay on; the tests' own sources unoptimised.
+san="${ORB_BUILD_SAN:-$racine/build-san}"
+CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANITIZE=ON -DORB_FUZZ=ON \
+  -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
+  -DORB_OPTIONS_TESTS=-O0 \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
+  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orbalis-controleur" \
+  "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network;orbalis-controleur"
+
+# The fuzz targets, run from their seed corpora, as many at once as there are cores (longer runs:
+# ORB_FUZZ_SECONDES=600 ./scripts/tester.sh).
+fuzz="$san"
 echecs=0
 lances=()
 # fuzzer <program> <corpus> <rss limit MiB> <max length>: runs one target in the background.
@@ -56,17 +69,5 @@ fuzzer "$fuzz/network/fuzz/fuzz_decodeur_trames" "$racine/network/fuzz/corpus_de
 attendre_fuzzers
 [ "$echecs" -eq 0 ]
 
-# The sanitizer build: the libraries that read outside input — foundation (files, XML, settings,
-# language modules, HTTP), the data core (base files, formatters, orders), the user base (its file
-# and its older versions) and the network library (frames from peers) — with their tests, and the
-# program with its own. The application library is built because the user base and the network
-# library use it; its tests and the graphic library's run in the plain build above. Line tables
-# only (-g1): the sanitizers' reports keep their files and lines, the compilation is 16 % shorter.
-asan="${ORB_BUILD_ASAN:-$racine/build-asan}"
-ORB_BUILD="$asan" "$racine/scripts/construire.sh" -DCMAKE_BUILD_TYPE=Debug -DORB_SANITIZE=ON -DORB_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-  "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orbalis-controleur" \
-  "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network;orbalis-controleur"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$asan" --output-on-failure --parallel "$tests_en_parallele"
+  ctest --test-dir "$san" --output-on-failure --parallel "$tests_en_parallele"

@@ -31,6 +31,11 @@ enum TypeGenreProcess : uint8_t {
 // "Inconnu", "Controleur", ...; empty outside the enumeration.
 QString TexteGenreProcess(TypeGenreProcess AGenre);
 
+// The kinds that serve others: data servers, HTTP servers and relays.
+inline bool EstGenreServeur(TypeGenreProcess AGenre) {
+  return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
+}
+
 // Comparison helpers: AResultat receives -1, 0 or 1; the answer is whether the values differ.
 bool ComparerOctet(uint8_t A, uint8_t B, int& AResultat);
 bool ComparerOctetSigne(int8_t A, int8_t B, int& AResultat);

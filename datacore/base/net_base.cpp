@@ -25,7 +25,7 @@ namespace {
 TNetBase::TypeMemorisationBase GMemorisationBases = nullptr;
 TNetBase::TypeRetraitVerification GRetraitVerification = nullptr;
 
-void Rassembler(const TRef<IErreur>& AErreur, TRef<IErreur>& AErreurs, const QString& AEntete) {
+void RassemblerErreurBase(const TRef<IErreur>& AErreur, TRef<IErreur>& AErreurs, const QString& AEntete) {
   if (AErreur) AErreur->AjouterAErreurParent(AErreurs, AEntete);
 }
 
@@ -675,7 +675,7 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
     if (AProgression) AProgression->SetValeur(0);
     TRef<IErreur> erreur;
     AvantLecture(erreur);
-    Rassembler(erreur, erreurs, entete);
+    RassemblerErreurBase(erreur, erreurs, entete);
     // 2.
     FOptions &= ~OptionNetBaseChargee;
     FOptions |= OptionNetBaseLectureEnCours;
@@ -693,13 +693,13 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
       } restauration{AFournisseur, FFichier};
       erreur = nullptr;
       FFichier->Lire(lues, AProgression, erreur);
-      Rassembler(erreur, erreurs, entete);
+      RassemblerErreurBase(erreur, erreurs, entete);
       if (AProgression) AProgression->Incrementer(1);
     } catch (const EExceptionFormatFichierInconnu& e) {
-      Rassembler(ErreurDeException(e), erreurs, entete);
+      RassemblerErreurBase(ErreurDeException(e), erreurs, entete);
       Abandonner(TypeCauseAbandonLecture::ErreurInconnue, erreurs);
     } catch (const EExceptionLectureFichier& e) {
-      Rassembler(ErreurDeException(e), erreurs, entete);
+      RassemblerErreurBase(ErreurDeException(e), erreurs, entete);
       Abandonner(TypeCauseAbandonLecture::ErreurInconnue, erreurs);
     }
     // A journal tail that holds no committed transaction is kept aside and cut off the open file.
@@ -725,30 +725,30 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
     // 7.
     erreur = nullptr;
     ApresLectureDonnees(erreur);
-    Rassembler(erreur, erreurs, entete);
+    RassemblerErreurBase(erreur, erreurs, entete);
     if (FInstanciateur) {
       TRef<IErreur> patchs;
       for (const TRef<IInterface>& p : FInstanciateur->PatchsNetBase())
         if (TRef<IPatchNetBase> patch = Supports<IPatchNetBase>(p)) {
           TRef<IErreur> e;
           patch->Appliquer(this, FVersionOrigine, (FOptions & OptionNetBaseVersionAnterieure) != 0, e);
-          Rassembler(e, patchs, LireChaine(SNetBasePatchsCorrectifs));
+          RassemblerErreurBase(e, patchs, LireChaine(SNetBasePatchsCorrectifs));
         }
-      Rassembler(patchs, erreurs, entete);
+      RassemblerErreurBase(patchs, erreurs, entete);
       if (TRef<IControleurTablesChargees> controleur =
               Supports<IControleurTablesChargees>(FInstanciateur->ControleurTablesChargees())) {
         erreur = nullptr;
         controleur->ControlerTables(this, erreur);
-        Rassembler(erreur, erreurs, entete);
+        RassemblerErreurBase(erreur, erreurs, entete);
       }
     }
     erreur = nullptr;
     ApresLecture(AProgression, erreur);
-    Rassembler(erreur, erreurs, entete);
+    RassemblerErreurBase(erreur, erreurs, entete);
     // 8.
     erreur = nullptr;
     VerifierFinLecture(FVerification.get(), false, erreur);
-    Rassembler(erreur, erreurs, entete);
+    RassemblerErreurBase(erreur, erreurs, entete);
     // 9.
     FOptions |= OptionNetBaseChargee;
     Signaler(evt_ChargementBaseChange);
@@ -757,7 +757,7 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
     throw;
   } catch (const EExceptionAbandonLecture& e) {
     TRef<IErreur> resultat = erreurs ? erreurs : ErreurDeException(e);
-    if (erreurs && const_cast<EExceptionAbandonLecture&>(e).GetResultat().get() != erreurs.get()) Rassembler(ErreurDeException(e), resultat, entete);
+    if (erreurs && const_cast<EExceptionAbandonLecture&>(e).GetResultat().get() != erreurs.get()) RassemblerErreurBase(ErreurDeException(e), resultat, entete);
     EExceptionAbandonLecture abandon(e.Cause(), TRef<IResultat>(resultat));
     abandon.SetMessage(e.Message());
     if (e.Cause() != TypeCauseAbandonLecture::ResterSilencieux) {
@@ -769,7 +769,7 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    Rassembler(ErreurDeException(e), erreurs, entete);
+    RassemblerErreurBase(ErreurDeException(e), erreurs, entete);
     AErreur = erreurs;
     Abandonner(TypeCauseAbandonLecture::ErreurInconnue, erreurs);
   }
@@ -907,12 +907,12 @@ void TNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression
     }
     TRef<IErreur> erreur;
     FFichier->Ecrire(ADestination, AProgression, erreur);
-    Rassembler(erreur, erreurs, entete);
+    RassemblerErreurBase(erreur, erreurs, entete);
     if (AProgression) AProgression->Incrementer(1);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    Rassembler(ErreurDeException(e), erreurs, entete);
+    RassemblerErreurBase(ErreurDeException(e), erreurs, entete);
     AErreur = erreurs;
     throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
   }

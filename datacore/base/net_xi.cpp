@@ -37,11 +37,6 @@ class TTamponArticle {
   void* FDonnees;
 };
 
-QString MessageDe(const std::exception& AException) {
-  if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return exception->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 int64_t OctetsRestantsFormatter(IFormatter* AFormatter) {
   TStream* flux = AFormatter->GetStream();
   if (!flux) return 0;
@@ -261,7 +256,7 @@ TRef<IResultat> TNetXi::AppliquerCommande(TCommandeModification* ACommande) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    return TRef<IResultat>(CreerErreur(MessageDe(e)));
+    return TRef<IResultat>(CreerErreur(MessageException(e)));
   }
 }
 
@@ -404,7 +399,7 @@ bool TNetXi::EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErre
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
-      erreur = TRef<IResultat>(CreerErreur(LireChaine(SExceptionEgal) + MessageDe(e)));
+      erreur = TRef<IResultat>(CreerErreur(LireChaine(SExceptionEgal) + MessageException(e)));
     }
   }
   if (erreur && FFormat.Canary == 0) {

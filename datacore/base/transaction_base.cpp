@@ -20,18 +20,13 @@ void LeverSiTerminee(bool AOuverte) {
   if (!AOuverte) throw std::logic_error(LireChaine(STransactionTerminee).toStdString());
 }
 
-QString MessageDe(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 // A TErreur with the message, holding beneath it the result the exception carries, else its message.
 TRef<IResultat> ErreurAvecCause(const QString& AMessage, const std::exception& ACause) {
   TRef<IErreur> erreur = CreerErreur(AMessage);
   TRef<IResultat> cause;
   if (const auto* resultat = dynamic_cast<const EResultat*>(&ACause))
     cause = const_cast<EResultat*>(resultat)->GetResultat();
-  if (!cause) cause = TRef<IResultat>(CreerErreur(MessageDe(ACause)));
+  if (!cause) cause = TRef<IResultat>(CreerErreur(MessageException(ACause)));
   erreur->AjouterResultat(cause.get());
   return TRef<IResultat>(erreur);
 }
@@ -43,7 +38,7 @@ void JournaliserApresValidation(std::exception_ptr AException) noexcept {
   try {
     std::rethrow_exception(AException);
   } catch (const std::exception& e) {
-    detail = MessageDe(e);
+    detail = MessageException(e);
   } catch (...) {
     detail = QStringLiteral("?");
   }

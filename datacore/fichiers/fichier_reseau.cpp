@@ -32,7 +32,7 @@ TCustomFormatter* InstancierFormatter(TEncoding AEncoding, bool AStrict, TStream
   return Creer<F>(AEncoding, AStrict, AFlux, AProprietaireFlux, AConteneur);
 }
 
-int OuvrirSansInterruption(const char* AChemin, int ADrapeaux, mode_t AMode = 0) {
+int OuvrirSansInterruptionReseau(const char* AChemin, int ADrapeaux, mode_t AMode = 0) {
   int r;
   do r = ::open(AChemin, ADrapeaux, AMode);
   while (r < 0 && errno == EINTR);
@@ -177,13 +177,13 @@ void TFichierReseau::Ouvrir(TypeModeOuvertureFichier AMode, bool ACreer, bool AR
     if (existe) {
       // The former file stays whole and held until the new content takes its place; a file that
       // someone else holds open cannot be replaced.
-      remplacement->Ancien = OuvrirSansInterruption(chemin.constData(), O_RDONLY | O_CLOEXEC);
+      remplacement->Ancien = OuvrirSansInterruptionReseau(chemin.constData(), O_RDONLY | O_CLOEXEC);
       if (remplacement->Ancien < 0 ||
           PoserVerrousPartage(remplacement->Ancien, acces, true) != TResultatVerrou::Pose)
         ErreurCreation();
     }
     remplacement->Dossier =
-        OuvrirSansInterruption(remplacement->CheminDossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        OuvrirSansInterruptionReseau(remplacement->CheminDossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (remplacement->Dossier < 0) ErreurCreation();
     descripteur = ::openat(remplacement->Dossier, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (descripteur < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
@@ -204,7 +204,7 @@ void TFichierReseau::Ouvrir(TypeModeOuvertureFichier AMode, bool ACreer, bool AR
     if (remplacement->Ancien >= 0 && ::fstat(remplacement->Ancien, &ancien) == 0)
       (void)::fchmod(descripteur, ancien.st_mode & 07777);
   } else {
-    descripteur = OuvrirSansInterruption(chemin.constData(),
+    descripteur = OuvrirSansInterruptionReseau(chemin.constData(),
                                          (acces.Ecriture ? O_RDWR : O_RDONLY) | O_CLOEXEC | (ACreer ? O_CREAT : 0),
                                          0600);
     if (descripteur < 0) ErreurCreation();

@@ -4,12 +4,12 @@
 
 namespace {
 // Puts a stream back where it was when the object is destroyed, raising or not.
-class TPositionGardee {
+class TPositionFluxGardee {
  public:
-  explicit TPositionGardee(TStream* AFlux) : FFlux(AFlux), FPosition(AFlux->pos()) {}
-  ~TPositionGardee() { FFlux->seek(FPosition); }
-  TPositionGardee(const TPositionGardee&) = delete;
-  TPositionGardee& operator=(const TPositionGardee&) = delete;
+  explicit TPositionFluxGardee(TStream* AFlux) : FFlux(AFlux), FPosition(AFlux->pos()) {}
+  ~TPositionFluxGardee() { FFlux->seek(FPosition); }
+  TPositionFluxGardee(const TPositionFluxGardee&) = delete;
+  TPositionFluxGardee& operator=(const TPositionFluxGardee&) = delete;
 
  private:
   TStream* FFlux;
@@ -87,7 +87,7 @@ TypeClasseNetFormatter TListeNetFormatterClass::ClasseFormatter(IFormatter* AFor
   uint16_t signature = 0;
   TStream* flux = AFormatter->GetStream();
   if (flux && flux->size() >= 2) {
-    TPositionGardee position(flux);
+    TPositionFluxGardee position(flux);
     flux->seek(0);
     AFormatter->ReadWord(signature);
   }
@@ -102,7 +102,7 @@ int32_t TListeNetFormatterClass::InfosFormatter(IFormatter* AFormatter, const QS
   AVersion = TypeVersion();
   AClasse = ClasseFormatter(AFormatter, AExtension);
   if (!AClasse) return -1;
-  TPositionGardee position(AFormatter->GetStream());
+  TPositionFluxGardee position(AFormatter->GetStream());
   TNetFormatter* formatter = AClasse->CreateDepuisFormatter(AFormatter);
   TLibere<TNetFormatter> liberation(formatter);
   return formatter->LireVersionFichier(AVersion, AGenre);

@@ -52,11 +52,6 @@ void TOrdresAutorises::Vider() {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
-QString MessageDe(const std::exception& AException) {
-  if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return exception->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 QString NomOrdre(TOrdreReseau* AOrdre) { return AOrdre->ClassType()->NomClasse().toUpper(); }
 
 bool MemeNom(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
@@ -104,7 +99,7 @@ void LireReponseOrdre(const QByteArray& AReponse, TOrdreReseau* AOrdre, TRef<IRe
       exception->DeserialiserReponse(lecteur.Formatter(), TFSModeReponse::Classe());
     }
   } catch (const std::exception& e) {
-    throw EExceptionOrdreRefuse(Format(LireChaine(SReponseIllisible_SS), attendu, MessageDe(e)));
+    throw EExceptionOrdreRefuse(Format(LireChaine(SReponseIllisible_SS), attendu, MessageException(e)));
   }
   if (!exception) throw EExceptionOrdreRefuse(Format(LireChaine(SReponseInattendue_SS), nom, attendu));
   // Raises the peer's exception, read as remote.
@@ -138,7 +133,7 @@ TReceptionOrdre RecevoirOrdre(const QByteArray& ARequete, uint32_t ATypeClient, 
     try {
       lecteur.Formatter()->ReadString(nom);
     } catch (const std::exception& e) {
-      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), QString(), MessageDe(e)));
+      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), QString(), MessageException(e)));
     }
     reception.NomClasse = nom;
     TRef<IMetaInfo> connue;
@@ -172,7 +167,7 @@ TReceptionOrdre RecevoirOrdre(const QByteArray& ARequete, uint32_t ATypeClient, 
       ordre->DeserialiserRequete(lecteur.Formatter(), TFSModeRequete::Classe());
     } catch (const std::exception& e) {
       if (lecteur.Position() > apresNom) attend = ordre->SynchroneMaintenant();
-      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), nom, MessageDe(e)));
+      throw EExceptionOrdreRefuse(Format(LireChaine(SOrdreIllisible_SS), nom, MessageException(e)));
     }
     attend = ordre->SynchroneMaintenant();
     // The orders a composite carries run too: each must be allowed for this peer as well.
@@ -182,7 +177,7 @@ TReceptionOrdre RecevoirOrdre(const QByteArray& ARequete, uint32_t ATypeClient, 
     reception.Execute = true;
     if (attend) reception.Reponse = EcrireReponse(ordre.get(), AInterlocuteur);
   } catch (const std::exception& e) {
-    reception.Erreur = MessageDe(e);
+    reception.Erreur = MessageException(e);
     reception.ArretServeurNecessaire = DoitArreterServeur(e);
     reception.Reponse.clear();
     if (attend) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unordered_map<TGUID, const TDeclarationInterface*>& Declarations() {
+std::unordered_map<TGUID, const TDeclarationInterface*>& DeclarationsProxies() {
   static std::unordered_map<TGUID, const TDeclarationInterface*> declarations;
   return declarations;
 }
@@ -59,12 +59,12 @@ void VerifierNombre(IFormatter* AFormatter, int32_t ANombre, int32_t AMinimum) {
 }  // namespace
 
 void EnregistrerDeclarationInterface(const TDeclarationInterface& ADeclaration) {
-  Declarations()[ADeclaration.Guid] = &ADeclaration;
+  DeclarationsProxies()[ADeclaration.Guid] = &ADeclaration;
 }
 
 const TDeclarationInterface* ChercherDeclarationInterface(const TGUID& AGuid) {
-  auto it = Declarations().find(AGuid);
-  return it == Declarations().end() ? nullptr : it->second;
+  auto it = DeclarationsProxies().find(AGuid);
+  return it == DeclarationsProxies().end() ? nullptr : it->second;
 }
 
 // --- Method descriptions ------------------------------------------------------------------------

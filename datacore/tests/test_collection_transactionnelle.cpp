@@ -15,7 +15,7 @@ std::vector<uint32_t> Contenu(const TCollection_Transactionnelle<uint32_t>& ACol
   return std::vector<uint32_t>(AColl.begin(), AColl.end());
 }
 
-void LeverEchec(const QString& AMessage, const char*, int) { throw EAssertionFailed(AMessage); }
+void LeverEchecCollectionTransactionnelle(const QString& AMessage, const char*, int) { throw EAssertionFailed(AMessage); }
 int GNbEchecs = 0;
 void CompterEchec(const QString&, const char*, int) { ++GNbEchecs; }
 
@@ -313,7 +313,7 @@ TEST(CollectionTransactionnelle, ValidationOuAnnulationSansNiveauEstUneErreur) {
   TListe_Transactionnelle liste;
   liste.Append(1);
   {
-    HandlerVerification h(&LeverEchec);
+    HandlerVerification h(&LeverEchecCollectionTransactionnelle);
     EXPECT_THROW(liste.Commit(), EAssertionFailed);
     EXPECT_THROW(liste.Rollback(), EAssertionFailed);
     liste.InitTrans();

@@ -27,7 +27,7 @@ struct TFichierTenu {
   TFichierReseau* operator->() const { return F; }
 };
 
-QByteArray Contenu(const QString& AChemin) {
+QByteArray ContenuFichierReseau(const QString& AChemin) {
   QFile f(AChemin);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray("<absent>");
   return f.readAll();
@@ -166,7 +166,7 @@ TEST_F(FichierReseau, UnFichierAbsentSansCreationLeveEtNeCreeRien) {
   TFichierTenu cree(
       TFichierReseau::OuvrirFichierReseau(Chemin(), GOF_LectureEcriture, &ClasseTBinaryFormatter, true, false, false));
   cree->WriteInteger(7);
-  EXPECT_EQ(Contenu(Chemin()), QByteArray("\x07\0\0\0", 4));
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray("\x07\0\0\0", 4));
   EXPECT_TRUE(cree->EstFichierPhysique());
   EXPECT_EQ(QFile(Chemin()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
@@ -188,15 +188,15 @@ TEST_F(FichierReseau, LeRemplacementNApparaitQuAuValiderEtNeLaisseAucunFichierAC
     EXPECT_EQ(f->GetStream()->size(), 0);
     f->WriteString(QStringLiteral("nouveau"));
     // Until Valider the former file is whole, and held against the others.
-    EXPECT_EQ(Contenu(Chemin()), QByteArray("ancien"));
+    EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray("ancien"));
     EXPECT_FALSE(OuvertureReussie(Chemin(), GOF_LectureEcriture));
     EXPECT_EQ(Entrees(), QStringList{"base.profils"});
     f->Valider();
     EXPECT_FALSE(f->RemplacementEnAttente());
-    EXPECT_EQ(Contenu(Chemin()), QByteArray("\x07\0\0\0nouveau", 11));
+    EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray("\x07\0\0\0nouveau", 11));
     f->WriteByte(1);  // still open on the new file
   }
-  EXPECT_EQ(Contenu(Chemin()), QByteArray("\x07\0\0\0nouveau\x01", 12));
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray("\x07\0\0\0nouveau\x01", 12));
   EXPECT_EQ(Entrees(), QStringList{"base.profils"});
   // The replaced file keeps the permissions it had (new files are private to their owner).
   const QFile::Permissions partage = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
@@ -227,7 +227,7 @@ TEST_F(FichierReseau, LeRemplacementNApparaitQuAuValiderEtNeLaisseAucunFichierAC
     EXPECT_FALSE(QFile::exists(autre));
     f->Valider();
   }
-  EXPECT_EQ(Contenu(autre).size(), 4);
+  EXPECT_EQ(ContenuFichierReseau(autre).size(), 4);
 }
 
 TEST_F(FichierReseau, UnRemplacementAbandonneOuEchoueGardeLAncienFichier) {
@@ -240,7 +240,7 @@ TEST_F(FichierReseau, UnRemplacementAbandonneOuEchoueGardeLAncienFichier) {
     throw EWriteError(QStringLiteral("interrompu"));
   } catch (const EWriteError&) {
   }
-  EXPECT_EQ(Contenu(Chemin()), QByteArray("ancien"));
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray("ancien"));
   EXPECT_EQ(Entrees(), QStringList{"base.profils"});
 
   // Held open by another handle: the file cannot be set aside, the error says so, nothing moves.
@@ -252,7 +252,7 @@ TEST_F(FichierReseau, UnRemplacementAbandonneOuEchoueGardeLAncienFichier) {
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Impossible de créer le fichier %1").arg(Chemin()));
   }
-  EXPECT_EQ(Contenu(Chemin()), QByteArray("ancien"));
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray("ancien"));
   EXPECT_EQ(Entrees(), QStringList{"base.profils"});
 }
 
@@ -286,11 +286,11 @@ int RenommerEnPanne(const char* ASource, const char* ADestination) {
   }
   return ::rename(ASource, ADestination);
 }
-const TAppelsSystemeFichier AppelsEnPanne{&EcrireEnPanne, &SynchroniserEnPanne, &RenommerEnPanne};
+const TAppelsSystemeFichier AppelsEnPanneFichierReseau{&EcrireEnPanne, &SynchroniserEnPanne, &RenommerEnPanne};
 
 class FichierReseauEnPanne : public FichierReseau {
  protected:
-  void SetUp() override { FAnciens = DefinirAppelsSystemeFichier(&AppelsEnPanne); }
+  void SetUp() override { FAnciens = DefinirAppelsSystemeFichier(&AppelsEnPanneFichierReseau); }
   void TearDown() override {
     DefinirAppelsSystemeFichier(FAnciens);
     GEcrituresAvantPanne = -1;
@@ -324,7 +324,7 @@ TEST_F(FichierReseauEnPanne, UnDisquePleinOuEnErreurLaisseLAncienFichierEntierEt
       GEcrituresAvantPanne = n;
       EXPECT_FALSE(Reecrire());
       GEcrituresAvantPanne = -1;
-      EXPECT_EQ(Contenu(Chemin()), ancien);
+      EXPECT_EQ(ContenuFichierReseau(Chemin()), ancien);
       EXPECT_EQ(Entrees(), QStringList{"base.profils"});
       TFichierTenu lu(TFichierReseau::OuvrirFichierReseau(Chemin(), GOF_LectureSeule, &ClasseTBinaryFormatter, false,
                                                           false, false));
@@ -335,15 +335,15 @@ TEST_F(FichierReseauEnPanne, UnDisquePleinOuEnErreurLaisseLAncienFichierEntierEt
   }
   GPanneSynchronisation = true;
   EXPECT_FALSE(Reecrire());
-  EXPECT_EQ(Contenu(Chemin()), ancien);
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), ancien);
   GPanneSynchronisation = false;
   GPanneRenommage = true;
   EXPECT_FALSE(Reecrire());
-  EXPECT_EQ(Contenu(Chemin()), ancien);
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), ancien);
   EXPECT_EQ(Entrees(), QStringList{"base.profils"});
   GPanneRenommage = false;
   EXPECT_TRUE(Reecrire());
-  EXPECT_NE(Contenu(Chemin()), ancien);
+  EXPECT_NE(ContenuFichierReseau(Chemin()), ancien);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,7 +383,7 @@ TEST_F(FichierReseau, UneReecritureTueeAuHasardLaisseToujoursUneVersionEntiere) 
     ASSERT_TRUE(WIFSIGNALED(etat)) << "le processus de réécriture s'est arrêté seul";
     TFichierTenu lu(
         TFichierReseau::OuvrirFichierReseau(Chemin(), GOF_LectureSeule, &ClasseTBinaryFormatter, false, false, false));
-    const QByteArray contenu = Contenu(Chemin());
+    const QByteArray contenu = ContenuFichierReseau(Chemin());
     ASSERT_TRUE(contenu == a || contenu == b) << "essai " << essai << " : " << contenu.size() << " octets";
   }
 }
@@ -402,7 +402,7 @@ TEST_F(FichierReseau, UneCopieReprendToutLeContenuDeLaSource) {
     EXPECT_EQ(copie->ClasseFormatter(), &ClasseTBinaryFormatterWithSize);
     EXPECT_FALSE(copie->RemplacementEnAttente());
   }
-  EXPECT_EQ(Contenu(Chemin()), QByteArray());
+  EXPECT_EQ(ContenuFichierReseau(Chemin()), QByteArray());
 
   QBuffer plein;
   plein.open(QIODevice::ReadWrite);
@@ -414,7 +414,7 @@ TEST_F(FichierReseau, UneCopieReprendToutLeContenuDeLaSource) {
     TFichierTenu copie(TFichierReseau::CreateCopie(source.F, Chemin(QStringLiteral("copie.profils")),
                                                    GOF_LectureEcriture, nullptr, true, true, false));
   }
-  EXPECT_EQ(Contenu(Chemin(QStringLiteral("copie.profils"))), plein.data());
+  EXPECT_EQ(ContenuFichierReseau(Chemin(QStringLiteral("copie.profils"))), plein.data());
   EXPECT_EQ(plein.pos(), plein.size());
 }
 

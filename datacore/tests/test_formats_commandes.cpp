@@ -54,10 +54,10 @@ class TCommandeToutesFormes : public TCommandeActuelle,
 };
 
 // Only the complete form.
-class TObjetComplet : public TObjetInterfacable, public IFSComplet {
+class TObjetCompletFormatsCommandes : public TObjetInterfacable, public IFSComplet {
   ORB_INTERFACES(TObjetInterfacable, IFSComplet)
  public:
-  explicit TObjetComplet(TJournal& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
+  explicit TObjetCompletFormatsCommandes(TJournal& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
   void Serialiser(IFormatter*, TypeClasseFormatSerialisation AFormat) override {
     FJournal = {QStringLiteral("Serialiser"), AFormat};
   }
@@ -94,7 +94,7 @@ TEST(FormatsCommandes, ChaqueFormatLitParSaProprePorteOuCommeLeFormatActuel) {
     else if (genre == "toutes")
       objet = Creer<TCommandeToutesFormes>(journal)->CommeInterface();
     else
-      objet = Creer<TObjetComplet>(journal)->CommeInterface();
+      objet = Creer<TObjetCompletFormatsCommandes>(journal)->CommeInterface();
     std::unique_ptr<TBinaryFormatter, void (*)(TBinaryFormatter*)> lecteur(
         LecteurSur<TBinaryFormatter>(QByteArray("\x0c\0\0\0Utilisateurs", 16)), [](TBinaryFormatter* f) { f->Liberer(); });
     DeserialiserObjet(c.Format, objet.get(), lecteur->CommeFormatter());
@@ -111,7 +111,7 @@ TEST(FormatsCommandes, LeFormatActuelEcritEtLesAnciensRefusentDEcrire) {
   EXPECT_EQ(journal.Forme, QStringLiteral("SerialiserCommande"));
   EXPECT_EQ(f.Octets(), QByteArray("\x0c\0\0\0Utilisateurs", 16));
 
-  TRef<IInterface> complet(Creer<TObjetComplet>(journal)->CommeInterface());
+  TRef<IInterface> complet(Creer<TObjetCompletFormatsCommandes>(journal)->CommeInterface());
   SerialiserObjet(TFSFichierCommandes::Classe(), complet.get(), f.Formatter());
   EXPECT_EQ(journal.Forme, QStringLiteral("Serialiser"));
   EXPECT_TRUE(EstFormat<TFSComplet>(journal.Format));

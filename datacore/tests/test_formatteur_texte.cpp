@@ -46,10 +46,10 @@ class TLecteurTexte : public TFormateurTexteSimple {
   QStringList FTextes;
 };
 
-constexpr const char* NomsCouleurs[] = {"Rouge", "Vert", "Bleu"};
-const TypeInfoType TypeInfoCouleur{.Genre = TTypeKind::tkEnumeration, .Nom = "TypeCouleur", .Taille = 1,
+constexpr const char* NomsCouleursFormatteurTexte[] = {"Rouge", "Vert", "Bleu"};
+const TypeInfoType TypeInfoCouleurFormatteurTexte{.Genre = TTypeKind::tkEnumeration, .Nom = "TypeCouleur", .Taille = 1,
                                    .TailleMemoire = 1, .TypeOrdinal = TOrdType::otUByte, .ValeurMin = 0,
-                                   .ValeurMax = 2, .NomsValeurs = NomsCouleurs};
+                                   .ValeurMax = 2, .NomsValeurs = NomsCouleursFormatteurTexte};
 
 QString Texte(const std::function<void(IFormatter*)>& AEcrire) {
   TFormateurEssai<TFormateurTexteSimple> f(TEncoding::UTF8, true, nullptr, false, QString());
@@ -90,7 +90,7 @@ TEST(FormateurTexte, TexteDeChaqueValeur) {
       {"Vert",
        [](IFormatter* f) {
          const uint8_t v = 1;
-         f->Write(&v, &TypeInfoCouleur);
+         f->Write(&v, &TypeInfoCouleurFormatteurTexte);
        }},
       {"0255", [](IFormatter* f) {
          const uint8_t o[] = {0, 255};
@@ -217,7 +217,7 @@ TEST(FormateurTexte, EnumerationHorsEtendueRefuseeMemeNonStricte) {
   TFormateurEssai<TFormateurTexteSimple> f(TEncoding::UTF8, false, nullptr, false, QString());
   const uint8_t hors = 3;
   try {
-    f->Write(&hors, &TypeInfoCouleur);
+    f->Write(&hors, &TypeInfoCouleurFormatteurTexte);
     ADD_FAILURE();
   } catch (const ERangeError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Erreur d'écriture dans le flux"));
@@ -290,7 +290,7 @@ TEST(FormateurTexte, ConversionsDeLecture) {
   EXPECT_EQ(x, 1.5L);
   l->ReadGUID(g);
   EXPECT_EQ(g, TGUID::Depuis("{92CBCDB6-8F4A-44B7-BB23-2BEBB36FE65E}"));
-  l->Read(&couleur, &TypeInfoCouleur);
+  l->Read(&couleur, &TypeInfoCouleurFormatteurTexte);
   EXPECT_EQ(couleur, 2);
   l->ReadChar(car);
   EXPECT_EQ(car, u'x');
@@ -312,7 +312,7 @@ TEST(FormateurTexte, ConversionsDeLecture) {
       {"2012-03", [](IFormatter* f) { double v; f->ReadDateTime(v); }, "Mauvais format"},
       {"2012-02-30T00:00:00", [](IFormatter* f) { double v; f->ReadDateTime(v); },
        "Argument d'encodage de date incorrect"},
-      {"Violet", [](IFormatter* f) { uint8_t v; f->Read(&v, &TypeInfoCouleur); }, "Erreur de lecture du flux"},
+      {"Violet", [](IFormatter* f) { uint8_t v; f->Read(&v, &TypeInfoCouleurFormatteurTexte); }, "Erreur de lecture du flux"},
   };
   for (const TRefus& r : refus) {
     TLecteurTexte* lecteur = Creer<TLecteurTexte>(QStringList{QString::fromUtf8(r.Texte)});

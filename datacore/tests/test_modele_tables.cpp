@@ -25,7 +25,7 @@ namespace {
 
 // The Boolean fields are bytes, as they arrive from a file or a peer: any value may be written into
 // them. Only the low seven bits count.
-struct Fiche {
+struct FicheModeleTables {
   int32_t Cle = 0;
   int32_t Groupe = 0;
   int32_t Rang = 0;
@@ -34,41 +34,41 @@ struct Fiche {
   uint8_t Archive = 0;
   uint8_t Prioritaire = 0;
   QString Nom;
-  bool operator==(const Fiche&) const = default;
+  bool operator==(const FicheModeleTables&) const = default;
 };
 
-const TypeChampInfo ChampsFiche[] = {
-    {"Cle", 0, offsetof(Fiche, Cle), &TypeInfoInteger},
-    {"Groupe", 4, offsetof(Fiche, Groupe), &TypeInfoInteger},
-    {"Rang", 8, offsetof(Fiche, Rang), &TypeInfoInteger},
-    {"Code", 12, offsetof(Fiche, Code), &TypeInfoInteger},
-    {"Actif", 16, offsetof(Fiche, Actif), &TypeInfoBoolean},
-    {"Archive", 17, offsetof(Fiche, Archive), &TypeInfoBoolean},
-    {"Prioritaire", 18, offsetof(Fiche, Prioritaire), &TypeInfoBoolean},
-    {"Nom", 20, offsetof(Fiche, Nom), &TypeInfoUnicodeString},
+const TypeChampInfo ChampsFicheModeleTables[] = {
+    {"Cle", 0, offsetof(FicheModeleTables, Cle), &TypeInfoInteger},
+    {"Groupe", 4, offsetof(FicheModeleTables, Groupe), &TypeInfoInteger},
+    {"Rang", 8, offsetof(FicheModeleTables, Rang), &TypeInfoInteger},
+    {"Code", 12, offsetof(FicheModeleTables, Code), &TypeInfoInteger},
+    {"Actif", 16, offsetof(FicheModeleTables, Actif), &TypeInfoBoolean},
+    {"Archive", 17, offsetof(FicheModeleTables, Archive), &TypeInfoBoolean},
+    {"Prioritaire", 18, offsetof(FicheModeleTables, Prioritaire), &TypeInfoBoolean},
+    {"Nom", 20, offsetof(FicheModeleTables, Nom), &TypeInfoUnicodeString},
 };
 const TypeInfoType TypeFicheModele{.Genre = TTypeKind::tkRecord, .Nom = "FicheModele", .Taille = 24,
-                                   .TailleMemoire = sizeof(Fiche), .Champs = ChampsFiche, .NombreChamps = 8};
+                                   .TailleMemoire = sizeof(FicheModeleTables), .Champs = ChampsFicheModeleTables, .NombreChamps = 8};
 
 class TXiModele : public TXi {
  public:
-  TXiModele() : TXi(DescripteurArticle<Fiche>(&TypeFicheModele)) {}
-  Fiche Lu(uint32_t ANumero) const {
-    Fiche f;
+  TXiModele() : TXi(DescripteurArticle<FicheModeleTables>(&TypeFicheModele)) {}
+  FicheModeleTables Lu(uint32_t ANumero) const {
+    FicheModeleTables f;
     Lire(ANumero, &f);
     return f;
   }
 };
 
-std::unique_ptr<TComparateurChamps> Comparateur(const TXi& ATable, const QStringList& ANoms) {
+std::unique_ptr<TComparateurChamps> ComparateurModeleTables(const TXi& ATable, const QStringList& ANoms) {
   auto c = std::make_unique<TComparateurChamps>();
   c->CreerDepuisChamps(ATable.GetInfosChamps(), ANoms);
   return c;
 }
 
-struct VerificationIndexes {
-  VerificationIndexes() { DefinirLectureOptionVerifIndexes([] { return true; }); }
-  ~VerificationIndexes() { DefinirLectureOptionVerifIndexes(nullptr); }
+struct VerificationIndexesModeleTables {
+  VerificationIndexesModeleTables() { DefinirLectureOptionVerifIndexes([] { return true; }); }
+  ~VerificationIndexesModeleTables() { DefinirLectureOptionVerifIndexes(nullptr); }
 };
 
 bool Vrai(uint8_t AOctet) { return (AOctet & 0x7F) != 0; }
@@ -89,22 +89,22 @@ using Cle = std::array<int, 2>;
 struct DefinitionIndex {
   const char* Nom;
   int NbChamps;
-  Cle (*CleDe)(const Fiche&);
-  int (*ModeDe)(const Fiche&);
+  Cle (*CleDe)(const FicheModeleTables&);
+  int (*ModeDe)(const FicheModeleTables&);
 };
 
 // In registration order: a unique index; a non-unique one on two fields, the second descending; a
 // unique one holding the active articles; a non-unique one holding the articles not archived; one
 // holding the priority articles as unique entries and the others as non-unique ones.
 const DefinitionIndex Definitions[] = {
-    {"Cle", 1, [](const Fiche& F) { return Cle{F.Cle, 0}; }, [](const Fiche&) { return 1; }},
-    {"Groupe, !Rang", 2, [](const Fiche& F) { return Cle{F.Groupe, -F.Rang}; }, [](const Fiche&) { return 2; }},
-    {"Actif: Code", 1, [](const Fiche& F) { return Cle{F.Code, 0}; },
-     [](const Fiche& F) { return Vrai(F.Actif) ? 1 : 0; }},
-    {"!Archive: Nom, Code", 2, [](const Fiche& F) { return Cle{Mot(F.Nom), F.Code}; },
-     [](const Fiche& F) { return Vrai(F.Archive) ? 0 : 2; }},
-    {"Prioritaire: Rang", 1, [](const Fiche& F) { return Cle{F.Rang, 0}; },
-     [](const Fiche& F) { return Vrai(F.Prioritaire) ? 1 : 2; }},
+    {"Cle", 1, [](const FicheModeleTables& F) { return Cle{F.Cle, 0}; }, [](const FicheModeleTables&) { return 1; }},
+    {"Groupe, !Rang", 2, [](const FicheModeleTables& F) { return Cle{F.Groupe, -F.Rang}; }, [](const FicheModeleTables&) { return 2; }},
+    {"Actif: Code", 1, [](const FicheModeleTables& F) { return Cle{F.Code, 0}; },
+     [](const FicheModeleTables& F) { return Vrai(F.Actif) ? 1 : 0; }},
+    {"!Archive: Nom, Code", 2, [](const FicheModeleTables& F) { return Cle{Mot(F.Nom), F.Code}; },
+     [](const FicheModeleTables& F) { return Vrai(F.Archive) ? 0 : 2; }},
+    {"Prioritaire: Rang", 1, [](const FicheModeleTables& F) { return Cle{F.Rang, 0}; },
+     [](const FicheModeleTables& F) { return Vrai(F.Prioritaire) ? 1 : 2; }},
 };
 constexpr int NbIndexes = 5;
 
@@ -124,12 +124,12 @@ int ComparerCles(const Cle& A, const Cle& B, int ANbChamps, int ANiveau) {
 }
 
 struct Etat {
-  std::map<uint32_t, Fiche> Articles;
+  std::map<uint32_t, FicheModeleTables> Articles;
   std::array<std::vector<Entree>, NbIndexes> Index;
   int Nb = NbIndexes;  // the indexes in use: the first Nb definitions
 
   void Retirer(uint32_t ANumero) {
-    const Fiche& f = Articles.at(ANumero);
+    const FicheModeleTables& f = Articles.at(ANumero);
     for (int i = 0; i < Nb; ++i) {
       const DefinitionIndex& d = Definitions[i];
       if (d.ModeDe(f) == 0) continue;
@@ -138,7 +138,7 @@ struct Etat {
     }
     Articles.erase(ANumero);
   }
-  void Poser(uint32_t ANumero, const Fiche& AFiche) {
+  void Poser(uint32_t ANumero, const FicheModeleTables& AFiche) {
     Articles[ANumero] = AFiche;
     for (int i = 0; i < Nb; ++i) {
       const DefinitionIndex& d = Definitions[i];
@@ -155,13 +155,13 @@ struct Etat {
     return false;
   }
   // The first index refusing the creation of AFiche as ANumero, -1 when none.
-  int RefusCreation(uint32_t ANumero, const Fiche& AFiche) const {
+  int RefusCreation(uint32_t ANumero, const FicheModeleTables& AFiche) const {
     for (int i = 0; i < Nb; ++i)
       if (Definitions[i].ModeDe(AFiche) == 1 && CleTenue(i, Definitions[i].CleDe(AFiche), ANumero)) return i;
     return -1;
   }
-  int RefusModification(uint32_t ANumero, const Fiche& ANouvelle) const {
-    const Fiche& actuelle = Articles.at(ANumero);
+  int RefusModification(uint32_t ANumero, const FicheModeleTables& ANouvelle) const {
+    const FicheModeleTables& actuelle = Articles.at(ANumero);
     for (int i = 0; i < Nb; ++i) {
       const DefinitionIndex& d = Definitions[i];
       const int ancien = d.ModeDe(actuelle), nouveau = d.ModeDe(ANouvelle);
@@ -207,15 +207,15 @@ class Banc {
   // With AMixte, the fifth index (unique and non-unique entries in one index) is declared too.
   Banc(uint32_t AGraine, bool AMixte) : FAlea(AGraine) {
     FModele.Nb = AMixte ? 5 : 4;
-    U = TIndexComparaison<Fiche>::Creer(T, GetDeclarationUnicite(true), Comparateur(T, {"Cle"}));
+    U = TIndexComparaison<FicheModeleTables>::Creer(T, GetDeclarationUnicite(true), ComparateurModeleTables(T, {"Cle"}));
     FIndex[0] = U;
-    FIndex[1] = TIndexComparaison_::Creer(T, GetDeclarationUnicite(false), Comparateur(T, {"Groupe", "!Rang"}));
-    FIndex[2] = TIndexComparaison_::Creer(T, CreerFiltreChampBooleen(T, "actif", true), Comparateur(T, {"Code"}));
+    FIndex[1] = TIndexComparaison_::Creer(T, GetDeclarationUnicite(false), ComparateurModeleTables(T, {"Groupe", "!Rang"}));
+    FIndex[2] = TIndexComparaison_::Creer(T, CreerFiltreChampBooleen(T, "actif", true), ComparateurModeleTables(T, {"Code"}));
     FIndex[3] =
-        TIndexComparaison_::Creer(T, CreerFiltreChampBooleen(T, "!Archive", false), Comparateur(T, {"Nom", "Code"}));
+        TIndexComparaison_::Creer(T, CreerFiltreChampBooleen(T, "!Archive", false), ComparateurModeleTables(T, {"Nom", "Code"}));
     FParcours[1].Index = 0;
     if (!AMixte) return;
-    FIndex[4] = TIndexComparaison_::Creer(T, DeclarationMixte(), Comparateur(T, {"Rang"}));
+    FIndex[4] = TIndexComparaison_::Creer(T, DeclarationMixte(), ComparateurModeleTables(T, {"Rang"}));
   }
 
   void Etape();
@@ -231,9 +231,9 @@ class Banc {
     static const uint8_t octets[] = {1, 2, 3, 0x7F, 0x80, 0x81, 0xFE, 0xFF};
     return Tirer(2) ? 0 : octets[Tirer(8)];
   }
-  Fiche Aleatoire();
-  Fiche Muter(Fiche AFiche);
-  const Fiche* Quelconque() {
+  FicheModeleTables Aleatoire();
+  FicheModeleTables Muter(FicheModeleTables AFiche);
+  const FicheModeleTables* Quelconque() {
     if (FModele.Articles.empty()) return nullptr;
     return &std::next(FModele.Articles.begin(), Tirer(int(FModele.Articles.size())))->second;
   }
@@ -251,9 +251,9 @@ class Banc {
     }
   }
   // The model's side of a refusal, for the failure message.
-  std::string Decrire(int I, uint32_t N, const Fiche& G) {
+  std::string Decrire(int I, uint32_t N, const FicheModeleTables& G) {
     const DefinitionIndex& d = Definitions[I];
-    const Fiche& actuelle = FModele.Articles.at(N);
+    const FicheModeleTables& actuelle = FModele.Articles.at(N);
     std::string t = "article " + std::to_string(N) + " mode " + std::to_string(d.ModeDe(actuelle)) + " clé " +
                     std::to_string(d.CleDe(actuelle)[0]) + " -> mode " + std::to_string(d.ModeDe(G)) + " clé " +
                     std::to_string(d.CleDe(G)[0]) + " ; index :";
@@ -269,7 +269,7 @@ class Banc {
 
  public:
   TXiModele T;
-  TIndexComparaison<Fiche>* U = nullptr;
+  TIndexComparaison<FicheModeleTables>* U = nullptr;
   TIndexCreation_ FNaturel{T};
 
  private:
@@ -281,8 +281,8 @@ class Banc {
   Parcours FParcours[2];
 };
 
-Fiche Banc::Aleatoire() {
-  Fiche f;
+FicheModeleTables Banc::Aleatoire() {
+  FicheModeleTables f;
   f.Cle = Tirer(90);
   f.Groupe = Tirer(5);
   f.Rang = Tirer(40);
@@ -292,7 +292,7 @@ Fiche Banc::Aleatoire() {
   f.Prioritaire = Tirer(4) == 0 ? Octet() : 0;
   f.Nom = Noms[Tirer(8)];
   // Often reuse a key already held, so that each unique index has duplicates to refuse.
-  if (const Fiche* autre = Quelconque()) {
+  if (const FicheModeleTables* autre = Quelconque()) {
     switch (Tirer(6)) {
       case 0: f.Cle = autre->Cle; break;
       case 1: f.Code = autre->Code; break;
@@ -305,10 +305,10 @@ Fiche Banc::Aleatoire() {
 
 // One to three changes: a key of one index (a name differing in case only keeps the key), a
 // Boolean flipped, a raw byte, or a whole new record; sometimes nothing at all.
-Fiche Banc::Muter(Fiche AFiche) {
+FicheModeleTables Banc::Muter(FicheModeleTables AFiche) {
   const int nb = 1 + Tirer(3);
   for (int i = 0; i < nb; ++i) {
-    const Fiche* autre = Quelconque();
+    const FicheModeleTables* autre = Quelconque();
     switch (Tirer(12)) {
       case 0: AFiche.Cle = autre && Tirer(2) ? autre->Cle : Tirer(90); break;
       case 1: AFiche.Groupe = Tirer(5); break;
@@ -332,7 +332,7 @@ Fiche Banc::Muter(Fiche AFiche) {
 }
 
 void Banc::Creer() {
-  const Fiche f = Aleatoire();
+  const FicheModeleTables f = Aleatoire();
   const uint32_t attendu = FModele.ProchainNumero();
   const int refus = FModele.RefusCreation(attendu, f);
   const uint32_t n = T.CreerArticle(&f);
@@ -354,7 +354,7 @@ void Banc::Creer() {
 void Banc::Modifier() {
   const uint32_t n = NumeroQuelconque();
   const auto it = FModele.Articles.find(n);
-  const Fiche g = it != FModele.Articles.end() ? Muter(it->second) : Aleatoire();
+  const FicheModeleTables g = it != FModele.Articles.end() ? Muter(it->second) : Aleatoire();
   const bool ok = T.ModifierArticle(n, &g);
   if (it == FModele.Articles.end()) {
     ASSERT_FALSE(ok);
@@ -404,8 +404,8 @@ void Banc::Relancer(Parcours& P) {
     ParcoursTriDepuisDebut(P.Reel, *FIndex[size_t(P.Index)]);
     P.Rang = 1;
   } else {
-    const Fiche* autre = Quelconque();
-    const Fiche sonde = autre && Tirer(2) ? *autre : Aleatoire();
+    const FicheModeleTables* autre = Quelconque();
+    const FicheModeleTables sonde = autre && Tirer(2) ? *autre : Aleatoire();
     const int niveau = Tirer(3);
     const DefinitionIndex& d = Definitions[P.Index];
     const auto& v = FModele.Index[size_t(P.Index)];
@@ -532,8 +532,8 @@ void Banc::VerifierRecherches(int I) {
   const DefinitionIndex& d = Definitions[I];
   const auto& v = FModele.Index[size_t(I)];
   for (int essai = 0; essai < 3; ++essai) {
-    const Fiche* autre = Quelconque();
-    const Fiche sonde = autre && essai < 2 ? *autre : Aleatoire();
+    const FicheModeleTables* autre = Quelconque();
+    const FicheModeleTables sonde = autre && essai < 2 ? *autre : Aleatoire();
     for (const int niveau : {1, 0}) {
       SCOPED_TRACE(testing::Message() << "index " << d.Nom << ", niveau " << niveau);
       const Cle c = d.CleDe(sonde);
@@ -554,7 +554,7 @@ void Banc::VerifierRecherches(int I) {
       for (auto it = debut; it != fin; ++it) numeros.push_back(it->Numero);
       ASSERT_EQ(index.RechercherNumeros(&sonde, niveau), numeros);
       if (I == 0) {
-        Fiche lue = sonde;
+        FicheModeleTables lue = sonde;
         lue.Groupe = -1;
         ASSERT_EQ(U->RechercherEtLire(lue, niveau), nb > 0 ? debut->Numero : 0u);
         if (nb > 0) {
@@ -598,10 +598,10 @@ void Banc::Verifier() {
   }
   for (const uint32_t n : {0u, plusGrand + 1, libres.empty() ? 0u : libres.front()}) {
     ASSERT_FALSE(T.ArticleExiste(n));
-    Fiche f;
+    FicheModeleTables f;
     f.Cle = 7;
     ASSERT_FALSE(T.Lire(n, &f));
-    ASSERT_EQ(f, Fiche{});
+    ASSERT_EQ(f, FicheModeleTables{});
   }
   // Levels.
   const int32_t enAttente = int32_t(std::find_if(FNiveaux.rbegin(), FNiveaux.rend(),
@@ -641,7 +641,7 @@ void Banc::Fermer() {
 }
 
 void Derouler(bool AMixte) {
-  VerificationIndexes verification;
+  VerificationIndexesModeleTables verification;
   for (const uint32_t graine : {11u, 2024u, 77777u}) {
     SCOPED_TRACE(testing::Message() << "graine " << graine);
     Banc banc(graine, AMixte);
@@ -670,7 +670,7 @@ TEST(ModeleTables, TableEtIndexesConformesAuModele) { Derouler(false); }
 // non-unique ones.
 TypeDeclarationIndex DeclarationMixte() {
   auto mixte = std::make_shared<TFiltreChampBool>();
-  mixte->FOffset = int32_t(offsetof(Fiche, Prioritaire));
+  mixte->FOffset = int32_t(offsetof(FicheModeleTables, Prioritaire));
   mixte->FVals[0] = modeNonUnique;
   mixte->FVals[1] = modeUnique;
   TypeDeclarationIndex d;
@@ -688,8 +688,8 @@ TEST(ModeleTables, IndexMixteConformeAuModele) {
 // another article holds that key, whatever the numbers.
 TEST(ModeleTables, PassageEnUniqueSurCleTenueParUnAutre) {
   TXiModele t;
-  auto* index = TIndexComparaison_::Creer(t, DeclarationMixte(), Comparateur(t, {"Rang"}));
-  Fiche f;
+  auto* index = TIndexComparaison_::Creer(t, DeclarationMixte(), ComparateurModeleTables(t, {"Rang"}));
+  FicheModeleTables f;
   f.Rang = 39;
   ASSERT_EQ(t.CreerArticle(&f), 1u);
   ASSERT_EQ(t.CreerArticle(&f), 2u);
@@ -724,17 +724,17 @@ class THookEnregistreur : public THookXi {
   bool FRefuserCreation = false, FRefuserModification = false, FRefuserSuppression = false;
 
   bool AvantCreation(uint32_t ANumero, const void* ADonnees) override {
-    Noter("avant création", ANumero, static_cast<const Fiche*>(ADonnees));
+    Noter("avant création", ANumero, static_cast<const FicheModeleTables*>(ADonnees));
     return !FRefuserCreation;
   }
   void ApresCreation(uint32_t ANumero) override { Noter("après création", ANumero); }
   bool AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) override {
-    Noter("avant modification", ANumero, static_cast<const Fiche*>(AActuelles), static_cast<const Fiche*>(ANouvelles));
+    Noter("avant modification", ANumero, static_cast<const FicheModeleTables*>(AActuelles), static_cast<const FicheModeleTables*>(ANouvelles));
     return !FRefuserModification;
   }
   void ApresModification(uint32_t ANumero) override { Noter("après modification", ANumero); }
   bool AvantSuppression(uint32_t ANumero, const void* ADonnees) override {
-    Noter("avant suppression", ANumero, static_cast<const Fiche*>(ADonnees));
+    Noter("avant suppression", ANumero, static_cast<const FicheModeleTables*>(ADonnees));
     return !FRefuserSuppression;
   }
   void ApresSuppression(uint32_t ANumero) override { Noter("après suppression", ANumero); }
@@ -752,14 +752,14 @@ class THookEnregistreur : public THookXi {
     auto* c = dynamic_cast<CopieEnregistree*>(ACopie);
     return c ? c->FNom : "?";
   }
-  static std::string Cle(const Fiche* AFiche) { return std::to_string(AFiche->Cle); }
-  void Noter(const char* AQuoi, uint32_t ANumero, const Fiche* AFiche = nullptr, const Fiche* ANouvelle = nullptr) {
+  static std::string Cle(const FicheModeleTables* AFiche) { return std::to_string(AFiche->Cle); }
+  void Noter(const char* AQuoi, uint32_t ANumero, const FicheModeleTables* AFiche = nullptr, const FicheModeleTables* ANouvelle = nullptr) {
     std::string t = FNom + " " + AQuoi + " " + std::to_string(ANumero) + ":";
     if (AFiche) t += " reçu " + Cle(AFiche);
     if (ANouvelle) t += "->" + Cle(ANouvelle);
     t += " nb " + std::to_string(FTable.NombreArticles());
     const TArticleXi_* article = FTable.GetArticle(ANumero, 0);
-    t += article ? " table " + Cle(static_cast<const Fiche*>(FTable.Donnees(article))) : " absent";
+    t += article ? " table " + Cle(static_cast<const FicheModeleTables*>(FTable.Donnees(article))) : " absent";
     t += " index";
     for (const uint32_t n : FIndex.TousLesNumeros()) t += " " + std::to_string(n);
     FJournal.push_back(t);
@@ -771,8 +771,8 @@ class THookEnregistreur : public THookXi {
   int FNbCopies = 0;
 };
 
-Fiche FicheCle(int32_t ACle, int32_t ACode = 0, uint8_t AActif = 0) {
-  Fiche f;
+FicheModeleTables FicheCle(int32_t ACle, int32_t ACode = 0, uint8_t AActif = 0) {
+  FicheModeleTables f;
   f.Cle = ACle;
   f.Code = ACode;
   f.Actif = AActif;
@@ -785,12 +785,12 @@ Fiche FicheCle(int32_t ACle, int32_t ACode = 0, uint8_t AActif = 0) {
 // each hook seeing the change made and the indexes registered before it updated. A refusal stops
 // the notices at the refusing hook and changes nothing: no level, no article, no index entry.
 TEST(ModeleTables, OrdreDesNotificationsEtRefusParUnHook) {
-  VerificationIndexes verification;
+  VerificationIndexesModeleTables verification;
   std::vector<std::string> journal;
   TXiModele t;
-  auto* unique = TIndexComparaison_::Creer(t, GetDeclarationUnicite(true), Comparateur(t, {"Cle"}));
+  auto* unique = TIndexComparaison_::Creer(t, GetDeclarationUnicite(true), ComparateurModeleTables(t, {"Cle"}));
   t.AjouterHook(std::make_unique<THookEnregistreur>(t, *unique, journal, "R1"));
-  auto* actifs = TIndexComparaison_::Creer(t, CreerFiltreChampBooleen(t, "Actif", true), Comparateur(t, {"Code"}));
+  auto* actifs = TIndexComparaison_::Creer(t, CreerFiltreChampBooleen(t, "Actif", true), ComparateurModeleTables(t, {"Code"}));
   auto veto = std::make_unique<THookEnregistreur>(t, *unique, journal, "V");
   THookEnregistreur& v = *veto;
   t.AjouterHook(std::move(veto));
@@ -802,7 +802,7 @@ TEST(ModeleTables, OrdreDesNotificationsEtRefusParUnHook) {
     return j;
   };
   struct Photo {
-    std::map<uint32_t, Fiche> Articles;
+    std::map<uint32_t, FicheModeleTables> Articles;
     std::vector<uint32_t> Libres, Unique, Actifs;
     bool operator==(const Photo&) const = default;
   };
@@ -815,7 +815,7 @@ TEST(ModeleTables, OrdreDesNotificationsEtRefusParUnHook) {
     return p;
   };
 
-  Fiche f = FicheCle(10, 5, 1);
+  FicheModeleTables f = FicheCle(10, 5, 1);
   ASSERT_EQ(t.CreerArticle(&f), 1u);
   EXPECT_EQ(lire(), (Journal{
                         "R1 avant création 1: reçu 10 nb 0 absent index",

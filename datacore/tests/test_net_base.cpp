@@ -133,9 +133,9 @@ class TInstanciateurNetBaseEssai : public TCustomInstanciateurBase {
 };
 
 // A kind of base with two data objects; it accepts every readable file, as the user base does.
-class TNetBaseEssai : public TNetBase {
+class TNetBaseEssaiNetBase : public TNetBase {
  public:
-  TNetBaseEssai(IPersonnalisationNetBase* AInstanciateur, const TypeVersion& AProgramme, uint32_t AOptions = 0)
+  TNetBaseEssaiNetBase(IPersonnalisationNetBase* AInstanciateur, const TypeVersion& AProgramme, uint32_t AOptions = 0)
       : TNetBase(0, &GestionnaireApplication(), AInstanciateur, AOptions, nullptr), Programme(AProgramme) {}
 
   static TMulticastEventsManager& GestionnaireApplication() {
@@ -170,7 +170,7 @@ class TNetBaseEssai : public TNetBase {
   TypeMagasin Magasin;
 
  protected:
-  ~TNetBaseEssai() override = default;
+  ~TNetBaseEssaiNetBase() override = default;
 };
 
 class TObservateurModes : public TObjetInterfacable, public IGestionResultatVerrouillageFichier {
@@ -193,10 +193,10 @@ class TConvertisseurEssai : public TObjetInterfacable, public IConvertisseurBase
   bool ConvertirFichier(const QString& ANomFichier, uint8_t, IProgression*, const TypeVersion&) override {
     ++Appels;
     if (!FEffectif) return true;
-    auto* base = Creer<TNetBaseEssai>(FInstanciateur, FProgramme);
+    auto* base = Creer<TNetBaseEssaiNetBase>(FInstanciateur, FProgramme);
     TRef<IErreur> erreur;
     base->Creer(ANomFichier, {GOF_LectureEcritureExclusive}, erreur, nullptr,
-                [](TNetBase* ABase) { static_cast<TNetBaseEssai*>(ABase)->Magasin[QStringLiteral("Groupes")] << QStringLiteral("converti"); });
+                [](TNetBase* ABase) { static_cast<TNetBaseEssaiNetBase*>(ABase)->Magasin[QStringLiteral("Groupes")] << QStringLiteral("converti"); });
     base->GetFichier()->Fermer();
     base->Liberer();
     return true;
@@ -227,19 +227,19 @@ class NetBase : public ::testing::Test {
     FNom = FDossier.filePath(QStringLiteral("base.nbe"));
   }
   void TearDown() override {
-    for (TNetBaseEssai* base : FBases) base->Liberer();
+    for (TNetBaseEssaiNetBase* base : FBases) base->Liberer();
   }
-  TNetBaseEssai* NouvelleBase(const TypeVersion& AProgramme = Programme(), uint32_t AOptions = 0) {
-    FBases.push_back(Creer<TNetBaseEssai>(FInstanciateur.get(), AProgramme, AOptions));
+  TNetBaseEssaiNetBase* NouvelleBase(const TypeVersion& AProgramme = Programme(), uint32_t AOptions = 0) {
+    FBases.push_back(Creer<TNetBaseEssaiNetBase>(FInstanciateur.get(), AProgramme, AOptions));
     return FBases.back();
   }
   static TypeVersion Programme() { return TypeVersion({3, 0, 1, 0}, QStringLiteral("ORBALIS")); }
   // A created base holding two users and one group, its file open.
-  TNetBaseEssai* BaseCreee(const TypeVersion& AProgramme = Programme()) {
-    TNetBaseEssai* base = NouvelleBase(AProgramme);
+  TNetBaseEssaiNetBase* BaseCreee(const TypeVersion& AProgramme = Programme()) {
+    TNetBaseEssaiNetBase* base = NouvelleBase(AProgramme);
     TRef<IErreur> erreur;
     base->Creer(FNom, {GOF_LectureEcritureExclusive}, erreur, nullptr, [](TNetBase* ABase) {
-      auto* b = static_cast<TNetBaseEssai*>(ABase);
+      auto* b = static_cast<TNetBaseEssaiNetBase*>(ABase);
       b->Magasin[QStringLiteral("Utilisateurs")] = QStringList{QStringLiteral("alice"), QStringLiteral("bruno")};
       b->Magasin[QStringLiteral("Groupes")] = QStringList{QStringLiteral("gardiens")};
     });
@@ -247,7 +247,7 @@ class NetBase : public ::testing::Test {
     return base;
   }
   // Appends one "add" command per value to the journal of an open base.
-  static void Journaliser(TNetBaseEssai* ABase, const QString& ADonnee, const QStringList& AValeurs) {
+  static void Journaliser(TNetBaseEssaiNetBase* ABase, const QString& ADonnee, const QStringList& AValeurs) {
     std::vector<TOrdrePossede> possedees;
     std::vector<TCommandeModification*> commandes;
     for (const QString& v : AValeurs) {
@@ -266,11 +266,11 @@ class NetBase : public ::testing::Test {
   QTemporaryDir FDossier;
   QString FNom;
   TRef<IPersonnalisationNetBase> FInstanciateur;
-  std::vector<TNetBaseEssai*> FBases;
+  std::vector<TNetBaseEssaiNetBase*> FBases;
 };
 
 TEST_F(NetBase, CreerEcrireEtRouvrirDonneLesMemesTables) {
-  TNetBaseEssai* creee = BaseCreee();
+  TNetBaseEssaiNetBase* creee = BaseCreee();
   EXPECT_TRUE(creee->EstChargee());
   EXPECT_EQ(creee->GetModeOuverture(), GOF_LectureEcritureExclusive);
   EXPECT_EQ(creee->GetGenre(), 7);
@@ -283,7 +283,7 @@ TEST_F(NetBase, CreerEcrireEtRouvrirDonneLesMemesTables) {
   EXPECT_EQ(Contenu().left(2), QByteArray::fromHex("424E"));
   creee->GetFichier()->Fermer();
 
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {}, erreur);
   EXPECT_FALSE(erreur) << Messages(erreur.get()).toStdString();
@@ -298,14 +298,14 @@ TEST_F(NetBase, CreerEcrireEtRouvrirDonneLesMemesTables) {
 }
 
 TEST_F(NetBase, LeJournalEstRejoueALOuverturePuisVideParLEcriture) {
-  TNetBaseEssai* creee = BaseCreee();
+  TNetBaseEssaiNetBase* creee = BaseCreee();
   const int64_t tailleSansJournal = Contenu().size();
   Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
   Journaliser(creee, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
   creee->GetFichier()->Fermer();
   ASSERT_GT(Contenu().size(), tailleSansJournal);
 
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {GOF_LectureEcritureExclusive}, erreur);
   ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
@@ -328,7 +328,7 @@ TEST_F(NetBase, LeJournalEstRejoueALOuverturePuisVideParLEcriture) {
 // A file cut anywhere in its last transaction (a crash during the append) opens with exactly the
 // transactions before it; the cut bytes are kept beside the base, journalled, and cut off the file.
 TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransactionsValidees) {
-  TNetBaseEssai* creee = BaseCreee();
+  TNetBaseEssaiNetBase* creee = BaseCreee();
   Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
   const int64_t debut = Contenu().size();
   // The last transaction: four sections.
@@ -354,7 +354,7 @@ TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransaction
       ++frontieres;
     for (const QString& nom : QDir(FDossier.path()).entryList({QStringLiteral("*.fin-ecartee-*")}))
       QFile::remove(FDossier.filePath(nom));
-    TNetBaseEssai* base = NouvelleBase();
+    TNetBaseEssaiNetBase* base = NouvelleBase();
     TRef<IErreur> erreur;
     base->Ouvrir(FNom, {}, erreur);
     ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
@@ -385,7 +385,7 @@ TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransaction
 // A file whose last section is cut and that has no commit record (written by an older program)
 // keeps every whole section, as before, and sets the cut one aside instead of refusing to open.
 TEST_F(NetBase, SansEnregistrementDeValidationLaSectionCoupeeEstMiseDeCote) {
-  TNetBaseEssai* creee = BaseCreee();
+  TNetBaseEssaiNetBase* creee = BaseCreee();
   Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
   creee->GetFichier()->Fermer();
   QByteArray octets = Contenu();
@@ -397,7 +397,7 @@ TEST_F(NetBase, SansEnregistrementDeValidationLaSectionCoupeeEstMiseDeCote) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(octets);
   }
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {}, erreur);
   ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
@@ -450,7 +450,7 @@ TEST_F(NetBase, UnEcrivainTueAuHasardNePerdNiNeCoupeAucuneTransaction) {
     if (enfant == 0) {
       ::close(tube[0]);
       DefinirAppelsSystemeFichier(&AppelsEcritureLente);
-      TNetBaseEssai* base = Creer<TNetBaseEssai>(FInstanciateur.get(), Programme());
+      TNetBaseEssaiNetBase* base = Creer<TNetBaseEssaiNetBase>(FInstanciateur.get(), Programme());
       TRef<IErreur> erreur;
       base->Ouvrir(FNom, {GOF_LectureEcritureExclusive}, erreur);
       if (erreur || !base->EstChargee()) ::_exit(3);
@@ -491,7 +491,7 @@ TEST_F(NetBase, UnEcrivainTueAuHasardNePerdNiNeCoupeAucuneTransaction) {
     for (int t = 0; ::read(tube[0], &t, sizeof t) == sizeof t;) derniere = t;
     ::close(tube[0]);
 
-    TNetBaseEssai* base = NouvelleBase();
+    TNetBaseEssaiNetBase* base = NouvelleBase();
     TRef<IErreur> erreur;
     base->Ouvrir(FNom, {GOF_LectureEcritureExclusive}, erreur);
     ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
@@ -519,11 +519,11 @@ TEST_F(NetBase, UnEcrivainTueAuHasardNePerdNiNeCoupeAucuneTransaction) {
 // file under the name or a whole base, never an empty one.
 TEST_F(NetBase, UneCreationInterrompueNeLaissePasDeFichierVide) {
   auto creer = [this] {
-    TNetBaseEssai* base = Creer<TNetBaseEssai>(FInstanciateur.get(), Programme());
+    TNetBaseEssaiNetBase* base = Creer<TNetBaseEssaiNetBase>(FInstanciateur.get(), Programme());
     TRef<IErreur> erreur;
     try {
       base->Creer(FNom, {GOF_LectureEcritureExclusive}, erreur, nullptr, [](TNetBase* ABase) {
-        static_cast<TNetBaseEssai*>(ABase)->Magasin[QStringLiteral("Utilisateurs")] = QStringList(40, QString(8000, u'x'));
+        static_cast<TNetBaseEssaiNetBase*>(ABase)->Magasin[QStringLiteral("Utilisateurs")] = QStringList(40, QString(8000, u'x'));
       });
     } catch (...) {
       ::_exit(2);
@@ -563,7 +563,7 @@ TEST_F(NetBase, UneCreationInterrompueNeLaissePasDeFichierVide) {
     ::waitpid(enfant, nullptr, 0);
     if (!QFileInfo::exists(FNom)) continue;
     ++entieres;
-    TNetBaseEssai* base = NouvelleBase();
+    TNetBaseEssaiNetBase* base = NouvelleBase();
     TRef<IErreur> erreur;
     base->Ouvrir(FNom, {}, erreur);
     ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
@@ -576,7 +576,7 @@ TEST_F(NetBase, UneCreationInterrompueNeLaissePasDeFichierVide) {
 // A file renamed over the open base: the next append is not reported done on the file that lost
 // its name.
 TEST_F(NetBase, UnAjoutApresRemplacementDuFichierNEstPasAnnonceFait) {
-  TNetBaseEssai* base = BaseCreee();
+  TNetBaseEssaiNetBase* base = BaseCreee();
   const QByteArray avant = Contenu();
   const QString autre = FDossier.filePath(QStringLiteral("autre.nbe"));
   {
@@ -596,7 +596,7 @@ TEST_F(NetBase, UnAjoutApresRemplacementDuFichierNEstPasAnnonceFait) {
   base->GetFichier()->EcrireCommandes(commandes, erreur);
   EXPECT_FALSE(erreur);
   base->GetFichier()->Fermer();
-  TNetBaseEssai* relue = NouvelleBase();
+  TNetBaseEssaiNetBase* relue = NouvelleBase();
   relue->Ouvrir(FNom, {}, erreur);
   EXPECT_EQ(relue->Magasin.value(QStringLiteral("Groupes")), QStringList({QStringLiteral("gardiens"), QStringLiteral("perdu")}));
 }
@@ -618,7 +618,7 @@ TEST_F(NetBase, LesCopiesTemporairesAbandonneesSontSupprimeesALOuverture) {
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(autre).constData(), passe, 0), 0);
   const timespec futur[2] = {{std::time(nullptr) + 3600, 0}, {std::time(nullptr) + 3600, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(jeune).constData(), futur, 0), 0);
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {}, erreur);
   ASSERT_FALSE(erreur);
@@ -629,7 +629,7 @@ TEST_F(NetBase, LesCopiesTemporairesAbandonneesSontSupprimeesALOuverture) {
 
 TEST_F(NetBase, UnFichierDUneVersionUlterieureEstRefuse) {
   BaseCreee(TypeVersion({3, 1, 0, 0}, QStringLiteral("ORBALIS")))->GetFichier()->Fermer();
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   try {
     base->Ouvrir(FNom, {}, erreur);
@@ -653,7 +653,7 @@ TEST_F(NetBase, CodesDInformationDuFichier) {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(c.Contenu);
     }
-    TNetBaseEssai* base = NouvelleBase();
+    TNetBaseEssaiNetBase* base = NouvelleBase();
     TRef<IErreur> erreur;
     try {
       base->Ouvrir(FNom, {}, erreur);
@@ -666,7 +666,7 @@ TEST_F(NetBase, CodesDInformationDuFichier) {
 
 TEST_F(NetBase, UneConversionSeFaitUneFoisApresSauvegarde) {
   // An older base with a journal cannot be replayed over the converted tables.
-  TNetBaseEssai* ancienne = BaseCreee(TypeVersion({2, 9, 0, 0}, QStringLiteral("ORBALIS")));
+  TNetBaseEssaiNetBase* ancienne = BaseCreee(TypeVersion({2, 9, 0, 0}, QStringLiteral("ORBALIS")));
   Journaliser(ancienne, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
   ancienne->GetFichier()->Fermer();
   const QByteArray original = Contenu();
@@ -675,7 +675,7 @@ TEST_F(NetBase, UneConversionSeFaitUneFoisApresSauvegarde) {
   const QString piege = FDossier.filePath(QStringLiteral("piege"));
   ASSERT_TRUE(QFile::link(piege, FNom + QStringLiteral(".sauv")));
 
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<TConvertisseurEssai> convertisseur(Creer<TConvertisseurEssai>(FInstanciateur.get(), Programme(), true));
   base->SetConvertisseur(convertisseur.get());
   TRef<IErreur> erreur;
@@ -691,7 +691,7 @@ TEST_F(NetBase, UneConversionSeFaitUneFoisApresSauvegarde) {
 }
 
 TEST_F(NetBase, UneConversionSansEffetNeRecommencePas) {
-  TNetBaseEssai* ancienne = BaseCreee(TypeVersion({2, 9, 0, 0}, QStringLiteral("ORBALIS")));
+  TNetBaseEssaiNetBase* ancienne = BaseCreee(TypeVersion({2, 9, 0, 0}, QStringLiteral("ORBALIS")));
   Journaliser(ancienne, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
   ancienne->GetFichier()->Fermer();
 
@@ -703,7 +703,7 @@ TEST_F(NetBase, UneConversionSansEffetNeRecommencePas) {
   const Cas cas[] = {{true, 1, "La conversion du fichier %1 n'a pas produit une base lisible"},
                      {false, 0, "Le fichier %1 contient des commandes écrites par une version antérieure"}};
   for (const Cas& c : cas) {
-    TNetBaseEssai* base = NouvelleBase();
+    TNetBaseEssaiNetBase* base = NouvelleBase();
     TRef<TConvertisseurEssai> convertisseur(Creer<TConvertisseurEssai>(FInstanciateur.get(), Programme(), false));
     if (c.AvecConvertisseur) base->SetConvertisseur(convertisseur.get());
     TRef<IErreur> erreur;
@@ -723,7 +723,7 @@ TEST_F(NetBase, UneConversionSansEffetNeRecommencePas) {
 }
 
 TEST_F(NetBase, BitsDOptions) {
-  TNetBaseEssai* base = BaseCreee();
+  TNetBaseEssaiNetBase* base = BaseCreee();
   INetEnvoiPartiel* envoi = base->GetFichier();
   struct Cas {
     int Bit;
@@ -758,7 +758,7 @@ TEST_F(NetBase, BitsDOptions) {
   EXPECT_EQ(base->GetOptions() & OptionNetBaseVersionAnterieure, 0u);
 
   // The reading-without-default-articles test.
-  TNetBaseEssai* copie = NouvelleBase(Programme(), OptionNetBaseLectureSansArticlesParDefaut);
+  TNetBaseEssaiNetBase* copie = NouvelleBase(Programme(), OptionNetBaseLectureSansArticlesParDefaut);
   EXPECT_TRUE(copie->LectureSansArticlesParDefaut());
   copie->ActiverOption(12);
   EXPECT_FALSE(copie->LectureSansArticlesParDefaut());
@@ -766,12 +766,12 @@ TEST_F(NetBase, BitsDOptions) {
 
 TEST_F(NetBase, OrdreDesEvenements) {
   BaseCreee()->GetFichier()->Fermer();
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   QStringList traces;
   const int jeton = 0;
   base->GetGestionnaireEvenements()->Event<TEvenementNetBase>().Add(
       &jeton, [&](TNetBase*, TypeEvenementNetBase AEvenement) { traces << QStringLiteral("evt%1").arg(AEvenement); });
-  TNetBaseEssai::GestionnaireApplication().Event<TNotifOpenCloseBaseXi>().Add(
+  TNetBaseEssaiNetBase::GestionnaireApplication().Event<TNotifOpenCloseBaseXi>().Add(
       &jeton, [&](TBaseXi*, TypeOperationOuverture AOperation) { traces << QStringLiteral("oc%1").arg(AOperation); });
 
   TRef<IErreur> erreur;
@@ -785,7 +785,7 @@ TEST_F(NetBase, OrdreDesEvenements) {
   EXPECT_EQ(traces, QStringList({"oc2", "evt1", "oc3"}));
   EXPECT_FALSE(base->EstChargee());
   EXPECT_TRUE(base->Magasin.isEmpty());
-  TNetBaseEssai::GestionnaireApplication().Event<TNotifOpenCloseBaseXi>().Remove(&jeton);
+  TNetBaseEssaiNetBase::GestionnaireApplication().Event<TNotifOpenCloseBaseXi>().Remove(&jeton);
   base->GetGestionnaireEvenements()->Event<TEvenementNetBase>().Remove(&jeton);
 }
 
@@ -794,7 +794,7 @@ TEST_F(NetBase, LesModesSontEssayesDansLOrdre) {
   // Another opener holds the file for reading and writing.
   TFichierReseau* autre =
       TFichierReseau::OuvrirFichierReseau(FNom, GOF_LectureEcriture, &ClasseTBinaryFormatter, false, false, false);
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<TObservateurModes> observateur(Creer<TObservateurModes>());
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {GOF_LectureEcritureExclusive, GOF_LectureSeule}, erreur, observateur.get());
@@ -807,7 +807,7 @@ TEST_F(NetBase, LesModesSontEssayesDansLOrdre) {
 TEST_F(NetBase, UnFichierAbsentNestPasVerrouille) {
   // A missing file passes the modes (nothing to lock) and the read then says so; opening a missing
   // file only goes as far as the version check, which refuses it first.
-  TNetBaseEssai* base = BaseCreee();
+  TNetBaseEssaiNetBase* base = BaseCreee();
   base->GetFichier()->Fermer();
   TRef<IFournisseurFluxLecture> fournisseur(Creer<TFournisseurFluxLectureFichiersVerrouilles>());
   TRef<IErreur> erreur;
@@ -819,7 +819,7 @@ TEST_F(NetBase, UnFichierAbsentNestPasVerrouille) {
 }
 
 TEST_F(NetBase, LotsEtJournal) {
-  TNetBaseEssai* base = BaseCreee();
+  TNetBaseEssaiNetBase* base = BaseCreee();
   EXPECT_TRUE(base->DebutLot());
   EXPECT_TRUE(base->GetLot());
   EXPECT_FALSE(base->DebutLot());
@@ -839,7 +839,7 @@ int SynchronisationEnPanne(int) {
 const TAppelsSystemeFichier AppelsSynchronisationEnPanne{&::pwrite, &SynchronisationEnPanne, &::rename};
 
 TEST_F(NetBase, UnFlushEnEchecArreteLeServeurEtFermeLaBase) {
-  TNetBaseEssai* base = BaseCreee();
+  TNetBaseEssaiNetBase* base = BaseCreee();
   ASSERT_TRUE(base->DebutLot());
   Journaliser(base, QStringLiteral("Groupes"), {QStringLiteral("veilleurs")});
   DefinirAppelsSystemeFichier(&AppelsSynchronisationEnPanne);
@@ -891,7 +891,7 @@ TEST_F(NetBase, LaBaseTransactionnelleFournitLesTransactionsDeSaBaseXi) {
 }
 
 TEST_F(NetBase, NomsDesFichiersDeParametresUtilisateur) {
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   base->SetNomFichier(FDossier.filePath(QStringLiteral("Base.profils")), true);
   EXPECT_EQ(base->NomFichierParametresUtilisateur(255, 4294967295u),
             FDossier.filePath(QStringLiteral("Base/UTILISATEURS/FF_FFFFFFFF.util")));
@@ -931,7 +931,7 @@ class TNetTableTemoin : public TCustomNetTable {
 };
 
 TEST_F(NetBase, ChaqueTableReseauApprendLesChangementsDOption) {
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   QStringList journal;
   base->SetVersion(Programme(), true);
   ASSERT_TRUE(base->CreerNetTable([&](TNetBase* ABase, TXiClientServeur_*) -> TCustomNetDonnee* {
@@ -998,7 +998,7 @@ TEST_F(NetBase, LaBaseTransactionnelleNotifieSesModificationsEtRetireSesAbonnesA
 }
 
 TEST_F(NetBase, LeDossierDesUtilisateursNEstOuvertQuASonProprietaire) {
-  TNetBaseEssai* base = NouvelleBase();
+  TNetBaseEssaiNetBase* base = NouvelleBase();
   base->SetNomFichier(FDossier.filePath(QStringLiteral("Base.profils")), true);
   base->EnregistrerParametresUtilisateur(1, 42, nullptr);
   const QString dossier = FDossier.filePath(QStringLiteral("Base/UTILISATEURS"));

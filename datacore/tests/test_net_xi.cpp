@@ -16,7 +16,7 @@
 
 namespace {
 
-const QMap<QString, QByteArray>& Vecteurs() { return VecteursDe(QStringLiteral("vecteurs_net_xi.py")); }
+const QMap<QString, QByteArray>& VecteursNetXi() { return VecteursDe(QStringLiteral("vecteurs_net_xi.py")); }
 
 struct Article {
   uint32_t Ident = 0;
@@ -36,13 +36,13 @@ class TXiArticles : public TXiClientServeur<Article> {
 };
 
 // A network base reduced to what its tables ask of it; it keeps the commands handed to it.
-class TBaseEssai : public TObjetInterfacable,
+class TBaseEssaiNetXi : public TObjetInterfacable,
                    public IInfosNetBase,
                    public INetBaseCommandes,
                    public INotificationModificationNetBase {
   ORB_INTERFACES(TObjetInterfacable, IInfosNetBase, INetBaseCommandes, INotificationModificationNetBase)
  public:
-  TBaseEssai() : TObjetInterfacable(false) {}
+  TBaseEssaiNetXi() : TObjetInterfacable(false) {}
   TypeVersion GetVersionOrigine() override { return {}; }
   TypeVersion GetVersionCourante() override { return {}; }
   TypeVersion GetVersionProgramme() override { return {}; }
@@ -99,10 +99,10 @@ class TNetArticles : public TNetXiTrans {
 };
 ORB_DEFINIR_CLASSE(TNetArticles, TNetXiTrans, nullptr)
 
-class TContexteEssai : public TObjetInterfacable, public IContexteSerialisation {
+class TContexteEssaiNetXi : public TObjetInterfacable, public IContexteSerialisation {
   ORB_INTERFACES(TObjetInterfacable, IContexteSerialisation)
  public:
-  TContexteEssai() : TObjetInterfacable(true) {}
+  TContexteEssaiNetXi() : TObjetInterfacable(true) {}
   TObject* GetObjet(const QString& ANom) override { return Objets.value(ANom); }
   void SetObjet(const QString& ANom, TObject* AObjet) override { Objets[ANom] = AObjet; }
   TRef<IInterface> GetInterface(const QString&) override { return nullptr; }
@@ -126,10 +126,10 @@ QString TexteLevee(const std::function<void()>& AAction) {
 class NetXi : public ::testing::Test {
  protected:
   void SetUp() override {
-    FBase = Creer<TBaseEssai>();
+    FBase = Creer<TBaseEssaiNetXi>();
     FNetTable = CreerNetTable<TNetArticles>(FBase, std::initializer_list<uint8_t>{1, 0}, FBase,
                                             QStringLiteral("Utilisateurs"), &FTable, nullptr);
-    FContexte = TRef<TContexteEssai>(Creer<TContexteEssai>());
+    FContexte = TRef<TContexteEssaiNetXi>(Creer<TContexteEssaiNetXi>());
     FContexte->SetObjet(QStringLiteral("Utilisateurs"), FNetTable);
   }
   void TearDown() override {
@@ -178,9 +178,9 @@ class NetXi : public ::testing::Test {
   }
 
   TXiArticles FTable;
-  TBaseEssai* FBase = nullptr;
+  TBaseEssaiNetXi* FBase = nullptr;
   TNetArticles* FNetTable = nullptr;
-  TRef<TContexteEssai> FContexte;
+  TRef<TContexteEssaiNetXi> FContexte;
   TRef<IResultat> FErreurEcriture;
 };
 
@@ -271,7 +271,7 @@ TEST(NetDonnee, Convertisseurs) {
 
 TEST_F(NetXi, EcritureAvecArticleNonConverti) {
   Remplir();
-  EXPECT_EQ(Ecrire(), Vecteurs()["table_trois_articles_deuxieme_echoue"]);
+  EXPECT_EQ(Ecrire(), VecteursNetXi()["table_trois_articles_deuxieme_echoue"]);
   // The failure is reported: a whole rewrite stops there rather than lose the article.
   EXPECT_EQ(Texte(FErreurEcriture.get()).toStdString(),
             "Erreur écriture données de la table Utilisateurs\r\n\r\nDétail :\r\ncode 20");
@@ -279,7 +279,7 @@ TEST_F(NetXi, EcritureAvecArticleNonConverti) {
   EXPECT_THROW(FNetTable->Serialiser(f.Formatter(), nullptr), EExceptionSerializationNetDonnee);
 
   // Read back: two articles and the error of the third.
-  TRef<IResultat> r = Lire(Vecteurs()["table_trois_articles_deuxieme_echoue"]);
+  TRef<IResultat> r = Lire(VecteursNetXi()["table_trois_articles_deuxieme_echoue"]);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{10, 30}));
   EXPECT_EQ(Texte(r.get()).toStdString(),
             "LireDonnee Utilisateurs : Erreur chargement\r\n\r\nDétail :\r\nUtilisateurs - Article non écrit");
@@ -287,22 +287,22 @@ TEST_F(NetXi, EcritureAvecArticleNonConverti) {
 }
 
 TEST_F(NetXi, LecturesRefuseesOuCorrigees) {
-  EXPECT_EQ(Lire(Vecteurs()["table_trois_articles"]).get(), nullptr);
+  EXPECT_EQ(Lire(VecteursNetXi()["table_trois_articles"]).get(), nullptr);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{10, 20, 30}));
 
   // Shifted by one byte: the read stops at once.
-  QByteArray decale = Vecteurs()["table_trois_articles"];
+  QByteArray decale = VecteursNetXi()["table_trois_articles"];
   decale.insert(8, '\0');
   EXPECT_EQ(TexteLevee([&] { Lire(decale); }), QStringLiteral("Utilisateurs - Canary article non vérifié (décalage ?)"));
   // A count the bytes cannot hold is the same fault.
-  QByteArray trop = Vecteurs()["table_trois_articles"];
+  QByteArray trop = VecteursNetXi()["table_trois_articles"];
   qToLittleEndian(0x10000000u, trop.data() + 4);
   EXPECT_EQ(TexteLevee([&] { Lire(trop); }), QStringLiteral("Utilisateurs - Canary article non vérifié (décalage ?)"));
   EXPECT_EQ(TexteLevee([&] { Lire(QByteArray(5, '\0')); }), QStringLiteral("Utilisateurs : Erreur lecture entête"));
 
-  EXPECT_EQ(Lire(Vecteurs()["table_ident_au_dessus_du_compteur"]).get(), nullptr);
+  EXPECT_EQ(Lire(VecteursNetXi()["table_ident_au_dessus_du_compteur"]).get(), nullptr);
   EXPECT_EQ(FTable.DernierIdent(), 7u);
-  TRef<IResultat> r = Lire(Vecteurs()["table_ident_zero"]);
+  TRef<IResultat> r = Lire(VecteursNetXi()["table_ident_zero"]);
   EXPECT_TRUE(Codes().empty());
   EXPECT_TRUE(Texte(r.get()).endsWith(QStringLiteral("LireArticle Utilisateurs : Ident = 0"))) << Texte(r.get()).toStdString();
 }
@@ -311,7 +311,7 @@ TEST_F(NetXi, EnvoiPartielAnnonceCeQuiExiste) {
   Remplir({10, 21, 30});
   FNetTable->SetEnvoiPartiel(true);
   for (uint32_t ident : {1u, 3u, 9u}) FNetTable->AjouterIdentEnvoiPartiel(ident);
-  EXPECT_EQ(Ecrire(), Vecteurs()["table_envoi_partiel"]);
+  EXPECT_EQ(Ecrire(), VecteursNetXi()["table_envoi_partiel"]);
   FNetTable->SetEnvoiPartiel(false);
   EXPECT_TRUE(FNetTable->IdentsEnvoiPartiel().empty());
 }
@@ -332,13 +332,13 @@ TEST_F(NetXi, ChangementsParLeDelegueDeviennentDesCommandes) {
   FTable.Modifier(2, Article{2, 21});
   TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
   static_cast<TCommandeModificationArticle*>(FBase->Commandes[1].get())->SerialiserCommande(f.Formatter(), TFSFichierCommandes::Classe());
-  EXPECT_EQ(f.Octets(), Vecteurs()["ma_journal"]);
+  EXPECT_EQ(f.Octets(), VecteursNetXi()["ma_journal"]);
 
   // A deletion carries the article's last value; a refused one leaves no command behind.
   FTable.Supprimer(3);
   TFormateurEssai<TBinaryFormatter> g(TEncoding::UTF8, true);
   static_cast<TCommandeModificationArticle*>(FBase->Commandes[2].get())->SerialiserCommande(g.Formatter(), TFSFichierCommandes::Classe());
-  EXPECT_EQ(g.Octets(), Vecteurs()["ma_suppression"]);
+  EXPECT_EQ(g.Octets(), VecteursNetXi()["ma_suppression"]);
   EXPECT_THROW(FTable.Supprimer(3), EResultat);
   EXPECT_EQ(FBase->Commandes.size(), 3u);
 
@@ -372,7 +372,7 @@ TEST_F(NetXi, CommandeArticleFormesDuJournal) {
       [&](TCommandeModificationArticle* c, IFormatter* f) { c->DeserialiserCommandeAvantArticleNetXiSerialise(f, format); }};
   for (int i = 0; i < 3; ++i) {
     auto lue = CreerOrdre<TCommandeModificationArticle>();
-    TBinaryFormatter* lecteur = LecteurSur<TBinaryFormatter>(Vecteurs()[formes[i]]);
+    TBinaryFormatter* lecteur = LecteurSur<TBinaryFormatter>(VecteursNetXi()[formes[i]]);
     lecteur->SetContexte(FContexte.get());
     lectures[i](lue.get(), lecteur->CommeFormatter());
     EXPECT_EQ(lecteur->GetStream()->bytesAvailable(), 0) << formes[i];
@@ -388,7 +388,7 @@ TEST_F(NetXi, CommandeArticleRejoueeSeulementDepuisLeJournal) {
   Remplir();
   auto lire = [&](const char* AVecteur) {
     auto lue = CreerOrdre<TCommandeModificationArticle>();
-    TBinaryFormatter* lecteur = LecteurSur<TBinaryFormatter>(Vecteurs()[AVecteur]);
+    TBinaryFormatter* lecteur = LecteurSur<TBinaryFormatter>(VecteursNetXi()[AVecteur]);
     lecteur->SetContexte(FContexte.get());
     lue->DeserialiserCommande(lecteur->CommeFormatter(), TFSFichierCommandes::Classe());
     lecteur->Liberer();
@@ -422,11 +422,11 @@ TEST_F(NetXi, CommandeArticleRejoueeSeulementDepuisLeJournal) {
 TEST_F(NetXi, CommandeArticleEnRequete) {
   Remplir({10, 21, 30});
   auto commande = CreerOrdre<TCommandeModificationArticle>(FNetTable, 2u, KChangementModification);
-  EXPECT_EQ(EcrireRequeteOrdre(commande.get()), Vecteurs()["ma_requete"]);
+  EXPECT_EQ(EcrireRequeteOrdre(commande.get()), VecteursNetXi()["ma_requete"]);
 
   // Read from a request: decoded on the first demand only, and once.
   auto lue = CreerOrdre<TCommandeModificationArticle>();
-  const QByteArray requete = Vecteurs()["ma_requete"];
+  const QByteArray requete = VecteursNetXi()["ma_requete"];
   TBinaryFormatter* lecteur = LecteurSur<TBinaryFormatter>(requete.mid(4 + 28));
   lecteur->SetContexte(FContexte.get());
   lue->DeserialiserRequete(lecteur->CommeFormatter(), TFSModeRequete::Classe());
@@ -442,7 +442,7 @@ TEST_F(NetXi, CommandeArticleEnRequete) {
 
 TEST_F(NetXi, CommandeRefuseeParLaReception) {
   // No kind of peer is allowed to send an article command.
-  const TReceptionOrdre reception = RecevoirOrdre(Vecteurs()["ma_requete"], 1, nullptr, 1);
+  const TReceptionOrdre reception = RecevoirOrdre(VecteursNetXi()["ma_requete"], 1, nullptr, 1);
   EXPECT_FALSE(reception.Execute);
 }
 
@@ -509,25 +509,25 @@ TEST_F(NetXi, LEnregistrementEstRafraichiParLInterfaceDeLaTable) {
 
 // --- Articles read field by field ---------------------------------------------------------------------
 
-struct Membre {
+struct MembreNetXi {
   uint32_t Ident = 0;
   int32_t Code = 0;
   QString Nom;
   bool Actif = false;
 };
-const TypeChampInfo ChampsMembre[] = {
-    {"Ident", 0, offsetof(Membre, Ident), &TypeInfoCardinal},
-    {"Code", 4, offsetof(Membre, Code), &TypeInfoInteger},
-    {"Nom", 8, offsetof(Membre, Nom), &TypeInfoUnicodeString},
-    {"Actif", 12, offsetof(Membre, Actif), &TypeInfoBoolean},
+const TypeChampInfo ChampsMembreNetXi[] = {
+    {"Ident", 0, offsetof(MembreNetXi, Ident), &TypeInfoCardinal},
+    {"Code", 4, offsetof(MembreNetXi, Code), &TypeInfoInteger},
+    {"Nom", 8, offsetof(MembreNetXi, Nom), &TypeInfoUnicodeString},
+    {"Actif", 12, offsetof(MembreNetXi, Actif), &TypeInfoBoolean},
 };
-const TypeInfoType TypeMembre{.Genre = TTypeKind::tkRecord, .Nom = "Membre", .Taille = 16,
-                              .TailleMemoire = sizeof(Membre), .Champs = ChampsMembre, .NombreChamps = 4};
+const TypeInfoType TypeMembreNetXi{.Genre = TTypeKind::tkRecord, .Nom = "MembreNetXi", .Taille = 16,
+                              .TailleMemoire = sizeof(MembreNetXi), .Champs = ChampsMembreNetXi, .NombreChamps = 4};
 
-class TXiMembres : public TXiClientServeur<Membre> {
+class TXiMembresNetXi : public TXiClientServeur<MembreNetXi> {
  public:
-  TXiMembres() : TXiClientServeur(&TypeMembre) {}
-  QString NomClasse() const override { return QStringLiteral("TXiMembres"); }
+  TXiMembresNetXi() : TXiClientServeur(&TypeMembreNetXi) {}
+  QString NomClasse() const override { return QStringLiteral("TXiMembresNetXi"); }
 };
 
 // The default format: canary, serialiser by fields. Code 7 is dropped on reading.
@@ -536,13 +536,13 @@ class TNetMembres : public TNetXiTrans {
  public:
   using TNetXiTrans::TNetXiTrans;
   TRef<ISerialisateurParametre> CreerSerialisateur() override {
-    return CreerSerialisateurArticle(&TypeMembre, 16, FormatTable());
+    return CreerSerialisateurArticle(&TypeMembreNetXi, 16, FormatTable());
   }
   TRef<IResultat> ValeurVersArticle(void* ADonnees, int32_t, const TValeurParametre& AValeur) override {
     const auto& e = AValeur.Elements;
     if (e.size() != 4 || e[0].Octets.size() != 4 || e[1].Octets.size() != 4 || e[3].Octets.size() != 1)
       return TRef<IResultat>(CreerErreur(QStringLiteral("forme")));
-    auto* m = static_cast<Membre*>(ADonnees);
+    auto* m = static_cast<MembreNetXi*>(ADonnees);
     m->Ident = qFromLittleEndian<uint32_t>(e[0].Octets.constData());
     m->Code = qFromLittleEndian<int32_t>(e[1].Octets.constData());
     m->Nom = e[2].Chaine;
@@ -551,7 +551,7 @@ class TNetMembres : public TNetXiTrans {
     return nullptr;
   }
   TRef<IResultat> ArticleVersValeur(const void* ADonnees, TValeurParametre& AValeur, uint32_t, bool) override {
-    const auto* m = static_cast<const Membre*>(ADonnees);
+    const auto* m = static_cast<const MembreNetXi*>(ADonnees);
     AValeur.Elements.resize(4);
     QByteArray octets(4, '\0');
     qToLittleEndian(m->Ident, octets.data());
@@ -583,8 +583,8 @@ class TNetMembresParSerialiseur : public TNetMembres {
 
 // What reading AOctets into a new table gives: the error text (or the exception's), the articles.
 template <class N>
-QString LireMembres(TBaseEssai* ABase, const QByteArray& AOctets) {
-  TXiMembres table;
+QString LireMembres(TBaseEssaiNetXi* ABase, const QByteArray& AOctets) {
+  TXiMembresNetXi table;
   ABase->Options = OptionNetBaseCopie;
   auto* net = CreerNetTable<N>(ABase, std::initializer_list<uint8_t>{1, 0}, ABase, QStringLiteral("Membres"), &table, nullptr);
   ABase->Options = 0;
@@ -596,7 +596,7 @@ QString LireMembres(TBaseEssai* ABase, const QByteArray& AOctets) {
   });
   lecteur->Liberer();
   for (uint32_t n : table.GetNumerosArticles()) {
-    Membre m;
+    MembreNetXi m;
     table.Lire(n, m);
     resultat += QStringLiteral("|%1,%2,%3,%4").arg(m.Ident).arg(m.Code).arg(m.Nom).arg(m.Actif);
   }
@@ -605,17 +605,17 @@ QString LireMembres(TBaseEssai* ABase, const QByteArray& AOctets) {
 }
 
 TEST(NetXiParChamps, LectureDesChampsCommeLeSerialiseur) {
-  TBaseEssai* base = Creer<TBaseEssai>();
-  TXiMembres source;
+  TBaseEssaiNetXi* base = Creer<TBaseEssaiNetXi>();
+  TXiMembresNetXi source;
   base->Options = OptionNetBaseCopie;
   auto* net = CreerNetTable<TNetMembres>(base, std::initializer_list<uint8_t>{1, 0}, base, QStringLiteral("Membres"),
                                          &source, nullptr);
   base->Options = 0;
-  const Membre membres[] = {{1, 10, QStringLiteral("Éloïse"), true},
+  const MembreNetXi membres[] = {{1, 10, QStringLiteral("Éloïse"), true},
                             {2, 7, QStringLiteral("ignorée"), false},
                             {3, 30, QString(), false},
                             {5, 50, QString(300, u'x'), true}};
-  for (const Membre& m : membres) {
+  for (const MembreNetXi& m : membres) {
     ASSERT_NE(source.CreerArticle(&m), 0u);
     source.SetDernierIdent(m.Ident);
   }
@@ -651,7 +651,7 @@ TEST_F(NetXi, UneCommandeGardeSaTableEnVie) {
   TLiberationsReferenceesAttendues attendues;
   table->Liberer();
   EXPECT_EQ(attendues.Messages(), QStringList{QStringLiteral("TObjetInterfacable libéré avec 2 références")});
-  EXPECT_EQ(EcrireRequeteOrdre(commande.get()), Vecteurs()["ma_requete"]);
+  EXPECT_EQ(EcrireRequeteOrdre(commande.get()), VecteursNetXi()["ma_requete"]);
   commande.reset();
 }
 

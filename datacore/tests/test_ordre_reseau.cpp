@@ -16,7 +16,7 @@
 
 namespace {
 
-const QMap<QString, QByteArray>& Vecteurs() { return VecteursDe(QStringLiteral("vecteurs_ordres.py")); }
+const QMap<QString, QByteArray>& VecteursOrdreReseau() { return VecteursDe(QStringLiteral("vecteurs_ordres.py")); }
 
 // A command of seven letters with one Cardinal "X" after its result. Its work counts its runs,
 // notes whether it ran synchronously, answers a TErreur "x" when X is 5 and raises what it is told.
@@ -91,11 +91,11 @@ TObject* LireObjetBinaireMode(const QByteArray& AOctets) {
   return lecteur->LireObjet(TFSModeRequete::Classe(), &TOrdreReseau::DescripteurClasse);
 }
 
-QString Message(IResultat* AResultat) { return AResultat ? AResultat->GetMessage() : QStringLiteral("<nil>"); }
+QString MessageOrdreReseau(IResultat* AResultat) { return AResultat ? AResultat->GetMessage() : QStringLiteral("<nil>"); }
 
 // The exception a call raises, as its class name and message ("" when none).
 template <class F>
-QString Levee(F AAppel) {
+QString LeveeOrdreReseau(F AAppel) {
   try {
     AAppel();
   } catch (const Exception& e) {
@@ -132,12 +132,12 @@ TEST_F(OrdreReseau, RequetesEtReponsesOctetPourOctet) {
   ordre->Executer(TComportementSynchrone::Classe(), 0, resultat);
   ordre->Executer(TComportementAsynchrone::Classe(), 0x40, resultat);
   ASSERT_EQ(boucle->Requetes.size(), 2);
-  EXPECT_EQ(boucle->Requetes[0], Vecteurs()["ordre7_requete_synchrone"]);
-  EXPECT_EQ(boucle->Requetes[1], Vecteurs()["ordre7_requete_asynchrone"]);
+  EXPECT_EQ(boucle->Requetes[0], VecteursOrdreReseau()["ordre7_requete_synchrone"]);
+  EXPECT_EQ(boucle->Requetes[1], VecteursOrdreReseau()["ordre7_requete_asynchrone"]);
   EXPECT_EQ(boucle->Options, (QList<uint8_t>{0, 0x40}));
   // The peer ran it and answered its error "x", read back into the order.
-  EXPECT_EQ(boucle->Reponses[0], Vecteurs()["ordre7_reponse_erreur_x"]);
-  EXPECT_EQ(Message(ordre->GetResultatTraiter().get()), QStringLiteral("x"));
+  EXPECT_EQ(boucle->Reponses[0], VecteursOrdreReseau()["ordre7_reponse_erreur_x"]);
+  EXPECT_EQ(MessageOrdreReseau(ordre->GetResultatTraiter().get()), QStringLiteral("x"));
 
   struct Cas {
     const char* vecteur;
@@ -155,12 +155,12 @@ TEST_F(OrdreReseau, RequetesEtReponsesOctetPourOctet) {
     o->SetResultatTraiter(c.resultat.get());
     TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
     f->EcrireObjet(o.get(), TFSModeReponse::Classe());
-    EXPECT_EQ(f.Octets(), Vecteurs()[c.vecteur]) << c.vecteur;
+    EXPECT_EQ(f.Octets(), VecteursOrdreReseau()[c.vecteur]) << c.vecteur;
     // Read back into another order of the class.
     auto lu = CreerOrdre<TOrdreA>();
     TRef<IResultat> r;
     LireReponseOrdre(f.Octets(), lu.get(), r);
-    EXPECT_EQ(Message(r.get()), Message(c.resultat.get())) << c.vecteur;
+    EXPECT_EQ(MessageOrdreReseau(r.get()), MessageOrdreReseau(c.resultat.get())) << c.vecteur;
     EXPECT_EQ(lu->X(), 0u);
   }
 }
@@ -170,12 +170,12 @@ TEST_F(OrdreReseau, IdentifiantConnexion) {
   boucle->Connexion = 42;
   EXPECT_EQ(TOrdreIdentifiantConnexion::DemanderIdentifiantConnexion(boucle.get()), 42u);
   // The request carries no parameter; the response the result and the number.
-  EXPECT_EQ(boucle->Requetes.value(0), Vecteurs()["identifiant_connexion_requete"]);
-  EXPECT_EQ(boucle->Reponses.value(0), Vecteurs()["identifiant_connexion_reponse_42"]);
+  EXPECT_EQ(boucle->Requetes.value(0), VecteursOrdreReseau()["identifiant_connexion_requete"]);
+  EXPECT_EQ(boucle->Reponses.value(0), VecteursOrdreReseau()["identifiant_connexion_reponse_42"]);
 
   auto ordre = CreerOrdre<TOrdreIdentifiantConnexion>();
   TRef<IResultat> r;
-  LireReponseOrdre(Vecteurs()["identifiant_connexion_reponse_max"], ordre.get(), r);
+  LireReponseOrdre(VecteursOrdreReseau()["identifiant_connexion_reponse_max"], ordre.get(), r);
   EXPECT_EQ(ordre->GetIdentifiantConnexion(), 0xFFFFFFFFu);
   EXPECT_FALSE(r);
   // Without interlocutor nothing is asked.
@@ -216,7 +216,7 @@ TEST_F(OrdreReseau, ExecuterSelonLeComportement) {
     TRef<IResultat> resultat(CreerErreur(QStringLiteral("ancien")));
     ordre->Executer(c.comportement, 0, resultat);
     EXPECT_EQ(TOrdreA::Executions, c.executions) << c.nom;
-    EXPECT_EQ(Message(resultat.get()), c.resultat) << c.nom;
+    EXPECT_EQ(MessageOrdreReseau(resultat.get()), c.resultat) << c.nom;
   }
 
   // The local behaviour given anything else than an order.
@@ -224,7 +224,7 @@ TEST_F(OrdreReseau, ExecuterSelonLeComportement) {
   TRef<IResultat> pasUnOrdre = CreerResultat<TResultat>();
   TComportementLocal::Classe()->Traiter(dynamic_cast<TObjetSerialisable*>(static_cast<TResultat*>(pasUnOrdre.get())),
                                         nullptr, 0, resultat);
-  EXPECT_EQ(Message(resultat.get()), QStringLiteral("L'objet de classe TResultat n'est pas un TOrdreReseau"));
+  EXPECT_EQ(MessageOrdreReseau(resultat.get()), QStringLiteral("L'objet de classe TResultat n'est pas un TOrdreReseau"));
 }
 
 TEST_F(OrdreReseau, SynchroneMaintenantPendantEtApres) {
@@ -246,7 +246,7 @@ TEST_F(OrdreReseau, SynchroneMaintenantPendantEtApres) {
   auto ordre = CreerOrdre<TOrdreA>();
   EXPECT_TRUE(ordre->ToujoursSynchrone());
   ordre->Lever = [] { throw EAbort(QStringLiteral("stop")); };
-  EXPECT_EQ(Levee([&] { ordre->Executer(TComportementLocal::Classe(), 0, r); }), QStringLiteral("EAbort: stop"));
+  EXPECT_EQ(LeveeOrdreReseau([&] { ordre->Executer(TComportementLocal::Classe(), 0, r); }), QStringLiteral("EAbort: stop"));
   EXPECT_TRUE(ordre->SynchronePendant);
   EXPECT_FALSE(ordre->SynchroneMaintenant());
 }
@@ -267,17 +267,17 @@ TEST_F(OrdreReseau, AllerRetourParNomDeClasse) {
   f->EcrireObjet(lu.get(), TFSModeReponse::Classe());
   TRef<IResultat> lue;
   LireReponseOrdre(f.Octets(), ordre.get(), lue);
-  EXPECT_EQ(Message(lue.get()), QStringLiteral("x"));
-  EXPECT_EQ(Message(ordre->GetResultatTraiter().get()), QStringLiteral("x"));
+  EXPECT_EQ(MessageOrdreReseau(lue.get()), QStringLiteral("x"));
+  EXPECT_EQ(MessageOrdreReseau(ordre->GetResultatTraiter().get()), QStringLiteral("x"));
 }
 
 // --- The receiving side -------------------------------------------------------------------------
 
 TEST_F(OrdreReseau, RefusDesRequetes) {
-  const QByteArray valide = Vecteurs()["ordre7_requete_synchrone"];
+  const QByteArray valide = VecteursOrdreReseau()["ordre7_requete_synchrone"];
   QByteArray inconnu = valide;
   inconnu.replace("TORDREA", "TORDREZ");
-  QByteArray pasUnOrdre = Vecteurs()["ordre7_requete_asynchrone"];
+  QByteArray pasUnOrdre = VecteursOrdreReseau()["ordre7_requete_asynchrone"];
   pasUnOrdre.replace(0, 11, QByteArray("\x07\x00\x00\x00TERREUR", 11));
   struct Cas {
     const char* nom;
@@ -292,7 +292,7 @@ TEST_F(OrdreReseau, RefusDesRequetes) {
       {"pas un ordre", pasUnOrdre, 1, QStringLiteral("Ordre réseau TERREUR non autorisé pour ce correspondant"), false},
       {"non autorisé à ce correspondant", valide, 2,
        QStringLiteral("Ordre réseau TORDREA non autorisé pour ce correspondant"), true},
-      {"non autorisé, asynchrone", Vecteurs()["ordre7_requete_asynchrone"], 2,
+      {"non autorisé, asynchrone", VecteursOrdreReseau()["ordre7_requete_asynchrone"], 2,
        QStringLiteral("Ordre réseau TORDREA non autorisé pour ce correspondant"), false},
       {"vide", QByteArray(), 1, QStringLiteral("Ordre réseau  illisible : Erreur de lecture du flux"), true},
       {"nom tronqué", valide.left(6), 1, QStringLiteral("Ordre réseau  illisible : Erreur de lecture du flux"), true},
@@ -300,7 +300,7 @@ TEST_F(OrdreReseau, RefusDesRequetes) {
        QStringLiteral("Ordre réseau TORDREA illisible : Erreur de lecture du flux"), true},
       {"paramètre tronqué", valide.left(valide.size() - 1), 1,
        QStringLiteral("Ordre réseau TORDREA illisible : Erreur de lecture du flux"), true},
-      {"paramètre tronqué, asynchrone", Vecteurs()["ordre7_requete_asynchrone"].left(14), 1,
+      {"paramètre tronqué, asynchrone", VecteursOrdreReseau()["ordre7_requete_asynchrone"].left(14), 1,
        QStringLiteral("Ordre réseau TORDREA illisible : Erreur de lecture du flux"), false},
   };
   for (const Cas& c : cas) {
@@ -316,7 +316,7 @@ TEST_F(OrdreReseau, RefusDesRequetes) {
     // The waiting side gets the refusal as the peer's exception.
     auto ordre = CreerOrdre<TOrdreA>();
     TRef<IResultat> r;
-    EXPECT_EQ(Levee([&] { LireReponseOrdre(reception.Reponse, ordre.get(), r); }),
+    EXPECT_EQ(LeveeOrdreReseau([&] { LireReponseOrdre(reception.Reponse, ordre.get(), r); }),
               QStringLiteral("EExceptionSerialisable: ") + c.erreur)
         << c.nom;
   }
@@ -324,7 +324,7 @@ TEST_F(OrdreReseau, RefusDesRequetes) {
   const TReceptionOrdre reception = RecevoirOrdre(valide, 1, nullptr, 1);
   EXPECT_TRUE(reception.Execute);
   EXPECT_TRUE(reception.Erreur.isEmpty());
-  EXPECT_EQ(reception.Reponse, Vecteurs()["ordre7_reponse_erreur_x"]);
+  EXPECT_EQ(reception.Reponse, VecteursOrdreReseau()["ordre7_reponse_erreur_x"]);
   EXPECT_EQ(TOrdreA::Executions, 1);
 }
 
@@ -332,13 +332,13 @@ TEST_F(OrdreReseau, ReponseInattendueJamaisExecutee) {
   auto ordre = CreerOrdre<TOrdreA>();
   TRef<IResultat> r;
   // An answer of another order class is refused, not run.
-  EXPECT_EQ(Levee([&] { LireReponseOrdre(Vecteurs()["identifiant_connexion_reponse_42"], ordre.get(), r); }),
+  EXPECT_EQ(LeveeOrdreReseau([&] { LireReponseOrdre(VecteursOrdreReseau()["identifiant_connexion_reponse_42"], ordre.get(), r); }),
             QStringLiteral("EExceptionOrdreRefuse: Réponse inattendue du serveur : TORDREIDENTIFIANTCONNEXION "
                            "au lieu de TORDREA"));
-  EXPECT_EQ(Levee([&] { LireReponseOrdre(Vecteurs()["ordre7_reponse_erreur_x"].left(20), ordre.get(), r); }),
+  EXPECT_EQ(LeveeOrdreReseau([&] { LireReponseOrdre(VecteursOrdreReseau()["ordre7_reponse_erreur_x"].left(20), ordre.get(), r); }),
             QStringLiteral("EExceptionOrdreRefuse: Réponse illisible du serveur à l'ordre TORDREA : "
                            "Erreur de lecture du flux"));
-  EXPECT_EQ(Levee([&] { LeverDelaiReponseDepasse(ordre.get()); }),
+  EXPECT_EQ(LeveeOrdreReseau([&] { LeverDelaiReponseDepasse(ordre.get()); }),
             QStringLiteral("EExceptionOrdreRefuse: Pas de réponse du correspondant à l'ordre TORDREA dans le délai "
                            "imparti"));
   EXPECT_EQ(TOrdreA::Executions, 0);
@@ -373,10 +373,10 @@ TEST_F(OrdreReseau, OrdreDeclencherException) {
     TOrdrePossede ordre = c.creer();
     TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
     f->EcrireObjet(ordre.get(), TFSModeReponse::Classe());
-    EXPECT_EQ(f.Octets(), Vecteurs()[c.vecteur]) << c.vecteur;
+    EXPECT_EQ(f.Octets(), VecteursOrdreReseau()[c.vecteur]) << c.vecteur;
     // Run here, it raises its exception; read by a waiting order, the same, marked remote.
     TRef<IResultat> r(CreerErreur(QStringLiteral("ancien")));
-    EXPECT_EQ(Levee([&] { ordre->Executer(TComportementLocal::Classe(), 0, r); }), c.levee);
+    EXPECT_EQ(LeveeOrdreReseau([&] { ordre->Executer(TComportementLocal::Classe(), 0, r); }), c.levee);
     auto attendu = CreerOrdre<TOrdreA>();
     bool distante = false;
     try {
@@ -389,18 +389,18 @@ TEST_F(OrdreReseau, OrdreDeclencherException) {
   }
   // The request form: the order's request, then the exception.
   auto ordre = CreerOrdre<TOrdreDeclencherException>(EExceptionSerialisable(QStringLiteral("boum")), nullptr);
-  EXPECT_EQ(EcrireRequeteOrdre(ordre.get()), Vecteurs()["exception_requete_simple"]);
-  auto lu = TOrdrePossede(dynamic_cast<TOrdreReseau*>(LireObjetBinaireMode(Vecteurs()["exception_requete_simple"])));
+  EXPECT_EQ(EcrireRequeteOrdre(ordre.get()), VecteursOrdreReseau()["exception_requete_simple"]);
+  auto lu = TOrdrePossede(dynamic_cast<TOrdreReseau*>(LireObjetBinaireMode(VecteursOrdreReseau()["exception_requete_simple"])));
   ASSERT_TRUE(lu);
   ASSERT_TRUE(static_cast<TOrdreDeclencherException*>(lu.get())->GetException());
   EXPECT_EQ(static_cast<TOrdreDeclencherException*>(lu.get())->GetException()->Message(), QStringLiteral("boum"));
   // An answer without exception still reports a failure.
-  QByteArray sansException = Vecteurs()["exception_reponse_simple"];
+  QByteArray sansException = VecteursOrdreReseau()["exception_reponse_simple"];
   sansException.truncate(sansException.indexOf("\x16\x00\x00\x00" "EEXCEPTIONSERIALISABLE"));
   sansException += QByteArray("\x03\x00\x00\x00NIL", 7);
   auto attendu = CreerOrdre<TOrdreA>();
   TRef<IResultat> r;
-  EXPECT_EQ(Levee([&] { LireReponseOrdre(sansException, attendu.get(), r); }),
+  EXPECT_EQ(LeveeOrdreReseau([&] { LireReponseOrdre(sansException, attendu.get(), r); }),
             QStringLiteral("EExceptionSerialisable: Le correspondant a signalé une erreur sans la décrire"));
 }
 
@@ -421,7 +421,7 @@ TEST_F(OrdreReseau, ArretServeurSeulementPourUneCauseLocale) {
   TRef<IResultat> r;
   bool leveeDistante = false;
   try {
-    LireReponseOrdre(Vecteurs()["exception_reponse_arret_serveur"], ordre.get(), r);
+    LireReponseOrdre(VecteursOrdreReseau()["exception_reponse_arret_serveur"], ordre.get(), r);
   } catch (const EExceptionArretServeurNecessaire& e) {
     leveeDistante = true;
     EXPECT_TRUE(e.EstDistante());
@@ -431,7 +431,7 @@ TEST_F(OrdreReseau, ArretServeurSeulementPourUneCauseLocale) {
   EXPECT_TRUE(leveeDistante);
 
   // Received as a request: the receiving side answers it and never stops for it.
-  QByteArray requete = Vecteurs()["exception_requete_simple"];
+  QByteArray requete = VecteursOrdreReseau()["exception_requete_simple"];
   auto arret = CreerOrdre<TOrdreDeclencherException>(
       EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(QStringLiteral("arrêt")))), nullptr);
   TReceptionOrdre reception = RecevoirOrdre(EcrireRequeteOrdre(arret.get()), 1, nullptr, 1);
@@ -469,10 +469,10 @@ TEST(AttenteRetourAsynchrone, AttendreReveillerInterrompre) {
 
   // Closing application, then interruption.
   DefinirTestFermetureApplication([] { return true; });
-  EXPECT_EQ(Levee([&] { attente->Attendre(); }), QStringLiteral("EAbort: Fermeture de l'application en cours"));
+  EXPECT_EQ(LeveeOrdreReseau([&] { attente->Attendre(); }), QStringLiteral("EAbort: Fermeture de l'application en cours"));
   DefinirTestFermetureApplication(nullptr);
   attente->Interrompre();
-  EXPECT_EQ(Levee([&] { attente->Attendre(); }), QStringLiteral("EAbort: Le traitement a été interrompu."));
-  EXPECT_EQ(Levee([&] { AttendreAuPlus(attente.get(), [] { return false; }, 60000); }),
+  EXPECT_EQ(LeveeOrdreReseau([&] { attente->Attendre(); }), QStringLiteral("EAbort: Le traitement a été interrompu."));
+  EXPECT_EQ(LeveeOrdreReseau([&] { AttendreAuPlus(attente.get(), [] { return false; }, 60000); }),
             QStringLiteral("EAbort: Le traitement a été interrompu."));
 }

@@ -23,11 +23,11 @@ constexpr uint32_t TypeClientEssai = 0x00000001u;
 // A network client: its kind and the bit of the proxy-management service.
 constexpr uint32_t TypeConnexionEssai = TypeClientEssai | TypesClientsGestionProxies;
 
-QByteArray Vecteur(const char* ANom) {
+QByteArray VecteurOrdresServices(const char* ANom) {
   return VecteursDe("vecteurs_ordres_services.py").value(QString::fromLatin1(ANom));
 }
 
-QString MessageDe(const std::function<void()>& AAction) {
+QString MessageDeOrdresServices(const std::function<void()>& AAction) {
   try {
     AAction();
   } catch (const Exception& e) {
@@ -223,7 +223,7 @@ TEST_F(OrdresServices, RequeteEtReponseCommeLeGenerateur) {
   vide->SetService(IServiceGestionProxies::IID);
   vide->SetIndiceMethode(3);
   const QByteArray requeteVide = EcrireRequete(vide.get());
-  EXPECT_EQ(requeteVide.toHex(), Vecteur("requete_vide").toHex());
+  EXPECT_EQ(requeteVide.toHex(), VecteurOrdresServices("requete_vide").toHex());
   // Empty parameters and annex data: two zero lengths, nothing after them.
   EXPECT_TRUE(requeteVide.endsWith(QByteArray(8, '\0')));
 
@@ -233,15 +233,15 @@ TEST_F(OrdresServices, RequeteEtReponseCommeLeGenerateur) {
   simulation->SetIndiceMethode(3);
   simulation->SetParametres(QByteArray::fromHex("01000000"));
   simulation->SetDonneesAnnexes(DonneesAnnexesSimulation());
-  EXPECT_EQ(EcrireRequete(simulation.get()).toHex(), Vecteur("requete_parametres_simulation").toHex());
+  EXPECT_EQ(EcrireRequete(simulation.get()).toHex(), VecteurOrdresServices("requete_parametres_simulation").toHex());
 
-  simulation->SetResultats(Vecteur("resultats_recuperer_vides"));
-  EXPECT_EQ(EcrireReponse(simulation.get()).toHex(), Vecteur("reponse_resultats_vides").toHex());
+  simulation->SetResultats(VecteurOrdresServices("resultats_recuperer_vides"));
+  EXPECT_EQ(EcrireReponse(simulation.get()).toHex(), VecteurOrdresServices("reponse_resultats_vides").toHex());
 }
 
 TEST_F(OrdresServices, AllerRetourDeLaRequeteEtDeLaReponse) {
   qint64 reste = -1;
-  auto requete = Lire(Vecteur("requete_parametres_simulation"), TFSModeRequete::Classe(), &reste);
+  auto requete = Lire(VecteurOrdresServices("requete_parametres_simulation"), TFSModeRequete::Classe(), &reste);
   ASSERT_TRUE(requete);
   EXPECT_EQ(reste, 0);
   EXPECT_EQ(requete->GetIdentifiantListe(), ListeFixe);
@@ -250,17 +250,17 @@ TEST_F(OrdresServices, AllerRetourDeLaRequeteEtDeLaReponse) {
   EXPECT_EQ(requete->GetParametres(), QByteArray::fromHex("01000000"));
   EXPECT_EQ(requete->GetDonneesAnnexes(), QByteArrayLiteral("SIMULATION"));
   EXPECT_TRUE(requete->GetResultats().isEmpty());
-  EXPECT_EQ(EcrireRequete(requete.get()), Vecteur("requete_parametres_simulation"));
+  EXPECT_EQ(EcrireRequete(requete.get()), VecteurOrdresServices("requete_parametres_simulation"));
 
-  auto reponse = Lire(Vecteur("reponse_resultats_vides"), TFSModeReponse::Classe(), &reste);
+  auto reponse = Lire(VecteurOrdresServices("reponse_resultats_vides"), TFSModeReponse::Classe(), &reste);
   ASSERT_TRUE(reponse);
   EXPECT_EQ(reste, 0);
-  EXPECT_EQ(reponse->GetResultats(), Vecteur("resultats_recuperer_vides"));
-  EXPECT_EQ(EcrireReponse(reponse.get()), Vecteur("reponse_resultats_vides"));
+  EXPECT_EQ(reponse->GetResultats(), VecteurOrdresServices("resultats_recuperer_vides"));
+  EXPECT_EQ(EcrireReponse(reponse.get()), VecteurOrdresServices("reponse_resultats_vides"));
 }
 
 TEST_F(OrdresServices, LongueursHostilesRefuseesAvantAllocation) {
-  const QByteArray entete = Vecteur("requete_vide").left(Vecteur("requete_vide").size() - 8);
+  const QByteArray entete = VecteurOrdresServices("requete_vide").left(VecteurOrdresServices("requete_vide").size() - 8);
   auto longueur = [](int32_t n) { return QByteArray(reinterpret_cast<const char*>(&n), 4); };
   struct TCas {
     const char* nom;
@@ -312,7 +312,7 @@ TEST_F(OrdresServices, AppelTypeDeBoutEnBout) {
   EXPECT_EQ(FService->FAppels, 2);
 
   // A failure of the service comes back to the caller with its message.
-  EXPECT_EQ(MessageDe([&] { calcul->Saluer(QString(), salut); }), QStringLiteral("nom vide"));
+  EXPECT_EQ(MessageDeOrdresServices([&] { calcul->Saluer(QString(), salut); }), QStringLiteral("nom vide"));
   EXPECT_EQ(FService->FAppels, 3);
 }
 
@@ -345,7 +345,7 @@ TEST_F(OrdresServices, RefusAvantToutAppel) {
     FInvocateur->FListe = c.liste;
     FInvocateur->FAnnexes = c.annexes;
     FTypeClient = c.typeClient;
-    EXPECT_EQ(MessageDe([&] { calcul->Additionner(1, 2); }), c.attendu);
+    EXPECT_EQ(MessageDeOrdresServices([&] { calcul->Additionner(1, 2); }), c.attendu);
     EXPECT_EQ(FService->FAppels, 0);
     EXPECT_TRUE(gestion->FJournal.isEmpty()) << gestion->FJournal.join(",").toStdString();
   }
@@ -381,7 +381,7 @@ TEST_F(OrdresServices, RecupererProxiesDeBoutEnBout) {
   EXPECT_EQ(FClient->FRequete.right(12).toHex(), QByteArray("04000000" "00010000" "00000000"));
   auto reponse = Lire(FClient->FReponse, TFSModeReponse::Classe());
   ASSERT_TRUE(reponse);
-  EXPECT_EQ(reponse->GetResultats().toHex(), Vecteur("resultats_recuperer_vides").toHex());
+  EXPECT_EQ(reponse->GetResultats().toHex(), VecteurOrdresServices("resultats_recuperer_vides").toHex());
 
   // The client's kind: the service's proxy, rebuilt with its method table, callable at once.
   gestionProxies->RecupererProxies(TypeClientEssai, tableau, gestion);
@@ -400,10 +400,10 @@ TEST_F(OrdresServices, RecupererProxiesDeBoutEnBout) {
 }
 
 // A base that answers whether requests run in this process.
-class TBaseEssai : public TObjetInterfacable, public IBaseDeDonnees {
+class TBaseEssaiOrdresServices : public TObjetInterfacable, public IBaseDeDonnees {
   ORB_INTERFACES(TObjetInterfacable, IBaseDeDonnees)
  public:
-  explicit TBaseEssai(bool ASecondaire) : TObjetInterfacable(true), FSecondaire(ASecondaire) {}
+  explicit TBaseEssaiOrdresServices(bool ASecondaire) : TObjetInterfacable(true), FSecondaire(ASecondaire) {}
   bool EstBaseSecondaire() override { return FSecondaire; }
   int32_t GetValeurBase() override { return 0; }
   bool DebutLot() override { return true; }
@@ -436,7 +436,7 @@ TEST_F(OrdresServices, RequeteSansComportementSelonSaBase) {
     FClient->FRequete.clear();
     FClient->FServeur = [](const QByteArray&) { return QByteArray(); };
     auto requete = CreerOrdre<TRequeteEssai>(FClient.get());
-    if (c.base >= 0) requete->FBase = Creer<TBaseEssai>(c.base == 1);
+    if (c.base >= 0) requete->FBase = Creer<TBaseEssaiOrdresServices>(c.base == 1);
     TRef<IResultat> resultat;
     // Without a local run, the interlocutor's behaviour carries it (here, to a peer that does
     // not answer).

@@ -44,14 +44,14 @@ void Lire(TCustomParametre* AParametre, const QByteArray& AOctets) {
 }
 
 // Counts its destructions.
-int GDetruits = 0;
+int GDetruitsParametres = 0;
 class TObjetCompte : public TObjetSerialisable {
   ORB_CLASSE(TObjetCompte)
  public:
   using TObjetSerialisable::TObjetSerialisable;
 
  protected:
-  ~TObjetCompte() override { ++GDetruits; }
+  ~TObjetCompte() override { ++GDetruitsParametres; }
 };
 ORB_DEFINIR_CLASSE(TObjetCompte, TObjetSerialisable, &ConstruireObjet<TObjetCompte>)
 
@@ -316,7 +316,7 @@ TEST(Parametres, Dictionnaire) {
 }
 
 TEST(Parametres, ProprieteDesObjetsAssignerEtLecture) {
-  GDetruits = 0;
+  GDetruitsParametres = 0;
   {
     // A parameter that owns its object frees it once; a copy made by Assigner shares it without
     // owning it, so it is freed once whichever dies first.
@@ -331,21 +331,21 @@ TEST(Parametres, ProprieteDesObjetsAssignerEtLecture) {
     EXPECT_TRUE(Objet<TParametreObject>(copie)->Liberer());  // the flag travels as it was
     EXPECT_FALSE(Objet<TParametreObject>(copie)->PossedeValeur());
     source = nullptr;
-    EXPECT_EQ(GDetruits, 1);
+    EXPECT_EQ(GDetruitsParametres, 1);
   }
-  EXPECT_EQ(GDetruits, 1);
+  EXPECT_EQ(GDetruitsParametres, 1);
 
   // A parameter read from a stream owns the object its reader created, even when the Liberer byte
   // received is false; the byte is written again as received.
-  GDetruits = 0;
+  GDetruitsParametres = 0;
   TObjetCompte* objet = Creer<TObjetCompte>(false);
   TRef<ICustomParametre> ecrit = Nouveau<TParametreObject>(QStringLiteral("O"), objet);
   ASSERT_FALSE(Objet<TParametreObject>(ecrit)->Liberer());
   const QByteArray octets = Ecrire<TBinaryFormatter>(ecrit.get());
   ecrit = nullptr;
-  EXPECT_EQ(GDetruits, 0);
+  EXPECT_EQ(GDetruitsParametres, 0);
   objet->Liberer();
-  EXPECT_EQ(GDetruits, 1);
+  EXPECT_EQ(GDetruitsParametres, 1);
   {
     TRef<ICustomParametre> lu = Nouveau<TParametreObject>(QString(), nullptr);
     Lire<TBinaryFormatter>(Objet<TParametreObject>(lu), octets);
@@ -354,13 +354,13 @@ TEST(Parametres, ProprieteDesObjetsAssignerEtLecture) {
     EXPECT_EQ(Ecrire<TBinaryFormatter>(lu.get()).toHex(), octets.toHex());
     // Reading again frees the object read before.
     Lire<TBinaryFormatter>(Objet<TParametreObject>(lu), octets);
-    EXPECT_EQ(GDetruits, 2);
+    EXPECT_EQ(GDetruitsParametres, 2);
   }
-  EXPECT_EQ(GDetruits, 3);
+  EXPECT_EQ(GDetruitsParametres, 3);
 
   // Assigned from another parameter, a parameter empties its old object as it held it: an object
   // it does not own survives, one it owns is freed, whatever the source owns.
-  GDetruits = 0;
+  GDetruitsParametres = 0;
   {
     TObjetCompte* etranger = Creer<TObjetCompte>(false);
     TObjetCompte* possede = Creer<TObjetCompte>(false);
@@ -369,20 +369,20 @@ TEST(Parametres, ProprieteDesObjetsAssignerEtLecture) {
     Objet<TParametreObject>(proprietaire)->SetValeur(possede);
     TRef<ICustomParametre> emprunteur = Nouveau<TParametreObject>(QStringLiteral("E"), etranger);
     Objet<TParametreObject>(emprunteur)->Assigner(Objet<TParametreObject>(proprietaire));
-    EXPECT_EQ(GDetruits, 0);  // the borrowed object is not freed
+    EXPECT_EQ(GDetruitsParametres, 0);  // the borrowed object is not freed
     TRef<ICustomParametre> vide = Nouveau<TParametreObject>(QStringLiteral("V"), nullptr);
     Objet<TParametreObject>(proprietaire)->Assigner(Objet<TParametreObject>(vide));
-    EXPECT_EQ(GDetruits, 1);  // the owned one is freed, not leaked
+    EXPECT_EQ(GDetruitsParametres, 1);  // the owned one is freed, not leaked
     // Setting the object already held keeps it alive.
     TObjetCompte* garde = Creer<TObjetCompte>(false);
     Objet<TParametreObject>(proprietaire)->SetLiberer(true);
     Objet<TParametreObject>(proprietaire)->SetValeur(garde);
     Objet<TParametreObject>(proprietaire)->SetValeur(Objet<TParametreObject>(proprietaire)->GetValeur());
-    EXPECT_EQ(GDetruits, 1);
+    EXPECT_EQ(GDetruitsParametres, 1);
     EXPECT_EQ(Objet<TParametreObject>(proprietaire)->GetValeur(), garde);
     etranger->Liberer();
   }
-  EXPECT_EQ(GDetruits, 3);
+  EXPECT_EQ(GDetruitsParametres, 3);
   // A string parameter given its own value keeps it.
   TRef<ICustomParametre> chaine = Nouveau<TParametreString>(QStringLiteral("S"), QStringLiteral("valeur"));
   Objet<TParametreString>(chaine)->SetValeur(Objet<TParametreString>(chaine)->GetValeur());
@@ -418,14 +418,14 @@ TEST(Parametres, UnSeulProprietaireQuelleQueSoitLaSuite) {
   for (const TSuite& suite : suites) {
     for (bool pMeurtDAbord : {true, false}) {
       SCOPED_TRACE(std::string(suite.Nom) + (pMeurtDAbord ? ", P d'abord" : ", Q d'abord"));
-      GDetruits = 0;
+      GDetruitsParametres = 0;
       TObjetCompte* objet = Creer<TObjetCompte>(false);
       TRef<ICustomParametre> p = Nouveau<TParametreObject>(QStringLiteral("P"), nullptr);
       TRef<ICustomParametre> q = Nouveau<TParametreObject>(QStringLiteral("Q"), nullptr);
       Objet<TParametreObject>(p)->SetLiberer(true);
       Objet<TParametreObject>(p)->SetValeur(objet);
       for (const TPas& pas : suite.Pas) pas(Objet<TParametreObject>(p), Objet<TParametreObject>(q));
-      EXPECT_EQ(GDetruits, 0);
+      EXPECT_EQ(GDetruitsParametres, 0);
       const int proprietaires = int(Objet<TParametreObject>(p)->PossedeValeur()) +
                                 int(Objet<TParametreObject>(q)->PossedeValeur());
       EXPECT_LE(proprietaires, 1);
@@ -439,16 +439,16 @@ TEST(Parametres, UnSeulProprietaireQuelleQueSoitLaSuite) {
         p = nullptr;
       }
       if (libere) {
-        EXPECT_EQ(GDetruits, 1);
+        EXPECT_EQ(GDetruitsParametres, 1);
       } else {
-        EXPECT_EQ(GDetruits, 0);
+        EXPECT_EQ(GDetruitsParametres, 0);
         objet->Liberer();
       }
     }
   }
   // The usual sequences still own what they should: the copy after the owner renounced, the owner
   // after taking back.
-  GDetruits = 0;
+  GDetruitsParametres = 0;
   TObjetCompte* objet = Creer<TObjetCompte>(false);
   TRef<ICustomParametre> p = Nouveau<TParametreObject>(QStringLiteral("P"), nullptr);
   TRef<ICustomParametre> q = Nouveau<TParametreObject>(QStringLiteral("Q"), nullptr);
@@ -462,9 +462,9 @@ TEST(Parametres, UnSeulProprietaireQuelleQueSoitLaSuite) {
   Objet<TParametreObject>(q)->SetLiberer(true);
   EXPECT_TRUE(Objet<TParametreObject>(q)->PossedeValeur());
   p = nullptr;
-  EXPECT_EQ(GDetruits, 0);
+  EXPECT_EQ(GDetruitsParametres, 0);
   q = nullptr;
-  EXPECT_EQ(GDetruits, 1);
+  EXPECT_EQ(GDetruitsParametres, 1);
 }
 
 TEST(Parametres, Trace) {

@@ -19,7 +19,7 @@ const TGUID ServiceB = TGUID::Depuis("{22222222-0000-0000-0000-000000000002}");
 const TGUID ServiceC = TGUID::Depuis("{33333333-0000-0000-0000-000000000003}");
 const TGUID ServiceD = TGUID::Depuis("{44444444-0000-0000-0000-000000000004}");
 
-QString MessageDe(const std::function<void()>& AAction) {
+QString MessageDeProxiesServices(const std::function<void()>& AAction) {
   try {
     AAction();
   } catch (const Exception& e) {
@@ -59,10 +59,10 @@ class TTransactionEssai : public TObjetInterfacable {
  public:
   TTransactionEssai() : TObjetInterfacable(true) {}
 };
-class TGestionAnnexesEssai : public TObjetInterfacable, public IGestionDonneesAnnexes {
+class TGestionAnnexesEssaiProxiesServices : public TObjetInterfacable, public IGestionDonneesAnnexes {
   ORB_INTERFACES(TObjetInterfacable, IGestionDonneesAnnexes)
  public:
-  explicit TGestionAnnexesEssai(QStringList& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
+  explicit TGestionAnnexesEssaiProxiesServices(QStringList& AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
   QByteArray GetDonneesAnnexes() override { return {}; }
   TRef<IInterface> DebuterInvocation(const QByteArray& ADonneesAnnexes) override {
     FJournal << QStringLiteral("debut %1").arg(QString::fromLatin1(ADonneesAnnexes));
@@ -110,9 +110,9 @@ TEST(ListeProxies, IdentifiantReseau) {
 TEST(ListeProxies, RecensementEtService) {
   TListeProxiesServicesInvocables liste;
   EXPECT_FALSE(liste.ProxyRecense(ServiceB));
-  EXPECT_EQ(MessageDe([&] { liste.GetProxy(ServiceB); }),
+  EXPECT_EQ(MessageDeProxiesServices([&] { liste.GetProxy(ServiceB); }),
             QStringLiteral("Service non recensé {22222222-0000-0000-0000-000000000002}"));
-  EXPECT_EQ(MessageDe([&] { liste.GetService(ServiceB); }),
+  EXPECT_EQ(MessageDeProxiesServices([&] { liste.GetService(ServiceB); }),
             QStringLiteral("Service non recensé {22222222-0000-0000-0000-000000000002}"));
 
   TRef<IProxyServiceInvocable> proxy = NouveauProxy(ServiceB);
@@ -200,11 +200,11 @@ TEST(ListeProxies, InvocationEncadreeParLesDonneesAnnexes) {
     essai->FJournal = &journal;
     essai->FLever = c.lever;
     liste.SetProxy(ServiceA, proxy.get());
-    if (c.gestion) liste.SetGestionDonneesAnnexes(Creer<TGestionAnnexesEssai>(journal));
+    if (c.gestion) liste.SetGestionDonneesAnnexes(Creer<TGestionAnnexesEssaiProxiesServices>(journal));
 
     TRef<IInterface> contexte(Creer<TTransactionEssai>()->CommeInterface());
     QByteArray resultats = "avant";
-    const QString erreur = MessageDe([&] {
+    const QString erreur = MessageDeProxiesServices([&] {
       // A caller of no kind at all: the kind decides nothing either.
       liste.InvoquerViaProxy(c.service, 7, resultats, contexte.get(), "p", c.annexe, 0);
     });
@@ -230,7 +230,7 @@ TEST(ProxyServiceInvocable, CreationEtInvocateur) {
 
   auto* essai = static_cast<TProxyEssai*>(proxy.get());
   QByteArray resultats;
-  EXPECT_EQ(MessageDe([&] { essai->InvoquerViaInvocateur(4, "abc", resultats); }),
+  EXPECT_EQ(MessageDeProxiesServices([&] { essai->InvoquerViaInvocateur(4, "abc", resultats); }),
             QStringLiteral("Aucun invocateur pour le service {22222222-0000-0000-0000-000000000002}"));
 
   auto* invocateur = Creer<TInvocateurEssai>();

@@ -12,7 +12,7 @@
 namespace {
 
 // Records each call: who heard it and which elements it was given.
-struct TJournal {
+struct TJournalPublisher {
   struct TAppel {
     QString Qui;
     QStringList Elements;
@@ -28,7 +28,7 @@ struct TJournal {
 
 class TAbonne {
  public:
-  TAbonne(TJournal& AJournal, const QString& ANom) : FJournal(AJournal), FNom(ANom) {}
+  TAbonne(TJournalPublisher& AJournal, const QString& ANom) : FJournal(AJournal), FNom(ANom) {}
   void Recevoir(TPublisher*, const QStringList& AEvenement, void* AData) {
     FJournal.Appels.push_back({FNom, AEvenement, AData});
   }
@@ -36,7 +36,7 @@ class TAbonne {
   TypeCallbackNotification Cb() { return TypeCallbackNotification(this, &TAbonne::Recevoir); }
 
  private:
-  TJournal& FJournal;
+  TJournalPublisher& FJournal;
   QString FNom;
 };
 
@@ -50,7 +50,7 @@ int CompterNoeuds(const TNoeudEvenement* N) {
 
 TEST(Publisher, ChaqueAbonneEntendCeQuiEstSousSonNoeudDuPlusProfondALaRacine) {
   TPublisher p;
-  TJournal j;
+  TJournalPublisher j;
   TAbonne racine(j, "racine"), xics(j, "xics"), exact(j, "exact"), table(j, "table"), autreTable(j, "autre"),
       plusBas(j, "plusbas");
   EXPECT_TRUE(p.AbonnerATout(racine.Cb()));
@@ -90,7 +90,7 @@ TEST(Publisher, ChaqueAbonneEntendCeQuiEstSousSonNoeudDuPlusProfondALaRacine) {
 
 TEST(Publisher, DoublonsDesabonnementEtRangementDesNoeuds) {
   TPublisher p;
-  TJournal j;
+  TJournalPublisher j;
   TAbonne a(j, "a"), b(j, "b");
   const QStringList chemin{"API", "OBJ", "ApresModification"};
   EXPECT_TRUE(p.Abonner(chemin, a.Cb()));
@@ -133,7 +133,7 @@ TEST(Publisher, DoublonsDesabonnementEtRangementDesNoeuds) {
 
 TEST(Publisher, SuspensionParNoeud) {
   TPublisher p;
-  TJournal j;
+  TJournalPublisher j;
   TAbonne racine(j, "racine"), xics(j, "xics"), table(j, "table"), base(j, "base");
   p.AbonnerATout(racine.Cb());
   p.Abonner({"XICS"}, xics.Cb());
@@ -183,7 +183,7 @@ TEST(Publisher, HashDuContenu) {
   EXPECT_EQ(TNoeudEvenement::CalculerHash("12345"), (5u << 24) + '4' + 256u * '3' + 65536u * '2');
   // Same hash, other text: still two nodes.
   TPublisher p;
-  TJournal j;
+  TJournalPublisher j;
   TAbonne a(j, "a"), b(j, "b");
   ASSERT_EQ(TNoeudEvenement::CalculerHash("XICA"), TNoeudEvenement::CalculerHash("XICB"));
   p.Abonner({"XICA"}, a.Cb());
@@ -277,7 +277,7 @@ class TPublisherRetenu : public TPublisherStd {
 
 TEST(PublisherStd, CompteursQuiRetiennentLesNotifications) {
   TPublisherRetenu p;
-  TJournal j;
+  TJournalPublisher j;
   TAbonne api(j, "api"), hebdo(j, "hebdo");
   p.Abonner({cRacineApi}, api.Cb());
   p.Abonner({cRacineHebdo}, hebdo.Cb());

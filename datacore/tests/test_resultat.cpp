@@ -31,11 +31,11 @@ QStringList Messages(const TTableauResultats& AResultats) {
 }
 
 // The shape of a tree: class names and messages, depth first.
-QString Forme(IResultat* AResultat) {
+QString FormeResultat(IResultat* AResultat) {
   TRef<IAvecMetaInfoClasse> avec = Supports<IAvecMetaInfoClasse>(AResultat);
   QString texte = (avec ? avec->GetMetaInfoClasse()->GetNom() : QStringLiteral("?")) + QLatin1Char(':') +
                   AResultat->GetMessage() + QLatin1Char('{');
-  for (const auto& r : AResultat->GetResultats()) texte += Forme(r.get());
+  for (const auto& r : AResultat->GetResultats()) texte += FormeResultat(r.get());
   return texte + QLatin1Char('}');
 }
 
@@ -174,7 +174,7 @@ TEST(Resultat, AllerRetourDeResultatsEtDExceptions) {
 
   TRef<IResultat> relu = Supports<IResultat>(LireInterfaceBinaire(EcrireObjetBinaire(racine.get())));
   ASSERT_TRUE(relu);
-  EXPECT_EQ(Forme(relu.get()), Forme(racine.get()));
+  EXPECT_EQ(FormeResultat(relu.get()), FormeResultat(racine.get()));
 
   struct Cas {
     std::function<void()> lever;
@@ -202,7 +202,7 @@ TEST(Resultat, AllerRetourDeResultatsEtDExceptions) {
       EXPECT_EQ(e.NomClasse(), c.classe);
       EXPECT_EQ(e.Message(), QStringLiteral("Lecture de la base impossible"));
       ASSERT_TRUE(e.GetResultat());
-      EXPECT_EQ(Forme(e.GetResultat().get()), Forme(racine.get()));
+      EXPECT_EQ(FormeResultat(e.GetResultat().get()), FormeResultat(racine.get()));
       EXPECT_EQ(bool(Supports<IArretServeurNecessaire>(e.InterfaceObjet())),
                 c.classe == QStringLiteral("EExceptionArretServeurNecessaire"));
     }

@@ -15,10 +15,10 @@
 
 namespace {
 
-const QMap<QString, QByteArray>& Vecteurs() { return VecteursDe(QStringLiteral("vecteurs_serialiseurs.py")); }
+const QMap<QString, QByteArray>& VecteursSerialiseurs() { return VecteursDe(QStringLiteral("vecteurs_serialiseurs.py")); }
 
 // A serialisable object with one integer, counting its destructions.
-int GDetruits = 0;
+int GDetruitsSerialiseurs = 0;
 class TObjetEssaiSerialiseur : public TObjetSerialisable {
   ORB_CLASSE(TObjetEssaiSerialiseur)
  public:
@@ -34,7 +34,7 @@ class TObjetEssaiSerialiseur : public TObjetSerialisable {
   }
 
  protected:
-  ~TObjetEssaiSerialiseur() override { ++GDetruits; }
+  ~TObjetEssaiSerialiseur() override { ++GDetruitsSerialiseurs; }
 };
 ORB_DEFINIR_CLASSE(TObjetEssaiSerialiseur, TObjetSerialisable, &ConstruireObjet<TObjetEssaiSerialiseur>)
 
@@ -176,22 +176,22 @@ TValeurParametre Mots(std::initializer_list<uint16_t> AValeurs) {
 
 // --- A client/server table for article numbers: numbers 1, 2, 3 with identifiers 1, 4, 3.
 
-struct Article {
+struct ArticleSerialiseurs {
   uint32_t Ident = 0;
   int32_t Code = 0;
 };
-const TypeChampInfo ChampsArticle[] = {{"Ident", 0, offsetof(Article, Ident), &TypeInfoCardinal},
-                                       {"Code", 4, offsetof(Article, Code), &TypeInfoInteger}};
-const TypeInfoType TypeArticle{.Genre = TTypeKind::tkRecord, .Nom = "Article", .Taille = 8,
-                               .TailleMemoire = sizeof(Article), .Champs = ChampsArticle, .NombreChamps = 2};
-class TXiArticles : public TXiClientServeur<Article> {
+const TypeChampInfo ChampsArticleSerialiseurs[] = {{"Ident", 0, offsetof(ArticleSerialiseurs, Ident), &TypeInfoCardinal},
+                                       {"Code", 4, offsetof(ArticleSerialiseurs, Code), &TypeInfoInteger}};
+const TypeInfoType TypeArticleSerialiseurs{.Genre = TTypeKind::tkRecord, .Nom = "ArticleSerialiseurs", .Taille = 8,
+                               .TailleMemoire = sizeof(ArticleSerialiseurs), .Champs = ChampsArticleSerialiseurs, .NombreChamps = 2};
+class TXiArticlesSerialiseurs : public TXiClientServeur<ArticleSerialiseurs> {
  public:
-  TXiArticles() : TXiClientServeur(&TypeArticle) {
-    for (int32_t code : {10, 20, 30}) Creer(Article{0, code});
+  TXiArticlesSerialiseurs() : TXiClientServeur(&TypeArticleSerialiseurs) {
+    for (int32_t code : {10, 20, 30}) Creer(ArticleSerialiseurs{0, code});
     Supprimer(2);
-    Creer(Article{0, 40});
+    Creer(ArticleSerialiseurs{0, 40});
   }
-  QString NomClasse() const override { return QStringLiteral("TXiArticles"); }
+  QString NomClasse() const override { return QStringLiteral("TXiArticlesSerialiseurs"); }
 };
 
 // One serialiser and one value for each golden vector.
@@ -242,12 +242,12 @@ std::vector<CasValeur> CasValeurs() {
 
 // Each serialiser's encoding of a value, read back and written again through both binary formats.
 TEST(Serialiseurs, ValeursOctetsDeReferenceEtAllerRetour) {
-  GDetruits = 0;
+  GDetruitsSerialiseurs = 0;
   for (const CasValeur& cas : CasValeurs()) {
     SCOPED_TRACE(cas.Nom);
     TRef<ISerialisateurParametre> s = cas.Serialisateur();
     ASSERT_TRUE(s);
-    const QByteArray attendu = Vecteurs().value(QString::fromLatin1(cas.Nom));
+    const QByteArray attendu = VecteursSerialiseurs().value(QString::fromLatin1(cas.Nom));
     ASSERT_FALSE(attendu.isEmpty());
     EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), cas.Valeur()).toHex(), attendu.toHex());
     const TValeurParametre lu = LireValeur<TBinaryFormatter>(s.get(), attendu);
@@ -258,44 +258,44 @@ TEST(Serialiseurs, ValeursOctetsDeReferenceEtAllerRetour) {
     EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), luAvecTaille).toHex(), attendu.toHex());
   }
   // Each object made or read was freed once, with the last value holding it.
-  EXPECT_EQ(GDetruits, 4);
+  EXPECT_EQ(GDetruitsSerialiseurs, 4);
   EXPECT_EQ(EcrireValeur<TBinaryFormatterWithSize>(Serialisateur(&TypeEssaiRecord).get(),
                                                    CasValeurs()[6].Valeur()).toHex(),
-            Vecteurs().value("l_record").toHex());
+            VecteursSerialiseurs().value("l_record").toHex());
   EXPECT_EQ(EcrireValeur<TBinaryFormatterWithSize>(
                 CreerSerialisateurTableauOuvert(QStringLiteral("P"), &TypeInfoInteger, false, nullptr).get(),
                 Entiers({1, 2, 3})).toHex(),
-            Vecteurs().value("l_ouvert3").toHex());
+            VecteursSerialiseurs().value("l_ouvert3").toHex());
 }
 
-// Article numbers travel as identifiers; the table is found again by name in the reader's context.
+// ArticleSerialiseurs numbers travel as identifiers; the table is found again by name in the reader's context.
 TEST(Serialiseurs, NumeroArticleParIdentifiant) {
-  TXiArticles table;
+  TXiArticlesSerialiseurs table;
   TRef<ISerialisateurParametre> s(Creer<TSerialisateurNumeroArticle>(&table, QStringLiteral("Utilisateurs")));
-  EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), TValeurParametre::DepuisCardinal(2)), Vecteurs().value("v_article"));
-  EXPECT_EQ(LireValeur<TBinaryFormatter>(s.get(), Vecteurs().value("v_article")).Cardinal, 2u);
-  EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), TValeurParametre::DepuisCardinal(0)), Vecteurs().value("v_article_nul"));
-  EXPECT_EQ(LireValeur<TBinaryFormatter>(s.get(), Vecteurs().value("v_article_nul"), false,
+  EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), TValeurParametre::DepuisCardinal(2)), VecteursSerialiseurs().value("v_article"));
+  EXPECT_EQ(LireValeur<TBinaryFormatter>(s.get(), VecteursSerialiseurs().value("v_article")).Cardinal, 2u);
+  EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), TValeurParametre::DepuisCardinal(0)), VecteursSerialiseurs().value("v_article_nul"));
+  EXPECT_EQ(LireValeur<TBinaryFormatter>(s.get(), VecteursSerialiseurs().value("v_article_nul"), false,
                                          TValeurParametre::DepuisCardinal(3)).Cardinal,
             0u);
   EXPECT_THROW(LireValeur<TBinaryFormatter>(s.get(), QByteArray::fromHex("63000000")), EExceptionArticleInexistant);
   EXPECT_THROW(EcrireValeur<TBinaryFormatter>(s.get(), TValeurParametre::DepuisCardinal(9)), EExceptionArticleInexistant);
 
-  EXPECT_EQ(EcrireObjetBinaire(s.get()), Vecteurs().value("o_article"));
+  EXPECT_EQ(EcrireObjetBinaire(s.get()), VecteursSerialiseurs().value("o_article"));
   TRef<TContexteSerialisation> contexte(Creer<TContexteSerialisation>());
   contexte->SetObjet(QStringLiteral("Utilisateurs"), &table);
-  TRef<ISerialisateurParametre> lu = LireSerialisateur<TBinaryFormatter>(Vecteurs().value("o_article"), contexte.get());
+  TRef<ISerialisateurParametre> lu = LireSerialisateur<TBinaryFormatter>(VecteursSerialiseurs().value("o_article"), contexte.get());
   ASSERT_TRUE(lu);
   EXPECT_EQ(dynamic_cast<TSerialisateurNumeroArticle*>(lu.get())->Table(), &table);
-  EXPECT_EQ(LireValeur<TBinaryFormatter>(lu.get(), Vecteurs().value("v_article")).Cardinal, 2u);
+  EXPECT_EQ(LireValeur<TBinaryFormatter>(lu.get(), VecteursSerialiseurs().value("v_article")).Cardinal, 2u);
   // Without a context the serialiser knows no table and refuses to carry numbers.
-  TRef<ISerialisateurParametre> sansTable = LireSerialisateur<TBinaryFormatter>(Vecteurs().value("o_article"));
+  TRef<ISerialisateurParametre> sansTable = LireSerialisateur<TBinaryFormatter>(VecteursSerialiseurs().value("o_article"));
   EXPECT_THROW(EcrireValeur<TBinaryFormatter>(sansTable.get(), TValeurParametre::DepuisCardinal(2)), Exception);
 }
 
 // Each serialiser as an object: its class name and own content, read back and written again.
 TEST(Serialiseurs, ContenuPropreOctetsDeReference) {
-  TXiArticles table;
+  TXiArticlesSerialiseurs table;
   struct Cas {
     const char* Nom;
     TRef<ISerialisateurParametre> S;
@@ -315,7 +315,7 @@ TEST(Serialiseurs, ContenuPropreOctetsDeReference) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
-    const QByteArray attendu = Vecteurs().value(QString::fromLatin1(c.Nom));
+    const QByteArray attendu = VecteursSerialiseurs().value(QString::fromLatin1(c.Nom));
     ASSERT_FALSE(attendu.isEmpty());
     ASSERT_TRUE(c.S);
     EXPECT_EQ(EcrireObjetBinaire(c.S.get()).toHex(), attendu.toHex());
@@ -329,8 +329,8 @@ TEST(Serialiseurs, ContenuPropreOctetsDeReference) {
     EXPECT_EQ(EcrireObjetBinaire(luAvecTaille.get()).toHex(), attendu.toHex());
   }
   // A record serialiser read from a peer carries values exactly as the one built here.
-  TRef<ISerialisateurParametre> lu = LireSerialisateur<TBinaryFormatter>(Vecteurs().value("o_record"));
-  EXPECT_EQ(LireValeur<TBinaryFormatter>(lu.get(), Vecteurs().value("v_record")).Elements.at(1).Chaine,
+  TRef<ISerialisateurParametre> lu = LireSerialisateur<TBinaryFormatter>(VecteursSerialiseurs().value("o_record"));
+  EXPECT_EQ(LireValeur<TBinaryFormatter>(lu.get(), VecteursSerialiseurs().value("v_record")).Elements.at(1).Chaine,
             QStringLiteral("abc"));
 }
 
@@ -472,7 +472,7 @@ TEST(Serialiseurs, ClassesCollectees) {
 
 // Interfaces and objects: content only, refused classes, ownership of what is read.
 TEST(Serialiseurs, InterfacesEtObjets) {
-  GDetruits = 0;
+  GDetruitsSerialiseurs = 0;
   TRef<ISerialisateurParametre> interfaces = Serialisateur(&TypeInterfaceSerialisateur);
   TRef<ISerialisateurParametre> objets = Serialisateur(&TypeEssaiObjet);
   // Content only: nil writes nothing and reads nothing.
@@ -481,47 +481,47 @@ TEST(Serialiseurs, InterfacesEtObjets) {
   EXPECT_FALSE(LireValeur<TBinaryFormatter>(objets.get(), {}, true).Objet);
   // Content only: an existing object's content travels without its class name.
   EXPECT_EQ(EcrireValeur<TBinaryFormatter>(objets.get(), TValeurParametre::DepuisObjet(NouvelObjet(42), true), true),
-            Vecteurs().value("v_objet_contenu"));
+            VecteursSerialiseurs().value("v_objet_contenu"));
   {
     TValeurParametre existant = TValeurParametre::DepuisObjet(NouvelObjet(1), true);
-    TValeurParametre lu = LireValeur<TBinaryFormatter>(objets.get(), Vecteurs().value("v_objet_contenu"), true, existant);
+    TValeurParametre lu = LireValeur<TBinaryFormatter>(objets.get(), VecteursSerialiseurs().value("v_objet_contenu"), true, existant);
     EXPECT_EQ(lu.EnObjet(), existant.EnObjet());
     EXPECT_EQ(static_cast<TObjetEssaiSerialiseur*>(existant.EnObjet())->FValeur, 42);
   }
-  EXPECT_EQ(GDetruits, 2);
+  EXPECT_EQ(GDetruitsSerialiseurs, 2);
 
   // An interface of a peer that lacks the parameter's GUID is dropped: the value stays.
   TRef<ISerialisateurParametre> autre(Creer<TSerialisateurParametreInterface>(IContexteSerialisation::IID));
   TRef<ISerialisateurParametre> garde(Creer<TSerialisateurParametreRaw>(1));
   TValeurParametre initiale = TValeurParametre::DepuisInterface(garde.get());
-  EXPECT_EQ(LireValeur<TBinaryFormatter>(autre.get(), Vecteurs().value("v_interface_raw3"), false, initiale).Interface.get(),
+  EXPECT_EQ(LireValeur<TBinaryFormatter>(autre.get(), VecteursSerialiseurs().value("v_interface_raw3"), false, initiale).Interface.get(),
             initiale.Interface.get());
-  EXPECT_FALSE(LireValeur<TBinaryFormatter>(autre.get(), Vecteurs().value("v_interface_nil"), false, initiale).Interface);
-  TValeurParametre accepte = LireValeur<TBinaryFormatter>(interfaces.get(), Vecteurs().value("v_interface_raw3"), false, initiale);
+  EXPECT_FALSE(LireValeur<TBinaryFormatter>(autre.get(), VecteursSerialiseurs().value("v_interface_nil"), false, initiale).Interface);
+  TValeurParametre accepte = LireValeur<TBinaryFormatter>(interfaces.get(), VecteursSerialiseurs().value("v_interface_raw3"), false, initiale);
   ASSERT_TRUE(accepte.Interface);
   EXPECT_EQ(Supports<ISerialisateurParametre>(accepte.Interface)->GetTaille(), 3);
 
   // An object read replaces the one held, which is freed; copies share one object, freed once.
-  GDetruits = 0;
+  GDetruitsSerialiseurs = 0;
   {
     TValeurParametre copie;
     {
-      TValeurParametre lu = LireValeur<TBinaryFormatter>(objets.get(), Vecteurs().value("v_objet"), false,
+      TValeurParametre lu = LireValeur<TBinaryFormatter>(objets.get(), VecteursSerialiseurs().value("v_objet"), false,
                                                          TValeurParametre::DepuisObjet(NouvelObjet(5), true));
-      EXPECT_EQ(GDetruits, 1);
+      EXPECT_EQ(GDetruitsSerialiseurs, 1);
       EXPECT_EQ(static_cast<TObjetEssaiSerialiseur*>(lu.EnObjet())->FValeur, 42);
       objets->Copier(lu, copie, true);
       objets->Vider(lu, true);
-      EXPECT_EQ(GDetruits, 1);
+      EXPECT_EQ(GDetruitsSerialiseurs, 1);
     }
     EXPECT_EQ(static_cast<TObjetEssaiSerialiseur*>(copie.EnObjet())->FValeur, 42);
   }
-  EXPECT_EQ(GDetruits, 2);
+  EXPECT_EQ(GDetruitsSerialiseurs, 2);
 }
 
 // A dynamic-array block shared by two values outlives the first cleared and goes with the last.
 TEST(Serialiseurs, BlocDynamiquePartage) {
-  GDetruits = 0;
+  GDetruitsSerialiseurs = 0;
   const TypeInfoType tableau{.Genre = TTypeKind::tkDynArray, .Nom = "TTableauObjets", .Taille = 4,
                              .TypeElement = &TypeEssaiObjet};
   TRef<ISerialisateurParametre> s = Serialisateur(&tableau);
@@ -533,10 +533,10 @@ TEST(Serialiseurs, BlocDynamiquePartage) {
   EXPECT_EQ(a.Bloc.get(), b.Bloc.get());
   s->Vider(a, true);
   EXPECT_FALSE(a.Bloc);
-  EXPECT_EQ(GDetruits, 0);
+  EXPECT_EQ(GDetruitsSerialiseurs, 0);
   ASSERT_EQ(b.Bloc->Elements.size(), 2u);
   s->Vider(b, true);
-  EXPECT_EQ(GDetruits, 2);
+  EXPECT_EQ(GDetruitsSerialiseurs, 2);
 }
 
 // Hostile and short streams are refused before anything is reserved, whatever the place.
@@ -545,12 +545,12 @@ TEST(Serialiseurs, EntreesTronqueesOuHostilesRefusees) {
   for (const CasValeur& cas : CasValeurs()) {
     SCOPED_TRACE(cas.Nom);
     TRef<ISerialisateurParametre> s = cas.Serialisateur();
-    const QByteArray octets = Vecteurs().value(QString::fromLatin1(cas.Nom));
+    const QByteArray octets = VecteursSerialiseurs().value(QString::fromLatin1(cas.Nom));
     for (qsizetype n = 0; n < octets.size(); ++n) EXPECT_ANY_THROW(LireValeur<TBinaryFormatter>(s.get(), octets.left(n)));
   }
   for (const char* nom : {"o_raw4", "o_interface", "o_record", "o_dynamique", "o_ouvert", "o_fixe", "o_variante"}) {
     SCOPED_TRACE(nom);
-    const QByteArray octets = Vecteurs().value(QString::fromLatin1(nom));
+    const QByteArray octets = VecteursSerialiseurs().value(QString::fromLatin1(nom));
     for (qsizetype n = 0; n < octets.size(); ++n) EXPECT_ANY_THROW(LireSerialisateur<TBinaryFormatter>(octets.left(n)));
   }
 

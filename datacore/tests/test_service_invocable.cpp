@@ -14,7 +14,7 @@
 
 namespace {
 
-QString MessageDe(const std::function<void()>& AAction) {
+QString MessageDeServiceInvocable(const std::function<void()>& AAction) {
   try {
     AAction();
   } catch (const Exception& e) {
@@ -139,10 +139,10 @@ class TServiceEssai : public TServiceInvocable, public IServiceEssai {
 };
 
 // Carries the calls as bytes to a proxy list, noting the bytes both ways.
-class TInvocateurEssai : public TObjetInterfacable, public IInvocateurService {
+class TInvocateurEssaiServiceInvocable : public TObjetInterfacable, public IInvocateurService {
   ORB_INTERFACES(TObjetInterfacable, IInvocateurService)
  public:
-  explicit TInvocateurEssai(TListeProxiesServicesInvocables* AListe) : TObjetInterfacable(true), FListe(AListe) {}
+  explicit TInvocateurEssaiServiceInvocable(TListeProxiesServicesInvocables* AListe) : TObjetInterfacable(true), FListe(AListe) {}
   void InvoquerService(const TGUID& AService, int32_t AIndiceMethode, const QByteArray& AParametres,
                        QByteArray& AResultats) override {
     FParametres = AParametres;
@@ -159,7 +159,7 @@ class ServiceInvocable : public ::testing::Test {
   void SetUp() override {
     DeclarerMetaInfoClasse<TValeurEssai>();
     FService = Creer<TServiceEssai>(&FListeServeur);
-    FInvocateur = Creer<TInvocateurEssai>(&FListeServeur);
+    FInvocateur = Creer<TInvocateurEssaiServiceInvocable>(&FListeServeur);
     FClient = Creer<TProxyAutoServiceInvocable>(DeclarationServiceEssai());
     FClient->SetInvocateur(FInvocateur.get());
   }
@@ -170,7 +170,7 @@ class ServiceInvocable : public ::testing::Test {
 
   TListeProxiesServicesInvocables FListeServeur;
   TRef<TServiceEssai> FService;
-  TRef<TInvocateurEssai> FInvocateur;
+  TRef<TInvocateurEssaiServiceInvocable> FInvocateur;
   TRef<TProxyAutoServiceInvocable> FClient;
 };
 
@@ -264,7 +264,7 @@ TEST_F(ServiceInvocable, NumerosDeMethodeHorsTableEtParametresTronquesRefuses) {
   const int32_t service = FService->CompteurReferences();
   for (int32_t indice : {-1, 0, 1, 2, 8, 1000}) {
     QByteArray r;
-    EXPECT_EQ(MessageDe([&] { serveur->Invoquer(indice, nullptr, {}, r); }),
+    EXPECT_EQ(MessageDeServiceInvocable([&] { serveur->Invoquer(indice, nullptr, {}, r); }),
               QStringLiteral("L'indice de méthode %1 est invalide").arg(indice));
   }
   // A peer's _Release never reached the service.
@@ -273,16 +273,16 @@ TEST_F(ServiceInvocable, NumerosDeMethodeHorsTableEtParametresTronquesRefuses) {
   const QByteArray complets = Vecteur("deplacer_parametres");
   for (qsizetype n : {qsizetype(0), qsizetype(3), qsizetype(9), complets.size() - 1}) {
     QByteArray r;
-    const QString message = MessageDe([&] { serveur->Invoquer(5, nullptr, complets.left(n), r); });
+    const QString message = MessageDeServiceInvocable([&] { serveur->Invoquer(5, nullptr, complets.left(n), r); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Paramètres de l'appel de IServiceEssai.Deplacer illisibles : ")))
         << message.toStdString();
   }
   // A string count larger than the bytes left.
   QByteArray r;
-  EXPECT_TRUE(MessageDe([&] { serveur->Invoquer(4, nullptr, QByteArray::fromHex("ffffff7f41"), r); })
+  EXPECT_TRUE(MessageDeServiceInvocable([&] { serveur->Invoquer(4, nullptr, QByteArray::fromHex("ffffff7f41"), r); })
                   .startsWith(QStringLiteral("Paramètres de l'appel de IServiceEssai.Saluer illisibles")));
   // A client proxy without target cannot serve.
-  EXPECT_EQ(MessageDe([&] { FClient->Invoquer(3, nullptr, Vecteur("additionner_parametres"), r); }),
+  EXPECT_EQ(MessageDeServiceInvocable([&] { FClient->Invoquer(3, nullptr, Vecteur("additionner_parametres"), r); }),
             QStringLiteral("Le service IServiceEssai n'a pas d'implémentation dans ce processus"));
 }
 

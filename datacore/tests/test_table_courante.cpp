@@ -10,18 +10,18 @@
 namespace {
 
 // A record with a managed field, so that buffer copies and clears are seen by the sanitizers.
-struct Fiche {
+struct FicheTableCourante {
   int32_t Cle = 0;
   QString Nom;
-  bool operator==(const Fiche&) const = default;
+  bool operator==(const FicheTableCourante&) const = default;
 };
 
-const TypeChampInfo ChampsFiche[] = {
-    {"Cle", 0, offsetof(Fiche, Cle), &TypeInfoInteger},
-    {"Nom", 4, offsetof(Fiche, Nom), &TypeInfoUnicodeString},
+const TypeChampInfo ChampsFicheTableCourante[] = {
+    {"Cle", 0, offsetof(FicheTableCourante, Cle), &TypeInfoInteger},
+    {"Nom", 4, offsetof(FicheTableCourante, Nom), &TypeInfoUnicodeString},
 };
-const TypeInfoType TypeFiche{.Genre = TTypeKind::tkRecord, .Nom = "Fiche", .Taille = 8,
-                             .TailleMemoire = sizeof(Fiche), .Champs = ChampsFiche, .NombreChamps = 2};
+const TypeInfoType TypeFicheTableCourante{.Genre = TTypeKind::tkRecord, .Nom = "FicheTableCourante", .Taille = 8,
+                             .TailleMemoire = sizeof(FicheTableCourante), .Champs = ChampsFicheTableCourante, .NombreChamps = 2};
 
 // The same record without an equality operator: the field descriptions compare the buffer.
 struct FicheSansEgalite {
@@ -29,15 +29,15 @@ struct FicheSansEgalite {
   QString Nom;
 };
 
-Fiche F(int32_t ACle) { return Fiche{ACle, QStringLiteral("fiche %1").arg(ACle)}; }
+FicheTableCourante F(int32_t ACle) { return FicheTableCourante{ACle, QStringLiteral("fiche %1").arg(ACle)}; }
 
-// A table of Fiche with a unique index on Cle.
+// A table of FicheTableCourante with a unique index on Cle.
 struct TableCle {
-  TXiTypee<Fiche> Table{&TypeFiche};
-  TIndexComparaison<Fiche>* Index = Table.DeclarerIndex(true, {"Cle"});
-  TGestionCourant<Fiche>& Curseur = *Table.Courant();
+  TXiTypee<FicheTableCourante> Table{&TypeFicheTableCourante};
+  TIndexComparaison<FicheTableCourante>* Index = Table.DeclarerIndex(true, {"Cle"});
+  TGestionCourant<FicheTableCourante>& Curseur = *Table.Courant();
   uint32_t Creer(int32_t ACle) {
-    const Fiche f = F(ACle);
+    const FicheTableCourante f = F(ACle);
     return Table.CreerArticle(&f);
   }
 };
@@ -59,11 +59,11 @@ TEST(TableCourante, ChercherDonneLeStatutEtVideLaFenetreSansArticle) {
   const Cas cas[] = {{20, 1, n20, 2}, {15, 2, n20, 2}, {5, 2, n10, 1}, {30, 1, n30, 3}, {40, 0, 0, 4}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Cle);
-    t.Curseur.Courant() = Fiche{c.Cle, QStringLiteral("saisie")};
+    t.Curseur.Courant() = FicheTableCourante{c.Cle, QStringLiteral("saisie")};
     EXPECT_EQ(t.Curseur.Chercher(*t.Index), c.Rang);
     EXPECT_EQ(EtatAccesCourant, c.Statut);
     EXPECT_EQ(t.Curseur.NumeroArticleCourant(), c.Numero);
-    Fiche attendu;
+    FicheTableCourante attendu;
     t.Table.Lire(c.Numero, &attendu);
     EXPECT_EQ(t.Curseur.Courant(), attendu);  // a zero record when nothing was reached
   }
@@ -80,7 +80,7 @@ TEST(TableCourante, AvancerEtReculerAuxExtremites) {
   EXPECT_FALSE(t.Curseur.Reculer(*t.Index));
   EXPECT_EQ(EtatAccesCourant, 0);
   EXPECT_EQ(t.Curseur.NumeroArticleCourant(), 0u);
-  EXPECT_EQ(t.Curseur.Courant(), Fiche{});
+  EXPECT_EQ(t.Curseur.Courant(), FicheTableCourante{});
   EXPECT_TRUE(t.Curseur.Reculer(*t.Index));
   EXPECT_EQ(t.Curseur.NumeroArticleCourant(), n30);
   EXPECT_FALSE(t.Curseur.Avancer(*t.Index));
@@ -156,7 +156,7 @@ TEST(TableCourante, SauverEtRestaurer) {
   t.Table.SupprimerArticle(4);
   EXPECT_FALSE(t.Curseur.Restaurer());
   EXPECT_EQ(EtatAccesCourant, 0);
-  EXPECT_EQ(t.Curseur.Courant(), Fiche{});
+  EXPECT_EQ(t.Curseur.Courant(), FicheTableCourante{});
 }
 
 TEST(TableCourante, LaFenetreSuitLesChangementsDeLaTable) {
@@ -166,11 +166,11 @@ TEST(TableCourante, LaFenetreSuitLesChangementsDeLaTable) {
   t.Curseur.Acceder(n1);
 
   // Another article changes: the buffer stays.
-  const Fiche f20 = F(20);
+  const FicheTableCourante f20 = F(20);
   t.Table.ModifierArticle(n2, &f20);
   EXPECT_EQ(t.Curseur.Courant(), F(1));
   // The current one changes through the table: the buffer follows.
-  const Fiche f10 = F(10);
+  const FicheTableCourante f10 = F(10);
   EXPECT_TRUE(t.Table.ModifierArticle(n1, &f10));
   EXPECT_EQ(EtatAccesCourant, KStatutFait);
   EXPECT_EQ(t.Curseur.Courant(), F(10));
@@ -195,12 +195,12 @@ TEST(TableCourante, LaFenetreSuitLesChangementsDeLaTable) {
   // Deleting the current article clears the buffer.
   EXPECT_TRUE(t.Table.SupprimerArticle(n1));
   EXPECT_EQ(t.Curseur.NumeroArticleCourant(), 0u);
-  EXPECT_EQ(t.Curseur.Courant(), Fiche{});
+  EXPECT_EQ(t.Curseur.Courant(), FicheTableCourante{});
 
   // A rollback reloads the current article, or clears the buffer when it went away.
   t.Curseur.Acceder(n2);
   t.Table.InitTransaction();
-  const Fiche f30 = F(30);
+  const FicheTableCourante f30 = F(30);
   t.Table.ModifierArticle(n2, &f30);
   EXPECT_EQ(t.Curseur.Courant(), F(30));
   t.Curseur.AccederAuPremier(*t.Index);
@@ -213,13 +213,13 @@ TEST(TableCourante, LaFenetreSuitLesChangementsDeLaTable) {
   t.Curseur.Acceder(n3);
   t.Table.Rollback();
   EXPECT_EQ(t.Curseur.NumeroArticleCourant(), 0u);
-  EXPECT_EQ(t.Curseur.Courant(), Fiche{});
+  EXPECT_EQ(t.Curseur.Courant(), FicheTableCourante{});
 
   // Emptying the table leaves no article.
   t.Curseur.Acceder(n2);
   t.Table.Vider();
   EXPECT_EQ(t.Curseur.NumeroArticleCourant(), 0u);
-  EXPECT_EQ(t.Curseur.Courant(), Fiche{});
+  EXPECT_EQ(t.Curseur.Courant(), FicheTableCourante{});
 }
 
 TEST(TableCourante, CreerEtAcceder) {
@@ -258,7 +258,7 @@ TEST(TableCourante, NonModifieSelonLOption) {
   EXPECT_TRUE(t.Curseur.NonModifie());
 
   // Without an equality on the record, the field descriptions decide.
-  TXiTypee<FicheSansEgalite> table(&TypeFiche);
+  TXiTypee<FicheSansEgalite> table(&TypeFicheTableCourante);
   const FicheSansEgalite f{3, QStringLiteral("trois")};
   table.CreerArticle(&f);
   table.Courant()->Acceder(1);
@@ -277,8 +277,8 @@ TEST(TableCourante, ConformeAuModeleSurDesSequencesAleatoires) {
     std::mt19937 alea(graine);
     auto tirer = [&](int n) { return int32_t(alea() % uint32_t(n)); };
     TableCle t;
-    std::map<uint32_t, Fiche> modele;
-    std::vector<std::map<uint32_t, Fiche>> niveaux;
+    std::map<uint32_t, FicheTableCourante> modele;
+    std::vector<std::map<uint32_t, FicheTableCourante>> niveaux;
     auto parCle = [&]() {
       std::map<int32_t, uint32_t> m;
       for (const auto& [n, f] : modele) m[f.Cle] = n;
@@ -311,7 +311,7 @@ TEST(TableCourante, ConformeAuModeleSurDesSequencesAleatoires) {
         }
         case 1: {  // modification, sometimes from the buffer itself
           const uint32_t n = numeroAuHasard();
-          Fiche f = F(cle);
+          FicheTableCourante f = F(cle);
           f.Nom += QString::number(pas);
           const bool parFenetre = n == courantAvant && n != 0 && tirer(2) == 0;
           if (parFenetre) t.Curseur.Courant() = f;
@@ -365,7 +365,7 @@ TEST(TableCourante, ConformeAuModeleSurDesSequencesAleatoires) {
           break;
         }
         case 8: {  // Chercher a key
-          t.Curseur.Courant() = Fiche{cle, QString()};
+          t.Curseur.Courant() = FicheTableCourante{cle, QString()};
           t.Curseur.Chercher(*t.Index);
           auto it = cles.lower_bound(cle);
           EXPECT_EQ(EtatAccesCourant, it == cles.end() ? 0 : it->first == cle ? 1 : 2);
@@ -394,7 +394,7 @@ TEST(TableCourante, ConformeAuModeleSurDesSequencesAleatoires) {
         ASSERT_TRUE(modele.count(courant));
         EXPECT_EQ(t.Curseur.Courant(), modele.at(courant));
       } else {
-        EXPECT_EQ(t.Curseur.Courant(), Fiche{});
+        EXPECT_EQ(t.Curseur.Courant(), FicheTableCourante{});
       }
       ASSERT_EQ(t.Table.NombreArticles(), int32_t(modele.size()));
     }

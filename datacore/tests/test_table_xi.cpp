@@ -11,36 +11,36 @@
 namespace {
 
 // A record with a managed field, so that copies, backups and releases are seen by the sanitizers.
-struct Fiche {
+struct FicheTableXi {
   int32_t Valeur = 0;
   QString Nom;
-  bool operator==(const Fiche&) const = default;
+  bool operator==(const FicheTableXi&) const = default;
 };
 
-const TypeChampInfo ChampsFiche[] = {
-    {"Valeur", 0, offsetof(Fiche, Valeur), &TypeInfoInteger},
-    {"Nom", 4, offsetof(Fiche, Nom), &TypeInfoUnicodeString},
+const TypeChampInfo ChampsFicheTableXi[] = {
+    {"Valeur", 0, offsetof(FicheTableXi, Valeur), &TypeInfoInteger},
+    {"Nom", 4, offsetof(FicheTableXi, Nom), &TypeInfoUnicodeString},
 };
-const TypeInfoType TypeFiche{.Genre = TTypeKind::tkRecord, .Nom = "Fiche", .Taille = 8,
-                             .TailleMemoire = sizeof(Fiche), .Champs = ChampsFiche, .NombreChamps = 2};
+const TypeInfoType TypeFicheTableXi{.Genre = TTypeKind::tkRecord, .Nom = "FicheTableXi", .Taille = 8,
+                             .TailleMemoire = sizeof(FicheTableXi), .Champs = ChampsFicheTableXi, .NombreChamps = 2};
 
-Fiche F(int32_t AValeur) { return Fiche{AValeur, QStringLiteral("fiche %1").arg(AValeur)}; }
+FicheTableXi FTableXi(int32_t AValeur) { return FicheTableXi{AValeur, QStringLiteral("fiche %1").arg(AValeur)}; }
 
 // Exposes what the allocators hold, to see that kept and backed-up articles are all given back.
-class TXiEssai : public TXi {
+class TXiEssaiTableXi : public TXi {
  public:
-  TXiEssai() : TXi(DescripteurArticle<Fiche>(&TypeFiche)) {}
+  TXiEssaiTableXi() : TXi(DescripteurArticle<FicheTableXi>(&TypeFicheTableXi)) {}
   int32_t ArticlesAlloues() const { return FAllocateurArticles.NbElemsAlloues(); }
   int32_t SauvegardesAllouees() const { return FAllocateurBackups.NbElemsAlloues(); }
-  uint32_t Creer(const Fiche& AFiche) { return CreerArticle(&AFiche); }
-  bool Modifier(uint32_t ANumero, const Fiche& AFiche) { return ModifierArticle(ANumero, &AFiche); }
-  Fiche Lu(uint32_t ANumero) const {
-    Fiche f;
+  uint32_t Creer(const FicheTableXi& AFiche) { return CreerArticle(&AFiche); }
+  bool Modifier(uint32_t ANumero, const FicheTableXi& AFiche) { return ModifierArticle(ANumero, &AFiche); }
+  FicheTableXi Lu(uint32_t ANumero) const {
+    FicheTableXi f;
     Lire(ANumero, &f);
     return f;
   }
-  std::map<uint32_t, Fiche> Contenu() const {
-    std::map<uint32_t, Fiche> contenu;
+  std::map<uint32_t, FicheTableXi> Contenu() const {
+    std::map<uint32_t, FicheTableXi> contenu;
     for (uint32_t n : GetNumerosArticles()) contenu[n] = Lu(n);
     return contenu;
   }
@@ -57,10 +57,10 @@ class THookCompteur : public THookXi {
  public:
   int32_t FNb = 0;
   int32_t FNiveauxOuverts = 0;
-  bool AvantCreation(uint32_t, const void* ADonnees) override { return static_cast<const Fiche*>(ADonnees)->Valeur >= 0; }
+  bool AvantCreation(uint32_t, const void* ADonnees) override { return static_cast<const FicheTableXi*>(ADonnees)->Valeur >= 0; }
   void ApresCreation(uint32_t) override { ++FNb; }
   bool AvantModification(uint32_t, const void*, const void* ANouvelles) override {
-    return static_cast<const Fiche*>(ANouvelles)->Valeur >= 0;
+    return static_cast<const FicheTableXi*>(ANouvelles)->Valeur >= 0;
   }
   void ApresSuppression(uint32_t) override { --FNb; }
   void Vidage() override { FNb = 0; }
@@ -79,7 +79,7 @@ class THookCompteur : public THookXi {
 };
 
 // The free numbers a table must hold for these live numbers: those below the highest live one.
-std::vector<uint32_t> LibresAttendus(const std::map<uint32_t, Fiche>& AContenu) {
+std::vector<uint32_t> LibresAttendus(const std::map<uint32_t, FicheTableXi>& AContenu) {
   std::vector<uint32_t> libres;
   const uint32_t plusGrand = AContenu.empty() ? 0 : AContenu.rbegin()->first;
   for (uint32_t n = 1; n < plusGrand; ++n)
@@ -87,7 +87,7 @@ std::vector<uint32_t> LibresAttendus(const std::map<uint32_t, Fiche>& AContenu) 
   return libres;
 }
 
-uint32_t NumeroAttendu(const std::map<uint32_t, Fiche>& AContenu) {
+uint32_t NumeroAttendu(const std::map<uint32_t, FicheTableXi>& AContenu) {
   const auto libres = LibresAttendus(AContenu);
   return libres.empty() ? uint32_t(AContenu.size()) + 1 : libres.front();
 }
@@ -102,11 +102,11 @@ TEST(TableXi, ConformeAuModeleSurDesSequencesAleatoires) {
     SCOPED_TRACE(testing::Message() << "graine " << graine);
     std::mt19937 alea(graine);
     auto tirer = [&](int n) { return int32_t(alea() % uint32_t(n)); };
-    TXiEssai table;
+    TXiEssaiTableXi table;
     auto* hook = new THookCompteur;
     table.AjouterHook(std::unique_ptr<THookXi>(hook));
-    std::map<uint32_t, Fiche> modele;
-    std::vector<std::map<uint32_t, Fiche>> niveaux;
+    std::map<uint32_t, FicheTableXi> modele;
+    std::vector<std::map<uint32_t, FicheTableXi>> niveaux;
     auto numeroAuHasard = [&]() -> uint32_t {
       if (!modele.empty() && tirer(4) != 0) {
         auto it = modele.begin();
@@ -123,7 +123,7 @@ TEST(TableXi, ConformeAuModeleSurDesSequencesAleatoires) {
         case 1:
         case 2: {
           const uint32_t attendu = NumeroAttendu(modele);
-          const uint32_t numero = table.Creer(F(valeur));
+          const uint32_t numero = table.Creer(FTableXi(valeur));
           if (valeur < 0) {
             ASSERT_EQ(numero, 0u);
             ASSERT_EQ(table.Statut(), KStatutCreationRefusee);
@@ -131,7 +131,7 @@ TEST(TableXi, ConformeAuModeleSurDesSequencesAleatoires) {
           } else {
             ASSERT_EQ(numero, attendu);
             ASSERT_EQ(table.Statut(), KStatutCree);
-            modele[numero] = F(valeur);
+            modele[numero] = FTableXi(valeur);
           }
           break;
         }
@@ -139,7 +139,7 @@ TEST(TableXi, ConformeAuModeleSurDesSequencesAleatoires) {
         case 4:
         case 5: {
           const uint32_t n = numeroAuHasard();
-          const bool fait = table.Modifier(n, F(valeur));
+          const bool fait = table.Modifier(n, FTableXi(valeur));
           if (!modele.count(n)) {
             ASSERT_FALSE(fait);
             ASSERT_EQ(table.Statut(), KStatutModificationInexistant);
@@ -148,7 +148,7 @@ TEST(TableXi, ConformeAuModeleSurDesSequencesAleatoires) {
             ASSERT_EQ(table.Statut(), KStatutModificationRefusee);
           } else {
             ASSERT_TRUE(fait);
-            modele[n] = F(valeur);
+            modele[n] = FTableXi(valeur);
           }
           break;
         }
@@ -224,14 +224,14 @@ TEST(TableXi, GrandsNiveauxCreationsSupprimeesDansLeMemeNiveau) {
     SCOPED_TRACE(testing::Message() << "graine " << graine);
     std::mt19937 alea(graine);
     auto tirer = [&](int n) { return int32_t(alea() % uint32_t(n)); };
-    TXiEssai table;
-    std::map<uint32_t, Fiche> modele;
+    TXiEssaiTableXi table;
+    std::map<uint32_t, FicheTableXi> modele;
     auto creer = [&](int ANombre) {
       for (int i = 0; i < ANombre; ++i) {
         const int32_t v = tirer(1000);
-        const uint32_t numero = table.Creer(F(v));
+        const uint32_t numero = table.Creer(FTableXi(v));
         ASSERT_EQ(numero, NumeroAttendu(modele));
-        modele[numero] = F(v);
+        modele[numero] = FTableXi(v);
       }
     };
     auto supprimer = [&](int ANombre) {
@@ -303,11 +303,11 @@ TEST(TableXi, NumerotationReutiliseLesNumerosLibres) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    TXiEssai table;
-    for (int32_t i = 1; i <= c.nbCrees; ++i) ASSERT_EQ(table.Creer(F(i)), uint32_t(i));
+    TXiEssaiTableXi table;
+    for (int32_t i = 1; i <= c.nbCrees; ++i) ASSERT_EQ(table.Creer(FTableXi(i)), uint32_t(i));
     for (uint32_t n : c.suppressions) ASSERT_TRUE(table.SupprimerArticle(n));
     EXPECT_EQ(table.Libres(), c.libres);
-    EXPECT_EQ(table.Creer(F(99)), c.prochain);
+    EXPECT_EQ(table.Creer(FTableXi(99)), c.prochain);
   }
 }
 
@@ -317,64 +317,64 @@ TEST(TableXi, NumerotationReutiliseLesNumerosLibres) {
 TEST(TableXi, ValidationInterneSuivieDAnnulationDefaitTout) {
   // begin, begin, modify, commit, roll back: the modification is undone and no level is left,
   // the two levels having been closed one each.
-  TXiEssai table;
-  table.Creer(F(1));
+  TXiEssaiTableXi table;
+  table.Creer(FTableXi(1));
   table.InitTransaction();
   table.InitTransaction();
-  ASSERT_TRUE(table.Modifier(1, F(2)));
+  ASSERT_TRUE(table.Modifier(1, FTableXi(2)));
   table.Commit();
   EXPECT_TRUE(table.EstEnTransaction());
   table.Rollback();
-  EXPECT_EQ(table.Lu(1), F(1));
+  EXPECT_EQ(table.Lu(1), FTableXi(1));
   EXPECT_FALSE(table.EstEnTransaction());
   EXPECT_EQ(table.NbTransactionsEnAttente(), 0);
   EXPECT_EQ(table.SauvegardesAllouees(), 0);
 }
 
 TEST(TableXi, AnnulationInterneLaisseLeNiveauExterieurEnAttente) {
-  TXiEssai table;
-  table.Creer(F(1));
+  TXiEssaiTableXi table;
+  table.Creer(FTableXi(1));
   table.InitTransaction();
   table.InitTransaction();
-  ASSERT_TRUE(table.Modifier(1, F(2)));
+  ASSERT_TRUE(table.Modifier(1, FTableXi(2)));
   table.Rollback();
-  EXPECT_EQ(table.Lu(1), F(1));
+  EXPECT_EQ(table.Lu(1), FTableXi(1));
   EXPECT_EQ(table.NbTransactionsEnAttente(), 1);
   EXPECT_EQ(table.TransactionCourante(), nullptr);
   // The outer level still works as a level.
-  ASSERT_TRUE(table.Modifier(1, F(3)));
+  ASSERT_TRUE(table.Modifier(1, FTableXi(3)));
   table.Rollback();
-  EXPECT_EQ(table.Lu(1), F(1));
+  EXPECT_EQ(table.Lu(1), FTableXi(1));
   EXPECT_FALSE(table.EstEnTransaction());
 }
 
 TEST(TableXi, CreationPuisSuppressionDansUnNiveau) {
-  TXiEssai table;
+  TXiEssaiTableXi table;
   table.InitTransaction();
-  const uint32_t n = table.Creer(F(5));
+  const uint32_t n = table.Creer(FTableXi(5));
   ASSERT_TRUE(table.SupprimerArticle(n));
   table.Commit();
   EXPECT_EQ(table.NombreArticles(), 0);
   EXPECT_EQ(table.ArticlesAlloues(), 0);
   EXPECT_TRUE(table.Libres().empty());
-  EXPECT_EQ(table.Creer(F(6)), 1u);
+  EXPECT_EQ(table.Creer(FTableXi(6)), 1u);
 }
 
 TEST(TableXi, UneSeuleSauvegardeParArticleEtParNiveau) {
-  TXiEssai table;
-  table.Creer(F(1));
+  TXiEssaiTableXi table;
+  table.Creer(FTableXi(1));
   table.InitTransaction();
-  ASSERT_TRUE(table.Modifier(1, F(2)));
-  ASSERT_TRUE(table.Modifier(1, F(3)));
+  ASSERT_TRUE(table.Modifier(1, FTableXi(2)));
+  ASSERT_TRUE(table.Modifier(1, FTableXi(3)));
   EXPECT_EQ(table.SauvegardesAllouees(), 1);
   table.Rollback();
-  EXPECT_EQ(table.Lu(1), F(1));
+  EXPECT_EQ(table.Lu(1), FTableXi(1));
   EXPECT_EQ(table.SauvegardesAllouees(), 0);
 }
 
 TEST(TableXi, SuppressionAnnuleeRendLArticleEtSonNumero) {
-  TXiEssai table;
-  for (int32_t i = 1; i <= 3; ++i) table.Creer(F(i));
+  TXiEssaiTableXi table;
+  for (int32_t i = 1; i <= 3; ++i) table.Creer(FTableXi(i));
   const TArticleXi_* avant = table.GetArticle(3, 0);
   table.InitTransaction();
   ASSERT_TRUE(table.SupprimerArticle(3));
@@ -382,25 +382,25 @@ TEST(TableXi, SuppressionAnnuleeRendLArticleEtSonNumero) {
   EXPECT_FALSE(table.ArticleExiste(3));
   table.Rollback();
   EXPECT_EQ(table.GetArticle(3, 0), avant);  // the same article, kept, not a copy
-  EXPECT_EQ(table.Contenu(), (std::map<uint32_t, Fiche>{{1, F(1)}, {2, F(2)}, {3, F(3)}}));
+  EXPECT_EQ(table.Contenu(), (std::map<uint32_t, FicheTableXi>{{1, FTableXi(1)}, {2, FTableXi(2)}, {3, FTableXi(3)}}));
   EXPECT_TRUE(table.Libres().empty());
-  EXPECT_EQ(table.Creer(F(4)), 4u);
+  EXPECT_EQ(table.Creer(FTableXi(4)), 4u);
 }
 
 TEST(TableXi, ViderDansUnNiveauPuisAnnuler) {
-  TXiEssai table;
+  TXiEssaiTableXi table;
   auto* hook = new THookCompteur;
   table.AjouterHook(std::unique_ptr<THookXi>(hook));
-  for (int32_t i = 1; i <= 4; ++i) table.Creer(F(i));
+  for (int32_t i = 1; i <= 4; ++i) table.Creer(FTableXi(i));
   table.SupprimerArticle(2);
   const auto avant = table.Contenu();
   table.InitTransaction();
-  table.Creer(F(7));
-  table.Modifier(1, F(8));
+  table.Creer(FTableXi(7));
+  table.Modifier(1, FTableXi(8));
   table.Vider();
   EXPECT_EQ(table.NombreArticles(), 0);
   EXPECT_EQ(hook->FNb, 0);
-  EXPECT_EQ(table.Creer(F(9)), 1u);
+  EXPECT_EQ(table.Creer(FTableXi(9)), 1u);
   table.Rollback();
   EXPECT_EQ(table.Contenu(), avant);
   EXPECT_EQ(table.Libres(), std::vector<uint32_t>{2});
@@ -411,46 +411,46 @@ TEST(TableXi, ViderDansUnNiveauPuisAnnuler) {
   table.Vider();
   table.Commit();
   EXPECT_EQ(table.ArticlesAlloues(), 0);
-  EXPECT_EQ(table.Creer(F(1)), 1u);
+  EXPECT_EQ(table.Creer(FTableXi(1)), 1u);
 }
 
 TEST(TableXi, NiveauSansChangementNAlloueRien) {
-  TXiEssai table;
-  table.Creer(F(1));
+  TXiEssaiTableXi table;
+  table.Creer(FTableXi(1));
   table.InitTransaction();
   table.InitTransaction();
   EXPECT_EQ(table.TransactionCourante(), nullptr);
   EXPECT_EQ(table.NbTransactionsEnAttente(), 2);
-  EXPECT_EQ(table.Lu(1), F(1));
+  EXPECT_EQ(table.Lu(1), FTableXi(1));
   table.Commit();
   table.Rollback();
   EXPECT_FALSE(table.EstEnTransaction());
 }
 
 TEST(TableXi, ValidationOuAnnulationSansNiveauEstUneErreur) {
-  TXiEssai table;
-  table.Creer(F(1));
+  TXiEssaiTableXi table;
+  table.Creer(FTableXi(1));
   EXPECT_THROW(table.Commit(), EInvalidOperation);
   EXPECT_THROW(table.Rollback(), EInvalidOperation);
   // One level opened and closed: a further close is again an error, and changes nothing.
   table.InitTransaction();
-  table.Modifier(1, F(2));
+  table.Modifier(1, FTableXi(2));
   table.Commit();
   EXPECT_THROW(table.Rollback(), EInvalidOperation);
-  EXPECT_EQ(table.Lu(1), F(2));
+  EXPECT_EQ(table.Lu(1), FTableXi(2));
   EXPECT_FALSE(table.EstEnTransaction());
 }
 
 TEST(TableXi, DestructionAvecDesNiveauxOuverts) {
   // Everything kept for the open levels is given back (the sanitizers see the records).
-  auto table = std::make_unique<TXiEssai>();
-  table->Creer(F(1));
-  table->Creer(F(2));
+  auto table = std::make_unique<TXiEssaiTableXi>();
+  table->Creer(FTableXi(1));
+  table->Creer(FTableXi(2));
   table->InitTransaction();
-  table->Modifier(1, F(3));
+  table->Modifier(1, FTableXi(3));
   table->InitTransaction();
   table->SupprimerArticle(2);
-  table->Creer(F(4));
+  table->Creer(FTableXi(4));
   table->InitTransaction();
   table.reset();
 }
@@ -459,14 +459,14 @@ TEST(TableXi, DestructionAvecDesNiveauxOuverts) {
 // Reading
 
 TEST(TableXi, LectureDUnArticleAbsent) {
-  TXiEssai table;
-  for (int32_t i = 1; i <= 3; ++i) table.Creer(F(i));
+  TXiEssaiTableXi table;
+  for (int32_t i = 1; i <= 3; ++i) table.Creer(FTableXi(i));
   table.SupprimerArticle(2);
   for (uint32_t n : {0u, 2u, 4u, 1000u}) {
     SCOPED_TRACE(n);
-    Fiche f = F(42);
+    FicheTableXi f = FTableXi(42);
     EXPECT_FALSE(table.Lire(n, &f));
-    EXPECT_EQ(f, Fiche{});
+    EXPECT_EQ(f, FicheTableXi{});
     EXPECT_EQ(table.GetArticle(n, 0), nullptr);
     EXPECT_THROW(table.GetArticle(n, 1), EExceptionArticleInexistant);
     EXPECT_EQ(table.GetArticle(n, 2)->FNumero, 0u);
@@ -480,7 +480,7 @@ TEST(TableXi, LectureDUnArticleAbsent) {
 }
 
 TEST(TableXi, MessageDeLArticleInexistant) {
-  TXiEssai table;
+  TXiEssaiTableXi table;
   try {
     table.VerifierArticle(7, false);
     FAIL();
@@ -497,36 +497,36 @@ TEST(TableXi, MessageDeLArticleInexistant) {
 }
 
 TEST(TableXi, RefusDUnHookNeConsommeRien) {
-  TXiEssai table;
+  TXiEssaiTableXi table;
   auto* hook = new THookCompteur;
   table.AjouterHook(std::unique_ptr<THookXi>(hook));
   table.InitTransaction();
-  EXPECT_EQ(table.Creer(F(-1)), 0u);
+  EXPECT_EQ(table.Creer(FTableXi(-1)), 0u);
   EXPECT_EQ(table.HookRefus(), hook);
   EXPECT_EQ(table.TransactionCourante(), nullptr);  // a refused change does not materialise the level
-  EXPECT_EQ(table.Creer(F(1)), 1u);
+  EXPECT_EQ(table.Creer(FTableXi(1)), 1u);
   EXPECT_EQ(table.HookRefus(), nullptr);
-  EXPECT_FALSE(table.Modifier(1, F(-5)));
+  EXPECT_FALSE(table.Modifier(1, FTableXi(-5)));
   EXPECT_EQ(table.Statut(), KStatutModificationRefusee);
-  EXPECT_EQ(table.Lu(1), F(1));
+  EXPECT_EQ(table.Lu(1), FTableXi(1));
   table.Commit();
-  EXPECT_EQ(table.Contenu(), (std::map<uint32_t, Fiche>{{1, F(1)}}));
+  EXPECT_EQ(table.Contenu(), (std::map<uint32_t, FicheTableXi>{{1, FTableXi(1)}}));
 }
 
 TEST(TableXi, TamponsDEnregistrement) {
-  TXiEssai table;
-  auto* a = static_cast<Fiche*>(table.PrendreBuffer(true));
-  EXPECT_EQ(*a, Fiche{});
-  *a = F(3);
-  auto* b = static_cast<Fiche*>(table.PrendreBuffer(false));
+  TXiEssaiTableXi table;
+  auto* a = static_cast<FicheTableXi*>(table.PrendreBuffer(true));
+  EXPECT_EQ(*a, FicheTableXi{});
+  *a = FTableXi(3);
+  auto* b = static_cast<FicheTableXi*>(table.PrendreBuffer(false));
   EXPECT_NE(a, b);
-  EXPECT_EQ(*b, Fiche{});
+  EXPECT_EQ(*b, FicheTableXi{});
   table.RendreBuffer(a, true);
   table.RendreBuffer(b, false);
 }
 
 TEST(TableXi, InterfaceSansCompteDeReferences) {
-  TXiEssai table;
+  TXiEssaiTableXi table;
   IInterface* i = &table;
   void* obtenu = nullptr;
   EXPECT_EQ(i->QueryInterface(IInterface::IID, &obtenu), S_OK);
@@ -538,8 +538,8 @@ TEST(TableXi, InterfaceSansCompteDeReferences) {
 }
 
 TEST(TableXi, VidagesDeDebogage) {
-  TXiEssai table;
-  for (int32_t i = 1; i <= 3; ++i) table.Creer(F(i * 10));
+  TXiEssaiTableXi table;
+  for (int32_t i = 1; i <= 3; ++i) table.Creer(FTableXi(i * 10));
   table.SupprimerArticle(2);
   auto texte = [](const QByteArray& ABloc) {
     EXPECT_GE(ABloc.size(), 8);

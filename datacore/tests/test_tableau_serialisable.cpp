@@ -43,7 +43,7 @@ TTableau AvecElements(const QStringList& AValeurs, bool AToujoursTrie = false) {
   return t;
 }
 
-const QByteArray& Vecteur(const char* ANom) {
+const QByteArray& VecteurTableauSerialisable(const char* ANom) {
   static const QByteArray vide;
   const auto& vecteurs = VecteursDe(QStringLiteral("vecteurs_tableaux.py"));
   auto it = vecteurs.find(QString::fromLatin1(ANom));
@@ -309,8 +309,8 @@ TEST(TableauSerialisable, FormeSerialiseeEtAllerRetour) {
     ASSERT_TRUE(t);
     const QByteArray simple = EcrireObjetBinaire(t->CommeInterface());
     const QByteArray avecTaille = EcrireAvecTaille(t->CommeInterface());
-    EXPECT_EQ(simple.toHex(), Vecteur(nom).toHex());
-    EXPECT_EQ(avecTaille.toHex(), Vecteur((QByteArray("l_") + nom).constData()).toHex());
+    EXPECT_EQ(simple.toHex(), VecteurTableauSerialisable(nom).toHex());
+    EXPECT_EQ(avecTaille.toHex(), VecteurTableauSerialisable((QByteArray("l_") + nom).constData()).toHex());
 
     qint64 reste = -1;
     TTableau lu = Posseder(LireObjetBinaire(simple, &reste));
@@ -329,7 +329,7 @@ TEST(TableauSerialisable, FormeSerialiseeEtAllerRetour) {
   }
 
   // Read as an interface, the array frees itself with its last reference.
-  TRef<IInterface> intf = LireInterfaceBinaire(Vecteur("tableau_ajoutes"));
+  TRef<IInterface> intf = LireInterfaceBinaire(VecteurTableauSerialisable("tableau_ajoutes"));
   auto* lu = dynamic_cast<TArrayOfString*>(intf.get());
   ASSERT_NE(lu, nullptr);
   EXPECT_TRUE(lu->LibererAZero());
@@ -360,7 +360,7 @@ TEST(TableauSerialisable, EntreesCorrompuesRefusees) {
                           "corrompu_increment_0", "corrompu_increment_negatif", "corrompu_taille_negative",
                           "corrompu_taille_absurde"}) {
     SCOPED_TRACE(nom);
-    const QByteArray& octets = Vecteur(nom);
+    const QByteArray& octets = VecteurTableauSerialisable(nom);
     ASSERT_FALSE(octets.isEmpty());
     EXPECT_THROW(LibererInstance(LireObjetBinaire(octets)), EReadError);
     // A lenient formatter refuses them as well.
@@ -369,7 +369,7 @@ TEST(TableauSerialisable, EntreesCorrompuesRefusees) {
     souple->Liberer();
   }
   // Every cut of a valid array is refused, never read as a shorter array.
-  const QByteArray valide = Vecteur("tableau_ajoutes");
+  const QByteArray valide = VecteurTableauSerialisable("tableau_ajoutes");
   for (qsizetype n = 18; n < valide.size(); ++n)
     EXPECT_THROW(LibererInstance(LireObjetBinaire(valide.left(n))), EReadError) << n;
 }

@@ -35,26 +35,26 @@
 
 namespace {
 
-struct Groupe {
+struct GroupeTransactionBase {
   uint32_t ident = 0;
   QString Nom;
 };
-const TypeChampInfo ChampsGroupe[] = {
-    {"ident", 0, offsetof(Groupe, ident), &TypeInfoCardinal},
-    {"Nom", 4, offsetof(Groupe, Nom), &TypeInfoUnicodeString},
+const TypeChampInfo ChampsGroupeTransactionBase[] = {
+    {"ident", 0, offsetof(GroupeTransactionBase, ident), &TypeInfoCardinal},
+    {"Nom", 4, offsetof(GroupeTransactionBase, Nom), &TypeInfoUnicodeString},
 };
-const TypeInfoType TypeGroupe{.Genre = TTypeKind::tkRecord, .Nom = "Groupe", .Taille = 8,
-                              .TailleMemoire = sizeof(Groupe), .Champs = ChampsGroupe, .NombreChamps = 2};
+const TypeInfoType TypeGroupeTransactionBase{.Genre = TTypeKind::tkRecord, .Nom = "GroupeTransactionBase", .Taille = 8,
+                              .TailleMemoire = sizeof(GroupeTransactionBase), .Champs = ChampsGroupeTransactionBase, .NombreChamps = 2};
 
-class TXiGroupesTrans : public TXiClientServeur<Groupe> {
+class TXiGroupesTrans : public TXiClientServeur<GroupeTransactionBase> {
  public:
-  TXiGroupesTrans() : TXiClientServeur<Groupe>(&TypeGroupe) {}
+  TXiGroupesTrans() : TXiClientServeur<GroupeTransactionBase>(&TypeGroupeTransactionBase) {}
   QString NomClasse() const override { return QStringLiteral("TXiGroupesTrans"); }
-  uint32_t Ajouter(const QString& ANom) { return Creer(Groupe{0, ANom}); }
+  uint32_t Ajouter(const QString& ANom) { return Creer(GroupeTransactionBase{0, ANom}); }
   QStringList Noms() const {
     QStringList noms;
     for (uint32_t n : GetNumerosArticles()) {
-      Groupe g;
+      GroupeTransactionBase g;
       Lire(n, g);
       noms << g.Nom;
     }

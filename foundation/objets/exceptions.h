@@ -25,6 +25,9 @@ class Exception : public std::exception {
   QByteArray FMessageUtf8;
 };
 
+// The message of any exception: the system's own text for ours, what() read as UTF-8 for the others.
+QString MessageException(const std::exception& AException);
+
 // Declares an exception class under its parent, naming itself.
 #define ORB_DECLARER_EXCEPTION(Nom, Parent)                            \
   class Nom : public Parent {                                          \

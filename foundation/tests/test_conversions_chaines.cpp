@@ -11,7 +11,7 @@ namespace {
 
 using C = TMethodesConversionChaine;
 
-double Jour(int AAnnee, int AMois, int AJour) { return TMethodesCalendrier::DepuisQDate(QDate(AAnnee, AMois, AJour)); }
+double JourConversionsChaines(int AAnnee, int AMois, int AJour) { return TMethodesCalendrier::DepuisQDate(QDate(AAnnee, AMois, AJour)); }
 
 TEST(ConversionsChaines, ValeursSimples) {
   EXPECT_EQ(C::StrBoolean(true), QStringLiteral("vrai"));
@@ -40,7 +40,7 @@ TEST(ConversionsChaines, ValeursSimples) {
 }
 
 TEST(ConversionsChaines, Dates) {
-  const double jour = Jour(2013, 3, 5);
+  const double jour = JourConversionsChaines(2013, 3, 5);
   EXPECT_EQ(C::TDateTimeToString(jour, true), QStringLiteral("05/03/2013"));
   const double heure = jour + (14 * 3600 + 5 * 60 + 9) / 86400.0;
   EXPECT_EQ(C::TDateTimeToString(heure, true), QStringLiteral("05/03/2013 14:05:09"));

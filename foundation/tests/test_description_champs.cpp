@@ -25,7 +25,7 @@ struct Article {
 };
 
 constexpr const char* NomsCouleurs[] = {"Rouge", "Vert", "Bleu"};
-const TypeInfoType TypeCouleur{.Genre = TTypeKind::tkEnumeration, .Nom = "Couleur", .Taille = 1, .TailleMemoire = 1,
+const TypeInfoType TypeInfoCouleurChamps{.Genre = TTypeKind::tkEnumeration, .Nom = "Couleur", .Taille = 1, .TailleMemoire = 1,
                                .TypeOrdinal = TOrdType::otUByte, .ValeurMin = 0, .ValeurMax = 2,
                                .NomsValeurs = NomsCouleurs};
 
@@ -50,10 +50,10 @@ const TypeInfoType TypePointAffiche{.Genre = TTypeKind::tkRecord, .Nom = "PointA
                                     .Attributs = AttributsPointAffiche, .NombreAttributs = 1};
 
 const TypeInfoType TypePoids{.Genre = TTypeKind::tkArray, .Nom = "TypePoids", .Taille = 12, .TailleMemoire = 12,
-                             .TypeIndex = &TypeCouleur, .TypeElement = &TypeInfoInteger, .NombreDimensions = 1,
+                             .TypeIndex = &TypeInfoCouleurChamps, .TypeElement = &TypeInfoInteger, .NombreDimensions = 1,
                              .NombreElements = 3};
 const TypeInfoType TypeCoins{.Genre = TTypeKind::tkArray, .Nom = "TypeCoins", .Taille = 24,
-                             .TailleMemoire = 3 * sizeof(Point), .TypeIndex = &TypeCouleur, .TypeElement = &TypePoint,
+                             .TailleMemoire = 3 * sizeof(Point), .TypeIndex = &TypeInfoCouleurChamps, .TypeElement = &TypePoint,
                              .NombreDimensions = 1, .NombreElements = 3};
 
 const TypeChampInfo ChampsArticle[] = {

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool Ecrire(const QString& AChemin, const QByteArray& AOctets) {
+bool EcrireModulesLangue(const QString& AChemin, const QByteArray& AOctets) {
   QFile f(AChemin);
   return f.open(QIODevice::WriteOnly) && f.write(AOctets) == AOctets.size();
 }
@@ -37,7 +37,7 @@ class FixtureLangues : public ::testing::Test {
     TModulesRessources::Finaliser();
   }
   void Config(const QByteArray& ATexte) {
-    ASSERT_TRUE(Ecrire(FDossier.filePath("Config.lng"), ATexte));
+    ASSERT_TRUE(EcrireModulesLangue(FDossier.filePath("Config.lng"), ATexte));
     TChangementDeLangue::OublierConfiguration();
   }
   QString Chemin(const char* ANom) const { return FDossier.path() + u'/' + QString::fromUtf8(ANom); }
@@ -49,9 +49,9 @@ class FixtureLangues : public ::testing::Test {
 using ConfigLng = FixtureLangues;
 
 TEST_F(ConfigLng, ReglesDeChoixDuModule) {
-  ASSERT_TRUE(Ecrire(Chemin("fr.lng"), "x"));
-  ASSERT_TRUE(Ecrire(Chemin("defaut.lng"), "x"));
-  ASSERT_TRUE(Ecrire(Chemin("vide.lng"), "x"));
+  ASSERT_TRUE(EcrireModulesLangue(Chemin("fr.lng"), "x"));
+  ASSERT_TRUE(EcrireModulesLangue(Chemin("defaut.lng"), "x"));
+  ASSERT_TRUE(EcrireModulesLangue(Chemin("vide.lng"), "x"));
   struct Cas {
     const char* config;
     const char* locale;
@@ -130,7 +130,7 @@ class TNotifiableTest : public TObjetInterfacable, public INotifiableChangementD
 using ChangementDeLangue = FixtureLangues;
 
 TEST_F(ChangementDeLangue, DeuxPhasesEtChaqueDestinataireAverti) {
-  ASSERT_TRUE(Ecrire(Chemin("m.lng"), "<chaine cle=\"A\">a</chaine>"));
+  ASSERT_TRUE(EcrireModulesLangue(Chemin("m.lng"), "<chaine cle=\"A\">a</chaine>"));
   std::vector<QString> journal;
   TRef<INotifiableChangementDeLangue> a(Creer<TNotifiableTest>(journal, "a", true, true));
   TRef<INotifiableChangementDeLangue> b(Creer<TNotifiableTest>(journal, "b", true, false));
@@ -147,7 +147,7 @@ TEST_F(ChangementDeLangue, DeuxPhasesEtChaqueDestinataireAverti) {
   journal.clear();
   TRef<INotifiableChangementDeLangue> c(Creer<TNotifiableTest>(journal, "c", false, false));
   ASSERT_TRUE(TChangementDeLangue::EnregistrerNotifiable(c.get()));
-  ASSERT_TRUE(Ecrire(Chemin("n.lng"), "<chaine cle=\"A\">b</chaine>"));
+  ASSERT_TRUE(EcrireModulesLangue(Chemin("n.lng"), "<chaine cle=\"A\">b</chaine>"));
   EXPECT_FALSE(TChangementDeLangue::ChargerModuleDeRessources(Chemin("n.lng"), nullptr));
   EXPECT_EQ(journal, (std::vector<QString>{"a accepte ?", "b accepte ?", "c accepte ?"}));
   EXPECT_EQ(TModulesRessources::ModuleRessources(HandleModuleExecutable), attache);
@@ -202,7 +202,7 @@ TEST_F(ChangementDeLangue, ModuleVideIllisibleOuTronqueRefuseEtDit) {
              {"tronque.lng", entier.left(entier.size() / 2), "tronqué"},
              {"entier.lng", entier, nullptr}};
   for (const auto& c : cas) {
-    ASSERT_TRUE(Ecrire(Chemin(c.Nom), c.Contenu));
+    ASSERT_TRUE(EcrireModulesLangue(Chemin(c.Nom), c.Contenu));
     Config(QByteArray("Defaut=") + c.Nom + "\r\n");
     TSingletonDictionnaireTraductions::Finaliser();
     TSingletonDictionnaireTraductions::Reouvrir();

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* ScriptServeur = R"PY(
+const char* ScriptServeurModulesLangueMiseAJour = R"PY(
 import hashlib, http.server, socketserver, sys, time
 bon = open(sys.argv[1], 'rb').read()
 md5 = hashlib.md5(bon).hexdigest().encode()
@@ -72,7 +72,7 @@ class MiseAJourModule : public ::testing::Test {
     ASSERT_TRUE(FDossier.isValid());
     FBon = QByteArray("<chaines><chaine cle=\"A\">nouveau</chaine></chaines>");
     ASSERT_TRUE(Ecrire(FDossier.filePath("bon.lng"), FBon));
-    ASSERT_TRUE(Ecrire(FDossier.filePath("serveur.py"), ScriptServeur));
+    ASSERT_TRUE(Ecrire(FDossier.filePath("serveur.py"), ScriptServeurModulesLangueMiseAJour));
     FServeur.start("python3", {FDossier.filePath("serveur.py"), FDossier.filePath("bon.lng")});
     ASSERT_TRUE(FServeur.waitForStarted());
     ASSERT_TRUE(FServeur.waitForReadyRead(10000));

@@ -13,11 +13,12 @@ struct TObjetCompte : TObject {
 }  // namespace
 
 TEST(TStockageParThread, UneDonneeParThreadEtNettoyageDesThreadsTermines) {
+  // Declared first: the store, destroyed before it, frees the object that counts into it.
+  int detruits = 0;
   TStockageObjetsParThread stockage(nullptr, true);
   TObject* principal = stockage.GetDonnees();
   EXPECT_EQ(stockage.GetDonnees(), principal);
 
-  int detruits = 0;
   TObject* duThread = nullptr;
   std::thread t([&] {
     duThread = stockage.GetDonnees();

@@ -15,7 +15,7 @@
 
 namespace {
 
-QByteArray Lire(const QString& AChemin) {
+QByteArray LireTrace(const QString& AChemin) {
   QFile f(AChemin);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -35,18 +35,18 @@ TEST(TCustomTraceur, FichierNeufEtFichierExistant) {
     second.TracerChaine(QStringLiteral("perdu"));
     EXPECT_NE(qobject_cast<QFile*>(second.Stream()), qobject_cast<QFile*>(t.Stream()));
   }
-  EXPECT_EQ(Lire(nom), QByteArray("\xEF\xBB\xBF" "D\xC3\xA9" "but \xC3\xA9\r\nNom = Valeur\r\nTObjet\r\n"));
+  EXPECT_EQ(LireTrace(nom), QByteArray("\xEF\xBB\xBF" "D\xC3\xA9" "but \xC3\xA9\r\nNom = Valeur\r\nTObjet\r\n"));
   {
     TCustomTraceur t(nom);
     t.TracerChaine(QStringLiteral("suite"));
   }
-  EXPECT_EQ(Lire(nom), QByteArray("\xEF\xBB\xBF" "D\xC3\xA9" "but \xC3\xA9\r\nNom = Valeur\r\nTObjet\r\nsuite\r\n"));
+  EXPECT_EQ(LireTrace(nom), QByteArray("\xEF\xBB\xBF" "D\xC3\xA9" "but \xC3\xA9\r\nNom = Valeur\r\nTObjet\r\nsuite\r\n"));
   {
     TCustomTraceur t(nom);
     t.Effacer();
     t.TracerChaine(QStringLiteral("neuf"));
   }
-  EXPECT_EQ(Lire(nom), QByteArray("\xEF\xBB\xBFneuf\r\n"));
+  EXPECT_EQ(LireTrace(nom), QByteArray("\xEF\xBB\xBFneuf\r\n"));
   // A file that cannot be created: memory.
   TCustomTraceur m(d.filePath("absent/x.trace"));
   m.TracerChaine(QStringLiteral("x"));
@@ -160,7 +160,7 @@ TEST(TCustomTraceur, DisquePleinLaLigneEntiereOuRien) {
     const QString apres = t.TracerChaine(QStringLiteral("après"));
     EXPECT_EQ(apres, Format(u"[ %5d ] après\r\n", c.LignesAvant + 1));
     attendu += apres.toUtf8();
-    EXPECT_EQ(Lire(nom), attendu);
+    EXPECT_EQ(LireTrace(nom), attendu);
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(TraceSimple, LignesDeControleEtNiveaux) {
   t->TracerSi(QStringLiteral("si vrai"), true, 1);
   t->Desactiver();
   t->Desactiver();
-  EXPECT_EQ(Lire(nom), QByteArray("Trace activée (2).\r\nniveau 2\r\n  trame : 12 octets\r\nsi vrai\r\nTrace désactivée.\r\n"));
+  EXPECT_EQ(LireTrace(nom), QByteArray("Trace activée (2).\r\nniveau 2\r\n  trame : 12 octets\r\nsi vrai\r\nTrace désactivée.\r\n"));
   TTraceSimple::Effacer(QStringLiteral("Reseau"));
   EXPECT_FALSE(QFile::exists(nom));
   EXPECT_EQ(TTraceSimple::Trouver(QStringLiteral("Reseau")), t);
@@ -248,9 +248,9 @@ TEST_F(TraceSimple, LignesDateesEtDossierImpossible) {
   t.Activer(0);
   t.Tracer(QStringLiteral("coupée"), 1);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} : ligne\\r\\n$"))
-                  .match(QString::fromUtf8(Lire(nom)))
+                  .match(QString::fromUtf8(LireTrace(nom)))
                   .hasMatch())
-      << Lire(nom).toStdString();
+      << LireTrace(nom).toStdString();
   // A folder that cannot be created (a file is in the way): the lines are lost silently.
   TTraceSimple perdue(QStringLiteral("Perdue"), nom + QStringLiteral("/dessous/x.traces"), false, 1, true);
   perdue.Activer(1);
@@ -268,7 +268,7 @@ TEST_F(TraceSimple, DisquePleinLaLigneEntiereOuRien) {
     t.Tracer(QStringLiteral("coupée par le disque plein"), 1);
   }
   t.Tracer(QStringLiteral("suivante"), 1);
-  EXPECT_EQ(Lire(nom), QByteArray("premi\xC3\xA8re\r\nsuivante\r\n"));
+  EXPECT_EQ(LireTrace(nom), QByteArray("premi\xC3\xA8re\r\nsuivante\r\n"));
   // A device that is always full: nothing written, nothing raised.
   if (QFileInfo::exists(QStringLiteral("/dev/full"))) {
     TTraceSimple plein(QStringLiteral("Plein"), QStringLiteral("/dev/full"), false, 1, true);

@@ -21,7 +21,7 @@ QByteArray Chaines(std::initializer_list<std::pair<const char*, const char*>> AE
   return r + "</chaines>\n";
 }
 
-bool Ecrire(const QString& AChemin, const QByteArray& AOctets) {
+bool EcrireTraduction(const QString& AChemin, const QByteArray& AOctets) {
   QFile f(AChemin);
   return f.open(QIODevice::WriteOnly) && f.write(AOctets) == AOctets.size();
 }
@@ -138,7 +138,7 @@ class DictionnaireTraductions : public ::testing::Test {
   }
   QString Module(const QString& ANom, const QByteArray& AContenu) {
     const QString chemin = FDossier.filePath(ANom);
-    EXPECT_TRUE(Ecrire(chemin, AContenu));
+    EXPECT_TRUE(EcrireTraduction(chemin, AContenu));
     return chemin;
   }
   QTemporaryDir FDossier;
@@ -190,7 +190,7 @@ TEST_F(DictionnaireTraductions, ServiParLireChaineEtChangeAvecLeModule) {
 TEST_F(DictionnaireTraductions, FichierDRCAuLieuDuCatalogue) {
   const QString drc = FDossier.filePath("programme.drc");
   // Windows-1252 without a mark: "é" is one byte.
-  ASSERT_TRUE(Ecrire(drc, QByteArray("#define Classes_RS_SDuplicateItem 65535\r\nSTRINGTABLE\r\nBEGIN\r\n"
+  ASSERT_TRUE(EcrireTraduction(drc, QByteArray("#define Classes_RS_SDuplicateItem 65535\r\nSTRINGTABLE\r\nBEGIN\r\n"
                                      "\tClasses_RS_SDuplicateItem,\t\"R\xE9p\xE9t\xE9\"\r\nEND\r\n")));
   TDictionnaireTraductions* d = Creer<TDictionnaireTraductions>(drc);
   TRef<IDictionnaireTraductions> r(d);

@@ -26,7 +26,7 @@ struct TypeEtatModules {
   bool DRCExecutable = true;
   bool Inscrit = false;
 };
-TypeEtatModules& Etat() {
+TypeEtatModules& EtatModules() {
   static TypeEtatModules etat;
   return etat;
 }
@@ -66,7 +66,7 @@ TypeHandleModule TModulesRessources::Charger(const QString& AFichier) {
   const QFileInfo info(AFichier);
   if (!info.isFile()) return 0;
   const QString chemin = info.absoluteFilePath();
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   {
     std::lock_guard verrou(e.Verrou);
     for (auto it = e.Modules.begin(); it != e.Modules.end(); ++it) {
@@ -88,7 +88,7 @@ TypeHandleModule TModulesRessources::Charger(const QString& AFichier) {
 }
 
 bool TModulesRessources::Liberer(TypeHandleModule AModule) {
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   std::lock_guard verrou(e.Verrou);
   auto it = e.Modules.find(AModule);
   if (it == e.Modules.end()) return false;
@@ -97,7 +97,7 @@ bool TModulesRessources::Liberer(TypeHandleModule AModule) {
 }
 
 std::optional<QByteArray> TModulesRessources::Ressource(TypeHandleModule AModule, const QString& ANom) {
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   if (AModule == HandleModuleExecutable) {
     {
       std::lock_guard verrou(e.Verrou);
@@ -115,7 +115,7 @@ std::optional<QByteArray> TModulesRessources::Ressource(TypeHandleModule AModule
 
 QString TModulesRessources::NomFichier(TypeHandleModule AModule) {
   if (AModule == HandleModuleExecutable) return CheminExecutable();
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   std::lock_guard verrou(e.Verrou);
   auto it = e.Modules.constFind(AModule);
   return it == e.Modules.cend() ? QString() : it->Fichier;
@@ -125,26 +125,26 @@ std::vector<TypeHandleModule> TModulesRessources::ListeModules() { return {Handl
 
 TypeHandleModule TModulesRessources::ModuleRessources(TypeHandleModule AModule) {
   if (AModule != HandleModuleExecutable) return AModule;
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   std::lock_guard verrou(e.Verrou);
   return e.RessourcesExecutable;
 }
 
 void TModulesRessources::AttacherModuleRessources(TypeHandleModule AModule, TypeHandleModule ARessources) {
   if (AModule != HandleModuleExecutable) return;
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   std::lock_guard verrou(e.Verrou);
   e.RessourcesExecutable = ARessources ? ARessources : HandleModuleExecutable;
 }
 
 void TModulesRessources::DefinirDRCExecutable(bool AActif) {
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   std::lock_guard verrou(e.Verrou);
   e.DRCExecutable = AActif;
 }
 
 void TModulesRessources::Finaliser() {
-  TypeEtatModules& e = Etat();
+  TypeEtatModules& e = EtatModules();
   std::lock_guard verrou(e.Verrou);
   e.Modules.clear();
   e.RessourcesExecutable = HandleModuleExecutable;

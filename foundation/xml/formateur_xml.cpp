@@ -8,10 +8,6 @@
 
 namespace {
 
-void ExigerNoeud(const QDomNode& ANoeud) {
-  if (ANoeud.isNull()) throw EExceptionXML(LireChaine(SNoeudXMLAbsent));
-}
-
 // A line break followed by ATabulations tabs (none for a negative count).
 QString Saut(int ATabulations) {
   return QString(TXMLFormateur::FinDeLigne) + QString(std::max(ATabulations, 0), u'\t');

@@ -134,11 +134,11 @@ auto CreerStrict(F AFabrique) {
   return n;
 }
 
+}  // namespace
+
 void ExigerNoeud(const QDomNode& ANoeud) {
   if (ANoeud.isNull()) throw EExceptionXML(LireChaine(SNoeudXMLAbsent));
 }
-
-}  // namespace
 
 QString TypeErreurXML::Texte() const {
   if (Ligne <= 0) return Raison;

@@ -77,6 +77,8 @@ bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument
 
 // The document that owns a node (the node itself for a document).
 QDomDocument DocumentDe(const QDomNode& ANoeud);
+// Raises EExceptionXML ("SNoeudXMLAbsent") for a null node.
+void ExigerNoeud(const QDomNode& ANoeud);
 // Node creation that refuses what would make a file unreadable: an invalid name raises
 // EExceptionXML SNomXMLInvalide, a text with characters XML forbids raises STexteXMLInvalide.
 QDomElement CreerElementXML(const QDomDocument& ADocument, const QString& ATag);

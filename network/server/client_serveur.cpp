@@ -64,11 +64,6 @@ constexpr std::array<const char*, 12> NomsEvenements = {
     "ECS_OnChangementClientsPresents", "ECS_OnChangementClientsConnectes", "ECS_OnChangementClientsAContacter",
 };
 
-QString MessageDe(const std::exception& AException) {
-  if (const auto* exception = dynamic_cast<const Exception*>(&AException)) return exception->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 void Journaliser(const QString& ACategorie, const QString& APriorite, const QString& ATexte) {
   if (!ExisteJournauxEvenements()) return;
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
@@ -807,7 +802,7 @@ bool TVmClientServeur::DeserialiserEtGerer(uint8_t ASelecteurTransport, const so
     }
     if (DoitArreterServeur(e)) {
       Journaliser(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur),
-                  Format(LireChaine(VclClientServeur_RS_ArretServeur_SS), ANomClasse, MessageDe(e)));
+                  Format(LireChaine(VclClientServeur_RS_ArretServeur_SS), ANomClasse, MessageException(e)));
       throw;
     }
   }

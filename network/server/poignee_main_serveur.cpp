@@ -87,10 +87,6 @@ class TEffaceurClient {
   TypeClientIP& FClient;
 };
 
-bool EstGenreServeur(TypeGenreProcess AGenre) {
-  return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* CategorieSecurite = "Sécurité";
+constexpr const char* CategorieSecuriteServeur = "Sécurité";
 constexpr const char* CategorieBase = "Base";
 
 void Journaliser(const char* ACategorie, const QString& APriorite, const QString& AInfos,
@@ -41,10 +41,6 @@ double MaintenantTDateTime(const THorloge& AHorloge) {
 TBaseXiUtilisateurs* BaseUtilisateursGeree() {
   const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
   return gestion ? gestion->GetBaseXi() : nullptr;
-}
-
-bool EstGenreServeur(TypeGenreProcess AGenre) {
-  return AGenre == GP_Serveur || AGenre == GP_ServeurHttp || AGenre == GP_Relais;
 }
 
 }  // namespace
@@ -480,7 +476,7 @@ bool TVmServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfosEchang
   else if (!MessageServeurAdmis(source))
     refus = LireChaine(VclServeur_RS_MessageTropFrequent);
   if (!refus.isEmpty()) {
-    Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+    Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
                 Format(LireChaine(VclServeur_RS_MessageRefuse_DS), int64_t(source), refus));
     return true;
   }
@@ -604,7 +600,7 @@ void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomCl
     }
     FRefusCompte.emplace(AIdentConnexion, 0);
   }
-  Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+  Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
               Format(LireChaine(VclServeur_RS_OrdreRefuse_SDS), ANomClasse, int64_t(AIdentConnexion), ARaison));
 }
 
@@ -614,7 +610,7 @@ void TVmServeur::OublierRefus(int32_t AIdentConnexion) {
   const int64_t compte = trouve->second;
   FRefusCompte.erase(trouve);
   if (compte > 0)
-    Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+    Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
                 Format(LireChaine(VclServeur_RS_OrdresRefusesCompte_DD), compte, int64_t(AIdentConnexion)));
 }
 
@@ -704,7 +700,7 @@ void TVmServeur::SurReponseRecueTcp(const TypeInfosEchange& AOrigine, QByteArray
 
 void TVmServeur::SurOrdreRecuUdp(TCommunicationUdp*, const sockaddr_in&, const TypeInfosEchange&,
                                  const QString& ANomClasse, uint32_t, uint32_t, QByteArrayView) {
-  Journaliser(CategorieSecurite, LireChaine(PrioriteEchecSecurite),
+  Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
               Format(LireChaine(VclServeur_RS_OrdreUdpRefuse_S), ANomClasse));
 }
 

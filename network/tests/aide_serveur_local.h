@@ -8,6 +8,7 @@
 #include "aide_reseau.h"
 
 #include "articles_initiaux.h"
+#include "impression_qt_essai.h"
 #include "interlocuteur.h"
 #include "ordre_reseau.h"
 #include "parametres_securite.h"
@@ -27,9 +28,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-
-// QString shown as text in the assertions' messages.
-inline void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 // The kinds of peer as they announce themselves (2: a data server).
 constexpr int GenreServeur = 2;

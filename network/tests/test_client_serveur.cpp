@@ -14,6 +14,7 @@
 #include "commandes.h"
 #include "dictionnaire_extensions.h"
 #include "formatteur_binaire.h"
+#include "impression_qt_essai.h"
 #include "interlocuteur.h"
 #include "meta_info.h"
 #include "notificateurs_utilisateurs.h"
@@ -23,8 +24,6 @@
 #include <QString>
 
 #include <ostream>
-
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,13 @@
 #include "aide_reseau.h"
 
 #include "date_heure.h"
+#include "impression_qt_essai.h"
 #include "liste_noire_ip.h"
 #include "trames_reseau.h"
 
 #include <QString>
 
 #include <ostream>
-
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 namespace {
 
 // The tests' clock, moved forward by the test itself.
-struct THorlogeEssai : THorlogeManuelle {
-  THorlogeEssai() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)), 1'000'000) {}
+struct THorlogeEssaiListeNoireIp : THorlogeManuelle {
+  THorlogeEssaiListeNoireIp() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)), 1'000'000) {}
 };
 
 constexpr double Seconde = 1.0 / 86400;
@@ -61,15 +61,15 @@ struct Etape {
   int Autorise = -1;  // -1 not asked, else the expected answer of AutoriserEvenement
 };
 
-struct Scenario {
+struct ScenarioListeNoireIp {
   const char* Nom;
   bool ParAdresseSeulement;
   std::function<void(TClassBlackListageClientServeur&)> Preparer;
   std::vector<Etape> Etapes;
 };
 
-void Jouer(const Scenario& AScenario) {
-  THorlogeEssai horloge;
+void Jouer(const ScenarioListeNoireIp& AScenario) {
+  THorlogeEssaiListeNoireIp horloge;
   TClassBlackListageClientServeur liste(&horloge);
   Niveau3(liste, AScenario.ParAdresseSeulement);
   if (AScenario.Preparer) AScenario.Preparer(liste);
@@ -140,7 +140,7 @@ Etape ParUdp(Etape AEtape) {
 }  // namespace
 
 TEST(ListeNoireIP, PointsBannissementsEtSorties) {
-  const std::vector<Scenario> scenarios = {
+  const std::vector<ScenarioListeNoireIp> scenarios = {
       {"three failed identifications blacklist the address for 59 s after the last one", true, nullptr,
        {Echec("Identification", 100), Echec("Identification", 200, false, 0, 1000),
         Echec("Identification", 300, true, 1, 1000), Demander(0, false), Demander(59'000, false, 300, true, 1),
@@ -184,11 +184,11 @@ TEST(ListeNoireIP, PointsBannissementsEtSorties) {
       {"records older than the permanence age go at the next test", true, nullptr,
        {Echec("Identification", 100), Sur(Demander(31 * 60'000 + 1, true, -1), "10.0.0.7"), Demander(0, true, -1)}},
   };
-  for (const Scenario& s : scenarios) Jouer(s);
+  for (const ScenarioListeNoireIp& s : scenarios) Jouer(s);
 }
 
 TEST(ListeNoireIP, ModeAutorisationEtPlages) {
-  THorlogeEssai horloge;
+  THorlogeEssaiListeNoireIp horloge;
   TClassBlackListageClientServeur liste(&horloge);
   Niveau3(liste, true);
   liste.SetGererParInterdiction(false);
@@ -255,7 +255,7 @@ TEST(ListeNoireIP, FiltrageDesApplications) {
 }
 
 TEST(ListeNoireIP, MachineSortieEtPurge) {
-  THorlogeEssai horloge;
+  THorlogeEssaiListeNoireIp horloge;
   TClassBlackListageClientServeur liste(&horloge);
   Niveau3(liste, false);
   const QString ip = QStringLiteral("10.0.0.5"), pc = QStringLiteral("PC1");
@@ -288,7 +288,7 @@ TEST(ListeNoireIP, MachineSortieEtPurge) {
 }
 
 TEST(ListeNoireIP, TextesAffiches) {
-  THorlogeEssai horloge;
+  THorlogeEssaiListeNoireIp horloge;
   TClassBlackListageClientServeur liste(&horloge);
   Niveau3(liste, false);
   liste.EnregistrerResultatEvenement(QStringLiteral("Connexion"), QStringLiteral("10.0.0.5"), QString(), true,
@@ -328,7 +328,7 @@ TEST(ListeNoireIP, TextesAffiches) {
 // A flood of distinct addresses: the records stay at the limit, the oldest go first, and active
 // bans stay whatever their age.
 TEST(ListeNoireIP, MemoireBorneeSousUnAfflux) {
-  THorlogeEssai horloge;
+  THorlogeEssaiListeNoireIp horloge;
   TClassBlackListageClientServeur liste(&horloge);
   Niveau3(liste, true);
   liste.SetLimiteNombreEnregistrementBlackList(500);
@@ -374,7 +374,7 @@ TEST(ListeNoireIP, JournalDeSecurite) {
   QStringList lignes;
   {
     TJournalInstalle journal(true);
-    THorlogeEssai horloge;
+    THorlogeEssaiListeNoireIp horloge;
     TClassBlackListageClientServeur liste(&horloge);
     Niveau3(liste, false);
     liste.EnregistrerResultatEvenement(QString::fromUtf8("EchangeDonnées"), QStringLiteral("10.0.0.6"),

@@ -22,8 +22,8 @@
 namespace {
 
 // The tests' clock, moved forward by the test itself.
-struct THorlogeEssai : THorlogeManuelle {
-  THorlogeEssai() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)), 5'000'000) {}
+struct THorlogeEssaiParametresSecurite : THorlogeManuelle {
+  THorlogeEssaiParametresSecurite() : THorlogeManuelle(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)), 5'000'000) {}
 };
 
 const QString Genre(const char* AFin) { return QStringLiteral("ParametreSecuriteClientServeur_") + QLatin1String(AFin); }
@@ -101,7 +101,7 @@ class ParametresSecurite : public ::testing::Test {
   }
 
   QTemporaryDir FDossier;
-  THorlogeEssai FHorloge;
+  THorlogeEssaiParametresSecurite FHorloge;
   std::optional<TJournalInstalle> FJournal;
   TRef<TJournauxEssai> FJournaux;
   std::unique_ptr<TClassBlackListageClientServeur> FListe;

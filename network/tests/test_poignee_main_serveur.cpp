@@ -40,7 +40,7 @@ TypeMotDePasseCrypte M(const QString& ATexte) {
   return m;
 }
 
-class THorlogeEssai : public THorloge {
+class THorlogeEssaiPoigneeMainServeur : public THorloge {
  public:
   QDateTime Maintenant() const override { return FDebut.addMSecs(FMs); }
   int64_t MillisecondesMonotones() const override { return FMs; }
@@ -824,7 +824,7 @@ TEST_F(PoigneeMainServeur, OnzeIdentificationsApresDixRefus) {
 
 // Wrong passwords cost points to the address until it is blacklisted; the ban ends with time.
 TEST_F(PoigneeMainServeur, MauvaisMotsDePasseJusquALaListeNoire) {
-  THorlogeEssai horloge;
+  THorlogeEssaiPoigneeMainServeur horloge;
   TClassBlackListageClientServeur liste(&horloge);
   const double seconde = 1.0 / 86400.0;
   liste.SetBLackListageUniquementParIP(true);
@@ -871,7 +871,7 @@ TEST_F(PoigneeMainServeur, MauvaisMotsDePasseJusquALaListeNoire) {
 
 // The guest login asking for modification is refused and counted against the address.
 TEST_F(PoigneeMainServeur, InviteDemandantLaModificationCompte) {
-  THorlogeEssai horloge;
+  THorlogeEssaiPoigneeMainServeur horloge;
   TClassBlackListageClientServeur liste(&horloge);
   PreparerListeComptable(liste);
   FTransport->SetBlackListe(&liste);
@@ -1102,7 +1102,7 @@ TEST_F(PoigneeMainServeur, ConnexionLogueeDemandantDeNouveau) {
 // The points of the handshake's other events: a malformed authentication costs the data-exchange
 // malus; a success gives the authentication bonus back once when the record asks for it.
 TEST_F(PoigneeMainServeur, PointsEchangeDonneesEtPointsRendus) {
-  THorlogeEssai horloge;
+  THorlogeEssaiPoigneeMainServeur horloge;
   TClassBlackListageClientServeur liste(&horloge);
   PreparerListeComptable(liste);
   liste.DeclarerEvenement(QString::fromUtf8("EchangeDonnées"), true, true, 50, 0);

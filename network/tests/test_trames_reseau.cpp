@@ -3,6 +3,7 @@
 #include "aide_reseau.h"
 
 #include "chiffrement_aes.h"
+#include "impression_qt_essai.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -16,9 +17,6 @@
 #include <map>
 #include <ostream>
 #include <vector>
-
-// Texts shown as texts when a check fails.
-static void PrintTo(const QString& ATexte, std::ostream* ASortie) { *ASortie << '"' << ATexte.toStdString() << '"'; }
 
 namespace {
 
@@ -51,7 +49,7 @@ QByteArray TrameClaire(uint32_t ACode, TypeInfosEchange AInfos, const QByteArray
 }
 
 // A frame around any body: version 1, the format, the length given (the body's own by default).
-QByteArray Trame(uint8_t AFormat, const QByteArray& ACorps, qint64 ALongueur = -1, uint8_t AVersion = 1) {
+QByteArray TrameFormat(uint8_t AFormat, const QByteArray& ACorps, qint64 ALongueur = -1, uint8_t AVersion = 1) {
   QByteArray t(6, '\0');
   t[0] = char(AVersion);
   t[1] = char(AFormat);
@@ -60,7 +58,7 @@ QByteArray Trame(uint8_t AFormat, const QByteArray& ACorps, qint64 ALongueur = -
   return t + ACorps;
 }
 
-QByteArray Zlib(const QByteArray& AOctets) {
+QByteArray ZlibTramesReseau(const QByteArray& AOctets) {
   uLongf n = compressBound(uLong(AOctets.size()));
   QByteArray r(qsizetype(n), Qt::Uninitialized);
   EXPECT_EQ(compress(reinterpret_cast<Bytef*>(r.data()), &n, reinterpret_cast<const Bytef*>(AOctets.constData()),
@@ -138,7 +136,7 @@ QStringList LancerCodecPython(const QStringList& ACommandes) {
 
 const QString CleCanal = QStringLiteral("Clé du canal é€😀");
 
-struct TCasOrdre {
+struct TCasOrdreTramesReseau {
   uint32_t Code;
   int32_t Ident;
   TypeGenreEchange Genre;
@@ -146,7 +144,7 @@ struct TCasOrdre {
   uint8_t Version;
 };
 
-std::vector<TCasOrdre> CasOrdres() {
+std::vector<TCasOrdreTramesReseau> CasOrdresTramesReseau() {
   return {
       {CM_DEMANDER_HOST, 0, GE_TousConnectes, {}, 1},
       {CM_DECONNEXION, 7, GE_Unique, TypeDonneesDeconnexion{MDA_AdresseIpBlacklistee, 46000.25}.EnOctets(), 1},
@@ -158,7 +156,7 @@ std::vector<TCasOrdre> CasOrdres() {
   };
 }
 
-QString LigneOrdre(const TCasOrdre& ACas) {
+QString LigneOrdre(const TCasOrdreTramesReseau& ACas) {
   return QStringLiteral("ORDRE %1 %2 %3 %4")
       .arg(QString::number(ACas.Code, 16))
       .arg(ACas.Ident)
@@ -173,13 +171,13 @@ QString LigneOrdre(const TCasOrdre& ACas) {
 // decoding the other's encrypted frames.
 
 TEST(TramesReseau, CommeLeCodecPython) {
-  const std::vector<TCasOrdre> cas = CasOrdres();
+  const std::vector<TCasOrdreTramesReseau> cas = CasOrdresTramesReseau();
   const QString cle = H(CleCanal.toUtf8());
   TCompresseurTrames compresseur;  // one stream for every frame
   TChiffreurTrames chiffreur;
   QStringList commandes;
   QList<QByteArray> claires;
-  for (const TCasOrdre& c : cas) {
+  for (const TCasOrdreTramesReseau& c : cas) {
     TypeEnteteOrdre e;
     e.Version = c.Version;
     e.OrdreID = c.Code;
@@ -204,7 +202,7 @@ TEST(TramesReseau, CommeLeCodecPython) {
   const QStringList reponses = LancerCodecPython(commandes);
   ASSERT_EQ(reponses.size(), commandes.size());
   for (size_t i = 0; i < cas.size(); ++i) {
-    const TCasOrdre& c = cas[i];
+    const TCasOrdreTramesReseau& c = cas[i];
     const QString attendu = LigneOrdre(c);
     EXPECT_EQ(H(claires[i]), reponses[4 * i]) << "code " << std::hex << c.Code;
     const QByteArray chiffreePython = DepuisH(reponses[4 * i + 1]);
@@ -385,36 +383,36 @@ TEST(TramesReseau, ErreursDeProtocole) {
   const QString ok = QStringLiteral("ORDRE 3 0 0 -");
   const QString exception = QStringLiteral("ERREUR Exception (%1) pendant le décodége de l'ordre");
   const QString tronque = exception.arg(QStringLiteral("Ordre tronqué : l'entête ou les données manquent"));
-  QByteArray adlerFaux = Zlib(Record(CM_DEMANDER_HOST, 0, {}));
+  QByteArray adlerFaux = ZlibTramesReseau(Record(CM_DEMANDER_HOST, 0, {}));
   adlerFaux[adlerFaux.size() - 1] = char(adlerFaux[adlerFaux.size() - 1] ^ 1);
-  const QByteArray zlibCoupe = Zlib(Record(CM_ENVOYER_MESSAGE, 400, Charge(400, 1, false))).chopped(20);
+  const QByteArray zlibCoupe = ZlibTramesReseau(Record(CM_ENVOYER_MESSAGE, 400, Charge(400, 1, false))).chopped(20);
   struct TCas {
     const char* Nom;
     QByteArray Octets;
     QStringList Attendu;
   } cas[] = {
-      {"version 2", Trame(1, {}, 0, 2) + bonne, {"ERREUR Version 2 non supportée"}},
-      {"version 0", bonne + Trame(1, {}, 0, 0) + bonne, {ok, "ERREUR Version 0 non supportée"}},
-      {"format 3", Trame(3, "abc") + bonne, {"ERREUR Format 3 inconnu"}},
-      {"longueur 0xC800001", Trame(1, {}, 0xC800001) + bonne, {exception.arg("Taille erronée !")}},
-      {"longueur négative", Trame(2, {}, 0xFFFFFFFF) + bonne, {exception.arg("Taille erronée !")}},
-      {"longueur 0xC800000 acceptée: attend", Trame(1, "x", 0xC800000), {"ATTENTE"}},
-      {"corps vide", Trame(1, {}) + bonne, {exception.arg("Erreur de décompression (-5)")}},
-      {"pas du zlib", Trame(1, "pas du zlib"), {exception.arg("Erreur de décompression (-3)")}},
-      {"adler faux", Trame(1, adlerFaux) + bonne, {exception.arg("Erreur de décompression (-3)")}},
-      {"zlib coupé", Trame(1, zlibCoupe), {exception.arg("Erreur de décompression (-5)")}},
-      {"record de 14 octets", Trame(1, Zlib(Record(CM_DEMANDER_HOST, 0, {}).first(14))) + bonne, {tronque}},
-      {"données plus courtes que N", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 5, "abcd"))) + bonne, {tronque}},
-      {"N énorme sur un petit corps", Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 0xC800000, "abcd"))), {tronque}},
-      {"N au-delà de toute trame", Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 0xC800001, "abcd"))),
+      {"version 2", TrameFormat(1, {}, 0, 2) + bonne, {"ERREUR Version 2 non supportée"}},
+      {"version 0", bonne + TrameFormat(1, {}, 0, 0) + bonne, {ok, "ERREUR Version 0 non supportée"}},
+      {"format 3", TrameFormat(3, "abc") + bonne, {"ERREUR Format 3 inconnu"}},
+      {"longueur 0xC800001", TrameFormat(1, {}, 0xC800001) + bonne, {exception.arg("Taille erronée !")}},
+      {"longueur négative", TrameFormat(2, {}, 0xFFFFFFFF) + bonne, {exception.arg("Taille erronée !")}},
+      {"longueur 0xC800000 acceptée: attend", TrameFormat(1, "x", 0xC800000), {"ATTENTE"}},
+      {"corps vide", TrameFormat(1, {}) + bonne, {exception.arg("Erreur de décompression (-5)")}},
+      {"pas du zlib", TrameFormat(1, "pas du zlib"), {exception.arg("Erreur de décompression (-3)")}},
+      {"adler faux", TrameFormat(1, adlerFaux) + bonne, {exception.arg("Erreur de décompression (-3)")}},
+      {"zlib coupé", TrameFormat(1, zlibCoupe), {exception.arg("Erreur de décompression (-5)")}},
+      {"record de 14 octets", TrameFormat(1, ZlibTramesReseau(Record(CM_DEMANDER_HOST, 0, {}).first(14))) + bonne, {tronque}},
+      {"données plus courtes que N", TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_MESSAGE, 5, "abcd"))) + bonne, {tronque}},
+      {"N énorme sur un petit corps", TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_OrdreReseau, 0xC800000, "abcd"))), {tronque}},
+      {"N au-delà de toute trame", TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_OrdreReseau, 0xC800001, "abcd"))),
        {exception.arg("Taille erronée !")}},
-      {"octets après les données: ignorés", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 3, "abcd"))) + bonne,
+      {"octets après les données: ignorés", TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_MESSAGE, 3, "abcd"))) + bonne,
        {"ORDRE 12 0 0 616263", ok, "ATTENTE"}},
-      {"40000 octets après un ordre sans données", Trame(1, Zlib(Record(CM_DEMANDER_HOST, 0, Charge(40000, 2, true)))),
+      {"40000 octets après un ordre sans données", TrameFormat(1, ZlibTramesReseau(Record(CM_DEMANDER_HOST, 0, Charge(40000, 2, true)))),
        {ok, "ATTENTE"}},
-      {"octets après les données, flux coupé", Trame(1, Zlib(Record(CM_ENVOYER_MESSAGE, 3, Charge(400, 1, false))).chopped(30)),
+      {"octets après les données, flux coupé", TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_MESSAGE, 3, Charge(400, 1, false))).chopped(30)),
        {exception.arg("Erreur de décompression (-5)")}},
-      {"octets après le flux zlib: ignorés", Trame(1, Zlib(Record(CM_DEMANDER_HOST, 0, {})) + "junk") + bonne,
+      {"octets après le flux zlib: ignorés", TrameFormat(1, ZlibTramesReseau(Record(CM_DEMANDER_HOST, 0, {})) + "junk") + bonne,
        {ok, ok, "ATTENTE"}},
   };
   QStringList commandes;
@@ -462,16 +460,16 @@ TEST(TramesReseau, TramesChiffrees) {
   tailles[6 + 36] = char(tailles[6 + 36] + 1);
   EXPECT_EQ(DecoderOctets(altere + tailles + claire, Flux(FormatFluxChiffre, CleCanal)),
             QStringList({"IGNOREE", "IGNOREE", ordre, "ATTENTE"}));
-  EXPECT_EQ(DecoderOctets(Trame(2, "court") + claire, Flux(FormatFluxChiffre, CleCanal)),
+  EXPECT_EQ(DecoderOctets(TrameFormat(2, "court") + claire, Flux(FormatFluxChiffre, CleCanal)),
             QStringList({"IGNOREE", ordre, "ATTENTE"}));
 
   // An envelope that opens around a clear frame whose length lies.
   TChiffreurClientServeur cs(CleCanal);
   QByteArray menteuse = claire;
   menteuse[2] = char(menteuse[2] + 1);
-  EXPECT_EQ(DecoderOctets(Trame(2, cs.Chiffrer(menteuse)), Flux(FormatFluxChiffre, CleCanal)),
+  EXPECT_EQ(DecoderOctets(TrameFormat(2, cs.Chiffrer(menteuse)), Flux(FormatFluxChiffre, CleCanal)),
             QStringList({"ERREUR Exception (Taille erronée !) pendant le décodége de l'ordre"}));
-  EXPECT_EQ(DecoderOctets(Trame(2, cs.Chiffrer("abc")), Flux(FormatFluxChiffre, CleCanal)),
+  EXPECT_EQ(DecoderOctets(TrameFormat(2, cs.Chiffrer("abc")), Flux(FormatFluxChiffre, CleCanal)),
             QStringList({"ERREUR Exception (Taille erronée !) pendant le décodége de l'ordre"}));
 
   // One sending cipher follows its direction's key.
@@ -562,11 +560,11 @@ TEST(TramesReseau, BornesDesDonnees) {
   // Bytes after the data count with them against the cap: up to it they are skipped, past it the
   // record is refused.
   const QByteArray rempli = Charge(1000, 6, true);
-  EXPECT_EQ(DecoderOctets(Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 10, rempli))) +
-                              Trame(1, Zlib(Record(CM_DECONNEXION, 17, rempli.first(900)))),
+  EXPECT_EQ(DecoderOctets(TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_OrdreReseau, 10, rempli))) +
+                              TrameFormat(1, ZlibTramesReseau(Record(CM_DECONNEXION, 17, rempli.first(900)))),
                           Flux(1), recherche, 1000),
             QStringList({"ORDRE 70003 0 0 " + H(rempli.first(10)), "ORDRE a0001 0 0 ignorees:17", "ATTENTE"}));
-  EXPECT_EQ(DecoderOctets(Trame(1, Zlib(Record(CM_ENVOYER_OrdreReseau, 10, rempli + "x"))), Flux(1), recherche, 1000),
+  EXPECT_EQ(DecoderOctets(TrameFormat(1, ZlibTramesReseau(Record(CM_ENVOYER_OrdreReseau, 10, rempli + "x"))), Flux(1), recherche, 1000),
             QStringList({"ERREUR Exception (Ordre mal formé : octets en trop après les données) pendant le "
                          "décodége de l'ordre"}));
   // A body beyond what the cap can hold is refused from its header, before it is all there.
@@ -623,8 +621,8 @@ TEST(TramesReseau, CompresseurEtInfosFlux) {
   ASSERT_TRUE(c.CompresserTrame(record.constData(), record.size(), b));
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.first(2), QByteArray("\x01\x01", 2));
-  EXPECT_EQ(a.size(), 6 + Zlib(record).size());
-  EXPECT_EQ(a.mid(6), Zlib(record));
+  EXPECT_EQ(a.size(), 6 + ZlibTramesReseau(record).size());
+  EXPECT_EQ(a.mid(6), ZlibTramesReseau(record));
 
   TypeInfosFluxDonnees infos;
   infos.Format[IndiceFluxEnvoi] = Flux(FormatFluxChiffre, QStringLiteral("secret"));

@@ -24,10 +24,7 @@ QString& CodeProduitApplicationStocke() {
   return code;
 }
 
-const QString& NomTrace() {
-  static const QString nom = QString::fromLatin1(NomTraceCommunication);
-  return nom;
-}
+using trace_communication::NomTrace;
 
 // Whether a line of that level would be written: the arguments of the per-order lines are built
 // only then.
@@ -36,7 +33,7 @@ bool TraceActive(int ANiveau) {
   return trace && trace->Niveau() >= ANiveau;
 }
 
-quint64 ValeurPointeur(const void* APointeur) { return quint64(reinterpret_cast<quintptr>(APointeur)); }
+using trace_communication::ValeurPointeur;
 
 // Codes and identities are written in lower-case hexadecimal: each "%x" of a text becomes "%s" and
 // takes the value already written (Hexa).
@@ -547,4 +544,13 @@ void TCommunicationIp::SignalerReceptionHostClient(int32_t AIdentConnexion, cons
 
 QString TCommunicationIp::AdresseEnTexte(const sockaddr_in& AAdresse) {
   return TIPAddress::EnChaine(AAdresse.sin_addr.s_addr);
+}
+
+void trace_communication::Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments) {
+  TTraceSimple::FormatterEtTracer(NomTrace(), AFormat, AArguments, NiveauTrace);
+}
+
+const QString& trace_communication::NomTrace() {
+  static const QString nom = QString::fromLatin1(NomTraceCommunication);
+  return nom;
 }

@@ -15,6 +15,7 @@
 
 #include "enregistrements_pairs.h"
 #include "exceptions_reseau.h"
+#include "format.h"
 #include "trames_reseau.h"
 
 #include <QByteArray>
@@ -43,6 +44,15 @@ ORB_CHAINE_RESSOURCE(CommunicationIp_RS_TrameClaireRefusee, "CommunicationIp", "
 
 // The name of the developer trace of the transports.
 inline constexpr const char* NomTraceCommunication = "DebugME";
+
+// The transports' lines in that trace, at its first level.
+namespace trace_communication {
+inline constexpr int NiveauTrace = 1;
+const QString& NomTrace();
+void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments = {});
+// An address as the trace prints it.
+inline quint64 ValeurPointeur(const void* APointeur) { return quint64(reinterpret_cast<quintptr>(APointeur)); }
+}  // namespace trace_communication
 // The blacklist event of a protocol error.
 inline constexpr const char* EvenementEchangeDonnees = "EchangeDonnées";
 

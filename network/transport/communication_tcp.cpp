@@ -27,11 +27,8 @@
 
 namespace {
 
-constexpr int NiveauTrace = 1;
-
-void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments) {
-  TTraceSimple::FormatterEtTracer(QString::fromLatin1(NomTraceCommunication), AFormat, AArguments, NiveauTrace);
-}
+using trace_communication::NiveauTrace;
+using trace_communication::Tracer;
 
 // A connection's Qt socket as the queues see it. The socket takes at most what keeps its own
 // unwritten bytes within the cap (no cap when APlafond is 0 or less), and nothing once it is

@@ -59,13 +59,9 @@ bool DescripteursEpuises(int ADescripteurOuvert) {
   return rlim_t(libre) + ReserveDescripteurs >= limite.rlim_cur;
 }
 
-constexpr int NiveauTrace = 1;
-
-QString NomTrace() { return QString::fromLatin1(NomTraceCommunication); }
-
-void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments = {}) {
-  TTraceSimple::FormatterEtTracer(NomTrace(), AFormat, AArguments, NiveauTrace);
-}
+using trace_communication::NiveauTrace;
+using trace_communication::NomTrace;
+using trace_communication::Tracer;
 
 // The four bytes of a socket address in dotted order.
 void OctetsAdresse(const sockaddr_in& AAdresse, int AOctets[4]) {

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int NiveauTrace = 1;
+using trace_communication::NiveauTrace;
 
 // Socket error codes as the screens know them.
 constexpr int ErreurOperationBloquante = 10035;
@@ -33,13 +33,9 @@ constexpr int ErreurAdresseIndisponible = 10049;
 constexpr int ErreurAccesRefuse = 10013;
 constexpr int ErreurNomInconnu = 11004;
 
-QString NomTrace() { return QString::fromLatin1(NomTraceCommunication); }
-
-quint64 ValeurPointeur(const void* APointeur) { return quint64(reinterpret_cast<quintptr>(APointeur)); }
-
-void Tracer(const QString& AFormat, std::initializer_list<TVarRec> AArguments) {
-  TTraceSimple::FormatterEtTracer(NomTrace(), AFormat, AArguments, NiveauTrace);
-}
+using trace_communication::NomTrace;
+using trace_communication::Tracer;
+using trace_communication::ValeurPointeur;
 
 // Traces the closing line of an operation, and takes the indentation back, however it ends.
 class TSortieTrace {

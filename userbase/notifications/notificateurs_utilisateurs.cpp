@@ -130,28 +130,28 @@ bool ConnexionChiffreeRequise(TOrdreReseau* AOrdre) {
 // Reading and writing helpers
 
 namespace {
-void Lu(int32_t AResultat) {
+void LuNotificateursUtilisateurs(int32_t AResultat) {
   if (AResultat < 0) throw EReadError(QStringLiteral("Ordre de modification de la base utilisateurs incomplet"));
 }
 
 QString LireTexte(IFormatter* AFormateur) {
   QString valeur;
-  Lu(AFormateur->ReadString(valeur));
+  LuNotificateursUtilisateurs(AFormateur->ReadString(valeur));
   return valeur;
 }
 uint32_t LireCardinal(IFormatter* AFormateur) {
   uint32_t valeur = 0;
-  Lu(AFormateur->ReadCardinal(valeur));
+  LuNotificateursUtilisateurs(AFormateur->ReadCardinal(valeur));
   return valeur;
 }
 int32_t LireEntier(IFormatter* AFormateur) {
   int32_t valeur = 0;
-  Lu(AFormateur->ReadInteger(valeur));
+  LuNotificateursUtilisateurs(AFormateur->ReadInteger(valeur));
   return valeur;
 }
 bool LireBooleen(IFormatter* AFormateur) {
   bool valeur = false;
-  Lu(AFormateur->ReadBoolean(valeur));
+  LuNotificateursUtilisateurs(AFormateur->ReadBoolean(valeur));
   return valeur;
 }
 
@@ -458,14 +458,14 @@ void TOrdreModificationProfilServeur::LireArticle(IFormatter* AFormateur) {
   p.PosteHote = LireTexte(AFormateur);
   p.AdresseHote.Adresse = LireCardinal(AFormateur);
   uint16_t port = 0;
-  Lu(AFormateur->ReadWord(port));
+  LuNotificateursUtilisateurs(AFormateur->ReadWord(port));
   p.AdresseHote.Port = port;
   p.Charge = LireBooleen(AFormateur);
   p.EnService = LireBooleen(AFormateur);
   p.Iconifier = LireBooleen(AFormateur);
   p.DemarrerEnService = LireBooleen(AFormateur);
   double heure = 0.0;
-  Lu(AFormateur->ReadDateTime(heure));
+  LuNotificateursUtilisateurs(AFormateur->ReadDateTime(heure));
   p.HeureActivation = heure;
   FProfil = p;
 }

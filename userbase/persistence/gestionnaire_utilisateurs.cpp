@@ -45,11 +45,6 @@ void SignalerErreur(const QString& ATexte, const QString& ACause) {
   AfficherMessageSimple(true, ATexte, QString(), GMS_InformationOk, GMS_BoutonFermer);
 }
 
-QString TexteException(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 // Keeps AFichier as it is under a fresh name beside it, never over an existing entry (a dangling
 // link included); the name of the copy, empty when none could be made.
 QString GarderCopieArticlesRefuses(const QString& AFichier) {
@@ -212,7 +207,7 @@ bool TGestionBaseUtilisateurs::OuvrirFichierExistant(const QString& AFichier,
     throw;
   } catch (const std::exception& e) {
     AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
-    if (ACause) *ACause = TexteException(e);
+    if (ACause) *ACause = MessageException(e);
     return false;
   }
   // The reading went on past the articles it refused; they are not in the tables.
@@ -280,7 +275,7 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
       throw;
     } catch (const std::exception& e) {
       erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), FNomFichier);
-      cause = TexteException(e);
+      cause = MessageException(e);
     }
   }
   if (!resultat) {
@@ -490,7 +485,7 @@ void TGestionBaseUtilisateurs::SynchroniserDepuis(TBaseXiUtilisateurs& ASource) 
       transaction->Annuler();
     } catch (const std::exception& e) {
       Journaliser(LireChaine(PrioriteErreur), LireChaine(ImplGestionBaseUtilisateurs_RS_EchecSynchronisation),
-                  TexteException(e));
+                  MessageException(e));
     }
     throw;
   }

@@ -9,14 +9,6 @@
 
 #include <typeindex>
 
-namespace {
-
-QString TexteException(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
-}  // namespace
 
 TNetBaseUtilisateurs::TNetBaseUtilisateurs(int32_t ANumeroBase, TMulticastEventsManager* AGestionnaireApplication,
                                            IPersonnalisationNetBase* AInstanciateur, uint32_t AOptions, TBaseXi* ABaseXi)
@@ -109,7 +101,7 @@ void TNetBaseUtilisateurs::Reecrire() {
     Ecrire(nullptr, nullptr, erreur);
     return;
   } catch (const std::exception& e) {
-    detail = TexteException(e);
+    detail = MessageException(e);
   } catch (...) {
     detail = QStringLiteral("?");
   }

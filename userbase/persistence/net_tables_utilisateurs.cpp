@@ -201,11 +201,6 @@ void RassemblerErreur(TRef<IErreur>& AResultat, const TRef<IErreur>& AErreur) {
   AResultat->AjouterResultat(AErreur.get());
 }
 
-QString MessageDe(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 // Runs AAction; an exception becomes the conversion error "<entête> <table>" holding its text.
 template <class F>
 TRef<IErreur> SansException(TXiClientServeur_* ATable, const TypeChaineRessource& AEntete, F&& AAction) {
@@ -215,7 +210,7 @@ TRef<IErreur> SansException(TXiClientServeur_* ATable, const TypeChaineRessource
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    return ErreurConversion(AEntete, ATable, MessageDe(e));
+    return ErreurConversion(AEntete, ATable, MessageException(e));
   }
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-void Journaliser(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
+void JournaliserArticlesInitiaux(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
     journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 0);
     return;
@@ -26,17 +26,12 @@ void Journaliser(const QString& APriorite, const QString& AInfos, const QString&
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
 }
 
-QString TexteException(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 void JournaliserEchecCreation(const QString& AArticle, const QString& ADetail) {
-  Journaliser(LireChaine(PrioriteErreur), Format(LireChaine(ArticlesInitiaux_RS_EchecCreation_S), AArticle), ADetail);
+  JournaliserArticlesInitiaux(LireChaine(PrioriteErreur), Format(LireChaine(ArticlesInitiaux_RS_EchecCreation_S), AArticle), ADetail);
 }
 
 void JournaliserRecreation(const QString& AArticle) {
-  Journaliser(LireChaine(PrioriteWarning), Format(LireChaine(ArticlesInitiaux_RS_ArticleRecree_S), AArticle), QString());
+  JournaliserArticlesInitiaux(LireChaine(PrioriteWarning), Format(LireChaine(ArticlesInitiaux_RS_ArticleRecree_S), AArticle), QString());
 }
 
 // The service I of the base's local proxies; raises the missing-service message when absent.
@@ -102,7 +97,7 @@ void TGestionnaireUtilisateursInitiaux::AssurerArticlesInitiaux(bool ARechercheS
       throw;
     } catch (const std::exception& e) {
       superUtilisateur = 0;
-      JournaliserEchecCreation(QString::fromLatin1(LoginSuperUtilisateur), TexteException(e));
+      JournaliserEchecCreation(QString::fromLatin1(LoginSuperUtilisateur), MessageException(e));
     }
   }
   table->SetNumeroSuperUtilisateur(superUtilisateur);
@@ -123,7 +118,7 @@ void TGestionnaireUtilisateursInitiaux::AssurerArticlesInitiaux(bool ARechercheS
       throw;
     } catch (const std::exception& e) {
       invite = 0;
-      JournaliserEchecCreation(QString::fromLatin1(LoginInvite), TexteException(e));
+      JournaliserEchecCreation(QString::fromLatin1(LoginInvite), MessageException(e));
     }
   }
   table->SetNumeroInvite(invite);
@@ -153,7 +148,7 @@ uint32_t TGestionnaireGroupesUtilisateursInitiaux::TrouverOuCreerGroupe(const QS
     throw;
   } catch (const std::exception& e) {
     numero = 0;
-    JournaliserEchecCreation(ANom, TexteException(e));
+    JournaliserEchecCreation(ANom, MessageException(e));
   }
   return numero;
 }
@@ -200,7 +195,7 @@ bool VerifierArticlesInitiaux(TBaseXiUtilisateurs* ABaseXi, QString& AErreur) {
            !groupes->ArticleExiste(groupes->NumeroGroupeAdministration()))
     AErreur = LireChaine(ArticlesInitiaux_RS_SansGroupeAdministration);
   if (AErreur.isEmpty()) return true;
-  Journaliser(LireChaine(PrioriteErreur), AErreur, QString());
+  JournaliserArticlesInitiaux(LireChaine(PrioriteErreur), AErreur, QString());
   return false;
 }
 

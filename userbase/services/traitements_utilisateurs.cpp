@@ -104,7 +104,7 @@ TRef<I> ServiceDeLaListe(TListeProxiesServicesInvocables* AListe, const char* AN
   return service;
 }
 
-std::vector<uint8_t> EnVecteur(const QByteArray& AOctets) {
+std::vector<uint8_t> EnVecteurTraitementsUtilisateurs(const QByteArray& AOctets) {
   return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(AOctets.constData()),
                               reinterpret_cast<const uint8_t*>(AOctets.constData()) + AOctets.size());
 }
@@ -196,7 +196,7 @@ TypeResultatTraitement CreerGroupeUtilisateurs(const QString& ANom, TypeGenreAut
   ANumero = 0;
   uint32_t numero = 0;
   TypeResultatTraitement r = Traiter("CreerGroupeUtilisateurs", [&](const TContexteTraitement& c) {
-    GetServiceGroupeUtilisateurs(c.Liste)->Creer(AAutorisation, ANom, EnVecteur(ADroits), EnVecteur(ADroitsKRV), numero);
+    GetServiceGroupeUtilisateurs(c.Liste)->Creer(AAutorisation, ANom, EnVecteurTraitementsUtilisateurs(ADroits), EnVecteurTraitementsUtilisateurs(ADroitsKRV), numero);
     return Fait();
   });
   if (r) ANumero = numero;
@@ -233,7 +233,7 @@ TypeResultatTraitement ModifierDroitsOctetsGroupe(uint32_t ANumeroGroupe, const 
                               (groupe.Droits.isEmpty() && ADroits.size() == TypeEnsembleDroits::TailleOctets);
     if (!tailleAdmise) return Refuse(TexteDroitsTailleIncorrecte);
     if (ADroits == groupe.Droits) return Rien();
-    GetServiceGroupeUtilisateurs(c.Liste)->ModifierDroits(ANumeroGroupe, EnVecteur(ADroits));
+    GetServiceGroupeUtilisateurs(c.Liste)->ModifierDroits(ANumeroGroupe, EnVecteurTraitementsUtilisateurs(ADroits));
     return Fait();
   });
 }

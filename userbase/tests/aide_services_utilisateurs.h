@@ -8,6 +8,7 @@
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "autorisation_utilisateur_actif.h"
+#include "impression_qt_essai.h"
 #include "notificateurs_utilisateurs.h"
 #include "services_groupes.h"
 #include "services_utilisateurs.h"
@@ -17,9 +18,6 @@
 
 #include <functional>
 #include <ostream>
-
-// Readable texts in the failures of these tests.
-inline void PrintTo(const QString& ATexte, std::ostream* AFlux) { *AFlux << '"' << ATexte.toStdString() << '"'; }
 
 // Carries calls as bytes to a proxy list, as the receiving side of a peer's service-call order.
 class TInvocateurServicesEssai : public TObjetInterfacable, public IInvocateurService {

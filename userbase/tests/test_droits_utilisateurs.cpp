@@ -135,7 +135,6 @@ TEST(CochesDroits, CorrespondanceDesChamps) {
       {"ModifierCoutHoraire", 41},
   };
   std::set<int> vus;
-  const TypeCochesDroits vide;
   for (int i = 0; i < TypeCochesDroits::NombreChamps; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(ChampsCochesDroits[std::size_t(i)].Nom, attendu[i].first);

@@ -107,7 +107,7 @@ class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
   uint32_t FIdentProfil = 0;
 };
 
-const QString Aucune = QStringLiteral("<aucune>");
+const QString AucuneServiceProfilsServeur = QStringLiteral("<aucune>");
 
 TEST_F(ServiceProfilsServeur, OperationsDAdministrationSelonLActeur) {
   struct Cas {
@@ -139,18 +139,18 @@ TEST_F(ServiceProfilsServeur, OperationsDAdministrationSelonLActeur) {
     TPorteeUtilisateurActif portee(Acteur(acteur));
     TRef<IServiceProfilServeur> s = Profils();
     uint32_t cree = 0;
-    ASSERT_EQ(Refus([&] { s->Creer(acteur == FAdmin ? "A" : "S", acteur == FAdmin ? "1" : "2", cree); }), Aucune);
-    EXPECT_EQ(Refus([&] { s->ModifierNom(cree, acteur == FAdmin ? "A2" : "S2"); }), Aucune);
-    EXPECT_EQ(Refus([&] { s->ModifierPortTcp(cree, acteur == FAdmin ? "3" : "4"); }), Aucune);
-    EXPECT_EQ(Refus([&] { s->SupprimerAssociationPosteHote(cree); }), Aucune);
-    EXPECT_EQ(Refus([&] { s->Supprimer(cree); }), Aucune);
+    ASSERT_EQ(Refus([&] { s->Creer(acteur == FAdmin ? "A" : "S", acteur == FAdmin ? "1" : "2", cree); }), AucuneServiceProfilsServeur);
+    EXPECT_EQ(Refus([&] { s->ModifierNom(cree, acteur == FAdmin ? "A2" : "S2"); }), AucuneServiceProfilsServeur);
+    EXPECT_EQ(Refus([&] { s->ModifierPortTcp(cree, acteur == FAdmin ? "3" : "4"); }), AucuneServiceProfilsServeur);
+    EXPECT_EQ(Refus([&] { s->SupprimerAssociationPosteHote(cree); }), AucuneServiceProfilsServeur);
+    EXPECT_EQ(Refus([&] { s->Supprimer(cree); }), AucuneServiceProfilsServeur);
   }
   EXPECT_EQ(FAnnonces.size(), 10);
   // The unique keys of the table refuse a name or a port in use.
   TPorteeUtilisateurActif portee(Acteur(FSuper));
   uint32_t n = 0;
-  EXPECT_NE(Refus([&] { Profils()->Creer("Planning", "1", n); }), Aucune);
-  EXPECT_NE(Refus([&] { Profils()->Creer("X", "49400", n); }), Aucune);
+  EXPECT_NE(Refus([&] { Profils()->Creer("Planning", "1", n); }), AucuneServiceProfilsServeur);
+  EXPECT_NE(Refus([&] { Profils()->Creer("X", "49400", n); }), AucuneServiceProfilsServeur);
 }
 
 // The life of a planning, call after call, each from a connection.
@@ -166,18 +166,18 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
   };
   const int32_t C = IdentConnexionControleur;
   const std::vector<Etape> etapes = {
-      {"chargé par A", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }, Aucune, true},
+      {"chargé par A", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }, AucuneServiceProfilsServeur, true},
       {"même valeur, émetteur inconnu", ConnexionInconnue, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "X"); },
-       Aucune, false},
+       AucuneServiceProfilsServeur, false},
       {"B met en service", ConnexionB, [=](S s) { s->ModifierPlanningEnService(p, ConnexionA, true); },
        TexteMiseEnServiceAutrePoste, false},
       {"inconnu met en service", ConnexionInconnue, [=](S s) { s->ModifierPlanningEnService(p, 0, true); },
        TexteEmetteurInconnu, false},
-      {"A met en service", ConnexionA, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }, Aucune, true},
+      {"A met en service", ConnexionA, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }, AucuneServiceProfilsServeur, true},
       {"B change la base", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, ConnexionA, "Base2", false); },
        TexteBaseAssocieeAutrePoste, false},
-      {"A change la base", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base2", false); }, Aucune, true},
-      {"même base, autre casse", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, 0, "BASE2", false); }, Aucune,
+      {"A change la base", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base2", false); }, AucuneServiceProfilsServeur, true},
+      {"même base, autre casse", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, 0, "BASE2", false); }, AucuneServiceProfilsServeur,
        false},
       {"B vide l'association d'un planning chargé", ConnexionB, [=](S s) { s->SupprimerAssociationPosteHote(p); },
        TexteViderAssociationPlanningCharge, false},
@@ -185,19 +185,19 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
        TexteDechargementAutrePoste, false},
       {"appel distant sans connexion connue", 0, [=](S s) { s->ModifierPlanningCharge(p, C, false, ""); },
        TexteEmetteurInconnu, false},
-      {"A décharge", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, Aucune, true},
+      {"A décharge", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, AucuneServiceProfilsServeur, true},
       {"B charge un planning associé à A", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "B"); },
        TexteChargementAutrePoste, false},
       {"base changée sans chargement", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", false); },
        TexteBaseAssocieeSansChargement, false},
       {"copie de planning par un autre poste", ConnexionB, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", true); },
-       Aucune, true},
-      {"copie de planning par l'hôte", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base4", true); }, Aucune,
+       AucuneServiceProfilsServeur, true},
+      {"copie de planning par l'hôte", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base4", true); }, AucuneServiceProfilsServeur,
        true},
       {"copie de planning sans connexion connue", 0, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base5", true); },
-       Aucune, true},
-      {"association vidée", ConnexionB, [=](S s) { s->SupprimerAssociationPosteHote(p); }, Aucune, true},
-      {"B charge", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, ""); }, Aucune, true},
+       AucuneServiceProfilsServeur, true},
+      {"association vidée", ConnexionB, [=](S s) { s->SupprimerAssociationPosteHote(p); }, AucuneServiceProfilsServeur, true},
+      {"B charge", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, ""); }, AucuneServiceProfilsServeur, true},
   };
   for (const Etape& e : etapes) {
     SCOPED_TRACE(e.Nom);
@@ -224,21 +224,21 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
 
 TEST_F(ServiceProfilsServeur, ChargementEtMiseEnServiceParLHote) {
   EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, "POSTE-A"); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   TypeProfilServeur p = LireProfil();
   EXPECT_EQ(p.PosteHote, QStringLiteral("POSTE-A"));
   EXPECT_EQ(p.AdresseHote.AdresseTexte(), QStringLiteral("10.0.0.5"));
   EXPECT_EQ(p.AdresseHote.PortHote(), 5000);
   const double avant = QDate(1899, 12, 30).daysTo(QDate::currentDate());
   EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   p = LireProfil();
   EXPECT_TRUE(p.EnService);
   EXPECT_GE(p.HeureActivation, avant);
   EXPECT_LT(p.HeureActivation, avant + 2);
   // Unloading takes the planning out of service.
   EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, false, ""); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   p = LireProfil();
   EXPECT_FALSE(p.Charge);
   EXPECT_FALSE(p.EnService);
@@ -249,7 +249,7 @@ TEST_F(ServiceProfilsServeur, ChargementEtMiseEnServiceParLHote) {
 // loopback connection on the same port is that host.
 TEST_F(ServiceProfilsServeur, ChargementDepuisLaMachineDuControleur) {
   EXPECT_EQ(Appel(ConnexionBouclage, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   const TypeProfilServeur p = LireProfil();
   EXPECT_EQ(p.AdresseHote, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5000));
   EXPECT_TRUE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(0x7F000001, 5000)));
@@ -257,21 +257,21 @@ TEST_F(ServiceProfilsServeur, ChargementDepuisLaMachineDuControleur) {
   EXPECT_TRUE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5000)));
   EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5001)));
   EXPECT_EQ(Appel(ConnexionBouclage, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
 }
 
 // In this process (the server component when a data server's connection goes, the screens), the
 // controller's own value is honoured: the planning is unloaded and taken out of service.
 TEST_F(ServiceProfilsServeur, DechargementParLeControleur) {
   ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningEnService(FProfil, IdentConnexionControleur, false); }),
             TexteEmetteurInconnu);
   EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningCharge(FProfil, ConnexionB, false, ""); }),
             TexteDechargementAutrePoste);
-  EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningCharge(FProfil, IdentConnexionControleur, false, ""); }), Aucune);
+  EXPECT_EQ(Refus([&] { ProfilsLocal()->ModifierPlanningCharge(FProfil, IdentConnexionControleur, false, ""); }), AucuneServiceProfilsServeur);
   EXPECT_FALSE(LireProfil().Charge);
   EXPECT_FALSE(LireProfil().EnService);
 }
@@ -280,7 +280,7 @@ TEST_F(ServiceProfilsServeur, DechargementParLeControleur) {
 // scope it is the controller, and unloads; without one it is judged as that peer.
 TEST_F(ServiceProfilsServeur, DechargementParLeControleurPendantUnAppelDistant) {
   ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   const uint32_t autre = CreerProfil(FBase, QStringLiteral("Autre"), QStringLiteral("49600"));
   for (const bool portee : {false, true}) {
     SCOPED_TRACE(portee);
@@ -293,8 +293,8 @@ TEST_F(ServiceProfilsServeur, DechargementParLeControleurPendantUnAppelDistant) 
       });
     };
     EXPECT_EQ(Appel(ConnexionB, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(autre, 0, !portee); }),
-              Aucune);
-    EXPECT_EQ(interne, portee ? Aucune : TexteDechargementAutrePoste);
+              AucuneServiceProfilsServeur);
+    EXPECT_EQ(interne, portee ? AucuneServiceProfilsServeur : TexteDechargementAutrePoste);
     EXPECT_EQ(LireProfil().Charge, !portee);
   }
   int32_t connexion = 0;
@@ -315,7 +315,7 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningRefusesAUnInvite) {
     SCOPED_TRACE(nom);
     EXPECT_EQ(Appel(ConnexionA, action, FInvite), TexteModificationBaseRefusee);
   }
-  EXPECT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, FInvite), Aucune);
+  EXPECT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, FInvite), AucuneServiceProfilsServeur);
   EXPECT_FALSE(LireProfil().Charge);
   EXPECT_TRUE(LireProfil().BaseAssociee.isEmpty());
   EXPECT_TRUE(FAnnonces.isEmpty());
@@ -326,7 +326,7 @@ TEST_F(ServiceProfilsServeur, SimulationNeLaissePasDeTrace) {
   const QByteArray fichier = Lire(Chemin("ZevUdaOb2012.profils"));
   FInvocateurLocal->FDonneesAnnexes = QByteArrayLiteral("SIMULATION");
   EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, "A"); }),
-            Aucune);
+            AucuneServiceProfilsServeur);
   FInvocateurLocal->FDonneesAnnexes.clear();
   EXPECT_FALSE(LireProfil().Charge);
   EXPECT_TRUE(FConnexions->FAttaches.empty());
@@ -341,7 +341,7 @@ TEST_F(ServiceProfilsServeur, SuppressionAvecSesAffectations) {
   std::vector<uint32_t> idents;
   for (uint32_t a : affectations->ListerAffectationsDuProfilServeur(FProfil)) idents.push_back(affectations->IdentParNumero(a));
   ASSERT_EQ(idents.size(), 2u);
-  EXPECT_EQ(Refus([&] { Profils()->Supprimer(FProfil); }), Aucune);
+  EXPECT_EQ(Refus([&] { Profils()->Supprimer(FProfil); }), AucuneServiceProfilsServeur);
   EXPECT_EQ(FAnnonces, (QStringList{QStringLiteral("A-%1").arg(idents[0]), QStringLiteral("A-%1").arg(idents[1]),
                                     QStringLiteral("P-%1").arg(FIdentProfil)}));
   EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 0);
@@ -378,7 +378,7 @@ TEST_F(ServiceProfilsServeur, ProxiesLocauxAtteignentChaqueService) {
   for (const TRef<IProxyServiceInvocable>& p : FLocaux->TableauProxies(8)) EXPECT_EQ(p->GetService(), IServiceTessaly::IID);
   TPorteeUtilisateurActif acteur(Acteur(FSuper));
   uint32_t n = 0;
-  EXPECT_EQ(Refus([&] { Profils()->Creer("X", "1", n); }), Aucune);
+  EXPECT_EQ(Refus([&] { Profils()->Creer("X", "1", n); }), AucuneServiceProfilsServeur);
   EXPECT_EQ(FBase->GetTableProfilServeur()->NombreArticles(), 2);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 class ServicesGroupes : public EnvironnementServicesUtilisateurs {};
 
-const QString Aucune = QStringLiteral("<aucune>");
+const QString AucuneServicesGroupes = QStringLiteral("<aucune>");
 const QString ArticleParDefaut = QStringLiteral("Le traitement n'est pas autorisé sur un article par défaut");
 
 TEST_F(ServicesGroupes, ReglesDesGroupes) {
@@ -27,14 +27,14 @@ TEST_F(ServicesGroupes, ReglesDesGroupes) {
   const Cas cas[] = {
       {"second groupe Admin cree", [&] { service->Creer(GA_Admin, "Admins 2", droits, {}, n); }, TexteGroupeAdminExistant},
       {"nom deja pris", [&] { service->Creer(GA_Consult, "Modification", {}, {}, n); }, QString()},
-      {"groupe consultation", [&] { service->Creer(GA_Consult, "Consultation", droits, {1, 2}, n); }, Aucune},
+      {"groupe consultation", [&] { service->Creer(GA_Consult, "Consultation", droits, {1, 2}, n); }, AucuneServicesGroupes},
       {"renommer le groupe d'administration", [&] { service->ModifierNom(FGroupeAdmin, "Chefs"); }, ArticleParDefaut},
-      {"droits du groupe d'administration", [&] { service->ModifierDroits(FGroupeAdmin, droits); }, Aucune},
+      {"droits du groupe d'administration", [&] { service->ModifierDroits(FGroupeAdmin, droits); }, AucuneServicesGroupes},
       {"second Admin par changement", [&] { service->ModifierAutorisations(FGroupeModif, GA_Admin); },
        TexteGroupeAdminExistant},
       {"retrograder le groupe d'administration", [&] { service->ModifierAutorisations(FGroupeAdmin, GA_Modif); },
        ArticleParDefaut},
-      {"groupe modif en consultation", [&] { service->ModifierAutorisations(FGroupeModif, GA_Consult); }, Aucune},
+      {"groupe modif en consultation", [&] { service->ModifierAutorisations(FGroupeModif, GA_Consult); }, AucuneServicesGroupes},
       {"supprimer le groupe d'administration", [&] { service->Supprimer(FGroupeAdmin); }, ArticleParDefaut},
       {"delai de deconnexion negatif", [&] { service->ModifierOptionsDeconnexionAutomatique(FGroupeModif, true, -1); },
        TexteDelaiDeconnexionNegatif},
@@ -43,7 +43,7 @@ TEST_F(ServicesGroupes, ReglesDesGroupes) {
     SCOPED_TRACE(c.Nom);
     const QString refus = Refus(c.Action);
     if (c.Refus.isNull())
-      EXPECT_NE(refus, Aucune);
+      EXPECT_NE(refus, AucuneServicesGroupes);
     else
       EXPECT_EQ(refus, c.Refus);
   }
@@ -91,7 +91,7 @@ TEST_F(ServicesGroupes, EntreeDansLeGroupeDAdministration) {
   TypeAffectationUtilisateur a;
   FBase->GetTableAffectationUtilisateur()->Lire(n, a);
   EXPECT_EQ(FAnnonces, QStringList{QStringLiteral("A+%1").arg(a.Ident)});
-  EXPECT_NE(Refus([&] { service->Creer(profil2, FStandard, FGroupeModif, n); }), Aucune);
+  EXPECT_NE(Refus([&] { service->Creer(profil2, FStandard, FGroupeModif, n); }), AucuneServicesGroupes);
   // With AdminPotentiel, both are accepted.
   Utilisateurs()->ModifierAdminPotentiel(FStandard, true);
   service->ModifierGroupe(existante, FGroupeAdmin);

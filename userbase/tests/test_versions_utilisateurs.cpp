@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray Vecteur(const char* ANom) {
+QByteArray VecteurVersions(const char* ANom) {
   const auto& v = VecteursFichierUtilisateurs();
   EXPECT_TRUE(v.contains(QString::fromLatin1(ANom))) << ANom;
   return v.value(QString::fromLatin1(ANom));
@@ -79,7 +79,7 @@ TEST(VersionsUtilisateurs, ToutesLesVersionsDonnentLesMemesValeurs) {
 
 TEST(VersionsUtilisateurs, ProfilsSansIdentOuSansNomNonPris) {
   // Versions 1 to 4 take no field of such a record.
-  QByteArray o = Vecteur("ancien_p3_u2");
+  QByteArray o = VecteurVersions("ancien_p3_u2");
   o[12] = 0;  // the first profile's identifier
   const TypeAncienneBaseUtilisateurs b = AnalyserAncienneBaseUtilisateurs(o);
   EXPECT_FALSE(b.Profils.Articles[0].Pris);
@@ -88,7 +88,7 @@ TEST(VersionsUtilisateurs, ProfilsSansIdentOuSansNomNonPris) {
 }
 
 TEST(VersionsUtilisateurs, UtilisateursEtGroupesVersion9ApresProfils5LusEnVersion10) {
-  const TypeAncienneBaseUtilisateurs b = AnalyserAncienneBaseUtilisateurs(Vecteur("ancien_p5_u9_en_10"));
+  const TypeAncienneBaseUtilisateurs b = AnalyserAncienneBaseUtilisateurs(VecteurVersions("ancien_p5_u9_en_10"));
   EXPECT_EQ(b.Utilisateurs.VersionLue, 9u);
   EXPECT_EQ(b.Utilisateurs.Version, 10u);
   EXPECT_EQ(b.Utilisateurs.Articles[0].FormeLogin, FAL_Porteur);
@@ -97,8 +97,8 @@ TEST(VersionsUtilisateurs, UtilisateursEtGroupesVersion9ApresProfils5LusEnVersio
 }
 
 TEST(VersionsUtilisateurs, DelaisSelonVersionDuGroupe) {
-  EXPECT_EQ(AnalyserAncienneBaseUtilisateurs(Vecteur("ancien_p1_u1")).Groupes.Articles[0].DelaiDeconnexion, 900u);
-  EXPECT_EQ(AnalyserAncienneBaseUtilisateurs(Vecteur("ancien_groupes_8")).Groupes.Articles[0].DelaiDeconnexion, 0u);
+  EXPECT_EQ(AnalyserAncienneBaseUtilisateurs(VecteurVersions("ancien_p1_u1")).Groupes.Articles[0].DelaiDeconnexion, 900u);
+  EXPECT_EQ(AnalyserAncienneBaseUtilisateurs(VecteurVersions("ancien_groupes_8")).Groupes.Articles[0].DelaiDeconnexion, 0u);
 }
 
 // Every refusal names its cause; none reads past the bytes or allocates on a count's word.
@@ -116,15 +116,15 @@ TEST(VersionsUtilisateurs, FichiersRefuses) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Vecteur);
-    EXPECT_TRUE(MessageDe(Vecteur(c.Vecteur)).startsWith(QString::fromUtf8(c.Debut))) << MessageDe(Vecteur(c.Vecteur)).toStdString();
+    EXPECT_TRUE(MessageDe(VecteurVersions(c.Vecteur)).startsWith(QString::fromUtf8(c.Debut))) << MessageDe(VecteurVersions(c.Vecteur)).toStdString();
   }
   // Every cut of a valid file is refused.
-  const QByteArray bon = Vecteur("ancien_p2_u2");
+  const QByteArray bon = VecteurVersions("ancien_p2_u2");
   for (int n = 0; n < bon.size(); n += 7) EXPECT_NE(MessageDe(bon.left(n)), QStringLiteral("<accepté>")) << n;
 }
 
 TEST(VersionsUtilisateurs, MarqueursDesAutresListes) {
-  QByteArray o = Vecteur("ancien_p1_u1");
+  QByteArray o = VecteurVersions("ancien_p1_u1");
   const int finProfils = 12 + 2 * 372;
   QByteArray p = o;
   p[finProfils] = 0x2A;
