@@ -325,10 +325,12 @@ TBitmapChangeColor::TBitmapChangeColor() = default;
 
 void TBitmapChangeColor::AjouterCouleursEnCorrespondance(TColor AColorSrc, TColor AColorDest) {
   FAssociationCouleurs[AColorSrc & 0xFFFFFF] = AColorDest & 0xFFFFFF;
+  FMemo[AColorSrc & 0xFFFFFF] = AColorDest & 0xFFFFFF;
 }
 
 void TBitmapChangeColor::Clear() {
   FAssociationCouleurs.clear();
+  FMemo.clear();
   FCourbeValeur.Clear();
   FCourbeSaturation.Clear();
 }
@@ -354,7 +356,10 @@ bool TBitmapChangeColor::ChangeImage(QImage& ABitmap) {
   if (ABitmap.isNull() || ABitmap.width() == 0 || ABitmap.height() == 0) return false;
   try {
     if (ABitmap.format() != QImage::Format_RGB32) ABitmap = ABitmap.convertToFormat(QImage::Format_RGB32);
-    if (FCourbeValeur.NombrePoints() == 0) ConstruireCourbes();
+    if (FCourbeValeur.NombrePoints() == 0) {
+      ConstruireCourbes();
+      FMemo.reserve(4096);
+    }
     const TColor transparente = TColor(TransparentColor.Rouge) | (TColor(TransparentColor.Vert) << 8) |
                                 (TColor(TransparentColor.Bleu) << 16);
     // The last colour met and its answer: runs of one colour cost one look-up.
@@ -370,8 +375,8 @@ bool TBitmapChangeColor::ChangeImage(QImage& ABitmap) {
           if (Transparent && c == transparente) continue;
           if (IgnoreNiveauxGris && TUtilitairesCouleur::EstUnNiveauDeGris(c)) continue;
           if (c == 0xFFFFFF || c == 0) continue;
-          const auto trouvee = FAssociationCouleurs.find(c);
-          if (trouvee != FAssociationCouleurs.end()) {
+          const auto trouvee = FMemo.find(c);
+          if (trouvee != FMemo.end()) {
             derniereReponse = trouvee->second;
           } else {
             if (ChangeSeulementCouleursDuJeuDeCouleur) continue;
@@ -379,7 +384,7 @@ bool TBitmapChangeColor::ChangeImage(QImage& ABitmap) {
             TUtilitairesCouleur::RGBtoHSV(c, h, s, v);
             if (!FCourbeValeur.CalculeYFromX(v2, v) || !FCourbeSaturation.CalculeYFromX(s2, s)) continue;
             derniereReponse = TUtilitairesCouleur::HSVtoRGB(FTeinte, s2, v2);
-            FAssociationCouleurs.emplace(c, derniereReponse);
+            FMemo.emplace(c, derniereReponse);
           }
           derniereChangee = true;
         }

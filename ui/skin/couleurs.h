@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -173,6 +174,9 @@ class TBitmapChangeColor {
   void ConstruireCourbes();
   TDroitesParMorceaux FCourbeValeur;
   TDroitesParMorceaux FCourbeSaturation;
-  // The given pairs, then every colour computed so far (the memo of the pass).
+  // The given pairs, in ascending order of their source (the order the curves are fitted in).
   std::map<TColor, TColor> FAssociationCouleurs;
+  // The association as the pass reads it: the given pairs, then every colour computed so far, so
+  // that each distinct colour is computed once.
+  std::unordered_map<TColor, TColor> FMemo;
 };

@@ -70,12 +70,15 @@ void TGestionSkin::RechargerGlyphes() {
 }
 
 TVmbsSkinData& TGestionSkin::SkinDataExistante(int ANumero) {
-  if (ANumero < 0 || ANumero >= int(FSkinDatas.size()) || !FSkinDatas[std::size_t(ANumero)])
-    throw EListError(Format(LireChaine(SListIndexError), ANumero));
-  return *FSkinDatas[std::size_t(ANumero)];
+  TVmbsSkinData* skin = GetSkinData(ANumero);
+  if (skin == nullptr) throw EListError(Format(LireChaine(SListIndexError), ANumero));
+  return *skin;
 }
 
-TVmbsSkinData* TGestionSkin::GetSkinData(int ANumero) { return &SkinDataExistante(ANumero); }
+TVmbsSkinData* TGestionSkin::GetSkinData(int ANumero) {
+  if (ANumero < 0 || ANumero >= int(FSkinDatas.size())) throw EListError(Format(LireChaine(SListIndexError), ANumero));
+  return FSkinDatas[std::size_t(ANumero)].get();
+}
 
 QWidget* TGestionSkin::CreerFiche(const TClasseFiche& AClasse, QWidget* AOwner, int ANumero) {
   QWidget* fiche = AClasse(AOwner);
@@ -91,7 +94,7 @@ void TGestionSkin::CreerFicheApplication(const TClasseFiche& AClasse, QWidget*& 
 void TGestionSkin::AppliquerSkin(QWidget* AFiche, int ANumero) {
   auto* skinnable = dynamic_cast<ISkinnable*>(AFiche);
   if (skinnable == nullptr) throw EIntfCastError(LireChaine(SIntfCastError));
-  skinnable->SetVmSkinData(GetSkinData(ANumero));
+  skinnable->SetVmSkinData(&SkinDataExistante(ANumero));
 }
 
 void TGestionSkin::AppliquerCouleursMenu(TVmPopupMenu* AMenu, int ANumero) {
@@ -106,10 +109,10 @@ void TGestionSkin::AppliquerCouleursMenuDegrade(TVmPopupMenu* AMenu, int ANumero
   AppliquerCouleursMenuJeu(*AMenu, skin->SkinJeuxCouleurs(), true);
 }
 
-QImage* TGestionSkin::GetGlyphe(const QString& ANom, int ANumero) { return GetSkinData(ANumero)->GetGlyphe(ANom); }
+QImage* TGestionSkin::GetGlyphe(const QString& ANom, int ANumero) { return SkinDataExistante(ANumero).GetGlyphe(ANom); }
 
 void TGestionSkin::GetJeuCouleursSkin(int ANumero, TJeuxCouleurs& AJeu) {
-  AJeu = GetSkinData(ANumero)->SkinJeuxCouleurs();
+  AJeu = SkinDataExistante(ANumero).SkinJeuxCouleurs();
 }
 
 void TGestionSkin::GetJeuCouleursNumero(int ANumero, TJeuxCouleurs& AJeu) {
@@ -120,11 +123,11 @@ void TGestionSkin::GetJeuCouleursNumero(int ANumero, TJeuxCouleurs& AJeu) {
 
 void TGestionSkin::SetJeuCouleursNumero(int ANumero, const TJeuxCouleurs& AJeu) {
   FJeuxParNumero[ANumero] = AJeu;
-  GetSkinData(ANumero)->SetSkinJeuxCouleurs(AJeu);
+  SkinDataExistante(ANumero).SetSkinJeuxCouleurs(AJeu);
 }
 
 QImage TGestionSkin::ChargerImageRecoloree(const QString& ANomRessource, int ANumero, bool ASeulementCouleursDuJeu) {
-  TVmbsSkinData* skin = GetSkinData(ANumero);
+  TVmbsSkinData* skin = &SkinDataExistante(ANumero);
   const auto charge = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, ANomRessource);
   QImage image = charge->Image;
   TCibleRecoloration cible = TCibleRecoloration::DeBitmap(image);

@@ -53,7 +53,7 @@ class IGestionSkin : public IInterface {
   // A new skin data (the caller owns it), with the skin file's pictures when there is one.
   virtual std::unique_ptr<TVmbsSkinData> CreerSkinData() = 0;
   virtual void RechargerGlyphes() = 0;
-  // Numbers out of range raise EListError.
+  // Numbers out of range raise EListError; a number left empty gives nil.
   virtual TVmbsSkinData* GetSkinData(int ANumero) = 0;
   virtual QWidget* CreerFiche(const TClasseFiche& AClasse, QWidget* AOwner, int ANumero) = 0;
   virtual void CreerFicheApplication(const TClasseFiche& AClasse, QWidget*& AReference) = 0;
