@@ -199,6 +199,10 @@ TVmCustomPanelArrondi::TVmCustomPanelArrondi(QWidget* AParent)
   palette.setColor(QPalette::WindowText, Qt::black);
   setPalette(palette);
   FArrondi->SetLargeurBordure(1);
+  // Created inside a rounded ancestor: its radius and corners at once (no re-parenting is announced
+  // to a widget under construction).
+  FArrondi->SetParentRayonCourbure(true);
+  FArrondi->SetParentCoinsArrondis(true);
   FArrondi->SetMAJRegion(true);
 }
 
@@ -208,6 +212,14 @@ void TVmCustomPanelArrondi::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (autoFillBackground()) p.fillRect(rect(), palette().brush(backgroundRole()));
   FArrondi->AppliquerArrondis(true, &p, FRegion, rect(), true);
+}
+
+bool TVmCustomPanelArrondi::event(QEvent* AEvenement) {
+  if (AEvenement->type() == QEvent::ParentChange) {
+    if (FArrondi->ParentRayonCourbure()) FArrondi->SetParentRayonCourbure(true);
+    if (FArrondi->ParentCoinsArrondis()) FArrondi->SetParentCoinsArrondis(true);
+  }
+  return QWidget::event(AEvenement);
 }
 
 void TVmCustomPanelArrondi::resizeEvent(QResizeEvent* AEvenement) {

@@ -134,6 +134,8 @@ class TVmCustomPanelArrondi : public QWidget, public TArrondissableDelegue {
  protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  // Placed under a rounded ancestor, the panel takes its radius and corners where it follows them.
+  bool event(QEvent* AEvenement) override;
 
  private:
   std::unique_ptr<TVmCustomArrondi> FArrondi;

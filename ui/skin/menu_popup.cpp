@@ -369,7 +369,8 @@ void TVmPopupMenu::DessinerItem(QPainter& ACanvas, QAction* AItem, QRect ARect, 
       } else if (avecImage) {
         p.setPen(Qt::black);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(QPoint(x - 2, contenu.top() + 1), QPoint(x + 16, contenu.top() + 19)));
+        // A 1-pixel frame over (x - 2, top + 1) to (x + 17, top + 20), right and bottom excluded.
+        p.drawRect(QRect(QPoint(x - 2, contenu.top() + 1), QPoint(x + 15, contenu.top() + 18)));
         p.fillRect(QRect(QPoint(x - 1, contenu.top() + 2), QPoint(x + 15, contenu.top() + 18)), VersQColor(CheckedColor));
       } else {
         QImage coche = MenuImageCoche();

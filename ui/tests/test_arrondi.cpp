@@ -55,8 +55,16 @@ TEST(Arrondi, LePanneauPrendSonMasqueALaPeinture) {
 
 TEST(Arrondi, HeritageDuRayonEtDesCoins) {
   TVmPanelArrondi fiche;
+  fiche.SetRayonCourbure(6);
+  fiche.SetCoinsArrondis(akHautGauche);
   auto* intermediaire = new QWidget(&fiche);
   auto* panneau = new TVmPanelArrondi(intermediaire);
+  // Placed inside, it takes the form's radius and corners.
+  EXPECT_EQ(panneau->GetRayonCourbure(), 6);
+  EXPECT_EQ(panneau->GetCoinsArrondis(), akHautGauche);
+  auto* deplace = new TVmPanelArrondi(nullptr);
+  deplace->setParent(&fiche);
+  EXPECT_EQ(deplace->GetRayonCourbure(), 6);
   fiche.SetRayonCourbure(12);
   EXPECT_EQ(panneau->GetRayonCourbure(), 12);
   fiche.SetCoinsArrondis(TousLesCoins);
