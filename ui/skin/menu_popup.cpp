@@ -221,6 +221,7 @@ void TVmPopupMenu::RestaurerAnimation() {
 
 void TVmPopupMenu::showEvent(QShowEvent* AEvenement) {
   CouperAnimation();
+  AppliquerFond();
   QMenu::showEvent(AEvenement);
   AjusterFenetre();
 }

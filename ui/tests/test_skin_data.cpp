@@ -5,6 +5,8 @@
 #include "skin_data.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,22 @@ TEST_F(SkinData, LeFichierDonneSesImagesEtLeursNoms) {
   TVmbsSkinData autre;
   EXPECT_FALSE(autre.ChargerFichierSkin(QStringLiteral("/nulle/part/RuRova2012.skn")));
   EXPECT_TRUE(autre.ImagesSkin().empty());
+  // A damaged file (its header kept, the rest cut, or garbage) reads as nothing, without harm.
+  QTemporaryDir dossier;
+  QFile source(FichierSkin());
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray octets = source.readAll();
+  for (const QByteArray& contenu : {octets.left(40), QByteArray(4096, '\x5A'), octets.left(8) + QByteArray(500, '\xFF')}) {
+    const QString chemin = dossier.filePath(QStringLiteral("abime.skn"));
+    QFile f(chemin);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenu);
+    f.close();
+    TVmbsSkinData abimee;
+    abimee.ChargerFichierSkin(chemin);
+    EXPECT_LE(abimee.ImagesSkin().size(), 5u);
+    EXPECT_EQ(abimee.ImagesSkin().size(), std::size_t(abimee.NomsImagesSkin().size()));
+  }
 }
 
 TEST_F(SkinData, OlivePuisSourisDeuxFoisSansDerive) {
