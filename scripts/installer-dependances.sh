@@ -12,6 +12,8 @@ paquets=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback
   slapd ldap-utils python3-aiosmtpd python3-cryptography openssl
+  # a private X server for the tests that need real windows (gallery, popup menus)
+  xvfb xauth
   # stable font metrics for widget and printing tests
   fonts-liberation2
 )

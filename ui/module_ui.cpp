@@ -1,0 +1,13 @@
+#include "module_ui.h"
+
+#include "gestion_skin.h"
+#include "jeux_couleurs.h"
+
+#include <QtGlobal>
+
+void EnregistrerModuleUI() {
+  // The glyph bitmaps live in the library's own resources.
+  Q_INIT_RESOURCE(orb_ui_images);
+  DeclarerChainesJeuxCouleurs();
+  TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
+}

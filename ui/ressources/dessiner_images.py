@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Draws the toolkit's own artwork: the glyph bitmaps and the skin pictures of "RuRova2012.skn".
+
+Every picture is drawn in the colours of the reference set "Olive" on magenta (the transparent
+colour), as 24-bit BMP files, with simple shapes chosen by the picture's name. Run it again after
+changing a shape; the files it writes are committed beside it.
+
+    python3 ui/ressources/dessiner_images.py
+"""
+import os
+import struct
+
+ICI = os.path.dirname(os.path.abspath(__file__))
+
+MAGENTA = (0xFF, 0x00, 0xFF)
+# "Olive", lightest to darkest (RGB).
+LIGHT, LEGERE, CLAIRE, MOYEN1, MOYEN2, FONCEE, SOMBRE = [
+    tuple(int(h[i:i + 2], 16) for i in (0, 2, 4))
+    for h in ("FEFFE5", "F1F2C2", "D6D98D", "C9CC66", "AFB33E", "898C1C", "63660A")]
+BLANC = (0xFF, 0xFF, 0xFF)
+
+
+class Image:
+    def __init__(self, l, h, fond=MAGENTA):
+        self.l, self.h = l, h
+        self.p = [[fond] * l for _ in range(h)]
+
+    def point(self, x, y, c):
+        if 0 <= x < self.l and 0 <= y < self.h:
+            self.p[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.point(x, y, c)
+
+    def cadre(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1):
+            self.point(x, y0, c)
+            self.point(x, y1 - 1, c)
+        for y in range(y0, y1):
+            self.point(x0, y, c)
+            self.point(x1 - 1, y, c)
+
+    def disque(self, cx, cy, r, c):
+        for y in range(self.h):
+            for x in range(self.l):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
+                    self.point(x, y, c)
+
+    def ligne(self, x0, y0, x1, y1, c):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            self.point(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
+
+    def ecrire(self, chemin):
+        rangee = (self.l * 3 + 3) & ~3
+        donnees = bytearray()
+        for y in range(self.h - 1, -1, -1):
+            ligne = bytearray()
+            for r, g, b in self.p[y]:
+                ligne += bytes((b, g, r))
+            donnees += ligne + b"\0" * (rangee - len(ligne))
+        entete = struct.pack("<2sIHHI", b"BM", 54 + len(donnees), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, self.l, self.h, 1, 24, 0, len(donnees), 2835, 2835, 0, 0)
+        with open(chemin, "wb") as f:
+            f.write(entete + info + donnees)
+
+
+def fleche(img, vers_haut):
+    for i in range(5):
+        y = 5 + i if vers_haut else 10 - i
+        img.rect(8 - i, y, 8 + i + 1, y + 1, FONCEE)
+
+
+def glyphe(nom):
+    """A 16 x 16 glyph (18 x 18 for the title band's), chosen by the name."""
+    bandeau = nom.endswith("PourBandeauTitre") or nom in (
+        "CroixPourFermetureFenetre", "MonsieurFiche", "AssistantSaisieAppreciation")
+    t = 18 if bandeau else 16
+    img = Image(t, t)
+    m = t // 2
+    n = nom.lower()
+    if "croix" in n:
+        for d in range(-1, 2):
+            img.ligne(4 + d, 4, t - 5 + d, t - 5, SOMBRE)
+            img.ligne(t - 5 + d, 4, 4 + d, t - 5, SOMBRE)
+    elif nom.startswith("+Ajout"):
+        img.rect(3, m - 1, t - 3, m + 1, FONCEE)
+        img.rect(m - 1, 3, m + 1, t - 3, FONCEE)
+    elif nom.startswith("+Retrait"):
+        img.rect(3, m - 1, t - 3, m + 1, FONCEE)
+    elif "haut" in n or "precedent" in n or "+90" in n:
+        fleche(img, True)
+    elif "bas" in n or "suivant" in n or "-90" in n:
+        fleche(img, False)
+    elif "3points" in n:
+        for x in (4, 8, 12):
+            img.rect(x - 1, m + 2, x + 1, m + 4, SOMBRE)
+    elif "cumul" in n:
+        teinte = {"sombre": SOMBRE, "fonce": FONCEE, "moyen": MOYEN1, "clair": CLAIRE, "light": LIGHT}
+        c = next((v for k, v in teinte.items() if k in n), MOYEN2)
+        img.rect(3, 3, t - 3, t - 3, c)
+        img.cadre(3, 3, t - 3, t - 3, SOMBRE)
+    elif "deployer" in n or "tri" in n or "intervertir" in n:
+        img.cadre(3, 3, t - 3, t - 3, FONCEE)
+        img.rect(5, m - 1, t - 5, m + 1, MOYEN2)
+        if "ferme" in n or "deployer" in n and "ouvert" not in n:
+            img.rect(m - 1, 5, m + 1, t - 5, MOYEN2)
+    elif "texte" in n:
+        for i, y in enumerate((4, 7, 10, 13)):
+            l = 10 if i % 2 else 12
+            x = {"centre": (t - l) // 2, "gauche": 2, "droite": t - 2 - l}
+            x0 = next((v for k, v in x.items() if k in n), 2)
+            img.rect(x0, y, x0 + l, y + 1, SOMBRE)
+    elif "monsieur" in n or "portrait" in n or "contact" in n or "assistant" in n:
+        img.disque(m, m - 3, 3.2, MOYEN2)
+        img.disque(m, t, 6.5, FONCEE)
+    elif "oeil" in n:
+        img.disque(m, m, 6, LIGHT)
+        img.disque(m, m, 3, MOYEN2)
+        img.disque(m, m, 1.5, SOMBRE)
+    elif "corbeille" in n:
+        img.rect(4, 5, t - 4, t - 2, MOYEN1)
+        img.cadre(4, 5, t - 4, t - 2, FONCEE)
+        img.rect(3, 3, t - 3, 5, FONCEE)
+    elif "crayon" in n or "modif" in n or "correcteur" in n:
+        img.ligne(3, t - 4, t - 4, 3, FONCEE)
+        img.ligne(4, t - 4, t - 4, 4, MOYEN2)
+        img.ligne(3, t - 3, 4, t - 3, SOMBRE)
+    elif "outils" in n or "punaise" in n or "photo" in n or "pleinecran" in n:
+        img.cadre(3, 4, t - 3, t - 4, SOMBRE)
+        img.disque(m, m, 3, MOYEN1)
+    else:
+        # Buttons and everything else: a rounded light box framed in the dark colour.
+        img.rect(2, 3, t - 2, t - 3, LEGERE)
+        img.cadre(2, 3, t - 2, t - 3, FONCEE)
+        img.rect(3, 4, t - 3, 6, BLANC)
+        img.rect(3, t - 6, t - 3, t - 4, MOYEN1)
+    return img
+
+
+GLYPHES = """+AjoutItem +RetraitItem BtnVide BtnListeVide Btn3Points Btn3PointsPetit ModifEnMultiSelection
+TriCurseur FlecheVersLeHautPourListe FlecheVersLeBasPourListe AgrandissementFicheCours crayon
+DeployerDetailLigne choixFamille IntervertirColonne IntervertirLigneDerriere IntervertirLigneDevant
+CumulSombre CumulFonce CumulMoyen CumulClair CumulLight CumulerListe BtnPeriodeSkine DeployerPourListe
+DeployerDetailLigneFerme DeployerDetailLigneOuvert InsererImage CorrecteurOrthographe
+AfficherCoursPromo+TD AfficherCoursTD+Promo AfficherCoursTD+TD AfficherCoursGroupe+Promo+TD
+BtnCoursNonPlaces Corbeille Duplication AfficherCours+DemandeReservation OeilPourScrollInactif
+PortraitSilhouette CumulSombre1Etat CumulFonce1Etat CumulMoyen1Etat CumulClair1Etat MasquerCoursAnnules
+PassageAuPrecedent PassageAuSuivant TriPourParametres TexteCentre TexteFerGauche TexteFerDroite
+Rotation+90 Rotation-90 CroixPourFermetureFenetre MonsieurFiche OutilsPourBandeauTitre
+PhotoPourBandeauTitre ContactPourBandeauTitre PunaisePourBandeauTitre AssistantSaisieAppreciation
+PleinEcranPourBandeauTitre""".split()
+
+
+def images_skin():
+    """The skin pictures: a button face, a title band, a panel corner, and two pictures that a
+    change of colour set leaves alone (a mask and a "CI_" picture)."""
+    bouton = Image(24, 22)
+    for y in range(22):
+        c = (LIGHT, LEGERE, CLAIRE, MOYEN1)[min(3, y * 4 // 22)]
+        bouton.rect(0, y, 24, y + 1, c)
+    bouton.cadre(0, 0, 24, 22, FONCEE)
+    bandeau = Image(32, 22)
+    for x in range(32):
+        c = (FONCEE, MOYEN2, MOYEN1, CLAIRE)[min(3, x * 4 // 32)]
+        bandeau.rect(x, 0, x + 1, 22, c)
+    coin = Image(16, 16)
+    coin.disque(16, 16, 15, MOYEN1)
+    coin.disque(16, 16, 12, LIGHT)
+    masque = Image(16, 16, (0, 0, 0))
+    masque.disque(8, 8, 7, BLANC)
+    ombre = Image(16, 4, SOMBRE)
+    ombre.rect(0, 2, 16, 4, FONCEE)
+    return {"bouton.bmp": bouton, "bandeau.bmp": bandeau, "coin_panneau.bmp": coin,
+            "bouton_mask.bmp": masque, "ci_ombre.bmp": ombre}
+
+
+def main():
+    dossier = os.path.join(ICI, "img", "bmp")
+    os.makedirs(dossier, exist_ok=True)
+    for nom in GLYPHES:
+        glyphe(nom).ecrire(os.path.join(dossier, nom + ".bmp"))
+    dossier = os.path.join(ICI, "skin")
+    os.makedirs(dossier, exist_ok=True)
+    for nom, img in images_skin().items():
+        img.ecrire(os.path.join(dossier, nom))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,190 @@
+// The gallery: every control of the toolkit drawn in both skin data of the product (0 in
+// "Banquise", 1 in "Souris"), each grabbed to "<control>_<set>.png" in the output folder, for the
+// tests' pixel statistics and for people to look at. Run under a real X server (the tests start a
+// private Xvfb):  galerie_ui <folder of RuRova2012.skn> <output folder>
+//
+// The application palette's window colour is pure green (00FF00), a colour no control uses: a
+// green pixel in a picture is a place nothing painted.
+
+#include "arrondi.h"
+#include "gestion_skin.h"
+#include "menu_popup.h"
+#include "module_ui.h"
+#include "skinnable.h"
+#include "utilitaires_affichage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+// A skinned form that paints its background in the set's lightest colour.
+class FicheGalerie : public TVmWidgetSkinnable {
+ public:
+  explicit FicheGalerie(QWidget* AParent = nullptr) : TVmWidgetSkinnable(AParent) {}
+  std::function<void(QPainter&, const TJeuxCouleurs&)> Dessin;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const TJeuxCouleurs jeu = GetVmSkinData() ? GetVmSkinData()->SkinJeuxCouleurs() : JeuCouleursSouris();
+    p.fillRect(rect(), VersQColor(jeu.CouleurLight));
+    if (Dessin) Dessin(p, jeu);
+  }
+};
+
+// A rounded panel in the set's colours with a title gradient.
+class PanneauGalerie : public TVmCustomPanelArrondi {
+ public:
+  explicit PanneauGalerie(QWidget* AParent) : TVmCustomPanelArrondi(AParent) {}
+  TJeuxCouleurs Jeu;
+
+ protected:
+  void paintEvent(QPaintEvent* AEvenement) override {
+    {
+      QPainter p(this);
+      p.fillRect(rect(), VersQColor(Jeu.CouleurLegere));
+      TVmDessinerObjet::DrawGradient(p, QRect(0, 0, width(), 22), {Jeu.CouleurFoncee, Jeu.CouleurMoyen1}, true);
+      QFont police(QStringLiteral("Arial"));
+      police.setPointSize(8);
+      police.setBold(true);
+      p.setFont(police);
+      p.setPen(Qt::white);
+      TVmEcrireTexte::AfficherChaineDansCanvas(p, QRect(8, 0, width() - 16, 22), Qt::AlignVCenter | Qt::AlignLeft,
+                                               QStringLiteral("Panneau arrondi"));
+    }
+    TVmCustomPanelArrondi::paintEvent(AEvenement);
+  }
+};
+
+bool Enregistrer(QWidget& AWidget, const QString& ADossier, const QString& ANom) {
+  const QImage image = AWidget.grab().toImage();
+  const bool ok = image.save(QDir(ADossier).filePath(ANom + QStringLiteral(".png")));
+  std::printf("%s %s\n", qPrintable(ANom), ok ? "ok" : "ECHEC");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: galerie_ui <dossier du fichier de skin> <dossier de sortie>\n");
+    return 2;
+  }
+  EnregistrerModuleUI();
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Window, QColor(0, 255, 0));
+  QApplication::setPalette(palette);
+  const QString sortie = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(sortie);
+
+  TRef<TGestionSkinOb> gestion(Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr,
+                                                     QString::fromLocal8Bit(argv[1])));
+  TJeuxCouleurs jeu;
+  gestion->ChercherJeuCouleurs(QStringLiteral("Banquise"), jeu);
+  gestion->SetJeuCouleursNumero(0, jeu);
+  gestion->ChercherJeuCouleurs(QStringLiteral("Souris"), jeu);
+  gestion->SetJeuCouleursNumero(1, jeu);
+
+  bool ok = true;
+  for (int numero : {0, 1}) {
+    TVmbsSkinData* skin = gestion->GetSkinData(numero);
+    const TJeuxCouleurs couleurs = skin->SkinJeuxCouleurs();
+    const QString suffixe = QStringLiteral("_") + couleurs.Nom;
+
+    FicheGalerie fiche;
+    fiche.setWindowFlags(Qt::FramelessWindowHint);
+    fiche.resize(260, 150);
+    auto* panneau = new PanneauGalerie(&fiche);
+    panneau->Jeu = couleurs;
+    panneau->setGeometry(10, 10, 240, 130);
+    panneau->SetBordure(true);
+    TVmCouleurActive bord(nullptr);
+    bord.SetCouleurActive(couleurs.CouleurFoncee);
+    bord.SetCouleurInactive(couleurs.CouleurMoyen1);
+    panneau->SetCouleurBordure(bord);
+    gestion->AppliquerSkin(&fiche, numero);
+    fiche.show();
+    if (!QTest::qWaitForWindowExposed(&fiche)) std::fprintf(stderr, "fenêtre non exposée\n");
+    ok = Enregistrer(fiche, sortie, QStringLiteral("panneau") + suffixe) && ok;
+
+    // The glyphs and the skin pictures, on the set's lightest colour, magenta left out.
+    FicheGalerie glyphes;
+    glyphes.setWindowFlags(Qt::FramelessWindowHint);
+    glyphes.resize(20 * 12 + 4, 20 * ((int(skin->Glyphes().size()) + 11) / 12) + 4 + 30);
+    glyphes.Dessin = [skin](QPainter& p, const TJeuxCouleurs&) {
+      int i = 0;
+      for (const auto& g : skin->Glyphes()) {
+        QPixmap pixmap = QPixmap::fromImage(g.Bitmap);
+        pixmap.setMask(pixmap.createMaskFromColor(VersQColor(clFuchsia)));
+        p.drawPixmap(2 + 20 * (i % 12), 2 + 20 * (i / 12), pixmap);
+        ++i;
+      }
+      int x = 2;
+      const int y = 2 + 20 * ((i + 11) / 12) + 4;
+      for (const QImage& image : skin->ImagesSkin()) {
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setMask(pixmap.createMaskFromColor(VersQColor(clFuchsia)));
+        p.drawPixmap(x, y, pixmap);
+        x += image.width() + 4;
+      }
+    };
+    gestion->AppliquerSkin(&glyphes, numero);
+    glyphes.show();
+    if (!QTest::qWaitForWindowExposed(&glyphes)) std::fprintf(stderr, "fenêtre non exposée\n");
+    ok = Enregistrer(glyphes, sortie, QStringLiteral("glyphes") + suffixe) && ok;
+
+    // Hatching as the check boxes draw it.
+    FicheGalerie hachures;
+    hachures.setWindowFlags(Qt::FramelessWindowHint);
+    hachures.resize(64, 32);
+    hachures.Dessin = [](QPainter& p, const TJeuxCouleurs& AJeu) {
+      QImage image(64, 32, QImage::Format_RGB32);
+      image.fill(VersQColor(AJeu.CouleurLight));
+      TVmDessinerObjet::DessinerHachures(image, QRect(4, 4, 56, 24), AJeu.CouleurMoyen1, 1, 3);
+      p.drawImage(0, 0, image);
+    };
+    gestion->AppliquerSkin(&hachures, numero);
+    hachures.show();
+    if (!QTest::qWaitForWindowExposed(&hachures)) std::fprintf(stderr, "fenêtre non exposée\n");
+    ok = Enregistrer(hachures, sortie, QStringLiteral("hachures") + suffixe) && ok;
+
+    // The popup menu in both looks, with a selected item.
+    for (bool degrade : {false, true}) {
+      TVmSkinPopupMenu menu(&fiche);
+      menu.Degrade = degrade;
+      auto* titre = new TVmMenuItem(QStringLiteral("Actions & suites"), &menu);
+      auto* ouvrir = new TVmMenuItem(QStringLiteral("&Ouvrir"), &menu);
+      ouvrir->SetOnClick([] {});
+      ouvrir->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+      auto* fermer = new TVmMenuItem(QStringLiteral("&Fermer"), &menu);
+      fermer->SetOnClick([] {});
+      auto* coche = new TVmMenuItem(QStringLiteral("Afficher la grille"), &menu);
+      coche->SetOnClick([] {});
+      coche->setCheckable(true);
+      coche->setChecked(true);
+      auto* inactif = new TVmMenuItem(QStringLiteral("Imprimer"), &menu);
+      inactif->SetOnClick([] {});
+      inactif->setEnabled(false);
+      menu.addAction(titre);
+      menu.addAction(ouvrir);
+      menu.addAction(fermer);
+      menu.addSeparator();
+      menu.addAction(coche);
+      menu.addAction(inactif);
+      menu.PrendreCouleurs();
+      menu.popup(QPoint(100, 100));
+      if (!QTest::qWaitForWindowExposed(&menu)) std::fprintf(stderr, "fenêtre non exposée\n");
+      menu.setActiveAction(fermer);
+      QTest::qWait(50);
+      ok = Enregistrer(menu, sortie, QString::fromLatin1(degrade ? "menu_degrade" : "menu") + suffixe) && ok;
+      menu.hide();
+    }
+  }
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,77 @@
+// The gallery under a private Xvfb: every control in both skin data is saved as PNG, and each
+// picture is checked by its pixel statistics: mostly the colours of its set, and no place left
+// unpainted (the gallery's palette shows those in pure green) nor any magenta left visible.
+
+#include "jeux_couleurs.h"
+#include "serveur_x_essai.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Statistiques {
+  double PartJeu = 0;  // pixels of the set's colours (white and black text aside)
+  int Trous = 0;       // pure green: unpainted
+  int Magenta = 0;
+};
+
+Statistiques Compter(const QImage& AImage, const TJeuxCouleurs& AJeu) {
+  QSet<QRgb> couleurs;
+  for (auto f : {fcLight, fcLegere, fcClaire, fcMoyen1, fcMoyen2, fcFoncee, fcSombre})
+    couleurs.insert(TUtilitairesCouleur::GetRGB(AJeu.GetCouleur(f)));
+  Statistiques s;
+  int jeu = 0, autres = 0;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x) {
+      const QRgb c = AImage.pixel(x, y) & 0xFFFFFF;
+      if (c == 0x00FF00) ++s.Trous;
+      if (c == 0xFF00FF) ++s.Magenta;
+      if (couleurs.contains(c))
+        ++jeu;
+      else if (c != 0xFFFFFF && c != 0)
+        ++autres;
+    }
+  s.PartJeu = double(jeu) / double(std::max(1, jeu + autres));
+  return s;
+}
+
+TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
+  ServeurXEssai serveur;
+  ASSERT_TRUE(serveur.Pret()) << serveur.Erreur().toStdString();
+  const QString sortie = QStringLiteral(ORB_BINARY_DIR "/ui/galerie");
+  QDir(sortie).removeRecursively();
+  QProcess galerie;
+  galerie.setProcessEnvironment(serveur.Environnement());
+  galerie.setProcessChannelMode(QProcess::MergedChannels);
+  galerie.start(QStringLiteral(ORB_GALERIE_UI), {QStringLiteral(ORB_BINARY_DIR "/ui"), sortie});
+  ASSERT_TRUE(galerie.waitForFinished(120000));
+  const QString journal = QString::fromUtf8(galerie.readAll());
+  ASSERT_EQ(galerie.exitCode(), 0) << journal.toStdString();
+
+  // Control, least share of the set's colours among the others (text and anti-aliasing aside).
+  struct Cas {
+    const char* Controle;
+    double PartMinimale;
+  };
+  const Cas cas[] = {{"panneau", 0.8}, {"glyphes", 0.5}, {"hachures", 0.99}, {"menu", 0.8}, {"menu_degrade", 0.15}};
+  for (const char* nomJeu : {"Banquise", "Souris"}) {
+    TJeuxCouleurs jeu = JeuCouleursSouris();
+    for (int i = 0; i < NombreJeuxCouleursPredefinis; ++i)
+      if (JeuCouleursPredefini(i).Nom == QLatin1String(nomJeu)) jeu = JeuCouleursPredefini(i);
+    for (const Cas& c : cas) {
+      const QString fichier = QStringLiteral("%1/%2_%3.png").arg(sortie, QLatin1String(c.Controle), QLatin1String(nomJeu));
+      const QImage image(fichier);
+      ASSERT_FALSE(image.isNull()) << fichier.toStdString() << "\n" << journal.toStdString();
+      const Statistiques s = Compter(image, jeu);
+      EXPECT_EQ(s.Trous, 0) << fichier.toStdString();
+      EXPECT_EQ(s.Magenta, 0) << fichier.toStdString();
+      EXPECT_GE(s.PartJeu, c.PartMinimale) << fichier.toStdString();
+    }
+  }
+}
+
+}  // namespace
