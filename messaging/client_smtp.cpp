@@ -93,6 +93,8 @@ TClientSmtp::TClientSmtp(const TypeParametresSmtp& AParametres, TCustomTraceur* 
     : FTraceur(ATraceur), FParametres(AParametres), FSocket(std::make_unique<QTcpSocket>()), FAttente(AAttente) {
   QObject::connect(FSocket.get(), &QAbstractSocket::errorOccurred, FSocket.get(),
                    [this](QAbstractSocket::SocketError AErreur) {
+                     // A slice of a wait that ends empty is no error: the time limit is the client's.
+                     if (AErreur == QAbstractSocket::SocketTimeoutError) return;
                      if (!FErreursSocket.isEmpty()) FErreursSocket += QStringLiteral("\r\n");
                      FErreursSocket += Format(LireChaine(SErreurSocketAsynchrone), SmtpCodeErreurSocket(AErreur));
                    });
@@ -121,13 +123,22 @@ void TClientSmtp::VerifierAttente(const QElapsedTimer& ADebut, TypeAttente AType
         FSocket->bytesAvailable() == 0)
       throw Exception(LireChaine(SBufferNulSmtp));
   } else {
-    FAttente->Attendre();
+    try {
+      FAttente->Attendre();
+    } catch (const EAbort&) {
+      if (FInterrompu) throw EAbort(LireChaine(SEnvoiInterrompu));
+      throw;
+    }
   }
   if (!FErreursSocket.isEmpty()) {
     QString erreurs;
     erreurs.swap(FErreursSocket);
     throw Exception(erreurs);
   }
+  // A connection lost and already reported: nothing more can come.
+  if (AType != TypeAttente::Connexion && FSocket->state() == QAbstractSocket::UnconnectedState &&
+      FSocket->bytesAvailable() == 0)
+    throw Exception(LireChaine(SBufferNulSmtp));
 }
 
 QByteArray TClientSmtp::Recevoir() {
@@ -382,6 +393,8 @@ QString TClientSmtp::EnvoyerDonnees(const QString& ADonnees) {
   texte.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
   if (!texte.isEmpty() && !texte.endsWith(QStringLiteral("\r\n"))) texte += QStringLiteral("\r\n");
   texte.replace(QStringLiteral("\r\n."), QStringLiteral("\r\n.."));
+  // The first line is a line too: its dot would be taken away by the server.
+  if (texte.startsWith(u'.')) texte.prepend(u'.');
   const QString r = EnvoyerCommande(texte + u'.');
   VerifierCode(r, "250");
   return r;

@@ -64,7 +64,7 @@ class Gestionnaire:
 def authentifier(server, session, envelope, mechanism, data):
     ok = mechanism == "LOGIN" and data.login == b"user" and data.password == b"s3cret"
     journal("auth.txt", "%s tls=%d ok=%d" % (mechanism, tls_actif(session), ok))
-    return AuthResult(success=ok)
+    return AuthResult(success=ok, handled=False)
 
 
 class SMTPJournalise(SMTP):
