@@ -3,12 +3,15 @@
 #include "envoi_courriers_html.h"
 #include "exceptions.h"
 #include "serveur_smtp_essai.h"
+#include "stockage_parametres_smtp.h"
+#include "variable_environnement_essai.h"
 #include "traceur_essai.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -227,6 +230,23 @@ TEST_F(EnvoiCourriersHtml, ASingleTextGoesAsAnEscapedHtmlPage) {
   EXPECT_FALSE(TEnvoiCourriersHtml::EnvoyerUnEMailIsole(QStringLiteral("O"), QStringLiteral("O"),
                                                         QStringLiteral("d@exemple.fr"), QStringLiteral("x"),
                                                         QStringLiteral("y"), sansServeur, nullptr, nullptr));
+}
+
+TEST_F(EnvoiCourriersHtml, WithoutSettingsGivenTheStoredOnesAreUsedOrTheSendingStopsSilently) {
+  QTemporaryDir registre;
+  TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
+  TServeurSmtpEssai serveur(QStringLiteral("plain"));
+  TEnvoiCourriersHtml envoi(QStringLiteral("Orbalis"), QStringLiteral("Orbalis 10.0"));
+  Ajouter(envoi, QStringLiteral("a@exemple.fr"), QStringLiteral("un"));
+  TRef<IResultat> resultat;
+  EXPECT_THROW(envoi.EnvoyerTout(resultat), EAbort);
+  EXPECT_EQ(envoi.NombreCourriersHtml(), 1);
+  EXPECT_TRUE(serveur.Commandes().isEmpty());
+  EcrireParametresSmtp(ParametresEnvoi(serveur.Port()));
+  envoi.EnvoyerTout(resultat);
+  ASSERT_TRUE(resultat);
+  EXPECT_FALSE(resultat->EstErreur()) << resultat->GetMessage().toStdString();
+  EXPECT_EQ(serveur.Courriers().size(), 1);
 }
 
 }  // namespace
