@@ -246,6 +246,50 @@ TEST(ClientSmtp, IncompleteSettingsAreRefusedAtCreation) {
   EXPECT_TRUE(defaut.SontIncomplets());
 }
 
+TEST(ClientSmtp, TheMakersOwnSendersConfirmEachOutsideRecipient) {
+  struct Cas {
+    const char* Expediteur;
+    QStringList Rcpt;
+    QStringList Demandes;
+  };
+  const Cas cas[] = {
+      {"support@velmora.fr", {"a@velmora.fr", "b@autre.fr", "d@ORBALIS.com"}, {"b@autre.fr", "c@autre.fr"}},
+      {"planning@exemple.fr", {"a@velmora.fr", "b@autre.fr", "c@autre.fr", "d@ORBALIS.com"}, {}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Expediteur);
+    TServeurSmtpEssai serveur(QStringLiteral("plain"));
+    TypeParametresSmtp p = ParametresSmtpEssai(serveur.Port());
+    p.AdresseExpediteur = QString::fromLatin1(c.Expediteur);
+    TClientSmtp client(p, nullptr, nullptr);
+    QStringList demandes;
+    client.SetConfirmationDestinataire([&demandes](const QString& ATitre, const QString& ATexte) {
+      EXPECT_EQ(ATitre, QStringLiteral("Message interne : confirmation d'envoi d'un courrier électronique"));
+      const QString d = ATexte.section(u' ', 2, 2);
+      demandes << d;
+      return d.startsWith(u'b');
+    });
+    client.DebutSessionSmtp();
+    client.Envoyer(QStringLiteral("x\r\n"), {QStringLiteral("a@velmora.fr"), QStringLiteral("b@autre.fr"),
+                                              QStringLiteral("c@autre.fr"), QStringLiteral("d@ORBALIS.com")});
+    client.FinSessionSmtp();
+    EXPECT_EQ(demandes, c.Demandes);
+    ASSERT_EQ(serveur.Courriers().size(), 1);
+    EXPECT_EQ(serveur.Courriers()[0].A, c.Rcpt);
+  }
+  // No recipient kept: nothing is sent.
+  TServeurSmtpEssai serveur(QStringLiteral("plain"));
+  TypeParametresSmtp p = ParametresSmtpEssai(serveur.Port());
+  p.AdresseExpediteur = QStringLiteral("support@velmora.fr");
+  TClientSmtp client(p, nullptr, nullptr);
+  client.SetConfirmationDestinataire([](const QString&, const QString&) { return false; });
+  client.DebutSessionSmtp();
+  EXPECT_EQ(MessageLeve([&] { client.Envoyer(QStringLiteral("x\r\n"), {QStringLiteral("b@autre.fr")}); }),
+            QStringLiteral("Impossible d'envoyer un courrier électronique sans destinataire."));
+  client.FinSessionSmtp();
+  EXPECT_EQ(Verbes(serveur.Commandes()), QStringList({"EHLO", "QUIT"}));
+}
+
 TEST(ClientSmtp, TextGoesOutInUsAscii) {
   EXPECT_EQ(SmtpVersAscii(QStringLiteral("Réunion à l'île, ÇA — œ € 😀")), QByteArray("Reunion a l'ile, CA ? ? ? ?"));
   EXPECT_EQ(SmtpBase64(QByteArray(57, 'a')).size(), 76);
