@@ -8,6 +8,8 @@
 #include "traceur_essai.h"
 #include "variable_environnement_essai.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -288,6 +290,41 @@ TEST(ClientSmtp, TheMakersOwnSendersConfirmEachOutsideRecipient) {
             QStringLiteral("Impossible d'envoyer un courrier électronique sans destinataire."));
   client.FinSessionSmtp();
   EXPECT_EQ(Verbes(serveur.Commandes()), QStringList({"EHLO", "QUIT"}));
+}
+
+// A server that slips a reply in clear behind its STARTTLS answer: that reply must not pass for
+// the answer to the EHLO sent inside TLS.
+TEST(ClientSmtp, ClearBytesReceivedBeforeTheHandshakeAreDropped) {
+  TCertificatsEssai certificats;
+  QProcess serveur;
+  serveur.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import socket, ssl, sys
+ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+ctx.load_cert_chain(sys.argv[1], sys.argv[2])
+l = socket.socket(); l.bind(('127.0.0.1', 0)); l.listen(1)
+print('READY %d' % l.getsockname()[1], flush=True)
+c, _ = l.accept()
+c.sendall(b'220 essai ESMTP\r\n')
+f = c.makefile('rb')
+f.readline(); c.sendall(b'250-essai\r\n250 STARTTLS\r\n')
+f.readline(); c.sendall(b'220 go\r\n250 glisse\r\n')
+t = ctx.wrap_socket(c, server_side=True)
+g = t.makefile('rb')
+g.readline(); t.sendall(b'250 vrai\r\n')
+g.readline(); t.sendall(b'221 fin\r\n')
+)"), certificats.Certificat(QStringLiteral("serveur")), certificats.Cle(QStringLiteral("serveur"))});
+  QByteArray ligne;
+  while (!ligne.endsWith('\n') && serveur.waitForReadyRead(30000)) ligne += serveur.readLine();
+  ASSERT_TRUE(ligne.startsWith("READY ")) << serveur.readAllStandardError().toStdString();
+  TVariableEnvironnementEssai confiance("SSL_CERT_FILE", certificats.Certificat(QStringLiteral("serveur")).toUtf8());
+  TTraceurEssai trace;
+  TClientSmtp client(ParametresSmtpEssai(quint16(ligne.mid(6).trimmed().toUInt())), &trace, nullptr);
+  client.DebutSessionSmtp();
+  EXPECT_EQ(client.SessionTLS().Etat(), estInitialisee);
+  EXPECT_FALSE(trace.Tout().contains(QStringLiteral("glisse"))) << trace.Tout().toStdString();
+  EXPECT_TRUE(trace.Tout().contains(QStringLiteral("<< 250 vrai")));
+  client.FinSessionSmtp();
+  serveur.waitForFinished(10000);
 }
 
 TEST(ClientSmtp, TextGoesOutInUsAscii) {
