@@ -1,6 +1,7 @@
 // The SMTP client against a real SMTP server (aiosmtpd) on loopback: STARTTLS, implicit TLS,
 // plain and HELO-only servers.
 
+#include "attente_retour.h"
 #include "certificats_essai.h"
 #include "client_smtp.h"
 #include "exceptions.h"
@@ -55,21 +56,23 @@ TEST(ClientSmtp, EncryptedSessionsAuthenticateInsideTlsAndDeliverTheTextIntact) 
   struct Cas {
     const char* Mode;
     bool Implicite;
+    bool AvecAttente;
     QStringList Commandes;
   };
-  const Cas cas[] = {
-      {"starttls", false,
-       {"EHLO tls=0", "STARTTLS tls=0", "EHLO tls=1", "AUTH tls=1", "MAIL tls=1", "RCPT tls=1", "DATA tls=1",
-        "QUIT tls=1"}},
-      {"implicit", true, {"EHLO tls=1", "AUTH tls=1", "MAIL tls=1", "RCPT tls=1", "DATA tls=1", "QUIT tls=1"}},
-  };
+  const QStringList avecStartTls = {"EHLO tls=0", "STARTTLS tls=0", "EHLO tls=1", "AUTH tls=1",
+                                    "MAIL tls=1", "RCPT tls=1",     "DATA tls=1", "QUIT tls=1"};
+  const QStringList implicite = {"EHLO tls=1", "AUTH tls=1", "MAIL tls=1", "RCPT tls=1", "DATA tls=1", "QUIT tls=1"};
+  const Cas cas[] = {{"starttls", false, false, avecStartTls},
+                     {"implicit", true, false, implicite},
+                     {"starttls", false, true, avecStartTls},
+                     {"implicit", true, true, implicite}};
   // Dots at the start of lines (the very first included), a lone LF and a lone CR.
   const QString texte = QStringLiteral(
       ".premiere\r\nSubject: essai\r\n\r\n.une ligne\r\n..deux points\r\nfin LF\n.apres LF\rapres CR\r\n.\r\nfin\r\n");
   const QByteArray attendu =
       ".premiere\r\nSubject: essai\r\n\r\n.une ligne\r\n..deux points\r\nfin LF\r\n.apres LF\r\napres CR\r\n.\r\nfin\r\n";
   for (const auto& c : cas) {
-    SCOPED_TRACE(c.Mode);
+    SCOPED_TRACE(testing::Message() << c.Mode << " " << c.AvecAttente);
     TServeurSmtpEssai serveur(QString::fromLatin1(c.Mode));
     ASSERT_NE(serveur.Port(), 0);
     TVariableEnvironnementEssai confiance("SSL_CERT_FILE", serveur.Certificat().toUtf8());
@@ -77,7 +80,8 @@ TEST(ClientSmtp, EncryptedSessionsAuthenticateInsideTlsAndDeliverTheTextIntact) 
     p.TLSImplicite = c.Implicite;
     TTraceurEssai trace;
     {
-      TClientSmtp client(p, &trace, nullptr);
+      TRef<IAttenteRetourAsynchrone> attente(c.AvecAttente ? new TAttenteRetourAsynchrone : nullptr);
+      TClientSmtp client(p, &trace, attente.get());
       client.DebutSessionSmtp();
       EXPECT_EQ(client.SessionTLS().Etat(), estInitialisee);
       client.Envoyer(texte, {QStringLiteral("dest@exemple.fr")});
