@@ -172,6 +172,11 @@ QString TClientSmtp::ExtraireReponse(bool AToutSiIncomplete) {
   return texte;
 }
 
+void TClientSmtp::VerifierTailleReponse() {
+  if (FTamponClair.size() > TailleMaxReponse && SmtpFinReponse(FTamponClair) < 0)
+    throw Exception(Format(LireChaine(SEchecEchangeSmtp), SmtpTexteDesOctets(FTamponClair.left(200))));
+}
+
 QString TClientSmtp::LireReponseEnClair() {
   QElapsedTimer debut;
   debut.start();
@@ -182,6 +187,7 @@ QString TClientSmtp::LireReponseEnClair() {
       VerifierAttente(debut, TypeAttente::Reception);
     else
       FTamponClair.append(recus);
+    VerifierTailleReponse();
   }
   const QString texte = ExtraireReponse(false);
   Tracer(QStringLiteral("<< ") + texte);
@@ -217,6 +223,7 @@ QString TClientSmtp::BoucleEchangeTLS(bool AReponseAttendue) {
         }
         case eetDonneesRecues:
           FTamponClair.append(FSessionTLS.DonneesRecuesDechiffrees());
+          VerifierTailleReponse();
           if (SmtpFinReponse(FTamponClair) < 0) FSessionTLS.UnMessageDoitArriver();
           break;
       }

@@ -13,7 +13,8 @@
 // Safety: a password never goes over a connection in clear unless the settings chose the plain
 // connection (IgnorerStartTls); addresses holding CR, LF, NUL, "<" or ">" are refused; line ends of
 // the mail text are made CR LF before the dot-stuffing; replies are read to their last line
-// ("ddd "); clear bytes received before the TLS handshake are dropped.
+// ("ddd "), and a reply longer than TailleMaxReponse fails the exchange; clear bytes received
+// before the TLS handshake are dropped.
 
 #include "chaines_ressources.h"
 #include "interface.h"
@@ -80,6 +81,8 @@ class TClientSmtp : public TObject {
   static constexpr int LimiteAttenteSansDelaiMs = 5 * 60 * 1000;
   // The slice of a wait on the socket.
   static constexpr int TrancheAttenteMs = 100;
+  // The longest reply taken from a server: a longer one fails the exchange.
+  static constexpr qsizetype TailleMaxReponse = 1 << 20;
 
   // Raises "Les paramètres d'envoi des e-mails sont incomplets." when the settings are.
   TClientSmtp(const TypeParametresSmtp& AParametres, TCustomTraceur* ATraceur, IAttenteRetourAsynchrone* AAttente);
@@ -130,6 +133,7 @@ class TClientSmtp : public TObject {
   static void VerifierCode(const QString& AReponse, const char* ACode);
   void Tracer(const QString& ATexte);
   QString ExtraireReponse(bool AToutSiIncomplete);
+  void VerifierTailleReponse();
 
   TCustomTraceur* FTraceur = nullptr;
   TypeParametresSmtp FParametres;

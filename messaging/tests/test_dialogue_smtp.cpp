@@ -130,6 +130,20 @@ TEST(DialogueSmtp, ARelayGreetingMustBeFollowedByTheServers) {
   }
 }
 
+TEST(DialogueSmtp, AnEndlessReplyFailsTheExchangeInsteadOfFillingTheMemory) {
+  TServeurScripte serveur({{0, QByteArray(TClientSmtp::TailleMaxReponse / 2, 'a')},
+                           {20, QByteArray(TClientSmtp::TailleMaxReponse, 'b')}},
+                          {});
+  TRef<IAttenteRetourAsynchrone> attente(new TAttenteRetourAsynchrone);
+  TClientSmtp client(ParametresScriptes(serveur.Port()), nullptr, attente.get());
+  try {
+    client.Connecter();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Echec de l'échange SMTP. Message du serveur : ") + QString(200, u'a'));
+  }
+}
+
 TEST(DialogueSmtp, SilenceEndsInTheTimeOutAndAnInterruptionStopsTheWait) {
   struct Cas {
     uint32_t TimeOut;
