@@ -18,6 +18,12 @@
 
 namespace {
 
+// A wait object, or none.
+TRef<IAttenteRetourAsynchrone> AttenteClientSmtpEssai(bool AAvec) {
+  if (!AAvec) return nullptr;
+  return TRef<IAttenteRetourAsynchrone>(Creer<TAttenteRetourAsynchrone>());
+}
+
 TypeParametresSmtp ParametresSmtpEssai(quint16 APort) {
   TypeParametresSmtp p;
   p.Confirmes = true;
@@ -80,7 +86,7 @@ TEST(ClientSmtp, EncryptedSessionsAuthenticateInsideTlsAndDeliverTheTextIntact) 
     p.TLSImplicite = c.Implicite;
     TTraceurEssai trace;
     {
-      TRef<IAttenteRetourAsynchrone> attente(c.AvecAttente ? new TAttenteRetourAsynchrone : nullptr);
+      TRef<IAttenteRetourAsynchrone> attente = AttenteClientSmtpEssai(c.AvecAttente);
       TClientSmtp client(p, &trace, attente.get());
       client.DebutSessionSmtp();
       EXPECT_EQ(client.SessionTLS().Etat(), estInitialisee);

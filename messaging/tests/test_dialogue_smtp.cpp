@@ -23,6 +23,12 @@
 
 namespace {
 
+// A wait object, or none.
+TRef<IAttenteRetourAsynchrone> AttenteDialogueEssai(bool AAvec) {
+  if (!AAvec) return nullptr;
+  return TRef<IAttenteRetourAsynchrone>(Creer<TAttenteRetourAsynchrone>());
+}
+
 // One piece of a reply, sent after a delay.
 struct TypeMorceau {
   int DelaiMs;
@@ -109,7 +115,7 @@ TEST(DialogueSmtp, RepliesAreReadToTheirLastLineWhateverTheirCut) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Nom);
     TServeurScripte serveur(c.Accueil, {{"EHLO", c.ReponseEhlo}, {"HELO", c.ReponseEhlo}});
-    TRef<IAttenteRetourAsynchrone> attente(new TAttenteRetourAsynchrone);
+    TRef<IAttenteRetourAsynchrone> attente(Creer<TAttenteRetourAsynchrone>());
     TClientSmtp client(ParametresScriptes(serveur.Port()), nullptr, attente.get());
     EXPECT_EQ(client.Connecter(), c.AccueilLu);
     EXPECT_EQ(client.EnvoyerEhlo(), c.EhloLu);
@@ -120,7 +126,7 @@ TEST(DialogueSmtp, RepliesAreReadToTheirLastLineWhateverTheirCut) {
 
 TEST(DialogueSmtp, ARelayGreetingMustBeFollowedByTheServers) {
   TServeurScripte serveur({{0, "220 proxy\r\n"}, {50, "554 non\r\n"}}, {});
-  TRef<IAttenteRetourAsynchrone> attente(new TAttenteRetourAsynchrone);
+  TRef<IAttenteRetourAsynchrone> attente(Creer<TAttenteRetourAsynchrone>());
   TClientSmtp client(ParametresScriptes(serveur.Port()), nullptr, attente.get());
   try {
     client.Connecter();
@@ -134,7 +140,7 @@ TEST(DialogueSmtp, AnEndlessReplyFailsTheExchangeInsteadOfFillingTheMemory) {
   TServeurScripte serveur({{0, QByteArray(TClientSmtp::TailleMaxReponse / 2, 'a')},
                            {20, QByteArray(TClientSmtp::TailleMaxReponse, 'b')}},
                           {});
-  TRef<IAttenteRetourAsynchrone> attente(new TAttenteRetourAsynchrone);
+  TRef<IAttenteRetourAsynchrone> attente(Creer<TAttenteRetourAsynchrone>());
   TClientSmtp client(ParametresScriptes(serveur.Port()), nullptr, attente.get());
   try {
     client.Connecter();
@@ -157,7 +163,7 @@ TEST(DialogueSmtp, SilenceEndsInTheTimeOutAndAnInterruptionStopsTheWait) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.TimeOut);
     TServeurScripte serveur({}, {});
-    TRef<IAttenteRetourAsynchrone> attente(new TAttenteRetourAsynchrone);
+    TRef<IAttenteRetourAsynchrone> attente(Creer<TAttenteRetourAsynchrone>());
     TClientSmtp client(ParametresScriptes(serveur.Port(), c.TimeOut), nullptr, attente.get());
     if (c.Interrompre) QTimer::singleShot(300, [&client] { client.Interrompre(); });
     bool silencieux = false;
@@ -215,7 +221,7 @@ TEST(DialogueSmtp, AServerThatHangsUpIsReportedAndTheEndOfSessionRaisesNothing) 
   for (const bool avecAttente : {false, true}) {
     SCOPED_TRACE(avecAttente);
     TServeurQuiRaccroche serveur;
-    TRef<IAttenteRetourAsynchrone> attente(avecAttente ? new TAttenteRetourAsynchrone : nullptr);
+    TRef<IAttenteRetourAsynchrone> attente = AttenteDialogueEssai(avecAttente);
     TClientSmtp client(ParametresScriptes(serveur.Port()), nullptr, attente.get());
     try {
       client.DebutSessionSmtp();
@@ -234,7 +240,7 @@ TEST(DialogueSmtp, ARefusedConnectionIsASocketError) {
   const quint16 port = libre.serverPort();
   libre.close();
   for (const bool avecAttente : {false, true}) {
-    TRef<IAttenteRetourAsynchrone> attente(avecAttente ? new TAttenteRetourAsynchrone : nullptr);
+    TRef<IAttenteRetourAsynchrone> attente = AttenteDialogueEssai(avecAttente);
     TClientSmtp client(ParametresScriptes(port), nullptr, attente.get());
     try {
       client.DebutSessionSmtp();
