@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -20,6 +21,7 @@ namespace {
 const QString PrefixeChaine = QStringLiteral("sz:");
 const QString PrefixeEntier = QStringLiteral("dword:");
 const QString PrefixeMultiChaine = QStringLiteral("multi_sz:");
+const QString PrefixeBinaire = QStringLiteral("hex:");
 // The entry that keeps a key in existence when it holds no value. Never the encoded form of a
 // name, because a lone "%" is always encoded.
 const QString MarqueCle = QStringLiteral("%");
@@ -520,6 +522,9 @@ int TexteStocke(const TypeValeurBrute& AValeur, QString& AStocke) {
     case TypeValeurRegistre::MultiChaine:
       AStocke = PrefixeMultiChaine + TexteUtf16(AValeur.Octets);
       return ERREUR_AUCUNE;
+    case TypeValeurRegistre::Binaire:
+      AStocke = PrefixeBinaire + QString::fromLatin1(AValeur.Octets.toHex());
+      return ERREUR_AUCUNE;
   }
   return ERREUR_DONNEES_INVALIDES;
 }
@@ -551,6 +556,20 @@ int OuvrirCleRegistre(RacineRegistre ARacine, const QString& AChemin) {
   return ResoudreCle(racine, Segments(AChemin)) ? ERREUR_AUCUNE : ERREUR_FICHIER_INTROUVABLE;
 }
 
+int ListerSousClesRegistre(RacineRegistre ARacine, const QString& AChemin, QStringList& ANoms) {
+  ANoms.clear();
+  TypeNoeud racine;
+  bool existe = false;
+  if (const int e = ChargerRacine(ARacine, racine, existe)) return e;
+  const TypeNoeud* cle = ResoudreCle(racine, Segments(AChemin));
+  if (!cle) return ERREUR_FICHIER_INTROUVABLE;
+  for (const auto& [nom, enfant] : cle->Enfants) {
+    const std::optional<QString> decode = DecoderNom(nom);
+    ANoms.append(decode ? *decode : nom);
+  }
+  return ERREUR_AUCUNE;
+}
+
 int CreerCleRegistre(RacineRegistre ARacine, const QString& AChemin) {
   const QStringList segments = Segments(AChemin);
   if (segments.size() > ProfondeurMaxCleRegistre) return ERREUR_DONNEES_INVALIDES;
@@ -577,6 +596,14 @@ int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QSt
     AValeur.Type = TypeValeurRegistre::Entier;
     AValeur.Octets = QByteArray(4, '\0');
     qToLittleEndian(v, AValeur.Octets.data());
+  } else if (stocke.startsWith(PrefixeBinaire)) {
+    const QStringView hexa = QStringView(stocke).mid(PrefixeBinaire.size());
+    const bool bienForme = hexa.size() % 2 == 0 && std::all_of(hexa.begin(), hexa.end(), [](QChar c) {
+                             return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+                           });
+    if (!bienForme) return Finir(ERREUR_DONNEES_INVALIDES, EtapeRegistre::Valeur, AEtape);
+    AValeur.Type = TypeValeurRegistre::Binaire;
+    AValeur.Octets = QByteArray::fromHex(hexa.toLatin1());
   } else if (stocke.startsWith(PrefixeMultiChaine)) {
     AValeur.Type = TypeValeurRegistre::MultiChaine;
     AValeur.Octets = OctetsUtf16(stocke.mid(PrefixeMultiChaine.size()));

@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -33,7 +34,12 @@ namespace plateforme {
 enum class RacineRegistre { Machine, Utilisateur };
 
 // The value types used by the system, with their Windows numbers.
-enum class TypeValeurRegistre : uint32_t { Chaine = 1 /*REG_SZ*/, Entier = 4 /*REG_DWORD*/, MultiChaine = 7 /*REG_MULTI_SZ*/ };
+enum class TypeValeurRegistre : uint32_t {
+  Chaine = 1 /*REG_SZ*/,
+  Binaire = 3 /*REG_BINARY*/,
+  Entier = 4 /*REG_DWORD*/,
+  MultiChaine = 7 /*REG_MULTI_SZ*/
+};
 
 // The Windows error codes these operations answer.
 inline constexpr int ERREUR_AUCUNE = 0;
@@ -61,7 +67,7 @@ enum class EtapeRegistre { Cle, Valeur };
 struct TypeValeurBrute {
   TypeValeurRegistre Type = TypeValeurRegistre::Chaine;
   // The bytes as the registry gives them: a string is its UTF-16LE units and a terminating NUL,
-  // an integer its 4 little-endian bytes, a multi-string its UTF-16LE units (each string, a NUL,
+  // an integer its 4 little-endian bytes, a binary value its bytes as they are, a multi-string its UTF-16LE units (each string, a NUL,
   // and one more NUL at the end).
   QByteArray Octets;
 };
@@ -72,6 +78,8 @@ QString FichierRacineRegistre(RacineRegistre ARacine);
 
 // 0 when the key exists, else ERREUR_FICHIER_INTROUVABLE (or the error met reading the root).
 int OuvrirCleRegistre(RacineRegistre ARacine, const QString& AChemin);
+// The names of the direct subkeys of an existing key, in the stored order; 0 or the error.
+int ListerSousClesRegistre(RacineRegistre ARacine, const QString& AChemin, QStringList& ANoms);
 // Creates the key with its missing parents; 0 or the error.
 int CreerCleRegistre(RacineRegistre ARacine, const QString& AChemin);
 // The operations below tell through AEtape, when given, where a failure stopped.

@@ -323,3 +323,43 @@ TEST_F(RegistreFichier, TexteQSettingsLuParLeRegistre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Binary values keep their bytes, a hand-edited value that is not hexadecimal is refused as
+// invalid data, and the subkeys of a key are listed by name.
+TEST_F(RegistreFichier, ValeursBinairesEtSousCles) {
+  const QString cle = QStringLiteral("Software\\Velmora\\Binaire");
+  const QByteArray octets("\x00\x01\xfe\xff=\n", 6);
+  for (const QByteArray& valeur : {octets, QByteArray()}) {
+    ASSERT_EQ(plateforme::EcrireValeurRegistre(RacineRegistre::Utilisateur, cle, QStringLiteral("B"),
+                                               {plateforme::TypeValeurRegistre::Binaire, valeur}),
+              0);
+    plateforme::TypeValeurBrute lu;
+    ASSERT_EQ(plateforme::LireValeurRegistre(RacineRegistre::Utilisateur, cle, QStringLiteral("b"), lu), 0);
+    EXPECT_EQ(lu.Type, plateforme::TypeValeurRegistre::Binaire);
+    EXPECT_EQ(lu.Octets, valeur);
+  }
+  QSettings ini(FichierUtilisateur(), QSettings::IniFormat);
+  for (const char* mauvais : {"hex:0", "hex:zz", "hex:0g"}) {
+    ini.setValue(QStringLiteral("Software/Velmora/Binaire/B"), QString::fromLatin1(mauvais));
+    ini.sync();
+    plateforme::TypeValeurBrute lu;
+    plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+    EXPECT_EQ(plateforme::LireValeurRegistre(RacineRegistre::Utilisateur, cle, QStringLiteral("B"), lu, &etape),
+              plateforme::ERREUR_DONNEES_INVALIDES)
+        << mauvais;
+    EXPECT_EQ(etape, plateforme::EtapeRegistre::Valeur);
+  }
+  ASSERT_EQ(plateforme::CreerCleRegistre(RacineRegistre::Utilisateur, cle + QStringLiteral("\\Un\\Profond")), 0);
+  ASSERT_EQ(plateforme::CreerCleRegistre(RacineRegistre::Utilisateur, cle + QStringLiteral("\\Deux")), 0);
+  QStringList noms;
+  ASSERT_EQ(plateforme::ListerSousClesRegistre(RacineRegistre::Utilisateur, cle, noms), 0);
+  noms.sort();
+  EXPECT_EQ(noms, QStringList({"Deux", "Un"}));
+  EXPECT_EQ(plateforme::ListerSousClesRegistre(RacineRegistre::Utilisateur, cle + QStringLiteral("\\Aucune"), noms),
+            plateforme::ERREUR_FICHIER_INTROUVABLE);
+  EXPECT_TRUE(noms.isEmpty());
+}
+
+}  // namespace
