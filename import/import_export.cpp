@@ -162,7 +162,7 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
 
 // --- TExport ------------------------------------------------------------------------------------
 
-TChampExport* TExport::GetChampExport(int32_t N) const { return dynamic_cast<TChampExport*>(GetChamp(N)); }
+TChampExport* TExport::GetChamp(int32_t N) const { return dynamic_cast<TChampExport*>(TImportExport::GetChamp(N)); }
 
 TChampExport* TExport::GetChampParPath(const QString& APath) const {
   return dynamic_cast<TChampExport*>(ChercherChampParPath(APath));

@@ -153,7 +153,8 @@ class TExport : public TImportExport {
   // The run; answers the number of records written.
   int32_t LancerExport(TCibleExport& ACible, TCorrespondanceExport& ACorresp, const TypeHandlerImportExport& AHandlerErreur,
                        IProgression* AProgression);
-  TChampExport* GetChampExport(int32_t N) const;
+  // Hides the base lookup with the export field type.
+  TChampExport* GetChamp(int32_t N) const;
   TChampExport* GetChampParPath(const QString& APath) const;
   TChampExport* GetChampParNomRef(const QString& ANomRef) const;
 
