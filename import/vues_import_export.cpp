@@ -298,6 +298,26 @@ int32_t TViewImportSource::PositionDuChamp(const QString& AChampSource) const {
 
 TSourceImportTxt* TViewSourceImportTxt::SourceTxt() const { return dynamic_cast<TSourceImportTxt*>(FSource); }
 
+void LireOptionsVisualisation(const TProprietes& AProprietes, TViewImportSource& ASource) {
+  if (auto* texte = dynamic_cast<TViewSourceImportTxt*>(&ASource)) {
+    texte->SetAvecEntete(AProprietes.Get(QStringLiteral("AVECENTETE"), true));
+    texte->SetNePasImporterXPremieresLignes(AProprietes.Get(QStringLiteral("LIGNESENTETE"), int32_t(1)));
+    texte->SetSeparateur(QChar(char16_t(AProprietes.Get(QStringLiteral("SEPARATEUR"), int32_t(9)))));
+  }
+  ASource.SetNombreLignesASimuler(AProprietes.Get(QStringLiteral("TOUTVOIR"), false) ? -1 : 10);
+  ASource.SetMasquerChampsIgnores(AProprietes.Get(QStringLiteral("MASQUERIGNORE"), false));
+}
+
+void EcrireOptionsVisualisation(TProprietes& AProprietes, const TViewImportSource& ASource) {
+  if (const auto* texte = dynamic_cast<const TViewSourceImportTxt*>(&ASource)) {
+    AProprietes.Affecter(QStringLiteral("AVECENTETE"), TypeValeurProp(texte->AvecEntete()));
+    AProprietes.Affecter(QStringLiteral("LIGNESENTETE"), TypeValeurProp(texte->NePasImporterXPremieresLignes()));
+    AProprietes.Affecter(QStringLiteral("SEPARATEUR"), TypeValeurProp(int32_t(texte->Separateur().unicode())));
+  }
+  AProprietes.Affecter(QStringLiteral("TOUTVOIR"), TypeValeurProp(ASource.NombreLignesASimuler() == -1));
+  AProprietes.Affecter(QStringLiteral("MASQUERIGNORE"), TypeValeurProp(ASource.MasquerChampsIgnores()));
+}
+
 void TViewExportCible::LireOptions(const TProprietes& AProprietes) {
   const int32_t type = AProprietes.Get(QStringLiteral("TYPECIBLE"), int32_t(1));
   FTypeCible = type >= 0 && type <= 5 ? TypeCibleExport(type) : tceTexteAvecSeparateur;

@@ -216,6 +216,12 @@ class TViewSourceImportTxt : public TViewImportSource {
   int32_t FNePasImporterXPremieresLignes = 1;
 };
 
+// The options of a preview over its source view, at the level given: "AVECENTETE",
+// "LIGNESENTETE" and "SEPARATEUR" for a delimited-text (or clipboard) source view only, then
+// "TOUTVOIR" (every line, or 10) and "MASQUERIGNORE" for every source. The preview view calls them.
+void LireOptionsVisualisation(const TProprietes& AProprietes, TViewImportSource& ASource);
+void EcrireOptionsVisualisation(TProprietes& AProprietes, const TViewImportSource& ASource);
+
 enum TypeCibleExport : uint8_t {
   tceTexteLongueurFixe,
   tceTexteAvecSeparateur,

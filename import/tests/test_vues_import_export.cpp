@@ -218,6 +218,33 @@ TEST(VuesSourceEtCible, DefaultsAndOptionKeys) {
   EXPECT_FALSE(source.MasquerChampsIgnores());
   EXPECT_EQ(source.PositionDuChamp(QStringLiteral("1")), -1);
 
+  // A fresh text view separates with ","; reading options without "SEPARATEUR" gives a tab.
+  LireOptionsVisualisation(TProprietes(), source);
+  EXPECT_EQ(source.Separateur(), QChar(u'\t'));
+  EXPECT_EQ(source.NombreLignesASimuler(), 10);
+  source.SetSeparateur(u';');
+  source.SetNePasImporterXPremieresLignes(3);
+  source.SetAvecEntete(false);
+  source.SetNombreLignesASimuler(-1);
+  source.SetMasquerChampsIgnores(true);
+  TProprietes visualisation;
+  EcrireOptionsVisualisation(visualisation, source);
+  EcrireOptionsVisualisation(visualisation, source);
+  EXPECT_EQ(visualisation.NbProprietes(), 5);
+  TViewSourceImportTxt sourceRelue;
+  LireOptionsVisualisation(visualisation, sourceRelue);
+  EXPECT_EQ(sourceRelue.Separateur(), QChar(u';'));
+  EXPECT_EQ(sourceRelue.NePasImporterXPremieresLignes(), 3);
+  EXPECT_FALSE(sourceRelue.AvecEntete());
+  EXPECT_EQ(sourceRelue.NombreLignesASimuler(), -1);
+  EXPECT_TRUE(sourceRelue.MasquerChampsIgnores());
+  // Another kind of source view keeps only the two common keys.
+  TViewImportSource autre;
+  TProprietes communes;
+  EcrireOptionsVisualisation(communes, autre);
+  EXPECT_EQ(communes.NbProprietes(), 2);
+  EXPECT_FALSE(communes.Get(QStringLiteral("TOUTVOIR"), true));
+
   CibleVue cible;
   EXPECT_EQ(cible.Separateur(), QChar(u';'));
   EXPECT_EQ(cible.FormatExport(), tceTexteAvecSeparateur);
