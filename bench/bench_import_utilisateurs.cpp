@@ -4,8 +4,9 @@
 // hand (each call in its own transaction, as the importer makes them), and beside the reading and
 // splitting of the text alone. Each iteration starts from a fresh user base in a temporary folder.
 //
-// - ImportTexte_10000 gives "ratio": its time over the direct calls' time, both measured in the
-//   same iterations (the aim is at most 1.5).
+// - ImportTexte/10000 (and /1000, quicker) gives "ratio": its time over the direct calls' time, both
+//   measured in the same iterations (the aim is at most 1.5). Every service call is a committed
+//   transaction of the user base, so the disk's sync time weighs on both sides alike.
 // - LectureTexte_10000: the text read, decoded, cut and split, without any user base.
 
 #include "articles_initiaux.h"
@@ -123,9 +124,10 @@ void AppelsDirects(BaseImportBanc& ABase, int32_t ANombre) {
   }
 }
 
-void ImportTexte_10000(benchmark::State& AEtat) {
+void ImportTexte(benchmark::State& AEtat) {
   EnregistrerModulesImportBanc();
-  const QByteArray texte = TexteImport(KLignesImport);
+  const int32_t lignes = int32_t(AEtat.range(0));
+  const QByteArray texte = TexteImport(lignes);
   THorlogeImport::duration import_{}, direct{};
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
@@ -139,7 +141,7 @@ void ImportTexte_10000(benchmark::State& AEtat) {
     const int32_t acceptes = Importer(texte);
     import_ += THorlogeImport::now() - debut;
     AEtat.PauseTiming();
-    if (acceptes != KLignesImport) {
+    if (acceptes != lignes) {
       AEtat.SkipWithError("import incomplet");
       return;
     }
@@ -147,12 +149,12 @@ void ImportTexte_10000(benchmark::State& AEtat) {
     // The floor: the same users by direct calls, on a fresh base, in the same iteration.
     auto plancher = std::make_unique<BaseImportBanc>();
     const auto debutDirect = THorlogeImport::now();
-    AppelsDirects(*plancher, KLignesImport);
+    AppelsDirects(*plancher, lignes);
     direct += THorlogeImport::now() - debutDirect;
     plancher.reset();
     AEtat.ResumeTiming();
   }
-  AEtat.SetItemsProcessed(AEtat.iterations() * KLignesImport);
+  AEtat.SetItemsProcessed(AEtat.iterations() * lignes);
   if (direct.count() > 0) AEtat.counters["ratio"] = double(import_.count()) / double(direct.count());
 }
 
@@ -173,5 +175,5 @@ void LectureTexte_10000(benchmark::State& AEtat) {
 
 }  // namespace
 
-BENCHMARK(ImportTexte_10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LectureTexte_10000)->Unit(benchmark::kMillisecond);
