@@ -1,0 +1,328 @@
+#include "import_utilisateurs.h"
+
+#include "exceptions.h"
+#include "gestionnaire_utilisateurs.h"
+#include "login_chiffre.h"
+#include "net_base_utilisateurs.h"
+#include "proprietes.h"
+#include "services_utilisateurs.h"
+#include "tables_utilisateurs.h"
+#include "traitements_utilisateurs.h"
+#include "transaction_base.h"
+
+#include <QLocale>
+
+#include <exception>
+
+namespace {
+
+bool ChampImportDonne(const TChampImportString* AChamp) { return AChamp && !AChamp->Val().isEmpty(); }
+
+QString MajusculesImport(const QString& ATexte) { return QLocale().toUpper(ATexte); }
+
+}  // namespace
+
+// --- TImportUtilisateurs ------------------------------------------------------------------------
+
+void TImportUtilisateurs::DeclarerChamps() {
+  auto idCAS = std::make_unique<TChampImportString>(QStringLiteral("CAS"), false);
+  auto login = std::make_unique<TChampImportString>(QStringLiteral("Login"), true);
+  auto nom = std::make_unique<TChampImportString>(QStringLiteral("Nom"), true);
+  FIdCAS = idCAS.get();
+  FLogin = login.get();
+  FNom = nom.get();
+  TListeChampsImportExport idEtNom;
+  idEtNom.push_back(std::move(login));
+  idEtNom.push_back(std::move(nom));
+  TListeChampsImportExport casOuNom;
+  casOuNom.push_back(std::move(idCAS));
+  casOuNom.push_back(std::make_unique<TChampImportExport>(QStringLiteral("IDetNOM"), false, std::move(idEtNom)));
+  AjouterChamp(std::make_unique<TChampImportExport>(QStringLiteral("CASouNOM"), true, std::move(casOuNom)));
+
+  const auto texte = [this](const char* ANom, TChampImportString*& AChamp) {
+    auto champ = std::make_unique<TChampImportString>(QString::fromLatin1(ANom), false);
+    AChamp = champ.get();
+    AjouterChamp(std::move(champ));
+  };
+  const auto telephone = [this](const char* ANom, TChampImportTelephone*& AChamp) {
+    auto champ = std::make_unique<TChampImportTelephone>(QString::fromLatin1(ANom), false);
+    AChamp = champ.get();
+    AjouterChamp(std::move(champ));
+  };
+  texte("IDLDAP", FIdentLDAP);
+  texte("Civ", FCiv);
+  texte("Prenom", FPreNom);
+  texte("NewCAS", FNewCAS);
+  texte("Pwd", FPwd);
+  texte("Mail", FEmail);
+  telephone("Fixe", FFixe);
+  telephone("Port", FPort);
+}
+
+void TImportUtilisateurs::InitialiserImport(TCorrespondanceImport& ACorresp) {
+  TImportAvecRapport::InitialiserImport(ACorresp);
+  InitialiserTexteRapport({
+      {EntiteRapportUtilisateurs, &SupImportUtilisateurs_RS_ImportCreationUnUtilisateur,
+       &SupImportUtilisateurs_RS_ImportCreationPlusieursUtilisateurs, &SupImportUtilisateurs_RS_ImportModificationUnUtilisateur,
+       &SupImportUtilisateurs_RS_ImportModificationPlusieursUtilisateurs},
+      {EntiteRapportIdCAS, &SupImportUtilisateurs_RS_ErreurCreationUnUtilisateur,
+       &SupImportUtilisateurs_RS_ErreurCreationPlusieursUtilisateurs, &SupImportUtilisateurs_RS_ErreurModificationUnUtilisateur,
+       &SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs},
+  });
+}
+
+TBaseXiUtilisateurs* TImportUtilisateurs::Base() const {
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  TBaseXiUtilisateurs* base = gestion ? gestion->GetBaseXi() : nullptr;
+  if (!base) throw Exception(TexteTraitementSansBase);
+  return base;
+}
+
+TListeProxiesServicesInvocables* TImportUtilisateurs::Services() const {
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  TNetBaseUtilisateurs* netBase = gestion ? gestion->GetNetBase() : nullptr;
+  TListeProxiesServicesInvocables* liste = netBase ? netBase->GetListeProxiesLocale() : nullptr;
+  if (!liste) throw Exception(TexteTraitementSansBase);
+  return liste;
+}
+
+template <class F>
+void TImportUtilisateurs::Appeler(F&& AAppel) {
+  TRef<ITransactionBase> transaction;
+  Base()->CreerTransaction(false, transaction);
+  try {
+    AAppel(*GetServiceUtilisateur(Services()));
+  } catch (...) {
+    try {
+      transaction->Annuler();
+    } catch (...) {
+    }
+    throw;
+  }
+  transaction->Valider();
+}
+
+bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
+                                       const TypeHandlerImportExport& /*AHandlerErreur*/) {
+  if (FEnSimulation) return true;
+  const bool parNom = ACorresp.ConcerneChamp(FNom) && ChampImportDonne(FNom) && ACorresp.ConcerneChamp(FLogin) &&
+                      ChampImportDonne(FLogin);
+  const bool parCAS = ACorresp.ConcerneChamp(FIdCAS) && ChampImportDonne(FIdCAS);
+  if (!parNom && !parCAS) return false;
+  bool cree = false;
+  bool modifie = false;
+  bool erreurCAS = false;
+  FUtilisateurProtege = false;
+  FMotDePasseRefuse = false;
+  try {
+    const uint32_t numero = TrouverOuCreerUtilisateur(FNom->Val(), FLogin->Val(), cree);
+    if (numero == 0) {
+      if (FUtilisateurProtege) ++FNbLigneIgnoree;
+      return false;
+    }
+    if (cree) AjouterCreationEntite(EntiteRapportUtilisateurs, true, 1);
+    const bool resultat = MettreAJourUtilisateur(numero, modifie, erreurCAS);
+    if (resultat && !cree && modifie) AjouterModificationEntite(EntiteRapportUtilisateurs, true, 1);
+    if (resultat && erreurCAS) {
+      if (cree) AjouterCreationEntite(EntiteRapportIdCAS, false, 1);
+      else AjouterModificationEntite(EntiteRapportIdCAS, false, 1);
+    }
+    if (FMotDePasseRefuse) ++FNbLignesErreurs;
+    return resultat;
+  } catch (const std::exception&) {
+    // A refused call ends this record; what was done before it stays done and is reported.
+    if (!cree && modifie) AjouterModificationEntite(EntiteRapportUtilisateurs, true, 1);
+    ++FNbLignesErreurs;
+    return false;
+  }
+}
+
+uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree) {
+  ACree = false;
+  FUtilisateurProtege = false;
+  TXiUtilisateur* table = Base()->GetTableUtilisateur();
+  TypeUtilisateur k;
+  uint32_t n = 0;
+  const bool prenomDonne = ChampImportDonne(FPreNom);
+  if (ChampImportDonne(FIdCAS) && table->IndexIdentifiantCAS) {
+    k.IdentifiantCAS = FIdCAS->Val();
+    n = table->IndexIdentifiantCAS->RechercherEtLire(k, 1);
+    if (n != 0 && !ANom.isEmpty()) {
+      const bool memeNom = MajusculesImport(k.Nom) == MajusculesImport(ANom);
+      const bool memePrenom = !prenomDonne || MajusculesImport(k.Prenom) == MajusculesImport(FPreNom->Val());
+      if (!memeNom || !memePrenom) n = 0;
+    }
+  }
+  bool nomAmbigu = false;
+  if (n == 0 && !ANom.isEmpty() && table->IndexNomPrenom) {
+    k = TypeUtilisateur{};
+    k.Nom = ANom;
+    if (prenomDonne) {
+      k.Prenom = FPreNom->Val();
+      n = table->IndexNomPrenom->Rechercher(&k, 2);
+    } else {
+      int32_t premier = 0;
+      const int32_t homonymes = table->IndexNomPrenom->CompterCle(&k, 1, premier);
+      if (homonymes == 1) n = table->IndexNomPrenom->Rechercher(&k, 1);
+      nomAmbigu = homonymes > 1;
+    }
+  }
+  if (n == 0 && !ALogin.isEmpty()) n = table->RechercherParLogin(QStringView(ALogin));
+  if (n != 0 && (n == table->NumeroSuperUtilisateur() || n == table->NumeroInvite())) {
+    FUtilisateurProtege = true;
+    return 0;
+  }
+  if (n == 0 && nomAmbigu) {
+    FUtilisateurProtege = true;
+    return 0;
+  }
+  if (n == 0 && !ANom.isEmpty() && !ALogin.isEmpty()) {
+    TypeLoginCrypte login;
+    login.SetValeur(FLogin->Val());
+    const QString prenom = FPreNom->Val();
+    Appeler([&](IServiceUtilisateur& AService) { AService.Creer(QString(), ANom, prenom, login, GU_Standard, n); });
+    ACree = n != 0;
+    if (ACree) ModifierAdminPotentielUtilisateur(n, false);
+  }
+  return n;
+}
+
+bool TImportUtilisateurs::MettreAJourUtilisateur(uint32_t ANumero, bool& AModifie, bool& AErreurCAS) {
+  AModifie = false;
+  AErreurCAS = false;
+  TXiUtilisateur* table = Base()->GetTableUtilisateur();
+  TypeUtilisateur u;
+  table->Lire(ANumero, u);
+  const auto modifier = [&](const TChampImportString* AChamp, const QString& AActuel,
+                            void (IServiceUtilisateur::*AMethode)(uint32_t, const QString&)) {
+    if (!ChampImportDonne(AChamp) || AChamp->Val() == AActuel) return;
+    AModifie = true;
+    const QString valeur = AChamp->Val();
+    Appeler([&](IServiceUtilisateur& AService) { (AService.*AMethode)(ANumero, valeur); });
+  };
+  modifier(FCiv, u.Civilite, &IServiceUtilisateur::ModifierCivilite);
+  modifier(FPreNom, u.Prenom, &IServiceUtilisateur::ModifierPrenom);
+
+  // CAS identifiers: a conflict (or any failure) is counted, the rest of the record goes on.
+  const auto detenuParAutre = [&](const QString& AIdentifiant) {
+    TypeUtilisateur cle;
+    cle.IdentifiantCAS = AIdentifiant;
+    return table->IndexIdentifiantCAS && table->IndexIdentifiantCAS->Rechercher(&cle, 1) != 0;
+  };
+  try {
+    if (ChampImportDonne(FNewCAS) && FNewCAS->Val() != u.IdentifiantCAS) {
+      const QString nouveau = FNewCAS->Val();
+      if (detenuParAutre(nouveau)) {
+        AErreurCAS = true;
+      } else {
+        const QString ancien = u.IdentifiantCAS;
+        if (!ancien.isEmpty())
+          Appeler([&](IServiceUtilisateur& AService) { AService.ModifierIdentifiantCAS(ANumero, QString()); });
+        try {
+          Appeler([&](IServiceUtilisateur& AService) { AService.ModifierIdentifiantCAS(ANumero, nouveau); });
+        } catch (const std::exception&) {
+          if (!ancien.isEmpty()) {
+            try {
+              Appeler([&](IServiceUtilisateur& AService) { AService.ModifierIdentifiantCAS(ANumero, ancien); });
+            } catch (const std::exception&) {
+            }
+          }
+          throw;
+        }
+        AModifie = true;
+      }
+    } else if (ChampImportDonne(FIdCAS) && u.IdentifiantCAS.isEmpty()) {
+      const QString valeur = FIdCAS->Val();
+      if (detenuParAutre(valeur)) {
+        AErreurCAS = true;
+      } else {
+        Appeler([&](IServiceUtilisateur& AService) { AService.ModifierIdentifiantCAS(ANumero, valeur); });
+        AModifie = true;
+      }
+    }
+  } catch (const std::exception&) {
+    AErreurCAS = true;
+  }
+
+  modifier(FIdentLDAP, u.IdentifiantLDAP, &IServiceUtilisateur::ModifierIdentifiantLDAP);
+  if (ChampImportDonne(FPwd)) {
+    const QString clair = FPwd->Val();
+    if (clair.size() > TypeMotDePasseCrypte::Capacite) {
+      FMotDePasseRefuse = true;
+    } else {
+      TypeMotDePasseCrypte motDePasse;
+      motDePasse.SetValeur(clair);
+      if (motDePasse.GetValeur() != u.MotDePasse.GetValeur()) {
+        AModifie = true;
+        Appeler([&](IServiceUtilisateur& AService) { AService.ModifierMotDePasse(ANumero, motDePasse); });
+      }
+    }
+  }
+  modifier(FEmail, u.Email, &IServiceUtilisateur::ModifierEmail);
+  modifier(FFixe, u.NumTelephoneFixe, &IServiceUtilisateur::ModifierTelephoneFixe);
+  modifier(FPort, u.NumTelephonePortable, &IServiceUtilisateur::ModifierTelephonePortable);
+  return true;
+}
+
+// --- TViewImportBaseUtilisateurs ----------------------------------------------------------------
+
+void TViewImportBaseUtilisateurs::DeclarerTables() {
+  DeclarerTable(QStringLiteral("Users"), &SupImportBaseUtilisateurs_RS_LibTableUtilisateurs, QString(),
+                {
+                    {QStringLiteral("IDLDAP"), &SupImportUtilisateurs_RS_LibIdLDAP, 255},
+                    {QStringLiteral("Civ"), &SupImportUtilisateurs_RS_LibCivUser, 255},
+                    {QStringLiteral("Nom"), &SupImportUtilisateurs_RS_LibNomUser, 255},
+                    {QStringLiteral("Prenom"), &SupImportUtilisateurs_RS_LibPrenomUser, 255},
+                    {QStringLiteral("CAS"), &SupImportUtilisateurs_RS_LibIDCas, 80},
+                    {QStringLiteral("NewCAS"), &SupImportUtilisateurs_RS_LibNewCas, 80},
+                    {QStringLiteral("Login"), &SupImportUtilisateurs_RS_LibLogin, 255},
+                    {QStringLiteral("Pwd"), &SupImportUtilisateurs_RS_LibPwd, 255},
+                    {QStringLiteral("Mail"), &SupImportUtilisateurs_RS_LibMail, 255},
+                    {QStringLiteral("Fixe"), &SupImportUtilisateurs_RS_LibTel, 20},
+                    {QStringLiteral("Port"), &SupImportUtilisateurs_RS_LibMobile, 20},
+                },
+                [] { return TImportExport::Creer<TImportUtilisateurs>(); });
+}
+
+void TViewImportBaseUtilisateurs::LireOptions(const TProprietes& AProprietes, TCorrespondanceImport* ACorresp) {
+  if (FPositionCourante < 0 || FPositionCourante >= GetNombreTables() || !Table()) return;
+  const TProprietes* sous = AProprietes.Get(GetNomRefTableCourante(), static_cast<const TProprietes*>(nullptr));
+  if (!ACorresp) return;
+  if (sous) Table()->ChargerCorrespondance(*ACorresp, *sous);
+  else ACorresp->Vider();
+}
+
+void TViewImportBaseUtilisateurs::EcrireOptions(TProprietes& AProprietes, const TCorrespondanceImport* ACorresp) const {
+  if (FPositionCourante < 0 || FPositionCourante >= GetNombreTables()) return;
+  const QString nom = GetNomRefTableCourante();
+  if (!AProprietes.ProprieteExiste(nom)) AProprietes.Ajouter(nom, TypeValeurProp(TProprietes()));
+  if (!ACorresp) return;
+  TProprietes* sous = AProprietes.SousProprietes(nom);
+  sous->Vider();
+  ACorresp->Sauvegarder(*sous);
+}
+
+// --- TOptionsFormatImportOb ---------------------------------------------------------------------
+
+void TOptionsFormatImportOb::LireOptions(const TProprietes& AProps) {
+  const int32_t format = AProps.Get(QStringLiteral("FORMATCIBLE"), int32_t(0));
+  FTypeFormat = format >= 0 && format <= 2 ? TypeFormatImportExport(format) : ieFormatString;
+  FDureeEnDecimal = AProps.Get(QStringLiteral("DUREEENDECIMAL"), false);
+  const int32_t liste = AProps.Get(QStringLiteral("MODEDEPLOIEMENTLISTE"), int32_t(0));
+  FOptionListe = liste >= 0 && liste <= 3 ? TypeFormatExportListe(liste) : tfelValeurUnique;
+  FSeparateurListe = QChar(char16_t(AProps.Get(QStringLiteral("SEPARATEURLISTE"), int32_t(44))));
+  const int32_t mode = AProps.Get(QStringLiteral("MODECREATIONIMPORT"), int32_t(0));
+  FModeCreationImport = mode >= 0 && mode <= 2 ? TypeModeCreationImport(mode) : mciAjout;
+  FFermerApresAction = AProps.Get(QStringLiteral("FERMERAPRESACTION"), false);
+  FDetruireAffectationEtudiant = AProps.Get(QStringLiteral("DETRUIREAFFECTATIONETUDIANT"), false);
+}
+
+void TOptionsFormatImportOb::EcrireOptions(TProprietes& AProps) const {
+  AProps.Affecter(QStringLiteral("FORMATCIBLE"), TypeValeurProp(int32_t(FTypeFormat)));
+  AProps.Affecter(QStringLiteral("DUREEENDECIMAL"), TypeValeurProp(FDureeEnDecimal));
+  AProps.Affecter(QStringLiteral("MODEDEPLOIEMENTLISTE"), TypeValeurProp(int32_t(FOptionListe)));
+  AProps.Affecter(QStringLiteral("SEPARATEURLISTE"), TypeValeurProp(int32_t(FSeparateurListe.unicode())));
+  AProps.Affecter(QStringLiteral("MODECREATIONIMPORT"), TypeValeurProp(int32_t(FModeCreationImport)));
+  AProps.Affecter(QStringLiteral("FERMERAPRESACTION"), TypeValeurProp(FFermerApresAction));
+  AProps.Affecter(QStringLiteral("DETRUIREAFFECTATIONETUDIANT"), TypeValeurProp(FDetruireAffectationEtudiant));
+}

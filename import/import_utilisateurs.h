@@ -1,0 +1,168 @@
+#pragma once
+// The import of users: each record of a source (a line of delimited text, an entry of a directory)
+// designates a user by its CAS identifier, its name (and first name) or its login; the importer
+// finds that user, creates a standard user when there is none and the record names one
+// completely, then writes every given value that differs from the stored one. Every change is one
+// call of the user service, in its own transaction of the live user base, made as the connected
+// user, so each obeys the rules of the user base and spreads like a change made on the users
+// screen.
+//
+// Beyond the plain rules, the importer protects the base:
+// - a record that designates the super user or the guest is skipped and counted as ignored;
+// - a name given without first name designates a user only when no other user has that name; an
+//   ambiguous name falls back to the login, and without a match by login the record is skipped and
+//   counted as ignored (no homonym is created);
+// - a service call that fails ends the record, not the run: the record counts as a line in error,
+//   what was done before stays done, and the run goes on to its report;
+// - replacing a CAS identifier clears the old one first (the service refuses to overwrite one);
+//   when setting the new one fails, the old one is put back;
+// - a password is compared in its stored form (upper case), so an unchanged password is not
+//   written again; one longer than the stored form holds (12 characters) is not cut but left out,
+//   and the record counts as a line in error.
+//
+// Also here: the users table as the import views see it, and the product's options of an import
+// format.
+//
+// Main thread only.
+
+#include "chaines_ressources.h"
+#include "champs_standard.h"
+#include "import_avec_rapport.h"
+#include "vues_import_export.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TBaseXiUtilisateurs;
+class TListeProxiesServicesInvocables;
+
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportCreationUnUtilisateur, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ImportCreationUnUtilisateur", "Un utilisateur a été ajouté");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportCreationPlusieursUtilisateurs, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ImportCreationPlusieursUtilisateurs", "%d utilisateurs ont été ajoutés");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportModificationUnUtilisateur, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ImportModificationUnUtilisateur", "Un utilisateur a été modifié");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportModificationPlusieursUtilisateurs, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ImportModificationPlusieursUtilisateurs", "%d utilisateurs ont été modifiés");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ErreurCreationUnUtilisateur, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ErreurCreationUnUtilisateur",
+                     "Une erreur pendant la création : Id CAS existe déjà");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ErreurCreationPlusieursUtilisateurs, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ErreurCreationPlusieursUtilisateurs",
+                     "%d erreurs pendant la création : Id CAS existe déjà");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ErreurModificationUnUtilisateur, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ErreurModificationUnUtilisateur",
+                     "Une erreur en modification : Id CAS existe déjà");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs",
+                     "%d erreurs en modification : Id CAS existe déjà");
+
+ORB_CHAINE_RESSOURCE(SupImportBaseUtilisateurs_RS_LibTableUtilisateurs, "SupImportBaseUtilisateurs",
+                     "SupImportBaseUtilisateurs_RS_LibTableUtilisateurs", "Utilisateurs");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibIdLDAP, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibIdLDAP",
+                     "Identifiant LDAP");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibCivUser, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibCivUser",
+                     "Civilité");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibNomUser, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibNomUser",
+                     "Nom d'utilisateur");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibPrenomUser, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_LibPrenomUser", "Prénom");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibIDCas, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibIDCas",
+                     "Identifiant CAS");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibNewCas, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibNewCas",
+                     "Nouvel Identifiant CAS");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibLogin, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibLogin",
+                     "Identifiant de connexion");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibPwd, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibPwd",
+                     "Mot de passe");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibMail, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibMail",
+                     "Adresse EMail");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibTel, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibTel",
+                     "Téléphone fixe");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibMobile, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibMobile",
+                     "Téléphone mobile");
+
+// The report's entities.
+inline const QString EntiteRapportUtilisateurs = QStringLiteral("Utilisateurs");
+inline const QString EntiteRapportIdCAS = QStringLiteral("IdCAS");
+
+class TImportUtilisateurs : public TImportAvecRapport {
+ public:
+  // The reset of the report, then the report's texts.
+  void InitialiserImport(TCorrespondanceImport& ACorresp) override;
+  // One record (the handler is not used).
+  bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
+  void ValiderEtTransfererImport(TCorrespondanceImport& /*ACorresp*/, const TypeHandlerImportExport& /*AHandlerErreur*/) override {}
+
+  // The user the record designates, created when there is none and the name and login are given
+  // (0: none, or a record skipped by the protections above).
+  uint32_t TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree);
+  // Writes the given values that differ; AModifie and AErreurCAS say what happened (AModifie is
+  // kept up to date when a call raises).
+  bool MettreAJourUtilisateur(uint32_t ANumero, bool& AModifie, bool& AErreurCAS);
+
+  TChampImportString* ChampIdCAS() const { return FIdCAS; }
+  TChampImportString* ChampLogin() const { return FLogin; }
+  TChampImportString* ChampNom() const { return FNom; }
+
+ protected:
+  friend class TImportExport;
+  TImportUtilisateurs() = default;
+  void DeclarerChamps() override;
+
+ private:
+  // The live user base (the registered manager's) and its local services; raises when none is open.
+  TBaseXiUtilisateurs* Base() const;
+  TListeProxiesServicesInvocables* Services() const;
+  // One call of the user service in its own transaction of the base.
+  template <class F>
+  void Appeler(F&& AAppel);
+
+  TChampImportString* FIdCAS = nullptr;
+  TChampImportString* FLogin = nullptr;
+  TChampImportString* FNom = nullptr;
+  TChampImportString* FIdentLDAP = nullptr;
+  TChampImportString* FCiv = nullptr;
+  TChampImportString* FPreNom = nullptr;
+  TChampImportString* FNewCAS = nullptr;
+  TChampImportString* FPwd = nullptr;
+  TChampImportString* FEmail = nullptr;
+  TChampImportTelephone* FFixe = nullptr;
+  TChampImportTelephone* FPort = nullptr;
+  // Set by the protections of TrouverOuCreerUtilisateur and the password check, for ValiderTuple.
+  bool FUtilisateurProtege = false;
+  bool FMotDePasseRefuse = false;
+};
+
+// The user base as the import views see it: one table, "Users".
+class TViewImportBaseUtilisateurs : public TViewImportBase {
+ public:
+  // The table's sub-tree holds the correspondence alone ("DernierFichier" is neither read nor
+  // written).
+  void LireOptions(const TProprietes& AProprietes, TCorrespondanceImport* ACorresp) override;
+  void EcrireOptions(TProprietes& AProprietes, const TCorrespondanceImport* ACorresp) const override;
+
+ protected:
+  friend class TViewImportExportBase;
+  TViewImportBaseUtilisateurs() = default;
+  void DeclarerTables() override;
+};
+
+enum TypeModeCreationImport : uint8_t { mciAjout, mciRemplacementPartiel, mciRemplacementTotal };
+
+// The product's options of an import format.
+class TOptionsFormatImportOb : public TOptionsFormatImportExport {
+ public:
+  TypeModeCreationImport ModeCreationImport() const { return FModeCreationImport; }
+  void SetModeCreationImport(TypeModeCreationImport AValeur) { FModeCreationImport = AValeur; }
+  bool DetruireAffectationEtudiant() const { return FDetruireAffectationEtudiant; }
+  void SetDetruireAffectationEtudiant(bool AValeur) { FDetruireAffectationEtudiant = AValeur; }
+
+  void LireOptions(const TProprietes& AProps) override;
+  void EcrireOptions(TProprietes& AProps) const override;
+
+ private:
+  TypeModeCreationImport FModeCreationImport = mciAjout;
+  bool FDetruireAffectationEtudiant = false;
+};

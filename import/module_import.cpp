@@ -1,0 +1,26 @@
+#include "module_import.h"
+
+#include "champs_import_export.h"
+#include "import_avec_rapport.h"
+#include "import_utilisateurs.h"
+
+void EnregistrerModuleImport() {
+  TCatalogueChaines::Declarer({
+      &ImportAvecRapport_RS_ImportAucuneDonneeTraitee, &ImportAvecRapport_RS_ImportAutreDonneeTraitee,
+      &ImportAvecRapport_RS_ImportAutresDonneesTraitees, &ImportAvecRapport_RS_ImportUneLigneIgnoree,
+      &ImportAvecRapport_RS_ImportPlusieursLignesIgnorees, &ImportAvecRapport_RS_ImportUneLigneEnErreur,
+      &ImportAvecRapport_RS_ImportPlusieursLignesEnErreurs,
+      &SupImportUtilisateurs_RS_ImportCreationUnUtilisateur, &SupImportUtilisateurs_RS_ImportCreationPlusieursUtilisateurs,
+      &SupImportUtilisateurs_RS_ImportModificationUnUtilisateur,
+      &SupImportUtilisateurs_RS_ImportModificationPlusieursUtilisateurs,
+      &SupImportUtilisateurs_RS_ErreurCreationUnUtilisateur, &SupImportUtilisateurs_RS_ErreurCreationPlusieursUtilisateurs,
+      &SupImportUtilisateurs_RS_ErreurModificationUnUtilisateur,
+      &SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs,
+      &SupImportBaseUtilisateurs_RS_LibTableUtilisateurs, &SupImportUtilisateurs_RS_LibIdLDAP,
+      &SupImportUtilisateurs_RS_LibCivUser, &SupImportUtilisateurs_RS_LibNomUser, &SupImportUtilisateurs_RS_LibPrenomUser,
+      &SupImportUtilisateurs_RS_LibIDCas, &SupImportUtilisateurs_RS_LibNewCas, &SupImportUtilisateurs_RS_LibLogin,
+      &SupImportUtilisateurs_RS_LibPwd, &SupImportUtilisateurs_RS_LibMail, &SupImportUtilisateurs_RS_LibTel,
+      &SupImportUtilisateurs_RS_LibMobile,
+  });
+  TChampImportExport::SetLocaleMode(1024);
+}

@@ -1,0 +1,259 @@
+#include "sources_texte.h"
+
+#include "fichier_texte.h"
+#include "format.h"
+#include "page_code_ansi.h"
+
+#include <QBuffer>
+#include <QStringDecoder>
+
+// --- reader -------------------------------------------------------------------------------------
+
+TTextStreamReader::TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM)
+    : FStream(AStream), FDefaultEncoding(AEncodingSiPasBOM) {
+  Rembobiner();
+}
+
+void TTextStreamReader::Rembobiner() {
+  if (FStream && !FStream->isSequential()) FStream->seek(0);
+  FStrs.clear();
+  FCharge = false;
+  FCurseur = 0;
+}
+
+QString TTextStreamReader::Decoder(const QByteArray& AOctets, const TEncodage* AEncodingSiPasBOM) {
+  const TEncodage* encodage = nullptr;
+  const int marque = DetecterEncodage(AOctets, encodage, AEncodingSiPasBOM);
+  const QByteArrayView corps = QByteArrayView(AOctets).sliced(marque);
+  if (marque == 0 && !AEncodingSiPasBOM) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texte = utf8.decode(corps);
+    if (!utf8.hasError()) return texte;
+    return AnsiVersTexte(corps.constData(), int(corps.size()));
+  }
+  return encodage ? encodage->Decoder(corps) : AnsiVersTexte(corps.constData(), int(corps.size()));
+}
+
+QStringList TTextStreamReader::DecouperLignes(const QString& ATexte) {
+  QStringList lignes;
+  qsizetype debut = 0;
+  const qsizetype n = ATexte.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = ATexte.at(i);
+    if (c != u'\r' && c != u'\n') continue;
+    lignes.append(ATexte.mid(debut, i - debut));
+    if (c == u'\r' && i + 1 < n && ATexte.at(i + 1) == u'\n') ++i;
+    debut = i + 1;
+  }
+  if (debut < n) lignes.append(ATexte.mid(debut));
+  return lignes;
+}
+
+void TTextStreamReader::Charger() {
+  if (FCharge) return;
+  QByteArray octets;
+  if (FStream) {
+    if (!FStream->isSequential()) FStream->seek(0);
+    if (FStream->size() > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
+    octets = FStream->readAll();
+  }
+  FStrs = DecouperLignes(Decoder(octets, FDefaultEncoding));
+  FCharge = true;
+}
+
+QString TTextStreamReader::ReadLine() {
+  Charger();
+  if (FCurseur >= FStrs.size()) return QString();
+  return FStrs.at(FCurseur++);
+}
+
+int32_t TTextStreamReader::GetNbLignes() {
+  Charger();
+  return int32_t(FStrs.size());
+}
+
+const QStringList& TTextStreamReader::AllLines() {
+  Charger();
+  return FStrs;
+}
+
+// --- split and join -----------------------------------------------------------------------------
+
+QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur) {
+  QStringList valeurs;
+  const qsizetype n = ALigne.size();
+  if (n == 0) return valeurs;
+  qsizetype i = 0;
+  for (;;) {
+    QString valeur;
+    if (i < n && ALigne.at(i) == u'"') {
+      ++i;
+      while (i < n) {
+        if (ALigne.at(i) == u'"') {
+          if (i + 1 < n && ALigne.at(i + 1) == u'"') {
+            valeur += u'"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        valeur += ALigne.at(i++);
+      }
+      valeurs.append(valeur);
+      if (i < n && ALigne.at(i) != ASeparateur) continue;  // what follows the quote is a value of its own
+    } else {
+      while (i < n && ALigne.at(i) != ASeparateur) valeur += ALigne.at(i++);
+      valeurs.append(valeur);
+    }
+    if (i >= n) break;
+    ++i;  // the separator
+    if (i >= n) {
+      valeurs.append(QString());
+      break;
+    }
+  }
+  return valeurs;
+}
+
+QString JoindreValeursDelimitees(const QStringList& AValeurs, QChar ASeparateur) {
+  if (AValeurs.size() == 1 && AValeurs.first().isEmpty()) return QStringLiteral("\"\"");
+  QString ligne;
+  for (qsizetype i = 0; i < AValeurs.size(); ++i) {
+    if (i > 0) ligne += ASeparateur;
+    const QString& v = AValeurs.at(i);
+    if (v.contains(ASeparateur) || v.contains(u'"')) {
+      QString double_ = v;
+      double_.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+      ligne += u'"' + double_ + u'"';
+    } else {
+      ligne += v;
+    }
+  }
+  return ligne;
+}
+
+// --- TSourceImportTxt ---------------------------------------------------------------------------
+
+TSourceImportTxt::TSourceImportTxt(QIODevice* AStream, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
+                                   const TOptionsFormatImportExport* AOptionsFormat, const TEncodage* AEncodingSiPasBOM)
+    : TSourceImport(AOptionsFormat),
+      FReader(std::make_unique<TTextStreamReader>(AStream, AEncodingSiPasBOM)),
+      FSeparateurChamps(ASeparateurChamps) {
+  FNbLignesIgnorees = std::min(ANbLignesIgnorees, FReader->GetNbLignes() - 1);
+}
+
+QStringList TSourceImportTxt::Decouper(const QString& ALigne) { return DecouperLigneDelimitee(ALigne, FSeparateurChamps); }
+
+void TSourceImportTxt::InitialiserSource() {
+  TChampImportExport::SetLocaleMode(1024);
+  FReader->Rembobiner();
+  if (FProgression) {
+    FProgression->SetValeurMax(uint32_t(std::max(FReader->GetNbLignes(), 0)));
+    FProgression->SetValeur(0);
+  }
+  for (int32_t i = 0; i < FNbLignesIgnorees; ++i) FReader->ReadLine();
+  FCompteur = 0;
+}
+
+bool TSourceImportTxt::ProchainTupleImport() {
+  if (FNombreTuple != -1 && FCompteur > FNombreTuple) return false;
+  return !FReader->Eof();
+}
+
+void TSourceImportTxt::ImporterTuple(TCorrespondanceImport& ACorresp) {
+  if (!ProchainTupleImport()) throw EExceptionImportExport(QStringLiteral("Import demandé après fin des données"));
+  const QStringList valeurs = Decouper(FReader->ReadLine());
+  FStrLigne = JoindreValeursDelimitees(valeurs, FSeparateurChamps);
+  const TOptionsFormatImportExport defaut;
+  const TOptionsFormatImportExport& format = FOptionsFormat ? *FOptionsFormat : defaut;
+  try {
+    for (int32_t i = 0; i < ACorresp.NbChampsSources(); ++i)
+      ACorresp.NotifierDonneeImport(GetChampSource(i), format, i < valeurs.size() ? valeurs.at(i) : QString());
+  } catch (...) {
+    if (FProgression) FProgression->SetValeur(uint32_t(FReader->NumeroLigne()));
+    ++FCompteur;
+    throw;
+  }
+  if (FProgression) FProgression->SetValeur(uint32_t(FReader->NumeroLigne()));
+  ++FCompteur;
+}
+
+void TSourceImportTxt::InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) {
+  FReader->Rembobiner();
+  for (int32_t i = 0; i < FNbLignesIgnorees; ++i) FReader->ReadLine();
+  if (FReader->Eof() || FReader->NumeroLigne() >= FReader->GetNbLignes()) return;
+  const QStringList valeurs = Decouper(FReader->ReadLine());
+  if (valeurs.isEmpty()) return;
+  // A second initialisation names the columns again, it does not add them twice.
+  FChampSource.clear();
+  if (ACorrespondance) ACorrespondance->Vider();
+  else ACorrespondance = std::make_unique<TCorrespondanceImport>(true);
+  for (qsizetype i = 0; i < valeurs.size(); ++i) {
+    const QString nom = QString::number(i + 1);
+    FChampSource.append(nom);
+    ACorrespondance->Associer(nom, nullptr);
+  }
+}
+
+std::unique_ptr<QStringList> TSourceImportTxt::GetEntreeCourante() {
+  const QStringList& lignes = FReader->AllLines();
+  if (FReader->NumeroLigne() >= lignes.size()) return nullptr;
+  return std::make_unique<QStringList>(Decouper(lignes.at(FReader->NumeroLigne())));
+}
+
+void TSourceImportTxt::CopierLignesIgnorees(const std::function<void(const QString&)>& AEcrireLigne) {
+  FReader->Rembobiner();
+  for (int32_t i = 0; i < FNbLignesIgnorees; ++i) AEcrireLigne(FReader->ReadLine());
+}
+
+// --- clipboard ----------------------------------------------------------------------------------
+
+namespace {
+TypeFournisseurPressePapiers& FournisseurPressePapiersImport() {
+  static TypeFournisseurPressePapiers fournisseur;
+  return fournisseur;
+}
+
+std::unique_ptr<QIODevice> FluxPressePapiers() {
+  const TypeFournisseurPressePapiers& fournisseur = FournisseurPressePapiersImport();
+  const QString texte = fournisseur ? fournisseur() : QString();
+  auto flux = std::make_unique<QBuffer>();
+  flux->open(QIODevice::ReadWrite);
+  flux->write(TEncodage::Unicode()->Encoder(texte));
+  flux->seek(0);
+  return flux;
+}
+}  // namespace
+
+void DefinirFournisseurPressePapiers(TypeFournisseurPressePapiers AFournisseur) {
+  FournisseurPressePapiersImport() = std::move(AFournisseur);
+}
+
+TSourceImportClipboard::TSourceImportClipboard(QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
+                                               const TOptionsFormatImportExport* AOptionsFormat)
+    : TSourceImportClipboard(FluxPressePapiers(), ASeparateurChamps, ANbLignesIgnorees, AOptionsFormat) {}
+
+TSourceImportClipboard::TSourceImportClipboard(std::unique_ptr<QIODevice> AFlux, QChar ASeparateurChamps,
+                                               int32_t ANbLignesIgnorees, const TOptionsFormatImportExport* AOptionsFormat)
+    : TSourceImportTxt(AFlux.get(), ASeparateurChamps, ANbLignesIgnorees, AOptionsFormat, TEncodage::Unicode()),
+      FMemory(std::move(AFlux)) {}
+
+TSourceImportClipboard::~TSourceImportClipboard() = default;
+
+// --- TSourceImportAvecSelection -----------------------------------------------------------------
+
+void TSourceImportAvecSelection::ViderChamps() {
+  FChampSource = QStringList();
+  FTousChampsSource.clear();
+}
+
+void TSourceImportAvecSelection::AjouterTableChamps(const QString& ATable, const QString& AChamps) {
+  FTousChampsSource.push_back(TypeChampSelection{ATable, AChamps});
+}
+
+void TSourceImportAvecSelection::InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) {
+  if (ACorrespondance) ACorrespondance->Vider();
+  else ACorrespondance = std::make_unique<TCorrespondanceImport>(true);
+  for (const QString& nom : FChampSource) ACorrespondance->Associer(nom, nullptr);
+}

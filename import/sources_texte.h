@@ -1,0 +1,149 @@
+#pragma once
+// Delimited text as an import source: the whole-text line reader, the split of a line into values
+// and its join, the delimited-text source (a file, or the clipboard's text through a provider that
+// tests replace), and the source whose column names are chosen from a list (the directory source
+// builds on it).
+//
+// Text without a byte-order mark is read as UTF-8 when all of it is valid UTF-8, otherwise in the
+// ANSI code page (Windows-1252), unless the caller names another encoding for it.
+
+#include "encodage_texte.h"
+#include "import_export.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// ---------------------------------------------------------------------------------------------
+// The line reader
+
+class TTextStreamReader {
+ public:
+  // AEncodingSiPasBOM: the encoding of bytes without a mark; null: UTF-8 when valid, else ANSI.
+  // The stream is not owned.
+  TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM);
+
+  void Rembobiner();
+  // The line at the cursor, then the cursor moves; past the last line, empty (the cursor stays).
+  QString ReadLine();
+  // The lines are loaded and the cursor is at or past the last one.
+  // (EOF in the original naming; the C library reserves that name for a macro.)
+  bool Eof() const { return FCharge && FCurseur >= FStrs.size(); }
+  int32_t GetNbLignes();
+  const QStringList& AllLines();
+  int32_t NumeroLigne() const { return FCurseur; }
+  QIODevice* Stream() const { return FStream; }
+
+  // The whole text of the bytes, as the reader decodes it.
+  static QString Decoder(const QByteArray& AOctets, const TEncodage* AEncodingSiPasBOM);
+  // Cut at CR, LF or CR LF; a break at the very end adds no line; no text, no line.
+  static QStringList DecouperLignes(const QString& ATexte);
+
+ private:
+  void Charger();
+
+  QStringList FStrs;
+  bool FCharge = false;
+  int32_t FCurseur = 0;
+  QIODevice* FStream;
+  const TEncodage* FDefaultEncoding;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Split and join of a delimited line (double quote as quote character)
+
+// An empty line gives no value. A value starting with a double quote runs to the next lone double
+// quote (two stand for one; no closing quote: to the end), and what follows it up to the next
+// separator is a further value; any other value runs to the next separator.
+QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur);
+// The values joined with the separator; a value holding the separator or a double quote is put
+// between double quotes, its double quotes doubled; a single empty value is written "".
+QString JoindreValeursDelimitees(const QStringList& AValeurs, QChar ASeparateur);
+
+// ---------------------------------------------------------------------------------------------
+// Sources
+
+class TSourceImportTxt : public TSourceImport {
+ public:
+  // Reads the text at once to clamp the header lines to the number of lines minus one.
+  TSourceImportTxt(QIODevice* AStream, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
+                   const TOptionsFormatImportExport* AOptionsFormat, const TEncodage* AEncodingSiPasBOM);
+
+  int32_t NombreTuplesAImporter() const { return FNombreTuple; }
+  void SetNombreTuplesAImporter(int32_t AValeur) { FNombreTuple = AValeur; }
+  int32_t NbLignesIgnorees() const { return FNbLignesIgnorees; }
+  void SetNbLignesIgnorees(int32_t AValeur) { FNbLignesIgnorees = AValeur; }
+  const QString& StrLigne() const { return FStrLigne; }
+  QChar Separateur() const { return FSeparateurChamps; }
+
+  void InitialiserSource() override;
+  // False once the counter passed the limit (so a limit of n reads n + 1 records) or at the end.
+  bool ProchainTupleImport() override;
+  void ImporterTuple(TCorrespondanceImport& ACorresp) override;
+  // The first record line (not a header line) names the columns "1", "2", ...
+  void InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) override;
+  std::unique_ptr<QStringList> GetEntreeCourante() override;
+  int32_t GetNumeroEntreeCourante() override { return FReader->NumeroLigne(); }
+
+  int32_t GetNbLignes() { return FReader->GetNbLignes(); }
+  // Rewinds and writes each header line to the writer.
+  void CopierLignesIgnorees(const std::function<void(const QString&)>& AEcrireLigne);
+
+ protected:
+  // The lines are split with the source's separator.
+  QStringList Decouper(const QString& ALigne);
+
+  std::unique_ptr<TTextStreamReader> FReader;
+  QChar FSeparateurChamps;
+  int32_t FNombreTuple = -1;
+  int32_t FCompteur = 0;
+  QString FStrLigne;
+  int32_t FNbLignesIgnorees;
+};
+
+// Where the clipboard source takes its text: the system clipboard in the program (set by the
+// window layer), a fixed text in the tests. Unset: no text.
+using TypeFournisseurPressePapiers = std::function<QString()>;
+void DefinirFournisseurPressePapiers(TypeFournisseurPressePapiers AFournisseur);
+
+class TSourceImportClipboard : public TSourceImportTxt {
+ public:
+  // The clipboard's text, as UTF-16 little-endian units without mark in an owned memory stream,
+  // read with UTF-16 little-endian as the encoding without mark.
+  TSourceImportClipboard(QChar ASeparateurChamps, int32_t ANbLignesIgnorees, const TOptionsFormatImportExport* AOptionsFormat);
+  ~TSourceImportClipboard() override;
+
+ private:
+  TSourceImportClipboard(std::unique_ptr<QIODevice> AFlux, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
+                         const TOptionsFormatImportExport* AOptionsFormat);
+
+  std::unique_ptr<QIODevice> FMemory;
+};
+
+// One column name offered by a table.
+struct TypeChampSelection {
+  QString Table;
+  QString Champs;
+};
+using TTableChampSelection = std::vector<TypeChampSelection>;
+
+// A source whose column names are a chosen list.
+class TSourceImportAvecSelection : public TSourceImport {
+ public:
+  const TTableChampSelection& TousLesChampsSource() const { return FTousChampsSource; }
+  void ViderChamps();
+  void AjouterTableChamps(const QString& ATable, const QString& AChamps);
+  // Empties (or makes, with automatic correction) the correspondence and enters every name.
+  void InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) override;
+  virtual const QStringList& GetListeChamps() const { return FChampSource; }
+  virtual void SetListeChamps(const QStringList& AListe) { FChampSource = AListe; }
+
+ protected:
+  explicit TSourceImportAvecSelection(const TOptionsFormatImportExport* AOptionsFormat) : TSourceImport(AOptionsFormat) {}
+
+  TTableChampSelection FTousChampsSource;
+};

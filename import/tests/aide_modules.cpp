@@ -1,0 +1,15 @@
+#include "liberations_surveillees.h"
+#include "module_application.h"
+#include "module_donnees.h"
+#include "module_fondation.h"
+#include "module_import.h"
+#include "module_utilisateurs.h"
+
+void EnregistrerModulesTest() {
+  SurveillerLiberationsReferencees();
+  EnregistrerModuleFondation();
+  EnregistrerModuleDonnees();
+  EnregistrerModuleApplication();
+  EnregistrerModuleUtilisateurs();
+  EnregistrerModuleImport();
+}

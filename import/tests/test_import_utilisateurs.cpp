@@ -1,0 +1,299 @@
+// The user importer over a real user base (the controller's manager, its file in a temporary
+// folder, its services called as the connected user): which user each record designates, what is
+// written and counted, the protections of the super user, the guest and homonyms, a refused call
+// that ends only its record, the CAS identifiers and passwords, the preview that writes nothing,
+// and the report of the run.
+
+#include "../../userbase/tests/aide_gestionnaire_utilisateurs.h"
+#include "aide_import.h"
+#include "articles_initiaux.h"
+#include "autorisation_utilisateur_actif.h"
+#include "dictionnaire_extensions.h"
+#include "import_utilisateurs.h"
+#include "proprietes.h"
+#include "sources_texte.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ImportUtilisateurs : public EnvironnementBaseUtilisateurs {
+ public:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    FControleur = Creer<TInstanciateurBaseUTIObControleur>();
+    FGestion = TRef<IGestionNetBaseUtilisateurs>(
+        Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
+    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
+                                                       TRef<IInterface>(FGestion.get()));
+    FGestion->Instancier();
+    ASSERT_TRUE(FGestion->Ouvrir(true));
+    B = FGestion->GetBaseXi();
+    T = B->GetTableUtilisateur();
+    FDupont = CreerUtilisateur("JDUPONT", "Dupont", "Jean", "cas-jd", "0102030405");
+    FMartin = CreerUtilisateur("PMARTIN", "Martin", "Paul", "", "");
+    FAlice = CreerUtilisateur("ADURAND", "Durand", "Alice", "", "");
+    FBob = CreerUtilisateur("BDURAND", "Durand", "Bob", "", "");
+    FPetit = CreerUtilisateur("PPETIT", "Petit", "", "cas-autre", "");
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(T));
+    FImport = TImportExport::Creer<TImportUtilisateurs>();
+  }
+  void TearDown() override {
+    FImport.reset();
+    FActeur.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+    FGestion = nullptr;
+    FControleur = nullptr;
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+
+  uint32_t CreerUtilisateur(const char* ALogin, const char* ANom, const char* APrenom, const char* ACAS, const char* AFixe) {
+    TypeUtilisateur u;
+    T->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(QString::fromUtf8(ALogin));
+    u.Nom = QString::fromUtf8(ANom);
+    u.Prenom = QString::fromUtf8(APrenom);
+    u.IdentifiantCAS = QString::fromUtf8(ACAS);
+    u.NumTelephoneFixe = QString::fromUtf8(AFixe);
+    return T->Creer(&u);
+  }
+  TypeUtilisateur Utilisateur(uint32_t ANumero) {
+    TypeUtilisateur u;
+    T->Lire(ANumero, u);
+    return u;
+  }
+  uint32_t ParLogin(const char* ALogin) { return T->RechercherParLogin(QStringView(QString::fromUtf8(ALogin))); }
+
+  // Imports the lines (separator ";", one header line naming the fields) without handler, as the
+  // windows do; answers the report.
+  QString Importer(const QString& AEntete, const QStringList& ALignes, int32_t* AAcceptes = nullptr) {
+    QBuffer flux;
+    flux.setData((AEntete + u'\n' + ALignes.join(u'\n') + u'\n').toUtf8());
+    flux.open(QIODevice::ReadOnly);
+    TOptionsFormatImportOb format;
+    TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
+    std::unique_ptr<TCorrespondanceImport> corresp;
+    source.InitialiserCorrespondance(corresp);
+    const QStringList noms = AEntete.split(u';');
+    for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
+    FImport->PreparerImport(format);
+    const int32_t acceptes = FImport->LancerImport(source, *corresp, TypeHandlerImportExport());
+    if (AAcceptes) *AAcceptes = acceptes;
+    return FImport->RecupererRapportFinal();
+  }
+
+  TRef<TInstanciateurBaseUTIObControleur> FControleur;
+  TRef<IGestionNetBaseUtilisateurs> FGestion;
+  TBaseXiUtilisateurs* B = nullptr;
+  TXiUtilisateur* T = nullptr;
+  uint32_t FDupont = 0, FMartin = 0, FAlice = 0, FBob = 0, FPetit = 0;
+  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
+  std::unique_ptr<TImportUtilisateurs> FImport;
+};
+
+const QString EnteteComplete = QStringLiteral("Nom;Prenom;Login;CAS;NewCAS;Pwd;Mail;Fixe;Port");
+
+TEST_F(ImportUtilisateurs, TheReportOfTheExampleRun) {
+  int32_t acceptes = 0;
+  const QString rapport = Importer(EnteteComplete,
+                                   {"Leroy;Marc;mleroy;;;;m@x.fr;;", "Blanc;;lblanc;;;;;;", "Noir;Zoé;znoir;;;;;01 23;",
+                                    "Martin;Paul;pmartin;cas-jd;;;pm@x.fr;;"},
+                                   &acceptes);
+  EXPECT_EQ(acceptes, 4);
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés\r\n- Un utilisateur a été modifié\r\n\r\nAutre "
+                                    "donnée créée ou modifiée\r\n\r\n- Une erreur en modification : Id CAS existe déjà"));
+  // The new users: a standard user with the first name given at creation, no longer a potential
+  // administrator, and the other values written.
+  const TypeUtilisateur leroy = Utilisateur(ParLogin("MLEROY"));
+  EXPECT_EQ(leroy.Nom, QStringLiteral("Leroy"));
+  EXPECT_EQ(leroy.Prenom, QStringLiteral("Marc"));
+  EXPECT_EQ(leroy.GenreUtilisateur, GU_Standard);
+  EXPECT_FALSE(leroy.AdminPotentiel);
+  EXPECT_EQ(leroy.Email, QStringLiteral("m@x.fr"));
+  EXPECT_EQ(Utilisateur(ParLogin("ZNOIR")).NumTelephoneFixe, QStringLiteral("0123"));
+  // Martin keeps his empty CAS identifier (held by Dupont) and gets his mail.
+  EXPECT_EQ(Utilisateur(FMartin).IdentifiantCAS, QString());
+  EXPECT_EQ(Utilisateur(FMartin).Email, QStringLiteral("pm@x.fr"));
+  EXPECT_EQ(Utilisateur(FDupont).IdentifiantCAS, QStringLiteral("cas-jd"));
+}
+
+TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
+  struct Cas {
+    const char* Nom;
+    QString Entete;
+    QString Ligne;
+    QString Rapport;
+    std::function<bool(ImportUtilisateurs&)> Verification;
+  };
+  using I = ImportUtilisateurs;
+  const QString un_modifie = QStringLiteral("\r\n- Un utilisateur a été modifié");
+  const QString rien = QStringLiteral("Aucune nouvelle donnée n'a été importée");
+  const std::vector<Cas> cas = {
+      {"CAS seul, connu: pas de comparaison de nom", "CAS;Mail;Fixe", "cas-jd;jd@x.fr;01 02 03 04 05", un_modifie,
+       [](I& t) { return t.Utilisateur(t.FDupont).Email == "jd@x.fr" && t.Utilisateur(t.FDupont).NumTelephoneFixe == "0102030405"; }},
+      {"CAS seul, inconnu: refus", "CAS;Mail", "cas-inconnu;x@x.fr", rien, [](I& t) { return t.T->NombreArticles() == 7; }},
+      {"CAS d'un autre nom: repli sur le nom", "Nom;Login;CAS;Port", "martin;pmartin;cas-jd;0607",
+       un_modifie + "\r\n\r\nAutre donnée créée ou modifiée\r\n\r\n- Une erreur en modification : Id CAS existe déjà",
+       [](I& t) { return t.Utilisateur(t.FMartin).NumTelephonePortable == "0607" && t.Utilisateur(t.FDupont).NumTelephonePortable.isEmpty(); }},
+      {"nom inconnu, login connu: le nom reste", "Nom;Login;Civ", "Autre;PMARTIN;M.", un_modifie,
+       [](I& t) { return t.Utilisateur(t.FMartin).Civilite == "M." && t.Utilisateur(t.FMartin).Nom == "Martin"; }},
+      {"homonyme sans prenom ni login connu: ignore", "Nom;Login;Mail", "Durand;zdurand;z@x.fr",
+       rien + "\r\n\r\nUne ligne a été ignorée",
+       [](I& t) { return t.Utilisateur(t.FAlice).Email.isEmpty() && t.Utilisateur(t.FBob).Email.isEmpty() && t.ParLogin("ZDURAND") == 0; }},
+      {"homonyme avec le login de Bob", "Nom;Login;Mail", "Durand;bdurand;b@x.fr", un_modifie,
+       [](I& t) { return t.Utilisateur(t.FBob).Email == "b@x.fr" && t.Utilisateur(t.FAlice).Email.isEmpty(); }},
+      {"homonyme avec prenom", "Nom;Prenom;Login;Mail", "durand;alice;x;a@x.fr", un_modifie,
+       [](I& t) { return t.Utilisateur(t.FAlice).Email == "a@x.fr"; }},
+      {"superviseur: ignore", "Nom;Login;Mail", "Superviseur;spr;pirate@x.fr", rien + "\r\n\r\nUne ligne a été ignorée",
+       [](I& t) { return t.Utilisateur(t.T->NumeroSuperUtilisateur()).Email.isEmpty(); }},
+      {"invite par login: ignore", "Nom;Login;Pwd", "Quelconque;INV;secret", rien + "\r\n\r\nUne ligne a été ignorée",
+       [](I& t) { return t.Utilisateur(t.T->NumeroInvite()).MotDePasse.GetValeur().isEmpty(); }},
+      {"sans cle: refus", "Nom;Mail", "Martin;x@x.fr", rien, [](I& t) { return t.Utilisateur(t.FMartin).Email.isEmpty(); }},
+      {"NewCAS egal: rien", "CAS;NewCAS", "cas-jd;cas-jd", rien, [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-jd"; }},
+      {"NewCAS remplace", "CAS;NewCAS", "cas-jd;cas-neuf", un_modifie,
+       [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-neuf"; }},
+      {"NewCAS sur un identifiant vide", "Nom;Login;NewCAS", "Martin;pmartin;cas-pm", un_modifie,
+       [](I& t) { return t.Utilisateur(t.FMartin).IdentifiantCAS == "cas-pm"; }},
+      {"NewCAS detenu par un autre", "CAS;NewCAS", "cas-jd;cas-autre",
+       rien.left(0) + "\r\n\r\n- Une erreur en modification : Id CAS existe déjà",
+       [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-jd"; }},
+      {"CAS sur un identifiant deja rempli: rien", "Nom;Login;CAS", "Petit;ppetit;cas-x", rien,
+       [](I& t) { return t.Utilisateur(t.FPetit).IdentifiantCAS == "cas-autre"; }},
+      {"telephone egal: rien", "Nom;Prenom;Login;Fixe", "Dupont;Jean;jdupont;01-02-03-04-05", rien, nullptr},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TearDown();
+    QDir(FDossier.path()).removeRecursively();
+    QDir().mkpath(FDossier.path());
+    SetUp();
+    EXPECT_EQ(Importer(c.Entete, {c.Ligne}), c.Rapport);
+    if (c.Verification) {
+      EXPECT_TRUE(c.Verification(*this));
+    }
+  }
+}
+
+TEST_F(ImportUtilisateurs, PasswordsAreComparedInTheirStoredFormAndNeverCut) {
+  const QString entete = QStringLiteral("Nom;Login;Pwd");
+  EXPECT_EQ(Importer(entete, {"Martin;pmartin;Secret"}), QStringLiteral("\r\n- Un utilisateur a été modifié"));
+  EXPECT_EQ(Utilisateur(FMartin).MotDePasse.GetValeur(), QStringLiteral("SECRET"));
+  // The same password again changes nothing.
+  EXPECT_EQ(Importer(entete, {"Martin;pmartin;secret"}), QStringLiteral("Aucune nouvelle donnée n'a été importée"));
+  // Too long for the stored form: left out and reported, the other values still written.
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Pwd;Mail"), {"Martin;pmartin;abcdefghijklm;pm@x.fr", "Petit;ppetit;abcdefghijklmn;"}),
+            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n\r\n2 lignes n'ont pas étés traitées correctement"));
+  EXPECT_EQ(Utilisateur(FMartin).MotDePasse.GetValeur(), QStringLiteral("SECRET"));
+  EXPECT_EQ(Utilisateur(FMartin).Email, QStringLiteral("pm@x.fr"));
+}
+
+TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
+  // A user who administers nothing may not create users: each record is refused by the service,
+  // counted, and the run reaches its report.
+  FActeur.reset();
+  FActeur = std::make_unique<TPorteeUtilisateurActif>(TypeUtilisateurActif{AutoriseModif, 0, T->IdentParNumero(FMartin), 0});
+  int32_t acceptes = -1;
+  EXPECT_EQ(Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;", "Blanc;;lblanc;;;;;;"}, &acceptes),
+            QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\n2 lignes n'ont pas étés traitées correctement"));
+  EXPECT_EQ(acceptes, 0);
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+  // An administrator creates users but may not set another user's password: the created user
+  // stays created and counted, the refused password makes its record a line in error.
+  TypeAffectationUtilisateur a;
+  B->GetTableAffectationUtilisateur()->RemplirParDefaut(&a);
+  a.NumeroUtilisateur = FAlice;
+  a.NumeroGroupeUtilisateurs = B->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration();
+  a.NumeroProfilServeur = CreerProfil(B, QStringLiteral("Planning"), QStringLiteral("49300"));
+  B->GetTableAffectationUtilisateur()->Creer(&a);
+  FActeur.reset();
+  FActeur = std::make_unique<TPorteeUtilisateurActif>(TypeUtilisateurActif{AutoriseModif, 0, T->IdentParNumero(FAlice), 0});
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Pwd;Mail"), {"Un;un;secret;u@x.fr", "Deux;deux;;d@x.fr"}, &acceptes),
+            QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés\r\n\r\nUne ligne n'a pas été traitée correctement"));
+  EXPECT_EQ(acceptes, 1);
+  EXPECT_NE(ParLogin("UN"), 0u);
+  EXPECT_EQ(Utilisateur(ParLogin("DEUX")).Email, QStringLiteral("d@x.fr"));
+}
+
+TEST_F(ImportUtilisateurs, APreviewWritesNothing) {
+  const QByteArray avant = Lire(QDir(FDossier.path()).filePath(QStringLiteral("ZevUdaOb2012.profils")));
+  const int32_t nombre = T->NombreArticles();
+  FImport->SetEnSimulation(true);
+  int32_t acceptes = 0;
+  EXPECT_EQ(Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;x;m@x.fr;;", "Martin;Paul;pmartin;;;;pm@x.fr;;"}, &acceptes),
+            QStringLiteral("Aucune nouvelle donnée n'a été importée"));
+  EXPECT_EQ(acceptes, 2);
+  EXPECT_EQ(T->NombreArticles(), nombre);
+  EXPECT_TRUE(Utilisateur(FMartin).Email.isEmpty());
+  EXPECT_EQ(Lire(QDir(FDossier.path()).filePath(QStringLiteral("ZevUdaOb2012.profils"))), avant);
+}
+
+TEST(ViewImportBaseUtilisateurs, TheUsersTableAndItsOptions) {
+  auto vue = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();
+  ASSERT_EQ(vue->GetNombreTables(), 1);
+  EXPECT_EQ(vue->GetLibelleTableParPosition(0), QStringLiteral("Utilisateurs"));
+  EXPECT_EQ(vue->Table(), nullptr);
+  vue->SetTableActive(0);
+  TViewImportExportTable* table = vue->ViewTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->ListeChamps(),
+            (QStringList{"IDLDAP", "Civ", "CASouNOM~IDetNOM~Nom", "Prenom", "CASouNOM~CAS", "NewCAS", "CASouNOM~IDetNOM~Login",
+                         "Pwd", "Mail", "Fixe", "Port"}));
+  EXPECT_EQ(table->GetLibelleChampParPosition(2, true), QStringLiteral("Nom d'utilisateur"));
+  EXPECT_EQ(table->GetLibelleChampParNom(QStringLiteral("Fixe"), false), QStringLiteral("Téléphone fixe"));
+
+  TCorrespondanceImport corresp(true);
+  corresp.Associer(QStringLiteral("1"), vue->Table()->ChercherChampParNomRef(QStringLiteral("Nom")));
+  corresp.Associer(QStringLiteral("2"), nullptr);
+  table->SetNomFichier(QStringLiteral("/tmp/utilisateurs.csv"));
+  TProprietes arbre;
+  vue->EcrireOptions(arbre, &corresp);
+  const TProprietes* sous = arbre.Get(QStringLiteral("Users"), static_cast<const TProprietes*>(nullptr));
+  ASSERT_NE(sous, nullptr);
+  EXPECT_EQ(sous->NbProprietes(), 2);
+  EXPECT_FALSE(sous->ProprieteExiste(QStringLiteral("DernierFichier")));
+  TCorrespondanceImport relue(true);
+  vue->LireOptions(arbre, &relue);
+  EXPECT_EQ(relue.GetAssocie(QStringLiteral("1")), vue->Table()->ChercherChampParNomRef(QStringLiteral("Nom")));
+  EXPECT_EQ(relue.NbChampsSources(), 2);
+  vue->LireOptions(TProprietes(), &relue);
+  EXPECT_EQ(relue.NbChampsSources(), 0);
+}
+
+TEST(OptionsFormatImportOb, SevenKeysWithTheirDefaultsAndRanges) {
+  TOptionsFormatImportOb options;
+  EXPECT_EQ(options.TypeFormat(), ieFormatString);
+  EXPECT_EQ(options.SeparateurListe(), QChar(u','));
+  options.SetModeCreationImport(mciRemplacementTotal);
+  options.SetFermerApresAction(true);
+  options.SetSeparateurListe(u';');
+  options.SetOptionListe(tfelEnListe);
+  TProprietes arbre;
+  options.EcrireOptions(arbre);
+  options.EcrireOptions(arbre);  // replaced, not added twice
+  EXPECT_EQ(arbre.NbProprietes(), 7);
+  EXPECT_EQ(arbre.Get(QStringLiteral("SEPARATEURLISTE"), int32_t(0)), 59);
+  TOptionsFormatImportOb relues;
+  relues.LireOptions(arbre);
+  EXPECT_EQ(relues.ModeCreationImport(), mciRemplacementTotal);
+  EXPECT_TRUE(relues.FermerApresAction());
+  EXPECT_EQ(relues.SeparateurListe(), QChar(u';'));
+  EXPECT_EQ(relues.OptionListe(), tfelEnListe);
+  // Out of range: the first value; absent: the defaults.
+  TProprietes hors;
+  hors.Ajouter(QStringLiteral("FORMATCIBLE"), TypeValeurProp(int32_t(3)));
+  hors.Ajouter(QStringLiteral("MODEDEPLOIEMENTLISTE"), TypeValeurProp(int32_t(-1)));
+  hors.Ajouter(QStringLiteral("MODECREATIONIMPORT"), TypeValeurProp(int32_t(9)));
+  relues.LireOptions(hors);
+  EXPECT_EQ(relues.TypeFormat(), ieFormatString);
+  EXPECT_EQ(relues.OptionListe(), tfelValeurUnique);
+  EXPECT_EQ(relues.ModeCreationImport(), mciAjout);
+  EXPECT_EQ(relues.SeparateurListe(), QChar(u','));
+  EXPECT_FALSE(relues.FermerApresAction());
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Delimited text: decoding by byte-order mark, UTF-8 or Windows-1252 without one (checked against
+// Python's codec), line cutting, the split and join of values (checked against Python's csv
+// module where the rules agree), and the text source inside an import run.
+
+#include "aide_import.h"
+#include "champs_standard.h"
+#include "objet_interfacable.h"
+#include "sources_texte.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a Python script with one JSON argument; its standard output parsed as JSON.
+QJsonDocument Python(const char* AScript, const QJsonDocument& AEntree) {
+  QProcess python;
+  python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(AScript),
+                                           QString::fromUtf8(AEntree.toJson(QJsonDocument::Compact))});
+  EXPECT_TRUE(python.waitForFinished(30000));
+  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  return QJsonDocument::fromJson(python.readAllStandardOutput());
+}
+
+QStringList Lignes(const QByteArray& AOctets, const TEncodage* ADefaut = nullptr) {
+  QBuffer flux;
+  flux.setData(AOctets);
+  flux.open(QIODevice::ReadOnly);
+  TTextStreamReader lecteur(&flux, ADefaut);
+  QStringList lignes;
+  EXPECT_FALSE(lecteur.Eof());  // nothing is loaded before the first need
+  const int32_t nombre = lecteur.GetNbLignes();
+  while (!lecteur.Eof()) lignes.append(lecteur.ReadLine());
+  EXPECT_EQ(lignes.size(), nombre);
+  EXPECT_EQ(lecteur.ReadLine(), QString());
+  return lignes;
+}
+
+TEST(LecteurTexte, TheMarkDecidesWhateverTheDefault) {
+  const QString texte = QStringLiteral("Zoé;€\r\nb");
+  const QStringList attendu = {QStringLiteral("Zoé;€"), QStringLiteral("b")};
+  const QByteArray utf16le = TEncodage::Unicode()->Preambule() + TEncodage::Unicode()->Encoder(texte);
+  const QByteArray utf16be = TEncodage::BigEndianUnicode()->Preambule() + TEncodage::BigEndianUnicode()->Encoder(texte);
+  const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + texte.toUtf8();
+  for (const TEncodage* defaut : {static_cast<const TEncodage*>(nullptr), TEncodage::Ansi(), TEncodage::Unicode()}) {
+    EXPECT_EQ(Lignes(utf8, defaut), attendu);
+    EXPECT_EQ(Lignes(utf16le, defaut), attendu);
+    EXPECT_EQ(Lignes(utf16be, defaut), attendu);
+  }
+}
+
+TEST(LecteurTexte, WithoutMarkValidUtf8IsUtf8AndAnythingElseIsWindows1252) {
+  // 0x80 alone is not UTF-8: the whole text is read in the ANSI page.
+  EXPECT_EQ(Lignes(QByteArray("\x80 Caf\xE9\nZo\xC3\xA9")), (QStringList{QStringLiteral("€ Café"), QStringLiteral("ZoÃ©")}));
+  EXPECT_EQ(Lignes(QByteArray("Caf\xC3\xA9 \xE2\x82\xAC")), (QStringList{QStringLiteral("Café €")}));
+  // A caller's encoding for text without mark is obeyed.
+  EXPECT_EQ(Lignes(TEncodage::Unicode()->Encoder(QStringLiteral("é\nx")), TEncodage::Unicode()),
+            (QStringList{QStringLiteral("é"), QStringLiteral("x")}));
+
+  // Every defined byte of the page, against Python's cp1252 codec.
+  QByteArray octets;
+  QJsonArray codes;
+  for (int b = 0x20; b <= 0xFF; ++b) {
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) continue;
+    octets.append(char(b));
+    codes.append(b);
+  }
+  QProcess p;
+  p.start(QStringLiteral("python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import sys,json; sys.stdout.buffer.write(bytes(json.loads(sys.argv[1])).decode('cp1252').encode('utf-8'))"),
+           QString::fromUtf8(QJsonDocument(codes).toJson(QJsonDocument::Compact))});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString parPython = QString::fromUtf8(p.readAllStandardOutput());
+  ASSERT_EQ(parPython.size(), codes.size());
+  EXPECT_EQ(TTextStreamReader::Decoder(octets, nullptr), parPython);
+}
+
+TEST(LecteurTexte, LinesAreCutAtEveryKindOfBreak) {
+  EXPECT_EQ(Lignes("a\rb\nc\r\nd\n\re"), (QStringList{"a", "b", "c", "d", "", "e"}));
+  EXPECT_EQ(Lignes("a\r\n"), (QStringList{"a"}));
+  EXPECT_EQ(Lignes("\n"), (QStringList{""}));
+  EXPECT_EQ(Lignes(""), QStringList());
+}
+
+TEST(ValeursDelimitees, SplitAndJoinAgreeWithPythonsCsv) {
+  struct Cas {
+    QString Ligne;
+    QChar Separateur;
+    QStringList Valeurs;
+    bool CommePython;  // Python's reader joins the text after a closing quote to the value
+  };
+  const std::vector<Cas> cas = {
+      {"a,b,c", u',', {"a", "b", "c"}, true},
+      {"\"x;y\";z", u';', {"x;y", "z"}, true},
+      {"\"a\"\"b\",c", u',', {"a\"b", "c"}, true},
+      {"a\"b,c", u',', {"a\"b", "c"}, true},
+      {",a,,b,", u',', {"", "a", "", "b", ""}, true},
+      {",", u',', {"", ""}, true},
+      {" a \t, b ", u',', {" a \t", " b "}, true},
+      {"\"ouvert,sans fin", u',', {"ouvert,sans fin"}, true},
+      {"", u',', {}, true},
+      {"a\tb", u'\t', {"a", "b"}, true},
+      {"\"ab\"cd,e", u',', {"ab", "cd", "e"}, false},
+      {"\"ab\" ,e", u',', {"ab", " ", "e"}, false},
+  };
+  QJsonArray entree;
+  for (const Cas& c : cas) entree.append(QJsonArray{c.Ligne, QString(c.Separateur)});
+  const QJsonDocument python = Python(
+      "import sys, json, csv\n"
+      "print(json.dumps([next(csv.reader([l], delimiter=s), []) for l, s in json.loads(sys.argv[1])]))",
+      QJsonDocument(entree));
+  ASSERT_TRUE(python.isArray());
+  for (size_t i = 0; i < cas.size(); ++i) {
+    const Cas& c = cas[i];
+    const QStringList valeurs = DecouperLigneDelimitee(c.Ligne, c.Separateur);
+    EXPECT_EQ(valeurs, c.Valeurs) << qPrintable(c.Ligne);
+    if (c.CommePython) {
+      EXPECT_EQ(valeurs, python.array().at(qsizetype(i)).toVariant().toStringList()) << qPrintable(c.Ligne);
+    }
+  }
+
+  // Joining, against csv.writer with minimal quoting.
+  const std::vector<QStringList> listes = {{"a", "b"}, {"x;y", "z"}, {"a\"b", ""}, {""}, {"", ""}, {" e ", "f,g"}};
+  QJsonArray listesJson;
+  for (const QStringList& l : listes) listesJson.append(QJsonArray::fromStringList(l));
+  const QJsonDocument ecrits = Python(
+      "import sys, json, csv, io\n"
+      "r = []\n"
+      "for l in json.loads(sys.argv[1]):\n"
+      "  s = io.StringIO(); csv.writer(s, delimiter=';', lineterminator='').writerow(l); r.append(s.getvalue())\n"
+      "print(json.dumps(r))",
+      QJsonDocument(listesJson));
+  ASSERT_TRUE(ecrits.isArray());
+  for (size_t i = 0; i < listes.size(); ++i) {
+    const QString ligne = JoindreValeursDelimitees(listes[i], u';');
+    EXPECT_EQ(ligne, ecrits.array().at(qsizetype(i)).toString()) << qPrintable(listes[i].join(u'|'));
+    if (listes[i] != QStringList{""}) {
+      EXPECT_EQ(DecouperLigneDelimitee(ligne, u';'), listes[i]);
+    }
+  }
+}
+
+// ---- the source in a run
+
+class ImportTroisColonnes : public TImport {
+ public:
+  QStringList Acceptes;
+  void InitialiserImport(TCorrespondanceImport&) override { Acceptes.clear(); }
+  void ValiderEtTransfererImport(TCorrespondanceImport&, const TypeHandlerImportExport&) override {}
+  bool ValiderTuple(int32_t, TCorrespondanceImport&, const TypeHandlerImportExport&) override {
+    QStringList v;
+    for (int i = 0; i < 3; ++i) v.append(static_cast<TChampImportString*>(GetChamp(i))->Val());
+    Acceptes.append(v.join(u'|'));
+    return true;
+  }
+
+ protected:
+  friend class TImportExport;
+  ImportTroisColonnes() = default;
+  void DeclarerChamps() override {
+    for (const char* nom : {"A", "B", "C"})
+      AjouterChamp(std::make_unique<TChampImportString>(QString::fromLatin1(nom), false));
+  }
+};
+
+class Progression : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  Progression() : TObjetInterfacable(false) {}
+  ~Progression() override = default;
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString&) override {}
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t v) override { Valeurs.push_back(v); }
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t v) override { Max = v; }
+  void Incrementer(int32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
+  std::vector<uint32_t> Valeurs;
+  uint32_t Max = 0;
+};
+
+class SourceTexte : public ::testing::Test {
+ protected:
+  // Runs the import over the text; the correspondence maps columns 1, 2, 3 to A, B, C.
+  QStringList Importer(const QByteArray& ATexte, int32_t AEntetes, int32_t ALimite = -1, IProgression* AProgression = nullptr) {
+    FFlux = std::make_unique<QBuffer>();
+    FFlux->setData(ATexte);
+    FFlux->open(QIODevice::ReadOnly);
+    FSource = std::make_unique<TSourceImportTxt>(FFlux.get(), u';', AEntetes, &FFormat, nullptr);
+    FSource->SetNombreTuplesAImporter(ALimite);
+    FSource->SetProgression(AProgression);
+    std::unique_ptr<TCorrespondanceImport> corresp;
+    FSource->InitialiserCorrespondance(corresp);
+    if (!corresp) corresp = std::make_unique<TCorrespondanceImport>(true);
+    for (int i = 0; i < 3; ++i)
+      if (corresp->GetAssocie(QString::number(i + 1)) == nullptr && i < corresp->NbChampsSources())
+        corresp->Associer(QString::number(i + 1), FImport->GetChamp(i));
+    FImport->LancerImport(*FSource, *corresp, FHandler.Handler());
+    return FImport->Acceptes;
+  }
+  TOptionsFormatImportExport FFormat;
+  std::unique_ptr<QBuffer> FFlux;
+  std::unique_ptr<TSourceImportTxt> FSource;
+  std::unique_ptr<ImportTroisColonnes> FImport = TImportExport::Creer<ImportTroisColonnes>();
+  JournalHandlerEssai FHandler;
+};
+
+TEST_F(SourceTexte, TheFirstRecordLineNamesTheColumnsAndShortOrLongLinesAreFitted) {
+  EXPECT_EQ(Importer("Nom;Prénom\na;b;c\nd\ne;f;g;h\n", 1), (QStringList{"a|b|c", "d||", "e|f|g"}));
+  EXPECT_EQ(FSource->ChampsSource(), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(FSource->StrLigne(), QStringLiteral("e;f;g;h"));
+  // A second initialisation names the columns again without adding them twice.
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  FSource->InitialiserCorrespondance(corresp);
+  FSource->InitialiserCorrespondance(corresp);
+  EXPECT_EQ(FSource->ChampsSource(), (QStringList{"1", "2", "3"}));
+  EXPECT_EQ(corresp->NbChampsSources(), 3);
+  EXPECT_TRUE(corresp->AutoCorrection());
+}
+
+TEST_F(SourceTexte, HeaderLinesAreClampedAndTheLimitReadsOneMoreRecord) {
+  EXPECT_EQ(Importer("seule;ligne", 1), (QStringList{"seule|ligne|"}));
+  EXPECT_EQ(FSource->NbLignesIgnorees(), 0);
+  QByteArray douze;
+  for (int i = 1; i <= 12; ++i) douze += QByteArray::number(i) + ";x;y\n";
+  EXPECT_EQ(Importer(douze, 0, 10).size(), 11);
+  // The header lines are copied as they stand.
+  Importer("t1;t2\nt3\na;b;c\n", 2);
+  QStringList entetes;
+  FSource->CopierLignesIgnorees([&](const QString& l) { entetes.append(l); });
+  EXPECT_EQ(entetes, (QStringList{"t1;t2", "t3"}));
+}
+
+TEST_F(SourceTexte, AnEmptyStreamGivesOneEmptyRecordOnlyWithoutProgress) {
+  EXPECT_EQ(Importer("", 1), (QStringList{"||"}));
+  EXPECT_EQ(FSource->NbLignesIgnorees(), -1);
+  Progression progression;
+  EXPECT_EQ(Importer("", 1, -1, &progression), QStringList());
+  EXPECT_EQ(progression.Max, 0u);
+  // With progress, the position follows the reader.
+  Progression suivie;
+  Importer("a;b;c\nd;e;f\n", 0, -1, &suivie);
+  EXPECT_EQ(suivie.Max, 2u);
+  EXPECT_EQ(suivie.Valeurs, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(SourceTexte, ReadingPastTheEndIsRefusedWithItsText) {
+  Importer("a;b;c\n", 0);
+  TCorrespondanceImport corresp(true);
+  try {
+    FSource->ImporterTuple(corresp);
+    FAIL();
+  } catch (const EExceptionImportExport& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Import demandé après fin des données"));
+  }
+  // The line at the reader's cursor, split; none past the end.
+  FSource->InitialiserSource();
+  ASSERT_TRUE(FSource->GetEntreeCourante());
+  EXPECT_EQ(*FSource->GetEntreeCourante(), (QStringList{"a", "b", "c"}));
+  FSource->ImporterTuple(corresp);
+  EXPECT_EQ(FSource->GetEntreeCourante(), nullptr);
+}
+
+TEST(SourcePressePapiers, TheProvidersTextIsReadAsUtf16) {
+  DefinirFournisseurPressePapiers([] { return QStringLiteral("Zoé\t€\nx\ty"); });
+  TOptionsFormatImportExport format;
+  TSourceImportClipboard source(u'\t', 0, &format);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  EXPECT_EQ(source.GetNbLignes(), 2);
+  source.InitialiserSource();
+  ASSERT_TRUE(source.GetEntreeCourante());
+  EXPECT_EQ(*source.GetEntreeCourante(), (QStringList{"Zoé", "€"}));
+  DefinirFournisseurPressePapiers(nullptr);
+  TSourceImportClipboard vide(u'\t', 1, &format);
+  EXPECT_EQ(vide.GetNbLignes(), 0);
+}
+
+}  // namespace
