@@ -53,9 +53,11 @@ int32_t TPoliceImpression::TailleSouhaiteeEnPixels(int32_t ADelta) const {
 int32_t TPoliceImpression::TailleMinEnPixels() const { return ConvertisseurUnitesCourant().PicasEnPixelsY(TailleMin); }
 
 void TPoliceImpression::LireProps(const TProprietes& AProps) {
-  OptionsLire(AProps, QStringLiteral("TailleSouhaitee"), TailleSouhaitee);
-  OptionsLire(AProps, QStringLiteral("TailleMin"), TailleMin);
-  OptionsLire(AProps, QStringLiteral("Nom"), Nom);
+  TPoliceImpression lu(*this);
+  OptionsLire(AProps, QStringLiteral("TailleSouhaitee"), lu.TailleSouhaitee);
+  OptionsLire(AProps, QStringLiteral("TailleMin"), lu.TailleMin);
+  OptionsLire(AProps, QStringLiteral("Nom"), lu.Nom);
+  *this = lu;
 }
 
 void TPoliceImpression::EcrireProps(TProprietes& AProps) const {
@@ -101,6 +103,12 @@ long double TMargesBase::ValeurEnMillimetres(int APosition) const {
 // ---------------------------------------------------------------------------------------------
 
 void TOptionsRapport::LireProps(const TProprietes& AProps) {
+  TOptionsRapport lu(*this);
+  lu.LireChamps(AProps);
+  *this = lu;
+}
+
+void TOptionsRapport::LireChamps(const TProprietes& AProps) {
   OptionsLireEnum(AProps, QStringLiteral("Orientation"), Orientation);
   OptionsLire(AProps, QStringLiteral("Page.AvecPied"), AvecPied);
   if (AProps.ProprieteExiste(QStringLiteral("Page.Pied"))) {
@@ -141,6 +149,12 @@ void TOptionsRapport::EcrireProps(TProprietes& AProps) const {
 // ---------------------------------------------------------------------------------------------
 
 void TOptionsImprimable::LireProps(const TProprietes& AProps) {
+  TOptionsImprimable lu(*this);
+  lu.LireChamps(AProps);
+  *this = lu;
+}
+
+void TOptionsImprimable::LireChamps(const TProprietes& AProps) {
   OptionsLireEnum(AProps, QStringLiteral("GestionRenvois"), GestionRenvois);
   OptionsLirePolice(AProps, QStringLiteral("Police"), Police);
   OptionsLire(AProps, QStringLiteral("EstRenvoisParBloc"), EstRenvoisParBloc);
@@ -213,6 +227,12 @@ QSize TRenduImage::TailleDocumentPersonnaliseMM() const {
 // ---------------------------------------------------------------------------------------------
 
 void TOptionsCible::LireProps(const TProprietes& AProps) {
+  TOptionsCible lu(*this);
+  lu.LireChamps(AProps);
+  *this = lu;
+}
+
+void TOptionsCible::LireChamps(const TProprietes& AProps) {
   OptionsLire(AProps, QStringLiteral("UnDocumentParRessource"), UnDocumentParRessource);
 }
 
@@ -228,7 +248,13 @@ void TOptionsCible::Assign(const TOptionsCible& ASource) {
 }
 
 void TOptionsCibleImprimante::LireProps(const TProprietes& AProps) {
-  TOptionsCible::LireProps(AProps);
+  TOptionsCibleImprimante lu(*this);
+  lu.LireChamps(AProps);
+  *this = lu;
+}
+
+void TOptionsCibleImprimante::LireChamps(const TProprietes& AProps) {
+  TOptionsCible::LireChamps(AProps);
   OptionsLire(AProps, QStringLiteral("CopiesTriees"), CopiesTriees);
   FormatPapier = int16_t(AProps.Get(QStringLiteral("FormatPapier"), int32_t(FormatPapier)));
   OptionsLire(AProps, QStringLiteral("NoirEtBlanc"), NoirEtBlanc);
@@ -269,7 +295,13 @@ QString TOptionsCibleImprimante::GetTexteFormatPapier() const {
 }
 
 void TOptionsCibleImage::LireProps(const TProprietes& AProps) {
-  TOptionsCible::LireProps(AProps);
+  TOptionsCibleImage lu(*this);
+  lu.LireChamps(AProps);
+  *this = lu;
+}
+
+void TOptionsCibleImage::LireChamps(const TProprietes& AProps) {
+  TOptionsCible::LireChamps(AProps);
   const TProprietes* source = OptionsSousArbre(AProps, QStringLiteral("ImageHTML"));
   const TProprietes& p = source ? *source : AProps;
   OptionsLireEnum(p, QStringLiteral("FormatDocument"), RenduImage.FormatDocument);
@@ -304,7 +336,13 @@ int32_t TOptionsCibleImage::ConvertirTaille(long double ATaille, TypeUniteConver
 }
 
 void TOptionsCiblePDF::LireProps(const TProprietes& AProps) {
-  TOptionsCibleImage::LireProps(AProps);
+  TOptionsCiblePDF lu(*this);
+  lu.LireChamps(AProps);
+  *this = lu;
+}
+
+void TOptionsCiblePDF::LireChamps(const TProprietes& AProps) {
+  TOptionsCibleImage::LireChamps(AProps);
   OptionsLire(AProps, QStringLiteral("OuvertureDossier"), OuvertureDossier);
   OptionsLire(AProps, QStringLiteral("PDFModifiable"), PDFModifiable);
   OptionsLire(AProps, QStringLiteral("PDFImprimable"), PDFImprimable);

@@ -41,6 +41,7 @@ class TPoliceImpression {
   // (TailleSouhaitee + ADelta) points in vertical device pixels.
   int32_t TailleSouhaiteeEnPixels(int32_t ADelta = 0) const;
   int32_t TailleMinEnPixels() const;
+  // Reads every key first: a value of the wrong kind raises and changes nothing.
   void LireProps(const TProprietes& AProps);
   void EcrireProps(TProprietes& AProps) const;
   void Assign(const TPoliceImpression& ASource) { *this = ASource; }
@@ -141,7 +142,10 @@ class TRenduTitre {
 class TOptionsRapport {
  public:
   TOptionsRapport() = default;
+  TOptionsRapport(const TOptionsRapport&) = default;
+  TOptionsRapport& operator=(const TOptionsRapport&) = default;
   virtual ~TOptionsRapport() = default;
+  // Reads every key first: a value of the wrong kind raises and changes nothing.
   virtual void LireProps(const TProprietes& AProps);
   virtual void EcrireProps(TProprietes& AProps) const;
 
@@ -172,12 +176,19 @@ class TOptionsRapport {
 
   bool AvecEtab() const { return FAvecEtablissement; }
   void SetAvecEtab(bool AValeur) { FAvecEtablissement = AValeur; }
+
+ protected:
+  // The keys of this class and of its bases, read into this object.
+  void LireChamps(const TProprietes& AProps);
 };
 
 class TOptionsImprimable {
  public:
   TOptionsImprimable() = default;
+  TOptionsImprimable(const TOptionsImprimable&) = default;
+  TOptionsImprimable& operator=(const TOptionsImprimable&) = default;
   virtual ~TOptionsImprimable() = default;
+  // Reads every key first: a value of the wrong kind raises and changes nothing.
   virtual void LireProps(const TProprietes& AProps);
   virtual void EcrireProps(TProprietes& AProps) const;
 
@@ -195,6 +206,10 @@ class TOptionsImprimable {
   TypeGestionRenvoisImp GestionRenvois = impRenvoisAucun;
   TPoliceImpression PoliceCommentaire{QStringLiteral("Arial"), 8, 3};
   TMargeVerticale MargeCommentaire{0.05L};
+
+ protected:
+  // The keys of this class and of its bases, read into this object.
+  void LireChamps(const TProprietes& AProps);
 };
 
 // The document format of the image and PDF targets.
@@ -230,7 +245,10 @@ class TRenduImage {
 class TOptionsCible {
  public:
   TOptionsCible() = default;
+  TOptionsCible(const TOptionsCible&) = default;
+  TOptionsCible& operator=(const TOptionsCible&) = default;
   virtual ~TOptionsCible() = default;
+  // Reads every key first: a value of the wrong kind raises and changes nothing.
   virtual void LireProps(const TProprietes& AProps);
   virtual void EcrireProps(TProprietes& AProps) const;
   virtual void Assign(const TOptionsCible& ASource);
@@ -239,6 +257,10 @@ class TOptionsCible {
   bool UnDocumentParRessource = false;
   bool DeclencherAlerteCible = false;
   int32_t LimiteAlerteCible = 0;
+
+ protected:
+  // The keys of this class and of its bases, read into this object.
+  void LireChamps(const TProprietes& AProps);
 };
 
 class TOptionsCibleImprimante : public TOptionsCible {
@@ -259,6 +281,10 @@ class TOptionsCibleImprimante : public TOptionsCible {
   int16_t Qualite = 0;
   std::vector<std::pair<QString, int16_t>> FormatPapierDisponible;  // names with their codes
   bool NoirEtBlanc = false;
+
+ protected:
+  // The keys of this class and of its bases, read into this object.
+  void LireChamps(const TProprietes& AProps);
 };
 
 class TOptionsCibleImage : public TOptionsCible {
@@ -271,6 +297,10 @@ class TOptionsCibleImage : public TOptionsCible {
   static int32_t ConvertirTaille(long double ATaille, TypeUniteConversion AConversion, TypeAxeImp AAxe);
 
   TRenduImage RenduImage;
+
+ protected:
+  // The keys of this class and of its bases, read into this object.
+  void LireChamps(const TProprietes& AProps);
 };
 
 class TOptionsCiblePDF : public TOptionsCibleImage {
@@ -288,4 +318,8 @@ class TOptionsCiblePDF : public TOptionsCibleImage {
   bool ConfirmationRepertoire = true;
   bool PDFModifiable = false;
   bool PDFImprimable = true;
+
+ protected:
+  // The keys of this class and of its bases, read into this object.
+  void LireChamps(const TProprietes& AProps);
 };

@@ -203,6 +203,31 @@ TEST_F(OptionsImpression, ImageLueSousImageHTMLEtEcriteAuPremierNiveau) {
   EXPECT_EQ(ecrit.Get("TailleDocumentPersonnaliseY", int32_t(0)), 300);
 }
 
+TEST_F(OptionsImpression, UnArbreMalTypeNeChangeRien) {
+  TProprietes props;
+  props.Affecter("Orientation", TypeValeurProp(int32_t(poPortrait)));
+  props.Affecter("Page.Entete.Date", TypeValeurProp(QStringLiteral("oui")));  // a text, not a Boolean
+  TOptionsRapport rapport;
+  EXPECT_THROW(rapport.LireProps(props), EExceptionProprieteTypeMismatch);
+  EXPECT_EQ(rapport.Orientation, poLandscape);
+
+  TProprietes pdf;
+  pdf.Affecter("UnDocumentParRessource", TypeValeurProp(true));
+  pdf.Affecter("FormatDocument", TypeValeurProp(int32_t(impA3)));
+  pdf.Affecter("PDFImprimable", TypeValeurProp(int32_t(0)));
+  TOptionsCiblePDF cible;
+  EXPECT_THROW(cible.LireProps(pdf), EExceptionProprieteTypeMismatch);
+  EXPECT_FALSE(cible.UnDocumentParRessource);
+  EXPECT_EQ(cible.RenduImage.FormatDocument, impA4);
+
+  TProprietes police;
+  police.Affecter("Police.TailleSouhaitee", TypeValeurProp(int32_t(14)));
+  police.Affecter("Police.Nom", TypeValeurProp(int32_t(3)));
+  TOptionsImprimable imprimable;
+  EXPECT_THROW(imprimable.LireProps(police), EExceptionProprieteTypeMismatch);
+  EXPECT_EQ(imprimable.Police.TailleSouhaitee, 8);
+}
+
 TEST_F(OptionsImpression, CopiesDOptionsDeCible) {
   TOptionsCiblePDF source;
   source.MargesNonImprimable = TMarges(1, 2, 3, 4);
