@@ -178,6 +178,15 @@ TEST(DessinTexte, TextesTournes) {
   EXPECT_EQ(DernierTexte(page).A, 5);
   EXPECT_EQ(DernierTexte(page).B, 95);
 
+  // Fitted vertically: the length is the rectangle's height, the height limit its width.
+  c.Font().Height = -30;
+  TDessinImp::EcrireTexteVerticalAjuste(c, Rect(0, 0, 25, 60), "abcdef", 4, taLeftJustify, taLeftJustify, true,
+                                        PointTexte);
+  EXPECT_EQ(page.Etats[size_t(DernierTexte(page).Etat)].Font.pixelSize(), 10);
+  EXPECT_EQ(DernierTexte(page).B, 60);
+  EXPECT_EQ(c.Font().Height, -30);
+  c.Font().Height = -10;
+
   TDessinImp::EcrireTexteIncline(c, Rect(0, 0, 100, 100), "abc", 30);
   EXPECT_EQ(DernierTexte(page).Angle, 300);
   EXPECT_TRUE(DernierTexte(page).ClipTexte);
