@@ -1,0 +1,89 @@
+#include "documents.h"
+
+#include "chaines_utilitaires.h"
+
+#include <algorithm>
+
+bool TDocument::AjouterPage(int32_t ANumeroPage, TPrinterOrientation AOrientation) {
+  return FPages.Add(TPage::Creer(ANumeroPage, AOrientation));
+}
+
+bool TDocument::Add(const TDocument* ADocument) {
+  if (!ADocument) return false;
+  if (FNom.isEmpty()) FNom = ADocument->FNom;
+  FPages.Add(ADocument->FPages);
+  return true;
+}
+
+QString TDocument::NomEnAscii() const { return NomFichierValide(FNom); }
+
+TListeDocuments::TListeDocuments() : FDocumentUnique(std::make_unique<TDocument>()) {}
+
+bool TListeDocuments::AjouterPage(const QString& ANom, int32_t ANumeroPage, TPrinterOrientation AOrientation) {
+  if (FNumeroPremierePage == 0) FNumeroPremierePage = 1;
+  qsizetype debut = 0, fin = ANom.size();
+  while (debut < fin && ANom[debut].unicode() < 33) ++debut;
+  while (fin > debut && ANom[fin - 1].unicode() < 33) --fin;
+  QString nom = ANom.mid(debut, fin - debut);
+  if (nom.isEmpty()) nom = LireChaine(SDocumentSansNom);
+  const TPage page = TPage::Creer(ANumeroPage, AOrientation);
+  for (const auto& d : FListeDocuments)
+    if (d->FPages.Contains(page)) return false;
+  TDocument* document = nullptr;
+  for (const auto& d : FListeDocuments)
+    if (d->FNom == nom) {
+      document = d.get();
+      break;
+    }
+  if (!document) {
+    FListeDocuments.push_back(std::make_unique<TDocument>(nom));
+    FCount = int32_t(FListeDocuments.size());
+    document = FListeDocuments.back().get();
+  }
+  const bool resultat = document->AjouterPage(ANumeroPage, AOrientation);
+  FDocumentUnique->AjouterPage(ANumeroPage, AOrientation);
+  FNumeroDernierePage = std::max(FNumeroDernierePage, ANumeroPage);
+  return resultat;
+}
+
+void TListeDocuments::Clear() {
+  FListeDocuments.clear();
+  FCount = 0;
+  FDocumentUnique->FPages.Clear();
+  FNumeroPremierePage = 0;
+  FNumeroDernierePage = 0;
+}
+
+int32_t TListeDocuments::NombrePagesTotal() const {
+  int32_t total = 0;
+  for (const auto& d : FListeDocuments) total += d->FPages.Count();
+  return total;
+}
+
+int32_t TListeDocuments::NombrePagesDocumentCourant() const {
+  return FListeDocuments.empty() ? 0 : FListeDocuments.back()->FPages.Count();
+}
+
+TDocument* TListeDocuments::GetValeur(int32_t APosition) const {
+  if (APosition < 0 || APosition >= FCount) return nullptr;
+  return FListeDocuments[size_t(APosition)].get();
+}
+
+int32_t TListeDocuments::Borner(int32_t AValue) const {
+  if (AValue <= 0) AValue = 1;
+  const int32_t total = NombrePagesTotal();
+  if (AValue > total) AValue = total;
+  return AValue;
+}
+
+void TListeDocuments::SetPremierePage(int32_t AValue) {
+  const int32_t v = Borner(AValue);
+  FNumeroPremierePage = v;
+  if (FNumeroDernierePage < v) FNumeroDernierePage = v;
+}
+
+void TListeDocuments::SetDernierePage(int32_t AValue) {
+  const int32_t v = Borner(AValue);
+  FNumeroDernierePage = v;
+  if (FNumeroPremierePage > v) FNumeroPremierePage = v;
+}
