@@ -57,8 +57,26 @@ bool ToutZero(const std::array<uint8_t, N>& AOctets) {
   return accumulateur == 0;
 }
 
-// A 60-character text from the system's random-text operation (cryptographic generator).
-QString TexteAleatoire() { return TCustomCodage::GetRandomString(LongueurCleSession, false, true, true); }
+// A 60-character key text over the alphabet of the system's random texts (capitals, digits and
+// small letters that cannot be mistaken for one another), from the thread's pool of RAND_bytes
+// bytes: one byte a character, the bytes past the largest multiple of the alphabet's size drawn
+// again so that every character is equally likely.
+QString TexteAleatoire() {
+  static constexpr char16_t Alphabet[] = u"ABCDEFHJKMNPQRSTUVWXYZ2345789abcdefhjkmnpqrstuvwxyz";
+  constexpr unsigned TailleAlphabet = sizeof Alphabet / sizeof Alphabet[0] - 1;
+  constexpr unsigned Limite = 256 - 256 % TailleAlphabet;
+  QString r(LongueurCleSession, Qt::Uninitialized);
+  QChar* sortie = r.data();
+  uint8_t tirage[LongueurCleSession + 8];
+  int ecrits = 0;
+  while (ecrits < LongueurCleSession) {
+    OctetsAleatoiresReserve(tirage, sizeof tirage);
+    for (size_t i = 0; i < sizeof tirage && ecrits < LongueurCleSession; ++i)
+      if (tirage[i] < Limite) sortie[ecrits++] = QChar(Alphabet[tirage[i] % TailleAlphabet]);
+  }
+  EffacerSecret(tirage, sizeof tirage);
+  return r;
+}
 
 // Wipes the password carrier of a user record read for one operation when its scope ends.
 class TEffaceurUtilisateur {
@@ -169,7 +187,7 @@ bool TypeDemandeLogin::Lire(QByteArrayView AOctets, TypeDemandeLogin& ADemande) 
 std::array<uint8_t, TailleBlocDisperse> DisperserSelonMasque(const TypeMasqueCryptage& AMasque,
                                                             const std::array<uint8_t, 16>& AValeurs) {
   std::array<uint8_t, TailleBlocDisperse> bloc{};
-  OctetsAleatoires(bloc.data(), int(bloc.size()));
+  OctetsAleatoiresReserve(bloc.data(), bloc.size());
   for (size_t i = 0; i < AMasque.size(); ++i) bloc[AMasque[i] % TailleBlocDisperse] = AValeurs[i];
   return bloc;
 }
@@ -739,7 +757,7 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
 
   // The challenge: kept only for an identified peer (a refused one has nothing to answer).
   TypeChallenge challenge{};
-  OctetsAleatoires(challenge.data(), int(challenge.size()));
+  OctetsAleatoiresReserve(challenge.data(), challenge.size());
   if (identite.Identifie) client.Challenge = challenge;
   else EffacerSecret(client.Challenge.data(), client.Challenge.size());
   FTransport->ModifierClient(article, client);
