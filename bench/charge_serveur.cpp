@@ -68,6 +68,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -1080,7 +1081,8 @@ int64_t OctetsResidents() {
 // AFait), then at the last word closes them all. A wave stays below the listening backlog
 // (SOMAXCONN, 4096): an idle client whose handshake the kernel completed with a SYN cookie while
 // the accept queue was full is dropped for good, since it never sends again; a real peer sends its
-// first frame at once and is taken when it is sent again. Only system calls after the fork.
+// first frame at once and is taken when it is sent again. Run at the start of the child (this
+// program started again, see TEnfantConnexions), before anything else: only system calls.
 constexpr int KConnexionsParAdresse = 4;
 constexpr int KVague = 2500;
 [[noreturn]] void EnfantConnexions(uint16_t APort, int ANombre, int AGo, int AFait) {
@@ -1125,7 +1127,10 @@ bool RelerverLimiteFichiers(rlim_t ABesoin) {
   return ::setrlimit(RLIMIT_NOFILE, &l) == 0;
 }
 
-// The child that makes the connections, with its two pipes.
+// The child that makes the connections, with its two pipes: this program again, started with
+// posix_spawn (no copy of the parent's memory), so that the server pays no copy-on-write fault for
+// each page it writes while the child lives, as a fork would make it.
+constexpr char KOptionEnfant[] = "--enfant-connexions";
 struct TEnfantConnexions {
   pid_t Pid = -1;
   int Go = -1, Fait = -1;
@@ -1133,12 +1138,19 @@ struct TEnfantConnexions {
     int go[2], fait[2];
     if (::pipe(go) != 0 || ::pipe(fait) != 0) return false;
     std::fflush(nullptr);
-    Pid = ::fork();
-    if (Pid == 0) {
-      ::close(go[1]);
-      ::close(fait[0]);
-      EnfantConnexions(APort, KConnexionsInactives, go[0], fait[1]);
-    }
+    const std::string port = std::to_string(APort), nombre = std::to_string(KConnexionsInactives),
+                      lecture = std::to_string(go[0]), ecriture = std::to_string(fait[1]);
+    char* arguments[] = {const_cast<char*>("charge_serveur"), const_cast<char*>(KOptionEnfant),
+                         const_cast<char*>(port.c_str()),     const_cast<char*>(nombre.c_str()),
+                         const_cast<char*>(lecture.c_str()),  const_cast<char*>(ecriture.c_str()),
+                         nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, go[1]);
+    posix_spawn_file_actions_addclose(&actions, fait[0]);
+    const int erreur = ::posix_spawn(&Pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (erreur != 0) Pid = -1;
     ::close(go[0]);
     ::close(fait[1]);
     Go = go[1];
@@ -1299,6 +1311,9 @@ void ImprimerDebit(const char* ANom, const TResultatCharge& AResultat) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], KOptionEnfant) == 0)
+    EnfantConnexions(uint16_t(std::atoi(argv[2])), std::min(std::atoi(argv[3]), KConnexionsInactives), std::atoi(argv[4]),
+                     std::atoi(argv[5]));
   plateforme::DefinirParametres(argc, argv);
   // The program's epoll loop, unless ORB_BANC_BOUCLE_QT asks for Qt's (to compare).
   const bool boucleQt = qEnvironmentVariableIsSet("ORB_BANC_BOUCLE_QT");

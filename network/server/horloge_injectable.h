@@ -11,7 +11,7 @@
 class THorloge {
  public:
   virtual ~THorloge() = default;
-  // The local wall time.
+  // The local wall time (the system clock may hand out one reading for a few milliseconds).
   virtual QDateTime Maintenant() const = 0;
   // Milliseconds on a steady clock, from an arbitrary origin.
   virtual int64_t MillisecondesMonotones() const = 0;

@@ -38,10 +38,25 @@ TypeLoginCrypte LoginDe(QStringView AClair) {
   return l;
 }
 
-TypeMotDePasseCrypte MotDePasseVide() {
-  TypeMotDePasseCrypte m;
-  m.SetValeur(QStringView());
-  return m;
+// The empty login and password and the guest's login, scrambled once: every step of the handshake
+// clears records with them, and scrambling draws a new random prefix each time. None is a secret.
+const TypeMotDePasseCrypte& MotDePasseVide() {
+  static const TypeMotDePasseCrypte vide = [] {
+    TypeMotDePasseCrypte m;
+    m.SetValeur(QStringView());
+    return m;
+  }();
+  return vide;
+}
+
+const TypeLoginCrypte& LoginVide() {
+  static const TypeLoginCrypte vide = LoginDe(QStringView());
+  return vide;
+}
+
+const TypeLoginCrypte& LoginDeLInvite() {
+  static const TypeLoginCrypte invite = LoginDe(QString::fromUtf8(LoginInvite));
+  return invite;
 }
 
 bool EstLoginInvite(const TypeLoginCrypte& ALogin) {
@@ -57,8 +72,26 @@ bool ToutZero(const std::array<uint8_t, N>& AOctets) {
   return accumulateur == 0;
 }
 
-// A 60-character text from the system's random-text operation (cryptographic generator).
-QString TexteAleatoire() { return TCustomCodage::GetRandomString(LongueurCleSession, false, true, true); }
+// A 60-character key text over the alphabet of the system's random texts (capitals, digits and
+// small letters that cannot be mistaken for one another), from the thread's pool of RAND_bytes
+// bytes: one byte a character, the bytes past the largest multiple of the alphabet's size drawn
+// again so that every character is equally likely.
+QString TexteAleatoire() {
+  static constexpr char16_t Alphabet[] = u"ABCDEFHJKMNPQRSTUVWXYZ2345789abcdefhjkmnpqrstuvwxyz";
+  constexpr unsigned TailleAlphabet = sizeof Alphabet / sizeof Alphabet[0] - 1;
+  constexpr unsigned Limite = 256 - 256 % TailleAlphabet;
+  QString r(LongueurCleSession, Qt::Uninitialized);
+  QChar* sortie = r.data();
+  uint8_t tirage[LongueurCleSession + 8];
+  int ecrits = 0;
+  while (ecrits < LongueurCleSession) {
+    OctetsAleatoiresReserve(tirage, sizeof tirage);
+    for (size_t i = 0; i < sizeof tirage && ecrits < LongueurCleSession; ++i)
+      if (tirage[i] < Limite) sortie[ecrits++] = QChar(Alphabet[tirage[i] % TailleAlphabet]);
+  }
+  EffacerSecret(tirage, sizeof tirage);
+  return r;
+}
 
 // Wipes the password carrier of a user record read for one operation when its scope ends.
 class TEffaceurUtilisateur {
@@ -165,7 +198,7 @@ bool TypeDemandeLogin::Lire(QByteArrayView AOctets, TypeDemandeLogin& ADemande) 
 std::array<uint8_t, TailleBlocDisperse> DisperserSelonMasque(const TypeMasqueCryptage& AMasque,
                                                             const std::array<uint8_t, 16>& AValeurs) {
   std::array<uint8_t, TailleBlocDisperse> bloc{};
-  OctetsAleatoires(bloc.data(), int(bloc.size()));
+  OctetsAleatoiresReserve(bloc.data(), bloc.size());
   for (size_t i = 0; i < AMasque.size(); ++i) bloc[AMasque[i] % TailleBlocDisperse] = AValeurs[i];
   return bloc;
 }
@@ -453,9 +486,9 @@ std::vector<uint32_t> TCacheClesIdentification::CandidatsPossiblesPortable(const
 // The handshake
 
 TPoigneeMainServeur::TypeIdentite::TypeIdentite()
-    : Login(LoginDe(QStringView())),
+    : Login(LoginVide()),
       MotDePasse(MotDePasseVide()),
-      LoginEtendu(LoginDe(QStringView())),
+      LoginEtendu(LoginVide()),
       MotDePasseEtendu(MotDePasseVide()) {}
 
 TPoigneeMainServeur::TypeIdentite::~TypeIdentite() {
@@ -621,8 +654,8 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenr
 
   // Exactly one candidate must open the envelope; a wrong key seldom survives the padding test,
   // and the full opening (digest included) decides.
-  const TypeLoginCrypte loginInvite = LoginDe(TexteUtf8(LoginInvite));
-  const TypeLoginCrypte loginVide = LoginDe(QStringView());
+  const TypeLoginCrypte& loginInvite = LoginDeLInvite();
+  const TypeLoginCrypte& loginVide = LoginVide();
   const uint32_t invite = utilisateurs->NumeroInvite();
   uint32_t trouve = 0;
   int nbTrouves = 0;
@@ -722,9 +755,9 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     client.StrIdentiteClient = identite.StrIdentiteClient;
   } else {
     // Nothing of an earlier identification stays usable.
-    client.Login = LoginDe(QStringView());
+    client.Login = LoginVide();
     client.MotDePasse = MotDePasseVide();
-    client.LoginEtendu = LoginDe(QStringView());
+    client.LoginEtendu = LoginVide();
     client.MotDePasseEtendu = MotDePasseVide();
     EffacerSecret(client.Masque.data(), client.Masque.size());
   }
@@ -735,7 +768,7 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
 
   // The challenge: kept only for an identified peer (a refused one has nothing to answer).
   TypeChallenge challenge{};
-  OctetsAleatoires(challenge.data(), int(challenge.size()));
+  OctetsAleatoiresReserve(challenge.data(), challenge.size());
   if (identite.Identifie) client.Challenge = challenge;
   else EffacerSecret(client.Challenge.data(), client.Challenge.size());
   FTransport->ModifierClient(article, client);
@@ -790,9 +823,11 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
   // Only a live identification can be answered: its credentials and an unspent challenge.
   const bool identifie = !EstVide(client.Login) && !ToutZero(client.Challenge);
   std::array<uint8_t, TailleClairAuthentification> clair{};
+  // The credentials' cipher opens the request and, on success, seals the answer.
+  std::optional<TChiffreurClientServeur> chiffreur;
   if (identifie) {
-    TChiffreurClientServeur chiffreur(client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
-    if (!chiffreur.TryDechiffrer(enveloppe, ATaille, clair.data(), TailleClairAuthentification)) clair.fill(0);
+    chiffreur.emplace(client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
+    if (!chiffreur->TryDechiffrer(enveloppe, ATaille, clair.data(), TailleClairAuthentification)) clair.fill(0);
   }
   bool reussi = identifie && VerifierDispersion(clair.data(), client.Masque, client.Challenge);
   // The session key goes in clear to an intermediary only over its own encrypted frames.
@@ -835,8 +870,7 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     cleCourte = cle;
     char octets[TypeChaineCourte60::Taille];
     cleCourte.EcrireOctets(octets);
-    TChiffreurClientServeur chiffreur(client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
-    chiffreur.Chiffrer(octets, TypeChaineCourte60::Taille, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
+    chiffreur->Chiffrer(octets, TypeChaineCourte60::Taille, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
     EffacerSecret(octets, sizeof octets);
     EffacerSecret(&cleCourte, sizeof cleCourte);
   }
@@ -1017,7 +1051,7 @@ bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDista
     client.StrBaseDemandee = strBase;
   }
   client.Statut = statut;
-  if (statut >= DemandeModif) client.Login = LoginDe(QStringView());
+  if (statut >= DemandeModif) client.Login = LoginVide();
   if (statut < DemandeModif && client.GenreClient == GP_Relais) client.GenreBaseDemandee = GBD_BasePubliee;
   FTransport->ModifierClient(article, client);
   FTransport->EnvoyerReponseLogin(ident, statut, ResultatLoginPourPair(resultat));
@@ -1031,9 +1065,9 @@ bool TPoigneeMainServeur::TraiterAnnulationLogin(const sockaddr_in& /*AAdresseDi
   TypeClientIP client;
   if (!FTransport->LireClient(AInfosEchange.IdentConnexion, article, client)) return true;
   client.EffacerSecrets();
-  client.Login = LoginDe(QStringView());
+  client.Login = LoginVide();
   client.MotDePasse = MotDePasseVide();
-  client.LoginEtendu = LoginDe(QStringView());
+  client.LoginEtendu = LoginVide();
   client.MotDePasseEtendu = MotDePasseVide();
   client.Statut = NonAutorise;
   client.EnService = false;

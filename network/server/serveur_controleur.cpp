@@ -589,7 +589,7 @@ void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomCl
   TypeClientIP client;
   if (LireClient(AIdentConnexion, client)) {
     TXiClientConnecte* clients = GetClientsConnectes();
-    const size_t limite = 2 * size_t(clients ? clients->GetNumerosArticles().size() : 0) + 16;
+    const size_t limite = 2 * size_t(clients ? clients->NombreArticles() : 0) + 16;
     if (FRefusCompte.size() >= limite) {
       std::vector<int32_t> partis;
       for (const auto& [ident, compte] : FRefusCompte) {

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -305,3 +311,70 @@ TEST(EnveloppeChiffree, CommeLImplementationPython) {
 }
 
 }  // namespace
+
+// The pool hands out each byte once: slices of every size, across refills, never repeat, the part
+// of the pool already handed out is zero, and a request larger than the pool leaves it alone.
+TEST(ReserveAleatoire, TranchesUniquesEtEffacees) {
+  TReserveAleatoire reserve;
+  std::set<QByteArray> debuts;
+  const size_t tailles[] = {16, 1, 7, 48, 60, 16, 4000, 16, 100, 3};
+  for (int tour = 0; tour < 30; ++tour) {
+    for (const size_t taille : tailles) {
+      QByteArray tranche(qsizetype(taille), '\0');
+      reserve.Tirer(tranche.data(), taille);
+      if (taille >= 8) {
+        EXPECT_TRUE(debuts.insert(tranche.left(8)).second) << "tranche répétée, taille " << taille;
+      }
+      const size_t donnes = TReserveAleatoire::TailleReserve - reserve.Restants();
+      const uint8_t* pool = reserve.Octets();
+      EXPECT_TRUE(std::all_of(pool, pool + donnes, [](uint8_t o) { return o == 0; })) << "taille " << taille;
+      if (reserve.Restants() >= 16) {
+        EXPECT_FALSE(std::all_of(pool + donnes, pool + TReserveAleatoire::TailleReserve, [](uint8_t o) { return o == 0; }));
+      }
+    }
+  }
+  const size_t restants = reserve.Restants();
+  QByteArray gros(TReserveAleatoire::TailleReserve + 1, '\0');
+  reserve.Tirer(gros.data(), size_t(gros.size()));
+  EXPECT_EQ(reserve.Restants(), restants);
+  EXPECT_NE(gros.count('\0'), gros.size());
+  reserve.Vider();
+  EXPECT_EQ(reserve.Restants(), 0u);
+  const uint8_t* pool = reserve.Octets();
+  EXPECT_TRUE(std::all_of(pool, pool + TReserveAleatoire::TailleReserve, [](uint8_t o) { return o == 0; }));
+}
+
+// A child made by fork starts from an empty pool: it never hands out the bytes its parent will.
+TEST(ReserveAleatoire, EnfantDUnForkSansLaReserveDuParent) {
+  uint8_t avant[16];
+  OctetsAleatoiresReserve(avant, sizeof avant);
+  ASSERT_GT(TReserveAleatoire::DuFil().Restants(), 0u);
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const pid_t enfant = ::fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    uint8_t message[17];
+    message[0] = uint8_t(TReserveAleatoire::DuFil().Restants() == 0 ? 1 : 0);
+    OctetsAleatoiresReserve(message + 1, 16);
+    const bool ecrit = ::write(tube[1], message, sizeof message) == ssize_t(sizeof message);
+    ::_exit(ecrit ? 0 : 1);
+  }
+  ::close(tube[1]);
+  uint8_t recu[17] = {};
+  size_t lus = 0;
+  while (lus < sizeof recu) {
+    const ssize_t n = ::read(tube[0], recu + lus, sizeof recu - lus);
+    if (n <= 0) break;
+    lus += size_t(n);
+  }
+  ::close(tube[0]);
+  int statut = 0;
+  ::waitpid(enfant, &statut, 0);
+  ASSERT_EQ(lus, sizeof recu);
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+  EXPECT_EQ(recu[0], 1) << "la réserve de l'enfant n'était pas vide";
+  uint8_t parent[16];
+  OctetsAleatoiresReserve(parent, sizeof parent);
+  EXPECT_NE(std::memcmp(parent, recu + 1, 16), 0);
+}

@@ -329,6 +329,15 @@ TEST_F(ClientsConnectes, UtilisateursParGenreDescendant) {
   EXPECT_EQ(Idents(Table, Table.ListerParGenreUtilisateur(1)), (std::vector<int32_t>{5, 7, 3}));
   EXPECT_EQ(Idents(Table, Table.ListerParGenreUtilisateur(0)), (std::vector<int32_t>{1, 6}));
   EXPECT_TRUE(Table.ListerParGenreUtilisateur(3).empty());
+  // One account whatever the kind, in ident order; a change of user moves the record.
+  EXPECT_EQ(Idents(Table, Table.ListerParCompte(20)), (std::vector<int32_t>{5, 7}));
+  const uint32_t sept = Table.RechercherParIdentConnexion(7);
+  TypeClientIP c = *Table.Article(sept);
+  c.IdentUtilisateur = 30;
+  ASSERT_TRUE(Table.Modifier(sept, c));
+  EXPECT_EQ(Idents(Table, Table.ListerParCompte(20)), (std::vector<int32_t>{5}));
+  EXPECT_EQ(Idents(Table, Table.ListerParCompte(30)), (std::vector<int32_t>{1, 7}));
+  EXPECT_TRUE(Table.ListerParCompte(10).size() == 1 && Table.ListerParCompte(11).empty());
 }
 
 TEST_F(ClientsConnectes, ClesNumeriquesNonSigneesEtGenreEtProfil) {

@@ -8,9 +8,14 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,85 @@ void EffacerSecret(QByteArray& AOctets) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// TReserveAleatoire
+
+namespace {
+
+// The pools of the threads, for the child of a fork: it must not hand out what its parent will.
+std::mutex ReserveAleatoireVerrou;
+std::vector<TReserveAleatoire*> ReservesAleatoiresVivantes;
+
+// The forking thread holds the lock through the fork; in the child, where it alone goes on, every
+// pool is wiped before the lock is let go.
+void ReserveAleatoireAvantFork() { ReserveAleatoireVerrou.lock(); }
+void ReserveAleatoireParentApresFork() { ReserveAleatoireVerrou.unlock(); }
+void ReserveAleatoireEnfantApresFork() {
+  for (TReserveAleatoire* r : ReservesAleatoiresVivantes) r->Vider();
+  ReserveAleatoireVerrou.unlock();
+}
+
+// Registers a thread's pool for the fork handlers; unregisters it when the thread ends.
+struct TReserveAleatoireDuFil {
+  TReserveAleatoire Reserve;
+  TReserveAleatoireDuFil() {
+    static std::once_flag installe;
+    std::call_once(installe, [] {
+      pthread_atfork(ReserveAleatoireAvantFork, ReserveAleatoireParentApresFork, ReserveAleatoireEnfantApresFork);
+    });
+    const std::lock_guard<std::mutex> verrou(ReserveAleatoireVerrou);
+    ReservesAleatoiresVivantes.push_back(&Reserve);
+  }
+  ~TReserveAleatoireDuFil() {
+    const std::lock_guard<std::mutex> verrou(ReserveAleatoireVerrou);
+    std::erase(ReservesAleatoiresVivantes, &Reserve);
+  }
+  TReserveAleatoireDuFil(const TReserveAleatoireDuFil&) = delete;
+  TReserveAleatoireDuFil& operator=(const TReserveAleatoireDuFil&) = delete;
+};
+
+}  // namespace
+
+TReserveAleatoire& TReserveAleatoire::DuFil() {
+  thread_local TReserveAleatoireDuFil reserve;
+  return reserve.Reserve;
+}
+
+void TReserveAleatoire::Remplir() {
+  // The pool counts as empty until the generator has filled it whole.
+  FPosition = TailleReserve;
+  if (RAND_bytes(FOctets.data(), int(FOctets.size())) != 1) {
+    EffacerSecret(FOctets.data(), FOctets.size());
+    EchecChiffrement();
+  }
+  FPosition = 0;
+}
+
+void TReserveAleatoire::Tirer(void* AOctets, size_t ANombre) {
+  if (ANombre == 0) return;
+  auto* sortie = static_cast<uint8_t*>(AOctets);
+  if (ANombre > TailleReserve) {
+    if (ANombre > size_t(INT_MAX) || RAND_bytes(sortie, int(ANombre)) != 1) EchecChiffrement();
+    return;
+  }
+  while (ANombre > 0) {
+    if (FPosition == TailleReserve) Remplir();
+    const size_t pris = std::min(ANombre, TailleReserve - FPosition);
+    std::memcpy(sortie, FOctets.data() + FPosition, pris);
+    EffacerSecret(FOctets.data() + FPosition, pris);
+    FPosition += pris;
+    sortie += pris;
+    ANombre -= pris;
+  }
+}
+
+void TReserveAleatoire::Vider() {
+  EffacerSecret(FOctets.data(), FOctets.size());
+  FPosition = TailleReserve;
+}
+
+void OctetsAleatoiresReserve(void* AOctets, size_t ANombre) { TReserveAleatoire::DuFil().Tirer(AOctets, ANombre); }
+
+// ---------------------------------------------------------------------------------------------------
 // TChiffreurAES128
 
 TChiffreurAES128::TChiffreurAES128(const TypeCleAES128& ACle, uint32_t AMode) : FCle(ACle) { Creer(AMode); }
@@ -82,7 +166,7 @@ TChiffreurAES128::TChiffreurAES128(const QString& ATexteCle, uint32_t AMode) {
 }
 
 TChiffreurAES128::TChiffreurAES128(uint32_t AMode) {
-  if (RAND_bytes(FCle.data(), int(FCle.size())) != 1) EchecChiffrement();
+  OctetsAleatoiresReserve(FCle.data(), FCle.size());
   Creer(AMode);
 }
 
@@ -135,7 +219,7 @@ void TChiffreurAES128::SetVecteurInitialisation(const QByteArray& AVecteur) {
 
 TypeVecteurInitialisation TChiffreurAES128::GenererVecteurInitialisation() {
   TypeVecteurInitialisation v;
-  if (RAND_bytes(v.data(), int(v.size())) != 1) EchecChiffrement();
+  OctetsAleatoiresReserve(v.data(), v.size());
   return v;
 }
 

@@ -63,6 +63,41 @@ void EffacerSecret(void* AOctets, size_t ATaille);
 void EffacerSecret(QString& ATexte);
 void EffacerSecret(QByteArray& AOctets);
 
+// Random bytes drawn from RAND_bytes a pool at a time, so that a handshake's few small draws (a
+// challenge, a vector, a key text) cost a copy rather than a call into the generator each. Every
+// request takes the next unused slice of the pool, and the slice is wiped from the pool as it is
+// handed out: no byte is given twice, and none stays behind once given. A request larger than the
+// pool goes to RAND_bytes directly. Not shared between threads: TReserveAleatoire::DuFil() is the
+// calling thread's own, and a child process made by fork starts from an empty one.
+class TReserveAleatoire {
+ public:
+  static constexpr size_t TailleReserve = 4096;
+
+  TReserveAleatoire() = default;
+  ~TReserveAleatoire() { Vider(); }
+  TReserveAleatoire(const TReserveAleatoire&) = delete;
+  TReserveAleatoire& operator=(const TReserveAleatoire&) = delete;
+
+  // ANombre random bytes; raises the cipher failure when the generator refuses.
+  void Tirer(void* AOctets, size_t ANombre);
+  // Wipes what is left; the next request fills the pool again.
+  void Vider();
+  // The bytes not yet handed out, and the pool itself (those before them are zero).
+  size_t Restants() const { return TailleReserve - FPosition; }
+  const uint8_t* Octets() const { return FOctets.data(); }
+
+  static TReserveAleatoire& DuFil();
+
+ private:
+  void Remplir();
+
+  std::array<uint8_t, TailleReserve> FOctets{};
+  size_t FPosition = TailleReserve;
+};
+
+// ANombre bytes from the calling thread's pool.
+void OctetsAleatoiresReserve(void* AOctets, size_t ANombre);
+
 class TChiffreurAES128 : public TObject {
  public:
   // A 16-byte key; the mode CRYPT_MODE_CBC or CRYPT_MODE_ECB.

@@ -3,6 +3,7 @@
 #include "adresses_ip.h"
 #include "chemins.h"
 #include "date_heure.h"
+#include "echeancier_inactivite.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
@@ -77,6 +78,8 @@ void OctetsAdresse(const sockaddr_in& AAdresse, int AOctets[4]) {
 TCommunicationTcpServeur::TCommunicationTcpServeur()
     : FClientsAContacter(std::make_unique<TXiClientAContacter>()),
       FTimerContact(std::make_unique<QTimer>()),
+      FEcheancesInactivite(std::make_unique<TEcheancierInactivite>(
+          [this](int32_t AIdent) { SurInactiviteClient(AIdent); })),
       FContexte(std::make_unique<QObject>()) {
   FTimerContact->setInterval(IntervalleContact);
   QObject::connect(FTimerContact.get(), &QTimer::timeout, FContexte.get(), [this] { ContacterClients(); });
@@ -183,7 +186,7 @@ bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClien
   const bool ancienLogue = ancien->EstLogue();
   if (!FClientsConnectes->Modifier(AArticle, AClient)) return false;
   // The grace delay of a connection not logged in is over: silence counts from now on.
-  if (AClient.EstLogue() && !ancienLogue && AClient.TimerInactivite) AClient.TimerInactivite->start();
+  if (AClient.EstLogue() && !ancienLogue) FEcheancesInactivite->Relancer(AClient.IdentConnexion);
   ControlerCompte(ancienUtilisateur, ancienLogue, AClient);
   SignalerChangementClientsConnectes(AClient.IdentProfilServeur, GCCC_Modification, uint32_t(AClient.IdentConnexion));
   return true;
@@ -252,7 +255,7 @@ bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ADirec
   AIdentConnexion = client->IdentConnexion;
   AFile = reception ? client->BuffersCommunication.Reception : client->BuffersCommunication.Emission;
   // A read restarts the silence count; a connection not logged in keeps its grace delay.
-  if (reception && client->TimerInactivite && client->EstLogue()) client->TimerInactivite->start();
+  if (reception && client->EstLogue()) FEcheancesInactivite->Relancer(client->IdentConnexion);
   return true;
 }
 
@@ -689,17 +692,8 @@ TypeClientIP TCommunicationTcpServeur::NouveauClientTcp(const sockaddr_in& AAdre
   client.Proto = TCP;
   client.Statut = NonAutorise;
   InitialiserInfosFlux(client.InfosFluxDonnees);
-  client.TimerInactivite = NouveauTimerInactivite(AIdent);
+  FEcheancesInactivite->Ajouter(AIdent, FDelaiInactivite);
   return client;
-}
-
-QTimer* TCommunicationTcpServeur::NouveauTimerInactivite(int32_t AIdent) {
-  auto* timer = new QTimer();
-  timer->setInterval(FDelaiInactivite);
-  timer->setProperty("Tag", AIdent);
-  QObject::connect(timer, &QTimer::timeout, FContexte.get(), [this, AIdent] { SurInactiviteClient(AIdent); });
-  timer->start();
-  return timer;
 }
 
 void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket) {
@@ -842,7 +836,10 @@ void TCommunicationTcpServeur::SignalerChangementClientsConnectes(uint32_t AIden
 void TCommunicationTcpServeur::SurInactiviteClient(int32_t AIdentConnexion) {
   uint32_t article = 0;
   TypeClientIP client;
-  if (!LireClient(AIdentConnexion, article, client)) return;
+  if (!LireClient(AIdentConnexion, article, client)) {
+    FEcheancesInactivite->Retirer(AIdentConnexion);
+    return;
+  }
   if (!client.EstLogue()) {
     // The grace delay of a peer that did not log in is over, authenticated or not.
     Tracer(QStringLiteral("Le client #%d ne s'est pas logué à temps. On le déconnecte."), {AIdentConnexion});
@@ -926,11 +923,7 @@ void TCommunicationTcpServeur::LibererObjetsClient(const TypeClientIP& AClient) 
     AClient.BuffersCommunication.Reception->ReleaseRef();
   }
   if (AClient.BuffersCommunication.Emission) AClient.BuffersCommunication.Emission->ReleaseRef();
-  if (AClient.TimerInactivite) {
-    AClient.TimerInactivite->stop();
-    QObject::disconnect(AClient.TimerInactivite, nullptr, FContexte.get(), nullptr);
-    AClient.TimerInactivite->deleteLater();
-  }
+  FEcheancesInactivite->Retirer(AClient.IdentConnexion);
   QTcpSocket* socket = AClient.SocketClient;
   if (socket && !(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(socket))) {
     QObject::disconnect(socket, nullptr, FContexte.get(), nullptr);
@@ -1115,6 +1108,7 @@ void TCommunicationTcpServeur::FermerTableClients() {
   while (FClientsConnectes && FClientsConnectes->NombreArticles() > 0)
     ClientNumeroDeconnecte(FClientsConnectes->GetNumerosArticles().front(), true);
   FClientsConnectes.reset();
+  FEcheancesInactivite->Vider();
   FConnexionsParAdresse.clear();
   FReceptionEnAttente.clear();
   FReceptionTotale = 0;
@@ -1295,11 +1289,9 @@ void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool
   // The account's direct connections in the same state as this one, this one included.
   const bool logue = ANouveau.EstLogue();
   int nombre = 0;
-  for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
+  for (const uint32_t numero : FClientsConnectes->ListerParCompte(ANouveau.IdentUtilisateur)) {
     const TypeClientIP* client = FClientsConnectes->Article(numero);
-    if (client && client->EstDirect() && client->IdentUtilisateur == ANouveau.IdentUtilisateur &&
-        client->EstLogue() == logue)
-      ++nombre;
+    if (client && client->EstDirect() && client->EstLogue() == logue) ++nombre;
   }
   const int maximum = logue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
   if (nombre <= maximum) return;

@@ -67,6 +67,7 @@ class QObject;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class TEcheancierInactivite;
 class TCommunicationTcpServeur;
 class TTraceSimple;
 
@@ -312,9 +313,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Steps 2 to 5 of an accepted or contacted socket; the new ident, 0 when refused.
   int32_t AdmettreSocket(QTcpSocket* ASocket, const TypeAdmission& AAdmission);
   void RelierSocket(QTcpSocket* ASocket);
-  QTimer* NouveauTimerInactivite(int32_t AIdent);
-  // A new TCP record, ready and not yet authorised, with its queues and inactivity timer; the
-  // caller stores it or frees its objects.
+  // A new TCP record, ready and not yet authorised, with its queues, its silence delay counting;
+  // the caller stores it or frees its objects.
   TypeClientIP NouveauClientTcp(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent);
   void SurInactiviteClient(int32_t AIdentConnexion);
   void SurNouvellesConnexions();
@@ -346,6 +346,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   std::unique_ptr<TXiClientAContacter> FClientsAContacter;
   int32_t FProchainIdent = 1;
   std::unique_ptr<QTimer> FTimerContact;
+  // The silence delays of the connections, on one timer.
+  std::unique_ptr<TEcheancierInactivite> FEcheancesInactivite;
   bool FDeconnexionClientsInactifs = false;
   int FDelaiInactivite = DelaiInactiviteParDefaut;
   uint32_t FTailleMaxReceptionNonAuthentifie = TailleMaxReceptionNonAuthentifieParDefaut;

@@ -119,6 +119,8 @@ struct TypeClientIP {
   TypeBuffersCommunication BuffersCommunication;
   uint32_t NbEchecsConnexionConsecutifs = 0;
   uint32_t NbEchecsConnexionTotal = 0;
+  // A UDP station's own silence timer; the TCP server keeps its connections' delays on one timer
+  // of its own instead (nil there).
   QTimer* TimerInactivite = nullptr;
   TypeInfosFluxDonnees InfosFluxDonnees{};
   TypeChallenge Challenge{};

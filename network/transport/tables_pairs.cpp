@@ -58,6 +58,7 @@ std::vector<TypeDefinitionClePair<TypeClientIP>> ClesClientConnecte() {
       {false, {&ChampIdentConnexionParent, &ChampIdentConnexion}},
       {false, {&ChampAdresse}},
       {false, {&ChampGenreClient, &ChampIdentProfilServeur}},
+      {false, {&ChampIdentUtilisateur, &ChampIdentConnexion}},
   };
 }
 
@@ -178,6 +179,12 @@ std::vector<uint32_t> TXiClientConnecte::ListerParParent(int32_t AIdentParent) c
   TypeClientIP modele = ModeleClient();
   modele.IdentConnexionParent = AIdentParent;
   return Lister(KCleParent, modele, 1);
+}
+
+std::vector<uint32_t> TXiClientConnecte::ListerParCompte(uint32_t AIdentUtilisateur) const {
+  TypeClientIP modele = ModeleClient();
+  modele.IdentUtilisateur = AIdentUtilisateur;
+  return Lister(KCleCompte, modele, 1);
 }
 
 // ---- present clients --------------------------------------------------------------------------------

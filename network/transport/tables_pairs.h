@@ -170,6 +170,7 @@ class TXiClientConnecte : public TTablePairs<TypeClientIP> {
   static constexpr int KCleParent = 4;                // IdentConnexionParent, IdentConnexion
   static constexpr int KCleAdresse = 5;
   static constexpr int KCleGenreEtProfil = 6;         // GenreClient, IdentProfilServeur
+  static constexpr int KCleCompte = 7;                // IdentUtilisateur, IdentConnexion
 
   TXiClientConnecte();
 
@@ -198,6 +199,8 @@ class TXiClientConnecte : public TTablePairs<TypeClientIP> {
   std::vector<uint32_t> ListerParSocket(const QTcpSocket* ASocket) const;
   std::vector<uint32_t> ListerParIdentConnexionServeur(int32_t AIdentServeur) const;
   std::vector<uint32_t> ListerParParent(int32_t AIdentParent) const;
+  // Every record of one user (by Ident, whatever its kind), in ident order.
+  std::vector<uint32_t> ListerParCompte(uint32_t AIdentUtilisateur) const;
 };
 
 // The stations seen by UDP presence.
