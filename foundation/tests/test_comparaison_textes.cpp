@@ -1,6 +1,6 @@
 // The key of the comparison without case against the comparison itself: over texts that differ by
 // case, accents, canonical equivalents, ligatures, compatibility forms, ignorable characters and
-// blanks, two keys are equal exactly when the comparison says equal; the same for stored logins.
+// blanks, keys compare (equal, before, after) exactly as the texts do; the same for stored logins.
 
 #include "cle_login.h"
 #include "comparaison_textes.h"
@@ -63,11 +63,19 @@ TEST(CleTexteSansCasse, EgaleExactementQuandLaComparaisonDitEgal) {
   int egaux = 0;
   for (qsizetype i = 0; i < textes.size(); ++i)
     for (qsizetype j = 0; j < textes.size(); ++j) {
-      const bool comparaison = ComparerTexteSansCasse(textes[i], textes[j]) == 0;
-      egaux += comparaison && i != j;
-      ASSERT_EQ(cles[std::size_t(i)] == cles[std::size_t(j)], comparaison)
+      const int comparaison = ComparerTexteSansCasse(textes[i], textes[j]);
+      const int parCles = cles[std::size_t(i)].compare(cles[std::size_t(j)]);
+      egaux += comparaison == 0 && i != j;
+      ASSERT_EQ((parCles > 0) - (parCles < 0), comparaison)
           << "[" << textes[i].toStdString() << "] [" << textes[j].toStdString() << "]";
     }
+  // Each key but the empty one: a 1, then no zero byte before the last one.
+  for (const QByteArray& cle : cles) {
+    if (cle.isEmpty()) continue;
+    EXPECT_EQ(cle.front(), '\x01');
+    EXPECT_EQ(cle.back(), '\0');
+    EXPECT_EQ(cle.indexOf('\0'), cle.size() - 1);
+  }
   // The table does hold texts that differ and compare equal (case, canonical equivalents).
   EXPECT_GT(egaux, 0);
   EXPECT_EQ(CleTexte(QStringLiteral("Dupont")), CleTexte(QStringLiteral("DUPONT")));

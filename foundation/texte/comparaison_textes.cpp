@@ -89,13 +89,16 @@ int CleTexteSansCasse(QStringView ATexte, uint8_t* ATampon, int ACapacite) {
     return 1 + int(ucol_getSortKey(collateur.Get(), reinterpret_cast<const UChar*>(ATexte.utf16()), longueur, suite,
                                    place));
   }
-  // Without the collation the comparison falls back on Qt's own, on case-folded units.
+  // Without the collation the comparison falls back on Qt's own, on case-folded units: each unit
+  // as three non-zero bytes in its order, then the closing zero.
   const QString plie = ATexte.toString().toCaseFolded();
-  const int taille = int(std::min<qsizetype>(plie.size(), (INT32_MAX - 1) / 2)) * 2;
-  for (int i = 0; i + 1 < taille && i + 1 < place; i += 2) {
-    const char16_t u = plie.at(i / 2).unicode();
-    suite[i] = uint8_t(u >> 8);
-    suite[i + 1] = uint8_t(u & 0xFF);
+  const qsizetype unites = std::min<qsizetype>(plie.size(), (INT32_MAX - 2) / 3);
+  for (qsizetype i = 0; i < unites && 3 * i + 2 < place; ++i) {
+    const char16_t u = plie.at(i).unicode();
+    suite[3 * i] = uint8_t(1 + (u >> 12));
+    suite[3 * i + 1] = uint8_t(1 + ((u >> 6) & 0x3F));
+    suite[3 * i + 2] = uint8_t(1 + (u & 0x3F));
   }
-  return 1 + taille;
+  if (3 * unites < place) suite[3 * unites] = 0;
+  return int(1 + 3 * unites + 1);
 }
