@@ -1,10 +1,19 @@
 #include "tables_utilisateurs.h"
 
+#include "cle_login.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -38,22 +47,318 @@ void TXiTessaly_Base::InitialiserArticle(TypeTessaly& ADonnees) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Users' logins by the key of their clear text
+
+namespace {
+
+// Room for the key of an ordinary login; a longer key goes to the heap.
+constexpr int KTailleCleLoginLocale = 192;
+
+// A login's key in a buffer of its own, wiped when it goes.
+class TCleLoginClair {
+ public:
+  TCleLoginClair() = default;
+  explicit TCleLoginClair(std::string_view AOctets) : FTaille(AOctets.size()) {
+    if (FTaille == 0) return;
+    FOctets = new char[FTaille];
+    std::memcpy(FOctets, AOctets.data(), FTaille);
+  }
+  TCleLoginClair(TCleLoginClair&& AAutre) noexcept
+      : FOctets(std::exchange(AAutre.FOctets, nullptr)), FTaille(std::exchange(AAutre.FTaille, 0)) {}
+  TCleLoginClair& operator=(TCleLoginClair&& AAutre) noexcept {
+    if (this != &AAutre) {
+      Effacer();
+      FOctets = std::exchange(AAutre.FOctets, nullptr);
+      FTaille = std::exchange(AAutre.FTaille, 0);
+    }
+    return *this;
+  }
+  TCleLoginClair(const TCleLoginClair& AAutre) : TCleLoginClair(AAutre.Vue()) {}
+  TCleLoginClair& operator=(const TCleLoginClair&) = delete;
+  ~TCleLoginClair() { Effacer(); }
+  std::string_view Vue() const { return {FOctets ? FOctets : "", FTaille}; }
+
+ private:
+  void Effacer() noexcept {
+    if (!FOctets) return;
+    OPENSSL_cleanse(FOctets, FTaille);
+    delete[] FOctets;
+    FOctets = nullptr;
+    FTaille = 0;
+  }
+  char* FOctets = nullptr;
+  std::size_t FTaille = 0;
+};
+
+// The key of a login for the time of one operation, wiped when it goes.
+class TCleLoginCalculee {
+ public:
+  explicit TCleLoginCalculee(const TypeLoginCrypte& ALogin) {
+    int taille = CleLoginSansCasse(ALogin, FLocale.data(), int(FLocale.size()));
+    if (taille > int(FLocale.size())) {
+      FLongue.resize(std::size_t(taille));
+      taille = std::min(taille, CleLoginSansCasse(ALogin, FLongue.data(), taille));
+    }
+    FTaille = std::size_t(std::max(taille, 0));
+  }
+  ~TCleLoginCalculee() {
+    OPENSSL_cleanse(FLocale.data(), FLocale.size());
+    if (!FLongue.empty()) OPENSSL_cleanse(FLongue.data(), FLongue.size());
+  }
+  TCleLoginCalculee(const TCleLoginCalculee&) = delete;
+  TCleLoginCalculee& operator=(const TCleLoginCalculee&) = delete;
+  std::string_view Vue() const {
+    const uint8_t* octets = FLongue.empty() ? FLocale.data() : FLongue.data();
+    return {reinterpret_cast<const char*>(octets), FTaille};
+  }
+
+ private:
+  std::array<uint8_t, KTailleCleLoginLocale> FLocale{};
+  std::vector<uint8_t> FLongue;
+  std::size_t FTaille = 0;
+};
+
+std::string_view VueCleLogin(const TCleLoginClair& ACle) { return ACle.Vue(); }
+std::string_view VueCleLogin(std::string_view ACle) { return ACle; }
+
+struct THachageCleLogin {
+  using is_transparent = void;
+  template <class C>
+  std::size_t operator()(const C& ACle) const {
+    return std::hash<std::string_view>()(VueCleLogin(ACle));
+  }
+};
+
+struct TEgaliteCleLogin {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& ACle1, const B& ACle2) const {
+    return VueCleLogin(ACle1) == VueCleLogin(ACle2);
+  }
+};
+
+using TypeTableLoginsClairs = std::unordered_map<TCleLoginClair, uint32_t, THachageCleLogin, TEgaliteCleLogin>;
+
+// One change of a level, undone by its rollback.
+struct TChangementLoginClair {
+  enum TypeGenre : uint8_t { Ajout, Retrait, Vidage };
+  TypeGenre Genre = Ajout;
+  TCleLoginClair Cle;                          // Ajout, Retrait
+  uint32_t Numero = 0;                         // Retrait
+  std::unique_ptr<TypeTableLoginsClairs> Table;  // Vidage: the table before it
+};
+
+const TypeLoginCrypte& LoginDe(const void* ADonnees) {
+  return static_cast<const TypeUtilisateur*>(ADonnees)->LoginUtilisateur;
+}
+
+}  // namespace
+
+class TDonneesLoginsClairs {
+ public:
+  TypeTableLoginsClairs Table;
+  std::vector<std::vector<TChangementLoginClair>> Niveaux;
+  // The change between a before-notice and its after-notice.
+  bool EnCours = false;
+  uint32_t Numero = 0;
+  TCleLoginClair Ancienne;  // modification, deletion
+  bool RetirerAncienne = false;
+  TCleLoginClair Nouvelle;  // creation, modification
+  bool AjouterNouvelle = false;
+
+  void Preparer(uint32_t ANumero) {
+    EnCours = true;
+    Numero = ANumero;
+    Ancienne = TCleLoginClair();
+    Nouvelle = TCleLoginClair();
+    RetirerAncienne = AjouterNouvelle = false;
+  }
+  // False when the key is held by another user.
+  bool Libre(std::string_view ACle, uint32_t ANumero) const {
+    const auto it = Table.find(ACle);
+    return it == Table.end() || it->second == ANumero;
+  }
+  void Journaliser(TChangementLoginClair&& AChangement) {
+    if (!Niveaux.empty()) Niveaux.back().push_back(std::move(AChangement));
+  }
+  void Retirer(const TCleLoginClair& ACle) {
+    const auto it = Table.find(ACle.Vue());
+    if (it == Table.end()) return;
+    auto noeud = Table.extract(it);
+    if (Niveaux.empty()) return;  // the key is wiped with the node
+    TChangementLoginClair c;
+    c.Genre = TChangementLoginClair::Retrait;
+    c.Numero = noeud.mapped();
+    c.Cle = std::move(noeud.key());
+    Journaliser(std::move(c));
+  }
+  void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero) {
+    if (!Niveaux.empty()) {
+      TChangementLoginClair c;
+      c.Genre = TChangementLoginClair::Ajout;
+      c.Cle = TCleLoginClair(ACle);
+      Journaliser(std::move(c));
+    }
+    Table.insert_or_assign(std::move(ACle), ANumero);
+  }
+  void Appliquer() {
+    if (!EnCours) return;
+    EnCours = false;
+    if (RetirerAncienne) Retirer(Ancienne);
+    if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero);
+    Ancienne = TCleLoginClair();
+    Nouvelle = TCleLoginClair();
+  }
+  void Annuler(TChangementLoginClair& AChangement) {
+    switch (AChangement.Genre) {
+      case TChangementLoginClair::Ajout: {
+        const auto it = Table.find(AChangement.Cle.Vue());
+        if (it != Table.end()) Table.erase(it);
+        break;
+      }
+      case TChangementLoginClair::Retrait:
+        Table.insert_or_assign(std::move(AChangement.Cle), AChangement.Numero);
+        break;
+      case TChangementLoginClair::Vidage:
+        if (AChangement.Table) Table = std::move(*AChangement.Table);
+        break;
+    }
+  }
+};
+
+TIndexLoginsClairs::TIndexLoginsClairs() : FDonnees(std::make_unique<TDonneesLoginsClairs>()) {}
+
+TIndexLoginsClairs::~TIndexLoginsClairs() = default;
+
+uint32_t TIndexLoginsClairs::Rechercher(const TypeLoginCrypte& ALogin) const {
+  const TCleLoginCalculee cle(ALogin);
+  const auto it = FDonnees->Table.find(cle.Vue());
+  return it == FDonnees->Table.end() ? 0 : it->second;
+}
+
+int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.size()); }
+
+bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.Preparer(ANumero);
+  const TCleLoginCalculee cle(LoginDe(ADonnees));
+  if (!d.Libre(cle.Vue(), 0)) {
+    d.EnCours = false;
+    return false;
+  }
+  d.Nouvelle = TCleLoginClair(cle.Vue());
+  d.AjouterNouvelle = true;
+  return true;
+}
+
+void TIndexLoginsClairs::ApresCreation(uint32_t) { FDonnees->Appliquer(); }
+
+bool TIndexLoginsClairs::AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.Preparer(ANumero);
+  const TypeLoginCrypte& actuel = LoginDe(AActuelles);
+  const TypeLoginCrypte& nouveau = LoginDe(ANouvelles);
+  if (std::memcmp(actuel.FValeurCryptee, nouveau.FValeurCryptee, sizeof(actuel.FValeurCryptee)) == 0) {
+    d.EnCours = false;
+    return true;
+  }
+  const TCleLoginCalculee ancienne(actuel);
+  const TCleLoginCalculee nouvelle(nouveau);
+  if (ancienne.Vue() == nouvelle.Vue()) {
+    d.EnCours = false;
+    return true;
+  }
+  if (!d.Libre(nouvelle.Vue(), ANumero)) {
+    d.EnCours = false;
+    return false;
+  }
+  d.Ancienne = TCleLoginClair(ancienne.Vue());
+  d.Nouvelle = TCleLoginClair(nouvelle.Vue());
+  d.RetirerAncienne = d.AjouterNouvelle = true;
+  return true;
+}
+
+void TIndexLoginsClairs::ApresModification(uint32_t) { FDonnees->Appliquer(); }
+
+bool TIndexLoginsClairs::AvantSuppression(uint32_t ANumero, const void* ADonnees) {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.Preparer(ANumero);
+  const TCleLoginCalculee cle(LoginDe(ADonnees));
+  d.Ancienne = TCleLoginClair(cle.Vue());
+  d.RetirerAncienne = true;
+  return true;
+}
+
+void TIndexLoginsClairs::ApresSuppression(uint32_t) { FDonnees->Appliquer(); }
+
+void TIndexLoginsClairs::Vidage() {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.EnCours = false;
+  if (d.Niveaux.empty()) {
+    d.Table.clear();
+    return;
+  }
+  TChangementLoginClair c;
+  c.Genre = TChangementLoginClair::Vidage;
+  c.Table = std::make_unique<TypeTableLoginsClairs>(std::move(d.Table));
+  d.Table = TypeTableLoginsClairs();
+  d.Journaliser(std::move(c));
+}
+
+void TIndexLoginsClairs::Reserver(int32_t ANombre) {
+  if (ANombre > 0) FDonnees->Table.reserve(FDonnees->Table.size() + std::size_t(ANombre));
+}
+
+std::unique_ptr<TObject> TIndexLoginsClairs::InitTransaction() {
+  FDonnees->Niveaux.emplace_back();
+  return nullptr;
+}
+
+void TIndexLoginsClairs::Commit(TObject*) {
+  auto& niveaux = FDonnees->Niveaux;
+  if (niveaux.empty()) return;
+  std::vector<TChangementLoginClair> changements = std::move(niveaux.back());
+  niveaux.pop_back();
+  if (niveaux.empty()) return;  // settled: the journalled keys are wiped
+  auto& englobant = niveaux.back();
+  englobant.reserve(englobant.size() + changements.size());
+  for (TChangementLoginClair& c : changements) englobant.push_back(std::move(c));
+}
+
+void TIndexLoginsClairs::Rollback(TObject*) {
+  auto& niveaux = FDonnees->Niveaux;
+  FDonnees->EnCours = false;
+  if (niveaux.empty()) return;
+  std::vector<TChangementLoginClair> changements = std::move(niveaux.back());
+  niveaux.pop_back();
+  for (auto it = changements.rbegin(); it != changements.rend(); ++it) FDonnees->Annuler(*it);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Users
 
 TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
     : TXiSynchronisable<TypeUtilisateur>(&TypeInfoTypeUtilisateur), FTessaly(ATessaly), FMode(AMode) {
+  FLoginVide.SetValeur(u"");
+  FMotDePasseVide.SetValeur(u"");
   IndexLogin = DeclarerIndex(true, {QStringLiteral("LoginUtilisateur")});
   IndexNomPrenom = DeclarerIndex(true, {QStringLiteral("Nom"), QStringLiteral("Prenom")});
   IndexGenre = DeclarerIndex(false, {QStringLiteral("GenreUtilisateur")});
   IndexNumeroTessaly = DeclarerIndex(false, {QStringLiteral("NumeroTessaly")});
   IndexIdentifiantCAS = DeclarerIndex(false, {QStringLiteral("IdentifiantCAS")});
+  // After the unique login key, which refuses a duplicate login first.
+  auto logins = std::make_unique<TIndexLoginsClairs>();
+  LoginsClairs = logins.get();
+  AjouterHook(std::move(logins));
 }
 
 void TXiUtilisateur::InitialiserArticle(TypeUtilisateur& ADonnees) {
   ADonnees = TypeUtilisateur{};
   ADonnees.GenreUtilisateur = GU_Standard;
-  ADonnees.LoginUtilisateur.SetValeur(u"");
-  ADonnees.MotDePasse.SetValeur(u"");
+  // Every article read from a file or a peer starts from these defaults before its own values
+  // replace them: the empty carriers are scrambled once, not twice per article.
+  ADonnees.LoginUtilisateur = FLoginVide;
+  ADonnees.MotDePasse = FMotDePasseVide;
   ADonnees.AdminPotentiel = true;
   ADonnees.MDPModifiable = false;
   ADonnees.Synchronise = true;
@@ -68,13 +373,11 @@ bool TXiUtilisateur::EstAdminPotentiel(uint32_t ANumero) const {
   return EssayerLire(ANumero, utilisateur) && utilisateur.AdminPotentiel;
 }
 
-uint32_t TXiUtilisateur::RechercherParLogin(const TypeLoginCrypte& ALogin) {
-  TypeUtilisateur cle;
-  cle.LoginUtilisateur = ALogin;
-  return IndexLogin->Rechercher(&cle, 0);
+uint32_t TXiUtilisateur::RechercherParLogin(const TypeLoginCrypte& ALogin) const {
+  return LoginsClairs->Rechercher(ALogin);
 }
 
-uint32_t TXiUtilisateur::RechercherParLogin(QStringView ALoginClair) {
+uint32_t TXiUtilisateur::RechercherParLogin(QStringView ALoginClair) const {
   TypeLoginCrypte login;
   login.SetValeur(ALoginClair);
   return RechercherParLogin(login);
