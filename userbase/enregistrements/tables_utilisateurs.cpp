@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -54,40 +54,49 @@ namespace {
 // Room for the key of an ordinary login; a longer key goes to the heap.
 constexpr int KTailleCleLoginLocale = 192;
 
-// A login's key in a buffer of its own, wiped when it goes.
+// A login's key in a buffer of its own (inside the object for an ordinary login), wiped when it
+// goes or moves.
 class TCleLoginClair {
  public:
   TCleLoginClair() = default;
-  explicit TCleLoginClair(std::string_view AOctets) : FTaille(AOctets.size()) {
-    if (FTaille == 0) return;
-    FOctets = new char[FTaille];
-    std::memcpy(FOctets, AOctets.data(), FTaille);
+  explicit TCleLoginClair(std::string_view AOctets) : FTaille(uint32_t(AOctets.size())) {
+    char* octets = FInterne;
+    if (FTaille > KInterne) octets = FTas = new char[FTaille];
+    if (FTaille) std::memcpy(octets, AOctets.data(), FTaille);
   }
-  TCleLoginClair(TCleLoginClair&& AAutre) noexcept
-      : FOctets(std::exchange(AAutre.FOctets, nullptr)), FTaille(std::exchange(AAutre.FTaille, 0)) {}
+  TCleLoginClair(TCleLoginClair&& AAutre) noexcept { Prendre(AAutre); }
   TCleLoginClair& operator=(TCleLoginClair&& AAutre) noexcept {
     if (this != &AAutre) {
       Effacer();
-      FOctets = std::exchange(AAutre.FOctets, nullptr);
-      FTaille = std::exchange(AAutre.FTaille, 0);
+      Prendre(AAutre);
     }
     return *this;
   }
   TCleLoginClair(const TCleLoginClair& AAutre) : TCleLoginClair(AAutre.Vue()) {}
   TCleLoginClair& operator=(const TCleLoginClair&) = delete;
   ~TCleLoginClair() { Effacer(); }
-  std::string_view Vue() const { return {FOctets ? FOctets : "", FTaille}; }
+  std::string_view Vue() const { return {FTas ? FTas : FInterne, FTaille}; }
 
  private:
+  static constexpr uint32_t KInterne = 36;
+  void Prendre(TCleLoginClair& AAutre) noexcept {
+    FTaille = std::exchange(AAutre.FTaille, 0);
+    FTas = std::exchange(AAutre.FTas, nullptr);
+    if (!FTas && FTaille) std::memcpy(FInterne, AAutre.FInterne, FTaille);
+    OPENSSL_cleanse(AAutre.FInterne, sizeof(AAutre.FInterne));
+  }
   void Effacer() noexcept {
-    if (!FOctets) return;
-    OPENSSL_cleanse(FOctets, FTaille);
-    delete[] FOctets;
-    FOctets = nullptr;
+    if (FTas) {
+      OPENSSL_cleanse(FTas, FTaille);
+      delete[] FTas;
+      FTas = nullptr;
+    }
+    OPENSSL_cleanse(FInterne, sizeof(FInterne));
     FTaille = 0;
   }
-  char* FOctets = nullptr;
-  std::size_t FTaille = 0;
+  char FInterne[KInterne];
+  uint32_t FTaille = 0;
+  char* FTas = nullptr;
 };
 
 // The key of a login for the time of one operation, wiped when it goes.
@@ -118,26 +127,87 @@ class TCleLoginCalculee {
   std::size_t FTaille = 0;
 };
 
-std::string_view VueCleLogin(const TCleLoginClair& ACle) { return ACle.Vue(); }
-std::string_view VueCleLogin(std::string_view ACle) { return ACle; }
-
-struct THachageCleLogin {
-  using is_transparent = void;
-  template <class C>
-  std::size_t operator()(const C& ACle) const {
-    return std::hash<std::string_view>()(VueCleLogin(ACle));
+// The keys and their users by open addressing (linear probing, the following entries shifted back
+// on removal): a lookup reads one slot, whose key is inside it for an ordinary login.
+class TTableLoginsClairs {
+ public:
+  std::size_t Nombre() const { return FNombre; }
+  const uint32_t* Trouver(std::string_view ACle) const {
+    if (FCases.empty()) return nullptr;
+    const uint64_t h = Hachage(ACle);
+    for (std::size_t i = h & Masque(); FCases[i].Occupee; i = (i + 1) & Masque())
+      if (FCases[i].Hachage == h && FCases[i].Cle.Vue() == ACle) return &FCases[i].Numero;
+    return nullptr;
   }
-};
-
-struct TEgaliteCleLogin {
-  using is_transparent = void;
-  template <class A, class B>
-  bool operator()(const A& ACle1, const B& ACle2) const {
-    return VueCleLogin(ACle1) == VueCleLogin(ACle2);
+  // Adds the key, or gives it another user.
+  void Placer(TCleLoginClair&& ACle, uint32_t ANumero) {
+    const uint64_t h = Hachage(ACle.Vue());
+    if (!FCases.empty())
+      for (std::size_t i = h & Masque(); FCases[i].Occupee; i = (i + 1) & Masque())
+        if (FCases[i].Hachage == h && FCases[i].Cle.Vue() == ACle.Vue()) {
+          FCases[i].Numero = ANumero;
+          return;
+        }
+    Reserver(FNombre + 1);
+    PlacerNouvelle(h, std::move(ACle), ANumero);
+    ++FNombre;
   }
-};
+  // Takes the key out, handing it and its user over when asked; false when absent.
+  bool Retirer(std::string_view ACle, TCleLoginClair* ARetiree = nullptr, uint32_t* ANumero = nullptr) {
+    if (FCases.empty()) return false;
+    const uint64_t h = Hachage(ACle);
+    std::size_t i = h & Masque();
+    while (FCases[i].Occupee && !(FCases[i].Hachage == h && FCases[i].Cle.Vue() == ACle)) i = (i + 1) & Masque();
+    if (!FCases[i].Occupee) return false;
+    if (ARetiree) *ARetiree = std::move(FCases[i].Cle);
+    if (ANumero) *ANumero = FCases[i].Numero;
+    FCases[i] = TCase();
+    --FNombre;
+    // The entries after it that it kept from their place move back.
+    for (std::size_t j = (i + 1) & Masque(); FCases[j].Occupee; j = (j + 1) & Masque()) {
+      const std::size_t voulue = FCases[j].Hachage & Masque();
+      // j's entry may fill the hole at i unless its wanted slot lies in (i, j] (cyclically).
+      const bool entre = i <= j ? (voulue > i && voulue <= j) : (voulue > i || voulue <= j);
+      if (entre) continue;
+      FCases[i] = std::move(FCases[j]);
+      FCases[j] = TCase();
+      i = j;
+    }
+    return true;
+  }
+  void Vider() {
+    std::vector<TCase>().swap(FCases);
+    FNombre = 0;
+  }
+  // Room for ANombre keys without growing.
+  void Reserver(std::size_t ANombre) {
+    if (2 * ANombre <= FCases.size()) return;
+    std::vector<TCase> anciennes(std::max<std::size_t>(16, std::bit_ceil(2 * ANombre)));
+    anciennes.swap(FCases);
+    for (TCase& c : anciennes)
+      if (c.Occupee) PlacerNouvelle(c.Hachage, std::move(c.Cle), c.Numero);
+  }
 
-using TypeTableLoginsClairs = std::unordered_map<TCleLoginClair, uint32_t, THachageCleLogin, TEgaliteCleLogin>;
+ private:
+  struct TCase {
+    uint64_t Hachage = 0;
+    TCleLoginClair Cle;
+    uint32_t Numero = 0;
+    bool Occupee = false;
+  };
+  static uint64_t Hachage(std::string_view ACle) { return std::hash<std::string_view>()(ACle); }
+  std::size_t Masque() const { return FCases.size() - 1; }
+  void PlacerNouvelle(uint64_t AHachage, TCleLoginClair&& ACle, uint32_t ANumero) {
+    std::size_t i = AHachage & Masque();
+    while (FCases[i].Occupee) i = (i + 1) & Masque();
+    FCases[i].Hachage = AHachage;
+    FCases[i].Cle = std::move(ACle);
+    FCases[i].Numero = ANumero;
+    FCases[i].Occupee = true;
+  }
+  std::vector<TCase> FCases;  // a power of two, at most half full
+  std::size_t FNombre = 0;
+};
 
 // One change of a level, undone by its rollback.
 struct TChangementLoginClair {
@@ -145,7 +215,7 @@ struct TChangementLoginClair {
   TypeGenre Genre = Ajout;
   TCleLoginClair Cle;                          // Ajout, Retrait
   uint32_t Numero = 0;                         // Retrait
-  std::unique_ptr<TypeTableLoginsClairs> Table;  // Vidage: the table before it
+  std::unique_ptr<TTableLoginsClairs> Table;  // Vidage: the table before it
 };
 
 const TypeLoginCrypte& LoginDe(const void* ADonnees) {
@@ -156,7 +226,7 @@ const TypeLoginCrypte& LoginDe(const void* ADonnees) {
 
 class TDonneesLoginsClairs {
  public:
-  TypeTableLoginsClairs Table;
+  TTableLoginsClairs Table;
   std::vector<std::vector<TChangementLoginClair>> Niveaux;
   // The change between a before-notice and its after-notice.
   bool EnCours = false;
@@ -175,22 +245,20 @@ class TDonneesLoginsClairs {
   }
   // False when the key is held by another user.
   bool Libre(std::string_view ACle, uint32_t ANumero) const {
-    const auto it = Table.find(ACle);
-    return it == Table.end() || it->second == ANumero;
+    const uint32_t* numero = Table.Trouver(ACle);
+    return !numero || *numero == ANumero;
   }
   void Journaliser(TChangementLoginClair&& AChangement) {
     if (!Niveaux.empty()) Niveaux.back().push_back(std::move(AChangement));
   }
   void Retirer(const TCleLoginClair& ACle) {
-    const auto it = Table.find(ACle.Vue());
-    if (it == Table.end()) return;
-    auto noeud = Table.extract(it);
-    if (Niveaux.empty()) return;  // the key is wiped with the node
+    if (Niveaux.empty()) {
+      Table.Retirer(ACle.Vue());  // the key is wiped as it goes
+      return;
+    }
     TChangementLoginClair c;
     c.Genre = TChangementLoginClair::Retrait;
-    c.Numero = noeud.mapped();
-    c.Cle = std::move(noeud.key());
-    Journaliser(std::move(c));
+    if (Table.Retirer(ACle.Vue(), &c.Cle, &c.Numero)) Journaliser(std::move(c));
   }
   void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero) {
     if (!Niveaux.empty()) {
@@ -199,7 +267,7 @@ class TDonneesLoginsClairs {
       c.Cle = TCleLoginClair(ACle);
       Journaliser(std::move(c));
     }
-    Table.insert_or_assign(std::move(ACle), ANumero);
+    Table.Placer(std::move(ACle), ANumero);
   }
   void Appliquer() {
     if (!EnCours) return;
@@ -211,13 +279,9 @@ class TDonneesLoginsClairs {
   }
   void Annuler(TChangementLoginClair& AChangement) {
     switch (AChangement.Genre) {
-      case TChangementLoginClair::Ajout: {
-        const auto it = Table.find(AChangement.Cle.Vue());
-        if (it != Table.end()) Table.erase(it);
-        break;
-      }
+      case TChangementLoginClair::Ajout: Table.Retirer(AChangement.Cle.Vue()); break;
       case TChangementLoginClair::Retrait:
-        Table.insert_or_assign(std::move(AChangement.Cle), AChangement.Numero);
+        Table.Placer(std::move(AChangement.Cle), AChangement.Numero);
         break;
       case TChangementLoginClair::Vidage:
         if (AChangement.Table) Table = std::move(*AChangement.Table);
@@ -232,11 +296,11 @@ TIndexLoginsClairs::~TIndexLoginsClairs() = default;
 
 uint32_t TIndexLoginsClairs::Rechercher(const TypeLoginCrypte& ALogin) const {
   const TCleLoginCalculee cle(ALogin);
-  const auto it = FDonnees->Table.find(cle.Vue());
-  return it == FDonnees->Table.end() ? 0 : it->second;
+  const uint32_t* numero = FDonnees->Table.Trouver(cle.Vue());
+  return numero ? *numero : 0;
 }
 
-int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.size()); }
+int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.Nombre()); }
 
 bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   TDonneesLoginsClairs& d = *FDonnees;
@@ -295,18 +359,18 @@ void TIndexLoginsClairs::Vidage() {
   TDonneesLoginsClairs& d = *FDonnees;
   d.EnCours = false;
   if (d.Niveaux.empty()) {
-    d.Table.clear();
+    d.Table.Vider();
     return;
   }
   TChangementLoginClair c;
   c.Genre = TChangementLoginClair::Vidage;
-  c.Table = std::make_unique<TypeTableLoginsClairs>(std::move(d.Table));
-  d.Table = TypeTableLoginsClairs();
+  c.Table = std::make_unique<TTableLoginsClairs>(std::move(d.Table));
+  d.Table = TTableLoginsClairs();
   d.Journaliser(std::move(c));
 }
 
 void TIndexLoginsClairs::Reserver(int32_t ANombre) {
-  if (ANombre > 0) FDonnees->Table.reserve(FDonnees->Table.size() + std::size_t(ANombre));
+  if (ANombre > 0) FDonnees->Table.Reserver(FDonnees->Table.Nombre() + std::size_t(ANombre));
 }
 
 std::unique_ptr<TObject> TIndexLoginsClairs::InitTransaction() {
