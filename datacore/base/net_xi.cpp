@@ -544,6 +544,18 @@ TRef<IResultat> TNetXi::LireDonnees(IFormatter* AFormatter) {
     FTable->ReserverArticles(int32_t(std::min<int64_t>(FNombreArticlesEntete, std::min<int64_t>(possibles, INT32_MAX))));
   }
   TTamponArticle tampon(*FTable);
+  // The indexes place the articles read all at once when the read ends, whichever way it ends (a
+  // placement that fails then is done again by the next use of the index).
+  struct TChargementTable {
+    TXi* Table;
+    explicit TChargementTable(TXi* ATable) : Table(ATable) { Table->DebutChargement(); }
+    ~TChargementTable() {
+      try {
+        Table->FinChargement();
+      } catch (...) {
+      }
+    }
+  } chargement(FTable);
   // The articles are read in one lot: the formatter looks at its stream once for all of them.
   TBinaryFormatter::TLot lot(AFormatter);
   for (uint32_t i = 0; i < FNombreArticlesEntete; ++i) LireUnArticle(AFormatter, erreurs, tampon.Get());

@@ -1,8 +1,18 @@
 #include "index_xi.h"
 
 #include "assertion.h"
+#include "cle_login.h"
+#include "comparaison_textes.h"
+
+#include <QtEndian>
+
+#include <openssl/crypto.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <numeric>
+#include <string_view>
 
 namespace {
 TypeLectureOptionVerifIndexes GLectureVerifIndexes = nullptr;
@@ -85,6 +95,243 @@ void TIndexCreation_::EtapeSuivante(int32_t& ARang, uint32_t& ANumero) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Sorted index: keys of a read
+
+namespace {
+
+// A text key (CleTexteSansCasse, CleLoginSansCasse) appended: the empty text as one zero byte,
+// before every other key, which starts with a 1 and ends with its only zero.
+template <class F>
+void AjouterCleTexteIndex(F ACalculer, std::string& ACle) {
+  std::array<uint8_t, 256> local;
+  int taille = ACalculer(local.data(), int(local.size()));
+  if (taille <= 0) {
+    ACle.push_back('\0');
+  } else if (taille <= int(local.size())) {
+    ACle.append(reinterpret_cast<const char*>(local.data()), std::size_t(taille));
+  } else {
+    const std::size_t debut = ACle.size();
+    ACle.resize(debut + std::size_t(taille));
+    taille = ACalculer(reinterpret_cast<uint8_t*>(ACle.data() + debut), taille);
+    ACle.resize(debut + std::size_t(std::max(taille, 0)));
+  }
+  OPENSSL_cleanse(local.data(), local.size());
+}
+
+// A whole number appended high byte first (the sign bit flipped for a signed one, every bit for a
+// descending field), so that the bytes sort as the numbers do.
+template <class T>
+void AjouterCleEntier(const char* AChamp, bool ADescendant, std::string& ACle) {
+  T valeur;
+  std::memcpy(&valeur, AChamp, sizeof(T));
+  using TNonSigne = std::make_unsigned_t<T>;
+  TNonSigne v = TNonSigne(valeur);
+  if constexpr (std::is_signed_v<T>) v ^= TNonSigne(TNonSigne(1) << (8 * sizeof(T) - 1));
+  if (ADescendant) v = TNonSigne(~v);
+  for (int i = int(sizeof(T)) - 1; i >= 0; --i) ACle.push_back(char(uint8_t(v >> (8 * i))));
+}
+
+// The key of one field appended for its comparer; false for a comparer without a byte key.
+bool AjouterCleChampIndex(const TComparateurChamps::TypeComparateurChamp& AChamp, const char* ADonnees,
+                          std::string& ACle) {
+  const TComparateur_ c = AChamp.FComparateur;
+  const char* champ = ADonnees + AChamp.FOffset;
+  const bool desc = AChamp.FDescendant;
+  if (!c) return true;  // compared by nothing
+  if (c == &TBaseComparer::ComparerBoolean || c == &TBaseComparer::ComparerByte ||
+      c == &TBaseComparer::ComparerAnsiChar) {
+    AjouterCleEntier<uint8_t>(champ, desc, ACle);
+  } else if (c == &TBaseComparer::ComparerWord || c == &TBaseComparer::ComparerChar) {
+    AjouterCleEntier<uint16_t>(champ, desc, ACle);
+  } else if (c == &TBaseComparer::ComparerCardinal) {
+    AjouterCleEntier<uint32_t>(champ, desc, ACle);
+  } else if (c == &TBaseComparer::ComparerInteger || c == &TBaseComparer::ComparerLongInt) {
+    AjouterCleEntier<int32_t>(champ, desc, ACle);
+  } else if (c == &TBaseComparer::ComparerInt64) {
+    AjouterCleEntier<int64_t>(champ, desc, ACle);
+  } else if (c == &TBaseComparer::ComparerTexte && !desc) {
+    const QString& texte = *reinterpret_cast<const QString*>(champ);
+    AjouterCleTexteIndex([&](uint8_t* ATampon, int ACapacite) { return CleTexteSansCasse(texte, ATampon, ACapacite); },
+                         ACle);
+  } else if (c == &TComparerLoginCrypte::ComparerLoginsCryptes && !desc) {
+    const auto& login = *reinterpret_cast<const TypeLoginCrypte*>(champ);
+    AjouterCleTexteIndex([&](uint8_t* ATampon, int ACapacite) { return CleLoginSansCasse(login, ATampon, ACapacite); },
+                         ACle);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A vector of plain values that wipes what it leaves behind when it grows and when it goes.
+template <class T>
+class TVecteurEfface {
+ public:
+  ~TVecteurEfface() { Effacer(); }
+  T* Donnees() { return FDonnees.data(); }
+  const T* Donnees() const { return FDonnees.data(); }
+  std::size_t Taille() const { return FTaille; }
+  void Reserver(std::size_t ANombre) {
+    if (ANombre <= FDonnees.size()) return;
+    std::vector<T> nouveau(ANombre);
+    if (FTaille) std::memcpy(nouveau.data(), FDonnees.data(), FTaille * sizeof(T));
+    Effacer();
+    FDonnees.swap(nouveau);
+  }
+  // Room for ANombre more, then the position where they go.
+  T* Etendre(std::size_t ANombre) {
+    if (FTaille + ANombre > FDonnees.size()) Reserver(std::max<std::size_t>({FTaille + ANombre, 2 * FDonnees.size(), 64}));
+    T* p = FDonnees.data() + FTaille;
+    FTaille += ANombre;
+    return p;
+  }
+
+ private:
+  void Effacer() {
+    if (!FDonnees.empty()) OPENSSL_cleanse(FDonnees.data(), FDonnees.size() * sizeof(T));
+  }
+  std::vector<T> FDonnees;
+  std::size_t FTaille = 0;
+};
+
+// The entries of a read, in creation order: their keys one after the other in one block, the
+// first 8 bytes of each (high byte first) beside it to sort quickly. The unique keys go into a hash
+// only once one arrives out of order: while they rise, a new key above the last cannot be taken.
+struct TIndexComparaison_::TChargementIndex {
+  struct TEntree {
+    uint64_t Prefixe;
+    uint32_t Debut;
+    uint32_t Taille;
+    uint32_t Numero;
+    TypeModeIndexation Mode;
+  };
+  TVecteurEfface<char> Octets;
+  TVecteurEfface<TEntree> Entrees;
+  bool EnOrdre = true;
+  std::string CleNouvelle;  // of the creation announced
+
+  std::string_view Cle(uint32_t AEntree) const {
+    const TEntree& e = Entrees.Donnees()[AEntree];
+    return {Octets.Donnees() + e.Debut, e.Taille};
+  }
+  static uint64_t PrefixeDe(std::string_view ACle) {
+    uint64_t p = 0;
+    for (std::size_t i = 0; i < 8; ++i) p = (p << 8) | (i < ACle.size() ? uint8_t(ACle[i]) : 0u);
+    return p;
+  }
+  // (key, mode, number) order.
+  bool Avant(const TEntree& A, std::string_view ACleA, const TEntree& B, std::string_view ACleB) const {
+    if (A.Prefixe != B.Prefixe) return A.Prefixe < B.Prefixe;
+    if (const int r = ACleA.compare(ACleB); r != 0) return r < 0;
+    if (A.Mode != B.Mode) return A.Mode < B.Mode;
+    return A.Numero < B.Numero;
+  }
+
+  // The unique keys by open addressing: each slot holds a key's hash (high half) and its entry
+  // plus one (low half, 0 for a free slot); growing needs no key, only the hashes kept.
+  std::vector<uint64_t> Uniques;
+  std::size_t NombreUniques = 0;
+  bool UniquesConstruits = false;
+
+  static uint32_t HachageDe(std::string_view ACle) { return uint32_t(std::hash<std::string_view>()(ACle)); }
+  void PlacerUnique(uint32_t AHachage, uint32_t AEntree) {
+    const std::size_t masque = Uniques.size() - 1;
+    std::size_t i = AHachage & masque;
+    while (Uniques[i] != 0) i = (i + 1) & masque;
+    Uniques[i] = (uint64_t(AHachage) << 32) | (uint64_t(AEntree) + 1);
+  }
+  void AjouterUnique(uint32_t AHachage, uint32_t AEntree) {
+    if (2 * (NombreUniques + 1) > Uniques.size()) {
+      std::vector<uint64_t> ancien(std::max<std::size_t>(64, 2 * Uniques.size()), 0);
+      ancien.swap(Uniques);
+      for (const uint64_t v : ancien)
+        if (v != 0) PlacerUnique(uint32_t(v >> 32), uint32_t(v) - 1);
+    }
+    PlacerUnique(AHachage, AEntree);
+    ++NombreUniques;
+  }
+
+  // True when the unique key is already held by an entry.
+  bool UniqueTenue(std::string_view ACle) {
+    const std::size_t n = Entrees.Taille();
+    if (!UniquesConstruits) {
+      if (EnOrdre && (n == 0 || ACle.compare(Cle(uint32_t(n - 1))) > 0)) return false;
+      UniquesConstruits = true;
+      Uniques.assign(std::max<std::size_t>(64, std::bit_ceil(4 * n)), 0);
+      for (uint32_t i = 0; i < n; ++i)
+        if (Entrees.Donnees()[i].Mode == modeUnique) AjouterUnique(HachageDe(Cle(i)), i);
+    }
+    const uint32_t h = HachageDe(ACle);
+    const std::size_t masque = Uniques.size() - 1;
+    for (std::size_t i = h & masque; Uniques[i] != 0; i = (i + 1) & masque)
+      if (uint32_t(Uniques[i] >> 32) == h && Cle(uint32_t(Uniques[i]) - 1) == ACle) return true;
+    return false;
+  }
+  void Ajouter(std::string_view ACle, uint32_t ANumero, TypeModeIndexation AMode) {
+    char* octets = Octets.Etendre(ACle.size());
+    if (!ACle.empty()) std::memcpy(octets, ACle.data(), ACle.size());
+    const uint32_t i = uint32_t(Entrees.Taille());
+    TEntree* e = Entrees.Etendre(1);
+    *e = TEntree{PrefixeDe(ACle), uint32_t(octets - Octets.Donnees()), uint32_t(ACle.size()), ANumero, AMode};
+    if (EnOrdre && i > 0 && !Avant(Entrees.Donnees()[i - 1], Cle(i - 1), *e, ACle)) EnOrdre = false;
+    if (UniquesConstruits && AMode == modeUnique) AjouterUnique(HachageDe(ACle), i);
+  }
+  ~TChargementIndex() { OPENSSL_cleanse(CleNouvelle.data(), CleNouvelle.size()); }
+};
+
+bool TIndexComparaison_::CleDeChargement(const void* ADonnees, std::string& ACle) const {
+  if (!FComparateur) return false;
+  for (const TComparateurChamps::TypeComparateurChamp& champ : FComparateur->FComparateurs)
+    if (!AjouterCleChampIndex(champ, static_cast<const char*>(ADonnees), ACle)) return false;
+  return true;
+}
+
+void TIndexComparaison_::DebutChargement() {
+  if (FChargement || FListe.Count() != 0 || FEnAttente.Count() != 0 || !FComparateur) return;
+  // Only fields with a byte key: the key of a zero record tells.
+  void* essai = FTable->PrendreBuffer(true);
+  std::string cle;
+  const bool possible = CleDeChargement(essai, cle);
+  FTable->RendreBuffer(essai, true);
+  if (!possible) return;
+  FChargement = std::make_unique<TChargementIndex>();
+  FChargement->CleNouvelle.reserve(256);
+}
+
+void TIndexComparaison_::FinChargement() {
+  if (FChargement) TerminerChargement();
+}
+
+void TIndexComparaison_::TerminerChargement(bool ADeposer) {
+  if (!FChargement) return;
+  if (ADeposer) {
+    FChargement.reset();
+    return;
+  }
+  TChargementIndex& c = *FChargement;
+  const uint32_t nombre = uint32_t(c.Entrees.Taille());
+  // (key, mode, number): the order of Avant, the keys sorting as the records compare. Entries read
+  // in that order already need no sort.
+  std::vector<uint32_t> ordre(nombre);
+  std::iota(ordre.begin(), ordre.end(), 0u);
+  if (!c.EnOrdre) {
+    const TChargementIndex::TEntree* entrees = c.Entrees.Donnees();
+    std::sort(ordre.begin(), ordre.end(), [&c, entrees](uint32_t A, uint32_t B) {
+      return c.Avant(entrees[A], c.Cle(A), entrees[B], c.Cle(B));
+    });
+  }
+  // Room first: once the list changes, nothing may fail.
+  FListe.Reserver(int32_t(std::min<int64_t>(INT32_MAX / int64_t(sizeof(uint32_t)),
+                                            int64_t(FListe.Count()) + int64_t(nombre))));
+  for (const uint32_t i : ordre) FListe.Append(c.Entrees.Donnees()[i].Numero);
+  FChargement.reset();
+  FDernierRang = 0;
+  VerifierOrdre();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sorted index: creation
 
 TIndexComparaison_::TIndexComparaison_(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
@@ -96,6 +343,8 @@ TIndexComparaison_::TIndexComparaison_(TXi& ATable, const TypeDeclarationIndex& 
   };
   FDonneesComparaison = FComparateur.get();
 }
+
+TIndexComparaison_::~TIndexComparaison_() = default;
 
 TIndexComparaison_* TIndexComparaison_::Enregistrer(TXi& ATable, TIndexComparaison_* AIndex) {
   std::unique_ptr<TIndexComparaison_> index(AIndex);
@@ -381,6 +630,19 @@ void TIndexComparaison_::Localiser(uint32_t ANumero, const void* ADonnees, TypeM
 
 bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   FModeNouveau = FDeclaration.Mode(ADonnees);
+  FCreationEnChargement = false;
+  if (FChargement && FModeNouveau != modeNonIndexe) {
+    std::string& cle = FChargement->CleNouvelle;
+    OPENSSL_cleanse(cle.data(), cle.size());
+    cle.clear();
+    if (!CleDeChargement(ADonnees, cle)) {
+      TerminerChargement();
+    } else {
+      if (FModeNouveau == modeUnique && FChargement->UniqueTenue(cle)) return false;
+      FCreationEnChargement = true;
+      return true;
+    }
+  }
   if (FModeNouveau != modeUnique) return true;
   // Pending entries are placed first, so that every key is seen.
   PlacerEnAttente();
@@ -395,9 +657,26 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   return !DoublonAutour(ADonnees, FRangNouveau, ANumero);
 }
 
-void TIndexComparaison_::ApresCreation(uint32_t ANumero) { Placer(ANumero, FModeNouveau, FRangNouveau); }
+void TIndexComparaison_::ApresCreation(uint32_t ANumero) {
+  if (FCreationEnChargement) {
+    FCreationEnChargement = false;
+    if (FChargement) {
+      TChargementIndex& c = *FChargement;
+      c.Ajouter(c.CleNouvelle, ANumero, FModeNouveau);
+      OPENSSL_cleanse(c.CleNouvelle.data(), c.CleNouvelle.size());
+      c.CleNouvelle.clear();
+      return;
+    }
+    // The read's entries were placed in between (a level opened): this one as usual, its key
+    // already found free.
+    bool trouve = false;
+    if (FModeNouveau == modeUnique) FRangNouveau = BorneInf(DonneesDe(ANumero), 0, modeUnique, ANumero, 0, trouve);
+  }
+  Placer(ANumero, FModeNouveau, FRangNouveau);
+}
 
 bool TIndexComparaison_::AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) {
+  if (FChargement) TerminerChargement();
   const TypeModeIndexation ancien = FDeclaration.Mode(AActuelles);
   FModeNouveau = FDeclaration.Mode(ANouvelles);
   FChangement = !(FModeNouveau == ancien && (ancien == modeNonIndexe || Comparer(AActuelles, ANouvelles, 0) == 0));
@@ -428,6 +707,7 @@ void TIndexComparaison_::ApresModification(uint32_t ANumero) {
 }
 
 bool TIndexComparaison_::AvantSuppression(uint32_t ANumero, const void* ADonnees) {
+  if (FChargement) TerminerChargement();
   Localiser(ANumero, ADonnees, FDeclaration.Mode(ADonnees));
   return true;
 }
@@ -445,24 +725,31 @@ void TIndexComparaison_::Reserver(int32_t ANombre) {
 }
 
 void TIndexComparaison_::Vidage() {
+  TerminerChargement(true);
   FEnAttente.Clear();
   FListe.Clear();
   FDernierRang = 0;
 }
 
 std::unique_ptr<TObject> TIndexComparaison_::InitTransaction() {
+  // The entries read so far belong to the enclosing level.
+  if (FChargement) TerminerChargement();
   FListe.InitTrans();
   FEnAttente.InitTrans();
   return nullptr;
 }
 
 void TIndexComparaison_::Rollback(TObject*) {
+  // Every entry of the read was created in this level (a level opened during the read places
+  // them), and goes with it.
+  TerminerChargement(true);
   FEnAttente.Rollback();
   FListe.Rollback();
   FDernierRang = 0;
 }
 
 void TIndexComparaison_::Commit(TObject*) {
+  if (FChargement) TerminerChargement();
   FListe.Commit();
   FEnAttente.Commit();
 }

@@ -13,6 +13,12 @@
 // uniqueness is checked; non-unique ones wait in a pending set and are placed in bulk, by one stable
 // sort, on the next read of the index.
 //
+// While the table reads many articles (TXi::DebutChargement .. FinChargement), an index that starts
+// empty and compares only fields with a byte key (whole numbers, Booleans, texts without case,
+// logins) takes each entry's key once, refuses a duplicate unique key by a hash of the keys, and
+// places every entry at the end by one sort of the keys; anything else that touches the index in
+// between places the entries first. The keys are wiped when the placement is done.
+//
 // TIndexCreation_ is the natural order of a table (by article number), worked out from the table's
 // free numbers without a list of its own. Walks (TypeParcoursTri) follow an index in order and cope
 // with the current article moving or disappearing under them.
@@ -31,6 +37,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 ORB_CHAINE_RESSOURCE(RS_ErreurTri, "IndexXi", "RS_ErreurTri", "Erreur de tri !");
@@ -146,6 +153,7 @@ using TypeFonctionComparaisonIndex = int (*)(const void* ADonneesComparaison, co
 
 class TIndexComparaison_ : public TIndexXi {
  public:
+  ~TIndexComparaison_() override;
   // Creates the index, registers it as the table's last hook (the table owns it) and answers it.
   // The table must be empty and outside transactions (else EInvalidOperation).
   static TIndexComparaison_* Creer(TXi& ATable, const TypeDeclarationIndex& ADeclaration,
@@ -171,6 +179,8 @@ class TIndexComparaison_ : public TIndexXi {
   void Vidage() override;
   // Room in the sorted list for ANombre more entries.
   void Reserver(int32_t ANombre) override;
+  void DebutChargement() override;
+  void FinChargement() override;
   std::unique_ptr<TObject> InitTransaction() override;
   void Commit(TObject* ACopie) override;
   void Rollback(TObject* ACopie) override;
@@ -227,8 +237,14 @@ class TIndexComparaison_ : public TIndexXi {
   // Finds where the article is held, for the change in progress.
   void Localiser(uint32_t ANumero, const void* ADonnees, TypeModeIndexation AMode);
   void PlacerEnAttente() {
+    if (FChargement) TerminerChargement();
     if (FEnAttente.Count() != 0) PlacerLesEntreesEnAttente();
   }
+  // The entries of the read in progress placed in the sorted list (nothing changes if it fails);
+  // ADeposer: dropped instead, their creations being rolled back.
+  void TerminerChargement(bool ADeposer = false);
+  // The byte key of the record for this index's comparison; false when a field has none.
+  bool CleDeChargement(const void* ADonnees, std::string& ACle) const;
   void PlacerLesEntreesEnAttente();
   void Placer(uint32_t ANumero, TypeModeIndexation AMode, int32_t ARang);
   void VerifierOrdre() const;
@@ -248,6 +264,10 @@ class TIndexComparaison_ : public TIndexXi {
   TypePlace FPlace = plAucune;
   int32_t FPosition = 0;              // 0-based, in the pending set or the sorted list
   int32_t FRangNouveau = 0;           // 0-based insertion position in the sorted list
+  // The read in progress (nil outside one) and the creation announced during it.
+  struct TChargementIndex;
+  std::unique_ptr<TChargementIndex> FChargement;
+  bool FCreationEnChargement = false;
 };
 
 // The same for the records T of a typed table.

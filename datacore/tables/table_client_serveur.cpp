@@ -426,6 +426,11 @@ void TXiClientServeur_::SetDernierIdent(uint32_t AValeur) {
 
 uint32_t TXiClientServeur_::NumeroParIdent(uint32_t AIdent) {
   if (!FIndexIdent) return 0;
+  // Articles created or read in order carry their number as Ident: that article is looked at first
+  // (the Ident key being unique, it is then the only one with it).
+  if (AIdent != 0 && FIndexIdent->EstUniqueSimple())
+    if (const TArticleXi_* article = GetArticle(AIdent, 0); article && GetIdent(Donnees(article)) == AIdent)
+      return AIdent;
   TBufferTemporaire cle(*this);
   SetIdent(cle.Get(), AIdent);
   return FIndexIdent->Rechercher(cle.Get(), 0);

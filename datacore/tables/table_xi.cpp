@@ -389,6 +389,14 @@ void TXi::Vider() {
   FStatut = KStatutFait;
 }
 
+void TXi::DebutChargement() {
+  for (const auto& hook : FHooks) hook->DebutChargement();
+}
+
+void TXi::FinChargement() {
+  for (const auto& hook : FHooks) hook->FinChargement();
+}
+
 void TXi::ReserverArticles(int32_t ANombre) {
   if (ANombre <= 0) return;
   FAllocateurArticles.Reserver(ANombre);

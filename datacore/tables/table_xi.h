@@ -170,6 +170,9 @@ class THookXi : public TObjIntf {
   virtual void Vidage() {}
   // About ANombre more creations are coming (nothing here).
   virtual void Reserver(int32_t /*ANombre*/) {}
+  // A read of many articles begins, and has ended (see TXi::DebutChargement).
+  virtual void DebutChargement() {}
+  virtual void FinChargement() {}
   virtual std::unique_ptr<TObject> InitTransaction() { return nullptr; }
   virtual void Commit(TObject* /*ACopie*/) {}
   virtual void Rollback(TObject* /*ACopie*/) {}
@@ -299,6 +302,11 @@ class TXi : public TObjIntf {
   // Room for ANombre more articles (a read that knows its count): the article storage, the
   // article list and the hooks' own lists grow once instead of step by step.
   void ReserverArticles(int32_t ANombre);
+  // Bracket a read of many articles (a file, a whole-base stream): the hooks may then hold what they
+  // would place article by article and place it all at once when it ends. Whatever else happens in
+  // between (a lookup, a change, a level opened or closed) is served as usual.
+  void DebutChargement();
+  void FinChargement();
 
   // ---- reading
   // Copies article ANumero into ADonnees; a missing one gives a zero record and false.

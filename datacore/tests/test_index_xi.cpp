@@ -402,3 +402,86 @@ TEST(IndexXi, IndexSurUneFonctionDeComparaison) {
 }
 
 }  // namespace
+
+// A read of many articles (DebutChargement .. FinChargement) against the same steps taken article
+// by article: the same creations refused (duplicate keys, texts equal without case), the same
+// numbers, and every index listing the same entries in the same order at the end, including when
+// a lookup, a change or a level comes in the middle of the read, and when the level is rolled back.
+TEST(IndexXi, ChargementEnBlocCommeArticleParArticle) {
+  VerificationIndexes verification;
+  struct TableDeux {
+    TXiEssai Table;
+    std::vector<TIndexComparaison_*> Index;
+    TableDeux() {
+      Index.push_back(TIndexComparaison_::Creer(Table, GetDeclarationUnicite(true), Comparateur(Table, {"Nom", "Groupe"})));
+      Index.push_back(TIndexComparaison_::Creer(Table, GetDeclarationUnicite(true), Comparateur(Table, {"!Cle"})));
+      Index.push_back(
+          TIndexComparaison_::Creer(Table, CreerFiltreChampBooleen(Table, "actif", false), Comparateur(Table, {"Groupe", "Nom"})));
+      Index.push_back(TIndexComparaison_::Creer(Table, GetDeclarationUnicite(false), Comparateur(Table, {"Actif", "Cle"})));
+    }
+  };
+  const QString noms[] = {QString(), QStringLiteral("alpha"), QStringLiteral("ALPHA"), QStringLiteral("élan"),
+                          QStringLiteral("Elan"), QStringLiteral("zèbre"), QStringLiteral("b")};
+  enum Ecart { Aucun, Recherche, Modification, NiveauValide, NiveauAnnule, NiveauAvant };
+  for (const Ecart ecart : {Aucun, Recherche, Modification, NiveauValide, NiveauAnnule, NiveauAvant})
+    for (uint32_t graine = 1; graine <= 6; ++graine) {
+      SCOPED_TRACE(testing::Message() << "graine " << graine << " écart " << int(ecart));
+      std::mt19937 alea(graine);
+      auto tirer = [&](int AMax) { return int(alea() % uint32_t(AMax)); };
+      TableDeux enBloc, unParUn;
+      const uint8_t octets[] = {0, 1, 0x80};
+      if (ecart == NiveauAvant || ecart == NiveauAnnule) {
+        // A level already at work (an emptying makes it real) when the read begins.
+        for (TableDeux* t : {&enBloc, &unParUn}) {
+          t->Table.InitTransaction();
+          t->Table.Vider();
+        }
+      }
+      enBloc.Table.DebutChargement();
+      for (int i = 0; i < 150; ++i) {
+        Fiche f{int32_t(tirer(300) - 150), int32_t(tirer(5)), octets[tirer(3)], noms[tirer(7)]};
+        f.Nom += QString::number(tirer(12));
+        if (tirer(9) == 0) f.Nom.clear();
+        ASSERT_EQ(enBloc.Table.Creer(f), unParUn.Table.Creer(f)) << i;
+        if (i == 75) {
+          Fiche cle = f;
+          switch (ecart) {
+            case Recherche: ASSERT_EQ(enBloc.Index[0]->Rechercher(&cle, 0), unParUn.Index[0]->Rechercher(&cle, 0)); break;
+            case Modification: {
+              const uint32_t n = enBloc.Table.GetNumerosArticles().front();
+              Fiche m = enBloc.Table.Lu(n);
+              m.Cle = 1000;
+              ASSERT_EQ(enBloc.Table.Modifier(n, m), unParUn.Table.Modifier(n, m));
+              break;
+            }
+            case NiveauValide:
+              enBloc.Table.InitTransaction();
+              unParUn.Table.InitTransaction();
+              break;
+            default: break;
+          }
+        }
+      }
+      if (ecart == NiveauValide) {
+        enBloc.Table.Commit();
+        unParUn.Table.Commit();
+      }
+      if (ecart == NiveauAnnule) {
+        enBloc.Table.Rollback();
+        unParUn.Table.Rollback();
+      }
+      enBloc.Table.FinChargement();
+      if (ecart == NiveauAvant) {
+        enBloc.Table.Commit();
+        unParUn.Table.Commit();
+      }
+      ASSERT_EQ(enBloc.Table.Contenu(), unParUn.Table.Contenu());
+      for (std::size_t k = 0; k < enBloc.Index.size(); ++k)
+        ASSERT_EQ(enBloc.Index[k]->TousLesNumeros(), unParUn.Index[k]->TousLesNumeros()) << k;
+      // Afterwards the index takes changes as usual.
+      const Fiche g{5000, 1, 1, QStringLiteral("ALPHA1")};
+      ASSERT_EQ(enBloc.Table.Creer(g) != 0, unParUn.Table.Creer(g) != 0);
+      for (std::size_t k = 0; k < enBloc.Index.size(); ++k)
+        ASSERT_EQ(enBloc.Index[k]->TousLesNumeros(), unParUn.Index[k]->TousLesNumeros()) << k;
+    }
+}

@@ -1,5 +1,7 @@
 #include "login_chiffre.h"
 
+#include "cle_login.h"
+
 #include "brouilleur.h"
 #include "comparaison_textes.h"
 #include "page_code_ansi.h"
@@ -154,6 +156,12 @@ int TypeLoginCrypte::ComparerAvec(const TypeLoginCrypte& ALogin) const {
 void TypeLoginCrypte::DepuisChaineCourte(const QByteArray& AChaineCourte) {
   const TUnitesEffacees clair = DechiffrerFormeAnsi(AChaineCourte);
   StockerLogin(clair.Unites.data(), qsizetype(clair.Unites.size()), FValeurCryptee);
+}
+
+int CleLoginSansCasse(const TypeLoginCrypte& ALogin, uint8_t* ATampon, int ACapacite) {
+  TClair<TypeLoginCrypte::Taille> clair;
+  Dechiffrer<TypeLoginCrypte::Taille>(ALogin.FValeurCryptee, clair);
+  return CleTexteSansCasse(clair.Vue(), ATampon, ACapacite);
 }
 
 // --- TypeMotDePasseCrypte -------------------------------------------------------------------------

@@ -153,10 +153,11 @@ bool TGestionUtilisateurConnecte::ControlerIdentification(const TypeLoginCrypte&
   if (!table) return false;
   ANumeroUtilisateur = table->RechercherParLogin(ALogin);
   if (ANumeroUtilisateur == 0) return false;
-  TypeUtilisateur utilisateur;
-  if (!table->EssayerLire(ANumeroUtilisateur, utilisateur)) return false;
-  const bool egaux = MotsDePasseEgaux(utilisateur.MotDePasse, AMotDePasse);
-  OPENSSL_cleanse(utilisateur.MotDePasse.FValeurCryptee, sizeof(utilisateur.MotDePasse.FValeurCryptee));
+  // The stored password compared where it lies: no copy of the record (nor of its password).
+  const TArticleXi_* article = table->GetArticle(ANumeroUtilisateur, 0);
+  if (!article) return false;
+  const auto* utilisateur = static_cast<const TypeUtilisateur*>(table->Donnees(article));
+  const bool egaux = MotsDePasseEgaux(utilisateur->MotDePasse, AMotDePasse);
   AResultat = egaux ? LoginOk : MotDePasseIncorrect;
   return egaux;
 }

@@ -1,10 +1,19 @@
 #include "tables_utilisateurs.h"
 
+#include "cle_login.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <exception>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -38,22 +47,382 @@ void TXiTessaly_Base::InitialiserArticle(TypeTessaly& ADonnees) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Users' logins by the key of their clear text
+
+namespace {
+
+// Room for the key of an ordinary login; a longer key goes to the heap.
+constexpr int KTailleCleLoginLocale = 192;
+
+// A login's key in a buffer of its own (inside the object for an ordinary login), wiped when it
+// goes or moves.
+class TCleLoginClair {
+ public:
+  TCleLoginClair() = default;
+  explicit TCleLoginClair(std::string_view AOctets) : FTaille(uint32_t(AOctets.size())) {
+    char* octets = FInterne;
+    if (FTaille > KInterne) octets = FTas = new char[FTaille];
+    if (FTaille) std::memcpy(octets, AOctets.data(), FTaille);
+  }
+  TCleLoginClair(TCleLoginClair&& AAutre) noexcept { Prendre(AAutre); }
+  TCleLoginClair& operator=(TCleLoginClair&& AAutre) noexcept {
+    if (this != &AAutre) {
+      Effacer();
+      Prendre(AAutre);
+    }
+    return *this;
+  }
+  TCleLoginClair(const TCleLoginClair& AAutre) : TCleLoginClair(AAutre.Vue()) {}
+  TCleLoginClair& operator=(const TCleLoginClair&) = delete;
+  ~TCleLoginClair() { Effacer(); }
+  std::string_view Vue() const { return {FTas ? FTas : FInterne, FTaille}; }
+
+ private:
+  static constexpr uint32_t KInterne = 36;
+  void Prendre(TCleLoginClair& AAutre) noexcept {
+    FTaille = std::exchange(AAutre.FTaille, 0);
+    FTas = std::exchange(AAutre.FTas, nullptr);
+    if (!FTas && FTaille) std::memcpy(FInterne, AAutre.FInterne, FTaille);
+    OPENSSL_cleanse(AAutre.FInterne, sizeof(AAutre.FInterne));
+  }
+  void Effacer() noexcept {
+    if (FTas) {
+      OPENSSL_cleanse(FTas, FTaille);
+      delete[] FTas;
+      FTas = nullptr;
+    }
+    OPENSSL_cleanse(FInterne, sizeof(FInterne));
+    FTaille = 0;
+  }
+  char FInterne[KInterne];
+  uint32_t FTaille = 0;
+  char* FTas = nullptr;
+};
+
+// The key of a login for the time of one operation, wiped when it goes.
+class TCleLoginCalculee {
+ public:
+  explicit TCleLoginCalculee(const TypeLoginCrypte& ALogin) {
+    int taille = CleLoginSansCasse(ALogin, FLocale.data(), int(FLocale.size()));
+    if (taille > int(FLocale.size())) {
+      FLongue.resize(std::size_t(taille));
+      taille = std::min(taille, CleLoginSansCasse(ALogin, FLongue.data(), taille));
+    }
+    FTaille = std::size_t(std::max(taille, 0));
+  }
+  ~TCleLoginCalculee() {
+    OPENSSL_cleanse(FLocale.data(), FLocale.size());
+    if (!FLongue.empty()) OPENSSL_cleanse(FLongue.data(), FLongue.size());
+  }
+  TCleLoginCalculee(const TCleLoginCalculee&) = delete;
+  TCleLoginCalculee& operator=(const TCleLoginCalculee&) = delete;
+  std::string_view Vue() const {
+    const uint8_t* octets = FLongue.empty() ? FLocale.data() : FLongue.data();
+    return {reinterpret_cast<const char*>(octets), FTaille};
+  }
+
+ private:
+  std::array<uint8_t, KTailleCleLoginLocale> FLocale{};
+  std::vector<uint8_t> FLongue;
+  std::size_t FTaille = 0;
+};
+
+// The keys and their users by open addressing (linear probing, the following entries shifted back
+// on removal): a lookup reads one slot, whose key is inside it for an ordinary login.
+class TTableLoginsClairs {
+ public:
+  std::size_t Nombre() const { return FNombre; }
+  const uint32_t* Trouver(std::string_view ACle) const {
+    if (FCases.empty()) return nullptr;
+    const uint64_t h = Hachage(ACle);
+    for (std::size_t i = h & Masque(); FCases[i].Occupee; i = (i + 1) & Masque())
+      if (FCases[i].Hachage == h && FCases[i].Cle.Vue() == ACle) return &FCases[i].Numero;
+    return nullptr;
+  }
+  // Adds the key, or gives it another user.
+  void Placer(TCleLoginClair&& ACle, uint32_t ANumero) {
+    const uint64_t h = Hachage(ACle.Vue());
+    if (!FCases.empty())
+      for (std::size_t i = h & Masque(); FCases[i].Occupee; i = (i + 1) & Masque())
+        if (FCases[i].Hachage == h && FCases[i].Cle.Vue() == ACle.Vue()) {
+          FCases[i].Numero = ANumero;
+          return;
+        }
+    Reserver(FNombre + 1);
+    PlacerNouvelle(h, std::move(ACle), ANumero);
+    ++FNombre;
+  }
+  // Takes the key out, handing it and its user over when asked; false when absent.
+  bool Retirer(std::string_view ACle, TCleLoginClair* ARetiree = nullptr, uint32_t* ANumero = nullptr) {
+    if (FCases.empty()) return false;
+    const uint64_t h = Hachage(ACle);
+    std::size_t i = h & Masque();
+    while (FCases[i].Occupee && !(FCases[i].Hachage == h && FCases[i].Cle.Vue() == ACle)) i = (i + 1) & Masque();
+    if (!FCases[i].Occupee) return false;
+    if (ARetiree) *ARetiree = std::move(FCases[i].Cle);
+    if (ANumero) *ANumero = FCases[i].Numero;
+    FCases[i] = TCase();
+    --FNombre;
+    // The entries after it that it kept from their place move back.
+    for (std::size_t j = (i + 1) & Masque(); FCases[j].Occupee; j = (j + 1) & Masque()) {
+      const std::size_t voulue = FCases[j].Hachage & Masque();
+      // j's entry may fill the hole at i unless its wanted slot lies in (i, j] (cyclically).
+      const bool entre = i <= j ? (voulue > i && voulue <= j) : (voulue > i || voulue <= j);
+      if (entre) continue;
+      FCases[i] = std::move(FCases[j]);
+      FCases[j] = TCase();
+      i = j;
+    }
+    return true;
+  }
+  void Vider() {
+    std::vector<TCase>().swap(FCases);
+    FNombre = 0;
+  }
+  // Room for ANombre keys without growing.
+  void Reserver(std::size_t ANombre) {
+    if (2 * ANombre <= FCases.size()) return;
+    std::vector<TCase> anciennes(std::max<std::size_t>(16, std::bit_ceil(2 * ANombre)));
+    anciennes.swap(FCases);
+    for (TCase& c : anciennes)
+      if (c.Occupee) PlacerNouvelle(c.Hachage, std::move(c.Cle), c.Numero);
+  }
+
+ private:
+  struct TCase {
+    uint64_t Hachage = 0;
+    TCleLoginClair Cle;
+    uint32_t Numero = 0;
+    bool Occupee = false;
+  };
+  static uint64_t Hachage(std::string_view ACle) { return std::hash<std::string_view>()(ACle); }
+  std::size_t Masque() const { return FCases.size() - 1; }
+  void PlacerNouvelle(uint64_t AHachage, TCleLoginClair&& ACle, uint32_t ANumero) {
+    std::size_t i = AHachage & Masque();
+    while (FCases[i].Occupee) i = (i + 1) & Masque();
+    FCases[i].Hachage = AHachage;
+    FCases[i].Cle = std::move(ACle);
+    FCases[i].Numero = ANumero;
+    FCases[i].Occupee = true;
+  }
+  std::vector<TCase> FCases;  // a power of two, at most half full
+  std::size_t FNombre = 0;
+};
+
+// One change of a level, undone by its rollback.
+struct TChangementLoginClair {
+  enum TypeGenre : uint8_t { Ajout, Retrait, Vidage };
+  TypeGenre Genre = Ajout;
+  TCleLoginClair Cle;                          // Ajout, Retrait
+  uint32_t Numero = 0;                         // Retrait
+  std::unique_ptr<TTableLoginsClairs> Table;  // Vidage: the table before it
+};
+
+const TypeLoginCrypte& LoginDe(const void* ADonnees) {
+  return static_cast<const TypeUtilisateur*>(ADonnees)->LoginUtilisateur;
+}
+
+}  // namespace
+
+class TDonneesLoginsClairs {
+ public:
+  TTableLoginsClairs Table;
+  std::vector<std::vector<TChangementLoginClair>> Niveaux;
+  // The change between a before-notice and its after-notice.
+  bool EnCours = false;
+  uint32_t Numero = 0;
+  TCleLoginClair Ancienne;  // modification, deletion
+  bool RetirerAncienne = false;
+  TCleLoginClair Nouvelle;  // creation, modification
+  bool AjouterNouvelle = false;
+
+  void Preparer(uint32_t ANumero) {
+    EnCours = true;
+    Numero = ANumero;
+    Ancienne = TCleLoginClair();
+    Nouvelle = TCleLoginClair();
+    RetirerAncienne = AjouterNouvelle = false;
+  }
+  // False when the key is held by another user.
+  bool Libre(std::string_view ACle, uint32_t ANumero) const {
+    const uint32_t* numero = Table.Trouver(ACle);
+    return !numero || *numero == ANumero;
+  }
+  void Journaliser(TChangementLoginClair&& AChangement) {
+    if (!Niveaux.empty()) Niveaux.back().push_back(std::move(AChangement));
+  }
+  void Retirer(const TCleLoginClair& ACle) {
+    if (Niveaux.empty()) {
+      Table.Retirer(ACle.Vue());  // the key is wiped as it goes
+      return;
+    }
+    TChangementLoginClair c;
+    c.Genre = TChangementLoginClair::Retrait;
+    if (Table.Retirer(ACle.Vue(), &c.Cle, &c.Numero)) Journaliser(std::move(c));
+  }
+  void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero) {
+    if (!Niveaux.empty()) {
+      TChangementLoginClair c;
+      c.Genre = TChangementLoginClair::Ajout;
+      c.Cle = TCleLoginClair(ACle);
+      Journaliser(std::move(c));
+    }
+    Table.Placer(std::move(ACle), ANumero);
+  }
+  void Appliquer() {
+    if (!EnCours) return;
+    EnCours = false;
+    if (RetirerAncienne) Retirer(Ancienne);
+    if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero);
+    Ancienne = TCleLoginClair();
+    Nouvelle = TCleLoginClair();
+  }
+  void Annuler(TChangementLoginClair& AChangement) {
+    switch (AChangement.Genre) {
+      case TChangementLoginClair::Ajout: Table.Retirer(AChangement.Cle.Vue()); break;
+      case TChangementLoginClair::Retrait:
+        Table.Placer(std::move(AChangement.Cle), AChangement.Numero);
+        break;
+      case TChangementLoginClair::Vidage:
+        if (AChangement.Table) Table = std::move(*AChangement.Table);
+        break;
+    }
+  }
+};
+
+TIndexLoginsClairs::TIndexLoginsClairs() : FDonnees(std::make_unique<TDonneesLoginsClairs>()) {}
+
+TIndexLoginsClairs::~TIndexLoginsClairs() = default;
+
+uint32_t TIndexLoginsClairs::Rechercher(const TypeLoginCrypte& ALogin) const {
+  const TCleLoginCalculee cle(ALogin);
+  const uint32_t* numero = FDonnees->Table.Trouver(cle.Vue());
+  return numero ? *numero : 0;
+}
+
+int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.Nombre()); }
+
+bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.Preparer(ANumero);
+  const TCleLoginCalculee cle(LoginDe(ADonnees));
+  if (!d.Libre(cle.Vue(), 0)) {
+    d.EnCours = false;
+    return false;
+  }
+  d.Nouvelle = TCleLoginClair(cle.Vue());
+  d.AjouterNouvelle = true;
+  return true;
+}
+
+void TIndexLoginsClairs::ApresCreation(uint32_t) { FDonnees->Appliquer(); }
+
+bool TIndexLoginsClairs::AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.Preparer(ANumero);
+  const TypeLoginCrypte& actuel = LoginDe(AActuelles);
+  const TypeLoginCrypte& nouveau = LoginDe(ANouvelles);
+  if (std::memcmp(actuel.FValeurCryptee, nouveau.FValeurCryptee, sizeof(actuel.FValeurCryptee)) == 0) {
+    d.EnCours = false;
+    return true;
+  }
+  const TCleLoginCalculee ancienne(actuel);
+  const TCleLoginCalculee nouvelle(nouveau);
+  if (ancienne.Vue() == nouvelle.Vue()) {
+    d.EnCours = false;
+    return true;
+  }
+  if (!d.Libre(nouvelle.Vue(), ANumero)) {
+    d.EnCours = false;
+    return false;
+  }
+  d.Ancienne = TCleLoginClair(ancienne.Vue());
+  d.Nouvelle = TCleLoginClair(nouvelle.Vue());
+  d.RetirerAncienne = d.AjouterNouvelle = true;
+  return true;
+}
+
+void TIndexLoginsClairs::ApresModification(uint32_t) { FDonnees->Appliquer(); }
+
+bool TIndexLoginsClairs::AvantSuppression(uint32_t ANumero, const void* ADonnees) {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.Preparer(ANumero);
+  const TCleLoginCalculee cle(LoginDe(ADonnees));
+  d.Ancienne = TCleLoginClair(cle.Vue());
+  d.RetirerAncienne = true;
+  return true;
+}
+
+void TIndexLoginsClairs::ApresSuppression(uint32_t) { FDonnees->Appliquer(); }
+
+void TIndexLoginsClairs::Vidage() {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.EnCours = false;
+  if (d.Niveaux.empty()) {
+    d.Table.Vider();
+    return;
+  }
+  TChangementLoginClair c;
+  c.Genre = TChangementLoginClair::Vidage;
+  c.Table = std::make_unique<TTableLoginsClairs>(std::move(d.Table));
+  d.Table = TTableLoginsClairs();
+  d.Journaliser(std::move(c));
+}
+
+void TIndexLoginsClairs::Reserver(int32_t ANombre) {
+  if (ANombre > 0) FDonnees->Table.Reserver(FDonnees->Table.Nombre() + std::size_t(ANombre));
+}
+
+std::unique_ptr<TObject> TIndexLoginsClairs::InitTransaction() {
+  FDonnees->Niveaux.emplace_back();
+  return nullptr;
+}
+
+void TIndexLoginsClairs::Commit(TObject*) {
+  auto& niveaux = FDonnees->Niveaux;
+  if (niveaux.empty()) return;
+  std::vector<TChangementLoginClair> changements = std::move(niveaux.back());
+  niveaux.pop_back();
+  if (niveaux.empty()) return;  // settled: the journalled keys are wiped
+  auto& englobant = niveaux.back();
+  englobant.reserve(englobant.size() + changements.size());
+  for (TChangementLoginClair& c : changements) englobant.push_back(std::move(c));
+}
+
+void TIndexLoginsClairs::Rollback(TObject*) {
+  auto& niveaux = FDonnees->Niveaux;
+  FDonnees->EnCours = false;
+  if (niveaux.empty()) return;
+  std::vector<TChangementLoginClair> changements = std::move(niveaux.back());
+  niveaux.pop_back();
+  for (auto it = changements.rbegin(); it != changements.rend(); ++it) FDonnees->Annuler(*it);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Users
 
 TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
     : TXiSynchronisable<TypeUtilisateur>(&TypeInfoTypeUtilisateur), FTessaly(ATessaly), FMode(AMode) {
+  FLoginVide.SetValeur(u"");
+  FMotDePasseVide.SetValeur(u"");
   IndexLogin = DeclarerIndex(true, {QStringLiteral("LoginUtilisateur")});
   IndexNomPrenom = DeclarerIndex(true, {QStringLiteral("Nom"), QStringLiteral("Prenom")});
   IndexGenre = DeclarerIndex(false, {QStringLiteral("GenreUtilisateur")});
   IndexNumeroTessaly = DeclarerIndex(false, {QStringLiteral("NumeroTessaly")});
   IndexIdentifiantCAS = DeclarerIndex(false, {QStringLiteral("IdentifiantCAS")});
+  // After the unique login key, which refuses a duplicate login first.
+  auto logins = std::make_unique<TIndexLoginsClairs>();
+  LoginsClairs = logins.get();
+  AjouterHook(std::move(logins));
 }
 
 void TXiUtilisateur::InitialiserArticle(TypeUtilisateur& ADonnees) {
   ADonnees = TypeUtilisateur{};
   ADonnees.GenreUtilisateur = GU_Standard;
-  ADonnees.LoginUtilisateur.SetValeur(u"");
-  ADonnees.MotDePasse.SetValeur(u"");
+  // Every article read from a file or a peer starts from these defaults before its own values
+  // replace them: the empty carriers are scrambled once, not twice per article.
+  ADonnees.LoginUtilisateur = FLoginVide;
+  ADonnees.MotDePasse = FMotDePasseVide;
   ADonnees.AdminPotentiel = true;
   ADonnees.MDPModifiable = false;
   ADonnees.Synchronise = true;
@@ -68,13 +437,11 @@ bool TXiUtilisateur::EstAdminPotentiel(uint32_t ANumero) const {
   return EssayerLire(ANumero, utilisateur) && utilisateur.AdminPotentiel;
 }
 
-uint32_t TXiUtilisateur::RechercherParLogin(const TypeLoginCrypte& ALogin) {
-  TypeUtilisateur cle;
-  cle.LoginUtilisateur = ALogin;
-  return IndexLogin->Rechercher(&cle, 0);
+uint32_t TXiUtilisateur::RechercherParLogin(const TypeLoginCrypte& ALogin) const {
+  return LoginsClairs->Rechercher(ALogin);
 }
 
-uint32_t TXiUtilisateur::RechercherParLogin(QStringView ALoginClair) {
+uint32_t TXiUtilisateur::RechercherParLogin(QStringView ALoginClair) const {
   TypeLoginCrypte login;
   login.SetValeur(ALoginClair);
   return RechercherParLogin(login);

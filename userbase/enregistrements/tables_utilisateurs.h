@@ -96,6 +96,42 @@ class TXiTessaly : public TXiTessaly_Base {
   QString NomClasse() const override { return QStringLiteral("TXiTessaly"); }
 };
 
+// ---- users' logins by the key of their clear text
+
+// The users' logins by the key of their clear text (cle_login.h), so that finding the user of a
+// login is one hash lookup instead of a search on the login key, which rebuilds both clear logins
+// at each comparison. A hook of the users table: kept in step with every creation, modification,
+// deletion and emptying, and with the table's levels (each level journals the keys it added and
+// took out; a rollback undoes them, a commit hands them to the enclosing level). Keys live in
+// buffers of their own, wiped when they go: a changed or deleted login, an emptying, a level
+// settled, the table closed. A key already held by another user refuses the change, as the unique
+// login key does.
+class TDonneesLoginsClairs;
+class TIndexLoginsClairs : public THookXi {
+ public:
+  TIndexLoginsClairs();
+  ~TIndexLoginsClairs() override;
+
+  // The number of the user whose login equals ALogin without case, 0 when none.
+  uint32_t Rechercher(const TypeLoginCrypte& ALogin) const;
+  int32_t Nombre() const;
+
+  bool AvantCreation(uint32_t ANumero, const void* ADonnees) override;
+  void ApresCreation(uint32_t ANumero) override;
+  bool AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) override;
+  void ApresModification(uint32_t ANumero) override;
+  bool AvantSuppression(uint32_t ANumero, const void* ADonnees) override;
+  void ApresSuppression(uint32_t ANumero) override;
+  void Vidage() override;
+  void Reserver(int32_t ANombre) override;
+  std::unique_ptr<TObject> InitTransaction() override;
+  void Commit(TObject* ACopie) override;
+  void Rollback(TObject* ACopie) override;
+
+ private:
+  std::unique_ptr<TDonneesLoginsClairs> FDonnees;
+};
+
 // ---- users
 
 struct TEtatXiUtilisateur : TEtatXiClientServeur {
@@ -109,8 +145,8 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   // ATessaly: the accounts table, target of NumeroTessaly. AMode: the container's mode, kept.
   explicit TXiUtilisateur(TXiTessaly* ATessaly = nullptr, uint8_t AMode = 1);
 
-  // GenreUtilisateur = GU_Standard, empty login and password carriers (set from empty clear text),
-  // AdminPotentiel True, Synchronise True, the rest zero or empty.
+  // GenreUtilisateur = GU_Standard, empty login and password carriers (set from empty clear text,
+  // once per table), AdminPotentiel True, Synchronise True, the rest zero or empty.
   void InitialiserArticle(TypeUtilisateur& ADonnees) override;
   void DeclarerReferences() override;
 
@@ -120,10 +156,10 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   }
   // User ANumero exists and has AdminPotentiel.
   bool EstAdminPotentiel(uint32_t ANumero) const;
-  // The user with that login (on the unique key), 0 when none.
-  uint32_t RechercherParLogin(const TypeLoginCrypte& ALogin);
+  // The user with that login (the same as the unique key finds, through LoginsClairs), 0 when none.
+  uint32_t RechercherParLogin(const TypeLoginCrypte& ALogin) const;
   // The same from the login typed by someone (trimmed and upper-cased as logins are stored).
-  uint32_t RechercherParLogin(QStringView ALoginClair);
+  uint32_t RechercherParLogin(QStringView ALoginClair) const;
   // The user's login; the login of empty clear text when there is no such user.
   TypeLoginCrypte GetLoginParNumero(uint32_t ANumero) const;
   TypeLoginCrypte GetLoginParIdent(uint32_t AIdent);
@@ -156,6 +192,8 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   TIndexComparaison<TypeUtilisateur>* IndexGenre = nullptr;
   TIndexComparaison<TypeUtilisateur>* IndexNumeroTessaly = nullptr;
   TIndexComparaison<TypeUtilisateur>* IndexIdentifiantCAS = nullptr;
+  // The logins by the key of their clear text (a hook of the table, which owns it).
+  TIndexLoginsClairs* LoginsClairs = nullptr;
 
  protected:
   bool TraduireReferences(TypeUtilisateur& ADonnees, TXiSynchronisable<TypeUtilisateur>& AAutre) override;
@@ -163,6 +201,8 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
  private:
   TXiTessaly* FTessaly;
   uint8_t FMode;
+  TypeLoginCrypte FLoginVide;          // the empty login, scrambled once for the defaults
+  TypeMotDePasseCrypte FMotDePasseVide;
   uint32_t FNumeroSuperUtilisateur = 0;
   uint32_t FNumeroInvite = 0;
   TypeEnsembleCardinal FArticlesProteges;

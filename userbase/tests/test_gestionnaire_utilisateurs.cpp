@@ -3,8 +3,9 @@
 // stored file left as it was, a file read with refused articles kept aside, a file of a later
 // version refused before the tables are touched, the whole-base stream (read errors raised
 // before the live base changes, a refused merge rolled back), the product start, the publication
-// of the opened base to the peers, and the hostile cases: a data folder or base file another local
-// user made first, a rewrite that the folder refuses.
+// of the opened base to the peers, every login found again in a reopened base, and the hostile
+// cases: a data folder or base file another local user made first, a rewrite that the folder
+// refuses.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
@@ -585,3 +586,53 @@ TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
 }
 
 }  // namespace
+
+// A saved base reopened: every login is found again in any case, a renamed user under his new
+// login only, a deleted one no more.
+TEST_F(GestionnaireUtilisateurs, RouverteRetrouveChaqueLogin) {
+  QStringList presents, absents;
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+    g->Instancier();
+    ASSERT_TRUE(g->Ouvrir(true));
+    TBaseXiUtilisateurs* base = g->GetBaseXi();
+    TRef<ITransactionBase> transaction;
+    base->CreerTransaction(false, transaction);
+    std::vector<uint32_t> numeros;
+    for (int i = 0; i < 300; ++i) {
+      const QString login = (i % 3 == 0 ? QStringLiteral("élève.%1") : QStringLiteral("u%1")).arg(i);
+      numeros.push_back(CreerUtilisateur(base, login, QStringLiteral("Nom %1").arg(i)));
+      presents << login;
+    }
+    for (int i = 0; i < 300; i += 7) {
+      ChangerLogin(base, numeros[std::size_t(i)], QStringLiteral("renommé.%1").arg(i));
+      absents << presents[i];
+      presents[i] = QStringLiteral("renommé.%1").arg(i);
+    }
+    for (int i = 5; i < 300; i += 50) {
+      base->GetTableUtilisateur()->Supprimer(numeros[std::size_t(i)]);
+      absents << presents[i];
+      presents[i].clear();
+    }
+    transaction->Valider();
+    transaction = nullptr;
+    ASSERT_TRUE(g->Enregistrer());
+    g->Fermer();
+  }
+  presents.removeAll(QString());
+  TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+  g->Instancier();
+  ASSERT_TRUE(g->Ouvrir(false));
+  TXiUtilisateur* table = g->GetBaseXi()->GetTableUtilisateur();
+  for (const QString& login : presents) {
+    const uint32_t n = table->RechercherParLogin(login.toUpper());
+    ASSERT_NE(n, 0u) << login.toStdString();
+    EXPECT_EQ(table->RechercherParLogin(QStringLiteral(" %1 ").arg(login)), n);
+    TypeUtilisateur u;
+    ASSERT_TRUE(table->EssayerLire(n, u));
+    EXPECT_EQ(u.LoginUtilisateur.GetValeur(), login.toUpper());
+  }
+  for (const QString& login : absents) EXPECT_EQ(table->RechercherParLogin(login), 0u) << login.toStdString();
+  // The initial users are found as well.
+  EXPECT_EQ(table->RechercherParLogin(u"spr"), table->NumeroSuperUtilisateur());
+}

@@ -1,13 +1,17 @@
 // The user-base tables: defaults of new records, unique keys and references refused by the
-// generic layer, the login lookup, protected articles, the authorisation queries (as a table of
-// cases) and the synchronisation of one copy of the base with another.
+// generic layer, the login lookup (kept in step with every change, level and emptying), protected
+// articles, the authorisation queries (as a table of cases) and the synchronisation of one copy of
+// the base with another.
 
 #include "tables_utilisateurs.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -491,4 +495,115 @@ TEST_F(TablesUtilisateurs, SynchronisationDepuisUneAutreCopie) {
   EXPECT_NE(Affectations().RechercherAffectation(nouveau, Profils().NumeroParIdent(1), a), 0u);
   EXPECT_EQ(a.NumeroGroupeUtilisateurs, Groupes().NumeroParIdent(1));
   EXPECT_EQ(Affectations().NumeroParIdent(9), 0u);
+}
+
+namespace {
+
+// The user of a login found by reading every user: what the lookup must answer.
+uint32_t LoginParLecture(TXiUtilisateur& ATable, const QString& ALogin) {
+  TypeLoginCrypte cherche;
+  cherche.SetValeur(ALogin);
+  for (const uint32_t n : ATable.GetNumerosArticles()) {
+    TypeUtilisateur u;
+    if (ATable.EssayerLire(n, u) && u.LoginUtilisateur.MemeValeurQue(cherche)) return n;
+  }
+  return 0;
+}
+
+struct EtapeLogins {
+  enum Genre { Creer, Renommer, Supprimer, Ouvrir, Valider, Annuler, Vider } Op;
+  const char16_t* Login;  // Creer, Renommer: the login given
+  int Cible;              // Renommer, Supprimer: the user created at that step (0-based)
+  bool Accepte;
+};
+
+}  // namespace
+
+// Every step of the table (creations, renamings, deletions, in and out of levels, rolled back or
+// committed, an emptying) is followed by the lookup of every login met so far, in other cases and
+// with blanks, checked against a reading of the whole table.
+TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangement) {
+  using E = EtapeLogins;
+  const EtapeLogins etapes[] = {
+      {E::Creer, u"dupont", 0, true},
+      {E::Creer, u"Martin", 0, true},
+      {E::Creer, u"élève", 0, true},
+      {E::Creer, u" DUPONT ", 0, false},      // the same login in another case
+      {E::Creer, u"ELEVE", 0, true},          // accents count
+      {E::Renommer, u"durand", 1, true},      // MARTIN -> DURAND: MARTIN is free again
+      {E::Creer, u"martin", 0, true},
+      {E::Renommer, u"Dupont", 1, false},     // taken by user 0
+      {E::Renommer, u"  durand", 1, true},    // the same login stored again
+      {E::Supprimer, nullptr, 0, true},       // DUPONT deleted
+      {E::Creer, u"dupont", 0, true},         // and given again
+      {E::Ouvrir, nullptr, 0, true},
+      {E::Creer, u"bernard", 0, true},
+      {E::Renommer, u"petit", 2, true},
+      {E::Supprimer, nullptr, 6, true},
+      {E::Ouvrir, nullptr, 0, true},
+      {E::Renommer, u"élève2", 4, true},
+      {E::Creer, u"ÉLÈVE2 ", 0, false},
+      {E::Valider, nullptr, 0, true},         // inner level handed to the outer one
+      {E::Annuler, nullptr, 0, true},         // all of it undone
+      {E::Ouvrir, nullptr, 0, true},
+      {E::Vider, nullptr, 0, true},
+      {E::Creer, u"dupont", 0, true},
+      {E::Annuler, nullptr, 0, true},         // the emptying undone
+      {E::Ouvrir, nullptr, 0, true},
+      {E::Renommer, u"robert", 0, true},
+      {E::Valider, nullptr, 0, true},
+  };
+  std::vector<uint32_t> crees;
+  QStringList vus;
+  int numeroEtape = 0;
+  for (const EtapeLogins& e : etapes) {
+    const QString login = e.Login ? QString::fromUtf16(e.Login) : QString();
+    if (e.Login) vus << login;
+    SCOPED_TRACE(numeroEtape++);
+    switch (e.Op) {
+      case E::Creer: {
+        TypeUtilisateur u;
+        Utilisateurs().InitialiserArticle(u);
+        u.LoginUtilisateur.SetValeur(login);
+        u.Nom = QStringLiteral("Nom %1").arg(numeroEtape);
+        uint32_t n = 0;
+        try {
+          n = Utilisateurs().Creer(u);
+        } catch (const EExceptionCreationImpossible&) {
+        }
+        EXPECT_EQ(n != 0, e.Accepte);
+        crees.push_back(n);
+        break;
+      }
+      case E::Renommer: {
+        TypeUtilisateur u;
+        ASSERT_TRUE(Utilisateurs().EssayerLire(crees[std::size_t(e.Cible)], u));
+        u.LoginUtilisateur.SetValeur(login);
+        bool modifie = true;
+        try {
+          Utilisateurs().Modifier(crees[std::size_t(e.Cible)], u);
+        } catch (const EExceptionModificationImpossible&) {
+          modifie = false;
+        }
+        EXPECT_EQ(modifie, e.Accepte);
+        break;
+      }
+      case E::Supprimer: EXPECT_EQ(Utilisateurs().SupprimerArticle(crees[std::size_t(e.Cible)]), e.Accepte); break;
+      case E::Ouvrir: Utilisateurs().InitTransaction(); break;
+      case E::Valider: Utilisateurs().Commit(); break;
+      case E::Annuler: Utilisateurs().Rollback(); break;
+      case E::Vider: Utilisateurs().Vider(); break;
+    }
+    for (const QString& v : vus)
+      for (const QString& saisi : {v, v.toLower(), QStringLiteral(" %1\t").arg(v.toUpper())})
+        EXPECT_EQ(Utilisateurs().RechercherParLogin(saisi), LoginParLecture(Utilisateurs(), saisi))
+            << saisi.toStdString();
+  }
+  // After the last step: ROBERT (was DUPONT), DURAND, ÉLÈVE, ELEVE, MARTIN; what the rolled-back
+  // level did is gone.
+  EXPECT_EQ(Utilisateurs().NombreArticles(), 5);
+  EXPECT_NE(Utilisateurs().RechercherParLogin(u"robert"), 0u);
+  EXPECT_EQ(Utilisateurs().RechercherParLogin(u"dupont"), 0u);
+  EXPECT_EQ(Utilisateurs().RechercherParLogin(u"petit"), 0u);
+  EXPECT_EQ(Utilisateurs().RechercherParLogin(u"bernard"), 0u);
 }
