@@ -12,6 +12,8 @@ paquets=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback
   slapd ldap-utils python3-aiosmtpd python3-cryptography openssl
+  # checking the PDFs the printing writes (and the encryption it adds through libqpdf)
+  poppler-utils qpdf libqpdf-dev
   # stable font metrics for widget and printing tests
   fonts-liberation2
 )
