@@ -1,5 +1,7 @@
 #include "aide_canevas.h"
 #include "cible_pdf.h"
+#include "objet_interfacable.h"
+#include "progression.h"
 #include "rapport.h"
 
 #include <QDir>
@@ -210,6 +212,80 @@ TEST(CiblePDF, DialogueAnnule) {
   EXPECT_FALSE(r.Rapport.Lancer());
   EXPECT_FALSE(confirmer);  // several files: no overwrite question in the dialog
   EXPECT_TRUE(QDir(r.Dossier.path()).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A progress display whose stop button is pressed after a number of steps.
+class ProgressionArretee : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  ProgressionArretee() : TObjetInterfacable(true) {}
+  bool GetInterrompu() override { return Pas >= ArretApres; }
+  void SetTexte(const QString& ATexte) override { Titres << ATexte; }
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t) override {}
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t) override {}
+  void Incrementer(int32_t ADelta) override { Pas += ADelta; }
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
+  int Pas = 0;
+  int ArretApres = 1000;
+  QStringList Titres;
+};
+
+TEST(CiblePDF, ArretParLUtilisateur) {
+  RapportPDF r;
+  r.Cible.OptionsPDF().UnDocumentParRessource = false;
+  TRef<ProgressionArretee> progression(Creer<ProgressionArretee>());
+  progression->ArretApres = 2;
+  r.Rapport.SetProgression(progression.get());
+  try {
+    r.Rapport.Lancer();
+    FAIL() << "aucune exception";
+  } catch (const EExceptionImpressionInterruption& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Interruption impression utilisateur"));
+  }
+  EXPECT_EQ(r.Rapport.NumeroDernierePage(), 0);
+  EXPECT_TRUE(progression->Titres.contains(QStringLiteral("Création des fichiers PDF ...")));
+  EXPECT_FALSE(QFile::exists(r.Dossier.filePath(QStringLiteral("Emplois_dutemps.pdf"))));
+  r.Rapport.SetProgression(nullptr);
+}
+
+TEST(CibleEcran, TaillesDesPages) {
+  struct Cas {
+    TypeFormatDocument format;
+    TPrinterOrientation orientation;
+    std::optional<QSize> imprimante;
+    QSize page;
+    int dpi;
+  };
+  const Cas cas[] = {
+      {impA4, poPortrait, std::nullopt, {794, 1123}, 96},   // no printer: the screen's resolution
+      {impA4, poLandscape, std::nullopt, {1123, 794}, 96},
+      {impA4, poLandscape, QSize(600, 600), {7018, 4962}, 600},
+      {impPersonnalise, poLandscape, std::nullopt, {1024, 768}, 96},  // a custom size is not turned
+      {impPersonnalise, poPortrait, std::nullopt, {1024, 768}, 96},
+  };
+  for (const Cas& c : cas) {
+    TRapport rapport;
+    TCibleRapportEcran cible(&rapport, c.imprimante);
+    cible.OptionsImage().RenduImage.FormatDocument = c.format;
+    rapport.SetCibleRapport(&cible, impCibleAucune);
+    rapport.Options().Orientation = c.orientation;
+    EXPECT_EQ(cible.TaillePageCible(), c.page);
+    std::unique_ptr<TPageEnregistree> page;
+    std::unique_ptr<TCanevas> canevas;
+    cible.CreerMetafileEtCanvas(page, canevas);
+    EXPECT_EQ(page->PixelsParPouceY, c.dpi);
+    EXPECT_EQ(canevas->Font().PixelsPerInch, c.dpi);
+    EXPECT_FALSE(cible.Lancer());
+  }
 }
 
 }  // namespace
