@@ -697,9 +697,11 @@ void TRapport::AffecterPageDansStreamImage(int32_t ANumeroPage, QIODevice& AFlux
   (void)AVersionImprimable;
   const TPageEnregistree* page = GetPageApercu(ANumeroPage);
   if (!page) return;
-  const QSize ecran = TConvertisseurUnitesImp::PixelsPerInchScreen();
-  const QSize taille(int(int64_t(page->Taille.width()) * ecran.width() / std::max(1, page->PixelsParPouceX)),
-                     int(int64_t(page->Taille.height()) * ecran.height() / std::max(1, page->PixelsParPouceY)));
+  // The recording's resolution against the screen's, as the generation's converter does it.
+  const TConvertisseurUnitesImp conversion(QSize(page->PixelsParPouceX, page->PixelsParPouceY));
+  const QSize ecran = conversion.FPixelsPerInchScreen;
+  const QSize taille(conversion.PixelsEnPixelsEcranX(page->Taille.width()),
+                     conversion.PixelsEnPixelsEcranY(page->Taille.height()));
   QImage image(taille.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   image.fill(Qt::white);
   {

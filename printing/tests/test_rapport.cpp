@@ -2,6 +2,8 @@
 #include "cible_rapport.h"
 #include "rapport.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -405,6 +407,50 @@ TEST(Rapport, OptionsEcritesPuisRelues) {
   EXPECT_EQ(f.Rapport.Options().Pied, QStringList{QStringLiteral("Emplois du temps")});
   EXPECT_EQ(b.Options()->Police.Nom, QStringLiteral("Liberation Serif"));
   EXPECT_ANY_THROW(f.Rapport.LireOptions(TProprietes()));
+}
+
+}  // namespace
+
+namespace {
+
+// A printable that draws a band at the top of each page and keeps it out of the usable page.
+class ImprimableBandeau : public ImprimableEssai {
+ public:
+  using ImprimableEssai::ImprimableEssai;
+  void DebutDePage(TBlocImpression& ABloc, TPoint& AOrigine, QSize& ATaille) override {
+    ABloc.Canvas().TextOut(AOrigine.X, AOrigine.Y, QStringLiteral("bandeau"));
+    AOrigine.Y += 500;
+    ATaille.setHeight(ATaille.height() - 500);
+  }
+};
+
+TEST(Rapport, DebutDePageReserveUneBande) {
+  RapportEssai e;
+  ImprimableBandeau a(&e.Rapport, QStringLiteral("A"), {Element{0.6}, Element{0.6}});
+  e.Rapport.GenererPages();
+  ASSERT_EQ(e.Rapport.NumeroDernierePage(), 2);
+  EXPECT_EQ(TextesDesPages(e.Rapport), (QList<QStringList>{{"bandeau", "A1"}, {"bandeau", "A2"}}));
+  ASSERT_EQ(a.Rects.size(), 2u);
+  EXPECT_EQ(a.Rects[0].Top, a.Rects[1].Top);
+  TConvertisseurUnitesImp c(QSize(600, 600));
+  EXPECT_EQ(a.Rects[0].Top, c.CentimetresEnPixelsY(1) + 500);  // the top margin, then the band
+}
+
+TEST(Rapport, PageEnImagePNG) {
+  RapportEssai e;
+  ImprimableEssai a(&e.Rapport, QStringLiteral("A"), {Element{0.1}});
+  e.Rapport.LancerApercu();
+  QBuffer flux;
+  flux.open(QIODevice::WriteOnly);
+  e.Rapport.AffecterPageDansStreamImage(1, flux, false);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(flux.data(), "PNG"));
+  EXPECT_EQ(image.size(), QSize(794, 1123));  // 600-dpi page at the screen's 96 dpi
+  QBuffer rien;
+  rien.open(QIODevice::WriteOnly);
+  e.Rapport.AffecterPageDansStreamImage(2, rien, false);
+  EXPECT_TRUE(rien.data().isEmpty());
+  e.Rapport.LibererApercu();
 }
 
 }  // namespace

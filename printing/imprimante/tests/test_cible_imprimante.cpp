@@ -213,3 +213,24 @@ TEST(ListeCibleRapport, UneCibleParGenreEtLeursOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CibleImprimante, LectureDeLaConfiguration) {
+  RapportImprimante r;
+  r.Cible->Imprimante().setCopyCount(2);
+  r.Cible->Imprimante().setCollateCopies(true);
+  r.Cible->Imprimante().setPageSize(QPageSize(QPageSize::Letter));
+  r.Cible->OptionsImprimante().FormatPapier = 9;
+  bool modifie = false;
+  r.Cible->LireConfigurationCible(modifie);
+  const TOptionsCibleImprimante& o = r.Cible->OptionsImprimante();
+  EXPECT_TRUE(modifie);
+  EXPECT_EQ(o.NbCopies, 2);
+  EXPECT_TRUE(o.CopiesTriees);
+  EXPECT_EQ(o.Qualite, 150);
+  EXPECT_EQ(o.FormatPapier, 1);  // Letter's code
+  EXPECT_EQ(r.Rapport.TaillePapier(), QSize(2159, 2794));
+}
+
+}  // namespace
