@@ -203,7 +203,11 @@ bool TCibleRapportPDF::Lancer() {
     TCibleRapportPDF* C;
     ~TFinSortie() {
       C->LibererPDF();
-      C->FRapport->LibererPages();
+      try {
+        C->FRapport->LibererPages();
+      } catch (const std::exception&) {
+        // Called from a generation under way: its pages are not ours to free.
+      }
     }
   } fin{this};
 

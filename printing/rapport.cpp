@@ -61,6 +61,24 @@ void RapportIncrusterPage(TPageEnregistree& ACible, const TPageEnregistree& ASou
   }
 }
 
+// The window takes no input for the lifetime of the object, when it had some.
+class RapportFenetreDesactivee {
+ public:
+  explicit RapportFenetreDesactivee(QObject* AFenetre) : FFenetre(AFenetre) {
+    FActive = FFenetre && FFenetre->property("enabled").toBool();
+    if (FActive) FFenetre->setProperty("enabled", false);
+  }
+  ~RapportFenetreDesactivee() {
+    if (FActive && FFenetre) FFenetre->setProperty("enabled", true);
+  }
+  RapportFenetreDesactivee(const RapportFenetreDesactivee&) = delete;
+  RapportFenetreDesactivee& operator=(const RapportFenetreDesactivee&) = delete;
+
+ private:
+  QPointer<QObject> FFenetre;
+  bool FActive = false;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -416,7 +434,7 @@ void TRapport::SetRepartiteurBloc(std::unique_ptr<TRepartiteurBloc> ARepartiteur
 }
 
 void TRapport::VerifierHorsGeneration() const {
-  if (FGenerationEnCours) throw EExceptionImpression(LireChaine(SGenerationDejaEnCours));
+  if (FGenerationEnCours || FMessagesEnCours) throw EExceptionImpression(LireChaine(SGenerationDejaEnCours));
 }
 
 void TRapport::LibererConvertisseur() {
@@ -428,9 +446,7 @@ void TRapport::GenererPages() {
   VerifierHorsGeneration();
   if (!FCibleCourante) throw EExceptionImpression(LireChaine(SImpressionImpossible));
   // The owning window takes no input while messages are processed during the generation.
-  QPointer<QObject> fenetre = FFenetreProprietaire;
-  const bool fenetreActive = fenetre && fenetre->property("enabled").toBool();
-  if (fenetreActive) fenetre->setProperty("enabled", false);
+  const RapportFenetreDesactivee desactivee(FFenetreProprietaire);
   try {
     ConfigurerCible();
     LibererConvertisseur();
@@ -442,12 +458,10 @@ void TRapport::GenererPages() {
     FGenerationEnCours = false;
   } catch (...) {
     FGenerationEnCours = false;
-    if (fenetreActive && fenetre) fenetre->setProperty("enabled", true);
     LibererPages();
     LibererConvertisseur();
     throw;
   }
-  if (fenetreActive && fenetre) fenetre->setProperty("enabled", true);
 }
 
 void TRapport::ConstruirePages(bool APageVierge) {
@@ -662,6 +676,7 @@ void TRapport::LibererApercu() {
 bool TRapport::Lancer() {
   VerifierHorsGeneration();
   if (!FCibleCourante) return false;
+  const RapportFenetreDesactivee desactivee(FFenetreProprietaire);
   return FCibleCourante->Lancer();
 }
 
@@ -730,6 +745,11 @@ void TRapport::Progresser(int32_t AVariation) {
   if (!FProgression) return;
   if (FProgression->GetInterrompu()) throw EExceptionImpressionInterruption();
   FProgression->Incrementer(AVariation);
+  struct TFinMessages {
+    bool& F;
+    ~TFinMessages() { F = false; }
+  } fin{FMessagesEnCours};
+  FMessagesEnCours = true;
   QCoreApplication::processEvents();
 }
 

@@ -347,7 +347,8 @@ class TRapport {
   void SupprimerDernierePage();
   void RepeterPageMassicotage();
   void LibererConvertisseur();
-  // Raises when a generation is running: the messages processed meanwhile must not re-enter.
+  // Raises when a generation is running or when called from the messages processed by Progresser:
+  // what they could do (free the pages, start another output) must not happen under the report.
   void VerifierHorsGeneration() const;
 
  private:
@@ -358,6 +359,7 @@ class TRapport {
   std::unique_ptr<TReservationRectsNumeroPage> FReservationRectsNumeroPage;
   const QPaintDevice* FPrinterHandle = nullptr;
   bool FGenerationEnCours = false;
+  bool FMessagesEnCours = false;  // Progresser is processing the application's messages
   IProgression* FProgression = nullptr;
   std::vector<TImprimable*> FImprimables;
   std::vector<std::unique_ptr<TSourceImprimable>> FSourcesImprimable;

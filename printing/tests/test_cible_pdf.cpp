@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,31 @@ TEST(CibleEcran, TaillesDesPages) {
     EXPECT_EQ(canevas->Font().PixelsPerInch, c.dpi);
     EXPECT_FALSE(cible.Lancer());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CiblePDF, LesMessagesTraitesPendantLaSortieNeLibererentPasLesPages) {
+  RapportPDF r;
+  r.Cible.OptionsPDF().UnDocumentParRessource = false;
+  TRef<ProgressionArretee> progression(Creer<ProgressionArretee>());
+  r.Rapport.SetProgression(progression.get());
+  bool refuse = false;
+  // What a click on the preview's close button would do while the file is written.
+  QTimer::singleShot(0, [&] {
+    try {
+      r.Rapport.LibererApercu();
+    } catch (const EExceptionImpression&) {
+      refuse = true;
+    }
+  });
+  EXPECT_TRUE(r.Rapport.Lancer());
+  EXPECT_TRUE(refuse);
+  const SortieOutil info = LancerOutil("pdfinfo", {r.Dossier.filePath(QStringLiteral("Emplois_dutemps.pdf"))});
+  EXPECT_TRUE(info.Texte.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.Texte.toStdString();
+  r.Rapport.SetProgression(nullptr);
 }
 
 }  // namespace
