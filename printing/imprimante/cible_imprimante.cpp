@@ -178,19 +178,14 @@ bool TCibleRapportImprimante::ImprimerDocument(const TDocument& ADocument, int32
   if (!painter.begin(FImprimante.get())) throw EExceptionImpression(LireChaine(SImpressionImpossible));
   try {
     const TPrinterOrientation orientationFeuille = OrientationImprimante();
-    const QSize taille = TaillePageCible();
     for (size_t i = 0; i < pages.size(); ++i) {
       const TPageEnregistree* page = FRapport->GetPageApercu(pages[i].FNumeroPage);
       FRapport->TitreInfoProgression(LireChaine(SImpression) + QLatin1Char(' ') + LireChaine(SEnCours));
       if (page) {
-        painter.save();
-        if (pages[i].FOrientation != orientationFeuille) {
-          // A page of the other orientation, turned a quarter to the left onto the sheet.
-          painter.translate(0, taille.height());
-          painter.rotate(-90);
-        }
+        const bool tournee = pages[i].FOrientation != orientationFeuille;
+        if (tournee) TournerCanevas(painter, -90);
         page->Rejouer(painter);
-        painter.restore();
+        if (tournee) TournerCanevas(painter, 0);
       }
       if (i + 1 < pages.size()) FImprimante->newPage();
       FRapport->Progresser(1);
@@ -202,6 +197,13 @@ bool TCibleRapportImprimante::ImprimerDocument(const TDocument& ADocument, int32
     painter.end();
     throw;
   }
+}
+
+void TCibleRapportImprimante::TournerCanevas(QPainter& AHandle, int32_t AAngle) {
+  AHandle.resetTransform();
+  if (AAngle == 0) return;
+  if (AAngle == -90) AHandle.translate(0, TaillePageCible().height());
+  AHandle.rotate(AAngle);
 }
 
 bool TCibleRapportImprimante::Lancer() {

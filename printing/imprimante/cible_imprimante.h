@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QString>
 
+class QPainter;
+
 #include <functional>
 #include <memory>
 
@@ -48,6 +50,9 @@ class TCibleRapportImprimante : public TCibleRapport {
   void ListerFormatsPapier(std::vector<std::pair<QString, int16_t>>& AListe) const;
   bool ConfirmerNombrePages(int32_t ANombrePages);
   bool ImprimerDocument(const TDocument& ADocument, int32_t APremierePage, int32_t ADernierePage);
+  // −90: a page of the other orientation turned a quarter to the left onto the sheet (then moved
+  // down by the page's height); 0: no turn.
+  void TournerCanevas(QPainter& AHandle, int32_t AAngle);
 
   // The question before a large job; yes goes on. Through the message boxes when not set.
   std::function<bool(const QString& AQuestion, const QString& ATitre)> Question;

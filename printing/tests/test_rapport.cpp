@@ -454,3 +454,28 @@ TEST(Rapport, PageEnImagePNG) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReservationRectsNumeroPage, PagesEtLargeur) {
+  TReservationRectsNumeroPage r;
+  EXPECT_EQ(r.DernierRect(), TRect{});
+  r.SetDernierRect(Rect(1, 2, 3, 4));  // no pair: nothing
+  EXPECT_TRUE(r.AjouterPage(3));
+  EXPECT_FALSE(r.AjouterPage(3));
+  r.SetDernierRect(Rect(10, 20, 30, 40));
+  EXPECT_EQ(r.GetRectPageNumero(3), Rect(10, 20, 30, 40));
+  EXPECT_EQ(r.GetRectPageNumero(4), TRect{});
+  TConvertisseurUnitesImp c(QSize(600, 600));
+  TConvertisseurUnitesCourantPortee portee(c);
+  TPageEnregistree page;
+  TCanevasEssai canevas(page);
+  const int h = r.FPolice.TailleSouhaiteeEnPixels();
+  EXPECT_EQ(r.LargeurTexteEnPixels(canevas), 10 * h);  // "Page 99/99"
+  r.FLibellePage = false;
+  r.FAvecPageTotale = false;
+  EXPECT_EQ(r.LargeurTexteEnPixels(canevas), 2 * h);
+  EXPECT_EQ(canevas.Font().Height, -10);  // the canvas font is given back
+}
+
+}  // namespace
