@@ -7,13 +7,15 @@ paquets=(
   # build
   build-essential cmake ninja-build ccache pkg-config
   # libraries
-  qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev libicu-dev
+  qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev libicu-dev libqpdf-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback
   slapd ldap-utils python3-aiosmtpd python3-cryptography openssl
   # a private X server for the tests that need real windows (gallery, popup menus)
   xvfb xauth
+  # checking the PDFs the printing writes (and the encryption it adds through libqpdf)
+  poppler-utils qpdf
   # stable font metrics for widget and printing tests
   fonts-liberation2
 )

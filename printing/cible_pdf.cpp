@@ -1,0 +1,267 @@
+#include "cible_pdf.h"
+
+#include "chaines_utilitaires.h"
+#include "pile_gestion_message_simple.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+// Only std::shared_ptr is used with libqpdf.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <stdexcept>
+
+QString MotDePasseProprietairePDF() {
+  const QByteArray v = qgetenv("ORB_PDF_MOT_DE_PASSE_PROPRIETAIRE");
+  return v.isEmpty() ? QStringLiteral("zuvek") : QString::fromUtf8(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TPDFVelmora
+
+TPDFVelmora::TPDFVelmora() : OwnerPassword(MotDePasseProprietairePDF()) {}
+
+void TPDFVelmora::SetSortieFichier(bool AValue) {
+  FSortieFichier = AValue;
+  if (!AValue) Filename.clear();
+}
+
+void TPDFVelmora::AffecterFlux(QIODevice* AStream) {
+  Filename.clear();
+  FFlux = AStream;
+}
+
+void TPDFVelmora::DebutDocument() {
+  if (Filename.isEmpty()) return;
+  const QFileInfo info(Filename);
+  const QString dossier = Filename.contains(QLatin1Char('/')) ? info.path() + QLatin1Char('/') : QString();
+  Filename = dossier + NomFichierValide(info.fileName());
+}
+
+QByteArray TPDFVelmora::Ecrire(const std::vector<std::pair<const TPageEnregistree*, TPrinterOrientation>>& APages,
+                               QSizeF ATailleMM, bool AFormatPersonnalise,
+                               const std::function<void()>& AApresPage) const {
+  QByteArray brut;
+  {
+    QBuffer tampon(&brut);
+    tampon.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&tampon);
+    writer.setCreator(Producer);
+    writer.setTitle(QFileInfo(Filename).completeBaseName());
+    const QSizeF portrait = AFormatPersonnalise ? ATailleMM
+                                                : QSizeF(std::min(ATailleMM.width(), ATailleMM.height()),
+                                                         std::max(ATailleMM.width(), ATailleMM.height()));
+    const QPageSize taille(portrait, QPageSize::Millimeter);
+    auto mise = [&](TPrinterOrientation o) {
+      return QPageLayout(taille,
+                         !AFormatPersonnalise && o == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                         QMarginsF(0, 0, 0, 0));
+    };
+    if (!APages.empty()) {
+      writer.setResolution(APages.front().first->PixelsParPouceY);
+      writer.setPageLayout(mise(APages.front().second));
+    }
+    QPainter painter;
+    bool premiere = true;
+    for (const auto& [page, orientation] : APages) {
+      if (premiere) {
+        if (!painter.begin(&writer)) throw std::runtime_error("PDF");
+      } else {
+        writer.setPageLayout(mise(orientation));
+        writer.newPage();
+      }
+      premiere = false;
+      page->Rejouer(painter);
+      if (AApresPage) AApresPage();
+    }
+    if (painter.isActive()) painter.end();
+  }
+
+  // What Qt cannot write: the producer and author, and the protection.
+  QPDF pdf;
+  pdf.processMemoryFile("rapport", brut.constData(), size_t(brut.size()));
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  QPDFObjectHandle info = trailer.getKey("/Info");
+  if (!info.isDictionary()) {
+    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    trailer.replaceKey("/Info", info);
+  }
+  info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(Producer.toStdString()));
+  info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(Author.toStdString()));
+  QPDFWriter w(pdf);
+  w.setOutputMemory();
+  const std::string proprietaire = OwnerPassword.toStdString();
+  if (!Modifiable)
+    w.setR6EncryptionParameters("", proprietaire.c_str(), false, false, false, false, false, false,
+                                ImpressionAutorisee ? qpdf_r3p_full : qpdf_r3p_none, true);
+  w.write();
+  const std::shared_ptr<Buffer> sortie = w.getBufferSharedPointer();
+  return QByteArray(reinterpret_cast<const char*>(sortie->getBuffer()), qsizetype(sortie->getSize()));
+}
+
+bool TPDFVelmora::Sauver(const QByteArray& AOctets) const {
+  if (FFlux) return FFlux->write(AOctets) == AOctets.size();
+  QSaveFile fichier(Filename);
+  if (!fichier.open(QIODevice::WriteOnly)) return false;
+  if (fichier.write(AOctets) != AOctets.size()) {
+    fichier.cancelWriting();
+    return false;
+  }
+  return fichier.commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCibleRapportPDF
+
+TCibleRapportPDF::TCibleRapportPDF(TRapport* ARapport, std::optional<QSize> AResolutionImprimante)
+    : TCibleRapportEcran(ARapport, AResolutionImprimante) {
+  InitialiserOptions();
+}
+
+TCibleRapportPDF::~TCibleRapportPDF() = default;
+
+std::unique_ptr<TOptionsCible> TCibleRapportPDF::CreerOptions() { return std::make_unique<TOptionsCiblePDF>(); }
+
+TOptionsCiblePDF& TCibleRapportPDF::OptionsPDF() const { return dynamic_cast<TOptionsCiblePDF&>(*FOptions); }
+
+void TCibleRapportPDF::InitPDF(bool ASortieFichier) {
+  FPDFPrinter = std::make_unique<TPDFVelmora>();
+  FPDFPrinter->SetSortieFichier(ASortieFichier);
+  FPDFPrinter->ImpressionAutorisee = OptionsPDF().PDFImprimable;
+  FPDFPrinter->Modifiable = OptionsPDF().PDFModifiable;
+}
+
+bool TCibleRapportPDF::GenererUnDocumentPDF(const TDocument& ADocument, QIODevice* AStreamSortie) {
+  if (ADocument.FPages.Count() == 0 || !FPDFPrinter) return false;
+  TPDFVelmora& w = *FPDFPrinter;
+  if (AStreamSortie) w.AffecterFlux(AStreamSortie);
+  w.DebutDocument();
+  if (!AStreamSortie) w.Filename += QStringLiteral(".pdf");
+  try {
+    std::vector<std::pair<const TPageEnregistree*, TPrinterOrientation>> pages;
+    for (int32_t i = 0; i < ADocument.FPages.Count(); ++i) {
+      const TPage& p = ADocument.FPages[i];
+      const TPageEnregistree* page = FRapport->GetPageApercu(p.FNumeroPage);
+      if (!page) continue;
+      pages.emplace_back(page, p.FOrientation);
+    }
+    if (!pages.empty()) FRapport->Options().Orientation = pages.back().second;
+    const TRenduImage& rendu = OptionsPDF().RenduImage;
+    const QSize mm = rendu.TailleDocumentMM();  // tenths of a millimetre
+    const QByteArray octets = w.Ecrire(pages, QSizeF(mm.width() / 10.0, mm.height() / 10.0),
+                                       rendu.FormatDocument == impPersonnalise, [this] { FRapport->Progresser(1); });
+    if (!w.Sauver(octets)) throw std::runtime_error("écriture");
+    return true;
+  } catch (const EExceptionImpressionInterruption&) {
+    throw;
+  } catch (const std::exception&) {
+    const QString nom = QFileInfo(w.Filename).fileName();
+    FFichiersEnEchec << w.Filename;
+    AfficherMessageSimple(true, LireChaine(SVerifiezFichierPasOuvert),
+                          LireChaine(SCreationDe) + QStringLiteral(" \"") + nom + QStringLiteral("\" ") +
+                              LireChaine(SImpossible) + QStringLiteral("!"),
+                          GMS_Information, GMS_BoutonFermer | GMS_BoutonAnnuler);
+    return false;
+  }
+}
+
+bool TCibleRapportPDF::Lancer() {
+  FFichiersEnEchec.clear();
+  FRapport->MasquerProgression();
+  TOptionsCiblePDF& o = OptionsPDF();
+  QString dossier = o.Repertoire;
+  QString nom = FRapport->Options().NomDuJob;
+  if (o.ConfirmationRepertoire && EnregistrerSous) {
+    QString chemin = nom;
+    if (!EnregistrerSous(dossier, chemin, !o.UnDocumentParRessource)) return false;
+    nom = QFileInfo(chemin).fileName();
+    if (QFileInfo(chemin).path() != QStringLiteral(".")) dossier = QFileInfo(chemin).path();
+  } else {
+    // The job's name is a name, not a path: its separators go.
+    nom = NomFichierValide(nom);
+  }
+  // Never into the working folder: the documents folder when none was chosen.
+  if (dossier.trimmed().isEmpty()) dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  FRapport->AfficherProgression();
+  o.Repertoire = dossier;
+
+  struct TFinSortie {
+    TCibleRapportPDF* C;
+    ~TFinSortie() {
+      C->LibererPDF();
+      try {
+        C->FRapport->LibererPages();
+      } catch (const std::exception&) {
+        // Called from a generation under way: its pages are not ours to free.
+      }
+    }
+  } fin{this};
+
+  if (FRapport->NumeroDernierePage() == 0) {
+    FRapport->TitreInfoProgression(LireChaine(SGenerationEnCours));
+    FRapport->GenererPages();
+  }
+  FRapport->ValiderGenerationPage();
+  InitPDF(true);
+  FRapport->InitProgression(uint32_t(FListeDocuments.NombrePagesTotal()));
+  FRapport->TitreInfoProgression(LireChaine(SCreationFichiersPDF) + QStringLiteral(" ..."));
+
+  // The files to write, named as the writer will name them.
+  std::vector<std::pair<const TDocument*, QString>> travaux;
+  const QString base = QDir(dossier).filePath(nom);
+  if (o.UnDocumentParRessource) {
+    for (int32_t d = 0; d < FListeDocuments.Count(); ++d) {
+      const TDocument* doc = FListeDocuments.GetValeur(d);
+      travaux.emplace_back(doc, base + QLatin1Char(' ') + doc->NomEnAscii());
+    }
+  } else {
+    travaux.emplace_back(&FListeDocuments.DocumentUnique(), base);
+  }
+  // One question for all the files already there (the dialog asked already for a single file).
+  QStringList existants;
+  for (const auto& [doc, chemin] : travaux) {
+    TPDFVelmora essai;
+    essai.Filename = chemin;
+    essai.DebutDocument();
+    if (doc->FPages.Count() > 0 && QFileInfo::exists(essai.Filename + QStringLiteral(".pdf")))
+      existants << essai.Filename + QStringLiteral(".pdf");
+  }
+  const bool dejaConfirme = o.ConfirmationRepertoire && EnregistrerSous && !o.UnDocumentParRessource;
+  if (!existants.isEmpty() && !dejaConfirme) {
+    const bool accepte =
+        ConfirmerRemplacement
+            ? ConfirmerRemplacement(existants)
+            : AfficherMessageSimple(true, LireChaine(SRemplacerFichiers).arg(existants.join(QLatin1Char('\n'))),
+                                    QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, nullptr, false, true,
+                                    int32_t(mrNo)) == mrYes;
+    if (!accepte) return false;
+  }
+
+  bool resultat = true;
+  for (const auto& [doc, chemin] : travaux) {
+    FPDFPrinter->Filename = chemin;
+    if (doc->FPages.Count() == 0) continue;
+    if (!GenererUnDocumentPDF(*doc, nullptr)) resultat = false;
+  }
+  if (resultat && o.OuvertureDossier) {
+    if (OuvrirDossier)
+      OuvrirDossier(dossier);
+    else
+      QDesktopServices::openUrl(QUrl::fromLocalFile(dossier));
+  }
+  return resultat;
+}

@@ -1,0 +1,3 @@
+#include "module_fondation.h"
+
+void EnregistrerModulesTest() { EnregistrerModuleFondation(); }
