@@ -66,7 +66,9 @@ bool TImportExportSauvegardeFormat::Enregistrer(const QString& AFile, const QStr
                                                                        QStringLiteral("UTF-8"));
     TSauvegardeurXML::EcrireXML(FProprietes, racine);
     QSaveFile fichier(AFile);
-    if (!fichier.open(QIODevice::WriteOnly) || fichier.write(TUtilitaireXML::TexteDocument(document)) < 0 || !fichier.commit()) {
+    // A format may hold a remembered directory password: its file is its owner's alone.
+    if (!fichier.open(QIODevice::WriteOnly) || !fichier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        fichier.write(TUtilitaireXML::TexteDocument(document)) < 0 || !fichier.commit()) {
       throw EFCreateError(Format(LireChaine(SFCreateErrorEx), AFile, fichier.errorString()));
     }
     return true;
