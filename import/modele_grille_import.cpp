@@ -280,3 +280,76 @@ void TModeleGrilleImport::SupprimerColonne(int32_t AColonne) {
   Reconstruire(true);
   if (FSurChangement) FSurChangement();
 }
+
+// ---------------------------------------------------------------------------------------------
+// TModeleSelectionChamps
+
+void TModeleSelectionChamps::Remplir(TypeSourceImport ATypeSource, const TSourceImportAvecSelection& ASource,
+                                     const TCorrespondanceImport* AReference) {
+  FLignes.clear();
+  const bool avecGroupes = ATypeSource == tsiLDAP;
+  const QStringList& colonnes = ASource.GetListeChamps();
+  QString tablePrecedente;
+  bool premiere = true;
+  for (const TypeChampSelection& offert : ASource.TousLesChampsSource()) {
+    if (avecGroupes && (premiere || offert.Table != tablePrecedente)) {
+      FLignes.push_back(TypeChampAffiche{true, true, true, offert.Table, offert.Table});
+    }
+    premiere = false;
+    tablePrecedente = offert.Table;
+    TypeChampAffiche ligne;
+    ligne.Selectionne = colonnes.contains(offert.Champs);
+    ligne.EstImporte = !AReference || AReference->GetAssocie(offert.Champs) != nullptr;
+    ligne.Nom = offert.Champs;
+    ligne.Groupe = avecGroupes ? offert.Table : QString();
+    FLignes.push_back(ligne);
+  }
+  RecalculerDrapeaux();
+}
+
+void TModeleSelectionChamps::RecalculerDrapeaux() {
+  FToutCoche = true;
+  FAucunCoche = true;
+  for (TypeChampAffiche& ligne : FLignes)
+    if (ligne.EstGroupe) ligne.Selectionne = true;
+  for (const TypeChampAffiche& ligne : FLignes) {
+    if (ligne.EstGroupe) continue;
+    if (ligne.Selectionne) {
+      FAucunCoche = false;
+      continue;
+    }
+    FToutCoche = false;
+    for (TypeChampAffiche& groupe : FLignes)
+      if (groupe.EstGroupe && groupe.Groupe == ligne.Groupe) groupe.Selectionne = false;
+  }
+}
+
+QString TModeleSelectionChamps::ImageEntete() const {
+  if (FToutCoche) return QStringLiteral("CocheVerteAvecCadre");
+  if (FAucunCoche) return QStringLiteral("CocheVideAvecCadre");
+  return QStringLiteral("CocheGriseAvecCadre");
+}
+
+void TModeleSelectionChamps::CliquerEntete() {
+  const bool etat = !FToutCoche;
+  for (TypeChampAffiche& ligne : FLignes) ligne.Selectionne = etat;
+  RecalculerDrapeaux();
+}
+
+void TModeleSelectionChamps::CliquerLigne(int32_t ALigne) {
+  if (ALigne < 0 || ALigne >= int32_t(FLignes.size())) return;
+  TypeChampAffiche& ligne = FLignes[size_t(ALigne)];
+  ligne.Selectionne = !ligne.Selectionne;
+  if (ligne.EstGroupe) {
+    for (size_t j = size_t(ALigne) + 1; j < FLignes.size() && !FLignes[j].EstGroupe && FLignes[j].Groupe == ligne.Groupe; ++j)
+      FLignes[j].Selectionne = ligne.Selectionne;
+  }
+  RecalculerDrapeaux();
+}
+
+void TModeleSelectionChamps::Valider(TSourceImportAvecSelection& ASource) const {
+  QStringList noms;
+  for (const TypeChampAffiche& ligne : FLignes)
+    if (!ligne.EstGroupe && ligne.Selectionne) noms << ligne.Nom;
+  ASource.SetListeChamps(noms);
+}

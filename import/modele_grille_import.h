@@ -126,3 +126,41 @@ class TModeleGrilleImport {
   QHash<QString, int32_t> FLargeurs;
   std::vector<TypeElementMenuChamps> FMenu;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The choice of the columns of a selection source (directory, query): one row per offered
+// attribute, under a group row per table for a directory; ticks, and the all / none flags that
+// choose the header image.
+
+struct TypeChampAffiche {
+  bool Selectionne = false;
+  bool EstImporte = false;  // the reference correspondence maps it, or there is none
+  bool EstGroupe = false;
+  QString Nom;
+  QString Groupe;
+};
+
+class TSourceImportAvecSelection;
+
+class TModeleSelectionChamps {
+ public:
+  void Remplir(TypeSourceImport ATypeSource, const TSourceImportAvecSelection& ASource, const TCorrespondanceImport* AReference);
+  const std::vector<TypeChampAffiche>& Lignes() const { return FLignes; }
+  bool ToutCoche() const { return FToutCoche; }
+  bool AucunCoche() const { return FAucunCoche; }
+  // "CocheVerteAvecCadre", "CocheVideAvecCadre" or "CocheGriseAvecCadre".
+  QString ImageEntete() const;
+  // A click on the check column's header: every row takes the opposite of the all flag.
+  void CliquerEntete();
+  // A click on a row's check; a group row carries its state to the rows of its group below it.
+  void CliquerLigne(int32_t ALigne);
+  // The ticked attributes, in list order, become the source's columns.
+  void Valider(TSourceImportAvecSelection& ASource) const;
+
+ private:
+  void RecalculerDrapeaux();
+
+  std::vector<TypeChampAffiche> FLignes;
+  bool FToutCoche = true;
+  bool FAucunCoche = true;
+};

@@ -113,3 +113,55 @@ TEST(ModeleGrilleImport, WithoutCorrespondanceNothingIsShown) {
 }
 
 }  // namespace
+
+#include "source_ldap.h"
+
+namespace {
+
+struct CasSelection {
+  const char* Nom;
+  std::vector<int32_t> Clics;  // -1: the header
+  const char* Coches;          // one digit per row
+  const char* Image;
+};
+
+TEST(ModeleSelectionChamps, TicksGroupsAndHeaderImage) {
+  const CasSelection cas[] = {
+      {"as filled", {}, "01011", "CocheGriseAvecCadre"},
+      {"the last unticked attribute", {2}, "11111", "CocheVerteAvecCadre"},
+      {"header", {-1}, "11111", "CocheVerteAvecCadre"},
+      {"header twice", {-1, -1}, "00000", "CocheVideAvecCadre"},
+      {"an unticked group", {0}, "11111", "CocheVerteAvecCadre"},
+      {"a ticked group", {3}, "01000", "CocheGriseAvecCadre"},
+      {"an attribute unticked", {1}, "00011", "CocheGriseAvecCadre"},
+      {"out of range", {9}, "01011", "CocheGriseAvecCadre"},
+  };
+  for (const CasSelection& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TSourceImportLDAP source(QString(), QString(), QStringLiteral("LDAP://srv/"), QString(), QString());
+    source.AjouterTableChamps(QStringLiteral("A"), QStringLiteral("a1"));
+    source.AjouterTableChamps(QStringLiteral("A"), QStringLiteral("a2"));
+    source.AjouterTableChamps(QStringLiteral("B"), QStringLiteral("b1"));
+    source.SetListeChamps({QStringLiteral("a1"), QStringLiteral("b1")});
+    TCorrespondanceImport reference(false);
+    TModeleSelectionChamps modele;
+    modele.Remplir(tsiLDAP, source, &reference);
+    for (int32_t clic : c.Clics) {
+      if (clic < 0) modele.CliquerEntete();
+      else modele.CliquerLigne(clic);
+    }
+    QString coches;
+    for (const TypeChampAffiche& l : modele.Lignes()) coches += l.Selectionne ? u'1' : u'0';
+    EXPECT_EQ(coches, QString::fromUtf8(c.Coches));
+    EXPECT_EQ(modele.ImageEntete(), QString::fromUtf8(c.Image));
+    EXPECT_FALSE(modele.Lignes().at(1).EstImporte);  // the reference maps nothing
+    modele.Valider(source);
+    QStringList attendues;
+    const QStringList noms{"", "a1", "a2", "", "b1"};
+    for (int i = 0; i < 5; ++i)
+      if (c.Coches[i] == '1' && !noms.at(i).isEmpty()) attendues << noms.at(i);
+    EXPECT_EQ(source.GetListeChamps(), attendues);
+  }
+}
+
+}  // namespace
