@@ -4,6 +4,8 @@
 // passwords only over StartTLS with the certificate checked, and the preview view's options.
 // Without slapd the tests are skipped, unless REQUIRE_SLAPD is set.
 
+#include "import_utilisateurs.h"
+#include "modele_grille_import.h"
 #include "proprietes.h"
 #include "source_ldap.h"
 
@@ -334,6 +336,44 @@ TEST_F(SourceLDAP, APasswordGoesOnlyOverCheckedTls) {
     EXPECT_NE(e.Code(), 0);
     EXPECT_NE(e.Code(), 49);  // refused before any bind
   }
+}
+
+TEST_F(SourceLDAP, APreviewOfTheDirectoryThroughTheMappingGrid) {
+  auto base = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();
+  base->SetTableActive(0);
+  auto* import = dynamic_cast<TImport*>(base->Table());
+  ASSERT_NE(import, nullptr);
+  TCorrespondanceImport reference(false);
+  for (const char* colonne : {"uid", "sn", "telephoneNumber", "userPassword"}) reference.Associer(QString::fromUtf8(colonne), nullptr);
+  reference.Associer(QStringLiteral("uid"), import->ChercherChampParNomRef(QStringLiteral("Login")));
+  reference.Associer(QStringLiteral("sn"), import->ChercherChampParNomRef(QStringLiteral("Nom")));
+  reference.Associer(QStringLiteral("telephoneNumber"), import->ChercherChampParNomRef(QStringLiteral("Fixe")));
+  reference.Associer(QStringLiteral("userPassword"), import->ChercherChampParNomRef(QStringLiteral("Pwd")));
+
+  auto source = Anonyme(FServeur, QStringLiteral("(uid=*)"));
+  source->InitialiserListeChamps({QStringLiteral("inetOrgPerson")});
+  source->SetListeChamps({"uid", "sn", "telephoneNumber", "userPassword"});
+  source->SetNombreLignes(10);
+  source->SetEnApercu(true);
+  TViewImportSimulationLDAP vue;
+  vue.ViewSource()->SetSource(source.get());
+  TCorrespondanceImport travail(true);
+  TModeleGrilleImport modele;
+  modele.ActiverSelectionColonnes();
+  modele.InitialiserSourceAvecSelection(&vue, base->ViewTable(), source.get(), import, &travail, &reference);
+  ASSERT_EQ(modele.Colonnes(), (QStringList{"uid", "sn", "telephoneNumber", "userPassword"}));
+  ASSERT_EQ(modele.NbLignes(), 3);
+  EXPECT_EQ(modele.TexteEntete(0, 0), QStringLiteral("uid"));
+  int jdupont = 0;
+  for (int row = 1; row <= 3; ++row)
+    if (modele.TexteCellule(0, row) == QLatin1String("jdupont")) jdupont = row;
+  ASSERT_NE(jdupont, 0);
+  EXPECT_EQ(modele.TexteCellule(2, jdupont), QStringLiteral("+33 1 23 45 67 89"));
+  EXPECT_TRUE(modele.Indication(2, jdupont).startsWith(QStringLiteral("Ce champ sera modifié !")));
+  // userPassword is not readable anonymously: the cell is empty.
+  EXPECT_EQ(modele.TexteCellule(3, jdupont), QStringLiteral("<vide>"));
+  EXPECT_FALSE(import->EnSimulation());
+  vue.ViewSource()->SetSource(nullptr);
 }
 
 // ---- the preview view's options (no server needed)
