@@ -197,6 +197,19 @@ TEST_F(SauvegardeFormat, RootsAndFailuresOfALoad) {
   EXPECT_TRUE(Messages().at(1).startsWith(QStringLiteral("Erreur lors du chargement du fichier : "))) << Messages().at(1).toStdString();
   EXPECT_TRUE(Messages().at(1).endsWith(QStringLiteral(" à la ligne 3"))) << Messages().at(1).toStdString();
   EXPECT_EQ(format.Proprietes().Get(QStringLiteral("Garde"), int32_t(0)), 5);
+
+  // A tag of no known kind reaches the caller, and the tree is left whole.
+  QFile inconnu(Chemin("inconnu.xml"));
+  ASSERT_TRUE(inconnu.open(QIODevice::WriteOnly));
+  inconnu.write("<IMPORT><Integer nom=\"Garde\" val=\"8\"/><Bidule nom=\"x\"/></IMPORT>");
+  inconnu.close();
+  try {
+    format.LireLesParametresDImport(Chemin("inconnu.xml"), nullptr, nullptr, nullptr, false);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Tag de type inconnu : Bidule"));
+  }
+  EXPECT_EQ(format.Proprietes().Get(QStringLiteral("Garde"), int32_t(0)), 5);
 }
 
 TEST_F(SauvegardeFormat, AFailedSaveIsShownAndKeepsThePreviousFile) {
@@ -208,6 +221,7 @@ TEST_F(SauvegardeFormat, AFailedSaveIsShownAndKeepsThePreviousFile) {
   EXPECT_FALSE(format.EcrireLesParametresDImport(Chemin("f.xml"), nullptr, nullptr, nullptr));
   EXPECT_EQ(LireFichierFormat(Chemin("f.xml")), avant);
   ASSERT_EQ(Messages().size(), 1);
+  EXPECT_EQ(QFile(Chemin("f.xml")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
   // A folder that does not exist.
   EXPECT_FALSE(format.EcrireLesParametresDImport(Chemin("absent/f.xml"), nullptr, nullptr, nullptr));
   EXPECT_EQ(Messages().size(), 2);
