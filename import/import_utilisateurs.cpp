@@ -326,3 +326,19 @@ void TOptionsFormatImportOb::EcrireOptions(TProprietes& AProps) const {
   AProps.Affecter(QStringLiteral("FERMERAPRESACTION"), TypeValeurProp(FFermerApresAction));
   AProps.Affecter(QStringLiteral("DETRUIREAFFECTATIONETUDIANT"), TypeValeurProp(FDetruireAffectationEtudiant));
 }
+
+// ---------------------------------------------------------------------------------------------
+// TViewImportSimulationUtilisateurs
+
+TViewImportSimulationUtilisateurs::TViewImportSimulationUtilisateurs()
+    : TViewImportSimulation(tsiTexteAvecSeparateur, std::make_unique<TOptionsFormatImportOb>()) {}
+
+void TViewImportSimulationUtilisateurs::LireOptions(const TProprietes& AProprietes) {
+  TViewImportSimulation::LireOptions(AProprietes);
+  GetOptionsFormatOb()->LireOptions(AProprietes);
+}
+
+void TViewImportSimulationUtilisateurs::EcrireOptions(TProprietes& AProprietes) const {
+  TViewImportSimulation::EcrireOptions(AProprietes);
+  GetOptionsFormatOb()->EcrireOptions(AProprietes);
+}

@@ -28,6 +28,7 @@
 #include "chaines_ressources.h"
 #include "champs_standard.h"
 #include "import_avec_rapport.h"
+#include "visualisation_import.h"
 #include "vues_import_export.h"
 
 #include <QString>
@@ -165,4 +166,14 @@ class TOptionsFormatImportOb : public TOptionsFormatImportExport {
  private:
   TypeModeCreationImport FModeCreationImport = mciAjout;
   bool FDetruireAffectationEtudiant = false;
+};
+
+// The preview view of the delimited-text user import: its format options are the product's, read
+// and written after the preview's own on the same tree.
+class TViewImportSimulationUtilisateurs : public TViewImportSimulation {
+ public:
+  TViewImportSimulationUtilisateurs();
+  TOptionsFormatImportOb* GetOptionsFormatOb() const { return static_cast<TOptionsFormatImportOb*>(OptionsFormat()); }
+  void LireOptions(const TProprietes& AProprietes) override;
+  void EcrireOptions(TProprietes& AProprietes) const override;
 };

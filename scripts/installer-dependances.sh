@@ -7,7 +7,7 @@ paquets=(
   # build
   build-essential cmake ninja-build ccache pkg-config
   # libraries
-  qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev libicu-dev libqpdf-dev
+  qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev libicu-dev libqpdf-dev libxml2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback

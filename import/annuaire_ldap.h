@@ -1,0 +1,79 @@
+#pragma once
+// The directory behind the directory import source: a small interface (IAnnuaire) and its
+// OpenLDAP implementation (TConnexionAnnuaire). A connection binds once, then lists the object
+// classes found below a root, gives the attributes of a class and the syntax of an attribute (both
+// closed over the schema's SUP chains, read on the same bound session), and runs subtree searches
+// whose entries keep the first value of each attribute.
+//
+// Policies: LDAPv3, referrals not chased, network and operation time limits; an empty server
+// refused before any connection; a password is only ever sent over TLS (ldaps://, or StartTLS on
+// ldap://) with the certificate and the host name checked; a login without password refused.
+//
+// One thread at a time per connection.
+
+#include "champs_import_export.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A failure of the directory itself (the library's text for its code).
+class EErreurAnnuaire : public Exception {
+ public:
+  EErreurAnnuaire(int ACode, const QString& AMessage) : Exception(AMessage), FCode(ACode) {}
+  QString NomClasse() const override { return QStringLiteral("EErreurAnnuaire"); }
+  int Code() const { return FCode; }
+
+ private:
+  int FCode;
+};
+
+struct TypeParametresAnnuaire {
+  // "ldap://host[:port]" or "ldaps://host[:port]".
+  QString URL;
+  QString Login;
+  QString MotDePasse;
+  bool Anonyme = true;
+  // The certificate authorities to trust (empty: the system's).
+  QString FichierCA;
+  int DelaiConnexionSecondes = 10;
+  int DelaiOperationSecondes = 60;
+};
+
+// One entry: attribute name (lower case) to its first value.
+using TypeEntreeAnnuaire = QHash<QString, QByteArray>;
+
+struct TypeResultatAnnuaire {
+  std::vector<TypeEntreeAnnuaire> Entrees;
+  // The server stopped before the end with no limit of ours: the directory was not read whole.
+  bool Tronque = false;
+};
+
+class IAnnuaire {
+ public:
+  virtual ~IAnnuaire() = default;
+  // Binds (anonymously, or with the login over TLS). Raises EErreurAnnuaire.
+  virtual void Connecter() = 0;
+  // Every value of "objectClass" below the root.
+  virtual QStringList ObjectClasses(const QString& ARacine) = 0;
+  // The mandatory and optional attributes of the class, its SUP classes' included; false when the
+  // schema has no such class.
+  virtual bool AttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels) = 0;
+  // The syntax OID of the attribute, following its SUP chain; empty when unknown.
+  virtual QString SyntaxeAttribut(const QString& AAttribut) = 0;
+  // A subtree search for every attribute; ALimite > 0 asks for at most that many entries.
+  virtual TypeResultatAnnuaire Rechercher(const QString& ARacine, const QString& AFiltre, int32_t ALimite) = 0;
+};
+
+// Opens a connection with libldap (not yet bound).
+std::unique_ptr<IAnnuaire> CreerConnexionAnnuaire(const TypeParametresAnnuaire& AParametres);
+
+// The text of a first value by its syntax. Placeholders ("Chaine d'octets.", "Security
+// Descriptor") only when APourApercu; a field receives "" for them. An unknown syntax gives "";
+// without syntax (schema unreadable), the value as text when it is valid UTF-8, else as binary.
+QString TexteValeurAnnuaire(const QString& ASyntaxe, bool ASyntaxeConnue, const QByteArray& AValeur, bool APourApercu);
