@@ -9,8 +9,10 @@
 #include "arrondi.h"
 #include "bouton_image.h"
 #include "case_a_cocher.h"
+#include "controles_pack.h"
 #include "forme_arrondie.h"
 #include "frame.h"
+#include "memo.h"
 #include "panel_titre.h"
 #include "gestion_skin.h"
 #include "menu_popup.h"
@@ -206,6 +208,49 @@ int main(int argc, char** argv) {
       fond.show();
       if (!QTest::qWaitForWindowExposed(&fond)) std::fprintf(stderr, "fenêtre non exposée\n");
       ok = Enregistrer(fond, sortie, QStringLiteral("cases") + suffixe) && ok;
+    }
+
+    // The pack controls: buttons, edits, combo box, gauge, scroll bar, memo with its bar.
+    {
+      FicheGalerie fond;
+      fond.setWindowFlags(Qt::FramelessWindowHint);
+      fond.resize(300, 170);
+      auto* frame = CreerFrame<TVmSkinFrame>(&fond);
+      frame->setGeometry(0, 0, 300, 170);
+      auto* boutonOk = new TVmbsSkinButton(frame);
+      boutonOk->move(8, 8);
+      boutonOk->SetCaption(QStringLiteral("OK"));
+      auto* annuler = new TVmbsSkinButton(frame);
+      annuler->move(90, 8);
+      annuler->SetCaption(QStringLiteral("Annuler"));
+      annuler->SetDown(true);
+      auto* inactif = new TVmbsSkinButton(frame);
+      inactif->move(172, 8);
+      inactif->SetCaption(QStringLiteral("Imprimer"));
+      inactif->setEnabled(false);
+      auto* edit = new TVmbsSkinEdit(frame);
+      edit->setGeometry(8, 44, 130, 17);
+      edit->setText(QStringLiteral("Salle B12"));
+      auto* combo = new TVmbsSkinComboBox(frame);
+      combo->setGeometry(150, 44, 140, 20);
+      combo->addItem(QStringLiteral("Lundi"));
+      auto* jauge = new TVmbsSkinGauge(frame);
+      jauge->setGeometry(8, 72, 282, 17);
+      jauge->setValue(60);
+      auto* memo = new TVmSkinMemo(frame);
+      memo->setGeometry(8, 98, 266, 64);
+      QStringList lignes;
+      for (int i = 1; i <= 8; ++i) lignes << QStringLiteral("Ligne de trace %1").arg(i);
+      memo->setPlainText(lignes.join(QLatin1Char('\n')));
+      auto* barre = new TVmbsSkinScrollBar(Qt::Vertical, frame);
+      barre->setGeometry(276, 98, 14, 64);
+      memo->SetVScrollBar(barre);
+      gestion->AppliquerSkin(&fond, numero);
+      fond.show();
+      if (!QTest::qWaitForWindowExposed(&fond)) std::fprintf(stderr, "fenêtre non exposée\n");
+      memo->Synchroniser();
+      QTest::qWait(20);
+      ok = Enregistrer(fond, sortie, QStringLiteral("controles") + suffixe) && ok;
     }
 
     // Title bands: main, secondary, dialog active and inactive.
