@@ -587,8 +587,6 @@ void TVmbsSkinComboBox::Vider() {
 }
 
 void TVmbsSkinComboBox::showPopup() {
-  view()->setMinimumWidth(LargeurListe());
-  view()->setMaximumWidth(LargeurListe());
   QComboBox::showPopup();
   if (QWidget* conteneur = view()->window(); conteneur != nullptr && conteneur != window())
     conteneur->resize(LargeurListe(), conteneur->height());

@@ -118,6 +118,11 @@ TEST(ControlesPack, LargeurDeLaListeDeroulante) {
   EXPECT_EQ(combo.LargeurListe(), 100);
   combo.addItem(long_);
   EXPECT_EQ(combo.LargeurListe(), 300);
+  // The list that really drops down.
+  combo.show();
+  combo.showPopup();
+  EXPECT_EQ(combo.view()->window()->width(), 300);
+  combo.hidePopup();
   combo.AutoListSize = false;
   EXPECT_EQ(combo.LargeurListe(), 100);
   combo.Vider();

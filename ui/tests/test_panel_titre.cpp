@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,6 +131,26 @@ TEST(PanelTitre, AideEtSurvol) {
   EXPECT_FALSE(aide->Survol());
   QTest::mouseClick(aide, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(aides, 1);
+}
+
+// A band whose help glyph cannot be loaded.
+class BandeSansAide : public TVmCustomPanelTitre {
+ protected:
+  void ChargerImageBoutonAide() override { throw std::runtime_error("glyphe illisible"); }
+};
+
+TEST(PanelTitre, BoutonQuiEchoueEstAbsent) {
+  BandeSansAide bande;
+  bande.resize(300, 22);
+  bande.SetBoutonFermer(true);
+  bande.SetBoutonAide(true);
+  EXPECT_FALSE(bande.BoutonAide());
+  EXPECT_TRUE(bande.BoutonFermer());
+  int enfantsBoutons = 0;
+  for (QObject* o : bande.children()) enfantsBoutons += qobject_cast<TVmFlatBoutonImage*>(o) != nullptr;
+  EXPECT_EQ(enfantsBoutons, 1);
+  // The label reaches the close button.
+  EXPECT_EQ(bande.Label()->width(), 300 - 26 - 8);
 }
 
 TEST(PanelTitre, CouleursDuBandeauDeDialogue) {
