@@ -94,6 +94,7 @@ TVmFlatBoutonImage* TVmCustomPanelTitre::CreerBouton(Bouton ABouton) {
       bouton->SetAllowAllUp(true);
     }
     FBoutons[ABouton] = bouton;
+    bouton->installEventFilter(this);
     bouton->show();
     ChargerImageDe(ABouton);
   } catch (const std::exception& e) {
@@ -290,6 +291,7 @@ TVmFlatBoutonImage* TVmCustomPanelTitre::AjouterBoutonPerso(int APosition, const
   if (!FBoutonsPerso) FBoutonsPerso = std::make_unique<std::vector<std::pair<QString, TVmFlatBoutonImage*>>>();
   auto* bouton = new TVmFlatBoutonImage(this);
   bouton->setObjectName(ANom);
+  bouton->installEventFilter(this);
   bouton->resize(18, 18);
   bouton->show();
   if (APosition < 0 || APosition > int(FBoutonsPerso->size()))
@@ -499,6 +501,30 @@ void TVmCustomPanelTitre::paintEvent(QPaintEvent* AEvenement) {
 }
 
 bool TVmCustomPanelTitre::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  // The band's buttons show their hints in the band's own bubbles (the window's tooltips do not).
+  if (auto* bouton = qobject_cast<TVmFlatBoutonImage*>(AObjet); bouton != nullptr && bouton->parentWidget() == this) {
+    switch (AEvenement->type()) {
+      case QEvent::Enter:
+        if (FSurvol != bouton) {
+          FMinuterieAfficher.stop();
+          LibererBulle();
+          FSurvol = bouton;
+          FMinuterieAfficher.start();
+        }
+        break;
+      case QEvent::Leave:
+        if (FSurvol == bouton) {
+          FMinuterieAfficher.stop();
+          LibererBulle();
+          FSurvol = nullptr;
+        }
+        break;
+      case QEvent::ToolTip:
+        return true;
+      default:
+        break;
+    }
+  }
   if (AObjet == FLabel) {
     if (AEvenement->type() == QEvent::MouseButtonPress) {
       auto* souris = static_cast<QMouseEvent*>(AEvenement);

@@ -131,6 +131,14 @@ TEST(PanelTitre, AideEtSurvol) {
   EXPECT_FALSE(aide->Survol());
   QTest::mouseClick(aide, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(aides, 1);
+  // Hovering the help button shows its hint in the band's balloon after the hint pause.
+  bande.SetHintBoutonAide(QStringLiteral("Aide de la fenêtre"));
+  EXPECT_TRUE(bande.SuivreSurvol(aide->x() + 4, aide->y() + 4));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bande.BulleAffichee() != nullptr; }, 5000));
+  EXPECT_NE(dynamic_cast<TVmHintBulle*>(bande.BulleAffichee()), nullptr);
+  EXPECT_EQ(bande.BulleAffichee()->Texte(), QStringLiteral("Aide de la fenêtre"));
+  bande.SuivreSurvol(10, 8);
+  EXPECT_EQ(bande.BulleAffichee(), nullptr);
 }
 
 // A band whose help glyph cannot be loaded.
