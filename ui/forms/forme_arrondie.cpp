@@ -261,7 +261,24 @@ void TVmCustomFormArrondie::showEvent(QShowEvent* AEvenement) {
   const QRect zone = ecran->availableGeometry();
   if (width() <= zone.width() && height() <= zone.height()) return;
   const int p = std::min(zone.width() * 100 / width(), zone.height() * 100 / height());
-  if (p < 100) resize(width() * p / 100, height() * p / 100);
+  if (p >= 100) return;
+  // The whole form is scaled: its size, then its content's places, sizes and fonts.
+  resize(width() * p / 100, height() * p / 100);
+  for (QWidget* w : FClient->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QRect g = w->geometry();
+    w->setGeometry(g.x() * p / 100, g.y() * p / 100, g.width() * p / 100, g.height() * p / 100);
+    for (QWidget* x : w->findChildren<QWidget*>()) {
+      const QRect gx = x->geometry();
+      x->setGeometry(gx.x() * p / 100, gx.y() * p / 100, gx.width() * p / 100, gx.height() * p / 100);
+    }
+  }
+  for (QWidget* w : FClient->findChildren<QWidget*>()) {
+    QFont f = w->font();
+    if (f.pointSizeF() > 0) {
+      f.setPointSizeF(f.pointSizeF() * p / 100);
+      w->setFont(f);
+    }
+  }
 }
 
 void TVmCustomFormArrondie::paintEvent(QPaintEvent*) {

@@ -141,6 +141,20 @@ TEST(FormeArrondie, DeplacementParLeBandeau) {
   EXPECT_EQ(barre->pos(), QPoint(4, 4));
 }
 
+TEST(FormeArrondie, TropGrandePourLEcranEstReduite) {
+  auto forme = CreerForme<TVmSkinFormArrondie>();
+  const QRect zone = forme->screen()->availableGeometry();
+  forme->resize(zone.width() * 2, zone.height() * 4);
+  auto* enfant = new QWidget(forme->Client());
+  enfant->setGeometry(100, 100, 200, 40);
+  forme->show();
+  const int p = std::min(zone.width() * 100 / (zone.width() * 2), zone.height() * 100 / (zone.height() * 4));
+  EXPECT_EQ(p, 25);
+  EXPECT_EQ(forme->width(), zone.width() * 2 * p / 100);
+  EXPECT_EQ(forme->height(), zone.height() * 4 * p / 100);
+  EXPECT_EQ(enfant->geometry(), QRect(25, 25, 50, 10));
+}
+
 TEST(FormeArrondie, BandeauActifAvecLaFenetre) {
   TVmbsSkinData skin;
   skin.SetSkinJeuxCouleurs(JeuCouleursPredefini(JC_Banquise));
