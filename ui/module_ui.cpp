@@ -1,5 +1,6 @@
 #include "module_ui.h"
 
+#include "controles_pack.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 
@@ -10,4 +11,5 @@ void EnregistrerModuleUI() {
   Q_INIT_RESOURCE(orb_ui_images);
   DeclarerChainesJeuxCouleurs();
   TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
+  DeclarerChainesControlesPack();
 }

@@ -9,6 +9,7 @@ changing a shape; the files it writes are committed beside it.
 """
 import os
 import struct
+import zlib
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 
@@ -66,6 +67,21 @@ class Image:
         with open(chemin, "wb") as f:
             f.write(entete + info + donnees)
 
+    def ecrire_png(self, chemin):
+        """RGBA PNG: magenta becomes fully transparent."""
+        brut = bytearray()
+        for y in range(self.h):
+            brut.append(0)
+            for c in self.p[y]:
+                brut += bytes(c) + (b"\0" if c == MAGENTA else b"\xff")
+
+        def bloc(genre, donnees):
+            return (struct.pack(">I", len(donnees)) + genre + donnees
+                    + struct.pack(">I", zlib.crc32(genre + donnees) & 0xFFFFFFFF))
+        with open(chemin, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + bloc(b"IHDR", struct.pack(">IIBBBBB", self.l, self.h, 8, 6, 0, 0, 0))
+                    + bloc(b"IDAT", zlib.compress(bytes(brut), 9)) + bloc(b"IEND", b""))
+
 
 def fleche(img, vers_haut):
     for i in range(5):
@@ -74,7 +90,8 @@ def fleche(img, vers_haut):
 
 
 def glyphe(nom):
-    """A 16 x 16 glyph (18 x 18 for the title band's), chosen by the name."""
+    """A 16 x 16 glyph (18 x 18 for the title band's, made into six-frame strips), chosen by the
+    name."""
     bandeau = nom.endswith("PourBandeauTitre") or nom in (
         "CroixPourFermetureFenetre", "MonsieurFiche", "AssistantSaisieAppreciation")
     t = 18 if bandeau else 16
@@ -177,11 +194,57 @@ def images_skin():
             "bouton_mask.bmp": masque, "ci_ombre.bmp": ombre}
 
 
+def bande_bouton(img):
+    """The six frames of a flat title-band button side by side: normal, disabled (the shape in a
+    light colour), pressed (on a darker face, shifted by one pixel), down, hover, down and hover."""
+    t = img.h
+    bande = Image(6 * t, t)
+    faces = (None, None, CLAIRE, MOYEN1, LEGERE, CLAIRE)
+    for i in range(6):
+        x0 = i * t
+        if faces[i] is not None:
+            bande.rect(x0 + 1, 1, x0 + t - 1, t - 1, faces[i])
+            bande.cadre(x0, 0, x0 + t, t, FONCEE)
+        decalage = 1 if i in (2, 3, 5) else 0
+        for y in range(t):
+            for x in range(t):
+                c = img.p[y][x]
+                if c == MAGENTA:
+                    continue
+                if i == 1:
+                    c = MOYEN1
+                if 0 < x + decalage < t - 1 and 0 < y + decalage < t - 1 or faces[i] is None:
+                    bande.point(x0 + x + decalage, y + decalage, c)
+    return bande
+
+
+def fenetre(maximiser):
+    """The maximise (one large window) and restore (two overlapping windows) band glyphs."""
+    img = Image(18, 18)
+    if maximiser:
+        img.cadre(3, 3, 15, 15, SOMBRE)
+        img.rect(3, 4, 15, 6, SOMBRE)
+    else:
+        img.cadre(6, 3, 15, 12, SOMBRE)
+        img.rect(6, 4, 15, 5, SOMBRE)
+        img.rect(3, 6, 12, 15, MAGENTA)
+        img.cadre(3, 6, 12, 15, SOMBRE)
+        img.rect(3, 7, 12, 8, SOMBRE)
+    return img
+
+
 def main():
+    dossier = os.path.join(ICI, "img", "png")
+    os.makedirs(dossier, exist_ok=True)
+    bande_bouton(fenetre(True)).ecrire_png(os.path.join(dossier, "FenetreTailleMaximiser.png"))
+    bande_bouton(fenetre(False)).ecrire_png(os.path.join(dossier, "FenetreTaillePersonnalisee.png"))
     dossier = os.path.join(ICI, "img", "bmp")
     os.makedirs(dossier, exist_ok=True)
     for nom in GLYPHES:
-        glyphe(nom).ecrire(os.path.join(dossier, nom + ".bmp"))
+        img = glyphe(nom)
+        if img.l == 18:
+            img = bande_bouton(img)
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():

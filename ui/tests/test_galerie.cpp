@@ -57,7 +57,7 @@ TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
     const char* Controle;
     double PartMinimale;
   };
-  const Cas cas[] = {{"panneau", 0.8}, {"glyphes", 0.5}, {"hachures", 0.99}, {"menu", 0.8}, {"menu_degrade", 0.15}};
+  const Cas cas[] = {{"panneau", 0.8}, {"glyphes", 0.5}, {"hachures", 0.99}, {"menu", 0.8}, {"menu_degrade", 0.15}, {"cases", 0.9}, {"bandeaux", 0.6}, {"forme", 0.9}, {"controles", 0.5}};
   for (const char* nomJeu : {"Banquise", "Souris"}) {
     TJeuxCouleurs jeu = JeuCouleursSouris();
     for (int i = 0; i < NombreJeuxCouleursPredefinis; ++i)
@@ -69,7 +69,7 @@ TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
       const Statistiques s = Compter(image, jeu);
       EXPECT_EQ(s.Trous, 0) << fichier.toStdString();
       EXPECT_EQ(s.Magenta, 0) << fichier.toStdString();
-      EXPECT_GE(s.PartJeu, c.PartMinimale) << fichier.toStdString();
+      EXPECT_GE(s.PartJeu, c.PartMinimale) << fichier.toStdString() << " " << s.PartJeu;
     }
   }
 }

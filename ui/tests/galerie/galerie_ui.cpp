@@ -7,6 +7,13 @@
 // green pixel in a picture is a place nothing painted.
 
 #include "arrondi.h"
+#include "bouton_image.h"
+#include "case_a_cocher.h"
+#include "controles_pack.h"
+#include "forme_arrondie.h"
+#include "frame.h"
+#include "memo.h"
+#include "panel_titre.h"
 #include "gestion_skin.h"
 #include "menu_popup.h"
 #include "module_ui.h"
@@ -153,6 +160,151 @@ int main(int argc, char** argv) {
     hachures.show();
     if (!QTest::qWaitForWindowExposed(&hachures)) std::fprintf(stderr, "fenêtre non exposée\n");
     ok = Enregistrer(hachures, sortie, QStringLiteral("hachures") + suffixe) && ok;
+
+    // Check boxes, radio buttons and flat buttons on a screen frame.
+    {
+      FicheGalerie fond;
+      fond.setWindowFlags(Qt::FramelessWindowHint);
+      fond.resize(280, 150);
+      auto* frame = CreerFrame<TVmSkinFrame>(&fond);
+      frame->setGeometry(0, 0, 280, 150);
+      const char* textes[] = {"Non cochée", "Cochée", "Indéterminée", "Inactive"};
+      for (int i = 0; i < 4; ++i) {
+        auto* c = new TVmSkinCheckBox(frame);
+        c->SetCaption(QString::fromUtf8(textes[i]));
+        c->move(8, 8 + 22 * i);
+        if (i == 1) c->SetCheckedSansClic(true);
+        if (i == 2) c->SetState(TCheckBoxState::cbGrayed);
+        if (i == 3) {
+          c->SetCheckedSansClic(true);
+          c->setEnabled(false);
+        }
+      }
+      const char* radios[] = {"&Semaine", "&Mois", "Année"};
+      for (int i = 0; i < 3; ++i) {
+        auto* r = new TVmSkinRadioButton(frame);
+        r->SetCaption(QString::fromUtf8(radios[i]));
+        r->move(150, 8 + 22 * i);
+        if (i == 1) r->SetCheckedSansClic(true);
+        if (i == 2) r->setEnabled(false);
+      }
+      const char* glyphes[] = {"CroixPourFermetureFenetre", "MonsieurFiche", "PunaisePourBandeauTitre",
+                               "OutilsPourBandeauTitre"};
+      for (int i = 0; i < 4; ++i) {
+        auto* b = new TVmFlatBoutonImage(frame);
+        if (const QImage* g = skin->GetGlyphe(QString::fromLatin1(glyphes[i]))) {
+          TGraphique bande(TClasseGraphique::TBitmap);
+          bande.Image = *g;
+          b->SetImage(&bande);
+        }
+        b->move(150 + 24 * i, 100);
+        if (i == 2) {
+          b->SetGroupIndex(1);
+          b->SetDown(true);
+        }
+        if (i == 3) b->setEnabled(false);
+      }
+      gestion->AppliquerSkin(&fond, numero);
+      fond.show();
+      if (!QTest::qWaitForWindowExposed(&fond)) std::fprintf(stderr, "fenêtre non exposée\n");
+      ok = Enregistrer(fond, sortie, QStringLiteral("cases") + suffixe) && ok;
+    }
+
+    // The pack controls: buttons, edits, combo box, gauge, scroll bar, memo with its bar.
+    {
+      FicheGalerie fond;
+      fond.setWindowFlags(Qt::FramelessWindowHint);
+      fond.resize(300, 170);
+      auto* frame = CreerFrame<TVmSkinFrame>(&fond);
+      frame->setGeometry(0, 0, 300, 170);
+      auto* boutonOk = new TVmbsSkinButton(frame);
+      boutonOk->move(8, 8);
+      boutonOk->SetCaption(QStringLiteral("OK"));
+      auto* annuler = new TVmbsSkinButton(frame);
+      annuler->move(90, 8);
+      annuler->SetCaption(QStringLiteral("Annuler"));
+      annuler->SetDown(true);
+      auto* inactif = new TVmbsSkinButton(frame);
+      inactif->move(172, 8);
+      inactif->SetCaption(QStringLiteral("Imprimer"));
+      inactif->setEnabled(false);
+      auto* edit = new TVmbsSkinEdit(frame);
+      edit->setGeometry(8, 44, 130, 17);
+      edit->setText(QStringLiteral("Salle B12"));
+      auto* combo = new TVmbsSkinComboBox(frame);
+      combo->setGeometry(150, 44, 140, 20);
+      combo->addItem(QStringLiteral("Lundi"));
+      auto* jauge = new TVmbsSkinGauge(frame);
+      jauge->setGeometry(8, 72, 282, 17);
+      jauge->setValue(60);
+      auto* memo = new TVmSkinMemo(frame);
+      memo->setGeometry(8, 98, 266, 64);
+      QStringList lignes;
+      for (int i = 1; i <= 8; ++i) lignes << QStringLiteral("Ligne de trace %1").arg(i);
+      memo->setPlainText(lignes.join(QLatin1Char('\n')));
+      auto* barre = new TVmbsSkinScrollBar(Qt::Vertical, frame);
+      barre->setGeometry(276, 98, 14, 64);
+      memo->SetVScrollBar(barre);
+      gestion->AppliquerSkin(&fond, numero);
+      fond.show();
+      if (!QTest::qWaitForWindowExposed(&fond)) std::fprintf(stderr, "fenêtre non exposée\n");
+      memo->Synchroniser();
+      QTest::qWait(20);
+      ok = Enregistrer(fond, sortie, QStringLiteral("controles") + suffixe) && ok;
+    }
+
+    // Title bands: main, secondary, dialog active and inactive.
+    {
+      FicheGalerie fond;
+      fond.setWindowFlags(Qt::FramelessWindowHint);
+      fond.resize(300, 4 * 30 + 8);
+      for (int i = 0; i < 4; ++i) {
+        TVmSkinCustomPanelTitre* bande = nullptr;
+        if (i < 2) {
+          auto* t = new TVmSkinPanelTitre(&fond);
+          if (i == 1) t->SetTypeTitre(EnumTypeTitre::TT_Secondaire);
+          bande = t;
+        } else {
+          auto* d = new TVmSkinPanelTitreDlg(&fond);
+          if (i == 3) d->SetActive(false);
+          bande = d;
+        }
+        bande->setGeometry(4, 4 + 30 * i, 292, 22);
+        bande->SetVerticalAlignment(Qt::AlignVCenter);
+        bande->SetCaption(QString::fromUtf8(i < 2 ? "Emploi du temps" : "Réglages du serveur"));
+        bande->SetBoutonFermer(true);
+        bande->SetBoutonAide(true);
+        if (i == 0) bande->SetBoutonPunaise(true);
+        if (i == 2) bande->SetBoutonMaximiser(true);
+      }
+      gestion->AppliquerSkin(&fond, numero);
+      fond.show();
+      if (!QTest::qWaitForWindowExposed(&fond)) std::fprintf(stderr, "fenêtre non exposée\n");
+      ok = Enregistrer(fond, sortie, QStringLiteral("bandeaux") + suffixe) && ok;
+    }
+
+    // A rounded form with its band and a rounded skinned panel inside.
+    {
+      std::unique_ptr<TVmSkinFormArrondie> forme(
+          static_cast<TVmSkinFormArrondie*>(ClasseFiche<TVmSkinFormArrondie>()(nullptr)));
+      forme->resize(300, 160);
+      forme->SetCaption(QString::fromUtf8("Connexion au serveur"));
+      forme->SetAide(true);
+      forme->SetMaximiser(true);
+      auto* panneauSkin = new TVmSkinPanelArrondi(forme->Client());
+      panneauSkin->SetBordure(true);
+      panneauSkin->setGeometry(8, 8, forme->Client()->width() - 16, forme->Client()->height() - 16);
+      auto* c = new TVmSkinCheckBox(panneauSkin);
+      c->SetCaption(QString::fromUtf8("Se souvenir de moi"));
+      c->SetCheckedSansClic(true);
+      c->move(10, 10);
+      gestion->AppliquerSkin(forme.get(), numero);
+      forme->show();
+      if (!QTest::qWaitForWindowExposed(forme.get())) std::fprintf(stderr, "fenêtre non exposée\n");
+      QApplication::setActiveWindow(forme.get());
+      QTest::qWait(50);
+      ok = Enregistrer(*forme, sortie, QStringLiteral("forme") + suffixe) && ok;
+    }
 
     // The popup menu in both looks, with a selected item.
     for (bool degrade : {false, true}) {

@@ -1,0 +1,156 @@
+#pragma once
+// The rounded forms: TVmCustomFormArrondie is the toolkit's borderless top-level window (a
+// frameless dialog without drop shadow) with rounded corners and a coloured outline; its title
+// band is a real child at (4, 4) and the content goes in Client(), below the band, inside the
+// border width. The window moves through its band, resizes through its edges and its grip when
+// Resizeable, and Escape closes it (through close(), so a screen can refuse) unless it has its own
+// key handler. Every change of the band asks for one coalesced refresh after the current event.
+// TVmSkinFormArrondie binds it to the skin data; its band is a dialog band, active with the window.
+// Forms are made through ClasseFiche<F>() so that Initialiser runs as the form's own.
+
+#include "arrondi.h"
+#include "panel_titre.h"
+#include "skinnable.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+
+#include <functional>
+
+// Hit-test answers.
+enum : int {
+  HTCLIENT = 1, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTBOTTOM = 15, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTOBJECT = 19
+};
+
+class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
+ public:
+  explicit TVmCustomFormArrondie(QWidget* AParent = nullptr);
+  ~TVmCustomFormArrondie() override;
+
+  // The defaults (run by the factory after construction).
+  virtual void Initialiser();
+  virtual TVmCustomPanelTitre* CreerBarreDeTitre();
+  virtual TVmFlatBoutonImage* AjouterBoutonPersoTitre(int APosition, const QString& ANom);
+  virtual void SupprimerBoutonPersoTitre(const QString& ANom);
+  TVmFlatBoutonImage* GetBoutonPersoTitre(const QString& ANom) const;
+
+  TVmCustomArrondi& Arrondi() const override { return *FArrondi; }
+  TVmCustomPanelTitre* BarreDeTitre() const { return FBarre; }
+  QWidget* Client() const { return FClient; }
+
+  bool AvecTitre() const { return FAvecTitre; }
+  void SetAvecTitre(bool AValeur);
+  bool Resizeable() const { return FResizeable; }
+  void SetResizeable(bool AValeur) { FResizeable = AValeur; }
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int AValeur);
+  TColor Color() const { return FCouleur; }
+  void SetColor(TColor ACouleur);
+  QString IdentifiantAide() const { return FIdentifiantAide; }
+
+  // The band's height when shown, 0 otherwise.
+  int HauteurBandeau() const;
+  // The client rectangle (below the band, inside the border width) in the window's coordinates.
+  QRect RectangleClient() const;
+  QRect RectangleGrip() const;
+  // The hit test, a pure function of the point in client coordinates and the geometry.
+  struct TGeometrieTest {
+    QSize Fenetre;       // outer width and height
+    QRect Bandeau;       // band rectangle in client coordinates (empty: no band shown)
+    bool SurBoutonBandeau = false;  // a visible flat button of the band is under the point
+    bool Resizeable = false;
+    int HauteurBandeau = 0;
+    QRect Grip;          // in client coordinates
+  };
+  static int TestZone(const QPoint& AClient, const TGeometrieTest& AGeometrie, int ADefaut = HTCLIENT);
+  // The hit test of a point of the window.
+  int TestZoneFenetre(const QPoint& APoint) const;
+
+  // Asks for one refresh of the band after the current event, however many ask.
+  void PosterMessageBandeau();
+  int NombreRafraichissementsBandeau() const { return FRafraichissements; }
+
+  // Escape closes the form unless this is assigned (a form's own key handler replaces it).
+  std::function<void(QKeyEvent* AEvenement)> OnKeyDown;
+  TNotifyEvent OnBoutonAideTitreClick, OnBoutonMaximiserTitreClick, OnBoutonFermerTitreClick,
+      OnBoutonConfigutationTitreClick;
+
+ protected:
+  void SetIdentifiantAideInterne(const QString& AIdentifiant) { FIdentifiantAide = AIdentifiant; }
+  void BasculerMaximiser();
+  void paintEvent(QPaintEvent* AEvenement) override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
+  void showEvent(QShowEvent* AEvenement) override;
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
+  void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  virtual void RafraichirBandeau();
+
+ private:
+  void Disposer();
+  void ChangementHauteurBandeau(int AAncienne, int ANouvelle);
+  bool Deplacer(QMouseEvent* AEvenement);
+
+  std::unique_ptr<TVmCustomArrondi> FArrondi;
+  QRegion FRegion;
+  TVmCustomPanelTitre* FBarre = nullptr;
+  QWidget* FClient = nullptr;
+  bool FAvecTitre = true;
+  bool FResizeable = false;
+  int FBorderWidth = 4;
+  TColor FCouleur;
+  QString FIdentifiantAide;
+  QSize FTailleGrip{16, 16};
+  bool FRafraichissementPoste = false;
+  int FRafraichissements = 0;
+  // The manual move or resize when the platform does not do it.
+  int FZoneSaisie = 0;
+  QPoint FOrigineSouris;
+  QRect FOrigineGeometrie;
+};
+
+class TVmSkinFormArrondie : public TVmCustomFormArrondie, public ISkinnable {
+ public:
+  explicit TVmSkinFormArrondie(QWidget* AParent = nullptr);
+  void Initialiser() override;
+  TVmCustomPanelTitre* CreerBarreDeTitre() override;
+
+  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
+  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
+  bool IsInitialized() const override { return FSkin.IsInitialized(); }
+  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
+  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
+    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
+  }
+  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
+  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
+  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
+  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
+
+  QString Caption() const { return BarreDeTitre() ? BarreDeTitre()->Caption() : QString(); }
+  void SetCaption(const QString& ACaption);
+  bool Aide() const { return BarreDeTitre() && BarreDeTitre()->BoutonAide(); }
+  void SetAide(bool AValeur);
+  bool Configuration() const { return BarreDeTitre() && BarreDeTitre()->BoutonConfiguration(); }
+  void SetConfiguration(bool AValeur);
+  bool Fermer() const { return BarreDeTitre() && BarreDeTitre()->BoutonFermer(); }
+  void SetFermer(bool AValeur);
+  bool Maximiser() const { return BarreDeTitre() && BarreDeTitre()->BoutonMaximiser(); }
+  void SetMaximiser(bool AValeur);
+  bool DblClickTitreMaximiser() const { return BarreDeTitre() && bool(BarreDeTitre()->OnDblClick); }
+  void SetDblClickTitreMaximiser(bool AValeur);
+  void SetImage(const QImage& AImage);
+  void SetIdentifiantAide(const QString& AIdentifiant);
+
+  std::function<void(TVmbsSkinData* ASkinData)> OnPostInitSkinData;
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
+
+ private:
+  TVmCustomSkinnable FSkin;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// Frames: TVmCustomFrame is the toolkit's container embedded in windows and dialog boxes; a frame
+// class builds its own content (ChargerRessourceFiche, the code of its screen description) and
+// one that has none is 320 x 240. Frames are made in two phases through CreerFrame<F>(), so that
+// the frame's own hooks run: construction, then the content, then Loaded, then (skinned frames)
+// the skin data and OnCreate.
+// TVmSkinFrame is the base of the screens: bound to the skin data, its background is the set's
+// lightest colour, with five lifecycle events. TVmSkinPanelArrondi is the rounded panel bound to
+// the skin data.
+
+#include "arrondi.h"
+#include "skinnable.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class TVmCustomFrame : public QWidget {
+ public:
+  explicit TVmCustomFrame(QWidget* AParent = nullptr) : QWidget(AParent) {}
+  // The second phase: the content, 320 x 240 without one, then Loaded.
+  virtual void Construire();
+  bool EnChargement() const { return FEnChargement; }
+
+ protected:
+  // Builds the frame's content; true when the class has one.
+  virtual bool ChargerRessourceFiche() { return false; }
+  virtual void Loaded() {}
+  bool FEnChargement = false;
+};
+
+using TVmFrame = TVmCustomFrame;
+
+using TFrameEvent = std::function<void(QWidget* AFrame)>;
+using TNotifyEventSkin = std::function<void(TVmbsSkinData* ASkinData)>;
+
+class TVmSkinFrame : public TVmCustomFrame, public ISkinnable {
+ public:
+  explicit TVmSkinFrame(QWidget* AParent = nullptr);
+  ~TVmSkinFrame() override;
+  // The second phase; with a skin data, it is bound at once (OnPostInitSkinData before OnCreate).
+  void Construire() override { Construire(nullptr); }
+  void Construire(TVmbsSkinData* ASkinData);
+
+  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
+  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
+  bool IsInitialized() const override { return FSkin.IsInitialized(); }
+  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
+  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
+    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
+  }
+  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
+  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
+  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
+  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
+
+  TFrameEvent OnCreate;
+  TFrameEvent OnDestroy;
+  TFrameEvent OnLoaded;
+  TFrameEvent OnShowingChanged;
+  TNotifyEventSkin OnPostInitSkinData;
+
+ protected:
+  void Loaded() override;
+  bool event(QEvent* AEvenement) override;
+
+ private:
+  void AppliquerSkinData(TVmbsSkinData* ASkinData);
+  TVmCustomSkinnable FSkin;
+};
+
+// Makes a frame of class F in its two phases (F(AParent), then Construire).
+template <class F>
+F* CreerFrame(QWidget* AParent, TVmbsSkinData* ASkinData = nullptr) {
+  F* frame = new F(AParent);
+  if constexpr (std::is_base_of_v<TVmSkinFrame, F>)
+    frame->Construire(ASkinData);
+  else
+    frame->Construire();
+  return frame;
+}
+
+class TVmSkinPanelArrondi : public TVmCustomPanelArrondi, public ISkinnable {
+ public:
+  explicit TVmSkinPanelArrondi(QWidget* AParent = nullptr);
+  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
+  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
+  bool IsInitialized() const override { return FSkin.IsInitialized(); }
+  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
+  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
+    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
+  }
+  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
+  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
+  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
+  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+
+ private:
+  TVmCustomSkinnable FSkin;
+};

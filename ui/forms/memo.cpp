@@ -1,0 +1,144 @@
+#include "memo.h"
+
+#include "jeux_couleurs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+
+TVmSkinMemo::TVmSkinMemo(QWidget* AParent)
+    : QPlainTextEdit(AParent), FArrondi(std::make_unique<TVmCustomArrondi>(this)), FSkin(this) {
+  FArrondi->SetRayonCourbure(2);
+  FArrondi->SetCoinsArrondis(TousLesCoins);
+  FArrondi->SetParentRayonCourbure(false);
+  FArrondi->SetParentCoinsArrondis(false);
+  FArrondi->SetBordure(true);
+  FArrondi->SetLargeurBordure(1);
+  TVmCouleurActive bord(this);
+  bord.SetCouleurActive(JeuCouleursSouris().CouleurMoyen1);
+  bord.SetCouleurInactive(JeuCouleursSouris().CouleurMoyen1);
+  FArrondi->SetCouleurBordure(bord);
+  FArrondi->SetMAJRegion(true);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    viewport()->update();
+    Synchroniser();
+  });
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Synchroniser(); });
+}
+
+TVmSkinMemo::~TVmSkinMemo() = default;
+
+void TVmSkinMemo::SetVScrollBar(TVmbsSkinScrollBar* ABarre) {
+  if (FBarre) disconnect(FBarre, nullptr, this, nullptr);
+  FBarre = ABarre;
+  if (FBarre) {
+    FBarre->setRange(0, 0);
+    FBarre->setValue(0);
+    connect(FBarre, &QScrollBar::valueChanged, this, [this](int APosition) {
+      verticalScrollBar()->setValue(APosition);
+      viewport()->update();
+    });
+  }
+  Synchroniser();
+}
+
+int TVmSkinMemo::LignesVisibles() const {
+  const int h = QFontMetrics(font()).boundingRect(QStringLiteral("Wq")).height();
+  return h == 0 ? 1 : viewport()->height() / h;
+}
+
+void TVmSkinMemo::Synchroniser() {
+  if (!FBarre) return;
+  if (!isVisible()) {
+    FBarre->hide();
+    return;
+  }
+  const int l = LignesVisibles();
+  const int n = document()->lineCount();
+  const int f = verticalScrollBar()->value();
+  const QSignalBlocker silence(FBarre);
+  if (l < n) {
+    FBarre->setRange(0, n);
+    FBarre->setPageStep(l + 1);
+    FBarre->setValue(f);
+    FBarre->show();
+  } else {
+    FBarre->setRange(0, 0);
+    FBarre->setPageStep(0);
+    FBarre->setValue(0);
+    FBarre->hide();
+  }
+}
+
+bool TVmSkinMemo::event(QEvent* AEvenement) {
+  FSkin.TraiterEvenement(AEvenement);
+  if (AEvenement->type() == QEvent::Paint) FSkin.InitSiNecessaire();
+  const bool r = QPlainTextEdit::event(AEvenement);
+  if (AEvenement->type() == QEvent::Show || AEvenement->type() == QEvent::Hide) Synchroniser();
+  return r;
+}
+
+void TVmSkinMemo::paintEvent(QPaintEvent* AEvenement) {
+  QPlainTextEdit::paintEvent(AEvenement);
+  // The outline, over the text's viewport.
+  QPainter p(viewport());
+  FArrondi->SetMAJRegion(false);
+  QRegion region = TVmCustomArrondi::CalculerRegion(viewport()->rect(), FArrondi->RayonCourbure(), TousLesCoins);
+  for (const QRect& r : TVmCustomArrondi::RegionCadre(region, 1))
+    p.fillRect(r, VersQColor(FArrondi->CouleurBordure()->CouleurActive()));
+}
+
+void TVmSkinMemo::resizeEvent(QResizeEvent* AEvenement) {
+  FArrondi->SetMAJRegion(true);
+  QPlainTextEdit::resizeEvent(AEvenement);
+  Synchroniser();
+}
+
+void TVmSkinMemo::wheelEvent(QWheelEvent* AEvenement) {
+  // One line per wheel turn.
+  const int pas = AEvenement->angleDelta().y() > 0 ? -1 : 1;
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + pas);
+  AEvenement->accept();
+}
+
+void TVmSkinMemo::contextMenuEvent(QContextMenuEvent* AEvenement) {
+  if (PopupMenu) {
+    PopupMenu->popup(AEvenement->globalPos());
+    return;
+  }
+  delete FMenu;
+  FMenu = new TVmSkinPopupMenu(this);
+  const QTextCursor curseur = textCursor();
+  const bool selection = curseur.hasSelection();
+  const bool lecture = isReadOnly();
+  const bool texte = QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
+  auto ajouter = [this](const QString& ATexte, bool AActif, std::function<void()> AAction) {
+    auto* item = new TVmMenuItem(ATexte, FMenu);
+    item->SetOnClick(std::move(AAction));
+    item->setEnabled(AActif);
+    FMenu->addAction(item);
+  };
+  ajouter(LireChaine(VmbsUtils_RS_Annuler), document()->isUndoAvailable(), [this] { undo(); });
+  FMenu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [this] { cut(); });
+  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [this] { copy(); });
+  ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [this] { paste(); });
+  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [this] { textCursor().removeSelectedText(); });
+  FMenu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), curseur.selectedText() != toPlainText()
+                                                       .replace(QLatin1Char('\n'), QChar::ParagraphSeparator),
+          [this] { selectAll(); });
+  if (OnPopup) OnPopup(FMenu);
+  FMenu->PrendreCouleurs();
+  // From the keyboard: at the memo's centre.
+  const QPoint position = AEvenement->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
+                                                                                : AEvenement->globalPos();
+  FMenu->popup(position);
+}

@@ -1,0 +1,681 @@
+#include "controles_pack.h"
+
+#include "jeux_couleurs.h"
+#include "utilitaires_affichage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QListView>
+#include <QLocale>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionSlider>
+
+namespace {
+
+constexpr TColor PackNavy = 0x800000;             // frame of a hovered, focused or down button
+constexpr QRgb PackFondEnfonce = 0x8593B5;         // fill when down
+constexpr QRgb PackFondSurvol = 0xB6BDD2;          // fill when hovered or focused
+constexpr QRgb PackBtnShadow = 0xA0A0A0;           // clBtnShadow
+constexpr QRgb PackBtnFace = 0xF0F0F0;             // clBtnFace
+
+TJeuxCouleurs PackJeu(const TbsSkinControle& AControle) {
+  return AControle.SkinData() ? AControle.SkinData()->SkinJeuxCouleurs() : JeuCouleursSouris();
+}
+
+void PackFond(QWidget* AControle, TColor ACouleur) {
+  QPalette p = AControle->palette();
+  p.setColor(QPalette::Window, VersQColor(ACouleur));
+  p.setColor(QPalette::Base, VersQColor(ACouleur));
+  AControle->setPalette(p);
+  AControle->setAutoFillBackground(true);
+}
+
+QFont PackPolice(bool AGras = false) {
+  QFont f(QStringLiteral("Arial"));
+  f.setPointSize(8);
+  f.setBold(AGras);
+  return f;
+}
+
+}  // namespace
+
+void DeclarerChainesControlesPack() {
+  TCatalogueChaines::Declarer({&VmbsUtils_RS_Annuler, &VmbsUtils_RS_Couper, &VmbsUtils_RS_Copier, &VmbsUtils_RS_Coller,
+                               &VmbsUtils_RS_Supprimer, &VmbsUtils_RS_SelectionnerTout});
+}
+
+// ---- helpers -----------------------------------------------------------------------------------
+
+void TVmbsUtils::DessinerFondParent(QPainter& ACanvas, QWidget* AControl, bool APeindre) {
+  TVmDessinerObjet::DoTrans(ACanvas, AControl, APeindre);
+}
+
+void TVmbsUtils::CalculerDispositionGlyphe(const QFont& AFont, const QRect& ARect, int AMarge, bool APresse,
+                                           const QSize& AGlyphe, const QString& ACaption, TButtonLayout ALayout,
+                                           int AEspacement, QPoint& APositionGlyphe, QRect& ARectTexte) {
+  const QFontMetrics fm(AFont);
+  const QSize texte = ACaption.isEmpty() ? QSize(0, 0)
+                                         : fm.boundingRect(QRect(0, 0, ARect.width(), 0), Qt::TextShowMnemonic, ACaption).size();
+  const bool horizontal = ALayout == blGlyphLeft || ALayout == blGlyphRight;
+  const int espace = (AGlyphe.isEmpty() || ACaption.isEmpty()) ? 0 : AEspacement;
+  const QSize total = horizontal ? QSize(AGlyphe.width() + espace + texte.width(), std::max(AGlyphe.height(), texte.height()))
+                                 : QSize(std::max(AGlyphe.width(), texte.width()), AGlyphe.height() + espace + texte.height());
+  const int debutX = AMarge == -1 ? ARect.x() + (ARect.width() - total.width()) / 2 : ARect.x() + AMarge;
+  const int debutY = AMarge == -1 ? ARect.y() + (ARect.height() - total.height()) / 2 : ARect.y() + AMarge;
+  const int centreX = ARect.x() + (ARect.width() - AGlyphe.width()) / 2;
+  const int centreY = ARect.y() + (ARect.height() - AGlyphe.height()) / 2;
+  switch (ALayout) {
+    case blGlyphLeft:
+      APositionGlyphe = QPoint(debutX, centreY);
+      ARectTexte = QRect(debutX + AGlyphe.width() + espace, ARect.y(), texte.width(), ARect.height());
+      break;
+    case blGlyphRight:
+      APositionGlyphe = QPoint(debutX + texte.width() + espace, centreY);
+      ARectTexte = QRect(debutX, ARect.y(), texte.width(), ARect.height());
+      break;
+    case blGlyphTop:
+      APositionGlyphe = QPoint(centreX, debutY);
+      ARectTexte = QRect(ARect.x(), debutY + AGlyphe.height() + espace, ARect.width(), texte.height());
+      break;
+    case blGlyphBottom:
+      APositionGlyphe = QPoint(centreX, debutY + texte.height() + espace);
+      ARectTexte = QRect(ARect.x(), debutY, ARect.width(), texte.height());
+      break;
+  }
+  if (APresse) {
+    APositionGlyphe += QPoint(1, 1);
+    ARectTexte.translate(1, 1);
+  }
+}
+
+void TVmbsUtils::DessinerGlypheEtTexte(QPainter& ACanvas, const QRect& ARect, int AMarge, bool APresse,
+                                       int ANumeroImage, int ANombreImages, const QImage& AGlyphe,
+                                       const QString& ACaption, TButtonLayout ALayout, int AEspacement) {
+  const int n = std::max(1, ANombreImages);
+  const QSize glyphe = AGlyphe.isNull() ? QSize() : QSize(AGlyphe.width() / n, AGlyphe.height());
+  QPoint pos;
+  QRect texte;
+  CalculerDispositionGlyphe(ACanvas.font(), ARect, AMarge, APresse, glyphe, ACaption, ALayout, AEspacement, pos, texte);
+  if (!glyphe.isEmpty()) {
+    QPixmap image = QPixmap::fromImage(AGlyphe.copy(QRect(glyphe.width() * std::clamp(ANumeroImage, 0, n - 1), 0,
+                                                           glyphe.width(), glyphe.height())));
+    image.setMask(image.createMaskFromColor(VersQColor(clFuchsia)));
+    ACanvas.drawPixmap(pos, image);
+  }
+  if (!ACaption.isEmpty()) ACanvas.drawText(texte, Qt::AlignCenter | Qt::TextShowMnemonic, ACaption);
+}
+
+void TVmbsUtils::DessinerRectangleFocus(QPainter& ACanvas, const QRect& ARect, TColor ACouleur, bool ADebut) {
+  const QColor c = VersQColor(ACouleur);
+  int i = ADebut ? 0 : 1;
+  auto point = [&](int x, int y) {
+    if (i++ % 2 == 0) ACanvas.fillRect(QRect(x, y, 1, 1), c);
+  };
+  for (int x = ARect.left(); x <= ARect.right(); ++x) point(x, ARect.top());
+  for (int y = ARect.top() + 1; y <= ARect.bottom(); ++y) point(ARect.right(), y);
+  for (int x = ARect.right() - 1; x >= ARect.left(); --x) point(x, ARect.bottom());
+  for (int y = ARect.bottom() - 1; y > ARect.top(); --y) point(ARect.left(), y);
+}
+
+QRegion TVmbsUtils::CreerRegionControle(const QSize& ATaille, int AMode) {
+  const int w = ATaille.width(), h = ATaille.height();
+  if (w <= 0 || h <= 0) return {};
+  if (AMode == 0) {
+    // A 5 x 5 ellipse at the corners: two pixels cut on the outer row, one on the next.
+    QRegion r(0, 0, w, h);
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}}) {
+      r -= QRegion(dx, dy, 1, 1);
+      r -= QRegion(w - 1 - dx, dy, 1, 1);
+      r -= QRegion(dx, h - 1 - dy, 1, 1);
+      r -= QRegion(w - 1 - dx, h - 1 - dy, 1, 1);
+    }
+    return r;
+  }
+  QRegion r(0, 0, w, h);
+  r -= QRegion(0, 0, 2, 1);
+  r -= QRegion(0, 1, 1, 1);
+  r -= QRegion(0, h - 1, 2, 1);
+  r -= QRegion(0, h - 2, 1, 1);
+  for (int i = 0; i < 3; ++i) {
+    r -= QRegion(w - 3 + i, i, 3 - i, 1);
+    r -= QRegion(w - 3 + i, h - 1 - i, 3 - i, 1);
+  }
+  return r;
+}
+
+void TVmbsControleSkinne::TraiterEvenementSkin(QWidget* AControle, QEvent* AEvenement) {
+  FSkinnable.TraiterEvenement(AEvenement);
+  if (AEvenement->type() == QEvent::Paint) FSkinnable.InitSiNecessaire();
+  if (AEvenement->type() == QEvent::Resize && FModeRegion >= 0) {
+    const QRegion r = TVmbsUtils::CreerRegionControle(AControle->size(), FModeRegion);
+    if (!r.isEmpty()) AControle->setMask(r);
+  }
+}
+
+// ---- button ------------------------------------------------------------------------------------
+
+TVmbsSkinButton::TVmbsSkinButton(QWidget* AParent) : QPushButton(AParent), TVmbsControleSkinne(this, 0) {
+  setFont(PackPolice());
+  setAttribute(Qt::WA_Hover);
+  setAutoDefault(false);
+  setFocusPolicy(Qt::StrongFocus);
+  resize(75, 26);
+}
+
+TVmbsSkinButton::~TVmbsSkinButton() {
+  if (FFenetreFiltre) FFenetreFiltre->removeEventFilter(this);
+}
+
+void TVmbsSkinButton::SetCanFocused(bool AValeur) {
+  FCanFocused = AValeur;
+  setFocusPolicy(AValeur ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TVmbsSkinButton::SetCancel(bool AValeur) {
+  FCancel = AValeur;
+  if (FFenetreFiltre) FFenetreFiltre->removeEventFilter(this);
+  FFenetreFiltre = nullptr;
+  if (AValeur) {
+    // Escape anywhere in the window reaches the Cancel button first.
+    FFenetreFiltre = qApp;
+    qApp->installEventFilter(this);
+  }
+}
+
+void TVmbsSkinButton::SetDefault(bool AValeur) {
+  setDefault(AValeur);
+  update();
+}
+
+void TVmbsSkinButton::SetDown(bool AValeur) {
+  FDown = AValeur;
+  update();
+  if (FGroupIndex != 0 && AValeur && !FAllowAllUp)
+    for (TVmbsSkinButton* b : Freres(false))
+      if (b->FGroupIndex == FGroupIndex && b->FDown) {
+        b->FDown = false;
+        b->update();
+      }
+}
+
+void TVmbsSkinButton::SetGroupIndex(int AValeur) {
+  FGroupIndex = AValeur;
+  if (AValeur != 0) SetCanFocused(false);
+}
+
+void TVmbsSkinButton::SetGlyph(const QImage& AGlyphe, int ANumGlyphs) {
+  FGlyph = AGlyphe;
+  FNumGlyphs = std::clamp(ANumGlyphs, 1, 4);
+  update();
+}
+
+void TVmbsSkinButton::SetLayout(TButtonLayout ALayout) {
+  FLayout = ALayout;
+  update();
+}
+
+bool TVmbsSkinButton::SetMargin(int AMarge) {
+  if (AMarge < -1) return false;
+  FMargin = AMarge;
+  update();
+  return true;
+}
+
+void TVmbsSkinButton::SetSpacing(int AEspacement) {
+  FSpacing = AEspacement;
+  update();
+}
+
+void TVmbsSkinButton::SetCharteGraphique(bool AValeur) {
+  FCharteGraphique = AValeur;
+  AjusterLargeur();
+}
+
+void TVmbsSkinButton::SetGroupeAlignement(TLeftRight AValeur) {
+  FGroupeAlignement = AValeur;
+  if (FGroupeAlignementIndex == -1) return;
+  for (TVmbsSkinButton* b : Freres(true)) b->FGroupeAlignement = AValeur;
+}
+
+void TVmbsSkinButton::SetCaption(const QString& ACaption) {
+  setText(ACaption);
+  AjusterLargeur();
+}
+
+void TVmbsSkinButton::SetPolice(const QFont& AFont) {
+  setFont(AFont);
+  AjusterLargeur();
+}
+
+std::vector<TVmbsSkinButton*> TVmbsSkinButton::Freres(bool AAlignement) const {
+  std::vector<TVmbsSkinButton*> freres;
+  if (parentWidget() == nullptr) return freres;
+  for (QObject* o : parentWidget()->children()) {
+    auto* b = qobject_cast<TVmbsSkinButton*>(o);
+    if (b == nullptr || b == this) continue;
+    if (AAlignement ? b->FGroupeAlignementIndex == FGroupeAlignementIndex : b->FGroupIndex == FGroupIndex)
+      freres.push_back(b);
+  }
+  return freres;
+}
+
+void TVmbsSkinButton::AjusterLargeur() {
+  if (!FCharteGraphique || FEnAjustement) return;
+  const QString texte = text();
+  int w = TVmRetaillageObjet::LargeurTexteSelonPolice(font(), texte) + (texte.size() < 26 ? 30 : 60);
+  w = std::max(w, 75);
+  if (w == width()) return;
+  FEnAjustement = true;
+  const int ancienne = width();
+  if (FGroupeAlignement == taRightJustify)
+    setGeometry(x() + ancienne - w, y(), w, height());
+  else
+    resize(w, height());
+  FEnAjustement = false;
+  if (FGroupeAlignementIndex != -1) DisposerGroupeAlignement();
+}
+
+void TVmbsSkinButton::DisposerGroupeAlignement() {
+  std::vector<TVmbsSkinButton*> groupe = Freres(true);
+  groupe.push_back(this);
+  // Packed right, the changed button kept its right edge: the order is the right edges' (packed
+  // left, the left edges'), which a grown button cannot upset.
+  const bool droite = FGroupeAlignement == taRightJustify;
+  std::sort(groupe.begin(), groupe.end(), [droite](auto* a, auto* b) {
+    return droite ? a->x() + a->width() < b->x() + b->width() : a->x() < b->x();
+  });
+  const auto ici = std::find(groupe.begin(), groupe.end(), this) - groupe.begin();
+  const int n = int(groupe.size());
+  if (FGroupeAlignement == taRightJustify) {
+    for (int i = n - 2; i >= 0; --i)
+      if (i <= ici) groupe[i]->move(groupe[i + 1]->x() - groupe[i]->width(), groupe[i]->y());
+  } else {
+    for (int i = 1; i < n; ++i)
+      if (i >= ici) groupe[i]->move(groupe[i - 1]->x() + groupe[i - 1]->width(), groupe[i]->y());
+  }
+}
+
+void TVmbsSkinButton::Click() {
+  if (FCanFocused && FModalResult != 0)
+    if (auto* dialogue = qobject_cast<QDialog*>(window())) dialogue->done(FModalResult);
+  emit clicked(FDown);
+}
+
+bool TVmbsSkinButton::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  switch (AEvenement->type()) {
+    case QEvent::HoverEnter:
+      FSurvol = true;
+      if (!(FGroupIndex != 0 && FDown)) update();
+      break;
+    case QEvent::HoverLeave:
+      FSurvol = false;
+      if (!(FGroupIndex != 0 && FDown)) update();
+      break;
+    case QEvent::Shortcut:
+      // The caption's accelerator focuses and clicks.
+      if (FCanFocused) setFocus(Qt::ShortcutFocusReason);
+      Click();
+      return true;
+    default:
+      break;
+  }
+  return QPushButton::event(AEvenement);
+}
+
+void TVmbsSkinButton::mousePressEvent(QMouseEvent* AEvenement) {
+  if (AEvenement->button() != Qt::LeftButton) return;
+  if (FCanFocused && !hasFocus()) {
+    setFocus(Qt::MouseFocusReason);
+    if (!hasFocus()) return;
+  }
+  FPresse = true;
+  if (!FDown) {
+    FSurvol = true;
+    FDown = true;
+    if (FGroupIndex != 0) {
+      SetDown(true);
+      Click();
+    }
+    FLeverAuRelachement = false;
+  } else {
+    FLeverAuRelachement = FGroupIndex != 0;
+  }
+  update();
+}
+
+void TVmbsSkinButton::mouseReleaseEvent(QMouseEvent* AEvenement) {
+  if (AEvenement->button() != Qt::LeftButton || !FPresse) return;
+  FPresse = false;
+  const bool dedans = rect().contains(AEvenement->position().toPoint());
+  if (FGroupIndex == 0) {
+    FDown = false;
+    if (dedans) {
+      update();
+      Click();
+    }
+  } else if (FDown && FAllowAllUp && FLeverAuRelachement && dedans) {
+    FDown = false;
+    update();
+    Click();
+  }
+  update();
+}
+
+void TVmbsSkinButton::keyPressEvent(QKeyEvent* AEvenement) {
+  if (!FCanFocused) return QWidget::keyPressEvent(AEvenement);
+  if (AEvenement->key() == Qt::Key_Space && !AEvenement->isAutoRepeat()) {
+    FDown = true;
+    update();
+    return;
+  }
+  if (AEvenement->key() == Qt::Key_Return || AEvenement->key() == Qt::Key_Enter) {
+    Click();
+    return;
+  }
+  QWidget::keyPressEvent(AEvenement);
+}
+
+void TVmbsSkinButton::keyReleaseEvent(QKeyEvent* AEvenement) {
+  if (FCanFocused && AEvenement->key() == Qt::Key_Space && !AEvenement->isAutoRepeat()) {
+    FDown = false;
+    update();
+    Click();
+    return;
+  }
+  QWidget::keyReleaseEvent(AEvenement);
+}
+
+void TVmbsSkinButton::focusOutEvent(QFocusEvent* AEvenement) {
+  if (FGroupIndex == 0) FDown = false;
+  QPushButton::focusOutEvent(AEvenement);
+  update();
+}
+
+bool TVmbsSkinButton::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  if (AEvenement->type() == QEvent::KeyPress && FCancel) {
+    auto* touche = static_cast<QKeyEvent*>(AEvenement);
+    auto* cible = qobject_cast<QWidget*>(AObjet);
+    const Qt::KeyboardModifiers decalages = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    if (touche->key() == Qt::Key_Escape && !(touche->modifiers() & decalages) && cible != nullptr &&
+        cible->window() == window() && (cible == window() || window()->isAncestorOf(cible)) && FCanFocused &&
+        isEnabled() && isVisible()) {
+      Click();
+      return true;
+    }
+  }
+  return QPushButton::eventFilter(AObjet, AEvenement);
+}
+
+void TVmbsSkinButton::changeEvent(QEvent* AEvenement) {
+  QPushButton::changeEvent(AEvenement);
+  if (AEvenement->type() == QEvent::EnabledChange) {
+    FSurvol = false;
+    update();
+  }
+  if (AEvenement->type() == QEvent::FontChange) AjusterLargeur();
+}
+
+void TVmbsSkinButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  const bool focus = hasFocus() && FCanFocused;
+  const bool enfonce = FGroupIndex != 0 ? FDown : FDown && (FSurvol || (focus && !FPresse) || FPresse);
+  const QRect r = rect();
+  if (SkinData() == nullptr) {
+    // Without skin: navy on 8593B5 when down, navy on B6BDD2 when hovered or focused, else the
+    // system's button colours.
+    QColor cadre, fond;
+    if (enfonce) {
+      cadre = VersQColor(PackNavy);
+      fond = QColor::fromRgb(PackFondEnfonce);
+    } else if (FSurvol || focus) {
+      cadre = VersQColor(PackNavy);
+      fond = QColor::fromRgb(PackFondSurvol);
+    } else {
+      cadre = QColor::fromRgb(PackBtnShadow);
+      fond = QColor::fromRgb(PackBtnFace);
+    }
+    p.fillRect(r, fond);
+    p.setPen(cadre);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(isEnabled() ? QColor(Qt::black) : QColor::fromRgb(PackBtnShadow));
+  } else {
+    // Skinned: the set's face, hot and down faces in its darker colours, a dotted white focus.
+    const TJeuxCouleurs jeu = PackJeu(*this);
+    TVmbsUtils::DessinerFondParent(p, this, false);
+    const std::vector<TColor> face = enfonce  ? std::vector<TColor>{jeu.CouleurMoyen1, jeu.CouleurClaire}
+                                     : FSurvol ? std::vector<TColor>{jeu.CouleurLight, jeu.CouleurClaire}
+                                               : std::vector<TColor>{jeu.CouleurLight, jeu.CouleurLegere};
+    TVmDessinerObjet::DrawGradient(p, r, face, false);
+    p.setPen(VersQColor(isEnabled() ? jeu.CouleurFoncee : jeu.CouleurMoyen1));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    QFont f = font();
+    f.setBold(enfonce || FSurvol);
+    p.setFont(f);
+    p.setPen(isEnabled() ? QColor(Qt::black) : VersQColor(jeu.CouleurMoyen1));
+    if (focus) TVmbsUtils::DessinerRectangleFocus(p, r.adjusted(3, 3, -4, -4), 0xFFFFFF, true);
+  }
+  int image = 0;
+  if (!isEnabled() && FNumGlyphs >= 2)
+    image = 1;
+  else if (enfonce && FNumGlyphs >= 3)
+    image = 2;
+  else if (FSurvol && FNumGlyphs >= 4)
+    image = 3;
+  TVmbsUtils::DessinerGlypheEtTexte(p, r, FMargin, enfonce, image, FNumGlyphs, FGlyph, text(), FLayout, FSpacing);
+}
+
+// ---- the other members -------------------------------------------------------------------------
+
+TVmbsSkinScrollBar::TVmbsSkinScrollBar(Qt::Orientation AOrientation, QWidget* AParent)
+    : QScrollBar(AOrientation, AParent), TVmbsControleSkinne(this, 0) {}
+
+bool TVmbsSkinScrollBar::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QScrollBar::event(AEvenement);
+}
+
+void TVmbsSkinScrollBar::paintEvent(QPaintEvent*) {
+  // Track and thumb in the set's colours; disabled: the pale ones.
+  const TJeuxCouleurs jeu = PackJeu(*this);
+  QPainter p(this);
+  const bool actif = isEnabled();
+  p.fillRect(rect(), VersQColor(actif ? jeu.CouleurLegere : jeu.CouleurLight));
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const QRect curseur = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  p.fillRect(curseur, VersQColor(actif ? jeu.CouleurMoyen1 : jeu.CouleurClaire));
+  p.setPen(VersQColor(actif ? jeu.CouleurFoncee : jeu.CouleurMoyen1));
+  p.drawRect(curseur.adjusted(0, 0, -1, -1));
+}
+
+TVmbsSkinGauge::TVmbsSkinGauge(QWidget* AParent) : QProgressBar(AParent), TVmbsControleSkinne(this, 0) {
+  resize(width(), 17);
+  setTextVisible(false);
+}
+
+void TVmbsSkinGauge::SetVmCouleur(TColor ACouleur) {
+  FVmCouleur = ACouleur;
+  update();
+}
+
+bool TVmbsSkinGauge::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QProgressBar::event(AEvenement);
+}
+
+void TVmbsSkinGauge::paintEvent(QPaintEvent*) {
+  const TJeuxCouleurs jeu = PackJeu(*this);
+  QPainter p(this);
+  p.fillRect(rect(), VersQColor(jeu.CouleurLight));
+  const int etendue = std::max(1, maximum() - minimum());
+  const int largeur = (width() - 2) * (value() - minimum()) / etendue;
+  p.fillRect(QRect(1, 1, std::max(0, largeur), height() - 2), VersQColor(FVmCouleur));
+  p.setPen(VersQColor(jeu.CouleurFoncee));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+TVmbsSkinPanel::TVmbsSkinPanel(QWidget* AParent) : QWidget(AParent), TVmbsControleSkinne(this, 0) {
+  resize(width(), 17);
+}
+
+bool TVmbsSkinPanel::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QWidget::event(AEvenement);
+}
+
+void TVmbsSkinPanel::paintEvent(QPaintEvent*) {
+  const TJeuxCouleurs jeu = PackJeu(*this);
+  QPainter p(this);
+  p.fillRect(rect(), VersQColor(jeu.CouleurLegere));
+  p.setPen(VersQColor(jeu.CouleurMoyen1));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  if (!Caption.isEmpty()) {
+    p.setPen(palette().color(QPalette::WindowText));
+    p.setFont(font());
+    p.drawText(rect().adjusted(2, 1, -2, -1), Qt::AlignVCenter | Qt::AlignLeft, Caption);
+  }
+}
+
+TVmbsSkinPanelEdit::TVmbsSkinPanelEdit(QWidget* AParent) : TVmbsSkinPanel(AParent) {
+  setFont(PackPolice(true));
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, Qt::black);
+  setPalette(p);
+}
+
+TVmbsSkinSlider::TVmbsSkinSlider(QWidget* AParent) : QSlider(Qt::Horizontal, AParent), TVmbsControleSkinne(this, -1) {
+  resize(width(), 17);
+  FSkinnable.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
+    PackFond(this, ASkinData->SkinJeuxCouleurs().CouleurLight);
+  });
+}
+
+bool TVmbsSkinSlider::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QSlider::event(AEvenement);
+}
+
+TVmbsSkinComboBox::TVmbsSkinComboBox(QWidget* AParent) : QComboBox(AParent), TVmbsControleSkinne(this, 1) {
+  resize(width(), 17);
+  setView(new QListView(this));
+  QPalette p = view()->palette();
+  p.setColor(QPalette::Base, Qt::white);
+  view()->setPalette(p);
+}
+
+int TVmbsSkinComboBox::LargeurListe() const {
+  if (!AutoListSize) return width();
+  const QFontMetrics fm(view()->font());
+  int besoin = 0;
+  for (int i = 0; i < count(); ++i) besoin = std::max(besoin, fm.horizontalAdvance(itemText(i)));
+  besoin += 20;
+  if (width() >= besoin) return width();
+  if (count() > maxVisibleItems()) besoin += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return std::min(besoin, 3 * width());
+}
+
+void TVmbsSkinComboBox::Vider() {
+  setCurrentIndex(-1);
+  clear();
+}
+
+void TVmbsSkinComboBox::showPopup() {
+  QComboBox::showPopup();
+  if (QWidget* conteneur = view()->window(); conteneur != nullptr && conteneur != window())
+    conteneur->resize(LargeurListe(), conteneur->height());
+}
+
+bool TVmbsSkinComboBox::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QComboBox::event(AEvenement);
+}
+
+TVmSkinPopupMenu* TVmbsMenuEdition::Construire(QLineEdit* AEdit, QWidget* AParent) {
+  auto* menu = new TVmSkinPopupMenu(AParent);
+  const bool selection = AEdit->hasSelectedText();
+  const bool lecture = AEdit->isReadOnly();
+  const bool texte = QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
+  auto ajouter = [menu](const QString& ATexte, bool AActif, std::function<void()> AAction) {
+    auto* item = new TVmMenuItem(ATexte, menu);
+    item->SetOnClick(std::move(AAction));
+    item->setEnabled(AActif);
+    menu->addAction(item);
+  };
+  QPointer<QLineEdit> edit(AEdit);
+  ajouter(LireChaine(VmbsUtils_RS_Annuler), AEdit->isUndoAvailable(), [edit] { if (edit) edit->undo(); });
+  menu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [edit] { if (edit) edit->cut(); });
+  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [edit] { if (edit) edit->copy(); });
+  ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [edit] { if (edit) edit->paste(); });
+  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [edit] { if (edit) edit->del(); });
+  menu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), AEdit->selectedText() != AEdit->text(),
+          [edit] { if (edit) edit->selectAll(); });
+  return menu;
+}
+
+TVmbsSkinEdit::TVmbsSkinEdit(QWidget* AParent) : QLineEdit(AParent), TVmbsControleSkinne(this, 0) {
+  resize(width(), 17);
+  setFrame(false);
+}
+
+bool TVmbsSkinEdit::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QLineEdit::event(AEvenement);
+}
+
+void TVmbsSkinEdit::focusOutEvent(QFocusEvent* AEvenement) {
+  // The text scrolls back to its start.
+  home(false);
+  QLineEdit::focusOutEvent(AEvenement);
+}
+
+void TVmbsSkinEdit::contextMenuEvent(QContextMenuEvent* AEvenement) {
+  delete FMenu;
+  FMenu = TVmbsMenuEdition::Construire(this, this);
+  FMenu->PrendreCouleurs();
+  FMenu->popup(AEvenement->globalPos());
+}
+
+void TVmbsSkinNumericEdit::keyPressEvent(QKeyEvent* AEvenement) {
+  if (AEvenement->text() == QStringLiteral(".")) {
+    const QString separateur = QLocale().decimalPoint();
+    QKeyEvent remplace(AEvenement->type(), 0, AEvenement->modifiers(), separateur);
+    return TVmbsSkinEdit::keyPressEvent(&remplace);
+  }
+  TVmbsSkinEdit::keyPressEvent(AEvenement);
+}
+
+void TVmbsSkinNumericEdit::focusOutEvent(QFocusEvent* AEvenement) {
+  home(false);
+  if (OnAutoCorrectionMinMax || MinValue != MaxValue) {
+    bool ok = false;
+    double v = Flottant ? QLocale().toDouble(text(), &ok) : double(text().toLongLong(&ok));
+    if (!ok) v = Value;
+    if ((v < MinValue || v > MaxValue) && OnAutoCorrectionMinMax) OnAutoCorrectionMinMax(this);
+    // The value is then brought into its range.
+    if (MinValue != MaxValue) {
+      Value = std::clamp(v, MinValue, MaxValue);
+      setText(Flottant ? QLocale().toString(Value) : QString::number(qint64(Value)));
+    }
+  }
+  TVmbsSkinEdit::focusOutEvent(AEvenement);
+}
+
+TVmbsSkinScrollBox::TVmbsSkinScrollBox(QWidget* AParent) : QScrollArea(AParent), TVmbsControleSkinne(this, -1) {
+  FSkinnable.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
+    PackFond(this, ASkinData->SkinJeuxCouleurs().CouleurLight);
+  });
+}
+
+bool TVmbsSkinScrollBox::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QScrollArea::event(AEvenement);
+}

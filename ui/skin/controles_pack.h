@@ -1,0 +1,271 @@
+#pragma once
+// The toolkit's skinned controls: each joins the skinnable binding (it takes the skin data of its
+// nearest skinned ancestor) and paints itself from the colour set. The button is the toolkit's
+// own (width from its caption, Default and Cancel, radio groups, alignment groups, glyph strips);
+// the others are Qt controls with the few behaviours the toolkit adds: the gauge's colour, the
+// combo box's drop-down width, the edits' context menu and the Home sent on leaving, the numeric
+// edit's decimal key and out-of-range event. The drawing helpers they share come first.
+
+#include "menu_popup.h"
+#include "skinnable.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QWidget>
+
+#include <functional>
+
+ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Annuler, "VmbsUtils", "VmbsUtils_RS_Annuler", "Annuler");
+ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Couper, "VmbsUtils", "VmbsUtils_RS_Couper", "Couper");
+ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Copier, "VmbsUtils", "VmbsUtils_RS_Copier", "Copier");
+ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Coller, "VmbsUtils", "VmbsUtils_RS_Coller", "Coller");
+ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Supprimer, "VmbsUtils", "VmbsUtils_RS_Supprimer", "Supprimer");
+ORB_CHAINE_RESSOURCE(VmbsUtils_RS_SelectionnerTout, "VmbsUtils", "VmbsUtils_RS_SelectionnerTout", "Sélectionner tout");
+void DeclarerChainesControlesPack();
+
+enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+enum TLeftRight { taLeftJustify, taRightJustify };
+
+class TVmbsUtils {
+ public:
+  TVmbsUtils() = delete;
+  // The parent's background under the control (and its painting when asked).
+  static void DessinerFondParent(QPainter& ACanvas, QWidget* AControl, bool APeindre);
+  // Where glyph frame and caption go, as a speed button places them.
+  static void CalculerDispositionGlyphe(const QFont& AFont, const QRect& ARect, int AMarge, bool APresse,
+                                        const QSize& AGlyphe, const QString& ACaption, TButtonLayout ALayout,
+                                        int AEspacement, QPoint& APositionGlyphe, QRect& ARectTexte);
+  static void DessinerGlypheEtTexte(QPainter& ACanvas, const QRect& ARect, int AMarge, bool APresse, int ANumeroImage,
+                                    int ANombreImages, const QImage& AGlyphe, const QString& ACaption,
+                                    TButtonLayout ALayout, int AEspacement);
+  // A dotted rectangle (every other pixel of the border) in a colour.
+  static void DessinerRectangleFocus(QPainter& ACanvas, const QRect& ARect, TColor ACouleur, bool ADebut);
+  // Mode 0: rounded rectangle (0, 0, w + 1, h + 1) with a 5 x 5 ellipse; mode 1: the rectangle
+  // less stair-step corners (left 2 then 1 pixels, right 3, 2 then 1).
+  static QRegion CreerRegionControle(const QSize& ATaille, int AMode);
+};
+
+// What every member shares: the binding on the skinned base, lazy skinning, the region.
+class TVmbsControleSkinne : public TbsSkinControle {
+ protected:
+  TVmbsControleSkinne(QWidget* AControle, int AModeRegion) : FSkinnable(AControle, this), FModeRegion(AModeRegion) {}
+  void TraiterEvenementSkin(QWidget* AControle, QEvent* AEvenement);
+  TVmBSCustomSkinnable FSkinnable;
+  int FModeRegion;  // -1: none
+};
+
+#define ORB_ISKINNABLE_PAR(Membre)                                                                          \
+  TVmbsSkinData* GetVmSkinData() const override { return Membre.GetVmSkinData(); }                           \
+  void SetVmSkinData(TVmbsSkinData* ASkinData) override { Membre.SetVmSkinData(ASkinData); }                \
+  bool IsInitialized() const override { return Membre.IsInitialized(); }                                     \
+  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return Membre.GetOnInitialiseSkinData(); } \
+  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {                                  \
+    Membre.SetOnInitialiseSkinData(std::move(AEvenement));                                                   \
+  }                                                                                                          \
+  bool GetUseSkinFont() const override { return Membre.GetUseSkinFont(); }                                   \
+  void SetUseSkinFont(bool AValeur) override { Membre.SetUseSkinFont(AValeur); }                             \
+  void ResetSkinData(bool ATraiteControleFils) override { Membre.ResetSkinData(ATraiteControleFils); }
+
+class TVmbsSkinButton : public QPushButton, public TVmbsControleSkinne, public ISkinnable {
+  Q_OBJECT
+
+ public:
+  explicit TVmbsSkinButton(QWidget* AParent = nullptr);
+  ~TVmbsSkinButton() override;
+  ORB_ISKINNABLE_PAR(FSkinnable)
+
+  bool CanFocused() const { return FCanFocused; }
+  void SetCanFocused(bool AValeur);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool AValeur);
+  void SetDefault(bool AValeur);
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int AValeur) { FModalResult = AValeur; }
+  bool Down() const { return FDown; }
+  void SetDown(bool AValeur);
+  int GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(int AValeur);
+  bool AllowAllUp() const { return FAllowAllUp; }
+  void SetAllowAllUp(bool AValeur) { FAllowAllUp = AValeur; }
+  void SetGlyph(const QImage& AGlyphe, int ANumGlyphs = 1);
+  TButtonLayout Layout() const { return FLayout; }
+  void SetLayout(TButtonLayout ALayout);
+  int Margin() const { return FMargin; }
+  // Values below -1 are refused (false).
+  bool SetMargin(int AMarge);
+  void SetSpacing(int AEspacement);
+  bool CharteGraphique() const { return FCharteGraphique; }
+  void SetCharteGraphique(bool AValeur);
+  TLeftRight GroupeAlignement() const { return FGroupeAlignement; }
+  void SetGroupeAlignement(TLeftRight AValeur);
+  int GroupeAlignementIndex() const { return FGroupeAlignementIndex; }
+  void SetGroupeAlignementIndex(int AValeur) { FGroupeAlignementIndex = AValeur; }
+  void SetCaption(const QString& ACaption);
+  void SetPolice(const QFont& AFont);
+  bool Survol() const { return FSurvol; }
+  bool UseSkinSize = true;
+
+  // The click: the form's modal result, then clicked().
+  void Click();
+  // Width from the caption.
+  void AjusterLargeur();
+  // Lays out the alignment group of this button.
+  void DisposerGroupeAlignement();
+
+ protected:
+  void paintEvent(QPaintEvent* AEvenement) override;
+  bool event(QEvent* AEvenement) override;
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void keyReleaseEvent(QKeyEvent* AEvenement) override;
+  void focusOutEvent(QFocusEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  void changeEvent(QEvent* AEvenement) override;
+
+ private:
+  std::vector<TVmbsSkinButton*> Freres(bool AAlignement) const;
+  bool FCanFocused = true;
+  bool FCancel = false;
+  int FModalResult = 0;
+  bool FDown = false;
+  bool FPresse = false;
+  bool FSurvol = false;
+  bool FLeverAuRelachement = false;
+  int FGroupIndex = 0;
+  bool FAllowAllUp = false;
+  QImage FGlyph;
+  int FNumGlyphs = 1;
+  TButtonLayout FLayout = blGlyphLeft;
+  int FMargin = -1;
+  int FSpacing = 0;
+  bool FCharteGraphique = true;
+  TLeftRight FGroupeAlignement = taRightJustify;
+  int FGroupeAlignementIndex = -1;
+  bool FEnAjustement = false;
+  QPointer<QObject> FFenetreFiltre;
+};
+
+class TVmbsSkinScrollBar : public QScrollBar, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinScrollBar(Qt::Orientation AOrientation, QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+  void paintEvent(QPaintEvent* AEvenement) override;
+};
+
+class TVmbsSkinGauge : public QProgressBar, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinGauge(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+  TColor VmCouleur() const { return FVmCouleur; }
+  void SetVmCouleur(TColor ACouleur);
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+  void paintEvent(QPaintEvent* AEvenement) override;
+
+ private:
+  TColor FVmCouleur = 0x33FF33;
+};
+
+class TVmbsSkinPanel : public QWidget, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinPanel(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+  QString Caption;
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+  void paintEvent(QPaintEvent* AEvenement) override;
+};
+
+class TVmbsSkinPanelEdit : public TVmbsSkinPanel {
+ public:
+  explicit TVmbsSkinPanelEdit(QWidget* AParent = nullptr);
+  QRect ClientRect() const { return rect().adjusted(2, 1, -2, -1); }
+};
+
+class TVmbsSkinSlider : public QSlider, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinSlider(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+};
+
+class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinComboBox(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+  bool AutoListSize = true;
+  // The drop-down width the list takes (the rule of AutoListSize).
+  int LargeurListe() const;
+  // No selection, no items.
+  void Vider();
+  void showPopup() override;
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+};
+
+// The edits' seven-item context menu, built each time.
+class TVmbsMenuEdition {
+ public:
+  static TVmSkinPopupMenu* Construire(QLineEdit* AEdit, QWidget* AParent);
+};
+
+class TVmbsSkinEdit : public QLineEdit, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinEdit(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+  TVmSkinPopupMenu* MenuContextuel() const { return FMenu; }
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+  void focusOutEvent(QFocusEvent* AEvenement) override;
+  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
+
+ private:
+  QPointer<TVmSkinPopupMenu> FMenu;
+};
+
+using TVmbsSkinMaskEdit = TVmbsSkinEdit;
+
+class TVmbsSkinPasswordEdit : public TVmbsSkinEdit {
+ public:
+  explicit TVmbsSkinPasswordEdit(QWidget* AParent = nullptr) : TVmbsSkinEdit(AParent) {
+    setEchoMode(QLineEdit::Password);
+  }
+};
+
+class TVmbsSkinNumericEdit : public TVmbsSkinEdit {
+ public:
+  explicit TVmbsSkinNumericEdit(QWidget* AParent = nullptr) : TVmbsSkinEdit(AParent) {}
+  bool Flottant = false;
+  double MinValue = 0;
+  double MaxValue = 0;
+  double Value = 0;
+  std::function<void(QObject* ASender)> OnAutoCorrectionMinMax;
+
+ protected:
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void focusOutEvent(QFocusEvent* AEvenement) override;
+};
+
+class TVmbsSkinScrollBox : public QScrollArea, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinScrollBox(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+};

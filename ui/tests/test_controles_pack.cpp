@@ -1,0 +1,197 @@
+// The skinned pack controls: the button's width from its caption and its alignment groups, radio
+// groups, Escape on a Cancel button, the unskinned pressed look; the combo box's drop-down width;
+// the edits' context menu; the numeric edit's out-of-range event; the control regions.
+
+#include "controles_pack.h"
+
+#include <QAbstractItemView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ControlesPack, LargeurDuBouton) {
+  const char* captions[] = {"OK", "Enregistrer les réglages", "Un libellé de trente caractères"};
+  for (const char* c : captions) {
+    QWidget fiche;
+    auto* b = new TVmbsSkinButton(&fiche);
+    b->move(200, 10);
+    const int droite = b->x() + b->width();
+    const QString texte = QString::fromUtf8(c);
+    b->SetCaption(texte);
+    const int tw = QFontMetrics(b->font()).horizontalAdvance(texte);
+    EXPECT_EQ(b->width(), std::max(75, tw + (texte.size() < 26 ? 30 : 60))) << c;
+    EXPECT_EQ(b->x() + b->width(), droite) << c;  // packed right: the right edge stays
+  }
+}
+
+TEST(ControlesPack, GroupeDAlignement) {
+  QWidget fiche;
+  std::vector<TVmbsSkinButton*> boutons;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new TVmbsSkinButton(&fiche);
+    b->move(100 + 75 * i, 10);
+    b->SetGroupeAlignementIndex(1);
+    boutons.push_back(b);
+  }
+  boutons[1]->SetCaption(QStringLiteral("Un libellé nettement plus long"));
+  EXPECT_GT(boutons[1]->width(), 75);
+  EXPECT_EQ(boutons[2]->x(), 250);
+  EXPECT_EQ(boutons[1]->x() + boutons[1]->width(), 250);
+  EXPECT_EQ(boutons[0]->x() + boutons[0]->width(), boutons[1]->x());
+}
+
+TEST(ControlesPack, GroupeDeBoutons) {
+  QWidget fiche;
+  std::vector<TVmbsSkinButton*> boutons;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new TVmbsSkinButton(&fiche);
+    b->move(80 * i, 0);
+    b->SetGroupIndex(2);
+    boutons.push_back(b);
+  }
+  EXPECT_FALSE(boutons[0]->CanFocused());
+  fiche.show();
+  QSignalSpy clics(boutons[1], &QPushButton::clicked);
+  QTest::mouseClick(boutons[0], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(boutons[1], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(boutons[0]->Down());
+  EXPECT_TRUE(boutons[1]->Down());
+  QTest::mouseClick(boutons[1], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(boutons[1]->Down());
+  EXPECT_EQ(clics.count(), 1);
+}
+
+TEST(ControlesPack, EchapSurLeBoutonAnnuler) {
+  QWidget fiche;
+  auto* edit = new TVmbsSkinEdit(&fiche);
+  auto* annuler = new TVmbsSkinButton(&fiche);
+  annuler->move(0, 30);
+  annuler->SetCancel(true);
+  fiche.show();
+  QApplication::setActiveWindow(&fiche);
+  edit->setFocus();
+  QSignalSpy clics(annuler, &QPushButton::clicked);
+  const struct {
+    Qt::KeyboardModifiers Decalage;
+    int Clics;
+  } cas[] = {{Qt::NoModifier, 1}, {Qt::ShiftModifier, 0}, {Qt::ControlModifier, 0}, {Qt::AltModifier, 0}};
+  for (const auto& c : cas) {
+    clics.clear();
+    QTest::keyClick(edit, Qt::Key_Escape, c.Decalage);
+    EXPECT_EQ(clics.count(), c.Clics) << int(c.Decalage);
+  }
+}
+
+TEST(ControlesPack, BoutonEnfonceSansSkin) {
+  QWidget fiche;
+  auto* b = new TVmbsSkinButton(&fiche);
+  b->SetCaption(QStringLiteral("OK"));
+  fiche.show();
+  QApplication::setActiveWindow(&fiche);
+  auto pixel = [b](int x, int y) { return b->grab().toImage().pixel(x, y) & 0xFFFFFF; };
+  auto* autre = new TVmbsSkinButton(&fiche);
+  autre->move(0, 40);
+  autre->show();
+  autre->setFocus();
+  EXPECT_EQ(pixel(0, 13), 0xA0A0A0u);  // neither hovered nor focused: the system's colours
+  EXPECT_EQ(pixel(5, 13), 0xF0F0F0u);
+  b->setFocus();
+  EXPECT_EQ(pixel(0, 13), 0x000080u);  // focused
+  EXPECT_EQ(pixel(5, 13), 0xB6BDD2u);
+  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(pixel(0, 13), 0x000080u);  // navy frame
+  EXPECT_EQ(pixel(5, 13), 0x8593B5u);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(b->Down());
+}
+
+TEST(ControlesPack, LargeurDeLaListeDeroulante) {
+  TVmbsSkinComboBox combo;
+  combo.resize(100, 17);
+  const QFontMetrics fm(combo.view()->font());
+  QString long_;
+  while (fm.horizontalAdvance(long_) < 400) long_ += QStringLiteral("Salle ");
+  combo.addItem(QStringLiteral("A"));
+  EXPECT_EQ(combo.LargeurListe(), 100);
+  combo.addItem(long_);
+  EXPECT_EQ(combo.LargeurListe(), 300);
+  // The list that really drops down.
+  combo.show();
+  combo.showPopup();
+  EXPECT_EQ(combo.view()->window()->width(), 300);
+  combo.hidePopup();
+  combo.AutoListSize = false;
+  EXPECT_EQ(combo.LargeurListe(), 100);
+  combo.Vider();
+  EXPECT_EQ(combo.count(), 0);
+  EXPECT_EQ(combo.currentIndex(), -1);
+}
+
+TEST(ControlesPack, MenuDeLEdition) {
+  QLineEdit edit;
+  edit.setText(QStringLiteral("texte"));
+  auto etats = [&edit] {
+    std::unique_ptr<TVmSkinPopupMenu> menu(TVmbsMenuEdition::Construire(&edit, nullptr));
+    std::vector<std::pair<QString, bool>> r;
+    for (QAction* a : menu->actions()) r.emplace_back(a->isSeparator() ? QStringLiteral("-") : a->text(), a->isEnabled());
+    return r;
+  };
+  edit.selectAll();
+  auto r = etats();
+  ASSERT_EQ(r.size(), 8u);
+  EXPECT_EQ(r[0].first, QStringLiteral("Annuler"));
+  EXPECT_EQ(r[1].first, QStringLiteral("-"));
+  EXPECT_EQ(r[7].first, QStringLiteral("Sélectionner tout"));
+  EXPECT_FALSE(r[7].second);
+  EXPECT_TRUE(r[3].second);  // Copier
+  EXPECT_TRUE(r[2].second);  // Couper
+  edit.setReadOnly(true);
+  r = etats();
+  EXPECT_FALSE(r[2].second);
+  EXPECT_FALSE(r[4].second);
+  EXPECT_FALSE(r[5].second);
+  EXPECT_TRUE(r[3].second);
+}
+
+TEST(ControlesPack, EditionNumeriqueHorsLimites) {
+  QWidget fiche;
+  auto* numerique = new TVmbsSkinNumericEdit(&fiche);
+  auto* autre = new QLineEdit(&fiche);
+  autre->move(0, 30);
+  numerique->MinValue = 1;
+  numerique->MaxValue = 10;
+  int corrections = 0;
+  numerique->OnAutoCorrectionMinMax = [&](QObject*) { ++corrections; };
+  fiche.show();
+  QApplication::setActiveWindow(&fiche);
+  for (const char* texte : {"12", "5"}) {
+    numerique->setFocus();
+    numerique->setText(QString::fromLatin1(texte));
+    autre->setFocus();
+  }
+  EXPECT_EQ(corrections, 1);
+  EXPECT_EQ(numerique->text(), QStringLiteral("5"));
+  // Leaving a long field shows its beginning again.
+  numerique->setFocus();
+  numerique->setText(QStringLiteral("1234567890123456789012345678901234567890"));
+  numerique->setCursorPosition(40);
+  autre->setFocus();
+  EXPECT_EQ(numerique->cursorPosition(), 0);
+}
+
+TEST(ControlesPack, RegionsDesControles) {
+  const QRegion r1 = TVmbsUtils::CreerRegionControle(QSize(20, 10), 1);
+  for (QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(17, 0), QPoint(18, 1), QPoint(19, 2), QPoint(19, 7)})
+    EXPECT_FALSE(r1.contains(p)) << p.x() << "," << p.y();
+  for (QPoint p : {QPoint(2, 0), QPoint(1, 1), QPoint(0, 2), QPoint(16, 0), QPoint(17, 1), QPoint(18, 2), QPoint(19, 3)})
+    EXPECT_TRUE(r1.contains(p)) << p.x() << "," << p.y();
+  const QRegion r0 = TVmbsUtils::CreerRegionControle(QSize(20, 10), 0);
+  EXPECT_FALSE(r0.contains(QPoint(0, 0)));
+  EXPECT_TRUE(r0.contains(QPoint(2, 0)));
+  EXPECT_TRUE(r0.contains(QPoint(10, 5)));
+}
+
+}  // namespace
