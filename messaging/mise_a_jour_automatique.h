@@ -1,0 +1,123 @@
+#pragma once
+// The automatic update's core without windows: the question put to the maker's update web service
+// (a SOAP call whose request and answer are small XML documents carried as text), the decision
+// whether the available version is an update, and the download of the package.
+//
+// The service is spoken to over HTTPS with certificate verification; plain HTTP is accepted only
+// for the test address of the options. A package is accepted only with its detached signature (the
+// 64 bytes of an Ed25519 signature, fetched from the package's address followed by ".sig") that
+// verifies against the update public key, a setting whose default is built into the program. The
+// verified package is saved into a private folder of the user's data folder and handed to the
+// administrator: the program never runs it. The service's access key is a setting too, with the
+// specified value as default.
+
+#include "chaines_ressources.h"
+#include "exceptions.h"
+#include "version.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+ORB_DECLARER_EXCEPTION(EExceptionMiseAJour, Exception)
+ORB_DECLARER_EXCEPTION(EExceptionCreationXmlDemande, EExceptionMiseAJour)
+ORB_DECLARER_EXCEPTION(EExceptionReceptionXml, EExceptionMiseAJour)
+ORB_DECLARER_EXCEPTION(EExceptionMauvaiseConnection, EExceptionMiseAJour)
+ORB_DECLARER_EXCEPTION(EExceptionControleVersion, EExceptionMiseAJour)
+ORB_DECLARER_EXCEPTION(EExceptionControleVersionNonProduite, EExceptionMiseAJour)
+ORB_DECLARER_EXCEPTION(EExceptionEchecTelech, EExceptionMiseAJour)
+
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_ErreurMaj, "MAJAutomatique", "ErreurMaj",
+                     "Une erreur est survenue pendant la mise à jour du logiciel.");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_DemandeNonCreee, "MAJAutomatique", "DemandeNonCreee",
+                     "La demande xml au service web n' pas été créée. ");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_MessageServeur, "MAJAutomatique", "MessageServeur", "Message du serveur : ");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_ReponseInvalide, "MAJAutomatique", "ReponseInvalide",
+                     "La réponse xml n'est pas valide. ");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_ControleVersion, "MAJAutomatique", "ControleVersion",
+                     "Probleme de contrôle de version avant Mise à Jour du logiciel");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_VersionNonProduite, "MAJAutomatique", "VersionNonProduite",
+                     "Vous executez une version qui n'a pas été produite !");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_EchecTelechargement, "MAJAutomatique", "EchecTelechargement",
+                     "Une erreur est survenue lors du téléchargement de la nouvelle version du logiciel.");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_AccesImpossible, "MAJAutomatique", "AccesImpossible",
+                     "Accès au serveur de mise à jour impossible!");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_SignatureInvalide, "MAJAutomatique", "SignatureInvalide",
+                     "La signature de la mise à jour téléchargée n'est pas valide : elle n'a pas été conservée.");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_AdresseNonSure, "MAJAutomatique", "AdresseNonSure",
+                     "L'adresse de la mise à jour n'est pas une adresse https : %s");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_DossierTemporaire, "MAJAutomatique", "DossierTemporaire",
+                     "Impossible d'accéder au dossier temporaire de Windows");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_Details, "MAJAutomatique", "Details", "Détails : ");
+
+// Search options (bits).
+enum TypeMajOptionRecherche : uint8_t { MajOR_VersionSuperieure = 1, MajOR_VersionExacte = 2 };
+
+inline constexpr char AdresseServiceMajParDefaut[] = "https://maj.velmora.invalid/soapInfos.php";
+inline constexpr char CleAccesMajParDefaut[] = "Qx7mLp2RkV9sNd4HwZ8cTf3GbY6jAe5U";
+
+// Settings: the access key of the service, and the public key (PEM) packages are checked against.
+QString CleAccesMiseAJour();
+void DefinirCleAccesMiseAJour(const QString& ACle);
+QByteArray ClePubliqueMiseAJour();
+void DefinirClePubliqueMiseAJour(const QByteArray& APem);
+
+// The service's answer.
+struct TypeReponseMiseAJour {
+  QString UrlDetailMAJ;
+  QString UrlMAJ;
+  QString VersionCommerciale;
+  TypeVersion Version;
+  QString DateMAJ;
+};
+
+// The request document's text.
+QString ConstruireDemandeUrlMaj(const QString& AProduit, const QString& AComposant, const QString& ALangue,
+                                const TypeVersion& AVersion, bool ATest);
+// The SOAP envelope of DemanderURLMiseAJour carrying ADemande, and the text of "Reponse" read from
+// an answer envelope (a SOAP fault raises with its message after the opening texts).
+QByteArray EnveloppeSoapDemande(const QString& ADemande);
+QString LireReponseSoap(const QByteArray& AEnveloppe);
+// The answer's fields: empty when the document element is not "MiseAJour" or the text is empty;
+// EExceptionReceptionXml for a text that is not well-formed XML.
+TypeReponseMiseAJour LireReponseMiseAJour(const QString& AReponse);
+
+// Whether AVersionDisponible is an update of AVersionPropre for the application code and the
+// product name; EExceptionControleVersionNonProduite when the own version is higher.
+bool EstMiseAJourNecessaire(const TypeVersion& AVersionPropre, const TypeVersion& AVersionDisponible, uint8_t AOptions,
+                            const QString& ACodeApplication, const QString& ANomProduit);
+
+// Whether the signature (64 bytes) of the data verifies with the public key (PEM, Ed25519).
+bool VerifierSignatureMiseAJour(const QByteArray& ADonnees, const QByteArray& ASignature, const QByteArray& AClePem);
+
+class TMAJAuto {
+ public:
+  // AUrlServiceWeb: the service address (the options' test address when their test switch is on;
+  // that one alone may be plain http).
+  TMAJAuto(const QString& AUrlServiceWeb, bool AAdresseDeTest, uint8_t AOptions, const TypeVersion& AVersion);
+
+  // Asks the service; the answer is then in Reponse().
+  void DemanderUrlMaj(const QString& AProduit, const QString& AComposant, const QString& ALangue);
+  const TypeReponseMiseAJour& Reponse() const { return FReponse; }
+  // The rule above applied to the answer with this check's options.
+  bool EstMiseAJourNecessaire(const TypeVersion& AVersionPropre, const QString& ACodeApplication,
+                              const QString& ANomProduit) const {
+    return ::EstMiseAJourNecessaire(AVersionPropre, FReponse.Version, FOptions, ACodeApplication, ANomProduit);
+  }
+  // Downloads the package and its signature, checks it, and saves it into ADossier (a private
+  // folder made when missing); answers the saved file's path. EExceptionEchecTelech on any failure
+  // (the message tells why); nothing is left behind then.
+  QString TelechargeLaVersion(const QString& ADossier);
+
+ private:
+  QByteArray Obtenir(const QString& AUrl, int& AStatut);
+  QString FUrlServiceWeb;
+  bool FAdresseDeTest;
+  uint8_t FOptions;
+  TypeVersion FVersion;
+  TypeReponseMiseAJour FReponse;
+};
+
+// The private folder where verified packages are kept (the user's data folder).
+QString DossierMisesAJour();
