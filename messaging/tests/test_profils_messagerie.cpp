@@ -1,6 +1,7 @@
 // Mail profiles on a temporary settings file, and their published service called as a peer calls
 // it (each call carried as bytes to the proxy list).
 
+#include "edition_profils_messagerie.h"
 #include "exceptions.h"
 #include "persistance_parametres.h"
 #include "profils_messagerie.h"
@@ -218,6 +219,100 @@ TEST_F(ServiceProfilsMessagerie, MotsDePasseAuxSeulsServeurs) {
       EXPECT_EQ(locale[n].Parametres.MotDePasse.isEmpty(), false);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class EditionProfilsMessagerie : public ServiceProfilsMessagerie {
+ protected:
+  TRef<IServiceProfilsMessagerie> Service(bool AAdministrateur) {
+    FListe.Vider();
+    Publier([AAdministrateur] { return TypeAppelantProfilsMessagerie{AAdministrateur, true, QStringLiteral("essai")}; });
+    return GetServiceProfilsMessagerie(&FListe);
+  }
+};
+
+TEST_F(EditionProfilsMessagerie, CreepuisSupprimeJamaisEnvoyeEtModificationAnnuleeSansEffet) {
+  FGestion->AjouterProfil(Profil(QStringLiteral("Lycée")));
+  TRef<IServiceProfilsMessagerie> service = Service(true);
+  TAffichageProfilMessagerie a;
+  a.Remplir(service->RecupererListe());
+  const TArrayProfilMessagerie avant = FGestion->RecupererListe();
+  ASSERT_EQ(a.Lignes().size(), 2u);
+
+  bool existant = false;
+  const int cree = a.Creer(QStringLiteral("Temporaire"), existant);
+  ASSERT_GE(cree, 0);
+  EXPECT_EQ(a.Lignes()[size_t(cree)].Profil.Parametres.PortIpServeur, 25);
+  EXPECT_EQ(a.Creer(QStringLiteral("LYCÉE"), existant), -1);
+  EXPECT_TRUE(existant);
+  EXPECT_EQ(a.Creer(QString(), existant), -1);
+  EXPECT_FALSE(existant);
+  a.Supprimer(cree);
+  EXPECT_TRUE(a.Suppressions().isEmpty());
+
+  // A frame change put back before leaving the row changes nothing.
+  TypeParametresSmtp cadre = a.Lignes()[0].Profil.Parametres;
+  const TypeParametresSmtp premier = cadre;
+  cadre.NomServeur = QStringLiteral("autre.test");
+  cadre.NomServeur = premier.NomServeur;
+  a.ValiderParametres(0, cadre);
+  EXPECT_EQ(a.Lignes()[0].Statut, SMP_NonModifie);
+  // Renaming to its own name in another case is allowed.
+  EXPECT_TRUE(a.Renommer(1, a.Lignes()[1].Profil.Nom.toUpper(), existant));
+  EXPECT_FALSE(a.Renommer(1, a.Lignes()[0].Profil.Nom.toLower(), existant));
+  EXPECT_TRUE(existant);
+
+  EXPECT_EQ(AppliquerModificationsProfils(service.get(), a), QString());
+  TArrayProfilMessagerie apres = FGestion->RecupererListe();
+  ASSERT_EQ(apres.size(), avant.size());
+  for (size_t n = 0; n < apres.size(); ++n) {
+    EXPECT_EQ(apres[n].Identifiant, avant[n].Identifiant);
+    EXPECT_EQ(apres[n].Parametres, avant[n].Parametres);
+  }
+  const std::vector<int> ordre = a.OrdreAffichage();
+  EXPECT_EQ(a.Lignes()[size_t(ordre[0])].Profil.Nom.toLower(), QStringLiteral("lycée"));
+}
+
+TEST_F(EditionProfilsMessagerie, EchecsComptesLesAutresChangementsPassent) {
+  FGestion->AjouterProfil(Profil(QStringLiteral("Lycée")));
+  TAffichageProfilMessagerie a;
+  a.Remplir(FGestion->RecupererListe());
+  bool existant = false;
+  const int neuf = a.Creer(QStringLiteral("Collège"), existant);
+  TypeParametresSmtp cadre = a.Lignes()[0].Profil.Parametres;
+  cadre.TimeOut = 60000;
+  a.ValiderParametres(0, cadre);
+  EXPECT_EQ(a.Lignes()[0].Statut, SMP_Modifie);
+  a.ValiderParametres(neuf, cadre);
+  EXPECT_EQ(a.Lignes()[size_t(neuf)].Statut, SMP_Cree);
+  // Meanwhile another administrator took the new name.
+  FGestion->AjouterProfil(Profil(QStringLiteral("COLLÈGE")));
+  const QString supprime = a.Lignes()[1].Profil.Identifiant;
+  a.Supprimer(1);
+
+  EXPECT_EQ(AppliquerModificationsProfils(Service(true).get(), a),
+            QStringLiteral("1 échec(s)\r\nUn profil de messagerie existe déjà avec ce nom (Collège)"));
+  const TArrayProfilMessagerie apres = FGestion->RecupererListe();
+  EXPECT_EQ(apres.size(), 2u);
+  for (const auto& p : apres) {
+    EXPECT_NE(p.Identifiant, supprime);
+    if (p.Identifiant == a.Lignes()[0].Profil.Identifiant) {
+      EXPECT_EQ(p.Parametres.TimeOut, 60000u);
+    }
+  }
+
+  // Refused to someone who is not an administrator: the deletions stop at the first failure.
+  TAffichageProfilMessagerie b;
+  b.Remplir(FGestion->RecupererListe());
+  b.Supprimer(0);
+  b.Supprimer(0);
+  b.Creer(QStringLiteral("Autre"), existant);
+  const QString refus = QStringLiteral("\r\nModification des profils de messagerie refusée : il faut être administrateur");
+  EXPECT_EQ(AppliquerModificationsProfils(Service(false).get(), b), QStringLiteral("2 échec(s)") + refus + refus);
+  EXPECT_EQ(FGestion->RecupererListe().size(), 2u);
 }
 
 }  // namespace
