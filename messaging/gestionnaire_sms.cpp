@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -103,6 +104,11 @@ QByteArray EnvoyerRequeteHttpSms(bool AModeTest, const QString& AChemin, const Q
   } else {
     auto* ssl = static_cast<QSslSocket*>(socket.get());
     ssl->setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!serveur.FichierAutorites.isEmpty()) {
+      QSslConfiguration configuration = ssl->sslConfiguration();
+      configuration.addCaCertificates(serveur.FichierAutorites);
+      ssl->setSslConfiguration(configuration);
+    }
     ssl->connectToHostEncrypted(hote, quint16(port));
     if (!ssl->waitForEncrypted(serveur.DelaiMs))
       throw Exception(ErreurCommunicationSms("InternetConnect", int(ssl->error())));

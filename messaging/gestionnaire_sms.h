@@ -143,6 +143,7 @@ struct TypeServeurSMS {
   QString Hote = QStringLiteral("sms.velmora.invalid");
   uint16_t Port = 443;
   int DelaiMs = 30000;  // each of connecting, sending and waiting for the next bytes
+  QString FichierAutorites;  // PEM certificates trusted besides the system's (empty: none)
 };
 TypeServeurSMS ServeurSMS();
 void DefinirServeurSMS(const TypeServeurSMS& AServeur);

@@ -1,6 +1,7 @@
 // The SMS service client against a stand-in service in Python on loopback, which unscrambles the
 // requests with its own scrambler, records them and answers from a script.
 
+#include "certificats_essai.h"
 #include "cryptage_sms.h"
 #include "exceptions.h"
 #include "gestionnaire_sms.h"
@@ -30,12 +31,13 @@ struct TypeRequeteRecue {
 
 class TServeurSmsEssai {
  public:
-  TServeurSmsEssai() {
+  explicit TServeurSmsEssai(const QString& ACertificat = QString(), const QString& ACle = QString()) {
     const auto& k = ConstantesCryptageSMS();
-    FProcessus.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ORB_SOURCE_DIR "/messaging/tests/outils/serveur_sms_essai.py"),
-                      QStringLiteral("--dir"), FDossier.path(), QStringLiteral("--constantes"),
-                      QStringLiteral("%1,%2,%3").arg(k.Graine).arg(k.Multiplicateur).arg(k.Increment)});
+    QStringList arguments{QStringLiteral(ORB_SOURCE_DIR "/messaging/tests/outils/serveur_sms_essai.py"),
+                          QStringLiteral("--dir"), FDossier.path(), QStringLiteral("--constantes"),
+                          QStringLiteral("%1,%2,%3").arg(k.Graine).arg(k.Multiplicateur).arg(k.Increment)};
+    if (!ACertificat.isEmpty()) arguments << QStringLiteral("--cert") << ACertificat << QStringLiteral("--key") << ACle;
+    FProcessus.start(QStringLiteral("/usr/bin/python3"), arguments);
     QByteArray ligne;
     while (!ligne.endsWith('\n') && FProcessus.waitForReadyRead(30000)) ligne += FProcessus.readLine();
     if (!ligne.startsWith("READY ")) ADD_FAILURE() << "the SMS stand-in did not start";
@@ -412,6 +414,33 @@ TEST_F(GestionnaireSms, DateEcheance) {
     EXPECT_EQ(date, c.Date) << c.Corps;
   }
   EXPECT_EQ(FServeur.Requetes().last().Ligne, "POST /requetes_entrantes/req_echeance_contrat.php HTTP/1.0");
+}
+
+TEST_F(GestionnaireSms, HorsModeTestTlsAvecVerification) {
+  TCertificatsEssai certificats;
+  TServeurSmsEssai tls(certificats.Certificat(QStringLiteral("serveur")), certificats.Cle(QStringLiteral("serveur")));
+  TServeurSmsEssai inconnu(certificats.Certificat(QStringLiteral("inconnu")), certificats.Cle(QStringLiteral("inconnu")));
+  const TypeServeurSMS avant = ServeurSMS();
+  OptionsCommunProduits().SMS.ModeTest = false;
+  TypeTabSMS tab;
+  tab[1] = Message(QStringLiteral("0611"));
+  for (const bool confiance : {true, false}) {
+    TypeServeurSMS s;
+    s.Hote = QStringLiteral("localhost");
+    s.Port = uint16_t((confiance ? tls : inconnu).Port());
+    s.FichierAutorites = certificats.Certificat(QStringLiteral("serveur"));
+    DefinirServeurSMS(s);
+    auto client = CreerGestionnaireSMS();
+    EXPECT_EQ(client->EnvoyerSMS(Entete(), 1, tab, FCode, FTexte, FTitre, FDate), confiance) << FTexte.toStdString();
+    EXPECT_EQ((confiance ? tls : inconnu).Requetes().size(), confiance ? 1 : 0);
+    if (!confiance) {
+      EXPECT_TRUE(FTexte.contains(QStringLiteral("Erreur de communication (InternetConnect ")));
+    }
+    EXPECT_EQ(client->URLPourFacture(QStringLiteral("R")),
+              QStringLiteral("https://localhost:%1/requetes_entrantes/req_factures.php?rne=R").arg(s.Port));
+  }
+  EXPECT_EQ(tls.Requetes().value(0).Ligne, "POST /requetes_entrantes/req_sms.php HTTP/1.0");
+  DefinirServeurSMS(avant);
 }
 
 TEST_F(GestionnaireSms, VersionsEtAdresses) {

@@ -40,6 +40,8 @@ def main():
     a = argparse.ArgumentParser()
     a.add_argument("--dir", required=True)
     a.add_argument("--constantes", required=True)  # "graine,mult,incr"
+    a.add_argument("--cert")
+    a.add_argument("--key")
     args = a.parse_args()
     graine, mult, incr = (int(v, 0) for v in args.constantes.split(","))
     compteur = [0]
@@ -77,6 +79,11 @@ def main():
             self.wfile.write(donnees)
 
     serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Gestion)
+    if args.cert:
+        import ssl
+        contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        contexte.load_cert_chain(args.cert, args.key)
+        serveur.socket = contexte.wrap_socket(serveur.socket, server_side=True)
     print("READY %d" % serveur.server_address[1], flush=True)
     threading.Thread(target=serveur.serve_forever, daemon=True).start()
     sys.stdin.read()  # ends when the test closes the pipe
