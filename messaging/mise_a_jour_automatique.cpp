@@ -5,10 +5,15 @@
 #include "client_http.h"
 #include "dossiers.h"
 #include "format.h"
+#include "registre_windows.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QtEndian>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -179,6 +184,65 @@ bool VerifierSignatureMiseAJour(const QByteArray& ADonnees, const QByteArray& AS
                           size_t(ADonnees.size())) == 1;
 }
 
+namespace {
+QString CleSessionMaj(const QString& ANomApplication) {
+  return QStringLiteral("\\Software\\Velmora\\") + ANomApplication + QStringLiteral("\\Session");
+}
+const QString ValeurSessionMaj = QStringLiteral("MAJ Automatique");
+}  // namespace
+
+bool EstMAJAutoActive(const QString& ANomApplication) {
+  plateforme::TypeValeurBrute v;
+  if (plateforme::LireValeurRegistre(plateforme::RacineRegistre::Utilisateur, CleSessionMaj(ANomApplication),
+                                     ValeurSessionMaj, v) != 0 ||
+      v.Type != plateforme::TypeValeurRegistre::Chaine)
+    return true;
+  QString texte;
+  for (qsizetype n = 0; n + 1 < v.Octets.size(); n += 2) {
+    const char16_t c = qFromLittleEndian<char16_t>(v.Octets.constData() + n);
+    if (c == 0) break;
+    texte += QChar(c);
+  }
+  return texte != QLatin1String("0");
+}
+
+void SetMAJAutoActive(const QString& ANomApplication, bool AActive) {
+  const QString texte = AActive ? QStringLiteral("1") : QStringLiteral("0");
+  QByteArray octets(texte.size() * 2, '\0');
+  qToLittleEndian<char16_t>(texte.utf16(), texte.size(), octets.data());
+  if (plateforme::EcrireValeurRegistre(plateforme::RacineRegistre::Utilisateur, CleSessionMaj(ANomApplication),
+                                       ValeurSessionMaj, {plateforme::TypeValeurRegistre::Chaine, octets}) != 0)
+    throw Exception(LireChaine(SWriteError));
+}
+
+void BasculerMAJAuto(const QString& ANomApplication) { SetMAJAutoActive(ANomApplication, !EstMAJAutoActive(ANomApplication)); }
+
+bool MachineConnecteeMaj() {
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+    const auto f = i.flags();
+    if ((f & QNetworkInterface::IsUp) && (f & QNetworkInterface::IsRunning) && !(f & QNetworkInterface::IsLoopBack)) return true;
+  }
+  return false;
+}
+
+QString DiagnostiquerConnexionMaj(bool AConnecte, const QString& AHote, uint16_t APort, const QString& ADetail) {
+  QString texte;
+  if (!AConnecte) {
+    texte = LireChaine(MAJAutomatique_RS_NonConnecte);
+  } else {
+    const QHostInfo info = QHostInfo::fromName(AHote);
+    if (info.error() == QHostInfo::NoError && !info.addresses().isEmpty()) {
+      QTcpSocket essai;
+      essai.connectToHost(info.addresses().constFirst(), APort);
+      texte = essai.waitForConnected(10000) ? PremiereLigneMaj() : LireChaine(MAJAutomatique_RS_SiteVelmoraInaccessible);
+    } else {
+      texte = Format(LireChaine(MAJAutomatique_RS_DnsInconnu_S), AHote);
+    }
+  }
+  if (!ADetail.isEmpty()) texte += QStringLiteral("\r\n\r\n") + LireChaine(MAJAutomatique_RS_Details) + QStringLiteral("\r\n") + ADetail;
+  return texte;
+}
+
 QString DossierMisesAJour() {
   const QString donnees = TDirectory::SpecialFolder(CSIDL_LOCAL_APPDATA);
   return donnees.isEmpty() ? QString() : QDir(donnees).filePath(QStringLiteral("Velmora/MisesAJour"));
@@ -229,8 +293,11 @@ void TMAJAuto::DemanderUrlMaj(const QString& AProduit, const QString& AComposant
     throw;
   } catch (const std::exception& e) {
     const auto* ex = dynamic_cast<const Exception*>(&e);
-    throw EExceptionMauvaiseConnection(PremiereLigneMaj() + QStringLiteral("\r\n\r\n") + LireChaine(MAJAutomatique_RS_Details) +
-                                       QStringLiteral("\r\n") + (ex ? ex->Message() : QString::fromUtf8(e.what())));
+    TypeUrlDecomposee url;
+    const bool lue = url.TrySetUrlComplete(FUrlServiceWeb);
+    throw EExceptionMauvaiseConnection(DiagnostiquerConnexionMaj(MachineConnecteeMaj(), lue ? url.NomServeur : FUrlServiceWeb,
+                                                                 lue ? url.PortIp : 443,
+                                                                 ex ? ex->Message() : QString::fromUtf8(e.what())));
   }
   FReponse = LireReponseMiseAJour(LireReponseSoap(reponse));
 }

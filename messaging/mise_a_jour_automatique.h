@@ -51,6 +51,13 @@ ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_DossierTemporaire, "MAJAutomatique", "Dos
                      "Impossible d'accéder au dossier temporaire de Windows");
 ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_Details, "MAJAutomatique", "Details", "Détails : ");
 
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_NonConnecte, "MAJAutomatique", "NonConnecte", "Vous n'êtes pas connecté à Internet.");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_SiteVelmoraInaccessible, "MAJAutomatique", "MAJAutomatique_RS_SiteVelmoraInaccessible",
+                     "Ce service est momentanément indisponible.\r\nRéessayez ultérieurement ou contactez notre service "
+                     "après-vente par e-mail (vous recevrez une réponse sous 24h00).\r\nMerci de votre compréhension.");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_DnsInconnu_S, "MAJAutomatique", "DnsInconnu",
+                     "Votre serveur DNS ne connaît pas l'adresse %s.\r\nVeuillez contacter votre administrateur réseau.");
+
 // Search options (bits).
 enum TypeMajOptionRecherche : uint8_t { MajOR_VersionSuperieure = 1, MajOR_VersionExacte = 2 };
 
@@ -118,6 +125,19 @@ class TMAJAuto {
   TypeVersion FVersion;
   TypeReponseMiseAJour FReponse;
 };
+
+// The automatic-update switch: the value "MAJ Automatique" of the application's "Session" key,
+// "1" or "0"; on unless it reads "0".
+bool EstMAJAutoActive(const QString& ANomApplication);
+void SetMAJAutoActive(const QString& ANomApplication, bool AActive);
+void BasculerMAJAuto(const QString& ANomApplication);
+
+// Whether the machine has a network interface up other than loopback.
+bool MachineConnecteeMaj();
+// The message of a failed exchange with the service at AHote:APort: not connected; the host name
+// resolves and the site answers a connection; it resolves and does not answer; it does not
+// resolve. A non-empty ADetail is appended after "Détails : ".
+QString DiagnostiquerConnexionMaj(bool AConnecte, const QString& AHote, uint16_t APort, const QString& ADetail);
 
 // The private folder where verified packages are kept (the user's data folder).
 QString DossierMisesAJour();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -278,6 +279,41 @@ TEST_F(MiseAJourAutomatiqueService, ReponsesDuService) {
   TMAJAuto muet(QStringLiteral("http://127.0.0.1:1/soapInfos.php"), true, 0, TypeVersion{10});
   EXPECT_THROW(muet.DemanderUrlMaj(QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR"), QStringLiteral("it")),
                EExceptionMauvaiseConnection);
+}
+
+TEST(MiseAJourAutomatique, InterrupteurDeSession) {
+  QTemporaryDir registre;
+  TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
+  const QString app = QStringLiteral("Orbalis Contrôleur");
+  EXPECT_TRUE(EstMAJAutoActive(app));
+  SetMAJAutoActive(app, false);
+  EXPECT_FALSE(EstMAJAutoActive(app));
+  EXPECT_TRUE(EstMAJAutoActive(QStringLiteral("Autre")));
+  BasculerMAJAuto(app);
+  EXPECT_TRUE(EstMAJAutoActive(app));
+}
+
+TEST_F(MiseAJourAutomatiqueService, DiagnosticDeConnexion) {
+  const int port = QUrl(FService.Adresse(QString())).port();
+  const QString premiere = QStringLiteral("Une erreur est survenue pendant la mise à jour du logiciel.");
+  const struct {
+    bool Connecte;
+    QString Hote;
+    int Port;
+    QString Attendu;
+  } cas[] = {
+      {false, QStringLiteral("127.0.0.1"), port, QStringLiteral("Vous n'êtes pas connecté à Internet.")},
+      {true, QStringLiteral("127.0.0.1"), port, premiere},
+      {true, QStringLiteral("127.0.0.1"), 1, LireChaine(MAJAutomatique_RS_SiteVelmoraInaccessible)},
+      {true, QStringLiteral("maj.nulle-part.invalid"), 443,
+       QStringLiteral("Votre serveur DNS ne connaît pas l'adresse maj.nulle-part.invalid.\r\nVeuillez contacter votre "
+                      "administrateur réseau.")},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(DiagnostiquerConnexionMaj(c.Connecte, c.Hote, uint16_t(c.Port), QString()), c.Attendu) << c.Hote.toStdString();
+  }
+  EXPECT_EQ(DiagnostiquerConnexionMaj(true, QStringLiteral("127.0.0.1"), uint16_t(port), QStringLiteral("délai dépassé")),
+            premiere + QStringLiteral("\r\n\r\nDétails : \r\ndélai dépassé"));
 }
 
 }  // namespace
