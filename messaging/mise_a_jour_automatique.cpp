@@ -5,6 +5,9 @@
 #include "client_http.h"
 #include "dossiers.h"
 #include "format.h"
+#include "interface_information_application.h"
+#include "dictionnaire_extensions.h"
+#include "options_declarees.h"
 #include "registre_windows.h"
 
 #include <QDir>
@@ -333,4 +336,76 @@ QString TMAJAuto::TelechargeLaVersion(const QString& ADossier) {
       !f.commit())
     throw EExceptionEchecTelech(LireChaine(MAJAutomatique_RS_EchecTelechargement) + QStringLiteral("\r\n") + f.errorString());
   return nom;
+}
+
+namespace {
+
+QString TroisNumerosMaj(const TypeVersion& AVersion) {
+  const TypeVersion v = TypeVersion::Create(AVersion, 4);
+  return QStringLiteral("%1.%2.%3").arg(v.Numeros[1]).arg(v.Numeros[2]).arg(v.Numeros[3]);
+}
+
+}  // namespace
+
+bool MAJAuto(bool AAutorisation, bool ALancement, uint8_t AOptions, const TypeVersion& AVersion,
+             const QString& ADossierProgramme, const TypeInterlocuteurMaj& AInterlocuteur) {
+  if (!AAutorisation || TVmPartition::GetVolumeInformation(ADossierProgramme) == 0) return false;
+  const auto message = [&](const QString& ATexte, bool AErreur) {
+    if (AInterlocuteur.Message) AInterlocuteur.Message(ATexte, AErreur);
+  };
+  const TRef<IInformationApplication> info = GetService<IInformationApplication>();
+  const QString nomApplication = info ? info->GetNomApplication() : AVersion.NomApplication;
+  const auto& options = OptionsCommunProduits().majautoserviceweb;
+  const bool test = options.urltestactive;
+  const QString adresse = test ? options.urltest : QString::fromLatin1(AdresseServiceMajParDefaut);
+  try {
+    if (ALancement) {
+      TypeUrlDecomposee url;
+      const QString hote = url.TrySetUrlComplete(adresse) ? url.NomServeur : QString();
+      const bool joignable = AInterlocuteur.HoteJoignable ? AInterlocuteur.HoteJoignable(hote)
+                                                         : QHostInfo::fromName(hote).error() == QHostInfo::NoError;
+      if (!MachineConnecteeMaj() || !joignable || !EstMAJAutoActive(nomApplication)) return false;
+    }
+    if (test) message(LireChaine(MAJAutomatique_RS_ConfigTest), false);
+    TMAJAuto maj(adresse, test, AOptions, AVersion);
+    maj.DemanderUrlMaj(info ? info->GetNomProduit() : QString(), info ? info->GetIdentifiantApplication() : QString(),
+                       QStringLiteral("it"));
+    TypeFicheMaj fiche;
+    fiche.AlerteMaj = EstMAJAutoActive(nomApplication);
+    const TypeReponseMiseAJour& r = maj.Reponse();
+    const TypeVersion propre = info ? info->GetVersion() : AVersion;
+    if (maj.EstMiseAJourNecessaire(propre, info ? info->GetIdentifiantApplication() : QString(),
+                                   info ? info->GetNomProduit() : QString())) {
+      fiche.MiseAJourDisponible = true;
+      fiche.LabelVersionDisponible =
+          LireChaine(MAJAutomatique_RS_NouvelleVersion) + r.VersionCommerciale + QStringLiteral("  ") + TroisNumerosMaj(r.Version);
+      fiche.LabelDateMaj = LireChaine(MAJAutomatique_RS_DisponibleDepuis) + r.DateMAJ + LireChaine(MAJAutomatique_RS_SiteVelmora);
+      fiche.LienHypertexte = r.UrlDetailMAJ;
+      QString paquet;
+      const auto telecharger = [&]() {
+        paquet = maj.TelechargeLaVersion(DossierMisesAJour());
+        return paquet;
+      };
+      if (!AInterlocuteur.Fiche || !AInterlocuteur.Fiche(fiche, telecharger) || paquet.isEmpty()) return false;
+      SetMAJAutoActive(nomApplication, fiche.AlerteMaj);
+      // Never run here: the administrator installs it.
+      if (AInterlocuteur.PaquetDisponible) AInterlocuteur.PaquetDisponible(paquet);
+      return true;
+    }
+    const TypeVersion v = TypeVersion::Create(AVersion, 4);
+    fiche.LabelVersionDisponible = LireChaine(MAJAutomatique_RS_MemeVersion) + QStringLiteral(" ") +
+                                   (info ? info->GetNomProduit() : QString()) + QStringLiteral("  ") +
+                                   QStringLiteral("%1.%2.%3.").arg(v.Numeros[1]).arg(v.Numeros[2]).arg(v.Numeros[3]) +
+                                   QStringLiteral("\r\n") + LireChaine(MAJAutomatique_RS_PeutEtrePlusRecente);
+    if (!ALancement && AInterlocuteur.Fiche && AInterlocuteur.Fiche(fiche, [] { return QString(); }))
+      SetMAJAutoActive(nomApplication, fiche.AlerteMaj);
+    return false;
+  } catch (const EExceptionMauvaiseConnection& e) {
+    if (!ALancement) message(e.Message(), true);
+  } catch (const EExceptionControleVersionNonProduite&) {
+  } catch (const std::exception& e) {
+    const auto* ex = dynamic_cast<const Exception*>(&e);
+    message(ex ? ex->Message() : QString::fromUtf8(e.what()), true);
+  }
+  return false;
 }

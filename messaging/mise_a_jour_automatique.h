@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 ORB_DECLARER_EXCEPTION(EExceptionMiseAJour, Exception)
 ORB_DECLARER_EXCEPTION(EExceptionCreationXmlDemande, EExceptionMiseAJour)
@@ -138,6 +139,44 @@ bool MachineConnecteeMaj();
 // resolves and the site answers a connection; it resolves and does not answer; it does not
 // resolve. A non-empty ADetail is appended after "Détails : ".
 QString DiagnostiquerConnexionMaj(bool AConnecte, const QString& AHote, uint16_t APort, const QString& ADetail);
+
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_ConfigTest, "MAJAutomatique", "ConfigTest",
+                     "CONFIG TEST DE LA MISE A JOUR AUTO : Voir Options Dynamiques");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_NouvelleVersion, "MAJAutomatique", "NouvelleVersion",
+                     "Nouvelle mise à jour disponible : ");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_DisponibleDepuis, "MAJAutomatique", "DisponibleDepuis",
+                     "Une nouvelle mise à jour est disponible depuis le ");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_SiteVelmora, "MAJAutomatique", "SiteVelmora", " sur le site www.velmora.fr.");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_VersionInconnue, "MAJAutomatique", "VersionInconnue", "Version inconnue");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_MemeVersion, "MAJAutomatique", "MemeVersion",
+                     "Cette application est bien dans la même version que les autres applications : ");
+ORB_CHAINE_RESSOURCE(MAJAutomatique_RS_PeutEtrePlusRecente, "MAJAutomatique", "PeutEtrePlusRecente",
+                     "Une mise à jour plus récente est peut-être disponible sur le site VELMORA.");
+
+// What the update window shows, and what the user did with it.
+struct TypeFicheMaj {
+  bool MiseAJourDisponible = false;  // false: the "same version" mode, with "Fermer" only
+  QString LabelVersionDisponible;
+  QString LabelDateMaj;
+  QString LienHypertexte;            // shown only when not empty
+  bool AlerteMaj = true;             // the "Me prévenir ..." box, as the window closes
+};
+struct TypeInterlocuteurMaj {
+  // Shows the window; true when it closed with Yes (from the available mode: the user asked for the
+  // package, which is then fetched while ATelecharger runs).
+  std::function<bool(TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger)> Fiche;
+  std::function<void(const QString& ATexte, bool AErreur)> Message;
+  // The verified package, for the administrator to install.
+  std::function<void(const QString& AFichier)> PaquetDisponible;
+  // Whether the update service's host name resolves (start-up only); absent: by the system.
+  std::function<bool(const QString& AHote)> HoteJoignable;
+};
+// The whole check (the options of the product family give the test address; the application
+// information gives the product, component and own version): true when a verified package was
+// handed over. From the menu (ALancement false) failures are shown; at start-up a connection
+// failure stays silent, and nothing is asked unless the switch is on and the machine connected.
+bool MAJAuto(bool AAutorisation, bool ALancement, uint8_t AOptions, const TypeVersion& AVersion,
+             const QString& ADossierProgramme, const TypeInterlocuteurMaj& AInterlocuteur);
 
 // The private folder where verified packages are kept (the user's data folder).
 QString DossierMisesAJour();

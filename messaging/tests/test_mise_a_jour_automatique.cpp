@@ -1,7 +1,11 @@
 // The update check's core: the version rule, and the question, the answer and the download against
 // a stand-in service on loopback (Python), packages signed in the test with a key of its own.
 
+#include "chemins.h"
+#include "dictionnaire_extensions.h"
+#include "information_application.h"
 #include "mise_a_jour_automatique.h"
+#include "options_declarees.h"
 #include "variable_environnement_essai.h"
 
 #include <QCoreApplication>
@@ -314,6 +318,106 @@ TEST_F(MiseAJourAutomatiqueService, DiagnosticDeConnexion) {
   }
   EXPECT_EQ(DiagnostiquerConnexionMaj(true, QStringLiteral("127.0.0.1"), uint16_t(port), QStringLiteral("délai dépassé")),
             premiere + QStringLiteral("\r\n\r\nDétails : \r\ndélai dépassé"));
+}
+
+class MiseAJourAutomatiqueCommande : public MiseAJourAutomatiqueService {
+ protected:
+  void SetUp() override {
+    MiseAJourAutomatiqueService::SetUp();
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        {IInformationApplication::IID},
+        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
+            TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
+            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
+    FOptions = OptionsCommunProduits().majautoserviceweb;
+    OptionsCommunProduits().majautoserviceweb.urltestactive = true;
+    OptionsCommunProduits().majautoserviceweb.urltest = FService.Adresse(QStringLiteral("soapInfos.php"));
+    FInterlocuteur.Message = [this](const QString& ATexte, bool AErreur) {
+      if (AErreur) FMessages << ATexte;
+    };
+    FInterlocuteur.Fiche = [this](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
+      FFiches << AFiche.LabelVersionDisponible;
+      if (AFiche.MiseAJourDisponible) ATelecharger();
+      AFiche.AlerteMaj = false;
+      return true;
+    };
+    FInterlocuteur.PaquetDisponible = [this](const QString& AFichier) { FPaquets << AFichier; };
+    FInterlocuteur.HoteJoignable = [](const QString&) { return true; };
+  }
+  void TearDown() override {
+    OptionsCommunProduits().majautoserviceweb = FOptions;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+    MiseAJourAutomatiqueService::TearDown();
+  }
+  void Disponible(const TypeVersion& AVersion, const QString& AFichier) {
+    FService.Repondre(QStringLiteral("<MiseAJour><URL>%1</URL><VersionCommerciale>Orbalis 2027</VersionCommerciale>"
+                                     "<Version>%2</Version><SousVersion>%3</SousVersion><Release>%4</Release>"
+                                     "<SousRelease>%5</SousRelease><DateMAJ>01/02/2027</DateMAJ></MiseAJour>")
+                          .arg(FService.Adresse(AFichier))
+                          .arg(AVersion.Numeros[0])
+                          .arg(AVersion.Numeros[1])
+                          .arg(AVersion.Numeros[2])
+                          .arg(AVersion.Numeros[3]));
+  }
+  bool Lancer(bool ALancement) {
+    return MAJAuto(true, ALancement, MajOR_VersionSuperieure, TypeVersion{10, 0, 5, 3},
+                   QStringLiteral(ORB_SOURCE_DIR), FInterlocuteur);
+  }
+
+  QTemporaryDir FRegistre;
+  TVariableEnvironnementEssai FRacine{"ORB_REGISTRE_UTILISATEUR", FRegistre.path().toUtf8()};
+  TVariableEnvironnementEssai FXdg{"XDG_DATA_HOME", FDonnees.path().toUtf8()};
+  decltype(TypeOptionsCommunProduits::majautoserviceweb) FOptions;
+  TypeInterlocuteurMaj FInterlocuteur;
+  QStringList FMessages, FFiches, FPaquets;
+};
+
+TEST_F(MiseAJourAutomatiqueCommande, DepuisLeMenuPaquetVerifieRemisAlAdministrateur) {
+  ASSERT_NE(TVmPartition::GetVolumeInformation(QStringLiteral(ORB_SOURCE_DIR)), 0u) << "source folder not on a fixed disk";
+  const QByteArray paquet("paquet 10.0.6.0");
+  FService.Ecrire(QStringLiteral("fichiers/p.deb"), paquet);
+  FService.Ecrire(QStringLiteral("fichiers/p.deb.sig"), FCle.Signer(paquet));
+  Disponible(TypeVersion{10, 0, 6, 0}, QStringLiteral("p.deb"));
+  EXPECT_TRUE(Lancer(false));
+  EXPECT_EQ(FFiches, QStringList{QStringLiteral("Nouvelle mise à jour disponible : Orbalis 2027  0.6.0")});
+  ASSERT_EQ(FPaquets.size(), 1);
+  EXPECT_TRUE(FPaquets[0].startsWith(FDonnees.path()));
+  EXPECT_FALSE(EstMAJAutoActive(QStringLiteral("Orbalis Contrôleur")));
+  EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join(u'|').toStdString();
+
+  // Refused by the server: shown, nothing handed over.
+  Disponible(TypeVersion{10, 0, 6, 0}, QStringLiteral("absent.deb"));
+  EXPECT_FALSE(Lancer(false));
+  ASSERT_EQ(FMessages.size(), 1);
+  EXPECT_TRUE(FMessages[0].startsWith(QStringLiteral("Accès au serveur de mise à jour impossible!")));
+  EXPECT_EQ(FPaquets.size(), 1);
+}
+
+TEST_F(MiseAJourAutomatiqueCommande, MemeVersionVersionInferieureEtInterrupteur) {
+  Disponible(TypeVersion{10, 0, 5, 3}, QStringLiteral("p.deb"));
+  EXPECT_FALSE(Lancer(true));
+  EXPECT_TRUE(FFiches.isEmpty());
+  EXPECT_FALSE(Lancer(false));
+  ASSERT_EQ(FFiches.size(), 1);
+  EXPECT_TRUE(FFiches[0].startsWith(QStringLiteral("Cette application est bien dans la même version que les autres "
+                                                   "applications :  ORBALIS  0.5.3.\r\n")));
+  // A lower version: silent.
+  Disponible(TypeVersion{10, 0, 5, 2}, QStringLiteral("p.deb"));
+  EXPECT_FALSE(Lancer(false));
+  EXPECT_EQ(FFiches.size(), 1);
+  EXPECT_TRUE(FMessages.isEmpty());
+  // The switch off: nothing asked at start-up.
+  SetMAJAutoActive(QStringLiteral("Orbalis Contrôleur"), false);
+  const QByteArray avant = FService.Lire(QStringLiteral("demande.xml"));
+  FService.Ecrire(QStringLiteral("demande.xml"), "aucune");
+  EXPECT_FALSE(Lancer(true));
+  EXPECT_EQ(FService.Lire(QStringLiteral("demande.xml")), "aucune");
+  EXPECT_FALSE(avant.isEmpty());
+  // Not authorised, or a folder that is not on a fixed disk: nothing.
+  SetMAJAutoActive(QStringLiteral("Orbalis Contrôleur"), true);
+  EXPECT_FALSE(MAJAuto(false, false, 0, TypeVersion{10}, QStringLiteral(ORB_SOURCE_DIR), FInterlocuteur));
+  EXPECT_FALSE(MAJAuto(true, false, 0, TypeVersion{10}, QString(), FInterlocuteur));
+  EXPECT_EQ(FService.Lire(QStringLiteral("demande.xml")), "aucune");
 }
 
 }  // namespace
