@@ -30,6 +30,7 @@
 #include "parametres_processus.h"
 #include "parametres_securite.h"
 #include "persistance_parametres.h"
+#include "profils_messagerie.h"
 #include "proxies_services.h"
 #include "registre.h"
 #include "serveur_controleur.h"
@@ -122,6 +123,15 @@ class TApplicationControleur : public TApplicationOb {
         IGestionUtilisateurConnecte::IID,
         TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(Creer<TGestionUtilisateurConnecte>(gestion.get()))));
     FUtilisateurConnecteEnregistre = true;
+    // The mail profiles, published on the services' interlocutor; their passwords go only to
+    // trusted server peers.
+    DemarrerProfilsMessagerie(GetPersistanceParametresApplicatif().get());
+    FProfilsMessagerieDemarres = true;
+    DefinirTestServeurAppelantProfils([serveur = FServeur](int32_t AIdentConnexion) {
+      TypeClientIP client;
+      return serveur && static_cast<IOperationsServeur*>(serveur)->LireClient(AIdentConnexion, client) &&
+             PairDeConfiance(client) && serveur->PorteurDeConfiance(client);
+    });
     DemarrerServeur();
   }
 
@@ -193,6 +203,11 @@ class TApplicationControleur : public TApplicationOb {
   void ArreterProduit() {
     if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, true);
     FSecurite = nullptr;
+    if (FProfilsMessagerieDemarres) {
+      FProfilsMessagerieDemarres = false;
+      DefinirTestServeurAppelantProfils(nullptr);
+      ArreterProfilsMessagerie();
+    }
     if (FUtilisateurConnecteEnregistre) {
       FUtilisateurConnecteEnregistre = false;
       TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
@@ -222,6 +237,7 @@ class TApplicationControleur : public TApplicationOb {
   bool FBaseDemarree = false;
   bool FUtilisateurConnecteEnregistre = false;
   TVmServeurLicences* FServeur = nullptr;
+  bool FProfilsMessagerieDemarres = false;
   TRef<TParametreSecuriteClientServeur> FSecurite;
   bool FInterlocuteursEnregistres = false;
   bool FServeurEnregistre = false;
