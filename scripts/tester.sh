@@ -25,8 +25,9 @@ ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"
 # data core (base files, formatters, orders), the user base (its file and its older versions) and
 # the network library (frames from peers) — and the program, with their tests, and the fuzz targets
 # of the binary readers. The application library is built because the user base and the network
-# library use it, the messaging library because the program does; its tests and the graphic library's run in the plain build above. Line tables are
-# all a report's stack trace needs; assertions stay on; the tests' own sources unoptimised.
+# library use it, the messaging library because the program does; their tests and the graphic
+# library's run in the plain build above. Line tables are all a report's stack trace needs;
+# assertions stay on; the tests' own sources unoptimised.
 san="${ORB_BUILD_SAN:-$racine/build-san}"
 CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANITIZE=ON -DORB_FUZZ=ON \
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
