@@ -180,19 +180,32 @@ QString OctetsEnHexa(const void* AOctets, qsizetype ANombre) {
   return r;
 }
 
+namespace {
+
+// The value of each ASCII character as a capital hexadecimal digit; KHexaRefus for any other.
+constexpr uint16_t KHexaRefus = 0x100;
+constexpr std::array<uint16_t, 128> TableHexaChiffres() {
+  std::array<uint16_t, 128> t{};
+  for (auto& v : t) v = KHexaRefus;
+  for (int i = 0; i < 10; ++i) t[std::size_t('0' + i)] = uint16_t(i);
+  for (int i = 0; i < 6; ++i) t[std::size_t('A' + i)] = uint16_t(10 + i);
+  return t;
+}
+constexpr std::array<uint16_t, 128> KHexaChiffres = TableHexaChiffres();
+
+}  // namespace
+
 bool EssayerHexaEnOctets(const QString& ATexte, void* AOctets, qsizetype ANombre) {
   if (ANombre < 0 || ATexte.size() != 2 * ANombre) return false;
-  auto valeur = [](QChar c) -> int {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    return -1;
-  };
+  const char16_t* t = reinterpret_cast<const char16_t*>(ATexte.constData());
   uint8_t* o = static_cast<uint8_t*>(AOctets);
   for (qsizetype i = 0; i < ANombre; ++i) {
-    const int h = valeur(ATexte[2 * i]), l = valeur(ATexte[2 * i + 1]);
-    if (h < 0 || l < 0) return false;
-    o[i] = uint8_t((h << 4) | l);
+    const char16_t h = t[2 * i], l = t[2 * i + 1];
+    // A character beyond ASCII, or a refused one on either side, sets a bit above the byte.
+    if ((h | l) >= 128) return false;
+    const unsigned v = (unsigned(KHexaChiffres[h]) << 4) | KHexaChiffres[l];
+    if (v > 0xFF) return false;
+    o[i] = uint8_t(v);
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -240,6 +241,36 @@ TEST(Hexa, FormesTexteDesOctets) {
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Valeur héxadécimale incorrecte"));
   }
+}
+
+// Every UTF-16 unit on either side of a pair: only '0'-'9' and 'A'-'F' are digits, and the byte
+// decoded is the one their values make; everything else (lower case, neighbours of the ranges,
+// characters whose low byte is a digit) is refused.
+TEST(Hexa, ChaqueCaractereDeChaqueCote) {
+  auto valeur = [](char16_t u) -> int {
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+  };
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+    const QChar c{char16_t(u)};
+    for (const bool aGauche : {true, false}) {
+      QString paire(2, QChar(u'7'));
+      paire[aGauche ? 0 : 1] = c;
+      uint8_t sortie = 0;
+      const bool accepte = EssayerHexaEnOctets(paire, &sortie, 1);
+      const int v = valeur(char16_t(u));
+      ASSERT_EQ(accepte, v >= 0) << u;
+      if (accepte) {
+        EXPECT_EQ(sortie, aGauche ? (v << 4) | 7 : 0x70 | v) << u;
+      }
+    }
+  }
+  // Every byte comes back from its text form.
+  uint8_t tous[256], retour[256] = {};
+  for (int i = 0; i < 256; ++i) tous[i] = uint8_t(i);
+  ASSERT_TRUE(EssayerHexaEnOctets(OctetsEnHexa(tous, 256), retour, 256));
+  EXPECT_EQ(std::memcmp(tous, retour, 256), 0);
 }
 
 TEST(Codage, ChainesAleatoires) {
