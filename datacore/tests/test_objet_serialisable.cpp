@@ -110,7 +110,7 @@ TEST(ObjetSerialisable, ClasseRetenueSuitLeRegistre) {
   // Another meta information under the class's name: the class is still the same meta information
   // and written the same way, but its name no longer reads.
   const uint64_t avant = TSingletonMetaInfo::GenerationNoms();
-  TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{3F0A9E51-2C7B-4D16-8E4A-91B5C0D2E7F3}"), QStringLiteral("EssaiAutreNom"),
+  TSingletonMetaInfo::GetMetaInfo(TGUID::Depuis("{3F0A9E51-2C7B-4D16-8E4A-91B5C0D2E7F3}"), QStringLiteral("EssaiNomConcurrent"),
                                   {QStringLiteral("TEssaiRetenu")});
   EXPECT_NE(TSingletonMetaInfo::GenerationNoms(), avant);
   EXPECT_EQ(DeclarerMetaInfoClasse<TEssaiRetenu>().get(), meta.get());
