@@ -366,7 +366,7 @@ void TVmCustomFormArrondie::keyPressEvent(QKeyEvent* AEvenement) {
 
 // ---- skinned form ------------------------------------------------------------------------------
 
-TVmSkinFormArrondie::TVmSkinFormArrondie(QWidget* AParent) : TVmCustomFormArrondie(AParent), FSkin(this) {}
+TVmSkinFormArrondie::TVmSkinFormArrondie(QWidget* AParent) : TVmCustomFormArrondie(AParent), TRelaisSkinnable(this) {}
 
 void TVmSkinFormArrondie::Initialiser() {
   TVmCustomFormArrondie::Initialiser();

@@ -112,23 +112,12 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   QRect FOrigineGeometrie;
 };
 
-class TVmSkinFormArrondie : public TVmCustomFormArrondie, public ISkinnable {
+class TVmSkinFormArrondie : public TVmCustomFormArrondie, public TRelaisSkinnable {
  public:
   explicit TVmSkinFormArrondie(QWidget* AParent = nullptr);
   void Initialiser() override;
   TVmCustomPanelTitre* CreerBarreDeTitre() override;
 
-  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
-  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
-  bool IsInitialized() const override { return FSkin.IsInitialized(); }
-  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
-  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
-    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
-  }
-  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
-  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
-  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
-  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
 
   QString Caption() const { return BarreDeTitre() ? BarreDeTitre()->Caption() : QString(); }
   void SetCaption(const QString& ACaption);
@@ -150,7 +139,4 @@ class TVmSkinFormArrondie : public TVmCustomFormArrondie, public ISkinnable {
  protected:
   bool event(QEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
-
- private:
-  TVmCustomSkinnable FSkin;
 };

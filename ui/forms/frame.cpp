@@ -19,7 +19,7 @@ void TVmCustomFrame::Construire() {
   Loaded();
 }
 
-TVmSkinFrame::TVmSkinFrame(QWidget* AParent) : TVmCustomFrame(AParent), FSkin(this) {
+TVmSkinFrame::TVmSkinFrame(QWidget* AParent) : TVmCustomFrame(AParent), TRelaisSkinnable(this) {
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) { AppliquerSkinData(ASkinData); });
 }
 
@@ -63,7 +63,7 @@ void TVmSkinFrame::AppliquerSkinData(TVmbsSkinData* ASkinData) {
   if (OnPostInitSkinData) OnPostInitSkinData(ASkinData);
 }
 
-TVmSkinPanelArrondi::TVmSkinPanelArrondi(QWidget* AParent) : TVmCustomPanelArrondi(AParent), FSkin(this) {
+TVmSkinPanelArrondi::TVmSkinPanelArrondi(QWidget* AParent) : TVmCustomPanelArrondi(AParent), TRelaisSkinnable(this) {
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
     const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
     FramePrendreCouleur(this, jeu.CouleurLight);

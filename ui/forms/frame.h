@@ -34,7 +34,7 @@ using TVmFrame = TVmCustomFrame;
 using TFrameEvent = std::function<void(QWidget* AFrame)>;
 using TNotifyEventSkin = std::function<void(TVmbsSkinData* ASkinData)>;
 
-class TVmSkinFrame : public TVmCustomFrame, public ISkinnable {
+class TVmSkinFrame : public TVmCustomFrame, public TRelaisSkinnable {
  public:
   explicit TVmSkinFrame(QWidget* AParent = nullptr);
   ~TVmSkinFrame() override;
@@ -42,17 +42,6 @@ class TVmSkinFrame : public TVmCustomFrame, public ISkinnable {
   void Construire() override { Construire(nullptr); }
   void Construire(TVmbsSkinData* ASkinData);
 
-  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
-  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
-  bool IsInitialized() const override { return FSkin.IsInitialized(); }
-  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
-  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
-    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
-  }
-  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
-  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
-  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
-  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
 
   TFrameEvent OnCreate;
   TFrameEvent OnDestroy;
@@ -66,7 +55,6 @@ class TVmSkinFrame : public TVmCustomFrame, public ISkinnable {
 
  private:
   void AppliquerSkinData(TVmbsSkinData* ASkinData);
-  TVmCustomSkinnable FSkin;
 };
 
 // Makes a frame of class F in its two phases (F(AParent), then Construire).
@@ -80,24 +68,10 @@ F* CreerFrame(QWidget* AParent, TVmbsSkinData* ASkinData = nullptr) {
   return frame;
 }
 
-class TVmSkinPanelArrondi : public TVmCustomPanelArrondi, public ISkinnable {
+class TVmSkinPanelArrondi : public TVmCustomPanelArrondi, public TRelaisSkinnable {
  public:
   explicit TVmSkinPanelArrondi(QWidget* AParent = nullptr);
-  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
-  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
-  bool IsInitialized() const override { return FSkin.IsInitialized(); }
-  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
-  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
-    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
-  }
-  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
-  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
-  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
-  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
 
  protected:
   bool event(QEvent* AEvenement) override;
-
- private:
-  TVmCustomSkinnable FSkin;
 };

@@ -156,22 +156,11 @@ class TVmCustomRadioButton : public TVmCustomCBRB {
 
 // The binding part of the skinned check box and radio button.
 template <class TBase, int TSlotPolice, bool TAvecEnfonce>
-class TVmSkinCBRB : public TBase, public ISkinnable {
+class TVmSkinCBRB : public TBase, public TRelaisSkinnable {
  public:
-  explicit TVmSkinCBRB(QWidget* AParent = nullptr) : TBase(AParent), FSkin(this) {
+  explicit TVmSkinCBRB(QWidget* AParent = nullptr) : TBase(AParent), TRelaisSkinnable(this) {
     FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) { InitialiserSkin(ASkinData); });
   }
-  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
-  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
-  bool IsInitialized() const override { return FSkin.IsInitialized(); }
-  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
-  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
-    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
-  }
-  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
-  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
-  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
-  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
 
  protected:
   bool event(QEvent* AEvenement) override {
@@ -204,7 +193,6 @@ class TVmSkinCBRB : public TBase, public ISkinnable {
       this->setPalette(p);
     }
   }
-  TVmCustomSkinnable FSkin;
 };
 
 using TVmSkinCheckBox = TVmSkinCBRB<TVmCustomCheckBox, 1, true>;

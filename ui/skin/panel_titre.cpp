@@ -541,7 +541,7 @@ bool TVmCustomPanelTitre::eventFilter(QObject* AObjet, QEvent* AEvenement) {
 
 // ---- skinned bands -----------------------------------------------------------------------------
 
-TVmSkinCustomPanelTitre::TVmSkinCustomPanelTitre(QWidget* AParent) : TVmCustomPanelTitre(AParent), FSkin(this) {
+TVmSkinCustomPanelTitre::TVmSkinCustomPanelTitre(QWidget* AParent) : TVmCustomPanelTitre(AParent), TRelaisSkinnable(this) {
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) { AppliquerSkinData(ASkinData); });
 }
 

@@ -171,20 +171,9 @@ class TVmCustomPanelTitre : public TVmCustomPanelArrondi, public ITransmetteurAc
 
 using TVmPanelTitre = TVmCustomPanelTitre;
 
-class TVmSkinCustomPanelTitre : public TVmCustomPanelTitre, public ISkinnable {
+class TVmSkinCustomPanelTitre : public TVmCustomPanelTitre, public TRelaisSkinnable {
  public:
   explicit TVmSkinCustomPanelTitre(QWidget* AParent = nullptr);
-  TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
-  void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
-  bool IsInitialized() const override { return FSkin.IsInitialized(); }
-  TOnInitialiseSkinData GetOnInitialiseSkinData() const override { return FSkin.GetOnInitialiseSkinData(); }
-  void SetOnInitialiseSkinData(TOnInitialiseSkinData AEvenement) override {
-    FSkin.SetOnInitialiseSkinData(std::move(AEvenement));
-  }
-  bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
-  void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
-  void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
-  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
 
  protected:
   virtual void AppliquerSkinData(TVmbsSkinData* ASkinData);
@@ -192,7 +181,6 @@ class TVmSkinCustomPanelTitre : public TVmCustomPanelTitre, public ISkinnable {
   // The font of a slot of the skin data, with the colour given when it differs.
   void PrendrePolice(TVmbsSkinData* ASkinData, int ASlot, const TColor* ACouleurForcee = nullptr);
   bool event(QEvent* AEvenement) override;
-  TVmCustomSkinnable FSkin;
 };
 
 enum class EnumTypeTitre { TT_Principal, TT_Secondaire };

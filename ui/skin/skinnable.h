@@ -115,10 +115,11 @@ class TVmBSCustomSkinnable : public TVmSkinnableBase {
   TbsSkinControle* FControlePack;
 };
 
-// A plain widget that answers ISkinnable through its own binding (a bare skinned form or panel).
-class TVmWidgetSkinnable : public QWidget, public ISkinnable {
+// ISkinnable answered by a binding the widget owns (TVmCustomSkinnable): the forwarding every skinned
+// widget of the toolkit shares. The widget gives itself to the constructor, so the relay comes after
+// the widget's QWidget base in its list of bases.
+class TRelaisSkinnable : public ISkinnable {
  public:
-  explicit TVmWidgetSkinnable(QWidget* AParent = nullptr) : QWidget(AParent), FSkin(this) {}
   TVmbsSkinData* GetVmSkinData() const override { return FSkin.GetVmSkinData(); }
   void SetVmSkinData(TVmbsSkinData* ASkinData) override { FSkin.SetVmSkinData(ASkinData); }
   bool IsInitialized() const override { return FSkin.IsInitialized(); }
@@ -129,14 +130,22 @@ class TVmWidgetSkinnable : public QWidget, public ISkinnable {
   bool GetUseSkinFont() const override { return FSkin.GetUseSkinFont(); }
   void SetUseSkinFont(bool AValeur) override { FSkin.SetUseSkinFont(AValeur); }
   void ResetSkinData(bool ATraiteControleFils) override { FSkin.ResetSkinData(ATraiteControleFils); }
-  TVmCustomSkinnable& Skinnable() { return FSkin; }
+  TVmCustomSkinnable& VmSkinInformations() { return FSkin; }
+
+ protected:
+  explicit TRelaisSkinnable(QWidget* AControle) : FSkin(AControle) {}
+  ~TRelaisSkinnable() = default;
+  TVmCustomSkinnable FSkin;
+};
+
+// A plain widget that answers ISkinnable through its own binding (a bare skinned form or panel).
+class TVmWidgetSkinnable : public QWidget, public TRelaisSkinnable {
+ public:
+  explicit TVmWidgetSkinnable(QWidget* AParent = nullptr) : QWidget(AParent), TRelaisSkinnable(this) {}
 
  protected:
   bool event(QEvent* AEvenement) override {
     FSkin.TraiterEvenement(AEvenement);
     return QWidget::event(AEvenement);
   }
-
- private:
-  TVmCustomSkinnable FSkin;
 };

@@ -34,7 +34,7 @@ TEST(Skinnable, UnControleSurUnPanneauTrouveLaSkinDeLaFiche) {
   EXPECT_EQ(trouvee, &skin);
 
   TVmWidgetSkinnable seul;
-  EXPECT_FALSE(seul.Skinnable().Init());
+  EXPECT_FALSE(seul.VmSkinInformations().Init());
   EXPECT_FALSE(seul.IsInitialized());
 }
 
@@ -101,7 +101,7 @@ TEST(Skinnable, SkinParesseuseALAffichageEtAuChangementDeParent) {
   fiche2.SetVmSkinData(&skin);
   auto* cache = new TVmWidgetSkinnable(nullptr);
   // Created without parent, then placed: skinned when shown at the latest.
-  cache->Skinnable().SetVmSkinData(nullptr);
+  cache->VmSkinInformations().SetVmSkinData(nullptr);
   cache->setParent(&fiche2);
   fiche2.show();
   EXPECT_EQ(cache->GetVmSkinData(), &skin);
