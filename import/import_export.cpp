@@ -36,6 +36,18 @@ int32_t TImportExport::GetNbChampsEtSousChamps() const {
 }
 
 namespace {
+
+// Runs the two ending steps of a run in order: the second even when the first raises, whose
+// exception then goes on.
+void TerminerDansLOrdre(const std::function<void()>& APremier, const std::function<void()>& ASecond) {
+  try {
+    APremier();
+  } catch (...) {
+    ASecond();
+    throw;
+  }
+  ASecond();
+}
 TChampImportExport* ChercherChampImportParNom(TChampImportExport* AChamp, const QString& ANom) {
   if (TextesEgauxSansCasse(AChamp->Nom(), ANom)) return AChamp;
   for (TChampImportExport* sous : AChamp->GetListeSousChamps())
@@ -141,22 +153,10 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
   } catch (...) {
     // The ending steps run in order; one that raises replaces the exception in flight, the
     // next one still runs.
-    try {
-      ASource.FinaliserSource();
-    } catch (...) {
-      FinaliserImport();
-      throw;
-    }
-    FinaliserImport();
+    TerminerDansLOrdre([&] { ASource.FinaliserSource(); }, [&] { FinaliserImport(); });
     throw;
   }
-  try {
-    ASource.FinaliserSource();
-  } catch (...) {
-    FinaliserImport();
-    throw;
-  }
-  FinaliserImport();
+  TerminerDansLOrdre([&] { ASource.FinaliserSource(); }, [&] { FinaliserImport(); });
   return acceptes;
 }
 
@@ -196,21 +196,9 @@ int32_t TExport::LancerExport(TCibleExport& ACible, TCorrespondanceExport& ACorr
       }
     }
   } catch (...) {
-    try {
-      ACible.FinaliserCible();
-    } catch (...) {
-      FinaliserExport();
-      throw;
-    }
-    FinaliserExport();
+    TerminerDansLOrdre([&] { ACible.FinaliserCible(); }, [&] { FinaliserExport(); });
     throw;
   }
-  try {
-    ACible.FinaliserCible();
-  } catch (...) {
-    FinaliserExport();
-    throw;
-  }
-  FinaliserExport();
+  TerminerDansLOrdre([&] { ACible.FinaliserCible(); }, [&] { FinaliserExport(); });
   return ecrits;
 }
