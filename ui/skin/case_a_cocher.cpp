@@ -180,6 +180,25 @@ void TVmCustomCBRB::RectangleFocus(QPainter& ACanvas, int AGauche, int AHaut, in
   ACanvas.restore();
 }
 
+void TVmCustomCBRB::PeindreLegende(QPainter& ACanvas, int AMarque, int AHauteurTexte, int ALargeur, int AHauteur, int AFinFocus) {
+  const bool droiteAGauche = layoutDirection() == Qt::RightToLeft;
+  const int ty = AHauteurTexte < height() ? (height() - AHauteurTexte) / 2 : 1;
+  const QRect texte = droiteAGauche ? QRect(QPoint(6, ty), QPoint(width() - AMarque - 6 - 1, height() - 2))
+                                    : QRect(QPoint(AMarque + 6, ty), QPoint(width() - 6 - 1, height() - 2));
+  ACanvas.setPen(isEnabled() ? palette().color(QPalette::WindowText) : VersQColor(FCouleurInactif));
+  const int alignement = (droiteAGauche ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextShowMnemonic |
+                         (FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine) | Qt::TextDontClip;
+  ACanvas.drawText(texte, alignement, FCaption);
+  if (FocusVisible()) {
+    const int fy0 = height() < AHauteur ? 1 : (height() - AHauteur) / 2 + 2;
+    const int fy1 = height() < AHauteur ? height() - 1 : (height() + AHauteur) / 2 - 2;
+    if (droiteAGauche)
+      RectangleFocus(ACanvas, width() - std::min(width(), ALargeur) + 5, fy0, width(), fy1);
+    else
+      RectangleFocus(ACanvas, 0, fy0, AFinFocus, fy1);
+  }
+}
+
 bool TVmCustomCBRB::event(QEvent* AEvenement) {
   if (AEvenement->type() == QEvent::Shortcut) {
     auto* raccourci = static_cast<QShortcutEvent*>(AEvenement);
@@ -347,21 +366,7 @@ void TVmCustomCheckBox::paintEvent(QPaintEvent*) {
         p.setFont(font());
       }
     }
-    const int ty = h < height() ? (height() - h) / 2 : 1;
-    const QRect texte = droiteAGauche ? QRect(QPoint(6, ty), QPoint(width() - LargeurCase - 6 - 1, height() - 2))
-                                      : QRect(QPoint(LargeurCase + 6, ty), QPoint(width() - 6 - 1, height() - 2));
-    p.setPen(actif ? palette().color(QPalette::WindowText) : VersQColor(FCouleurInactif));
-    const int alignement = (droiteAGauche ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextShowMnemonic |
-                           (FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine) | Qt::TextDontClip;
-    p.drawText(texte, alignement, FCaption);
-    if (FocusVisible()) {
-      const int fy0 = height() < ch ? 1 : (height() - ch) / 2 + 2;
-      const int fy1 = height() < ch ? height() - 1 : (height() + ch) / 2 - 2;
-      if (droiteAGauche)
-        RectangleFocus(p, width() - std::min(width(), cw) + 5, fy0, width(), fy1);
-      else
-        RectangleFocus(p, 0, fy0, std::min(width(), cw) - (FCaption.isEmpty() ? 0 : 6) + 1, fy1);
-    }
+    PeindreLegende(p, LargeurCase, h, cw, ch, std::min(width(), cw) - (FCaption.isEmpty() ? 0 : 6) + 1);
   }
   QPainter(this).drawImage(0, 0, image);
   FEnDessin = false;
@@ -455,21 +460,7 @@ void TVmCustomRadioButton::paintEvent(QPaintEvent*) {
       p.drawEllipse(QRect(gauche + d, haut + d, DiametreCoche - 1, DiametreCoche - 1));
     }
     p.setBrush(Qt::NoBrush);
-    const int ty = h < height() ? (height() - h) / 2 : 1;
-    const QRect texte = droiteAGauche ? QRect(QPoint(6, ty), QPoint(width() - DiametreRond - 6 - 1, height() - 2))
-                                      : QRect(QPoint(DiametreRond + 6, ty), QPoint(width() - 6 - 1, height() - 2));
-    p.setPen(actif ? palette().color(QPalette::WindowText) : VersQColor(FCouleurInactif));
-    const int alignement = (droiteAGauche ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextShowMnemonic |
-                           (FWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine) | Qt::TextDontClip;
-    p.drawText(texte, alignement, FCaption);
-    if (FocusVisible()) {
-      const int fy0 = height() < ch ? 1 : (height() - ch) / 2 + 2;
-      const int fy1 = height() < ch ? height() - 1 : (height() + ch) / 2 - 2;
-      if (droiteAGauche)
-        RectangleFocus(p, width() - std::min(width(), cw) + 5, fy0, width(), fy1);
-      else
-        RectangleFocus(p, 0, fy0, std::min(width(), cw) - 5, fy1);
-    }
+    PeindreLegende(p, DiametreRond, h, cw, ch, std::min(width(), cw) - 5);
   }
   QPainter(this).drawImage(0, 0, image);
 }

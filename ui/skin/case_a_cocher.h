@@ -78,6 +78,10 @@ class TVmCustomCBRB : public QWidget {
   void PeindreFond(QPainter& ACanvas);
   static void EncadrerRect(QPainter& ACanvas, int AGauche, int AHaut, int ADroite, int ABas, TColor ACouleur);
   static void RectangleFocus(QPainter& ACanvas, int AGauche, int AHaut, int ADroite, int ABas);
+  // The caption beside a mark AMarque pixels wide (the text AHauteurTexte high, the mark and text
+  // together ALargeur by AHauteur), and the focus rectangle around them, ending at AFinFocus when
+  // the caption is on the right.
+  void PeindreLegende(QPainter& ACanvas, int AMarque, int AHauteurTexte, int ALargeur, int AHauteur, int AFinFocus);
   int HauteurW() const;
 
   bool event(QEvent* AEvenement) override;
