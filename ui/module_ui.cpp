@@ -4,6 +4,7 @@
 #include "controles_pack.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
+#include "messages.h"
 
 #include <QtGlobal>
 
@@ -14,4 +15,5 @@ void EnregistrerModuleUI() {
   TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
   DeclarerChainesControlesPack();
   DeclarerChainesBoiteDeDialogue();
+  DeclarerChainesMessages();
 }

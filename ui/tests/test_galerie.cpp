@@ -58,7 +58,7 @@ TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
     double PartMinimale;
   };
   const Cas cas[] = {{"panneau", 0.8}, {"glyphes", 0.5}, {"hachures", 0.99}, {"menu", 0.8}, {"menu_degrade", 0.15}, {"cases", 0.9}, {"bandeaux", 0.6}, {"forme", 0.9}, {"controles", 0.5}};
-  const Cas casBoites[] = {{"boite", 0.8}};
+  const Cas casBoites[] = {{"boite", 0.8}, {"information", 0.3}, {"confirmation", 0.3}, {"mrfiche", 0.3}};
   for (const char* nomJeu : {"Banquise", "Souris"}) {
     TJeuxCouleurs jeu = JeuCouleursSouris();
     for (int i = 0; i < NombreJeuxCouleursPredefinis; ++i)

@@ -14,6 +14,7 @@
 #include "forme_arrondie.h"
 #include "frame.h"
 #include "memo.h"
+#include "messages.h"
 #include "panel_titre.h"
 #include "gestion_skin.h"
 #include "menu_popup.h"
@@ -336,6 +337,21 @@ int main(int argc, char** argv) {
       QApplication::setActiveWindow(boite.get());
       QTest::qWait(50);
       ok = Enregistrer(*boite, sortie, QStringLiteral("boite") + suffixe) && ok;
+    }
+
+    // The message boxes: information, confirmation and picture box.
+    for (int genre = 0; genre < 3; ++genre) {
+      std::unique_ptr<TVmCustomMessage> boite;
+      if (genre == 0) boite = CreerInformation(nullptr, ClasseCadre<CadreGalerieBoite>(), skin);
+      if (genre == 1) boite = CreerConfirmation(nullptr, {VmBYes, VmBNo}, ClasseCadre<CadreGalerieBoite>(), skin);
+      if (genre == 2) boite = CreerMrFiche(nullptr, QString::fromUtf8("Aide"), ClasseCadre<CadreGalerieBoite>(), skin);
+      gestion->AppliquerSkin(boite.get(), numero);
+      boite->show();
+      if (!QTest::qWaitForWindowExposed(boite.get())) std::fprintf(stderr, "fenêtre non exposée\n");
+      QApplication::setActiveWindow(boite.get());
+      QTest::qWait(50);
+      const char* noms[] = {"information", "confirmation", "mrfiche"};
+      ok = Enregistrer(*boite, sortie, QString::fromLatin1(noms[genre]) + suffixe) && ok;
     }
 
     // The popup menu in both looks, with a selected item.
