@@ -1,8 +1,10 @@
 #include "module_ui.h"
 
+#include "boite_dialogue.h"
 #include "controles_pack.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
+#include "messages.h"
 
 #include <QtGlobal>
 
@@ -12,4 +14,6 @@ void EnregistrerModuleUI() {
   DeclarerChainesJeuxCouleurs();
   TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
   DeclarerChainesControlesPack();
+  DeclarerChainesBoiteDeDialogue();
+  DeclarerChainesMessages();
 }

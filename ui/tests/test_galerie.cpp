@@ -58,11 +58,14 @@ TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
     double PartMinimale;
   };
   const Cas cas[] = {{"panneau", 0.8}, {"glyphes", 0.5}, {"hachures", 0.99}, {"menu", 0.8}, {"menu_degrade", 0.15}, {"cases", 0.9}, {"bandeaux", 0.6}, {"forme", 0.9}, {"controles", 0.5}};
+  const Cas casBoites[] = {{"boite", 0.8}, {"information", 0.3}, {"confirmation", 0.3}, {"mrfiche", 0.3}};
   for (const char* nomJeu : {"Banquise", "Souris"}) {
     TJeuxCouleurs jeu = JeuCouleursSouris();
     for (int i = 0; i < NombreJeuxCouleursPredefinis; ++i)
       if (JeuCouleursPredefini(i).Nom == QLatin1String(nomJeu)) jeu = JeuCouleursPredefini(i);
-    for (const Cas& c : cas) {
+    std::vector<Cas> tous(std::begin(cas), std::end(cas));
+    tous.insert(tous.end(), std::begin(casBoites), std::end(casBoites));
+    for (const Cas& c : tous) {
       const QString fichier = QStringLiteral("%1/%2_%3.png").arg(sortie, QLatin1String(c.Controle), QLatin1String(nomJeu));
       const QImage image(fichier);
       ASSERT_FALSE(image.isNull()) << fichier.toStdString() << "\n" << journal.toStdString();

@@ -7,12 +7,14 @@
 // green pixel in a picture is a place nothing painted.
 
 #include "arrondi.h"
+#include "boite_dialogue.h"
 #include "bouton_image.h"
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "forme_arrondie.h"
 #include "frame.h"
 #include "memo.h"
+#include "messages.h"
 #include "panel_titre.h"
 #include "gestion_skin.h"
 #include "menu_popup.h"
@@ -74,6 +76,22 @@ bool Enregistrer(QWidget& AWidget, const QString& ADossier, const QString& ANom)
   std::printf("%s %s\n", qPrintable(ANom), ok ? "ok" : "ECHEC");
   return ok;
 }
+
+// The content of the gallery's dialog box.
+class CadreGalerieBoite : public TVmSkinFrame {
+ public:
+  using TVmSkinFrame::TVmSkinFrame;
+
+ protected:
+  bool ChargerRessourceFiche() override {
+    resize(300, 60);
+    auto* c = new TVmSkinCheckBox(this);
+    c->SetCaption(QString::fromUtf8("Enregistrer les modifications de la semaine"));
+    c->SetCheckedSansClic(true);
+    c->move(10, 20);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -304,6 +322,36 @@ int main(int argc, char** argv) {
       QApplication::setActiveWindow(forme.get());
       QTest::qWait(50);
       ok = Enregistrer(*forme, sortie, QStringLiteral("forme") + suffixe) && ok;
+    }
+
+    // A dialog box with its frame and three buttons, one disabled.
+    {
+      std::unique_ptr<TVmSkinBoiteDeDialogue> boite(CreerBoite<TVmSkinBoiteDeDialogue>(
+          nullptr, {VmBYes, VmBNo, VmBCancel}, QString::fromUtf8("Enregistrer ?"), ClasseCadre<CadreGalerieBoite>(),
+          skin));
+      boite->SetBoutonActif(VmBNo, false);
+      boite->SetAide(true);
+      gestion->AppliquerSkin(boite.get(), numero);
+      boite->show();
+      if (!QTest::qWaitForWindowExposed(boite.get())) std::fprintf(stderr, "fenêtre non exposée\n");
+      QApplication::setActiveWindow(boite.get());
+      QTest::qWait(50);
+      ok = Enregistrer(*boite, sortie, QStringLiteral("boite") + suffixe) && ok;
+    }
+
+    // The message boxes: information, confirmation and picture box.
+    for (int genre = 0; genre < 3; ++genre) {
+      std::unique_ptr<TVmCustomMessage> boite;
+      if (genre == 0) boite = CreerInformation(nullptr, ClasseCadre<CadreGalerieBoite>(), skin);
+      if (genre == 1) boite = CreerConfirmation(nullptr, {VmBYes, VmBNo}, ClasseCadre<CadreGalerieBoite>(), skin);
+      if (genre == 2) boite = CreerMrFiche(nullptr, QString::fromUtf8("Aide"), ClasseCadre<CadreGalerieBoite>(), skin);
+      gestion->AppliquerSkin(boite.get(), numero);
+      boite->show();
+      if (!QTest::qWaitForWindowExposed(boite.get())) std::fprintf(stderr, "fenêtre non exposée\n");
+      QApplication::setActiveWindow(boite.get());
+      QTest::qWait(50);
+      const char* noms[] = {"information", "confirmation", "mrfiche"};
+      ok = Enregistrer(*boite, sortie, QString::fromLatin1(noms[genre]) + suffixe) && ok;
     }
 
     // The popup menu in both looks, with a selected item.
