@@ -1,6 +1,7 @@
 #include "module_ui.h"
 
 #include "controles_pack.h"
+#include "edit_entier.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 
@@ -12,4 +13,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesJeuxCouleurs();
   TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
   DeclarerChainesControlesPack();
+  DeclarerChainesEditEntier();
 }
