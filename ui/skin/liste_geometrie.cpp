@@ -335,3 +335,50 @@ unsigned TKrVListStructure::GetLigneSelectionnee(int i) const {
   if (i < 1 || i > GetNbLignesSelectionnees()) return 0;
   return *std::next(FSelection.begin(), i - 1);
 }
+
+void TKrVListStructure::SetSelection(const std::vector<unsigned>& AValeurs) {
+  FSelection.clear();
+  for (unsigned v : AValeurs) FSelection.insert(v + static_cast<unsigned>(FFixedRows));
+}
+
+bool TKrVListStructure::AfficherSelection() {
+  if (FSelection.empty()) return false;
+  const int derniere = TopRow() + VisibleRowCount() - 1;
+  for (unsigned k : FSelection) {
+    const int g = static_cast<int>(k) + FFixedRows - 1;
+    if (g >= TopRow() && g <= derniere) return false;
+  }
+  const int g = static_cast<int>(*FSelection.begin()) + FFixedRows - 1;
+  const int avant = TopRow();
+  if (g < TopRow()) {
+    SetTopRow(g);
+  } else {
+    // The row becomes the last one wholly shown.
+    const int disponible = HauteurClient - LimiteFixeV();
+    int total = 0, haut = g + 1;
+    while (haut > FFixedRows) {
+      const int h = RowHeights(haut - 1) + LargeurLigneV();
+      if (total + h > disponible) break;
+      total += h;
+      --haut;
+    }
+    SetTopRow(std::min(haut, g));
+  }
+  return TopRow() != avant;
+}
+
+QRect TKrVListStructure::BoxRect(int ALeft, int ATop, int ARight, int ABottom) const {
+  QRect boite;
+  const int finLignes = std::min(ABottom, TopRow() + VisibleRowCount());
+  const int finColonnes = std::min(ARight, FColCount - 1);
+  for (int c = std::max(0, ALeft); c <= finColonnes; ++c)
+    for (int r = std::max(0, ATop); r <= finLignes; ++r) {
+      if (r >= FFixedRows && r < TopRow()) {
+        r = TopRow() - 1;
+        continue;
+      }
+      const QRect cellule = CellRect(c, r);
+      if (!cellule.isEmpty()) boite |= cellule;
+    }
+  return boite & QRect(0, 0, EtendueHorizontale(), HauteurClient);
+}

@@ -150,6 +150,12 @@ class TKrVListStructure {
   void ViderSelection() { FSelection.clear(); }
   int GetNbLignesSelectionnees() const { return static_cast<int>(FSelection.size()); }
   unsigned GetLigneSelectionnee(int i) const;
+  // Clears the set and adds v + FixedRows for every value given.
+  void SetSelection(const std::vector<unsigned>& AValeurs);
+  // Scrolls the least needed for a selected row to be visible; answers whether the top row moved.
+  bool AfficherSelection();
+  // The client rectangle of a block of cells, clipped to its visible part.
+  QRect BoxRect(int ALeft, int ATop, int ARight, int ABottom) const;
 
  protected:
   virtual void RowCountChange() {}

@@ -214,6 +214,46 @@ TEST(ListeGeometrie, SuiteAleatoireGardeLesInvariants) {
   }
 }
 
+TEST(ListeGeometrie, AfficherLaSelection) {
+  struct Cas {
+    int Haut;
+    std::vector<unsigned> Selection;  // 0-based data positions
+    int HautApres;
+  };
+  // 100 data rows; 200 pixels show the title and 9 data rows (rows of 20 with their line).
+  const Cas cas[] = {
+      {1, {}, 1},          // nothing selected
+      {10, {12}, 10},      // already shown (data row 13 = grid row 13)
+      {10, {2}, 3},        // above: becomes the top row
+      {10, {50}, 43},      // below: becomes the last row shown
+      {10, {50, 14}, 10},  // one of them already shown
+  };
+  for (const Cas& c : cas) {
+    TKrVListStructure l;
+    l.SetNbLignes(100);
+    l.HauteurClient = 200;
+    l.SetTopRow(c.Haut);
+    l.SetSelection(c.Selection);
+    l.AfficherSelection();
+    EXPECT_EQ(l.TopRow(), c.HautApres) << c.Haut;
+    if (!c.Selection.empty()) {
+      const int g = static_cast<int>(l.GetLigneSelectionnee(1)) + l.FixedRows() - 1;
+      bool visible = false;
+      for (unsigned k = 1; k <= static_cast<unsigned>(l.GetNbLignesSelectionnees()); ++k)
+        visible |= !l.CellRect(1, static_cast<int>(l.GetLigneSelectionnee(static_cast<int>(k))) + l.FixedRows() - 1)
+                        .isEmpty();
+      EXPECT_TRUE(visible) << g;
+    }
+  }
+  TKrVListStructure l;
+  l.SetNbLignes(100);
+  l.HauteurClient = 200;
+  l.SetTopRow(10);
+  // A block from the title row down past the bottom: clipped to what is shown, scrolled rows left out.
+  EXPECT_EQ(l.BoxRect(1, 0, 2, 500), QRect(65, 0, 129, 199));  // the last line is not a cell
+  EXPECT_EQ(l.BoxRect(1, 12, 1, 12), l.CellRect(1, 12));
+}
+
 TEST(ListeGeometrie, LignesSelectionnees) {
   TKrVListStructure l;
   EXPECT_TRUE(l.SelectionnerLigne(7));
