@@ -34,6 +34,7 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
       texte = p.CouleurTexteSelection;
     } else if (creation) {
       fond = p.CreateColor;
+      texte = p.CouleurTexteCreation;
     }
     c.fillRect(rect, VersQColor(fond));
   }
@@ -89,6 +90,34 @@ void ListePeinturePasser(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& c
   if (!premiere && p.SurRestaurerPointeurs) p.SurRestaurerPointeurs();
 }
 
+void ListePeintureTextesCreation(const TKrVListeColonnes& l, const TKrVPeintureListe& p, QPainter& c) {
+  if (!p.Skinne || !(l.KrVOptions() & AvecCreation) || p.EditionCreationEnCours || l.FixedRows() < 1) return;
+  if (p.LibelleCreationLong.isEmpty() && p.LibelleCreationCourt.isEmpty()) return;
+  const int ligne = l.FixedRows() - 1;
+  QRect rangee = l.CellRect(0, ligne);
+  for (int col = 1; col < l.ColCount() && rangee.isEmpty(); ++col) rangee = l.CellRect(col, ligne);
+  if (rangee.isEmpty()) return;
+  int droite = l.LargeurControle - (l.BordureSimple ? 4 : 0) - 1;
+  const QRect derniere = l.CellRect(l.ColCount() - 1, ligne);
+  if (!derniere.isEmpty() && derniere.left() + derniere.width() <= droite + 1) droite = derniere.right();
+  const QRect zone(QPoint(0, rangee.top()), QPoint(droite, rangee.bottom()));
+  QFont gras = p.Police;
+  gras.setBold(true);
+  c.save();
+  c.setFont(gras);
+  const QFontMetrics fm(gras);
+  const QString longue = QStringLiteral("< %1 >").arg(p.LibelleCreationLong);
+  const QString courte = QStringLiteral("< %1 >").arg(p.LibelleCreationCourt);
+  const QString texte =
+      !p.LibelleCreationLong.isEmpty() && fm.horizontalAdvance(longue) < zone.width() ? longue : courte;
+  const QRect cadre = zone.adjusted(3, 2, -3, 0);
+  const QRect occupe = fm.boundingRect(cadre, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, texte) & zone;
+  c.fillRect(occupe, VersQColor(p.CreateColor));
+  c.setPen(VersQColor(p.CouleurTexteCreation));
+  c.drawText(cadre, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, texte);
+  c.restore();
+}
+
 }  // namespace
 
 void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPainter& ACanvas, const QRect& AClip) {
@@ -110,6 +139,7 @@ void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPain
       {l.ColCount() - droiteFixes, l.ColCount() - 1, l.TopRow(), finLignes, true},
   };
   for (const ListePeinturePasse& passe : passes) ListePeinturePasser(l, APeinture, ACanvas, AClip, passe);
+  ListePeintureTextesCreation(l, APeinture, ACanvas);
 }
 
 TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) {

@@ -8,6 +8,7 @@
 #include "liste_colonnes.h"
 
 #include <QAbstractScrollArea>
+#include <QFont>
 
 #include <functional>
 
@@ -32,6 +33,14 @@ struct TKrVPeintureListe {
   TColor CouleurLignesDonnees = 0xC0C0C0;
   TColor CouleurLignesFixes = 0x000000;
   bool DefaulTKrVDrawing = true;
+  // Skinned mode: the creation texts drawn over the creation row ("< %s >", the long one when it
+  // fits), unless a creation edit runs.
+  bool Skinne = false;
+  QString LibelleCreationLong;
+  QString LibelleCreationCourt;
+  TColor CouleurTexteCreation = 0x000000;
+  bool EditionCreationEnCours = false;
+  QFont Police;
   // Cells that failed to draw in the last paint (traced, left filled).
   int EchecsCellules = 0;
 };

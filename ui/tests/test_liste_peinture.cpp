@@ -112,6 +112,55 @@ TEST(ListePeinture, SelectionEtLignes) {
   }
 }
 
+TEST(ListePeinture, RangeeDeCreation) {
+  struct Cas {
+    int Largeur;
+    bool Longue;
+  };
+  // The long text fits a wide list; a narrow one shows the short form.
+  const Cas cas[] = {{400, true}, {120, false}};
+  for (const Cas& c : cas) {
+    TKrVListeColonnes l;
+    l.AjouterColonne(QStringLiteral("A"), 60);
+    l.AjouterColonne(QStringLiteral("B"), 300);
+    l.SetNbLignes(2);
+    l.SetFixedRows(2);
+    l.SetKrVOptions(AvecCreation);
+    l.LargeurControle = c.Largeur;
+    l.HauteurClient = 150;
+    TKrVPeintureListe p;
+    p.Skinne = true;
+    p.LibelleCreationLong = QStringLiteral("Cliquer ici pour créer un nouvel élève");
+    p.LibelleCreationCourt = QStringLiteral("Créer");
+    p.CouleurTexteCreation = 0x0000FF;
+    QImage image(c.Largeur, 150, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QPainter painter(&image);
+    PeindreListe(l, p, painter, image.rect());
+    painter.end();
+    // Row 1 is the creation row, filled with the creation colour; row 0 is a plain title row.
+    const QRect creation = l.CellRect(1, 1);
+    const int x = std::min(creation.right(), image.width() - 1) - 2;
+    EXPECT_EQ(image.pixelColor(x, creation.center().y()), VersQColor(p.CreateColor));
+    EXPECT_EQ(image.pixelColor(x, l.CellRect(1, 0).center().y()), VersQColor(p.FixedColor));
+    // Red text pixels only as far as the text chosen reaches.
+    QFont gras = p.Police;
+    gras.setBold(true);
+    const int largeurLongue = QFontMetrics(gras).horizontalAdvance(QStringLiteral("< %1 >").arg(p.LibelleCreationLong));
+    int droiteRouge = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = creation.top(); y <= creation.bottom(); ++y) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.red() > 200 && px.green() < 120 && px.blue() < 120) droiteRouge = x;
+      }
+    ASSERT_GE(droiteRouge, 0) << c.Largeur;
+    if (c.Longue)
+      EXPECT_GT(droiteRouge, largeurLongue / 2) << c.Largeur;
+    else
+      EXPECT_LT(droiteRouge, largeurLongue / 2) << c.Largeur;
+  }
+}
+
 TEST(ListePeinture, WidgetPeintSaVue) {
   TKrVStringList liste;
   EXPECT_EQ(liste.size(), QSize(320, 95));
