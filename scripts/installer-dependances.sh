@@ -16,6 +16,8 @@ paquets=(
   xvfb xauth
   # checking the PDFs the printing writes (and the encryption it adds through libqpdf)
   poppler-utils qpdf
+  # the services database the port rules look names up in
+  netbase
   # stable font metrics for widget and printing tests
   fonts-liberation2
 )

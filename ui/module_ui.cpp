@@ -2,6 +2,7 @@
 
 #include "boite_dialogue.h"
 #include "controles_pack.h"
+#include "edit_entier.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages.h"
@@ -16,4 +17,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesControlesPack();
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
+  DeclarerChainesEditEntier();
 }

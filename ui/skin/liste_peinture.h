@@ -1,0 +1,66 @@
+#pragma once
+// Painting of the list: the regions' grid lines and six cell passes (fixed corner, fixed rows,
+// fixed columns, data area, and the right fixed columns' title and data rows), the owner's data
+// cursor saved, walked row by row and restored around each pass holding data rows, each cell drawn
+// by the column shown there. A cell whose drawing fails is left filled and painting goes on.
+
+#include "couleurs.h"
+#include "liste_colonnes.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+
+#include <functional>
+
+class QPainter;
+
+// What the painting asks of the list's owner, and the colours it paints with.
+struct TKrVPeintureListe {
+  std::function<void()> SurAfficherInfos;
+  std::function<void()> SurSauverPointeurs;
+  std::function<bool(TListCoord)> SurAccederAuPremier;
+  std::function<bool(TListCoord)> SurAvancer;
+  std::function<void()> SurRestaurerPointeurs;
+  std::function<void(int ACol, int ARow, QRect& ARect, TListKrVDrawState AState)> OnDrawCell;
+  TColor Color = 0xFFFFFF;             // clWindow
+  TColor FixedColor = 0xF0F0F0;        // clBtnFace
+  TColor CreateColor = 0xFFFF80;       // RGB (128, 255, 255)
+  TColor CouleurTexte = 0x000000;      // the list font's colour
+  TColor CouleurTitre = 0x000000;      // title text (skinned: the set's dark colour)
+  TColor CouleurSelection = 0xD77800;  // system highlight
+  TColor CouleurTexteSelection = 0xFFFFFF;
+  TColor CouleurFond = 0xFFFFFF;       // beyond the cells (skinned: the set's light colour)
+  TColor CouleurLignesDonnees = 0xC0C0C0;
+  TColor CouleurLignesFixes = 0x000000;
+  bool DefaulTKrVDrawing = true;
+  // Skinned mode: the creation texts drawn over the creation row ("< %s >", the long one when it
+  // fits), unless a creation edit runs.
+  bool Skinne = false;
+  QString LibelleCreationLong;
+  QString LibelleCreationCourt;
+  TColor CouleurTexteCreation = 0x000000;
+  bool EditionCreationEnCours = false;
+  QFont Police;
+  // Cells that failed to draw in the last paint (traced, left filled).
+  int EchecsCellules = 0;
+};
+
+// Paints the list into the painter within the clip rectangle.
+void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPainter& ACanvas, const QRect& AClip);
+
+// The list as a widget: a scroll area whose viewport the painting fills.
+class TKrVStringList : public QAbstractScrollArea {
+ public:
+  explicit TKrVStringList(QWidget* AParent = nullptr);
+  TKrVListeColonnes Liste;
+  TKrVPeintureListe Peinture;
+  // The painter of the paint in progress (for the columns' drawing), nil outside it.
+  QPainter* Canvas() const { return FCanvas; }
+
+ protected:
+  void paintEvent(QPaintEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+
+ private:
+  QPainter* FCanvas = nullptr;
+};
