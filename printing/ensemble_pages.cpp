@@ -3,6 +3,7 @@
 #include "chaines_ressources.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 [[noreturn]] void EnsemblePagesHorsLimites() { throw ERangeError(LireChaine(SRangeError)); }
@@ -203,19 +204,7 @@ bool operator<(const TypeEnsemblePages& A, const TypeEnsemblePages& B) { return 
 TypeEnsemblePages operator+(const TypeEnsemblePages& A, const TypeEnsemblePages& B) {
   TypeEnsemblePages r;
   r.FItems.reserve(A.FItems.size() + B.FItems.size());
-  auto a = A.FItems.begin(), b = B.FItems.begin();
-  while (a != A.FItems.end() && b != B.FItems.end()) {
-    if (*a < *b) {
-      r.FItems.push_back(*a++);
-    } else if (*b < *a) {
-      r.FItems.push_back(*b++);
-    } else {
-      r.FItems.push_back(*a++);
-      ++b;
-    }
-  }
-  r.FItems.insert(r.FItems.end(), a, A.FItems.end());
-  r.FItems.insert(r.FItems.end(), b, B.FItems.end());
+  std::set_union(A.FItems.begin(), A.FItems.end(), B.FItems.begin(), B.FItems.end(), std::back_inserter(r.FItems));
   return r;
 }
 
@@ -234,35 +223,13 @@ TypeEnsemblePages operator-(const TypeEnsemblePages& A, const TypeEnsemblePages&
 TypeEnsemblePages operator*(const TypeEnsemblePages& A, const TypeEnsemblePages& B) {
   TypeEnsemblePages r;
   r.FItems.reserve(std::max(A.FItems.size(), B.FItems.size()));
-  auto a = A.FItems.begin(), b = B.FItems.begin();
-  while (a != A.FItems.end() && b != B.FItems.end()) {
-    if (*a < *b) {
-      ++a;
-    } else if (*b < *a) {
-      ++b;
-    } else {
-      r.FItems.push_back(*a++);
-      ++b;
-    }
-  }
+  std::set_intersection(A.FItems.begin(), A.FItems.end(), B.FItems.begin(), B.FItems.end(), std::back_inserter(r.FItems));
   return r;
 }
 
 TypeEnsemblePages operator^(const TypeEnsemblePages& A, const TypeEnsemblePages& B) {
   TypeEnsemblePages r;
   r.FItems.reserve(A.FItems.size() + B.FItems.size());
-  auto a = A.FItems.begin(), b = B.FItems.begin();
-  while (a != A.FItems.end() && b != B.FItems.end()) {
-    if (*a < *b) {
-      r.FItems.push_back(*a++);
-    } else if (*b < *a) {
-      r.FItems.push_back(*b++);
-    } else {
-      ++a;
-      ++b;
-    }
-  }
-  r.FItems.insert(r.FItems.end(), a, A.FItems.end());
-  r.FItems.insert(r.FItems.end(), b, B.FItems.end());
+  std::set_symmetric_difference(A.FItems.begin(), A.FItems.end(), B.FItems.begin(), B.FItems.end(), std::back_inserter(r.FItems));
   return r;
 }
