@@ -3,6 +3,7 @@
 // gives line breaks back as "\r\n", the roots and failures a load meets, and the XML helpers:
 // node counts, file URLs, and validation against a schema compared with xmllint's verdict.
 
+#include "aide_import.h"
 #include "dictionnaire_extensions.h"
 #include "import_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
@@ -20,28 +21,9 @@
 
 namespace {
 
-class MessagesFormatEssai : public TObjetInterfacable, public IGestionMessageSimple {
-  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
- public:
-  MessagesFormatEssai() : TObjetInterfacable(true) {}
-  QStringList Messages;
-  int32_t AfficherMessage(bool, const QString& AMessage, const QString&, uint8_t AType, uint8_t ABoutons, QObject*, bool,
-                          bool) override {
-    Messages << AMessage;
-    return ReponseSansInterface(AType, ABoutons);
-  }
-  void AfficherMessageAvecDelai(const QString& AMessage, const QString&, int32_t, uint8_t, uint8_t, bool) override {
-    Messages << AMessage;
-  }
-  bool GetValeur() override { return false; }
-
- protected:
-  ~MessagesFormatEssai() override = default;
-};
-
 class SauvegardeFormat : public ::testing::Test {
  protected:
-  SauvegardeFormat() : FMessages(Creer<MessagesFormatEssai>()) {
+  SauvegardeFormat() : FMessages(Creer<MessagesEssai>()) {
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPileGestionMessageSimple::IID,
         TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(FMessages.get()))));
@@ -50,7 +32,7 @@ class SauvegardeFormat : public ::testing::Test {
   }
   ~SauvegardeFormat() override { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
 
-  const QStringList& Messages() const { return static_cast<MessagesFormatEssai*>(FMessages.get())->Messages; }
+  const QStringList& Messages() const { return static_cast<MessagesEssai*>(FMessages.get())->Messages; }
   QString Chemin(const char* ANom) const { return FDossier.filePath(QString::fromUtf8(ANom)); }
 
   // The format of the example: tab separator, one header line, a preview of 10 records, the close

@@ -9,6 +9,7 @@
 #include "proprietes.h"
 #include "source_ldap.h"
 
+#include "aide_import.h"
 #include "dictionnaire_extensions.h"
 #include "pile_gestion_message_simple.h"
 #include "progression.h"
@@ -378,31 +379,12 @@ TEST_F(SourceLDAP, APreviewOfTheDirectoryThroughTheMappingGrid) {
 
 // ---- the preview view's options (no server needed)
 
-class MessagesLDAPEssai : public TObjetInterfacable, public IGestionMessageSimple {
-  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
- public:
-  MessagesLDAPEssai() : TObjetInterfacable(true) {}
-  QStringList Messages;
-  int32_t AfficherMessage(bool, const QString& AMessage, const QString&, uint8_t AType, uint8_t ABoutons, QObject*, bool,
-                          bool) override {
-    Messages << AMessage;
-    return ReponseSansInterface(AType, ABoutons);
-  }
-  void AfficherMessageAvecDelai(const QString& AMessage, const QString&, int32_t, uint8_t, uint8_t, bool) override {
-    Messages << AMessage;
-  }
-  bool GetValeur() override { return false; }
-
- protected:
-  ~MessagesLDAPEssai() override = default;
-};
-
 TEST(VueSimulationLDAP, OptionsPasswordBlobAndQueries) {
-  TRef<IGestionMessageSimple> messages(Creer<MessagesLDAPEssai>());
+  TRef<IGestionMessageSimple> messages(Creer<MessagesEssai>());
   TSingletonDictionnaireExtensions::AjouterExtension(
       IPileGestionMessageSimple::IID,
       TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(messages.get()))));
-  const auto& vus = static_cast<MessagesLDAPEssai*>(messages.get())->Messages;
+  const auto& vus = static_cast<MessagesEssai*>(messages.get())->Messages;
 
   TViewImportSimulationLDAP vue;
   EXPECT_EQ(vue.FormatImport(), tsiLDAP);
