@@ -21,18 +21,11 @@
 
 namespace {
 
-class ImportUtilisateurs : public EnvironnementBaseUtilisateurs {
+class ImportUtilisateurs : public EnvironnementBaseControleur {
  public:
   void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    FControleur = Creer<TInstanciateurBaseUTIObControleur>();
-    FGestion = TRef<IGestionNetBaseUtilisateurs>(
-        Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
-    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
-                                                       TRef<IInterface>(FGestion.get()));
-    FGestion->Instancier();
-    ASSERT_TRUE(FGestion->Ouvrir(true));
-    B = FGestion->GetBaseXi();
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
     T = B->GetTableUtilisateur();
     FDupont = CreerUtilisateur("JDUPONT", "Dupont", "Jean", "cas-jd", "0102030405");
     FMartin = CreerUtilisateur("PMARTIN", "Martin", "Paul", "", "");
@@ -45,11 +38,7 @@ class ImportUtilisateurs : public EnvironnementBaseUtilisateurs {
   void TearDown() override {
     FImport.reset();
     FActeur.reset();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
-    FGestion = nullptr;
-    FControleur = nullptr;
-    EnvironnementBaseUtilisateurs::TearDown();
+    EnvironnementBaseControleur::TearDown();
   }
 
   uint32_t CreerUtilisateur(const char* ALogin, const char* ANom, const char* APrenom, const char* ACAS, const char* AFixe) {
@@ -87,9 +76,6 @@ class ImportUtilisateurs : public EnvironnementBaseUtilisateurs {
     return FImport->RecupererRapportFinal();
   }
 
-  TRef<TInstanciateurBaseUTIObControleur> FControleur;
-  TRef<IGestionNetBaseUtilisateurs> FGestion;
-  TBaseXiUtilisateurs* B = nullptr;
   TXiUtilisateur* T = nullptr;
   uint32_t FDupont = 0, FMartin = 0, FAlice = 0, FBob = 0, FPetit = 0;
   std::unique_ptr<TPorteeUtilisateurActif> FActeur;

@@ -3,7 +3,9 @@
 // builds it (tables, network base with the product "ORBALIS"), the data folder moved into a
 // temporary folder, and the journal's entries captured.
 
+#include "articles_initiaux.h"
 #include "base_xi.h"
+#include "dictionnaire_extensions.h"
 #include "fichier_utilisateurs.h"
 #include "gestionnaire_utilisateurs.h"
 #include "journal_systeme.h"
@@ -109,4 +111,32 @@ class EnvironnementBaseUtilisateurs : public ::testing::Test {
   QByteArray FAncienRegistre;
   std::vector<plateforme::TypeEvenementSysteme> FEvenements;
   TRef<TInstanciateurBaseUTIEssai> FInstanciateur;
+};
+
+// The controller's own manager over the temporary folder, opened (the base created when missing,
+// with its initial articles) and registered as the process's user-base manager, as the program does.
+class EnvironnementBaseControleur : public EnvironnementBaseUtilisateurs {
+ public:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    FControleur = Creer<TInstanciateurBaseUTIObControleur>();
+    FGestion = TRef<IGestionNetBaseUtilisateurs>(
+        Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
+    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
+                                                       TRef<IInterface>(FGestion.get()));
+    FGestion->Instancier();
+    ASSERT_TRUE(FGestion->Ouvrir(true));
+    B = FGestion->GetBaseXi();
+  }
+  void TearDown() override {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+    FGestion = nullptr;
+    FControleur = nullptr;
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+
+  TRef<TInstanciateurBaseUTIObControleur> FControleur;
+  TRef<IGestionNetBaseUtilisateurs> FGestion;
+  TBaseXiUtilisateurs* B = nullptr;
 };

@@ -26,18 +26,11 @@
 
 namespace {
 
-class TraitementsUtilisateurs : public EnvironnementBaseUtilisateurs {
+class TraitementsUtilisateurs : public EnvironnementBaseControleur {
  public:
   void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    FControleur = Creer<TInstanciateurBaseUTIObControleur>();
-    FGestion = TRef<IGestionNetBaseUtilisateurs>(
-        Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
-    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
-                                                       TRef<IInterface>(FGestion.get()));
-    FGestion->Instancier();
-    ASSERT_TRUE(FGestion->Ouvrir(true));
-    B = FGestion->GetBaseXi();
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
     // A planning, an administrator of it, a teacher and a group of teachers on it.
     FProfil = CreerProfil(B, QStringLiteral("Planning"), QStringLiteral("49300"));
     FAdmin = CreerUtilisateur(QStringLiteral("ADM"), QStringLiteral("Admin"), true);
@@ -56,11 +49,7 @@ class TraitementsUtilisateurs : public EnvironnementBaseUtilisateurs {
   void TearDown() override {
     FActeur.reset();
     FAbonnements.clear();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
-    FGestion = nullptr;
-    FControleur = nullptr;
-    EnvironnementBaseUtilisateurs::TearDown();
+    EnvironnementBaseControleur::TearDown();
   }
 
   // A fresh base in an emptied folder.
@@ -119,9 +108,6 @@ class TraitementsUtilisateurs : public EnvironnementBaseUtilisateurs {
   }
   QByteArray Fichier() { return Lire(Chemin(QStringLiteral("ZevUdaOb2012.profils"))); }
 
-  TRef<TInstanciateurBaseUTIObControleur> FControleur;
-  TRef<IGestionNetBaseUtilisateurs> FGestion;
-  TBaseXiUtilisateurs* B = nullptr;
   uint32_t FProfil = 0, FAdmin = 0, FProf = 0, FGroupeProfs = 0;
   std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   std::vector<TAbonnementChangement> FAbonnements;
