@@ -193,7 +193,11 @@ void TGestionProfilsMessagerie::AjouterProfil(const TypeProfilMessagerie& AProfi
 
 void TGestionProfilsMessagerie::ModifierProfil(const QString& AIdentifiant, const TypeProfilMessagerie& AProfil) {
   VerifierNomUnique(AProfil.Nom, AIdentifiant);
-  FProfils[AIdentifiant] = AProfil;
+  // The copy stored keeps the identifier it is filed under, whatever the record names: the file is
+  // read back by the stored identifier, where another profile's would replace that profile.
+  TypeProfilMessagerie p = AProfil;
+  p.Identifiant = AIdentifiant;
+  FProfils[AIdentifiant] = std::move(p);
   Enregistrer();
 }
 
@@ -287,9 +291,9 @@ void TServiceProfilsMessagerie::DeclarerProxies() {
   RecenserProxy(IServiceProfilsMessagerie::IID, proxy.get(), 0xFFFFFFFFu);
 }
 
-void TServiceProfilsMessagerie::Autoriser(const QString& ANom) {
-  const TypeAppelantProfilsMessagerie appelant = FAppelant();
-  if (appelant.Administrateur) return;
+TypeAppelantProfilsMessagerie TServiceProfilsMessagerie::Autoriser(const QString& ANom) {
+  TypeAppelantProfilsMessagerie appelant = FAppelant();
+  if (appelant.Administrateur) return appelant;
   JournaliserDesQuePossible(CategorieSecuriteProfils, LireChaine(PrioriteEchecSecurite),
                             Format(LireChaine(ServiceProfilsMessagerie_RS_Refus_S), ANom), appelant.Description);
   throw Exception(LireChaine(ServiceProfilsMessagerie_RS_ModificationRefusee));
@@ -310,8 +314,14 @@ void TServiceProfilsMessagerie::AjouterProfil(const TypeProfilMessagerie& AProfi
 }
 
 void TServiceProfilsMessagerie::ModifierProfil(const QString& AIdentifiant, const TypeProfilMessagerie& AProfil) {
-  Autoriser(AProfil.Nom);
-  FGestion->ModifierProfil(AIdentifiant, AProfil);
+  const TypeAppelantProfilsMessagerie appelant = Autoriser(AProfil.Nom);
+  TypeProfilMessagerie profil = AProfil;
+  // A caller shown blank passwords sends one back blank: the stored password stays.
+  if (!appelant.RecoitMotsDePasse && profil.Parametres.MotDePasse.isEmpty()) {
+    for (const TypeProfilMessagerie& stocke : FGestion->RecupererListe())
+      if (stocke.Identifiant == AIdentifiant) profil.Parametres.MotDePasse = stocke.Parametres.MotDePasse;
+  }
+  FGestion->ModifierProfil(AIdentifiant, profil);
   JournaliserDesQuePossible(CategorieSecuriteProfils, LireChaine(PrioriteSuccesSecurite),
                             Format(LireChaine(ServiceProfilsMessagerie_RS_Modification_S), AProfil.Nom),
                             FAppelant().Description);

@@ -143,7 +143,8 @@ class TServiceProfilsMessagerie : public TServiceInvocable, public IServiceProfi
   void DeclarerProxies() override;
 
  private:
-  void Autoriser(const QString& ANom);
+  // Who calls, when he may change the profiles; otherwise journalled and refused.
+  TypeAppelantProfilsMessagerie Autoriser(const QString& ANom);
   TRef<IGestionProfilsMessagerie> FGestion;
   TypeSourceAppelantProfils FAppelant;
 };

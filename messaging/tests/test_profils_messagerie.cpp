@@ -97,6 +97,25 @@ TEST_F(ProfilsMessagerie, AjoutModificationSuppressionRelecture) {
             TArrayProfilMessagerie{renomme});
 }
 
+// A modification whose record names another profile's identifier changes only the profile it is
+// addressed to: the other one survives the file's next reading.
+TEST_F(ProfilsMessagerie, ModificationGardeLIdentifiantDuProfilVise) {
+  TRef<IGestionProfilsMessagerie> g(Creer<TGestionProfilsMessagerie>(Parametres().get()));
+  g->AjouterProfil(Profil(QStringLiteral("Rectorat")));
+  g->AjouterProfil(Profil(QStringLiteral("Lycée")));
+  const auto liste = g->RecupererListe();
+  ASSERT_EQ(liste.size(), 2u);
+  TypeProfilMessagerie modifie = liste[1];
+  modifie.Identifiant = liste[0].Identifiant;
+  modifie.Nom = QStringLiteral("Collège");
+  g->ModifierProfil(liste[1].Identifiant, modifie);
+  modifie.Identifiant = liste[1].Identifiant;
+  const TArrayProfilMessagerie attendu{liste[0], modifie};
+  EXPECT_EQ(g->RecupererListe(), attendu);
+  EXPECT_EQ(TRef<IGestionProfilsMessagerie>(Creer<TGestionProfilsMessagerie>(Parametres().get()))->RecupererListe(),
+            attendu);
+}
+
 TEST_F(ProfilsMessagerie, FichierBienFormeSansMotDePasseEnClair) {
   TRef<IGestionProfilsMessagerie> g(Creer<TGestionProfilsMessagerie>(Parametres().get()));
   TypeProfilMessagerie p = Profil(QStringLiteral("Académie"), QStringLiteral("motdepasse-visible"));
@@ -199,6 +218,25 @@ TEST_F(ServiceProfilsMessagerie, UnPairQuiNEstPasAdministrateurEstRefuseEtNeVoit
     DefinirTestServeurAppelantProfils([](int32_t AIdent) { return AIdent == 5; });
     EXPECT_EQ(s->RecupererListe(), avant);
     DefinirTestServeurAppelantProfils(nullptr);
+  }
+}
+
+// An administrator at a station, who is shown blank passwords, renames a profile: the stored
+// password stays; a server's administrator, who sees it, may still clear it.
+TEST_F(ServiceProfilsMessagerie, ModificationSansMotDePasseVuGardeLeMotDePasse) {
+  const TypeProfilMessagerie stocke = FGestion->RecupererListe()[0];
+  for (const bool serveur : {false, true}) {
+    FListe.Vider();
+    Publier([serveur] { return TypeAppelantProfilsMessagerie{true, serveur, QStringLiteral("essai")}; });
+    TRef<IServiceProfilsMessagerie> s = Distant();
+    TypeProfilMessagerie vu = s->RecupererListe()[0];
+    vu.Parametres.MotDePasse.clear();
+    vu.Nom = serveur ? QStringLiteral("Serveur") : QStringLiteral("Poste");
+    s->ModifierProfil(vu.Identifiant, vu);
+    TypeProfilMessagerie attendu = stocke;
+    attendu.Nom = vu.Nom;
+    if (serveur) attendu.Parametres.MotDePasse.clear();
+    EXPECT_EQ(FGestion->RecupererListe(), TArrayProfilMessagerie{attendu}) << serveur;
   }
 }
 
