@@ -118,6 +118,28 @@ QString MotDePasseLuProfil(const QString& AHexa) {
   }
 }
 
+// A text an XML file can hold: no control character but tab and line ends, no non-character, no
+// half of a surrogate pair.
+bool TexteXmlValideProfil(const QString& ATexte) {
+  for (qsizetype i = 0; i < ATexte.size(); ++i) {
+    const char16_t c = ATexte[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < ATexte.size() && ATexte[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF) return false;
+    if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return false;
+  }
+  return true;
+}
+
+// The texts of a profile that go into the settings file as they are (the password goes scrambled).
+void VerifierTextesProfil(const QString& AIdentifiant, const TypeProfilMessagerie& AProfil) {
+  for (const QString* texte : {&AIdentifiant, &AProfil.Nom, &AProfil.Parametres.NomServeur, &AProfil.Parametres.Identifiant})
+    if (!TexteXmlValideProfil(*texte))
+      throw Exception(Format(LireChaine(GestionProfilsMessagerie_RS_TexteInvalide_S), AProfil.Nom));
+}
+
 }  // namespace
 
 void EcrireProfilMessagerie(QDomElement& AProfil, const TypeProfilMessagerie& ADonnees) {
@@ -187,12 +209,14 @@ void TGestionProfilsMessagerie::AjouterProfil(const TypeProfilMessagerie& AProfi
   VerifierNomUnique(AProfil.Nom, QStringLiteral("\x01"));
   TypeProfilMessagerie p = AProfil;
   p.Identifiant = TVmFactoryGUID::CreateGUID();
+  VerifierTextesProfil(p.Identifiant, p);
   FProfils[p.Identifiant] = p;
   Enregistrer();
 }
 
 void TGestionProfilsMessagerie::ModifierProfil(const QString& AIdentifiant, const TypeProfilMessagerie& AProfil) {
   VerifierNomUnique(AProfil.Nom, AIdentifiant);
+  VerifierTextesProfil(AIdentifiant, AProfil);
   // The copy stored keeps the identifier it is filed under, whatever the record names: the file is
   // read back by the stored identifier, where another profile's would replace that profile.
   TypeProfilMessagerie p = AProfil;

@@ -32,6 +32,9 @@ class TListeProxiesServicesInvocables;
 
 ORB_CHAINE_RESSOURCE(GestionProfilsMessagerie_RS_NomExistant_S, "ImplGestionProfilsMessagerie",
                      "GestionProfilsMessagerie_RS_NomExistant_S", "Un profil de messagerie existe déjà avec ce nom (%s)");
+ORB_CHAINE_RESSOURCE(GestionProfilsMessagerie_RS_TexteInvalide_S, "ImplGestionProfilsMessagerie",
+                     "GestionProfilsMessagerie_RS_TexteInvalide_S",
+                     "Le profil de messagerie contient un caractère qui ne peut pas être enregistré (%s)");
 ORB_CHAINE_RESSOURCE(ServiceProfilsMessagerie_RS_ModificationRefusee, "ImplService_ProfilsMessagerie",
                      "ServiceProfilsMessagerie_RS_ModificationRefusee",
                      "Modification des profils de messagerie refusée : il faut être administrateur");

@@ -116,6 +116,37 @@ TEST_F(ProfilsMessagerie, ModificationGardeLIdentifiantDuProfilVise) {
             attendu);
 }
 
+// A text the settings file cannot hold (a control character, a non-character) is refused, by an
+// addition as by a modification: the file, which keeps every setting of the controller, stays
+// readable with what it held.
+TEST_F(ProfilsMessagerie, TexteImpossibleEnXmlRefuse) {
+  TRef<IGestionProfilsMessagerie> g(Creer<TGestionProfilsMessagerie>(Parametres().get()));
+  g->AjouterProfil(Profil(QStringLiteral("Rectorat")));
+  const TArrayProfilMessagerie avant = g->RecupererListe();
+  const QString interdits[] = {QStringLiteral("a\x01b"), QStringLiteral("a\x0C"), QString(QChar(0xFFFE)),
+                               QString(QChar(0xDC00)) + QStringLiteral("z")};
+  for (const QString& interdit : interdits) {
+    for (int champ = 0; champ < 4; ++champ) {
+      TypeProfilMessagerie p = Profil(QStringLiteral("Lycée"));
+      QString identifiant = avant[0].Identifiant;
+      if (champ == 0) p.Nom = interdit;
+      if (champ == 1) p.Parametres.NomServeur = interdit;
+      if (champ == 2) p.Parametres.Identifiant = interdit;
+      if (champ == 3) identifiant = interdit;
+      if (champ != 3) {
+        EXPECT_THROW(g->AjouterProfil(p), Exception) << champ;
+      }
+      EXPECT_THROW(g->ModifierProfil(identifiant, p), Exception) << champ;
+    }
+  }
+  // Tabs and line ends are texts like any other.
+  TypeProfilMessagerie p = Profil(QStringLiteral("Lycée\tA\nB"));
+  g->AjouterProfil(p);
+  EXPECT_EQ(g->RecupererListe().size(), 2u);
+  EXPECT_EQ(TRef<IGestionProfilsMessagerie>(Creer<TGestionProfilsMessagerie>(Parametres().get()))->RecupererListe(),
+            g->RecupererListe());
+}
+
 TEST_F(ProfilsMessagerie, FichierBienFormeSansMotDePasseEnClair) {
   TRef<IGestionProfilsMessagerie> g(Creer<TGestionProfilsMessagerie>(Parametres().get()));
   TypeProfilMessagerie p = Profil(QStringLiteral("Académie"), QStringLiteral("motdepasse-visible"));
