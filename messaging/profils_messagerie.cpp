@@ -21,26 +21,24 @@
 
 // ---- the record descriptions (original offsets, then ours)
 
-#define ORB_CHAMP_PROFIL(T, NOM, DECLARE, TYPE) TypeChampInfo{#NOM, DECLARE, int32_t(offsetof(T, NOM)), &TYPE}
-
 namespace {
 
 const TypeChampInfo ChampsParametresSmtpProfils[] = {
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, Confirmes, 0, TypeInfoBoolean),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, NomServeur, 4, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, PortIpServeur, 8, TypeInfoWord),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, NomExpediteur, 12, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, AdresseExpediteur, 16, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, AdresseReponse, 20, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, ConserverUneCopie, 24, TypeInfoBoolean),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, AdresseDesCopies, 28, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, TousEnCopieCachee, 32, TypeInfoBoolean),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, AvecAuthentification, 33, TypeInfoBoolean),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, Identifiant, 36, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, MotDePasse, 40, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, TLSImplicite, 44, TypeInfoBoolean),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, IgnorerStartTls, 45, TypeInfoBoolean),
-    ORB_CHAMP_PROFIL(TypeParametresSmtp, TimeOut, 48, TypeInfoCardinal),
+    ORB_CHAMP_INFO(TypeParametresSmtp, Confirmes, 0, TypeInfoBoolean),
+    ORB_CHAMP_INFO(TypeParametresSmtp, NomServeur, 4, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, PortIpServeur, 8, TypeInfoWord),
+    ORB_CHAMP_INFO(TypeParametresSmtp, NomExpediteur, 12, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, AdresseExpediteur, 16, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, AdresseReponse, 20, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, ConserverUneCopie, 24, TypeInfoBoolean),
+    ORB_CHAMP_INFO(TypeParametresSmtp, AdresseDesCopies, 28, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, TousEnCopieCachee, 32, TypeInfoBoolean),
+    ORB_CHAMP_INFO(TypeParametresSmtp, AvecAuthentification, 33, TypeInfoBoolean),
+    ORB_CHAMP_INFO(TypeParametresSmtp, Identifiant, 36, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, MotDePasse, 40, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeParametresSmtp, TLSImplicite, 44, TypeInfoBoolean),
+    ORB_CHAMP_INFO(TypeParametresSmtp, IgnorerStartTls, 45, TypeInfoBoolean),
+    ORB_CHAMP_INFO(TypeParametresSmtp, TimeOut, 48, TypeInfoCardinal),
 };
 
 }  // namespace
@@ -54,9 +52,9 @@ const TypeInfoType TypeInfoTypeParametresSmtp{.Genre = TTypeKind::tkRecord,
 
 namespace {
 const TypeChampInfo ChampsProfilMessagerie[] = {
-    ORB_CHAMP_PROFIL(TypeProfilMessagerie, Identifiant, 0, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeProfilMessagerie, Nom, 4, TypeInfoUnicodeString),
-    ORB_CHAMP_PROFIL(TypeProfilMessagerie, Parametres, 8, TypeInfoTypeParametresSmtp),
+    ORB_CHAMP_INFO(TypeProfilMessagerie, Identifiant, 0, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeProfilMessagerie, Nom, 4, TypeInfoUnicodeString),
+    ORB_CHAMP_INFO(TypeProfilMessagerie, Parametres, 8, TypeInfoTypeParametresSmtp),
 };
 }  // namespace
 
@@ -71,8 +69,6 @@ const TypeInfoType TypeInfoTArrayProfilMessagerie{.Genre = TTypeKind::tkDynArray
                                                   .Taille = 4,
                                                   .TailleMemoire = int32_t(sizeof(TArrayProfilMessagerie)),
                                                   .TypeElement = &TypeInfoTypeProfilMessagerie};
-
-#undef ORB_CHAMP_PROFIL
 
 // ---- the stored form
 

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -139,6 +140,10 @@ struct TypeChampInfo {
   int32_t OffsetMemoire;  // offset in our C++ record (offsetof)
   const TypeInfoType* Type;  // nil when the field has no type information
 };
+
+// The description of the field NOM of the record T: its declared offset DECLARE, its offset in our
+// C++ record, its type information TYPE.
+#define ORB_CHAMP_INFO(T, NOM, DECLARE, TYPE) TypeChampInfo{#NOM, DECLARE, int32_t(offsetof(T, NOM)), &TYPE}
 
 struct TypeInfoType {
   TTypeKind Genre = TTypeKind::tkUnknown;
