@@ -6,6 +6,7 @@
 #include "serveur_x_essai.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 
@@ -59,12 +60,24 @@ TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
   };
   const Cas cas[] = {{"panneau", 0.8}, {"glyphes", 0.5}, {"hachures", 0.99}, {"menu", 0.8}, {"menu_degrade", 0.15}, {"cases", 0.9}, {"bandeaux", 0.6}, {"forme", 0.9}, {"controles", 0.5}};
   const Cas casBoites[] = {{"boite", 0.8}, {"information", 0.3}, {"confirmation", 0.3}, {"mrfiche", 0.3}};
+  // The pictures the pages of the other parts listed in the index.
+  std::vector<std::pair<std::string, double>> pagesIndex;
+  {
+    QFile index(sortie + QStringLiteral("/index.txt"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly | QIODevice::Text)) << journal.toStdString();
+    for (const QByteArray& ligne : index.readAll().split('\n')) {
+      const QList<QByteArray> champs = ligne.trimmed().split(' ');
+      if (champs.size() != 2) continue;
+      pagesIndex.emplace_back(champs[0].toStdString(), champs[1].toDouble());
+    }
+  }
   for (const char* nomJeu : {"Banquise", "Souris"}) {
     TJeuxCouleurs jeu = JeuCouleursSouris();
     for (int i = 0; i < NombreJeuxCouleursPredefinis; ++i)
       if (JeuCouleursPredefini(i).Nom == QLatin1String(nomJeu)) jeu = JeuCouleursPredefini(i);
     std::vector<Cas> tous(std::begin(cas), std::end(cas));
     tous.insert(tous.end(), std::begin(casBoites), std::end(casBoites));
+    for (const auto& [nom, part] : pagesIndex) tous.push_back({nom.c_str(), part});
     for (const Cas& c : tous) {
       const QString fichier = QStringLiteral("%1/%2_%3.png").arg(sortie, QLatin1String(c.Controle), QLatin1String(nomJeu));
       const QImage image(fichier);

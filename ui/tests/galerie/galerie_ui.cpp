@@ -6,6 +6,8 @@
 // The application palette's window colour is pure green (00FF00), a colour no control uses: a
 // green pixel in a picture is a place nothing painted.
 
+#include "galerie.h"
+
 #include "arrondi.h"
 #include "boite_dialogue.h"
 #include "bouton_image.h"
@@ -27,7 +29,12 @@
 #include <QPainter>
 #include <QTest>
 
+#include <QFile>
+#include <QTextStream>
+
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,7 +100,27 @@ class CadreGalerieBoite : public TVmSkinFrame {
   }
 };
 
+std::vector<std::pair<const char*, PageGalerie>>& PagesGalerie() {
+  static std::vector<std::pair<const char*, PageGalerie>> pages;
+  return pages;
+}
+
+QStringList& IndexGalerie() {
+  static QStringList index;
+  return index;
+}
+
 }  // namespace
+
+int AjouterPageGalerie(const char* ANom, PageGalerie APage) {
+  PagesGalerie().emplace_back(ANom, APage);
+  return 0;
+}
+
+bool ContexteGalerie::Enregistrer(QWidget& AWidget, const QString& ANom, double APartMinimale) const {
+  if (Numero == 0) IndexGalerie() << QStringLiteral("%1 %2").arg(ANom).arg(APartMinimale);
+  return ::Enregistrer(AWidget, Sortie, ANom + Suffixe);
+}
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -385,6 +412,29 @@ int main(int argc, char** argv) {
       ok = Enregistrer(menu, sortie, QString::fromLatin1(degrade ? "menu_degrade" : "menu") + suffixe) && ok;
       menu.hide();
     }
+
+    // The pages of the other parts.
+    ContexteGalerie contexte;
+    contexte.Gestion = gestion.get();
+    contexte.Skin = skin;
+    contexte.Numero = numero;
+    contexte.Sortie = sortie;
+    contexte.Suffixe = suffixe;
+    contexte.Couleurs = &couleurs;
+    for (const auto& [nom, page] : PagesGalerie()) {
+      const bool reussi = page(contexte);
+      if (!reussi) std::printf("page %s ECHEC\n", nom);
+      ok = reussi && ok;
+    }
+  }
+
+  // The index the tests read: one line per picture, "<control> <least share of the set>".
+  QFile index(QDir(sortie).filePath(QStringLiteral("index.txt")));
+  if (index.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    QTextStream flux(&index);
+    for (const QString& ligne : IndexGalerie()) flux << ligne << '\n';
+  } else {
+    ok = false;
   }
   return ok ? 0 : 1;
 }
