@@ -54,6 +54,14 @@ struct RepondeurService {
   }
 };
 
+// The dialog boxes still alive (shown or not).
+int BoitesRestantes() {
+  int n = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (dynamic_cast<TVmCustomBoiteDeDialogue*>(w)) ++n;
+  return n;
+}
+
 class MessagesService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +108,11 @@ TEST_F(MessagesService, BoutonsDeLOctetEtEchap) {
     QTimer::singleShot(0, ABoite, [ABoite] { QTest::mouseClick(ABoite->Bouton(VmBYes), Qt::LeftButton); });
   };
   EXPECT_EQ(AfficherMessageSimple(true, QStringLiteral("Publier ?"), QString(), GMS_Confirmation, 3), mrYes);
+  // Not blocking: shown at once all the same, and freed once answered.
+  EXPECT_EQ(AfficherMessageSimple(true, QStringLiteral("Publier ?"), QString(), GMS_Confirmation, 3, nullptr, false,
+                                  false),
+            mrYes);
+  EXPECT_EQ(BoitesRestantes(), 0);
 }
 
 TEST_F(MessagesService, TextesEtLargeurAjustee) {
@@ -179,6 +192,8 @@ TEST_F(MessagesService, InformationNonBloquanteAuProchainVidage) {
   EXPECT_EQ(NombreMessagesEnAttente(), 1);
   QTRY_COMPARE(repondeur.Boutons.size(), 1);
   QTRY_COMPARE(NombreMessagesEnAttente(), 0);
+  // Closed, it frees itself.
+  QTRY_COMPARE(BoitesRestantes(), 0);
 }
 
 TEST_F(MessagesService, ControlePreteEtRendu) {
