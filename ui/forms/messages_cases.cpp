@@ -480,7 +480,9 @@ void TVmCustomNCheckBox::AjouterUnBouton(const QString& ATitre, const QString& A
 }
 
 void TVmCustomNCheckBox::SupprimerUneCkeckBox(const QString& ANom) {
-  if (TFrameNCheckBox* frame = FrameNCheckBox()) frame->SupprimerChoix(ANom);
+  TFrameNCheckBox* frame = FrameNCheckBox();
+  if (frame == nullptr) return;
+  frame->SupprimerChoix(ANom);
   Ajuster();
 }
 

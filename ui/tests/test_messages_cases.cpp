@@ -150,8 +150,10 @@ TEST(MessagesCases, ChoixParNomEtRang) {
 TEST(MessagesCases, SansCadreCasesRienNeSeFait) {
   // The check-box operations on a box whose frame is not the check-box frame.
   using Boite = TAvecNCheckBox<TVmCustomSkinBoiteDeDialogue>;
-  std::unique_ptr<Boite> boite(CreerBoite<Boite>(nullptr, {VmBOK}, QStringLiteral("Autre")));
+  std::unique_ptr<Boite> boite(CreerBoite<Boite>(nullptr, {VmBOK}, QStringLiteral("Autre"), ClasseCadre<TVmFrame>()));
   INCheckBoxable* cases = boite.get();
+  // Sized by hand: an operation that went ahead would size the box to its content again.
+  boite->resize(611, 407);
   const QSize taille = boite->size();
   cases->SetTexteMessage(QStringLiteral("x"));
   cases->SetTitreMessage(QStringLiteral("x"));
