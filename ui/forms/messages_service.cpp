@@ -128,10 +128,12 @@ TGestionMessageSimpleSkin::TGestionMessageSimpleSkin(bool AValeur)
 int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre,
                                                    uint8_t AType, uint8_t ABoutons, QObject* AControle,
                                                    bool AAjusterLargeur, bool ABloquant) {
-  if (!MessagesEcranDisponible())
+  const bool ecran = MessagesEcranDisponible();
+  // Without a screen an information goes to the journal.
+  if (!ecran && !QuestionMessage(AType))
     return FSansEcran->AfficherMessage(AAfficher, AMessage, ATitre, AType, ABoutons, AControle, AAjusterLargeur,
                                        ABloquant);
-  if (!AAfficher) {
+  if (!ecran || !AAfficher) {
     if (const std::optional<int32_t> demandee = MessagesReponseDemandee()) return *demandee;
     const int reponse = ReponseMessageNonAffiche(AType, ABoutons);
     // A question nobody saw does not go ahead; the journal says which one and what it answered.

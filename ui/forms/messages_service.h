@@ -2,8 +2,10 @@
 // The message service of a program with a screen: each simple-message request (a message, a
 // title, a kind, a set of buttons, optionally a control to embed) becomes one of the skinned
 // message boxes, shown, and answered with the modal result of the button pressed. Where no box
-// can be shown (no widget application, another thread) the request goes to the screenless
-// handler, which writes it to the journal and answers without going ahead.
+// can be shown (no widget application, another thread) an information goes to the screenless
+// handler, which writes it to the journal; a question that nobody sees (there, or asked not to be
+// shown) answers as its box closed with Escape would, unless the caller named its own answer,
+// and the journal warns of it.
 
 #include "objets/pile_gestion_message_simple.h"
 #include "texte/chaines_ressources.h"

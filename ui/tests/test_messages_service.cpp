@@ -237,12 +237,19 @@ TEST_F(MessagesService, BoiteAvecDelai) {
 TEST_F(MessagesService, HorsDuThreadPrincipalAucuneBoite) {
   RepondeurService repondeur;
   int reponse = -1;
+  AvertissementsEssai().clear();
+  const QtMessageHandler precedent = qInstallMessageHandler([](QtMsgType AType, const QMessageLogContext&, const QString& AMessage) {
+    if (AType == QtWarningMsg) AvertissementsEssai() << AMessage;
+  });
   std::thread fil([&] {
-    reponse = FService->AfficherMessage(true, QStringLiteral("Supprimer ?"), QString(), GMS_Confirmation, 3, nullptr,
-                                        false, true);
+    reponse = FService->AfficherMessage(true, QStringLiteral("Supprimer B12 ?"), QString(), GMS_Confirmation, 3,
+                                        nullptr, false, true);
   });
   fil.join();
+  qInstallMessageHandler(precedent);
   EXPECT_EQ(reponse, mrNo);
+  ASSERT_EQ(AvertissementsEssai().size(), 1);
+  EXPECT_TRUE(AvertissementsEssai().front().contains(QStringLiteral("Supprimer B12 ?")));
   QTest::qWait(20);
   EXPECT_TRUE(repondeur.Boutons.isEmpty());
 }
