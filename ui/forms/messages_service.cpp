@@ -1,5 +1,6 @@
 #include "messages_service.h"
 
+#include "application_graphique.h"
 #include "gestion_skin.h"
 #include "journal_evenements.h"
 #include "messages_cases.h"
@@ -11,10 +12,6 @@
 #include <QThread>
 
 #include <functional>
-
-// The application framework's maker of the message service (declared here: the framework's header
-// does not go with the toolkit's own event types).
-void DefinirFabriqueGestionMessageSimple(std::function<TRef<IGestionMessageSimple>(bool AValeur)> AFabrique);
 
 namespace {
 
