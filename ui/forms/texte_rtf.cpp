@@ -95,6 +95,11 @@ class TexteRtfLecteur {
     return false;
   }
   TexteRtfGroupe& Groupe() { return FPile.back(); }
+  // Counts one more paragraph, cell, row or run; false (with the error) beyond the limit.
+  bool Compter() {
+    if (++FElementsComptes <= FLimites.ElementsMaximaux) return true;
+    return Erreur(QStringLiteral("texte RTF trop découpé (paragraphes, cellules ou mises en forme)"));
+  }
   bool MotControle(const QByteArray& AMot, bool AParametre, long long AValeur);
   void Caractere(QChar ACar);
   void FinParagraphe();
@@ -109,6 +114,7 @@ class TexteRtfLecteur {
   std::vector<TexteRtfGroupe> FPile;
   bool FEtoile = false;
   int FASauter = 0;
+  int FElementsComptes = 0;
 
   // Tables of the header.
   std::map<int, QString> FPolices;
@@ -401,11 +407,12 @@ void TexteRtfLecteur::Caractere(QChar ACar) {
   if (!FDansTable) TerminerLigneEnAttente();
   if (!FParagraphe.Morceaux.empty() && FParagraphe.Morceaux.back().Car == g.Car)
     FParagraphe.Morceaux.back().Texte.append(ACar);
-  else
+  else if (Compter())
     FParagraphe.Morceaux.push_back({QString(ACar), g.Car});
 }
 
 void TexteRtfLecteur::FinParagraphe() {
+  if (!Compter()) return;
   if (FDansTable) {
     FCellule.Paragraphes.push_back(std::move(FParagraphe));
   } else {
@@ -420,6 +427,7 @@ void TexteRtfLecteur::FinParagraphe() {
 }
 
 void TexteRtfLecteur::FinCellule() {
+  if (!Compter()) return;
   if (int(FLigne.Cellules.size()) >= FLimites.ColonnesMaximales) {
     Erreur(QStringLiteral("trop de cellules dans une ligne de table"));
     return;
@@ -433,6 +441,7 @@ void TexteRtfLecteur::FinCellule() {
 }
 
 void TexteRtfLecteur::FinLigne() {
+  if (!Compter()) return;
   if (!FCellule.Paragraphes.empty() || FLigne.Cellules.empty()) FinCellule();
   FLigne.Bords = FBordsDefinis;
   if (FElements.empty() || !FElements.back().Table) {

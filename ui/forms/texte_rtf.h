@@ -3,7 +3,7 @@
 // sheets): paragraphs and their alignment, bold, italic, underline, size, font, colour, tabs and
 // line breaks, tables, \'hh and \uN characters (code page 1252) and HYPERLINK fields. Other groups
 // are skipped. The reader is bounded: too large an input, too deep a nesting, too many columns or
-// a malformed number give an error and leave the document as it was.
+// a malformed number, too many paragraphs or format runs give an error and leave the document as it was.
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +15,7 @@ struct TLimitesRTF {
   int ProfondeurMaximale = 64;                           // nested groups
   int ColonnesMaximales = 63;                            // cells of one table row
   int ChiffresMaximaux = 10;                             // digits of a numeric parameter
+  int ElementsMaximaux = 100000;                         // paragraphs, cells, rows and format runs
 };
 
 // Reads RTF into the document (replacing its content). False, with the reason, on an input it

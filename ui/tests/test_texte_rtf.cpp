@@ -238,6 +238,8 @@ TEST(TexteRTF, EntreesHostilesRefusees) {
       {"cellules", cellules + "\\row}"},
       {"nombre", "{\\rtf1\\fs99999999999999999999 x}"},
       {"mot", "{\\rtf1\\" + QByteArray(200, 'a') + " x}"},
+      {"paragraphes", "{\\rtf1" + QByteArray("\\par").repeated(150000) + '}'},
+      {"mises en forme", "{\\rtf1" + QByteArray("{\\b x}{\\i y}").repeated(60000) + '}'},
       {"taille", "{\\rtf1 " + QByteArray(9 * 1024 * 1024, 'x') + '}'},
       {"pas du RTF", "Bonjour"},
   };
