@@ -121,8 +121,10 @@ bool TVmSkinCadreEditeur::ChargerRessourceFiche() {
   FScrollBarVert = new TVmbsSkinScrollBar(Qt::Vertical, this);
   FScrollBarHor->setObjectName(QStringLiteral("hscrollbar"));
   FScrollBarVert->setObjectName(QStringLiteral("vscrollbar"));
-  FScrollBarHor->hide();
-  FScrollBarVert->hide();
+  for (TVmbsSkinScrollBar* barre : {FScrollBarHor.data(), FScrollBarVert.data()}) {
+    barre->setFont(QFont(QStringLiteral("Arial"), 8));
+    barre->hide();
+  }
   connect(FScrollBarVert, &QScrollBar::valueChanged, this, [this](int APosition) {
     if (!FMuetVert && FEditeur) FEditeur->verticalScrollBar()->setValue(APosition);
   });
