@@ -73,7 +73,8 @@ bool TexteDfmLecteur::Chaine(QString& ATexte) {
       if (FT[FI] == u'\'') {
         ++FI;
         for (;;) {
-          if (FI >= FT.size() || FT[FI] == u'\n' || FT[FI] == u'\r') return Erreur(QStringLiteral("chaîne non terminée"));
+          if (FI >= FT.size() || FT[FI] == u'\n' || FT[FI] == u'\r')
+            return Erreur(QStringLiteral("chaîne non terminée"));
           if (FT[FI] == u'\'') {
             if (FI + 1 < FT.size() && FT[FI + 1] == u'\'') {
               ATexte.append(u'\'');
@@ -176,7 +177,8 @@ bool TexteDfmLecteur::Valeur(TTexteValeurDfm& AValeur, int AProfondeur) {
       if (Courant() == u'>') return ++FI, true;
       QString mot;
       if (!Identifiant(mot)) return false;
-      if (mot.compare(QLatin1String("item"), Qt::CaseInsensitive) != 0) return Erreur(QStringLiteral("« item » attendu"));
+      if (mot.compare(QLatin1String("item"), Qt::CaseInsensitive) != 0)
+        return Erreur(QStringLiteral("« item » attendu"));
       std::vector<std::pair<QString, TTexteValeurDfm>> item;
       for (;;) {
         Blancs();
@@ -242,8 +244,8 @@ bool TexteDfmLecteur::Objet(TTexteObjetDfm& AObjet, int AProfondeur) {
 }
 
 const std::array<const char*, NombreBDBoutons> TexteEditeursNomsBoutons = {
-    "VmBAucun",  "VmBYes",  "VmBYesToAll", "VmBNo",    "VmBNoToAll",     "VmBCancel",
-    "VmBOK",     "VmBRetry", "VmBFermer",  "VmBCreer", "VmBInterrompre", "VmBExporter"};
+    "VmBAucun", "VmBYes",   "VmBYesToAll", "VmBNo",    "VmBNoToAll",     "VmBCancel",
+    "VmBOK",    "VmBRetry", "VmBFermer",   "VmBCreer", "VmBInterrompre", "VmBExporter"};
 const std::array<const char*, VmAide + 1> TexteEditeursNomsTypes = {"VmAucun", "VmBoite", "VmInformation",
                                                                     "VmConfirmation", "VmAide"};
 
@@ -271,7 +273,8 @@ bool LireTexteDfm(const QString& ATexte, TTexteObjetDfm& AObjet, QString* AErreu
   TexteDfmLecteur lecteur(ATexte, ALimites);
   TTexteObjetDfm objet;
   if (!lecteur.Objet(objet, 0) || !lecteur.Fin()) {
-    if (AErreur) *AErreur = lecteur.FErreur.isEmpty() ? QStringLiteral("texte après la fin de l'objet") : lecteur.FErreur;
+    if (AErreur)
+      *AErreur = lecteur.FErreur.isEmpty() ? QStringLiteral("texte après la fin de l'objet") : lecteur.FErreur;
     return false;
   }
   AObjet = std::move(objet);
@@ -496,8 +499,12 @@ void TVmTraductionEditeur::ConstruireHote() {
       FBoite = boite;
       break;
     }
-    case VmInformation: FBoite = CreerInformation(parent, classe, skin).release(); break;
-    case VmConfirmation: FBoite = CreerConfirmation(parent, p.Boutons, classe, skin).release(); break;
+    case VmInformation:
+      FBoite = CreerInformation(parent, classe, skin).release();
+      break;
+    case VmConfirmation:
+      FBoite = CreerConfirmation(parent, p.Boutons, classe, skin).release();
+      break;
     case VmAide: {
       TVmMrFicheEditeur* fiche = TVmMrFicheEditeur::Creer(parent, FMode, skin).release();
       fiche->SetCaption(FTitre);
@@ -659,8 +666,10 @@ bool TVmTraductionEditeur::AppliquerPropriete(const QString& ANom, const TTexteV
     r[QStringLiteral("Header.HauteurPage")] = entete([](TTexteEntetePage& h, int v) { h.HauteurPage = v; }, twipsMax);
     r[QStringLiteral("Header.MargeGauche")] = entete([](TTexteEntetePage& h, int v) { h.Marges.setLeft(v); }, twipsMax);
     r[QStringLiteral("Header.MargeHaute")] = entete([](TTexteEntetePage& h, int v) { h.Marges.setTop(v); }, twipsMax);
-    r[QStringLiteral("Header.MargeDroite")] = entete([](TTexteEntetePage& h, int v) { h.Marges.setRight(v); }, twipsMax);
-    r[QStringLiteral("Header.MargeBasse")] = entete([](TTexteEntetePage& h, int v) { h.Marges.setBottom(v); }, twipsMax);
+    r[QStringLiteral("Header.MargeDroite")] =
+        entete([](TTexteEntetePage& h, int v) { h.Marges.setRight(v); }, twipsMax);
+    r[QStringLiteral("Header.MargeBasse")] =
+        entete([](TTexteEntetePage& h, int v) { h.Marges.setBottom(v); }, twipsMax);
     r[QStringLiteral("Header.MargeDefautGauche")] =
         entete([](TTexteEntetePage& h, int v) { h.MargesDefaut.setLeft(v); }, twipsMax);
     r[QStringLiteral("Header.MargeDefautHaute")] =

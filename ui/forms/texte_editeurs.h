@@ -28,10 +28,10 @@ struct TTexteValeurDfm {
   TGenre Genre = Entier;
   qint64 Nombre = 0;
   double NombreReel = 0;
-  QString Texte;                          // string, identifier
-  QStringList Elements;                   // set
-  QByteArray Octets;                      // binary
-  std::vector<TTexteValeurDfm> Valeurs;   // list
+  QString Texte;                                                        // string, identifier
+  QStringList Elements;                                                 // set
+  QByteArray Octets;                                                    // binary
+  std::vector<TTexteValeurDfm> Valeurs;                                 // list
   std::vector<std::vector<std::pair<QString, TTexteValeurDfm>>> Items;  // collection
 };
 

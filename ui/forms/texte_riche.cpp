@@ -105,9 +105,7 @@ void TTexteEditeurRiche::mouseMoveEvent(QMouseEvent* AEvenement) {
 
 // ---- The frame ----
 
-TVmSkinCadreEditeur::TVmSkinCadreEditeur(QWidget* AParent) : TVmFrame(AParent) {
-  setFocusPolicy(Qt::TabFocus);
-}
+TVmSkinCadreEditeur::TVmSkinCadreEditeur(QWidget* AParent) : TVmFrame(AParent) { setFocusPolicy(Qt::TabFocus); }
 
 TVmSkinCadreEditeur::~TVmSkinCadreEditeur() = default;
 
@@ -187,7 +185,8 @@ void TVmSkinCadreEditeur::SetFichierRTF(const QString& ANom) {
   const bool nomSimple = !ANom.contains(u'/') && !ANom.contains(u'\\') && !ANom.contains(QLatin1String(".."));
   QFile fichier(DossierFichiersRTF() + u'/' + ANom + QStringLiteral(".rtf"));
   bool charge = false;
-  if (nomSimple && fichier.exists() && fichier.open(QIODevice::ReadOnly) && fichier.size() <= TLimitesRTF().TailleMaximale)
+  if (nomSimple && fichier.exists() && fichier.open(QIODevice::ReadOnly) &&
+      fichier.size() <= TLimitesRTF().TailleMaximale)
     charge = LireRTF(fichier.read(TLimitesRTF().TailleMaximale + 1), *FEditeur->document());
   if (!charge) FFichierRTF.clear();
   AjusterTailleEditeur();
@@ -255,7 +254,8 @@ void TVmSkinCadreEditeur::MettreAJourAscenseurs() {
   if (a.Vertical) {
     const QSignalBlocker muet(FScrollBarVert);
     FMuetVert = true;
-    if (!avantVertical) FScrollBarVert->setGeometry(width() - TexteEpaisseurAscenseur, 0, TexteEpaisseurAscenseur, a.HauteurBarre);
+    if (!avantVertical)
+      FScrollBarVert->setGeometry(width() - TexteEpaisseurAscenseur, 0, TexteEpaisseurAscenseur, a.HauteurBarre);
     // A scroll bar's maximum here is its last position: the page size counts apart.
     FScrollBarVert->setRange(0, std::max(0, a.MaximumVertical - a.PageVerticale));
     FScrollBarVert->setPageStep(std::max(1, a.PageVerticale));
@@ -265,7 +265,8 @@ void TVmSkinCadreEditeur::MettreAJourAscenseurs() {
   if (a.Horizontal) {
     const QSignalBlocker muet(FScrollBarHor);
     FMuetHor = true;
-    if (!avantHorizontal) FScrollBarHor->setGeometry(0, height() - TexteEpaisseurAscenseur, a.LargeurBarre, TexteEpaisseurAscenseur);
+    if (!avantHorizontal)
+      FScrollBarHor->setGeometry(0, height() - TexteEpaisseurAscenseur, a.LargeurBarre, TexteEpaisseurAscenseur);
     FScrollBarHor->setRange(0, std::max(0, a.MaximumHorizontal - a.PageHorizontale));
     FScrollBarHor->setPageStep(std::max(1, a.PageHorizontale));
     FScrollBarHor->setValue(FEditeur->horizontalScrollBar()->value());

@@ -16,10 +16,10 @@
 namespace {
 
 // Code page 1252 from 0x80 to 0x9F (the rest is Latin-1); 0 where the page has no character.
-constexpr char16_t TexteRtfCp1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t TexteRtfCp1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 QChar TexteRtfDepuisOctet(unsigned char AOctet) {
   if (AOctet >= 0x80 && AOctet < 0xA0) {
@@ -178,8 +178,7 @@ bool TexteRtfLecteur::Lire(QString& AErreur) {
         break;
       }
       const TexteRtfDest dest = Groupe().Dest;
-      if (dest == TexteRtfDest::Polices && !FNomPolice.trimmed().isEmpty() &&
-          !FPolices.count(FPoliceCourante))
+      if (dest == TexteRtfDest::Polices && !FNomPolice.trimmed().isEmpty() && !FPolices.count(FPoliceCourante))
         FPolices[FPoliceCourante] = FNomPolice.trimmed();
       FPile.pop_back();
       if (dest == TexteRtfDest::Polices && Groupe().Dest != TexteRtfDest::Polices) FNomPolice.clear();
@@ -235,12 +234,26 @@ bool TexteRtfLecteur::Lire(QString& AErreur) {
       } else {
         ++i;
         switch (d) {
-          case '*': FEtoile = true; break;
-          case '{': case '}': case '\\': Caractere(QChar(d)); break;
-          case '~': Caractere(QChar(0x00A0)); break;
-          case '_': Caractere(QChar(0x2011)); break;
-          case '\r': case '\n': MotControle("par", false, 0); break;
-          default: break;  // optional hyphen, formula character, …
+          case '*':
+            FEtoile = true;
+            break;
+          case '{':
+          case '}':
+          case '\\':
+            Caractere(QChar(d));
+            break;
+          case '~':
+            Caractere(QChar(0x00A0));
+            break;
+          case '_':
+            Caractere(QChar(0x2011));
+            break;
+          case '\r':
+          case '\n':
+            MotControle("par", false, 0);
+            break;
+          default:
+            break;  // optional hyphen, formula character, …
         }
       }
     } else if (c == '\r' || c == '\n' || c == '\0') {
@@ -299,13 +312,26 @@ bool TexteRtfLecteur::MotControle(const QByteArray& AMot, bool AParametre, long 
     g.Car.Lien = TexteRtfLienDe(FInstruction);
     return true;
   }
-  static const QList<QByteArray> ignores = {
-      "info",      "stylesheet", "pict",     "header",    "headerl",   "headerr",       "headerf",
-      "footer",    "footerl",    "footerr",  "footerf",   "footnote",  "object",        "themedata",
-      "listtable", "listoverridetable",      "rsidtbl",   "generator", "xmlnstbl",      "latentstyles",
-      "datastore", "colorschememapping",     "filetbl",   "revtbl",    "nonshppict",    "shp",
-      "shpinst",   "annotation", "atnid",    "atnauthor", "bkmkstart", "bkmkend",       "private",
-      "template",  "pgdsctbl",   "mmathPr",  "userprops", "docvar",    "fchars",        "lchars"};
+  static const QList<QByteArray> ignores = {"info",       "stylesheet",
+                                            "pict",       "header",
+                                            "headerl",    "headerr",
+                                            "headerf",    "footer",
+                                            "footerl",    "footerr",
+                                            "footerf",    "footnote",
+                                            "object",     "themedata",
+                                            "listtable",  "listoverridetable",
+                                            "rsidtbl",    "generator",
+                                            "xmlnstbl",   "latentstyles",
+                                            "datastore",  "colorschememapping",
+                                            "filetbl",    "revtbl",
+                                            "nonshppict", "shp",
+                                            "shpinst",    "annotation",
+                                            "atnid",      "atnauthor",
+                                            "bkmkstart",  "bkmkend",
+                                            "private",    "template",
+                                            "pgdsctbl",   "mmathPr",
+                                            "userprops",  "docvar",
+                                            "fchars",     "lchars"};
   if (etoile || ignores.contains(AMot)) {
     g.Dest = TexteRtfDest::Ignorer;
     return true;
@@ -337,53 +363,81 @@ bool TexteRtfLecteur::MotControle(const QByteArray& AMot, bool AParametre, long 
     --FASauter;
     return true;
   }
-  if (AMot == "deff" && AParametre) FPoliceDefaut = v;
-  else if (AMot == "uc") g.Uc = std::clamp(v, 0, 10);
-  else if (AMot == "tab") Caractere(QChar(u'\t'));
-  else if (AMot == "line") Caractere(QChar(QChar::LineSeparator));
-  else if (AMot == "emdash") Caractere(QChar(0x2014));
-  else if (AMot == "endash") Caractere(QChar(0x2013));
-  else if (AMot == "lquote") Caractere(QChar(0x2018));
-  else if (AMot == "rquote") Caractere(QChar(0x2019));
-  else if (AMot == "ldblquote") Caractere(QChar(0x201C));
-  else if (AMot == "rdblquote") Caractere(QChar(0x201D));
-  else if (AMot == "bullet") Caractere(QChar(0x2022));
+  if (AMot == "deff" && AParametre)
+    FPoliceDefaut = v;
+  else if (AMot == "uc")
+    g.Uc = std::clamp(v, 0, 10);
+  else if (AMot == "tab")
+    Caractere(QChar(u'\t'));
+  else if (AMot == "line")
+    Caractere(QChar(QChar::LineSeparator));
+  else if (AMot == "emdash")
+    Caractere(QChar(0x2014));
+  else if (AMot == "endash")
+    Caractere(QChar(0x2013));
+  else if (AMot == "lquote")
+    Caractere(QChar(0x2018));
+  else if (AMot == "rquote")
+    Caractere(QChar(0x2019));
+  else if (AMot == "ldblquote")
+    Caractere(QChar(0x201C));
+  else if (AMot == "rdblquote")
+    Caractere(QChar(0x201D));
+  else if (AMot == "bullet")
+    Caractere(QChar(0x2022));
   // Character formatting.
   else if (AMot == "plain") {
     const QString lien = g.Car.Lien;
     g.Car = TexteRtfCar();
     g.Car.Lien = lien;
-  } else if (AMot == "b") g.Car.Gras = !AParametre || v != 0;
-  else if (AMot == "i") g.Car.Italique = !AParametre || v != 0;
-  else if (AMot == "ul") g.Car.Souligne = !AParametre || v != 0;
-  else if (AMot == "ulnone") g.Car.Souligne = false;
-  else if (AMot == "fs" && AParametre) g.Car.DemiPoints = std::clamp(v, 2, 3276);
-  else if (AMot == "f" && AParametre) g.Car.Police = v;
-  else if (AMot == "cf" && AParametre) g.Car.Couleur = std::max(v, 0);
+  } else if (AMot == "b")
+    g.Car.Gras = !AParametre || v != 0;
+  else if (AMot == "i")
+    g.Car.Italique = !AParametre || v != 0;
+  else if (AMot == "ul")
+    g.Car.Souligne = !AParametre || v != 0;
+  else if (AMot == "ulnone")
+    g.Car.Souligne = false;
+  else if (AMot == "fs" && AParametre)
+    g.Car.DemiPoints = std::clamp(v, 2, 3276);
+  else if (AMot == "f" && AParametre)
+    g.Car.Police = v;
+  else if (AMot == "cf" && AParametre)
+    g.Car.Couleur = std::max(v, 0);
   // Paragraphs and tables.
   else if (AMot == "pard") {
     FParagraphe.Alignement = Qt::AlignLeft;
     FDansTable = false;
-  } else if (AMot == "ql") FParagraphe.Alignement = Qt::AlignLeft;
-  else if (AMot == "qc") FParagraphe.Alignement = Qt::AlignHCenter;
-  else if (AMot == "qr") FParagraphe.Alignement = Qt::AlignRight;
-  else if (AMot == "qj") FParagraphe.Alignement = Qt::AlignJustify;
-  else if (AMot == "par" || AMot == "page" || AMot == "sect") FinParagraphe();
-  else if (AMot == "intbl") FDansTable = true;
-  else if (AMot == "trowd") FBordsDefinis.clear();
+  } else if (AMot == "ql")
+    FParagraphe.Alignement = Qt::AlignLeft;
+  else if (AMot == "qc")
+    FParagraphe.Alignement = Qt::AlignHCenter;
+  else if (AMot == "qr")
+    FParagraphe.Alignement = Qt::AlignRight;
+  else if (AMot == "qj")
+    FParagraphe.Alignement = Qt::AlignJustify;
+  else if (AMot == "par" || AMot == "page" || AMot == "sect")
+    FinParagraphe();
+  else if (AMot == "intbl")
+    FDansTable = true;
+  else if (AMot == "trowd")
+    FBordsDefinis.clear();
   else if (AMot == "cellx") {
     if (int(FBordsDefinis.size()) >= FLimites.ColonnesMaximales)
       return Erreur(QStringLiteral("trop de colonnes dans une ligne de table"));
     FBordsDefinis.push_back(std::max(v, 0));
-  } else if (AMot == "cell") FinCellule();
-  else if (AMot == "row") FinLigne();
+  } else if (AMot == "cell")
+    FinCellule();
+  else if (AMot == "row")
+    FinLigne();
   return true;
 }
 
 void TexteRtfLecteur::Caractere(QChar ACar) {
   TexteRtfGroupe& g = Groupe();
   switch (g.Dest) {
-    case TexteRtfDest::Ignorer: return;
+    case TexteRtfDest::Ignorer:
+      return;
     case TexteRtfDest::Polices:
       if (ACar == u';') {
         if (!FPolices.count(FPoliceCourante)) FPolices[FPoliceCourante] = FNomPolice.trimmed();
@@ -401,8 +455,11 @@ void TexteRtfLecteur::Caractere(QChar ACar) {
         FRouge = FVert = FBleu = -1;
       }
       return;
-    case TexteRtfDest::ChampInstruction: FInstruction.append(ACar); return;
-    case TexteRtfDest::Texte: break;
+    case TexteRtfDest::ChampInstruction:
+      FInstruction.append(ACar);
+      return;
+    case TexteRtfDest::Texte:
+      break;
   }
   if (!FDansTable) TerminerLigneEnAttente();
   if (!FParagraphe.Morceaux.empty() && FParagraphe.Morceaux.back().Car == g.Car)

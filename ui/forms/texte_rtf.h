@@ -12,10 +12,10 @@ class QTextDocument;
 
 struct TLimitesRTF {
   qsizetype TailleMaximale = qsizetype(8) * 1024 * 1024;  // bytes of RTF
-  int ProfondeurMaximale = 64;                           // nested groups
-  int ColonnesMaximales = 63;                            // cells of one table row
-  int ChiffresMaximaux = 10;                             // digits of a numeric parameter
-  int ElementsMaximaux = 100000;                         // paragraphs, cells, rows and format runs
+  int ProfondeurMaximale = 64;                            // nested groups
+  int ColonnesMaximales = 63;                             // cells of one table row
+  int ChiffresMaximaux = 10;                              // digits of a numeric parameter
+  int ElementsMaximaux = 100000;                          // paragraphs, cells, rows and format runs
 };
 
 // Reads RTF into the document (replacing its content). False, with the reason, on an input it

@@ -138,8 +138,9 @@ TEST(TexteEditeurs, AfficherFicheRendLeResultatDuBouton) {
     TVmBDBouton bouton;
     int resultat;
   };
-  for (const Cas& c : {Cas{QStringLiteral("EssaiAide"), VmBFermer, 1}, Cas{QStringLiteral("EssaiConfirmation"), VmBOK, 1},
-                       Cas{QStringLiteral("EssaiConfirmation"), VmBCancel, 2}}) {
+  for (const Cas& c :
+       {Cas{QStringLiteral("EssaiAide"), VmBFermer, 1}, Cas{QStringLiteral("EssaiConfirmation"), VmBOK, 1},
+        Cas{QStringLiteral("EssaiConfirmation"), VmBCancel, 2}}) {
     PresserQuandAffiche(c.bouton);
     EXPECT_EQ(service->AfficherFiche(c.nom), c.resultat) << c.nom.toStdString();
   }
@@ -181,8 +182,8 @@ TEST(TexteEditeurs, DescriptionsMalformeesRefusees) {
       {"bouton", QStringLiteral("object A: TVmTraductionEditeur\r\n  Aide.Boutons = [VmBRien]\r\nend\r\n")},
       {"taille", QStringLiteral("object A: TVmTraductionEditeur\r\n  LargeurEditeur = 99999999999\r\nend\r\n")},
       {"fin", QStringLiteral("object A: TVmTraductionEditeur\r\n  Titre = 'x'\r\n")},
-      {"profondeur", QStringLiteral("object A: TVmTraductionEditeur\r\n  X = ") + QString(5000, u'(') + QString(5000, u')') +
-                         QStringLiteral("\r\nend\r\n")},
+      {"profondeur", QStringLiteral("object A: TVmTraductionEditeur\r\n  X = ") + QString(5000, u'(') +
+                         QString(5000, u')') + QStringLiteral("\r\nend\r\n")},
       {"suite", *modele + QStringLiteral("object B: TVmTraductionEditeur\r\nend\r\n")},
   };
   for (const Cas& c : cas) {
@@ -201,8 +202,7 @@ TEST(TexteEditeurs, DescriptionsMalformeesRefusees) {
   const QString speciaux = QStringLiteral("'#+=[](){}<>,: \r\n0123456789");
   for (int essai = 0; essai < 2000; ++essai) {
     QString abime = *modele;
-    for (int k = 0; k < 6; ++k)
-      abime[aleas.bounded(int(abime.size()))] = speciaux[aleas.bounded(int(speciaux.size()))];
+    for (int k = 0; k < 6; ++k) abime[aleas.bounded(int(abime.size()))] = speciaux[aleas.bounded(int(speciaux.size()))];
     TTexteObjetDfm objet;
     LireTexteDfm(abime, objet);
     ExtraireTitreFiche(abime);

@@ -9,8 +9,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
-#include <QScrollBar>
 #include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -104,11 +104,11 @@ TEST(TexteRiche, FichierRTFLuDuDossierSeulement) {
     QString texte;
   };
   for (TVmModeEditeur mode : {VmMVisualisation, VmMConception}) {
-    for (const Cas& c : {Cas{QStringLiteral("Aide"), QStringLiteral("Aide"), QStringLiteral("Texte de l'aide")},
-                         Cas{QStringLiteral("Absent"), QString(), QString()},
-                         Cas{QStringLiteral("../Dehors"), QString(), QString()},
-                         Cas{rtf + QStringLiteral("/Aide"), QString(), QString()},
-                         Cas{QStringLiteral("Abime"), QString(), QString()}}) {
+    for (const Cas& c :
+         {Cas{QStringLiteral("Aide"), QStringLiteral("Aide"), QStringLiteral("Texte de l'aide")},
+          Cas{QStringLiteral("Absent"), QString(), QString()}, Cas{QStringLiteral("../Dehors"), QString(), QString()},
+          Cas{rtf + QStringLiteral("/Aide"), QString(), QString()},
+          Cas{QStringLiteral("Abime"), QString(), QString()}}) {
       auto cadre = CadreAffiche();
       cadre->SetMode(mode);
       cadre->SetFichierRTF(c.nom);
@@ -129,12 +129,17 @@ TEST(TexteRiche, LiensOuvrables) {
     bool ouvert;
   };
   const Cas cas[] = {
-      {"http://exemple.fr", true},        {"https://exemple.fr/a?b=c", true}, {"HTTP://EXEMPLE.FR", true},
-      {"file:///tmp/x.sh?http:", false},  {"C:\\evil.exe#http:", false},      {"javascript:alert(1)//http:", false},
-      {"http:", false},                   {"mailto:a@b.fr?http:", false},     {"", false},
+      {"http://exemple.fr", true},
+      {"https://exemple.fr/a?b=c", true},
+      {"HTTP://EXEMPLE.FR", true},
+      {"file:///tmp/x.sh?http:", false},
+      {"C:\\evil.exe#http:", false},
+      {"javascript:alert(1)//http:", false},
+      {"http:", false},
+      {"mailto:a@b.fr?http:", false},
+      {"", false},
   };
-  for (const Cas& c : cas)
-    EXPECT_EQ(LienTexteOuvrable(QString::fromLatin1(c.lien)).isValid(), c.ouvert) << c.lien;
+  for (const Cas& c : cas) EXPECT_EQ(LienTexteOuvrable(QString::fromLatin1(c.lien)).isValid(), c.ouvert) << c.lien;
 }
 
 TEST(TexteRiche, UnClicSurUnLienLOuvreSIlEstHttp) {
