@@ -72,6 +72,10 @@ class TMonsieurFicheSansInterface : public TObjetInterfacable, public IMonsieurF
   ORB_INTERFACES(TObjetInterfacable, IMonsieurFiche)
  public:
   TMonsieurFicheSansInterface() : TObjetInterfacable(true) {}
+  int32_t AfficherFiche(const QString&) override { return 0; }
+  void GetTitreFiche(const QString&, QString& ATitre) override { ATitre.clear(); }
+  int32_t AfficherFiche2(const QString&) override { return 0; }
+  void GetTitreFiche2(const QString&, QString& ATitre) override { ATitre.clear(); }
 
  protected:
   ~TMonsieurFicheSansInterface() override = default;
@@ -199,9 +203,9 @@ void TApplicationOb::Initialiser() {
   // Every random value of the program comes from the system's generator (OctetsAleatoires):
   // there is no generator of its own to seed.
   InscrireJournauxEvenements(DossierDonneesApplication());
-  TRef<IGestionCacheImages> cache = GOutils.CreerCacheImages ? GOutils.CreerCacheImages() : TRef<IGestionCacheImages>();
-  if (!cache) cache = TRef<IGestionCacheImages>(Creer<TGestionCacheImagesSansInterface>());
-  TSingletonDictionnaireExtensions::AjouterExtension(IGestionCacheImages::IID, cache);
+  TRef<IDeclarationImagesCache> cache = GOutils.CreerCacheImages ? GOutils.CreerCacheImages() : TRef<IDeclarationImagesCache>();
+  if (!cache) cache = TRef<IDeclarationImagesCache>(Creer<TGestionCacheImagesSansInterface>());
+  TSingletonDictionnaireExtensions::AjouterExtension(IDeclarationImagesCache::IID, cache);
   TRef<IMonsieurFiche> fiche = GOutils.CreerMonsieurFiche ? GOutils.CreerMonsieurFiche() : TRef<IMonsieurFiche>();
   if (!fiche) fiche = TRef<IMonsieurFiche>(Creer<TMonsieurFicheSansInterface>());
   TSingletonDictionnaireExtensions::AjouterExtension(IMonsieurFiche::IID, fiche);
@@ -224,7 +228,7 @@ void TApplicationOb::Demarrer() {
 
 void TApplicationOb::DeclarerImages() {
   for (const QString& nom : ImagesVarianteDaltonien()) DeclarerVarianteDaltonien(ClasseImagePNG, nom);
-  const TRef<IGestionCacheImages> cache = GetService<IGestionCacheImages>();
+  const TRef<IDeclarationImagesCache> cache = GetService<IDeclarationImagesCache>();
   if (!cache) return;
   for (const TypeImageLettre& lettre : ImagesLettres()) {
     TTraitementImageEcriture traitement;
@@ -249,7 +253,7 @@ void TApplicationOb::ConfigurerBulles() {
 void TApplicationOb::Terminer() {
   if (CompteurInitialisation() == 1) {
     FGestionnaireBulles.reset();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionCacheImages::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IDeclarationImagesCache::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IMonsieurFiche::IID);

@@ -49,26 +49,18 @@ struct TTraitementImageEcriture {
   QString RessourceBase;   // the resource image written over
 };
 
-// The image cache of the toolkit.
-class IGestionCacheImages : public IInterface {
+// What the application declares to the toolkit's image cache: the letter images and their
+// drawing, under an identifier of its own (the toolkit's cache has a wider interface).
+class IDeclarationImagesCache : public IInterface {
  public:
-  static constexpr TGUID IID = TIdentifiantsServicesInterface::IGestionCacheImages;
+  static constexpr TGUID IID = TGUID::Depuis("{3C6B1F52-7D0A-4E8B-9A51-2F4C86D07E13}");
   // Declares an image by name; answers the key under which it is kept.
   virtual QString DeclarerImage(const QString& ANom) = 0;
   // Attaches a drawing treatment to the image of a key.
   virtual void AttacherTraitement(const QString& ACle, const TTraitementImageEcriture& ATraitement) = 0;
 
  protected:
-  ~IGestionCacheImages() = default;
-};
-
-// The dialog-text service of the toolkit (none of its operations is called here).
-class IMonsieurFiche : public IInterface {
- public:
-  static constexpr TGUID IID = TIdentifiantsServicesInterface::IMonsieurFiche;
-
- protected:
-  ~IMonsieurFiche() = default;
+  ~IDeclarationImagesCache() = default;
 };
 
 // Hint classes and control classes known to the hint manager.
@@ -101,7 +93,7 @@ class THintManager {
 
 // The toolkit's makers; an empty one keeps the stand-in.
 struct TOutilsInterfaceOb {
-  std::function<TRef<IGestionCacheImages>()> CreerCacheImages;
+  std::function<TRef<IDeclarationImagesCache>()> CreerCacheImages;
   std::function<TRef<IMonsieurFiche>()> CreerMonsieurFiche;
   std::function<std::unique_ptr<THintManager>()> CreerGestionnaireBulles;
   // Records that the resource image of that class has a colour-blind variant.
@@ -112,8 +104,8 @@ struct TOutilsInterfaceOb {
 void DefinirOutilsInterfaceOb(TOutilsInterfaceOb AOutils);
 
 // The stand-in image cache: keeps the declared names (the key is the name) and the treatments.
-class TGestionCacheImagesSansInterface : public TObjetInterfacable, public IGestionCacheImages {
-  ORB_INTERFACES(TObjetInterfacable, IGestionCacheImages)
+class TGestionCacheImagesSansInterface : public TObjetInterfacable, public IDeclarationImagesCache {
+  ORB_INTERFACES(TObjetInterfacable, IDeclarationImagesCache)
  public:
   TGestionCacheImagesSansInterface() : TObjetInterfacable(true) {}
   QString DeclarerImage(const QString& ANom) override;

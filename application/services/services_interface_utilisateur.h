@@ -23,6 +23,26 @@ struct TIdentifiantsServicesInterface {
   static constexpr TGUID IMonsieurFiche = TGUID::Depuis("{DA2A1438-2E27-402D-9781-EA0A61FE00FE}");
 };
 
+// The dialog-text service: shows, on request, the dialogs described by text form resources (help
+// pages, notices) and gives their titles. Title bands and rounded forms ask it for the dialog named
+// by their help identifier. Neither operation raises. The toolkit registers the real one; a program
+// without it gets a stand-in that shows nothing.
+class IMonsieurFiche : public IInterface {
+ public:
+  static constexpr TGUID IID = TIdentifiantsServicesInterface::IMonsieurFiche;
+  // Shows the dialog of that resource modally; the modal result of the closing button, 0 for an
+  // empty name or on any error.
+  virtual int32_t AfficherFiche(const QString& ANomRessource) = 0;
+  // The dialog's title as its resource states it, or empty.
+  virtual void GetTitreFiche(const QString& ANomRessource, QString& ATitre) = 0;
+  // The same two operations again, with the same behaviour.
+  virtual int32_t AfficherFiche2(const QString& ANomRessource) = 0;
+  virtual void GetTitreFiche2(const QString& ANomRessource, QString& ATitre) = 0;
+
+ protected:
+  ~IMonsieurFiche() = default;
+};
+
 // The wait window of a long operation. Without a screen, its caption, text and traces go to the
 // log, and TerminerEtAttendre returns at once (nobody is there to close it).
 class TFichePatience : public TObjetInterfacable, public IProgression {

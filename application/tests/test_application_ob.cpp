@@ -43,7 +43,7 @@ QString Presents() {
   const struct {
     const char* Nom;
     TGUID IID;
-  } services[] = {{"cache", IGestionCacheImages::IID},
+  } services[] = {{"cache", IDeclarationImagesCache::IID},
                   {"info", IInformationApplication::IID},
                   {"connecte", IGestionUtilisateurConnecte::IID},
                   {"fiche", IMonsieurFiche::IID},
@@ -62,6 +62,10 @@ class TFicheEspion : public TObjetInterfacable, public IMonsieurFiche {
   ORB_INTERFACES(TObjetInterfacable, IMonsieurFiche)
  public:
   TFicheEspion() : TObjetInterfacable(true) {}
+  int32_t AfficherFiche(const QString&) override { return 0; }
+  void GetTitreFiche(const QString&, QString&) override {}
+  int32_t AfficherFiche2(const QString&) override { return 0; }
+  void GetTitreFiche2(const QString&, QString&) override {}
 
  protected:
   ~TFicheEspion() override { GDeparts << QStringLiteral("fiche:") + Presents(); }
@@ -127,7 +131,7 @@ class ApplicationOb_ : public ::testing::Test {
     TOutilsInterfaceOb outils;
     outils.CreerCacheImages = [this] {
       FCache = Creer<TCacheEspion>();
-      return TRef<IGestionCacheImages>(FCache);
+      return TRef<IDeclarationImagesCache>(FCache);
     };
     outils.CreerMonsieurFiche = [] { return TRef<IMonsieurFiche>(Creer<TFicheEspion>()); };
     DefinirOutilsInterfaceOb(outils);
