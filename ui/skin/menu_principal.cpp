@@ -272,7 +272,8 @@ QSize TVmMainMenu::MesurerItem(const QString& ACaption, const QString& ARaccourc
   const QFontMetrics m(PoliceItems());
   QString texte = ACaption;
   texte.remove(QLatin1Char('&'));
-  if (ASurBarre) return {m.horizontalAdvance(texte), MenuItemHeight};
+  // The bar's items get the room the platform's own bar leaves around a caption.
+  if (ASurBarre) return {m.horizontalAdvance(texte) + 2 * MargeBarre, MenuItemHeight};
   return {m.horizontalAdvance(texte) + m.horizontalAdvance(ARaccourci) + BarWidth + 40, hauteur};
 }
 
@@ -361,6 +362,17 @@ void TVmMainMenu::DessinerItem(QPainter& ACanvas, const QStyleOptionMenuItem& AO
       const int l = QFontMetrics(police).horizontalAdvance(raccourci);
       const int x = droiteAGauche ? ligne.left() + 16 : ligne.right() + 1 - 16 - l;
       ACanvas.drawText(QRect(x, ligne.top(), l, ligne.height()), Qt::AlignVCenter | Qt::TextSingleLine, raccourci);
+    }
+    if (AOption.menuItemType == QStyleOptionMenuItem::SubMenu) {
+      // The arrow to the sub-menu, at the far edge.
+      const int xf = droiteAGauche ? ligne.left() + 8 : ligne.right() - 8;
+      const int yc = ligne.center().y();
+      const int sens = droiteAGauche ? 1 : -1;
+      QPolygon fleche;
+      fleche << QPoint(xf, yc) << QPoint(xf + 4 * sens, yc - 4) << QPoint(xf + 4 * sens, yc + 4);
+      ACanvas.setPen(Qt::NoPen);
+      ACanvas.setBrush(ACanvas.pen().color());
+      ACanvas.drawPolygon(fleche);
     }
   }
   // The image, and the checked state.

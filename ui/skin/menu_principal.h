@@ -52,6 +52,8 @@ class TVmMainMenu : public QMenuBar {
   // The list in use: the one given, else the menu's own.
   const std::vector<QPixmap>& ListeImages() const { return FImagesDonnees ? FImages : FImagesPropres; }
 
+  // The room left on each side of a caption on the bar.
+  static constexpr int MargeBarre = 6;
   int MenuItemHeight = 21;
   int SeparatorHeight = 10;
   int BarWidth = 26;

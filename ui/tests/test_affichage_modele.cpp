@@ -11,7 +11,7 @@
 namespace {
 
 // The work groups of a test application: every query is recorded and refused for one object.
-class GroupesEssai : public TGroupesDeTravail {
+class AffichageGroupesEssai : public TGroupesDeTravail {
  public:
   void OnQueryActivation(TObjetAffichage* AObjet, bool, bool& AActivate) override {
     Journal->push_back("?" + AObjet->ID.toStdString());
@@ -22,15 +22,15 @@ class GroupesEssai : public TGroupesDeTravail {
 };
 
 // G1 (T1 (A1, A2), T2 (A3)), G2 (T3), every object's events written to one journal.
-struct ArbreEssai {
-  GroupesEssai Groupes;
+struct AffichageArbreEssai {
+  AffichageGroupesEssai Groupes;
   std::vector<std::string> Journal;
   TVmGroupeDeTravail* G1;
   TVmGroupeDeTravail* G2;
   TVmOnglet *T1, *T2, *T3;
   TVmAffichage *A1, *A2, *A3;
 
-  ArbreEssai() {
+  AffichageArbreEssai() {
     Groupes.Journal = &Journal;
     G1 = new TVmGroupeDeTravail(&Groupes, "G1");
     G2 = new TVmGroupeDeTravail(&Groupes, "G2");
@@ -70,7 +70,7 @@ TEST(AffichageModele, Adresses) {
 }
 
 TEST(AffichageModele, RecherchesParAdresseEtIdentifiant) {
-  ArbreEssai a;
+  AffichageArbreEssai a;
   struct Cas {
     QString Adresse;
     TAffichage* Affichage;
@@ -127,7 +127,7 @@ TEST(AffichageModele, RecherchesParAdresseEtIdentifiant) {
 }
 
 TEST(AffichageModele, ActivationAvecRefusEnChemin) {
-  ArbreEssai a;
+  AffichageArbreEssai a;
   a.T1->GetAffichages()->ObjetAffichageCourant = a.A2;
   // The tab refuses: the group was asked first, the display never; nothing changed.
   a.Groupes.Refus = "T1";
@@ -157,7 +157,7 @@ TEST(AffichageModele, ActivationAvecRefusEnChemin) {
 }
 
 TEST(AffichageModele, SuivantActivable) {
-  ArbreEssai a;
+  AffichageArbreEssai a;
   EXPECT_EQ(a.T1->GetSuivantActivable(true), a.T2);
   TSetupObjetAffichage::SetActif(a.T2, false);
   EXPECT_EQ(a.T1->GetSuivantActivable(true), nullptr);
@@ -170,7 +170,7 @@ TEST(AffichageModele, SuivantActivable) {
 }
 
 TEST(AffichageModele, PasseDeMiseAJour) {
-  ArbreEssai a;
+  AffichageArbreEssai a;
   a.G1->GetOnglets()->ObjetAffichageCourant = a.T1;
   QString cache = "T1";
   for (TObjetAffichage* o : std::vector<TObjetAffichage*>{a.T1, a.T2, a.T3})
@@ -209,7 +209,7 @@ TEST(AffichageModele, PasseDeMiseAJour) {
 }
 
 TEST(AffichageModele, CouleursParNiveau) {
-  ArbreEssai a;
+  AffichageArbreEssai a;
   TJeuxCouleurs jeu = JeuCouleursOlive();
   a.G1->SetJeuCouleurs(jeu);
   EXPECT_EQ(a.G1->GetCouleurSelection(), jeu.CouleurMoyen1);

@@ -57,7 +57,7 @@ TEST(MenuPrincipal, Mesures) {
            {"premier", "&Ouvrir", "", false, false, true, {ouvrir + 26 + 40, 25}},
            {"raccourci", "&Ouvrir", "Ctrl+O", false, false, false, {ouvrir + ctrl + 26 + 40, 21}},
            {"séparateur", "", "", true, false, false, {26 + 40, 10}},
-           {"barre", "&Ouvrir", "", false, true, false, {ouvrir, 21}}})
+           {"barre", "&Ouvrir", "", false, true, false, {ouvrir + 2 * TVmMainMenu::MargeBarre, 21}}})
     EXPECT_EQ(barre.MesurerItem(c.Caption, c.Raccourci, c.Separateur, c.SurBarre, c.Premier), c.Taille) << c.Nom;
 
   // On screen: the first item lies 4 pixels down, the separator is 10 high.

@@ -120,7 +120,7 @@ class GroupesOnglets : public TGroupesDeTravail {
 };
 
 // A strip of six 16 x 16 frames, a blue square on magenta.
-TVmPngImage BandeEssai() {
+TVmPngImage OngletsBandeEssai() {
   TVmPngImage bande;
   bande.Image = QImage(96, 16, QImage::Format_RGB32);
   bande.Image.fill(QColor(255, 0, 255));
@@ -131,9 +131,9 @@ TVmPngImage BandeEssai() {
   return bande;
 }
 
-struct ControleEssai {
+struct OngletsControleEssai {
   GroupesOnglets Groupes;
-  TVmPngImage Bande = BandeEssai();
+  TVmPngImage Bande = OngletsBandeEssai();
   TVmGroupeDeTravail* G;
   TVmOnglet *T1, *T2, *T3;
   TVmAffichage *A1, *A2, *A3;
@@ -142,7 +142,7 @@ struct ControleEssai {
   bool Refuser = false;
   std::vector<TObjetAffichage*> Affichages;
 
-  ControleEssai() {
+  OngletsControleEssai() {
     G = new TVmGroupeDeTravail(&Groupes, "G");
     G->SetJeuCouleurs(JeuCouleursOlive());
     T1 = new TVmOnglet(G->GetOnglets(), "T1");
@@ -174,7 +174,7 @@ struct ControleEssai {
 };
 
 TEST(OngletsControle, ClicsSurOngletsEtBoutons) {
-  ControleEssai e;
+  OngletsControleEssai e;
   ASSERT_EQ(e.Controle.Onglets().size(), 2u);
   EXPECT_EQ(e.Controle.height(), 21 + 3 + 15);
   ASSERT_EQ(e.Controle.BoutonsAffichages().size(), 2u);
@@ -227,7 +227,7 @@ TEST(OngletsControle, ClicsSurOngletsEtBoutons) {
 }
 
 TEST(OngletsControle, MenuDeSurvol) {
-  ControleEssai e;
+  OngletsControleEssai e;
   e.A2->Libelle = "Liste";
   e.Controle.CocheSurMenuObjetCourant = true;
   TGraphicTab* t1 = e.Controle.GraphicsObjetAffichage(e.T1);
