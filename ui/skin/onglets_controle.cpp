@@ -161,7 +161,8 @@ TUTabTimer::TUTabTimer() {
     const QPoint curseur = QCursor::pos();
     const QPoint local = controle->mapFromGlobal(curseur);
     QWidget* dessous = QApplication::widgetAt(curseur);
-    const bool surControle = dessous == controle || (dessous == nullptr && controle->rect().contains(local));
+    const bool surControle = dessous == controle || (dessous != nullptr && controle->isAncestorOf(dessous)) ||
+                             (dessous == nullptr && controle->rect().contains(local));
     e.CurseurDansOnglet = controle->isVisible() && controle->rect().contains(local) && AOnglet->ContientPoint(local);
     e.CurseurDansOngletOuZone = surControle && (AOnglet->ContientPoint(local) || AOnglet->DansZoneMenu(local));
     e.CurseurSurMenu = dessous != nullptr && qobject_cast<QMenu*>(dessous->window()) != nullptr;
@@ -597,7 +598,9 @@ void TVmControleCollectionAffichage::EntrerOnglet(TGraphicTab* AOnglet) {
 
 void TVmControleCollectionAffichage::QuitterOnglet(TGraphicTab* AOnglet) {
   TUTabTimer& timer = TUTabTimer::Instance();
-  if (timer.Menu && timer.Menu->isVisible()) return;
+  // Nothing while a menu is open: the timer decides when it closes.
+  if ((timer.Menu && timer.Menu->isVisible()) || qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr)
+    return;
   timer.Oublier(AOnglet);
   if (!AOnglet->Survole) return;
   AOnglet->Survole = false;

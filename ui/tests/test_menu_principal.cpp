@@ -123,6 +123,40 @@ TEST(MenuPrincipal, DegradeBarreEtContour) {
   }
 }
 
+TEST(MenuPrincipal, TitreJamaisSelectionneEtCoche) {
+  TVmMainMenu barre;
+  barre.Degrade = false;
+  barre.Color = 0xFFFFFF;
+  barre.BarColor = 0xC0C0C0;
+  barre.SelectedColor = 0x0000FF;
+  barre.SelectedBorderColor = 0x0000FF;
+  barre.AppliquerReglages();
+  QMenu* menu = barre.AjouterMenu(QStringLiteral("Fichier"));
+  auto* titre = new TVmMenuItem(QStringLiteral("Titre"), menu);
+  auto* coche = new TVmMenuItem(QStringLiteral("Grille"), menu);
+  coche->SetOnClick([] {});
+  coche->setCheckable(true);
+  coche->setChecked(true);
+  menu->addAction(titre);
+  menu->addAction(coche);
+  menu->popup(QPoint(20, 20));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  menu->setActiveAction(titre);
+  const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // The title's row shows no selection; the checked item without image shows the check mark
+  // in the side bar.
+  const QRect ligneTitre = menu->actionGeometry(titre);
+  for (int x = 0; x < image.width(); x += 3)
+    EXPECT_NE(CouleurPixel(image.pixel(x, ligneTitre.top() + 2)), 0x0000FFu) << x;
+  const QRect ligneCoche = menu->actionGeometry(coche);
+  int sombres = 0;
+  for (int y = ligneCoche.top(); y <= ligneCoche.bottom(); ++y)
+    for (int x = 0; x < 26; ++x)
+      if (qGray(image.pixel(x, y)) < 64) ++sombres;
+  EXPECT_GT(sombres, 5);
+  menu->close();
+}
+
 TEST(MenuPrincipal, BoucleDeMenuEtAnimation) {
   TVmMainMenu barre;
   std::vector<bool> boucle;

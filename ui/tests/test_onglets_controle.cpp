@@ -221,6 +221,14 @@ TEST(OngletsControle, ClicsSurOngletsEtBoutons) {
   ASSERT_EQ(e.Controle.BoutonsAffichages().size(), 1u);
   EXPECT_TRUE(e.Controle.BoutonsAffichages()[0]->isVisible());
 
+  // A tab hidden by the application: gone after a refresh, the other one kept.
+  TSetupObjetAffichage::SetVisible(e.T1, false);
+  e.Controle.Actualiser(false);
+  e.AttendrePlacement();
+  ASSERT_EQ(e.Controle.Onglets().size(), 1u);
+  EXPECT_EQ(e.Controle.Onglets()[0]->Objet(), e.T2);
+  EXPECT_EQ(e.Controle.GraphicsObjetAffichage(e.T1), nullptr);
+
   // Disabled, the control leaves its collection without current item.
   e.Controle.setEnabled(false);
   EXPECT_EQ(e.G->GetOnglets()->ObjetAffichageCourant, nullptr);
