@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-
 #include <algorithm>
 
 namespace {
@@ -32,8 +31,7 @@ void TLibererObjetAffichage::operator()(TObjetAffichage* AObjet) const {
 
 TCollectionAffichage::TCollectionAffichage(void* AOwner) : FOwner(AOwner) {}
 
-TCollectionAffichage::TCollectionAffichage(TObjetAffichage* AOwner, bool)
-    : FOwner(AOwner), FOwnerAffichage(AOwner) {}
+TCollectionAffichage::TCollectionAffichage(TObjetAffichage* AOwner, bool) : FOwner(AOwner), FOwnerAffichage(AOwner) {}
 
 TCollectionAffichage::~TCollectionAffichage() {
   ObjetAffichageCourant = nullptr;
@@ -43,9 +41,7 @@ TCollectionAffichage::~TCollectionAffichage() {
   items.clear();
 }
 
-int TCollectionAffichage::Ajouter(TObjetAffichage* AObjetAffichage) {
-  return Inserer(AObjetAffichage, Nombre());
-}
+int TCollectionAffichage::Ajouter(TObjetAffichage* AObjetAffichage) { return Inserer(AObjetAffichage, Nombre()); }
 
 int TCollectionAffichage::Inserer(TObjetAffichage* AObjetAffichage, int AIndex) {
   if (AObjetAffichage == nullptr || GetItemFromID(AObjetAffichage->ID) != nullptr) return -1;
@@ -207,8 +203,7 @@ TObjetAffichage* TObjetAffichage::GetSuivantActivable(bool ADansCollection) {
 
 void TObjetAffichage::Desactiver(TObjetAffichage* AObjet, bool AFromUserInterface) {
   // The object, then its current child, and so on down.
-  for (TObjetAffichage* o = AObjet; o != nullptr;
-       o = o->Enfants() ? o->Enfants()->ObjetAffichageCourant : nullptr) {
+  for (TObjetAffichage* o = AObjet; o != nullptr; o = o->Enfants() ? o->Enfants()->ObjetAffichageCourant : nullptr) {
     if (o->OnDesactivation) o->OnDesactivation(o, AFromUserInterface);
   }
 }
@@ -260,8 +255,7 @@ TGroupeDeTravail::TGroupeDeTravail(const QString& AID) : TObjetAffichage(AID) {
   FEnfants = std::make_unique<TOnglets>(this);
 }
 
-TGroupeDeTravail::TGroupeDeTravail(TCollectionAffichage* ACollection, const QString& AID)
-    : TGroupeDeTravail(AID) {
+TGroupeDeTravail::TGroupeDeTravail(TCollectionAffichage* ACollection, const QString& AID) : TGroupeDeTravail(AID) {
   if (ACollection != nullptr) ACollection->Ajouter(this);
 }
 
@@ -333,8 +327,7 @@ TAffichages* TOnglet::GetAffichages() const { return static_cast<TAffichages*>(F
 TGroupeDeTravail* TOnglet::GroupeDesCouleurs() const {
   if (Collection() == nullptr) return nullptr;
   TGroupeDeTravail* g = GetGroupeDeTravail();
-  if (g == nullptr)
-    qWarning("Affichage : l'onglet \"%s\" n'appartient pas à un groupe de travail", qUtf8Printable(ID));
+  if (g == nullptr) qWarning("Affichage : l'onglet \"%s\" n'appartient pas à un groupe de travail", qUtf8Printable(ID));
   return g;
 }
 

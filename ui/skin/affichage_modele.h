@@ -8,17 +8,16 @@
 // answer nil or -1 and never raise. Identifiers are compared without regard to case and must not
 // hold ".", which joins them into addresses ("group.tab.display").
 
-#include "images.h"
-#include "jeux_couleurs.h"
-#include "objet_interfacable.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include "images.h"
+#include "jeux_couleurs.h"
+#include "objet_interfacable.h"
 
 class QWidget;
 class TObjetAffichage;
@@ -42,8 +41,7 @@ using TypeChangementsAffichage = unsigned;
 
 using TOnMiseAJourAffichage =
     std::function<void(void* AContexte, TObjetAffichage* AObjetAffichage, TypeEtatObjetAffichage& AEtat)>;
-using TOnActivationAffichage =
-    std::function<void(TObjetAffichage* ASender, bool AFromUserInterface, bool ADirect)>;
+using TOnActivationAffichage = std::function<void(TObjetAffichage* ASender, bool AFromUserInterface, bool ADirect)>;
 using TOnDemandeActivationAffichage =
     std::function<void(TObjetAffichage* ASender, bool AFromUserInterface, bool& AActivate)>;
 using TOnDesactivationAffichage = std::function<void(TObjetAffichage* ASender, bool AFromUserInterface)>;

@@ -22,7 +22,9 @@ QPixmap MenuPrincipalCoche() {
   return QPixmap::fromImage(i);
 }
 
-QString MenuPrincipalCaption(const QStyleOptionMenuItem& AOption) { return AOption.text.section(QLatin1Char('\t'), 0, 0); }
+QString MenuPrincipalCaption(const QStyleOptionMenuItem& AOption) {
+  return AOption.text.section(QLatin1Char('\t'), 0, 0);
+}
 QString MenuPrincipalRaccourci(const QStyleOptionMenuItem& AOption) {
   return AOption.text.contains(QLatin1Char('\t')) ? AOption.text.section(QLatin1Char('\t'), 1) : QString();
 }
@@ -49,11 +51,13 @@ QSize TVmStyleMenuPrincipal::sizeFromContents(ContentsType AType, const QStyleOp
     // The menu adds the room of the shortcut column itself.
     return {t.width() - o->reservedShortcutWidth, t.height()};
   }
-  if (o != nullptr && AType == CT_MenuBarItem) return FMenu->MesurerItem(MenuPrincipalCaption(*o), {}, false, true, false);
+  if (o != nullptr && AType == CT_MenuBarItem)
+    return FMenu->MesurerItem(MenuPrincipalCaption(*o), {}, false, true, false);
   return QProxyStyle::sizeFromContents(AType, AOption, ATaille, AWidget);
 }
 
-int TVmStyleMenuPrincipal::pixelMetric(PixelMetric AMetrique, const QStyleOption* AOption, const QWidget* AWidget) const {
+int TVmStyleMenuPrincipal::pixelMetric(PixelMetric AMetrique, const QStyleOption* AOption,
+                                       const QWidget* AWidget) const {
   switch (AMetrique) {
     case PM_MenuPanelWidth:
       return FMenu->FlatMenu ? 0 : 1;
@@ -300,8 +304,8 @@ void TVmMainMenu::DessinerItemBarre(QPainter& ACanvas, const QStyleOptionMenuIte
   ACanvas.save();
   ACanvas.setFont(PoliceItems());
   ACanvas.setPen(VersQColor(!(AOption.state & QStyle::State_Enabled) ? MenuPrincipalGris
-                            : selectionne                             ? SelectedFontColor
-                                                                      : FontColor));
+                            : selectionne                            ? SelectedFontColor
+                                                                     : FontColor));
   ACanvas.drawText(r, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, MenuPrincipalCaption(AOption));
   ACanvas.restore();
 }
@@ -351,12 +355,13 @@ void TVmMainMenu::DessinerItem(QPainter& ACanvas, const QStyleOptionMenuItem& AO
     if (menu != nullptr && action != nullptr && menu->defaultAction() == action) police.setBold(true);
     ACanvas.setFont(police);
     ACanvas.setPen(VersQColor(!actif ? MenuPrincipalGris : selectionne ? SelectedFontColor : FontColor));
-    const QRect zoneTexte = droiteAGauche ? QRect(ligne.left(), ligne.top(), ligne.width() - e - 4, ligne.height())
-                                          : QRect(ligne.left() + e + 4, ligne.top(), ligne.width() - e - 4, ligne.height());
-    ACanvas.drawText(zoneTexte,
-                     Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic |
-                         (droiteAGauche ? Qt::AlignRight : Qt::AlignLeft),
-                     caption);
+    const QRect zoneTexte = droiteAGauche
+                                ? QRect(ligne.left(), ligne.top(), ligne.width() - e - 4, ligne.height())
+                                : QRect(ligne.left() + e + 4, ligne.top(), ligne.width() - e - 4, ligne.height());
+    ACanvas.drawText(
+        zoneTexte,
+        Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic | (droiteAGauche ? Qt::AlignRight : Qt::AlignLeft),
+        caption);
     const QString raccourci = MenuPrincipalRaccourci(AOption);
     if (!raccourci.isEmpty()) {
       const int l = QFontMetrics(police).horizontalAdvance(raccourci);
@@ -380,7 +385,8 @@ void TVmMainMenu::DessinerItem(QPainter& ACanvas, const QStyleOptionMenuItem& AO
   const int x = droiteAGauche ? ligne.right() + 1 - 4 - 16 : ligne.left() + 4;
   const std::vector<QPixmap>& liste = ListeImages();
   const bool avecBitmap = item != nullptr && !item->Bitmap.isNull();
-  const bool avecImage = !avecBitmap && item != nullptr && item->ImageIndex >= 0 && item->ImageIndex < int(liste.size());
+  const bool avecImage =
+      !avecBitmap && item != nullptr && item->ImageIndex >= 0 && item->ImageIndex < int(liste.size());
   const bool coche = AOption.checkType != QStyleOptionMenuItem::NotCheckable && AOption.checked;
   if (coche) {
     if (avecBitmap) {
@@ -388,7 +394,8 @@ void TVmMainMenu::DessinerItem(QPainter& ACanvas, const QStyleOptionMenuItem& AO
                        VersQColor(CheckedColor));
     } else if (avecImage) {
       ACanvas.fillRect(QRect(QPoint(x - 2, ligne.top() + 1), QPoint(x + 16, ligne.top() + 19)), Qt::black);
-      ACanvas.fillRect(QRect(QPoint(x - 1, ligne.top() + 2), QPoint(x + 15, ligne.top() + 18)), VersQColor(CheckedColor));
+      ACanvas.fillRect(QRect(QPoint(x - 1, ligne.top() + 2), QPoint(x + 15, ligne.top() + 18)),
+                       VersQColor(CheckedColor));
     } else {
       ACanvas.drawPixmap(x, ligne.top() + 3, FImagesPropres.front());
     }

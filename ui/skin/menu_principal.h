@@ -9,13 +9,12 @@
 // ("-") and has no sub-menu. While a menu of the bar is open, the menu animation of our own
 // application is off (the installed NotifyEnterLoop hook does it; nothing outside is touched).
 
-#include "menu_popup.h"
-
 #include <QMenuBar>
 #include <QProxyStyle>
-
 #include <functional>
 #include <vector>
+
+#include "menu_popup.h"
 
 class TVmMainMenu;
 

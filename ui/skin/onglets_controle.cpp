@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
 namespace {
@@ -34,9 +33,8 @@ void OngletsRemplirMenu(TVmPopupMenu* AMenu, TCollectionAffichage* AEnfants, TVm
   for (int i = 0; i < AEnfants->Nombre(); ++i) {
     TObjetAffichage* enfant = AEnfants->GetItemFromIndex(i);
     if (!enfant->Visible()) continue;
-    const QString libelle = enfant->Libelle.isEmpty()
-                                ? enfant->ID + QStringLiteral(" Oubli de la description !")
-                                : enfant->Libelle;
+    const QString libelle =
+        enfant->Libelle.isEmpty() ? enfant->ID + QStringLiteral(" Oubli de la description !") : enfant->Libelle;
     const bool sousMenu = enfant->Enfants() != nullptr && enfant->Enfants()->NombreVisibles() > 0;
     if (sousMenu) {
       auto* sous = new TVmPopupMenu(AMenu);
@@ -136,12 +134,12 @@ TActionSurvolOnglet TMachineSurvolOnglet::Tick(qint64 AMaintenant, const TEntree
 // ----------------------------------------------------------------------------------------------
 
 TUTabTimer& TUTabTimer::Instance() {
-  static TUTabTimer* instance = [] {
-    auto* t = new TUTabTimer();
-    // Freed with the application.
-    if (QCoreApplication::instance()) t->setParent(QCoreApplication::instance());
-    return t;
-  }();
+  // Created on first use, freed with the application (and made again if asked for afterwards).
+  static QPointer<TUTabTimer> instance;
+  if (instance.isNull()) {
+    instance = new TUTabTimer();
+    if (QCoreApplication::instance()) instance->setParent(QCoreApplication::instance());
+  }
   return *instance;
 }
 
@@ -199,8 +197,10 @@ void TUTabTimer::Tick() {
       onglet->Controle()->OuvrirMenu(onglet);
       break;
     case TActionSurvolOnglet::FermerMenu:
-      if (Menu) Menu->close();
-      else if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      if (Menu)
+        Menu->close();
+      else if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
       break;
     case TActionSurvolOnglet::Quitter:
       onglet->Controle()->QuitterOnglet(onglet);
@@ -407,7 +407,8 @@ TVmControleCollectionAffichage::TVmControleCollectionAffichage(QWidget* AParent)
 }
 
 TVmControleCollectionAffichage::~TVmControleCollectionAffichage() {
-  if (TUTabTimer::Instance().Menu && TUTabTimer::Instance().Menu->parent() == this) TUTabTimer::Instance().Menu->close();
+  if (TUTabTimer::Instance().Menu && TUTabTimer::Instance().Menu->parent() == this)
+    TUTabTimer::Instance().Menu->close();
   FOrdre.clear();
   FOnglets.clear();
 }
@@ -852,9 +853,8 @@ void TVmControleOngletsEtAffichages::ClicBoutonAffichage(TVmFlatBoutonImageOptim
     if (OnAffichageActivate) OnAffichageActivate(this, affichage);
   }
   if (!fait) {
-    const int courant = onglet->GetAffichages()->AffichageCourant()
-                            ? onglet->GetAffichages()->AffichageCourant()->GetIndex()
-                            : -1;
+    const int courant =
+        onglet->GetAffichages()->AffichageCourant() ? onglet->GetAffichages()->AffichageCourant()->GetIndex() : -1;
     for (TVmFlatBoutonImageOptim* b : FBoutons)
       if (b->Tag == courant) b->SetDown(true);
   }

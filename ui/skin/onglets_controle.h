@@ -10,21 +10,20 @@
 // own (TMachineSurvolOnglet) fed with the time of an injectable clock. A hover menu is closed with
 // its own close and freed once closed; nothing else is ever freed on request.
 
-#include "affichage_modele.h"
-#include "bouton_image.h"
-#include "menu_popup.h"
-
 #include <QFont>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "affichage_modele.h"
+#include "bouton_image.h"
+#include "menu_popup.h"
 
 class TVmControleCollectionAffichage;
 

@@ -1,12 +1,12 @@
 // The display model: addresses, lookups, the activation walk with its queries and events, the
 // replacement candidate and the update pass.
 
-#include "affichage_modele.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "affichage_modele.h"
 
 namespace {
 
@@ -55,11 +55,8 @@ TEST(AffichageModele, Adresses) {
     QString Adresse;
     QStringList Parties;
   };
-  for (const Cas& c : std::vector<Cas>{{"a..b.", {"a", "b"}},
-                                       {"", {}},
-                                       {"...", {}},
-                                       {"G.T.A", {"G", "T", "A"}},
-                                       {".x", {"x"}}})
+  for (const Cas& c :
+       std::vector<Cas>{{"a..b.", {"a", "b"}}, {"", {}}, {"...", {}}, {"G.T.A", {"G", "T", "A"}}, {".x", {"x"}}})
     EXPECT_EQ(TCollectionAffichage::SplitAdresse(c.Adresse), c.Parties) << c.Adresse.toStdString();
   EXPECT_EQ(TGroupesDeTravail::Adresse("G", "", "A"), "G");
   EXPECT_EQ(TGroupesDeTravail::Adresse("G", "T", ""), "G.T");

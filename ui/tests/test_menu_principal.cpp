@@ -1,12 +1,12 @@
 // The owner-drawn main menu: which items are titles, what the items measure, a drop-down grabbed
 // on screen (its gradient from top to bottom and its side bar), its outline, the menu loop hook.
 
-#include "menu_principal.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "menu_principal.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ TEST(MenuPrincipal, Titres) {
   auto* separateur = new TVmMenuItem(QStringLiteral("-"), fichier);
   auto* simple = new QAction(QStringLiteral("Simple"), fichier);
   auto* surBarre = new TVmMenuItem(QStringLiteral("Aide"), &barre);
-  for (QAction* a : {static_cast<QAction*>(titre), static_cast<QAction*>(commande), static_cast<QAction*>(separateur),
-                     simple})
+  for (QAction* a :
+       {static_cast<QAction*>(titre), static_cast<QAction*>(commande), static_cast<QAction*>(separateur), simple})
     fichier->addAction(a);
   QMenu* sous = fichier->addMenu(QStringLiteral("Suite"));
   barre.addAction(surBarre);
@@ -52,12 +52,12 @@ TEST(MenuPrincipal, Mesures) {
   };
   const int ouvrir = m.horizontalAdvance(QStringLiteral("Ouvrir"));
   const int ctrl = m.horizontalAdvance(QStringLiteral("Ctrl+O"));
-  for (const Cas& c : std::vector<Cas>{
-           {"item", "&Ouvrir", "", false, false, false, {ouvrir + 26 + 40, 21}},
-           {"premier", "&Ouvrir", "", false, false, true, {ouvrir + 26 + 40, 25}},
-           {"raccourci", "&Ouvrir", "Ctrl+O", false, false, false, {ouvrir + ctrl + 26 + 40, 21}},
-           {"séparateur", "", "", true, false, false, {26 + 40, 10}},
-           {"barre", "&Ouvrir", "", false, true, false, {ouvrir + 2 * TVmMainMenu::MargeBarre, 21}}})
+  for (const Cas& c :
+       std::vector<Cas>{{"item", "&Ouvrir", "", false, false, false, {ouvrir + 26 + 40, 21}},
+                        {"premier", "&Ouvrir", "", false, false, true, {ouvrir + 26 + 40, 25}},
+                        {"raccourci", "&Ouvrir", "Ctrl+O", false, false, false, {ouvrir + ctrl + 26 + 40, 21}},
+                        {"séparateur", "", "", true, false, false, {26 + 40, 10}},
+                        {"barre", "&Ouvrir", "", false, true, false, {ouvrir + 2 * TVmMainMenu::MargeBarre, 21}}})
     EXPECT_EQ(barre.MesurerItem(c.Caption, c.Raccourci, c.Separateur, c.SurBarre, c.Premier), c.Taille) << c.Nom;
 
   // On screen: the first item lies 4 pixels down, the separator is 10 high.

@@ -2,12 +2,12 @@
 // clock, and a work-group control on screen: clicks on tabs and display buttons with their
 // queries, the band under the pressed button, disabling.
 
-#include "onglets_controle.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "onglets_controle.h"
 
 namespace {
 
@@ -90,16 +90,23 @@ TEST(OngletsControle, SurvolSurHorlogeInjectee) {
   for (const Cas& c : std::vector<Cas>{
            {"application inactive", avec([](auto& e) { e.ApplicationActive = false; }), TActionSurvolOnglet::Arreter},
            {"bouton enfoncé", avec([](auto& e) { e.BoutonGaucheEnfonce = true; }), TActionSurvolOnglet::Rien},
-           {"menu, curseur dans la zone",
-            avec([](auto& e) { e.MenuVisible = true; e.CurseurDansOnglet = false; }), TActionSurvolOnglet::Rien},
-           {"menu, curseur sur le menu",
-            avec([](auto& e) { e.MenuVisible = true; e.CurseurDansOngletOuZone = false; e.CurseurSurMenu = true; }),
+           {"menu, curseur dans la zone", avec([](auto& e) {
+              e.MenuVisible = true;
+              e.CurseurDansOnglet = false;
+            }),
             TActionSurvolOnglet::Rien},
-           {"menu, curseur ailleurs",
-            avec([](auto& e) { e.MenuVisible = true; e.CurseurDansOngletOuZone = e.CurseurDansOnglet = false; }),
+           {"menu, curseur sur le menu", avec([](auto& e) {
+              e.MenuVisible = true;
+              e.CurseurDansOngletOuZone = false;
+              e.CurseurSurMenu = true;
+            }),
+            TActionSurvolOnglet::Rien},
+           {"menu, curseur ailleurs", avec([](auto& e) {
+              e.MenuVisible = true;
+              e.CurseurDansOngletOuZone = e.CurseurDansOnglet = false;
+            }),
             TActionSurvolOnglet::FermerMenu},
-           {"curseur parti",
-            avec([](auto& e) { e.CurseurDansOngletOuZone = e.CurseurDansOnglet = false; }),
+           {"curseur parti", avec([](auto& e) { e.CurseurDansOngletOuZone = e.CurseurDansOnglet = false; }),
             TActionSurvolOnglet::Quitter}}) {
     TMachineSurvolOnglet machine;
     machine.Entrer();

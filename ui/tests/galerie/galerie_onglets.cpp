@@ -2,19 +2,17 @@
 // and display buttons, the work groups in the plain tab control with a hovered tab, a hover menu,
 // and the menu bar with one of its drop-downs open.
 
-#include "galerie.h"
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <cstdio>
 
+#include "galerie.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "menu_principal.h"
 #include "onglets_controle.h"
 #include "skin_data.h"
-
-#include <QApplication>
-#include <QPainter>
-#include <QTest>
-
-#include <cstdio>
 
 namespace {
 
