@@ -140,3 +140,16 @@ class TVmSkinFormArrondie : public TVmCustomFormArrondie, public TRelaisSkinnabl
   bool event(QEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
 };
+
+// Finders of components by name, asked in turn by TrouverComposantGlobal (a reference to a
+// component of another window); each answers nil when it knows none of that name.
+using TChercheurComposantGlobal = QObject* (*)(const QString& ANom);
+void InscrireChercheurComposantGlobal(TChercheurComposantGlobal AChercheur);
+void DesinscrireChercheurComposantGlobal(TChercheurComposantGlobal AChercheur);
+QObject* TrouverComposantGlobal(const QString& ANom);
+
+// The forms' finder: the first window of the application (never a widget placed inside another)
+// whose name equals the name, case ignored; nil when none.
+QObject* ChercherFicheParNom(const QString& ANom);
+// Inscribes the forms' finder for as long as the application runs (taken out when it ends).
+void InscrireChercheurFiches();

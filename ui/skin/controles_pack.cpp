@@ -1,6 +1,8 @@
 #include "controles_pack.h"
 
+#include "images.h"
 #include "jeux_couleurs.h"
+#include "skin_data.h"
 #include "utilitaires_affichage.h"
 
 #include <QApplication>
@@ -165,6 +167,9 @@ TVmbsSkinButton::TVmbsSkinButton(QWidget* AParent) : QPushButton(AParent), TVmbs
   setAutoDefault(false);
   setFocusPolicy(Qt::StrongFocus);
   resize(75, 26);
+  // First handler of every click, whoever presses the button: a dialog's default button on Enter
+  // is pressed through QAbstractButton::click().
+  connect(this, &QAbstractButton::clicked, this, &TVmbsSkinButton::AppliquerClic);
 }
 
 TVmbsSkinButton::~TVmbsSkinButton() {
@@ -300,10 +305,49 @@ void TVmbsSkinButton::DisposerGroupeAlignement() {
   }
 }
 
-void TVmbsSkinButton::Click() {
+void TVmbsSkinButton::Click() { emit clicked(FDown); }
+
+void TVmbsSkinButton::AppliquerClic() {
   if (FCanFocused && FModalResult != 0)
-    if (auto* dialogue = qobject_cast<QDialog*>(window())) dialogue->done(FModalResult);
-  emit clicked(FDown);
+    if (auto* dialogue = qobject_cast<QDialog*>(window())) {
+      // A modal form ends with the result; one shown without waiting only keeps it.
+      if (dialogue->isModal() || dialogue->testAttribute(Qt::WA_ShowModal))
+        dialogue->done(FModalResult);
+      else
+        dialogue->setResult(FModalResult);
+    }
+  // The action runs when no other handler answers the click (this one is always connected).
+  if (FAction && receivers(SIGNAL(clicked(bool))) <= 1) FAction->trigger();
+}
+
+void TVmbsSkinButton::SetAction(QAction* AAction) {
+  if (FLienAction) disconnect(FLienAction);
+  FAction = AAction;
+  if (AAction == nullptr) return;
+  FLienAction = connect(AAction, &QAction::changed, this, &TVmbsSkinButton::SuivreAction);
+  SuivreAction();
+  GlypheDepuisAction();
+}
+
+void TVmbsSkinButton::SuivreAction() {
+  if (!FAction) return;
+  SetCaption(FAction->text());
+  setEnabled(FAction->isEnabled());
+  if (parentWidget() != nullptr) setVisible(FAction->isVisible());
+  setToolTip(FAction->toolTip());
+}
+
+void TVmbsSkinButton::GlypheDepuisAction() {
+  auto* action = qobject_cast<TVmbsAction*>(FAction.data());
+  if (action == nullptr || !FGlyph.isNull()) return;
+  if (action->ImageIndex < 0 || action->ImageIndex >= int(action->Images.size())) return;
+  // The image on magenta, at the list's size.
+  QImage glyphe(action->TailleImages, QImage::Format_RGB32);
+  glyphe.fill(VersQColor(clFuchsia));
+  QPainter p(&glyphe);
+  p.drawImage(0, 0, action->Images[std::size_t(action->ImageIndex)]);
+  p.end();
+  SetGlyph(glyphe, FNumGlyphs);
 }
 
 bool TVmbsSkinButton::event(QEvent* AEvenement) {
@@ -481,18 +525,65 @@ bool TVmbsSkinScrollBar::event(QEvent* AEvenement) {
   return QScrollBar::event(AEvenement);
 }
 
+std::pair<QRect, QRect> TVmbsSkinScrollBar::RectanglesImage(const QImage& AImage, bool AActif) {
+  const int cote = AImage.height();
+  if (AImage.isNull() || cote <= 0) return {};
+  const int images = AImage.width() / cote;
+  if (images < 2) return {};
+  const int premiere = !AActif && images >= 4 ? 2 : 0;
+  return {QRect(premiere * cote, 0, cote, cote), QRect((premiere + 1) * cote, 0, cote, cote)};
+}
+
 void TVmbsSkinScrollBar::paintEvent(QPaintEvent*) {
-  // Track and thumb in the set's colours; disabled: the pale ones.
   const TJeuxCouleurs jeu = PackJeu(*this);
   QPainter p(this);
   const bool actif = isEnabled();
-  p.fillRect(rect(), VersQColor(actif ? jeu.CouleurLegere : jeu.CouleurLight));
   QStyleOptionSlider option;
   initStyleOption(&option);
   const QRect curseur = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  FImage.Actualiser(SkinData(), NomImageSkin);
+  const auto [piste, pouce] = RectanglesImage(FImage.Image, actif);
+  if (!piste.isEmpty()) {
+    // The frames of the state, stretched; a vertical bar turns them a quarter.
+    auto cadre = [this](const QRect& ARect) {
+      QPixmap image = QPixmap::fromImage(FImage.Image.copy(ARect));
+      if (orientation() == Qt::Vertical) image = image.transformed(QTransform().rotate(90));
+      image.setMask(image.createMaskFromColor(VersQColor(clFuchsia)));
+      return image;
+    };
+    p.drawPixmap(rect(), cadre(piste));
+    if (curseur.isValid()) p.drawPixmap(curseur, cadre(pouce));
+    return;
+  }
+  // Without a picture: track and thumb in the set's colours; disabled, the pale ones.
+  p.fillRect(rect(), VersQColor(actif ? jeu.CouleurLegere : jeu.CouleurLight));
   p.fillRect(curseur, VersQColor(actif ? jeu.CouleurMoyen1 : jeu.CouleurClaire));
   p.setPen(VersQColor(actif ? jeu.CouleurFoncee : jeu.CouleurMoyen1));
   p.drawRect(curseur.adjusted(0, 0, -1, -1));
+}
+
+bool TVmbsImageSkin::Actualiser(TVmbsSkinData* ASkinData, const QString& ANom) {
+  if (FFait && ASkinData == FSkinData && (ASkinData == nullptr || ASkinData->SkinJeuxCouleurs().MemesCouleurs(FJeu)))
+    return false;
+  FFait = true;
+  FSkinData = ASkinData;
+  Image = QImage();
+  if (ASkinData == nullptr) return true;
+  FJeu = ASkinData->SkinJeuxCouleurs();
+  const QStringList& noms = ASkinData->NomsImagesSkin();
+  for (qsizetype i = 0; i < noms.size() && std::size_t(i) < ASkinData->ImagesSkin().size(); ++i)
+    if (noms[i].compare(ANom + QStringLiteral(".bmp"), Qt::CaseInsensitive) == 0) {
+      Image = ASkinData->ImagesSkin()[std::size_t(i)];
+      return true;
+    }
+  const std::unique_ptr<TGraphique> charge = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, ANom);
+  if (!charge || charge->Image.width() <= 2) return true;  // no such picture
+  Image = charge->Image.convertToFormat(QImage::Format_RGB32);
+  if (!FJeu.EstVide() && !FJeu.MemesCouleurs(JeuCouleursOlive())) {
+    TCibleRecoloration cible = TCibleRecoloration::DeBitmap(Image);
+    if (!ASkinData->Recolorer(cible, JeuCouleursOlive(), &FJeu, false)) Image = QImage();
+  }
+  return true;
 }
 
 TVmbsSkinGauge::TVmbsSkinGauge(QWidget* AParent) : QProgressBar(AParent), TVmbsControleSkinne(this, 0) {
@@ -500,8 +591,32 @@ TVmbsSkinGauge::TVmbsSkinGauge(QWidget* AParent) : QProgressBar(AParent), TVmbsC
   setTextVisible(false);
 }
 
+const QImage& TVmbsSkinGauge::ImageSkin() {
+  if (FImage.Actualiser(SkinData(), NomImageSkin) && !FImage.Image.isNull()) {
+    // The progress bar takes the gauge's colour, from the colour that fills most of it.
+    QImage zone = FImage.Image.copy(ZoneProgression(FImage.Image));
+    const TColor dominante = TUtilitairesCouleur::CouleurDominante(zone);
+    if (dominante != FVmCouleur) RecolorerProgression(dominante, FVmCouleur);
+  }
+  return FImage.Image;
+}
+
+void TVmbsSkinGauge::RecolorerProgression(TColor ASource, TColor ADestination) {
+  // One colour pair over the progress bar only, so that the track keeps the set's colours; a grey
+  // bar (a grey set) is recoloured too, else the gauge's colour would never show there.
+  QImage zone = FImage.Image.copy(ZoneProgression(FImage.Image));
+  TBitmapChangeColor recoloreur;
+  recoloreur.AjouterCouleursEnCorrespondance(ASource, ADestination);
+  recoloreur.IgnoreNiveauxGris = !TUtilitairesCouleur::EstUnNiveauDeGris(ASource);
+  if (!recoloreur.ChangeImage(zone)) return;
+  QPainter p(&FImage.Image);
+  p.drawImage(ZoneProgression(FImage.Image).topLeft(), zone);
+}
+
 void TVmbsSkinGauge::SetVmCouleur(TColor ACouleur) {
+  const TColor ancienne = FVmCouleur;
   FVmCouleur = ACouleur;
+  if (!FImage.Image.isNull() && ancienne != ACouleur) RecolorerProgression(ancienne, ACouleur);
   update();
 }
 
@@ -513,9 +628,21 @@ bool TVmbsSkinGauge::event(QEvent* AEvenement) {
 void TVmbsSkinGauge::paintEvent(QPaintEvent*) {
   const TJeuxCouleurs jeu = PackJeu(*this);
   QPainter p(this);
-  p.fillRect(rect(), VersQColor(jeu.CouleurLight));
   const int etendue = std::max(1, maximum() - minimum());
   const int largeur = (width() - 2) * (value() - minimum()) / etendue;
+  if (const QImage& image = ImageSkin(); !image.isNull()) {
+    // The track stretched over the gauge, the progress bar over the part done.
+    auto partie = [&image](const QRect& ARect) {
+      QPixmap pm = QPixmap::fromImage(image.copy(ARect));
+      pm.setMask(pm.createMaskFromColor(VersQColor(clFuchsia)));
+      return pm;
+    };
+    const QRect progression = ZoneProgression(image);
+    p.drawPixmap(rect(), partie(QRect(0, 0, progression.x(), image.height())));
+    if (largeur > 0) p.drawPixmap(QRect(0, 0, largeur + 2, height()), partie(progression));
+    return;
+  }
+  p.fillRect(rect(), VersQColor(jeu.CouleurLight));
   p.fillRect(QRect(1, 1, std::max(0, largeur), height() - 2), VersQColor(FVmCouleur));
   p.setPen(VersQColor(jeu.CouleurFoncee));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
