@@ -44,6 +44,23 @@ QFont PackPolice(bool AGras = false) {
   return f;
 }
 
+// Draws a picture over a rectangle, its one-pixel edges kept and its middle stretched.
+void PackDessinerEtire(QPainter& ACanvas, const QRect& ADest, const QPixmap& ASource) {
+  const int b = 1;
+  if (ADest.width() <= 2 * b || ADest.height() <= 2 * b || ASource.width() <= 2 * b || ASource.height() <= 2 * b) {
+    ACanvas.drawPixmap(ADest, ASource);
+    return;
+  }
+  const int xs[] = {0, b, ASource.width() - b, ASource.width()};
+  const int ys[] = {0, b, ASource.height() - b, ASource.height()};
+  const int xd[] = {ADest.x(), ADest.x() + b, ADest.x() + ADest.width() - b, ADest.x() + ADest.width()};
+  const int yd[] = {ADest.y(), ADest.y() + b, ADest.y() + ADest.height() - b, ADest.y() + ADest.height()};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      ACanvas.drawPixmap(QRect(QPoint(xd[i], yd[j]), QPoint(xd[i + 1] - 1, yd[j + 1] - 1)), ASource,
+                         QRect(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1)));
+}
+
 }  // namespace
 
 void DeclarerChainesControlesPack() {
@@ -503,7 +520,11 @@ void TVmbsSkinButton::paintEvent(QPaintEvent*) {
     f.setBold(enfonce || FSurvol);
     p.setFont(f);
     p.setPen(isEnabled() ? QColor(Qt::black) : VersQColor(jeu.CouleurMoyen1));
-    if (focus) TVmbsUtils::DessinerRectangleFocus(p, r.adjusted(3, 3, -4, -4), 0xFFFFFF, true);
+    // Around the face's content (6 pixels in), grown by 1 pixel, 3 when hot, 5 when down.
+    if (focus) {
+      const int marge = 6 - (enfonce ? 5 : FSurvol ? 3 : 1);
+      TVmbsUtils::DessinerRectangleFocus(p, r.adjusted(marge, marge, -marge - 1, -marge - 1), 0xFFFFFF, true);
+    }
   }
   int image = 0;
   if (!isEnabled() && FNumGlyphs >= 2)
@@ -551,8 +572,8 @@ void TVmbsSkinScrollBar::paintEvent(QPaintEvent*) {
       image.setMask(image.createMaskFromColor(VersQColor(clFuchsia)));
       return image;
     };
-    p.drawPixmap(rect(), cadre(piste));
-    if (curseur.isValid()) p.drawPixmap(curseur, cadre(pouce));
+    PackDessinerEtire(p, rect(), cadre(piste));
+    if (curseur.isValid()) PackDessinerEtire(p, curseur, cadre(pouce));
     return;
   }
   // Without a picture: track and thumb in the set's colours; disabled, the pale ones.
@@ -638,8 +659,8 @@ void TVmbsSkinGauge::paintEvent(QPaintEvent*) {
       return pm;
     };
     const QRect progression = ZoneProgression(image);
-    p.drawPixmap(rect(), partie(QRect(0, 0, progression.x(), image.height())));
-    if (largeur > 0) p.drawPixmap(QRect(0, 0, largeur + 2, height()), partie(progression));
+    PackDessinerEtire(p, rect(), partie(QRect(0, 0, progression.x(), image.height())));
+    if (largeur > 0) PackDessinerEtire(p, QRect(0, 0, largeur + 2, height()), partie(progression));
     return;
   }
   p.fillRect(rect(), VersQColor(jeu.CouleurLight));
@@ -689,12 +710,22 @@ bool TVmbsSkinSlider::event(QEvent* AEvenement) {
   return QSlider::event(AEvenement);
 }
 
-TVmbsSkinComboBox::TVmbsSkinComboBox(QWidget* AParent) : QComboBox(AParent), TVmbsControleSkinne(this, 1) {
-  resize(width(), 17);
-  setView(new QListView(this));
-  QPalette p = view()->palette();
+TVmbsPopupListBox::TVmbsPopupListBox(QWidget* AParent) : QListView(AParent), TVmbsControleSkinne(this, 0) {
+  QPalette p = palette();
   p.setColor(QPalette::Base, Qt::white);
-  view()->setPalette(p);
+  setPalette(p);
+  setVerticalScrollBar(new TVmbsSkinScrollBar(Qt::Vertical));
+}
+
+bool TVmbsPopupListBox::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QListView::event(AEvenement);
+}
+
+TVmbsSkinComboBox::TVmbsSkinComboBox(QWidget* AParent)
+    : QComboBox(AParent), TVmbsControleSkinne(this, 1), FListe(new TVmbsPopupListBox(this)) {
+  resize(width(), 17);
+  setView(FListe);
 }
 
 int TVmbsSkinComboBox::LargeurListe() const {

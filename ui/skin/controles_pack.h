@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -261,11 +262,22 @@ class TVmbsSkinSlider : public QSlider, public TVmbsControleSkinne, public ISkin
   bool event(QEvent* AEvenement) override;
 };
 
+// The combo box's drop-down list: white, rounded (mode 0), with a skinned scroll bar.
+class TVmbsPopupListBox : public QListView, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsPopupListBox(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+};
+
 class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public ISkinnable {
  public:
   explicit TVmbsSkinComboBox(QWidget* AParent = nullptr);
   ORB_ISKINNABLE_PAR(FSkinnable)
   bool AutoListSize = true;
+  TVmbsPopupListBox* ListBox() const { return FListe; }
   // The drop-down width the list takes (the rule of AutoListSize).
   int LargeurListe() const;
   // No selection, no items.
@@ -274,6 +286,9 @@ class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public I
 
  protected:
   bool event(QEvent* AEvenement) override;
+
+ private:
+  TVmbsPopupListBox* FListe;
 };
 
 // The edits' seven-item context menu, built each time.

@@ -126,6 +126,11 @@ TEST(ControlesPack, LargeurDeLaListeDeroulante) {
   combo.show();
   combo.showPopup();
   EXPECT_EQ(combo.view()->window()->width(), 300);
+  // The list that drops down: white, rounded, with the skinned bar.
+  ASSERT_EQ(combo.view(), combo.ListBox());
+  EXPECT_NE(dynamic_cast<TVmbsSkinScrollBar*>(combo.ListBox()->verticalScrollBar()), nullptr);
+  EXPECT_EQ(combo.ListBox()->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(combo.ListBox()->mask(), TVmbsUtils::CreerRegionControle(combo.ListBox()->size(), 0));
   combo.hidePopup();
   combo.AutoListSize = false;
   EXPECT_EQ(combo.LargeurListe(), 100);
@@ -321,6 +326,28 @@ TEST(ControlesPack, BarreDeDefilementInactive) {
     barre.setEnabled(false);
     EXPECT_EQ(barre.grab().toImage().pixelColor(milieu), VersQColor(olive.CouleurLight)) << int(sens);
   }
+}
+
+TEST(ControlesPack, RectangleDeFocusSelonLEtat) {
+  // Skinned, the white dotted focus rectangle lies 5 pixels in, 3 when hot, 1 when down.
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  QWidget fiche;
+  auto* b = new TVmbsSkinButton(&fiche);
+  b->SetVmSkinData(&skin);
+  b->SetCaption(QStringLiteral("OK"));
+  fiche.show();
+  QApplication::setActiveWindow(&fiche);
+  b->setFocus();
+  auto blanc = [b](int APas) { return (b->grab().toImage().pixel(APas, APas) & 0xFFFFFF) == 0xFFFFFFu; };
+  EXPECT_TRUE(blanc(5));
+  EXPECT_FALSE(blanc(3));
+  QHoverEvent entree(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+  QCoreApplication::sendEvent(b, &entree);
+  EXPECT_TRUE(blanc(3));
+  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(blanc(1));
+  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
 }
 
 }  // namespace
