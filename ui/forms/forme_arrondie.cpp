@@ -238,6 +238,7 @@ void TVmCustomFormArrondie::BasculerMaximiser() {
 }
 
 void TVmCustomFormArrondie::ChangementHauteurBandeau(int AAncienne, int ANouvelle) {
+  FHauteurBandeauChangee = true;
   FArrondi->SetMAJRegion(true);
   if (FAvecTitre) resize(width(), height() + ANouvelle - AAncienne);
   Disposer();

@@ -47,6 +47,8 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   TColor Color() const { return FCouleur; }
   void SetColor(TColor ACouleur);
   QString IdentifiantAide() const { return FIdentifiantAide; }
+  // Set once the band's height has changed.
+  bool HauteurBandeauChangee() const { return FHauteurBandeauChangee; }
 
   // The band's height when shown, 0 otherwise.
   int HauteurBandeau() const;
@@ -104,6 +106,7 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   TColor FCouleur;
   QString FIdentifiantAide;
   QSize FTailleGrip{16, 16};
+  bool FHauteurBandeauChangee = false;
   bool FRafraichissementPoste = false;
   int FRafraichissements = 0;
   // The manual move or resize when the platform does not do it.

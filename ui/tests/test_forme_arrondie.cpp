@@ -198,4 +198,17 @@ TEST(FormeArrondie, ChercheurDeFichesParNom) {
   EXPECT_EQ(TrouverComposantGlobal(QStringLiteral("FicheRéglages")), nullptr);
 }
 
+TEST(FormeArrondie, BandeauPlusHautAgranditLaForme) {
+  auto forme = CreerForme<TVmSkinFormArrondie>();
+  EXPECT_FALSE(forme->HauteurBandeauChangee());
+  const int hauteur = forme->height(), bande = forme->BarreDeTitre()->height();
+  const int client = forme->Client()->height();
+  forme->SetCaption(QStringLiteral("Première ligne\nDeuxième ligne\nTroisième ligne"));
+  const int grandi = forme->BarreDeTitre()->height() - bande;
+  EXPECT_GT(grandi, 0);
+  EXPECT_TRUE(forme->HauteurBandeauChangee());
+  EXPECT_EQ(forme->height(), hauteur + grandi);
+  EXPECT_EQ(forme->Client()->height(), client);
+}
+
 }  // namespace
