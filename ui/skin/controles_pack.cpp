@@ -692,6 +692,7 @@ void TVmbsSkinPanel::paintEvent(QPaintEvent*) {
 }
 
 TVmbsSkinPanelEdit::TVmbsSkinPanelEdit(QWidget* AParent) : TVmbsSkinPanel(AParent) {
+  setContentsMargins(2, 1, 2, 1);
   setFont(PackPolice(true));
   QPalette p = palette();
   p.setColor(QPalette::WindowText, Qt::black);

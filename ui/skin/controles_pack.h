@@ -250,7 +250,9 @@ class TVmbsSkinPanel : public QWidget, public TVmbsControleSkinne, public ISkinn
 class TVmbsSkinPanelEdit : public TVmbsSkinPanel {
  public:
   explicit TVmbsSkinPanelEdit(QWidget* AParent = nullptr);
-  QRect ClientRect() const { return rect().adjusted(2, 1, -2, -1); }
+  // The client area, 2 pixels in at the left and right, 1 at the top and bottom (the contents
+  // margins, which children placed in contentsRect() follow).
+  QRect ClientRect() const { return contentsRect(); }
 };
 
 class TVmbsSkinSlider : public QSlider, public TVmbsControleSkinne, public ISkinnable {
