@@ -736,8 +736,13 @@ int TVmbsSkinComboBox::LargeurListe() const {
   for (int i = 0; i < count(); ++i) besoin = std::max(besoin, fm.horizontalAdvance(itemText(i)));
   besoin += 20;
   if (width() >= besoin) return width();
-  if (count() > maxVisibleItems()) besoin += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  if (count() > maxVisibleItems()) besoin += LargeurBarreListe();
   return std::min(besoin, 3 * width());
+}
+
+int TVmbsSkinComboBox::LargeurBarreListe() const {
+  const QScrollBar* barre = view()->verticalScrollBar();
+  return barre ? barre->sizeHint().width() : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void TVmbsSkinComboBox::Vider() {

@@ -282,6 +282,8 @@ class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public I
   TVmbsPopupListBox* ListBox() const { return FListe; }
   // The drop-down width the list takes (the rule of AutoListSize).
   int LargeurListe() const;
+  // The width of the list's scroll bar.
+  int LargeurBarreListe() const;
   // No selection, no items.
   void Vider();
   void showPopup() override;

@@ -132,6 +132,15 @@ TEST(ControlesPack, LargeurDeLaListeDeroulante) {
   EXPECT_EQ(combo.ListBox()->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(combo.ListBox()->mask(), TVmbsUtils::CreerRegionControle(combo.ListBox()->size(), 0));
   combo.hidePopup();
+  // More items than the list shows at once: the needed width takes the list's bar too, and never
+  // more than three times the combo box's width.
+  const QString moyen = QStringLiteral("Salle de réunion");
+  combo.clear();
+  for (int i = 0; i <= combo.maxVisibleItems(); ++i) combo.addItem(moyen);
+  EXPECT_EQ(combo.LargeurListe(), std::min(300, fm.horizontalAdvance(moyen) + 20 + combo.LargeurBarreListe()));
+  EXPECT_GT(combo.LargeurBarreListe(), 0);
+  combo.addItem(long_);
+  EXPECT_EQ(combo.LargeurListe(), 300);
   combo.AutoListSize = false;
   EXPECT_EQ(combo.LargeurListe(), 100);
   combo.Vider();
