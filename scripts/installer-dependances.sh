@@ -18,6 +18,8 @@ paquets=(
   poppler-utils qpdf
   # the services database the port rules look names up in
   netbase
+  # an independent RTF reader the rich-text tests compare with
+  unrtf
   # stable font metrics for widget and printing tests
   fonts-liberation2
 )

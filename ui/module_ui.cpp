@@ -7,6 +7,7 @@
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages.h"
+#include "messages_service.h"
 
 #include <QtGlobal>
 
@@ -19,5 +20,8 @@ void EnregistrerModuleUI() {
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
   DeclarerChainesEditEntier();
+  DeclarerChainesMessagesService();
+  // In a widget application the message stack's handler draws skinned boxes.
+  InstallerGestionMessageSimpleSkin();
   InscrireChercheurFiches();
 }

@@ -17,7 +17,7 @@
 #include <exception>
 #include <functional>
 
-struct TNotifyEvent {
+struct TNotifDemarrageApplication {
   using Signature = void(TObject* ASender);
 };
 // The closing notification of the application.
@@ -99,7 +99,7 @@ class TApplicationVelmora : public TObjetInterfacable {
 
   QString NomApplication() const { return FNomApplication; }
   int CompteurInitialisation() const { return FCompteurInitialisation; }
-  TMulticastEvent<TNotifyEvent>& EvenementDemarrage() { return FEvenementDemarrage; }
+  TMulticastEvent<TNotifDemarrageApplication>& EvenementDemarrage() { return FEvenementDemarrage; }
   TMulticastEventsManager& Evenements() { return FEvenements; }
   bool GestionInactiviteActive() const { return FGestionInactiviteActive; }
   void SetGestionInactiviteActive(bool AValeur) { FGestionInactiviteActive = AValeur; }
@@ -127,7 +127,7 @@ class TApplicationVelmora : public TObjetInterfacable {
   QString FNomApplication;
   int FCompteurInitialisation = 0;
   bool FSurDisqueDistant = false;
-  TMulticastEvent<TNotifyEvent> FEvenementDemarrage;
+  TMulticastEvent<TNotifDemarrageApplication> FEvenementDemarrage;
   bool FDemarrageDiffuse = false;
   bool FGestionInactiviteActive = true;
   TApplicationPlateforme::TypeGestionnaireInactivite FGestionnaireInactivitePrecedent;

@@ -307,12 +307,19 @@ void TVmCustomBoiteDeDialogue::PlacerBoutons() {
 }
 
 void TVmCustomBoiteDeDialogue::AjusterAuContenu() {
-  const QSize contenu = FCadre ? FCadre->size() : QSize(300, 100);
+  const QSize contenu = (FCadre ? FCadre->size() : QSize(300, 100)) + QSize(2 * FBordureContenu, 2 * FBordureContenu);
   const int hauteurBoutons = FBoutons.Vide() || FPanelBoutons == nullptr ? 0 : FPanelBoutons->height() + 4;
   const int w = contenu.width() + 2 * BorderWidth();
   const int h = contenu.height() + hauteurBoutons + (RectangleClient().top() + BorderWidth());
   resize(std::max(w, minimumWidth()), h);
   Disposer();
+}
+
+void TVmCustomBoiteDeDialogue::SetBordureContenu(int AValeur) {
+  AValeur = std::max(0, AValeur);
+  if (AValeur == FBordureContenu) return;
+  FBordureContenu = AValeur;
+  AjusterAuContenu();
 }
 
 void TVmCustomBoiteDeDialogue::Disposer() {
@@ -322,7 +329,8 @@ void TVmCustomBoiteDeDialogue::Disposer() {
   const bool avecBoutons = !FBoutons.Vide() && FPanelBoutons != nullptr;
   const int hauteurBoutons = avecBoutons ? FPanelBoutons->height() + 4 : 0;
   FPanelContenu->setGeometry(0, 0, client.width(), std::max(0, client.height() - hauteurBoutons));
-  if (FCadre) FCadre->setGeometry(FPanelContenu->rect());
+  if (FCadre)
+    FCadre->setGeometry(FPanelContenu->rect().adjusted(FBordureContenu, FBordureContenu, -FBordureContenu, -FBordureContenu));
   if (FPanelBoutons) {
     const int l = FPanelBoutons->width();
     // The row keeps its width and sits at the right, 4 px above the border.

@@ -129,6 +129,11 @@ class TVmCustomBoiteDeDialogue : public TVmCustomFormArrondie {
   void CliquerBouton(TVmBDBouton ABouton);
   // Set by an owner that embeds the box, to keep it out of that owner's saved state.
   bool Incorpore = false;
+  // Sizes the box to its content (the frame, or 300 x 100 without one) and its button row.
+  void AjusterAuContenu();
+  // The gap between the content panel's edge and its frame (0 by default).
+  int BordureContenu() const { return FBordureContenu; }
+  void SetBordureContenu(int AValeur);
 
  protected:
   void reject() override;
@@ -139,7 +144,6 @@ class TVmCustomBoiteDeDialogue : public TVmCustomFormArrondie {
   // The skin data the buttons are bound to (none here).
   virtual TVmbsSkinData* SkinDataBoutons() const { return nullptr; }
   void PlacerBoutons();
-  void AjusterAuContenu();
 
  private:
   void CreerBoutons();
@@ -157,6 +161,7 @@ class TVmCustomBoiteDeDialogue : public TVmCustomFormArrondie {
   std::array<TNotifyEvent, NombreBDBoutons> FSurClic{};
   TVmBDBouton FBoutonPresse = VmBAucun;
   bool FEnDisposition = false;
+  int FBordureContenu = 0;
   bool FGlisse = false;
   QPoint FOrigineGlisse;
   QPoint FOrigineFenetre;

@@ -1,6 +1,7 @@
 #include "messages.h"
 
 #include "images.h"
+#include "information_application.h"
 #include "jeux_couleurs.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,8 @@ void DeclarerChainesMessages() {
 }
 
 QString TitreApplicationMessages() {
+  if (const TRef<IInformationApplication> information = GetInformationApplication())
+    return information->GetNomApplication();
   return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
@@ -83,6 +86,7 @@ void TVmCustomMessage::InitialiserStyle() {
   PanelContenu()->setPalette(p);
   PanelContenu()->SetParentRayonCourbure(true);
   PanelContenu()->SetParentCoinsArrondis(true);
+  SetBordureContenu(6);
   SetBordure(true);
   SetLargeurBordure(3);
   const TJeuxCouleurs souris = JeuCouleursSouris();

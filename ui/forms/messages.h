@@ -12,7 +12,8 @@ ORB_CHAINE_RESSOURCE(VmMessages_VmMessageInformation, "VmMessages", "VmMessages_
 ORB_CHAINE_RESSOURCE(VmMessages_VmMessageConfiramtion, "VmMessages", "VmMessages_VmMessageConfiramtion", "Confirmation");
 void DeclarerChainesMessages();
 
-// The application's title in box captions: the program file's name without folder and extension.
+// The application's title in box captions: the application's name from the application-information
+// service, else the program file's name without folder and extension.
 QString TitreApplicationMessages();
 
 class TVmCustomMessage : public TVmSkinBoiteDeDialogue {

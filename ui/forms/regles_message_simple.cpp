@@ -12,7 +12,15 @@ TGenreBoiteMessage GenreBoiteMessage(std::uint8_t AType) {
   }
 }
 
-int ReponseMessageNonAffiche(std::uint8_t AType) { return AType == 3 || AType == 4 ? mrOk : mrYes; }
+bool QuestionMessage(std::uint8_t AType) {
+  const TGenreBoiteMessage genre = GenreBoiteMessage(AType);
+  return genre == TGenreBoiteMessage::Confirmation || genre == TGenreBoiteMessage::Generale;
+}
+
+int ReponseMessageNonAffiche(std::uint8_t AType, std::uint8_t ABoutons) {
+  if (QuestionMessage(AType)) return ResultatModalBDBouton(BoutonAnnulationBD(BoutonsOctetMessage(ABoutons)));
+  return AType == 3 || AType == 4 ? mrOk : mrYes;
+}
 
 TVmBDBoutons BoutonsOctetMessage(std::uint8_t ABoutons) {
   TVmBDBoutons boutons;
@@ -28,9 +36,7 @@ TVmBDBoutons BoutonsOctetMessage(std::uint8_t ABoutons) {
 }
 
 TVmBDBoutons BoutonsBoiteMessage(std::uint8_t AType, std::uint8_t ABoutons) {
-  const TGenreBoiteMessage genre = GenreBoiteMessage(AType);
-  if (genre == TGenreBoiteMessage::Confirmation || genre == TGenreBoiteMessage::Generale)
-    return BoutonsOctetMessage(ABoutons);
+  if (QuestionMessage(AType)) return BoutonsOctetMessage(ABoutons);
   return {VmBFermer};
 }
 

@@ -11,8 +11,12 @@ enum class TGenreBoiteMessage { Information, Confirmation, Generale, MrFiche };
 
 // The box of a kind byte: 0 and 3 information, 1 confirmation, 4 picture box, any other general.
 TGenreBoiteMessage GenreBoiteMessage(std::uint8_t AType);
-// The answer of a request that is not shown: OK for kinds 3 and 4, Yes otherwise.
-int ReponseMessageNonAffiche(std::uint8_t AType);
+// True for the kinds that ask a question (confirmation and general boxes).
+bool QuestionMessage(std::uint8_t AType);
+// The answer of a request that is not shown: Yes for kind 0, OK for kinds 3 and 4; a question
+// nobody saw does not go ahead: it answers as its box closed with Escape would (Cancel, else No
+// to all, else No, else Fermer's OK, else nothing).
+int ReponseMessageNonAffiche(std::uint8_t AType, std::uint8_t ABoutons);
 // The buttons of a button byte (bit n = 2 to the power n): 0 Yes, 1 No, 2 Cancel, 3 Valider when
 // the byte is 12 exactly and Fermer otherwise, 4 Retry, 6 Yes to all, 7 No to all; bit 5 none.
 TVmBDBoutons BoutonsOctetMessage(std::uint8_t ABoutons);

@@ -261,11 +261,37 @@ def images_controles():
     return {"JaugeSkin": jauge, "BarreDefilementSkin": barre}
 
 
+def icones_messages():
+    """The band icons of the information box (an "i" in a disc) and of the confirmation box (a
+    question mark in a disc), 18 x 18 on magenta."""
+    icones = {}
+    for nom in ("MessageInformationIcone", "MessageConfirmationIcone"):
+        img = Image(18, 18)
+        img.disque(9, 9, 8.5, SOMBRE)
+        img.disque(9, 9, 7.2, LIGHT)
+        if nom == "MessageInformationIcone":
+            img.rect(8, 4, 10, 6, SOMBRE)
+            img.rect(8, 7, 10, 14, SOMBRE)
+            img.rect(7, 7, 8, 8, SOMBRE)
+            img.rect(7, 13, 11, 14, SOMBRE)
+        else:
+            img.rect(6, 4, 12, 5, SOMBRE)
+            img.rect(5, 5, 7, 7, SOMBRE)
+            img.rect(11, 5, 13, 8, SOMBRE)
+            img.rect(10, 8, 12, 9, SOMBRE)
+            img.rect(8, 9, 10, 11, SOMBRE)
+            img.rect(8, 12, 10, 14, SOMBRE)
+        icones[nom] = img
+    return icones
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
     bande_bouton(fenetre(True)).ecrire_png(os.path.join(dossier, "FenetreTailleMaximiser.png"))
     bande_bouton(fenetre(False)).ecrire_png(os.path.join(dossier, "FenetreTaillePersonnalisee.png"))
+    for nom, img in icones_messages().items():
+        img.ecrire_png(os.path.join(dossier, nom + ".png"))
     dossier = os.path.join(ICI, "img", "bmp")
     os.makedirs(dossier, exist_ok=True)
     for nom in GLYPHES:

@@ -13,15 +13,21 @@ TEST(ReglesMessageSimple, GenreEtReponseParType) {
   using G = TGenreBoiteMessage;
   struct Cas {
     int Type;
+    int Octet;
     G Genre;
     int Reponse;
   };
-  const Cas cas[] = {{0, G::Information, mrYes}, {1, G::Confirmation, mrYes}, {2, G::Generale, mrYes},
-                     {3, G::Information, mrOk},  {4, G::MrFiche, mrOk},       {5, G::Generale, mrYes},
-                     {255, G::Generale, mrYes}};
+  // Information kinds keep their answer; a question nobody saw answers as Escape would.
+  const Cas cas[] = {{0, 3, G::Information, mrYes},     {3, 3, G::Information, mrOk},
+                     {4, 3, G::MrFiche, mrOk},          {1, 3, G::Confirmation, mrNo},
+                     {1, 12, G::Confirmation, mrCancel}, {1, 0xC1, G::Confirmation, mrNoToAll},
+                     {1, 1, G::Confirmation, mrNone},   {1, 8, G::Confirmation, mrOk},
+                     {2, 0x11, G::Generale, mrNone},    {5, 6, G::Generale, mrCancel},
+                     {255, 3, G::Generale, mrNo}};
   for (const Cas& c : cas) {
     EXPECT_EQ(GenreBoiteMessage(std::uint8_t(c.Type)), c.Genre) << c.Type;
-    EXPECT_EQ(ReponseMessageNonAffiche(std::uint8_t(c.Type)), c.Reponse) << c.Type;
+    EXPECT_EQ(ReponseMessageNonAffiche(std::uint8_t(c.Type), std::uint8_t(c.Octet)), c.Reponse)
+        << c.Type << " " << c.Octet;
   }
 }
 

@@ -1,0 +1,196 @@
+#include "messages_service.h"
+
+#include "application_graphique.h"
+#include "gestion_skin.h"
+#include "journal_evenements.h"
+#include "messages_cases.h"
+#include "regles_message_simple.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+// The frame a caller's control is embedded in: the control fills it.
+class TMessagesCadreHote : public TVmCustomFrame {
+ public:
+  using TVmCustomFrame::TVmCustomFrame;
+
+ protected:
+  void resizeEvent(QResizeEvent* AEvenement) override {
+    TVmCustomFrame::resizeEvent(AEvenement);
+    for (QObject* enfant : children())
+      if (auto* w = qobject_cast<QWidget*>(enfant)) w->setGeometry(rect());
+  }
+};
+
+// The caller's own answer for a box nobody sees, when it named one (AfficherMessageSimple keeps it
+// for the length of the request): a named answer is the same whatever the buttons.
+std::optional<int32_t> MessagesReponseDemandee() {
+  const int32_t annuler = ReponseSansInterface(GMS_Confirmation, GMS_BoutonAnnuler);
+  const int32_t non = ReponseSansInterface(GMS_Confirmation, GMS_BoutonNon);
+  if (annuler == non) return annuler;
+  return std::nullopt;
+}
+
+TVmbsSkinData* MessagesSkinData() {
+  const TRef<IGestionSkin> gestion = GetGestionSkin();
+  return gestion ? gestion->GetSkinData(1) : nullptr;
+}
+
+// Shows the box; a box that waits in the information queue frees itself once closed, any other
+// one is freed here.
+int MessagesMontrer(std::unique_ptr<TVmCustomBoiteDeDialogue> ABoite, bool ABloquant) {
+  QPointer<TVmCustomBoiteDeDialogue> garde(ABoite.get());
+  const int resultat = ABoite->Afficher(ABloquant);
+  if (garde.isNull()) {
+    (void)ABoite.release();
+    return resultat;
+  }
+  if (!ABloquant && ABoite->testAttribute(Qt::WA_DeleteOnClose)) (void)ABoite.release();
+  return resultat;
+}
+
+// The box of a kind around a caller's control (the plain classes).
+std::unique_ptr<TVmCustomBoiteDeDialogue> MessagesBoiteHote(uint8_t AType, uint8_t ABoutons, const QString& ATitre,
+                                                            TVmbsSkinData* ASkinData) {
+  const TVmCustomFrameClass cadre = ClasseCadre<TMessagesCadreHote>();
+  switch (GenreBoiteMessage(AType)) {
+    case TGenreBoiteMessage::Information: return CreerInformation(nullptr, cadre, ASkinData);
+    case TGenreBoiteMessage::Confirmation:
+      return CreerConfirmation(nullptr, BoutonsBoiteMessage(AType, ABoutons), cadre, ASkinData);
+    case TGenreBoiteMessage::MrFiche: return CreerMrFiche(nullptr, ATitre, cadre, ASkinData);
+    case TGenreBoiteMessage::Generale: break;
+  }
+  return std::unique_ptr<TVmCustomBoiteDeDialogue>(CreerBoite<TVmSkinBoiteDeDialogue>(
+      nullptr, BoutonsBoiteMessage(AType, ABoutons), ATitre, cadre, ASkinData));
+}
+
+// The box of a kind with check boxes, with or without a delay; AFiche is the picture box's caption.
+template <bool TAvecDelaiBoite>
+std::unique_ptr<TVmCustomBoiteDeDialogue> MessagesBoiteCases(uint8_t AType, uint8_t ABoutons, const QString& ATitre,
+                                                             const QString& AFiche, TVmbsSkinData* ASkinData) {
+  const TVmBDBoutons boutons = BoutonsBoiteMessage(AType, ABoutons);
+  switch (GenreBoiteMessage(AType)) {
+    case TGenreBoiteMessage::Information:
+      if constexpr (TAvecDelaiBoite)
+        return CreerInformationNCheckBox<TVmInformationNCheckBoxAvecDelai>(nullptr, ASkinData);
+      else
+        return CreerInformationNCheckBox(nullptr, ASkinData);
+    case TGenreBoiteMessage::Confirmation:
+      if constexpr (TAvecDelaiBoite)
+        return CreerConfirmationNCheckBox<TVmConfirmationNCheckBoxAvecDelai>(nullptr, boutons, ASkinData);
+      else
+        return CreerConfirmationNCheckBox(nullptr, boutons, ASkinData);
+    case TGenreBoiteMessage::MrFiche:
+      if constexpr (TAvecDelaiBoite)
+        return CreerMrFicheNCheckBox<TVmMrFicheNCheckBoxAvecDelai>(nullptr, AFiche, ASkinData);
+      else
+        return CreerMrFicheNCheckBox(nullptr, AFiche, ASkinData);
+    case TGenreBoiteMessage::Generale: break;
+  }
+  if constexpr (TAvecDelaiBoite)
+    return CreerBoiteDeDialogueNCheckBox<TVmSkinBoiteDeDialogueNCheckBoxAvecDelai>(nullptr, boutons, ATitre,
+                                                                                    ASkinData);
+  else
+    return CreerBoiteDeDialogueNCheckBox(nullptr, boutons, ATitre, ASkinData);
+}
+
+void MessagesRemplirTextes(TVmCustomBoiteDeDialogue* ABoite, uint8_t AType, const QString& AMessage,
+                           const QString& ATitre) {
+  auto* cases = dynamic_cast<INCheckBoxable*>(ABoite);
+  if (cases == nullptr) return;
+  if (AType == 0 || AType == 1 || AType == 3) cases->SetTitreMessage(ATitre);
+  cases->SetTexteMessage(AMessage);
+}
+
+}  // namespace
+
+void DeclarerChainesMessagesService() {
+  TCatalogueChaines::Declarer({&GestionMessageSimpleSkin_RS_QuestionNonAffichee});
+}
+
+bool MessagesEcranDisponible() {
+  const QCoreApplication* application = QCoreApplication::instance();
+  return qobject_cast<const QApplication*>(application) != nullptr && QThread::currentThread() == application->thread();
+}
+
+TGestionMessageSimpleSkin::TGestionMessageSimpleSkin(bool AValeur)
+    : TObjetInterfacable(true), FValeur(AValeur), FSansEcran(Creer<TGestionMessageSimpleSansInterface>()) {}
+
+int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre,
+                                                   uint8_t AType, uint8_t ABoutons, QObject* AControle,
+                                                   bool AAjusterLargeur, bool ABloquant) {
+  const bool ecran = MessagesEcranDisponible();
+  // Without a screen an information goes to the journal.
+  if (!ecran && !QuestionMessage(AType))
+    return FSansEcran->AfficherMessage(AAfficher, AMessage, ATitre, AType, ABoutons, AControle, AAjusterLargeur,
+                                       ABloquant);
+  if (!ecran || !AAfficher) {
+    if (const std::optional<int32_t> demandee = MessagesReponseDemandee()) return *demandee;
+    const int reponse = ReponseMessageNonAffiche(AType, ABoutons);
+    // A question nobody saw does not go ahead; the journal says which one and what it answered.
+    if (QuestionMessage(AType))
+      JournaliserDesQuePossible(QStringLiteral("Interface"), LireChaine(PrioriteWarning),
+                                LireChaine(GestionMessageSimpleSkin_RS_QuestionNonAffichee).arg(reponse),
+                                ATitre.isEmpty() ? AMessage : ATitre + QStringLiteral(" : ") + AMessage);
+    return reponse;
+  }
+  TVmbsSkinData* skin = MessagesSkinData();
+
+  if (QPointer<QWidget> controle = qobject_cast<QWidget*>(AControle)) {
+    std::unique_ptr<TVmCustomBoiteDeDialogue> boite = MessagesBoiteHote(AType, ABoutons, ATitre, skin);
+    QPointer<QWidget> parent = controle->parentWidget();
+    const QRect geometrie = controle->geometry();
+    const bool visible = !controle->isHidden();
+    if (TVmCustomFrame* cadre = boite->Cadre()) {
+      cadre->resize(controle->size());
+      controle->setParent(cadre);
+      controle->setGeometry(cadre->rect());
+      controle->show();
+      boite->AjusterAuContenu();
+    }
+    // The control lives in the box until it is closed: the box always waits for its answer.
+    const int resultat = boite->Afficher(true);
+    if (controle) {
+      controle->hide();
+      controle->setParent(parent);
+      controle->setGeometry(geometrie);
+      controle->setVisible(visible);
+    }
+    return resultat;
+  }
+
+  std::unique_ptr<TVmCustomBoiteDeDialogue> boite = MessagesBoiteCases<false>(AType, ABoutons, ATitre, AMessage, skin);
+  if (AAjusterLargeur)
+    if (auto* cases = dynamic_cast<INCheckBoxable*>(boite.get()))
+      cases->SetLargeur(LargeurAjusteeMessage(AMessage, ATitre));
+  MessagesRemplirTextes(boite.get(), AType, AMessage, ATitre);
+  return MessagesMontrer(std::move(boite), ABloquant);
+}
+
+void TGestionMessageSimpleSkin::AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre,
+                                                         int32_t ADelai, uint8_t AType, uint8_t ABoutons,
+                                                         bool ABloquant) {
+  if (!MessagesEcranDisponible()) {
+    FSansEcran->AfficherMessageAvecDelai(AMessage, ATitre, ADelai, AType, ABoutons, ABloquant);
+    return;
+  }
+  std::unique_ptr<TVmCustomBoiteDeDialogue> boite =
+      MessagesBoiteCases<true>(AType, ABoutons, ATitre, ATitre, MessagesSkinData());
+  if (ADelai != 0)
+    if (auto* delai = dynamic_cast<IDelai*>(boite.get())) delai->SetDelai(ADelai);
+  MessagesRemplirTextes(boite.get(), AType, AMessage, ATitre);
+  MessagesMontrer(std::move(boite), ABloquant);
+}
+
+void InstallerGestionMessageSimpleSkin() {
+  DefinirFabriqueGestionMessageSimple([](bool AValeur) -> TRef<IGestionMessageSimple> {
+    if (!MessagesEcranDisponible()) return nullptr;
+    return TRef<IGestionMessageSimple>(Creer<TGestionMessageSimpleSkin>(AValeur));
+  });
+}

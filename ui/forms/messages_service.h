@@ -1,0 +1,44 @@
+#pragma once
+// The message service of a program with a screen: each simple-message request (a message, a
+// title, a kind, a set of buttons, optionally a control to embed) becomes one of the skinned
+// message boxes, shown, and answered with the modal result of the button pressed. Where no box
+// can be shown (no widget application, another thread) an information goes to the screenless
+// handler, which writes it to the journal; a question that nobody sees (there, or asked not to be
+// shown) answers as its box closed with Escape would, unless the caller named its own answer,
+// and the journal warns of it.
+
+#include "objets/pile_gestion_message_simple.h"
+#include "texte/chaines_ressources.h"
+
+ORB_CHAINE_RESSOURCE(GestionMessageSimpleSkin_RS_QuestionNonAffichee, "GestionMessageSimpleSkin",
+                     "GestionMessageSimpleSkin_RS_QuestionNonAffichee",
+                     "Question non affichée, réponse donnée sans l'utilisateur : %1");
+void DeclarerChainesMessagesService();
+
+class TGestionMessageSimpleSkin : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  explicit TGestionMessageSimpleSkin(bool AValeur);
+
+  // A request with a control always waits for its answer: the control goes back to its place
+  // only once the box is closed.
+  int32_t AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
+                          uint8_t ABoutons, QObject* AControle, bool AAjusterLargeur, bool ABloquant) override;
+  void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, int32_t ADelai, uint8_t AType,
+                                uint8_t ABoutons, bool ABloquant) override;
+  bool GetValeur() override { return FValeur; }
+
+ protected:
+  ~TGestionMessageSimpleSkin() override = default;
+
+ private:
+  bool FValeur;
+  TRef<IGestionMessageSimple> FSansEcran;
+};
+
+// True when a box can be shown here: a widget application, on its own thread.
+bool MessagesEcranDisponible();
+
+// Makes the application framework create this service for its message stack whenever a widget
+// application runs; otherwise the framework keeps its screenless handler.
+void InstallerGestionMessageSimpleSkin();
