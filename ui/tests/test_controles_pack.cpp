@@ -306,6 +306,18 @@ TEST(ControlesPack, CouleurDeLaJauge) {
   const QImage image = jauge.grab().toImage();
   EXPECT_EQ(image.pixel(20, 8) & 0xFFFFFF, TUtilitairesCouleur::GetRGB(0xC08040));
   EXPECT_EQ(image.pixel(80, 8) & 0xFFFFFF, TUtilitairesCouleur::GetRGB(JeuCouleursSouris().CouleurLight));
+  // A skin file that has the gauge's picture gives it instead of the program's own.
+  QImage propre(40, 17, QImage::Format_RGB32);
+  propre.fill(Qt::white);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 20; x < 40; ++x) propre.setPixel(x, y, qRgb(200, 30, 30));
+  TVmbsSkinData autre;
+  autre.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  autre.ImagesSkin().push_back(propre);
+  autre.NomsImagesSkin().append(QStringLiteral("jaugeskin.BMP"));
+  jauge.SetVmSkinData(&autre);
+  EXPECT_EQ(jauge.ImageSkin().pixel(5, 8) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(dominante(), TColor(0xC08040));
 }
 
 TEST(ControlesPack, BarreDeDefilementInactive) {
