@@ -3,6 +3,7 @@
 #include "boite_dialogue.h"
 #include "controles_pack.h"
 #include "edit_entier.h"
+#include "forme_arrondie.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages.h"
@@ -22,4 +23,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesMessagesService();
   // In a widget application the message stack's handler draws skinned boxes.
   InstallerGestionMessageSimpleSkin();
+  InscrireChercheurFiches();
 }

@@ -3,13 +3,16 @@
 #include "jeux_couleurs.h"
 #include "monsieur_fiche.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -235,6 +238,7 @@ void TVmCustomFormArrondie::BasculerMaximiser() {
 }
 
 void TVmCustomFormArrondie::ChangementHauteurBandeau(int AAncienne, int ANouvelle) {
+  FHauteurBandeauChangee = true;
   FArrondi->SetMAJRegion(true);
   if (FAvecTitre) resize(width(), height() + ANouvelle - AAncienne);
   Disposer();
@@ -446,4 +450,49 @@ void TVmSkinFormArrondie::changeEvent(QEvent* AEvenement) {
     const bool actif = isActiveWindow();
     if (barre->Active() != actif) barre->SetActive(actif);
   }
+}
+
+// ---- finding a form by name --------------------------------------------------------------------
+
+namespace {
+
+std::vector<TChercheurComposantGlobal>& FormeChercheurs() {
+  static std::vector<TChercheurComposantGlobal> chercheurs;
+  return chercheurs;
+}
+
+void FormeDesinscrireChercheurFiches() { DesinscrireChercheurComposantGlobal(&ChercherFicheParNom); }
+
+}  // namespace
+
+void InscrireChercheurComposantGlobal(TChercheurComposantGlobal AChercheur) {
+  auto& chercheurs = FormeChercheurs();
+  if (AChercheur != nullptr && std::find(chercheurs.begin(), chercheurs.end(), AChercheur) == chercheurs.end())
+    chercheurs.push_back(AChercheur);
+}
+
+void DesinscrireChercheurComposantGlobal(TChercheurComposantGlobal AChercheur) {
+  auto& chercheurs = FormeChercheurs();
+  chercheurs.erase(std::remove(chercheurs.begin(), chercheurs.end(), AChercheur), chercheurs.end());
+}
+
+QObject* TrouverComposantGlobal(const QString& ANom) {
+  for (TChercheurComposantGlobal chercheur : FormeChercheurs())
+    if (QObject* trouve = chercheur(ANom)) return trouve;
+  return nullptr;
+}
+
+QObject* ChercherFicheParNom(const QString& ANom) {
+  if (qApp == nullptr) return nullptr;
+  const QString cherche = ANom.toLower();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isWindow() && w->objectName().toLower().localeAwareCompare(cherche) == 0) return w;
+  return nullptr;
+}
+
+void InscrireChercheurFiches() {
+  const auto& chercheurs = FormeChercheurs();
+  if (std::find(chercheurs.begin(), chercheurs.end(), &ChercherFicheParNom) != chercheurs.end()) return;
+  InscrireChercheurComposantGlobal(&ChercherFicheParNom);
+  qAddPostRoutine(&FormeDesinscrireChercheurFiches);
 }

@@ -47,6 +47,8 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   TColor Color() const { return FCouleur; }
   void SetColor(TColor ACouleur);
   QString IdentifiantAide() const { return FIdentifiantAide; }
+  // Set once the band's height has changed.
+  bool HauteurBandeauChangee() const { return FHauteurBandeauChangee; }
 
   // The band's height when shown, 0 otherwise.
   int HauteurBandeau() const;
@@ -104,6 +106,7 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   TColor FCouleur;
   QString FIdentifiantAide;
   QSize FTailleGrip{16, 16};
+  bool FHauteurBandeauChangee = false;
   bool FRafraichissementPoste = false;
   int FRafraichissements = 0;
   // The manual move or resize when the platform does not do it.
@@ -140,3 +143,16 @@ class TVmSkinFormArrondie : public TVmCustomFormArrondie, public TRelaisSkinnabl
   bool event(QEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
 };
+
+// Finders of components by name, asked in turn by TrouverComposantGlobal (a reference to a
+// component of another window); each answers nil when it knows none of that name.
+using TChercheurComposantGlobal = QObject* (*)(const QString& ANom);
+void InscrireChercheurComposantGlobal(TChercheurComposantGlobal AChercheur);
+void DesinscrireChercheurComposantGlobal(TChercheurComposantGlobal AChercheur);
+QObject* TrouverComposantGlobal(const QString& ANom);
+
+// The forms' finder: the first window of the application (never a widget placed inside another)
+// whose name equals the name, case ignored; nil when none.
+QObject* ChercherFicheParNom(const QString& ANom);
+// Inscribes the forms' finder for as long as the application runs (taken out when it ends).
+void InscrireChercheurFiches();

@@ -233,6 +233,34 @@ def fenetre(maximiser):
     return img
 
 
+def images_controles():
+    """The pictures of the gauge and of the scroll bar, drawn like the skin's.
+
+    The gauge: its track (left half) and its progress bar (right half), each 20 x 17, stretched to
+    the gauge's size; the bar is mostly one colour, the one the gauge recolours to its own.
+    The scroll bar, horizontal: four 16 x 16 frames side by side, the track and the thumb, then the
+    disabled track and the disabled thumb; a vertical bar draws them turned a quarter."""
+    jauge = Image(40, 17)
+    jauge.rect(0, 0, 20, 17, LIGHT)
+    jauge.cadre(0, 0, 20, 17, FONCEE)
+    jauge.rect(20, 0, 40, 17, MOYEN1)
+    jauge.rect(20, 1, 40, 3, CLAIRE)
+    jauge.rect(20, 14, 40, 16, MOYEN2)
+    jauge.cadre(20, 0, 40, 17, FONCEE)
+    barre = Image(64, 16)
+    for i, (piste, bord, curseur, trait) in enumerate(
+            ((LEGERE, CLAIRE, MOYEN1, FONCEE), (LIGHT, LEGERE, CLAIRE, MOYEN1))):
+        x0 = 32 * i
+        barre.rect(x0, 0, x0 + 16, 16, piste)
+        barre.rect(x0, 0, x0 + 16, 1, bord)
+        barre.rect(x0, 15, x0 + 16, 16, bord)
+        barre.rect(x0 + 16, 1, x0 + 32, 15, curseur)
+        barre.cadre(x0 + 16, 1, x0 + 32, 15, trait)
+        for x in (x0 + 21, x0 + 24, x0 + 27):
+            barre.rect(x, 5, x + 1, 11, trait)
+    return {"JaugeSkin": jauge, "BarreDefilementSkin": barre}
+
+
 def icones_messages():
     """The band icons of the information box (an "i" in a disc) and of the confirmation box (a
     question mark in a disc), 18 x 18 on magenta."""
@@ -270,6 +298,8 @@ def main():
         img = glyphe(nom)
         if img.l == 18:
             img = bande_bouton(img)
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in images_controles().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)

@@ -1,6 +1,8 @@
 #include "controles_pack.h"
 
+#include "images.h"
 #include "jeux_couleurs.h"
+#include "skin_data.h"
 #include "utilitaires_affichage.h"
 
 #include <QApplication>
@@ -40,6 +42,23 @@ QFont PackPolice(bool AGras = false) {
   f.setPointSize(8);
   f.setBold(AGras);
   return f;
+}
+
+// Draws a picture over a rectangle, its one-pixel edges kept and its middle stretched.
+void PackDessinerEtire(QPainter& ACanvas, const QRect& ADest, const QPixmap& ASource) {
+  const int b = 1;
+  if (ADest.width() <= 2 * b || ADest.height() <= 2 * b || ASource.width() <= 2 * b || ASource.height() <= 2 * b) {
+    ACanvas.drawPixmap(ADest, ASource);
+    return;
+  }
+  const int xs[] = {0, b, ASource.width() - b, ASource.width()};
+  const int ys[] = {0, b, ASource.height() - b, ASource.height()};
+  const int xd[] = {ADest.x(), ADest.x() + b, ADest.x() + ADest.width() - b, ADest.x() + ADest.width()};
+  const int yd[] = {ADest.y(), ADest.y() + b, ADest.y() + ADest.height() - b, ADest.y() + ADest.height()};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      ACanvas.drawPixmap(QRect(QPoint(xd[i], yd[j]), QPoint(xd[i + 1] - 1, yd[j + 1] - 1)), ASource,
+                         QRect(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1)));
 }
 
 }  // namespace
@@ -165,6 +184,9 @@ TVmbsSkinButton::TVmbsSkinButton(QWidget* AParent) : QPushButton(AParent), TVmbs
   setAutoDefault(false);
   setFocusPolicy(Qt::StrongFocus);
   resize(75, 26);
+  // First handler of every click, whoever presses the button: a dialog's default button on Enter
+  // is pressed through QAbstractButton::click().
+  connect(this, &QAbstractButton::clicked, this, &TVmbsSkinButton::AppliquerClic);
 }
 
 TVmbsSkinButton::~TVmbsSkinButton() {
@@ -300,10 +322,49 @@ void TVmbsSkinButton::DisposerGroupeAlignement() {
   }
 }
 
-void TVmbsSkinButton::Click() {
+void TVmbsSkinButton::Click() { emit clicked(FDown); }
+
+void TVmbsSkinButton::AppliquerClic() {
   if (FCanFocused && FModalResult != 0)
-    if (auto* dialogue = qobject_cast<QDialog*>(window())) dialogue->done(FModalResult);
-  emit clicked(FDown);
+    if (auto* dialogue = qobject_cast<QDialog*>(window())) {
+      // A modal form ends with the result; one shown without waiting only keeps it.
+      if (dialogue->isModal() || dialogue->testAttribute(Qt::WA_ShowModal))
+        dialogue->done(FModalResult);
+      else
+        dialogue->setResult(FModalResult);
+    }
+  // The action runs when no other handler answers the click (this one is always connected).
+  if (FAction && receivers(SIGNAL(clicked(bool))) <= 1) FAction->trigger();
+}
+
+void TVmbsSkinButton::SetAction(QAction* AAction) {
+  if (FLienAction) disconnect(FLienAction);
+  FAction = AAction;
+  if (AAction == nullptr) return;
+  FLienAction = connect(AAction, &QAction::changed, this, &TVmbsSkinButton::SuivreAction);
+  SuivreAction();
+  GlypheDepuisAction();
+}
+
+void TVmbsSkinButton::SuivreAction() {
+  if (!FAction) return;
+  SetCaption(FAction->text());
+  setEnabled(FAction->isEnabled());
+  if (parentWidget() != nullptr) setVisible(FAction->isVisible());
+  setToolTip(FAction->toolTip());
+}
+
+void TVmbsSkinButton::GlypheDepuisAction() {
+  auto* action = qobject_cast<TVmbsAction*>(FAction.data());
+  if (action == nullptr || !FGlyph.isNull()) return;
+  if (action->ImageIndex < 0 || action->ImageIndex >= int(action->Images.size())) return;
+  // The image on magenta, at the list's size.
+  QImage glyphe(action->TailleImages, QImage::Format_RGB32);
+  glyphe.fill(VersQColor(clFuchsia));
+  QPainter p(&glyphe);
+  p.drawImage(0, 0, action->Images[std::size_t(action->ImageIndex)]);
+  p.end();
+  SetGlyph(glyphe, FNumGlyphs);
 }
 
 bool TVmbsSkinButton::event(QEvent* AEvenement) {
@@ -459,7 +520,11 @@ void TVmbsSkinButton::paintEvent(QPaintEvent*) {
     f.setBold(enfonce || FSurvol);
     p.setFont(f);
     p.setPen(isEnabled() ? QColor(Qt::black) : VersQColor(jeu.CouleurMoyen1));
-    if (focus) TVmbsUtils::DessinerRectangleFocus(p, r.adjusted(3, 3, -4, -4), 0xFFFFFF, true);
+    // Around the face's content (6 pixels in), grown by 1 pixel, 3 when hot, 5 when down.
+    if (focus) {
+      const int marge = 6 - (enfonce ? 5 : FSurvol ? 3 : 1);
+      TVmbsUtils::DessinerRectangleFocus(p, r.adjusted(marge, marge, -marge - 1, -marge - 1), 0xFFFFFF, true);
+    }
   }
   int image = 0;
   if (!isEnabled() && FNumGlyphs >= 2)
@@ -481,18 +546,65 @@ bool TVmbsSkinScrollBar::event(QEvent* AEvenement) {
   return QScrollBar::event(AEvenement);
 }
 
+std::pair<QRect, QRect> TVmbsSkinScrollBar::RectanglesImage(const QImage& AImage, bool AActif) {
+  const int cote = AImage.height();
+  if (AImage.isNull() || cote <= 0) return {};
+  const int images = AImage.width() / cote;
+  if (images < 2) return {};
+  const int premiere = !AActif && images >= 4 ? 2 : 0;
+  return {QRect(premiere * cote, 0, cote, cote), QRect((premiere + 1) * cote, 0, cote, cote)};
+}
+
 void TVmbsSkinScrollBar::paintEvent(QPaintEvent*) {
-  // Track and thumb in the set's colours; disabled: the pale ones.
   const TJeuxCouleurs jeu = PackJeu(*this);
   QPainter p(this);
   const bool actif = isEnabled();
-  p.fillRect(rect(), VersQColor(actif ? jeu.CouleurLegere : jeu.CouleurLight));
   QStyleOptionSlider option;
   initStyleOption(&option);
   const QRect curseur = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  FImage.Actualiser(SkinData(), NomImageSkin);
+  const auto [piste, pouce] = RectanglesImage(FImage.Image, actif);
+  if (!piste.isEmpty()) {
+    // The frames of the state, stretched; a vertical bar turns them a quarter.
+    auto cadre = [this](const QRect& ARect) {
+      QPixmap image = QPixmap::fromImage(FImage.Image.copy(ARect));
+      if (orientation() == Qt::Vertical) image = image.transformed(QTransform().rotate(90));
+      image.setMask(image.createMaskFromColor(VersQColor(clFuchsia)));
+      return image;
+    };
+    PackDessinerEtire(p, rect(), cadre(piste));
+    if (curseur.isValid()) PackDessinerEtire(p, curseur, cadre(pouce));
+    return;
+  }
+  // Without a picture: track and thumb in the set's colours; disabled, the pale ones.
+  p.fillRect(rect(), VersQColor(actif ? jeu.CouleurLegere : jeu.CouleurLight));
   p.fillRect(curseur, VersQColor(actif ? jeu.CouleurMoyen1 : jeu.CouleurClaire));
   p.setPen(VersQColor(actif ? jeu.CouleurFoncee : jeu.CouleurMoyen1));
   p.drawRect(curseur.adjusted(0, 0, -1, -1));
+}
+
+bool TVmbsImageSkin::Actualiser(TVmbsSkinData* ASkinData, const QString& ANom) {
+  if (FFait && ASkinData == FSkinData && (ASkinData == nullptr || ASkinData->SkinJeuxCouleurs().MemesCouleurs(FJeu)))
+    return false;
+  FFait = true;
+  FSkinData = ASkinData;
+  Image = QImage();
+  if (ASkinData == nullptr) return true;
+  FJeu = ASkinData->SkinJeuxCouleurs();
+  const QStringList& noms = ASkinData->NomsImagesSkin();
+  for (qsizetype i = 0; i < noms.size() && std::size_t(i) < ASkinData->ImagesSkin().size(); ++i)
+    if (noms[i].compare(ANom + QStringLiteral(".bmp"), Qt::CaseInsensitive) == 0) {
+      Image = ASkinData->ImagesSkin()[std::size_t(i)];
+      return true;
+    }
+  const std::unique_ptr<TGraphique> charge = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, ANom);
+  if (!charge || charge->Image.width() <= 2) return true;  // no such picture
+  Image = charge->Image.convertToFormat(QImage::Format_RGB32);
+  if (!FJeu.EstVide() && !FJeu.MemesCouleurs(JeuCouleursOlive())) {
+    TCibleRecoloration cible = TCibleRecoloration::DeBitmap(Image);
+    if (!ASkinData->Recolorer(cible, JeuCouleursOlive(), &FJeu, false)) Image = QImage();
+  }
+  return true;
 }
 
 TVmbsSkinGauge::TVmbsSkinGauge(QWidget* AParent) : QProgressBar(AParent), TVmbsControleSkinne(this, 0) {
@@ -500,8 +612,32 @@ TVmbsSkinGauge::TVmbsSkinGauge(QWidget* AParent) : QProgressBar(AParent), TVmbsC
   setTextVisible(false);
 }
 
+const QImage& TVmbsSkinGauge::ImageSkin() {
+  if (FImage.Actualiser(SkinData(), NomImageSkin) && !FImage.Image.isNull()) {
+    // The progress bar takes the gauge's colour, from the colour that fills most of it.
+    QImage zone = FImage.Image.copy(ZoneProgression(FImage.Image));
+    const TColor dominante = TUtilitairesCouleur::CouleurDominante(zone);
+    if (dominante != FVmCouleur) RecolorerProgression(dominante, FVmCouleur);
+  }
+  return FImage.Image;
+}
+
+void TVmbsSkinGauge::RecolorerProgression(TColor ASource, TColor ADestination) {
+  // One colour pair over the progress bar only, so that the track keeps the set's colours; a grey
+  // bar (a grey set) is recoloured too, else the gauge's colour would never show there.
+  QImage zone = FImage.Image.copy(ZoneProgression(FImage.Image));
+  TBitmapChangeColor recoloreur;
+  recoloreur.AjouterCouleursEnCorrespondance(ASource, ADestination);
+  recoloreur.IgnoreNiveauxGris = !TUtilitairesCouleur::EstUnNiveauDeGris(ASource);
+  if (!recoloreur.ChangeImage(zone)) return;
+  QPainter p(&FImage.Image);
+  p.drawImage(ZoneProgression(FImage.Image).topLeft(), zone);
+}
+
 void TVmbsSkinGauge::SetVmCouleur(TColor ACouleur) {
+  const TColor ancienne = FVmCouleur;
   FVmCouleur = ACouleur;
+  if (!FImage.Image.isNull() && ancienne != ACouleur) RecolorerProgression(ancienne, ACouleur);
   update();
 }
 
@@ -513,9 +649,21 @@ bool TVmbsSkinGauge::event(QEvent* AEvenement) {
 void TVmbsSkinGauge::paintEvent(QPaintEvent*) {
   const TJeuxCouleurs jeu = PackJeu(*this);
   QPainter p(this);
-  p.fillRect(rect(), VersQColor(jeu.CouleurLight));
   const int etendue = std::max(1, maximum() - minimum());
   const int largeur = (width() - 2) * (value() - minimum()) / etendue;
+  if (const QImage& image = ImageSkin(); !image.isNull()) {
+    // The track stretched over the gauge, the progress bar over the part done.
+    auto partie = [&image](const QRect& ARect) {
+      QPixmap pm = QPixmap::fromImage(image.copy(ARect));
+      pm.setMask(pm.createMaskFromColor(VersQColor(clFuchsia)));
+      return pm;
+    };
+    const QRect progression = ZoneProgression(image);
+    PackDessinerEtire(p, rect(), partie(QRect(0, 0, progression.x(), image.height())));
+    if (largeur > 0) PackDessinerEtire(p, QRect(0, 0, largeur + 2, height()), partie(progression));
+    return;
+  }
+  p.fillRect(rect(), VersQColor(jeu.CouleurLight));
   p.fillRect(QRect(1, 1, std::max(0, largeur), height() - 2), VersQColor(FVmCouleur));
   p.setPen(VersQColor(jeu.CouleurFoncee));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -544,6 +692,7 @@ void TVmbsSkinPanel::paintEvent(QPaintEvent*) {
 }
 
 TVmbsSkinPanelEdit::TVmbsSkinPanelEdit(QWidget* AParent) : TVmbsSkinPanel(AParent) {
+  setContentsMargins(2, 1, 2, 1);
   setFont(PackPolice(true));
   QPalette p = palette();
   p.setColor(QPalette::WindowText, Qt::black);
@@ -562,12 +711,22 @@ bool TVmbsSkinSlider::event(QEvent* AEvenement) {
   return QSlider::event(AEvenement);
 }
 
-TVmbsSkinComboBox::TVmbsSkinComboBox(QWidget* AParent) : QComboBox(AParent), TVmbsControleSkinne(this, 1) {
-  resize(width(), 17);
-  setView(new QListView(this));
-  QPalette p = view()->palette();
+TVmbsPopupListBox::TVmbsPopupListBox(QWidget* AParent) : QListView(AParent), TVmbsControleSkinne(this, 0) {
+  QPalette p = palette();
   p.setColor(QPalette::Base, Qt::white);
-  view()->setPalette(p);
+  setPalette(p);
+  setVerticalScrollBar(new TVmbsSkinScrollBar(Qt::Vertical));
+}
+
+bool TVmbsPopupListBox::event(QEvent* AEvenement) {
+  TraiterEvenementSkin(this, AEvenement);
+  return QListView::event(AEvenement);
+}
+
+TVmbsSkinComboBox::TVmbsSkinComboBox(QWidget* AParent)
+    : QComboBox(AParent), TVmbsControleSkinne(this, 1), FListe(new TVmbsPopupListBox(this)) {
+  resize(width(), 17);
+  setView(FListe);
 }
 
 int TVmbsSkinComboBox::LargeurListe() const {
@@ -577,8 +736,13 @@ int TVmbsSkinComboBox::LargeurListe() const {
   for (int i = 0; i < count(); ++i) besoin = std::max(besoin, fm.horizontalAdvance(itemText(i)));
   besoin += 20;
   if (width() >= besoin) return width();
-  if (count() > maxVisibleItems()) besoin += style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  if (count() > maxVisibleItems()) besoin += LargeurBarreListe();
   return std::min(besoin, 3 * width());
+}
+
+int TVmbsSkinComboBox::LargeurBarreListe() const {
+  const QScrollBar* barre = view()->verticalScrollBar();
+  return barre ? barre->sizeHint().width() : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 void TVmbsSkinComboBox::Vider() {

@@ -9,8 +9,10 @@
 #include "menu_popup.h"
 #include "skinnable.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,6 +31,17 @@ ORB_CHAINE_RESSOURCE(VmbsUtils_RS_SelectionnerTout, "VmbsUtils", "VmbsUtils_RS_S
 void DeclarerChainesControlesPack();
 
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+// An action of an action list that has images: its image is the list's picture of its number, all
+// pictures of the list being of one size.
+class TVmbsAction : public QAction {
+  Q_OBJECT
+ public:
+  using QAction::QAction;
+  int ImageIndex = -1;
+  std::vector<QImage> Images;
+  QSize TailleImages{16, 16};
+};
 enum TLeftRight { taLeftJustify, taRightJustify };
 
 class TVmbsUtils {
@@ -109,8 +122,14 @@ class TVmbsSkinButton : public QPushButton, public TVmbsControleSkinne, public I
   void SetPolice(const QFont& AFont);
   bool Survol() const { return FSurvol; }
   bool UseSkinSize = true;
+  // The action the button follows (caption, enabled state, glyph) and runs when clicked; nil: none.
+  QAction* Action() const { return FAction; }
+  void SetAction(QAction* AAction);
+  const QImage& Glyph() const { return FGlyph; }
+  int NumGlyphs() const { return FNumGlyphs; }
 
-  // The click: the form's modal result, then clicked().
+  // The click, however it comes (the mouse, the keyboard, the dialog's default button): the form's
+  // modal result, then the handlers connected to clicked(), or the action when nothing else is.
   void Click();
   // Width from the caption.
   void AjusterLargeur();
@@ -130,6 +149,11 @@ class TVmbsSkinButton : public QPushButton, public TVmbsControleSkinne, public I
 
  private:
   std::vector<TVmbsSkinButton*> Freres(bool AAlignement) const;
+  void AppliquerClic();
+  void SuivreAction();
+  void GlypheDepuisAction();
+  QPointer<QAction> FAction;
+  QMetaObject::Connection FLienAction;
   bool FCanFocused = true;
   bool FCancel = false;
   int FModalResult = 0;
@@ -151,29 +175,65 @@ class TVmbsSkinButton : public QPushButton, public TVmbsControleSkinne, public I
   QPointer<QObject> FFenetreFiltre;
 };
 
+// A control's skin picture in the current colour set of a skin data: the skin's picture of that
+// name + ".bmp" when the skin file has one, else the program's bitmap resource of that name (drawn
+// in "Olive") recoloured to the set. Null without skin data or picture.
+class TVmbsImageSkin {
+ public:
+  // Brings the copy up to date (skin data or colour set changed); true when it was remade.
+  bool Actualiser(TVmbsSkinData* ASkinData, const QString& ANom);
+  QImage Image;
+
+ private:
+  TVmbsSkinData* FSkinData = nullptr;
+  TJeuxCouleurs FJeu;
+  bool FFait = false;
+};
+
+// Skin picture: horizontal frames of the bar's height (track, thumb, then the disabled track and
+// thumb when the skin has them), turned a quarter for a vertical bar.
 class TVmbsSkinScrollBar : public QScrollBar, public TVmbsControleSkinne, public ISkinnable {
  public:
   explicit TVmbsSkinScrollBar(Qt::Orientation AOrientation, QWidget* AParent = nullptr);
   ORB_ISKINNABLE_PAR(FSkinnable)
-
- protected:
-  bool event(QEvent* AEvenement) override;
-  void paintEvent(QPaintEvent* AEvenement) override;
-};
-
-class TVmbsSkinGauge : public QProgressBar, public TVmbsControleSkinne, public ISkinnable {
- public:
-  explicit TVmbsSkinGauge(QWidget* AParent = nullptr);
-  ORB_ISKINNABLE_PAR(FSkinnable)
-  TColor VmCouleur() const { return FVmCouleur; }
-  void SetVmCouleur(TColor ACouleur);
+  static inline const QString NomImageSkin = QStringLiteral("BarreDefilementSkin");
+  // The frame rectangles of the track and the thumb in a state of the skin picture (the normal
+  // ones when disabled and the picture has no disabled frames); empty without a picture.
+  static std::pair<QRect, QRect> RectanglesImage(const QImage& AImage, bool AActif);
 
  protected:
   bool event(QEvent* AEvenement) override;
   void paintEvent(QPaintEvent* AEvenement) override;
 
  private:
+  TVmbsImageSkin FImage;
+};
+
+// Skin picture: the track (left half) and the progress bar (right half). The gauge keeps its own
+// copy, whose progress bar is recoloured by one colour pair from its dominant colour to VmCouleur,
+// then from each colour to the next one set.
+class TVmbsSkinGauge : public QProgressBar, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsSkinGauge(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+  static inline const QString NomImageSkin = QStringLiteral("JaugeSkin");
+  TColor VmCouleur() const { return FVmCouleur; }
+  // Recolours the gauge's picture from the previous colour to the new one.
+  void SetVmCouleur(TColor ACouleur);
+  // The gauge's copy of its skin picture (taken again when the skin data or its set changed).
+  const QImage& ImageSkin();
+  static QRect ZoneProgression(const QImage& AImage) {
+    return QRect(AImage.width() / 2, 0, AImage.width() - AImage.width() / 2, AImage.height());
+  }
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+  void paintEvent(QPaintEvent* AEvenement) override;
+
+ private:
+  void RecolorerProgression(TColor ASource, TColor ADestination);
   TColor FVmCouleur = 0x33FF33;
+  TVmbsImageSkin FImage;
 };
 
 class TVmbsSkinPanel : public QWidget, public TVmbsControleSkinne, public ISkinnable {
@@ -190,7 +250,9 @@ class TVmbsSkinPanel : public QWidget, public TVmbsControleSkinne, public ISkinn
 class TVmbsSkinPanelEdit : public TVmbsSkinPanel {
  public:
   explicit TVmbsSkinPanelEdit(QWidget* AParent = nullptr);
-  QRect ClientRect() const { return rect().adjusted(2, 1, -2, -1); }
+  // The client area, 2 pixels in at the left and right, 1 at the top and bottom (the contents
+  // margins, which children placed in contentsRect() follow).
+  QRect ClientRect() const { return contentsRect(); }
 };
 
 class TVmbsSkinSlider : public QSlider, public TVmbsControleSkinne, public ISkinnable {
@@ -202,19 +264,35 @@ class TVmbsSkinSlider : public QSlider, public TVmbsControleSkinne, public ISkin
   bool event(QEvent* AEvenement) override;
 };
 
+// The combo box's drop-down list: white, rounded (mode 0), with a skinned scroll bar.
+class TVmbsPopupListBox : public QListView, public TVmbsControleSkinne, public ISkinnable {
+ public:
+  explicit TVmbsPopupListBox(QWidget* AParent = nullptr);
+  ORB_ISKINNABLE_PAR(FSkinnable)
+
+ protected:
+  bool event(QEvent* AEvenement) override;
+};
+
 class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public ISkinnable {
  public:
   explicit TVmbsSkinComboBox(QWidget* AParent = nullptr);
   ORB_ISKINNABLE_PAR(FSkinnable)
   bool AutoListSize = true;
+  TVmbsPopupListBox* ListBox() const { return FListe; }
   // The drop-down width the list takes (the rule of AutoListSize).
   int LargeurListe() const;
+  // The width of the list's scroll bar.
+  int LargeurBarreListe() const;
   // No selection, no items.
   void Vider();
   void showPopup() override;
 
  protected:
   bool event(QEvent* AEvenement) override;
+
+ private:
+  TVmbsPopupListBox* FListe;
 };
 
 // The edits' seven-item context menu, built each time.

@@ -66,6 +66,7 @@ bool TVmHint::IsHintMsg(const QEvent* AEvenement) const {
     case QEvent::Shortcut:
       return true;
     case QEvent::KeyPress:
+    case QEvent::KeyRelease:
       return FProprietes == nullptr || FProprietes->SensibleClavier;
     default:
       return false;
@@ -214,30 +215,30 @@ void TVmHintArrondiBlanc::AvantPeinture() {
 
 // ---- manager -----------------------------------------------------------------------------------
 
-THintManager::THintManager(QObject* AParent) : QObject(AParent) {
+TVmHintManager::TVmHintManager(QObject* AParent) : QObject(AParent) {
   FMinuterieCacher.setSingleShot(true);
   FMinuterieCacher.setInterval(2500);
   connect(&FMinuterieCacher, &QTimer::timeout, this, [this] { CacherHint(); });
   qApp->installEventFilter(this);
 }
 
-THintManager::~THintManager() {
+TVmHintManager::~TVmHintManager() {
   qApp->removeEventFilter(this);
   CacherHint();
 }
 
-void THintManager::AjouterAssociationObjetHint(QObject* AObject, TClasseHint AClasse) {
+void TVmHintManager::AjouterAssociationObjetHint(QObject* AObject, TClasseHint AClasse) {
   if (AObject == nullptr) return;
   if (FAssociationObjetHint.find(AObject) == FAssociationObjetHint.end())
     connect(AObject, &QObject::destroyed, this, [this](QObject* AObjet) { FAssociationObjetHint.erase(AObjet); });
   FAssociationObjetHint[AObject] = std::move(AClasse);
 }
 
-void THintManager::SupprimerAssociationObjetHint(QObject* AObject) {
+void TVmHintManager::SupprimerAssociationObjetHint(QObject* AObject) {
   if (FAssociationObjetHint.erase(AObject) > 0) disconnect(AObject, &QObject::destroyed, this, nullptr);
 }
 
-TClasseHint THintManager::ClassePour(QWidget* AControle) const {
+TClasseHint TVmHintManager::ClassePour(QWidget* AControle) const {
   if (AControle == nullptr) return DefautTypeHint;
   if (auto i = FAssociationObjetHint.find(AControle); i != FAssociationObjetHint.end() && i->second) return i->second;
   if (auto i = FAssociationClasseHint.find(std::type_index(typeid(*AControle)));
@@ -246,7 +247,7 @@ TClasseHint THintManager::ClassePour(QWidget* AControle) const {
   return DefautTypeHint;
 }
 
-bool THintManager::OnShowHint(QWidget* AControle, const QPoint& APositionEcran) {
+bool TVmHintManager::OnShowHint(QWidget* AControle, const QPoint& APositionEcran) {
   if (AControle == nullptr || AControle->toolTip().isEmpty()) return false;
   CacherHint();
   const TClasseHint classe = ClassePour(AControle);
@@ -264,13 +265,13 @@ bool THintManager::OnShowHint(QWidget* AControle, const QPoint& APositionEcran) 
   return true;
 }
 
-void THintManager::CacherHint() {
+void TVmHintManager::CacherHint() {
   FMinuterieCacher.stop();
   if (FHint) FHint->close();
   FHint = nullptr;
 }
 
-bool THintManager::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+bool TVmHintManager::eventFilter(QObject* AObjet, QEvent* AEvenement) {
   if (AEvenement->type() == QEvent::ToolTip) {
     auto* controle = qobject_cast<QWidget*>(AObjet);
     auto* aide = static_cast<QHelpEvent*>(AEvenement);

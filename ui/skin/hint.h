@@ -1,5 +1,5 @@
 #pragma once
-// The toolkit's tooltips. THintManager, an application event filter on tooltip events, chooses
+// The toolkit's tooltips. TVmHintManager, an application event filter on tooltip events, chooses
 // for each hint the window class associated with the control object, else with the control's exact
 // class, else its default class, and shows the hint in a window of that class: a balloon with a
 // pointer towards the control (TVmHintBulle), a rounded rectangle (TVmHintArrondi), a white one
@@ -100,10 +100,11 @@ TClasseHint ClasseHint() {
   return [] { return static_cast<TVmHint*>(new H()); };
 }
 
-class THintManager : public QObject {
+// The toolkit's hint manager (the application object keeps only the settings of its own).
+class TVmHintManager : public QObject {
  public:
-  explicit THintManager(QObject* AParent = nullptr);
-  ~THintManager() override;
+  explicit TVmHintManager(QObject* AParent = nullptr);
+  ~TVmHintManager() override;
   void AjouterAssociationObjetHint(QObject* AObject, TClasseHint AClasse);
   void SupprimerAssociationObjetHint(QObject* AObject);
   template <class C>

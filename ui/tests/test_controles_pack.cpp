@@ -3,8 +3,12 @@
 // the edits' context menu; the numeric edit's out-of-range event; the control regions.
 
 #include "controles_pack.h"
+#include "jeux_couleurs.h"
+#include "skin_data.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,7 +126,21 @@ TEST(ControlesPack, LargeurDeLaListeDeroulante) {
   combo.show();
   combo.showPopup();
   EXPECT_EQ(combo.view()->window()->width(), 300);
+  // The list that drops down: white, rounded, with the skinned bar.
+  ASSERT_EQ(combo.view(), combo.ListBox());
+  EXPECT_NE(dynamic_cast<TVmbsSkinScrollBar*>(combo.ListBox()->verticalScrollBar()), nullptr);
+  EXPECT_EQ(combo.ListBox()->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_EQ(combo.ListBox()->mask(), TVmbsUtils::CreerRegionControle(combo.ListBox()->size(), 0));
   combo.hidePopup();
+  // More items than the list shows at once: the needed width takes the list's bar too, and never
+  // more than three times the combo box's width.
+  const QString moyen = QStringLiteral("Salle de réunion");
+  combo.clear();
+  for (int i = 0; i <= combo.maxVisibleItems(); ++i) combo.addItem(moyen);
+  EXPECT_EQ(combo.LargeurListe(), std::min(300, fm.horizontalAdvance(moyen) + 20 + combo.LargeurBarreListe()));
+  EXPECT_GT(combo.LargeurBarreListe(), 0);
+  combo.addItem(long_);
+  EXPECT_EQ(combo.LargeurListe(), 300);
   combo.AutoListSize = false;
   EXPECT_EQ(combo.LargeurListe(), 100);
   combo.Vider();
@@ -192,6 +210,165 @@ TEST(ControlesPack, RegionsDesControles) {
   EXPECT_FALSE(r0.contains(QPoint(0, 0)));
   EXPECT_TRUE(r0.contains(QPoint(2, 0)));
   EXPECT_TRUE(r0.contains(QPoint(10, 5)));
+}
+
+TEST(ControlesPack, ResultatModalQuelQueSoitLeChemin) {
+  // The dialog presses its default button on Enter from another control, the mouse presses it
+  // directly: the form ends with the button's result either way.
+  enum Chemin { Entree, Souris, Espace };
+  for (Chemin chemin : {Entree, Souris, Espace}) {
+    QDialog fiche;
+    auto* edit = new QLineEdit(&fiche);
+    auto* ok = new TVmbsSkinButton(&fiche);
+    ok->move(0, 30);
+    ok->SetCaption(QStringLiteral("OK"));
+    ok->SetDefault(true);
+    ok->SetModalResult(6);
+    QTimer::singleShot(0, [&] {
+      QApplication::setActiveWindow(&fiche);
+      if (chemin == Entree) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+      } else if (chemin == Souris) {
+        QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(5, 5));
+      } else {
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Space);
+      }
+      if (fiche.isVisible()) fiche.done(99);
+    });
+    EXPECT_EQ(fiche.exec(), 6) << int(chemin);
+  }
+}
+
+TEST(ControlesPack, BoutonSuitSonAction) {
+  QWidget fiche;
+  auto* b = new TVmbsSkinButton(&fiche);
+  TVmbsAction action(QStringLiteral("Imprimer"));
+  QImage rouge(16, 16, QImage::Format_RGB32);
+  rouge.fill(Qt::red);
+  action.Images = {QImage(), rouge};
+  action.ImageIndex = 1;
+  action.TailleImages = QSize(20, 18);
+  QSignalSpy executions(&action, &QAction::triggered);
+  b->SetAction(&action);
+  EXPECT_EQ(b->text(), QStringLiteral("Imprimer"));
+  // The list's image on magenta, at the list's size.
+  ASSERT_EQ(b->Glyph().size(), QSize(20, 18));
+  EXPECT_EQ(b->Glyph().pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(b->Glyph().pixel(19, 17) & 0xFFFFFF, 0xFF00FFu);
+  action.setEnabled(false);
+  EXPECT_FALSE(b->isEnabled());
+  action.setEnabled(true);
+  // Nothing else answers the click: the action runs; a handler of its own replaces it.
+  b->Click();
+  EXPECT_EQ(executions.count(), 1);
+  int clics = 0;
+  QObject::connect(b, &QPushButton::clicked, [&] { ++clics; });
+  b->Click();
+  EXPECT_EQ(executions.count(), 1);
+  EXPECT_EQ(clics, 1);
+  // A glyph already there is kept; an image number outside the list gives none.
+  auto* autre = new TVmbsSkinButton(&fiche);
+  QImage bleu(8, 8, QImage::Format_RGB32);
+  bleu.fill(Qt::blue);
+  autre->SetGlyph(bleu);
+  autre->SetAction(&action);
+  EXPECT_EQ(autre->Glyph().size(), QSize(8, 8));
+  TVmbsAction horsListe;
+  horsListe.Images = {rouge};
+  horsListe.ImageIndex = 1;
+  auto* troisieme = new TVmbsSkinButton(&fiche);
+  troisieme->SetAction(&horsListe);
+  EXPECT_TRUE(troisieme->Glyph().isNull());
+}
+
+TEST(ControlesPack, CouleurDeLaJauge) {
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  TVmbsSkinGauge jauge;
+  jauge.SetVmSkinData(&skin);
+  auto dominante = [&jauge] {
+    QImage zone = jauge.ImageSkin().copy(TVmbsSkinGauge::ZoneProgression(jauge.ImageSkin()));
+    return TUtilitairesCouleur::CouleurDominante(zone);
+  };
+  ASSERT_FALSE(jauge.ImageSkin().isNull());
+  EXPECT_EQ(dominante(), jauge.VmCouleur());
+  // Later, from the previous colour to the new one.
+  jauge.SetVmCouleur(0xC08040);
+  EXPECT_EQ(dominante(), TColor(0xC08040));
+  // The track keeps the set's colours.
+  EXPECT_EQ(jauge.ImageSkin().pixel(5, 8) & 0xFFFFFF, TUtilitairesCouleur::GetRGB(JeuCouleursSouris().CouleurLight));
+  // Painted: the part done in the gauge's colour.
+  jauge.resize(100, 17);
+  jauge.setRange(0, 100);
+  jauge.setValue(50);
+  const QImage image = jauge.grab().toImage();
+  EXPECT_EQ(image.pixel(20, 8) & 0xFFFFFF, TUtilitairesCouleur::GetRGB(0xC08040));
+  EXPECT_EQ(image.pixel(80, 8) & 0xFFFFFF, TUtilitairesCouleur::GetRGB(JeuCouleursSouris().CouleurLight));
+  // A skin file that has the gauge's picture gives it instead of the program's own.
+  QImage propre(40, 17, QImage::Format_RGB32);
+  propre.fill(Qt::white);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 20; x < 40; ++x) propre.setPixel(x, y, qRgb(200, 30, 30));
+  TVmbsSkinData autre;
+  autre.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  autre.ImagesSkin().push_back(propre);
+  autre.NomsImagesSkin().append(QStringLiteral("jaugeskin.BMP"));
+  jauge.SetVmSkinData(&autre);
+  EXPECT_EQ(jauge.ImageSkin().pixel(5, 8) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(dominante(), TColor(0xC08040));
+}
+
+TEST(ControlesPack, BarreDeDefilementInactive) {
+  QImage quatre(64, 16, QImage::Format_RGB32), deux(32, 16, QImage::Format_RGB32);
+  const struct {
+    const QImage* Image;
+    bool Actif;
+    int Piste, Pouce;
+  } cas[] = {{&quatre, true, 0, 16}, {&quatre, false, 32, 48}, {&deux, true, 0, 16}, {&deux, false, 0, 16}};
+  for (const auto& c : cas) {
+    const auto [piste, pouce] = TVmbsSkinScrollBar::RectanglesImage(*c.Image, c.Actif);
+    EXPECT_EQ(piste.x(), c.Piste);
+    EXPECT_EQ(pouce.x(), c.Pouce);
+  }
+  EXPECT_TRUE(TVmbsSkinScrollBar::RectanglesImage(QImage(), true).first.isEmpty());
+  // Drawn: the track of the state, for both orientations.
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursOlive());
+  const TJeuxCouleurs olive = JeuCouleursOlive();
+  for (Qt::Orientation sens : {Qt::Horizontal, Qt::Vertical}) {
+    TVmbsSkinScrollBar barre(sens);
+    barre.SetVmSkinData(&skin);
+    barre.resize(sens == Qt::Horizontal ? QSize(200, 16) : QSize(16, 200));
+    barre.setRange(0, 10);
+    const QPoint milieu = sens == Qt::Horizontal ? QPoint(180, 8) : QPoint(8, 180);
+    EXPECT_EQ(barre.grab().toImage().pixelColor(milieu), VersQColor(olive.CouleurLegere)) << int(sens);
+    barre.setEnabled(false);
+    EXPECT_EQ(barre.grab().toImage().pixelColor(milieu), VersQColor(olive.CouleurLight)) << int(sens);
+  }
+}
+
+TEST(ControlesPack, RectangleDeFocusSelonLEtat) {
+  // Skinned, the white dotted focus rectangle lies 5 pixels in, 3 when hot, 1 when down.
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  QWidget fiche;
+  auto* b = new TVmbsSkinButton(&fiche);
+  b->SetVmSkinData(&skin);
+  b->SetCaption(QStringLiteral("OK"));
+  fiche.show();
+  QApplication::setActiveWindow(&fiche);
+  b->setFocus();
+  auto blanc = [b](int APas) { return (b->grab().toImage().pixel(APas, APas) & 0xFFFFFF) == 0xFFFFFFu; };
+  EXPECT_TRUE(blanc(5));
+  EXPECT_FALSE(blanc(3));
+  QHoverEvent entree(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+  QCoreApplication::sendEvent(b, &entree);
+  EXPECT_TRUE(blanc(3));
+  QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(blanc(1));
+  QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
 }
 
 }  // namespace

@@ -175,4 +175,40 @@ TEST(FormeArrondie, BandeauActifAvecLaFenetre) {
   EXPECT_EQ(forme->palette().color(QPalette::Window), VersQColor(jeu.CouleurLight));
 }
 
+TEST(FormeArrondie, ChercheurDeFichesParNom) {
+  auto reglages = CreerForme<TVmSkinFormArrondie>();
+  reglages->setObjectName(QStringLiteral("FicheRéglages"));
+  auto* interne = new QWidget(reglages->Client());
+  interne->setObjectName(QStringLiteral("PanneauInterne"));
+  InscrireChercheurFiches();
+  InscrireChercheurFiches();  // once only
+  const struct {
+    const char* Nom;
+    QObject* Attendu;
+  } cas[] = {{"ficheréglages", reglages.get()}, {"FICHERÉGLAGES", reglages.get()}, {"PanneauInterne", nullptr},
+             {"FicheAbsente", nullptr}};
+  for (const auto& c : cas) {
+    EXPECT_EQ(ChercherFicheParNom(QString::fromUtf8(c.Nom)), c.Attendu) << c.Nom;
+    EXPECT_EQ(TrouverComposantGlobal(QString::fromUtf8(c.Nom)), c.Attendu) << c.Nom;
+  }
+  DesinscrireChercheurComposantGlobal(&ChercherFicheParNom);
+  EXPECT_EQ(TrouverComposantGlobal(QStringLiteral("FicheRéglages")), nullptr);
+  InscrireChercheurFiches();
+  reglages.reset();
+  EXPECT_EQ(TrouverComposantGlobal(QStringLiteral("FicheRéglages")), nullptr);
+}
+
+TEST(FormeArrondie, BandeauPlusHautAgranditLaForme) {
+  auto forme = CreerForme<TVmSkinFormArrondie>();
+  EXPECT_FALSE(forme->HauteurBandeauChangee());
+  const int hauteur = forme->height(), bande = forme->BarreDeTitre()->height();
+  const int client = forme->Client()->height();
+  forme->SetCaption(QStringLiteral("Première ligne\nDeuxième ligne\nTroisième ligne"));
+  const int grandi = forme->BarreDeTitre()->height() - bande;
+  EXPECT_GT(grandi, 0);
+  EXPECT_TRUE(forme->HauteurBandeauChangee());
+  EXPECT_EQ(forme->height(), hauteur + grandi);
+  EXPECT_EQ(forme->Client()->height(), client);
+}
+
 }  // namespace

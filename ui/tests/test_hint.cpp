@@ -14,7 +14,7 @@ namespace {
 class ListeGrille : public QWidget {};
 
 TEST(Hint, ClasseParObjetPuisParClasse) {
-  THintManager gestion;
+  TVmHintManager gestion;
   gestion.DefautTypeHint = ClasseHint<TVmHintBulle>();
   gestion.AjouterAssociationClasseHint<ListeGrille>(ClasseHint<TVmHintArrondiBlanc>());
   QWidget fiche;
@@ -86,7 +86,7 @@ TEST(Hint, CeQuiCacheLaBulle) {
   champ->setGeometry(10, 10, 100, 20);
   champ->setToolTip(QStringLiteral("Tapez & validez"));
   fiche.show();
-  THintManager gestion;
+  TVmHintManager gestion;
   gestion.DefautTypeHint = ClasseHint<TVmHintBulle>();
   QApplication::setEffectEnabled(Qt::UI_General, true);
   QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, true);
