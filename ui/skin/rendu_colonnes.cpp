@@ -1,0 +1,287 @@
+#include "rendu_colonnes.h"
+
+#include "dessin_imp.h"
+#include "liste_peinture.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+
+// Fills with the painter's brush; without a brush the list's own background stays.
+void RenduColonnesRemplir(QPainter& ACanvas, const QRect& ARect) {
+  if (ACanvas.brush().style() != Qt::NoBrush) ACanvas.fillRect(ARect, ACanvas.brush());
+}
+
+// Saves the painter on entry and restores it on every way out.
+class RenduColonnesEtat {
+ public:
+  explicit RenduColonnesEtat(QPainter& ACanvas) : FCanvas(ACanvas) { FCanvas.save(); }
+  ~RenduColonnesEtat() { FCanvas.restore(); }
+  RenduColonnesEtat(const RenduColonnesEtat&) = delete;
+  RenduColonnesEtat& operator=(const RenduColonnesEtat&) = delete;
+
+ private:
+  QPainter& FCanvas;
+};
+
+constexpr int RenduColonnesFlagsCentre = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+}  // namespace
+
+// ---- cell text drawing
+
+QRect RectangleDessinTexte(const QFont& AFont, const QRect& ARect, const QString& ATexte, int& AFlags) {
+  QRect r = ARect;
+  AFlags &= ~int(Qt::TextShowMnemonic);
+  if ((AFlags & Qt::AlignHCenter) != 0 && QFontMetrics(AFont).horizontalAdvance(ATexte) + 4 > ARect.width() + 1) {
+    r.adjust(3, 0, -3, 0);
+    if ((AFlags & Qt::TextWordWrap) == 0) AFlags = (AFlags & ~int(Qt::AlignHCenter)) | Qt::AlignLeft;
+  }
+  if ((AFlags & Qt::TextWordWrap) == 0) AFlags |= Qt::TextSingleLine;
+  return r;
+}
+
+void DessinerTexte(QPainter& ACanvas, const QRect& ARect, const QString& ATexte, int AFlags) {
+  int flags = AFlags;
+  const QRect r = RectangleDessinTexte(ACanvas.font(), ARect, ATexte, flags);
+  const Qt::BGMode mode = ACanvas.backgroundMode();
+  ACanvas.setBackgroundMode(Qt::TransparentMode);
+  ACanvas.drawText(r, flags, ATexte);
+  ACanvas.setBackgroundMode(mode);
+}
+
+void DessinerTexteCellule(QPainter& ACanvas, const QRect& ARect, int AMargeHorizontale, int AMargeHaut,
+                          const QString& ATexte, int AFlags) {
+  RenduColonnesRemplir(ACanvas, ARect);
+  DessinerTexte(ACanvas, ARect.adjusted(AMargeHorizontale, AMargeHaut, -AMargeHorizontale, 0), ATexte, AFlags);
+}
+
+QRect RectangleTexteCentre(const QRect& ARect, const QSize& AMesure, bool AEnabled) {
+  const int e = AEnabled ? 1 : 0;
+  const int w = ARect.width() - AMesure.width() - 4;
+  const int h = ARect.height() - AMesure.height();
+  QRect r = ARect;
+  if (w > 0) r.adjust((w - e) / 2, 0, -((w - e) / 2), 0);
+  if (h > 0) r.adjust(0, (h - e) / 2, 0, -((h - e) / 2));
+  return r;
+}
+
+void DessinerTexteCentre(QPainter& ACanvas, const QRect& ARect, const QString& ATexte, bool AEnabled) {
+  RenduColonnesRemplir(ACanvas, ARect);
+  const QRect mesure = QFontMetrics(ACanvas.font())
+                           .boundingRect(QRect(0, 0, std::max(ARect.width(), 1), 1 << 20), RenduColonnesFlagsCentre,
+                                         ATexte);
+  const QRect r = RectangleTexteCentre(ARect, mesure.size(), AEnabled);
+  if (AEnabled) {
+    DessinerTexte(ACanvas, r, ATexte, RenduColonnesFlagsCentre);
+    return;
+  }
+  const QPen stylo = ACanvas.pen();
+  const QPalette palette = QApplication::palette();
+  ACanvas.setPen(palette.color(QPalette::Disabled, QPalette::Light));
+  DessinerTexte(ACanvas, r.translated(1, 1), ATexte, RenduColonnesFlagsCentre);
+  ACanvas.setPen(palette.color(QPalette::Disabled, QPalette::Dark));
+  DessinerTexte(ACanvas, r, ATexte, RenduColonnesFlagsCentre);
+  ACanvas.setPen(stylo);
+}
+
+void DessinerGraphique(QPainter& ACanvas, const QPoint& APosition, const TGraphique& AImage) {
+  QPixmap pixmap = QPixmap::fromImage(AImage.Image);
+  pixmap.setMask(pixmap.createMaskFromColor(VersQColor(AImage.TransparentColor)));
+  ACanvas.drawPixmap(APosition, pixmap);
+}
+
+// ---- the column classes
+
+TKrVStringList* TVmInfoColonneClientGraphique::ListeGraphique() const {
+  if (!FListeGraphique && KrvStringList != nullptr) {
+    // The list that shows this column set, remembered once found.
+    for (QWidget* w : QApplication::allWidgets()) {
+      auto* liste = dynamic_cast<TKrVStringList*>(w);
+      if (liste != nullptr && &liste->Liste == KrvStringList) {
+        FListeGraphique = liste;
+        break;
+      }
+    }
+  }
+  return FListeGraphique.data();
+}
+
+QPainter* TVmInfoColonneClientGraphique::Canvas() const {
+  TKrVStringList* liste = ListeGraphique();
+  return liste != nullptr ? liste->Canvas() : nullptr;
+}
+
+QPainter& TVmInfoColonneClientGraphique::CanvasCourant() const {
+  QPainter* canvas = Canvas();
+  if (canvas == nullptr) throw std::logic_error("colonne dessinée hors de la peinture de sa liste");
+  return *canvas;
+}
+
+bool TVmInfoColonneClientGraphique::ListeActive() const {
+  TKrVStringList* liste = ListeGraphique();
+  return liste == nullptr || liste->isEnabled();
+}
+
+void TVmInfoColonneClientGraphique::InitialiserParametresCellule(TypeInfosCellule& AInfosCellule, int ACol, int ARow,
+                                                                 const QRect& ARect, TListKrVDrawState AState) {
+  AInfosCellule.Col = ACol;
+  AInfosCellule.Row = ARow;
+  AInfosCellule.Rect = ARect;
+  AInfosCellule.State = AState;
+}
+
+void TVmInfoColonneClientGraphique::RestituerParametresCellule(QRect& ARect, const TypeInfosCellule& AInfosCellule) {
+  ARect = AInfosCellule.Rect;
+}
+
+void TVmInfoColonneClientGraphique::InitialiserParametresEdition(TypeInfosEdition& AInfosEdition, int ACol, int ARow,
+                                                                 TypeToucheDeValidation AToucheFinale,
+                                                                 bool AContinuerEdition, bool ATrier) {
+  AInfosEdition.Col = ACol;
+  AInfosEdition.Row = ARow;
+  AInfosEdition.ToucheFinale = AToucheFinale;
+  AInfosEdition.ContinuerEdition = AContinuerEdition;
+  AInfosEdition.Trier = ATrier;
+}
+
+void TVmInfoColonneClientGraphique::RestituerParametresEdition(TypeToucheDeValidation& AToucheFinale,
+                                                               bool& AContinuerEdition,
+                                                               const TypeInfosEdition& AInfosEdition) {
+  AToucheFinale = AInfosEdition.ToucheFinale;
+  AContinuerEdition = AInfosEdition.ContinuerEdition;
+}
+
+void TVmInfoColonneClientGraphique::AppliquerFondNonEditable(QPainter& ACanvas, const TypeInfosCellule& AInfosCellule,
+                                                             bool ACouleurNonEditable) const {
+  if (ACouleurNonEditable && (AInfosCellule.State & gdSelected) == 0)
+    ACanvas.setBrush(VersQColor(GetCouleurNonEditable()));
+}
+
+void TVmInfoColonneClientGraphique::AfficherTitre(const QRect& ARect, const QString& AChaine) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  QFont police = c.font();
+  police.setBold(true);
+  c.setFont(police);
+  DessinerTexteCentre(c, ARect, AChaine, ListeActive());
+}
+
+void TVmInfoColonneClientGraphique::AfficherTitreEnCouleurSurFondEnCouleur(const QRect& ARect, const QString& AChaine,
+                                                                           TColor ACouleurTexte,
+                                                                           TColor ACouleurFond) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  c.setPen(VersQColor(ACouleurTexte));
+  c.setBrush(VersQColor(ACouleurFond));
+  AfficherTitre(ARect, AChaine);
+}
+
+void TVmInfoColonneClientGraphique::AfficherCouleur(const TypeInfosCellule& AInfosCellule, TColor ACouleur) const {
+  CanvasCourant().fillRect(AInfosCellule.Rect, VersQColor(ACouleur));
+}
+
+void TVmInfoColonneClientGraphique::AfficherChaine(const TypeInfosCellule& AInfosCellule, bool ACouleurNonEditable,
+                                                   const QString& ATexte, int AFormat) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
+  DessinerTexteCellule(c, AInfosCellule.Rect, 2, 2, ATexte, AFormat);
+}
+
+void TVmInfoColonneClientGraphique::AfficherChaineEnCouleur(const TypeInfosCellule& AInfosCellule,
+                                                            bool ACouleurNonEditable, TColor ACouleurTexte,
+                                                            bool AConditionCouleurTxt, const QString& ATexte,
+                                                            int AFormat) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  if (AConditionCouleurTxt) c.setPen(VersQColor(ACouleurTexte));
+  AfficherChaine(AInfosCellule, ACouleurNonEditable, ATexte, AFormat);
+}
+
+void TVmInfoColonneClientGraphique::AfficherChaineSurFondDeCouleur(const TypeInfosCellule& AInfosCellule,
+                                                                   bool ACouleurNonEditable, TColor ACouleurFond,
+                                                                   bool AConditionCouleurFond, const QString& ATexte,
+                                                                   int AFormat,
+                                                                   TypeStylesPoliceCellule AStyleFont) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  if (AConditionCouleurFond) c.setBrush(VersQColor(ACouleurFond));
+  QFont police = c.font();
+  police.setBold((AStyleFont & StylePoliceGras) != 0);
+  police.setItalic((AStyleFont & StylePoliceItalique) != 0);
+  police.setUnderline((AStyleFont & StylePoliceSouligne) != 0);
+  police.setStrikeOut((AStyleFont & StylePoliceBarre) != 0);
+  c.setFont(police);
+  AfficherChaine(AInfosCellule, ACouleurNonEditable, ATexte, AFormat);
+}
+
+void TVmInfoColonneClientGraphique::AfficherChaineMultiLigne(const TypeInfosCellule& AInfosCellule,
+                                                             bool ACouleurNonEditable, const QString& ATexte,
+                                                             int AFormat) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  QFont police = c.font();
+  police.setBold(false);
+  police.setItalic(false);
+  police.setUnderline(false);
+  police.setStrikeOut(false);
+  c.setFont(police);
+  const QFontMetrics mesures(police);
+  QStringList lignes;
+  TDessinImp::DecomposerTexteAvecRetourChariot([&mesures](const QString& s) { return mesures.horizontalAdvance(s); },
+                                               ATexte, Largeur - 4, QStringLiteral(" "), lignes);
+  AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
+  // The lines below the first lie in the rows that follow unless the row is tall enough: nothing
+  // is drawn outside the cell.
+  c.setClipRect(AInfosCellule.Rect, Qt::IntersectClip);
+  if (lignes.isEmpty()) {
+    DessinerTexteCellule(c, AInfosCellule.Rect, 2, 2, QString(), AFormat);
+    return;
+  }
+  const int hauteur = KrvStringList != nullptr ? KrvStringList->DefaultRowHeight() : AInfosCellule.Rect.height();
+  for (int i = 0; i < lignes.size(); ++i) {
+    const QRect r = AInfosCellule.Rect.translated(0, i * hauteur);
+    if (r.top() > AInfosCellule.Rect.bottom()) break;
+    DessinerTexteCellule(c, r, 2, 2, lignes.at(i), AFormat);
+  }
+}
+
+void TVmInfoColonneClientGraphique::AfficherImage(const TypeInfosCellule& AInfosCellule, bool ACouleurNonEditable,
+                                                  const TGraphique* AImage) const {
+  QPainter& c = CanvasCourant();
+  RenduColonnesEtat etat(c);
+  AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
+  RenduColonnesRemplir(c, AInfosCellule.Rect);
+  if (AImage == nullptr) return;
+  const QRect& r = AInfosCellule.Rect;
+  DessinerGraphique(c, QPoint(r.left() + (r.width() - AImage->Width()) / 2, r.top() + (r.height() - AImage->Height()) / 2),
+                    *AImage);
+}
+
+void TVmInfoColonneClientGraphique::AfficherImageGauche(TypeInfosCellule& AInfosCellule, bool ACouleurNonEditable,
+                                                        const TGraphique* AImage) const {
+  QPainter& c = CanvasCourant();
+  {
+    RenduColonnesEtat etat(c);
+    AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
+    RenduColonnesRemplir(c, AInfosCellule.Rect);
+    if (AImage == nullptr) return;
+    const QRect& r = AInfosCellule.Rect;
+    DessinerGraphique(c, QPoint(r.left() + 3, r.top() + (r.height() - AImage->Height()) / 2), *AImage);
+  }
+  AInfosCellule.Rect.setLeft(AInfosCellule.Rect.left() + AImage->Width() + 5);
+}
+
+TColor TVmInfoColonneSkinnee::GetCouleurNonEditable() const {
+  for (QWidget* w = ListeGraphique(); w != nullptr; w = w->parentWidget())
+    if (const auto* liste = dynamic_cast<const IListeCouleurLegere*>(w)) return liste->GetCouleurLegereListe();
+  return RenduCouleurBlanche;
+}
