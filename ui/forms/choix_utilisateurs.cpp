@@ -7,6 +7,7 @@
 #include "journal_evenements_systeme.h"
 #include "liste_peinture.h"
 #include "pile_gestion_message_simple.h"
+#include "skin_data.h"
 #include "rendu_colonnes.h"
 #include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
@@ -233,8 +234,24 @@ void TEcranSelec::Initialiser() {
   SetConfiguration(false);
   SetMaximiser(false);
   SetFermer(true);
+  // The list takes the colours of the window's skin data.
+  OnPostInitSkinData = [this](TVmbsSkinData* ASkinData) {
+    const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
+    TKrVPeintureListe& p = FListe->Peinture;
+    p.FixedColor = jeu.CouleurClaire;
+    p.CouleurFond = jeu.CouleurLight;
+    p.CouleurTitre = jeu.CouleurSombre;
+    p.CouleurLignesFixes = jeu.CouleurMoyen1;
+    p.CouleurLignesDonnees = jeu.CouleurLegere;
+    p.CouleurSelection = jeu.CouleurMoyen2;
+    p.CouleurTexteSelection = jeu.CouleurLight;
+    FListe->viewport()->update();
+  };
   FListe = new TKrVStringList(Client());
   FListe->setObjectName(QStringLiteral("ListeSelection"));
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  FListe->setFont(police);
   FListe->Liste.SetDefaultRowHeight(17);
   FListe->viewport()->installEventFilter(this);
   FPanelBoutons = new QWidget(Client());

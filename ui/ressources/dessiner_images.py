@@ -233,6 +233,18 @@ def fenetre(maximiser):
     return img
 
 
+def coche_verte():
+    """The check mark of the pick lists ("COCHEVERTE"): a thick tick in the set's dark colours,
+    13 x 13 on magenta."""
+    img = Image(13, 13)
+    for d in range(3):
+        img.ligne(2, 6 + d, 5, 9 + d, FONCEE)
+        img.ligne(5, 9 + d, 10, 2 + d, FONCEE)
+    img.ligne(2, 8, 5, 11, SOMBRE)
+    img.ligne(5, 11, 10, 4, SOMBRE)
+    return img
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -245,6 +257,7 @@ def main():
         if img.l == 18:
             img = bande_bouton(img)
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():

@@ -5,11 +5,16 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -31,16 +36,73 @@ class RenduColonnesEtat {
   QPainter& FCanvas;
 };
 
+// The widths of words per font, bounded (emptied when full).
+struct RenduColonnesMots {
+  QString CleFont;
+  QHash<QString, int32_t> Largeurs;
+};
+constexpr int RenduColonnesMotsMax = 20000;
+
 constexpr int RenduColonnesFlagsCentre = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 }  // namespace
 
 // ---- cell text drawing
 
-QRect RectangleDessinTexte(const QFont& AFont, const QRect& ARect, const QString& ATexte, int& AFlags) {
+std::function<int32_t(const QString&)> MesureTexteCellule(const QFont& AFont, int ALargeurMax,
+                                                          const QPaintDevice* ADevice) {
+  auto mesures = std::make_shared<QFontMetrics>(AFont, ADevice);
+  // The widths depend on the font and on the device's resolution.
+  const QString cle = AFont.key() + QStringLiteral("@%1").arg(ADevice != nullptr ? ADevice->logicalDpiY() : 0);
+  static RenduColonnesMots mots;
+  const int32_t espace = mesures->horizontalAdvance(QStringLiteral(" "));
+  return [mesures, espace, ALargeurMax, cle](const QString& ATexte) -> int32_t {
+    if (mots.CleFont != cle) {
+      mots.CleFont = cle;
+      mots.Largeurs.clear();
+    }
+    int64_t somme = 0;
+    int espaces = 0;
+    qsizetype debut = 0;
+    const qsizetype n = ATexte.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+      if (i < n && ATexte.at(i) != u' ') continue;
+      if (i > debut) {
+        const QString mot = ATexte.sliced(debut, i - debut);
+        auto it = mots.Largeurs.constFind(mot);
+        if (it == mots.Largeurs.cend()) {
+          if (mots.Largeurs.size() >= RenduColonnesMotsMax) mots.Largeurs.clear();
+          it = mots.Largeurs.insert(mot, mesures->horizontalAdvance(mot));
+        }
+        somme += *it;
+      }
+      if (i < n) {
+        ++espaces;
+        somme += espace;
+      }
+      debut = i + 1;
+    }
+    // Each join of a word and a space may be kerned: up to two pixels each way.
+    const int64_t marge = 2 * (int64_t(espaces) + 1) + 2;
+    if (somme > ALargeurMax + marge || somme < ALargeurMax - marge)
+      return int32_t(std::min<int64_t>(somme, INT32_MAX));
+    return mesures->horizontalAdvance(ATexte);
+  };
+}
+
+QStringList DecouperTexteCellule(const std::function<int32_t(const QString&)>& AMesure, const QString& ATexte,
+                                 int ALargeurMax) {
+  QStringList lignes;
+  TDessinImp::DecomposerTexteAvecRetourChariot(AMesure, ATexte, ALargeurMax, QStringLiteral(" "), lignes);
+  return lignes;
+}
+
+namespace {
+
+QRect RenduColonnesRectangleTexte(const QFontMetrics& AMesures, const QRect& ARect, const QString& ATexte, int& AFlags) {
   QRect r = ARect;
   AFlags &= ~int(Qt::TextShowMnemonic);
-  if ((AFlags & Qt::AlignHCenter) != 0 && QFontMetrics(AFont).horizontalAdvance(ATexte) + 4 > ARect.width() + 1) {
+  if ((AFlags & Qt::AlignHCenter) != 0 && AMesures.horizontalAdvance(ATexte) + 4 > ARect.width() + 1) {
     r.adjust(3, 0, -3, 0);
     if ((AFlags & Qt::TextWordWrap) == 0) AFlags = (AFlags & ~int(Qt::AlignHCenter)) | Qt::AlignLeft;
   }
@@ -48,9 +110,15 @@ QRect RectangleDessinTexte(const QFont& AFont, const QRect& ARect, const QString
   return r;
 }
 
+}  // namespace
+
+QRect RectangleDessinTexte(const QFont& AFont, const QRect& ARect, const QString& ATexte, int& AFlags) {
+  return RenduColonnesRectangleTexte(QFontMetrics(AFont), ARect, ATexte, AFlags);
+}
+
 void DessinerTexte(QPainter& ACanvas, const QRect& ARect, const QString& ATexte, int AFlags) {
   int flags = AFlags;
-  const QRect r = RectangleDessinTexte(ACanvas.font(), ARect, ATexte, flags);
+  const QRect r = RenduColonnesRectangleTexte(ACanvas.fontMetrics(), ARect, ATexte, flags);
   const Qt::BGMode mode = ACanvas.backgroundMode();
   ACanvas.setBackgroundMode(Qt::TransparentMode);
   ACanvas.drawText(r, flags, ATexte);
@@ -75,8 +143,7 @@ QRect RectangleTexteCentre(const QRect& ARect, const QSize& AMesure, bool AEnabl
 
 void DessinerTexteCentre(QPainter& ACanvas, const QRect& ARect, const QString& ATexte, bool AEnabled) {
   RenduColonnesRemplir(ACanvas, ARect);
-  const QRect mesure = QFontMetrics(ACanvas.font())
-                           .boundingRect(QRect(0, 0, std::max(ARect.width(), 1), 1 << 20), RenduColonnesFlagsCentre,
+  const QRect mesure = ACanvas.fontMetrics().boundingRect(QRect(0, 0, std::max(ARect.width(), 1), 1 << 20), RenduColonnesFlagsCentre,
                                          ATexte);
   const QRect r = RectangleTexteCentre(ARect, mesure.size(), AEnabled);
   if (AEnabled) {
@@ -234,10 +301,7 @@ void TVmInfoColonneClientGraphique::AfficherChaineMultiLigne(const TypeInfosCell
   police.setUnderline(false);
   police.setStrikeOut(false);
   c.setFont(police);
-  const QFontMetrics mesures(police);
-  QStringList lignes;
-  TDessinImp::DecomposerTexteAvecRetourChariot([&mesures](const QString& s) { return mesures.horizontalAdvance(s); },
-                                               ATexte, Largeur - 4, QStringLiteral(" "), lignes);
+  const QStringList lignes = DecouperTexteCellule(MesureTexteCellule(police, Largeur - 4, c.device()), ATexte, Largeur - 4);
   AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
   // The lines below the first lie in the rows that follow unless the row is tall enough: nothing
   // is drawn outside the cell.

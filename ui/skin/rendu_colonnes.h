@@ -18,9 +18,12 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
+class QPaintDevice;
 class QPainter;
 class TKrVStringList;
 
@@ -65,6 +68,18 @@ void DessinerTexteCellule(QPainter& ACanvas, const QRect& ARect, int AMargeHoriz
 void DessinerTexteCentre(QPainter& ACanvas, const QRect& ARect, const QString& ATexte, bool AEnabled);
 // The text box of DessinerTexteCentre for a measured text size.
 QRect RectangleTexteCentre(const QRect& ARect, const QSize& AMesure, bool AEnabled);
+
+// The width of a text for splitting it into lines of at most ALargeurMax pixels in the font: the
+// widths of its words are kept (per font) and added with its spaces; a text whose sum comes near
+// the limit (closer than the kerning between words could move it) is measured whole, so that every
+// comparison with the limit answers as a whole measurement would.
+// ADevice: the device drawn on (nil: the screen).
+std::function<int32_t(const QString&)> MesureTexteCellule(const QFont& AFont, int ALargeurMax,
+                                                          const QPaintDevice* ADevice = nullptr);
+// The text split into lines of at most ALargeurMax (breaking at spaces, a word too long cut between
+// characters, a paragraph at each CR LF; an empty text gives one empty line).
+QStringList DecouperTexteCellule(const std::function<int32_t(const QString&)>& AMesure, const QString& ATexte,
+                                 int ALargeurMax);
 
 // Implemented by a list that gives its columns the colour of the cells that cannot be edited.
 class IListeCouleurLegere {

@@ -194,3 +194,29 @@ TEST(RenduColonnes, CouleurDeLaColonneSkinnee) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word-width measure splits exactly as measuring every text whole does, in the list's font.
+TEST(RenduColonnes, DecoupageCommeLaMesureEntiere) {
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  const QFontMetrics mesures(police);
+  const auto entiere = [&mesures](const QString& s) { return int32_t(mesures.horizontalAdvance(s)); };
+  const QStringList textes = {
+      QStringLiteral("Cours de mathématiques en salle B12 avec le groupe TD semaine impaire"),
+      QStringLiteral("AVATAR Tay Wave VA AT LT ?  deux  espaces, Tout Y va"),
+      QStringLiteral("motextrêmementlongquinetientsuraucuneligne et puis la suite"),
+      QStringLiteral("premier paragraphe\r\nsecond paragraphe un peu plus long que le premier"),
+      QString(),
+  };
+  for (const QString& t : textes)
+    for (int largeur : {20, 46, 73, 100, 146, 300}) {
+      EXPECT_EQ(DecouperTexteCellule(MesureTexteCellule(police, largeur), t, largeur),
+                DecouperTexteCellule(entiere, t, largeur))
+          << t.toStdString() << " " << largeur;
+    }
+  EXPECT_EQ(DecouperTexteCellule(entiere, QString(), 50), QStringList{QString()});
+}
+
+}  // namespace
