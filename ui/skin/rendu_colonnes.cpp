@@ -181,6 +181,8 @@ TKrVStringList* TVmInfoColonneClientGraphique::ListeGraphique() const {
   return FListeGraphique.data();
 }
 
+void TVmInfoColonneClientGraphique::SetListeGraphique(TKrVStringList* AListe) { FListeGraphique = AListe; }
+
 QPainter* TVmInfoColonneClientGraphique::Canvas() const {
   TKrVStringList* liste = ListeGraphique();
   return liste != nullptr ? liste->Canvas() : nullptr;

@@ -103,7 +103,7 @@ class TVmInfoColonneClientGraphique : public TInfoColonne {
   // The list widget showing the column (found among the application's lists when not set) and the
   // painter of its paint in progress (nil outside a paint).
   TKrVStringList* ListeGraphique() const;
-  void SetListeGraphique(TKrVStringList* AListe) { FListeGraphique = AListe; }
+  void SetListeGraphique(TKrVStringList* AListe);
   QPainter* Canvas() const;
 
   static void InitialiserParametresCellule(TypeInfosCellule& AInfosCellule, int ACol, int ARow, const QRect& ARect,
