@@ -10,6 +10,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QStandardPaths>
 #include <QUrl>
@@ -104,6 +110,7 @@ void TExecuteurDialogueFichierQt::Configurer(QFileDialog& ADialogue, const TypeD
   if (!ADemande.FichierInitial.isEmpty()) ADialogue.selectFile(ADemande.FichierInitial);
   if (!ADemande.LibelleOK.isEmpty()) ADialogue.setLabelText(QFileDialog::Accept, ADemande.LibelleOK);
   ADialogue.setSizeGripEnabled((ADemande.Options & ofEnableSizing) != 0);
+  if (ADemande.Position.x() >= 0 && ADemande.Position.y() >= 0) ADialogue.move(ADemande.Position);
 }
 
 TypeReponseDialogueFichier TExecuteurDialogueFichierQt::Executer(const TypeDemandeDialogueFichier& ADemande,
@@ -212,6 +219,104 @@ void TCustomCheckBoxOpenDialog::resizeEvent(QResizeEvent* AEvent) {
 
 TCustomCheckBoxSaveDialog::TCustomCheckBoxSaveDialog(QWidget* AParent) : TCustomCheckBoxOpenDialog(AParent) {
   Dialogue()->setAcceptMode(QFileDialog::AcceptSave);
+}
+
+// ---- the zip save dialog
+
+TFichiersPanelEdit::TFichiersPanelEdit(QWidget* AParent) : QLabel(AParent) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+}
+
+void TFichiersPanelEdit::mousePressEvent(QMouseEvent* AEvenement) {
+  QLabel::mousePressEvent(AEvenement);
+  if (AEvenement->button() == Qt::LeftButton) CommencerEdition();
+}
+
+void TFichiersPanelEdit::CommencerEdition() {
+  if (FEdition != nullptr) return;
+  FEdition = new QLineEdit(this);
+  FEdition->setMaxLength(LongueurMax);
+  FEdition->setText(text().trimmed());
+  FEdition->setGeometry(contentsRect());
+  FEdition->installEventFilter(this);
+  FEdition->show();
+  FEdition->setFocus();
+}
+
+void TFichiersPanelEdit::TerminerEdition(bool AGarder) {
+  if (FEdition == nullptr) return;
+  QLineEdit* edition = FEdition;
+  FEdition = nullptr;
+  if (AGarder) setText(QStringLiteral(" ") + edition->text());
+  edition->removeEventFilter(this);
+  edition->hide();
+  edition->deleteLater();
+}
+
+bool TFichiersPanelEdit::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  if (AObjet == FEdition) {
+    if (AEvenement->type() == QEvent::KeyPress) {
+      const int touche = static_cast<QKeyEvent*>(AEvenement)->key();
+      if (touche == Qt::Key_Return || touche == Qt::Key_Enter || touche == Qt::Key_Escape) {
+        TerminerEdition(touche != Qt::Key_Escape);
+        return true;
+      }
+    } else if (AEvenement->type() == QEvent::FocusOut) {
+      TerminerEdition(true);
+    }
+  }
+  return QLabel::eventFilter(AObjet, AEvenement);
+}
+
+TParametreZipSaveDialog::TParametreZipSaveDialog(QWidget* AParent) : TCustomCheckBoxSaveDialog(AParent) {
+  SetPanelHautVisible(true);
+  ConteneurHaut()->setFixedHeight(25);
+  auto* ligne = new QHBoxLayout(ConteneurHaut());
+  ligne->setContentsMargins(0, 0, 0, 0);
+  ligne->setSpacing(0);
+  FLabel = new QLabel(FichiersDialogues_RS_BaseACompacter, ConteneurHaut());
+  FLabel->setFixedWidth(93);
+  FPanel = new TFichiersPanelEdit(ConteneurHaut());
+  FPanel->setObjectName(QStringLiteral("PanelEdit"));
+  auto* droite = new QWidget(ConteneurHaut());
+  droite->setFixedWidth(90);
+  FParcourir = new QPushButton(FichiersDialogues_RS_Parcourir, droite);
+  FParcourir->setGeometry(10, 0, 90 - 10, 25);
+  ligne->addWidget(FLabel);
+  ligne->addWidget(FPanel, 1);
+  ligne->addWidget(droite);
+  SetNombreDeParametre(int(FichiersDialogues_RS_OptionsZip.size()));
+  GroupBoxParametres()->setTitle(FichiersDialogues_RS_OptionsCompactage);
+  for (int i = 0; i < FichiersDialogues_RS_OptionsZip.size(); ++i) Parametre(i)->setText(FichiersDialogues_RS_OptionsZip.at(i));
+  ParcourirOpenDialog.Type = TypeDemandeDialogueFichier::Genre::Ouvrir;
+  ParcourirOpenDialog.Options = ofFileMustExist | ofPathMustExist;
+  connect(FParcourir, &QPushButton::clicked, this, [this] { Parcourir(); });
+}
+
+QString TParametreZipSaveDialog::Base() const { return FPanel->text().trimmed(); }
+
+QString TParametreZipSaveDialog::NomZipPropose(const QString& ABase) {
+  const QFileInfo info(ABase);
+  const QString extension = info.suffix();
+  QString sans = ABase;
+  // Only the real extension goes, however long it is.
+  if (!extension.isEmpty()) sans.chop(extension.size() + 1);
+  return sans + u'(' + extension + u')' + QStringLiteral(".zip");
+}
+
+bool TParametreZipSaveDialog::Parcourir() {
+  TypeDemandeDialogueFichier d = ParcourirOpenDialog;
+  if (const QScreen* ecran = screen()) d.Position = QPoint(ecran->geometry().width() / 2, ecran->geometry().height() / 4);
+  const TypeReponseDialogueFichier r = TVmDialogueFichiers::Executeur().Executer(d, this);
+  if (!r.Ok || r.Fichiers.isEmpty()) return false;
+  const QString base = r.Fichiers.first();
+  FPanel->setText(QStringLiteral(" ") + base);
+  Dialogue()->selectFile(QFileInfo(NomZipPropose(base)).fileName());
+  return true;
 }
 
 // ---- the operations

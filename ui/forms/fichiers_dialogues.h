@@ -10,7 +10,9 @@
 // for it. Main thread only.
 
 #include <QDialog>
+#include <QLabel>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,8 @@
 class QCheckBox;
 class QFileDialog;
 class QGroupBox;
+class QLineEdit;
+class QPushButton;
 
 // Options of the open and save dialogs (those this toolkit sets).
 using TOpenOptions = uint32_t;
@@ -47,6 +51,8 @@ struct TypeDemandeDialogueFichier {
   QStringList LibellesCases;
   QList<bool> Coches;
   QString TitreGroupe;
+  // Where the dialog opens (screen coordinates); none when negative.
+  QPoint Position{-1, -1};
 };
 
 // What the user answered.
@@ -127,6 +133,53 @@ class TCustomCheckBoxSaveDialog : public TCustomCheckBoxOpenDialog {
   explicit TCustomCheckBoxSaveDialog(QWidget* AParent = nullptr);
 };
 
+// A white lowered panel showing a text, edited in place when clicked (at most 255 characters;
+// Enter or leaving keeps the text, Escape restores it).
+class TFichiersPanelEdit : public QLabel {
+ public:
+  static constexpr int LongueurMax = 255;
+  explicit TFichiersPanelEdit(QWidget* AParent = nullptr);
+  bool EnEdition() const { return FEdition != nullptr; }
+  void CommencerEdition();
+  void TerminerEdition(bool AGarder);
+
+ protected:
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+
+ private:
+  QLineEdit* FEdition = nullptr;
+};
+
+// The save dialog of a base compacted into a zip file: above the file dialog, the base to compact
+// (a label, the panel showing it, and "Parcourir" choosing it through an inner open dialog that
+// proposes the zip's name); under it the compaction options.
+class TParametreZipSaveDialog : public TCustomCheckBoxSaveDialog {
+ public:
+  explicit TParametreZipSaveDialog(QWidget* AParent = nullptr);
+  QLabel* LabelBase() const { return FLabel; }
+  TFichiersPanelEdit* PanelBase() const { return FPanel; }
+  QPushButton* BoutonParcourir() const { return FParcourir; }
+  QCheckBox* Parametre01() const { return Parametre(0); }
+  QCheckBox* Parametre02() const { return Parametre(1); }
+  QCheckBox* Parametre03() const { return Parametre(2); }
+  QCheckBox* Parametre04() const { return Parametre(3); }
+  QCheckBox* Parametre05() const { return Parametre(4); }
+  // The inner open dialog's request (its position is set when it runs).
+  TypeDemandeDialogueFichier ParcourirOpenDialog;
+  // The base shown (without the leading space the panel shows).
+  QString Base() const;
+  // Runs the inner open dialog; on OK the panel shows the base and the file name proposes the zip.
+  bool Parcourir();
+  // The zip proposed for a base: its path without its extension, the extension in brackets, ".zip".
+  static QString NomZipPropose(const QString& ABase);
+
+ private:
+  QLabel* FLabel;
+  TFichiersPanelEdit* FPanel;
+  QPushButton* FParcourir;
+};
+
 class TVmDialogueFichiers {
  public:
   TVmDialogueFichiers() = delete;
@@ -178,3 +231,9 @@ inline const QString FichiersDialogues_RS_Fichiers = QStringLiteral("Fichiers");
 inline const QString FichiersDialogues_RS_EnregistrerDans = QStringLiteral("Enregistrer dans");
 inline const QString FichiersDialogues_RS_Valider = QStringLiteral("Valider");
 inline const QString FichiersDialogues_RS_Parametres = QStringLiteral("Paramètres");
+inline const QString FichiersDialogues_RS_BaseACompacter = QStringLiteral("Base à compacter");
+inline const QString FichiersDialogues_RS_Parcourir = QStringLiteral("Parcourir");
+inline const QString FichiersDialogues_RS_OptionsCompactage = QStringLiteral("Options de compactage");
+inline const QStringList FichiersDialogues_RS_OptionsZip = {
+    QStringLiteral("Avec les photos"), QStringLiteral("Avec les lettres types"),
+    QStringLiteral("Avec les courriers archivés"), QStringLiteral("Avec les documents joints")};

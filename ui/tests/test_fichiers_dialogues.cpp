@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -258,6 +260,47 @@ TEST_F(FichiersDialogues, DialoguesQtReels) {
   EXPECT_EQ(groupe, QStringLiteral("Options"));
   EXPECT_EQ(coches, (QList<bool>{true, false, true}));
   EXPECT_EQ(QFileInfo(nom).fileName(), QStringLiteral("sortie.zip"));
+}
+
+// The zip dialog: the base chosen through the inner dialog proposes the zip's name; the panel edits
+// its text in place.
+TEST_F(FichiersDialogues, DialogueZip) {
+  struct Cas {
+    QString Base, Zip;
+  };
+  const Cas cas[] = {{"/b/base.profils", "/b/base(profils).zip"}, {"/b/x.abc", "/b/x(abc).zip"}, {"/b/sans", "/b/sans().zip"}};
+  for (const Cas& c : cas) EXPECT_EQ(TParametreZipSaveDialog::NomZipPropose(c.Base), c.Zip);
+
+  TParametreZipSaveDialog d;
+  d.Dialogue()->setDirectory(FDossier.path());
+  EXPECT_EQ(d.GroupBoxParametres()->title(), QStringLiteral("Options de compactage"));
+  EXPECT_EQ(d.Parametre04()->text(), QStringLiteral("Avec les documents joints"));
+  EXPECT_EQ(d.NombreDeParametre(), 4);
+  FExecuteur->Reponses = {[](const auto&) { return TypeReponseDialogueFichier{}; },
+                          [&](const auto&) { return Choix(Chemin("base.abc")); }};
+  EXPECT_FALSE(d.Parcourir());
+  EXPECT_TRUE(d.Base().isEmpty());
+  d.BoutonParcourir()->click();
+  EXPECT_EQ(d.PanelBase()->text(), QStringLiteral(" ") + Chemin("base.abc"));
+  const QRect ecran = d.screen()->geometry();
+  EXPECT_EQ(FExecuteur->Demandes.back().Position, QPoint(ecran.width() / 2, ecran.height() / 4));
+  EXPECT_EQ(QFileInfo(d.Dialogue()->selectedFiles().value(0)).fileName(), QStringLiteral("base(abc).zip"));
+
+  d.show();
+  d.PanelBase()->CommencerEdition();
+  auto* edition = d.PanelBase()->findChild<QLineEdit*>();
+  ASSERT_NE(edition, nullptr);
+  EXPECT_EQ(edition->maxLength(), 255);
+  edition->selectAll();
+  QTest::keyClicks(edition, QStringLiteral("autre.abc"));
+  QTest::keyClick(edition, Qt::Key_Return);
+  EXPECT_EQ(d.Base(), QStringLiteral("autre.abc"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  d.PanelBase()->CommencerEdition();
+  QTest::keyClicks(d.PanelBase()->findChild<QLineEdit*>(), QStringLiteral("xyz"));
+  QTest::keyClick(d.PanelBase()->findChild<QLineEdit*>(), Qt::Key_Escape);
+  EXPECT_EQ(d.Base(), QStringLiteral("autre.abc"));
+  EXPECT_FALSE(d.PanelBase()->EnEdition());
 }
 
 }  // namespace
