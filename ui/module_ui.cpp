@@ -1,8 +1,10 @@
 #include "module_ui.h"
 
 #include "boite_dialogue.h"
+#include "choix_utilisateurs.h"
 #include "controles_pack.h"
 #include "edit_entier.h"
+#include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages.h"
@@ -18,4 +20,6 @@ void EnregistrerModuleUI() {
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
   DeclarerChainesEditEntier();
+  DeclarerChainesChoixUtilisateurs();
+  DeclarerChainesFichiersDialogues();
 }

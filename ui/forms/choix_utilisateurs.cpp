@@ -192,12 +192,12 @@ void SignalerEchecsAffectation(const QStringList& AEchecs) {
   if (AEchecs.isEmpty()) return;
   const QString detail = AEchecs.join(QStringLiteral("\n"));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), EcranSelection_RS_EchecsAffectation,
+    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), LireChaine(EcranSelection_RS_EchecsAffectation),
                                detail, 0);
   else
-    qWarning("%s %s", qUtf8Printable(EcranSelection_RS_EchecsAffectation), qUtf8Printable(detail));
-  AfficherMessageSimple(true, EcranSelection_RS_EchecsAffectation + QStringLiteral("\n") + detail,
-                        EcranSelection_RS_AffectationImpossible, 0, 8, nullptr, false, true);
+    qWarning("%s %s", qUtf8Printable(LireChaine(EcranSelection_RS_EchecsAffectation)), qUtf8Printable(detail));
+  AfficherMessageSimple(true, LireChaine(EcranSelection_RS_EchecsAffectation) + QStringLiteral("\n") + detail,
+                        LireChaine(EcranSelection_RS_AffectationImpossible), 0, 8, nullptr, false, true);
 }
 
 QPoint PlacerEcranSelection(const QSize& AFenetre, const QPoint& AActuelle, const QRect& AAncre, const QSize& AEcran) {
@@ -229,7 +229,7 @@ TEcranSelec::~TEcranSelec() = default;
 
 void TEcranSelec::Initialiser() {
   TVmSkinFormArrondie::Initialiser();
-  SetCaption(EcranSelection_RS_Utilisateurs);
+  SetCaption(LireChaine(EcranSelection_RS_Utilisateurs));
   SetAide(false);
   SetConfiguration(false);
   SetMaximiser(false);
@@ -258,12 +258,12 @@ void TEcranSelec::Initialiser() {
   FPanelBoutons->setObjectName(QStringLiteral("PanelBoutons"));
   FAnnuler = new TVmbsSkinButton(FPanelBoutons);
   FAnnuler->setObjectName(QStringLiteral("BoutonAnnuler"));
-  FAnnuler->setText(EcranSelection_RS_Fermer);
+  FAnnuler->setText(LireChaine(EcranSelection_RS_Fermer));
   FAnnuler->SetModalResult(ChoixUtilisateursResultatAnnule);
   FAnnuler->SetCancel(true);
   FValider = new TVmbsSkinButton(FPanelBoutons);
   FValider->setObjectName(QStringLiteral("BoutonValider"));
-  FValider->setText(EcranSelection_RS_Valider);
+  FValider->setText(LireChaine(EcranSelection_RS_Valider));
   FValider->SetModalResult(ChoixUtilisateursResultatValide);
   FAnnuler->resize(75, 25);
   FValider->resize(75, 25);
@@ -335,7 +335,7 @@ void TEcranSelec::PreparerAdministrateurs(TBaseXiUtilisateurs* ABase, uint32_t A
         if (FCoche) DessinerGraphique(*canvas, QPoint(ARect.left() + (ARect.width() - FCoche->Width()) / 2, ARect.top() + 1), *FCoche);
         return;
       }
-      ChoixUtilisateursTitre(*canvas, ARect, i == 1 ? EcranSelection_RS_Code : EcranSelection_RS_Nom);
+      ChoixUtilisateursTitre(*canvas, ARect, i == 1 ? LireChaine(EcranSelection_RS_Code) : LireChaine(EcranSelection_RS_Nom));
     };
     c->Cellule = [this, ABase, i](const ChoixUtilisateursColonne& AColonne, TypeInfosCellule& AInfos) {
       const TypeSelec* s = LigneCourante();
@@ -491,7 +491,7 @@ TBaseXiUtilisateurs* ChoixUtilisateursBase() {
 }
 
 void ChoixUtilisateursAucun(const QString& AMessage) {
-  AfficherMessageSimple(true, AMessage, EcranSelection_RS_AffectationImpossible, 0, 8, nullptr, false, true);
+  AfficherMessageSimple(true, AMessage, LireChaine(EcranSelection_RS_AffectationImpossible), 0, 8, nullptr, false, true);
 }
 
 }  // namespace
@@ -503,7 +503,7 @@ bool ChoisirAdministrateurPlanning(QWidget* AControle, uint32_t APlanning, bool 
   if (!ecran) return false;
   if (!RemplirAdministrateurs(base, APlanning, ecran->ListeSelecCourante())) return false;
   if (ecran->ListeSelecCourante().Nombre() == 0) {
-    ChoixUtilisateursAucun(EcranSelection_RS_AucunAdministrateurDisponible);
+    ChoixUtilisateursAucun(LireChaine(EcranSelection_RS_AucunAdministrateurDisponible));
     return false;
   }
   ecran->PreparerAdministrateurs(base, APlanning);
@@ -524,14 +524,22 @@ bool ChoisirUtilisateursAAffecter(QWidget* AListe, uint32_t AGroupe, uint32_t AP
   if (ecran->ListeSelecCourante().Nombre() == 0) {
     TXiGroupeUtilisateurs* groupes = base->GetTableGroupeUtilisateurs();
     const bool admin = groupes->ArticleExiste(AGroupe) && groupes->EstGroupeAdmin(AGroupe);
-    ChoixUtilisateursAucun(admin ? EcranSelection_RS_AucunAdministrateurDisponible
-                                 : EcranSelection_RS_AucunUtilisateurDisponible);
+    ChoixUtilisateursAucun(admin ? LireChaine(EcranSelection_RS_AucunAdministrateurDisponible)
+                                 : LireChaine(EcranSelection_RS_AucunUtilisateurDisponible));
     return false;
   }
   ecran->PreparerUtilisateurs(base, AGroupe, APlanning);
   QRect ancre;
   if (AListe != nullptr) ancre = QRect(AListe->mapToGlobal(QPoint(0, 0)), AListe->size());
   return ecran->AfficherEtAttendre(ancre) == ChoixUtilisateursResultatValide;
+}
+
+void DeclarerChainesChoixUtilisateurs() {
+  TCatalogueChaines::Declarer({&EcranSelection_RS_Utilisateurs, &EcranSelection_RS_Valider, &EcranSelection_RS_Fermer,
+                               &EcranSelection_RS_Code, &EcranSelection_RS_Nom,
+                               &EcranSelection_RS_AucunAdministrateurDisponible,
+                               &EcranSelection_RS_AucunUtilisateurDisponible, &EcranSelection_RS_AffectationImpossible,
+                               &EcranSelection_RS_EchecsAffectation});
 }
 
 void DefinirObservateurEcranSelec(std::function<void(TEcranSelec*)> AObservateur) {

@@ -9,6 +9,7 @@
 // in one message, written to the journal, and the validation answers false (the window stays).
 // Main thread only.
 
+#include "chaines_ressources.h"
 #include "couleurs.h"
 #include "forme_arrondie.h"
 #include "images.h"
@@ -56,16 +57,21 @@ class TXiSelec {
 };
 
 // Texts.
-inline const QString EcranSelection_RS_Utilisateurs = QStringLiteral("Utilisateurs");
-inline const QString EcranSelection_RS_Valider = QStringLiteral("Valider");
-inline const QString EcranSelection_RS_Fermer = QStringLiteral("Fermer");
-inline const QString EcranSelection_RS_Code = QStringLiteral("Code");
-inline const QString EcranSelection_RS_Nom = QStringLiteral("Nom");
-inline const QString EcranSelection_RS_AucunAdministrateurDisponible = QStringLiteral("Pas d'administrateur disponible.");
-inline const QString EcranSelection_RS_AucunUtilisateurDisponible = QStringLiteral("Pas d'utilisateur disponible.");
-inline const QString EcranSelection_RS_AffectationImpossible = QStringLiteral("Affectation impossible !");
-inline const QString EcranSelection_RS_EchecsAffectation =
-    QStringLiteral("Certaines affectations n'ont pas pu être enregistrées :");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_Utilisateurs, "EcranSelection", "EcranSelection_RS_Utilisateurs", "Utilisateurs");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_Valider, "EcranSelection", "EcranSelection_RS_Valider", "Valider");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_Fermer, "EcranSelection", "EcranSelection_RS_Fermer", "Fermer");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_Code, "EcranSelection", "EcranSelection_RS_Code", "Code");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_Nom, "EcranSelection", "EcranSelection_RS_Nom", "Nom");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_AucunAdministrateurDisponible, "EcranSelection",
+                     "EcranSelection_RS_AucunAdministrateurDisponible", "Pas d'administrateur disponible.");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_AucunUtilisateurDisponible, "EcranSelection",
+                     "EcranSelection_RS_AucunUtilisateurDisponible", "Pas d'utilisateur disponible.");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_AffectationImpossible, "EcranSelection", "EcranSelection_RS_AffectationImpossible",
+                     "Affectation impossible !");
+ORB_CHAINE_RESSOURCE(EcranSelection_RS_EchecsAffectation, "EcranSelection", "EcranSelection_RS_EchecsAffectation",
+                     "Certaines affectations n'ont pas pu être enregistrées :");
+// Declares the texts above to the translation catalogue.
+void DeclarerChainesChoixUtilisateurs();
 
 // ---- the rows and the validations, without a window
 

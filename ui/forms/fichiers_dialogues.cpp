@@ -184,7 +184,7 @@ void TCustomConteneursOpenDialog::resizeEvent(QResizeEvent* AEvent) {
 TCustomCheckBoxOpenDialog::TCustomCheckBoxOpenDialog(QWidget* AParent) : TCustomConteneursOpenDialog(AParent) {
   SetPanelHautVisible(false);
   SetPanelMilieuVisible(true);
-  FGroupe = new QGroupBox(FichiersDialogues_RS_Parametres, ConteneurMilieu());
+  FGroupe = new QGroupBox(LireChaine(FichiersDialogues_RS_Parametres), ConteneurMilieu());
   FGroupe->setObjectName(QStringLiteral("GroupBoxParametres"));
   QFont gras = FGroupe->font();
   gras.setBold(true);
@@ -207,7 +207,7 @@ void TCustomCheckBoxOpenDialog::SetNombreDeParametre(int ANombre) {
 void TCustomCheckBoxOpenDialog::PlacerCases() {
   FGroupe->setGeometry(ConteneurMilieu()->rect());
   for (int i = 0; i < NombreMaxParametres; ++i) {
-    FCases[i]->setGeometry(10, 20 * (i + 1) - 4, std::max(FGroupe->width() - 15, 1), 17);
+    FCases[i]->setGeometry(10, 20 * (i + 1), std::max(FGroupe->width() - 15, 1), 17);
     FCases[i]->setVisible(i < FNombre);
   }
 }
@@ -278,20 +278,23 @@ TParametreZipSaveDialog::TParametreZipSaveDialog(QWidget* AParent) : TCustomChec
   auto* ligne = new QHBoxLayout(ConteneurHaut());
   ligne->setContentsMargins(0, 0, 0, 0);
   ligne->setSpacing(0);
-  FLabel = new QLabel(FichiersDialogues_RS_BaseACompacter, ConteneurHaut());
+  FLabel = new QLabel(LireChaine(FichiersDialogues_RS_BaseACompacter), ConteneurHaut());
   FLabel->setFixedWidth(93);
   FPanel = new TFichiersPanelEdit(ConteneurHaut());
   FPanel->setObjectName(QStringLiteral("PanelEdit"));
   auto* droite = new QWidget(ConteneurHaut());
   droite->setFixedWidth(90);
-  FParcourir = new QPushButton(FichiersDialogues_RS_Parcourir, droite);
+  FParcourir = new QPushButton(LireChaine(FichiersDialogues_RS_Parcourir), droite);
   FParcourir->setGeometry(10, 0, 90 - 10, 25);
   ligne->addWidget(FLabel);
   ligne->addWidget(FPanel, 1);
   ligne->addWidget(droite);
-  SetNombreDeParametre(int(FichiersDialogues_RS_OptionsZip.size()));
-  GroupBoxParametres()->setTitle(FichiersDialogues_RS_OptionsCompactage);
-  for (int i = 0; i < FichiersDialogues_RS_OptionsZip.size(); ++i) Parametre(i)->setText(FichiersDialogues_RS_OptionsZip.at(i));
+  const QStringList options = {LireChaine(FichiersDialogues_RS_AvecPhotos), LireChaine(FichiersDialogues_RS_AvecLettresTypes),
+                                LireChaine(FichiersDialogues_RS_AvecCourriersArchives),
+                                LireChaine(FichiersDialogues_RS_AvecDocumentsJoints)};
+  SetNombreDeParametre(int(options.size()));
+  GroupBoxParametres()->setTitle(LireChaine(FichiersDialogues_RS_OptionsCompactage));
+  for (int i = 0; i < options.size(); ++i) Parametre(i)->setText(options.at(i));
   ParcourirOpenDialog.Type = TypeDemandeDialogueFichier::Genre::Ouvrir;
   ParcourirOpenDialog.Options = ofFileMustExist | ofPathMustExist;
   connect(FParcourir, &QPushButton::clicked, this, [this] { Parcourir(); });
@@ -475,9 +478,9 @@ bool TVmDialogueFichiers::EnregistrerLeFichierSous(QString& ANomRepertoire, QStr
     QString fichier = ANomFichier;
     TOpenOptions options = ofHideReadOnly | ofEnableSizing;
     if (AConfirmationEcrasement) options |= ofOverwritePrompt;
-    const QString titre = FichiersDialogues_RS_EnregistrerLesFichiers + QStringLiteral(" *") + AExtension +
-                          QStringLiteral(" ") + FichiersDialogues_RS_Sous + QStringLiteral(" :");
-    const QString filtre = FichiersDialogues_RS_Fichiers + QStringLiteral(" ") + ATypeFichier + QStringLiteral("|*") +
+    const QString titre = LireChaine(FichiersDialogues_RS_EnregistrerLesFichiers) + QStringLiteral(" *") + AExtension +
+                          QStringLiteral(" ") + LireChaine(FichiersDialogues_RS_Sous) + QStringLiteral(" :");
+    const QString filtre = LireChaine(FichiersDialogues_RS_Fichiers) + QStringLiteral(" ") + ATypeFichier + QStringLiteral("|*") +
                            AExtension;
     const QString initial = repertoire.isEmpty() ? QString() : FichiersDialoguesSansSeparateur(repertoire) + u'/';
     const bool ok = ChoisirFichierPourSauvegarde(fichier, filtre, nullptr, options, {}, titre, initial, ATypeFichier);
@@ -505,8 +508,8 @@ bool TVmDialogueFichiers::EnregistrerLesFichiersDans(QString& ANomRepertoire, co
     const bool cree = CreerRepertoireSiAbsent(repertoire, ATypeFichier);
     const QString repertoireCree = cree ? repertoire : QString();
     QString choix = repertoire;
-    const bool ok = ChoisirRepertoire(choix, FichiersDialogues_RS_EnregistrerDans, AActualiseCurrentDir, nullptr,
-                                      FichiersDialogues_RS_Valider);
+    const bool ok = ChoisirRepertoire(choix, LireChaine(FichiersDialogues_RS_EnregistrerDans), AActualiseCurrentDir, nullptr,
+                                      LireChaine(FichiersDialogues_RS_Valider));
     if (ok) choix = FichiersDialoguesSansSeparateur(choix);
     FichiersDialoguesRetirerCree(repertoireCree, ok ? choix : QString());
     if (ok) ANomRepertoire = choix;
@@ -528,4 +531,13 @@ void TVmDialogueFichiers::OuvertureExplorateur(const QString& ARepertoire) {
     return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(ARepertoire));
+}
+
+void DeclarerChainesFichiersDialogues() {
+  TCatalogueChaines::Declarer(
+      {&FichiersDialogues_RS_EnregistrerLesFichiers, &FichiersDialogues_RS_Sous, &FichiersDialogues_RS_Fichiers,
+       &FichiersDialogues_RS_EnregistrerDans, &FichiersDialogues_RS_Valider, &FichiersDialogues_RS_Parametres,
+       &FichiersDialogues_RS_BaseACompacter, &FichiersDialogues_RS_Parcourir, &FichiersDialogues_RS_OptionsCompactage,
+       &FichiersDialogues_RS_AvecPhotos, &FichiersDialogues_RS_AvecLettresTypes,
+       &FichiersDialogues_RS_AvecCourriersArchives, &FichiersDialogues_RS_AvecDocumentsJoints});
 }

@@ -9,6 +9,8 @@
 // replaced the same way. The process's current directory changes only when a folder choice asks
 // for it. Main thread only.
 
+#include "chaines_ressources.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QList>
@@ -225,15 +227,27 @@ class TVmDialogueFichiers {
 };
 
 // Texts of the dialogs.
-inline const QString FichiersDialogues_RS_EnregistrerLesFichiers = QStringLiteral("Enregistrer les fichiers");
-inline const QString FichiersDialogues_RS_Sous = QStringLiteral("sous");
-inline const QString FichiersDialogues_RS_Fichiers = QStringLiteral("Fichiers");
-inline const QString FichiersDialogues_RS_EnregistrerDans = QStringLiteral("Enregistrer dans");
-inline const QString FichiersDialogues_RS_Valider = QStringLiteral("Valider");
-inline const QString FichiersDialogues_RS_Parametres = QStringLiteral("Paramètres");
-inline const QString FichiersDialogues_RS_BaseACompacter = QStringLiteral("Base à compacter");
-inline const QString FichiersDialogues_RS_Parcourir = QStringLiteral("Parcourir");
-inline const QString FichiersDialogues_RS_OptionsCompactage = QStringLiteral("Options de compactage");
-inline const QStringList FichiersDialogues_RS_OptionsZip = {
-    QStringLiteral("Avec les photos"), QStringLiteral("Avec les lettres types"),
-    QStringLiteral("Avec les courriers archivés"), QStringLiteral("Avec les documents joints")};
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_EnregistrerLesFichiers, "FichiersDialogues",
+                     "FichiersDialogues_RS_EnregistrerLesFichiers", "Enregistrer les fichiers");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_Sous, "FichiersDialogues", "FichiersDialogues_RS_Sous", "sous");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_Fichiers, "FichiersDialogues", "FichiersDialogues_RS_Fichiers", "Fichiers");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_EnregistrerDans, "FichiersDialogues", "FichiersDialogues_RS_EnregistrerDans",
+                     "Enregistrer dans");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_Valider, "FichiersDialogues", "FichiersDialogues_RS_Valider", "Valider");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_Parametres, "FichiersDialogues", "FichiersDialogues_RS_Parametres",
+                     "Paramètres");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_BaseACompacter, "FichiersDialogues", "FichiersDialogues_RS_BaseACompacter",
+                     "Base à compacter");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_Parcourir, "FichiersDialogues", "FichiersDialogues_RS_Parcourir", "Parcourir");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_OptionsCompactage, "FichiersDialogues",
+                     "FichiersDialogues_RS_OptionsCompactage", "Options de compactage");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_AvecPhotos, "FichiersDialogues", "FichiersDialogues_RS_AvecPhotos",
+                     "Avec les photos");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_AvecLettresTypes, "FichiersDialogues", "FichiersDialogues_RS_AvecLettresTypes",
+                     "Avec les lettres types");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_AvecCourriersArchives, "FichiersDialogues",
+                     "FichiersDialogues_RS_AvecCourriersArchives", "Avec les courriers archivés");
+ORB_CHAINE_RESSOURCE(FichiersDialogues_RS_AvecDocumentsJoints, "FichiersDialogues",
+                     "FichiersDialogues_RS_AvecDocumentsJoints", "Avec les documents joints");
+// Declares the texts above to the translation catalogue.
+void DeclarerChainesFichiersDialogues();
