@@ -1,8 +1,10 @@
 #include "module_ui.h"
 
 #include "boite_dialogue.h"
+#include "choix_utilisateurs.h"
 #include "controles_pack.h"
 #include "edit_entier.h"
+#include "fichiers_dialogues.h"
 #include "forme_arrondie.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
@@ -24,4 +26,6 @@ void EnregistrerModuleUI() {
   // In a widget application the message stack's handler draws skinned boxes.
   InstallerGestionMessageSimpleSkin();
   InscrireChercheurFiches();
+  DeclarerChainesChoixUtilisateurs();
+  DeclarerChainesFichiersDialogues();
 }

@@ -283,6 +283,16 @@ def icones_messages():
             img.rect(8, 12, 10, 14, SOMBRE)
         icones[nom] = img
     return icones
+def coche_verte():
+    """The check mark of the pick lists ("COCHEVERTE"): a thick tick in the set's dark colours,
+    13 x 13 on magenta."""
+    img = Image(13, 13)
+    for d in range(3):
+        img.ligne(2, 6 + d, 5, 9 + d, FONCEE)
+        img.ligne(5, 9 + d, 10, 2 + d, FONCEE)
+    img.ligne(2, 8, 5, 11, SOMBRE)
+    img.ligne(5, 11, 10, 4, SOMBRE)
+    return img
 
 
 def main():
@@ -301,6 +311,7 @@ def main():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     for nom, img in images_controles().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():
