@@ -356,6 +356,7 @@ void TFicheApercuImp::AffecterRapport(TRapport* ARapport) {
   const TSourceApercuImp source(ARapport);
   if (source.NombrePages() < 1) return;
   FSource = source;
+  FSource.SetFenetreProprietaire(this);
   FDernierePage = source.NombrePages();
   FDernierePageSortie = FDernierePage;
 }

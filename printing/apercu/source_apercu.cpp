@@ -103,6 +103,9 @@ void TSourceApercuImp::SetNbCopies(int AValeur) {
   if (auto* o = dynamic_cast<TOptionsCibleImprimante*>(&FRapport->CibleRapport()->Options())) o->NbCopies = AValeur;
 }
 
+void TSourceApercuImp::SetFenetreProprietaire(QObject* AFenetre) {
+  if (FRapport) FRapport->SetFenetreProprietaire(AFenetre);
+}
 void TSourceApercuImp::ConfigurerCible() {
   if (FRapport) FRapport->ConfigurerCible();
 }

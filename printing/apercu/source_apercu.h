@@ -11,6 +11,7 @@
 #include <exception>
 #include <optional>
 
+class QObject;
 class QPainter;
 class TRapport;
 enum TypeCibleRapport : uint8_t;
@@ -56,6 +57,8 @@ class TSourceApercuImp {
   void SetNbCopies(int AValeur);
 
   // --- Output ---
+  // The window the report disables while it works (it processes messages meanwhile).
+  void SetFenetreProprietaire(QObject* AFenetre);
   void ConfigurerCible();
   void AfficherProgression();
   void MasquerProgression();

@@ -48,12 +48,14 @@ class TCibleEssaiApercu : public TCibleRapportEcran {
   using TCibleRapportEcran::TCibleRapportEcran;
   bool Lancer() override {
     ++Lancements;
+    if (Pendant) Pendant();
     Plage = {ListeDocuments().NumeroPremierePage(), ListeDocuments().NumeroDernierePage()};
     if (Reponse == TLancerEssai::Interruption) throw EExceptionImpressionInterruption();
     return Reponse == TLancerEssai::Vrai;
   }
   TLancerEssai Reponse = TLancerEssai::Faux;
   int Lancements = 0;
+  std::function<void()> Pendant;
   std::pair<int, int> Plage{0, 0};
 };
 
@@ -88,5 +90,8 @@ void UnDocumentParRessourceEssai(TRapportEssaiApercu& ARapport, bool AValeur) {
   ARapport.Cible.Options().UnDocumentParRessource = AValeur;
 }
 void ReponseLancerEssai(TRapportEssaiApercu& ARapport, TLancerEssai AReponse) { ARapport.Cible.Reponse = AReponse; }
+void PendantLancerEssai(TRapportEssaiApercu& ARapport, std::function<void()> AAction) {
+  ARapport.Cible.Pendant = std::move(AAction);
+}
 int NombreLancerEssai(const TRapportEssaiApercu& ARapport) { return ARapport.Cible.Lancements; }
 std::pair<int, int> PlageLancerEssai(const TRapportEssaiApercu& ARapport) { return ARapport.Cible.Plage; }

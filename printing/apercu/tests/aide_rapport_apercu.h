@@ -5,6 +5,7 @@
 
 #include "source_apercu.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -26,6 +27,8 @@ void UnDocumentParRessourceEssai(TRapportEssaiApercu& ARapport, bool AValeur);
 // The target's output: its answer, or a failure it raises.
 enum class TLancerEssai { Vrai, Faux, Interruption };
 void ReponseLancerEssai(TRapportEssaiApercu& ARapport, TLancerEssai AReponse);
+// Run inside the target's output (to look at the windows while the report works).
+void PendantLancerEssai(TRapportEssaiApercu& ARapport, std::function<void()> AAction);
 int NombreLancerEssai(const TRapportEssaiApercu& ARapport);
 // The documents' range at the last output.
 std::pair<int, int> PlageLancerEssai(const TRapportEssaiApercu& ARapport);

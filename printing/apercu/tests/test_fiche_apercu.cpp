@@ -258,7 +258,12 @@ TEST(FicheApercuImp, SortieParLaCible) {
   for (const Cas& c : cas) {
     ApercuEssai e(3, c.Genre);
     ReponseLancerEssai(*e.Rapport, c.Reponse);
+    // The preview is disabled while the report works: what it could do must wait.
+    bool activeePendant = true;
+    PendantLancerEssai(*e.Rapport, [&] { activeePendant = e.Fiche->isEnabled(); });
     e.Fiche->BoutonImprimer->click();
+    EXPECT_FALSE(activeePendant);
+    EXPECT_TRUE(e.Fiche->isEnabled());
     EXPECT_EQ(NombreLancerEssai(*e.Rapport), 1);
     EXPECT_EQ(PlageLancerEssai(*e.Rapport), c.Plage);
     EXPECT_EQ(e.Fiche->isVisible(), c.ResteOuverte);
