@@ -231,8 +231,8 @@ void TMiniaturesApercuImp::paintEvent(QPaintEvent* AEvenement) {
     const QSize taillePage = source.TaillePixels(ligne + 1);
     const QRect cellule(0, ligne * h, width(), h);
     const QRect interieur = cellule.adjusted(5, p.fontMetrics().height(), -5, -5);
-    const double s = std::min(double(interieur.height()) / taillePage.height(),
-                              double(interieur.width()) / taillePage.width());
+    const double s =
+        std::min(double(interieur.height()) / taillePage.height(), double(interieur.width()) / taillePage.width());
     const QSize taille(int(taillePage.width() * s), int(taillePage.height() * s));
     const QRect vignette(interieur.left() + (interieur.width() - taille.width()) / 2,
                          interieur.top() + (interieur.height() - taille.height()) / 2, taille.width(), taille.height());
@@ -249,8 +249,10 @@ void TMiniaturesApercuImp::paintEvent(QPaintEvent* AEvenement) {
     const QRect rectNumero(cellule.left() + 2, cellule.top(), p.fontMetrics().horizontalAdvance(numero) + 4,
                            p.fontMetrics().height());
     const bool courante = ligne + 1 == FFiche->FPageCourante;
-    p.fillRect(rectNumero, courante ? palette().color(QPalette::Active, QPalette::Highlight) : VersQColor(jeu.CouleurLight));
-    p.setPen(courante ? palette().color(QPalette::Active, QPalette::HighlightedText) : palette().color(QPalette::WindowText));
+    p.fillRect(rectNumero,
+               courante ? palette().color(QPalette::Active, QPalette::Highlight) : VersQColor(jeu.CouleurLight));
+    p.setPen(courante ? palette().color(QPalette::Active, QPalette::HighlightedText)
+                      : palette().color(QPalette::WindowText));
     p.drawText(rectNumero, Qt::AlignCenter, numero);
   }
 }
@@ -342,8 +344,9 @@ void TFicheApercuImp::Initialiser() {
   QObject::connect(EditPage, &QLineEdit::editingFinished, this, [this] { ValiderPage(); });
 
   // The wheel over the page and the thumbnails, and the navigation keys wherever the focus is.
-  for (QObject* o : std::initializer_list<QObject*>{Image1, ScrollBox1, ScrollBox1->viewport(), PanelScroll, Miniatures,
-                                                    ListeMiniatures, ListeMiniatures->viewport(), PanelImagesMiniatures})
+  for (QObject* o :
+       std::initializer_list<QObject*>{Image1, ScrollBox1, ScrollBox1->viewport(), PanelScroll, Miniatures,
+                                       ListeMiniatures, ListeMiniatures->viewport(), PanelImagesMiniatures})
     o->installEventFilter(this);
   for (QWidget* w : client->findChildren<QWidget*>()) w->installEventFilter(this);
   OnKeyDown = [this](QKeyEvent* AEvenement) {
@@ -382,7 +385,8 @@ void TFicheApercuImp::PreparerAffichage() {
   else if (GenreCible == TGenreCibleApercu::PDF || GenreCible == TGenreCibleApercu::Publication)
     SetCaption(LireChaine(SApercuAvantGeneration));
 
-  QWidget* principale = FenetrePrincipale ? FenetrePrincipale.data() : (parentWidget() ? parentWidget()->window() : nullptr);
+  QWidget* principale =
+      FenetrePrincipale ? FenetrePrincipale.data() : (parentWidget() ? parentWidget()->window() : nullptr);
   QSize reference = principale ? principale->size() : QSize();
   if (reference.isEmpty() && QGuiApplication::primaryScreen())
     reference = QGuiApplication::primaryScreen()->availableGeometry().size();
@@ -411,10 +415,15 @@ void TFicheApercuImp::PreparerAffichage() {
       BoutonImprimer->SetCaption(LireChaine(SApercuImprimer));
       BoutonImprimer->setToolTip(LireChaine(SApercuImprimer));
       break;
-    case TGenreCibleApercu::Mail: BoutonImprimer->SetCaption(LireChaine(SApercuImprimerMailer)); break;
+    case TGenreCibleApercu::Mail:
+      BoutonImprimer->SetCaption(LireChaine(SApercuImprimerMailer));
+      break;
     case TGenreCibleApercu::PDF:
-    case TGenreCibleApercu::Publication: BoutonImprimer->SetCaption(LireChaine(SApercuGenerer)); break;
-    default: break;
+    case TGenreCibleApercu::Publication:
+      BoutonImprimer->SetCaption(LireChaine(SApercuGenerer));
+      break;
+    default:
+      break;
   }
 
   const bool reglages =
@@ -422,8 +431,9 @@ void TFicheApercuImp::PreparerAffichage() {
   BoutonOutilImpression->setVisible(reglages);
 
   const TJeuxCouleurs jeu = JeuCouleurs();
-  for (TVmFlatBoutonImage* b : {BoutonPremierePage, BoutonPagePrec, BoutonPageSuiv, BoutonDernierePage, BoutonZoomAjuste,
-                                BoutonZoom100, BoutonZoomLargeur, BoutonZoomMoins, BoutonZoomPlus, BoutonOutilImpression})
+  for (TVmFlatBoutonImage* b :
+       {BoutonPremierePage, BoutonPagePrec, BoutonPageSuiv, BoutonDernierePage, BoutonZoomAjuste, BoutonZoom100,
+        BoutonZoomLargeur, BoutonZoomMoins, BoutonZoomPlus, BoutonOutilImpression})
     ApercuChargerGlyphe(b, b->objectName(), jeu);
   for (QWidget* s : {FSeparateurOutils, FSeparateurMiniatures}) {
     static_cast<TSeparateurApercuImp*>(s)->Couleur = jeu.CouleurMoyen2;
@@ -531,7 +541,8 @@ void TFicheApercuImp::MettreAJourBoutonsEtTextes() {
   EditPage->setText(page + QStringLiteral(" ") + QString::number(FPageCourante));
   PanelZoom->Caption = QStringLiteral(" ") + QString::number(FZoom) + QStringLiteral("%");
   PanelPage->Caption = QStringLiteral(" ") + page + QStringLiteral(" ") + QString::number(FPageCourante) +
-                       QStringLiteral(" ") + LireChaine(SApercuSur) + QStringLiteral(" ") + QString::number(FDernierePage);
+                       QStringLiteral(" ") + LireChaine(SApercuSur) + QStringLiteral(" ") +
+                       QString::number(FDernierePage);
   PanelZoom->update();
   PanelPage->update();
 }
@@ -693,11 +704,16 @@ bool TFicheApercuImp::TraiterTouche(int ATouche) {
   switch (ATouche) {
     case Qt::Key_PageUp:
     case Qt::Key_Left:
-    case Qt::Key_Up: AllerPagePrecedente(); return true;
+    case Qt::Key_Up:
+      AllerPagePrecedente();
+      return true;
     case Qt::Key_PageDown:
     case Qt::Key_Right:
-    case Qt::Key_Down: AllerPageSuivante(); return true;
-    default: return false;
+    case Qt::Key_Down:
+      AllerPageSuivante();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -710,9 +726,10 @@ bool TFicheApercuImp::eventFilter(QObject* AObjet, QEvent* AEvenement) {
     if (TraiterTouche(static_cast<QKeyEvent*>(AEvenement)->key())) return true;
   } else if (AEvenement->type() == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(AEvenement)->angleDelta().y();
-    const bool miniatures = AObjet == Miniatures || AObjet == ListeMiniatures || AObjet == ListeMiniatures->viewport() ||
-                            AObjet == PanelImagesMiniatures;
-    const bool pageImage = AObjet == Image1 || AObjet == ScrollBox1 || AObjet == ScrollBox1->viewport() || AObjet == PanelScroll;
+    const bool miniatures = AObjet == Miniatures || AObjet == ListeMiniatures ||
+                            AObjet == ListeMiniatures->viewport() || AObjet == PanelImagesMiniatures;
+    const bool pageImage =
+        AObjet == Image1 || AObjet == ScrollBox1 || AObjet == ScrollBox1->viewport() || AObjet == PanelScroll;
     if (miniatures || pageImage) {
       if (delta != 0) {
         const bool versUtilisateur = delta < 0;

@@ -7,9 +7,7 @@ int ZoomPlusApercu(int AZoom) {
   return AZoom > ZoomMaximumApercu - PasZoomApercu ? ZoomMaximumApercu : AZoom + PasZoomApercu;
 }
 
-int ZoomMoinsApercu(int AZoom) {
-  return AZoom < 2 * PasZoomApercu ? ZoomMinimumApercu : AZoom - PasZoomApercu;
-}
+int ZoomMoinsApercu(int AZoom) { return AZoom < 2 * PasZoomApercu ? ZoomMinimumApercu : AZoom - PasZoomApercu; }
 
 bool ZoomPlusActifApercu(int AZoom) { return AZoom < 221; }
 bool ZoomMoinsActifApercu(int AZoom) { return AZoom > 39; }

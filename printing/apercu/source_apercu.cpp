@@ -9,23 +9,35 @@
 
 TGenreCibleApercu GenreCibleApercu(TypeCibleRapport AType) {
   switch (AType) {
-    case impCibleAucune: return TGenreCibleApercu::Aucune;
-    case impCibleImprimante: return TGenreCibleApercu::Imprimante;
-    case impCibleMail: return TGenreCibleApercu::Mail;
-    case impCiblePDF: return TGenreCibleApercu::PDF;
-    case impCiblePublication: return TGenreCibleApercu::Publication;
-    default: return TGenreCibleApercu::Autre;
+    case impCibleAucune:
+      return TGenreCibleApercu::Aucune;
+    case impCibleImprimante:
+      return TGenreCibleApercu::Imprimante;
+    case impCibleMail:
+      return TGenreCibleApercu::Mail;
+    case impCiblePDF:
+      return TGenreCibleApercu::PDF;
+    case impCiblePublication:
+      return TGenreCibleApercu::Publication;
+    default:
+      return TGenreCibleApercu::Autre;
   }
 }
 
 TypeCibleRapport TypeCibleDeGenre(TGenreCibleApercu AGenre) {
   switch (AGenre) {
-    case TGenreCibleApercu::Imprimante: return impCibleImprimante;
-    case TGenreCibleApercu::Mail: return impCibleMail;
-    case TGenreCibleApercu::PDF: return impCiblePDF;
-    case TGenreCibleApercu::Publication: return impCiblePublication;
-    case TGenreCibleApercu::Autre: return impCibleICAL;
-    default: return impCibleAucune;
+    case TGenreCibleApercu::Imprimante:
+      return impCibleImprimante;
+    case TGenreCibleApercu::Mail:
+      return impCibleMail;
+    case TGenreCibleApercu::PDF:
+      return impCiblePDF;
+    case TGenreCibleApercu::Publication:
+      return impCiblePublication;
+    case TGenreCibleApercu::Autre:
+      return impCibleICAL;
+    default:
+      return impCibleAucune;
   }
 }
 

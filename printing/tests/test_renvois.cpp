@@ -69,12 +69,9 @@ TEST(Renvois, SelonLaGestionDuImprimable) {
       {"délégués", impRenvoisApresPage, true, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}}},
       // Under the block or after the page: the notes of a full page open the next one, which stays
       // in footnotes until it is full in turn; the elements go on from the page after.
-      {"sous le bloc", impRenvoisSousBloc, false,
-       {{"E1", "E2"}, {"n1,n2"}, {"E3", "E4"}, {"n3,n4"}, {"E5"}, {"n5"}}},
-      {"après la page", impRenvoisApresPage, false,
-       {{"E1", "E2"}, {"n1,n2"}, {"E3", "E4"}, {"n3,n4"}, {"E5"}, {"n5"}}},
-      {"cumulés à la fin", impRenvoisCumulesALaFin, false,
-       {{"E1", "E2"}, {"E3", "E4"}, {"E5"}, {"n1,n2,n3,n4,n5"}}},
+      {"sous le bloc", impRenvoisSousBloc, false, {{"E1", "E2"}, {"n1,n2"}, {"E3", "E4"}, {"n3,n4"}, {"E5"}, {"n5"}}},
+      {"après la page", impRenvoisApresPage, false, {{"E1", "E2"}, {"n1,n2"}, {"E3", "E4"}, {"n3,n4"}, {"E5"}, {"n5"}}},
+      {"cumulés à la fin", impRenvoisCumulesALaFin, false, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}, {"n1,n2,n3,n4,n5"}}},
   };
   for (const Cas& c : cas) {
     TRapport rapport;

@@ -1,5 +1,6 @@
 #include "aide_rapport_apercu.h"
 
+#include "cible_pdf.h"
 #include "cible_rapport.h"
 #include "rapport.h"
 
@@ -64,6 +65,7 @@ class TCibleEssaiApercu : public TCibleRapportEcran {
 struct TRapportEssaiApercu {
   TRapport Rapport;
   TCibleEssaiApercu Cible{&Rapport, QSize(300, 300)};
+  std::unique_ptr<TCibleRapportPDF> CiblePDF;
   std::unique_ptr<TImprimableEssaiApercu> Imprimable;
 };
 
@@ -77,6 +79,23 @@ TRapportEssaiApercuPtr CreerRapportEssaiApercu(int ANbPages, bool APortrait, TGe
   o.Orientation = APortrait ? poPortrait : poLandscape;
   o.AvecDate = false;
   o.AvecCopyright = false;
+  r->Imprimable = std::make_unique<TImprimableEssaiApercu>(&r->Rapport, ANbPages);
+  r->Rapport.GenererPages();
+  return r;
+}
+
+TRapportEssaiApercuPtr CreerRapportPDFApercu(int ANbPages, const QString& ADossier) {
+  TRapportEssaiApercuPtr r(new TRapportEssaiApercu);
+  r->CiblePDF = std::make_unique<TCibleRapportPDF>(&r->Rapport, QSize(300, 300));
+  TOptionsCiblePDF& p = r->CiblePDF->OptionsPDF();
+  p.ConfirmationRepertoire = false;
+  p.Repertoire = ADossier;
+  r->Rapport.SetCibleRapport(r->CiblePDF.get(), impCiblePDF);
+  TOptionsRapport& o = r->Rapport.Options();
+  o.Orientation = poPortrait;
+  o.AvecDate = false;
+  o.AvecCopyright = false;
+  o.NomDuJob = QStringLiteral("Apercu");
   r->Imprimable = std::make_unique<TImprimableEssaiApercu>(&r->Rapport, ANbPages);
   r->Rapport.GenererPages();
   return r;

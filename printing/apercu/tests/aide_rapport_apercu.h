@@ -5,6 +5,8 @@
 
 #include "source_apercu.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -21,6 +23,8 @@ using TRapportEssaiApercuPtr = std::unique_ptr<TRapportEssaiApercu, TRapportEssa
 // A report of ANbPages pages, each with a framed block and its number; the target is registered as
 // the given kind.
 TRapportEssaiApercuPtr CreerRapportEssaiApercu(int ANbPages, bool APortrait, TGenreCibleApercu AGenre);
+// The same on the real PDF target, writing "Apercu.pdf" into the folder without asking.
+TRapportEssaiApercuPtr CreerRapportPDFApercu(int ANbPages, const QString& ADossier);
 TRapport* RapportEssai(TRapportEssaiApercu& ARapport);
 void InterdireSortieEssai(TRapportEssaiApercu& ARapport, bool AValeur);
 void UnDocumentParRessourceEssai(TRapportEssaiApercu& ARapport, bool AValeur);

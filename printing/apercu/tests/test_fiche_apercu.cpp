@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -82,7 +85,8 @@ TEST(FicheApercuImp, TextesEtBoutonsSelonLaCible) {
     EXPECT_EQ(e.Fiche->BoutonOutilImpression->isEnabled(), c.Sortie) << c.Bouton;
     EXPECT_EQ(e.Fiche->BoutonFermer->text(), QStringLiteral("Fermer"));
     // The output panel holds the settings button only when it is shown.
-    const int attendu = e.Fiche->BoutonImprimer->width() + 12 + (c.Reglages ? e.Fiche->BoutonOutilImpression->width() + 12 : 0);
+    const int attendu =
+        e.Fiche->BoutonImprimer->width() + 12 + (c.Reglages ? e.Fiche->BoutonOutilImpression->width() + 12 : 0);
     EXPECT_EQ(e.Fiche->PanelImprimer->width(), attendu) << c.Bouton;
   }
 }
@@ -168,8 +172,8 @@ TEST(FicheApercuImp, ZoomEtPages) {
     int Page;
     bool Signale;
   };
-  const CasPage pages[] = {{"Page 7", 5, false}, {"2", 2, false}, {"0", 1, false}, {"7", 5, false},
-                           {"Page 3", 3, false}, {"trois", 3, true}};
+  const CasPage pages[] = {{"Page 7", 5, false}, {"2", 2, false},      {"0", 1, false},
+                           {"7", 5, false},      {"Page 3", 3, false}, {"trois", 3, true}};
   for (const CasPage& c : pages) {
     e.Signalements.clear();
     Saisir(f.EditPage, QString::fromUtf8(c.Saisie));
@@ -195,7 +199,7 @@ TEST(FicheApercuImp, NavigationClavierMoletteEtMiniatures) {
   EXPECT_EQ(f.PageCourante(), 1);
 
   // Keys reach the form first, wherever the focus is.
-  const std::pair<Qt::Key, int> touches[] = {{Qt::Key_PageDown, 2}, {Qt::Key_Right, 3}, {Qt::Key_Down, 4},
+  const std::pair<Qt::Key, int> touches[] = {{Qt::Key_PageDown, 2}, {Qt::Key_Right, 3},  {Qt::Key_Down, 4},
                                              {Qt::Key_Down, 4},     {Qt::Key_PageUp, 3}, {Qt::Key_Left, 2},
                                              {Qt::Key_Up, 1}};
   for (const auto& [touche, page] : touches) {
@@ -271,6 +275,31 @@ TEST(FicheApercuImp, SortieParLaCible) {
       EXPECT_EQ(e.Fiche->result(), c.Resultat);
     }
   }
+}
+
+TEST(FicheApercuImp, GenererSurLaCiblePDF) {
+  QTemporaryDir dossier;
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  auto rapport = CreerRapportPDFApercu(3, dossier.path());
+  std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+  fiche->SetVmSkinData(&skin);
+  fiche->AffecterRapport(RapportEssai(*rapport));
+  fiche->SetTypeCible(TypeCibleDeGenre(TGenreCibleApercu::PDF));
+  fiche->show();
+  EXPECT_EQ(fiche->BoutonImprimer->text(), QStringLiteral("Générer"));
+  EXPECT_FALSE(fiche->BoutonOutilImpression->isVisible());
+  EXPECT_EQ(fiche->PanelPage->Caption, QStringLiteral(" Page 1 sur 3"));
+  fiche->BoutonImprimer->click();
+  EXPECT_FALSE(fiche->isVisible());
+  EXPECT_EQ(fiche->result(), 1);
+  const QString fichier = dossier.filePath(QStringLiteral("Apercu.pdf"));
+  ASSERT_TRUE(QFile::exists(fichier)) << QDir(dossier.path()).entryList().join(' ').toStdString();
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {fichier});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  EXPECT_TRUE(
+      QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
 }
 
 TEST(FicheApercuImp, DialogueDesPagesAImprimer) {

@@ -33,28 +33,26 @@ TEST(ReglesApercu, ZoomsAjustes) {
     int Zoom;
   };
   // An A4 page (21000 x 29700 hundredths of a millimetre).
-  const Cas cas[] = {{210, 297, 99},        // exactly the page: 100 - 1
-                     {105, 297, 49},        // the width limits
-                     {420, 148.5L, 49},     // the height limits
-                     {105, std::nullopt, 49},
-                     {420, std::nullopt, 199},
-                     {10, 10, 20},          // never below 20
-                     {2000, 2000, 240},     // nor above 240
-                     {200, 280, 93}};       // floor(min(0.9524, 0.9428) x 100) - 1
+  const Cas cas[] = {{210, 297, 99},                                                   // exactly the page: 100 - 1
+                     {105, 297, 49},                                                   // the width limits
+                     {420, 148.5L, 49},                                                // the height limits
+                     {105, std::nullopt, 49}, {420, std::nullopt, 199}, {10, 10, 20},  // never below 20
+                     {2000, 2000, 240},                                                // nor above 240
+                     {200, 280, 93}};  // floor(min(0.9524, 0.9428) x 100) - 1
   for (const Cas& c : cas) EXPECT_EQ(CalculerZoomAjusteApercu(c.Largeur, c.Hauteur, 21000, 29700), c.Zoom);
 }
 
 TEST(ReglesApercu, ChampZoom) {
-  const std::pair<const char*, std::optional<int>> cas[] = {
-      {"150%", 150}, {" 150 %", 150}, {"150", 150}, {"15", 20},  {"15%", 20},  {"300%", 240},
-      {"240", 240},  {"-5", 20},      {"abc", {}},  {"%", {}},   {"", {}},     {"12a%", {}}};
+  const std::pair<const char*, std::optional<int>> cas[] = {{"150%", 150}, {" 150 %", 150}, {"150", 150}, {"15", 20},
+                                                            {"15%", 20},   {"300%", 240},   {"240", 240}, {"-5", 20},
+                                                            {"abc", {}},   {"%", {}},       {"", {}},     {"12a%", {}}};
   for (const auto& [texte, attendu] : cas) EXPECT_EQ(LireZoomApercu(QString::fromUtf8(texte)), attendu) << texte;
 }
 
 TEST(ReglesApercu, ChampPage) {
   const std::pair<const char*, std::optional<int>> cas[] = {
-      {"Page 7", 5}, {"7", 5},   {"Page 3", 3}, {"Page3", 3},     {"0", 1},  {"Page 0", 1},
-      {"-2", 1},     {"x", {}},  {"Page", {}},  {"Page x", {}},   {"", {}},  {"page 2", {}}};
+      {"Page 7", 5}, {"7", 5},  {"Page 3", 3}, {"Page3", 3},   {"0", 1}, {"Page 0", 1},
+      {"-2", 1},     {"x", {}}, {"Page", {}},  {"Page x", {}}, {"", {}}, {"page 2", {}}};
   for (const auto& [texte, attendu] : cas) EXPECT_EQ(LirePageApercu(QString::fromUtf8(texte), 5), attendu) << texte;
 }
 
@@ -75,9 +73,9 @@ TEST(ReglesApercu, DialoguePlageDePages) {
     bool Accepte;
     int PremiereApres, DerniereApres;
   };
-  const CasPlage cas[] = {{"2", true, true, 2, 4},   {"0", true, false, 1, 4},   {"5", true, false, 1, 4},
-                          {"4", true, true, 4, 4},   {"x", true, false, 1, 4},   {"", true, false, 1, 4},
-                          {"3", false, true, 1, 3},  {"5", false, true, 1, 5},   {"6", false, false, 1, 4},
+  const CasPlage cas[] = {{"2", true, true, 2, 4},   {"0", true, false, 1, 4}, {"5", true, false, 1, 4},
+                          {"4", true, true, 4, 4},   {"x", true, false, 1, 4}, {"", true, false, 1, 4},
+                          {"3", false, true, 1, 3},  {"5", false, true, 1, 5}, {"6", false, false, 1, 4},
                           {"0", false, false, 1, 4}, {"y", false, false, 1, 4}};
   for (const CasPlage& c : cas) {
     TDocumentImprime e{5, 1, 4, 2, 1};
