@@ -33,12 +33,16 @@ TEST(ReglesApercu, ZoomsAjustes) {
     int Zoom;
   };
   // An A4 page (21000 x 29700 hundredths of a millimetre).
-  const Cas cas[] = {{210, 297, 99},                                                   // exactly the page: 100 - 1
-                     {105, 297, 49},                                                   // the width limits
-                     {420, 148.5L, 49},                                                // the height limits
-                     {105, std::nullopt, 49}, {420, std::nullopt, 199}, {10, 10, 20},  // never below 20
-                     {2000, 2000, 240},                                                // nor above 240
-                     {200, 280, 93}};  // floor(min(0.9524, 0.9428) x 100) - 1
+  const Cas cas[] = {
+      {210, 297, 99},            // exactly the page: 100 - 1
+      {105, 297, 49},            // the width limits
+      {420, 148.5L, 49},         // the height limits
+      {105, std::nullopt, 49},   // the width alone
+      {420, std::nullopt, 199},  // the width alone, above 100
+      {10, 10, 20},              // never below 20
+      {2000, 2000, 240},         // nor above 240
+      {200, 280, 93},            // floor(min(0.9524, 0.9428) x 100) - 1
+  };
   for (const Cas& c : cas) EXPECT_EQ(CalculerZoomAjusteApercu(c.Largeur, c.Hauteur, 21000, 29700), c.Zoom);
 }
 
