@@ -1,0 +1,406 @@
+// The preview window on the offscreen platform, over reports generated on a screen target: the
+// texts and buttons after the target kind and the report's options, zoom and page edits driving the
+// page image, the thumbnails, the output button with its scripted target, the page-range dialog,
+// and a grab of the window (written next to the build for a look).
+
+#include "aide_rapport_apercu.h"
+#include "bouton_image.h"
+#include "fiche_apercu_imp.h"
+#include "fiche_apercu_imp_configuration.h"
+#include "gestion_skin.h"
+#include "jeux_couleurs.h"
+#include "skin_data.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ApercuEssai {
+  TVmbsSkinData Skin;
+  TRapportEssaiApercuPtr Rapport;
+  std::unique_ptr<TFicheApercuImp> Fiche;
+  QStringList Signalements;
+
+  ApercuEssai(int ANbPages, TGenreCibleApercu AGenre, bool APortrait = true,
+              const std::function<void(TRapportEssaiApercu&)>& AAvant = {}) {
+    Skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+    Rapport = CreerRapportEssaiApercu(ANbPages, APortrait, AGenre);
+    if (AAvant) AAvant(*Rapport);
+    Fiche.reset(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+    Fiche->SetVmSkinData(&Skin);
+    Fiche->AffecterRapport(RapportEssai(*Rapport));
+    Fiche->SetTypeCible(TypeCibleDeGenre(AGenre));
+    Fiche->OnSaisieInvalide = [this](QLineEdit* AEdit, const QString& AMessage) {
+      Signalements << AEdit->text() + QStringLiteral(" : ") + AMessage;
+    };
+    Fiche->show();
+    QApplication::setActiveWindow(Fiche.get());
+    Fiche->resize(900, 700);  // the fit zoom applies from the first resize after showing
+  }
+};
+
+// Types in the field (after taking the focus, which validates the field that had it), then leaves it.
+void Saisir(QLineEdit* AEdit, const QString& ATexte) {
+  AEdit->setFocus();
+  AEdit->setText(ATexte);
+  emit AEdit->editingFinished();
+}
+
+TEST(FicheApercuImp, TextesEtBoutonsSelonLaCible) {
+  struct Cas {
+    TGenreCibleApercu Genre;
+    bool Interdire, UnDocument;
+    const char* Titre;
+    const char* Bouton;
+    bool Reglages, Sortie;
+  };
+  const Cas cas[] = {
+      {TGenreCibleApercu::Imprimante, false, false, "Aperçu avant impression", "Imprimer", true, true},
+      {TGenreCibleApercu::Imprimante, false, true, "Aperçu avant impression", "Imprimer", false, true},
+      {TGenreCibleApercu::Imprimante, true, false, "Aperçu avant impression", "Imprimer", true, false},
+      {TGenreCibleApercu::Mail, false, false, "Aperçu avant impression", "Imprimer/Mailer", false, true},
+      {TGenreCibleApercu::PDF, false, false, "Aperçu avant génération", "Générer", false, true},
+      {TGenreCibleApercu::Publication, true, false, "Aperçu avant génération", "Générer", false, false},
+  };
+  for (const Cas& c : cas) {
+    ApercuEssai e(2, c.Genre, true, [&](TRapportEssaiApercu& R) {
+      InterdireSortieEssai(R, c.Interdire);
+      UnDocumentParRessourceEssai(R, c.UnDocument);
+    });
+    const QString nom = QString::fromUtf8(c.Bouton);
+    EXPECT_EQ(e.Fiche->Caption(), QString::fromUtf8(c.Titre)) << c.Bouton;
+    EXPECT_EQ(e.Fiche->BoutonImprimer->text(), nom);
+    EXPECT_EQ(e.Fiche->BoutonOutilImpression->isVisible(), c.Reglages) << c.Bouton;
+    EXPECT_EQ(e.Fiche->BoutonImprimer->isEnabled(), c.Sortie) << c.Bouton;
+    EXPECT_EQ(e.Fiche->BoutonOutilImpression->isEnabled(), c.Sortie) << c.Bouton;
+    EXPECT_EQ(e.Fiche->BoutonFermer->text(), QStringLiteral("Fermer"));
+    // The output panel holds the settings button only when it is shown.
+    const int attendu =
+        e.Fiche->BoutonImprimer->width() + 12 + (c.Reglages ? e.Fiche->BoutonOutilImpression->width() + 12 : 0);
+    EXPECT_EQ(e.Fiche->PanelImprimer->width(), attendu) << c.Bouton;
+  }
+}
+
+TEST(FicheApercuImp, TailleDeLaFenetreSelonLOrientation) {
+  QWidget principale;
+  principale.resize(1000, 800);
+  for (bool portrait : {true, false}) {
+    TVmbsSkinData skin;
+    skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+    auto rapport = CreerRapportEssaiApercu(1, portrait, TGenreCibleApercu::PDF);
+    std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+    fiche->SetVmSkinData(&skin);
+    fiche->FenetrePrincipale = &principale;
+    QString nomPlacement;
+    fiche->RestaurerPlacement = [&](QWidget*, const QString& AChemin, const QString& ANom) {
+      nomPlacement = AChemin + QLatin1Char('/') + ANom;
+    };
+    fiche->AffecterRapport(RapportEssai(*rapport));
+    fiche->show();
+    // Portrait: min(0.95 x main, 839 wide / 889 high); landscape: min(0.85 x main, 1098 / 739).
+    EXPECT_EQ(fiche->size(), portrait ? QSize(839, 760) : QSize(850, 680));
+    EXPECT_EQ(nomPlacement, portrait ? QStringLiteral("Print/poPortrait") : QStringLiteral("Print/poLandscape"));
+    // The zoom is still 100 when shown; the fit zoom comes with the next resize.
+    EXPECT_EQ(fiche->Zoom(), 100);
+    EXPECT_TRUE(fiche->BoutonZoomAjuste->Down());
+  }
+}
+
+TEST(FicheApercuImp, ZoomEtPages) {
+  ApercuEssai e(5, TGenreCibleApercu::Imprimante);
+  TFicheApercuImp& f = *e.Fiche;
+  // The fitted zoom makes the sheet as high as the scroll box (to the percent), the fitted width
+  // as wide.
+  const int ajuste = f.Zoom();
+  const QSize boite = f.ScrollBox1->maximumViewportSize();
+  EXPECT_LT(ajuste, 100);
+  EXPECT_LE(f.RectangleFeuille().height(), boite.height());
+  EXPECT_GE(f.RectangleFeuille().height(), boite.height() * (ajuste - 1) / (ajuste + 1));
+  f.BoutonZoomLargeur->Click();
+  EXPECT_GT(f.Zoom(), ajuste);
+  EXPECT_LE(f.RectangleFeuille().width(), boite.width());
+  EXPECT_GE(f.RectangleFeuille().width(), boite.width() * (f.Zoom() - 1) / (f.Zoom() + 1));
+  f.BoutonZoom100->Click();
+  EXPECT_EQ(f.Zoom(), 100);
+  // At 100 % an A4 page is 210 mm wide on a 96-dpi screen.
+  EXPECT_EQ(f.RectanglePage().width(), 794);
+  EXPECT_EQ(f.Image1->width(), f.RectangleFeuille().right() + 1 + 10);
+
+  struct CasZoom {
+    const char* Saisie;  // typed in the zoom field, or "+" / "-" for the buttons
+    int Zoom;
+    bool Plus, Moins;
+    bool Signale;
+  };
+  const CasZoom cas[] = {{"150%", 150, true, true, false}, {"15", 20, true, false, false},
+                         {"+", 40, true, true, false},     {"230", 230, false, true, false},
+                         {"+", 240, false, true, false},   {"abc", 240, false, true, true},
+                         {"30%", 30, true, false, false},  {"-", 20, true, false, false},
+                         {"221", 221, false, true, false}, {"220", 220, true, true, false}};
+  for (const CasZoom& c : cas) {
+    e.Signalements.clear();
+    const QString s = QString::fromUtf8(c.Saisie);
+    if (s == QStringLiteral("+"))
+      f.BoutonZoomPlus->Click();
+    else if (s == QStringLiteral("-"))
+      f.BoutonZoomMoins->Click();
+    else
+      Saisir(f.EditZoom, s);
+    EXPECT_EQ(f.Zoom(), c.Zoom) << c.Saisie;
+    EXPECT_EQ(f.BoutonZoomPlus->isEnabled(), c.Plus) << c.Saisie;
+    EXPECT_EQ(f.BoutonZoomMoins->isEnabled(), c.Moins) << c.Saisie;
+    EXPECT_EQ(e.Signalements, c.Signale ? QStringList{QStringLiteral("abc : Nombre entier attendu !")} : QStringList())
+        << c.Saisie;
+    if (!c.Signale) {
+      EXPECT_EQ(f.EditZoom->text(), QString::number(c.Zoom) + QStringLiteral("%"));
+      EXPECT_EQ(f.PanelZoom->Caption, QStringLiteral(" ") + QString::number(c.Zoom) + QStringLiteral("%"));
+    }
+  }
+
+  struct CasPage {
+    const char* Saisie;
+    int Page;
+    bool Signale;
+  };
+  const CasPage pages[] = {{"Page 7", 5, false}, {"2", 2, false},      {"0", 1, false},
+                           {"7", 5, false},      {"Page 3", 3, false}, {"trois", 3, true}};
+  for (const CasPage& c : pages) {
+    e.Signalements.clear();
+    Saisir(f.EditPage, QString::fromUtf8(c.Saisie));
+    EXPECT_EQ(f.PageCourante(), c.Page) << c.Saisie;
+    EXPECT_EQ(f.EditPage->text(), QStringLiteral("Page ") + QString::number(c.Page)) << c.Saisie;
+    EXPECT_EQ(f.PanelPage->Caption, QStringLiteral(" Page %1 sur 5").arg(c.Page));
+    EXPECT_EQ(f.BoutonPageSuiv->isEnabled(), c.Page < 5);
+    EXPECT_EQ(f.BoutonPremierePage->isEnabled(), c.Page > 1);
+    EXPECT_EQ(e.Signalements.size(), c.Signale ? 1 : 0) << c.Saisie;
+  }
+}
+
+TEST(FicheApercuImp, NavigationClavierMoletteEtMiniatures) {
+  ApercuEssai e(4, TGenreCibleApercu::Imprimante);
+  TFicheApercuImp& f = *e.Fiche;
+  f.BoutonDernierePage->Click();
+  EXPECT_EQ(f.PageCourante(), 4);
+  f.BoutonPagePrec->Click();
+  EXPECT_EQ(f.PageCourante(), 3);
+  f.BoutonPremierePage->Click();
+  EXPECT_EQ(f.PageCourante(), 1);
+  f.BoutonPagePrec->Click();
+  EXPECT_EQ(f.PageCourante(), 1);
+
+  // Keys reach the form first, wherever the focus is.
+  const std::pair<Qt::Key, int> touches[] = {{Qt::Key_PageDown, 2}, {Qt::Key_Right, 3},  {Qt::Key_Down, 4},
+                                             {Qt::Key_Down, 4},     {Qt::Key_PageUp, 3}, {Qt::Key_Left, 2},
+                                             {Qt::Key_Up, 1}};
+  for (const auto& [touche, page] : touches) {
+    QTest::keyClick(f.ScrollBox1, touche);
+    EXPECT_EQ(f.PageCourante(), page) << touche;
+  }
+
+  // The wheel: over the page, towards the user zooms in; over the thumbnails it turns pages.
+  const auto molette = [](QWidget* AWidget, int ADelta) {
+    QWheelEvent roue(QPointF(5, 5), AWidget->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, ADelta), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(AWidget, &roue);
+    return roue.isAccepted();
+  };
+  f.BoutonZoom100->Click();
+  EXPECT_TRUE(molette(f.Image1, -120));
+  EXPECT_EQ(f.Zoom(), 120);
+  molette(f.ScrollBox1->viewport(), 120);
+  EXPECT_EQ(f.Zoom(), 100);
+  molette(f.Miniatures, -120);
+  EXPECT_EQ(f.PageCourante(), 2);
+  molette(f.Miniatures, 120);
+  EXPECT_EQ(f.PageCourante(), 1);
+
+  // One thumbnail row per page, as high as the column is wide; a click shows its page.
+  EXPECT_EQ(f.Miniatures->height(), 4 * f.Miniatures->width());
+  QTest::mouseClick(f.Miniatures, Qt::LeftButton, {}, QPoint(20, 2 * f.Miniatures->width() + 10));
+  EXPECT_EQ(f.PageCourante(), 3);
+  EXPECT_TRUE(f.ScrollBox1->hasFocus());
+
+  // Dragging the page scrolls it.
+  f.EditZoom->setText(QStringLiteral("200"));
+  emit f.EditZoom->editingFinished();
+  QApplication::processEvents();
+  ASSERT_GT(f.ScrollBarVert->maximum(), 0);
+  f.ScrollBarVert->setValue(300);
+  f.ScrollBarHor->setValue(f.ScrollBarHor->maximum() / 2);
+  const int h0 = f.ScrollBarHor->value();
+  QTest::mousePress(f.Image1, Qt::LeftButton, {}, QPoint(400, 400));
+  QMouseEvent deplacement(QEvent::MouseMove, QPointF(380, 350), f.Image1->mapToGlobal(QPointF(380, 350)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f.Image1, &deplacement);
+  QTest::mouseRelease(f.Image1, Qt::LeftButton, {}, QPoint(380, 350));
+  EXPECT_EQ(f.ScrollBarVert->value(), 350);
+  EXPECT_EQ(f.ScrollBarHor->value(), h0 + 20);
+  EXPECT_EQ(f.Image1->cursor().shape(), Qt::SizeAllCursor);
+}
+
+TEST(FicheApercuImp, SortieParLaCible) {
+  struct Cas {
+    TGenreCibleApercu Genre;
+    TLancerEssai Reponse;
+    bool ResteOuverte;
+    int Resultat;
+    std::pair<int, int> Plage;
+  };
+  const Cas cas[] = {{TGenreCibleApercu::Imprimante, TLancerEssai::Faux, true, 0, {1, 3}},
+                     {TGenreCibleApercu::PDF, TLancerEssai::Vrai, false, 1, {1, 3}},
+                     {TGenreCibleApercu::Imprimante, TLancerEssai::Interruption, false, 2, {1, 3}}};
+  for (const Cas& c : cas) {
+    ApercuEssai e(3, c.Genre);
+    ReponseLancerEssai(*e.Rapport, c.Reponse);
+    // The preview is disabled while the report works: what it could do must wait.
+    bool activeePendant = true;
+    PendantLancerEssai(*e.Rapport, [&] { activeePendant = e.Fiche->isEnabled(); });
+    e.Fiche->BoutonImprimer->click();
+    EXPECT_FALSE(activeePendant);
+    EXPECT_TRUE(e.Fiche->isEnabled());
+    EXPECT_EQ(NombreLancerEssai(*e.Rapport), 1);
+    EXPECT_EQ(PlageLancerEssai(*e.Rapport), c.Plage);
+    EXPECT_EQ(e.Fiche->isVisible(), c.ResteOuverte);
+    if (!c.ResteOuverte) {
+      EXPECT_EQ(e.Fiche->result(), c.Resultat);
+    }
+  }
+}
+
+TEST(FicheApercuImp, GenererSurLaCiblePDF) {
+  QTemporaryDir dossier;
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  auto rapport = CreerRapportPDFApercu(3, dossier.path());
+  std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+  fiche->SetVmSkinData(&skin);
+  fiche->AffecterRapport(RapportEssai(*rapport));
+  fiche->SetTypeCible(TypeCibleDeGenre(TGenreCibleApercu::PDF));
+  fiche->show();
+  EXPECT_EQ(fiche->BoutonImprimer->text(), QStringLiteral("Générer"));
+  EXPECT_FALSE(fiche->BoutonOutilImpression->isVisible());
+  EXPECT_EQ(fiche->PanelPage->Caption, QStringLiteral(" Page 1 sur 3"));
+  fiche->BoutonImprimer->click();
+  EXPECT_FALSE(fiche->isVisible());
+  EXPECT_EQ(fiche->result(), 1);
+  const QString fichier = dossier.filePath(QStringLiteral("Apercu.pdf"));
+  ASSERT_TRUE(QFile::exists(fichier)) << QDir(dossier.path()).entryList().join(' ').toStdString();
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {fichier});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  EXPECT_TRUE(
+      QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+}
+
+TEST(FicheApercuImp, DialogueDesPagesAImprimer) {
+  ApercuEssai e(5, TGenreCibleApercu::Imprimante);
+  TFicheApercuImp& f = *e.Fiche;
+  f.AllerALaPage(4);
+  f.ExecuterConfiguration = [](TFicheApercuImpConfiguration& D) {
+    D.show();
+    EXPECT_EQ(D.Caption(), QStringLiteral("Pages à imprimer"));
+    EXPECT_EQ(D.RadioBoutonPageEnCours->Caption(), QStringLiteral("Page en cours (n°4)"));
+    EXPECT_EQ(D.RadioBoutonPagesChoisies->Caption(), QStringLiteral("Pages de"));
+    EXPECT_EQ(D.GroupBoxSelectionPage->Caption, QStringLiteral(" Sélection de pages "));
+    EXPECT_TRUE(D.RadioBoutonToutesLesPages->Checked());
+    EXPECT_EQ(D.EditPremierePageImp->text(), QStringLiteral("1"));
+    EXPECT_EQ(D.EditDernierePageImp->text(), QStringLiteral("5"));
+    EXPECT_EQ(D.EditNombreCopies->maxLength(), 4);
+    D.RadioBoutonPagesChoisies->Click();
+    Saisir(D.EditPremierePageImp, QStringLiteral("0"));
+    EXPECT_EQ(D.EditPremierePageImp->text(), QStringLiteral("1"));
+    Saisir(D.EditPremierePageImp, QStringLiteral("2"));
+    Saisir(D.EditDernierePageImp, QStringLiteral("1"));
+    EXPECT_EQ(D.EditDernierePageImp->text(), QStringLiteral("5"));
+    Saisir(D.EditDernierePageImp, QStringLiteral("3"));
+    D.EditNombreCopies->setText(QString());
+    EXPECT_EQ(D.EditNombreCopies->text(), QStringLiteral("1"));
+    D.BoutonFermer->click();
+    EXPECT_FALSE(D.isVisible());
+  };
+  f.BoutonOutilImpression->Click();
+  EXPECT_EQ(std::pair(f.PremierePageSortie(), f.DernierePageSortie()), std::pair(2, 3));
+  ReponseLancerEssai(*e.Rapport, TLancerEssai::Faux);
+  f.BoutonImprimer->click();
+  EXPECT_EQ(PlageLancerEssai(*e.Rapport), std::pair(2, 3));
+
+  f.ExecuterConfiguration = [](TFicheApercuImpConfiguration& D) {
+    D.show();
+    D.RadioBoutonPageEnCours->Click();
+  };
+  f.BoutonOutilImpression->Click();
+  EXPECT_EQ(std::pair(f.PremierePageSortie(), f.DernierePageSortie()), std::pair(4, 4));
+}
+
+TEST(FicheApercuImp, DialogueSurUnePageSeule) {
+  ApercuEssai e(1, TGenreCibleApercu::Imprimante);
+  bool vu = false;
+  e.Fiche->ExecuterConfiguration = [&](TFicheApercuImpConfiguration& D) {
+    D.show();
+    vu = true;
+    EXPECT_TRUE(D.RadioBoutonToutesLesPages->isEnabled());
+    EXPECT_TRUE(D.EditNombreCopies->isEnabled());
+    for (QWidget* w : std::initializer_list<QWidget*>{D.RadioBoutonPageEnCours, D.RadioBoutonPagesChoisies,
+                                                      D.EditPremierePageImp, D.EditDernierePageImp, D.LabelA})
+      EXPECT_FALSE(w->isEnabled());
+  };
+  e.Fiche->BoutonOutilImpression->Click();
+  EXPECT_TRUE(vu);
+  EXPECT_EQ(std::pair(e.Fiche->PremierePageSortie(), e.Fiche->DernierePageSortie()), std::pair(1, 1));
+}
+
+TEST(FicheApercuImp, ImageDeLaFenetre) {
+  ApercuEssai e(3, TGenreCibleApercu::PDF);
+  TFicheApercuImp& f = *e.Fiche;
+  f.AllerALaPage(2);
+  QApplication::processEvents();
+  const QImage image = f.grab().toImage();
+  const QString dossier = QStringLiteral(ORB_BINARY_DIR) + QStringLiteral("/printing/apercu/images");
+  QDir().mkpath(dossier);
+  ASSERT_TRUE(image.save(dossier + QStringLiteral("/apercu_pdf.png")));
+
+  // The page: white with the block's light blue fill inside its dark frame; the thumbnails hold one.
+  const QRect page = f.RectanglePage().translated(f.Image1->mapTo(&f, QPoint(0, 0)));
+  ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.center()));
+  const auto couleur = [&](QPoint P) { return QColor(image.pixel(P)); };
+  EXPECT_EQ(couleur(page.topLeft() + QPoint(3, 3)), QColor(Qt::white));
+  int bleus = 0, fonces = 0;
+  for (int y = page.top(); y <= page.bottom(); y += 2)
+    for (int x = page.left(); x <= page.right(); x += 2) {
+      const QColor c = couleur(QPoint(x, y));
+      if (c == QColor(0xD0, 0xE0, 0xF0)) ++bleus;
+      if (c.lightness() < 80) ++fonces;
+    }
+  EXPECT_GT(bleus, page.width() * page.height() / 4 / 4);
+  EXPECT_GT(fonces, 50);
+  const QRect miniature(f.Miniatures->mapTo(&f, QPoint(0, f.Miniatures->width())),
+                        QSize(f.Miniatures->width(), f.Miniatures->width()));
+  int bleusMiniature = 0;
+  for (int y = miniature.top(); y <= miniature.bottom() && y < image.height(); ++y)
+    for (int x = miniature.left(); x <= miniature.right(); ++x)
+      if (couleur(QPoint(x, y)) == QColor(0xD0, 0xE0, 0xF0)) ++bleusMiniature;
+  EXPECT_GT(bleusMiniature, 200);
+
+  // The page-range dialog, for a look.
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  std::unique_ptr<TFicheApercuImpConfiguration> d(
+      static_cast<TFicheApercuImpConfiguration*>(ClasseFiche<TFicheApercuImpConfiguration>()(nullptr)));
+  d->SetVmSkinData(&skin);
+  d->Document = TDocumentImprime{5, 1, 5, 2, 2};
+  d->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(d->grab().toImage().save(dossier + QStringLiteral("/apercu_pages_a_imprimer.png")));
+}
+
+}  // namespace
