@@ -4,6 +4,8 @@
 // orientation, and the rounding rules the sizes follow (to the nearest with ties to the even
 // neighbour, as the conversions want).
 
+#include "alignement.h"
+
 #include <QColor>
 #include <QRect>
 
@@ -38,7 +40,6 @@ inline TRect Rect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom) 
   return TRect{ALeft, ATop, ARight, ABottom};
 }
 
-enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 enum TPrinterOrientation : uint8_t { poPortrait = 0, poLandscape = 1 };
 enum TPenStyle : uint8_t { psSolid = 0, psDash, psDot, psDashDot, psDashDotDot, psClear };
 enum TBrushStyle : uint8_t { bsSolid = 0, bsClear };

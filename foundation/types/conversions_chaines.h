@@ -7,6 +7,7 @@
 // Dates are date-time values (days since 30 December 1899, date_heure.h) and their texts use the
 // fixed form "dd/mm/yyyy hh:nn:ss", whatever the locale of the process.
 
+#include "alignement.h"
 #include "chaines_ressources.h"
 #include "chaines_utilitaires.h"
 #include "domaine_semaines.h"
@@ -25,8 +26,6 @@ ORB_CHAINE_RESSOURCE(RS_EncodageHeureIncorrect, "MethodesConversionChaine", "RS_
 ORB_CHAINE_RESSOURCE(RS_EntierIncorrect_S, "MethodesConversionChaine", "RS_EntierIncorrect_S",
                      "''%s'' n'est pas une valeur entière valide");
 
-// Text alignment, in the platform's order.
-enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 // Font styles and their set (bit s = style s).
 enum TFontStyle : uint8_t { fsBold = 0, fsItalic = 1, fsUnderline = 2, fsStrikeOut = 3 };
 struct TFontStyles {

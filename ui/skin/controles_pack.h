@@ -6,6 +6,7 @@
 // combo box's drop-down width, the edits' context menu and the Home sent on leaving, the numeric
 // edit's decimal key and out-of-range event. The drawing helpers they share come first.
 
+#include "alignement.h"
 #include "menu_popup.h"
 #include "skinnable.h"
 
@@ -42,7 +43,8 @@ class TVmbsAction : public QAction {
   std::vector<QImage> Images;
   QSize TailleImages{16, 16};
 };
-enum TLeftRight { taLeftJustify, taRightJustify };
+// Left or right only.
+using TLeftRight = TAlignment;
 
 class TVmbsUtils {
  public:
