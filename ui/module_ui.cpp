@@ -6,6 +6,9 @@
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages.h"
+#include "memo_barres.h"
+#include "selec_dialogue.h"
+#include "selec_liste.h"
 
 #include <QtGlobal>
 
@@ -18,4 +21,7 @@ void EnregistrerModuleUI() {
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
   DeclarerChainesEditEntier();
+  DeclarerChainesMemoBarres();
+  DeclarerChainesListeSelec();
+  DeclarerChainesSelec();
 }
