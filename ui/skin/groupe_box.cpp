@@ -97,6 +97,7 @@ QRegion TVmCustomGroupBox::RegionFenetre() const {
 }
 
 void TVmCustomGroupBox::Disposer() {
+  if (FClient == nullptr) return;
   const int bande = HauteurBande();
   FClient->setGeometry(FBorderWidth, bande + FBorderWidth, std::max(0, width() - 2 * FBorderWidth),
                        std::max(0, height() - bande - 2 * FBorderWidth));

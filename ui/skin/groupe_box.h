@@ -69,8 +69,8 @@ class TVmCustomGroupBox : public QWidget, public TArrondissableDelegue, public I
  private:
   std::unique_ptr<TVmCustomArrondi> FArrondi;
   TVmTransmetteurActivation FTransmetteur;
-  QWidget* FClient;
-  TVmAlignLayout* FAlignement;
+  QWidget* FClient = nullptr;
+  TVmAlignLayout* FAlignement = nullptr;
   int FBorderWidth = 10;
   QString FCaption;
   std::optional<TColor> FColor;

@@ -124,6 +124,12 @@ void TVmCustomPuceTitre::changeEvent(QEvent* AEvenement) {
   }
 }
 
+void TVmCustomPuceTitre::resizeEvent(QResizeEvent* AEvenement) {
+  QWidget::resizeEvent(AEvenement);
+  // The height follows font and bullet.
+  AjusterHauteur();
+}
+
 // ----------------------------------------------------------------------------------------------
 
 TVmSkinPuceTitre::TVmSkinPuceTitre(QWidget* AParent) : TVmCustomPuceTitre(AParent), TRelaisSkinnable(this) {

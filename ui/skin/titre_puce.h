@@ -63,6 +63,7 @@ class TVmCustomPuceTitre : public QWidget {
   void AjusterHauteur();
   void paintEvent(QPaintEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
 
   QImage FPicture;
 
