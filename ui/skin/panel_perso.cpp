@@ -30,6 +30,9 @@ TKrVCustomPanel::TKrVCustomPanel(QWidget* AParent) : QWidget(AParent) {
   FInnerLight = FOuterLight = DepuisQColor(pal.color(QPalette::Light));
   FInnerShadow = FOuterShadow = DepuisQColor(pal.color(QPalette::Dark));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  setFont(police);
   resize(185, 41);
   FLayout = new TVmAlignLayout(this);
   MettreAJourMarges();
