@@ -1,5 +1,6 @@
 #include "selec_liste.h"
 
+#include "comparaison_textes.h"
 #include "objets/objet_serialisable.h"
 
 #include <QApplication>
@@ -224,9 +225,11 @@ int TModeleSelec::RechercherTexte(const QString& ATexte) const {
     bool lecture = true;
     Contenu->GetTexte(Liste, colonne, texte, lecture, r);
     texte = texte.trimmed();
+    // The system's one comparison without case (the order the lists are sorted in).
     if (RechercheOrdonnee) {
-      if (texte.compare(cherche, Qt::CaseInsensitive) >= 0) return r;
-    } else if (texte.startsWith(cherche, Qt::CaseInsensitive)) {
+      if (ComparerTexteSansCasse(texte, cherche) >= 0) return r;
+    } else if (texte.size() >= cherche.size() &&
+               ComparerTexteSansCasse(QStringView(texte).left(cherche.size()), cherche) == 0) {
       return r;
     }
   }
