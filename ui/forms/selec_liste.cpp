@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -194,12 +195,23 @@ bool TModeleSelec::RepartirLargeurs(int ALargeur, bool AHorsPartieFixe, int AMin
   return true;
 }
 
-int TModeleSelec::HauteurEntete() const {
-  int h = HauteurPanelTri + HauteurEnteteListe;
-  for (double f : TaillesLignesTitre) h += (f > 0 ? int(std::floor(HauteurLigne * f)) : HauteurLigne) + LigneGrille;
+int TModeleSelec::HauteurTitre(int AIndex) const {
+  const double f = AIndex >= 0 && AIndex < int(TaillesLignesTitre.size()) ? TaillesLignesTitre[size_t(AIndex)] : 0;
+  return f > 0 ? int(std::floor(HauteurLigne * f)) : HauteurLigne;
+}
+
+int TModeleSelec::DebutDonnees() const {
+  int h = HauteurEnteteListe;
+  for (int i = 0; i < int(TaillesLignesTitre.size()); ++i) h += HauteurTitre(i) + LigneGrille;
   if (Options & olsCreation) h += HauteurLigne + LigneGrille;
   return h;
 }
+
+bool TModeleSelec::EstAfficheeColonne(int AColonne) const {
+  return std::find(RangsColonnes.begin(), RangsColonnes.end(), AColonne) != RangsColonnes.end();
+}
+
+int TModeleSelec::HauteurEntete() const { return HauteurPanelTri + DebutDonnees(); }
 
 QSize TModeleSelec::TailleVoulue(int AHauteurDonnee) const {
   int h = std::max(std::min(NbLignesChoixMax, Nombre), 2) * (HauteurLigne + LigneGrille) + HauteurEntete() + LigneGrille;
@@ -238,8 +250,7 @@ int TModeleSelec::RechercherTexte(const QString& ATexte) const {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-template <class F>
-bool TListeSelec::Proteger(int AGenre, F&& AAppel) {
+bool TListeSelec::Proteger(int AGenre, const std::function<void()>& AAppel) {
   try {
     AAppel();
     return true;
@@ -263,17 +274,27 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   FPanelTri = new TKrVPanel(this);
   FPanelTri->setGeometry(0, 0, width(), 17);
   FPanelTri->SetBevelOuter(TBevelCut::bvNone);
+  FBoutonTri = new TVmFlatBoutonImage(FPanelTri);
+  FBoutonTri->setGeometry(0, 0, 25, 17);
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPointSize(8);
   FLabelPar = new TVmLabel(FPanelTri);
   FLabelPar->setFont(tahoma);
   FLabelPar->setText(LireChaine(VmListeSelec_RS_LabelPar));
   FLabelPar->adjustSize();
-  FLabelPar->move(28, 1);
+  FLabelPar->move(FBoutonTri->geometry().right() + 1 + 3, 1);
   FLabelTri = new TVmLabel(FPanelTri);
   FLabelTri->setFont(tahoma);
-  FLabelTri->move(FLabelPar->geometry().right() + 4, 1);
+  FLabelTri->move(FLabelPar->geometry().right() + 1 + 3, 1);
   FPanelTri->hide();
+  FPopupTri = new TVmSkinPopupMenu(this);
+  FPopupTri->MenuItemHeight = 21;
+  QFont arial9(QStringLiteral("Arial"));
+  arial9.setPointSize(9);
+  FPopupTri->setFont(arial9);
+  FBoutonTri->OnClick = [this](QObject*) {
+    FPopupTri->popup(FGrille->mapToGlobal(QPoint(0, 0)));
+  };
   FGrille = new TSelecGrille(this, &FModele);
   FModele.Redessiner = [this](int) { FGrille->update(); };
   FModele.SelectionNotifiee = [this] {
@@ -284,6 +305,16 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   FModele.RangsColonnes = {0};
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
     const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
+    if (const QImage* glyphe = ASkinData->GetGlyphe(QStringLiteral("ChoixFamille"))) {
+      TGraphique image(TClasseGraphique::TBitmap);
+      image.Image = *glyphe;
+      FBoutonTri->SetImage(&image);
+    }
+    FPopupTri->Color = jeu.CouleurLight;
+    FPopupTri->BarColor = jeu.CouleurMoyen1;
+    FPopupTri->SelectedColor = jeu.CouleurMoyen1;
+    FPopupTri->SelectedBorderColor = jeu.CouleurMoyen1;
+    FPopupTri->EndGradientColor = jeu.CouleurMoyen2;
     FPanelTri->SetBevelOuterLightColor(jeu.CouleurMoyen1);
     FPanelTri->SetBevelOuterShadowColor(jeu.CouleurMoyen1);
     FPanelTri->SetColor(jeu.CouleurLight);
@@ -332,7 +363,6 @@ void TListeSelec::Initialiser(TContenuSelec* AContenu, int ANombre, int ALargeur
 }
 
 void TListeSelec::SetColonnes(const std::vector<int>& AColonnes, const std::vector<int>& ALargeurs) {
-  FModele.LargeurMin = 0;
   FModele.SetColonnes(AColonnes, ALargeurs);
   resize(FModele.LargeurTotale(), height());
   if (FModele.Contenu) Proteger(0, [&] { FModele.Contenu->SurColonnesCreees(this); });
@@ -341,16 +371,31 @@ void TListeSelec::SetColonnes(const std::vector<int>& AColonnes, const std::vect
 
 void TListeSelec::SetTris(const QStringList& ALibelles, const QString& ALibelleAvant,
                           std::function<void(TListeSelec*, int)> ARappel, int AChoix) {
+  FPopupTri->clear();
+  FLabelTri->clear();
   FTris = ALibelles;
   FRappelTri = std::move(ARappel);
   FLabelPar->setText(ALibelleAvant);
   FLabelPar->adjustSize();
-  FLabelTri->move(FLabelPar->geometry().right() + 4, 1);
+  FLabelTri->move(FLabelPar->geometry().right() + 1 + 3, 1);
+  for (int i = 0; i < ALibelles.size(); ++i) {
+    auto* item = new TVmMenuItem(ALibelles[i], FPopupTri);
+    item->setData(i);
+    item->SetOnClick([this, i] { ChoisirTri(i); });
+    FPopupTri->addAction(item);
+  }
   FLabelTri->setText(AChoix >= 0 && AChoix < ALibelles.size() ? ALibelles[AChoix] : QString());
   FLabelTri->adjustSize();
   FPanelTri->setVisible(!ALibelles.isEmpty());
   FModele.HauteurPanelTri = ALibelles.isEmpty() ? 0 : FPanelTri->height();
   resizeEvent(nullptr);
+}
+
+void TListeSelec::ChoisirTri(int AEntree) {
+  if (AEntree < 0 || AEntree >= FTris.size()) return;
+  FLabelTri->setText(FTris[AEntree]);
+  FLabelTri->adjustSize();
+  if (FRappelTri) Proteger(0, [&] { FRappelTri(this, AEntree); });
 }
 
 void TListeSelec::SetSelection(const TypeEnsembleInteger& ASelection) {
@@ -411,6 +456,13 @@ bool TListeSelec::Supprimer() {
     if (FModele.Contenu == nullptr || FModele.Selection.Count() == 0) return;
     std::vector<int> lignes;
     for (int i = 0; i < FModele.Selection.Count(); ++i) lignes.push_back(FModele.Selection[i]);
+    // The list's own deletion asks the provider's question first; no text, no deletion.
+    if (FModele.Options & olsSuppressionParListe) {
+      QString question;
+      FModele.Contenu->TexteConfirmationSuppression(this, lignes, question);
+      if (question.isEmpty()) return;
+      setProperty("infoFantome", question);
+    }
     if (FModele.Contenu->Supprimer(this, lignes)) {
       fait = true;
       Actualiser(0);
@@ -428,6 +480,67 @@ bool TListeSelec::Nouveau() {
     }
   });
   return fait;
+}
+
+bool TListeSelec::EditerCellule(int ALigne, int AColonne, int AMode) {
+  bool accepte = false;
+  Proteger(AMode == 2 ? 2 : AMode == 1 ? 1 : 0, [&] {
+    if (FModele.Contenu == nullptr || (AMode != 2 && ALigne < 0) || !FModele.EstAfficheeColonne(AColonne)) return;
+    const QRect rect = FGrille->RectangleCellule(ALigne, AColonne);
+    const int r = FModele.Contenu->EditerCellule(this, AMode, rect, AColonne, ALigne);
+    if (r == 0) return;
+    if (r == 1 && isVisible()) Actualiser(0);
+    accepte = true;
+  });
+  FGrille->update();
+  return accepte;
+}
+
+bool TListeSelec::EditerLigne(int ALigne) {
+  bool termine = false;
+  Proteger(1, [&] {
+    TContenuSelec* c = FModele.Contenu;
+    if (c == nullptr || ALigne < 0 || ALigne >= FModele.Nombre) return;
+    if (!c->EditerLigne(this, 2, ALigne)) return;
+    bool arrete = false;
+    for (int colonne : FModele.ColonnesEditables) {
+      bool lecture = c->LectureSeule(this, ALigne);
+      QString texte;
+      c->GetTexte(this, colonne, texte, lecture, ALigne);
+      if (lecture || !FModele.EstAfficheeColonne(colonne) ||
+          c->EditerCellule(this, 1, FGrille->RectangleCellule(ALigne, colonne), colonne, ALigne) == 0) {
+        arrete = true;
+        break;
+      }
+      FGrille->update();
+    }
+    c->EditerLigne(this, arrete ? 1 : 0, ALigne);
+    termine = !arrete;
+  });
+  return termine;
+}
+
+bool TListeSelec::Creer() {
+  bool cree = false;
+  Proteger(2, [&] {
+    TContenuSelec* c = FModele.Contenu;
+    if (c == nullptr || ((FModele.Options & olsModification) && !(FModele.Options & olsCoches))) return;
+    c->Creer(this, 2);
+    bool arrete = false;
+    for (int colonne : FModele.ColonnesCreation) {
+      if (!FModele.EstAfficheeColonne(colonne) ||
+          c->EditerCellule(this, 2, FGrille->RectangleColonne(colonne, FModele.DebutDonnees() - FModele.HauteurLigne -
+                                                                           FModele.LigneGrille,
+                                                              FModele.HauteurLigne),
+                           colonne, -1) == 0) {
+        arrete = true;
+        break;
+      }
+    }
+    c->Creer(this, arrete ? 1 : 0);
+    cree = !arrete;
+  });
+  return cree;
 }
 
 void TListeSelec::Ajuster(int AHauteur, bool ARecalculerMax) {
@@ -461,48 +574,105 @@ QString TListeSelec::NomColonne(int AColonne) const {
   return QStringLiteral("TListeSelec_%1").arg(AColonne);
 }
 
-void TListeSelec::ClicLigne(int ALigne, int AColonne, bool ADouble) {
+void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModifiers AModificateurs) {
   Proteger(0, [&] {
     TContenuSelec* c = FModele.Contenu;
     if (c == nullptr) return;
-    const bool coches = FModele.Options & olsCoches;
-    if (ALigne == -1) {
-      if (coches && AColonne == -1) {
-        TypeEnsembleInteger lignes;
-        if (c->CocherTout(this, FModele.EtatGlobalCourant, lignes)) {
-          FModele.SetSelection(lignes);
-          SelectionModifiee();
-          Actualiser(1);
+    const TypeOptionsListeSelec o = FModele.Options;
+    const bool coches = o & olsCoches;
+    switch (ACellule.Genre) {
+      case gcHors:
+        return;
+      case gcCreation:
+        // The creation row: one creation, again while they succeed with repeated creation.
+        while (Creer()) {
+          Actualiser(0);
+          if (!(o & olsCreationRepetee)) break;
         }
-      } else {
-        c->SurClicTitre(this, 0, AColonne);
-      }
-      return;
+        return;
+      case gcGroupe:
+        c->SurClicTitre(this, ACellule.Ligne, ACellule.Colonne);
+        return;
+      case gcTitresColonnes:
+        if (coches && ACellule.Colonne == -1) {
+          TypeEnsembleInteger lignes;
+          if (c->CocherTout(this, FModele.EtatGlobalCourant, lignes)) {
+            FModele.SetSelection(lignes);
+            SelectionModifiee();
+            Actualiser(1);
+          }
+          return;
+        }
+        if (ACellule.Colonne >= 0 && ACellule.Colonne != FModele.TriColonne1) {
+          // A click on a column title sorts by that column.
+          FModele.TriColonne2 = FModele.TriColonne1;
+          FModele.TriColonne1 = ACellule.Colonne;
+          c->SurChangementTri(this, FModele.TriColonne1, FModele.TriColonne2);
+          Actualiser(0);
+        }
+        return;
+      case gcDonnee:
+        break;
     }
-    if (ALigne < 0 || ALigne >= FModele.Nombre) return;
+    const int ligne = ACellule.Ligne;
+    const int colonne = ACellule.Colonne;
+    if (ligne < 0 || ligne >= FModele.Nombre) return;
+    const bool editable = colonne >= 0 && FModele.ColonnesEditables.count(colonne) > 0;
     if (coches) {
       if (ADouble) {
+        if (editable) {
+          EditerCellule(ligne, colonne);
+          return;
+        }
         const int intervalle = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         if (FClicSeuleSelection && FDernierClic.isValid() && FDernierClic.elapsed() <= intervalle &&
             FModele.ValidationAutorisee())
           Valider();
         return;
       }
-      if (!c->AutoriserSelection(this, ALigne, false, AColonne)) return;
-      FModele.BasculerCoche(ALigne, true);
+      if (!c->AutoriserSelection(this, ligne, false, colonne)) return;
+      if (colonne >= 0 && FModele.ColonnesClicSimple.count(colonne) > 0) {
+        EditerCellule(ligne, colonne);
+        return;
+      }
+      if (editable) return;
+      FModele.BasculerCoche(ligne, true);
       FDernierClic.start();
       FClicSeuleSelection = FModele.Selection.Count() == 1 && FModele.Deselection.Count() == 0;
       return;
     }
-    if (!c->AutoriserSelection(this, ALigne, false, AColonne)) return;
-    if (FModele.Options & olsSansSelection) return;
-    if (ADouble) {
-      if (FModele.ValidationAutorisee()) Valider();
+    if (o & olsSansSelection) {
+      c->AutoriserSelection(this, ligne, false, colonne);
       return;
     }
-    const bool ajout = !FModele.Selection.Contains(ALigne);
-    FModele.Selection = TypeEnsembleInteger{ALigne};
+    if (ADouble) {
+      if (FEditionAutorisee && FModele.ValidationAutorisee() &&
+          !(AModificateurs & (Qt::ShiftModifier | Qt::ControlModifier)) && !((o & olsModification) && editable))
+        Valider();
+      return;
+    }
+    const bool etendre = (o & olsMultiSelection) && (AModificateurs & (Qt::ShiftModifier | Qt::ControlModifier));
+    if (!c->AutoriserSelection(this, ligne, etendre, colonne)) return;
+    // In modification mode the cell edit's answer decides whether the click selects.
+    FEditionAutorisee = true;
+    if ((o & olsModification) && editable) {
+      FEditionAutorisee = EditerCellule(ligne, colonne);
+      if (!FEditionAutorisee) return;
+    }
+    const int avant = FModele.Selection.Count();
+    const bool deja = FModele.Selection.Contains(ligne);
+    if (!etendre) FModele.Selection = TypeEnsembleInteger();
+    if (etendre && deja)
+      FModele.Selection.Remove(ligne);
+    else
+      FModele.Selection.Add(ligne);
+    // Only the rows compatible with the one clicked stay selected.
+    const TypeEnsembleInteger selection = FModele.Selection;
+    for (int i = 0; i < selection.Count(); ++i)
+      if (selection[i] != ligne && !c->Compatibles(this, ligne, selection[i])) FModele.Selection.Remove(selection[i]);
     FModele.Deselection = TypeEnsembleInteger();
+    const int apres = FModele.Selection.Count();
+    const bool ajout = (apres == 1 && !deja) || apres >= avant;
     c->SurChangementSelection(this, ajout, FModele.Selection, FModele.Deselection);
     SelectionModifiee();
   });
@@ -526,45 +696,77 @@ int TSelecGrille::LargeurColonne(int AIndex) const {
   return AIndex < int(FModele->LargeursColonnes.size()) ? std::abs(FModele->LargeursColonnes[size_t(AIndex)]) : 0;
 }
 
-std::pair<int, int> TSelecGrille::Cellule(const QPoint& APoint) const {
-  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  int colonne = -2;
+int TSelecGrille::ColonneEn(int X) const {
   int x = 0;
   if (FModele->Options & olsCoches) {
     const int w = FModele->LargeurIcone + 2 + FModele->LigneGrille;
-    if (APoint.x() < w) colonne = -1;
+    if (X < w) return -1;
     x = w;
   }
-  for (size_t i = 0; colonne == -2 && i < FModele->RangsColonnes.size(); ++i) {
+  for (size_t i = 0; i < FModele->RangsColonnes.size(); ++i) {
     const int w = LargeurColonne(int(i)) + FModele->LigneGrille;
-    if (APoint.x() >= x && APoint.x() < x + w) colonne = FModele->RangsColonnes[i];
+    if (X >= x && X < x + w) return FModele->RangsColonnes[i];
     x += w;
   }
-  if (APoint.y() < FModele->HauteurEnteteListe) return {-1, colonne};
-  const int ligne = (APoint.y() - FModele->HauteurEnteteListe) / pas + PremiereLigne();
-  return {ligne < FModele->Nombre ? ligne : -2, colonne};
+  return -2;
 }
 
-QRect TSelecGrille::RectangleCellule(int ALigne, int AColonne) const {
+TListeSelec::TCellule TSelecGrille::Cellule(const QPoint& APoint) const {
+  TListeSelec::TCellule c;
+  c.Colonne = ColonneEn(APoint.x());
+  if (c.Colonne == -2) return c;
+  int y = 0;
+  for (int i = 0; i < int(FModele->TaillesLignesTitre.size()); ++i) {
+    const int h = FModele->HauteurTitre(i) + FModele->LigneGrille;
+    if (APoint.y() < y + h) {
+      c.Genre = TListeSelec::gcGroupe;
+      c.Ligne = FModele->NumeroTitre(i);
+      return c;
+    }
+    y += h;
+  }
+  if (APoint.y() < y + FModele->HauteurEnteteListe) {
+    c.Genre = TListeSelec::gcTitresColonnes;
+    return c;
+  }
+  y += FModele->HauteurEnteteListe;
+  if (FModele->Options & olsCreation) {
+    if (APoint.y() < y + FModele->HauteurLigne + FModele->LigneGrille) {
+      c.Genre = TListeSelec::gcCreation;
+      return c;
+    }
+  }
   const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  const int y = ALigne < 0 ? 0 : FModele->HauteurEnteteListe + (ALigne - PremiereLigne()) * pas;
-  const int h = ALigne < 0 ? FModele->HauteurEnteteListe - FModele->LigneGrille : FModele->HauteurLigne;
+  const int ligne = (APoint.y() - FModele->DebutDonnees()) / pas + PremiereLigne();
+  if (ligne < FModele->Nombre) {
+    c.Genre = TListeSelec::gcDonnee;
+    c.Ligne = ligne;
+  }
+  return c;
+}
+
+QRect TSelecGrille::RectangleColonne(int AColonne, int AHaut, int AHauteur) const {
   int x = 0;
   if (FModele->Options & olsCoches) {
     const int w = FModele->LargeurIcone + 2;
-    if (AColonne == -1) return {0, y, w, h};
+    if (AColonne == -1) return {0, AHaut, w, AHauteur};
     x = w + FModele->LigneGrille;
   }
   for (size_t i = 0; i < FModele->RangsColonnes.size(); ++i) {
-    if (FModele->RangsColonnes[i] == AColonne) return {x, y, LargeurColonne(int(i)), h};
+    if (FModele->RangsColonnes[i] == AColonne) return {x, AHaut, LargeurColonne(int(i)), AHauteur};
     x += LargeurColonne(int(i)) + FModele->LigneGrille;
   }
   return {};
 }
 
+QRect TSelecGrille::RectangleCellule(int ALigne, int AColonne) const {
+  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
+  return RectangleColonne(AColonne, FModele->DebutDonnees() + (ALigne - PremiereLigne()) * pas, FModele->HauteurLigne);
+}
+
 void TSelecGrille::MettreAJourBarre() {
   const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  const int visibles = std::max(1, (height() - FModele->HauteurEnteteListe) / pas);
+  const int visibles = std::max(1, (height() - FModele->DebutDonnees()) / pas);
   FBarre->setRange(0, std::max(0, FModele->Nombre - visibles));
   FBarre->setPageStep(visibles);
   FBarre->setVisible(FModele->Nombre > visibles);
@@ -573,17 +775,41 @@ void TSelecGrille::MettreAJourBarre() {
 void TSelecGrille::Montrer(int ALigne) {
   FCourante = ALigne;
   const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  const int visibles = std::max(1, (height() - FModele->HauteurEnteteListe) / pas);
+  const int visibles = std::max(1, (height() - FModele->DebutDonnees()) / pas);
   if (ALigne < FBarre->value()) FBarre->setValue(ALigne);
   else if (ALigne >= FBarre->value() + visibles) FBarre->setValue(ALigne - visibles + 1);
   update();
 }
 
 void TSelecGrille::resizeEvent(QResizeEvent*) {
-  FBarre->setGeometry(width() - FModele->LargeurBarre, FModele->HauteurEnteteListe, FModele->LargeurBarre,
-                      std::max(0, height() - FModele->HauteurEnteteListe));
+  const int haut = FModele->DebutDonnees();
+  FBarre->setGeometry(width() - FModele->LargeurBarre, haut, FModele->LargeurBarre, std::max(0, height() - haut));
   MettreAJourBarre();
 }
+
+namespace {
+
+// The check icons: on a title row a framed box, empty (0), grey (2) or green (1, 3); on an element
+// row a green (1, 3) or grey (2) mark, nothing for 0.
+void SelecDessinerIcone(QPainter& p, const QRect& ACellule, int AEtat, bool ATitre, const TJeuxCouleurs& AJeu) {
+  const QRect icone(ACellule.center().x() - 5, ACellule.center().y() - 5, 11, 11);
+  if (ATitre) {
+    p.fillRect(icone, Qt::white);
+    p.fillRect(QRect(icone.left(), icone.top(), 11, 1), VersQColor(AJeu.CouleurMoyen2));
+    p.fillRect(QRect(icone.left(), icone.bottom(), 11, 1), VersQColor(AJeu.CouleurMoyen2));
+    p.fillRect(QRect(icone.left(), icone.top(), 1, 11), VersQColor(AJeu.CouleurMoyen2));
+    p.fillRect(QRect(icone.right(), icone.top(), 1, 11), VersQColor(AJeu.CouleurMoyen2));
+  }
+  if (AEtat == 0) return;
+  const QColor marque = AEtat == 2 ? VersQColor(AJeu.CouleurMoyen1) : QColor(0x00, 0x99, 0x33);
+  p.save();
+  p.setPen(QPen(marque, 2));
+  p.drawLine(icone.left() + 2, icone.center().y(), icone.center().x(), icone.bottom() - 2);
+  p.drawLine(icone.center().x(), icone.bottom() - 2, icone.right() - 2, icone.top() + 2);
+  p.restore();
+}
+
+}  // namespace
 
 void TSelecGrille::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -593,93 +819,124 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
   const QColor grille = VersQColor(jeu.CouleurClaire);
   const QColor fixe = VersQColor(0xE5FFFE);
   TContenuSelec* c = FModele->Contenu;
-  const bool coches = FModele->Options & olsCoches;
-  // The title row.
-  p.fillRect(QRect(0, 0, width(), FModele->HauteurEnteteListe - FModele->LigneGrille), fixe);
-  p.fillRect(QRect(0, FModele->HauteurEnteteListe - FModele->LigneGrille, width(), FModele->LigneGrille), grille);
-  p.setFont(font());
-  auto dessinerCoche = [&](const QRect& r, int etat, bool titre) {
-    const QRect icone(r.center().x() - 5, r.center().y() - 5, 11, 11);
-    if (titre || etat != 0) {
-      if (titre) {
-        p.fillRect(icone, Qt::white);
-        p.setPen(VersQColor(jeu.CouleurMoyen2));
-        p.drawRect(icone.adjusted(0, 0, -1, -1));
+  const TypeOptionsListeSelec o = FModele->Options;
+  const bool coches = o & olsCoches;
+  const int ligneGrille = FModele->LigneGrille;
+  QFont police = font();
+  // Title (group) rows, then the column titles, then the creation row.
+  int y = 0;
+  const int largeurUtile = width() - (FBarre->isVisible() ? FModele->LargeurBarre : 0);
+  for (int i = 0; i < int(FModele->TaillesLignesTitre.size()); ++i) {
+    const int h = FModele->HauteurTitre(i);
+    const int numero = FModele->NumeroTitre(i);
+    p.fillRect(QRect(0, y, largeurUtile, h), fixe);
+    p.fillRect(QRect(0, y + h, largeurUtile, ligneGrille), grille);
+    if (coches) SelecDessinerIcone(p, RectangleColonne(-1, y, h), FModele->EtatGlobalCourant, true, jeu);
+    for (int col : FModele->RangsColonnes) {
+      const QRect r = RectangleColonne(col, y, h);
+      QFont f = police;
+      f.setBold(o & olsGroupesGras);
+      if (!(o & olsGroupesSansTexte) && c) {
+        QString texte;
+        c->GetTexteGroupe(FListe, col, texte);
+        int flags = int(Qt::AlignHCenter);
+        QBrush brosse(fixe);
+        c->PreparerDessinGroupe(FListe, numero, flags, r, texte, brosse, f, col);
+        p.fillRect(r, brosse);
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
       }
-      if (etat != 0) {
-        const QColor marque = etat == 2 ? VersQColor(jeu.CouleurMoyen1) : QColor(0x00, 0x99, 0x33);
-        QPen stylo(marque, 2);
-        p.setPen(stylo);
-        p.drawLine(icone.left() + 2, icone.center().y(), icone.center().x(), icone.bottom() - 2);
-        p.drawLine(icone.center().x(), icone.bottom() - 2, icone.right() - 2, icone.top() + 2);
-      }
+      if (c) c->DessinerGroupe(FListe, numero, r, p, col);
     }
-  };
+    y += h + ligneGrille;
+  }
+  const int hTitres = FModele->HauteurEnteteListe - ligneGrille;
+  p.fillRect(QRect(0, y, largeurUtile, hTitres), fixe);
+  p.fillRect(QRect(0, y + hTitres, largeurUtile, ligneGrille), grille);
+  p.setFont(police);
   for (int col : FModele->RangsColonnes) {
     QString titre;
     if (c) c->GetTitreColonne(FListe, col, titre);
-    const QRect r = RectangleCellule(-1, col);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r.adjusted(2, 0, -2, 0), int(Qt::AlignLeft | Qt::AlignVCenter), titre);
+    p.drawText(RectangleColonne(col, y, hTitres).adjusted(2, 0, -2, 0), int(Qt::AlignHCenter | Qt::AlignVCenter),
+               titre);
   }
-  if (coches) dessinerCoche(RectangleCellule(-1, -1), FModele->EtatGlobalCourant, true);
-  // The rows.
-  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
+  if (coches) SelecDessinerIcone(p, RectangleColonne(-1, y, hTitres), FModele->EtatGlobalCourant, true, jeu);
+  y += FModele->HauteurEnteteListe;
+  if (o & olsCreation) {
+    const QRect rangee(0, y, largeurUtile, FModele->HauteurLigne);
+    p.fillRect(rangee, fixe);
+    p.fillRect(QRect(0, y + FModele->HauteurLigne, largeurUtile, ligneGrille), grille);
+    if (!FModele->RangsColonnes.empty()) {
+      p.setPen(palette().color(QPalette::WindowText));
+      p.drawText(RectangleColonne(FModele->RangsColonnes[0], y, FModele->HauteurLigne).adjusted(2, 2, -2, 0),
+                 int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine), LireChaine(VmListeSelec_RS_Nouveau));
+    }
+  }
+  // The element rows.
+  const int pas = FModele->HauteurLigne + ligneGrille;
   for (int ligne = PremiereLigne(); ligne < FModele->Nombre; ++ligne) {
-    const int y = FModele->HauteurEnteteListe + (ligne - PremiereLigne()) * pas;
-    if (y >= height()) break;
+    const int yl = FModele->DebutDonnees() + (ligne - PremiereLigne()) * pas;
+    if (yl >= height()) break;
     const bool selectionnee = !coches && FModele->Selection.Contains(ligne);
-    const QRect rangee(0, y, width(), FModele->HauteurLigne);
-    if (selectionnee || ligne == FCourante) p.fillRect(rangee, VersQColor(selectionnee ? jeu.CouleurMoyen1 : jeu.CouleurLight));
-    p.fillRect(QRect(0, y + FModele->HauteurLigne, width(), FModele->LigneGrille), grille);
+    const QRect rangee(0, yl, largeurUtile, FModele->HauteurLigne);
+    if (selectionnee || ligne == FCourante)
+      p.fillRect(rangee, VersQColor(selectionnee ? jeu.CouleurMoyen1 : jeu.CouleurLight));
+    p.fillRect(QRect(0, yl + FModele->HauteurLigne, largeurUtile, ligneGrille), grille);
     if (coches) {
       const QRect r = RectangleCellule(ligne, -1);
       const int etat = FModele->EtatLigne(ligne);
-      if (!c || c->DessinerCoche(FListe, ligne, p, etat, r)) dessinerCoche(r, etat, false);
+      if (!c || c->DessinerCoche(FListe, ligne, p, etat, r)) SelecDessinerIcone(p, r, etat, false, jeu);
     }
     for (int col : FModele->RangsColonnes) {
       const QRect r = RectangleCellule(ligne, col);
       QString texte;
       bool lecture = c ? c->LectureSeule(FListe, ligne) : true;
       if (c) c->GetTexte(FListe, col, texte, lecture, ligne);
-      int flags = (FModele->Options & olsTexteCentre) ? int(Qt::AlignHCenter) : int(Qt::AlignLeft);
-      QBrush brosse(Qt::white);
-      QFont police = font();
-      if (c) c->PreparerDessinCellule(FListe, col, flags, r, texte, brosse, police, selectionnee, ligne);
-      p.setFont(police);
+      int flags = (o & olsTexteCentre) ? int(Qt::AlignHCenter) : int(Qt::AlignLeft);
+      QBrush brosse(Qt::NoBrush);
+      // A cell that cannot be edited takes the list's cell background (unless drawn selected).
+      const bool nonEditable = lecture || !(o & (olsModification | olsBoutonCrayon)) ||
+                               FModele->ColonnesEditables.count(col) == 0;
+      if (nonEditable && !selectionnee && ligne != FCourante) brosse = QBrush(Qt::white);
+      QFont f = police;
+      if (c) c->PreparerDessinCellule(FListe, col, flags, r, texte, brosse, f, selectionnee, ligne);
+      if (brosse.style() != Qt::NoBrush) p.fillRect(r, brosse);
+      p.setFont(f);
       p.setPen(palette().color(QPalette::WindowText));
       p.drawText(r.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
       if (c) c->DessinerCellule(FListe, col, r, p, selectionnee, ligne);
     }
   }
   // Vertical grid lines.
-  if (!(FModele->Options & olsSansLignesVerticales)) {
-    int x = coches ? FModele->LargeurIcone + 2 : -FModele->LigneGrille;
-    if (coches) p.fillRect(QRect(x, 0, FModele->LigneGrille, height()), grille);
+  if (!(o & olsSansLignesVerticales)) {
+    int x = coches ? FModele->LargeurIcone + 2 : -ligneGrille;
+    if (coches) p.fillRect(QRect(x, 0, ligneGrille, height()), grille);
     for (size_t i = 0; i + 1 < FModele->RangsColonnes.size(); ++i) {
-      x += FModele->LigneGrille + LargeurColonne(int(i));
-      p.fillRect(QRect(x, 0, FModele->LigneGrille, height()), grille);
+      x += ligneGrille + LargeurColonne(int(i));
+      p.fillRect(QRect(x, 0, ligneGrille, height()), grille);
     }
   }
 }
 
 void TSelecGrille::mousePressEvent(QMouseEvent* AEvenement) {
   setFocus(Qt::MouseFocusReason);
-  const auto [ligne, colonne] = Cellule(AEvenement->position().toPoint());
-  if (ligne == -2 || AEvenement->button() != Qt::LeftButton) return;
-  FCourante = ligne;
-  FListe->ClicLigne(ligne, colonne, false);
+  const TListeSelec::TCellule cellule = Cellule(AEvenement->position().toPoint());
+  if (AEvenement->button() != Qt::LeftButton) return;
+  if (cellule.Genre == TListeSelec::gcDonnee) FCourante = cellule.Ligne;
+  FListe->Clic(cellule, false, AEvenement->modifiers());
 }
 
 void TSelecGrille::mouseDoubleClickEvent(QMouseEvent* AEvenement) {
-  const auto [ligne, colonne] = Cellule(AEvenement->position().toPoint());
-  if (ligne < 0 || AEvenement->button() != Qt::LeftButton) return;
-  FListe->ClicLigne(ligne, colonne, true);
+  const TListeSelec::TCellule cellule = Cellule(AEvenement->position().toPoint());
+  if (cellule.Genre != TListeSelec::gcDonnee || AEvenement->button() != Qt::LeftButton) return;
+  FListe->Clic(cellule, true, AEvenement->modifiers());
 }
 
 void TSelecGrille::keyPressEvent(QKeyEvent* AEvenement) {
   const QString texte = AEvenement->text();
-  if (!texte.isEmpty() && texte.at(0) >= QLatin1Char(' ')) {
+  if (!texte.isEmpty() && texte.at(0) > QLatin1Char(' ')) {
     // Type-ahead: the letters typed within a short while make one text.
     if (!FFrappe.isValid() || FFrappe.elapsed() > 1000) FRecherche.clear();
     FFrappe.start();
@@ -691,8 +948,11 @@ void TSelecGrille::keyPressEvent(QKeyEvent* AEvenement) {
     case Qt::Key_Delete:
       if ((FModele->Options & olsToucheSuppr) && !(FModele->Options & olsSuppressionParListe)) FListe->Supprimer();
       return;
+    case Qt::Key_F2:
+      if (FModele->Selection.Count() == 1) FListe->EditerLigne(FModele->Selection[0]);
+      return;
     case Qt::Key_Space:
-      if (FCourante >= 0) FListe->ClicLigne(FCourante, -1, false);
+      if (FCourante >= 0) FListe->ClicLigne(FCourante, (FModele->Options & olsCoches) ? -1 : FModele->RangsColonnes.front(), false);
       return;
     case Qt::Key_Down:
       if (FCourante + 1 < FModele->Nombre) Montrer(FCourante + 1);
@@ -707,4 +967,22 @@ void TSelecGrille::keyPressEvent(QKeyEvent* AEvenement) {
 
 void TSelecGrille::wheelEvent(QWheelEvent* AEvenement) {
   FBarre->setValue(FBarre->value() - AEvenement->angleDelta().y() / 40);
+}
+
+bool TSelecGrille::event(QEvent* AEvenement) {
+  if (AEvenement->type() == QEvent::ToolTip) {
+    // Cell hints: asked of the provider for element cells only.
+    auto* aide = static_cast<QHelpEvent*>(AEvenement);
+    const TListeSelec::TCellule cellule = Cellule(aide->pos());
+    QString texte;
+    if ((FModele->Options & (olsHints | olsHintsCellules)) && cellule.Genre == TListeSelec::gcDonnee &&
+        cellule.Colonne >= 0 && FModele->Contenu)
+      FListe->Proteger(0, [&] { FModele->Contenu->GetHint(FListe, cellule.Colonne, texte, cellule.Ligne); });
+    if (texte.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(aide->globalPos(), texte, this);
+    return true;
+  }
+  return QWidget::event(AEvenement);
 }

@@ -11,7 +11,9 @@
 
 #include "chaines_ressources.h"
 #include "ensemble_valeurs.h"
+#include "bouton_image.h"
 #include "controles_pack.h"
+#include "menu_popup.h"
 #include "panel_perso.h"
 #include "skinnable.h"
 #include "titre_puce.h"
@@ -25,6 +27,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <set>
 #include <functional>
 #include <vector>
 
@@ -163,6 +166,10 @@ class TModeleSelec {
   int HauteurPanelTri = 0;      // when the sort band shows
   int TriColonne1 = -1;
   int TriColonne2 = -1;
+  // Columns edited in place, at creation, on a single click in check mode.
+  std::set<int> ColonnesEditables;
+  std::set<int> ColonnesCreation;
+  std::set<int> ColonnesClicSimple;
   // Type-ahead.
   bool RechercheOrdonnee = true;
   int LigneDepartRecherche = 0;
@@ -190,6 +197,13 @@ class TModeleSelec {
   // The header and the size the list wants.
   int HauteurEntete() const;
   QSize TailleVoulue(int AHauteurDonnee = 0) const;
+  // The height of title row AIndex (from the top) and the provider's number of it (the
+  // column-title row is number 0, the title rows above it count up from it).
+  int HauteurTitre(int AIndex) const;
+  int NumeroTitre(int AIndex) const { return int(TaillesLignesTitre.size()) - AIndex; }
+  // Where the element rows start in the list (title rows, column titles, creation row).
+  int DebutDonnees() const;
+  bool EstAfficheeColonne(int AColonne) const;
   // The rows a list of that height shows.
   int LignesPourHauteur(int AHauteur) const;
 
@@ -232,16 +246,32 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   // The type-ahead on a typed text: the list row, or -1.
   int Parseur(const QString& ATexte);
   QString NomColonne(int AColonne) const;
-  // Clicks and keys as the grid receives them (row -1 title, column -1 check column).
-  void ClicLigne(int ALigne, int AColonne, bool ADouble);
+  // What a point of the grid is.
+  enum TGenreCellule { gcDonnee, gcTitresColonnes, gcGroupe, gcCreation, gcHors };
+  struct TCellule {
+    TGenreCellule Genre = gcHors;
+    int Ligne = -1;    // the element, or the title row's number
+    int Colonne = -2;  // the provider's column, -1 the check column
+  };
+  // Clicks as the grid receives them.
+  void Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModifiers AModificateurs = {});
+  // Shortcut for an element row (column -1: the check column).
+  void ClicLigne(int ALigne, int AColonne, bool ADouble) { Clic({gcDonnee, ALigne, AColonne}, ADouble); }
+  // The in-place editing, creation and deletion through the provider.
+  bool EditerCellule(int ALigne, int AColonne, int AMode = 0);
+  bool EditerLigne(int ALigne);
+  bool Creer();
+  // The sort band's entries.
+  TVmFlatBoutonImage* BoutonTri() const { return FBoutonTri; }
+  TVmSkinPopupMenu* PopupTri() const { return FPopupTri; }
+  void ChoisirTri(int AEntree);
 
   TKrVPanel* PanelTri() const { return FPanelTri; }
   TVmLabel* LabelPar() const { return FLabelPar; }
   TVmLabel* LabelTri() const { return FLabelTri; }
   TSelecGrille* Grille() const { return FGrille; }
   // Runs a provider call; an exception never leaves (serialisable: TraiterErreur with the kind).
-  template <class F>
-  bool Proteger(int AGenre, F&& AAppel);
+  bool Proteger(int AGenre, const std::function<void()>& AAppel);
 
  protected:
   bool event(QEvent* AEvenement) override;
@@ -254,11 +284,14 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   TKrVPanel* FPanelTri;
   TVmLabel* FLabelPar;
   TVmLabel* FLabelTri;
+  TVmFlatBoutonImage* FBoutonTri;
+  TVmSkinPopupMenu* FPopupTri;
   TSelecGrille* FGrille;
   QStringList FTris;
   std::function<void(TListeSelec*, int)> FRappelTri;
   QElapsedTimer FDernierClic;
   bool FClicSeuleSelection = false;
+  bool FEditionAutorisee = true;
 };
 
 // The painted grid of the list: a title row, an optional check column, one row of 18 per element,
@@ -268,10 +301,11 @@ class TSelecGrille : public QWidget {
   TSelecGrille(TListeSelec* AListe, TModeleSelec* AModele);
   TVmbsSkinScrollBar* Barre() const { return FBarre; }
   int PremiereLigne() const;
-  // The element row and the column (-1: check column) at a point; row -1 for the title row,
-  // -2 outside.
-  std::pair<int, int> Cellule(const QPoint& APoint) const;
+  TListeSelec::TCellule Cellule(const QPoint& APoint) const;
+  // The rectangle of an element's cell (column -1: the check cell).
   QRect RectangleCellule(int ALigne, int AColonne) const;
+  // The rectangle of a column in a band of rows starting at AHaut, AHauteur high.
+  QRect RectangleColonne(int AColonne, int AHaut, int AHauteur) const;
   void MettreAJourBarre();
   void Montrer(int ALigne);
 
@@ -282,9 +316,11 @@ class TSelecGrille : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
+  bool event(QEvent* AEvenement) override;
 
  private:
   int LargeurColonne(int AIndex) const;
+  int ColonneEn(int X) const;
   TListeSelec* FListe;
   TModeleSelec* FModele;
   TVmbsSkinScrollBar* FBarre;

@@ -188,6 +188,89 @@ TEST(ListeSelec, ExceptionsGardeesDansLaListe) {
   EXPECT_EQ(contenu.Erreurs, 1);
 }
 
+// Records the editing calls.
+class ContenuEditions : public TContenuSelecSimple {
+ public:
+  QStringList Appels;
+  std::vector<int> Reponses;  // EditerCellule's answers in turn (then 0)
+  bool LectureSeule(TListeSelec*, int) override { return false; }
+  bool EditerLigne(TListeSelec*, int AMode, int ALigne) override {
+    Appels << QStringLiteral("L%1:%2").arg(AMode).arg(ALigne);
+    return true;
+  }
+  int EditerCellule(TListeSelec*, int AMode, const QRect&, int AColonne, int ALigne) override {
+    Appels << QStringLiteral("C%1:%2:%3").arg(AMode).arg(AColonne).arg(ALigne);
+    if (Reponses.empty()) return 0;
+    const int r = Reponses.front();
+    Reponses.erase(Reponses.begin());
+    return r;
+  }
+  void Creer(TListeSelec*, int AMode) override { Appels << QStringLiteral("K%1").arg(AMode); }
+  bool Actualiser(TListeSelec*, TypeEnsembleInteger&, int, int&, TypeEnsembleInteger&) override { return true; }
+};
+
+TEST(ListeSelec, EditionsEtCreation) {
+  TListeSelec liste;
+  ContenuEditions contenu;
+  liste.Initialiser(&contenu, 3, 300, olsCreation | olsCreationRepetee);
+  liste.SetColonnes({0, 1}, {100, 100});
+  liste.Modele().ColonnesEditables = {0, 1, 2};
+  liste.Modele().ColonnesCreation = {1};
+  liste.show();
+  // The row's edit stops at the column not shown.
+  contenu.Reponses = {2, 2};
+  EXPECT_FALSE(liste.EditerLigne(0));
+  EXPECT_EQ(contenu.Appels, (QStringList{"L2:0", "C1:0:0", "C1:1:0", "L1:0"}));
+  // A click on the creation row: one creation that succeeds, then one that stops.
+  contenu.Appels.clear();
+  contenu.Reponses = {2};
+  liste.Clic({TListeSelec::gcCreation, -1, 0}, false);
+  EXPECT_EQ(contenu.Appels, (QStringList{"K2", "C2:1:-1", "K0", "K2", "C2:1:-1", "K1"}));
+}
+
+TEST(ListeSelec, RangeesFixesDeLaGrille) {
+  TListeSelec liste;
+  TContenuSelecSimple contenu;
+  liste.Modele().TaillesLignesTitre = {1.5};
+  liste.Initialiser(&contenu, 5, 200, olsCreation);
+  liste.show();
+  TSelecGrille* g = liste.Grille();
+  const int titre = int(18 * 1.5) + 1;
+  struct Cas {
+    int Y;
+    TListeSelec::TGenreCellule Genre;
+    int Ligne;
+  };
+  const Cas cas[] = {
+      {2, TListeSelec::gcGroupe, 1},
+      {titre + 2, TListeSelec::gcTitresColonnes, -1},
+      {titre + 19 + 2, TListeSelec::gcCreation, -1},
+      {titre + 19 + 19 + 2, TListeSelec::gcDonnee, 0},
+      {titre + 19 + 19 + 19 + 2, TListeSelec::gcDonnee, 1},
+  };
+  for (const Cas& c : cas) {
+    const TListeSelec::TCellule cellule = g->Cellule(QPoint(20, c.Y));
+    EXPECT_EQ(cellule.Genre, c.Genre) << c.Y;
+    EXPECT_EQ(cellule.Ligne, c.Ligne) << c.Y;
+  }
+  EXPECT_EQ(liste.Modele().HauteurEntete(), titre + 19 + 19);
+}
+
+TEST(ListeSelec, ChoixDuTri) {
+  TListeSelec liste;
+  std::vector<int> choix;
+  liste.SetTris({QStringLiteral("Nom"), QStringLiteral("Code")}, QStringLiteral("Cumul par : "),
+                [&](TListeSelec*, int i) { choix.push_back(i); }, 1);
+  EXPECT_EQ(liste.LabelTri()->text(), QStringLiteral("Code"));
+  EXPECT_TRUE(liste.PanelTri()->isVisibleTo(&liste));
+  ASSERT_EQ(liste.PopupTri()->actions().size(), 2);
+  liste.PopupTri()->actions().at(0)->trigger();
+  EXPECT_EQ(liste.LabelTri()->text(), QStringLiteral("Nom"));
+  EXPECT_EQ(choix, std::vector<int>{0});
+  liste.SetTris({}, QStringLiteral("Cumul par : "), {}, -1);
+  EXPECT_FALSE(liste.PanelTri()->isVisibleTo(&liste));
+}
+
 TEST(Selec, Placement) {
   const QRect zone(0, 0, 800, 600);
   struct Cas {
