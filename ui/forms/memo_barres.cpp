@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -334,6 +336,8 @@ TVmSkinMemoScrollBars::TVmSkinMemoScrollBars(QWidget* AParent)
   connect(FMemo, &QPlainTextEdit::textChanged, this, [this] {
     if (OnChange) OnChange(this);
   });
+  FMemo->installEventFilter(this);
+  FMemo->viewport()->installEventFilter(this);
   resize(185, 89);
   // Attached once built (horizontal first).
   FMemo->AttacherBarre(FHScroll, false);
@@ -420,4 +424,60 @@ bool TVmSkinMemoScrollBars::event(QEvent* AEvenement) {
   FSkin.TraiterEvenement(AEvenement);
   if (AEvenement->type() == QEvent::Paint) FSkin.InitSiNecessaire();
   return TVmCustomPanelArrondi::event(AEvenement);
+}
+
+bool TVmSkinMemoScrollBars::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  // The memo's events are raised again with this control as sender; a key down a handler clears
+  // (sets to 0) does not reach the memo.
+  if (AObjet != FMemo && AObjet != FMemo->viewport()) return TVmCustomPanelArrondi::eventFilter(AObjet, AEvenement);
+  const auto souris = [&](const TEvenementSouris& AEvenementSouris) {
+    if (!AEvenementSouris) return;
+    const auto* e = static_cast<QMouseEvent*>(AEvenement);
+    const QPoint p = static_cast<QWidget*>(AObjet)->mapTo(FMemo, e->position().toPoint());
+    AEvenementSouris(this, e->button(), e->modifiers(), p.x(), p.y());
+  };
+  switch (AEvenement->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      if (AObjet == FMemo) {
+        auto* e = static_cast<QKeyEvent*>(AEvenement);
+        const TEvenementTouche& gestionnaire = AEvenement->type() == QEvent::KeyPress ? OnKeyDown : OnKeyUp;
+        if (gestionnaire) {
+          int touche = e->key();
+          gestionnaire(this, touche, e->modifiers());
+          if (touche == 0) return true;
+        }
+      }
+      break;
+    case QEvent::FocusIn:
+      if (AObjet == FMemo && OnEnter) OnEnter(this);
+      break;
+    case QEvent::FocusOut:
+      if (AObjet == FMemo && OnExit) OnExit(this);
+      break;
+    case QEvent::Enter:
+      if (AObjet == FMemo && OnMouseEnter) OnMouseEnter(this);
+      break;
+    case QEvent::Leave:
+      if (AObjet == FMemo && OnMouseLeave) OnMouseLeave(this);
+      break;
+    case QEvent::MouseButtonPress:
+      if (AObjet != FMemo) souris(OnMouseDown);
+      break;
+    case QEvent::MouseButtonRelease:
+      if (AObjet != FMemo) {
+        souris(OnMouseUp);
+        if (OnClick && static_cast<QMouseEvent*>(AEvenement)->button() == Qt::LeftButton) OnClick(this);
+      }
+      break;
+    case QEvent::MouseButtonDblClick:
+      if (AObjet != FMemo && OnDblClick) OnDblClick(this);
+      break;
+    case QEvent::MouseMove:
+      if (AObjet != FMemo) souris(OnMouseMove);
+      break;
+    default:
+      break;
+  }
+  return TVmCustomPanelArrondi::eventFilter(AObjet, AEvenement);
 }

@@ -142,7 +142,13 @@ class TVmSkinMemoScrollBars : public TVmCustomPanelArrondi, public TRelaisSkinna
   void Vider() { FMemo->clear(); }
   QStringList GetLines() const;
 
-  std::function<void(QObject* ASender)> OnChange;
+  // The memo's events, raised with this control as sender.
+  using TEvenementSouris =
+      std::function<void(QObject* ASender, Qt::MouseButton ABouton, Qt::KeyboardModifiers AShift, int X, int Y)>;
+  using TEvenementTouche = std::function<void(QObject* ASender, int& ATouche, Qt::KeyboardModifiers AShift)>;
+  std::function<void(QObject* ASender)> OnChange, OnClick, OnDblClick, OnEnter, OnExit, OnMouseEnter, OnMouseLeave;
+  TEvenementTouche OnKeyDown, OnKeyUp;
+  TEvenementSouris OnMouseDown, OnMouseUp, OnMouseMove;
   std::function<void(QObject* ASender)>& OnPopup() { return FMemo->OnPopup; }
 
   // Places the memo and the bars.
@@ -151,6 +157,7 @@ class TVmSkinMemoScrollBars : public TVmCustomPanelArrondi, public TRelaisSkinna
  protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
  private:
   void AppliquerVisibilite();

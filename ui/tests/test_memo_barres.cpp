@@ -172,4 +172,22 @@ TEST_F(MemoBarres, BarresVisiblesOuNon) {
   EXPECT_EQ(Memo.Memo()->verticalScrollBar()->value(), 5);
 }
 
+TEST_F(MemoBarres, EvenementsRelayes) {
+  QStringList recus;
+  Memo.OnKeyDown = [&](QObject* s, int& touche, Qt::KeyboardModifiers) {
+    recus << QStringLiteral("down %1 %2").arg(s == &Memo).arg(touche == Qt::Key_A);
+    touche = 0;  // refused: the memo never sees it
+  };
+  Memo.OnClick = [&](QObject* s) { recus << QStringLiteral("clic %1").arg(s == &Memo); };
+  Memo.OnMouseDown = [&](QObject*, Qt::MouseButton b, Qt::KeyboardModifiers, int x, int y) {
+    recus << QStringLiteral("mouse %1 %2,%3").arg(b == Qt::LeftButton).arg(x).arg(y);
+  };
+  Memo.SetText(QStringLiteral("z"));
+  QTest::keyClick(Memo.Memo(), Qt::Key_A);
+  EXPECT_EQ(Memo.GetText(), QStringLiteral("z"));
+  const QPoint p = Memo.Memo()->viewport()->mapFrom(Memo.Memo(), QPoint(20, 10));
+  QTest::mouseClick(Memo.Memo()->viewport(), Qt::LeftButton, {}, p);
+  EXPECT_EQ(recus, (QStringList{"down 1 1", "mouse 1 20,10", "clic 1"}));
+}
+
 }  // namespace
