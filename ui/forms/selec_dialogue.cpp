@@ -84,9 +84,7 @@ void TVmSelec::Initialiser() {
   FBoutonCustom->SetCaption(QString());
   FBoutonCustom->hide();
   QObject::connect(FBoutonFermer, &QPushButton::clicked, this, [this] { Fermer(2); });
-  QObject::connect(FBoutonValider, &QPushButton::clicked, this, [this] {
-    if (FBoutonValider->ModalResult() == 0 || !isModal()) FListe->Valider();
-  });
+  QObject::connect(FBoutonValider, &QPushButton::clicked, this, [this] { FListe->Valider(); });
   QObject::connect(FBoutonCustom, &QPushButton::clicked, this, [this] { FListe->Nouveau(); });
   FixerTailleClient(233, 226);
 }

@@ -4,6 +4,7 @@
 #include "objets/objet_serialisable.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -923,6 +924,12 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
 void TSelecGrille::mousePressEvent(QMouseEvent* AEvenement) {
   setFocus(Qt::MouseFocusReason);
   const TListeSelec::TCellule cellule = Cellule(AEvenement->position().toPoint());
+  if (AEvenement->button() == Qt::RightButton && FListe->RappelClicDroit) {
+    FListe->Proteger(0, [&] {
+      FListe->RappelClicDroit(FListe, cellule.Genre == TListeSelec::gcDonnee ? cellule.Ligne : -1, cellule.Colonne);
+    });
+    return;
+  }
   if (AEvenement->button() != Qt::LeftButton) return;
   if (cellule.Genre == TListeSelec::gcDonnee) FCourante = cellule.Ligne;
   FListe->Clic(cellule, false, AEvenement->modifiers());
@@ -967,6 +974,13 @@ void TSelecGrille::keyPressEvent(QKeyEvent* AEvenement) {
 
 void TSelecGrille::wheelEvent(QWheelEvent* AEvenement) {
   FBarre->setValue(FBarre->value() - AEvenement->angleDelta().y() / 40);
+}
+
+void TSelecGrille::contextMenuEvent(QContextMenuEvent* AEvenement) {
+  if (FListe->RappelClicDroit || !FListe->RappelMenu) return;
+  QMenu* menu = nullptr;
+  FListe->Proteger(0, [&] { menu = FListe->RappelMenu(FListe, FModele->Selection, FModele->Deselection); });
+  if (menu != nullptr) menu->popup(AEvenement->globalPos());
 }
 
 bool TSelecGrille::event(QEvent* AEvenement) {

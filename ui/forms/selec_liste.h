@@ -24,6 +24,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QStringList>
+#include <QMenu>
 #include <QWidget>
 
 #include <climits>
@@ -261,6 +262,10 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   bool EditerCellule(int ALigne, int AColonne, int AMode = 0);
   bool EditerLigne(int ALigne);
   bool Creer();
+  // A right click runs this alone when assigned (the list, the element row, the column).
+  std::function<void(TListeSelec*, int, int)> RappelClicDroit;
+  // The context menu, asked with the selection and the deselection (nil: none).
+  std::function<QMenu*(TListeSelec*, const TypeEnsembleInteger&, const TypeEnsembleInteger&)> RappelMenu;
   // The sort band's entries.
   TVmFlatBoutonImage* BoutonTri() const { return FBoutonTri; }
   TVmSkinPopupMenu* PopupTri() const { return FPopupTri; }
@@ -316,6 +321,7 @@ class TSelecGrille : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
+  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
   bool event(QEvent* AEvenement) override;
 
  private:

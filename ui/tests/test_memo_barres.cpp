@@ -172,6 +172,40 @@ TEST_F(MemoBarres, BarresVisiblesOuNon) {
   EXPECT_EQ(Memo.Memo()->verticalScrollBar()->value(), 5);
 }
 
+TEST_F(MemoBarres, MenuContextuel) {
+  QApplication::clipboard()->setText(QStringLiteral("XY"));
+  Memo.SetText(QStringLiteral("abc"));
+  QTextCursor c = Memo.Memo()->textCursor();
+  c.setPosition(0);
+  c.setPosition(1, QTextCursor::KeepAnchor);
+  Memo.Memo()->setTextCursor(c);
+  QObject* menuRecu = nullptr;
+  Memo.OnPopup() = [&](QObject* AMenu) { menuRecu = AMenu; };
+  struct Cas {
+    bool LectureSeule;
+    std::vector<bool> Actifs;  // Annuler, Couper, Copier, Coller, Supprimer, Sélectionner tout
+  };
+  for (const Cas& cas : {Cas{false, {false, true, true, true, true, true}},
+                         Cas{true, {false, false, true, false, false, true}}}) {
+    Memo.SetReadOnly(cas.LectureSeule);
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
+    QApplication::sendEvent(Memo.Memo(), &e);
+    TVmSkinPopupMenu* menu = Memo.Memo()->MenuContextuel();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuRecu, menu);
+    std::vector<bool> actifs;
+    QStringList textes;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) {
+        actifs.push_back(a->isEnabled());
+        textes << a->text();
+      }
+    EXPECT_EQ(textes, (QStringList{"Annuler", "Couper", "Copier", "Coller", "Supprimer", "Sélectionner tout"}));
+    EXPECT_EQ(actifs, cas.Actifs) << cas.LectureSeule;
+    menu->hide();
+  }
+}
+
 TEST_F(MemoBarres, EvenementsRelayes) {
   QStringList recus;
   Memo.OnKeyDown = [&](QObject* s, int& touche, Qt::KeyboardModifiers) {
