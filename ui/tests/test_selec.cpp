@@ -302,6 +302,24 @@ TEST(Selec, ListeRaccourcieEnBasDEcran) {
   EXPECT_LT(dialogue->Liste()->height(), voulue);
 }
 
+// Counts the rows the type-ahead reaches in check mode.
+class ContenuRecherche : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  std::vector<int> Trouvees;
+  void SurRechercheCoche(TListeSelec*, int ALigne) override { Trouvees.push_back(ALigne); }
+};
+
+TEST(Selec, FrappeRenvoyeeALaListe) {
+  const QStringList lignes = {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")};
+  ContenuRecherche contenu(&lignes);
+  std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(QStringLiteral("Choix"), QRect()));
+  dialogue->Liste()->Initialiser(&contenu, 3, 200, olsCoches);
+  dialogue->show();
+  QTest::keyClick(dialogue.get(), Qt::Key_G, Qt::NoModifier);
+  EXPECT_EQ(contenu.Trouvees, std::vector<int>{2});
+}
+
 TEST(Selec, Executions) {
   const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
   struct Cas {
