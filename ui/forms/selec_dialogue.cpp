@@ -152,9 +152,9 @@ void TVmSelec::GarderDansEcran(int AHauteurMin) {
   const int d = geometry().bottom() + 1 - (zone.y() + zone.height());
   if (d <= 0 || !FAncre.isEmpty()) return;
   const int hauteurListe = FListe->height() - d;
-  const int minimum = std::max(AHauteurMin, FListe->Modele().TailleVoulue(1).height() > 0
-                                                ? FListe->Modele().HauteurEntete() + 2 * (FListe->Modele().HauteurLigne + 1)
-                                                : 0);
+  // The list keeps at least its header and two rows.
+  const TModeleSelec& m = FListe->Modele();
+  const int minimum = std::max(AHauteurMin, m.HauteurEntete() + 2 * (m.HauteurLigne + m.LigneGrille) + m.LigneGrille);
   if (hauteurListe >= minimum) {
     FListe->Ajuster(hauteurListe, true);
     return;

@@ -32,7 +32,6 @@ void TVmAlignLayout::Aligner(QWidget* AWidget, TAlign AAlign, int AAncres) {
   QRect reference = AWidget->geometry();
   if (FReferencePrise && taille != FTailleReference) {
     // Bring the geometry back to the reference size, so every child shares one reference.
-    reference.translate(0, 0);
     if (AAncres & ancDroite && !(AAncres & ancGauche))
       reference.moveLeft(reference.left() - (taille.width() - FTailleReference.width()));
     if (AAncres & ancBas && !(AAncres & ancHaut))
