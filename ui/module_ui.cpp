@@ -8,8 +8,11 @@
 #include "forme_arrondie.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
+#include "memo_barres.h"
 #include "messages.h"
 #include "messages_service.h"
+#include "selec_dialogue.h"
+#include "selec_liste.h"
 
 #include <QtGlobal>
 
@@ -28,4 +31,7 @@ void EnregistrerModuleUI() {
   InscrireChercheurFiches();
   DeclarerChainesChoixUtilisateurs();
   DeclarerChainesFichiersDialogues();
+  DeclarerChainesMemoBarres();
+  DeclarerChainesListeSelec();
+  DeclarerChainesSelec();
 }
