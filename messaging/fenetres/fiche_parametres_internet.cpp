@@ -28,30 +28,10 @@ namespace {
 constexpr int LargeurCadreParametres = 440;
 constexpr int HauteurLigneParametres = 21;
 
-QLabel* EtiquetteParametres(QWidget* AParent, const QString& ATexte, int AX, int AY, bool AGras = false) {
-  auto* l = new QLabel(ATexte, AParent);
-  // The forms' font of the skin data ("Arial" 8 points).
-  QFont f(QStringLiteral("Arial"), 8);
-  f.setBold(AGras);
-  l->setFont(f);
-  l->adjustSize();
-  l->move(AX, AY);
-  return l;
-}
-
 TVmbsSkinEdit* EditParametres(QWidget* AParent, int AX, int AY, int ALargeur) {
   auto* e = new TVmbsSkinEdit(AParent);
   e->setGeometry(AX, AY, ALargeur, HauteurLigneParametres);
   return e;
-}
-
-TVmbsSkinButton* BoutonParametres(QWidget* AParent, const QString& ACaption) {
-  auto* b = new TVmbsSkinButton(AParent);
-  b->SetCaption(ACaption);
-  b->UseSkinSize = false;
-  const int largeur = QFontMetrics(b->font()).horizontalAdvance(ACaption) + 24;
-  b->resize(std::max(75, largeur), 25);
-  return b;
 }
 
 // A port as the settings take it: decimal digits only, 1 to 65535.
@@ -96,6 +76,31 @@ QString CheminTraceTestSmtp() {
   return QDir(dossier).filePath(QString::fromUtf16(NomTraceTestSmtp));
 }
 
+QLabel* EtiquetteFenetreMessagerie(QWidget* AParent, const QString& ATexte, int AX, int AY, bool AGras) {
+  auto* l = new QLabel(ATexte, AParent);
+  // The forms' font of the skin data ("Arial" 8 points).
+  QFont f(QStringLiteral("Arial"), 8);
+  f.setBold(AGras);
+  l->setFont(f);
+  l->adjustSize();
+  l->move(AX, AY);
+  return l;
+}
+
+TVmbsSkinButton* BoutonFenetreMessagerie(QWidget* AParent, const QString& ACaption) {
+  auto* b = new TVmbsSkinButton(AParent);
+  b->SetCaption(ACaption);
+  b->UseSkinSize = false;
+  const int largeur = QFontMetrics(b->font()).horizontalAdvance(ACaption) + 24;
+  b->resize(std::max(75, largeur), 25);
+  return b;
+}
+
+void AjusterClientFenetreMessagerie(TVmCustomFormArrondie* AFiche, int ALargeur, int AHauteur) {
+  const QRect c = AFiche->RectangleClient();
+  AFiche->resize(AFiche->width() - c.width() + ALargeur, AFiche->height() - c.height() + AHauteur);
+}
+
 void MessageFenetreMessagerie(const QString& ATitre, const QString& ATexte, bool AErreur) {
   Q_UNUSED(AErreur);
   AfficherMessageSimple(true, ATexte, ATitre, GMS_InformationOk, GMS_BoutonFermer);
@@ -106,18 +111,18 @@ void MessageFenetreMessagerie(const QString& ATitre, const QString& ATexte, bool
 TFrameParametresMessagerie::TFrameParametresMessagerie(QWidget* AParent) : TVmSkinFrame(AParent) {}
 
 bool TFrameParametresMessagerie::ChargerRessourceFiche() {
-  LabelServeurSMTP = EtiquetteParametres(this, QStringLiteral("Courrier sortant (SMTP) :"), 0, 4);
+  LabelServeurSMTP = EtiquetteFenetreMessagerie(this, QStringLiteral("Courrier sortant (SMTP) :"), 0, 4);
   EditSmtp = EditParametres(this, 250, 0, 190);
-  LabelPortSMTP = EtiquetteParametres(this, QStringLiteral("Numéro de port du courrier sortant (SMTP) :"), 0, 32);
+  LabelPortSMTP = EtiquetteFenetreMessagerie(this, QStringLiteral("Numéro de port du courrier sortant (SMTP) :"), 0, 32);
   EditPortSmtp = EditParametres(this, 250, 28, 60);
-  LabelTimeout = EtiquetteParametres(this, QStringLiteral("Délai d'attente du serveur :"), 0, 60);
+  LabelTimeout = EtiquetteFenetreMessagerie(this, QStringLiteral("Délai d'attente du serveur :"), 0, 60);
   RegletteTimeout = new TVmbsSkinSlider(this);
   RegletteTimeout->setOrientation(Qt::Horizontal);
   RegletteTimeout->setRange(10, 60);
   RegletteTimeout->setValue(10);
   RegletteTimeout->setGeometry(170, 56, 170, 24);
-  LabelValeurTimeout = new QLabel(this);
-  LabelValeurTimeout->setGeometry(350, 60, 90, 16);
+  LabelValeurTimeout = EtiquetteFenetreMessagerie(this, QString(), 350, 60);
+  LabelValeurTimeout->resize(90, 16);
   QObject::connect(RegletteTimeout, &QSlider::valueChanged, this, [this] { AfficherDelai(); });
   AfficherDelai();
 
@@ -126,9 +131,9 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
   CheckBoxRequiertAuthentification->move(0, 88);
   PanelAuthentificationSMTP = new TVmbsSkinPanel(this);
   PanelAuthentificationSMTP->setGeometry(16, 106, LargeurCadreParametres - 16, 54);
-  LabelNomCompteSMTP = EtiquetteParametres(PanelAuthentificationSMTP, QStringLiteral("Nom de compte :"), 4, 6);
+  LabelNomCompteSMTP = EtiquetteFenetreMessagerie(PanelAuthentificationSMTP, QStringLiteral("Nom de compte :"), 4, 6);
   EditNomCompteSMTP = EditParametres(PanelAuthentificationSMTP, 120, 3, 200);
-  LabelMotDePasseSMTP = EtiquetteParametres(PanelAuthentificationSMTP, QStringLiteral("Mot de passe :"), 4, 31);
+  LabelMotDePasseSMTP = EtiquetteFenetreMessagerie(PanelAuthentificationSMTP, QStringLiteral("Mot de passe :"), 4, 31);
   EditMotDePasseSMTP = new TVmbsSkinPasswordEdit(PanelAuthentificationSMTP);
   EditMotDePasseSMTP->setGeometry(120, 28, 200, HauteurLigneParametres);
   PanelAuthentificationSMTP->setEnabled(false);
@@ -138,7 +143,7 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
 
   GroupBoxTLS = new TVmbsSkinPanel(this);
   GroupBoxTLS->setGeometry(0, 166, LargeurCadreParametres, 86);
-  EtiquetteParametres(GroupBoxTLS, QStringLiteral("Chiffrement de la communication avec TLS (SSL)"), 8, 4, true);
+  EtiquetteFenetreMessagerie(GroupBoxTLS, QStringLiteral("Chiffrement de la communication avec TLS (SSL)"), 8, 4, true);
   const auto radio = [this](const QString& ACaption, int AY) {
     auto* r = new TVmSkinRadioButton(GroupBoxTLS);
     r->SetGroupeIndex(1);
@@ -226,13 +231,13 @@ void TFicheParametresInternet::Initialiser() {
   const int largeurGroupe = LargeurClientParametres - 8;
 
   GroupBoxSmtp = new TVmbsSkinPanel(client);
-  EtiquetteParametres(GroupBoxSmtp, QStringLiteral("Envoi d'e-mails"), 8, 4, true);
-  PuceParametresUtilisateurs = EtiquetteParametres(GroupBoxSmtp, QStringLiteral("Paramètres utilisateurs"), 8, 26, true);
-  LabelNom = EtiquetteParametres(GroupBoxSmtp, QStringLiteral("Nom :"), 16, 50);
+  EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Envoi d'e-mails"), 8, 4, true);
+  PuceParametresUtilisateurs = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Paramètres utilisateurs"), 8, 26, true);
+  LabelNom = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Nom :"), 16, 50);
   EditName = EditParametres(GroupBoxSmtp, 190, 46, largeurGroupe - 206);
-  LabelEmail = EtiquetteParametres(GroupBoxSmtp, QStringLiteral("Adresse de messagerie :"), 16, 76);
+  LabelEmail = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Adresse de messagerie :"), 16, 76);
   EditEmail = EditParametres(GroupBoxSmtp, 190, 72, largeurGroupe - 206);
-  LabelReply = EtiquetteParametres(GroupBoxSmtp, QStringLiteral("Adresse de réponse :"), 16, 102);
+  LabelReply = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Adresse de réponse :"), 16, 102);
   EditReplyTo = EditParametres(GroupBoxSmtp, 190, 98, largeurGroupe - 206);
   CBConserverUneCopie = new TVmSkinCheckBox(GroupBoxSmtp);
   CBConserverUneCopie->SetCaption(QStringLiteral("Conserver une copie des e-mails envoyés dans la boite mail :"));
@@ -244,23 +249,23 @@ void TFicheParametresInternet::Initialiser() {
 
   PanelServeurSMTP = new QWidget(GroupBoxSmtp);
   PuceParametresServeurSMTP =
-      EtiquetteParametres(PanelServeurSMTP, QStringLiteral("Paramètres du serveur de messagerie"), 0, 0, true);
-  BtnRecuperationProfils = BoutonParametres(PanelServeurSMTP, QStringLiteral("Récupérer un profil de messagerie"));
+      EtiquetteFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Paramètres du serveur de messagerie"), 0, 0, true);
+  BtnRecuperationProfils = BoutonFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Récupérer un profil de messagerie"));
   BtnRecuperationProfils->setVisible(false);
   Frame = CreerFrame<TFrameParametresMessagerie>(PanelServeurSMTP);
-  BtnTesterSmtp = BoutonParametres(GroupBoxSmtp, QStringLiteral("Tester les paramètres de messagerie"));
+  BtnTesterSmtp = BoutonFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Tester les paramètres de messagerie"));
   PopupChoixChoixProfil = new TVmSkinPopupMenu(this);
 
   GroupBoxSMS = new TVmbsSkinPanel(client);
-  EtiquetteParametres(GroupBoxSMS, QStringLiteral("Envoi de SMS"), 8, 4, true);
-  BtnTesterSMS = BoutonParametres(GroupBoxSMS, QStringLiteral("Tester l'envoi de SMS"));
+  EtiquetteFenetreMessagerie(GroupBoxSMS, QStringLiteral("Envoi de SMS"), 8, 4, true);
+  BtnTesterSMS = BoutonFenetreMessagerie(GroupBoxSMS, QStringLiteral("Tester l'envoi de SMS"));
   BtnTesterSMS->move(16, 24);
   GroupBoxSMS->resize(largeurGroupe, 56);
 
   PanelBoutons = new QWidget(client);
-  BtnAnnuler = BoutonParametres(PanelBoutons, QStringLiteral("Annuler"));
+  BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Annuler"));
   BtnAnnuler->SetModalResult(mrCancel);
-  BtnValider = BoutonParametres(PanelBoutons, QStringLiteral("Valider"));
+  BtnValider = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Valider"));
 
   QObject::connect(BtnValider, &QPushButton::clicked, this, [this] { Valider(); });
   QObject::connect(BtnTesterSmtp, &QPushButton::clicked, this, [this] {
@@ -289,9 +294,7 @@ void TFicheParametresInternet::Disposer() {
   PanelBoutons->setGeometry(4, bas, largeurGroupe, 33);
   BtnValider->move(largeurGroupe - BtnValider->width(), 4);
   BtnAnnuler->move(BtnValider->x() - 6 - BtnAnnuler->width(), 4);
-  const QRect c = RectangleClient();
-  const int hauteurClient = PanelBoutons->y() + PanelBoutons->height() + 4;
-  resize(width() - c.width() + LargeurClientParametres, height() - c.height() + hauteurClient);
+  AjusterClientFenetreMessagerie(this, LargeurClientParametres, PanelBoutons->y() + PanelBoutons->height() + 4);
 }
 
 void TFicheParametresInternet::showEvent(QShowEvent* AEvenement) {

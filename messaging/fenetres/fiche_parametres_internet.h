@@ -79,6 +79,13 @@ QString CheminTraceTestSmtp();
 using TypeMessageFenetreMessagerie = std::function<void(const QString& ATitre, const QString& ATexte, bool AErreur)>;
 void MessageFenetreMessagerie(const QString& ATitre, const QString& ATexte, bool AErreur);
 
+// Sizes a rounded window so that its client area is AWidth x AHeight.
+void AjusterClientFenetreMessagerie(TVmCustomFormArrondie* AFiche, int ALargeur, int AHauteur);
+// A label in the forms' font of the skin data ("Arial" 8 points), sized to its text, at (AX, AY).
+QLabel* EtiquetteFenetreMessagerie(QWidget* AParent, const QString& ATexte, int AX, int AY, bool AGras = false);
+// A skinned button sized to its caption.
+TVmbsSkinButton* BoutonFenetreMessagerie(QWidget* AParent, const QString& ACaption);
+
 class TFrameParametresMessagerie : public TVmSkinFrame {
  public:
   explicit TFrameParametresMessagerie(QWidget* AParent = nullptr);
