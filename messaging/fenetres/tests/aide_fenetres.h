@@ -4,6 +4,13 @@
 
 #include "gestion_skin.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -32,4 +39,25 @@ inline QImage CapturerFenetreEssai(QWidget* AFiche, const QString& ANom) {
   const QImage image = AFiche->grab().toImage();
   image.save(QDir(dossier).filePath(ANom + QStringLiteral(".png")));
   return image;
+}
+
+// Acts once on the first modal window of class F that shows (a loop run earlier, a connection
+// test's for instance, does not take the action), at most for ASecondes seconds.
+template <class F>
+void AgirSurFenetreModale(std::function<void(F*)> AAction, int ASecondes = 60) {
+  auto* minuterie = new QTimer;
+  auto debut = std::make_shared<QElapsedTimer>();
+  debut->start();
+  QObject::connect(minuterie, &QTimer::timeout, [minuterie, debut, AAction, ASecondes] {
+    if (auto* f = dynamic_cast<F*>(QApplication::activeModalWidget())) {
+      minuterie->stop();
+      minuterie->deleteLater();
+      AAction(f);
+    } else if (debut->elapsed() > ASecondes * 1000) {
+      minuterie->stop();
+      minuterie->deleteLater();
+      ADD_FAILURE() << "no modal window showed";
+    }
+  });
+  minuterie->start(10);
 }

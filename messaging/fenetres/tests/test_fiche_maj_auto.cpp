@@ -230,9 +230,7 @@ TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
     TypeInterlocuteurMaj i = FInterlocuteur;
     const auto fiche = i.Fiche;
     i.Fiche = [&, fiche](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
-      QTimer::singleShot(0, [&] {
-        auto* f = dynamic_cast<TFicheSkinMAJAuto*>(QApplication::activeModalWidget());
-        ASSERT_NE(f, nullptr);
+      AgirSurFenetreModale<TFicheSkinMAJAuto>([&](TFicheSkinMAJAuto* f) {
         f->BtnFermer->Click();  // download
         etiquette = f->lbProgression->text();
         f->BtnFermer->Click();  // hand it over
@@ -263,9 +261,7 @@ TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
     TypeInterlocuteurMaj i = FInterlocuteur;
     const auto fiche = i.Fiche;
     i.Fiche = [&, fiche](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
-      QTimer::singleShot(0, [&] {
-        auto* f = dynamic_cast<TFicheSkinMAJAuto*>(QApplication::activeModalWidget());
-        ASSERT_NE(f, nullptr);
+      AgirSurFenetreModale<TFicheSkinMAJAuto>([&](TFicheSkinMAJAuto* f) {
         f->BtnFermer->Click();
         etiquette = f->lbProgression->text();
         fermerActif = f->btnAnnuler->isEnabled() && !f->BtnFermer->isEnabled();

@@ -131,9 +131,7 @@ TEST_F(FicheProfilsMessagerie, ModificationsEnvoyeesALaValidation) {
                       ProfilFenetreEssai("{A}", "Collège", "smtp.college.fr")};
   service->Refuse = QStringLiteral("Refusé");
   QStringList messages;
-  QTimer::singleShot(0, [] {
-    auto* f = dynamic_cast<TFicheGestionProfilsMessagerie*>(QApplication::activeModalWidget());
-    ASSERT_NE(f, nullptr);
+  AgirSurFenetreModale<TFicheGestionProfilsMessagerie>([](TFicheGestionProfilsMessagerie* f) {
     // Created then deleted: never sent.
     f->CreerProfil(QStringLiteral("Éphémère"));
     f->SupprimerSelection();
@@ -152,9 +150,7 @@ TEST_F(FicheProfilsMessagerie, ModificationsEnvoyeesALaValidation) {
 
   // Cancelled: nothing sent.
   service->Appels.clear();
-  QTimer::singleShot(0, [] {
-    auto* f = dynamic_cast<TFicheGestionProfilsMessagerie*>(QApplication::activeModalWidget());
-    ASSERT_NE(f, nullptr);
+  AgirSurFenetreModale<TFicheGestionProfilsMessagerie>([](TFicheGestionProfilsMessagerie* f) {
     f->Selectionner(0);
     f->SupprimerSelection();
     f->BtnAnnuler->Click();
