@@ -5,14 +5,17 @@
 
 #include "../../tests/serveur_smtp_essai.h"
 #include "aide_fenetres.h"
+#include "cryptage_sms.h"
 #include "exceptions.h"
 #include "fiche_parametres_internet.h"
+#include "options_declarees.h"
 #include "pile_gestion_message_simple.h"
 #include "variable_environnement_essai.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -216,6 +219,57 @@ TEST_F(FicheParametresInternet, TestSmtpAvecTraceMasqueeEtPrivee) {
   EXPECT_FALSE(FMessages[0].Texte.isEmpty());
   EXPECT_FALSE(QFile::exists(chemin));
   EXPECT_EQ(FOuverts.size(), 1);
+}
+
+TEST_F(FicheParametresInternet, TestSmsReussiOuConseils) {
+  QTemporaryDir dossier, registre, donnees;
+  TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
+  TVariableEnvironnementEssai xdg("XDG_DATA_HOME", donnees.path().toUtf8());
+  QFile reponses(dossier.filePath(QStringLiteral("reponses.json")));
+  ASSERT_TRUE(reponses.open(QIODevice::WriteOnly));
+  reponses.write(R"([{"statut": 200, "xml": "<VSMS VERSION=\"3.0\"><MESSAGE>2027-09-01</MESSAGE><REPONSE>0</REPONSE></VSMS>"}])");
+  reponses.close();
+  const auto& k = ConstantesCryptageSMS();
+  QProcess sms;
+  sms.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ORB_SOURCE_DIR "/messaging/tests/outils/serveur_sms_essai.py"), QStringLiteral("--dir"),
+             dossier.path(), QStringLiteral("--constantes"),
+             QStringLiteral("%1,%2,%3").arg(k.Graine).arg(k.Multiplicateur).arg(k.Increment)});
+  QByteArray ligne;
+  while (!ligne.endsWith('\n') && sms.waitForReadyRead(30000)) ligne += sms.readLine();
+  ASSERT_TRUE(ligne.startsWith("READY ")) << "the SMS stand-in did not start";
+  const auto options = OptionsCommunProduits().SMS;
+  auto& o = OptionsCommunProduits().SMS;
+  o.ModeTest = true;
+  o.Envoyer = true;
+  o.NomServeurTest = QStringLiteral("127.0.0.1");
+  o.PortServeurTest = ligne.mid(6).trimmed().toInt();
+  o.TracerEnvoi = o.TracerReponse = false;
+  o.VersionGestionnaireSMS = 30;
+
+  FFiche->TesterSms();
+  ASSERT_EQ(FMessages.size(), 1u);
+  EXPECT_EQ(FMessages[0].Titre, QStringLiteral("La communication avec le serveur de SMS a pu être établie à partir de ce poste"));
+  EXPECT_TRUE(FMessages[0].Texte.contains(QStringLiteral("« Paramètres > Etablissement > Identité »")));
+  QFile requete(dossier.filePath(QStringLiteral("001.json")));
+  ASSERT_TRUE(requete.open(QIODevice::ReadOnly));
+  const QByteArray recu = requete.readAll();
+  for (const char* attendu : {"12345", "1234567A", "KRV"}) EXPECT_TRUE(recu.contains(attendu)) << attendu;
+
+  // Nobody answers: the advice, naming this program.
+  sms.closeWriteChannel();
+  if (!sms.waitForFinished(10000)) {
+    sms.kill();
+    sms.waitForFinished();
+  }
+  FMessages.clear();
+  FFiche->TesterSms();
+  OptionsCommunProduits().SMS = options;
+  ASSERT_EQ(FMessages.size(), 1u);
+  EXPECT_EQ(FMessages[0].Titre, QStringLiteral("L'envoi de SMS est impossible"));
+  EXPECT_TRUE(FMessages[0].Erreur);
+  EXPECT_TRUE(FMessages[0].Texte.startsWith(QStringLiteral("- Si vous utilisez un proxy")));
+  EXPECT_TRUE(FMessages[0].Texte.contains(QStringLiteral("ne bloque pas le processus test_orb_messaging_fenetres.")));
 }
 
 TEST_F(FicheParametresInternet, Capture) {
