@@ -26,7 +26,8 @@ QLabel* EtiquetteAssistance(QWidget* AParent, const QString& ATexte, int AY, boo
   return l;
 }
 
-TVmbsSkinEdit* ChampAssistance(QWidget* AParent, int AY, int ALargeur = LargeurClientAssistance - XChampsAssistance - 8) {
+TVmbsSkinEdit* ChampAssistance(QWidget* AParent, int AY,
+                               int ALargeur = LargeurClientAssistance - XChampsAssistance - 8) {
   auto* e = new TVmbsSkinEdit(AParent);
   e->setMaxLength(TFicheEnvoiCourrierAssistance::LongueurMaxChamp);
   e->setGeometry(XChampsAssistance, AY, ALargeur, 21);
@@ -183,8 +184,8 @@ bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenem
 void TFicheEnvoiCourrierAssistance::Envoyer() {
   if (FCourrier == nullptr) return;
   // What is typed counts, even in the field that still has the focus.
-  FCourrier->Description = MemoDescription->toPlainText().isEmpty() ? QStringList()
-                                                                     : MemoDescription->toPlainText().split(u'\n');
+  FCourrier->Description =
+      MemoDescription->toPlainText().isEmpty() ? QStringList() : MemoDescription->toPlainText().split(u'\n');
   FCourrier->SetTelephone(EditTelephone->text());
   QWidget* focus = nullptr;
   QString texte = LireChaine(FicheCourrierAssistance_RS_ChampsObligatoires);

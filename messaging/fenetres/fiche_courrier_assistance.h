@@ -24,8 +24,9 @@ ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_BaseInexistante, "FicheCourrierA
                      "La base de données n'existe pas ou le chemin d'accès n'est pas correct.");
 ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Legende, "FicheCourrierAssistance", "Legende",
                      "Les champs marqués d'un astérisque (*) sont obligatoires.");
-ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Capture, "FicheCourrierAssistance", "Capture",
-                     "Insérer la capture écran (Vous pouvez faire une capture à tout moment avec [Ctrl + Impr. écran])");
+ORB_CHAINE_RESSOURCE(
+    FicheCourrierAssistance_RS_Capture, "FicheCourrierAssistance", "Capture",
+    "Insérer la capture écran (Vous pouvez faire une capture à tout moment avec [Ctrl + Impr. écran])");
 
 class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
  public:

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -69,7 +71,8 @@ void TFicheSkinMAJAuto::Initialiser() {
   // Wide enough for both its captions.
   BtnFermer = BoutonFenetreMessagerie(PanelBouton, LireChaine(FicheSkinMAJAuto_RS_Telecharger));
   const QFontMetrics mesure(BtnFermer->font());
-  BtnFermer->resize(std::max(BtnFermer->width(), mesure.horizontalAdvance(LireChaine(FicheSkinMAJAuto_RS_Installer)) + 24), 25);
+  BtnFermer->resize(
+      std::max(BtnFermer->width(), mesure.horizontalAdvance(LireChaine(FicheSkinMAJAuto_RS_Installer)) + 24), 25);
   btnAnnuler = BoutonFenetreMessagerie(PanelBouton, LireChaine(FicheSkinMAJAuto_RS_Fermer));
   btnAnnuler->SetModalResult(mrCancel);
   QObject::connect(BtnFermer, &QPushButton::clicked, this, [this] {
@@ -223,7 +226,8 @@ void TFicheSkinMAJAuto::Progression(qint64 AFait, qint64 ATotal) {
 TypeInterlocuteurMaj InterlocuteurMajFenetres(const TypeMessageFenetreMessagerie& AMessage) {
   TypeInterlocuteurMaj r;
   r.Fiche = [](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
-    std::unique_ptr<TFicheSkinMAJAuto> fiche(static_cast<TFicheSkinMAJAuto*>(ClasseFiche<TFicheSkinMAJAuto>()(nullptr)));
+    std::unique_ptr<TFicheSkinMAJAuto> fiche(
+        static_cast<TFicheSkinMAJAuto*>(ClasseFiche<TFicheSkinMAJAuto>()(nullptr)));
     if (const TRef<IGestionSkin> gestion = GetGestionSkin()) gestion->AppliquerSkin(fiche.get(), 1);
     fiche->Remplir(AFiche);
     fiche->Telecharger = ATelecharger;
@@ -237,7 +241,9 @@ TypeInterlocuteurMaj InterlocuteurMajFenetres(const TypeMessageFenetreMessagerie
     if (AMessage) AMessage(QString(), ATexte, AErreur);
   };
   r.PaquetDisponible = [AMessage](const QString& AFichier) {
-    if (AMessage) AMessage(LireChaine(FicheSkinMAJAuto_RS_Titre), Format(LireChaine(FicheSkinMAJAuto_RS_PaquetDisponible_S), AFichier), false);
+    if (AMessage)
+      AMessage(LireChaine(FicheSkinMAJAuto_RS_Titre),
+               Format(LireChaine(FicheSkinMAJAuto_RS_PaquetDisponible_S), AFichier), false);
   };
   return r;
 }

@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -113,7 +114,8 @@ TFrameParametresMessagerie::TFrameParametresMessagerie(QWidget* AParent) : TVmSk
 bool TFrameParametresMessagerie::ChargerRessourceFiche() {
   LabelServeurSMTP = EtiquetteFenetreMessagerie(this, QStringLiteral("Courrier sortant (SMTP) :"), 0, 4);
   EditSmtp = EditParametres(this, 250, 0, 190);
-  LabelPortSMTP = EtiquetteFenetreMessagerie(this, QStringLiteral("Numéro de port du courrier sortant (SMTP) :"), 0, 32);
+  LabelPortSMTP =
+      EtiquetteFenetreMessagerie(this, QStringLiteral("Numéro de port du courrier sortant (SMTP) :"), 0, 32);
   EditPortSmtp = EditParametres(this, 250, 28, 60);
   LabelTimeout = EtiquetteFenetreMessagerie(this, QStringLiteral("Délai d'attente du serveur :"), 0, 60);
   RegletteTimeout = new TVmbsSkinSlider(this);
@@ -137,9 +139,8 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
   EditMotDePasseSMTP = new TVmbsSkinPasswordEdit(PanelAuthentificationSMTP);
   EditMotDePasseSMTP->setGeometry(120, 28, 200, HauteurLigneParametres);
   PanelAuthentificationSMTP->setEnabled(false);
-  QObject::connect(CheckBoxRequiertAuthentification, &TVmCustomCBRB::Clicked, this, [this] {
-    PanelAuthentificationSMTP->setEnabled(CheckBoxRequiertAuthentification->Checked());
-  });
+  QObject::connect(CheckBoxRequiertAuthentification, &TVmCustomCBRB::Clicked, this,
+                   [this] { PanelAuthentificationSMTP->setEnabled(CheckBoxRequiertAuthentification->Checked()); });
 
   GroupBoxTLS = new TVmbsSkinPanel(this);
   GroupBoxTLS->setGeometry(0, 166, LargeurCadreParametres, 86);
@@ -232,7 +233,8 @@ void TFicheParametresInternet::Initialiser() {
 
   GroupBoxSmtp = new TVmbsSkinPanel(client);
   EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Envoi d'e-mails"), 8, 4, true);
-  PuceParametresUtilisateurs = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Paramètres utilisateurs"), 8, 26, true);
+  PuceParametresUtilisateurs =
+      EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Paramètres utilisateurs"), 8, 26, true);
   LabelNom = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Nom :"), 16, 50);
   EditName = EditParametres(GroupBoxSmtp, 190, 46, largeurGroupe - 206);
   LabelEmail = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Adresse de messagerie :"), 16, 76);
@@ -250,7 +252,8 @@ void TFicheParametresInternet::Initialiser() {
   PanelServeurSMTP = new QWidget(GroupBoxSmtp);
   PuceParametresServeurSMTP =
       EtiquetteFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Paramètres du serveur de messagerie"), 0, 0, true);
-  BtnRecuperationProfils = BoutonFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Récupérer un profil de messagerie"));
+  BtnRecuperationProfils =
+      BoutonFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Récupérer un profil de messagerie"));
   BtnRecuperationProfils->setVisible(false);
   Frame = CreerFrame<TFrameParametresMessagerie>(PanelServeurSMTP);
   BtnTesterSmtp = BoutonFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Tester les paramètres de messagerie"));
@@ -414,14 +417,16 @@ void TFicheParametresInternet::TesterSms() {
   }
   if (reussi) {
     if (OnMessage)
-      OnMessage(LireChaine(FicheParametresInternet_RS_SmsReussi), LireChaine(FicheParametresInternet_RS_SmsReussiTexte), false);
+      OnMessage(LireChaine(FicheParametresInternet_RS_SmsReussi), LireChaine(FicheParametresInternet_RS_SmsReussiTexte),
+                false);
     return;
   }
   const QString programme = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
   const TypeParametresProxy proxy = LireParametresProxy();
   QString texte;
   if (!proxy.NomProxy.isEmpty() && !ProxySystemeDeclare())
-    texte = Format(LireChaine(FicheParametresInternet_RS_ConseilsProxy_SSD), programme, proxy.NomProxy, int(proxy.PortIpProxy));
+    texte = Format(LireChaine(FicheParametresInternet_RS_ConseilsProxy_SSD), programme, proxy.NomProxy,
+                   int(proxy.PortIpProxy));
   else
     texte = Format(LireChaine(FicheParametresInternet_RS_Conseils_S), programme);
   if (OnMessage) OnMessage(LireChaine(FicheParametresInternet_RS_SmsImpossible), texte, true);
@@ -473,6 +478,7 @@ bool TDemandeParametresInternet::EditerParametres(TypeParametresSmtp& AParametre
 }
 
 void InstallerCompletionParametresSmtp() {
-  DefinirCompletionParametresSmtp(
-      [](TypeParametresSmtp& AParametres) { return TDemandeParametresInternet::EditerParametres(AParametres, nullptr); });
+  DefinirCompletionParametresSmtp([](TypeParametresSmtp& AParametres) {
+    return TDemandeParametresInternet::EditerParametres(AParametres, nullptr);
+  });
 }

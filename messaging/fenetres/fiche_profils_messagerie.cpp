@@ -37,8 +37,10 @@ void TFicheGestionProfilsMessagerie::Initialiser() {
   ListeProfils = new QWidget(PanelListe);
 
   PanelParametres = new TVmbsSkinPanel(client);
-  LabelSelectionner = EtiquetteFenetreMessagerie(PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Selectionner), 12, 12);
-  LabelNomProfil = EtiquetteFenetreMessagerie(PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Nom) + QStringLiteral(" :"), 12, 12);
+  LabelSelectionner =
+      EtiquetteFenetreMessagerie(PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Selectionner), 12, 12);
+  LabelNomProfil = EtiquetteFenetreMessagerie(
+      PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Nom) + QStringLiteral(" :"), 12, 12);
   EditNomProfil = new TVmbsSkinEdit(PanelParametres);
   EditNomProfil->setMaxLength(LongueurMaxNom);
   EditNomProfil->setGeometry(60, 8, 250, 21);

@@ -22,7 +22,8 @@
 class TSkinFenetresEssai {
  public:
   TSkinFenetresEssai() {
-    QFile::copy(QStringLiteral(ORB_BINARY_DIR "/ui/RuRova2012.skn"), FDossier.filePath(QStringLiteral("RuRova2012.skn")));
+    QFile::copy(QStringLiteral(ORB_BINARY_DIR "/ui/RuRova2012.skn"),
+                FDossier.filePath(QStringLiteral("RuRova2012.skn")));
     FGestion = TRef<TGestionSkinOb>(Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr, FDossier.path()));
   }
   void Appliquer(QWidget* AFiche) { FGestion->AppliquerSkin(AFiche, 1); }

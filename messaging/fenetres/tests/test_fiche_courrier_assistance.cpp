@@ -42,7 +42,9 @@ TEST_F(FicheCourrierAssistance, ChampsTelephoneEtVerifications) {
   std::unique_ptr<TFicheEnvoiCourrierAssistance> f(
       static_cast<TFicheEnvoiCourrierAssistance*>(ClasseFiche<TFicheEnvoiCourrierAssistance>()(nullptr)));
   QStringList messages;
-  f->OnMessage = [&](const QString& ATitre, const QString& ATexte, bool) { messages << ATitre + QStringLiteral("|") + ATexte; };
+  f->OnMessage = [&](const QString& ATitre, const QString& ATexte, bool) {
+    messages << ATitre + QStringLiteral("|") + ATexte;
+  };
   f->Lier(&courrier);
   EXPECT_EQ(f->EditEmailDest->text(), QStringLiteral("support@velmora.fr"));
   EXPECT_EQ(f->EditNomExpediteur->text(), QStringLiteral("M. Martin"));
@@ -68,7 +70,9 @@ TEST_F(FicheCourrierAssistance, ChampsTelephoneEtVerifications) {
   const struct {
     const char* Vide;
     QWidget* Focus;
-  } cas[] = {{"telephone", f->EditTelephone}, {"description", f->MemoDescription}, {"expediteur", f->EditNomExpediteur},
+  } cas[] = {{"telephone", f->EditTelephone},
+             {"description", f->MemoDescription},
+             {"expediteur", f->EditNomExpediteur},
              {"destinataire", f->EditEmailDest}};
   f->show();
   QApplication::setActiveWindow(f.get());
@@ -84,7 +88,8 @@ TEST_F(FicheCourrierAssistance, ChampsTelephoneEtVerifications) {
     if (vide == u"expediteur") f->EditNomExpediteur->clear();
     if (vide == u"destinataire") f->EditEmailDest->clear();
     f->BtnValider->Click();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Envoi impossible !|Un des champs obligatoires n'est pas rempli.")}) << c.Vide;
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Envoi impossible !|Un des champs obligatoires n'est pas rempli.")})
+        << c.Vide;
     EXPECT_EQ(f->focusWidget(), c.Focus) << c.Vide;
     EXPECT_EQ(f->result(), 0) << c.Vide;
   }

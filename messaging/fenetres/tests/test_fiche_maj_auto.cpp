@@ -33,10 +33,12 @@ std::unique_ptr<TFicheSkinMAJAuto> FicheMajEssai(bool ADisponible) {
   TypeFicheMaj fiche;
   fiche.MiseAJourDisponible = ADisponible;
   fiche.LabelVersionDisponible = ADisponible ? QStringLiteral("Nouvelle mise à jour disponible : Orbalis 2027  0.6.0")
-                                             : QStringLiteral("Cette application est bien dans la même version que les "
-                                                              "autres applications :  ORBALIS  0.5.3.\r\nUne mise à jour "
-                                                              "plus récente est peut-être disponible sur le site VELMORA.");
-  fiche.LabelDateMaj = QStringLiteral("Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site www.velmora.fr.");
+                                             : QStringLiteral(
+                                                   "Cette application est bien dans la même version que les "
+                                                   "autres applications :  ORBALIS  0.5.3.\r\nUne mise à jour "
+                                                   "plus récente est peut-être disponible sur le site VELMORA.");
+  fiche.LabelDateMaj =
+      QStringLiteral("Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site www.velmora.fr.");
   fiche.LienHypertexte = QStringLiteral("https://velmora.invalid/notes");
   f->Remplir(fiche);
   return f;
@@ -131,7 +133,9 @@ class TServiceMajFenetreEssai {
       FProcessus.waitForFinished();
     }
   }
-  QString Adresse(const QString& AChemin) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(AChemin); }
+  QString Adresse(const QString& AChemin) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(AChemin);
+  }
   void Ecrire(const QString& ANom, const QByteArray& AOctets) {
     QFile f(FDossier.filePath(ANom));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -139,9 +143,10 @@ class TServiceMajFenetreEssai {
   }
   // The service offers 10.0.6.0 at that file.
   void Offrir(const QString& AFichier) {
-    const QString reponse = QStringLiteral("<MiseAJour><URL>%1</URL><VersionCommerciale>Orbalis 2027</VersionCommerciale>"
-                                           "<Version>10</Version><SousVersion>0</SousVersion><Release>6</Release>"
-                                           "<SousRelease>0</SousRelease><DateMAJ>01/02/2027</DateMAJ></MiseAJour>")
+    const QString reponse = QStringLiteral(
+                                "<MiseAJour><URL>%1</URL><VersionCommerciale>Orbalis 2027</VersionCommerciale>"
+                                "<Version>10</Version><SousVersion>0</SousVersion><Release>6</Release>"
+                                "<SousRelease>0</SousRelease><DateMAJ>01/02/2027</DateMAJ></MiseAJour>")
                                 .arg(Adresse(AFichier))
                                 .toHtmlEscaped();
     Ecrire(QStringLiteral("reponse_soap.xml"),
@@ -273,7 +278,8 @@ TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
     return i;
   }());
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(etiquette.startsWith(QStringLiteral("Accès au serveur de mise à jour impossible!"))) << etiquette.toStdString();
+  EXPECT_TRUE(etiquette.startsWith(QStringLiteral("Accès au serveur de mise à jour impossible!")))
+      << etiquette.toStdString();
   EXPECT_TRUE(fermerActif);
   EXPECT_TRUE(ouverte);
   for (const QString& m : FMessages) EXPECT_FALSE(m.contains(QStringLiteral("enregistrée dans le fichier")));
@@ -283,7 +289,8 @@ TEST(LancerMiseAJourManuelle, GenresSansMiseAJour) {
   TypeInterlocuteurMaj rien;
   int fiches = 0;
   rien.Fiche = [&](TypeFicheMaj&, const std::function<QString()>&) { return ++fiches, false; };
-  for (int genre : {3, 7, 64, 127}) EXPECT_FALSE(LancerMiseAJourManuelle(nullptr, TypeVersion{10}, genre, rien)) << genre;
+  for (int genre : {3, 7, 64, 127})
+    EXPECT_FALSE(LancerMiseAJourManuelle(nullptr, TypeVersion{10}, genre, rien)) << genre;
   EXPECT_EQ(fiches, 0);
 }
 

@@ -227,7 +227,8 @@ TEST_F(FicheParametresInternet, TestSmsReussiOuConseils) {
   TVariableEnvironnementEssai xdg("XDG_DATA_HOME", donnees.path().toUtf8());
   QFile reponses(dossier.filePath(QStringLiteral("reponses.json")));
   ASSERT_TRUE(reponses.open(QIODevice::WriteOnly));
-  reponses.write(R"([{"statut": 200, "xml": "<VSMS VERSION=\"3.0\"><MESSAGE>2027-09-01</MESSAGE><REPONSE>0</REPONSE></VSMS>"}])");
+  reponses.write(
+      R"([{"statut": 200, "xml": "<VSMS VERSION=\"3.0\"><MESSAGE>2027-09-01</MESSAGE><REPONSE>0</REPONSE></VSMS>"}])");
   reponses.close();
   const auto& k = ConstantesCryptageSMS();
   QProcess sms;
@@ -249,7 +250,8 @@ TEST_F(FicheParametresInternet, TestSmsReussiOuConseils) {
 
   FFiche->TesterSms();
   ASSERT_EQ(FMessages.size(), 1u);
-  EXPECT_EQ(FMessages[0].Titre, QStringLiteral("La communication avec le serveur de SMS a pu être établie à partir de ce poste"));
+  EXPECT_EQ(FMessages[0].Titre,
+            QStringLiteral("La communication avec le serveur de SMS a pu être établie à partir de ce poste"));
   EXPECT_TRUE(FMessages[0].Texte.contains(QStringLiteral("« Paramètres > Etablissement > Identité »")));
   QFile requete(dossier.filePath(QStringLiteral("001.json")));
   ASSERT_TRUE(requete.open(QIODevice::ReadOnly));

@@ -101,8 +101,8 @@ TEST_F(FicheProfilsMessagerie, ListeCreationRenommageEtCadre) {
     FMessages.clear();
     const size_t avant = FFiche->Affichage().Lignes().size();
     FFiche->CreerProfil(QString::fromUtf8(c.Nom));
-    EXPECT_EQ(FMessages, c.Refuse ? QStringList{QStringLiteral("Un profil de messagerie existe déjà avec ce nom")}
-                                  : QStringList())
+    EXPECT_EQ(FMessages,
+              c.Refuse ? QStringList{QStringLiteral("Un profil de messagerie existe déjà avec ce nom")} : QStringList())
         << c.Nom;
     EXPECT_EQ(FFiche->Affichage().Lignes().size(), avant + (c.Refuse || !*c.Nom ? 0 : 1)) << c.Nom;
   }
@@ -145,7 +145,8 @@ TEST_F(FicheProfilsMessagerie, ModificationsEnvoyeesALaValidation) {
     f->BtnValider->Click();
   });
   EditerProfilsMessagerie(service.get(), [&](const QString&, const QString& ATexte, bool) { messages << ATexte; });
-  EXPECT_EQ(service->Appels, (QStringList{"Supprimer {B}", "Modifier {A} Collège smtp2.college.fr", "Ajouter Nouveau"}));
+  EXPECT_EQ(service->Appels,
+            (QStringList{"Supprimer {B}", "Modifier {A} Collège smtp2.college.fr", "Ajouter Nouveau"}));
   EXPECT_EQ(messages, QStringList{QStringLiteral("1 échec(s)\r\nrefusé : Refusé")});
 
   // Cancelled: nothing sent.
