@@ -1,0 +1,242 @@
+#include "fiche_courrier_assistance.h"
+
+#include "gestion_skin.h"
+#include "pile_gestion_message_simple.h"
+#include "stockage_parametres_smtp.h"
+
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <memory>
+
+namespace {
+
+constexpr int LargeurClientAssistance = 470;
+constexpr int XChampsAssistance = 170;
+
+// A field's label, with the red asterisk of a required field.
+QLabel* EtiquetteAssistance(QWidget* AParent, const QString& ATexte, int AY, bool AObligatoire) {
+  QLabel* l = EtiquetteFenetreMessagerie(AParent, ATexte, 8, AY + 3);
+  if (AObligatoire) {
+    QLabel* etoile = EtiquetteFenetreMessagerie(AParent, QStringLiteral("*"), 8 + l->width() + 2, AY + 3, true);
+    QPalette p = etoile->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    etoile->setPalette(p);
+  }
+  return l;
+}
+
+TVmbsSkinEdit* ChampAssistance(QWidget* AParent, int AY,
+                               int ALargeur = LargeurClientAssistance - XChampsAssistance - 8) {
+  auto* e = new TVmbsSkinEdit(AParent);
+  e->setMaxLength(TFicheEnvoiCourrierAssistance::LongueurMaxChamp);
+  e->setGeometry(XChampsAssistance, AY, ALargeur, 21);
+  return e;
+}
+
+}  // namespace
+
+TFicheEnvoiCourrierAssistance::TFicheEnvoiCourrierAssistance(QWidget* AParent) : TVmSkinFormArrondie(AParent) {}
+
+void TFicheEnvoiCourrierAssistance::Initialiser() {
+  TVmSkinFormArrondie::Initialiser();
+  SetCaption(LireChaine(FicheCourrierAssistance_RS_Titre));
+  QWidget* c = Client();
+  EtiquetteAssistance(c, QStringLiteral("E-Mail du destinataire :"), 8, true);
+  EditEmailDest = ChampAssistance(c, 8);
+  EtiquetteAssistance(c, QStringLiteral("Nom de votre contact :"), 34, false);
+  EditContact = ChampAssistance(c, 34);
+  EtiquetteAssistance(c, QStringLiteral("Nom de l'expéditeur :"), 60, true);
+  EditNomExpediteur = ChampAssistance(c, 60);
+  EtiquetteAssistance(c, QStringLiteral("Téléphone :"), 86, true);
+  EditTelephone = ChampAssistance(c, 86, 120);
+  // Six pairs of digits: 17 characters shown, kept without the blanks.
+  EditTelephone->setInputMask(QStringLiteral("99 99 99 99 99 99; "));
+  EditTelephone->installEventFilter(this);
+  RBDirect = new TVmSkinRadioButton(c);
+  RBDirect->SetCaption(QStringLiteral("Direct"));
+  RBDirect->SetGroupeIndex(1);
+  RBDirect->move(XChampsAssistance + 130, 90);
+  RBStandard = new TVmSkinRadioButton(c);
+  RBStandard->SetCaption(QStringLiteral("Standard"));
+  RBStandard->SetGroupeIndex(1);
+  RBStandard->move(XChampsAssistance + 200, 90);
+  RBStandard->SetChecked(true);
+  EtiquetteAssistance(c, QStringLiteral("Nom de l'établissement :"), 112, false);
+  EditNomEtablissement = ChampAssistance(c, 112);
+
+  PanelFichier = new QWidget(c);
+  PanelFichier->setGeometry(0, 138, LargeurClientAssistance, 52);
+  CBAvecBase = new TVmSkinCheckBox(PanelFichier);
+  CBAvecBase->SetCaption(QStringLiteral("Joindre une base de données"));
+  CBAvecBase->move(8, 4);
+  EditNomFichier = ChampAssistance(PanelFichier, 24, LargeurClientAssistance - 120);
+  EditNomFichier->move(8, 24);
+  BtnParcourir = BoutonFenetreMessagerie(PanelFichier, QStringLiteral("Parcourir..."));
+  BtnParcourir->move(LargeurClientAssistance - 8 - BtnParcourir->width(), 22);
+
+  FBas = new QWidget(c);
+  EtiquetteAssistance(FBas, QStringLiteral("Description du problème :"), 0, true);
+  MemoDescription = new TVmSkinMemo(FBas);
+  MemoDescription->setGeometry(8, 22, LargeurClientAssistance - 16, 120);
+  PanelCapture = new QWidget(FBas);
+  PanelCapture->setGeometry(0, 146, LargeurClientAssistance, 22);
+  CBAvecCaptureEcran = new TVmSkinCheckBox(PanelCapture);
+  CBAvecCaptureEcran->SetCaption(LireChaine(FicheCourrierAssistance_RS_Capture));
+  CBAvecCaptureEcran->move(8, 2);
+  LabelLegende = EtiquetteFenetreMessagerie(FBas, LireChaine(FicheCourrierAssistance_RS_Legende), 8, 150);
+  BtnAnnuler = BoutonFenetreMessagerie(FBas, QStringLiteral("Annuler"));
+  BtnAnnuler->SetModalResult(mrCancel);
+  BtnValider = BoutonFenetreMessagerie(FBas, QStringLiteral("Envoyer"));
+  BtnValider->move(LargeurClientAssistance - 8 - BtnValider->width(), 172);
+  BtnAnnuler->move(BtnValider->x() - 6 - BtnAnnuler->width(), 172);
+  FBas->resize(LargeurClientAssistance, 202);
+
+  // Every change goes into the object at once.
+  const auto lier = [this](QLineEdit* AEdit, QString TCourrierAssistance::*AChamp) {
+    QObject::connect(AEdit, &QLineEdit::textChanged, this, [this, AChamp](const QString& ATexte) {
+      if (FCourrier && !FChargement) FCourrier->*AChamp = ATexte;
+    });
+  };
+  lier(EditEmailDest, &TCourrierAssistance::EMailContact);
+  lier(EditContact, &TCourrierAssistance::NomContact);
+  lier(EditNomExpediteur, &TCourrierAssistance::NomExpediteur);
+  lier(EditNomEtablissement, &TCourrierAssistance::NomEtablissement);
+  QObject::connect(EditTelephone, &QLineEdit::textEdited, this, [this] {
+    FTelephoneModifie = true;
+    if (FCourrier && !FChargement) FCourrier->SetTelephone(EditTelephone->text());
+  });
+  QObject::connect(EditTelephone, &QLineEdit::returnPressed, this, [this] {
+    ValiderTelephone();
+    EditContact->setFocus();
+  });
+  MemoDescription->installEventFilter(this);
+  QObject::connect(RBDirect, &TVmCustomCBRB::Clicked, this, [this] {
+    if (FCourrier && !FChargement) FCourrier->TelephoneDirect = RBDirect->Checked();
+  });
+  QObject::connect(RBStandard, &TVmCustomCBRB::Clicked, this, [this] {
+    if (FCourrier && !FChargement) FCourrier->TelephoneDirect = !RBStandard->Checked();
+  });
+  QObject::connect(CBAvecBase, &TVmCustomCBRB::Clicked, this, [this] {
+    if (FCourrier && !FChargement) FCourrier->AvecBase = CBAvecBase->Checked();
+  });
+  QObject::connect(CBAvecCaptureEcran, &TVmCustomCBRB::Clicked, this, [this] {
+    if (FCourrier && !FChargement) FCourrier->InclureCaptureEcran = CBAvecCaptureEcran->Checked();
+  });
+  QObject::connect(BtnValider, &QPushButton::clicked, this, [this] { Envoyer(); });
+  Disposer();
+}
+
+void TFicheEnvoiCourrierAssistance::Disposer() {
+  const int y = PanelFichier->isVisibleTo(this) ? PanelFichier->y() + PanelFichier->height() : PanelFichier->y();
+  FBas->move(0, y + 4);
+  const bool capture = PanelCapture->isVisibleTo(this);
+  LabelLegende->move(8, capture ? 172 : 150);
+  const int bas = capture ? 194 : 172;
+  BtnValider->move(BtnValider->x(), bas);
+  BtnAnnuler->move(BtnAnnuler->x(), bas);
+  FBas->resize(LargeurClientAssistance, bas + 30);
+  AjusterClientFenetreMessagerie(this, LargeurClientAssistance, FBas->y() + FBas->height());
+}
+
+void TFicheEnvoiCourrierAssistance::Lier(TCourrierAssistance* ACourrier) {
+  FCourrier = ACourrier;
+  FChargement = true;
+  EditEmailDest->setText(ACourrier->EMailContact);
+  EditContact->setText(ACourrier->NomContact);
+  EditTelephone->setText(TCourrierAssistance::FormatageTelephonePourAffichage(ACourrier->Telephone()));
+  RBDirect->SetCheckedSansClic(ACourrier->TelephoneDirect);
+  RBStandard->SetCheckedSansClic(!ACourrier->TelephoneDirect);
+  CBAvecBase->SetCheckedSansClic(ACourrier->AvecBase);
+  EditNomExpediteur->setText(ACourrier->NomExpediteur);
+  EditNomEtablissement->setText(ACourrier->NomEtablissement);
+  MemoDescription->setPlainText(ACourrier->Description.join(QStringLiteral("\n")));
+  EditNomFichier->setText(ACourrier->NomBase);
+  CBAvecBase->setEnabled(TCourrierAssistance::VerificationExistenceBase(ACourrier->NomBase));
+  // The controller offers neither a database nor a capture.
+  CBAvecCaptureEcran->setEnabled(!ACourrier->CaptureEcran.isEmpty());
+  CBAvecCaptureEcran->SetCheckedSansClic(false);
+  ACourrier->InclureCaptureEcran = false;
+  PanelCapture->setVisible(false);
+  PanelFichier->setVisible(false);
+  FChargement = false;
+  FTelephoneModifie = false;
+  Disposer();
+}
+
+void TFicheEnvoiCourrierAssistance::ValiderTelephone() {
+  if (FCourrier == nullptr) return;
+  FCourrier->SetTelephone(EditTelephone->text());
+  FChargement = true;
+  EditTelephone->setText(TCourrierAssistance::FormatageTelephonePourAffichage(FCourrier->Telephone()));
+  FChargement = false;
+  FTelephoneModifie = false;
+}
+
+bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  if (AEvenement->type() == QEvent::FocusOut) {
+    if (AObjet == EditTelephone && FTelephoneModifie) ValiderTelephone();
+    if (AObjet == MemoDescription && FCourrier) FCourrier->Description = MemoDescription->toPlainText().split(u'\n');
+  }
+  return TVmSkinFormArrondie::eventFilter(AObjet, AEvenement);
+}
+
+void TFicheEnvoiCourrierAssistance::Envoyer() {
+  if (FCourrier == nullptr) return;
+  // What is typed counts, even in the field that still has the focus.
+  FCourrier->Description =
+      MemoDescription->toPlainText().isEmpty() ? QStringList() : MemoDescription->toPlainText().split(u'\n');
+  FCourrier->SetTelephone(EditTelephone->text());
+  QWidget* focus = nullptr;
+  QString texte = LireChaine(FicheCourrierAssistance_RS_ChampsObligatoires);
+  switch (FCourrier->VerificationConformiteInfos()) {
+    case TECIAucun:
+      done(mrOk);
+      return;
+    case TECIBase:
+      texte = LireChaine(FicheCourrierAssistance_RS_BaseInexistante);
+      if (PanelFichier->isVisible()) focus = EditNomFichier;
+      break;
+    case TECIDescription:
+      focus = MemoDescription;
+      break;
+    case TECINomExpediteur:
+      focus = EditNomExpediteur;
+      break;
+    case TECITelephone:
+      focus = EditTelephone;
+      break;
+    case TECIEmail:
+      focus = EditEmailDest;
+      break;
+  }
+  if (OnMessage) OnMessage(LireChaine(FicheCourrierAssistance_RS_EnvoiImpossible), texte, false);
+  if (focus) focus->setFocus();
+}
+
+bool EditerParametresSmtp() {
+  TypeParametresSmtp p = LireParametresSmtp();
+  if (!TDemandeParametresInternet::EditerParametres(p, nullptr)) return false;
+  EcrireParametresSmtp(p);
+  return true;
+}
+
+bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessage) {
+  TypeInterlocuteurAssistance i;
+  i.Formulaire = [AMessage](TCourrierAssistance& ACourrier) {
+    std::unique_ptr<TFicheEnvoiCourrierAssistance> fiche(
+        static_cast<TFicheEnvoiCourrierAssistance*>(ClasseFiche<TFicheEnvoiCourrierAssistance>()(nullptr)));
+    if (const TRef<IGestionSkin> gestion = GetGestionSkin()) gestion->AppliquerSkin(fiche.get(), 1);
+    fiche->OnMessage = AMessage;
+    fiche->Lier(&ACourrier);
+    return fiche->exec() == mrOk;
+  };
+  i.EditerParametresSmtp = [] { return EditerParametresSmtp(); };
+  i.Message = [AMessage](const QString& ATexte, bool AErreur) {
+    if (AMessage) AMessage(QString(), ATexte, AErreur);
+  };
+  i.Confirmer = [](const QString& ATexte) {
+    return AfficherMessageSimple(true, ATexte, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
+  };
+  return LancerCourrierAssistance(i);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The question to the maker's support service: the form, and the menu command that checks the mail
+// server (offering the mail settings window while it does not answer), shows the form and sends the
+// mail. The controller attaches neither a database nor a screen capture: the form's file panel is
+// hidden and its capture panel is not shown.
+
+#include "case_a_cocher.h"
+#include "chaines_ressources.h"
+#include "controles_pack.h"
+#include "courrier_assistance.h"
+#include "fiche_parametres_internet.h"
+#include "forme_arrondie.h"
+#include "memo.h"
+
+#include <QLabel>
+
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Titre, "FicheCourrierAssistance", "Titre",
+                     "Poser une question au service d'assistance");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_EnvoiImpossible, "FicheCourrierAssistance", "EnvoiImpossible",
+                     "Envoi impossible !");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_ChampsObligatoires, "FicheCourrierAssistance", "ChampsObligatoires",
+                     "Un des champs obligatoires n'est pas rempli.");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_BaseInexistante, "FicheCourrierAssistance", "BaseInexistante",
+                     "La base de données n'existe pas ou le chemin d'accès n'est pas correct.");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Legende, "FicheCourrierAssistance", "Legende",
+                     "Les champs marqués d'un astérisque (*) sont obligatoires.");
+ORB_CHAINE_RESSOURCE(
+    FicheCourrierAssistance_RS_Capture, "FicheCourrierAssistance", "Capture",
+    "Insérer la capture écran (Vous pouvez faire une capture à tout moment avec [Ctrl + Impr. écran])");
+
+class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
+ public:
+  static constexpr int LongueurMaxChamp = 200;
+
+  explicit TFicheEnvoiCourrierAssistance(QWidget* AParent = nullptr);
+  void Initialiser() override;
+
+  // Binds the object (kept, not owned) and fills every field from it. The controller binds with
+  // no option: no fixed file, no capture panel; the file panel is hidden.
+  void Lier(TCourrierAssistance* ACourrier);
+  // "Envoyer": closes with OK when the object is complete, otherwise says why and focuses the field.
+  void Envoyer();
+  // The telephone field left or Enter pressed in it: the number kept without blanks, shown again.
+  void ValiderTelephone();
+
+  TypeMessageFenetreMessagerie OnMessage = &MessageFenetreMessagerie;
+
+  TVmbsSkinEdit* EditEmailDest = nullptr;
+  TVmbsSkinEdit* EditContact = nullptr;
+  TVmbsSkinEdit* EditNomExpediteur = nullptr;
+  TVmbsSkinEdit* EditTelephone = nullptr;
+  TVmSkinRadioButton* RBDirect = nullptr;
+  TVmSkinRadioButton* RBStandard = nullptr;
+  TVmbsSkinEdit* EditNomEtablissement = nullptr;
+  QWidget* PanelFichier = nullptr;
+  TVmSkinCheckBox* CBAvecBase = nullptr;
+  TVmbsSkinEdit* EditNomFichier = nullptr;
+  TVmbsSkinButton* BtnParcourir = nullptr;
+  TVmSkinMemo* MemoDescription = nullptr;
+  QWidget* PanelCapture = nullptr;
+  TVmSkinCheckBox* CBAvecCaptureEcran = nullptr;
+  QLabel* LabelLegende = nullptr;
+  TVmbsSkinButton* BtnAnnuler = nullptr;
+  TVmbsSkinButton* BtnValider = nullptr;
+
+ protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+
+ private:
+  void Disposer();
+  TCourrierAssistance* FCourrier = nullptr;
+  bool FChargement = false;
+  bool FTelephoneModifie = false;
+  QWidget* FBas = nullptr;
+};
+
+// The main window's mail settings command: the stored settings in the window, written back when
+// validated.
+bool EditerParametresSmtp();
+// The support question command.
+bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessage = &MessageFenetreMessagerie);

@@ -1,0 +1,150 @@
+// The support question form: filled from the object, the telephone kept without blanks, the
+// required fields checked with the focus on the first empty one, no capture and no file offered;
+// and the command end to end against a real SMTP server (aiosmtpd) on loopback.
+
+#include "../../tests/serveur_smtp_essai.h"
+#include "aide_fenetres.h"
+#include "dictionnaire_extensions.h"
+#include "fiche_courrier_assistance.h"
+#include "information_application.h"
+#include "pile_gestion_message_simple.h"
+#include "stockage_parametres_smtp.h"
+#include "variable_environnement_essai.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FicheCourrierAssistance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        {IInformationApplication::IID},
+        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
+            TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
+            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
+  }
+  void TearDown() override { TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID); }
+};
+
+TEST_F(FicheCourrierAssistance, ChampsTelephoneEtVerifications) {
+  TCourrierAssistanceOb courrier;
+  courrier.Init();
+  courrier.NomExpediteur = QStringLiteral("M. Martin");
+  courrier.SetTelephone(QStringLiteral("01 23 45 67 89"));
+  courrier.TelephoneDirect = false;
+  std::unique_ptr<TFicheEnvoiCourrierAssistance> f(
+      static_cast<TFicheEnvoiCourrierAssistance*>(ClasseFiche<TFicheEnvoiCourrierAssistance>()(nullptr)));
+  QStringList messages;
+  f->OnMessage = [&](const QString& ATitre, const QString& ATexte, bool) {
+    messages << ATitre + QStringLiteral("|") + ATexte;
+  };
+  f->Lier(&courrier);
+  EXPECT_EQ(f->EditEmailDest->text(), QStringLiteral("support@velmora.fr"));
+  EXPECT_EQ(f->EditNomExpediteur->text(), QStringLiteral("M. Martin"));
+  EXPECT_EQ(QString(f->EditTelephone->text()).remove(u' '), QStringLiteral("0123456789"));
+  EXPECT_TRUE(f->RBStandard->Checked());
+  EXPECT_FALSE(f->PanelFichier->isVisibleTo(f.get()));
+  EXPECT_FALSE(f->PanelCapture->isVisibleTo(f.get()));
+  EXPECT_FALSE(f->CBAvecCaptureEcran->isEnabled());
+  EXPECT_FALSE(courrier.InclureCaptureEcran);
+
+  // Typed as pairs with blanks: kept as the digits; each change reaches the object at once.
+  f->EditTelephone->setFocus();
+  f->EditTelephone->setText(QStringLiteral("04 78 12 34 56"));
+  emit f->EditTelephone->textEdited(f->EditTelephone->text());
+  emit f->EditTelephone->returnPressed();
+  EXPECT_EQ(courrier.Telephone(), QStringLiteral("0478123456"));
+  f->EditContact->setText(QStringLiteral("Mme Durand"));
+  EXPECT_EQ(courrier.NomContact, QStringLiteral("Mme Durand"));
+  f->RBDirect->SetChecked(true);
+  EXPECT_TRUE(courrier.TelephoneDirect);
+
+  // The required fields in their order, the focus on the first empty one.
+  const struct {
+    const char* Vide;
+    QWidget* Focus;
+  } cas[] = {{"telephone", f->EditTelephone},
+             {"description", f->MemoDescription},
+             {"expediteur", f->EditNomExpediteur},
+             {"destinataire", f->EditEmailDest}};
+  f->show();
+  QApplication::setActiveWindow(f.get());
+  for (const auto& c : cas) {
+    messages.clear();
+    f->MemoDescription->setPlainText(QStringLiteral("Ligne 1\nLigne 2"));
+    f->EditNomExpediteur->setText(QStringLiteral("M. Martin"));
+    f->EditEmailDest->setText(QStringLiteral("support@velmora.fr"));
+    f->EditTelephone->setText(QStringLiteral("0478123456"));
+    const QString vide = QString::fromLatin1(c.Vide);
+    if (vide == u"telephone") f->EditTelephone->clear();
+    if (vide == u"description") f->MemoDescription->clear();
+    if (vide == u"expediteur") f->EditNomExpediteur->clear();
+    if (vide == u"destinataire") f->EditEmailDest->clear();
+    f->BtnValider->Click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Envoi impossible !|Un des champs obligatoires n'est pas rempli.")})
+        << c.Vide;
+    EXPECT_EQ(f->focusWidget(), c.Focus) << c.Vide;
+    EXPECT_EQ(f->result(), 0) << c.Vide;
+  }
+  messages.clear();
+  f->EditEmailDest->setText(QStringLiteral("support@velmora.fr"));
+  f->BtnValider->Click();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(f->result(), int(mrOk));
+  EXPECT_EQ(courrier.Description, (QStringList{"Ligne 1", "Ligne 2"}));
+
+  TSkinFenetresEssai skin;
+  skin.Appliquer(f.get());
+  f->show();
+  QCoreApplication::processEvents();
+  CapturerFenetreEssai(f.get(), QStringLiteral("courrier_assistance"));
+}
+
+TEST_F(FicheCourrierAssistance, QuestionEnvoyeeDeBoutEnBout) {
+  QTemporaryDir registre;
+  TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
+  TServeurSmtpEssai serveur(QStringLiteral("plain"));
+  TypeParametresSmtp p;
+  p.Confirmes = true;
+  p.NomServeur = QStringLiteral("127.0.0.1");
+  p.PortIpServeur = serveur.Port();
+  p.NomExpediteur = QStringLiteral("Contrôleur");
+  p.AdresseExpediteur = QStringLiteral("controleur@exemple.fr");
+  p.IgnorerStartTls = true;
+  p.TimeOut = 20000;
+  EcrireParametresSmtp(p);
+
+  QStringList messages;
+  AgirSurFenetreModale<TFicheEnvoiCourrierAssistance>([](TFicheEnvoiCourrierAssistance* f) {
+    f->EditEmailDest->setText(QStringLiteral("support@exemple.fr"));
+    f->EditNomExpediteur->setText(QStringLiteral("M. Martin"));
+    f->EditTelephone->setText(QStringLiteral("0478123456"));
+    f->RBDirect->SetChecked(true);
+    f->MemoDescription->setPlainText(QStringLiteral("Le planning < 3 salles\nMerci"));
+    f->BtnValider->Click();
+  });
+  EXPECT_TRUE(LancerCourrierAssistanceFenetres(
+      [&](const QString&, const QString& ATexte, bool AErreur) { messages << (AErreur ? "E:" : "I:") + ATexte; }));
+  ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("I:")));
+  const auto courriers = serveur.Courriers();
+  ASSERT_EQ(courriers.size(), 1);
+  EXPECT_EQ(courriers[0].A, QStringList{QStringLiteral("support@exemple.fr")});
+  const QByteArray& o = courriers[0].Contenu;
+  EXPECT_TRUE(o.contains("\r\nSubject: Orbalis =?utf-8?Q?Contr=C3=B4leur?= - SAV\r\n")) << o.left(600).toStdString();
+  EXPECT_TRUE(o.contains("charset=\"us-ascii\"") || o.contains("charset=us-ascii"));
+  EXPECT_TRUE(o.contains("Le planning &lt; 3 salles<br>"));
+  EXPECT_TRUE(o.contains("04 78 12 34 56 "));
+  EXPECT_TRUE(o.contains("Ligne directe :"));
+  EXPECT_FALSE(o.contains("CaptureEcran"));
+  for (const char b : o) EXPECT_LT(uint8_t(b), 128u);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The update window: its two modes, the download's states and progress, and the manual command
+// end to end against a stand-in of the update service on loopback (Python): a package signed with
+// the test's key is kept and shown to the administrator, a package the server refuses leaves the
+// reason on screen with "Fermer" enabled.
+
+#include "aide_fenetres.h"
+#include "dictionnaire_extensions.h"
+#include "exceptions.h"
+#include "fiche_maj_auto.h"
+#include "information_application.h"
+#include "options_declarees.h"
+#include "pile_gestion_message_simple.h"
+#include "variable_environnement_essai.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TFicheSkinMAJAuto> FicheMajEssai(bool ADisponible) {
+  std::unique_ptr<TFicheSkinMAJAuto> f(static_cast<TFicheSkinMAJAuto*>(ClasseFiche<TFicheSkinMAJAuto>()(nullptr)));
+  TypeFicheMaj fiche;
+  fiche.MiseAJourDisponible = ADisponible;
+  fiche.LabelVersionDisponible = ADisponible ? QStringLiteral("Nouvelle mise à jour disponible : Orbalis 2027  0.6.0")
+                                             : QStringLiteral(
+                                                   "Cette application est bien dans la même version que les "
+                                                   "autres applications :  ORBALIS  0.5.3.\r\nUne mise à jour "
+                                                   "plus récente est peut-être disponible sur le site VELMORA.");
+  fiche.LabelDateMaj =
+      QStringLiteral("Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site www.velmora.fr.");
+  fiche.LienHypertexte = QStringLiteral("https://velmora.invalid/notes");
+  f->Remplir(fiche);
+  return f;
+}
+
+TEST(FicheSkinMAJAuto, ModesEtEtatsDuTelechargement) {
+  TSkinFenetresEssai skin;
+  auto disponible = FicheMajEssai(true);
+  auto meme = FicheMajEssai(false);
+  EXPECT_EQ(meme->Mode(), TFicheSkinMAJAuto::ModeAucuneMiseAJour);
+  EXPECT_EQ(disponible->height() - meme->height(), 70);
+  EXPECT_FALSE(meme->BtnFermer->isVisibleTo(meme.get()));
+  EXPECT_FALSE(meme->BtnFermer->isEnabled());
+  EXPECT_FALSE(meme->LabelDateMaj->isVisibleTo(meme.get()));
+  EXPECT_FALSE(meme->LienHypertexte->isVisibleTo(meme.get()));
+  EXPECT_EQ(meme->btnAnnuler->geometry().right(), disponible->BtnFermer->geometry().right());
+  EXPECT_EQ(disponible->BtnFermer->text(), QStringLiteral("Télécharger la mise à jour"));
+  EXPECT_EQ(disponible->btnAnnuler->text(), QStringLiteral("Fermer"));
+  EXPECT_TRUE(disponible->LienHypertexte->isVisibleTo(disponible.get()));
+  for (TFicheSkinMAJAuto* f : {disponible.get(), meme.get()}) {
+    skin.Appliquer(f);
+    f->show();
+  }
+  QCoreApplication::processEvents();
+  CapturerFenetreEssai(disponible.get(), QStringLiteral("maj_disponible"));
+  CapturerFenetreEssai(meme.get(), QStringLiteral("maj_meme_version"));
+
+  // Progress in percent; an unknown total gives 0.
+  const struct {
+    qint64 Fait, Total;
+    int Jauge;
+  } progression[] = {{50, 200, 25}, {1, 3, 33}, {2, 3, 67}, {10, 0, 0}, {10, -1, 0}, {300, 300, 100}};
+  for (const auto& p : progression) {
+    disponible->Progression(p.Fait, p.Total);
+    EXPECT_EQ(disponible->VmbsSkinGauge->value(), p.Jauge) << p.Fait << "/" << p.Total;
+  }
+
+  // A download that succeeds: "Installer la mise à jour", the next click closes with Yes.
+  bool enCours = false;
+  disponible->Telecharger = [&] {
+    enCours = !disponible->BtnFermer->isEnabled() && !disponible->btnAnnuler->isEnabled();
+    return QStringLiteral("/dossier/prive/Setup.deb");
+  };
+  disponible->BtnFermer->Click();
+  EXPECT_TRUE(enCours) << "both buttons are disabled while the download runs";
+  EXPECT_TRUE(disponible->TelechargementOK());
+  EXPECT_EQ(disponible->lbProgression->text(), QStringLiteral("Téléchargement terminé."));
+  EXPECT_EQ(disponible->BtnFermer->text(), QStringLiteral("Installer la mise à jour"));
+  EXPECT_TRUE(disponible->BtnFermer->isEnabled());
+  EXPECT_FALSE(disponible->CBAlerteMaj->isVisibleTo(disponible.get()));
+  QCoreApplication::processEvents();
+  CapturerFenetreEssai(disponible.get(), QStringLiteral("maj_telechargee"));
+  disponible->BtnFermer->Click();
+  EXPECT_EQ(disponible->result(), int(mrYes));
+
+  // A download that fails: the reason shown, "Fermer" enabled, the window open.
+  auto echec = FicheMajEssai(true);
+  echec->Telecharger = []() -> QString {
+    throw EExceptionEchecTelech(QStringLiteral("Accès au serveur de mise à jour impossible!\r\nHTTP 404"));
+  };
+  skin.Appliquer(echec.get());
+  echec->show();
+  echec->BtnFermer->Click();
+  EXPECT_TRUE(echec->isVisible());
+  EXPECT_FALSE(echec->TelechargementOK());
+  EXPECT_TRUE(echec->lbProgression->text().startsWith(QStringLiteral("Accès au serveur de mise à jour impossible!")));
+  EXPECT_TRUE(echec->btnAnnuler->isEnabled());
+  EXPECT_FALSE(echec->BtnFermer->isEnabled());
+  QCoreApplication::processEvents();
+  CapturerFenetreEssai(echec.get(), QStringLiteral("maj_echec"));
+  echec->btnAnnuler->Click();
+  EXPECT_EQ(echec->result(), int(mrCancel));
+}
+
+// The stand-in of the update service (the messaging tests' own).
+class TServiceMajFenetreEssai {
+ public:
+  TServiceMajFenetreEssai() {
+    QDir(FDossier.path()).mkpath(QStringLiteral("fichiers"));
+    FProcessus.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORB_SOURCE_DIR "/messaging/tests/outils/service_maj_essai.py"),
+                      QStringLiteral("--dir"), FDossier.path()});
+    QByteArray ligne;
+    while (!ligne.endsWith('\n') && FProcessus.waitForReadyRead(30000)) ligne += FProcessus.readLine();
+    if (!ligne.startsWith("READY ")) ADD_FAILURE() << "the update stand-in did not start";
+    FPort = ligne.mid(6).trimmed().toInt();
+  }
+  ~TServiceMajFenetreEssai() {
+    FProcessus.closeWriteChannel();
+    if (!FProcessus.waitForFinished(10000)) {
+      FProcessus.kill();
+      FProcessus.waitForFinished();
+    }
+  }
+  QString Adresse(const QString& AChemin) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(AChemin);
+  }
+  void Ecrire(const QString& ANom, const QByteArray& AOctets) {
+    QFile f(FDossier.filePath(ANom));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(AOctets);
+  }
+  // The service offers 10.0.6.0 at that file.
+  void Offrir(const QString& AFichier) {
+    const QString reponse = QStringLiteral(
+                                "<MiseAJour><URL>%1</URL><VersionCommerciale>Orbalis 2027</VersionCommerciale>"
+                                "<Version>10</Version><SousVersion>0</SousVersion><Release>6</Release>"
+                                "<SousRelease>0</SousRelease><DateMAJ>01/02/2027</DateMAJ></MiseAJour>")
+                                .arg(Adresse(AFichier))
+                                .toHtmlEscaped();
+    Ecrire(QStringLiteral("reponse_soap.xml"),
+           QStringLiteral("<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/"
+                          "envelope/\"><SOAP-ENV:Body><NS1:DemanderURLMiseAJourResponse xmlns:NS1=\"urn:x\"><return>"
+                          "<Reponse>%1</Reponse></return></NS1:DemanderURLMiseAJourResponse></SOAP-ENV:Body>"
+                          "</SOAP-ENV:Envelope>")
+               .arg(reponse)
+               .toUtf8());
+  }
+
+ private:
+  QTemporaryDir FDossier;
+  QProcess FProcessus;
+  int FPort = 0;
+};
+
+struct TCleMajFenetreEssai {
+  TCleMajFenetreEssai() {
+    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(c);
+    EVP_PKEY_keygen(c, &Cle);
+    EVP_PKEY_CTX_free(c);
+    BIO* b = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(b, Cle);
+    char* p = nullptr;
+    const long n = BIO_get_mem_data(b, &p);
+    Publique = QByteArray(p, int(n));
+    BIO_free(b);
+  }
+  ~TCleMajFenetreEssai() { EVP_PKEY_free(Cle); }
+  QByteArray Signer(const QByteArray& ADonnees) const {
+    EVP_MD_CTX* m = EVP_MD_CTX_new();
+    EVP_DigestSignInit(m, nullptr, nullptr, nullptr, Cle);
+    QByteArray s(64, '\0');
+    size_t t = 64;
+    EVP_DigestSign(m, reinterpret_cast<unsigned char*>(s.data()), &t,
+                   reinterpret_cast<const unsigned char*>(ADonnees.constData()), size_t(ADonnees.size()));
+    EVP_MD_CTX_free(m);
+    return s;
+  }
+  EVP_PKEY* Cle = nullptr;
+  QByteArray Publique;
+};
+
+class LancerMiseAJourManuelleFenetre : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DefinirClePubliqueMiseAJour(FCle.Publique);
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        {IInformationApplication::IID},
+        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
+            TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
+            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
+    FOptions = OptionsCommunProduits().majautoserviceweb;
+    OptionsCommunProduits().majautoserviceweb.urltestactive = true;
+    OptionsCommunProduits().majautoserviceweb.urltest = FService.Adresse(QStringLiteral("soapInfos.php"));
+    FInterlocuteur = InterlocuteurMajFenetres([this](const QString& ATitre, const QString& ATexte, bool AErreur) {
+      FMessages << (AErreur ? QStringLiteral("E:") : QStringLiteral("I:")) + ATitre + QStringLiteral("|") + ATexte;
+    });
+  }
+  void TearDown() override {
+    OptionsCommunProduits().majautoserviceweb = FOptions;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+    DefinirClePubliqueMiseAJour(FClePrecedente);
+  }
+
+  TServiceMajFenetreEssai FService;
+  TCleMajFenetreEssai FCle;
+  QByteArray FClePrecedente = ClePubliqueMiseAJour();
+  QTemporaryDir FDonnees, FRegistre;
+  TVariableEnvironnementEssai FXdg{"XDG_DATA_HOME", FDonnees.path().toUtf8()};
+  TVariableEnvironnementEssai FRacine{"ORB_REGISTRE_UTILISATEUR", FRegistre.path().toUtf8()};
+  decltype(TypeOptionsCommunProduits::majautoserviceweb) FOptions;
+  TypeInterlocuteurMaj FInterlocuteur;
+  QStringList FMessages;
+};
+
+TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
+  const QByteArray paquet("paquet 10.0.6.0");
+  FService.Ecrire(QStringLiteral("fichiers/p.deb"), paquet);
+  FService.Ecrire(QStringLiteral("fichiers/p.deb.sig"), FCle.Signer(paquet));
+  FService.Offrir(QStringLiteral("p.deb"));
+  QString etiquette;
+  bool ok = LancerMiseAJourManuelle(nullptr, TypeVersion{10, 0, 5, 3}, 5, [&] {
+    TypeInterlocuteurMaj i = FInterlocuteur;
+    const auto fiche = i.Fiche;
+    i.Fiche = [&, fiche](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
+      AgirSurFenetreModale<TFicheSkinMAJAuto>([&](TFicheSkinMAJAuto* f) {
+        f->BtnFermer->Click();  // download
+        etiquette = f->lbProgression->text();
+        f->BtnFermer->Click();  // hand it over
+      });
+      return fiche(AFiche, ATelecharger);
+    };
+    return i;
+  }());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(etiquette, QStringLiteral("Téléchargement terminé."));
+  ASSERT_FALSE(FMessages.isEmpty());
+  // The configuration warning of the test address, then the package for the administrator.
+  EXPECT_TRUE(FMessages.last().startsWith(QStringLiteral("I:Mise à jour automatique|La mise à jour téléchargée a été "
+                                                         "vérifiée et enregistrée dans le fichier :\r\n") +
+                                          FDonnees.path()))
+      << FMessages.join(u'\n').toStdString();
+  const QString fichier = FMessages.last().section(QStringLiteral("\r\n"), 1, 1);
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), paquet);
+  EXPECT_FALSE(QFileInfo(fichier).isExecutable()) << "never run, never made runnable";
+
+  // Refused by the server: the reason on screen, "Fermer" enabled, nothing handed over.
+  FMessages.clear();
+  FService.Offrir(QStringLiteral("absent.deb"));
+  bool fermerActif = false, ouverte = false;
+  ok = LancerMiseAJourManuelle(nullptr, TypeVersion{10, 0, 5, 3}, 5, [&] {
+    TypeInterlocuteurMaj i = FInterlocuteur;
+    const auto fiche = i.Fiche;
+    i.Fiche = [&, fiche](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
+      AgirSurFenetreModale<TFicheSkinMAJAuto>([&](TFicheSkinMAJAuto* f) {
+        f->BtnFermer->Click();
+        etiquette = f->lbProgression->text();
+        fermerActif = f->btnAnnuler->isEnabled() && !f->BtnFermer->isEnabled();
+        ouverte = f->isVisible();
+        f->btnAnnuler->Click();
+      });
+      return fiche(AFiche, ATelecharger);
+    };
+    return i;
+  }());
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(etiquette.startsWith(QStringLiteral("Accès au serveur de mise à jour impossible!")))
+      << etiquette.toStdString();
+  EXPECT_TRUE(fermerActif);
+  EXPECT_TRUE(ouverte);
+  for (const QString& m : FMessages) EXPECT_FALSE(m.contains(QStringLiteral("enregistrée dans le fichier")));
+}
+
+TEST(LancerMiseAJourManuelle, GenresSansMiseAJour) {
+  TypeInterlocuteurMaj rien;
+  int fiches = 0;
+  rien.Fiche = [&](TypeFicheMaj&, const std::function<QString()>&) { return ++fiches, false; };
+  for (int genre : {3, 7, 64, 127})
+    EXPECT_FALSE(LancerMiseAJourManuelle(nullptr, TypeVersion{10}, genre, rien)) << genre;
+  EXPECT_EQ(fiches, 0);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The mail profiles window: the list in name order, creation and renaming with names unique
+// without regard to case, the frame's values committed only when they changed, a deleted stored
+// profile sent as a deletion and a created-then-deleted one never sent, and the failures of the
+// service listed in one box.
+
+#include "aide_fenetres.h"
+#include "exceptions.h"
+#include "fiche_profils_messagerie.h"
+#include "pile_gestion_message_simple.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A service that records what it is asked and refuses what it is told to.
+class TServiceProfilsFenetreEssai : public TObjetInterfacable, public IServiceProfilsMessagerie {
+  ORB_INTERFACES(TObjetInterfacable, IServiceProfilsMessagerie)
+ public:
+  TServiceProfilsFenetreEssai() : TObjetInterfacable(true) {}
+  TArrayProfilMessagerie RecupererListe() override { return Profils; }
+  void AjouterProfil(const TypeProfilMessagerie& AProfil) override {
+    if (AProfil.Nom == Refuse) throw Exception(QStringLiteral("refusé : ") + AProfil.Nom);
+    Appels << QStringLiteral("Ajouter ") + AProfil.Nom;
+  }
+  void ModifierProfil(const QString& AIdentifiant, const TypeProfilMessagerie& AProfil) override {
+    Appels << QStringLiteral("Modifier ") + AIdentifiant + QStringLiteral(" ") + AProfil.Nom + QStringLiteral(" ") +
+                  AProfil.Parametres.NomServeur;
+  }
+  void SupprimerProfil(const QString& AIdentifiant) override { Appels << QStringLiteral("Supprimer ") + AIdentifiant; }
+
+  TArrayProfilMessagerie Profils;
+  QStringList Appels;
+  QString Refuse;
+
+ protected:
+  ~TServiceProfilsFenetreEssai() override = default;
+};
+
+TypeProfilMessagerie ProfilFenetreEssai(const char* AIdentifiant, const char* ANom, const char* AServeur) {
+  TypeProfilMessagerie p;
+  p.Identifiant = QString::fromLatin1(AIdentifiant);
+  p.Nom = QString::fromUtf8(ANom);
+  p.Parametres.NomServeur = QString::fromLatin1(AServeur);
+  p.Parametres.PortIpServeur = 587;
+  p.Parametres.TimeOut = 20000;
+  return p;
+}
+
+class FicheProfilsMessagerie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FFiche.reset(static_cast<TFicheGestionProfilsMessagerie*>(ClasseFiche<TFicheGestionProfilsMessagerie>()(nullptr)));
+    FFiche->OnMessage = [this](const QString&, const QString& ATexte, bool) { FMessages << ATexte; };
+    FFiche->Remplir({ProfilFenetreEssai("{B}", "Rectorat", "smtp.rectorat.fr"),
+                     ProfilFenetreEssai("{A}", "collège", "smtp.college.fr"),
+                     ProfilFenetreEssai("{C}", "Académie", "smtp.academie.fr")});
+  }
+  QStringList Noms() const {
+    QStringList n;
+    for (TVmbsSkinButton* b : FFiche->BoutonsLignes()) n << b->text();
+    return n;
+  }
+  TypeStatutModificationProfil Statut(int ALigne) const { return FFiche->Affichage().Lignes()[size_t(ALigne)].Statut; }
+
+  std::unique_ptr<TFicheGestionProfilsMessagerie> FFiche;
+  QStringList FMessages;
+};
+
+TEST_F(FicheProfilsMessagerie, ListeCreationRenommageEtCadre) {
+  EXPECT_EQ(Noms(), (QStringList{"Académie", "collège", "Rectorat"}));
+  EXPECT_FALSE(FFiche->FrameParametres->isVisibleTo(FFiche.get()));
+  EXPECT_TRUE(FFiche->LabelSelectionner->isVisibleTo(FFiche.get()));
+
+  // Selecting shows the frame; changing a value and putting it back changes nothing.
+  FFiche->BoutonsLignes()[2]->Click();
+  ASSERT_EQ(FFiche->Selection(), 0);
+  EXPECT_TRUE(FFiche->FrameParametres->isVisibleTo(FFiche.get()));
+  EXPECT_EQ(FFiche->FrameParametres->EditSmtp->text(), QStringLiteral("smtp.rectorat.fr"));
+  FFiche->FrameParametres->EditSmtp->setText(QStringLiteral("autre"));
+  FFiche->FrameParametres->EditSmtp->setText(QStringLiteral("smtp.rectorat.fr"));
+  FFiche->Selectionner(1);
+  EXPECT_EQ(Statut(0), SMP_NonModifie);
+  // A real change marks the row changed when another row is selected.
+  FFiche->FrameParametres->EditSmtp->setText(QStringLiteral("smtp2.college.fr"));
+  FFiche->Selectionner(2);
+  EXPECT_EQ(Statut(1), SMP_Modifie);
+  EXPECT_EQ(FFiche->Affichage().Lignes()[1].Profil.Parametres.NomServeur, QStringLiteral("smtp2.college.fr"));
+
+  // Names are unique without regard to case; renaming to its own name in another case is fine.
+  const struct {
+    const char* Nom;
+    bool Refuse;
+  } creations[] = {{"Lycée", false}, {"LYCÉE", true}, {"rectorat", true}, {"", false}};
+  for (const auto& c : creations) {
+    FMessages.clear();
+    const size_t avant = FFiche->Affichage().Lignes().size();
+    FFiche->CreerProfil(QString::fromUtf8(c.Nom));
+    EXPECT_EQ(FMessages,
+              c.Refuse ? QStringList{QStringLiteral("Un profil de messagerie existe déjà avec ce nom")} : QStringList())
+        << c.Nom;
+    EXPECT_EQ(FFiche->Affichage().Lignes().size(), avant + (c.Refuse || !*c.Nom ? 0 : 1)) << c.Nom;
+  }
+  ASSERT_EQ(FFiche->Affichage().Lignes().size(), 4u);
+  EXPECT_EQ(FFiche->Selection(), 3) << "the created row is selected";
+  EXPECT_EQ(Statut(3), SMP_Cree);
+  EXPECT_TRUE(FFiche->FrameParametres->isVisibleTo(FFiche.get()));
+  EXPECT_EQ(FFiche->FrameParametres->EditPortSmtp->text(), QStringLiteral("25"));
+  FMessages.clear();
+  FFiche->Selectionner(0);
+  FFiche->RenommerSelection(QStringLiteral("RECTORAT"));
+  EXPECT_TRUE(FMessages.isEmpty());
+  EXPECT_EQ(Statut(0), SMP_Modifie);
+  EXPECT_EQ(Noms(), (QStringList{"Académie", "collège", "Lycée", "RECTORAT"}));
+
+  TSkinFenetresEssai skin;
+  skin.Appliquer(FFiche.get());
+  FFiche->show();
+  QCoreApplication::processEvents();
+  CapturerFenetreEssai(FFiche.get(), QStringLiteral("profils_messagerie"));
+}
+
+TEST_F(FicheProfilsMessagerie, ModificationsEnvoyeesALaValidation) {
+  TRef<TServiceProfilsFenetreEssai> service(Creer<TServiceProfilsFenetreEssai>());
+  service->Profils = {ProfilFenetreEssai("{B}", "Rectorat", "smtp.rectorat.fr"),
+                      ProfilFenetreEssai("{A}", "Collège", "smtp.college.fr")};
+  service->Refuse = QStringLiteral("Refusé");
+  QStringList messages;
+  AgirSurFenetreModale<TFicheGestionProfilsMessagerie>([](TFicheGestionProfilsMessagerie* f) {
+    // Created then deleted: never sent.
+    f->CreerProfil(QStringLiteral("Éphémère"));
+    f->SupprimerSelection();
+    // A stored profile deleted, another changed, two created (one refused by the service).
+    f->Selectionner(0);  // Rectorat
+    f->SupprimerSelection();
+    f->Selectionner(0);  // Collège, now the first row
+    f->FrameParametres->EditSmtp->setText(QStringLiteral("smtp2.college.fr"));
+    f->CreerProfil(QStringLiteral("Nouveau"));
+    f->CreerProfil(QStringLiteral("Refusé"));
+    f->BtnValider->Click();
+  });
+  EditerProfilsMessagerie(service.get(), [&](const QString&, const QString& ATexte, bool) { messages << ATexte; });
+  EXPECT_EQ(service->Appels,
+            (QStringList{"Supprimer {B}", "Modifier {A} Collège smtp2.college.fr", "Ajouter Nouveau"}));
+  EXPECT_EQ(messages, QStringList{QStringLiteral("1 échec(s)\r\nrefusé : Refusé")});
+
+  // Cancelled: nothing sent.
+  service->Appels.clear();
+  AgirSurFenetreModale<TFicheGestionProfilsMessagerie>([](TFicheGestionProfilsMessagerie* f) {
+    f->Selectionner(0);
+    f->SupprimerSelection();
+    f->BtnAnnuler->Click();
+  });
+  EditerProfilsMessagerie(service.get(), {});
+  EXPECT_TRUE(service->Appels.isEmpty());
+}
+
+}  // namespace
