@@ -1,6 +1,7 @@
 #include "module_ui.h"
 
 #include "boite_dialogue.h"
+#include "connexion_dialogue.h"
 #include "controles_pack.h"
 #include "edit_entier.h"
 #include "gestion_skin.h"
@@ -18,4 +19,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
   DeclarerChainesEditEntier();
+  DeclarerChainesConnexion();
 }
