@@ -1,5 +1,6 @@
 #include "module_ui.h"
 
+#include "attente_patience.h"
 #include "boite_dialogue.h"
 #include "connexion_dialogue.h"
 #include "controles_pack.h"
@@ -20,4 +21,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesMessages();
   DeclarerChainesEditEntier();
   DeclarerChainesConnexion();
+  DeclarerChainesAttente();
 }
