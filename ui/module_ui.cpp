@@ -1,5 +1,6 @@
 #include "module_ui.h"
 
+#include "attente_fiche.h"
 #include "attente_patience.h"
 #include "boite_dialogue.h"
 #include "connexion_dialogue.h"
@@ -22,4 +23,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesEditEntier();
   DeclarerChainesConnexion();
   DeclarerChainesAttente();
+  DeclarerChainesFichePatience();
 }
