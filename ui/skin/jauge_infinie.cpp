@@ -22,6 +22,8 @@ TVmGaugeInfinie::TVmGaugeInfinie(QWidget* AParent) : QWidget(AParent), FArrondi(
   FArrondi->SetParentCoinsArrondis(false);
   FArrondi->SetBordure(false);
   FArrondi->SetMAJRegion(true);
+  // It paints every pixel of its rectangle: what lies below is not repainted at each step.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   FTimer.setTimerType(Qt::PreciseTimer);
   FTimer.setInterval(PeriodeEtape);
   QObject::connect(&FTimer, &QTimer::timeout, this, [this] { DessinerEtape(); });
@@ -98,6 +100,7 @@ void TVmGaugeInfinie::Recolorer() {
 }
 
 void TVmGaugeInfinie::ConstruireBande() {
+  FBandeMasquee = QPixmap();
   if (FPicture.isNull() || FNbImage <= 0) {
     FBande = QImage();
     return;
@@ -126,10 +129,16 @@ void TVmGaugeInfinie::Arreter() {
   update();
 }
 
+QRect TVmGaugeInfinie::RectangleBloc() const {
+  const int largeur = FBande.isNull() ? FNbImage * (FLargeurCarre + 2) : FBande.width();
+  return QRect(2 + FPosition, 2, largeur + 1, FHauteurCarre + 1).intersected(QRect(2, 2, width() - 4, FHauteurCarre));
+}
+
 void TVmGaugeInfinie::DessinerEtape() {
+  const QRect avant = RectangleBloc();
   FPosition = EtapeJaugeInfinie(FPosition, width(), FNbImage, FLargeurCarre);
-  // Only the bar's inside changes.
-  update(2, 2, width() - 4, FHauteurCarre);
+  // Only where the block was and where it is now changes.
+  if (FEnMarche) update(avant.united(RectangleBloc()));
 }
 
 void TVmGaugeInfinie::paintEvent(QPaintEvent*) {
@@ -152,9 +161,11 @@ void TVmGaugeInfinie::paintEvent(QPaintEvent*) {
     for (int i = 0; i < FNbImage; ++i)
       p.drawRoundedRect(QRect(i * (FLargeurCarre + 2) + FPosition, 0, FLargeurCarre + 1, FHauteurCarre + 1), 2.5, 2.5);
   } else {
-    QPixmap bande = QPixmap::fromImage(FBande);
-    bande.setMask(bande.createMaskFromColor(VersQColor(FTransparentColor)));
-    p.drawPixmap(FPosition, 0, bande);
+    if (FBandeMasquee.isNull()) {
+      FBandeMasquee = QPixmap::fromImage(FBande);
+      FBandeMasquee.setMask(FBandeMasquee.createMaskFromColor(VersQColor(FTransparentColor)));
+    }
+    p.drawPixmap(FPosition, 0, FBandeMasquee);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "couleurs.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,6 +64,8 @@ class TVmGaugeInfinie : public QWidget, public TArrondissableDelegue {
 
  private:
   void ConstruireBande();
+  // The part of the bar the block covers.
+  QRect RectangleBloc() const;
   void Recolorer();
 
   std::unique_ptr<TVmCustomArrondi> FArrondi;
@@ -78,6 +81,7 @@ class TVmGaugeInfinie : public QWidget, public TArrondissableDelegue {
   QImage FPicture;
   QImage FPictureOrigine;
   QImage FBande;
+  QPixmap FBandeMasquee;  // the strip with its mask, made at the first paint after a change
   int FPosition = 2;
   int FHauteurCarre = 13;
   int FLargeurCarre = 13;
