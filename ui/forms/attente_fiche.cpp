@@ -4,6 +4,7 @@
 #include "controles_pack.h"
 #include "gestion_skin.h"
 #include "memo.h"
+#include "placement_fenetres.h"
 #include "skin_data.h"
 
 #include <QEventLoop>
@@ -161,6 +162,8 @@ void TVmFichePatience::showEvent(QShowEvent* AEvenement) {
                                                    !FPanelTrace->isHidden());
   const QRect c = RectangleClient();
   resize(client.width() + width() - c.width(), client.height() + height() - c.height());
+  // Centred on the main form, else on the screen.
+  if (const auto pos = Registre::CalculerPositionDefaut(6, AttenteGeometrie(this))) move(*pos);
   TVmSkinFormArrondie::showEvent(AEvenement);
 }
 

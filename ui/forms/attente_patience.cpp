@@ -5,13 +5,17 @@
 #include "images.h"
 #include "jauge_infinie.h"
 #include "jeux_couleurs.h"
+#include "placement_fenetres.h"
 #include "skin_data.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -109,6 +113,21 @@ QSize CalculerTaillePatience(const TypeMesuresPatience& M) {
 namespace {
 constexpr int AttenteLargeurTexte = 316;
 
+}  // namespace
+
+Registre::TypeGeometriePositionDefaut AttenteGeometrie(const QWidget* AFenetre) {
+  Registre::TypeGeometriePositionDefaut g;
+  g.Fiche = AFenetre->size();
+  if (const QScreen* ecran = QGuiApplication::primaryScreen()) {
+    g.Ecran = ecran->geometry();
+    g.Bureau = ecran->virtualGeometry();
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != AFenetre && w->isVisible() && qobject_cast<QMainWindow*>(w)) g.FichePrincipale = w->geometry();
+  return g;
+}
+
+namespace {
 QSize AttenteTailleTexte(const QLabel* ALabel) {
   if (ALabel->text().isEmpty()) return QSize(0, ALabel->fontMetrics().height());
   const QRect r = ALabel->fontMetrics().boundingRect(QRect(0, 0, AttenteLargeurTexte, 100000), Qt::TextWordWrap,
@@ -284,6 +303,9 @@ void TVmMerePatience::SetOptions(uint8_t AOptions) {
 
 void TVmMerePatience::Afficher() {
   setWindowModality(Qt::ApplicationModal);
+  // Centred on the screen.
+  if (!isVisible())
+    if (const auto pos = Registre::CalculerPositionDefaut(4, AttenteGeometrie(this))) move(*pos);
   show();
   raise();
   repaint();

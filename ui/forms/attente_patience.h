@@ -81,6 +81,12 @@ struct TypeMesuresPatience {
   QSize Bouton;           // counts when BoutonVisible
   bool BoutonVisible = false;
 };
+namespace Registre {
+struct TypeGeometriePositionDefaut;
+}
+// The screen, the desktop and the application's main form around a window, for its default position.
+Registre::TypeGeometriePositionDefaut AttenteGeometrie(const QWidget* AFenetre);
+
 // The client size: at least 400 x 80, the logo a square as high as the content.
 QSize CalculerTaillePatience(const TypeMesuresPatience& AMesures);
 

@@ -1,5 +1,6 @@
 #include "connexion_dialogue.h"
 
+#include "attente_patience.h"
 #include "controles_pack.h"
 #include "fin_saisie.h"
 #include "format.h"
@@ -7,6 +8,7 @@
 #include "journal_evenements.h"
 #include "ligne_commande.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "tables_utilisateurs.h"
 #include "utilisateur_connecte.h"
 
@@ -227,6 +229,8 @@ void TPasswordDlgSkinee::showEvent(QShowEvent* AEvenement) {
   FOKBtn->SetCaption(LireChaine(Connexion_RS_Valider));
   FCancelBtn->SetCaption(LireChaine(Connexion_RS_Annuler));
   FEditLogin->setMaxLength(32);
+  // Centred on the screen.
+  if (const auto pos = Registre::CalculerPositionDefaut(4, AttenteGeometrie(this))) move(*pos);
   TVmSkinFormArrondie::showEvent(AEvenement);
   // The edit to type in first.
   if (FEditLogin->isEnabled())

@@ -23,7 +23,7 @@ TEST(JaugeInfinie, EtapesDuBloc) {
   for (const Cas& c : cas) EXPECT_EQ(EtapeJaugeInfinie(c.Position, c.Largeur, 3, 13), c.Attendu) << c.Position;
 }
 
-int PixelsDeCouleur(const QImage& AImage, QRgb ACouleur, int AY) {
+int JaugePixelsDeCouleur(const QImage& AImage, QRgb ACouleur, int AY) {
   int n = 0;
   for (int x = 0; x < AImage.width(); ++x) n += (AImage.pixel(x, AY) & 0xFFFFFF) == (ACouleur & 0xFFFFFF);
   return n;
@@ -41,7 +41,7 @@ TEST(JaugeInfinie, CarresRougesSansImagePuisArretEtReprise) {
   EXPECT_EQ(jauge->Position(), 12);
   const QImage image = jauge->grab().toImage();
   // Row 8: the bar's inside, three red squares of 14 pixels from x = 2 + 12, the rest white.
-  EXPECT_EQ(PixelsDeCouleur(image, qRgb(255, 0, 0), 8), 3 * 14);
+  EXPECT_EQ(JaugePixelsDeCouleur(image, qRgb(255, 0, 0), 8), 3 * 14);
   EXPECT_EQ(image.pixel(2 + 12 + 1, 8) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(image.pixel(2 + 12 - 2, 8) & 0xFFFFFF, 0xFFFFFFu);
   // The frame in the first set's CouleurMoyen2.
@@ -49,7 +49,7 @@ TEST(JaugeInfinie, CarresRougesSansImagePuisArretEtReprise) {
   // Stopped: the bar without the block; a new start moves on from x = 2.
   jauge->Arreter();
   EXPECT_FALSE(jauge->Anime());
-  EXPECT_EQ(PixelsDeCouleur(jauge->grab().toImage(), qRgb(255, 0, 0), 8), 0);
+  EXPECT_EQ(JaugePixelsDeCouleur(jauge->grab().toImage(), qRgb(255, 0, 0), 8), 0);
   jauge->Demarrer();
   EXPECT_EQ(jauge->Position(), 2);
   jauge->DessinerEtape();
