@@ -320,10 +320,19 @@ void TVmMerePatience::closeEvent(QCloseEvent* AEvenement) {
 }
 
 void TVmMerePatience::mousePressEvent(QMouseEvent* AEvenement) {
-  // A press anywhere drags the window.
-  if (AEvenement->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) return;
-  TVmSkinFormArrondie::mousePressEvent(AEvenement);
+  // A press anywhere drags the window: through the window manager, else by hand.
+  if (AEvenement->button() != Qt::LeftButton) return;
+  FGlisser = false;
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  FGlisser = true;
+  FOrigineGlisser = AEvenement->globalPosition().toPoint() - pos();
 }
+
+void TVmMerePatience::mouseMoveEvent(QMouseEvent* AEvenement) {
+  if (FGlisser && (AEvenement->buttons() & Qt::LeftButton)) move(AEvenement->globalPosition().toPoint() - FOrigineGlisser);
+}
+
+void TVmMerePatience::mouseReleaseEvent(QMouseEvent*) { FGlisser = false; }
 
 // ---- skinned
 

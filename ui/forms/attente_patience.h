@@ -13,6 +13,7 @@
 #include "objet_interfacable.h"
 #include "progression.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -142,9 +143,13 @@ class TVmMerePatience : public TVmSkinFormArrondie {
   void CalculerTaille();
   void closeEvent(QCloseEvent* AEvenement) override;
   void mousePressEvent(QMouseEvent* AEvenement) override;
+  void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
 
   TProgressionPatience FValeurs;
+  bool FGlisser = false;
+  QPoint FOrigineGlisser;
   bool FInterrompu = false;
 
  private:

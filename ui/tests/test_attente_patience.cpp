@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -107,6 +108,14 @@ TEST(AttentePatience, FenetreLegendeLongueEchapEtModalite) {
   EXPECT_TRUE(f->isVisible());
   f->close();
   EXPECT_TRUE(f->isVisible());
+  // A press anywhere drags the window (by hand where the platform does not).
+  const QPoint avant = f->pos();
+  QTest::mousePress(f, Qt::LeftButton, {}, QPoint(200, 40));
+  QMouseEvent deplacement(QEvent::MouseMove, QPointF(230, 80), f->mapToGlobal(QPointF(230, 80)), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f, &deplacement);
+  QTest::mouseRelease(f, Qt::LeftButton, {}, QPoint(230, 80));
+  EXPECT_EQ(f->pos(), avant + QPoint(30, 40));
   // Masquer ends the modality; the last reference frees the window.
   p->Masquer();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
