@@ -1,7 +1,10 @@
 #include "module_ui.h"
 
+#include "attente_fiche.h"
+#include "attente_patience.h"
 #include "boite_dialogue.h"
 #include "choix_utilisateurs.h"
+#include "connexion_dialogue.h"
 #include "controles_pack.h"
 #include "edit_entier.h"
 #include "fichiers_dialogues.h"
@@ -34,4 +37,7 @@ void EnregistrerModuleUI() {
   DeclarerChainesMemoBarres();
   DeclarerChainesListeSelec();
   DeclarerChainesSelec();
+  DeclarerChainesConnexion();
+  DeclarerChainesAttente();
+  DeclarerChainesFichePatience();
 }

@@ -293,6 +293,23 @@ def coche_verte():
     img.ligne(2, 8, 5, 11, SOMBRE)
     img.ligne(5, 11, 10, 4, SOMBRE)
     return img
+def images_attente():
+    """The indeterminate gauge's block picture and the wait windows' logo (PNG)."""
+    jauge = Image(12, 12)
+    jauge.disque(6, 6, 5.5, MOYEN2)
+    jauge.disque(6, 6, 3.5, FONCEE)
+    logo = Image(64, 64, LIGHT)
+    logo.disque(32, 32, 28, MOYEN1)
+    logo.disque(32, 32, 23, LIGHT)
+    # A clock: its hands at ten past two.
+    logo.rect(30, 14, 34, 34, SOMBRE)
+    logo.rect(30, 30, 48, 34, SOMBRE)
+    logo.disque(32, 32, 4, FONCEE)
+    for i in range(12):
+        import math
+        a = i * math.pi / 6
+        logo.disque(32 + 20 * math.cos(a), 32 + 20 * math.sin(a), 1.6, MOYEN2)
+    return {"ImageJaugeInfinie.png": jauge, "LogoVelmoraFairePatienter.png": logo}
 
 
 def main():
@@ -302,6 +319,8 @@ def main():
     bande_bouton(fenetre(False)).ecrire_png(os.path.join(dossier, "FenetreTaillePersonnalisee.png"))
     for nom, img in icones_messages().items():
         img.ecrire_png(os.path.join(dossier, nom + ".png"))
+    for nom, img in images_attente().items():
+        img.ecrire_png(os.path.join(dossier, nom))
     dossier = os.path.join(ICI, "img", "bmp")
     os.makedirs(dossier, exist_ok=True)
     for nom in GLYPHES:
