@@ -3,6 +3,7 @@
 #include "boite_dialogue.h"
 #include "controles_pack.h"
 #include "edit_entier.h"
+#include "liste_saisies.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages.h"
@@ -18,4 +19,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
   DeclarerChainesEditEntier();
+  DeclarerChainesSaisies();
 }

@@ -382,3 +382,24 @@ QRect TKrVListStructure::BoxRect(int ALeft, int ATop, int ARight, int ABottom) c
     }
   return boite & QRect(0, 0, EtendueHorizontale(), HauteurClient);
 }
+
+bool TKrVListStructure::MontrerLigne(int ARow) {
+  if (ARow < FFixedRows || ARow >= FRowCount) return false;
+  const int avant = TopRow();
+  // With the creation row, a row is scrolled to only when it lies above the top row minus one.
+  const int haut = (FKrVOptions & AvecCreation) ? TopRow() - 1 : TopRow();
+  if (ARow < haut) {
+    SetTopRow(ARow);
+  } else if (ARow > TopRow()) {
+    const int disponible = HauteurClient - LimiteFixeV();
+    int total = 0, premier = ARow + 1;
+    while (premier > FFixedRows) {
+      const int h = RowHeights(premier - 1) + LargeurLigneV();
+      if (total + h > disponible) break;
+      total += h;
+      --premier;
+    }
+    if (premier > TopRow()) SetTopRow(std::min(premier, ARow));
+  }
+  return TopRow() != avant;
+}

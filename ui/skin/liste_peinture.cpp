@@ -55,6 +55,10 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
     c.fillRect(l.CellRect(col, row), VersQColor(fond));
     ++p.EchecsCellules;
     qWarning("Liste : cellule (%d, %d) non dessinée : %s", col, row, e.what());
+  } catch (...) {
+    c.fillRect(l.CellRect(col, row), VersQColor(fond));
+    ++p.EchecsCellules;
+    qWarning("Liste : cellule (%d, %d) non dessinée", col, row);
   }
   c.setPen(VersQColor(texte));
   // The grid lines at the right and bottom edges.
@@ -140,27 +144,4 @@ void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPain
   };
   for (const ListePeinturePasse& passe : passes) ListePeinturePasser(l, APeinture, ACanvas, AClip, passe);
   ListePeintureTextesCreation(l, APeinture, ACanvas);
-}
-
-TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) {
-  setFrameShape(QFrame::StyledPanel);
-  setFrameShadow(QFrame::Sunken);
-  resize(320, 95);
-}
-
-void TKrVStringList::resizeEvent(QResizeEvent* AEvent) {
-  QAbstractScrollArea::resizeEvent(AEvent);
-  Liste.LargeurControle = width();
-  Liste.HauteurClient = viewport()->height();
-  Liste.BordureSimple = frameShape() != QFrame::NoFrame;
-}
-
-void TKrVStringList::paintEvent(QPaintEvent* AEvent) {
-  QPainter p(viewport());
-  FCanvas = &p;
-  struct Garde {
-    QPainter*& Canvas;
-    ~Garde() { Canvas = nullptr; }
-  } garde{FCanvas};
-  PeindreListe(Liste, Peinture, p, AEvent->rect());
 }

@@ -7,7 +7,6 @@
 #include "couleurs.h"
 #include "liste_colonnes.h"
 
-#include <QAbstractScrollArea>
 #include <QFont>
 
 #include <functional>
@@ -47,20 +46,3 @@ struct TKrVPeintureListe {
 
 // Paints the list into the painter within the clip rectangle.
 void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPainter& ACanvas, const QRect& AClip);
-
-// The list as a widget: a scroll area whose viewport the painting fills.
-class TKrVStringList : public QAbstractScrollArea {
- public:
-  explicit TKrVStringList(QWidget* AParent = nullptr);
-  TKrVListeColonnes Liste;
-  TKrVPeintureListe Peinture;
-  // The painter of the paint in progress (for the columns' drawing), nil outside it.
-  QPainter* Canvas() const { return FCanvas; }
-
- protected:
-  void paintEvent(QPaintEvent* AEvent) override;
-  void resizeEvent(QResizeEvent* AEvent) override;
-
- private:
-  QPainter* FCanvas = nullptr;
-};

@@ -2,7 +2,7 @@
 // rows; a cell whose drawing throws is left blank while the others are drawn; selection colours
 // (none with SansSelection); the data lines grey on a silver list; the widget paints its viewport.
 
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 
 #include <QImage>
 #include <QPainter>
