@@ -95,12 +95,12 @@ void TKrVStringList::MajBarres() {
   const bool vertical = Liste.MaxTopRow() > Liste.FixedRows();
   FBarreV->setRange(0, vertical ? ListeEchelleBarre : 0);
   FBarreV->setPageStep(vertical ? std::max(1, ListeEchelleBarre / 10) : 0);
-  FBarreV->setSliderPosition(vertical ? Liste.PositionBarreVerticale() : 0);
+  FBarreV->setValue(vertical ? Liste.PositionBarreVerticale() : 0);
   FBarreV->setTracking(Liste.Options() & goThumbTracking);
   const bool horizontal = Liste.MaxLeftCol() > Liste.FixedCols();
   FBarreH->setRange(0, horizontal ? ListeEchelleBarre : 0);
   FBarreH->setPageStep(horizontal ? std::max(1, ListeEchelleBarre / 10) : 0);
-  FBarreH->setSliderPosition(horizontal ? Liste.PositionBarreHorizontale() : 0);
+  FBarreH->setValue(horizontal ? Liste.PositionBarreHorizontale() : 0);
   FMajBarres = false;
 }
 
@@ -722,7 +722,7 @@ void TKrVStringList::leaveEvent(QEvent* AEvent) {
 void TKrVStringList::contextMenuEvent(QContextMenuEvent* AEvent) {
   AEvent->accept();
   if (AEvent->reason() != QContextMenuEvent::Mouse || contextMenuPolicy() != Qt::DefaultContextMenu) return;
-  const QPoint p = viewport()->mapFrom(this, AEvent->pos());
+  const QPoint p = AEvent->pos();  // the viewport's coordinates
   const TListCoord cellule = Liste.MouseCoord(p.x(), p.y());
   if (cellule.Y < Liste.FixedRows() ||
       !Liste.EstLigneSelectionnee(static_cast<unsigned>(cellule.Y - Liste.FixedRows() + 1)))

@@ -222,8 +222,10 @@ void TChampsSaisieSimple::keyPressEvent(QKeyEvent* AEvent) {
     const bool fin = rien && cursorPosition() == text().size();
     uint8_t finale = ToucheFinale;
     if (ToucheFin && ToucheFin(k, AEvent->modifiers(), debut, fin, finale)) {
-      ToucheFinale = finale;
-      if (!(Obligatoire && text().isEmpty())) etat |= fsValider | fsParTouche;
+      if (!(Obligatoire && text().isEmpty())) {
+        ToucheFinale = finale;
+        etat |= fsValider | fsParTouche;
+      }
       AEvent->accept();
       return;
     }
@@ -284,8 +286,10 @@ void TChampsSaisieEntier::keyPressEvent(QKeyEvent* AEvent) {
     }
     uint8_t finale = ToucheFinale;
     if (ToucheFin && ToucheFin(k, AEvent->modifiers(), false, false, finale)) {
-      ToucheFinale = finale;
-      if (!(Obligatoire && text().isEmpty())) etat |= fsValider | fsParTouche;
+      if (!(Obligatoire && text().isEmpty())) {
+        ToucheFinale = finale;
+        etat |= fsValider | fsParTouche;
+      }
       AEvent->accept();
       return;
     }
