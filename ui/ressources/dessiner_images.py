@@ -233,6 +233,25 @@ def fenetre(maximiser):
     return img
 
 
+GRIS_CLAIR = (0xC0, 0xC0, 0xC0)
+
+
+def images_creation_liste():
+    """The list's creation-row indicators, on light grey (their transparent colour): an arrow
+    pointing into the row at its left end, one pointing back at its right end, and a plus sign."""
+    gauche = Image(9, 9, GRIS_CLAIR)
+    droite = Image(9, 9, GRIS_CLAIR)
+    for i in range(5):
+        gauche.rect(1 + i, i, 2 + i, 9 - i, SOMBRE)
+        droite.rect(7 - i, i, 8 - i, 9 - i, SOMBRE)
+    plus = Image(9, 9, GRIS_CLAIR)
+    plus.rect(3, 0, 6, 9, SOMBRE)
+    plus.rect(0, 3, 9, 6, SOMBRE)
+    plus.rect(4, 1, 5, 8, BLANC)
+    plus.rect(1, 4, 8, 5, BLANC)
+    return {"CREATIONGAUCHE": gauche, "CREATIONDROITE": droite, "CREATIONPLUS": plus}
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -244,6 +263,8 @@ def main():
         img = glyphe(nom)
         if img.l == 18:
             img = bande_bouton(img)
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in images_creation_liste().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)

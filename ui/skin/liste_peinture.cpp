@@ -1,5 +1,6 @@
 #include "liste_peinture.h"
 
+#include <QBitmap>
 #include <QDebug>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +12,21 @@ namespace {
 constexpr TColor ListePeintureSilver = 0xC0C0C0;
 constexpr TColor ListePeintureGray = 0x808080;
 
+// The width of the creation indicator at the left end (0 without one).
+int ListePeintureLargeurIndicateur(const TKrVPeintureListe& p) {
+  switch (p.CreateBitmap) {
+    case cbIndicators: return ImageCreationListe(0).width();
+    case cbPlus: return ImageCreationListe(2).width();
+    case cbCustom: return p.ImageCreationPerso.width();
+    default: return 0;
+  }
+}
+
+void ListePeintureImageCentree(QPainter& c, const QPixmap& image, int x, const QRect& cellule) {
+  if (image.isNull()) return;
+  c.drawPixmap(x, cellule.top() + (cellule.height() - image.height()) / 2, image);
+}
+
 struct ListePeinturePasse {
   int Col0, Col1;  // columns, inclusive
   int Row0, Row1;  // rows, inclusive
@@ -18,7 +34,7 @@ struct ListePeinturePasse {
 };
 
 void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& c, const QRect& clip, int col,
-                          int row, bool fixe) {
+                          int row, bool fixe, bool premiereDeLaPasse) {
   QRect rect = l.CellRect(col, row);
   if (rect.isEmpty() || !rect.intersects(clip)) return;
   const bool creation = (l.KrVOptions() & AvecCreation) && row == l.FixedRows() - 1;
@@ -41,7 +57,22 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
   c.setPen(VersQColor(texte));
   try {
     if (TInfoColonne* colonne = col < l.GetNbColonnes() ? l.GetColParRangAffiche(col + 1) : nullptr) {
-      if (creation)
+      if (creation && p.CreateBitmap != cbNone) {
+        // The rectangle handed to the column leaves room for the indicators.
+        QRect reduit = rect;
+        const int largeur = ListePeintureLargeurIndicateur(p);
+        if (col == 0) reduit.setLeft(reduit.left() + largeur + 2);
+        if (p.CreateBitmap == cbIndicators && col == l.ColCount() - 1)
+          reduit.setRight(reduit.right() - (ImageCreationListe(0).width() + 2));
+        colonne->DessinerCelluleCreation(col, row, reduit, etat);
+        if (col == 0)
+          ListePeintureImageCentree(c, p.CreateBitmap == cbIndicators ? ImageCreationListe(0)
+                                       : p.CreateBitmap == cbPlus     ? ImageCreationListe(2)
+                                                                      : p.ImageCreationPerso,
+                                    rect.left() + 1, rect);
+        if (p.CreateBitmap == cbIndicators && col == l.ColCount() - l.RightFixedCols() - 1)
+          ListePeintureImageCentree(c, ImageCreationListe(1), rect.right() + 1 - ImageCreationListe(1).width() - 1, rect);
+      } else if (creation)
         colonne->DessinerCelluleCreation(col, row, rect, etat);
       else if (row < l.FixedRows())
         colonne->DessinerCelluleTitre(col, row, rect, etat);
@@ -59,6 +90,13 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
     c.fillRect(l.CellRect(col, row), VersQColor(fond));
     ++p.EchecsCellules;
     qWarning("Liste : cellule (%d, %d) non dessinée", col, row);
+  }
+  // The 3D look of the fixed cells: a highlight line along the top edge, and the left edge.
+  if (p.DefaulTKrVDrawing && p.Ctl3D && fixe && !creation) {
+    const QRect cellule = l.CellRect(col, row);
+    const QColor clair = VersQColor(p.CouleurSurbrillance);
+    c.fillRect(QRect(cellule.left(), cellule.top(), cellule.width(), 1), clair);
+    if ((l.Options() & goFixedVertLine) || premiereDeLaPasse) c.fillRect(QRect(cellule.left(), cellule.top(), 1, cellule.height()), clair);
   }
   c.setPen(VersQColor(texte));
   // The grid lines at the right and bottom edges.
@@ -89,7 +127,8 @@ void ListePeinturePasser(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& c
         p.SurAvancer(cellule);
       }
     }
-    for (int col = passe.Col0; col <= passe.Col1; ++col) ListePeintureCellule(l, p, c, clip, col, row, passe.Fixe);
+    for (int col = passe.Col0; col <= passe.Col1; ++col)
+      ListePeintureCellule(l, p, c, clip, col, row, passe.Fixe, col == passe.Col0);
   }
   if (!premiere && p.SurRestaurerPointeurs) p.SurRestaurerPointeurs();
 }
@@ -104,7 +143,12 @@ void ListePeintureTextesCreation(const TKrVListeColonnes& l, const TKrVPeintureL
   int droite = l.LargeurControle - (l.BordureSimple ? 4 : 0) - 1;
   const QRect derniere = l.CellRect(l.ColCount() - 1, ligne);
   if (!derniere.isEmpty() && derniere.left() + derniere.width() <= droite + 1) droite = derniere.right();
-  const QRect zone(QPoint(0, rangee.top()), QPoint(droite, rangee.bottom()));
+  QRect zone(QPoint(0, rangee.top()), QPoint(droite, rangee.bottom()));
+  if (p.CreateBitmap != cbNone) {
+    if (l.LeftCol() == 0 || l.FixedCols() > 0) zone.setLeft(zone.left() + ListePeintureLargeurIndicateur(p) + 2);
+    if (p.CreateBitmap == cbIndicators && !derniere.isEmpty() && derniere.right() <= droite)
+      zone.setRight(zone.right() - (ImageCreationListe(0).width() + 2));
+  }
   QFont gras = p.Police;
   gras.setBold(true);
   c.save();
@@ -123,6 +167,25 @@ void ListePeintureTextesCreation(const TKrVListeColonnes& l, const TKrVPeintureL
 }
 
 }  // namespace
+
+const QPixmap& ImageCreationListe(int AIndex) {
+  static QPixmap images[3];
+  static bool chargees = false;
+  if (!chargees) {
+    chargees = true;
+    const char* noms[] = {"CREATIONGAUCHE", "CREATIONDROITE", "CREATIONPLUS"};
+    for (int i = 0; i < 3; ++i) {
+      QPixmap image = QPixmap::fromImage(QImage(QStringLiteral(":/img/bmp/%1.bmp").arg(QLatin1String(noms[i]))));
+      if (image.isNull()) {
+        image = QPixmap(2, 2);
+        image.fill(QColor(192, 192, 192));
+      }
+      image.setMask(image.createMaskFromColor(QColor(192, 192, 192)));
+      images[i] = image;
+    }
+  }
+  return images[std::clamp(AIndex, 0, 2)];
+}
 
 void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPainter& ACanvas, const QRect& AClip) {
   TKrVListeColonnes& l = AListe;

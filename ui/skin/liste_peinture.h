@@ -8,10 +8,18 @@
 #include "liste_colonnes.h"
 
 #include <QFont>
+#include <QPixmap>
 
 #include <functional>
 
 class QPainter;
+
+// The creation row's indicator: none, the arrows at both ends, a plus sign, or a picture given by
+// the program.
+enum TCreateBitmap { cbNone, cbIndicators, cbPlus, cbCustom };
+
+// The indicators' pictures (light grey is their transparent colour), loaded on first use.
+const QPixmap& ImageCreationListe(int AIndex);  // 0 left arrow, 1 right arrow, 2 plus
 
 // What the painting asks of the list's owner, and the colours it paints with.
 struct TKrVPeintureListe {
@@ -32,6 +40,11 @@ struct TKrVPeintureListe {
   TColor CouleurLignesDonnees = 0xC0C0C0;
   TColor CouleurLignesFixes = 0x000000;
   bool DefaulTKrVDrawing = true;
+  // Fixed cells get a highlight line along their top edge (and left edge) in the 3D look.
+  bool Ctl3D = true;
+  TColor CouleurSurbrillance = 0xFFFFFF;  // clBtnHighlight
+  TCreateBitmap CreateBitmap = cbIndicators;
+  QPixmap ImageCreationPerso;  // cbCustom
   // Skinned mode: the creation texts drawn over the creation row ("< %s >", the long one when it
   // fits), unless a creation edit runs.
   bool Skinne = false;
