@@ -32,7 +32,9 @@ struct ListeBenchDonnees {
         Textes.push_back(QStringLiteral("Enregistrement %1 colonne %2").arg(r + 1).arg(c + 1));
   }
   const QString& Texte(int ALigne, int AColonne) const {
-    return Textes[size_t(ALigne) * ListeBenchColonnes + size_t(AColonne)];
+    const size_t i = size_t(ALigne) * ListeBenchColonnes + size_t(AColonne);
+    if (ALigne < 0 || i >= Textes.size()) qFatal("ligne %d colonne %d", ALigne, AColonne);
+    return Textes[i];
   }
   std::vector<QString> Textes;
   int Curseur = 0;
