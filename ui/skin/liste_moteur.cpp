@@ -2,6 +2,7 @@
 
 #include "liste_saisies.h"
 #include "controles_pack.h"
+#include "curseurs.h"
 #include "fin_saisie.h"
 #include "jeux_couleurs.h"
 
@@ -63,12 +64,15 @@ TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) 
   FMinuterie.setSingleShot(true);
   connect(&FMinuterie, &QTimer::timeout, this, [this] { MoteurProteger([&] { DeclencherFantome(); }); });
   Peinture.Police = font();
+  NormalCursor = viewport()->cursor();
+  HintCursor = CurseurPerso(2);
   resize(320, 95);
 }
 
 TKrVStringList::~TKrVStringList() {
   FMinuterie.stop();
   if (FFantome) delete FFantome.data();
+  if (FHint) delete FHint.data();
 }
 
 qint64 TKrVStringList::Maintenant() const { return Horloge ? Horloge() : MoteurHorlogeParDefaut(); }
@@ -237,6 +241,16 @@ void TKrVStringList::paintEvent(QPaintEvent* AEvent) {
   if (FEtatGrille == egTailleColonne) {
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
     p.drawLine(FXGere, 0, FXGere, viewport()->height());
+  } else if (FEtatGrille == egTailleLigne) {
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawLine(0, FYGere, viewport()->width(), FYGere);
+  } else if (FEtatGrille == egDeplacementLigne) {
+    const TListCoord cible = Liste.MouseCoord(0, FYGere);
+    if (cible.Y >= 0) {
+      const int y = Liste.CellRect(0, cible.Y).top();
+      p.setPen(QPen(Qt::black, 3, Qt::DotLine));
+      p.drawLine(0, y, viewport()->width(), y);
+    }
   } else if (FEtatGrille == egDeplacementColonne) {
     const TListCoord cible = Liste.MouseCoord(FXGere, 0);
     if (cible.X >= 0) {
@@ -508,6 +522,66 @@ void TKrVStringList::FermerFantome() {
   ReprendreHints();
 }
 
+// ---- title hints
+
+bool TKrVStringList::CelluleAvecHint(TListCoord ACellule) {
+  if (ACellule.X < 0 || ACellule.Y < 0 || ACellule.Y >= Liste.FixedRows()) return false;
+  // Grid row 0, and the title rows above the creation row.
+  const int derniere = (Liste.KrVOptions() & AvecCreation) ? Liste.FixedRows() - 2 : Liste.FixedRows() - 1;
+  if (ACellule.Y != 0 && ACellule.Y > derniere) return false;
+  return !Liste.GetHintCellule(ACellule.X, ACellule.Y).trimmed().isEmpty();
+}
+
+void TKrVStringList::OuvrirHint(TListCoord ACellule, QPoint AEcran) {
+  SuspendreHints();
+  if (!FHint) {
+    auto* hint = new TFantome(nullptr);
+    QFont police(QStringLiteral("Arial"));
+    police.setPointSize(8);
+    hint->setFont(police);
+    hint->SetCouleurTexte(0x000000);
+    hint->SetCouleur(Peinture.Skinne ? 0xFFFFFF : 0xE1FFFF);  // RGB (255, 255, 225)
+    FHint = hint;
+  }
+  PlacerHint(ACellule, AEcran);
+  FHint->show();
+}
+
+void TKrVStringList::PlacerHint(TListCoord ACellule, QPoint AEcran) {
+  if (!FHint) return;
+  FCelluleHint = ACellule;
+  FHint->SetTexte(Liste.GetHintCellule(ACellule.X, ACellule.Y));
+  if (!FHint) return;
+  const QRect cellule = Liste.CellRect(ACellule.X, ACellule.Y);
+  if (Peinture.Skinne) {
+    const QSize taille(Liste.DefaultColWidth() + 21, Liste.DefaultRowHeight() + 5);
+    FHint->resize(taille);
+    // Centred above the cell, its bottom at the cell's top.
+    const QPoint haut = viewport()->mapToGlobal(QPoint(cellule.center().x(), cellule.top()));
+    FHint->move(haut.x() - taille.width() / 2, haut.y() - taille.height());
+  } else {
+    FHint->resize(cellule.size());
+    const QPoint p = viewport()->mapFromGlobal(AEcran);
+    TListCoord sous = Liste.MouseCoord(p.x(), p.y());
+    if (sous.X < 0) sous = ACellule;
+    if (viewport()->height() >= (Liste.FixedRows() + 1) * Liste.DefaultRowHeight() && sous.Y + 1 < Liste.RowCount())
+      ++sous.Y;
+    const QRect r = Liste.CellRect(sous.X, sous.Y);
+    FHint->move(viewport()->mapToGlobal(r.isEmpty() ? cellule.bottomRight() : r.bottomRight()));
+  }
+}
+
+void TKrVStringList::FermerHint() {
+  if (FHint) {
+    TFantome* f = FHint.data();
+    FHint = nullptr;
+    f->hide();
+    f->deleteLater();
+  }
+  FCelluleHint = {-1, -1};
+  ReprendreHints();
+}
+
 // ---- the mouse
 
 int TKrVStringList::ZoneTailleColonne(QPoint APoint) const {
@@ -524,9 +598,29 @@ int TKrVStringList::ZoneTailleColonne(QPoint APoint) const {
   return -1;
 }
 
+int TKrVStringList::ZoneTailleLigne(QPoint APoint) const {
+  if (!(Liste.Options() & goRowSizing) || Liste.FixedCols() == 0) return -1;
+  const QRect fixe = Liste.CellRect(Liste.FixedCols() - 1, Liste.TopRow());
+  if (APoint.x() < 0 || fixe.isEmpty() || APoint.x() > fixe.right() + Liste.ListLineWidth()) return -1;
+  const int demi = std::max(3, Liste.ListLineWidth() > 6 ? Liste.ListLineWidth() / 2 : 3);
+  for (int row = Liste.FixedRows(); row < Liste.RowCount(); ++row) {
+    const QRect r = Liste.CellRect(0, row);
+    if (r.isEmpty()) continue;
+    const int bord = r.bottom() + 1 + Liste.ListLineWidth() / 2;
+    if (std::abs(APoint.y() - bord) <= demi) return row;
+  }
+  return -1;
+}
+
 void TKrVStringList::mousePressEvent(QMouseEvent* AEvent) {
   MoteurProteger([&] {
-    if (AEvent->button() != Qt::LeftButton) return;
+    if (AEvent->button() == Qt::RightButton && ShowKrVHint) {
+      const QPoint p = AEvent->position().toPoint();
+      const TListCoord cellule = Liste.MouseCoord(p.x(), p.y());
+      if (CelluleAvecHint(cellule)) OuvrirHint(cellule, AEvent->globalPosition().toPoint());
+      return;
+    }
+    if (AEvent->button() != Qt::LeftButton || FHint) return;
     if (IControleDynamiqueSaisie* editeur = CrochetSaisie()) {
       editeur->TerminerSaisie(true);
       return;
@@ -546,10 +640,25 @@ void TKrVStringList::mousePressEvent(QMouseEvent* AEvent) {
       viewport()->update();
       return;
     }
+    const int ligneTaille = ZoneTailleLigne(p);
+    if (ligneTaille >= 0) {
+      FEtatGrille = egTailleLigne;
+      FColonneGeree = ligneTaille;
+      FYGere = p.y();
+      viewport()->update();
+      return;
+    }
     const TListCoord cellule = Liste.MouseCoord(p.x(), p.y());
     if (cellule.X < 0 || cellule.Y < 0) return;
     const Qt::KeyboardModifiers m = AEvent->modifiers();
     if (cellule.Y < Liste.FixedRows() || cellule.X < Liste.FixedCols()) {
+      if (cellule.Y >= Liste.FixedRows() && (Liste.Options() & goRowMoving)) {
+        FEtatGrille = egDeplacementLigne;
+        FColonneGeree = cellule.Y;
+        FYGere = p.y();
+        viewport()->update();
+        return;
+      }
       if ((Liste.KrVOptions() & AvecCreation) && Editable && cellule.Y == Liste.FixedRows() - 1 &&
           PeutCreer(cellule)) {
         Creer(cellule);
@@ -603,10 +712,24 @@ void TKrVStringList::mouseMoveEvent(QMouseEvent* AEvent) {
     const QPoint ecran = AEvent->globalPosition().toPoint();
     if (FEtatGrille != egNormal) {
       FXGere = p.x();
+      FYGere = p.y();
       viewport()->update();
       return;
     }
-    viewport()->setCursor(ZoneTailleColonne(p) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);
+    const TListCoord sous = Liste.MouseCoord(p.x(), p.y());
+    if (ZoneTailleColonne(p) >= 0) {
+      viewport()->setCursor(Qt::SplitHCursor);
+    } else if (ZoneTailleLigne(p) >= 0) {
+      viewport()->setCursor(Qt::SplitVCursor);
+    } else if (ShowKrVHint && CelluleAvecHint(sous)) {
+      viewport()->setCursor(HintCursor);
+      if (FHint && !(sous == FCelluleHint) &&
+          Liste.GetHintCellule(sous.X, sous.Y) != Liste.GetHintCellule(FCelluleHint.X, FCelluleHint.Y))
+        PlacerHint(sous, ecran);
+    } else {
+      viewport()->setCursor(NormalCursor);
+      if (FHint) FHint->hide();
+    }
     if (FMinuterieActive) {
       const QPoint d = ecran - FPointPresse;
       if (std::abs(d.x()) > MoteurSeuilDrag || std::abs(d.y()) > MoteurSeuilDrag ||
@@ -641,6 +764,10 @@ void TKrVStringList::TerminerDrag(QMouseEvent* AEvent) {
 
 void TKrVStringList::mouseReleaseEvent(QMouseEvent* AEvent) {
   MoteurProteger([&] {
+    if (AEvent->button() == Qt::RightButton && FHint) {
+      FermerHint();
+      return;
+    }
     if (AEvent->button() != Qt::LeftButton) return;
     QWidget* forme = window();
     const bool active = forme != nullptr && forme->isActiveWindow();
@@ -665,6 +792,24 @@ void TKrVStringList::mouseReleaseEvent(QMouseEvent* AEvent) {
         ColonneDeplacee(de, cible.X);
         if (moi && OnColWidthsChanged) OnColWidthsChanged(this);
       }
+      if (moi) viewport()->update();
+      return;
+    }
+    if (FEtatGrille == egTailleLigne) {
+      FEtatGrille = egNormal;
+      const int hauteur = FYGere - Liste.CellRect(0, FColonneGeree).top();
+      if (hauteur > 1) {
+        Liste.SetRowHeights(FColonneGeree, hauteur);
+        MajBarres();
+      }
+      if (moi) viewport()->update();
+      return;
+    }
+    if (FEtatGrille == egDeplacementLigne) {
+      FEtatGrille = egNormal;
+      const int de = FColonneGeree;
+      const TListCoord cible = Liste.MouseCoord(0, FYGere);
+      if (cible.Y >= Liste.FixedRows() && cible.Y != de) LigneDeplacee(de, cible.Y);
       if (moi) viewport()->update();
       return;
     }
@@ -704,6 +849,7 @@ void TKrVStringList::focusOutEvent(QFocusEvent* AEvent) {
     FMinuterieActive = false;
     FermerFantome();
   }
+  FermerHint();
   InvaliderLigne(Liste.Courante().Y);
 }
 
@@ -715,7 +861,11 @@ void TKrVStringList::enterEvent(QEnterEvent* AEvent) {
 void TKrVStringList::leaveEvent(QEvent* AEvent) {
   QAbstractScrollArea::leaveEvent(AEvent);
   // While the button is held the drag goes on outside the list.
-  if (QApplication::mouseButtons() == Qt::NoButton) FermerFantome();
+  if (QApplication::mouseButtons() == Qt::NoButton) {
+    FermerFantome();
+    FermerHint();
+    viewport()->setCursor(NormalCursor);
+  }
   if (OnMouseLeave) MoteurProteger([&] { OnMouseLeave(this); });
 }
 

@@ -22,6 +22,7 @@
 #include "liste_peinture.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,6 +50,11 @@ class TKrVStringList : public QAbstractScrollArea {
   bool Editable = true;
   // The drag ghost follows the row under the pointer (with SurAccederInfoFantome).
   bool ShowKrvLigne = false;
+  // Title hints shown by a right press on a title cell (hint: OnKrVHint of the columns, or the
+  // column's title hint); over such a cell the cursor is HintCursor, elsewhere NormalCursor.
+  bool ShowKrVHint = false;
+  QCursor NormalCursor;
+  QCursor HintCursor;
 
   // Milliseconds, for the drag delays and the type-ahead buffer (a steady clock unless replaced).
   std::function<qint64()> Horloge;
@@ -122,6 +128,10 @@ class TKrVStringList : public QAbstractScrollArea {
   QString TamponRecherche() const { return FTampon; }
   // The drag ghost while it is shown (nil otherwise).
   TFantome* Fantome() const { return FFantome.data(); }
+  // The title hint's ghost while it is open (nil otherwise).
+  TFantome* FantomeHint() const { return FHint.data(); }
+  // Whether a cell shows a title hint (title rows above the creation row only).
+  bool CelluleAvecHint(TListCoord ACellule);
   QPainter* Canvas() const { return FCanvas; }
   TVmbsSkinScrollBar* BarreVerticale() const { return FBarreV; }
 
@@ -178,6 +188,10 @@ class TKrVStringList : public QAbstractScrollArea {
   void TerminerDrag(QMouseEvent* AEvent);
   bool EditerCellule(int ACol, int ARow, bool& AContinuer, TypeToucheDeValidation& AToucheFinale);
   int ZoneTailleColonne(QPoint APoint) const;
+  int ZoneTailleLigne(QPoint APoint) const;
+  void OuvrirHint(TListCoord ACellule, QPoint AEcran);
+  void PlacerHint(TListCoord ACellule, QPoint AEcran);
+  void FermerHint();
   qint64 Maintenant() const;
 
   QPainter* FCanvas = nullptr;
@@ -201,9 +215,13 @@ class TKrVStringList : public QAbstractScrollArea {
   bool FHintsSuspendus = false;
   QString FHintSauve;
   // Column sizing and moving by the titles: the grid column and the current x.
-  enum { egNormal, egTailleColonne, egDeplacementColonne } FEtatGrille = egNormal;
+  enum { egNormal, egTailleColonne, egDeplacementColonne, egTailleLigne, egDeplacementLigne } FEtatGrille = egNormal;
   int FColonneGeree = -1;
   int FXGere = 0;
+  int FYGere = 0;
+  // The title hint's ghost and its cell.
+  QPointer<TFantome> FHint;
+  TListCoord FCelluleHint{-1, -1};
   // Type-ahead.
   QString FTampon;
   qint64 FInstantTampon = 0;

@@ -388,6 +388,56 @@ TEST(ListeMoteur, EchecEtSuppressionPendantEdition) {
   EXPECT_EQ(script.Visites.size(), 1);
 }
 
+// Titles by the mouse: a column resized by its right edge takes the width into its column (the
+// printing width dropped) and reports its number; a title dragged onto another moves the column.
+TEST(ListeMoteur, TitresALaSouris) {
+  ListeEssai l;
+  l.Liste.Liste.SetFixedCols(0);
+  l.Liste.Liste.SetOptions(l.Liste.Liste.Options() | goColSizing | goColMoving);
+  l.Liste.Liste.SetLargeurColMMParNum(2, 30);
+  std::vector<int> changees;
+  l.Liste.Liste.SurTailleColonneChangee = [&](TKrVListeColonnes*, int n) { changees.push_back(n); };
+  QWidget* v = l.Liste.viewport();
+  const QRect titre = l.Liste.Liste.CellRect(1, 0);
+  const QPoint bord(titre.right() + 1, titre.center().y());
+  EnvoyerSouris(v, QEvent::MouseButtonPress, bord, Qt::LeftButton);
+  EnvoyerSouris(v, QEvent::MouseMove, bord + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+  EnvoyerSouris(v, QEvent::MouseButtonRelease, bord + QPoint(30, 0), Qt::NoButton);
+  EXPECT_EQ(l.Liste.Liste.GetLargeurColParNum(2), 90);
+  EXPECT_EQ(l.Liste.Liste.GetLargeurColMMParNum(2), 0);
+  EXPECT_EQ(changees, std::vector<int>{2});
+  int deplacees = 0;
+  l.Liste.OnColumnMoved = [&](TKrVStringList*, int de, int a) { deplacees = de * 10 + a; };
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(0, 0), Qt::LeftButton);
+  EnvoyerSouris(v, QEvent::MouseMove, l.Centre(2, 0), Qt::LeftButton, Qt::NoButton);
+  EnvoyerSouris(v, QEvent::MouseButtonRelease, l.Centre(2, 0), Qt::NoButton);
+  EXPECT_EQ(deplacees, 2);
+  EXPECT_EQ(l.Liste.Liste.OrdreAffichage(), (std::vector<int>{2, 3, 1}));
+}
+
+TEST(ListeMoteur, HintDeTitreParClicDroit) {
+  ListeEssai l;
+  l.Liste.ShowKrVHint = true;
+  l.Liste.Liste.SetHintTitreParRangAffiche(2, QStringLiteral("  Salle du cours "));
+  QWidget* v = l.Liste.viewport();
+  EXPECT_FALSE(l.Liste.CelluleAvecHint({0, 0}));
+  EXPECT_FALSE(l.Liste.CelluleAvecHint({1, 3}));  // data rows never
+  ASSERT_TRUE(l.Liste.CelluleAvecHint({1, 0}));
+  EnvoyerSouris(v, QEvent::MouseMove, l.Centre(1, 0), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(v->cursor().shape(), l.Liste.HintCursor.shape());
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(0, 0), Qt::RightButton, Qt::RightButton);
+  EXPECT_EQ(l.Liste.FantomeHint(), nullptr);
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(1, 0), Qt::RightButton, Qt::RightButton);
+  ASSERT_NE(l.Liste.FantomeHint(), nullptr);
+  EXPECT_EQ(l.Liste.FantomeHint()->Texte(), "Salle du cours");
+  EXPECT_EQ(l.Liste.FantomeHint()->Couleur(), TColor(0xE1FFFF));
+  // A left press while it is open does nothing.
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(1, 3), Qt::LeftButton | Qt::RightButton);
+  EXPECT_TRUE(l.Selection().empty());
+  EnvoyerSouris(v, QEvent::MouseButtonRelease, l.Centre(1, 0), Qt::NoButton, Qt::RightButton);
+  EXPECT_EQ(l.Liste.FantomeHint(), nullptr);
+}
+
 TEST(ListeMoteur, MenuSurLigneChoisieSeulement) {
   ListeEssai l;
   auto* menu = new QMenu(&l.Liste);
