@@ -403,3 +403,36 @@ bool TKrVListStructure::MontrerLigne(int ARow) {
   }
   return TopRow() != avant;
 }
+
+void TKrVListStructure::InsererSupprimer(bool AColonnes, int APosition, int ANombre) {
+  const int compte = AColonnes ? FColCount : FRowCount;
+  if (ANombre == 0) return;
+  APosition = std::clamp(APosition, 0, compte);
+  if (compte + ANombre < 0 || (ANombre < 0 && APosition - ANombre > compte))
+    throw EInvalidListOperation(ListeGeometrie_RS_TropSupprimees);
+  if (compte + ANombre > ListeGeometrieMaxEntrees) throw EInvalidListOperation(ListeGeometrie_RS_GrilleTropGrande);
+  std::vector<int>& tailles = AColonnes ? FColWidths : FRowHeights;
+  if (!tailles.empty()) {
+    const auto debut = tailles.begin() + APosition;
+    if (ANombre > 0)
+      tailles.insert(debut, static_cast<size_t>(ANombre), AColonnes ? FDefaultColWidth : FDefaultRowHeight);
+    else
+      tailles.erase(debut, debut - ANombre);
+  }
+  const auto decaler = [&](TListCoord& c) {
+    int& v = AColonnes ? c.X : c.Y;
+    if (v >= APosition) v = std::max(APosition, v + ANombre);
+  };
+  decaler(FCourante);
+  decaler(FAncre);
+  decaler(FTopLeft);
+  if (AColonnes) {
+    FFixedCols = std::min(FFixedCols, std::max(0, compte + ANombre - 1));
+    Redimensionner(compte + ANombre, FRowCount);
+    TailleColonnesChangee();
+  } else {
+    FFixedRows = std::min(FFixedRows, compte + ANombre);
+    Redimensionner(FColCount, compte + ANombre);
+    TailleLignesChangee();
+  }
+}

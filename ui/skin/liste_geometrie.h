@@ -128,6 +128,10 @@ class TKrVListStructure {
     FCourante = ACellule;
     if (!AGarderAncre) FAncre = ACellule;
   }
+  // Inserts (ANombre > 0) or removes (ANombre < 0) a run of rows or columns at a position: their
+  // sizes shift with them and the current, anchor and top-left cells stay on the same data.
+  // Removing more than there are raises "Trop de lignes ou colonnes supprimées".
+  void InsererSupprimer(bool AColonnes, int APosition, int ANombre);
   // Scrolls the least needed for a row to be shown (creation rows aside).
   bool MontrerLigne(int ARow);
 

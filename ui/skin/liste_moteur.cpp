@@ -154,10 +154,27 @@ void TKrVStringList::ChangerTopLeft(TListCoord ANouveau) {
   QPointer<TKrVStringList> moi(this);
   TopLeftChanging(ancien, ANouveau);
   if (!moi) return;
+  viewport()->repaint();  // the window is up to date before it scrolls
+  if (!moi) return;
   Liste.SetTopRow(ANouveau.Y);
   Liste.SetLeftCol(ANouveau.X);
   MajBarres();
-  viewport()->update();
+  // Only the rows moved, the window holds no other control and the distance is below the scrolling
+  // area: the pixels move, and only the uncovered rows are painted.
+  const int hautZone = Liste.FixedRows() > 0 ? Liste.BoxRect(0, 0, Liste.ColCount() - 1, Liste.FixedRows() - 1).bottom() + 1 + Liste.ListLineWidth() : 0;
+  const QRect zone(0, hautZone, viewport()->width(), viewport()->height() - hautZone);
+  bool defile = ancien.X == Liste.TopLeft().X && viewport()->findChildren<QWidget*>().isEmpty() && zone.height() > 0;
+  int dy = 0;
+  if (defile) {
+    const int de = std::min(ancien.Y, Liste.TopRow()), a = std::max(ancien.Y, Liste.TopRow());
+    for (int r = de; r < a && std::abs(dy) < zone.height(); ++r) dy += Liste.RowHeights(r) + ((Liste.Options() & (goHorzLine | goFixedHorzLine)) ? Liste.ListLineWidth() : 0);
+    if (Liste.TopRow() > ancien.Y) dy = -dy;
+    defile = std::abs(dy) < zone.height();
+  }
+  if (defile)
+    viewport()->scroll(0, dy, zone);
+  else
+    viewport()->update();
   TopLeftChanged();
 }
 
