@@ -161,6 +161,8 @@ class TKrVListeColonnes : public TKrVListStructure {
 
  protected:
   void TailleColonnesChangee() override;
+  void TailleLignesChangee() override;
+  void RowCountChange() override;
 
  private:
   void AvertirNom(const QString& ANom, int AExclu) const;

@@ -70,6 +70,7 @@ TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) 
 }
 
 TKrVStringList::~TKrVStringList() {
+  Liste.Controle = nullptr;  // the columns die after the widget's own parts
   FMinuterie.stop();
   if (FFantome) delete FFantome.data();
   if (FHint) delete FHint.data();
@@ -201,8 +202,7 @@ void TKrVStringList::AfficherSelection() {
 }
 
 void TKrVStringList::SetNbLignes(int n, int AMode, int APremierVisible) {
-  Liste.SetNbLignes(n, APremierVisible);
-  if (OnRowCountChanged) OnRowCountChanged(this);
+  Liste.SetNbLignes(n, APremierVisible);  // the row count's event through RowCountChanged
   Actualiser();
   if (AMode == 2) AfficherSelection();
 }
@@ -393,6 +393,23 @@ bool TKrVStringList::SelectCell(int ACol, int ARow) {
   bool peut = true;
   if (OnSelectCell) OnSelectCell(this, ACol, ARow, peut);
   return peut;
+}
+
+void TKrVStringList::ColWidthsChanged() {
+  if (FFantome) FermerFantome();
+  MajBarres();
+  viewport()->update();
+  if (OnColWidthsChanged) OnColWidthsChanged(this);
+}
+
+void TKrVStringList::RowHeightsChanged() {
+  MajBarres();
+  viewport()->update();
+  if (OnRowHeightsChanged) OnRowHeightsChanged(this);
+}
+
+void TKrVStringList::RowCountChanged() {
+  if (OnRowCountChanged) OnRowCountChanged(this);
 }
 
 void TKrVStringList::EditerUneCellule(TInfoColonne* AColonne, int ACol, int ARow, bool& AContinuer,
@@ -793,11 +810,7 @@ void TKrVStringList::mouseReleaseEvent(QMouseEvent* AEvent) {
     if (FEtatGrille == egTailleColonne) {
       FEtatGrille = egNormal;
       const int largeur = FXGere - Liste.CellRect(FColonneGeree, 0).left();
-      if (largeur > 1) {
-        Liste.SetColWidths(FColonneGeree, largeur);
-        MajBarres();
-        if (OnColWidthsChanged) OnColWidthsChanged(this);
-      }
+      if (largeur > 1) Liste.SetColWidths(FColonneGeree, largeur);
       if (moi) viewport()->update();
       return;
     }
@@ -807,7 +820,7 @@ void TKrVStringList::mouseReleaseEvent(QMouseEvent* AEvent) {
       const TListCoord cible = Liste.MouseCoord(FXGere, 0);
       if (cible.X >= Liste.FixedCols() && cible.X != de) {
         ColonneDeplacee(de, cible.X);
-        if (moi && OnColWidthsChanged) OnColWidthsChanged(this);
+        if (moi) ColWidthsChanged();
       }
       if (moi) viewport()->update();
       return;
@@ -815,10 +828,7 @@ void TKrVStringList::mouseReleaseEvent(QMouseEvent* AEvent) {
     if (FEtatGrille == egTailleLigne) {
       FEtatGrille = egNormal;
       const int hauteur = FYGere - Liste.CellRect(0, FColonneGeree).top();
-      if (hauteur > 1) {
-        Liste.SetRowHeights(FColonneGeree, hauteur);
-        MajBarres();
-      }
+      if (hauteur > 1) Liste.SetRowHeights(FColonneGeree, hauteur);
       if (moi) viewport()->update();
       return;
     }

@@ -83,7 +83,7 @@ class TKrVStringList : public QAbstractScrollArea {
   TEvenement SurTerminerEdition;
   std::function<bool(TKrVStringList* Sender)> SurTerminerCreation;  // true when unset
   TEvenement OnClick, OnDblClick, OnTopLeftChanged, OnRowCountChanged, OnMouseEnter, OnMouseLeave,
-      OnColWidthsChanged;
+      OnColWidthsChanged, OnRowHeightsChanged;
   std::function<void(TKrVStringList* Sender, int AFrom, int ATo)> OnColumnMoved, OnRowMoved;
   std::function<void(TKrVStringList* Sender, int ACol, int ARow, bool& CanSelect)> OnSelectCell;
   std::function<void(TKrVStringList* Sender, TListCoord OldTopLeft, TListCoord NewTopLeft)> OnPreTopLeftChanged;
@@ -154,6 +154,11 @@ class TKrVStringList : public QAbstractScrollArea {
   virtual void LigneDeplacee(int AFrom, int ATo);
   virtual bool SelectCell(int ACol, int ARow);
   virtual void TopLeftChanged();
+  // After any change of a column width (the columns took it first), of a row height, of the row
+  // count: the scroll range, the repaint (an open ghost closes on a width change), the event.
+  virtual void ColWidthsChanged();
+  virtual void RowHeightsChanged();
+  virtual void RowCountChanged();
   virtual void EditerUneCellule(TInfoColonne* AColonne, int ACol, int ARow, bool& AContinuer,
                                 TypeToucheDeValidation& AToucheFinale);
 
