@@ -191,6 +191,22 @@ void TKrVStringList::SetLeftCol(int ACol) {
   ChangerTopLeft(n);
 }
 
+void TKrVStringList::SetBordureSimple(bool ASimple) {
+  if (ASimple) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+  } else {
+    setFrameStyle(QFrame::NoFrame);
+  }
+  Actualiser();
+}
+
+void TKrVStringList::SetScrollBars(Qt::Orientations ABarres) {
+  setVerticalScrollBarPolicy((ABarres & Qt::Vertical) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy((ABarres & Qt::Horizontal) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  Actualiser();
+}
+
 void TKrVStringList::AfficherSelection() {
   const TListCoord avant = Liste.TopLeft();
   if (Liste.AfficherSelection()) {
@@ -904,7 +920,9 @@ void TKrVStringList::contextMenuEvent(QContextMenuEvent* AEvent) {
   if (cellule.Y < Liste.FixedRows() ||
       !Liste.EstLigneSelectionnee(static_cast<unsigned>(cellule.Y - Liste.FixedRows() + 1)))
     return;
-  if (QMenu* menu = findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) menu->popup(AEvent->globalPos());
+  bool traite = false;
+  if (OnContextPopup) MoteurProteger([&] { OnContextPopup(this, p, traite); });
+  if (!traite && PopupMenu) PopupMenu->popup(AEvent->globalPos());
 }
 
 void TKrVStringList::wheelEvent(QWheelEvent* AEvent) {
@@ -928,7 +946,6 @@ void TKrVStringList::wheelEvent(QWheelEvent* AEvent) {
 
 void TKrVStringList::keyPressEvent(QKeyEvent* AEvent) {
   MoteurProteger([&] {
-    if (FEditionEnCours) return;
     const int k = AEvent->key();
     const Qt::KeyboardModifiers m = AEvent->modifiers();
     QPointer<TKrVStringList> moi(this);

@@ -28,6 +28,7 @@
 
 #include <functional>
 
+class QMenu;
 class TVmbsSkinScrollBar;
 struct TJeuxCouleurs;
 
@@ -87,8 +88,15 @@ class TKrVStringList : public QAbstractScrollArea {
   std::function<void(TKrVStringList* Sender, int AFrom, int ATo)> OnColumnMoved, OnRowMoved;
   std::function<void(TKrVStringList* Sender, int ACol, int ARow, bool& CanSelect)> OnSelectCell;
   std::function<void(TKrVStringList* Sender, TListCoord OldTopLeft, TListCoord NewTopLeft)> OnPreTopLeftChanged;
+  // Before the popup menu opens (a right click over a selected data row): Handled stops it.
+  std::function<void(TKrVStringList* Sender, QPoint MousePos, bool& Handled)> OnContextPopup;
+  // The popup menu (not owned).
+  QPointer<QMenu> PopupMenu;
 
   // ---- operations
+  // A single border (a sunken 2-pixel frame) or none; the scroll bars shown when needed or never.
+  void SetBordureSimple(bool ASimple);
+  void SetScrollBars(Qt::Orientations ABarres);
   // After a change of counts, sizes or options made through Liste: scroll range and repaint.
   void Actualiser();
   // RowCount := n + FixedRows; the top row := the data row APremierVisible when above 0; mode 2

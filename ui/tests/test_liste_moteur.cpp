@@ -442,6 +442,7 @@ TEST(ListeMoteur, MenuSurLigneChoisieSeulement) {
   ListeEssai l;
   auto* menu = new QMenu(&l.Liste);
   menu->addAction(QStringLiteral("x"));
+  l.Liste.PopupMenu = menu;
   l.Cliquer(2);
   for (const auto& [ligne, ouvert] : {std::pair{3, false}, std::pair{2, true}}) {
     const QPoint p = l.Centre(1, ligne);
