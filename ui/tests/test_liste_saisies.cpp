@@ -171,6 +171,7 @@ TEST(ListeSaisies, SaisiesImbriquees) {
   FenetreSaisie::Ensuite([&](QWidget*) {
     FenetreSaisie::Ensuite([&](QWidget* e) {
       profondeur = NombreSaisiesEnCours();
+      EXPECT_EQ(EtatFinSaisie(), 0);  // the outer edit's loss of the focus is not the inner one's end
       QTest::keyClick(e, Qt::Key_End);
       QTest::keyClicks(e, "xyz");
       QTest::keyClick(e, Qt::Key_Return);
