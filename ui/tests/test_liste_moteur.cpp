@@ -288,6 +288,28 @@ TEST(ListeMoteur, ModificationSuitLesTouches) {
   }
 }
 
+// While a cell is being edited, neither the wheel nor the scroll bar moves the list.
+TEST(ListeMoteur, PasDeDefilementPendantUneEdition) {
+  ListeEssai l(40);
+  EditionScriptee script;
+  ColonnesEditables(l.Liste, script);
+  l.Liste.Liste.SetKrVOptions(AvecModification);
+  int hautPendant = -1;
+  script.PendantEdition = [&] {
+    EXPECT_TRUE(l.Liste.EditionEnCours());
+    QWheelEvent e(QPointF(50, 50), QPointF(l.Liste.mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -360),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(l.Liste.viewport(), &e);
+    l.Liste.BarreVerticale()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    hautPendant = l.Liste.Liste.TopRow();
+  };
+  l.Liste.Modifier({1, 2});
+  EXPECT_EQ(hautPendant, 1);
+  EXPECT_FALSE(l.Liste.EditionEnCours());
+  l.Liste.BarreVerticale()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_GT(l.Liste.Liste.TopRow(), 1);
+}
+
 TEST(ListeMoteur, ModificationRefuseeNePasseQueLeDoubleClic) {
   ListeEssai l(5);
   EditionScriptee script;
