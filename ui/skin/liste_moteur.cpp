@@ -3,6 +3,7 @@
 #include "liste_saisies.h"
 #include "controles_pack.h"
 #include "curseurs.h"
+#include "frame.h"
 #include "fin_saisie.h"
 #include "jeux_couleurs.h"
 
@@ -250,7 +251,11 @@ void TKrVStringList::AppliquerCouleursSkin(const TJeuxCouleurs& AJeu) {
 
 QWidget* TKrVStringList::GetClientGraphique(QObject* ASender) {
   auto* liste = dynamic_cast<TKrVStringList*>(ASender);
-  return liste != nullptr ? liste->window() : nullptr;
+  if (liste == nullptr) return nullptr;
+  // The first frame or window up the parents.
+  for (QWidget* w = liste->parentWidget(); w != nullptr; w = w->parentWidget())
+    if (w->isWindow() || dynamic_cast<TVmCustomFrame*>(w) != nullptr) return w;
+  return nullptr;
 }
 
 bool TKrVStringList::focusNextPrevChild(bool ANext) {

@@ -4,6 +4,7 @@
 // with), with a failing editor and a list deleted by its owner during an edit.
 
 #include "controles_pack.h"
+#include "frame.h"
 #include "liste_moteur.h"
 
 #include <QMenu>
@@ -458,6 +459,17 @@ TEST(ListeMoteur, HintDeTitreParClicDroit) {
   EXPECT_TRUE(l.Selection().empty());
   EnvoyerSouris(v, QEvent::MouseButtonRelease, l.Centre(1, 0), Qt::NoButton, Qt::RightButton);
   EXPECT_EQ(l.Liste.FantomeHint(), nullptr);
+}
+
+TEST(ListeMoteur, ClientGraphique) {
+  QWidget fenetre;
+  auto* frame = CreerFrame<TVmSkinFrame>(&fenetre);
+  auto* panneau = new QWidget(frame);
+  auto* liste = new TKrVStringList(panneau);
+  auto* seule = new TKrVStringList(&fenetre);
+  EXPECT_EQ(TKrVStringList::GetClientGraphique(liste), frame);
+  EXPECT_EQ(TKrVStringList::GetClientGraphique(seule), &fenetre);
+  EXPECT_EQ(TKrVStringList::GetClientGraphique(panneau), nullptr);
 }
 
 TEST(ListeMoteur, MenuSurLigneChoisieSeulement) {
