@@ -43,7 +43,9 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
       l.EstLigneSelectionnee(static_cast<unsigned>(row - l.FixedRows() + 1)))
     etat |= gdSelected;
   TColor fond = fixe ? p.FixedColor : p.Color;
-  TColor texte = ((col >= l.FixedCols() && row >= l.FixedRows()) || creation) ? p.CouleurTexte : p.CouleurTitre;
+  // Titles take the title colour in skinned mode, the font's colour otherwise.
+  TColor texte = ((col >= l.FixedCols() && row >= l.FixedRows()) || creation || !p.Skinne) ? p.CouleurTexte
+                                                                                          : p.CouleurTitre;
   if (p.DefaulTKrVDrawing) {
     if ((etat & gdSelected) && col >= l.FixedCols() && col < l.ColCount() - l.RightFixedCols()) {
       fond = p.CouleurSelection;
@@ -192,7 +194,7 @@ void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPain
   if (APeinture.SurAfficherInfos) APeinture.SurAfficherInfos();
   APeinture.EchecsCellules = 0;
   // Everything beyond the cells first; the cells paint over it.
-  ACanvas.fillRect(AClip, VersQColor(APeinture.CouleurFond));
+  ACanvas.fillRect(AClip, VersQColor(APeinture.Skinne ? APeinture.CouleurFond : APeinture.Color));
   const int droiteFixes = l.NombreColonnesFixesDroiteAffichees();
   const int finDefilantes = std::min(l.ColCount() - l.RightFixedCols() - 1, l.LeftCol() + l.VisibleColCount() - 1);
   const int finLignes = std::min(l.RowCount() - 1, l.TopRow() + l.VisibleRowCount() - 1);

@@ -33,10 +33,10 @@ struct TKrVPeintureListe {
   TColor FixedColor = 0xF0F0F0;        // clBtnFace
   TColor CreateColor = 0xFFFF80;       // RGB (128, 255, 255)
   TColor CouleurTexte = 0x000000;      // the list font's colour
-  TColor CouleurTitre = 0x000000;      // title text (skinned: the set's dark colour)
+  TColor CouleurTitre = 0x000000;      // title text in skinned mode (the set's dark colour)
   TColor CouleurSelection = 0xD77800;  // system highlight
   TColor CouleurTexteSelection = 0xFFFFFF;
-  TColor CouleurFond = 0xFFFFFF;       // beyond the cells (skinned: the set's light colour)
+  TColor CouleurFond = 0xFFFFFF;       // beyond the cells in skinned mode (the set's light colour); Color otherwise
   TColor CouleurLignesDonnees = 0xC0C0C0;
   TColor CouleurLignesFixes = 0x000000;
   bool DefaulTKrVDrawing = true;

@@ -107,8 +107,8 @@ TEST(ListePeinture, SelectionEtLignes) {
     EXPECT_EQ(image.pixelColor(selection.right() + 1, selection.center().y()), c.Ligne);
     // The fixed column is never painted as selected.
     EXPECT_EQ(image.pixelColor(l.CellRect(0, 2).center()), VersQColor(p.FixedColor));
-    // Beyond the last row: the background beyond the cells.
-    EXPECT_EQ(image.pixelColor(10, 190), VersQColor(p.CouleurFond));
+    // Beyond the last row: the list's colour (the set's light colour only in skinned mode).
+    EXPECT_EQ(image.pixelColor(10, 190), VersQColor(c.Color));
   }
 }
 
