@@ -114,6 +114,25 @@ TEST(ListeSaisies, TexteSelonLaFin) {
   }
 }
 
+// The application losing the activation to another program ends nothing.
+TEST(ListeSaisies, ActivationPerdueSansFin) {
+  FenetreSaisie f;
+  uint8_t apres = 0xFF;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    QTest::keyClicks(e, "ab");
+    QFocusEvent perte(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::sendEvent(e, &perte);
+    apres = EtatFinSaisie();
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  QString texte;
+  uint8_t touche = 0;
+  EXPECT_TRUE(EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, false, {}, true, touche, texte));
+  EXPECT_EQ(apres, 0);
+  EXPECT_EQ(texte, "ab");
+}
+
 TEST(ListeSaisies, EntierHorsBornesPuisValide) {
   auto messages = TRef<SaisiesMessagesEnregistres>(Creer<SaisiesMessagesEnregistres>());
   auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
