@@ -9,6 +9,7 @@
 #include "edit_entier.h"
 #include "fichiers_dialogues.h"
 #include "forme_arrondie.h"
+#include "liste_saisies.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "memo_barres.h"
@@ -40,4 +41,5 @@ void EnregistrerModuleUI() {
   DeclarerChainesConnexion();
   DeclarerChainesAttente();
   DeclarerChainesFichePatience();
+  DeclarerChainesSaisies();
 }

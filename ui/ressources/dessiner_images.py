@@ -310,6 +310,23 @@ def images_attente():
         a = i * math.pi / 6
         logo.disque(32 + 20 * math.cos(a), 32 + 20 * math.sin(a), 1.6, MOYEN2)
     return {"ImageJaugeInfinie.png": jauge, "LogoVelmoraFairePatienter.png": logo}
+GRIS_CLAIR = (0xC0, 0xC0, 0xC0)
+
+
+def images_creation_liste():
+    """The list's creation-row indicators, on light grey (their transparent colour): an arrow
+    pointing into the row at its left end, one pointing back at its right end, and a plus sign."""
+    gauche = Image(9, 9, GRIS_CLAIR)
+    droite = Image(9, 9, GRIS_CLAIR)
+    for i in range(5):
+        gauche.rect(1 + i, i, 2 + i, 9 - i, SOMBRE)
+        droite.rect(7 - i, i, 8 - i, 9 - i, SOMBRE)
+    plus = Image(9, 9, GRIS_CLAIR)
+    plus.rect(3, 0, 6, 9, SOMBRE)
+    plus.rect(0, 3, 9, 6, SOMBRE)
+    plus.rect(4, 1, 5, 8, BLANC)
+    plus.rect(1, 4, 8, 5, BLANC)
+    return {"CREATIONGAUCHE": gauche, "CREATIONDROITE": droite, "CREATIONPLUS": plus}
 
 
 def main():
@@ -331,6 +348,8 @@ def main():
     for nom, img in images_controles().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
+    for nom, img in images_creation_liste().items():
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():

@@ -23,6 +23,8 @@ uint8_t& EtatFinSaisie() {
 
 void EnregistrerCrochetSaisie(IControleDynamiqueSaisie* ACrochet) { FinSaisieCrochet() = ACrochet; }
 
+IControleDynamiqueSaisie* CrochetSaisie() { return FinSaisieCrochet(); }
+
 bool SaisieEnCours() {
   const IControleDynamiqueSaisie* crochet = FinSaisieCrochet();
   return crochet != nullptr && crochet->EnCoursDeSaisie();

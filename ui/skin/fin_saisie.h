@@ -25,6 +25,10 @@ inline bool SaisieReussie(uint8_t AEtat) { return (AEtat & fsValider) && !(AEtat
 class IControleDynamiqueSaisie {
  public:
   virtual bool EnCoursDeSaisie() const = 0;
+  // Ends the edit: abandon when AValider is false (or a mandatory text is empty), else validate
+  // with the two "how" flags (8 and 16).
+  virtual void TerminerSaisie(bool AValider) { (void)AValider; }
+  virtual bool EstVisible() const { return true; }
 
  protected:
   ~IControleDynamiqueSaisie() = default;
@@ -32,6 +36,8 @@ class IControleDynamiqueSaisie {
 
 // Registers the editor in progress (nullptr clears the hook). The hook does not own the editor.
 void EnregistrerCrochetSaisie(IControleDynamiqueSaisie* ACrochet);
+// The editor registered in the edit hook (nullptr when none).
+IControleDynamiqueSaisie* CrochetSaisie();
 // Whether an in-place edit is running (false when no editor is registered).
 bool SaisieEnCours();
 // The test TerminerSaisieEnCours asks; SaisieEnCours unless replaced (an empty function restores it).

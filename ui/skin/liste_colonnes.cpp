@@ -1,5 +1,7 @@
 #include "liste_colonnes.h"
 
+#include "liste_moteur.h"
+
 #include "pile_gestion_message_simple.h"
 
 #include <algorithm>
@@ -218,15 +220,26 @@ void TKrVListeColonnes::ReconstruireColonnes() {
 }
 
 void TKrVListeColonnes::TailleColonnesChangee() {
-  if (FReconstruction) return;
-  const int colonnes = std::min(ColCount(), static_cast<int>(FAffichage.size()));
-  for (int i = 0; i < colonnes; ++i) {
-    TInfoColonne* c = GetColParRangAffiche(i + 1);
-    if (c->Largeur == ColWidths(i)) continue;
-    c->Largeur = ColWidths(i);
-    c->LargeurMM = 0;
-    if (SurTailleColonneChangee) SurTailleColonneChangee(this, c->Numero);
+  if (!FReconstruction) {
+    const int colonnes = std::min(ColCount(), static_cast<int>(FAffichage.size()));
+    for (int i = 0; i < colonnes; ++i) {
+      TInfoColonne* c = GetColParRangAffiche(i + 1);
+      if (c->Largeur == ColWidths(i)) continue;
+      c->Largeur = ColWidths(i);
+      c->LargeurMM = 0;
+      if (SurTailleColonneChangee) SurTailleColonneChangee(this, c->Numero);
+    }
   }
+  // Then the widget's own handling (scroll range, its event).
+  if (Controle != nullptr) Controle->ColWidthsChanged();
+}
+
+void TKrVListeColonnes::TailleLignesChangee() {
+  if (Controle != nullptr) Controle->RowHeightsChanged();
+}
+
+void TKrVListeColonnes::RowCountChange() {
+  if (Controle != nullptr) Controle->RowCountChanged();
 }
 
 void TKrVListeColonnes::SetRangColParNum(int n, int r) {

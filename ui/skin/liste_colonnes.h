@@ -20,6 +20,20 @@ using TListKrVDrawState = uint32_t;
 
 // How an in-place edit ended (the key that ended it).
 using TypeToucheDeValidation = int;
+enum : int {
+  tvAucune = 0,
+  tvRetour,
+  tvTabulationAvant,
+  tvTabulationArriere,
+  tvFlecheHaut,
+  tvFlecheBas,
+  tvDebut,
+  tvFin,
+  tvPageHaut,
+  tvPageBas,
+  tvFlecheGauche,
+  tvFlecheDroite
+};
 
 class TInfoColonne {
  public:
@@ -75,6 +89,8 @@ class TInfoColonneCallbacks : public TInfoColonne {
 class TKrVListeColonnes : public TKrVListStructure {
  public:
   TKrVListeColonnes();
+  // The list widget showing these columns (nil without one): the editors' parent.
+  class TKrVStringList* Controle = nullptr;
   ~TKrVListeColonnes() override;
 
   // Events.
@@ -145,6 +161,8 @@ class TKrVListeColonnes : public TKrVListStructure {
 
  protected:
   void TailleColonnesChangee() override;
+  void TailleLignesChangee() override;
+  void RowCountChange() override;
 
  private:
   void AvertirNom(const QString& ANom, int AExclu) const;

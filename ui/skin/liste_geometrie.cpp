@@ -382,3 +382,57 @@ QRect TKrVListStructure::BoxRect(int ALeft, int ATop, int ARight, int ABottom) c
     }
   return boite & QRect(0, 0, EtendueHorizontale(), HauteurClient);
 }
+
+bool TKrVListStructure::MontrerLigne(int ARow) {
+  if (ARow < FFixedRows || ARow >= FRowCount) return false;
+  const int avant = TopRow();
+  // With the creation row, a row is scrolled to only when it lies above the top row minus one.
+  const int haut = (FKrVOptions & AvecCreation) ? TopRow() - 1 : TopRow();
+  if (ARow < haut) {
+    SetTopRow(ARow);
+  } else if (ARow > TopRow()) {
+    const int disponible = HauteurClient - LimiteFixeV();
+    int total = 0, premier = ARow + 1;
+    while (premier > FFixedRows) {
+      const int h = RowHeights(premier - 1) + LargeurLigneV();
+      if (total + h > disponible) break;
+      total += h;
+      --premier;
+    }
+    if (premier > TopRow()) SetTopRow(std::min(premier, ARow));
+  }
+  return TopRow() != avant;
+}
+
+void TKrVListStructure::InsererSupprimer(bool AColonnes, int APosition, int ANombre) {
+  const int compte = AColonnes ? FColCount : FRowCount;
+  if (ANombre == 0) return;
+  APosition = std::clamp(APosition, 0, compte);
+  if (compte + ANombre < 0 || (ANombre < 0 && APosition - ANombre > compte))
+    throw EInvalidListOperation(ListeGeometrie_RS_TropSupprimees);
+  if (compte + ANombre > ListeGeometrieMaxEntrees) throw EInvalidListOperation(ListeGeometrie_RS_GrilleTropGrande);
+  std::vector<int>& tailles = AColonnes ? FColWidths : FRowHeights;
+  if (!tailles.empty()) {
+    const auto debut = tailles.begin() + APosition;
+    if (ANombre > 0)
+      tailles.insert(debut, static_cast<size_t>(ANombre), AColonnes ? FDefaultColWidth : FDefaultRowHeight);
+    else
+      tailles.erase(debut, debut - ANombre);
+  }
+  const auto decaler = [&](TListCoord& c) {
+    int& v = AColonnes ? c.X : c.Y;
+    if (v >= APosition) v = std::max(APosition, v + ANombre);
+  };
+  decaler(FCourante);
+  decaler(FAncre);
+  decaler(FTopLeft);
+  if (AColonnes) {
+    FFixedCols = std::min(FFixedCols, std::max(0, compte + ANombre - 1));
+    Redimensionner(compte + ANombre, FRowCount);
+    TailleColonnesChangee();
+  } else {
+    FFixedRows = std::min(FFixedRows, compte + ANombre);
+    Redimensionner(FColCount, compte + ANombre);
+    TailleLignesChangee();
+  }
+}

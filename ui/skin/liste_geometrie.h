@@ -123,6 +123,17 @@ class TKrVListStructure {
   void SetLeftCol(int c) { FTopLeft.X = std::clamp(c, FFixedCols, std::max(FFixedCols, FColCount - 1)); }
   TListCoord Courante() const { return FCourante; }
   TListCoord Ancre() const { return FAncre; }
+  // Moves the current cell (and, unless AGarderAncre, the anchor) within the grid.
+  void SetCourante(TListCoord ACellule, bool AGarderAncre = false) {
+    FCourante = ACellule;
+    if (!AGarderAncre) FAncre = ACellule;
+  }
+  // Inserts (ANombre > 0) or removes (ANombre < 0) a run of rows or columns at a position: their
+  // sizes shift with them and the current, anchor and top-left cells stay on the same data.
+  // Removing more than there are raises "Trop de lignes ou colonnes supprimées".
+  void InsererSupprimer(bool AColonnes, int APosition, int ANombre);
+  // Scrolls the least needed for a row to be shown (creation rows aside).
+  bool MontrerLigne(int ARow);
 
   // Geometry.
   TListCoord MouseCoord(int x, int y) const;
@@ -148,6 +159,7 @@ class TKrVListStructure {
   bool DeselectionnerLigne(unsigned k) { return FSelection.erase(k) > 0; }
   bool EstLigneSelectionnee(unsigned k) const { return FSelection.count(k) > 0; }
   void ViderSelection() { FSelection.clear(); }
+  const std::set<unsigned>& Selection() const { return FSelection; }
   int GetNbLignesSelectionnees() const { return static_cast<int>(FSelection.size()); }
   unsigned GetLigneSelectionnee(int i) const;
   // Clears the set and adds v + FixedRows for every value given.

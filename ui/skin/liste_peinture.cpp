@@ -1,5 +1,6 @@
 #include "liste_peinture.h"
 
+#include <QBitmap>
 #include <QDebug>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +12,21 @@ namespace {
 constexpr TColor ListePeintureSilver = 0xC0C0C0;
 constexpr TColor ListePeintureGray = 0x808080;
 
+// The width of the creation indicator at the left end (0 without one).
+int ListePeintureLargeurIndicateur(const TKrVPeintureListe& p) {
+  switch (p.CreateBitmap) {
+    case cbIndicators: return ImageCreationListe(0).width();
+    case cbPlus: return ImageCreationListe(2).width();
+    case cbCustom: return p.ImageCreationPerso.width();
+    default: return 0;
+  }
+}
+
+void ListePeintureImageCentree(QPainter& c, const QPixmap& image, int x, const QRect& cellule) {
+  if (image.isNull()) return;
+  c.drawPixmap(x, cellule.top() + (cellule.height() - image.height()) / 2, image);
+}
+
 struct ListePeinturePasse {
   int Col0, Col1;  // columns, inclusive
   int Row0, Row1;  // rows, inclusive
@@ -18,7 +34,7 @@ struct ListePeinturePasse {
 };
 
 void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& c, const QRect& clip, int col,
-                          int row, bool fixe) {
+                          int row, bool fixe, bool premiereDeLaPasse) {
   QRect rect = l.CellRect(col, row);
   if (rect.isEmpty() || !rect.intersects(clip)) return;
   const bool creation = (l.KrVOptions() & AvecCreation) && row == l.FixedRows() - 1;
@@ -27,7 +43,9 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
       l.EstLigneSelectionnee(static_cast<unsigned>(row - l.FixedRows() + 1)))
     etat |= gdSelected;
   TColor fond = fixe ? p.FixedColor : p.Color;
-  TColor texte = ((col >= l.FixedCols() && row >= l.FixedRows()) || creation) ? p.CouleurTexte : p.CouleurTitre;
+  // Titles take the title colour in skinned mode, the font's colour otherwise.
+  TColor texte = ((col >= l.FixedCols() && row >= l.FixedRows()) || creation || !p.Skinne) ? p.CouleurTexte
+                                                                                          : p.CouleurTitre;
   if (p.DefaulTKrVDrawing) {
     if ((etat & gdSelected) && col >= l.FixedCols() && col < l.ColCount() - l.RightFixedCols()) {
       fond = p.CouleurSelection;
@@ -41,7 +59,22 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
   c.setPen(VersQColor(texte));
   try {
     if (TInfoColonne* colonne = col < l.GetNbColonnes() ? l.GetColParRangAffiche(col + 1) : nullptr) {
-      if (creation)
+      if (creation && p.CreateBitmap != cbNone) {
+        // The rectangle handed to the column leaves room for the indicators.
+        QRect reduit = rect;
+        const int largeur = ListePeintureLargeurIndicateur(p);
+        if (col == 0) reduit.setLeft(reduit.left() + largeur + 2);
+        if (p.CreateBitmap == cbIndicators && col == l.ColCount() - 1)
+          reduit.setRight(reduit.right() - (ImageCreationListe(0).width() + 2));
+        colonne->DessinerCelluleCreation(col, row, reduit, etat);
+        if (col == 0)
+          ListePeintureImageCentree(c, p.CreateBitmap == cbIndicators ? ImageCreationListe(0)
+                                       : p.CreateBitmap == cbPlus     ? ImageCreationListe(2)
+                                                                      : p.ImageCreationPerso,
+                                    rect.left() + 1, rect);
+        if (p.CreateBitmap == cbIndicators && col == l.ColCount() - l.RightFixedCols() - 1)
+          ListePeintureImageCentree(c, ImageCreationListe(1), rect.right() + 1 - ImageCreationListe(1).width() - 1, rect);
+      } else if (creation)
         colonne->DessinerCelluleCreation(col, row, rect, etat);
       else if (row < l.FixedRows())
         colonne->DessinerCelluleTitre(col, row, rect, etat);
@@ -55,6 +88,17 @@ void ListePeintureCellule(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& 
     c.fillRect(l.CellRect(col, row), VersQColor(fond));
     ++p.EchecsCellules;
     qWarning("Liste : cellule (%d, %d) non dessinée : %s", col, row, e.what());
+  } catch (...) {
+    c.fillRect(l.CellRect(col, row), VersQColor(fond));
+    ++p.EchecsCellules;
+    qWarning("Liste : cellule (%d, %d) non dessinée", col, row);
+  }
+  // The 3D look of the fixed cells: a highlight line along the top edge, and the left edge.
+  if (p.DefaulTKrVDrawing && p.Ctl3D && fixe && !creation) {
+    const QRect cellule = l.CellRect(col, row);
+    const QColor clair = VersQColor(p.CouleurSurbrillance);
+    c.fillRect(QRect(cellule.left(), cellule.top(), cellule.width(), 1), clair);
+    if ((l.Options() & goFixedVertLine) || premiereDeLaPasse) c.fillRect(QRect(cellule.left(), cellule.top(), 1, cellule.height()), clair);
   }
   c.setPen(VersQColor(texte));
   // The grid lines at the right and bottom edges.
@@ -85,7 +129,8 @@ void ListePeinturePasser(TKrVListeColonnes& l, TKrVPeintureListe& p, QPainter& c
         p.SurAvancer(cellule);
       }
     }
-    for (int col = passe.Col0; col <= passe.Col1; ++col) ListePeintureCellule(l, p, c, clip, col, row, passe.Fixe);
+    for (int col = passe.Col0; col <= passe.Col1; ++col)
+      ListePeintureCellule(l, p, c, clip, col, row, passe.Fixe, col == passe.Col0);
   }
   if (!premiere && p.SurRestaurerPointeurs) p.SurRestaurerPointeurs();
 }
@@ -100,7 +145,12 @@ void ListePeintureTextesCreation(const TKrVListeColonnes& l, const TKrVPeintureL
   int droite = l.LargeurControle - (l.BordureSimple ? 4 : 0) - 1;
   const QRect derniere = l.CellRect(l.ColCount() - 1, ligne);
   if (!derniere.isEmpty() && derniere.left() + derniere.width() <= droite + 1) droite = derniere.right();
-  const QRect zone(QPoint(0, rangee.top()), QPoint(droite, rangee.bottom()));
+  QRect zone(QPoint(0, rangee.top()), QPoint(droite, rangee.bottom()));
+  if (p.CreateBitmap != cbNone) {
+    if (l.LeftCol() == 0 || l.FixedCols() > 0) zone.setLeft(zone.left() + ListePeintureLargeurIndicateur(p) + 2);
+    if (p.CreateBitmap == cbIndicators && !derniere.isEmpty() && derniere.right() <= droite)
+      zone.setRight(zone.right() - (ImageCreationListe(0).width() + 2));
+  }
   QFont gras = p.Police;
   gras.setBold(true);
   c.save();
@@ -120,12 +170,31 @@ void ListePeintureTextesCreation(const TKrVListeColonnes& l, const TKrVPeintureL
 
 }  // namespace
 
+const QPixmap& ImageCreationListe(int AIndex) {
+  static QPixmap images[3];
+  static bool chargees = false;
+  if (!chargees) {
+    chargees = true;
+    const char* noms[] = {"CREATIONGAUCHE", "CREATIONDROITE", "CREATIONPLUS"};
+    for (int i = 0; i < 3; ++i) {
+      QPixmap image = QPixmap::fromImage(QImage(QStringLiteral(":/img/bmp/%1.bmp").arg(QLatin1String(noms[i]))));
+      if (image.isNull()) {
+        image = QPixmap(2, 2);
+        image.fill(QColor(192, 192, 192));
+      }
+      image.setMask(image.createMaskFromColor(QColor(192, 192, 192)));
+      images[i] = image;
+    }
+  }
+  return images[std::clamp(AIndex, 0, 2)];
+}
+
 void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPainter& ACanvas, const QRect& AClip) {
   TKrVListeColonnes& l = AListe;
   if (APeinture.SurAfficherInfos) APeinture.SurAfficherInfos();
   APeinture.EchecsCellules = 0;
   // Everything beyond the cells first; the cells paint over it.
-  ACanvas.fillRect(AClip, VersQColor(APeinture.CouleurFond));
+  ACanvas.fillRect(AClip, VersQColor(APeinture.Skinne ? APeinture.CouleurFond : APeinture.Color));
   const int droiteFixes = l.NombreColonnesFixesDroiteAffichees();
   const int finDefilantes = std::min(l.ColCount() - l.RightFixedCols() - 1, l.LeftCol() + l.VisibleColCount() - 1);
   const int finLignes = std::min(l.RowCount() - 1, l.TopRow() + l.VisibleRowCount() - 1);
@@ -140,27 +209,4 @@ void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPain
   };
   for (const ListePeinturePasse& passe : passes) ListePeinturePasser(l, APeinture, ACanvas, AClip, passe);
   ListePeintureTextesCreation(l, APeinture, ACanvas);
-}
-
-TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) {
-  setFrameShape(QFrame::StyledPanel);
-  setFrameShadow(QFrame::Sunken);
-  resize(320, 95);
-}
-
-void TKrVStringList::resizeEvent(QResizeEvent* AEvent) {
-  QAbstractScrollArea::resizeEvent(AEvent);
-  Liste.LargeurControle = width();
-  Liste.HauteurClient = viewport()->height();
-  Liste.BordureSimple = frameShape() != QFrame::NoFrame;
-}
-
-void TKrVStringList::paintEvent(QPaintEvent* AEvent) {
-  QPainter p(viewport());
-  FCanvas = &p;
-  struct Garde {
-    QPainter*& Canvas;
-    ~Garde() { Canvas = nullptr; }
-  } garde{FCanvas};
-  PeindreListe(Liste, Peinture, p, AEvent->rect());
 }

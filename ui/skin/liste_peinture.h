@@ -7,12 +7,19 @@
 #include "couleurs.h"
 #include "liste_colonnes.h"
 
-#include <QAbstractScrollArea>
 #include <QFont>
+#include <QPixmap>
 
 #include <functional>
 
 class QPainter;
+
+// The creation row's indicator: none, the arrows at both ends, a plus sign, or a picture given by
+// the program.
+enum TCreateBitmap { cbNone, cbIndicators, cbPlus, cbCustom };
+
+// The indicators' pictures (light grey is their transparent colour), loaded on first use.
+const QPixmap& ImageCreationListe(int AIndex);  // 0 left arrow, 1 right arrow, 2 plus
 
 // What the painting asks of the list's owner, and the colours it paints with.
 struct TKrVPeintureListe {
@@ -26,13 +33,18 @@ struct TKrVPeintureListe {
   TColor FixedColor = 0xF0F0F0;        // clBtnFace
   TColor CreateColor = 0xFFFF80;       // RGB (128, 255, 255)
   TColor CouleurTexte = 0x000000;      // the list font's colour
-  TColor CouleurTitre = 0x000000;      // title text (skinned: the set's dark colour)
+  TColor CouleurTitre = 0x000000;      // title text in skinned mode (the set's dark colour)
   TColor CouleurSelection = 0xD77800;  // system highlight
   TColor CouleurTexteSelection = 0xFFFFFF;
-  TColor CouleurFond = 0xFFFFFF;       // beyond the cells (skinned: the set's light colour)
+  TColor CouleurFond = 0xFFFFFF;       // beyond the cells in skinned mode (the set's light colour); Color otherwise
   TColor CouleurLignesDonnees = 0xC0C0C0;
   TColor CouleurLignesFixes = 0x000000;
   bool DefaulTKrVDrawing = true;
+  // Fixed cells get a highlight line along their top edge (and left edge) in the 3D look.
+  bool Ctl3D = true;
+  TColor CouleurSurbrillance = 0xFFFFFF;  // clBtnHighlight
+  TCreateBitmap CreateBitmap = cbIndicators;
+  QPixmap ImageCreationPerso;  // cbCustom
   // Skinned mode: the creation texts drawn over the creation row ("< %s >", the long one when it
   // fits), unless a creation edit runs.
   bool Skinne = false;
@@ -47,20 +59,3 @@ struct TKrVPeintureListe {
 
 // Paints the list into the painter within the clip rectangle.
 void PeindreListe(TKrVListeColonnes& AListe, TKrVPeintureListe& APeinture, QPainter& ACanvas, const QRect& AClip);
-
-// The list as a widget: a scroll area whose viewport the painting fills.
-class TKrVStringList : public QAbstractScrollArea {
- public:
-  explicit TKrVStringList(QWidget* AParent = nullptr);
-  TKrVListeColonnes Liste;
-  TKrVPeintureListe Peinture;
-  // The painter of the paint in progress (for the columns' drawing), nil outside it.
-  QPainter* Canvas() const { return FCanvas; }
-
- protected:
-  void paintEvent(QPaintEvent* AEvent) override;
-  void resizeEvent(QResizeEvent* AEvent) override;
-
- private:
-  QPainter* FCanvas = nullptr;
-};

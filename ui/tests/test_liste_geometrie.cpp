@@ -270,4 +270,29 @@ TEST(ListeGeometrie, LignesSelectionnees) {
   EXPECT_EQ(l.GetNbLignesSelectionnees(), 0);
 }
 
+// Inserting and removing runs of rows: the sizes move with their rows, the current cell stays on
+// its data, and removing more rows than there are fails without a change.
+TEST(ListeGeometrie, InsererSupprimerDesLignes) {
+  TKrVListStructure l;
+  l.SetRowCount(10);
+  l.SetRowHeights(5, 40);
+  l.SetCourante({1, 6});
+  l.InsererSupprimer(false, 2, 3);
+  EXPECT_EQ(l.RowCount(), 13);
+  EXPECT_EQ(l.RowHeights(8), 40);
+  EXPECT_EQ(l.RowHeights(5), l.DefaultRowHeight());
+  EXPECT_EQ(l.Courante().Y, 9);
+  l.InsererSupprimer(false, 1, -4);
+  EXPECT_EQ(l.RowCount(), 9);
+  EXPECT_EQ(l.RowHeights(4), 40);
+  EXPECT_EQ(l.Courante().Y, 5);
+  try {
+    l.InsererSupprimer(false, 5, -5);
+    FAIL();
+  } catch (const EInvalidListOperation& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Trop de lignes ou colonnes supprimées"));
+  }
+  EXPECT_EQ(l.RowCount(), 9);
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 // rows; a cell whose drawing throws is left blank while the others are drawn; selection colours
 // (none with SansSelection); the data lines grey on a silver list; the widget paints its viewport.
 
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 
 #include <QImage>
 #include <QPainter>
@@ -107,8 +107,8 @@ TEST(ListePeinture, SelectionEtLignes) {
     EXPECT_EQ(image.pixelColor(selection.right() + 1, selection.center().y()), c.Ligne);
     // The fixed column is never painted as selected.
     EXPECT_EQ(image.pixelColor(l.CellRect(0, 2).center()), VersQColor(p.FixedColor));
-    // Beyond the last row: the background beyond the cells.
-    EXPECT_EQ(image.pixelColor(10, 190), VersQColor(p.CouleurFond));
+    // Beyond the last row: the list's colour (the set's light colour only in skinned mode).
+    EXPECT_EQ(image.pixelColor(10, 190), VersQColor(c.Color));
   }
 }
 
@@ -129,6 +129,7 @@ TEST(ListePeinture, RangeeDeCreation) {
     l.LargeurControle = c.Largeur;
     l.HauteurClient = 150;
     TKrVPeintureListe p;
+    p.CreateBitmap = cbNone;
     p.Skinne = true;
     p.LibelleCreationLong = QStringLiteral("Cliquer ici pour créer un nouvel élève");
     p.LibelleCreationCourt = QStringLiteral("Créer");
@@ -158,6 +159,46 @@ TEST(ListePeinture, RangeeDeCreation) {
       EXPECT_GT(droiteRouge, largeurLongue / 2) << c.Largeur;
     else
       EXPECT_LT(droiteRouge, largeurLongue / 2) << c.Largeur;
+  }
+}
+
+// The creation row's indicators: the arrows at both ends (the left one in grid column 0, the right
+// one at the end of the last scrolling column), the plus sign alone, or nothing; the picture's light
+// grey is transparent.
+TEST(ListePeinture, IndicateursDeCreation) {
+  struct Cas {
+    TCreateBitmap Genre;
+    bool Gauche, Droite;
+  };
+  const Cas cas[] = {{cbIndicators, true, true}, {cbPlus, true, false}, {cbNone, false, false}};
+  for (const Cas& c : cas) {
+    TKrVListeColonnes l;
+    l.AjouterColonne(QStringLiteral("A"), 60);
+    l.AjouterColonne(QStringLiteral("B"), 80);
+    l.SetNbLignes(2);
+    l.SetKrVOptions(AvecCreation);
+    l.LargeurControle = 300;
+    l.HauteurClient = 100;
+    TKrVPeintureListe p;
+    p.CreateBitmap = c.Genre;
+    QImage image(300, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PeindreListe(l, p, painter, image.rect());
+    painter.end();
+    const auto sombre = [&](QRect zone) {
+      int n = 0, gris = 0;
+      for (int y = zone.top(); y <= zone.bottom(); ++y)
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+          const QColor px = image.pixelColor(x, y);
+          if (px.red() < 120 && px.blue() < 60) ++n;
+          if (px == QColor(192, 192, 192)) ++gris;
+        }
+      EXPECT_EQ(gris, 0);
+      return n > 0;
+    };
+    const QRect g = l.CellRect(0, 0), d = l.CellRect(1, 0);
+    EXPECT_EQ(sombre(QRect(g.left() + 1, g.top(), 9, g.height())), c.Gauche) << c.Genre;
+    EXPECT_EQ(sombre(QRect(d.right() - 10, d.top(), 10, d.height())), c.Droite) << c.Genre;
   }
 }
 

@@ -1,0 +1,267 @@
+// The in-place editors, real and offscreen: typed text validated by Enter, Escape, the loss of the
+// focus to another control (validate, 8 and 16), a mandatory empty text, an integer outside its
+// bounds (message, then the edit goes on), an edit opened while another runs (its own flags), a
+// port edit, and the end of an edit from outside.
+
+#include "dictionnaire_extensions.h"
+#include "liste_moteur.h"
+#include "liste_saisies.h"
+#include "pile_gestion_message_simple.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SaisiesMessagesEnregistres : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  SaisiesMessagesEnregistres() : TObjetInterfacable(true) {}
+  int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t AType, uint8_t, QObject*,
+                          bool, bool) override {
+    Messages << QStringLiteral("%1|%2|%3").arg(AMessage, ATitre).arg(AType);
+    if (ApresMessage) ApresMessage();
+    return mrOk;
+  }
+  void AfficherMessageAvecDelai(const QString&, const QString&, int32_t, uint8_t, uint8_t, bool) override {}
+  bool GetValeur() override { return false; }
+  QStringList Messages;
+  std::function<void()> ApresMessage;
+
+ protected:
+  ~SaisiesMessagesEnregistres() override = default;
+};
+
+// A window with a host panel and another edit to take the focus.
+struct FenetreSaisie {
+  FenetreSaisie() {
+    Fenetre.resize(300, 120);
+    Hote = new QWidget(&Fenetre);
+    Hote->setGeometry(0, 0, 300, 60);
+    Autre = new QLineEdit(&Fenetre);
+    Autre->setGeometry(0, 80, 100, 20);
+    Fenetre.show();
+    Fenetre.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&Fenetre));
+  }
+  // Runs the script once the editor is open (the editor is the focused widget).
+  static void Ensuite(std::function<void(QWidget*)> AScript) {
+    QTimer::singleShot(0, [AScript] { AScript(QApplication::focusWidget()); });
+  }
+  QWidget Fenetre;
+  QWidget* Hote;
+  QLineEdit* Autre;
+};
+
+TEST(ListeSaisies, TexteSelonLaFin) {
+  struct Cas {
+    const char* Nom;
+    bool Obligatoire;
+    QString Depart;
+    std::function<void(QWidget*, QLineEdit*)> Script;
+    bool Reussi;
+    QString Texte;
+    uint8_t Etat;  // the flags when the edit ended
+  };
+  const Cas cas[] = {
+      {"abc et entree", false, "x",
+       [](QWidget* e, QLineEdit*) {
+         QTest::keyClick(e, Qt::Key_End);
+         QTest::keyClicks(e, "abc");
+         QTest::keyClick(e, Qt::Key_Return);
+       },
+       true, "xabc", fsValider | fsParTouche},
+      {"echap", false, "x",
+       [](QWidget* e, QLineEdit*) {
+         QTest::keyClicks(e, "abc");
+         QTest::keyClick(e, Qt::Key_Escape);
+       },
+       false, "x", fsAbandonner},
+      {"focus ailleurs", false, "",
+       [](QWidget* e, QLineEdit* autre) {
+         QTest::keyClicks(e, "ab");
+         autre->setFocus(Qt::MouseFocusReason);
+       },
+       true, "ab", fsValider | fsParTouche | fsSansTouche},
+      {"obligatoire vide : entree ne fait rien, la souris abandonne", true, "",
+       [](QWidget* e, QLineEdit* autre) {
+         QTest::keyClick(e, Qt::Key_Return);
+         EXPECT_EQ(EtatFinSaisie(), 0);
+         autre->setFocus(Qt::MouseFocusReason);
+       },
+       false, "", fsAbandonner},
+  };
+  for (const Cas& c : cas) {
+    FenetreSaisie f;
+    uint8_t etat = 0xFF;
+    FenetreSaisie::Ensuite([&](QWidget* e) {
+      ASSERT_NE(dynamic_cast<TChampsSaisieSimple*>(e), nullptr) << c.Nom;
+      c.Script(e, f.Autre);
+      etat = EtatFinSaisie();
+    });
+    QString texte = c.Depart;
+    uint8_t touche = 0xFF;
+    const bool reussi = EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, c.Obligatoire, {}, true, touche, texte);
+    EXPECT_EQ(reussi, c.Reussi) << c.Nom;
+    EXPECT_EQ(texte, c.Texte) << c.Nom;
+    EXPECT_EQ(etat, c.Etat) << c.Nom;
+    EXPECT_EQ(touche, QString(c.Nom) == "abc et entree" ? 1 : 0) << c.Nom;
+    EXPECT_EQ(CrochetSaisie(), nullptr) << c.Nom;
+    EXPECT_TRUE(f.Hote->findChildren<TChampsSaisieSimple*>().isEmpty()) << c.Nom;  // freed
+  }
+}
+
+// The application losing the activation to another program ends nothing.
+TEST(ListeSaisies, ActivationPerdueSansFin) {
+  FenetreSaisie f;
+  uint8_t apres = 0xFF;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    QTest::keyClicks(e, "ab");
+    QFocusEvent perte(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::sendEvent(e, &perte);
+    apres = EtatFinSaisie();
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  QString texte;
+  uint8_t touche = 0;
+  EXPECT_TRUE(EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, false, {}, true, touche, texte));
+  EXPECT_EQ(apres, 0);
+  EXPECT_EQ(texte, "ab");
+}
+
+TEST(ListeSaisies, EntierHorsBornesPuisValide) {
+  auto messages = TRef<SaisiesMessagesEnregistres>(Creer<SaisiesMessagesEnregistres>());
+  auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
+      TRef<IGestionMessageSimple>(static_cast<IGestionMessageSimple*>(messages.get()))));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPileGestionMessageSimple::IID, TRef<IInterface>(static_cast<IPileGestionMessageSimple*>(pile.get())));
+  FenetreSaisie f;
+  QWidget* editeur = nullptr;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    editeur = e;
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, "50");
+    QTest::keyClick(e, Qt::Key_Tab);  // ends the edit through the key callback
+  });
+  messages->ApresMessage = [&] {
+    // Still editing, the text selected: type a value within the bounds.
+    messages->ApresMessage = nullptr;
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(static_cast<QLineEdit*>(editeur)->hasSelectedText());
+      QTest::keyClicks(editeur, "7");
+      QTest::keyClick(editeur, Qt::Key_Tab);
+    });
+  };
+  TParametresSaisieEntier p;
+  p.Minimum = 1;
+  p.Maximum = 10;
+  p.ToucheFin = ValiderSurEntreeOuTabulation;
+  uint8_t touche = 0;
+  int32_t valeur = 3;
+  EXPECT_TRUE(EditerEntierDansRect(f.Hote, QRect(10, 10, 80, 20), p, touche, valeur));
+  EXPECT_EQ(valeur, 7);
+  EXPECT_EQ(touche, 2);
+  EXPECT_EQ(messages->Messages, QStringList{"Le nombre saisi doit être compris entre 1 et 10.|Saisie incorrecte|3"});
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+TEST(ListeSaisies, EntierIndefiniNonTouche) {
+  FenetreSaisie f;
+  FenetreSaisie::Ensuite([](QWidget* e) { QTest::keyClick(e, Qt::Key_Return); });
+  TParametresSaisieEntier p;
+  p.AvecTexteIndefini = true;
+  uint8_t touche = 0;
+  int32_t valeur = 12;
+  EXPECT_FALSE(EditerEntierDansRect(f.Hote, QRect(10, 10, 80, 20), p, touche, valeur));
+  EXPECT_EQ(valeur, 12);
+}
+
+// An edit opened while another runs keeps its own flags: the first one losing the focus to the
+// second does not end the second, and the first gets its own end back afterwards.
+TEST(ListeSaisies, SaisiesImbriquees) {
+  FenetreSaisie f;
+  QString interieur = QStringLiteral("i");
+  bool reussiInterieur = false;
+  int profondeur = 0;
+  FenetreSaisie::Ensuite([&](QWidget*) {
+    FenetreSaisie::Ensuite([&](QWidget* e) {
+      profondeur = NombreSaisiesEnCours();
+      EXPECT_EQ(EtatFinSaisie(), 0);  // the outer edit's loss of the focus is not the inner one's end
+      QTest::keyClick(e, Qt::Key_End);
+      QTest::keyClicks(e, "xyz");
+      QTest::keyClick(e, Qt::Key_Return);
+    });
+    uint8_t t = 0;
+    reussiInterieur = EditerTexteDansRect(f.Hote, QRect(10, 35, 100, 20), 0, false, false, {}, false, t, interieur);
+  });
+  QString exterieur = QStringLiteral("e");
+  uint8_t touche = 0;
+  // The outer edit lost the focus to the inner one: it ends validated by that loss.
+  EXPECT_TRUE(EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, false, {}, false, touche, exterieur));
+  EXPECT_EQ(profondeur, 2);
+  EXPECT_TRUE(reussiInterieur);
+  EXPECT_EQ(interieur, "ixyz");
+  EXPECT_EQ(NombreSaisiesEnCours(), 0);
+  EXPECT_EQ(CrochetSaisie(), nullptr);
+}
+
+// A cell edit ended from outside (a press on the list validates it), then a control edit refused
+// while a cell edit runs.
+TEST(ListeSaisies, FinDepuisLExterieur) {
+  TKrVStringList liste;
+  liste.Liste.AjouterColonne(QStringLiteral("A"), 80);
+  liste.Liste.AjouterColonne(QStringLiteral("B"), 80);
+  liste.SetNbLignes(3);
+  liste.resize(300, 150);
+  liste.show();
+  liste.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&liste));
+  bool controle = true;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    EXPECT_EQ(e->geometry(), liste.Liste.CellRect(1, 2));
+    QTest::keyClick(e, Qt::Key_End);
+    QTest::keyClicks(e, "2");
+    struct Facade : QWidget, IControleFacadeEdition {
+      bool GetRectEdition(int, QRect& r) override {
+        r = QRect(0, 0, 50, 20);
+        return true;
+      }
+    } facade;
+    uint8_t t = 0;
+    QString s;
+    controle = EditerTexteControleEdition(&facade, 0, false, false, {}, t, s);
+    if (!EtatFinSaisie()) QTest::mouseClick(liste.viewport(), Qt::LeftButton, {}, liste.Liste.CellRect(1, 1).center());
+  });
+  QString texte = QStringLiteral("1");
+  uint8_t touche = 0;
+  EXPECT_TRUE(EditerCelluleTexte(&liste, 1, 2, 0, false, false, {}, touche, texte));
+  EXPECT_EQ(texte, "12");
+  EXPECT_FALSE(controle);
+}
+
+TEST(ListeSaisies, PortDepuisUnNomCommenceA49500) {
+  auto messages = TRef<SaisiesMessagesEnregistres>(Creer<SaisiesMessagesEnregistres>());
+  auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
+      TRef<IGestionMessageSimple>(static_cast<IGestionMessageSimple*>(messages.get()))));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPileGestionMessageSimple::IID, TRef<IInterface>(static_cast<IPileGestionMessageSimple*>(pile.get())));
+  FenetreSaisie f;
+  QString vu;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    vu = static_cast<QLineEdit*>(e)->text();
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  QString port = QStringLiteral("http");
+  uint8_t touche = 0;
+  EXPECT_TRUE(EditerPort(f.Hote, QRect(10, 10, 80, 20), port, 1, false, touche));
+  EXPECT_EQ(vu, "49500");
+  EXPECT_EQ(port, "49500");
+  EXPECT_TRUE(messages->Messages.isEmpty());
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+}  // namespace
