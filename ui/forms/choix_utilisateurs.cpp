@@ -5,7 +5,7 @@
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "pile_gestion_message_simple.h"
 #include "skin_data.h"
 #include "rendu_colonnes.h"

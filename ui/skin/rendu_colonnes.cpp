@@ -1,7 +1,7 @@
 #include "rendu_colonnes.h"
 
 #include "dessin_imp.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 
 #include <QApplication>
 #include <QFontMetrics>

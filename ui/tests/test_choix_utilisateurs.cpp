@@ -6,7 +6,7 @@
 
 #include "autorisation_utilisateur_actif.h"
 #include "choix_utilisateurs.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "module_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
 #include "tables_utilisateurs.h"

@@ -3,7 +3,7 @@
 // selected cells, the multi-line text held inside its cell, a text following an image on the left,
 // the embossed titles of a disabled list and the skinned columns' colour.
 
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "rendu_colonnes.h"
 
 #include <QApplication>
@@ -126,10 +126,11 @@ TEST(RenduColonnes, MultiLigneDansSaCellule) {
   const QRect derniere = l.Cellule(3);
   EXPECT_EQ(PixelRendu(image, QPoint(derniere.right() - 1, derniere.top() + 1)), RenduCouleurGrise);
   EXPECT_GT(CompterPixels(image, derniere, 0x000000) + CompterPixels(image, derniere, 0x101010), 0);
-  // Below the last row: the lines that do not fit are not drawn there.
+  // Below the last row (the area beyond the cells, in the list's colour): the lines that do not fit
+  // are not drawn there.
   const QRect dessous = derniere.translated(0, derniere.height() + 1);
   ASSERT_LT(dessous.bottom(), image.height());
-  EXPECT_EQ(CompterPixels(image, dessous, l.Liste.Peinture.CouleurFond), dessous.width() * dessous.height());
+  EXPECT_EQ(CompterPixels(image, dessous, l.Liste.Peinture.Color), dessous.width() * dessous.height());
 }
 
 TEST(RenduColonnes, ImageAGauchepuisTexte) {

@@ -6,7 +6,7 @@
 
 #include "choix_utilisateurs.h"
 #include "gestion_skin.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "rendu_colonnes.h"
 #include "skin_data.h"
 
