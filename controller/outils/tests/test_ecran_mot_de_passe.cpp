@@ -1,3 +1,4 @@
+#include "aide_captures.h"
 #include "controles_pack.h"
 #include "ecran_mot_de_passe.h"
 #include "gestion_skin.h"
@@ -79,6 +80,8 @@ TEST_F(TMotDePasseTest, RienNSOuvreAvantEntreePuisChangement) {
   Entree(Ecran->POldPassword);
   EXPECT_EQ(Ecran->Etat(), 2);
   EXPECT_TRUE(Ecran->PNewPassword->isEnabled());
+  EXPECT_FALSE(Ecran->grab().toImage().isNull());
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("mot_de_passe"));
   Taper(Ecran->PNewPassword, QStringLiteral("neuf"));
   Entree(Ecran->PNewPassword);
   EXPECT_TRUE(Ecran->PConfirmation->hasFocus());
