@@ -141,7 +141,9 @@ int AfficherBoiteAssertion(const QString& ACaption, const QString& AText, const 
 namespace {
 int AssertionSansBoite(const QString& ATitre, const QString& ATexte) {
   std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(ATitre), qUtf8Printable(ATexte));
-  JournaliserDesQuePossible(QStringLiteral("Assertions"), LireChaine(PrioriteErreur), ATitre, ATexte);
+  // The journal belongs to the main thread; elsewhere the standard error alone carries it.
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+    JournaliserDesQuePossible(QStringLiteral("Assertions"), LireChaine(PrioriteErreur), ATitre, ATexte);
   return 0;
 }
 }  // namespace

@@ -96,3 +96,35 @@ TEST(BoiteAssertion, VraieBoiteAvecTextesRenommes) {
 }
 
 }  // namespace
+
+#include "options_librairies.h"
+
+namespace {
+
+TEST(BoiteAssertion, SansBoiteEnModeService) {
+  const TypeOptionAssert avant = OptionsLibrairies().assertions.asm_int_3;
+  OptionsLibrairies().assertions.asm_int_3 = cAssertDialogue;
+  const bool installe = IntercepteurAssertionInstalle();
+  if (!installe) InstallerIntercepteurAssertion();
+  int boites = 0;
+  DefinirAfficheurBoiteMessage([&](const QString&, const QString&, uint32_t, const TypeNomsBoutons&) {
+    ++boites;
+    return int(IDNO_Boite);
+  });
+  InstallerBoiteAssertion(false);
+  ORB_ASSERT(false, QStringLiteral("mode service"));
+  EXPECT_EQ(boites, 0);
+  // In the graphical program on its main thread the box shows.
+  InstallerBoiteAssertion(true);
+  ORB_ASSERT(false, QStringLiteral("mode graphique"));
+  EXPECT_EQ(boites, 1);
+  // Off the main thread it does not.
+  std::thread([] { ORB_ASSERT(false, QStringLiteral("autre fil")); }).join();
+  EXPECT_EQ(boites, 1);
+  DefinirBoiteAssertion({});
+  DefinirAfficheurBoiteMessage({});
+  if (!installe) RetirerIntercepteurAssertion();
+  OptionsLibrairies().assertions.asm_int_3 = avant;
+}
+
+}  // namespace
