@@ -66,6 +66,20 @@ TEST_F(TEcranSecuriteTest, LectureSansEnvoiPuisClavierApplique) {
   EnregistrerCaptureOutils(Ecran, QStringLiteral("securite_niveau1"));
 }
 
+TEST_F(TEcranSecuriteTest, FiltrageCoupeGardeLesPlagesEtLesFiltres) {
+  Ouvrir(TexteDepart);
+  Ecran->CaseFiltrageServeur->setFocus();
+  QTest::keyClick(Ecran->CaseFiltrageServeur, Qt::Key_Space);
+  ASSERT_EQ(Envois.size(), 1);
+  EXPECT_TRUE(Envois[0].contains(QStringLiteral("BOOLEAN:FiltrageDesApplications:0;")));
+  EXPECT_TRUE(Envois[0].contains(QStringLiteral("IP:172.16.0.1:172.16.0.1:")));
+  EXPECT_TRUE(Envois[0].contains(
+      QStringLiteral("IP:::ParametreSecuriteClientServeur_AdresseServeur:ParametreSecuriteClientServeur_AdresseClient;")));
+  EXPECT_FALSE(Ecran->Listes[2]->isEnabled());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Ecran->CasesFiltres[std::size_t(i)]->isEnabled());
+  EXPECT_EQ(Ecran->Listes[2]->OnCellule(0, 0).Couleur, TColor(0x808080));
+}
+
 TEST_F(TEcranSecuriteTest, SaisieDePlages) {
   Ouvrir(TexteDepart);
   TListeOutils* liste = Ecran->Listes[0];
