@@ -12,8 +12,6 @@ namespace {
 
 constexpr double UneHeure = 1.0 / 24;
 
-int64_t IntervalleTimerAttendu(const class TTacheEssai* t);
-
 class TTacheEssai : public TCustomTachePlanifiee {
  public:
   using TCustomTachePlanifiee::TCustomTachePlanifiee;
@@ -26,8 +24,6 @@ class TTacheEssai : public TCustomTachePlanifiee {
   }
   void SurException(const std::exception&) override { ++Exceptions; }
 };
-
-int64_t IntervalleTimerAttendu(const TTacheEssai* t) { return t->Timer()->interval(); }
 
 struct TTacheTest : ::testing::Test {
   THorlogeOutilsEssai Horloge{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
@@ -156,7 +152,7 @@ TEST_F(TTacheTest, TimerPlanifieEtReplanifieLesLongsDelais) {
   Horloge.Murale = Horloge.Murale.addDays(59).addSecs(1);
   tache->SurTimer();
   EXPECT_EQ(tache->Executions, 1);
-  EXPECT_EQ(IntervalleTimerAttendu(tache), TCustomTachePlanifiee::IntervalleMaximumTimer);
+  EXPECT_EQ(tache->Timer()->interval(), TCustomTachePlanifiee::IntervalleMaximumTimer);
   tache->SetActive(false);
   EXPECT_FALSE(tache->Timer()->isActive());
 }
