@@ -1,0 +1,55 @@
+#pragma once
+// The developer's message boxes that hold the process still, and the assertion box of the
+// assertion interceptor. On Linux another thread of the process cannot be suspended from inside
+// it: the thread list is read from /proc and kept, and suspension and resumption do nothing. The
+// box is a modal Qt message box, shown only in the graphical program and on its main thread; in
+// service mode (or off the main thread) an assertion goes to the event journal and to the standard
+// error, and the program goes on. A debugger is "attached" when the process status names a tracer.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Standard answers and flags of the boxes.
+enum : int {
+  IDOK_Boite = 1, IDCANCEL_Boite = 2, IDABORT_Boite = 3, IDRETRY_Boite = 4, IDIGNORE_Boite = 5,
+  IDYES_Boite = 6, IDNO_Boite = 7, IDCLOSE_Boite = 8, IDHELP_Boite = 9, IDTRYAGAIN_Boite = 10,
+  IDCONTINUE_Boite = 11,
+};
+
+// Texts of the buttons, one per standard identifier 1 to 11 (empty: the button's own caption).
+struct TypeNomsBoutons {
+  std::array<QString, 11> Nom;
+  void Clear() {
+    for (QString& n : Nom) n.clear();
+  }
+};
+
+// The identifiers of the threads of this process; the calling thread only when asked.
+std::vector<int64_t> ListerThreadsProcessus(bool AInclureCourant);
+// Suspension is not possible here: nothing is suspended, the list answered is empty.
+std::vector<int64_t> SuspendreAutresThreads();
+void ReprendreThreads(const std::vector<int64_t>& AThreads);
+
+// Shows a box (flags: the button set in the low 4 bits, the icon in the next 4) with the given
+// button texts; answers the standard identifier of the button pressed (IDCANCEL when closed).
+int MessageBoxBoutonsRenommes(const QString& ACaption, const QString& AText, uint32_t AFlags,
+                              const TypeNomsBoutons& ANoms);
+int MessageBoxSuspendue(const QString& ACaption, const QString& AText, uint32_t AFlags);
+
+// What shows the boxes; tests replace it (an empty function restores the message box).
+using TypeAfficheurBoiteMessage =
+    std::function<int(const QString& ACaption, const QString& AText, uint32_t AFlags, const TypeNomsBoutons& ANoms)>;
+void DefinirAfficheurBoiteMessage(TypeAfficheurBoiteMessage AAfficheur);
+// Whether a debugger is attached; tests replace it (empty: the process status).
+void DefinirDetectionDebogueur(std::function<bool()> ADetection);
+
+// 0 continue, 1 break into the debugger, 2 ignore this assertion from now on.
+int AfficherBoiteAssertion(const QString& ACaption, const QString& AText, const QString& AConfirmation);
+
+// Gives the assertion interceptor its box: the dialog in the graphical program (used on its main
+// thread only), the journal and the standard error otherwise.
+void InstallerBoiteAssertion(bool AModeGraphique);

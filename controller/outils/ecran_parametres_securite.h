@@ -1,0 +1,84 @@
+#pragma once
+// The security parameters screen: the level, the controlled, privileged and server address ranges
+// and the application filters of the controller's server. Every change made on the screen (mouse
+// or keyboard) builds the whole settings text again and hands it to the change handler; the screen
+// is read-only while the server runs. Main thread only.
+
+#include "etat_parametres_securite.h"
+#include "frame.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class TListeOutils;
+class TParametreSecuriteClientServeur;
+class TVmbsSkinSlider;
+class TVmCustomCheckBox;
+class TVmCustomRadioButton;
+class TVmSkinPanelTitre;
+
+class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
+ public:
+  explicit TFicheParametreSecuriteClientServeur(QWidget* AParent = nullptr);
+
+  // Where the settings come from and go (may be nil: the screen then starts empty and the change
+  // handler decides), and whether the server runs. Set before Construire.
+  TParametreSecuriteClientServeur* Parametres = nullptr;
+  std::function<bool()> EstActif;
+  // The information boxes (by default the message service).
+  std::function<void(const QString& AMessage)> OnMessage;
+  // Receives each new settings text; installed after the screen has read the settings (by default
+  // the settings object's SetTexteParametres then ActualiserTimerJournal).
+  std::function<void(const QString& ATexte)> SurModification;
+
+  // Reads a settings text into the screen (no change sent).
+  void LireTexte(const QString& ATexte);
+  // Enabling by the server's state.
+  void Actualiser();
+
+  const TEtatEcranParametreSecurite& Etat() const { return FEtat; }
+
+  TVmSkinPanelTitre* KrVPanelTitre = nullptr;
+  QGroupBox* GroupBoxNiveauSecurite = nullptr;
+  TVmbsSkinSlider* TrackBarNiveauSecurite = nullptr;
+  std::array<QLabel*, 4> TextesNiveaux{};
+  QLabel* LabelTitreTexteNiveauSecurite = nullptr;
+  std::array<QLabel*, 3> LignesNiveau{};
+  QGroupBox* GroupBoxPrivilegiees = nullptr;
+  QGroupBox* GroupBoxAddressesControlees = nullptr;
+  QGroupBox* GroupBoxAdresseServeur = nullptr;
+  QGroupBox* GroupBoxadresseorbalisnet = nullptr;
+  TVmCustomRadioButton* RadioButtonadresseinterdiction = nullptr;
+  TVmCustomRadioButton* RadioButtonadresseautorisation = nullptr;
+  TVmCustomCheckBox* CaseFiltrageServeur = nullptr;
+  TVmCustomCheckBox* CaseFiltrageNet = nullptr;
+  // The five filter check boxes, in the order of the filters.
+  std::array<TVmCustomCheckBox*, TEtatEcranParametreSecurite::NombreFiltres> CasesFiltres{};
+  // The five lists: privileged, controlled, servers, HTTP servers, web service.
+  std::array<TListeOutils*, 5> Listes{};
+
+ protected:
+  bool ChargerRessourceFiche() override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+
+ private:
+  int32_t GenreListe(int AIndex) const;
+  void Appliquer();
+  void AppliquerFiltrage();
+  void CompterLignes();
+  void ChangerLeNiveauDeSecurite(int ANiveau);
+  void AfficherNiveau();
+  void SurModificationCheckBox();
+  void Message(const QString& ATexte);
+  void RelierListe(int AIndex);
+
+  TEtatEcranParametreSecurite FEtat;
+  std::function<void(const QString&)> FGestionnaire;
+  bool FLecture = false;
+};
+
+ORB_CHAINE_RESSOURCE(RS_AdresseInvalide, "EcrParametreSecuriteClientServeur", "RS_AdresseInvalide", "Adresse invalide");

@@ -1,0 +1,159 @@
+#include "aide_captures.h"
+#include "controles_pack.h"
+#include "ecran_mot_de_passe.h"
+#include "gestion_skin.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct TUtilisateurMdpEssai {
+  QString Login;
+  QString MotDePasse;
+  bool Modifiable = true;
+};
+
+class TSourceMdpEssai : public ISourceMotDePasse {
+ public:
+  std::map<uint32_t, TUtilisateurMdpEssai> Utilisateurs;
+  bool Refuser = false;
+  int Ecritures = 0;
+  uint32_t RechercherParLogin(const QString& ALogin) override {
+    for (const auto& [n, u] : Utilisateurs)
+      if (u.Login == ALogin.trimmed().toUpper()) return n;
+    return 0;
+  }
+  QString LoginClair(uint32_t ANumero) override { return Utilisateurs[ANumero].Login; }
+  bool MotDePasseEgal(uint32_t ANumero, const QString& AMotDePasse) override {
+    return Utilisateurs[ANumero].MotDePasse.compare(AMotDePasse, Qt::CaseInsensitive) == 0;
+  }
+  bool MDPModifiable(uint32_t ANumero) override { return Utilisateurs[ANumero].Modifiable; }
+  bool ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
+    ++Ecritures;
+    if (Refuser) return false;
+    Utilisateurs[ANumero].MotDePasse = AMotDePasse;
+    return true;
+  }
+};
+
+struct TMotDePasseTest : ::testing::Test {
+  TSourceMdpEssai Source;
+  TEcranMotDePasse* Ecran = nullptr;
+  QStringList Messages;
+  void SetUp() override {
+    Source.Utilisateurs[1] = {QStringLiteral("SPR"), QStringLiteral("SECRET"), true};
+    Source.Utilisateurs[2] = {QStringLiteral("BLOQUE"), QStringLiteral("X"), false};
+  }
+  void Ouvrir() {
+    Ecran = static_cast<TEcranMotDePasse*>(ClasseFiche<TEcranMotDePasse>()(nullptr));
+    Ecran->SetSource(&Source);
+    Ecran->OnMessage = [this](const QString& m) { Messages << m; };
+    Ecran->DelaiApresEchec = [](int) { return 0; };
+    Ecran->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { delete Ecran; }
+  void Taper(QWidget* AChamp, const QString& ATexte) {
+    AChamp->setFocus();
+    QTest::keyClicks(AChamp, ATexte);
+  }
+  void Entree(QWidget* AChamp) { QTest::keyClick(AChamp, Qt::Key_Return); }
+  void Attendre() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+};
+
+TEST_F(TMotDePasseTest, RienNSOuvreAvantEntreePuisChangement) {
+  Ouvrir();
+  EXPECT_EQ(Ecran->PUserName->text(), QStringLiteral("SPR"));
+  EXPECT_FALSE(Ecran->PUserName->isEnabled());
+  EXPECT_TRUE(Ecran->POldPassword->hasFocus());
+  Taper(Ecran->POldPassword, QStringLiteral("secret"));  // typed in capitals, compared without case
+  EXPECT_EQ(Ecran->POldPassword->text(), QStringLiteral("SECRET"));
+  EXPECT_FALSE(Ecran->PNewPassword->isEnabled());
+  EXPECT_EQ(Ecran->Etat(), 1);
+  Entree(Ecran->POldPassword);
+  EXPECT_EQ(Ecran->Etat(), 2);
+  EXPECT_TRUE(Ecran->PNewPassword->isEnabled());
+  EXPECT_FALSE(Ecran->grab().toImage().isNull());
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("mot_de_passe"));
+  Taper(Ecran->PNewPassword, QStringLiteral("neuf"));
+  Entree(Ecran->PNewPassword);
+  EXPECT_TRUE(Ecran->PConfirmation->hasFocus());
+  Taper(Ecran->PConfirmation, QStringLiteral("neu"));
+  EXPECT_FALSE(Ecran->BValider->isEnabled());
+  Entree(Ecran->PConfirmation);
+  EXPECT_EQ(Messages.value(0), QStringLiteral("La confirmation ne correspond pas au nouveau mot de passe !"));
+  Taper(Ecran->PConfirmation, QStringLiteral("f"));
+  EXPECT_TRUE(Ecran->BValider->isEnabled());
+  // Changing the current password closes the new fields and empties them.
+  Taper(Ecran->POldPassword, QStringLiteral("x"));
+  EXPECT_EQ(Ecran->Etat(), 1);
+  EXPECT_TRUE(Ecran->PNewPassword->text().isEmpty());
+  EXPECT_TRUE(Ecran->PConfirmation->text().isEmpty());
+  EXPECT_FALSE(Ecran->BValider->isEnabled());
+  // Back to the right one, then through to the end.
+  QTest::keyClick(Ecran->POldPassword, Qt::Key_Backspace);
+  Entree(Ecran->POldPassword);
+  Taper(Ecran->PNewPassword, QStringLiteral("neuf"));
+  Taper(Ecran->PConfirmation, QStringLiteral("neuf"));
+  Entree(Ecran->PConfirmation);
+  EXPECT_EQ(Ecran->result(), int(QDialog::Accepted));
+  EXPECT_EQ(Source.Utilisateurs[1].MotDePasse, QStringLiteral("NEUF"));
+}
+
+TEST_F(TMotDePasseTest, TroisEchecsFerment) {
+  Ouvrir();
+  for (int i = 0; i < 3; ++i) {
+    Taper(Ecran->POldPassword, QStringLiteral("faux"));
+    Entree(Ecran->POldPassword);
+    if (i < 2) {
+      EXPECT_TRUE(Ecran->EnPause());
+      EXPECT_FALSE(Ecran->POldPassword->isEnabled());
+      // A key during the pause checks nothing.
+      Entree(Ecran->POldPassword);
+      Attendre();
+      EXPECT_TRUE(Ecran->POldPassword->isEnabled());
+      Ecran->POldPassword->clear();
+    }
+  }
+  EXPECT_EQ(Messages.count(QStringLiteral("Mot de passe actuel incorrect !")), 3);
+  EXPECT_FALSE(Ecran->isVisible());
+  EXPECT_EQ(Ecran->result(), int(QDialog::Rejected));
+  EXPECT_EQ(Source.Utilisateurs[1].MotDePasse, QStringLiteral("SECRET"));
+  EXPECT_EQ(Source.Ecritures, 0);
+}
+
+TEST_F(TMotDePasseTest, NouveauVideRefuseEtServiceEnEchec) {
+  Ouvrir();
+  Taper(Ecran->POldPassword, QStringLiteral("SECRET"));
+  Entree(Ecran->POldPassword);
+  Entree(Ecran->PConfirmation);
+  EXPECT_EQ(Messages.value(0), QStringLiteral("Le nouveau mot de passe ne peut pas être vide !"));
+  EXPECT_FALSE(Ecran->BValider->isEnabled());
+  Source.Refuser = true;
+  Taper(Ecran->PNewPassword, QStringLiteral("A"));
+  Taper(Ecran->PConfirmation, QStringLiteral("A"));
+  QTest::mouseClick(Ecran->BValider, Qt::LeftButton);
+  EXPECT_TRUE(Ecran->isVisible());  // a refusal leaves the window open
+  EXPECT_EQ(Source.Ecritures, 1);
+}
+
+TEST_F(TMotDePasseTest, UtilisateurNonModifiable) {
+  Source.Utilisateurs.erase(1);
+  Ouvrir();
+  EXPECT_TRUE(Ecran->PUserName->isEnabled());
+  EXPECT_TRUE(Ecran->PUserName->hasFocus());
+  Taper(Ecran->PUserName, QStringLiteral("BLOQUE"));
+  // The next key finds the locked user standing in the field: the window closes.
+  QTest::keyClick(Ecran->PUserName, Qt::Key_Return);
+  EXPECT_EQ(Messages.value(0), QStringLiteral("Le mot de passe de cet utilisateur n'est pas modifiable !"));
+  EXPECT_FALSE(Ecran->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "aide_captures.h"
+#include "ecran_panneau_securite.h"
+#include "liste_outils.h"
+#include "limiteur_presence.h"
+#include "liste_noire_ip.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EcranPanneauSecurite, InstantaneTriEtCapture) {
+  TClassBlackListageClientServeur liste;
+  TClassLimitationDemandeDePresence limiteur;
+  auto* e = new TFichePanneauControleSecuriteClientServeur;
+  e->BlackListe = &liste;
+  e->Limiteur = &limiteur;
+  e->Niveau = 4;
+  e->Construire(nullptr);
+  e->show();
+  QApplication::processEvents();
+  EXPECT_EQ(e->KrVSortedStringListIPPosteConnecte->NombreLignes(), 0);
+  EXPECT_EQ(e->KrVStringListSaturation->NombreLignes(), 0);
+  EXPECT_EQ(e->LabelRappelNiveauSecurite->text(),
+            QStringLiteral("Rappel du niveau de sécurité : Elevé (seuil de 50 connexions/seconde)"));
+  EXPECT_EQ(e->KrVSortedStringListIPPosteConnecte->width(), 330);
+  // The refresh reads the protections again (still empty).
+  QTest::mouseClick(e->KrVSpeedButtonRafraichir, Qt::LeftButton);
+  EXPECT_EQ(e->Etat().NombreAdresses(), 0);
+  // Records with a hostile identifier are shown as they are.
+  auto article = [](uint32_t d, const char* m, double h, bool s, uint32_t n) {
+    TypeBlackListageCSIP a;
+    a.IP_1 = 10;
+    a.IP_4 = d;
+    a.IdentifiantMachine = QString::fromUtf8(m);
+    a.DateDeDernierEvenement = h;
+    a.EnBlacklist = s;
+    a.NombreEntreeEnBlackList = n;
+    return a;
+  };
+  std::deque<TypeEvenementLimitationDemandeDePresence> saturations(2);
+  saturations[0].HeureEvenement = QDateTime(QDate(2026, 12, 13), QTime(17, 5, 0));
+  saturations[1].HeureEvenement = QDateTime(QDate(2026, 12, 13), QTime(16, 45, 30));
+  e->Instantane({article(7, "a;b?c", 46369.70, false, 0), article(7, "", 46369.71, true, 3),
+                 article(7, "poste-2", 46369.72, false, 1), article(9, "seul", 46369.69, true, 1)},
+                saturations);
+  bool trouve = false;
+  for (int l = 0; l < e->KrVSortedStringListIPPosteConnecte->NombreLignes(); ++l)
+    trouve |= e->KrVSortedStringListIPPosteConnecte->OnCellule(1, l).Texte == QStringLiteral("10.0.0.7 - a;b?c");
+  EXPECT_TRUE(trouve);
+  EXPECT_EQ(e->KrVStringListSaturation->OnCellule(1, 0).Texte, QStringLiteral("16:45:30"));
+  // A click on a column title sorts by it.
+  QTest::mouseClick(e->KrVSortedStringListIPPosteConnecte, Qt::LeftButton, {}, QPoint(100, 5));
+  EXPECT_EQ(e->Etat().Ordre(), TypeOrdrePanneauSecurite::Adresse);
+  EnregistrerCaptureOutils(e, QStringLiteral("panneau_securite"));
+  delete e;
+}
+
+TEST(EcranPanneauSecurite, TexteDesDates) {
+  EXPECT_EQ(TFichePanneauControleSecuriteClientServeur::TexteDateHeure(46000.5, QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+            QStringLiteral("09/12/2025 12:00:00"));
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "aide_captures.h"
+#include "case_a_cocher.h"
+#include "controles_pack.h"
+#include "ecran_parametres_securite.h"
+#include "liste_outils.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TEcranSecuriteTest : ::testing::Test {
+  TFicheParametreSecuriteClientServeur* Ecran = nullptr;
+  QStringList Envois;
+  QStringList Messages;
+  bool Actif = false;
+  void Ouvrir(const QString& ATexte) {
+    Ecran = new TFicheParametreSecuriteClientServeur;
+    Ecran->EstActif = [this] { return Actif; };
+    Ecran->OnMessage = [this](const QString& m) { Messages << m; };
+    Ecran->SurModification = [this](const QString& t) { Envois << t; };
+    Ecran->Construire(nullptr);
+    Ecran->LireTexte(ATexte);
+    Ecran->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { delete Ecran; }
+};
+
+const QString TexteDepart = QStringLiteral(
+    "version 1.0;NiveauSecurite:2;BOOLEAN:GererParInterdiction:1;BOOLEAN:FiltrageDesApplications:1;"
+    "IP:10.0.0.1:10.0.0.9:ParametreSecuriteClientServeur_AdressePrivilegiee:ParametreSecuriteClientServeur_Aucune;"
+    "IP:192.168.1.1:192.168.1.50:ParametreSecuriteClientServeur_AdresseInderdite:ParametreSecuriteClientServeur_Aucune;"
+    "IP:172.16.0.1:172.16.0.1:ParametreSecuriteClientServeur_AdresseServeur:ParametreSecuriteClientServeur_Aucune;"
+    "IP:::ParametreSecuriteClientServeur_AdresseServeur:ParametreSecuriteClientServeur_AdresseClient;;");
+
+TEST_F(TEcranSecuriteTest, LectureSansEnvoiPuisClavierApplique) {
+  Ouvrir(TexteDepart);
+  EXPECT_TRUE(Envois.isEmpty());
+  EXPECT_EQ(Ecran->TrackBarNiveauSecurite->value(), 2);
+  EXPECT_TRUE(Ecran->CasesFiltres[1]->Checked());
+  EXPECT_EQ(Ecran->Listes[0]->NombreLignes(), 1);
+  EXPECT_EQ(Ecran->Listes[1]->NombreLignes(), 1);
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("securite_niveau2"));
+  // Space on a radio button applies at once.
+  Ecran->RadioButtonadresseautorisation->setFocus();
+  QTest::keyClick(Ecran->RadioButtonadresseautorisation, Qt::Key_Space);
+  ASSERT_FALSE(Envois.isEmpty());
+  EXPECT_TRUE(Envois.last().contains(QStringLiteral("BOOLEAN:GererParInterdiction:0;")));
+  EXPECT_EQ(Ecran->Listes[1]->NombreLignes(), 0);  // the kind-2 list is empty
+  EXPECT_TRUE(Envois.last().contains(QStringLiteral("IP:192.168.1.1:192.168.1.50:")));
+  // A filter check box from the keyboard.
+  Ecran->CasesFiltres[0]->setFocus();
+  QTest::keyClick(Ecran->CasesFiltres[0], Qt::Key_Space);
+  EXPECT_TRUE(Envois.last().contains(
+      QStringLiteral("IP:::ParametreSecuriteClientServeur_AdresseServeur:ParametreSecuriteClientServeur_AdresseServeurHttp;")));
+  // The level from the keyboard, and level 1's captions.
+  Ecran->TrackBarNiveauSecurite->setFocus();
+  QTest::keyClick(Ecran->TrackBarNiveauSecurite, Qt::Key_Left);
+  EXPECT_TRUE(Envois.last().contains(QStringLiteral("NiveauSecurite:1;")));
+  EXPECT_EQ(Ecran->LabelTitreTexteNiveauSecurite->text(), QStringLiteral("Désactivé"));
+  EXPECT_EQ(Ecran->TextesNiveaux[0]->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("securite_niveau1"));
+}
+
+TEST_F(TEcranSecuriteTest, FiltrageCoupeGardeLesPlagesEtLesFiltres) {
+  Ouvrir(TexteDepart);
+  Ecran->CaseFiltrageServeur->setFocus();
+  QTest::keyClick(Ecran->CaseFiltrageServeur, Qt::Key_Space);
+  ASSERT_EQ(Envois.size(), 1);
+  EXPECT_TRUE(Envois[0].contains(QStringLiteral("BOOLEAN:FiltrageDesApplications:0;")));
+  EXPECT_TRUE(Envois[0].contains(QStringLiteral("IP:172.16.0.1:172.16.0.1:")));
+  EXPECT_TRUE(Envois[0].contains(
+      QStringLiteral("IP:::ParametreSecuriteClientServeur_AdresseServeur:ParametreSecuriteClientServeur_AdresseClient;")));
+  EXPECT_FALSE(Ecran->Listes[2]->isEnabled());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Ecran->CasesFiltres[std::size_t(i)]->isEnabled());
+  EXPECT_EQ(Ecran->Listes[2]->OnCellule(0, 0).Couleur, TColor(0x808080));
+}
+
+TEST_F(TEcranSecuriteTest, SaisieDePlages) {
+  Ouvrir(TexteDepart);
+  TListeOutils* liste = Ecran->Listes[0];
+  liste->CommencerCreation();
+  QTest::keyClicks(liste->Editeur(), QStringLiteral("10.0.0"));
+  QTest::keyClick(liste->Editeur(), Qt::Key_Return);
+  EXPECT_EQ(Messages.value(0), QStringLiteral("Adresse invalide"));
+  EXPECT_TRUE(Envois.isEmpty());
+  liste->CommencerCreation();
+  QTest::keyClicks(liste->Editeur(), QStringLiteral("10.1.1.1"));
+  QTest::keyClick(liste->Editeur(), Qt::Key_Return);
+  // The "A" cell opens on the first address: Enter alone makes a one-address range.
+  EXPECT_EQ(liste->Editeur()->text(), QStringLiteral("10.1.1.1"));
+  QTest::keyClick(liste->Editeur(), Qt::Key_Return);
+  ASSERT_EQ(Envois.size(), 1);
+  EXPECT_TRUE(Envois[0].contains(QStringLiteral("IP:10.1.1.1:10.1.1.1:ParametreSecuriteClientServeur_AdressePrivilegiee:")));
+  EXPECT_EQ(liste->NombreLignes(), 2);
+  // Delete removes the selected row.
+  liste->SetLigneSelectionnee(1);
+  liste->setFocus();
+  QTest::keyClick(liste, Qt::Key_Delete);
+  EXPECT_EQ(liste->NombreLignes(), 1);
+  EXPECT_FALSE(Envois.last().contains(QStringLiteral("10.1.1.1")));
+}
+
+TEST_F(TEcranSecuriteTest, LectureSeuleServeurActif) {
+  Ouvrir(TexteDepart);
+  Actif = true;
+  Ecran->Actualiser();
+  EXPECT_FALSE(Ecran->TrackBarNiveauSecurite->isEnabled());
+  EXPECT_FALSE(Ecran->RadioButtonadresseinterdiction->isEnabled());
+  EXPECT_FALSE(Ecran->Listes[0]->CreationPermise());
+  EXPECT_FALSE(Ecran->Listes[2]->isEnabled());
+  Ecran->Listes[0]->CommencerCreation();
+  EXPECT_FALSE(Ecran->Listes[0]->Editeur()->isVisible());
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("securite_serveur_actif"));
+  Actif = false;
+  Ecran->Actualiser();
+  EXPECT_TRUE(Ecran->TrackBarNiveauSecurite->isEnabled());
+  EXPECT_TRUE(Ecran->Listes[2]->isEnabled());
+  EXPECT_TRUE(Envois.isEmpty());
+}
+
+}  // namespace
