@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -114,7 +115,7 @@ TEST(FicheApercuImp, TailleDeLaFenetreSelonLOrientation) {
 
 // The placement of the preview is kept per orientation in the registry stand-in, both roots in a
 // temporary folder: closing saves it, the next preview of that orientation opens there, and the
-// other orientation keeps its own computed size.
+// other orientation keeps its own computed size, centred on the main window.
 TEST(FicheApercuImp, PlacementGardeParOrientation) {
   QTemporaryDir dossier;
   ASSERT_TRUE(dossier.isValid());
@@ -132,8 +133,8 @@ TEST(FicheApercuImp, PlacementGardeParOrientation) {
     }
   } restauration{ancienMachine, ancienUtilisateur};
 
-  QWidget principale;
-  principale.resize(1000, 800);
+  QMainWindow principale;
+  principale.setGeometry(100, 50, 1000, 800);
   TVmbsSkinData skin;
   skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
   const auto ouvrir = [&](TRapportEssaiApercu& ARapport) {
@@ -160,7 +161,8 @@ TEST(FicheApercuImp, PlacementGardeParOrientation) {
                                   QStringLiteral("TFicheApercuImppoLandscape")),
             QString());
   EXPECT_EQ(ouvrir(*portrait)->geometry(), place);
-  EXPECT_EQ(ouvrir(*paysage)->size(), QSize(850, 680));
+  // Nothing saved for landscape: its computed size, centred on the main window.
+  EXPECT_EQ(ouvrir(*paysage)->geometry(), QRect(175, 110, 850, 680));
 }
 
 TEST(FicheApercuImp, ZoomEtPages) {
