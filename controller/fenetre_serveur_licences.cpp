@@ -1,12 +1,17 @@
 #include "fenetre_serveur_licences.h"
 
 #include "controles_pack.h"
+#include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
+#include "fenetre_services.h"
 #include "frame.h"
 #include "gestion_skin.h"
 #include "information_application.h"
 #include "jeux_couleurs.h"
 #include "menu_popup.h"
+#include "messages.h"
+#include "module_ui.h"
+#include "pile_gestion_message_simple.h"
 #include "menu_principal.h"
 #include "noyau_information.h"
 #include "onglets_controle.h"
@@ -14,6 +19,7 @@
 #include "skin_data.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -248,11 +254,14 @@ void TFormServeurLicences::CreerMenus() {
     menu->addAction(action);
     FItems[nom] = action;
   }
-  // "Utilitaires" sits before the first separator's successor: after the service commands.
+  // "Utilitaires" sits between the two separators of the file menu.
   QMenu* fichier = FMenus[QStringLiteral("MenuFichier")];
   QAction* sousMenu = FMenus[QStringLiteral("CmdUtilitaire")]->menuAction();
   fichier->removeAction(sousMenu);
-  fichier->insertAction(FItems[QStringLiteral("CmdQuitter")], sousMenu);
+  QAction* avant = FItems[QStringLiteral("CmdQuitter")];
+  for (QAction* action : fichier->actions())
+    if (action->objectName() == QLatin1String("N2")) avant = action;
+  fichier->insertAction(avant, sousMenu);
   DefinirCommande(QStringLiteral("CmdApropos"), [this] { AfficherAPropos(this); });
   DefinirCommande(QStringLiteral("CmdQuitter"), [this] { close(); });
   DefinirCommande(QStringLiteral("BoutonVerrou"), [this] { BoutonVerrouClick(); });
@@ -480,4 +489,60 @@ void DeclarerChainesFenetrePrincipale() {
                                &FormServeurLicences_RS_Desactiver, &FormServeurLicences_RS_Connecte,
                                &Chaines_Ob_RS_VerrouillageAppli, &FormServeurLicences_RS_VerrouAutoActiver,
                                &FormServeurLicences_RS_VerrouAutoDesactiver});
+}
+
+// --- What the application object asks of the window ---------------------------------------------
+
+namespace {
+TRef<TGestionSkinOb>& SkinFenetrePrincipale() {
+  static TRef<TGestionSkinOb> skin;
+  return skin;
+}
+}  // namespace
+
+QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur) {
+  TRef<TGestionSkinOb>& skin = SkinFenetrePrincipale();
+  skin = TRef<TGestionSkinOb>(
+      Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr, QCoreApplication::applicationDirPath()));
+  TJeuxCouleurs jeu;
+  if (skin->ChercherJeuCouleurs(QStringLiteral("Banquise"), jeu)) skin->SetJeuCouleursNumero(0, jeu);
+  if (skin->ChercherJeuCouleurs(QStringLiteral("Souris"), jeu)) skin->SetJeuCouleursNumero(1, jeu);
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID,
+                                                     TRef<IInterface>(static_cast<IGestionSkin*>(skin.get())));
+  auto* fenetre = new TFormServeurLicences(ANoyau, AServeur);
+  fenetre->Initialiser();
+  skin->AppliquerSkin(fenetre, 0);
+  return fenetre;
+}
+
+void MontrerFenetreControleur(QWidget* AFenetre) {
+  if (AFenetre) AFenetre->show();
+}
+
+void TerminerActivationFenetreControleur(QWidget* AFenetre, bool AService) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->TerminerActivationAuDemarrage(AService);
+}
+
+void MettreAJourEtatFenetreControleur(QWidget* AFenetre) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->MettreAJourEtatServeur();
+}
+
+void LibererFenetreControleur(QWidget* AFenetre) {
+  delete AFenetre;
+  if (SkinFenetrePrincipale()) {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
+    SkinFenetrePrincipale() = nullptr;
+  }
+}
+
+void AfficherMessagesEnAttenteControleur() { AfficherMessagesEnAttente(); }
+
+void AfficherMessageFenetreControleur(const QString& AMessage) {
+  AfficherMessageSimple(true, AMessage, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
+
+void EnregistrerModulesFenetreControleur() {
+  EnregistrerModuleUI();
+  DeclarerChainesFenetreControleur();
+  DeclarerChainesFenetrePrincipale();
 }

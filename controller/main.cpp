@@ -7,12 +7,16 @@
 #include "application_qt.h"
 #include "chaines_controleur.h"
 #include "distributeur_evenements.h"
+#include "fenetre_application.h"
 #include "hooks_traduction.h"
 #include "initialisation_application.h"
 #include "module_fondation.h"
 #include "noyau_application.h"
 #include "parametres_processus.h"
 #include "traduction.h"
+
+#include <QApplication>
+#include <QStringList>
 
 namespace {
 
@@ -24,6 +28,24 @@ void LeverLimiteDescripteurs() {
   setrlimit(RLIMIT_NOFILE, &limite);
 }
 
+// The run of one application object under the Qt application object of its kind.
+template <class TQt, class TApplication>
+int ExecuterControleur(int& argc, char** argv, bool AAvecFenetre) {
+  int resultat = 0;
+  TQt application(argc, argv);
+  EnregistrerModulesControleur();
+  if (AAvecFenetre) EnregistrerModulesFenetreControleur();
+  // Every text comes from the language module; without one the program does not start.
+  InitialiserTraduction();
+  ChainerVerificationTraduction(plateforme::CrochetInitialisationApplication());
+  TApplication* controleur = Creer<TApplication>();
+  TInstanceApplicationVelmora::DeclarerInstance(controleur);
+  controleur->Executer();
+  resultat = controleur->CodeSortie();
+  TerminerModules();
+  return resultat;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,18 +53,13 @@ int main(int argc, char** argv) {
   plateforme::DefinirParametres(argc, argv);
   // The epoll loop, which holds thousands of connections at the cost of the ready ones only.
   plateforme::InstallerDistributeurEvenements();
-  int resultat = 0;
-  {
-    TApplicationQt application(argc, argv);
-    EnregistrerModulesControleur();
-    // Every text comes from the language module; without one the program does not start.
-    InitialiserTraduction();
-    ChainerVerificationTraduction(plateforme::CrochetInitialisationApplication());
-    TApplicationControleur* controleur = Creer<TApplicationControleur>();
-    TInstanceApplicationVelmora::DeclarerInstance(controleur);
-    controleur->Executer();
-    resultat = controleur->CodeSortie();
-    TerminerModules();
-  }
-  return resultat;
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // As a service, or with no display, no widget is ever made: the core runs under a
+  // QCoreApplication; otherwise the window runs over the same core.
+  if (TApplicationControleur::SansFenetre(arguments, qEnvironmentVariable("DISPLAY"),
+                                          qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                          qEnvironmentVariable("QT_QPA_PLATFORM")))
+    return ExecuterControleur<TApplicationQt, TApplicationControleur>(argc, argv, false);
+  return ExecuterControleur<QApplication, TApplicationControleurFenetre>(argc, argv, true);
 }

@@ -46,6 +46,19 @@ const QStringList& TApplicationControleur::EtapesArret() {
   return etapes;
 }
 
+bool TApplicationControleur::SansFenetre(const QStringList& AArguments, const QString& ADisplay,
+                                         const QString& AWayland, const QString& APlateforme) {
+  for (const QString& argument : AArguments.mid(1))
+    if (argument.compare(QStringLiteral("-svc"), Qt::CaseInsensitive) == 0 ||
+        argument.compare(QStringLiteral("/svc"), Qt::CaseInsensitive) == 0)
+      return true;
+  // A platform that shows nothing is no display.
+  const QString plateforme = APlateforme.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+  if (plateforme == QLatin1String("offscreen") || plateforme == QLatin1String("minimal")) return true;
+  if (!plateforme.isEmpty()) return false;
+  return ADisplay.isEmpty() && AWayland.isEmpty();
+}
+
 void TApplicationControleur::Etape(const QString& ANom) {
   if (SurEtape) SurEtape(ANom);
 }

@@ -34,6 +34,11 @@ class TApplicationControleur : public TApplicationOb {
   void Demarrer() override;
   void Terminer() override;
 
+  // Whether the program runs with no widget at all: as a service ("-svc") or with no display (the
+  // offscreen or minimal platform, or no platform named and neither DISPLAY nor WAYLAND_DISPLAY).
+  static bool SansFenetre(const QStringList& AArguments, const QString& ADisplay, const QString& AWayland,
+                          const QString& APlateforme);
+
   TNoyauServeurLicences& Noyau() { return FNoyau; }
   TVmServeurLicences* Serveur() const { return FServeur; }
   // The application's title, set by the start ("Contrôleur ORBALIS").

@@ -176,3 +176,32 @@ TEST(NoyauServeurLicences, DecisionDeFermeture) {
 }
 
 }  // namespace
+
+#include "noyau_application.h"
+
+namespace {
+
+TEST(ApplicationControleur, SansFenetreCommeServiceOuSansAffichage) {
+  struct Cas {
+    QStringList Arguments;
+    const char* Display;
+    const char* Wayland;
+    const char* Plateforme;
+    bool Attendu;
+  };
+  const QString p = QStringLiteral("orbalis-controleur");
+  const Cas cas[] = {
+      {{p, "-svc"}, ":0", "", "", true},       {{p, "/SVC"}, ":0", "", "xcb", true},
+      {{p}, "", "", "", true},                 {{p}, ":0", "", "", false},
+      {{p}, "", "wayland-0", "", false},       {{p}, ":0", "", "offscreen", true},
+      {{p}, "", "", "xcb", false},             {{p}, "", "", "minimal:enable", true},
+      {{p, "svc"}, ":0", "", "", false},       {{QStringLiteral("-svc")}, ":0", "", "", false},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(TApplicationControleur::SansFenetre(c.Arguments, QString::fromLatin1(c.Display),
+                                                  QString::fromLatin1(c.Wayland), QString::fromLatin1(c.Plateforme)),
+              c.Attendu)
+        << qPrintable(c.Arguments.join(' ')) << " " << c.Display << " " << c.Plateforme;
+}
+
+}  // namespace
