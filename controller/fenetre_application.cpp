@@ -26,3 +26,7 @@ void TApplicationControleurFenetre::SignalerAutreControleur(const QString& AMess
   MettreAJourEtatFenetreControleur(FFenetre);
   AfficherMessageFenetreControleur(AMessage);
 }
+
+void TApplicationControleurFenetre::SurEtatServeur() { MettreAJourEtatFenetreControleur(FFenetre); }
+
+void TApplicationControleurFenetre::SurChangementServeur() { RafraichirFenetreControleur(FFenetre); }

@@ -21,6 +21,8 @@ class TApplicationControleurFenetre : public TApplicationControleur {
   void LibererFenetre() override;
   void RafraichirSurInactivite() override;
   void SignalerAutreControleur(const QString& AMessage) override;
+  void SurEtatServeur() override;
+  void SurChangementServeur() override;
 
  private:
   QWidget* FFenetre = nullptr;

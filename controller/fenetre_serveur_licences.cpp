@@ -527,6 +527,10 @@ void MettreAJourEtatFenetreControleur(QWidget* AFenetre) {
   if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->MettreAJourEtatServeur();
 }
 
+void RafraichirFenetreControleur(QWidget* AFenetre) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->RafraichirEcranCourant();
+}
+
 void LibererFenetreControleur(QWidget* AFenetre) {
   delete AFenetre;
   if (SkinFenetrePrincipale()) {

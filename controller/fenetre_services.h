@@ -14,6 +14,7 @@ QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicence
 void MontrerFenetreControleur(QWidget* AFenetre);
 void TerminerActivationFenetreControleur(QWidget* AFenetre, bool AService);
 void MettreAJourEtatFenetreControleur(QWidget* AFenetre);
+void RafraichirFenetreControleur(QWidget* AFenetre);
 // The window freed, then the skin manager withdrawn.
 void LibererFenetreControleur(QWidget* AFenetre);
 void AfficherMessagesEnAttenteControleur();

@@ -164,6 +164,15 @@ void TApplicationControleur::CreerServeur() {
   FServeur->SurDemandeDesactivationTcp = [this](TCommunicationIp*) {
     return FNoyau.VerifierAcces(ContexteDemarrage(), true, 0, true);
   };
+  FServeur->SurActivationTcp = [this](TCommunicationIp*) { SurEtatServeur(); };
+  FServeur->SurDesactivationTcp = [this](TCommunicationIp*) { SurEtatServeur(); };
+  for (TSurChangementBaseUtilisateurs* changement :
+       {&FServeur->SurChangementUtilisateur, &FServeur->SurChangementGroupeUtilisateurs,
+        &FServeur->SurChangementProfilServeur, &FServeur->SurChangementAffectationUtilisateur})
+    *changement = [this](TypeGenreModif, uint32_t) { SurChangementServeur(); };
+  FServeur->SurChangementClientsConnectes = [this](uint32_t, TypeGenreChangementClientsConnectes, uint32_t) {
+    SurChangementServeur();
+  };
   FServeur->SetSurDetectionServeurPresent([this](const sockaddr_in& AAdresse, const TypeClientIP&) {
     // Another controller answered our start-up request from the same port and proved itself over
     // TCP (the server component checks that; a datagram alone never gets here). The port in use:

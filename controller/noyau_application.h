@@ -63,6 +63,10 @@ class TApplicationControleur : public TApplicationOb {
   virtual void LibererFenetre() {}
   virtual void RafraichirSurInactivite() {}
   virtual void SignalerAutreControleur(const QString& AMessage);
+  // The server started or stopped (the title and the button), the user base or the connected clients
+  // changed (the screen shown refreshes).
+  virtual void SurEtatServeur() {}
+  virtual void SurChangementServeur() {}
 
  private:
   void Etape(const QString& ANom);
