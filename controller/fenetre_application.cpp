@@ -1,12 +1,18 @@
 #include "fenetre_application.h"
 
+#include "dictionnaire_extensions.h"
 #include "fenetre_services.h"
 
 TApplicationControleurFenetre::TApplicationControleurFenetre() { SetAvecFenetre(true); }
 
 TApplicationControleurFenetre::~TApplicationControleurFenetre() = default;
 
-void TApplicationControleurFenetre::CreerFenetre() { FFenetre = CreerFenetreControleur(Noyau(), Serveur()); }
+void TApplicationControleurFenetre::CreerFenetre() {
+  FFenetre = CreerFenetreControleur(Noyau(), Serveur());
+  const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>();
+  if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
+    controleur->AvantVerrouillage = [this] { AvantVerrouillageFenetreControleur(FFenetre); };
+}
 
 void TApplicationControleurFenetre::MontrerFenetre() { MontrerFenetreControleur(FFenetre); }
 
@@ -15,6 +21,9 @@ void TApplicationControleurFenetre::TerminerActivationFenetre() {
 }
 
 void TApplicationControleurFenetre::LibererFenetre() {
+  const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>();
+  if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
+    controleur->AvantVerrouillage = nullptr;
   LibererFenetreControleur(FFenetre);
   FFenetre = nullptr;
 }

@@ -4,6 +4,9 @@
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
 #include "fenetre_services.h"
+#include "fenetres_modales.h"
+#include "fin_saisie.h"
+#include "services_partages.h"
 #include "frame.h"
 #include "gestion_skin.h"
 #include "information_application.h"
@@ -404,6 +407,8 @@ void TFormServeurLicences::RafraichirEcranCourant() {
 
 void TFormServeurLicences::Verrouiller() {
   if (FBoutonVerrou) FBoutonVerrou->setText(QStringLiteral("Déverrouiller"));
+  if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>())
+    activite->Arreter();
   LibererEcran();
   if (FLogo) {
     FLogo->show();
@@ -414,6 +419,12 @@ void TFormServeurLicences::Verrouiller() {
 
 void TFormServeurLicences::Deverrouiller() {
   if (FBoutonVerrou) FBoutonVerrou->setText(QStringLiteral("Verrouiller"));
+  if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>()) {
+    if (FVerrouillageAuto)
+      activite->Demarrer();
+    else
+      activite->Arreter();
+  }
 }
 
 void TFormServeurLicences::BoutonVerrouClick() {
@@ -440,6 +451,12 @@ void TFormServeurLicences::TerminerActivationAuDemarrage(bool AService) {
 
 void TFormServeurLicences::SetVerrouillageAutomatique(bool AValeur) {
   FVerrouillageAuto = AValeur;
+  if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>()) {
+    if (AValeur && !FNoyau.EstVerrouille())
+      activite->Demarrer();
+    else
+      activite->Arreter();
+  }
   const auto item = FItems.find(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"));
   if (item != FItems.end())
     item->second->setText(LireChaine(AValeur ? FormServeurLicences_RS_VerrouAutoDesactiver
@@ -540,6 +557,11 @@ void LibererFenetreControleur(QWidget* AFenetre) {
 }
 
 void AfficherMessagesEnAttenteControleur() { AfficherMessagesEnAttente(); }
+
+void AvantVerrouillageFenetreControleur(QWidget* AFenetre) {
+  TerminerSaisieEnCours(true);
+  FermerFenetresModales(AFenetre);
+}
 
 void AfficherMessageFenetreControleur(const QString& AMessage) {
   AfficherMessageSimple(true, AMessage, QString(), GMS_InformationOk, GMS_BoutonFermer);

@@ -18,6 +18,8 @@ void RafraichirFenetreControleur(QWidget* AFenetre);
 // The window freed, then the skin manager withdrawn.
 void LibererFenetreControleur(QWidget* AFenetre);
 void AfficherMessagesEnAttenteControleur();
+// Before the inactivity lock: the input in progress is asked to end and the secondary windows close.
+void AvantVerrouillageFenetreControleur(QWidget* AFenetre);
 void AfficherMessageFenetreControleur(const QString& AMessage);
 // Registers the toolkit's module and the window's texts.
 void EnregistrerModulesFenetreControleur();

@@ -129,9 +129,44 @@ void TApplicationControleur::Demarrer() {
   Etape(EtapesDemarrage()[11]);
   ActiverAuDemarrage();
   Etape(EtapesDemarrage()[12]);
-  DefinirGestionnaireInactiviteSupplementaire([this] { RafraichirSurInactivite(); });
+  FRappelInactivite = [this] { RafraichirSurInactivite(); };
+  DefinirGestionnaireInactiviteSupplementaire([this] { ExecuterRappelInactivite(); });
   // Only a copy that got this far says that it started.
   EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
+}
+
+void TApplicationControleur::Initialiser() {
+  TApplicationOb::Initialiser();
+  // The inactivity watcher, stopped: the window starts it when a user unlocks it.
+  if (CompteurInitialisation() != 1) return;
+  FControleurActivite = TRef<IControleurActiviteUtilisateur>(
+      static_cast<IControleurActiviteUtilisateur*>(Creer<TControleurActiviteUtilisateurControleur>(this, 180)));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IControleurActiviteUtilisateur::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(IControleurActiviteUtilisateur::IID,
+                                                     TRef<IInterface>(FControleurActivite.get()));
+}
+
+TControleurActiviteUtilisateurControleur::TControleurActiviteUtilisateurControleur(TApplicationControleur* AApplication,
+                                                                                   int32_t ADelai, TypeHorloge AHorloge)
+    : TControleurActiviteUtilisateur(TRef<IPersistanceParametresApplicatif>(), ADelai, std::move(AHorloge)),
+      FApplication(AApplication) {}
+
+void TControleurActiviteUtilisateurControleur::Verrouiller() {
+  Arreter();
+  if (AvantVerrouillage) AvantVerrouillage();
+  if (!FApplication || FDeconnexionEnAttente) return;
+  // Nothing else here: the log-out waits for the next idle moment, once the closed windows are gone.
+  FRappelSauve = FApplication->RappelInactivite();
+  FDeconnexionEnAttente = true;
+  FApplication->SetRappelInactivite([this] { DeconnecterUtilisateur(); });
+}
+
+void TControleurActiviteUtilisateurControleur::DeconnecterUtilisateur() {
+  if (!FDeconnexionEnAttente) return;
+  FDeconnexionEnAttente = false;
+  FApplication->Noyau().SetUtilisateurConnecte(0);
+  FApplication->SetRappelInactivite(std::move(FRappelSauve));
+  FRappelSauve = nullptr;
 }
 
 void TApplicationControleur::SurDemarrage(TObject*) {
@@ -313,6 +348,12 @@ void TApplicationControleur::Terminer() {
   // 9. The framework's stop.
   Etape(EtapesArret()[8]);
   DefinirGestionnaireInactiviteSupplementaire({});
+  FRappelInactivite = nullptr;
+  if (FControleurActivite) {
+    FControleurActivite->Arreter();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IControleurActiviteUtilisateur::IID);
+    FControleurActivite = nullptr;
+  }
   TApplicationOb::Terminer();
   FArretEnCours = false;
 }

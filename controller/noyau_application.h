@@ -10,6 +10,7 @@
 // fills the window's hooks.
 
 #include "application_ob.h"
+#include "controleur_activite_utilisateur.h"
 #include "noyau_acces.h"
 #include "parametres_securite.h"
 #include "articles_initiaux.h"
@@ -40,6 +41,15 @@ class TApplicationControleur : public TApplicationOb {
                           const QString& APlateforme);
 
   TNoyauServeurLicences& Noyau() { return FNoyau; }
+  // The callback of every idle moment (the start sets the refresh; the inactivity lock replaces it
+  // for one moment), and one idle moment's run of it.
+  const std::function<void()>& RappelInactivite() const { return FRappelInactivite; }
+  void SetRappelInactivite(std::function<void()> ARappel) { FRappelInactivite = std::move(ARappel); }
+  void ExecuterRappelInactivite() {
+    const std::function<void()> rappel = FRappelInactivite;
+    if (rappel) rappel();
+  }
+  void Initialiser() override;
   TVmServeurLicences* Serveur() const { return FServeur; }
   // The application's title, set by the start ("Contrôleur ORBALIS").
   QString TitreApplication() const { return FTitreApplication; }
@@ -78,6 +88,8 @@ class TApplicationControleur : public TApplicationOb {
   TypeContexteAcces ContexteDemarrage() const;
 
   TNoyauServeurLicences FNoyau;
+  std::function<void()> FRappelInactivite;
+  TRef<IControleurActiviteUtilisateur> FControleurActivite;
   bool FAvecFenetre = false;
   bool FArretEnCours = false;
   QString FTitreApplication;
@@ -90,4 +102,25 @@ class TApplicationControleur : public TApplicationOb {
   bool FInterlocuteursEnregistres = false;
   bool FServeurEnregistre = false;
   bool FLancementAnnonce = false;
+};
+
+// The inactivity watcher of the controller: when the delay has expired it stops, lets the window
+// end the input in progress and close its secondary windows, and defers the log-out to the next
+// idle moment (a one-shot callback that sets the connected user to none, then puts the saved
+// callback back).
+class TControleurActiviteUtilisateurControleur : public TControleurActiviteUtilisateur {
+ public:
+  TControleurActiviteUtilisateurControleur(TApplicationControleur* AApplication, int32_t ADelai,
+                                           TypeHorloge AHorloge = {});
+  void Verrouiller() override;
+  void DeconnecterUtilisateur();
+  std::function<void()> AvantVerrouillage;
+
+ protected:
+  ~TControleurActiviteUtilisateurControleur() override = default;
+
+ private:
+  TApplicationControleur* FApplication;
+  std::function<void()> FRappelSauve;
+  bool FDeconnexionEnAttente = false;
 };

@@ -123,3 +123,37 @@ TEST_F(ApplicationControleur_, AvecFenetreSansMotDePasseLeServeurResteArrete) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControleurActiviteControleur, LaDeconnexionAttendLeMomentOisifSuivant) {
+  TApplicationControleur* application = Creer<TApplicationControleur>();
+  int rafraichissements = 0;
+  application->SetRappelInactivite([&] { ++rafraichissements; });
+  application->Noyau().SetUtilisateurConnecte(7);
+  TRef<TControleurActiviteUtilisateurControleur> controleur(
+      Creer<TControleurActiviteUtilisateurControleur>(application, 180));
+  QStringList ordre;
+  controleur->AvantVerrouillage = [&] { ordre << QStringLiteral("fenetres fermees"); };
+  application->Noyau().SurVerrouillage = [&](bool AVerrouille) {
+    if (AVerrouille) ordre << QStringLiteral("verrouille");
+  };
+  controleur->Demarrer();
+  controleur->Verrouiller();
+  // In the timer's turn: the watcher stops, the windows close, nobody is logged out yet.
+  EXPECT_FALSE(controleur->EstActif());
+  EXPECT_EQ(application->Noyau().GetUtilisateurConnecte(), 7u);
+  EXPECT_EQ(ordre, QStringList{"fenetres fermees"});
+  // The next idle moment logs out instead of refreshing, once; the refresh comes back after.
+  application->ExecuterRappelInactivite();
+  EXPECT_EQ(application->Noyau().GetUtilisateurConnecte(), 0u);
+  EXPECT_EQ(rafraichissements, 0);
+  EXPECT_EQ(ordre, (QStringList{"fenetres fermees", "verrouille"}));
+  application->ExecuterRappelInactivite();
+  EXPECT_EQ(rafraichissements, 1);
+  application->Noyau().SurVerrouillage = nullptr;
+  controleur = nullptr;
+  application->Liberer();
+}
+
+}  // namespace
