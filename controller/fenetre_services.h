@@ -1,6 +1,6 @@
 #pragma once
-// What the application object asks of the window, in plain declarations: the application object's
-// headers and the toolkit's are never included together.
+// What the application object asks of the window, in plain declarations, so that the core is built
+// without the toolkit's headers.
 
 #include <QString>
 
