@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,29 @@ TEST_F(SuiteSurBaseControleur, CommandeSuperviseurSurBaseBrouillon) {
   EXPECT_EQ(BaseTestsServicesUTI(), nullptr);
   EXPECT_EQ(CompterArticles(B), avant);
   EXPECT_EQ(Lire(Chemin("ZevUdaOb2012.profils")), fichier);
+}
+
+// The command as the menu runs it: the runner window, modal, on the scratch base; the developer
+// runs the suite from it and closes it.
+TEST_F(SuiteSurBaseControleur, CommandeDansLaFenetre) {
+  const auto avant = CompterArticles(B);
+  int echecs = -1, lances = 0;
+  QTimer developpeur;
+  developpeur.setInterval(10);
+  QObject::connect(&developpeur, &QTimer::timeout, [&] {
+    auto* runner = dynamic_cast<TGUITestRunnerVelmora*>(QApplication::activeModalWidget());
+    if (!runner) return;
+    developpeur.stop();
+    runner->Executer();
+    echecs = runner->ListeEchecs->count();
+    for (const TypeTestVelmora& t : runner->Suite()) lances += t.Issue != TypeIssueTestVelmora::NonLance;
+    runner->accept();
+  });
+  developpeur.start();
+  EXPECT_TRUE(ExecuterTestsServicesBaseUtilisateurs([] { return true; }));
+  EXPECT_EQ(echecs, 0);
+  EXPECT_EQ(lances, int(TTestServicesBaseUtilisateurs::Methodes().size()));
+  EXPECT_EQ(CompterArticles(B), avant);
 }
 
 // ---- the runner window
