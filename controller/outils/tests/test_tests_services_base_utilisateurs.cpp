@@ -175,6 +175,19 @@ TEST_F(SuiteServicesBaseUtilisateurs, EchecDuNettoyage) {
   }
 }
 
+TEST_F(SuiteServicesBaseUtilisateurs, BaseDuLancementOublieeMemeSurException) {
+  EXPECT_THROW(TesterServicesBaseUtilisateurs(Base,
+                                              [](std::vector<TypeTestVelmora>&) {
+                                                EXPECT_NE(BaseTestsServicesUTI(), nullptr);
+                                                throw Exception(QStringLiteral("fenêtre impossible"));
+                                              }),
+               Exception);
+  EXPECT_EQ(BaseTestsServicesUTI(), nullptr);
+  // Outside a run, a test finds no base and says so.
+  TTestServicesBaseUtilisateurs test;
+  EXPECT_THROW(test.TestCreerAffectationUtilisateur(), EInvalidOperation);
+}
+
 // On the controller's own base (table kind 1) the planning-state tests do nothing.
 class SuiteSurBaseControleur : public EnvironnementBaseControleur {};
 
