@@ -151,6 +151,9 @@ TEST(CapturesXvfb, EcransSurServeurXPrive) {
   QDir(dossier).removeRecursively();
   QProcessEnvironment env = serveur.Environnement();
   env.insert(QStringLiteral("ORB_CAPTURES_XVFB"), dossier);
+  // The child runs every capture, whichever share of the tests this process was given.
+  env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+  env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
   QProcess enfant;
   enfant.setProcessEnvironment(env);
   enfant.setProcessChannelMode(QProcess::MergedChannels);
