@@ -578,6 +578,21 @@ TEST(ListeMoteur, SelectionHorsDeLaListeDefileAvecLHorloge) {
   EnvoyerSouris(s.Liste.viewport(), QEvent::MouseButtonRelease, s.Centre(1, 3), Qt::NoButton);
 }
 
+// The same step comes from the list's own timer when the pointer stays still outside.
+TEST(ListeMoteur, SelectionHorsDeLaListeSansMouvement) {
+  ListeEssai l(40);
+  l.Liste.Horloge = {};
+  l.Liste.DelaiDefilement = 5;
+  QWidget* v = l.Liste.viewport();
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(1, 3), Qt::LeftButton);
+  EnvoyerSouris(v, QEvent::MouseMove, QPoint(l.Centre(1, 3).x(), v->height() + 20), Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return l.Liste.Liste.Ancre().Y >= 5; }, 5000));
+  EnvoyerSouris(v, QEvent::MouseButtonRelease, l.Centre(1, 3), Qt::NoButton);
+  const int ancre = l.Liste.Liste.Ancre().Y;
+  QTest::qWait(30);
+  EXPECT_EQ(l.Liste.Liste.Ancre().Y, ancre);  // the release stopped it
+}
+
 // One single column: the horizontal bar counts its pixels (a line is two digits, a page the area).
 TEST(ListeMoteur, ColonneUniqueDefileParPixels) {
   TKrVStringList liste;
