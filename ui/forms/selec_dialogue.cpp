@@ -54,6 +54,7 @@ TVmSelec* TVmSelec::Creer(const QString& ACaption, const QRect& AAncre, TVmbsSki
   if (ASkinData) dialogue->SetVmSkinData(ASkinData);
   dialogue->FAncre = AAncre;
   dialogue->SetCaption(ACaption);
+  dialogue->resize(dialogue->minimumWidth(), dialogue->height());
   return dialogue;
 }
 
@@ -176,7 +177,8 @@ void TVmSelec::ValidationTerminee(TListeSelec*, int AResultat) {
 void TVmSelec::TailleVoulue(TListeSelec*, int ALargeur, int AHauteur) {
   FListe->resize(ALargeur, AHauteur);
   AjusterALaListe();
-  FListe->setVisible(true);
+  // An empty list stays hidden when the main panel has a caption to show instead.
+  FListe->setVisible(FListe->Modele().Nombre > 0 || FPanelPrincipal->Caption().isEmpty());
 }
 
 TypeEnsembleInteger TVmSelec::ChoisirAvecResultat(TContenuSelec* AContenu, int ANombre,
@@ -202,7 +204,11 @@ TypeEnsembleInteger TVmSelec::Choisir(TContenuSelec* AContenu, int ANombre, Type
 
 int TVmSelec::Executer() {
   FResultat = 0;
-  if (FModes & msModal) return exec();
+  if (FModes & msModal) {
+    // A modal run is an ordinary window (not on top of every other).
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    return exec();
+  }
   show();
   activateWindow();
   raise();
