@@ -2,6 +2,7 @@
 
 #include "comparaison_textes.h"
 #include "fantome.h"
+#include "jeux_couleurs.h"
 #include "objets/objet_serialisable.h"
 
 #include <QApplication>
@@ -260,6 +261,38 @@ int TModeleSelec::RechercherTexte(const QString& ATexte) const {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
+namespace {
+
+// A flat button's strip of six frames (normal, disabled, pressed, down, hover, down and hover) of
+// ACellule each, from one glyph centred on magenta: greyed when disabled, one pixel lower and to
+// the right when pressed or down.
+TGraphique SelecBandeBouton(const QImage& AGlyphe, QSize ACellule) {
+  TGraphique bande(TClasseGraphique::TBitmap);
+  bande.Image = QImage(ACellule.width() * 6, ACellule.height(), QImage::Format_RGB32);
+  bande.Image.fill(VersQColor(clFuchsia));
+  const QImage glyphe = AGlyphe.convertToFormat(QImage::Format_RGB32);
+  QImage gris = glyphe;
+  const QRgb magenta = VersQColor(clFuchsia).rgb();
+  for (int y = 0; y < gris.height(); ++y)
+    for (int x = 0; x < gris.width(); ++x) {
+      const QRgb p = gris.pixel(x, y);
+      if ((p & 0xFFFFFF) == (magenta & 0xFFFFFF)) continue;
+      const int g = 128 + qGray(p) / 2;
+      gris.setPixel(x, y, qRgb(g, g, g));
+    }
+  QPainter p(&bande.Image);
+  const int x0 = (ACellule.width() - glyphe.width()) / 2;
+  const int y0 = (ACellule.height() - glyphe.height()) / 2;
+  for (int etat = 0; etat < 6; ++etat) {
+    const int decalage = etat == 2 || etat == 3 || etat == 5 ? 1 : 0;
+    p.setClipRect(QRect(etat * ACellule.width(), 0, ACellule.width(), ACellule.height()));
+    p.drawImage(etat * ACellule.width() + x0 + decalage, y0 + decalage, etat == 1 ? gris : glyphe);
+  }
+  return bande;
+}
+
+}  // namespace
+
 bool TListeSelec::Proteger(int AGenre, const std::function<void()>& AAppel) {
   try {
     AAppel();
@@ -307,11 +340,18 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   };
   FGrille = new TSelecGrille(this, &FModele);
   FBoutonCrayon = new TVmFlatBoutonImage(FGrille);
-  TVmFlatBoutonImage::ChargerImageBoutonBitmap(FBoutonCrayon, QStringLiteral("crayon"));
   FBoutonCrayon->OnClick = [this](QObject*) { EditerLigneSelectionnee(); };
   FBoutonPoubelle = new TVmFlatBoutonImage(FGrille);
-  TVmFlatBoutonImage::ChargerImageBoutonBitmap(FBoutonPoubelle, QStringLiteral("Corbeille"));
   FBoutonPoubelle->OnClick = [this](QObject*) { Supprimer(); };
+  ChargerGlyphesOutils(nullptr);
+  {
+    // The sort button's glyph until a skin gives its own.
+    const TGraphique tri = SelecBandeBouton(
+        ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("choixFamille"))->Image, QSize(25, 17));
+    FBoutonTri->SetImage(&tri);
+    FBoutonTri->SetTransparent(true);
+    FBoutonTri->SetTransparentColor(clFuchsia);
+  }
   for (TVmFlatBoutonImage* b : {FBoutonCrayon, FBoutonPoubelle}) {
     b->SetTransparent(true);
     b->SetTransparentColor(clFuchsia);
@@ -338,9 +378,9 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   FModele.RangsColonnes = {0};
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
     const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
+    ChargerGlyphesOutils(ASkinData);
     if (const QImage* glyphe = ASkinData->GetGlyphe(QStringLiteral("ChoixFamille"))) {
-      TGraphique image(TClasseGraphique::TBitmap);
-      image.Image = *glyphe;
+      const TGraphique image = SelecBandeBouton(*glyphe, FBoutonTri->size());
       FBoutonTri->SetImage(&image);
     }
     FPopupTri->Color = jeu.CouleurLight;
@@ -373,6 +413,22 @@ int SelecIndiceIcone(int AEtat, bool ATitre) {
   return AEtat == 1 || AEtat == 3 ? 0 : AEtat == 2 ? 1 : -1;
 }
 }  // namespace
+
+void TListeSelec::ChargerGlyphesOutils(TVmbsSkinData* ASkinData) {
+  const QSize carre(FModele.LargeurBarre - 2, FModele.LargeurBarre - 2);
+  const std::pair<TVmFlatBoutonImage*, QString> boutons[2] = {{FBoutonCrayon, QStringLiteral("crayon")},
+                                                              {FBoutonPoubelle, QStringLiteral("Corbeille")}};
+  for (const auto& [bouton, nom] : boutons) {
+    QImage glyphe = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, nom)->Image;
+    // Drawn in the reference set; recoloured to the skin's.
+    if (ASkinData != nullptr) {
+      TCibleRecoloration cible = TCibleRecoloration::DeBitmap(glyphe);
+      ASkinData->Recolorer(cible, JeuCouleursOlive(), nullptr, false);
+    }
+    const TGraphique bande = SelecBandeBouton(glyphe, carre);
+    bouton->SetImage(&bande);
+  }
+}
 
 void TListeSelec::ChargerIcones() {
   const std::pair<int, bool> etats[5] = {{1, false}, {2, false}, {1, true}, {2, true}, {0, true}};

@@ -315,6 +315,7 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   void SelectionModifiee();
   void AfficherNombreSelection();
   void ChargerIcones();
+  void ChargerGlyphesOutils(TVmbsSkinData* ASkinData);
   TModeleSelec FModele;
   IContainerListeSelec* FContainer;
   TKrVPanel* FPanelTri;

@@ -363,6 +363,14 @@ TEST(ListeSelec, BoutonsCrayonEtPoubelle) {
   const QRect poubelle = liste.BoutonPoubelle()->geometry();
   EXPECT_EQ(crayon.left(), liste.Grille()->width() - liste.Modele().LargeurBarre + 1);
   EXPECT_EQ(poubelle.top(), crayon.bottom() + 1 + 4);
+  // Each shows its glyph (a sixth of a strip would leave a sliver).
+  for (TVmFlatBoutonImage* bouton : {liste.BoutonCrayon(), liste.BoutonPoubelle(), liste.BoutonTri()}) {
+    const QImage image = bouton->grab().toImage();
+    int fonces = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) fonces += qGray(image.pixel(x, y)) < 140 ? 1 : 0;
+    EXPECT_GT(fonces, 8) << bouton->width();
+  }
   // Nothing selected: neither does anything.
   QTest::mouseClick(liste.BoutonCrayon(), Qt::LeftButton);
   QTest::mouseClick(liste.BoutonPoubelle(), Qt::LeftButton);
