@@ -170,7 +170,10 @@ void TVmSelec::SelectionChangee(TListeSelec*) {
 }
 
 void TVmSelec::ValidationTerminee(TListeSelec*, int AResultat) {
-  if (AResultat == 0) Fermer(1);
+  if (AResultat == 0) {
+    FValidee = true;
+    Fermer(1);
+  }
   else if (AResultat == 1) Fermer(3);
 }
 
@@ -204,6 +207,7 @@ TypeEnsembleInteger TVmSelec::Choisir(TContenuSelec* AContenu, int ANombre, Type
 
 int TVmSelec::Executer() {
   FResultat = 0;
+  FValidee = false;
   if (FModes & msModal) {
     // A modal run is an ordinary window (not on top of every other).
     setWindowFlag(Qt::WindowStaysOnTopHint, false);
@@ -238,6 +242,9 @@ void TVmSelec::Fermer(int AResultat) {
 }
 
 void TVmSelec::done(int AResultat) {
+  // Valider's own result closes nothing: the list's validation decides (a refused one keeps the
+  // dialog open).
+  if (AResultat == 1 && !FValidee) return;
   FResultat = AResultat;
   if (isModal()) {
     QDialog::done(AResultat);

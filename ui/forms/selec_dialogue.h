@@ -89,5 +89,6 @@ class TVmSelec : public TVmSkinFormArrondie, public IContainerListeSelec {
   bool FRenvoi = false;
   bool FAjustement = false;
   bool FEnCours = false;
+  bool FValidee = false;
   QPointer<QEventLoop> FBoucle;
 };

@@ -571,4 +571,39 @@ TEST(Selec, Executions) {
   }
 }
 
+// Refuses every validation and changes nothing on a refresh.
+class ContenuRefus : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  int Validations = 0;
+  bool Valider(TListeSelec*, const TypeEnsembleInteger&, const TypeEnsembleInteger&) override {
+    ++Validations;
+    return false;
+  }
+  bool Actualiser(TListeSelec*, TypeEnsembleInteger&, int, int&, TypeEnsembleInteger&) override { return false; }
+};
+
+TEST(Selec, ValidationRefuseeGardeLeDialogue) {
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b")};
+  for (int modes : {0, int(msModal)}) {
+    ContenuRefus contenu(&lignes);
+    std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(QStringLiteral("Choix"), QRect(100, 100, 10, 20)));
+    TVmSelec* d = dialogue.get();
+    bool ouvertApres = false;
+    QTimer::singleShot(50, d, [d, &ouvertApres] {
+      QApplication::setActiveWindow(d);
+      d->Liste()->ClicLigne(1, -1, false);
+      QTest::mouseClick(d->BoutonValider(), Qt::LeftButton);
+      ouvertApres = d->isVisible();
+      d->Fermer(2);
+    });
+    int resultat = 0;
+    const TypeEnsembleInteger choix = d->ChoisirAvecResultat(&contenu, 2, olsCoches, modes, resultat);
+    EXPECT_EQ(contenu.Validations, 1) << modes;
+    EXPECT_TRUE(ouvertApres) << modes;
+    EXPECT_EQ(resultat, 2) << modes;
+    EXPECT_EQ(choix.Count(), 0) << modes;
+  }
+}
+
 }  // namespace
