@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -166,7 +167,10 @@ void TVmSelec::GarderDansEcran(int AHauteurMin) {
 
 void TVmSelec::SelectionChangee(TListeSelec*) {
   FBoutonValider->setEnabled(FListe->ValidationAutorisee());
-  if (FBoutonValider->isEnabled()) FBoutonValider->setFocus();
+  if (FBoutonValider->isEnabled())
+    FBoutonValider->setFocus();
+  else
+    setFocus();
 }
 
 void TVmSelec::ValidationTerminee(TListeSelec*, int AResultat) {
@@ -278,6 +282,12 @@ void TVmSelec::changeEvent(QEvent* AEvenement) {
   if (AEvenement->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !isModal() &&
       FBoucle && FResultat == 0)
     Fermer(2);
+}
+
+void TVmSelec::hideEvent(QHideEvent* AEvenement) {
+  TVmSkinFormArrondie::hideEvent(AEvenement);
+  // Hidden while it runs without a modal loop: cancelled, as when it loses the activation.
+  if (!isModal() && FBoucle && FResultat == 0) Fermer(2);
 }
 
 void TVmSelec::keyPressEvent(QKeyEvent* AEvenement) {

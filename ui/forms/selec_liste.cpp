@@ -788,6 +788,8 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
           }
           return;
         }
+        // The column-title row is title row 0 for the provider.
+        c->SurClicTitre(this, 0, ACellule.Colonne);
         if (ACellule.Colonne >= 0 && NomColonne(ACellule.Colonne) != FNomsTri[0])
           // A click on a column title sorts by that column, then by the former first one.
           ChangerTris(NomColonne(ACellule.Colonne), FNomsTri[0]);
@@ -1250,6 +1252,9 @@ bool TSelecGrille::event(QEvent* AEvenement) {
     if ((FModele->Options & (olsHints | olsHintsCellules)) && cellule.Genre == TListeSelec::gcDonnee &&
         cellule.Colonne >= 0 && FModele->Contenu)
       FListe->Proteger(0, [&] { FModele->Contenu->GetHint(FListe, cellule.Colonne, texte, cellule.Ligne); });
+    // A column with a title shows it as the title cell's hint.
+    if (cellule.Genre == TListeSelec::gcTitresColonnes && cellule.Colonne >= 0 && FModele->Contenu)
+      FListe->Proteger(0, [&] { FModele->Contenu->GetTitreColonne(FListe, cellule.Colonne, texte); });
     if (texte.isEmpty())
       QToolTip::hideText();
     else

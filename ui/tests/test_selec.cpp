@@ -456,7 +456,9 @@ TEST(ListeSelec, FantomeDeSuppression) {
 class ContenuTri : public TContenuSelecSimple {
  public:
   std::vector<std::pair<int, int>> Tris;
+  std::vector<std::pair<int, int>> ClicsTitres;
   void SurChangementTri(TListeSelec*, int A1, int A2) override { Tris.emplace_back(A1, A2); }
+  void SurClicTitre(TListeSelec*, int ATitre, int AColonne) override { ClicsTitres.emplace_back(ATitre, AColonne); }
 };
 
 TEST(ListeSelec, TrisParNomsDeColonnes) {
@@ -480,6 +482,8 @@ TEST(ListeSelec, TrisParNomsDeColonnes) {
   // Unchanged columns: the provider is not told again.
   liste.Clic({TListeSelec::gcTitresColonnes, -1, 5}, false);
   EXPECT_EQ(contenu.Tris.size(), 2u);
+  // The provider hears every click on the column titles (title row 0).
+  EXPECT_EQ(contenu.ClicsTitres, (std::vector<std::pair<int, int>>{{0, 5}, {0, 5}}));
 }
 
 TEST(Selec, Placement) {
