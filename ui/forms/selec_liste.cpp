@@ -211,6 +211,10 @@ int TModeleSelec::HauteurTitre(int AIndex) const {
   return f > 0 ? int(std::floor(HauteurLigne * f)) : HauteurLigne;
 }
 
+int TModeleSelec::LigneDeTitre(int ANumero) const {
+  return (Options & olsCreation) ? -ANumero - 2 : -ANumero - 1;
+}
+
 int TModeleSelec::DebutDonnees() const {
   int h = HauteurEnteteListe;
   for (int i = 0; i < int(TaillesLignesTitre.size()); ++i) h += HauteurTitre(i) + LigneGrille;
@@ -776,9 +780,11 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
         }
         return;
       case gcGroupe:
+        if (coches && !c->AutoriserSelection(this, FModele.LigneDeTitre(ACellule.Ligne), false, ACellule.Colonne)) return;
         c->SurClicTitre(this, ACellule.Ligne, ACellule.Colonne);
         return;
       case gcTitresColonnes:
+        if (coches && !c->AutoriserSelection(this, FModele.LigneDeTitre(0), false, ACellule.Colonne)) return;
         if (coches && ACellule.Colonne == -1) {
           TypeEnsembleInteger lignes;
           if (c->CocherTout(this, FModele.EtatGlobalCourant, lignes)) {
@@ -1006,6 +1012,15 @@ void SelecDessinerIcone(QPainter& p, const QRect& ACellule, const QPixmap* AIcon
 
 }  // namespace
 
+void TSelecGrille::DessinerCocheTitre(QPainter& p, int ANumero, const QRect& ACellule) {
+  p.fillRect(ACellule, VersQColor(0xE5FFFE));
+  const int etat = FModele->EtatGlobalCourant;
+  bool icone = true;
+  if (FModele->Contenu)
+    FListe->Proteger(0, [&] { icone = FModele->Contenu->DessinerCoche(FListe, FModele->LigneDeTitre(ANumero), p, etat, ACellule); });
+  if (icone) SelecDessinerIcone(p, ACellule, FListe->IconeCoche(etat, true));
+}
+
 void TSelecGrille::paintEvent(QPaintEvent*) {
   QPainter p(this);
   TVmbsSkinData* skin = FListe->GetVmSkinData();
@@ -1026,7 +1041,7 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
     const int numero = FModele->NumeroTitre(i);
     p.fillRect(QRect(0, y, largeurUtile, h), fixe);
     p.fillRect(QRect(0, y + h, largeurUtile, ligneGrille), grille);
-    if (coches) SelecDessinerIcone(p, RectangleColonne(-1, y, h), FListe->IconeCoche(FModele->EtatGlobalCourant, true));
+    if (coches) DessinerCocheTitre(p, numero, RectangleColonne(-1, y, h));
     for (int col : FModele->RangsColonnes) {
       const QRect r = RectangleColonne(col, y, h);
       QFont f = police;
@@ -1057,7 +1072,7 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
     p.drawText(RectangleColonne(col, y, hTitres).adjusted(2, 0, -2, 0), int(Qt::AlignHCenter | Qt::AlignVCenter),
                titre);
   }
-  if (coches) SelecDessinerIcone(p, RectangleColonne(-1, y, hTitres), FListe->IconeCoche(FModele->EtatGlobalCourant, true));
+  if (coches) DessinerCocheTitre(p, 0, RectangleColonne(-1, y, hTitres));
   y += FModele->HauteurEnteteListe;
   if (o & olsCreation) {
     const QRect rangee(0, y, largeurUtile, FModele->HauteurLigne);

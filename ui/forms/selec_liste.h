@@ -207,6 +207,9 @@ class TModeleSelec {
   // column-title row is number 0, the title rows above it count up from it).
   int HauteurTitre(int AIndex) const;
   int NumeroTitre(int AIndex) const { return int(TaillesLignesTitre.size()) - AIndex; }
+  // The row a title row stands for in the provider's calls that take a row (negative: below the
+  // creation row's -1 when there is one).
+  int LigneDeTitre(int ANumero) const;
   // Where the element rows start in the list (title rows, column titles, creation row).
   int DebutDonnees() const;
   bool EstAfficheeColonne(int AColonne) const;
@@ -376,6 +379,7 @@ class TSelecGrille : public QWidget {
  private:
   int LargeurColonne(int AIndex) const;
   int ColonneEn(int X) const;
+  void DessinerCocheTitre(QPainter& p, int ANumero, const QRect& ACellule);
   TListeSelec* FListe;
   TModeleSelec* FModele;
   TVmbsSkinScrollBar* FBarre;

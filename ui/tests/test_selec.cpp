@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -484,6 +485,51 @@ TEST(ListeSelec, TrisParNomsDeColonnes) {
   EXPECT_EQ(contenu.Tris.size(), 2u);
   // The provider hears every click on the column titles (title row 0).
   EXPECT_EQ(contenu.ClicsTitres, (std::vector<std::pair<int, int>>{{0, 5}, {0, 5}}));
+}
+
+// Records what the title rows ask of the provider.
+class ContenuTitres : public TContenuSelecSimple {
+ public:
+  std::vector<int> Autorisations;
+  std::vector<int> CochesTitres;
+  int CocherToutAppels = 0;
+  bool Refuser = false;
+  bool AutoriserSelection(TListeSelec*, int ALigne, bool, int) override {
+    Autorisations.push_back(ALigne);
+    return !Refuser;
+  }
+  bool CocherTout(TListeSelec*, int, TypeEnsembleInteger& ALignes) override {
+    ++CocherToutAppels;
+    ALignes = TypeEnsembleInteger{0};
+    return true;
+  }
+  bool DessinerCoche(TListeSelec*, int ALigne, QPainter&, int, const QRect&) override {
+    if (ALigne < 0) CochesTitres.push_back(ALigne);
+    return true;
+  }
+};
+
+TEST(ListeSelec, CochesDesRangeesDeTitre) {
+  TListeSelec liste;
+  ContenuTitres contenu;
+  liste.Modele().TaillesLignesTitre = {1};
+  liste.Initialiser(&contenu, 3, 200, olsCoches | olsCreation);
+  // With the creation row (-1), the column-title row stands for -2 and the title row above it -3.
+  liste.Clic({TListeSelec::gcTitresColonnes, -1, -1}, false);
+  EXPECT_EQ(contenu.Autorisations, std::vector<int>{-2});
+  EXPECT_EQ(contenu.CocherToutAppels, 1);
+  EXPECT_EQ(Elements(liste.GetSelection()), std::vector<int>{0});
+  contenu.Refuser = true;
+  liste.Clic({TListeSelec::gcTitresColonnes, -1, -1}, false);
+  liste.Clic({TListeSelec::gcGroupe, 1, 0}, false);
+  EXPECT_EQ(contenu.Autorisations, (std::vector<int>{-2, -2, -3}));
+  EXPECT_EQ(contenu.CocherToutAppels, 1);
+  liste.show();
+  liste.Grille()->grab();
+  std::sort(contenu.CochesTitres.begin(), contenu.CochesTitres.end());
+  contenu.CochesTitres.erase(std::unique(contenu.CochesTitres.begin(), contenu.CochesTitres.end()),
+                             contenu.CochesTitres.end());
+  EXPECT_EQ(contenu.CochesTitres, (std::vector<int>{-3, -2}));
 }
 
 TEST(Selec, Placement) {
