@@ -293,6 +293,37 @@ def coche_verte():
     img.ligne(2, 8, 5, 11, SOMBRE)
     img.ligne(5, 11, 10, 4, SOMBRE)
     return img
+
+GRIS_COCHE, GRIS_COCHE_SOMBRE = (0xA0, 0xA0, 0xA0), (0x70, 0x70, 0x70)
+
+
+def coches_liste_selec():
+    """The other check pictures of the pick lists, 13 x 13 on magenta, the tick drawn as in
+    "COCHEVERTE": on the title rows a white box framed in the set's middle colour, empty, with a
+    grey tick or with the green one; on the element rows a grey tick alone."""
+    def coche(img, clair, sombre):
+        for d in range(3):
+            img.ligne(2, 6 + d, 5, 9 + d, clair)
+            img.ligne(5, 9 + d, 10, 2 + d, clair)
+        img.ligne(2, 8, 5, 11, sombre)
+        img.ligne(5, 11, 10, 4, sombre)
+
+    def boite():
+        img = Image(13, 13)
+        img.rect(0, 0, 13, 13, BLANC)
+        img.cadre(0, 0, 13, 13, MOYEN2)
+        return img
+    vide = boite()
+    grise_cadre = boite()
+    coche(grise_cadre, GRIS_COCHE, GRIS_COCHE_SOMBRE)
+    verte_cadre = boite()
+    coche(verte_cadre, FONCEE, SOMBRE)
+    grise = Image(13, 13)
+    coche(grise, GRIS_COCHE, GRIS_COCHE_SOMBRE)
+    return {"COCHEVERTEAVECCADRE": verte_cadre, "CocheGrise": grise, "CocheGriseAvecCadre": grise_cadre,
+            "CocheVideAvecCadre": vide}
+
+
 def images_attente():
     """The indeterminate gauge's block picture and the wait windows' logo (PNG)."""
     jauge = Image(12, 12)
@@ -349,6 +380,8 @@ def main():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
     for nom, img in images_creation_liste().items():
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in coches_liste_selec().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
