@@ -1,0 +1,9 @@
+#include "module_import_fenetres.h"
+
+#include "fenetres_import_commun.h"
+#include "fiche_import_ascii.h"
+
+void EnregistrerModuleImportFenetres() {
+  DeclarerChainesFenetresImport();
+  DeclarerChainesFicheImportAscii();
+}
