@@ -437,7 +437,7 @@ bool TFrameImportSelectionChamps::eventFilter(QObject* AObjet, QEvent* AEvenemen
 // ---- the column choice
 
 TFicheImportSelectionChamps::TFicheImportSelectionChamps(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
-  FCoche = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("CocheVerte"));
+  FCoche = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("COCHEVERTE"));
   FToutCoche = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("CocheVerteAvecCadre"));
   FAucunCoche = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("CocheVideAvecCadre"));
   FPartielCoche = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("CocheGriseAvecCadre"));

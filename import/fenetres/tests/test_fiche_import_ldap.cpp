@@ -1,0 +1,268 @@
+// The directory import window on the offscreen platform, end to end against a real slapd on
+// loopback (started by the fixture) and a real user base: an anonymous connection fills the class
+// combo, a class offers its attributes, the column choice keeps five of them, the field menu maps
+// them, the preview shows the directory's entries with their complaints, the import creates the
+// users with a report that counts the entry it could not take, and the users screen is refreshed
+// once. Also: the window's pure rules, a connection that fails, and clicks made while the
+// directory is waited for.
+
+#include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
+#include "../../tests/slapd_essai.h"
+#include "autorisation_utilisateur_actif.h"
+#include "case_a_cocher.h"
+#include "controles_pack.h"
+#include "dictionnaire_extensions.h"
+#include "fenetres_import_commun.h"
+#include "fiche_import_ldap.h"
+#include "gestion_skin.h"
+#include "import_utilisateurs.h"
+#include "menu_popup.h"
+#include "pile_gestion_message_simple.h"
+#include "selection_champs.h"
+#include "services_interface_utilisateur.h"
+#include "source_ldap.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keeps each box's title and text; answers as nobody would (No to a question).
+class MessagesTitresEssai : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  MessagesTitresEssai() : TObjetInterfacable(true) {}
+  QStringList Boites;
+  int32_t AfficherMessage(bool, const QString& AMessage, const QString& ATitre, uint8_t AType, uint8_t ABoutons, QObject*, bool,
+                          bool) override {
+    Boites << ATitre + QStringLiteral(" | ") + AMessage;
+    return ReponseSansInterface(AType, ABoutons);
+  }
+  void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, int32_t, uint8_t, uint8_t, bool) override {
+    Boites << ATitre + QStringLiteral(" | ") + AMessage;
+  }
+  bool GetValeur() override { return false; }
+
+ protected:
+  ~MessagesTitresEssai() override = default;
+};
+
+struct EcranLDAPEssai : IActualisable {
+  int Actualisations = 0;
+  void Actualiser() override { ++Actualisations; }
+};
+
+void CapturerFenetreLDAP(QWidget* AFenetre, const char* ANom) {
+  const QString dossier = QStringLiteral(ORB_BINARY_DIR "/import/fenetres/captures");
+  QDir().mkpath(dossier);
+  AFenetre->grab().save(dossier + u'/' + QString::fromLatin1(ANom) + QStringLiteral(".png"));
+}
+
+TEST(FicheImportLDAPRegles, URLFilterAndShownClass) {
+  const std::pair<const char*, const char*> urls[] = {
+      {"", ""}, {"Serveur", "LDAP://Serveur/"}, {"ldap://Serveur", "LDAP://Serveur/"}, {"LDAP://Serveur/", "LDAP://Serveur/"},
+      {"srv:1389", "LDAP://srv:1389/"}};
+  for (const auto& [entree, attendu] : urls) EXPECT_EQ(NormaliserURLLDAP(QString::fromUtf8(entree)), QString::fromUtf8(attendu)) << entree;
+  EXPECT_EQ(FiltreRequeteLDAP(QString()), QStringLiteral("(objectclass=*)"));
+  EXPECT_EQ(FiltreRequeteLDAP(QStringLiteral("uid=x")), QStringLiteral("(&(objectclass=*)(uid=x))"));
+  // Outer parentheses typed by the user are doubled (the directory refuses the filter).
+  EXPECT_EQ(FiltreRequeteLDAP(QStringLiteral("(uid=x)")), QStringLiteral("(&(objectclass=*)((uid=x)))"));
+  const QStringList classes{"inetOrgPerson", "organization", "posixAccount"};
+  EXPECT_EQ(ClasseAfficheeLDAP(classes, {}), 1);
+  EXPECT_EQ(ClasseAfficheeLDAP({}, {}), 0);
+  EXPECT_EQ(ClasseAfficheeLDAP(classes, {"posixAccount"}), 3);
+  EXPECT_EQ(ClasseAfficheeLDAP(classes, {"inconnue"}), 0);
+  EXPECT_EQ(ClasseAfficheeLDAP(classes, {"inetOrgPerson", "posixAccount"}), 0);
+}
+
+class FicheImportLDAP : public EnvironnementBaseControleur {
+ public:
+  static void SetUpTestSuite() {
+    if (!QFile::exists(QStringLiteral("/usr/sbin/slapd"))) return;
+    FServeur = new SlapdEssai;
+    if (!FServeur->Demarrer(false, 0, FErreur)) return;
+  }
+  static void TearDownTestSuite() {
+    delete FServeur;
+    FServeur = nullptr;
+  }
+  void SetUp() override {
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(B->GetTableUtilisateur()));
+    FMessages = TRef<IGestionMessageSimple>(Creer<MessagesTitresEssai>());
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID,
+        TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(FMessages.get()))));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  }
+  void TearDown() override {
+    DefinirObservateurFichesImport(nullptr);
+    TFrameImportSelectionChamps::DefinirObservateurChoixColonnes(nullptr);
+    DefinirExecuterAvecAttente(nullptr);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    FActeur.reset();
+    EnvironnementBaseControleur::TearDown();
+  }
+  bool ServeurPret() {
+    if (FServeur != nullptr && FErreur.isEmpty()) return true;
+    if (qEnvironmentVariableIsSet("REQUIRE_SLAPD")) ADD_FAILURE() << "slapd absent " << FErreur.toStdString();
+    return false;
+  }
+  const QStringList& Boites() const { return static_cast<MessagesTitresEssai*>(FMessages.get())->Boites; }
+  uint32_t ParLogin(const char* ALogin) {
+    return B->GetTableUtilisateur()->RechercherParLogin(QStringView(QString::fromUtf8(ALogin)));
+  }
+  static void Saisir(QDialog* AFiche, const char* ANom, const QString& ATexte) {
+    AFiche->findChild<QLineEdit*>(QString::fromLatin1(ANom))->setText(ATexte);
+  }
+  static bool Associer(TFrameImportSelectionChamps* AGrille, const char* AColonne, const QString& ALibelle) {
+    const int colonne = int(AGrille->Modele().Colonnes().indexOf(QString::fromLatin1(AColonne)));
+    if (colonne < 0) return false;
+    AGrille->PreparerMenuChamps(colonne);
+    for (QAction* a : AGrille->MenuChamps()->actions()) {
+      if (a->text().trimmed() != ALibelle) continue;
+      AGrille->ChoisirElementMenu(a);
+      return true;
+    }
+    return false;
+  }
+
+  static inline SlapdEssai* FServeur = nullptr;
+  static inline QString FErreur;
+  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
+  TRef<IGestionMessageSimple> FMessages;
+  EcranLDAPEssai FEcran;
+};
+
+TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  QStringList combo, colonnes, apercu, indication;
+  QString rapport;
+  bool importerAvant = true, importerApres = false;
+  int actualisationsApresImport = -1;
+  int lignesApercu = -1;
+  TFrameImportSelectionChamps::DefinirObservateurChoixColonnes([&](TFicheImportSelectionChamps* AChoix) {
+    // Untick everything through the header, then tick the five attributes wanted.
+    if (AChoix->Modele().ToutCoche()) AChoix->CliquerCoche(0);
+    AChoix->CliquerCoche(0);
+    AChoix->CliquerCoche(0);
+    EXPECT_TRUE(AChoix->Modele().AucunCoche());
+    for (size_t i = 0; i < AChoix->Modele().Lignes().size(); ++i) {
+      const TypeChampAffiche& l = AChoix->Modele().Lignes()[i];
+      if (!l.EstGroupe && QStringList{"uid", "sn", "givenName", "mail", "telephoneNumber"}.contains(l.Nom))
+        AChoix->CliquerCoche(int(i) + 1);
+    }
+    EXPECT_EQ(AChoix->Modele().ImageEntete(), QStringLiteral("CocheGriseAvecCadre"));
+    CapturerFenetreLDAP(AChoix, "fiche_import_selection_champs");
+    AChoix->Valider();
+  });
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportUtilisateurOb*>(AFiche);
+    importerAvant = AFiche->findChild<QWidget*>(QStringLiteral("BtnImporter"))->isEnabled();
+    Saisir(AFiche, "EditURL", QStringLiteral("127.0.0.1:%1").arg(FServeur->Port));
+    Saisir(AFiche, "EditRacine", BaseLDAPEssai);
+    ASSERT_TRUE(AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("CBAnonyme"))->Checked());
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnConnexion"))->click();
+    auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
+    for (int i = 0; i < classes->count(); ++i) combo << classes->itemText(i);
+    classes->setCurrentIndex(classes->findText(QStringLiteral("inetOrgPerson")));
+    fiche->CBObjectClassChange();
+    // The chosen classes only choose the offered attributes: the filter chooses the entries.
+    Saisir(AFiche, "EditFiltre", QStringLiteral("uid=*"));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
+    TFrameImportSelectionChamps* grille = fiche->Grille();
+    grille->ChoisirColonnes();
+    colonnes = grille->Modele().Colonnes();
+    ASSERT_TRUE(Associer(grille, "uid", QStringLiteral("Identifiant de connexion")));
+    ASSERT_TRUE(Associer(grille, "sn", QStringLiteral("Nom d'utilisateur")));
+    ASSERT_TRUE(Associer(grille, "givenName", QStringLiteral("Prénom")));
+    ASSERT_TRUE(Associer(grille, "mail", QStringLiteral("Adresse EMail")));
+    ASSERT_TRUE(Associer(grille, "telephoneNumber", QStringLiteral("Téléphone fixe")));
+    importerApres = AFiche->findChild<QWidget*>(QStringLiteral("BtnImporter"))->isEnabled();
+    lignesApercu = grille->Modele().NbLignes();
+    const int uid = int(grille->Modele().Colonnes().indexOf(QStringLiteral("uid")));
+    const int tel = int(grille->Modele().Colonnes().indexOf(QStringLiteral("telephoneNumber")));
+    for (int row = 1; row <= lignesApercu; ++row) {
+      apercu << grille->Modele().TexteCellule(uid, row);
+      indication << grille->Modele().Indication(tel, row);
+    }
+    CapturerFenetreLDAP(AFiche, "fiche_import_ldap");
+    EXPECT_EQ(ParLogin("MMARTIN"), 0u);  // the preview writes nothing
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    actualisationsApresImport = FEcran.Actualisations;
+    rapport = Boites().value(0);
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_FALSE(importerAvant);
+  EXPECT_EQ(combo, (QStringList{"-- Sélection multiple --", "dcObject", "inetOrgPerson", "organization", "organizationalUnit",
+                                "posixAccount", "testExtras"}));
+  EXPECT_EQ(colonnes.size(), 5);
+  for (const char* c : {"uid", "sn", "givenName", "mail", "telephoneNumber"}) EXPECT_TRUE(colonnes.contains(QString::fromLatin1(c))) << c;
+  EXPECT_TRUE(importerApres);
+  ASSERT_EQ(lignesApercu, 3);
+  apercu.sort();
+  EXPECT_EQ(apercu, (QStringList{"jdupont", "mmartin", "pdurand"}));
+  EXPECT_EQ(indication.filter(QStringLiteral("Ce champ sera modifié !")).size(), 1) << indication.join(u'|').toStdString();
+  EXPECT_EQ(actualisationsApresImport, 1);
+  // jdupont's telephone has blanks: without correction the entry cannot be taken, and the report
+  // says so instead of dropping it silently.
+  EXPECT_EQ(rapport, QStringLiteral("Rapport d'import | \r\n- 2 utilisateurs ont été ajoutés\r\n\r\nUne ligne n'a pas été "
+                                    "traitée correctement"));
+  EXPECT_NE(ParLogin("MMARTIN"), 0u);
+  EXPECT_NE(ParLogin("PDURAND"), 0u);
+  EXPECT_EQ(ParLogin("JDUPONT"), 0u);
+  // Leaving with "Fermer" (here: Cancel by the observer's end, which asks nothing).
+  EXPECT_EQ(FEcran.Actualisations, 1);
+}
+
+TEST_F(FicheImportLDAP, AFailedConnectionShowsItsMessageAsTheTitle) {
+  bool visualisation = true, importer = true;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    Saisir(AFiche, "EditURL", QString());
+    Saisir(AFiche, "EditRacine", BaseLDAPEssai);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnConnexion"))->click();
+    visualisation = AFiche->findChild<QWidget*>(QStringLiteral("PanelVisualisation"))->isEnabled();
+    importer = AFiche->findChild<QWidget*>(QStringLiteral("BtnImporter"))->isEnabled();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(Boites(), QStringList{QStringLiteral("Connexion impossible, vérifier les informations saisies. | ")});
+  EXPECT_FALSE(visualisation);
+  EXPECT_FALSE(importer);
+}
+
+TEST_F(FicheImportLDAP, ClicksMadeWhileTheDirectoryIsWaitedForAreDropped) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  QStringList attentes;
+  QList<bool> actives;
+  QDialog* fenetre = nullptr;
+  DefinirExecuterAvecAttente([&](const QString& ATexte, const std::function<void()>& ATache) {
+    attentes << ATexte;
+    actives << fenetre->isEnabled();
+    // A click on "Appliquer" arrives while the directory is busy.
+    QWidget* appliquer = fenetre->findChild<QWidget*>(QStringLiteral("BtnApply"));
+    const QPointF centre(appliquer->width() / 2.0, appliquer->height() / 2.0);
+    QCoreApplication::postEvent(appliquer, new QMouseEvent(QEvent::MouseButtonPress, centre, appliquer->mapToGlobal(centre),
+                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(appliquer, new QMouseEvent(QEvent::MouseButtonRelease, centre, appliquer->mapToGlobal(centre),
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    ATache();
+  });
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    fenetre = AFiche;
+    Saisir(AFiche, "EditURL", QStringLiteral("127.0.0.1:%1").arg(FServeur->Port));
+    Saisir(AFiche, "EditRacine", BaseLDAPEssai);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnConnexion"))->click();
+    QCoreApplication::processEvents();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(attentes, (QStringList{"Connexion au LDAP...", "Lecture des données du LDAP..."}));
+  EXPECT_EQ(actives, (QList<bool>{false, false}));
+}
+
+}  // namespace
