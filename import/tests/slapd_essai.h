@@ -47,7 +47,7 @@ class SlapdEssai {
     }
     if (ALimite > 0) conf += QStringLiteral("sizelimit %1\n").arg(ALimite);
     conf += QStringLiteral(
-                "database mdb\nmaxsize 10485760\nsuffix \"dc=example,dc=test\"\nrootdn \"cn=admin,dc=example,dc=test\"\n"
+                "database mdb\nmaxsize 104857600\nsuffix \"dc=example,dc=test\"\nrootdn \"cn=admin,dc=example,dc=test\"\n"
                 "rootpw secret\ndirectory %1/db\n"
                 "access to attrs=userPassword by self write by anonymous auth by * none\naccess to * by * read\n")
                 .arg(dir);
@@ -56,8 +56,8 @@ class SlapdEssai {
     f.close();
     QProcess slapadd;
     slapadd.start(QStringLiteral("/usr/sbin/slapadd"),
-                  {QStringLiteral("-f"), f.fileName(), QStringLiteral("-l"), ALdif.isEmpty() ? FichierDonneesLDAP("fixture.ldif") : ALdif});
-    if (!slapadd.waitForFinished(30000) || slapadd.exitCode() != 0)
+                  {QStringLiteral("-q"), QStringLiteral("-f"), f.fileName(), QStringLiteral("-l"), ALdif.isEmpty() ? FichierDonneesLDAP("fixture.ldif") : ALdif});
+    if (!slapadd.waitForFinished(300000) || slapadd.exitCode() != 0)
       return (AErreur = QStringLiteral("slapadd : ") + QString::fromLocal8Bit(slapadd.readAllStandardError())), false;
     for (int essai = 0; essai < 3; ++essai) {
       QTcpServer libre;

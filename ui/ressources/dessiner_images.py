@@ -295,6 +295,38 @@ def coche_verte():
     return img
 
 
+def images_import():
+    """The pictures of the import windows: the column choice's header checks ("CocheVerteAvecCadre"
+    all ticked, "CocheGriseAvecCadre" some, "CocheVideAvecCadre" none: a 13 x 13 framed box), the
+    key of the column-choice button ("ClefPourListe", 16 x 16) and the resize grip
+    ("RetaillageFenetre", 12 x 12 dots in the corner)."""
+    images = {}
+    for nom, teinte in (("CocheVerteAvecCadre", FONCEE), ("CocheGriseAvecCadre", (0x99, 0x99, 0x99)), ("CocheVideAvecCadre", None)):
+        img = Image(13, 13)
+        img.rect(0, 0, 13, 13, BLANC)
+        img.cadre(0, 0, 13, 13, SOMBRE)
+        if teinte is not None:
+            for d in range(2):
+                img.ligne(3, 6 + d, 5, 8 + d, teinte)
+                img.ligne(5, 8 + d, 9, 3 + d, teinte)
+        images[nom] = img
+    clef = Image(16, 16)
+    clef.disque(5, 6, 4, FONCEE)
+    clef.disque(5, 6, 1.5, MAGENTA)
+    clef.rect(8, 5, 15, 7, FONCEE)
+    clef.rect(11, 7, 13, 10, FONCEE)
+    clef.rect(13, 7, 15, 9, SOMBRE)
+    images["ClefPourListe"] = clef
+    grip = Image(12, 12)
+    for i in range(3):
+        for j in range(3 - i):
+            x, y = 9 - 4 * j, 9 - 4 * i
+            grip.rect(x, y, x + 2, y + 2, MOYEN2)
+            grip.point(x, y, LIGHT)
+    images["RetaillageFenetre"] = grip
+    return images
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -312,6 +344,8 @@ def main():
     for nom, img in images_controles().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
+    for nom, img in images_import().items():
+        img.ecrire(os.path.join(ICI, "img", "bmp", nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():
