@@ -265,4 +265,87 @@ TEST_F(FicheImportLDAP, ClicksMadeWhileTheDirectoryIsWaitedForAreDropped) {
   EXPECT_EQ(actives, (QList<bool>{false, false}));
 }
 
+// The product's window, noting the result each import passes on.
+class FicheImportLDAPResultats : public TFicheImportUtilisateurOb {
+ public:
+  using TFicheImportUtilisateurOb::TFicheImportUtilisateurOb;
+  QList<bool> Resultats;
+  void ApresImportResultat(bool AResultat) override { Resultats << AResultat; }
+};
+
+// Connects anonymously to the test server and chooses inetOrgPerson with the filter.
+void ConnecterEssai(QDialog* AFiche, quint16 APort, const QString& AFiltre) {
+  auto* fiche = static_cast<TFicheImportLDAP*>(AFiche);
+  AFiche->findChild<QLineEdit*>(QStringLiteral("EditURL"))->setText(QStringLiteral("127.0.0.1:%1").arg(APort));
+  AFiche->findChild<QLineEdit*>(QStringLiteral("EditRacine"))->setText(BaseLDAPEssai);
+  AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnConnexion"))->click();
+  auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
+  classes->setCurrentIndex(classes->findText(QStringLiteral("inetOrgPerson")));
+  fiche->CBObjectClassChange();
+  AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(AFiltre);
+  AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
+}
+
+TEST_F(FicheImportLDAP, AFailedImportIsShownAndReportedAsFailed) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  std::unique_ptr<FicheImportLDAPResultats> fiche(
+      static_cast<FicheImportLDAPResultats*>(ClasseFiche<FicheImportLDAPResultats>()(nullptr)));
+  fiche->SetEcran(&FEcran);
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=*"));
+    ASSERT_TRUE(Associer(fiche->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    // A filter typed with its parentheses: the directory refuses the doubled ones at import.
+    AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(QStringLiteral("(uid=*)"));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
+    EXPECT_EQ(Boites().value(0), QStringLiteral(" | Execution de la recherche interrompue."));
+    const qsizetype avant = Boites().size();
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    EXPECT_EQ(Boites().mid(avant), QStringList{QStringLiteral("Rapport d'import | Execution de la recherche interrompue.")});
+  });
+  ExecuterFicheImport(fiche.get());
+  EXPECT_EQ(fiche->Resultats, QList<bool>{false});
+  EXPECT_EQ(FEcran.Actualisations, 1);
+}
+
+TEST_F(FicheImportLDAP, WithTheCloseBoxTheSaveQuestionComesBeforeTheImport) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  int resultat = -1;
+  QStringList choixProposes;
+  TFicheImportLDAP::DefinirChoixClasses([&](const QStringList& AClasses, const QStringList&, const QRect&) {
+    choixProposes = AClasses;
+    return std::optional<QList<int>>();
+  });
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportLDAP*>(AFiche);
+    ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=mmartin"));
+    // "-- Sélection multiple --" then cancelling the choice changes nothing.
+    auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
+    classes->setCurrentIndex(0);
+    fiche->CBObjectClassChange();
+    EXPECT_EQ(fiche->ClassesChoisies(), QStringList{QStringLiteral("inetOrgPerson")});
+    EXPECT_EQ(classes->currentText(), QStringLiteral("inetOrgPerson"));
+    ASSERT_TRUE(Associer(fiche->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    ASSERT_TRUE(Associer(fiche->Grille(), "sn", QStringLiteral("Nom d'utilisateur")));
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("CheckBoxFermerImport"))->Click();
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    resultat = fiche->ResultatFermeture();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(choixProposes.size(), 6);
+  EXPECT_EQ(resultat, int(mrOk));
+  EXPECT_EQ(Boites(), (QStringList{QStringLiteral(" | Avant de quitter, voulez-vous enregistrer ce format d'import ?"),
+                                   QStringLiteral("Rapport d'import | \r\n- Un utilisateur a été ajouté")}));
+  EXPECT_NE(ParLogin("MMARTIN"), 0u);
+  TFicheImportLDAP::DefinirChoixClasses(nullptr);
+}
+
+TEST(FicheImportSelectionChampsPlacement, TheWindowStaysOnItsScreen) {
+  const QRect ecran(0, 0, 1024, 768);
+  const QSize fenetre(250, 397);
+  EXPECT_EQ(TFicheImportSelectionChamps::Placer(fenetre, QRect(100, 100, 20, 20), ecran), QPoint(100, 100));
+  EXPECT_EQ(TFicheImportSelectionChamps::Placer(fenetre, QRect(900, 500, 20, 20), ecran), QPoint(1024 - 250, 768 - 397));
+  EXPECT_EQ(TFicheImportSelectionChamps::Placer(fenetre, QRect(1100, 100, 20, 20), QRect(1024, 0, 800, 600)),
+            QPoint(1100, 100));
+}
+
 }  // namespace
