@@ -484,9 +484,18 @@ void TFicheImportLDAP::ActualiserVisualisation() {
     return;
   }
   auto* import = dynamic_cast<TImport*>(FVueBase->Table());
-  FGrille->InitialiserSourceAvecSelection(FVue.get(), FVueBase->ViewTable(), FSource.get(), import, travail.get(),
-                                          FReference.get());
+  // The grid may still hold the previous correspondence when the new preview fails: both stay
+  // alive until the next preview.
+  FTravailPrecedent = std::move(FTravail);
   FTravail = std::move(travail);
+  try {
+    FGrille->InitialiserSourceAvecSelection(FVue.get(), FVueBase->ViewTable(), FSource.get(), import, FTravail.get(),
+                                            FReference.get());
+  } catch (...) {
+    FGrille->Effacer();
+    FBtnImporter->setEnabled(false);
+    throw;
+  }
   FBtnImporter->setEnabled(FReference->NbChampsAssocies() > 0);
 }
 

@@ -158,6 +158,7 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
   std::unique_ptr<TViewImportSimulationLDAP> FVue;
   std::unique_ptr<TCorrespondanceImport> FReference;
   std::unique_ptr<TCorrespondanceImport> FTravail;
+  std::unique_ptr<TCorrespondanceImport> FTravailPrecedent;
   std::unique_ptr<TImportExportSauvegardeFormat> FFormat;
   std::unique_ptr<TSourceImportLDAP> FSource;
   QStringList FClasses;

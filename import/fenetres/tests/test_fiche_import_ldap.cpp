@@ -288,23 +288,48 @@ void ConnecterEssai(QDialog* AFiche, quint16 APort, const QString& AFiltre) {
 
 TEST_F(FicheImportLDAP, AFailedImportIsShownAndReportedAsFailed) {
   if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  // A server of this test's own, stopped between the preview and the import.
+  SlapdEssai serveur;
+  QString erreur;
+  ASSERT_TRUE(serveur.Demarrer(false, 0, erreur)) << erreur.toStdString();
   std::unique_ptr<FicheImportLDAPResultats> fiche(
       static_cast<FicheImportLDAPResultats*>(ClasseFiche<FicheImportLDAPResultats>()(nullptr)));
   fiche->SetEcran(&FEcran);
+  QString boite;
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
-    ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=*"));
+    ConnecterEssai(AFiche, serveur.Port, QStringLiteral("uid=*"));
     ASSERT_TRUE(Associer(fiche->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
-    // A filter typed with its parentheses: the directory refuses the doubled ones at import.
-    AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(QStringLiteral("(uid=*)"));
-    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
-    EXPECT_EQ(Boites().value(0), QStringLiteral(" | Execution de la recherche interrompue."));
-    const qsizetype avant = Boites().size();
+    ASSERT_TRUE(Associer(fiche->Grille(), "sn", QStringLiteral("Nom d'utilisateur")));
+    ASSERT_TRUE(Boites().isEmpty()) << Boites().join(u'/').toStdString();
+    serveur.Arreter();
     AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
-    EXPECT_EQ(Boites().mid(avant), QStringList{QStringLiteral("Rapport d'import | Execution de la recherche interrompue.")});
+    boite = Boites().value(0);
   });
   ExecuterFicheImport(fiche.get());
+  // The failure is shown (never a report of success) and passed on as a failure.
+  EXPECT_TRUE(boite.startsWith(QStringLiteral("Rapport d'import | "))) << boite.toStdString();
+  EXPECT_FALSE(boite.contains(QStringLiteral("ajout")));
+  EXPECT_GT(boite.size(), QStringLiteral("Rapport d'import | ").size());
   EXPECT_EQ(fiche->Resultats, QList<bool>{false});
   EXPECT_EQ(FEcran.Actualisations, 1);
+  EXPECT_EQ(ParLogin("MMARTIN"), 0u);
+}
+
+TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  bool importer = true;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=*"));
+    ASSERT_TRUE(Associer(static_cast<TFicheImportLDAP*>(AFiche)->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    // A filter typed with its parentheses: doubled, the directory refuses it.
+    AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(QStringLiteral("(uid=*)"));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
+    importer = AFiche->findChild<QWidget*>(QStringLiteral("BtnImporter"))->isEnabled();
+    AFiche->grab();  // the emptied grid paints
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(Boites().value(0), QStringLiteral(" | Execution de la recherche interrompue."));
+  EXPECT_FALSE(importer);
 }
 
 TEST_F(FicheImportLDAP, WithTheCloseBoxTheSaveQuestionComesBeforeTheImport) {
