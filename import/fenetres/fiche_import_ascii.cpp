@@ -188,7 +188,6 @@ void TFicheImportAsciiUtilisateurOb::Initialiser() {
 
   const QRect client = RectangleClient();
   resize(width() - client.width() + 774, height() - client.height() + 480);
-  setMinimumSize(FLabelTitreTypeDonnees->width() + 600, 400);
   Disposer();
 }
 
@@ -240,6 +239,14 @@ void TFicheImportAsciiUtilisateurOb::Disposer() {
   FImageResizeBox->move(c.width() - FImageResizeBox->width(), c.height() - FImageResizeBox->height());
   const int yGrille = FLabelTitreVisualisation->y() + FLabelTitreVisualisation->height() + 6;
   FPanelFondVisualisation->setGeometry(8, yGrille, c.width() - 16, std::max(0, bas->y() - yGrille - 4));
+  // The smallest size keeps the data type and the format row whole, and 160 pixels of grid.
+  const int largeurType = FCBChoixDonnees->x() + FCBChoixDonnees->width();
+  const int largeurFormat = 30 + FLabelLibelleNomFormat->width() + 5 + FLabelNomFormat->width() + 10 +
+                            FBtnLoadFormat->width() + 5 + FBtnSaveFormat->width() + 8;
+  const int bords = width() - c.width();
+  const int hauteurVisualisation = FLabelTitreVisualisation->height() + 8;
+  setMinimumSize(largeurType + largeurFormat + bords + 25,
+                 bas->height() + FPanelHaut->height() + hauteurVisualisation + 160 + (height() - c.height()));
 }
 
 void TFicheImportAsciiUtilisateurOb::AjusterHauteurs() {

@@ -269,7 +269,6 @@ void TFicheImportLDAP::Initialiser() {
   DesactiverVisualisation();
   const QRect client = RectangleClient();
   resize(width() - client.width() + 792, height() - client.height() + 510);
-  setMinimumSize(600, 400);
   Disposer();
 }
 
@@ -328,6 +327,10 @@ void TFicheImportLDAP::Disposer() {
   FCBToutVisualiser->move(std::max(FCBToutVisualiser->x(), appliquer->x() + appliquer->width() + 5), ImportLDAPHauteurLigne + 7);
   FPanelFondVisualisation->setGeometry(8, hautVisu->height(), c.width() - 16,
                                        std::max(0, FPanelVisualisation->height() - hautVisu->height() - 2));
+  // The smallest size keeps the data type and the format row whole, and 100 pixels of grid.
+  const int largeurHaut = FLabelNomFormat->x() + FLabelNomFormat->width() + 10 + 85 + 88;
+  setMinimumSize(largeurHaut + (width() - c.width()) + 25,
+                 boutons->height() + haut->height() + hautVisu->height() + 100 + (height() - c.height()));
 }
 
 void TFicheImportLDAP::resizeEvent(QResizeEvent* AEvenement) {

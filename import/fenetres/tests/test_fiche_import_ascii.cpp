@@ -189,6 +189,43 @@ TEST_F(FicheImportAscii, SeparatorAndHeaderOptionsShownFromTheView) {
     }
   }
   EXPECT_FALSE(fiche->FormatModifie());
+  // The smallest size the window accepts is within the size it opens at.
+  EXPECT_LE(fiche->minimumWidth(), fiche->width());
+  EXPECT_LE(fiche->minimumHeight(), fiche->height());
+}
+
+TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
+  const QString autre = FDossier.filePath(QStringLiteral("autre.xml"));
+  QFile f(autre);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<?xml version=\"1.0\"?><IMPORT/>");
+  f.close();
+  const QString propre = FDossier.filePath(QStringLiteral("propre.xml"));
+  FDialogues->Reponses << FFichier << propre << propre << autre;
+  QStringList vus;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    auto* enregistrer = AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnSaveFormat"));
+    enregistrer->click();  // a new file: nothing asked
+    vus << QString::number(Messages().size()) << fiche->FichierFormat();
+    enregistrer->click();  // the current format's own name: nothing asked
+    vus << QString::number(Messages().size());
+    enregistrer->click();  // another existing format: asked, answered No, nothing written
+    vus << QString::number(Messages().size()) << fiche->FichierFormat();
+    AFiche->reject();  // the title band's close: no question
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(vus, (QStringList{"0", propre, "0", "1", propre}));
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Voulez-vous vraiment remplacer ce fichier par le nouveau format ?")});
+  ASSERT_EQ(FDialogues->Demandes.size(), 4u);
+  EXPECT_EQ(FDialogues->Demandes[1].Filtre, QStringLiteral("Fichiers de format d'import (*.xml)|*.xml"));
+  EXPECT_EQ(FDialogues->Demandes[1].ExtensionParDefaut, QStringLiteral("xml"));
+  EXPECT_TRUE(QFile::exists(propre));
+  QFile lu(autre);
+  ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lu.readAll(), QByteArray("<?xml version=\"1.0\"?><IMPORT/>"));
+  // The format used last is remembered for the next window.
+  EXPECT_EQ(LireValeurSession(QStringLiteral("Format Import")), propre);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fenetres_import_commun.h"
 #include "fiche_import_ldap.h"
 #include "gestion_skin.h"
+#include "liste_peinture.h"
 #include "import_utilisateurs.h"
 #include "menu_popup.h"
 #include "pile_gestion_message_simple.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -320,7 +322,21 @@ TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
   bool importer = true;
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
     ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=*"));
-    ASSERT_TRUE(Associer(static_cast<TFicheImportLDAP*>(AFiche)->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    TFrameImportSelectionChamps* grille = static_cast<TFicheImportLDAP*>(AFiche)->Grille();
+    ASSERT_TRUE(Associer(grille, "uid", QStringLiteral("Identifiant de connexion")));
+    EXPECT_LE(AFiche->minimumWidth(), AFiche->width());
+    EXPECT_LE(AFiche->minimumHeight(), AFiche->height());
+    // The keyboard selects the second column and Delete removes it from the source's columns.
+    const QStringList avant = grille->Modele().Colonnes();
+    QKeyEvent droite(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(grille->Liste(), &droite);
+    QCoreApplication::sendEvent(grille->Liste(), &droite);
+    QKeyEvent supprimer(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(grille->Liste(), &supprimer);
+    QStringList attendu = avant;
+    attendu.removeAt(1);
+    EXPECT_EQ(grille->Modele().Colonnes(), attendu);
+    EXPECT_TRUE(static_cast<TFicheImportLDAP*>(AFiche)->FormatModifie());
     // A filter typed with its parentheses: doubled, the directory refuses it.
     AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(QStringLiteral("(uid=*)"));
     AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
