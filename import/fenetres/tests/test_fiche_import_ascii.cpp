@@ -14,6 +14,7 @@
 #include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
+#include "liste_peinture.h"
 #include "menu_popup.h"
 #include "selection_champs.h"
 
@@ -127,7 +128,13 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
     ASSERT_EQ(grille->Modele().NbLignes(), 3);
     EXPECT_EQ(grille->Modele().TexteEntete(0, 0), QStringLiteral("Champ ignoré"));
     for (int row = 1; row <= 3; ++row) apercu << grille->Modele().TexteCellule(2, row);
+    // A column without field takes the grid's inactive background, a mapped one the cells' own.
+    TKrVStringList* liste = grille->Liste();
+    const QRect cellule = liste->Liste.CellRect(0, liste->Liste.FixedRows());
+    const QPoint fond(cellule.right() - 3, cellule.bottom() - 3);
+    EXPECT_EQ(liste->viewport()->grab().toImage().pixelColor(fond), VersQColor(liste->Peinture.FixedColor));
     ASSERT_TRUE(Associer(grille, 0, QStringLiteral("Nom d'utilisateur")));
+    EXPECT_EQ(liste->viewport()->grab().toImage().pixelColor(fond), VersQColor(liste->Peinture.Color));
     ASSERT_TRUE(Associer(grille, 1, QStringLiteral("Prénom")));
     ASSERT_TRUE(Associer(grille, 2, QStringLiteral("Identifiant de connexion")));
     EXPECT_TRUE(fiche->FormatModifie());
