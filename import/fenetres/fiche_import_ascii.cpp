@@ -243,10 +243,11 @@ void TFicheImportAsciiUtilisateurOb::Disposer() {
   const int largeurType = FCBChoixDonnees->x() + FCBChoixDonnees->width();
   const int largeurFormat = 30 + FLabelLibelleNomFormat->width() + 5 + FLabelNomFormat->width() + 10 +
                             FBtnLoadFormat->width() + 5 + FBtnSaveFormat->width() + 8;
-  const int bords = width() - c.width();
+  const QRect client = RectangleClient();
+  const int bords = width() - client.width();
   const int hauteurVisualisation = FLabelTitreVisualisation->height() + 8;
   setMinimumSize(largeurType + largeurFormat + bords + 25,
-                 bas->height() + FPanelHaut->height() + hauteurVisualisation + 160 + (height() - c.height()));
+                 bas->height() + FPanelHaut->height() + hauteurVisualisation + 160 + (height() - client.height()));
 }
 
 void TFicheImportAsciiUtilisateurOb::AjusterHauteurs() {

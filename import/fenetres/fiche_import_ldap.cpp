@@ -329,8 +329,9 @@ void TFicheImportLDAP::Disposer() {
                                        std::max(0, FPanelVisualisation->height() - hautVisu->height() - 2));
   // The smallest size keeps the data type and the format row whole, and 100 pixels of grid.
   const int largeurHaut = FLabelNomFormat->x() + FLabelNomFormat->width() + 10 + 85 + 88;
-  setMinimumSize(largeurHaut + (width() - c.width()) + 25,
-                 boutons->height() + haut->height() + hautVisu->height() + 100 + (height() - c.height()));
+  const QRect client = RectangleClient();
+  setMinimumSize(largeurHaut + (width() - client.width()) + 25,
+                 boutons->height() + haut->height() + hautVisu->height() + 100 + (height() - client.height()));
 }
 
 void TFicheImportLDAP::resizeEvent(QResizeEvent* AEvenement) {

@@ -120,6 +120,7 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
     auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
     nomFormat = AFiche->findChild<QLabel*>(QStringLiteral("LabelNomFormat"))->text();
+    EXPECT_EQ(fiche->RectangleClient().size(), QSize(774, 480));
     TFrameImportSelectionChamps* grille = fiche->Grille();
     ASSERT_NE(grille, nullptr);
     AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();

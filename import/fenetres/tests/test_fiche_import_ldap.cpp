@@ -167,6 +167,7 @@ TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
     auto* fiche = static_cast<TFicheImportUtilisateurOb*>(AFiche);
     importerAvant = AFiche->findChild<QWidget*>(QStringLiteral("BtnImporter"))->isEnabled();
+    EXPECT_EQ(fiche->RectangleClient().size(), QSize(792, 510));
     Saisir(AFiche, "EditURL", QStringLiteral("127.0.0.1:%1").arg(FServeur->Port));
     Saisir(AFiche, "EditRacine", BaseLDAPEssai);
     ASSERT_TRUE(AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("CBAnonyme"))->Checked());
