@@ -163,6 +163,34 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
   EXPECT_EQ(noir.Prenom, QStringLiteral("Zoé"));
 }
 
+TEST_F(FicheImportAscii, AnImportThatRaisesStillRefreshesAndCloses) {
+  FDialogues->Reponses << FFichier;
+  int resultat = -1;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+    ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+    ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+    auto* fermer = AFiche->findChild<TVmCustomCheckBox*>(QStringLiteral("CheckBoxFermerImport"));
+    if (!fermer->Checked()) fermer->Click();
+    // No user base any more: the importer raises.
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
+                                                       TRef<IInterface>(FGestion.get()));
+    resultat = fiche->ResultatFermeture();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(FEcran.Actualisations, 1);
+  EXPECT_EQ(resultat, int(mrOk));
+  // The failure is shown, no report.
+  ASSERT_FALSE(Messages().isEmpty());
+  EXPECT_FALSE(Messages().first().contains(QStringLiteral("ajout")));
+  EXPECT_FALSE(Messages().first().isEmpty());
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+}
+
 TEST_F(FicheImportAscii, ImportWithoutAFileSaysSoAndReadsNothing) {
   std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche(
       static_cast<TFicheImportAsciiUtilisateurOb*>(ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr)));
