@@ -230,6 +230,24 @@ TEST_F(FicheImportAscii, SeparatorAndHeaderOptionsShownFromTheView) {
   EXPECT_LE(fiche->minimumHeight(), fiche->height());
 }
 
+TEST_F(FicheImportAscii, TheWindowsComponentsByName) {
+  std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche(
+      static_cast<TFicheImportAsciiUtilisateurOb*>(ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr)));
+  fiche->PreparerFenetre();
+  for (const char* nom : {"PanelHaut", "PanelH2", "PanelHB", "LabelTitreTypeDonneesImport", "CBChoixDonnees",
+                          "LabelLibelleNomFormat", "LabelNomFormat", "BtnLoadFormat", "BtnSaveFormat", "LabelTitreFichierAImporter",
+                          "BtnChangerSource", "LabelNomFichier", "LabelSeparateurChamp", "SelTab", "SelPointVirgule", "SelEspace",
+                          "SelVirgule", "SelAutre", "EditAutre", "GroupBoxOptionsImport", "CBChampsPremiereLigne",
+                          "ComboLignesIgnorees", "LabelFinLignesIgnorees", "LabelTitreVisualisation", "CBToutVisualiser",
+                          "PanelFondVisualisation", "CheckBoxFermerImport", "BtnFermer", "BtnImporter", "ImageResizeBox",
+                          "AffListe", "PopupChoixColonne", "LabelChampsObligatoires", "LabelMessageErreur"})
+    EXPECT_NE(fiche->findChild<QObject*>(QString::fromLatin1(nom)), nullptr) << nom;
+  const std::pair<const char*, int> tags[] = {{"SelTab", 9}, {"SelPointVirgule", 59}, {"SelEspace", 32}, {"SelVirgule", 44}, {"SelAutre", 0}};
+  for (const auto& [nom, tag] : tags) EXPECT_EQ(fiche->findChild<QObject*>(QString::fromLatin1(nom))->property("Tag").toInt(), tag);
+  EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditAutre"))->maxLength(), 1);
+  EXPECT_EQ(fiche->Caption(), QStringLiteral("Import de données"));
+}
+
 TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
   const QString autre = FDossier.filePath(QStringLiteral("autre.xml"));
   QFile f(autre);

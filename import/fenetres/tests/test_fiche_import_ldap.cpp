@@ -224,6 +224,21 @@ TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
   EXPECT_EQ(FEcran.Actualisations, 1);
 }
 
+TEST_F(FicheImportLDAP, TheWindowsComponentsByName) {
+  std::unique_ptr<TFicheImportUtilisateurOb> fiche(
+      static_cast<TFicheImportUtilisateurOb*>(ClasseFiche<TFicheImportUtilisateurOb>()(nullptr)));
+  for (const char* nom : {"LabelTypeDonnees", "CBChoixDonnees", "LabelLibelleNomFormat", "LabelNomFormat", "BtnLoadFormat",
+                          "BtnSaveFormat", "LabelTitreConnexion", "LabelURL", "EditURL", "LabelRacine", "EditRacine", "LabelLogin",
+                          "EditLogin", "LabelPwd", "EditPwd", "CBAnonyme", "CBMemoriserMdp", "BtnConnexion",
+                          "LabelTitreVisualisation", "LabelObjet", "CBObjectClass", "LabelFiltre", "EditFiltre", "BtnApply",
+                          "CBToutVisualiser", "PanelVisualisation", "PanelFondVisualisation", "CheckBoxFermerImport", "BtnFermer",
+                          "BtnImporter", "ImageResizeBox", "BtnChoixColonnes"})
+    EXPECT_NE(fiche->findChild<QObject*>(QString::fromLatin1(nom)), nullptr) << nom;
+  EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditPwd"))->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(fiche->Caption(), QStringLiteral("Import de données depuis un LDAP"));
+  EXPECT_EQ(fiche->findChild<QComboBox*>(QStringLiteral("CBChoixDonnees"))->itemText(0), QStringLiteral("Utilisateurs"));
+}
+
 TEST_F(FicheImportLDAP, AFailedConnectionShowsItsMessageAsTheTitle) {
   bool visualisation = true, importer = true;
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
