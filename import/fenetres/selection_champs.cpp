@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -406,6 +407,16 @@ bool TFrameImportSelectionChamps::eventFilter(QObject* AObjet, QEvent* AEvenemen
     setGeometry(parentWidget()->rect());
   } else if (FListe != nullptr && AObjet == FListe->viewport() && AEvenement->type() == QEvent::MouseButtonPress) {
     if (ClicSouris(static_cast<QMouseEvent*>(AEvenement))) return true;
+  } else if (FListe != nullptr && AObjet == FListe->viewport() && AEvenement->type() == QEvent::ToolTip) {
+    // The complaint of a previewed cell.
+    auto* aide = static_cast<QHelpEvent*>(AEvenement);
+    const TListCoord k = FListe->Liste.MouseCoord(aide->pos().x(), aide->pos().y());
+    const QString texte = k.Y >= FListe->Liste.FixedRows() ? FListe->Liste.GetHintCellule(k.X, k.Y) : QString();
+    if (texte.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(aide->globalPos(), texte, FListe->viewport());
+    return true;
   } else if (FListe != nullptr && AObjet == FListe && AEvenement->type() == QEvent::KeyPress &&
              FModele.Source() != nullptr && FModele.GetCorrespondance() != nullptr) {
     auto* touche = static_cast<QKeyEvent*>(AEvenement);

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ class FicheImportLDAP : public EnvironnementBaseControleur {
 TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
   if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
   QStringList combo, colonnes, apercu, indication;
-  QString rapport;
+  QString rapport, bulle;
   bool importerAvant = true, importerApres = false;
   int actualisationsApresImport = -1;
   int lignesApercu = -1;
@@ -195,6 +196,16 @@ TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
       apercu << grille->Modele().TexteCellule(uid, row);
       indication << grille->Modele().Indication(tel, row);
     }
+    {
+      // The hint over a cell with a complaint.
+      TKrVStringList* liste = grille->Liste();
+      int row = 1;
+      while (row <= lignesApercu && grille->Modele().Indication(tel, row).isEmpty()) ++row;
+      const QPoint centre = liste->Liste.CellRect(tel, liste->Liste.FixedRows() + row - 1).center();
+      QHelpEvent aide(QEvent::ToolTip, centre, liste->viewport()->mapToGlobal(centre));
+      QCoreApplication::sendEvent(liste->viewport(), &aide);
+      bulle = QToolTip::text();
+    }
     CapturerFenetreLDAP(AFiche, "fiche_import_ldap");
     EXPECT_EQ(ParLogin("MMARTIN"), 0u);  // the preview writes nothing
     AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
@@ -212,6 +223,7 @@ TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
   apercu.sort();
   EXPECT_EQ(apercu, (QStringList{"jdupont", "mmartin", "pdurand"}));
   EXPECT_EQ(indication.filter(QStringLiteral("Ce champ sera modifié !")).size(), 1) << indication.join(u'|').toStdString();
+  EXPECT_TRUE(bulle.startsWith(QStringLiteral("Ce champ sera modifié !\n"))) << bulle.toStdString();
   EXPECT_EQ(actualisationsApresImport, 1);
   // jdupont's telephone has blanks: without correction the entry cannot be taken, and the report
   // says so instead of dropping it silently.
