@@ -223,7 +223,8 @@ TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
   apercu.sort();
   EXPECT_EQ(apercu, (QStringList{"jdupont", "mmartin", "pdurand"}));
   EXPECT_EQ(indication.filter(QStringLiteral("Ce champ sera modifié !")).size(), 1) << indication.join(u'|').toStdString();
-  EXPECT_TRUE(bulle.startsWith(QStringLiteral("Ce champ sera modifié !\n"))) << bulle.toStdString();
+  EXPECT_TRUE(bulle.startsWith(QStringLiteral("Ce champ sera modifié !"))) << bulle.toStdString();
+  EXPECT_TRUE(bulle.contains(QStringLiteral("\"+33 1 23 45 67 89\""))) << bulle.toStdString();
   EXPECT_EQ(actualisationsApresImport, 1);
   // jdupont's telephone has blanks: without correction the entry cannot be taken, and the report
   // says so instead of dropping it silently.
