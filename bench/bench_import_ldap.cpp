@@ -4,8 +4,9 @@
 // - LectureAnnuaire_10000: the 10,000 entries read through the import run (directory source,
 //   correspondence, one text field per attribute), beside ldapsearch reading the same entries with
 //   the same attributes and filter, timed in the same iterations: "ratio" is ours over ldapsearch's.
-// - ImportAnnuaire_10000: the same entries imported as users into a fresh user base (every user a
-//   committed transaction), beside the same ldapsearch: "ratio" says what the user base adds.
+// - ImportAnnuaire/N: the first N entries imported as users into a fresh user base (every user a
+//   committed transaction, synced), beside ldapsearch reading N entries: "ratio" says what the user
+//   base adds. /1000 is the quick one; /10000 takes tens of minutes on a loaded machine.
 // - Apercu_10: the preview's 10 entries out of the 10,000: "part" is its time over the whole
 //   read's (measured in the same iterations), "entrees" the records it delivered; the preview asks
 //   the server for no more than it shows, so it must not read the whole directory.
@@ -114,9 +115,11 @@ int32_t LireAnnuaire(TSourceImportLDAP& ASource, TImport& AImport) {
 }
 
 // ldapsearch reading the same entries and attributes; answers the entries it wrote.
-int32_t LdapsearchAnnuaire(const SlapdEssai& AServeur) {
+int32_t LdapsearchAnnuaire(const SlapdEssai& AServeur, int32_t ALimite = 0) {
   QProcess ldapsearch;
-  QStringList arguments{"-x", "-LLL", "-H", AServeur.URL(), "-b", BaseLDAPEssai, "(&(objectclass=*)(uid=*))"};
+  QStringList arguments{"-x", "-LLL", "-H", AServeur.URL(), "-b", BaseLDAPEssai};
+  if (ALimite > 0) arguments << QStringLiteral("-z") << QString::number(ALimite);
+  arguments << QStringLiteral("(&(objectclass=*)(uid=*))");
   arguments += AttributsAnnuaireBanc;
   ldapsearch.start(QStringLiteral("ldapsearch"), arguments);
   if (!ldapsearch.waitForFinished(120000)) return -1;
@@ -189,8 +192,9 @@ void LectureAnnuaire_10000(benchmark::State& AEtat) {
   if (ldapsearch.count() > 0) AEtat.counters["ratio"] = double(nous.count()) / double(ldapsearch.count());
 }
 
-void ImportAnnuaire_10000(benchmark::State& AEtat) {
+void ImportAnnuaire(benchmark::State& AEtat) {
   EnregistrerModulesAnnuaireBanc();
+  const int32_t nombre = int32_t(AEtat.range(0));
   QString erreur;
   SlapdEssai* serveur = ServeurAnnuaireBanc(erreur);
   if (serveur == nullptr) {
@@ -207,7 +211,7 @@ void ImportAnnuaire_10000(benchmark::State& AEtat) {
     }
     AEtat.ResumeTiming();
     const auto debut = THorlogeAnnuaire::now();
-    auto source = SourceAnnuaireBanc(*serveur, 0);
+    auto source = SourceAnnuaireBanc(*serveur, nombre < KEntreesAnnuaire ? nombre : 0);
     auto import_ = TImportExport::Creer<TImportUtilisateurs>();
     std::unique_ptr<TCorrespondanceImport> corresp;
     source->InitialiserCorrespondance(corresp);
@@ -217,17 +221,17 @@ void ImportAnnuaire_10000(benchmark::State& AEtat) {
     const int32_t acceptes = import_->LancerImport(*source, *corresp, TypeHandlerImportExport());
     nous += THorlogeAnnuaire::now() - debut;
     AEtat.PauseTiming();
-    if (acceptes != KEntreesAnnuaire) {
+    if (acceptes != nombre) {
       AEtat.SkipWithError("import incomplet");
       return;
     }
     base.reset();
     const auto debutLdapsearch = THorlogeAnnuaire::now();
-    LdapsearchAnnuaire(*serveur);
+    LdapsearchAnnuaire(*serveur, nombre < KEntreesAnnuaire ? nombre : 0);
     ldapsearch += THorlogeAnnuaire::now() - debutLdapsearch;
     AEtat.ResumeTiming();
   }
-  AEtat.SetItemsProcessed(AEtat.iterations() * KEntreesAnnuaire);
+  AEtat.SetItemsProcessed(AEtat.iterations() * nombre);
   if (ldapsearch.count() > 0) AEtat.counters["ratio"] = double(nous.count()) / double(ldapsearch.count());
 }
 
@@ -264,4 +268,4 @@ void Apercu_10(benchmark::State& AEtat) {
 
 BENCHMARK(LectureAnnuaire_10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Apercu_10)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportAnnuaire_10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportAnnuaire)->Arg(1000)->Arg(KEntreesAnnuaire)->Unit(benchmark::kMillisecond)->Iterations(1);
