@@ -320,8 +320,9 @@ def coches_liste_selec():
     coche(verte_cadre, FONCEE, SOMBRE)
     grise = Image(13, 13)
     coche(grise, GRIS_COCHE, GRIS_COCHE_SOMBRE)
-    return {"COCHEVERTEAVECCADRE": verte_cadre, "CocheGrise": grise, "CocheGriseAvecCadre": grise_cadre,
-            "CocheVideAvecCadre": vide}
+    # The import windows name the framed green check in their own spelling.
+    return {"COCHEVERTEAVECCADRE": verte_cadre, "CocheVerteAvecCadre": verte_cadre, "CocheGrise": grise,
+            "CocheGriseAvecCadre": grise_cadre, "CocheVideAvecCadre": vide}
 
 
 def images_attente():
@@ -360,6 +361,28 @@ def images_creation_liste():
     return {"CREATIONGAUCHE": gauche, "CREATIONDROITE": droite, "CREATIONPLUS": plus}
 
 
+def images_import():
+    """The pictures of the import windows: the key of the column-choice button ("ClefPourListe",
+    16 x 16) and the resize grip ("RetaillageFenetre", 12 x 12 dots in the corner). The column
+    choice's header checks are the selection lists' framed checks."""
+    images = {}
+    clef = Image(16, 16)
+    clef.disque(5, 6, 4, FONCEE)
+    clef.disque(5, 6, 1.5, MAGENTA)
+    clef.rect(8, 5, 15, 7, FONCEE)
+    clef.rect(11, 7, 13, 10, FONCEE)
+    clef.rect(13, 7, 15, 9, SOMBRE)
+    images["ClefPourListe"] = clef
+    grip = Image(12, 12)
+    for i in range(3):
+        for j in range(3 - i):
+            x, y = 9 - 4 * j, 9 - 4 * i
+            grip.rect(x, y, x + 2, y + 2, MOYEN2)
+            grip.point(x, y, LIGHT)
+    images["RetaillageFenetre"] = grip
+    return images
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -383,6 +406,8 @@ def main():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     for nom, img in coches_liste_selec().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in images_import().items():
+        img.ecrire(os.path.join(ICI, "img", "bmp", nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():
