@@ -3,7 +3,7 @@
 #include "controles_pack.h"
 #include "fenetres_import_commun.h"
 #include "gestion_skin.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "menu_popup.h"
 #include "rendu_colonnes.h"
 #include "services_interface_utilisateur.h"

@@ -14,7 +14,7 @@
 #include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "menu_popup.h"
 #include "selection_champs.h"
 

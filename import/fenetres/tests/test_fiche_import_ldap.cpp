@@ -15,7 +15,7 @@
 #include "fenetres_import_commun.h"
 #include "fiche_import_ldap.h"
 #include "gestion_skin.h"
-#include "liste_peinture.h"
+#include "liste_moteur.h"
 #include "import_utilisateurs.h"
 #include "menu_popup.h"
 #include "pile_gestion_message_simple.h"
