@@ -293,3 +293,21 @@ TypeResultatClicDroit ClicDroit(TypeGenreAutorisation AGenre, const TypeEnsemble
   r.Ecrire = !(r.Droits == AStocke);
   return r;
 }
+
+void DecouperTexteDeconnexion(const QString& ATexte, QString& ALegendeCase, QString& ALegendeLabel) {
+  const QString marque = QStringLiteral(" %d ");
+  const int i = ATexte.indexOf(marque);
+  if (i < 0) {
+    ALegendeCase = ATexte;
+    ALegendeLabel.clear();
+    return;
+  }
+  ALegendeCase = ATexte.left(i);
+  ALegendeLabel = ATexte.mid(i + 3);
+}
+
+bool SecondesDeconnexion(int32_t AMinutes, int32_t& ASecondes) {
+  if (AMinutes < DelaiDeconnexionMinMinutes || AMinutes > DelaiDeconnexionMaxMinutes) return false;
+  ASecondes = AMinutes * 60;
+  return true;
+}

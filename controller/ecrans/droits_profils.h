@@ -128,3 +128,21 @@ struct TypeResultatClicDroit {
 // whose stored set is AStocke; ACase62Active: the box of right 62 is enabled.
 TypeResultatClicDroit ClicDroit(TypeGenreAutorisation AGenre, const TypeEnsembleDroits& AStocke, TypeDroit ADroit,
                                 bool ANouvelEtat, bool ACase62Active);
+
+// ---- automatic disconnection
+
+ORB_CHAINE_RESSOURCE(ProfilsUtilisateurs_RS_Deconnexion, "EcrListeProfilsUtilisateurs", "ProfilsUtilisateurs_RS_Deconnexion",
+                     "Déconnecter les utilisateurs de ce profil en cas d'inactivité supérieure à %d mn.");
+ORB_CHAINE_RESSOURCE(ProfilsUtilisateurs_RS_TitreDeconnexion, "EcrListeProfilsUtilisateurs",
+                     "ProfilsUtilisateurs_RS_TitreDeconnexion", "Déconnexion automatique");
+// The bounds of the delay editor, in minutes.
+inline constexpr int32_t DelaiDeconnexionMinMinutes = 1;
+inline constexpr int32_t DelaiDeconnexionMaxMinutes = 9999;
+
+// The disconnection text cut at its first " %d ": the check box's caption before it, the label's
+// caption from the blank after "%d" on; without " %d " the whole text is the caption.
+void DecouperTexteDeconnexion(const QString& ATexte, QString& ALegendeCase, QString& ALegendeLabel);
+// The minutes shown for a delay in seconds (whole minutes).
+inline int32_t MinutesDeconnexion(uint32_t ASecondes) { return int32_t(ASecondes / 60); }
+// The seconds stored for a delay typed in minutes; false out of the editor's bounds.
+bool SecondesDeconnexion(int32_t AMinutes, int32_t& ASecondes);

@@ -160,3 +160,24 @@ TEST(DroitsProfils, ClicSurUneCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DroitsProfils, DeconnexionAutomatique) {
+  QString legende, label;
+  DecouperTexteDeconnexion(LireChaine(ProfilsUtilisateurs_RS_Deconnexion), legende, label);
+  EXPECT_EQ(legende, "Déconnecter les utilisateurs de ce profil en cas d'inactivité supérieure à");
+  EXPECT_EQ(label, " mn.");
+  DecouperTexteDeconnexion(QStringLiteral("Sans délai"), legende, label);
+  EXPECT_EQ(legende, "Sans délai");
+  EXPECT_TRUE(label.isEmpty());
+  int32_t s = -1;
+  EXPECT_FALSE(SecondesDeconnexion(0, s));
+  EXPECT_FALSE(SecondesDeconnexion(10000, s));
+  EXPECT_EQ(s, -1);
+  EXPECT_TRUE(SecondesDeconnexion(15, s));
+  EXPECT_EQ(s, 900);
+  EXPECT_EQ(MinutesDeconnexion(959), 15);
+}
+
+}  // namespace
