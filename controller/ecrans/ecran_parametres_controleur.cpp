@@ -166,7 +166,12 @@ void TFicheParametresControleur::Actualiser() {
   LabelAdresseIp->adjustSize();
   PlacerADroiteDe(ListAdressesIp, LabelAdresseIp, 8);
 
-  const bool actif = EstActif ? EstActif() : (Serveur && Serveur->EstUnTransportActif());
+  bool actif = false;
+  if (EstActif) {
+    actif = EstActif();
+  } else if (const auto* composant = dynamic_cast<const TVmClientServeur*>(Serveur)) {
+    actif = composant->EstActif();
+  }
   for (QWidget* w : {static_cast<QWidget*>(PanelSaisiePortUDP), static_cast<QWidget*>(PanelSaisiePortTCP),
                      static_cast<QWidget*>(BtnDefaut)})
     w->setEnabled(!actif);

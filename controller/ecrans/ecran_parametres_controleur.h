@@ -27,7 +27,7 @@ class TFicheParametresControleur : public TVmSkinFrame {
 
   // Set before Construire. The server whose ports are shown and changed.
   IOperationsServeur* Serveur = nullptr;
-  // Whether the server runs (by default: one of its transports is active).
+  // Whether the server runs (by default: its TCP transport is active).
   std::function<bool()> EstActif;
   // The machine's IPv4 addresses (by default GetAdressesIPLocales).
   std::function<QStringList()> AdressesIp;

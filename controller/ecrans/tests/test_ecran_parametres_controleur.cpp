@@ -103,3 +103,16 @@ TEST_F(EcranParametresControleur, AdressesEtPorts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EcranParametresControleur, EtatDuServeurParDefaut) {
+  Ouvrir();
+  Ecran->EstActif = nullptr;
+  Ecran->Actualiser();
+  // A server whose TCP transport has not started: the ports can change.
+  EXPECT_TRUE(Ecran->PanelSaisiePortTCP->isEnabled());
+  EXPECT_TRUE(Ecran->BtnDefaut->isEnabled());
+}
+
+}  // namespace
