@@ -1,0 +1,335 @@
+#include "ecran_affectations.h"
+
+#include "choix_utilisateurs.h"
+#include "fin_saisie.h"
+#include "liste_moteur.h"
+#include "panel_titre.h"
+#include "pile_gestion_message_simple.h"
+#include "tables_utilisateurs.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#define ORB_RS_AFFECTATIONS(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EcrListesAffectationUtilisateurs", #Nom, Texte)
+ORB_RS_AFFECTATIONS(Affectations_RS_Titre, "Affectation des utilisateurs dans les profils");
+ORB_RS_AFFECTATIONS(Affectations_RS_Planning, "Planning");
+ORB_RS_AFFECTATIONS(Affectations_RS_Selectionnez, "Sélectionnez un planning");
+ORB_RS_AFFECTATIONS(Affectations_RS_Nom, "Nom");
+ORB_RS_AFFECTATIONS(Affectations_RS_Code, "Code");
+
+namespace {
+
+constexpr TColor CouleurClaireAffectations = 0xE5FFFE;  // RGB (254, 255, 229)
+const QString BlancsAffectations = QStringLiteral("     ");
+
+std::vector<TypeLigneEcranAffectations> LignesTablesAffectations(uint32_t APlanning) {
+  std::vector<TypeLigneEcranAffectations> r;
+  TXiGroupeUtilisateurs* groupes = GetTableGroupeUtilisateurs();
+  TXiUtilisateur* utilisateurs = GetTableUtilisateur();
+  TXiAffectationUtilisateur* affectations = GetTableAffectationUtilisateur();
+  if (!groupes || !groupes->IndexNom || !utilisateurs) return r;
+  // The users of each profile, by login.
+  std::map<uint32_t, std::vector<std::pair<int32_t, TypeLigneEcranAffectations>>> parGroupe;
+  if (affectations && APlanning != 0) {
+    for (const uint32_t a : affectations->ListerAffectationsDuProfilServeur(APlanning)) {
+      TypeAffectationUtilisateur aff;
+      TypeUtilisateur u;
+      if (!affectations->EssayerLire(a, aff) || !utilisateurs->EssayerLire(aff.NumeroUtilisateur, u)) continue;
+      if (u.GenreUtilisateur == GU_SuperUtilisateur || u.GenreUtilisateur == GU_Invite) continue;
+      TypeLigneEcranAffectations l;
+      l.Genre = TypeLigneAffectation::Utilisateur;
+      l.Numero = aff.NumeroUtilisateur;
+      l.Groupe = aff.NumeroGroupeUtilisateurs;
+      l.Code = u.LoginUtilisateur.GetValeur();
+      l.Nom = utilisateurs->GetNomAffichage(aff.NumeroUtilisateur);
+      const int32_t rang = utilisateurs->IndexLogin ? utilisateurs->IndexLogin->RangDuNumero(aff.NumeroUtilisateur) : 0;
+      parGroupe[aff.NumeroGroupeUtilisateurs].emplace_back(rang, l);
+    }
+  }
+  for (const uint32_t g : groupes->IndexNom->TousLesNumeros()) {
+    TypeGroupeUtilisateurs groupe;
+    if (!groupes->EssayerLire(g, groupe)) continue;
+    r.push_back({TypeLigneAffectation::Profil, g, g, groupe.Nom, QString()});
+    auto& us = parGroupe[g];
+    std::sort(us.begin(), us.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& u : us) r.push_back(u.second);
+  }
+  return r;
+}
+
+}  // namespace
+
+TFicheListesAffectationUtilisateurs::TFicheListesAffectationUtilisateurs(QWidget* AParent) : TVmSkinFrame(AParent) {
+  Source.PlanningsAdministres = [](uint32_t AOperateur) {
+    std::vector<uint32_t> r;
+    TXiProfilServeur* plannings = GetTableProfilServeur();
+    TXiAffectationUtilisateur* affectations = GetTableAffectationUtilisateur();
+    if (!plannings || !plannings->IndexNom || !affectations || AOperateur == 0) return r;
+    for (const uint32_t p : plannings->IndexNom->TousLesNumeros())
+      if (affectations->EstAdministrateurDuProfil(AOperateur, p)) r.push_back(p);
+    return r;
+  };
+  Source.NomPlanning = [](uint32_t APlanning) {
+    TypeProfilServeur p;
+    TXiProfilServeur* t = GetTableProfilServeur();
+    return APlanning && t && t->EssayerLire(APlanning, p) ? p.Nom : QString();
+  };
+  Source.Lignes = [](uint32_t APlanning) { return LignesTablesAffectations(APlanning); };
+  Source.GroupeAdmin = [](uint32_t AGroupe) {
+    TypeGroupeUtilisateurs g;
+    TXiGroupeUtilisateurs* t = GetTableGroupeUtilisateurs();
+    return t && t->EssayerLire(AGroupe, g) && g.Autorisations == GA_Admin;
+  };
+  Source.AdminPotentiel = [](uint32_t AUtilisateur) {
+    TypeUtilisateur u;
+    TXiUtilisateur* t = GetTableUtilisateur();
+    return t && t->EssayerLire(AUtilisateur, u) && u.AdminPotentiel;
+  };
+  Source.Affectation = [](uint32_t AUtilisateur, uint32_t APlanning) -> uint32_t {
+    TypeAffectationUtilisateur a;
+    TXiAffectationUtilisateur* t = GetTableAffectationUtilisateur();
+    return t ? t->RechercherAffectation(AUtilisateur, APlanning, a) : 0;
+  };
+  Traitements.Affecter = [](uint32_t u, uint32_t g, uint32_t p) { return AffecterUtilisateur(u, g, p); };
+  Traitements.Supprimer = [](uint32_t a) { return SupprimerAffectation(a); };
+  Traitements.Choisir = [](QWidget* l, uint32_t g, uint32_t p) { return ChoisirUtilisateursAAffecter(l, g, p); };
+  Message = [this](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0, this); };
+  Confirmer = [this](const QString& m) {
+    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, this) == mrYes;
+  };
+}
+
+bool TFicheListesAffectationUtilisateurs::ChargerRessourceFiche() {
+  resize(640, 400);
+  PanelGauche = new QWidget(this);
+  PanelGauche->setObjectName(QStringLiteral("PanelGauche"));
+  TitreListeProfils = new TVmSkinPanelTitre(PanelGauche);
+  TitreListeProfils->setObjectName(QStringLiteral("TitreListeProfils"));
+  ListeProfilsServeur = new TKrVStringList(PanelGauche);
+  ListeProfilsServeur->setObjectName(QStringLiteral("ListeProfilsServeur"));
+  PanelDroit = new QWidget(this);
+  PanelDroit->setObjectName(QStringLiteral("PanelDroit"));
+  PanelTitreUtilisateurs = new TVmSkinPanelTitre(PanelDroit);
+  PanelTitreUtilisateurs->setObjectName(QStringLiteral("PanelTitreUtilisateurs"));
+  PanelTitreUtilisateurs->SetCaption(QStringLiteral(" ") + LireChaine(Affectations_RS_Titre));
+  PanelTitreUtilisateurs->SetIdentifiantAide(QStringLiteral("MFicheAffectationUtilisateurs"));
+  PanelTitreUtilisateurs->SetBoutonAide(true);
+  ListeProfilsUtilEtUtil = new TKrVStringList(PanelDroit);
+  ListeProfilsUtilEtUtil->setObjectName(QStringLiteral("ListeProfilsUtilEtUtil"));
+  ListeProfilsUtilEtUtil->viewport()->installEventFilter(this);
+  ConfigurerListes();
+  Disposer();
+  Actualiser();
+  if (!FPlannings.empty()) ListeProfilsServeurSurSelection();
+  return true;
+}
+
+void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
+  // Every access to the two lists' structure is in this function and the few below it.
+  const auto titre = [](TKrVStringList* AListe, const QString& ATexte) {
+    return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
+      QPainter* p = AListe->Canvas();
+      if (!p) return;
+      p->save();
+      QFont f = p->font();
+      f.setBold(true);
+      p->setFont(f);
+      p->drawText(ARect, Qt::AlignCenter, ATexte);
+      p->restore();
+    };
+  };
+  TKrVListeColonnes& g = ListeProfilsServeur->Liste;
+  g.SetFixedRows(1);
+  g.SetDefaultRowHeight(19);
+  g.SetKrVOptions(0);
+  ListeProfilsServeur->Peinture.FixedColor = CouleurClaireAffectations;
+  g.AjouterColonne(QStringLiteral("00"), 250, titre(ListeProfilsServeur, LireChaine(Affectations_RS_Nom)), {},
+                   [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+                     QPainter* p = ListeProfilsServeur->Canvas();
+                     const int i = ARow - 1;
+                     if (p && i >= 0 && i < int(FPlannings.size()) && Source.NomPlanning)
+                       p->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                   Source.NomPlanning(FPlannings[std::size_t(i)]));
+                   });
+  ListeProfilsServeur->SurSelection = [this](TKrVStringList*) { ListeProfilsServeurSurSelection(); };
+
+  TKrVListeColonnes& d = ListeProfilsUtilEtUtil->Liste;
+  d.SetFixedRows(1);
+  d.SetDefaultRowHeight(19);
+  d.SetKrVOptions(AvecSuppression);
+  ListeProfilsUtilEtUtil->Peinture.FixedColor = CouleurClaireAffectations;
+  const auto cellule = [this](int ACol) {
+    return [this, ACol](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+      QPainter* p = ListeProfilsUtilEtUtil->Canvas();
+      const TypeLigneEcranAffectations* l = Ligne(ARow);
+      if (!p || !l) return;
+      if (l->Genre == TypeLigneAffectation::Profil) {
+        // The profile's row: a "+" mark, then its name in bold across both columns.
+        if (ACol != 0) return;
+        p->save();
+        QFont f = p->font();
+        f.setBold(true);
+        p->setFont(f);
+        p->drawText(QRect(ARect.left() + 4, ARect.top() + 1, 14, ARect.height() - 2), Qt::AlignCenter, QStringLiteral("+"));
+        p->setClipping(false);
+        p->drawText(QRect(ARect.left() + 20, ARect.top(), 280, ARect.height()), Qt::AlignLeft | Qt::AlignVCenter, l->Code);
+        p->restore();
+        return;
+      }
+      p->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                  BlancsAffectations + (ACol == 0 ? l->Code : l->Nom));
+    };
+  };
+  d.AjouterColonne(QStringLiteral("00"), 150, titre(ListeProfilsUtilEtUtil, LireChaine(Affectations_RS_Code)), {}, cellule(0));
+  d.AjouterColonne(QStringLiteral("01"), 150, titre(ListeProfilsUtilEtUtil, LireChaine(Affectations_RS_Nom)), {}, cellule(1));
+  ListeProfilsUtilEtUtil->SurSelection = [this](TKrVStringList*) { ListeProfilsUtilEtUtilSurSelection(); };
+  ListeProfilsUtilEtUtil->SurRequeteSuppression = [this](TKrVStringList*, TListCoord c) {
+    return ListeProfilsUtilEtUtilSurRequeteSuppression(c.Y);
+  };
+  ListeProfilsUtilEtUtil->SurSuppression = [this](TKrVStringList*) { ListeProfilsUtilEtUtilSurSuppression(); };
+  ListeProfilsUtilEtUtil->SurAccederInfoFantome = [this](TKrVStringList*, int, int ARow) {
+    const TypeLigneEcranAffectations* l = Ligne(ARow);
+    if (!l || l->Genre != TypeLigneAffectation::Utilisateur) return QString();
+    return l->Nom.isEmpty() ? l->Code : l->Nom;
+  };
+}
+
+std::vector<int> TFicheListesAffectationUtilisateurs::LignesSelectionnees(TKrVStringList* AListe) const {
+  std::vector<int> r;
+  for (int i = 1; i <= AListe->Liste.GetNbLignesSelectionnees(); ++i) r.push_back(int(AListe->Liste.GetLigneSelectionnee(i)));
+  return r;
+}
+
+void TFicheListesAffectationUtilisateurs::SelectionnerLigne(TKrVStringList* AListe, int ALigne) {
+  if (ALigne <= 0) {
+    AListe->Liste.ViderSelection();
+    AListe->viewport()->update();
+    return;
+  }
+  AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
+}
+
+int TFicheListesAffectationUtilisateurs::LigneSousPointeur(const QPoint& APosition) const {
+  const TKrVListeColonnes& l = ListeProfilsUtilEtUtil->Liste;
+  const int rang = APosition.y() / (l.DefaultRowHeight() + 1) + l.TopRow() - 1;
+  return rang >= 1 && rang <= int(FLignes.size()) ? rang : 0;
+}
+
+const TypeLigneEcranAffectations* TFicheListesAffectationUtilisateurs::Ligne(int AGrille) const {
+  const int i = AGrille - 1;
+  return i >= 0 && i < int(FLignes.size()) ? &FLignes[std::size_t(i)] : nullptr;
+}
+
+void TFicheListesAffectationUtilisateurs::Actualiser() {
+  if (!ListeProfilsServeur) return;
+  const uint32_t operateur = Operateur ? Operateur() : 0;
+  FPlannings = Source.PlanningsAdministres ? Source.PlanningsAdministres(operateur) : std::vector<uint32_t>{};
+  ListeProfilsServeur->SetNbLignes(int(FPlannings.size()));
+  ListeProfilsServeur->Actualiser();
+  // A planning the operator no longer administers is no longer shown nor selected.
+  if (std::find(FPlannings.begin(), FPlannings.end(), FPlanningSelectionne) == FPlannings.end()) {
+    FPlanningSelectionne = 0;
+    SelectionnerLigne(ListeProfilsServeur, 0);
+  }
+  const bool choisi = !LignesSelectionnees(ListeProfilsServeur).empty() && FPlanningSelectionne != 0;
+  FLignes = choisi && FPlanningSelectionne && Source.Lignes ? Source.Lignes(FPlanningSelectionne)
+                                                            : std::vector<TypeLigneEcranAffectations>{};
+  ListeProfilsUtilEtUtil->SetNbLignes(int(FLignes.size()));
+  ListeProfilsUtilEtUtil->Actualiser();
+  TitreListeProfils->SetCaption(choisi ? QStringLiteral(" %1 %2").arg(LireChaine(Affectations_RS_Planning),
+                                                                        Source.NomPlanning ? Source.NomPlanning(FPlanningSelectionne) : QString())
+                                       : QStringLiteral(" ") + LireChaine(Affectations_RS_Selectionnez));
+}
+
+void TFicheListesAffectationUtilisateurs::ListeProfilsServeurSurSelection() {
+  SelectionnerLigne(ListeProfilsUtilEtUtil, 0);
+  FProfilSelectionne = 0;
+  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsServeur);
+  FPlanningSelectionne = lignes.size() == 1 && lignes.front() <= int(FPlannings.size())
+                             ? FPlannings[std::size_t(lignes.front() - 1)]
+                             : 0;
+  Actualiser();
+}
+
+void TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurSelection() {
+  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsUtilEtUtil);
+  const TypeLigneEcranAffectations* l = lignes.size() == 1 ? Ligne(lignes.front()) : nullptr;
+  FProfilSelectionne = l && l->Genre == TypeLigneAffectation::Profil ? l->Numero : 0;
+}
+
+bool TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurRequeteSuppression(int ALigne) const {
+  const TypeLigneEcranAffectations* l = Ligne(ALigne);
+  return !l || l->Genre != TypeLigneAffectation::Profil;
+}
+
+void TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurSuppression() {
+  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsUtilEtUtil);
+  const TypeLigneEcranAffectations* l = lignes.size() == 1 ? Ligne(lignes.front()) : nullptr;
+  if (l) {
+    const TypeDecisionEcran d = DecisionSuppressionAffectation(l->Genre, l->Nom.isEmpty() ? l->Code : l->Nom);
+    if (d.Action == TypeActionEcran::Confirmer && Confirmer && Confirmer(d.Message)) {
+      const uint32_t a = Source.Affectation ? Source.Affectation(l->Numero, FPlanningSelectionne) : 0;
+      if (a != 0 && Traitements.Supprimer) Traitements.Supprimer(a);
+    }
+  }
+  Actualiser();
+}
+
+void TFicheListesAffectationUtilisateurs::PressionDroite(const QPoint& APosition) {
+  FLignePressee = LigneSousPointeur(APosition);
+}
+
+void TFicheListesAffectationUtilisateurs::RelachementDroite(const QPoint& APosition) {
+  const int relache = LigneSousPointeur(APosition);
+  const TypeLigneEcranAffectations* presse = Ligne(FLignePressee);
+  const TypeLigneEcranAffectations* cible = Ligne(relache);
+  const bool meme = relache == FLignePressee && relache != 0;
+  if (meme) {
+    if (!TerminerSaisieEnCours(false) && FProfilSelectionne != 0 && presse &&
+        presse->Genre == TypeLigneAffectation::Profil && Traitements.Choisir)
+      Traitements.Choisir(ListeProfilsUtilEtUtil, FProfilSelectionne, FPlanningSelectionne);
+    Actualiser();
+    return;
+  }
+  const uint32_t groupe = cible ? cible->Groupe : 0;
+  const TypeDecisionEcran d = DecisionRelachementAffectation(
+      presse ? presse->Genre : TypeLigneAffectation::Aucune, cible ? cible->Genre : TypeLigneAffectation::Aucune, false,
+      groupe != 0, groupe != 0 && Source.GroupeAdmin && Source.GroupeAdmin(groupe),
+      presse && Source.AdminPotentiel && Source.AdminPotentiel(presse->Numero));
+  if (d.Action == TypeActionEcran::Refus && Message) Message(d.Message, d.Titre);
+  if (d.Action == TypeActionEcran::Appeler && Traitements.Affecter) Traitements.Affecter(presse->Numero, groupe, FPlanningSelectionne);
+  // A full refresh after every drag, also when nothing changed.
+  Actualiser();
+}
+
+bool TFicheListesAffectationUtilisateurs::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  if (ListeProfilsUtilEtUtil && AObjet == ListeProfilsUtilEtUtil->viewport()) {
+    if (AEvenement->type() == QEvent::MouseButtonPress)
+      PressionDroite(static_cast<QMouseEvent*>(AEvenement)->position().toPoint());
+    else if (AEvenement->type() == QEvent::MouseButtonRelease) {
+      const QPoint p = static_cast<QMouseEvent*>(AEvenement)->position().toPoint();
+      // After the list has handled the release (selection first).
+      QMetaObject::invokeMethod(this, [this, p] {
+        if (ListeProfilsUtilEtUtil->viewport()->rect().contains(p)) RelachementDroite(p);
+      }, Qt::QueuedConnection);
+    }
+  }
+  return TVmSkinFrame::eventFilter(AObjet, AEvenement);
+}
+
+void TFicheListesAffectationUtilisateurs::resizeEvent(QResizeEvent* AEvenement) {
+  TVmSkinFrame::resizeEvent(AEvenement);
+  Disposer();
+}
+
+void TFicheListesAffectationUtilisateurs::Disposer() {
+  if (!PanelGauche) return;
+  PanelGauche->setGeometry(0, 0, 250, height());
+  TitreListeProfils->setGeometry(0, 0, 250, 24);
+  ListeProfilsServeur->setGeometry(0, 29, 250, std::max(0, height() - 29));
+  PanelDroit->setGeometry(260, 0, std::max(0, width() - 260), height());
+  PanelTitreUtilisateurs->setGeometry(0, 0, PanelDroit->width(), 24);
+  const int largeur = 150 + 150 + 2 * ListeProfilsUtilEtUtil->frameWidth() + 18;
+  ListeProfilsUtilEtUtil->setGeometry(0, 29, std::min(largeur, PanelDroit->width()), std::max(0, height() - 29));
+}
