@@ -54,6 +54,32 @@ QImage skinliste_ImageRessource(const QString& ANom) {
   return g ? g->Image.convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
+// A six-frame button strip (normal, disabled, pressed, down, hover, down and hover) from a single
+// glyph; a picture already wider than six of its height is taken as a strip.
+QImage skinliste_Bande(const QImage& AGlyphe) {
+  if (AGlyphe.isNull() || AGlyphe.width() >= 6 * AGlyphe.height() || AGlyphe.width() < 4) return AGlyphe;
+  const int l = AGlyphe.width(), h = AGlyphe.height();
+  QImage bande(6 * l, h, QImage::Format_RGB32);
+  bande.fill(QColor(255, 0, 255));
+  QPixmap glyphe = QPixmap::fromImage(AGlyphe);
+  glyphe.setMask(glyphe.createMaskFromColor(QColor(255, 0, 255)));
+  const TJeuxCouleurs olive = JeuCouleursOlive();
+  QPainter p(&bande);
+  for (int i = 0; i < 6; ++i) {
+    const int x0 = i * l;
+    const bool enfonce = i == 2 || i == 3 || i == 5;
+    p.setClipRect(x0, 0, l, h);
+    if (enfonce || i == 4) {
+      p.fillRect(x0, 0, l, h, VersQColor(enfonce ? olive.CouleurClaire : olive.CouleurLegere));
+      p.setPen(VersQColor(olive.CouleurFoncee));
+      p.drawRect(x0, 0, l - 1, h - 1);
+      p.setClipRect(x0 + 1, 1, l - 2, h - 2);
+    }
+    p.drawPixmap(x0 + (enfonce ? 1 : 0), enfonce ? 1 : 0, glyphe);
+  }
+  return bande;
+}
+
 // The sizes of the scrolling columns (rows) of a list.
 std::vector<int> skinliste_TaillesColonnes(const TKrVStringList& AListe) {
   std::vector<int> t;
@@ -474,7 +500,12 @@ TRestaurationVisibilite::~TRestaurationVisibilite() {
 
 // ---- the skinned list
 
-TVmSkinListe::TVmSkinListe(QWidget* AParent) : TVmCustomPanelArrondi(AParent), TRelaisSkinnable(this) {}
+TVmSkinListe::TVmSkinListe(QWidget* AParent) : TVmSkinListe(AParent, true) {}
+
+TVmSkinListe::TVmSkinListe(QWidget* AParent, bool AConstruire)
+    : TVmCustomPanelArrondi(AParent), TRelaisSkinnable(this) {
+  if (AConstruire) Construire();
+}
 
 TVmSkinListe::~TVmSkinListe() {
   // The inner list's events point here: cut them before the children go.
@@ -488,7 +519,6 @@ TVmSkinListe::~TVmSkinListe() {
 TKrVStringList* TVmSkinListe::CreerListe() { return new TKrVStringList(this); }
 
 bool TVmSkinListe::event(QEvent* AEvenement) {
-  if (FListe == nullptr && AEvenement->type() == QEvent::Polish) Construire();
   FSkin.TraiterEvenement(AEvenement);
   return TVmCustomPanelArrondi::event(AEvenement);
 }
@@ -940,7 +970,7 @@ void TVmSkinListe::SetAvecBouton(int i, bool A) {
   }
   if (FBoutons[i] != nullptr) return;
   auto* b = new TVmFlatBoutonImage(FBarreV);
-  const QImage maitre = skinliste_ImageRessource(QString::fromLatin1(skinliste_ImagesBoutons[i]));
+  const QImage maitre = skinliste_Bande(skinliste_ImageRessource(QString::fromLatin1(skinliste_ImagesBoutons[i])));
   FMaitres.emplace_back(b, maitre);
   TGraphique g(TClasseGraphique::TBitmap);
   g.Image = Recolorer(maitre);
@@ -1012,7 +1042,7 @@ void TVmSkinListe::SetNombreNiveaux(int n) {
   FNiveaux.clear();
   for (int i = 0; i < n; ++i) {
     auto* b = new TVmFlatBoutonImage(FBarreV);
-    const QImage maitre = skinliste_ImageRessource(QString::fromLatin1(skinliste_ImagesNiveaux[i]));
+    const QImage maitre = skinliste_Bande(skinliste_ImageRessource(QString::fromLatin1(skinliste_ImagesNiveaux[i])));
     FMaitres.emplace_back(b, maitre);
     TGraphique g(TClasseGraphique::TBitmap);
     g.Image = Recolorer(maitre);
@@ -1040,7 +1070,7 @@ void TVmSkinListe::SetAvecBoutonSansCumul(bool A) {
   if (A && NombreNiveaux() == 0) return;
   if (A && FSansCumul == nullptr) {
     FSansCumul = new TVmFlatBoutonImage(FBarreV);
-    const QImage maitre = skinliste_ImageRessource(QStringLiteral("CumulSans"));
+    const QImage maitre = skinliste_Bande(skinliste_ImageRessource(QStringLiteral("CumulSans")));
     FMaitres.emplace_back(FSansCumul, maitre);
     TGraphique g(TClasseGraphique::TBitmap);
     g.Image = Recolorer(maitre);
@@ -1307,8 +1337,16 @@ void TVmSkinListe::PlacerCurseursTri() {
 }
 
 void TVmSkinListe::VerifierCurseursTri() {
-  for (int n = 1; n <= FNombreTris; ++n)
-    if (FColonnesTri[n - 1] != 0) ChoisirColonneTri(n, FColonnesTri[n - 1], FNombreTris == 2, false);
+  for (int n = 1; n <= FNombreTris; ++n) {
+    const int ancienne = FColonnesTri[n - 1];
+    if (ancienne == 0) continue;
+    ChoisirColonneTri(n, ancienne, FNombreTris == 2, false);
+    if (FColonnesTri[n - 1] != ancienne) {
+      FTypeTrisChanges = {n};
+      FDepotUtilisateur = false;
+      Notifier(n, true);
+    }
+  }
 }
 
 void TVmSkinListe::GlisserCurseur(TCurseurTri* ACurseur, int AXBande) {

@@ -493,6 +493,10 @@ class TVmSkinListe : public TVmCustomPanelArrondi,
   void SetCursor(const QCursor& A) { FListe->setCursor(A); }
 
  protected:
+  // For a descendant with its own inner list class: it calls Construire() at the end of its own
+  // constructor, so that the factory below answers its class.
+  TVmSkinListe(QWidget* AParent, bool AConstruire);
+  void Construire();
   // The factory of the inner list (a descendant may answer another list class).
   virtual TKrVStringList* CreerListe();
   // The creation row's background and text colours.
@@ -505,7 +509,6 @@ class TVmSkinListe : public TVmCustomPanelArrondi,
 
  private:
   friend class TCurseurTri;
-  void Construire();
   void BrancherEvenements();
   void SetAvecBouton(int i, bool A);
   void ClicBouton(int i);
