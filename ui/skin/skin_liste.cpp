@@ -558,6 +558,7 @@ void TVmSkinListe::Construire() {
   FInfosSelection = std::make_unique<TInfosLibelle>(this, FBarreH->LabelSelection());
   FInfosExtraction = std::make_unique<TInfosLibelle>(this, FBarreH->LabelExtraction());
   auto* panel = new QWidget(FListe->viewport());
+  panel->setBackgroundRole(QPalette::Window);  // not the viewport's base colour
   auto* label = new QLabel(panel);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
@@ -701,7 +702,10 @@ bool TVmSkinListe::eventFilter(QObject* AObjet, QEvent* AEvenement) {
         if (OnMouseUp) OnMouseUp(this, m->button(), m->modifiers(), m->position().x(), m->position().y());
         break;
       }
-      case QEvent::Resize: MajPlages(); break;
+      case QEvent::Resize:
+        MajPlages();
+        PlacerZoneLibre();
+        break;
       default: break;
     }
   } else if (AObjet == FListe && AEvenement->type() == QEvent::KeyPress) {
