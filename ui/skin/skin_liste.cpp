@@ -260,6 +260,7 @@ void TVmAscenseurHListe::SuivrePosition() {
 
 void TVmAscenseurHListe::Glisser(int APosition) {
   TKrVStringList* l = FListe->ListeInterne();
+  if (l == nullptr || l->EditionEnCours()) return;
   const int k = ElementDePositionBarreListe(skinliste_TaillesColonnes(*l), skinliste_Ligne(*l, goVertLine), APosition,
                                             FPlage);
   l->SetLeftCol(l->FixedCols() + k);
@@ -341,6 +342,7 @@ void TVmAscenseurVListe::SuivrePosition() {
 
 void TVmAscenseurVListe::Glisser(int APosition) {
   TKrVStringList* l = FListe->ListeInterne();
+  if (l == nullptr || l->EditionEnCours()) return;
   const int k =
       ElementDePositionBarreListe(skinliste_TaillesLignes(*l), skinliste_Ligne(*l, goHorzLine), APosition, FPlage);
   l->SetTopRow(l->FixedRows() + k);
@@ -397,7 +399,8 @@ bool TCurseurTri::eventFilter(QObject* AObjet, QEvent* AEvenement) {
       if (TerminerSaisieEnCours(false)) return true;
       FGlisse = true;
       FDecalage = qRound(m->position().x()) + static_cast<QWidget*>(AObjet)->x();
-      grabMouse(Qt::BlankCursor);
+      // The pressed part keeps the mouse (and hides the pointer) until the release.
+      static_cast<QWidget*>(AObjet)->grabMouse(Qt::BlankCursor);
       return true;
     }
     case QEvent::MouseMove:
@@ -411,7 +414,7 @@ bool TCurseurTri::eventFilter(QObject* AObjet, QEvent* AEvenement) {
     case QEvent::MouseButtonRelease:
       if (FGlisse) {
         FGlisse = false;
-        releaseMouse();
+        static_cast<QWidget*>(AObjet)->releaseMouse();
         auto* m = static_cast<QMouseEvent*>(AEvenement);
         const int x = parentWidget()->mapFromGlobal(m->globalPosition().toPoint()).x();
         FListe->DeposerCurseur(this, x);

@@ -489,6 +489,13 @@ class TVmSkinListe : public TVmCustomPanelArrondi,
   void SetDefaulTKrVDrawing(bool A) { FListe->Peinture.DefaulTKrVDrawing = A; }
   bool BorderStyle() const { return FBordure; }
   void SetBorderStyle(bool ASimple);
+  QCursor NormalCursor() const { return FListe->NormalCursor; }
+  void SetNormalCursor(const QCursor& A) { FListe->NormalCursor = A; }
+  QCursor HintCursor() const { return FListe->HintCursor; }
+  void SetHintCursor(const QCursor& A) { FListe->HintCursor = A; }
+  // The popup menu (not owned): it opens only for a right click over a selected row.
+  QMenu* PopupMenu() const { return FListe->PopupMenu; }
+  void SetPopupMenu(QMenu* AMenu) { FListe->PopupMenu = AMenu; }
   QCursor Cursor() const { return FListe->cursor(); }
   void SetCursor(const QCursor& A) { FListe->setCursor(A); }
 

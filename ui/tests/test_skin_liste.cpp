@@ -396,10 +396,37 @@ TEST(SkinListe, CouleurLegere) {
   EXPECT_EQ(TVmSkinListe::GetCouleurLegereListe(e.Liste.ListeInterne()), RenduCouleurGrise);
   TKrVStringList seule;
   EXPECT_EQ(TVmSkinListe::GetCouleurLegereListe(&seule), RenduCouleurBlanche);
+  // What the skinned column renderers find from their list.
+  auto colonne = std::make_unique<TVmInfoColonneSkinnee>(QStringLiteral("R"), 40);
+  TVmInfoColonneSkinnee* rendu = colonne.get();
+  e.Liste.AjouterInfoColonne(std::move(colonne));
+  EXPECT_EQ(rendu->GetCouleurNonEditable(), RenduCouleurGrise);
   TVmbsSkinData skin;
   TJeuxCouleurs jeu = JeuCouleursOlive();
   skin.SetSkinJeuxCouleurs(jeu);
   e.Liste.SetVmSkinData(&skin);
   EXPECT_EQ(TVmSkinListe::GetCouleurLegereListe(e.Liste.ListeInterne()), jeu.CouleurLegere);
+  EXPECT_EQ(rendu->GetCouleurNonEditable(), jeu.CouleurLegere);
   e.Liste.SetVmSkinData(nullptr);
+}
+
+TEST(SkinListe, GlisserUnCurseur) {
+  SkinListeEssai e;
+  TVmSkinListe& l = e.Liste;
+  TrisNotes notes;
+  notes.Brancher(l);
+  l.SetNombreTris(1);
+  l.SetNomColParNumTri(1, QStringLiteral("A"));
+  notes.Evenements.clear();
+  // Dragging cursor 1 by its image to the title of C.
+  QLabel* image = l.CurseurTri(1)->Image();
+  const QPoint depart = image->rect().center();
+  QTest::mousePress(image, Qt::LeftButton, {}, depart);
+  const int xC = l.BandeTri()->mapFrom(&l, l.ListeInterne()->mapTo(&l, l.CellRect(2, 0).center())).x();
+  // The pointer stays where it is dropped while the cursor follows it.
+  const QPoint cible = l.BandeTri()->mapToGlobal(QPoint(xC, 5));
+  QTest::mouseMove(image, image->mapFromGlobal(cible));
+  QTest::mouseRelease(image, Qt::LeftButton, {}, image->mapFromGlobal(cible));
+  EXPECT_EQ(l.NomColTri(1), "C");
+  EXPECT_EQ(notes.Evenements, QStringList{"trier1"});
 }
