@@ -191,6 +191,21 @@ TVmAscenseurListe::TVmAscenseurListe(TVmSkinListe* AListe, Qt::Orientation AOrie
   });
 }
 
+std::vector<TVmFlatBoutonImage*> TVmAscenseurListe::BoutonsSupplementaires() {
+  std::vector<TVmFlatBoutonImage*> b;
+  for (const auto& p : FExtras)
+    if (p) b.push_back(p.data());
+  return b;
+}
+
+void TVmAscenseurListe::InsererBouton(TVmFlatBoutonImage* ABouton, int APosition) {
+  FExtras.erase(std::remove(FExtras.begin(), FExtras.end(), nullptr), FExtras.end());
+  if (APosition < 0 || APosition >= static_cast<int>(FExtras.size()))
+    FExtras.emplace_back(ABouton);
+  else
+    FExtras.emplace(FExtras.begin() + APosition, ABouton);
+}
+
 void TVmAscenseurListe::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().window());
@@ -230,12 +245,13 @@ bool TVmAscenseurHListe::AQuelqueChose() const {
 void TVmAscenseurHListe::Disposer() {
   std::vector<TElementBarreListe> e{{!FSelection->isHidden(), FSelection->width(), 1},
                                     {!FExtraction->isHidden(), FExtraction->width(), 1}};
-  for (auto* b : FExtras) e.push_back({!b->isHidden(), 0, 1});
+  const std::vector<TVmFlatBoutonImage*> extras = BoutonsSupplementaires();
+  for (auto* b : extras) e.push_back({!b->isHidden(), 0, 1});
   const TDispositionBarreListe d = DisposerBarreListe(false, size(), e);
   if (!FSelection->isHidden()) FSelection->setGeometry(d.Elements[0]);
   if (!FExtraction->isHidden()) FExtraction->setGeometry(d.Elements[1]);
-  for (size_t i = 0; i < FExtras.size(); ++i)
-    if (!FExtras[i]->isHidden()) FExtras[i]->setGeometry(d.Elements[i + 2]);
+  for (size_t i = 0; i < extras.size(); ++i)
+    if (!extras[i]->isHidden()) extras[i]->setGeometry(d.Elements[i + 2]);
   FBarre->setGeometry(d.Barre);
 }
 
@@ -311,7 +327,7 @@ void TVmAscenseurVListe::Disposer() {
     if (e.back().Visible) dernier = static_cast<int>(e.size()) - 1;
   }
   if (dernier >= 0) e[dernier].Ecart += 3;
-  for (auto* b : FExtras) {
+  for (auto* b : BoutonsSupplementaires()) {
     e.push_back({!b->isHidden(), 0, 1});
     w.push_back(b);
   }
@@ -516,6 +532,36 @@ TVmSkinListe::~TVmSkinListe() {
     FListe->removeEventFilter(this);
     FListe->viewport()->removeEventFilter(this);
     FListe->Peinture = TKrVPeintureListe{};
+    FListe->Liste.OnKrVHint = {};
+    FListe->Liste.SurTailleColonneChangee = {};
+    FListe->OnClick = {};
+    FListe->OnColWidthsChanged = {};
+    FListe->OnColumnMoved = {};
+    FListe->OnDblClick = {};
+    FListe->OnMouseEnter = {};
+    FListe->OnMouseLeave = {};
+    FListe->OnPreTopLeftChanged = {};
+    FListe->OnRowCountChanged = {};
+    FListe->OnRowHeightsChanged = {};
+    FListe->OnRowMoved = {};
+    FListe->OnSelectCell = {};
+    FListe->OnTopLeftChanged = {};
+    FListe->SurAccederCouleursFantome = {};
+    FListe->SurAccederInfoFantome = {};
+    FListe->SurContinuerEdition = {};
+    FListe->SurCreation = {};
+    FListe->SurDeplacement = {};
+    FListe->SurModification = {};
+    FListe->SurParseur = {};
+    FListe->SurRequeteCreation = {};
+    FListe->SurRequeteDeplacement = {};
+    FListe->SurRequeteModification = {};
+    FListe->SurRequeteSelection = {};
+    FListe->SurRequeteSuppression = {};
+    FListe->SurSelection = {};
+    FListe->SurSuppression = {};
+    FListe->SurTerminerCreation = {};
+    FListe->SurTerminerEdition = {};
   }
 }
 
@@ -931,15 +977,7 @@ TVmFlatBoutonImage* TVmSkinListe::AjouterBoutonAscenseur(bool AVertical, int APo
   TVmAscenseurListe* barre = AVertical ? static_cast<TVmAscenseurListe*>(FBarreV) : FBarreH;
   auto* b = new TVmFlatBoutonImage(barre);
   b->show();
-  auto& extras = barre->BoutonsSupplementaires();
-  if (APosition < 0 || APosition >= static_cast<int>(extras.size()))
-    extras.push_back(b);
-  else
-    extras.insert(extras.begin() + APosition, b);
-  QObject::connect(b, &QObject::destroyed, this, [barre, b] {
-    auto& e = barre->BoutonsSupplementaires();
-    e.erase(std::remove(e.begin(), e.end(), b), e.end());
-  });
+  barre->InsererBouton(b, APosition);
   barre->Disposer();
   return b;
 }

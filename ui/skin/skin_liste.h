@@ -90,7 +90,9 @@ class TVmAscenseurListe : public QWidget {
  public:
   TVmAscenseurListe(TVmSkinListe* AListe, Qt::Orientation AOrientation);
   TVmbsSkinScrollBar* Barre() const { return FBarre; }
-  std::vector<TVmFlatBoutonImage*>& BoutonsSupplementaires() { return FExtras; }
+  // The extra buttons still alive (a caller may free one), in their order.
+  std::vector<TVmFlatBoutonImage*> BoutonsSupplementaires();
+  void InsererBouton(TVmFlatBoutonImage* ABouton, int APosition);
   bool Glissement() const { return FGlissement; }
   // Whether the bar has anything to show.
   virtual bool AQuelqueChose() const = 0;
@@ -106,7 +108,7 @@ class TVmAscenseurListe : public QWidget {
   void AppliquerPlage(const TPlageBarreListe& APlage);
   TVmSkinListe* FListe;
   TVmbsSkinScrollBar* FBarre;
-  std::vector<TVmFlatBoutonImage*> FExtras;
+  std::vector<QPointer<TVmFlatBoutonImage>> FExtras;
   bool FGlissement = false;
   TPlageBarreListe FPlage;
   bool FReglage = false;

@@ -430,3 +430,52 @@ TEST(SkinListe, GlisserUnCurseur) {
   EXPECT_EQ(l.NomColTri(1), "C");
   EXPECT_EQ(notes.Evenements, QStringList{"trier1"});
 }
+
+TEST(SkinListe, BoutonsSupplementaires) {
+  SkinListeEssai e;
+  TVmSkinListe& l = e.Liste;
+  TVmFlatBoutonImage* b1 = l.AjouterBoutonAscenseur(false, -1);
+  TVmFlatBoutonImage* b2 = l.AjouterBoutonAscenseur(false, 0);  // before b1
+  TVmFlatBoutonImage* b3 = l.AjouterBoutonAscenseur(false, 9);  // appended
+  EXPECT_EQ(l.BarreBas()->BoutonsSupplementaires(), (std::vector<TVmFlatBoutonImage*>{b2, b1, b3}));
+  // After the counters (1 + 20 + 1 + 50 + 1), squares of 15 each followed by 1 pixel.
+  EXPECT_EQ(b2->geometry(), QRect(73, 1, 15, 15));
+  EXPECT_EQ(b1->geometry(), QRect(89, 1, 15, 15));
+  // A button the caller frees leaves the bar without it.
+  delete b1;
+  l.BarreBas()->Disposer();
+  EXPECT_EQ(b3->geometry(), QRect(89, 1, 15, 15));
+  // Extra buttons alone do not make the right bar visible.
+  l.SetScrollBars(Qt::Horizontal);
+  l.AjouterBoutonAscenseur(true, 0);
+  l.Disposer();
+  EXPECT_FALSE(l.BarreDroite()->isVisible());
+}
+
+TEST(SkinListe, CouleursDuFantomeParDefaut) {
+  SkinListeEssai e;
+  TKrVStringList& interne = e.Interne();
+  ASSERT_TRUE(interne.SurAccederCouleursFantome);
+  TColor fond = 0, forme = 0;
+  // The pointer inside the list: the selection colour; outside: red for a deletion.
+  QCursor::setPos(interne.mapToGlobal(interne.rect().center()));
+  if (interne.rect().contains(interne.mapFromGlobal(QCursor::pos()))) {
+    interne.SurAccederCouleursFantome(&interne, fond, forme);
+    EXPECT_EQ(fond, interne.GetCouleurSelection());
+    EXPECT_EQ(forme, 0xFFFFFFu);
+  }
+  QCursor::setPos(interne.mapToGlobal(QPoint(-50, -50)));
+  if (!interne.rect().contains(interne.mapFromGlobal(QCursor::pos()))) {
+    interne.SurAccederCouleursFantome(&interne, fond, forme);
+    EXPECT_EQ(fond, 0x0000FFu);
+  }
+  // A handler of the screen takes over, with the skinned list as sender.
+  QObject* emetteur = nullptr;
+  e.Liste.SurAccederCouleursFantome = [&](QObject* s, TColor& f, TColor&) {
+    emetteur = s;
+    f = 0x123456;
+  };
+  interne.SurAccederCouleursFantome(&interne, fond, forme);
+  EXPECT_EQ(emetteur, &e.Liste);
+  EXPECT_EQ(fond, 0x123456u);
+}
