@@ -5,6 +5,8 @@
 #include "module_fondation.h"
 #include "module_reseau.h"
 #include "module_utilisateurs.h"
+#include "noyau_acces.h"
+#include "noyau_information.h"
 
 void EnregistrerModulesControleur() {
   EnregistrerModuleFondation();
@@ -14,5 +16,11 @@ void EnregistrerModulesControleur() {
   EnregistrerModuleReseau();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
-                               &ApplicationControleur_RS_Demarree});
+                               &ApplicationControleur_RS_Demarree, &InformationApplicationOb_RS_Monoposte,
+                               &InformationApplicationOb_RS_Client, &InformationApplicationOb_RS_Serveur,
+                               &InformationApplicationOb_RS_Net, &InformationApplicationOb_RS_Controleur,
+                               &InformationApplicationOb_RS_ServiceWeb, &EcrPropo_RS_Version, &EcrPropo_RS_Reseau,
+                               &EcrPropo_RS_Francaise, &EcrPropo_RS_Anglaise, &EcrPropo_RS_Italienne,
+                               &FormServeurLicences_RS_DroitsInsuffisants, &FormServeurLicences_RS_AccesImpossible,
+                               &FormServeurLicences_RS_VraimentQuitter});
 }

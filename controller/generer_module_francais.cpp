@@ -4,6 +4,7 @@
 //   orbalis-module-francais <folder>
 
 #include "chaines_controleur.h"
+#include "fenetre_application.h"
 #include "changement_de_langue.h"
 #include "module_fondation.h"
 #include "parametres_processus.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   {
     QCoreApplication application(argc, argv);
     EnregistrerModulesControleur();
+    EnregistrerModulesFenetreControleur();
     resultat = InstallerModuleFrancais(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
     TerminerModules();
   }

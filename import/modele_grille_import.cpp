@@ -273,6 +273,12 @@ void TModeleGrilleImport::SupprimerColonne(int32_t AColonne) {
   QStringList noms = source->GetListeChamps();
   noms.removeAll(FColonnes.at(AColonne));
   source->SetListeChamps(noms);
+  ColonnesChoisies();
+}
+
+void TModeleGrilleImport::ColonnesChoisies() {
+  auto* source = dynamic_cast<TSourceImportAvecSelection*>(FSource);
+  if (!source) return;
   if (FCorrespondance) {
     if (FCorrespondancePossedee) source->InitialiserCorrespondance(FCorrespondancePossedee);
     else RemplirCorrespondanceGrille(*source, FCorrespondance);

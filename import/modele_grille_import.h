@@ -70,6 +70,9 @@ class TModeleGrilleImport {
   void ActiverSelectionColonnes() { FSelectionColonnes = true; }
 
   TCorrespondanceImport* GetCorrespondance() const { return FCorrespondance; }
+  TSourceImport* Source() const { return FSource; }
+  TViewImportSimulation* Vue() const { return FVue; }
+  TCorrespondanceImport* Reference() const { return FReference; }
   bool SelectionColonnes() const { return FSelectionColonnes; }
   bool AssocieesSeulement() const { return FAssocieesSeulement; }
 
@@ -103,6 +106,9 @@ class TModeleGrilleImport {
   void ChoisirChamp(int32_t AColonne, const QString& ANomRef);
   // Removes the column from the source's columns (a source with selection), rebuilds, notifies.
   void SupprimerColonne(int32_t AColonne);
+  // The source's columns were chosen again (a selection source): the working correspondence is
+  // rebuilt from them, then the grid copying the reference mappings; notifies.
+  void ColonnesChoisies();
 
  private:
   void ConstruireMenu();

@@ -308,7 +308,12 @@ QString TImprimable::CleTriDocument(int32_t ANumeroPage) {
 TPrinterOrientation TImprimable::GetOrientationCourante() { return FRapport->Options().Orientation; }
 
 bool TImprimable::IlResteAImprimer() {
-  return !EstEpuise() || (IlResteDesRenvois() && !(FOptions && FOptions->RenvoisSontDelegues));
+  if (!EstEpuise()) return true;
+  // Pending footnotes keep the printable going only when this report is the one to print them:
+  // delegated, or with no footnote handling at all, they are never drawn here and would otherwise
+  // keep the generation asking for blocks for ever.
+  if (!FOptions || FOptions->RenvoisSontDelegues || FOptions->GestionRenvois == impRenvoisAucun) return false;
+  return IlResteDesRenvois();
 }
 
 void TImprimable::AffecterPoliceParDefaut(TBlocImpression& ABloc) {
@@ -581,6 +586,9 @@ bool TRapport::GenererImprimables(TSourceImprimable* ASource, TBlocImpression*& 
       if (EnRenvois) {
         imprimable->ImprimerRenvois(*ABloc, !imprimable->Options()->EstRenvoisParBloc);
         Imprime = true;
+        // Once the carried-over notes are written, the rest of the page takes elements again;
+        // notes that did not all fit go on in the next block.
+        EnRenvois = imprimable->DoitImprimerRenvois();
       } else if (imprimable->EstEpuise()) {
         Imprime = true;
       } else {

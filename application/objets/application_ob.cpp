@@ -47,7 +47,7 @@ QString TGestionCacheImagesSansInterface::DeclarerImage(const QString& ANom) {
 }
 
 void TGestionCacheImagesSansInterface::AttacherTraitement(const QString& ACle,
-                                                          const TTraitementImageEcriture& ATraitement) {
+                                                          const TEcritureSurImage& ATraitement) {
   for (auto& traitement : FTraitements)
     if (traitement.first == ACle) {
       traitement.second = ATraitement;
@@ -56,7 +56,7 @@ void TGestionCacheImagesSansInterface::AttacherTraitement(const QString& ACle,
   FTraitements.emplace_back(ACle, ATraitement);
 }
 
-const TTraitementImageEcriture* TGestionCacheImagesSansInterface::Traitement(const QString& ACle) const {
+const TEcritureSurImage* TGestionCacheImagesSansInterface::Traitement(const QString& ACle) const {
   for (const auto& traitement : FTraitements)
     if (traitement.first == ACle) return &traitement.second;
   return nullptr;
@@ -231,7 +231,7 @@ void TApplicationOb::DeclarerImages() {
   const TRef<IDeclarationImagesCache> cache = GetService<IDeclarationImagesCache>();
   if (!cache) return;
   for (const TypeImageLettre& lettre : ImagesLettres()) {
-    TTraitementImageEcriture traitement;
+    TEcritureSurImage traitement;
     traitement.ClasseImage = ClasseImagePNG;
     traitement.Gras = true;
     traitement.Couleur = lettre.Couleur;

@@ -39,7 +39,7 @@ QString CodeVersionPays();
 // --- What the application object asks of the toolkit ---
 
 // A text written over a resource image: the drawing treatment of the letter images.
-struct TTraitementImageEcriture {
+struct TEcritureSurImage {
   QString ClasseImage;     // the graphic class of the image ("PNG")
   bool Gras = false;       // bold font
   uint32_t Couleur = 0;    // text colour, 0xRRGGBB
@@ -57,7 +57,7 @@ class IDeclarationImagesCache : public IInterface {
   // Declares an image by name; answers the key under which it is kept.
   virtual QString DeclarerImage(const QString& ANom) = 0;
   // Attaches a drawing treatment to the image of a key.
-  virtual void AttacherTraitement(const QString& ACle, const TTraitementImageEcriture& ATraitement) = 0;
+  virtual void AttacherTraitement(const QString& ACle, const TEcritureSurImage& ATraitement) = 0;
 
  protected:
   ~IDeclarationImagesCache() = default;
@@ -109,18 +109,18 @@ class TGestionCacheImagesSansInterface : public TObjetInterfacable, public IDecl
  public:
   TGestionCacheImagesSansInterface() : TObjetInterfacable(true) {}
   QString DeclarerImage(const QString& ANom) override;
-  void AttacherTraitement(const QString& ACle, const TTraitementImageEcriture& ATraitement) override;
+  void AttacherTraitement(const QString& ACle, const TEcritureSurImage& ATraitement) override;
 
   const QStringList& Images() const { return FImages; }
   // The treatment attached to a key; nil when none.
-  const TTraitementImageEcriture* Traitement(const QString& ACle) const;
+  const TEcritureSurImage* Traitement(const QString& ACle) const;
 
  protected:
   ~TGestionCacheImagesSansInterface() override = default;
 
  private:
   QStringList FImages;
-  std::vector<std::pair<QString, TTraitementImageEcriture>> FTraitements;
+  std::vector<std::pair<QString, TEcritureSurImage>> FTraitements;
 };
 
 // The colour-blind variants declared while no toolkit was installed ("class/name").

@@ -182,7 +182,7 @@ TEST_F(ApplicationOb_, RunsItsStartAndStopInOrder) {
   EXPECT_TRUE(VariantesDaltonienDeclarees().contains(QStringLiteral("PNG/CoursExportNQCours&ServiceRouge")));
   ASSERT_TRUE(FCache);
   EXPECT_EQ(FCache->Images().size(), 24);
-  const TTraitementImageEcriture* feries = FCache->Traitement(QStringLiteral("JoursFeries"));
+  const TEcritureSurImage* feries = FCache->Traitement(QStringLiteral("JoursFeries"));
   ASSERT_TRUE(feries);
   EXPECT_EQ(feries->Texte, QStringLiteral("F"));
   EXPECT_EQ(feries->RessourceBase, QStringLiteral("DiagFicheCoursBlanc"));

@@ -6,6 +6,7 @@
 #include "fiche_apercu_imp_configuration.h"
 #include "gestion_skin.h"
 #include "objets/pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,9 @@ constexpr int ApercuHauteurPaletteBouton = 40;
 constexpr int ApercuLargeurMiniatures = 185;
 constexpr int ApercuHauteurStatuts = 22;
 constexpr int ApercuSeparateur = 4;
+
+// The name the preview's placements are kept under, followed by the orientation.
+QString ApercuClassePlacement() { return QStringLiteral("TFicheApercuImp"); }
 
 // The skin data of the nearest skinned widget from AWidget up.
 TJeuxCouleurs ApercuJeuDe(const QWidget* AWidget) {
@@ -397,7 +401,8 @@ void TFicheApercuImp::PreparerAffichage() {
   else
     resize(std::min(int(std::floor(0.95 * reference.width())), 839),
            std::min(int(std::floor(0.95 * reference.height())), 889));
-  if (RestaurerPlacement) RestaurerPlacement(this, QStringLiteral("Print"), NomPlacement());
+  // The placement saved for this orientation, else centred on the main window.
+  Registre::RestaurerPlacementFenetre(this, 6, {QStringLiteral("Print")}, NomPlacement(), ApercuClassePlacement());
 
   BoutonFermer->SetCaption(LireChaine(SApercuFermer));
   BoutonZoomPlus->setToolTip(LireChaine(SApercuZoomPlus));
@@ -696,7 +701,7 @@ void TFicheApercuImp::resizeEvent(QResizeEvent* AEvenement) {
 }
 
 void TFicheApercuImp::closeEvent(QCloseEvent* AEvenement) {
-  if (SauverPlacement) SauverPlacement(this, QStringLiteral("Print"), NomPlacement());
+  Registre::SauverPlacementFenetre(this, {QStringLiteral("Print")}, NomPlacement(), ApercuClassePlacement());
   TVmSkinFormArrondie::closeEvent(AEvenement);
 }
 

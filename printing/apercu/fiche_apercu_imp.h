@@ -130,9 +130,6 @@ class TFicheApercuImp : public TVmSkinFormArrondie {
   std::function<void(QLineEdit* AEdit, const QString& AMessage)> OnSaisieInvalide;
   // Ran instead of showing the page-range dialog modally (tests).
   std::function<void(TFicheApercuImpConfiguration& ADialogue)> ExecuterConfiguration;
-  // The window placement kept under "Print" with the name of the orientation.
-  std::function<void(QWidget* AFenetre, const QString& AChemin, const QString& ANom)> RestaurerPlacement;
-  std::function<void(QWidget* AFenetre, const QString& AChemin, const QString& ANom)> SauverPlacement;
 
   // --- Components ---
   TVmbsSkinPanel* PaletteOutil = nullptr;

@@ -1,6 +1,8 @@
 // Footnotes of a printable under each way of handling them: none, under the block, after the page,
 // gathered at the end, and handled by someone else. The printable adds one note per element it
-// draws and writes the pending ones when the report gives it a footnote block.
+// draws, whatever the handling, and writes the pending ones (at most a given number per block) when
+// the report gives it a footnote block. A generation that keeps asking for blocks past a bound fails
+// instead of running for ever.
 
 #include "aide_canevas.h"
 #include "cible_rapport.h"
@@ -12,7 +14,8 @@ namespace {
 
 class ImprimableRenvois : public TImprimable {
  public:
-  ImprimableRenvois(TRapport* R, int ANombre) : TImprimable(R), FNombre(ANombre) {
+  ImprimableRenvois(TRapport* R, int ANombre, int ANotesParBloc)
+      : TImprimable(R), FNombre(ANombre), FNotesParBloc(ANotesParBloc) {
     SetOptions(std::make_unique<TOptionsImprimable>());
   }
   void InitialiserImpression() override {
@@ -37,14 +40,14 @@ class ImprimableRenvois : public TImprimable {
   }
   bool ImprimerBloc(TBlocImpression& ABloc, bool) override {
     ABloc.Canvas().TextOut(ABloc.Rect().Left, ABloc.Rect().Top, QStringLiteral("E%1").arg(FPosition + 1));
-    // Without footnote handling the printable keeps no notes.
-    if (FOptions->GestionRenvois != impRenvoisAucun) FNotes << QStringLiteral("n%1").arg(FPosition + 1);
+    FNotes << QStringLiteral("n%1").arg(FPosition + 1);
     return true;
   }
   void ImprimerRenvois(TBlocImpression& ABloc, bool) override {
     if (FNotes.isEmpty()) return;
-    ABloc.Canvas().TextOut(ABloc.Rect().Left, ABloc.Rect().Top, FNotes.join(QLatin1Char(',')));
-    FNotes.clear();
+    const QStringList ecrites = FNotes.mid(0, FNotesParBloc);
+    ABloc.Canvas().TextOut(ABloc.Rect().Left, ABloc.Rect().Top, ecrites.join(QLatin1Char(',')));
+    FNotes.remove(0, ecrites.size());
   }
   void PasserALaSuite() override { ++FPosition; }
   bool EstEpuise() override { return FPosition >= FNombre; }
@@ -52,6 +55,7 @@ class ImprimableRenvois : public TImprimable {
 
  private:
   int FNombre;
+  int FNotesParBloc;
   int FPosition = 0;
   QStringList FNotes;
   int FAppels = 0;
@@ -62,16 +66,21 @@ TEST(Renvois, SelonLaGestionDuImprimable) {
     const char* Nom;
     TypeGestionRenvoisImp Gestion;
     bool Delegues;
+    int Elements, NotesParBloc;
     QList<QStringList> Pages;
   };
   const Cas cas[] = {
-      {"aucun", impRenvoisAucun, false, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}}},
-      {"délégués", impRenvoisApresPage, true, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}}},
-      // Under the block or after the page: the notes of a full page open the next one, which stays
-      // in footnotes until it is full in turn; the elements go on from the page after.
-      {"sous le bloc", impRenvoisSousBloc, false, {{"E1", "E2"}, {"n1,n2"}, {"E3", "E4"}, {"n3,n4"}, {"E5"}, {"n5"}}},
-      {"après la page", impRenvoisApresPage, false, {{"E1", "E2"}, {"n1,n2"}, {"E3", "E4"}, {"n3,n4"}, {"E5"}, {"n5"}}},
-      {"cumulés à la fin", impRenvoisCumulesALaFin, false, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}, {"n1,n2,n3,n4,n5"}}},
+      // Notes kept by the printable but no footnote handling: never printed, and they do not keep
+      // the generation going once the elements are out.
+      {"aucun", impRenvoisAucun, false, 5, 10, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}}},
+      {"délégués", impRenvoisApresPage, true, 5, 10, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}}},
+      // Under the block or after the page: the notes of a full page open the next one, and the
+      // elements fill the rest of it.
+      {"sous le bloc", impRenvoisSousBloc, false, 5, 10, {{"E1", "E2"}, {"n1,n2", "E3", "E4"}, {"n3,n4", "E5"}, {"n5"}}},
+      {"après la page", impRenvoisApresPage, false, 5, 10, {{"E1", "E2"}, {"n1,n2", "E3", "E4"}, {"n3,n4", "E5"}, {"n5"}}},
+      // Notes that need more than one block go on in the next block before the elements resume.
+      {"une note par bloc", impRenvoisApresPage, false, 3, 1, {{"E1", "E2"}, {"n1", "n2", "E3"}, {"n3"}}},
+      {"cumulés à la fin", impRenvoisCumulesALaFin, false, 5, 10, {{"E1", "E2"}, {"E3", "E4"}, {"E5"}, {"n1,n2,n3,n4,n5"}}},
   };
   for (const Cas& c : cas) {
     TRapport rapport;
@@ -83,7 +92,7 @@ TEST(Renvois, SelonLaGestionDuImprimable) {
     rapport.Options().AvecDate = false;
     rapport.Options().AvecPage = false;
     rapport.Options().AvecCopyright = false;
-    ImprimableRenvois imprimable(&rapport, 5);
+    ImprimableRenvois imprimable(&rapport, c.Elements, c.NotesParBloc);
     imprimable.Options()->GestionRenvois = c.Gestion;
     imprimable.Options()->RenvoisSontDelegues = c.Delegues;
     EXPECT_NO_THROW(rapport.GenererPages()) << c.Nom;

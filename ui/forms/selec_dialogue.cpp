@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -54,6 +55,7 @@ TVmSelec* TVmSelec::Creer(const QString& ACaption, const QRect& AAncre, TVmbsSki
   if (ASkinData) dialogue->SetVmSkinData(ASkinData);
   dialogue->FAncre = AAncre;
   dialogue->SetCaption(ACaption);
+  dialogue->resize(dialogue->minimumWidth(), dialogue->height());
   return dialogue;
 }
 
@@ -165,18 +167,25 @@ void TVmSelec::GarderDansEcran(int AHauteurMin) {
 
 void TVmSelec::SelectionChangee(TListeSelec*) {
   FBoutonValider->setEnabled(FListe->ValidationAutorisee());
-  if (FBoutonValider->isEnabled()) FBoutonValider->setFocus();
+  if (FBoutonValider->isEnabled())
+    FBoutonValider->setFocus();
+  else
+    setFocus();
 }
 
 void TVmSelec::ValidationTerminee(TListeSelec*, int AResultat) {
-  if (AResultat == 0) Fermer(1);
+  if (AResultat == 0) {
+    FValidee = true;
+    Fermer(1);
+  }
   else if (AResultat == 1) Fermer(3);
 }
 
 void TVmSelec::TailleVoulue(TListeSelec*, int ALargeur, int AHauteur) {
   FListe->resize(ALargeur, AHauteur);
   AjusterALaListe();
-  FListe->setVisible(true);
+  // An empty list stays hidden when the main panel has a caption to show instead.
+  FListe->setVisible(FListe->Modele().Nombre > 0 || FPanelPrincipal->Caption().isEmpty());
 }
 
 TypeEnsembleInteger TVmSelec::ChoisirAvecResultat(TContenuSelec* AContenu, int ANombre,
@@ -202,7 +211,12 @@ TypeEnsembleInteger TVmSelec::Choisir(TContenuSelec* AContenu, int ANombre, Type
 
 int TVmSelec::Executer() {
   FResultat = 0;
-  if (FModes & msModal) return exec();
+  FValidee = false;
+  if (FModes & msModal) {
+    // A modal run is an ordinary window (not on top of every other).
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    return exec();
+  }
   show();
   activateWindow();
   raise();
@@ -232,6 +246,9 @@ void TVmSelec::Fermer(int AResultat) {
 }
 
 void TVmSelec::done(int AResultat) {
+  // Valider's own result closes nothing: the list's validation decides (a refused one keeps the
+  // dialog open).
+  if (AResultat == 1 && !FValidee) return;
   FResultat = AResultat;
   if (isModal()) {
     QDialog::done(AResultat);
@@ -265,6 +282,12 @@ void TVmSelec::changeEvent(QEvent* AEvenement) {
   if (AEvenement->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !isModal() &&
       FBoucle && FResultat == 0)
     Fermer(2);
+}
+
+void TVmSelec::hideEvent(QHideEvent* AEvenement) {
+  TVmSkinFormArrondie::hideEvent(AEvenement);
+  // Hidden while it runs without a modal loop: cancelled, as when it loses the activation.
+  if (!isModal() && FBoucle && FResultat == 0) Fermer(2);
 }
 
 void TVmSelec::keyPressEvent(QKeyEvent* AEvenement) {

@@ -69,6 +69,7 @@ class TVmSelec : public TVmSkinFormArrondie, public IContainerListeSelec {
   TVmSelec();
   void showEvent(QShowEvent* AEvenement) override;
   void changeEvent(QEvent* AEvenement) override;
+  void hideEvent(QHideEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
   void closeEvent(QCloseEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
@@ -89,5 +90,6 @@ class TVmSelec : public TVmSkinFormArrondie, public IContainerListeSelec {
   bool FRenvoi = false;
   bool FAjustement = false;
   bool FEnCours = false;
+  bool FValidee = false;
   QPointer<QEventLoop> FBoucle;
 };

@@ -1,6 +1,8 @@
 #include "selec_liste.h"
 
 #include "comparaison_textes.h"
+#include "fantome.h"
+#include "jeux_couleurs.h"
 #include "objets/objet_serialisable.h"
 
 #include <QApplication>
@@ -103,6 +105,14 @@ TypeEnsembleInteger TModeleSelec::GetSelection() const {
 }
 
 void TModeleSelec::SetSelection(const TypeEnsembleInteger& ASelection) {
+  if ((Options & olsCoches) && Contenu != nullptr) {
+    // Each row whose membership changes is toggled, without propagation.
+    const TypeEnsembleInteger avant = GetSelection();
+    for (int r = 0; r < Nombre; ++r)
+      if (avant.Contains(r) != ASelection.Contains(r)) BasculerCoche(r, false);
+    EtatGlobalCourant = Contenu->EtatGlobal(Liste);
+    return;
+  }
   for (int r = 0; r < Nombre; ++r) {
     const bool avant = EtatLigne(r) == 1 || EtatLigne(r) == 3;
     const bool apres = ASelection.Contains(r);
@@ -201,6 +211,10 @@ int TModeleSelec::HauteurTitre(int AIndex) const {
   return f > 0 ? int(std::floor(HauteurLigne * f)) : HauteurLigne;
 }
 
+int TModeleSelec::LigneDeTitre(int ANumero) const {
+  return (Options & olsCreation) ? -ANumero - 2 : -ANumero - 1;
+}
+
 int TModeleSelec::DebutDonnees() const {
   int h = HauteurEnteteListe;
   for (int i = 0; i < int(TaillesLignesTitre.size()); ++i) h += HauteurTitre(i) + LigneGrille;
@@ -251,6 +265,38 @@ int TModeleSelec::RechercherTexte(const QString& ATexte) const {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
+namespace {
+
+// A flat button's strip of six frames (normal, disabled, pressed, down, hover, down and hover) of
+// ACellule each, from one glyph centred on magenta: greyed when disabled, one pixel lower and to
+// the right when pressed or down.
+TGraphique SelecBandeBouton(const QImage& AGlyphe, QSize ACellule) {
+  TGraphique bande(TClasseGraphique::TBitmap);
+  bande.Image = QImage(ACellule.width() * 6, ACellule.height(), QImage::Format_RGB32);
+  bande.Image.fill(VersQColor(clFuchsia));
+  const QImage glyphe = AGlyphe.convertToFormat(QImage::Format_RGB32);
+  QImage gris = glyphe;
+  const QRgb magenta = VersQColor(clFuchsia).rgb();
+  for (int y = 0; y < gris.height(); ++y)
+    for (int x = 0; x < gris.width(); ++x) {
+      const QRgb p = gris.pixel(x, y);
+      if ((p & 0xFFFFFF) == (magenta & 0xFFFFFF)) continue;
+      const int g = 128 + qGray(p) / 2;
+      gris.setPixel(x, y, qRgb(g, g, g));
+    }
+  QPainter p(&bande.Image);
+  const int x0 = (ACellule.width() - glyphe.width()) / 2;
+  const int y0 = (ACellule.height() - glyphe.height()) / 2;
+  for (int etat = 0; etat < 6; ++etat) {
+    const int decalage = etat == 2 || etat == 3 || etat == 5 ? 1 : 0;
+    p.setClipRect(QRect(etat * ACellule.width(), 0, ACellule.width(), ACellule.height()));
+    p.drawImage(etat * ACellule.width() + x0 + decalage, y0 + decalage, etat == 1 ? gris : glyphe);
+  }
+  return bande;
+}
+
+}  // namespace
+
 bool TListeSelec::Proteger(int AGenre, const std::function<void()>& AAppel) {
   try {
     AAppel();
@@ -297,8 +343,38 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
     FPopupTri->popup(FGrille->mapToGlobal(QPoint(0, 0)));
   };
   FGrille = new TSelecGrille(this, &FModele);
+  FBoutonCrayon = new TVmFlatBoutonImage(FGrille);
+  FBoutonCrayon->OnClick = [this](QObject*) { EditerLigneSelectionnee(); };
+  FBoutonPoubelle = new TVmFlatBoutonImage(FGrille);
+  FBoutonPoubelle->OnClick = [this](QObject*) { Supprimer(); };
+  ChargerGlyphesOutils(nullptr);
+  {
+    // The sort button's glyph until a skin gives its own.
+    const TGraphique tri = SelecBandeBouton(
+        ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("choixFamille"))->Image, QSize(25, 17));
+    FBoutonTri->SetImage(&tri);
+    FBoutonTri->SetTransparent(true);
+    FBoutonTri->SetTransparentColor(clFuchsia);
+  }
+  for (TVmFlatBoutonImage* b : {FBoutonCrayon, FBoutonPoubelle}) {
+    b->SetTransparent(true);
+    b->SetTransparentColor(clFuchsia);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->hide();
+  }
+  // The selection counter: grey with white text, hidden in this frame.
+  FLibelleSelection = new TVmLabel(FGrille);
+  FLibelleSelection->setAutoFillBackground(true);
+  QPalette palette = FLibelleSelection->palette();
+  palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+  palette.setColor(QPalette::WindowText, Qt::white);
+  FLibelleSelection->setPalette(palette);
+  FLibelleSelection->setText(QStringLiteral("0"));
+  FLibelleSelection->hide();
+  ChargerIcones();
   FModele.Redessiner = [this](int) { FGrille->update(); };
   FModele.SelectionNotifiee = [this] {
+    AfficherNombreSelection();
     if (FContainer) FContainer->SelectionChangee(this);
   };
   FModele.Rafraichir = [this](int AMode) { Actualiser(AMode); };
@@ -306,9 +382,9 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   FModele.RangsColonnes = {0};
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
     const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
+    ChargerGlyphesOutils(ASkinData);
     if (const QImage* glyphe = ASkinData->GetGlyphe(QStringLiteral("ChoixFamille"))) {
-      TGraphique image(TClasseGraphique::TBitmap);
-      image.Image = *glyphe;
+      const TGraphique image = SelecBandeBouton(*glyphe, FBoutonTri->size());
       FBoutonTri->SetImage(&image);
     }
     FPopupTri->Color = jeu.CouleurLight;
@@ -325,6 +401,117 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
 }
 
 TListeSelec::~TListeSelec() = default;
+
+QString TListeSelec::NomIconeCoche(int AEtat, bool ATitre) {
+  if (ATitre)
+    return AEtat == 0   ? QStringLiteral("CocheVideAvecCadre")
+           : AEtat == 2 ? QStringLiteral("CocheGriseAvecCadre")
+                        : QStringLiteral("COCHEVERTEAVECCADRE");
+  return AEtat == 1 || AEtat == 3 ? QStringLiteral("COCHEVERTE") : AEtat == 2 ? QStringLiteral("CocheGrise") : QString();
+}
+
+namespace {
+// The slot of a check picture in the frame's table, -1 for none.
+int SelecIndiceIcone(int AEtat, bool ATitre) {
+  if (ATitre) return AEtat == 0 ? 4 : AEtat == 2 ? 3 : 2;
+  return AEtat == 1 || AEtat == 3 ? 0 : AEtat == 2 ? 1 : -1;
+}
+}  // namespace
+
+void TListeSelec::ChargerGlyphesOutils(TVmbsSkinData* ASkinData) {
+  const QSize carre(FModele.LargeurBarre - 2, FModele.LargeurBarre - 2);
+  const std::pair<TVmFlatBoutonImage*, QString> boutons[2] = {{FBoutonCrayon, QStringLiteral("crayon")},
+                                                              {FBoutonPoubelle, QStringLiteral("Corbeille")}};
+  for (const auto& [bouton, nom] : boutons) {
+    QImage glyphe = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, nom)->Image;
+    // Drawn in the reference set; recoloured to the skin's.
+    if (ASkinData != nullptr) {
+      TCibleRecoloration cible = TCibleRecoloration::DeBitmap(glyphe);
+      ASkinData->Recolorer(cible, JeuCouleursOlive(), nullptr, false);
+    }
+    const TGraphique bande = SelecBandeBouton(glyphe, carre);
+    bouton->SetImage(&bande);
+  }
+}
+
+void TListeSelec::ChargerIcones() {
+  const std::pair<int, bool> etats[5] = {{1, false}, {2, false}, {1, true}, {2, true}, {0, true}};
+  TRef<IGestionCacheImages> cache = GetGestionCacheImages();
+  for (int i = 0; i < 5; ++i) {
+    const QString nom = NomIconeCoche(etats[i].first, etats[i].second);
+    // Copies owned by the frame, through the cache when one is registered.
+    if (cache)
+      FIcones[i].reset(cache->GetImage(TClasseGraphique::TBitmap, nom, true));
+    else
+      FIcones[i] = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, nom);
+    if (!FIcones[i]) continue;
+    FPixmaps[i] = QPixmap::fromImage(FIcones[i]->Image);
+    FPixmaps[i].setMask(FPixmaps[i].createMaskFromColor(VersQColor(clFuchsia)));
+  }
+  // The check column is as wide as the pictures (plus 2).
+  if (!FPixmaps[0].isNull()) FModele.LargeurIcone = FPixmaps[0].width();
+}
+
+const QPixmap* TListeSelec::IconeCoche(int AEtat, bool ATitre) const {
+  const int i = SelecIndiceIcone(AEtat, ATitre);
+  return i < 0 || FPixmaps[i].isNull() ? nullptr : &FPixmaps[i];
+}
+
+void TListeSelec::AfficherNombreSelection() {
+  // In check mode the counter shows the explicitly selected rows; otherwise the list's selected rows.
+  FLibelleSelection->setText(QString::number(FModele.Selection.Count()));
+  FLibelleSelection->adjustSize();
+  FGrille->Disposer();
+}
+
+bool TListeSelec::EditerLigneSelectionnee() {
+  if (FModele.Selection.Count() != 1) return false;
+  return EditerLigne(FModele.Selection[0]);
+}
+
+int TListeSelec::ColonneDuNom(const QString& ANom) const {
+  for (int c : FModele.RangsColonnes)
+    if (NomColonne(c) == ANom) return c;
+  return -1;
+}
+
+void TListeSelec::ChangerTris(const QString& ANom1, const QString& ANom2) {
+  Proteger(0, [&] {
+    const QString noms[2] = {ANom1, ANom2};
+    int colonnes[2] = {FModele.TriColonne1, FModele.TriColonne2};
+    for (int i = 0; i < 2; ++i) {
+      if (noms[i].isEmpty()) {
+        colonnes[i] = -1;
+        continue;
+      }
+      const int c = ColonneDuNom(noms[i]);
+      // A name that matches no shown column stands again for the current sort column.
+      if (c >= 0) colonnes[i] = c;
+    }
+    for (int i = 0; i < 2; ++i) FNomsTri[i] = colonnes[i] >= 0 ? NomColonne(colonnes[i]) : QString();
+    if (colonnes[0] == FModele.TriColonne1 && colonnes[1] == FModele.TriColonne2) return;
+    FModele.TriColonne1 = colonnes[0];
+    FModele.TriColonne2 = colonnes[1];
+    if (FModele.Contenu) FModele.Contenu->SurChangementTri(this, colonnes[0], colonnes[1]);
+    Actualiser(0);
+  });
+  FGrille->update();
+}
+
+bool TListeSelec::RequeteSuppression() {
+  bool permis = false;
+  Proteger(3, [&] {
+    if (FModele.Contenu == nullptr || FModele.Selection.Count() == 0) return;
+    std::vector<int> lignes;
+    for (int i = 0; i < FModele.Selection.Count(); ++i) lignes.push_back(FModele.Selection[i]);
+    QString question;
+    FModele.Contenu->TexteConfirmationSuppression(this, lignes, question);
+    if (question.isEmpty()) return;
+    FInfoFantome = question;
+    permis = true;
+  });
+  return permis;
+}
 
 bool TListeSelec::event(QEvent* AEvenement) {
   FSkin.TraiterEvenement(AEvenement);
@@ -347,6 +534,9 @@ void TListeSelec::SetOptions(TypeOptionsListeSelec AOptions) {
     AOptions &= ~TypeOptionsListeSelec(olsSansSelection);
   }
   FModele.Options = AOptions;
+  FBoutonCrayon->setVisible(AOptions & olsBoutonCrayon);
+  FBoutonPoubelle->setVisible(AOptions & olsBoutonPoubelle);
+  FGrille->Disposer();
   FGrille->update();
 }
 
@@ -365,6 +555,9 @@ void TListeSelec::Initialiser(TContenuSelec* AContenu, int ANombre, int ALargeur
 
 void TListeSelec::SetColonnes(const std::vector<int>& AColonnes, const std::vector<int>& ALargeurs) {
   FModele.SetColonnes(AColonnes, ALargeurs);
+  // The grid's sort columns follow the shown columns, by name.
+  FNomsTri[0] = FModele.TriColonne1 >= 0 ? NomColonne(FModele.TriColonne1) : QString();
+  FNomsTri[1] = FModele.TriColonne2 >= 0 ? NomColonne(FModele.TriColonne2) : QString();
   resize(FModele.LargeurTotale(), height());
   if (FModele.Contenu) Proteger(0, [&] { FModele.Contenu->SurColonnesCreees(this); });
   FGrille->update();
@@ -401,10 +594,12 @@ void TListeSelec::ChoisirTri(int AEntree) {
 
 void TListeSelec::SetSelection(const TypeEnsembleInteger& ASelection) {
   Proteger(0, [&] { FModele.SetSelection(ASelection); });
+  AfficherNombreSelection();
   FGrille->update();
 }
 
 void TListeSelec::SelectionModifiee() {
+  AfficherNombreSelection();
   if (FContainer) FContainer->SelectionChangee(this);
 }
 
@@ -457,13 +652,6 @@ bool TListeSelec::Supprimer() {
     if (FModele.Contenu == nullptr || FModele.Selection.Count() == 0) return;
     std::vector<int> lignes;
     for (int i = 0; i < FModele.Selection.Count(); ++i) lignes.push_back(FModele.Selection[i]);
-    // The list's own deletion asks the provider's question first; no text, no deletion.
-    if (FModele.Options & olsSuppressionParListe) {
-      QString question;
-      FModele.Contenu->TexteConfirmationSuppression(this, lignes, question);
-      if (question.isEmpty()) return;
-      setProperty("infoFantome", question);
-    }
     if (FModele.Contenu->Supprimer(this, lignes)) {
       fait = true;
       Actualiser(0);
@@ -592,9 +780,11 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
         }
         return;
       case gcGroupe:
+        if (coches && !c->AutoriserSelection(this, FModele.LigneDeTitre(ACellule.Ligne), false, ACellule.Colonne)) return;
         c->SurClicTitre(this, ACellule.Ligne, ACellule.Colonne);
         return;
       case gcTitresColonnes:
+        if (coches && !c->AutoriserSelection(this, FModele.LigneDeTitre(0), false, ACellule.Colonne)) return;
         if (coches && ACellule.Colonne == -1) {
           TypeEnsembleInteger lignes;
           if (c->CocherTout(this, FModele.EtatGlobalCourant, lignes)) {
@@ -604,13 +794,11 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
           }
           return;
         }
-        if (ACellule.Colonne >= 0 && ACellule.Colonne != FModele.TriColonne1) {
-          // A click on a column title sorts by that column.
-          FModele.TriColonne2 = FModele.TriColonne1;
-          FModele.TriColonne1 = ACellule.Colonne;
-          c->SurChangementTri(this, FModele.TriColonne1, FModele.TriColonne2);
-          Actualiser(0);
-        }
+        // The column-title row is title row 0 for the provider.
+        c->SurClicTitre(this, 0, ACellule.Colonne);
+        if (ACellule.Colonne >= 0 && NomColonne(ACellule.Colonne) != FNomsTri[0])
+          // A click on a column title sorts by that column, then by the former first one.
+          ChangerTris(NomColonne(ACellule.Colonne), FNomsTri[0]);
         return;
       case gcDonnee:
         break;
@@ -689,6 +877,32 @@ TSelecGrille::TSelecGrille(TListeSelec* AListe, TModeleSelec* AModele)
   FBarre = new TVmbsSkinScrollBar(Qt::Vertical, this);
   FBarre->setFocusPolicy(Qt::NoFocus);
   connect(FBarre, &QScrollBar::valueChanged, this, [this] { update(); });
+  FMinuterieSuppression.setSingleShot(true);
+  connect(&FMinuterieSuppression, &QTimer::timeout, this, [this] { OuvrirFantome(); });
+}
+
+TSelecGrille::~TSelecGrille() { FermerFantome(); }
+
+void TSelecGrille::Disposer() {
+  // The right-hand column: the pencil and the trash as squares (4 pixels apart), then the bar.
+  const int x = width() - FModele->LargeurBarre;
+  const int cote = FModele->LargeurBarre - 2;
+  int y = 1;
+  for (TVmFlatBoutonImage* b : {FListe->BoutonCrayon(), FListe->BoutonPoubelle()}) {
+    if (b == nullptr || !b->isVisibleTo(this)) continue;
+    b->setGeometry(x + 1, y, cote, cote);
+    b->raise();
+    y += cote + 4;
+  }
+  const int haut = y > 1 ? std::max(FModele->DebutDonnees(), y - 1) : FModele->DebutDonnees();
+  FBarre->setGeometry(x, haut, FModele->LargeurBarre, std::max(0, height() - haut));
+  // The selection counter at the bottom left, when shown.
+  TVmLabel* compteur = FListe->LibelleSelection();
+  if (compteur != nullptr && compteur->isVisibleTo(this)) {
+    compteur->adjustSize();
+    compteur->setGeometry(1, height() - 16, compteur->width() + 4, 15);
+    compteur->raise();
+  }
 }
 
 int TSelecGrille::PremiereLigne() const { return FBarre->value(); }
@@ -783,34 +997,29 @@ void TSelecGrille::Montrer(int ALigne) {
 }
 
 void TSelecGrille::resizeEvent(QResizeEvent*) {
-  const int haut = FModele->DebutDonnees();
-  FBarre->setGeometry(width() - FModele->LargeurBarre, haut, FModele->LargeurBarre, std::max(0, height() - haut));
+  Disposer();
   MettreAJourBarre();
 }
 
 namespace {
 
-// The check icons: on a title row a framed box, empty (0), grey (2) or green (1, 3); on an element
-// row a green (1, 3) or grey (2) mark, nothing for 0.
-void SelecDessinerIcone(QPainter& p, const QRect& ACellule, int AEtat, bool ATitre, const TJeuxCouleurs& AJeu) {
-  const QRect icone(ACellule.center().x() - 5, ACellule.center().y() - 5, 11, 11);
-  if (ATitre) {
-    p.fillRect(icone, Qt::white);
-    p.fillRect(QRect(icone.left(), icone.top(), 11, 1), VersQColor(AJeu.CouleurMoyen2));
-    p.fillRect(QRect(icone.left(), icone.bottom(), 11, 1), VersQColor(AJeu.CouleurMoyen2));
-    p.fillRect(QRect(icone.left(), icone.top(), 1, 11), VersQColor(AJeu.CouleurMoyen2));
-    p.fillRect(QRect(icone.right(), icone.top(), 1, 11), VersQColor(AJeu.CouleurMoyen2));
-  }
-  if (AEtat == 0) return;
-  const QColor marque = AEtat == 2 ? VersQColor(AJeu.CouleurMoyen1) : QColor(0x00, 0x99, 0x33);
-  p.save();
-  p.setPen(QPen(marque, 2));
-  p.drawLine(icone.left() + 2, icone.center().y(), icone.center().x(), icone.bottom() - 2);
-  p.drawLine(icone.center().x(), icone.bottom() - 2, icone.right() - 2, icone.top() + 2);
-  p.restore();
+// A check picture centred in its cell.
+void SelecDessinerIcone(QPainter& p, const QRect& ACellule, const QPixmap* AIcone) {
+  if (AIcone == nullptr) return;
+  p.drawPixmap(ACellule.x() + (ACellule.width() - AIcone->width()) / 2,
+               ACellule.y() + (ACellule.height() - AIcone->height()) / 2, *AIcone);
 }
 
 }  // namespace
+
+void TSelecGrille::DessinerCocheTitre(QPainter& p, int ANumero, const QRect& ACellule) {
+  p.fillRect(ACellule, VersQColor(0xE5FFFE));
+  const int etat = FModele->EtatGlobalCourant;
+  bool icone = true;
+  if (FModele->Contenu)
+    FListe->Proteger(0, [&] { icone = FModele->Contenu->DessinerCoche(FListe, FModele->LigneDeTitre(ANumero), p, etat, ACellule); });
+  if (icone) SelecDessinerIcone(p, ACellule, FListe->IconeCoche(etat, true));
+}
 
 void TSelecGrille::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -832,7 +1041,7 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
     const int numero = FModele->NumeroTitre(i);
     p.fillRect(QRect(0, y, largeurUtile, h), fixe);
     p.fillRect(QRect(0, y + h, largeurUtile, ligneGrille), grille);
-    if (coches) SelecDessinerIcone(p, RectangleColonne(-1, y, h), FModele->EtatGlobalCourant, true, jeu);
+    if (coches) DessinerCocheTitre(p, numero, RectangleColonne(-1, y, h));
     for (int col : FModele->RangsColonnes) {
       const QRect r = RectangleColonne(col, y, h);
       QFont f = police;
@@ -863,7 +1072,7 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
     p.drawText(RectangleColonne(col, y, hTitres).adjusted(2, 0, -2, 0), int(Qt::AlignHCenter | Qt::AlignVCenter),
                titre);
   }
-  if (coches) SelecDessinerIcone(p, RectangleColonne(-1, y, hTitres), FModele->EtatGlobalCourant, true, jeu);
+  if (coches) DessinerCocheTitre(p, 0, RectangleColonne(-1, y, hTitres));
   y += FModele->HauteurEnteteListe;
   if (o & olsCreation) {
     const QRect rangee(0, y, largeurUtile, FModele->HauteurLigne);
@@ -888,7 +1097,8 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
     if (coches) {
       const QRect r = RectangleCellule(ligne, -1);
       const int etat = FModele->EtatLigne(ligne);
-      if (!c || c->DessinerCoche(FListe, ligne, p, etat, r)) SelecDessinerIcone(p, r, etat, false, jeu);
+      p.fillRect(r, Qt::white);
+      if (!c || c->DessinerCoche(FListe, ligne, p, etat, r)) SelecDessinerIcone(p, r, FListe->IconeCoche(etat, false));
     }
     for (int col : FModele->RangsColonnes) {
       const QRect r = RectangleCellule(ligne, col);
@@ -910,6 +1120,11 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
       if (c) c->DessinerCellule(FListe, col, r, p, selectionnee, ligne);
     }
   }
+  // The tool buttons' column.
+  if ((o & (olsBoutonCrayon | olsBoutonPoubelle)) && !FBarre->isVisible())
+    p.fillRect(QRect(width() - FModele->LargeurBarre, 0, FModele->LargeurBarre, height()), VersQColor(jeu.CouleurMoyen1));
+  else if (o & (olsBoutonCrayon | olsBoutonPoubelle))
+    p.fillRect(QRect(width() - FModele->LargeurBarre, 0, FModele->LargeurBarre, FBarre->y()), VersQColor(jeu.CouleurMoyen1));
   // Vertical grid lines.
   if (!(o & olsSansLignesVerticales)) {
     int x = coches ? FModele->LargeurIcone + 2 : -ligneGrille;
@@ -932,7 +1147,67 @@ void TSelecGrille::mousePressEvent(QMouseEvent* AEvenement) {
   }
   if (AEvenement->button() != Qt::LeftButton) return;
   if (cellule.Genre == TListeSelec::gcDonnee) FCourante = cellule.Ligne;
+  QPointer<TSelecGrille> moi(this);
   FListe->Clic(cellule, false, AEvenement->modifiers());
+  if (!moi) return;
+  // The list's own deletion: a plain press on a selected row arms the ghost.
+  if ((FModele->Options & olsSuppressionParListe) && cellule.Genre == TListeSelec::gcDonnee &&
+      !(AEvenement->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+      FModele->Selection.Contains(cellule.Ligne)) {
+    FSuppressionArmee = true;
+    FPointPresse = AEvenement->globalPosition().toPoint();
+    FMinuterieSuppression.start(DelaiSuppression);
+  }
+}
+
+void TSelecGrille::mouseMoveEvent(QMouseEvent* AEvenement) {
+  const QPoint ecran = AEvenement->globalPosition().toPoint();
+  if (FSuppressionArmee && (ecran - FPointPresse).manhattanLength() > QApplication::startDragDistance()) {
+    FPointPresse = ecran;
+    OuvrirFantome();
+  }
+  if (FFantome != nullptr) PlacerFantomeSuppression(ecran);
+}
+
+void TSelecGrille::mouseReleaseEvent(QMouseEvent* AEvenement) {
+  FMinuterieSuppression.stop();
+  FSuppressionArmee = false;
+  if (FFantome == nullptr || AEvenement->button() != Qt::LeftButton) return;
+  FermerFantome();
+  // Dropped outside the list: the selection is deleted.
+  if (!rect().contains(AEvenement->position().toPoint())) FListe->Supprimer();
+}
+
+void TSelecGrille::OuvrirFantome() {
+  FMinuterieSuppression.stop();
+  if (!FSuppressionArmee) return;
+  FSuppressionArmee = false;
+  if (FFantome != nullptr || !FListe->RequeteSuppression()) return;
+  FFantome = new TFantome(nullptr);
+  FFantome->setFont(font());
+  FFantome->SetCouleurTexte(0xFFFFFF);
+  FFantome->SetCouleur(0x0000FF);
+  FFantome->resize(150, FModele->HauteurLigne);
+  FFantome->SetTexte(FListe->InfoFantome());
+  FFantome->show();
+  PlacerFantomeSuppression(FPointPresse);
+}
+
+void TSelecGrille::PlacerFantomeSuppression(QPoint AEcran) {
+  if (FFantome == nullptr) return;
+  // Navy over the list, red outside (where releasing deletes).
+  const bool dedans = rect().contains(mapFromGlobal(AEcran));
+  FFantome->SetCouleur(dedans ? 0x800000 : 0x0000FF);
+  FFantome->SetCouleurTexte(0xFFFFFF);
+  PlacerFantome(FFantome, AEcran, false);
+}
+
+void TSelecGrille::FermerFantome() {
+  if (FFantome == nullptr) return;
+  TFantome* f = FFantome;
+  FFantome = nullptr;
+  f->hide();
+  f->deleteLater();
 }
 
 void TSelecGrille::mouseDoubleClickEvent(QMouseEvent* AEvenement) {
@@ -956,7 +1231,7 @@ void TSelecGrille::keyPressEvent(QKeyEvent* AEvenement) {
       if ((FModele->Options & olsToucheSuppr) && !(FModele->Options & olsSuppressionParListe)) FListe->Supprimer();
       return;
     case Qt::Key_F2:
-      if (FModele->Selection.Count() == 1) FListe->EditerLigne(FModele->Selection[0]);
+      FListe->EditerLigneSelectionnee();
       return;
     case Qt::Key_Space:
       if (FCourante >= 0) FListe->ClicLigne(FCourante, (FModele->Options & olsCoches) ? -1 : FModele->RangsColonnes.front(), false);
@@ -992,6 +1267,9 @@ bool TSelecGrille::event(QEvent* AEvenement) {
     if ((FModele->Options & (olsHints | olsHintsCellules)) && cellule.Genre == TListeSelec::gcDonnee &&
         cellule.Colonne >= 0 && FModele->Contenu)
       FListe->Proteger(0, [&] { FModele->Contenu->GetHint(FListe, cellule.Colonne, texte, cellule.Ligne); });
+    // A column with a title shows it as the title cell's hint.
+    if (cellule.Genre == TListeSelec::gcTitresColonnes && cellule.Colonne >= 0 && FModele->Contenu)
+      FListe->Proteger(0, [&] { FModele->Contenu->GetTitreColonne(FListe, cellule.Colonne, texte); });
     if (texte.isEmpty())
       QToolTip::hideText();
     else

@@ -10,6 +10,7 @@
 // others are journalled there.
 
 #include "chaines_ressources.h"
+#include "images.h"
 #include "ensemble_valeurs.h"
 #include "bouton_image.h"
 #include "controles_pack.h"
@@ -22,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QFlags>
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QMenu>
 #include <QWidget>
@@ -30,6 +33,7 @@
 #include <climits>
 #include <set>
 #include <functional>
+#include <memory>
 #include <vector>
 
 ORB_CHAINE_RESSOURCE(VmListeSelec_RS_Nouveau, "VmListeSelec", "VmListeSelec_RS_Nouveau", "Nouveau");
@@ -61,6 +65,7 @@ Q_DECLARE_FLAGS(TypeOptionsListeSelec, TOptionListeSelec)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TypeOptionsListeSelec)
 
 class TListeSelec;
+class TFantome;
 
 // The provider. Each operation receives the list first (nil when the model runs without a frame).
 class TContenuSelec {
@@ -202,6 +207,9 @@ class TModeleSelec {
   // column-title row is number 0, the title rows above it count up from it).
   int HauteurTitre(int AIndex) const;
   int NumeroTitre(int AIndex) const { return int(TaillesLignesTitre.size()) - AIndex; }
+  // The row a title row stands for in the provider's calls that take a row (negative: below the
+  // creation row's -1 when there is one).
+  int LigneDeTitre(int ANumero) const;
   // Where the element rows start in the list (title rows, column titles, creation row).
   int DebutDonnees() const;
   bool EstAfficheeColonne(int AColonne) const;
@@ -247,6 +255,30 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   // The type-ahead on a typed text: the list row, or -1.
   int Parseur(const QString& ATexte);
   QString NomColonne(int AColonne) const;
+  // The shown column a name stands for, -1 when none.
+  int ColonneDuNom(const QString& ANom) const;
+  // The sort columns as the grid knows them, by name (empty: none).
+  QString NomTri(int AIndex) const { return FNomsTri[AIndex == 0 ? 0 : 1]; }
+  // The grid's sort columns changed to these names: each is mapped back to a shown column (a name
+  // that matches none stands again for the current sort column); when the columns differ from the
+  // current ones the provider hears it and the content is refreshed.
+  void ChangerTris(const QString& ANom1, const QString& ANom2);
+  // The check picture of a state: on a title row the framed ones, on an element row the marks
+  // alone (none for 0).
+  static QString NomIconeCoche(int AEtat, bool ATitre);
+  // That picture as loaded with the frame (null when none).
+  const QPixmap* IconeCoche(int AEtat, bool ATitre) const;
+  // The list's own deletion, asked when the user starts dragging the selection out: the
+  // provider's question, empty to refuse; it becomes the ghost's text.
+  bool RequeteSuppression();
+  QString InfoFantome() const { return FInfoFantome; }
+  // The pencil and trash buttons (shown with their options) and the selection counter (hidden
+  // in this frame's design; its text is kept).
+  TVmFlatBoutonImage* BoutonCrayon() const { return FBoutonCrayon; }
+  TVmFlatBoutonImage* BoutonPoubelle() const { return FBoutonPoubelle; }
+  TVmLabel* LibelleSelection() const { return FLibelleSelection; }
+  // Edits the single selected row (the pencil button and F2).
+  bool EditerLigneSelectionnee();
   // What a point of the grid is.
   enum TGenreCellule { gcDonnee, gcTitresColonnes, gcGroupe, gcCreation, gcHors };
   struct TCellule {
@@ -284,6 +316,9 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
 
  private:
   void SelectionModifiee();
+  void AfficherNombreSelection();
+  void ChargerIcones();
+  void ChargerGlyphesOutils(TVmbsSkinData* ASkinData);
   TModeleSelec FModele;
   IContainerListeSelec* FContainer;
   TKrVPanel* FPanelTri;
@@ -297,6 +332,14 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   QElapsedTimer FDernierClic;
   bool FClicSeuleSelection = false;
   bool FEditionAutorisee = true;
+  QString FNomsTri[2];
+  QString FInfoFantome;
+  TVmFlatBoutonImage* FBoutonCrayon;
+  TVmFlatBoutonImage* FBoutonPoubelle;
+  TVmLabel* FLibelleSelection;
+  // The five check pictures: element rows green, grey; title rows green, grey, empty.
+  std::unique_ptr<TGraphique> FIcones[5];
+  QPixmap FPixmaps[5];
 };
 
 // The painted grid of the list: a title row, an optional check column, one row of 18 per element,
@@ -304,6 +347,7 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
 class TSelecGrille : public QWidget {
  public:
   TSelecGrille(TListeSelec* AListe, TModeleSelec* AModele);
+  ~TSelecGrille() override;
   TVmbsSkinScrollBar* Barre() const { return FBarre; }
   int PremiereLigne() const;
   TListeSelec::TCellule Cellule(const QPoint& APoint) const;
@@ -313,12 +357,20 @@ class TSelecGrille : public QWidget {
   QRect RectangleColonne(int AColonne, int AHaut, int AHauteur) const;
   void MettreAJourBarre();
   void Montrer(int ALigne);
+  // Places the tool buttons and the scroll bar in the right-hand column, the counter at the bottom.
+  void Disposer();
+  // The deletion ghost while the selection is dragged out (null otherwise).
+  TFantome* Fantome() const { return FFantome; }
+  // Milliseconds from a press on the selection to the deletion ghost.
+  int DelaiSuppression = 400;
 
  protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
   void mousePressEvent(QMouseEvent* AEvenement) override;
   void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
+  void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
   void keyPressEvent(QKeyEvent* AEvenement) override;
   void wheelEvent(QWheelEvent* AEvenement) override;
   void contextMenuEvent(QContextMenuEvent* AEvenement) override;
@@ -327,10 +379,19 @@ class TSelecGrille : public QWidget {
  private:
   int LargeurColonne(int AIndex) const;
   int ColonneEn(int X) const;
+  void DessinerCocheTitre(QPainter& p, int ANumero, const QRect& ACellule);
   TListeSelec* FListe;
   TModeleSelec* FModele;
   TVmbsSkinScrollBar* FBarre;
   QString FRecherche;
   QElapsedTimer FFrappe;
   int FCourante = -1;
+  // The deletion drag: armed by a press on the selection, the ghost after the delay or a move.
+  void OuvrirFantome();
+  void PlacerFantomeSuppression(QPoint AEcran);
+  void FermerFantome();
+  QTimer FMinuterieSuppression;
+  bool FSuppressionArmee = false;
+  QPoint FPointPresse;
+  TFantome* FFantome = nullptr;
 };

@@ -293,6 +293,38 @@ def coche_verte():
     img.ligne(2, 8, 5, 11, SOMBRE)
     img.ligne(5, 11, 10, 4, SOMBRE)
     return img
+
+GRIS_COCHE, GRIS_COCHE_SOMBRE = (0xA0, 0xA0, 0xA0), (0x70, 0x70, 0x70)
+
+
+def coches_liste_selec():
+    """The other check pictures of the pick lists, 13 x 13 on magenta, the tick drawn as in
+    "COCHEVERTE": on the title rows a white box framed in the set's middle colour, empty, with a
+    grey tick or with the green one; on the element rows a grey tick alone."""
+    def coche(img, clair, sombre):
+        for d in range(3):
+            img.ligne(2, 6 + d, 5, 9 + d, clair)
+            img.ligne(5, 9 + d, 10, 2 + d, clair)
+        img.ligne(2, 8, 5, 11, sombre)
+        img.ligne(5, 11, 10, 4, sombre)
+
+    def boite():
+        img = Image(13, 13)
+        img.rect(0, 0, 13, 13, BLANC)
+        img.cadre(0, 0, 13, 13, MOYEN2)
+        return img
+    vide = boite()
+    grise_cadre = boite()
+    coche(grise_cadre, GRIS_COCHE, GRIS_COCHE_SOMBRE)
+    verte_cadre = boite()
+    coche(verte_cadre, FONCEE, SOMBRE)
+    grise = Image(13, 13)
+    coche(grise, GRIS_COCHE, GRIS_COCHE_SOMBRE)
+    # The import windows name the framed green check in their own spelling.
+    return {"COCHEVERTEAVECCADRE": verte_cadre, "CocheVerteAvecCadre": verte_cadre, "CocheGrise": grise,
+            "CocheGriseAvecCadre": grise_cadre, "CocheVideAvecCadre": vide}
+
+
 def images_attente():
     """The indeterminate gauge's block picture and the wait windows' logo (PNG)."""
     jauge = Image(12, 12)
@@ -330,14 +362,8 @@ def images_creation_liste():
 
 
 def images_liste_habillee():
-    """The skinned list's tool and level glyphs (16 x 16): a key, a pencil, a bin with its lid,
-    and the no-accumulation level (an empty box crossed out)."""
-    cle = Image(16, 16)
-    cle.disque(5, 6, 3.6, FONCEE)
-    cle.disque(5, 6, 1.6, MAGENTA)
-    cle.rect(8, 5, 14, 7, FONCEE)
-    cle.rect(11, 7, 12, 10, FONCEE)
-    cle.rect(13, 7, 14, 9, FONCEE)
+    """The skinned list's tool and level glyphs (16 x 16): a pencil, a bin with its lid, and the
+    no-accumulation level (an empty box crossed out). Its key is the import windows' one."""
     crayon = Image(16, 16)
     for d in range(3):
         crayon.ligne(4 + d, 13, 13 + d, 4, MOYEN2 if d == 1 else SOMBRE)
@@ -354,7 +380,29 @@ def images_liste_habillee():
     sans.rect(3, 3, 13, 13, BLANC)
     sans.cadre(3, 3, 13, 13, SOMBRE)
     sans.ligne(3, 12, 12, 3, FONCEE)
-    return {"ClefPourListe": cle, "CrayonPourListe": crayon, "PoubellePourListe": poubelle, "CumulSans": sans}
+    return {"CrayonPourListe": crayon, "PoubellePourListe": poubelle, "CumulSans": sans}
+
+
+def images_import():
+    """The pictures of the import windows: the key of the column-choice button ("ClefPourListe",
+    16 x 16) and the resize grip ("RetaillageFenetre", 12 x 12 dots in the corner). The column
+    choice's header checks are the selection lists' framed checks."""
+    images = {}
+    clef = Image(16, 16)
+    clef.disque(5, 6, 4, FONCEE)
+    clef.disque(5, 6, 1.5, MAGENTA)
+    clef.rect(8, 5, 15, 7, FONCEE)
+    clef.rect(11, 7, 13, 10, FONCEE)
+    clef.rect(13, 7, 15, 9, SOMBRE)
+    images["ClefPourListe"] = clef
+    grip = Image(12, 12)
+    for i in range(3):
+        for j in range(3 - i):
+            x, y = 9 - 4 * j, 9 - 4 * i
+            grip.rect(x, y, x + 2, y + 2, MOYEN2)
+            grip.point(x, y, LIGHT)
+    images["RetaillageFenetre"] = grip
+    return images
 
 
 def main():
@@ -380,6 +428,10 @@ def main():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     for nom, img in images_liste_habillee().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in coches_liste_selec().items():
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in images_import().items():
+        img.ecrire(os.path.join(ICI, "img", "bmp", nom + ".bmp"))
     dossier = os.path.join(ICI, "skin")
     os.makedirs(dossier, exist_ok=True)
     for nom, img in images_skin().items():

@@ -699,6 +699,11 @@ TVmbsSkinPanelEdit::TVmbsSkinPanelEdit(QWidget* AParent) : TVmbsSkinPanel(AParen
   setPalette(p);
 }
 
+bool TVmbsSkinPanelEdit::GetRectEdition(int, QRect& ARect) {
+  ARect = rect().adjusted(2, 1, -2, -1);
+  return true;
+}
+
 TVmbsSkinSlider::TVmbsSkinSlider(QWidget* AParent) : QSlider(Qt::Horizontal, AParent), TVmbsControleSkinne(this, -1) {
   resize(width(), 17);
   FSkinnable.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {

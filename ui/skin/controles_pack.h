@@ -7,6 +7,7 @@
 // edit's decimal key and out-of-range event. The drawing helpers they share come first.
 
 #include "alignement.h"
+#include "liste_saisies.h"
 #include "menu_popup.h"
 #include "skinnable.h"
 
@@ -249,12 +250,16 @@ class TVmbsSkinPanel : public QWidget, public TVmbsControleSkinne, public ISkinn
   void paintEvent(QPaintEvent* AEvenement) override;
 };
 
-class TVmbsSkinPanelEdit : public TVmbsSkinPanel {
+// A panel an in-place editor opens over (EditerTexteControleEdition, EditerEntierControleEdition):
+// the editor takes the panel's rectangle 2 pixels in at the left and right, 1 at the top and bottom.
+class TVmbsSkinPanelEdit : public TVmbsSkinPanel, public IControleFacadeEdition {
  public:
   explicit TVmbsSkinPanelEdit(QWidget* AParent = nullptr);
   // The client area, 2 pixels in at the left and right, 1 at the top and bottom (the contents
   // margins, which children placed in contentsRect() follow).
   QRect ClientRect() const { return contentsRect(); }
+  // The editor's rectangle, whatever the kind of editor.
+  bool GetRectEdition(int AGenre, QRect& ARect) override;
 };
 
 class TVmbsSkinSlider : public QSlider, public TVmbsControleSkinne, public ISkinnable {

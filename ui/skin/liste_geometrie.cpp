@@ -215,7 +215,7 @@ TListCoord TKrVListStructure::MouseCoord(int x, int y) const {
       if (x < pos) col = c;
     }
   } else {
-    int pos = LimiteFixeH();
+    int pos = LimiteFixeH() - DecalageColonne();
     for (int c = LeftCol(); c < FColCount - FRightFixedCols && col < 0; ++c) {
       pos += ColWidths(c) + lh;
       if (x < pos) col = c;
@@ -254,7 +254,7 @@ QRect TKrVListStructure::CellRect(int ACol, int ARow) const {
     for (int c = premiere; c < ACol; ++c) x += ColWidths(c) + lh;
   } else {
     if (ACol < LeftCol()) return {};
-    x = LimiteFixeH();
+    x = LimiteFixeH() - DecalageColonne();
     for (int c = LeftCol(); c < ACol && x < droite; ++c) x += ColWidths(c) + lh;
     if (x >= droite) return {};
   }
@@ -435,4 +435,42 @@ void TKrVListStructure::InsererSupprimer(bool AColonnes, int APosition, int ANom
     Redimensionner(FColCount, compte + ANombre);
     TailleLignesChangee();
   }
+}
+
+bool TKrVListStructure::MontrerColonne(int ACol) {
+  if (ACol < FFixedCols || ACol >= FColCount - FRightFixedCols) return false;
+  const int avant = LeftCol();
+  if (ACol < LeftCol()) {
+    SetLeftCol(ACol);
+  } else if (ACol > LeftCol()) {
+    // The column becomes the last one wholly shown.
+    const int disponible = LargeurZoneDefilante();
+    int total = 0, premiere = ACol + 1;
+    while (premiere > FFixedCols) {
+      const int w = ColWidths(premiere - 1) + LargeurLigneH();
+      if (total + w > disponible) break;
+      total += w;
+      --premiere;
+    }
+    if (premiere > LeftCol()) SetLeftCol(std::min(premiere, ACol));
+  }
+  return LeftCol() != avant;
+}
+
+int TKrVListStructure::DirectionsHorsZone(int x, int y) const {
+  int d = 0;
+  if (x < LimiteFixeH())
+    d |= 1;
+  else if (x >= DebutColonnesFixesDroite())
+    d |= 2;
+  if (y < LimiteFixeV())
+    d |= 4;
+  else if (y >= HauteurClient)
+    d |= 8;
+  return d;
+}
+
+int TKrVListStructure::MaxDecalageColonne() const {
+  if (FColCount != 1) return 0;
+  return std::max(0, ColWidths(0) - LargeurZoneDefilante());
 }

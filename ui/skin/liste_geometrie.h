@@ -123,6 +123,8 @@ class TKrVListStructure {
   void SetLeftCol(int c) { FTopLeft.X = std::clamp(c, FFixedCols, std::max(FFixedCols, FColCount - 1)); }
   TListCoord Courante() const { return FCourante; }
   TListCoord Ancre() const { return FAncre; }
+  // Moves the anchor alone (a range selection by the mouse).
+  void SetAncre(TListCoord ACellule) { FAncre = ACellule; }
   // Moves the current cell (and, unless AGarderAncre, the anchor) within the grid.
   void SetCourante(TListCoord ACellule, bool AGarderAncre = false) {
     FCourante = ACellule;
@@ -134,6 +136,20 @@ class TKrVListStructure {
   void InsererSupprimer(bool AColonnes, int APosition, int ANombre);
   // Scrolls the least needed for a row to be shown (creation rows aside).
   bool MontrerLigne(int ARow);
+  // Scrolls the least needed for a scrolling column to be wholly shown (when it fits).
+  bool MontrerColonne(int ACol);
+  // Where a point lies outside the data area, as the flags of a timed scroll: left 1 (over the fixed
+  // columns or before), right 2 (past the scrolling area), up 4 (over the title rows or above), down 8
+  // (below the client area); 0 inside.
+  int DirectionsHorsZone(int x, int y) const;
+
+  // A grid of one single column scrolls by pixels: its offset (0 .. the column's width beyond the
+  // scrolling area), 0 with any other column count.
+  int DecalageColonne() const { return FColCount == 1 ? std::clamp(FDecalageColonne, 0, MaxDecalageColonne()) : 0; }
+  void SetDecalageColonne(int ADecalage) { FDecalageColonne = std::clamp(ADecalage, 0, MaxDecalageColonne()); }
+  int MaxDecalageColonne() const;
+  // The width the scrolling columns have (the horizontal extent less the fixed columns).
+  int LargeurZoneDefilante() const { return DebutColonnesFixesDroite() - LimiteFixeH(); }
 
   // Geometry.
   TListCoord MouseCoord(int x, int y) const;
@@ -190,4 +206,5 @@ class TKrVListStructure {
   TKrVOptions FKrVOptions = AvecMultiSelec;
   TListCoord FTopLeft{1, 1}, FCourante{1, 1}, FAncre{1, 1};
   std::set<unsigned> FSelection;
+  int FDecalageColonne = 0;
 };

@@ -62,6 +62,9 @@ TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) 
           [this](int a) { MoteurProteger([&] { ActionBarre(Qt::Horizontal, a); }); });
   connect(FBarreV, &QAbstractSlider::sliderReleased, this,
           [this] { MoteurProteger([&] { ActionBarre(Qt::Vertical, -1); }); });
+  connect(FBarreH, &QAbstractSlider::sliderReleased, this,
+          [this] { MoteurProteger([&] { ActionBarre(Qt::Horizontal, -1); }); });
+  connect(&FMinuterieDefilement, &QTimer::timeout, this, [this] { MoteurProteger([&] { PasDefilement(); }); });
   FMinuterie.setSingleShot(true);
   connect(&FMinuterie, &QTimer::timeout, this, [this] { MoteurProteger([&] { DeclencherFantome(); }); });
   Peinture.Police = font();
@@ -73,6 +76,7 @@ TKrVStringList::TKrVStringList(QWidget* AParent) : QAbstractScrollArea(AParent) 
 TKrVStringList::~TKrVStringList() {
   Liste.Controle = nullptr;  // the columns die after the widget's own parts
   FMinuterie.stop();
+  FMinuterieDefilement.stop();
   if (FFantome) delete FFantome.data();
   if (FHint) delete FHint.data();
 }
@@ -103,10 +107,19 @@ void TKrVStringList::MajBarres() {
   FBarreV->setPageStep(vertical ? std::max(1, ListeEchelleBarre / 10) : 0);
   FBarreV->setValue(vertical ? Liste.PositionBarreVerticale() : 0);
   FBarreV->setTracking(Liste.Options() & goThumbTracking);
-  const bool horizontal = Liste.MaxLeftCol() > Liste.FixedCols();
-  FBarreH->setRange(0, horizontal ? ListeEchelleBarre : 0);
-  FBarreH->setPageStep(horizontal ? std::max(1, ListeEchelleBarre / 10) : 0);
-  FBarreH->setValue(horizontal ? Liste.PositionBarreHorizontale() : 0);
+  if (Liste.ColCount() == 1) {
+    // One single column: the bar counts its pixels.
+    FBarreH->setRange(0, Liste.MaxDecalageColonne());
+    FBarreH->setPageStep(std::max(1, Liste.LargeurZoneDefilante()));
+    FBarreH->setSingleStep(2 * fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    FBarreH->setValue(Liste.DecalageColonne());
+  } else {
+    const bool horizontal = Liste.MaxLeftCol() > Liste.FixedCols();
+    FBarreH->setRange(0, horizontal ? ListeEchelleBarre : 0);
+    FBarreH->setPageStep(horizontal ? std::max(1, ListeEchelleBarre / 10) : 0);
+    FBarreH->setValue(horizontal ? Liste.PositionBarreHorizontale() : 0);
+  }
+  FBarreH->setTracking(Liste.Options() & goThumbTracking);
   FMajBarres = false;
 }
 
@@ -116,8 +129,31 @@ void TKrVStringList::ActionBarre(Qt::Orientation AOrientation, int AAction) {
     MajBarres();  // scrolling waits for the edit to end
     return;
   }
-  TListCoord nouveau = Liste.TopLeft();
   const bool vertical = AOrientation == Qt::Vertical;
+  if (!vertical && Liste.ColCount() == 1) {
+    // Pixels of the single column: a line is two digits, a page the scrolling area.
+    int d = Liste.DecalageColonne();
+    const int ligne = 2 * fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    switch (AAction) {
+      case QAbstractSlider::SliderSingleStepAdd: d += ligne; break;
+      case QAbstractSlider::SliderSingleStepSub: d -= ligne; break;
+      case QAbstractSlider::SliderPageStepAdd: d += Liste.LargeurZoneDefilante(); break;
+      case QAbstractSlider::SliderPageStepSub: d -= Liste.LargeurZoneDefilante(); break;
+      case QAbstractSlider::SliderToMinimum: d = 0; break;
+      case QAbstractSlider::SliderToMaximum: d = Liste.MaxDecalageColonne(); break;
+      case QAbstractSlider::SliderMove:
+        if (!(Liste.Options() & goThumbTracking)) return;
+        [[fallthrough]];
+      case -1: d = FBarreH->sliderPosition(); break;
+      default: return;
+    }
+    ChangerDecalageColonne(d);
+    FMajBarres = true;
+    FBarreH->setSliderPosition(Liste.DecalageColonne());
+    FMajBarres = false;
+    return;
+  }
+  TListCoord nouveau = Liste.TopLeft();
   int& v = vertical ? nouveau.Y : nouveau.X;
   const int page = std::max(1, vertical ? Liste.VisibleRowCount() - 1 : Liste.VisibleColCount() - 1);
   QScrollBar* barre = vertical ? static_cast<QScrollBar*>(FBarreV) : static_cast<QScrollBar*>(FBarreH);
@@ -178,6 +214,12 @@ void TKrVStringList::ChangerTopLeft(TListCoord ANouveau) {
   else
     viewport()->update();
   TopLeftChanged();
+}
+
+void TKrVStringList::ChangerDecalageColonne(int ADecalage) {
+  const int avant = Liste.DecalageColonne();
+  Liste.SetDecalageColonne(ADecalage);
+  if (Liste.DecalageColonne() != avant) viewport()->update();
 }
 
 void TKrVStringList::SetTopRow(int ARow) {
@@ -757,6 +799,10 @@ void TKrVStringList::mousePressEvent(QMouseEvent* AEvent) {
       FMinuterie.start(FDelai);
     }
     DeplacerCourante(cellule, m & Qt::ShiftModifier);
+    if (moi && FMode == meAucun && (Liste.Options() & goRangeSelect)) {
+      FSelectionSouris = true;
+      FPointDefilement = p;
+    }
     if (moi && OnClick) OnClick(this);
   });
 }
@@ -769,6 +815,22 @@ void TKrVStringList::mouseMoveEvent(QMouseEvent* AEvent) {
       FXGere = p.x();
       FYGere = p.y();
       viewport()->update();
+      return;
+    }
+    if (FSelectionSouris && !(AEvent->buttons() & Qt::LeftButton)) ArreterSelectionSouris();
+    if (FSelectionSouris) {
+      FPointDefilement = p;
+      if (Liste.DirectionsHorsZone(p.x(), p.y()) == 0) {
+        FMinuterieDefilement.stop();
+        const TListCoord c = Liste.MouseCoord(p.x(), p.y());
+        if (c.X >= Liste.FixedCols() && c.X < Liste.ColCount() - Liste.RightFixedCols() && c.Y >= Liste.FixedRows())
+          Liste.SetAncre(c);
+      } else if (!FMinuterieDefilement.isActive()) {
+        FInstantDefilement = Maintenant();
+        FMinuterieDefilement.start(DelaiDefilement);
+      } else if (Maintenant() - FInstantDefilement >= DelaiDefilement) {
+        PasDefilement();
+      }
       return;
     }
     const TListCoord sous = Liste.MouseCoord(p.x(), p.y());
@@ -824,6 +886,7 @@ void TKrVStringList::mouseReleaseEvent(QMouseEvent* AEvent) {
       return;
     }
     if (AEvent->button() != Qt::LeftButton) return;
+    ArreterSelectionSouris();
     QWidget* forme = window();
     const bool active = forme != nullptr && forme->isActiveWindow();
     QPointer<QWidget> garde(forme);
@@ -892,6 +955,7 @@ void TKrVStringList::mouseDoubleClickEvent(QMouseEvent* AEvent) {
 
 void TKrVStringList::focusOutEvent(QFocusEvent* AEvent) {
   QAbstractScrollArea::focusOutEvent(AEvent);
+  ArreterSelectionSouris();
   if (FFantome || FMinuterieActive) {
     FMinuterie.stop();
     FMinuterieActive = false;
@@ -953,6 +1017,7 @@ void TKrVStringList::keyPressEvent(QKeyEvent* AEvent) {
   MoteurProteger([&] {
     const int k = AEvent->key();
     const Qt::KeyboardModifiers m = AEvent->modifiers();
+    if (!GrilleAccepteTouche(k, m)) return;
     QPointer<TKrVStringList> moi(this);
     if (m & Qt::ControlModifier) {
       const TListCoord c = Liste.Courante();
@@ -1229,4 +1294,51 @@ void TKrVStringList::Modifier(TListCoord ACellule) {
     }
     throw;
   }
+}
+
+// ---- a built-in cell editor's hooks (unused)
+
+bool TKrVStringList::EditeurAccepteTouche(QChar) { return true; }
+
+bool TKrVStringList::GrilleAccepteTouche(int, Qt::KeyboardModifiers) { return true; }
+
+bool TKrVStringList::EditeurPeutModifier() { return true; }
+
+int TKrVStringList::LimiteEditeur() { return 0; }
+
+// ---- the range selection's timed scroll
+
+void TKrVStringList::DefilementMinute(int ADirections) {
+  TListCoord a = Liste.Ancre();
+  const TListCoord avant = a;
+  if ((ADirections & ddGauche) && a.X > Liste.FixedCols()) --a.X;
+  if ((ADirections & ddDroite) && a.X < Liste.ColCount() - Liste.RightFixedCols() - 1) ++a.X;
+  if ((ADirections & ddHaut) && a.Y > Liste.FixedRows()) --a.Y;
+  if ((ADirections & ddBas) && a.Y < Liste.RowCount() - 1) ++a.Y;
+  if (a == avant) return;
+  Liste.SetAncre(a);
+  // The view follows the anchor, through the events of a top-left change.
+  const TListCoord haut = Liste.TopLeft();
+  Liste.MontrerLigne(a.Y);
+  Liste.MontrerColonne(a.X);
+  const TListCoord nouveau = Liste.TopLeft();
+  if (nouveau == haut) return;
+  Liste.SetTopRow(haut.Y);
+  Liste.SetLeftCol(haut.X);
+  ChangerTopLeft(nouveau);
+}
+
+void TKrVStringList::PasDefilement() {
+  FInstantDefilement = Maintenant();
+  if (!FSelectionSouris) {
+    FMinuterieDefilement.stop();
+    return;
+  }
+  const int d = Liste.DirectionsHorsZone(FPointDefilement.x(), FPointDefilement.y());
+  if (d != 0) DefilementMinute(d);
+}
+
+void TKrVStringList::ArreterSelectionSouris() {
+  FSelectionSouris = false;
+  FMinuterieDefilement.stop();
 }

@@ -243,4 +243,29 @@ class TKrVStringList : public QAbstractScrollArea, public IKrvListe {
   QString FTampon;
   qint64 FInstantTampon = 0;
   int FCransMolette = 0;
+
+ public:
+  // ---- hooks of a built-in cell editor, which this list does not use (its editors are the
+  // columns'): the keyboard drops every key the grid refuses.
+  virtual bool EditeurAccepteTouche(QChar ATouche);
+  virtual bool GrilleAccepteTouche(int ATouche, Qt::KeyboardModifiers AShift);
+  virtual bool EditeurPeutModifier();
+  virtual int LimiteEditeur();
+
+  // ---- the range selection of a press on a data cell (with goRangeSelect, no drag ghost pending):
+  // the anchor follows the pointer over the data cells and, while the pointer is outside the data
+  // area, steps one cell towards it every DelaiDefilement ms, the view following.
+  enum TDirectionsDefilement : int { ddGauche = 1, ddDroite = 2, ddHaut = 4, ddBas = 8 };
+  virtual void DefilementMinute(int ADirections);
+  int DelaiDefilement = 60;
+  bool SelectionSourisEnCours() const { return FSelectionSouris; }
+
+ private:
+  void PasDefilement();
+  void ArreterSelectionSouris();
+  void ChangerDecalageColonne(int ADecalage);
+  bool FSelectionSouris = false;
+  QTimer FMinuterieDefilement;
+  QPoint FPointDefilement;
+  qint64 FInstantDefilement = 0;
 };

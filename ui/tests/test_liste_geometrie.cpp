@@ -295,4 +295,52 @@ TEST(ListeGeometrie, InsererSupprimerDesLignes) {
   EXPECT_EQ(l.RowCount(), 9);
 }
 
+// One single column scrolls by pixels: cells and hit tests move with the offset, which stays within
+// the column's width beyond the scrolling area; any other column count has no offset.
+TEST(ListeGeometrie, ColonneUniqueEnPixels) {
+  TKrVListStructure l;
+  l.SetColCount(1);
+  l.SetRowCount(4);
+  l.SetColWidths(0, 500);
+  // 320 wide, single border: 316 for the column and its line.
+  EXPECT_EQ(l.MaxDecalageColonne(), 500 - 316);
+  struct Cas {
+    int Demande, Decalage;
+  };
+  for (const Cas& c : {Cas{0, 0}, Cas{50, 50}, Cas{-5, 0}, Cas{999, 184}}) {
+    l.SetDecalageColonne(c.Demande);
+    EXPECT_EQ(l.DecalageColonne(), c.Decalage) << c.Demande;
+    EXPECT_EQ(l.CellRect(0, 0).left(), -c.Decalage) << c.Demande;
+    EXPECT_EQ(l.CellRect(0, 2).left(), -c.Decalage) << c.Demande;
+    EXPECT_EQ(l.MouseCoord(10, 25), (TListCoord{0, 1})) << c.Demande;
+  }
+  l.SetColWidths(0, 200);  // now it fits: nothing to scroll
+  EXPECT_EQ(l.DecalageColonne(), 0);
+  l.SetColWidths(0, 500);
+  l.SetDecalageColonne(100);
+  l.SetColCount(2);
+  EXPECT_EQ(l.DecalageColonne(), 0);
+  EXPECT_EQ(l.CellRect(0, 1).left(), 0);
+}
+
+// Where a point lies outside the data area, and the least scroll that shows a column.
+TEST(ListeGeometrie, DirectionsEtColonneMontree) {
+  TKrVListStructure l;  // 5 x 5 of 64 x 19, one fixed column and row, 316 x 95
+  l.SetColCount(10);
+  l.SetRowCount(20);
+  struct Cas {
+    int X, Y, Directions;
+  };
+  for (const Cas& c : {Cas{100, 40, 0}, Cas{10, 40, 1}, Cas{-3, 40, 1}, Cas{400, 40, 2}, Cas{100, 5, 4},
+                       Cas{100, -9, 4}, Cas{100, 95, 8}, Cas{-1, 200, 1 | 8}, Cas{316, -1, 2 | 4}})
+    EXPECT_EQ(l.DirectionsHorsZone(c.X, c.Y), c.Directions) << c.X << "," << c.Y;
+  EXPECT_FALSE(l.MontrerColonne(2));  // already shown
+  EXPECT_TRUE(l.MontrerColonne(6));
+  // Column 6 is the last one wholly shown: 65 for the fixed column, then 3 of 65 in 251.
+  EXPECT_EQ(l.LeftCol(), 4);
+  EXPECT_TRUE(l.MontrerColonne(1));
+  EXPECT_EQ(l.LeftCol(), 1);
+  EXPECT_FALSE(l.MontrerColonne(0));  // a fixed column
+}
+
 }  // namespace

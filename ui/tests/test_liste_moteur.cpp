@@ -8,6 +8,7 @@
 #include "liste_moteur.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -485,6 +486,142 @@ TEST(ListeMoteur, MenuSurLigneChoisieSeulement) {
     EXPECT_EQ(menu->isVisible(), ouvert) << ligne;
     menu->hide();
   }
+}
+
+// The grid may refuse keys: a refused key is dropped before any handling; the other hooks of a
+// built-in editor answer yes and 0.
+TEST(ListeMoteur, ToucheRefuseeParLaGrille) {
+  struct ListeSansBas : TKrVStringList {
+    bool GrilleAccepteTouche(int ATouche, Qt::KeyboardModifiers) override { return ATouche != Qt::Key_Down; }
+  };
+  ListeSansBas liste;
+  for (int i = 0; i < 3; ++i) liste.Liste.AjouterColonne(QStringLiteral("C%1").arg(i + 1), 60);
+  liste.SetNbLignes(10);
+  liste.resize(400, 300);
+  liste.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&liste));
+  QTest::keyClick(&liste, Qt::Key_Down);
+  EXPECT_TRUE(liste.Liste.Selection().empty());
+  QTest::keyClick(&liste, Qt::Key_End);
+  EXPECT_EQ(std::vector<unsigned>(liste.Liste.Selection().begin(), liste.Liste.Selection().end()),
+            std::vector<unsigned>{10});
+  TKrVStringList simple;
+  EXPECT_TRUE(simple.EditeurAccepteTouche(QLatin1Char('a')));
+  EXPECT_TRUE(simple.GrilleAccepteTouche(Qt::Key_Down, {}));
+  EXPECT_TRUE(simple.EditeurPeutModifier());
+  EXPECT_EQ(simple.LimiteEditeur(), 0);
+}
+
+// A timed step moves the anchor one cell each flagged way, within the data area, and the view
+// follows it.
+TEST(ListeMoteur, DefilementMinuteDeplaceLAncre) {
+  using L = TKrVStringList;
+  struct Cas {
+    TListCoord Ancre;
+    int Directions;
+    TListCoord Attendue;
+  };
+  const Cas cas[] = {
+      {{1, 5}, L::ddBas | L::ddDroite, {2, 6}},
+      {{2, 5}, L::ddHaut | L::ddGauche, {1, 4}},
+      {{1, 1}, L::ddHaut | L::ddGauche, {1, 1}},   // the first data cell
+      {{2, 40}, L::ddBas | L::ddDroite, {2, 40}},  // the last one
+      {{2, 5}, 0, {2, 5}},
+  };
+  for (const Cas& c : cas) {
+    ListeEssai l(40);
+    l.Liste.Liste.SetAncre(c.Ancre);
+    l.Liste.DefilementMinute(c.Directions);
+    EXPECT_EQ(l.Liste.Liste.Ancre(), c.Attendue) << c.Ancre.X << "," << c.Ancre.Y << " " << c.Directions;
+  }
+  ListeEssai l(40);
+  int changements = 0;
+  l.Liste.OnTopLeftChanged = [&](TKrVStringList*) { ++changements; };
+  const int derniere = l.Liste.Liste.TopRow() + l.Liste.Liste.VisibleRowCount() - 2;  // wholly shown
+  l.Liste.Liste.SetAncre({1, derniere});
+  l.Liste.DefilementMinute(L::ddBas);
+  EXPECT_EQ(l.Liste.Liste.TopRow(), 2);
+  EXPECT_EQ(changements, 1);
+}
+
+// A press on a data cell then a drag out of the list: the anchor steps towards the pointer every
+// DelaiDefilement ms of the list's clock, follows it back inside, and the release ends it all. A
+// press that may start a deletion drag does not select a range.
+TEST(ListeMoteur, SelectionHorsDeLaListeDefileAvecLHorloge) {
+  ListeEssai l(40);
+  QWidget* v = l.Liste.viewport();
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(1, 3), Qt::LeftButton);
+  ASSERT_TRUE(l.Liste.SelectionSourisEnCours());
+  const QPoint dessous(l.Centre(1, 3).x(), v->height() + 20);
+  struct Pas {
+    qint64 Instant;
+    int Ligne;
+  };
+  for (const Pas& pas : {Pas{0, 3}, Pas{59, 3}, Pas{60, 4}, Pas{90, 4}, Pas{125, 5}, Pas{185, 6}}) {
+    l.Maintenant = pas.Instant;
+    EnvoyerSouris(v, QEvent::MouseMove, dessous, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(l.Liste.Liste.Ancre().Y, pas.Ligne) << pas.Instant;
+  }
+  EnvoyerSouris(v, QEvent::MouseMove, l.Centre(2, 2), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(l.Liste.Liste.Ancre(), (TListCoord{2, 2}));
+  l.Maintenant = 1000;
+  EnvoyerSouris(v, QEvent::MouseMove, l.Centre(2, 2), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(l.Liste.Liste.Ancre(), (TListCoord{2, 2}));
+  EnvoyerSouris(v, QEvent::MouseButtonRelease, dessous, Qt::NoButton);
+  EXPECT_FALSE(l.Liste.SelectionSourisEnCours());
+  EXPECT_EQ(l.Selection(), std::vector<unsigned>{3});  // the records stay as the press chose them
+
+  ListeEssai s(40);
+  s.Liste.Liste.SetKrVOptions(AvecMultiSelec | AvecSuppression);
+  EnvoyerSouris(s.Liste.viewport(), QEvent::MouseButtonPress, s.Centre(1, 3), Qt::LeftButton);
+  EXPECT_FALSE(s.Liste.SelectionSourisEnCours());
+  EnvoyerSouris(s.Liste.viewport(), QEvent::MouseButtonRelease, s.Centre(1, 3), Qt::NoButton);
+}
+
+// The same step comes from the list's own timer when the pointer stays still outside.
+TEST(ListeMoteur, SelectionHorsDeLaListeSansMouvement) {
+  ListeEssai l(40);
+  l.Liste.Horloge = {};
+  l.Liste.DelaiDefilement = 5;
+  QWidget* v = l.Liste.viewport();
+  EnvoyerSouris(v, QEvent::MouseButtonPress, l.Centre(1, 3), Qt::LeftButton);
+  EnvoyerSouris(v, QEvent::MouseMove, QPoint(l.Centre(1, 3).x(), v->height() + 20), Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return l.Liste.Liste.Ancre().Y >= 5; }, 5000));
+  EnvoyerSouris(v, QEvent::MouseButtonRelease, l.Centre(1, 3), Qt::NoButton);
+  const int ancre = l.Liste.Liste.Ancre().Y;
+  QTest::qWait(30);
+  EXPECT_EQ(l.Liste.Liste.Ancre().Y, ancre);  // the release stopped it
+}
+
+// One single column: the horizontal bar counts its pixels (a line is two digits, a page the area).
+TEST(ListeMoteur, ColonneUniqueDefileParPixels) {
+  TKrVStringList liste;
+  liste.Liste.AjouterColonne(QStringLiteral("Texte"), 900);
+  liste.Liste.SetFixedCols(0);
+  liste.SetNbLignes(3);
+  liste.resize(300, 200);
+  liste.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&liste));
+  ASSERT_EQ(liste.Liste.ColCount(), 1);
+  QScrollBar* barre = liste.horizontalScrollBar();
+  const int max = liste.Liste.MaxDecalageColonne();
+  ASSERT_GT(max, 0);
+  EXPECT_EQ(barre->maximum(), max);
+  const int ligne = 2 * liste.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  const int page = liste.Liste.LargeurZoneDefilante();
+  struct Cas {
+    QAbstractSlider::SliderAction Action;
+    int Decalage;
+  };
+  for (const Cas& c : {Cas{QAbstractSlider::SliderSingleStepAdd, ligne}, Cas{QAbstractSlider::SliderPageStepAdd, ligne + page},
+                       Cas{QAbstractSlider::SliderSingleStepSub, page}, Cas{QAbstractSlider::SliderToMaximum, max},
+                       Cas{QAbstractSlider::SliderPageStepAdd, max}, Cas{QAbstractSlider::SliderToMinimum, 0}}) {
+    barre->triggerAction(c.Action);
+    EXPECT_EQ(liste.Liste.DecalageColonne(), std::min(c.Decalage, max)) << c.Action;
+    EXPECT_EQ(barre->value(), liste.Liste.DecalageColonne()) << c.Action;
+    EXPECT_EQ(liste.Liste.CellRect(0, 1).left(), -liste.Liste.DecalageColonne()) << c.Action;
+  }
+  EXPECT_EQ(liste.Liste.LeftCol(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // bounds (message, then the edit goes on), an edit opened while another runs (its own flags), a
 // port edit, and the end of an edit from outside.
 
+#include "controles_pack.h"
 #include "dictionnaire_extensions.h"
 #include "liste_moteur.h"
 #include "liste_saisies.h"
@@ -262,6 +263,48 @@ TEST(ListeSaisies, PortDepuisUnNomCommenceA49500) {
   EXPECT_EQ(port, "49500");
   EXPECT_TRUE(messages->Messages.isEmpty());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+// The skinned panel edit hosts the editors itself: they open over its client area 2 pixels in at the
+// left and right, 1 at the top and bottom, and give back what was typed.
+TEST(ListeSaisies, PanelEditHebergeLesEditeurs) {
+  QWidget fenetre;
+  fenetre.resize(300, 100);
+  auto* panel = new TVmbsSkinPanelEdit(&fenetre);
+  panel->setGeometry(10, 10, 120, 22);
+  fenetre.show();
+  fenetre.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+  const QRect attendu(2, 1, 116, 20);
+  QRect vu;
+  QWidget* parent = nullptr;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    vu = e->geometry();
+    parent = e->parentWidget();
+    QTest::keyClicks(e, "abc");
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  QString texte;
+  uint8_t touche = 0;
+  EXPECT_TRUE(EditerTexteControleEdition(panel, 0, false, false, {}, touche, texte));
+  EXPECT_EQ(texte, "abc");
+  EXPECT_EQ(vu, attendu);
+  EXPECT_EQ(parent, panel);
+
+  vu = {};
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    vu = e->geometry();
+    static_cast<QLineEdit*>(e)->selectAll();
+    QTest::keyClicks(e, "42");
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  TParametresSaisieEntier p;
+  p.Minimum = 1;
+  p.Maximum = 100;
+  int32_t valeur = 7;
+  EXPECT_TRUE(EditerEntierControleEdition(panel, p, touche, valeur));
+  EXPECT_EQ(valeur, 42);
+  EXPECT_EQ(vu, attendu);
 }
 
 }  // namespace

@@ -3,16 +3,19 @@
 // the frame's clicks and its container, exceptions kept inside the frame, the dialog's placement
 // and runs (deactivation, Valider, the application's end).
 
+#include "fantome.h"
 #include "objets/objet_serialisable.h"
 #include "selec_dialogue.h"
 #include "selec_liste.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -271,6 +274,264 @@ TEST(ListeSelec, ChoixDuTri) {
   EXPECT_FALSE(liste.PanelTri()->isVisibleTo(&liste));
 }
 
+TEST(ListeSelec, IconesDesCoches) {
+  struct Cas {
+    int Etat;
+    bool Titre;
+    const char* Nom;
+  };
+  const Cas cas[] = {
+      {0, true, "CocheVideAvecCadre"}, {1, true, "COCHEVERTEAVECCADRE"}, {2, true, "CocheGriseAvecCadre"},
+      {3, true, "COCHEVERTEAVECCADRE"}, {0, false, ""}, {1, false, "COCHEVERTE"},
+      {2, false, "CocheGrise"}, {3, false, "COCHEVERTE"},
+  };
+  TListeSelec liste;
+  for (const Cas& c : cas) {
+    EXPECT_EQ(TListeSelec::NomIconeCoche(c.Etat, c.Titre), QString::fromLatin1(c.Nom)) << c.Etat << c.Titre;
+    // Every named picture is in the resources (a missing one would load as 2 x 2).
+    const QPixmap* icone = liste.IconeCoche(c.Etat, c.Titre);
+    if (*c.Nom == 0) {
+      EXPECT_EQ(icone, nullptr);
+    } else {
+      ASSERT_NE(icone, nullptr) << c.Nom;
+      EXPECT_EQ(icone->size(), QSize(13, 13)) << c.Nom;
+    }
+  }
+  // The check column is as wide as the pictures plus 2; a checked row shows its mark, an
+  // unchecked one none, magenta nowhere.
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b")};
+  TContenuSelecStrings contenu(&lignes);
+  liste.Initialiser(&contenu, 2, 200, olsCoches);
+  liste.SetSelection(TypeEnsembleInteger{1});
+  liste.show();
+  const QRect coche0 = liste.Grille()->RectangleCellule(0, -1);
+  const QRect coche1 = liste.Grille()->RectangleCellule(1, -1);
+  EXPECT_EQ(coche1.width(), 13 + 2);
+  const QImage image = liste.Grille()->grab().toImage();
+  int marque0 = 0, marque1 = 0, magenta = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (p == qRgb(255, 0, 255)) ++magenta;
+      const bool fonce = qGray(p) < 160;
+      if (fonce && coche0.contains(x, y)) ++marque0;
+      if (fonce && coche1.contains(x, y)) ++marque1;
+    }
+  EXPECT_EQ(marque0, 0);
+  EXPECT_GT(marque1, 10);
+  EXPECT_EQ(magenta, 0);
+}
+
+// Records deletions and answers the deletion question.
+class ContenuSuppression : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  QString Question;
+  std::vector<std::vector<int>> Suppressions;
+  QStringList Lignes;
+  bool Supprimer(TListeSelec*, const std::vector<int>& ALignes) override {
+    Suppressions.push_back(ALignes);
+    return true;
+  }
+  void TexteConfirmationSuppression(TListeSelec*, const std::vector<int>&, QString& ATexte) override {
+    ATexte = Question;
+  }
+  bool LectureSeule(TListeSelec*, int) override { return false; }
+  bool EditerLigne(TListeSelec*, int AMode, int ALigne) override {
+    Lignes << QStringLiteral("L%1:%2").arg(AMode).arg(ALigne);
+    return false;
+  }
+};
+
+TEST(ListeSelec, BoutonsCrayonEtPoubelle) {
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  {
+    TListeSelec liste;
+    ContenuSuppression contenu(&lignes);
+    liste.Initialiser(&contenu, 3, 200, {});
+    liste.show();
+    EXPECT_FALSE(liste.BoutonCrayon()->isVisible());
+    EXPECT_FALSE(liste.BoutonPoubelle()->isVisible());
+  }
+  TListeSelec liste;
+  ContenuSuppression contenu(&lignes);
+  liste.Initialiser(&contenu, 3, 200, olsBoutonCrayon | olsBoutonPoubelle);
+  liste.show();
+  ASSERT_TRUE(liste.BoutonCrayon()->isVisible());
+  ASSERT_TRUE(liste.BoutonPoubelle()->isVisible());
+  // Both sit in the right-hand column, the pencil first, 4 pixels apart, above the bar.
+  const QRect crayon = liste.BoutonCrayon()->geometry();
+  const QRect poubelle = liste.BoutonPoubelle()->geometry();
+  EXPECT_EQ(crayon.left(), liste.Grille()->width() - liste.Modele().LargeurBarre + 1);
+  EXPECT_EQ(poubelle.top(), crayon.bottom() + 1 + 4);
+  // Each shows its glyph (a sixth of a strip would leave a sliver).
+  for (TVmFlatBoutonImage* bouton : {liste.BoutonCrayon(), liste.BoutonPoubelle(), liste.BoutonTri()}) {
+    const QImage image = bouton->grab().toImage();
+    int fonces = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) fonces += qGray(image.pixel(x, y)) < 140 ? 1 : 0;
+    EXPECT_GT(fonces, 8) << bouton->width();
+  }
+  // Nothing selected: neither does anything.
+  QTest::mouseClick(liste.BoutonCrayon(), Qt::LeftButton);
+  QTest::mouseClick(liste.BoutonPoubelle(), Qt::LeftButton);
+  EXPECT_TRUE(contenu.Lignes.isEmpty());
+  EXPECT_TRUE(contenu.Suppressions.empty());
+  liste.ClicLigne(1, 0, false);
+  QTest::mouseClick(liste.BoutonCrayon(), Qt::LeftButton);
+  EXPECT_EQ(contenu.Lignes, QStringList{"L2:1"});
+  QTest::mouseClick(liste.BoutonPoubelle(), Qt::LeftButton);
+  EXPECT_EQ(contenu.Suppressions, (std::vector<std::vector<int>>{{1}}));
+}
+
+TEST(ListeSelec, CompteurDeSelection) {
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  ContenuScripte contenu;
+  contenu.Defauts = {1, 0, 0};
+  TListeSelec liste;
+  liste.Initialiser(&contenu, 3, 200, olsCoches);
+  liste.show();
+  // Hidden in this frame, but kept: in check mode it counts the explicitly selected rows.
+  EXPECT_FALSE(liste.LibelleSelection()->isVisible());
+  liste.ClicLigne(1, -1, false);
+  liste.ClicLigne(2, -1, false);
+  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("2"));
+  liste.ClicLigne(0, -1, false);  // checked by default: unchecking it joins the deselection
+  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("2"));
+  // Setting the selection toggles the rows that change: 0 is checked again, 2 unchecked.
+  liste.SetSelection(TypeEnsembleInteger{0, 1});
+  EXPECT_EQ(Elements(liste.GetSelection()), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Elements(liste.Modele().Deselection), std::vector<int>{});
+  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("1"));
+  liste.SetSelection(TypeEnsembleInteger{});
+  EXPECT_EQ(Elements(liste.Modele().Deselection), std::vector<int>{0});
+  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("0"));
+}
+
+void SelecSouris(QWidget* AWidget, QEvent::Type AType, QPoint APoint, Qt::MouseButtons ABoutons) {
+  QMouseEvent e(AType, APoint, AWidget->mapToGlobal(APoint), Qt::LeftButton, ABoutons, Qt::NoModifier);
+  QApplication::sendEvent(AWidget, &e);
+}
+
+TEST(ListeSelec, FantomeDeSuppression) {
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  struct Cas {
+    const char* Nom;
+    QString Question;
+    bool Dehors;
+    bool Fantome;
+    size_t Suppressions;
+  };
+  const Cas cas[] = {
+      {"lâché dehors", QStringLiteral("Supprimer b ?"), true, true, 1},
+      {"lâché dans la liste", QStringLiteral("Supprimer b ?"), false, true, 0},
+      {"sans question", QString(), true, false, 0},
+  };
+  for (const Cas& c : cas) {
+    TListeSelec liste;
+    ContenuSuppression contenu(&lignes);
+    contenu.Question = c.Question;
+    liste.Initialiser(&contenu, 3, 200, olsSuppressionParListe);
+    liste.show();
+    TSelecGrille* g = liste.Grille();
+    const QPoint depart = g->RectangleCellule(1, 0).center();
+    SelecSouris(g, QEvent::MouseButtonPress, depart, Qt::LeftButton);
+    EXPECT_EQ(Elements(liste.Modele().Selection), std::vector<int>{1}) << c.Nom;
+    const QPoint arrivee = c.Dehors ? QPoint(g->width() + 40, depart.y()) : depart + QPoint(0, 19);
+    SelecSouris(g, QEvent::MouseMove, depart + QPoint(0, 10), Qt::LeftButton);
+    SelecSouris(g, QEvent::MouseMove, arrivee, Qt::LeftButton);
+    ASSERT_EQ(g->Fantome() != nullptr, c.Fantome) << c.Nom;
+    if (c.Fantome) {
+      EXPECT_EQ(g->Fantome()->Texte(), c.Question);
+      EXPECT_EQ(liste.InfoFantome(), c.Question);
+      // Red outside the list, where letting go deletes; navy over it.
+      EXPECT_EQ(g->Fantome()->Couleur(), c.Dehors ? TColor(0x0000FF) : TColor(0x800000)) << c.Nom;
+    }
+    SelecSouris(g, QEvent::MouseButtonRelease, arrivee, Qt::NoButton);
+    EXPECT_EQ(g->Fantome(), nullptr);
+    EXPECT_EQ(contenu.Suppressions.size(), c.Suppressions) << c.Nom;
+  }
+}
+
+// Records the sort changes.
+class ContenuTri : public TContenuSelecSimple {
+ public:
+  std::vector<std::pair<int, int>> Tris;
+  std::vector<std::pair<int, int>> ClicsTitres;
+  void SurChangementTri(TListeSelec*, int A1, int A2) override { Tris.emplace_back(A1, A2); }
+  void SurClicTitre(TListeSelec*, int ATitre, int AColonne) override { ClicsTitres.emplace_back(ATitre, AColonne); }
+};
+
+TEST(ListeSelec, TrisParNomsDeColonnes) {
+  TListeSelec liste;
+  ContenuTri contenu;
+  liste.Initialiser(&contenu, 3, 300, {});
+  liste.Modele().TriColonne1 = 7;
+  liste.SetColonnes({3, 5, 6}, {60, 60, 60});
+  // The sort column no longer shown became the first shown one, and its name follows.
+  EXPECT_EQ(liste.Modele().TriColonne1, 3);
+  EXPECT_EQ(liste.NomTri(0), QStringLiteral("TListeSelec_3"));
+  EXPECT_EQ(liste.ColonneDuNom(QStringLiteral("TListeSelec_5")), 5);
+  EXPECT_EQ(liste.ColonneDuNom(QStringLiteral("TListeSelec_7")), -1);
+  // A click on a column title: that column first, the former first one second.
+  liste.Clic({TListeSelec::gcTitresColonnes, -1, 5}, false);
+  ASSERT_EQ(contenu.Tris, (std::vector<std::pair<int, int>>{{5, 3}}));
+  // A name matching no shown column stands for the current sort column.
+  liste.ChangerTris(QStringLiteral("TListeSelec_9"), QStringLiteral("TListeSelec_6"));
+  EXPECT_EQ(contenu.Tris.back(), std::make_pair(5, 6));
+  EXPECT_EQ(liste.NomTri(1), QStringLiteral("TListeSelec_6"));
+  // Unchanged columns: the provider is not told again.
+  liste.Clic({TListeSelec::gcTitresColonnes, -1, 5}, false);
+  EXPECT_EQ(contenu.Tris.size(), 2u);
+  // The provider hears every click on the column titles (title row 0).
+  EXPECT_EQ(contenu.ClicsTitres, (std::vector<std::pair<int, int>>{{0, 5}, {0, 5}}));
+}
+
+// Records what the title rows ask of the provider.
+class ContenuTitres : public TContenuSelecSimple {
+ public:
+  std::vector<int> Autorisations;
+  std::vector<int> CochesTitres;
+  int CocherToutAppels = 0;
+  bool Refuser = false;
+  bool AutoriserSelection(TListeSelec*, int ALigne, bool, int) override {
+    Autorisations.push_back(ALigne);
+    return !Refuser;
+  }
+  bool CocherTout(TListeSelec*, int, TypeEnsembleInteger& ALignes) override {
+    ++CocherToutAppels;
+    ALignes = TypeEnsembleInteger{0};
+    return true;
+  }
+  bool DessinerCoche(TListeSelec*, int ALigne, QPainter&, int, const QRect&) override {
+    if (ALigne < 0) CochesTitres.push_back(ALigne);
+    return true;
+  }
+};
+
+TEST(ListeSelec, CochesDesRangeesDeTitre) {
+  TListeSelec liste;
+  ContenuTitres contenu;
+  liste.Modele().TaillesLignesTitre = {1};
+  liste.Initialiser(&contenu, 3, 200, olsCoches | olsCreation);
+  // With the creation row (-1), the column-title row stands for -2 and the title row above it -3.
+  liste.Clic({TListeSelec::gcTitresColonnes, -1, -1}, false);
+  EXPECT_EQ(contenu.Autorisations, std::vector<int>{-2});
+  EXPECT_EQ(contenu.CocherToutAppels, 1);
+  EXPECT_EQ(Elements(liste.GetSelection()), std::vector<int>{0});
+  contenu.Refuser = true;
+  liste.Clic({TListeSelec::gcTitresColonnes, -1, -1}, false);
+  liste.Clic({TListeSelec::gcGroupe, 1, 0}, false);
+  EXPECT_EQ(contenu.Autorisations, (std::vector<int>{-2, -2, -3}));
+  EXPECT_EQ(contenu.CocherToutAppels, 1);
+  liste.show();
+  liste.Grille()->grab();
+  std::sort(contenu.CochesTitres.begin(), contenu.CochesTitres.end());
+  contenu.CochesTitres.erase(std::unique(contenu.CochesTitres.begin(), contenu.CochesTitres.end()),
+                             contenu.CochesTitres.end());
+  EXPECT_EQ(contenu.CochesTitres, (std::vector<int>{-3, -2}));
+}
+
 TEST(Selec, Placement) {
   const QRect zone(0, 0, 800, 600);
   struct Cas {
@@ -357,6 +618,41 @@ TEST(Selec, Executions) {
     EXPECT_EQ(resultat, c.Resultat) << c.Nom;
     EXPECT_EQ(Elements(choix), c.Selection) << c.Nom;
     autre.hide();
+  }
+}
+
+// Refuses every validation and changes nothing on a refresh.
+class ContenuRefus : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  int Validations = 0;
+  bool Valider(TListeSelec*, const TypeEnsembleInteger&, const TypeEnsembleInteger&) override {
+    ++Validations;
+    return false;
+  }
+  bool Actualiser(TListeSelec*, TypeEnsembleInteger&, int, int&, TypeEnsembleInteger&) override { return false; }
+};
+
+TEST(Selec, ValidationRefuseeGardeLeDialogue) {
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b")};
+  for (int modes : {0, int(msModal)}) {
+    ContenuRefus contenu(&lignes);
+    std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(QStringLiteral("Choix"), QRect(100, 100, 10, 20)));
+    TVmSelec* d = dialogue.get();
+    bool ouvertApres = false;
+    QTimer::singleShot(50, d, [d, &ouvertApres] {
+      QApplication::setActiveWindow(d);
+      d->Liste()->ClicLigne(1, -1, false);
+      QTest::mouseClick(d->BoutonValider(), Qt::LeftButton);
+      ouvertApres = d->isVisible();
+      d->Fermer(2);
+    });
+    int resultat = 0;
+    const TypeEnsembleInteger choix = d->ChoisirAvecResultat(&contenu, 2, olsCoches, modes, resultat);
+    EXPECT_EQ(contenu.Validations, 1) << modes;
+    EXPECT_TRUE(ouvertApres) << modes;
+    EXPECT_EQ(resultat, 2) << modes;
+    EXPECT_EQ(choix.Count(), 0) << modes;
   }
 }
 

@@ -9,11 +9,13 @@
 #include "fiche_apercu_imp_configuration.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
+#include "placement_fenetres.h"
 #include "skin_data.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,19 +103,66 @@ TEST(FicheApercuImp, TailleDeLaFenetreSelonLOrientation) {
     std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
     fiche->SetVmSkinData(&skin);
     fiche->FenetrePrincipale = &principale;
-    QString nomPlacement;
-    fiche->RestaurerPlacement = [&](QWidget*, const QString& AChemin, const QString& ANom) {
-      nomPlacement = AChemin + QLatin1Char('/') + ANom;
-    };
     fiche->AffecterRapport(RapportEssai(*rapport));
     fiche->show();
     // Portrait: min(0.95 x main, 839 wide / 889 high); landscape: min(0.85 x main, 1098 / 739).
     EXPECT_EQ(fiche->size(), portrait ? QSize(839, 760) : QSize(850, 680));
-    EXPECT_EQ(nomPlacement, portrait ? QStringLiteral("Print/poPortrait") : QStringLiteral("Print/poLandscape"));
     // The zoom is still 100 when shown; the fit zoom comes with the next resize.
     EXPECT_EQ(fiche->Zoom(), 100);
     EXPECT_TRUE(fiche->BoutonZoomAjuste->Down());
   }
+}
+
+// The placement of the preview is kept per orientation in the registry stand-in, both roots in a
+// temporary folder: closing saves it, the next preview of that orientation opens there, and the
+// other orientation keeps its own computed size, centred on the main window.
+TEST(FicheApercuImp, PlacementGardeParOrientation) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QByteArray ancienMachine = qgetenv("ORB_REGISTRE_MACHINE");
+  const QByteArray ancienUtilisateur = qgetenv("ORB_REGISTRE_UTILISATEUR");
+  qputenv("ORB_REGISTRE_MACHINE", dossier.filePath("machine").toUtf8());
+  qputenv("ORB_REGISTRE_UTILISATEUR", dossier.filePath("utilisateur").toUtf8());
+  Registre::InitialiserRegistreApplication(TypeVersion({3, 2, 7}, QStringLiteral("Controleur")), 10);
+  struct Restauration {
+    QByteArray Machine, Utilisateur;
+    ~Restauration() {
+      Registre::LibererRegistreApplication();
+      qputenv("ORB_REGISTRE_MACHINE", Machine);
+      qputenv("ORB_REGISTRE_UTILISATEUR", Utilisateur);
+    }
+  } restauration{ancienMachine, ancienUtilisateur};
+
+  QMainWindow principale;
+  principale.setGeometry(100, 50, 1000, 800);
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  const auto ouvrir = [&](TRapportEssaiApercu& ARapport) {
+    std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+    fiche->SetVmSkinData(&skin);
+    fiche->FenetrePrincipale = &principale;
+    fiche->AffecterRapport(RapportEssai(ARapport));
+    fiche->show();
+    return fiche;
+  };
+  auto portrait = CreerRapportEssaiApercu(1, true, TGenreCibleApercu::Imprimante);
+  auto paysage = CreerRapportEssaiApercu(1, false, TGenreCibleApercu::Imprimante);
+  const QRect place(40, 30, 700, 500);
+  {
+    auto fiche = ouvrir(*portrait);
+    fiche->setGeometry(place);
+    fiche->close();
+  }
+  ObjRegistre::TRegistre registre;
+  EXPECT_EQ(registre.LireUserClef(Registre::CleApplication() + QStringLiteral("Windows\\Print"),
+                                  QStringLiteral("TFicheApercuImppoPortrait")),
+            QStringLiteral("0;30;40;530;740"));
+  EXPECT_EQ(registre.LireUserClef(Registre::CleApplication() + QStringLiteral("Windows\\Print"),
+                                  QStringLiteral("TFicheApercuImppoLandscape")),
+            QString());
+  EXPECT_EQ(ouvrir(*portrait)->geometry(), place);
+  // Nothing saved for landscape: its computed size, centred on the main window.
+  EXPECT_EQ(ouvrir(*paysage)->geometry(), QRect(175, 110, 850, 680));
 }
 
 TEST(FicheApercuImp, ZoomEtPages) {

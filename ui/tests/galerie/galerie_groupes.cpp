@@ -33,6 +33,14 @@ class FondGalerieGroupes : public TVmWidgetSkinnable {
   }
 };
 
+// The rooms with default states: one partly checked (grey mark), one checked by default.
+class ContenuGalerieGroupes : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  int EtatParDefaut(TListeSelec*, int ALigne) override { return ALigne == 1 ? 2 : ALigne == 3 ? 1 : 0; }
+  int EtatGlobal(TListeSelec*) override { return 2; }
+};
+
 bool PageGroupes(const ContexteGalerie& c) {
   bool ok = true;
   const TJeuxCouleurs& jeu = c.Skin->SkinJeuxCouleurs();
@@ -103,10 +111,12 @@ bool PageGroupes(const ContexteGalerie& c) {
     ok = c.Enregistrer(fond, QStringLiteral("groupes"), 0.5) && ok;
   }
   {
-    auto contenu = std::make_unique<TContenuSelecStrings>(&lignes);
+    auto contenu = std::make_unique<ContenuGalerieGroupes>(&lignes);
     std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(QStringLiteral("Sélection des salles"), QRect(), c.Skin));
-    dialogue->Liste()->Initialiser(contenu.get(), int(lignes.size()), 200, olsCoches);
-    dialogue->Liste()->SetSelection(TypeEnsembleInteger{0, 2});
+    dialogue->Liste()->SetTris({QStringLiteral("Bâtiment"), QStringLiteral("Capacité")}, QStringLiteral("Cumul par : "),
+                               {}, 0);
+    dialogue->Liste()->Initialiser(contenu.get(), int(lignes.size()), 200, olsCoches | olsBoutonPoubelle);
+    dialogue->Liste()->SetSelection(TypeEnsembleInteger{0, 2, 3});
     c.Gestion->AppliquerSkin(dialogue.get(), c.Numero);
     dialogue->move(50, 50);
     dialogue->show();

@@ -1,0 +1,31 @@
+#pragma once
+// The controller's application object with its main window: the skin manager and its two colour
+// sets, the skinned message boxes, the main window made over the core and the server, shown, its
+// start-up activation ended (plannings tab or logo), the waiting messages shown at idle moments,
+// and the rival controller's warning in a message box.
+
+#include "noyau_application.h"
+
+class QWidget;
+
+class TApplicationControleurFenetre : public TApplicationControleur {
+ public:
+  TApplicationControleurFenetre();
+  QWidget* Fenetre() const { return FFenetre; }
+
+ protected:
+  ~TApplicationControleurFenetre() override;
+  void CreerFenetre() override;
+  void MontrerFenetre() override;
+  void TerminerActivationFenetre() override;
+  void LibererFenetre() override;
+  void RafraichirSurInactivite() override;
+  void SignalerAutreControleur(const QString& AMessage) override;
+  void SurEtatServeur() override;
+  void SurChangementServeur() override;
+
+ private:
+  QWidget* FFenetre = nullptr;
+};
+
+#include "fenetre_services.h"

@@ -1,0 +1,574 @@
+#include "fenetre_serveur_licences.h"
+
+#include "controles_pack.h"
+#include "dictionnaire_extensions.h"
+#include "fenetre_a_propos.h"
+#include "fenetre_services.h"
+#include "fenetres_modales.h"
+#include "fin_saisie.h"
+#include "services_partages.h"
+#include "frame.h"
+#include "gestion_skin.h"
+#include "information_application.h"
+#include "jeux_couleurs.h"
+#include "menu_popup.h"
+#include "messages.h"
+#include "module_ui.h"
+#include "pile_gestion_message_simple.h"
+#include "menu_principal.h"
+#include "noyau_information.h"
+#include "onglets_controle.h"
+#include "serveur_controleur.h"
+#include "skin_data.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+std::map<QString, TFormServeurLicences::TFabriqueEcran>& FabriquesEcransPrincipale() {
+  static std::map<QString, TFormServeurLicences::TFabriqueEcran> fabriques;
+  return fabriques;
+}
+
+// The screen of a display whose screen is not given yet: its caption on the panel's colour.
+class TEcranAttentePrincipale : public QWidget {
+ public:
+  TEcranAttentePrincipale(QWidget* AOwner, const QString& ATexte) : QWidget(AOwner), FTexte(ATexte) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xF4, 0xF7, 0xFB));
+    QFont police(QStringLiteral("Arial"));
+    police.setPixelSize(13);
+    p.setFont(police);
+    p.setPen(QColor(0x40, 0x50, 0x60));
+    p.drawText(rect(), Qt::AlignCenter, FTexte);
+  }
+
+ private:
+  QString FTexte;
+};
+
+struct TypeAffichagePrincipal {
+  const char* Onglet;
+  const char* LibelleOnglet;
+  const char* Code;
+  const char* Libelle;
+  const char* Bulle;
+  const char* Image;
+  const char* Ecran;
+};
+
+// The four tabs and their displays, in their order on screen.
+const TypeAffichagePrincipal AffichagesPrincipaux[] = {
+    {"PLANGS", "Plannings", "LISTE", "Liste", "Afficher la liste", "AffichageListe", "TFrameListeProfilsServeur"},
+    {"UTLS", "Utilisateurs", "LST_UTIL", "Liste des utilisateurs du réseau",
+     "Afficher la liste des utilisateurs du réseau", "AffichageListe", "TFicheListeUtilisateurs"},
+    {"UTLS", "Utilisateurs", "LST_PRF_UTIL", "Profils d'utilisation", "Afficher les profils d'utilisation",
+     "AffichageProfilAutorisation", "TFicheProfilsUtilisateurs"},
+    {"UTLS", "Utilisateurs", "AFF_UTL", "Affectation des utilisateurs", "Affecter les utilisateurs aux profils",
+     "AffichageAffectation", "TFicheListesAffectationUtilisateurs"},
+    {"PRM_CNX", "Paramètres de connexion", "LISTE", "Paramétrer la connexion au contrôleur",
+     "Paramétrer la connexion au contrôleur", "AffichageParametres", "TFicheParametresControleur"},
+    {"PRM_SECR", "Paramètres de sécurité", "LISTE", "Gérer la connexion par adresse", "Gérer la connexion par adresse",
+     "AffichageParametres", "TFicheParametreSecuriteClientServeur"},
+    {"PRM_SECR", "Paramètres de sécurité", "RECAPITULATIF", "Liste des connexions",
+     "Afficher la liste des dernières connexions", "AffichageListe", "TFichePanneauControleSecuriteClientServeur"},
+};
+
+struct TypeItemPrincipal {
+  const char* Menu;      // the drop-down's name, or "" for a separator, or ">" for the sub-menu
+  const char* Nom;
+  const char* Libelle;
+};
+
+const TypeItemPrincipal ItemsPrincipaux[] = {
+    {"MenuFichier", "CmdEnregistrerLeService", "Créer le service Windows associé"},
+    {"MenuFichier", "CmdDesEnregistrerLeService", "Supprimer le service Windows associé"},
+    {"MenuFichier", "CmdDesEnregistrerLesServices", "Supprimer tous les services Windows ORBALIS"},
+    {"MenuFichier", "N1", ""},
+    {"CmdUtilitaire", "CmdModifierMotDePasse", "Modifier le mot de passe ..."},
+    {"MenuFichier", "N2", ""},
+    {"MenuFichier", "CmdQuitter", "Quitter"},
+    {"MenuPreferences", "CmdActiverDesactiverVerrouillageAuto", ""},
+    {"MenuWeb", "CmdMessagerieElectronique", "Messagerie électronique"},
+    {"MenuWeb", "CmdGererProfilsMessagerie", "Gérer les profils de messagerie"},
+    {"MenuAssistance", "CmdAssistance", "Poser une question au service d'assistance de VELMORA"},
+    {"MenuAssistance", "N3", ""},
+    {"MenuAssistance", "CmdMAJOb", "Mettre à jour ORBALIS"},
+    {"MenuAssistance", "CmdActiverDesactiverMAJAuto", "Activer la mise à jour automatique"},
+    {"MenuAssistance", "N4", ""},
+    {"MenuAssistance", "CmdAfficherJournalEvenements", "Ouvrir le journal d'évènements du contrôleur ORBALIS"},
+    {"MenuAssistance", "CmdMessagerieElectroniqueSav", "Messagerie électronique"},
+    {"APropos", "CmdApropos", "A propos ..."},
+    {"CmdMenuVELMORA", "CmdDebugOptions", "Options debug"},
+    {"CmdMenuVELMORA", "CmdTestServiceBaseUTI", "Test services base utilisateurs"},
+};
+
+}  // namespace
+
+void TFormServeurLicences::DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage,
+                                                TFabriqueEcran AFabrique) {
+  FabriquesEcransPrincipale()[ACodeOnglet + QLatin1Char('/') + ACodeAffichage] = std::move(AFabrique);
+}
+
+TFormServeurLicences::TFormServeurLicences(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur,
+                                           QWidget* AParent)
+    : TVmSkinFormArrondie(AParent), FNoyau(ANoyau), FServeur(AServeur) {}
+
+TFormServeurLicences::~TFormServeurLicences() {
+  FNoyau.SurVerrouillage = nullptr;
+  FNoyau.SurTitre = nullptr;
+  FNoyau.SurReactiverAffichage = nullptr;
+  LibererEcran();
+  if (FControleOnglets) FControleOnglets->SetOnglets(nullptr);
+}
+
+void TFormServeurLicences::Initialiser() {
+  TVmSkinFormArrondie::Initialiser();
+  setObjectName(QStringLiteral("FormServeurLicences"));
+  SetMaximiser(false);
+  QWidget* client = Client();
+  TJeuxCouleurs jeu = JeuCouleursSouris();
+  if (const TRef<IGestionSkin> skin = GetGestionSkin())
+    if (TVmbsSkinData* donnees = skin->GetSkinData(0)) jeu = donnees->SkinJeuxCouleurs();
+
+  CreerMenus();
+
+  FPanelServeur = new QWidget(client);
+  FPanelServeur->setObjectName(QStringLiteral("PanelServeur"));
+  FPanelServeur->setAutoFillBackground(true);
+  QPalette palette = FPanelServeur->palette();
+  palette.setColor(QPalette::Window, VersQColor(jeu.CouleurMoyen1));
+  FPanelServeur->setPalette(palette);
+  FLabelTitre = new QLabel(FPanelServeur);
+  FLabelTitre->setObjectName(QStringLiteral("LabelTitre"));
+  QFont titre(QStringLiteral("Arial"));
+  titre.setPixelSize(16);
+  titre.setBold(true);
+  FLabelTitre->setFont(titre);
+  FButtonArretDemarrage = new TVmbsSkinButton(FPanelServeur);
+  FButtonArretDemarrage->setObjectName(QStringLiteral("ButtonArretDemarrage"));
+  FButtonArretDemarrage->setText(LireChaine(FormServeurLicences_RS_Activer));
+  QObject::connect(FButtonArretDemarrage, &QPushButton::clicked, this, [this] { BtnActivationClick(); });
+  FBoutonVerrou = new TVmbsSkinButton(FPanelServeur);
+  FBoutonVerrou->setObjectName(QStringLiteral("BoutonVerrou"));
+  FBoutonVerrou->setToolTip(LireChaine(Chaines_Ob_RS_VerrouillageAppli));
+  QObject::connect(FBoutonVerrou, &QPushButton::clicked, this, [this] { ExecuterCommande(QStringLiteral("BoutonVerrou")); });
+
+  FControleOnglets = new TVmControleOngletsEtAffichages(client);
+  FControleOnglets->setObjectName(QStringLiteral("ControleOnglets"));
+
+  FPanelContainer = new QWidget(client);
+  FPanelContainer->setObjectName(QStringLiteral("PanelContainer"));
+  FPanelContainer->setAutoFillBackground(true);
+  FPanelContainer->setPalette(palette);
+  FSkinPanelArrondi = new TVmSkinPanelArrondi(FPanelContainer);
+  FSkinPanelArrondi->setObjectName(QStringLiteral("SkinPanelArrondi"));
+  if (const TRef<IGestionSkin> skin = GetGestionSkin()) skin->AppliquerSkin(FSkinPanelArrondi, 0);
+  FLogo = new QLabel(FSkinPanelArrondi);
+  FLogo->setObjectName(QStringLiteral("ImageLogo"));
+  FLogo->setAlignment(Qt::AlignCenter);
+  FLogo->setAutoFillBackground(true);
+  QPalette paletteLogo = FLogo->palette();
+  paletteLogo.setColor(QPalette::Window, QColor(0x26, 0x5E, 0x9A));
+  FLogo->setPalette(paletteLogo);
+  const int hauteurEcran = screen() ? screen()->geometry().height() : 768;
+  FLogo->setPixmap(QPixmap::fromImage(TGestionLogo::GetGraphic(5, hauteurEcran)));
+
+  FGroupePtr = new TGroupeDeTravailOb(QStringLiteral("PRNCP"));
+  FGroupeProprietaire.reset(FGroupePtr);
+  FGroupePtr->SetJeuCouleurs(jeu);
+  CreerOnglets();
+  FControleOnglets->OnAffichageActivate = [this](QObject*, TObjetAffichage* AAffichage) {
+    if (AAffichage != FAffichageEcran || !FEcran) AfficherEcran(AAffichage);
+  };
+  FControleOnglets->OnQueryPageActivate = [](QObject*, TObjetAffichage*, bool& AActiver) { AActiver = true; };
+  FControleOnglets->SetOnglets(FGroupePtr->GetOnglets());
+
+  FNoyau.SurVerrouillage = [this](bool AVerrouille) {
+    if (AVerrouille)
+      Verrouiller();
+    else
+      Deverrouiller();
+  };
+  FNoyau.SurTitre = [this] { MaJTitre(); };
+  FNoyau.SurReactiverAffichage = [this] { ReactiverAffichageCourant(false); };
+
+  // 840 x 606 outside.
+  resize(840, 606);
+  SetVerrouillageAutomatique(true);
+  if (FNoyau.EstVerrouille()) Verrouiller(); else Deverrouiller();
+  MaJTitre();
+  MettreAJourEtatServeur();
+  Placer();
+}
+
+void TFormServeurLicences::CreerMenus() {
+  FMenu = new TVmMainMenu(Client());
+  FMenu->setObjectName(QStringLiteral("MainMenu"));
+  TJeuxCouleurs jeu = JeuCouleursSouris();
+  if (const TRef<IGestionSkin> skin = GetGestionSkin())
+    if (TVmbsSkinData* donnees = skin->GetSkinData(0)) jeu = donnees->SkinJeuxCouleurs();
+  FMenu->BarColor = jeu.CouleurMoyen1;
+  FMenu->Color = jeu.CouleurLight;
+  FMenu->EndGradientColor = jeu.CouleurClaire;
+  FMenu->SelectedColor = jeu.CouleurFoncee;
+  FMenu->SelectedBorderColor = jeu.CouleurSombre;
+  FMenu->SeparatorColor = jeu.CouleurFoncee;
+  FMenu->CheckedColor = jeu.CouleurMoyen2;
+  FMenu->FontColor = 0;
+  FMenu->FlatMenu = true;
+  FMenu->AppliquerReglages();
+  const std::pair<const char*, const char*> menus[] = {{"MenuFichier", "Fichier"},
+                                                        {"MenuPreferences", "Préférences"},
+                                                        {"MenuWeb", "Internet"},
+                                                        {"MenuAssistance", "Assistance"},
+                                                        {"APropos", "?"},
+                                                        {"CmdMenuVELMORA", "Menu VELMORA"}};
+  for (const auto& [nom, libelle] : menus) {
+    QMenu* menu = FMenu->AjouterMenu(QString::fromUtf8(libelle));
+    menu->setObjectName(QString::fromLatin1(nom));
+    FMenus[QString::fromLatin1(nom)] = menu;
+    if (QString::fromLatin1(nom) == QLatin1String("MenuFichier")) {
+      QMenu* utilitaires = menu->addMenu(QStringLiteral("Utilitaires"));
+      utilitaires->setObjectName(QStringLiteral("CmdUtilitaire"));
+      FMenus[QStringLiteral("CmdUtilitaire")] = utilitaires;
+    }
+  }
+  // The internal menu shows only where the internal-menu rule allows it: hidden here.
+  FMenus[QStringLiteral("CmdMenuVELMORA")]->menuAction()->setVisible(false);
+  for (const TypeItemPrincipal& item : ItemsPrincipaux) {
+    QMenu* menu = FMenus[QString::fromLatin1(item.Menu)];
+    const QString nom = QString::fromLatin1(item.Nom);
+    if (nom.startsWith(QLatin1Char('N')) && nom.size() == 2) {
+      menu->addSeparator()->setObjectName(nom);
+      continue;
+    }
+    auto* action = new TVmMenuItem(QString::fromUtf8(item.Libelle), menu);
+    action->setObjectName(nom);
+    action->SetOnClick([this, nom] { ExecuterCommande(nom); });
+    menu->addAction(action);
+    FItems[nom] = action;
+  }
+  // "Utilitaires" sits between the two separators of the file menu.
+  QMenu* fichier = FMenus[QStringLiteral("MenuFichier")];
+  QAction* sousMenu = FMenus[QStringLiteral("CmdUtilitaire")]->menuAction();
+  fichier->removeAction(sousMenu);
+  QAction* avant = FItems[QStringLiteral("CmdQuitter")];
+  for (QAction* action : fichier->actions())
+    if (action->objectName() == QLatin1String("N2")) avant = action;
+  fichier->insertAction(avant, sousMenu);
+  DefinirCommande(QStringLiteral("CmdApropos"), [this] { AfficherAPropos(this); });
+  DefinirCommande(QStringLiteral("CmdQuitter"), [this] { close(); });
+  DefinirCommande(QStringLiteral("BoutonVerrou"), [this] { BoutonVerrouClick(); });
+  DefinirCommande(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"),
+                  [this] { SetVerrouillageAutomatique(!FVerrouillageAuto); });
+}
+
+void TFormServeurLicences::CreerOnglets() {
+  TVmOnglet* onglet = nullptr;
+  for (const TypeAffichagePrincipal& a : AffichagesPrincipaux) {
+    const QString codeOnglet = QString::fromLatin1(a.Onglet);
+    if (!onglet || onglet->ID != codeOnglet) {
+      onglet = new TVmOnglet(FGroupePtr->GetOnglets(), codeOnglet);
+      onglet->Libelle = QString::fromUtf8(a.LibelleOnglet);
+      onglet->OnDemandeActivation = [this](TObjetAffichage* AOnglet, bool, bool& AActiver) {
+        AActiver = AOnglet->Actif() && AccesOnglet(AOnglet);
+      };
+    }
+    auto* affichage = new TAffichageOb(onglet->GetAffichages(), QString::fromLatin1(a.Code));
+    affichage->Libelle = QString::fromUtf8(a.Libelle);
+    affichage->Bulle = QString::fromUtf8(a.Bulle);
+    affichage->SetImage(onglet->GetImage(QString::fromLatin1(a.Image)));
+    const QString cle = codeOnglet + QLatin1Char('/') + affichage->ID;
+    const QString ecran = QString::fromLatin1(a.Ecran);
+    affichage->SetClasseFrame([cle, ecran](QWidget* AOwner) -> QWidget* {
+      const auto fabrique = FabriquesEcransPrincipale().find(cle);
+      if (fabrique != FabriquesEcransPrincipale().end() && fabrique->second) return fabrique->second(AOwner);
+      return new TEcranAttentePrincipale(AOwner, ecran);
+    });
+    // A display asks its tab while the window is locked, and accepts otherwise.
+    affichage->OnDemandeActivation = [this, onglet](TObjetAffichage*, bool, bool& AActiver) {
+      AActiver = !FNoyau.EstVerrouille() || AccesOnglet(onglet);
+    };
+    if (onglet->GetAffichages()->ObjetAffichageCourant == nullptr)
+      onglet->GetAffichages()->ObjetAffichageCourant = affichage;
+  }
+  FGroupePtr->GetOnglets()->ObjetAffichageCourant = FGroupePtr->GetOnglets()->GetItemFromIndex(0);
+}
+
+bool TFormServeurLicences::AccesOnglet(TObjetAffichage* AOnglet) {
+  // The plannings tab asks for a potential administrator, the others for the supervisor.
+  const bool superviseur = AOnglet->ID != QLatin1String("PLANGS");
+  return FNoyau.VerifierAcces(TypeContexteAcces::Interactif, superviseur, 0, false);
+}
+
+QMenu* TFormServeurLicences::Menu(const QString& ANom) const {
+  const auto m = FMenus.find(ANom);
+  return m == FMenus.end() ? nullptr : m->second;
+}
+
+void TFormServeurLicences::DefinirCommande(const QString& ANomItem, TCommande ACommande) {
+  FCommandes[ANomItem] = std::move(ACommande);
+}
+
+void TFormServeurLicences::ExecuterCommande(const QString& ANomItem) {
+  if (!FNoyau.AutoriserCommande(ANomItem)) return;
+  const auto commande = FCommandes.find(ANomItem);
+  if (commande != FCommandes.end() && commande->second) commande->second();
+}
+
+void TFormServeurLicences::MaJTitre() {
+  QString titre;
+  if (const TRef<IInformationApplication> information = GetInformationApplication()) {
+    if (auto* ob = dynamic_cast<TInformationApplicationOb*>(information.get()))
+      titre = ob->TexteVersionPropre(4, TInformationApplicationOb::AvecNomComplet);
+    else
+      titre = information->GetNomApplication();
+  }
+  const uint32_t ident = FNoyau.GetUtilisateurConnecte();
+  if (ident != 0) {
+    const QString nom = NomUtilisateur ? NomUtilisateur(ident) : QString::number(ident);
+    titre += QStringLiteral(" - ") + nom + QLatin1Char(' ') + LireChaine(FormServeurLicences_RS_Connecte);
+  }
+  SetCaption(titre);
+  setWindowTitle(titre);
+}
+
+void TFormServeurLicences::MettreAJourEtatServeur() {
+  if (!FLabelTitre) return;
+  const bool actif = FServeur && FServeur->EstActif();
+  QString texte = LireChaine(FormServeurLicences_RS_Controleur) + QStringLiteral(" ORBALIS ") +
+                  LireChaine(actif ? FormServeurLicences_RS_Active : FormServeurLicences_RS_Desactive);
+  FLabelTitre->setText(texte);
+  QPalette palette = FLabelTitre->palette();
+  palette.setColor(QPalette::WindowText,
+                   actif ? QColor(Qt::black) : VersQColor(FGroupePtr ? FGroupePtr->GetJeuCouleurs().CouleurLegere : 0xFFFFFF));
+  FLabelTitre->setPalette(palette);
+  FButtonArretDemarrage->setText(LireChaine(actif ? FormServeurLicences_RS_Desactiver : FormServeurLicences_RS_Activer));
+  RafraichirEcranCourant();
+}
+
+bool TFormServeurLicences::ActiverAffichage(const QString& ACodeOnglet, const QString& ACodeAffichage, bool AForcer) {
+  if (!FControleOnglets || !FGroupePtr) return false;
+  auto* onglet = dynamic_cast<TOnglet*>(FGroupePtr->GetOnglets()->GetItemFromID(ACodeOnglet));
+  if (!onglet) return false;
+  TObjetAffichage* affichage = onglet->GetAffichages()->GetItemFromID(ACodeAffichage);
+  if (!affichage) return false;
+  if (!AForcer && onglet->EstCourant() && affichage->EstCourant() && FEcran) return false;
+  if (!affichage->Activer(true, true)) return false;
+  FControleOnglets->update();
+  // The screen of the display now current (a forced activation makes it again).
+  if (AForcer || affichage != FAffichageEcran || !FEcran) AfficherEcran(affichage);
+  return true;
+}
+
+bool TFormServeurLicences::ReactiverAffichageCourant(bool AForcer) {
+  if (!FControleOnglets || !FGroupePtr) return false;
+  TObjetAffichage* onglet = FGroupePtr->GetOnglets()->ObjetAffichageCourant;
+  if (!onglet || !onglet->Enfants() || !onglet->Enfants()->ObjetAffichageCourant) return false;
+  return ActiverAffichage(onglet->ID, onglet->Enfants()->ObjetAffichageCourant->ID, AForcer);
+}
+
+void TFormServeurLicences::AfficherEcran(TObjetAffichage* AAffichage) {
+  LibererEcran();
+  FAffichageEcran = AAffichage;
+  auto* affichage = dynamic_cast<TAffichageOb*>(AAffichage);
+  if (!affichage || !affichage->ClasseFrame() || FNoyau.EstVerrouille()) return;
+  QWidget* ecran = affichage->ClasseFrame()(this);
+  if (!ecran) return;
+  ecran->hide();
+  ecran->setParent(FSkinPanelArrondi);
+  ecran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
+  ecran->show();
+  FEcran = ecran;
+  FLogo->hide();
+}
+
+void TFormServeurLicences::LibererEcran() {
+  if (FEcran) {
+    FEcran->hide();
+    FEcran->deleteLater();
+    FEcran = nullptr;
+  }
+  FAffichageEcran = nullptr;
+}
+
+void TFormServeurLicences::RafraichirEcranCourant() {
+  if (FEcran) FEcran->update();
+}
+
+void TFormServeurLicences::Verrouiller() {
+  if (FBoutonVerrou) FBoutonVerrou->setText(QStringLiteral("Déverrouiller"));
+  if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>())
+    activite->Arreter();
+  LibererEcran();
+  if (FLogo) {
+    FLogo->show();
+    FLogo->raise();
+  }
+  if (FControleOnglets) FControleOnglets->update();
+}
+
+void TFormServeurLicences::Deverrouiller() {
+  if (FBoutonVerrou) FBoutonVerrou->setText(QStringLiteral("Verrouiller"));
+  if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>()) {
+    if (FVerrouillageAuto)
+      activite->Demarrer();
+    else
+      activite->Arreter();
+  }
+}
+
+void TFormServeurLicences::BoutonVerrouClick() {
+  if (FNoyau.EstVerrouille())
+    ReactiverAffichageCourant(true);
+  else
+    FNoyau.SetUtilisateurConnecte(0);
+}
+
+void TFormServeurLicences::BtnActivationClick() {
+  if (!FServeur) return;
+  if (FServeur->EstActif())
+    FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
+  else
+    FServeur->ActiverCommunications(TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp);
+  MettreAJourEtatServeur();
+}
+
+void TFormServeurLicences::TerminerActivationAuDemarrage(bool AService) {
+  MettreAJourEtatServeur();
+  if (!AService && FServeur && FServeur->EstActif()) ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), false);
+  if (FNoyau.EstVerrouille()) Verrouiller();
+}
+
+void TFormServeurLicences::SetVerrouillageAutomatique(bool AValeur) {
+  FVerrouillageAuto = AValeur;
+  if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>()) {
+    if (AValeur && !FNoyau.EstVerrouille())
+      activite->Demarrer();
+    else
+      activite->Arreter();
+  }
+  const auto item = FItems.find(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"));
+  if (item != FItems.end())
+    item->second->setText(LireChaine(AValeur ? FormServeurLicences_RS_VerrouAutoDesactiver
+                                             : FormServeurLicences_RS_VerrouAutoActiver));
+}
+
+void TFormServeurLicences::resizeEvent(QResizeEvent* AEvenement) {
+  TVmSkinFormArrondie::resizeEvent(AEvenement);
+  Placer();
+}
+
+void TFormServeurLicences::Placer() {
+  if (!FMenu) return;
+  const int largeur = Client()->width();
+  const int hauteur = Client()->height();
+  FMenu->setGeometry(0, 0, largeur, 22);
+  FPanelServeur->setGeometry(0, 22, largeur, 44);
+  FLabelTitre->setGeometry(12, 10, 420, 24);
+  FBoutonVerrou->setGeometry(largeur - 112, 10, 100, 25);
+  FButtonArretDemarrage->setGeometry(largeur - 290, 10, 170, 25);
+  const int hauteurOnglets = FControleOnglets->height() > 0 ? FControleOnglets->height() : 30;
+  FControleOnglets->setGeometry(0, 66, largeur, hauteurOnglets);
+  const int haut = 66 + hauteurOnglets;
+  FPanelContainer->setGeometry(0, haut, largeur, std::max(0, hauteur - haut));
+  FSkinPanelArrondi->setGeometry(8, 0, std::max(0, FPanelContainer->width() - 16),
+                                 std::max(0, FPanelContainer->height() - 8));
+  FLogo->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
+  if (FEcran) FEcran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
+}
+
+void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
+  const bool ferme = FNoyau.DemanderFermeture(
+      false,
+      [this] {
+        if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
+      },
+      [this] { return FServeur && FServeur->EstActif(); });
+  if (ferme)
+    TVmSkinFormArrondie::closeEvent(AEvenement);
+  else
+    AEvenement->ignore();
+}
+
+void DeclarerChainesFenetrePrincipale() {
+  TCatalogueChaines::Declarer({&FormServeurLicences_RS_Controleur, &FormServeurLicences_RS_Active,
+                               &FormServeurLicences_RS_Desactive, &FormServeurLicences_RS_Activer,
+                               &FormServeurLicences_RS_Desactiver, &FormServeurLicences_RS_Connecte,
+                               &Chaines_Ob_RS_VerrouillageAppli, &FormServeurLicences_RS_VerrouAutoActiver,
+                               &FormServeurLicences_RS_VerrouAutoDesactiver});
+}
+
+// --- What the application object asks of the window ---------------------------------------------
+
+namespace {
+TRef<TGestionSkinOb>& SkinFenetrePrincipale() {
+  static TRef<TGestionSkinOb> skin;
+  return skin;
+}
+}  // namespace
+
+QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur) {
+  TRef<TGestionSkinOb>& skin = SkinFenetrePrincipale();
+  skin = TRef<TGestionSkinOb>(
+      Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr, QCoreApplication::applicationDirPath()));
+  TJeuxCouleurs jeu;
+  if (skin->ChercherJeuCouleurs(QStringLiteral("Banquise"), jeu)) skin->SetJeuCouleursNumero(0, jeu);
+  if (skin->ChercherJeuCouleurs(QStringLiteral("Souris"), jeu)) skin->SetJeuCouleursNumero(1, jeu);
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID,
+                                                     TRef<IInterface>(static_cast<IGestionSkin*>(skin.get())));
+  auto* fenetre = new TFormServeurLicences(ANoyau, AServeur);
+  fenetre->Initialiser();
+  skin->AppliquerSkin(fenetre, 0);
+  return fenetre;
+}
+
+void MontrerFenetreControleur(QWidget* AFenetre) {
+  if (AFenetre) AFenetre->show();
+}
+
+void TerminerActivationFenetreControleur(QWidget* AFenetre, bool AService) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->TerminerActivationAuDemarrage(AService);
+}
+
+void MettreAJourEtatFenetreControleur(QWidget* AFenetre) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->MettreAJourEtatServeur();
+}
+
+void RafraichirFenetreControleur(QWidget* AFenetre) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->RafraichirEcranCourant();
+}
+
+void LibererFenetreControleur(QWidget* AFenetre) {
+  delete AFenetre;
+  if (SkinFenetrePrincipale()) {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
+    SkinFenetrePrincipale() = nullptr;
+  }
+}
+
+void AfficherMessagesEnAttenteControleur() { AfficherMessagesEnAttente(); }
+
+void AvantVerrouillageFenetreControleur(QWidget* AFenetre) {
+  TerminerSaisieEnCours(true);
+  FermerFenetresModales(AFenetre);
+}
+
+void AfficherMessageFenetreControleur(const QString& AMessage) {
+  AfficherMessageSimple(true, AMessage, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
+
+void EnregistrerModulesFenetreControleur() {
+  EnregistrerModuleUI();
+  DeclarerChainesFenetreControleur();
+  DeclarerChainesFenetrePrincipale();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The controller's main window "Serveur de licences", 840 x 606, drawn over the widget-free core
+// (connected user and lock, access check, close decision) and the server component: the title band
+// with the application's title and the connected user, the main menu (while locked only "Quitter",
+// "A propos ..." and the lock work; every other command asks for the supervisor), the server panel
+// (title "Contrôleur ORBALIS activé/désactivé", start/stop button, lock button), and the work group
+// "PRNCP" with its four tabs and six displays, whose screens come from factories; the logo covers
+// the screen area while the window is locked.
+
+#include "chaines_ressources.h"
+#include "affichage_modele.h"
+#include "forme_arrondie.h"
+#include "noyau_acces.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class TAffichageOb;
+class TGroupeDeTravailOb;
+class TObjetAffichage;
+class TVmbsSkinButton;
+class TVmControleOngletsEtAffichages;
+class TVmFlatBoutonImage;
+class TVmMainMenu;
+class TVmMenuItem;
+class TVmServeurLicences;
+class TVmSkinPanelArrondi;
+
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Controleur, "ServeurLicences", "FormServeurLicences_RS_Controleur",
+                     "Contrôleur");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Active, "ServeurLicences", "FormServeurLicences_RS_Active", "activé");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Desactive, "ServeurLicences", "FormServeurLicences_RS_Desactive",
+                     "désactivé");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Activer, "ServeurLicences", "FormServeurLicences_RS_Activer",
+                     "Activer le contrôleur");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Desactiver, "ServeurLicences", "FormServeurLicences_RS_Desactiver",
+                     "Désactiver le contrôleur");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Connecte, "ServeurLicences", "FormServeurLicences_RS_Connecte", "connecté");
+ORB_CHAINE_RESSOURCE(Chaines_Ob_RS_VerrouillageAppli, "Chaines_Ob", "Chaines_Ob_RS_VerrouillageAppli",
+                     "Permet le verrouillage de l'application.\r\nIl sera ensuite indispensable de saisir vos code et "
+                     "mot de passe.\r\nCe verrouillage est automatique après 3 minutes d'inactivité.");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_VerrouAutoActiver, "ServeurLicences", "FormServeurLicences_RS_VerrouAutoActiver",
+                     "Activer le verrouillage automatique de l'application (3 min. d'inactivité)");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_VerrouAutoDesactiver, "ServeurLicences",
+                     "FormServeurLicences_RS_VerrouAutoDesactiver",
+                     "Désactiver le verrouillage automatique de l'application");
+
+class TFormServeurLicences : public TVmSkinFormArrondie {
+ public:
+  // The screen of a display: a widget made for its owner (the window); nil for none.
+  using TFabriqueEcran = std::function<QWidget*(QWidget* AOwner)>;
+  // A command of the menu, by its item's name, run once the lock's rule allowed it.
+  using TCommande = std::function<void()>;
+
+  TFormServeurLicences(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur, QWidget* AParent = nullptr);
+  ~TFormServeurLicences() override;
+  void Initialiser() override;
+
+  // The screen classes of the displays, by "<tab code>/<display code>" (placeholders until given).
+  static void DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage, TFabriqueEcran AFabrique);
+  void DefinirCommande(const QString& ANomItem, TCommande ACommande);
+
+  // The title: the application's window title, then " - " + the connected user's name + " connecté".
+  void MaJTitre();
+  std::function<QString(uint32_t AIdent)> NomUtilisateur;
+  void MettreAJourEtatServeur();
+  bool ActiverAffichage(const QString& ACodeOnglet, const QString& ACodeAffichage, bool AForcer);
+  bool ReactiverAffichageCourant(bool AForcer);
+  void RafraichirEcranCourant();
+  // The end of the start-up activation: the plannings tab when the server runs, else the logo.
+  void TerminerActivationAuDemarrage(bool AService);
+  void SetVerrouillageAutomatique(bool AValeur);
+  bool VerrouillageAutomatique() const { return FVerrouillageAuto; }
+  bool EstVerrouille() const { return FNoyau.EstVerrouille(); }
+
+  TGroupeDeTravailOb* GroupeDeTravail() const { return FGroupePtr; }
+  TVmMainMenu* MenuPrincipal() const { return FMenu; }
+  QMenu* Menu(const QString& ANom) const;
+  QWidget* EcranCourant() const { return FEcran; }
+  QLabel* Logo() const { return FLogo; }
+  // Runs a menu item as the operator chose it.
+  void ExecuterCommande(const QString& ANomItem);
+
+ protected:
+  void resizeEvent(QResizeEvent* AEvenement) override;
+  void closeEvent(QCloseEvent* AEvenement) override;
+
+ private:
+  void CreerMenus();
+  void CreerOnglets();
+  void Placer();
+  void Verrouiller();
+  void Deverrouiller();
+  void AfficherEcran(TObjetAffichage* AAffichage);
+  void LibererEcran();
+  bool AccesOnglet(TObjetAffichage* AOnglet);
+  void BoutonVerrouClick();
+  void BtnActivationClick();
+
+  TNoyauServeurLicences& FNoyau;
+  TVmServeurLicences* FServeur;
+  bool FVerrouillageAuto = true;
+  TVmMainMenu* FMenu = nullptr;
+  std::map<QString, QMenu*> FMenus;
+  std::map<QString, TVmMenuItem*> FItems;
+  std::map<QString, TCommande> FCommandes;
+  QWidget* FPanelServeur = nullptr;
+  QLabel* FLabelTitre = nullptr;
+  TVmbsSkinButton* FButtonArretDemarrage = nullptr;
+  TVmbsSkinButton* FBoutonVerrou = nullptr;
+  QWidget* FPanelContainer = nullptr;
+  TVmSkinPanelArrondi* FSkinPanelArrondi = nullptr;
+  TVmControleOngletsEtAffichages* FControleOnglets = nullptr;
+  QLabel* FLogo = nullptr;
+  QPointer<QWidget> FEcran;
+  TObjetAffichage* FAffichageEcran = nullptr;
+  TGroupeDeTravailOb* FGroupePtr = nullptr;
+  TObjetAffichagePtr FGroupeProprietaire;
+};
+
+// Declares the main window's texts to the translation catalogue.
+void DeclarerChainesFenetrePrincipale();

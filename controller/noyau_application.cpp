@@ -1,0 +1,359 @@
+#include "noyau_application.h"
+
+#include <QCoreApplication>
+
+#include "articles_initiaux.h"
+#include "chaines_controleur.h"
+#include "dictionnaire_extensions.h"
+#include "exceptions.h"
+#include "gestionnaire_utilisateurs.h"
+#include "information_application.h"
+#include "interlocuteur.h"
+#include "interlocuteurs_reseau.h"
+#include "journal_application.h"
+#include "noyau_information.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
+#include "profils_messagerie.h"
+#include "proxies_services.h"
+#include "registre.h"
+#include "serveur_controleur.h"
+#include "services_controleur.h"
+#include "services_partages.h"
+#include "traduction.h"
+#include "utilisateur_connecte.h"
+
+namespace {
+// The product code the controller announces and accepts from its peers.
+const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
+}  // namespace
+
+const QStringList& TApplicationControleur::EtapesDemarrage() {
+  static const QStringList etapes = {
+      QStringLiteral("heritage"),       QStringLiteral("journal"),    QStringLiteral("instance"),
+      QStringLiteral("mise a jour"),    QStringLiteral("titre"),      QStringLiteral("gestionnaire base"),
+      QStringLiteral("fenetre"),        QStringLiteral("interlocuteurs"), QStringLiteral("base"),
+      QStringLiteral("utilisateur connecte"), QStringLiteral("affichage"), QStringLiteral("activation"),
+      QStringLiteral("inactivite")};
+  return etapes;
+}
+
+const QStringList& TApplicationControleur::EtapesArret() {
+  static const QStringList etapes = {
+      QStringLiteral("arret communications"), QStringLiteral("arret securite"),  QStringLiteral("arret base"),
+      QStringLiteral("arret interlocuteurs"), QStringLiteral("arret services"),  QStringLiteral("arret fenetre"),
+      QStringLiteral("arret persistance"),    QStringLiteral("arret journal"),   QStringLiteral("arret heritage")};
+  return etapes;
+}
+
+bool TApplicationControleur::SansFenetre(const QStringList& AArguments, const QString& ADisplay,
+                                         const QString& AWayland, const QString& APlateforme) {
+  for (const QString& argument : AArguments.mid(1))
+    if (argument.compare(QStringLiteral("-svc"), Qt::CaseInsensitive) == 0 ||
+        argument.compare(QStringLiteral("/svc"), Qt::CaseInsensitive) == 0)
+      return true;
+  // A platform that shows nothing is no display.
+  const QString plateforme = APlateforme.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+  if (plateforme == QLatin1String("offscreen") || plateforme == QLatin1String("minimal")) return true;
+  if (!plateforme.isEmpty()) return false;
+  return ADisplay.isEmpty() && AWayland.isEmpty();
+}
+
+void TApplicationControleur::Etape(const QString& ANom) {
+  if (SurEtape) SurEtape(ANom);
+}
+
+QString TApplicationControleur::GetNomCommercial() { return LireChaine(ApplicationOb_RS_NomCommercialControleur); }
+
+void TApplicationControleur::DeclarerServiceNT() {
+  SetIdentifiantServiceNT(QStringLiteral("CTRLOb100Service"));
+  SetTitreServiceNT(QStringLiteral("Ctrl Ob100"));
+  SetDescriptionServiceNT(LireChaine(ApplicationControleur_RS_ServiceDescription));
+  SetNomGroupeServiceNT(QStringLiteral("ORBALIS"));
+}
+
+TRef<IInformationApplication> TApplicationControleur::CreerInformationApplication() {
+  return TRef<IInformationApplication>(
+      Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, CodeProduitApplicationControleur));
+}
+
+TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
+  if (FAvecFenetre) return TypeContexteAcces::Interactif;
+  return FArretEnCours ? TypeContexteAcces::ArretService : TypeContexteAcces::DemarrageService;
+}
+
+void TApplicationControleur::Demarrer() {
+  Etape(EtapesDemarrage()[0]);
+  TApplicationOb::Demarrer();
+  Etape(EtapesDemarrage()[1]);
+  qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
+  JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));
+  FLancementAnnonce = true;
+  Etape(EtapesDemarrage()[2]);
+  try {
+    VerifierLancementUnique(!EstLanceCommeServiceNT(), QStringLiteral("Contrôleur Ob"), 1);
+  } catch (const Exception& e) {
+    // The service shows nothing, but its refusal is written to the journal.
+    const QString raison =
+        e.Message().isEmpty() ? LireChaine(ApplicationCommuneVelmora_RS_LancementUnique) : e.Message();
+    if (e.Message().isEmpty()) qWarning("%s", qUtf8Printable(raison));
+    JournaliserErreurApplication(raison);
+    throw;
+  }
+  Etape(EtapesDemarrage()[3]);
+  if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
+    if (QCoreApplication* qt = QCoreApplication::instance()) qt->quit();
+    return;
+  }
+  Etape(EtapesDemarrage()[4]);
+  if (const TRef<IInformationApplication> information = GetInformationApplication())
+    FTitreApplication = information->GetNomApplication();
+  Etape(EtapesDemarrage()[5]);
+  FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>(&Evenements());
+  Etape(EtapesDemarrage()[6]);
+  CreerServeur();
+  CreerFenetre();
+  Etape(EtapesDemarrage()[7]);
+  EnregistrerInterlocuteurs();
+  Etape(EtapesDemarrage()[8]);
+  DemarrerBase();
+  Etape(EtapesDemarrage()[9]);
+  // The connected-user service works over the opened base's manager.
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IGestionUtilisateurConnecte::IID,
+      TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
+          Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
+  FUtilisateurConnecteEnregistre = true;
+  Etape(EtapesDemarrage()[10]);
+  MontrerFenetre();
+  Etape(EtapesDemarrage()[11]);
+  ActiverAuDemarrage();
+  Etape(EtapesDemarrage()[12]);
+  FRappelInactivite = [this] { RafraichirSurInactivite(); };
+  DefinirGestionnaireInactiviteSupplementaire([this] { ExecuterRappelInactivite(); });
+  // Only a copy that got this far says that it started.
+  EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
+}
+
+void TApplicationControleur::Initialiser() {
+  TApplicationOb::Initialiser();
+  // The inactivity watcher, stopped: the window starts it when a user unlocks it.
+  if (CompteurInitialisation() != 1) return;
+  FControleurActivite = TRef<IControleurActiviteUtilisateur>(
+      static_cast<IControleurActiviteUtilisateur*>(Creer<TControleurActiviteUtilisateurControleur>(this, 180)));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IControleurActiviteUtilisateur::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(IControleurActiviteUtilisateur::IID,
+                                                     TRef<IInterface>(FControleurActivite.get()));
+}
+
+TControleurActiviteUtilisateurControleur::TControleurActiviteUtilisateurControleur(TApplicationControleur* AApplication,
+                                                                                   int32_t ADelai, TypeHorloge AHorloge)
+    : TControleurActiviteUtilisateur(TRef<IPersistanceParametresApplicatif>(), ADelai, std::move(AHorloge)),
+      FApplication(AApplication) {}
+
+void TControleurActiviteUtilisateurControleur::Verrouiller() {
+  Arreter();
+  if (AvantVerrouillage) AvantVerrouillage();
+  if (!FApplication || FDeconnexionEnAttente) return;
+  // Nothing else here: the log-out waits for the next idle moment, once the closed windows are gone.
+  FRappelSauve = FApplication->RappelInactivite();
+  FDeconnexionEnAttente = true;
+  FApplication->SetRappelInactivite([this] { DeconnecterUtilisateur(); });
+}
+
+void TControleurActiviteUtilisateurControleur::DeconnecterUtilisateur() {
+  if (!FDeconnexionEnAttente) return;
+  FDeconnexionEnAttente = false;
+  FApplication->Noyau().SetUtilisateurConnecte(0);
+  FApplication->SetRappelInactivite(std::move(FRappelSauve));
+  FRappelSauve = nullptr;
+}
+
+void TApplicationControleur::SurDemarrage(TObject*) {
+  qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Demarree)));
+}
+
+void TApplicationControleur::GererException(std::exception_ptr AException) {
+  try {
+    if (AException) std::rethrow_exception(AException);
+  } catch (const std::exception& e) {
+    JournaliserErreurApplication(QString::fromUtf8(e.what()));
+  } catch (...) {
+  }
+  TApplicationOb::GererException(AException);
+}
+
+void TApplicationControleur::SignalerAutreControleur(const QString& AMessage) { JournaliserErreurApplication(AMessage); }
+
+// The server component as the main window sets it up: its settings, its vetoes through the core's
+// access check, the rival-controller rule, then the connection settings of the registry.
+void TApplicationControleur::CreerServeur() {
+  FServeur = Creer<TVmServeurLicences>();
+  FServeur->SetGenreProcess(GP_Serveur);
+  FServeur->SetGenreProduit(PVM_Ob);
+  FServeur->SetCodeProduit(CodeProduitApplicationControleur);
+  FServeur->SetTemporisationTcpActive(false);
+  FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
+    return FNoyau.VerifierAcces(ContexteDemarrage(), true, 0, true);
+  };
+  FServeur->SurDemandeDesactivationTcp = [this](TCommunicationIp*) {
+    return FNoyau.VerifierAcces(ContexteDemarrage(), true, 0, true);
+  };
+  FServeur->SurActivationTcp = [this](TCommunicationIp*) { SurEtatServeur(); };
+  FServeur->SurDesactivationTcp = [this](TCommunicationIp*) { SurEtatServeur(); };
+  for (TSurChangementBaseUtilisateurs* changement :
+       {&FServeur->SurChangementUtilisateur, &FServeur->SurChangementGroupeUtilisateurs,
+        &FServeur->SurChangementProfilServeur, &FServeur->SurChangementAffectationUtilisateur})
+    *changement = [this](TypeGenreModif, uint32_t) { SurChangementServeur(); };
+  FServeur->SurChangementClientsConnectes = [this](uint32_t, TypeGenreChangementClientsConnectes, uint32_t) {
+    SurChangementServeur();
+  };
+  FServeur->SetSurDetectionServeurPresent([this](const sockaddr_in& AAdresse, const TypeClientIP&) {
+    // Another controller answered our start-up request from the same port and proved itself over
+    // TCP (the server component checks that; a datagram alone never gets here). The port in use:
+    // the settings may have replaced the default given first.
+    const QString port = FServeur->GetPortUdp();
+    FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
+                                       true);
+    SignalerAutreControleur(QStringLiteral("Impossible d'activer ce contrôleur : détection d'un autre "
+                                           "Contrôleur ORBALIS à l'adresse %1 avec le même port d'écoute (%2) !")
+                                .arg(TCommunicationIp::AdresseEnTexte(AAdresse), port));
+  });
+  VCLRegis::TRegistre registre;
+  registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+  FServeur->SetUdpActive(registre.LireEntier(QStringLiteral("Activation UDP"), FServeur->GetUdpActive() ? 1 : 0,
+                                             OLC_MachineUser) != 0);
+  FServeur->SetPortUdpServeur(
+      registre.LireChaine(QStringLiteral("Port UDP Serveur"), FServeur->GetPortUdpServeur(), OLC_MachineUser));
+  FServeur->SetPortTcpServeur(
+      registre.LireChaine(QStringLiteral("Port TCP Serveur"), FServeur->GetPortTcpServeur(), OLC_MachineUser));
+  // The user base finds the server here: the base-loading commands and the server-profile service
+  // (the locator's references never free it).
+  TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, TRef<IInterface>(static_cast<IServeur*>(FServeur)));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IConnexionsProfilsServeur::IID, TRef<IInterface>(static_cast<IConnexionsProfilsServeur*>(FServeur)));
+  FServeurEnregistre = true;
+}
+
+void TApplicationControleur::EnregistrerInterlocuteurs() {
+  const TRef<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs();
+  if (!interlocuteurs) return;
+  for (const int32_t numero : {2, TVmServeur::NumeroInterlocuteurDiffusion, 4}) {
+    // Interlocutor 8 carries the services the controller publishes to its peers, on a server list
+    // that offers their proxies: the published-base service of the user base (added once the base
+    // is open) and the mail-profiles service.
+    std::unique_ptr<TListeProxiesServicesInvocables> liste;
+    if (numero == TVmServeur::NumeroInterlocuteurDiffusion)
+      liste = std::make_unique<TListeProxiesServicesApplicatifServeur>();
+    TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurDiffusionTCP(numero, FServeur, std::move(liste));
+    interlocuteurs->Enregistrer({numero}, interlocuteur.get());
+  }
+  FInterlocuteursEnregistres = true;
+}
+
+// The user base opened or created with its initial articles, then the mail profiles published.
+void TApplicationControleur::DemarrerBase() {
+  FBaseDemarree = true;
+  if (!DemarrerBaseUtilisateurs(FInstanciateur.get(), &Evenements()))
+    throw Exception(LireChaine(ApplicationControleur_RS_ProblemeFichierProfils));
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  QString erreur;
+  // A base that nobody could administer is not opened (the reason is journalled).
+  if (!gestion || !VerifierArticlesInitiaux(gestion->GetBaseXi(), erreur))
+    throw Exception(erreur.isEmpty() ? LireChaine(ApplicationControleur_RS_ProblemeFichierProfils) : erreur);
+  // The mail profiles, published on the services' interlocutor; their passwords go only to trusted
+  // server peers.
+  DemarrerProfilsMessagerie(GetPersistanceParametresApplicatif().get());
+  FProfilsMessagerieDemarres = true;
+  DefinirTestServeurAppelantProfils([serveur = FServeur](int32_t AIdentConnexion) {
+    TypeClientIP client;
+    return serveur && static_cast<IOperationsServeur*>(serveur)->LireClient(AIdentConnexion, client) &&
+           PairDeConfiance(client) && serveur->PorteurDeConfiance(client);
+  });
+}
+
+// The security settings applied to the blacklist and the limiter, then the transports started
+// (their vetoes ask the core: as a service the start passes, in the window the supervisor is asked).
+void TApplicationControleur::ActiverAuDemarrage() {
+  FSecurite = Creer<TParametreSecuriteClientServeur>(GetPersistanceParametresApplicatif(), true);
+  FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
+  FSecurite->Recharger();
+  FSecurite->SetDossierProgramme(DossierDonneesControleur());
+  FSecurite->SetNomDossierJournal(QStringLiteral("journaux"));
+  FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
+  FSecurite->ActualiserTimerJournal();
+  if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
+  FServeur->ActiverSelonOptions();
+  TerminerActivationFenetre();
+}
+
+void TApplicationControleur::Terminer() {
+  FArretEnCours = true;
+  // 1. The server stops first (its connections closed), under its veto.
+  Etape(EtapesArret()[0]);
+  if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, false);
+  // 2. The security settings.
+  Etape(EtapesArret()[1]);
+  FSecurite = nullptr;
+  // 3. The base closed without writing; the mail profiles withdrawn first (they are published on
+  // the base's interlocutor).
+  Etape(EtapesArret()[2]);
+  if (FProfilsMessagerieDemarres) {
+    FProfilsMessagerieDemarres = false;
+    DefinirTestServeurAppelantProfils(nullptr);
+    ArreterProfilsMessagerie();
+  }
+  if (FBaseDemarree) {
+    FBaseDemarree = false;
+    ArreterBaseUtilisateurs();
+  }
+  FInstanciateur = nullptr;
+  // 4. The interlocutors.
+  Etape(EtapesArret()[3]);
+  if (FInterlocuteursEnregistres) {
+    FInterlocuteursEnregistres = false;
+    if (const TRef<IGestionnaireInterlocuteurs> interlocuteurs = GetGestionnaireInterlocuteurs())
+      interlocuteurs->Vider();
+  }
+  // 5. The services, in order.
+  Etape(EtapesArret()[4]);
+  if (FUtilisateurConnecteEnregistre) {
+    FUtilisateurConnecteEnregistre = false;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+  }
+  if (FServeurEnregistre) {
+    FServeurEnregistre = false;
+    TSingletonDictionnaireExtensions::SupprimerExtension(IConnexionsProfilsServeur::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
+  }
+  // 6. The window, then the server it owns.
+  Etape(EtapesArret()[5]);
+  LibererFenetre();
+  if (FServeur) {
+    FServeur->Liberer();
+    FServeur = nullptr;
+  }
+  // 7. The settings persistence is the framework's: it goes with the inherited stop.
+  Etape(EtapesArret()[6]);
+  // 8. The journal.
+  Etape(EtapesArret()[7]);
+  if (CompteurInitialisation() == 1) {
+    EvenementDemarrage().Remove(this, &TApplicationControleur::SurDemarrage);
+    if (FLancementAnnonce) {
+      qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Arret)));
+      JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Arret));
+    }
+  }
+  FLancementAnnonce = false;
+  // 9. The framework's stop.
+  Etape(EtapesArret()[8]);
+  DefinirGestionnaireInactiviteSupplementaire({});
+  FRappelInactivite = nullptr;
+  if (FControleurActivite) {
+    FControleurActivite->Arreter();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IControleurActiviteUtilisateur::IID);
+    FControleurActivite = nullptr;
+  }
+  TApplicationOb::Terminer();
+  FArretEnCours = false;
+}

@@ -1,0 +1,3 @@
+#include "chaines_controleur.h"
+
+void EnregistrerModulesTest() { EnregistrerModulesControleur(); }

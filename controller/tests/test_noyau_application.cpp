@@ -1,0 +1,159 @@
+// The controller's application object run in this process over a temporary data folder: the start's
+// and the stop's steps in order, a failure at each start step still followed by a whole stop, and
+// the server's start under the core's vetoes (granted to the service, refused to a window whose
+// operator gave no password).
+
+#include "dictionnaire_extensions.h"
+#include "gestionnaire_utilisateurs.h"
+#include "noyau_application.h"
+#include "registre.h"
+#include "serveur_controleur.h"
+#include "services_partages.h"
+#include "variable_environnement_essai.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class TEtapeEchouee : public std::runtime_error {
+ public:
+  TEtapeEchouee() : std::runtime_error("étape en échec") {}
+};
+
+class ApplicationControleur_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    for (const char* d : {"appdata", "temp", "config", "runtime", "donnees", "verrous"})
+      QDir().mkpath(FDossier.filePath(QLatin1String(d)));
+    // Ports chosen by the system: copies of the tests run side by side.
+    VCLRegis::TRegistre registre;
+    registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+    registre.EcrireChaineMachine(QStringLiteral("Port TCP Serveur"), QStringLiteral("0"));
+    registre.EcrireChaineMachine(QStringLiteral("Port UDP Serveur"), QStringLiteral("0"));
+  }
+
+  // A run of the object: Initialiser and Demarrer (their exception kept), then Terminer always.
+  struct Execution {
+    QStringList Etapes;
+    bool EchecDemarrage = false;
+    bool ActifApresDemarrage = false;
+    bool ServicesApresDemarrage = false;
+    bool ServicesApresArret = true;
+  };
+  Execution Executer(int AEtapeEnEchec, bool AAvecFenetre) {
+    Execution e;
+    TApplicationControleur* application = Creer<TApplicationControleur>();
+    application->SetAvecFenetre(AAvecFenetre);
+    const QString echec = AEtapeEnEchec >= 0 ? TApplicationControleur::EtapesDemarrage()[AEtapeEnEchec] : QString();
+    application->SurEtape = [&](const QString& AEtape) {
+      e.Etapes << AEtape;
+      if (AEtape == echec) throw TEtapeEchouee();
+    };
+    try {
+      application->Initialiser();
+      application->Demarrer();
+    } catch (const std::exception&) {
+      e.EchecDemarrage = true;
+    }
+    e.ActifApresDemarrage = application->Serveur() && application->Serveur()->EstActif();
+    e.ServicesApresDemarrage = Services();
+    application->Terminer();
+    e.ServicesApresArret = Services();
+    application->Liberer();
+    return e;
+  }
+  static bool Services() {
+    return TSingletonDictionnaireExtensions::GetExtension(IServeur::IID) ||
+           TSingletonDictionnaireExtensions::GetExtension(IGestionNetBaseUtilisateurs::IID) ||
+           TSingletonDictionnaireExtensions::GetExtension(IGestionUtilisateurConnecte::IID);
+  }
+
+  QTemporaryDir FDossier;
+  TVariableEnvironnementEssai FAppData{"APPDATA", FDossier.filePath(QStringLiteral("appdata")).toUtf8()};
+  TVariableEnvironnementEssai FTemp{"TEMP", FDossier.filePath(QStringLiteral("temp")).toUtf8()};
+  TVariableEnvironnementEssai FConfig{"XDG_CONFIG_HOME", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FRuntime{"XDG_RUNTIME_DIR", FDossier.filePath(QStringLiteral("runtime")).toUtf8()};
+  TVariableEnvironnementEssai FUtilisateur{"ORB_REGISTRE_UTILISATEUR", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FMachine{"ORB_REGISTRE_MACHINE", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FDonnees{"ORB_DOSSIER_DONNEES", FDossier.filePath(QStringLiteral("donnees")).toUtf8()};
+  TVariableEnvironnementEssai FVerrous{"ORB_DOSSIER_VERROUS", FDossier.filePath(QStringLiteral("verrous")).toUtf8()};
+};
+
+TEST_F(ApplicationControleur_, DemarreEtArreteDansLOrdre) {
+  const Execution e = Executer(-1, false);
+  EXPECT_FALSE(e.EchecDemarrage);
+  EXPECT_EQ(e.Etapes, TApplicationControleur::EtapesDemarrage() + TApplicationControleur::EtapesArret());
+  // As a service the start needs nobody: the server runs.
+  EXPECT_TRUE(e.ActifApresDemarrage);
+  EXPECT_TRUE(e.ServicesApresDemarrage);
+  EXPECT_FALSE(e.ServicesApresArret);
+  // The missing base was created in the data folder.
+  EXPECT_TRUE(QFileInfo::exists(FDossier.filePath(QStringLiteral("donnees/ZevUdaOb2012.profils"))));
+}
+
+class EchecAuDemarrage : public ApplicationControleur_, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EchecAuDemarrage, LArretVaJusquAuBout) {
+  const int etape = GetParam();
+  const Execution e = Executer(etape, false);
+  EXPECT_TRUE(e.EchecDemarrage);
+  QStringList attendues = TApplicationControleur::EtapesDemarrage().mid(0, etape + 1);
+  attendues += TApplicationControleur::EtapesArret();
+  EXPECT_EQ(e.Etapes, attendues);
+  // The server runs only once its activation step went through.
+  EXPECT_EQ(e.ActifApresDemarrage, etape > TApplicationControleur::EtapesDemarrage().indexOf("activation"));
+  EXPECT_FALSE(e.ServicesApresArret);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChaqueEtape, EchecAuDemarrage, ::testing::Range(0, 13));
+
+TEST_F(ApplicationControleur_, AvecFenetreSansMotDePasseLeServeurResteArrete) {
+  // Nobody connected and no password dialog answered: the activation veto refuses.
+  const Execution e = Executer(-1, true);
+  EXPECT_FALSE(e.EchecDemarrage);
+  EXPECT_FALSE(e.ActifApresDemarrage);
+  EXPECT_FALSE(e.ServicesApresArret);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControleurActiviteControleur, LaDeconnexionAttendLeMomentOisifSuivant) {
+  TApplicationControleur* application = Creer<TApplicationControleur>();
+  int rafraichissements = 0;
+  application->SetRappelInactivite([&] { ++rafraichissements; });
+  application->Noyau().SetUtilisateurConnecte(7);
+  TRef<TControleurActiviteUtilisateurControleur> controleur(
+      Creer<TControleurActiviteUtilisateurControleur>(application, 180));
+  QStringList ordre;
+  controleur->AvantVerrouillage = [&] { ordre << QStringLiteral("fenetres fermees"); };
+  application->Noyau().SurVerrouillage = [&](bool AVerrouille) {
+    if (AVerrouille) ordre << QStringLiteral("verrouille");
+  };
+  controleur->Demarrer();
+  controleur->Verrouiller();
+  // In the timer's turn: the watcher stops, the windows close, nobody is logged out yet.
+  EXPECT_FALSE(controleur->EstActif());
+  EXPECT_EQ(application->Noyau().GetUtilisateurConnecte(), 7u);
+  EXPECT_EQ(ordre, QStringList{"fenetres fermees"});
+  // The next idle moment logs out instead of refreshing, once; the refresh comes back after.
+  application->ExecuterRappelInactivite();
+  EXPECT_EQ(application->Noyau().GetUtilisateurConnecte(), 0u);
+  EXPECT_EQ(rafraichissements, 0);
+  EXPECT_EQ(ordre, (QStringList{"fenetres fermees", "verrouille"}));
+  application->ExecuterRappelInactivite();
+  EXPECT_EQ(rafraichissements, 1);
+  application->Noyau().SurVerrouillage = nullptr;
+  controleur = nullptr;
+  application->Liberer();
+}
+
+}  // namespace

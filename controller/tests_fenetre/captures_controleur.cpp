@@ -1,0 +1,106 @@
+// Draws the controller's screens into PNG pictures (build/controller/captures) under the display it
+// is given, for people to look at: the about box.
+
+#include "chaines_controleur.h"
+#include "dictionnaire_extensions.h"
+#include "fenetre_a_propos.h"
+#include "fenetre_serveur_licences.h"
+#include "gestion_skin.h"
+#include "jeux_couleurs.h"
+#include "module_ui.h"
+#include "noyau_information.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+bool EnregistrerCapture(QWidget& AFenetre, const QString& ADossier, const QString& ANom) {
+  AFenetre.show();
+  if (!QTest::qWaitForWindowExposed(&AFenetre)) std::fprintf(stderr, "fenêtre non exposée\n");
+  QTest::qWait(50);
+  const bool ok = AFenetre.grab().toImage().save(QDir(ADossier).filePath(ANom + QStringLiteral(".png")));
+  std::printf("%s %s\n", qPrintable(ANom), ok ? "ok" : "ECHEC");
+  AFenetre.hide();
+  return ok;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: captures_controleur <dossier du fichier de skin> <dossier de sortie>\n");
+    return 2;
+  }
+  EnregistrerModulesControleur();
+  EnregistrerModuleUI();
+  DeclarerChainesFenetreControleur();
+  DeclarerChainesFenetrePrincipale();
+  const QString sortie = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(sortie);
+  TRef<TGestionSkinOb> gestion(
+      Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr, QString::fromLocal8Bit(argv[1])));
+  TJeuxCouleurs jeu;
+  gestion->ChercherJeuCouleurs(QStringLiteral("Banquise"), jeu);
+  gestion->SetJeuCouleursNumero(0, jeu);
+  gestion->ChercherJeuCouleurs(QStringLiteral("Souris"), jeu);
+  gestion->SetJeuCouleursNumero(1, jeu);
+  TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, TRef<IInterface>(static_cast<IGestionSkin*>(gestion.get())));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IInformationApplication::IID,
+      TRef<IInterface>(static_cast<IInformationApplication*>(
+          Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+  bool ok = true;
+  {
+    std::unique_ptr<QWidget> boite(gestion->CreerFiche(ClasseFiche<TAboutBox>(), nullptr, 1));
+    ok = EnregistrerCapture(*boite, sortie, QStringLiteral("a_propos")) && ok;
+  }
+  {
+    // The main window: locked (the logo), then each tab once the supervisor is connected, then
+    // each drop-down of the menu.
+    TNoyauServeurLicences noyau;
+    noyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
+    TFormServeurLicences fenetre(noyau, nullptr);
+    fenetre.Initialiser();
+    fenetre.NomUtilisateur = [](uint32_t) { return QStringLiteral("SPR"); };
+    gestion->AppliquerSkin(&fenetre, 0);
+    fenetre.show();
+    if (!QTest::qWaitForWindowExposed(&fenetre)) std::fprintf(stderr, "fenêtre non exposée\n");
+    QTest::qWait(80);
+    auto capture = [&](const QString& ANom) {
+      QTest::qWait(60);
+      const bool bon = fenetre.grab().toImage().save(QDir(sortie).filePath(ANom + QStringLiteral(".png")));
+      std::printf("%s %s\n", qPrintable(ANom), bon ? "ok" : "ECHEC");
+      return bon;
+    };
+    ok = capture(QStringLiteral("principale_verrouillee")) && ok;
+    noyau.SetUtilisateurConnecte(1);
+    const std::pair<const char*, const char*> affichages[] = {{"PLANGS", "LISTE"}, {"UTLS", "LST_UTIL"},
+                                                              {"UTLS", "LST_PRF_UTIL"}, {"UTLS", "AFF_UTL"},
+                                                              {"PRM_CNX", "LISTE"}, {"PRM_SECR", "LISTE"},
+                                                              {"PRM_SECR", "RECAPITULATIF"}};
+    for (const auto& [onglet, affichage] : affichages) {
+      fenetre.ActiverAffichage(QString::fromLatin1(onglet), QString::fromLatin1(affichage), true);
+      ok = capture(QStringLiteral("principale_%1_%2").arg(QString::fromLatin1(onglet), QString::fromLatin1(affichage)).toLower()) && ok;
+    }
+    for (const char* nom : {"MenuFichier", "MenuPreferences", "MenuWeb", "MenuAssistance", "APropos"}) {
+      QMenu* menu = fenetre.Menu(QString::fromLatin1(nom));
+      if (!menu) continue;
+      menu->popup(fenetre.mapToGlobal(QPoint(20, 40)));
+      if (!QTest::qWaitForWindowExposed(menu)) std::fprintf(stderr, "menu non exposé\n");
+      QTest::qWait(60);
+      const bool bon = menu->grab().toImage().save(QDir(sortie).filePath(QStringLiteral("menu_%1.png").arg(QString::fromLatin1(nom).toLower())));
+      std::printf("menu %s %s\n", nom, bon ? "ok" : "ECHEC");
+      ok = bon && ok;
+      menu->hide();
+    }
+    fenetre.hide();
+    noyau.SetUtilisateurConnecte(0);
+  }
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
+  return ok ? 0 : 1;
+}

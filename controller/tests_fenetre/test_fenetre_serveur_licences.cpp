@@ -1,0 +1,131 @@
+// The main window over its core: the lock (logo, title), the tabs' access rules, the commands
+// allowed while locked, the auto-lock caption; built offscreen with no server.
+
+#include "fenetre_serveur_licences.h"
+#include "messages_scriptes.h"
+#include "noyau_information.h"
+
+#include "menu_popup.h"
+
+#include <QLabel>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t IdentSuperviseurFenetre = 1;
+constexpr uint32_t IdentAdministrateurFenetre = 2;
+
+class FenetrePrincipale_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IInformationApplication::IID,
+        TRef<IInterface>(static_cast<IInformationApplication*>(
+            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    FNoyau.SetLectureDroits([](uint32_t AIdent, uint32_t) {
+      return TypeDroitsOperateur{true, AIdent == IdentSuperviseurFenetre, true, false};
+    });
+    FNoyau.SetConfirmationIdentite([this](TypeModeConfirmation AMode, uint32_t) {
+      Dialogues << int(AMode);
+      return ReponseDialogue;
+    });
+    FFenetre = std::make_unique<TFormServeurLicences>(FNoyau, nullptr);
+    FFenetre->Initialiser();
+    FFenetre->NomUtilisateur = [](uint32_t AIdent) { return QStringLiteral("Utilisateur %1").arg(AIdent); };
+  }
+  void TearDown() override {
+    FFenetre.reset();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+  }
+  bool LogoVisible() const { return FFenetre->Logo()->isVisibleTo(FFenetre.get()); }
+  QString Ecran() const {
+    QWidget* e = FFenetre->EcranCourant();
+    return e ? QString::fromLatin1(e->metaObject()->className()) + QLatin1Char(':') + QString::number(e->isVisible()) : QString();
+  }
+  TMessagesScriptes FMessages;
+  TNoyauServeurLicences FNoyau;
+  std::unique_ptr<TFormServeurLicences> FFenetre;
+  QList<int> Dialogues;
+  uint32_t ReponseDialogue = 0;
+};
+
+TEST_F(FenetrePrincipale_, VerrouilleeAuDepartLeLogoCouvreLaZone) {
+  EXPECT_EQ(FFenetre->size(), QSize(840, 606));
+  EXPECT_TRUE(FFenetre->EstVerrouille());
+  EXPECT_TRUE(LogoVisible());
+  EXPECT_FALSE(FFenetre->EcranCourant());
+  EXPECT_EQ(FFenetre->Caption(), QStringLiteral("Contrôleur ORBALIS 2012 - 0.5.3"));
+  EXPECT_EQ(FFenetre->findChild<QLabel*>(QStringLiteral("LabelTitre"))->text(),
+            QStringLiteral("Contrôleur ORBALIS désactivé"));
+  // The work group's four tabs and six displays... seven with the two LISTE of the settings tabs.
+  TOnglets* onglets = FFenetre->GroupeDeTravail()->GetOnglets();
+  QStringList codes;
+  for (int i = 0; i < onglets->Nombre(); ++i) {
+    TObjetAffichage* o = onglets->GetItemFromIndex(i);
+    QStringList affichages;
+    for (int j = 0; j < o->Enfants()->Nombre(); ++j) affichages << o->Enfants()->GetItemFromIndex(j)->ID;
+    codes << o->ID + QLatin1Char(':') + affichages.join(QLatin1Char(','));
+  }
+  EXPECT_EQ(codes, (QStringList{"PLANGS:LISTE", "UTLS:LST_UTIL,LST_PRF_UTIL,AFF_UTL", "PRM_CNX:LISTE",
+                                "PRM_SECR:LISTE,RECAPITULATIF"}));
+}
+
+TEST_F(FenetrePrincipale_, UnOngletVerrouilleDemandeLeMotDePasseSelonSonExigence) {
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), false));
+  EXPECT_EQ(Dialogues, QList<int>{0});
+  EXPECT_TRUE(FFenetre->EstVerrouille());
+  EXPECT_FALSE(FFenetre->EcranCourant());
+  // The plannings tab asks for a planning administrator; the answer unlocks and shows its screen.
+  ReponseDialogue = IdentAdministrateurFenetre;
+  EXPECT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), false));
+  EXPECT_EQ(Dialogues, (QList<int>{0, 2}));
+  EXPECT_FALSE(FFenetre->EstVerrouille());
+  EXPECT_FALSE(LogoVisible());
+  ASSERT_TRUE(FFenetre->EcranCourant());
+  EXPECT_EQ(FFenetre->Caption(), QStringLiteral("Contrôleur ORBALIS 2012 - 0.5.3 - Utilisateur 2 connecté"));
+  // Re-activating the shown display changes nothing.
+  QWidget* ecran = FFenetre->EcranCourant();
+  EXPECT_FALSE(FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), false));
+  EXPECT_EQ(FFenetre->EcranCourant(), ecran);
+  // The users tab needs the supervisor: refused to the administrator, the tab does not change.
+  EXPECT_FALSE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("AFF_UTL"), false));
+  EXPECT_EQ(FMessages.Textes(), QStringList{"Vos droits sont insuffisants."});
+  EXPECT_EQ(FFenetre->EcranCourant(), ecran);
+  EXPECT_EQ(FFenetre->GroupeDeTravail()->GetOnglets()->ObjetAffichageCourant->ID, QStringLiteral("PLANGS"));
+  // The lock button locks: the screen goes, the logo comes back.
+  FFenetre->ExecuterCommande(QStringLiteral("BoutonVerrou"));
+  EXPECT_TRUE(FFenetre->EstVerrouille());
+  EXPECT_FALSE(FFenetre->EcranCourant());
+  EXPECT_TRUE(LogoVisible());
+  EXPECT_EQ(FFenetre->Caption(), QStringLiteral("Contrôleur ORBALIS 2012 - 0.5.3"));
+}
+
+TEST_F(FenetrePrincipale_, VerrouilleeSeulsQuitterAProposEtLeVerrouPassent) {
+  int executees = 0;
+  for (const char* nom : {"CmdMessagerieElectronique", "CmdAfficherJournalEvenements", "CmdMAJOb"})
+    FFenetre->DefinirCommande(QString::fromLatin1(nom), [&] { ++executees; });
+  for (const char* nom : {"CmdMessagerieElectronique", "CmdAfficherJournalEvenements", "CmdMAJOb"})
+    FFenetre->ExecuterCommande(QString::fromLatin1(nom));
+  EXPECT_EQ(executees, 0);
+  EXPECT_EQ(Dialogues, (QList<int>{0, 0, 0}));
+  // The supervisor's password: the command runs.
+  ReponseDialogue = IdentSuperviseurFenetre;
+  FFenetre->ExecuterCommande(QStringLiteral("CmdMessagerieElectronique"));
+  EXPECT_EQ(executees, 1);
+}
+
+TEST_F(FenetrePrincipale_, LibelleDuVerrouillageAutomatique) {
+  QAction* item = FFenetre->Menu(QStringLiteral("MenuPreferences"))->actions().value(0);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->text(), QStringLiteral("Désactiver le verrouillage automatique de l'application"));
+  ReponseDialogue = IdentSuperviseurFenetre;
+  FFenetre->ExecuterCommande(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"));
+  EXPECT_FALSE(FFenetre->VerrouillageAutomatique());
+  EXPECT_EQ(item->text(), QStringLiteral("Activer le verrouillage automatique de l'application (3 min. d'inactivité)"));
+}
+
+}  // namespace

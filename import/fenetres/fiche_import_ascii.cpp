@@ -1,0 +1,534 @@
+#include "fiche_import_ascii.h"
+
+#include "case_a_cocher.h"
+#include "controles_pack.h"
+#include "exceptions.h"
+#include "fichiers_dialogues.h"
+#include "gestion_skin.h"
+#include "import_utilisateurs.h"
+#include "pile_gestion_message_simple.h"
+#include "sauvegarde_format.h"
+#include "selection_champs.h"
+#include "services_interface_utilisateur.h"
+#include "sources_texte.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+
+#include <exception>
+
+namespace {
+
+constexpr int ImportAsciiHauteurLigne = 30;
+constexpr int ImportAsciiHauteurBoutons = 34;
+
+QLabel* ImportAsciiLabel(QWidget* AParent, const char* ANom, const QString& ATexte, bool AGrasBleu = false) {
+  auto* label = new QLabel(ATexte, AParent);
+  label->setObjectName(QString::fromLatin1(ANom));
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  police.setBold(AGrasBleu);
+  label->setFont(police);
+  if (AGrasBleu) label->setStyleSheet(QStringLiteral("color: #0000FF"));
+  label->adjustSize();
+  return label;
+}
+
+TVmbsSkinButton* ImportAsciiBouton(QWidget* AParent, const char* ANom, const QString& ATexte, int ALargeur = 80) {
+  auto* bouton = new TVmbsSkinButton(AParent);
+  bouton->setObjectName(QString::fromLatin1(ANom));
+  bouton->setText(ATexte);
+  bouton->resize(ALargeur, 22);
+  return bouton;
+}
+
+template <class C>
+C* ImportAsciiCase(QWidget* AParent, const char* ANom, const QString& ATexte) {
+  auto* c = new C(AParent);
+  c->setObjectName(QString::fromLatin1(ANom));
+  c->SetCaption(ATexte);
+  c->SetAutoSize(true);
+  c->SetParentColor(true);
+  return c;
+}
+
+// The message of an exception that escaped the import, for the information box.
+QString ImportAsciiMessage(const std::exception_ptr& AErreur) {
+  try {
+    std::rethrow_exception(AErreur);
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+  }
+  return QString();
+}
+
+}  // namespace
+
+void DeclarerChainesFicheImportAscii() {
+  TCatalogueChaines::Declarer({&FicheImportAscii_RS_Titre, &FicheImportAscii_RS_FichierAImporter, &FicheImportAscii_RS_Parcourir,
+                               &FicheImportAscii_RS_SeparateurChamps, &FicheImportAscii_RS_Tabulation,
+                               &FicheImportAscii_RS_PointVirgule, &FicheImportAscii_RS_Espace, &FicheImportAscii_RS_Virgule,
+                               &FicheImportAscii_RS_Autre, &FicheImportAscii_RS_Options, &FicheImportAscii_RS_NePasImporter,
+                               &FicheImportAscii_RS_PremieresLignes, &FicheImportAscii_RS_DefinitionRubriques,
+                               &FicheImportAscii_RS_ChoisirFichier});
+}
+
+TFicheImportAsciiUtilisateurOb::TFicheImportAsciiUtilisateurOb(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
+  setObjectName(QStringLiteral("FicheImportAsciiUtilisateurOb"));
+}
+
+TFicheImportAsciiUtilisateurOb::~TFicheImportAsciiUtilisateurOb() {
+  // FormDestroy: the grid first (it holds the views and the correspondences).
+  delete FGrille;
+  FGrille = nullptr;
+}
+
+void TFicheImportAsciiUtilisateurOb::Initialiser() {
+  TVmSkinFormArrondie::Initialiser();
+  SetCaption(LireChaine(FicheImportAscii_RS_Titre));
+  SetAide(false);
+  SetConfiguration(false);
+  SetMaximiser(false);
+  SetFermer(true);
+  SetResizeable(true);
+  OnKeyDown = [this](QKeyEvent* AEvenement) {
+    // Escape presses "Fermer".
+    if (AEvenement->key() == Qt::Key_Escape) done(mrOk);
+  };
+  QWidget* c = Client();
+  FPanelHaut = new TVmbsSkinPanel(c);
+  FPanelHaut->setObjectName(QStringLiteral("PanelHaut"));
+  auto* h2 = new TVmbsSkinPanel(FPanelHaut);
+  h2->setObjectName(QStringLiteral("PanelH2"));
+  auto* hb = new TVmbsSkinPanel(FPanelHaut);
+  hb->setObjectName(QStringLiteral("PanelHB"));
+  auto* choixSource = new QWidget(hb);
+  choixSource->setObjectName(QStringLiteral("PanelChoixSource"));
+  FLabelTitreTypeDonnees = ImportAsciiLabel(h2, "LabelTitreTypeDonneesImport", LireChaine(FicheImport_RS_TypeDonnees));
+  FCBChoixDonnees = new TVmbsSkinComboBox(h2);
+  FCBChoixDonnees->setObjectName(QStringLiteral("CBChoixDonnees"));
+  FLabelLibelleNomFormat = ImportAsciiLabel(h2, "LabelLibelleNomFormat", LireChaine(FicheImport_RS_FormatImport));
+  FLabelNomFormat = ImportAsciiLabel(h2, "LabelNomFormat", QString(), true);
+  FBtnLoadFormat = ImportAsciiBouton(h2, "BtnLoadFormat", LireChaine(FicheImport_RS_Ouvrir));
+  FBtnSaveFormat = ImportAsciiBouton(h2, "BtnSaveFormat", LireChaine(FicheImport_RS_Enregistrer));
+  FLabelTitreFichier = ImportAsciiLabel(choixSource, "LabelTitreFichierAImporter", LireChaine(FicheImportAscii_RS_FichierAImporter));
+  FBtnChangerSource = ImportAsciiBouton(choixSource, "BtnChangerSource", LireChaine(FicheImportAscii_RS_Parcourir), 90);
+  FLabelNomFichier = ImportAsciiLabel(choixSource, "LabelNomFichier", QString());
+  FLabelSeparateur = ImportAsciiLabel(choixSource, "LabelSeparateurChamp", LireChaine(FicheImportAscii_RS_SeparateurChamps));
+  struct Radio {
+    TVmCustomRadioButton** Controle;
+    const char* Nom;
+    const TypeChaineRessource* Texte;
+    int Tag;
+  };
+  for (const Radio& r : {Radio{&FSelTab, "SelTab", &FicheImportAscii_RS_Tabulation, 9},
+                         Radio{&FSelPointVirgule, "SelPointVirgule", &FicheImportAscii_RS_PointVirgule, 59},
+                         Radio{&FSelEspace, "SelEspace", &FicheImportAscii_RS_Espace, 32},
+                         Radio{&FSelVirgule, "SelVirgule", &FicheImportAscii_RS_Virgule, 44},
+                         Radio{&FSelAutre, "SelAutre", &FicheImportAscii_RS_Autre, 0}}) {
+    auto* radio = ImportAsciiCase<TVmSkinRadioButton>(choixSource, r.Nom, LireChaine(*r.Texte));
+    radio->setProperty("Tag", r.Tag);
+    *r.Controle = radio;
+    connect(radio, &TVmCustomCBRB::Clicked, this, [this, radio] { ChoixSeparateurClick(radio); });
+  }
+  FEditAutre = new TVmbsSkinEdit(choixSource);
+  FEditAutre->setObjectName(QStringLiteral("EditAutre"));
+  FEditAutre->setMaxLength(1);
+  FEditAutre->resize(24, 20);
+  connect(FEditAutre, &QLineEdit::textChanged, this, [this] { EditAutreChange(); });
+
+  FLabelTitreVisualisation = ImportAsciiLabel(c, "LabelTitreVisualisation", LireChaine(FicheImportAscii_RS_DefinitionRubriques));
+  FCBToutVisualiser = ImportAsciiCase<TVmSkinCheckBox>(c, "CBToutVisualiser", LireChaine(FicheImport_RS_ToutVisualiser));
+  FPanelFondVisualisation = new QWidget(c);
+  FPanelFondVisualisation->setObjectName(QStringLiteral("PanelFondVisualisation"));
+
+  auto* bas = new TVmbsSkinPanel(c);
+  bas->setObjectName(QStringLiteral("PanelBas"));
+  FGroupBoxOptions = new QGroupBox(LireChaine(FicheImportAscii_RS_Options), bas);
+  FGroupBoxOptions->setObjectName(QStringLiteral("GroupBoxOptionsImport"));
+  auto* premiereLigne = new QWidget(FGroupBoxOptions);
+  premiereLigne->setObjectName(QStringLiteral("PanelPremiereLigne"));
+  FCBChampsPremiereLigne = ImportAsciiCase<TVmSkinCheckBox>(premiereLigne, "CBChampsPremiereLigne", LireChaine(FicheImportAscii_RS_NePasImporter));
+  FComboLignesIgnorees = new TVmbsSkinComboBox(premiereLigne);
+  FComboLignesIgnorees->setObjectName(QStringLiteral("ComboLignesIgnorees"));
+  for (int i = 1; i <= 5; ++i) FComboLignesIgnorees->addItem(QString::number(i));
+  FComboLignesIgnorees->resize(40, 20);
+  FLabelFinLignesIgnorees = ImportAsciiLabel(premiereLigne, "LabelFinLignesIgnorees", LireChaine(FicheImportAscii_RS_PremieresLignes));
+  FCheckBoxFermerImport = ImportAsciiCase<TVmSkinCheckBox>(bas, "CheckBoxFermerImport", LireChaine(FicheImport_RS_FermerApresImport));
+  FCheckBoxFermerImport->SetCheckedSansClic(true);
+  FBtnFermer = ImportAsciiBouton(bas, "BtnFermer", LireChaine(FicheImport_RS_Fermer));
+  FBtnFermer->SetCancel(true);
+  FBtnFermer->SetModalResult(mrOk);
+  FBtnImporter = ImportAsciiBouton(bas, "BtnImporter", LireChaine(FicheImport_RS_Importer));
+  FImageResizeBox = new QLabel(c);
+  FImageResizeBox->setObjectName(QStringLiteral("ImageResizeBox"));
+  {
+    const auto grip = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("RetaillageFenetre"));
+    QPixmap image = QPixmap::fromImage(grip->Image);
+    image.setMask(image.createMaskFromColor(QColor(255, 0, 255)));
+    FImageResizeBox->setPixmap(image);
+    FImageResizeBox->resize(std::max(2, grip->Width()), std::max(2, grip->Height()));
+  }
+
+  connect(FCBChoixDonnees, &QComboBox::activated, this, [this] { ChoixTypeDonneesChange(); });
+  connect(FBtnChangerSource, &QPushButton::clicked, this, [this] { BtnChangerSourceClick(); });
+  connect(FComboLignesIgnorees, &QComboBox::activated, this, [this] { ComboLignesIgnoreesChange(); });
+  connect(FCBChampsPremiereLigne, &TVmCustomCBRB::Clicked, this, [this] { ChampsPremiereLigneClick(); });
+  connect(FCBToutVisualiser, &TVmCustomCBRB::Clicked, this, [this] { CBToutVisualiserClick(); });
+  connect(FCheckBoxFermerImport, &TVmCustomCBRB::Clicked, this, [this] { CheckBoxFermerImportClick(); });
+  connect(FBtnImporter, &QPushButton::clicked, this, [this] { BtnImporterClick(); });
+  connect(FBtnSaveFormat, &QPushButton::clicked, this, [this] { BtnSaveFormatClick(); });
+  connect(FBtnLoadFormat, &QPushButton::clicked, this, [this] { BtnLoadFormatClick(); });
+  connect(FBtnFermer, &QPushButton::clicked, this, [this] { done(mrOk); });
+
+  const QRect client = RectangleClient();
+  resize(width() - client.width() + 774, height() - client.height() + 480);
+  Disposer();
+}
+
+void TFicheImportAsciiUtilisateurOb::Disposer() {
+  if (FPanelHaut == nullptr) return;
+  const QSize c = Client()->size();
+  auto* h2 = FPanelHaut->findChild<QWidget*>(QStringLiteral("PanelH2"));
+  auto* hb = FPanelHaut->findChild<QWidget*>(QStringLiteral("PanelHB"));
+  auto* choixSource = hb->findChild<QWidget*>(QStringLiteral("PanelChoixSource"));
+  h2->setGeometry(0, 0, c.width(), ImportAsciiHauteurLigne);
+  FLabelTitreTypeDonnees->move(8, 8);
+  FCBChoixDonnees->setGeometry(FLabelTitreTypeDonnees->x() + FLabelTitreTypeDonnees->width() + 5, 4, 150, 22);
+  FLabelLibelleNomFormat->move(FCBChoixDonnees->x() + FCBChoixDonnees->width() + 30, 8);
+  FLabelNomFormat->adjustSize();
+  FLabelNomFormat->move(FLabelLibelleNomFormat->x() + FLabelLibelleNomFormat->width() + 5, 8);
+  FBtnSaveFormat->move(c.width() - FBtnSaveFormat->width() - 8, 4);
+  FBtnLoadFormat->move(FBtnSaveFormat->x() - FBtnLoadFormat->width() - 5, 4);
+  hb->setGeometry(0, ImportAsciiHauteurLigne, c.width(), 2 * ImportAsciiHauteurLigne);
+  choixSource->setGeometry(0, 0, c.width(), 2 * ImportAsciiHauteurLigne);
+  FLabelTitreFichier->move(8, 8);
+  FBtnChangerSource->move(FLabelTitreFichier->x() + FLabelTitreFichier->width() + 8, 4);
+  FLabelNomFichier->adjustSize();
+  FLabelNomFichier->move(FBtnChangerSource->x() + FBtnChangerSource->width() + 8, 8);
+  FLabelSeparateur->move(8, ImportAsciiHauteurLigne + 6);
+  int x = FLabelSeparateur->x() + FLabelSeparateur->width() + 10;
+  for (TVmCustomRadioButton* r : {FSelTab, FSelPointVirgule, FSelEspace, FSelVirgule, FSelAutre}) {
+    r->move(x, ImportAsciiHauteurLigne + 6);
+    x += r->width() + 14;
+  }
+  FEditAutre->move(FSelAutre->x() + FSelAutre->width() + 4, ImportAsciiHauteurLigne + 3);
+  FPanelHaut->setGeometry(0, 0, c.width(), h2->height() + hb->height() + 10);
+
+  FLabelTitreVisualisation->move(8, FPanelHaut->height() + 2);
+  FCBToutVisualiser->move(c.width() - FCBToutVisualiser->width() - 8, FPanelHaut->height() + 2);
+  auto* bas = Client()->findChild<QWidget*>(QStringLiteral("PanelBas"));
+  auto* premiereLigne = FGroupBoxOptions->findChild<QWidget*>(QStringLiteral("PanelPremiereLigne"));
+  premiereLigne->setGeometry(8, 18, c.width() - 40, 22);
+  FCBChampsPremiereLigne->move(0, 3);
+  FComboLignesIgnorees->move(FCBChampsPremiereLigne->x() + FCBChampsPremiereLigne->width() + 5, 0);
+  FLabelFinLignesIgnorees->move(FComboLignesIgnorees->x() + FComboLignesIgnorees->width() + 5, 3);
+  AjusterHauteurs();
+  const int hauteurBas = bas->height();
+  bas->setGeometry(0, c.height() - hauteurBas, c.width(), hauteurBas);
+  FGroupBoxOptions->setGeometry(8, 2, c.width() - 16, FGroupBoxOptions->height());
+  const int yBoutons = FGroupBoxOptions->y() + FGroupBoxOptions->height() + 6;
+  FCheckBoxFermerImport->move(8, yBoutons + 5);
+  FBtnImporter->move(c.width() - FBtnImporter->width() - 24, yBoutons);
+  FBtnFermer->move(FBtnImporter->x() - FBtnFermer->width() - 8, yBoutons);
+  FImageResizeBox->move(c.width() - FImageResizeBox->width(), c.height() - FImageResizeBox->height());
+  const int yGrille = FLabelTitreVisualisation->y() + FLabelTitreVisualisation->height() + 6;
+  FPanelFondVisualisation->setGeometry(8, yGrille, c.width() - 16, std::max(0, bas->y() - yGrille - 4));
+  // The smallest size keeps the data type and the format row whole, and 160 pixels of grid.
+  const int largeurType = FCBChoixDonnees->x() + FCBChoixDonnees->width();
+  const int largeurFormat = 30 + FLabelLibelleNomFormat->width() + 5 + FLabelNomFormat->width() + 10 +
+                            FBtnLoadFormat->width() + 5 + FBtnSaveFormat->width() + 8;
+  const QRect client = RectangleClient();
+  const int bords = width() - client.width();
+  const int hauteurVisualisation = FLabelTitreVisualisation->height() + 8;
+  setMinimumSize(largeurType + largeurFormat + bords + 25,
+                 bas->height() + FPanelHaut->height() + hauteurVisualisation + 160 + (height() - client.height()));
+}
+
+void TFicheImportAsciiUtilisateurOb::AjusterHauteurs() {
+  auto* premiereLigne = FGroupBoxOptions->findChild<QWidget*>(QStringLiteral("PanelPremiereLigne"));
+  FGroupBoxOptions->resize(FGroupBoxOptions->width(), premiereLigne->height() + 30);
+  auto* bas = Client()->findChild<QWidget*>(QStringLiteral("PanelBas"));
+  bas->resize(bas->width(), FGroupBoxOptions->height() + ImportAsciiHauteurBoutons + 10);
+}
+
+void TFicheImportAsciiUtilisateurOb::resizeEvent(QResizeEvent* AEvenement) {
+  TVmSkinFormArrondie::resizeEvent(AEvenement);
+  Disposer();
+}
+
+void TFicheImportAsciiUtilisateurOb::PreparerFenetre() {
+  FVueBase = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();
+  RemplirTypesDonnees();
+  FVue = std::make_unique<TViewImportSimulationUtilisateurs>();
+  FFormat = std::make_unique<TImportExportSauvegardeFormat>();
+  FReference = std::make_unique<TCorrespondanceImport>(false);
+  FFormatModifie = false;
+  FGrille = CreerFrame<TFrameImportSelectionChamps>(FPanelFondVisualisation);
+  FGrille->PlacerDans(FPanelFondVisualisation);
+  FGrille->SetSurChangement([this] { SurModificationCorrespondance(); });
+  ChoisirTable(0);
+}
+
+void TFicheImportAsciiUtilisateurOb::RemplirTypesDonnees() {
+  FCBChoixDonnees->clear();
+  for (int i = 0; i < FVueBase->GetNombreTables(); ++i) FCBChoixDonnees->addItem(FVueBase->GetLibelleTableParPosition(i));
+  FCBChoixDonnees->setCurrentIndex(0);
+}
+
+void TFicheImportAsciiUtilisateurOb::ChoisirTable(int APosition) {
+  if (APosition != -1) FVueBase->SetTableActive(APosition);
+  FCBChoixDonnees->setCurrentIndex(FVueBase->PositionCourante());
+  FFormat->LireLaCorrespondance(FVueBase.get(), FReference.get());
+  AjusterHauteurs();
+}
+
+bool TFicheImportAsciiUtilisateurOb::ChoisirFichierSource() {
+  TViewImportExportTable* table = FVueBase->ViewTable();
+  const QFileInfo precedent(table != nullptr ? table->NomFichier() : QString());
+  QString nom = precedent.fileName();
+  FLabelNomFichier->setText(nom);
+  if (!TVmDialogueFichiers::ChoisirFichier(nom, FVue->GetFiltreSource(), this,
+                                           ofOverwritePrompt | ofHideReadOnly | ofFileMustExist | ofEnableSizing, QString(),
+                                           LireChaine(FicheImportAscii_RS_ChoisirFichier),
+                                           precedent.fileName().isEmpty() ? QString() : precedent.absolutePath(),
+                                           FVue->GetExtensionSource()))
+    return false;
+  auto flux = std::make_unique<QFile>(nom);
+  if (flux->open(QIODevice::ReadOnly)) {
+    if (FGrille != nullptr) FGrille->Effacer();
+    FVue->SetFichier(nullptr, QString());
+    FFlux = std::move(flux);
+  } else {
+    AfficherMessageSimple(true, flux->errorString(), QString(), GMS_Information, GMS_BoutonFermer);
+  }
+  if (nom != FNomSource) SetFormatModifie(true);
+  FLabelNomFichier->setText(nom);
+  FLabelNomFichier->adjustSize();
+  FNomSource = nom;
+  if (table != nullptr) table->SetNomFichier(nom);
+  return true;
+}
+
+void TFicheImportAsciiUtilisateurOb::showEvent(QShowEvent* AEvenement) {
+  TVmSkinFormArrondie::showEvent(AEvenement);
+  if (!FPremierAffichage) return;
+  FPremierAffichage = false;
+  FResultatFermeture = 0;
+  FFichierFormat = LireValeurSession(SessionFormatImport);
+  if (FFichierFormat.isEmpty()) FFichierFormat = CheminFormatParDefaut(NomFormatImportParDefaut);
+  FLabelNomFormat->setText(NomCourtFormat(FFichierFormat));
+  FFormat->LireLesParametresDImport(FFichierFormat, FVueBase.get(), FVue.get(), FReference.get(), true);
+  AfficherOptionsSource();
+  if (!RestaurerPlacementFenetre(this)) CentrerSurEcranPrincipal(this);
+  FFormatModifie = false;
+  Disposer();
+  ActualiserVisualisation(true);
+}
+
+void TFicheImportAsciiUtilisateurOb::AfficherOptionsSource() {
+  TViewSourceImportTxt* txt = FVue->ViewSourceTxt();
+  FChargementOptions = true;
+  const QChar separateur = txt->Separateur();
+  FSelTab->SetCheckedSansClic(separateur == u'\t');
+  FSelVirgule->SetCheckedSansClic(separateur == u',');
+  FSelPointVirgule->SetCheckedSansClic(separateur == u';');
+  FSelEspace->SetCheckedSansClic(separateur == u' ');
+  const bool autre = separateur != u'\t' && separateur != u',' && separateur != u';' && separateur != u' ' &&
+                     separateur != QChar(0);
+  FSelAutre->SetCheckedSansClic(autre);
+  if (autre) {
+    const QSignalBlocker bloque(FEditAutre);
+    FEditAutre->setText(QString(separateur));
+  }
+  FCBChampsPremiereLigne->SetCheckedSansClic(txt->AvecEntete());
+  const int position = FComboLignesIgnorees->findText(QString::number(txt->NePasImporterXPremieresLignes()));
+  FComboLignesIgnorees->setCurrentIndex(position >= 0 ? position : 1);
+  FComboLignesIgnorees->setEnabled(txt->AvecEntete());
+  FCBToutVisualiser->SetCheckedSansClic(txt->NombreLignesASimuler() == -1);
+  FCheckBoxFermerImport->SetCheckedSansClic(FVue->GetOptionsFormatOb()->FermerApresAction());
+  FChargementOptions = false;
+}
+
+void TFicheImportAsciiUtilisateurOb::ActualiserVisualisation(bool APremiereFois) {
+  if (FGrille == nullptr) return;
+  if (!FFlux) {
+    FGrille->Effacer();
+    return;
+  }
+  FVue->SetFichier(FFlux.get(), QString());
+  if (auto* import = dynamic_cast<TImport*>(FVueBase->Table())) {
+    import->PreparerImport(*FVue->OptionsFormat());
+    FGrille->InitialiserSourceTexte(FVue.get(), FVueBase->ViewTable(), import, FReference.get(), APremiereFois);
+  }
+}
+
+void TFicheImportAsciiUtilisateurOb::ModifierEtActualiser() {
+  SetFormatModifie(true);
+  ActualiserVisualisation(true);
+}
+
+void TFicheImportAsciiUtilisateurOb::ChoixTypeDonneesChange() {
+  ChoisirTable(FCBChoixDonnees->currentIndex());
+  ActualiserVisualisation(true);
+}
+
+void TFicheImportAsciiUtilisateurOb::BtnChangerSourceClick() {
+  ChoisirFichierSource();
+  ActualiserVisualisation(true);
+}
+
+void TFicheImportAsciiUtilisateurOb::ChoixSeparateurClick(TVmCustomRadioButton* ARadio) {
+  if (FChargementOptions) return;
+  const int tag = ARadio->property("Tag").toInt();
+  QChar separateur{char16_t(tag)};
+  if (tag == 0) separateur = FEditAutre->text().isEmpty() ? QChar(0) : FEditAutre->text().at(0);
+  FVue->ViewSourceTxt()->SetSeparateur(separateur);
+  ModifierEtActualiser();
+}
+
+void TFicheImportAsciiUtilisateurOb::EditAutreChange() {
+  if (FChargementOptions || !FSelAutre->Checked()) return;
+  FVue->ViewSourceTxt()->SetSeparateur(FEditAutre->text().isEmpty() ? QChar(0) : FEditAutre->text().at(0));
+  ModifierEtActualiser();
+}
+
+void TFicheImportAsciiUtilisateurOb::ComboLignesIgnoreesChange() {
+  FVue->ViewSourceTxt()->SetNePasImporterXPremieresLignes(FComboLignesIgnorees->currentText().toInt());
+  ModifierEtActualiser();
+}
+
+void TFicheImportAsciiUtilisateurOb::ChampsPremiereLigneClick() {
+  if (FChargementOptions) return;
+  FVue->ViewSourceTxt()->SetAvecEntete(FCBChampsPremiereLigne->Checked());
+  FComboLignesIgnorees->setEnabled(FCBChampsPremiereLigne->Checked());
+  ModifierEtActualiser();
+}
+
+void TFicheImportAsciiUtilisateurOb::CBToutVisualiserClick() {
+  if (FChargementOptions) return;
+  FVue->ViewSourceTxt()->SetNombreLignesASimuler(FCBToutVisualiser->Checked() ? -1 : 10);
+  ModifierEtActualiser();
+}
+
+void TFicheImportAsciiUtilisateurOb::CheckBoxFermerImportClick() {
+  if (FChargementOptions) return;
+  FVue->GetOptionsFormatOb()->SetFermerApresAction(FCheckBoxFermerImport->Checked());
+  SetFormatModifie(true);
+}
+
+void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
+  if (!FFlux) {
+    // Nothing to read: say so instead of running on an absent file.
+    AfficherMessageSimple(true, LireChaine(FicheImport_RS_PasDeFichier), LireChaine(FicheImport_RS_RapportImport),
+                          GMS_Information, GMS_BoutonFermer);
+    return;
+  }
+  auto* import = dynamic_cast<TImportAvecRapport*>(FVueBase->Table());
+  if (import == nullptr) return;
+  std::exception_ptr erreur;
+  {
+    const TAttenteImport attente;
+    std::unique_ptr<TSourceImport> source;
+    std::unique_ptr<TCorrespondanceImport> corresp;
+    try {
+      FFlux->seek(0);
+      FVue->SetFichier(FFlux.get(), QFileInfo(FNomSource).fileName());
+      import->PreparerImport(*FVue->OptionsFormat());
+      source = FVue->InitSourceImport(false);
+      if (!source) throw Exception(LireChaine(FicheImport_RS_PasDeFichier));
+      source->InitialiserCorrespondance(corresp);
+      const TCorrespondanceImport* travail = FGrille->GetCorrespondance();
+      for (int32_t i = 0; travail != nullptr && i < corresp->NbChampsSources(); ++i) {
+        const QString colonne = corresp->GetChampSource(i);
+        if (TChampImportExport* champ = travail->GetAssocie(colonne)) corresp->Associer(colonne, champ);
+      }
+      source->SetProgression(attente.Fiche());
+      import->LancerImport(*source, *corresp, TypeHandlerImportExport());
+      AfficherMessageSimple(true, import->RecupererRapportFinal(), LireChaine(FicheImport_RS_RapportImport), GMS_Information,
+                            GMS_BoutonFermer);
+    } catch (...) {
+      erreur = std::current_exception();
+    }
+    if (source) source->SetProgression(nullptr);
+    FVue->ViewSource()->SetSource(nullptr);
+  }
+  if (FEcran != nullptr) FEcran->Actualiser();
+  // The application's handler would show what went wrong: here, after the clean-up.
+  if (erreur) AfficherMessageSimple(true, ImportAsciiMessage(erreur), QString(), GMS_Information, GMS_BoutonFermer);
+  if (FCheckBoxFermerImport->Checked()) done(mrOk);
+}
+
+void TFicheImportAsciiUtilisateurOb::EnregistrerFormat() {
+  QString nom = FFichierFormat;
+  if (!TVmDialogueFichiers::ChoisirFichierPourSauvegarde(nom, FiltreFormatsImport(), this,
+                                                         ofHideReadOnly | ofPathMustExist | ofOverwritePrompt, QString(),
+                                                         QString(), QFileInfo(FFichierFormat).absolutePath(), QStringLiteral("xml")))
+    return;
+  if (NomCourtFormat(nom).compare(FLabelNomFormat->text(), Qt::CaseInsensitive) != 0 && QFile::exists(nom) &&
+      AfficherMessageSimple(true, LireChaine(FicheImport_RS_RemplacerFormat), QString(), GMS_Confirmation,
+                            GMS_BoutonOui | GMS_BoutonNon) != mrYes)
+    return;
+  if (!FFormat->EcrireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FGrille->GetCorrespondance())) return;
+  FFormat->LireLaCorrespondance(FVueBase.get(), FReference.get());
+  FLabelNomFormat->setText(NomCourtFormat(nom));
+  FLabelNomFormat->adjustSize();
+  FFichierFormat = nom;
+  EcrireValeurSession(SessionFormatImport, nom);
+  SetFormatModifie(false);
+}
+
+void TFicheImportAsciiUtilisateurOb::BtnLoadFormatClick() {
+  QString nom = FFichierFormat;
+  if (!TVmDialogueFichiers::ChoisirFichier(nom, FiltreFormatsImport(), this, ofHideReadOnly | ofPathMustExist | ofFileMustExist,
+                                           QString(), QString(), QFileInfo(FFichierFormat).absolutePath(), QStringLiteral("xml")))
+    return;
+  FLabelNomFormat->setText(NomCourtFormat(nom));
+  FLabelNomFormat->adjustSize();
+  FFormat->LireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FReference.get(), false);
+  FFichierFormat = nom;
+  EcrireValeurSession(SessionFormatImport, nom);
+  AfficherOptionsSource();
+  SetFormatModifie(false);
+  ActualiserVisualisation(true);
+}
+
+void TFicheImportAsciiUtilisateurOb::ProposerEnregistrementFormat() {
+  if (FFormatModifie && FResultatFermeture != mrCancel &&
+      AfficherMessageSimple(true, LireChaine(FicheImport_RS_EnregistrerAvantDeQuitter), QString(), GMS_Confirmation,
+                            GMS_BoutonOui | GMS_BoutonNon) == mrYes)
+    EnregistrerFormat();
+  SauverPlacementFenetre(this);
+}
+
+void TFicheImportAsciiUtilisateurOb::reject() { done(mrCancel); }
+
+void TFicheImportAsciiUtilisateurOb::done(int AResultat) {
+  if (FResultatFermeture != 0 || !isVisible()) {
+    TVmSkinFormArrondie::done(AResultat);
+    return;
+  }
+  FResultatFermeture = AResultat;
+  ProposerEnregistrementFormat();  // FormHide
+  TVmSkinFormArrondie::done(AResultat);
+}
+
+void OuvrirImportAsciiUtilisateurs(IActualisable* AEcran) {
+  QWidget* cree = nullptr;
+  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
+    cree = gestion->CreerFiche(ClasseFiche<TFicheImportAsciiUtilisateurOb>(), nullptr, 1);
+  else
+    cree = ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr);
+  std::unique_ptr<QWidget> possede(cree);
+  auto* fiche = dynamic_cast<TFicheImportAsciiUtilisateurOb*>(cree);
+  if (fiche == nullptr) return;
+  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+  fiche->PreparerFenetre();
+  fiche->SetEcran(AEcran);
+  if (fiche->ChoisirFichierSource()) ExecuterFicheImport(fiche);
+}

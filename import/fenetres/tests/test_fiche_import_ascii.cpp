@@ -1,0 +1,285 @@
+// The delimited-text user import window on the offscreen platform, over a real user base: the file
+// asked first (a cancelled choice never shows the window), the preview in the mapping grid, the
+// mapping chosen through the field menu, the import with its report and one refresh of the users
+// screen, the close after the import and the save question, and an import without file.
+
+#include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
+#include "../../tests/aide_import.h"
+#include "autorisation_utilisateur_actif.h"
+#include "case_a_cocher.h"
+#include "controles_pack.h"
+#include "dictionnaire_extensions.h"
+#include "fenetres_import_commun.h"
+#include "fiche_import_ascii.h"
+#include "fichiers_dialogues.h"
+#include "gestion_skin.h"
+#include "import_utilisateurs.h"
+#include "liste_moteur.h"
+#include "menu_popup.h"
+#include "selection_champs.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The file dialogs answer from a script.
+class DialoguesEssai : public IExecuteurDialogueFichier {
+ public:
+  QStringList Reponses;  // an empty answer cancels
+  std::vector<TypeDemandeDialogueFichier> Demandes;
+  TypeReponseDialogueFichier Executer(const TypeDemandeDialogueFichier& ADemande, QWidget*) override {
+    Demandes.push_back(ADemande);
+    TypeReponseDialogueFichier r;
+    const QString fichier = Reponses.isEmpty() ? QString() : Reponses.takeFirst();
+    r.Ok = !fichier.isEmpty();
+    if (r.Ok) r.Fichiers << fichier;
+    return r;
+  }
+};
+
+// Saves the window's picture under the build folder, for the eye.
+void CapturerFenetre(QWidget* AFenetre, const char* ANom) {
+  const QString dossier = QStringLiteral(ORB_BINARY_DIR "/import/fenetres/captures");
+  QDir().mkpath(dossier);
+  AFenetre->grab().save(dossier + u'/' + QString::fromLatin1(ANom) + QStringLiteral(".png"));
+}
+
+struct EcranEssai : IActualisable {
+  int Actualisations = 0;
+  void Actualiser() override { ++Actualisations; }
+};
+
+class FicheImportAscii : public EnvironnementBaseControleur {
+ public:
+  void SetUp() override {
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(B->GetTableUtilisateur()));
+    FMessages = TRef<IGestionMessageSimple>(Creer<MessagesEssai>());
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID,
+        TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(FMessages.get()))));
+    FDialogues = std::make_shared<DialoguesEssai>();
+    TVmDialogueFichiers::DefinirExecuteur(FDialogues);
+    ASSERT_TRUE(FDossier.isValid());
+    FFichier = FDossier.filePath(QStringLiteral("utilisateurs.csv"));
+    QFile f(FFichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("Nom,Prénom,Login\nLeroy,Marc,mleroy\nBlanc,Luc,lblanc\nNoir,Zoé,znoir\n").toUtf8());
+  }
+  void TearDown() override {
+    DefinirObservateurFichesImport(nullptr);
+    TVmDialogueFichiers::DefinirExecuteur(nullptr);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+    FActeur.reset();
+    EnvironnementBaseControleur::TearDown();
+  }
+  const QStringList& Messages() const { return static_cast<MessagesEssai*>(FMessages.get())->Messages; }
+  uint32_t ParLogin(const char* ALogin) {
+    return B->GetTableUtilisateur()->RechercherParLogin(QStringView(QString::fromUtf8(ALogin)));
+  }
+  // Chooses the field of that label for the grid column through the field menu.
+  static bool Associer(TFrameImportSelectionChamps* AGrille, int AColonne, const QString& ALibelle) {
+    AGrille->PreparerMenuChamps(AColonne);
+    for (QAction* a : AGrille->MenuChamps()->actions()) {
+      if (a->text().trimmed() != ALibelle) continue;
+      AGrille->ChoisirElementMenu(a);
+      return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
+  TRef<IGestionMessageSimple> FMessages;
+  std::shared_ptr<DialoguesEssai> FDialogues;
+  QTemporaryDir FDossier;
+  QString FFichier;
+  EcranEssai FEcran;
+};
+
+TEST_F(FicheImportAscii, ACancelledFileChoiceNeverShowsTheWindow) {
+  bool montree = false;
+  DefinirObservateurFichesImport([&](QDialog*) { montree = true; });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_FALSE(montree);
+  ASSERT_EQ(FDialogues->Demandes.size(), 1u);
+  EXPECT_EQ(FDialogues->Demandes[0].Titre, QStringLiteral("Choisissez le fichier à importer"));
+  EXPECT_EQ(FEcran.Actualisations, 0);
+}
+
+TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
+  FDialogues->Reponses << FFichier;
+  QStringList apercu;
+  QString nomFormat;
+  int resultat = -1;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    nomFormat = AFiche->findChild<QLabel*>(QStringLiteral("LabelNomFormat"))->text();
+    EXPECT_EQ(fiche->RectangleClient().size(), QSize(774, 480));
+    TFrameImportSelectionChamps* grille = fiche->Grille();
+    ASSERT_NE(grille, nullptr);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+    // The preview of the file, before any mapping: every column unmapped, three records.
+    ASSERT_EQ(grille->Modele().Colonnes().size(), 3);
+    ASSERT_EQ(grille->Modele().NbLignes(), 3);
+    EXPECT_EQ(grille->Modele().TexteEntete(0, 0), QStringLiteral("Champ ignoré"));
+    for (int row = 1; row <= 3; ++row) apercu << grille->Modele().TexteCellule(2, row);
+    // A column without field takes the grid's inactive background, a mapped one the cells' own.
+    TKrVStringList* liste = grille->Liste();
+    const QRect cellule = liste->Liste.CellRect(0, liste->Liste.FixedRows());
+    const QPoint fond(cellule.right() - 3, cellule.bottom() - 3);
+    EXPECT_EQ(liste->viewport()->grab().toImage().pixelColor(fond), VersQColor(liste->Peinture.FixedColor));
+    ASSERT_TRUE(Associer(grille, 0, QStringLiteral("Nom d'utilisateur")));
+    EXPECT_EQ(liste->viewport()->grab().toImage().pixelColor(fond), VersQColor(liste->Peinture.Color));
+    ASSERT_TRUE(Associer(grille, 1, QStringLiteral("Prénom")));
+    ASSERT_TRUE(Associer(grille, 2, QStringLiteral("Identifiant de connexion")));
+    EXPECT_TRUE(fiche->FormatModifie());
+    EXPECT_FALSE(grille->Modele().TexteEntete(0, 0).contains(QStringLiteral("Champ ignoré")));
+    CapturerFenetre(AFiche, "fiche_import_ascii");
+    // Nothing was written by the preview.
+    EXPECT_EQ(ParLogin("MLEROY"), 0u);
+    auto* fermer = AFiche->findChild<TVmCustomCheckBox*>(QStringLiteral("CheckBoxFermerImport"));
+    if (!fermer->Checked()) fermer->Click();
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    resultat = fiche->ResultatFermeture();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(nomFormat, QStringLiteral("DefautImport"));
+  EXPECT_EQ(apercu, (QStringList{"mleroy", "lblanc", "znoir"}));
+  EXPECT_EQ(resultat, int(mrOk));
+  EXPECT_EQ(FEcran.Actualisations, 1);
+  ASSERT_GE(Messages().size(), 2);
+  EXPECT_EQ(Messages()[0], QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés"));
+  // Leaving after a change asks once whether to save the format (answered No here).
+  EXPECT_EQ(Messages().mid(1), QStringList{QStringLiteral("Avant de quitter, voulez-vous enregistrer ce format d'import ?")});
+  for (const char* login : {"MLEROY", "LBLANC", "ZNOIR"}) EXPECT_NE(ParLogin(login), 0u) << login;
+  TypeUtilisateur noir;
+  B->GetTableUtilisateur()->Lire(ParLogin("ZNOIR"), noir);
+  EXPECT_EQ(noir.Prenom, QStringLiteral("Zoé"));
+}
+
+TEST_F(FicheImportAscii, AnImportThatRaisesStillRefreshesAndCloses) {
+  FDialogues->Reponses << FFichier;
+  int resultat = -1;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+    ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+    ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+    auto* fermer = AFiche->findChild<TVmCustomCheckBox*>(QStringLiteral("CheckBoxFermerImport"));
+    if (!fermer->Checked()) fermer->Click();
+    // No user base any more: the importer raises.
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
+                                                       TRef<IInterface>(FGestion.get()));
+    resultat = fiche->ResultatFermeture();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(FEcran.Actualisations, 1);
+  EXPECT_EQ(resultat, int(mrOk));
+  // The failure is shown, no report.
+  ASSERT_FALSE(Messages().isEmpty());
+  EXPECT_FALSE(Messages().first().contains(QStringLiteral("ajout")));
+  EXPECT_FALSE(Messages().first().isEmpty());
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+}
+
+TEST_F(FicheImportAscii, ImportWithoutAFileSaysSoAndReadsNothing) {
+  std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche(
+      static_cast<TFicheImportAsciiUtilisateurOb*>(ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr)));
+  fiche->PreparerFenetre();
+  fiche->SetEcran(&FEcran);
+  fiche->BtnImporterClick();
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Aucun fichier à importer n'est ouvert : choisissez d'abord le fichier.")});
+  EXPECT_EQ(FEcran.Actualisations, 0);
+}
+
+TEST_F(FicheImportAscii, SeparatorAndHeaderOptionsShownFromTheView) {
+  std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche(
+      static_cast<TFicheImportAsciiUtilisateurOb*>(ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr)));
+  fiche->PreparerFenetre();
+  struct Cas {
+    QChar Separateur;
+    const char* Coche;
+    int Entete;
+    QString Combo;
+  };
+  for (const Cas& c : {Cas{u' ', "SelEspace", 3, "3"}, Cas{u'|', "SelAutre", 7, "2"}, Cas{u'\t', "SelTab", 1, "1"}}) {
+    TViewSourceImportTxt* txt = fiche->VueSimulation()->ViewSourceTxt();
+    txt->SetSeparateur(c.Separateur);
+    txt->SetNePasImporterXPremieresLignes(c.Entete);
+    fiche->AfficherOptionsSource();
+    for (const char* nom : {"SelTab", "SelPointVirgule", "SelEspace", "SelVirgule", "SelAutre"})
+      EXPECT_EQ(fiche->findChild<TVmCustomCBRB*>(QString::fromLatin1(nom))->Checked(), qstrcmp(nom, c.Coche) == 0) << nom;
+    EXPECT_EQ(fiche->findChild<QComboBox*>(QStringLiteral("ComboLignesIgnorees"))->currentText(), c.Combo);
+    EXPECT_EQ(txt->NePasImporterXPremieresLignes(), c.Entete);
+    if (c.Separateur == u'|') {
+      EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditAutre"))->text(), QStringLiteral("|"));
+    }
+  }
+  EXPECT_FALSE(fiche->FormatModifie());
+  // The smallest size the window accepts is within the size it opens at.
+  EXPECT_LE(fiche->minimumWidth(), fiche->width());
+  EXPECT_LE(fiche->minimumHeight(), fiche->height());
+}
+
+TEST_F(FicheImportAscii, TheWindowsComponentsByName) {
+  std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche(
+      static_cast<TFicheImportAsciiUtilisateurOb*>(ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr)));
+  fiche->PreparerFenetre();
+  for (const char* nom : {"PanelHaut", "PanelH2", "PanelHB", "LabelTitreTypeDonneesImport", "CBChoixDonnees",
+                          "LabelLibelleNomFormat", "LabelNomFormat", "BtnLoadFormat", "BtnSaveFormat", "LabelTitreFichierAImporter",
+                          "BtnChangerSource", "LabelNomFichier", "LabelSeparateurChamp", "SelTab", "SelPointVirgule", "SelEspace",
+                          "SelVirgule", "SelAutre", "EditAutre", "GroupBoxOptionsImport", "CBChampsPremiereLigne",
+                          "ComboLignesIgnorees", "LabelFinLignesIgnorees", "LabelTitreVisualisation", "CBToutVisualiser",
+                          "PanelFondVisualisation", "CheckBoxFermerImport", "BtnFermer", "BtnImporter", "ImageResizeBox",
+                          "AffListe", "PopupChoixColonne", "LabelChampsObligatoires", "LabelMessageErreur"})
+    EXPECT_NE(fiche->findChild<QObject*>(QString::fromLatin1(nom)), nullptr) << nom;
+  const std::pair<const char*, int> tags[] = {{"SelTab", 9}, {"SelPointVirgule", 59}, {"SelEspace", 32}, {"SelVirgule", 44}, {"SelAutre", 0}};
+  for (const auto& [nom, tag] : tags) EXPECT_EQ(fiche->findChild<QObject*>(QString::fromLatin1(nom))->property("Tag").toInt(), tag);
+  EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditAutre"))->maxLength(), 1);
+  EXPECT_EQ(fiche->Caption(), QStringLiteral("Import de données"));
+}
+
+TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
+  const QString autre = FDossier.filePath(QStringLiteral("autre.xml"));
+  QFile f(autre);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<?xml version=\"1.0\"?><IMPORT/>");
+  f.close();
+  const QString propre = FDossier.filePath(QStringLiteral("propre.xml"));
+  FDialogues->Reponses << FFichier << propre << propre << autre;
+  QStringList vus;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    auto* enregistrer = AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnSaveFormat"));
+    enregistrer->click();  // a new file: nothing asked
+    vus << QString::number(Messages().size()) << fiche->FichierFormat();
+    enregistrer->click();  // the current format's own name: nothing asked
+    vus << QString::number(Messages().size());
+    enregistrer->click();  // another existing format: asked, answered No, nothing written
+    vus << QString::number(Messages().size()) << fiche->FichierFormat();
+    AFiche->reject();  // the title band's close: no question
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(vus, (QStringList{"0", propre, "0", "1", propre}));
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral("Voulez-vous vraiment remplacer ce fichier par le nouveau format ?")});
+  ASSERT_EQ(FDialogues->Demandes.size(), 4u);
+  EXPECT_EQ(FDialogues->Demandes[1].Filtre, QStringLiteral("Fichiers de format d'import (*.xml)|*.xml"));
+  EXPECT_EQ(FDialogues->Demandes[1].ExtensionParDefaut, QStringLiteral("xml"));
+  EXPECT_TRUE(QFile::exists(propre));
+  QFile lu(autre);
+  ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lu.readAll(), QByteArray("<?xml version=\"1.0\"?><IMPORT/>"));
+  // The format used last is remembered for the next window.
+  EXPECT_EQ(LireValeurSession(QStringLiteral("Format Import")), propre);
+}
+
+}  // namespace
