@@ -361,6 +361,28 @@ def images_creation_liste():
     return {"CREATIONGAUCHE": gauche, "CREATIONDROITE": droite, "CREATIONPLUS": plus}
 
 
+def images_liste_habillee():
+    """The skinned list's tool and level glyphs (16 x 16): a pencil, a bin with its lid, and the
+    no-accumulation level (an empty box crossed out). Its key is the import windows' one."""
+    crayon = Image(16, 16)
+    for d in range(3):
+        crayon.ligne(4 + d, 13, 13 + d, 4, MOYEN2 if d == 1 else SOMBRE)
+    crayon.rect(2, 13, 5, 15, FONCEE)
+    crayon.rect(12, 2, 15, 4, CLAIRE)
+    poubelle = Image(16, 16)
+    poubelle.rect(4, 5, 12, 15, MOYEN1)
+    poubelle.cadre(4, 5, 12, 15, SOMBRE)
+    for x in (6, 8, 10):
+        poubelle.rect(x, 7, x + 1, 13, FONCEE)
+    poubelle.rect(2, 3, 14, 5, FONCEE)
+    poubelle.rect(6, 1, 10, 3, FONCEE)
+    sans = Image(16, 16)
+    sans.rect(3, 3, 13, 13, BLANC)
+    sans.cadre(3, 3, 13, 13, SOMBRE)
+    sans.ligne(3, 12, 12, 3, FONCEE)
+    return {"CrayonPourListe": crayon, "PoubellePourListe": poubelle, "CumulSans": sans}
+
+
 def images_import():
     """The pictures of the import windows: the key of the column-choice button ("ClefPourListe",
     16 x 16) and the resize grip ("RetaillageFenetre", 12 x 12 dots in the corner). The column
@@ -403,6 +425,8 @@ def main():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
     for nom, img in images_creation_liste().items():
+        img.ecrire(os.path.join(dossier, nom + ".bmp"))
+    for nom, img in images_liste_habillee().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     for nom, img in coches_liste_selec().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))

@@ -20,6 +20,7 @@
 
 #include "fantome.h"
 #include "liste_peinture.h"
+#include "skin_liste_interface.h"
 
 #include <QAbstractScrollArea>
 #include <QCursor>
@@ -35,7 +36,7 @@ struct TJeuxCouleurs;
 // The editing modes.
 enum TModeEditionListe : int { meAucun = 0, meCreation = 2, meSuppression = 4, meModification = 8, meDeplacement = 64 };
 
-class TKrVStringList : public QAbstractScrollArea {
+class TKrVStringList : public QAbstractScrollArea, public IKrvListe {
  public:
   explicit TKrVStringList(QWidget* AParent = nullptr);
   ~TKrVStringList() override;
@@ -142,6 +143,9 @@ class TKrVStringList : public QAbstractScrollArea {
   bool CelluleAvecHint(TListCoord ACellule);
   QPainter* Canvas() const { return FCanvas; }
   TVmbsSkinScrollBar* BarreVerticale() const { return FBarreV; }
+
+  // What a screen asks of any list (skin_liste_interface.h).
+  ORB_IKRVLISTE_MOTEUR
 
   // ---- the engine's operations an heir may change
   virtual bool AccepteEditionEnPlace() const;
