@@ -1,11 +1,31 @@
 #include "fenetre_application.h"
 
 #include "dictionnaire_extensions.h"
+#include "fenetre_outils.h"
 #include "fenetre_services.h"
+#include "information_application.h"
+#include "placement_fenetres.h"
 
-TApplicationControleurFenetre::TApplicationControleurFenetre() { SetAvecFenetre(true); }
+TApplicationControleurFenetre::TApplicationControleurFenetre() {
+  SetAvecFenetre(true);
+  InstallerOutilsInterfaceFenetre();
+}
 
-TApplicationControleurFenetre::~TApplicationControleurFenetre() = default;
+TApplicationControleurFenetre::~TApplicationControleurFenetre() { RetirerOutilsInterfaceFenetre(); }
+
+void TApplicationControleurFenetre::Initialiser() {
+  TApplicationControleur::Initialiser();
+  if (CompteurInitialisation() != 1) return;
+  // The windows' placements and the remembered bases, under the program's per-user key.
+  if (const TRef<IInformationApplication> information = GetInformationApplication())
+    Registre::InitialiserRegistreApplication(information->GetVersion(), 10);
+}
+
+void TApplicationControleurFenetre::Terminer() {
+  const bool dernier = CompteurInitialisation() == 1;
+  TApplicationControleur::Terminer();
+  if (dernier) Registre::LibererRegistreApplication();
+}
 
 void TApplicationControleurFenetre::CreerFenetre() {
   FFenetre = CreerFenetreControleur(Noyau(), Serveur());
@@ -24,6 +44,7 @@ void TApplicationControleurFenetre::LibererFenetre() {
   const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>();
   if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
     controleur->AvantVerrouillage = nullptr;
+  Noyau().SetConfirmationIdentite(nullptr);
   LibererFenetreControleur(FFenetre);
   FFenetre = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "controles_pack.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
+#include "fenetre_confirmation.h"
 #include "fenetre_services.h"
 #include "fenetres_modales.h"
 #include "fin_saisie.h"
@@ -16,6 +17,7 @@
 #include "module_ui.h"
 #include "pile_gestion_message_simple.h"
 #include "menu_principal.h"
+#include "noyau_droits.h"
 #include "noyau_information.h"
 #include "onglets_controle.h"
 #include "serveur_controleur.h"
@@ -505,7 +507,8 @@ void DeclarerChainesFenetrePrincipale() {
                                &FormServeurLicences_RS_Desactive, &FormServeurLicences_RS_Activer,
                                &FormServeurLicences_RS_Desactiver, &FormServeurLicences_RS_Connecte,
                                &Chaines_Ob_RS_VerrouillageAppli, &FormServeurLicences_RS_VerrouAutoActiver,
-                               &FormServeurLicences_RS_VerrouAutoDesactiver});
+                               &FormServeurLicences_RS_VerrouAutoDesactiver,
+                               &FormServeurLicences_RS_ConfirmationMotDePasse});
 }
 
 // --- What the application object asks of the window ---------------------------------------------
@@ -528,6 +531,10 @@ QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicence
                                                      TRef<IInterface>(static_cast<IGestionSkin*>(skin.get())));
   auto* fenetre = new TFormServeurLicences(ANoyau, AServeur);
   fenetre->Initialiser();
+  // Nobody connected: a protected command asks for a password in the window's dialog; the title
+  // names the connected user as the base shows him.
+  ANoyau.SetConfirmationIdentite(ConfirmationIdentiteFenetre(fenetre));
+  fenetre->NomUtilisateur = [](uint32_t AIdent) { return NomAffichageOperateurEnregistre(AIdent); };
   skin->AppliquerSkin(fenetre, 0);
   return fenetre;
 }

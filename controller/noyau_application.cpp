@@ -11,6 +11,7 @@
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_application.h"
+#include "noyau_droits.h"
 #include "noyau_information.h"
 #include "parametres_securite.h"
 #include "persistance_parametres.h"
@@ -124,6 +125,8 @@ void TApplicationControleur::Demarrer() {
       TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
           Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
   FUtilisateurConnecteEnregistre = true;
+  // The access check reads the rights of the connected user from the opened base.
+  FNoyau.SetLectureDroits(LectureDroitsBaseEnregistree());
   Etape(EtapesDemarrage()[10]);
   MontrerFenetre();
   Etape(EtapesDemarrage()[11]);
