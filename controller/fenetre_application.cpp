@@ -6,6 +6,8 @@
 #include "information_application.h"
 #include "placement_fenetres.h"
 
+#include <QGuiApplication>
+
 TApplicationControleurFenetre::TApplicationControleurFenetre() {
   SetAvecFenetre(true);
   InstallerOutilsInterfaceFenetre();
@@ -28,6 +30,8 @@ void TApplicationControleurFenetre::Terminer() {
 }
 
 void TApplicationControleurFenetre::CreerFenetre() {
+  // The platform application carries the program's name ("Contrôleur ORBALIS").
+  QGuiApplication::setApplicationDisplayName(TitreApplication());
   FFenetre = CreerFenetreControleur(Noyau(), Serveur());
   const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>();
   if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
@@ -54,6 +58,11 @@ void TApplicationControleurFenetre::RafraichirSurInactivite() { AfficherMessages
 void TApplicationControleurFenetre::SignalerAutreControleur(const QString& AMessage) {
   TApplicationControleur::SignalerAutreControleur(AMessage);
   MettreAJourEtatFenetreControleur(FFenetre);
+  AfficherMessageFenetreControleur(AMessage);
+}
+
+void TApplicationControleurFenetre::SignalerErreurReseau(const QString& AMessage) {
+  TApplicationControleur::SignalerErreurReseau(AMessage);
   AfficherMessageFenetreControleur(AMessage);
 }
 

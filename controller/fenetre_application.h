@@ -24,6 +24,7 @@ class TApplicationControleurFenetre : public TApplicationControleur {
   void LibererFenetre() override;
   void RafraichirSurInactivite() override;
   void SignalerAutreControleur(const QString& AMessage) override;
+  void SignalerErreurReseau(const QString& AMessage) override;
   void SurEtatServeur() override;
   void SurChangementServeur() override;
 

@@ -6,6 +6,7 @@
 #include "chaines_controleur.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
+#include "exceptions_reseau.h"
 #include "gestionnaire_utilisateurs.h"
 #include "information_application.h"
 #include "interlocuteur.h"
@@ -188,6 +189,11 @@ void TApplicationControleur::GererException(std::exception_ptr AException) {
 
 void TApplicationControleur::SignalerAutreControleur(const QString& AMessage) { JournaliserErreurApplication(AMessage); }
 
+void TApplicationControleur::SignalerErreurReseau(const QString& AMessage) {
+  qWarning("%s", qUtf8Printable(AMessage));
+  JournaliserErreurApplication(AMessage);
+}
+
 // The server component as the main window sets it up: its settings, its vetoes through the core's
 // access check, the rival-controller rule, then the connection settings of the registry.
 void TApplicationControleur::CreerServeur() {
@@ -286,7 +292,13 @@ void TApplicationControleur::ActiverAuDemarrage() {
   FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
   FSecurite->ActualiserTimerJournal();
   if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
-  FServeur->ActiverSelonOptions();
+  // A network failure (a port taken, a name unknown) is reported; the server stays stopped and the
+  // start goes on: the administrator may start it again from the window.
+  try {
+    FServeur->ActiverSelonOptions();
+  } catch (const EExceptionReseau& e) {
+    SignalerErreurReseau(e.Message());
+  }
   TerminerActivationFenetre();
 }
 

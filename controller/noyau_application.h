@@ -73,6 +73,8 @@ class TApplicationControleur : public TApplicationOb {
   virtual void LibererFenetre() {}
   virtual void RafraichirSurInactivite() {}
   virtual void SignalerAutreControleur(const QString& AMessage);
+  // The server's start at start-up failed on the network (journalled; the window also shows it).
+  virtual void SignalerErreurReseau(const QString& AMessage);
   // The server started or stopped (the title and the button), the user base or the connected clients
   // changed (the screen shown refreshes).
   virtual void SurEtatServeur() {}
