@@ -1,6 +1,7 @@
 #include "fenetre_application.h"
 
 #include "dictionnaire_extensions.h"
+#include "fenetre_commandes.h"
 #include "fenetre_outils.h"
 #include "fenetre_services.h"
 #include "information_application.h"
@@ -33,6 +34,7 @@ void TApplicationControleurFenetre::CreerFenetre() {
   // The platform application carries the program's name ("Contrôleur ORBALIS").
   QGuiApplication::setApplicationDisplayName(TitreApplication());
   FFenetre = CreerFenetreControleur(Noyau(), Serveur());
+  InstallerCommandesFenetreControleur(FFenetre, [this] { return Securite(); });
   const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>();
   if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
     controleur->AvantVerrouillage = [this] { AvantVerrouillageFenetreControleur(FFenetre); };

@@ -82,6 +82,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   bool EstVerrouille() const { return FNoyau.EstVerrouille(); }
 
   TGroupeDeTravailOb* GroupeDeTravail() const { return FGroupePtr; }
+  TVmServeurLicences* Serveur() const { return FServeur; }
   TVmMainMenu* MenuPrincipal() const { return FMenu; }
   QMenu* Menu(const QString& ANom) const;
   QWidget* EcranCourant() const { return FEcran; }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "application_qt.h"
+#include "boite_assertion.h"
 #include "chaines_controleur.h"
 #include "distributeur_evenements.h"
 #include "fenetre_application.h"
@@ -35,6 +36,8 @@ int ExecuterControleur(int& argc, char** argv, bool AAvecFenetre) {
   TQt application(argc, argv);
   EnregistrerModulesControleur();
   if (AAvecFenetre) EnregistrerModulesFenetreControleur();
+  // A failed assertion asks in a box with a window; the service writes it to the journal.
+  InstallerBoiteAssertion(AAvecFenetre);
   // Every text comes from the language module; without one the program does not start.
   InitialiserTraduction();
   ChainerVerificationTraduction(plateforme::CrochetInitialisationApplication());

@@ -9,6 +9,9 @@
 #include "noyau_information.h"
 
 #include "controles_pack.h"
+#include "ecran_panneau_securite.h"
+#include "ecran_parametres_securite.h"
+#include "fenetre_commandes.h"
 #include "enregistrements_pairs.h"
 #include "enregistrements_utilisateurs.h"
 #include "registre.h"
@@ -16,6 +19,7 @@
 #include "tables_pairs.h"
 #include "variable_environnement_essai.h"
 
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,6 +136,19 @@ TEST_F(FenetreServeur_, FermetureAvecUnClientEnConsultationDemandee) {
   // Nothing saved while the window stays.
   EXPECT_TRUE(LireVerrouillageAutomatiqueControleur(true));
   EXPECT_TRUE(FFenetre->VerrouillageAutomatique());
+}
+
+TEST_F(FenetreServeur_, EcransDeSecuriteEtMenuInterne) {
+  InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });
+  // Without the internal-use key the internal menu stays hidden.
+  EXPECT_FALSE(FFenetre->Menu(QStringLiteral("CmdMenuVELMORA"))->menuAction()->isVisible());
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), false));
+  EXPECT_TRUE(dynamic_cast<TFicheParametreSecuriteClientServeur*>(FFenetre->EcranCourant()));
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), false));
+  EXPECT_TRUE(dynamic_cast<TFichePanneauControleSecuriteClientServeur*>(FFenetre->EcranCourant()));
+  // The factories outlive the window: put the placeholders back for the other tests.
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), nullptr);
 }
 
 }  // namespace
