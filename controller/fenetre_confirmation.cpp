@@ -5,6 +5,7 @@
 #include "tables_utilisateurs.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -22,6 +23,33 @@ uint32_t ConfirmerIdentiteControleur(IDemandeConnexion& ADialog, TypeModeConfirm
   return utilisateurs && numero != 0 ? utilisateurs->IdentParNumero(numero) : 0;
 }
 
+namespace {
+// The dialog under the caption of the confirmation, set once the connection prepared it (which
+// gives it its own).
+class TDemandeConfirmationControleur : public IDemandeConnexion {
+ public:
+  static QString Caption() { return LireChaine(FormServeurLicences_RS_ConfirmationMotDePasse); }
+  explicit TDemandeConfirmationControleur(TPasswordDlgSkinee& ADialog) : FDialog(ADialog) {}
+  void Preparer(const QString& ALogin, const QString& AMotDePasse, bool AMotDePasseSeul) override {
+    FDialog.Preparer(ALogin, AMotDePasse, AMotDePasseSeul);
+    FDialog.SetCaption(Caption());
+  }
+  // The dialog names itself each time it is shown: the confirmation's caption comes back once
+  // it is on screen.
+  bool Demander() override {
+    QTimer::singleShot(0, &FDialog, [dialog = &FDialog] { dialog->SetCaption(Caption()); });
+    return FDialog.Demander();
+  }
+  QString Login() const override { return FDialog.Login(); }
+  QString MotDePasse() const override { return FDialog.MotDePasse(); }
+  void EffacerMotDePasse() override { FDialog.EffacerMotDePasse(); }
+  void Signaler(const QString& AMessage) override { FDialog.Signaler(AMessage); }
+
+ private:
+  TPasswordDlgSkinee& FDialog;
+};
+}  // namespace
+
 TNoyauServeurLicences::TypeConfirmationIdentite ConfirmationIdentiteFenetre(QWidget* AParent) {
   return [parent = QPointer<QWidget>(AParent)](TypeModeConfirmation AMode, uint32_t APlanning) -> uint32_t {
     QWidget* fiche = nullptr;
@@ -32,7 +60,7 @@ TNoyauServeurLicences::TypeConfirmationIdentite ConfirmationIdentiteFenetre(QWid
     std::unique_ptr<QWidget> garde(fiche);
     auto* dialogue = dynamic_cast<TPasswordDlgSkinee*>(fiche);
     if (!dialogue) return 0;
-    dialogue->SetCaption(LireChaine(FormServeurLicences_RS_ConfirmationMotDePasse));
-    return ConfirmerIdentiteControleur(*dialogue, AMode, APlanning);
+    TDemandeConfirmationControleur demande(*dialogue);
+    return ConfirmerIdentiteControleur(demande, AMode, APlanning);
   };
 }
