@@ -51,6 +51,7 @@ void TApplicationControleurFenetre::LibererFenetre() {
   if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
     controleur->AvantVerrouillage = nullptr;
   Noyau().SetConfirmationIdentite(nullptr);
+  RetirerCommandesFenetreControleur();
   LibererFenetreControleur(FFenetre);
   FFenetre = nullptr;
 }

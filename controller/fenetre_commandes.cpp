@@ -92,3 +92,8 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
         return ecran;
       });
 }
+
+void RetirerCommandesFenetreControleur() {
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), nullptr);
+}

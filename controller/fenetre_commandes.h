@@ -15,3 +15,5 @@ class TParametreSecuriteClientServeur;
 using TypeAccesSecuriteControleur = std::function<TParametreSecuriteClientServeur*()>;
 
 void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteControleur ASecurite);
+// The security tab's factories withdrawn with the window (they hold its server).
+void RetirerCommandesFenetreControleur();

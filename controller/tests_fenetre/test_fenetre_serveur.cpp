@@ -147,8 +147,9 @@ TEST_F(FenetreServeur_, EcransDeSecuriteEtMenuInterne) {
   ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), false));
   EXPECT_TRUE(dynamic_cast<TFichePanneauControleSecuriteClientServeur*>(FFenetre->EcranCourant()));
   // The factories outlive the window: put the placeholders back for the other tests.
-  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);
-  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), nullptr);
+  RetirerCommandesFenetreControleur();
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), false));
+  EXPECT_FALSE(dynamic_cast<TFicheParametreSecuriteClientServeur*>(FFenetre->EcranCourant()));
 }
 
 }  // namespace
