@@ -1,8 +1,10 @@
 #include "fenetre_serveur_licences.h"
 
 #include "controles_pack.h"
+#include "exceptions_reseau.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
+#include "fenetre_confirmation.h"
 #include "fenetre_services.h"
 #include "fenetres_modales.h"
 #include "fin_saisie.h"
@@ -16,6 +18,9 @@
 #include "module_ui.h"
 #include "pile_gestion_message_simple.h"
 #include "menu_principal.h"
+#include "noyau_clients.h"
+#include "noyau_connexion.h"
+#include "noyau_droits.h"
 #include "noyau_information.h"
 #include "onglets_controle.h"
 #include "serveur_controleur.h"
@@ -203,7 +208,7 @@ void TFormServeurLicences::Initialiser() {
 
   // 840 x 606 outside.
   resize(840, 606);
-  SetVerrouillageAutomatique(true);
+  SetVerrouillageAutomatique(LireVerrouillageAutomatiqueControleur(true));
   if (FNoyau.EstVerrouille()) Verrouiller(); else Deverrouiller();
   MaJTitre();
   MettreAJourEtatServeur();
@@ -435,11 +440,23 @@ void TFormServeurLicences::BoutonVerrouClick() {
 }
 
 void TFormServeurLicences::BtnActivationClick() {
-  if (!FServeur) return;
-  if (FServeur->EstActif())
+  if (TerminerSaisieEnCours(true) || !FServeur) return;
+  // Stopping the controller under running data servers is confirmed first.
+  if (FServeur->EstActif() && ServeurDeDonneesConnecte(FServeur->GetClientsConnectes()) &&
+      AfficherMessageSimple(true, LireChaine(FormServeurLicences_RS_ServeursEnService), QString(), GMS_Confirmation,
+                            GMS_BoutonOui | GMS_BoutonNon) != mrYes) {
+    RafraichirEcranCourant();
+    return;
+  }
+  if (FServeur->EstActif()) {
     FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
-  else
-    FServeur->ActiverCommunications(TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp);
+  } else {
+    try {
+      FServeur->ActiverCommunications(TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp);
+    } catch (const EExceptionReseau& e) {
+      AfficherMessageSimple(true, e.Message(), QString(), GMS_InformationOk, GMS_BoutonFermer);
+    }
+  }
   MettreAJourEtatServeur();
 }
 
@@ -488,14 +505,20 @@ void TFormServeurLicences::Placer() {
 }
 
 void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
+  if (TerminerSaisieEnCours(true)) {
+    AEvenement->ignore();
+    return;
+  }
   const bool ferme = FNoyau.DemanderFermeture(
-      false,
+      FServeur && ClientsQuiComptentPourQuitter(FServeur->GetClientsConnectes()),
       [this] {
         if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
       },
       [this] { return FServeur && FServeur->EstActif(); });
-  if (ferme)
+  if (ferme) {
+    EnregistrerConnexionControleur(FServeur, FVerrouillageAuto);
     TVmSkinFormArrondie::closeEvent(AEvenement);
+  }
   else
     AEvenement->ignore();
 }
@@ -505,7 +528,8 @@ void DeclarerChainesFenetrePrincipale() {
                                &FormServeurLicences_RS_Desactive, &FormServeurLicences_RS_Activer,
                                &FormServeurLicences_RS_Desactiver, &FormServeurLicences_RS_Connecte,
                                &Chaines_Ob_RS_VerrouillageAppli, &FormServeurLicences_RS_VerrouAutoActiver,
-                               &FormServeurLicences_RS_VerrouAutoDesactiver});
+                               &FormServeurLicences_RS_VerrouAutoDesactiver,
+                               &FormServeurLicences_RS_ConfirmationMotDePasse, &FormServeurLicences_RS_ServeursEnService});
 }
 
 // --- What the application object asks of the window ---------------------------------------------
@@ -528,6 +552,10 @@ QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicence
                                                      TRef<IInterface>(static_cast<IGestionSkin*>(skin.get())));
   auto* fenetre = new TFormServeurLicences(ANoyau, AServeur);
   fenetre->Initialiser();
+  // Nobody connected: a protected command asks for a password in the window's dialog; the title
+  // names the connected user as the base shows him.
+  ANoyau.SetConfirmationIdentite(ConfirmationIdentiteFenetre(fenetre));
+  fenetre->NomUtilisateur = [](uint32_t AIdent) { return NomAffichageOperateurEnregistre(AIdent); };
   skin->AppliquerSkin(fenetre, 0);
   return fenetre;
 }

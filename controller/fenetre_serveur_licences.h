@@ -41,6 +41,8 @@ ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Activer, "ServeurLicences", "FormSer
                      "Activer le contrôleur");
 ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Desactiver, "ServeurLicences", "FormServeurLicences_RS_Desactiver",
                      "Désactiver le contrôleur");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_ServeursEnService, "ServeurLicences", "FormServeurLicences_RS_ServeursEnService",
+                     "Des serveurs sont en service. \r\nConfirmez-vous la désactivation du contrôleur ?");
 ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_Connecte, "ServeurLicences", "FormServeurLicences_RS_Connecte", "connecté");
 ORB_CHAINE_RESSOURCE(Chaines_Ob_RS_VerrouillageAppli, "Chaines_Ob", "Chaines_Ob_RS_VerrouillageAppli",
                      "Permet le verrouillage de l'application.\r\nIl sera ensuite indispensable de saisir vos code et "
@@ -80,6 +82,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   bool EstVerrouille() const { return FNoyau.EstVerrouille(); }
 
   TGroupeDeTravailOb* GroupeDeTravail() const { return FGroupePtr; }
+  TVmServeurLicences* Serveur() const { return FServeur; }
   TVmMainMenu* MenuPrincipal() const { return FMenu; }
   QMenu* Menu(const QString& ANom) const;
   QWidget* EcranCourant() const { return FEcran; }

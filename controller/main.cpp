@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "application_qt.h"
+#include "boite_assertion.h"
 #include "chaines_controleur.h"
 #include "distributeur_evenements.h"
 #include "fenetre_application.h"
@@ -35,6 +36,8 @@ int ExecuterControleur(int& argc, char** argv, bool AAvecFenetre) {
   TQt application(argc, argv);
   EnregistrerModulesControleur();
   if (AAvecFenetre) EnregistrerModulesFenetreControleur();
+  // A failed assertion asks in a box with a window; the service writes it to the journal.
+  InstallerBoiteAssertion(AAvecFenetre);
   // Every text comes from the language module; without one the program does not start.
   InitialiserTraduction();
   ChainerVerificationTraduction(plateforme::CrochetInitialisationApplication());
@@ -51,15 +54,17 @@ int ExecuterControleur(int& argc, char** argv, bool AAvecFenetre) {
 int main(int argc, char** argv) {
   LeverLimiteDescripteurs();
   plateforme::DefinirParametres(argc, argv);
-  // The epoll loop, which holds thousands of connections at the cost of the ready ones only.
-  plateforme::InstallerDistributeurEvenements();
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   // As a service, or with no display, no widget is ever made: the core runs under a
-  // QCoreApplication; otherwise the window runs over the same core.
+  // QCoreApplication, on the epoll loop, which holds thousands of connections at the cost of the
+  // ready ones only. The window runs over the same core on the display platform's own loop: only
+  // that loop reads the display's events, without which no window is ever mapped.
   if (TApplicationControleur::SansFenetre(arguments, qEnvironmentVariable("DISPLAY"),
                                           qEnvironmentVariable("WAYLAND_DISPLAY"),
-                                          qEnvironmentVariable("QT_QPA_PLATFORM")))
+                                          qEnvironmentVariable("QT_QPA_PLATFORM"))) {
+    plateforme::InstallerDistributeurEvenements();
     return ExecuterControleur<TApplicationQt, TApplicationControleur>(argc, argv, false);
+  }
   return ExecuterControleur<QApplication, TApplicationControleurFenetre>(argc, argv, true);
 }

@@ -60,8 +60,15 @@ bool TNoyauServeurLicences::CommandeLibreVerrouille(const QString& ANomCommande)
   return libres.contains(ANomCommande);
 }
 
+bool TNoyauServeurLicences::CommandeReserveeSuperviseur(const QString& ANomCommande) {
+  static const QStringList reservees = {QStringLiteral("CmdGererProfilsMessagerie"), QStringLiteral("CmdMAJOb"),
+                                        QStringLiteral("CmdActiverDesactiverMAJAuto")};
+  return reservees.contains(ANomCommande);
+}
+
 bool TNoyauServeurLicences::AutoriserCommande(const QString& ANomCommande) {
-  if (!EstVerrouille() || CommandeLibreVerrouille(ANomCommande)) return true;
+  if (CommandeLibreVerrouille(ANomCommande)) return true;
+  if (!EstVerrouille() && !CommandeReserveeSuperviseur(ANomCommande)) return true;
   return VerifierAcces(TypeContexteAcces::Interactif, true, 0, true);
 }
 

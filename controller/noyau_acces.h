@@ -70,8 +70,12 @@ class TNoyauServeurLicences {
   bool VerifierAcces(TypeContexteAcces AContexte, bool AReserveSuperviseur, uint32_t APlanning, bool AActualiser);
 
   // While locked only quitting, the about box and the lock itself work; every other command needs
-  // the supervisor (the check may show the password dialog, which unlocks). Unlocked: true.
+  // the supervisor (the check may show the password dialog, which unlocks). Unlocked: true, but for
+  // the commands reserved to the supervisor.
   static bool CommandeLibreVerrouille(const QString& ANomCommande);
+  // The commands that need the supervisor even when the window is unlocked: the mail profiles,
+  // the manual update and the automatic-update switch.
+  static bool CommandeReserveeSuperviseur(const QString& ANomCommande);
   bool AutoriserCommande(const QString& ANomCommande);
 
   // The close decision: AInterrogerClients says whether clients that count (modification,

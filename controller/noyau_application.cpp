@@ -6,11 +6,13 @@
 #include "chaines_controleur.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
+#include "exceptions_reseau.h"
 #include "gestionnaire_utilisateurs.h"
 #include "information_application.h"
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_application.h"
+#include "noyau_droits.h"
 #include "noyau_information.h"
 #include "parametres_securite.h"
 #include "persistance_parametres.h"
@@ -124,6 +126,8 @@ void TApplicationControleur::Demarrer() {
       TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
           Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
   FUtilisateurConnecteEnregistre = true;
+  // The access check reads the rights of the connected user from the opened base.
+  FNoyau.SetLectureDroits(LectureDroitsBaseEnregistree());
   Etape(EtapesDemarrage()[10]);
   MontrerFenetre();
   Etape(EtapesDemarrage()[11]);
@@ -184,6 +188,11 @@ void TApplicationControleur::GererException(std::exception_ptr AException) {
 }
 
 void TApplicationControleur::SignalerAutreControleur(const QString& AMessage) { JournaliserErreurApplication(AMessage); }
+
+void TApplicationControleur::SignalerErreurReseau(const QString& AMessage) {
+  qWarning("%s", qUtf8Printable(AMessage));
+  JournaliserErreurApplication(AMessage);
+}
 
 // The server component as the main window sets it up: its settings, its vetoes through the core's
 // access check, the rival-controller rule, then the connection settings of the registry.
@@ -283,7 +292,13 @@ void TApplicationControleur::ActiverAuDemarrage() {
   FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
   FSecurite->ActualiserTimerJournal();
   if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
-  FServeur->ActiverSelonOptions();
+  // A network failure (a port taken, a name unknown) is reported; the server stays stopped and the
+  // start goes on: the administrator may start it again from the window.
+  try {
+    FServeur->ActiverSelonOptions();
+  } catch (const EExceptionReseau& e) {
+    SignalerErreurReseau(e.Message());
+  }
   TerminerActivationFenetre();
 }
 

@@ -51,6 +51,8 @@ class TApplicationControleur : public TApplicationOb {
   }
   void Initialiser() override;
   TVmServeurLicences* Serveur() const { return FServeur; }
+  // The security settings applied to the server (nil before the start-up activation).
+  TParametreSecuriteClientServeur* Securite() const { return FSecurite.get(); }
   // The application's title, set by the start ("Contrôleur ORBALIS").
   QString TitreApplication() const { return FTitreApplication; }
   // Who asks for the server's start and stop: the program's own start and stop as a service when
@@ -73,6 +75,8 @@ class TApplicationControleur : public TApplicationOb {
   virtual void LibererFenetre() {}
   virtual void RafraichirSurInactivite() {}
   virtual void SignalerAutreControleur(const QString& AMessage);
+  // The server's start at start-up failed on the network (journalled; the window also shows it).
+  virtual void SignalerErreurReseau(const QString& AMessage);
   // The server started or stopped (the title and the button), the user base or the connected clients
   // changed (the screen shown refreshes).
   virtual void SurEtatServeur() {}

@@ -140,6 +140,36 @@ TEST(NoyauServeurLicences, CommandesPendantLeVerrouillage) {
   EXPECT_TRUE(messages.Messages.empty());
 }
 
+TEST(NoyauServeurLicences, CommandesReserveesAuSuperviseurMemeDeverrouille) {
+  struct Cas {
+    uint32_t Connecte;
+    const char* Commande;
+    bool Autorisee;
+  };
+  const Cas cas[] = {
+      {IdentAdministrateur, "CmdMAJOb", false},
+      {IdentAdministrateur, "CmdGererProfilsMessagerie", false},
+      {IdentAdministrateur, "CmdActiverDesactiverMAJAuto", false},
+      {IdentAdministrateur, "CmdMessagerieElectronique", true},
+      {IdentAdministrateur, "CmdModifierMotDePasse", true},
+      {IdentSuperviseur, "CmdMAJOb", true},
+      {IdentSuperviseur, "CmdGererProfilsMessagerie", true},
+  };
+  for (const Cas& c : cas) {
+    TMessagesScriptes messages;
+    TNoyauServeurLicences noyau;
+    noyau.SetLectureDroits(DroitsEssai);
+    int dialogues = 0;
+    noyau.SetConfirmationIdentite([&](TypeModeConfirmation, uint32_t) { return ++dialogues, 0u; });
+    noyau.SetUtilisateurConnecte(c.Connecte);
+    EXPECT_EQ(noyau.AutoriserCommande(QString::fromLatin1(c.Commande)), c.Autorisee) << c.Commande << c.Connecte;
+    EXPECT_EQ(messages.Textes(), c.Autorisee ? QStringList() : QStringList{"Vos droits sont insuffisants."})
+        << c.Commande << c.Connecte;
+    // A connected user is never asked for a password.
+    EXPECT_EQ(dialogues, 0);
+  }
+}
+
 TEST(NoyauServeurLicences, DecisionDeFermeture) {
   struct Cas {
     bool ClientsQuiComptent;

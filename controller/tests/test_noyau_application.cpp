@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,29 @@ TEST_F(ApplicationControleur_, AvecFenetreSansMotDePasseLeServeurResteArrete) {
   EXPECT_FALSE(e.EchecDemarrage);
   EXPECT_FALSE(e.ActifApresDemarrage);
   EXPECT_FALSE(e.ServicesApresArret);
+}
+
+TEST_F(ApplicationControleur_, PortPrisLeDemarrageContinueServeurArrete) {
+  // Another program holds the TCP port: the failure is journalled, the start goes on.
+  QTcpServer occupant;
+  ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
+  VCLRegis::TRegistre registre;
+  registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+  registre.EcrireChaineMachine(QStringLiteral("Port TCP Serveur"), QString::number(occupant.serverPort()));
+  QStringList avertissements;
+  static QStringList* capture = nullptr;
+  capture = &avertissements;
+  const QtMessageHandler ancien = qInstallMessageHandler(
+      [](QtMsgType AType, const QMessageLogContext&, const QString& AMessage) {
+        if (AType == QtWarningMsg && capture) capture->append(AMessage);
+      });
+  const Execution e = Executer(-1, false);
+  qInstallMessageHandler(ancien);
+  capture = nullptr;
+  EXPECT_FALSE(e.EchecDemarrage);
+  EXPECT_FALSE(e.ActifApresDemarrage);
+  EXPECT_EQ(e.Etapes, TApplicationControleur::EtapesDemarrage() + TApplicationControleur::EtapesArret());
+  EXPECT_FALSE(avertissements.filter(QString::number(occupant.serverPort())).isEmpty()) << avertissements.join('\n').toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "chaines_controleur.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
+#include "fenetre_commandes.h"
+#include "fenetre_confirmation.h"
 #include "fenetre_serveur_licences.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
@@ -59,12 +61,23 @@ int main(int argc, char** argv) {
     ok = EnregistrerCapture(*boite, sortie, QStringLiteral("a_propos")) && ok;
   }
   {
+    // The password dialog of the access check, as the supervisor's mode prepares it.
+    std::unique_ptr<QWidget> fiche(gestion->CreerFiche(ClasseFiche<TPasswordDlgSkinee>(), nullptr, 0));
+    auto* dialogue = static_cast<TPasswordDlgSkinee*>(fiche.get());
+    dialogue->Preparer(QStringLiteral("SPR"), QString(), true);
+    dialogue->show();
+    if (!QTest::qWaitForWindowExposed(dialogue)) std::fprintf(stderr, "dialogue non exposé\n");
+    dialogue->SetCaption(LireChaine(FormServeurLicences_RS_ConfirmationMotDePasse));
+    ok = EnregistrerCapture(*dialogue, sortie, QStringLiteral("confirmation_mot_de_passe")) && ok;
+  }
+  {
     // The main window: locked (the logo), then each tab once the supervisor is connected, then
     // each drop-down of the menu.
     TNoyauServeurLicences noyau;
     noyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
     TFormServeurLicences fenetre(noyau, nullptr);
     fenetre.Initialiser();
+    InstallerCommandesFenetreControleur(&fenetre, [] { return nullptr; });
     fenetre.NomUtilisateur = [](uint32_t) { return QStringLiteral("SPR"); };
     gestion->AppliquerSkin(&fenetre, 0);
     fenetre.show();

@@ -1,0 +1,99 @@
+#include "fenetre_commandes.h"
+
+#include "ecran_mot_de_passe.h"
+#include "ecran_panneau_securite.h"
+#include "ecran_parametres_securite.h"
+#include "fenetre_serveur_licences.h"
+#include "fiche_courrier_assistance.h"
+#include "fiche_maj_auto.h"
+#include "fiche_profils_messagerie.h"
+#include "fin_saisie.h"
+#include "gestion_skin.h"
+#include "gestionnaire_utilisateurs.h"
+#include "journal_evenements.h"
+#include "menu_velmora.h"
+#include "parametres_securite.h"
+#include "serveur_controleur.h"
+#include "tables_utilisateurs.h"
+#include "version.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// A form made through the skin service (plainly without one), for a modal run.
+template <class F>
+std::unique_ptr<F> FicheCommandeControleur(QWidget* AOwner) {
+  QWidget* fiche = nullptr;
+  if (const TRef<IGestionSkin> skin = GetGestionSkin())
+    fiche = skin->CreerFiche(ClasseFiche<F>(), AOwner, 0);
+  else
+    fiche = ClasseFiche<F>()(AOwner);
+  auto* typee = dynamic_cast<F*>(fiche);
+  if (!typee) delete fiche;
+  return std::unique_ptr<F>(typee);
+}
+
+void ModifierMotDePasseControleur(QWidget* AFenetre) {
+  const TRef<IGestionBaseUtilisateurs> gestion = GetGestionBaseUtilisateurs();
+  TBaseXiUtilisateurs* base = gestion ? gestion->GetBaseXi() : nullptr;
+  if (!base) return;
+  const std::unique_ptr<ISourceMotDePasse> source = CreerSourceMotDePasse(base->GetTableUtilisateur());
+  std::unique_ptr<TEcranMotDePasse> ecran = FicheCommandeControleur<TEcranMotDePasse>(AFenetre);
+  if (!ecran) return;
+  ecran->SetSource(source.get());
+  ecran->exec();
+}
+
+}  // namespace
+
+void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteControleur ASecurite) {
+  auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre);
+  if (!fenetre) return;
+  TVmServeurLicences* serveur = fenetre->Serveur();
+  fenetre->DefinirCommande(QStringLiteral("CmdModifierMotDePasse"), [fenetre] { ModifierMotDePasseControleur(fenetre); });
+  fenetre->DefinirCommande(QStringLiteral("CmdMessagerieElectronique"), [] { EditerParametresSmtp(); });
+  fenetre->DefinirCommande(QStringLiteral("CmdMessagerieElectroniqueSav"), [] { EditerParametresSmtp(); });
+  fenetre->DefinirCommande(QStringLiteral("CmdGererProfilsMessagerie"), [] { EditerProfilsMessagerie(); });
+  fenetre->DefinirCommande(QStringLiteral("CmdAssistance"), [] {
+    if (!TerminerSaisieEnCours(false)) LancerCourrierAssistanceFenetres();
+  });
+  // When the update started an installer, the window closes as by "Quitter".
+  fenetre->DefinirCommande(QStringLiteral("CmdMAJOb"), [fenetre] {
+    if (LancerMiseAJourManuelle(fenetre, TypeVersion({10, 0, 5, 3}), 5)) fenetre->close();
+  });
+  fenetre->DefinirCommande(QStringLiteral("CmdAfficherJournalEvenements"), [] {
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) journaux->Afficher(GJE_HTML);
+  });
+  fenetre->DefinirCommande(QStringLiteral("CmdDebugOptions"), [] {});
+  if (QMenu* interne = fenetre->Menu(QStringLiteral("CmdMenuVELMORA")))
+    interne->menuAction()->setVisible(TMenuVelmora::EstVisible());
+
+  // The security tab's screens, over the application's settings and the server's protections.
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), [ASecurite, serveur](QWidget* AOwner) -> QWidget* {
+        auto* ecran = new TFicheParametreSecuriteClientServeur(AOwner);
+        ecran->Parametres = ASecurite ? ASecurite() : nullptr;
+        ecran->EstActif = [serveur] { return serveur && serveur->EstActif(); };
+        ecran->Construire(nullptr);
+        return ecran;
+      });
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), [ASecurite, serveur](QWidget* AOwner) -> QWidget* {
+        auto* ecran = new TFichePanneauControleSecuriteClientServeur(AOwner);
+        ecran->BlackListe = serveur ? serveur->GetBlackListe() : nullptr;
+        ecran->Limiteur = serveur ? serveur->GetLimitationDemandeDePresence() : nullptr;
+        if (TParametreSecuriteClientServeur* securite = ASecurite ? ASecurite() : nullptr)
+          ecran->Niveau = securite->GetNiveauSecurite();
+        ecran->Construire(nullptr);
+        return ecran;
+      });
+}
+
+void RetirerCommandesFenetreControleur() {
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), nullptr);
+}

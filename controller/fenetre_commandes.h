@@ -1,0 +1,19 @@
+#pragma once
+// The main window's menu commands and the screens of its security tab, over the tools and the
+// messaging windows. Every command goes through the window's lock rule and, for those reserved to
+// the supervisor, the access check (TFormServeurLicences::ExecuterCommande).
+//
+// The screens of the other tabs come from their own modules, which register their factories with
+// TFormServeurLicences::DefinirFabriqueEcran before the window is made.
+
+#include <functional>
+
+class QWidget;
+class TParametreSecuriteClientServeur;
+
+// The running application's security settings (nil before the server's first activation).
+using TypeAccesSecuriteControleur = std::function<TParametreSecuriteClientServeur*()>;
+
+void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteControleur ASecurite);
+// The security tab's factories withdrawn with the window (they hold its server).
+void RetirerCommandesFenetreControleur();

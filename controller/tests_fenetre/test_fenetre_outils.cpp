@@ -1,0 +1,89 @@
+// The toolkit behind the application object: the window program's application gets the toolkit's
+// hint manager, dialog-text service, wait windows and placement registry; the program without a
+// window keeps the stand-ins.
+
+#include "attente_fiche.h"
+#include "dictionnaire_extensions.h"
+#include "fenetre_application.h"
+#include "fenetre_outils.h"
+#include "hint.h"
+#include "placement_fenetres.h"
+#include "texte_editeurs.h"
+#include "variable_environnement_essai.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class OutilsInterface_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    for (const char* d : {"appdata", "config", "donnees", "verrous"}) QDir().mkpath(FDossier.filePath(QLatin1String(d)));
+  }
+  struct Constat {
+    bool BullesDeLaBoiteAOutils = false;
+    bool BulleParDefautEnBallon = false;
+    bool FicheTextesDeLaBoiteAOutils = false;
+    bool PatienceSkinnee = false;
+    bool RegistrePendant = false;
+    bool RegistreApres = true;
+  };
+  // Initialised, the hints configured as the start does, looked at, then stopped.
+  template <class TApplication>
+  Constat Observer() {
+    Constat c;
+    TApplication* application = Creer<TApplication>();
+    application->Initialiser();
+    application->ConfigurerBulles();
+    auto* bulles = dynamic_cast<TGestionnaireBullesFenetre*>(application->GestionnaireBulles());
+    c.BullesDeLaBoiteAOutils = bulles && bulles->Gestionnaire();
+    if (c.BullesDeLaBoiteAOutils) {
+      std::unique_ptr<TVmHint> hint(bulles->Gestionnaire()->DefautTypeHint());
+      c.BulleParDefautEnBallon = dynamic_cast<TVmHintBulle*>(hint.get()) != nullptr;
+    }
+    const TRef<IMonsieurFiche> fiche = GetService<IMonsieurFiche>();
+    c.FicheTextesDeLaBoiteAOutils = dynamic_cast<TMonsieurFiche*>(fiche.get()) != nullptr;
+    TFichePatience* patience = CreerFichePatience(QStringLiteral("Essai"), QStringLiteral("Patience"), true, false,
+                                                  false, false, false);
+    c.PatienceSkinnee = dynamic_cast<TFichePatienceSkinnee*>(patience) != nullptr;
+    patience->Liberer();
+    c.RegistrePendant = Registre::RegistreApplication() != nullptr;
+    application->Terminer();
+    c.RegistreApres = Registre::RegistreApplication() != nullptr;
+    application->Liberer();
+    return c;
+  }
+
+  QTemporaryDir FDossier;
+  TVariableEnvironnementEssai FAppData{"APPDATA", FDossier.filePath(QStringLiteral("appdata")).toUtf8()};
+  TVariableEnvironnementEssai FUtilisateur{"ORB_REGISTRE_UTILISATEUR", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FMachine{"ORB_REGISTRE_MACHINE", FDossier.filePath(QStringLiteral("config")).toUtf8()};
+  TVariableEnvironnementEssai FDonnees{"ORB_DOSSIER_DONNEES", FDossier.filePath(QStringLiteral("donnees")).toUtf8()};
+  TVariableEnvironnementEssai FVerrous{"ORB_DOSSIER_VERROUS", FDossier.filePath(QStringLiteral("verrous")).toUtf8()};
+};
+
+TEST_F(OutilsInterface_, AvecFenetreLaBoiteAOutils) {
+  const Constat c = Observer<TApplicationControleurFenetre>();
+  EXPECT_TRUE(c.BullesDeLaBoiteAOutils);
+  EXPECT_TRUE(c.BulleParDefautEnBallon);
+  EXPECT_TRUE(c.FicheTextesDeLaBoiteAOutils);
+  EXPECT_TRUE(c.PatienceSkinnee);
+  EXPECT_TRUE(c.RegistrePendant);
+  EXPECT_FALSE(c.RegistreApres);
+}
+
+TEST_F(OutilsInterface_, SansFenetreLesRemplacants) {
+  const Constat c = Observer<TApplicationControleur>();
+  EXPECT_FALSE(c.BullesDeLaBoiteAOutils);
+  EXPECT_FALSE(c.FicheTextesDeLaBoiteAOutils);
+  EXPECT_FALSE(c.PatienceSkinnee);
+  EXPECT_FALSE(c.RegistrePendant);
+}
+
+}  // namespace

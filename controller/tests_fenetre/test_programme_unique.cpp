@@ -1,0 +1,181 @@
+// The built program started twice on one machine: the second copy as a service ends at once with
+// the refusal in its output and journal, and never makes a display connection; the second copy
+// with a window, under a private X server, shows the refusal in a box and ends once the box is
+// closed (a Return key sent through the server's test extension).
+
+#include "serveur_x_essai.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+const QString RefusSecondeCopie = QStringLiteral("Cette application ne peut être lancée qu'une seule fois sur ce poste.");
+
+// The few calls of the X library and its test extension used here, found at run time.
+class TClavierX {
+ public:
+  explicit TClavierX(const QString& AAffichage, const QString& AAutorite) {
+    FX11 = dlopen("libX11.so.6", RTLD_NOW);
+    FXtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!FX11 || !FXtst) return;
+    auto ouvrir = reinterpret_cast<void* (*)(const char*)>(dlsym(FX11, "XOpenDisplay"));
+    FFermer = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XCloseDisplay"));
+    FVider = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XFlush"));
+    FCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(FX11, "XKeysymToKeycode"));
+    FTouche = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
+    if (!ouvrir || !FFermer || !FVider || !FCode || !FTouche) return;
+    const QByteArray ancienne = qgetenv("XAUTHORITY");
+    qputenv("XAUTHORITY", AAutorite.toLocal8Bit());
+    FAffichage = ouvrir(AAffichage.toLocal8Bit().constData());
+    qputenv("XAUTHORITY", ancienne);
+  }
+  ~TClavierX() {
+    if (FAffichage) FFermer(FAffichage);
+    if (FXtst) dlclose(FXtst);
+    if (FX11) dlclose(FX11);
+  }
+  bool Pret() const { return FAffichage != nullptr; }
+  void Entree() {
+    const unsigned code = FCode(FAffichage, 0xFF0D);  // Return
+    FTouche(FAffichage, code, 1, 0);
+    FTouche(FAffichage, code, 0, 0);
+    FVider(FAffichage);
+  }
+
+ private:
+  void* FX11 = nullptr;
+  void* FXtst = nullptr;
+  void* FAffichage = nullptr;
+  int (*FFermer)(void*) = nullptr;
+  int (*FVider)(void*) = nullptr;
+  unsigned char (*FCode)(void*, unsigned long) = nullptr;
+  int (*FTouche)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
+class ProgrammeUnique : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDossier.isValid());
+    FProgramme = QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur");
+    ASSERT_TRUE(QFile::exists(FProgramme));
+    for (const char* d : {"appdata", "temp", "config", "runtime", "verrous"})
+      ASSERT_TRUE(QDir().mkpath(Chemin(d)));
+    QFile::setPermissions(Chemin("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Ports chosen by the system.
+    QFile machine(Chemin("config") + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"));
+    ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+    machine.write("[Software]\n"
+                  "Velmora\\Orbalis\\Controleur\\Connexion\\Port%20TCP%20Serveur=sz:0\n"
+                  "Velmora\\Orbalis\\Controleur\\Connexion\\Port%20UDP%20Serveur=sz:0\n");
+  }
+  void TearDown() override {
+    for (QProcess* p : {&FPremier, &FSecond})
+      if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(20000)) p->kill();
+        p->waitForFinished(5000);
+      }
+  }
+  QString Chemin(const char* ANom) const { return FDossier.filePath(QStringLiteral("programme/") + QLatin1String(ANom)); }
+  QProcessEnvironment Environnement(QProcessEnvironment AEnvironnement) const {
+    for (const char* v : {"NOTIFY_SOCKET", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      AEnvironnement.remove(QLatin1String(v));
+    AEnvironnement.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), FDossier.path());
+    AEnvironnement.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), Chemin("verrous"));
+    AEnvironnement.insert(QStringLiteral("APPDATA"), Chemin("appdata"));
+    AEnvironnement.insert(QStringLiteral("TEMP"), Chemin("temp"));
+    AEnvironnement.insert(QStringLiteral("XDG_CONFIG_HOME"), Chemin("config"));
+    AEnvironnement.insert(QStringLiteral("XDG_RUNTIME_DIR"), Chemin("runtime"));
+    AEnvironnement.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), Chemin("config"));
+    AEnvironnement.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), Chemin("config"));
+    AEnvironnement.insert(QStringLiteral("HOME"), Chemin(""));
+    AEnvironnement.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return AEnvironnement;
+  }
+  // Every journal entry of the refusal so far.
+  int RefusJournalises() const {
+    int n = 0;
+    QDirIterator it(Chemin("appdata"), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      // The journal escapes the apostrophe: the end of the sentence is looked for.
+      if (f.open(QIODevice::ReadOnly)) n += QString::fromUtf8(f.readAll()).count(QStringLiteral("une seule fois sur ce poste."));
+    }
+    return n;
+  }
+  // The first copy, as a service, until it says that it started.
+  void DemarrerPremier() {
+    QProcessEnvironment e = Environnement(QProcessEnvironment::systemEnvironment());
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    FPremier.setProcessEnvironment(e);
+    FPremier.setProcessChannelMode(QProcess::MergedChannels);
+    FPremier.start(FProgramme, {QStringLiteral("-svc")});
+    ASSERT_TRUE(FPremier.waitForStarted(10000));
+    QByteArray sortie;
+    QElapsedTimer t;
+    t.start();
+    while (!sortie.contains("Application démarrée") && FPremier.state() == QProcess::Running && t.elapsed() < 60000)
+      if (FPremier.waitForReadyRead(1000)) sortie += FPremier.readAll();
+    ASSERT_TRUE(sortie.contains("Application démarrée")) << sortie.toStdString();
+  }
+
+  QTemporaryDir FDossier;
+  QString FProgramme;
+  QProcess FPremier, FSecond;
+};
+
+TEST_F(ProgrammeUnique, SecondeCopieServiceSortSansAffichage) {
+  DemarrerPremier();
+  // A display that does not exist: a copy that made a display connection would abort on it.
+  QProcessEnvironment e = Environnement(QProcessEnvironment::systemEnvironment());
+  e.insert(QStringLiteral("DISPLAY"), QStringLiteral(":9999"));
+  FSecond.setProcessEnvironment(e);
+  FSecond.setProcessChannelMode(QProcess::MergedChannels);
+  FSecond.start(FProgramme, {QStringLiteral("-svc")});
+  ASSERT_TRUE(FSecond.waitForFinished(60000));
+  const QString sortie = QString::fromUtf8(FSecond.readAll());
+  EXPECT_EQ(FSecond.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(FSecond.exitCode(), 0);
+  EXPECT_TRUE(sortie.contains(RefusSecondeCopie)) << sortie.toStdString();
+  EXPECT_FALSE(sortie.contains(QStringLiteral("display"), Qt::CaseInsensitive)) << sortie.toStdString();
+  EXPECT_EQ(RefusJournalises(), 1);
+  // The first copy goes on.
+  EXPECT_EQ(FPremier.state(), QProcess::Running);
+}
+
+TEST_F(ProgrammeUnique, SecondeCopieAvecFenetreMontreLeRefus) {
+  ServeurXEssai x;
+  if (!x.Pret()) GTEST_SKIP() << x.Erreur().toStdString();
+  DemarrerPremier();
+  QProcessEnvironment e = Environnement(x.Environnement());
+  e.insert(QStringLiteral("DISPLAY"), x.Affichage());
+  FSecond.setProcessEnvironment(e);
+  FSecond.setProcessChannelMode(QProcess::MergedChannels);
+  FSecond.start(FProgramme, {});
+  ASSERT_TRUE(FSecond.waitForStarted(10000));
+  TClavierX clavier(x.Affichage(), x.Environnement().value(QStringLiteral("XAUTHORITY")));
+  if (!clavier.Pret()) GTEST_SKIP() << "extension de test du serveur X indisponible";
+  // The copy waits in its box, and ends only once the box is closed.
+  EXPECT_FALSE(FSecond.waitForFinished(3000));
+  QElapsedTimer t;
+  t.start();
+  while (FSecond.state() != QProcess::NotRunning && t.elapsed() < 60000) {
+    clavier.Entree();
+    FSecond.waitForFinished(500);
+  }
+  ASSERT_EQ(FSecond.state(), QProcess::NotRunning);
+  EXPECT_NE(FSecond.exitCode(), 0);
+  EXPECT_EQ(RefusJournalises(), 1);
+  EXPECT_EQ(FPremier.state(), QProcess::Running);
+}
+
+}  // namespace
