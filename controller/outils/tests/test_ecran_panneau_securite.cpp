@@ -59,6 +59,10 @@ TEST(EcranPanneauSecurite, InstantaneTriEtCapture) {
   const QPoint centreIP = l->ListeInterne()->viewport()->mapTo(l, l->ListeInterne()->CellRect(1, 0).center());
   QTest::mouseClick(l->BandeTri(), Qt::LeftButton, {}, QPoint(l->BandeTri()->mapFrom(l, centreIP).x(), 2));
   EXPECT_EQ(e->Etat().Ordre(), TypeOrdrePanneauSecurite::Adresse);
+  EXPECT_EQ(l->NomColTri(1), QStringLiteral("ColPosteconnecteIP"));
+  // The titles carry their hints.
+  EXPECT_EQ(l->ListeInterne()->Liste.GetHintCellule(3, 0), QStringLiteral("Nombre de suspensions"));
+  EXPECT_TRUE(l->ListeInterne()->Liste.GetHintCellule(0, 0).isEmpty());
   EnregistrerCaptureOutils(e, QStringLiteral("panneau_securite"));
   delete e;
 }
