@@ -43,7 +43,13 @@ void TListeSecurite::SetColonnes(const std::vector<TypeColonneListeSecurite>& AC
     const TypeColonneListeSecurite& c = AColonnes[std::size_t(i)];
     AjouterColonne(
         c.Identifiant, c.Largeur,
-        [this, i](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) { DessinerTitre(i, ARect); },
+        [this, i](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+          // Without the right to create, the list draws its creation row with the title procedure.
+          if (ARow > 0 && AvecLigneCreation())
+            DessinerCreation(ARect);
+          else
+            DessinerTitre(i, ARect);
+        },
         [this](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) { DessinerCreation(ARect); },
         [this, i](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
           DessinerCellule(i, ARow, ARect);
