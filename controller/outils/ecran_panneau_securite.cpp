@@ -2,7 +2,7 @@
 
 #include "controles_pack.h"
 #include "date_heure.h"
-#include "liste_outils.h"
+#include "liste_securite.h"
 #include "panel_titre.h"
 
 #include <QLabel>
@@ -25,8 +25,8 @@ bool TFichePanneauControleSecuriteClientServeur::ChargerRessourceFiche() {
   LabelDerniereConnexion->setGeometry(0, 0, 560, 24);
   LabelIPPosteConnecte = new QLabel(QStringLiteral("Adresses IP connectées"), this);
   LabelIPPosteConnecte->setGeometry(8, 30, 300, 16);
-  KrVSortedStringListIPPosteConnecte = new TListeOutils(this);
-  KrVSortedStringListIPPosteConnecte->setGeometry(8, 50, 330, 230);
+  KrVSortedStringListIPPosteConnecte = new TListeSecurite(this);
+  KrVSortedStringListIPPosteConnecte->setGeometry(8, 56, 330, 224);
   KrVSpeedButtonRafraichir = new TVmbsSkinButton(this);
   KrVSpeedButtonRafraichir->setText(QStringLiteral("Rafraîchir"));
   KrVSpeedButtonRafraichir->setGeometry(350, 50, 90, 25);
@@ -35,17 +35,22 @@ bool TFichePanneauControleSecuriteClientServeur::ChargerRessourceFiche() {
   Labeltitredernieresaturation->setGeometry(0, 290, 560, 24);
   Labeltitredernieresaturation->SetCaption(
       QStringLiteral("Dernières saturations du serveur sur le réseau local (1heure)"));
-  KrVStringListSaturation = new TListeOutils(this);
+  KrVStringListSaturation = new TListeSecurite(this);
   KrVStringListSaturation->setGeometry(8, 320, 200, 110);
   LabelRappelNiveauSecurite = new QLabel(this);
   LabelRappelNiveauSecurite->setGeometry(8, 440, 540, 16);
 
+  KrVSortedStringListIPPosteConnecte->SetNombreTris(1);
   KrVSortedStringListIPPosteConnecte->OnTriColonne = [this](const QString& AColonne) {
-    FEtat.SetOrdreParColonne(AColonne);
+    bool retabli = false;
+    FEtat.SetOrdreParColonne(AColonne, &retabli);
+    // Any other column falls back to the time order, shown on the time column.
+    if (retabli)
+      KrVSortedStringListIPPosteConnecte->SetNomColParNumTri(1, QString::fromLatin1(TEtatPanneauSecurite::ColHeure));
     DisposerColonnes();
   };
   KrVSortedStringListIPPosteConnecte->OnCellule = [this](int ACol, int ALigne) {
-    TypeCelluleListeOutils c;
+    TypeCelluleListeSecurite c;
     if (ALigne >= int(FLignes.size())) return c;
     const TypePointeurAffichageIPPosteConnecte& a = FLignes[std::size_t(ALigne)];
     switch (ACol) {
@@ -77,7 +82,7 @@ bool TFichePanneauControleSecuriteClientServeur::ChargerRessourceFiche() {
     return c;
   };
   KrVStringListSaturation->OnCellule = [this](int ACol, int ALigne) {
-    TypeCelluleListeOutils c;
+    TypeCelluleListeSecurite c;
     if (ALigne >= int(FEtat.Saturations().size())) return c;
     const double d = FEtat.Saturations()[std::size_t(ALigne)].DateHeureSaturation;
     c.Texte = TexteDateHeure(d, ACol == 0 ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("hh:mm:ss"));
@@ -117,10 +122,10 @@ void TFichePanneauControleSecuriteClientServeur::DisposerColonnes() {
         QStringLiteral("Nombre de suspensions")}});
   FLignes = FEtat.Adresses();
   KrVSortedStringListIPPosteConnecte->SetNombreLignes(int(FLignes.size()));
+  if (KrVSortedStringListIPPosteConnecte->NomColTri(1).isEmpty()) KrVSortedStringListIPPosteConnecte->SetNomColParNumTri(1, QString::fromLatin1(TEtatPanneauSecurite::ColHeure));
   // Each list is as wide as its columns.
-  KrVSortedStringListIPPosteConnecte->resize(KrVSortedStringListIPPosteConnecte->LargeurColonnes(),
-                                             KrVSortedStringListIPPosteConnecte->height());
-  KrVStringListSaturation->resize(KrVStringListSaturation->LargeurColonnes(), KrVStringListSaturation->height());
+  KrVSortedStringListIPPosteConnecte->AjusterLargeur();
+  KrVStringListSaturation->AjusterLargeur();
   KrVSpeedButtonRafraichir->move(KrVSortedStringListIPPosteConnecte->geometry().right() + 12, 50);
 }
 

@@ -7,7 +7,7 @@
 #include "frame.h"
 
 class QLabel;
-class TListeOutils;
+class TListeSecurite;
 class TVmbsSkinButton;
 class TVmSkinPanelTitre;
 class TClassBlackListageClientServeur;
@@ -33,10 +33,10 @@ class TFichePanneauControleSecuriteClientServeur : public TVmSkinFrame {
 
   TVmSkinPanelTitre* LabelDerniereConnexion = nullptr;
   QLabel* LabelIPPosteConnecte = nullptr;
-  TListeOutils* KrVSortedStringListIPPosteConnecte = nullptr;
+  TListeSecurite* KrVSortedStringListIPPosteConnecte = nullptr;
   TVmbsSkinButton* KrVSpeedButtonRafraichir = nullptr;
   TVmSkinPanelTitre* Labeltitredernieresaturation = nullptr;
-  TListeOutils* KrVStringListSaturation = nullptr;
+  TListeSecurite* KrVStringListSaturation = nullptr;
   QLabel* LabelRappelNiveauSecurite = nullptr;
 
  protected:

@@ -2,12 +2,12 @@
 
 #include "case_a_cocher.h"
 #include "controles_pack.h"
-#include "liste_outils.h"
+#include "groupe_box.h"
+#include "liste_securite.h"
 #include "panel_titre.h"
 #include "parametres_securite.h"
 #include "pile_gestion_message_simple.h"
 
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -37,69 +37,75 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
   KrVPanelTitre->SetCaption(QStringLiteral(" Paramètres de sécurité"));
   KrVPanelTitre->SetIdentifiantAide(QStringLiteral("MFicheParametresSecurite"));
 
-  GroupBoxNiveauSecurite = new QGroupBox(QStringLiteral("Contrôle des adresses IP non privilégiées"), this);
-  GroupBoxNiveauSecurite->setGeometry(8, 30, 754, 132);
+  GroupBoxNiveauSecurite = new TVmSkinGroupBox(this);
+  GroupBoxNiveauSecurite->SetCaption(QStringLiteral("Contrôle des adresses IP non privilégiées"));
+  GroupBoxNiveauSecurite->setGeometry(8, 30, 754, 140);
+  QWidget* niveau = GroupBoxNiveauSecurite->Client();
   const char* libelles[4] = {"Désactivé", "Faible", "Moyen", "Élevé"};
   for (int i = 0; i < 4; ++i) {
     TextesNiveaux[std::size_t(i)] =
-        LibelleSecurite(GroupBoxNiveauSecurite, QString::fromUtf8(libelles[i]), QRect(12 + i * 90, 24, 90, 16));
+        LibelleSecurite(niveau, QString::fromUtf8(libelles[i]), QRect(2 + i * 90, 2, 90, 16));
     TextesNiveaux[std::size_t(i)]->setAlignment(Qt::AlignCenter);
   }
-  TrackBarNiveauSecurite = new TVmbsSkinSlider(GroupBoxNiveauSecurite);
+  TrackBarNiveauSecurite = new TVmbsSkinSlider(niveau);
   TrackBarNiveauSecurite->setOrientation(Qt::Horizontal);
   TrackBarNiveauSecurite->setRange(1, 4);
   TrackBarNiveauSecurite->setPageStep(1);
   TrackBarNiveauSecurite->setTickPosition(QSlider::TicksBelow);
-  TrackBarNiveauSecurite->setGeometry(40, 44, 300, 28);
-  LabelTitreTexteNiveauSecurite = LibelleSecurite(GroupBoxNiveauSecurite, QString(), QRect(380, 20, 360, 16));
+  TrackBarNiveauSecurite->setGeometry(30, 22, 300, 28);
+  LabelTitreTexteNiveauSecurite = LibelleSecurite(niveau, QString(), QRect(370, 0, 360, 16));
   QFont gras = LabelTitreTexteNiveauSecurite->font();
   gras.setBold(true);
   LabelTitreTexteNiveauSecurite->setFont(gras);
   for (int i = 0; i < 3; ++i) {
-    LignesNiveau[std::size_t(i)] = LibelleSecurite(GroupBoxNiveauSecurite, QString(), QRect(380, 38 + i * 30, 366, 30));
+    LignesNiveau[std::size_t(i)] = LibelleSecurite(niveau, QString(), QRect(370, 18 + i * 30, 360, 30));
     LignesNiveau[std::size_t(i)]->setWordWrap(true);
   }
 
-  GroupBoxPrivilegiees = new QGroupBox(QStringLiteral("Adresses privilégiées"), this);
-  GroupBoxPrivilegiees->setGeometry(8, 168, 220, 294);
-  GroupBoxAddressesControlees = new QGroupBox(QStringLiteral("Adresses contrôlées"), this);
-  GroupBoxAddressesControlees->setGeometry(236, 168, 240, 294);
-  RadioButtonadresseinterdiction = new TVmSkinRadioButton(GroupBoxAddressesControlees);
+  GroupBoxPrivilegiees = new TVmSkinGroupBox(this);
+  GroupBoxPrivilegiees->SetCaption(QStringLiteral("Adresses privilégiées"));
+  GroupBoxPrivilegiees->setGeometry(8, 176, 240, 290);
+  GroupBoxAddressesControlees = new TVmSkinGroupBox(this);
+  GroupBoxAddressesControlees->SetCaption(QStringLiteral("Adresses contrôlées"));
+  GroupBoxAddressesControlees->setGeometry(256, 176, 240, 290);
+  QWidget* controlees = GroupBoxAddressesControlees->Client();
+  RadioButtonadresseinterdiction = new TVmSkinRadioButton(controlees);
   RadioButtonadresseinterdiction->SetCaption(QStringLiteral("Gérer les adresses par interdiction"));
-  RadioButtonadresseinterdiction->setGeometry(10, 22, 220, 17);
-  RadioButtonadresseautorisation = new TVmSkinRadioButton(GroupBoxAddressesControlees);
+  RadioButtonadresseinterdiction->setGeometry(0, 0, 220, 17);
+  RadioButtonadresseautorisation = new TVmSkinRadioButton(controlees);
   RadioButtonadresseautorisation->SetCaption(QStringLiteral("Gérer les adresses par autorisation"));
-  RadioButtonadresseautorisation->setGeometry(10, 42, 220, 17);
+  RadioButtonadresseautorisation->setGeometry(0, 20, 220, 17);
   RadioButtonadresseinterdiction->SetCheckedSansClic(true);
 
-  GroupBoxAdresseServeur = new QGroupBox(this);
-  GroupBoxAdresseServeur->setGeometry(484, 168, 278, 294);
-  CaseFiltrageServeur = new TVmSkinCheckBox(GroupBoxAdresseServeur);
-  CaseFiltrageServeur->SetCaption(QStringLiteral("Filtrage des applications"));
-  CaseFiltrageServeur->setGeometry(8, 2, 200, 17);
-  LibelleSecurite(GroupBoxAdresseServeur, QStringLiteral("Connecter Ob Serveur uniquement depuis :"), QRect(10, 22, 260, 16));
-  LibelleSecurite(GroupBoxAdresseServeur, QStringLiteral("Interdire ces adresses pour :"), QRect(10, 226, 260, 16));
+  GroupBoxAdresseServeur = new TVmSkinCheckBoxGroupBox(this);
+  GroupBoxAdresseServeur->SetCaption(QStringLiteral("Filtrage des applications"));
+  GroupBoxAdresseServeur->setGeometry(504, 176, 258, 290);
+  CaseFiltrageServeur = GroupBoxAdresseServeur->CaseTitre();
+  QWidget* serveur = GroupBoxAdresseServeur->Client();
+  LibelleSecurite(serveur, QStringLiteral("Connecter Ob Serveur uniquement depuis :"), QRect(0, 0, 236, 16));
+  LibelleSecurite(serveur, QStringLiteral("Interdire ces adresses pour") + QStringLiteral(" :"), QRect(0, 208, 236, 16));
   const char* filtres[3] = {"Ob.net", "ObClient", "ObServiceWeb"};
   for (int i = 0; i < 3; ++i) {
-    auto* c = new TVmSkinCheckBox(GroupBoxAdresseServeur);
+    auto* c = new TVmSkinCheckBox(serveur);
     c->SetCaption(QString::fromLatin1(filtres[i]));
-    c->setGeometry(10 + i * 80, 246, i == 2 ? 100 : 78, 17);
+    c->setGeometry(i * 70, 228, i == 2 ? 96 : 68, 17);
     CasesFiltres[std::size_t(i)] = c;
   }
-  GroupBoxadresseorbalisnet = new QGroupBox(this);
-  CaseFiltrageNet = new TVmSkinCheckBox(GroupBoxadresseorbalisnet);
-  CaseFiltrageNet->SetCaption(QStringLiteral("Filtrage des applications"));
-  LibelleSecurite(GroupBoxadresseorbalisnet, QStringLiteral("Connecter Ob.net uniquement depuis :"), QRect(10, 22, 260, 16));
-  LibelleSecurite(GroupBoxadresseorbalisnet, QStringLiteral("Connecter ObServiceWeb uniquement :"), QRect(10, 150, 260, 16));
-  for (int i = 3; i < 5; ++i) CasesFiltres[std::size_t(i)] = new TVmSkinCheckBox(GroupBoxadresseorbalisnet);
+  GroupBoxadresseorbalisnet = new TVmSkinCheckBoxGroupBox(this);
+  GroupBoxadresseorbalisnet->SetCaption(QStringLiteral("Filtrage des applications"));
+  GroupBoxadresseorbalisnet->setGeometry(504, 176, 258, 290);
+  CaseFiltrageNet = GroupBoxadresseorbalisnet->CaseTitre();
+  QWidget* net = GroupBoxadresseorbalisnet->Client();
+  LibelleSecurite(net, QStringLiteral("Connecter Ob.net uniquement depuis :"), QRect(0, 0, 236, 16));
+  LibelleSecurite(net, QStringLiteral("Connecter ObServiceWeb uniquement :"), QRect(0, 128, 236, 16));
+  for (int i = 3; i < 5; ++i) CasesFiltres[std::size_t(i)] = new TVmSkinCheckBox(net);
   GroupBoxadresseorbalisnet->hide();
 
-  QWidget* parents[5] = {GroupBoxPrivilegiees, GroupBoxAddressesControlees, GroupBoxAdresseServeur,
-                         GroupBoxadresseorbalisnet, GroupBoxadresseorbalisnet};
-  const QRect places[5] = {QRect(10, 22, 201, 262), QRect(10, 66, 201, 224), QRect(10, 40, 201, 180),
-                           QRect(10, 40, 201, 100), QRect(10, 168, 201, 100)};
+  QWidget* parents[5] = {GroupBoxPrivilegiees->Client(), controlees, serveur, net, net};
+  const QRect places[5] = {QRect(0, 0, 218, 250), QRect(0, 44, 218, 206), QRect(0, 20, 218, 184),
+                           QRect(0, 20, 218, 100), QRect(0, 148, 218, 100)};
   for (int i = 0; i < 5; ++i) {
-    Listes[std::size_t(i)] = new TListeOutils(parents[i]);
+    Listes[std::size_t(i)] = new TListeSecurite(parents[i]);
     Listes[std::size_t(i)]->setGeometry(places[i]);
     RelierListe(i);
   }
@@ -111,14 +117,14 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
   }
   for (TVmCustomCheckBox* c : CasesFiltres)
     QObject::connect(c, &TVmCustomCBRB::Clicked, this, [this] { SurModificationCheckBox(); });
-  for (TVmCustomCheckBox* c : {CaseFiltrageServeur, CaseFiltrageNet})
-    QObject::connect(c, &TVmCustomCBRB::Clicked, this, [this, c] {
+  for (TVmSkinCheckBoxGroupBox* g : {GroupBoxAdresseServeur, GroupBoxadresseorbalisnet})
+    g->OnCBClick = [this, g](QObject*) {
       if (FLecture) return;
-      FEtat.SetFiltrage(c->Checked());
+      FEtat.SetFiltrage(g->CBChecked());
       AppliquerFiltrage();
       CompterLignes();
       Appliquer();
-    });
+    };
   QObject::connect(TrackBarNiveauSecurite, &QSlider::valueChanged, this, [this](int v) { ChangerLeNiveauDeSecurite(v); });
 
   FLecture = true;
@@ -140,16 +146,19 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
 }
 
 void TFicheParametreSecuriteClientServeur::RelierListe(int AIndex) {
-  TListeOutils* liste = Listes[std::size_t(AIndex)];
+  TListeSecurite* liste = Listes[std::size_t(AIndex)];
   liste->SetAvecLigneCreation(true);
+  liste->SetCreationPermise(true);
+  liste->SetSuppressionPermise(true);
   liste->SetColonnes({{QStringLiteral("ColIp1"), 100, QStringLiteral("De"), QString()},
                       {QStringLiteral("ColIp2"), 100, QStringLiteral("A"), QString()}});
   liste->OnTexteCreation = [this] {
     return FEtat.DebutEnAttente().isEmpty() ? QStringLiteral("< Nouvelle adresse >") : FEtat.DebutEnAttente();
   };
   liste->OnTexteInitialEdition = [this](int ACol) { return ACol == 1 ? FEtat.DebutEnAttente() : QString(); };
+  liste->OnAbandonEdition = [this] { FEtat.AnnulerSaisie(); };
   liste->OnCellule = [this, AIndex](int ACol, int ALigne) {
-    TypeCelluleListeOutils c;
+    TypeCelluleListeSecurite c;
     const auto lignes = FEtat.Lignes(GenreListe(AIndex));
     if (ALigne < int(lignes.size())) c.Texte = ACol == 0 ? lignes[std::size_t(ALigne)].IP1 : lignes[std::size_t(ALigne)].IP2;
     c.Gras = true;
@@ -217,7 +226,7 @@ void TFicheParametreSecuriteClientServeur::AppliquerFiltrage() {
   const bool modifiable = !(EstActif && EstActif());
   for (int i = 2; i < 5; ++i) Listes[std::size_t(i)]->setEnabled(filtrage && modifiable);
   for (TVmCustomCheckBox* c : CasesFiltres) c->setEnabled(filtrage && modifiable);
-  for (TListeOutils* l : Listes) l->update();
+  for (TListeSecurite* l : Listes) l->update();
 }
 
 void TFicheParametreSecuriteClientServeur::CompterLignes() {
@@ -278,11 +287,12 @@ void TFicheParametreSecuriteClientServeur::Actualiser() {
   TrackBarNiveauSecurite->setEnabled(!actif);
   RadioButtonadresseinterdiction->setEnabled(!actif);
   RadioButtonadresseautorisation->setEnabled(!actif);
-  for (QGroupBox* g : {GroupBoxAdresseServeur, GroupBoxadresseorbalisnet, GroupBoxPrivilegiees, GroupBoxAddressesControlees})
+  for (TVmCustomGroupBox* g : std::initializer_list<TVmCustomGroupBox*>{
+           GroupBoxAdresseServeur, GroupBoxadresseorbalisnet, GroupBoxPrivilegiees, GroupBoxAddressesControlees})
     g->setEnabled(!actif);
   CaseFiltrageServeur->setEnabled(!actif);
   CaseFiltrageNet->setEnabled(!actif);
-  for (TListeOutils* l : Listes) {
+  for (TListeSecurite* l : Listes) {
     l->SetCreationPermise(!actif);
     l->SetSuppressionPermise(!actif);
   }

@@ -12,13 +12,14 @@
 #include <array>
 #include <functional>
 
-class QGroupBox;
 class QLabel;
-class TListeOutils;
+class TListeSecurite;
 class TParametreSecuriteClientServeur;
 class TVmbsSkinSlider;
 class TVmCustomCheckBox;
 class TVmCustomRadioButton;
+class TVmSkinCheckBoxGroupBox;
+class TVmSkinGroupBox;
 class TVmSkinPanelTitre;
 
 class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
@@ -43,23 +44,24 @@ class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
   const TEtatEcranParametreSecurite& Etat() const { return FEtat; }
 
   TVmSkinPanelTitre* KrVPanelTitre = nullptr;
-  QGroupBox* GroupBoxNiveauSecurite = nullptr;
+  TVmSkinGroupBox* GroupBoxNiveauSecurite = nullptr;
   TVmbsSkinSlider* TrackBarNiveauSecurite = nullptr;
   std::array<QLabel*, 4> TextesNiveaux{};
   QLabel* LabelTitreTexteNiveauSecurite = nullptr;
   std::array<QLabel*, 3> LignesNiveau{};
-  QGroupBox* GroupBoxPrivilegiees = nullptr;
-  QGroupBox* GroupBoxAddressesControlees = nullptr;
-  QGroupBox* GroupBoxAdresseServeur = nullptr;
-  QGroupBox* GroupBoxadresseorbalisnet = nullptr;
+  TVmSkinGroupBox* GroupBoxPrivilegiees = nullptr;
+  TVmSkinGroupBox* GroupBoxAddressesControlees = nullptr;
+  TVmSkinCheckBoxGroupBox* GroupBoxAdresseServeur = nullptr;
+  TVmSkinCheckBoxGroupBox* GroupBoxadresseorbalisnet = nullptr;
   TVmCustomRadioButton* RadioButtonadresseinterdiction = nullptr;
   TVmCustomRadioButton* RadioButtonadresseautorisation = nullptr;
+  // The caption check boxes of the two filtering boxes.
   TVmCustomCheckBox* CaseFiltrageServeur = nullptr;
   TVmCustomCheckBox* CaseFiltrageNet = nullptr;
   // The five filter check boxes, in the order of the filters.
   std::array<TVmCustomCheckBox*, TEtatEcranParametreSecurite::NombreFiltres> CasesFiltres{};
   // The five lists: privileged, controlled, servers, HTTP servers, web service.
-  std::array<TListeOutils*, 5> Listes{};
+  std::array<TListeSecurite*, 5> Listes{};
 
  protected:
   bool ChargerRessourceFiche() override;

@@ -12,7 +12,7 @@
 #include "gestion_skin.h"
 #include "limiteur_presence.h"
 #include "liste_noire_ip.h"
-#include "liste_outils.h"
+#include "liste_securite.h"
 #include "runner_tests_velmora.h"
 #include "ui/tests/serveur_x_essai.h"
 

@@ -1,6 +1,6 @@
 #include "aide_captures.h"
 #include "ecran_panneau_securite.h"
-#include "liste_outils.h"
+#include "liste_securite.h"
 #include "limiteur_presence.h"
 #include "liste_noire_ip.h"
 
@@ -26,7 +26,9 @@ TEST(EcranPanneauSecurite, InstantaneTriEtCapture) {
   EXPECT_EQ(e->KrVStringListSaturation->NombreLignes(), 0);
   EXPECT_EQ(e->LabelRappelNiveauSecurite->text(),
             QStringLiteral("Rappel du niveau de sécurité : Elevé (seuil de 50 connexions/seconde)"));
-  EXPECT_EQ(e->KrVSortedStringListIPPosteConnecte->width(), 330);
+  EXPECT_EQ(e->KrVSortedStringListIPPosteConnecte->LargeurColonnes(), 330);
+  EXPECT_EQ(e->KrVSortedStringListIPPosteConnecte->width(),
+            e->KrVSortedStringListIPPosteConnecte->GetLargeurTotaleColonnes());
   // The refresh reads the protections again (still empty).
   QTest::mouseClick(e->KrVSpeedButtonRafraichir, Qt::LeftButton);
   EXPECT_EQ(e->Etat().NombreAdresses(), 0);
@@ -53,8 +55,14 @@ TEST(EcranPanneauSecurite, InstantaneTriEtCapture) {
   EXPECT_TRUE(trouve);
   EXPECT_EQ(e->KrVStringListSaturation->OnCellule(1, 0).Texte, QStringLiteral("16:45:30"));
   // A click on a column title sorts by it.
-  QTest::mouseClick(e->KrVSortedStringListIPPosteConnecte, Qt::LeftButton, {}, QPoint(100, 5));
+  TListeSecurite* l = e->KrVSortedStringListIPPosteConnecte;
+  const QPoint centreIP = l->ListeInterne()->viewport()->mapTo(l, l->ListeInterne()->CellRect(1, 0).center());
+  QTest::mouseClick(l->BandeTri(), Qt::LeftButton, {}, QPoint(l->BandeTri()->mapFrom(l, centreIP).x(), 2));
   EXPECT_EQ(e->Etat().Ordre(), TypeOrdrePanneauSecurite::Adresse);
+  EXPECT_EQ(l->NomColTri(1), QStringLiteral("ColPosteconnecteIP"));
+  // The titles carry their hints.
+  EXPECT_EQ(l->ListeInterne()->Liste.GetHintCellule(3, 0), QStringLiteral("Nombre de suspensions"));
+  EXPECT_TRUE(l->ListeInterne()->Liste.GetHintCellule(0, 0).isEmpty());
   EnregistrerCaptureOutils(e, QStringLiteral("panneau_securite"));
   delete e;
 }

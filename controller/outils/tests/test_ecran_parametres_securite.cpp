@@ -2,11 +2,13 @@
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "ecran_parametres_securite.h"
-#include "liste_outils.h"
+#include "liste_securite.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,24 @@ struct TEcranSecuriteTest : ::testing::Test {
   }
   void TearDown() override { delete Ecran; }
 };
+
+// Runs an entry on the list's creation row: each step is given the in-place editor of the next cell
+// as soon as it shows; the entry itself runs in the editors' own event loops.
+void SaisirSecurite(TListeSecurite* AListe, std::vector<std::function<void(QLineEdit*)>> AEtapes) {
+  std::size_t suivante = 0;
+  QPointer<QLineEdit> precedent;
+  QTimer t;
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    QLineEdit* e = TListeSecurite::Editeur();
+    if (!e || e == precedent.data() || !e->hasFocus()) return;
+    precedent = e;
+    if (suivante < AEtapes.size()) AEtapes[suivante++](e);
+  });
+  t.start(1);
+  AListe->CommencerCreation();
+  t.stop();
+  EXPECT_EQ(suivante, AEtapes.size());
+}
 
 const QString TexteDepart = QStringLiteral(
     "version 1.0;NiveauSecurite:2;BOOLEAN:GererParInterdiction:1;BOOLEAN:FiltrageDesApplications:1;"
@@ -82,25 +102,39 @@ TEST_F(TEcranSecuriteTest, FiltrageCoupeGardeLesPlagesEtLesFiltres) {
 
 TEST_F(TEcranSecuriteTest, SaisieDePlages) {
   Ouvrir(TexteDepart);
-  TListeOutils* liste = Ecran->Listes[0];
-  liste->CommencerCreation();
-  QTest::keyClicks(liste->Editeur(), QStringLiteral("10.0.0"));
-  QTest::keyClick(liste->Editeur(), Qt::Key_Return);
+  TListeSecurite* liste = Ecran->Listes[0];
+  SaisirSecurite(liste, {[](QLineEdit* e) {
+                   QTest::keyClicks(e, QStringLiteral("10.0.0"));
+                   QTest::keyClick(e, Qt::Key_Return);
+                 }});
   EXPECT_EQ(Messages.value(0), QStringLiteral("Adresse invalide"));
   EXPECT_TRUE(Envois.isEmpty());
-  liste->CommencerCreation();
-  QTest::keyClicks(liste->Editeur(), QStringLiteral("10.1.1.1"));
-  QTest::keyClick(liste->Editeur(), Qt::Key_Return);
+  // Escape abandons the entry: the pending first address goes with it.
+  SaisirSecurite(liste, {[](QLineEdit* e) {
+                           QTest::keyClicks(e, QStringLiteral("10.2.2.2"));
+                           QTest::keyClick(e, Qt::Key_Return);
+                         },
+                         [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Escape); }});
+  EXPECT_TRUE(Ecran->Etat().DebutEnAttente().isEmpty());
+  EXPECT_TRUE(Envois.isEmpty());
+  QString initialeA;
+  SaisirSecurite(liste, {[](QLineEdit* e) {
+                           QTest::keyClicks(e, QStringLiteral("10.1.1.1"));
+                           QTest::keyClick(e, Qt::Key_Return);
+                         },
+                         [&initialeA](QLineEdit* e) {
+                           initialeA = e->text();
+                           QTest::keyClick(e, Qt::Key_Return);
+                         }});
   // The "A" cell opens on the first address: Enter alone makes a one-address range.
-  EXPECT_EQ(liste->Editeur()->text(), QStringLiteral("10.1.1.1"));
-  QTest::keyClick(liste->Editeur(), Qt::Key_Return);
+  EXPECT_EQ(initialeA, QStringLiteral("10.1.1.1"));
   ASSERT_EQ(Envois.size(), 1);
   EXPECT_TRUE(Envois[0].contains(QStringLiteral("IP:10.1.1.1:10.1.1.1:ParametreSecuriteClientServeur_AdressePrivilegiee:")));
   EXPECT_EQ(liste->NombreLignes(), 2);
   // Delete removes the selected row.
   liste->SetLigneSelectionnee(1);
-  liste->setFocus();
-  QTest::keyClick(liste, Qt::Key_Delete);
+  liste->ListeInterne()->setFocus();
+  QTest::keyClick(liste->ListeInterne(), Qt::Key_Delete);
   EXPECT_EQ(liste->NombreLignes(), 1);
   EXPECT_FALSE(Envois.last().contains(QStringLiteral("10.1.1.1")));
 }
@@ -114,7 +148,7 @@ TEST_F(TEcranSecuriteTest, LectureSeuleServeurActif) {
   EXPECT_FALSE(Ecran->Listes[0]->CreationPermise());
   EXPECT_FALSE(Ecran->Listes[2]->isEnabled());
   Ecran->Listes[0]->CommencerCreation();
-  EXPECT_FALSE(Ecran->Listes[0]->Editeur()->isVisible());
+  EXPECT_EQ(TListeSecurite::Editeur(), nullptr);
   EnregistrerCaptureOutils(Ecran, QStringLiteral("securite_serveur_actif"));
   Actif = false;
   Ecran->Actualiser();
