@@ -23,6 +23,9 @@ const QString TexteNettoyageTestsUTI = QStringLiteral("Problème nettoyage au Te
 const QString TexteMonoProfilTestsUTI = QStringLiteral("Création de profil serveur en mono profil impossible");
 const QString TexteDoublonNomTestsUTI = QStringLiteral("doublon non autorisé sur le nom");
 
+// The port the port-change test sets by hand.
+constexpr int PortFixeTestsUTI = 49552;
+
 // The generator of the process, for runs that bring none.
 std::mt19937& GenerateurProcessusTestsUTI() {
   static std::mt19937 generateur{std::random_device{}()};
@@ -190,9 +193,16 @@ void TTestServicesBaseUtilisateurs::TearDown() {
 
 uint32_t TTestServicesBaseUtilisateurs::CreerProfilServeurDeTest(bool ANettoyer) {
   if (MonoProfil()) return Base().NumeroMonoProfil;
+  // A random port among those no test profile holds: the 1,000 ports of the range are drawn
+  // without repeat, so a creation never fails on a port another test profile took.
+  if (FPortsTires.empty()) FPortsTires.push_back(PortFixeTestsUTI);
+  int port = 49000 + Aleatoire(1000);
+  while (std::find(FPortsTires.begin(), FPortsTires.end(), port) != FPortsTires.end())
+    port = 49000 + (port - 49000 + 1) % 1000;
+  FPortsTires.push_back(port);
   const uint32_t numero = CreationTestsUTI([&] {
     uint32_t n = 0;
-    Profils()->Creer(Mot(10, 0), QString::number(49000 + Aleatoire(1000)), n);
+    Profils()->Creer(Mot(10, 0), QString::number(port), n);
     return n;
   });
   VerifierVelmora(Base().Base->GetTableProfilServeur()->ArticleExiste(numero), QStringLiteral("Profil serveur non créé"));
@@ -297,11 +307,11 @@ void TTestServicesBaseUtilisateurs::TestModificationPortTcpProfilServeur() {
   if (MonoProfil()) return;
   TXiProfilServeur* table = Base().Base->GetTableProfilServeur();
   const uint32_t profil = CreerProfilServeurDeTest(true);
-  Profils()->ModifierPortTcp(profil, QStringLiteral("49552"));
-  VerifierVelmora(LireTestsUTI<TypeProfilServeur>(table, profil).PortTcpEcoute == QStringLiteral("49552"),
+  Profils()->ModifierPortTcp(profil, QString::number(PortFixeTestsUTI));
+  VerifierVelmora(LireTestsUTI<TypeProfilServeur>(table, profil).PortTcpEcoute == QString::number(PortFixeTestsUTI),
                   QStringLiteral("Port TCP du profil serveur"));
   const uint32_t second = CreerProfilServeurDeTest(true);
-  VerifierRefusVelmora([&] { Profils()->ModifierPortTcp(second, QStringLiteral("49552")); },
+  VerifierRefusVelmora([&] { Profils()->ModifierPortTcp(second, QString::number(PortFixeTestsUTI)); },
                        QStringLiteral("doublon non autorisé sur le port"));
 }
 

@@ -128,6 +128,9 @@ class TTestServicesBaseUtilisateurs {
   std::vector<uint32_t> FListeUtilisateurASupprimer;
   std::vector<uint32_t> FListeGroupeUtilisateursASupprimer;
   std::vector<uint32_t> FListeAffectationUtilisateurASupprimer;
+  // The listening ports drawn for the test profiles of this test: a port is drawn once only, so
+  // two test profiles never collide (nor with the port the tests set by hand).
+  std::vector<int> FPortsTires;
 };
 
 // The suite of the published tests, each run between SetUp and TearDown.

@@ -204,7 +204,7 @@ TEST_F(SuiteSurBaseControleur, EtatsDeProfilSansEffet) {
                                         QStringLiteral("TestModificationEtatEnServiceProfilServeur")});
   for (const TypeTestVelmora& t : suite) {
     if (t.Coche) {
-      EXPECT_EQ(t.Issue, TypeIssueTestVelmora::Reussi) << t.Nom.toStdString();
+      EXPECT_EQ(t.Issue, TypeIssueTestVelmora::Reussi) << t.Nom.toStdString() << " : " << t.Message.toStdString();
     }
   }
   EXPECT_EQ(CompterArticles(B), avant);
@@ -223,7 +223,8 @@ TEST_F(SuiteSurBaseControleur, CommandeSuperviseurSurBaseBrouillon) {
     e.Tests = ASuite;
     e.Executer();
     ASuite = e.Tests;
-    for (const TypeTestVelmora& t : ASuite) EXPECT_EQ(t.Issue, TypeIssueTestVelmora::Reussi) << t.Nom.toStdString();
+    for (const TypeTestVelmora& t : ASuite)
+      EXPECT_EQ(t.Issue, TypeIssueTestVelmora::Reussi) << t.Nom.toStdString() << " : " << t.Message.toStdString();
   };
   EXPECT_FALSE(ExecuterTestsServicesBaseUtilisateurs([] { return false; }, executer));
   EXPECT_FALSE(ExecuterTestsServicesBaseUtilisateurs(nullptr, executer));
