@@ -1,5 +1,6 @@
 #include "fiche_courrier_assistance.h"
 
+#include "attente_patience.h"
 #include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "pile_gestion_message_simple.h"
@@ -316,5 +317,6 @@ bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessa
   i.Confirmer = [](const QString& ATexte) {
     return AfficherMessageSimple(true, ATexte, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
   };
+  i.Attente = [](const QString& ATexte) { return CreerFenetreAttente(ATexte, opJaugeInfinie, false); };
   return LancerCourrierAssistance(i);
 }

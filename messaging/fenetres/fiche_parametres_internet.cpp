@@ -1,5 +1,6 @@
 #include "fiche_parametres_internet.h"
 
+#include "attente_patience.h"
 #include "attente_retour.h"
 #include "client_smtp.h"
 #include "dossiers.h"
@@ -373,7 +374,8 @@ void TFicheParametresInternet::TesterSmtp(bool AAvecTrace) {
       }
     }
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The wait window while the server is asked; hidden before the answer is shown.
+  TRef<IProgression> patience = CreerFenetreAttente(LireChaine(Patience_RS_TraitementEnCours), opJaugeInfinie, true);
   QString titre, texte;
   bool erreur = false;
   try {
@@ -389,7 +391,8 @@ void TFicheParametresInternet::TesterSmtp(bool AAvecTrace) {
     texte = MessageExceptionParametres(e);
     erreur = true;
   }
-  QApplication::restoreOverrideCursor();
+  patience->Masquer();
+  patience = nullptr;
   if (OnMessage) OnMessage(titre, texte, erreur);
   if (traceFichier) {
     traceFichier.reset();
