@@ -157,8 +157,23 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
   rbTLSExplicite = radio(QStringLiteral("Communication chiffrée sur demande du serveur (commande STARTTLS)"), 43);
   rbIgnorerStartTls = radio(QStringLiteral("Communication non chiffrée"), 62);
   rbTLSExplicite->SetChecked(true);
-  resize(LargeurCadreParametres, 254);
+  LabelAvertissementClair =
+      EtiquetteFenetreMessagerie(this, LireChaine(FrameParametresMessagerie_RS_AuthentificationEnClair), 0, 256);
+  {
+    QPalette p = LabelAvertissementClair->palette();
+    p.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    LabelAvertissementClair->setPalette(p);
+  }
+  for (TVmCustomCBRB* c : std::initializer_list<TVmCustomCBRB*>{CheckBoxRequiertAuthentification, rbTLSImplicite,
+                                                                rbTLSExplicite, rbIgnorerStartTls})
+    QObject::connect(c, &TVmCustomCBRB::Clicked, this, [this] { AfficherAvertissementClair(); });
+  AfficherAvertissementClair();
+  resize(LargeurCadreParametres, 274);
   return true;
+}
+
+void TFrameParametresMessagerie::AfficherAvertissementClair() {
+  LabelAvertissementClair->setVisible(CheckBoxRequiertAuthentification->Checked() && rbIgnorerStartTls->Checked());
 }
 
 void TFrameParametresMessagerie::AfficherDelai() {
@@ -181,6 +196,7 @@ void TFrameParametresMessagerie::EcrireServeur(const TypeParametresSmtp& AParame
   EditNomCompteSMTP->setText(AParametres.Identifiant);
   CheckBoxRequiertAuthentification->SetCheckedSansClic(AParametres.AvecAuthentification);
   PanelAuthentificationSMTP->setEnabled(AParametres.AvecAuthentification);
+  AfficherAvertissementClair();
 }
 
 void TFrameParametresMessagerie::LireServeur(TypeParametresSmtp& AParametres) const {
