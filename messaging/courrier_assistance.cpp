@@ -172,6 +172,14 @@ bool TCourrierAssistance::EnvoyerMailAssistance(TRef<IResultat>& AResultat) {
     capture.open(QIODevice::ReadOnly);
     courrier->AjouterPieceJointe(&capture, QStringLiteral("CaptureEcran.png"));
   }
+  // The wait window goes before the result is shown, whatever happened.
+  struct TFinAttenteAssistance {
+    IProgression* Attente;
+    ~TFinAttenteAssistance() {
+      if (Attente) Attente->Masquer();
+    }
+  } finAttente{Progession.get()};
+  if (Progession) Progession->Afficher();
   envoi.EnvoyerTout(AResultat);
   return AResultat && !AResultat->EstErreur();
 }
@@ -195,11 +203,26 @@ bool LancerCourrierAssistance(const TypeInterlocuteurAssistance& AInterlocuteur)
   try {
     // The server must answer; the settings window is offered while it does not.
     QString erreur;
-    while (!courrier.TestConnectionInternet(erreur)) {
+    for (;;) {
+      {
+        const TRef<IProgression> verification =
+            AInterlocuteur.Attente ? AInterlocuteur.Attente(LireChaine(CourrierAssistance_RS_VerificationConnexion))
+                                   : TRef<IProgression>();
+        struct TFinVerificationAssistance {
+          IProgression* Attente;
+          ~TFinVerificationAssistance() {
+            if (Attente) Attente->Masquer();
+          }
+        } finVerification{verification.get()};
+        if (verification) verification->Afficher();
+        if (courrier.TestConnectionInternet(erreur)) break;
+      }
+      // The wait window is gone before the message and the settings window.
       message(erreur, true);
       if (!AInterlocuteur.EditerParametresSmtp || !AInterlocuteur.EditerParametresSmtp()) return false;
     }
     courrier.Init();
+    if (AInterlocuteur.Attente) courrier.Progession = AInterlocuteur.Attente(LireChaine(CourrierAssistance_RS_EnvoiEnCours));
     for (;;) {
       if (!AInterlocuteur.Formulaire || !AInterlocuteur.Formulaire(courrier)) return false;
       TRef<IResultat> resultat;

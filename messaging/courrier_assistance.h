@@ -14,6 +14,7 @@
 #include "chaines_ressources.h"
 #include "interface.h"
 #include "parametres_internet.h"
+#include "progression.h"
 #include "version.h"
 
 #include <QByteArray>
@@ -84,6 +85,8 @@ class TCourrierAssistance {
   QByteArray CaptureEcran;  // PNG; never taken in the controller
   bool InclureCaptureEcran = false;
   QString RepertoireTempAssistance() const { return FRepertoireTemp.path(); }
+  // The wait window shown while the mail goes (may be nil).
+  TRef<IProgression> Progession;
 
  protected:
   bool FAvecVersionBase = false;
@@ -112,6 +115,8 @@ struct TypeInterlocuteurAssistance {
   std::function<void(const QString& ATexte, bool AErreur)> Message;
   // A Yes/No question; absent: No.
   std::function<bool(const QString& ATexte)> Confirmer;
+  // A wait window showing the text, not yet shown; absent: none.
+  std::function<TRef<IProgression>(const QString& ATexte)> Attente;
 };
 
 // The menu command: checks the server (offering the settings window while it fails), then the

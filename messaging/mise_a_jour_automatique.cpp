@@ -254,7 +254,8 @@ QString DossierMisesAJour() {
 TMAJAuto::TMAJAuto(const QString& AUrlServiceWeb, bool AAdresseDeTest, uint8_t AOptions, const TypeVersion& AVersion)
     : FUrlServiceWeb(AUrlServiceWeb), FAdresseDeTest(AAdresseDeTest), FOptions(AOptions), FVersion(AVersion) {}
 
-QByteArray TMAJAuto::Obtenir(const QString& AUrl, int& AStatut) {
+QByteArray TMAJAuto::Obtenir(const QString& AUrl, int& AStatut,
+                             const std::function<void(qint64 AFait, qint64 ATotal)>& AProgression) {
   TypeUrlDecomposee url;
   url.SetUrlComplete(AUrl);
   if (!url.Https && !FAdresseDeTest)
@@ -263,6 +264,7 @@ QByteArray TMAJAuto::Obtenir(const QString& AUrl, int& AStatut) {
   TRequeteHttp requete(client, QStringLiteral("GET"), url.ParamUrl + url.ExtraInfo, url.Https);
   requete.DefinirDelaiMaximal(DelaiPaquetMaj);
   requete.DefinirTailleMaximale(TailleMaxPaquetMaj);
+  requete.OnProgression = AProgression;
   requete.Executer();
   AStatut = requete.StatutReponse();
   return requete.Reponse();
@@ -305,14 +307,15 @@ void TMAJAuto::DemanderUrlMaj(const QString& AProduit, const QString& AComposant
   FReponse = LireReponseMiseAJour(LireReponseSoap(reponse));
 }
 
-QString TMAJAuto::TelechargeLaVersion(const QString& ADossier) {
+QString TMAJAuto::TelechargeLaVersion(const QString& ADossier,
+                                     const std::function<void(qint64 AFait, qint64 ATotal)>& AProgression) {
   if (ADossier.isEmpty() || !QDir().mkpath(ADossier))
     throw EExceptionEchecTelech(PremiereLigneMaj() + QStringLiteral("\r\n\r\n") + LireChaine(MAJAutomatique_RS_DossierTemporaire));
   QFile::setPermissions(ADossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QByteArray paquet, signature;
   try {
     int statut = 0;
-    paquet = Obtenir(FReponse.UrlMAJ, statut);
+    paquet = Obtenir(FReponse.UrlMAJ, statut, AProgression);
     if (statut < 200 || statut > 299) throw Exception(QStringLiteral("HTTP %1").arg(statut));
     signature = Obtenir(FReponse.UrlMAJ + QStringLiteral(".sig"), statut);
     if (statut < 200 || statut > 299) throw Exception(QStringLiteral("HTTP %1").arg(statut));
@@ -383,7 +386,7 @@ bool MAJAuto(bool AAutorisation, bool ALancement, uint8_t AOptions, const TypeVe
       fiche.LienHypertexte = r.UrlDetailMAJ;
       QString paquet;
       const auto telecharger = [&]() {
-        paquet = maj.TelechargeLaVersion(DossierMisesAJour());
+        paquet = maj.TelechargeLaVersion(DossierMisesAJour(), AInterlocuteur.Progression);
         return paquet;
       };
       if (!AInterlocuteur.Fiche || !AInterlocuteur.Fiche(fiche, telecharger) || paquet.isEmpty()) return false;

@@ -116,10 +116,13 @@ class TMAJAuto {
   // Downloads the package and its signature, checks it, and saves it into ADossier (a private
   // folder made when missing); answers the saved file's path. EExceptionEchecTelech on any failure
   // (the message tells why); nothing is left behind then.
-  QString TelechargeLaVersion(const QString& ADossier);
+  // AProgression follows the package's download (bytes received, total or -1).
+  QString TelechargeLaVersion(const QString& ADossier,
+                              const std::function<void(qint64 AFait, qint64 ATotal)>& AProgression = {});
 
  private:
-  QByteArray Obtenir(const QString& AUrl, int& AStatut);
+  QByteArray Obtenir(const QString& AUrl, int& AStatut,
+                     const std::function<void(qint64 AFait, qint64 ATotal)>& AProgression = {});
   QString FUrlServiceWeb;
   bool FAdresseDeTest;
   uint8_t FOptions;
@@ -168,6 +171,8 @@ struct TypeInterlocuteurMaj {
   std::function<void(const QString& ATexte, bool AErreur)> Message;
   // The verified package, for the administrator to install.
   std::function<void(const QString& AFichier)> PaquetDisponible;
+  // The package's download as it goes (bytes received, total or -1); absent: not followed.
+  std::function<void(qint64 AFait, qint64 ATotal)> Progression;
   // Whether the update service's host name resolves (start-up only); absent: by the system.
   std::function<bool(const QString& AHote)> HoteJoignable;
 };

@@ -335,6 +335,11 @@ void TRequeteHttp::Executer(const QByteArray& ACorps, const QString& AEntetes) {
     if (longueur.isValid() && longueur.toLongLong() > tailleMaximale) echange.Abandonner(ERREUR_HTTP_REPONSE_TROP_GRANDE);
   });
   QObject::connect(reponse, &QNetworkReply::readyRead, &echange.Contexte, lire);
+  if (OnProgression)
+    QObject::connect(reponse, &QNetworkReply::downloadProgress, &echange.Contexte,
+                     [this, &echange](qint64 ARecus, qint64 ATotal) {
+                       if (!echange.Abandonne && OnProgression) OnProgression(ARecus, ATotal);
+                     });
   QObject::connect(reponse, &QNetworkReply::finished, &echange.Contexte, [&echange, lire, attente]() {
     lire();
     echange.Termine = true;

@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -133,6 +134,9 @@ class TRequeteHttp {
   // 1); a body over ATaille bytes (at least 0) is refused.
   void DefinirDelaiMaximal(int ADelai);
   void DefinirTailleMaximale(qint64 ATaille);
+  // Called as the answer's body arrives: the bytes received so far and the announced total (-1
+  // when none was announced).
+  std::function<void(qint64 ARecus, qint64 ATotal)> OnProgression;
 
   // The answer of the last Executer: status code (0 when none), the status as text ("200", ""
   // when none), the Content-Type header, the body; any header by name ("" when absent). Header

@@ -286,6 +286,27 @@ TEST_F(ClientHttp, Reponses) {
   }
 }
 
+TEST_F(ClientHttp, ProgressionDuCorps) {
+  // Announced length or not: the bytes received grow up to the whole body; with an announced
+  // length, the total is that length throughout.
+  for (const bool annoncee : {true, false}) {
+    SCOPED_TRACE(annoncee);
+    TClientHttp client(nullptr, QStringLiteral("127.0.0.1"), FServeur->Port());
+    TRequeteHttp requete(client, QStringLiteral("GET"),
+                         QStringLiteral("/gros?n=400000&longueur=%1").arg(annoncee ? 1 : 0), false);
+    QList<QPair<qint64, qint64>> etapes;
+    requete.OnProgression = [&](qint64 ARecus, qint64 ATotal) { etapes << qMakePair(ARecus, ATotal); };
+    requete.Executer();
+    ASSERT_EQ(requete.Reponse().size(), 400000);
+    ASSERT_FALSE(etapes.isEmpty());
+    for (qsizetype n = 1; n < etapes.size(); ++n) EXPECT_GE(etapes[n].first, etapes[n - 1].first);
+    EXPECT_EQ(etapes.last().first, 400000);
+    if (annoncee) {
+      for (const auto& e : etapes) EXPECT_EQ(e.second, 400000);
+    }
+  }
+}
+
 TEST_F(ClientHttp, CorpsEtEntetesEnvoyes) {
   TClientHttp client(nullptr, QStringLiteral("127.0.0.1"), FServeur->Port());
   const QByteArray corps("donn\xE9" "es\0binaires", 15);

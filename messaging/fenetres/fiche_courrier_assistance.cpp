@@ -1,9 +1,15 @@
 #include "fiche_courrier_assistance.h"
 
+#include "attente_patience.h"
+#include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "stockage_parametres_smtp.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPalette>
 
@@ -74,6 +80,7 @@ void TFicheEnvoiCourrierAssistance::Initialiser() {
   EditNomFichier->move(8, 24);
   BtnParcourir = BoutonFenetreMessagerie(PanelFichier, QStringLiteral("Parcourir..."));
   BtnParcourir->move(LargeurClientAssistance - 8 - BtnParcourir->width(), 22);
+  EditNomFichier->installEventFilter(this);
 
   FBas = new QWidget(c);
   EtiquetteAssistance(FBas, QStringLiteral("Description du problème :"), 0, true);
@@ -123,6 +130,7 @@ void TFicheEnvoiCourrierAssistance::Initialiser() {
   QObject::connect(CBAvecCaptureEcran, &TVmCustomCBRB::Clicked, this, [this] {
     if (FCourrier && !FChargement) FCourrier->InclureCaptureEcran = CBAvecCaptureEcran->Checked();
   });
+  QObject::connect(BtnParcourir, &QPushButton::clicked, this, [this] { Parcourir(); });
   QObject::connect(BtnValider, &QPushButton::clicked, this, [this] { Envoyer(); });
   Disposer();
 }
@@ -139,8 +147,9 @@ void TFicheEnvoiCourrierAssistance::Disposer() {
   AjusterClientFenetreMessagerie(this, LargeurClientAssistance, FBas->y() + FBas->height());
 }
 
-void TFicheEnvoiCourrierAssistance::Lier(TCourrierAssistance* ACourrier) {
+void TFicheEnvoiCourrierAssistance::Lier(TCourrierAssistance* ACourrier, bool AFichierFixe, bool AAvecCapture) {
   FCourrier = ACourrier;
+  FFichierFixe = AFichierFixe;
   FChargement = true;
   EditEmailDest->setText(ACourrier->EMailContact);
   EditContact->setText(ACourrier->NomContact);
@@ -151,14 +160,17 @@ void TFicheEnvoiCourrierAssistance::Lier(TCourrierAssistance* ACourrier) {
   EditNomExpediteur->setText(ACourrier->NomExpediteur);
   EditNomEtablissement->setText(ACourrier->NomEtablissement);
   MemoDescription->setPlainText(ACourrier->Description.join(QStringLiteral("\n")));
-  EditNomFichier->setText(ACourrier->NomBase);
+  // A fixed file shows its name only and cannot be changed.
+  EditNomFichier->setText(AFichierFixe ? QFileInfo(ACourrier->NomBase).fileName() : ACourrier->NomBase);
+  EditNomFichier->setReadOnly(AFichierFixe);
+  BtnParcourir->setEnabled(!AFichierFixe);
+  BtnParcourir->setVisible(!AFichierFixe);
   CBAvecBase->setEnabled(TCourrierAssistance::VerificationExistenceBase(ACourrier->NomBase));
-  // The controller offers neither a database nor a capture.
   CBAvecCaptureEcran->setEnabled(!ACourrier->CaptureEcran.isEmpty());
   CBAvecCaptureEcran->SetCheckedSansClic(false);
   ACourrier->InclureCaptureEcran = false;
-  PanelCapture->setVisible(false);
-  PanelFichier->setVisible(false);
+  PanelCapture->setVisible(AAvecCapture);
+  PanelFichier->setVisible(PanelFichierVisible);
   FChargement = false;
   FTelephoneModifie = false;
   Disposer();
@@ -173,8 +185,59 @@ void TFicheEnvoiCourrierAssistance::ValiderTelephone() {
   FTelephoneModifie = false;
 }
 
+void TFicheEnvoiCourrierAssistance::Parcourir() {
+  if (FCourrier == nullptr || FFichierFixe) return;
+  // In the folder of the typed file, with its name; else where the last database of that kind was.
+  const QString tape = EditNomFichier->text().trimmed();
+  QString nom;
+  QString dossier;
+  if (!tape.isEmpty()) {
+    const QFileInfo fichier(tape);
+    nom = fichier.fileName();
+    dossier = fichier.absolutePath();
+  } else {
+    const QString derniere = Registre::GetCheminDerniereBase(FCourrier->ExtensionBase, QString(), false);
+    if (!derniere.isEmpty()) dossier = QFileInfo(derniere).absolutePath();
+  }
+  if (!TVmDialogueFichiers::ChoisirFichier(nom, FCourrier->FiltreRecherche, this,
+                                           ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing,
+                                           QString(), QString(), dossier, FCourrier->ExtensionBase))
+    return;
+  FCourrier->NomBase = nom;
+  FChargement = true;
+  EditNomFichier->setText(nom);
+  FChargement = false;
+  FCourrier->ActualiserVersionBase();
+  CBAvecBase->setEnabled(TCourrierAssistance::VerificationExistenceBase(nom));
+}
+
+void TFicheEnvoiCourrierAssistance::ValiderNomFichier() {
+  if (FCourrier == nullptr || FFichierFixe || FVerificationFichier) return;
+  const QString nom = EditNomFichier->text().trimmed();
+  if (nom.isEmpty() || TCourrierAssistance::VerificationExistenceBase(nom)) {
+    FCourrier->NomBase = nom;
+    if (!nom.isEmpty()) FCourrier->ActualiserVersionBase();
+    CBAvecBase->setEnabled(!nom.isEmpty());
+  } else {
+    FVerificationFichier = true;
+    // Leaving for "Annuler" needs no word: the form is going away.
+    if (QApplication::focusWidget() != BtnAnnuler && OnMessage)
+      OnMessage(LireChaine(FicheCourrierAssistance_RS_BaseDeDonneesInexistante),
+                LireChaine(FicheCourrierAssistance_RS_VerifierNomBase), false);
+    EditNomFichier->setFocus();
+    CBAvecBase->setEnabled(false);
+    FVerificationFichier = false;
+  }
+  EditNomFichier->setText(FCourrier->NomBase);
+}
+
 bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenement) {
   if (AEvenement->type() == QEvent::FocusOut) {
+    // Another window coming forward (the file dialog, a message box) is not leaving the field.
+    const auto raison = static_cast<QFocusEvent*>(AEvenement)->reason();
+    if (AObjet == EditNomFichier && PanelFichier->isVisible() && raison != Qt::ActiveWindowFocusReason &&
+        raison != Qt::PopupFocusReason)
+      ValiderNomFichier();
     if (AObjet == EditTelephone && FTelephoneModifie) ValiderTelephone();
     if (AObjet == MemoDescription && FCourrier) FCourrier->Description = MemoDescription->toPlainText().split(u'\n');
   }
@@ -187,16 +250,30 @@ void TFicheEnvoiCourrierAssistance::Envoyer() {
   FCourrier->Description =
       MemoDescription->toPlainText().isEmpty() ? QStringList() : MemoDescription->toPlainText().split(u'\n');
   FCourrier->SetTelephone(EditTelephone->text());
+  const bool avecFichier = PanelFichier->isVisible();
+  if (avecFichier && !FFichierFixe) FCourrier->NomBase = EditNomFichier->text().trimmed();
   QWidget* focus = nullptr;
   QString texte = LireChaine(FicheCourrierAssistance_RS_ChampsObligatoires);
   switch (FCourrier->VerificationConformiteInfos()) {
     case TECIAucun:
+      // The database chosen goes with the mail when its box is checked.
+      if (avecFichier)
+        FCourrier->NomFichierZip = FCourrier->AvecBase && TCourrierAssistance::VerificationExistenceBase(FCourrier->NomBase)
+                                       ? FCourrier->NomBase
+                                       : QString();
       done(mrOk);
       return;
     case TECIBase:
-      texte = LireChaine(FicheCourrierAssistance_RS_BaseInexistante);
-      if (PanelFichier->isVisible()) focus = EditNomFichier;
-      break;
+      if (OnMessage)
+        OnMessage(LireChaine(FicheCourrierAssistance_RS_EnvoiImpossible),
+                  LireChaine(FicheCourrierAssistance_RS_BaseInexistante), false);
+      // A fixed file is the caller's: the form closes all the same.
+      if (FFichierFixe) {
+        done(mrOk);
+        return;
+      }
+      if (avecFichier) EditNomFichier->setFocus();
+      return;
     case TECIDescription:
       focus = MemoDescription;
       break;
@@ -228,6 +305,8 @@ bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessa
         static_cast<TFicheEnvoiCourrierAssistance*>(ClasseFiche<TFicheEnvoiCourrierAssistance>()(nullptr)));
     if (const TRef<IGestionSkin> gestion = GetGestionSkin()) gestion->AppliquerSkin(fiche.get(), 1);
     fiche->OnMessage = AMessage;
+    // No database is offered: the file panel stays hidden.
+    fiche->PanelFichierVisible = false;
     fiche->Lier(&ACourrier);
     return fiche->exec() == mrOk;
   };
@@ -238,5 +317,6 @@ bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessa
   i.Confirmer = [](const QString& ATexte) {
     return AfficherMessageSimple(true, ATexte, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
   };
+  i.Attente = [](const QString& ATexte) { return CreerFenetreAttente(ATexte, opJaugeInfinie, false); };
   return LancerCourrierAssistance(i);
 }

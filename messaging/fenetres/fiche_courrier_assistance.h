@@ -22,6 +22,10 @@ ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_ChampsObligatoires, "FicheCourri
                      "Un des champs obligatoires n'est pas rempli.");
 ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_BaseInexistante, "FicheCourrierAssistance", "BaseInexistante",
                      "La base de données n'existe pas ou le chemin d'accès n'est pas correct.");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_BaseDeDonneesInexistante, "FicheCourrierAssistance",
+                     "BaseDeDonneesInexistante", "Base de données inexistante !");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_VerifierNomBase, "FicheCourrierAssistance", "VerifierNomBase",
+                     "Vérifier le nom et le chemin d'accès de la base.");
 ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Legende, "FicheCourrierAssistance", "Legende",
                      "Les champs marqués d'un astérisque (*) sont obligatoires.");
 ORB_CHAINE_RESSOURCE(
@@ -35,13 +39,20 @@ class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
   explicit TFicheEnvoiCourrierAssistance(QWidget* AParent = nullptr);
   void Initialiser() override;
 
-  // Binds the object (kept, not owned) and fills every field from it. The controller binds with
-  // no option: no fixed file, no capture panel; the file panel is hidden.
-  void Lier(TCourrierAssistance* ACourrier);
+  // Binds the object (kept, not owned) and fills every field from it. AFichierFixe: the file is
+  // given and cannot be changed; AAvecCapture: the capture panel shows. The controller binds with
+  // neither and leaves the file panel hidden.
+  void Lier(TCourrierAssistance* ACourrier, bool AFichierFixe = false, bool AAvecCapture = false);
+  // Whether the file panel shows (read when the object is bound; hidden unless asked).
+  bool PanelFichierVisible = false;
   // "Envoyer": closes with OK when the object is complete, otherwise says why and focuses the field.
   void Envoyer();
   // The telephone field left or Enter pressed in it: the number kept without blanks, shown again.
   void ValiderTelephone();
+  // "Parcourir...": the file dialog; a chosen file becomes the database to send.
+  void Parcourir();
+  // The file field left: an existing name or none is kept, any other is refused with a message.
+  void ValiderNomFichier();
 
   TypeMessageFenetreMessagerie OnMessage = &MessageFenetreMessagerie;
 
@@ -71,6 +82,8 @@ class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
   TCourrierAssistance* FCourrier = nullptr;
   bool FChargement = false;
   bool FTelephoneModifie = false;
+  bool FFichierFixe = false;
+  bool FVerificationFichier = false;
   QWidget* FBas = nullptr;
 };
 

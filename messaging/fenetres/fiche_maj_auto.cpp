@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -225,9 +226,15 @@ void TFicheSkinMAJAuto::Progression(qint64 AFait, qint64 ATotal) {
 
 TypeInterlocuteurMaj InterlocuteurMajFenetres(const TypeMessageFenetreMessagerie& AMessage) {
   TypeInterlocuteurMaj r;
-  r.Fiche = [](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
+  // The window on screen, for the download's progress.
+  auto courante = std::make_shared<QPointer<TFicheSkinMAJAuto>>();
+  r.Progression = [courante](qint64 AFait, qint64 ATotal) {
+    if (*courante) (*courante)->Progression(AFait, ATotal);
+  };
+  r.Fiche = [courante](TypeFicheMaj& AFiche, const std::function<QString()>& ATelecharger) {
     std::unique_ptr<TFicheSkinMAJAuto> fiche(
         static_cast<TFicheSkinMAJAuto*>(ClasseFiche<TFicheSkinMAJAuto>()(nullptr)));
+    *courante = fiche.get();
     if (const TRef<IGestionSkin> gestion = GetGestionSkin()) gestion->AppliquerSkin(fiche.get(), 1);
     fiche->Remplir(AFiche);
     fiche->Telecharger = ATelecharger;

@@ -1,5 +1,6 @@
 #include "fiche_parametres_internet.h"
 
+#include "attente_patience.h"
 #include "attente_retour.h"
 #include "client_smtp.h"
 #include "dossiers.h"
@@ -156,8 +157,23 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
   rbTLSExplicite = radio(QStringLiteral("Communication chiffrée sur demande du serveur (commande STARTTLS)"), 43);
   rbIgnorerStartTls = radio(QStringLiteral("Communication non chiffrée"), 62);
   rbTLSExplicite->SetChecked(true);
-  resize(LargeurCadreParametres, 254);
+  LabelAvertissementClair =
+      EtiquetteFenetreMessagerie(this, LireChaine(FrameParametresMessagerie_RS_AuthentificationEnClair), 0, 256);
+  {
+    QPalette p = LabelAvertissementClair->palette();
+    p.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    LabelAvertissementClair->setPalette(p);
+  }
+  for (TVmCustomCBRB* c : std::initializer_list<TVmCustomCBRB*>{CheckBoxRequiertAuthentification, rbTLSImplicite,
+                                                                rbTLSExplicite, rbIgnorerStartTls})
+    QObject::connect(c, &TVmCustomCBRB::Clicked, this, [this] { AfficherAvertissementClair(); });
+  AfficherAvertissementClair();
+  resize(LargeurCadreParametres, 274);
   return true;
+}
+
+void TFrameParametresMessagerie::AfficherAvertissementClair() {
+  LabelAvertissementClair->setVisible(CheckBoxRequiertAuthentification->Checked() && rbIgnorerStartTls->Checked());
 }
 
 void TFrameParametresMessagerie::AfficherDelai() {
@@ -180,6 +196,7 @@ void TFrameParametresMessagerie::EcrireServeur(const TypeParametresSmtp& AParame
   EditNomCompteSMTP->setText(AParametres.Identifiant);
   CheckBoxRequiertAuthentification->SetCheckedSansClic(AParametres.AvecAuthentification);
   PanelAuthentificationSMTP->setEnabled(AParametres.AvecAuthentification);
+  AfficherAvertissementClair();
 }
 
 void TFrameParametresMessagerie::LireServeur(TypeParametresSmtp& AParametres) const {
@@ -373,7 +390,8 @@ void TFicheParametresInternet::TesterSmtp(bool AAvecTrace) {
       }
     }
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The wait window while the server is asked; hidden before the answer is shown.
+  TRef<IProgression> patience = CreerFenetreAttente(LireChaine(Patience_RS_TraitementEnCours), opJaugeInfinie, true);
   QString titre, texte;
   bool erreur = false;
   try {
@@ -389,7 +407,8 @@ void TFicheParametresInternet::TesterSmtp(bool AAvecTrace) {
     texte = MessageExceptionParametres(e);
     erreur = true;
   }
-  QApplication::restoreOverrideCursor();
+  patience->Masquer();
+  patience = nullptr;
   if (OnMessage) OnMessage(titre, texte, erreur);
   if (traceFichier) {
     traceFichier.reset();

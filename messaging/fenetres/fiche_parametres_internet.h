@@ -40,6 +40,9 @@ ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_IdentifiantVide, "FrameParamet
                      "Vous devez spécifier un identifiant pour la connexion au serveur de messagerie.");
 ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_PortInvalide_S, "FrameParametresMessagerie", "PortInvalide",
                      "Le numéro de port du serveur de messagerie doit être un nombre de 1 à 65535 (%s).");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_AuthentificationEnClair, "FrameParametresMessagerie",
+                     "AuthentificationEnClair",
+                     "Attention : sans chiffrement, l'identifiant et le mot de passe passent en clair sur le réseau.");
 ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_Secondes_D, "FrameParametresMessagerie", "Secondes", "%d secondes");
 ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_SmtpReussi, "FicheParametresInternet", "SmtpReussi",
                      "La connexion avec le serveur de messagerie a pu être établie à partir de ce poste.");
@@ -114,12 +117,15 @@ class TFrameParametresMessagerie : public TVmSkinFrame {
   TVmSkinRadioButton* rbTLSImplicite = nullptr;
   TVmSkinRadioButton* rbTLSExplicite = nullptr;
   TVmSkinRadioButton* rbIgnorerStartTls = nullptr;
+  // Shown while authentication goes with the plain connection.
+  QLabel* LabelAvertissementClair = nullptr;
 
  protected:
   bool ChargerRessourceFiche() override;
 
  private:
   void AfficherDelai();
+  void AfficherAvertissementClair();
 };
 
 class TFicheParametresInternet : public TVmSkinFormArrondie {
