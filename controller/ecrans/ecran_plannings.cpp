@@ -1,20 +1,26 @@
 #include "ecran_plannings.h"
 
 #include "choix_utilisateurs.h"
+#include "dictionnaire_extensions.h"
 #include "groupe_box.h"
 #include "images.h"
 #include "liste_moteur.h"
 #include "liste_saisies.h"
 #include "panel_titre.h"
 #include "pile_gestion_message_simple.h"
+#include "serveur_controleur.h"
 #include "skin_liste.h"
 #include "tables_utilisateurs.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 
 #define ORB_RS_PLANNINGS(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EcrListeProfilsServeur", #Nom, Texte)
 ORB_RS_PLANNINGS(Plannings_RS_Titre, "Liste des plannings");
@@ -64,6 +70,11 @@ QString TextePostePlannings(const TypePlanningEcran& APlanning) {
   return QStringLiteral("%1 (%2.%3.%4.%5)").arg(APlanning.PosteHote).arg(o[0]).arg(o[1]).arg(o[2]).arg(o[3]);
 }
 
+// A host-order IPv4 address in dotted form.
+QString AdresseIPv4TextePlannings(uint32_t AAdresse) {
+  return QStringLiteral("%1.%2.%3.%4").arg(AAdresse >> 24).arg((AAdresse >> 16) & 0xFF).arg((AAdresse >> 8) & 0xFF).arg(AAdresse & 0xFF);
+}
+
 QString AdministrateursTablesPlannings(uint32_t APlanning) {
   TXiUtilisateur* utilisateurs = GetTableUtilisateur();
   TXiAffectationUtilisateur* affectations = GetTableAffectationUtilisateur();
@@ -88,6 +99,32 @@ bool AutrePlanningAvecPlannings(uint32_t APlanning, const std::function<bool(con
   }
   return false;
 }
+
+// The hints of the plannings list's cells: columns by display rank from 1, rows by grid row.
+class BullesListePlannings final : public IListeBulleCellule {
+ public:
+  explicit BullesListePlannings(TVmSkinListe* AListe) : FListe(AListe) {}
+  bool CelluleSousPoint(const QPoint& APoint, int32_t& AColonne, int32_t& ALigne) override {
+    const TListCoord k = FListe->MouseCoord(APoint.x(), APoint.y());
+    if (k.X < 0 || k.Y < FListe->FixedRows()) return false;
+    AColonne = k.X + 1;
+    ALigne = k.Y;
+    return true;
+  }
+  bool AfficheBulles() override { return true; }
+  int32_t LargeurTexte(const QString& ATexte) override {
+    return FListe->ListeInterne()->fontMetrics().horizontalAdvance(ATexte);
+  }
+  int32_t LargeurColonne(int32_t AColonne) override { return FListe->ColWidths(AColonne - 1); }
+  void AfficherBulle(const QString& ATexte, const QPoint& APoint) override {
+    QWidget* v = FListe->ListeInterne()->viewport();
+    QToolTip::showText(v->mapToGlobal(APoint), ATexte, v);
+  }
+  void EffacerBulle() override { QToolTip::hideText(); }
+
+ private:
+  TVmSkinListe* FListe;
+};
 
 }  // namespace
 
@@ -127,6 +164,29 @@ TFrameListeProfilsServeur::TFrameListeProfilsServeur(QWidget* AParent) : TVmSkin
     return AutrePlanningAvecPlannings(APlanning, [&](const TypeProfilServeur& p) {
       return p.PortTcpEcoute.compare(APort, Qt::CaseInsensitive) == 0;
     });
+  };
+  Source.Serveur = [](uint32_t APlanning, TypeServeurPlanning& AServeur) {
+    TXiProfilServeur* t = GetTableProfilServeur();
+    TypeProfilServeur p;
+    const TRef<IServeur> serveur = GetService<IServeur>();
+    auto* operations = dynamic_cast<IOperationsServeur*>(serveur.get());
+    TXiClientConnecte* clients = operations ? operations->GetClientsConnectes() : nullptr;
+    TypeClientIP pair;
+    if (!t || !t->EssayerLire(APlanning, p) || !clients ||
+        clients->RechercherParGenreEtProfilServeur(GP_Serveur, p.Ident, pair) == 0)
+      return false;
+    // Days since 30 December 1899, shown as a short date and a long time.
+    const QDateTime heure = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
+                                .addMSecs(static_cast<qint64>(std::llround(pair.HeureConnexion * 86400000.0)));
+    AServeur.HeureConnexion = QLocale().toString(heure.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                              QLocale().toString(heure.time(), QLocale::LongFormat);
+    AServeur.Adresse = QStringLiteral("%1:%2").arg(AdresseIPv4TextePlannings(AdresseHoteDe(pair.Adresse))).arg(PortHoteDe(pair.Adresse));
+    QString version = LireChaine(Plannings_RS_Version);
+    for (const uint32_t n : {pair.Version.NoVersion, pair.Version.NoSousVersion, pair.Version.NoRelease,
+                             pair.Version.NoSousRelease})
+      version.replace(version.indexOf(QStringLiteral("%d")), 2, QString::number(n));
+    AServeur.Version = version;
+    return true;
   };
   Traitements.Renommer = [](uint32_t p, const QString& n) { return RenommerProfilServeur(p, n); };
   Traitements.ModifierPort = [](uint32_t p, const QString& t) { return ModifierPortTcpProfilServeur(p, t); };
@@ -284,6 +344,12 @@ void TFrameListeProfilsServeur::ConfigurerListe() {
     return ListeProfilsSurRequeteModification(k.X, k.Y);
   };
   ListeProfils->SurSelection = [this](QObject*) { ListeProfilsSurSelection(); };
+  ListeProfils->OnMouseMove = [this](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {
+    // "E." and "Base de données" always show their hint, the others when their text overflows.
+    BullesListePlannings bulles(ListeProfils);
+    AfficherBulleCellule(bulles, QPoint(X, Y), QSet<int32_t>{1, 3},
+                         [this](int32_t AColonne, int32_t ALigne) { return TexteBulle(AColonne - 1, ALigne); }, FBulle);
+  };
   ListeProfils->SurAccederInfoFantome = [this](QObject*, int, int ARow) {
     const std::optional<TypePlanningEcran> pl = Planning(ARow);
     return pl ? pl->Nom : QString();
@@ -315,6 +381,14 @@ QString TFrameListeProfilsServeur::TexteCellule(int ACol, int ARow) const {
     case TypeColonnePlannings::PortTcp: return p->PortTcp;
   }
   return {};
+}
+
+QString TFrameListeProfilsServeur::TexteBulle(int ACol, int ARow) const {
+  if (ColonneDe(ACol) == TypeColonnePlannings::Base) {
+    const std::optional<TypePlanningEcran> p = Planning(ARow);
+    return p ? p->BaseAssociee : QString();
+  }
+  return TexteCellule(ACol, ARow);
 }
 
 bool TFrameListeProfilsServeur::LigneItalique(int ARow) const {

@@ -81,8 +81,10 @@ class TFrameListeProfilsServeur : public TVmSkinFrame {
   bool ListeProfilsSurRequeteModification(int ACol, int ARow);
   void Editer(int ACol, int ARow);
   void ListeProfilsSurSelection();
-  // The hint text of a cell (grid coordinates).
+  // The text of a cell (grid coordinates).
   QString TexteCellule(int ACol, int ARow) const;
+  // The hint of a cell: its text, the base's full path for "Base de données".
+  QString TexteBulle(int ACol, int ARow) const;
   // Whether a cell is drawn on the light colour, and in italics.
   bool CelluleClaire(int ACol, int ARow) const;
   bool LigneItalique(int ARow) const;
@@ -112,4 +114,5 @@ class TFrameListeProfilsServeur : public TVmSkinFrame {
   TypeColonnePlannings ColonneDe(int ACol) const;
 
   std::vector<uint32_t> FPlannings;
+  TypeCelluleBulle FBulle;
 };

@@ -186,6 +186,8 @@ TEST_F(EcranPlannings, TextesEtCouleurs) {
   EXPECT_EQ(Ecran->TexteCellule(Col("03"), Ligne(100)), "SALLE-12 (192.168.0.12)");
   EXPECT_EQ(Ecran->TexteCellule(Col("03"), Ligne(101)), "");
   EXPECT_EQ(Ecran->TexteCellule(Col("02"), Ligne(100)), "college.kdb");
+  EXPECT_EQ(Ecran->TexteBulle(Col("02"), Ligne(100)), "/srv/plannings/college.kdb");
+  EXPECT_EQ(Ecran->TexteBulle(Col("04"), Ligne(100)), "ADM");
   EXPECT_EQ(Ecran->TexteCellule(Col("00"), Ligne(100)), "Planning fermé");
   EXPECT_EQ(Ecran->TexteCellule(Col("00"), Ligne(101)), "Planning arrêté");
   EXPECT_EQ(Ecran->TexteCellule(Col("00"), Ligne(102)), "Planning en service");
