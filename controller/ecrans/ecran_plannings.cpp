@@ -250,7 +250,6 @@ bool TFrameListeProfilsServeur::ChargerRessourceFiche() {
   if (Source.Plannings && Source.Plannings().empty()) {
     ListeProfils->hide();
     Label1->setText(LireChaine(Plannings_RS_Aucun) + QStringLiteral("\n\n") + LireChaine(Plannings_RS_Creation));
-    Label1->move(10, 10);
     Label1->adjustSize();
     Label1->show();
   }
@@ -531,6 +530,8 @@ void TFrameListeProfilsServeur::Disposer() {
     LabelServeurSelectionne->setGeometry(0, 0, largeur, 22);
     hauteur -= HauteurPanneauPlannings + 5;
   }
+  // The text of an empty base stands 10 pixels in, below the title band.
+  Label1->move(10, PanelTitreListe->geometry().bottom() + 1 + 10);
   ListeProfils->setGeometry(bord, PanelTitreListe->geometry().bottom() + 1 + 5, largeur, std::max(0, hauteur));
   // The label column takes what the other columns leave of the list's width.
   int autres = 0;

@@ -238,6 +238,7 @@ TEST_F(EcranPlannings, BaseSansPlanning) {
   Construire(true);
   EXPECT_FALSE(Ecran->ListeProfils->isVisible());
   EXPECT_TRUE(Ecran->Label1->isVisible());
+  EXPECT_GT(Ecran->Label1->geometry().top(), Ecran->PanelTitreListe->geometry().bottom());
   EXPECT_EQ(Ecran->Label1->text(), "Aucun planning créé !\n\nLa création des plannings se fait sur Serveur ORBALIS.");
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("plannings_vide"));
 }
