@@ -1,5 +1,7 @@
 #include "regles_ecrans.h"
 
+#include <algorithm>
+
 #define ORB_RS_REGLES(Nom, Module, Texte) ORB_CHAINE_RESSOURCE(Nom, Module, #Nom, Texte)
 
 // Users screen.
@@ -133,6 +135,16 @@ TypeDecisionEcran DecisionEditionUtilisateur(TypeOperateurEcran AOperateur, cons
     case C::TelPortable: return EditeurRegles(20, true, initial, continuer);
     default: return {};
   }
+}
+
+int DecalageContinuationUtilisateur(TypeColonneUtilisateurs AColonne, int ALigne, int ADerniereLigne,
+                                    const std::function<bool(int ALigne)>& AValeurVide) {
+  using C = TypeColonneUtilisateurs;
+  const int auDela = std::max(1, ADerniereLigne - ALigne + 1);
+  if (AColonne != C::Login && AColonne != C::Nom && AColonne != C::MotDePasse) return auDela;
+  for (int l = ALigne + 1; l <= ADerniereLigne; ++l)
+    if (AValeurVide && AValeurVide(l)) return l - ALigne;
+  return auDela;
 }
 
 TypeDecisionEcran DecisionSuppressionUtilisateur(TypeOperateurEcran AOperateur, bool ALigneSuperviseur,

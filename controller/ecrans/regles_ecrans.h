@@ -70,6 +70,13 @@ TypeDecisionEcran DecisionEditionUtilisateur(TypeOperateurEcran AOperateur, cons
 TypeDecisionEcran DecisionSuppressionUtilisateur(TypeOperateurEcran AOperateur, bool ALigneSuperviseur,
                                                  bool AEstSuperUtilisateur, bool AEstAffecte, const QString& ALogin);
 
+// Where editing goes on after a cell of an existing user row (grid rows ALigne to ADerniereLigne):
+// the row offset to the first following row whose value in that column is empty (login, name,
+// password); past the last row for the other columns, or when no row qualifies, so that editing
+// ends. AValeurVide tells whether a row's value in the column is empty.
+int DecalageContinuationUtilisateur(TypeColonneUtilisateurs AColonne, int ALigne, int ADerniereLigne,
+                                    const std::function<bool(int ALigne)>& AValeurVide);
+
 // ---- plannings screen
 
 enum class TypeColonnePlannings : uint8_t { Etat, Label, Base, Poste, Administrateurs, PortTcp };

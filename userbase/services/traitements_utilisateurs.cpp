@@ -188,6 +188,27 @@ TypeResultatTraitement SupprimerProfilServeur(uint32_t ANumeroProfilServeur) {
   });
 }
 
+TypeResultatTraitement RenommerProfilServeur(uint32_t ANumeroProfilServeur, const QString& ANom) {
+  return Traiter("RenommerProfilServeur", [&](const TContexteTraitement& c) {
+    GetServiceProfilServeur(c.Liste)->ModifierNom(ANumeroProfilServeur, ANom);
+    return Fait();
+  });
+}
+
+TypeResultatTraitement ModifierPortTcpProfilServeur(uint32_t ANumeroProfilServeur, const QString& APortTcp) {
+  return Traiter("ModifierPortTcpProfilServeur", [&](const TContexteTraitement& c) {
+    GetServiceProfilServeur(c.Liste)->ModifierPortTcp(ANumeroProfilServeur, APortTcp);
+    return Fait();
+  });
+}
+
+TypeResultatTraitement SupprimerPosteHoteProfilServeur(uint32_t ANumeroProfilServeur) {
+  return Traiter("SupprimerPosteHoteProfilServeur", [&](const TContexteTraitement& c) {
+    GetServiceProfilServeur(c.Liste)->SupprimerAssociationPosteHote(ANumeroProfilServeur);
+    return Fait();
+  });
+}
+
 // --- groups -------------------------------------------------------------------------------------
 
 TypeResultatTraitement CreerGroupeUtilisateurs(const QString& ANom, TypeGenreAutorisation AAutorisation,

@@ -79,6 +79,12 @@ TypeResultatTraitement SupprimerAffectation(uint32_t ANumeroAffectation);
 // IServiceProfilServeur.Creer with the record's Nom and PortTcpEcoute; the new number in ANumero.
 TypeResultatTraitement CreerProfilServeur(const TypeProfilServeur& AProfil, uint32_t& ANumero);
 TypeResultatTraitement SupprimerProfilServeur(uint32_t ANumeroProfilServeur);
+// IServiceProfilServeur.ModifierNom, ModifierPortTcp and SupprimerAssociationPosteHote (the service
+// refuses to drop the workstation of a loaded planning). The screen checks first that no other
+// planning holds the name or the port.
+TypeResultatTraitement RenommerProfilServeur(uint32_t ANumeroProfilServeur, const QString& ANom);
+TypeResultatTraitement ModifierPortTcpProfilServeur(uint32_t ANumeroProfilServeur, const QString& APortTcp);
+TypeResultatTraitement SupprimerPosteHoteProfilServeur(uint32_t ANumeroProfilServeur);
 TypeResultatTraitement CreerGroupeUtilisateurs(const QString& ANom, TypeGenreAutorisation AAutorisation,
                                                const QByteArray& ADroits, const QByteArray& ADroitsKRV,
                                                uint32_t& ANumero);

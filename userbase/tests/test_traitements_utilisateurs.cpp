@@ -106,6 +106,19 @@ class TraitementsUtilisateurs : public EnvironnementBaseControleur {
     TypeAffectationUtilisateur a;
     return B->GetTableAffectationUtilisateur()->RechercherAffectation(AUtilisateur, FProfil, a) ? a.NumeroGroupeUtilisateurs : 0;
   }
+  TypeProfilServeur Profil(uint32_t ANumero) {
+    TypeProfilServeur p;
+    B->GetTableProfilServeur()->Lire(ANumero, p);
+    return p;
+  }
+  // The planning's workstation and whether it is loaded.
+  void Poste(const QString& APoste, bool ACharge) {
+    TypeProfilServeur p = Profil(FProfil);
+    p.PosteHote = APoste;
+    p.AdresseHote.Adresse = 0x0A000001;
+    p.Charge = ACharge;
+    B->GetTableProfilServeur()->Modifier(FProfil, p);
+  }
   QByteArray Fichier() { return Lire(Chemin(QStringLiteral("ZevUdaOb2012.profils"))); }
 
   uint32_t FProfil = 0, FAdmin = 0, FProf = 0, FGroupeProfs = 0;
@@ -246,6 +259,28 @@ TEST_F(TraitementsUtilisateurs, EachTreatmentCallsItsServiceOrRefusesAndSaysWhy)
          return r;
        },
        true, {}, false, nullptr},
+      {"renommage d'un planning", admin,
+       [](T& t) { return RenommerProfilServeur(t.FProfil, QStringLiteral("Licence 2027")); }, true, {}, false,
+       [](T& t) { return t.Profil(t.FProfil).Nom == QStringLiteral("Licence 2027"); }},
+      {"renommage d'un planning par un simple utilisateur", prof,
+       [](T& t) { return RenommerProfilServeur(t.FProfil, QStringLiteral("Licence 2027")); }, false, refusBase, true,
+       [](T& t) { return t.Profil(t.FProfil).Nom == QStringLiteral("Planning"); }},
+      {"port d'un planning", admin, [](T& t) { return ModifierPortTcpProfilServeur(t.FProfil, QStringLiteral("49400")); },
+       true, {}, false, [](T& t) { return t.Profil(t.FProfil).PortTcpEcoute == QStringLiteral("49400"); }},
+      {"poste d'un planning ferme", admin,
+       [](T& t) {
+         t.Poste(QStringLiteral("SALLE-12"), false);
+         return SupprimerPosteHoteProfilServeur(t.FProfil);
+       },
+       true, {}, false,
+       [](T& t) { return t.Profil(t.FProfil).PosteHote.isEmpty() && t.Profil(t.FProfil).AdresseHote.Adresse == 0; }},
+      {"poste d'un planning ouvert", admin,
+       [](T& t) {
+         t.Poste(QStringLiteral("SALLE-12"), true);
+         return SupprimerPosteHoteProfilServeur(t.FProfil);
+       },
+       false, TexteViderAssociationPlanningCharge, true,
+       [](T& t) { return t.Profil(t.FProfil).PosteHote == QStringLiteral("SALLE-12"); }},
       {"groupe", admin,
        [](T&) {
          uint32_t n = 0;

@@ -102,6 +102,26 @@ TEST(ReglesEcrans, UtilisateursEditeursEtCommandes) {
   }
 }
 
+TEST(ReglesEcrans, UtilisateursEditionContinueSurLaLigneVideSuivante) {
+  using C = TypeColonneUtilisateurs;
+  // Grid rows 2 to 6; rows 4 and 6 have an empty value in the column.
+  const auto vide = [](int l) { return l == 4 || l == 6; };
+  struct Cas {
+    C Colonne;
+    int Ligne;
+    int Decalage;
+  };
+  const std::vector<Cas> cas = {
+      {C::Login, 2, 2},      {C::Nom, 3, 1},        {C::MotDePasse, 4, 2}, {C::Login, 6, 1},
+      {C::Prenom, 2, 5},     {C::Email, 5, 2},      {C::Civilite, 6, 1},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(DecalageContinuationUtilisateur(c.Colonne, c.Ligne, 6, vide), c.Decalage)
+        << int(c.Colonne) << " " << c.Ligne;
+  // No empty row after the cell: past the last row.
+  EXPECT_EQ(DecalageContinuationUtilisateur(C::Login, 2, 6, [](int) { return false; }), 5);
+}
+
 TEST(ReglesEcrans, PlanningsOperateurColonne) {
   using CP = TypeColonnePlannings;
   TypeLignePlanning libre{QStringLiteral("Lycée"), false, false, true, QStringLiteral("49500")};
