@@ -25,15 +25,15 @@ ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"
 # data core (base files, formatters, orders), the user base (its file and its older versions) and
 # the network library (frames from peers) — and the program, with their tests, and the fuzz targets
 # of the binary readers. The application library is built because the user base and the network
-# library use it, the messaging library because the program does; their tests and the graphic
-# library's run in the plain build above. Line tables are all a report's stack trace needs;
+# library use it; the messaging library, the toolkit and the window's libraries because the program
+# links them; their tests, the window's and the graphic library's run in the plain build above. Line tables are all a report's stack trace needs;
 # assertions stay on; the tests' own sources unoptimised.
 san="${ORB_BUILD_SAN:-$racine/build-san}"
 CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANITIZE=ON -DORB_FUZZ=ON \
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DORB_OPTIONS_TESTS=-O0 \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orb_messaging;orbalis-controleur" \
+  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orb_messaging;orb_graphique;orb_printing;orb_ui;orb_messaging_fenetres;orb_controleur_outils;orb_controleur_ecrans;orbalis-controleur" \
   "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network;orbalis-controleur"
 
 # The fuzz targets, run from their seed corpora, as many at once as there are cores (longer runs:
