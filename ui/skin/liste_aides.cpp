@@ -4,6 +4,7 @@
 #include "liste_moteur.h"
 
 #include <QFont>
+#include <QPainter>
 
 TKrVStringList* CreerListeSkinArial(QWidget* AParent, const QString& ANom) {
   auto* liste = new TKrVStringList(AParent);
@@ -27,4 +28,29 @@ void AppliquerCouleursSkinData(TKrVStringList* AListe, const TJeuxCouleurs& AJeu
     p.CouleurTexteSelection = AJeu.CouleurLight;
   }
   AListe->viewport()->update();
+}
+
+std::vector<int> LignesSelectionneesListe(TKrVStringList* AListe) {
+  std::vector<int> r;
+  for (int i = 1; i <= AListe->Liste.GetNbLignesSelectionnees(); ++i) r.push_back(int(AListe->Liste.GetLigneSelectionnee(i)));
+  return r;
+}
+
+void SelectionnerLigneDonnees(TKrVStringList* AListe, int ALigne) {
+  if (ALigne <= 0) {
+    AListe->Liste.ViderSelection();
+    AListe->viewport()->update();
+    return;
+  }
+  AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
+}
+
+void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& ATexte) {
+  if (APeintre == nullptr) return;
+  APeintre->save();
+  QFont f = APeintre->font();
+  f.setBold(true);
+  APeintre->setFont(f);
+  APeintre->drawText(ARect, Qt::AlignCenter, ATexte);
+  APeintre->restore();
 }
