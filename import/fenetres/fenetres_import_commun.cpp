@@ -1,6 +1,7 @@
 #include "fenetres_import_commun.h"
 
 #include "controles_pack.h"
+#include "images.h"
 #include "exceptions.h"
 #include "fichiers_dialogues.h"
 #include "pile_gestion_message_simple.h"
@@ -11,7 +12,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QBitmap>
 #include <QLabel>
+#include <QPixmap>
+
+#include <algorithm>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
@@ -93,6 +98,17 @@ QLabel* CreerLabelImport(QWidget* AParent, const char* ANom, const QString& ATex
   if (ABleu) label->setStyleSheet(QStringLiteral("color: #0000FF"));
   label->adjustSize();
   return label;
+}
+
+QLabel* CreerPoigneeRetaillage(QWidget* AParent) {
+  auto* poignee = new QLabel(AParent);
+  poignee->setObjectName(QStringLiteral("ImageResizeBox"));
+  const auto grip = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("RetaillageFenetre"));
+  QPixmap image = QPixmap::fromImage(grip->Image);
+  image.setMask(image.createMaskFromColor(QColor(255, 0, 255)));
+  poignee->setPixmap(image);
+  poignee->resize(std::max(2, grip->Width()), std::max(2, grip->Height()));
+  return poignee;
 }
 
 TVmbsSkinButton* CreerBoutonImport(QWidget* AParent, const char* ANom, const QString& ATexte, int ALargeur) {

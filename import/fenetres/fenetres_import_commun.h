@@ -79,6 +79,8 @@ std::unique_ptr<F> CreerFicheImport() {
 // ABleu), a button 22 pixels high, a check box or radio button sized to its caption on its
 // parent's colour.
 QLabel* CreerLabelImport(QWidget* AParent, const char* ANom, const QString& ATexte, bool AGras = false, bool ABleu = false);
+// The resize grip of the window's bottom right corner ("RetaillageFenetre", magenta transparent).
+QLabel* CreerPoigneeRetaillage(QWidget* AParent);
 TVmbsSkinButton* CreerBoutonImport(QWidget* AParent, const char* ANom, const QString& ATexte, int ALargeur = 80);
 template <class C>
 C* CreerCaseImport(QWidget* AParent, const char* ANom, const QString& ATexte) {

@@ -122,15 +122,7 @@ void TFicheImportAsciiUtilisateurOb::Initialiser() {
   FBtnFermer->SetCancel(true);
   FBtnFermer->SetModalResult(mrOk);
   FBtnImporter = CreerBoutonImport(bas, "BtnImporter", LireChaine(FicheImport_RS_Importer));
-  FImageResizeBox = new QLabel(c);
-  FImageResizeBox->setObjectName(QStringLiteral("ImageResizeBox"));
-  {
-    const auto grip = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("RetaillageFenetre"));
-    QPixmap image = QPixmap::fromImage(grip->Image);
-    image.setMask(image.createMaskFromColor(QColor(255, 0, 255)));
-    FImageResizeBox->setPixmap(image);
-    FImageResizeBox->resize(std::max(2, grip->Width()), std::max(2, grip->Height()));
-  }
+  FImageResizeBox = CreerPoigneeRetaillage(c);
 
   connect(FCBChoixDonnees, &QComboBox::activated, this, [this] { ChoixTypeDonneesChange(); });
   connect(FBtnChangerSource, &QPushButton::clicked, this, [this] { BtnChangerSourceClick(); });

@@ -188,15 +188,7 @@ void TFicheImportLDAP::Initialiser() {
   fermer->SetCancel(true);
   fermer->SetModalResult(mrOk);
   FBtnImporter = CreerBoutonImport(boutons, "BtnImporter", LireChaine(FicheImport_RS_Importer));
-  auto* grip = new QLabel(c);
-  grip->setObjectName(QStringLiteral("ImageResizeBox"));
-  {
-    const auto image = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("RetaillageFenetre"));
-    QPixmap p = QPixmap::fromImage(image->Image);
-    p.setMask(p.createMaskFromColor(QColor(255, 0, 255)));
-    grip->setPixmap(p);
-    grip->resize(std::max(2, image->Width()), std::max(2, image->Height()));
-  }
+  CreerPoigneeRetaillage(c);
 
   connect(FCBChoixDonnees, &QComboBox::activated, this, [this] { CBChoixDonneesChange(); });
   connect(FCBObjectClass, &QComboBox::activated, this, [this] { CBObjectClassChange(); });
