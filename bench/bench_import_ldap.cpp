@@ -13,16 +13,9 @@
 
 #include "../import/tests/slapd_essai.h"
 #include "articles_initiaux.h"
-#include "autorisation_utilisateur_actif.h"
-#include "dictionnaire_extensions.h"
-#include "gestionnaire_utilisateurs.h"
+#include "base_utilisateurs_banc.h"
 #include "import_utilisateurs.h"
-#include "module_application.h"
-#include "module_import.h"
-#include "module_utilisateurs.h"
-#include "net_base_utilisateurs.h"
 #include "source_ldap.h"
-#include "tables_utilisateurs.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,17 +31,8 @@ constexpr int32_t KEntreesAnnuaire = 10000;
 using THorlogeAnnuaire = std::chrono::steady_clock;
 const QStringList AttributsAnnuaireBanc{"uid", "sn", "givenName", "mail"};
 
-void EnregistrerModulesAnnuaireBanc() {
-  static bool fait = false;
-  if (fait) return;
-  fait = true;
-  EnregistrerModuleApplication();
-  EnregistrerModuleUtilisateurs();
-  EnregistrerModuleImport();
-}
-
-// The server, started once for the program.
-SlapdEssai* ServeurAnnuaireBanc(QString& AErreur) {
+// The server, started once for the program; null (the benchmark skipped) when it could not start.
+SlapdEssai* ServeurAnnuaireBanc(benchmark::State& AEtat) {
   static std::unique_ptr<SlapdEssai> serveur;
   static QString erreur;
   static QTemporaryDir dossier;
@@ -73,7 +57,7 @@ SlapdEssai* ServeurAnnuaireBanc(QString& AErreur) {
       if (!serveur->Demarrer(false, 10 * KEntreesAnnuaire, erreur, f.fileName())) serveur.reset();
     }
   }
-  AErreur = erreur;
+  if (!serveur) AEtat.SkipWithError(qPrintable(QStringLiteral("slapd : ") + erreur));
   return serveur.get();
 }
 
@@ -126,47 +110,10 @@ int32_t LdapsearchAnnuaire(const SlapdEssai& AServeur, int32_t ALimite = 0) {
   return int32_t(ldapsearch.readAllStandardOutput().count("\ndn: ") + 1);
 }
 
-class BaseAnnuaireBanc {
- public:
-  BaseAnnuaireBanc() {
-    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
-    FControleur = Creer<TInstanciateurBaseUTIObControleur>();
-    FGestion = TRef<IGestionNetBaseUtilisateurs>(
-        Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
-    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
-                                                       TRef<IInterface>(FGestion.get()));
-    FGestion->Instancier();
-    Pret = FGestion->Ouvrir(true);
-    if (Pret)
-      FActeur = std::make_unique<TPorteeUtilisateurActif>(
-          TPorteeUtilisateurActif::SuperUtilisateur(FGestion->GetBaseXi()->GetTableUtilisateur()));
-  }
-  ~BaseAnnuaireBanc() {
-    FActeur.reset();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
-    FGestion->Fermer();
-    FGestion = nullptr;
-    FControleur = nullptr;
-  }
-  bool Pret = false;
-
- private:
-  QTemporaryDir FDossier;
-  TRef<TInstanciateurBaseUTIObControleur> FControleur;
-  TRef<IGestionNetBaseUtilisateurs> FGestion;
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
-};
-
 void LectureAnnuaire_10000(benchmark::State& AEtat) {
-  EnregistrerModulesAnnuaireBanc();
-  QString erreur;
-  SlapdEssai* serveur = ServeurAnnuaireBanc(erreur);
-  if (serveur == nullptr) {
-    AEtat.SkipWithError(qPrintable(QStringLiteral("slapd : ") + erreur));
-    return;
-  }
+  EnregistrerModulesImportBanc();
+  SlapdEssai* serveur = ServeurAnnuaireBanc(AEtat);
+  if (serveur == nullptr) return;
   THorlogeAnnuaire::duration nous{}, ldapsearch{};
   for (auto _ : AEtat) {
     const auto debut = THorlogeAnnuaire::now();
@@ -193,22 +140,15 @@ void LectureAnnuaire_10000(benchmark::State& AEtat) {
 }
 
 void ImportAnnuaire(benchmark::State& AEtat) {
-  EnregistrerModulesAnnuaireBanc();
+  EnregistrerModulesImportBanc();
   const int32_t nombre = int32_t(AEtat.range(0));
-  QString erreur;
-  SlapdEssai* serveur = ServeurAnnuaireBanc(erreur);
-  if (serveur == nullptr) {
-    AEtat.SkipWithError(qPrintable(QStringLiteral("slapd : ") + erreur));
-    return;
-  }
+  SlapdEssai* serveur = ServeurAnnuaireBanc(AEtat);
+  if (serveur == nullptr) return;
   THorlogeAnnuaire::duration nous{}, ldapsearch{};
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
-    auto base = std::make_unique<BaseAnnuaireBanc>();
-    if (!base->Pret) {
-      AEtat.SkipWithError("base utilisateurs non ouverte");
-      return;
-    }
+    auto base = BaseUtilisateursBanc::Ouvrir(AEtat);
+    if (!base) return;
     AEtat.ResumeTiming();
     const auto debut = THorlogeAnnuaire::now();
     auto source = SourceAnnuaireBanc(*serveur, nombre < KEntreesAnnuaire ? nombre : 0);
@@ -236,13 +176,9 @@ void ImportAnnuaire(benchmark::State& AEtat) {
 }
 
 void Apercu_10(benchmark::State& AEtat) {
-  EnregistrerModulesAnnuaireBanc();
-  QString erreur;
-  SlapdEssai* serveur = ServeurAnnuaireBanc(erreur);
-  if (serveur == nullptr) {
-    AEtat.SkipWithError(qPrintable(QStringLiteral("slapd : ") + erreur));
-    return;
-  }
+  EnregistrerModulesImportBanc();
+  SlapdEssai* serveur = ServeurAnnuaireBanc(AEtat);
+  if (serveur == nullptr) return;
   THorlogeAnnuaire::duration apercu{}, tout{};
   int32_t livres = 0;
   for (auto _ : AEtat) {

@@ -10,22 +10,14 @@
 // - LectureTexte_10000: the text read, decoded, cut and split, without any user base.
 
 #include "articles_initiaux.h"
-#include "autorisation_utilisateur_actif.h"
-#include "dictionnaire_extensions.h"
-#include "gestionnaire_utilisateurs.h"
+#include "base_utilisateurs_banc.h"
 #include "import_utilisateurs.h"
-#include "module_application.h"
-#include "module_import.h"
-#include "module_utilisateurs.h"
-#include "net_base_utilisateurs.h"
 #include "services_utilisateurs.h"
 #include "sources_texte.h"
-#include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
 #include "transaction_base.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -37,55 +29,12 @@ namespace {
 constexpr int32_t KLignesImport = 10000;
 using THorlogeImport = std::chrono::steady_clock;
 
-void EnregistrerModulesImportBanc() {
-  static bool fait = false;
-  if (fait) return;
-  fait = true;
-  EnregistrerModuleApplication();
-  EnregistrerModuleUtilisateurs();
-  EnregistrerModuleImport();
-}
-
 QByteArray TexteImport(int32_t ANombre) {
   QByteArray texte = "Nom;Prenom;Login;Mail\n";
   for (int32_t i = 0; i < ANombre; ++i)
     texte += QStringLiteral("Nom%1;Prénom%1;L%1;u%1@exemple.fr\n").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
   return texte;
 }
-
-// A fresh user base, registered as the live one, with the super user acting.
-class BaseImportBanc {
- public:
-  BaseImportBanc() {
-    qputenv("ORB_DOSSIER_DONNEES", FDossier.path().toUtf8());
-    qputenv("ORB_REGISTRE_MACHINE", (FDossier.path() + "/registre").toUtf8());
-    FControleur = Creer<TInstanciateurBaseUTIObControleur>();
-    FGestion = TRef<IGestionNetBaseUtilisateurs>(
-        Creer<TGestionBaseUtilisateurs>(FControleur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
-    TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
-                                                       TRef<IInterface>(FGestion.get()));
-    FGestion->Instancier();
-    Pret = FGestion->Ouvrir(true);
-    if (Pret) FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(Base()->GetTableUtilisateur()));
-  }
-  ~BaseImportBanc() {
-    FActeur.reset();
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
-    FGestion->Fermer();
-    FGestion = nullptr;
-    FControleur = nullptr;
-  }
-  TBaseXiUtilisateurs* Base() const { return FGestion->GetBaseXi(); }
-  TListeProxiesServicesInvocables* Services() const { return FGestion->GetNetBase()->GetListeProxiesLocale(); }
-  bool Pret = false;
-
- private:
-  QTemporaryDir FDossier;
-  TRef<TInstanciateurBaseUTIObControleur> FControleur;
-  TRef<IGestionNetBaseUtilisateurs> FGestion;
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
-};
 
 int32_t Importer(const QByteArray& ATexte) {
   QBuffer flux;
@@ -103,14 +52,14 @@ int32_t Importer(const QByteArray& ATexte) {
 
 // What the importer calls for one new user, each call in its own transaction.
 template <class F>
-void AppelerEnTransaction(BaseImportBanc& ABase, F&& AAppel) {
+void AppelerEnTransaction(BaseUtilisateursBanc& ABase, F&& AAppel) {
   TRef<ITransactionBase> transaction;
   ABase.Base()->CreerTransaction(false, transaction);
   AAppel(*GetServiceUtilisateur(ABase.Services()));
   transaction->Valider();
 }
 
-void AppelsDirects(BaseImportBanc& ABase, int32_t ANombre) {
+void AppelsDirects(BaseUtilisateursBanc& ABase, int32_t ANombre) {
   for (int32_t i = 0; i < ANombre; ++i) {
     const QString n = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
     TypeLoginCrypte login;
@@ -131,11 +80,8 @@ void ImportTexte(benchmark::State& AEtat) {
   THorlogeImport::duration import_{}, direct{};
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
-    auto base = std::make_unique<BaseImportBanc>();
-    if (!base->Pret) {
-      AEtat.SkipWithError("base utilisateurs non ouverte");
-      return;
-    }
+    auto base = BaseUtilisateursBanc::Ouvrir(AEtat);
+    if (!base) return;
     AEtat.ResumeTiming();
     const auto debut = THorlogeImport::now();
     const int32_t acceptes = Importer(texte);
@@ -147,7 +93,7 @@ void ImportTexte(benchmark::State& AEtat) {
     }
     base.reset();
     // The floor: the same users by direct calls, on a fresh base, in the same iteration.
-    auto plancher = std::make_unique<BaseImportBanc>();
+    auto plancher = std::make_unique<BaseUtilisateursBanc>();
     const auto debutDirect = THorlogeImport::now();
     AppelsDirects(*plancher, lignes);
     direct += THorlogeImport::now() - debutDirect;

@@ -2,6 +2,7 @@
 
 #include "choix_utilisateurs.h"
 #include "fin_saisie.h"
+#include "liste_aides.h"
 #include "liste_moteur.h"
 #include "panel_titre.h"
 #include "pile_gestion_message_simple.h"
@@ -129,14 +130,7 @@ void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
   // Every access to the two lists' structure is in this function and the few below it.
   const auto titre = [](TKrVStringList* AListe, const QString& ATexte) {
     return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
-      QPainter* p = AListe->Canvas();
-      if (!p) return;
-      p->save();
-      QFont f = p->font();
-      f.setBold(true);
-      p->setFont(f);
-      p->drawText(ARect, Qt::AlignCenter, ATexte);
-      p->restore();
+      DessinerTitreGras(AListe->Canvas(), ARect, ATexte);
     };
   };
   TKrVListeColonnes& g = ListeProfilsServeur->Liste;
@@ -195,21 +189,6 @@ void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
   };
 }
 
-std::vector<int> TFicheListesAffectationUtilisateurs::LignesSelectionnees(TKrVStringList* AListe) const {
-  std::vector<int> r;
-  for (int i = 1; i <= AListe->Liste.GetNbLignesSelectionnees(); ++i) r.push_back(int(AListe->Liste.GetLigneSelectionnee(i)));
-  return r;
-}
-
-void TFicheListesAffectationUtilisateurs::SelectionnerLigne(TKrVStringList* AListe, int ALigne) {
-  if (ALigne <= 0) {
-    AListe->Liste.ViderSelection();
-    AListe->viewport()->update();
-    return;
-  }
-  AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
-}
-
 int TFicheListesAffectationUtilisateurs::LigneSousPointeur(const QPoint& APosition) const {
   const TKrVListeColonnes& l = ListeProfilsUtilEtUtil->Liste;
   const int rang = APosition.y() / (l.DefaultRowHeight() + 1) + l.TopRow() - 1;
@@ -230,9 +209,9 @@ void TFicheListesAffectationUtilisateurs::Actualiser() {
   // A planning the operator no longer administers is no longer shown nor selected.
   if (std::find(FPlannings.begin(), FPlannings.end(), FPlanningSelectionne) == FPlannings.end()) {
     FPlanningSelectionne = 0;
-    SelectionnerLigne(ListeProfilsServeur, 0);
+    SelectionnerLigneDonnees(ListeProfilsServeur, 0);
   }
-  const bool choisi = !LignesSelectionnees(ListeProfilsServeur).empty() && FPlanningSelectionne != 0;
+  const bool choisi = !LignesSelectionneesListe(ListeProfilsServeur).empty() && FPlanningSelectionne != 0;
   FLignes = choisi && FPlanningSelectionne && Source.Lignes ? Source.Lignes(FPlanningSelectionne)
                                                             : std::vector<TypeLigneEcranAffectations>{};
   ListeProfilsUtilEtUtil->SetNbLignes(int(FLignes.size()));
@@ -243,9 +222,9 @@ void TFicheListesAffectationUtilisateurs::Actualiser() {
 }
 
 void TFicheListesAffectationUtilisateurs::ListeProfilsServeurSurSelection() {
-  SelectionnerLigne(ListeProfilsUtilEtUtil, 0);
+  SelectionnerLigneDonnees(ListeProfilsUtilEtUtil, 0);
   FProfilSelectionne = 0;
-  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsServeur);
+  const std::vector<int> lignes = LignesSelectionneesListe(ListeProfilsServeur);
   FPlanningSelectionne = lignes.size() == 1 && lignes.front() <= int(FPlannings.size())
                              ? FPlannings[std::size_t(lignes.front() - 1)]
                              : 0;
@@ -253,7 +232,7 @@ void TFicheListesAffectationUtilisateurs::ListeProfilsServeurSurSelection() {
 }
 
 void TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurSelection() {
-  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsUtilEtUtil);
+  const std::vector<int> lignes = LignesSelectionneesListe(ListeProfilsUtilEtUtil);
   const TypeLigneEcranAffectations* l = lignes.size() == 1 ? Ligne(lignes.front()) : nullptr;
   FProfilSelectionne = l && l->Genre == TypeLigneAffectation::Profil ? l->Numero : 0;
 }
@@ -264,7 +243,7 @@ bool TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurRequeteSuppre
 }
 
 void TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurSuppression() {
-  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsUtilEtUtil);
+  const std::vector<int> lignes = LignesSelectionneesListe(ListeProfilsUtilEtUtil);
   const TypeLigneEcranAffectations* l = lignes.size() == 1 ? Ligne(lignes.front()) : nullptr;
   if (l) {
     const TypeDecisionEcran d = DecisionSuppressionAffectation(l->Genre, l->Nom.isEmpty() ? l->Code : l->Nom);

@@ -74,8 +74,6 @@ class TFicheListesAffectationUtilisateurs : public TVmSkinFrame {
   const std::vector<TypeLigneEcranAffectations>& Lignes() const { return FLignes; }
   // The data row (from 1) under a point of the right list's viewport, 0 when none.
   int LigneSousPointeur(const QPoint& APosition) const;
-  std::vector<int> LignesSelectionnees(TKrVStringList* AListe) const;
-  void SelectionnerLigne(TKrVStringList* AListe, int ALigne);
 
   TVmSkinPanelTitre* TitreListeProfils = nullptr;
   TKrVStringList* ListeProfilsServeur = nullptr;

@@ -3,6 +3,7 @@
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "groupe_box.h"
+#include "liste_aides.h"
 #include "liste_moteur.h"
 #include "liste_saisies.h"
 #include "panel_titre.h"
@@ -180,14 +181,7 @@ void TFicheProfilsUtilisateurs::ConfigurerListes() {
   const auto titre = [this](const QString& ATexte) {
     return [this, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
       QPainter* p = ListeProfilsUtilisateurs->Canvas();
-      if (!p) p = ListeCategorie->Canvas();
-      if (!p) return;
-      p->save();
-      QFont f = p->font();
-      f.setBold(true);
-      p->setFont(f);
-      p->drawText(ARect, Qt::AlignCenter, ATexte);
-      p->restore();
+      DessinerTitreGras(p ? p : ListeCategorie->Canvas(), ARect, ATexte);
     };
   };
   const auto cellule = [this](TKrVListeColonnes*, int ACol, int ARow, QRect& ARect, TListKrVDrawState AState) {
@@ -233,21 +227,6 @@ void TFicheProfilsUtilisateurs::ConfigurerListes() {
 void TFicheProfilsUtilisateurs::SetNombreLignes(TKrVStringList* AListe, int ANombre) {
   AListe->SetNbLignes(ANombre);
   AListe->Actualiser();
-}
-
-std::vector<int> TFicheProfilsUtilisateurs::LignesSelectionnees(TKrVStringList* AListe) const {
-  std::vector<int> r;
-  for (int i = 1; i <= AListe->Liste.GetNbLignesSelectionnees(); ++i) r.push_back(int(AListe->Liste.GetLigneSelectionnee(i)));
-  return r;
-}
-
-void TFicheProfilsUtilisateurs::SelectionnerLigne(TKrVStringList* AListe, int ALigne) {
-  if (ALigne <= 0) {
-    AListe->Liste.ViderSelection();
-    AListe->viewport()->update();
-    return;
-  }
-  AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
 }
 
 uint32_t TFicheProfilsUtilisateurs::ProfilDeLigne(int ALigne) const {
@@ -297,7 +276,7 @@ void TFicheProfilsUtilisateurs::Actualiser() {
 }
 
 void TFicheProfilsUtilisateurs::ListeProfilsUtilisateursSurSelection() {
-  const std::vector<int> lignes = LignesSelectionnees(ListeProfilsUtilisateurs);
+  const std::vector<int> lignes = LignesSelectionneesListe(ListeProfilsUtilisateurs);
   if (lignes.size() != 1) {
     FNumeroProfilCourant = 0;
     Actualiser();
@@ -307,14 +286,14 @@ void TFicheProfilsUtilisateurs::ListeProfilsUtilisateursSurSelection() {
   Actualiser();
   TypeGroupeUtilisateurs g;
   if (!LireCourant(g)) return;
-  SelectionnerLigne(ListeCategorie, 0);
-  SelectionnerLigne(ListeCategorie, LigneCategorie(FCategorieCourante, ProfilDeModification(g.Autorisations)));
+  SelectionnerLigneDonnees(ListeCategorie, 0);
+  SelectionnerLigneDonnees(ListeCategorie, LigneCategorie(FCategorieCourante, ProfilDeModification(g.Autorisations)));
 }
 
 void TFicheProfilsUtilisateurs::ListeCategorieSurSelection() {
   TypeGroupeUtilisateurs g;
   if (!LireCourant(g)) return;
-  const std::vector<int> lignes = LignesSelectionnees(ListeCategorie);
+  const std::vector<int> lignes = LignesSelectionneesListe(ListeCategorie);
   if (lignes.size() == 1) FCategorieCourante = GenreCategorieDeLigne(lignes.front(), ProfilDeModification(g.Autorisations));
   Actualiser();
   Droits->AfficherCategorie(FCategorieCourante);
@@ -346,7 +325,7 @@ void TFicheProfilsUtilisateurs::ListeProfilsUtilisateursSurSuppression() {
                                        QStringLiteral("'.\n") + LireChaine(ProfilsUtilisateurs_RS_ConfirmerSuppression);
   if (!Confirmer || !Confirmer(question)) return;
   if (Traitements.Supprimer) Traitements.Supprimer(FNumeroProfilCourant);
-  SelectionnerLigne(ListeProfilsUtilisateurs, 0);
+  SelectionnerLigneDonnees(ListeProfilsUtilisateurs, 0);
   FNumeroProfilCourant = 0;
   Actualiser();
 }
@@ -383,8 +362,8 @@ void TFicheProfilsUtilisateurs::EditerType(int ARow) {
   }
   Droits->AfficherCategorie(0);
   for (int b = 0; b < NombreBoitesDroits; ++b) Droits->Boite(TypeBoiteDroits(b))->hide();
-  SelectionnerLigne(ListeCategorie, 0);
-  SelectionnerLigne(ListeCategorie, 1);
+  SelectionnerLigneDonnees(ListeCategorie, 0);
+  SelectionnerLigneDonnees(ListeCategorie, 1);
   Actualiser();
 }
 

@@ -78,8 +78,6 @@ class TFicheProfilsUtilisateurs : public TVmSkinFrame {
   // The profile of a data row (from 1), 0 when none.
   uint32_t ProfilDeLigne(int ALigne) const;
   // The lists' selections as data rows (from 1), and the selection of one row.
-  std::vector<int> LignesSelectionnees(TKrVStringList* AListe) const;
-  void SelectionnerLigne(TKrVStringList* AListe, int ALigne);
 
   TVmSkinPanelTitre* TitreListeProfils = nullptr;
   TKrVStringList* ListeProfilsUtilisateurs = nullptr;

@@ -1,19 +1,26 @@
 #pragma once
 // What the two import windows share: the screen they refresh after an import, the remembered
 // session values and window placements (QSettings, group "Session" and "Placement"), the wait
-// window of a run, the format files' filter, and the texts both windows show.
+// window of a run, the format files' filter and their open/save dialogs, the controls both build
+// alike, the creation of their windows, and the texts both windows show.
 //
 // Main thread only.
 
+#include "case_a_cocher.h"
 #include "chaines_ressources.h"
+#include "gestion_skin.h"
 
 #include <QString>
+#include <QWidget>
 
+#include <exception>
 #include <functional>
+#include <memory>
 
 class QDialog;
-class QWidget;
+class QLabel;
 class TFichePatience;
+class TVmbsSkinButton;
 
 // A screen that shows data an import may have changed.
 class IActualisable {
@@ -50,6 +57,51 @@ class TAttenteImport {
 // is shown, given to the observer, and closed with Cancel when the observer left it open.
 int ExecuterFicheImport(QDialog* AFiche);
 void DefinirObservateurFichesImport(std::function<void(QDialog*)> AObservateur);
+
+// Creates a window of class F through the skin manager (directly without one); the caller owns it
+// (it is not freed when closed). Null when the skin manager made something else.
+template <class F>
+std::unique_ptr<F> CreerFicheImport() {
+  QWidget* cree = nullptr;
+  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
+    cree = gestion->CreerFiche(ClasseFiche<F>(), nullptr, 1);
+  else
+    cree = ClasseFiche<F>()(nullptr);
+  std::unique_ptr<QWidget> possede(cree);
+  auto* fiche = dynamic_cast<F*>(cree);
+  if (fiche == nullptr) return nullptr;
+  possede.release();
+  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+  return std::unique_ptr<F>(fiche);
+}
+
+// The controls of the import windows: an Arial 8 label sized to its text (bold, and blue with
+// ABleu), a button 22 pixels high, a check box or radio button sized to its caption on its
+// parent's colour.
+QLabel* CreerLabelImport(QWidget* AParent, const char* ANom, const QString& ATexte, bool AGras = false, bool ABleu = false);
+// The resize grip of the window's bottom right corner ("RetaillageFenetre", magenta transparent).
+QLabel* CreerPoigneeRetaillage(QWidget* AParent);
+TVmbsSkinButton* CreerBoutonImport(QWidget* AParent, const char* ANom, const QString& ATexte, int ALargeur = 80);
+template <class C>
+C* CreerCaseImport(QWidget* AParent, const char* ANom, const QString& ATexte) {
+  auto* c = new C(AParent);
+  c->setObjectName(QString::fromLatin1(ANom));
+  c->SetCaption(ATexte);
+  c->SetAutoSize(true);
+  c->SetParentColor(true);
+  return c;
+}
+
+// The message of an exception that escaped an import step (empty for an unknown one), and the
+// information box that shows it.
+QString MessageErreurImport(const std::exception_ptr& AErreur);
+void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre = QString());
+
+// The format file dialogs, opened in the folder of ANom and answering the chosen file in ANom;
+// false when cancelled. Saving over another existing file than the one shown as ANomAffiche asks
+// first, and a refusal counts as cancelled.
+bool ChoisirFormatAOuvrir(QWidget* AParent, QString& ANom);
+bool ChoisirFormatAEnregistrer(QWidget* AParent, QString& ANom, const QString& ANomAffiche);
 
 // "Fichiers de format d'import (*.xml)|*.xml".
 QString FiltreFormatsImport();

@@ -24,49 +24,6 @@ namespace {
 constexpr int ImportAsciiHauteurLigne = 30;
 constexpr int ImportAsciiHauteurBoutons = 34;
 
-QLabel* ImportAsciiLabel(QWidget* AParent, const char* ANom, const QString& ATexte, bool AGrasBleu = false) {
-  auto* label = new QLabel(ATexte, AParent);
-  label->setObjectName(QString::fromLatin1(ANom));
-  QFont police(QStringLiteral("Arial"));
-  police.setPointSize(8);
-  police.setBold(AGrasBleu);
-  label->setFont(police);
-  if (AGrasBleu) label->setStyleSheet(QStringLiteral("color: #0000FF"));
-  label->adjustSize();
-  return label;
-}
-
-TVmbsSkinButton* ImportAsciiBouton(QWidget* AParent, const char* ANom, const QString& ATexte, int ALargeur = 80) {
-  auto* bouton = new TVmbsSkinButton(AParent);
-  bouton->setObjectName(QString::fromLatin1(ANom));
-  bouton->setText(ATexte);
-  bouton->resize(ALargeur, 22);
-  return bouton;
-}
-
-template <class C>
-C* ImportAsciiCase(QWidget* AParent, const char* ANom, const QString& ATexte) {
-  auto* c = new C(AParent);
-  c->setObjectName(QString::fromLatin1(ANom));
-  c->SetCaption(ATexte);
-  c->SetAutoSize(true);
-  c->SetParentColor(true);
-  return c;
-}
-
-// The message of an exception that escaped the import, for the information box.
-QString ImportAsciiMessage(const std::exception_ptr& AErreur) {
-  try {
-    std::rethrow_exception(AErreur);
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
-  } catch (...) {
-  }
-  return QString();
-}
-
 }  // namespace
 
 void DeclarerChainesFicheImportAscii() {
@@ -109,17 +66,17 @@ void TFicheImportAsciiUtilisateurOb::Initialiser() {
   hb->setObjectName(QStringLiteral("PanelHB"));
   auto* choixSource = new QWidget(hb);
   choixSource->setObjectName(QStringLiteral("PanelChoixSource"));
-  FLabelTitreTypeDonnees = ImportAsciiLabel(h2, "LabelTitreTypeDonneesImport", LireChaine(FicheImport_RS_TypeDonnees));
+  FLabelTitreTypeDonnees = CreerLabelImport(h2, "LabelTitreTypeDonneesImport", LireChaine(FicheImport_RS_TypeDonnees));
   FCBChoixDonnees = new TVmbsSkinComboBox(h2);
   FCBChoixDonnees->setObjectName(QStringLiteral("CBChoixDonnees"));
-  FLabelLibelleNomFormat = ImportAsciiLabel(h2, "LabelLibelleNomFormat", LireChaine(FicheImport_RS_FormatImport));
-  FLabelNomFormat = ImportAsciiLabel(h2, "LabelNomFormat", QString(), true);
-  FBtnLoadFormat = ImportAsciiBouton(h2, "BtnLoadFormat", LireChaine(FicheImport_RS_Ouvrir));
-  FBtnSaveFormat = ImportAsciiBouton(h2, "BtnSaveFormat", LireChaine(FicheImport_RS_Enregistrer));
-  FLabelTitreFichier = ImportAsciiLabel(choixSource, "LabelTitreFichierAImporter", LireChaine(FicheImportAscii_RS_FichierAImporter));
-  FBtnChangerSource = ImportAsciiBouton(choixSource, "BtnChangerSource", LireChaine(FicheImportAscii_RS_Parcourir), 90);
-  FLabelNomFichier = ImportAsciiLabel(choixSource, "LabelNomFichier", QString());
-  FLabelSeparateur = ImportAsciiLabel(choixSource, "LabelSeparateurChamp", LireChaine(FicheImportAscii_RS_SeparateurChamps));
+  FLabelLibelleNomFormat = CreerLabelImport(h2, "LabelLibelleNomFormat", LireChaine(FicheImport_RS_FormatImport));
+  FLabelNomFormat = CreerLabelImport(h2, "LabelNomFormat", QString(), true, true);
+  FBtnLoadFormat = CreerBoutonImport(h2, "BtnLoadFormat", LireChaine(FicheImport_RS_Ouvrir));
+  FBtnSaveFormat = CreerBoutonImport(h2, "BtnSaveFormat", LireChaine(FicheImport_RS_Enregistrer));
+  FLabelTitreFichier = CreerLabelImport(choixSource, "LabelTitreFichierAImporter", LireChaine(FicheImportAscii_RS_FichierAImporter));
+  FBtnChangerSource = CreerBoutonImport(choixSource, "BtnChangerSource", LireChaine(FicheImportAscii_RS_Parcourir), 90);
+  FLabelNomFichier = CreerLabelImport(choixSource, "LabelNomFichier", QString());
+  FLabelSeparateur = CreerLabelImport(choixSource, "LabelSeparateurChamp", LireChaine(FicheImportAscii_RS_SeparateurChamps));
   struct Radio {
     TVmCustomRadioButton** Controle;
     const char* Nom;
@@ -131,7 +88,7 @@ void TFicheImportAsciiUtilisateurOb::Initialiser() {
                          Radio{&FSelEspace, "SelEspace", &FicheImportAscii_RS_Espace, 32},
                          Radio{&FSelVirgule, "SelVirgule", &FicheImportAscii_RS_Virgule, 44},
                          Radio{&FSelAutre, "SelAutre", &FicheImportAscii_RS_Autre, 0}}) {
-    auto* radio = ImportAsciiCase<TVmSkinRadioButton>(choixSource, r.Nom, LireChaine(*r.Texte));
+    auto* radio = CreerCaseImport<TVmSkinRadioButton>(choixSource, r.Nom, LireChaine(*r.Texte));
     radio->setProperty("Tag", r.Tag);
     *r.Controle = radio;
     connect(radio, &TVmCustomCBRB::Clicked, this, [this, radio] { ChoixSeparateurClick(radio); });
@@ -142,8 +99,8 @@ void TFicheImportAsciiUtilisateurOb::Initialiser() {
   FEditAutre->resize(24, 20);
   connect(FEditAutre, &QLineEdit::textChanged, this, [this] { EditAutreChange(); });
 
-  FLabelTitreVisualisation = ImportAsciiLabel(c, "LabelTitreVisualisation", LireChaine(FicheImportAscii_RS_DefinitionRubriques));
-  FCBToutVisualiser = ImportAsciiCase<TVmSkinCheckBox>(c, "CBToutVisualiser", LireChaine(FicheImport_RS_ToutVisualiser));
+  FLabelTitreVisualisation = CreerLabelImport(c, "LabelTitreVisualisation", LireChaine(FicheImportAscii_RS_DefinitionRubriques));
+  FCBToutVisualiser = CreerCaseImport<TVmSkinCheckBox>(c, "CBToutVisualiser", LireChaine(FicheImport_RS_ToutVisualiser));
   FPanelFondVisualisation = new QWidget(c);
   FPanelFondVisualisation->setObjectName(QStringLiteral("PanelFondVisualisation"));
 
@@ -153,27 +110,19 @@ void TFicheImportAsciiUtilisateurOb::Initialiser() {
   FGroupBoxOptions->setObjectName(QStringLiteral("GroupBoxOptionsImport"));
   auto* premiereLigne = new QWidget(FGroupBoxOptions);
   premiereLigne->setObjectName(QStringLiteral("PanelPremiereLigne"));
-  FCBChampsPremiereLigne = ImportAsciiCase<TVmSkinCheckBox>(premiereLigne, "CBChampsPremiereLigne", LireChaine(FicheImportAscii_RS_NePasImporter));
+  FCBChampsPremiereLigne = CreerCaseImport<TVmSkinCheckBox>(premiereLigne, "CBChampsPremiereLigne", LireChaine(FicheImportAscii_RS_NePasImporter));
   FComboLignesIgnorees = new TVmbsSkinComboBox(premiereLigne);
   FComboLignesIgnorees->setObjectName(QStringLiteral("ComboLignesIgnorees"));
   for (int i = 1; i <= 5; ++i) FComboLignesIgnorees->addItem(QString::number(i));
   FComboLignesIgnorees->resize(40, 20);
-  FLabelFinLignesIgnorees = ImportAsciiLabel(premiereLigne, "LabelFinLignesIgnorees", LireChaine(FicheImportAscii_RS_PremieresLignes));
-  FCheckBoxFermerImport = ImportAsciiCase<TVmSkinCheckBox>(bas, "CheckBoxFermerImport", LireChaine(FicheImport_RS_FermerApresImport));
+  FLabelFinLignesIgnorees = CreerLabelImport(premiereLigne, "LabelFinLignesIgnorees", LireChaine(FicheImportAscii_RS_PremieresLignes));
+  FCheckBoxFermerImport = CreerCaseImport<TVmSkinCheckBox>(bas, "CheckBoxFermerImport", LireChaine(FicheImport_RS_FermerApresImport));
   FCheckBoxFermerImport->SetCheckedSansClic(true);
-  FBtnFermer = ImportAsciiBouton(bas, "BtnFermer", LireChaine(FicheImport_RS_Fermer));
+  FBtnFermer = CreerBoutonImport(bas, "BtnFermer", LireChaine(FicheImport_RS_Fermer));
   FBtnFermer->SetCancel(true);
   FBtnFermer->SetModalResult(mrOk);
-  FBtnImporter = ImportAsciiBouton(bas, "BtnImporter", LireChaine(FicheImport_RS_Importer));
-  FImageResizeBox = new QLabel(c);
-  FImageResizeBox->setObjectName(QStringLiteral("ImageResizeBox"));
-  {
-    const auto grip = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("RetaillageFenetre"));
-    QPixmap image = QPixmap::fromImage(grip->Image);
-    image.setMask(image.createMaskFromColor(QColor(255, 0, 255)));
-    FImageResizeBox->setPixmap(image);
-    FImageResizeBox->resize(std::max(2, grip->Width()), std::max(2, grip->Height()));
-  }
+  FBtnImporter = CreerBoutonImport(bas, "BtnImporter", LireChaine(FicheImport_RS_Importer));
+  FImageResizeBox = CreerPoigneeRetaillage(c);
 
   connect(FCBChoixDonnees, &QComboBox::activated, this, [this] { ChoixTypeDonneesChange(); });
   connect(FBtnChangerSource, &QPushButton::clicked, this, [this] { BtnChangerSourceClick(); });
@@ -460,20 +409,13 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   }
   if (FEcran != nullptr) FEcran->Actualiser();
   // The application's handler would show what went wrong: here, after the clean-up.
-  if (erreur) AfficherMessageSimple(true, ImportAsciiMessage(erreur), QString(), GMS_Information, GMS_BoutonFermer);
+  if (erreur) AfficherErreurImport(erreur);
   if (FCheckBoxFermerImport->Checked()) done(mrOk);
 }
 
 void TFicheImportAsciiUtilisateurOb::EnregistrerFormat() {
   QString nom = FFichierFormat;
-  if (!TVmDialogueFichiers::ChoisirFichierPourSauvegarde(nom, FiltreFormatsImport(), this,
-                                                         ofHideReadOnly | ofPathMustExist | ofOverwritePrompt, QString(),
-                                                         QString(), QFileInfo(FFichierFormat).absolutePath(), QStringLiteral("xml")))
-    return;
-  if (NomCourtFormat(nom).compare(FLabelNomFormat->text(), Qt::CaseInsensitive) != 0 && QFile::exists(nom) &&
-      AfficherMessageSimple(true, LireChaine(FicheImport_RS_RemplacerFormat), QString(), GMS_Confirmation,
-                            GMS_BoutonOui | GMS_BoutonNon) != mrYes)
-    return;
+  if (!ChoisirFormatAEnregistrer(this, nom, FLabelNomFormat->text())) return;
   if (!FFormat->EcrireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FGrille->GetCorrespondance())) return;
   FFormat->LireLaCorrespondance(FVueBase.get(), FReference.get());
   FLabelNomFormat->setText(NomCourtFormat(nom));
@@ -485,9 +427,7 @@ void TFicheImportAsciiUtilisateurOb::EnregistrerFormat() {
 
 void TFicheImportAsciiUtilisateurOb::BtnLoadFormatClick() {
   QString nom = FFichierFormat;
-  if (!TVmDialogueFichiers::ChoisirFichier(nom, FiltreFormatsImport(), this, ofHideReadOnly | ofPathMustExist | ofFileMustExist,
-                                           QString(), QString(), QFileInfo(FFichierFormat).absolutePath(), QStringLiteral("xml")))
-    return;
+  if (!ChoisirFormatAOuvrir(this, nom)) return;
   FLabelNomFormat->setText(NomCourtFormat(nom));
   FLabelNomFormat->adjustSize();
   FFormat->LireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FReference.get(), false);
@@ -519,16 +459,9 @@ void TFicheImportAsciiUtilisateurOb::done(int AResultat) {
 }
 
 void OuvrirImportAsciiUtilisateurs(IActualisable* AEcran) {
-  QWidget* cree = nullptr;
-  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
-    cree = gestion->CreerFiche(ClasseFiche<TFicheImportAsciiUtilisateurOb>(), nullptr, 1);
-  else
-    cree = ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr);
-  std::unique_ptr<QWidget> possede(cree);
-  auto* fiche = dynamic_cast<TFicheImportAsciiUtilisateurOb*>(cree);
-  if (fiche == nullptr) return;
-  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche = CreerFicheImport<TFicheImportAsciiUtilisateurOb>();
+  if (!fiche) return;
   fiche->PreparerFenetre();
   fiche->SetEcran(AEcran);
-  if (fiche->ChoisirFichierSource()) ExecuterFicheImport(fiche);
+  if (fiche->ChoisirFichierSource()) ExecuterFicheImport(fiche.get());
 }

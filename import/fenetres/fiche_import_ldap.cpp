@@ -25,51 +25,11 @@ namespace {
 
 constexpr int ImportLDAPHauteurLigne = 26;
 
-QLabel* ImportLDAPLabel(QWidget* AParent, const char* ANom, const QString& ATexte, bool AGras = false) {
-  auto* label = new QLabel(ATexte, AParent);
-  label->setObjectName(QString::fromLatin1(ANom));
-  QFont police(QStringLiteral("Arial"));
-  police.setPointSize(8);
-  police.setBold(AGras);
-  label->setFont(police);
-  label->adjustSize();
-  return label;
-}
-
-TVmbsSkinButton* ImportLDAPBouton(QWidget* AParent, const char* ANom, const QString& ATexte, int ALargeur = 80) {
-  auto* bouton = new TVmbsSkinButton(AParent);
-  bouton->setObjectName(QString::fromLatin1(ANom));
-  bouton->setText(ATexte);
-  bouton->resize(ALargeur, 22);
-  return bouton;
-}
-
 TVmbsSkinEdit* ImportLDAPEdit(QWidget* AParent, const char* ANom, int ALargeur, bool AMasque = false) {
   TVmbsSkinEdit* edit = AMasque ? new TVmbsSkinPasswordEdit(AParent) : new TVmbsSkinEdit(AParent);
   edit->setObjectName(QString::fromLatin1(ANom));
   edit->resize(ALargeur, 20);
   return edit;
-}
-
-TVmCustomCheckBox* ImportLDAPCase(QWidget* AParent, const char* ANom, const QString& ATexte) {
-  auto* c = new TVmSkinCheckBox(AParent);
-  c->setObjectName(QString::fromLatin1(ANom));
-  c->SetCaption(ATexte);
-  c->SetAutoSize(true);
-  c->SetParentColor(true);
-  return c;
-}
-
-QString ImportLDAPMessage(const std::exception_ptr& AErreur) {
-  try {
-    std::rethrow_exception(AErreur);
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
-  } catch (...) {
-  }
-  return QString();
 }
 
 TFicheImportLDAP::TypeChoixClasses& ImportLDAPChoixClasses() {
@@ -91,8 +51,8 @@ class ImportLDAPFicheClasses : public TVmSkinFormArrondie {
     SetFermer(true);
     Liste = new QListWidget(Client());
     Liste->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* annuler = ImportLDAPBouton(Client(), "BtnAnnuler", LireChaine(FicheImportSelectionChamps_RS_Annuler), 75);
-    auto* valider = ImportLDAPBouton(Client(), "BtnValider", LireChaine(FicheImportSelectionChamps_RS_Valider), 75);
+    auto* annuler = CreerBoutonImport(Client(), "BtnAnnuler", LireChaine(FicheImportSelectionChamps_RS_Annuler), 75);
+    auto* valider = CreerBoutonImport(Client(), "BtnValider", LireChaine(FicheImportSelectionChamps_RS_Valider), 75);
     connect(annuler, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(valider, &QPushButton::clicked, this, [this] { done(mrOk); });
     const QRect client = RectangleClient();
@@ -107,15 +67,8 @@ class ImportLDAPFicheClasses : public TVmSkinFormArrondie {
 
 std::optional<QList<int>> ImportLDAPChoisirParFiche(const QStringList& AClasses, const QStringList& AChoisies,
                                                     const QRect& ARectangle) {
-  QWidget* cree = nullptr;
-  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
-    cree = gestion->CreerFiche(ClasseFiche<ImportLDAPFicheClasses>(), nullptr, 1);
-  else
-    cree = ClasseFiche<ImportLDAPFicheClasses>()(nullptr);
-  std::unique_ptr<QWidget> possede(cree);
-  auto* fiche = dynamic_cast<ImportLDAPFicheClasses*>(cree);
-  if (fiche == nullptr) return std::nullopt;
-  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::unique_ptr<ImportLDAPFicheClasses> fiche = CreerFicheImport<ImportLDAPFicheClasses>();
+  if (!fiche) return std::nullopt;
   for (const QString& classe : AClasses) {
     auto* item = new QListWidgetItem(classe, fiche->Liste);
     item->setSelected(AChoisies.contains(classe));
@@ -191,59 +144,51 @@ void TFicheImportLDAP::Initialiser() {
   QWidget* c = Client();
   auto* haut = new TVmbsSkinPanel(c);
   haut->setObjectName(QStringLiteral("PanelHaut"));
-  ImportLDAPLabel(haut, "LabelTypeDonnees", LireChaine(FicheImport_RS_TypeDonnees));
+  CreerLabelImport(haut, "LabelTypeDonnees", LireChaine(FicheImport_RS_TypeDonnees));
   FCBChoixDonnees = new TVmbsSkinComboBox(haut);
   FCBChoixDonnees->setObjectName(QStringLiteral("CBChoixDonnees"));
-  ImportLDAPLabel(haut, "LabelLibelleNomFormat", LireChaine(FicheImport_RS_FormatImport));
-  FLabelNomFormat = ImportLDAPLabel(haut, "LabelNomFormat", QString(), true);
+  CreerLabelImport(haut, "LabelLibelleNomFormat", LireChaine(FicheImport_RS_FormatImport));
+  FLabelNomFormat = CreerLabelImport(haut, "LabelNomFormat", QString(), true);
   FLabelNomFormat->setStyleSheet(QStringLiteral("color: #0000FF"));
-  auto* ouvrir = ImportLDAPBouton(haut, "BtnLoadFormat", LireChaine(FicheImport_RS_Ouvrir));
-  auto* enregistrer = ImportLDAPBouton(haut, "BtnSaveFormat", LireChaine(FicheImport_RS_Enregistrer));
-  ImportLDAPLabel(haut, "LabelTitreConnexion", LireChaine(FicheImportLDAP_RS_TitreConnexionLDAP), true);
-  ImportLDAPLabel(haut, "LabelURL", LireChaine(FicheImportLDAP_RS_URLLDAP));
+  auto* ouvrir = CreerBoutonImport(haut, "BtnLoadFormat", LireChaine(FicheImport_RS_Ouvrir));
+  auto* enregistrer = CreerBoutonImport(haut, "BtnSaveFormat", LireChaine(FicheImport_RS_Enregistrer));
+  CreerLabelImport(haut, "LabelTitreConnexion", LireChaine(FicheImportLDAP_RS_TitreConnexionLDAP), true);
+  CreerLabelImport(haut, "LabelURL", LireChaine(FicheImportLDAP_RS_URLLDAP));
   FEditURL = ImportLDAPEdit(haut, "EditURL", 200);
-  ImportLDAPLabel(haut, "LabelRacine", LireChaine(FicheImportLDAP_RS_RacineLDAP));
+  CreerLabelImport(haut, "LabelRacine", LireChaine(FicheImportLDAP_RS_RacineLDAP));
   FEditRacine = ImportLDAPEdit(haut, "EditRacine", 200);
-  ImportLDAPLabel(haut, "LabelLogin", LireChaine(FicheImportLDAP_RS_LoginLDAP));
+  CreerLabelImport(haut, "LabelLogin", LireChaine(FicheImportLDAP_RS_LoginLDAP));
   FEditLogin = ImportLDAPEdit(haut, "EditLogin", 200);
-  ImportLDAPLabel(haut, "LabelPwd", LireChaine(FicheImportLDAP_RS_PasswordLDAP));
+  CreerLabelImport(haut, "LabelPwd", LireChaine(FicheImportLDAP_RS_PasswordLDAP));
   FEditPwd = ImportLDAPEdit(haut, "EditPwd", 200, true);
-  FCBAnonyme = ImportLDAPCase(haut, "CBAnonyme", LireChaine(FicheImportLDAP_RS_Type_LDAPanonyme));
-  FCBMemoriserMdp = ImportLDAPCase(haut, "CBMemoriserMdp", LireChaine(FicheImportLDAP_RS_MemoriserPassword));
-  auto* connexion = ImportLDAPBouton(haut, "BtnConnexion", LireChaine(FicheImportLDAP_RS_BtnConnexion), 100);
+  FCBAnonyme = CreerCaseImport<TVmSkinCheckBox>(haut, "CBAnonyme", LireChaine(FicheImportLDAP_RS_Type_LDAPanonyme));
+  FCBMemoriserMdp = CreerCaseImport<TVmSkinCheckBox>(haut, "CBMemoriserMdp", LireChaine(FicheImportLDAP_RS_MemoriserPassword));
+  auto* connexion = CreerBoutonImport(haut, "BtnConnexion", LireChaine(FicheImportLDAP_RS_BtnConnexion), 100);
 
   FPanelVisualisation = new TVmbsSkinPanel(c);
   FPanelVisualisation->setObjectName(QStringLiteral("PanelVisualisation"));
   auto* hautVisu = new QWidget(FPanelVisualisation);
   hautVisu->setObjectName(QStringLiteral("PanelHautVisualisation"));
-  ImportLDAPLabel(hautVisu, "LabelTitreVisualisation", LireChaine(FicheImportLDAP_RS_DefinitionRubriques), true);
-  ImportLDAPLabel(hautVisu, "LabelObjet", LireChaine(FicheImportLDAP_RS_ObjetLDAP));
+  CreerLabelImport(hautVisu, "LabelTitreVisualisation", LireChaine(FicheImportLDAP_RS_DefinitionRubriques), true);
+  CreerLabelImport(hautVisu, "LabelObjet", LireChaine(FicheImportLDAP_RS_ObjetLDAP));
   FCBObjectClass = new TVmbsSkinComboBox(hautVisu);
   FCBObjectClass->setObjectName(QStringLiteral("CBObjectClass"));
   FCBObjectClass->resize(160, 22);
-  ImportLDAPLabel(hautVisu, "LabelFiltre", LireChaine(FicheImportLDAP_RS_FiltreLDAP));
+  CreerLabelImport(hautVisu, "LabelFiltre", LireChaine(FicheImportLDAP_RS_FiltreLDAP));
   FEditFiltre = ImportLDAPEdit(hautVisu, "EditFiltre", 180);
-  auto* appliquer = ImportLDAPBouton(hautVisu, "BtnApply", LireChaine(FicheImportLDAP_RS_BtnAppliquer));
-  FCBToutVisualiser = ImportLDAPCase(hautVisu, "CBToutVisualiser", LireChaine(FicheImport_RS_ToutVisualiser));
+  auto* appliquer = CreerBoutonImport(hautVisu, "BtnApply", LireChaine(FicheImportLDAP_RS_BtnAppliquer));
+  FCBToutVisualiser = CreerCaseImport<TVmSkinCheckBox>(hautVisu, "CBToutVisualiser", LireChaine(FicheImport_RS_ToutVisualiser));
   FPanelFondVisualisation = new QWidget(FPanelVisualisation);
   FPanelFondVisualisation->setObjectName(QStringLiteral("PanelFondVisualisation"));
 
   auto* boutons = new TVmbsSkinPanel(c);
   boutons->setObjectName(QStringLiteral("PanelBoutons"));
-  FCheckBoxFermerImport = ImportLDAPCase(boutons, "CheckBoxFermerImport", LireChaine(FicheImport_RS_FermerApresImport));
-  auto* fermer = ImportLDAPBouton(boutons, "BtnFermer", LireChaine(FicheImport_RS_Fermer));
+  FCheckBoxFermerImport = CreerCaseImport<TVmSkinCheckBox>(boutons, "CheckBoxFermerImport", LireChaine(FicheImport_RS_FermerApresImport));
+  auto* fermer = CreerBoutonImport(boutons, "BtnFermer", LireChaine(FicheImport_RS_Fermer));
   fermer->SetCancel(true);
   fermer->SetModalResult(mrOk);
-  FBtnImporter = ImportLDAPBouton(boutons, "BtnImporter", LireChaine(FicheImport_RS_Importer));
-  auto* grip = new QLabel(c);
-  grip->setObjectName(QStringLiteral("ImageResizeBox"));
-  {
-    const auto image = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("RetaillageFenetre"));
-    QPixmap p = QPixmap::fromImage(image->Image);
-    p.setMask(p.createMaskFromColor(QColor(255, 0, 255)));
-    grip->setPixmap(p);
-    grip->resize(std::max(2, image->Width()), std::max(2, image->Height()));
-  }
+  FBtnImporter = CreerBoutonImport(boutons, "BtnImporter", LireChaine(FicheImport_RS_Importer));
+  CreerPoigneeRetaillage(c);
 
   connect(FCBChoixDonnees, &QComboBox::activated, this, [this] { CBChoixDonneesChange(); });
   connect(FCBObjectClass, &QComboBox::activated, this, [this] { CBObjectClassChange(); });
@@ -536,7 +481,7 @@ void TFicheImportLDAP::BtnConnexionClick() {
     ExecuterAvecAttenteBloquee(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees), [this] { LireChampsLDAP(); });
     ActualiserVisualisation();
   } catch (...) {
-    AfficherMessageSimple(true, ImportLDAPMessage(std::current_exception()), QString(), GMS_Information, GMS_BoutonFermer);
+    AfficherErreurImport(std::current_exception());
   }
 }
 
@@ -548,7 +493,7 @@ void TFicheImportLDAP::CBChoixDonneesChange() {
     SetFormatModifie(true);
     ActualiserVisualisation();
   } catch (...) {
-    AfficherMessageSimple(true, ImportLDAPMessage(std::current_exception()), QString(), GMS_Information, GMS_BoutonFermer);
+    AfficherErreurImport(std::current_exception());
   }
 }
 
@@ -572,7 +517,7 @@ void TFicheImportLDAP::CBObjectClassChange() {
   try {
     ExecuterAvecAttenteBloquee(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees), [this] { AppliquerFiltre(); });
   } catch (...) {
-    AfficherMessageSimple(true, ImportLDAPMessage(std::current_exception()), QString(), GMS_Information, GMS_BoutonFermer);
+    AfficherErreurImport(std::current_exception());
   }
   SetFormatModifie(true);
 }
@@ -581,7 +526,7 @@ void TFicheImportLDAP::BtnApplyClick() {
   try {
     ExecuterAvecAttenteBloquee(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees), [this] { AppliquerFiltre(); });
   } catch (...) {
-    AfficherMessageSimple(true, ImportLDAPMessage(std::current_exception()), QString(), GMS_Information, GMS_BoutonFermer);
+    AfficherErreurImport(std::current_exception());
   }
   SetFormatModifie(true);
 }
@@ -605,7 +550,7 @@ void TFicheImportLDAP::CBToutVisualiserClick() {
   try {
     ExecuterAvecAttenteBloquee(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees), [this] { ActualiserVisualisation(); });
   } catch (...) {
-    AfficherMessageSimple(true, ImportLDAPMessage(std::current_exception()), QString(), GMS_Information, GMS_BoutonFermer);
+    AfficherErreurImport(std::current_exception());
   }
 }
 
@@ -655,8 +600,7 @@ void TFicheImportLDAP::BtnImporterClick() {
     FSource->SetProgression(nullptr);
     if (FTravail) FTravail->SetAutoCorrection(true);
     // Every failure is shown, those of the import framework too, and the run counts as failed.
-    if (erreur) AfficherMessageSimple(true, ImportLDAPMessage(erreur), LireChaine(FicheImport_RS_RapportImport), GMS_Information,
-                                      GMS_BoutonFermer);
+    if (erreur) AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport));
   }
   ApresImport();
   ApresImportResultat(resultat);
@@ -684,22 +628,13 @@ bool TFicheImportLDAP::EnregistrerFormatSous(const QString& ANom) {
 
 void TFicheImportLDAP::BtnSaveFormatClick() {
   QString nom = FFichierFormat;
-  if (!TVmDialogueFichiers::ChoisirFichierPourSauvegarde(nom, FiltreFormatsImport(), this,
-                                                         ofHideReadOnly | ofPathMustExist | ofOverwritePrompt, QString(),
-                                                         QString(), QFileInfo(FFichierFormat).absolutePath(), QStringLiteral("xml")))
-    return;
-  if (NomCourtFormat(nom).compare(FLabelNomFormat->text(), Qt::CaseInsensitive) != 0 && QFile::exists(nom) &&
-      AfficherMessageSimple(true, LireChaine(FicheImport_RS_RemplacerFormat), QString(), GMS_Confirmation,
-                            GMS_BoutonOui | GMS_BoutonNon) != mrYes)
-    return;
+  if (!ChoisirFormatAEnregistrer(this, nom, FLabelNomFormat->text())) return;
   EnregistrerFormatSous(nom);
 }
 
 void TFicheImportLDAP::BtnLoadFormatClick() {
   QString nom = FFichierFormat;
-  if (!TVmDialogueFichiers::ChoisirFichier(nom, FiltreFormatsImport(), this, ofHideReadOnly | ofPathMustExist | ofFileMustExist,
-                                           QString(), QString(), QFileInfo(FFichierFormat).absolutePath(), QStringLiteral("xml")))
-    return;
+  if (!ChoisirFormatAOuvrir(this, nom)) return;
   FLabelNomFormat->setText(NomCourtFormat(nom));
   FLabelNomFormat->adjustSize();
   FFormat->LireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FReference.get(), false);
@@ -749,15 +684,8 @@ QString TFicheImportUtilisateurOb::CheminFormatParDefaut() {
 QString TFicheImportUtilisateurOb::NomValeurSessionFormat() { return SessionFormatImportUtilisateur; }
 
 void OuvrirImportUtilisateurs(IActualisable* AEcran) {
-  QWidget* cree = nullptr;
-  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
-    cree = gestion->CreerFiche(ClasseFiche<TFicheImportUtilisateurOb>(), nullptr, 1);
-  else
-    cree = ClasseFiche<TFicheImportUtilisateurOb>()(nullptr);
-  std::unique_ptr<QWidget> possede(cree);
-  auto* fiche = dynamic_cast<TFicheImportUtilisateurOb*>(cree);
-  if (fiche == nullptr) return;
-  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::unique_ptr<TFicheImportUtilisateurOb> fiche = CreerFicheImport<TFicheImportUtilisateurOb>();
+  if (!fiche) return;
   fiche->SetEcran(AEcran);
-  ExecuterFicheImport(fiche);
+  ExecuterFicheImport(fiche.get());
 }

@@ -3,6 +3,7 @@
 #include "controles_pack.h"
 #include "fenetres_import_commun.h"
 #include "gestion_skin.h"
+#include "liste_aides.h"
 #include "liste_moteur.h"
 #include "menu_popup.h"
 #include "rendu_colonnes.h"
@@ -92,12 +93,7 @@ bool TFrameImportSelectionChamps::ChargerRessourceFiche() {
   FPanelVisualisation->setObjectName(QStringLiteral("PanelVisualisation"));
   FPanelListe = new QWidget(FPanelVisualisation);
   FPanelListe->setObjectName(QStringLiteral("PanelListeVisualisation"));
-  FListe = new TKrVStringList(FPanelListe);
-  FListe->setObjectName(QStringLiteral("AffListe"));
-  QFont police(QStringLiteral("Arial"));
-  police.setPointSize(8);
-  FListe->setFont(police);
-  FListe->Liste.SetDefaultRowHeight(17);
+  FListe = CreerListeSkinArial(FPanelListe, QStringLiteral("AffListe"));
   FListe->Liste.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
   FListe->viewport()->installEventFilter(this);
   FListe->installEventFilter(this);
@@ -140,16 +136,7 @@ bool TFrameImportSelectionChamps::ChargerRessourceFiche() {
   connect(FBoutonColonnes, &QPushButton::clicked, this, [this] { ChoisirColonnes(); });
   FTriCurseur = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("TriCurseur"));
   OnPostInitSkinData = [this](TVmbsSkinData* ASkinData) {
-    const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
-    TKrVPeintureListe& p = FListe->Peinture;
-    p.FixedColor = jeu.CouleurClaire;
-    p.CouleurFond = jeu.CouleurLight;
-    p.CouleurTitre = jeu.CouleurSombre;
-    p.CouleurLignesFixes = jeu.CouleurMoyen1;
-    p.CouleurLignesDonnees = jeu.CouleurLegere;
-    p.CouleurSelection = jeu.CouleurMoyen2;
-    p.CouleurTexteSelection = jeu.CouleurLight;
-    FListe->viewport()->update();
+    AppliquerCouleursSkinData(FListe, ASkinData->SkinJeuxCouleurs(), true);
   };
   resize(400, 300);
   Disposer();
@@ -344,18 +331,8 @@ void TFrameImportSelectionChamps::DefinirObservateurChoixColonnes(std::function<
 void TFrameImportSelectionChamps::ChoisirColonnes() {
   auto* source = dynamic_cast<TSourceImportAvecSelection*>(FModele.Source());
   if (source == nullptr || FModele.Vue() == nullptr) return;
-  std::unique_ptr<TFicheImportSelectionChamps> fiche;
-  QWidget* cree = nullptr;
-  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
-    cree = gestion->CreerFiche(ClasseFiche<TFicheImportSelectionChamps>(), nullptr, 1);
-  else
-    cree = ClasseFiche<TFicheImportSelectionChamps>()(nullptr);
-  fiche.reset(dynamic_cast<TFicheImportSelectionChamps*>(cree));
-  if (!fiche) {
-    delete cree;
-    return;
-  }
-  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::unique_ptr<TFicheImportSelectionChamps> fiche = CreerFicheImport<TFicheImportSelectionChamps>();
+  if (!fiche) return;
   fiche->Remplir(FModele.Vue()->FormatImport(), *source, FModele.Reference());
   const QRect ancre(FBoutonColonnes->mapToGlobal(QPoint(0, 0)), FBoutonColonnes->size());
   if (!fiche->AfficherA(ancre)) return;
@@ -464,23 +441,11 @@ void TFicheImportSelectionChamps::Initialiser() {
   SetConfiguration(false);
   SetMaximiser(false);
   SetFermer(true);
-  FListe = new TKrVStringList(Client());
-  FListe->setObjectName(QStringLiteral("ListeChamps"));
-  QFont police(QStringLiteral("Arial"));
-  police.setPointSize(8);
-  FListe->setFont(police);
-  FListe->Liste.SetDefaultRowHeight(17);
+  FListe = CreerListeSkinArial(Client(), QStringLiteral("ListeChamps"));
   FListe->Liste.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine);
   FListe->viewport()->installEventFilter(this);
   OnPostInitSkinData = [this](TVmbsSkinData* ASkinData) {
-    const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
-    TKrVPeintureListe& p = FListe->Peinture;
-    p.FixedColor = jeu.CouleurClaire;
-    p.CouleurFond = jeu.CouleurLight;
-    p.CouleurTitre = jeu.CouleurSombre;
-    p.CouleurLignesFixes = jeu.CouleurMoyen1;
-    p.CouleurLignesDonnees = jeu.CouleurLegere;
-    FListe->viewport()->update();
+    AppliquerCouleursSkinData(FListe, ASkinData->SkinJeuxCouleurs(), false);
   };
   for (int i = 0; i < 2; ++i) {
     auto colonne = std::make_unique<SelectionChampsColonne>(QString::number(i + 1), i == 0 ? 17 : 184);

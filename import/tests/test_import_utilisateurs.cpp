@@ -78,7 +78,6 @@ class ImportUtilisateurs : public EnvironnementBaseControleur {
 
   TXiUtilisateur* T = nullptr;
   uint32_t FDupont = 0, FMartin = 0, FAlice = 0, FBob = 0, FPetit = 0;
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   std::unique_ptr<TImportUtilisateurs> FImport;
 };
 

@@ -2,6 +2,7 @@
 // completeness check, and the command end to end against aiosmtpd on loopback, a refused sending
 // giving the same question back.
 
+#include "controleur_essai.h"
 #include "courrier_assistance.h"
 #include "courrier_html.h"
 #include "dictionnaire_extensions.h"
@@ -19,13 +20,7 @@ namespace {
 
 class CourrierAssistance : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        {IInformationApplication::IID},
-        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
-            TypeVersion({10, 2, 0, 7}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
-            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
-  }
+  void SetUp() override { DeclarerControleurEssai(TypeVersion{10, 2, 0, 7}); }
   void TearDown() override { TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID); }
 
   static void Remplir(TCourrierAssistance& ACourrier) {
@@ -117,14 +112,7 @@ TEST_F(CourrierAssistance, EnvoiDeBoutEnBoutEtQuestionRepriseApresUnRefus) {
   QTemporaryDir registre;
   TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
   TServeurSmtpEssai serveur(QStringLiteral("plain"));
-  TypeParametresSmtp p;
-  p.Confirmes = true;
-  p.NomServeur = QStringLiteral("127.0.0.1");
-  p.PortIpServeur = serveur.Port();
-  p.NomExpediteur = QStringLiteral("Contrôleur");
-  p.AdresseExpediteur = QStringLiteral("controleur@exemple.fr");
-  p.TimeOut = 20000;
-  EcrireParametresSmtp(p);
+  EcrireParametresSmtpEssai(serveur.Port(), false);
 
   int formulaires = 0;
   QStringList messages;

@@ -1,11 +1,13 @@
 // The update check's core: the version rule, and the question, the answer and the download against
 // a stand-in service on loopback (Python), packages signed in the test with a key of its own.
 
+#include "controleur_essai.h"
 #include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "information_application.h"
 #include "mise_a_jour_automatique.h"
 #include "options_declarees.h"
+#include "service_maj_essai.h"
 #include "variable_environnement_essai.h"
 
 #include <QCoreApplication>
@@ -73,87 +75,6 @@ TEST(MiseAJourAutomatique, EstMiseAJourNecessaire) {
     }
   }
 }
-
-class TServiceMajEssai {
- public:
-  TServiceMajEssai() {
-    QDir(FDossier.path()).mkpath(QStringLiteral("fichiers"));
-    FProcessus.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ORB_SOURCE_DIR "/messaging/tests/outils/service_maj_essai.py"), QStringLiteral("--dir"),
-                      FDossier.path()});
-    QByteArray ligne;
-    while (!ligne.endsWith('\n') && FProcessus.waitForReadyRead(30000)) ligne += FProcessus.readLine();
-    if (!ligne.startsWith("READY ")) ADD_FAILURE() << "the update stand-in did not start";
-    FPort = ligne.mid(6).trimmed().toInt();
-  }
-  ~TServiceMajEssai() {
-    FProcessus.closeWriteChannel();
-    if (!FProcessus.waitForFinished(10000)) {
-      FProcessus.kill();
-      FProcessus.waitForFinished();
-    }
-  }
-  QString Adresse(const QString& AChemin) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(AChemin); }
-  void Ecrire(const QString& ANom, const QByteArray& AOctets) {
-    QFile f(FDossier.filePath(ANom));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(AOctets);
-  }
-  QByteArray Lire(const QString& ANom) const {
-    QFile f(FDossier.filePath(ANom));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-  // Answers the question with this "Reponse" text.
-  void Repondre(const QString& AReponse) {
-    QDomDocument d;
-    const QString ns = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
-    QDomElement e = d.createElementNS(ns, QStringLiteral("SOAP-ENV:Envelope"));
-    d.appendChild(e);
-    QDomElement b = d.createElementNS(ns, QStringLiteral("SOAP-ENV:Body"));
-    e.appendChild(b);
-    QDomElement r = d.createElementNS(QStringLiteral("urn:x"), QStringLiteral("NS1:DemanderURLMiseAJourResponse"));
-    b.appendChild(r);
-    QDomElement ret = d.createElement(QStringLiteral("return"));
-    r.appendChild(ret);
-    QDomElement rep = d.createElement(QStringLiteral("Reponse"));
-    rep.appendChild(d.createTextNode(AReponse));
-    ret.appendChild(rep);
-    Ecrire(QStringLiteral("reponse_soap.xml"), d.toByteArray());
-  }
-
- private:
-  QTemporaryDir FDossier;
-  QProcess FProcessus;
-  int FPort = 0;
-};
-
-struct TCleEssaiMaj {
-  TCleEssaiMaj() {
-    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(c);
-    EVP_PKEY_keygen(c, &Cle);
-    EVP_PKEY_CTX_free(c);
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(b, Cle);
-    char* p = nullptr;
-    const long n = BIO_get_mem_data(b, &p);
-    Publique = QByteArray(p, int(n));
-    BIO_free(b);
-  }
-  ~TCleEssaiMaj() { EVP_PKEY_free(Cle); }
-  QByteArray Signer(const QByteArray& ADonnees) const {
-    EVP_MD_CTX* m = EVP_MD_CTX_new();
-    EVP_DigestSignInit(m, nullptr, nullptr, nullptr, Cle);
-    QByteArray s(64, '\0');
-    size_t t = 64;
-    EVP_DigestSign(m, reinterpret_cast<unsigned char*>(s.data()), &t,
-                   reinterpret_cast<const unsigned char*>(ADonnees.constData()), size_t(ADonnees.size()));
-    EVP_MD_CTX_free(m);
-    return s;
-  }
-  EVP_PKEY* Cle = nullptr;
-  QByteArray Publique;
-};
 
 class MiseAJourAutomatiqueService : public ::testing::Test {
  protected:
@@ -324,11 +245,7 @@ class MiseAJourAutomatiqueCommande : public MiseAJourAutomatiqueService {
  protected:
   void SetUp() override {
     MiseAJourAutomatiqueService::SetUp();
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        {IInformationApplication::IID},
-        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
-            TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
-            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
+    DeclarerControleurEssai(TypeVersion{10, 0, 5, 3});
     FOptions = OptionsCommunProduits().majautoserviceweb;
     OptionsCommunProduits().majautoserviceweb.urltestactive = true;
     OptionsCommunProduits().majautoserviceweb.urltest = FService.Adresse(QStringLiteral("soapInfos.php"));
@@ -349,16 +266,7 @@ class MiseAJourAutomatiqueCommande : public MiseAJourAutomatiqueService {
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     MiseAJourAutomatiqueService::TearDown();
   }
-  void Disponible(const TypeVersion& AVersion, const QString& AFichier) {
-    FService.Repondre(QStringLiteral("<MiseAJour><URL>%1</URL><VersionCommerciale>Orbalis 2027</VersionCommerciale>"
-                                     "<Version>%2</Version><SousVersion>%3</SousVersion><Release>%4</Release>"
-                                     "<SousRelease>%5</SousRelease><DateMAJ>01/02/2027</DateMAJ></MiseAJour>")
-                          .arg(FService.Adresse(AFichier))
-                          .arg(AVersion.Numeros[0])
-                          .arg(AVersion.Numeros[1])
-                          .arg(AVersion.Numeros[2])
-                          .arg(AVersion.Numeros[3]));
-  }
+  void Disponible(const TypeVersion& AVersion, const QString& AFichier) { FService.Offrir(AVersion, AFichier); }
   bool Lancer(bool ALancement) {
     return MAJAuto(true, ALancement, MajOR_VersionSuperieure, TypeVersion{10, 0, 5, 3},
                    QStringLiteral(ORB_SOURCE_DIR), FInterlocuteur);

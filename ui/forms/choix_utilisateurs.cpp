@@ -5,6 +5,7 @@
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
+#include "liste_aides.h"
 #include "liste_moteur.h"
 #include "pile_gestion_message_simple.h"
 #include "skin_data.h"
@@ -235,24 +236,8 @@ void TEcranSelec::Initialiser() {
   SetMaximiser(false);
   SetFermer(true);
   // The list takes the colours of the window's skin data.
-  OnPostInitSkinData = [this](TVmbsSkinData* ASkinData) {
-    const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
-    TKrVPeintureListe& p = FListe->Peinture;
-    p.FixedColor = jeu.CouleurClaire;
-    p.CouleurFond = jeu.CouleurLight;
-    p.CouleurTitre = jeu.CouleurSombre;
-    p.CouleurLignesFixes = jeu.CouleurMoyen1;
-    p.CouleurLignesDonnees = jeu.CouleurLegere;
-    p.CouleurSelection = jeu.CouleurMoyen2;
-    p.CouleurTexteSelection = jeu.CouleurLight;
-    FListe->viewport()->update();
-  };
-  FListe = new TKrVStringList(Client());
-  FListe->setObjectName(QStringLiteral("ListeSelection"));
-  QFont police(QStringLiteral("Arial"));
-  police.setPointSize(8);
-  FListe->setFont(police);
-  FListe->Liste.SetDefaultRowHeight(17);
+  OnPostInitSkinData = [this](TVmbsSkinData* ASkinData) { AppliquerCouleursSkinData(FListe, ASkinData->SkinJeuxCouleurs(), true); };
+  FListe = CreerListeSkinArial(Client(), QStringLiteral("ListeSelection"));
   FListe->viewport()->installEventFilter(this);
   FPanelBoutons = new QWidget(Client());
   FPanelBoutons->setObjectName(QStringLiteral("PanelBoutons"));

@@ -113,32 +113,39 @@ void TVmSkinMemo::contextMenuEvent(QContextMenuEvent* AEvenement) {
     PopupMenu->popup(AEvenement->globalPos());
     return;
   }
-  delete FMenu;
-  FMenu = new TVmSkinPopupMenu(this);
-  const QTextCursor curseur = textCursor();
-  const bool selection = curseur.hasSelection();
-  const bool lecture = isReadOnly();
   const bool texte = QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
-  auto ajouter = [this](const QString& ATexte, bool AActif, std::function<void()> AAction) {
-    auto* item = new TVmMenuItem(ATexte, FMenu);
+  OuvrirMenuEditionMemo(this, FMenu, texte, [this] { paste(); }, OnPopup, AEvenement);
+}
+
+void OuvrirMenuEditionMemo(QPlainTextEdit* AMemo, QPointer<TVmSkinPopupMenu>& AMenu, bool ACollerPossible,
+                           std::function<void()> AColler, const std::function<void(QObject*)>& AOnPopup,
+                           const QContextMenuEvent* AEvenement) {
+  delete AMenu;
+  AMenu = new TVmSkinPopupMenu(AMemo);
+  TVmSkinPopupMenu* menu = AMenu;
+  const QTextCursor curseur = AMemo->textCursor();
+  const bool selection = curseur.hasSelection();
+  const bool lecture = AMemo->isReadOnly();
+  auto ajouter = [menu](const QString& ATexte, bool AActif, std::function<void()> AAction) {
+    auto* item = new TVmMenuItem(ATexte, menu);
     item->SetOnClick(std::move(AAction));
     item->setEnabled(AActif);
-    FMenu->addAction(item);
+    menu->addAction(item);
   };
-  ajouter(LireChaine(VmbsUtils_RS_Annuler), document()->isUndoAvailable(), [this] { undo(); });
-  FMenu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [this] { cut(); });
-  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [this] { copy(); });
-  ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [this] { paste(); });
-  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [this] { textCursor().removeSelectedText(); });
-  FMenu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), curseur.selectedText() != toPlainText()
-                                                       .replace(QLatin1Char('\n'), QChar::ParagraphSeparator),
-          [this] { selectAll(); });
-  if (OnPopup) OnPopup(FMenu);
-  FMenu->PrendreCouleurs();
+  ajouter(LireChaine(VmbsUtils_RS_Annuler), AMemo->document()->isUndoAvailable(), [AMemo] { AMemo->undo(); });
+  menu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [AMemo] { AMemo->cut(); });
+  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [AMemo] { AMemo->copy(); });
+  ajouter(LireChaine(VmbsUtils_RS_Coller), ACollerPossible && !lecture, std::move(AColler));
+  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [AMemo] { AMemo->textCursor().removeSelectedText(); });
+  menu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout),
+          curseur.selectedText() != AMemo->toPlainText().replace(QLatin1Char('\n'), QChar::ParagraphSeparator),
+          [AMemo] { AMemo->selectAll(); });
+  if (AOnPopup) AOnPopup(menu);
+  menu->PrendreCouleurs();
   // From the keyboard: at the memo's centre.
-  const QPoint position = AEvenement->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
+  const QPoint position = AEvenement->reason() == QContextMenuEvent::Keyboard ? AMemo->mapToGlobal(AMemo->rect().center())
                                                                                 : AEvenement->globalPos();
-  FMenu->popup(position);
+  menu->popup(position);
 }

@@ -11,6 +11,16 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+class QContextMenuEvent;
+
+// The memos' edit menu (Annuler; Couper, Copier, Coller, Supprimer; Tout sélectionner) for AMemo,
+// built anew in AMenu, handed to AOnPopup, coloured and opened where the event says (the memo's
+// centre from the keyboard). ACollerPossible enables "Coller" (also needs a writable memo), which
+// runs AColler.
+void OuvrirMenuEditionMemo(QPlainTextEdit* AMemo, QPointer<TVmSkinPopupMenu>& AMenu, bool ACollerPossible,
+                           std::function<void()> AColler, const std::function<void(QObject*)>& AOnPopup,
+                           const QContextMenuEvent* AEvenement);
+
 class TVmSkinMemo : public QPlainTextEdit, public TArrondissableDelegue, public ISkinnable {
  public:
   explicit TVmSkinMemo(QWidget* AParent = nullptr);

@@ -1,5 +1,7 @@
 #include "memo_barres.h"
 
+#include "memo.h"
+
 #include "pile_gestion_message_simple.h"
 
 #include <QApplication>
@@ -274,34 +276,9 @@ void TMemoArrondi::contextMenuEvent(QContextMenuEvent* AEvenement) {
     PopupMenu->popup(AEvenement->globalPos());
     return;
   }
-  delete FMenu;
-  FMenu = new TVmSkinPopupMenu(this);
-  const QTextCursor curseur = textCursor();
-  const bool selection = curseur.hasSelection();
-  const bool lecture = isReadOnly();
   const QMimeData* presse = QApplication::clipboard()->mimeData();
   const bool texte = presse && presse->hasText() && !presse->text().isEmpty();
-  auto ajouter = [this](const QString& ATexte, bool AActif, std::function<void()> AAction) {
-    auto* item = new TVmMenuItem(ATexte, FMenu);
-    item->SetOnClick(std::move(AAction));
-    item->setEnabled(AActif);
-    FMenu->addAction(item);
-  };
-  ajouter(LireChaine(VmbsUtils_RS_Annuler), document()->isUndoAvailable(), [this] { undo(); });
-  FMenu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [this] { cut(); });
-  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [this] { copy(); });
-  ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [this] { Coller(); });
-  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [this] { textCursor().removeSelectedText(); });
-  FMenu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout),
-          curseur.selectedText() != toPlainText().replace(QLatin1Char('\n'), QChar::ParagraphSeparator),
-          [this] { selectAll(); });
-  if (OnPopup) OnPopup(FMenu);
-  FMenu->PrendreCouleurs();
-  const QPoint position = AEvenement->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
-                                                                                : AEvenement->globalPos();
-  FMenu->popup(position);
+  OuvrirMenuEditionMemo(this, FMenu, texte, [this] { Coller(); }, OnPopup, AEvenement);
 }
 
 // ----------------------------------------------------------------------------------------------

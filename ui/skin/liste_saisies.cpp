@@ -157,32 +157,96 @@ void DeclarerChainesSaisies() {
 
 int NombreSaisiesEnCours() { return static_cast<int>(SaisiesPile().size()); }
 
-// ---- the text editor
+// ---- the editors
 
-TChampsSaisieSimple::TChampsSaisieSimple(QWidget* AParent) : QLineEdit(AParent) {
-  hide();
-  setFrame(false);
+template <class B>
+TChampsSaisieDynamique<B>::TChampsSaisieDynamique(QWidget* AParent) : B(AParent) {
+  this->hide();
+  this->setFrame(false);
 }
 
-void TChampsSaisieSimple::TerminerSaisie(bool AValider) { SaisiesTerminer(this, AValider); }
+template <class B>
+void TChampsSaisieDynamique<B>::TerminerSaisie(bool AValider) {
+  SaisiesTerminer(this, AValider);
+}
 
-void TChampsSaisieSimple::Afficher(const QRect& ARect) {
+template <class B>
+void TChampsSaisieDynamique<B>::Afficher(const QRect& ARect) {
   if (ARect.isEmpty()) {
-    hide();
+    this->hide();
     return;
   }
-  setGeometry(ARect);
-  show();
-  raise();
-  if (isEnabled()) setFocus(Qt::OtherFocusReason);
+  this->setGeometry(ARect);
+  this->show();
+  this->raise();
+  if (this->isEnabled()) this->setFocus(Qt::OtherFocusReason);
 }
 
-void TChampsSaisieSimple::focusInEvent(QFocusEvent* AEvent) {
-  QLineEdit::focusInEvent(AEvent);
+template <class B>
+void TChampsSaisieDynamique<B>::PositionCurseur(bool& ADebut, bool& AFin) const {
+  ADebut = false;
+  AFin = false;
+}
+
+template <class B>
+void TChampsSaisieDynamique<B>::focusInEvent(QFocusEvent* AEvent) {
+  B::focusInEvent(AEvent);
   if (AutoSelect)
-    selectAll();
+    this->selectAll();
   else
-    deselect();
+    this->deselect();
+}
+
+template <class B>
+void TChampsSaisieDynamique<B>::keyPressEvent(QKeyEvent* AEvent) {
+  try {
+    uint8_t& etat = SaisiesEtatDe(this);
+    const int k = AEvent->key();
+    if (k == Qt::Key_Escape) {
+      etat |= fsAbandonner;
+      AEvent->accept();
+      return;
+    }
+    bool debut = false;
+    bool fin = false;
+    PositionCurseur(debut, fin);
+    uint8_t finale = ToucheFinale;
+    if (ToucheFin && ToucheFin(k, AEvent->modifiers(), debut, fin, finale)) {
+      if (!(Obligatoire && this->text().isEmpty())) {
+        ToucheFinale = finale;
+        etat |= fsValider | fsParTouche;
+      }
+      AEvent->accept();
+      return;
+    }
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+      if (!(Obligatoire && this->text().isEmpty())) etat |= fsValider;
+      AEvent->accept();
+      return;
+    }
+    B::keyPressEvent(AEvent);
+  } catch (...) {
+    SignalerExceptionSaisie();
+    SaisiesMontrerException();
+  }
+}
+
+template <class B>
+void TChampsSaisieDynamique<B>::focusOutEvent(QFocusEvent* AEvent) {
+  B::focusOutEvent(AEvent);
+  if (!this->isVisible() || SaisiesPerteSansEffet(AEvent)) return;
+  SaisiesSortie(this);
+}
+
+template class TChampsSaisieDynamique<QLineEdit>;
+template class TChampsSaisieDynamique<TVmEditEntier>;
+
+// ---- the text editor
+
+void TChampsSaisieSimple::PositionCurseur(bool& ADebut, bool& AFin) const {
+  const bool rien = !hasSelectedText();
+  ADebut = rien && cursorPosition() == 0;
+  AFin = rien && cursorPosition() == text().size();
 }
 
 bool TChampsSaisieSimple::event(QEvent* AEvent) {
@@ -206,109 +270,6 @@ bool TChampsSaisieSimple::event(QEvent* AEvent) {
     }
   }
   return QLineEdit::event(AEvent);
-}
-
-void TChampsSaisieSimple::keyPressEvent(QKeyEvent* AEvent) {
-  try {
-    uint8_t& etat = SaisiesEtatDe(this);
-    const int k = AEvent->key();
-    if (k == Qt::Key_Escape) {
-      etat |= fsAbandonner;
-      AEvent->accept();
-      return;
-    }
-    const bool rien = !hasSelectedText();
-    const bool debut = rien && cursorPosition() == 0;
-    const bool fin = rien && cursorPosition() == text().size();
-    uint8_t finale = ToucheFinale;
-    if (ToucheFin && ToucheFin(k, AEvent->modifiers(), debut, fin, finale)) {
-      if (!(Obligatoire && text().isEmpty())) {
-        ToucheFinale = finale;
-        etat |= fsValider | fsParTouche;
-      }
-      AEvent->accept();
-      return;
-    }
-    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-      if (!(Obligatoire && text().isEmpty())) etat |= fsValider;
-      AEvent->accept();
-      return;
-    }
-    QLineEdit::keyPressEvent(AEvent);
-  } catch (...) {
-    SignalerExceptionSaisie();
-    SaisiesMontrerException();
-  }
-}
-
-void TChampsSaisieSimple::focusOutEvent(QFocusEvent* AEvent) {
-  QLineEdit::focusOutEvent(AEvent);
-  if (!isVisible() || SaisiesPerteSansEffet(AEvent)) return;
-  SaisiesSortie(this);
-}
-
-// ---- the integer editor
-
-TChampsSaisieEntier::TChampsSaisieEntier(QWidget* AParent) : TVmEditEntier(AParent) {
-  hide();
-  setFrame(false);
-}
-
-void TChampsSaisieEntier::TerminerSaisie(bool AValider) { SaisiesTerminer(this, AValider); }
-
-void TChampsSaisieEntier::Afficher(const QRect& ARect) {
-  if (ARect.isEmpty()) {
-    hide();
-    return;
-  }
-  setGeometry(ARect);
-  show();
-  raise();
-  if (isEnabled()) setFocus(Qt::OtherFocusReason);
-}
-
-void TChampsSaisieEntier::focusInEvent(QFocusEvent* AEvent) {
-  TVmEditEntier::focusInEvent(AEvent);
-  if (AutoSelect)
-    selectAll();
-  else
-    deselect();
-}
-
-void TChampsSaisieEntier::keyPressEvent(QKeyEvent* AEvent) {
-  try {
-    uint8_t& etat = SaisiesEtatDe(this);
-    const int k = AEvent->key();
-    if (k == Qt::Key_Escape) {
-      etat |= fsAbandonner;
-      AEvent->accept();
-      return;
-    }
-    uint8_t finale = ToucheFinale;
-    if (ToucheFin && ToucheFin(k, AEvent->modifiers(), false, false, finale)) {
-      if (!(Obligatoire && text().isEmpty())) {
-        ToucheFinale = finale;
-        etat |= fsValider | fsParTouche;
-      }
-      AEvent->accept();
-      return;
-    }
-    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-      if (!(Obligatoire && text().isEmpty())) etat |= fsValider;
-      AEvent->accept();
-      return;
-    }
-    TVmEditEntier::keyPressEvent(AEvent);
-  } catch (...) {
-    SignalerExceptionSaisie();
-    SaisiesMontrerException();
-  }
-}
-
-void TChampsSaisieEntier::focusOutEvent(QFocusEvent* AEvent) {
-  TVmEditEntier::focusOutEvent(AEvent);
-  if (!isVisible() || SaisiesPerteSansEffet(AEvent)) return;
-  SaisiesSortie(this);
 }
 
 // ---- the edits

@@ -47,10 +47,14 @@ class IControleFacadeEdition {
   ~IControleFacadeEdition() = default;
 };
 
-// The text editor (or password editor).
-class TChampsSaisieSimple : public QLineEdit, public IControleDynamiqueSaisie {
+// What the text and integer editors share, over their edit class B (a QLineEdit): hidden and
+// borderless at first; Escape abandons; a key the key callback accepts or Enter validates, unless
+// the editor is compulsory and empty; the focus, on coming, selects all with AutoSelect (else
+// nothing) and, on going, ends the edit.
+template <class B>
+class TChampsSaisieDynamique : public B, public IControleDynamiqueSaisie {
  public:
-  explicit TChampsSaisieSimple(QWidget* AParent);
+  explicit TChampsSaisieDynamique(QWidget* AParent);
   bool Obligatoire = false;
   TProcToucheFinSaisie ToucheFin;
   uint8_t ToucheFinale = 0;
@@ -58,35 +62,33 @@ class TChampsSaisieSimple : public QLineEdit, public IControleDynamiqueSaisie {
 
   bool EnCoursDeSaisie() const override { return true; }
   void TerminerSaisie(bool AValider) override;
-  bool EstVisible() const override { return isVisible(); }
+  bool EstVisible() const override { return this->isVisible(); }
   // Places the editor over the rectangle (an empty one hides it) and gives it the focus.
   void Afficher(const QRect& ARect);
 
  protected:
-  bool event(QEvent* AEvent) override;
+  // Whether the caret stands at the start (resp. the end) of the text with nothing selected, for
+  // the key callback; neither by default.
+  virtual void PositionCurseur(bool& ADebut, bool& AFin) const;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void focusOutEvent(QFocusEvent* AEvent) override;
   void focusInEvent(QFocusEvent* AEvent) override;
 };
 
-// The integer editor.
-class TChampsSaisieEntier : public TVmEditEntier, public IControleDynamiqueSaisie {
+// The text editor (or password editor).
+class TChampsSaisieSimple : public TChampsSaisieDynamique<QLineEdit> {
  public:
-  explicit TChampsSaisieEntier(QWidget* AParent);
-  bool Obligatoire = false;
-  TProcToucheFinSaisie ToucheFin;
-  uint8_t ToucheFinale = 0;
-  bool AutoSelect = false;
-
-  bool EnCoursDeSaisie() const override { return true; }
-  void TerminerSaisie(bool AValider) override;
-  bool EstVisible() const override { return isVisible(); }
-  void Afficher(const QRect& ARect);
+  using TChampsSaisieDynamique<QLineEdit>::TChampsSaisieDynamique;
 
  protected:
-  void keyPressEvent(QKeyEvent* AEvent) override;
-  void focusOutEvent(QFocusEvent* AEvent) override;
-  void focusInEvent(QFocusEvent* AEvent) override;
+  bool event(QEvent* AEvent) override;
+  void PositionCurseur(bool& ADebut, bool& AFin) const override;
+};
+
+// The integer editor.
+class TChampsSaisieEntier : public TChampsSaisieDynamique<TVmEditEntier> {
+ public:
+  using TChampsSaisieDynamique<TVmEditEntier>::TChampsSaisieDynamique;
 };
 
 // Called by the application's exception guard (and by the editors' own handlers) when an exception

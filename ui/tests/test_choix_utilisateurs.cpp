@@ -57,7 +57,7 @@ class ChoixUtilisateurs : public EnvironnementBaseControleur {
         IPileGestionMessageSimple::IID, TRef<IInterface>(static_cast<IPileGestionMessageSimple*>(FPile.get())));
     Admin = B->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration();
     Planning = CreerProfil(B, QStringLiteral("Planning"), QStringLiteral("49300"));
-    Profs = CreerGroupe(QStringLiteral("Profs"), GA_Modif);
+    Profs = CreerGroupeTable(QStringLiteral("Profs"), GA_Modif);
     Ancien = CreerUtilisateur(QStringLiteral("ANCIEN"), true);     // administers the planning
     Nouveau = CreerUtilisateur(QStringLiteral("NOUVEAU"), true);   // could
     Prof = CreerUtilisateur(QStringLiteral("PROF"), true);         // teaches there
@@ -76,35 +76,10 @@ class ChoixUtilisateurs : public EnvironnementBaseControleur {
   }
 
   uint32_t CreerUtilisateur(const QString& ALogin, bool AAdminPotentiel) {
-    TXiUtilisateur* t = B->GetTableUtilisateur();
-    TypeUtilisateur u;
-    t->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.Nom = ALogin.toLower();
-    u.AdminPotentiel = AAdminPotentiel;
-    return t->Creer(&u);
-  }
-  uint32_t CreerGroupe(const QString& ANom, TypeGenreAutorisation AAutorisation) {
-    TXiGroupeUtilisateurs* t = B->GetTableGroupeUtilisateurs();
-    TypeGroupeUtilisateurs g;
-    t->RemplirParDefaut(&g);
-    g.Nom = ANom;
-    g.Autorisations = AAutorisation;
-    return t->Creer(&g);
-  }
-  void Affecter(uint32_t AUtilisateur, uint32_t AGroupe, uint32_t AProfil) {
-    TXiAffectationUtilisateur* t = B->GetTableAffectationUtilisateur();
-    TypeAffectationUtilisateur a;
-    t->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = AUtilisateur;
-    a.NumeroGroupeUtilisateurs = AGroupe;
-    a.NumeroProfilServeur = AProfil;
-    t->Creer(&a);
-  }
-  void Agir(uint32_t AUtilisateur) {
-    FActeur.reset();
-    FActeur = std::make_unique<TPorteeUtilisateurActif>(
-        TypeUtilisateurActif{AutoriseModif, 0, B->GetTableUtilisateur()->IdentParNumero(AUtilisateur), 0});
+    return CreerUtilisateurTable(ALogin, [&](TypeUtilisateur& u) {
+      u.Nom = ALogin.toLower();
+      u.AdminPotentiel = AAdminPotentiel;
+    });
   }
   uint32_t GroupeDe(uint32_t AUtilisateur) {
     TypeAffectationUtilisateur a;
@@ -125,7 +100,6 @@ class ChoixUtilisateurs : public EnvironnementBaseControleur {
 
   TRef<MessagesChoixUtilisateurs> FMessages;
   TRef<TPileGestionMessageSimple> FPile;
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   uint32_t Admin = 0, Planning = 0, Profs = 0, Ancien = 0, Nouveau = 0, Prof = 0, Simple = 0;
 };
 

@@ -117,23 +117,11 @@ class ConnexionDialogue : public EnvironnementBaseControleur {
   }
 
   uint32_t CreerUtilisateur(const QString& ALogin, const QString& AMotDePasse, bool AAdminPotentiel) {
-    TXiUtilisateur* t = B->GetTableUtilisateur();
-    TypeUtilisateur u;
-    t->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.MotDePasse.SetValeur(AMotDePasse);
-    u.Nom = ALogin;
-    u.AdminPotentiel = AAdminPotentiel;
-    return t->Creer(&u);
-  }
-  void Affecter(uint32_t AUtilisateur, uint32_t AGroupe, uint32_t AProfil) {
-    TXiAffectationUtilisateur* t = B->GetTableAffectationUtilisateur();
-    TypeAffectationUtilisateur a;
-    t->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = AUtilisateur;
-    a.NumeroGroupeUtilisateurs = AGroupe;
-    a.NumeroProfilServeur = AProfil;
-    t->Creer(&a);
+    return CreerUtilisateurTable(ALogin, [&](TypeUtilisateur& u) {
+      u.MotDePasse.SetValeur(AMotDePasse);
+      u.Nom = ALogin;
+      u.AdminPotentiel = AAdminPotentiel;
+    });
   }
   uint32_t Ident(uint32_t ANumero) { return B->GetTableUtilisateur()->IdentParNumero(ANumero); }
 

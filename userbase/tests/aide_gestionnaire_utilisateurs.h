@@ -4,6 +4,7 @@
 // temporary folder, and the journal's entries captured.
 
 #include "articles_initiaux.h"
+#include "autorisation_utilisateur_actif.h"
 #include "base_xi.h"
 #include "dictionnaire_extensions.h"
 #include "fichier_utilisateurs.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TInstanciateurBaseUTIEssai : public TInstanciateurBaseUTI {
@@ -129,6 +132,7 @@ class EnvironnementBaseControleur : public EnvironnementBaseUtilisateurs {
     B = FGestion->GetBaseXi();
   }
   void TearDown() override {
+    FActeur.reset();
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
     FGestion = nullptr;
@@ -136,6 +140,42 @@ class EnvironnementBaseControleur : public EnvironnementBaseUtilisateurs {
     EnvironnementBaseUtilisateurs::TearDown();
   }
 
+  // Articles created through their tables (default fields, then what AFinir sets).
+  uint32_t CreerUtilisateurTable(const QString& ALogin, const std::function<void(TypeUtilisateur&)>& AFinir) {
+    TXiUtilisateur* t = B->GetTableUtilisateur();
+    TypeUtilisateur u;
+    t->RemplirParDefaut(&u);
+    u.LoginUtilisateur.SetValeur(ALogin);
+    AFinir(u);
+    return t->Creer(&u);
+  }
+  uint32_t CreerGroupeTable(const QString& ANom, TypeGenreAutorisation AAutorisation,
+                            const std::function<void(TypeGroupeUtilisateurs&)>& AFinir = {}) {
+    TXiGroupeUtilisateurs* t = B->GetTableGroupeUtilisateurs();
+    TypeGroupeUtilisateurs g;
+    t->RemplirParDefaut(&g);
+    g.Nom = ANom;
+    g.Autorisations = AAutorisation;
+    if (AFinir) AFinir(g);
+    return t->Creer(&g);
+  }
+  uint32_t Affecter(uint32_t AUtilisateur, uint32_t AGroupe, uint32_t AProfil) {
+    TXiAffectationUtilisateur* t = B->GetTableAffectationUtilisateur();
+    TypeAffectationUtilisateur a;
+    t->RemplirParDefaut(&a);
+    a.NumeroUtilisateur = AUtilisateur;
+    a.NumeroGroupeUtilisateurs = AGroupe;
+    a.NumeroProfilServeur = AProfil;
+    return t->Creer(&a);
+  }
+  // The user the following calls act as (with modification rights), until the next call.
+  void Agir(uint32_t AUtilisateur) {
+    FActeur.reset();
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(
+        TypeUtilisateurActif{AutoriseModif, 0, B->GetTableUtilisateur()->IdentParNumero(AUtilisateur), 0});
+  }
+
+  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   TRef<TInstanciateurBaseUTIObControleur> FControleur;
   TRef<IGestionNetBaseUtilisateurs> FGestion;
   TBaseXiUtilisateurs* B = nullptr;

@@ -61,36 +61,14 @@ class TraitementsUtilisateurs : public EnvironnementBaseControleur {
   }
 
   uint32_t CreerUtilisateur(const QString& ALogin, const QString& ANom, bool AMDPModifiable) {
-    TXiUtilisateur* t = B->GetTableUtilisateur();
-    TypeUtilisateur u;
-    t->RemplirParDefaut(&u);
-    u.LoginUtilisateur.SetValeur(ALogin);
-    u.Nom = ANom;
-    u.MDPModifiable = AMDPModifiable;
-    return t->Creer(&u);
+    return CreerUtilisateurTable(ALogin, [&](TypeUtilisateur& u) {
+      u.Nom = ANom;
+      u.MDPModifiable = AMDPModifiable;
+    });
   }
   uint32_t CreerGroupe(const QString& ANom, TypeGenreAutorisation AAutorisation) {
-    TXiGroupeUtilisateurs* t = B->GetTableGroupeUtilisateurs();
-    TypeGroupeUtilisateurs g;
-    t->RemplirParDefaut(&g);
-    g.Nom = ANom;
-    g.Autorisations = AAutorisation;
-    g.Droits = DroitsEnTableau(DroitsParDefaut(AAutorisation));
-    return t->Creer(&g);
-  }
-  uint32_t Affecter(uint32_t AUtilisateur, uint32_t AGroupe, uint32_t AProfil) {
-    TXiAffectationUtilisateur* t = B->GetTableAffectationUtilisateur();
-    TypeAffectationUtilisateur a;
-    t->RemplirParDefaut(&a);
-    a.NumeroUtilisateur = AUtilisateur;
-    a.NumeroGroupeUtilisateurs = AGroupe;
-    a.NumeroProfilServeur = AProfil;
-    return t->Creer(&a);
-  }
-  void Agir(uint32_t AUtilisateur) {
-    FActeur.reset();
-    FActeur = std::make_unique<TPorteeUtilisateurActif>(
-        TypeUtilisateurActif{AutoriseModif, 0, B->GetTableUtilisateur()->IdentParNumero(AUtilisateur), 0});
+    return CreerGroupeTable(ANom, AAutorisation,
+                            [&](TypeGroupeUtilisateurs& g) { g.Droits = DroitsEnTableau(DroitsParDefaut(AAutorisation)); });
   }
   TypeGroupeUtilisateurs Groupe(uint32_t ANumero) {
     TypeGroupeUtilisateurs g;
@@ -122,7 +100,6 @@ class TraitementsUtilisateurs : public EnvironnementBaseControleur {
   QByteArray Fichier() { return Lire(Chemin(QStringLiteral("ZevUdaOb2012.profils"))); }
 
   uint32_t FProfil = 0, FAdmin = 0, FProf = 0, FGroupeProfs = 0;
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   std::vector<TAbonnementChangement> FAbonnements;
   int FAnnonces = 0;
 };

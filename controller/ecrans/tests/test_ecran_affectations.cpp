@@ -1,5 +1,6 @@
 #include "aide_captures_ecrans.h"
 #include "ecran_affectations.h"
+#include "liste_aides.h"
 #include "liste_moteur.h"
 #include "panel_titre.h"
 
@@ -92,7 +93,7 @@ struct EcranAffectations : ::testing::Test {
 
 TEST_F(EcranAffectations, PlanningsDeLOperateurEtLignes) {
   EXPECT_EQ(Ecran->TitreListeProfils->Caption(), " Sélectionnez un planning");
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsServeur, 1);
+  SelectionnerLigneDonnees(Ecran->ListeProfilsServeur, 1);
   EXPECT_EQ(Ecran->PlanningSelectionne(), 100u);
   EXPECT_EQ(Ecran->TitreListeProfils->Caption(), " Planning Collège");
   // Every profile has its row, users follow their profile.
@@ -105,7 +106,7 @@ TEST_F(EcranAffectations, PlanningsDeLOperateurEtLignes) {
   Ecran->Actualiser();
   EXPECT_EQ(Ecran->ListeProfilsServeur->Liste.RowCount(), 2);
   EXPECT_EQ(Ecran->PlanningSelectionne(), 0u);
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsServeur, 1);
+  SelectionnerLigneDonnees(Ecran->ListeProfilsServeur, 1);
   EXPECT_EQ(Ecran->PlanningSelectionne(), 101u);
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("affectations_autre"));
   Operateur = 99;
@@ -115,7 +116,7 @@ TEST_F(EcranAffectations, PlanningsDeLOperateurEtLignes) {
 }
 
 TEST_F(EcranAffectations, CliquerEtGlisser) {
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsServeur, 1);
+  SelectionnerLigneDonnees(Ecran->ListeProfilsServeur, 1);
   // A click on a profile row opens the pick list for that profile.
   Glisser(LigneDe(TypeLigneAffectation::Profil, 3), LigneDe(TypeLigneAffectation::Profil, 3));
   EXPECT_EQ(Appels, QStringList{"Choisir 3 100"});
@@ -137,15 +138,15 @@ TEST_F(EcranAffectations, CliquerEtGlisser) {
 }
 
 TEST_F(EcranAffectations, SuppressionConfirmee) {
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsServeur, 1);
+  SelectionnerLigneDonnees(Ecran->ListeProfilsServeur, 1);
   EXPECT_FALSE(Ecran->ListeProfilsUtilEtUtilSurRequeteSuppression(LigneDe(TypeLigneAffectation::Profil, 2)));
   EXPECT_TRUE(Ecran->ListeProfilsUtilEtUtilSurRequeteSuppression(LigneDe(TypeLigneAffectation::Utilisateur, 12)));
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsUtilEtUtil, LigneDe(TypeLigneAffectation::Utilisateur, 12));
+  SelectionnerLigneDonnees(Ecran->ListeProfilsUtilEtUtil, LigneDe(TypeLigneAffectation::Utilisateur, 12));
   Reponse = false;
   Ecran->ListeProfilsUtilEtUtilSurSuppression();
   EXPECT_EQ(Questions.last(), "Voulez-vous vraiment retirer l'utilisateur 'Utilisateur 12' de ce planning ?");
   EXPECT_TRUE(Appels.isEmpty());
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsUtilEtUtil, LigneDe(TypeLigneAffectation::Utilisateur, 12));
+  SelectionnerLigneDonnees(Ecran->ListeProfilsUtilEtUtil, LigneDe(TypeLigneAffectation::Utilisateur, 12));
   Reponse = true;
   Ecran->ListeProfilsUtilEtUtilSurSuppression();
   EXPECT_EQ(Appels, QStringList{"Supprimer 12100"});

@@ -3,6 +3,7 @@
 #include "controles_pack.h"
 #include "ecran_profils_utilisateurs.h"
 #include "groupe_box.h"
+#include "liste_aides.h"
 #include "liste_moteur.h"
 #include "panel_titre.h"
 #include "panneau_droits_profils.h"
@@ -106,7 +107,7 @@ struct EcranProfilsUtilisateurs : ::testing::Test {
   void Choisir(uint32_t n) {
     const auto ordre = Ecran->Source.ProfilsParNom();
     const int ligne = int(std::find(ordre.begin(), ordre.end(), n) - ordre.begin()) + 1;
-    Ecran->SelectionnerLigne(Ecran->ListeProfilsUtilisateurs, ligne);
+    SelectionnerLigneDonnees(Ecran->ListeProfilsUtilisateurs, ligne);
   }
   int Ligne(uint32_t n) {
     const auto ordre = Ecran->Source.ProfilsParNom();
@@ -132,7 +133,7 @@ TEST_F(EcranProfilsUtilisateurs, SelectionEtCategorieRetenue) {
   EXPECT_EQ(Ecran->PanelTitreAutorisations->Caption(), " Autorisations du profil \"Consultation\" - Type CONSULT");
   EXPECT_EQ(Ecran->ListeCategorie->Liste.RowCount(), 1 + NombreCategoriesConsult);
   // "Groupes de travail" on a consultation profile stays chosen on a modification profile.
-  Ecran->SelectionnerLigne(Ecran->ListeCategorie, 7);
+  SelectionnerLigneDonnees(Ecran->ListeCategorie, 7);
   EXPECT_EQ(Ecran->CategorieCourante(), 9);
   EXPECT_TRUE(Ecran->Droits->Boite(TypeBoiteDroits::AccesOnglets)->isVisible());
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("profils_consult_spr"));
@@ -140,14 +141,14 @@ TEST_F(EcranProfilsUtilisateurs, SelectionEtCategorieRetenue) {
   EXPECT_EQ(Ecran->ListeCategorie->Liste.RowCount(), 1 + NombreCategoriesModif);
   EXPECT_EQ(Ecran->CategorieCourante(), 9);
   // "Calendriers" has no place in the consultation list: "Généralités" is shown.
-  Ecran->SelectionnerLigne(Ecran->ListeCategorie, 9);
+  SelectionnerLigneDonnees(Ecran->ListeCategorie, 9);
   EXPECT_TRUE(Ecran->Droits->Boite(TypeBoiteDroits::Calendriers)->isVisible());
   Choisir(3);
   EXPECT_EQ(Ecran->CategorieCourante(), 0);
   EXPECT_TRUE(Ecran->Droits->Boite(TypeBoiteDroits::GeneraliteModif)->isVisible());
   EXPECT_FALSE(Ecran->Droits->PanelModif->isVisible());
   // No selection: the rights part goes.
-  Ecran->SelectionnerLigne(Ecran->ListeProfilsUtilisateurs, 0);
+  SelectionnerLigneDonnees(Ecran->ListeProfilsUtilisateurs, 0);
   Ecran->ListeProfilsUtilisateursSurSelection();
   EXPECT_FALSE(Ecran->PanelDetailsAutorisations->isVisible());
 }
@@ -178,7 +179,7 @@ TEST_F(EcranProfilsUtilisateurs, RequetesSelonOperateur) {
   Login = QStringLiteral("DUPONT");
   Choisir(2);
   EXPECT_FALSE(Ecran->Droits->findChild<TVmCustomCheckBox*>(QStringLiteral("SBCreerMatiere1"))->isEnabled());
-  Ecran->SelectionnerLigne(Ecran->ListeCategorie, 2);
+  SelectionnerLigneDonnees(Ecran->ListeCategorie, 2);
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("profils_modif_autre"));
   Login = QStringLiteral("SPR");
   Ecran->Actualiser();

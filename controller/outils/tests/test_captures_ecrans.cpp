@@ -5,6 +5,7 @@
 // pictures it gets.
 
 #include "aide_captures.h"
+#include "aide_panneau_securite.h"
 #include "controles_pack.h"
 #include "ecran_mot_de_passe.h"
 #include "ecran_panneau_securite.h"
@@ -70,22 +71,7 @@ TEST(CapturesEcrans, PanneauSecurite) {
   e->Niveau = 4;
   e->Construire(nullptr);
   e->show();
-  auto article = [](uint32_t d, const char* m, double h, bool s, uint32_t n) {
-    TypeBlackListageCSIP a;
-    a.IP_1 = 10;
-    a.IP_4 = d;
-    a.IdentifiantMachine = QString::fromUtf8(m);
-    a.DateDeDernierEvenement = h;
-    a.EnBlacklist = s;
-    a.NombreEntreeEnBlackList = n;
-    return a;
-  };
-  std::deque<TypeEvenementLimitationDemandeDePresence> saturations(2);
-  saturations[0].HeureEvenement = QDateTime(QDate(2026, 12, 13), QTime(17, 5, 0));
-  saturations[1].HeureEvenement = QDateTime(QDate(2026, 12, 13), QTime(16, 45, 30));
-  e->Instantane({article(7, "a;b?c", 46369.70, false, 0), article(7, "", 46369.71, true, 3),
-                 article(7, "poste-2", 46369.72, false, 1), article(9, "seul", 46369.69, true, 1)},
-                saturations);
+  InstantanePanneauSecuriteEssai(*e);
   AttendreCaptures();
   EXPECT_GT(e->KrVSortedStringListIPPosteConnecte->NombreLignes(), 0);
   EnregistrerCaptureOutils(e.get(), QStringLiteral("panneau_securite"));

@@ -1,4 +1,5 @@
 #include "aide_captures.h"
+#include "aide_panneau_securite.h"
 #include "ecran_panneau_securite.h"
 #include "liste_securite.h"
 #include "limiteur_presence.h"
@@ -33,22 +34,7 @@ TEST(EcranPanneauSecurite, InstantaneTriEtCapture) {
   QTest::mouseClick(e->KrVSpeedButtonRafraichir, Qt::LeftButton);
   EXPECT_EQ(e->Etat().NombreAdresses(), 0);
   // Records with a hostile identifier are shown as they are.
-  auto article = [](uint32_t d, const char* m, double h, bool s, uint32_t n) {
-    TypeBlackListageCSIP a;
-    a.IP_1 = 10;
-    a.IP_4 = d;
-    a.IdentifiantMachine = QString::fromUtf8(m);
-    a.DateDeDernierEvenement = h;
-    a.EnBlacklist = s;
-    a.NombreEntreeEnBlackList = n;
-    return a;
-  };
-  std::deque<TypeEvenementLimitationDemandeDePresence> saturations(2);
-  saturations[0].HeureEvenement = QDateTime(QDate(2026, 12, 13), QTime(17, 5, 0));
-  saturations[1].HeureEvenement = QDateTime(QDate(2026, 12, 13), QTime(16, 45, 30));
-  e->Instantane({article(7, "a;b?c", 46369.70, false, 0), article(7, "", 46369.71, true, 3),
-                 article(7, "poste-2", 46369.72, false, 1), article(9, "seul", 46369.69, true, 1)},
-                saturations);
+  InstantanePanneauSecuriteEssai(*e);
   bool trouve = false;
   for (int l = 0; l < e->KrVSortedStringListIPPosteConnecte->NombreLignes(); ++l)
     trouve |= e->KrVSortedStringListIPPosteConnecte->OnCellule(1, l).Texte == QStringLiteral("10.0.0.7 - a;b?c");

@@ -94,7 +94,6 @@ class FicheImportAscii : public EnvironnementBaseControleur {
     return false;
   }
 
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   TRef<IGestionMessageSimple> FMessages;
   std::shared_ptr<DialoguesEssai> FDialogues;
   QTemporaryDir FDossier;

@@ -138,7 +138,6 @@ class FicheImportLDAP : public EnvironnementBaseControleur {
 
   static inline SlapdEssai* FServeur = nullptr;
   static inline QString FErreur;
-  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
   TRef<IGestionMessageSimple> FMessages;
   EcranLDAPEssai FEcran;
 };

@@ -2,6 +2,7 @@
 // required fields checked with the focus on the first empty one, no capture and no file offered;
 // and the command end to end against a real SMTP server (aiosmtpd) on loopback.
 
+#include "../../tests/controleur_essai.h"
 #include "../../tests/serveur_smtp_essai.h"
 #include "aide_fenetres.h"
 #include "dictionnaire_extensions.h"
@@ -23,13 +24,7 @@ namespace {
 
 class FicheCourrierAssistance : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        {IInformationApplication::IID},
-        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
-            TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
-            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
-  }
+  void SetUp() override { DeclarerControleurEssai(TypeVersion{10, 0, 5, 3}); }
   void TearDown() override { TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID); }
 };
 
@@ -111,15 +106,7 @@ TEST_F(FicheCourrierAssistance, QuestionEnvoyeeDeBoutEnBout) {
   QTemporaryDir registre;
   TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
   TServeurSmtpEssai serveur(QStringLiteral("plain"));
-  TypeParametresSmtp p;
-  p.Confirmes = true;
-  p.NomServeur = QStringLiteral("127.0.0.1");
-  p.PortIpServeur = serveur.Port();
-  p.NomExpediteur = QStringLiteral("Contrôleur");
-  p.AdresseExpediteur = QStringLiteral("controleur@exemple.fr");
-  p.IgnorerStartTls = true;
-  p.TimeOut = 20000;
-  EcrireParametresSmtp(p);
+  EcrireParametresSmtpEssai(serveur.Port(), true);
 
   QStringList messages;
   AgirSurFenetreModale<TFicheEnvoiCourrierAssistance>([](TFicheEnvoiCourrierAssistance* f) {

@@ -3,6 +3,8 @@
 // the test's key is kept and shown to the administrator, a package the server refuses leaves the
 // reason on screen with "Fermer" enabled.
 
+#include "../../tests/controleur_essai.h"
+#include "../../tests/service_maj_essai.h"
 #include "aide_fenetres.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
@@ -113,94 +115,11 @@ TEST(FicheSkinMAJAuto, ModesEtEtatsDuTelechargement) {
   EXPECT_EQ(echec->result(), int(mrCancel));
 }
 
-// The stand-in of the update service (the messaging tests' own).
-class TServiceMajFenetreEssai {
- public:
-  TServiceMajFenetreEssai() {
-    QDir(FDossier.path()).mkpath(QStringLiteral("fichiers"));
-    FProcessus.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ORB_SOURCE_DIR "/messaging/tests/outils/service_maj_essai.py"),
-                      QStringLiteral("--dir"), FDossier.path()});
-    QByteArray ligne;
-    while (!ligne.endsWith('\n') && FProcessus.waitForReadyRead(30000)) ligne += FProcessus.readLine();
-    if (!ligne.startsWith("READY ")) ADD_FAILURE() << "the update stand-in did not start";
-    FPort = ligne.mid(6).trimmed().toInt();
-  }
-  ~TServiceMajFenetreEssai() {
-    FProcessus.closeWriteChannel();
-    if (!FProcessus.waitForFinished(10000)) {
-      FProcessus.kill();
-      FProcessus.waitForFinished();
-    }
-  }
-  QString Adresse(const QString& AChemin) const {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(AChemin);
-  }
-  void Ecrire(const QString& ANom, const QByteArray& AOctets) {
-    QFile f(FDossier.filePath(ANom));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(AOctets);
-  }
-  // The service offers 10.0.6.0 at that file.
-  void Offrir(const QString& AFichier) {
-    const QString reponse = QStringLiteral(
-                                "<MiseAJour><URL>%1</URL><VersionCommerciale>Orbalis 2027</VersionCommerciale>"
-                                "<Version>10</Version><SousVersion>0</SousVersion><Release>6</Release>"
-                                "<SousRelease>0</SousRelease><DateMAJ>01/02/2027</DateMAJ></MiseAJour>")
-                                .arg(Adresse(AFichier))
-                                .toHtmlEscaped();
-    Ecrire(QStringLiteral("reponse_soap.xml"),
-           QStringLiteral("<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/"
-                          "envelope/\"><SOAP-ENV:Body><NS1:DemanderURLMiseAJourResponse xmlns:NS1=\"urn:x\"><return>"
-                          "<Reponse>%1</Reponse></return></NS1:DemanderURLMiseAJourResponse></SOAP-ENV:Body>"
-                          "</SOAP-ENV:Envelope>")
-               .arg(reponse)
-               .toUtf8());
-  }
-
- private:
-  QTemporaryDir FDossier;
-  QProcess FProcessus;
-  int FPort = 0;
-};
-
-struct TCleMajFenetreEssai {
-  TCleMajFenetreEssai() {
-    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(c);
-    EVP_PKEY_keygen(c, &Cle);
-    EVP_PKEY_CTX_free(c);
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(b, Cle);
-    char* p = nullptr;
-    const long n = BIO_get_mem_data(b, &p);
-    Publique = QByteArray(p, int(n));
-    BIO_free(b);
-  }
-  ~TCleMajFenetreEssai() { EVP_PKEY_free(Cle); }
-  QByteArray Signer(const QByteArray& ADonnees) const {
-    EVP_MD_CTX* m = EVP_MD_CTX_new();
-    EVP_DigestSignInit(m, nullptr, nullptr, nullptr, Cle);
-    QByteArray s(64, '\0');
-    size_t t = 64;
-    EVP_DigestSign(m, reinterpret_cast<unsigned char*>(s.data()), &t,
-                   reinterpret_cast<const unsigned char*>(ADonnees.constData()), size_t(ADonnees.size()));
-    EVP_MD_CTX_free(m);
-    return s;
-  }
-  EVP_PKEY* Cle = nullptr;
-  QByteArray Publique;
-};
-
 class LancerMiseAJourManuelleFenetre : public ::testing::Test {
  protected:
   void SetUp() override {
     DefinirClePubliqueMiseAJour(FCle.Publique);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        {IInformationApplication::IID},
-        TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
-            TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
-            QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
+    DeclarerControleurEssai(TypeVersion{10, 0, 5, 3});
     FOptions = OptionsCommunProduits().majautoserviceweb;
     OptionsCommunProduits().majautoserviceweb.urltestactive = true;
     OptionsCommunProduits().majautoserviceweb.urltest = FService.Adresse(QStringLiteral("soapInfos.php"));
@@ -214,8 +133,8 @@ class LancerMiseAJourManuelleFenetre : public ::testing::Test {
     DefinirClePubliqueMiseAJour(FClePrecedente);
   }
 
-  TServiceMajFenetreEssai FService;
-  TCleMajFenetreEssai FCle;
+  TServiceMajEssai FService;
+  TCleEssaiMaj FCle;
   QByteArray FClePrecedente = ClePubliqueMiseAJour();
   QTemporaryDir FDonnees, FRegistre;
   TVariableEnvironnementEssai FXdg{"XDG_DATA_HOME", FDonnees.path().toUtf8()};
@@ -229,7 +148,7 @@ TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
   const QByteArray paquet("paquet 10.0.6.0");
   FService.Ecrire(QStringLiteral("fichiers/p.deb"), paquet);
   FService.Ecrire(QStringLiteral("fichiers/p.deb.sig"), FCle.Signer(paquet));
-  FService.Offrir(QStringLiteral("p.deb"));
+  FService.Offrir(TypeVersion{10, 0, 6, 0}, QStringLiteral("p.deb"));
   QString etiquette;
   bool ok = LancerMiseAJourManuelle(nullptr, TypeVersion{10, 0, 5, 3}, 5, [&] {
     TypeInterlocuteurMaj i = FInterlocuteur;
@@ -260,7 +179,7 @@ TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
 
   // Refused by the server: the reason on screen, "Fermer" enabled, nothing handed over.
   FMessages.clear();
-  FService.Offrir(QStringLiteral("absent.deb"));
+  FService.Offrir(TypeVersion{10, 0, 6, 0}, QStringLiteral("absent.deb"));
   bool fermerActif = false, ouverte = false;
   ok = LancerMiseAJourManuelle(nullptr, TypeVersion{10, 0, 5, 3}, 5, [&] {
     TypeInterlocuteurMaj i = FInterlocuteur;

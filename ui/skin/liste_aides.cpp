@@ -1,0 +1,56 @@
+#include "liste_aides.h"
+
+#include "jeux_couleurs.h"
+#include "liste_moteur.h"
+
+#include <QFont>
+#include <QPainter>
+
+TKrVStringList* CreerListeSkinArial(QWidget* AParent, const QString& ANom) {
+  auto* liste = new TKrVStringList(AParent);
+  liste->setObjectName(ANom);
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  liste->setFont(police);
+  liste->Liste.SetDefaultRowHeight(17);
+  return liste;
+}
+
+void AppliquerCouleursSkinData(TKrVStringList* AListe, const TJeuxCouleurs& AJeu, bool ASelection) {
+  TKrVPeintureListe& p = AListe->Peinture;
+  p.FixedColor = AJeu.CouleurClaire;
+  p.CouleurFond = AJeu.CouleurLight;
+  p.CouleurTitre = AJeu.CouleurSombre;
+  p.CouleurLignesFixes = AJeu.CouleurMoyen1;
+  p.CouleurLignesDonnees = AJeu.CouleurLegere;
+  if (ASelection) {
+    p.CouleurSelection = AJeu.CouleurMoyen2;
+    p.CouleurTexteSelection = AJeu.CouleurLight;
+  }
+  AListe->viewport()->update();
+}
+
+std::vector<int> LignesSelectionneesListe(TKrVStringList* AListe) {
+  std::vector<int> r;
+  for (int i = 1; i <= AListe->Liste.GetNbLignesSelectionnees(); ++i) r.push_back(int(AListe->Liste.GetLigneSelectionnee(i)));
+  return r;
+}
+
+void SelectionnerLigneDonnees(TKrVStringList* AListe, int ALigne) {
+  if (ALigne <= 0) {
+    AListe->Liste.ViderSelection();
+    AListe->viewport()->update();
+    return;
+  }
+  AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
+}
+
+void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& ATexte) {
+  if (APeintre == nullptr) return;
+  APeintre->save();
+  QFont f = APeintre->font();
+  f.setBold(true);
+  APeintre->setFont(f);
+  APeintre->drawText(ARect, Qt::AlignCenter, ATexte);
+  APeintre->restore();
+}
