@@ -35,8 +35,13 @@
 
 namespace {
 
-std::map<QString, TFormServeurLicences::TFabriqueEcran>& FabriquesEcransPrincipale() {
-  static std::map<QString, TFormServeurLicences::TFabriqueEcran> fabriques;
+struct TypeFabriquePrincipale {
+  TFormServeurLicences::TFabriqueEcran Fabrique;
+  TFormServeurLicences::TActualisationEcran Actualiser;
+};
+
+std::map<QString, TypeFabriquePrincipale>& FabriquesEcransPrincipale() {
+  static std::map<QString, TypeFabriquePrincipale> fabriques;
   return fabriques;
 }
 
@@ -119,8 +124,9 @@ const TypeItemPrincipal ItemsPrincipaux[] = {
 }  // namespace
 
 void TFormServeurLicences::DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage,
-                                                TFabriqueEcran AFabrique) {
-  FabriquesEcransPrincipale()[ACodeOnglet + QLatin1Char('/') + ACodeAffichage] = std::move(AFabrique);
+                                                TFabriqueEcran AFabrique, TActualisationEcran AActualiser) {
+  FabriquesEcransPrincipale()[ACodeOnglet + QLatin1Char('/') + ACodeAffichage] = {std::move(AFabrique),
+                                                                                std::move(AActualiser)};
 }
 
 TFormServeurLicences::TFormServeurLicences(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur,
@@ -131,6 +137,8 @@ TFormServeurLicences::~TFormServeurLicences() {
   FNoyau.SurVerrouillage = nullptr;
   FNoyau.SurTitre = nullptr;
   FNoyau.SurReactiverAffichage = nullptr;
+  // The screen goes while the window is whole: its last act may read the window's state.
+  delete FEcran.data();
   LibererEcran();
   if (FControleOnglets) FControleOnglets->SetOnglets(nullptr);
 }
@@ -208,7 +216,7 @@ void TFormServeurLicences::Initialiser() {
 
   // 840 x 606 outside.
   resize(840, 606);
-  SetVerrouillageAutomatique(LireVerrouillageAutomatiqueControleur(true));
+  SetVerrouillageAutomatique(FNoyau.VerrouillageAutomatiqueEnregistre);
   if (FNoyau.EstVerrouille()) Verrouiller(); else Deverrouiller();
   MaJTitre();
   MettreAJourEtatServeur();
@@ -296,7 +304,8 @@ void TFormServeurLicences::CreerOnglets() {
     const QString ecran = QString::fromLatin1(a.Ecran);
     affichage->SetClasseFrame([cle, ecran](QWidget* AOwner) -> QWidget* {
       const auto fabrique = FabriquesEcransPrincipale().find(cle);
-      if (fabrique != FabriquesEcransPrincipale().end() && fabrique->second) return fabrique->second(AOwner);
+      if (fabrique != FabriquesEcransPrincipale().end() && fabrique->second.Fabrique)
+        return fabrique->second.Fabrique(AOwner);
       return new TEcranAttentePrincipale(AOwner, ecran);
     });
     // A display asks its tab while the window is locked, and accepts otherwise.
@@ -394,6 +403,10 @@ void TFormServeurLicences::AfficherEcran(TObjetAffichage* AAffichage) {
   ecran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
   ecran->show();
   FEcran = ecran;
+  if (const TObjetAffichage* onglet = AAffichage->GetParent()) {
+    const auto fabrique = FabriquesEcransPrincipale().find(onglet->ID + QLatin1Char('/') + AAffichage->ID);
+    if (fabrique != FabriquesEcransPrincipale().end()) FActualiserEcran = fabrique->second.Actualiser;
+  }
   FLogo->hide();
 }
 
@@ -403,11 +416,16 @@ void TFormServeurLicences::LibererEcran() {
     FEcran->deleteLater();
     FEcran = nullptr;
   }
+  FActualiserEcran = nullptr;
   FAffichageEcran = nullptr;
 }
 
 void TFormServeurLicences::RafraichirEcranCourant() {
-  if (FEcran) FEcran->update();
+  if (!FEcran) return;
+  if (FActualiserEcran)
+    FActualiserEcran(FEcran);
+  else
+    FEcran->update();
 }
 
 void TFormServeurLicences::Verrouiller() {

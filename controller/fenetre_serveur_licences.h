@@ -57,6 +57,8 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
  public:
   // The screen of a display: a widget made for its owner (the window); nil for none.
   using TFabriqueEcran = std::function<QWidget*(QWidget* AOwner)>;
+  // The refresh of a screen made by a factory, after each server or user-base event (nil: repaint).
+  using TActualisationEcran = std::function<void(QWidget* AEcran)>;
   // A command of the menu, by its item's name, run once the lock's rule allowed it.
   using TCommande = std::function<void()>;
 
@@ -65,7 +67,8 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   void Initialiser() override;
 
   // The screen classes of the displays, by "<tab code>/<display code>" (placeholders until given).
-  static void DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage, TFabriqueEcran AFabrique);
+  static void DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage, TFabriqueEcran AFabrique,
+                                   TActualisationEcran AActualiser = nullptr);
   void DefinirCommande(const QString& ANomItem, TCommande ACommande);
 
   // The title: the application's window title, then " - " + the connected user's name + " connecté".
@@ -83,6 +86,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
 
   TGroupeDeTravailOb* GroupeDeTravail() const { return FGroupePtr; }
   TVmServeurLicences* Serveur() const { return FServeur; }
+  TNoyauServeurLicences& Noyau() const { return FNoyau; }
   TVmMainMenu* MenuPrincipal() const { return FMenu; }
   QMenu* Menu(const QString& ANom) const;
   QWidget* EcranCourant() const { return FEcran; }
@@ -122,6 +126,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   TVmControleOngletsEtAffichages* FControleOnglets = nullptr;
   QLabel* FLogo = nullptr;
   QPointer<QWidget> FEcran;
+  TActualisationEcran FActualiserEcran;
   TObjetAffichage* FAffichageEcran = nullptr;
   TGroupeDeTravailOb* FGroupePtr = nullptr;
   TObjetAffichagePtr FGroupeProprietaire;
