@@ -1,5 +1,8 @@
 #include "fenetre_serveur_licences.h"
 
+#include "chaines_ecrans.h"
+#include "chaines_messagerie_fenetres.h"
+#include "chaines_outils.h"
 #include "controles_pack.h"
 #include "exceptions_reseau.h"
 #include "dictionnaire_extensions.h"
@@ -617,4 +620,7 @@ void EnregistrerModulesFenetreControleur() {
   EnregistrerModuleUI();
   DeclarerChainesFenetreControleur();
   DeclarerChainesFenetrePrincipale();
+  DeclarerChainesOutilsControleur();
+  DeclarerChainesEcransControleur();
+  DeclarerChainesMessagerieFenetres();
 }

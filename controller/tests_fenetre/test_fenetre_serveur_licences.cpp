@@ -6,6 +6,7 @@
 #include "noyau_information.h"
 
 #include "menu_popup.h"
+#include "chaines_ressources.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -126,6 +127,25 @@ TEST_F(FenetrePrincipale_, LibelleDuVerrouillageAutomatique) {
   FFenetre->ExecuterCommande(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"));
   EXPECT_FALSE(FFenetre->VerrouillageAutomatique());
   EXPECT_EQ(item->text(), QStringLiteral("Activer le verrouillage automatique de l'application (3 min. d'inactivité)"));
+}
+
+}  // namespace
+
+namespace {
+
+// The French module is written from the catalogue: the texts of every library the window uses are
+// in it, with their module and identifier.
+TEST(ChainesFenetreControleur, TextesDesBibliothequesDeLaFenetreDeclares) {
+  const std::pair<const char*, const char*> cles[] = {
+      {"EcrAffMessageAvecPhoto", "RS_Fermer"},            // tools
+      {"GUITestRunnerVelmora", "RS_Fermer"},              // tools, same identifier in another module
+      {"EcrListeProfilsUtilisateurs", "ProfilsUtilisateurs_RS_Titre"},  // screens, declared in their file
+      {"FicheSkinMAJAuto", "Titre"},                     // messaging windows
+      {"ClientSmtp", "SParametresSmtpIncomplets"},       // messaging services
+  };
+  for (const auto& [module, identifiant] : cles)
+    EXPECT_NE(TCatalogueChaines::NumeroRessource(QString::fromLatin1(module), QString::fromLatin1(identifiant)), 0)
+        << module << "/" << identifiant;
 }
 
 }  // namespace
