@@ -31,6 +31,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -166,7 +167,7 @@ void TFormServeurLicences::Initialiser() {
   FLabelTitre = new QLabel(FPanelServeur);
   FLabelTitre->setObjectName(QStringLiteral("LabelTitre"));
   QFont titre(QStringLiteral("Arial"));
-  titre.setPixelSize(16);
+  titre.setPixelSize(19);
   titre.setBold(true);
   FLabelTitre->setFont(titre);
   FButtonArretDemarrage = new TVmbsSkinButton(FPanelServeur);
@@ -217,8 +218,7 @@ void TFormServeurLicences::Initialiser() {
   FNoyau.SurTitre = [this] { MaJTitre(); };
   FNoyau.SurReactiverAffichage = [this] { ReactiverAffichageCourant(false); };
 
-  // 840 x 606 outside.
-  resize(840, 606);
+  AjusterTailleEtPosition();
   SetVerrouillageAutomatique(FNoyau.VerrouillageAutomatiqueEnregistre);
   if (FNoyau.EstVerrouille()) Verrouiller(); else Deverrouiller();
   MaJTitre();
@@ -510,19 +510,35 @@ void TFormServeurLicences::Placer() {
   if (!FMenu) return;
   const int largeur = Client()->width();
   const int hauteur = Client()->height();
-  FMenu->setGeometry(0, 0, largeur, 22);
-  FPanelServeur->setGeometry(0, 22, largeur, 44);
-  FLabelTitre->setGeometry(12, 10, 420, 24);
+  FMenu->setGeometry(0, 0, largeur, HauteurMenu);
+  // Below the menu: the server panel over the whole area, the tab bar at 79 and the screens' host
+  // at 8,119 (823 x 458 in the window's own size), whatever the skin's band and border take.
+  const int haut = HauteurMenu;
+  FPanelServeur->setGeometry(0, haut, largeur, std::max(0, hauteur - haut));
+  FLabelTitre->setGeometry(12, 10, 420, 26);
   FBoutonVerrou->setGeometry(largeur - 112, 10, 100, 25);
-  FButtonArretDemarrage->setGeometry(largeur - 290, 10, 170, 25);
+  FButtonArretDemarrage->setGeometry(largeur - 112 - 8 - 208, 10, 208, 25);
   const int hauteurOnglets = FControleOnglets->height() > 0 ? FControleOnglets->height() : 30;
-  FControleOnglets->setGeometry(0, 66, largeur, hauteurOnglets);
-  const int haut = 66 + hauteurOnglets;
-  FPanelContainer->setGeometry(0, haut, largeur, std::max(0, hauteur - haut));
-  FSkinPanelArrondi->setGeometry(8, 0, std::max(0, FPanelContainer->width() - 16),
-                                 std::max(0, FPanelContainer->height() - 8));
+  FControleOnglets->setGeometry(0, haut + 79, largeur, std::min(hauteurOnglets, 119 - 79));
+  FPanelContainer->setGeometry(8, haut + 119, std::max(0, largeur - (LargeurClient - 823)),
+                               std::max(0, hauteur - haut - (HauteurClient - 458)));
+  FSkinPanelArrondi->setGeometry(0, 0, FPanelContainer->width(), FPanelContainer->height());
   FLogo->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
   if (FEcran) FEcran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
+}
+
+QPoint TFormServeurLicences::PositionCentree(const QSize& AFenetre, const QRect& ATravail) {
+  const int x = ATravail.left() + std::max(0, (ATravail.width() - AFenetre.width()) / 2);
+  const int y = ATravail.top() + std::max(0, (ATravail.height() - AFenetre.height()) / 2);
+  return QPoint(x, y);
+}
+
+void TFormServeurLicences::AjusterTailleEtPosition() {
+  const QRect client = RectangleClient();
+  resize(LargeurClient + width() - client.width(), HauteurClient + HauteurMenu + height() - client.height());
+  QScreen* ecran = screen();
+  if (!ecran) ecran = QGuiApplication::primaryScreen();
+  if (ecran) move(PositionCentree(size(), ecran->availableGeometry()));
 }
 
 void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
@@ -582,6 +598,8 @@ QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicence
 }
 
 void MontrerFenetreControleur(QWidget* AFenetre) {
+  // The skin may have changed the band and the border since the window was made.
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->AjusterTailleEtPosition();
   if (AFenetre) AFenetre->show();
 }
 

@@ -91,6 +91,16 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   QMenu* Menu(const QString& ANom) const;
   QWidget* EcranCourant() const { return FEcran; }
   QLabel* Logo() const { return FLogo; }
+  // The window's client area below the menu (the menu bar sits above it, as a window's own menu
+  // does), and the rectangle of the screens' host in the client area.
+  static constexpr int LargeurClient = 840;
+  static constexpr int HauteurClient = 606;
+  static constexpr int HauteurMenu = 22;
+  // Sizes the window to its client area and centres it in the work area of its screen.
+  void AjusterTailleEtPosition();
+  // The top-left corner of a window of size AFenetre centred in the work area ATravail; a window
+  // larger than the area keeps its top-left corner in it.
+  static QPoint PositionCentree(const QSize& AFenetre, const QRect& ATravail);
   // Runs a menu item as the operator chose it.
   void ExecuterCommande(const QString& ANomItem);
 

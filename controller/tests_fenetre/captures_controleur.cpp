@@ -80,8 +80,17 @@ int main(int argc, char** argv) {
     InstallerCommandesFenetreControleur(&fenetre, [] { return nullptr; });
     fenetre.NomUtilisateur = [](uint32_t) { return QStringLiteral("SPR"); };
     gestion->AppliquerSkin(&fenetre, 0);
+    fenetre.AjusterTailleEtPosition();
     fenetre.show();
     if (!QTest::qWaitForWindowExposed(&fenetre)) std::fprintf(stderr, "fenêtre non exposée\n");
+    {
+      // Where the window and its client area are, against the screen's work area.
+      const QRect f = fenetre.frameGeometry();
+      const QRect t = fenetre.screen()->availableGeometry();
+      const QRect c = fenetre.Client()->geometry();
+      std::printf("geometrie fenetre %d %d %d %d travail %d %d %d %d client %d %d\n", f.x(), f.y(), f.width(),
+                  f.height(), t.x(), t.y(), t.width(), t.height(), c.width(), c.height());
+    }
     QTest::qWait(80);
     auto capture = [&](const QString& ANom) {
       QTest::qWait(60);

@@ -9,6 +9,9 @@
 #include "chaines_ressources.h"
 
 #include <QLabel>
+#include <QCoreApplication>
+#include <QRect>
+#include <QResizeEvent>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -54,7 +57,15 @@ class FenetrePrincipale_ : public ::testing::Test {
 };
 
 TEST_F(FenetrePrincipale_, VerrouilleeAuDepartLeLogoCouvreLaZone) {
-  EXPECT_EQ(FFenetre->size(), QSize(840, 606));
+  // The client area is the menu bar over 840 x 606; the screens' host is 823 x 458 at 8,119 below
+  // the menu.
+  EXPECT_EQ(FFenetre->RectangleClient().size(), QSize(840, 606 + 22));
+  // (Not shown: the offscreen screen is smaller and a shown window would scale itself to it.)
+  QResizeEvent redimension(FFenetre->size(), QSize());
+  QCoreApplication::sendEvent(FFenetre.get(), &redimension);
+  const QWidget* conteneur = FFenetre->findChild<QWidget*>(QStringLiteral("PanelContainer"));
+  ASSERT_TRUE(conteneur);
+  EXPECT_EQ(conteneur->geometry(), QRect(8, 22 + 119, 823, 458));
   EXPECT_TRUE(FFenetre->EstVerrouille());
   EXPECT_TRUE(LogoVisible());
   EXPECT_FALSE(FFenetre->EcranCourant());
