@@ -141,8 +141,11 @@ TFormServeurLicences::~TFormServeurLicences() {
   FNoyau.SurVerrouillage = nullptr;
   FNoyau.SurTitre = nullptr;
   FNoyau.SurReactiverAffichage = nullptr;
-  // The screen goes while the window is whole: its last act may read the window's state.
-  delete FEcran.data();
+  // The screens go while the window is whole (the current one and any released one still waiting
+  // for its deferred deletion): their last act may read the window's state.
+  if (FSkinPanelArrondi)
+    for (QWidget* ecran : FSkinPanelArrondi->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (ecran != FLogo) delete ecran;
   LibererEcran();
   if (FControleOnglets) FControleOnglets->SetOnglets(nullptr);
 }

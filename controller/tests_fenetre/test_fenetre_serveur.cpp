@@ -197,6 +197,20 @@ TEST_F(FenetreServeur_, EcransDeLaBaseUtilisateursEtParametresDeConnexion) {
   EXPECT_FALSE(dynamic_cast<TFicheParametresControleur*>(FFenetre->EcranCourant()));
 }
 
+TEST_F(FenetreServeur_, ParametresEnregistresQuandLaFenetrePartAvantLEcranLibere) {
+  InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_CNX"), QStringLiteral("LISTE"), false));
+  // The lock releases the screen for a deferred deletion; the window goes before the loop turns.
+  FNoyau.SetUtilisateurConnecte(0);
+  ASSERT_FALSE(FFenetre->EcranCourant());
+  FFenetre.reset();
+  VCLRegis::TRegistre registre;
+  registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+  EXPECT_EQ(registre.LireChaineMachine(QStringLiteral("Port TCP Serveur"), QString()), FServeur->GetPortTcpServeur());
+  EXPECT_EQ(registre.LireEntier(QStringLiteral("Verrouillage automatique actif"), 0, OLC_MachineUser), 1);
+  RetirerCommandesFenetreControleur();
+}
+
 TEST_F(FenetreServeur_, TestsDesServicesDeLaBaseRefusesHorsSuperviseur) {
   InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });
   // A connected user who is not the supervisor, with no password dialog: refused, nothing runs and
