@@ -1,5 +1,6 @@
 #include "chaines_controleur.h"
 
+#include "chaines_messagerie.h"
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
@@ -14,6 +15,7 @@ void EnregistrerModulesControleur() {
   EnregistrerModuleApplication();
   EnregistrerModuleUtilisateurs();
   EnregistrerModuleReseau();
+  DeclarerChainesMessagerie();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
                                &ApplicationControleur_RS_Demarree, &InformationApplicationOb_RS_Monoposte,

@@ -1,8 +1,11 @@
 #include "fenetre_commandes.h"
 
+#include "ecran_affectations.h"
 #include "ecran_mot_de_passe.h"
 #include "ecran_panneau_securite.h"
+#include "ecran_parametres_controleur.h"
 #include "ecran_parametres_securite.h"
+#include "ecran_profils_utilisateurs.h"
 #include "fenetre_serveur_licences.h"
 #include "fiche_courrier_assistance.h"
 #include "fiche_maj_auto.h"
@@ -12,9 +15,14 @@
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
 #include "menu_velmora.h"
+#include "messages.h"
+#include "noyau_connexion.h"
+#include "noyau_droits.h"
+#include "pile_gestion_message_simple.h"
 #include "parametres_securite.h"
 #include "serveur_controleur.h"
 #include "tables_utilisateurs.h"
+#include "tests_services_base_utilisateurs.h"
 #include "version.h"
 
 #include <QMenu>
@@ -48,6 +56,17 @@ void ModifierMotDePasseControleur(QWidget* AFenetre) {
   ecran->exec();
 }
 
+// The developer self-tests of the user-base services, on a scratch base, for the supervisor only;
+// a failure to make the scratch base is shown.
+void TesterServicesBaseUtilisateursControleur(TFormServeurLicences* AFenetre) {
+  QString erreur;
+  const auto superviseur = [AFenetre] {
+    return AFenetre->Noyau().VerifierAcces(TypeContexteAcces::Interactif, true, 0, false);
+  };
+  if (!ExecuterTestsServicesBaseUtilisateurs(superviseur, {}, &erreur) && !erreur.isEmpty())
+    AfficherMessageSimple(true, erreur, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
+
 }  // namespace
 
 void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteControleur ASecurite) {
@@ -69,6 +88,8 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) journaux->Afficher(GJE_HTML);
   });
   fenetre->DefinirCommande(QStringLiteral("CmdDebugOptions"), [] {});
+  fenetre->DefinirCommande(QStringLiteral("CmdTestServiceBaseUTI"),
+                           [fenetre] { TesterServicesBaseUtilisateursControleur(fenetre); });
   if (QMenu* interne = fenetre->Menu(QStringLiteral("CmdMenuVELMORA")))
     interne->menuAction()->setVisible(TMenuVelmora::EstVisible());
 
@@ -91,9 +112,61 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
         ecran->Construire(nullptr);
         return ecran;
       });
+  InstallerEcransBaseUtilisateurs(fenetre);
+}
+
+void InstallerEcransBaseUtilisateurs(QWidget* AFenetre) {
+  auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre);
+  if (!fenetre) return;
+  TNoyauServeurLicences* noyau = &fenetre->Noyau();
+  TVmServeurLicences* serveur = fenetre->Serveur();
+  // The connection settings: the server's ports, saved when the screen goes.
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("PRM_CNX"), QStringLiteral("LISTE"),
+      [fenetre, serveur](QWidget* AOwner) -> QWidget* {
+        if (!serveur) return nullptr;
+        auto* ecran = new TFicheParametresControleur(AOwner);
+        ecran->Serveur = serveur;
+        ecran->EstActif = [serveur] { return serveur->EstActif(); };
+        ecran->SurDestruction = [fenetre, serveur] {
+          EnregistrerConnexionControleur(serveur, fenetre->VerrouillageAutomatique());
+        };
+        ecran->Construire(nullptr);
+        return ecran;
+      },
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFicheParametresControleur*>(AEcran)) ecran->Actualiser();
+      });
+  // The user profiles: the operator's login read at each action.
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("UTLS"), QStringLiteral("LST_PRF_UTIL"),
+      [noyau](QWidget* AOwner) -> QWidget* {
+        auto* ecran = new TFicheProfilsUtilisateurs(AOwner);
+        ecran->LoginOperateur = [noyau] { return LoginOperateurEnregistre(noyau->GetUtilisateurConnecte()); };
+        ecran->Construire(nullptr);
+        return ecran;
+      },
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFicheProfilsUtilisateurs*>(AEcran)) ecran->Actualiser();
+      });
+  // The assignments: the operator's article number read at each action.
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("UTLS"), QStringLiteral("AFF_UTL"),
+      [noyau](QWidget* AOwner) -> QWidget* {
+        auto* ecran = new TFicheListesAffectationUtilisateurs(AOwner);
+        ecran->Operateur = [noyau] { return NumeroOperateurEnregistre(noyau->GetUtilisateurConnecte()); };
+        ecran->Construire(nullptr);
+        return ecran;
+      },
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFicheListesAffectationUtilisateurs*>(AEcran)) ecran->Actualiser();
+      });
 }
 
 void RetirerCommandesFenetreControleur() {
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_CNX"), QStringLiteral("LISTE"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("UTLS"), QStringLiteral("LST_PRF_UTIL"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("UTLS"), QStringLiteral("AFF_UTL"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), nullptr);
 }

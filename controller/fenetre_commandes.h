@@ -15,5 +15,8 @@ class TParametreSecuriteClientServeur;
 using TypeAccesSecuriteControleur = std::function<TParametreSecuriteClientServeur*()>;
 
 void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteControleur ASecurite);
-// The security tab's factories withdrawn with the window (they hold its server).
+// The user-base screens (user profiles, assignments) and the connection-settings screen on their
+// displays, with the window's operator and server (also done by InstallerCommandesFenetreControleur).
+void InstallerEcransBaseUtilisateurs(QWidget* AFenetre);
+// The factories of this module withdrawn with the window (they hold its server and core).
 void RetirerCommandesFenetreControleur();

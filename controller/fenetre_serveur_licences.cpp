@@ -1,5 +1,8 @@
 #include "fenetre_serveur_licences.h"
 
+#include "chaines_ecrans.h"
+#include "chaines_messagerie_fenetres.h"
+#include "chaines_outils.h"
 #include "controles_pack.h"
 #include "exceptions_reseau.h"
 #include "dictionnaire_extensions.h"
@@ -28,6 +31,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -35,8 +39,13 @@
 
 namespace {
 
-std::map<QString, TFormServeurLicences::TFabriqueEcran>& FabriquesEcransPrincipale() {
-  static std::map<QString, TFormServeurLicences::TFabriqueEcran> fabriques;
+struct TypeFabriquePrincipale {
+  TFormServeurLicences::TFabriqueEcran Fabrique;
+  TFormServeurLicences::TActualisationEcran Actualiser;
+};
+
+std::map<QString, TypeFabriquePrincipale>& FabriquesEcransPrincipale() {
+  static std::map<QString, TypeFabriquePrincipale> fabriques;
   return fabriques;
 }
 
@@ -119,8 +128,9 @@ const TypeItemPrincipal ItemsPrincipaux[] = {
 }  // namespace
 
 void TFormServeurLicences::DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage,
-                                                TFabriqueEcran AFabrique) {
-  FabriquesEcransPrincipale()[ACodeOnglet + QLatin1Char('/') + ACodeAffichage] = std::move(AFabrique);
+                                                TFabriqueEcran AFabrique, TActualisationEcran AActualiser) {
+  FabriquesEcransPrincipale()[ACodeOnglet + QLatin1Char('/') + ACodeAffichage] = {std::move(AFabrique),
+                                                                                std::move(AActualiser)};
 }
 
 TFormServeurLicences::TFormServeurLicences(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur,
@@ -131,6 +141,11 @@ TFormServeurLicences::~TFormServeurLicences() {
   FNoyau.SurVerrouillage = nullptr;
   FNoyau.SurTitre = nullptr;
   FNoyau.SurReactiverAffichage = nullptr;
+  // The screens go while the window is whole (the current one and any released one still waiting
+  // for its deferred deletion): their last act may read the window's state.
+  if (FSkinPanelArrondi)
+    for (QWidget* ecran : FSkinPanelArrondi->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (ecran != FLogo) delete ecran;
   LibererEcran();
   if (FControleOnglets) FControleOnglets->SetOnglets(nullptr);
 }
@@ -155,7 +170,7 @@ void TFormServeurLicences::Initialiser() {
   FLabelTitre = new QLabel(FPanelServeur);
   FLabelTitre->setObjectName(QStringLiteral("LabelTitre"));
   QFont titre(QStringLiteral("Arial"));
-  titre.setPixelSize(16);
+  titre.setPixelSize(19);
   titre.setBold(true);
   FLabelTitre->setFont(titre);
   FButtonArretDemarrage = new TVmbsSkinButton(FPanelServeur);
@@ -206,9 +221,8 @@ void TFormServeurLicences::Initialiser() {
   FNoyau.SurTitre = [this] { MaJTitre(); };
   FNoyau.SurReactiverAffichage = [this] { ReactiverAffichageCourant(false); };
 
-  // 840 x 606 outside.
-  resize(840, 606);
-  SetVerrouillageAutomatique(LireVerrouillageAutomatiqueControleur(true));
+  AjusterTailleEtPosition();
+  SetVerrouillageAutomatique(FNoyau.VerrouillageAutomatiqueEnregistre);
   if (FNoyau.EstVerrouille()) Verrouiller(); else Deverrouiller();
   MaJTitre();
   MettreAJourEtatServeur();
@@ -296,7 +310,8 @@ void TFormServeurLicences::CreerOnglets() {
     const QString ecran = QString::fromLatin1(a.Ecran);
     affichage->SetClasseFrame([cle, ecran](QWidget* AOwner) -> QWidget* {
       const auto fabrique = FabriquesEcransPrincipale().find(cle);
-      if (fabrique != FabriquesEcransPrincipale().end() && fabrique->second) return fabrique->second(AOwner);
+      if (fabrique != FabriquesEcransPrincipale().end() && fabrique->second.Fabrique)
+        return fabrique->second.Fabrique(AOwner);
       return new TEcranAttentePrincipale(AOwner, ecran);
     });
     // A display asks its tab while the window is locked, and accepts otherwise.
@@ -394,6 +409,10 @@ void TFormServeurLicences::AfficherEcran(TObjetAffichage* AAffichage) {
   ecran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
   ecran->show();
   FEcran = ecran;
+  if (const TObjetAffichage* onglet = AAffichage->GetParent()) {
+    const auto fabrique = FabriquesEcransPrincipale().find(onglet->ID + QLatin1Char('/') + AAffichage->ID);
+    if (fabrique != FabriquesEcransPrincipale().end()) FActualiserEcran = fabrique->second.Actualiser;
+  }
   FLogo->hide();
 }
 
@@ -403,11 +422,16 @@ void TFormServeurLicences::LibererEcran() {
     FEcran->deleteLater();
     FEcran = nullptr;
   }
+  FActualiserEcran = nullptr;
   FAffichageEcran = nullptr;
 }
 
 void TFormServeurLicences::RafraichirEcranCourant() {
-  if (FEcran) FEcran->update();
+  if (!FEcran) return;
+  if (FActualiserEcran)
+    FActualiserEcran(FEcran);
+  else
+    FEcran->update();
 }
 
 void TFormServeurLicences::Verrouiller() {
@@ -489,19 +513,35 @@ void TFormServeurLicences::Placer() {
   if (!FMenu) return;
   const int largeur = Client()->width();
   const int hauteur = Client()->height();
-  FMenu->setGeometry(0, 0, largeur, 22);
-  FPanelServeur->setGeometry(0, 22, largeur, 44);
-  FLabelTitre->setGeometry(12, 10, 420, 24);
+  FMenu->setGeometry(0, 0, largeur, HauteurMenu);
+  // Below the menu: the server panel over the whole area, the tab bar at 79 and the screens' host
+  // at 8,119 (823 x 458 in the window's own size), whatever the skin's band and border take.
+  const int haut = HauteurMenu;
+  FPanelServeur->setGeometry(0, haut, largeur, std::max(0, hauteur - haut));
+  FLabelTitre->setGeometry(12, 10, 420, 26);
   FBoutonVerrou->setGeometry(largeur - 112, 10, 100, 25);
-  FButtonArretDemarrage->setGeometry(largeur - 290, 10, 170, 25);
+  FButtonArretDemarrage->setGeometry(largeur - 112 - 8 - 208, 10, 208, 25);
   const int hauteurOnglets = FControleOnglets->height() > 0 ? FControleOnglets->height() : 30;
-  FControleOnglets->setGeometry(0, 66, largeur, hauteurOnglets);
-  const int haut = 66 + hauteurOnglets;
-  FPanelContainer->setGeometry(0, haut, largeur, std::max(0, hauteur - haut));
-  FSkinPanelArrondi->setGeometry(8, 0, std::max(0, FPanelContainer->width() - 16),
-                                 std::max(0, FPanelContainer->height() - 8));
+  FControleOnglets->setGeometry(0, haut + 79, largeur, std::min(hauteurOnglets, 119 - 79));
+  FPanelContainer->setGeometry(8, haut + 119, std::max(0, largeur - (LargeurClient - 823)),
+                               std::max(0, hauteur - haut - (HauteurClient - 458)));
+  FSkinPanelArrondi->setGeometry(0, 0, FPanelContainer->width(), FPanelContainer->height());
   FLogo->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
   if (FEcran) FEcran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
+}
+
+QPoint TFormServeurLicences::PositionCentree(const QSize& AFenetre, const QRect& ATravail) {
+  const int x = ATravail.left() + std::max(0, (ATravail.width() - AFenetre.width()) / 2);
+  const int y = ATravail.top() + std::max(0, (ATravail.height() - AFenetre.height()) / 2);
+  return QPoint(x, y);
+}
+
+void TFormServeurLicences::AjusterTailleEtPosition() {
+  const QRect client = RectangleClient();
+  resize(LargeurClient + width() - client.width(), HauteurClient + HauteurMenu + height() - client.height());
+  QScreen* ecran = screen();
+  if (!ecran) ecran = QGuiApplication::primaryScreen();
+  if (ecran) move(PositionCentree(size(), ecran->availableGeometry()));
 }
 
 void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
@@ -561,6 +601,8 @@ QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicence
 }
 
 void MontrerFenetreControleur(QWidget* AFenetre) {
+  // The skin may have changed the band and the border since the window was made.
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->AjusterTailleEtPosition();
   if (AFenetre) AFenetre->show();
 }
 
@@ -599,4 +641,7 @@ void EnregistrerModulesFenetreControleur() {
   EnregistrerModuleUI();
   DeclarerChainesFenetreControleur();
   DeclarerChainesFenetrePrincipale();
+  DeclarerChainesOutilsControleur();
+  DeclarerChainesEcransControleur();
+  DeclarerChainesMessagerieFenetres();
 }

@@ -57,6 +57,8 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
  public:
   // The screen of a display: a widget made for its owner (the window); nil for none.
   using TFabriqueEcran = std::function<QWidget*(QWidget* AOwner)>;
+  // The refresh of a screen made by a factory, after each server or user-base event (nil: repaint).
+  using TActualisationEcran = std::function<void(QWidget* AEcran)>;
   // A command of the menu, by its item's name, run once the lock's rule allowed it.
   using TCommande = std::function<void()>;
 
@@ -65,7 +67,8 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   void Initialiser() override;
 
   // The screen classes of the displays, by "<tab code>/<display code>" (placeholders until given).
-  static void DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage, TFabriqueEcran AFabrique);
+  static void DefinirFabriqueEcran(const QString& ACodeOnglet, const QString& ACodeAffichage, TFabriqueEcran AFabrique,
+                                   TActualisationEcran AActualiser = nullptr);
   void DefinirCommande(const QString& ANomItem, TCommande ACommande);
 
   // The title: the application's window title, then " - " + the connected user's name + " connecté".
@@ -83,10 +86,21 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
 
   TGroupeDeTravailOb* GroupeDeTravail() const { return FGroupePtr; }
   TVmServeurLicences* Serveur() const { return FServeur; }
+  TNoyauServeurLicences& Noyau() const { return FNoyau; }
   TVmMainMenu* MenuPrincipal() const { return FMenu; }
   QMenu* Menu(const QString& ANom) const;
   QWidget* EcranCourant() const { return FEcran; }
   QLabel* Logo() const { return FLogo; }
+  // The window's client area below the menu (the menu bar sits above it, as a window's own menu
+  // does), and the rectangle of the screens' host in the client area.
+  static constexpr int LargeurClient = 840;
+  static constexpr int HauteurClient = 606;
+  static constexpr int HauteurMenu = 22;
+  // Sizes the window to its client area and centres it in the work area of its screen.
+  void AjusterTailleEtPosition();
+  // The top-left corner of a window of size AFenetre centred in the work area ATravail; a window
+  // larger than the area keeps its top-left corner in it.
+  static QPoint PositionCentree(const QSize& AFenetre, const QRect& ATravail);
   // Runs a menu item as the operator chose it.
   void ExecuterCommande(const QString& ANomItem);
 
@@ -122,6 +136,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   TVmControleOngletsEtAffichages* FControleOnglets = nullptr;
   QLabel* FLogo = nullptr;
   QPointer<QWidget> FEcran;
+  TActualisationEcran FActualiserEcran;
   TObjetAffichage* FAffichageEcran = nullptr;
   TGroupeDeTravailOb* FGroupePtr = nullptr;
   TObjetAffichagePtr FGroupeProprietaire;

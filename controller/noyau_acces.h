@@ -61,6 +61,8 @@ class TNoyauServeurLicences {
   std::function<void(bool AVerrouille)> SurVerrouillage;
   std::function<void()> SurTitre;
   std::function<void()> SurReactiverAffichage;
+  // The auto-lock switch read with the connection settings, which the window starts with.
+  bool VerrouillageAutomatiqueEnregistre = true;
 
   // The connected user's Ident, 0 when nobody (the window is then locked).
   uint32_t GetUtilisateurConnecte() const { return FUtilisateur; }

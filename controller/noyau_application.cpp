@@ -12,6 +12,7 @@
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_application.h"
+#include "noyau_connexion.h"
 #include "noyau_droits.h"
 #include "noyau_information.h"
 #include "parametres_securite.h"
@@ -228,14 +229,8 @@ void TApplicationControleur::CreerServeur() {
                                            "Contrôleur ORBALIS à l'adresse %1 avec le même port d'écoute (%2) !")
                                 .arg(TCommunicationIp::AdresseEnTexte(AAdresse), port));
   });
-  VCLRegis::TRegistre registre;
-  registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
-  FServeur->SetUdpActive(registre.LireEntier(QStringLiteral("Activation UDP"), FServeur->GetUdpActive() ? 1 : 0,
-                                             OLC_MachineUser) != 0);
-  FServeur->SetPortUdpServeur(
-      registre.LireChaine(QStringLiteral("Port UDP Serveur"), FServeur->GetPortUdpServeur(), OLC_MachineUser));
-  FServeur->SetPortTcpServeur(
-      registre.LireChaine(QStringLiteral("Port TCP Serveur"), FServeur->GetPortTcpServeur(), OLC_MachineUser));
+  // The saved ports and UDP option; the window starts with the saved auto-lock switch.
+  FNoyau.VerrouillageAutomatiqueEnregistre = ChargerConnexionControleur(*FServeur, true);
   // The user base finds the server here: the base-loading commands and the server-profile service
   // (the locator's references never free it).
   TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, TRef<IInterface>(static_cast<IServeur*>(FServeur)));

@@ -1,12 +1,19 @@
 #pragma once
-// The main window's connection settings in the registry, under
-// "Software\Velmora\Orbalis\Controleur\Connexion" in both hives: the server's ports and UDP option
-// and the auto-lock switch, written when the window closes.
+// The controller's connection settings (the server's ports and UDP option, the auto-lock switch of
+// the main window) under the main window's registry component, "Software\Velmora\Orbalis\Controleur",
+// subkey "Connexion", in both hives; read at the server's creation, written when the window closes
+// and when the connection-settings screen goes.
 
-class TVmServeurLicences;
+#include <QString>
 
-// The saved auto-lock switch (ADefaut when none was saved).
-bool LireVerrouillageAutomatiqueControleur(bool ADefaut);
-// Writes the date of the save, the UDP option and port, the TCP port and the auto-lock switch,
-// and removes the obsolete values.
-void EnregistrerConnexionControleur(TVmServeurLicences* AServeur, bool AVerrouillageAuto);
+class IOperationsServeur;
+
+// The main window's registry component.
+inline const QString CleComposantFenetreControleur = QStringLiteral("Software\\Velmora\\Orbalis\\Controleur");
+
+// Puts the server's ports back to their defaults and reads the saved settings into it (the most
+// recently saved hive first); the saved auto-lock switch is returned (ADefaut when none was saved).
+bool ChargerConnexionControleur(IOperationsServeur& AServeur, bool ADefaut);
+// Writes the date of the save, the UDP option and port, the TCP port and the auto-lock switch in
+// both hives, and removes the obsolete values (nothing without a server).
+void EnregistrerConnexionControleur(IOperationsServeur* AServeur, bool AVerrouillageAuto);

@@ -43,3 +43,18 @@ TNoyauServeurLicences::TypeLectureDroits LectureDroitsBaseEnregistree() {
 QString NomAffichageOperateurEnregistre(uint32_t AIdent) {
   return NomAffichageOperateur(BaseEnregistreeDroits(), AIdent);
 }
+
+uint32_t NumeroOperateurEnregistre(uint32_t AIdent) {
+  TBaseXiUtilisateurs* base = BaseEnregistreeDroits();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  return utilisateurs && AIdent != 0 ? utilisateurs->NumeroParIdent(AIdent) : 0;
+}
+
+QString LoginOperateurEnregistre(uint32_t AIdent) {
+  TBaseXiUtilisateurs* base = BaseEnregistreeDroits();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint32_t numero = NumeroOperateurEnregistre(AIdent);
+  TypeUtilisateur utilisateur;
+  if (numero == 0 || !utilisateurs->EssayerLire(numero, utilisateur)) return QString();
+  return utilisateur.LoginUtilisateur.GetValeur();
+}

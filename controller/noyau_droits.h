@@ -19,3 +19,6 @@ QString NomAffichageOperateur(TBaseXiUtilisateurs* ABase, uint32_t AIdent);
 // The same over the base of the registered manager (nothing when no base is open).
 TNoyauServeurLicences::TypeLectureDroits LectureDroitsBaseEnregistree();
 QString NomAffichageOperateurEnregistre(uint32_t AIdent);
+// The user's clear login and his article number in the registered base (empty / 0 when unknown).
+QString LoginOperateurEnregistre(uint32_t AIdent);
+uint32_t NumeroOperateurEnregistre(uint32_t AIdent);

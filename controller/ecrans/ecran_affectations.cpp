@@ -312,3 +312,10 @@ void TFicheListesAffectationUtilisateurs::Disposer() {
   const int largeur = 150 + 150 + 2 * ListeProfilsUtilEtUtil->frameWidth() + 18;
   ListeProfilsUtilEtUtil->setGeometry(0, 29, std::min(largeur, PanelDroit->width()), std::max(0, height() - 29));
 }
+
+// Declares the texts of this file to the translation catalogue.
+void DeclarerChainesEcranAffectations();
+void DeclarerChainesEcranAffectations() {
+  TCatalogueChaines::Declarer({&Affectations_RS_Titre, &Affectations_RS_Planning, &Affectations_RS_Selectionnez,
+                               &Affectations_RS_Nom, &Affectations_RS_Code});
+}

@@ -202,3 +202,15 @@ void TFicheParametresControleur::BtnDefautClick() {
   Serveur->SetPortTcpServeur(QString::fromLatin1(TVmServeur::PortParDefaut));
   Actualiser();
 }
+
+// Declares the texts of this file to the translation catalogue.
+void DeclarerChainesEcranParametresControleur();
+void DeclarerChainesEcranParametresControleur() {
+  TCatalogueChaines::Declarer({&ParametresControleur_RS_Titre, &ParametresControleur_RS_Commentaire,
+                               &ParametresControleur_RS_Defaut, &ParametresControleur_RS_AccesAuto,
+                               &ParametresControleur_RS_PortUdp, &ParametresControleur_RS_Commentaire1,
+                               &ParametresControleur_RS_AccesDirect, &ParametresControleur_RS_PortsTcp,
+                               &ParametresControleur_RS_Adresse, &ParametresControleur_RS_AdresseIp,
+                               &ParametresControleur_RS_AdressesIp, &ParametresControleur_RS_PortTcp,
+                               &ParametresControleur_RS_Commentaire2});
+}

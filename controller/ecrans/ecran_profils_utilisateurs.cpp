@@ -424,3 +424,17 @@ void TFicheProfilsUtilisateurs::Disposer() {
   EditDelaiDeconnexion->move(CBDeconnexionAutomatique->x() + CBDeconnexionAutomatique->width() - 3, 20);
   LabelFinDeconnexionAutomatique->setGeometry(EditDelaiDeconnexion->x() + EditDelaiDeconnexion->width() + 2, 22, 60, 17);
 }
+
+// Declares the texts of this file to the translation catalogue.
+void DeclarerChainesEcranProfilsUtilisateurs();
+void DeclarerChainesEcranProfilsUtilisateurs() {
+  TCatalogueChaines::Declarer({&ProfilsUtilisateurs_RS_Titre, &ProfilsUtilisateurs_RS_CreationCourt,
+                               &ProfilsUtilisateurs_RS_CreationLong, &ProfilsUtilisateurs_RS_SansProfil,
+                               &ProfilsUtilisateurs_RS_AutorisationsDu, &ProfilsUtilisateurs_RS_Type,
+                               &ProfilsUtilisateurs_RS_Nom, &ProfilsUtilisateurs_RS_Categorie,
+                               &ProfilsUtilisateurs_RS_AdminIntouchable, &ProfilsUtilisateurs_RS_ProfilAffecte,
+                               &ProfilsUtilisateurs_RS_GroupeExistant, &ProfilsUtilisateurs_RS_ConfirmerType,
+                               &ProfilsUtilisateurs_RS_SupprimerProfil,
+                               &ProfilsUtilisateurs_RS_ProfilAvecUtilisateurs,
+                               &ProfilsUtilisateurs_RS_ConfirmerSuppression});
+}

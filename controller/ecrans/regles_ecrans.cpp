@@ -221,3 +221,25 @@ TypeDecisionEcran DecisionSuppressionAffectation(TypeLigneAffectation ALigne, co
   d.Message = LireChaine(ListesAffectation_RS_ConfirmerRetrait).arg(ANomAffichage);
   return d;
 }
+
+// Declares the texts of this file to the translation catalogue.
+void DeclarerChainesReglesEcrans();
+void DeclarerChainesReglesEcrans() {
+  TCatalogueChaines::Declarer({&ListeUtilisateurs_RS_LoginIntouchable, &ListeUtilisateurs_RS_NomIntouchable,
+                               &ListeUtilisateurs_RS_PrenomIntouchable,
+                               &ListeUtilisateurs_RS_CiviliteIntouchable,
+                               &ListeUtilisateurs_RS_SuperviseurAdmin, &ListeUtilisateurs_RS_SeulSprAdmin,
+                               &ListeUtilisateurs_RS_ModificationImpossible,
+                               &ListeUtilisateurs_RS_DejaAdministrateur,
+                               &ListeUtilisateurs_RS_MotDePasseIntouchable,
+                               &ListeUtilisateurs_RS_SeulSprMotDePasse, &ListeUtilisateurs_RS_VerrouIntouchable,
+                               &ListeUtilisateurs_RS_SuppressionSpr, &ListeUtilisateurs_RS_SuppressionAffecte,
+                               &ListeUtilisateurs_RS_ConfirmerSuppression, &ListeProfilsServeur_RS_Utilisateur,
+                               &ListeProfilsServeur_RS_PasAdministrateur, &ListeProfilsServeur_RS_NomUtilise,
+                               &ListeProfilsServeur_RS_ModificationImpossible,
+                               &ListeProfilsServeur_RS_PlanningOuvert, &ListeProfilsServeur_RS_TitrePoste,
+                               &ListeProfilsServeur_RS_TextePoste, &ListeProfilsServeur_RS_SupprimerPoste,
+                               &ListeProfilsServeur_RS_PlanningEnService, &ListeProfilsServeur_RS_PortUtilise,
+                               &ListesAffectation_RS_AffectationImpossible, &ListesAffectation_RS_AdminRequis,
+                               &ListesAffectation_RS_ConfirmerRetrait});
+}

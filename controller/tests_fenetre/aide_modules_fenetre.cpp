@@ -1,11 +1,9 @@
 #include "chaines_controleur.h"
-#include "fenetre_a_propos.h"
-#include "fenetre_serveur_licences.h"
-#include "module_ui.h"
+#include "fenetre_services.h"
 
+// The program's own registration: the core's modules, then the window's (toolkit, window, tools,
+// screens and messaging windows).
 void EnregistrerModulesTest() {
   EnregistrerModulesControleur();
-  EnregistrerModuleUI();
-  DeclarerChainesFenetreControleur();
-  DeclarerChainesFenetrePrincipale();
+  EnregistrerModulesFenetreControleur();
 }

@@ -11,13 +11,16 @@
 #include "jeux_couleurs.h"
 #include "module_ui.h"
 #include "noyau_information.h"
+#include "serveur_controleur.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 bool EnregistrerCapture(QWidget& AFenetre, const QString& ADossier, const QString& ANom) {
@@ -37,6 +40,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: captures_controleur <dossier du fichier de skin> <dossier de sortie>\n");
     return 2;
   }
+  // The settings the window saves (the connection screen does when it goes) stay in a temporary
+  // registry.
+  QTemporaryDir registre;
+  if (!registre.isValid()) return 1;
+  qputenv("ORB_REGISTRE_UTILISATEUR", registre.filePath(QStringLiteral("u")).toUtf8());
+  qputenv("ORB_REGISTRE_MACHINE", registre.filePath(QStringLiteral("m")).toUtf8());
   EnregistrerModulesControleur();
   EnregistrerModuleUI();
   DeclarerChainesFenetreControleur();
@@ -75,13 +84,26 @@ int main(int argc, char** argv) {
     // each drop-down of the menu.
     TNoyauServeurLicences noyau;
     noyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
-    TFormServeurLicences fenetre(noyau, nullptr);
+    // A stopped server, for the screens that show its settings (never activated here).
+    std::unique_ptr<TVmServeurLicences, void (*)(TVmServeurLicences*)> serveur(
+        Creer<TVmServeurLicences>(), [](TVmServeurLicences* AServeur) { AServeur->Liberer(); });
+    serveur->SetGenreProcess(GP_Serveur);
+    TFormServeurLicences fenetre(noyau, serveur.get());
     fenetre.Initialiser();
     InstallerCommandesFenetreControleur(&fenetre, [] { return nullptr; });
     fenetre.NomUtilisateur = [](uint32_t) { return QStringLiteral("SPR"); };
     gestion->AppliquerSkin(&fenetre, 0);
+    fenetre.AjusterTailleEtPosition();
     fenetre.show();
     if (!QTest::qWaitForWindowExposed(&fenetre)) std::fprintf(stderr, "fenêtre non exposée\n");
+    {
+      // Where the window and its client area are, against the screen's work area.
+      const QRect f = fenetre.frameGeometry();
+      const QRect t = fenetre.screen()->availableGeometry();
+      const QRect c = fenetre.Client()->geometry();
+      std::printf("geometrie fenetre %d %d %d %d travail %d %d %d %d client %d %d\n", f.x(), f.y(), f.width(),
+                  f.height(), t.x(), t.y(), t.width(), t.height(), c.width(), c.height());
+    }
     QTest::qWait(80);
     auto capture = [&](const QString& ANom) {
       QTest::qWait(60);

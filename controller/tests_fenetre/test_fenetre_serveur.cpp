@@ -9,7 +9,10 @@
 #include "noyau_information.h"
 
 #include "controles_pack.h"
+#include "ecran_affectations.h"
 #include "ecran_panneau_securite.h"
+#include "ecran_parametres_controleur.h"
+#include "ecran_profils_utilisateurs.h"
 #include "ecran_parametres_securite.h"
 #include "fenetre_commandes.h"
 #include "enregistrements_pairs.h"
@@ -19,6 +22,7 @@
 #include "tables_pairs.h"
 #include "variable_environnement_essai.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -120,7 +124,7 @@ TEST_F(FenetreServeur_, FermetureSelonLesClientsConnectes) {
   EXPECT_TRUE(FFenetre->close());
   EXPECT_TRUE(FMessages.Messages.empty());
   EXPECT_FALSE(FServeur->EstActif());
-  EXPECT_FALSE(LireVerrouillageAutomatiqueControleur(true));
+  EXPECT_FALSE(ChargerConnexionControleur(*FServeur, true));
   VCLRegis::TRegistre registre;
   registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
   EXPECT_EQ(registre.LireChaineMachine(QStringLiteral("Port TCP Serveur"), QString()), QStringLiteral("0"));
@@ -134,7 +138,9 @@ TEST_F(FenetreServeur_, FermetureAvecUnClientEnConsultationDemandee) {
   EXPECT_EQ(FMessages.Textes(), QStringList{"Voulez-vous vraiment quitter ?"});
   EXPECT_TRUE(FServeur->EstActif());
   // Nothing saved while the window stays.
-  EXPECT_TRUE(LireVerrouillageAutomatiqueControleur(true));
+  VCLRegis::TRegistre registre;
+  registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+  EXPECT_EQ(registre.LireChaineMachine(QStringLiteral("Derniere Sauvegarde"), QString()), QString());
   EXPECT_TRUE(FFenetre->VerrouillageAutomatique());
 }
 
@@ -150,6 +156,69 @@ TEST_F(FenetreServeur_, EcransDeSecuriteEtMenuInterne) {
   RetirerCommandesFenetreControleur();
   ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), false));
   EXPECT_FALSE(dynamic_cast<TFicheParametreSecuriteClientServeur*>(FFenetre->EcranCourant()));
+}
+
+TEST_F(FenetreServeur_, EcransDeLaBaseUtilisateursEtParametresDeConnexion) {
+  InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });
+  struct Cas {
+    const char* Onglet;
+    const char* Affichage;
+    bool (*EstDuType)(QWidget*);
+  };
+  const Cas cas[] = {
+      {"PRM_CNX", "LISTE", [](QWidget* w) { return dynamic_cast<TFicheParametresControleur*>(w) != nullptr; }},
+      {"UTLS", "LST_PRF_UTIL", [](QWidget* w) { return dynamic_cast<TFicheProfilsUtilisateurs*>(w) != nullptr; }},
+      {"UTLS", "AFF_UTL", [](QWidget* w) { return dynamic_cast<TFicheListesAffectationUtilisateurs*>(w) != nullptr; }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Affichage);
+    ASSERT_TRUE(FFenetre->ActiverAffichage(QString::fromLatin1(c.Onglet), QString::fromLatin1(c.Affichage), true));
+    EXPECT_TRUE(c.EstDuType(FFenetre->EcranCourant()));
+    // A server or user-base event refreshes the screen without losing it.
+    FFenetre->RafraichirEcranCourant();
+    EXPECT_TRUE(c.EstDuType(FFenetre->EcranCourant()));
+    if (c.Onglet == std::string("PRM_CNX")) {
+      // Nothing is saved while the connection screen stays; its going saves the settings in both
+      // hives with the window's auto-lock switch.
+      VCLRegis::TRegistre registre;
+      registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+      EXPECT_EQ(registre.LireChaineMachine(QStringLiteral("Port TCP Serveur"), QString()), QString());
+      FFenetre->SetVerrouillageAutomatique(false);
+      ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_PRF_UTIL"), false));
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_EQ(registre.LireChaineMachine(QStringLiteral("Port TCP Serveur"), QString()), FServeur->GetPortTcpServeur());
+      EXPECT_EQ(registre.LireChaineUtilisateur(QStringLiteral("Port UDP Serveur"), QString()), FServeur->GetPortUdpServeur());
+      EXPECT_FALSE(registre.LireChaineUtilisateur(QStringLiteral("Derniere Sauvegarde"), QString()).isEmpty());
+      EXPECT_EQ(registre.LireEntier(QStringLiteral("Verrouillage automatique actif"), 1, OLC_MachineUser), 0);
+    }
+  }
+  RetirerCommandesFenetreControleur();
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_CNX"), QStringLiteral("LISTE"), false));
+  EXPECT_FALSE(dynamic_cast<TFicheParametresControleur*>(FFenetre->EcranCourant()));
+}
+
+TEST_F(FenetreServeur_, ParametresEnregistresQuandLaFenetrePartAvantLEcranLibere) {
+  InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PRM_CNX"), QStringLiteral("LISTE"), false));
+  // The lock releases the screen for a deferred deletion; the window goes before the loop turns.
+  FNoyau.SetUtilisateurConnecte(0);
+  ASSERT_FALSE(FFenetre->EcranCourant());
+  FFenetre.reset();
+  VCLRegis::TRegistre registre;
+  registre.SetRacine(QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion"));
+  EXPECT_EQ(registre.LireChaineMachine(QStringLiteral("Port TCP Serveur"), QString()), FServeur->GetPortTcpServeur());
+  EXPECT_EQ(registre.LireEntier(QStringLiteral("Verrouillage automatique actif"), 0, OLC_MachineUser), 1);
+  RetirerCommandesFenetreControleur();
+}
+
+TEST_F(FenetreServeur_, TestsDesServicesDeLaBaseRefusesHorsSuperviseur) {
+  InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });
+  // A connected user who is not the supervisor, with no password dialog: refused, nothing runs and
+  // the refusal is said once.
+  FNoyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, false, true, false}; });
+  FFenetre->ExecuterCommande(QStringLiteral("CmdTestServiceBaseUTI"));
+  EXPECT_EQ(FMessages.Textes(), QStringList{QStringLiteral("Vos droits sont insuffisants.")});
+  RetirerCommandesFenetreControleur();
 }
 
 }  // namespace

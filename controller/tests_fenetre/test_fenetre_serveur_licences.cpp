@@ -6,8 +6,12 @@
 #include "noyau_information.h"
 
 #include "menu_popup.h"
+#include "chaines_ressources.h"
 
 #include <QLabel>
+#include <QCoreApplication>
+#include <QRect>
+#include <QResizeEvent>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -53,7 +57,15 @@ class FenetrePrincipale_ : public ::testing::Test {
 };
 
 TEST_F(FenetrePrincipale_, VerrouilleeAuDepartLeLogoCouvreLaZone) {
-  EXPECT_EQ(FFenetre->size(), QSize(840, 606));
+  // The client area is the menu bar over 840 x 606; the screens' host is 823 x 458 at 8,119 below
+  // the menu.
+  EXPECT_EQ(FFenetre->RectangleClient().size(), QSize(840, 606 + 22));
+  // (Not shown: the offscreen screen is smaller and a shown window would scale itself to it.)
+  QResizeEvent redimension(FFenetre->size(), QSize());
+  QCoreApplication::sendEvent(FFenetre.get(), &redimension);
+  const QWidget* conteneur = FFenetre->findChild<QWidget*>(QStringLiteral("PanelContainer"));
+  ASSERT_TRUE(conteneur);
+  EXPECT_EQ(conteneur->geometry(), QRect(8, 22 + 119, 823, 458));
   EXPECT_TRUE(FFenetre->EstVerrouille());
   EXPECT_TRUE(LogoVisible());
   EXPECT_FALSE(FFenetre->EcranCourant());
@@ -126,6 +138,25 @@ TEST_F(FenetrePrincipale_, LibelleDuVerrouillageAutomatique) {
   FFenetre->ExecuterCommande(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"));
   EXPECT_FALSE(FFenetre->VerrouillageAutomatique());
   EXPECT_EQ(item->text(), QStringLiteral("Activer le verrouillage automatique de l'application (3 min. d'inactivité)"));
+}
+
+}  // namespace
+
+namespace {
+
+// The French module is written from the catalogue: the texts of every library the window uses are
+// in it, with their module and identifier.
+TEST(ChainesFenetreControleur, TextesDesBibliothequesDeLaFenetreDeclares) {
+  const std::pair<const char*, const char*> cles[] = {
+      {"EcrAffMessageAvecPhoto", "RS_Fermer"},            // tools
+      {"GUITestRunnerVelmora", "RS_Fermer"},              // tools, same identifier in another module
+      {"EcrListeProfilsUtilisateurs", "ProfilsUtilisateurs_RS_Titre"},  // screens, declared in their file
+      {"FicheSkinMAJAuto", "Titre"},                     // messaging windows
+      {"ClientSmtp", "SParametresSmtpIncomplets"},       // messaging services
+  };
+  for (const auto& [module, identifiant] : cles)
+    EXPECT_NE(TCatalogueChaines::NumeroRessource(QString::fromLatin1(module), QString::fromLatin1(identifiant)), 0)
+        << module << "/" << identifiant;
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+#pragma once
+// Declares the texts of the controller's administration screens to the translation catalogue.
+
+void DeclarerChainesEcransControleur();
