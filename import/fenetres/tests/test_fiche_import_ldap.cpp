@@ -12,6 +12,7 @@
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "dictionnaire_extensions.h"
+#include "fantome.h"
 #include "fenetres_import_commun.h"
 #include "fiche_import_ldap.h"
 #include "gestion_skin.h"
@@ -366,6 +367,29 @@ TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
     attendu.removeAt(1);
     EXPECT_EQ(grille->Modele().Colonnes(), attendu);
     EXPECT_TRUE(static_cast<TFicheImportLDAP*>(AFiche)->FormatModifie());
+    {
+      // A column's name (the first header row) dragged out of the list removes that column; the
+      // dragged ghost shows its name.
+      TKrVStringList* liste = grille->Liste();
+      QWidget* v = liste->viewport();
+      ASSERT_EQ(liste->Liste.FixedRows(), 2);
+      const QPoint nom = liste->Liste.CellRect(0, 0).center();
+      const QPoint dehors(nom.x(), v->height() + 200);
+      QMouseEvent presse(QEvent::MouseButtonPress, QPointF(nom), QPointF(v->mapToGlobal(nom)), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+      QCoreApplication::sendEvent(v, &presse);
+      EXPECT_EQ(grille->ColonneSelectionnee(), 0);
+      QMouseEvent bouge(QEvent::MouseMove, QPointF(dehors), QPointF(v->mapToGlobal(dehors)), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(v, &bouge);
+      ASSERT_NE(liste->Fantome(), nullptr);
+      EXPECT_EQ(liste->Fantome()->Texte(), attendu.value(0));
+      QMouseEvent relache(QEvent::MouseButtonRelease, QPointF(dehors), QPointF(v->mapToGlobal(dehors)), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(v, &relache);
+      attendu.removeAt(0);
+      EXPECT_EQ(grille->Modele().Colonnes(), attendu);
+    }
     // A filter typed with its parentheses: doubled, the directory refuses it.
     AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(QStringLiteral("(uid=*)"));
     AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
