@@ -7,6 +7,7 @@
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "sauvegarde_format.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
@@ -171,7 +172,7 @@ TFicheImportLDAP::TFicheImportLDAP(QWidget* AParent) : TVmSkinFormArrondie(APare
 
 TFicheImportLDAP::~TFicheImportLDAP() {
   // FormDestroy: the placement, then the grid before what it points at.
-  SauverPlacementFenetre(this);
+  Registre::SauverPlacementFenetre(this, {}, QString(), ClassePlacementImport(this));
   delete FGrille;
   FGrille = nullptr;
   if (FVue) FVue->ViewSource()->SetSource(nullptr);
@@ -372,9 +373,10 @@ void TFicheImportLDAP::showEvent(QShowEvent* AEvenement) {
   if (!FPremierAffichage) return;
   FPremierAffichage = false;
   FResultatFermeture = 0;
-  if (!RestaurerPlacementFenetre(this)) CentrerSurEcranPrincipal(this);
+  // Else the middle of the main window (or of the screen).
+  Registre::RestaurerPlacementFenetre(this, 6, {}, QString(), ClassePlacementImport(this));
   ChoisirTable(PositionTableInitiale());
-  FFichierFormat = LireValeurSession(NomValeurSessionFormat());
+  FFichierFormat = Registre::LireValeurSession(NomValeurSessionFormat());
   if (FFichierFormat.isEmpty()) FFichierFormat = CheminFormatParDefaut() + QStringLiteral("xml");
   FLabelNomFormat->setText(NomCourtFormat(FFichierFormat));
   FLabelNomFormat->adjustSize();
@@ -677,7 +679,7 @@ bool TFicheImportLDAP::EnregistrerFormatSous(const QString& ANom) {
   FLabelNomFormat->setText(NomCourtFormat(ANom));
   FLabelNomFormat->adjustSize();
   FFichierFormat = ANom;
-  EcrireValeurSession(NomValeurSessionFormat(), ANom);
+  Registre::EcrireValeurSession(NomValeurSessionFormat(), ANom);
   SetFormatModifie(false);
   return true;
 }
@@ -704,7 +706,7 @@ void TFicheImportLDAP::BtnLoadFormatClick() {
   FLabelNomFormat->adjustSize();
   FFormat->LireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FReference.get(), false);
   FFichierFormat = nom;
-  EcrireValeurSession(NomValeurSessionFormat(), nom);
+  Registre::EcrireValeurSession(NomValeurSessionFormat(), nom);
   SetFormatModifie(false);
   AfficherOptionsConnexion();
 }
@@ -726,6 +728,11 @@ void TFicheImportLDAP::done(int AResultat) {
 }
 
 // ---- the product's window
+
+TFicheImportUtilisateurOb::TFicheImportUtilisateurOb(QWidget* AParent) : TFicheImportLDAP(AParent) {
+  // Its placement is remembered apart from the generic window's.
+  setObjectName(QStringLiteral("FicheImportUtilisateurOb"));
+}
 
 void TFicheImportUtilisateurOb::CreerVueBase() {
   FVueBase = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();

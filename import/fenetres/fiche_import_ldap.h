@@ -189,7 +189,7 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
 
 class TFicheImportUtilisateurOb : public TFicheImportLDAP {
  public:
-  using TFicheImportLDAP::TFicheImportLDAP;
+  explicit TFicheImportUtilisateurOb(QWidget* AParent = nullptr);
   void SetEcran(IActualisable* AEcran) { FEcran = AEcran; }
   void CreerVueBase() override;
   bool ConfirmerEnregistrementFormat() override;

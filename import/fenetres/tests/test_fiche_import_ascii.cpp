@@ -16,6 +16,7 @@
 #include "import_utilisateurs.h"
 #include "liste_moteur.h"
 #include "menu_popup.h"
+#include "placement_fenetres.h"
 #include "selection_champs.h"
 
 #include <QCoreApplication>
@@ -225,6 +226,27 @@ TEST_F(FicheImportAscii, TheHeaderOpensTheFieldMenuAndItsBorderSizesAColumnForGo
   EXPECT_EQ(largeurApres, largeurVoulue);
 }
 
+TEST_F(FicheImportAscii, ThePlacementIsRememberedInTheRegistryForTheNextWindow) {
+  FDialogues->Reponses << FFichier << FFichier;
+  QList<QPoint> positions;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    positions << AFiche->pos();
+    AFiche->move(3, 5);  // wholly on the offscreen desktop
+    AFiche->reject();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  ObjRegistre::TRegistre registre;
+  const auto lu = Registre::AnalyserPlacement(
+      registre.LireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportAsciiUtilisateurOb")));
+  ASSERT_TRUE(lu.has_value());
+  EXPECT_EQ(lu->Rectangle.topLeft(), QPoint(3, 5));
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  registre.EcrireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportAsciiUtilisateurOb"),
+                          QString());
+  ASSERT_EQ(positions.size(), 2);
+  EXPECT_EQ(positions[1], QPoint(3, 5));
+}
+
 TEST_F(FicheImportAscii, AnImportThatRaisesStillRefreshesAndCloses) {
   FDialogues->Reponses << FFichier;
   int resultat = -1;
@@ -340,8 +362,9 @@ TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
   QFile lu(autre);
   ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
   EXPECT_EQ(lu.readAll(), QByteArray("<?xml version=\"1.0\"?><IMPORT/>"));
-  // The format used last is remembered for the next window.
-  EXPECT_EQ(LireValeurSession(QStringLiteral("Format Import")), propre);
+  // The format used last is remembered for the next window, as a Session value of the machine.
+  ObjRegistre::TRegistre registre;
+  EXPECT_EQ(registre.LireClef(Registre::CleApplication() + QStringLiteral("Session"), QStringLiteral("Format Import")), propre);
 }
 
 }  // namespace

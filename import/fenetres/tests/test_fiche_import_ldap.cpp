@@ -20,6 +20,7 @@
 #include "import_utilisateurs.h"
 #include "menu_popup.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 #include "source_ldap.h"
@@ -251,6 +252,16 @@ TEST_F(FicheImportLDAP, TheWindowsComponentsByName) {
   EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditPwd"))->echoMode(), QLineEdit::Password);
   EXPECT_EQ(fiche->Caption(), QStringLiteral("Import de données depuis un LDAP"));
   EXPECT_EQ(fiche->findChild<QComboBox*>(QStringLiteral("CBChoixDonnees"))->itemText(0), QStringLiteral("Utilisateurs"));
+  // Its placement is remembered under its own class name when it goes.
+  fiche->setGeometry(4, 6, 700, 400);
+  fiche.reset();
+  ObjRegistre::TRegistre registre;
+  const auto lu = Registre::AnalyserPlacement(
+      registre.LireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportUtilisateurOb")));
+  // The other tests open the window at its default place.
+  registre.EcrireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportUtilisateurOb"), QString());
+  ASSERT_TRUE(lu.has_value());
+  EXPECT_EQ(lu->Rectangle, QRect(4, 6, 700, 400));
 }
 
 TEST_F(FicheImportLDAP, AFailedConnectionShowsItsMessageAsTheTitle) {
