@@ -9,6 +9,7 @@
 #include "pile_gestion_message_simple.h"
 #include "placement_fenetres.h"
 #include "sauvegarde_format.h"
+#include "selec_dialogue.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 #include "source_ldap.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QSet>
 
 #include <exception>
@@ -73,62 +73,6 @@ QString ImportLDAPMessage(const std::exception_ptr& AErreur) {
   return QString();
 }
 
-TFicheImportLDAP::TypeChoixClasses& ImportLDAPChoixClasses() {
-  static TFicheImportLDAP::TypeChoixClasses choix;
-  return choix;
-}
-
-// The multiple choice of classes: a list with the chosen ones selected, "Annuler" and "Valider".
-class ImportLDAPFicheClasses : public TVmSkinFormArrondie {
- public:
-  using TVmSkinFormArrondie::TVmSkinFormArrondie;
-  void Initialiser() override {
-    TVmSkinFormArrondie::Initialiser();
-    setObjectName(QStringLiteral("FicheChoixClasses"));
-    SetCaption(LireChaine(FicheImportLDAP_RS_SelectionPersonnalisee));
-    SetAide(false);
-    SetConfiguration(false);
-    SetMaximiser(false);
-    SetFermer(true);
-    Liste = new QListWidget(Client());
-    Liste->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* annuler = ImportLDAPBouton(Client(), "BtnAnnuler", LireChaine(FicheImportSelectionChamps_RS_Annuler), 75);
-    auto* valider = ImportLDAPBouton(Client(), "BtnValider", LireChaine(FicheImportSelectionChamps_RS_Valider), 75);
-    connect(annuler, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(valider, &QPushButton::clicked, this, [this] { done(mrOk); });
-    const QRect client = RectangleClient();
-    resize(width() - client.width() + 220, height() - client.height() + 300);
-    Liste->setGeometry(0, 0, 220, 266);
-    annuler->move(220 - 2 * 75 - 10, 272);
-    valider->move(220 - 75 - 5, 272);
-  }
-  void reject() override { done(mrCancel); }
-  QListWidget* Liste = nullptr;
-};
-
-std::optional<QList<int>> ImportLDAPChoisirParFiche(const QStringList& AClasses, const QStringList& AChoisies,
-                                                    const QRect& ARectangle) {
-  QWidget* cree = nullptr;
-  if (const TRef<IGestionSkin> gestion = GetGestionSkin())
-    cree = gestion->CreerFiche(ClasseFiche<ImportLDAPFicheClasses>(), nullptr, 1);
-  else
-    cree = ClasseFiche<ImportLDAPFicheClasses>()(nullptr);
-  std::unique_ptr<QWidget> possede(cree);
-  auto* fiche = dynamic_cast<ImportLDAPFicheClasses*>(cree);
-  if (fiche == nullptr) return std::nullopt;
-  fiche->setAttribute(Qt::WA_DeleteOnClose, false);
-  for (const QString& classe : AClasses) {
-    auto* item = new QListWidgetItem(classe, fiche->Liste);
-    item->setSelected(AChoisies.contains(classe));
-  }
-  fiche->move(ARectangle.topLeft());
-  if (fiche->exec() != mrOk) return std::nullopt;
-  QList<int> positions;
-  for (int i = 0; i < fiche->Liste->count(); ++i)
-    if (fiche->Liste->item(i)->isSelected()) positions << i;
-  return positions;
-}
-
 }  // namespace
 
 void DeclarerChainesFicheImportLDAP() {
@@ -163,8 +107,6 @@ int ClasseAfficheeLDAP(const QStringList& AClasses, const QStringList& AChoisies
   }
   return AClasses.isEmpty() ? 0 : 1;
 }
-
-void TFicheImportLDAP::DefinirChoixClasses(TypeChoixClasses AChoix) { ImportLDAPChoixClasses() = std::move(AChoix); }
 
 TFicheImportLDAP::TFicheImportLDAP(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
   setObjectName(QStringLiteral("FicheImportLDAP"));
@@ -513,12 +455,17 @@ void TFicheImportLDAP::AppliquerFiltre() {
 
 bool TFicheImportLDAP::ChoisirClasses() {
   const QRect ancre(FCBObjectClass->mapToGlobal(QPoint(FCBObjectClass->width(), FCBObjectClass->height())), QSize(10, 20));
-  const std::optional<QList<int>> positions = ImportLDAPChoixClasses()
-                                                  ? ImportLDAPChoixClasses()(FClasses, FClassesChoisies, ancre)
-                                                  : ImportLDAPChoisirParFiche(FClasses, FClassesChoisies, ancre);
-  if (!positions || positions->isEmpty()) return false;
+  const std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(LireChaine(FicheImportLDAP_RS_SelectionPersonnalisee), ancre));
+  TContenuSelecStrings contenu(&FClasses);
+  TypeEnsembleInteger initiale;
+  for (const QString& classe : FClassesChoisies)
+    if (const qsizetype p = FClasses.indexOf(classe); p >= 0) initiale.Add(int32_t(p));
+  int resultat = 0;
+  const TypeEnsembleInteger positions =
+      dialogue->ChoisirAvecResultat(&contenu, int(FClasses.size()), olsCoches | olsMultiSelection, msModal, resultat, initiale);
+  if (resultat != mrOk) return false;
   QStringList choisies;
-  for (int p : *positions)
+  for (const int32_t p : positions.GetItems())
     if (p >= 0 && p < FClasses.size()) choisies << FClasses[p];
   if (choisies.isEmpty()) return false;
   FClassesChoisies = choisies;

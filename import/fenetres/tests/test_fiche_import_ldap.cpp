@@ -21,6 +21,7 @@
 #include "menu_popup.h"
 #include "pile_gestion_message_simple.h"
 #include "placement_fenetres.h"
+#include "selec_dialogue.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 #include "source_ldap.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -56,6 +58,13 @@ class MessagesTitresEssai : public TObjetInterfacable, public IGestionMessageSim
  protected:
   ~MessagesTitresEssai() override = default;
 };
+
+// The selection dialog open now (nil when none).
+TVmSelec* SelecOuverte() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<TVmSelec*>(w); d != nullptr && d->isVisible()) return d;
+  return nullptr;
+}
 
 struct EcranLDAPEssai : IActualisable {
   int Actualisations = 0;
@@ -415,17 +424,21 @@ TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
 TEST_F(FicheImportLDAP, WithTheCloseBoxTheSaveQuestionComesBeforeTheImport) {
   if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
   int resultat = -1;
-  QStringList choixProposes;
-  TFicheImportLDAP::DefinirChoixClasses([&](const QStringList& AClasses, const QStringList&, const QRect&) {
-    choixProposes = AClasses;
-    return std::optional<QList<int>>();
-  });
+  int choixProposes = -1;
+  QString titreChoix;
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
     auto* fiche = static_cast<TFicheImportLDAP*>(AFiche);
     ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=mmartin"));
     // "-- Sélection multiple --" then cancelling the choice changes nothing.
     auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
     classes->setCurrentIndex(0);
+    QTimer::singleShot(0, [&] {
+      TVmSelec* choix = SelecOuverte();
+      if (choix == nullptr) return;
+      choixProposes = choix->Liste()->Modele().Nombre;
+      titreChoix = choix->Caption();
+      choix->Fermer(2);
+    });
     fiche->CBObjectClassChange();
     EXPECT_EQ(fiche->ClassesChoisies(), QStringList{QStringLiteral("inetOrgPerson")});
     EXPECT_EQ(classes->currentText(), QStringLiteral("inetOrgPerson"));
@@ -436,12 +449,41 @@ TEST_F(FicheImportLDAP, WithTheCloseBoxTheSaveQuestionComesBeforeTheImport) {
     resultat = fiche->ResultatFermeture();
   });
   OuvrirImportUtilisateurs(&FEcran);
-  EXPECT_EQ(choixProposes.size(), 6);
+  EXPECT_EQ(choixProposes, 6);
+  EXPECT_EQ(titreChoix, QStringLiteral("Sélection des Classes"));
   EXPECT_EQ(resultat, int(mrOk));
   EXPECT_EQ(Boites(), (QStringList{QStringLiteral(" | Avant de quitter, voulez-vous enregistrer ce format d'import ?"),
                                    QStringLiteral("Rapport d'import | \r\n- Un utilisateur a été ajouté")}));
   EXPECT_NE(ParLogin("MMARTIN"), 0u);
-  TFicheImportLDAP::DefinirChoixClasses(nullptr);
+}
+
+TEST_F(FicheImportLDAP, SeveralClassesChosenInTheSelectionDialog) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  QStringList choisies, preselection;
+  QString affichee;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportLDAP*>(AFiche);
+    ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=*"));
+    auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
+    classes->setCurrentIndex(0);
+    QTimer::singleShot(0, [&] {
+      TVmSelec* choix = SelecOuverte();
+      if (choix == nullptr) return;
+      for (const int32_t p : choix->Liste()->GetSelection().GetItems()) preselection << QString::number(p);
+      // inetOrgPerson is ticked already: posixAccount (position 4) joins it.
+      choix->Liste()->ClicLigne(4, -1, false);
+      CapturerFenetreLDAP(choix, "fiche_import_ldap_choix_classes");
+      choix->BoutonValider()->click();
+      if (choix->isVisible()) choix->Fermer(2);  // never left waiting
+    });
+    fiche->CBObjectClassChange();
+    choisies = fiche->ClassesChoisies();
+    affichee = classes->currentText();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(preselection, QStringList{QStringLiteral("1")});
+  EXPECT_EQ(choisies, (QStringList{QStringLiteral("inetOrgPerson"), QStringLiteral("posixAccount")}));
+  EXPECT_EQ(affichee, QStringLiteral("-- Sélection multiple --"));
 }
 
 TEST(FicheImportSelectionChampsPlacement, TheWindowStaysOnItsScreen) {
