@@ -8,7 +8,6 @@
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -18,37 +17,9 @@
 
 #include <algorithm>
 #include <QScreen>
-#include <QSettings>
 #include <QWidget>
 
-QString LireValeurSession(const QString& ANom) {
-  QSettings reglages;
-  return reglages.value(QStringLiteral("Session/") + ANom).toString();
-}
-
-void EcrireValeurSession(const QString& ANom, const QString& AValeur) {
-  QSettings reglages;
-  reglages.setValue(QStringLiteral("Session/") + ANom, AValeur);
-}
-
-bool RestaurerPlacementFenetre(QWidget* AFenetre) {
-  QSettings reglages;
-  const QByteArray placement = reglages.value(QStringLiteral("Placement/") + AFenetre->objectName()).toByteArray();
-  return !placement.isEmpty() && AFenetre->restoreGeometry(placement);
-}
-
-void SauverPlacementFenetre(QWidget* AFenetre) {
-  QSettings reglages;
-  reglages.setValue(QStringLiteral("Placement/") + AFenetre->objectName(), AFenetre->saveGeometry());
-}
-
-void CentrerSurEcranPrincipal(QWidget* AFenetre) {
-  const QWidget* principale = QApplication::activeWindow();
-  const QScreen* ecran = principale != nullptr && principale != AFenetre ? principale->screen() : QGuiApplication::primaryScreen();
-  if (ecran == nullptr) return;
-  const QRect zone = ecran->availableGeometry();
-  AFenetre->move(zone.center() - QPoint(AFenetre->width() / 2, AFenetre->height() / 2));
-}
+QString ClassePlacementImport(const QWidget* AFenetre) { return QLatin1Char('T') + AFenetre->objectName(); }
 
 TAttenteImport::TAttenteImport() {
   FFiche = CreerFichePatience(QString(), QString(), false, true, false, false, false);

@@ -1,8 +1,8 @@
 #pragma once
-// What the two import windows share: the screen they refresh after an import, the remembered
-// session values and window placements (QSettings, group "Session" and "Placement"), the wait
-// window of a run, the format files' filter and their open/save dialogs, the controls both build
-// alike, the creation of their windows, and the texts both windows show.
+// What the two import windows share: the screen they refresh after an import, the wait window of a
+// run, the format files' filter and their open/save dialogs, the controls both build alike, the
+// creation of their windows, and the texts both windows show. (Session values and window
+// placements are the toolkit's registry ones, placement_fenetres.h.)
 //
 // Main thread only.
 
@@ -31,14 +31,9 @@ class IActualisable {
   ~IActualisable() = default;
 };
 
-QString LireValeurSession(const QString& ANom);
-void EcrireValeurSession(const QString& ANom, const QString& AValeur);
-// True when a placement was remembered for the window (by its object name) and restored.
-bool RestaurerPlacementFenetre(QWidget* AFenetre);
-void SauverPlacementFenetre(QWidget* AFenetre);
-// Places the window in the middle of the screen of the application's active window (else the
-// primary screen).
-void CentrerSurEcranPrincipal(QWidget* AFenetre);
+// The name a window's placement is remembered under ("Windows" of the registry): its class name,
+// "T" followed by its object name.
+QString ClassePlacementImport(const QWidget* AFenetre);
 
 // The wait window of an import run (mode 32: a gauge), shown at once; freed by its holder.
 class TAttenteImport {

@@ -7,6 +7,7 @@
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "sauvegarde_format.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
@@ -269,12 +270,13 @@ void TFicheImportAsciiUtilisateurOb::showEvent(QShowEvent* AEvenement) {
   if (!FPremierAffichage) return;
   FPremierAffichage = false;
   FResultatFermeture = 0;
-  FFichierFormat = LireValeurSession(SessionFormatImport);
+  FFichierFormat = Registre::LireValeurSession(SessionFormatImport);
   if (FFichierFormat.isEmpty()) FFichierFormat = CheminFormatParDefaut(NomFormatImportParDefaut);
   FLabelNomFormat->setText(NomCourtFormat(FFichierFormat));
   FFormat->LireLesParametresDImport(FFichierFormat, FVueBase.get(), FVue.get(), FReference.get(), true);
   AfficherOptionsSource();
-  if (!RestaurerPlacementFenetre(this)) CentrerSurEcranPrincipal(this);
+  // Else the middle of the main window (or of the screen).
+  Registre::RestaurerPlacementFenetre(this, 6, {}, QString(), ClassePlacementImport(this));
   FFormatModifie = false;
   Disposer();
   ActualiserVisualisation(true);
@@ -421,7 +423,7 @@ void TFicheImportAsciiUtilisateurOb::EnregistrerFormat() {
   FLabelNomFormat->setText(NomCourtFormat(nom));
   FLabelNomFormat->adjustSize();
   FFichierFormat = nom;
-  EcrireValeurSession(SessionFormatImport, nom);
+  Registre::EcrireValeurSession(SessionFormatImport, nom);
   SetFormatModifie(false);
 }
 
@@ -432,7 +434,7 @@ void TFicheImportAsciiUtilisateurOb::BtnLoadFormatClick() {
   FLabelNomFormat->adjustSize();
   FFormat->LireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FReference.get(), false);
   FFichierFormat = nom;
-  EcrireValeurSession(SessionFormatImport, nom);
+  Registre::EcrireValeurSession(SessionFormatImport, nom);
   AfficherOptionsSource();
   SetFormatModifie(false);
   ActualiserVisualisation(true);
@@ -443,7 +445,7 @@ void TFicheImportAsciiUtilisateurOb::ProposerEnregistrementFormat() {
       AfficherMessageSimple(true, LireChaine(FicheImport_RS_EnregistrerAvantDeQuitter), QString(), GMS_Confirmation,
                             GMS_BoutonOui | GMS_BoutonNon) == mrYes)
     EnregistrerFormat();
-  SauverPlacementFenetre(this);
+  Registre::SauverPlacementFenetre(this, {}, QString(), ClassePlacementImport(this));
 }
 
 void TFicheImportAsciiUtilisateurOb::reject() { done(mrCancel); }

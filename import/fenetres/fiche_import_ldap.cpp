@@ -7,7 +7,9 @@
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "sauvegarde_format.h"
+#include "selec_dialogue.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 #include "source_ldap.h"
@@ -16,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QSet>
 
 #include <exception>
@@ -30,55 +31,6 @@ TVmbsSkinEdit* ImportLDAPEdit(QWidget* AParent, const char* ANom, int ALargeur, 
   edit->setObjectName(QString::fromLatin1(ANom));
   edit->resize(ALargeur, 20);
   return edit;
-}
-
-TFicheImportLDAP::TypeChoixClasses& ImportLDAPChoixClasses() {
-  static TFicheImportLDAP::TypeChoixClasses choix;
-  return choix;
-}
-
-// The multiple choice of classes: a list with the chosen ones selected, "Annuler" and "Valider".
-class ImportLDAPFicheClasses : public TVmSkinFormArrondie {
- public:
-  using TVmSkinFormArrondie::TVmSkinFormArrondie;
-  void Initialiser() override {
-    TVmSkinFormArrondie::Initialiser();
-    setObjectName(QStringLiteral("FicheChoixClasses"));
-    SetCaption(LireChaine(FicheImportLDAP_RS_SelectionPersonnalisee));
-    SetAide(false);
-    SetConfiguration(false);
-    SetMaximiser(false);
-    SetFermer(true);
-    Liste = new QListWidget(Client());
-    Liste->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* annuler = CreerBoutonImport(Client(), "BtnAnnuler", LireChaine(FicheImportSelectionChamps_RS_Annuler), 75);
-    auto* valider = CreerBoutonImport(Client(), "BtnValider", LireChaine(FicheImportSelectionChamps_RS_Valider), 75);
-    connect(annuler, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(valider, &QPushButton::clicked, this, [this] { done(mrOk); });
-    const QRect client = RectangleClient();
-    resize(width() - client.width() + 220, height() - client.height() + 300);
-    Liste->setGeometry(0, 0, 220, 266);
-    annuler->move(220 - 2 * 75 - 10, 272);
-    valider->move(220 - 75 - 5, 272);
-  }
-  void reject() override { done(mrCancel); }
-  QListWidget* Liste = nullptr;
-};
-
-std::optional<QList<int>> ImportLDAPChoisirParFiche(const QStringList& AClasses, const QStringList& AChoisies,
-                                                    const QRect& ARectangle) {
-  const std::unique_ptr<ImportLDAPFicheClasses> fiche = CreerFicheImport<ImportLDAPFicheClasses>();
-  if (!fiche) return std::nullopt;
-  for (const QString& classe : AClasses) {
-    auto* item = new QListWidgetItem(classe, fiche->Liste);
-    item->setSelected(AChoisies.contains(classe));
-  }
-  fiche->move(ARectangle.topLeft());
-  if (fiche->exec() != mrOk) return std::nullopt;
-  QList<int> positions;
-  for (int i = 0; i < fiche->Liste->count(); ++i)
-    if (fiche->Liste->item(i)->isSelected()) positions << i;
-  return positions;
 }
 
 }  // namespace
@@ -116,15 +68,13 @@ int ClasseAfficheeLDAP(const QStringList& AClasses, const QStringList& AChoisies
   return AClasses.isEmpty() ? 0 : 1;
 }
 
-void TFicheImportLDAP::DefinirChoixClasses(TypeChoixClasses AChoix) { ImportLDAPChoixClasses() = std::move(AChoix); }
-
 TFicheImportLDAP::TFicheImportLDAP(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
   setObjectName(QStringLiteral("FicheImportLDAP"));
 }
 
 TFicheImportLDAP::~TFicheImportLDAP() {
   // FormDestroy: the placement, then the grid before what it points at.
-  SauverPlacementFenetre(this);
+  Registre::SauverPlacementFenetre(this, {}, QString(), ClassePlacementImport(this));
   delete FGrille;
   FGrille = nullptr;
   if (FVue) FVue->ViewSource()->SetSource(nullptr);
@@ -317,9 +267,10 @@ void TFicheImportLDAP::showEvent(QShowEvent* AEvenement) {
   if (!FPremierAffichage) return;
   FPremierAffichage = false;
   FResultatFermeture = 0;
-  if (!RestaurerPlacementFenetre(this)) CentrerSurEcranPrincipal(this);
+  // Else the middle of the main window (or of the screen).
+  Registre::RestaurerPlacementFenetre(this, 6, {}, QString(), ClassePlacementImport(this));
   ChoisirTable(PositionTableInitiale());
-  FFichierFormat = LireValeurSession(NomValeurSessionFormat());
+  FFichierFormat = Registre::LireValeurSession(NomValeurSessionFormat());
   if (FFichierFormat.isEmpty()) FFichierFormat = CheminFormatParDefaut() + QStringLiteral("xml");
   FLabelNomFormat->setText(NomCourtFormat(FFichierFormat));
   FLabelNomFormat->adjustSize();
@@ -456,12 +407,17 @@ void TFicheImportLDAP::AppliquerFiltre() {
 
 bool TFicheImportLDAP::ChoisirClasses() {
   const QRect ancre(FCBObjectClass->mapToGlobal(QPoint(FCBObjectClass->width(), FCBObjectClass->height())), QSize(10, 20));
-  const std::optional<QList<int>> positions = ImportLDAPChoixClasses()
-                                                  ? ImportLDAPChoixClasses()(FClasses, FClassesChoisies, ancre)
-                                                  : ImportLDAPChoisirParFiche(FClasses, FClassesChoisies, ancre);
-  if (!positions || positions->isEmpty()) return false;
+  const std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(LireChaine(FicheImportLDAP_RS_SelectionPersonnalisee), ancre));
+  TContenuSelecStrings contenu(&FClasses);
+  TypeEnsembleInteger initiale;
+  for (const QString& classe : FClassesChoisies)
+    if (const qsizetype p = FClasses.indexOf(classe); p >= 0) initiale.Add(int32_t(p));
+  int resultat = 0;
+  const TypeEnsembleInteger positions =
+      dialogue->ChoisirAvecResultat(&contenu, int(FClasses.size()), olsCoches | olsMultiSelection, msModal, resultat, initiale);
+  if (resultat != mrOk) return false;
   QStringList choisies;
-  for (int p : *positions)
+  for (const int32_t p : positions.GetItems())
     if (p >= 0 && p < FClasses.size()) choisies << FClasses[p];
   if (choisies.isEmpty()) return false;
   FClassesChoisies = choisies;
@@ -621,7 +577,7 @@ bool TFicheImportLDAP::EnregistrerFormatSous(const QString& ANom) {
   FLabelNomFormat->setText(NomCourtFormat(ANom));
   FLabelNomFormat->adjustSize();
   FFichierFormat = ANom;
-  EcrireValeurSession(NomValeurSessionFormat(), ANom);
+  Registre::EcrireValeurSession(NomValeurSessionFormat(), ANom);
   SetFormatModifie(false);
   return true;
 }
@@ -639,7 +595,7 @@ void TFicheImportLDAP::BtnLoadFormatClick() {
   FLabelNomFormat->adjustSize();
   FFormat->LireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FReference.get(), false);
   FFichierFormat = nom;
-  EcrireValeurSession(NomValeurSessionFormat(), nom);
+  Registre::EcrireValeurSession(NomValeurSessionFormat(), nom);
   SetFormatModifie(false);
   AfficherOptionsConnexion();
 }
@@ -661,6 +617,11 @@ void TFicheImportLDAP::done(int AResultat) {
 }
 
 // ---- the product's window
+
+TFicheImportUtilisateurOb::TFicheImportUtilisateurOb(QWidget* AParent) : TFicheImportLDAP(AParent) {
+  // Its placement is remembered apart from the generic window's.
+  setObjectName(QStringLiteral("FicheImportUtilisateurOb"));
+}
 
 void TFicheImportUtilisateurOb::CreerVueBase() {
   FVueBase = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();

@@ -23,7 +23,6 @@
 #include <optional>
 
 class QLabel;
-class QListWidget;
 class TCorrespondanceImport;
 class TFrameImportSelectionChamps;
 class TImportExportSauvegardeFormat;
@@ -127,11 +126,6 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
   const QStringList& ClassesChoisies() const { return FClassesChoisies; }
   void SetClassesChoisies(const QStringList& AClasses) { FClassesChoisies = AClasses; }
   int ResultatFermeture() const { return FResultatFermeture; }
-  // The multiple choice of classes (tests answer it): the classes, the preselected ones, the
-  // screen rectangle; answers the positions chosen, or nothing when cancelled.
-  using TypeChoixClasses = std::function<std::optional<QList<int>>(const QStringList& AClasses, const QStringList& AChoisies,
-                                                                    const QRect& ARectangle)>;
-  static void DefinirChoixClasses(TypeChoixClasses AChoix);
 
   void done(int AResultat) override;
   void reject() override;
@@ -189,7 +183,7 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
 
 class TFicheImportUtilisateurOb : public TFicheImportLDAP {
  public:
-  using TFicheImportLDAP::TFicheImportLDAP;
+  explicit TFicheImportUtilisateurOb(QWidget* AParent = nullptr);
   void SetEcran(IActualisable* AEcran) { FEcran = AEcran; }
   void CreerVueBase() override;
   bool ConfirmerEnregistrementFormat() override;

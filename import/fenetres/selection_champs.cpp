@@ -61,6 +61,20 @@ void SelectionChampsTexte(QPainter& ACanvas, const QRect& ARect, TColor AFond, T
   ACanvas.restore();
 }
 
+// Whether a press there starts sizing a column in the list (the list's own rule: within 3 pixels
+// of a column's right border, in the title rows); the grid then leaves the press to the list.
+bool SelectionChampsBordColonne(const TKrVListeColonnes& AListe, QPoint APoint) {
+  if (!(AListe.Options() & goColSizing) || AListe.FixedRows() == 0) return false;
+  const QRect titre = AListe.CellRect(AListe.LeftCol(), AListe.FixedRows() - 1);
+  if (APoint.y() < 0 || APoint.y() > titre.bottom() + AListe.ListLineWidth()) return false;
+  const int demi = std::max(3, AListe.ListLineWidth() > 6 ? AListe.ListLineWidth() / 2 : 3);
+  for (int col = AListe.FixedCols(); col < AListe.ColCount(); ++col) {
+    const QRect r = AListe.CellRect(col, 0);
+    if (!r.isEmpty() && std::abs(APoint.x() - (r.right() + 1 + AListe.ListLineWidth() / 2)) <= demi) return true;
+  }
+  return false;
+}
+
 QLabel* SelectionChampsLabel(QWidget* AParent, const char* ANom) {
   auto* label = new QLabel(AParent);
   label->setObjectName(QString::fromLatin1(ANom));
@@ -78,6 +92,37 @@ void DeclarerChainesSelectionChamps() {
                                &FicheImportSelectionChamps_RS_Valider});
 }
 
+// ---- the grid's list
+
+void TListeGrilleImport::PresserDecale(const QMouseEvent& AEvenement, int ADecalage) {
+  const QPointF d(0, ADecalage);
+  QMouseEvent decale(AEvenement.type(), AEvenement.position() + d, AEvenement.scenePosition() + d,
+                     AEvenement.globalPosition() + d, AEvenement.button(), AEvenement.buttons(), AEvenement.modifiers());
+  TKrVStringList::mousePressEvent(&decale);
+}
+
+void TListeGrilleImport::mousePressEvent(QMouseEvent* AEvenement) {
+  if (AvantPression && AvantPression(AEvenement)) return;
+  TKrVStringList::mousePressEvent(AEvenement);
+}
+
+void TListeGrilleImport::keyPressEvent(QKeyEvent* AEvenement) {
+  if (AvantTouche && AvantTouche(AEvenement)) return;
+  TKrVStringList::keyPressEvent(AEvenement);
+}
+
+bool TListeGrilleImport::viewportEvent(QEvent* AEvenement) {
+  if (AEvenement->type() != QEvent::ToolTip) return TKrVStringList::viewportEvent(AEvenement);
+  auto* aide = static_cast<QHelpEvent*>(AEvenement);
+  const TListCoord k = Liste.MouseCoord(aide->pos().x(), aide->pos().y());
+  const QString texte = k.Y >= Liste.FixedRows() ? Liste.GetHintCellule(k.X, k.Y) : QString();
+  if (texte.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(aide->globalPos(), texte, viewport());
+  return true;
+}
+
 // ---- the frame
 
 TFrameImportSelectionChamps::TFrameImportSelectionChamps(QWidget* AParent) : TVmSkinFrame(AParent) {
@@ -93,11 +138,25 @@ bool TFrameImportSelectionChamps::ChargerRessourceFiche() {
   FPanelVisualisation->setObjectName(QStringLiteral("PanelVisualisation"));
   FPanelListe = new QWidget(FPanelVisualisation);
   FPanelListe->setObjectName(QStringLiteral("PanelListeVisualisation"));
-  FListe = CreerListeSkinArial(FPanelListe, QStringLiteral("AffListe"));
-  FListe->Liste.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing);
-  FListe->viewport()->installEventFilter(this);
-  FListe->installEventFilter(this);
+  FListe = new TListeGrilleImport(FPanelListe);
+  FListe->setObjectName(QStringLiteral("AffListe"));
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  FListe->setFont(police);
+  FListe->Liste.SetDefaultRowHeight(17);
+  // Tab moves the selected column instead of the focus.
+  FListe->Liste.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goTabs);
   FListe->setFocusPolicy(Qt::StrongFocus);
+  FListe->AvantPression = [this](QMouseEvent* AEvenement) { return ClicSouris(AEvenement); };
+  FListe->AvantTouche = [this](QKeyEvent* AEvenement) { return Touche(AEvenement); };
+  // The list's deletion (a column's press dragged out of the list) removes the selected column,
+  // whose name the dragged ghost shows.
+  FListe->SurSuppression = [this](TKrVStringList*) { SupprimerColonneSelectionnee(); };
+  FListe->SurAccederInfoFantome = [this](TKrVStringList*, int, int) {
+    return FColonneSelectionnee >= 0 && FColonneSelectionnee < int(FModele.Colonnes().size())
+               ? FModele.Colonnes()[FColonneSelectionnee]
+               : QString();
+  };
   FListe->Liste.OnKrVHint = [this](TKrVListeColonnes*, int ACol, int ARow) {
     return FModele.Indication(ACol, ARow - FListe->Liste.FixedRows() + 1);
   };
@@ -358,8 +417,9 @@ bool TFrameImportSelectionChamps::ClicSouris(QMouseEvent* AEvenement) {
     return false;
   TKrVListeColonnes& l = FListe->Liste;
   const QPoint pos = AEvenement->position().toPoint();
+  if (SelectionChampsBordColonne(l, pos)) return false;
   const TListCoord k = l.MouseCoord(pos.x(), pos.y());
-  if (k.X < 0 || k.X >= int(FModele.Colonnes().size())) return false;
+  if (k.X < 0 || k.X >= int(FModele.Colonnes().size()) || k.Y < 0) return false;
   const int derniere = FModele.NbLignesEntete() - 1;
   if (k.Y == derniere) {
     PreparerMenuChamps(k.X);
@@ -368,57 +428,43 @@ bool TFrameImportSelectionChamps::ClicSouris(QMouseEvent* AEvenement) {
     FMenu->Popup(bas.x(), bas.y());
     return true;
   }
-  if (k.Y >= 0 && k.Y < derniere) {
-    // The first header row of the column-choice mode selects the column below.
-    FColonneSelectionnee = k.X;
-    FListe->viewport()->update();
-    return true;
-  }
   FColonneSelectionnee = k.X;
   FListe->viewport()->update();
-  return true;
+  if (k.Y < derniere) {
+    // The column's name above its field: the list takes it as a press on the column's data, where
+    // a drag out of the list removes the column.
+    FListe->PresserDecale(*AEvenement, 80);
+    return true;
+  }
+  // On the data: the list's own press only where columns can be removed (its deletion drag).
+  return !FModele.SelectionColonnes();
+}
+
+bool TFrameImportSelectionChamps::Touche(QKeyEvent* AEvenement) {
+  if (FModele.Source() == nullptr || FModele.GetCorrespondance() == nullptr) return false;
+  switch (AEvenement->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Backtab:
+      DeplacerSelection(-1);
+      return true;
+    case Qt::Key_Right:
+      DeplacerSelection(1);
+      return true;
+    case Qt::Key_Tab:
+      DeplacerSelection(AEvenement->modifiers() & Qt::ShiftModifier ? -1 : 1);
+      return true;
+    case Qt::Key_Delete:
+      if (!FModele.SelectionColonnes()) return false;
+      if (FColonneSelectionnee >= int(FModele.Colonnes().size())) FColonneSelectionnee = int(FModele.Colonnes().size()) - 1;
+      SupprimerColonneSelectionnee();
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TFrameImportSelectionChamps::eventFilter(QObject* AObjet, QEvent* AEvenement) {
-  if (AObjet == parentWidget() && AEvenement->type() == QEvent::Resize) {
-    setGeometry(parentWidget()->rect());
-  } else if (FListe != nullptr && AObjet == FListe->viewport() && AEvenement->type() == QEvent::MouseButtonPress) {
-    if (ClicSouris(static_cast<QMouseEvent*>(AEvenement))) return true;
-  } else if (FListe != nullptr && AObjet == FListe->viewport() && AEvenement->type() == QEvent::ToolTip) {
-    // The complaint of a previewed cell.
-    auto* aide = static_cast<QHelpEvent*>(AEvenement);
-    const TListCoord k = FListe->Liste.MouseCoord(aide->pos().x(), aide->pos().y());
-    const QString texte = k.Y >= FListe->Liste.FixedRows() ? FListe->Liste.GetHintCellule(k.X, k.Y) : QString();
-    if (texte.isEmpty())
-      QToolTip::hideText();
-    else
-      QToolTip::showText(aide->globalPos(), texte, FListe->viewport());
-    return true;
-  } else if (FListe != nullptr && AObjet == FListe && AEvenement->type() == QEvent::KeyPress &&
-             FModele.Source() != nullptr && FModele.GetCorrespondance() != nullptr) {
-    auto* touche = static_cast<QKeyEvent*>(AEvenement);
-    switch (touche->key()) {
-      case Qt::Key_Left:
-      case Qt::Key_Backtab:
-        DeplacerSelection(-1);
-        return true;
-      case Qt::Key_Right:
-        DeplacerSelection(1);
-        return true;
-      case Qt::Key_Tab:
-        DeplacerSelection(touche->modifiers() & Qt::ShiftModifier ? -1 : 1);
-        return true;
-      case Qt::Key_Delete:
-        if (FModele.SelectionColonnes()) {
-          if (FColonneSelectionnee >= int(FModele.Colonnes().size())) FColonneSelectionnee = int(FModele.Colonnes().size()) - 1;
-          SupprimerColonneSelectionnee();
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-  }
+  if (AObjet == parentWidget() && AEvenement->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
   return TVmSkinFrame::eventFilter(AObjet, AEvenement);
 }
 

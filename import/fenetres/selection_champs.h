@@ -17,6 +17,7 @@
 #include "frame.h"
 #include "images.h"
 #include "interface.h"
+#include "liste_moteur.h"
 #include "modele_grille_import.h"
 
 #include <QHash>
@@ -29,7 +30,8 @@
 
 class QLabel;
 class QAction;
-class TKrVStringList;
+class QKeyEvent;
+class QMouseEvent;
 class TVmbsSkinButton;
 class TVmSkinPopupMenu;
 
@@ -61,6 +63,22 @@ class IImportSelectionChamps {
   ~IImportSelectionChamps() = default;
 };
 
+// The grid's list: the grid sees each press and key first (what it takes goes no further), then the
+// list's own handling runs; a cell's complaint shows as its tool tip.
+class TListeGrilleImport : public TKrVStringList {
+ public:
+  using TKrVStringList::TKrVStringList;
+  std::function<bool(QMouseEvent*)> AvantPression;
+  std::function<bool(QKeyEvent*)> AvantTouche;
+  // Hands a press to the list's own handling as one made ADecalage pixels lower.
+  void PresserDecale(const QMouseEvent& AEvenement, int ADecalage);
+
+ protected:
+  void mousePressEvent(QMouseEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  bool viewportEvent(QEvent* AEvenement) override;
+};
+
 class TFrameImportSelectionChamps : public TVmSkinFrame, public IImportSelectionChamps {
  public:
   explicit TFrameImportSelectionChamps(QWidget* AParent = nullptr);
@@ -81,7 +99,7 @@ class TFrameImportSelectionChamps : public TVmSkinFrame, public IImportSelection
                                       TCorrespondanceImport* AReference);
 
   TModeleGrilleImport& Modele() { return FModele; }
-  TKrVStringList* Liste() const { return FListe; }
+  TListeGrilleImport* Liste() const { return FListe; }
   TVmSkinPopupMenu* MenuChamps() const { return FMenu; }
   TVmbsSkinButton* BoutonChoixColonnes() const { return FBoutonColonnes; }
   QLabel* LabelMessageErreur() const { return FLabelErreur; }
@@ -96,7 +114,8 @@ class TFrameImportSelectionChamps : public TVmSkinFrame, public IImportSelection
   void ChoisirColonnes();
   // Called with the column-choice dialog before it waits (tests answer it).
   static void DefinirObservateurChoixColonnes(std::function<void(class TFicheImportSelectionChamps*)> AObservateur);
-  // Removes the selected column (the Delete key, the grid's deletion command).
+  // Removes the selected column (the Delete key, the list's deletion: a press on the column dragged
+  // out of the list).
   void SupprimerColonneSelectionnee();
 
  protected:
@@ -112,6 +131,7 @@ class TFrameImportSelectionChamps : public TVmSkinFrame, public IImportSelection
   void AjouterElements(QMenu* AMenu, const std::vector<TypeElementMenuChamps>& AElements);
   void DeplacerSelection(int ADelta);
   bool ClicSouris(QMouseEvent* AEvenement);
+  bool Touche(QKeyEvent* AEvenement);
 
   TModeleGrilleImport FModele;
   std::function<void()> FSurChangement;
@@ -120,7 +140,7 @@ class TFrameImportSelectionChamps : public TVmSkinFrame, public IImportSelection
   QWidget* FPanelMessage = nullptr;
   QLabel* FLabelObligatoires = nullptr;
   QLabel* FLabelErreur = nullptr;
-  TKrVStringList* FListe = nullptr;
+  TListeGrilleImport* FListe = nullptr;
   TVmSkinPopupMenu* FMenu = nullptr;
   TVmbsSkinButton* FBoutonColonnes = nullptr;
   QHash<QAction*, const TypeElementMenuChamps*> FElements;

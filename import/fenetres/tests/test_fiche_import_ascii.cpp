@@ -16,12 +16,16 @@
 #include "import_utilisateurs.h"
 #include "liste_moteur.h"
 #include "menu_popup.h"
+#include "placement_fenetres.h"
 #include "selection_champs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,86 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
   EXPECT_EQ(noir.Prenom, QStringLiteral("Zoé"));
 }
 
+// Sends a left press, a move and a release at viewport points of the list.
+void GlisserDansListe(TKrVStringList* AListe, QPoint ADe, QPoint AVers) {
+  QWidget* v = AListe->viewport();
+  QMouseEvent presse(QEvent::MouseButtonPress, QPointF(ADe), QPointF(v->mapToGlobal(ADe)), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+  QCoreApplication::sendEvent(v, &presse);
+  QMouseEvent bouge(QEvent::MouseMove, QPointF(AVers), QPointF(v->mapToGlobal(AVers)), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(v, &bouge);
+  QMouseEvent relache(QEvent::MouseButtonRelease, QPointF(AVers), QPointF(v->mapToGlobal(AVers)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(v, &relache);
+}
+
+TEST_F(FicheImportAscii, TheHeaderOpensTheFieldMenuAndItsBorderSizesAColumnForGood) {
+  FDialogues->Reponses << FFichier;
+  QPoint menuA;
+  QPoint menuAttendu;
+  int largeurLue = -1, largeurApres = -1, largeurVoulue = -1;
+  bool menuApresBord = true;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+    TFrameImportSelectionChamps* grille = fiche->Grille();
+    TKrVStringList* liste = grille->Liste();
+    TKrVListeColonnes& l = liste->Liste;
+    ASSERT_EQ(l.FixedRows(), 1);
+    // A press on the field header opens the menu just under that column's header.
+    const QRect titre = l.CellRect(1, 0);
+    menuAttendu = liste->viewport()->mapToGlobal(QPoint(titre.left(), titre.bottom() + 1));
+    QTimer::singleShot(0, grille->MenuChamps(), [&menuA, grille] {
+      menuA = grille->MenuChamps()->pos();
+      grille->MenuChamps()->close();
+    });
+    GlisserDansListe(liste, titre.center(), titre.center());
+    // A press on the header's right border sizes the column instead: the new width is the one the
+    // grid keeps for the column, and a rebuild gives it back.
+    bool ouvert = false;
+    QTimer::singleShot(0, grille->MenuChamps(), [&ouvert, grille] {
+      ouvert = grille->MenuChamps()->isVisible();
+      grille->MenuChamps()->close();
+    });
+    const QPoint bord(titre.right() + 1, titre.center().y());
+    largeurVoulue = titre.width() + 40;
+    GlisserDansListe(liste, bord, bord + QPoint(40, 0));
+    QCoreApplication::processEvents();
+    menuApresBord = ouvert;
+    const auto mesure = [](const QString&) { return int32_t(1); };
+    largeurLue = grille->Modele().LargeurColonne(1, mesure, 100000);
+    ASSERT_TRUE(Associer(grille, 0, QStringLiteral("Nom d'utilisateur")));
+    largeurApres = l.GetLargeurColParNum(2);
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(menuA, menuAttendu);
+  EXPECT_FALSE(menuApresBord);
+  EXPECT_EQ(largeurLue, largeurVoulue);
+  EXPECT_EQ(largeurApres, largeurVoulue);
+}
+
+TEST_F(FicheImportAscii, ThePlacementIsRememberedInTheRegistryForTheNextWindow) {
+  FDialogues->Reponses << FFichier << FFichier;
+  QList<QPoint> positions;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    positions << AFiche->pos();
+    AFiche->move(3, 5);  // wholly on the offscreen desktop
+    AFiche->reject();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  ObjRegistre::TRegistre registre;
+  const auto lu = Registre::AnalyserPlacement(
+      registre.LireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportAsciiUtilisateurOb")));
+  ASSERT_TRUE(lu.has_value());
+  EXPECT_EQ(lu->Rectangle.topLeft(), QPoint(3, 5));
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  registre.EcrireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportAsciiUtilisateurOb"),
+                          QString());
+  ASSERT_EQ(positions.size(), 2);
+  EXPECT_EQ(positions[1], QPoint(3, 5));
+}
+
 TEST_F(FicheImportAscii, AnImportThatRaisesStillRefreshesAndCloses) {
   FDialogues->Reponses << FFichier;
   int resultat = -1;
@@ -277,8 +361,9 @@ TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
   QFile lu(autre);
   ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
   EXPECT_EQ(lu.readAll(), QByteArray("<?xml version=\"1.0\"?><IMPORT/>"));
-  // The format used last is remembered for the next window.
-  EXPECT_EQ(LireValeurSession(QStringLiteral("Format Import")), propre);
+  // The format used last is remembered for the next window, as a Session value of the machine.
+  ObjRegistre::TRegistre registre;
+  EXPECT_EQ(registre.LireClef(Registre::CleApplication() + QStringLiteral("Session"), QStringLiteral("Format Import")), propre);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "dictionnaire_extensions.h"
+#include "fantome.h"
 #include "fenetres_import_commun.h"
 #include "fiche_import_ldap.h"
 #include "gestion_skin.h"
@@ -19,6 +20,8 @@
 #include "import_utilisateurs.h"
 #include "menu_popup.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
+#include "selec_dialogue.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 #include "source_ldap.h"
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -54,6 +58,13 @@ class MessagesTitresEssai : public TObjetInterfacable, public IGestionMessageSim
  protected:
   ~MessagesTitresEssai() override = default;
 };
+
+// The selection dialog open now (nil when none).
+TVmSelec* SelecOuverte() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = dynamic_cast<TVmSelec*>(w); d != nullptr && d->isVisible()) return d;
+  return nullptr;
+}
 
 struct EcranLDAPEssai : IActualisable {
   int Actualisations = 0;
@@ -249,6 +260,16 @@ TEST_F(FicheImportLDAP, TheWindowsComponentsByName) {
   EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditPwd"))->echoMode(), QLineEdit::Password);
   EXPECT_EQ(fiche->Caption(), QStringLiteral("Import de données depuis un LDAP"));
   EXPECT_EQ(fiche->findChild<QComboBox*>(QStringLiteral("CBChoixDonnees"))->itemText(0), QStringLiteral("Utilisateurs"));
+  // Its placement is remembered under its own class name when it goes.
+  fiche->setGeometry(4, 6, 700, 400);
+  fiche.reset();
+  ObjRegistre::TRegistre registre;
+  const auto lu = Registre::AnalyserPlacement(
+      registre.LireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportUtilisateurOb")));
+  // The other tests open the window at its default place.
+  registre.EcrireUserClef(Registre::CleApplication() + QStringLiteral("Windows"), QStringLiteral("TFicheImportUtilisateurOb"), QString());
+  ASSERT_TRUE(lu.has_value());
+  EXPECT_EQ(lu->Rectangle, QRect(4, 6, 700, 400));
 }
 
 TEST_F(FicheImportLDAP, AFailedConnectionShowsItsMessageAsTheTitle) {
@@ -365,6 +386,29 @@ TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
     attendu.removeAt(1);
     EXPECT_EQ(grille->Modele().Colonnes(), attendu);
     EXPECT_TRUE(static_cast<TFicheImportLDAP*>(AFiche)->FormatModifie());
+    {
+      // A column's name (the first header row) dragged out of the list removes that column; the
+      // dragged ghost shows its name.
+      TKrVStringList* liste = grille->Liste();
+      QWidget* v = liste->viewport();
+      ASSERT_EQ(liste->Liste.FixedRows(), 2);
+      const QPoint nom = liste->Liste.CellRect(0, 0).center();
+      const QPoint dehors(nom.x(), v->height() + 200);
+      QMouseEvent presse(QEvent::MouseButtonPress, QPointF(nom), QPointF(v->mapToGlobal(nom)), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+      QCoreApplication::sendEvent(v, &presse);
+      EXPECT_EQ(grille->ColonneSelectionnee(), 0);
+      QMouseEvent bouge(QEvent::MouseMove, QPointF(dehors), QPointF(v->mapToGlobal(dehors)), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(v, &bouge);
+      ASSERT_NE(liste->Fantome(), nullptr);
+      EXPECT_EQ(liste->Fantome()->Texte(), attendu.value(0));
+      QMouseEvent relache(QEvent::MouseButtonRelease, QPointF(dehors), QPointF(v->mapToGlobal(dehors)), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(v, &relache);
+      attendu.removeAt(0);
+      EXPECT_EQ(grille->Modele().Colonnes(), attendu);
+    }
     // A filter typed with its parentheses: doubled, the directory refuses it.
     AFiche->findChild<QLineEdit*>(QStringLiteral("EditFiltre"))->setText(QStringLiteral("(uid=*)"));
     AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
@@ -379,17 +423,21 @@ TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
 TEST_F(FicheImportLDAP, WithTheCloseBoxTheSaveQuestionComesBeforeTheImport) {
   if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
   int resultat = -1;
-  QStringList choixProposes;
-  TFicheImportLDAP::DefinirChoixClasses([&](const QStringList& AClasses, const QStringList&, const QRect&) {
-    choixProposes = AClasses;
-    return std::optional<QList<int>>();
-  });
+  int choixProposes = -1;
+  QString titreChoix;
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
     auto* fiche = static_cast<TFicheImportLDAP*>(AFiche);
     ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=mmartin"));
     // "-- Sélection multiple --" then cancelling the choice changes nothing.
     auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
     classes->setCurrentIndex(0);
+    QTimer::singleShot(0, [&] {
+      TVmSelec* choix = SelecOuverte();
+      if (choix == nullptr) return;
+      choixProposes = choix->Liste()->Modele().Nombre;
+      titreChoix = choix->Caption();
+      choix->Fermer(2);
+    });
     fiche->CBObjectClassChange();
     EXPECT_EQ(fiche->ClassesChoisies(), QStringList{QStringLiteral("inetOrgPerson")});
     EXPECT_EQ(classes->currentText(), QStringLiteral("inetOrgPerson"));
@@ -400,12 +448,41 @@ TEST_F(FicheImportLDAP, WithTheCloseBoxTheSaveQuestionComesBeforeTheImport) {
     resultat = fiche->ResultatFermeture();
   });
   OuvrirImportUtilisateurs(&FEcran);
-  EXPECT_EQ(choixProposes.size(), 6);
+  EXPECT_EQ(choixProposes, 6);
+  EXPECT_EQ(titreChoix, QStringLiteral("Sélection des Classes"));
   EXPECT_EQ(resultat, int(mrOk));
   EXPECT_EQ(Boites(), (QStringList{QStringLiteral(" | Avant de quitter, voulez-vous enregistrer ce format d'import ?"),
                                    QStringLiteral("Rapport d'import | \r\n- Un utilisateur a été ajouté")}));
   EXPECT_NE(ParLogin("MMARTIN"), 0u);
-  TFicheImportLDAP::DefinirChoixClasses(nullptr);
+}
+
+TEST_F(FicheImportLDAP, SeveralClassesChosenInTheSelectionDialog) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  QStringList choisies, preselection;
+  QString affichee;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportLDAP*>(AFiche);
+    ConnecterEssai(AFiche, FServeur->Port, QStringLiteral("uid=*"));
+    auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
+    classes->setCurrentIndex(0);
+    QTimer::singleShot(0, [&] {
+      TVmSelec* choix = SelecOuverte();
+      if (choix == nullptr) return;
+      for (const int32_t p : choix->Liste()->GetSelection().GetItems()) preselection << QString::number(p);
+      // inetOrgPerson is ticked already: posixAccount (position 4) joins it.
+      choix->Liste()->ClicLigne(4, -1, false);
+      CapturerFenetreLDAP(choix, "fiche_import_ldap_choix_classes");
+      choix->BoutonValider()->click();
+      if (choix->isVisible()) choix->Fermer(2);  // never left waiting
+    });
+    fiche->CBObjectClassChange();
+    choisies = fiche->ClassesChoisies();
+    affichee = classes->currentText();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(preselection, QStringList{QStringLiteral("1")});
+  EXPECT_EQ(choisies, (QStringList{QStringLiteral("inetOrgPerson"), QStringLiteral("posixAccount")}));
+  EXPECT_EQ(affichee, QStringLiteral("-- Sélection multiple --"));
 }
 
 TEST(FicheImportSelectionChampsPlacement, TheWindowStaysOnItsScreen) {
