@@ -1,6 +1,7 @@
 #include "cible_pdf.h"
 
 #include "chaines_utilitaires.h"
+#include "pdf_qpdf.h"
 #include "pile_gestion_message_simple.h"
 
 #include <QBuffer>
@@ -15,13 +16,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
-
-// Only std::shared_ptr is used with libqpdf.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <stdexcept>
 
@@ -92,25 +86,10 @@ QByteArray TPDFVelmora::Ecrire(const std::vector<std::pair<const TPageEnregistre
   }
 
   // What Qt cannot write: the producer and author, and the protection.
-  QPDF pdf;
-  pdf.processMemoryFile("rapport", brut.constData(), size_t(brut.size()));
-  QPDFObjectHandle trailer = pdf.getTrailer();
-  QPDFObjectHandle info = trailer.getKey("/Info");
-  if (!info.isDictionary()) {
-    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    trailer.replaceKey("/Info", info);
-  }
-  info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(Producer.toStdString()));
-  info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(Author.toStdString()));
-  QPDFWriter w(pdf);
-  w.setOutputMemory();
-  const std::string proprietaire = OwnerPassword.toStdString();
-  if (!Modifiable)
-    w.setR6EncryptionParameters("", proprietaire.c_str(), false, false, false, false, false, false,
-                                ImpressionAutorisee ? qpdf_r3p_full : qpdf_r3p_none, true);
-  w.write();
-  const std::shared_ptr<Buffer> sortie = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(sortie->getBuffer()), qsizetype(sortie->getSize()));
+  const std::string complet =
+      CompleterPDFQpdf(brut.toStdString(), Producer.toStdString(), Author.toStdString(), !Modifiable,
+                       OwnerPassword.toStdString(), ImpressionAutorisee);
+  return QByteArray(complet.data(), qsizetype(complet.size()));
 }
 
 bool TPDFVelmora::Sauver(const QByteArray& AOctets) const {
