@@ -132,6 +132,11 @@ class TexteRtfLecteur {
   TexteRtfLigne FLigne;
   TexteRtfCellule FCellule;
   std::vector<int> FBordsDefinis;
+  // Cells of the tables once laid out as grids (rows times the widest row): a short row still
+  // takes as many cells in the document as the widest row of its table.
+  long long FCellulesTablesPrecedentes = 0;
+  long long FLignesTableCourante = 0;
+  long long FColonnesTableCourante = 0;
 };
 
 QString TexteRtfLienDe(const QString& AInstruction) {
@@ -502,9 +507,17 @@ void TexteRtfLecteur::FinLigne() {
   if (!FCellule.Paragraphes.empty() || FLigne.Cellules.empty()) FinCellule();
   FLigne.Bords = FBordsDefinis;
   if (FElements.empty() || !FElements.back().Table) {
+    FCellulesTablesPrecedentes += FLignesTableCourante * FColonnesTableCourante;
+    FLignesTableCourante = FColonnesTableCourante = 0;
     TexteRtfElement e;
     e.Table = true;
     FElements.push_back(std::move(e));
+  }
+  ++FLignesTableCourante;
+  FColonnesTableCourante = std::max<long long>(FColonnesTableCourante, qsizetype(FLigne.Cellules.size()));
+  if (FCellulesTablesPrecedentes + FLignesTableCourante * FColonnesTableCourante > FLimites.ElementsMaximaux) {
+    Erreur(QStringLiteral("tables RTF trop grandes (lignes × colonnes)"));
+    return;
   }
   FElements.back().Lignes.push_back(std::move(FLigne));
   FLigne = TexteRtfLigne();
