@@ -13,7 +13,21 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
+
+// Failures and the pause they call for outlive the window: closing it and opening another one
+// neither restarts the count nor cuts the wait short.
+struct TEcranMdpEchecsProcessus {
+  int Echecs = 0;
+  std::chrono::steady_clock::time_point FinPause;
+};
+
+TEcranMdpEchecsProcessus& EcranMdpEchecs() {
+  static TEcranMdpEchecsProcessus etat;
+  return etat;
+}
 
 class TSourceMotDePasseBase : public ISourceMotDePasse {
  public:
@@ -53,6 +67,8 @@ std::unique_ptr<ISourceMotDePasse> CreerSourceMotDePasse(TXiUtilisateur* AUtilis
 
 TEcranMotDePasse::TEcranMotDePasse(QWidget* AParent) : TVmSkinFormArrondie(AParent) {}
 TEcranMotDePasse::~TEcranMotDePasse() = default;
+
+void TEcranMotDePasse::OublierEchecs() { EcranMdpEchecs() = TEcranMdpEchecsProcessus(); }
 
 void TEcranMotDePasse::Initialiser() {
   TVmSkinFormArrondie::Initialiser();
@@ -132,6 +148,13 @@ void TEcranMotDePasse::showEvent(QShowEvent* AEvenement) {
   ControlerEtatEdition();
   AppliquerEtat();
   FEssaisRestants = 3;
+  FEchecs = EcranMdpEchecs().Echecs;
+  const auto reste = std::chrono::ceil<std::chrono::milliseconds>(EcranMdpEchecs().FinPause - std::chrono::steady_clock::now());
+  if (reste.count() > 0) {
+    FEnPause = true;
+    POldPassword->setEnabled(false);
+    QTimer::singleShot(reste, this, [this] { FinPause(); });
+  }
   if (PUserName->isEnabled())
     PUserName->setFocus();
   else
@@ -170,12 +193,15 @@ bool TEcranMotDePasse::VerifierAncienMotDePasse() {
   const bool bon = FNumeroUtilisateur && FSource->MotDePasseEgal(FNumeroUtilisateur, POldPassword->text()) &&
                    FSource->MDPModifiable(FNumeroUtilisateur);
   if (bon) {
+    OublierEchecs();
     FAncienAccepte = true;
     ControlerEtatEdition();
     return true;
   }
-  ++FEchecs;
+  FEchecs = ++EcranMdpEchecs().Echecs;
   --FEssaisRestants;
+  const int delai = DelaiApresEchec(FEchecs);
+  EcranMdpEchecs().FinPause = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai);
   JournaliserDesQuePossible(QStringLiteral("Sécurité"), LireChaine(PrioriteEchecSecurite),
                             Format(LireChaine(RS_JournalEchecMdp), FEchecs));
   Message(LireChaine(RS_MdpActuelIncorrect));
@@ -185,7 +211,7 @@ bool TEcranMotDePasse::VerifierAncienMotDePasse() {
   }
   FEnPause = true;
   POldPassword->setEnabled(false);
-  QTimer::singleShot(DelaiApresEchec(FEchecs), this, [this] { FinPause(); });
+  QTimer::singleShot(delai, this, [this] { FinPause(); });
   return false;
 }
 

@@ -52,6 +52,9 @@ class TEcranMotDePasse : public TVmSkinFormArrondie {
   // The pause after a failure (ms) for its rank from 1; by default 1 s doubled each time.
   std::function<int(int AEchecs)> DelaiApresEchec;
 
+  // Forgets the failures counted so far and any pause still due (a fresh start, as in a new process).
+  static void OublierEchecs();
+
   int Etat() const { return FEtat; }
   int EssaisRestants() const { return FEssaisRestants; }
   uint32_t NumeroUtilisateur() const { return FNumeroUtilisateur; }

@@ -95,10 +95,10 @@ class TexteRtfLecteur {
     return false;
   }
   TexteRtfGroupe& Groupe() { return FPile.back(); }
-  // Counts one more paragraph, cell, row or run; false (with the error) beyond the limit.
+  // Counts one more paragraph, cell, row, run, font or colour; false (with the error) beyond the limit.
   bool Compter() {
     if (++FElementsComptes <= FLimites.ElementsMaximaux) return true;
-    return Erreur(QStringLiteral("texte RTF trop découpé (paragraphes, cellules ou mises en forme)"));
+    return Erreur(QStringLiteral("texte RTF trop découpé (paragraphes, cellules, mises en forme, polices ou couleurs)"));
   }
   bool MotControle(const QByteArray& AMot, bool AParametre, long long AValeur);
   void Caractere(QChar ACar);
@@ -132,6 +132,11 @@ class TexteRtfLecteur {
   TexteRtfLigne FLigne;
   TexteRtfCellule FCellule;
   std::vector<int> FBordsDefinis;
+  // Cells of the tables once laid out as grids (rows times the widest row): a short row still
+  // takes as many cells in the document as the widest row of its table.
+  long long FCellulesTablesPrecedentes = 0;
+  long long FLignesTableCourante = 0;
+  long long FColonnesTableCourante = 0;
 };
 
 QString TexteRtfLienDe(const QString& AInstruction) {
@@ -178,7 +183,8 @@ bool TexteRtfLecteur::Lire(QString& AErreur) {
         break;
       }
       const TexteRtfDest dest = Groupe().Dest;
-      if (dest == TexteRtfDest::Polices && !FNomPolice.trimmed().isEmpty() && !FPolices.count(FPoliceCourante))
+      if (dest == TexteRtfDest::Polices && !FNomPolice.trimmed().isEmpty() && !FPolices.count(FPoliceCourante) &&
+          Compter())
         FPolices[FPoliceCourante] = FNomPolice.trimmed();
       FPile.pop_back();
       if (dest == TexteRtfDest::Polices && Groupe().Dest != TexteRtfDest::Polices) FNomPolice.clear();
@@ -440,7 +446,7 @@ void TexteRtfLecteur::Caractere(QChar ACar) {
       return;
     case TexteRtfDest::Polices:
       if (ACar == u';') {
-        if (!FPolices.count(FPoliceCourante)) FPolices[FPoliceCourante] = FNomPolice.trimmed();
+        if (!FPolices.count(FPoliceCourante) && Compter()) FPolices[FPoliceCourante] = FNomPolice.trimmed();
         FNomPolice.clear();
       } else {
         FNomPolice.append(ACar);
@@ -448,6 +454,7 @@ void TexteRtfLecteur::Caractere(QChar ACar) {
       return;
     case TexteRtfDest::Couleurs:
       if (ACar == u';') {
+        if (!Compter()) return;
         if (FRouge < 0 && FVert < 0 && FBleu < 0)
           FCouleurs.push_back(QColor());
         else
@@ -502,9 +509,17 @@ void TexteRtfLecteur::FinLigne() {
   if (!FCellule.Paragraphes.empty() || FLigne.Cellules.empty()) FinCellule();
   FLigne.Bords = FBordsDefinis;
   if (FElements.empty() || !FElements.back().Table) {
+    FCellulesTablesPrecedentes += FLignesTableCourante * FColonnesTableCourante;
+    FLignesTableCourante = FColonnesTableCourante = 0;
     TexteRtfElement e;
     e.Table = true;
     FElements.push_back(std::move(e));
+  }
+  ++FLignesTableCourante;
+  FColonnesTableCourante = std::max<long long>(FColonnesTableCourante, qsizetype(FLigne.Cellules.size()));
+  if (FCellulesTablesPrecedentes + FLignesTableCourante * FColonnesTableCourante > FLimites.ElementsMaximaux) {
+    Erreur(QStringLiteral("tables RTF trop grandes (lignes × colonnes)"));
+    return;
   }
   FElements.back().Lignes.push_back(std::move(FLigne));
   FLigne = TexteRtfLigne();

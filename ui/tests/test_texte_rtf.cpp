@@ -232,7 +232,15 @@ TEST(TexteRTF, EntreesHostilesRefusees) {
   for (int i = 0; i < 1000; ++i) colonnes += "\\cellx" + QByteArray::number(i * 10);
   QByteArray cellules = "{\\rtf1\\pard\\intbl ";
   for (int i = 0; i < 1000; ++i) cellules += "x\\cell ";
+  QByteArray polices;
+  for (int i = 1; i <= 110000; ++i) polices += "\\f" + QByteArray::number(i) + " a;";
+  // One wide row, then many bare rows: each is laid out as wide as the widest row.
+  const QByteArray grille =
+      "{\\rtf1\\pard\\intbl " + QByteArray("\\cell ").repeated(60) + "\\row" + QByteArray("\\row").repeated(2000);
   const Cas cas[] = {
+      {"grille", grille + '}'},
+      {"couleurs", "{\\rtf1{\\colortbl" + QByteArray(150000, ';') + "} x}"},
+      {"polices", "{\\rtf1{\\fonttbl" + polices + "} x}"},
       {"profondeur", "{\\rtf1" + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + '}'},
       {"colonnes", colonnes + '}'},
       {"cellules", cellules + "\\row}"},

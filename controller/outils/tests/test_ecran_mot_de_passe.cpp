@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,7 @@ struct TMotDePasseTest : ::testing::Test {
   TEcranMotDePasse* Ecran = nullptr;
   QStringList Messages;
   void SetUp() override {
+    TEcranMotDePasse::OublierEchecs();
     Source.Utilisateurs[1] = {QStringLiteral("SPR"), QStringLiteral("SECRET"), true};
     Source.Utilisateurs[2] = {QStringLiteral("BLOQUE"), QStringLiteral("X"), false};
   }
@@ -57,7 +59,10 @@ struct TMotDePasseTest : ::testing::Test {
     Ecran->show();
     QApplication::processEvents();
   }
-  void TearDown() override { delete Ecran; }
+  void TearDown() override {
+    delete Ecran;
+    TEcranMotDePasse::OublierEchecs();
+  }
   void Taper(QWidget* AChamp, const QString& ATexte) {
     AChamp->setFocus();
     QTest::keyClicks(AChamp, ATexte);
@@ -126,6 +131,40 @@ TEST_F(TMotDePasseTest, TroisEchecsFerment) {
   EXPECT_FALSE(Ecran->isVisible());
   EXPECT_EQ(Ecran->result(), int(QDialog::Rejected));
   EXPECT_EQ(Source.Utilisateurs[1].MotDePasse, QStringLiteral("SECRET"));
+  EXPECT_EQ(Source.Ecritures, 0);
+}
+
+TEST_F(TMotDePasseTest, RouvrirNeRepartPasDeZero) {
+  // The rank of each failure goes on from one window to the next.
+  std::vector<int> rangs;
+  const auto echouer = [&] {
+    Ecran->DelaiApresEchec = [&rangs](int ARang) {
+      rangs.push_back(ARang);
+      return 0;
+    };
+    Taper(Ecran->POldPassword, QStringLiteral("faux"));
+    Entree(Ecran->POldPassword);
+    Attendre();
+  };
+  Ouvrir();
+  echouer();
+  delete Ecran;
+  Ouvrir();
+  echouer();
+  ASSERT_EQ(rangs.size(), 2u);
+  EXPECT_EQ(rangs[1], rangs[0] + 1);
+  // A pause still running holds in a new window: the right password is not even checked.
+  Ecran->DelaiApresEchec = [](int) { return 600000; };
+  Taper(Ecran->POldPassword, QStringLiteral("faux"));
+  Entree(Ecran->POldPassword);
+  EXPECT_TRUE(Ecran->EnPause());
+  delete Ecran;
+  Ouvrir();
+  EXPECT_TRUE(Ecran->EnPause());
+  EXPECT_FALSE(Ecran->POldPassword->isEnabled());
+  Ecran->POldPassword->setText(QStringLiteral("SECRET"));
+  Entree(Ecran->POldPassword);
+  EXPECT_EQ(Ecran->Etat(), 1);
   EXPECT_EQ(Source.Ecritures, 0);
 }
 
