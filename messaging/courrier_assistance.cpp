@@ -90,7 +90,8 @@ void TCourrierAssistance::SetTelephone(const QString& ATelephone) {
 }
 
 bool TCourrierAssistance::VerificationExistenceBase(const QString& ANomBase) {
-  return !ANomBase.isEmpty() && QFileInfo::exists(ANomBase);
+  // A regular file only: a device or a pipe named here would be read without end when attached.
+  return !ANomBase.isEmpty() && QFileInfo(ANomBase).isFile();
 }
 
 TypeErreurConformiteInfos TCourrierAssistance::VerificationConformiteInfos() const {

@@ -11,6 +11,7 @@
 #include "stockage_parametres_smtp.h"
 #include "variable_environnement_essai.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -81,6 +82,9 @@ TEST_F(CourrierAssistance, TelephoneEtConformite) {
   EXPECT_EQ(a.VerificationConformiteInfos(), TECIAucun);
   const std::pair<std::function<void(TCourrierAssistance&)>, TypeErreurConformiteInfos> manques[] = {
       {[](TCourrierAssistance& c) { c.NomBase = QStringLiteral("/nulle/part.bdd"); }, TECIBase},
+      // Only a regular file is a base: a device would be read without end, a folder cannot be sent.
+      {[](TCourrierAssistance& c) { c.NomBase = QStringLiteral("/dev/zero"); }, TECIBase},
+      {[](TCourrierAssistance& c) { c.NomBase = QDir::tempPath(); }, TECIBase},
       {[](TCourrierAssistance& c) { c.Description.clear(); }, TECIDescription},
       {[](TCourrierAssistance& c) { c.NomExpediteur.clear(); }, TECINomExpediteur},
       {[](TCourrierAssistance& c) { c.SetTelephone(QStringLiteral(" ")); }, TECITelephone},
