@@ -16,9 +16,11 @@
 // The program has its own main: it starts a private X server (Xvfb, with its own authority file)
 // and makes a widget application on it; without Xvfb it falls back to the offscreen platform and
 // says so ("affichage" counter: 1 for Xvfb, 0 for offscreen). Ports are chosen by the system, so
-// that copies run side by side. The start with a window asks the operator's password before it
-// starts the server (nobody is connected yet): the bench answers that dialog by cancelling it, once
-// the main window is painted, and counts it ("dialogues_annules").
+// that copies run side by side. The base's super user has a password, as on a site in service.
+// With a window and nobody connected, the start asks the supervisor's password before it starts the
+// server, and the stop asks it again before it stops the server: the bench cancels each of these
+// dialogs once the main window is painted (so the window's start ends with the server stopped, and
+// its stop includes the second dialog), and counts them per iteration ("dialogues_annules").
 
 #include "ui/tests/serveur_x_essai.h"
 
@@ -152,6 +154,15 @@ struct EnvironnementDemarrage {
     TRef<ITransactionBase> transaction;
     b->CreerTransaction(false, transaction);
     std::vector<uint32_t> plannings, groupes;
+    // A site in service: its super user has a password.
+    {
+      TXiUtilisateur* utilisateurs = b->GetTableUtilisateur();
+      TypeUtilisateur spr;
+      if (utilisateurs->EssayerLire(utilisateurs->NumeroSuperUtilisateur(), spr)) {
+        spr.MotDePasse.SetValeur(QStringLiteral("Superviseur-banc"));
+        utilisateurs->Modifier(utilisateurs->NumeroSuperUtilisateur(), spr);
+      }
+    }
     for (int32_t i = 0; i < KPlanningsDemarrage; ++i) {
       TypeProfilServeur p;
       b->GetTableProfilServeur()->RemplirParDefaut(&p);
@@ -194,10 +205,9 @@ struct EnvironnementDemarrage {
   }
 };
 
-EnvironnementDemarrage& Environnement() {
-  static EnvironnementDemarrage* environnement = new EnvironnementDemarrage();  // kept to the end of the run
-  return *environnement;
-}
+// The run's environment, owned by main (its folder goes with it).
+EnvironnementDemarrage* GEnvironnement = nullptr;
+EnvironnementDemarrage& Environnement() { return *GEnvironnement; }
 
 // What one start and stop came to.
 struct MesureDemarrage {
@@ -413,7 +423,8 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   std::fprintf(stderr, "affichage : %s\n", GAvecXvfb ? qPrintable(QStringLiteral("Xvfb ") + serveurX->Affichage()) : "offscreen");
-  EnvironnementDemarrage& environnement = Environnement();
+  EnvironnementDemarrage environnement;
+  GEnvironnement = &environnement;
   environnement.Preparer();
   int resultat = 0;
   {
@@ -428,6 +439,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     TerminerModules();
   }
+  GEnvironnement = nullptr;
   // The X server goes after the last window.
   serveurX.reset();
   return resultat;
