@@ -405,6 +405,35 @@ def images_import():
     return images
 
 
+def images_verrou():
+    """The lock button of the controller's tab bar, as six-frame strips of 20 x 20 (see
+    bande_bouton): "VerrouillerApplication", a closed padlock (the window is open to its user,
+    a click locks it), and "VerrouillerApplicationDeverrouiller", the padlock open (the window is
+    locked, a click asks for the password)."""
+    images = {}
+    for nom, ouvert in (("VerrouillerApplication", False), ("VerrouillerApplicationDeverrouiller", True)):
+        img = Image(20, 20)
+        # The shackle: a ring of two pixels, its right leg lifted out of the body when open.
+        haut = 2 if not ouvert else 1
+        for y in range(haut, haut + 9):
+            for x in range(4, 16):
+                d = ((x + 0.5 - 10) ** 2 + (max(y + 0.5 - (haut + 5), 0)) ** 2) ** 0.5
+                if 3.2 <= d <= 5.2 and y < haut + 9:
+                    img.point(x, y, SOMBRE)
+        if ouvert:
+            # Lifted: the right leg stops short of the body, with a gap above it.
+            img.rect(13, 7, 16, 10, MAGENTA)
+        # The body, with a light top edge and a keyhole.
+        img.rect(4, 9, 16, 18, FONCEE)
+        img.rect(5, 10, 15, 17, MOYEN2)
+        img.rect(5, 10, 15, 11, CLAIRE)
+        img.cadre(4, 9, 16, 18, SOMBRE)
+        img.rect(9, 12, 11, 14, SOMBRE)
+        img.rect(9, 14, 11, 16, SOMBRE)
+        images[nom] = bande_bouton(img)
+    return images
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -414,6 +443,8 @@ def main():
         img.ecrire_png(os.path.join(dossier, nom + ".png"))
     for nom, img in images_attente().items():
         img.ecrire_png(os.path.join(dossier, nom))
+    for nom, img in images_verrou().items():
+        img.ecrire_png(os.path.join(dossier, nom + ".png"))
     dossier = os.path.join(ICI, "img", "bmp")
     os.makedirs(dossier, exist_ok=True)
     for nom in GLYPHES:
