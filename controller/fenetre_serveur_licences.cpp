@@ -685,9 +685,10 @@ void TFormServeurLicences::Placer() {
 
 void TFormServeurLicences::PlacerBoutonVerrou() {
   if (!FBoutonVerrou || !FControleOnglets) return;
-  const int hauteur = FControleOnglets->height();
+  // In the row of the tabs (they begin 3 pixels down), standing just above the bar's line.
+  const int haut = 3 + FControleOnglets->HauteurOnglet() - TailleBoutonVerrouPrincipale - 1;
   FBoutonVerrou->move(FControleOnglets->width() - TailleBoutonVerrouPrincipale - MargeBoutonVerrouPrincipale,
-                      std::max(0, (hauteur - TailleBoutonVerrouPrincipale) / 2));
+                      std::max(0, haut));
   FBoutonVerrou->raise();
 }
 
