@@ -521,7 +521,9 @@ bool TFormServeurLicences::ActiverAffichage(const QString& ACodeOnglet, const QS
   if (!affichage) return false;
   if (!AForcer && onglet->EstCourant() && affichage->EstCourant() && FEcran) return false;
   if (!affichage->Activer(true, true)) return false;
-  FControleOnglets->update();
+  // The bar shows the new current tab: laid out again (the current tab is the wide one, with its
+  // display buttons, and its caption is bold), not only repainted.
+  FControleOnglets->Actualiser(true);
   // The screen of the display now current (a forced activation makes it again).
   if (AForcer || affichage != FAffichageEcran || !FEcran) AfficherEcran(affichage);
   return true;

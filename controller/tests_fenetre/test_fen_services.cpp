@@ -355,6 +355,28 @@ TEST_F(FenServices_, BoutonVerrouDansLaBarreDOngletsASonExtremiteDroite) {
   EXPECT_EQ(*bouton->Image(), ouvert);
 }
 
+// The bar is laid out again when a display is activated by the program: the new current tab is
+// wide enough for its bold caption and its display buttons.
+TEST_F(FenServices_, OngletCourantLargeurDeSonLibelleEnGras) {
+  CreerFenetre();
+  QResizeEvent redimension(FFenetre->size(), QSize());
+  QCoreApplication::sendEvent(FFenetre.get(), &redimension);
+  FNoyau.SetUtilisateurConnecte(IdentSuperviseurFen);
+  TVmControleOngletsEtAffichages* barre = FFenetre->ControleOnglets();
+  for (const char* code : {"UTLS", "PRM_CNX", "PRM_SECR", "PLANGS"}) {
+    TObjetAffichage* onglet = FFenetre->GroupeDeTravail()->GetOnglets()->GetItemFromID(QString::fromLatin1(code));
+    ASSERT_TRUE(onglet);
+    ASSERT_TRUE(FFenetre->ActiverAffichage(onglet->ID, onglet->Enfants()->GetItemFromIndex(0)->ID, true));
+    const TGraphicTab* tab = barre->GraphicsObjetAffichage(onglet);
+    ASSERT_TRUE(tab);
+    const int texte = QFontMetrics(barre->PoliceSelection).horizontalAdvance(onglet->Libelle);
+    EXPECT_GE(tab->Geometrie.width(), texte + barre->MargeTexte + barre->RayonCourbure) << code;
+    // No tab overlaps the lock button.
+    for (const auto& t : barre->Onglets()) EXPECT_LE(t->Geometrie.right(), FFenetre->BoutonVerrou()->x()) << code;
+  }
+  EXPECT_EQ(barre->HauteurOnglet(), 22);
+}
+
 TEST_F(FenServices_, MilleDemandesDeRafraichissementUnSeulTour) {
   int actualisations = 0;
   TFormServeurLicences::DefinirFabriqueEcran(
