@@ -37,7 +37,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -407,7 +406,12 @@ void TFormServeurLicences::CmdDesEnregistrerLesServicesClick() {
 
 void TFormServeurLicences::MettreAJourCommandesMAJAuto() {
   const QString dossier = DossierProgramme ? DossierProgramme() : QString();
-  const bool visible = TVmPartition::GetVolumeInformation(dossier) != 0;
+  if (dossier != FDossierDisque || !FChronoDisque.isValid() || FChronoDisque.elapsed() >= 1000) {
+    FDossierDisque = dossier;
+    FDisqueFixe = TVmPartition::GetVolumeInformation(dossier) != 0;
+    FChronoDisque.start();
+  }
+  const bool visible = FDisqueFixe;
   TVmMenuItem* maj = Item(QStringLiteral("CmdMAJOb"));
   TVmMenuItem* bascule = Item(QStringLiteral("CmdActiverDesactiverMAJAuto"));
   if (maj) maj->setVisible(visible);

@@ -12,6 +12,7 @@
 #include "forme_arrondie.h"
 #include "noyau_acces.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 
@@ -195,6 +196,11 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   TGroupeDeTravailOb* FGroupePtr = nullptr;
   TObjetAffichagePtr FGroupeProprietaire;
   TypeServicesSysteme FServicesSysteme;
+  // The disk of the program's folder, asked again at most once a second (asking costs a read of
+  // the mount table, and the question comes at every idle moment).
+  QString FDossierDisque;
+  bool FDisqueFixe = false;
+  QElapsedTimer FChronoDisque;
   bool FRafraichissementDemande = false;
   int FNombreRafraichissements = 0;
   QString FImageVerrou;
