@@ -260,7 +260,19 @@ void TFormServeurLicences::Initialiser() {
   MaJTitre();
   MettreAJourEtatServeur();
   MettreAJourCommandesMAJAuto();
+  RetirerServiceObsolete();
   Placer();
+}
+
+// The service of the product's earlier controller, when this machine still has it: stopped when it
+// runs, then removed (the service manager's stand-in only ever removes a unit made by the maker's
+// programs; a refusal is written to the log and changes nothing here).
+void TFormServeurLicences::RetirerServiceObsolete() {
+  const QString nom = QStringLiteral("ServiceCRTLOb");
+  if (!TServiceControlManager::ServiceNTEstInstalle(nom)) return;
+  if (TServiceControlManager::EtatDuServiceNT(nom) == SERVICE_RUNNING) TServiceControlManager::StopperServiceNT(nom);
+  TServiceControlManager::DesinstallerServiceNT(nom);
+  MettreAJourCommandesServicesNT();
 }
 
 void TFormServeurLicences::CreerMenus() {

@@ -168,6 +168,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   void BoutonVerrouClick();
   void BtnActivationClick();
   void PlacerBoutonVerrou();
+  void RetirerServiceObsolete();
   void RafraichirEcranMaintenant();
   void CmdEnregistrerLeServiceClick();
   void CmdDesEnregistrerLeServiceClick();

@@ -207,6 +207,36 @@ TEST_F(FenServices_, CreerPuisSupprimerLeServiceMetAJourLesCommandes) {
   EXPECT_TRUE(FMessages.Textes().isEmpty()) << FMessages.Textes().join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(FenServices_, ServiceObsoleteArreteSIlTourneEtRetire) {
+  const QString unite = EnvironnementServicesFen().Unites() + QStringLiteral("/ServiceCRTLOb.service");
+  const auto appels = [] {
+    QFile f(EnvironnementServicesFen().Journal());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  struct Cas {
+    bool Installe;
+    const char* Etat;  // "" for no state file (stopped)
+    bool Arrete;
+  };
+  for (const Cas& c : {Cas{false, "", false}, Cas{true, "", false}, Cas{true, "active", true}}) {
+    EnvironnementServicesFen().Vider();
+    QFile::remove(EnvironnementServicesFen().Journal());
+    if (c.Installe) {
+      ASSERT_TRUE(InstallerServiceFen(QStringLiteral("ServiceCRTLOb"), QStringLiteral("Ctrl Ob")));
+    }
+    if (*c.Etat) {
+      QFile etat(EnvironnementServicesFen().Etats() + QStringLiteral("/ServiceCRTLOb.service"));
+      ASSERT_TRUE(etat.open(QIODevice::WriteOnly));
+      etat.write(c.Etat);
+    }
+    CreerFenetre();
+    EXPECT_FALSE(QFile::exists(unite)) << c.Installe << c.Etat;
+    EXPECT_EQ(appels().contains(QStringLiteral("[stop][--no-block][ServiceCRTLOb.service]")), c.Arrete) << c.Etat;
+    EXPECT_EQ(appels().contains(QStringLiteral("[disable][ServiceCRTLOb.service]")), c.Installe);
+    FFenetre.reset();
+  }
+}
+
 TEST_F(FenServices_, SuppressionRefuseeEnServiceAvecLeNomCommercial) {
   ASSERT_TRUE(InstallerServiceFen(QStringLiteral("CTRLOb100Service"), QStringLiteral("Ctrl Ob100")));
   ServiceNTVelmora()->SetEstLance(true);
