@@ -16,6 +16,7 @@
 #include "journal_evenements.h"
 #include "menu_velmora.h"
 #include "messages.h"
+#include "noyau_application.h"
 #include "noyau_connexion.h"
 #include "noyau_droits.h"
 #include "pile_gestion_message_simple.h"
@@ -92,6 +93,19 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
                            [fenetre] { TesterServicesBaseUtilisateursControleur(fenetre); });
   if (QMenu* interne = fenetre->Menu(QStringLiteral("CmdMenuVELMORA")))
     interne->menuAction()->setVisible(TMenuVelmora::EstVisible());
+  // The service commands work through the application object (nothing without one).
+  if (TInstanceApplicationVelmora::Existe()) {
+    if (auto* application = dynamic_cast<TApplicationControleur*>(TInstanceApplicationVelmora::Instance())) {
+      TFormServeurLicences::TypeServicesSysteme services;
+      services.Installer = [application] { return application->InstallerServiceNT(); };
+      services.Desinstaller = [application] { return application->DesinstallerServiceNT(); };
+      services.DesinstallerTous = [application](const QString& ACritere) {
+        application->LancerDesinstallationServicesNT(ACritere);
+      };
+      services.Eleve = [application] { return application->ServicesParCopieElevee(); };
+      fenetre->DefinirServicesSysteme(std::move(services));
+    }
+  }
 
   // The security tab's screens, over the application's settings and the server's protections.
   TFormServeurLicences::DefinirFabriqueEcran(

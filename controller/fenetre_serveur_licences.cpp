@@ -1,10 +1,14 @@
 #include "fenetre_serveur_licences.h"
 
+#include "bouton_image.h"
+#include "chaines_controleur.h"
 #include "chaines_ecrans.h"
 #include "chaines_messagerie_fenetres.h"
 #include "chaines_outils.h"
 #include "controles_pack.h"
+#include "chemins.h"
 #include "exceptions_reseau.h"
+#include "format.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
 #include "fenetre_confirmation.h"
@@ -21,12 +25,14 @@
 #include "module_ui.h"
 #include "pile_gestion_message_simple.h"
 #include "menu_principal.h"
+#include "mise_a_jour_automatique.h"
 #include "noyau_clients.h"
 #include "noyau_connexion.h"
 #include "noyau_droits.h"
 #include "noyau_information.h"
 #include "onglets_controle.h"
 #include "serveur_controleur.h"
+#include "service_nt.h"
 #include "skin_data.h"
 
 #include <QCloseEvent>
@@ -36,8 +42,21 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
+
+QPointer<TFormServeurLicences>& FenetrePrincipaleGlobale() {
+  static QPointer<TFormServeurLicences> fenetre;
+  return fenetre;
+}
+
+// The criterion that picks the product's services among the maker's.
+const QString CritereServicesPrincipale = QStringLiteral("Ob");
+
+// The lock button's side and its gap to the tab bar's right end.
+constexpr int TailleBoutonVerrouPrincipale = 20;
+constexpr int MargeBoutonVerrouPrincipale = 4;
 
 struct TypeFabriquePrincipale {
   TFormServeurLicences::TFabriqueEcran Fabrique;
@@ -135,9 +154,14 @@ void TFormServeurLicences::DefinirFabriqueEcran(const QString& ACodeOnglet, cons
 
 TFormServeurLicences::TFormServeurLicences(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur,
                                            QWidget* AParent)
-    : TVmSkinFormArrondie(AParent), FNoyau(ANoyau), FServeur(AServeur) {}
+    : TVmSkinFormArrondie(AParent), FNoyau(ANoyau), FServeur(AServeur) {
+  DossierProgramme = [] { return QCoreApplication::applicationDirPath(); };
+}
+
+TFormServeurLicences* TFormServeurLicences::Instance() { return FenetrePrincipaleGlobale().data(); }
 
 TFormServeurLicences::~TFormServeurLicences() {
+  if (FenetrePrincipaleGlobale() == this) FenetrePrincipaleGlobale() = nullptr;
   FNoyau.SurVerrouillage = nullptr;
   FNoyau.SurTitre = nullptr;
   FNoyau.SurReactiverAffichage = nullptr;
@@ -177,13 +201,21 @@ void TFormServeurLicences::Initialiser() {
   FButtonArretDemarrage->setObjectName(QStringLiteral("ButtonArretDemarrage"));
   FButtonArretDemarrage->setText(LireChaine(FormServeurLicences_RS_Activer));
   QObject::connect(FButtonArretDemarrage, &QPushButton::clicked, this, [this] { BtnActivationClick(); });
-  FBoutonVerrou = new TVmbsSkinButton(FPanelServeur);
-  FBoutonVerrou->setObjectName(QStringLiteral("BoutonVerrou"));
-  FBoutonVerrou->setToolTip(LireChaine(Chaines_Ob_RS_VerrouillageAppli));
-  QObject::connect(FBoutonVerrou, &QPushButton::clicked, this, [this] { ExecuterCommande(QStringLiteral("BoutonVerrou")); });
 
   FControleOnglets = new TVmControleOngletsEtAffichages(client);
   FControleOnglets->setObjectName(QStringLiteral("ControleOnglets"));
+  FControleOnglets->SetHauteurOnglet(22);
+  FControleOnglets->RayonCourbure = 7;
+  FControleOnglets->MargeTexte = 6;
+  FControleOnglets->CouleurNonSelectionne = 0xC0C0C0;
+  // The lock button, held by the tab bar at its right end.
+  FBoutonVerrou = new TVmFlatBoutonImage(FControleOnglets);
+  FBoutonVerrou->setObjectName(QStringLiteral("BoutonVerrou"));
+  FBoutonVerrou->resize(TailleBoutonVerrouPrincipale, TailleBoutonVerrouPrincipale);
+  FBoutonVerrou->SetTransparent(true);
+  FBoutonVerrou->SetTransparentColor(0xFF00FF);
+  FBoutonVerrou->setToolTip(LireChaine(Chaines_Ob_RS_VerrouillageAppli));
+  FBoutonVerrou->OnClick = [this](QObject*) { ExecuterCommande(QStringLiteral("BoutonVerrou")); };
 
   FPanelContainer = new QWidget(client);
   FPanelContainer->setObjectName(QStringLiteral("PanelContainer"));
@@ -221,12 +253,26 @@ void TFormServeurLicences::Initialiser() {
   FNoyau.SurTitre = [this] { MaJTitre(); };
   FNoyau.SurReactiverAffichage = [this] { ReactiverAffichageCourant(false); };
 
+  FenetrePrincipaleGlobale() = this;
   AjusterTailleEtPosition();
   SetVerrouillageAutomatique(FNoyau.VerrouillageAutomatiqueEnregistre);
   if (FNoyau.EstVerrouille()) Verrouiller(); else Deverrouiller();
   MaJTitre();
   MettreAJourEtatServeur();
+  MettreAJourCommandesMAJAuto();
+  RetirerServiceObsolete();
   Placer();
+}
+
+// The service of the product's earlier controller, when this machine still has it: stopped when it
+// runs, then removed (the service manager's stand-in only ever removes a unit made by the maker's
+// programs; a refusal is written to the log and changes nothing here).
+void TFormServeurLicences::RetirerServiceObsolete() {
+  const QString nom = QStringLiteral("ServiceCRTLOb");
+  if (!TServiceControlManager::ServiceNTEstInstalle(nom)) return;
+  if (TServiceControlManager::EtatDuServiceNT(nom) == SERVICE_RUNNING) TServiceControlManager::StopperServiceNT(nom);
+  TServiceControlManager::DesinstallerServiceNT(nom);
+  MettreAJourCommandesServicesNT();
 }
 
 void TFormServeurLicences::CreerMenus() {
@@ -289,6 +335,112 @@ void TFormServeurLicences::CreerMenus() {
   DefinirCommande(QStringLiteral("BoutonVerrou"), [this] { BoutonVerrouClick(); });
   DefinirCommande(QStringLiteral("CmdActiverDesactiverVerrouillageAuto"),
                   [this] { SetVerrouillageAutomatique(!FVerrouillageAuto); });
+  DefinirCommande(QStringLiteral("CmdEnregistrerLeService"), [this] { CmdEnregistrerLeServiceClick(); });
+  DefinirCommande(QStringLiteral("CmdDesEnregistrerLeService"), [this] { CmdDesEnregistrerLeServiceClick(); });
+  DefinirCommande(QStringLiteral("CmdDesEnregistrerLesServices"), [this] { CmdDesEnregistrerLesServicesClick(); });
+  DefinirCommande(QStringLiteral("CmdActiverDesactiverMAJAuto"), [this] { CmdActiverDesactiverMAJAutoClick(); });
+}
+
+TVmMenuItem* TFormServeurLicences::Item(const QString& ANom) const {
+  const auto item = FItems.find(ANom);
+  return item == FItems.end() ? nullptr : item->second;
+}
+
+void TFormServeurLicences::MettreAJourCommandesServicesNT() {
+  const bool present = TApplicationVelmora::EtatServiceNT() != 0;
+  if (TVmMenuItem* creer = Item(QStringLiteral("CmdEnregistrerLeService"))) creer->setEnabled(!present);
+  if (TVmMenuItem* supprimer = Item(QStringLiteral("CmdDesEnregistrerLeService"))) supprimer->setEnabled(present);
+  if (TVmMenuItem* tous = Item(QStringLiteral("CmdDesEnregistrerLesServices")))
+    tous->setEnabled(tous->isVisible() &&
+                     TServiceControlManager::IlExisteUnServiceVelmora(CritereServicesPrincipale, QString()));
+}
+
+// Removing services from the service itself would pull the ground from under it: refused, with
+// the way to do it.
+bool TFormServeurLicences::RefuserCommandeEnService() {
+  if (!TApplicationVelmora::EstLanceCommeServiceNT()) return false;
+  AfficherMessageSimple(true,
+                        Format(LireChaine(FormServeurLicences_RS_LanceCommeService),
+                               LireChaine(ApplicationOb_RS_NomCommercialControleur)),
+                        LireChaine(FormServeurLicences_RS_SuppressionServicesImpossible), GMS_Dialogue,
+                        GMS_BoutonFermer);
+  return true;
+}
+
+namespace {
+QString NomApplicationPrincipale() {
+  const TRef<IInformationApplication> information = GetInformationApplication();
+  return information ? information->GetNomApplication() : QString();
+}
+
+void InformerPrincipale(const QString& ATexte) {
+  AfficherMessageSimple(true, ATexte, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
+}  // namespace
+
+// Each command reports what the service manager says afterwards when an elevated copy did the
+// work (it shows nothing here); otherwise the operation reported its own outcome.
+void TFormServeurLicences::CmdEnregistrerLeServiceClick() {
+  const bool eleve = FServicesSysteme.Eleve && FServicesSysteme.Eleve();
+  if (FServicesSysteme.Installer) FServicesSysteme.Installer();
+  if (eleve)
+    InformerPrincipale(TApplicationVelmora::EtatServiceNT() != 0
+                           ? Format(LireChaine(ApplicationVelmora_RS_ServiceInstalle), NomApplicationPrincipale())
+                           : LireChaine(FormServeurLicences_RS_ServiceNonInstalle) + QLatin1Char('\n') +
+                                 LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
+  MettreAJourCommandesServicesNT();
+}
+
+void TFormServeurLicences::CmdDesEnregistrerLeServiceClick() {
+  if (RefuserCommandeEnService()) return;
+  const bool eleve = FServicesSysteme.Eleve && FServicesSysteme.Eleve();
+  if (FServicesSysteme.Desinstaller) FServicesSysteme.Desinstaller();
+  if (eleve)
+    InformerPrincipale(TApplicationVelmora::EtatServiceNT() == 0
+                           ? Format(LireChaine(ApplicationVelmora_RS_ServiceDesinstalle), NomApplicationPrincipale())
+                           : LireChaine(FormServeurLicences_RS_ServiceNonSupprime) + QLatin1Char('\n') +
+                                 LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
+  MettreAJourCommandesServicesNT();
+}
+
+void TFormServeurLicences::CmdDesEnregistrerLesServicesClick() {
+  if (!RefuserCommandeEnService()) {
+    const bool eleve = FServicesSysteme.Eleve && FServicesSysteme.Eleve();
+    if (FServicesSysteme.DesinstallerTous) FServicesSysteme.DesinstallerTous(CritereServicesPrincipale);
+    if (eleve)
+      InformerPrincipale(LireChaine(
+          TServiceControlManager::IlExisteUnServiceVelmora(CritereServicesPrincipale, QString())
+              ? FormServeurLicences_RS_ServicesNonSupprimes
+              : FormServeurLicences_RS_ServicesSupprimes));
+  }
+  MettreAJourCommandesServicesNT();
+}
+
+void TFormServeurLicences::MettreAJourCommandesMAJAuto() {
+  const QString dossier = DossierProgramme ? DossierProgramme() : QString();
+  if (dossier != FDossierDisque || !FChronoDisque.isValid() || FChronoDisque.elapsed() >= 1000) {
+    FDossierDisque = dossier;
+    FDisqueFixe = TVmPartition::GetVolumeInformation(dossier) != 0;
+    FChronoDisque.start();
+  }
+  const bool visible = FDisqueFixe;
+  TVmMenuItem* maj = Item(QStringLiteral("CmdMAJOb"));
+  TVmMenuItem* bascule = Item(QStringLiteral("CmdActiverDesactiverMAJAuto"));
+  if (maj) maj->setVisible(visible);
+  if (!bascule) return;
+  bascule->setVisible(visible);
+  const QString libelle = LireChaine(EstMAJAutoActive(NomApplicationPrincipale()) ? FormServeurLicences_RS_MAJAutoDesactiver
+                                                                                  : FormServeurLicences_RS_MAJAutoActiver);
+  if (bascule->text() != libelle) bascule->setText(libelle);
+}
+
+void TFormServeurLicences::CmdActiverDesactiverMAJAutoClick() {
+  try {
+    BasculerMAJAuto(NomApplicationPrincipale());
+  } catch (const Exception& e) {
+    InformerPrincipale(e.Message());
+  }
+  MettreAJourCommandesMAJAuto();
 }
 
 void TFormServeurLicences::CreerOnglets() {
@@ -374,6 +526,7 @@ void TFormServeurLicences::MettreAJourEtatServeur() {
   FLabelTitre->setPalette(palette);
   FButtonArretDemarrage->setText(LireChaine(actif ? FormServeurLicences_RS_Desactiver : FormServeurLicences_RS_Activer));
   RafraichirEcranCourant();
+  MettreAJourCommandesServicesNT();
 }
 
 bool TFormServeurLicences::ActiverAffichage(const QString& ACodeOnglet, const QString& ACodeAffichage, bool AForcer) {
@@ -384,7 +537,9 @@ bool TFormServeurLicences::ActiverAffichage(const QString& ACodeOnglet, const QS
   if (!affichage) return false;
   if (!AForcer && onglet->EstCourant() && affichage->EstCourant() && FEcran) return false;
   if (!affichage->Activer(true, true)) return false;
-  FControleOnglets->update();
+  // The bar shows the new current tab: laid out again (the current tab is the wide one, with its
+  // display buttons, and its caption is bold), not only repainted.
+  FControleOnglets->Actualiser(true);
   // The screen of the display now current (a forced activation makes it again).
   if (AForcer || affichage != FAffichageEcran || !FEcran) AfficherEcran(affichage);
   return true;
@@ -426,8 +581,18 @@ void TFormServeurLicences::LibererEcran() {
   FAffichageEcran = nullptr;
 }
 
+// A burst of notifications (a whole import changes the base row by row) asks many times within one
+// turn of the event loop: the screen is rebuilt once, when the loop comes back.
 void TFormServeurLicences::RafraichirEcranCourant() {
+  if (FRafraichissementDemande) return;
+  FRafraichissementDemande = true;
+  QTimer::singleShot(0, this, [this] { RafraichirEcranMaintenant(); });
+}
+
+void TFormServeurLicences::RafraichirEcranMaintenant() {
+  FRafraichissementDemande = false;
   if (!FEcran) return;
+  ++FNombreRafraichissements;
   if (FActualiserEcran)
     FActualiserEcran(FEcran);
   else
@@ -435,7 +600,10 @@ void TFormServeurLicences::RafraichirEcranCourant() {
 }
 
 void TFormServeurLicences::Verrouiller() {
-  if (FBoutonVerrou) FBoutonVerrou->setText(QStringLiteral("Déverrouiller"));
+  if (FBoutonVerrou && FImageVerrou != QLatin1String("VerrouillerApplicationDeverrouiller")) {
+    FImageVerrou = QStringLiteral("VerrouillerApplicationDeverrouiller");
+    TVmFlatBoutonImage::ChargerImageBouton(FBoutonVerrou, FImageVerrou);
+  }
   if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>())
     activite->Arreter();
   LibererEcran();
@@ -447,7 +615,10 @@ void TFormServeurLicences::Verrouiller() {
 }
 
 void TFormServeurLicences::Deverrouiller() {
-  if (FBoutonVerrou) FBoutonVerrou->setText(QStringLiteral("Verrouiller"));
+  if (FBoutonVerrou && FImageVerrou != QLatin1String("VerrouillerApplication")) {
+    FImageVerrou = QStringLiteral("VerrouillerApplication");
+    TVmFlatBoutonImage::ChargerImageBouton(FBoutonVerrou, FImageVerrou);
+  }
   if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>()) {
     if (FVerrouillageAuto)
       activite->Demarrer();
@@ -519,15 +690,24 @@ void TFormServeurLicences::Placer() {
   const int haut = HauteurMenu;
   FPanelServeur->setGeometry(0, haut, largeur, std::max(0, hauteur - haut));
   FLabelTitre->setGeometry(12, 10, 420, 26);
-  FBoutonVerrou->setGeometry(largeur - 112, 10, 100, 25);
-  FButtonArretDemarrage->setGeometry(largeur - 112 - 8 - 208, 10, 208, 25);
+  FButtonArretDemarrage->setGeometry(largeur - 12 - 208, 10, 208, 25);
   const int hauteurOnglets = FControleOnglets->height() > 0 ? FControleOnglets->height() : 30;
   FControleOnglets->setGeometry(0, haut + 79, largeur, std::min(hauteurOnglets, 119 - 79));
+  PlacerBoutonVerrou();
   FPanelContainer->setGeometry(8, haut + 119, std::max(0, largeur - (LargeurClient - 823)),
                                std::max(0, hauteur - haut - (HauteurClient - 458)));
   FSkinPanelArrondi->setGeometry(0, 0, FPanelContainer->width(), FPanelContainer->height());
   FLogo->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
   if (FEcran) FEcran->setGeometry(0, 0, FSkinPanelArrondi->width(), FSkinPanelArrondi->height());
+}
+
+void TFormServeurLicences::PlacerBoutonVerrou() {
+  if (!FBoutonVerrou || !FControleOnglets) return;
+  // In the row of the tabs (they begin 3 pixels down), standing just above the bar's line.
+  const int haut = 3 + FControleOnglets->HauteurOnglet() - TailleBoutonVerrouPrincipale - 1;
+  FBoutonVerrou->move(FControleOnglets->width() - TailleBoutonVerrouPrincipale - MargeBoutonVerrouPrincipale,
+                      std::max(0, haut));
+  FBoutonVerrou->raise();
 }
 
 QPoint TFormServeurLicences::PositionCentree(const QSize& AFenetre, const QRect& ATravail) {
@@ -568,7 +748,12 @@ void DeclarerChainesFenetrePrincipale() {
                                &FormServeurLicences_RS_Desactive, &FormServeurLicences_RS_Activer,
                                &FormServeurLicences_RS_Desactiver, &FormServeurLicences_RS_Connecte,
                                &Chaines_Ob_RS_VerrouillageAppli, &FormServeurLicences_RS_VerrouAutoActiver,
-                               &FormServeurLicences_RS_VerrouAutoDesactiver,
+                               &FormServeurLicences_RS_VerrouAutoDesactiver, &FormServeurLicences_RS_MAJAutoActiver,
+                               &FormServeurLicences_RS_MAJAutoDesactiver,
+                               &FormServeurLicences_RS_SuppressionServicesImpossible,
+                               &FormServeurLicences_RS_LanceCommeService, &FormServeurLicences_RS_ServiceNonInstalle,
+                               &FormServeurLicences_RS_ServiceNonSupprime, &FormServeurLicences_RS_ServicesSupprimes,
+                               &FormServeurLicences_RS_ServicesNonSupprimes,
                                &FormServeurLicences_RS_ConfirmationMotDePasse, &FormServeurLicences_RS_ServeursEnService});
 }
 
@@ -626,7 +811,12 @@ void LibererFenetreControleur(QWidget* AFenetre) {
   }
 }
 
-void AfficherMessagesEnAttenteControleur() { AfficherMessagesEnAttente(); }
+// The window's part of every idle moment: the messages queued while display was deferred, then
+// the update entries of the menu.
+void AfficherMessagesEnAttenteControleur() {
+  AfficherMessagesEnAttente();
+  if (TFormServeurLicences* fenetre = TFormServeurLicences::Instance()) fenetre->MettreAJourCommandesMAJAuto();
+}
 
 void AvantVerrouillageFenetreControleur(QWidget* AFenetre) {
   TerminerSaisieEnCours(true);

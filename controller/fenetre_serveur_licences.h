@@ -3,15 +3,16 @@
 // (connected user and lock, access check, close decision) and the server component: the title band
 // with the application's title and the connected user, the main menu (while locked only "Quitter",
 // "A propos ..." and the lock work; every other command asks for the supervisor), the server panel
-// (title "Contrôleur ORBALIS activé/désactivé", start/stop button, lock button), and the work group
-// "PRNCP" with its four tabs and six displays, whose screens come from factories; the logo covers
-// the screen area while the window is locked.
+// (title "Contrôleur ORBALIS activé/désactivé", start/stop button), the tab bar of the work group
+// "PRNCP" with its four tabs and six displays, whose screens come from factories, and the lock
+// button at its right end; the logo covers the screen area while the window is locked.
 
 #include "chaines_ressources.h"
 #include "affichage_modele.h"
 #include "forme_arrondie.h"
 #include "noyau_acces.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 
@@ -52,6 +53,26 @@ ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_VerrouAutoActiver, "ServeurLicences"
 ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_VerrouAutoDesactiver, "ServeurLicences",
                      "FormServeurLicences_RS_VerrouAutoDesactiver",
                      "Désactiver le verrouillage automatique de l'application");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_MAJAutoActiver, "ServeurLicences", "FormServeurLicences_RS_MAJAutoActiver",
+                     "Activer la mise à jour automatique");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_MAJAutoDesactiver, "ServeurLicences",
+                     "FormServeurLicences_RS_MAJAutoDesactiver", "Désactiver la mise à jour automatique");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_SuppressionServicesImpossible, "ServeurLicences",
+                     "FormServeurLicences_RS_SuppressionServicesImpossible",
+                     "Suppression de services Windows impossible");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_LanceCommeService, "ServeurLicences", "FormServeurLicences_RS_LanceCommeService",
+                     "Cette commande nécessite que %0:s ne soit pas démarré en tant que service Windows. Lancez %0:s "
+                     "à partir du menu Démarrer > Programmes > ... et réactivez la commande.");
+// The outcome of a service command done by an elevated copy, which shows nothing in this process.
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_ServiceNonInstalle, "ServeurLicences", "FormServeurLicences_RS_ServiceNonInstalle",
+                     "Le service Windows associé n'a pas pu être créé.");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_ServiceNonSupprime, "ServeurLicences", "FormServeurLicences_RS_ServiceNonSupprime",
+                     "Le service Windows associé n'a pas pu être supprimé.");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_ServicesSupprimes, "ServeurLicences", "FormServeurLicences_RS_ServicesSupprimes",
+                     "Les services Windows ORBALIS ont été supprimés.");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_ServicesNonSupprimes, "ServeurLicences",
+                     "FormServeurLicences_RS_ServicesNonSupprimes",
+                     "Des services Windows ORBALIS n'ont pas pu être supprimés.");
 
 class TFormServeurLicences : public TVmSkinFormArrondie {
  public:
@@ -61,6 +82,15 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   using TActualisationEcran = std::function<void(QWidget* AEcran)>;
   // A command of the menu, by its item's name, run once the lock's rule allowed it.
   using TCommande = std::function<void()>;
+  // The operations of the service commands (the application object's). Each reports its own
+  // outcome, except when Eleve says that an elevated copy does the work: that copy shows nothing
+  // here, and the window then reports what the service manager says afterwards.
+  struct TypeServicesSysteme {
+    std::function<bool()> Installer;
+    std::function<bool()> Desinstaller;
+    std::function<void(const QString& ACritere)> DesinstallerTous;
+    std::function<bool()> Eleve;
+  };
 
   TFormServeurLicences(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur, QWidget* AParent = nullptr);
   ~TFormServeurLicences() override;
@@ -81,6 +111,18 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   // The end of the start-up activation: the plannings tab when the server runs, else the logo.
   void TerminerActivationAuDemarrage(bool AService);
   void SetVerrouillageAutomatique(bool AValeur);
+  // The service commands enabled by what the service manager says: "create" while the program's
+  // own service is absent, "remove" while it is present, "remove all" while a service of the
+  // product is installed.
+  void MettreAJourCommandesServicesNT();
+  void DefinirServicesSysteme(TypeServicesSysteme AServices) { FServicesSysteme = std::move(AServices); }
+  // The update entries shown only when the program's folder is on a fixed local disk; the
+  // switch's caption by the automatic-update switch. Run at every idle moment.
+  void MettreAJourCommandesMAJAuto();
+  // The program's folder (the update's condition); the program's own folder unless replaced.
+  std::function<QString()> DossierProgramme;
+  // The main window while it exists (nil otherwise).
+  static TFormServeurLicences* Instance();
   bool VerrouillageAutomatique() const { return FVerrouillageAuto; }
   bool EstVerrouille() const { return FNoyau.EstVerrouille(); }
 
@@ -91,6 +133,12 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   QMenu* Menu(const QString& ANom) const;
   QWidget* EcranCourant() const { return FEcran; }
   QLabel* Logo() const { return FLogo; }
+  TVmFlatBoutonImage* BoutonVerrou() const { return FBoutonVerrou; }
+  TVmControleOngletsEtAffichages* ControleOnglets() const { return FControleOnglets; }
+  TVmMenuItem* Item(const QString& ANom) const;
+  // How many times the current screen was asked to refresh (the requests of one turn of the
+  // event loop make one refresh).
+  int NombreRafraichissements() const { return FNombreRafraichissements; }
   // The window's client area below the menu (the menu bar sits above it, as a window's own menu
   // does), and the rectangle of the screens' host in the client area.
   static constexpr int LargeurClient = 840;
@@ -119,6 +167,14 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   bool AccesOnglet(TObjetAffichage* AOnglet);
   void BoutonVerrouClick();
   void BtnActivationClick();
+  void PlacerBoutonVerrou();
+  void RetirerServiceObsolete();
+  void RafraichirEcranMaintenant();
+  void CmdEnregistrerLeServiceClick();
+  void CmdDesEnregistrerLeServiceClick();
+  void CmdDesEnregistrerLesServicesClick();
+  bool RefuserCommandeEnService();
+  void CmdActiverDesactiverMAJAutoClick();
 
   TNoyauServeurLicences& FNoyau;
   TVmServeurLicences* FServeur;
@@ -130,7 +186,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   QWidget* FPanelServeur = nullptr;
   QLabel* FLabelTitre = nullptr;
   TVmbsSkinButton* FButtonArretDemarrage = nullptr;
-  TVmbsSkinButton* FBoutonVerrou = nullptr;
+  TVmFlatBoutonImage* FBoutonVerrou = nullptr;
   QWidget* FPanelContainer = nullptr;
   TVmSkinPanelArrondi* FSkinPanelArrondi = nullptr;
   TVmControleOngletsEtAffichages* FControleOnglets = nullptr;
@@ -140,6 +196,15 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   TObjetAffichage* FAffichageEcran = nullptr;
   TGroupeDeTravailOb* FGroupePtr = nullptr;
   TObjetAffichagePtr FGroupeProprietaire;
+  TypeServicesSysteme FServicesSysteme;
+  // The disk of the program's folder, asked again at most once a second (asking costs a read of
+  // the mount table, and the question comes at every idle moment).
+  QString FDossierDisque;
+  bool FDisqueFixe = false;
+  QElapsedTimer FChronoDisque;
+  bool FRafraichissementDemande = false;
+  int FNombreRafraichissements = 0;
+  QString FImageVerrou;
 };
 
 // Declares the main window's texts to the translation catalogue.

@@ -22,6 +22,7 @@
 #include "registre.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
+#include "service_nt.h"
 #include "services_partages.h"
 #include "traduction.h"
 #include "utilisateur_connecte.h"
@@ -299,6 +300,10 @@ void TApplicationControleur::ActiverAuDemarrage() {
 
 void TApplicationControleur::Terminer() {
   FArretEnCours = true;
+  // The service asked to stop by the service manager (SIGTERM: the session or the system ends)
+  // saves the connection settings first, as the window does when it closes.
+  if (EstLanceCommeServiceNT() && ServiceNTVelmora()->ArretEnCours() && FServeur)
+    EnregistrerConnexionControleur(FServeur, FNoyau.VerrouillageAutomatiqueEnregistre);
   // 1. The server stops first (its connections closed), under its veto.
   Etape(EtapesArret()[0]);
   if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, false);

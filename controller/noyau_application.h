@@ -59,6 +59,9 @@ class TApplicationControleur : public TApplicationOb {
   // there is no window, an operator otherwise.
   bool AvecFenetre() const { return FAvecFenetre; }
   void SetAvecFenetre(bool AValeur) { FAvecFenetre = AValeur; }
+  // True when the service commands are done by an elevated copy of the program (the unit folder
+  // needs administrator rights): that copy shows nothing in this process.
+  bool ServicesParCopieElevee() { return DroitsAdministrateurRequis(); }
 
  protected:
   ~TApplicationControleur() override = default;

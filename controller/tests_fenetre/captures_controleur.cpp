@@ -10,6 +10,7 @@
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "module_ui.h"
+#include "onglets_controle.h"
 #include "noyau_information.h"
 #include "serveur_controleur.h"
 
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
   if (!registre.isValid()) return 1;
   qputenv("ORB_REGISTRE_UTILISATEUR", registre.filePath(QStringLiteral("u")).toUtf8());
   qputenv("ORB_REGISTRE_MACHINE", registre.filePath(QStringLiteral("m")).toUtf8());
+  // The window asks the service manager for the states of its service commands: a stand-in that
+  // knows no service, over an empty unit folder, unless the caller gives one.
+  if (qEnvironmentVariableIsEmpty("ORB_SYSTEMCTL")) qputenv("ORB_SYSTEMCTL", "/bin/true");
+  if (qEnvironmentVariableIsEmpty("ORB_DOSSIER_UNITES_SYSTEMD"))
+    qputenv("ORB_DOSSIER_UNITES_SYSTEMD", registre.filePath(QStringLiteral("unites")).toUtf8());
   EnregistrerModulesControleur();
   EnregistrerModuleUI();
   DeclarerChainesFenetreControleur();
@@ -111,8 +117,24 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", qPrintable(ANom), bon ? "ok" : "ECHEC");
       return bon;
     };
+    // The tab bar with the lock button at its right end, four times as large, locked then unlocked.
+    auto captureOnglets = [&](const QString& ANom) {
+      QTest::qWait(60);
+      QWidget* barre = fenetre.ControleOnglets();
+      const QImage image = barre->grab().toImage();
+      const QImage grande = image.scaled(image.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+      const bool bon = image.save(QDir(sortie).filePath(ANom + QStringLiteral(".png"))) &&
+                       grande.copy(grande.width() - 4 * 160, 0, 4 * 160, grande.height())
+                           .save(QDir(sortie).filePath(ANom + QStringLiteral("_verrou_x4.png")));
+      std::printf("%s %s\n", qPrintable(ANom), bon ? "ok" : "ECHEC");
+      return bon;
+    };
     ok = capture(QStringLiteral("principale_verrouillee")) && ok;
+    ok = captureOnglets(QStringLiteral("onglets_verrouille")) && ok;
     noyau.SetUtilisateurConnecte(1);
+    fenetre.ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), true);
+    ok = capture(QStringLiteral("principale_deverrouillee")) && ok;
+    ok = captureOnglets(QStringLiteral("onglets_deverrouille")) && ok;
     const std::pair<const char*, const char*> affichages[] = {{"PLANGS", "LISTE"}, {"UTLS", "LST_UTIL"},
                                                               {"UTLS", "LST_PRF_UTIL"}, {"UTLS", "AFF_UTL"},
                                                               {"PRM_CNX", "LISTE"}, {"PRM_SECR", "LISTE"},

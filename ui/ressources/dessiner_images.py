@@ -405,6 +405,36 @@ def images_import():
     return images
 
 
+def images_verrou():
+    """The lock button of the controller's tab bar, as six-frame strips of 20 x 20 (see
+    bande_bouton): "VerrouillerApplication", a closed padlock (the window is open to its user,
+    a click locks it), and "VerrouillerApplicationDeverrouiller", the padlock open (the window is
+    locked, a click asks for the password). Steel greys, which sit on every colour set."""
+    acier_sombre, acier, acier_clair, reflet = (0x3C, 0x41, 0x48), (0x8A, 0x92, 0x9C), (0xB9, 0xC0, 0xC8), (0xE4, 0xE8, 0xEC)
+    images = {}
+    for nom, ouvert in (("VerrouillerApplication", False), ("VerrouillerApplicationDeverrouiller", True)):
+        img = Image(20, 20)
+        # The shackle: a half ring over two legs, lifted out of the body and turned open when open.
+        cy = 6 if not ouvert else 5
+        for y in range(1, 10):
+            for x in range(3, 17):
+                dy = min(y + 0.5 - cy, 0)
+                d = ((x + 0.5 - 10) ** 2 + dy ** 2) ** 0.5
+                if 2.6 <= d <= 4.6:
+                    img.point(x, y, acier_sombre)
+        if ouvert:
+            # The right leg out of its hole: a gap between the shackle and the body.
+            img.rect(12, 7, 16, 10, MAGENTA)
+        # The body, lit from above, with a keyhole.
+        img.rect(4, 9, 16, 18, acier)
+        img.rect(5, 10, 15, 12, acier_clair)
+        img.rect(5, 10, 15, 11, reflet)
+        img.cadre(4, 9, 16, 18, acier_sombre)
+        img.rect(9, 12, 11, 14, acier_sombre)
+        img.rect(9, 14, 11, 16, acier_sombre)
+        images[nom] = bande_bouton(img)
+    return images
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -414,6 +444,8 @@ def main():
         img.ecrire_png(os.path.join(dossier, nom + ".png"))
     for nom, img in images_attente().items():
         img.ecrire_png(os.path.join(dossier, nom))
+    for nom, img in images_verrou().items():
+        img.ecrire_png(os.path.join(dossier, nom + ".png"))
     dossier = os.path.join(ICI, "img", "bmp")
     os.makedirs(dossier, exist_ok=True)
     for nom in GLYPHES:
