@@ -355,6 +355,8 @@ bool TGestionBaseUtilisateurs::Enregistrer() {
 }
 
 bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
+  if (FNomFichier.isEmpty())
+    throw Exception(Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier)));
   // 1. The other file is read into a base of its own, only read (opening it for writing could
   //    convert or rewrite it); the live base stays open and untouched until the file is known good.
   TBaseTemporaireUtilisateurs candidat;
@@ -380,9 +382,6 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
     }
     Journaliser(LireChaine(PrioriteErreur), texte, articlesRefuses);
   }
-  if (FNomFichier.isEmpty())
-    throw Exception(Format(LireChaine(ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S), QString()));
-
   // 2. Its base is written whole under a temporary name beside the user-base file (the file layer
   //    syncs the new file before it gets its name).
   const QString temporaire =

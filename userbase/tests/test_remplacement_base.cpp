@@ -1,16 +1,18 @@
 // Replacing the user base by another file, on real files in a temporary data folder: a good file
 // (current or older layout) becomes the base, the former file is kept under a dated name that is
 // never reused, and no temporary file stays; a file that cannot be read (garbage, cut short,
-// empty, missing) or a rename that the system refuses leaves the live base open with the same
+// empty, missing, a super user that does not read) or a rename that the system refuses leaves the live base open with the same
 // tables and its file with the same bytes, and nothing beside it.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
+#include "articles_initiaux.h"
 #include "exceptions.h"
 #include "flux_fichier.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,42 @@ TEST_F(RemplacementBase, UnRenommageRefuseLaisseLaBaseIntacte) {
   // Once the system lets it, the same file goes through.
   EXPECT_TRUE(G->Remplacer(autre));
   EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+}
+
+// The controller's own base: a file whose super user cannot be read would come in with a super
+// user made again without a password; it is refused as a file that cannot be read.
+class RemplacementBaseControleur : public EnvironnementBaseControleur {};
+
+TEST_F(RemplacementBaseControleur, SuperUtilisateurIllisibleRefuse) {
+  CreerProfil(FGestion->GetBaseXi(), QStringLiteral("Local"), QStringLiteral("49403"));
+  ASSERT_TRUE(FGestion->Enregistrer());
+  QByteArray octets = Lire(FGestion->GetNomFichier());
+  const QByteArray nom = LireChaine(Const_BaseUtilisateurs_RS_UtilisateurSuperviseur).toUtf8();
+  QByteArray motif(4, '\0');
+  qToLittleEndian<qint32>(qint32(nom.size()), motif.data());
+  motif += nom + QByteArray(4, '\0') + QByteArray("\x88\x00\x00\x00", 4);
+  const qsizetype i = octets.indexOf(motif);
+  ASSERT_GE(i, 0);
+  octets[i + motif.size()] = 'Z';  // the scrambled login's text no longer reads
+  ASSERT_TRUE(QDir().mkpath(Chemin("abime")));
+  const QString abime = Chemin("abime/ZevUdaOb2011.Profils");
+  Ecrire(abime, octets);
+
+  const QByteArray avant = Lire(FGestion->GetNomFichier());
+  const QStringList entrees = QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  TBaseXiUtilisateurs* baseAvant = FGestion->GetBaseXi();
+  QString message;
+  try {
+    FGestion->Remplacer(abime);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, QStringLiteral("Lecture de la base utilisateurs ZevUdaOb2011.Profils impossible"));
+  EXPECT_EQ(FGestion->GetBaseXi(), baseAvant);
+  EXPECT_TRUE(ProfilExiste(FGestion->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_EQ(Lire(FGestion->GetNomFichier()), avant);
+  EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), entrees);
 }
 
 }  // namespace
