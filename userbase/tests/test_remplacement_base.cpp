@@ -2,7 +2,8 @@
 // (current or older layout) becomes the base, the former file is kept under a dated name that is
 // never reused, and no temporary file stays; a file that cannot be read (garbage, cut short,
 // empty, missing, a super user that does not read) or a rename that the system refuses leaves the live base open with the same
-// tables and its file with the same bytes, and nothing beside it.
+// tables and its file with the same bytes, and nothing beside it; a new file that the live base
+// then cannot read gives way to the former file again.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
@@ -18,6 +19,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +227,46 @@ TEST_F(RemplacementBase, UnRenommageRefuseLaisseLaBaseIntacte) {
   // Once the system lets it, the same file goes through.
   EXPECT_TRUE(G->Remplacer(autre));
   EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+}
+
+// The new file is damaged right after it took the name (as a disk could): the live base cannot read
+// it, so the former file is put back from its copy and read again, and the caller is told.
+int RenommerPuisAbimer(const char* ASource, const char* ADestination) {
+  const int r = ::rename(ASource, ADestination);
+  if (r == 0 && CibleRefusee() == ADestination) {
+    (void)::truncate(ADestination, 24);
+    CibleRefusee().clear();  // once: the copy put back is left whole
+  }
+  return r;
+}
+
+TEST_F(RemplacementBase, RelectureImpossibleRemetLAncienFichier) {
+  const QString autre = FichierAutre();
+  const QByteArray avant = Lire(Fichier());
+
+  TAppelsSystemeFichier appels = AppelsSystemeFichier();
+  appels.Renommer = &RenommerPuisAbimer;
+  CibleRefusee() = QFile::encodeName(Fichier());
+  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+  QString message;
+  try {
+    G->Remplacer(autre);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  DefinirAppelsSystemeFichier(precedents);
+  CibleRefusee().clear();
+
+  EXPECT_EQ(message, QStringLiteral("Erreur relecture fichier profils suite à remplacement"));
+  EXPECT_EQ(Lire(Fichier()), avant);
+  ASSERT_NE(G->GetBaseXi(), nullptr);
+  EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+  // The copy stays beside it; no temporary file is left.
+  ASSERT_EQ(Sauvegardes().size(), 1);
+  EXPECT_EQ(Lire(Chemin(Sauvegardes().first())), avant);
+  for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
 }
 
 // The controller's own base: a file whose super user cannot be read would come in with a super
