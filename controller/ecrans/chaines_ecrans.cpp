@@ -15,3 +15,9 @@ void DeclarerChainesEcransControleur() {
   TCatalogueChaines::Declarer({&ProfilsUtilisateurs_RS_NoteEtoile, &ProfilsUtilisateurs_RS_Etoile,
                                &ProfilsUtilisateurs_RS_Deconnexion, &ProfilsUtilisateurs_RS_TitreDeconnexion});
 }
+
+void DeclarerChainesRestaurationUtilisateurs() {
+  TCatalogueChaines::Declarer({&RestaurationUtilisateurs_RS_TitreDialogue, &RestaurationUtilisateurs_RS_Filtre,
+                               &RestaurationUtilisateurs_RS_Remplacement_S, &RestaurationUtilisateurs_RS_Desactivation,
+                               &RestaurationUtilisateurs_RS_Confirmation});
+}

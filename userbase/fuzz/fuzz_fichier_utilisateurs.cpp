@@ -4,8 +4,9 @@
 // version checks). Then the same bytes become, in memory, the open file of a fresh user base, which
 // reads them through the path an open of the file takes (the base's formatter list, the data
 // sections of a current file and their conversion into the tables, or the older lists put into the
-// tables, then the initial articles): no file is written or opened per input, so that a short run
-// goes deep. Any error must be one of the system's exceptions: a crash, a leak, a loop or an
+// tables, then the initial articles), once more into the separate base a replacement of the user
+// base reads another file into, whose base is then written whole as the replacement writes it (into
+// memory): no file is written or opened per input, so that a short run goes deep. Any error must be one of the system's exceptions: a crash, a leak, a loop or an
 // unbounded allocation is a finding.
 //
 // The seed corpus (corpus_fichier_utilisateurs/) holds the files the user-base tests read and check
@@ -13,7 +14,10 @@
 // damaged ones) and a base file the controller wrote at its first start.
 
 #include "base_xi.h"
+#include "fichier_base.h"
 #include "fichier_utilisateurs.h"
+#include "formatteur_binaire.h"
+#include "gestionnaire_utilisateurs.h"
 #include "journal_systeme.h"
 #include "lecteurs_versions_utilisateurs.h"
 #include "module_application.h"
@@ -67,18 +71,36 @@ class TFournisseurMemoire : public TFournisseurFluxLecture {
 std::unique_ptr<QTemporaryDir> GDossier;
 TRef<TInstanciateurFuzz> GInstanciateur;
 
-// Reads the bytes into a fresh base, as an open of the file reads them; nothing is saved.
-void LireCommeUneOuverture(const QByteArray& AOctets) {
-  const TypeCoupleBaseXiNetBase couple = GInstanciateur->CreerBase(0);
+// Reads the bytes into a fresh base, as an open of the file reads them; nothing is saved. With
+// ARemplacement the base is the separate one a replacement of the user base reads another file
+// into, and a base read without exception is then written whole as the replacement writes it
+// (into memory here).
+void LireCommeUneOuverture(const QByteArray& AOctets, bool ARemplacement) {
+  const TypeCoupleBaseXiNetBase couple =
+      GInstanciateur->CreerBase(ARemplacement ? NumeroBaseTemporaireUtilisateurs : 0);
   auto* netBase = dynamic_cast<TNetBaseUtilisateurs*>(couple.NetBase->GetObjetNetBase());
   if (!netBase) __builtin_trap();
   {
     TRef<IFournisseurFluxLecture> fournisseur(Creer<TFournisseurMemoire>(AOctets));
     TRef<IErreur> erreur;
+    bool lu = false;
     try {
       netBase->LireBase(fournisseur.get(), nullptr, erreur);
+      lu = true;
     } catch (const Exception&) {
       // Refusing the file is the expected outcome of most inputs.
+    }
+    TFichierNetBase* fichier = lu && ARemplacement ? netBase->GetFichier() : nullptr;
+    if (fichier) {
+      QBuffer image;
+      image.open(QIODevice::ReadWrite);
+      TBinaryFormatter* destination = Creer<TBinaryFormatter>(TEncoding::UTF8, true, &image, false);
+      try {
+        TRef<IErreur> erreurEcriture;
+        fichier->Ecrire(destination, nullptr, erreurEcriture);
+      } catch (const Exception&) {
+      }
+      destination->Liberer();
     }
   }
   // As the manager frees its bases: the network base first, whatever its closing raises.
@@ -112,7 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AOctets, size_t ATaille) {
   const QByteArray octets = QByteArray::fromRawData(reinterpret_cast<const char*>(AOctets), qsizetype(ATaille));
-  LireCommeUneOuverture(octets);
+  LireCommeUneOuverture(octets, false);
+  LireCommeUneOuverture(octets, true);
   uint16_t signature = ATaille >= 2 ? uint16_t(AOctets[0] | (AOctets[1] << 8)) : 0;
   if (ClasseNetFormatterBaseUtilisateursAncienne.AccepteFichier(signature, QStringLiteral(".profils"), nullptr)) {
     try {

@@ -6,6 +6,7 @@
 #include "fichier_base.h"
 #include "fichier_reseau.h"
 #include "fichiers_net_base.h"
+#include "flux_fichier.h"
 #include "format.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
@@ -20,11 +21,18 @@
 #include "transaction_base.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +129,65 @@ void PrendreCouple(const TypeCoupleBaseXiNetBase& ACouple, TBaseXiUtilisateurs*&
   ANetBase = netBase;
 }
 
+// Opens an existing file into ANetBase with the modes (none: the base's defaults); false with the
+// error text (and in ACause, when given, the reader's own message) when it fails. Refused articles
+// go to AArticlesRefuses when given, else to the journal.
+bool OuvrirFichierSurBase(TNetBaseUtilisateurs* ANetBase, const QString& AFichier,
+                          const std::vector<TypeModeOuvertureFichier>& AModes, QString& AErreur, QString* ACause,
+                          QString* AArticlesRefuses) {
+  AErreur.clear();
+  if (ACause) ACause->clear();
+  if (AArticlesRefuses) AArticlesRefuses->clear();
+  if (!ANetBase) {
+    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
+    return false;
+  }
+  TRef<IErreur> erreur;
+  try {
+    ANetBase->Ouvrir(AFichier, AModes, erreur);
+  } catch (const EExceptionVerrouillageFichier& e) {
+    const TRef<IResultat> resultat = const_cast<EExceptionVerrouillageFichier&>(e).GetResultat();
+    AErreur = resultat ? resultat->GetMessage() : e.Message();
+    return false;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
+    if (ACause) *ACause = MessageException(e);
+    return false;
+  }
+  // The reading went on past the articles it refused; they are not in the tables.
+  if (erreur) {
+    const QString detail = FormaterResultat(erreur.get());
+    if (AArticlesRefuses)
+      *AArticlesRefuses = detail.isEmpty() ? QStringLiteral("?") : detail;
+    else
+      Journaliser(LireChaine(PrioriteErreur),
+                  Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S), NomSansDossier(AFichier)),
+                  detail);
+  }
+  return true;
+}
+
+// A name beside AFichier that nothing has yet (a dangling link counts as taken): AFichier, then
+// APartie, then AFin; "-1", "-2" ... go before AFin when the plain name is taken. Empty when none.
+QString NomLibreRemplacement(const QString& AFichier, const QString& APartie, const QString& AFin) {
+  for (int i = 0; i < 1000; ++i) {
+    const QString nom = AFichier + APartie + (i == 0 ? QString() : QStringLiteral("-%1").arg(i)) + AFin;
+    if (!QFileInfo::exists(nom) && !QFileInfo(nom).isSymLink()) return nom;
+  }
+  return QString();
+}
+
+// Makes the folder of AFichier keep its entries as they now are (a rename in it survives a power cut).
+void SynchroniserDossierRemplacement(const QString& AFichier) {
+  const QByteArray dossier = QFile::encodeName(QFileInfo(AFichier).absolutePath());
+  const int d = ::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  (void)AppelsSystemeFichier().Synchroniser(d);
+  ::close(d);
+}
+
 }  // namespace
 
 // --- TBaseTemporaireUtilisateurs ------------------------------------------------------------------
@@ -189,38 +256,7 @@ void TGestionBaseUtilisateurs::CreerBaseTemporaire(TBaseTemporaireUtilisateurs& 
 bool TGestionBaseUtilisateurs::OuvrirFichierExistant(const QString& AFichier,
                                                      const std::vector<TypeModeOuvertureFichier>& AModes,
                                                      QString& AErreur, QString* ACause, QString* AArticlesRefuses) {
-  AErreur.clear();
-  if (ACause) ACause->clear();
-  if (AArticlesRefuses) AArticlesRefuses->clear();
-  if (!FNetBase) {
-    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
-    return false;
-  }
-  TRef<IErreur> erreur;
-  try {
-    FNetBase->Ouvrir(AFichier, AModes, erreur);
-  } catch (const EExceptionVerrouillageFichier& e) {
-    const TRef<IResultat> resultat = const_cast<EExceptionVerrouillageFichier&>(e).GetResultat();
-    AErreur = resultat ? resultat->GetMessage() : e.Message();
-    return false;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier));
-    if (ACause) *ACause = MessageException(e);
-    return false;
-  }
-  // The reading went on past the articles it refused; they are not in the tables.
-  if (erreur) {
-    const QString detail = FormaterResultat(erreur.get());
-    if (AArticlesRefuses)
-      *AArticlesRefuses = detail.isEmpty() ? QStringLiteral("?") : detail;
-    else
-      Journaliser(LireChaine(PrioriteErreur),
-                  Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S), NomSansDossier(AFichier)),
-                  detail);
-  }
-  return true;
+  return OuvrirFichierSurBase(FNetBase, AFichier, AModes, AErreur, ACause, AArticlesRefuses);
 }
 
 bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
@@ -319,46 +355,120 @@ bool TGestionBaseUtilisateurs::Enregistrer() {
 }
 
 bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
-  QString erreurSource;
-  bool lu = false;
-  bool copie = false;
-  try {
-    Fermer();
-    Instancier();
-    // The source is only read: opening it for writing could convert or rewrite it.
-    lu = OuvrirFichierExistant(AFichier, {GOF_LectureSeule}, erreurSource);
-    if (lu) {
-      // Written under the stored path by the user-base file object: atomic, previous copy kept.
-      TRef<IErreur> erreurCopie;
-      EnregistrerCopie(
-          *FNetBase,
-          [](int32_t ANumero, TMulticastEventsManager* AGestionnaire, IPersonnalisationNetBase* AInstanciateur,
-             uint32_t AOptions, TBaseXi* ABaseXi) -> TNetBase* {
-            return Creer<TNetBaseUtilisateurs>(ANumero, AGestionnaire, AInstanciateur, AOptions, ABaseXi);
-          },
-          FNomFichier, false, erreurCopie);
-      if (erreurCopie) erreurSource = erreurCopie->GetMessage();
-      copie = !erreurCopie;
+  if (FNomFichier.isEmpty())
+    throw Exception(Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier)));
+  // 1. The other file is read into a base of its own, only read (opening it for writing could
+  //    convert or rewrite it); the live base stays open and untouched until the file is known good.
+  TBaseTemporaireUtilisateurs candidat;
+  CreerBaseTemporaire(candidat);
+  TNetBaseUtilisateurs* netCandidat = candidat.NetBase();
+  netCandidat->SetObservateurOuverture(Creer<TGestionnaireResultatVerrouillageFichierUTI>(netCandidat));
+  QString erreur;
+  QString cause;
+  QString articlesRefuses;
+  netCandidat->OublierArticlesProtegesRecrees();
+  if (!OuvrirFichierSurBase(netCandidat, AFichier, {GOF_LectureSeule}, erreur, &cause, &articlesRefuses)) {
+    Journaliser(LireChaine(PrioriteErreur), erreur, cause);
+    throw Exception(erreur);
+  }
+  if (!articlesRefuses.isEmpty()) {
+    const QString texte =
+        Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefuses_S), NomSansDossier(AFichier));
+    // A super user or administration group made again in place of an unreadable one would come
+    // without its password: such a file is not put in place.
+    if (!netCandidat->ArticlesProtegesRecrees().isEmpty()) {
+      Journaliser(LireChaine(PrioriteErreur), texte, articlesRefuses);
+      throw Exception(Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier)));
     }
+    Journaliser(LireChaine(PrioriteErreur), texte, articlesRefuses);
+  }
+  // 2. Its base is written whole under a temporary name beside the user-base file (the file layer
+  //    syncs the new file before it gets its name).
+  const QString temporaire =
+      NomLibreRemplacement(QFileInfo(FNomFichier).absolutePath() + QStringLiteral("/.") + NomSansDossier(FNomFichier),
+                           QStringLiteral(".remplacement-") + QString::number(::getpid()),
+                           QString::fromLatin1(ExtensionFichierUtilisateurs));
+  const auto retirerTemporaire = [&temporaire] {
+    if (!temporaire.isEmpty()) QFile::remove(temporaire);
+  };
+  const QString echecEcriture = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S), NomSansDossier(FNomFichier));
+  if (temporaire.isEmpty()) throw Exception(echecEcriture);
+  try {
+    TRef<IErreur> erreurCopie;
+    EnregistrerCopie(
+        *netCandidat,
+        [](int32_t ANumero, TMulticastEventsManager* AGestionnaire, IPersonnalisationNetBase* AInstanciateur,
+           uint32_t AOptions, TBaseXi* ABaseXi) -> TNetBase* {
+          return Creer<TNetBaseUtilisateurs>(ANumero, AGestionnaire, AInstanciateur, AOptions, ABaseXi);
+        },
+        temporaire, false, erreurCopie);
+    if (erreurCopie) erreur = erreurCopie->GetMessage();
+    else if (!QFileInfo(temporaire).isFile()) erreur = echecEcriture;
   } catch (const std::bad_alloc&) {
+    retirerTemporaire();
     throw;
   } catch (const std::exception& e) {
-    if (erreurSource.isEmpty()) erreurSource = QString::fromUtf8(e.what());
+    erreur = MessageException(e);
   }
-  // Always back on the stored file.
-  bool relu = false;
-  try {
-    Fermer();
-    Instancier();
-    relu = Ouvrir(false);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    relu = false;
+  candidat.Liberer();
+  if (!erreur.isEmpty()) {
+    retirerTemporaire();
+    Journaliser(LireChaine(PrioriteErreur), echecEcriture, erreur);
+    throw Exception(erreur);
   }
-  if (!lu || !copie) throw Exception(erreurSource);
-  if (!relu) throw Exception(LireChaine(ImplGestionBaseUtilisateurs_RS_ErreurRelecture));
-  return true;
+
+  // 3. The current file is kept under a dated name that nothing has yet, never overwritten.
+  QString sauvegarde;
+  if (QFileInfo(FNomFichier).isFile()) {
+    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int i = 0; i < 100 && sauvegarde.isEmpty(); ++i) {
+      const QString nom = NomLibreRemplacement(FNomFichier, QLatin1Char('.') + date, QStringLiteral(".bak"));
+      if (nom.isEmpty()) break;
+      if (CopierFichier(FNomFichier, nom, false)) sauvegarde = nom;
+      else if (!QFileInfo::exists(nom)) break;  // a real failure, not a name taken meanwhile
+    }
+    if (sauvegarde.isEmpty()) {
+      retirerTemporaire();
+      const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S),
+                                   NomSansDossier(FNomFichier));
+      Journaliser(LireChaine(PrioriteErreur), texte, QString());
+      throw Exception(texte);
+    }
+  }
+
+  // 4. The new file takes the name in one rename; the folder is synced so that the name stays.
+  if (AppelsSystemeFichier().Renommer(QFile::encodeName(temporaire).constData(),
+                                      QFile::encodeName(FNomFichier).constData()) != 0) {
+    const QString detail = QString::fromLocal8Bit(::strerror(errno));
+    retirerTemporaire();
+    if (!sauvegarde.isEmpty()) QFile::remove(sauvegarde);
+    Journaliser(LireChaine(PrioriteErreur), echecEcriture, detail);
+    throw Exception(echecEcriture);
+  }
+  SynchroniserDossierRemplacement(FNomFichier);
+
+  // 5. The live base reads the new file (closing writes nothing to the former one).
+  const auto rouvrir = [this] {
+    try {
+      Fermer();
+      Instancier();
+      return Ouvrir(false);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      Journaliser(LireChaine(PrioriteErreur), LireChaine(ImplGestionBaseUtilisateurs_RS_ErreurRelecture),
+                  MessageException(e));
+      return false;
+    }
+  };
+  if (rouvrir()) return true;
+  // The former file goes back in place and is read again.
+  if (!sauvegarde.isEmpty())
+    CopierFichier(sauvegarde, FNomFichier, true);
+  else
+    QFile::remove(FNomFichier);
+  rouvrir();
+  throw Exception(LireChaine(ImplGestionBaseUtilisateurs_RS_ErreurRelecture));
 }
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {

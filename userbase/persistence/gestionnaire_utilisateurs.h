@@ -9,8 +9,11 @@
 // come back as false with a message (shown through the message service, which a program without a
 // screen writes to its journal, and always journalled). Enregistrer rewrites the whole file; the
 // file object replaces it atomically and keeps the former file as "<name>.profils.bak". Remplacer
-// takes the base of another file (read only) and writes it under the stored path, atomically and
-// with the same previous copy; a file that cannot be read leaves the stored file as it was. The
+// takes the base of another file: read only, into a base of its own, while the live base stays
+// open; only a file read whole goes on. The current file is then kept under a dated name
+// ("<name>.profils.<yyyyMMdd-HHmmss>.bak", never overwritten), the other base is written to a
+// temporary file beside it, synced and renamed over it, and the live base reads it again. A file
+// that cannot be read, or a write that fails, leaves the live base and its file as they were. The
 // whole-base stream (EcrireFlux / LireFlux) copies the base to and from a stream, in the
 // length-prefixed binary format, followed by the extra state of the server profiles.
 //
@@ -52,6 +55,9 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S, "ImplGe
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ErreurRelecture, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_ErreurRelecture",
                      "Erreur relecture fichier profils suite à remplacement");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S",
+                     "Copie de sauvegarde du fichier %s impossible : remplacement abandonné");
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureSeule_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_LectureSeule_S", "Le fichier %s est en lecture seule.");
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S, "ImplGestionBaseUtilisateurs",
@@ -148,9 +154,13 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   // whole read into a temporary base first: a stream that cannot be read raises
   // (EExceptionLectureStream or the reader's exception) with the live base untouched.
   virtual void LireFlux(TStream* AFlux, bool ADirectement) = 0;
-  // Replaces the user base by the base of another file; raises with that file's error, or
-  // "Erreur relecture fichier profils suite à remplacement"; the base is always reopened on the
-  // stored path.
+  // Replaces the user base by the base of another file (current or older layout). The file is read
+  // into a separate base first: when it cannot be read (or the new file cannot be written, or the
+  // dated copy of the current file cannot be made) this raises with that error and the live base
+  // and its file are exactly as before. Otherwise the current file is kept as
+  // "<name>.<yyyyMMdd-HHmmss>.bak", the new file takes its name in one rename and the live base
+  // reads it; when that read fails, the copy is put back and read, and this raises "Erreur
+  // relecture fichier profils suite à remplacement".
   virtual bool Remplacer(const QString& AFichier) = 0;
   // Writes the whole base to its file now. True without writing when the base is not open for
   // writing; false when the write failed (journalled).

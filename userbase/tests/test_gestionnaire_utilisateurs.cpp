@@ -1,5 +1,5 @@
 // The user-base manager on real files in a temporary data folder: creation and reopening,
-// saving with one previous copy, replacement by another file, refusal of a bad file with the
+// saving with one previous copy, replacement by another file (more in test_remplacement_base.cpp), refusal of a bad file with the
 // stored file left as it was, a file read with refused articles kept aside, a file of a later
 // version refused before the tables are touched, the whole-base stream (read errors raised
 // before the live base changes, a refused merge rolled back), the product start, the publication
@@ -155,9 +155,11 @@ TEST_F(GestionnaireUtilisateurs, RemplacerPrendLaBaseDeLAutreFichier) {
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Local")));
   EXPECT_EQ(g->GetNetBase()->GetNomFichier(), Fichier());
-  // The source is only read; the former file is the previous copy.
+  // The source is only read; the former file is kept under a dated name.
   EXPECT_EQ(Lire(autre), source);
-  EXPECT_EQ(Lire(Fichier() + ".bak"), ancien);
+  const QStringList copies = QDir(Chemin(QString())).entryList({QStringLiteral("ZevUdaOb2012.profils.2*.bak")});
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(Lire(Chemin(copies.first())), ancien);
 }
 
 TEST_F(GestionnaireUtilisateurs, RemplacerParUnMauvaisFichierGardeLaBase) {
@@ -443,11 +445,12 @@ TEST_F(GestionnaireUtilisateurs, BaseOuvertePublieeUneFoisEtRetiree) {
     publiee();
     const QString mauvais = Chemin("mauvais.profils");
     Ecrire(mauvais, QByteArray(600, 'x'));
+    // A file that cannot be read leaves the live base open and published as it was.
     EXPECT_THROW(g->Remplacer(mauvais), Exception);
-    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - + - +"));
+    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - +"));
     publiee();
     g->Fermer();
-    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - + - + -"));
+    EXPECT_EQ(interlocuteur->Trace.join(u' '), QStringLiteral("+ - + -"));
     EXPECT_THROW(instanciateur->GetNetBasePubliee(), EInvalidOperation);
     EXPECT_FALSE(interlocuteur->GetObjetAssocie());
   }

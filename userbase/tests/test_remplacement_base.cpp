@@ -1,0 +1,308 @@
+// Replacing the user base by another file, on real files in a temporary data folder: a good file
+// (current or older layout) becomes the base, the former file is kept under a dated name that is
+// never reused, and no temporary file stays; a file that cannot be read (garbage, cut short,
+// empty, missing, a super user that does not read) or a rename that the system refuses leaves the live base open with the same
+// tables and its file with the same bytes, and nothing beside it; a new file that the live base
+// then cannot read gives way to the former file again.
+
+#include "aide_gestionnaire_utilisateurs.h"
+#include "aide_vecteurs_utilisateurs.h"
+#include "articles_initiaux.h"
+#include "exceptions.h"
+#include "flux_fichier.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+class RemplacementBase : public EnvironnementBaseUtilisateurs {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    G = NouveauGestionnaire();
+    G->Instancier();
+    ASSERT_TRUE(G->Ouvrir(true));
+    CreerProfil(G->GetBaseXi(), QStringLiteral("Local"), QStringLiteral("49403"));
+    ASSERT_TRUE(G->Enregistrer());
+  }
+  void TearDown() override {
+    G = nullptr;
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+
+  QString Fichier() const { return Chemin("ZevUdaOb2012.profils"); }
+  QStringList Entrees() const {
+    return QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  }
+  QStringList Sauvegardes() const {
+    return QDir(FDossier.path()).entryList({QStringLiteral("ZevUdaOb2012.profils.*.bak")}, QDir::Files, QDir::Name);
+  }
+
+  // A current user-base file in its own folder, with a profile and a user of its own.
+  QString FichierAutre() {
+    const QString autre = Chemin("autre/ZevUdaOb2012.profils");
+    EXPECT_TRUE(QDir().mkpath(Chemin("autre")));
+    TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QString(), nullptr));
+    g->SetNomFichier(autre);
+    g->Instancier();
+    EXPECT_TRUE(g->Ouvrir(true));
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Venu d'ailleurs"), QStringLiteral("49402"));
+    TXiUtilisateur* table = g->GetBaseXi()->GetTableUtilisateur();
+    TypeUtilisateur u;
+    table->InitialiserArticle(u);
+    u.LoginUtilisateur.SetValeur(QStringLiteral("DURAND"));
+    u.Nom = QStringLiteral("Durand");
+    table->Creer(u);
+    EXPECT_TRUE(g->Enregistrer());
+    return autre;
+  }
+
+  static bool UtilisateurExiste(TBaseXiUtilisateurs* ABaseXi, const QString& ANom) {
+    TXiUtilisateur* table = ABaseXi->GetTableUtilisateur();
+    for (uint32_t n : table->GetNumerosArticles()) {
+      TypeUtilisateur u;
+      if (table->EssayerLire(n, u) && u.Nom == ANom) return true;
+    }
+    return false;
+  }
+
+  TRef<IGestionNetBaseUtilisateurs> G;
+};
+
+TEST_F(RemplacementBase, UnBonFichierDevientLaBaseEtLAncienEstGardeDate) {
+  const QString autre = FichierAutre();
+  const QByteArray source = Lire(autre);
+  const QByteArray ancien = Lire(Fichier());
+
+  EXPECT_TRUE(G->Remplacer(autre));
+  EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+  EXPECT_TRUE(UtilisateurExiste(G->GetBaseXi(), QStringLiteral("Durand")));
+  EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_EQ(G->GetNetBase()->GetNomFichier(), Fichier());
+  EXPECT_EQ(Lire(autre), source);
+
+  QStringList copies = Sauvegardes();
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZevUdaOb2012\\.profils\\.\\d{8}-\\d{6}\\.bak$")).match(copies[0]).hasMatch())
+      << qPrintable(copies[0]);
+  EXPECT_EQ(Lire(Chemin(copies[0])), ancien);
+  // Only the base, its copy and the folders' own files: no temporary file is left.
+  for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
+
+  // The file written is what a plain open reads.
+  {
+    const QByteArray remplace = Lire(Fichier());
+    G->Fermer();
+    G->Instancier();
+    ASSERT_TRUE(G->Ouvrir(false));
+    EXPECT_TRUE(UtilisateurExiste(G->GetBaseXi(), QStringLiteral("Durand")));
+    EXPECT_EQ(Lire(Fichier()), remplace);
+  }
+
+  // A second replacement within the same second keeps another copy; the first is left alone.
+  const QByteArray deuxieme = Lire(Fichier());
+  EXPECT_TRUE(G->Remplacer(autre));
+  const QStringList apres = Sauvegardes();
+  ASSERT_EQ(apres.size(), 2);
+  for (const QString& c : apres) EXPECT_EQ(Lire(Chemin(c)), c == copies[0] ? ancien : deuxieme) << qPrintable(c);
+}
+
+// The older layouts (".Prs" and the older ".Profils") are taken as they are read at an open.
+TEST_F(RemplacementBase, FichierDUneAncienneVersion) {
+  const QByteArray octets = VecteursFichierUtilisateurs().value(QStringLiteral("ancien_p5_u10"));
+  ASSERT_FALSE(octets.isEmpty());
+  for (const QString& nom : {QStringLiteral("ancien/ZevUdaOb2006.Prs"), QStringLiteral("ancien/ZevUdaOb2011.Profils")}) {
+    SCOPED_TRACE(nom.toStdString());
+    ASSERT_TRUE(QDir().mkpath(Chemin("ancien")));
+    Ecrire(Chemin(nom), octets);
+    EXPECT_TRUE(G->Remplacer(Chemin(nom)));
+    EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Collège Sud")));
+    EXPECT_TRUE(UtilisateurExiste(G->GetBaseXi(), QStringLiteral("Dupont")));
+    EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
+    // The older file itself is only read.
+    EXPECT_EQ(Lire(Chemin(nom)), octets);
+  }
+}
+
+// Whatever the reason the other file cannot be taken, the live base goes on as it was: the same
+// tables object, the same articles, the same file bytes, nothing new beside it.
+TEST_F(RemplacementBase, UnFichierIllisibleLaisseLaBaseIntacte) {
+  const QByteArray courant = Lire(FichierAutre());
+  const QByteArray ancienFormat = VecteursFichierUtilisateurs().value(QStringLiteral("ancien_p5_u10"));
+  ASSERT_GT(courant.size(), 200);
+  ASSERT_GT(ancienFormat.size(), 200);
+  struct Cas {
+    const char* Nom;
+    QByteArray Octets;  // none: the file is missing
+    bool Absent;
+  };
+  const std::vector<Cas> cas = {
+      {"n'importe-quoi.profils", QByteArray(600, 'x'), false},
+      {"coupe.profils", courant.left(courant.size() / 2), false},
+      {"entete-seul.profils", courant.left(40), false},
+      {"vide.profils", QByteArray(), false},
+      {"ancien-coupe.Prs", ancienFormat.left(ancienFormat.size() - 7), false},
+      {"absent.Profils", QByteArray(), true},
+  };
+  TBaseXiUtilisateurs* baseAvant = G->GetBaseXi();
+  TNetBaseUtilisateurs* netAvant = G->GetNetBase();
+  const QByteArray avant = Lire(Fichier());
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    const QString chemin = Chemin(QStringLiteral("sources/") + QString::fromUtf8(c.Nom));
+    ASSERT_TRUE(QDir().mkpath(Chemin("sources")));
+    if (!c.Absent) Ecrire(chemin, c.Octets);
+    const QStringList entrees = Entrees();
+    QString message;
+    try {
+      G->Remplacer(chemin);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(message.contains(QFileInfo(chemin).fileName()) || message.contains(QStringLiteral("impossible")))
+        << qPrintable(message);
+    EXPECT_EQ(G->GetBaseXi(), baseAvant);
+    EXPECT_EQ(G->GetNetBase(), netAvant);
+    EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
+    EXPECT_EQ(Lire(Fichier()), avant);
+    EXPECT_EQ(Entrees(), entrees);
+  }
+  // The base still works on its file.
+  EXPECT_TRUE(G->Enregistrer());
+  EXPECT_TRUE(Sauvegardes().isEmpty());
+}
+
+// ---- a rename the system refuses -------------------------------------------------------------
+
+QByteArray& CibleRefusee() {
+  static QByteArray cible;
+  return cible;
+}
+int RenommerSaufCible(const char* ASource, const char* ADestination) {
+  if (CibleRefusee() == ADestination) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::rename(ASource, ADestination);
+}
+
+TEST_F(RemplacementBase, UnRenommageRefuseLaisseLaBaseIntacte) {
+  const QString autre = FichierAutre();
+  const QByteArray avant = Lire(Fichier());
+  const QStringList entrees = Entrees();
+  TBaseXiUtilisateurs* baseAvant = G->GetBaseXi();
+
+  TAppelsSystemeFichier appels = AppelsSystemeFichier();
+  appels.Renommer = &RenommerSaufCible;
+  CibleRefusee() = QFile::encodeName(Fichier());
+  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+  QString message;
+  try {
+    G->Remplacer(autre);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  DefinirAppelsSystemeFichier(precedents);
+  CibleRefusee().clear();
+
+  EXPECT_TRUE(message.contains(QStringLiteral("ZevUdaOb2012.profils"))) << qPrintable(message);
+  EXPECT_EQ(G->GetBaseXi(), baseAvant);
+  EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+  EXPECT_EQ(Lire(Fichier()), avant);
+  EXPECT_EQ(Entrees(), entrees);
+
+  // Once the system lets it, the same file goes through.
+  EXPECT_TRUE(G->Remplacer(autre));
+  EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+}
+
+// The new file is damaged right after it took the name (as a disk could): the live base cannot read
+// it, so the former file is put back from its copy and read again, and the caller is told.
+int RenommerPuisAbimer(const char* ASource, const char* ADestination) {
+  const int r = ::rename(ASource, ADestination);
+  if (r == 0 && CibleRefusee() == ADestination) {
+    (void)::truncate(ADestination, 24);
+    CibleRefusee().clear();  // once: the copy put back is left whole
+  }
+  return r;
+}
+
+TEST_F(RemplacementBase, RelectureImpossibleRemetLAncienFichier) {
+  const QString autre = FichierAutre();
+  const QByteArray avant = Lire(Fichier());
+
+  TAppelsSystemeFichier appels = AppelsSystemeFichier();
+  appels.Renommer = &RenommerPuisAbimer;
+  CibleRefusee() = QFile::encodeName(Fichier());
+  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+  QString message;
+  try {
+    G->Remplacer(autre);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  DefinirAppelsSystemeFichier(precedents);
+  CibleRefusee().clear();
+
+  EXPECT_EQ(message, QStringLiteral("Erreur relecture fichier profils suite à remplacement"));
+  EXPECT_EQ(Lire(Fichier()), avant);
+  ASSERT_NE(G->GetBaseXi(), nullptr);
+  EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+  // The copy stays beside it; no temporary file is left.
+  ASSERT_EQ(Sauvegardes().size(), 1);
+  EXPECT_EQ(Lire(Chemin(Sauvegardes().first())), avant);
+  for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
+}
+
+// The controller's own base: a file whose super user cannot be read would come in with a super
+// user made again without a password; it is refused as a file that cannot be read.
+class RemplacementBaseControleur : public EnvironnementBaseControleur {};
+
+TEST_F(RemplacementBaseControleur, SuperUtilisateurIllisibleRefuse) {
+  CreerProfil(FGestion->GetBaseXi(), QStringLiteral("Local"), QStringLiteral("49403"));
+  ASSERT_TRUE(FGestion->Enregistrer());
+  QByteArray octets = Lire(FGestion->GetNomFichier());
+  const QByteArray nom = LireChaine(Const_BaseUtilisateurs_RS_UtilisateurSuperviseur).toUtf8();
+  QByteArray motif(4, '\0');
+  qToLittleEndian<qint32>(qint32(nom.size()), motif.data());
+  motif += nom + QByteArray(4, '\0') + QByteArray("\x88\x00\x00\x00", 4);
+  const qsizetype i = octets.indexOf(motif);
+  ASSERT_GE(i, 0);
+  octets[i + motif.size()] = 'Z';  // the scrambled login's text no longer reads
+  ASSERT_TRUE(QDir().mkpath(Chemin("abime")));
+  const QString abime = Chemin("abime/ZevUdaOb2011.Profils");
+  Ecrire(abime, octets);
+
+  const QByteArray avant = Lire(FGestion->GetNomFichier());
+  const QStringList entrees = QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  TBaseXiUtilisateurs* baseAvant = FGestion->GetBaseXi();
+  QString message;
+  try {
+    FGestion->Remplacer(abime);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, QStringLiteral("Lecture de la base utilisateurs ZevUdaOb2011.Profils impossible"));
+  EXPECT_EQ(FGestion->GetBaseXi(), baseAvant);
+  EXPECT_TRUE(ProfilExiste(FGestion->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_EQ(Lire(FGestion->GetNomFichier()), avant);
+  EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), entrees);
+}
+
+}  // namespace
