@@ -12,6 +12,7 @@ void DeclarerChainesEcransControleur() {
   DeclarerChainesReglesEcrans();
   DeclarerChainesEcranParametresControleur();
   DeclarerChainesEcranAffectations();
+  DeclarerChainesRestaurationUtilisateurs();
   TCatalogueChaines::Declarer({&ProfilsUtilisateurs_RS_NoteEtoile, &ProfilsUtilisateurs_RS_Etoile,
                                &ProfilsUtilisateurs_RS_Deconnexion, &ProfilsUtilisateurs_RS_TitreDeconnexion});
 }

@@ -17,6 +17,7 @@ void EnregistrerTransactionAppelService() {
 void EnregistrerGestionnaireUtilisateurs() {
   TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_LectureImpossible_S,
                                &ImplGestionBaseUtilisateurs_RS_ErreurRelecture,
+                               &ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S,
                                &ImplGestionBaseUtilisateurs_RS_LectureSeule_S,
                                &ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S,
                                &ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S,
