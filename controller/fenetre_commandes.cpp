@@ -5,7 +5,10 @@
 #include "ecran_panneau_securite.h"
 #include "ecran_parametres_controleur.h"
 #include "ecran_parametres_securite.h"
+#include "ecran_plannings.h"
 #include "ecran_profils_utilisateurs.h"
+#include "ecran_utilisateurs.h"
+#include "exceptions.h"
 #include "fenetre_serveur_licences.h"
 #include "fiche_courrier_assistance.h"
 #include "fiche_maj_auto.h"
@@ -19,6 +22,7 @@
 #include "noyau_application.h"
 #include "noyau_connexion.h"
 #include "noyau_droits.h"
+#include "noyau_information.h"
 #include "pile_gestion_message_simple.h"
 #include "parametres_securite.h"
 #include "serveur_controleur.h"
@@ -151,6 +155,54 @@ void InstallerEcransBaseUtilisateurs(QWidget* AFenetre) {
       [](QWidget* AEcran) {
         if (auto* ecran = dynamic_cast<TFicheParametresControleur*>(AEcran)) ecran->Actualiser();
       });
+  // The users: the operator's login read at each action; the restore stops and restarts the
+  // window's server and logs the operator out (which locks the window and frees this screen later).
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"),
+      [fenetre, noyau, serveur](QWidget* AOwner) -> QWidget* {
+        auto* ecran = new TFicheListeUtilisateurs(AOwner);
+        ecran->LoginOperateur = [noyau] { return LoginOperateurEnregistre(noyau->GetUtilisateurConnecte()); };
+        if (const TRef<IInformationApplication> information = GetInformationApplication();
+            dynamic_cast<TInformationApplicationOb*>(information.get())) {
+          ecran->TexteVersion = [information](const TypeVersion& AVersion) {
+            return static_cast<TInformationApplicationOb*>(information.get())
+                ->TexteVersion(AVersion, 1, TInformationApplicationOb::SansPrefixe);
+          };
+        }
+        QPointer<TFormServeurLicences> fenetreSuivie(fenetre);
+        ecran->Restauration.ServeurActif = [serveur] { return serveur && serveur->EstActif(); };
+        ecran->Restauration.ArreterServeur = [serveur, fenetreSuivie] {
+          if (serveur) serveur->DesactiverCommunications(MDA_Aucun, 0, false);
+          if (fenetreSuivie) fenetreSuivie->MettreAJourEtatServeur();
+        };
+        ecran->Restauration.RedemarrerServeur = [serveur, fenetreSuivie] {
+          if (!serveur) return;
+          try {
+            serveur->ActiverSelonOptions();
+          } catch (const Exception& e) {
+            AfficherMessageSimple(true, e.Message(), QString(), GMS_InformationOk, GMS_BoutonFermer);
+          }
+          if (fenetreSuivie) fenetreSuivie->MettreAJourEtatServeur();
+        };
+        ecran->Restauration.DeconnecterUtilisateur = [noyau] { noyau->SetUtilisateurConnecte(0); };
+        ecran->Construire(nullptr);
+        return ecran;
+      },
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFicheListeUtilisateurs*>(AEcran)) ecran->Actualiser();
+      });
+  // The plannings: the operator's article number read at each action.
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("PLANGS"), QStringLiteral("LISTE"),
+      [noyau](QWidget* AOwner) -> QWidget* {
+        auto* ecran = new TFrameListeProfilsServeur(AOwner);
+        ecran->Operateur = [noyau] { return NumeroOperateurEnregistre(noyau->GetUtilisateurConnecte()); };
+        ecran->Construire(nullptr);
+        return ecran;
+      },
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFrameListeProfilsServeur*>(AEcran)) ecran->Actualiser();
+      });
   // The user profiles: the operator's login read at each action.
   TFormServeurLicences::DefinirFabriqueEcran(
       QStringLiteral("UTLS"), QStringLiteral("LST_PRF_UTIL"),
@@ -179,6 +231,8 @@ void InstallerEcransBaseUtilisateurs(QWidget* AFenetre) {
 
 void RetirerCommandesFenetreControleur() {
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_CNX"), QStringLiteral("LISTE"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), nullptr);
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("UTLS"), QStringLiteral("LST_PRF_UTIL"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("UTLS"), QStringLiteral("AFF_UTL"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);

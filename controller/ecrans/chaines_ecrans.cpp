@@ -6,6 +6,7 @@ void DeclarerChainesEcranProfilsUtilisateurs();
 void DeclarerChainesReglesEcrans();
 void DeclarerChainesEcranParametresControleur();
 void DeclarerChainesEcranAffectations();
+void DeclarerChainesEcranUtilisateurs();
 
 void DeclarerChainesEcransControleur() {
   DeclarerChainesEcranProfilsUtilisateurs();
@@ -13,6 +14,7 @@ void DeclarerChainesEcransControleur() {
   DeclarerChainesEcranParametresControleur();
   DeclarerChainesEcranAffectations();
   DeclarerChainesRestaurationUtilisateurs();
+  DeclarerChainesEcranUtilisateurs();
   TCatalogueChaines::Declarer({&ProfilsUtilisateurs_RS_NoteEtoile, &ProfilsUtilisateurs_RS_Etoile,
                                &ProfilsUtilisateurs_RS_Deconnexion, &ProfilsUtilisateurs_RS_TitreDeconnexion});
 }

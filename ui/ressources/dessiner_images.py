@@ -434,6 +434,22 @@ def images_verrou():
         img.rect(9, 14, 11, 16, acier_sombre)
         images[nom] = bande_bouton(img)
     return images
+ROUGE_VERROU, ROUGE_VERROU_SOMBRE = (0xD8, 0x20, 0x20), (0x8C, 0x10, 0x10)
+
+
+def verrou_rouge():
+    """The red padlock of the users list ("VERROUROUGE"): a shackle over a body with a keyhole,
+    13 x 13 on magenta."""
+    img = Image(13, 13)
+    img.cadre(3, 1, 10, 8, ROUGE_VERROU_SOMBRE)
+    img.cadre(4, 2, 9, 7, ROUGE_VERROU)
+    img.rect(1, 6, 12, 13, ROUGE_VERROU)
+    img.cadre(1, 6, 12, 13, ROUGE_VERROU_SOMBRE)
+    img.rect(6, 8, 7, 11, BLANC)
+    img.point(5, 8, BLANC)
+    img.point(7, 8, BLANC)
+    return img
+
 
 def main():
     dossier = os.path.join(ICI, "img", "png")
@@ -456,6 +472,7 @@ def main():
     for nom, img in images_controles().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     coche_verte().ecrire(os.path.join(ICI, "img", "bmp", "COCHEVERTE.bmp"))
+    verrou_rouge().ecrire(os.path.join(ICI, "img", "bmp", "VERROUROUGE.bmp"))
     for nom, img in images_creation_liste().items():
         img.ecrire(os.path.join(dossier, nom + ".bmp"))
     for nom, img in images_liste_habillee().items():
