@@ -14,6 +14,7 @@
 #include "fiche_maj_auto.h"
 #include "fiche_profils_messagerie.h"
 #include "fin_saisie.h"
+#include "formatteur.h"
 #include "gestion_skin.h"
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
@@ -237,4 +238,7 @@ void RetirerCommandesFenetreControleur() {
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("UTLS"), QStringLiteral("AFF_UTL"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("LISTE"), nullptr);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), nullptr);
+  // The screens' modules end with the window's commands.
+  TracerModule(QStringLiteral("Finalisation du module EcrListeUtilisateurs."));
+  TracerModule(QStringLiteral("Finalisation du module EcrListesAffectationUtilisateurs."));
 }
