@@ -230,8 +230,11 @@ TEST_F(RivalBoucle, RivalNonConfirmeJournaliseEtServeurMaintenu) {
     ASSERT_NE(portAnnonce, 0);
     pair.Demarrer(portUdp, portAnnonce, QLatin1String(c.ModeTcp));
     controleur.Demarrer(AdresseControleur, portUdp, RivalPortTcpLibre());
-    ASSERT_TRUE(RivalAttendre([&] { return controleur.Demarre() || !controleur.EnMarche(); }))
-        << controleur.Sortie().toStdString();
+    ASSERT_TRUE(RivalAttendre([&] {
+      return controleur.Demarre() || !controleur.EnMarche() ||
+             controleur.Journal().contains(QStringLiteral("Impossible d'activer ce contrôleur"));
+    })) << controleur.Sortie().toStdString();
+    ASSERT_TRUE(controleur.Demarre()) << controleur.Journal().toStdString();
     const QString attendu = QStringLiteral("Autre contrôleur non confirmé (adresse %1) : %2")
                                 .arg(AdresseRival, QString::fromUtf8(c.Raison));
     ASSERT_TRUE(RivalAttendre([&] { return controleur.Journal().contains(attendu) || !controleur.EnMarche(); }))
