@@ -7,18 +7,17 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QStringList>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
-
 
 inline const QString RivalAdresseControleur = QStringLiteral("127.0.0.1");
 inline const QString RivalAdresseAutre = QStringLiteral("127.0.0.2");
@@ -124,7 +123,8 @@ class TRivalProgramme {
     FProcessus.setProcessEnvironment(e);
     FProcessus.setProcessChannelMode(QProcess::MergedChannels);
     FProcessus.setStandardOutputFile(FDossier.filePath(QStringLiteral("sortie.txt")));
-    FProcessus.start(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur"), service ? QStringList{QStringLiteral("-svc")} : QStringList{});
+    FProcessus.start(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur"),
+                     service ? QStringList{QStringLiteral("-svc")} : QStringList{});
     ASSERT_TRUE(FProcessus.waitForStarted(30000));
   }
   // Started with its server listening.
@@ -170,9 +170,9 @@ class TRivalPair {
     FProcessus.setStandardErrorFile(FDossier.filePath(QStringLiteral("erreurs.txt")));
     FProcessus.start(QStringLiteral("python3"),
                      {QStringLiteral(ORB_SOURCE_DIR "/controller/tests/pair_rival.py"), QStringLiteral("--adresse"),
-                      RivalAdresseAutre, QStringLiteral("--port-udp"), QString::number(APortUdp), QStringLiteral("--cible"),
-                      RivalAdresseControleur, QStringLiteral("--port-tcp"), QString::number(APortTcp),
-                      QStringLiteral("--tcp"), AModeTcp});
+                      RivalAdresseAutre, QStringLiteral("--port-udp"), QString::number(APortUdp),
+                      QStringLiteral("--cible"), RivalAdresseControleur, QStringLiteral("--port-tcp"),
+                      QString::number(APortTcp), QStringLiteral("--tcp"), AModeTcp});
     ASSERT_TRUE(FProcessus.waitForStarted(30000));
     ASSERT_TRUE(RivalAttendre([this] { return Sortie().contains(QStringLiteral("PRET")) || !EnMarche(); }))
         << Erreurs().toStdString();

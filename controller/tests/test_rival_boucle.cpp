@@ -25,7 +25,8 @@ class RivalBoucle : public ::testing::Test {
       GTEST_SKIP() << "programme orbalis-controleur absent";
     // The rival's address must be usable on this machine's loopback.
     QUdpSocket essai;
-    if (!essai.bind(QHostAddress(RivalAdresseAutre), 0)) GTEST_SKIP() << "adresse " << RivalAdresseAutre.toStdString() << " indisponible";
+    if (!essai.bind(QHostAddress(RivalAdresseAutre), 0))
+      GTEST_SKIP() << "adresse " << RivalAdresseAutre.toStdString() << " indisponible";
     ASSERT_TRUE(FControleur.Pret());
   }
 
