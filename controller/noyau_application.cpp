@@ -4,6 +4,8 @@
 
 #include "articles_initiaux.h"
 #include "chaines_controleur.h"
+#include "communication_tcp_serveur.h"
+#include "communication_udp.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "exceptions_reseau.h"
@@ -232,6 +234,14 @@ void TApplicationControleur::CreerServeur() {
   });
   // The saved ports and UDP option; the window starts with the saved auto-lock switch.
   FNoyau.VerrouillageAutomatiqueEnregistre = ChargerConnexionControleur(*FServeur, true);
+  // The one IPv4 address both transports listen on, when the environment names one: copies that
+  // run side by side on one machine, each on its own loopback address, for tests. By default every
+  // address: the stations' broadcast presence requests reach only a socket bound to all of them.
+  const QString adresseEcoute = qEnvironmentVariable("ORB_ADRESSE_ECOUTE").trimmed();
+  if (!adresseEcoute.isEmpty()) {
+    if (TCommunicationTcpServeur* tcp = FServeur->GetTransportTcp()) tcp->SetAdresseLocale(adresseEcoute);
+    if (TCommunicationUdpServeur* udp = FServeur->GetTransportUdp()) udp->SetAdresseLocale(adresseEcoute);
+  }
   // The user base finds the server here: the base-loading commands and the server-profile service
   // (the locator's references never free it).
   TSingletonDictionnaireExtensions::AjouterExtension(IServeur::IID, TRef<IInterface>(static_cast<IServeur*>(FServeur)));

@@ -3,11 +3,12 @@
 // data folder ($ORB_DOSSIER_DONNEES, else the program's folder when writable), creating it with its
 // initial articles when missing, registers the connected-user service, makes the network server
 // with its broadcast interlocutors 2, 8 and 4 (the base publishes its services on 8), and starts
-// the server under the window core's vetoes; a base that cannot be opened, or that has no super user
-// or no administration group, stops the start with a failure and a journal entry. Its stop stops
-// the server first, then closes the base without writing, each step tolerating what the start never
-// made. The program runs this object headless (the service); the window program derives from it and
-// fills the window's hooks.
+// the server under the window core's vetoes, on every address or on the one IPv4 address that
+// $ORB_ADRESSE_ECOUTE names (copies side by side on one machine); a base that cannot be opened, or
+// that has no super user or no administration group, stops the start with a failure and a journal
+// entry. Its stop stops the server first, then closes the base without writing, each step
+// tolerating what the start never made. The program runs this object headless (the service); the
+// window program derives from it and fills the window's hooks.
 
 #include "application_ob.h"
 #include "controleur_activite_utilisateur.h"

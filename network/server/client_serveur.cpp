@@ -359,13 +359,15 @@ TClasse TVmClientServeur::ChercherClasseOrdre(const QString& ANomClasse) {
 // --- Activation -----------------------------------------------------------------------------------
 
 void TVmClientServeur::ActiverCommunications(uint8_t AMasque) {
+  const uint64_t arrets = FNombreArrets;
   bool autorise = true;
   if (AMasque & MasqueUdp) autorise = !SurDemandeActivationUdp || SurDemandeActivationUdp(FTransportUdp.get());
   if (autorise && (AMasque & MasqueTcp)) {
     autorise = !SurDemandeActivationTcp || SurDemandeActivationTcp(FTransportTcp.get());
     if (!autorise) NotifierEvenement(ECS_OnRefusActivation, nullptr);
   }
-  if (!autorise) return;
+  // Stopped while a veto was asked: that stop stands.
+  if (!autorise || FNombreArrets != arrets) return;
   try {
     if ((AMasque & MasqueUdp) && FTransportUdp && !FTransportUdp->GetActive()) FTransportUdp->Activer(true);
     if (AMasque & MasqueTcp) {
@@ -390,6 +392,7 @@ void TVmClientServeur::DesactiverCommunications(TypeModeDeconnexionApplicatif AC
       if (!autorise) return;
     }
   }
+  ++FNombreArrets;
   // The vetoes were asked above (or are skipped): the transports do not ask them again.
   if ((AMasque & MasqueUdp) && FTransportUdp && FTransportUdp->GetActive()) FTransportUdp->Desactiver(ACause, true);
   if ((AMasque & MasqueTcp) && FTransportTcp && FTransportTcp->GetActive() &&

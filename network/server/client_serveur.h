@@ -256,7 +256,8 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
 
   // --- activation (masks: MasqueUdp, MasqueTcp) ---
   // See the vetoes and the roll-back in the source. Raises what a transport raises, after both
-  // were deactivated.
+  // were deactivated. A stop carried out while the vetoes are asked (a veto's dialog runs the
+  // message loop: a rival controller may stop everything meanwhile) cancels the activation.
   void ActiverCommunications(uint8_t AMasque);
   // An empty mask means both.
   void DesactiverCommunications(TypeModeDeconnexionApplicatif ACause, uint8_t AMasque, bool AForcer);
@@ -457,6 +458,8 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
 
   std::unique_ptr<TCommunicationUdpServeur> FTransportUdp;
   std::unique_ptr<TCommunicationTcpServeur> FTransportTcp;
+  // The stops carried out by DesactiverCommunications so far.
+  uint64_t FNombreArrets = 0;
   std::unique_ptr<QTimer> FTimerAttente;
   uint8_t FGenreRelais = 0;
   TVmClientServeur* FComposantLie = nullptr;
