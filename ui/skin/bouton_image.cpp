@@ -104,6 +104,11 @@ void TVmFlatBoutonImage::DessinerEtat() {
     update();
     return;
   }
+  if (size().isEmpty()) {
+    // Not laid out yet: drawn at the first paint, once the button has its size.
+    FImageEtat.reset();
+    return;
+  }
   const int largeur = FImage->width() / 6;
   FImageEtat = std::make_unique<QImage>(size(), QImage::Format_RGB32);
   FImageEtat->fill(VersQColor(FTransparentColor));
@@ -118,6 +123,12 @@ void TVmFlatBoutonImage::DessinerEtat() {
     }
   }
   update();
+}
+
+void TVmFlatBoutonImage::resizeEvent(QResizeEvent* AEvenement) {
+  QWidget::resizeEvent(AEvenement);
+  // The state picture is made at the button's size: made again at the next paint.
+  FImageEtat.reset();
 }
 
 void TVmFlatBoutonImage::paintEvent(QPaintEvent*) {

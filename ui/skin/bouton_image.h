@@ -66,6 +66,7 @@ class TVmFlatBoutonImage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* AEvenement) override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
   void enterEvent(QEnterEvent* AEvenement) override;
   void leaveEvent(QEvent* AEvenement) override;
   void mousePressEvent(QMouseEvent* AEvenement) override;
