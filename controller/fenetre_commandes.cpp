@@ -35,6 +35,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -176,8 +177,16 @@ void InstallerEcransBaseUtilisateurs(QWidget* AFenetre) {
           if (serveur) serveur->DesactiverCommunications(MDA_Aucun, 0, false);
           if (fenetreSuivie) fenetreSuivie->MettreAJourEtatServeur();
         };
+        // The restart ends a restore that the supervisor confirmed and that logged him out: the
+        // server's own access check (a password asked of nobody connected) is not made again,
+        // otherwise a cancelled password would leave the controller stopped.
         ecran->Restauration.RedemarrerServeur = [serveur, fenetreSuivie] {
           if (!serveur) return;
+          struct TVetoSuspenduRestauration {
+            TVmServeurLicences* Serveur;
+            decltype(Serveur->SurDemandeActivationTcp) Veto;
+            ~TVetoSuspenduRestauration() { Serveur->SurDemandeActivationTcp = std::move(Veto); }
+          } suspendu{serveur, std::exchange(serveur->SurDemandeActivationTcp, nullptr)};
           try {
             serveur->ActiverSelonOptions();
           } catch (const Exception& e) {

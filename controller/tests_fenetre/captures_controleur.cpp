@@ -1,7 +1,14 @@
 // Draws the controller's screens into PNG pictures (build/controller/captures) under the display it
-// is given, for people to look at: the about box.
+// is given, for people to look at: the about box, the main window and its screens, the users screen
+// over a real user base and the window locked right after a restore.
 
+#include "articles_initiaux.h"
 #include "chaines_controleur.h"
+#include "controles_pack.h"
+#include "ecran_utilisateurs.h"
+#include "gestionnaire_utilisateurs.h"
+#include "noyau_droits.h"
+#include "tables_utilisateurs.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
 #include "fenetre_commandes.h"
@@ -156,6 +163,108 @@ int main(int argc, char** argv) {
     }
     fenetre.hide();
     noyau.SetUtilisateurConnecte(0);
+  }
+  {
+    // The users screen as the supervisor sees it, over a real user base in a temporary folder, then
+    // the window right after a restore from an older version's file: locked, the logo back.
+    QTemporaryDir donnees;
+    qputenv("ORB_DOSSIER_DONNEES", donnees.path().toUtf8());
+    TRef<TInstanciateurBaseUTIObControleur> instanciateur(Creer<TInstanciateurBaseUTIObControleur>());
+    const auto ouvrir = [&instanciateur](const QString& AFichier) {
+      TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(instanciateur.get(), QString(), nullptr));
+      g->SetNomFichier(AFichier);
+      g->Instancier();
+      return g->Ouvrir(true) ? g : TRef<IGestionNetBaseUtilisateurs>();
+    };
+    const auto ajouter = [](IGestionNetBaseUtilisateurs* AGestion, const char* ALogin, const char* ANom,
+                            const char* APrenom, const char* AEmail) {
+      TXiUtilisateur* t = AGestion->GetBaseXi()->GetTableUtilisateur();
+      TypeUtilisateur u;
+      t->RemplirParDefaut(&u);
+      u.GenreUtilisateur = GU_Standard;
+      u.LoginUtilisateur.SetValeur(QString::fromUtf8(ALogin));
+      u.Nom = QString::fromUtf8(ANom);
+      u.Prenom = QString::fromUtf8(APrenom);
+      u.Email = QString::fromUtf8(AEmail);
+      u.MDPModifiable = u.Nom.size() % 2 == 0;
+      u.AdminPotentiel = u.Nom.size() % 3 == 0;
+      t->Creer(&u);
+    };
+    const QString ancien = QDir(donnees.path()).filePath(QStringLiteral("ZevUdaOb2011.Profils"));
+    if (TRef<IGestionNetBaseUtilisateurs> g = ouvrir(ancien)) {
+      ajouter(g.get(), "ANCIEN", "Ancien", "Utilisateur", "");
+      g->Enregistrer();
+    }
+    TRef<IGestionNetBaseUtilisateurs> gestionBase =
+        ouvrir(QDir(donnees.path()).filePath(QStringLiteral("ZevUdaOb2012.profils")));
+    if (!gestionBase) {
+      std::fprintf(stderr, "base utilisateurs non ouverte\n");
+      ok = false;
+    } else {
+      TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
+                                                         TRef<IInterface>(gestionBase.get()));
+      ajouter(gestionBase.get(), "DUPONT", "Dupont", "Jean", "jean.dupont@college.fr");
+      ajouter(gestionBase.get(), "MARTIN", "Martin", "Claire", "c.martin@college.fr");
+      ajouter(gestionBase.get(), "BERNARD", "Bernard", "Luc", "");
+      ajouter(gestionBase.get(), "PETIT", "Petit", "Héloïse", "heloise.petit@college.fr");
+      TXiUtilisateur* t = gestionBase->GetBaseXi()->GetTableUtilisateur();
+      const uint32_t superviseur = t->IdentParNumero(t->NumeroSuperUtilisateur());
+      TNoyauServeurLicences noyau;
+      noyau.SetLectureDroits([superviseur](uint32_t AIdent, uint32_t) {
+        return TypeDroitsOperateur{true, AIdent == superviseur, true, true};
+      });
+      // A server on loopback, which the restore stops and starts again.
+      std::unique_ptr<TVmServeurLicences, void (*)(TVmServeurLicences*)> serveur(
+          Creer<TVmServeurLicences>(), [](TVmServeurLicences* AServeur) {
+            AServeur->DesactiverCommunications(MDA_Aucun, 0, true);
+            AServeur->Liberer();
+          });
+      serveur->SetGenreProcess(GP_Serveur);
+      serveur->SetPortUdpServeur(QStringLiteral("0"));
+      serveur->SetPortTcpServeur(QStringLiteral("0"));
+      {
+        TFormServeurLicences fenetre(noyau, serveur.get());
+        fenetre.Initialiser();
+        InstallerCommandesFenetreControleur(&fenetre, [] { return nullptr; });
+        fenetre.NomUtilisateur = [](uint32_t AIdent) { return NomAffichageOperateurEnregistre(AIdent); };
+        gestion->AppliquerSkin(&fenetre, 0);
+        fenetre.AjusterTailleEtPosition();
+        serveur->ActiverSelonOptions();
+        fenetre.MettreAJourEtatServeur();
+        noyau.SetUtilisateurConnecte(superviseur);
+        fenetre.show();
+        if (!QTest::qWaitForWindowExposed(&fenetre)) std::fprintf(stderr, "fenêtre non exposée\n");
+        fenetre.ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), true);
+        const auto capture = [&](const QString& ANom) {
+          QTest::qWait(80);
+          const bool bon = fenetre.grab().toImage().save(QDir(sortie).filePath(ANom + QStringLiteral(".png")));
+          std::printf("%s %s\n", qPrintable(ANom), bon ? "ok" : "ECHEC");
+          return bon;
+        };
+        ok = capture(QStringLiteral("principale_utilisateurs_superviseur")) && ok;
+        if (auto* ecran = dynamic_cast<TFicheListeUtilisateurs*>(fenetre.EcranCourant())) {
+          ecran->Restauration.ChoisirFichier = [ancien](const QString&, const QString&, const QString&) { return ancien; };
+          ecran->Restauration.Confirmer = [](const QString&) { return true; };
+          ecran->Restauration.Message = [&ok](const QString& AMessage, const QString&) {
+            std::fprintf(stderr, "restauration : %s\n", qPrintable(AMessage));
+            ok = false;
+          };
+          if (auto* bouton = ecran->findChild<TVmbsSkinButton*>(QStringLiteral("BtnValider"))) bouton->click();
+          std::printf("apres restauration verrouillee %d serveur %d\n", int(fenetre.EstVerrouille()),
+                      int(serveur->EstActif()));
+        } else {
+          std::fprintf(stderr, "écran des utilisateurs absent\n");
+          ok = false;
+        }
+        ok = capture(QStringLiteral("principale_apres_restauration")) && ok;
+        fenetre.hide();
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      RetirerCommandesFenetreControleur();
+      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);
+      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionBaseUtilisateurs::IID);
+      gestionBase->Fermer();
+    }
   }
   TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
   TSingletonDictionnaireExtensions::SupprimerExtension(IGestionSkin::IID);
