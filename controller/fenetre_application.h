@@ -7,6 +7,9 @@
 
 #include "noyau_application.h"
 
+#include <QPointer>
+#include <QTimer>
+
 class QWidget;
 
 class TApplicationControleurFenetre : public TApplicationControleur {
@@ -30,6 +33,8 @@ class TApplicationControleurFenetre : public TApplicationControleur {
 
  private:
   QWidget* FFenetre = nullptr;
+  // Closes the modal windows once the system asked the program to stop.
+  QPointer<QTimer> FFermetureModales;
 };
 
 #include "fenetre_services.h"

@@ -1,7 +1,8 @@
 // The built program started twice on one machine: the second copy as a service ends at once with
 // the refusal in its output and journal, and never makes a display connection; the second copy
 // with a window, under a private X server, shows the refusal in a box and ends once the box is
-// closed (a Return key sent through the server's test extension).
+// closed (a Return key sent through the server's test extension); the program with its window ends
+// on SIGTERM even while a modal dialog waits for an answer.
 
 #include "serveur_x_essai.h"
 
@@ -176,6 +177,32 @@ TEST_F(ProgrammeUnique, SecondeCopieAvecFenetreMontreLeRefus) {
   EXPECT_NE(FSecond.exitCode(), 0);
   EXPECT_EQ(RefusJournalises(), 1);
   EXPECT_EQ(FPremier.state(), QProcess::Running);
+}
+
+}  // namespace
+
+namespace {
+
+// The program with its window, alone, waits at start-up in the supervisor's password dialog (nobody
+// is connected and the server's activation asks for it): SIGTERM still stops it in order, the
+// dialog answered with its safe default (Cancel).
+TEST_F(ProgrammeUnique, ArretDuSystemePendantUneBoiteModale) {
+  ServeurXEssai x;
+  if (!x.Pret()) GTEST_SKIP() << x.Erreur().toStdString();
+  QProcessEnvironment e = Environnement(x.Environnement());
+  e.insert(QStringLiteral("DISPLAY"), x.Affichage());
+  FSecond.setProcessEnvironment(e);
+  FSecond.setProcessChannelMode(QProcess::MergedChannels);
+  FSecond.start(FProgramme, {});
+  ASSERT_TRUE(FSecond.waitForStarted(10000));
+  // It waits in its dialog: nothing ends it but an answer or the stop.
+  EXPECT_FALSE(FSecond.waitForFinished(3000));
+  ASSERT_EQ(FSecond.state(), QProcess::Running);
+  FSecond.terminate();
+  ASSERT_TRUE(FSecond.waitForFinished(60000)) << "the program did not end on SIGTERM";
+  EXPECT_EQ(FSecond.exitStatus(), QProcess::NormalExit);
+  const QString sortie = QString::fromUtf8(FSecond.readAll());
+  EXPECT_TRUE(sortie.contains(QStringLiteral("Arrêt de l'application")) || FSecond.exitCode() == 0) << sortie.toStdString();
 }
 
 }  // namespace
