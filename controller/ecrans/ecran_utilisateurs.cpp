@@ -95,51 +95,6 @@ QColor CouleurQtUtilisateurs(TColor ACouleur) {
   return QColor::fromRgb(ACouleur & 0xFF, (ACouleur >> 8) & 0xFF, (ACouleur >> 16) & 0xFF);
 }
 
-void JournaliserEchecUtilisateurs(const char* ATraitement, const QString& AMessage) {
-  const QString infos = Format(LireChaine(TraitementsUtilisateurs_RS_Echec_S), QString::fromLatin1(ATraitement));
-  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), infos, AMessage, 0);
-    return;
-  }
-  qWarning("%s %s", qUtf8Printable(infos), qUtf8Printable(AMessage));
-}
-
-// One call of the user service in a transaction of the live base; a failure answers false with
-// its reason and is journalled.
-template <class F>
-TypeResultatTraitement TraiterUtilisateurEcran(const char* ANom, F&& AAppel) {
-  TypeResultatTraitement resultat;
-  try {
-    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
-    TBaseXiUtilisateurs* baseXi = gestion ? gestion->GetBaseXi() : nullptr;
-    TNetBaseUtilisateurs* netBase = gestion ? gestion->GetNetBase() : nullptr;
-    TListeProxiesServicesInvocables* liste = netBase ? netBase->GetListeProxiesLocale() : nullptr;
-    if (!baseXi || !liste) throw Exception(TexteTraitementSansBase);
-    TRef<ITransactionBase> transaction;
-    baseXi->CreerTransaction(false, transaction);
-    try {
-      AAppel(*GetServiceUtilisateur(liste));
-    } catch (...) {
-      try {
-        transaction->Annuler();
-      } catch (...) {
-      }
-      throw;
-    }
-    transaction->Valider();
-    resultat.Succes = true;
-    return resultat;
-  } catch (const Exception& e) {
-    resultat.Message = e.Message();
-  } catch (const std::exception& e) {
-    resultat.Message = QString::fromUtf8(e.what());
-  } catch (...) {
-    resultat.Message = QStringLiteral("?");
-  }
-  JournaliserEchecUtilisateurs(ANom, resultat.Message);
-  return resultat;
-}
-
 // The answer of a treatment that may be unset (a test leaving it out).
 template <class F, class... A>
 TypeResultatTraitement AppelerUtilisateurs(const F& AFonction, A&&... AArguments) {
@@ -147,19 +102,6 @@ TypeResultatTraitement AppelerUtilisateurs(const F& AFonction, A&&... AArguments
 }
 
 }  // namespace
-
-TypeResultatTraitement CreerUtilisateurEcran(const QString& ANom, const QString& APrenom, const TypeLoginCrypte& ALogin,
-                                             uint32_t& ANumero) {
-  ANumero = 0;
-  return TraiterUtilisateurEcran("CreerUtilisateur", [&](IServiceUtilisateur& s) {
-    s.Creer(QString(), ANom, APrenom, ALogin, GU_Standard, ANumero);
-  });
-}
-
-TypeResultatTraitement ModifierEmailUtilisateurEcran(uint32_t ANumero, const QString& AEmail) {
-  return TraiterUtilisateurEcran("ModifierEmailUtilisateur",
-                                 [&](IServiceUtilisateur& s) { s.ModifierEmail(ANumero, AEmail); });
-}
 
 QString EmailNettoyeEcran(const QString& AEmail) {
   qsizetype debut = 0;
@@ -171,13 +113,13 @@ QString EmailNettoyeEcran(const QString& AEmail) {
 
 TFicheListeUtilisateurs::TFicheListeUtilisateurs(QWidget* AParent) : TVmSkinFrame(AParent) {
   Traitements.Creer = [](const QString& n, const QString& p, const TypeLoginCrypte& l, uint32_t& numero) {
-    return CreerUtilisateurEcran(n, p, l, numero);
+    return CreerUtilisateurStandard(n, p, l, numero);
   };
   Traitements.ModifierLogin = [](uint32_t n, const QString& t) { return ModifierLoginUtilisateur(n, t); };
   Traitements.ModifierNom = [](uint32_t n, const QString& t) { return ModifierNomUtilisateur(n, t); };
   Traitements.ModifierPrenom = [](uint32_t n, const QString& t) { return ModifierPrenomUtilisateur(n, t); };
   Traitements.ModifierCivilite = [](uint32_t n, const QString& t) { return ModifierCiviliteUtilisateur(n, t); };
-  Traitements.ModifierEmail = [](uint32_t n, const QString& t) { return ModifierEmailUtilisateurEcran(n, t); };
+  Traitements.ModifierEmail = [](uint32_t n, const QString& t) { return ModifierEmailUtilisateur(n, t); };
   Traitements.ModifierTelephoneFixe = [](uint32_t n, const QString& t) { return ModifierTelephoneFixeUtilisateur(n, t); };
   Traitements.ModifierTelephonePortable = [](uint32_t n, const QString& t) {
     return ModifierTelephonePortableUtilisateur(n, t);

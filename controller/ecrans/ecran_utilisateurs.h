@@ -55,11 +55,6 @@ struct TTraitementsUtilisateurs {
   std::function<TypeResultatTraitement(uint32_t ANumero)> Supprimer;
 };
 
-// A standard user created through the user service, then the journal on failure ("Base",
-// "Anomalie"); and the e-mail change the same way.
-TypeResultatTraitement CreerUtilisateurEcran(const QString& ANom, const QString& APrenom, const TypeLoginCrypte& ALogin,
-                                             uint32_t& ANumero);
-TypeResultatTraitement ModifierEmailUtilisateurEcran(uint32_t ANumero, const QString& AEmail);
 // The e-mail as stored: blanks and control characters cut from both ends.
 QString EmailNettoyeEcran(const QString& AEmail);
 

@@ -45,7 +45,7 @@ void JournaliserEchec(const char* ATraitement, const QString& AMessage) {
   const QString infos =
       Format(LireChaine(TraitementsUtilisateurs_RS_Echec_S), QString::fromLatin1(ATraitement));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), infos, AMessage, 0);
+    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), infos, AMessage, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(infos), qUtf8Printable(AMessage));
@@ -319,6 +319,19 @@ TypeResultatTraitement ModifierPrenomUtilisateur(uint32_t ANumeroUtilisateur, co
 TypeResultatTraitement ModifierCiviliteUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte) {
   return TraiterUtilisateur("ModifierCiviliteUtilisateur",
                             [&](IServiceUtilisateur& s) { s.ModifierCivilite(ANumeroUtilisateur, ATexte); });
+}
+
+TypeResultatTraitement CreerUtilisateurStandard(const QString& ANom, const QString& APrenom, const TypeLoginCrypte& ALogin,
+                                                uint32_t& ANumero) {
+  ANumero = 0;
+  return TraiterUtilisateur("CreerUtilisateur", [&](IServiceUtilisateur& s) {
+    s.Creer(QString(), ANom, APrenom, ALogin, GU_Standard, ANumero);
+  });
+}
+
+TypeResultatTraitement ModifierEmailUtilisateur(uint32_t ANumeroUtilisateur, const QString& AEmail) {
+  return TraiterUtilisateur("ModifierEmailUtilisateur",
+                            [&](IServiceUtilisateur& s) { s.ModifierEmail(ANumeroUtilisateur, AEmail); });
 }
 
 TypeResultatTraitement ModifierTelephoneFixeUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte) {

@@ -100,10 +100,15 @@ TypeResultatTraitement ModifierDeconnexionAutomatiqueGroupe(uint32_t ANumeroGrou
 // to that the users table lets be deleted (never the super user nor the guest), in increasing
 // number.
 TypeResultatTraitement SupprimerGroupeUtilisateurs(uint32_t ANumeroGroupe, bool AAvecUtilisateurs);
+// A standard user (empty civility) with its login, name and first name; ANumero its number, 0 on
+// failure.
+TypeResultatTraitement CreerUtilisateurStandard(const QString& ANom, const QString& APrenom, const TypeLoginCrypte& ALogin,
+                                                uint32_t& ANumero);
 TypeResultatTraitement ModifierLoginUtilisateur(uint32_t ANumeroUtilisateur, const QString& ALogin);
 TypeResultatTraitement ModifierNomUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte);
 TypeResultatTraitement ModifierPrenomUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte);
 TypeResultatTraitement ModifierCiviliteUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte);
+TypeResultatTraitement ModifierEmailUtilisateur(uint32_t ANumeroUtilisateur, const QString& AEmail);
 TypeResultatTraitement ModifierTelephoneFixeUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte);
 TypeResultatTraitement ModifierTelephonePortableUtilisateur(uint32_t ANumeroUtilisateur, const QString& ATexte);
 TypeResultatTraitement ModifierMDPModifiableUtilisateur(uint32_t ANumeroUtilisateur, bool AValeur);

@@ -251,7 +251,7 @@ TEST_F(EcranUtilisateurs, QuiPeutModifierQuoi) {
   uint32_t cree = 0;
   TypeLoginCrypte login;
   login.SetValeur(QStringLiteral("DUPONT"));
-  EXPECT_FALSE(CreerUtilisateurEcran(QStringLiteral("Autre"), QString(), login, cree));
+  EXPECT_FALSE(CreerUtilisateurStandard(QStringLiteral("Autre"), QString(), login, cree));
   EXPECT_TRUE(Journalise(QStringLiteral("CreerUtilisateur")));
 }
 

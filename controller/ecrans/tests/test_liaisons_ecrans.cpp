@@ -432,7 +432,7 @@ TEST_F(LiaisonsEcrans, ChaqueTraitementParDefautChangeLaBaseOuEstRefuseEtJournal
       // The failure in the journal, and the file as it was.
       ASSERT_EQ(Journal().size(), 1u);
       EXPECT_EQ(Journal()[0].Categorie, QStringLiteral("Base"));
-      EXPECT_EQ(Journal()[0].Priorite, LireChaine(PrioriteWarning));
+      EXPECT_EQ(Journal()[0].Priorite, LireChaine(PrioriteErreur));
       EXPECT_TRUE(Journal()[0].Infos.startsWith(QStringLiteral("Échec du traitement "))) << qPrintable(Journal()[0].Infos);
       EXPECT_EQ(Journal()[0].Detail, c.Refus);
       EXPECT_EQ(FGestion->GetNetBase()->NombreReecritures(), reecritures);
