@@ -4,6 +4,7 @@
 // closed (a Return key sent through the server's test extension); the program with its window ends
 // on SIGTERM even while a modal dialog waits for an answer.
 
+#include "clavier_x_essai.h"
 #include "serveur_x_essai.h"
 
 #include <QDir>
@@ -15,52 +16,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 namespace {
 
 const QString RefusSecondeCopie = QStringLiteral("Cette application ne peut être lancée qu'une seule fois sur ce poste.");
 
-// The few calls of the X library and its test extension used here, found at run time.
-class TClavierX {
- public:
-  explicit TClavierX(const QString& AAffichage, const QString& AAutorite) {
-    FX11 = dlopen("libX11.so.6", RTLD_NOW);
-    FXtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!FX11 || !FXtst) return;
-    auto ouvrir = reinterpret_cast<void* (*)(const char*)>(dlsym(FX11, "XOpenDisplay"));
-    FFermer = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XCloseDisplay"));
-    FVider = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XFlush"));
-    FCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(FX11, "XKeysymToKeycode"));
-    FTouche = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
-    if (!ouvrir || !FFermer || !FVider || !FCode || !FTouche) return;
-    const QByteArray ancienne = qgetenv("XAUTHORITY");
-    qputenv("XAUTHORITY", AAutorite.toLocal8Bit());
-    FAffichage = ouvrir(AAffichage.toLocal8Bit().constData());
-    qputenv("XAUTHORITY", ancienne);
-  }
-  ~TClavierX() {
-    if (FAffichage) FFermer(FAffichage);
-    if (FXtst) dlclose(FXtst);
-    if (FX11) dlclose(FX11);
-  }
-  bool Pret() const { return FAffichage != nullptr; }
-  void Entree() {
-    const unsigned code = FCode(FAffichage, 0xFF0D);  // Return
-    FTouche(FAffichage, code, 1, 0);
-    FTouche(FAffichage, code, 0, 0);
-    FVider(FAffichage);
-  }
-
- private:
-  void* FX11 = nullptr;
-  void* FXtst = nullptr;
-  void* FAffichage = nullptr;
-  int (*FFermer)(void*) = nullptr;
-  int (*FVider)(void*) = nullptr;
-  unsigned char (*FCode)(void*, unsigned long) = nullptr;
-  int (*FTouche)(void*, unsigned, int, unsigned long) = nullptr;
-};
 
 class ProgrammeUnique : public ::testing::Test {
  protected:
@@ -163,7 +123,7 @@ TEST_F(ProgrammeUnique, SecondeCopieAvecFenetreMontreLeRefus) {
   FSecond.setProcessChannelMode(QProcess::MergedChannels);
   FSecond.start(FProgramme, {});
   ASSERT_TRUE(FSecond.waitForStarted(10000));
-  TClavierX clavier(x.Affichage(), x.Environnement().value(QStringLiteral("XAUTHORITY")));
+  TClavierXEssai clavier(x.Affichage(), x.Environnement().value(QStringLiteral("XAUTHORITY")));
   if (!clavier.Pret()) GTEST_SKIP() << "extension de test du serveur X indisponible";
   // The copy waits in its box, and ends only once the box is closed.
   EXPECT_FALSE(FSecond.waitForFinished(3000));

@@ -5,6 +5,7 @@
 // ports and the program keeps running with its window.
 
 #include "aide_rival_boucle.h"
+#include "clavier_x_essai.h"
 #include "serveur_x_essai.h"
 
 #include <QProcess>
@@ -12,52 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 namespace {
-
-// The Return key sent through the X server's test extension (the libraries found at run time).
-class TRivalClavierX {
- public:
-  TRivalClavierX(const QString& AAffichage, const QString& AAutorite) {
-    FX11 = dlopen("libX11.so.6", RTLD_NOW);
-    FXtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!FX11 || !FXtst) return;
-    auto ouvrir = reinterpret_cast<void* (*)(const char*)>(dlsym(FX11, "XOpenDisplay"));
-    FFermer = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XCloseDisplay"));
-    FVider = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XFlush"));
-    FCode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(FX11, "XKeysymToKeycode"));
-    FTouche = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
-    if (!ouvrir || !FFermer || !FVider || !FCode || !FTouche) return;
-    const QByteArray ancienne = qgetenv("XAUTHORITY");
-    qputenv("XAUTHORITY", AAutorite.toLocal8Bit());
-    FAffichage = ouvrir(AAffichage.toLocal8Bit().constData());
-    qputenv("XAUTHORITY", ancienne);
-  }
-  ~TRivalClavierX() {
-    if (FAffichage) FFermer(FAffichage);
-    if (FXtst) dlclose(FXtst);
-    if (FX11) dlclose(FX11);
-  }
-  TRivalClavierX(const TRivalClavierX&) = delete;
-  TRivalClavierX& operator=(const TRivalClavierX&) = delete;
-  bool Pret() const { return FAffichage != nullptr; }
-  void Entree() {
-    const unsigned code = FCode(FAffichage, 0xFF0D);
-    FTouche(FAffichage, code, 1, 0);
-    FTouche(FAffichage, code, 0, 0);
-    FVider(FAffichage);
-  }
-
- private:
-  void* FX11 = nullptr;
-  void* FXtst = nullptr;
-  void* FAffichage = nullptr;
-  int (*FFermer)(void*) = nullptr;
-  int (*FVider)(void*) = nullptr;
-  unsigned char (*FCode)(void*, unsigned long) = nullptr;
-  int (*FTouche)(void*, unsigned, int, unsigned long) = nullptr;
-};
 
 // The names of the X server's windows, one a line.
 QString RivalFenetresX(const QProcessEnvironment& AEnvironnement) {
@@ -77,7 +34,7 @@ TEST(RivalBoucleFenetre, RivalPendantLeMotDePasseArreteToutEtLeDit) {
   ServeurXEssai x;
   if (!x.Pret()) GTEST_SKIP() << x.Erreur().toStdString();
   const QProcessEnvironment environnementX = x.Environnement();
-  TRivalClavierX clavier(x.Affichage(), environnementX.value(QStringLiteral("XAUTHORITY")));
+  TClavierXEssai clavier(x.Affichage(), environnementX.value(QStringLiteral("XAUTHORITY")));
   if (!clavier.Pret()) GTEST_SKIP() << "extension de test du serveur X indisponible";
 
   TRivalProgramme autre;
