@@ -165,7 +165,8 @@ TEST_F(RessourcesServeur, VerificationsEchoueesJournaliseesUneFoisParSource) {
   for (int i = 1; i <= 3; ++i) {
     udp->TraiterDatagramme(Presence(), source);
     udp->TraiterDatagramme(AnnonceServeur(ecoute.serverPort()), source);
-    ASSERT_TRUE(Attendre([&] { return connexions == i && controleur->VerificationAutreControleur().NombreEnCours() == 0; }));
+    ASSERT_TRUE(Attendre(
+        [&] { return connexions == i && controleur->VerificationAutreControleur().NombreEnCours() == 0; }));
   }
   EXPECT_EQ(journal.Journal->Compter(QStringLiteral("non confirmé (adresse 127.0.0.3")), 1);
   EXPECT_TRUE(FDetections.empty());
