@@ -167,11 +167,8 @@ void TVerificationAutreControleur::Conclure(TCle ACle, bool AConfirme, const QSt
     if (SurConfirmation) SurConfirmation(adresse);
     return;
   }
-  if (!ExisteJournauxEvenements()) return;
-  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(QString::fromUtf8("Sécurité"), LireChaine(PrioriteWarning),
-                               QStringLiteral("Détection d'un autre contrôleur"),
-                               QStringLiteral("Autre contrôleur non confirmé (adresse %1) : %2")
-                                   .arg(TCommunicationIp::AdresseEnTexte(adresse), ARaison),
-                               1);
+  FJournal.Journaliser(uint32_t(ACle >> 16), QString::fromUtf8("Sécurité"), LireChaine(PrioriteWarning),
+                       QStringLiteral("Détection d'un autre contrôleur"),
+                       QStringLiteral("Autre contrôleur non confirmé (adresse %1) : %2")
+                           .arg(TCommunicationIp::AdresseEnTexte(adresse), ARaison));
 }

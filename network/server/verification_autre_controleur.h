@@ -9,9 +9,11 @@
 // TCommunicationUdpServeur::SurDetectionServeurPresent). The check starts when both the answer and
 // its announce (which answers the host request the transport sends on the presence answer) have
 // come. At most NombreMaximumVerifications checks run or wait at once; one whose announce has not
-// come within DelaiVerification is forgotten. Main thread only.
+// come within DelaiVerification is forgotten. A failed check is journalled once per source and
+// period (the answers that start checks are anyone's to send). Main thread only.
 
 #include "enregistrements_pairs.h"
+#include "journal_par_source.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,5 +68,6 @@ class TVerificationAutreControleur {
   void Conclure(TCle ACle, bool AConfirme, const QString& ARaison);
 
   std::map<TCle, TypeCandidat> FCandidats;
+  TJournalParSource FJournal;
   std::unique_ptr<QObject> FContexte;
 };

@@ -249,6 +249,10 @@ TEST_F(CommunicationUdp, DetectionServeurPresent) {
   const uint16_t port = Activer();
   FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), Adresse(uint16_t(port + 1)));
   FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), AdresseSocketIPv4(0x0A000009u, uint16_t(port + 1)));
+  // A station on the network may broadcast from 0.0.0.0 (the system delivers such a datagram), and
+  // a TCP check of 0.0.0.0 would reach this machine's own server.
+  for (const uint32_t cePoste : {0x00000000u, 0x00010203u})
+    FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), AdresseSocketIPv4(cePoste, port));
   EXPECT_TRUE(detectes.isEmpty());
   FServeur->TraiterDatagramme(Trame(CM_SIGNALER_PRESENCE), AdresseSocketIPv4(0x0A000009u, port));
   EXPECT_EQ(detectes, QList<int32_t>{3});

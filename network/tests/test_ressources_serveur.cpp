@@ -146,6 +146,33 @@ TEST_F(RessourcesServeur, PresenceForgeeAuDemarrageNArretePas) {
   EXPECT_TRUE(ServiceTcp(controleur));
 }
 
+// A peer that repeats its forged answer gets a TCP check each time, but its failures are
+// journalled once per period, with the count of the others.
+TEST_F(RessourcesServeur, VerificationsEchoueesJournaliseesUneFoisParSource) {
+  TJournalInstalle journal;
+  TVmServeurLicences* controleur = Controleur();
+  TCommunicationUdpServeur* udp = controleur->GetTransportUdp();
+  QTcpServer ecoute;
+  ASSERT_TRUE(ecoute.listen(QHostAddress(QStringLiteral("127.0.0.3"))));
+  int connexions = 0;
+  QObject::connect(&ecoute, &QTcpServer::newConnection, &ecoute, [&] {
+    while (QTcpSocket* s = ecoute.nextPendingConnection()) {
+      ++connexions;
+      s->write("HTTP/1.0 200 OK\r\n\r\n");
+    }
+  });
+  const sockaddr_in source = AdresseSocketIPv4(0x7F000003u, udp->GetPortSocket());
+  for (int i = 1; i <= 3; ++i) {
+    udp->TraiterDatagramme(Presence(), source);
+    udp->TraiterDatagramme(AnnonceServeur(ecoute.serverPort()), source);
+    ASSERT_TRUE(Attendre(
+        [&] { return connexions == i && controleur->VerificationAutreControleur().NombreEnCours() == 0; }));
+  }
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("non confirmé (adresse 127.0.0.3")), 1);
+  EXPECT_TRUE(FDetections.empty());
+  EXPECT_TRUE(ServiceTcp(controleur));
+}
+
 // A real second controller answering on our port stops nothing until the TCP check is done; then
 // the hook learns its address.
 TEST_F(RessourcesServeur, VraiAutreControleurConfirmeParTcp) {

@@ -283,8 +283,10 @@ bool TCommunicationUdp::EstNotreEmission(const sockaddr_in& AEmetteur) const {
 }
 
 bool TCommunicationUdp::EstAdresseLocale(uint32_t AAdresse) const {
-  // Our broadcasts come back from the loopback address or from an interface's own address.
-  if (AAdresse == 0x7F000001u) return true;
+  // Our broadcasts come back from the loopback address or from an interface's own address. A source
+  // in 0.0.0.0/8 is no other machine: the system takes 0.0.0.0 for this one, so a TCP check of such
+  // a "rival" would reach our own server.
+  if (AAdresse == 0x7F000001u || (AAdresse >> 24) == 0) return true;
   for (const uint32_t locale : FAdressesLocales)
     if (locale == AAdresse) return true;
   return false;

@@ -171,7 +171,9 @@ class TCommunicationUdp : public TCommunicationIp {
   bool EstNotreEmission(const sockaddr_in& AEmetteur) const;
 
  protected:
-  // Whether a host-order address is one of this machine's (127.0.0.1 included).
+  // Whether a host-order address is one of this machine's (127.0.0.1 and 0.0.0.0/8 included: a
+  // connection to 0.0.0.0 reaches this machine, and a datagram broadcast from the network may carry
+  // that source).
   bool EstAdresseLocale(uint32_t AAdresse) const;
 
  private:

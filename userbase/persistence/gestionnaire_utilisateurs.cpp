@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -383,11 +384,14 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
     Journaliser(LireChaine(PrioriteErreur), texte, articlesRefuses);
   }
   // 2. Its base is written whole under a temporary name beside the user-base file (the file layer
-  //    syncs the new file before it gets its name).
-  const QString temporaire =
-      NomLibreRemplacement(QFileInfo(FNomFichier).absolutePath() + QStringLiteral("/.") + NomSansDossier(FNomFichier),
-                           QStringLiteral(".remplacement-") + QString::number(::getpid()),
-                           QString::fromLatin1(ExtensionFichierUtilisateurs));
+  //    syncs the new file before it gets its name). The name cannot be guessed: the file layer gives
+  //    the new file the permissions of whatever already has its name, so another local user who may
+  //    create entries in the folder (one with the sticky bit) and could foresee the name would put a
+  //    file of its own there after the check below, and the base would take its permissions.
+  const QString temporaire = NomLibreRemplacement(
+      QFileInfo(FNomFichier).absolutePath() + QStringLiteral("/.") + NomSansDossier(FNomFichier),
+      QStringLiteral(".remplacement-") + QString::number(QRandomGenerator::system()->generate64(), 16),
+      QString::fromLatin1(ExtensionFichierUtilisateurs));
   const auto retirerTemporaire = [&temporaire] {
     if (!temporaire.isEmpty()) QFile::remove(temporaire);
   };

@@ -183,6 +183,30 @@ TEST_F(RemplacementBase, UnFichierIllisibleLaisseLaBaseIntacte) {
   EXPECT_TRUE(Sauvegardes().isEmpty());
 }
 
+// Another local user who may create entries in the data folder (a folder with the sticky bit is
+// accepted) knows the program's process number: files of its own under every name built from it
+// neither block the replacement nor lend their permissions to the new base, and stay as they are.
+TEST_F(RemplacementBase, DesFichiersAuxNomsPrevisiblesNeGenentPas) {
+  const QString autre = FichierAutre();
+  const QString debut = Chemin(".ZevUdaOb2012.profils.remplacement-") + QString::number(::getpid());
+  QStringList poses;
+  for (int i = 0; i < 1000; ++i) {
+    poses << debut + (i == 0 ? QString() : QStringLiteral("-%1").arg(i)) + QStringLiteral(".profils");
+    Ecrire(poses.last(), "a moi");
+    ASSERT_TRUE(QFile::setPermissions(poses.last(), QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                                                        QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+  }
+  EXPECT_TRUE(G->Remplacer(autre));
+  EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+  EXPECT_EQ(QFileInfo(Fichier()).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                                   QFile::WriteOther),
+            QFile::Permissions());
+  for (const QString& p : poses) EXPECT_EQ(Lire(p), QByteArray("a moi")) << qPrintable(p);
+  int restes = 0;
+  for (const QString& e : Entrees()) restes += e.contains(QStringLiteral("remplacement")) ? 1 : 0;
+  EXPECT_EQ(restes, 1000);
+}
+
 // ---- a rename the system refuses -------------------------------------------------------------
 
 QByteArray& CibleRefusee() {
