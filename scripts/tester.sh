@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test: the whole tree (the benchmarks aside:
 # ./scripts/bancs.sh builds them); then, in one clang build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzz targets of the binary readers, briefly, and the tests of the
-# libraries that read outside input (foundation, data core, user base, network) and of the program.
+# libraries that read outside input (foundation, data core, user base, network).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 "$racine/scripts/installer-dependances.sh"
@@ -23,18 +23,19 @@ ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"
 # One clang build with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage: the
 # libraries that read outside input — foundation (files, XML, settings, language modules, HTTP), the
 # data core (base files, formatters, orders), the user base (its file and its older versions) and
-# the network library (frames from peers) — and the program, with their tests, and the fuzz targets
-# of the binary readers. The application library is built because the user base and the network
-# library use it; the messaging library, the toolkit and the window's libraries because the program
-# links them; their tests, the window's and the graphic library's run in the plain build above. Line tables are all a report's stack trace needs;
-# assertions stay on; the tests' own sources unoptimised.
+# the network library (frames from peers, the server) — with their tests, and the fuzz targets of
+# the binary readers. The application library is built because the user base and the network
+# library use it. The program and its window libraries, which add no reader of their own, run their
+# tests in the plain build above (this keeps the whole run within its time on two cores). Line
+# tables are all a report's stack trace needs; assertions stay on; the tests' own sources
+# unoptimised.
 san="${ORB_BUILD_SAN:-$racine/build-san}"
 CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANITIZE=ON -DORB_FUZZ=ON \
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DORB_OPTIONS_TESTS=-O0 \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orb_messaging;orb_graphique;orb_printing;orb_ui;orb_messaging_fenetres;orb_controleur_outils;orb_controleur_ecrans;orbalis-controleur" \
-  "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network;orbalis-controleur"
+  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network" \
+  "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network"
 
 # The fuzz targets, run from their seed corpora, as many at once as there are cores (longer runs:
 # ORB_FUZZ_SECONDES=600 ./scripts/tester.sh).

@@ -102,12 +102,12 @@ class TKrVStringList : public QAbstractScrollArea, public IKrvListe {
   void Actualiser();
   // RowCount := n + FixedRows; the top row := the data row APremierVisible when above 0; mode 2
   // scrolls to the selection.
-  void SetNbLignes(int n, int AMode = 0, int APremierVisible = 0);
-  void SetTopRow(int ARow);
-  void SetLeftCol(int ACol);
-  void AfficherSelection();
+  void SetNbLignes(int n, int AMode = 0, int APremierVisible = 0) override;
+  void SetTopRow(int ARow) override;
+  void SetLeftCol(int ACol) override;
+  void AfficherSelection() override;
   void SetSelection(const std::vector<unsigned>& AValeurs);
-  void InvaliderLigne(int ARow);
+  void InvaliderLigne(int ARow) override;
   QRect CellRectEcran(int ACol, int ARow) const;
   // The custom selection colour in skinned mode, else the highlight colour.
   TColor GetCouleurSelection() const { return Peinture.CouleurSelection; }
