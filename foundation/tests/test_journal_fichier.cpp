@@ -280,11 +280,13 @@ TEST_F(JournalFichier, DixSauvegardesAuPlus) {
   ASSERT_TRUE(QDir(dossier).mkdir("Backup_dossier"));
   QStringList anciennes;
   for (int i = 0; i < 10; ++i) {
-    QThread::msleep(5);  // distinct creation times, oldest first
+    // Distinct creation times, oldest first: the file system stamps them with a clock of a few
+    // milliseconds' grain (one kernel tick, up to 10 ms).
+    QThread::msleep(25);
     anciennes << QStringLiteral("Backup_0%1_01_13__00_00_00_000.log").arg(i);
     creerFichier(anciennes.last());
   }
-  QThread::msleep(5);
+  QThread::msleep(25);
   Completer(TJournalEvenementsHTML::TailleMax + 1);
   Ajouter("déclencheur");
   QStringList attendues = anciennes.mid(1);

@@ -37,10 +37,14 @@ class ServeurXEssai {
                                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                               QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96")});
       if (!FServeur.waitForStarted(10000)) continue;
-      // Ready once its socket is there; a server that stops at once lost the number to another.
+      // Ready once its socket is there and the number's lock names our server: two tests starting
+      // at once may both try a number, and the socket may then be the other server's (whose cookie
+      // is not ours); the loser stops, or is stopped here, and tries the next number.
       for (int essai = 0; essai < 200 && FServeur.state() == QProcess::Running; ++essai) {
         if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(numero))) {
-          FNumero = numero;
+          QFile verrou(QStringLiteral("/tmp/.X%1-lock").arg(numero));
+          if (verrou.open(QIODevice::ReadOnly) && verrou.readAll().trimmed().toLongLong() == FServeur.processId())
+            FNumero = numero;
           break;
         }
         QThread::msleep(25);
