@@ -1,11 +1,14 @@
 #include "noyau_application.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include "articles_initiaux.h"
 #include "chaines_controleur.h"
 #include "communication_tcp_serveur.h"
 #include "communication_udp.h"
+#include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "exceptions_reseau.h"
@@ -145,8 +148,20 @@ void TApplicationControleur::Demarrer() {
 
 void TApplicationControleur::Initialiser() {
   TApplicationOb::Initialiser();
-  // The inactivity watcher, stopped: the window starts it when a user unlocks it.
   if (CompteurInitialisation() != 1) return;
+  // The application's settings file (the security settings and the mail profiles keep their
+  // sections there), able to take over the newest earlier version's settings: the program's name
+  // with ".xcfg", in the data folder beside the user base.
+  const TRef<IRecuperateurConfiguration> recuperateur(
+      static_cast<IRecuperateurConfiguration*>(Creer<TRecuperateurConfiguration>()));
+  const QString nomParametres = QFileInfo(CheminExecutable()).completeBaseName() + QStringLiteral(".xcfg");
+  const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(nomParametres);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPersistanceParametresApplicatif::IID,
+      TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(
+          Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur))));
+  // The inactivity watcher, stopped: the window starts it when a user unlocks it.
   FControleurActivite = TRef<IControleurActiviteUtilisateur>(
       static_cast<IControleurActiviteUtilisateur*>(Creer<TControleurActiviteUtilisateurControleur>(this, 180)));
   TSingletonDictionnaireExtensions::SupprimerExtension(IControleurActiviteUtilisateur::IID);
@@ -358,8 +373,10 @@ void TApplicationControleur::Terminer() {
     FServeur->Liberer();
     FServeur = nullptr;
   }
-  // 7. The settings persistence is the framework's: it goes with the inherited stop.
+  // 7. The settings persistence.
   Etape(EtapesArret()[6]);
+  if (CompteurInitialisation() == 1)
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
   // 8. The journal.
   Etape(EtapesArret()[7]);
   if (CompteurInitialisation() == 1) {

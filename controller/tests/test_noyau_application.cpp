@@ -6,6 +6,7 @@
 #include "dictionnaire_extensions.h"
 #include "gestionnaire_utilisateurs.h"
 #include "noyau_application.h"
+#include "persistance_parametres.h"
 #include "registre.h"
 #include "serveur_controleur.h"
 #include "services_partages.h"
@@ -47,6 +48,7 @@ class ApplicationControleur_ : public ::testing::Test {
     bool ActifApresDemarrage = false;
     bool ServicesApresDemarrage = false;
     bool ServicesApresArret = true;
+    QString FichierParametres;  // the settings file registered while it ran
   };
   Execution Executer(int AEtapeEnEchec, bool AAvecFenetre) {
     Execution e;
@@ -65,6 +67,8 @@ class ApplicationControleur_ : public ::testing::Test {
     }
     e.ActifApresDemarrage = application->Serveur() && application->Serveur()->EstActif();
     e.ServicesApresDemarrage = Services();
+    if (const auto* p = dynamic_cast<const TPersistanceParametresApplicatif*>(GetPersistanceParametresApplicatif().get()))
+      e.FichierParametres = p->Fichier();
     application->Terminer();
     e.ServicesApresArret = Services();
     application->Liberer();
@@ -73,7 +77,8 @@ class ApplicationControleur_ : public ::testing::Test {
   static bool Services() {
     return TSingletonDictionnaireExtensions::GetExtension(IServeur::IID) ||
            TSingletonDictionnaireExtensions::GetExtension(IGestionNetBaseUtilisateurs::IID) ||
-           TSingletonDictionnaireExtensions::GetExtension(IGestionUtilisateurConnecte::IID);
+           TSingletonDictionnaireExtensions::GetExtension(IGestionUtilisateurConnecte::IID) ||
+           TSingletonDictionnaireExtensions::GetExtension(IPersistanceParametresApplicatif::IID);
   }
 
   QTemporaryDir FDossier;
@@ -95,8 +100,13 @@ TEST_F(ApplicationControleur_, DemarreEtArreteDansLOrdre) {
   EXPECT_TRUE(e.ActifApresDemarrage);
   EXPECT_TRUE(e.ServicesApresDemarrage);
   EXPECT_FALSE(e.ServicesApresArret);
-  // The missing base was created in the data folder.
+  // The missing base was created in the data folder, and the settings file (the security
+  // settings saved at start) lies beside it.
   EXPECT_TRUE(QFileInfo::exists(FDossier.filePath(QStringLiteral("donnees/ZevUdaOb2012.profils"))));
+  EXPECT_EQ(QFileInfo(e.FichierParametres).absolutePath(),
+            QFileInfo(FDossier.filePath(QStringLiteral("donnees"))).absoluteFilePath());
+  EXPECT_TRUE(e.FichierParametres.endsWith(QStringLiteral(".xcfg")));
+  EXPECT_TRUE(QFileInfo::exists(e.FichierParametres));
 }
 
 class EchecAuDemarrage : public ApplicationControleur_, public ::testing::WithParamInterface<int> {};
