@@ -213,6 +213,26 @@ QByteArray& CibleRefusee() {
   static QByteArray cible;
   return cible;
 }
+
+// Replaces the base by AAutre with the system's rename replaced by ARenommer (aimed at ACible), and
+// answers the message raised (a failure is noted when the replace went through).
+QString MessageRemplacementRenomme(IGestionNetBaseUtilisateurs& AGestion, const QString& AAutre,
+                                   int (*ARenommer)(const char*, const char*), const QString& ACible) {
+  TAppelsSystemeFichier appels = AppelsSystemeFichier();
+  appels.Renommer = ARenommer;
+  CibleRefusee() = QFile::encodeName(ACible);
+  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+  QString message;
+  try {
+    AGestion.Remplacer(AAutre);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  DefinirAppelsSystemeFichier(precedents);
+  CibleRefusee().clear();
+  return message;
+}
 int RenommerSaufCible(const char* ASource, const char* ADestination) {
   if (CibleRefusee() == ADestination) {
     errno = EACCES;
@@ -227,19 +247,7 @@ TEST_F(RemplacementBase, UnRenommageRefuseLaisseLaBaseIntacte) {
   const QStringList entrees = Entrees();
   TBaseXiUtilisateurs* baseAvant = G->GetBaseXi();
 
-  TAppelsSystemeFichier appels = AppelsSystemeFichier();
-  appels.Renommer = &RenommerSaufCible;
-  CibleRefusee() = QFile::encodeName(Fichier());
-  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
-  QString message;
-  try {
-    G->Remplacer(autre);
-    ADD_FAILURE() << "accepted";
-  } catch (const Exception& e) {
-    message = e.Message();
-  }
-  DefinirAppelsSystemeFichier(precedents);
-  CibleRefusee().clear();
+  const QString message = MessageRemplacementRenomme(*G, autre, &RenommerSaufCible, Fichier());
 
   EXPECT_TRUE(message.contains(QStringLiteral("ZevUdaOb2012.profils"))) << qPrintable(message);
   EXPECT_EQ(G->GetBaseXi(), baseAvant);
@@ -268,19 +276,7 @@ TEST_F(RemplacementBase, RelectureImpossibleRemetLAncienFichier) {
   const QString autre = FichierAutre();
   const QByteArray avant = Lire(Fichier());
 
-  TAppelsSystemeFichier appels = AppelsSystemeFichier();
-  appels.Renommer = &RenommerPuisAbimer;
-  CibleRefusee() = QFile::encodeName(Fichier());
-  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
-  QString message;
-  try {
-    G->Remplacer(autre);
-    ADD_FAILURE() << "accepted";
-  } catch (const Exception& e) {
-    message = e.Message();
-  }
-  DefinirAppelsSystemeFichier(precedents);
-  CibleRefusee().clear();
+  const QString message = MessageRemplacementRenomme(*G, autre, &RenommerPuisAbimer, Fichier());
 
   EXPECT_EQ(message, QStringLiteral("Erreur relecture fichier profils suite à remplacement"));
   EXPECT_EQ(Lire(Fichier()), avant);
