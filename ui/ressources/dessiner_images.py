@@ -451,6 +451,56 @@ def verrou_rouge():
     return img
 
 
+def images_affichages():
+    """The display buttons of the controller's tab bar, six frames of 18 x 18 on magenta (normal,
+    disabled, pressed, down, hover, down and hover): "AffichageListe" (a list), "AffichageProfilAutorisation"
+    (a key), "AffichageAffectation" (a person joined to a profile), "AffichageParametres" (three
+    sliders). The face stays transparent."""
+    # They stand on the current tab (dark, white caption); the current display's button on the light
+    # patch the bar paints behind it.
+    blanc, marine, gris, pale, bleu = BLANC, (0x1C, 0x3A, 0x5E), (0xA0, 0xA0, 0xA0), (0xCF, 0xE8, 0xFF), (0x0E, 0x5C, 0xA8)
+
+    def liste(img, c, d):
+        for i, y in enumerate((4, 8, 12)):
+            img.rect(3 + d, y + d, 6 + d, y + 3 + d, c)
+            img.rect(8 + d, y + 1 + d, 15 + d, y + 2 + d, c)
+
+    def cle(img, c, d):
+        img.disque(6 + d, 9 + d, 4, c)
+        img.disque(6 + d, 9 + d, 1.6, MAGENTA)
+        img.rect(9 + d, 8 + d, 16 + d, 10 + d, c)
+        img.rect(12 + d, 10 + d, 13 + d, 13 + d, c)
+        img.rect(14 + d, 10 + d, 16 + d, 12 + d, c)
+
+    def affectation(img, c, d):
+        img.disque(6 + d, 5 + d, 2.6, c)
+        img.rect(2 + d, 9 + d, 11 + d, 15 + d, c)
+        img.point(2 + d, 9 + d, MAGENTA)
+        img.point(10 + d, 9 + d, MAGENTA)
+        img.ligne(12 + d, 12 + d, 16 + d, 12 + d, c)
+        img.ligne(14 + d, 10 + d, 16 + d, 12 + d, c)
+        img.ligne(14 + d, 14 + d, 16 + d, 12 + d, c)
+
+    def parametres(img, c, d):
+        for y, x in ((4, 11), (9, 5), (14, 9)):
+            img.rect(2 + d, y + d, 16 + d, y + 1 + d, c)
+            img.rect(x - 1 + d, y - 2 + d, x + 2 + d, y + 3 + d, c)
+
+    images = {}
+    for nom, dessin in (("AffichageListe", liste), ("AffichageProfilAutorisation", cle),
+                        ("AffichageAffectation", affectation), ("AffichageParametres", parametres)):
+        bande = Image(6 * 18, 18)
+        for i, (c, d) in enumerate(((blanc, 0), (gris, 0), (blanc, 1), (marine, 0), (pale, 0), (bleu, 0))):
+            cadre = Image(18, 18)
+            dessin(cadre, c, d)
+            for y in range(18):
+                for x in range(18):
+                    if cadre.p[y][x] != MAGENTA:
+                        bande.point(i * 18 + x, y, cadre.p[y][x])
+        images[nom] = bande
+    return images
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
@@ -461,6 +511,8 @@ def main():
     for nom, img in images_attente().items():
         img.ecrire_png(os.path.join(dossier, nom))
     for nom, img in images_verrou().items():
+        img.ecrire_png(os.path.join(dossier, nom + ".png"))
+    for nom, img in images_affichages().items():
         img.ecrire_png(os.path.join(dossier, nom + ".png"))
     dossier = os.path.join(ICI, "img", "bmp")
     os.makedirs(dossier, exist_ok=True)
