@@ -189,6 +189,7 @@ TVmAscenseurListe::TVmAscenseurListe(TVmSkinListe* AListe, Qt::Orientation AOrie
   QObject::connect(FBarre, &QScrollBar::actionTriggered, this, [this](int AAction) {
     if (!FReglage) DefilerListe(AAction);
   });
+  QObject::connect(FBarre, &QScrollBar::sliderMoved, this, [this](int p) { Glisser(p); });
 }
 
 std::vector<TVmFlatBoutonImage*> TVmAscenseurListe::BoutonsSupplementaires() {
@@ -211,10 +212,71 @@ void TVmAscenseurListe::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), palette().window());
 }
 
+bool TVmAscenseurListe::Horizontal() const { return FBarre->orientation() == Qt::Horizontal; }
+
+std::vector<int> TVmAscenseurListe::Tailles(const TKrVStringList& AListe) const {
+  return Horizontal() ? skinliste_TaillesColonnes(AListe) : skinliste_TaillesLignes(AListe);
+}
+
+int TVmAscenseurListe::Trait(const TKrVStringList& AListe) const {
+  return skinliste_Ligne(AListe, Horizontal() ? goVertLine : goHorzLine);
+}
+
+int TVmAscenseurListe::Fixes(const TKrVStringList& AListe) const {
+  return Horizontal() ? AListe.FixedCols() : AListe.FixedRows();
+}
+
+int TVmAscenseurListe::Premier(const TKrVStringList& AListe) const {
+  return Horizontal() ? AListe.LeftCol() : AListe.TopRow();
+}
+
+void TVmAscenseurListe::DefinirPremier(TKrVStringList& AListe, int APremier) const {
+  if (Horizontal())
+    AListe.SetLeftCol(APremier);
+  else
+    AListe.SetTopRow(APremier);
+}
+
 void TVmAscenseurListe::MajPlage() {
   TKrVStringList* l = FListe->ListeInterne();
   if (l->LeftCol() > l->Liste.MaxLeftCol()) l->SetLeftCol(l->Liste.MaxLeftCol());
   if (l->TopRow() > l->Liste.MaxTopRow()) l->SetTopRow(l->Liste.MaxTopRow());
+  // The range: the columns (rows) beyond the fixed ones against what the view shows of them.
+  const int trait = Trait(*l);
+  int fixes = 0;
+  for (int i = 0; i < Fixes(*l); ++i) fixes += (Horizontal() ? l->ColWidths(i) : l->RowHeights(i)) + trait;
+  const int vue = Horizontal() ? l->viewport()->width() : l->viewport()->height();
+  AppliquerPlage(CalculerPlageBarreListe(Tailles(*l), trait, vue - fixes));
+  SuivrePosition();
+}
+
+void TVmAscenseurListe::SuivrePosition() {
+  if (FGlissement) return;
+  const TKrVStringList& l = *FListe->ListeInterne();
+  FReglage = true;
+  FBarre->setValue(PositionBarreListe(Tailles(l), Trait(l), Premier(l) - Fixes(l)));
+  FReglage = false;
+}
+
+void TVmAscenseurListe::Glisser(int APosition) {
+  TKrVStringList* l = FListe->ListeInterne();
+  if (l == nullptr || l->EditionEnCours()) return;
+  DefinirPremier(*l, Fixes(*l) + ElementDePositionBarreListe(Tailles(*l), Trait(*l), APosition, FPlage));
+}
+
+void TVmAscenseurListe::DefilerListe(int AAction) {
+  TKrVStringList* l = FListe->ListeInterne();
+  if (l == nullptr || l->EditionEnCours() || !FPlage.Active) return;
+  if (AAction == QAbstractSlider::SliderMove || AAction == QAbstractSlider::SliderNoAction) return;
+  const bool finAtteinte = FBarre->value() + FPlage.Page - 1 >= FPlage.Max;
+  if (finAtteinte && AAction != QAbstractSlider::SliderSingleStepSub) return;
+  const int visibles = Horizontal() ? l->Liste.VisibleColCount() : l->Liste.VisibleRowCount();
+  const int pas = (AAction == QAbstractSlider::SliderPageStepAdd || AAction == QAbstractSlider::SliderPageStepSub)
+                      ? std::max(1, visibles)
+                      : 1;
+  const bool arriere =
+      AAction == QAbstractSlider::SliderSingleStepSub || AAction == QAbstractSlider::SliderPageStepSub;
+  DefinirPremier(*l, Premier(*l) + (arriere ? -pas : pas));
 }
 
 void TVmAscenseurListe::AppliquerPlage(const TPlageBarreListe& APlage) {
@@ -235,7 +297,6 @@ TVmAscenseurHListe::TVmAscenseurHListe(TVmSkinListe* AListe)
   }
   FSelection->resize(20, 15);
   FExtraction->resize(50, 15);
-  QObject::connect(FBarre, &QScrollBar::sliderMoved, this, [this](int p) { Glisser(p); });
 }
 
 bool TVmAscenseurHListe::AQuelqueChose() const {
@@ -255,50 +316,8 @@ void TVmAscenseurHListe::Disposer() {
   FBarre->setGeometry(d.Barre);
 }
 
-void TVmAscenseurHListe::MajPlage() {
-  TVmAscenseurListe::MajPlage();
-  const TKrVStringList& l = *FListe->ListeInterne();
-  const int ligne = skinliste_Ligne(l, goVertLine);
-  int fixes = 0;
-  for (int i = 0; i < l.FixedCols(); ++i) fixes += l.ColWidths(i) + ligne;
-  AppliquerPlage(CalculerPlageBarreListe(skinliste_TaillesColonnes(l), ligne, l.viewport()->width() - fixes));
-  SuivrePosition();
-}
-
-void TVmAscenseurHListe::SuivrePosition() {
-  if (FGlissement) return;
-  const TKrVStringList& l = *FListe->ListeInterne();
-  FReglage = true;
-  FBarre->setValue(PositionBarreListe(skinliste_TaillesColonnes(l), skinliste_Ligne(l, goVertLine),
-                                      l.LeftCol() - l.FixedCols()));
-  FReglage = false;
-}
-
-void TVmAscenseurHListe::Glisser(int APosition) {
-  TKrVStringList* l = FListe->ListeInterne();
-  if (l == nullptr || l->EditionEnCours()) return;
-  const int k = ElementDePositionBarreListe(skinliste_TaillesColonnes(*l), skinliste_Ligne(*l, goVertLine), APosition,
-                                            FPlage);
-  l->SetLeftCol(l->FixedCols() + k);
-}
-
-void TVmAscenseurHListe::DefilerListe(int AAction) {
-  TKrVStringList* l = FListe->ListeInterne();
-  if (l == nullptr || l->EditionEnCours() || !FPlage.Active) return;
-  if (AAction == QAbstractSlider::SliderMove || AAction == QAbstractSlider::SliderNoAction) return;
-  const bool finAtteinte = FBarre->value() + FPlage.Page - 1 >= FPlage.Max;
-  if (finAtteinte && AAction != QAbstractSlider::SliderSingleStepSub) return;
-  const int pas = (AAction == QAbstractSlider::SliderPageStepAdd || AAction == QAbstractSlider::SliderPageStepSub)
-                      ? std::max(1, l->Liste.VisibleColCount())
-                      : 1;
-  const bool arriere =
-      AAction == QAbstractSlider::SliderSingleStepSub || AAction == QAbstractSlider::SliderPageStepSub;
-  l->SetLeftCol(l->LeftCol() + (arriere ? -pas : pas));
-}
-
 TVmAscenseurVListe::TVmAscenseurVListe(TVmSkinListe* AListe) : TVmAscenseurListe(AListe, Qt::Vertical) {
   FBarre->setObjectName(QStringLiteral("vscrollbar"));
-  QObject::connect(FBarre, &QScrollBar::sliderMoved, this, [this](int p) { Glisser(p); });
 }
 
 bool TVmAscenseurVListe::AQuelqueChose() const {
@@ -335,47 +354,6 @@ void TVmAscenseurVListe::Disposer() {
   for (size_t i = 0; i < w.size(); ++i)
     if (w[i] != nullptr && e[i].Visible) w[i]->setGeometry(d.Elements[i]);
   FBarre->setGeometry(d.Barre);
-}
-
-void TVmAscenseurVListe::MajPlage() {
-  TVmAscenseurListe::MajPlage();
-  const TKrVStringList& l = *FListe->ListeInterne();
-  const int ligne = skinliste_Ligne(l, goHorzLine);
-  int fixes = 0;
-  for (int i = 0; i < l.FixedRows(); ++i) fixes += l.RowHeights(i) + ligne;
-  AppliquerPlage(CalculerPlageBarreListe(skinliste_TaillesLignes(l), ligne, l.viewport()->height() - fixes));
-  SuivrePosition();
-}
-
-void TVmAscenseurVListe::SuivrePosition() {
-  if (FGlissement) return;
-  const TKrVStringList& l = *FListe->ListeInterne();
-  FReglage = true;
-  FBarre->setValue(
-      PositionBarreListe(skinliste_TaillesLignes(l), skinliste_Ligne(l, goHorzLine), l.TopRow() - l.FixedRows()));
-  FReglage = false;
-}
-
-void TVmAscenseurVListe::Glisser(int APosition) {
-  TKrVStringList* l = FListe->ListeInterne();
-  if (l == nullptr || l->EditionEnCours()) return;
-  const int k =
-      ElementDePositionBarreListe(skinliste_TaillesLignes(*l), skinliste_Ligne(*l, goHorzLine), APosition, FPlage);
-  l->SetTopRow(l->FixedRows() + k);
-}
-
-void TVmAscenseurVListe::DefilerListe(int AAction) {
-  TKrVStringList* l = FListe->ListeInterne();
-  if (l == nullptr || l->EditionEnCours() || !FPlage.Active) return;
-  if (AAction == QAbstractSlider::SliderMove || AAction == QAbstractSlider::SliderNoAction) return;
-  const bool finAtteinte = FBarre->value() + FPlage.Page - 1 >= FPlage.Max;
-  if (finAtteinte && AAction != QAbstractSlider::SliderSingleStepSub) return;
-  const int pas = (AAction == QAbstractSlider::SliderPageStepAdd || AAction == QAbstractSlider::SliderPageStepSub)
-                      ? std::max(1, l->Liste.VisibleRowCount())
-                      : 1;
-  const bool arriere =
-      AAction == QAbstractSlider::SliderSingleStepSub || AAction == QAbstractSlider::SliderPageStepSub;
-  l->SetTopRow(l->TopRow() + (arriere ? -pas : pas));
 }
 
 // ---- sort cursor

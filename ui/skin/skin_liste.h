@@ -97,15 +97,28 @@ class TVmAscenseurListe : public QWidget {
   // Whether the bar has anything to show.
   virtual bool AQuelqueChose() const = 0;
   virtual void Disposer() = 0;
-  virtual void DefilerListe(int AAction) { (void)AAction; }
-  // Pulls the list's top-left cell back when it lies beyond its furthest position, then sets the range.
-  virtual void MajPlage();
-  virtual void SuivrePosition() {}
+  // Scrolls the list by the bar's arrow or page action (one column or row, or what is visible).
+  void DefilerListe(int AAction);
+  // Pulls the list's top-left cell back when it lies beyond its furthest position, then sets the
+  // range of the bar's axis (columns for the horizontal bar, rows for the vertical one) and its
+  // position.
+  void MajPlage();
+  // The bar's position from the list's first column (row) shown.
+  void SuivrePosition();
   TPlageBarreListe Plage() const { return FPlage; }
 
  protected:
   void paintEvent(QPaintEvent* AEvenement) override;
   void AppliquerPlage(const TPlageBarreListe& APlage);
+  // The thumb dragged to APosition: the list's first column (row) follows.
+  void Glisser(int APosition);
+  // The bar's axis of the inner list.
+  bool Horizontal() const;
+  std::vector<int> Tailles(const TKrVStringList& AListe) const;
+  int Trait(const TKrVStringList& AListe) const;
+  int Fixes(const TKrVStringList& AListe) const;
+  int Premier(const TKrVStringList& AListe) const;
+  void DefinirPremier(TKrVStringList& AListe, int APremier) const;
   TVmSkinListe* FListe;
   TVmbsSkinScrollBar* FBarre;
   std::vector<QPointer<TVmFlatBoutonImage>> FExtras;
@@ -119,14 +132,10 @@ class TVmAscenseurHListe : public TVmAscenseurListe {
   explicit TVmAscenseurHListe(TVmSkinListe* AListe);
   bool AQuelqueChose() const override;
   void Disposer() override;
-  void DefilerListe(int AAction) override;
-  void MajPlage() override;
-  void SuivrePosition() override;
   QLabel* LabelSelection() const { return FSelection; }
   QLabel* LabelExtraction() const { return FExtraction; }
 
  private:
-  void Glisser(int APosition);
   QLabel* FSelection;
   QLabel* FExtraction;
 };
@@ -136,12 +145,6 @@ class TVmAscenseurVListe : public TVmAscenseurListe {
   explicit TVmAscenseurVListe(TVmSkinListe* AListe);
   bool AQuelqueChose() const override;
   void Disposer() override;
-  void DefilerListe(int AAction) override;
-  void MajPlage() override;
-  void SuivrePosition() override;
-
- private:
-  void Glisser(int APosition);
 };
 
 class TCurseurTri : public QWidget {

@@ -479,3 +479,62 @@ TEST(SkinListe, CouleursDuFantomeParDefaut) {
   EXPECT_EQ(emetteur, &e.Liste);
   EXPECT_EQ(fond, 0x123456u);
 }
+
+// Both bars drive their own axis of the inner list the same way: an arrow moves the first column
+// (row) shown by one, a page by what is visible, a drag of the thumb to its end shows the last
+// ones, and the thumb follows a scroll made by the program.
+TEST(SkinListe, BarresDefilentLeurAxe) {
+  TVmSkinListe liste;
+  for (int i = 0; i < 12; ++i) liste.AjouterColonne(QStringLiteral("C%1").arg(i), 60);
+  liste.SetFixedCols(0);
+  liste.SetNbLignes(100);
+  liste.resize(400, 300);
+  liste.SetScrollBars(Qt::Vertical | Qt::Horizontal);
+  liste.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&liste));
+  TKrVStringList& l = *liste.ListeInterne();
+  struct Axe {
+    const char* Nom;
+    TVmAscenseurListe* Barre;
+    std::function<int()> Premier;
+    std::function<void(int)> Definir;
+    std::function<int()> Fixes;
+    std::function<int()> Visibles;
+    std::function<int()> AuPlusLoin;
+  };
+  const Axe axes[] = {
+      {"colonnes", liste.BarreBas(), [&] { return l.LeftCol(); }, [&](int v) { l.SetLeftCol(v); },
+       [&] { return l.FixedCols(); }, [&] { return l.Liste.VisibleColCount(); }, [&] { return l.Liste.MaxLeftCol(); }},
+      {"lignes", liste.BarreDroite(), [&] { return l.TopRow(); }, [&](int v) { l.SetTopRow(v); },
+       [&] { return l.FixedRows(); }, [&] { return l.Liste.VisibleRowCount(); }, [&] { return l.Liste.MaxTopRow(); }},
+  };
+  for (const Axe& a : axes) {
+    TVmbsSkinScrollBar* barre = a.Barre->Barre();
+    ASSERT_TRUE(a.Barre->Plage().Active) << a.Nom;
+    const int debut = a.Fixes();
+    a.Definir(debut);
+    barre->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(a.Premier(), debut + 1) << a.Nom;
+    barre->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(a.Premier(), debut) << a.Nom;
+    const int visibles = a.Visibles();
+    barre->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(a.Premier(), debut + std::max(1, visibles)) << a.Nom;
+    // The thumb dragged to its end shows the last columns (rows), as far as the list goes.
+    a.Definir(debut);
+    a.Barre->MajPlage();
+    barre->setSliderDown(true);
+    barre->setSliderPosition(barre->maximum());
+    barre->setSliderDown(false);
+    EXPECT_EQ(a.Premier(), a.AuPlusLoin()) << a.Nom;
+    EXPECT_GT(a.Premier(), debut + 1) << a.Nom;
+    // A scroll made by the program: the thumb follows it.
+    a.Definir(debut);
+    a.Barre->MajPlage();
+    EXPECT_EQ(barre->value(), barre->minimum()) << a.Nom;
+    a.Definir(debut + 2);
+    a.Barre->MajPlage();
+    EXPECT_GT(barre->value(), barre->minimum()) << a.Nom;
+    EXPECT_LT(barre->value(), barre->maximum()) << a.Nom;
+  }
+}
