@@ -2,6 +2,8 @@
 // The rival-controller tests on loopback: copies of the built program, each in a data folder of its
 // own and listening on one loopback address, and the Python would-be rival (pair_rival.py).
 
+#include "environnement_programme_essai.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -102,24 +104,13 @@ class TRivalProgramme {
                       .toUtf8());
     machine.close();
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"NOTIFY_SOCKET", "WAYLAND_DISPLAY", "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS"})
-      e.remove(QLatin1String(v));
     // A display that does not exist: a service that made a display connection would abort on it.
     e.insert(QStringLiteral("DISPLAY"), QStringLiteral(":9999"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     for (const QString& v : AEnvironnementX.keys()) e.insert(v, AEnvironnementX.value(v));
     const bool service = AEnvironnementX.isEmpty();
     e.insert(QStringLiteral("ORB_ADRESSE_ECOUTE"), AAdresse);
-    e.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), FDossier.path());
-    e.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), Chemin("verrous"));
-    e.insert(QStringLiteral("APPDATA"), Chemin("appdata"));
-    e.insert(QStringLiteral("TEMP"), Chemin("temp"));
-    e.insert(QStringLiteral("XDG_CONFIG_HOME"), Chemin("config"));
-    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), Chemin("runtime"));
-    e.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), Chemin("config"));
-    e.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), Chemin("config"));
-    e.insert(QStringLiteral("HOME"), Chemin(""));
-    e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    PlacerProgrammeEssai(e, FDossier.path(), FDossier.filePath(QStringLiteral("programme")));
     FProcessus.setProcessEnvironment(e);
     FProcessus.setProcessChannelMode(QProcess::MergedChannels);
     FProcessus.setStandardOutputFile(FDossier.filePath(QStringLiteral("sortie.txt")));

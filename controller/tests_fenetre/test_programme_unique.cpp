@@ -5,6 +5,7 @@
 // on SIGTERM even while a modal dialog waits for an answer.
 
 #include "clavier_x_essai.h"
+#include "environnement_programme_essai.h"
 #include "serveur_x_essai.h"
 
 #include <QDir>
@@ -48,18 +49,8 @@ class ProgrammeUnique : public ::testing::Test {
   }
   QString Chemin(const char* ANom) const { return FDossier.filePath(QStringLiteral("programme/") + QLatin1String(ANom)); }
   QProcessEnvironment Environnement(QProcessEnvironment AEnvironnement) const {
-    for (const char* v : {"NOTIFY_SOCKET", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-      AEnvironnement.remove(QLatin1String(v));
-    AEnvironnement.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), FDossier.path());
-    AEnvironnement.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), Chemin("verrous"));
-    AEnvironnement.insert(QStringLiteral("APPDATA"), Chemin("appdata"));
-    AEnvironnement.insert(QStringLiteral("TEMP"), Chemin("temp"));
-    AEnvironnement.insert(QStringLiteral("XDG_CONFIG_HOME"), Chemin("config"));
-    AEnvironnement.insert(QStringLiteral("XDG_RUNTIME_DIR"), Chemin("runtime"));
-    AEnvironnement.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), Chemin("config"));
-    AEnvironnement.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), Chemin("config"));
-    AEnvironnement.insert(QStringLiteral("HOME"), Chemin(""));
-    AEnvironnement.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    for (const char* v : {"DISPLAY", "QT_QPA_PLATFORM"}) AEnvironnement.remove(QLatin1String(v));
+    PlacerProgrammeEssai(AEnvironnement, FDossier.path(), FDossier.filePath(QStringLiteral("programme")));
     return AEnvironnement;
   }
   // Every journal entry of the refusal so far.
