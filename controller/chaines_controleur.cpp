@@ -18,7 +18,8 @@ void EnregistrerModulesControleur() {
   DeclarerChainesMessagerie();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
-                               &ApplicationControleur_RS_Demarree, &InformationApplicationOb_RS_Monoposte,
+                               &ApplicationControleur_RS_Demarree, &ApplicationControleur_RS_ParametresRefuses_S,
+                               &InformationApplicationOb_RS_Monoposte,
                                &InformationApplicationOb_RS_Client, &InformationApplicationOb_RS_Serveur,
                                &InformationApplicationOb_RS_Net, &InformationApplicationOb_RS_Controleur,
                                &InformationApplicationOb_RS_ServiceWeb, &EcrPropo_RS_Version, &EcrPropo_RS_Reseau,

@@ -15,6 +15,10 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur"
                      "Lancement de l'application");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Arret, "ApplicationControleur", "ApplicationControleur_RS_Arret",
                      "Arrêt de l'application");
+// The settings file is not read when another local user could have made or changed it.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresRefuses_S",
+                     "%s n'est pas un fichier de ce compte protégé en écriture : paramètres de l'application ignorés");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur", "ApplicationControleur_RS_Demarree",
                      "Application démarrée");
 

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "articles_initiaux.h"
 #include "chaines_controleur.h"
@@ -33,6 +38,15 @@
 #include "utilisateur_connecte.h"
 
 namespace {
+
+// The settings file may be read and written: absent, or a plain file (not a link) of this account or
+// root that nobody else may write to.
+bool FichierParametresSur(const QString& AChemin) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return errno == ENOENT;
+  return S_ISREG(etat.st_mode) && (etat.st_uid == 0 || etat.st_uid == ::geteuid()) &&
+         (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 // The product code the controller announces and accepts from its peers.
 const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
 }  // namespace
@@ -157,10 +171,19 @@ void TApplicationControleur::Initialiser() {
   const QString nomParametres = QFileInfo(CheminExecutable()).completeBaseName() + QStringLiteral(".xcfg");
   const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(nomParametres);
   TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
-  TSingletonDictionnaireExtensions::AjouterExtension(
-      IPersistanceParametresApplicatif::IID,
-      TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(
-          Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur))));
+  // A file another local user made or may change (a data folder open to all with its sticky bit is
+  // accepted) could lower the security settings: it is neither read nor replaced, and the program
+  // runs on the built-in settings.
+  if (FichierParametresSur(fichierParametres)) {
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPersistanceParametresApplicatif::IID,
+        TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(
+            Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur))));
+  } else {
+    const QString raison = Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres);
+    qWarning("%s", qUtf8Printable(raison));
+    JournaliserErreurApplication(raison);
+  }
   // The inactivity watcher, stopped: the window starts it when a user unlocks it.
   FControleurActivite = TRef<IControleurActiviteUtilisateur>(
       static_cast<IControleurActiviteUtilisateur*>(Creer<TControleurActiviteUtilisateurControleur>(this, 180)));

@@ -13,6 +13,7 @@
 #include "variable_environnement_essai.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -107,6 +108,31 @@ TEST_F(ApplicationControleur_, DemarreEtArreteDansLOrdre) {
             QFileInfo(FDossier.filePath(QStringLiteral("donnees"))).absoluteFilePath());
   EXPECT_TRUE(e.FichierParametres.endsWith(QStringLiteral(".xcfg")));
   EXPECT_TRUE(QFileInfo::exists(e.FichierParametres));
+}
+
+// The settings file made by a first run is read again by the next; one that anybody may write to
+// (another local user could have planted it, lowering the security settings) is neither read nor
+// replaced: the program runs on the built-in settings.
+TEST_F(ApplicationControleur_, FichierDeParametresModifiableParTousIgnore) {
+  const Execution premier = Executer(-1, false);
+  ASSERT_FALSE(premier.FichierParametres.isEmpty());
+  EXPECT_EQ(Executer(-1, false).FichierParametres, premier.FichierParametres);
+  QFile fichier(premier.FichierParametres);
+  ASSERT_TRUE(fichier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  fichier.write("<?xml version='1.0'?><ROOT><PARAMETRESSECURITECLIENTSERVEUR VERSION=\"1\"/></ROOT>\n");
+  fichier.close();
+  ASSERT_TRUE(fichier.setPermissions(fichier.permissions() | QFileDevice::WriteOther));
+  const QByteArray plante = [&] {
+    QFile f(premier.FichierParametres);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  const Execution e = Executer(-1, false);
+  EXPECT_FALSE(e.EchecDemarrage);
+  EXPECT_TRUE(e.ActifApresDemarrage);
+  EXPECT_TRUE(e.FichierParametres.isEmpty());
+  QFile apres(premier.FichierParametres);
+  ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+  EXPECT_EQ(apres.readAll(), plante);
 }
 
 class EchecAuDemarrage : public ApplicationControleur_, public ::testing::WithParamInterface<int> {};
