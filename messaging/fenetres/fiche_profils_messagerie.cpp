@@ -6,6 +6,9 @@
 #include "pile_gestion_message_simple.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -34,7 +37,15 @@ void TFicheGestionProfilsMessagerie::Initialiser() {
     EditCreation->clear();
     CreerProfil(nom);
   });
-  ListeProfils = new QWidget(PanelListe);
+  DefilementProfils = new TVmbsSkinScrollBox(PanelListe);
+  DefilementProfils->setFrameShape(QFrame::NoFrame);
+  DefilementProfils->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  DefilementProfils->setVerticalScrollBar(new TVmbsSkinScrollBar(Qt::Vertical));
+  DefilementProfils->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ListeProfils = new QWidget;
+  ListeProfils->setAutoFillBackground(false);
+  DefilementProfils->setWidget(ListeProfils);
+  DefilementProfils->viewport()->setAutoFillBackground(false);
 
   PanelParametres = new TVmbsSkinPanel(client);
   LabelSelectionner =
@@ -58,7 +69,7 @@ void TFicheGestionProfilsMessagerie::Initialiser() {
   BtnSupprimer->move(largeurParametres - 8 - BtnSupprimer->width(), 6);
   PanelListe->setGeometry(4, 4, LargeurListeProfils, hauteurParametres);
   EditCreation->setGeometry(4, 22, LargeurListeProfils - 8, 21);
-  ListeProfils->setGeometry(4, 46, LargeurListeProfils - 8, hauteurParametres - 50);
+  DefilementProfils->setGeometry(4, 46, LargeurListeProfils - 8, hauteurParametres - 50);
 
   PanelBoutons = new QWidget(client);
   const int largeur = PanelParametres->x() + largeurParametres + 4;
@@ -83,8 +94,15 @@ void TFicheGestionProfilsMessagerie::Remplir(const TArrayProfilMessagerie& AProf
 void TFicheGestionProfilsMessagerie::RafraichirListe() {
   for (TVmbsSkinButton* b : FBoutons) b->deleteLater();
   FBoutons.clear();
+  const std::vector<int> ordre = FAffichage.OrdreAffichage();
+  // As tall as its rows: the scroll box shows a bar when they do not fit, and the rows then leave
+  // room for it.
+  const int hauteur = std::max(0, int(ordre.size()) * (HauteurLigneProfil + 2) - 2);
+  const int largeur = DefilementProfils->width() -
+                      (hauteur > DefilementProfils->height() ? DefilementProfils->verticalScrollBar()->sizeHint().width() : 0);
+  ListeProfils->resize(largeur, hauteur);
   int y = 0;
-  for (int ligne : FAffichage.OrdreAffichage()) {
+  for (int ligne : ordre) {
     const TypeProfilMessagerie& p = FAffichage.Lignes()[size_t(ligne)].Profil;
     auto* b = new TVmbsSkinButton(ListeProfils);
     b->UseSkinSize = false;
@@ -101,7 +119,7 @@ void TFicheGestionProfilsMessagerie::RafraichirListe() {
   }
 }
 
-void TFicheGestionProfilsMessagerie::AfficherSelection() {
+void TFicheGestionProfilsMessagerie::AfficherSelection(bool ACadre) {
   const bool avec = FSelection >= 0 && FSelection < int(FAffichage.Lignes().size());
   LabelSelectionner->setVisible(!avec);
   LabelNomProfil->setVisible(avec);
@@ -111,8 +129,12 @@ void TFicheGestionProfilsMessagerie::AfficherSelection() {
   if (!avec) return;
   const TypeProfilMessagerie& p = FAffichage.Lignes()[size_t(FSelection)].Profil;
   EditNomProfil->setText(p.Nom);
-  FrameParametres->EcrireServeur(p.Parametres);
-  for (TVmbsSkinButton* b : FBoutons) b->SetDown(b->property("ligne").toInt() == FSelection);
+  if (ACadre) FrameParametres->EcrireServeur(p.Parametres);
+  for (TVmbsSkinButton* b : FBoutons) {
+    const bool choisi = b->property("ligne").toInt() == FSelection;
+    b->SetDown(choisi);
+    if (choisi) DefilementProfils->ensureWidgetVisible(b, 0, 0);
+  }
 }
 
 void TFicheGestionProfilsMessagerie::ValiderCadre() {
@@ -158,7 +180,8 @@ void TFicheGestionProfilsMessagerie::RenommerSelection(const QString& ANom) {
   FAffichage.Renommer(FSelection, ANom.left(LongueurMaxNom), existant);
   if (existant && OnMessage) OnMessage(QString(), LireChaine(FicheGestionProfilsMessagerie_RS_NomExistant), false);
   RafraichirListe();
-  AfficherSelection();
+  // The same row stays selected: what is typed in the frame stays, to be committed with the rest.
+  AfficherSelection(false);
 }
 
 void TFicheGestionProfilsMessagerie::SupprimerSelection() {

@@ -3,9 +3,11 @@
 // server part of the selected profile in the settings frame. It works on a copy; only once it is
 // validated do the deletions, creations and changes go to the controller's service.
 //
-// The list is a simple skinned column: the creation row is an edit (a name and Enter create the
-// profile), each profile a button that selects it; the selected profile's name is edited above its
-// settings (Enter or Tab renames it), and the "Supprimer" button or the Delete key removes it.
+// The list is a simple skinned column in a scroll box: the creation row is an edit (a name and
+// Enter create the profile), each profile a button that selects it (the selected one is kept in
+// view); the selected profile's name is edited above its settings (Enter or Tab renames it, the
+// server part typed in the frame staying as it is), and the "Supprimer" button or the Delete key
+// removes it.
 
 #include "chaines_ressources.h"
 #include "controles_pack.h"
@@ -55,6 +57,7 @@ class TFicheGestionProfilsMessagerie : public TVmSkinFormArrondie {
 
   QWidget* PanelListe = nullptr;
   TVmbsSkinEdit* EditCreation = nullptr;
+  TVmbsSkinScrollBox* DefilementProfils = nullptr;
   QWidget* ListeProfils = nullptr;
   TVmbsSkinPanel* PanelParametres = nullptr;
   QLabel* LabelSelectionner = nullptr;
@@ -72,7 +75,9 @@ class TFicheGestionProfilsMessagerie : public TVmSkinFormArrondie {
  private:
   void ValiderCadre();
   void RafraichirListe();
-  void AfficherSelection();
+  // The selected row's name, the list's pressed button and, with ACadre, its server part in the
+  // frame; the selected row's button is brought into view.
+  void AfficherSelection(bool ACadre = true);
   TAffichageProfilMessagerie FAffichage;
   int FSelection = -1;
   std::vector<TVmbsSkinButton*> FBoutons;

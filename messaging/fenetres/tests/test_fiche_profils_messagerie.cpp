@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -123,6 +126,80 @@ TEST_F(FicheProfilsMessagerie, ListeCreationRenommageEtCadre) {
   FFiche->show();
   QCoreApplication::processEvents();
   CapturerFenetreEssai(FFiche.get(), QStringLiteral("profils_messagerie"));
+}
+
+TEST_F(FicheProfilsMessagerie, RenommerGardeLesParametresSaisisDansLeCadre) {
+  // The server part typed in the frame survives a rename, accepted or refused, and is committed
+  // to the renamed profile when another row is selected.
+  const struct {
+    const char* Nom;
+    bool Refuse;
+  } cas[] = {{"Rectorat de Lyon", false}, {"Académie", true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    SetUp();
+    FFiche->Selectionner(0);  // Rectorat
+    FFiche->FrameParametres->EditSmtp->setText(QStringLiteral("smtp.nouveau.fr"));
+    FFiche->FrameParametres->EditPortSmtp->setText(QStringLiteral("465"));
+    FFiche->FrameParametres->rbTLSImplicite->SetChecked(true);
+    FFiche->EditNomProfil->setText(QString::fromUtf8(c.Nom));
+    FFiche->RenommerSelection(QString::fromUtf8(c.Nom));
+    EXPECT_EQ(FMessages.size(), c.Refuse ? 1 : 0);
+    EXPECT_EQ(FFiche->Selection(), 0);
+    EXPECT_EQ(FFiche->FrameParametres->EditSmtp->text(), QStringLiteral("smtp.nouveau.fr"));
+    EXPECT_EQ(FFiche->FrameParametres->EditPortSmtp->text(), QStringLiteral("465"));
+    EXPECT_TRUE(FFiche->FrameParametres->rbTLSImplicite->Checked());
+    EXPECT_EQ(FFiche->EditNomProfil->text(), c.Refuse ? QStringLiteral("Rectorat") : QString::fromUtf8(c.Nom));
+    FFiche->Selectionner(1);
+    const TypeProfilMessagerie& p = FFiche->Affichage().Lignes()[0].Profil;
+    EXPECT_EQ(p.Nom, c.Refuse ? QStringLiteral("Rectorat") : QString::fromUtf8(c.Nom));
+    EXPECT_EQ(p.Parametres.NomServeur, QStringLiteral("smtp.nouveau.fr"));
+    EXPECT_EQ(p.Parametres.PortIpServeur, 465);
+    EXPECT_TRUE(p.Parametres.TLSImplicite);
+    EXPECT_EQ(Statut(0), SMP_Modifie);
+    FMessages.clear();
+  }
+}
+
+TEST_F(FicheProfilsMessagerie, LaListeDefileJusquAuDernierProfil) {
+  TArrayProfilMessagerie profils;
+  for (int n = 1; n <= 15; ++n) {
+    const QByteArray nom = QStringLiteral("Profil %1").arg(n, 2, 10, QLatin1Char('0')).toUtf8();
+    const QByteArray serveur = QStringLiteral("smtp%1.exemple.fr").arg(n).toUtf8();
+    profils.push_back(ProfilFenetreEssai(nom.constData(), nom.constData(), serveur.constData()));
+  }
+  FFiche->Remplir(profils);
+  TSkinFenetresEssai skin;
+  skin.Appliquer(FFiche.get());
+  FFiche->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(FFiche->BoutonsLignes().size(), 15u);
+  TVmbsSkinButton* premier = FFiche->BoutonsLignes().front();
+  TVmbsSkinButton* dernier = FFiche->BoutonsLignes().back();
+  EXPECT_FALSE(premier->visibleRegion().isEmpty());
+  EXPECT_TRUE(dernier->visibleRegion().isEmpty()) << "the list is taller than its panel";
+
+  // The list scrolls to its last row, which shows whole and can be clicked.
+  // The rows' column sits in a scroll area (its viewport's parent).
+  auto* zone = qobject_cast<QScrollArea*>(FFiche->ListeProfils->parentWidget()->parentWidget());
+  ASSERT_NE(zone, nullptr) << "the list has no scroll area";
+  QScrollBar* barre = zone->verticalScrollBar();
+  ASSERT_GT(barre->maximum(), 0);
+  barre->setValue(barre->maximum());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dernier->visibleRegion().boundingRect(), dernier->rect());
+  EXPECT_TRUE(premier->visibleRegion().isEmpty());
+  QTest::mouseClick(dernier, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FFiche->EditNomProfil->text(), QStringLiteral("Profil 15"));
+  EXPECT_EQ(FFiche->FrameParametres->EditSmtp->text(), QStringLiteral("smtp15.exemple.fr"));
+  CapturerFenetreEssai(FFiche.get(), QStringLiteral("profils_messagerie_15_fin"));
+
+  // A row selected by the program is brought into view.
+  barre->setValue(barre->maximum());
+  FFiche->Selectionner(int(FFiche->BoutonsLignes().front()->property("ligne").toInt()));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FFiche->BoutonsLignes().front()->visibleRegion().boundingRect(), FFiche->BoutonsLignes().front()->rect());
 }
 
 TEST_F(FicheProfilsMessagerie, ModificationsEnvoyeesALaValidation) {
