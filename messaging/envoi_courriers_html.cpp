@@ -33,15 +33,33 @@ void TResultatEnvoiCourriersHtml::AjouterAvertissement(const QString& AMessage) 
   AjouterResultat(avertissement.get());
 }
 
-QString TResultatEnvoiCourriersHtml::Texte(int S, int F, const QStringList& ADestinataires) {
+void TResultatEnvoiCourriersHtml::AjouterCopieNonEnvoyee(const QString& ARaison) {
+  ++FNombreCopiesNonEnvoyees;
+  QString raison = ARaison;
+  while (raison.endsWith(u'\n') || raison.endsWith(u'\r')) raison.chop(1);
+  if (!FRaisonsCopies.contains(raison)) FRaisonsCopies << raison;
+  AjouterAvertissement(Format(LireChaine(SCopieNonEnvoyee), ARaison));
+}
+
+QString TResultatEnvoiCourriersHtml::Texte(int S, int F, const QStringList& ADestinataires, int W,
+                                           const QStringList& ARaisonsCopies) {
   const int T = S + F;
+  // With a kept copy missing, the mails sent are not said to have gone "avec succès".
+  const bool copiesManquantes = W > 0 && S > 0;
   QString r;
   if (T == 0)
     r = LireChaine(SAucunCourrierEnvoye);
+  else if (F == 0 && copiesManquantes)
+    r = T == 1 ? LireChaine(SCourrierEnvoyeSansCopie) : Format(LireChaine(SCourriersEnvoyesSansCopie), T);
   else if (F == 0)
     r = T == 1 ? LireChaine(SCourrierEnvoye) : Format(LireChaine(SCourriersEnvoyes), T);
   else if (S == 0)
     r = T == 1 ? LireChaine(SCourrierNonEnvoye) : Format(LireChaine(SAucunCourrierSurNEnvoye), T);
+  else if (copiesManquantes)
+    r = (S == 1 ? Format(LireChaine(SUnCourrierSurNEnvoyeSansCopie), T)
+                : Format(LireChaine(SCourriersSurNEnvoyesSansCopie), S, T)) +
+        QStringLiteral("\r\n") +
+        (F == 1 ? Format(LireChaine(SUnCourrierSurNNonEnvoye), T) : Format(LireChaine(SCourriersSurNNonEnvoyes), F, T));
   else
     r = (S == 1 ? Format(LireChaine(SUnCourrierSurNEnvoye), T) : Format(LireChaine(SCourriersSurNEnvoyes), S, T)) +
         QStringLiteral("\r\n") +
@@ -54,10 +72,22 @@ QString TResultatEnvoiCourriersHtml::Texte(int S, int F, const QStringList& ADes
       for (const QString& d : ADestinataires) r += QStringLiteral("\r\n\t") + d;
     }
   }
+  if (copiesManquantes) {
+    r += QStringLiteral("\r\n");
+    if (W > 1)
+      r += Format(LireChaine(SCopiesCourriersSurNNonEnvoyees), W, S);
+    else if (S > 1)
+      r += Format(LireChaine(SCopieUnCourrierSurNNonEnvoyee), S);
+    else
+      r += LireChaine(F == 0 ? SCopieSeulNonEnvoyee : SCopieDuCourrierNonEnvoyee);
+    for (const QString& raison : ARaisonsCopies) r += QStringLiteral("\r\n") + raison;
+  }
   return r;
 }
 
-QString TResultatEnvoiCourriersHtml::GetMessage() { return Texte(FNombreEnvoyes, FNombreRefuses, Destinataires()); }
+QString TResultatEnvoiCourriersHtml::GetMessage() {
+  return Texte(FNombreEnvoyes, FNombreRefuses, Destinataires(), FNombreCopiesNonEnvoyees, FRaisonsCopies);
+}
 
 TEnvoiCourriersHtml::TEnvoiCourriersHtml(const QString& ANomGeneriqueProduit, const QString& ANomProduitEtVersion)
     : FPartieVariable(MaintenantCourrier().toString(QStringLiteral("yyyyMMddhhmmss"))),
@@ -127,7 +157,7 @@ void TEnvoiCourriersHtml::EnvoyerTout(const TypeParametresSmtp& AParametres, IAt
           courrier->CreerCopieDeSauvegarde(AParametres.AdresseDesCopies);
           client->Envoyer(courrier->EntetesEtContenu(AParametres), courrier->AdressesDestinataires());
         } catch (const Exception& e) {
-          resultat->AjouterAvertissement(Format(LireChaine(SCopieNonEnvoyee), e.Message()));
+          resultat->AjouterCopieNonEnvoyee(e.Message());
         }
       }
     }

@@ -3,7 +3,8 @@
 // message identifier, dates them all with one date, sends each to its recipients and, when the
 // settings ask for it, its kept copy to the copy addresses, and reports the outcome as a result:
 // the mails sent and refused, each refusal's message and the recipients concerned. A kept copy
-// that could not be sent leaves the mail counted as sent, with a warning among the sub-results.
+// that could not be sent leaves the mail counted as sent, with a warning among the sub-results,
+// and the result's text says so (its success sentences then lose their "avec succès").
 // The sender is empty after each sending, whatever its outcome.
 
 #include "chaines_ressources.h"
@@ -51,6 +52,24 @@ ORB_CHAINE_RESSOURCE(SDestinatairesConcernes, "EnvoiCourriersHtml", "SDestinatai
                      "Les destinataires concernés sont :");
 ORB_CHAINE_RESSOURCE(SCopieNonEnvoyee, "EnvoiCourriersHtml", "SCopieNonEnvoyee",
                      "Le courrier électronique a été envoyé, mais sa copie n'a pas pu l'être :\r\n%s");
+// The sentences of a sending some of whose kept copies failed.
+ORB_CHAINE_RESSOURCE(SCourrierEnvoyeSansCopie, "EnvoiCourriersHtml", "SCourrierEnvoyeSansCopie",
+                     "Le courrier électronique a été envoyé.");
+ORB_CHAINE_RESSOURCE(SCourriersEnvoyesSansCopie, "EnvoiCourriersHtml", "SCourriersEnvoyesSansCopie",
+                     "Les %d courriers électroniques ont été envoyés.");
+ORB_CHAINE_RESSOURCE(SUnCourrierSurNEnvoyeSansCopie, "EnvoiCourriersHtml", "SUnCourrierSurNEnvoyeSansCopie",
+                     "Un courrier électronique sur %d a été envoyé.");
+ORB_CHAINE_RESSOURCE(SCourriersSurNEnvoyesSansCopie, "EnvoiCourriersHtml", "SCourriersSurNEnvoyesSansCopie",
+                     "%0:d courriers électroniques sur %1:d ont été envoyés.");
+ORB_CHAINE_RESSOURCE(SCopieSeulNonEnvoyee, "EnvoiCourriersHtml", "SCopieSeulNonEnvoyee",
+                     "Sa copie n'a pas pu être envoyée à l'adresse des copies :");
+ORB_CHAINE_RESSOURCE(SCopieDuCourrierNonEnvoyee, "EnvoiCourriersHtml", "SCopieDuCourrierNonEnvoyee",
+                     "La copie du courrier électronique envoyé n'a pas pu être envoyée à l'adresse des copies :");
+ORB_CHAINE_RESSOURCE(SCopieUnCourrierSurNNonEnvoyee, "EnvoiCourriersHtml", "SCopieUnCourrierSurNNonEnvoyee",
+                     "La copie d'un courrier électronique sur %d n'a pas pu être envoyée à l'adresse des copies :");
+ORB_CHAINE_RESSOURCE(SCopiesCourriersSurNNonEnvoyees, "EnvoiCourriersHtml", "SCopiesCourriersSurNNonEnvoyees",
+                     "Les copies de %0:d courriers électroniques sur %1:d n'ont pas pu être envoyées à l'adresse "
+                     "des copies :");
 
 // The outcome of a sending: an error when at least one mail was refused.
 class TResultatEnvoiCourriersHtml : public TResultat {
@@ -64,14 +83,19 @@ class TResultatEnvoiCourriersHtml : public TResultat {
   void CompterEnvoye() { ++FNombreEnvoyes; }
   // One refusal: its message as a sub-result, its recipients in the set.
   void AjouterRefus(const QString& AMessage, const QStringList& ADestinataires);
-  // A kept copy that could not be sent: a warning sub-result, not an error.
+  // A warning sub-result, not an error.
   void AjouterAvertissement(const QString& AMessage);
+  // A kept copy that could not be sent, for that reason: counted, said by the text, and a warning.
+  void AjouterCopieNonEnvoyee(const QString& ARaison);
 
   int NombreEnvoyes() const { return FNombreEnvoyes; }
   int NombreRefuses() const { return FNombreRefuses; }
+  int NombreCopiesNonEnvoyees() const { return FNombreCopiesNonEnvoyees; }
   QStringList Destinataires() const { return QStringList(FDestinataires.begin(), FDestinataires.end()); }
-  // The text of a result with these counts and recipients.
-  static QString Texte(int AEnvoyes, int ARefuses, const QStringList& ADestinataires);
+  // The text of a result with these counts and recipients, and the kept copies not sent (out of
+  // the mails sent) with their distinct reasons.
+  static QString Texte(int AEnvoyes, int ARefuses, const QStringList& ADestinataires, int ACopiesNonEnvoyees = 0,
+                       const QStringList& ARaisonsCopies = {});
 
  protected:
   ~TResultatEnvoiCourriersHtml() override = default;
@@ -79,7 +103,9 @@ class TResultatEnvoiCourriersHtml : public TResultat {
  private:
   int FNombreEnvoyes = 0;
   int FNombreRefuses = 0;
+  int FNombreCopiesNonEnvoyees = 0;
   std::set<QString> FDestinataires;
+  QStringList FRaisonsCopies;
 };
 
 // A result that says something without being an error.

@@ -116,7 +116,15 @@ TEST_F(EnvoiCourriersHtml, KeptCopiesGoToTheCopyAddressesAndAFailedCopyOnlyWarns
     TRef<IResultat> resultat;
     envoi.EnvoyerTout(p, nullptr, resultat, nullptr);
     EXPECT_FALSE(resultat->EstErreur());
-    EXPECT_EQ(resultat->GetMessage(), QStringLiteral("Les 2 courriers électroniques ont été envoyés avec succès."));
+    // A copy that could not be kept is said, and nothing reads as a success then.
+    EXPECT_EQ(resultat->GetMessage(),
+              c.Avertissement
+                  ? QStringLiteral("Les 2 courriers électroniques ont été envoyés.\r\n"
+                                   "Les copies de 2 courriers électroniques sur 2 n'ont pas pu être envoyées à "
+                                   "l'adresse des copies :\r\n"
+                                   "Le courrier électronique n'a pas pu être délivré à refuse-copie@exemple.fr.\r\n"
+                                   "Echec de l'échange SMTP. Message du serveur : 550 5.1.1 unknown")
+                  : QStringLiteral("Les 2 courriers électroniques ont été envoyés avec succès."));
     EXPECT_EQ(resultat->NombreResultats(), c.Avertissement ? 2 : 0);
     for (const auto& r : resultat->GetResultats()) {
       EXPECT_FALSE(r->EstErreur());
@@ -211,6 +219,29 @@ TEST_F(EnvoiCourriersHtml, ResultTextsByCounts) {
   };
   for (const auto& c : cas)
     EXPECT_EQ(TResultatEnvoiCourriersHtml::Texte(c.S, c.F, c.D), QString::fromUtf8(c.Texte));
+
+  // Kept copies that could not be sent (W, out of the S mails sent), with their distinct reasons.
+  const struct {
+    int S, F, W;
+    QStringList D, Raisons;
+    const char* Texte;
+  } copies[] = {
+      {1, 0, 1, {}, {"refus"},
+       "Le courrier électronique a été envoyé.\r\nSa copie n'a pas pu être envoyée à l'adresse des copies :\r\nrefus"},
+      {3, 0, 1, {}, {"refus"},
+       "Les 3 courriers électroniques ont été envoyés.\r\nLa copie d'un courrier électronique sur 3 n'a pas pu être "
+       "envoyée à l'adresse des copies :\r\nrefus"},
+      {1, 1, 1, {"a"}, {"refus", "coupure"},
+       "Un courrier électronique sur 2 a été envoyé.\r\nUn courrier électronique sur 2 n'a pas pu être envoyé.\r\n"
+       "Le destinataire concerné est a.\r\nLa copie du courrier électronique envoyé n'a pas pu être envoyée à "
+       "l'adresse des copies :\r\nrefus\r\ncoupure"},
+      {3, 2, 2, {"x"}, {"refus"},
+       "3 courriers électroniques sur 5 ont été envoyés.\r\n2 courriers électroniques sur 5 n'ont pas pu être "
+       "envoyés.\r\nLe destinataire concerné est x.\r\nLes copies de 2 courriers électroniques sur 3 n'ont pas pu "
+       "être envoyées à l'adresse des copies :\r\nrefus"},
+  };
+  for (const auto& c : copies)
+    EXPECT_EQ(TResultatEnvoiCourriersHtml::Texte(c.S, c.F, c.D, c.W, c.Raisons), QString::fromUtf8(c.Texte));
 }
 
 TEST_F(EnvoiCourriersHtml, ASingleTextGoesAsAnEscapedHtmlPage) {
