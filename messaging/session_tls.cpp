@@ -1,10 +1,12 @@
 #include "session_tls.h"
 
+#include "dossiers.h"
 #include "exceptions.h"
 #include "format.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 
 #include <openssl/bio.h>
@@ -15,11 +17,38 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <unistd.h>
+
+#include <optional>
 
 namespace {
 
-QString& TlsDossierCertificats() {
-  static QString dossier;
+// The folder the program chose; none chosen: the user's own.
+std::optional<QString>& TlsDossierCertificatsChoisi() {
+  static std::optional<QString> dossier;
+  return dossier;
+}
+
+QString TlsDossierCertificatsUtilisateur() {
+  const QString donnees = TDirectory::SpecialFolder(CSIDL_LOCAL_APPDATA);
+  return donnees.isEmpty() ? QString() : QDir(donnees).filePath(QStringLiteral("Velmora/CertificatsClient"));
+}
+
+// The folder whose certificates may be offered: made owner-only when it is the user's own and
+// missing; empty when it cannot be used (missing, a link, another user's, or writable by others,
+// who could put a certificate of their choosing there).
+QString TlsDossierCertificatsUtilisable() {
+  const QString dossier = DossierCertificatsClient();
+  if (dossier.isEmpty()) return QString();
+  if (!TlsDossierCertificatsChoisi() && !QFileInfo::exists(dossier)) {
+    if (!QDir().mkpath(dossier) ||
+        !QFile::setPermissions(dossier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+      return QString();
+  }
+  const QFileInfo info(dossier);
+  if (!info.isDir() || info.isSymLink() || info.ownerId() != ::geteuid() ||
+      (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)))
+    return QString();
   return dossier;
 }
 
@@ -94,8 +123,11 @@ QString TlsHexa8(uint32_t AValeur) { return QStringLiteral("%1").arg(AValeur, 8,
 
 }  // namespace
 
-QString DossierCertificatsClient() { return TlsDossierCertificats(); }
-void DefinirDossierCertificatsClient(const QString& ADossier) { TlsDossierCertificats() = ADossier; }
+QString DossierCertificatsClient() {
+  return TlsDossierCertificatsChoisi() ? *TlsDossierCertificatsChoisi() : TlsDossierCertificatsUtilisateur();
+}
+void DefinirDossierCertificatsClient(const QString& ADossier) { TlsDossierCertificatsChoisi() = ADossier; }
+void RetablirDossierCertificatsClient() { TlsDossierCertificatsChoisi().reset(); }
 
 struct TypeContexteTLS {
   SSL_CTX* Ctx = nullptr;
@@ -123,8 +155,11 @@ struct TypeContexteTLS {
       X509_NAME_oneline(sk_X509_NAME_value(autorites, 0), nom, sizeof nom);
       contexte->Autorite = QString::fromUtf8(nom);
     }
-    const QString dossier = TlsDossierCertificats();
-    if (dossier.isEmpty()) return 0;
+    const QString dossier = TlsDossierCertificatsUtilisable();
+    if (dossier.isEmpty()) {
+      ERR_clear_error();
+      return 0;
+    }
     const QStringList fichiers = QDir(dossier).entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name);
     for (const QString& f : fichiers) {
       QFile fichier(QDir(dossier).filePath(f));

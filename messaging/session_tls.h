@@ -10,9 +10,12 @@
 // the file named by SSL_CERT_FILE) and against the name given to Initialiser (a host name or an IP
 // address); TLS 1.2 is the oldest protocol accepted.
 //
-// Client certificates are looked for in the folder DossierCertificatsClient(): each "*.pem" file
-// holds one certificate and its private key; the first whose issuer is among the authorities the
-// server accepts is offered. No folder, or no match: the handshake goes on without a certificate.
+// Client certificates are looked for in the folder DossierCertificatsClient(), by default the
+// user's own: "Velmora/CertificatsClient" in the user's data folder, made readable by its owner
+// only when a server first asks for a certificate. Each "*.pem" file holds one certificate and its
+// private key; the first whose issuer is among the authorities the server accepts is offered. No
+// folder, a folder that another user owns or may write into, or no match: the handshake goes on
+// without a certificate.
 
 #include "chaines_ressources.h"
 #include "objet.h"
@@ -39,9 +42,12 @@ enum TypeEtatSessionTLS {
 
 enum TypeEtatEchangeTLS { eetHorsEchange = 0, eetPreteAEnvoyer = 1, eetAttenteDonnees = 2, eetDonneesRecues = 3 };
 
-// The folder of the client certificates (empty: none).
+// The folder of the client certificates (empty: none): the one the program chose, else the
+// user's own folder (empty when the user has no data folder).
 QString DossierCertificatsClient();
+// The program's choice (empty: no client certificate at all), and back to the user's folder.
 void DefinirDossierCertificatsClient(const QString& ADossier);
+void RetablirDossierCertificatsClient();
 
 struct TypeContexteTLS;
 

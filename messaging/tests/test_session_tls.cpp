@@ -6,10 +6,14 @@
 #include "session_tls.h"
 #include "variable_environnement_essai.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <openssl/err.h>
@@ -124,7 +128,7 @@ class SessionTls : public ::testing::Test {
                                                                FCertificats->Certificat("serveur").toUtf8());
     DefinirDossierCertificatsClient(QString());
   }
-  void TearDown() override { DefinirDossierCertificatsClient(QString()); }
+  void TearDown() override { RetablirDossierCertificatsClient(); }
   static TCertificatsEssai* FCertificats;
   std::unique_ptr<TVariableEnvironnementEssai> FConfiance;
 };
@@ -166,6 +170,44 @@ TEST_F(SessionTls, HandshakeDataBothWaysWhateverTheCutOfTheBytes) {
       if (!recu.endsWith("250 second\r\n")) client.UnMessageDoitArriver();
     }
     EXPECT_EQ(recu, QByteArray("250-premier\r\n250 second\r\n"));
+    EXPECT_EQ(client.Etat(), estInitialisee);
+  }
+}
+
+TEST_F(SessionTls, TwoRecordsReceivedInOneReadAreBothHandedOverInOrder) {
+  for (const int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+    SCOPED_TRACE(version);
+    TServeurTlsEssai serveur(*FCertificats, version);
+    TSessionTLSClient client;
+    client.Initialiser(QStringLiteral("localhost"));
+    Pomper(client, serveur, 1 << 20);
+    ASSERT_EQ(client.Etat(), estInitialisee);
+    // Whatever the server still had to say after the handshake (session tickets) is taken first.
+    serveur.Entrer(client.ChiffrerDonnees("NOOP\r\n"));
+    serveur.Avancer();
+    ASSERT_EQ(serveur.PrendreClair(), QByteArray("NOOP\r\n"));
+    client.UnMessageDoitArriver();
+    client.TraiterDonneesChiffreesRecues(serveur.Sortir(1 << 20));
+    if (client.EtatEchange() == eetDonneesRecues) client.DonneesRecuesDechiffrees();
+
+    // The server's two records, and the start of a third, in one read.
+    serveur.Ecrire("250-premier\r\n");
+    serveur.Ecrire("250 second\r\n");
+    const QByteArray deux = serveur.Sortir(1 << 20);
+    serveur.Ecrire("250 troisieme\r\n");
+    const QByteArray troisieme = serveur.Sortir(1 << 20);
+    ASSERT_GT(troisieme.size(), 5);
+    client.UnMessageDoitArriver();
+    client.TraiterDonneesChiffreesRecues(deux + troisieme.left(5));
+    ASSERT_EQ(client.EtatEchange(), eetDonneesRecues);
+    EXPECT_EQ(client.DonneesRecuesDechiffrees(), QByteArray("250-premier\r\n250 second\r\n"));
+    EXPECT_EQ(client.EtatEchange(), eetHorsEchange);
+    // The third record's start waits for the rest.
+    client.UnMessageDoitArriver();
+    EXPECT_EQ(client.EtatEchange(), eetAttenteDonnees);
+    client.TraiterDonneesChiffreesRecues(troisieme.mid(5));
+    ASSERT_EQ(client.EtatEchange(), eetDonneesRecues);
+    EXPECT_EQ(client.DonneesRecuesDechiffrees(), QByteArray("250 troisieme\r\n"));
     EXPECT_EQ(client.Etat(), estInitialisee);
   }
 }
@@ -320,43 +362,121 @@ TEST_F(SessionTls, InfoNamesProtocolCipherHashAndExchange) {
   }
 }
 
-// Drives the session over a real socket towards "openssl s_server".
-TEST_F(SessionTls, RealOpensslServerTls12GivesItsInfo) {
-  QTcpServer libre;
-  ASSERT_TRUE(libre.listen(QHostAddress::LocalHost));
-  const quint16 port = libre.serverPort();
-  libre.close();
-  QProcess serveur;
-  serveur.start(QStringLiteral("openssl"),
-                {QStringLiteral("s_server"), QStringLiteral("-accept"), QStringLiteral("127.0.0.1:%1").arg(port),
-                 QStringLiteral("-cert"), FCertificats->Certificat("serveur"), QStringLiteral("-key"),
-                 FCertificats->Cle("serveur"), QStringLiteral("-tls1_2"), QStringLiteral("-cipher"),
-                 QStringLiteral("AES128-SHA"), QStringLiteral("-quiet")});
-  ASSERT_TRUE(serveur.waitForStarted());
-  QTcpSocket socket;
-  for (int i = 0; i < 100 && socket.state() != QAbstractSocket::ConnectedState; ++i) {
-    socket.abort();
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(1000)) QThread::msleep(50);
-  }
-  ASSERT_EQ(socket.state(), QAbstractSocket::ConnectedState);
-  TSessionTLSClient client;
-  client.Initialiser(QStringLiteral("localhost"));
-  for (int i = 0; i < 1000 && client.EtatEchange() != eetHorsEchange; ++i) {
-    if (client.EtatEchange() == eetPreteAEnvoyer) {
-      socket.write(client.DonneesChiffreesAEnvoyer());
-      socket.waitForBytesWritten(1000);
-    } else if (client.EtatEchange() == eetAttenteDonnees) {
-      if (socket.bytesAvailable() == 0) socket.waitForReadyRead(1000);
-      client.TraiterDonneesChiffreesRecues(socket.readAll());
+// An "openssl s_server" on loopback, with the test's server certificate and the given options,
+// and a socket connected to it.
+class TServeurOpensslEssai {
+ public:
+  TServeurOpensslEssai(const TCertificatsEssai& ACertificats, const QStringList& AOptions) {
+    QTcpServer libre;
+    if (!libre.listen(QHostAddress::LocalHost)) return;
+    const quint16 port = libre.serverPort();
+    libre.close();
+    FServeur.start(QStringLiteral("openssl"), QStringList{QStringLiteral("s_server"), QStringLiteral("-accept"),
+                                                          QStringLiteral("127.0.0.1:%1").arg(port),
+                                                          QStringLiteral("-cert"), ACertificats.Certificat("serveur"),
+                                                          QStringLiteral("-key"), ACertificats.Cle("serveur")} +
+                                                  AOptions);
+    if (!FServeur.waitForStarted()) return;
+    for (int i = 0; i < 100 && Socket.state() != QAbstractSocket::ConnectedState; ++i) {
+      Socket.abort();
+      Socket.connectToHost(QHostAddress::LocalHost, port);
+      if (!Socket.waitForConnected(1000)) QThread::msleep(50);
     }
   }
+  ~TServeurOpensslEssai() {
+    Socket.abort();
+    FServeur.kill();
+    FServeur.waitForFinished();
+  }
+  bool Connecte() const { return Socket.state() == QAbstractSocket::ConnectedState; }
+  // Drives the session's exchange over the socket until it is over.
+  void Echanger(TSessionTLSClient& AClient) {
+    for (int i = 0; i < 1000 && AClient.EtatEchange() != eetHorsEchange; ++i) {
+      if (AClient.EtatEchange() == eetPreteAEnvoyer) {
+        Socket.write(AClient.DonneesChiffreesAEnvoyer());
+        Socket.waitForBytesWritten(1000);
+      } else if (AClient.EtatEchange() == eetAttenteDonnees) {
+        if (Socket.bytesAvailable() == 0) Socket.waitForReadyRead(1000);
+        AClient.TraiterDonneesChiffreesRecues(Socket.readAll());
+      } else if (AClient.EtatEchange() == eetDonneesRecues) {
+        AClient.DonneesRecuesDechiffrees();
+      }
+    }
+  }
+  QTcpSocket Socket;
+
+ private:
+  QProcess FServeur;
+};
+
+TEST_F(SessionTls, RealOpensslServerTls12GivesItsInfo) {
+  TServeurOpensslEssai serveur(*FCertificats, {QStringLiteral("-tls1_2"), QStringLiteral("-cipher"),
+                                               QStringLiteral("AES128-SHA"), QStringLiteral("-quiet")});
+  ASSERT_TRUE(serveur.Connecte());
+  TSessionTLSClient client;
+  client.Initialiser(QStringLiteral("localhost"));
+  serveur.Echanger(client);
   ASSERT_EQ(client.Etat(), estInitialisee);
   EXPECT_TRUE(client.GetInfoTLS().startsWith(QStringLiteral("Protocole : SP_PROT_TLS1_2_CLIENT / CALG_AES_128")))
       << client.GetInfoTLS().toStdString();
-  socket.abort();
-  serveur.kill();
-  serveur.waitForFinished();
+}
+
+// Without a folder chosen by the program, the client certificates are those of the user's data
+// folder ("Velmora/CertificatsClient", made owner-only when a server first asks for one); a folder
+// others may write into is not used.
+TEST_F(SessionTls, RealOpensslServerAskingForAClientCertificateGetsTheOneInTheUserDataFolder) {
+  QTemporaryDir donnees;
+  TVariableEnvironnementEssai xdg("XDG_DATA_HOME", donnees.path().toUtf8());
+  RetablirDossierCertificatsClient();
+  const QString dossier = donnees.filePath(QStringLiteral("Velmora/CertificatsClient"));
+  EXPECT_EQ(DossierCertificatsClient(), dossier);
+  struct Cas {
+    const char* Nom;
+    bool AvecCertificat;
+    QFileDevice::Permissions Droits;
+    bool Etablie;
+  };
+  const auto proprietaire = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const Cas cas[] = {
+      {"dossier vide", false, proprietaire, false},
+      {"certificat du dossier", true, proprietaire, true},
+      {"dossier ouvert aux autres", true, proprietaire | QFileDevice::WriteOther | QFileDevice::ExeOther, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    if (c.AvecCertificat) {
+      QFile::copy(QDir(FCertificats->DossierClient()).filePath(QStringLiteral("client.pem")),
+                  QDir(dossier).filePath(QStringLiteral("client.pem")));
+      ASSERT_TRUE(QFile::setPermissions(dossier, c.Droits));
+    }
+    TServeurOpensslEssai serveur(*FCertificats,
+                                 {QStringLiteral("-tls1_2"), QStringLiteral("-Verify"), QStringLiteral("1"),
+                                  QStringLiteral("-CAfile"), FCertificats->Certificat("client"), QStringLiteral("-quiet")});
+    ASSERT_TRUE(serveur.Connecte());
+    TSessionTLSClient client;
+    client.Initialiser(QStringLiteral("localhost"));
+    try {
+      serveur.Echanger(client);
+      EXPECT_TRUE(c.Etablie);
+    } catch (const Exception& e) {
+      EXPECT_FALSE(c.Etablie) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
+          "Impossible de trouver un certificat client pour poursuivre l'échange TLS - Autorité de certification : ")))
+          << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("Client essai")));
+    }
+    EXPECT_EQ(client.Etat() == estInitialisee, c.Etablie);
+    // The folder the server's request made is the user's own.
+    const QFileInfo info(dossier);
+    ASSERT_TRUE(info.isDir());
+    if (!c.AvecCertificat) {
+      EXPECT_EQ(info.permissions() & 0x7077, proprietaire);
+    }
+    if (c.Etablie) {
+      serveur.Socket.write(client.ChiffrerDonnees("bonjour\n"));
+      EXPECT_TRUE(serveur.Socket.waitForBytesWritten(1000));
+    }
+  }
 }
 
 }  // namespace
