@@ -49,12 +49,12 @@ class TInformationApplicationOb : public TInformationApplication {
                             const QString& ACodeProduit = QString());
 
   uint8_t GetGenreApplication() const { return FGenreApplication; }
-  uint8_t GetGenreProduit() const { return FGenreProduit; }
+  uint8_t GetGenreProduit() const override { return FGenreProduit; }
   QString GetNomComplet() const { return FNomComplet; }
   QString GetNomAvecAnnee() const { return FNomAvecAnnee; }
-  QString GetAnnee() const { return FAnnee; }
+  QString GetAnnee() const override { return FAnnee; }
   QString GetCodeApplication() const { return FCodeApplication; }
-  QString GetCodePays() const { return FCodePays; }
+  QString GetCodePays() const override { return FCodePays; }
   // The full name of an application kind ("Contrôleur ORBALIS" for 5; empty for 3 and unknown kinds).
   static QString NomCompletGenre(uint8_t AGenre);
   // The text of a version with ANombre numbers (the count is capped by the numbers the version has).

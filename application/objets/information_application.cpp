@@ -1,5 +1,6 @@
 #include "information_application.h"
 
+#include "application_ob.h"
 #include "dictionnaire_extensions.h"
 
 TRef<IInformationApplication> GetInformationApplication() { return GetService<IInformationApplication>(); }
@@ -13,6 +14,8 @@ TInformationApplication::TInformationApplication(const TypeVersion& AVersion, co
       FNomProduit(ANomProduit),
       FIdentifiantApplication(AIdentifiantApplication),
       FCodeProduit(ACodeProduit) {}
+
+QString TInformationApplication::GetCodePays() const { return CodeVersionPays(); }
 
 QString TInformationApplication::GetTexteVersion() {
   const QString numeros = FVersion.EnChaine(QStringLiteral("."));

@@ -25,6 +25,10 @@ class TInformationApplication : public TObjetInterfacable, public IInformationAp
   QString GetNomProduit() override { return FNomProduit; }
   QString GetIdentifiantApplication() override { return FIdentifiantApplication; }
   QString GetCodeProduit() override { return FCodeProduit; }
+  // No year and no product kind here; the country of the application's country version.
+  QString GetAnnee() const override { return QString(); }
+  QString GetCodePays() const override;
+  uint8_t GetGenreProduit() const override { return 0; }
   // The numbers joined with "." after the application name ("Contrôleur 10.0.3").
   QString GetTexteVersion() override;
   QString GetTexteVersionNumeros(int ANombreNumeros) override;

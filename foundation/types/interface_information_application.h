@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 class IInformationApplication : public IInterface {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{BA438C2C-D1FB-4457-82B3-52BF1C57E4E1}");
@@ -25,6 +27,12 @@ class IInformationApplication : public IInterface {
   // The product code the program's peers announce (at most 10 characters; empty when the program
   // has none): the network transports accept it besides their own.
   virtual QString GetCodeProduit() = 0;
+  // The product's year ("2012" for the controller; empty when the program has none).
+  virtual QString GetAnnee() const = 0;
+  // The installation's two-letter country code ("it" for the controller).
+  virtual QString GetCodePays() const = 0;
+  // The product kind (a TypeProduitVelmora value; 0 when the program has none).
+  virtual uint8_t GetGenreProduit() const = 0;
 
  protected:
   ~IInformationApplication() = default;

@@ -6,13 +6,27 @@
 #include "dictionnaire_extensions.h"
 #include "information_application.h"
 #include "stockage_parametres_smtp.h"
+#include "types_application.h"
+
+// The controller's application information as the tests see it: the product ORBALIS of the year
+// 2012, in Italy.
+class TInformationControleurEssai : public TInformationApplication {
+ public:
+  using TInformationApplication::TInformationApplication;
+  QString GetAnnee() const override { return QStringLiteral("2012"); }
+  QString GetCodePays() const override { return QStringLiteral("it"); }
+  uint8_t GetGenreProduit() const override { return PVM_Ob; }
+
+ protected:
+  ~TInformationControleurEssai() override = default;
+};
 
 // Declares the running application (undone by
 // TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID)).
 inline void DeclarerControleurEssai(const TypeVersion& AVersion) {
   TSingletonDictionnaireExtensions::AjouterExtension(
       {IInformationApplication::IID},
-      TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationApplication>(
+      TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationControleurEssai>(
           TypeVersion(AVersion.Numeros, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
           QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
 }
