@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -188,33 +189,80 @@ bool VerifierSignatureMiseAJour(const QByteArray& ADonnees, const QByteArray& AS
 }
 
 namespace {
-QString CleSessionMaj(const QString& ANomApplication) {
+
+// The former place of the switch: the user's "Session" key named after the application alone.
+QString AncienneCleSessionMaj(const QString& ANomApplication) {
   return QStringLiteral("\\Software\\Velmora\\") + ANomApplication + QStringLiteral("\\Session");
 }
 const QString ValeurSessionMaj = QStringLiteral("MAJ Automatique");
-}  // namespace
 
-bool EstMAJAutoActive(const QString& ANomApplication) {
+// The application's "Session" key, where the toolkit keeps its Session values: the version's
+// application name and its first two numbers (empty without application information).
+QString CleSessionApplicationMaj() {
+  const TRef<IInformationApplication> info = GetService<IInformationApplication>();
+  if (!info) return QString();
+  const TypeVersion version = info->GetVersion();
+  return QStringLiteral("Software\\Velmora\\") + version.NomApplication + QLatin1Char('\\') +
+         TypeVersion::Create(version, 2).EnChaine(QStringLiteral(".")) + QStringLiteral("\\Session");
+}
+
+// A text value; nullopt when absent or of another type.
+std::optional<QString> LireTexteRegistreMaj(plateforme::RacineRegistre ARacine, const QString& ACle) {
   plateforme::TypeValeurBrute v;
-  if (plateforme::LireValeurRegistre(plateforme::RacineRegistre::Utilisateur, CleSessionMaj(ANomApplication),
-                                     ValeurSessionMaj, v) != 0 ||
+  if (ACle.isEmpty() || plateforme::LireValeurRegistre(ARacine, ACle, ValeurSessionMaj, v) != 0 ||
       v.Type != plateforme::TypeValeurRegistre::Chaine)
-    return true;
+    return std::nullopt;
   QString texte;
   for (qsizetype n = 0; n + 1 < v.Octets.size(); n += 2) {
     const char16_t c = qFromLittleEndian<char16_t>(v.Octets.constData() + n);
     if (c == 0) break;
     texte += QChar(c);
   }
+  return texte;
+}
+
+bool EcrireTexteRegistreMaj(plateforme::RacineRegistre ARacine, const QString& ACle, const QString& ATexte) {
+  QByteArray octets(ATexte.size() * 2, '\0');
+  qToLittleEndian<char16_t>(ATexte.utf16(), ATexte.size(), octets.data());
+  return !ACle.isEmpty() && plateforme::CreerCleRegistre(ARacine, ACle) == 0 &&
+         plateforme::EcrireValeurRegistre(ARacine, ACle, ValeurSessionMaj,
+                                          {plateforme::TypeValeurRegistre::Chaine, octets}) == 0;
+}
+
+// The Session value: the machine's root first, the user's when the machine's gives no text.
+QString LireValeurSessionMaj() {
+  const QString cle = CleSessionApplicationMaj();
+  QString texte = LireTexteRegistreMaj(plateforme::RacineRegistre::Machine, cle).value_or(QString());
+  if (texte.isEmpty()) texte = LireTexteRegistreMaj(plateforme::RacineRegistre::Utilisateur, cle).value_or(QString());
+  return texte;
+}
+
+// Written to the machine's root; when that root cannot be written (a user without the right),
+// to the user's, so that the choice is not lost.
+bool EcrireValeurSessionMaj(const QString& ATexte) {
+  const QString cle = CleSessionApplicationMaj();
+  return EcrireTexteRegistreMaj(plateforme::RacineRegistre::Machine, cle, ATexte) ||
+         EcrireTexteRegistreMaj(plateforme::RacineRegistre::Utilisateur, cle, ATexte);
+}
+
+}  // namespace
+
+bool EstMAJAutoActive(const QString& ANomApplication) {
+  QString texte = LireValeurSessionMaj();
+  if (texte.isEmpty() && !ANomApplication.isEmpty()) {
+    // A switch kept by an earlier version under the former key: taken over once.
+    const QString ancienne = AncienneCleSessionMaj(ANomApplication);
+    if (const auto avant = LireTexteRegistreMaj(plateforme::RacineRegistre::Utilisateur, ancienne)) {
+      texte = *avant;
+      if (EcrireValeurSessionMaj(texte))
+        plateforme::SupprimerValeurRegistre(plateforme::RacineRegistre::Utilisateur, ancienne, ValeurSessionMaj);
+    }
+  }
   return texte != QLatin1String("0");
 }
 
-void SetMAJAutoActive(const QString& ANomApplication, bool AActive) {
-  const QString texte = AActive ? QStringLiteral("1") : QStringLiteral("0");
-  QByteArray octets(texte.size() * 2, '\0');
-  qToLittleEndian<char16_t>(texte.utf16(), texte.size(), octets.data());
-  if (plateforme::EcrireValeurRegistre(plateforme::RacineRegistre::Utilisateur, CleSessionMaj(ANomApplication),
-                                       ValeurSessionMaj, {plateforme::TypeValeurRegistre::Chaine, octets}) != 0)
+void SetMAJAutoActive(const QString&, bool AActive) {
+  if (!EcrireValeurSessionMaj(AActive ? QStringLiteral("1") : QStringLiteral("0")))
     throw Exception(LireChaine(SWriteError));
 }
 
@@ -397,7 +445,8 @@ bool MAJAuto(bool AAutorisation, bool ALancement, uint8_t AOptions, const TypeVe
     }
     const TypeVersion v = TypeVersion::Create(AVersion, 4);
     fiche.LabelVersionDisponible = LireChaine(MAJAutomatique_RS_MemeVersion) + QStringLiteral(" ") +
-                                   (info ? info->GetNomProduit() : QString()) + QStringLiteral("  ") +
+                                   (info ? info->GetNomProduit() : QString()) + QStringLiteral(" ") +
+                                   (info ? info->GetAnnee() : QString()) + QStringLiteral("  ") +
                                    QStringLiteral("%1.%2.%3.").arg(v.Numeros[1]).arg(v.Numeros[2]).arg(v.Numeros[3]) +
                                    QStringLiteral("\r\n") + LireChaine(MAJAutomatique_RS_PeutEtrePlusRecente);
     if (!ALancement && AInterlocuteur.Fiche && AInterlocuteur.Fiche(fiche, [] { return QString(); }))

@@ -130,8 +130,13 @@ class TMAJAuto {
   TypeReponseMiseAJour FReponse;
 };
 
-// The automatic-update switch: the value "MAJ Automatique" of the application's "Session" key,
-// "1" or "0"; on unless it reads "0".
+// The automatic-update switch: the Session value "MAJ Automatique" ("1" or "0"; on unless it reads
+// "0") under the application's "Session" key, the one the toolkit's Session values use (the
+// application information's version: "Software\Velmora\" + its application name + "\" + its first
+// two numbers + "\Session"), read from the machine's root first, then from the user's, written to
+// the machine's root (to the user's when the machine's cannot be written). A value an earlier
+// version kept under the user's "Software\Velmora\" + ANomApplication + "\Session" is taken over
+// once, when the Session key holds none.
 bool EstMAJAutoActive(const QString& ANomApplication);
 void SetMAJAutoActive(const QString& ANomApplication, bool AActive);
 void BasculerMAJAuto(const QString& ANomApplication);

@@ -7,6 +7,7 @@
 #include "information_application.h"
 #include "mise_a_jour_automatique.h"
 #include "options_declarees.h"
+#include "registre_windows.h"
 #include "service_maj_essai.h"
 #include "variable_environnement_essai.h"
 
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -206,16 +208,65 @@ TEST_F(MiseAJourAutomatiqueService, ReponsesDuService) {
                EExceptionMauvaiseConnection);
 }
 
+// The value of a name under a key of a registry root ("" when absent).
+QString ValeurRegistreEssai(plateforme::RacineRegistre ARacine, const QString& ACle, const QString& ANom) {
+  plateforme::TypeValeurBrute v;
+  if (plateforme::LireValeurRegistre(ARacine, ACle, ANom, v) != 0) return QString();
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(v.Octets.constData()), v.Octets.size() / 2)
+      .section(QChar(0), 0, 0);
+}
+
+// The switch lives under the application's Session key (the one the toolkit's Session values use:
+// the version's application name and its first two numbers), written to the machine's root and
+// read there first, then in the user's; a value left under the former key is taken over once.
 TEST(MiseAJourAutomatique, InterrupteurDeSession) {
   QTemporaryDir registre;
-  TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
+  TVariableEnvironnementEssai utilisateur("ORB_REGISTRE_UTILISATEUR", registre.filePath(QStringLiteral("u")).toUtf8());
+  TVariableEnvironnementEssai machine("ORB_REGISTRE_MACHINE", registre.filePath(QStringLiteral("m")).toUtf8());
+  DeclarerControleurEssai(TypeVersion{10, 0, 5, 3});
+  struct TRetrait {
+    ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID); }
+  } retrait;
   const QString app = QStringLiteral("Orbalis Contrôleur");
+  const QString session = QStringLiteral("Software\\Velmora\\Orbalis Contrôleur\\10.0\\Session");
+  const QString ancienne = QStringLiteral("\\Software\\Velmora\\Orbalis Contrôleur\\Session");
+  const QString nom = QStringLiteral("MAJ Automatique");
+  using plateforme::RacineRegistre;
   EXPECT_TRUE(EstMAJAutoActive(app));
   SetMAJAutoActive(app, false);
   EXPECT_FALSE(EstMAJAutoActive(app));
-  EXPECT_TRUE(EstMAJAutoActive(QStringLiteral("Autre")));
+  EXPECT_EQ(ValeurRegistreEssai(RacineRegistre::Machine, session, nom), QStringLiteral("0"));
+  EXPECT_EQ(ValeurRegistreEssai(RacineRegistre::Utilisateur, ancienne, nom), QString());
   BasculerMAJAuto(app);
   EXPECT_TRUE(EstMAJAutoActive(app));
+  EXPECT_EQ(ValeurRegistreEssai(RacineRegistre::Machine, session, nom), QStringLiteral("1"));
+  // Read from the user's root when the machine's has none.
+  ASSERT_EQ(plateforme::SupprimerValeurRegistre(RacineRegistre::Machine, session, nom), 0);
+  const auto ecrire = [](RacineRegistre ARacine, const QString& ACle, const QString& AValeur) {
+    QByteArray octets(AValeur.size() * 2, '\0');
+    qToLittleEndian<char16_t>(AValeur.utf16(), AValeur.size(), octets.data());
+    ASSERT_EQ(plateforme::CreerCleRegistre(ARacine, ACle), 0);
+    ASSERT_EQ(plateforme::EcrireValeurRegistre(ARacine, ACle, QStringLiteral("MAJ Automatique"),
+                                               {plateforme::TypeValeurRegistre::Chaine, octets}),
+              0);
+  };
+  ecrire(RacineRegistre::Utilisateur, session, QStringLiteral("0"));
+  EXPECT_FALSE(EstMAJAutoActive(app));
+  ASSERT_EQ(plateforme::SupprimerValeurRegistre(RacineRegistre::Utilisateur, session, nom), 0);
+
+  // The former key's value is taken over once, then that key no longer counts.
+  ecrire(RacineRegistre::Utilisateur, ancienne, QStringLiteral("0"));
+  EXPECT_FALSE(EstMAJAutoActive(app));
+  EXPECT_EQ(ValeurRegistreEssai(RacineRegistre::Machine, session, nom), QStringLiteral("0"));
+  EXPECT_EQ(ValeurRegistreEssai(RacineRegistre::Utilisateur, ancienne, nom), QString());
+  SetMAJAutoActive(app, true);
+  EXPECT_TRUE(EstMAJAutoActive(app));
+
+  // A machine root that cannot be written: the user's root keeps the choice.
+  TVariableEnvironnementEssai bloquee("ORB_REGISTRE_MACHINE", QFile::encodeName(QCoreApplication::applicationFilePath()) + "/m");
+  SetMAJAutoActive(app, false);
+  EXPECT_FALSE(EstMAJAutoActive(app));
+  EXPECT_EQ(ValeurRegistreEssai(RacineRegistre::Utilisateur, session, nom), QStringLiteral("0"));
 }
 
 TEST_F(MiseAJourAutomatiqueService, DiagnosticDeConnexion) {
@@ -273,7 +324,8 @@ class MiseAJourAutomatiqueCommande : public MiseAJourAutomatiqueService {
   }
 
   QTemporaryDir FRegistre;
-  TVariableEnvironnementEssai FRacine{"ORB_REGISTRE_UTILISATEUR", FRegistre.path().toUtf8()};
+  TVariableEnvironnementEssai FRacine{"ORB_REGISTRE_UTILISATEUR", FRegistre.filePath(QStringLiteral("u")).toUtf8()};
+  TVariableEnvironnementEssai FRacineMachine{"ORB_REGISTRE_MACHINE", FRegistre.filePath(QStringLiteral("m")).toUtf8()};
   TVariableEnvironnementEssai FXdg{"XDG_DATA_HOME", FDonnees.path().toUtf8()};
   decltype(TypeOptionsCommunProduits::majautoserviceweb) FOptions;
   TypeInterlocuteurMaj FInterlocuteur;
@@ -307,8 +359,9 @@ TEST_F(MiseAJourAutomatiqueCommande, MemeVersionVersionInferieureEtInterrupteur)
   EXPECT_TRUE(FFiches.isEmpty());
   EXPECT_FALSE(Lancer(false));
   ASSERT_EQ(FFiches.size(), 1);
-  EXPECT_TRUE(FFiches[0].startsWith(QStringLiteral("Cette application est bien dans la même version que les autres "
-                                                   "applications :  ORBALIS  0.5.3.\r\n")));
+  EXPECT_EQ(FFiches[0], QStringLiteral("Cette application est bien dans la même version que les autres "
+                                       "applications :  ORBALIS 2012  0.5.3.\r\n"
+                                       "Une mise à jour plus récente est peut-être disponible sur le site VELMORA."));
   // A lower version: silent.
   Disponible(TypeVersion{10, 0, 5, 2}, QStringLiteral("p.deb"));
   EXPECT_FALSE(Lancer(false));

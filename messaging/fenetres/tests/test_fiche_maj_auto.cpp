@@ -12,6 +12,7 @@
 #include "information_application.h"
 #include "options_declarees.h"
 #include "pile_gestion_message_simple.h"
+#include "placement_fenetres.h"
 #include "variable_environnement_essai.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <openssl/evp.h>
@@ -37,7 +39,7 @@ std::unique_ptr<TFicheSkinMAJAuto> FicheMajEssai(bool ADisponible) {
   fiche.LabelVersionDisponible = ADisponible ? QStringLiteral("Nouvelle mise à jour disponible : Orbalis 2027  0.6.0")
                                              : QStringLiteral(
                                                    "Cette application est bien dans la même version que les "
-                                                   "autres applications :  ORBALIS  0.5.3.\r\nUne mise à jour "
+                                                   "autres applications :  ORBALIS 2012  0.5.3.\r\nUne mise à jour "
                                                    "plus récente est peut-être disponible sur le site VELMORA.");
   fiche.LabelDateMaj =
       QStringLiteral("Une nouvelle mise à jour est disponible depuis le 01/02/2027 sur le site www.velmora.fr.");
@@ -138,7 +140,8 @@ class LancerMiseAJourManuelleFenetre : public ::testing::Test {
   QByteArray FClePrecedente = ClePubliqueMiseAJour();
   QTemporaryDir FDonnees, FRegistre;
   TVariableEnvironnementEssai FXdg{"XDG_DATA_HOME", FDonnees.path().toUtf8()};
-  TVariableEnvironnementEssai FRacine{"ORB_REGISTRE_UTILISATEUR", FRegistre.path().toUtf8()};
+  TVariableEnvironnementEssai FRacine{"ORB_REGISTRE_UTILISATEUR", FRegistre.filePath(QStringLiteral("u")).toUtf8()};
+  TVariableEnvironnementEssai FRacineMachine{"ORB_REGISTRE_MACHINE", FRegistre.filePath(QStringLiteral("m")).toUtf8()};
   decltype(TypeOptionsCommunProduits::majautoserviceweb) FOptions;
   TypeInterlocuteurMaj FInterlocuteur;
   QStringList FMessages;
@@ -202,6 +205,27 @@ TEST_F(LancerMiseAJourManuelleFenetre, PaquetVerifieRemisOuRefusAffiche) {
   EXPECT_TRUE(fermerActif);
   EXPECT_TRUE(ouverte);
   for (const QString& m : FMessages) EXPECT_FALSE(m.contains(QStringLiteral("enregistrée dans le fichier")));
+}
+
+// The switch is the Session value the toolkit reads and writes for the application.
+TEST(LancerMiseAJourManuelle, InterrupteurParmiLesValeursDeSession) {
+  QTemporaryDir registre;
+  TVariableEnvironnementEssai utilisateur("ORB_REGISTRE_UTILISATEUR", registre.filePath(QStringLiteral("u")).toUtf8());
+  TVariableEnvironnementEssai machine("ORB_REGISTRE_MACHINE", registre.filePath(QStringLiteral("m")).toUtf8());
+  DeclarerControleurEssai(TypeVersion{10, 0, 5, 3});
+  Registre::InitialiserRegistreApplication(GetInformationApplication()->GetVersion(), 10);
+  const QString app = QStringLiteral("Orbalis Contrôleur");
+  const QString nom = QStringLiteral("MAJ Automatique");
+  SetMAJAutoActive(app, false);
+  EXPECT_EQ(Registre::LireValeurSession(nom), QStringLiteral("0"));
+  Registre::EcrireValeurSession(nom, QStringLiteral("1"));
+  EXPECT_TRUE(EstMAJAutoActive(app));
+  Registre::EcrireValeurSession(nom, QStringLiteral("0"));
+  EXPECT_FALSE(EstMAJAutoActive(app));
+  BasculerMAJAuto(app);
+  EXPECT_EQ(Registre::LireValeurSession(nom), QStringLiteral("1"));
+  Registre::LibererRegistreApplication();
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
 }
 
 TEST(LancerMiseAJourManuelle, GenresSansMiseAJour) {
