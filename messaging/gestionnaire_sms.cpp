@@ -1,8 +1,10 @@
 #include "gestionnaire_sms.h"
 
 #include "cryptage_sms.h"
+#include "dictionnaire_extensions.h"
 #include "dossiers.h"
 #include "exceptions.h"
+#include "interface_information_application.h"
 #include "journal_evenements.h"
 #include "options_declarees.h"
 
@@ -506,8 +508,8 @@ QString TGestionnaireSMS::URLPourEtats(const QString& AProduit, const QString& A
                                                       ADateFin.toString(QStringLiteral("yyyy-MM-dd")),
                                                       QString::number(AGenre), QString::number(AHauteur)});
   for (const uint32_t couleur : ACouleurs) {
-    // The colour's bytes reversed: red, green, blue, then a zero byte.
-    const uint32_t rgb0 = ((couleur >> 16) & 0xFF) << 24 | ((couleur >> 8) & 0xFF) << 16 | (couleur & 0xFF) << 8;
+    // The colour's bytes reversed: red (its low byte), green, blue, then a zero byte.
+    const uint32_t rgb0 = (couleur & 0xFF) << 24 | ((couleur >> 8) & 0xFF) << 16 | ((couleur >> 16) & 0xFF) << 8;
     const qsizetype p = chemin.indexOf(QLatin1String("%.8x"));
     if (p < 0) break;
     chemin.replace(p, 4, QStringLiteral("%1").arg(rgb0, 8, 16, QLatin1Char('0')).toUpper());
@@ -657,4 +659,10 @@ QString URLPageInscriptionSMS(TypeProduitVelmora AProduit, const QString& ACodeP
     default: break;
   }
   return QStringLiteral("https://www.velmora.invalid/redirect.php?produit=%1&lg=%2&page=sms").arg(produit, ACodePays);
+}
+
+QString URLPageInscriptionSMS() {
+  const TRef<IInformationApplication> info = GetService<IInformationApplication>();
+  if (!info) return URLPageInscriptionSMS(PVM_NONASSIGNE, QString());
+  return URLPageInscriptionSMS(TypeProduitVelmora(info->GetGenreProduit()), info->GetCodePays());
 }

@@ -182,7 +182,9 @@ class TGestionnaireSMS {
                        QString& ATexteErreur, CodeRetourServeurSMS& ACodeErreur);
 
   QString URLPourFacture(const QString& ARNE) const;
-  // AColeurs: the seven colours of a colour set, light to dark, as 0xAARRGGBB.
+  // ACouleurs: the seven colours of a colour set, light to dark (fcLight to fcSombre), as the
+  // toolkit's TColor values (0x00BBGGRR, red in the low byte); each is written as red, green, blue
+  // and a zero byte, in upper-case hexadecimal.
   QString URLPourEtats(const QString& AProduit, const QString& ANoRef, const QDate& ADateDebut, const QDate& ADateFin,
                        uint8_t AGenre, int AHauteur, const uint32_t (&ACouleurs)[7]) const;
 
@@ -260,3 +262,6 @@ std::unique_ptr<TGestionnaireSMS> CreerGestionnaireSMS();
 // The maker's web page on SMS for a product ("produit" KRV, NQ or Ob, empty for the others) in the
 // installation's country (two letters).
 QString URLPageInscriptionSMS(TypeProduitVelmora AProduit, const QString& ACodePays);
+// The same for the running application: its product kind and its country code from the
+// application information (both empty without it).
+QString URLPageInscriptionSMS();

@@ -2,6 +2,7 @@
 // requests with its own scrambler, records them and answers from a script.
 
 #include "certificats_essai.h"
+#include "controleur_essai.h"
 #include "cryptage_sms.h"
 #include "exceptions.h"
 #include "gestionnaire_sms.h"
@@ -451,7 +452,8 @@ TEST_F(GestionnaireSms, VersionsEtAdresses) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Version 25 du serveur de SMS inexistante"));
   }
-  const uint32_t couleurs[7] = {0x00112233, 0x00445566, 0, 0x00FFFFFF, 1, 2, 0x00ABCDEF};
+  // A colour set's colours (TColor: red in the low byte), written red, green, blue, then 00.
+  const uint32_t couleurs[7] = {0x00332211, 0x00665544, 0, 0x00FFFFFF, 1, 0x00020000, 0x12EFCDAB};
   const QString adresse = QStringLiteral("http://127.0.0.1:%1").arg(FServeur.Port());
   TGestionnaireSMSV30 v30(true);
   EXPECT_EQ(v30.URLPourFacture(QStringLiteral("0750001A")),
@@ -460,11 +462,16 @@ TEST_F(GestionnaireSms, VersionsEtAdresses) {
                              couleurs),
             adresse + QStringLiteral("/etats_sms.php?produit=KRV&noref=R1&datedebut=2024-01-02&datefin=2024-03-04&genre=5"
                                      "&hauteur=300&cLight=0x11223300&cLegere=0x44556600&cClaire=0x00000000"
-                                     "&cMoyen1=0xFFFFFF00&cMoyen2=0x00000100&cFoncee=0x00000200&cSombre=0xABCDEF00"));
+                                     "&cMoyen1=0xFFFFFF00&cMoyen2=0x01000000&cFoncee=0x00000200&cSombre=0xABCDEF00"));
   TGestionnaireSMSV20 v20(true);
   EXPECT_EQ(v20.URLPourEtats({}, {}, {}, {}, 0, 0, couleurs), adresse);
   EXPECT_EQ(URLPageInscriptionSMS(PVM_NOVARQ, QStringLiteral("FR")),
             QStringLiteral("https://www.velmora.invalid/redirect.php?produit=NQ&lg=FR&page=sms"));
+  // The product and the country of the running application.
+  EXPECT_EQ(URLPageInscriptionSMS(), QStringLiteral("https://www.velmora.invalid/redirect.php?produit=&lg=&page=sms"));
+  DeclarerControleurEssai(TypeVersion{10, 0, 5, 3});
+  EXPECT_EQ(URLPageInscriptionSMS(), QStringLiteral("https://www.velmora.invalid/redirect.php?produit=Ob&lg=it&page=sms"));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
 }
 
 }  // namespace
