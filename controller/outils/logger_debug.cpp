@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 TypeSortieDebogueur& SortieDebogueurLogger() {
@@ -203,18 +204,25 @@ void TBaseDbgLogger::ToMemo(QPlainTextEdit* aMemo) { FDbgStorage->SetEcho(std::m
 // --- TDbgIndenter ---
 
 namespace {
+// A block's guard: its release closes the innermost block of its logger, while that logger lives
+// (a guard may be released after it, the global logger's included).
 class TIndentObject : public TObjetInterfacable, public IIndentInterface {
   ORB_INTERFACES(TObjetInterfacable, IIndentInterface)
  public:
-  explicit TIndentObject(TDbgIndenter* ALogger) : TObjetInterfacable(true), fLogger(ALogger) {}
+  explicit TIndentObject(std::weak_ptr<TDbgIndenter*> ALogger)
+      : TObjetInterfacable(true), fLogger(std::move(ALogger)) {}
 
  protected:
-  ~TIndentObject() override { fLogger->pop(); }
+  ~TIndentObject() override {
+    if (const std::shared_ptr<TDbgIndenter*> logger = fLogger.lock()) (*logger)->pop();
+  }
 
  private:
-  TDbgIndenter* fLogger;
+  std::weak_ptr<TDbgIndenter*> fLogger;
 };
 }  // namespace
+
+TDbgIndenter::~TDbgIndenter() { FPresence.reset(); }
 
 TRef<IIndentInterface> TDbgIndenter::push(const QString& aStr) {
   switch (FIndentStyle) {
@@ -231,7 +239,8 @@ TRef<IIndentInterface> TDbgIndenter::push(const QString& aStr) {
   adln();
   FIndentStr += QStringLiteral("  ");
   FBlockNames.append(aStr);
-  return TRef<IIndentInterface>(static_cast<IIndentInterface*>(Creer<TIndentObject>(this)));
+  auto* bloc = Creer<TIndentObject>(std::weak_ptr<TDbgIndenter*>(FPresence));
+  return TRef<IIndentInterface>(static_cast<IIndentInterface*>(bloc));
 }
 
 void TDbgIndenter::pop() {

@@ -224,6 +224,8 @@ enum TypeIndentStyle { indArrow, indXML, indYAML };
 class TDbgIndenter : public TBaseDbgLogger {
  public:
   TDbgIndenter() = default;
+  // The blocks still held elsewhere close nothing once the logger is gone.
+  ~TDbgIndenter() override;
   void IndentArrow() { FIndentStyle = indArrow; }
   void IndentXML() { FIndentStyle = indXML; }
   void IndentYAML() { FIndentStyle = indYAML; }
@@ -240,6 +242,10 @@ class TDbgIndenter : public TBaseDbgLogger {
   QString FIndentStr;
   QStringList FBlockNames;
   TypeIndentStyle FIndentStyle = indArrow;
+
+ private:
+  // Seen by the blocks it opened: empty once the logger is destroyed.
+  std::shared_ptr<TDbgIndenter*> FPresence = std::make_shared<TDbgIndenter*>(this);
 };
 
 class TDbgTagLogger : public TDbgIndenter {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 QString Texte(const TBaseDbgLogger& ALogger) { return QString::fromUtf8(ALogger.Contenu()); }
@@ -50,6 +52,27 @@ TEST(LoggerDebug, BlocsEtEntreesParStyle) {
     logger.pop();  // nothing is open any more
     EXPECT_EQ(Texte(logger), QString::fromUtf8(c.Attendu)) << c.Style;
   }
+}
+
+// A block released after its logger went closes nothing: not another logger that took the
+// freed logger's place in memory either.
+TEST(LoggerDebug, BlocLibereApresSonLogger) {
+  alignas(TDebugLogger) unsigned char place[sizeof(TDebugLogger)];
+  auto* premier = new (place) TDebugLogger;
+  TRef<IIndentInterface> orphelin = premier->push(QStringLiteral("premier"));
+  premier->~TDebugLogger();
+  auto* second = new (place) TDebugLogger;
+  TRef<IIndentInterface> bloc = second->push(QStringLiteral("second"));
+  orphelin = nullptr;
+  second->logln(QStringLiteral("dans le bloc"));
+  bloc = nullptr;
+  EXPECT_EQ(Texte(*second), QStringLiteral("--> second\r\n  *** dans le bloc\r\n<-- second\r\n"));
+  second->~TDebugLogger();
+  // Released last, as when a block outlives the process's logger.
+  auto* dernier = new TDebugLogger;
+  TRef<IIndentInterface> tardif = dernier->push(QStringLiteral("tardif"));
+  delete dernier;
+  tardif = nullptr;
 }
 
 TEST(LoggerDebug, FiltrageParEtiquettes) {
