@@ -23,7 +23,11 @@ TVmSkinFrame::TVmSkinFrame(QWidget* AParent) : TVmCustomFrame(AParent), TRelaisS
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) { AppliquerSkinData(ASkinData); });
 }
 
-TVmSkinFrame::~TVmSkinFrame() {
+TVmSkinFrame::~TVmSkinFrame() { DeclencherOnDestroy(); }
+
+void TVmSkinFrame::DeclencherOnDestroy() {
+  if (FOnDestroyDeclenche) return;
+  FOnDestroyDeclenche = true;
   if (OnDestroy) OnDestroy(this);
 }
 
@@ -39,6 +43,11 @@ void TVmSkinFrame::Loaded() {
 }
 
 bool TVmSkinFrame::event(QEvent* AEvenement) {
+  if (AEvenement->type() == QEvent::DeferredDelete) {
+    // The deletion comes next: the handler sees the frame whole.
+    DeclencherOnDestroy();
+    return TVmCustomFrame::event(AEvenement);
+  }
   switch (AEvenement->type()) {
     case QEvent::ParentChange:
     case QEvent::Polish:

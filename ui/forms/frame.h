@@ -5,8 +5,11 @@
 // the frame's own hooks run: construction, then the content, then Loaded, then (skinned frames)
 // the skin data and OnCreate.
 // TVmSkinFrame is the base of the screens: bound to the skin data, its background is the set's
-// lightest colour, with five lifecycle events. TVmSkinPanelArrondi is the rounded panel bound to
-// the skin data.
+// lightest colour, with five lifecycle events. OnDestroy fires once, while the whole frame still
+// stands: CreerFrame makes the frame's most derived class, whose destructor runs first, and a
+// deletion through the event loop fires it before the deletion; only a frame made otherwise and
+// deleted directly has it from the base's destructor. TVmSkinPanelArrondi is the rounded panel
+// bound to the skin data.
 
 #include "arrondi.h"
 #include "skinnable.h"
@@ -14,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <type_traits>
 
 class TVmCustomFrame : public QWidget {
  public:
@@ -52,20 +56,35 @@ class TVmSkinFrame : public TVmCustomFrame, public TRelaisSkinnable {
  protected:
   void Loaded() override;
   bool event(QEvent* AEvenement) override;
+  // Fires OnDestroy, the first time only.
+  void DeclencherOnDestroy();
 
  private:
   void AppliquerSkinData(TVmbsSkinData* ASkinData);
+  bool FOnDestroyDeclenche = false;
+};
+
+// The most derived class of a skinned frame made by CreerFrame: its destructor runs before the
+// frame's own and fires OnDestroy while the frame is whole.
+template <class F>
+class TFrameEntiere final : public F {
+ public:
+  using F::F;
+  ~TFrameEntiere() override { this->DeclencherOnDestroy(); }
 };
 
 // Makes a frame of class F in its two phases (F(AParent), then Construire).
 template <class F>
 F* CreerFrame(QWidget* AParent, TVmbsSkinData* ASkinData = nullptr) {
-  F* frame = new F(AParent);
-  if constexpr (std::is_base_of_v<TVmSkinFrame, F>)
+  if constexpr (std::is_base_of_v<TVmSkinFrame, F>) {
+    F* frame = new TFrameEntiere<F>(AParent);
     frame->Construire(ASkinData);
-  else
+    return frame;
+  } else {
+    F* frame = new F(AParent);
     frame->Construire();
-  return frame;
+    return frame;
+  }
 }
 
 class TVmSkinPanelArrondi : public TVmCustomPanelArrondi, public TRelaisSkinnable {

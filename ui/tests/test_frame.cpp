@@ -4,6 +4,8 @@
 #include "frame.h"
 #include "jeux_couleurs.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,38 @@ TEST(Frame, EvenementsDansLOrdre) {
   FrameJournal::AvecContenu = true;
   FrameJournal::Journal = nullptr;
   delete vide.release();
+}
+
+// A screen whose OnDestroy handler still needs what the screen itself holds.
+class FrameEntiere : public TVmSkinFrame {
+ public:
+  explicit FrameEntiere(QWidget* AParent) : TVmSkinFrame(AParent) {
+    OnDestroy = [](QWidget* AFrame) {
+      auto* f = dynamic_cast<FrameEntiere*>(AFrame);
+      Journal->push_back(f ? "destroy " + f->Nom : std::string("destroy sans l'écran"));
+    };
+  }
+  std::string Nom = "entière";
+  static inline std::vector<std::string>* Journal = nullptr;
+};
+
+TEST(Frame, OnDestroyPendantQueLEcranEstEntier) {
+  std::vector<std::string> journal;
+  FrameEntiere::Journal = &journal;
+  // Made by CreerFrame and deleted directly, by its parent or later through the event loop; made
+  // otherwise and deleted through the event loop: each time once.
+  delete CreerFrame<FrameEntiere>(nullptr);
+  {
+    QWidget parent;
+    CreerFrame<FrameEntiere>(&parent);
+  }
+  CreerFrame<FrameEntiere>(nullptr)->deleteLater();
+  auto* directe = new FrameEntiere(nullptr);
+  directe->Construire();
+  directe->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(journal, std::vector<std::string>(4, "destroy entière"));
+  FrameEntiere::Journal = nullptr;
 }
 
 TEST(Frame, PanneauArrondiHabille) {
