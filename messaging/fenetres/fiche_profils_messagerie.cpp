@@ -98,8 +98,8 @@ void TFicheGestionProfilsMessagerie::RafraichirListe() {
   // As tall as its rows: the scroll box shows a bar when they do not fit, and the rows then leave
   // room for it.
   const int hauteur = std::max(0, int(ordre.size()) * (HauteurLigneProfil + 2) - 2);
-  const int largeur = DefilementProfils->width() -
-                      (hauteur > DefilementProfils->height() ? DefilementProfils->verticalScrollBar()->sizeHint().width() : 0);
+  const int barre = hauteur > DefilementProfils->height() ? DefilementProfils->verticalScrollBar()->sizeHint().width() : 0;
+  const int largeur = DefilementProfils->width() - barre;
   ListeProfils->resize(largeur, hauteur);
   int y = 0;
   for (int ligne : ordre) {
