@@ -101,8 +101,10 @@ TRef<IInformationApplication> TApplicationControleur::CreerInformationApplicatio
 }
 
 TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
-  if (FAvecFenetre) return TypeContexteAcces::Interactif;
-  return FArretEnCours ? TypeContexteAcces::ArretService : TypeContexteAcces::DemarrageService;
+  // The program's own stop asks nobody, with or without a window: the window asked for the
+  // supervisor when it closed, and a stop asked by the system (SIGTERM) is not refused.
+  if (FArretEnCours) return TypeContexteAcces::ArretService;
+  return FAvecFenetre ? TypeContexteAcces::Interactif : TypeContexteAcces::DemarrageService;
 }
 
 void TApplicationControleur::Demarrer() {
@@ -352,7 +354,13 @@ void TApplicationControleur::Terminer() {
   // saves the connection settings first, as the window does when it closes.
   if (EstLanceCommeServiceNT() && ServiceNTVelmora()->ArretEnCours() && FServeur)
     EnregistrerConnexionControleur(FServeur, FNoyau.VerrouillageAutomatiqueEnregistre);
-  // 1. The server stops first (its connections closed), under its veto.
+  // The operator is logged out first, and nobody is asked anything any more: from now on nobody
+  // acts at the window (the server's veto lets the program's own stop go, and the window, told of
+  // the access, asks no password for its screen).
+  FNoyau.SetConfirmationIdentite(nullptr);
+  FNoyau.SetUtilisateurConnecte(0);
+  // 1. The server stops first (its connections closed, the peers told with the ordinary cause of a
+  // stop), under its veto.
   Etape(EtapesArret()[0]);
   if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, false);
   // 2. The security settings.
