@@ -246,6 +246,10 @@ void TApplicationControleur::CreerServeur() {
   FServeur->SetGenreProduit(PVM_Ob);
   FServeur->SetCodeProduit(CodeProduitApplicationControleur);
   FServeur->SetTemporisationTcpActive(false);
+  // The host record peers ask for: the product and its version, from the application information.
+  FServeur->RemplirHost = [](int32_t, TypeEnvoiHostServeur& AHost) {
+    RemplirHostInformationApplication(GetInformationApplication().get(), AHost);
+  };
   FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
     return FNoyau.VerifierAcces(ContexteDemarrage(), true, 0, true);
   };
@@ -362,7 +366,7 @@ void TApplicationControleur::Terminer() {
   // 1. The server stops first (its connections closed, the peers told with the ordinary cause of a
   // stop), under its veto.
   Etape(EtapesArret()[0]);
-  if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, false);
+  if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
   // 2. The security settings.
   Etape(EtapesArret()[1]);
   FSecurite = nullptr;
