@@ -127,7 +127,8 @@ void TApplicationControleur::Demarrer() {
   }
   Etape(EtapesDemarrage()[3]);
   if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
-    if (QCoreApplication* qt = QCoreApplication::instance()) qt->quit();
+    // The run's loop ends at once (a Qt quit would not end it), and the stop follows.
+    DemanderTerminaison();
     return;
   }
   Etape(EtapesDemarrage()[4]);
