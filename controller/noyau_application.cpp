@@ -22,6 +22,7 @@
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_application.h"
+#include "journal_evenements.h"
 #include "noyau_connexion.h"
 #include "noyau_droits.h"
 #include "noyau_information.h"
@@ -49,6 +50,8 @@ bool FichierParametresSur(const QString& AChemin) {
 }
 // The product code the controller announces and accepts from its peers.
 const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
+// The journal category of the application's events.
+const QString CategorieJournalApplication = QStringLiteral("Application");
 }  // namespace
 
 const QStringList& TApplicationControleur::EtapesDemarrage() {
@@ -163,16 +166,31 @@ void TApplicationControleur::Demarrer() {
   EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
 }
 
+QString TApplicationControleur::DossierJournal() const {
+  if (!qEnvironmentVariableIsEmpty("APPDATA")) return DossierDonneesApplication();
+  return DossierDonneesControleur() + QLatin1Char('/');
+}
+
 void TApplicationControleur::Initialiser() {
+  // Before the journal, the settings or the base open anything in the data folder: the data an
+  // earlier version kept in the program's folder go there (or stay, and are used, where they are).
+  if (CompteurInitialisation() == 0) FDeplacementDonnees = PreparerDossierDonneesControleur();
   TApplicationOb::Initialiser();
   if (CompteurInitialisation() != 1) return;
+  // Said once the journal's categories are declared (the start declares them): the file journal
+  // drops the events of a category it does not know yet.
+  if (const QString deplacement = FDeplacementDonnees.Texte(); !deplacement.isEmpty())
+    JournaliserDesQuePossible(CategorieJournalApplication,
+                              LireChaine(FDeplacementDonnees.Issue == TypeDeplacementDonneesControleur::Deplace
+                                             ? PrioriteInfo
+                                             : PrioriteErreur),
+                              deplacement);
   // The application's settings file (the security settings and the mail profiles keep their
   // sections there), able to take over the newest earlier version's settings: the program's name
   // with ".xcfg", in the data folder beside the user base.
   const TRef<IRecuperateurConfiguration> recuperateur(
       static_cast<IRecuperateurConfiguration*>(Creer<TRecuperateurConfiguration>()));
-  const QString nomParametres = QFileInfo(CheminExecutable()).completeBaseName() + QStringLiteral(".xcfg");
-  const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(nomParametres);
+  const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(NomFichierParametresControleur());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
   // A file another local user made or may change (a data folder open to all with its sticky bit is
   // accepted) could lower the security settings: it is neither read nor replaced, and the program
@@ -183,9 +201,8 @@ void TApplicationControleur::Initialiser() {
         TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(
             Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur))));
   } else {
-    const QString raison = Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres);
-    qWarning("%s", qUtf8Printable(raison));
-    JournaliserErreurApplication(raison);
+    JournaliserDesQuePossible(CategorieJournalApplication, LireChaine(PrioriteErreur),
+                              Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres));
   }
   // The inactivity watcher, stopped: the window starts it when a user unlocks it.
   FControleurActivite = TRef<IControleurActiviteUtilisateur>(
