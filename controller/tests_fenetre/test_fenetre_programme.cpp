@@ -1,6 +1,7 @@
 // What the window program installs around its main window, in this process:
 // - the supervisor unlocks the real window with its password dialog, and then acts on the user
-//   base: a user created on the users screen, users imported, until the lock button locks it;
+//   base: a user created on the users screen, her password set, a right ticked, users imported,
+//   until the lock button locks it;
 // - the window closed ("Quitter") asks the program to stop, but not when the close is refused;
 // - keyboard and mouse input restart the inactivity delay (the program's own registration installs
 //   the input watch);
@@ -11,6 +12,7 @@
 
 #include "../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "chemins.h"
+#include "droits_utilisateurs.h"
 #include "ecran_utilisateurs.h"
 #include "fenetre_application.h"
 #include "fenetre_commandes.h"
@@ -28,6 +30,7 @@
 #include "skin_liste.h"
 #include "sources_texte.h"
 #include "stockage_parametres_smtp.h"
+#include "traitements_utilisateurs.h"
 #include "utilisateur_connecte.h"
 #include "variable_environnement_essai.h"
 
@@ -214,6 +217,13 @@ TEST_F(FenetreOperateur, LeSuperviseurDeverrouilleEtAgitJusquAuVerrou) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
   const uint32_t alice = ParLogin("ADURAND");
   ASSERT_NE(alice, 0u);
+  // Her password set, a right ticked on a user profile, as the screens' treatments do it.
+  EXPECT_TRUE(ModifierMotDePasseUtilisateur(alice, QStringLiteral("SECRET1"), true).Succes);
+  const uint32_t modification = B->GetTableGroupeUtilisateurs()->RechercherParNom(QStringLiteral("Modification"));
+  TypeCochesDroits coches;
+  ASSERT_TRUE(LireDroitsGroupe(modification, coches));
+  coches.RechercheDeSalles = !coches.RechercheDeSalles;
+  EXPECT_TRUE(ModifierDroitsGroupe(modification, coches).Succes);
   // Users imported.
   EXPECT_TRUE(Importer({QStringLiteral("Martin;Paul;pmartin"), QStringLiteral("Petit;Lea;lpetit")}).contains(QStringLiteral("2")));
   EXPECT_NE(ParLogin("PMARTIN"), 0u);
