@@ -10,9 +10,89 @@
 #include "service_nt.h"
 #include "signaux.h"
 
+#include "chemins.h"
+#include "client_http.h"
+#include "fiche_maj_auto.h"
+#include "fiche_parametres_internet.h"
+#include "format.h"
+#include "journal_application.h"
+#include "journal_evenements.h"
+#include "mise_a_jour_automatique.h"
+#include "options_declarees.h"
+#include "stockage_parametres_smtp.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QHostInfo>
+#include <QTcpSocket>
 #include <QTimer>
+
+bool ServiceMiseAJourJoignable(const QString& AHote, uint16_t APort, int ADelaiMs, QString* ARaison) {
+  const QDeadlineTimer echeance(ADelaiMs);
+  const auto raison = [ARaison](const QString& ATexte) {
+    if (ARaison) *ARaison = ATexte;
+    return false;
+  };
+  const auto sansReponse = [&] {
+    return raison(Format(LireChaine(ApplicationControleur_RS_MajSansReponse_SD), AHote,
+                         int64_t((ADelaiMs + 999) / 1000)));
+  };
+  // The name looked up without blocking the thread: a resolver that does not answer costs the
+  // delay, never more.
+  QEventLoop boucle;
+  QHostInfo reponse;
+  bool repondu = false;
+  const int recherche = QHostInfo::lookupHost(AHote, &boucle, [&](const QHostInfo& AInfo) {
+    reponse = AInfo;
+    repondu = true;
+    boucle.quit();
+  });
+  QTimer limite;
+  limite.setSingleShot(true);
+  QObject::connect(&limite, &QTimer::timeout, &boucle, &QEventLoop::quit);
+  if (!repondu) {
+    limite.start(int(std::max<qint64>(0, echeance.remainingTime())));
+    boucle.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (!repondu) {
+    QHostInfo::abortHostLookup(recherche);
+    return sansReponse();
+  }
+  if (reponse.error() != QHostInfo::NoError || reponse.addresses().isEmpty())
+    return raison(Format(LireChaine(ApplicationControleur_RS_MajAdresseInconnue_S), AHote));
+  // Its port accepts a connection in what is left of the delay.
+  QTcpSocket essai;
+  bool connecte = false;
+  QString erreur;
+  QObject::connect(&essai, &QTcpSocket::connected, &boucle, [&] {
+    connecte = true;
+    boucle.quit();
+  });
+  QObject::connect(&essai, &QTcpSocket::errorOccurred, &boucle, [&] {
+    erreur = essai.errorString();
+    boucle.quit();
+  });
+  essai.connectToHost(reponse.addresses().constFirst(), APort);
+  if (!connecte && erreur.isEmpty() && !echeance.hasExpired()) {
+    limite.start(int(std::max<qint64>(0, echeance.remainingTime())));
+    boucle.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  essai.abort();
+  if (connecte) return true;
+  if (!erreur.isEmpty())
+    return raison(Format(LireChaine(ApplicationControleur_RS_MajConnexionImpossible_SS), AHote, erreur));
+  return sansReponse();
+}
+
+void DeclarerChainesApplicationFenetre() {
+  TCatalogueChaines::Declarer({&ApplicationControleur_RS_MajDemarrageNonFaite_S,
+                               &ApplicationControleur_RS_MajPosteNonConnecte,
+                               &ApplicationControleur_RS_MajAdresseInconnue_S,
+                               &ApplicationControleur_RS_MajSansReponse_SD,
+                               &ApplicationControleur_RS_MajConnexionImpossible_SS});
+}
 
 TApplicationControleurFenetre::TApplicationControleurFenetre() {
   SetAvecFenetre(true);
@@ -30,6 +110,9 @@ void TApplicationControleurFenetre::Initialiser() {
   // The windows' placements and the remembered bases, under the program's per-user key.
   if (const TRef<IInformationApplication> information = GetInformationApplication())
     Registre::InitialiserRegistreApplication(information->GetVersion(), 10);
+  // Mail settings that are not complete are completed in the mail settings window before a
+  // sending (the support question among them), instead of ending the sending silently.
+  InstallerCompletionParametresSmtp();
   // A stop asked by the system (SIGTERM, SIGINT) while a box or a dialog waits for its answer in a
   // nested loop would wait for that answer: from the request on, every modal window is closed with
   // its safe answer (No, Cancel), again and again until the program ends, so that the loops
@@ -50,7 +133,34 @@ void TApplicationControleurFenetre::Initialiser() {
 void TApplicationControleurFenetre::Terminer() {
   const bool dernier = CompteurInitialisation() == 1;
   TApplicationControleur::Terminer();
-  if (dernier) Registre::LibererRegistreApplication();
+  if (dernier) {
+    DefinirCompletionParametresSmtp(nullptr);
+    Registre::LibererRegistreApplication();
+  }
+}
+
+bool TApplicationControleurFenetre::MiseAJourAuDemarrage() {
+  // A program folder on a fixed disk, the switch on: otherwise nothing is asked, nothing said.
+  const QString dossier = QCoreApplication::applicationDirPath();
+  if (TVmPartition::GetVolumeInformation(dossier) == 0) return false;
+  const TRef<IInformationApplication> information = GetInformationApplication();
+  if (!EstMAJAutoActive(information ? information->GetNomApplication() : QString())) return false;
+  // The service reached within its delay, or the start goes on with a line in the journal: a
+  // closed network never holds the start.
+  const auto& options = OptionsCommunProduits().majautoserviceweb;
+  TypeUrlDecomposee adresse;
+  adresse.TrySetUrlComplete(options.urltestactive ? options.urltest : QString::fromLatin1(AdresseServiceMajParDefaut));
+  QString raison = LireChaine(ApplicationControleur_RS_MajPosteNonConnecte);
+  if (!MachineConnecteeMaj() ||
+      !ServiceMiseAJourJoignable(adresse.NomServeur, adresse.PortIp, DelaiJoignabiliteMiseAJourMs, &raison)) {
+    const QString texte = Format(LireChaine(ApplicationControleur_RS_MajDemarrageNonFaite_S), raison);
+    qInfo("%s", qUtf8Printable(texte));
+    JournaliserEvenementApplication(LireChaine(PrioriteInfo), texte);
+    return false;
+  }
+  TypeInterlocuteurMaj interlocuteur = InterlocuteurMajFenetres();
+  interlocuteur.HoteJoignable = [](const QString&) { return true; };
+  return MAJAuto(true, true, MajOR_VersionSuperieure, TypeVersion({10, 0, 5, 3}), dossier, interlocuteur);
 }
 
 void TApplicationControleurFenetre::CreerFenetre() {
@@ -58,6 +168,8 @@ void TApplicationControleurFenetre::CreerFenetre() {
   QGuiApplication::setApplicationDisplayName(TitreApplication());
   FFenetre = CreerFenetreControleur(Noyau(), Serveur());
   InstallerCommandesFenetreControleur(FFenetre, [this] { return Securite(); });
+  // The main window closed (close box, "Quitter") ends the run: the stop follows in order.
+  DefinirFermetureFenetreControleur(FFenetre, [this] { DemanderTerminaison(); });
   const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>();
   if (auto* controleur = dynamic_cast<TControleurActiviteUtilisateurControleur*>(activite.get()))
     controleur->AvantVerrouillage = [this] { AvantVerrouillageFenetreControleur(FFenetre); };

@@ -18,6 +18,7 @@
 #include "gestion_skin.h"
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
+#include "journal_evenements_html.h"
 #include "menu_velmora.h"
 #include "messages.h"
 #include "noyau_application.h"
@@ -31,8 +32,10 @@
 #include "tests_services_base_utilisateurs.h"
 #include "version.h"
 
+#include <QDesktopServices>
 #include <QMenu>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
 #include <utility>
@@ -74,7 +77,55 @@ void TesterServicesBaseUtilisateursControleur(TFormServeurLicences* AFenetre) {
     AfficherMessageSimple(true, erreur, QString(), GMS_InformationOk, GMS_BoutonFermer);
 }
 
+TypeOuvertureDocumentBureau& OuvertureDocumentBureau() {
+  static TypeOuvertureDocumentBureau ouverture;
+  return ouverture;
+}
+
+// The desktop's program for a local file: false when the desktop has none, or none started.
+bool OuvrirDocumentBureau(const QString& AChemin) {
+  if (const TypeOuvertureDocumentBureau& ouverture = OuvertureDocumentBureau()) return ouverture(AChemin);
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(AChemin));
+}
+
+// The journal's viewer is the desktop's for the time of one display, whatever happens.
+class TVisionneuseJournalBureau {
+ public:
+  explicit TVisionneuseJournalBureau(bool& AOuvert) {
+    DefinirOuvertureVisionneuse([&AOuvert](const QString& AChemin) { AOuvert = OuvrirDocumentBureau(AChemin); });
+  }
+  ~TVisionneuseJournalBureau() { DefinirOuvertureVisionneuse(nullptr); }
+  TVisionneuseJournalBureau(const TVisionneuseJournalBureau&) = delete;
+  TVisionneuseJournalBureau& operator=(const TVisionneuseJournalBureau&) = delete;
+};
+
 }  // namespace
+
+void DefinirOuvertureDocumentBureau(TypeOuvertureDocumentBureau AOuverture) {
+  OuvertureDocumentBureau() = std::move(AOuverture);
+}
+
+void AfficherJournalEvenementsControleur() {
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  const QString fichier = journaux ? journaux->GetNomFichier(GJE_HTML) : QString();
+  bool ouvert = false;
+  QString detail;
+  if (journaux) {
+    const TVisionneuseJournalBureau visionneuse(ouvert);
+    try {
+      journaux->Afficher(GJE_HTML);
+    } catch (const std::exception& e) {
+      const auto* exception = dynamic_cast<const Exception*>(&e);
+      detail = exception ? exception->Message() : QString::fromUtf8(e.what());
+    }
+  }
+  if (ouvert) return;
+  // Nothing could show it: the operator is told where the journal is, and why when it is known.
+  QString texte = Format(LireChaine(FormServeurLicences_RS_JournalNonOuvert_S),
+                         fichier.isEmpty() ? LireChaine(FormServeurLicences_RS_JournalAbsent) : fichier);
+  if (!detail.isEmpty()) texte += QStringLiteral("\r\n\r\n") + detail;
+  AfficherMessageSimple(true, texte, QString(), GMS_InformationOk, GMS_BoutonFermer);
+}
 
 void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteControleur ASecurite) {
   auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre);
@@ -91,9 +142,7 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
   fenetre->DefinirCommande(QStringLiteral("CmdMAJOb"), [fenetre] {
     if (LancerMiseAJourManuelle(fenetre, TypeVersion({10, 0, 5, 3}), 5)) fenetre->close();
   });
-  fenetre->DefinirCommande(QStringLiteral("CmdAfficherJournalEvenements"), [] {
-    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) journaux->Afficher(GJE_HTML);
-  });
+  fenetre->DefinirCommande(QStringLiteral("CmdAfficherJournalEvenements"), [] { AfficherJournalEvenementsControleur(); });
   fenetre->DefinirCommande(QStringLiteral("CmdDebugOptions"), [] {});
   fenetre->DefinirCommande(QStringLiteral("CmdTestServiceBaseUTI"),
                            [fenetre] { TesterServicesBaseUtilisateursControleur(fenetre); });

@@ -6,6 +6,8 @@
 // The screens of the other tabs come from their own modules, which register their factories with
 // TFormServeurLicences::DefinirFabriqueEcran before the window is made.
 
+#include <QString>
+
 #include <functional>
 
 class QWidget;
@@ -20,3 +22,12 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
 void InstallerEcransBaseUtilisateurs(QWidget* AFenetre);
 // The factories of this module withdrawn with the window (they hold its server and core).
 void RetirerCommandesFenetreControleur();
+
+// "Ouvrir le journal d'évènements du contrôleur ORBALIS": the journal's page opened by the desktop's
+// program for it; when none takes it (or the journal cannot be read), a box says where the
+// journal's file is.
+void AfficherJournalEvenementsControleur();
+// How the desktop opens a local file: true when a program took it. Nil (the default): the desktop
+// services of the platform (xdg-open on this one).
+using TypeOuvertureDocumentBureau = std::function<bool(const QString& AChemin)>;
+void DefinirOuvertureDocumentBureau(TypeOuvertureDocumentBureau AOuverture);

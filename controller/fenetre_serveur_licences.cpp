@@ -11,6 +11,7 @@
 #include "format.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
+#include "fenetre_application.h"
 #include "fenetre_confirmation.h"
 #include "fenetre_services.h"
 #include "fenetres_modales.h"
@@ -22,6 +23,7 @@
 #include "jeux_couleurs.h"
 #include "menu_popup.h"
 #include "messages.h"
+#include "module_graphique.h"
 #include "module_ui.h"
 #include "pile_gestion_message_simple.h"
 #include "menu_principal.h"
@@ -735,12 +737,14 @@ void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
         if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
       },
       [this] { return FServeur && FServeur->EstActif(); });
-  if (ferme) {
-    EnregistrerConnexionControleur(FServeur, FVerrouillageAuto);
-    TVmSkinFormArrondie::closeEvent(AEvenement);
-  }
-  else
+  if (!ferme) {
     AEvenement->ignore();
+    return;
+  }
+  EnregistrerConnexionControleur(FServeur, FVerrouillageAuto);
+  TVmSkinFormArrondie::closeEvent(AEvenement);
+  // The main window closed is the program's end, never a window hidden over a running process.
+  if (AEvenement->isAccepted() && SurFermeture) SurFermeture();
 }
 
 void DeclarerChainesFenetrePrincipale() {
@@ -754,7 +758,8 @@ void DeclarerChainesFenetrePrincipale() {
                                &FormServeurLicences_RS_LanceCommeService, &FormServeurLicences_RS_ServiceNonInstalle,
                                &FormServeurLicences_RS_ServiceNonSupprime, &FormServeurLicences_RS_ServicesSupprimes,
                                &FormServeurLicences_RS_ServicesNonSupprimes,
-                               &FormServeurLicences_RS_ConfirmationMotDePasse, &FormServeurLicences_RS_ServeursEnService});
+                               &FormServeurLicences_RS_ConfirmationMotDePasse, &FormServeurLicences_RS_ServeursEnService,
+                               &FormServeurLicences_RS_JournalNonOuvert_S, &FormServeurLicences_RS_JournalAbsent});
 }
 
 // --- What the application object asks of the window ---------------------------------------------
@@ -789,6 +794,10 @@ void MontrerFenetreControleur(QWidget* AFenetre) {
   // The skin may have changed the band and the border since the window was made.
   if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->AjusterTailleEtPosition();
   if (AFenetre) AFenetre->show();
+}
+
+void DefinirFermetureFenetreControleur(QWidget* AFenetre, std::function<void()> ASurFermeture) {
+  if (auto* fenetre = dynamic_cast<TFormServeurLicences*>(AFenetre)) fenetre->SurFermeture = std::move(ASurFermeture);
 }
 
 void TerminerActivationFenetreControleur(QWidget* AFenetre, bool AService) {
@@ -828,10 +837,13 @@ void AfficherMessageFenetreControleur(const QString& AMessage) {
 }
 
 void EnregistrerModulesFenetreControleur() {
+  // The inactivity controller watches the keyboard and the mouse: only their silence locks.
+  EnregistrerModuleGraphique();
   EnregistrerModuleUI();
   DeclarerChainesFenetreControleur();
   DeclarerChainesFenetrePrincipale();
   DeclarerChainesOutilsControleur();
   DeclarerChainesEcransControleur();
   DeclarerChainesMessagerieFenetres();
+  DeclarerChainesApplicationFenetre();
 }

@@ -74,6 +74,14 @@ ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_ServicesNonSupprimes, "ServeurLicenc
                      "FormServeurLicences_RS_ServicesNonSupprimes",
                      "Des services Windows ORBALIS n'ont pas pu être supprimés.");
 
+// The journal could not be shown: where its file is.
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_JournalNonOuvert_S, "ServeurLicences",
+                     "FormServeurLicences_RS_JournalNonOuvert_S",
+                     "Aucun programme de ce poste n'a pu ouvrir le journal d'évènements du contrôleur.\r\n"
+                     "Il se trouve dans le fichier :\r\n%s");
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_JournalAbsent, "ServeurLicences", "FormServeurLicences_RS_JournalAbsent",
+                     "(aucun journal n'est ouvert)");
+
 class TFormServeurLicences : public TVmSkinFormArrondie {
  public:
   // The screen of a display: a widget made for its owner (the window); nil for none.
@@ -121,6 +129,9 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   void MettreAJourCommandesMAJAuto();
   // The program's folder (the update's condition); the program's own folder unless replaced.
   std::function<QString()> DossierProgramme;
+  // The window was closed (its close box, "Quitter", the update that closes it), the server being
+  // stopped: the program stops.
+  std::function<void()> SurFermeture;
   // The main window while it exists (nil otherwise).
   static TFormServeurLicences* Instance();
   bool VerrouillageAutomatique() const { return FVerrouillageAuto; }

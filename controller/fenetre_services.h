@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TNoyauServeurLicences;
 class TVmServeurLicences;
@@ -12,6 +14,8 @@ class TVmServeurLicences;
 // server; nil when it cannot be made.
 QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicences* AServeur);
 void MontrerFenetreControleur(QWidget* AFenetre);
+// What the window calls once it closed (the program's stop).
+void DefinirFermetureFenetreControleur(QWidget* AFenetre, std::function<void()> ASurFermeture);
 void TerminerActivationFenetreControleur(QWidget* AFenetre, bool AService);
 void MettreAJourEtatFenetreControleur(QWidget* AFenetre);
 void RafraichirFenetreControleur(QWidget* AFenetre);

@@ -1,5 +1,6 @@
 #include "noyau_acces.h"
 
+#include "autorisation_utilisateur_actif.h"
 #include "pile_gestion_message_simple.h"
 
 #include <QStringList>
@@ -7,6 +8,13 @@
 void TNoyauServeurLicences::SetUtilisateurConnecte(uint32_t AIdent) {
   if (AIdent == FUtilisateur) return;
   FUtilisateur = AIdent;
+  // The operator becomes the acting user of the user-base services (the screens' treatments, the
+  // imports, the mail profiles): connected with the modification status as the connection dialog
+  // does, or disconnected at the lock. While the server runs an order for a peer, the peer's user
+  // stays acting until the order ends, and the operator's is what the server puts back.
+  if (GetOperationsUtilisateurConnecte())
+    TPorteeUtilisateurActif::DefinirHorsPortees(AIdent != 0 ? TypeUtilisateurActif{AutoriseModif, 0, AIdent, 0}
+                                                            : TypeUtilisateurActif{});
   if (SurVerrouillage) SurVerrouillage(AIdent == 0);
   if (SurTitre) SurTitre();
 }

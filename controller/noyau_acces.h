@@ -64,7 +64,9 @@ class TNoyauServeurLicences {
   // The auto-lock switch read with the connection settings, which the window starts with.
   bool VerrouillageAutomatiqueEnregistre = true;
 
-  // The connected user's Ident, 0 when nobody (the window is then locked).
+  // The connected user's Ident, 0 when nobody (the window is then locked). Setting it also makes
+  // that user the connected user of the connected-user service (IGestionUtilisateurConnecte), under
+  // which the user-base services act; 0 disconnects it.
   uint32_t GetUtilisateurConnecte() const { return FUtilisateur; }
   void SetUtilisateurConnecte(uint32_t AIdent);
   bool EstVerrouille() const { return FUtilisateur == 0; }

@@ -22,6 +22,7 @@
 #include "interlocuteur.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_application.h"
+#include "journal_evenements.h"
 #include "noyau_connexion.h"
 #include "noyau_droits.h"
 #include "noyau_information.h"
@@ -49,6 +50,8 @@ bool FichierParametresSur(const QString& AChemin) {
 }
 // The product code the controller announces and accepts from its peers.
 const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
+// The journal category of the application's events.
+const QString CategorieJournalApplication = QStringLiteral("Application");
 }  // namespace
 
 const QStringList& TApplicationControleur::EtapesDemarrage() {
@@ -101,8 +104,10 @@ TRef<IInformationApplication> TApplicationControleur::CreerInformationApplicatio
 }
 
 TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
-  if (FAvecFenetre) return TypeContexteAcces::Interactif;
-  return FArretEnCours ? TypeContexteAcces::ArretService : TypeContexteAcces::DemarrageService;
+  // The program's own stop asks nobody, with or without a window: the window asked for the
+  // supervisor when it closed, and a stop asked by the system (SIGTERM) is not refused.
+  if (FArretEnCours) return TypeContexteAcces::ArretService;
+  return FAvecFenetre ? TypeContexteAcces::Interactif : TypeContexteAcces::DemarrageService;
 }
 
 void TApplicationControleur::Demarrer() {
@@ -125,7 +130,8 @@ void TApplicationControleur::Demarrer() {
   }
   Etape(EtapesDemarrage()[3]);
   if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
-    if (QCoreApplication* qt = QCoreApplication::instance()) qt->quit();
+    // The run's loop ends at once (a Qt quit would not end it), and the stop follows.
+    DemanderTerminaison();
     return;
   }
   Etape(EtapesDemarrage()[4]);
@@ -160,16 +166,31 @@ void TApplicationControleur::Demarrer() {
   EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
 }
 
+QString TApplicationControleur::DossierJournal() const {
+  if (!qEnvironmentVariableIsEmpty("APPDATA")) return DossierDonneesApplication();
+  return DossierDonneesControleur() + QLatin1Char('/');
+}
+
 void TApplicationControleur::Initialiser() {
+  // Before the journal, the settings or the base open anything in the data folder: the data an
+  // earlier version kept in the program's folder go there (or stay, and are used, where they are).
+  if (CompteurInitialisation() == 0) FDeplacementDonnees = PreparerDossierDonneesControleur();
   TApplicationOb::Initialiser();
   if (CompteurInitialisation() != 1) return;
+  // Said once the journal's categories are declared (the start declares them): the file journal
+  // drops the events of a category it does not know yet.
+  if (const QString deplacement = FDeplacementDonnees.Texte(); !deplacement.isEmpty())
+    JournaliserDesQuePossible(CategorieJournalApplication,
+                              LireChaine(FDeplacementDonnees.Issue == TypeDeplacementDonneesControleur::Deplace
+                                             ? PrioriteInfo
+                                             : PrioriteErreur),
+                              deplacement);
   // The application's settings file (the security settings and the mail profiles keep their
   // sections there), able to take over the newest earlier version's settings: the program's name
   // with ".xcfg", in the data folder beside the user base.
   const TRef<IRecuperateurConfiguration> recuperateur(
       static_cast<IRecuperateurConfiguration*>(Creer<TRecuperateurConfiguration>()));
-  const QString nomParametres = QFileInfo(CheminExecutable()).completeBaseName() + QStringLiteral(".xcfg");
-  const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(nomParametres);
+  const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(NomFichierParametresControleur());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
   // A file another local user made or may change (a data folder open to all with its sticky bit is
   // accepted) could lower the security settings: it is neither read nor replaced, and the program
@@ -180,9 +201,8 @@ void TApplicationControleur::Initialiser() {
         TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(
             Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur))));
   } else {
-    const QString raison = Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres);
-    qWarning("%s", qUtf8Printable(raison));
-    JournaliserErreurApplication(raison);
+    JournaliserDesQuePossible(CategorieJournalApplication, LireChaine(PrioriteErreur),
+                              Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres));
   }
   // The inactivity watcher, stopped: the window starts it when a user unlocks it.
   FControleurActivite = TRef<IControleurActiviteUtilisateur>(
@@ -244,6 +264,10 @@ void TApplicationControleur::CreerServeur() {
   FServeur->SetGenreProduit(PVM_Ob);
   FServeur->SetCodeProduit(CodeProduitApplicationControleur);
   FServeur->SetTemporisationTcpActive(false);
+  // The host record peers ask for: the product and its version, from the application information.
+  FServeur->RemplirHost = [](int32_t, TypeEnvoiHostServeur& AHost) {
+    RemplirHostInformationApplication(GetInformationApplication().get(), AHost);
+  };
   FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
     return FNoyau.VerifierAcces(ContexteDemarrage(), true, 0, true);
   };
@@ -352,9 +376,15 @@ void TApplicationControleur::Terminer() {
   // saves the connection settings first, as the window does when it closes.
   if (EstLanceCommeServiceNT() && ServiceNTVelmora()->ArretEnCours() && FServeur)
     EnregistrerConnexionControleur(FServeur, FNoyau.VerrouillageAutomatiqueEnregistre);
-  // 1. The server stops first (its connections closed), under its veto.
+  // The operator is logged out first, and nobody is asked anything any more: from now on nobody
+  // acts at the window (the server's veto lets the program's own stop go, and the window, told of
+  // the access, asks no password for its screen).
+  FNoyau.SetConfirmationIdentite(nullptr);
+  FNoyau.SetUtilisateurConnecte(0);
+  // 1. The server stops first (its connections closed, the peers told with the ordinary cause of a
+  // stop), under its veto.
   Etape(EtapesArret()[0]);
-  if (FServeur) FServeur->DesactiverCommunications(MDA_ArretFonctionServeur, 0, false);
+  if (FServeur) FServeur->DesactiverCommunications(MDA_Aucun, 0, false);
   // 2. The security settings.
   Etape(EtapesArret()[1]);
   FSecurite = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // The controller's application object. Its start opens the user base "ZevUdaOb2012.profils" in the
-// data folder ($ORB_DOSSIER_DONNEES, else the program's folder when writable), creating it with its
+// data folder (services_controleur.h: $ORB_DOSSIER_DONNEES, else the service's state folder or the
+// user's data folder; the data an earlier version kept in the program's folder are moved there
+// first, before the journal opens, and the move is journalled), creating it with its
 // initial articles when missing, registers the connected-user service, makes the network server
 // with its broadcast interlocutors 2, 8 and 4 (the base publishes its services on 8), and starts
 // the server under the window core's vetoes, on every address or on the one IPv4 address that
@@ -15,6 +17,7 @@
 #include "noyau_acces.h"
 #include "parametres_securite.h"
 #include "articles_initiaux.h"
+#include "services_controleur.h"
 
 #include <QString>
 
@@ -30,6 +33,8 @@ class TApplicationControleur : public TApplicationOb {
   std::function<void(const QString& AEtape)> SurEtape;
 
   QString NomClasse() const override { return QStringLiteral("TApplicationControleur"); }
+  // The journal lives in the data folder with the base ($APPDATA, when set, still moves it).
+  QString DossierJournal() const override;
   QString GetNomCommercial() override;
   void DeclarerServiceNT() override;
   TRef<IInformationApplication> CreerInformationApplication() override;
@@ -110,6 +115,8 @@ class TApplicationControleur : public TApplicationOb {
   bool FInterlocuteursEnregistres = false;
   bool FServeurEnregistre = false;
   bool FLancementAnnonce = false;
+  // What the start did with the data an earlier version kept in the program's folder.
+  TypeDeplacementDonneesControleur FDeplacementDonnees;
 };
 
 // The inactivity watcher of the controller: when the delay has expired it stops, lets the window

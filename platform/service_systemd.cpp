@@ -275,6 +275,9 @@ std::optional<QString> TexteUnite(const TypeDefinitionUnite& D, QString* AErreur
   // so that the stop of one service never takes it from another one still running.
   t += QStringLiteral("RuntimeDirectory=") + QLatin1String(NomDossierExecution) +
        QStringLiteral("\nRuntimeDirectoryMode=0755\nRuntimeDirectoryPreserve=yes\n");
+  // The service's data (its user base, settings and journals) in the state folder systemd makes
+  // for it, /var/lib/orbalis, private, given to the program as $STATE_DIRECTORY.
+  t += QStringLiteral("StateDirectory=") + QLatin1String(NomDossierEtat) + QStringLiteral("\nStateDirectoryMode=0700\n");
   t += QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
   if (!D.Groupe.isEmpty()) t += QStringLiteral("WantedBy=") + D.Groupe + QStringLiteral(".target\n");
   for (const QString& ligne : t.split(QLatin1Char('\n')))

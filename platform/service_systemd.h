@@ -30,6 +30,8 @@ QStringList DossiersSystemd();
 // The runtime folder of the service units (RuntimeDirectory=), under /run: the machine folder of
 // the single-instance locks.
 inline constexpr char NomDossierExecution[] = "orbalis";
+// The state folder of the service units (StateDirectory=), under /var/lib: the service's data folder.
+inline constexpr char NomDossierEtat[] = "orbalis";
 
 // systemd reads unit-file lines of at most LONG_LINE_MAX bytes (1 MiB, newline included), and the
 // kernel refuses to start a program with an argument of MAX_ARG_STRLEN bytes (128 KiB, final zero

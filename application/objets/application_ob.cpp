@@ -202,7 +202,7 @@ void TApplicationOb::Initialiser() {
   if (!FGestionnaireBulles) FGestionnaireBulles = std::make_unique<THintManager>();
   // Every random value of the program comes from the system's generator (OctetsAleatoires):
   // there is no generator of its own to seed.
-  InscrireJournauxEvenements(DossierDonneesApplication());
+  InscrireJournauxEvenements(DossierJournal());
   TRef<IDeclarationImagesCache> cache = GOutils.CreerCacheImages ? GOutils.CreerCacheImages() : TRef<IDeclarationImagesCache>();
   if (!cache) cache = TRef<IDeclarationImagesCache>(Creer<TGestionCacheImagesSansInterface>());
   TSingletonDictionnaireExtensions::AjouterExtension(IDeclarationImagesCache::IID, cache);

@@ -95,6 +95,9 @@ class TApplicationVelmora : public TObjetInterfacable {
   // when one is not, a new private folder stands in for it for the life of the process.
   QString DossierDonneesApplication() const;
   QString DossierTemporaire() const;
+  // The folder whose "JournalEvenements" holds the event journal: the data folder above unless
+  // the program keeps its data elsewhere.
+  virtual QString DossierJournal() const { return DossierDonneesApplication(); }
   bool SurDisqueDistant() const { return FSurDisqueDistant; }
 
   QString NomApplication() const { return FNomApplication; }

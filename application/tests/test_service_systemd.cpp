@@ -61,6 +61,8 @@ TEST(UniteSystemd, UnitTextAndRefusals) {
                                "RuntimeDirectory=orbalis\n"
                                "RuntimeDirectoryMode=0755\n"
                                "RuntimeDirectoryPreserve=yes\n"
+                               "StateDirectory=orbalis\n"
+                               "StateDirectoryMode=0700\n"
                                "\n"
                                "[Install]\n"
                                "WantedBy=multi-user.target\n"

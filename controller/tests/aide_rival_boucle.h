@@ -123,6 +123,11 @@ class TRivalProgramme {
     return Sortie().contains(QStringLiteral("Application démarrée")) && RivalTcpOuvert(FAdresse, FPortTcp);
   }
   bool EnMarche() const { return FProcessus.state() == QProcess::Running; }
+  // Waits for the end (only a deadline for a broken program); then its status and code.
+  bool AttendreFin(int ADelai) { return FProcessus.state() == QProcess::NotRunning || FProcessus.waitForFinished(ADelai); }
+  QProcess::ExitStatus StatutSortie() const { return FProcessus.exitStatus(); }
+  int CodeSortie() const { return FProcessus.exitCode(); }
+  qint64 Pid() const { return FProcessus.processId(); }
   QString Sortie() const { return RivalLireFichier(FDossier.filePath(QStringLiteral("sortie.txt"))); }
   // Every journal file's text.
   QString Journal() const {

@@ -221,6 +221,20 @@ TEST(LoginChiffre, ComparaisonEgaleAuxTextesClairsSansCasse) {
     }
 }
 
+// A record never set (all zero, as a record is made) holds no login, the same as an empty one;
+// the password dialog proposes it as the last login given.
+TEST(LoginChiffre, EnregistrementJamaisRempliSansLogin) {
+  const TypeLoginCrypte vierge;
+  EXPECT_EQ(vierge.GetValeur(), QString());
+  TypeLoginCrypte vide;
+  vide.SetValeur(u"");
+  EXPECT_EQ(vierge.ComparerAvec(vide), 0);
+  TypeLoginCrypte dupont;
+  dupont.SetValeur(u"dupont");
+  EXPECT_LT(vierge.ComparerAvec(dupont), 0);
+  EXPECT_GT(dupont.ComparerAvec(vierge), 0);
+}
+
 TEST(LoginChiffre, FormeHexadecimale) {
   TypeLoginCrypte l;
   l.SetValeur(u"hexa");

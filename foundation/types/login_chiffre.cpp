@@ -29,9 +29,14 @@ struct TClair {
   QStringView Vue() const { return QStringView(Unites.data(), Longueur); }
 };
 
-// Deciphers a buffer of N bytes: the units up to the first null one.
+// Deciphers a buffer of N bytes: the units up to the first null one. A login record that was never
+// set (all its bytes zero: a scrambled one never is) holds no login, not the noise its bytes
+// would decipher to.
 template <int N>
 void Dechiffrer(const uint8_t* ATampon, TClair<N>& AClair) {
+  AClair.Longueur = 0;
+  if constexpr (N == TypeLoginCrypte::Taille)
+    if (std::all_of(ATampon, ATampon + N, [](uint8_t AOctet) { return AOctet == 0; })) return;
   std::array<uint8_t, N> copie;
   std::memcpy(copie.data(), ATampon, N);
   BrouillerTampon(copie.data(), N, 4, false);

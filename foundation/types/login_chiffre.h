@@ -22,7 +22,7 @@ struct TypeLoginCrypte {
   static constexpr int Capacite = 32;  // UTF-16 characters
   uint8_t FValeurCryptee[Taille]{};
 
-  // The clear login (cut at its first null character).
+  // The clear login (cut at its first null character); empty for a record never set (all zero).
   QString GetValeur() const;
   // Removes leading and trailing characters with codes up to 32, upper-cases, cuts to 32
   // characters and scrambles with a new random prefix.

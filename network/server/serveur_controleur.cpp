@@ -4,6 +4,7 @@
 #include "date_heure.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
+#include "interface_information_application.h"
 #include "interlocuteur.h"
 #include "journal_evenements.h"
 #include "limiteur_presence.h"
@@ -746,6 +747,13 @@ void TVmServeur::FinRequete(TOrdreReseau* AOrdre) {
 void TVmServeur::SurChangementProfilLocal(uint32_t) {}
 
 // ---- wiring --------------------------------------------------------------------------------------
+
+void RemplirHostInformationApplication(IInformationApplication* AInformation, TypeEnvoiHostServeur& AHost) {
+  if (!AInformation) return;
+  AHost.NomFichier = QString();
+  AHost.VersionBase = TypeNetVersion(AInformation->GetVersion());
+  AHost.VersionBase.NomApplication = AInformation->GetNomProduit();
+}
 
 void TVmServeur::RemplirHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeur& AHost) {
   if (GetTransportTcp()) AHost.PortTCP = GetTransportTcp()->GetPortServeur();

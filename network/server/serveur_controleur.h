@@ -156,6 +156,12 @@ using TSurChangementClientsPresentsServeur = std::function<void()>;
 using TSurReceptionHostClientServeur = std::function<void(int32_t aIdentConnexion, const TypeEnvoiHostClient& AHost)>;
 // Fills the host record sent to peers (the component then sets the port and the server profile).
 using TRemplirHostServeur = std::function<void(int32_t aIdentConnexion, TypeEnvoiHostServeur& AHost)>;
+// The host record of a program described by AInformation (nothing without one): the file-name
+// field empty, the version's application field the product's name (IInformationApplication's
+// GetNomProduit, "ORBALIS"), its four numbers the product's version. Peers read the product and its
+// version there.
+class IInformationApplication;
+void RemplirHostInformationApplication(IInformationApplication* AInformation, TypeEnvoiHostServeur& AHost);
 // The address filters of the transports: true when a record may be made for that address.
 using TDemandeCreationInfosDistant = std::function<bool(const sockaddr_in& aAdresse)>;
 

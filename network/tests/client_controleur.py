@@ -17,8 +17,10 @@ Commands:
   connecter NOM PORT [delai=S] [source=IP]
       -> IDENT <n> | ERR text   (waits for the connection number; source: the local address)
   tcp NOM PORT                          -> OK | ERR text          (connects only)
-  hote NOM [genre=3] [produit=0] [host=TEXTE] [appli=TEXTE]
+  hote NOM [genre=3] [produit=0] [host=TEXTE] [appli=TEXTE] [complet=1]
       host announce (306 bytes), waits for the server's -> HOTE <port tcp> <profil> | AUCUNE | FERME
+      complet=1 adds the server record's file name, application name and version:
+      -> HOTE <port tcp> <profil> <file name or -> <application or -> <n1>.<n2>.<n3>.<n4>
   identifier NOM LOGIN MOTDEPASSE [genre=client|serveur] [mode=0] [masque=HEX32]
       -> IDENTIFIE <genre utilisateur> <ident utilisateur> | REFUSE <code> | AUCUNE | FERME
   authentifier NOM [faux=1]             -> AUTHENTIFIE | REFUSE <code> | ERR text | AUCUNE | FERME
@@ -243,7 +245,13 @@ def annonce_hote(genre, produit, host, appli):
     return host_client(genre, produit, host, appli, (1, 0, 0, 0))
 
 
-def echanger_hote(cnx, genre, produit, host, appli, delai):
+def chaine_courte(donnees, position, capacite):
+    """A one-byte short string: its length byte, then its characters (cp1252)."""
+    longueur = min(donnees[position], capacite)
+    return donnees[position + 1:position + 1 + longueur].decode("cp1252")
+
+
+def echanger_hote(cnx, genre, produit, host, appli, delai, complet=False):
     cnx.genre_pair = genre
     cnx.envoyer(CM_ENVOYER_HOST, annonce_hote(genre, produit, host, appli))
     resultat = cnx.attendre(CM_ENVOYER_HOST, delai)
@@ -254,7 +262,15 @@ def echanger_hote(cnx, genre, produit, host, appli, delai):
         return "ERR hôte de %d octets" % len(donnees)
     port = struct.unpack_from("<H", donnees, 83)[0]
     profil = struct.unpack_from("<I", donnees, 357)[0]
-    return "HOTE %d %d" % (port, profil)
+    if not complet:
+        return "HOTE %d %d" % (port, profil)
+    # The server's record: file name (51 bytes at 0), host (32 at 51), TCP port (83), then its
+    # version: application name (256 bytes at 85) and four 32-bit numbers (at 341).
+    fichier = chaine_courte(donnees, 0, 50)
+    application = chaine_courte(donnees, 85, 255)
+    numeros = struct.unpack_from("<4I", donnees, 341)
+    return "HOTE %d %d %s %s %s" % (port, profil, fichier or "-", application or "-",
+                                    ".".join(str(n) for n in numeros))
 
 
 def masque_aleatoire():
@@ -709,7 +725,8 @@ def executer(connexions, commande, args, opts):
     cnx = connexions[args[0]]
     if commande == "hote":
         return echanger_hote(cnx, int(opts.get("genre", GP_CLIENT)), int(opts.get("produit", "0")),
-                             opts.get("host", "poste-essai"), opts.get("appli", ""), delai)
+                             opts.get("host", "poste-essai"), opts.get("appli", ""), delai,
+                             opts.get("complet") == "1")
     if commande == "identifier":
         masque = bytes.fromhex(opts["masque"]) if "masque" in opts else None
         return identifier(cnx, args[1], args[2] if len(args) > 2 else "", opts.get("genre", "client"),

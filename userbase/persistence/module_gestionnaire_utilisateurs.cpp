@@ -29,6 +29,10 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_EchecSynchronisation,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
                                &ApplicationControleur_RS_AutreProprietaire_SD,
-                               &ApplicationControleur_RS_ModifiableParTous_S});
+                               &ApplicationControleur_RS_ModifiableParTous_S,
+                               &ApplicationControleur_RS_DonneesDeplacees_SSS,
+                               &ApplicationControleur_RS_DonneesNonDeplacees_SSS,
+                               &ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS,
+                               &ApplicationControleur_RS_DossierDonneesOccupe});
   EnregistrerTransactionAppelService();
 }

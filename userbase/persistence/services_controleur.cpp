@@ -1,5 +1,6 @@
 #include "services_controleur.h"
 
+#include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "chemins.h"
 #include "dictionnaire_extensions.h"
@@ -17,6 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +30,74 @@ QString NomFichierProfilsControleur() {
   return QString::fromLatin1(NomFichierBaseUtilisateurs) + QString::fromLatin1(ExtensionFichierUtilisateurs);
 }
 
-QString DossierDonneesControleur() {
+QString NomFichierParametresControleur() {
+  return QFileInfo(CheminExecutable()).completeBaseName() + QStringLiteral(".xcfg");
+}
+
+namespace {
+
+// The folder of a failed move: the program's folder stays the data folder for the process.
+QString& RepliDossierDonnees() {
+  static QString repli;
+  return repli;
+}
+
+// The user's data folder ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share); empty
+// without a usable home.
+QString DossierDonneesUtilisateur() {
+  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return QDir::cleanPath(xdg);
+  const QString maison = qEnvironmentVariable("HOME");
+  if (maison.isEmpty() || !QDir::isAbsolutePath(maison) || QDir::cleanPath(maison) == QLatin1String("/")) return QString();
+  return QDir::cleanPath(maison + QStringLiteral("/.local/share"));
+}
+
+constexpr char SousDossierDonneesUtilisateur[] = "Velmora/ORBALIS/Controleur";
+constexpr char DossierDonneesMachine[] = "/var/lib/orbalis";
+
+}  // namespace
+
+QString DossierDonneesControleurParDefaut() {
   const QString force = qEnvironmentVariable("ORB_DOSSIER_DONNEES");
   if (!force.isEmpty()) return QDir::cleanPath(QDir(force).absolutePath());
-  // The program's folder when it can be written to; never the root of the file system.
+  if (TApplicationVelmora::EstLanceCommeServiceNT()) {
+    // The unit's StateDirectory=: systemd made it for the service, with the right owner and mode.
+    const QString etat = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (!etat.isEmpty() && QDir::isAbsolutePath(etat)) return QDir::cleanPath(etat);
+    if (::geteuid() == 0) return QString::fromLatin1(DossierDonneesMachine);
+  }
+  const QString utilisateur = DossierDonneesUtilisateur();
+  if (utilisateur.isEmpty()) return QString::fromLatin1(DossierDonneesMachine);
+  return utilisateur + QLatin1Char('/') + QLatin1String(SousDossierDonneesUtilisateur);
+}
+
+QString DossierDonneesControleur() {
+  // $ORB_DOSSIER_DONNEES holds over everything, a failed move's fallback included.
+  if (qEnvironmentVariableIsEmpty("ORB_DOSSIER_DONNEES") && !RepliDossierDonnees().isEmpty())
+    return RepliDossierDonnees();
+  return DossierDonneesControleurParDefaut();
+}
+
+QString AncienDossierDonneesControleur() {
   const QString programme = QFileInfo(CheminExecutable()).absolutePath();
-  if (!programme.isEmpty() && programme != QLatin1String("/") && QFileInfo(programme).isWritable())
-    return QDir::cleanPath(programme);
-  const QString etat = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
-  if (!etat.isEmpty()) return QDir::cleanPath(etat);
-  return QStringLiteral("/var/lib/orbalis");
+  return programme.isEmpty() ? QString() : QDir::cleanPath(programme);
+}
+
+void OublierRepliDossierDonneesControleur() { RepliDossierDonnees().clear(); }
+
+QString TypeDeplacementDonneesControleur::Texte() const {
+  switch (Issue) {
+    case Deplace:
+      return Format(LireChaine(ApplicationControleur_RS_DonneesDeplacees_SSS), Ancien, Nouveau,
+                    Elements.join(QStringLiteral(", ")));
+    case Echec:
+      return Format(LireChaine(ApplicationControleur_RS_DonneesNonDeplacees_SSS), Ancien, Nouveau, Erreur, Ancien);
+    case Ignore:
+      return Format(LireChaine(ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS), Ancien, Nouveau, Erreur);
+    case Aucun:
+      break;
+  }
+  return QString();
 }
 
 namespace {
@@ -51,6 +115,234 @@ QString RefusProprietaire(const QString& AChemin) {
   return QString();
 }
 }  // namespace
+
+// ---- the move of an earlier version's data out of the program's folder
+
+namespace {
+
+constexpr char DossierJournalDonnees[] = "JournalEvenements";
+constexpr char DossierRapportsDonnees[] = "journaux";
+
+QString ErreurSystemeDeplacement(const QString& AChemin, int ACode) {
+  return AChemin + QStringLiteral(" : ") + QString::fromLocal8Bit(std::strerror(ACode));
+}
+
+// Why an entry of the earlier data may not be moved (empty: it may): a link, something that is
+// neither a file nor a folder, or an entry another local user owns or anyone may write to (he could
+// have planted it; a copy would make it ours). A folder's whole content is looked at.
+QString RefusDeplacement(const QString& AChemin, int AProfondeur = 0) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return ErreurSystemeDeplacement(AChemin, errno);
+  if (S_ISLNK(etat.st_mode) || !(S_ISREG(etat.st_mode) || S_ISDIR(etat.st_mode)) || AProfondeur > 32)
+    return AChemin + QStringLiteral(" : ni un fichier ni un dossier");
+  if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
+    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
+  if (etat.st_mode & S_IWOTH) return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin);
+  if (!S_ISDIR(etat.st_mode)) return QString();
+  const QDir dossier(AChemin);
+  for (const QString& nom : dossier.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString refus = RefusDeplacement(dossier.filePath(nom), AProfondeur + 1);
+    if (!refus.isEmpty()) return refus;
+  }
+  return QString();
+}
+
+void SynchroniserDossier(const QString& AChemin) {
+  const int d = ::open(QFile::encodeName(AChemin).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  ::fsync(d);
+  ::close(d);
+}
+
+// The missing levels of the folder made with rights for their owner only.
+bool CreerDossierPrive(const QString& AChemin, QString& AErreur) {
+  QStringList manquants;
+  QString chemin = QDir::cleanPath(AChemin);
+  while (!chemin.isEmpty() && chemin != QLatin1String("/") && !QFileInfo::exists(chemin)) {
+    manquants.prepend(chemin);
+    chemin = QFileInfo(chemin).path();
+  }
+  for (const QString& dossier : manquants)
+    if (::mkdir(QFile::encodeName(dossier).constData(), 0700) != 0 && errno != EEXIST) {
+      AErreur = ErreurSystemeDeplacement(dossier, errno);
+      return false;
+    }
+  if (!QFileInfo(AChemin).isDir()) {
+    AErreur = AChemin + QStringLiteral(" : pas un dossier");
+    return false;
+  }
+  return true;
+}
+
+// A copy of a file or a folder tree (the earlier data lying on another file system): each file
+// written whole and synced, with its rights kept (never more than its owner's and group's).
+bool CopierArbre(const QString& ASource, const QString& ACible, QString& AErreur) {
+  struct stat etat {};
+  const QByteArray source = QFile::encodeName(ASource);
+  const QByteArray cible = QFile::encodeName(ACible);
+  if (::lstat(source.constData(), &etat) != 0) {
+    AErreur = ErreurSystemeDeplacement(ASource, errno);
+    return false;
+  }
+  if (S_ISDIR(etat.st_mode)) {
+    if (::mkdir(cible.constData(), 0700) != 0) {
+      AErreur = ErreurSystemeDeplacement(ACible, errno);
+      return false;
+    }
+    const QDir dossier(ASource);
+    for (const QString& nom : dossier.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+      if (!CopierArbre(dossier.filePath(nom), ACible + QLatin1Char('/') + nom, AErreur)) return false;
+    ::chmod(cible.constData(), etat.st_mode & 0770);
+    SynchroniserDossier(ACible);
+    return true;
+  }
+  const int lecture = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (lecture < 0) {
+    AErreur = ErreurSystemeDeplacement(ASource, errno);
+    return false;
+  }
+  const int ecriture = ::open(cible.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, etat.st_mode & 0660);
+  if (ecriture < 0) {
+    AErreur = ErreurSystemeDeplacement(ACible, errno);
+    ::close(lecture);
+    return false;
+  }
+  bool ok = true;
+  char bloc[65536];
+  for (;;) {
+    const ssize_t lus = ::read(lecture, bloc, sizeof bloc);
+    if (lus < 0 && errno == EINTR) continue;
+    if (lus <= 0) {
+      ok = lus == 0;
+      break;
+    }
+    for (ssize_t ecrits = 0; ecrits < lus && ok;) {
+      const ssize_t n = ::write(ecriture, bloc + ecrits, size_t(lus - ecrits));
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) ecrits += n;
+    }
+    if (!ok) break;
+  }
+  if (!ok) AErreur = ErreurSystemeDeplacement(ACible, errno);
+  if (ok && ::fsync(ecriture) != 0) {
+    ok = false;
+    AErreur = ErreurSystemeDeplacement(ACible, errno);
+  }
+  ::close(ecriture);
+  ::close(lecture);
+  return ok;
+}
+
+bool RetirerArbre(const QString& AChemin) {
+  if (QFileInfo(AChemin).isDir() && !QFileInfo(AChemin).isSymLink()) return QDir(AChemin).removeRecursively();
+  return QFile::remove(AChemin);
+}
+
+// The entries of the earlier data in the program's folder: the base and its kept copies first,
+// then the settings file and its set-aside copies, the journal folder and the connection reports.
+QStringList ElementsAnciennesDonnees(const QString& AAncien) {
+  const QString base = NomFichierProfilsControleur();
+  const QString parametres = NomFichierParametresControleur();
+  QStringList elements{base};
+  const QStringList noms =
+      QDir(AAncien).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& nom : noms)
+    if (nom.startsWith(base + QLatin1Char('.'))) elements << nom;
+  for (const QString& nom : noms)
+    if (nom == parametres || nom.startsWith(parametres + QLatin1Char('.'))) elements << nom;
+  for (const char* dossier : {DossierJournalDonnees, DossierRapportsDonnees})
+    if (noms.contains(QLatin1String(dossier))) elements << QLatin1String(dossier);
+  return elements;
+}
+
+bool Existe(const QString& AChemin) {
+  struct stat etat {};
+  return ::lstat(QFile::encodeName(AChemin).constData(), &etat) == 0;
+}
+
+}  // namespace
+
+TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
+  TypeDeplacementDonneesControleur r;
+  RepliDossierDonnees().clear();
+  const QString nouveau = DossierDonneesControleurParDefaut();
+  // The data folder is there, private, before the journal writes into it.
+  QString erreur;
+  const bool cree = CreerDossierPrive(nouveau, erreur);
+  if (!qEnvironmentVariableIsEmpty("ORB_DOSSIER_DONNEES")) return r;
+  const QString ancien = AncienDossierDonneesControleur();
+  if (ancien.isEmpty() || nouveau.isEmpty() || ancien == nouveau || ancien == QLatin1String("/")) return r;
+  const QString base = NomFichierProfilsControleur();
+  if (!Existe(ancien + QLatin1Char('/') + base)) return r;
+  if (cree && QFileInfo(nouveau).canonicalFilePath() == QFileInfo(ancien).canonicalFilePath()) return r;
+  r.Ancien = ancien;
+  r.Nouveau = nouveau;
+  // A base already in the data folder is the one in use: the earlier one stays where it is.
+  if (Existe(nouveau + QLatin1Char('/') + base)) {
+    r.Issue = TypeDeplacementDonneesControleur::Ignore;
+    r.Erreur = LireChaine(ApplicationControleur_RS_DossierDonneesOccupe);
+    return r;
+  }
+  QStringList elements;
+  for (const QString& nom : ElementsAnciennesDonnees(ancien)) {
+    // What the data folder already holds stays where it is (a journal made there first).
+    if (nom != base && Existe(nouveau + QLatin1Char('/') + nom)) continue;
+    const QString refus = RefusDeplacement(ancien + QLatin1Char('/') + nom);
+    if (!refus.isEmpty()) {
+      r.Issue = TypeDeplacementDonneesControleur::Ignore;
+      r.Erreur = refus;
+      return r;
+    }
+    elements << nom;
+  }
+  r.Elements = elements;
+  const auto echec = [&](const QString& AErreur) {
+    r.Issue = TypeDeplacementDonneesControleur::Echec;
+    r.Erreur = AErreur;
+    RepliDossierDonnees() = ancien;
+    return r;
+  };
+  if (!cree) return echec(erreur);
+  // Each entry renamed, or copied across file systems; the first failure puts back what moved.
+  struct TypeEntreeDeplacee {
+    QString Source, Cible;
+    bool Copiee;
+  };
+  std::vector<TypeEntreeDeplacee> faites;
+  for (const QString& nom : elements) {
+    const QString source = ancien + QLatin1Char('/') + nom;
+    const QString cible = nouveau + QLatin1Char('/') + nom;
+    bool copiee = false;
+    bool ok = ::rename(QFile::encodeName(source).constData(), QFile::encodeName(cible).constData()) == 0;
+    if (!ok && errno == EXDEV) {
+      copiee = true;
+      ok = CopierArbre(source, cible, erreur);
+      if (!ok) RetirerArbre(cible);
+    } else if (!ok) {
+      erreur = ErreurSystemeDeplacement(source, errno);
+    }
+    if (!ok) {
+      for (auto f = faites.rbegin(); f != faites.rend(); ++f) {
+        if (f->Copiee)
+          RetirerArbre(f->Cible);
+        else
+          ::rename(QFile::encodeName(f->Cible).constData(), QFile::encodeName(f->Source).constData());
+      }
+      SynchroniserDossier(ancien);
+      SynchroniserDossier(nouveau);
+      return echec(erreur);
+    }
+    faites.push_back({source, cible, copiee});
+  }
+  SynchroniserDossier(nouveau);
+  // Every entry is in the data folder: the copied ones leave the program's folder.
+  for (const TypeEntreeDeplacee& f : faites)
+    if (f.Copiee) RetirerArbre(f.Source);
+  SynchroniserDossier(ancien);
+  r.Issue = TypeDeplacementDonneesControleur::Deplace;
+  return r;
+}
 
 namespace {
 // The default proxy list of the interlocutor through which the controller publishes its services;

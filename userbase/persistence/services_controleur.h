@@ -11,15 +11,23 @@
 // base of their making there. At stop the manager leaves the locator and is freed,
 // which closes the base without writing.
 //
-// The data folder: $ORB_DOSSIER_DONNEES when set (tests and packages place it there); otherwise
-// the program's folder when it can be written to; otherwise the service's state folder
-// ($STATE_DIRECTORY); otherwise "/var/lib/orbalis".
+// The data folder follows the system's conventions: $ORB_DOSSIER_DONNEES when set (tests and
+// packages place it there); otherwise, as a service, the state folder systemd makes for the unit
+// ($STATE_DIRECTORY, its first folder; the unit the program writes asks for one), else
+// "/var/lib/orbalis" for root; as a desktop program (or a service of another user without a state
+// folder), the user's data folder ($XDG_DATA_HOME, else ~/.local/share) followed by
+// "Velmora/ORBALIS/Controleur". It is never the program's folder, which a rebuild or an update may
+// empty, but for one case: earlier versions kept their data there, and when moving them failed the
+// program goes on using them there (see PreparerDossierDonneesControleur).
 
 #include "chaines_ressources.h"
 #include "evenements_multicast.h"
 #include "instanciateur_base.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
 
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "ApplicationControleur",
                      "ApplicationControleur_RS_ProblemeFichierProfils", "problème fichier profils");
@@ -31,11 +39,61 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParTous_S, "ApplicationC
                      "ApplicationControleur_RS_ModifiableParTous_S",
                      "%s est modifiable par tous : base utilisateurs refusée");
 
+// The data kept in the program's folder by an earlier version, at the start (the journal).
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DonneesDeplacees_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DonneesDeplacees_SSS",
+                     "Les données du contrôleur ont été déplacées de %s vers %s : %s");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DonneesNonDeplacees_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DonneesNonDeplacees_SSS",
+                     "Les données du contrôleur n'ont pas pu être déplacées de %s vers %s (%s) : elles restent "
+                     "dans %s, que le contrôleur utilise.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS",
+                     "Une base utilisateurs d'une version précédente reste dans %s et n'est pas utilisée : %s (%s)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierDonneesOccupe, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierDonneesOccupe",
+                     "le dossier de données a déjà une base utilisateurs");
+
 // The name of the user-base file given by the controller, with its extension.
 QString NomFichierProfilsControleur();
+// The name of the controller's settings file: the program's name with ".xcfg".
+QString NomFichierParametresControleur();
 
 // The folder of the controller's data files, without a trailing separator.
 QString DossierDonneesControleur();
+// The folder the rules above give (the program's folder never).
+QString DossierDonneesControleurParDefaut();
+// Where earlier versions kept the data: the program's folder.
+QString AncienDossierDonneesControleur();
+
+// What the start found of an earlier version's data in the program's folder, and did with it.
+struct TypeDeplacementDonneesControleur {
+  enum TypeIssue : uint8_t {
+    Aucun,    // nothing to move ($ORB_DOSSIER_DONNEES set, no base in the program's folder, ...)
+    Deplace,  // moved: Elements went from Ancien to Nouveau
+    Echec,    // not moved (Erreur): everything stays in Ancien, which is the data folder now
+    Ignore,   // left where it is and not used (Erreur says why: Nouveau has a base, or the files
+              // there may have been planted)
+  };
+  TypeIssue Issue = Aucun;
+  QString Ancien;
+  QString Nouveau;
+  QStringList Elements;
+  QString Erreur;
+  // The journal's text of the outcome (empty for Aucun).
+  QString Texte() const;
+};
+// Run once at the start, before the journal, the settings or the base open a file. When the
+// program's folder holds a user base and the data folder has none, the base with its kept copies,
+// the settings file (with its set-aside copies), the journal folder "JournalEvenements" and the
+// connection reports "journaux" go to the data folder (made with rights for its owner only): each
+// entry renamed, or copied then removed when the two folders lie on different file systems. A
+// failure puts back what had moved, leaves everything in the program's folder and makes that folder
+// the data folder for the rest of the process. Files of another local user, or that anyone may
+// write to, are never moved (another user could have planted them). The caller journals Texte().
+TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
+// Forgets a failed move's fallback (tests).
+void OublierRepliDossierDonneesControleur();
 
 // The product start of the user base: false when the file could not be opened or created (the
 // manager is then withdrawn and freed, and the journal holds the reason). Once the base is open,

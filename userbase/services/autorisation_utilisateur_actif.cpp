@@ -131,6 +131,21 @@ TypeUtilisateurActif TPorteeUtilisateurActif::SuperUtilisateur(TXiUtilisateur* A
   return u;
 }
 
+void TPorteeUtilisateurActif::DefinirHorsPortees(const TypeUtilisateurActif& AUtilisateur) {
+  TPorteeUtilisateurActif* exterieure = PorteeCourante();
+  while (exterieure && exterieure->FEnglobante) exterieure = exterieure->FEnglobante;
+  if (exterieure) {
+    exterieure->FPrecedent = AUtilisateur;
+    return;
+  }
+  if (AUtilisateur == TypeUtilisateurActif{}) {
+    EtatSansService() = AUtilisateur;
+    if (TRef<IOperationsUtilisateurConnecte> connecte = GetOperationsUtilisateurConnecte()) connecte->Deconnecter();
+    return;
+  }
+  RetablirOuDeconnecter(AUtilisateur);
+}
+
 int32_t NombrePorteesUtilisateurActif() { return NombrePortees(); }
 
 // ---- what the acting user is

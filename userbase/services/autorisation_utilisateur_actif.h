@@ -67,6 +67,11 @@ class TPorteeUtilisateurActif {
   // The super user of the table (the controller's own treatments: initial articles, import);
   // nobody when the table has no super user.
   static TypeUtilisateurActif SuperUtilisateur(TXiUtilisateur* AUtilisateurs);
+  // The acting user outside every order run for somebody (the user logged in at the main window;
+  // nobody for the disconnected state): set at once when no scope is open; otherwise kept as the
+  // state the outermost open scope puts back when it closes, so that an order running meanwhile
+  // keeps its own user and leaves this one acting, never the state from before.
+  static void DefinirHorsPortees(const TypeUtilisateurActif& AUtilisateur);
   ~TPorteeUtilisateurActif();
 
   TPorteeUtilisateurActif(const TPorteeUtilisateurActif&) = delete;

@@ -1,0 +1,190 @@
+// Where the built program keeps its data, run from a copy of it in a temporary folder (that copy's
+// folder is "the program's folder"): as a desktop program in the user's data folder, as a service in
+// its state folder, never beside the program; the data an earlier version left beside the program
+// (user base, settings file, journal) moved once into the data folder, also across file systems,
+// and journalled; a move that cannot be made leaves them in place and the program runs on them
+// there, saying so; a data folder that already has its base leaves the earlier one alone.
+
+#include "environnement_programme_essai.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString NomBase = QStringLiteral("ZevUdaOb2012.profils");
+const QString NomParametres = QStringLiteral("orbalis-controleur.xcfg");
+const QString SousDossierUtilisateur = QStringLiteral("Velmora/ORBALIS/Controleur");
+
+QByteArray Empreinte(const QString& AChemin) {
+  QFile f(AChemin);
+  return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+// Every journal text under a folder, the script escapes taken off.
+QString Journaux(const QString& ADossier) {
+  QString texte;
+  QDirIterator it(ADossier, {QStringLiteral("Journal.log")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly)) texte += QString::fromUtf8(f.readAll());
+  }
+  return texte.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+}
+
+class DossierDonnees : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FRacine.isValid());
+    const QString source = QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur");
+    if (!QFile::exists(source)) GTEST_SKIP() << "programme orbalis-controleur absent";
+    for (const char* d : {"programme", "verrous", "temp", "config", "runtime", "maison"}) ASSERT_TRUE(QDir().mkpath(Chemin(d)));
+    QFile::setPermissions(Chemin("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFile::copy(source, Programme()));
+    ASSERT_TRUE(QFile::setPermissions(Programme(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile machine(Chemin("config") + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"));
+    ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+    machine.write("[Software]\n"
+                  "Velmora\\Orbalis\\Controleur\\Connexion\\Port%20TCP%20Serveur=sz:0\n"
+                  "Velmora\\Orbalis\\Controleur\\Connexion\\Port%20UDP%20Serveur=sz:0\n");
+  }
+  QString Chemin(const char* ANom) const { return FRacine.filePath(QLatin1String(ANom)); }
+  QString Programme() const { return Chemin("programme") + QStringLiteral("/orbalis-controleur"); }
+  QString DossierProgramme() const { return Chemin("programme"); }
+  QString DonneesUtilisateur() const { return Chemin("maison") + QStringLiteral("/.local/share/") + SousDossierUtilisateur; }
+
+  // One run until it started, then SIGTERM; its output. ADonnees: $ORB_DOSSIER_DONNEES (none when
+  // empty); AEtat: $STATE_DIRECTORY of a service (a desktop program when empty).
+  QString Executer(const QString& ADonnees, const QString& AEtat) {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    PlacerProgrammeEssai(e, ADonnees, FRacine.path());
+    for (const char* v : {"ORB_DOSSIER_DONNEES", "APPDATA", "XDG_DATA_HOME", "STATE_DIRECTORY"}) e.remove(QLatin1String(v));
+    if (!ADonnees.isEmpty()) e.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), ADonnees);
+    if (!AEtat.isEmpty()) e.insert(QStringLiteral("STATE_DIRECTORY"), AEtat);
+    e.insert(QStringLiteral("HOME"), Chemin("maison"));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("ORB_REPERTOIRE_LANGUES"), QStringLiteral(ORB_BINARY_DIR "/controller"));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Programme(), AEtat.isEmpty() ? QStringList{} : QStringList{QStringLiteral("-svc")});
+    if (!p.waitForStarted(30000)) return QStringLiteral("non démarré");
+    QByteArray sortie;
+    QElapsedTimer t;
+    t.start();
+    while (!sortie.contains("Application démarrée") && p.state() == QProcess::Running && t.elapsed() < 60000)
+      if (p.waitForReadyRead(1000)) sortie += p.readAll();
+    p.terminate();
+    if (!p.waitForFinished(60000)) p.kill();
+    p.waitForFinished(10000);
+    sortie += p.readAll();
+    return QString::fromUtf8(sortie);
+  }
+  // A first run as an earlier version made it: its data beside the program.
+  void DonneesAnciennes() {
+    const QString sortie = Executer(DossierProgramme(), QString());
+    ASSERT_TRUE(sortie.contains(QStringLiteral("Application démarrée"))) << sortie.toStdString();
+    for (const QString& nom : {NomBase, NomParametres, QStringLiteral("JournalEvenements")})
+      ASSERT_TRUE(QFileInfo::exists(DossierProgramme() + QLatin1Char('/') + nom)) << nom.toStdString();
+    FEmpreinteBase = Empreinte(DossierProgramme() + QLatin1Char('/') + NomBase);
+  }
+  void VerifierDeplacement(const QString& ANouveau, const QString& ASortie) {
+    EXPECT_TRUE(ASortie.contains(QStringLiteral("Application démarrée"))) << ASortie.toStdString();
+    for (const QString& nom : {NomBase, NomParametres, QStringLiteral("JournalEvenements")}) {
+      EXPECT_FALSE(QFileInfo::exists(DossierProgramme() + QLatin1Char('/') + nom)) << nom.toStdString();
+      EXPECT_TRUE(QFileInfo::exists(ANouveau + QLatin1Char('/') + nom)) << nom.toStdString();
+    }
+    // The same base, opened there.
+    EXPECT_EQ(Empreinte(ANouveau + QLatin1Char('/') + NomBase), FEmpreinteBase);
+    const QString journal = Journaux(ANouveau);
+    EXPECT_EQ(journal.count(QStringLiteral("Les données du contrôleur ont été déplacées de %1 vers %2")
+                                .arg(DossierProgramme(), ANouveau)),
+              1)
+        << journal.toStdString();
+    // The earlier run's journal came along.
+    EXPECT_EQ(journal.count(QStringLiteral("Lancement de l'application")), 2);
+  }
+
+  QTemporaryDir FRacine;
+  QByteArray FEmpreinteBase;
+};
+
+TEST_F(DossierDonnees, ProgrammeDeBureauDansLeDossierDeDonneesDeLUtilisateur) {
+  const QString sortie = Executer(QString(), QString());
+  ASSERT_TRUE(sortie.contains(QStringLiteral("Application démarrée"))) << sortie.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + NomBase));
+  EXPECT_TRUE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + NomParametres));
+  EXPECT_TRUE(Journaux(DonneesUtilisateur()).contains(QStringLiteral("Arrêt de l'application")));
+  // Private, and nothing beside the program.
+  struct stat etat {};
+  ASSERT_EQ(::stat(QFile::encodeName(DonneesUtilisateur()).constData(), &etat), 0);
+  EXPECT_EQ(etat.st_mode & 0777, 0700u);
+  EXPECT_EQ(QDir(DossierProgramme()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"orbalis-controleur"});
+}
+
+TEST_F(DossierDonnees, LesDonneesAnciennesVontDansLEtatDuService) {
+  DonneesAnciennes();
+  const QString etat = Chemin("etat");
+  VerifierDeplacement(etat, Executer(QString(), etat));
+  // Once only: the next start finds nothing to move.
+  Executer(QString(), etat);
+  EXPECT_EQ(Journaux(etat).count(QStringLiteral("Les données du contrôleur ont été déplacées")), 1);
+}
+
+TEST_F(DossierDonnees, DeplaceesDUnSystemeDeFichiersALAutre) {
+  QTemporaryDir ailleurs(QStringLiteral("/dev/shm/orbalis-essai-XXXXXX"));
+  if (!ailleurs.isValid() ||
+      QStorageInfo(ailleurs.path()).device() == QStorageInfo(FRacine.path()).device())
+    GTEST_SKIP() << "pas d'autre système de fichiers sous /dev/shm";
+  DonneesAnciennes();
+  const QString etat = ailleurs.filePath(QStringLiteral("etat"));
+  VerifierDeplacement(etat, Executer(QString(), etat));
+}
+
+TEST_F(DossierDonnees, DeplacementImpossibleLesDonneesRestentEtServent) {
+  DonneesAnciennes();
+  // The state folder cannot be made: its parent is a file.
+  QFile obstacle(Chemin("obstacle"));
+  ASSERT_TRUE(obstacle.open(QIODevice::WriteOnly));
+  obstacle.close();
+  const QString etat = Chemin("obstacle") + QStringLiteral("/etat");
+  const QString sortie = Executer(QString(), etat);
+  EXPECT_TRUE(sortie.contains(QStringLiteral("Application démarrée"))) << sortie.toStdString();
+  EXPECT_TRUE(sortie.contains(QStringLiteral("n'ont pas pu être déplacées"))) << sortie.toStdString();
+  EXPECT_EQ(Empreinte(DossierProgramme() + QLatin1Char('/') + NomBase), FEmpreinteBase);
+  const QString journal = Journaux(DossierProgramme());
+  EXPECT_EQ(journal.count(QStringLiteral("Les données du contrôleur n'ont pas pu être déplacées de %1 vers %2")
+                              .arg(DossierProgramme(), etat)),
+            1)
+      << journal.toStdString();
+  EXPECT_EQ(journal.count(QStringLiteral("Arrêt de l'application")), 2);
+}
+
+TEST_F(DossierDonnees, UneBaseDejaDansLeDossierDeDonneesLaisseLAncienne) {
+  DonneesAnciennes();
+  const QString etat = Chemin("etat");
+  ASSERT_TRUE(QDir().mkpath(etat));
+  QFile::setPermissions(etat, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // A base of its own in the data folder.
+  ASSERT_TRUE(Executer(etat, QString()).contains(QStringLiteral("Application démarrée")));
+  const QByteArray propre = Empreinte(etat + QLatin1Char('/') + NomBase);
+  const QString sortie = Executer(QString(), etat);
+  EXPECT_TRUE(sortie.contains(QStringLiteral("Application démarrée"))) << sortie.toStdString();
+  EXPECT_EQ(Empreinte(DossierProgramme() + QLatin1Char('/') + NomBase), FEmpreinteBase);
+  EXPECT_EQ(Empreinte(etat + QLatin1Char('/') + NomBase), propre);
+  EXPECT_TRUE(Journaux(etat).contains(QStringLiteral("Une base utilisateurs d'une version précédente reste dans %1")
+                                          .arg(DossierProgramme())));
+}
+
+}  // namespace
