@@ -3,7 +3,9 @@
 // splitting over QFontMetrics measuring every text whole, beside their floor measured in
 // the same iterations: measuring each word of the same texts once with the same QFontMetrics. The
 // counter "ratio" is the splitting's time over the floor's; the aim is 3 or less ("ratio_entiere"
-// for the whole-text measure, for comparison). Its own main, for the fonts' application object.
+// for the whole-text measure, for comparison). The long texts: 800 words, and one word of 16,000
+// characters, split for a cell of three lines (what one paint of the cell asks) and whole, beside
+// measuring each of their words once. Its own main, for the fonts' application object.
 
 #include "rendu_colonnes.h"
 
@@ -79,9 +81,54 @@ void BM_DecoupageCellules(benchmark::State& AEtat) {
   AEtat.SetItemsProcessed(int64_t(AEtat.iterations()) * int64_t(textes.size()));
 }
 
+// A long text split for a cell of ALignes lines (0: the whole text), beside measuring each of its
+// words once.
+void DecoupageLong(benchmark::State& AEtat, const QString& ATexte, qsizetype ALignes) {
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  const QFontMetrics mesures(police);
+  const QStringList mots = ATexte.split(u' ');
+  THorlogeDecoupage::duration decoupage{}, sol{};
+  int64_t lignes = 0;
+  for (auto _ : AEtat) {
+    const auto t0 = THorlogeDecoupage::now();
+    lignes += ALignes > 0 ? DecouperTexteCellule(MesureTexteCellule(police, 146), ATexte, 146, ALignes).size()
+                          : DecouperTexteCellule(MesureTexteCellule(police, 146), ATexte, 146).size();
+    const auto t1 = THorlogeDecoupage::now();
+    int64_t largeur = 0;
+    for (const QString& mot : mots) largeur += mesures.horizontalAdvance(mot);
+    benchmark::DoNotOptimize(largeur);
+    const auto t2 = THorlogeDecoupage::now();
+    decoupage += t1 - t0;
+    sol += t2 - t1;
+  }
+  benchmark::DoNotOptimize(lignes);
+  AEtat.counters["ratio"] = sol.count() > 0 ? double(decoupage.count()) / double(sol.count()) : 0.0;
+  AEtat.counters["decoupage_ns"] = benchmark::Counter(double(std::chrono::nanoseconds(decoupage).count()),
+                                                      benchmark::Counter::kAvgIterations);
+  AEtat.counters["plancher_ns"] =
+      benchmark::Counter(double(std::chrono::nanoseconds(sol).count()), benchmark::Counter::kAvgIterations);
+}
+
+QString HuitCentsMots() {
+  QStringList mots;
+  const QStringList vocabulaire = {"cours", "de", "mathématiques", "salle", "B12", "groupe", "semaine", "impaire"};
+  for (int i = 0; i < 800; ++i) mots << vocabulaire.at(i % vocabulaire.size());
+  return mots.join(u' ');
+}
+
+void BM_HuitCentsMotsTroisLignes(benchmark::State& AEtat) { DecoupageLong(AEtat, HuitCentsMots(), 3); }
+void BM_HuitCentsMotsEntiers(benchmark::State& AEtat) { DecoupageLong(AEtat, HuitCentsMots(), 0); }
+void BM_MotDe16000TroisLignes(benchmark::State& AEtat) { DecoupageLong(AEtat, QString(16000, u'm'), 3); }
+void BM_MotDe16000Entier(benchmark::State& AEtat) { DecoupageLong(AEtat, QString(16000, u'm'), 0); }
+
 }  // namespace
 
 BENCHMARK(BM_DecoupageCellules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuitCentsMotsTroisLignes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HuitCentsMotsEntiers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotDe16000TroisLignes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MotDe16000Entier)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));

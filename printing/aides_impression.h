@@ -2,13 +2,14 @@
 // Small helpers shared by the printing modules and a few screens: TFontSauvegarde puts a font back
 // as it was; TTraceDebug outlines the zones of a page when the report's debug option is on; the
 // setters change a check box, radio button or memo without firing its change event (templates,
-// so that this library needs no widget); and the option set of the printing debug switches.
+// so that this library needs no widget: modifications_sans_evenement.h); and the option set of the
+// printing debug switches.
 
 #include "canevas.h"
+#include "modifications_sans_evenement.h"
 #include "options_wrapper.h"
 #include "types_impression.h"
 
-#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 
@@ -35,37 +36,6 @@ class TTraceDebug {
   static void TracerCadreDebug(TCanevas& ACanvas, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom,
                                TColor AColor);
 };
-
-// --- Setters without events (the handlers stay attached; only this change is not signalled) ---
-
-template <class TRadio>
-void CocherRadioSansEvenement(TRadio* ARadio, bool ACoche) {
-  const QSignalBlocker bloqueur(ARadio);
-  ARadio->setChecked(ACoche);
-}
-
-template <class TCase>
-void CocherCaseSansEvenement(TCase* ACase, bool ACoche) {
-  const QSignalBlocker bloqueur(ACase);
-  ACase->setCheckState(ACoche ? Qt::Checked : Qt::Unchecked);
-}
-
-template <class TCase>
-bool EstCaseCochee(const TCase* ACase) {
-  return ACase->checkState() == Qt::Checked;
-}
-
-template <class TMemo>
-void AffecterLignesMemoSansEvenement(TMemo* AMemo, const QStringList& ALignes) {
-  const QSignalBlocker bloqueur(AMemo);
-  AMemo->setPlainText(ALignes.join(QLatin1Char('\n')));
-}
-
-template <class TMemo>
-void AffecterTexteMemoSansEvenement(TMemo* AMemo, const QString& ATexte) {
-  const QSignalBlocker bloqueur(AMemo);
-  AMemo->setPlainText(ATexte);
-}
 
 // --- "Options Ob Impression" ---
 

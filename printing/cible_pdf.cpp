@@ -1,6 +1,7 @@
 #include "cible_pdf.h"
 
 #include "chaines_utilitaires.h"
+#include "documents.h"
 #include "pdf_qpdf.h"
 #include "pile_gestion_message_simple.h"
 
@@ -13,6 +14,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -43,7 +45,7 @@ void TPDFVelmora::DebutDocument() {
   if (Filename.isEmpty()) return;
   const QFileInfo info(Filename);
   const QString dossier = Filename.contains(QLatin1Char('/')) ? info.path() + QLatin1Char('/') : QString();
-  Filename = dossier + NomFichierValide(info.fileName());
+  Filename = dossier + NomFichierAscii(info.fileName());
 }
 
 QByteArray TPDFVelmora::Ecrire(const std::vector<std::pair<const TPageEnregistree*, TPrinterOrientation>>& APages,
@@ -165,7 +167,8 @@ bool TCibleRapportPDF::Lancer() {
   QString dossier = o.Repertoire;
   QString nom = FRapport->Options().NomDuJob;
   if (o.ConfirmationRepertoire && EnregistrerSous) {
-    QString chemin = nom;
+    // The name as the file will have it, accents and all turned into ASCII.
+    QString chemin = TexteAsciiApproche(nom);
     if (!EnregistrerSous(dossier, chemin, !o.UnDocumentParRessource)) return false;
     nom = QFileInfo(chemin).fileName();
     if (QFileInfo(chemin).path() != QStringLiteral(".")) dossier = QFileInfo(chemin).path();
@@ -183,7 +186,7 @@ bool TCibleRapportPDF::Lancer() {
     ~TFinSortie() {
       C->LibererPDF();
       try {
-        C->FRapport->LibererPages();
+        C->FRapport->TerminerSortie();
       } catch (const std::exception&) {
         // Called from a generation under way: its pages are not ours to free.
       }
@@ -199,26 +202,36 @@ bool TCibleRapportPDF::Lancer() {
   FRapport->InitProgression(uint32_t(FListeDocuments.NombrePagesTotal()));
   FRapport->TitreInfoProgression(LireChaine(SCreationFichiersPDF) + QStringLiteral(" ..."));
 
-  // The files to write, named as the writer will name them.
+  // The files to write, named as the writer will name them, each name used once in the output
+  // (names that differ only in what a file name cannot hold, or in case, get "_2", "_3"...): no
+  // document is written over another.
   std::vector<std::pair<const TDocument*, QString>> travaux;
   const QString base = QDir(dossier).filePath(nom);
+  const auto ajouter = [&](const TDocument* ADocument, const QString& AChemin) {
+    if (ADocument->FPages.Count() == 0) return;
+    TPDFVelmora essai;
+    essai.Filename = AChemin;
+    essai.DebutDocument();
+    travaux.emplace_back(ADocument, essai.Filename);
+  };
   if (o.UnDocumentParRessource) {
     for (int32_t d = 0; d < FListeDocuments.Count(); ++d) {
       const TDocument* doc = FListeDocuments.GetValeur(d);
-      travaux.emplace_back(doc, base + QLatin1Char(' ') + doc->NomEnAscii());
+      ajouter(doc, base + QLatin1Char(' ') + doc->NomEnAscii());
     }
   } else {
-    travaux.emplace_back(&FListeDocuments.DocumentUnique(), base);
+    ajouter(&FListeDocuments.DocumentUnique(), base);
+  }
+  QSet<QString> pris;
+  for (auto& [doc, chemin] : travaux) {
+    const QString naturel = chemin;
+    for (int32_t n = 2; pris.contains(chemin.toLower()); ++n) chemin = naturel + QStringLiteral("_%1").arg(n);
+    pris.insert(chemin.toLower());
   }
   // One question for all the files already there (the dialog asked already for a single file).
   QStringList existants;
-  for (const auto& [doc, chemin] : travaux) {
-    TPDFVelmora essai;
-    essai.Filename = chemin;
-    essai.DebutDocument();
-    if (doc->FPages.Count() > 0 && QFileInfo::exists(essai.Filename + QStringLiteral(".pdf")))
-      existants << essai.Filename + QStringLiteral(".pdf");
-  }
+  for (const auto& [doc, chemin] : travaux)
+    if (QFileInfo::exists(chemin + QStringLiteral(".pdf"))) existants << chemin + QStringLiteral(".pdf");
   const bool dejaConfirme = o.ConfirmationRepertoire && EnregistrerSous && !o.UnDocumentParRessource;
   if (!existants.isEmpty() && !dejaConfirme) {
     const bool accepte =
@@ -233,7 +246,6 @@ bool TCibleRapportPDF::Lancer() {
   bool resultat = true;
   for (const auto& [doc, chemin] : travaux) {
     FPDFPrinter->Filename = chemin;
-    if (doc->FPages.Count() == 0) continue;
     if (!GenererUnDocumentPDF(*doc, nullptr)) resultat = false;
   }
   if (resultat && o.OuvertureDossier) {

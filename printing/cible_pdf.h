@@ -5,7 +5,8 @@
 // information, and the encryption that leaves a file printable or not but not modifiable. Each
 // file is written whole to a temporary file that replaces the target at the end, so a failed
 // write leaves an older file as it was; a file that cannot be written is named to the user and
-// the output answers false.
+// the output answers false. The names are in ASCII (accents dropped, letters kept) and unique in
+// one output, settled before any file is written; the pages of an open preview stay for it.
 
 #include "cible_rapport.h"
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 enum TypeTraitCellule : uint8_t { impTraitHaut = 0, impTraitBas, impTraitGauche, impTraitDroite, impTraitCadre };
@@ -99,14 +100,17 @@ class TDessinImp {
   // --- Line splitting ---
   static bool DecomposerTexte(const TCanevas& ACanvas, const QString& AChaineADecouper, int32_t ALargeurMax,
                               const QString& ASeparateur, QStringList& ATableauChaine);
+  // ANombreMaxLignes: the list gets no more lines than that (the splitting stops there).
   static bool DecomposerTexte(const TypeMesureTexte& AMesure, const QString& AChaineADecouper, int32_t ALargeurMax,
-                              const QString& ASeparateur, QStringList& ATableauChaine);
+                              const QString& ASeparateur, QStringList& ATableauChaine,
+                              qsizetype ANombreMaxLignes = std::numeric_limits<qsizetype>::max());
   static bool DecomposerTexteAvecRetourChariot(const TCanevas& ACanvas, const QString& AChaineADecouper,
                                                int32_t ALargeurMax, const QString& ASeparateur,
                                                QStringList& ATableauChaine);
   static bool DecomposerTexteAvecRetourChariot(const TypeMesureTexte& AMesure, const QString& AChaineADecouper,
                                                int32_t ALargeurMax, const QString& ASeparateur,
-                                               QStringList& ATableauChaine);
+                                               QStringList& ATableauChaine,
+                                               qsizetype ANombreMaxLignes = std::numeric_limits<qsizetype>::max());
   // Empties the list first.
   static bool DecomposerTexteAvecRetourChariot(const TCanevas& ACanvas, const QString& AChaineADecouper,
                                                int32_t ALargeurMax, const QString& ASeparateur,

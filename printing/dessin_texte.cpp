@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -15,13 +17,6 @@ QString TexteRogner(const QString& ATexte) {
   while (debut < fin && ATexte[debut].unicode() <= 32) ++debut;
   while (fin > debut && ATexte[fin - 1].unicode() <= 32) --fin;
   return ATexte.mid(debut, fin - debut);
-}
-
-// Position (from 1) of the last character of ATexte that is one of the separators; 0 when none.
-qsizetype TexteDernierSeparateur(QStringView ATexte, const QString& ASeparateurs) {
-  for (qsizetype i = ATexte.size(); i > 0; --i)
-    if (ASeparateurs.contains(ATexte[i - 1])) return i;
-  return 0;
 }
 
 // Restores the font's height when the scope ends.
@@ -58,17 +53,256 @@ int32_t TexteTaillePolice(TCanevas& ACanvas, int32_t ALimiteHauteur, int32_t ALo
   return std::max(std::abs(f.Height) - 1, 1);
 }
 
+// Splits paragraphs into lines of at most a width, the lines appended to a list (no more than a
+// number of them).
+//
+// A line ends where the text may break: after one of the separators, the blanks and control
+// characters before the break left out; a line is the longest beginning of the text, so ended,
+// that fits. It is found by a forward fill: the width of each piece between two breaks (with the
+// gap before it) is measured once and added up to the longest line the sums allow; that line and
+// the next longer one are then measured whole, and whole measures move the end if the sums were
+// off (kerning, rounding), so the lines break where measuring every line whole would break them.
+// What follows a line is its pieces joined by single blanks. When the piece after the line is
+// wider than a line by itself, the line is instead the longest beginning that fits and ends after
+// a blank, else the longest beginning that fits at all (found by halving), and the rest carries on
+// from there: a word too long for a line fills lines with its characters. A line never stays empty
+// while text is left: narrower than one character, it takes one, and the split then answers false.
+// A string longer than a line is measured by growing beginnings until one is too wide, so no long
+// word or text is measured whole to learn that it does not fit.
+class TDecoupeurLignes {
+ public:
+  TDecoupeurLignes(const TypeMesureTexte& AMesure, int32_t ALargeurMax, const QString& ASeparateurs,
+                   QStringList& ALignes, qsizetype ANombreMax)
+      : FMesure(AMesure), FLargeurMax(ALargeurMax), FSeparateurs(ASeparateurs), FLignes(ALignes),
+        FNombreMax(ANombreMax) {}
+
+  bool Plein() const { return FLignes.size() >= FNombreMax; }
+
+  // One paragraph; false when a line had to hold a character wider than the width.
+  bool Paragraphe(const QString& ATexte) {
+    bool resultat = true;
+    const QString texte = TexteRogner(ATexte);
+    if (texte.isEmpty()) {
+      if (!Plein()) FLignes.append(QString());
+      return true;
+    }
+    Charger(texte, texte.size());
+    while (!Plein()) {
+      const qsizetype dernier = qsizetype(FFins.size()) - 1;
+      const qsizetype premier = std::upper_bound(FFins.begin(), FFins.end(), FDebut) - FFins.begin();
+      // The forward fill: j is the last end the summed widths keep within the line.
+      qsizetype j = premier - 1;
+      int64_t somme = 0;
+      for (qsizetype k = premier; k <= dernier; ++k) {
+        somme += k == premier ? Largeur(FDebut, FFins[size_t(k)]) : LargeurMorceau(k);
+        if (somme > FLargeurMax) break;
+        j = k;
+      }
+      // Whole measures decide.
+      if (j >= premier && !Tient(FDebut, FFins[size_t(j)])) {
+        do --j;
+        while (j >= premier && !Tient(FDebut, FFins[size_t(j)]));
+      } else {
+        while (j < dernier && Tient(FDebut, FFins[size_t(j + 1)])) ++j;
+      }
+      if (j == dernier) {
+        FLignes.append(FTexte.mid(FDebut));
+        return resultat;
+      }
+      const qsizetype finSuivante = FFins[size_t(j + 1)];
+      if (j >= premier) {
+        const qsizetype debutMorceau = DebutMorceau(FFins[size_t(j)]);
+        if (Tient(debutMorceau, finSuivante)) {
+          FLignes.append(FTexte.mid(FDebut, FFins[size_t(j)] - FDebut));
+          ContinuerApres(FFins[size_t(j)]);
+          if (FDebut >= FTexte.size()) return resultat;
+          continue;
+        }
+      }
+      // The piece after the line does not fit a line by itself: the longest beginning that fits,
+      // ended after a blank when one lies within it.
+      const qsizetype tient = PlusLongDebutQuiTient(FDebut, finSuivante);
+      qsizetype coupe = -1;
+      for (qsizetype i = FDebut + tient; i > FDebut; --i)
+        if (FTexte[i - 1] == u' ') {
+          coupe = i;
+          break;
+        }
+      if (coupe < 0) {
+        coupe = FDebut + tient;
+        if (tient == 0) {
+          // Not one character fits: the line takes one all the same.
+          coupe = FDebut + (FTexte[FDebut].isHighSurrogate() && FDebut + 1 < finSuivante ? 2 : 1);
+          resultat = false;
+        }
+      }
+      qsizetype finLigne = coupe;
+      while (finLigne > FDebut && FTexte[finLigne - 1].unicode() <= 32) --finLigne;
+      FLignes.append(FTexte.mid(FDebut, finLigne - FDebut));
+      ContinuerApresCoupe(std::min(DebutMorceau(coupe), finSuivante), finSuivante);
+      if (FDebut >= FTexte.size()) return resultat;
+    }
+    return resultat;
+  }
+
+ private:
+  // The text to split from here on; positions from AJointDepuis on have the pieces joined by
+  // single blanks.
+  void Charger(QString ATexte, qsizetype AJointDepuis) {
+    FTexte = std::move(ATexte);
+    FDebut = 0;
+    FJointDepuis = AJointDepuis;
+    const qsizetype n = FTexte.size();
+    FFins.clear();
+    qsizetype finSansBlanc = 0;  // the end of the text up to p without its blanks at the end
+    for (qsizetype p = 1; p < n; ++p) {
+      if (FTexte[p - 1].unicode() > 32) finSansBlanc = p;
+      if (!FSeparateurs.contains(FTexte[p - 1])) continue;
+      if (finSansBlanc > 0 && (FFins.empty() || finSansBlanc > FFins.back())) FFins.push_back(finSansBlanc);
+    }
+    FFins.push_back(n);
+    FLargeurs.assign(FFins.size(), -1);
+  }
+
+  qsizetype DebutMorceau(qsizetype APosition) const {
+    while (APosition < FTexte.size() && FTexte[APosition].unicode() <= 32) ++APosition;
+    return APosition;
+  }
+
+  // The width of the text from ADebut to AFin, or one more than the line's width when it is wider
+  // (a long string is measured by growing beginnings until one is too wide).
+  int64_t Largeur(qsizetype ADebut, qsizetype AFin) const {
+    const qsizetype n = AFin - ADebut;
+    if (n <= 0) return 0;
+    if (n > DecoupageLongueurDirecte)
+      for (qsizetype l = 32; l < n; l *= 2)
+        if (FMesure(FTexte.mid(ADebut, l)) > FLargeurMax) return int64_t(FLargeurMax) + 1;
+    return FMesure(FTexte.mid(ADebut, n));
+  }
+  bool Tient(qsizetype ADebut, qsizetype AFin) const { return Largeur(ADebut, AFin) <= FLargeurMax; }
+
+  // The piece ending at FFins[k] with the gap before it, measured once per text.
+  int64_t LargeurMorceau(qsizetype k) const {
+    int32_t& l = FLargeurs[size_t(k)];
+    if (l < 0) l = int32_t(std::min<int64_t>(Largeur(FFins[size_t(k - 1)], FFins[size_t(k)]),
+                                                std::numeric_limits<int32_t>::max()));
+    return l;
+  }
+
+  // The longest beginning of the text from ADebut (up to AFin, exclusive) whose trimmed form fits:
+  // growing lengths, then halving.
+  qsizetype PlusLongDebutQuiTient(qsizetype ADebut, qsizetype AFin) const {
+    const auto tient = [&](qsizetype ALongueur) {
+      qsizetype fin = ADebut + ALongueur;
+      while (fin > ADebut && FTexte[fin - 1].unicode() <= 32) --fin;
+      if (fin == ADebut) return FLargeurMax >= 0;
+      return FMesure(FTexte.mid(ADebut, fin - ADebut)) <= FLargeurMax;
+    };
+    const qsizetype n = AFin - ADebut;
+    qsizetype bas = 0;      // a length that fits (0: none is known to)
+    qsizetype haut = n + 1;  // a length that does not (n + 1: none is known not to)
+    for (qsizetype l = 1; l <= n; l *= 2) {
+      if (!tient(l)) {
+        haut = l;
+        break;
+      }
+      bas = l;
+    }
+    if (haut > n) {
+      if (bas == n || tient(n)) return n;
+      haut = n;
+    }
+    while (haut - bas > 1) {
+      const qsizetype milieu = bas + (haut - bas) / 2;
+      if (tient(milieu))
+        bas = milieu;
+      else
+        haut = milieu;
+    }
+    return bas;
+  }
+
+  // Carries on with the pieces after the line ended at AFinLigne, joined by single blanks.
+  void ContinuerApres(qsizetype AFinLigne) {
+    if (AFinLigne >= FJointDepuis) {
+      FDebut = DebutMorceau(AFinLigne);
+      return;
+    }
+    Charger(Joindre(AFinLigne), 0);
+  }
+
+  // Carries on with the text from ADebut to AFin as it is, then the pieces after AFin joined by
+  // single blanks.
+  void ContinuerApresCoupe(qsizetype ADebut, qsizetype AFin) {
+    if (ADebut >= AFin) {
+      ContinuerApres(AFin);
+      return;
+    }
+    if (AFin >= FJointDepuis) {
+      FDebut = ADebut;
+      return;
+    }
+    const QString debut = FTexte.mid(ADebut, AFin - ADebut);
+    const QString suite = Joindre(AFin);
+    Charger(suite.isEmpty() ? debut : debut + QLatin1Char(' ') + suite, debut.size());
+  }
+
+  // The pieces after APosition (an end), trimmed and joined by single blanks.
+  QString Joindre(qsizetype APosition) const {
+    QString r;
+    qsizetype debut = APosition;
+    for (auto it = std::upper_bound(FFins.begin(), FFins.end(), APosition); it != FFins.end(); ++it) {
+      const qsizetype d = DebutMorceau(debut);
+      if (d < *it) {
+        if (!r.isEmpty()) r += QLatin1Char(' ');
+        r += QStringView(FTexte).mid(d, *it - d);
+      }
+      debut = *it;
+    }
+    return r;
+  }
+
+  static constexpr qsizetype DecoupageLongueurDirecte = 256;
+
+  const TypeMesureTexte& FMesure;
+  const int32_t FLargeurMax;
+  const QString& FSeparateurs;
+  QStringList& FLignes;
+  const qsizetype FNombreMax;
+  QString FTexte;
+  qsizetype FDebut = 0;
+  qsizetype FJointDepuis = 0;
+  // Where a line may end (the blanks before a break left out), ascending, the text's end last.
+  std::vector<qsizetype> FFins;
+  // The width of the piece ending at each end, from the end before (-1 when not measured yet).
+  mutable std::vector<int32_t> FLargeurs;
+};
+
 }  // namespace
 
 QString TDessinImp::CouperTexte(const TCanevas& ACanvas, const QString& ATexte, int32_t ALargeur,
                                 const QString& ATexteCoupure) {
-  QString texte = ATexte;
-  QString r = texte;
-  while (!texte.isEmpty() && ACanvas.TextWidth(r) > ALargeur) {
-    texte.chop(1);
-    r = texte + ATexteCoupure;
+  // The longest beginning that fits with the mark after it (the mark alone when none does), found
+  // by halving: widths grow with the beginning's length.
+  const qsizetype n = ATexte.size();
+  // Beginnings of growing length first: one wider than the width settles that the text does not
+  // fit without measuring it all.
+  qsizetype borne = 16;
+  while (borne < n && ACanvas.TextWidth(ATexte.left(borne)) <= ALargeur) borne *= 2;
+  if (borne >= n) {
+    if (ACanvas.TextWidth(ATexte) <= ALargeur) return ATexte;
+    borne = n;
   }
-  return r;
+  // Beginnings of borne characters or more are too wide even without the mark.
+  qsizetype bas = 0, haut = borne - 1;
+  while (bas < haut) {
+    const qsizetype milieu = bas + (haut - bas + 1) / 2;
+    if (ACanvas.TextWidth(ATexte.left(milieu) + ATexteCoupure) <= ALargeur)
+      bas = milieu;
+    else
+      haut = milieu - 1;
+  }
+  return ATexte.left(bas) + ATexteCoupure;
 }
 
 void TDessinImp::EcrireTexte(TCanevas& ACanvas, const TRect& ARect, const QString& ATexte, TAlignment AAlignHoriz,
@@ -145,8 +379,10 @@ bool TDessinImp::EcrireTexteMultiligne(TCanevas& ACanvas, const TRect& ARect, co
   if (lh <= 0) return false;
   const int32_t m = (ARect.Bottom - ARect.Top) / lh;
   if (m <= 0 || TexteRogner(ATexte).isEmpty()) return false;
+  // Only the lines that can be drawn, and the one joined to the last of them.
   QStringList lignes;
-  if (DecomposerTexteAvecRetourChariot(ACanvas, ATexte, ARect.Width(), ASeparateur, lignes)) {
+  if (DecomposerTexteAvecRetourChariot([&ACanvas](const QString& s) { return ACanvas.TextWidth(s); }, ATexte,
+                                       ARect.Width(), ASeparateur, lignes, qsizetype(m) + 1)) {
     if (lignes.size() > m) {
       lignes[m - 1] = lignes[m - 1] + ASeparateur + lignes[m];
       lignes.erase(lignes.begin() + m, lignes.end());
@@ -278,45 +514,9 @@ bool TDessinImp::DecomposerTexte(const TCanevas& ACanvas, const QString& AChaine
 }
 
 bool TDessinImp::DecomposerTexte(const TypeMesureTexte& AMesure, const QString& AChaineADecouper, int32_t ALargeurMax,
-                                 const QString& ASeparateur, QStringList& ATableauChaine) {
-  bool resultat = true;
-  const int32_t W = ALargeurMax;
-  QString S = TexteRogner(AChaineADecouper);
-  if (S.isEmpty()) ATableauChaine.append(QString());
-  QString R;
-  while (!S.isEmpty()) {
-    if (AMesure(S) <= W) {
-      ATableauChaine.append(S);
-      return resultat;
-    }
-    qsizetype a = TexteDernierSeparateur(S, ASeparateur);
-    if (a == S.size() && S.size() > 1) a = TexteDernierSeparateur(QStringView(S).left(S.size() - 1), ASeparateur);
-    QString F = a == 0 ? TexteRogner(S) : TexteRogner(S.mid(a));
-    if (F.isEmpty()) return false;
-    QString D = TexteRogner(S.left(a));
-    if (AMesure(F) > W && AMesure(D) <= W) {
-      // A word that fits no line: it is cut between characters.
-      D = S;
-      F.clear();
-      while (!D.isEmpty() && AMesure(D) > W) {
-        const QString rogne = TexteRogner(D);
-        qsizetype b = rogne.lastIndexOf(u' ') + 1;
-        if (b == 0 || b == rogne.size()) b = D.size() - 1;
-        F = TexteRogner(D.mid(b)) + F;
-        D = TexteRogner(D.left(b));
-      }
-      resultat = false;
-    }
-    R = R.isEmpty() ? F : F + QStringLiteral(" ") + R;
-    S = D;
-    if (!S.isEmpty() && AMesure(S) <= W) {
-      ATableauChaine.append(S);
-      S = R;
-      R.clear();
-      resultat = true;
-    }
-  }
-  return resultat;
+                                 const QString& ASeparateur, QStringList& ATableauChaine, qsizetype ANombreMaxLignes) {
+  TDecoupeurLignes decoupeur(AMesure, ALargeurMax, ASeparateur, ATableauChaine, ANombreMaxLignes);
+  return decoupeur.Paragraphe(AChaineADecouper);
 }
 
 bool TDessinImp::DecomposerTexteAvecRetourChariot(const TCanevas& ACanvas, const QString& AChaineADecouper,
@@ -328,12 +528,15 @@ bool TDessinImp::DecomposerTexteAvecRetourChariot(const TCanevas& ACanvas, const
 
 bool TDessinImp::DecomposerTexteAvecRetourChariot(const TypeMesureTexte& AMesure, const QString& AChaineADecouper,
                                                   int32_t ALargeurMax, const QString& ASeparateur,
-                                                  QStringList& ATableauChaine) {
+                                                  QStringList& ATableauChaine, qsizetype ANombreMaxLignes) {
   const QString texte = TexteRogner(AChaineADecouper);
   const QStringList paragraphes = texte.isEmpty() ? QStringList{QString()} : texte.split(QStringLiteral("\r\n"));
+  TDecoupeurLignes decoupeur(AMesure, ALargeurMax, ASeparateur, ATableauChaine, ANombreMaxLignes);
   bool resultat = true;
-  for (const QString& paragraphe : paragraphes)
-    if (!DecomposerTexte(AMesure, paragraphe, ALargeurMax, ASeparateur, ATableauChaine)) resultat = false;
+  for (const QString& paragraphe : paragraphes) {
+    if (decoupeur.Plein()) break;
+    if (!decoupeur.Paragraphe(paragraphe)) resultat = false;
+  }
   return resultat;
 }
 

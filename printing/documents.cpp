@@ -15,7 +15,35 @@ bool TDocument::Add(const TDocument* ADocument) {
   return true;
 }
 
-QString TDocument::NomEnAscii() const { return NomFichierValide(FNom); }
+QString TexteAsciiApproche(const QString& ATexte) {
+  QString r;
+  r.reserve(ATexte.size());
+  // The compatibility decomposition: a base letter followed by its accents, ligatures such as "ﬁ"
+  // and forms such as "²" as their plain letters or digits.
+  for (const QChar c : ATexte.normalized(QString::NormalizationForm_KD)) {
+    switch (c.unicode()) {
+      case u'Æ': r += QStringLiteral("AE"); continue;
+      case u'æ': r += QStringLiteral("ae"); continue;
+      case u'Œ': r += QStringLiteral("OE"); continue;
+      case u'œ': r += QStringLiteral("oe"); continue;
+      case u'ß': r += QStringLiteral("ss"); continue;
+      case u'Ø': r += u'O'; continue;
+      case u'ø': r += u'o'; continue;
+      case u'Đ': r += u'D'; continue;
+      case u'đ': r += u'd'; continue;
+      case u'Ł': r += u'L'; continue;
+      case u'ł': r += u'l'; continue;
+      default: break;
+    }
+    if (c.unicode() > 127 && c.category() == QChar::Mark_NonSpacing) continue;  // an accent
+    r += c;
+  }
+  return r;
+}
+
+QString NomFichierAscii(const QString& ATexte) { return NomFichierValide(TexteAsciiApproche(ATexte)); }
+
+QString TDocument::NomEnAscii() const { return NomFichierAscii(FNom); }
 
 TListeDocuments::TListeDocuments() : FDocumentUnique(std::make_unique<TDocument>()) {}
 

@@ -13,6 +13,13 @@
 
 ORB_CHAINE_RESSOURCE(SDocumentSansNom, "Impression", "DocumentSansNom", "DocumentSansNom");
 
+// The text in ASCII as the best-fit conversion to the US-ASCII code page makes it: a letter keeps
+// its base letter without its accent (É gives E), the ligatures æ, œ and ß are spelt out, and what
+// has no ASCII form is left as it is (NomFichierValide then drops it).
+QString TexteAsciiApproche(const QString& ATexte);
+// A file name made of the text: TexteAsciiApproche, then NomFichierValide.
+QString NomFichierAscii(const QString& ATexte);
+
 class TDocument {
  public:
   TDocument() = default;
@@ -23,7 +30,7 @@ class TDocument {
   // Takes ADocument's pages (a page of both keeps this document's orientation), and its name when
   // this one has none; false for nil.
   bool Add(const TDocument* ADocument);
-  // The name made fit for a file name.
+  // The name made fit for a file name (NomFichierAscii).
   QString NomEnAscii() const;
 
   QString FNom;

@@ -15,12 +15,16 @@ ORB_DECLARER_EXCEPTION(EExceptionImpressionAnnoncee, EExceptionImpression)  // t
 ORB_DECLARER_EXCEPTION(EExceptionImpressionErreur, EExceptionImpressionAnnoncee)  // already dealt with
 // Too little space on the page for what must be drawn there.
 ORB_DECLARER_EXCEPTION(EExceptionImpressionEspaceRestreint, EExceptionImpression)
+// A stored print option whose value no page can be made of; the options read keep what they held.
+ORB_DECLARER_EXCEPTION(EExceptionOptionImpression, EExceptionImpressionAnnoncee)
 
 ORB_CHAINE_RESSOURCE(SInterruptionImpression, "Impression", "SInterruptionImpression",
                      "Interruption impression utilisateur");
 ORB_CHAINE_RESSOURCE(SAucuneDonneeAImprimer, "Impression", "SAucuneDonneeAImprimer", "Aucune donnée à imprimer !");
 ORB_CHAINE_RESSOURCE(SEspaceTropRestreint, "Impression", "SEspaceTropRestreint", "Espace trop restreint sur la page.");
 ORB_CHAINE_RESSOURCE(SImpressionImpossible, "Impression", "SImpressionImpossible", "Impression impossible !");
+ORB_CHAINE_RESSOURCE(SOptionImpressionHorsLimites, "Impression", "SOptionImpressionHorsLimites",
+                     "L'option d'impression \"%1\" ne peut pas valoir %2 (valeurs admises : de %3 à %4).");
 
 // The user stopped the output or refused it.
 class EExceptionImpressionInterruption : public EExceptionImpression {

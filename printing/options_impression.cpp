@@ -5,8 +5,15 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
+
+[[noreturn]] void OptionsRefuser(const QString& ACle, const QString& AValeur, const QString& AMin,
+                                 const QString& AMax) {
+  throw EExceptionOptionImpression(LireChaine(SOptionImpressionHorsLimites).arg(ACle, AValeur, AMin, AMax));
+}
 
 const TProprietes* OptionsSousArbre(const TProprietes& AProps, const QString& AChemin) {
   return AProps.Get(AChemin, static_cast<const TProprietes*>(nullptr));
@@ -15,21 +22,47 @@ const TProprietes* OptionsSousArbre(const TProprietes& AProps, const QString& AC
 void OptionsLire(const TProprietes& AProps, const QString& AChemin, bool& AValeur) {
   AValeur = AProps.Get(AChemin, AValeur);
 }
-void OptionsLire(const TProprietes& AProps, const QString& AChemin, int32_t& AValeur) {
-  AValeur = AProps.Get(AChemin, AValeur);
-}
 void OptionsLire(const TProprietes& AProps, const QString& AChemin, uint32_t& AValeur) {
-  AValeur = AProps.Get(AChemin, AValeur);
-}
-void OptionsLire(const TProprietes& AProps, const QString& AChemin, long double& AValeur) {
   AValeur = AProps.Get(AChemin, AValeur);
 }
 void OptionsLire(const TProprietes& AProps, const QString& AChemin, QString& AValeur) {
   AValeur = AProps.Get(AChemin, AValeur);
 }
+// An integer read only when the key is there, refused outside [AMin, AMax]; the message names the
+// limits the value is held within (those of a setter that brings it within its own, when one does).
+void OptionsLireBorne(const TProprietes& AProps, const QString& AChemin, int32_t& AValeur, int32_t AMin,
+                      int32_t AMax, std::optional<int32_t> AMinAffiche = {}, std::optional<int32_t> AMaxAffiche = {}) {
+  if (!AProps.ProprieteExiste(AChemin)) return;
+  const int32_t v = AProps.Get(AChemin, AValeur);
+  if (v < AMin || v > AMax)
+    OptionsRefuser(AChemin, QString::number(v), QString::number(AMinAffiche.value_or(AMin)),
+                   QString::number(AMaxAffiche.value_or(AMax)));
+  AValeur = v;
+}
+
+// An enumeration, refused when the value names none of its members (0 to ADernier).
 template <class E>
-void OptionsLireEnum(const TProprietes& AProps, const QString& AChemin, E& AValeur) {
-  AValeur = E(AProps.Get(AChemin, int32_t(AValeur)));
+void OptionsLireEnum(const TProprietes& AProps, const QString& AChemin, E& AValeur, E ADernier) {
+  int32_t v = int32_t(AValeur);
+  OptionsLireBorne(AProps, AChemin, v, 0, int32_t(ADernier));
+  AValeur = E(v);
+}
+
+// A page margin in its unit, refused when negative, not a number, or wider than
+// MargePageMaxCentimetres (in pixels, at the current device's resolution).
+void OptionsLireMarge(const TProprietes& AProps, const QString& AChemin, long double& AValeur, TypeUniteImp AUnite,
+                      bool AHorizontal) {
+  if (!AProps.ProprieteExiste(AChemin)) return;
+  const long double v = AProps.Get(AChemin, AValeur);
+  long double max = MargePageMaxCentimetres;
+  if (AUnite == impInch) max = MargePageMaxCentimetres * InchesParCentimetre;
+  if (AUnite == impPixel) {
+    const TConvertisseurUnitesImp& c = ConvertisseurUnitesCourant();
+    max = AHorizontal ? c.CentimetresEnPixelsX(MargePageMaxCentimetres) : c.CentimetresEnPixelsY(MargePageMaxCentimetres);
+  }
+  if (!std::isfinite(v) || v < 0 || v > max)
+    OptionsRefuser(AChemin, QString::number(double(v)), QStringLiteral("0"), QString::number(double(max)));
+  AValeur = v;
 }
 
 void OptionsLirePolice(const TProprietes& AProps, const QString& AChemin, TPoliceImpression& APolice) {
@@ -54,8 +87,10 @@ int32_t TPoliceImpression::TailleMinEnPixels() const { return ConvertisseurUnite
 
 void TPoliceImpression::LireProps(const TProprietes& AProps) {
   TPoliceImpression lu(*this);
-  OptionsLire(AProps, QStringLiteral("TailleSouhaitee"), lu.TailleSouhaitee);
-  OptionsLire(AProps, QStringLiteral("TailleMin"), lu.TailleMin);
+  OptionsLireBorne(AProps, QStringLiteral("TailleSouhaitee"), lu.TailleSouhaitee, TailleMinPoliceImpression,
+                   TailleMaxPoliceImpression);
+  OptionsLireBorne(AProps, QStringLiteral("TailleMin"), lu.TailleMin, TailleMinPoliceImpression,
+                   TailleMaxPoliceImpression);
   OptionsLire(AProps, QStringLiteral("Nom"), lu.Nom);
   *this = lu;
 }
@@ -109,7 +144,7 @@ void TOptionsRapport::LireProps(const TProprietes& AProps) {
 }
 
 void TOptionsRapport::LireChamps(const TProprietes& AProps) {
-  OptionsLireEnum(AProps, QStringLiteral("Orientation"), Orientation);
+  OptionsLireEnum(AProps, QStringLiteral("Orientation"), Orientation, poLandscape);
   OptionsLire(AProps, QStringLiteral("Page.AvecPied"), AvecPied);
   if (AProps.ProprieteExiste(QStringLiteral("Page.Pied"))) {
     QString texte = AProps.Get(QStringLiteral("Page.Pied"), QString());
@@ -122,10 +157,10 @@ void TOptionsRapport::LireChamps(const TProprietes& AProps) {
   OptionsLire(AProps, QStringLiteral("Page.Entete.NomEtablissement"), FAvecEtablissement);
   OptionsLire(AProps, QStringLiteral("Page.Entete.NumPage"), AvecPage);
   OptionsLire(AProps, QStringLiteral("Page.Entete.Date"), AvecDate);
-  OptionsLire(AProps, QStringLiteral("Page.Marges.Haut"), MargesPage.FValeurs[1]);
-  OptionsLire(AProps, QStringLiteral("Page.Marges.Bas"), MargesPage.FValeurs[3]);
-  OptionsLire(AProps, QStringLiteral("Page.Marges.Gauche"), MargesPage.FValeurs[0]);
-  OptionsLire(AProps, QStringLiteral("Page.Marges.Droite"), MargesPage.FValeurs[2]);
+  OptionsLireMarge(AProps, QStringLiteral("Page.Marges.Haut"), MargesPage.FValeurs[1], MargesPage.Unite, false);
+  OptionsLireMarge(AProps, QStringLiteral("Page.Marges.Bas"), MargesPage.FValeurs[3], MargesPage.Unite, false);
+  OptionsLireMarge(AProps, QStringLiteral("Page.Marges.Gauche"), MargesPage.FValeurs[0], MargesPage.Unite, true);
+  OptionsLireMarge(AProps, QStringLiteral("Page.Marges.Droite"), MargesPage.FValeurs[2], MargesPage.Unite, true);
   OptionsLirePolice(AProps, QStringLiteral("PolicePied"), PolicePied);
 }
 
@@ -155,7 +190,7 @@ void TOptionsImprimable::LireProps(const TProprietes& AProps) {
 }
 
 void TOptionsImprimable::LireChamps(const TProprietes& AProps) {
-  OptionsLireEnum(AProps, QStringLiteral("GestionRenvois"), GestionRenvois);
+  OptionsLireEnum(AProps, QStringLiteral("GestionRenvois"), GestionRenvois, impRenvoisCumulesALaFin);
   OptionsLirePolice(AProps, QStringLiteral("Police"), Police);
   OptionsLire(AProps, QStringLiteral("EstRenvoisParBloc"), EstRenvoisParBloc);
   OptionsLirePolice(AProps, QStringLiteral("RenduTitre.Police"), RenduTitre.Police);
@@ -304,12 +339,18 @@ void TOptionsCibleImage::LireChamps(const TProprietes& AProps) {
   TOptionsCible::LireChamps(AProps);
   const TProprietes* source = OptionsSousArbre(AProps, QStringLiteral("ImageHTML"));
   const TProprietes& p = source ? *source : AProps;
-  OptionsLireEnum(p, QStringLiteral("FormatDocument"), RenduImage.FormatDocument);
-  RenduImage.SetTailleDocumentPersonnaliseX(
-      p.Get(QStringLiteral("TailleDocumentPersonnaliseX"), RenduImage.TailleDocumentPersonnaliseX()));
-  RenduImage.SetTailleDocumentPersonnaliseY(
-      p.Get(QStringLiteral("TailleDocumentPersonnaliseY"), RenduImage.TailleDocumentPersonnaliseY()));
-  OptionsLireEnum(p, QStringLiteral("UniteDocumentPersonnalise"), RenduImage.UniteDocumentPersonnalise);
+  OptionsLireEnum(p, QStringLiteral("FormatDocument"), RenduImage.FormatDocument, impPersonnalise);
+  // Through the setters, which bring a width above the largest and a height below the smallest
+  // within their limits; a page narrower than the smallest or taller than what is read is refused.
+  int32_t x = RenduImage.TailleDocumentPersonnaliseX();
+  OptionsLireBorne(p, QStringLiteral("TailleDocumentPersonnaliseX"), x, TRenduImage::TailleMinDocPerso,
+                   std::numeric_limits<int32_t>::max(), std::nullopt, TRenduImage::TailleMaxDocPerso);
+  RenduImage.SetTailleDocumentPersonnaliseX(x);
+  int32_t y = RenduImage.TailleDocumentPersonnaliseY();
+  OptionsLireBorne(p, QStringLiteral("TailleDocumentPersonnaliseY"), y, std::numeric_limits<int32_t>::min(),
+                   TRenduImage::TailleMaxLueDocPerso, TRenduImage::TailleMinDocPerso);
+  RenduImage.SetTailleDocumentPersonnaliseY(y);
+  OptionsLireEnum(p, QStringLiteral("UniteDocumentPersonnalise"), RenduImage.UniteDocumentPersonnalise, imgPixel);
 }
 
 void TOptionsCibleImage::EcrireProps(TProprietes& AProps) const {

@@ -4,8 +4,11 @@
 // the user thinks in (points for fonts, centimetres for margins) and turned into device pixels on
 // demand through the current unit converter, so one set of options serves printer, screen and
 // PDF. Each class reads itself from and writes itself to a property tree under fixed keys; a key
-// missing from the tree leaves the current value.
+// missing from the tree leaves the current value. A value read that no page can be made of (an
+// orientation or format that does not exist, a font size or a page margin out of its limits, a
+// custom page without width) raises EExceptionOptionImpression and the options keep what they held.
 
+#include "erreurs_impression.h"
 #include "proprietes.h"
 #include "types_impression.h"
 
@@ -31,6 +34,11 @@ enum TypeFormatDocument : uint8_t { impA5 = 0, impA4, impA3, impPersonnalise };
 enum TypeUniteImageImp : uint8_t { imgMillimetre = 0, imgPixel };
 enum TypeAxeImp : uint8_t { impAbscisse = 0, impOrdonnee };
 enum TypeUniteConversion : uint8_t { MillimetreEnPixel = 0, PixelEnMillimetre };
+
+// The limits of what is read: font sizes in points, page margins in centimetres.
+inline constexpr int32_t TailleMinPoliceImpression = 1;
+inline constexpr int32_t TailleMaxPoliceImpression = 1000;
+inline constexpr long double MargePageMaxCentimetres = 20;
 
 class TPoliceImpression {
  public:
@@ -217,6 +225,9 @@ class TRenduImage {
  public:
   static constexpr int32_t TailleMaxDocPerso = 3000;
   static constexpr int32_t TailleMinDocPerso = 300;
+  // What is read: a width below TailleMinDocPerso and a height above this are refused (a width
+  // above TailleMaxDocPerso and a height below TailleMinDocPerso are brought within, as set).
+  static constexpr int32_t TailleMaxLueDocPerso = 10 * TailleMaxDocPerso;
 
   TypeFormatDocument FormatDocument = impA4;
   TypeUniteImageImp UniteDocumentPersonnalise = imgPixel;

@@ -392,8 +392,9 @@ TRapport::TRapport()
 }
 
 TRapport::~TRapport() {
-  // Each printable removes itself from the list as it goes.
-  while (!FImprimables.empty()) delete FImprimables.back();
+  // The printables belong to whoever made them: those still here only forget the report.
+  for (TImprimable* imprimable : FImprimables) imprimable->OublierRapport();
+  FImprimables.clear();
   FSourcesImprimable.clear();
   FListeCanevasPages.clear();
   FListePages.clear();
@@ -516,6 +517,8 @@ bool TRapport::GenererImprimables(TSourceImprimable* ASource, TBlocImpression*& 
   for (int32_t i = 0; i < NombreImprimables(); ++i) {
     if (NumeroDernierePage() > 0 && !PageSupprimee) TerminerPage();
     TImprimable* imprimable = FImprimables[size_t(i)];
+    // A printable that made no options of its own prints with the default ones.
+    if (!imprimable->Options()) imprimable->SetOptions(std::make_unique<TOptionsImprimable>());
     FImprimableCourant = imprimable;
     imprimable->SetSourceImprimable(ASource);
     imprimable->InitialiserImpression();
@@ -666,6 +669,14 @@ void TRapport::LibererPages() {
   if (FCibleCourante) FCibleCourante->RestaurerCible();
   FImprimableCourant = nullptr;
   if (FCibleCourante) FCibleCourante->ListeDocuments().Clear();
+}
+
+void TRapport::TerminerSortie() {
+  if (!FEstApercu) {
+    LibererPages();
+    return;
+  }
+  if (FCibleCourante) FCibleCourante->RestaurerCible();
 }
 
 void TRapport::LancerApercu() {
@@ -886,6 +897,7 @@ void TRapport::RepeterPageMassicotage() {
   FTaillePage = FCibleCourante->TaillePageCible();
   const QSize grille = FRepartiteurBloc->RepartirBlocs(FOptions->NbRepetitionsPourMassicotage, FOptions->Orientation);
   const QSize cellule(FTaillePage.width() / grille.width(), FTaillePage.height() / grille.height());
+  if (cellule.isEmpty()) throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
   FOriginePage = TPoint{0, 0};
   InitialiserPositionsLibres();
   FCanvasTampon.reset();
@@ -941,6 +953,10 @@ void TRapport::CalculerGeometriePage() {
   largeur -= niGauche + FOriginePage.X;
   hauteur -= niHaut + FOriginePage.Y;
   FTaillePage = QSize(std::min(FTaillePage.width(), largeur), std::min(FTaillePage.height(), hauteur));
+  // Margins wider than the page, or a page or guillotine cell of no size, leave nothing to place
+  // anything in (and a repetition of cells of no size would never end).
+  if (cellule.isEmpty() || FTaillePage.isEmpty())
+    throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
 
   FCanvasTampon.reset();
   FMetafileTampon.reset();
@@ -953,6 +969,7 @@ void TRapport::CalculerGeometriePage() {
                                   o.TaillesEnteteEtPied.BasEnPixels());
   FOriginePage.Y += o.TaillesEnteteEtPied.HautEnPixels();
   FTaillePage.setHeight(FTaillePage.height() - o.TaillesEnteteEtPied.HautEnPixels() - FHauteurReelPiedPage);
+  if (FTaillePage.height() <= 0) throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
   FOriginePourNouvellePage = FOriginePage;
   FTaillePourNouvellePage = FTaillePage;
   InitialiserPositionsLibres();

@@ -1,6 +1,6 @@
 #pragma once
-// The report engine. A report (TRapport) owns an ordered list of printables and optional sources
-// that feed every printable in turn; it hands each printable blocks of the current page, starts
+// The report engine. A report (TRapport) keeps an ordered list of printables and owns optional
+// sources that feed every printable in turn; it hands each printable blocks of the current page, starts
 // new pages when a block does not fit, finishes each page with its header and footer, registers
 // it in the target's documents and numbers the pages at the end. A page is recorded
 // (TPageEnregistree) through a canvas the report's target creates; the same pages are then shown,
@@ -180,7 +180,9 @@ class TReservationRectsNumeroPage {
   std::vector<TCouple> FCouples;
 };
 
-// One element kind of a report: it asks for blocks and draws into them.
+// One element kind of a report: it asks for blocks and draws into them. It registers itself in
+// its report and leaves the report's list when destroyed; it belongs to whoever made it, never to
+// the report, which only forgets the printables still registered when it goes first.
 class TImprimable {
  public:
   explicit TImprimable(TRapport* ARapport);
@@ -231,7 +233,7 @@ class TImprimable {
                              TAlignment AAlignVert, bool ACouperSiDepasse, const QString& ATexteCoupure) const;
   bool GetEstFormatA4() const;
 
-  // Called by the report when it goes away first.
+  // Called by the report when it goes away first: the printable has no report any more.
   void OublierRapport() { FRapport = nullptr; }
 
  protected:
@@ -278,6 +280,9 @@ class TRapport {
   virtual void ConstruirePages(bool APageVierge);
   void ValiderGenerationPage();
   void LibererPages();
+  // The end of a target's output: the pages are freed, unless the preview shows them (they stay
+  // until LibererApercu, the output having failed or not); the device is given back in both cases.
+  void TerminerSortie();
   void LancerApercu();
   void LibererApercu();
   bool Lancer();
@@ -361,7 +366,7 @@ class TRapport {
   bool FGenerationEnCours = false;
   bool FMessagesEnCours = false;  // Progresser is processing the application's messages
   IProgression* FProgression = nullptr;
-  std::vector<TImprimable*> FImprimables;
+  std::vector<TImprimable*> FImprimables;  // not owned
   std::vector<std::unique_ptr<TSourceImprimable>> FSourcesImprimable;
   std::unique_ptr<TRepartiteurBloc> FRepartiteurBloc;
   TCibleRapport* FCibleCourante = nullptr;

@@ -516,6 +516,11 @@ void TFicheApercuImp::AfficherPage(bool ARafraichirMiniatures, int APasse) {
                       FSource.MillimetresEnPixelsEcranY(centiemes.height() / 10000 * FZoom));
     const QRect feuille = RectangleFeuille();
     Image1->resize(feuille.x() + feuille.width() + 10, feuille.y() + feuille.height() + 10);
+    // The box shows or hides its bars for the new size now rather than at the next turn of the
+    // event loop, then places the image in what is left: the next pass sees both.
+    QCoreApplication::sendPostedEvents(ScrollBox1, QEvent::MetaCall);
+    QEvent miseEnPage(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(ScrollBox1, &miseEnPage);
   }
   if (ARafraichirMiniatures) {
     FRafraichissement = true;
@@ -650,7 +655,17 @@ void TFicheApercuImp::ImprimerOuGenerer() {
       FSource.LibererApercu();
     else
       FSource.SetRangePage(FPremierePageSortie, FDernierePageSortie);
-    if (FSource.Lancer()) done(ResultatModalBDBouton(VmBOK));
+    if (FSource.Lancer()) {
+      done(ResultatModalBDBouton(VmBOK));
+      return;
+    }
+    // The preview stays open: it shows the report's pages, made again when the output freed them.
+    if (FSource.NombrePages() == 0) FSource.LancerApercu();
+    FDernierePage = FSource.NombrePages();
+    FPageCourante = std::max(1, std::min(FPageCourante, FDernierePage));
+    FPremierePageSortie = std::max(1, std::min(FPremierePageSortie, FDernierePage));
+    FDernierePageSortie = std::max(FPremierePageSortie, std::min(FDernierePageSortie, FDernierePage));
+    AfficherPage(true);
   } catch (const std::exception& e) {
     done(ResultatModalBDBouton(VmBCancel));
     if (!TSourceApercuImp::TraiterErreur(e)) throw;
@@ -728,7 +743,11 @@ void TFicheApercuImp::keyPressEvent(QKeyEvent* AEvenement) {
 
 bool TFicheApercuImp::eventFilter(QObject* AObjet, QEvent* AEvenement) {
   if (AEvenement->type() == QEvent::KeyPress) {
-    if (TraiterTouche(static_cast<QKeyEvent*>(AEvenement)->key())) return true;
+    const int touche = static_cast<QKeyEvent*>(AEvenement)->key();
+    // A text field keeps the keys that move its caret; the others still turn the pages.
+    const bool curseurDuChamp =
+        qobject_cast<QLineEdit*>(AObjet) != nullptr && (touche == Qt::Key_Left || touche == Qt::Key_Right);
+    if (!curseurDuChamp && TraiterTouche(touche)) return true;
   } else if (AEvenement->type() == QEvent::Wheel) {
     const int delta = static_cast<QWheelEvent*>(AEvenement)->angleDelta().y();
     const bool miniatures = AObjet == Miniatures || AObjet == ListeMiniatures ||

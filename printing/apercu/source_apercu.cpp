@@ -130,6 +130,9 @@ void TSourceApercuImp::MasquerProgression() {
 void TSourceApercuImp::LibererApercu() {
   if (FRapport) FRapport->LibererApercu();
 }
+void TSourceApercuImp::LancerApercu() {
+  if (FRapport) FRapport->LancerApercu();
+}
 void TSourceApercuImp::SetRangePage(int APremiere, int ADerniere) {
   if (FRapport) FRapport->SetRangePage(APremiere, ADerniere);
 }

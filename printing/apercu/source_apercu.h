@@ -63,6 +63,8 @@ class TSourceApercuImp {
   void AfficherProgression();
   void MasquerProgression();
   void LibererApercu();
+  // Generates the pages for the preview again (after an output that freed them).
+  void LancerApercu();
   void SetRangePage(int APremiere, int ADerniere);
   bool Lancer();
   // The printing errors' handler: true when the failure has been dealt with.

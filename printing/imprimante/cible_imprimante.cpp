@@ -212,7 +212,7 @@ bool TCibleRapportImprimante::Lancer() {
     TRapport* R;
     ~TFinSortie() {
       try {
-        R->LibererPages();
+        R->TerminerSortie();
       } catch (...) {
       }
     }

@@ -315,3 +315,100 @@ TEST(CiblePDF, LesMessagesTraitesPendantLaSortieNeLibererentPasLesPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report of one-page documents with the given names, one file per document.
+struct RapportDocumentsPDF {
+  QTemporaryDir Dossier;
+  TRapport Rapport;
+  TCibleRapportPDF Cible{&Rapport, QSize(300, 300)};
+  std::vector<std::unique_ptr<ImprimablePDF>> Imprimables;
+  explicit RapportDocumentsPDF(const QStringList& ADocuments) {
+    for (const QString& d : ADocuments)
+      Imprimables.push_back(std::make_unique<ImprimablePDF>(&Rapport, d, 1, poPortrait));
+    Rapport.SetCibleRapport(&Cible, impCiblePDF);
+    Rapport.Options().Orientation = poPortrait;
+    Rapport.Options().AvecDate = false;
+    Rapport.Options().NomDuJob = QStringLiteral("Emplois du temps");
+    TOptionsCiblePDF& p = Cible.OptionsPDF();
+    p.UnDocumentParRessource = true;
+    p.ConfirmationRepertoire = false;
+    p.Repertoire = Dossier.path();
+  }
+  QStringList Fichiers() const { return QDir(Dossier.path()).entryList({"*.pdf"}, QDir::Files, QDir::Name); }
+  QString Texte(const QString& AFichier) const {
+    return LancerOutil("pdftotext", {Dossier.filePath(AFichier), "-"}).Texte;
+  }
+};
+
+// Documents whose names differ only in what a file name cannot hold get names of their own, made
+// before any file is written; accented letters keep their letter.
+TEST(CiblePDF, UnNomDeFichierParDocument) {
+  RapportDocumentsPDF r({QStringLiteral("Classe 1/A"), QStringLiteral("Classe 1A"), QStringLiteral("Élève"),
+                         QStringLiteral("Eleve"), QStringLiteral("classe 1a")});
+  QList<QStringList> questions;
+  r.Cible.ConfirmerRemplacement = [&](const QStringList& f) {
+    questions << f;
+    return true;
+  };
+  ASSERT_TRUE(r.Rapport.Lancer());
+  EXPECT_TRUE(r.Cible.FichiersEnEchec().isEmpty());
+  EXPECT_TRUE(questions.isEmpty());
+  const QStringList attendus = {"Emplois_du_temps_Classe_1A.pdf", "Emplois_du_temps_Classe_1A_2.pdf",
+                                "Emplois_du_temps_Eleve.pdf", "Emplois_du_temps_Eleve_2.pdf",
+                                "Emplois_du_temps_classe_1a_3.pdf"};
+  QStringList tries = attendus;
+  tries.sort();
+  EXPECT_EQ(r.Fichiers(), tries);
+  // Each file holds its own document.
+  const QStringList documents = {"Classe 1/A", "Classe 1A", "Élève", "Eleve", "classe 1a"};
+  for (int i = 0; i < attendus.size(); ++i) {
+    const QString texte = r.Texte(attendus[i]);
+    EXPECT_TRUE(texte.contains(QStringLiteral("Contenu ") + documents[i] + QStringLiteral(" 1")))
+        << attendus[i].toStdString() << ": " << texte.toStdString();
+  }
+
+  // A file already there under a name made unique is asked about with the others, before writing.
+  r.Cible.ConfirmerRemplacement = [&](const QStringList& f) {
+    questions << f;
+    return false;
+  };
+  EXPECT_FALSE(r.Rapport.Lancer());
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0].size(), 5);
+  EXPECT_TRUE(questions[0].contains(r.Dossier.filePath(QStringLiteral("Emplois_du_temps_Eleve_2.pdf"))));
+}
+
+// A file that cannot be written while the preview is open leaves the preview its pages: it still
+// shows them, and writing again once the folder is right takes them as they are.
+TEST(CiblePDF, EchecDEcriturePendantLApercu) {
+  RapportPDF r;
+  r.Cible.OptionsPDF().UnDocumentParRessource = false;
+  r.Rapport.LancerApercu();
+  ASSERT_EQ(r.Rapport.NumeroDernierePage(), 3);
+  const TPageEnregistree* page2 = r.Rapport.GetPageApercu(2);
+  const size_t operations = page2->Operations.size();
+  QFile bloquant(r.Dossier.filePath(QStringLiteral("fichier")));
+  ASSERT_TRUE(bloquant.open(QIODevice::WriteOnly));
+  bloquant.close();
+  r.Cible.OptionsPDF().Repertoire = r.Dossier.filePath(QStringLiteral("fichier/dessous"));
+  EXPECT_FALSE(r.Rapport.Lancer());
+  EXPECT_EQ(r.Cible.FichiersEnEchec().size(), 1);
+  ASSERT_EQ(r.Rapport.NumeroDernierePage(), 3);
+  EXPECT_EQ(r.Rapport.GetPageApercu(2), page2);
+  EXPECT_EQ(page2->Operations.size(), operations);
+  EXPECT_EQ(r.Cible.ListeDocuments().NombrePagesTotal(), 3);
+
+  r.Cible.OptionsPDF().Repertoire = r.Dossier.path();
+  ASSERT_TRUE(r.Rapport.Lancer());
+  const SortieOutil info = LancerOutil("pdfinfo", {r.Dossier.filePath(QStringLiteral("Emplois_dutemps.pdf"))});
+  EXPECT_TRUE(info.Texte.contains(QRegularExpression("Pages:\\s+3\\n"))) << info.Texte.toStdString();
+  const SortieOutil texte =
+      LancerOutil("pdftotext", {"-f", "3", "-l", "3", r.Dossier.filePath(QStringLiteral("Emplois_dutemps.pdf")), "-"});
+  EXPECT_TRUE(texte.Texte.contains(QStringLiteral("Contenu Beta 1"))) << texte.Texte.toStdString();
+  r.Rapport.LibererApercu();
+  EXPECT_EQ(r.Rapport.NumeroDernierePage(), 0);
+}
+
+}  // namespace

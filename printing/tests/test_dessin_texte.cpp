@@ -1,7 +1,13 @@
 #include "aide_canevas.h"
 #include "dessin_imp.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -139,7 +145,12 @@ TEST(DecomposerTexte, Lignes) {
       {"abc-def", 40, "-", {"abc-", "def"}, true},    // the hyphen stays on the first line
       {"  ", 50, " ", {""}, true},
       {"aa\r\n\r\nbb cc", 50, " ", {"aa", "", "bb cc"}, true},
-      {"aa bb", 0, " ", {}, false},  // nothing fits
+      // Narrower than one character: each line takes one, nothing is lost; the result says so.
+      {"aa bb", 0, " ", {"a", "a", "b", "b"}, false},
+      {"a-", 5, "-", {"a", "-"}, false},
+      // Words carried to the next line are never glued together.
+      {"aa-bb cc ddddddd", 50, "-", {"aa-bb", "cc", "ddddd", "dd"}, true},
+      {"aa bbbbbbb-cc", 50, " -", {"aa", "bbbbb", "bb-", "cc"}, true},
   };
   for (const Cas& k : cas) {
     TPageEnregistree page;
@@ -228,6 +239,176 @@ TEST(DessinTexte, LiberationSansReelle) {
       }
   EXPECT_GT(encre, 100);
   EXPECT_EQ(horsCadre, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The splitting of one paragraph as the words-moving rule states it, measuring the whole rest of
+// the text once per word moved and cutting one character at a time: the reference the splitter
+// must agree with wherever the rule neither loses nor glues text (a separator set with the blank,
+// widths of at least one character).
+QStringList DecoupageDeReference(const TypeMesureTexte& AMesure, const QString& ATexte, int32_t W,
+                                 const QString& ASeparateurs) {
+  const auto rogner = [](const QString& t) {
+    qsizetype d = 0, f = t.size();
+    while (d < f && t[d].unicode() <= 32) ++d;
+    while (f > d && t[f - 1].unicode() <= 32) --f;
+    return t.mid(d, f - d);
+  };
+  const auto dernierSeparateur = [&](QStringView t) -> qsizetype {
+    for (qsizetype i = t.size(); i > 0; --i)
+      if (ASeparateurs.contains(t[i - 1])) return i;
+    return 0;
+  };
+  QStringList lignes;
+  QString S = rogner(ATexte), R;
+  if (S.isEmpty()) lignes << QString();
+  while (!S.isEmpty()) {
+    if (AMesure(S) <= W) {
+      lignes << S;
+      break;
+    }
+    qsizetype a = dernierSeparateur(S);
+    if (a == S.size() && S.size() > 1) a = dernierSeparateur(QStringView(S).left(S.size() - 1));
+    QString F = a == 0 ? rogner(S) : rogner(S.mid(a));
+    if (F.isEmpty()) break;
+    QString D = rogner(S.left(a));
+    if (AMesure(F) > W && AMesure(D) <= W) {
+      D = S;
+      F.clear();
+      while (!D.isEmpty() && AMesure(D) > W) {
+        qsizetype b = D.lastIndexOf(u' ') + 1;
+        if (b == 0 || b == D.size()) b = D.size() - 1;
+        F = rogner(D.mid(b)) + F;
+        D = rogner(D.left(b));
+      }
+    }
+    R = R.isEmpty() ? F : F + QStringLiteral(" ") + R;
+    S = D;
+    if (!S.isEmpty() && AMesure(S) <= W) {
+      lignes << S;
+      S = R;
+      R.clear();
+    }
+  }
+  return lignes;
+}
+
+// Texts of words (accented letters, long words, hyphens, runs of blanks) from a fixed generator.
+QStringList TextesAuHasard(int ANombre) {
+  const QString lettres = QStringLiteral("aeiouyntrslcmpdbgfhvéèàçWMiIl");
+  uint32_t graine = 2024;
+  const auto suivant = [&graine](uint32_t n) {
+    graine = graine * 1103515245u + 12345u;
+    return (graine >> 16) % n;
+  };
+  QStringList textes;
+  for (int t = 0; t < ANombre; ++t) {
+    QString texte;
+    const uint32_t mots = 1 + suivant(24);
+    for (uint32_t m = 0; m < mots; ++m) {
+      if (m > 0) {
+        if (suivant(5) == 0)
+          texte += QStringLiteral("  ");
+        else
+          texte += suivant(6) == 0 ? QStringLiteral("-") : QStringLiteral(" ");
+      }
+      const uint32_t longueur = suivant(8) == 0 ? 10 + suivant(30) : 1 + suivant(9);
+      for (uint32_t i = 0; i < longueur; ++i) texte += lettres[qsizetype(suivant(uint32_t(lettres.size())))];
+      if (suivant(10) == 0) texte += QStringLiteral("-");
+    }
+    textes << texte;
+  }
+  return textes;
+}
+
+// The splitter gives the lines of the words-moving rule, with a measure of its own widths per
+// character and with the real metrics of Liberation Sans.
+TEST(DecomposerTexte, CommeLaRegleDesMotsDeplaces) {
+  const auto parCaractere = [](const QString& s) {
+    int32_t w = 0;
+    for (const QChar c : s) w += c == u' ' ? 4 : c == u'-' ? 5 : 4 + int32_t(c.unicode() % 11);
+    return w;
+  };
+  QFont police(QStringLiteral("Liberation Sans"));
+  police.setPixelSize(13);
+  const QFontMetrics metriques(police);
+  const TypeMesureTexte reelle = [&metriques](const QString& s) { return int32_t(metriques.horizontalAdvance(s)); };
+  const QStringList textes = TextesAuHasard(150);
+  int cas = 0;
+  for (const TypeMesureTexte& mesure : {TypeMesureTexte(parCaractere), reelle})
+    for (const QString& separateurs : {QStringLiteral(" "), QStringLiteral(" -")})
+      for (int32_t largeur : {30, 47, 90, 161})
+        for (const QString& t : textes) {
+          QStringList lignes;
+          EXPECT_TRUE(TDessinImp::DecomposerTexte(mesure, t, largeur, separateurs, lignes));
+          ASSERT_EQ(lignes, DecoupageDeReference(mesure, t, largeur, separateurs))
+              << t.toStdString() << " | " << largeur << " | '" << separateurs.toStdString() << "'";
+          ++cas;
+        }
+  EXPECT_EQ(cas, 2 * 2 * 4 * 150);
+}
+
+// Each word of a long text is measured about once (and the lines checked whole), a word longer than
+// many lines is cut by halving rather than one character at a time, and a split asked for a few lines
+// measures no more than those lines: the characters measured stay proportional to what is split.
+TEST(DecomposerTexte, MesureProportionnelleAuTexte) {
+  int64_t caracteres = 0, appels = 0;
+  const TypeMesureTexte mesure = [&](const QString& s) {
+    caracteres += s.size();
+    ++appels;
+    return int32_t(s.size()) * 7;
+  };
+  QStringList mots;
+  for (int i = 0; i < 800; ++i) mots << QStringLiteral("mot%1").arg(i % 37);
+  const QString texte = mots.join(u' ');
+  const QString mot(16000, u'x');
+  struct Cas {
+    QString Texte;
+    qsizetype MaxLignes;
+    int64_t CaracteresMax;
+  };
+  const Cas cas[] = {
+      {texte, -1, 5 * texte.size()},
+      {texte, 3, 8 * 3 * 146 / 7},  // three lines of 146 pixels hold about 3 × 146 / 7 characters
+      {mot, -1, 15 * mot.size()},
+      {mot, 3, 16 * 3 * 146 / 7},
+  };
+  for (const Cas& c : cas) {
+    caracteres = appels = 0;
+    QStringList lignes;
+    EXPECT_TRUE(TDessinImp::DecomposerTexteAvecRetourChariot(mesure, c.Texte, 146, QStringLiteral(" "), lignes,
+                                                             c.MaxLignes < 0 ? std::numeric_limits<qsizetype>::max()
+                                                                             : c.MaxLignes));
+    if (c.MaxLignes > 0) {
+      EXPECT_EQ(lignes.size(), c.MaxLignes);
+    }
+    // The lines are the text's beginning (all of it without a limit), the blanks between them aside.
+    const QString sansBlancs = QString(c.Texte).remove(u' ');
+    const QString lu = lignes.join(QString()).remove(u' ');
+    EXPECT_EQ(lu, c.MaxLignes < 0 ? sansBlancs : sansBlancs.left(lu.size()));
+    EXPECT_LE(caracteres, c.CaracteresMax) << c.Texte.size() << " " << c.MaxLignes << " (" << appels << " appels)";
+  }
+
+  // The cut of a long text to a cell's width, by halving.
+  class TCanevasCompte : public TCanevasEssai {
+   public:
+    using TCanevasEssai::TCanevasEssai;
+    QSize TextExtent(const QString& ATexte) const override {
+      Caracteres += ATexte.size();
+      return TCanevasEssai::TextExtent(ATexte);
+    }
+    mutable int64_t Caracteres = 0;
+  };
+  TPageEnregistree page;
+  TCanevasCompte canevas(page);
+  EXPECT_EQ(TDessinImp::CouperTexte(canevas, mot, 145, PointTexte), QString(13, u'x') + PointTexte);
+  EXPECT_LE(canevas.Caracteres, 1000);
+  canevas.Caracteres = 0;
+  EXPECT_EQ(TDessinImp::CouperTexte(canevas, QString(14, u'x'), 145, PointTexte), QString(14, u'x'));
+  EXPECT_EQ(TDessinImp::CouperTexte(canevas, QString(15, u'x'), 145, PointTexte), QString(13, u'x') + PointTexte);
 }
 
 }  // namespace

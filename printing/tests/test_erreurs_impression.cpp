@@ -4,9 +4,6 @@
 #include "erreurs_impression.h"
 #include "pile_gestion_message_simple.h"
 
-#include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -100,28 +97,6 @@ TEST(AidesImpression, SauvegardeDePoliceEtTraces) {
 
   TTraceDebug::TraceZone(c, Rect(0, 0, 100, 30), 0x00FF00, QString());
   EXPECT_EQ(page.Operations.back().Genre, TPageEnregistree::opPolyligne);
-}
-
-TEST(AidesImpression, ModificationsSansEvenement) {
-  QCheckBox caseACocher;
-  QRadioButton radio;
-  QPlainTextEdit memo;
-  int signaux = 0;
-  QObject::connect(&caseACocher, &QCheckBox::stateChanged, [&] { ++signaux; });
-  QObject::connect(&radio, &QRadioButton::toggled, [&] { ++signaux; });
-  QObject::connect(&memo, &QPlainTextEdit::textChanged, [&] { ++signaux; });
-  CocherCaseSansEvenement(&caseACocher, true);
-  CocherRadioSansEvenement(&radio, true);
-  AffecterLignesMemoSansEvenement(&memo, {"un", "deux"});
-  EXPECT_EQ(signaux, 0);
-  EXPECT_TRUE(EstCaseCochee(&caseACocher));
-  EXPECT_TRUE(radio.isChecked());
-  EXPECT_EQ(memo.toPlainText(), "un\ndeux");
-  AffecterTexteMemoSansEvenement(&memo, "seul");
-  EXPECT_EQ(memo.document()->blockCount(), 1);
-  caseACocher.setCheckState(Qt::PartiallyChecked);
-  EXPECT_FALSE(EstCaseCochee(&caseACocher));
-  EXPECT_EQ(signaux, 1);  // the handler is still attached
 }
 
 TEST(AidesImpression, JeuDOptionsImpression) {

@@ -1,10 +1,13 @@
 #include "convertisseur_unites.h"
+#include "erreurs_impression.h"
 #include "options_impression.h"
 #include "sauvegardeur_xml.h"
 
 #include <QDomDocument>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -253,6 +256,118 @@ TEST_F(OptionsImpression, CopiesDOptionsDeCible) {
   a.Assign(b);
   EXPECT_EQ(a.FormatPapierDisponible.size(), 2u);  // appended
   EXPECT_EQ(a.NbCopies, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class OptionsHorsLimites : public ::testing::Test {
+ protected:
+  TConvertisseurUnitesImp imprimante{QSize(600, 600), QSize(96, 96)};
+  TConvertisseurUnitesCourantPortee portee{imprimante};
+};
+
+// A value no page can be made of is refused when read, with the key in the message, and the
+// options keep what they held; the same tree without that value reads.
+TEST_F(OptionsHorsLimites, ValeursRefuseesALaLecture) {
+  struct Cas {
+    const char* Cle;
+    TypeValeurProp Valeur;
+    int Genre;  // 0 the report's options, 1 a printable's, 2 the PDF target's
+  };
+  const Cas cas[] = {
+      {"Orientation", TypeValeurProp(int32_t(2)), 0},
+      {"Orientation", TypeValeurProp(int32_t(-1)), 0},
+      {"Page.Marges.Haut", TypeValeurProp(40.0L), 0},
+      {"Page.Marges.Gauche", TypeValeurProp(-0.5L), 0},
+      {"Page.Marges.Bas", TypeValeurProp(std::numeric_limits<long double>::quiet_NaN()), 0},
+      {"PolicePied.TailleSouhaitee", TypeValeurProp(int32_t(0)), 0},
+      {"PolicePied.TailleMin", TypeValeurProp(int32_t(100000)), 0},
+      {"GestionRenvois", TypeValeurProp(int32_t(4)), 1},
+      {"Police.TailleSouhaitee", TypeValeurProp(int32_t(-8)), 1},
+      {"RenduTitre.Police.TailleMin", TypeValeurProp(int32_t(0)), 1},
+      {"FormatDocument", TypeValeurProp(int32_t(7)), 2},
+      {"FormatDocument", TypeValeurProp(int32_t(-1)), 2},
+      {"TailleDocumentPersonnaliseX", TypeValeurProp(int32_t(0)), 2},
+      {"TailleDocumentPersonnaliseX", TypeValeurProp(int32_t(-5)), 2},
+      {"TailleDocumentPersonnaliseY", TypeValeurProp(int32_t(2000000000)), 2},
+      {"UniteDocumentPersonnalise", TypeValeurProp(int32_t(2)), 2},
+      {"ImageHTML.FormatDocument", TypeValeurProp(int32_t(9)), 2},
+  };
+  for (const Cas& c : cas) {
+    const QString cle = QString::fromUtf8(c.Cle);
+    SCOPED_TRACE(c.Cle);
+    TProprietes arbre;
+    // A valid value read in the same tree must not be taken either.
+    if (c.Genre == 0) arbre.Affecter("Page.AvecPied", TypeValeurProp(false));
+    if (c.Genre == 1) arbre.Affecter("EstRenvoisParBloc", TypeValeurProp(true));
+    if (c.Genre == 2) arbre.Affecter("OuvertureDossier", TypeValeurProp(true));
+    arbre.Affecter(cle, c.Valeur);
+    // The message of the refusal, and what the options hold afterwards.
+    const auto refus = [&](auto& AOptions) {
+      try {
+        AOptions.LireProps(arbre);
+      } catch (const EExceptionOptionImpression& e) {
+        return e.Message();
+      }
+      return QStringLiteral("aucune exception");
+    };
+    QString message;
+    if (c.Genre == 0) {
+      TOptionsRapport o;
+      message = refus(o);
+      EXPECT_TRUE(o.AvecPied);
+      EXPECT_EQ(o.Orientation, poLandscape);
+      EXPECT_EQ(o.MargesPage.FValeurs, TOptionsRapport().MargesPage.FValeurs);
+      EXPECT_EQ(o.PolicePied.TailleSouhaitee, 8);
+      EXPECT_EQ(o.PolicePied.TailleMin, 5);
+    } else if (c.Genre == 1) {
+      TOptionsImprimable o;
+      message = refus(o);
+      EXPECT_FALSE(o.EstRenvoisParBloc);
+      EXPECT_EQ(o.GestionRenvois, impRenvoisAucun);
+      EXPECT_EQ(o.Police.TailleSouhaitee, 8);
+      EXPECT_EQ(o.RenduTitre.Police.TailleMin, 5);
+    } else {
+      TOptionsCiblePDF o;
+      message = refus(o);
+      EXPECT_FALSE(o.OuvertureDossier);
+      EXPECT_EQ(o.RenduImage.FormatDocument, impA4);
+      EXPECT_EQ(o.RenduImage.TailleDocumentPersonnaliseX(), 1024);
+      EXPECT_EQ(o.RenduImage.TailleDocumentPersonnaliseY(), 768);
+      EXPECT_EQ(o.RenduImage.UniteDocumentPersonnalise, imgMillimetre);
+    }
+    EXPECT_TRUE(message.contains(cle.section(u'.', -1))) << message.toStdString();
+  }
+}
+
+// Values at the limits, and the custom sizes the setters bring within theirs, read as before.
+TEST_F(OptionsHorsLimites, LimitesAcceptees) {
+  TProprietes arbre;
+  arbre.Affecter("Orientation", TypeValeurProp(int32_t(poPortrait)));
+  arbre.Affecter("Page.Marges.Haut", TypeValeurProp(0.0L));
+  arbre.Affecter("Page.Marges.Gauche", TypeValeurProp(20.0L));
+  arbre.Affecter("PolicePied.TailleSouhaitee", TypeValeurProp(int32_t(1)));
+  arbre.Affecter("PolicePied.TailleMin", TypeValeurProp(int32_t(1000)));
+  TOptionsRapport r;
+  r.LireProps(arbre);
+  EXPECT_EQ(r.Orientation, poPortrait);
+  EXPECT_DOUBLE_EQ(double(r.MargesPage.Gauche()), 20.0);
+  EXPECT_EQ(r.PolicePied.TailleMin, 1000);
+
+  TProprietes image;
+  image.Affecter("FormatDocument", TypeValeurProp(int32_t(impPersonnalise)));
+  image.Affecter("TailleDocumentPersonnaliseX", TypeValeurProp(int32_t(300)));
+  image.Affecter("TailleDocumentPersonnaliseY", TypeValeurProp(int32_t(1)));  // brought up to 300
+  image.Affecter("UniteDocumentPersonnalise", TypeValeurProp(int32_t(imgPixel)));
+  TOptionsCibleImage i;
+  i.LireProps(image);
+  EXPECT_EQ(i.RenduImage.TailleDocumentPersonnaliseX(), 300);
+  EXPECT_EQ(i.RenduImage.TailleDocumentPersonnaliseY(), 300);
+  image.Affecter("TailleDocumentPersonnaliseY", TypeValeurProp(int32_t(30000)));
+  i.LireProps(image);
+  EXPECT_EQ(i.RenduImage.TailleDocumentPersonnaliseY(), 30000);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct Element {
   bool Dessine = true;
   bool AbandonSource = false;
   TypeOptionBlocImp Options = OptionBloc(obHauteurFixe);
+  double Minimale = 0;  // the least height the element needs (a fraction of the usable page)
 };
 
 class ImprimableEssai : public TImprimable {
@@ -75,6 +76,9 @@ class ImprimableEssai : public TImprimable {
   void ImprimerRenvois(TBlocImpression& ABloc, bool) override {
     ABloc.Canvas().TextOut(ABloc.Rect().Left, ABloc.Rect().Top, QStringLiteral("renvois ") + FNom);
     FRenvois = false;
+  }
+  int32_t HauteurMinimale(TBlocImpression&) override {
+    return EstEpuise() ? 0 : int32_t(FRapport->TaillePage().height() * FElements[FPosition].Minimale);
   }
   void PasserALaSuite() override { ++FPosition; }
   bool EstEpuise() override { return FPosition >= FElements.size(); }
@@ -476,6 +480,168 @@ TEST(ReservationRectsNumeroPage, PagesEtLargeur) {
   r.FAvecPageTotale = false;
   EXPECT_EQ(r.LargeurTexteEnPixels(canevas), 2 * h);
   EXPECT_EQ(canevas.Font().Height, -10);  // the canvas font is given back
+}
+
+}  // namespace
+
+namespace {
+
+// A block whose options are exactly the height check moves to a new page when the printable needs
+// more than it asked for; any other options, or a fresh page, keep it where it is.
+TEST(Rapport, ControleDeHauteurOuvreUnePageNeuve) {
+  const TypeOptionBlocImp controle = OptionBloc(obControleHauteur);
+  const TypeOptionBlocImp controleFixe = OptionBloc(obControleHauteur) | OptionBloc(obHauteurFixe);
+  struct Cas {
+    const char* Nom;
+    std::vector<Element> Elements;
+    QList<QStringList> Pages;
+  };
+  const Cas cas[] = {
+      {"plus haut que demandé", {Element{0.1}, Element{0.1, true, false, controle, 0.5}}, {{"A1"}, {"A2"}}},
+      {"assez de place", {Element{0.1}, Element{0.1, true, false, controle, 0.05}}, {{"A1", "A2"}}},
+      {"exactement la hauteur demandée", {Element{0.1}, Element{0.1, true, false, controle, 0.1}}, {{"A1", "A2"}}},
+      {"pas seulement le contrôle", {Element{0.1}, Element{0.1, true, false, controleFixe, 0.5}}, {{"A1", "A2"}}},
+      {"en début de page", {Element{0.1, true, false, controle, 0.5}, Element{0.1}}, {{"A1", "A2"}}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    RapportEssai e;
+    ImprimableEssai a(&e.Rapport, QStringLiteral("A"), c.Elements);
+    e.Rapport.GenererPages();
+    EXPECT_EQ(TextesDesPages(e.Rapport), c.Pages);
+    // The element moved is drawn at the top of its new page.
+    if (c.Pages.size() == 2) {
+      ASSERT_EQ(a.Rects.size(), 2u);
+      EXPECT_EQ(a.Rects[1].Top, a.Rects[0].Top);
+    }
+  }
+}
+
+// The usable page lies within both the page margins and the part of the sheet the device cannot
+// print; the canvas starts at the printable area's corner, so the origin is what the margin adds
+// to the non-printable margin (0 when the margin is the smaller).
+TEST(Rapport, GeometrieAvecMargesNonImprimables) {
+  struct Cas {
+    const char* Nom;
+    TMarges Page, NonImprimable;
+  };
+  const Cas cas[] = {
+      {"sans marge non imprimable", TMarges(1, 1, 1, 1), TMarges(0, 0, 0, 0)},
+      {"marges non imprimables plus petites", TMarges(1, 1.5L, 2, 1), TMarges(0.4L, 0.5L, 0.3L, 0.6L)},
+      {"marge du haut plus petite que la non imprimable", TMarges(1, 0.2L, 1, 1), TMarges(0.5L, 0.8L, 0.5L, 0.5L)},
+      {"toutes plus petites", TMarges(0.1L, 0.1L, 0.1L, 0.1L), TMarges(0.6L, 0.7L, 0.8L, 0.9L)},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    RapportEssai e;
+    TOptionsRapport& o = e.Rapport.Options();
+    o.MargesPage = c.Page;
+    o.AvecPied = false;  // the footer band is the footer margin, higher than the footer font
+    e.Cible.Options().MargesNonImprimable = c.NonImprimable;
+    ImprimableEssai a(&e.Rapport, QStringLiteral("A"), {Element{0.1}});
+    e.Rapport.GenererPages();
+    TConvertisseurUnitesImp cv(QSize(600, 600));
+    const auto x = [&](long double v) { return cv.CentimetresEnPixelsX(v); };
+    const auto y = [&](long double v) { return cv.CentimetresEnPixelsY(v); };
+    const TMarges& m = c.Page;
+    const TMarges& n = c.NonImprimable;
+    const TPoint origine{std::max(0, x(m.Gauche()) - x(n.Gauche())), std::max(0, y(m.Haut()) - y(n.Haut()))};
+    EXPECT_EQ(e.Rapport.OriginePage(), origine);
+    const int pied = y(0.3L);
+    EXPECT_EQ(e.Rapport.HauteurReelPiedPage(), pied);
+    EXPECT_EQ(e.Rapport.TaillePage(),
+              QSize(4962 - std::max(x(m.Gauche()), x(n.Gauche())) - std::max(x(m.Droite()), x(n.Droite())),
+                    7018 - std::max(y(m.Haut()), y(n.Haut())) - std::max(y(m.Bas()), y(n.Bas())) - pied));
+    ASSERT_EQ(a.Rects.size(), 1u);
+    EXPECT_EQ(a.Rects[0].Left, origine.X);
+    EXPECT_EQ(a.Rects[0].Top, origine.Y);
+  }
+}
+
+// Options that leave no usable page, or a guillotine cell of no size, stop the generation with the
+// message that the print area is too small, and leave no page.
+TEST(Rapport, PageSansPlaceUtileRefusee) {
+  struct Cas {
+    const char* Nom;
+    std::function<void(RapportEssai&)> Regler;
+  };
+  const Cas cas[] = {
+      {"marge de 40 cm", [](RapportEssai& R) { R.Rapport.Options().MargesPage.SetHaut(40); }},
+      {"marges gauche et droite plus larges que la page",
+       [](RapportEssai& R) { R.Rapport.Options().MargesPage = TMarges(11, 1, 11, 1); }},
+      {"largeur nulle répétée au massicot",
+       [](RapportEssai& R) {
+         R.Cible.OptionsImage().RenduImage.FormatDocument = impPersonnalise;
+         R.Cible.OptionsImage().RenduImage.SetTailleDocumentPersonnaliseX(0);
+         R.Rapport.Options().MargesPage = TMarges(0, 0, 0, 0);
+         R.Rapport.Options().NbRepetitionsPourMassicotage = 4;
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    RapportEssai e;
+    c.Regler(e);
+    ImprimableEssai a(&e.Rapport, QStringLiteral("A"), {Element{0.1}});
+    try {
+      e.Rapport.GenererPages();
+      ADD_FAILURE() << "aucune exception";
+    } catch (const EExceptionImpressionEspaceRestreint& ex) {
+      EXPECT_EQ(ex.Message(), LireChaine(SZoneImpressionInsuffisante));
+    }
+    EXPECT_EQ(e.Rapport.NumeroDernierePage(), 0);
+  }
+}
+
+// A printable that gives itself no options is generated with the default ones.
+class ImprimableSansOptions : public TImprimable {
+ public:
+  using TImprimable::TImprimable;
+  void InitialiserImpression() override {
+    TImprimable::InitialiserImpression();
+    FPosition = 0;
+  }
+  bool ImprimerBloc(TBlocImpression& ABloc, bool) override {
+    AffecterPoliceParDefaut(ABloc);
+    ABloc.Canvas().TextOut(ABloc.Rect().Left, ABloc.Rect().Top, QStringLiteral("S%1").arg(FPosition + 1));
+    return true;
+  }
+  void PasserALaSuite() override { ++FPosition; }
+  bool EstEpuise() override { return FPosition >= 2; }
+
+ private:
+  int FPosition = 0;
+};
+
+TEST(Rapport, ImprimableSansOptionsAvecLesOptionsParDefaut) {
+  RapportEssai e;
+  ImprimableSansOptions a(&e.Rapport);
+  EXPECT_EQ(a.Options(), nullptr);
+  e.Rapport.GenererPages();
+  EXPECT_EQ(TextesDesPages(e.Rapport), (QList<QStringList>{{"S1"}, {"S2"}}));  // a whole page each
+  ASSERT_NE(a.Options(), nullptr);
+  EXPECT_EQ(a.Options()->Police.Nom, TOptionsImprimable().Police.Nom);
+  EXPECT_EQ(a.Options()->GouttieresBlocs.FValeurs, TOptionsImprimable().GouttieresBlocs.FValeurs);
+}
+
+// The report does not own its printables: each goes with whoever made it, before or after the report.
+TEST(Rapport, LesImprimablesAppartiennentAQuiLesCree) {
+  std::unique_ptr<ImprimableEssai> survivant;
+  {
+    RapportEssai e;
+    survivant = std::make_unique<ImprimableEssai>(&e.Rapport, QStringLiteral("A"), std::vector<Element>{Element{}});
+    {
+      ImprimableEssai passager(&e.Rapport, QStringLiteral("B"), {Element{}});
+      EXPECT_EQ(e.Rapport.NombreImprimables(), 2);
+    }
+    EXPECT_EQ(e.Rapport.NombreImprimables(), 1);  // the one gone has left the list
+    e.Rapport.GenererPages();
+    EXPECT_EQ(TextesDesPages(e.Rapport), (QList<QStringList>{{"A1"}}));
+  }
+  // The report went first: the printable is still there, without a report.
+  ASSERT_NE(survivant, nullptr);
+  EXPECT_EQ(survivant->Rapport(), nullptr);
+  EXPECT_EQ(survivant->Rects.size(), 1u);
+  survivant.reset();
 }
 
 }  // namespace

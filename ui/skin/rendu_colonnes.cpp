@@ -91,9 +91,10 @@ std::function<int32_t(const QString&)> MesureTexteCellule(const QFont& AFont, in
 }
 
 QStringList DecouperTexteCellule(const std::function<int32_t(const QString&)>& AMesure, const QString& ATexte,
-                                 int ALargeurMax) {
+                                 int ALargeurMax, qsizetype ANombreMaxLignes) {
   QStringList lignes;
-  TDessinImp::DecomposerTexteAvecRetourChariot(AMesure, ATexte, ALargeurMax, QStringLiteral(" "), lignes);
+  TDessinImp::DecomposerTexteAvecRetourChariot(AMesure, ATexte, ALargeurMax, QStringLiteral(" "), lignes,
+                                               ANombreMaxLignes);
   return lignes;
 }
 
@@ -303,16 +304,19 @@ void TVmInfoColonneClientGraphique::AfficherChaineMultiLigne(const TypeInfosCell
   police.setUnderline(false);
   police.setStrikeOut(false);
   c.setFont(police);
-  const QStringList lignes = DecouperTexteCellule(MesureTexteCellule(police, Largeur - 4, c.device()), ATexte, Largeur - 4);
-  AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
   // The lines below the first lie in the rows that follow unless the row is tall enough: nothing
-  // is drawn outside the cell.
+  // is drawn outside the cell, and only the lines the cell shows are split off the text.
+  const int hauteur =
+      std::max(1, KrvStringList != nullptr ? KrvStringList->DefaultRowHeight() : AInfosCellule.Rect.height());
+  const qsizetype visibles = std::max(1, (AInfosCellule.Rect.height() - 1) / hauteur + 1);
+  const QStringList lignes =
+      DecouperTexteCellule(MesureTexteCellule(police, Largeur - 4, c.device()), ATexte, Largeur - 4, visibles);
+  AppliquerFondNonEditable(c, AInfosCellule, ACouleurNonEditable);
   c.setClipRect(AInfosCellule.Rect, Qt::IntersectClip);
   if (lignes.isEmpty()) {
     DessinerTexteCellule(c, AInfosCellule.Rect, 2, 2, QString(), AFormat);
     return;
   }
-  const int hauteur = KrvStringList != nullptr ? KrvStringList->DefaultRowHeight() : AInfosCellule.Rect.height();
   for (int i = 0; i < lignes.size(); ++i) {
     const QRect r = AInfosCellule.Rect.translated(0, i * hauteur);
     if (r.top() > AInfosCellule.Rect.bottom()) break;

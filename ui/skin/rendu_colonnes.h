@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 class QPaintDevice;
 class QPainter;
@@ -77,9 +78,10 @@ QRect RectangleTexteCentre(const QRect& ARect, const QSize& AMesure, bool AEnabl
 std::function<int32_t(const QString&)> MesureTexteCellule(const QFont& AFont, int ALargeurMax,
                                                           const QPaintDevice* ADevice = nullptr);
 // The text split into lines of at most ALargeurMax (breaking at spaces, a word too long cut between
-// characters, a paragraph at each CR LF; an empty text gives one empty line).
+// characters, a paragraph at each CR LF; an empty text gives one empty line), no more than
+// ANombreMaxLignes of them: the splitting stops there.
 QStringList DecouperTexteCellule(const std::function<int32_t(const QString&)>& AMesure, const QString& ATexte,
-                                 int ALargeurMax);
+                                 int ALargeurMax, qsizetype ANombreMaxLignes = std::numeric_limits<qsizetype>::max());
 
 // Implemented by a list that gives its columns the colour of the cells that cannot be edited.
 class IListeCouleurLegere {

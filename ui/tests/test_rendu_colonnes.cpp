@@ -220,4 +220,21 @@ TEST(RenduColonnes, DecoupageCommeLaMesureEntiere) {
   EXPECT_EQ(DecouperTexteCellule(entiere, QString(), 50), QStringList{QString()});
 }
 
+// A cell asks only for the lines it shows: they are the first lines of the whole split. Narrower
+// than one character, each character still gets a line of its own.
+TEST(RenduColonnes, DecoupageDesSeulesLignesVisibles) {
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  QStringList mots;
+  for (int i = 0; i < 800; ++i) mots << QStringLiteral("mot%1").arg(i % 37);
+  const QString texte = mots.join(u' ');
+  const auto mesure = MesureTexteCellule(police, 146);
+  const QStringList toutes = DecouperTexteCellule(mesure, texte, 146);
+  ASSERT_GT(toutes.size(), 3);
+  EXPECT_EQ(DecouperTexteCellule(mesure, texte, 146, 3), toutes.mid(0, 3));
+  EXPECT_EQ(toutes.join(u' '), texte);
+  EXPECT_EQ(DecouperTexteCellule(MesureTexteCellule(police, 1), QStringLiteral("ab cd"), 1),
+            (QStringList{"a", "b", "c", "d"}));
+}
+
 }  // namespace

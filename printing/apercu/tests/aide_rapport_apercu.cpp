@@ -49,6 +49,12 @@ class TCibleEssaiApercu : public TCibleRapportEcran {
   using TCibleRapportEcran::TCibleRapportEcran;
   bool Lancer() override {
     ++Lancements;
+    struct TFinSortie {
+      TRapport* R;
+      ~TFinSortie() { R->TerminerSortie(); }
+    } fin{FRapport};
+    if (FRapport->NumeroDernierePage() == 0) FRapport->GenererPages();
+    FRapport->ValiderGenerationPage();
     if (Pendant) Pendant();
     Plage = {ListeDocuments().NumeroPremierePage(), ListeDocuments().NumeroDernierePage()};
     if (Reponse == TLancerEssai::Interruption) throw EExceptionImpressionInterruption();
@@ -80,7 +86,7 @@ TRapportEssaiApercuPtr CreerRapportEssaiApercu(int ANbPages, bool APortrait, TGe
   o.AvecDate = false;
   o.AvecCopyright = false;
   r->Imprimable = std::make_unique<TImprimableEssaiApercu>(&r->Rapport, ANbPages);
-  r->Rapport.GenererPages();
+  r->Rapport.LancerApercu();
   return r;
 }
 
@@ -97,13 +103,18 @@ TRapportEssaiApercuPtr CreerRapportPDFApercu(int ANbPages, const QString& ADossi
   o.AvecCopyright = false;
   o.NomDuJob = QStringLiteral("Apercu");
   r->Imprimable = std::make_unique<TImprimableEssaiApercu>(&r->Rapport, ANbPages);
-  r->Rapport.GenererPages();
+  r->Rapport.LancerApercu();
   return r;
 }
 
 TRapport* RapportEssai(TRapportEssaiApercu& ARapport) { return &ARapport.Rapport; }
 void InterdireSortieEssai(TRapportEssaiApercu& ARapport, bool AValeur) {
   ARapport.Rapport.Options().InterdireSortie = AValeur;
+}
+void MargesNonImprimablesEssai(TRapportEssaiApercu& ARapport, double AHorizontale, double AVerticale) {
+  TCibleRapport& cible = ARapport.CiblePDF ? static_cast<TCibleRapport&>(*ARapport.CiblePDF)
+                                           : static_cast<TCibleRapport&>(ARapport.Cible);
+  cible.Options().MargesNonImprimable = TMarges(AHorizontale, AVerticale, AHorizontale, AVerticale);
 }
 void UnDocumentParRessourceEssai(TRapportEssaiApercu& ARapport, bool AValeur) {
   ARapport.Cible.Options().UnDocumentParRessource = AValeur;

@@ -20,15 +20,18 @@ struct TRapportEssaiApercuSuppression {
 };
 using TRapportEssaiApercuPtr = std::unique_ptr<TRapportEssaiApercu, TRapportEssaiApercuSuppression>;
 
-// A report of ANbPages pages, each with a framed block and its number; the target is registered as
-// the given kind.
+// A report of ANbPages pages, each with a framed block and its number, generated for the preview
+// (LancerApercu); the target is registered as the given kind.
 TRapportEssaiApercuPtr CreerRapportEssaiApercu(int ANbPages, bool APortrait, TGenreCibleApercu AGenre);
 // The same on the real PDF target, writing "Apercu.pdf" into the folder without asking.
 TRapportEssaiApercuPtr CreerRapportPDFApercu(int ANbPages, const QString& ADossier);
 TRapport* RapportEssai(TRapportEssaiApercu& ARapport);
 void InterdireSortieEssai(TRapportEssaiApercu& ARapport, bool AValeur);
+// The target's non-printable margins, left and right, top and bottom, in centimetres.
+void MargesNonImprimablesEssai(TRapportEssaiApercu& ARapport, double AHorizontale, double AVerticale);
 void UnDocumentParRessourceEssai(TRapportEssaiApercu& ARapport, bool AValeur);
-// The target's output: its answer, or a failure it raises.
+// The target's output: its answer, or a failure it raises. Like the real targets it generates the
+// pages when there are none, and frees them at its end unless the preview shows them.
 enum class TLancerEssai { Vrai, Faux, Interruption };
 void ReponseLancerEssai(TRapportEssaiApercu& ARapport, TLancerEssai AReponse);
 // Run inside the target's output (to look at the windows while the report works).

@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
@@ -297,6 +299,19 @@ TEST(FicheApercuImp, NavigationClavierMoletteEtMiniatures) {
   EXPECT_EQ(f.Image1->cursor().shape(), Qt::SizeAllCursor);
 }
 
+// The blue fill of the test blocks inside the page the preview shows.
+int BleusDeLaPage(TFicheApercuImp& AFiche) {
+  QApplication::processEvents();
+  const QImage image = AFiche.grab().toImage();
+  const QRect page =
+      AFiche.RectanglePage().translated(AFiche.Image1->mapTo(&AFiche, QPoint(0, 0))).intersected(image.rect());
+  int bleus = 0;
+  for (int y = page.top(); y <= page.bottom(); y += 2)
+    for (int x = page.left(); x <= page.right(); x += 2)
+      if (QColor(image.pixel(x, y)) == QColor(0xD0, 0xE0, 0xF0)) ++bleus;
+  return bleus;
+}
+
 TEST(FicheApercuImp, SortieParLaCible) {
   struct Cas {
     TGenreCibleApercu Genre;
@@ -307,10 +322,14 @@ TEST(FicheApercuImp, SortieParLaCible) {
   };
   const Cas cas[] = {{TGenreCibleApercu::Imprimante, TLancerEssai::Faux, true, 0, {1, 3}},
                      {TGenreCibleApercu::PDF, TLancerEssai::Vrai, false, 1, {1, 3}},
-                     {TGenreCibleApercu::Imprimante, TLancerEssai::Interruption, false, 2, {1, 3}}};
+                     {TGenreCibleApercu::Imprimante, TLancerEssai::Interruption, false, 2, {1, 3}},
+                     // The mail output frees the preview's pages and makes them again: when it
+                     // fails, the preview still has pages to show.
+                     {TGenreCibleApercu::Mail, TLancerEssai::Faux, true, 0, {1, 3}}};
   for (const Cas& c : cas) {
     ApercuEssai e(3, c.Genre);
     ReponseLancerEssai(*e.Rapport, c.Reponse);
+    e.Fiche->AllerALaPage(2);
     // The preview is disabled while the report works: what it could do must wait.
     bool activeePendant = true;
     PendantLancerEssai(*e.Rapport, [&] { activeePendant = e.Fiche->isEnabled(); });
@@ -322,6 +341,125 @@ TEST(FicheApercuImp, SortieParLaCible) {
     EXPECT_EQ(e.Fiche->isVisible(), c.ResteOuverte);
     if (!c.ResteOuverte) {
       EXPECT_EQ(e.Fiche->result(), c.Resultat);
+      continue;
+    }
+    // Still open: the page it says it shows is there and painted.
+    EXPECT_EQ(e.Fiche->Source().NombrePages(), 3);
+    EXPECT_EQ(e.Fiche->PanelPage->Caption, QStringLiteral(" Page 2 sur 3"));
+    EXPECT_GT(BleusDeLaPage(*e.Fiche), 1000);
+    e.Fiche->AllerDernierePage();
+    EXPECT_EQ(e.Fiche->PageCourante(), 3);
+    EXPECT_GT(BleusDeLaPage(*e.Fiche), 1000);
+  }
+}
+
+// A PDF that cannot be written leaves the preview open on its pages, which a grab shows.
+TEST(FicheApercuImp, EcritureDuPDFImpossible) {
+  QTemporaryDir dossier;
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  QFile bloquant(dossier.filePath(QStringLiteral("fichier")));
+  ASSERT_TRUE(bloquant.open(QIODevice::WriteOnly));
+  bloquant.close();
+  auto rapport = CreerRapportPDFApercu(3, dossier.filePath(QStringLiteral("fichier/dessous")));
+  std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+  fiche->SetVmSkinData(&skin);
+  fiche->AffecterRapport(RapportEssai(*rapport));
+  fiche->SetTypeCible(TypeCibleDeGenre(TGenreCibleApercu::PDF));
+  fiche->show();
+  fiche->resize(900, 700);
+  fiche->AllerALaPage(2);
+  fiche->BoutonImprimer->click();
+  EXPECT_TRUE(fiche->isVisible());
+  EXPECT_EQ(fiche->Source().NombrePages(), 3);
+  EXPECT_EQ(fiche->PanelPage->Caption, QStringLiteral(" Page 2 sur 3"));
+  EXPECT_EQ(fiche->EditPage->text(), QStringLiteral("Page 2"));
+  QApplication::processEvents();
+  const QString images = QStringLiteral(ORB_BINARY_DIR) + QStringLiteral("/printing/apercu/images");
+  QDir().mkpath(images);
+  ASSERT_TRUE(fiche->grab().toImage().save(images + QStringLiteral("/apercu_apres_echec_pdf.png")));
+  EXPECT_GT(BleusDeLaPage(*fiche), 1000);
+  EXPECT_TRUE(QDir(dossier.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
+// The arrow keys that move a field's caret stay with the field; the other page keys still turn
+// the pages from there.
+TEST(FicheApercuImp, FlechesDansLesChamps) {
+  ApercuEssai e(5, TGenreCibleApercu::Imprimante);
+  TFicheApercuImp& f = *e.Fiche;
+  f.AllerALaPage(3);
+  for (QLineEdit* champ : {static_cast<QLineEdit*>(f.EditPage), static_cast<QLineEdit*>(f.EditZoom)}) {
+    champ->setFocus();
+    const QString texte = champ->text();
+    champ->setCursorPosition(int(texte.size()));
+    QTest::keyClick(champ, Qt::Key_Left);
+    EXPECT_EQ(f.PageCourante(), 3);
+    EXPECT_EQ(champ->cursorPosition(), texte.size() - 1);
+    QTest::keyClick(champ, Qt::Key_Left);
+    QTest::keyClick(champ, Qt::Key_Right);
+    EXPECT_EQ(champ->cursorPosition(), texte.size() - 1);
+    EXPECT_EQ(f.PageCourante(), 3);
+    EXPECT_EQ(champ->text(), texte);
+  }
+  QTest::keyClick(f.EditPage, Qt::Key_Down);
+  EXPECT_EQ(f.PageCourante(), 4);
+  QTest::keyClick(f.EditPage, Qt::Key_PageUp);
+  EXPECT_EQ(f.PageCourante(), 3);
+  QTest::keyClick(f.ScrollBox1, Qt::Key_Left);  // elsewhere the arrows turn pages
+  EXPECT_EQ(f.PageCourante(), 2);
+}
+
+// A page is laid out so that the scroll bars one layout brings are taken into account at once: the
+// page sits 10 pixels and the non-printable margins in, the sheet around it, the image 10 pixels
+// beyond; the image is centred while smaller than the box, and the cursor shows whether the page
+// can be dragged, all as soon as the page is shown.
+TEST(FicheApercuImp, MiseEnPageEnTroisPasses) {
+  ApercuEssai e(2, TGenreCibleApercu::Imprimante, true,
+                [](TRapportEssaiApercu& R) { MargesNonImprimablesEssai(R, 0.5, 0.3); });
+  TFicheApercuImp& f = *e.Fiche;
+  QApplication::processEvents();
+  // 0.5 cm and 0.3 cm at 300 dpi (59 and 35 pixels) on a 96-dpi screen.
+  const QPoint marges(19, 11);
+  struct Cas {
+    const char* Nom;
+    std::function<void()> Action;
+  };
+  const Cas cas[] = {
+      {"100 %", [&] { f.BoutonZoom100->Click(); }},
+      {"ajustée", [&] { f.BoutonZoomAjuste->Click(); }},
+      {"200 %", [&] { Saisir(f.EditZoom, QStringLiteral("200")); }},
+      {"largeur", [&] { f.BoutonZoomLargeur->Click(); }},
+      {"20 %", [&] { Saisir(f.EditZoom, QStringLiteral("20")); }},
+      {"page suivante à 150 %", [&] {
+         Saisir(f.EditZoom, QStringLiteral("150"));
+         f.AllerPageSuivante();
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    c.Action();
+    // Nothing processed since: what the layout gives is there already.
+    const QRect page = f.RectanglePage();
+    EXPECT_EQ(page.topLeft(), QPoint(10, 10) + marges);
+    EXPECT_EQ(f.RectangleFeuille(), page.adjusted(-marges.x(), -marges.y(), marges.x(), marges.y()));
+    EXPECT_EQ(f.Image1->size(), QSize(f.RectangleFeuille().right() + 1 + 10, f.RectangleFeuille().bottom() + 1 + 10));
+    const QSize vue = f.ScrollBox1->viewport()->size();
+    const bool horizontale = f.Image1->width() > vue.width();
+    const bool verticale = f.Image1->height() > vue.height();
+    EXPECT_EQ(f.ScrollBarHor->isVisible(), horizontale);
+    EXPECT_EQ(f.ScrollBarVert->isVisible(), verticale);
+    EXPECT_EQ(f.Image1->cursor().shape(), horizontale || verticale ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    // Centred (to the pixel the box rounds to) while smaller, else at its scrolled place.
+    const QPoint reste(vue.width() - f.Image1->width(), vue.height() - f.Image1->height());
+    if (horizontale) {
+      EXPECT_EQ(f.Image1->x(), -f.ScrollBarHor->value());
+    } else {
+      EXPECT_LE(std::abs(2 * f.Image1->x() - reste.x()), 1) << f.Image1->x() << " " << reste.x();
+    }
+    if (verticale) {
+      EXPECT_EQ(f.Image1->y(), -f.ScrollBarVert->value());
+    } else {
+      EXPECT_LE(std::abs(2 * f.Image1->y() - reste.y()), 1) << f.Image1->y() << " " << reste.y();
     }
   }
 }
