@@ -29,6 +29,8 @@ void TVmFichePatience::Initialiser() {
   setObjectName(QStringLiteral("FichePatience"));
   SetResizeable(true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Application-modal while shown (set before its native window exists: a dialog over the others).
+  setWindowModality(Qt::ApplicationModal);
   SetCaption(QStringLiteral("Patientez"));
   SetAide(false);
   SetConfiguration(false);
@@ -156,7 +158,6 @@ void TVmFichePatience::Quitter() {
 }
 
 void TVmFichePatience::showEvent(QShowEvent* AEvenement) {
-  setWindowModality(Qt::ApplicationModal);
   const QSize client = CalculerTailleFichePatience(FPanelTexte->fontMetrics().horizontalAdvance(FPanelTexte->text()),
                                                    FBtnInterrompre->isEnabled(), !FPanelGauge->isHidden(),
                                                    !FPanelTrace->isHidden());

@@ -16,6 +16,19 @@
 #include <QKeyEvent>
 
 #include <functional>
+#include <optional>
+
+class QScreen;
+
+// Where a window opens. ContenirDansZone moves a window of ATaille wholly inside AZone (one larger
+// than the zone keeps its top-left corner inside); CalculerPlacementFenetre centres it on its
+// owner's rectangle when it has one, else on the work area, then keeps it inside the work area.
+QPoint ContenirDansZone(const QPoint& APosition, const QSize& ATaille, const QRect& AZone);
+QPoint CalculerPlacementFenetre(const QSize& ATaille, const QRect& AZoneTravail, const std::optional<QRect>& AProprietaire);
+// The kind of native window a rounded form is shown as: a dialog (kept above its owner, out of
+// the task bar) when it has an owner, is modal or stays on top (a wait screen, a pick list);
+// otherwise a window of its own, in the task bar, as a main window is.
+Qt::WindowType GenreFenetreArrondie(bool AAvecProprietaire, bool AModale, bool AAuDessus);
 
 // Hit-test answers.
 enum : int {
@@ -79,10 +92,17 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
 
  protected:
   void SetIdentifiantAideInterne(const QString& AIdentifiant) { FIdentifiantAide = AIdentifiant; }
+  // A form that keeps itself on the screen by its own rule (shortening its content rather than
+  // moving) keeps the place its creator gave it when it opens.
+  void SetGardeSaPlace(bool AValeur) { FGardeSaPlace = AValeur; }
   void BasculerMaximiser();
   void paintEvent(QPaintEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  // Opening: scaled down to the work area when larger, then placed: centred
+  // on its owner, else on the work area, the first time, wholly inside the work area every time.
   void showEvent(QShowEvent* AEvenement) override;
+  // Before each showing, the native window's kind follows GenreFenetreArrondie.
+  void setVisible(bool AVisible) override;
   void mousePressEvent(QMouseEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void mouseReleaseEvent(QMouseEvent* AEvenement) override;
@@ -93,6 +113,11 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
 
  private:
   void Disposer();
+  void ReduireALEcran();
+  void PlacerALOuverture();
+  void AjusterGenreFenetre();
+  QWidget* ProprietaireOuverture() const;
+  QScreen* EcranDOuverture() const;
   void ChangementHauteurBandeau(int AAncienne, int ANouvelle);
   bool Deplacer(QMouseEvent* AEvenement);
 
@@ -107,6 +132,8 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   QString FIdentifiantAide;
   QSize FTailleGrip{16, 16};
   bool FHauteurBandeauChangee = false;
+  bool FPlacee = false;
+  bool FGardeSaPlace = false;
   bool FRafraichissementPoste = false;
   int FRafraichissements = 0;
   // The manual move or resize when the platform does not do it.
