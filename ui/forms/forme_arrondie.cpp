@@ -4,8 +4,12 @@
 #include "monsieur_fiche.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -39,6 +43,81 @@ QPoint CalculerPlacementFenetre(const QSize& ATaille, const QRect& AZoneTravail,
   const QPoint centree(autour.x() + (autour.width() - ATaille.width()) / 2,
                        autour.y() + (autour.height() - ATaille.height()) / 2);
   return ContenirDansZone(centree, ATaille, AZoneTravail);
+}
+
+namespace {
+
+// Ends a wait once its window is exposed.
+class TFinAttenteExposition : public QObject {
+ public:
+  TFinAttenteExposition(QWindow* AFenetre, QEventLoop* ABoucle) : FFenetre(AFenetre), FBoucle(ABoucle) {
+    AFenetre->installEventFilter(this);
+  }
+  ~TFinAttenteExposition() override {
+    if (FFenetre) FFenetre->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override {
+    if (AObjet == FFenetre && AEvenement->type() == QEvent::Expose)
+      QMetaObject::invokeMethod(FBoucle, [boucle = QPointer<QEventLoop>(FBoucle)] {
+        if (boucle) boucle->quit();
+      }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QPointer<QWindow> FFenetre;
+  QEventLoop* FBoucle;
+};
+
+bool FenetreExposee(const QWidget* AFenetre) {
+  return AFenetre->isVisible() && AFenetre->windowHandle() != nullptr && AFenetre->windowHandle()->isExposed() &&
+         AFenetre->testAttribute(Qt::WA_Mapped);
+}
+
+}  // namespace
+
+bool AttendreFenetreAffichee(QWidget* AFenetre, int ADelai) {
+  if (AFenetre == nullptr || !AFenetre->isVisible()) return false;
+  QWidget* fenetre = AFenetre->window();
+  QPointer<QWidget> garde(fenetre);
+  QElapsedTimer chrono;
+  chrono.start();
+  while (garde && fenetre->isVisible() && !FenetreExposee(fenetre) && chrono.elapsed() < ADelai) {
+    QWindow* natif = fenetre->windowHandle();
+    if (natif == nullptr) break;
+    QEventLoop boucle;
+    TFinAttenteExposition fin(natif, &boucle);
+    QTimer::singleShot(int(std::max<qint64>(1, ADelai - chrono.elapsed())), &boucle, &QEventLoop::quit);
+    boucle.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+  }
+  if (!garde || !FenetreExposee(fenetre)) return false;
+  // Painted now, and handed to the window system.
+  fenetre->repaint();
+  return true;
+}
+
+namespace {
+
+QWindow* FenetreNativeSynchronisee(QWidget* AFenetre) {
+  if (AFenetre == nullptr) return nullptr;
+  QWidget* fenetre = AFenetre->window();
+  QWindow* natif = fenetre->windowHandle();
+  if (natif != nullptr && natif->isVisible() && natif->position() != fenetre->pos()) natif->setPosition(fenetre->pos());
+  return natif;
+}
+
+}  // namespace
+
+bool DemarrerDeplacementSysteme(QWidget* AFenetre) {
+  QWindow* natif = FenetreNativeSynchronisee(AFenetre);
+  return natif != nullptr && natif->startSystemMove();
+}
+
+bool DemarrerRedimensionnementSysteme(QWidget* AFenetre, Qt::Edges ABords) {
+  QWindow* natif = FenetreNativeSynchronisee(AFenetre);
+  return natif != nullptr && natif->startSystemResize(ABords);
 }
 
 Qt::WindowType GenreFenetreArrondie(bool AAvecProprietaire, bool AModale, bool AAuDessus) {
@@ -394,12 +473,11 @@ bool TVmCustomFormArrondie::Deplacer(QMouseEvent* AEvenement) {
 void TVmCustomFormArrondie::mousePressEvent(QMouseEvent* AEvenement) {
   if (AEvenement->button() != Qt::LeftButton) return QDialog::mousePressEvent(AEvenement);
   const int zone = TestZoneFenetre(AEvenement->position().toPoint());
-  QWindow* fenetre = windowHandle();
   bool systeme = false;
   Qt::Edges bords;
   switch (zone) {
     case HTOBJECT:
-      systeme = fenetre && fenetre->startSystemMove();
+      systeme = DemarrerDeplacementSysteme(this);
       break;
     case HTLEFT: bords = Qt::LeftEdge; break;
     case HTRIGHT: bords = Qt::RightEdge; break;
@@ -408,7 +486,7 @@ void TVmCustomFormArrondie::mousePressEvent(QMouseEvent* AEvenement) {
     case HTBOTTOMRIGHT: bords = Qt::BottomEdge | Qt::RightEdge; break;
     default: return QDialog::mousePressEvent(AEvenement);
   }
-  if (bords) systeme = fenetre && fenetre->startSystemResize(bords);
+  if (bords) systeme = DemarrerRedimensionnementSysteme(this, bords);
   // Without a window manager that does it, the window follows the mouse itself.
   FZoneSaisie = systeme ? 0 : zone;
   FOrigineSouris = AEvenement->globalPosition().toPoint();

@@ -30,6 +30,21 @@ QPoint CalculerPlacementFenetre(const QSize& ATaille, const QRect& AZoneTravail,
 // otherwise a window of its own, in the task bar, as a main window is.
 Qt::WindowType GenreFenetreArrondie(bool AAvecProprietaire, bool AModale, bool AAuDessus);
 
+// Waits until the window system shows a window that was just shown, then paints it at once: what
+// follows (a task on the main thread under a wait window) starts with the window on screen and
+// painted. Without waiting, a window shown just before a task stays blank until the task ends:
+// nothing is painted before the window system exposes it. The wait turns an event loop that takes
+// neither input nor sockets, at most ADelai milliseconds; true when the window was exposed.
+bool AttendreFenetreAffichee(QWidget* AFenetre, int ADelai = 1000);
+
+// A move or a resize of a window by the window manager, following the pointer from the press that
+// asks for it. The window system's idea of where the window is is first brought back to the
+// window's own place: under some managers the first window mapped keeps the place of the frame it
+// was put in, and the move would then jump by the window's position. False where the platform
+// does not do it (the caller moves the window itself).
+bool DemarrerDeplacementSysteme(QWidget* AFenetre);
+bool DemarrerRedimensionnementSysteme(QWidget* AFenetre, Qt::Edges ABords);
+
 // Hit-test answers.
 enum : int {
   HTCLIENT = 1, HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTBOTTOM = 15, HTBOTTOMRIGHT = 17, HTBORDER = 18, HTOBJECT = 19
