@@ -23,6 +23,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
 
 void DeclarerChainesAttente() {
   TCatalogueChaines::Declarer(
@@ -419,16 +422,29 @@ QPushButton* TVmCustomPatienceSkinnable::CreerBouton() {
 
 // ---- showing that work goes on
 
+namespace {
+
+// Milliseconds of a coarse steady clock: a few nanoseconds to read, which the hooks do at each
+// call, where a precise clock would cost a task that calls its window very often.
+int64_t AttenteMillisecondes() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 void AnimerFenetresAttente() {
-  static QElapsedTimer dernier;
+  static std::atomic<int64_t> prochaine{0};
   static bool enCours = false;
+  const int64_t maintenant = AttenteMillisecondes();
+  if (maintenant < prochaine.load(std::memory_order_relaxed)) return;
   if (enCours || !MessagesEcranDisponible()) return;
-  if (dernier.isValid() && dernier.elapsed() < IntervalleAnimationAttente) return;
+  prochaine.store(maintenant + IntervalleAnimationAttente, std::memory_order_relaxed);
   struct TEnCours {
     TEnCours() { enCours = true; }
     ~TEnCours() { enCours = false; }
   } garde;
-  dernier.start();
   TVmGaugeInfinie::AnimerToutes();
   // What changed is painted; the window system's own events (expose, moves) are answered.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
