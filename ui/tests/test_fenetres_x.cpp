@@ -153,6 +153,9 @@ TEST_F(FenetresX, FenetrePrincipaleSansCadreDuGestionnaireGlisseeEtFermeeParSonB
   EXPECT_EQ(FX->Proprietaire(forme), 0u);
   EXPECT_FALSE(FX->Atomes(forme, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
 
+  FProgramme.write(QStringLiteral("CAPTURE %1/fenetre.png\n").arg(SortieFenetresX).toUtf8());
+  Ligne(QStringLiteral("CAPTURE"));
+
   // Dragged by its band with the pointer, it follows.
   const QRect avant = FX->Rectangle(forme);
   const QRect apres = GlisserParLeBandeau(forme, bande, QPoint(150, 90));
