@@ -12,8 +12,9 @@ paquets=(
   libgtest-dev libgmock-dev libbenchmark-dev python3 clang libclang-rt-14-dev libxml2-utils
   # real peers the tests start on loopback
   slapd ldap-utils python3-aiosmtpd python3-cryptography openssl
-  # a private X server for the tests that need real windows (gallery, popup menus)
-  xvfb xauth
+  # a private X server for the tests that need real windows (gallery, popup menus), with a small
+  # window manager for the tests of the windows' decorations and moves
+  xvfb xauth openbox
   # checking the PDFs the printing writes (and the encryption it adds through libqpdf)
   poppler-utils qpdf
   # the services database the port rules look names up in
@@ -22,6 +23,8 @@ paquets=(
   unrtf
   # stable font metrics for widget and printing tests
   fonts-liberation2
+  # Qt's own French texts for its standard dialogs (file dialogs, context menus)
+  qt6-translations-l10n
 )
 
 manquants=()

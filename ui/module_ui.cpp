@@ -17,12 +17,15 @@
 #include "messages_service.h"
 #include "selec_dialogue.h"
 #include "selec_liste.h"
+#include "traductions_qt.h"
 
 #include <QtGlobal>
 
 void EnregistrerModuleUI() {
   // The glyph bitmaps live in the library's own resources.
   Q_INIT_RESOURCE(orb_ui_images);
+  // Qt's standard dialogs and menus speak the program's language.
+  SuivreLangueDuProgrammePourQt();
   DeclarerChainesJeuxCouleurs();
   TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
   DeclarerChainesControlesPack();

@@ -29,6 +29,8 @@ void TVmFichePatience::Initialiser() {
   setObjectName(QStringLiteral("FichePatience"));
   SetResizeable(true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Application-modal while shown (set before its native window exists: a dialog over the others).
+  setWindowModality(Qt::ApplicationModal);
   SetCaption(QStringLiteral("Patientez"));
   SetAide(false);
   SetConfiguration(false);
@@ -128,12 +130,14 @@ TVmFichePatience* CreerFichePatienceFenetre(TVmbsSkinData* ASkinData, const QStr
 void TVmFichePatience::SetTexte(const QString& ATexte) {
   FPanelTexte->setText(ATexte);
   FPanelTexte->repaint();
+  AnimerFenetresAttente();
 }
 QString TVmFichePatience::Texte() const { return FPanelTexte->text(); }
 
 void TVmFichePatience::SetValeur(int AValeur) {
   FProgressBar->setValue(AValeur);
   FPanelPourcent->setText(QString::number(FProgressBar->value()) + QStringLiteral("%"));
+  AnimerFenetresAttente();
 }
 
 void TVmFichePatience::AjouterTrace(const QString& ATexte) {
@@ -142,6 +146,7 @@ void TVmFichePatience::AjouterTrace(const QString& ATexte) {
   affiche.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   FMemo->setPlainText(affiche);
   FMemo->repaint();
+  AnimerFenetresAttente();
 }
 
 void TVmFichePatience::InterrompreClick() {
@@ -156,7 +161,6 @@ void TVmFichePatience::Quitter() {
 }
 
 void TVmFichePatience::showEvent(QShowEvent* AEvenement) {
-  setWindowModality(Qt::ApplicationModal);
   const QSize client = CalculerTailleFichePatience(FPanelTexte->fontMetrics().horizontalAdvance(FPanelTexte->text()),
                                                    FBtnInterrompre->isEnabled(), !FPanelGauge->isHidden(),
                                                    !FPanelTrace->isHidden());
@@ -218,16 +222,50 @@ void TFichePatienceSkinnee::SetTexte(const QString& ATexte) {
   if (FFenetre) FFenetre->SetTexte(ATexte);
 }
 
+int PourcentageProgression(uint32_t AValeur, uint32_t AMin, uint32_t AMax) {
+  if (AMax <= AMin) return AValeur > AMin ? 100 : 0;
+  if (AValeur <= AMin) return 0;
+  if (AValeur >= AMax) return 100;
+  return int((uint64_t(AValeur - AMin) * 100) / uint64_t(AMax - AMin));
+}
+
+void TFichePatienceSkinnee::MontrerValeur() {
+  if (FFenetre) FFenetre->SetValeur(PourcentageProgression(Valeur(), FMin, FMax));
+}
+
 void TFichePatienceSkinnee::SetValeur(uint32_t AValeur) {
   TFichePatience::SetValeur(AValeur);
-  if (FFenetre) FFenetre->SetValeur(int(std::min<uint32_t>(AValeur, 100)));
+  MontrerValeur();
+}
+
+void TFichePatienceSkinnee::SetValeurMin(uint32_t AValeur) {
+  TFichePatience::SetValeurMin(AValeur);
+  FMin = AValeur;
+  MontrerValeur();
+}
+
+void TFichePatienceSkinnee::SetValeurMax(uint32_t AValeur) {
+  TFichePatience::SetValeurMax(AValeur);
+  FMax = AValeur;
+  MontrerValeur();
+}
+
+void TFichePatienceSkinnee::Incrementer(int32_t ADelta) {
+  TFichePatience::Incrementer(ADelta);
+  MontrerValeur();
 }
 
 void TFichePatienceSkinnee::Afficher() {
   TFichePatience::Afficher();
   if (!FFenetre) return;
   FFenetre->show();
-  FFenetre->repaint();
+  // On screen and painted before the caller's work goes on.
+  AttendreFenetreAffichee(FFenetre);
+}
+
+bool TFichePatienceSkinnee::GetInterrompu() {
+  AnimerFenetresAttente();
+  return FFenetre && FFenetre->Interrompu();
 }
 
 void TFichePatienceSkinnee::Masquer() {

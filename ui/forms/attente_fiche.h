@@ -6,7 +6,9 @@
 // until the window is closed; a window that is not shown does not wait.
 //
 // TFichePatienceSkinnee is the application's wait window (application/services) drawn by this
-// screen; InstallerFichePatienceSkinnee makes the application create it.
+// screen; InstallerFichePatienceSkinnee makes the application create it. Shown, it is on screen
+// and painted before the caller goes on; its trace, text, value and interruption test let the
+// wait windows show that work goes on while the caller works (AnimerFenetresAttente).
 
 #include "forme_arrondie.h"
 #include "services_interface_utilisateur.h"
@@ -94,9 +96,13 @@ class TFichePatienceSkinnee : public TFichePatience {
                         bool ABoutonInterrompre, bool APanneauTrace, bool APlusRecentEnTete);
   void AjouterTrace(const QString& ATexte) override;
   void TerminerEtAttendre() override;
-  bool GetInterrompu() override { return FFenetre && FFenetre->Interrompu(); }
+  bool GetInterrompu() override;
   void SetTexte(const QString& ATexte) override;
+  // The window's gauge shows the value as a share of the range, in percent.
   void SetValeur(uint32_t AValeur) override;
+  void SetValeurMin(uint32_t AValeur) override;
+  void SetValeurMax(uint32_t AValeur) override;
+  void Incrementer(int32_t ADelta) override;
   void Afficher() override;
   void Masquer() override;
   TVmFichePatience* Fenetre() const { return FFenetre.data(); }
@@ -105,8 +111,15 @@ class TFichePatienceSkinnee : public TFichePatience {
   ~TFichePatienceSkinnee() override;
 
  private:
+  void MontrerValeur();
+
   QPointer<TVmFichePatience> FFenetre;
+  uint32_t FMin = 0;
+  uint32_t FMax = 100;
 };
+
+// The share of [AMin, AMax] that AValeur has reached, in percent (0 to 100).
+int PourcentageProgression(uint32_t AValeur, uint32_t AMin, uint32_t AMax);
 
 // Makes the application create TFichePatienceSkinnee for its wait windows.
 void InstallerFichePatienceSkinnee();

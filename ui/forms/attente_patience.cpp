@@ -5,6 +5,7 @@
 #include "images.h"
 #include "jauge_infinie.h"
 #include "jeux_couleurs.h"
+#include "messages_service.h"
 #include "placement_fenetres.h"
 #include "skin_data.h"
 
@@ -22,6 +23,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <ctime>
 
 void DeclarerChainesAttente() {
   TCatalogueChaines::Declarer(
@@ -277,10 +281,36 @@ QPushButton* TVmMerePatience::CreerBouton() {
   return b;
 }
 
+bool TVmMerePatience::GetInterrompu() const {
+  AnimerFenetresAttente();
+  return FInterrompu;
+}
+
+void TVmMerePatience::SetValeur(uint32_t AValeur) {
+  FValeurs.SetValeur(AValeur);
+  AnimerFenetresAttente();
+}
+
+void TVmMerePatience::SetValeurMin(uint32_t AValeur) {
+  FValeurs.SetValeurMin(AValeur);
+  AnimerFenetresAttente();
+}
+
+void TVmMerePatience::SetValeurMax(uint32_t AValeur) {
+  FValeurs.SetValeurMax(AValeur);
+  AnimerFenetresAttente();
+}
+
+void TVmMerePatience::Incrementer(int32_t ADelta) {
+  FValeurs.Incrementer(ADelta);
+  AnimerFenetresAttente();
+}
+
 void TVmMerePatience::SetTexte(const QString& ATexte) {
   FLabelCaption->setText(ATexte);
   CalculerTaille();
   repaint();
+  AnimerFenetresAttente();
 }
 QString TVmMerePatience::Texte() const { return FLabelCaption->text(); }
 
@@ -288,6 +318,7 @@ void TVmMerePatience::SetTexteInfoProgression(const QString& ATexte) {
   FLabelInfo->setText(ATexte);
   CalculerTaille();
   repaint();
+  AnimerFenetresAttente();
 }
 QString TVmMerePatience::TexteInfoProgression() const { return FLabelInfo->text(); }
 
@@ -299,6 +330,7 @@ void TVmMerePatience::SetOptions(uint8_t AOptions) {
     CalculerTaille();
     repaint();
   }
+  AnimerFenetresAttente();
 }
 
 void TVmMerePatience::Afficher() {
@@ -308,7 +340,8 @@ void TVmMerePatience::Afficher() {
     if (const auto pos = Registre::CalculerPositionDefaut(4, AttenteGeometrie(this))) move(*pos);
   show();
   raise();
-  repaint();
+  // On screen and painted before the caller's task goes on.
+  AttendreFenetreAffichee(this);
 }
 
 void TVmMerePatience::Masquer() { hide(); }
@@ -323,7 +356,7 @@ void TVmMerePatience::mousePressEvent(QMouseEvent* AEvenement) {
   // A press anywhere drags the window: through the window manager, else by hand.
   if (AEvenement->button() != Qt::LeftButton) return;
   FGlisser = false;
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  if (DemarrerDeplacementSysteme(this)) return;
   FGlisser = true;
   FOrigineGlisser = AEvenement->globalPosition().toPoint() - pos();
 }
@@ -385,6 +418,36 @@ QPushButton* TVmCustomPatienceSkinnable::CreerBouton() {
   b->SetCaption(LireChaine(Patience_RS_Interrompre));
   b->resize(std::max(90, b->sizeHint().width()), 25);
   return b;
+}
+
+// ---- showing that work goes on
+
+namespace {
+
+// Milliseconds of a coarse steady clock: a few nanoseconds to read, which the hooks do at each
+// call, where a precise clock would cost a task that calls its window very often.
+int64_t AttenteMillisecondes() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void AnimerFenetresAttente() {
+  static std::atomic<int64_t> prochaine{0};
+  static bool enCours = false;
+  const int64_t maintenant = AttenteMillisecondes();
+  if (maintenant < prochaine.load(std::memory_order_relaxed)) return;
+  if (enCours || !MessagesEcranDisponible()) return;
+  prochaine.store(maintenant + IntervalleAnimationAttente, std::memory_order_relaxed);
+  struct TEnCours {
+    TEnCours() { enCours = true; }
+    ~TEnCours() { enCours = false; }
+  } garde;
+  TVmGaugeInfinie::AnimerToutes();
+  // What changed is painted; the window system's own events (expose, moves) are answered.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 // ---- the counted progression
@@ -516,6 +579,6 @@ void ExecuterAvecAttenteSimple(const QString& ATexte, const std::function<void()
     }
   } fin{fiche};
   fiche->show();
-  fiche->repaint();
+  AttendreFenetreAffichee(fiche);
   if (ATache) ATache();
 }

@@ -6,6 +6,11 @@
 // window has its interrupt button: the work decides when to stop, and nothing else can start
 // meanwhile.
 //
+// The long operations run on the main thread. Afficher returns once the window is on screen and
+// painted, so the task starts under a window the user sees; and each call of the task to its
+// window (its values, texts, options, the interruption test) lets the wait windows show that
+// work goes on (AnimerFenetresAttente).
+//
 // The values and the limited refresh (TProgressionPatience) and the size (CalculerTaillePatience)
 // are pure, with an injectable clock.
 
@@ -108,16 +113,17 @@ class TVmMerePatience : public TVmSkinFormArrondie {
   void Initialiser() override;
   virtual void Initialiser(const QString& ATexte, uint8_t AOptions);
 
-  // IProgression's operations (the counted object of CreerFenetreAttente forwards to them).
-  bool GetInterrompu() const { return FInterrompu; }
+  // IProgression's operations (the counted object of CreerFenetreAttente forwards to them). Each
+  // one is also a moment for the window to show that work goes on (AnimerFenetresAttente).
+  bool GetInterrompu() const;
   void SetTexte(const QString& ATexte);
   QString Texte() const;
   void SetTexteInfoProgression(const QString& ATexte);
   QString TexteInfoProgression() const;
-  void SetValeur(uint32_t AValeur) { FValeurs.SetValeur(AValeur); }
-  void SetValeurMin(uint32_t AValeur) { FValeurs.SetValeurMin(AValeur); }
-  void SetValeurMax(uint32_t AValeur) { FValeurs.SetValeurMax(AValeur); }
-  void Incrementer(int32_t ADelta) { FValeurs.Incrementer(ADelta); }
+  void SetValeur(uint32_t AValeur);
+  void SetValeurMin(uint32_t AValeur);
+  void SetValeurMax(uint32_t AValeur);
+  void Incrementer(int32_t ADelta);
   void SetOptions(uint8_t AOptions);
   uint8_t GetOptions() const { return FValeurs.Options(); }
   void Afficher();
@@ -182,6 +188,14 @@ class TVmSkinPatience : public TVmCustomPatienceSkinnable {
  public:
   using TVmCustomPatienceSkinnable::TVmCustomPatienceSkinnable;
 };
+
+// While a task runs on the main thread: moves the indeterminate gauges of the windows on screen by
+// the time passed and lets the windows be painted and the window system be answered (expose,
+// moves), at most every IntervalleAnimationAttente milliseconds, however often it is called.
+// Input (keys, mouse) and the network's sockets wait for the task's end: nothing else starts
+// meanwhile. The wait windows' hooks call it; a task that has no window at hand may call it too.
+inline constexpr int IntervalleAnimationAttente = 40;
+void AnimerFenetresAttente();
 
 // A wait window for the application with the skin manager's dialog skin data, through its counted
 // progression: the last reference hides the window and frees it.

@@ -145,7 +145,7 @@ TVmCustomPanelTitre* TVmCustomBoiteDeDialogue::CreerBarreDeTitre() {
   TVmCustomPanelTitre* barre = TVmCustomFormArrondie::CreerBarreDeTitre();
   barre->SetColor(JeuCouleursPredefini(BoiteJeuViolette).CouleurFoncee);
   barre->OnMouseDown = [this](QObject*, Qt::MouseButton ABouton, int, int) {
-    if (ABouton == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    if (ABouton == Qt::LeftButton) DemarrerDeplacementSysteme(this);
   };
   return barre;
 }
@@ -348,7 +348,7 @@ void TVmCustomBoiteDeDialogue::resizeEvent(QResizeEvent* AEvenement) {
 void TVmCustomBoiteDeDialogue::mousePressEvent(QMouseEvent* AEvenement) {
   // A press on the box itself (outside the band) drags the window.
   if (AEvenement->button() == Qt::LeftButton && TestZoneFenetre(AEvenement->position().toPoint()) == HTCLIENT) {
-    const bool systeme = windowHandle() && windowHandle()->startSystemMove();
+    const bool systeme = DemarrerDeplacementSysteme(this);
     FGlisse = !systeme;
     FOrigineGlisse = AEvenement->globalPosition().toPoint();
     FOrigineFenetre = pos();
@@ -389,7 +389,7 @@ TVmCustomPanelTitre* TVmCustomSkinBoiteDeDialogue::CreerBarreDeTitre() {
   police.setPointSize(9);
   barre->setFont(police);
   barre->OnMouseDown = [this](QObject*, Qt::MouseButton ABouton, int, int) {
-    if (ABouton == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    if (ABouton == Qt::LeftButton) DemarrerDeplacementSysteme(this);
   };
   return barre;
 }

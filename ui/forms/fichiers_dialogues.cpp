@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QResizeEvent>
 #include <QStandardPaths>
 #include <QUrl>
@@ -68,13 +70,45 @@ void FichiersDialoguesRetirerCree(const QString& ACree, const QString& AChoix) {
 
 // ---- the executor over Qt's dialog
 
+namespace {
+
+// The patterns of a list ("*.txt;*.csv", "*.txt *.csv", "*.txt, *.csv"), lower-case, in order.
+QStringList FichiersDialoguesMotifs(const QString& AListe) {
+  QStringList motifs;
+  for (const QString& m : AListe.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts))
+    motifs << m.toLower();
+  return motifs;
+}
+
+}  // namespace
+
 QStringList TExecuteurDialogueFichierQt::FiltresQt(const QString& AFiltre) {
   QStringList filtres;
   const QStringList morceaux = AFiltre.split(u'|');
   for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2) {
-    QString motifs = morceaux.at(i + 1);
-    motifs.replace(u';', u' ');
-    filtres << QStringLiteral("%1 (%2)").arg(morceaux.at(i), motifs.trimmed());
+    const QStringList motifs = FichiersDialoguesMotifs(morceaux.at(i + 1));
+    QString nom = morceaux.at(i).trimmed();
+    // Qt reads a filter's patterns in its last parentheses. A name that already ends with them
+    // ("Fichier texte (*.txt)") is kept as it reads; one that shows others loses them, so that
+    // the patterns are written once.
+    static const QRegularExpression fin(QStringLiteral("^(.*?)\\s*\\(([^()]*)\\)$"));
+    const QRegularExpressionMatch m = fin.match(nom);
+    if (m.hasMatch()) {
+      const QStringList montres = FichiersDialoguesMotifs(m.captured(2));
+      const bool sontDesMotifs = std::all_of(montres.begin(), montres.end(), [](const QString& AMotif) {
+        return AMotif.contains(u'*') || AMotif.contains(u'?');
+      });
+      if (!montres.isEmpty() && sontDesMotifs) {
+        if (QSet<QString>(montres.begin(), montres.end()) == QSet<QString>(motifs.begin(), motifs.end())) {
+          filtres << nom;
+          continue;
+        }
+        nom = m.captured(1);
+      }
+    }
+    QString liste = morceaux.at(i + 1);
+    liste.replace(u';', u' ');
+    filtres << QStringLiteral("%1 (%2)").arg(nom, liste.simplified());
   }
   return filtres;
 }

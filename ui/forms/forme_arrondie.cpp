@@ -4,8 +4,12 @@
 #include "monsieur_fiche.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -23,6 +27,102 @@ void FormeRemplirFond(QWidget* AControle, TColor ACouleur) {
 }
 
 }  // namespace
+
+QPoint ContenirDansZone(const QPoint& APosition, const QSize& ATaille, const QRect& AZone) {
+  // The right and bottom edges first, then the left and top ones: a window larger than the zone
+  // keeps its top-left corner (and its band) inside it.
+  int x = std::min(APosition.x(), AZone.x() + AZone.width() - ATaille.width());
+  int y = std::min(APosition.y(), AZone.y() + AZone.height() - ATaille.height());
+  x = std::max(x, AZone.x());
+  y = std::max(y, AZone.y());
+  return QPoint(x, y);
+}
+
+QPoint CalculerPlacementFenetre(const QSize& ATaille, const QRect& AZoneTravail, const std::optional<QRect>& AProprietaire) {
+  const QRect autour = AProprietaire.value_or(AZoneTravail);
+  const QPoint centree(autour.x() + (autour.width() - ATaille.width()) / 2,
+                       autour.y() + (autour.height() - ATaille.height()) / 2);
+  return ContenirDansZone(centree, ATaille, AZoneTravail);
+}
+
+namespace {
+
+// Ends a wait once its window is exposed.
+class TFinAttenteExposition : public QObject {
+ public:
+  TFinAttenteExposition(QWindow* AFenetre, QEventLoop* ABoucle) : FFenetre(AFenetre), FBoucle(ABoucle) {
+    AFenetre->installEventFilter(this);
+  }
+  ~TFinAttenteExposition() override {
+    if (FFenetre) FFenetre->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override {
+    if (AObjet == FFenetre && AEvenement->type() == QEvent::Expose)
+      QMetaObject::invokeMethod(FBoucle, [boucle = QPointer<QEventLoop>(FBoucle)] {
+        if (boucle) boucle->quit();
+      }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  QPointer<QWindow> FFenetre;
+  QEventLoop* FBoucle;
+};
+
+bool FenetreExposee(const QWidget* AFenetre) {
+  return AFenetre->isVisible() && AFenetre->windowHandle() != nullptr && AFenetre->windowHandle()->isExposed() &&
+         AFenetre->testAttribute(Qt::WA_Mapped);
+}
+
+}  // namespace
+
+bool AttendreFenetreAffichee(QWidget* AFenetre, int ADelai) {
+  if (AFenetre == nullptr || !AFenetre->isVisible()) return false;
+  QWidget* fenetre = AFenetre->window();
+  QPointer<QWidget> garde(fenetre);
+  QElapsedTimer chrono;
+  chrono.start();
+  while (garde && fenetre->isVisible() && !FenetreExposee(fenetre) && chrono.elapsed() < ADelai) {
+    QWindow* natif = fenetre->windowHandle();
+    if (natif == nullptr) break;
+    QEventLoop boucle;
+    TFinAttenteExposition fin(natif, &boucle);
+    QTimer::singleShot(int(std::max<qint64>(1, ADelai - chrono.elapsed())), &boucle, &QEventLoop::quit);
+    boucle.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+  }
+  if (!garde || !FenetreExposee(fenetre)) return false;
+  // Painted now, and handed to the window system.
+  fenetre->repaint();
+  return true;
+}
+
+namespace {
+
+QWindow* FenetreNativeSynchronisee(QWidget* AFenetre) {
+  if (AFenetre == nullptr) return nullptr;
+  QWidget* fenetre = AFenetre->window();
+  QWindow* natif = fenetre->windowHandle();
+  if (natif != nullptr && natif->isVisible() && natif->position() != fenetre->pos()) natif->setPosition(fenetre->pos());
+  return natif;
+}
+
+}  // namespace
+
+bool DemarrerDeplacementSysteme(QWidget* AFenetre) {
+  QWindow* natif = FenetreNativeSynchronisee(AFenetre);
+  return natif != nullptr && natif->startSystemMove();
+}
+
+bool DemarrerRedimensionnementSysteme(QWidget* AFenetre, Qt::Edges ABords) {
+  QWindow* natif = FenetreNativeSynchronisee(AFenetre);
+  return natif != nullptr && natif->startSystemResize(ABords);
+}
+
+Qt::WindowType GenreFenetreArrondie(bool AAvecProprietaire, bool AModale, bool AAuDessus) {
+  return AAvecProprietaire || AModale || AAuDessus ? Qt::Dialog : Qt::Window;
+}
 
 TVmCustomFormArrondie::TVmCustomFormArrondie(QWidget* AParent)
     : QDialog(AParent, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
@@ -93,9 +193,7 @@ void TVmCustomFormArrondie::Initialiser() {
   SetColor(souris.CouleurLight);
   SetBorderWidth(4);
   Disposer();
-  // Centred on the screen.
-  if (QScreen* ecran = QGuiApplication::primaryScreen())
-    move(ecran->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  // Where it opens is decided when it is first shown, at its final size (PlacerALOuverture).
 }
 
 TVmCustomPanelTitre* TVmCustomFormArrondie::CreerBarreDeTitre() {
@@ -259,8 +357,17 @@ void TVmCustomFormArrondie::resizeEvent(QResizeEvent* AEvenement) {
 }
 
 void TVmCustomFormArrondie::showEvent(QShowEvent* AEvenement) {
+  // Sized and placed before the window reaches the screen (a restore from the task bar is not an
+  // opening: it stays where it was).
+  if (!AEvenement->spontaneous()) {
+    ReduireALEcran();
+    PlacerALOuverture();
+  }
   QDialog::showEvent(AEvenement);
-  QScreen* ecran = screen();
+}
+
+void TVmCustomFormArrondie::ReduireALEcran() {
+  QScreen* ecran = EcranDOuverture();
   if (ecran == nullptr || width() == 0 || height() == 0) return;
   const QRect zone = ecran->availableGeometry();
   if (width() <= zone.width() && height() <= zone.height()) return;
@@ -283,6 +390,60 @@ void TVmCustomFormArrondie::showEvent(QShowEvent* AEvenement) {
       w->setFont(f);
     }
   }
+}
+
+QWidget* TVmCustomFormArrondie::ProprietaireOuverture() const {
+  QWidget* proprietaire = parentWidget() ? parentWidget()->window() : nullptr;
+  return proprietaire != nullptr && proprietaire != this && proprietaire->isVisible() ? proprietaire : nullptr;
+}
+
+QScreen* TVmCustomFormArrondie::EcranDOuverture() const {
+  if (const QWidget* proprietaire = ProprietaireOuverture())
+    if (QScreen* ecran = proprietaire->screen()) return ecran;
+  // The screen of the application's window in use, else the window's own.
+  if (const QWidget* active = QApplication::activeWindow(); active != nullptr && active != this)
+    if (QScreen* ecran = active->screen()) return ecran;
+  if (QScreen* ecran = screen()) return ecran;
+  return QGuiApplication::primaryScreen();
+}
+
+void TVmCustomFormArrondie::PlacerALOuverture() {
+  const QScreen* ecran = EcranDOuverture();
+  if (ecran == nullptr) return;
+  const QRect zone = ecran->availableGeometry();
+  QPoint position = pos();
+  // A form its creator placed (a saved placement, next to a control) keeps its place; the others
+  // open centred on their owner, else on the work area, the first time they are shown.
+  if (!FPlacee && !testAttribute(Qt::WA_Moved)) {
+    std::optional<QRect> proprietaire;
+    if (const QWidget* p = ProprietaireOuverture()) proprietaire = p->frameGeometry();
+    position = CalculerPlacementFenetre(size(), zone, proprietaire);
+  } else if (!FGardeSaPlace) {
+    position = ContenirDansZone(position, size(), zone);
+  }
+  FPlacee = true;
+  if (position != pos()) move(position);
+  // Placed: Qt's own dialog placement keeps its hands off.
+  setAttribute(Qt::WA_Moved);
+}
+
+void TVmCustomFormArrondie::setVisible(bool AVisible) {
+  if (AVisible && isHidden()) AjusterGenreFenetre();
+  QDialog::setVisible(AVisible);
+}
+
+void TVmCustomFormArrondie::AjusterGenreFenetre() {
+  if (!isWindow()) return;
+  const Qt::WindowType genre =
+      GenreFenetreArrondie(parentWidget() != nullptr, windowModality() != Qt::NonModal || testAttribute(Qt::WA_ShowModal),
+                           windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  if (windowType() == genre) return;
+  // Changing the kind remakes the native window: the place a creator gave is kept.
+  const bool placee = testAttribute(Qt::WA_Moved);
+  const QRect geometrie = geometry();
+  setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | genre);
+  setGeometry(geometrie);
+  setAttribute(Qt::WA_Moved, placee);
 }
 
 void TVmCustomFormArrondie::paintEvent(QPaintEvent*) {
@@ -312,12 +473,11 @@ bool TVmCustomFormArrondie::Deplacer(QMouseEvent* AEvenement) {
 void TVmCustomFormArrondie::mousePressEvent(QMouseEvent* AEvenement) {
   if (AEvenement->button() != Qt::LeftButton) return QDialog::mousePressEvent(AEvenement);
   const int zone = TestZoneFenetre(AEvenement->position().toPoint());
-  QWindow* fenetre = windowHandle();
   bool systeme = false;
   Qt::Edges bords;
   switch (zone) {
     case HTOBJECT:
-      systeme = fenetre && fenetre->startSystemMove();
+      systeme = DemarrerDeplacementSysteme(this);
       break;
     case HTLEFT: bords = Qt::LeftEdge; break;
     case HTRIGHT: bords = Qt::RightEdge; break;
@@ -326,7 +486,7 @@ void TVmCustomFormArrondie::mousePressEvent(QMouseEvent* AEvenement) {
     case HTBOTTOMRIGHT: bords = Qt::BottomEdge | Qt::RightEdge; break;
     default: return QDialog::mousePressEvent(AEvenement);
   }
-  if (bords) systeme = fenetre && fenetre->startSystemResize(bords);
+  if (bords) systeme = DemarrerRedimensionnementSysteme(this, bords);
   // Without a window manager that does it, the window follows the mouse itself.
   FZoneSaisie = systeme ? 0 : zone;
   FOrigineSouris = AEvenement->globalPosition().toPoint();

@@ -16,6 +16,34 @@
 #include <QKeyEvent>
 
 #include <functional>
+#include <optional>
+
+class QScreen;
+
+// Where a window opens. ContenirDansZone moves a window of ATaille wholly inside AZone (one larger
+// than the zone keeps its top-left corner inside); CalculerPlacementFenetre centres it on its
+// owner's rectangle when it has one, else on the work area, then keeps it inside the work area.
+QPoint ContenirDansZone(const QPoint& APosition, const QSize& ATaille, const QRect& AZone);
+QPoint CalculerPlacementFenetre(const QSize& ATaille, const QRect& AZoneTravail, const std::optional<QRect>& AProprietaire);
+// The kind of native window a rounded form is shown as: a dialog (kept above its owner, out of
+// the task bar) when it has an owner, is modal or stays on top (a wait screen, a pick list);
+// otherwise a window of its own, in the task bar, as a main window is.
+Qt::WindowType GenreFenetreArrondie(bool AAvecProprietaire, bool AModale, bool AAuDessus);
+
+// Waits until the window system shows a window that was just shown, then paints it at once: what
+// follows (a task on the main thread under a wait window) starts with the window on screen and
+// painted. Without waiting, a window shown just before a task stays blank until the task ends:
+// nothing is painted before the window system exposes it. The wait turns an event loop that takes
+// neither input nor sockets, at most ADelai milliseconds; true when the window was exposed.
+bool AttendreFenetreAffichee(QWidget* AFenetre, int ADelai = 1000);
+
+// A move or a resize of a window by the window manager, following the pointer from the press that
+// asks for it. The window system's idea of where the window is is first brought back to the
+// window's own place: under some managers the first window mapped keeps the place of the frame it
+// was put in, and the move would then jump by the window's position. False where the platform
+// does not do it (the caller moves the window itself).
+bool DemarrerDeplacementSysteme(QWidget* AFenetre);
+bool DemarrerRedimensionnementSysteme(QWidget* AFenetre, Qt::Edges ABords);
 
 // Hit-test answers.
 enum : int {
@@ -79,10 +107,17 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
 
  protected:
   void SetIdentifiantAideInterne(const QString& AIdentifiant) { FIdentifiantAide = AIdentifiant; }
+  // A form that keeps itself on the screen by its own rule (shortening its content rather than
+  // moving) keeps the place its creator gave it when it opens.
+  void SetGardeSaPlace(bool AValeur) { FGardeSaPlace = AValeur; }
   void BasculerMaximiser();
   void paintEvent(QPaintEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  // Opening: scaled down to the work area when larger, then placed: centred
+  // on its owner, else on the work area, the first time, wholly inside the work area every time.
   void showEvent(QShowEvent* AEvenement) override;
+  // Before each showing, the native window's kind follows GenreFenetreArrondie.
+  void setVisible(bool AVisible) override;
   void mousePressEvent(QMouseEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
   void mouseReleaseEvent(QMouseEvent* AEvenement) override;
@@ -93,6 +128,11 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
 
  private:
   void Disposer();
+  void ReduireALEcran();
+  void PlacerALOuverture();
+  void AjusterGenreFenetre();
+  QWidget* ProprietaireOuverture() const;
+  QScreen* EcranDOuverture() const;
   void ChangementHauteurBandeau(int AAncienne, int ANouvelle);
   bool Deplacer(QMouseEvent* AEvenement);
 
@@ -107,6 +147,8 @@ class TVmCustomFormArrondie : public QDialog, public TArrondissableDelegue {
   QString FIdentifiantAide;
   QSize FTailleGrip{16, 16};
   bool FHauteurBandeauChangee = false;
+  bool FPlacee = false;
+  bool FGardeSaPlace = false;
   bool FRafraichissementPoste = false;
   int FRafraichissements = 0;
   // The manual move or resize when the platform does not do it.

@@ -7,6 +7,8 @@
 #include "regles_message_simple.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QThread>
@@ -111,7 +113,21 @@ void MessagesRemplirTextes(TVmCustomBoiteDeDialogue* ABoite, uint8_t AType, cons
 }  // namespace
 
 void DeclarerChainesMessagesService() {
-  TCatalogueChaines::Declarer({&GestionMessageSimpleSkin_RS_QuestionNonAffichee});
+  TCatalogueChaines::Declarer(
+      {&GestionMessageSimpleSkin_RS_QuestionNonAffichee, &GestionMessageSimpleSkin_RS_ControleRefuse});
+}
+
+bool ControlePretableAuMessage(const QWidget* AControle) {
+  if (AControle == nullptr) return false;
+  if (AControle->isWindow()) {
+    // A free control made for the box has no parent, so Qt counts it a window: it is one for good
+    // when it is a form or a dialog, has another kind of window, or already has its native window.
+    return qobject_cast<const QDialog*>(AControle) == nullptr && qobject_cast<const QMainWindow*>(AControle) == nullptr &&
+           AControle->windowType() == Qt::Window && !AControle->testAttribute(Qt::WA_WState_Created) &&
+           AControle->isHidden();
+  }
+  // Inside a window: only while that window is not on screen.
+  return !AControle->window()->isVisible();
 }
 
 bool MessagesEcranDisponible() {
@@ -135,14 +151,23 @@ int32_t TGestionMessageSimpleSkin::AfficherMessage(bool AAfficher, const QString
     const int reponse = ReponseMessageNonAffiche(AType, ABoutons);
     // A question nobody saw does not go ahead; the journal says which one and what it answered.
     if (QuestionMessage(AType))
-      JournaliserDesQuePossible(QStringLiteral("Interface"), LireChaine(PrioriteWarning),
+      JournaliserDesQuePossible(QStringLiteral("Interne"), LireChaine(PrioriteWarning),
                                 LireChaine(GestionMessageSimpleSkin_RS_QuestionNonAffichee).arg(reponse),
                                 ATitre.isEmpty() ? AMessage : ATitre + QStringLiteral(" : ") + AMessage);
     return reponse;
   }
   TVmbsSkinData* skin = MessagesSkinData();
 
-  if (QPointer<QWidget> controle = qobject_cast<QWidget*>(AControle)) {
+  QPointer<QWidget> controle = qobject_cast<QWidget*>(AControle);
+  if (controle && !ControlePretableAuMessage(controle)) {
+    const QString nom = controle->objectName().isEmpty() ? QString::fromLatin1(controle->metaObject()->className())
+                                                         : controle->objectName();
+    JournaliserDesQuePossible(QStringLiteral("Interne"), LireChaine(PrioriteErreur),
+                              LireChaine(GestionMessageSimpleSkin_RS_ControleRefuse).arg(nom),
+                              ATitre.isEmpty() ? AMessage : ATitre + QStringLiteral(" : ") + AMessage);
+    controle = nullptr;
+  }
+  if (controle) {
     std::unique_ptr<TVmCustomBoiteDeDialogue> boite = MessagesBoiteHote(AType, ABoutons, ATitre, skin);
     QPointer<QWidget> parent = controle->parentWidget();
     const QRect geometrie = controle->geometry();

@@ -13,7 +13,17 @@
 ORB_CHAINE_RESSOURCE(GestionMessageSimpleSkin_RS_QuestionNonAffichee, "GestionMessageSimpleSkin",
                      "GestionMessageSimpleSkin_RS_QuestionNonAffichee",
                      "Question non affichée, réponse donnée sans l'utilisateur : %1");
+ORB_CHAINE_RESSOURCE(GestionMessageSimpleSkin_RS_ControleRefuse, "GestionMessageSimpleSkin",
+                     "GestionMessageSimpleSkin_RS_ControleRefuse",
+                     "Message affiché sans son contrôle : %1 est une fenêtre ou appartient à une fenêtre affichée");
 void DeclarerChainesMessagesService();
+
+class QWidget;
+// Whether a caller's control may be lent to a box: a control made for it may; a window (a form, a
+// dialog, a main window, a widget already shown as a window of its own) or a widget of a window
+// on screen (a screen of the main window, a control of another box) may not: the box would show
+// that window in place of its message, and take it away from where it is used.
+bool ControlePretableAuMessage(const QWidget* AControle);
 
 class TGestionMessageSimpleSkin : public TObjetInterfacable, public IGestionMessageSimple {
   ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
@@ -21,7 +31,8 @@ class TGestionMessageSimpleSkin : public TObjetInterfacable, public IGestionMess
   explicit TGestionMessageSimpleSkin(bool AValeur);
 
   // A request with a control always waits for its answer: the control goes back to its place
-  // only once the box is closed.
+  // only once the box is closed. A control that may not be lent (ControlePretableAuMessage) stays
+  // where it is: the box shows the message as without control, and the journal says so.
   int32_t AfficherMessage(bool AAfficher, const QString& AMessage, const QString& ATitre, uint8_t AType,
                           uint8_t ABoutons, QObject* AControle, bool AAjusterLargeur, bool ABloquant) override;
   void AfficherMessageAvecDelai(const QString& AMessage, const QString& ATitre, int32_t ADelai, uint8_t AType,

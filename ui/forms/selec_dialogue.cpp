@@ -61,6 +61,8 @@ TVmSelec* TVmSelec::Creer(const QString& ACaption, const QRect& AAncre, TVmbsSki
 
 void TVmSelec::Initialiser() {
   TVmSkinFormArrondie::Initialiser();
+  // Its own rule keeps it on the screen: the list shortens, the window stays by its anchor.
+  SetGardeSaPlace(true);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   SetFermer(true);
   setMinimumSize(165, 50);

@@ -5,8 +5,30 @@
 #include "utilitaires_affichage.h"
 
 #include <QBitmap>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <set>
+
+namespace {
+
+// The gauges moving on screen (GUI thread only).
+std::set<TVmGaugeInfinie*>& JaugesEnMarche() {
+  static std::set<TVmGaugeInfinie*> jauges;
+  return jauges;
+}
+
+int64_t JaugeHorlogeStable() {
+  static const QElapsedTimer chrono = [] {
+    QElapsedTimer c;
+    c.start();
+    return c;
+  }();
+  return chrono.elapsed();
+}
+
+}  // namespace
 
 int DebutJaugeInfinie(int ANbImage, int ALargeurCarre) { return 2 - ANbImage * (ALargeurCarre + 2); }
 
@@ -26,7 +48,7 @@ TVmGaugeInfinie::TVmGaugeInfinie(QWidget* AParent) : QWidget(AParent), FArrondi(
   setAttribute(Qt::WA_OpaquePaintEvent);
   FTimer.setTimerType(Qt::PreciseTimer);
   FTimer.setInterval(PeriodeEtape);
-  QObject::connect(&FTimer, &QTimer::timeout, this, [this] { DessinerEtape(); });
+  QObject::connect(&FTimer, &QTimer::timeout, this, [this] { Animer(); });
   resize(100, 17);
   const std::unique_ptr<TGraphique> png = ChargerGraphiqueRessource(TClasseGraphique::TVmPngImage, QStringLiteral("ImageJaugeInfinie"));
   TGraphique bitmap(TClasseGraphique::TBitmap);
@@ -37,7 +59,31 @@ TVmGaugeInfinie::TVmGaugeInfinie(QWidget* AParent) : QWidget(AParent), FArrondi(
   }
 }
 
-TVmGaugeInfinie::~TVmGaugeInfinie() { FTimer.stop(); }
+TVmGaugeInfinie::~TVmGaugeInfinie() {
+  FTimer.stop();
+  Inscrire(false);
+}
+
+void TVmGaugeInfinie::SetHorloge(std::function<int64_t()> AHorloge) {
+  FHorloge = std::move(AHorloge);
+  FDerniereEtape = Maintenant();
+}
+
+int64_t TVmGaugeInfinie::Maintenant() const { return FHorloge ? FHorloge() : JaugeHorlogeStable(); }
+
+void TVmGaugeInfinie::Inscrire(bool AEnMarche) {
+  if (AEnMarche)
+    JaugesEnMarche().insert(this);
+  else
+    JaugesEnMarche().erase(this);
+}
+
+void TVmGaugeInfinie::AnimerToutes() {
+  // A copy: a gauge's repaint may hide or free another one.
+  const std::set<TVmGaugeInfinie*> jauges = JaugesEnMarche();
+  for (TVmGaugeInfinie* jauge : jauges)
+    if (JaugesEnMarche().count(jauge) != 0) jauge->Animer();
+}
 
 void TVmGaugeInfinie::SetStartAuto(bool AValeur) {
   if (AValeur == FStartAuto) return;
@@ -119,11 +165,14 @@ void TVmGaugeInfinie::Demarrer() {
   if (!FDemarre) FPosition = DebutJaugeInfinie(FNbImage, FLargeurCarre);
   FDemarre = true;
   FEnMarche = true;
+  FDerniereEtape = Maintenant();
   FTimer.start();
+  Inscrire(true);
 }
 
 void TVmGaugeInfinie::Arreter() {
   FTimer.stop();
+  Inscrire(false);
   FEnMarche = false;
   FPosition = 2;
   update();
@@ -134,11 +183,30 @@ QRect TVmGaugeInfinie::RectangleBloc() const {
   return QRect(2 + FPosition, 2, largeur + 1, FHauteurCarre + 1).intersected(QRect(2, 2, width() - 4, FHauteurCarre));
 }
 
-void TVmGaugeInfinie::DessinerEtape() {
-  const QRect avant = RectangleBloc();
-  FPosition = EtapeJaugeInfinie(FPosition, width(), FNbImage, FLargeurCarre);
+void TVmGaugeInfinie::DessinerEtape() { Avancer(1); }
+
+void TVmGaugeInfinie::Avancer(int64_t AEtapes) {
+  if (AEtapes <= 0) return;
+  // The block takes one position per step and comes back to the start: a whole tour changes
+  // nothing, so at most one tour is walked.
+  const int tour = std::max(1, width() - 2 - DebutJaugeInfinie(FNbImage, FLargeurCarre));
+  const int etapes = int(AEtapes % tour);
+  QRect zone = RectangleBloc();
+  for (int i = 0; i < etapes; ++i) {
+    FPosition = EtapeJaugeInfinie(FPosition, width(), FNbImage, FLargeurCarre);
+    zone = zone.united(RectangleBloc());
+  }
   // Only where the block was and where it is now changes.
-  if (FEnMarche) update(avant.united(RectangleBloc()));
+  if (FEnMarche && etapes > 0) update(zone);
+}
+
+void TVmGaugeInfinie::Animer() {
+  if (!FEnMarche || !isVisible()) return;
+  const int64_t maintenant = Maintenant();
+  const int64_t etapes = (maintenant - FDerniereEtape) / PeriodeEtape;
+  if (etapes <= 0) return;
+  FDerniereEtape += etapes * PeriodeEtape;
+  Avancer(etapes);
 }
 
 void TVmGaugeInfinie::paintEvent(QPaintEvent*) {
@@ -187,4 +255,5 @@ void TVmGaugeInfinie::hideEvent(QHideEvent* AEvenement) {
   QWidget::hideEvent(AEvenement);
   // Nothing to move while nobody sees it; showing it again resumes (FEnMarche stays).
   FTimer.stop();
+  Inscrire(false);
 }

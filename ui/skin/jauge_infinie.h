@@ -1,9 +1,12 @@
 #pragma once
 // The indeterminate gauge: a block of small pictures (or rounded squares) slides from left to right
-// across a rounded white bar and starts again, to show that work goes on. It moves one pixel every
-// 10 ms on a timer of the GUI thread (widgets are painted on that thread only), so it moves while
-// the events are processed: long work under it pumps events, as the wait windows' work does.
-// The block's position is a pure function of the previous one (EtapeJaugeInfinie).
+// across a rounded white bar and starts again, to show that work goes on. It moves one pixel per
+// 10 ms of its clock. Widgets are painted on the GUI thread only, so no thread of its own paints
+// it: a timer of the GUI thread moves it while the events are processed, and a long task of the
+// main thread moves it through its wait window's calls (AnimerToutes, which the wait windows'
+// hooks run): each move catches up with the time passed, so the block keeps its speed however
+// often it gets to move. The block's position is a pure function of the previous one
+// (EtapeJaugeInfinie).
 
 #include "arrondi.h"
 #include "couleurs.h"
@@ -13,6 +16,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 // The next position of the block: one pixel to the right, back to the start (just left of the bar)
@@ -51,8 +56,15 @@ class TVmGaugeInfinie : public QWidget, public TArrondissableDelegue {
   void Demarrer();
   void Arreter();
   bool Anime() const { return FEnMarche; }
-  // One step, as the timer runs it (for the tests and the bench).
+  // One step (for the tests and the bench).
   void DessinerEtape();
+  // As many steps as whole periods passed on the clock since the last ones (the timer's work).
+  void Animer();
+  // Animer for every gauge moving on screen: what a task of the main thread calls through its wait
+  // window to keep the gauges going.
+  static void AnimerToutes();
+  // The clock of the steps, in milliseconds (a steady clock when empty).
+  void SetHorloge(std::function<int64_t()> AHorloge);
   int Position() const { return FPosition; }
   int HauteurCarre() const { return FHauteurCarre; }
 
@@ -64,6 +76,9 @@ class TVmGaugeInfinie : public QWidget, public TArrondissableDelegue {
 
  private:
   void ConstruireBande();
+  void Avancer(int64_t AEtapes);
+  int64_t Maintenant() const;
+  void Inscrire(bool AEnMarche);
   // The part of the bar the block covers.
   QRect RectangleBloc() const;
   void Recolorer();
@@ -72,7 +87,11 @@ class TVmGaugeInfinie : public QWidget, public TArrondissableDelegue {
   QTimer FTimer;
   bool FStartAuto = true;
   bool FDemarre = false;
-  bool FEnMarche = false;   // between Demarrer and Arreter (the timer runs while it is also shown)  // started at least once: a later start resumes from where the block is
+  // FDemarre: started at least once (a later start resumes from where the block is); FEnMarche:
+  // between Demarrer and Arreter (it moves while it is also shown).
+  bool FEnMarche = false;
+  std::function<int64_t()> FHorloge;
+  int64_t FDerniereEtape = 0;  // on the clock, the time the last steps account for
   TColor FCouleur = 0x0000FF;
   TColor FCouleurFond = 0xFFFFFF;
   int FNbImage = 3;

@@ -102,7 +102,7 @@ TVmFlatBoutonImage* TVmCustomPanelTitre::CreerBouton(Bouton ABouton) {
     delete bouton;
     FBoutons[ABouton] = nullptr;
     if (ABouton == bBasculeCours) FBasculeCours = false;
-    JournaliserDesQuePossible(QStringLiteral("Interface"), QStringLiteral("Avertissement"),
+    JournaliserDesQuePossible(QStringLiteral("Interne"), LireChaine(PrioriteWarning),
                               QStringLiteral("Bouton du bandeau de titre non créé"), QString::fromUtf8(e.what()));
     return nullptr;
   }

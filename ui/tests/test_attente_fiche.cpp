@@ -1,5 +1,6 @@
-// The wait screen with a trace: its size, the trace order, the waiting loop (which must not spin)
-// and the application's wait window freed after a failure.
+// The wait screen with a trace: its size, the trace order, the waiting loop (which must not spin),
+// the application's wait window freed after a failure, on screen and painted as soon as it is
+// shown, and its gauge showing the share of the range reached.
 
 #include "attente_fiche.h"
 
@@ -95,6 +96,42 @@ TEST(FichePatience, FenetreDeLApplicationLibereeApresUneErreur) {
   DefinirFabriqueFichePatience(nullptr);
   EXPECT_TRUE(vue.isNull());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(FichePatience, FenetreDeLApplicationPeinteDesQuAfficheeEtEnPourcentage) {
+  InstallerFichePatienceSkinnee();
+  TFichePatience* fiche = CreerFichePatience(QStringLiteral("Contrôleur"), QStringLiteral("Import"), false, true,
+                                             false, false, false);
+  QPointer<TVmFichePatience> vue = static_cast<TFichePatienceSkinnee*>(fiche)->Fenetre();
+  ASSERT_TRUE(vue);
+  int peintures = 0;
+  struct Compteur : QObject {
+    int* N;
+    explicit Compteur(int* AN) : N(AN) {}
+    bool eventFilter(QObject*, QEvent* AEvenement) override {
+      if (AEvenement->type() == QEvent::Paint) ++*N;
+      return false;
+    }
+  } compteur(&peintures);
+  vue->installEventFilter(&compteur);
+  // Shown: already exposed and painted when the caller goes on with its work.
+  fiche->Afficher();
+  EXPECT_TRUE(vue->testAttribute(Qt::WA_Mapped));
+  EXPECT_GT(peintures, 0);
+  // An import of 5,000 lines halfway: the gauge shows 50 %, not the line number.
+  fiche->SetValeurMax(5000);
+  fiche->SetValeur(2500);
+  EXPECT_EQ(vue->ProgressBar()->value(), 50);
+  fiche->Incrementer(1250);
+  EXPECT_EQ(vue->ProgressBar()->value(), 75);
+  EXPECT_EQ(PourcentageProgression(7, 7, 7), 0);
+  EXPECT_EQ(PourcentageProgression(9, 0, 0), 100);
+  EXPECT_EQ(PourcentageProgression(4000000000u, 0, 4000000000u), 100);
+  EXPECT_EQ(PourcentageProgression(2000000000u, 0, 4000000000u), 50);
+  vue->removeEventFilter(&compteur);
+  fiche->Masquer();
+  fiche->Liberer();
+  DefinirFabriqueFichePatience(nullptr);
 }
 
 }  // namespace

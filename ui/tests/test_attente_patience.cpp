@@ -1,5 +1,7 @@
 // The wait windows: values and limited refresh on an injected clock, the size, Escape and the
-// window's modality, and the long-operation hooks with a failing task.
+// window's modality, the long-operation hooks with a failing task, the window on screen and
+// painted before its task's first instruction, and the gauge moving while a task keeps the main
+// thread busy and calls its window.
 
 #include "attente_patience.h"
 
@@ -7,6 +9,7 @@
 #include "jauge_infinie.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -16,9 +19,32 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace {
+
+// Counts the paint events each window receives (on itself or its children) and notes the
+// indeterminate gauges' positions when they are painted.
+class CompteurPeintures : public QObject {
+ public:
+  CompteurPeintures() { QCoreApplication::instance()->installEventFilter(this); }
+  ~CompteurPeintures() override { QCoreApplication::instance()->removeEventFilter(this); }
+  std::map<const QWidget*, int> Peintures;
+  std::vector<int> PositionsJauge;
+
+ protected:
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override {
+    if (AEvenement->type() == QEvent::Paint)
+      if (auto* w = qobject_cast<QWidget*>(AObjet)) {
+        ++Peintures[w->window()];
+        if (auto* jauge = dynamic_cast<TVmGaugeInfinie*>(w)) PositionsJauge.push_back(jauge->Position());
+      }
+    return false;
+  }
+};
 
 TEST(AttentePatience, ValeursDecroissantesEtBornes) {
   int64_t maintenant = 0;
@@ -140,6 +166,80 @@ TEST(AttentePatience, ExecuterAvecAttenteCacheEtLibereMemeSurEchec) {
     EXPECT_TRUE(vue.isNull());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
+}
+
+TEST(AttentePatience, FenetreAfficheeEtPeinteAvantLaTache) {
+  for (auto executer : {&ExecuterAvecAttenteSkinnee, &ExecuterAvecAttenteSimple}) {
+    CompteurPeintures compteur;
+    bool exposee = false;
+    int peintures = 0;
+    // What the task sees at its first instruction: its window shown by the window system and painted.
+    executer(QStringLiteral("Import en cours"), [&] {
+      QWidget* vue = QApplication::activeModalWidget();
+      exposee = vue && vue->testAttribute(Qt::WA_Mapped) && vue->windowHandle() && vue->windowHandle()->isExposed();
+      peintures = vue ? compteur.Peintures[vue] : 0;
+    });
+    EXPECT_TRUE(exposee);
+    EXPECT_GT(peintures, 0);
+  }
+}
+
+TEST(AttentePatience, LaJaugeAvancePendantUneTacheOccupee) {
+  TRef<IProgression> p = CreerFenetreAttente(QStringLiteral("Lecture de l'annuaire"), opJaugeInfinie, true);
+  QPointer<TVmMerePatience> f = FenetreDeProgression(p.get());
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->Jauge()->Anime());
+  CompteurPeintures compteur;
+  const int depart = f->Jauge()->Position();
+  // The main thread works for 400 ms without returning to its event loop, asking its window now
+  // and then whether to stop, as an import does.
+  QElapsedTimer chrono;
+  chrono.start();
+  volatile uint64_t travail = 0;
+  while (chrono.elapsed() < 400) {
+    for (int i = 0; i < 10000; ++i) travail = travail + uint64_t(i);
+    (void)p->GetInterrompu();
+  }
+  // The block moved on with the time, and was painted at several places meanwhile.
+  EXPECT_NE(f->Jauge()->Position(), depart);
+  const std::set<int> positions(compteur.PositionsJauge.begin(), compteur.PositionsJauge.end());
+  EXPECT_GE(positions.size(), 3u);
+  p->Masquer();
+}
+
+TEST(AttentePatience, LaJaugeRattrapeLeTempsPasse) {
+  TVmGaugeInfinie jauge;
+  jauge.SetPicture(QImage());
+  jauge.resize(200, 17);
+  int64_t maintenant = 1000;
+  jauge.SetHorloge([&] { return maintenant; });
+  jauge.show();
+  ASSERT_TRUE(jauge.Anime());
+  const int depart = jauge.Position();
+  EXPECT_EQ(depart, DebutJaugeInfinie(3, 13));
+  // 95 ms later, one move takes the 9 steps of that time; less than a step waits for the next.
+  maintenant += 95;
+  jauge.Animer();
+  EXPECT_EQ(jauge.Position(), depart + 9);
+  maintenant += 4;
+  jauge.Animer();
+  EXPECT_EQ(jauge.Position(), depart + 9);
+  maintenant += 1;
+  jauge.Animer();
+  EXPECT_EQ(jauge.Position(), depart + 10);
+  // Whole tours of the bar change nothing: after ten tours and three steps, three steps further.
+  const int tour = 200 - 2 - depart;
+  maintenant += int64_t(10 * tour + 3) * TVmGaugeInfinie::PeriodeEtape;
+  jauge.Animer();
+  EXPECT_EQ(jauge.Position(), depart + 13);
+  // All the gauges moving on screen move together; a stopped one does not.
+  maintenant += 20;
+  TVmGaugeInfinie::AnimerToutes();
+  EXPECT_EQ(jauge.Position(), depart + 15);
+  jauge.Arreter();
+  maintenant += 100;
+  TVmGaugeInfinie::AnimerToutes();
+  EXPECT_EQ(jauge.Position(), 2);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 // check boxes.
 
 #include "fichiers_dialogues.h"
+#include "traductions_qt.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -220,6 +222,45 @@ TEST_F(FichiersDialogues, FiltresEnFiltresQt) {
   EXPECT_EQ(TExecuteurDialogueFichierQt::FiltresQt("Images|*.png;*.bmp|Tous|*.*"),
             (QStringList{"Images (*.png *.bmp)", "Tous (*.*)"}));
   EXPECT_TRUE(TExecuteurDialogueFichierQt::FiltresQt("").isEmpty());
+  // Each filter shows its patterns once, whether its name already shows them or not.
+  struct Cas {
+    const char* Filtre;
+    const char* Attendu;
+  };
+  const Cas cas[] = {
+      {"Fichier texte (*.txt)|*.txt", "Fichier texte (*.txt)"},
+      {"Fichiers (*.txt;*.csv)|*.txt;*.csv", "Fichiers (*.txt;*.csv)"},
+      {"Fichiers (*.CSV, *.txt)|*.txt;*.csv", "Fichiers (*.CSV, *.txt)"},
+      // A name showing other patterns than those the filter takes shows the real ones.
+      {"Fichiers texte (*.txt)|*.txt;*.csv", "Fichiers texte (*.txt *.csv)"},
+      // Parentheses that hold no pattern are the name's own.
+      {"Export (séparateur ;)|*.csv", "Export (séparateur ;) (*.csv)"},
+      {"Formats d'import (*.xml)|*.xml", "Formats d'import (*.xml)"},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(TExecuteurDialogueFichierQt::FiltresQt(QString::fromUtf8(c.Filtre)), QStringList{QString::fromUtf8(c.Attendu)})
+        << c.Filtre;
+}
+
+// Qt's own dialog speaks the program's language, and its type list shows each filter as written.
+TEST_F(FichiersDialogues, DialogueQtEnFrancaisEtFiltreLuUneFois) {
+  ASSERT_EQ(LangueTraductionsQt(), QStringLiteral("fr")) << "traductions de Qt absentes (qt6-translations-l10n)";
+  TVmDialogueFichiers::DefinirExecuteur(nullptr);
+  QString annuler, types, nomFichier;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    annuler = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+    if (auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) types = combo->currentText();
+    nomFichier = d->labelText(QFileDialog::FileName);
+    d->reject();
+  });
+  QString nom;
+  EXPECT_FALSE(TVmDialogueFichiers::ChoisirFichier(nom, QString::fromUtf8("Fichier texte (*.txt)|*.txt"), nullptr, 0,
+                                                   QString(), QString(), FDossier.path()));
+  EXPECT_EQ(annuler.remove(u'&'), QStringLiteral("Annuler"));
+  EXPECT_EQ(types, QStringLiteral("Fichier texte (*.txt)"));
+  EXPECT_TRUE(nomFichier.contains(QStringLiteral("fichier"), Qt::CaseInsensitive)) << nomFichier.toStdString();
 }
 
 // Qt's own dialog, offscreen: what it shows, then answered from a timer inside its modal loop.

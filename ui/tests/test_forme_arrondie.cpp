@@ -1,6 +1,8 @@
 // Rounded forms: their defaults, the hit test, Escape through close(), the band's strip kept out
 // of the client height, one refresh for many band changes, moving by the band without a window
-// manager, and the dialog band's colours following the window's activation.
+// manager, the dialog band's colours following the window's activation, where a form opens
+// (centred on its owner, else on the work area, wholly inside the work area) and the kind of
+// native window it is shown as.
 
 #include "forme_arrondie.h"
 #include "gestion_skin.h"
@@ -8,7 +10,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,92 @@ TEST(FormeArrondie, TropGrandePourLEcranEstReduite) {
   EXPECT_EQ(forme->width(), zone.width() * 2 * p / 100);
   EXPECT_EQ(forme->height(), zone.height() * 4 * p / 100);
   EXPECT_EQ(enfant->geometry(), QRect(25, 25, 50, 10));
+}
+
+TEST(FormeArrondie, PlacementALOuverture) {
+  struct Cas {
+    const char* Nom;
+    QSize Taille;
+    QRect Zone;
+    std::optional<QRect> Proprietaire;
+    QPoint Attendu;
+  };
+  const QRect ecran(0, 0, 1024, 768);
+  const Cas cas[] = {
+      {"centrée sur son propriétaire", {200, 100}, ecran, QRect(100, 100, 600, 400), {300, 250}},
+      {"propriétaire au bord de l'écran", {400, 300}, ecran, QRect(800, 600, 300, 200), {624, 468}},
+      {"propriétaire à gauche hors de l'écran", {400, 300}, ecran, QRect(-250, 10, 300, 200), {0, 0}},
+      {"sans propriétaire", {654, 660}, ecran, std::nullopt, {185, 54}},
+      {"sans propriétaire, zone sous un panneau", {667, 540}, QRect(0, 30, 1024, 738), std::nullopt, {178, 129}},
+      {"zone décalée à droite d'un panneau", {400, 200}, QRect(50, 0, 974, 768), std::nullopt, {337, 284}},
+      {"plus grande que la zone", {1200, 900}, QRect(0, 30, 1024, 738), std::nullopt, {0, 30}},
+      {"plus large, propriétaire à droite", {1200, 300}, ecran, QRect(700, 100, 300, 200), {0, 50}},
+  };
+  for (const Cas& c : cas) {
+    const QPoint p = CalculerPlacementFenetre(c.Taille, c.Zone, c.Proprietaire);
+    EXPECT_EQ(p, c.Attendu) << c.Nom;
+    // Wholly inside when it fits; its top-left corner inside otherwise.
+    if (c.Taille.width() <= c.Zone.width() && c.Taille.height() <= c.Zone.height())
+      EXPECT_TRUE(c.Zone.contains(QRect(p, c.Taille))) << c.Nom;
+    else
+      EXPECT_TRUE(c.Zone.contains(p)) << c.Nom;
+  }
+}
+
+TEST(FormeArrondie, OuverteCentreeEtDansLaZoneDeTravail) {
+  QScreen* ecran = QGuiApplication::primaryScreen();
+  ASSERT_NE(ecran, nullptr);
+  const QRect zone = ecran->availableGeometry();
+  // Sized after its initialisation, as the screens do: centred at its final size.
+  auto forme = CreerForme<TVmSkinFormArrondie>();
+  forme->resize(zone.width() - 100, zone.height() - 40);
+  forme->show();
+  EXPECT_EQ(forme->pos(), CalculerPlacementFenetre(forme->size(), zone, std::nullopt));
+  EXPECT_TRUE(zone.contains(forme->geometry()));
+  // A form with an owner opens on its middle, however big the owner.
+  QWidget proprietaire;
+  proprietaire.setGeometry(zone.x() + 10, zone.y() + 20, 300, 200);
+  proprietaire.show();
+  auto boite = std::unique_ptr<TVmSkinFormArrondie>(static_cast<TVmSkinFormArrondie*>(ClasseFiche<TVmSkinFormArrondie>()(&proprietaire)));
+  boite->resize(200, 120);
+  boite->show();
+  EXPECT_EQ(boite->geometry().center(), proprietaire.frameGeometry().center());
+  // A form its creator placed keeps its place, brought inside the work area.
+  auto placee = CreerForme<TVmSkinFormArrondie>();
+  placee->move(zone.right() - 50, zone.y() + 7);
+  placee->show();
+  EXPECT_EQ(placee->pos(), QPoint(zone.x() + zone.width() - placee->width(), zone.y() + 7));
+  // Shown again, a form stays where it was moved (not centred again).
+  forme->hide();
+  forme->move(zone.x() + 3, zone.y() + 4);
+  forme->show();
+  EXPECT_EQ(forme->pos(), QPoint(zone.x() + 3, zone.y() + 4));
+}
+
+TEST(FormeArrondie, FenetreOuDialogueSelonSonUsage) {
+  EXPECT_EQ(GenreFenetreArrondie(false, false, false), Qt::Window);
+  EXPECT_EQ(GenreFenetreArrondie(true, false, false), Qt::Dialog);
+  EXPECT_EQ(GenreFenetreArrondie(false, true, false), Qt::Dialog);
+  EXPECT_EQ(GenreFenetreArrondie(false, false, true), Qt::Dialog);
+  // Shown on its own, without owner: a window of its own (in the task bar), frameless.
+  auto forme = CreerForme<TVmSkinFormArrondie>();
+  forme->resize(300, 200);
+  forme->move(40, 50);
+  forme->show();
+  EXPECT_EQ(forme->windowType(), Qt::Window);
+  EXPECT_TRUE(forme->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(forme->geometry(), QRect(40, 50, 300, 200));
+  forme->hide();
+  // The same form run modally: a dialog again, and modal.
+  bool modale = false;
+  QTimer::singleShot(0, [&] {
+    modale = QApplication::activeModalWidget() == forme.get() && forme->windowType() == Qt::Dialog &&
+             (forme->windowFlags() & Qt::FramelessWindowHint);
+    forme->reject();
+  });
+  forme->exec();
+  EXPECT_TRUE(modale);
+  EXPECT_EQ(forme->size(), QSize(300, 200));
 }
 
 TEST(FormeArrondie, BandeauActifAvecLaFenetre) {

@@ -2,14 +2,19 @@
 // button byte gives and what Escape answers, the answer of a request not shown (a question does
 // not go ahead and the journal says so, unless the caller named its answer), the fitted width, a
 // non-blocking information shown at the next drain, a caller's control lent to the box and given
-// back, the delayed box, and no box at all off the main thread.
+// back, a window or a screen refused as a box's control (the box shows its text, the journal
+// says so), the delayed box, and no box at all off the main thread.
 
 #include "messages_cases.h"
 #include "messages_service.h"
 
 #include "dictionnaire_extensions.h"
+#include "forme_arrondie.h"
+#include "gestion_skin.h"
+#include "journaux_essai.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
@@ -216,6 +221,83 @@ TEST_F(MessagesService, ControlePreteEtRendu) {
   EXPECT_EQ(controle->parentWidget(), &proprietaire);
   EXPECT_EQ(controle->geometry(), QRect(5, 6, 240, 90));
   EXPECT_FALSE(controle->isHidden());
+}
+
+// Keeps each event's category, priority and information text.
+class JournauxEvenementsEssai : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos, const QString&,
+                        uint32_t) override {
+    Lignes << ACategorie + QLatin1Char('|') + APriorite + QLatin1Char('|') + AInfos;
+  }
+
+ protected:
+  ~JournauxEvenementsEssai() override = default;
+};
+
+TEST_F(MessagesService, FenetreOuEcranJamaisPretesALaBoite) {
+  TRef<JournauxEvenementsEssai> journal(Creer<JournauxEvenementsEssai>());
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IJournauxEvenements>(journal.get()));
+  // A main window on screen with one of its screens; a form and a dialog not shown; a widget shown
+  // as a window of its own.
+  QWidget principale;
+  principale.resize(400, 300);
+  auto* ecran = new QWidget(&principale);
+  ecran->setObjectName(QStringLiteral("EcranUtilisateurs"));
+  ecran->setGeometry(0, 0, 400, 300);
+  principale.show();
+  std::unique_ptr<TVmSkinFormArrondie> forme(static_cast<TVmSkinFormArrondie*>(ClasseFiche<TVmSkinFormArrondie>()(nullptr)));
+  QDialog dialogue;
+  QWidget montree;
+  montree.show();
+  struct Cas {
+    const char* Nom;
+    QWidget* Controle;
+  };
+  const Cas cas[] = {{"écran d'une fenêtre affichée", ecran},
+                     {"fiche", forme.get()},
+                     {"dialogue", &dialogue},
+                     {"fenêtre affichée", &montree}};
+  const QString question = QString::fromUtf8("Supprimer l'utilisateur Dupont ?");
+  for (const Cas& c : cas) {
+    journal->Lignes.clear();
+    QWidget* parentAvant = c.Controle->parentWidget();
+    const bool visibleAvant = c.Controle->isVisible();
+    RepondeurService repondeur;
+    QString texte;
+    bool controleDansLaBoite = true;
+    repondeur.SurBoite = [&](TVmCustomBoiteDeDialogue* ABoite) {
+      if (auto* cases = dynamic_cast<INCheckBoxable*>(ABoite)) texte = cases->TexteMessage();
+      controleDansLaBoite = BoiteDeDialogueDe(c.Controle) == ABoite;
+    };
+    const int reponse = AfficherMessageSimple(true, question, QStringLiteral("Utilisateurs"), GMS_Confirmation, 3,
+                                              c.Controle);
+    // The box showed the question, and Escape answered it; the control never left its place.
+    EXPECT_EQ(reponse, mrNo) << c.Nom;
+    EXPECT_EQ(texte, question) << c.Nom;
+    EXPECT_FALSE(controleDansLaBoite) << c.Nom;
+    EXPECT_EQ(c.Controle->parentWidget(), parentAvant) << c.Nom;
+    EXPECT_EQ(c.Controle->isVisible(), visibleAvant) << c.Nom;
+    ASSERT_EQ(journal->Lignes.size(), 1) << c.Nom;
+    EXPECT_TRUE(journal->Lignes.front().startsWith(QStringLiteral("Interne|Anomalie|"))) << c.Nom;
+  }
+  EXPECT_TRUE(journal->Lignes.front().contains(QStringLiteral("fenêtre")));
+  // A small free control made for the box is still lent, silently, and given back.
+  journal->Lignes.clear();
+  auto* apercu = new QLabel(QStringLiteral("Aperçu"));
+  apercu->resize(200, 60);
+  RepondeurService repondeur;
+  bool dansLaBoite = false;
+  repondeur.SurBoite = [&](TVmCustomBoiteDeDialogue* ABoite) {
+    dansLaBoite = BoiteDeDialogueDe(apercu) == ABoite && apercu->isVisibleTo(ABoite);
+  };
+  AfficherMessageSimple(true, QStringLiteral("ignoré"), QStringLiteral("Aperçu"), GMS_Information, 8, apercu);
+  EXPECT_TRUE(dansLaBoite);
+  EXPECT_EQ(apercu->parentWidget(), nullptr);
+  EXPECT_TRUE(journal->Lignes.isEmpty());
+  delete apercu;
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
 }
 
 TEST_F(MessagesService, BoiteAvecDelai) {
