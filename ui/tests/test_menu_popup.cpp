@@ -69,6 +69,16 @@ TEST(MenuPopup, ContourDeLaFenetre) {
 }
 
 TEST(MenuPopup, MenuSaisiAvecUnItemSelectionne) {
+  // The effects are the whole test program's: put back as they were for the tests that follow
+  // (an animated QMenu is not visible at once when it pops up).
+  struct TEffetsRemis {
+    bool General = QApplication::isEffectEnabled(Qt::UI_General);
+    bool Animation = QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
+    ~TEffetsRemis() {
+      QApplication::setEffectEnabled(Qt::UI_AnimateMenu, Animation);
+      QApplication::setEffectEnabled(Qt::UI_General, General);
+    }
+  } effets;
   QApplication::setEffectEnabled(Qt::UI_General, true);
   QApplication::setEffectEnabled(Qt::UI_AnimateMenu, true);
   TVmPopupMenu menu;
