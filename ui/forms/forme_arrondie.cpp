@@ -383,12 +383,14 @@ void TVmCustomFormArrondie::ReduireALEcran() {
       x->setGeometry(gx.x() * p / 100, gx.y() * p / 100, gx.width() * p / 100, gx.height() * p / 100);
     }
   }
-  for (QWidget* w : FClient->findChildren<QWidget*>()) {
-    QFont f = w->font();
-    if (f.pointSizeF() > 0) {
-      f.setPointSizeF(f.pointSizeF() * p / 100);
-      w->setFont(f);
-    }
+  // Only the fonts given to a control shrink, each once, from the sizes read before any change: a
+  // control without a font of its own inherits its parent's, already shrunk.
+  std::vector<std::pair<QWidget*, QFont>> polices;
+  for (QWidget* w : FClient->findChildren<QWidget*>())
+    if (w->testAttribute(Qt::WA_SetFont) && w->font().pointSizeF() > 0) polices.emplace_back(w, w->font());
+  for (auto& [w, f] : polices) {
+    f.setPointSizeF(f.pointSizeF() * p / 100);
+    w->setFont(f);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -159,6 +160,33 @@ TEST(FormeArrondie, TropGrandePourLEcranEstReduite) {
   EXPECT_EQ(forme->width(), zone.width() * 2 * p / 100);
   EXPECT_EQ(forme->height(), zone.height() * 4 * p / 100);
   EXPECT_EQ(enfant->geometry(), QRect(25, 25, 50, 10));
+}
+
+// Each font shrinks once by the form's ratio, whatever its depth: a font given to a panel reaches
+// its children through inheritance, and a child with a font of its own keeps its own size ratio.
+TEST(FormeArrondie, ReductionDesPolicesUneSeuleFoisParNiveau) {
+  auto forme = CreerForme<TVmSkinFormArrondie>();
+  const QRect zone = forme->screen()->availableGeometry();
+  forme->resize(zone.width() * 2, zone.height() * 2);
+  auto* panneau = new QWidget(forme->Client());
+  QFont grande = panneau->font();
+  grande.setPointSize(16);
+  panneau->setFont(grande);
+  auto* sousPanneau = new QWidget(panneau);
+  auto* etiquette = new QLabel(QStringLiteral("texte"), sousPanneau);
+  auto* propre = new QLabel(QStringLiteral("propre"), sousPanneau);
+  QFont petite = propre->font();
+  petite.setPointSize(12);
+  propre->setFont(petite);
+  forme->show();
+  EXPECT_EQ(panneau->font().pointSizeF(), 8.0);
+  EXPECT_EQ(sousPanneau->font().pointSizeF(), 8.0);
+  EXPECT_EQ(etiquette->font().pointSizeF(), 8.0);
+  EXPECT_EQ(propre->font().pointSizeF(), 6.0);
+  // A second opening, now that the form fits, changes nothing.
+  forme->hide();
+  forme->show();
+  EXPECT_EQ(etiquette->font().pointSizeF(), 8.0);
 }
 
 TEST(FormeArrondie, PlacementALOuverture) {
