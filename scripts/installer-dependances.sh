@@ -14,6 +14,9 @@ paquets=(
   slapd ldap-utils python3-aiosmtpd python3-cryptography openssl
   # a private X server for the tests that need real windows (gallery, popup menus)
   xvfb xauth
+  # the acceptance suite: a window manager on that server, the X library (with its test
+  # extension) and imaging for Python, and an OCR that reads the boxes' texts back
+  openbox python3-xlib python3-pil tesseract-ocr tesseract-ocr-fra
   # checking the PDFs the printing writes (and the encryption it adds through libqpdf)
   poppler-utils qpdf
   # the services database the port rules look names up in
