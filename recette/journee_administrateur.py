@@ -78,6 +78,32 @@ def port_libre(genre):
         s.close()
 
 
+def port_udp_hors_ephemeres():
+    """A free UDP port below the system's ephemeral range and not named in the services
+    database: one an administrator would choose."""
+    nommes = set()
+    try:
+        with open("/etc/services") as f:
+            for ligne in f:
+                champs = ligne.split()
+                if len(champs) > 1 and "/" in champs[1]:
+                    nommes.add(champs[1].split("/")[0])
+    except OSError:
+        pass
+    for port in range(20000 + os.getpid() % 5000, 30000):
+        if str(port) in nommes:
+            continue
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            s.bind(("0.0.0.0", port))
+            return port
+        except OSError:
+            continue
+        finally:
+            s.close()
+    return port_libre(socket.SOCK_DGRAM)
+
+
 def niveau_ini(nom):
     """A key level as the settings files write it: letters, digits and _-. kept, the rest %XX."""
     return "".join(c if c.isascii() and (c.isalnum() or c in "_-.") else "%%%02X" % ord(c) for c in nom)
@@ -437,9 +463,13 @@ class Journee:
     def nombre_evenements(self):
         return len(temoins.evenements(self.dossiers_journal()))
 
-    def cliquer_pour_editer(self, x, y, rect, quoi):
+    def cliquer_pour_editer(self, x, y, rect, quoi, selectionner=False):
         """Clicks a cell and waits for its in-place editor (the cell's look changes); raises when
-        nothing opened, so that no key goes astray."""
+        nothing opened, so that no key goes astray. With selectionner, a first click selects the
+        row (a cell of an existing row opens its editor on a click once its row is selected)."""
+        if selectionner:
+            self.e.clic(x, y)
+            self.e.attendre_stable(rect, delai=3)
         for essai in range(2):
             avant = self.e.image(*rect)
             self.e.clic(x, y)
@@ -540,7 +570,7 @@ class Journee:
         for login, _nom, _prenom, mdp in UTILISATEURS:
             rang = self.rang_utilisateur(base, login)
             x, y = self.hote(self.COL_MOT_DE_PASSE, self.ligne_utilisateurs(rang))
-            self.cliquer_pour_editer(x, y, (x - 35, y - 8, 70, 16), "l'éditeur du mot de passe de %s" % login)
+            self.cliquer_pour_editer(x, y, (x - 35, y - 8, 70, 16), "l'éditeur du mot de passe de %s" % login, True)
             self.e.taper(mdp)
             self.e.touche("Return")
             self.e.attendre_stable(self.rect_hote(), delai=5)
@@ -630,8 +660,8 @@ class Journee:
         self.capturer("ecran-plannings")
         # The list under its band: two fixed rows, the first planning below them; the name in
         # the "Label" column.
-        x, y = self.hote(70, 31 + 40 + 10)
-        self.cliquer_pour_editer(x, y, (x - 40, y - 8, 80, 16), "l'éditeur du nom du planning")
+        x, y = self.hote(70, 31 + 40 + 7)
+        self.cliquer_pour_editer(x, y, (x - 40, y - 7, 80, 14), "l'éditeur du nom du planning", True)
         self.capturer("renommage")
         self.e.touche("a", "Control_L")
         self.e.taper(PLANNING_RENOMME)
@@ -721,7 +751,7 @@ class Journee:
     def etape_port_udp(self):
         """The UDP port changed on the connection-settings screen, between a stop and a start of
         the server."""
-        self.nouveau_port_udp = port_libre(socket.SOCK_DGRAM)
+        self.nouveau_port_udp = port_udp_hors_ephemeres()
         self.ouvrir_onglet(2)
         self.capturer("ecran-connexion")
         self.basculer_serveur(False)
@@ -731,7 +761,10 @@ class Journee:
         self.e.touche("a", "Control_L")
         self.e.taper(str(self.nouveau_port_udp))
         self.e.touche("Return")
-        time.sleep(0.5)
+        time.sleep(0.8)
+        if any(f.titre.startswith("Information") for f in self.autres_fenetres()):
+            # The port editor's own warning, which the administrator reads and closes.
+            self.lire_boite([""], 5)
         self.capturer("nouveau-port")
         self.basculer_serveur(True)
         self.capturer("serveur-redemarre")
@@ -938,6 +971,20 @@ class Journee:
             f.write("\n".join(lignes) + "\n")
         return chemin
 
+    def entetes_import(self, f):
+        """The left edges of the field marks drawn at the right end of each column header of the
+        import grid (olive squares), left to right."""
+        y = f.y + 165
+        image = self.e.image(f.x + 10, y, f.largeur - 20, 1)
+        marques, precedent = [], -10
+        for i in range(image.width):
+            r, g, b = image.getpixel((i, 0))
+            if g > b + 40 and r > b + 20:
+                if i - precedent > 4:
+                    marques.append(f.x + 10 + i)
+                precedent = i
+        return marques
+
     def etape_import(self):
         """Fifty users imported from a CSV file with one bad line, through the users screen's text
         import; the report tells of the bad line."""
@@ -957,16 +1004,27 @@ class Journee:
         # mapped column may take another width): e-mail, first name, name, login.
         self.e.clic(f.x + 234, f.y + 105)
         self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
-        for x, descentes in ((439, 10), (314, 5), (189, 4), (69, 8)):
-            self.e.clic(f.x + x, f.y + 162)
-            time.sleep(0.6)
+        for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
+            entetes = self.entetes_import(f)
+            if len(entetes) != 4:
+                self.capturer("colonnes")
+                raise EchecEtape("%d colonnes dans la grille au lieu de 4" % len(entetes))
+            x, y = entetes[colonne] - 30, f.y + 162
+            avant = self.e.image(x - 20, y + 12, 160, 200)
+            self.e.clic(x, y)
+            try:
+                self.e.attendre_changement((x - 20, y + 12, 160, 200), avant, 5, "menu des champs")
+            except ErreurX:
+                self.capturer("pas-de-menu")
+                raise EchecEtape("le menu des champs ne s'ouvre pas sur l'en-tête de la colonne %d" % (colonne + 1))
+            time.sleep(0.3)
             for _ in range(descentes):
                 self.e.touche("Down")
             self.e.touche("Return")
             self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
         self.capturer("colonnes-associees")
         self.e.clic(f.x + 714, f.y + 485)
-        _boite, texte = self.lire_boite(["ligne"], 120)
+        _boite, texte = self.lire_boite(["ligne"], 60)
         norm = temoins.normaliser(texte)
         if "50" not in norm.split():
             self.etape.echec("le rapport ne compte pas les 50 utilisateurs créés")
