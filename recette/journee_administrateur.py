@@ -463,16 +463,13 @@ class Journee:
     def nombre_evenements(self):
         return len(temoins.evenements(self.dossiers_journal()))
 
-    def cliquer_pour_editer(self, x, y, rect, quoi, selectionner=False):
-        """Clicks a cell and waits for its in-place editor (the cell's look changes); raises when
-        nothing opened, so that no key goes astray. With selectionner, a first click selects the
-        row (a cell of an existing row opens its editor on a click once its row is selected)."""
-        if selectionner:
-            self.e.clic(x, y)
-            self.e.attendre_stable(rect, delai=3)
+    def cliquer_pour_editer(self, x, y, rect, quoi, double=False):
+        """Clicks a cell (an existing row's cell: double-clicks it, as the lists open its editor)
+        and waits for its in-place editor (the cell's look changes); raises when nothing opened,
+        so that no key goes astray."""
         for essai in range(2):
             avant = self.e.image(*rect)
-            self.e.clic(x, y)
+            self.e.clic(x, y, double=double)
             try:
                 self.e.attendre_changement(rect, avant, 5, quoi)
                 time.sleep(0.2)
@@ -804,11 +801,11 @@ class Journee:
             except OSError:
                 return False
 
-        saisir()
         try:
+            saisir()
             attendre(enregistree, 10, 0.2, "plage dans les réglages")
             self.capturer("plage-ajoutee")
-        except ErreurX:
+        except (ErreurX, EchecEtape):
             self.capturer("plage-refusee")
             self.etape.echec("la plage n'est pas entrée sur l'écran resté en lecture seule après l'arrêt du serveur")
             # What an administrator does then: the screen shown again.
