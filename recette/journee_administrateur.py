@@ -1081,6 +1081,9 @@ class Journee:
         """The padlock locks the window; a click on it asks the password, the new one unlocks."""
         self.ranger()
         cadenas = self.CADENAS
+        if "connecté" not in self.principale().titre:
+            self.capturer("deja-verrouillee")
+            raise EchecEtape("la fenêtre est déjà verrouillée avant le clic sur le cadenas")
         self.clic_client(*cadenas)
         try:
             attendre(lambda: "connecté" not in self.principale().titre, 10, 0.1, "fenêtre verrouillée")
@@ -1220,7 +1223,7 @@ class Journee:
             self.nettoyer()
             return 1
         fatal = False
-        for numero, (nom, titre, methode) in enumerate(self.ETAPES, 1):
+        for numero, (nom, titre, methode) in enumerate(self.ETAPES[:self.options.jusqua], 1):
             self.etape = Etape(numero, nom, titre)
             self.etapes.append(self.etape)
             debut = time.monotonic()
@@ -1240,6 +1243,10 @@ class Journee:
                 if self.etape.echecs:
                     try:
                         self.capturer("echec")
+                        f = self.principale()
+                        if (f and "connecté" not in f.titre and nom not in ("quitter", "second-demarrage")
+                                and not any("verrouill" in c for c in self.etape.echecs)):
+                            self.etape.echec("la fenêtre s'est verrouillée pendant l'étape (titre : %s)" % f.titre)
                     except Exception:  # noqa: BLE001
                         pass
                 if nom not in ("quitter", "second-demarrage"):
@@ -1296,6 +1303,7 @@ def main():
     a.add_argument("--build", help="the build folder given to the script as ORB_BUILD")
     a.add_argument("--sortie", required=True, help="folder of the captures and the report")
     a.add_argument("--garder", action="store_true", help="keep the temporary folder (data, journal, mails)")
+    a.add_argument("--jusqua", type=int, default=None, help="play the day's first N steps only")
     options = a.parse_args()
     if not options.programme and not options.demarrer:
         a.error("--programme or --demarrer is needed")
