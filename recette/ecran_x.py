@@ -294,9 +294,12 @@ class Ecran:
         xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
         self.d.sync()
 
-    def clic(self, x, y, bouton=1, double=False):
+    def clic(self, x, y, bouton=1, double=False, modificateurs=()):
         self.deplacer(x, y)
         time.sleep(0.05)
+        tenues = [self._code(XK.string_to_keysym(m))[0] for m in modificateurs]
+        for m in tenues:
+            xtest.fake_input(self.d, X.KeyPress, m)
         for _ in range(2 if double else 1):
             xtest.fake_input(self.d, X.ButtonPress, bouton)
             self.d.sync()
@@ -304,6 +307,9 @@ class Ecran:
             xtest.fake_input(self.d, X.ButtonRelease, bouton)
             self.d.sync()
             time.sleep(0.06)
+        for m in reversed(tenues):
+            xtest.fake_input(self.d, X.KeyRelease, m)
+        self.d.sync()
 
     def glisser(self, x1, y1, x2, y2, pas=8):
         self.deplacer(x1, y1)

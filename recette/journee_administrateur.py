@@ -526,6 +526,20 @@ class Journee:
         logins = sorted(u["Login"] for u in temoins.articles(base, "Utilisateur") if u["GenreUtilisateur"] != 1)
         return logins.index(login) + 1
 
+    def creation_ouverte(self):
+        """Whether the creation row is being edited: its invitation text (bold, dark) is gone.
+        After a creation the list starts the next one by itself."""
+        x, y = self.hote(15, self.ligne_utilisateurs(0) - 6)
+        image = self.e.image(x, y, 180, 12)
+        sombres = sum(1 for i in range(image.width) for j in range(image.height) if sum(image.getpixel((i, j))) < 200)
+        return sombres < 5
+
+    def ouvrir_creation(self):
+        if self.creation_ouverte():
+            return
+        x, y = self.hote(self.COL_LOGIN, self.ligne_utilisateurs(0))
+        self.cliquer_pour_editer(x, y, (x - 45, y - 8, 90, 16), "l'éditeur de l'identifiant à créer")
+
     def etape_utilisateurs(self):
         """Five users created in the creation row (login, name, first name), each given a password
         in the password column; a login already taken is refused with the screen's message."""
@@ -533,8 +547,7 @@ class Journee:
         self.capturer("ecran-utilisateurs")
         depart = self.nombre_evenements()
         for login, nom, prenom, _mdp in UTILISATEURS:
-            x, y = self.hote(self.COL_LOGIN, self.ligne_utilisateurs(0))
-            self.cliquer_pour_editer(x, y, (x - 45, y - 8, 90, 16), "l'éditeur de l'identifiant à créer")
+            self.ouvrir_creation()
             self.e.taper(login)
             self.e.touche("Return")
             time.sleep(0.3)
@@ -567,7 +580,8 @@ class Journee:
         for login, _nom, _prenom, mdp in UTILISATEURS:
             rang = self.rang_utilisateur(base, login)
             x, y = self.hote(self.COL_MOT_DE_PASSE, self.ligne_utilisateurs(rang))
-            self.cliquer_pour_editer(x, y, (x - 35, y - 8, 70, 16), "l'éditeur du mot de passe de %s" % login, True)
+            self.cliquer_pour_editer(x, y, (x - self.COL_MOT_DE_PASSE, y - 8, 460, 16),
+                                     "l'éditeur du mot de passe de %s" % login, True)
             self.e.taper(mdp)
             self.e.touche("Return")
             self.e.attendre_stable(self.rect_hote(), delai=5)
@@ -586,8 +600,7 @@ class Journee:
             self.etape.voir("les cinq mots de passe sont dans la base")
         # A login already taken: refused, with the screen's message, and nothing created.
         avant = len(temoins.articles(temoins.lire_base(self.base), "Utilisateur"))
-        x, y = self.hote(self.COL_LOGIN, self.ligne_utilisateurs(0))
-        self.cliquer_pour_editer(x, y, (x - 45, y - 8, 90, 16), "l'éditeur de l'identifiant à créer")
+        self.ouvrir_creation()
         self.e.taper(UTILISATEURS[0][0].lower())
         self.e.touche("Return")
         self.lire_boite(["Identifiant déjà existant", "Cet utilisateur existe déjà"])
@@ -658,7 +671,7 @@ class Journee:
         # The list under its band: two fixed rows, the first planning below them; the name in
         # the "Label" column.
         x, y = self.hote(70, 31 + 40 + 7)
-        self.cliquer_pour_editer(x, y, (x - 40, y - 7, 80, 14), "l'éditeur du nom du planning", True)
+        self.cliquer_pour_editer(x, y, (x - 65, y - 7, 400, 14), "l'éditeur du nom du planning", True)
         self.capturer("renommage")
         self.e.touche("a", "Control_L")
         self.e.taper(PLANNING_RENOMME)
@@ -699,22 +712,27 @@ class Journee:
         self.ranger()
 
     def choisir_utilisateurs(self, nombre):
-        """The pick list of users: the first rows ticked, then validated with Return."""
+        """The pick list of users ("Utilisateurs"): its first rows chosen (a click, then Ctrl and a
+        click), then "Valider" at the bottom right, left of "Fermer"."""
         autres = self.autres_fenetres()
-        if autres:
-            f = autres[-1]
-            self.etape.voir("liste de choix : « %s » %dx%d" % (f.titre, f.largeur, f.hauteur))
-            for i in range(nombre):
-                self.e.clic(f.x + 20, f.y + 60 + 20 * i)
-                time.sleep(0.2)
-            self.capturer("utilisateurs-coches")
-            self.e.touche("Return")
-            try:
-                self.e.attendre_disparition(f.ident, 10)
-            except ErreurX:
-                self.etape.echec("la liste de choix ne se ferme pas sur Entrée")
-        else:
+        if not autres:
             self.etape.echec("aucune liste de choix des utilisateurs ne s'est ouverte")
+            return
+        f = autres[-1]
+        self.etape.voir("liste de choix : « %s » %dx%d" % (f.titre, f.largeur, f.hauteur))
+        if not f.titre.startswith("Utilisateurs"):
+            self.etape.echec("« %s » au lieu de la liste de choix des utilisateurs : %s"
+                             % (f.titre, " ".join(self.texte_fenetre(f).split())))
+            return
+        for i in range(nombre):
+            self.e.clic(f.x + 60, f.y + 55 + 18 * i, modificateurs=("Control_L",) if i else ())
+            time.sleep(0.2)
+        self.capturer("utilisateurs-choisis")
+        self.e.clic(f.x + f.largeur - 129, f.y + f.hauteur - 22)
+        try:
+            self.e.attendre_disparition(f.ident, 10)
+        except ErreurX:
+            self.etape.echec("la liste de choix ne se ferme pas sur « Valider »")
 
     def serveur_actif(self):
         return self.port_tcp in temoins.ports_ecoutes(self.processus.pid)[0]
@@ -1021,7 +1039,13 @@ class Journee:
             self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
         self.capturer("colonnes-associees")
         self.e.clic(f.x + 714, f.y + 485)
-        _boite, texte = self.lire_boite(["ligne"], 60)
+        boite = self.boite(60)
+        attente = [a for a in self.autres_fenetres() if a.titre == "Contrôleur ORBALIS"
+                   and a.x < boite.x + boite.largeur and boite.x < a.x + a.largeur
+                   and a.y < boite.y + boite.hauteur and boite.y < a.y + a.hauteur]
+        if attente:
+            self.etape.echec("la fenêtre d'attente de l'import reste devant le rapport")
+        _boite, texte = self.lire_boite(["ligne"], 10)
         norm = temoins.normaliser(texte)
         if "50" not in norm.split():
             self.etape.echec("le rapport ne compte pas les 50 utilisateurs créés")
