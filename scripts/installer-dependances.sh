@@ -15,6 +15,9 @@ paquets=(
   # a private X server for the tests that need real windows (gallery, popup menus), with a small
   # window manager for the tests of the windows' decorations and moves
   xvfb xauth openbox
+  # the acceptance suite: the X library (with its test extension) and imaging for Python, and an
+  # OCR that reads the boxes' texts back
+  python3-xlib python3-pil tesseract-ocr tesseract-ocr-fra
   # checking the PDFs the printing writes (and the encryption it adds through libqpdf)
   poppler-utils qpdf
   # the services database the port rules look names up in

@@ -1,0 +1,92 @@
+"""A data server of the product, as the controller sees one: it connects over TCP, announces itself
+as a data server, identifies with the guest form and its user's account, authenticates, logs in,
+finds the user base's services as every peer finds them (the published-base service, then the
+proxies of the base's list), creates its planning's server profile, reports it loaded and in
+service, and later reports it unloaded before it leaves.
+
+It speaks through the tests' independent peer (network/tests/client_controleur.py), which holds
+the wire formats; nothing here comes from the controller's code.
+"""
+
+import os
+import struct
+import sys
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network", "tests"))
+import client_controleur as client  # noqa: E402
+
+# The server-profile service, which data servers report their plannings to.
+SERVICE_PROFIL_SERVEUR = "{3EFE287E-A0DB-49B0-AC54-F5AD6AF3D4C0}"
+# The mask with which the user base's services are offered to peers.
+MASQUE_SERVICES = 16
+# Peer kind of a data server, and the login status a server asks for.
+GENRE_SERVEUR = 2
+STATUT_INVITE = 7
+
+
+class ErreurPair(Exception):
+    pass
+
+
+def _texte(valeur):
+    return "s:" + urllib.parse.quote(valeur, safe="")
+
+
+class ServeurDeDonnees:
+    def __init__(self, port_tcp, login, mot_de_passe, poste="poste-planning", delai=15.0):
+        self.delai = delai
+        self.cnx = client.connecter(port_tcp, delai)
+        self._attendu(client.attendre_ident(self.cnx, delai), "IDENT")
+        self._attendu(client.echanger_hote(self.cnx, GENRE_SERVEUR, 0, poste, "", delai), "HOTE")
+        self._attendu(client.identifier(self.cnx, login, mot_de_passe, "serveur", 0, None, delai), "IDENTIFIE")
+        self._attendu(client.authentifier(self.cnx, False, delai), "AUTHENTIFIE")
+        self._attendu(client.demander_login(self.cnx, 0, STATUT_INVITE, delai), "LOGIN 0 0")
+        liste = client.base_publiee(self.cnx, delai)
+        self._attendu(liste, "LISTE")
+        self.liste = liste.split(" ", 1)[1]
+        proxies = client.recuperer_proxies(self.cnx, self.liste, MASQUE_SERVICES, delai)
+        self._attendu(proxies, "PROXIES")
+        self.methodes = {}
+        for proxy in proxies.split(" ")[1:]:
+            service, _, reste = proxy.partition("=")
+            if service.upper() == SERVICE_PROFIL_SERVEUR:
+                self.methodes = {nom: i for i, nom in enumerate(reste.partition(":")[2].split(","))}
+        if "Creer" not in self.methodes:
+            raise ErreurPair("service des profils serveur absent des proxies : %s" % proxies)
+        self.poste = poste
+
+    @staticmethod
+    def _attendu(reponse, debut):
+        if not client.conforme(reponse, debut):
+            raise ErreurPair("attendu %s, reçu %s" % (debut, reponse))
+
+    def _appeler(self, methode, parametres):
+        resultat = client.appeler_service(self.cnx, self.liste, SERVICE_PROFIL_SERVEUR, self.methodes[methode],
+                                          client.parametres_appel(parametres), self.delai)
+        if isinstance(resultat, str):
+            raise ErreurPair("%s : %s" % (methode, resultat))
+        return resultat
+
+    def annoncer_planning(self, nom, port):
+        """Creates the planning's profile, then reports it loaded from this machine and in
+        service; the profile's identifier."""
+        resultat = self._appeler("Creer", [_texte(nom), _texte(str(port))])
+        if len(resultat) < 4:
+            raise ErreurPair("Creer : résultat de %d octets" % len(resultat))
+        ident = struct.unpack_from("<I", resultat, 0)[0]
+        self._appeler("ModifierPlanningCharge", ["c:%d" % ident, "c:%d" % self.cnx.ident, "x:01", _texte(self.poste)])
+        self._appeler("ModifierPlanningEnService", ["c:%d" % ident, "c:%d" % self.cnx.ident, "x:01"])
+        self.ident_planning = ident
+        return ident
+
+    def decharger(self):
+        self._appeler("ModifierPlanningEnService", ["c:%d" % self.ident_planning, "c:%d" % self.cnx.ident, "x:00"])
+        self._appeler("ModifierPlanningCharge", ["c:%d" % self.ident_planning, "c:%d" % self.cnx.ident, "x:00",
+                                                 _texte(self.poste)])
+
+    def fermer(self):
+        try:
+            self.cnx.sock.close()
+        except OSError:
+            pass
