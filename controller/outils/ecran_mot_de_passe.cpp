@@ -45,8 +45,8 @@ class TSourceMotDePasseBase : public ISourceMotDePasse {
     TypeUtilisateur u;
     return FTable && FTable->EssayerLire(ANumero, u) && u.MDPModifiable;
   }
-  bool ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
-    return bool(ModifierMotDePasseUtilisateur(ANumero, AMotDePasse.toUpper(), true));
+  TypeResultatTraitement ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
+    return ModifierMotDePasseUtilisateur(ANumero, AMotDePasse.toUpper(), true);
   }
 
  private:
@@ -133,7 +133,7 @@ void TEcranMotDePasse::Message(const QString& ATexte) {
   if (OnMessage)
     OnMessage(ATexte);
   else
-    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0, this);
+    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0);
 }
 
 void TEcranMotDePasse::showEvent(QShowEvent* AEvenement) {
@@ -228,7 +228,13 @@ void TEcranMotDePasse::BValiderClick() {
     Message(LireChaine(RS_NouveauMdpVide));
     return;
   }
-  if (FSource->ModifierMotDePasse(FNumeroUtilisateur, PNewPassword->text())) accept();
+  const TypeResultatTraitement r = FSource->ModifierMotDePasse(FNumeroUtilisateur, PNewPassword->text());
+  if (r) {
+    accept();
+    return;
+  }
+  // The window stays open, saying what refused the change.
+  if (r.Refuse()) Message(r.Message);
 }
 
 bool TEcranMotDePasse::eventFilter(QObject* AObjet, QEvent* AEvenement) {

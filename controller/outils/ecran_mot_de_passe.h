@@ -7,6 +7,7 @@
 // written through the user treatments with the force flag. Main thread only.
 
 #include "forme_arrondie.h"
+#include "traitements_utilisateurs.h"
 
 #include <QString>
 
@@ -32,8 +33,8 @@ class ISourceMotDePasse {
   // Whether the typed text is the user's password (compared without case).
   virtual bool MotDePasseEgal(uint32_t ANumero, const QString& AMotDePasse) = 0;
   virtual bool MDPModifiable(uint32_t ANumero) = 0;
-  // Writes the new password; false when the service refused.
-  virtual bool ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) = 0;
+  // Writes the new password; false (with what refused it) when the service refused.
+  virtual TypeResultatTraitement ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) = 0;
 };
 
 // The source over the users table of the open base and the user treatments.

@@ -213,7 +213,7 @@ void TFicheParametreSecuriteClientServeur::Message(const QString& ATexte) {
   if (OnMessage)
     OnMessage(ATexte);
   else
-    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0, this);
+    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0);
 }
 
 void TFicheParametreSecuriteClientServeur::Appliquer() {

@@ -85,7 +85,7 @@ class TSourceMdpCaptures : public ISourceMotDePasse {
     return AMotDePasse.compare(QStringLiteral("SECRET"), Qt::CaseInsensitive) == 0;
   }
   bool MDPModifiable(uint32_t) override { return true; }
-  bool ModifierMotDePasse(uint32_t, const QString&) override { return true; }
+  TypeResultatTraitement ModifierMotDePasse(uint32_t, const QString&) override { return {true, QString()}; }
 };
 
 TEST(CapturesEcrans, MotDePasse) {
