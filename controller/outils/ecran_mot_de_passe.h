@@ -1,8 +1,10 @@
 #pragma once
-// The password change window of the supervisor (login "SPR"). The current password is checked only
-// when the operator validates it (Enter in its field, or "Valider"): each check counts, a failure
-// is journalled and followed by a pause that doubles at each failure, and the third failure closes
-// the window. The new password and its confirmation open once the current one was accepted, and
+// The password change window of the supervisor (login "SPR"). The current password is checked when
+// the operator validates it or leaves its field: Enter, Tab or Shift+Tab in it, a click on the new
+// password or its confirmation (which its check opens), a click on another control but "Annuler"
+// and the user code.
+// Each check counts, a failure is journalled and followed by a pause that doubles at each failure,
+// and the third failure closes the window. The new password and its confirmation open once the current one was accepted, and
 // "Valider" once the confirmation equals a new password that is not empty. The new password is
 // written through the user treatments with the force flag. Main thread only.
 
@@ -79,6 +81,9 @@ class TEcranMotDePasse : public TVmSkinFormArrondie {
  private:
   void AppliquerEtat();
   bool VerifierAncienMotDePasse();
+  // A current password typed and not checked yet, which a check may accept.
+  bool AncienAVerifier() const;
+  void QuitterAncienMotDePasse();
   void Message(const QString& ATexte);
   void FinPause();
 

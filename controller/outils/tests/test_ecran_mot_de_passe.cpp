@@ -116,6 +116,87 @@ TEST_F(TMotDePasseTest, RienNSOuvreAvantEntreePuisChangement) {
   EXPECT_EQ(Source.Utilisateurs[1].MotDePasse, QStringLiteral("NEUF"));
 }
 
+// Leaving the current password by Tab or by the mouse checks it as Enter does, with real changes of
+// focus on the shown window.
+TEST_F(TMotDePasseTest, QuitterLeChampVerifieLeMotDePasse) {
+  const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+  // Tab after the right password: the new password opens and takes the focus.
+  Ouvrir();
+  ASSERT_TRUE(Ecran->POldPassword->hasFocus());
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("secret"));
+  tab();
+  Attendre();
+  EXPECT_EQ(Ecran->Etat(), 2);
+  EXPECT_TRUE(Ecran->PNewPassword->isEnabled());
+  EXPECT_TRUE(Ecran->PNewPassword->hasFocus()) << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "");
+  EXPECT_TRUE(Messages.isEmpty());
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("mot_de_passe_apres_tab"));
+  // Tab again goes on as usual, to the confirmation; no second check.
+  QTest::keyClicks(Ecran->PNewPassword, QStringLiteral("neuf"));
+  tab();
+  EXPECT_TRUE(Ecran->PConfirmation->hasFocus());
+  delete Ecran;
+  Ecran = nullptr;
+
+  // Tab after a wrong password: the message, a try fewer, nothing opens.
+  Ouvrir();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  tab();
+  Attendre();
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("Mot de passe actuel incorrect !")});
+  EXPECT_EQ(Ecran->EssaisRestants(), 2);
+  EXPECT_FALSE(Ecran->PNewPassword->isEnabled());
+  // After the pause the focus is back in the current password; a click on the (closed) new
+  // password after the right one checks it and opens it.
+  EXPECT_TRUE(Ecran->POldPassword->hasFocus());
+  Ecran->POldPassword->selectAll();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("secret"));
+  QTest::mouseClick(Ecran->PNewPassword, Qt::LeftButton, {}, QPoint(20, 10));
+  Attendre();
+  EXPECT_EQ(Ecran->Etat(), 2);
+  EXPECT_TRUE(Ecran->PNewPassword->hasFocus());
+  EXPECT_EQ(Messages.size(), 1);
+  delete Ecran;
+  Ecran = nullptr;
+
+  // A click on the confirmation after a wrong password says so.
+  Ouvrir();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  QTest::mouseClick(Ecran->PConfirmation, Qt::LeftButton, {}, QPoint(20, 10));
+  Attendre();
+  EXPECT_EQ(Messages.size(), 2);
+  EXPECT_EQ(Messages.value(1), QStringLiteral("Mot de passe actuel incorrect !"));
+  EXPECT_FALSE(Ecran->PConfirmation->isEnabled());
+  delete Ecran;
+  Ecran = nullptr;
+
+  // Leaving for "Annuler" checks nothing: the window closes without a failure counted.
+  Ouvrir();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  QTest::mouseClick(Ecran->BAnnuler, Qt::LeftButton);
+  Attendre();
+  EXPECT_EQ(Messages.size(), 2);
+  EXPECT_EQ(Ecran->result(), int(QDialog::Rejected));
+  EXPECT_EQ(Ecran->EssaisRestants(), 3);
+  delete Ecran;
+  Ecran = nullptr;
+
+  // Without the supervisor the user code is typed first; going back to it from the current
+  // password (to correct it) checks nothing.
+  Source.Utilisateurs.erase(1);
+  Source.Utilisateurs[3] = {QStringLiteral("ADMIN"), QStringLiteral("CLE"), true};
+  Ouvrir();
+  Taper(Ecran->PUserName, QStringLiteral("admin"));
+  QTest::keyClick(Ecran->PUserName, Qt::Key_Return);
+  ASSERT_TRUE(Ecran->POldPassword->hasFocus());
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  QTest::mouseClick(Ecran->PUserName, Qt::LeftButton);
+  Attendre();
+  EXPECT_TRUE(Ecran->PUserName->hasFocus());
+  EXPECT_EQ(Messages.size(), 2);
+  EXPECT_EQ(Ecran->EssaisRestants(), 3);
+}
+
 TEST_F(TMotDePasseTest, TroisEchecsFerment) {
   Ouvrir();
   for (int i = 0; i < 3; ++i) {
