@@ -246,10 +246,15 @@ TEST_F(MessagesEcrans, BoitesSimplesAvecLeurTexte) {
 
 // The real box of the toolkit: the question about a deletion shows its text, and No keeps the user.
 TEST_F(MessagesEcrans, LaVraieBoiteMontreLaQuestion) {
-  const TRef<IPileGestionMessageSimple> pile(Creer<TPileGestionMessageSimple>(
-      TRef<IGestionMessageSimple>(Creer<TGestionMessageSimpleSkin>(true))));
-  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
-  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile));
+  // The toolkit's own service on top of the stack (a stack of its own when there is none).
+  const TRef<IPileGestionMessageSimple> precedente = GetPileGestionMessageSimple();
+  const TRef<IGestionMessageSimple> service(Creer<TGestionMessageSimpleSkin>(true));
+  if (precedente) {
+    precedente->Empiler(service);
+  } else {
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IPileGestionMessageSimple::IID, TRef<IInterface>(TRef<IPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(service))));
+  }
   auto e = EcranUtilisateurs();
   QString texte, classe;
   bool ecranDansLaBoite = true;
@@ -268,7 +273,10 @@ TEST_F(MessagesEcrans, LaVraieBoiteMontreLaQuestion) {
   });
   regard.start();
   SupprimerUtilisateur(*e, Martin);
-  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+  if (precedente)
+    precedente->Depiler();
+  else
+    TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
   EXPECT_EQ(texte, QStringLiteral("Voulez-vous vraiment supprimer l'utilisateur 'MARTIN'?")) << qPrintable(classe);
   EXPECT_FALSE(ecranDansLaBoite);
   EXPECT_EQ(e->parentWidget(), nullptr);
