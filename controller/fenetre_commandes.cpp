@@ -170,6 +170,11 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
         ecran->EstActif = [serveur] { return serveur && serveur->EstActif(); };
         ecran->Construire(nullptr);
         return ecran;
+      },
+      // Read-only exactly while the server runs: the window's refreshes (the server's start and
+      // stop among them) enable or disable it again.
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFicheParametreSecuriteClientServeur*>(AEcran)) ecran->Actualiser();
       });
   TFormServeurLicences::DefinirFabriqueEcran(
       QStringLiteral("PRM_SECR"), QStringLiteral("RECAPITULATIF"), [ASecurite, serveur](QWidget* AOwner) -> QWidget* {
@@ -180,6 +185,9 @@ void InstallerCommandesFenetreControleur(QWidget* AFenetre, TypeAccesSecuriteCon
           ecran->Niveau = securite->GetNiveauSecurite();
         ecran->Construire(nullptr);
         return ecran;
+      },
+      [](QWidget* AEcran) {
+        if (auto* ecran = dynamic_cast<TFichePanneauControleSecuriteClientServeur*>(AEcran)) ecran->Actualiser();
       });
   InstallerEcransBaseUtilisateurs(fenetre);
 }

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #define ORB_RS_AFFECTATIONS(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EcrListesAffectationUtilisateurs", #Nom, Texte)
 ORB_RS_AFFECTATIONS(Affectations_RS_Titre, "Affectation des utilisateurs dans les profils");
@@ -95,9 +96,11 @@ TFicheListesAffectationUtilisateurs::TFicheListesAffectationUtilisateurs(QWidget
   Traitements.Affecter = [](uint32_t u, uint32_t g, uint32_t p) { return AffecterUtilisateur(u, g, p); };
   Traitements.Supprimer = [](uint32_t a) { return SupprimerAffectation(a); };
   Traitements.Choisir = [](QWidget* l, uint32_t g, uint32_t p) { return ChoisirUtilisateursAAffecter(l, g, p); };
-  Message = [this](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0, this); };
-  Confirmer = [this](const QString& m) {
-    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, this) == mrYes;
+  // Plain boxes: the text is the box's content (a control given to the service would be shown
+  // in its place).
+  Message = [](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0); };
+  Confirmer = [](const QString& m) {
+    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
   };
 }
 
@@ -242,17 +245,27 @@ bool TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurRequeteSuppre
   return !l || l->Genre != TypeLigneAffectation::Profil;
 }
 
+void TFicheListesAffectationUtilisateurs::SignalerRefus(const TypeResultatTraitement& AResultat) {
+  if (AResultat.Refuse() && Message) Message(AResultat.Message, QString());
+}
+
 void TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurSuppression() {
   const std::vector<int> lignes = LignesSelectionneesListe(ListeProfilsUtilEtUtil);
   const TypeLigneEcranAffectations* l = lignes.size() == 1 ? Ligne(lignes.front()) : nullptr;
+  // A box pumps events: the screen may go while one is shown.
+  QPointer<TFicheListesAffectationUtilisateurs> moi(this);
   if (l) {
-    const TypeDecisionEcran d = DecisionSuppressionAffectation(l->Genre, l->Nom.isEmpty() ? l->Code : l->Nom);
+    const uint32_t utilisateur = l->Numero;
+    // The display name without the blanks an empty civility or first name leaves around it.
+    const QString nom = l->Nom.trimmed();
+    const TypeDecisionEcran d = DecisionSuppressionAffectation(l->Genre, nom.isEmpty() ? l->Code : nom);
     if (d.Action == TypeActionEcran::Confirmer && Confirmer && Confirmer(d.Message)) {
-      const uint32_t a = Source.Affectation ? Source.Affectation(l->Numero, FPlanningSelectionne) : 0;
-      if (a != 0 && Traitements.Supprimer) Traitements.Supprimer(a);
+      if (!moi) return;
+      const uint32_t a = Source.Affectation ? Source.Affectation(utilisateur, FPlanningSelectionne) : 0;
+      if (a != 0 && Traitements.Supprimer) SignalerRefus(Traitements.Supprimer(a));
     }
   }
-  Actualiser();
+  if (moi) Actualiser();
 }
 
 void TFicheListesAffectationUtilisateurs::PressionDroite(const QPoint& APosition) {
@@ -276,10 +289,12 @@ void TFicheListesAffectationUtilisateurs::RelachementDroite(const QPoint& APosit
       presse ? presse->Genre : TypeLigneAffectation::Aucune, cible ? cible->Genre : TypeLigneAffectation::Aucune, false,
       groupe != 0, groupe != 0 && Source.GroupeAdmin && Source.GroupeAdmin(groupe),
       presse && Source.AdminPotentiel && Source.AdminPotentiel(presse->Numero));
+  QPointer<TFicheListesAffectationUtilisateurs> moi(this);
   if (d.Action == TypeActionEcran::Refus && Message) Message(d.Message, d.Titre);
-  if (d.Action == TypeActionEcran::Appeler && Traitements.Affecter) Traitements.Affecter(presse->Numero, groupe, FPlanningSelectionne);
+  if (d.Action == TypeActionEcran::Appeler && Traitements.Affecter)
+    SignalerRefus(Traitements.Affecter(presse->Numero, groupe, FPlanningSelectionne));
   // A full refresh after every drag, also when nothing changed.
-  Actualiser();
+  if (moi) Actualiser();
 }
 
 bool TFicheListesAffectationUtilisateurs::eventFilter(QObject* AObjet, QEvent* AEvenement) {

@@ -91,6 +91,8 @@ class TFicheListesAffectationUtilisateurs : public TVmSkinFrame {
   void ConfigurerListes();
   void Disposer();
   const TypeLigneEcranAffectations* Ligne(int ALigne) const;
+  // The refusal a treatment answered, in an information box (nothing for a success or nothing to do).
+  void SignalerRefus(const TypeResultatTraitement& AResultat);
 
   std::vector<uint32_t> FPlannings;
   std::vector<TypeLigneEcranAffectations> FLignes;

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -192,9 +193,11 @@ TFrameListeProfilsServeur::TFrameListeProfilsServeur(QWidget* AParent) : TVmSkin
   Traitements.ModifierPort = [](uint32_t p, const QString& t) { return ModifierPortTcpProfilServeur(p, t); };
   Traitements.SupprimerPoste = [](uint32_t p) { return SupprimerPosteHoteProfilServeur(p); };
   Traitements.ChoisirAdministrateurs = [](QWidget* l, uint32_t p) { return ChoisirAdministrateurPlanning(l, p, true); };
-  Message = [this](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0, this); };
-  Confirmer = [this](const QString& m, const QString& t) {
-    return AfficherMessageSimple(true, m, t, GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, this) == mrYes;
+  // Plain boxes: the text is the box's content (a control given to the service would be shown
+  // in its place).
+  Message = [](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0); };
+  Confirmer = [](const QString& m, const QString& t) {
+    return AfficherMessageSimple(true, m, t, GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
   };
   EditeurNom = [this](int ACol, int ARow, const QString& AInitial) -> std::optional<QString> {
     QString texte = AInitial;
@@ -454,9 +457,15 @@ bool TFrameListeProfilsServeur::ListeProfilsSurRequeteModification(int ACol, int
   return false;
 }
 
+void TFrameListeProfilsServeur::SignalerRefus(const TypeResultatTraitement& AResultat) {
+  if (AResultat.Refuse() && Message) Message(AResultat.Message, QString());
+}
+
 void TFrameListeProfilsServeur::Editer(int ACol, int ARow) {
   const std::optional<TypePlanningEcran> p = Planning(ARow);
   if (!p) return;
+  // A box pumps events: the screen may go while one is shown.
+  QPointer<TFrameListeProfilsServeur> moi(this);
   const uint32_t operateur = Operateur ? Operateur() : 0;
   const TypeOperateurEcran genre =
       operateur != 0 && Source.GenreOperateur ? Source.GenreOperateur(operateur, p->Numero) : TypeOperateurEcran::Autre;
@@ -468,9 +477,9 @@ void TFrameListeProfilsServeur::Editer(int ACol, int ARow) {
       if (Message) Message(d.Message, d.Titre);
       return;
     case TypeActionEcran::Confirmer:
-      if (Confirmer && Confirmer(d.Message, d.Titre)) {
-        if (Traitements.SupprimerPoste) Traitements.SupprimerPoste(p->Numero);
-        Actualiser();
+      if (Confirmer && Confirmer(d.Message, d.Titre) && moi) {
+        if (Traitements.SupprimerPoste) SignalerRefus(Traitements.SupprimerPoste(p->Numero));
+        if (moi) Actualiser();
       }
       return;
     case TypeActionEcran::ChoisirListe:
@@ -487,8 +496,8 @@ void TFrameListeProfilsServeur::Editer(int ACol, int ARow) {
           if (Message) Message(r.Message, r.Titre);
           return;
         }
-        if (r.Action == TypeActionEcran::Appeler && Traitements.Renommer) Traitements.Renommer(p->Numero, nom);
-        Actualiser();
+        if (r.Action == TypeActionEcran::Appeler && Traitements.Renommer) SignalerRefus(Traitements.Renommer(p->Numero, nom));
+        if (moi) Actualiser();
         return;
       }
       if (c == TypeColonnePlannings::PortTcp) {
@@ -502,9 +511,9 @@ void TFrameListeProfilsServeur::Editer(int ACol, int ARow) {
         if (r.Action == TypeActionEcran::Refus) {
           if (Message) Message(r.Message, r.Titre);
         } else if (Traitements.ModifierPort) {
-          Traitements.ModifierPort(p->Numero, port);
+          SignalerRefus(Traitements.ModifierPort(p->Numero, port));
         }
-        Actualiser();
+        if (moi) Actualiser();
       }
       return;
     }

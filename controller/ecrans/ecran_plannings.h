@@ -112,6 +112,8 @@ class TFrameListeProfilsServeur : public TVmSkinFrame {
   void Disposer();
   std::optional<TypePlanningEcran> Planning(int ARow) const;
   TypeColonnePlannings ColonneDe(int ACol) const;
+  // The refusal a treatment answered, in an information box (nothing for a success or nothing to do).
+  void SignalerRefus(const TypeResultatTraitement& AResultat);
 
   std::vector<uint32_t> FPlannings;
   TypeCelluleBulle FBulle;

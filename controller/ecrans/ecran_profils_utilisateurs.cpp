@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 #define ORB_RS_PROFILS(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EcrListeProfilsUtilisateurs", #Nom, Texte)
 ORB_RS_PROFILS(ProfilsUtilisateurs_RS_Titre, "Profils d'utilisation");
@@ -76,9 +77,11 @@ TFicheProfilsUtilisateurs::TFicheProfilsUtilisateurs(QWidget* AParent) : TVmSkin
     return ModifierDeconnexionAutomatiqueGroupe(n, a, d);
   };
   Traitements.Supprimer = [](uint32_t n) { return SupprimerGroupeUtilisateurs(n, false); };
-  Message = [this](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0, this); };
-  Confirmer = [this](const QString& m) {
-    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, this) == mrYes;
+  // Plain boxes: the text is the box's content (a control given to the service would be shown
+  // in its place).
+  Message = [](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0); };
+  Confirmer = [](const QString& m) {
+    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
   };
   EditeurNom = [this](int ARow, const QString& AInitial) -> std::optional<QString> {
     QString texte = AInitial;
@@ -110,6 +113,10 @@ void TFicheProfilsUtilisateurs::InformationProfils(const QString& AMessage, cons
   if (Message) Message(AMessage, ATitre);
 }
 
+void TFicheProfilsUtilisateurs::SignalerRefusProfils(const TypeResultatTraitement& AResultat) {
+  if (AResultat.Refuse()) InformationProfils(AResultat.Message);
+}
+
 bool TFicheProfilsUtilisateurs::ChargerRessourceFiche() {
   resize(820, 420);
   PanelGauche = new QWidget(this);
@@ -137,7 +144,10 @@ bool TFicheProfilsUtilisateurs::ChargerRessourceFiche() {
   Droits->LireGroupe = [this](uint32_t n, TypeGroupeUtilisateurs& g) { return Source.Lire && Source.Lire(n, g); };
   Droits->SansAffectation = [this](uint32_t n) { return !Source.SansAffectation || Source.SansAffectation(n); };
   Droits->EcrireDroits = [this](uint32_t n, const QByteArray& d) {
-    return Traitements.ModifierDroits ? Traitements.ModifierDroits(n, d) : TypeResultatTraitement{};
+    if (!Traitements.ModifierDroits) return TypeResultatTraitement{};
+    const TypeResultatTraitement r = Traitements.ModifierDroits(n, d);
+    SignalerRefusProfils(r);
+    return r;
   };
 
   GBDeconnexionAutomatique = new TVmSkinGroupBox(PanelDetailsAutorisations);
@@ -323,8 +333,10 @@ void TFicheProfilsUtilisateurs::ListeProfilsUtilisateursSurSuppression() {
                                        QStringLiteral("'?")
                                  : LireChaine(ProfilsUtilisateurs_RS_ProfilAvecUtilisateurs) + QStringLiteral(" '") + g.Nom +
                                        QStringLiteral("'.\n") + LireChaine(ProfilsUtilisateurs_RS_ConfirmerSuppression);
-  if (!Confirmer || !Confirmer(question)) return;
-  if (Traitements.Supprimer) Traitements.Supprimer(FNumeroProfilCourant);
+  QPointer<TFicheProfilsUtilisateurs> moi(this);
+  if (!Confirmer || !Confirmer(question) || !moi) return;
+  if (Traitements.Supprimer) SignalerRefusProfils(Traitements.Supprimer(FNumeroProfilCourant));
+  if (!moi) return;
   SelectionnerLigneDonnees(ListeProfilsUtilisateurs, 0);
   FNumeroProfilCourant = 0;
   Actualiser();
@@ -341,24 +353,27 @@ void TFicheProfilsUtilisateurs::EditerNom(int ARow, bool ACreation) {
     InformationProfils(LireChaine(ProfilsUtilisateurs_RS_GroupeExistant));
     return;
   }
+  QPointer<TFicheProfilsUtilisateurs> moi(this);
   if (ACreation) {
-    if (Traitements.Creer) Traitements.Creer(*saisie);
+    if (Traitements.Creer) SignalerRefusProfils(Traitements.Creer(*saisie));
   } else if (Traitements.Renommer) {
-    Traitements.Renommer(n, *saisie);
+    SignalerRefusProfils(Traitements.Renommer(n, *saisie));
   }
-  Actualiser();
+  if (moi) Actualiser();
 }
 
 void TFicheProfilsUtilisateurs::EditerType(int ARow) {
   TypeGroupeUtilisateurs g;
   const uint32_t n = ProfilDeLigne(ARow - FixesProfilsUtilisateurs + 1);
   const bool lu = n && Source.Lire && Source.Lire(n, g);
+  QPointer<TFicheProfilsUtilisateurs> moi(this);
   if (lu) {
     if (g.Autorisations == GA_Admin) return;
-    if (!Confirmer || !Confirmer(LireChaine(ProfilsUtilisateurs_RS_ConfirmerType))) return;
+    if (!Confirmer || !Confirmer(LireChaine(ProfilsUtilisateurs_RS_ConfirmerType)) || !moi) return;
     if (g.Autorisations == GA_ModifRestreinte) return;
     if (Traitements.ModifierAutorisations)
-      Traitements.ModifierAutorisations(n, g.Autorisations == GA_Modif ? GA_Consult : GA_Modif);
+      SignalerRefusProfils(Traitements.ModifierAutorisations(n, g.Autorisations == GA_Modif ? GA_Consult : GA_Modif));
+    if (!moi) return;
   }
   Droits->AfficherCategorie(0);
   for (int b = 0; b < NombreBoitesDroits; ++b) Droits->Boite(TypeBoiteDroits(b))->hide();
@@ -370,9 +385,11 @@ void TFicheProfilsUtilisateurs::EditerType(int ARow) {
 void TFicheProfilsUtilisateurs::CBDeconnexionAutomatiqueClick() {
   TypeGroupeUtilisateurs g;
   if (!LireCourant(g)) return;
+  QPointer<TFicheProfilsUtilisateurs> moi(this);
   if (Traitements.ModifierDeconnexion)
-    Traitements.ModifierDeconnexion(FNumeroProfilCourant, CBDeconnexionAutomatique->Checked(), int32_t(g.DelaiDeconnexion));
-  Actualiser();
+    SignalerRefusProfils(
+        Traitements.ModifierDeconnexion(FNumeroProfilCourant, CBDeconnexionAutomatique->Checked(), int32_t(g.DelaiDeconnexion)));
+  if (moi) Actualiser();
 }
 
 void TFicheProfilsUtilisateurs::EditDelaiDeconnexionEdit() {
@@ -381,8 +398,10 @@ void TFicheProfilsUtilisateurs::EditDelaiDeconnexionEdit() {
   const std::optional<int32_t> minutes = EditeurDelai ? EditeurDelai(MinutesDeconnexion(g.DelaiDeconnexion)) : std::nullopt;
   int32_t secondes = 0;
   if (!minutes || !SecondesDeconnexion(*minutes, secondes)) return;
-  if (Traitements.ModifierDeconnexion) Traitements.ModifierDeconnexion(FNumeroProfilCourant, g.DeconnexionAuto, secondes);
-  Actualiser();
+  QPointer<TFicheProfilsUtilisateurs> moi(this);
+  if (Traitements.ModifierDeconnexion)
+    SignalerRefusProfils(Traitements.ModifierDeconnexion(FNumeroProfilCourant, g.DeconnexionAuto, secondes));
+  if (moi) Actualiser();
 }
 
 bool TFicheProfilsUtilisateurs::eventFilter(QObject* AObjet, QEvent* AEvenement) {

@@ -106,6 +106,8 @@ class TFicheProfilsUtilisateurs : public TVmSkinFrame {
   void DessinerProfil(int ACol, int ARow, const QRect& ARect, bool ASelection);
   void DessinerCategorie(int ARow, const QRect& ARect, bool ASelection);
   void InformationProfils(const QString& AMessage, const QString& ATitre = QString());
+  // The refusal a treatment answered (nothing for a success or nothing to do).
+  void SignalerRefusProfils(const TypeResultatTraitement& AResultat);
 
   uint32_t FNumeroProfilCourant = 0;
   uint8_t FCategorieCourante = 0;

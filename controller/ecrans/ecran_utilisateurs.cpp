@@ -95,10 +95,13 @@ QColor CouleurQtUtilisateurs(TColor ACouleur) {
   return QColor::fromRgb(ACouleur & 0xFF, (ACouleur >> 8) & 0xFF, (ACouleur >> 16) & 0xFF);
 }
 
-// The answer of a treatment that may be unset (a test leaving it out).
+// The answer of a treatment that may be unset (a test leaving it out: nothing to do).
 template <class F, class... A>
 TypeResultatTraitement AppelerUtilisateurs(const F& AFonction, A&&... AArguments) {
-  return AFonction ? AFonction(std::forward<A>(AArguments)...) : TypeResultatTraitement{};
+  if (AFonction) return AFonction(std::forward<A>(AArguments)...);
+  TypeResultatTraitement rien;
+  rien.RienAFaire = true;
+  return rien;
 }
 
 }  // namespace
@@ -128,9 +131,11 @@ TFicheListeUtilisateurs::TFicheListeUtilisateurs(QWidget* AParent) : TVmSkinFram
   Traitements.ModifierMDPModifiable = [](uint32_t n, bool v) { return ModifierMDPModifiableUtilisateur(n, v); };
   Traitements.ModifierMotDePasse = [](uint32_t n, const QString& m) { return ModifierMotDePasseUtilisateur(n, m, true); };
   Traitements.Supprimer = [](uint32_t n) { return SupprimerUtilisateur(n); };
-  Message = [this](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0, this); };
-  Confirmer = [this](const QString& m) {
-    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, this) == mrYes;
+  // Plain boxes: the text is the box's content (a control given to the service would be shown
+  // in its place).
+  Message = [](const QString& m, const QString& t) { AfficherMessageSimple(true, m, t, GMS_Information, 0); };
+  Confirmer = [](const QString& m) {
+    return AfficherMessageSimple(true, m, QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon) == mrYes;
   };
   Editeur = [this](int ACol, int ARow, const TypeDecisionEcran& ADecision,
                    TypeToucheDeValidation& AToucheFinale) -> std::optional<QString> {
@@ -398,6 +403,20 @@ void TFicheListeUtilisateurs::InformationUtilisateurs(const QString& AMessage, c
   if (Message) Message(AMessage, ATitre);
 }
 
+void TFicheListeUtilisateurs::SignalerRefusUtilisateurs(const TypeResultatTraitement& AResultat) {
+  if (AResultat.Refuse()) InformationUtilisateurs(AResultat.Message);
+}
+
+bool TFicheListeUtilisateurs::NomPrenomPris(const QString& ANom, const QString& APrenom, uint32_t ANumero) const {
+  TXiUtilisateur* table = GetTableUtilisateur();
+  if (!table || !table->IndexNomPrenom) return false;
+  TypeUtilisateur cle;
+  cle.Nom = ANom;
+  cle.Prenom = APrenom;
+  const uint32_t autre = table->IndexNomPrenom->Rechercher(&cle, 0);
+  return autre != 0 && autre != ANumero;
+}
+
 void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, int ACol, int ARow,
                                             TypeToucheDeValidation& AToucheFinale, bool& AContinuerEdition) {
   const bool creation = ARow == LigneCreationUtilisateurs;
@@ -428,10 +447,10 @@ void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, in
       return;
     case TypeActionEcran::Basculer:
       AContinuerEdition = false;
-      if (AColonne == ColU::Admin)
-        AppelerUtilisateurs(Traitements.ModifierAdminPotentiel, n, !u.AdminPotentiel);
-      else
-        AppelerUtilisateurs(Traitements.ModifierMDPModifiable, n, !u.MDPModifiable);
+      SignalerRefusUtilisateurs(AColonne == ColU::Admin
+                                    ? AppelerUtilisateurs(Traitements.ModifierAdminPotentiel, n, !u.AdminPotentiel)
+                                    : AppelerUtilisateurs(Traitements.ModifierMDPModifiable, n, !u.MDPModifiable));
+      if (!moi) return;
       Actualiser();
       AToucheFinale = tvRetour;
       return;
@@ -460,8 +479,17 @@ void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, in
     return;
   }
   const auto accepte = [&] {
+    if (!moi) return;
     Actualiser();
     AToucheFinale = tvRetour;
+  };
+  // A failed name or first name: what refused it, unless another user holds that name and first
+  // name (or nothing says why): "Cet utilisateur existe déjà".
+  const auto echecNomPrenom = [&](const TypeResultatTraitement& AResultat, const QString& ANom, const QString& APrenom) {
+    if (AResultat.Refuse() && !NomPrenomPris(ANom, APrenom, n))
+      InformationUtilisateurs(AResultat.Message);
+    else
+      InformationUtilisateurs(LireChaine(ListeUtilisateurs_RS_UtilisateurExistant));
   };
   switch (AColonne) {
     case ColU::Login: {
@@ -477,15 +505,16 @@ void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, in
       if (creation)
         FLoginEnCreation = login;
       else
-        AppelerUtilisateurs(Traitements.ModifierLogin, n, *entree);
+        SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierLogin, n, *entree));
       accepte();
       return;
     }
     case ColU::Nom:
       if (creation) {
         FNomEnCreation = *entree;
-      } else if (!AppelerUtilisateurs(Traitements.ModifierNom, n, *entree)) {
-        InformationUtilisateurs(LireChaine(ListeUtilisateurs_RS_UtilisateurExistant));
+      } else if (const TypeResultatTraitement r = AppelerUtilisateurs(Traitements.ModifierNom, n, *entree); !r) {
+        echecNomPrenom(r, *entree, u.Prenom);
+        if (!moi) return;
       }
       finNom();
       accepte();
@@ -498,19 +527,23 @@ void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, in
         const TypeResultatTraitement r =
             Traitements.Creer ? Traitements.Creer(nom, *entree, FLoginEnCreation, cree) : TypeResultatTraitement{};
         if (r && cree > 0)
-          AppelerUtilisateurs(Traitements.ModifierAdminPotentiel, cree, false);
+          SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierAdminPotentiel, cree, false));
         else
-          InformationUtilisateurs(LireChaine(ListeUtilisateurs_RS_UtilisateurExistant));
-      } else if (!AppelerUtilisateurs(Traitements.ModifierPrenom, n, *entree)) {
-        InformationUtilisateurs(LireChaine(ListeUtilisateurs_RS_UtilisateurExistant));
+          echecNomPrenom(r, nom, *entree);
+      } else if (const TypeResultatTraitement r = AppelerUtilisateurs(Traitements.ModifierPrenom, n, *entree); !r) {
+        echecNomPrenom(r, u.Nom, *entree);
       }
       accepte();
       return;
-    case ColU::Civilite: AppelerUtilisateurs(Traitements.ModifierCivilite, n, *entree); break;
-    case ColU::MotDePasse: AppelerUtilisateurs(Traitements.ModifierMotDePasse, n, *entree); break;
-    case ColU::Email: AppelerUtilisateurs(Traitements.ModifierEmail, n, EmailNettoyeEcran(*entree)); break;
-    case ColU::TelFixe: AppelerUtilisateurs(Traitements.ModifierTelephoneFixe, n, *entree); break;
-    case ColU::TelPortable: AppelerUtilisateurs(Traitements.ModifierTelephonePortable, n, *entree); break;
+    case ColU::Civilite: SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierCivilite, n, *entree)); break;
+    case ColU::MotDePasse: SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierMotDePasse, n, *entree)); break;
+    case ColU::Email:
+      SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierEmail, n, EmailNettoyeEcran(*entree)));
+      break;
+    case ColU::TelFixe: SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierTelephoneFixe, n, *entree)); break;
+    case ColU::TelPortable:
+      SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.ModifierTelephonePortable, n, *entree));
+      break;
     default: return;
   }
   accepte();
@@ -548,8 +581,10 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
     InformationUtilisateurs(d.Message, d.Titre);
     return;
   }
-  if (d.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(d.Message)) return;
-  AppelerUtilisateurs(Traitements.Supprimer, n);
+  QPointer<TFicheListeUtilisateurs> moi(this);
+  if (d.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(d.Message) || !moi) return;
+  SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.Supprimer, n));
+  if (!moi) return;
   ListeUtilisateurs->ViderSelection();
   Actualiser();
 }

@@ -132,6 +132,10 @@ class TFicheListeUtilisateurs : public TVmSkinFrame, public IActualisable {
   bool LireLigne(int ARow, uint32_t& ANumero, TypeUtilisateur& AUtilisateur) const;
   void DessinerCellule(TypeColonneUtilisateurs AColonne, int ARow, const QRect& ARect, bool ASelection);
   void InformationUtilisateurs(const QString& AMessage, const QString& ATitre = QString());
+  // The refusal a treatment answered (nothing for a success or nothing to do).
+  void SignalerRefusUtilisateurs(const TypeResultatTraitement& AResultat);
+  // Another user than ANumero has that name and first name.
+  bool NomPrenomPris(const QString& ANom, const QString& APrenom, uint32_t ANumero) const;
 
   std::vector<TypeAffUtilisateur> FAffichage;
   TypeLoginCrypte FLoginEnCreation;

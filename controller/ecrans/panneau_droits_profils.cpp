@@ -5,6 +5,7 @@
 #include "tables_utilisateurs.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 
 namespace {
@@ -145,8 +146,10 @@ void TPanneauDroitsProfils::CliquerCase(int AIndexElement) {
   const TypeResultatClicDroit r =
       ClicDroit(groupe.Autorisations, TableauEnDroits(groupe.Droits), e.Droit, c->Checked(), actif62);
   if (r.RemettreCochee) c->SetCheckedSansClic(true);
+  // Writing may show a refusal, whose box pumps events: the panel may go meanwhile.
+  QPointer<TPanneauDroitsProfils> moi(this);
   if (r.Ecrire && EcrireDroits) EcrireDroits(FNumero, DroitsEnTableau(r.Droits));
-  Remplir();
+  if (moi) Remplir();
 }
 
 void TPanneauDroitsProfils::resizeEvent(QResizeEvent* AEvenement) {

@@ -9,8 +9,11 @@
 #include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -45,8 +48,8 @@ class TSourceMotDePasseBase : public ISourceMotDePasse {
     TypeUtilisateur u;
     return FTable && FTable->EssayerLire(ANumero, u) && u.MDPModifiable;
   }
-  bool ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
-    return bool(ModifierMotDePasseUtilisateur(ANumero, AMotDePasse.toUpper(), true));
+  TypeResultatTraitement ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
+    return ModifierMotDePasseUtilisateur(ANumero, AMotDePasse.toUpper(), true);
   }
 
  private:
@@ -133,7 +136,7 @@ void TEcranMotDePasse::Message(const QString& ATexte) {
   if (OnMessage)
     OnMessage(ATexte);
   else
-    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0, this);
+    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0);
 }
 
 void TEcranMotDePasse::showEvent(QShowEvent* AEvenement) {
@@ -228,10 +231,57 @@ void TEcranMotDePasse::BValiderClick() {
     Message(LireChaine(RS_NouveauMdpVide));
     return;
   }
-  if (FSource->ModifierMotDePasse(FNumeroUtilisateur, PNewPassword->text())) accept();
+  const TypeResultatTraitement r = FSource->ModifierMotDePasse(FNumeroUtilisateur, PNewPassword->text());
+  if (r) {
+    accept();
+    return;
+  }
+  // The window stays open, saying what refused the change.
+  if (r.Refuse()) Message(r.Message);
+}
+
+bool TEcranMotDePasse::AncienAVerifier() const {
+  return FSource && FEtat >= 1 && !FAncienAccepte && !FEnPause && FEssaisRestants > 0 && isVisible();
+}
+
+void TEcranMotDePasse::QuitterAncienMotDePasse() {
+  // The field was left by the mouse for another control than "Annuler" or the user code (which
+  // the operator goes back to correct): the current password is
+  // checked as Enter checks it; the focus stays where the click put it, or goes to the new
+  // password when the click left it nowhere to type.
+  if (!AncienAVerifier()) return;
+  if (!VerifierAncienMotDePasse()) return;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != PNewPassword && focus != PConfirmation) PNewPassword->setFocus(Qt::OtherFocusReason);
 }
 
 bool TEcranMotDePasse::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  // Leaving the current password checks it, as Enter does: Tab (or Shift+Tab), a click on a field
+  // that its check would open, a click on another control (but "Annuler" and the user code).
+  if (AObjet == POldPassword && AEvenement->type() == QEvent::KeyPress) {
+    const int touche = static_cast<QKeyEvent*>(AEvenement)->key();
+    if ((touche == Qt::Key_Tab || touche == Qt::Key_Backtab) && AncienAVerifier()) {
+      if (!VerifierAncienMotDePasse()) return true;
+      if (touche == Qt::Key_Backtab) return false;
+      PNewPassword->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
+  if (AObjet == POldPassword && AEvenement->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(AEvenement)->reason() == Qt::MouseFocusReason && QApplication::focusWidget() != BAnnuler &&
+      QApplication::focusWidget() != PUserName) {
+    // After the change of focus is over: the check may show a box.
+    QMetaObject::invokeMethod(this, [this] { QuitterAncienMotDePasse(); }, Qt::QueuedConnection);
+    return false;
+  }
+  if ((AObjet == PNewPassword || AObjet == PConfirmation) && AEvenement->type() == QEvent::MouseButtonPress) {
+    auto* champ = static_cast<QWidget*>(AObjet);
+    if (!champ->isEnabled() && AncienAVerifier()) {
+      QPointer<QWidget> suivi(champ);
+      if (VerifierAncienMotDePasse() && suivi && suivi->isEnabled()) suivi->setFocus(Qt::MouseFocusReason);
+      return true;
+    }
+  }
   if (AObjet == PUserName && AEvenement->type() == QEvent::KeyPress) {
     // The code standing in the field before the key takes effect.
     const uint32_t n = FSource ? FSource->RechercherParLogin(PUserName->text()) : 0;

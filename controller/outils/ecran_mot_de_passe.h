@@ -1,12 +1,15 @@
 #pragma once
-// The password change window of the supervisor (login "SPR"). The current password is checked only
-// when the operator validates it (Enter in its field, or "Valider"): each check counts, a failure
-// is journalled and followed by a pause that doubles at each failure, and the third failure closes
-// the window. The new password and its confirmation open once the current one was accepted, and
+// The password change window of the supervisor (login "SPR"). The current password is checked when
+// the operator validates it or leaves its field: Enter, Tab or Shift+Tab in it, a click on the new
+// password or its confirmation (which its check opens), a click on another control but "Annuler"
+// and the user code.
+// Each check counts, a failure is journalled and followed by a pause that doubles at each failure,
+// and the third failure closes the window. The new password and its confirmation open once the current one was accepted, and
 // "Valider" once the confirmation equals a new password that is not empty. The new password is
 // written through the user treatments with the force flag. Main thread only.
 
 #include "forme_arrondie.h"
+#include "traitements_utilisateurs.h"
 
 #include <QString>
 
@@ -32,8 +35,8 @@ class ISourceMotDePasse {
   // Whether the typed text is the user's password (compared without case).
   virtual bool MotDePasseEgal(uint32_t ANumero, const QString& AMotDePasse) = 0;
   virtual bool MDPModifiable(uint32_t ANumero) = 0;
-  // Writes the new password; false when the service refused.
-  virtual bool ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) = 0;
+  // Writes the new password; false (with what refused it) when the service refused.
+  virtual TypeResultatTraitement ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) = 0;
 };
 
 // The source over the users table of the open base and the user treatments.
@@ -78,6 +81,9 @@ class TEcranMotDePasse : public TVmSkinFormArrondie {
  private:
   void AppliquerEtat();
   bool VerifierAncienMotDePasse();
+  // A current password typed and not checked yet, which a check may accept.
+  bool AncienAVerifier() const;
+  void QuitterAncienMotDePasse();
   void Message(const QString& ATexte);
   void FinPause();
 

@@ -1,11 +1,13 @@
 #include "ecran_panneau_securite.h"
 
+#include "chaines_securite.h"
 #include "controles_pack.h"
 #include "date_heure.h"
 #include "liste_securite.h"
 #include "panel_titre.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -20,25 +22,27 @@ QString TFichePanneauControleSecuriteClientServeur::TexteDateHeure(double AValeu
 }
 
 bool TFichePanneauControleSecuriteClientServeur::ChargerRessourceFiche() {
-  resize(560, 470);
+  // Designed for the main window's screen host; Disposer fits any other size.
+  resize(560, 458);
   LabelDerniereConnexion = new TVmSkinPanelTitre(this);
-  LabelDerniereConnexion->setGeometry(0, 0, 560, 24);
-  LabelIPPosteConnecte = new QLabel(QStringLiteral("Adresses IP connectées"), this);
-  LabelIPPosteConnecte->setGeometry(8, 30, 300, 16);
+  LabelDerniereConnexion->setObjectName(QStringLiteral("LabelDerniereConnexion"));
+  LabelIPPosteConnecte = new QLabel(LireChaine(PanneauSecurite_RS_AdressesConnectees), this);
+  LabelIPPosteConnecte->setObjectName(QStringLiteral("LabelIPPosteConnecte"));
   KrVSortedStringListIPPosteConnecte = new TListeSecurite(this);
-  KrVSortedStringListIPPosteConnecte->setGeometry(8, 56, 330, 224);
+  KrVSortedStringListIPPosteConnecte->setObjectName(QStringLiteral("KrVSortedStringListIPPosteConnecte"));
   KrVSpeedButtonRafraichir = new TVmbsSkinButton(this);
-  KrVSpeedButtonRafraichir->setText(QStringLiteral("Rafraîchir"));
-  KrVSpeedButtonRafraichir->setGeometry(350, 50, 90, 25);
+  KrVSpeedButtonRafraichir->setObjectName(QStringLiteral("KrVSpeedButtonRafraichir"));
+  KrVSpeedButtonRafraichir->setText(LireChaine(PanneauSecurite_RS_Rafraichir));
+  KrVSpeedButtonRafraichir->resize(90, 25);
   QObject::connect(KrVSpeedButtonRafraichir, &QAbstractButton::clicked, this, [this] { KrVSpeedButtonRafraichirClick(); });
   Labeltitredernieresaturation = new TVmSkinPanelTitre(this);
-  Labeltitredernieresaturation->setGeometry(0, 290, 560, 24);
-  Labeltitredernieresaturation->SetCaption(
-      QStringLiteral("Dernières saturations du serveur sur le réseau local (1heure)"));
+  Labeltitredernieresaturation->setObjectName(QStringLiteral("Labeltitredernieresaturation"));
+  Labeltitredernieresaturation->SetCaption(LireChaine(PanneauSecurite_RS_Saturations));
   KrVStringListSaturation = new TListeSecurite(this);
-  KrVStringListSaturation->setGeometry(8, 320, 200, 110);
+  KrVStringListSaturation->setObjectName(QStringLiteral("KrVStringListSaturation"));
   LabelRappelNiveauSecurite = new QLabel(this);
-  LabelRappelNiveauSecurite->setGeometry(8, 440, 540, 16);
+  LabelRappelNiveauSecurite->setObjectName(QStringLiteral("LabelRappelNiveauSecurite"));
+  Disposer();
 
   KrVSortedStringListIPPosteConnecte->SetNombreTris(1);
   KrVSortedStringListIPPosteConnecte->OnTriColonne = [this](const QString& AColonne) {
@@ -110,23 +114,51 @@ void TFichePanneauControleSecuriteClientServeur::Instantane(
 
 void TFichePanneauControleSecuriteClientServeur::DisposerColonnes() {
   Actualiser();
-  KrVStringListSaturation->SetColonnes({{QStringLiteral("ColSaturationDate"), 100, QStringLiteral("Date"), QString()},
-                                        {QStringLiteral("ColSaturationHeure"), 100, QStringLiteral("Heure"), QString()}});
+  KrVStringListSaturation->SetColonnes(
+      {{QStringLiteral("ColSaturationDate"), 100, LireChaine(PanneauSecurite_RS_Date), QString()},
+       {QStringLiteral("ColSaturationHeure"), 100, LireChaine(PanneauSecurite_RS_Heure), QString()}});
   KrVStringListSaturation->SetNombreLignes(int(FEtat.Saturations().size()));
   KrVSortedStringListIPPosteConnecte->SetColonnes(
-      {{QString::fromLatin1(TEtatPanneauSecurite::ColHeure), 80, QStringLiteral("Heure"), QString()},
-       {QString::fromLatin1(TEtatPanneauSecurite::ColIP), 130, QStringLiteral("IP"), QStringLiteral("Adresse IP")},
-       {QString::fromLatin1(TEtatPanneauSecurite::ColEtat), 40, QStringLiteral("État"),
-        QStringLiteral("S : Machine dont l'adresse IP est suspendue, elle n'a momentanément pas accès au serveur")},
-       {QString::fromLatin1(TEtatPanneauSecurite::ColNbSusp), 80, QStringLiteral("Nb. sus."),
-        QStringLiteral("Nombre de suspensions")}});
+      {{QString::fromLatin1(TEtatPanneauSecurite::ColHeure), 80, LireChaine(PanneauSecurite_RS_Heure), QString()},
+       {QString::fromLatin1(TEtatPanneauSecurite::ColIP), 130, LireChaine(PanneauSecurite_RS_IP),
+        LireChaine(PanneauSecurite_RS_AideIP)},
+       {QString::fromLatin1(TEtatPanneauSecurite::ColEtat), 40, LireChaine(PanneauSecurite_RS_Etat),
+        LireChaine(PanneauSecurite_RS_AideEtat)},
+       {QString::fromLatin1(TEtatPanneauSecurite::ColNbSusp), 80, LireChaine(PanneauSecurite_RS_NbSusp),
+        LireChaine(PanneauSecurite_RS_AideNbSusp)}});
   FLignes = FEtat.Adresses();
   KrVSortedStringListIPPosteConnecte->SetNombreLignes(int(FLignes.size()));
   if (KrVSortedStringListIPPosteConnecte->NomColTri(1).isEmpty()) KrVSortedStringListIPPosteConnecte->SetNomColParNumTri(1, QString::fromLatin1(TEtatPanneauSecurite::ColHeure));
   // Each list is as wide as its columns.
   KrVSortedStringListIPPosteConnecte->AjusterLargeur();
   KrVStringListSaturation->AjusterLargeur();
-  KrVSpeedButtonRafraichir->move(KrVSortedStringListIPPosteConnecte->geometry().right() + 12, 50);
+  Disposer();
+}
+
+void TFichePanneauControleSecuriteClientServeur::resizeEvent(QResizeEvent* AEvenement) {
+  TVmSkinFrame::resizeEvent(AEvenement);
+  Disposer();
+}
+
+// From the top: the band, the addresses' label, their list with the refresh button at its right;
+// from the bottom: the level reminder, the saturations' list and its band. The addresses' list
+// takes the height the others leave.
+void TFichePanneauControleSecuriteClientServeur::Disposer() {
+  if (!LabelDerniereConnexion) return;
+  constexpr int marge = 8;
+  const int largeur = width();
+  const int hauteur = height();
+  LabelDerniereConnexion->setGeometry(0, 0, largeur, 24);
+  LabelIPPosteConnecte->setGeometry(marge, 30, std::max(0, largeur - 2 * marge), 16);
+  LabelRappelNiveauSecurite->setGeometry(marge, std::max(0, hauteur - 20), std::max(0, largeur - 2 * marge), 16);
+  const int hautSaturations = std::max(0, hauteur - 26 - HauteurListeSaturations);
+  KrVStringListSaturation->setGeometry(marge, hautSaturations, KrVStringListSaturation->width(), HauteurListeSaturations);
+  Labeltitredernieresaturation->setGeometry(0, std::max(0, hautSaturations - 30), largeur, 24);
+  const int hautAdresses = 50;
+  const int hauteurAdresses = std::max(HauteurMinListeAdresses, Labeltitredernieresaturation->y() - 10 - hautAdresses);
+  KrVSortedStringListIPPosteConnecte->setGeometry(marge, hautAdresses, KrVSortedStringListIPPosteConnecte->width(),
+                                                  hauteurAdresses);
+  KrVSpeedButtonRafraichir->move(KrVSortedStringListIPPosteConnecte->geometry().right() + 12, hautAdresses);
 }
 
 void TFichePanneauControleSecuriteClientServeur::Actualiser() {

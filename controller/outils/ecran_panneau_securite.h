@@ -7,6 +7,7 @@
 #include "frame.h"
 
 class QLabel;
+class QResizeEvent;
 class TListeSecurite;
 class TVmbsSkinButton;
 class TVmSkinPanelTitre;
@@ -22,6 +23,7 @@ class TFichePanneauControleSecuriteClientServeur : public TVmSkinFrame {
   const TClassLimitationDemandeDePresence* Limiteur = nullptr;
   int Niveau = 3;
 
+  // Writes the level reminder again (the window calls it on its refreshes).
   void Actualiser();
   void KrVSpeedButtonRafraichirClick();
   // A snapshot from records given by the caller.
@@ -41,9 +43,14 @@ class TFichePanneauControleSecuriteClientServeur : public TVmSkinFrame {
 
  protected:
   bool ChargerRessourceFiche() override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
 
  private:
+  // The saturations' list height (an hour's saturations), and the least height of the addresses'.
+  static constexpr int HauteurListeSaturations = 110;
+  static constexpr int HauteurMinListeAdresses = 60;
   void DisposerColonnes();
+  void Disposer();
   TEtatPanneauSecurite FEtat;
   std::vector<TypePointeurAffichageIPPosteConnecte> FLignes;
 };

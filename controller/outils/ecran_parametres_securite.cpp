@@ -1,6 +1,7 @@
 #include "ecran_parametres_securite.h"
 
 #include "case_a_cocher.h"
+#include "chaines_securite.h"
 #include "controles_pack.h"
 #include "groupe_box.h"
 #include "liste_securite.h"
@@ -10,12 +11,22 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 constexpr TColor VertSecurite = 0x008000;   // RGB (0, 128, 0)
 constexpr TColor BleuSecurite = 0xFF0000;   // RGB (0, 0, 255)
 constexpr TColor RougeSecurite = 0x0000FF;  // RGB (255, 0, 0)
 constexpr TColor GrisSecurite = 0x808080;
+
+// The size a group box gives its client area at its present size (the client itself is placed only
+// when the box gets its resize event, which a hidden box gets when it is shown).
+QSize TailleClientSecurite(const TVmCustomGroupBox* ABoite) {
+  return QSize(std::max(0, ABoite->width() - 2 * ABoite->BorderWidth()),
+               std::max(0, ABoite->height() - ABoite->HauteurBande() - 2 * ABoite->BorderWidth()));
+}
 
 QLabel* LibelleSecurite(QWidget* AParent, const QString& ATexte, const QRect& AGeometrie) {
   auto* l = new QLabel(ATexte, AParent);
@@ -31,84 +42,97 @@ int32_t TFicheParametreSecuriteClientServeur::GenreListe(int AIndex) const {
 }
 
 bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
-  resize(770, 470);
+  // The designed size fits the main window's screen host (823 x 458); Disposer fits any other.
+  resize(LargeurConception, HauteurConception);
   KrVPanelTitre = new TVmSkinPanelTitre(this);
-  KrVPanelTitre->setGeometry(0, 0, 770, 24);
-  KrVPanelTitre->SetCaption(QStringLiteral(" Paramètres de sécurité"));
+  KrVPanelTitre->setObjectName(QStringLiteral("KrVPanelTitre"));
+  KrVPanelTitre->SetCaption(QStringLiteral(" ") + LireChaine(ParametresSecurite_RS_Titre));
   KrVPanelTitre->SetIdentifiantAide(QStringLiteral("MFicheParametresSecurite"));
 
   GroupBoxNiveauSecurite = new TVmSkinGroupBox(this);
-  GroupBoxNiveauSecurite->SetCaption(QStringLiteral("Contrôle des adresses IP non privilégiées"));
-  GroupBoxNiveauSecurite->setGeometry(8, 30, 754, 140);
+  GroupBoxNiveauSecurite->setObjectName(QStringLiteral("GroupBoxNiveauSecurite"));
+  GroupBoxNiveauSecurite->SetCaption(LireChaine(ParametresSecurite_RS_NiveauSecurite));
   QWidget* niveau = GroupBoxNiveauSecurite->Client();
-  const char* libelles[4] = {"Désactivé", "Faible", "Moyen", "Élevé"};
+  const TypeChaineRessource* libelles[4] = {&ParametresSecurite_RS_Desactive, &ParametresSecurite_RS_Faible,
+                                            &ParametresSecurite_RS_Moyen, &ParametresSecurite_RS_Eleve};
   for (int i = 0; i < 4; ++i) {
-    TextesNiveaux[std::size_t(i)] =
-        LibelleSecurite(niveau, QString::fromUtf8(libelles[i]), QRect(2 + i * 90, 2, 90, 16));
+    TextesNiveaux[std::size_t(i)] = LibelleSecurite(niveau, LireChaine(*libelles[i]), QRect(2 + i * 90, 2, 90, 16));
     TextesNiveaux[std::size_t(i)]->setAlignment(Qt::AlignCenter);
   }
   TrackBarNiveauSecurite = new TVmbsSkinSlider(niveau);
+  TrackBarNiveauSecurite->setObjectName(QStringLiteral("TrackBarNiveauSecurite"));
   TrackBarNiveauSecurite->setOrientation(Qt::Horizontal);
   TrackBarNiveauSecurite->setRange(1, 4);
   TrackBarNiveauSecurite->setPageStep(1);
   TrackBarNiveauSecurite->setTickPosition(QSlider::TicksBelow);
   TrackBarNiveauSecurite->setGeometry(30, 22, 300, 28);
-  LabelTitreTexteNiveauSecurite = LibelleSecurite(niveau, QString(), QRect(370, 0, 360, 16));
+  LabelTitreTexteNiveauSecurite = LibelleSecurite(niveau, QString(), QRect(XDescriptionNiveau, 0, 360, 16));
   QFont gras = LabelTitreTexteNiveauSecurite->font();
   gras.setBold(true);
   LabelTitreTexteNiveauSecurite->setFont(gras);
   for (int i = 0; i < 3; ++i) {
-    LignesNiveau[std::size_t(i)] = LibelleSecurite(niveau, QString(), QRect(370, 18 + i * 30, 360, 30));
+    LignesNiveau[std::size_t(i)] = LibelleSecurite(niveau, QString(), QRect(XDescriptionNiveau, 16 + i * 26, 360, 26));
     LignesNiveau[std::size_t(i)]->setWordWrap(true);
+    LignesNiveau[std::size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
 
   GroupBoxPrivilegiees = new TVmSkinGroupBox(this);
-  GroupBoxPrivilegiees->SetCaption(QStringLiteral("Adresses privilégiées"));
-  GroupBoxPrivilegiees->setGeometry(8, 176, 240, 290);
+  GroupBoxPrivilegiees->setObjectName(QStringLiteral("GroupBoxPrivilegiees"));
+  GroupBoxPrivilegiees->SetCaption(LireChaine(ParametresSecurite_RS_Privilegiees));
   GroupBoxAddressesControlees = new TVmSkinGroupBox(this);
-  GroupBoxAddressesControlees->SetCaption(QStringLiteral("Adresses contrôlées"));
-  GroupBoxAddressesControlees->setGeometry(256, 176, 240, 290);
+  GroupBoxAddressesControlees->setObjectName(QStringLiteral("GroupBoxAddressesControlees"));
+  GroupBoxAddressesControlees->SetCaption(LireChaine(ParametresSecurite_RS_Controlees));
   QWidget* controlees = GroupBoxAddressesControlees->Client();
   RadioButtonadresseinterdiction = new TVmSkinRadioButton(controlees);
-  RadioButtonadresseinterdiction->SetCaption(QStringLiteral("Gérer les adresses par interdiction"));
+  RadioButtonadresseinterdiction->setObjectName(QStringLiteral("RadioButtonadresseinterdiction"));
+  RadioButtonadresseinterdiction->SetCaption(LireChaine(ParametresSecurite_RS_ParInterdiction));
   RadioButtonadresseinterdiction->setGeometry(0, 0, 220, 17);
   RadioButtonadresseautorisation = new TVmSkinRadioButton(controlees);
-  RadioButtonadresseautorisation->SetCaption(QStringLiteral("Gérer les adresses par autorisation"));
+  RadioButtonadresseautorisation->setObjectName(QStringLiteral("RadioButtonadresseautorisation"));
+  RadioButtonadresseautorisation->SetCaption(LireChaine(ParametresSecurite_RS_ParAutorisation));
   RadioButtonadresseautorisation->setGeometry(0, 20, 220, 17);
   RadioButtonadresseinterdiction->SetCheckedSansClic(true);
 
   GroupBoxAdresseServeur = new TVmSkinCheckBoxGroupBox(this);
-  GroupBoxAdresseServeur->SetCaption(QStringLiteral("Filtrage des applications"));
-  GroupBoxAdresseServeur->setGeometry(504, 176, 258, 290);
+  GroupBoxAdresseServeur->setObjectName(QStringLiteral("GroupBoxAdresseServeur"));
+  GroupBoxAdresseServeur->SetCaption(LireChaine(ParametresSecurite_RS_Filtrage));
   CaseFiltrageServeur = GroupBoxAdresseServeur->CaseTitre();
   QWidget* serveur = GroupBoxAdresseServeur->Client();
-  LibelleSecurite(serveur, QStringLiteral("Connecter Ob Serveur uniquement depuis :"), QRect(0, 0, 236, 16));
-  LibelleSecurite(serveur, QStringLiteral("Interdire ces adresses pour") + QStringLiteral(" :"), QRect(0, 208, 236, 16));
-  const char* filtres[3] = {"Ob.net", "ObClient", "ObServiceWeb"};
+  LabelAutoriserserveur =
+      LibelleSecurite(serveur, LireChaine(ParametresSecurite_RS_ConnecterServeur), QRect(0, 0, 236, 16));
+  Labelinterdirecesadressespour = LibelleSecurite(
+      serveur, LireChaine(ParametresSecurite_RS_Interdire) + QStringLiteral(" :"), QRect(0, 208, 236, 16));
+  const TypeChaineRessource* filtres[3] = {&ParametresSecurite_RS_ObNet, &ParametresSecurite_RS_ObClient,
+                                           &ParametresSecurite_RS_ObServiceWeb};
   for (int i = 0; i < 3; ++i) {
     auto* c = new TVmSkinCheckBox(serveur);
-    c->SetCaption(QString::fromLatin1(filtres[i]));
+    c->SetCaption(LireChaine(*filtres[i]));
     c->setGeometry(i * 70, 228, i == 2 ? 96 : 68, 17);
     CasesFiltres[std::size_t(i)] = c;
   }
   GroupBoxadresseorbalisnet = new TVmSkinCheckBoxGroupBox(this);
-  GroupBoxadresseorbalisnet->SetCaption(QStringLiteral("Filtrage des applications"));
-  GroupBoxadresseorbalisnet->setGeometry(504, 176, 258, 290);
+  GroupBoxadresseorbalisnet->setObjectName(QStringLiteral("GroupBoxadresseorbalisnet"));
+  GroupBoxadresseorbalisnet->SetCaption(LireChaine(ParametresSecurite_RS_Filtrage));
   CaseFiltrageNet = GroupBoxadresseorbalisnet->CaseTitre();
   QWidget* net = GroupBoxadresseorbalisnet->Client();
-  LibelleSecurite(net, QStringLiteral("Connecter Ob.net uniquement depuis :"), QRect(0, 0, 236, 16));
-  LibelleSecurite(net, QStringLiteral("Connecter ObServiceWeb uniquement :"), QRect(0, 128, 236, 16));
+  Labelautoriserorbalisnet = LibelleSecurite(net, LireChaine(ParametresSecurite_RS_ConnecterNet), QRect(0, 0, 236, 16));
+  Labelautoriserserviceweb =
+      LibelleSecurite(net, LireChaine(ParametresSecurite_RS_ConnecterServiceWeb), QRect(0, 128, 236, 16));
   for (int i = 3; i < 5; ++i) CasesFiltres[std::size_t(i)] = new TVmSkinCheckBox(net);
   GroupBoxadresseorbalisnet->hide();
 
   QWidget* parents[5] = {GroupBoxPrivilegiees->Client(), controlees, serveur, net, net};
-  const QRect places[5] = {QRect(0, 0, 218, 250), QRect(0, 44, 218, 206), QRect(0, 20, 218, 184),
-                           QRect(0, 20, 218, 100), QRect(0, 148, 218, 100)};
   for (int i = 0; i < 5; ++i) {
     Listes[std::size_t(i)] = new TListeSecurite(parents[i]);
-    Listes[std::size_t(i)]->setGeometry(places[i]);
     RelierListe(i);
   }
+  for (TVmCustomGroupBox* g : std::initializer_list<TVmCustomGroupBox*>{
+           GroupBoxNiveauSecurite, GroupBoxPrivilegiees, GroupBoxAddressesControlees, GroupBoxAdresseServeur,
+           GroupBoxadresseorbalisnet})
+    FSuivisDisposition.insert(g->Client());
+  for (TVmCustomCheckBox* c : CasesFiltres) FSuivisDisposition.insert(c);
+  for (QObject* o : FSuivisDisposition) o->installEventFilter(this);
+  Disposer();
 
   // Every control applies the change it makes, by mouse or by keyboard.
   for (TVmCustomRadioButton* r : {RadioButtonadresseinterdiction, RadioButtonadresseautorisation}) {
@@ -150,10 +174,12 @@ void TFicheParametreSecuriteClientServeur::RelierListe(int AIndex) {
   liste->SetAvecLigneCreation(true);
   liste->SetCreationPermise(true);
   liste->SetSuppressionPermise(true);
-  liste->SetColonnes({{QStringLiteral("ColIp1"), 100, QStringLiteral("De"), QString()},
-                      {QStringLiteral("ColIp2"), 100, QStringLiteral("A"), QString()}});
+  liste->SetColonnes({{QStringLiteral("ColIp1"), 100, LireChaine(ParametresSecurite_RS_De), QString()},
+                      {QStringLiteral("ColIp2"), 100, LireChaine(ParametresSecurite_RS_A), QString()}});
   liste->OnTexteCreation = [this] {
-    return FEtat.DebutEnAttente().isEmpty() ? QStringLiteral("< Nouvelle adresse >") : FEtat.DebutEnAttente();
+    return FEtat.DebutEnAttente().isEmpty()
+               ? QStringLiteral("< ") + LireChaine(ParametresSecurite_RS_NouvelleAdresse) + QStringLiteral(" >")
+               : FEtat.DebutEnAttente();
   };
   liste->OnTexteInitialEdition = [this](int ACol) { return ACol == 1 ? FEtat.DebutEnAttente() : QString(); };
   liste->OnAbandonEdition = [this] { FEtat.AnnulerSaisie(); };
@@ -213,7 +239,7 @@ void TFicheParametreSecuriteClientServeur::Message(const QString& ATexte) {
   if (OnMessage)
     OnMessage(ATexte);
   else
-    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0, this);
+    AfficherMessageSimple(true, ATexte, QString(), GMS_Information, 0);
 }
 
 void TFicheParametreSecuriteClientServeur::Appliquer() {
@@ -267,6 +293,9 @@ void TFicheParametreSecuriteClientServeur::SurModificationCheckBox() {
 }
 
 bool TFicheParametreSecuriteClientServeur::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  // A box's client area placed again (its caption band changed with the skin's font) or a filter
+  // check box sized by the skin: the contents follow.
+  if (AEvenement->type() == QEvent::Resize && FSuivisDisposition.contains(AObjet)) DisposerContenu();
   // A radio button switched with the keyboard applies at once, as a click does.
   if (AEvenement->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(AEvenement)->key() == Qt::Key_Space) {
     for (TVmCustomRadioButton* r : {RadioButtonadresseinterdiction, RadioButtonadresseautorisation})
@@ -280,6 +309,72 @@ bool TFicheParametreSecuriteClientServeur::eventFilter(QObject* AObjet, QEvent* 
       }
   }
   return TVmSkinFrame::eventFilter(AObjet, AEvenement);
+}
+
+void TFicheParametreSecuriteClientServeur::resizeEvent(QResizeEvent* AEvenement) {
+  TVmSkinFrame::resizeEvent(AEvenement);
+  Disposer();
+}
+
+// The title band and the level box across the screen; below them the three boxes of addresses at
+// their designed places and widths, as high as the screen leaves.
+void TFicheParametreSecuriteClientServeur::Disposer() {
+  if (!KrVPanelTitre) return;
+  constexpr int marge = 8;
+  constexpr int ecart = 6;
+  const int largeur = width();
+  KrVPanelTitre->setGeometry(0, 0, largeur, 24);
+  GroupBoxNiveauSecurite->setGeometry(marge, 28, std::max(0, largeur - 2 * marge), HauteurBoiteNiveau);
+  const int haut = GroupBoxNiveauSecurite->geometry().bottom() + 1 + ecart;
+  const int hauteur = std::max(HauteurMinBoitesAdresses, height() - haut - 4);
+  GroupBoxPrivilegiees->setGeometry(marge, haut, 240, hauteur);
+  GroupBoxAddressesControlees->setGeometry(256, haut, 240, hauteur);
+  GroupBoxAdresseServeur->setGeometry(504, haut, 258, hauteur);
+  GroupBoxadresseorbalisnet->setGeometry(504, haut, 258, hauteur);
+  DisposerContenu();
+}
+
+// Inside the boxes (client coordinates), by the sizes the boxes give their client areas and the
+// sizes the skin gives the check boxes: the lists take what the other controls of their box leave.
+void TFicheParametreSecuriteClientServeur::DisposerContenu() {
+  if (!KrVPanelTitre || FDisposition) return;
+  FDisposition = true;
+  const int largeurDescription = std::max(120, TailleClientSecurite(GroupBoxNiveauSecurite).width() - XDescriptionNiveau);
+  LabelTitreTexteNiveauSecurite->resize(largeurDescription, LabelTitreTexteNiveauSecurite->height());
+  for (QLabel* l : LignesNiveau) l->resize(largeurDescription, l->height());
+  const int largeurListe = 218;
+  const int client = TailleClientSecurite(GroupBoxPrivilegiees).height();
+  Listes[0]->setGeometry(0, 0, largeurListe, client);
+  Listes[1]->setGeometry(0, 44, largeurListe, std::max(0, client - 44));
+  // From the bottom of the servers' box: the filter check boxes side by side, the label over
+  // them, then the list.
+  const QSize clientServeur = TailleClientSecurite(GroupBoxAdresseServeur);
+  int hauteurCases = 0;
+  int largeurCases = 0;
+  for (int i = 0; i < 3; ++i) {
+    hauteurCases = std::max(hauteurCases, CasesFiltres[std::size_t(i)]->height());
+    largeurCases += CasesFiltres[std::size_t(i)]->width();
+  }
+  const int ecartCases = std::clamp((clientServeur.width() - largeurCases) / 2, 0, 12);
+  const int yCases = std::max(0, clientServeur.height() - hauteurCases);
+  for (int i = 0, x = 0; i < 3; ++i) {
+    TVmCustomCheckBox* c = CasesFiltres[std::size_t(i)];
+    c->move(x, yCases);
+    x += c->width() + ecartCases;
+  }
+  const int yInterdire = std::max(0, yCases - 20);
+  Labelinterdirecesadressespour->move(0, yInterdire);
+  Listes[2]->setGeometry(0, 20, largeurListe, std::max(0, yInterdire - 4 - 20));
+  // The hidden box: two lists one above the other, each with its label and check box.
+  const int clientNet = TailleClientSecurite(GroupBoxadresseorbalisnet).height();
+  const int moitie = clientNet / 2;
+  Labelautoriserorbalisnet->move(0, 0);
+  Listes[3]->setGeometry(0, 20, largeurListe, std::max(0, moitie - 20 - 22));
+  CasesFiltres[3]->move(0, std::max(0, moitie - 20));
+  Labelautoriserserviceweb->move(0, moitie);
+  Listes[4]->setGeometry(0, moitie + 20, largeurListe, std::max(0, clientNet - moitie - 20 - 22));
+  CasesFiltres[4]->move(0, std::max(0, clientNet - CasesFiltres[4]->height()));
+  FDisposition = false;
 }
 
 void TFicheParametreSecuriteClientServeur::Actualiser() {

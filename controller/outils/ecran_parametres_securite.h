@@ -7,12 +7,14 @@
 #include "etat_parametres_securite.h"
 #include "frame.h"
 
+#include <QSet>
 #include <QString>
 
 #include <array>
 #include <functional>
 
 class QLabel;
+class QResizeEvent;
 class TListeSecurite;
 class TParametreSecuriteClientServeur;
 class TVmbsSkinSlider;
@@ -38,8 +40,13 @@ class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
 
   // Reads a settings text into the screen (no change sent).
   void LireTexte(const QString& ATexte);
-  // Enabling by the server's state.
+  // Enabling by the server's state, read from EstActif at each call (the window calls it on its
+  // refreshes, among them the server's start and stop).
   void Actualiser();
+
+  // The designed size, that of the main window's screen host; the screen fits any size given.
+  static constexpr int LargeurConception = 823;
+  static constexpr int HauteurConception = 458;
 
   const TEtatEcranParametreSecurite& Etat() const { return FEtat; }
 
@@ -49,6 +56,10 @@ class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
   std::array<QLabel*, 4> TextesNiveaux{};
   QLabel* LabelTitreTexteNiveauSecurite = nullptr;
   std::array<QLabel*, 3> LignesNiveau{};
+  QLabel* LabelAutoriserserveur = nullptr;
+  QLabel* Labelinterdirecesadressespour = nullptr;
+  QLabel* Labelautoriserorbalisnet = nullptr;
+  QLabel* Labelautoriserserviceweb = nullptr;
   TVmSkinGroupBox* GroupBoxPrivilegiees = nullptr;
   TVmSkinGroupBox* GroupBoxAddressesControlees = nullptr;
   TVmSkinCheckBoxGroupBox* GroupBoxAdresseServeur = nullptr;
@@ -66,8 +77,16 @@ class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
  protected:
   bool ChargerRessourceFiche() override;
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
+  void resizeEvent(QResizeEvent* AEvenement) override;
 
  private:
+  // Where the level's description starts in the level box, the box's height, and the least height
+  // of the boxes of addresses.
+  static constexpr int XDescriptionNiveau = 370;
+  static constexpr int HauteurBoiteNiveau = 128;
+  static constexpr int HauteurMinBoitesAdresses = 160;
+  void Disposer();
+  void DisposerContenu();
   int32_t GenreListe(int AIndex) const;
   void Appliquer();
   void AppliquerFiltrage();
@@ -81,6 +100,9 @@ class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
   TEtatEcranParametreSecurite FEtat;
   std::function<void(const QString&)> FGestionnaire;
   bool FLecture = false;
+  // What the contents' layout follows, and whether it runs.
+  QSet<QObject*> FSuivisDisposition;
+  bool FDisposition = false;
 };
 
 ORB_CHAINE_RESSOURCE(RS_AdresseInvalide, "EcrParametreSecuriteClientServeur", "RS_AdresseInvalide", "Adresse invalide");

@@ -1,5 +1,6 @@
 #include "etat_panneau_securite.h"
 
+#include "chaines_securite.h"
 #include "date_heure.h"
 #include "limiteur_presence.h"
 #include "liste_noire_ip.h"
@@ -108,23 +109,23 @@ TypeCelluleAdressePanneau TEtatPanneauSecurite::CelluleAdresse(const TypePointeu
 QString TEtatPanneauSecurite::RappelNiveau(int ANiveau) {
   switch (ANiveau) {
     case 1:
-      return QStringLiteral("Rappel du niveau de sécurité : Désactivé");
+      return LireChaine(PanneauSecurite_RS_RappelDesactive);
     case 2:
-      return QStringLiteral("Rappel du niveau de sécurité : Faible (seuil de 200 connexions/seconde)");
+      return LireChaine(PanneauSecurite_RS_RappelFaible);
     case 4:
-      return QStringLiteral("Rappel du niveau de sécurité : Elevé (seuil de 50 connexions/seconde)");
+      return LireChaine(PanneauSecurite_RS_RappelEleve);
     default:
-      return QStringLiteral("Rappel du niveau de sécurité : Moyen (seuil de 100 connexions/seconde)");
+      return LireChaine(PanneauSecurite_RS_RappelMoyen);
   }
 }
 
 QString TEtatPanneauSecurite::TitreBandeau(int ANiveau) {
   switch (ANiveau) {
     case 1:
-      return QStringLiteral("Dernières connexions (60 dernières minutes)");
+      return LireChaine(PanneauSecurite_RS_Connexions60);
     case 4:
-      return QStringLiteral("Dernières connexions (10 dernières minutes)");
+      return LireChaine(PanneauSecurite_RS_Connexions10);
     default:
-      return QStringLiteral("Dernières connexions (30 dernières minutes)");
+      return LireChaine(PanneauSecurite_RS_Connexions30);
   }
 }

@@ -1,5 +1,7 @@
 #include "etat_parametres_securite.h"
 
+#include "chaines_securite.h"
+
 #include <algorithm>
 
 namespace {
@@ -47,31 +49,32 @@ bool EstAdresseIPv4Stricte(const QString& ATexte, uint32_t* AValeur) {
 }
 
 TypeDescriptionNiveau DescriptionNiveauSecurite(int ANiveau) {
-  const QString protection = QStringLiteral("Protection des identifiants et mots de passe des utilisateurs");
-  const QString journal = QStringLiteral(
-      "Journalisation de la saturation du serveur et des dernières connexions toutes les %1 minutes");
-  const QString limitation = QStringLiteral("Limitation du nombre de tentatives de connexion UDP par seconde");
+  const QString protection = LireChaine(ParametresSecurite_RS_Protection) + QLatin1Char(' ');
+  const QString limitation = LireChaine(ParametresSecurite_RS_Limitation);
+  const auto entreParentheses = [](const TypeChaineRessource& ATexte) {
+    return QLatin1Char('(') + LireChaine(ATexte) + QLatin1Char(')');
+  };
   switch (ANiveau) {
     case 1:
-      return {QStringLiteral("Désactivé"),
-              QStringLiteral("Désactivé"),
-              {QStringLiteral("Aucune protection des identifiants et mots de passe"),
-               QStringLiteral("Aucune journalisation de la saturation du serveur"),
-               QStringLiteral("Aucune protection contre les tentatives de saturation du serveur (dénis de service)")}};
+      return {LireChaine(ParametresSecurite_RS_Desactive),
+              LireChaine(ParametresSecurite_RS_Desactive),
+              {LireChaine(ParametresSecurite_RS_SansProtection), LireChaine(ParametresSecurite_RS_SansJournal),
+               LireChaine(ParametresSecurite_RS_SansLimitation)}};
     case 2:
-      return {QStringLiteral("Faible"),
-              QStringLiteral("Niveau faible"),
-              {protection + QStringLiteral(" (1 minute de blocage après 5 essais)"), journal.arg(30),
+      return {LireChaine(ParametresSecurite_RS_Faible),
+              LireChaine(ParametresSecurite_RS_NiveauFaible),
+              {protection + entreParentheses(ParametresSecurite_RS_Blocage5), LireChaine(ParametresSecurite_RS_Journal30),
                limitation + QStringLiteral(" (200)")}};
     case 4:
-      return {QStringLiteral("Élevé"),
-              QStringLiteral("Niveau élevé"),
-              {protection + QStringLiteral(" (5 minutes de blocage après 3 essais)"), journal.arg(10),
+      // This one carries its own brackets.
+      return {LireChaine(ParametresSecurite_RS_Eleve),
+              LireChaine(ParametresSecurite_RS_NiveauEleve),
+              {protection + LireChaine(ParametresSecurite_RS_BlocageEleve), LireChaine(ParametresSecurite_RS_Journal10),
                limitation + QStringLiteral(" (50)")}};
     default:
-      return {QStringLiteral("Moyen"),
-              QStringLiteral("Niveau moyen"),
-              {protection + QStringLiteral(" (1 minute de blocage après 3 essais)"), journal.arg(30),
+      return {LireChaine(ParametresSecurite_RS_Moyen),
+              LireChaine(ParametresSecurite_RS_NiveauMoyen),
+              {protection + entreParentheses(ParametresSecurite_RS_Blocage3), LireChaine(ParametresSecurite_RS_Journal30),
                limitation + QStringLiteral(" (100)")}};
   }
 }

@@ -25,6 +25,11 @@ const QString TexteDoublonNomTestsUTI = QStringLiteral("doublon non autorisé su
 
 // The port the port-change test sets by hand.
 constexpr int PortFixeTestsUTI = 49552;
+// The name the user-rename test gives by hand: a second test user drawn with it would already
+// hold the key that test expects to be refused.
+const QString NomFixeUtilisateurTestsUTI = QStringLiteral("toto");
+// How many draws a free word or port gets before the creation is tried all the same.
+constexpr int TiragesMaxTestsUTI = 1000;
 
 // The generator of the process, for runs that bring none.
 std::mt19937& GenerateurProcessusTestsUTI() {
@@ -140,6 +145,13 @@ QString TTestServicesBaseUtilisateurs::Mot(int ALongueurMax, int ALongueurMin) c
                             Base().Generateur ? *Base().Generateur : GenerateurProcessusTestsUTI());
 }
 
+QString TTestServicesBaseUtilisateurs::MotLibre(int ALongueurMax, int ALongueurMin,
+                                                const std::function<bool(const QString&)>& APris) const {
+  QString mot = Mot(ALongueurMax, ALongueurMin);
+  for (int tirage = 1; tirage < TiragesMaxTestsUTI && APris(mot); ++tirage) mot = Mot(ALongueurMax, ALongueurMin);
+  return mot;
+}
+
 int TTestServicesBaseUtilisateurs::Aleatoire(int ABorne) const {
   std::uniform_int_distribution<int> tirage(0, ABorne - 1);
   return tirage(Base().Generateur ? *Base().Generateur : GenerateurProcessusTestsUTI());
@@ -193,19 +205,31 @@ void TTestServicesBaseUtilisateurs::TearDown() {
 
 uint32_t TTestServicesBaseUtilisateurs::CreerProfilServeurDeTest(bool ANettoyer) {
   if (MonoProfil()) return Base().NumeroMonoProfil;
-  // A random port among those no test profile holds: the 1,000 ports of the range are drawn
-  // without repeat, so a creation never fails on a port another test profile took.
+  TXiProfilServeur* table = Base().Base->GetTableProfilServeur();
+  // A random port among those no test profile of this test and no profile of the base holds (the
+  // base keeps "PrTest" on 49999 once the creation test has run): the 1,000 ports of the range are
+  // drawn without repeat, so a creation never fails on a port another profile took.
+  const auto portPris = [&](int APort) {
+    if (std::find(FPortsTires.begin(), FPortsTires.end(), APort) != FPortsTires.end()) return true;
+    TypeProfilServeur cle;
+    cle.PortTcpEcoute = QString::number(APort);
+    return table->IndexPortTcpEcoute && table->IndexPortTcpEcoute->Rechercher(&cle, 0) != 0;
+  };
   if (FPortsTires.empty()) FPortsTires.push_back(PortFixeTestsUTI);
   int port = 49000 + Aleatoire(1000);
-  while (std::find(FPortsTires.begin(), FPortsTires.end(), port) != FPortsTires.end())
-    port = 49000 + (port - 49000 + 1) % 1000;
+  for (int tirage = 1; tirage < TiragesMaxTestsUTI && portPris(port); ++tirage) port = 49000 + (port - 49000 + 1) % 1000;
   FPortsTires.push_back(port);
+  const QString nom = MotLibre(10, 0, [&](const QString& AMot) {
+    TypeProfilServeur cle;
+    cle.Nom = AMot;
+    return table->IndexNom && table->IndexNom->Rechercher(&cle, 0) != 0;
+  });
   const uint32_t numero = CreationTestsUTI([&] {
     uint32_t n = 0;
-    Profils()->Creer(Mot(10, 0), QString::number(port), n);
+    Profils()->Creer(nom, QString::number(port), n);
     return n;
   });
-  VerifierVelmora(Base().Base->GetTableProfilServeur()->ArticleExiste(numero), QStringLiteral("Profil serveur non créé"));
+  VerifierVelmora(table->ArticleExiste(numero), QStringLiteral("Profil serveur non créé"));
   if (ANettoyer) FListeProfilServeurASupprimer.push_back(numero);
   return numero;
 }
@@ -213,7 +237,9 @@ uint32_t TTestServicesBaseUtilisateurs::CreerProfilServeurDeTest(bool ANettoyer)
 uint32_t TTestServicesBaseUtilisateurs::CreerGroupeDeTest(bool ANettoyer) {
   const uint32_t numero = CreationTestsUTI([&] {
     uint32_t n = 0;
-    Groupes()->Creer(GA_Modif, Mot(10, 0), OctetsTestsUTI(0), OctetsTestsUTI(0), n);
+    TXiGroupeUtilisateurs* table = Base().Base->GetTableGroupeUtilisateurs();
+    const QString nom = MotLibre(10, 0, [&](const QString& AMot) { return table->RechercherParNom(AMot) != 0; });
+    Groupes()->Creer(GA_Modif, nom, OctetsTestsUTI(0), OctetsTestsUTI(0), n);
     return n;
   });
   VerifierVelmora(Base().Base->GetTableGroupeUtilisateurs()->ArticleExiste(numero),
@@ -225,9 +251,20 @@ uint32_t TTestServicesBaseUtilisateurs::CreerGroupeDeTest(bool ANettoyer) {
 uint32_t TTestServicesBaseUtilisateurs::CreerUtilisateurDeTest(bool ANettoyer) {
   const uint32_t numero = CreationTestsUTI([&] {
     uint32_t n = 0;
-    const QString nom = Mot(10, 0);
-    const QString prenom = Mot(10, 0);
-    Utilisateurs()->Creer(QString(), nom, prenom, LoginTestsUTI(Mot(5, 0)), GU_Standard, n);
+    TXiUtilisateur* table = Base().Base->GetTableUtilisateur();
+    // Neither the name the rename test gives by hand, nor a name and first name another user has,
+    // nor a login another user has.
+    const QString nom = MotLibre(10, 0, [](const QString& AMot) {
+      return AMot.compare(NomFixeUtilisateurTestsUTI, Qt::CaseInsensitive) == 0;
+    });
+    const QString prenom = MotLibre(10, 0, [&](const QString& AMot) {
+      TypeUtilisateur cle;
+      cle.Nom = nom;
+      cle.Prenom = AMot;
+      return table->IndexNomPrenom && table->IndexNomPrenom->Rechercher(&cle, 0) != 0;
+    });
+    const QString login = MotLibre(5, 0, [&](const QString& AMot) { return table->RechercherParLogin(QStringView(AMot)) != 0; });
+    Utilisateurs()->Creer(QString(), nom, prenom, LoginTestsUTI(login), GU_Standard, n);
     return n;
   });
   VerifierVelmora(Base().Base->GetTableUtilisateur()->ArticleExiste(numero), QStringLiteral("Utilisateur non créé"));

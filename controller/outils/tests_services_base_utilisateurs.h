@@ -116,6 +116,9 @@ class TTestServicesBaseUtilisateurs {
   bool EtatsProfilTestables() const;
   int32_t IdentConnexion() const;
   QString Mot(int ALongueurMax, int ALongueurMin) const;
+  // A random word that APris does not hold taken: drawn again (a bounded number of times) while it
+  // is, so that a new article never meets another one on a unique key by the luck of the draw.
+  QString MotLibre(int ALongueurMax, int ALongueurMin, const std::function<bool(const QString&)>& APris) const;
   int Aleatoire(int ABorne) const;
   TRef<IServiceProfilServeur> Profils() const;
   TRef<IServiceGroupeUtilisateurs> Groupes() const;
@@ -129,7 +132,8 @@ class TTestServicesBaseUtilisateurs {
   std::vector<uint32_t> FListeGroupeUtilisateursASupprimer;
   std::vector<uint32_t> FListeAffectationUtilisateurASupprimer;
   // The listening ports drawn for the test profiles of this test: a port is drawn once only, so
-  // two test profiles never collide (nor with the port the tests set by hand).
+  // two test profiles never collide (nor with the port the tests set by hand); a port a profile of
+  // the base already holds is never drawn either.
   std::vector<int> FPortsTires;
 };
 

@@ -80,6 +80,7 @@ TypeResultatTraitement Traiter(const char* ANom, F&& AEtapes) {
     }
     transaction->Annuler();
     resultat.Message = issue.Message;
+    resultat.RienAFaire = issue.Issue == TypeIssue::Rien;
     if (issue.Issue == TypeIssue::Refuse) JournaliserEchec(ANom, resultat.Message);
   } catch (const Exception& e) {
     resultat.Succes = false;

@@ -40,11 +40,16 @@ class IServiceAffectationUtilisateur;
 class IServiceProfilServeur;
 
 // The answer of a treatment: true when the service call was made and returned. Message holds the
-// reason of a false answer.
+// reason of a false answer: a refusal (the service's own text, a rule of the screens, a missing
+// base), which the screens show to the operator, or nothing to do (RienAFaire, Message
+// TexteAucunChangement), which they do not.
 struct TypeResultatTraitement {
   bool Succes = false;
   QString Message;
+  bool RienAFaire = false;
   explicit operator bool() const { return Succes; }
+  // False because the change was refused (not because there was nothing to do).
+  bool Refuse() const { return !Succes && !RienAFaire; }
 };
 
 // The journal's text of a failed treatment (category "Base"; the detail holds the reason).

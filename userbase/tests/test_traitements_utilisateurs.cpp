@@ -283,6 +283,8 @@ TEST_F(TraitementsUtilisateurs, EachTreatmentCallsItsServiceOrRefusesAndSaysWhy)
     if (!c.Refus.isEmpty()) {
       EXPECT_EQ(r.Message, c.Refus);
     }
+    // Only a refusal is for the operator to read; nothing to do is not one.
+    EXPECT_EQ(r.Refuse(), !c.Succes && r.Message != TexteAucunChangement);
     EXPECT_EQ(Journalise(QStringLiteral("Échec du traitement")), c.Journalise);
     if (c.Journalise) {
       EXPECT_TRUE(Journalise(r.Message));

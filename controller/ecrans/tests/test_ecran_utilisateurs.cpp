@@ -210,8 +210,8 @@ TEST_F(EcranUtilisateurs, QuiPeutModifierQuoi) {
       {"SPR", &EcranUtilisateurs::Martin, C::Admin, {}, {}, [](EcranUtilisateurs& f) { return !f.Lire(f.Martin).AdminPotentiel; }},
       {"SPR", &EcranUtilisateurs::Bernard, C::Admin, {}, {}, [](EcranUtilisateurs& f) { return !f.Lire(f.Bernard).AdminPotentiel; }},
       {"CHEF", &EcranUtilisateurs::Martin, C::Verrou, {}, {}, [](EcranUtilisateurs& f) { return !f.Lire(f.Martin).MDPModifiable; }},
-      // The service refuses a user who administers nothing: no message, the failure journalled.
-      {"DUPONT", &EcranUtilisateurs::Bernard, C::Verrou, {}, {}, {}},
+      // The service refuses a user who administers nothing: its refusal shown, the failure journalled.
+      {"DUPONT", &EcranUtilisateurs::Bernard, C::Verrou, {}, QStringLiteral(" | ") + TexteModificationBaseRefusee, {}},
       {"SPR", &EcranUtilisateurs::Bernard, C::Verrou, {}, {}, [](EcranUtilisateurs& f) { return !f.Lire(f.Bernard).MDPModifiable; }},
       {"SPR", &EcranUtilisateurs::Martin, C::MotDePasse, QStringLiteral("abc"), {}, [](EcranUtilisateurs& f) { return f.Lire(f.Martin).MotDePasse.GetValeur() == "ABC"; }},
       {"SPR", &EcranUtilisateurs::Spr, C::MotDePasse, QStringLiteral("maitre"), {}, [](EcranUtilisateurs& f) { return f.Lire(f.Spr).MotDePasse.GetValeur() == "MAITRE"; }},

@@ -1,8 +1,9 @@
 // The plannings, assignments and user-profiles screens over a real user base, with their own
 // readings and treatments (only the dialogs and the in-place editors are scripted): one action per
 // treatment through the screen's entry points changes the base's tables; an action the base's own
-// rules refuse changes nothing and leaves its failure in the journal (category "Base"); an action
-// the screen refuses itself reaches neither the base nor the journal.
+// rules refuse changes nothing, leaves its failure in the journal (category "Base") and shows the
+// refusal to the operator; an action the screen refuses itself reaches neither the base nor the
+// journal.
 
 #include "choix_utilisateurs.h"
 #include "case_a_cocher.h"
@@ -438,7 +439,11 @@ TEST_F(LiaisonsEcrans, ChaqueTraitementParDefautChangeLaBaseOuEstRefuseEtJournal
       EXPECT_EQ(FGestion->GetNetBase()->NombreReecritures(), reecritures);
       EXPECT_EQ(Lire(Chemin(QStringLiteral("ZevUdaOb2012.profils"))), FichierAvant);
     }
-    if (c.MessageEcran.isEmpty()) {
+    if (c.MessageEcran.isEmpty() && !c.Refus.isEmpty()) {
+      // The base's refusal is shown to the operator, as it stands.
+      ASSERT_EQ(Messages_.size(), 1) << qPrintable(Messages_.join('\n'));
+      EXPECT_TRUE(Messages_[0].endsWith(c.Refus)) << qPrintable(Messages_[0]);
+    } else if (c.MessageEcran.isEmpty()) {
       EXPECT_TRUE(Messages_.isEmpty()) << qPrintable(Messages_.join('\n'));
     } else {
       ASSERT_EQ(Messages_.size(), 1);

@@ -1,6 +1,6 @@
 // The windows of the tools in the states people look at, saved as pictures: the security settings
 // screen at each level and while the server runs, the panel of connected addresses, the password
-// window once the current password was accepted, the self-tests' runner after a run. Run as they
+// window once the current password was accepted by Tab, the self-tests' runner after a run. Run as they
 // are (offscreen), and again on a private X server by the test at the end, which checks the
 // pictures it gets.
 
@@ -85,7 +85,7 @@ class TSourceMdpCaptures : public ISourceMotDePasse {
     return AMotDePasse.compare(QStringLiteral("SECRET"), Qt::CaseInsensitive) == 0;
   }
   bool MDPModifiable(uint32_t) override { return true; }
-  bool ModifierMotDePasse(uint32_t, const QString&) override { return true; }
+  TypeResultatTraitement ModifierMotDePasse(uint32_t, const QString&) override { return {true, QString()}; }
 };
 
 TEST(CapturesEcrans, MotDePasse) {
@@ -95,9 +95,17 @@ TEST(CapturesEcrans, MotDePasse) {
   e->OnMessage = [](const QString&) {};
   e->DelaiApresEchec = [](int) { return 0; };
   e->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+  e->activateWindow();
+  QApplication::setActiveWindow(e.get());
+  EXPECT_TRUE(QTest::qWaitForWindowActive(e.get()));
   AttendreCaptures();
+  ASSERT_TRUE(e->POldPassword->hasFocus());
   QTest::keyClicks(e->POldPassword, QStringLiteral("secret"));
-  QTest::keyClick(e->POldPassword, Qt::Key_Return);
+  // Tab leaves the current password: checked, the new password opens and takes the focus.
+  QTest::keyClick(e->POldPassword, Qt::Key_Tab);
+  AttendreCaptures();
+  EXPECT_TRUE(e->PNewPassword->hasFocus());
   QTest::keyClicks(e->PNewPassword, QStringLiteral("neuf"));
   AttendreCaptures();
   EXPECT_EQ(e->Etat(), 2);

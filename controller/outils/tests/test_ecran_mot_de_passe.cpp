@@ -1,4 +1,8 @@
 #include "aide_captures.h"
+#include "autorisation_utilisateur_actif.h"
+#include "controller/ecrans/tests/aide_messages_ecrans.h"
+#include "userbase/tests/aide_gestionnaire_utilisateurs.h"
+#include "utilisateur_connecte.h"
 #include "controles_pack.h"
 #include "ecran_mot_de_passe.h"
 #include "gestion_skin.h"
@@ -34,11 +38,11 @@ class TSourceMdpEssai : public ISourceMotDePasse {
     return Utilisateurs[ANumero].MotDePasse.compare(AMotDePasse, Qt::CaseInsensitive) == 0;
   }
   bool MDPModifiable(uint32_t ANumero) override { return Utilisateurs[ANumero].Modifiable; }
-  bool ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
+  TypeResultatTraitement ModifierMotDePasse(uint32_t ANumero, const QString& AMotDePasse) override {
     ++Ecritures;
-    if (Refuser) return false;
+    if (Refuser) return {false, QStringLiteral("Autorisation de modification du mot de passe refusée")};
     Utilisateurs[ANumero].MotDePasse = AMotDePasse;
-    return true;
+    return {true, QString()};
   }
 };
 
@@ -112,6 +116,87 @@ TEST_F(TMotDePasseTest, RienNSOuvreAvantEntreePuisChangement) {
   EXPECT_EQ(Source.Utilisateurs[1].MotDePasse, QStringLiteral("NEUF"));
 }
 
+// Leaving the current password by Tab or by the mouse checks it as Enter does, with real changes of
+// focus on the shown window.
+TEST_F(TMotDePasseTest, QuitterLeChampVerifieLeMotDePasse) {
+  const auto tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); };
+  // Tab after the right password: the new password opens and takes the focus.
+  Ouvrir();
+  ASSERT_TRUE(Ecran->POldPassword->hasFocus());
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("secret"));
+  tab();
+  Attendre();
+  EXPECT_EQ(Ecran->Etat(), 2);
+  EXPECT_TRUE(Ecran->PNewPassword->isEnabled());
+  EXPECT_TRUE(Ecran->PNewPassword->hasFocus()) << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "");
+  EXPECT_TRUE(Messages.isEmpty());
+  EnregistrerCaptureOutils(Ecran, QStringLiteral("mot_de_passe_apres_tab"));
+  // Tab again goes on as usual, to the confirmation; no second check.
+  QTest::keyClicks(Ecran->PNewPassword, QStringLiteral("neuf"));
+  tab();
+  EXPECT_TRUE(Ecran->PConfirmation->hasFocus());
+  delete Ecran;
+  Ecran = nullptr;
+
+  // Tab after a wrong password: the message, a try fewer, nothing opens.
+  Ouvrir();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  tab();
+  Attendre();
+  EXPECT_EQ(Messages, QStringList{QStringLiteral("Mot de passe actuel incorrect !")});
+  EXPECT_EQ(Ecran->EssaisRestants(), 2);
+  EXPECT_FALSE(Ecran->PNewPassword->isEnabled());
+  // After the pause the focus is back in the current password; a click on the (closed) new
+  // password after the right one checks it and opens it.
+  EXPECT_TRUE(Ecran->POldPassword->hasFocus());
+  Ecran->POldPassword->selectAll();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("secret"));
+  QTest::mouseClick(Ecran->PNewPassword, Qt::LeftButton, {}, QPoint(20, 10));
+  Attendre();
+  EXPECT_EQ(Ecran->Etat(), 2);
+  EXPECT_TRUE(Ecran->PNewPassword->hasFocus());
+  EXPECT_EQ(Messages.size(), 1);
+  delete Ecran;
+  Ecran = nullptr;
+
+  // A click on the confirmation after a wrong password says so.
+  Ouvrir();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  QTest::mouseClick(Ecran->PConfirmation, Qt::LeftButton, {}, QPoint(20, 10));
+  Attendre();
+  EXPECT_EQ(Messages.size(), 2);
+  EXPECT_EQ(Messages.value(1), QStringLiteral("Mot de passe actuel incorrect !"));
+  EXPECT_FALSE(Ecran->PConfirmation->isEnabled());
+  delete Ecran;
+  Ecran = nullptr;
+
+  // Leaving for "Annuler" checks nothing: the window closes without a failure counted.
+  Ouvrir();
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  QTest::mouseClick(Ecran->BAnnuler, Qt::LeftButton);
+  Attendre();
+  EXPECT_EQ(Messages.size(), 2);
+  EXPECT_EQ(Ecran->result(), int(QDialog::Rejected));
+  EXPECT_EQ(Ecran->EssaisRestants(), 3);
+  delete Ecran;
+  Ecran = nullptr;
+
+  // Without the supervisor the user code is typed first; going back to it from the current
+  // password (to correct it) checks nothing.
+  Source.Utilisateurs.erase(1);
+  Source.Utilisateurs[3] = {QStringLiteral("ADMIN"), QStringLiteral("CLE"), true};
+  Ouvrir();
+  Taper(Ecran->PUserName, QStringLiteral("admin"));
+  QTest::keyClick(Ecran->PUserName, Qt::Key_Return);
+  ASSERT_TRUE(Ecran->POldPassword->hasFocus());
+  QTest::keyClicks(Ecran->POldPassword, QStringLiteral("faux"));
+  QTest::mouseClick(Ecran->PUserName, Qt::LeftButton);
+  Attendre();
+  EXPECT_TRUE(Ecran->PUserName->hasFocus());
+  EXPECT_EQ(Messages.size(), 2);
+  EXPECT_EQ(Ecran->EssaisRestants(), 3);
+}
+
 TEST_F(TMotDePasseTest, TroisEchecsFerment) {
   Ouvrir();
   for (int i = 0; i < 3; ++i) {
@@ -179,8 +264,77 @@ TEST_F(TMotDePasseTest, NouveauVideRefuseEtServiceEnEchec) {
   Taper(Ecran->PNewPassword, QStringLiteral("A"));
   Taper(Ecran->PConfirmation, QStringLiteral("A"));
   QTest::mouseClick(Ecran->BValider, Qt::LeftButton);
-  EXPECT_TRUE(Ecran->isVisible());  // a refusal leaves the window open
+  EXPECT_TRUE(Ecran->isVisible());  // a refusal leaves the window open, and says what refused it
   EXPECT_EQ(Source.Ecritures, 1);
+  EXPECT_EQ(Messages.value(1), QStringLiteral("Autorisation de modification du mot de passe refusée"));
+}
+
+// Through the message service: plain information boxes whose text is the message (the window is
+// not handed over to be shown in their place).
+TEST_F(TMotDePasseTest, MessagesDansUneBoiteSimple) {
+  Ouvrir();
+  Ecran->OnMessage = nullptr;
+  TMessagesEnregistres boites;
+  Taper(Ecran->POldPassword, QStringLiteral("faux"));
+  Entree(Ecran->POldPassword);
+  ASSERT_EQ(boites.Demandes.size(), 1u);
+  EXPECT_EQ(boites.Demandes[0].Type, GMS_Information);
+  EXPECT_EQ(boites.Demandes[0].Texte.toStdString(), "Mot de passe actuel incorrect !");
+  EXPECT_FALSE(boites.Demandes[0].AvecControle);
+}
+
+// Over a real base, the connected user being somebody else than the supervisor: he knows the
+// supervisor's password, but the base refuses him the change, and the window says so.
+class MotDePasseSurBase : public EnvironnementBaseControleur {
+ public:
+  void SetUp() override {
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
+    TEcranMotDePasse::OublierEchecs();
+    FConnecte = TRef<IOperationsUtilisateurConnecte>(Creer<TGestionUtilisateurConnecte>(FGestion.get()));
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionUtilisateurConnecte::IID, TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(FConnecte.get())));
+    TXiUtilisateur* t = B->GetTableUtilisateur();
+    TypeUtilisateur spr;
+    ASSERT_TRUE(t->EssayerLire(t->NumeroSuperUtilisateur(), spr));
+    spr.MotDePasse.SetValeur(u"MAITRE");
+    spr.MDPModifiable = true;
+    ASSERT_TRUE(t->ModifierArticle(t->NumeroSuperUtilisateur(), &spr));
+    Dupont = CreerUtilisateurTable(QStringLiteral("DUPONT"), [](TypeUtilisateur& u) { u.Nom = QStringLiteral("Dupont"); });
+  }
+  void TearDown() override {
+    TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+    FConnecte = nullptr;
+    TEcranMotDePasse::OublierEchecs();
+    EnvironnementBaseControleur::TearDown();
+  }
+  TRef<IOperationsUtilisateurConnecte> FConnecte;
+  uint32_t Dupont = 0;
+};
+
+TEST_F(MotDePasseSurBase, RefusDeLaBaseDit) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  FConnecte->Connecter(AutoriseModif, 0, t->IdentParNumero(Dupont), 0);
+  const std::unique_ptr<ISourceMotDePasse> source = CreerSourceMotDePasse(t);
+  std::unique_ptr<TEcranMotDePasse> ecran(static_cast<TEcranMotDePasse*>(ClasseFiche<TEcranMotDePasse>()(nullptr)));
+  ecran->SetSource(source.get());
+  ecran->DelaiApresEchec = [](int) { return 0; };
+  ecran->show();
+  QApplication::processEvents();
+  TMessagesEnregistres boites;
+  QTest::keyClicks(ecran->POldPassword, QStringLiteral("maitre"));
+  QTest::keyClick(ecran->POldPassword, Qt::Key_Return);
+  ASSERT_EQ(ecran->Etat(), 2);
+  QTest::keyClicks(ecran->PNewPassword, QStringLiteral("neuf"));
+  QTest::keyClicks(ecran->PConfirmation, QStringLiteral("neuf"));
+  QTest::mouseClick(ecran->BValider, Qt::LeftButton);
+  EXPECT_TRUE(ecran->isVisible());
+  ASSERT_EQ(boites.Demandes.size(), 1u);
+  EXPECT_EQ(boites.Demandes[0].Texte.toStdString(), TexteModificationMotDePasseRefusee.toStdString());
+  EXPECT_FALSE(boites.Demandes[0].AvecControle);
+  TypeUtilisateur spr;
+  ASSERT_TRUE(t->EssayerLire(t->NumeroSuperUtilisateur(), spr));
+  EXPECT_EQ(spr.MotDePasse.GetValeur(), QStringLiteral("MAITRE"));
 }
 
 TEST_F(TMotDePasseTest, UtilisateurNonModifiable) {

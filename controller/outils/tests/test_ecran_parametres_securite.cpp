@@ -1,4 +1,5 @@
 #include "aide_captures.h"
+#include "controller/ecrans/tests/aide_messages_ecrans.h"
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "ecran_parametres_securite.h"
@@ -137,6 +138,22 @@ TEST_F(TEcranSecuriteTest, SaisieDePlages) {
   QTest::keyClick(liste->ListeInterne(), Qt::Key_Delete);
   EXPECT_EQ(liste->NombreLignes(), 1);
   EXPECT_FALSE(Envois.last().contains(QStringLiteral("10.1.1.1")));
+}
+
+// Through the message service: a plain information box whose text is the message (the screen is
+// not handed over to be shown in its place).
+TEST_F(TEcranSecuriteTest, AdresseInvalideDansUneBoiteSimple) {
+  Ouvrir(TexteDepart);
+  Ecran->OnMessage = nullptr;
+  TMessagesEnregistres boites;
+  SaisirSecurite(Ecran->Listes[0], {[](QLineEdit* e) {
+                   QTest::keyClicks(e, QStringLiteral("10.0.0"));
+                   QTest::keyClick(e, Qt::Key_Return);
+                 }});
+  ASSERT_EQ(boites.Demandes.size(), 1u);
+  EXPECT_EQ(boites.Demandes[0].Type, GMS_Information);
+  EXPECT_EQ(boites.Demandes[0].Texte.toStdString(), "Adresse invalide");
+  EXPECT_FALSE(boites.Demandes[0].AvecControle);
 }
 
 TEST_F(TEcranSecuriteTest, LectureSeuleServeurActif) {

@@ -8,8 +8,10 @@
 #include "aide_captures.h"
 #include "autorisation_utilisateur_actif.h"
 #include "controles_pack.h"
+#include "random_mot.h"
 #include "runner_tests_velmora.h"
 #include "service_profils_serveur.h"
+#include "services_groupes.h"
 #include "services_utilisateurs.h"
 #include "tables_utilisateurs.h"
 #include "tests_services_base_utilisateurs.h"
@@ -186,6 +188,56 @@ TEST_F(SuiteServicesBaseUtilisateurs, BaseDuLancementOublieeMemeSurException) {
   // Outside a run, a test finds no base and says so.
   TTestServicesBaseUtilisateurs test;
   EXPECT_THROW(test.TestCreerAffectationUtilisateur(), EInvalidOperation);
+}
+
+// The creation routines draw their data at random: a draw that falls on a name, a login or a port
+// an article of the base already holds is drawn again, instead of failing the test by chance.
+// Here the base holds, before each routine runs, exactly what its generator is about to draw.
+TEST_F(SuiteServicesBaseUtilisateurs, CreationsEvitentLesDonneesDejaPrises) {
+  const TPorteeBaseTestsServicesUTI portee(Base);
+  const auto profils = Supports<IServiceProfilServeur>(Base.Proxies->GetService(IServiceProfilServeur::IID));
+  const auto groupes = Supports<IServiceGroupeUtilisateurs>(Base.Proxies->GetService(IServiceGroupeUtilisateurs::IID));
+  const auto utilisateurs = Supports<IServiceUtilisateur>(Base.Proxies->GetService(IServiceUtilisateur::IID));
+  const auto login = [](const QString& AClair) {
+    TypeLoginCrypte l;
+    l.SetValeur(AClair);
+    return l;
+  };
+  TTestServicesBaseUtilisateurs test;
+  test.SetUp();
+  // A profile: its port, then its name.
+  std::mt19937 prevision = Generateur;
+  const int port = 49000 + std::uniform_int_distribution<int>(0, 999)(prevision);
+  const QString nomProfil = TRandomMot::GetMot(10, 0, prevision);
+  uint32_t n = 0;
+  profils->Creer(QStringLiteral("PortPris"), QString::number(port), n);
+  profils->Creer(nomProfil, QStringLiteral("48000"), n);
+  const uint32_t profil = test.CreerProfilServeurDeTest(true);
+  TypeProfilServeur p;
+  ASSERT_TRUE(Base.Base->GetTableProfilServeur()->EssayerLire(profil, p));
+  EXPECT_NE(p.PortTcpEcoute, QString::number(port));
+  EXPECT_NE(p.Nom, nomProfil);
+  // A group: its name.
+  prevision = Generateur;
+  const QString nomGroupe = TRandomMot::GetMot(10, 0, prevision);
+  groupes->Creer(GA_Modif, nomGroupe, std::vector<uint8_t>(10, 0), std::vector<uint8_t>(10, 0), n);
+  const uint32_t groupe = test.CreerGroupeDeTest(true);
+  TypeGroupeUtilisateurs g;
+  ASSERT_TRUE(Base.Base->GetTableGroupeUtilisateurs()->EssayerLire(groupe, g));
+  EXPECT_NE(g.Nom, nomGroupe);
+  // A user: name, first name, login; one user holds that name and first name, another the login.
+  prevision = Generateur;
+  const QString nom = TRandomMot::GetMot(10, 0, prevision);
+  const QString prenom = TRandomMot::GetMot(10, 0, prevision);
+  const QString loginTire = TRandomMot::GetMot(5, 0, prevision);
+  utilisateurs->Creer(QString(), nom, prenom, login(QStringLiteral("NOMPRIS")), GU_Standard, n);
+  utilisateurs->Creer(QString(), QStringLiteral("Login"), QStringLiteral("Pris"), login(loginTire), GU_Standard, n);
+  const uint32_t utilisateur = test.CreerUtilisateurDeTest(true);
+  TypeUtilisateur u;
+  ASSERT_TRUE(Base.Base->GetTableUtilisateur()->EssayerLire(utilisateur, u));
+  EXPECT_FALSE(u.Nom == nom && u.Prenom == prenom);
+  EXPECT_FALSE(u.LoginUtilisateur.MemeValeurQue(login(loginTire)));
+  EXPECT_NO_THROW(test.TearDown());
 }
 
 // On the controller's own base (table kind 1) the planning-state tests do nothing.
