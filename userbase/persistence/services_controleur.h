@@ -90,7 +90,11 @@ struct TypeDeplacementDonneesControleur {
 // entry renamed, or copied then removed when the two folders lie on different file systems. A
 // failure puts back what had moved, leaves everything in the program's folder and makes that folder
 // the data folder for the rest of the process. Files of another local user, or that anyone may
-// write to, are never moved (another user could have planted them). The caller journals Texte().
+// write to, are never moved (another user could have planted them). The earlier base is held alone
+// for the time of the move (the sharing bytes of the user-base files): a start that finds another
+// start moving the same data waits for it (at most a minute) and then finds nothing left to move; a
+// base that a running program keeps open is not moved (a failure). A failed copy removes only what
+// it made. The caller journals Texte().
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
 // Forgets a failed move's fallback (tests).
 void OublierRepliDossierDonneesControleur();
