@@ -200,6 +200,44 @@ TEST_F(DossierDonnees, DeuxDemarragesEnMemeTempsNePerdentPasLaBase) {
   EXPECT_EQ(QDir(etat + QStringLiteral("/JournalEvenements/anciens")).entryList(QDir::Files).size(), 20000);
 }
 
+// An entry beside the earlier base that another local user could have planted (a link, a file
+// anyone may write to) stays where it is and is named in the journal; the base and the rest still
+// move. The whole move was given up for it, and the program started on a new base whose super user
+// has no password.
+TEST_F(DossierDonnees, UnElementDeposeALaCoteNEmpechePasLeDeplacement) {
+  struct TypeCas {
+    const char* Nom;
+    bool Lien;
+  };
+  for (const TypeCas& c : {TypeCas{"lien", true}, TypeCas{"modifiable par tous", false}}) {
+    SCOPED_TRACE(c.Nom);
+    ASSERT_TRUE(QDir(DossierProgramme()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(DossierProgramme()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur"), Programme()));
+    ASSERT_TRUE(QFile::setPermissions(Programme(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    DonneesAnciennes();
+    const QString cible = Chemin("cible");
+    QFile fichierCible(cible);
+    ASSERT_TRUE(fichierCible.open(QIODevice::WriteOnly));
+    fichierCible.write("à ne pas toucher");
+    fichierCible.close();
+    const QString depose = DossierProgramme() + QLatin1Char('/') + NomBase + QStringLiteral(".1.bak");
+    if (c.Lien) {
+      ASSERT_TRUE(QFile::link(cible, depose));
+    } else {
+      ASSERT_TRUE(QFile::copy(cible, depose));
+      ASSERT_EQ(::chmod(QFile::encodeName(depose).constData(), 0666), 0);
+    }
+    const QString etat = Chemin("etat") + QLatin1Char('-') + QString::number(c.Lien);
+    VerifierDeplacement(etat, Executer(QString(), etat));
+    EXPECT_TRUE(QFileInfo(depose).isSymLink() == c.Lien && QFileInfo::exists(depose));
+    EXPECT_FALSE(QFileInfo::exists(etat + QLatin1Char('/') + NomBase + QStringLiteral(".1.bak")));
+    EXPECT_EQ(Empreinte(cible), QCryptographicHash::hash("à ne pas toucher", QCryptographicHash::Sha256));
+    EXPECT_TRUE(Journaux(etat).contains(QStringLiteral("Laissés dans l'ancien dossier, ni déplacés ni utilisés : %1")
+                                            .arg(depose)));
+  }
+}
+
 TEST_F(DossierDonnees, DeplacementImpossibleLesDonneesRestentEtServent) {
   DonneesAnciennes();
   // The state folder cannot be made: its parent is a file.

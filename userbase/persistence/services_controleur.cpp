@@ -90,9 +90,14 @@ void OublierRepliDossierDonneesControleur() { RepliDossierDonnees().clear(); }
 
 QString TypeDeplacementDonneesControleur::Texte() const {
   switch (Issue) {
-    case Deplace:
-      return Format(LireChaine(ApplicationControleur_RS_DonneesDeplacees_SSS), Ancien, Nouveau,
-                    Elements.join(QStringLiteral(", ")));
+    case Deplace: {
+      QString texte = Format(LireChaine(ApplicationControleur_RS_DonneesDeplacees_SSS), Ancien, Nouveau,
+                             Elements.join(QStringLiteral(", ")));
+      if (!Laisses.isEmpty())
+        texte += QLatin1Char(' ') + Format(LireChaine(ApplicationControleur_RS_ElementsLaisses_S),
+                                           Laisses.join(QStringLiteral(" ; ")));
+      return texte;
+    }
     case Echec:
       return Format(LireChaine(ApplicationControleur_RS_DonneesNonDeplacees_SSS), Ancien, Nouveau, Erreur, Ancien);
     case Ignore:
@@ -355,10 +360,17 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
     // What the data folder already holds stays where it is (a journal made there first).
     if (nom != base && Existe(nouveau + QLatin1Char('/') + nom)) continue;
     const QString refus = RefusDeplacement(ancien + QLatin1Char('/') + nom);
-    if (!refus.isEmpty()) {
+    if (!refus.isEmpty() && nom == base) {
       r.Issue = TypeDeplacementDonneesControleur::Ignore;
       r.Erreur = refus;
       return r;
+    }
+    // Any other entry that may have been planted stays where it is, unused, and the journal names
+    // it: one entry beside the base never keeps the base from moving (the program would start on a
+    // new base, its super user without a password, and leave the real one behind).
+    if (!refus.isEmpty()) {
+      r.Laisses << refus;
+      continue;
     }
     elements << nom;
   }
