@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -66,7 +69,9 @@ class DossierDonnees : public ::testing::Test {
 
   // One run until it started, then SIGTERM; its output. ADonnees: $ORB_DOSSIER_DONNEES (none when
   // empty); AEtat: $STATE_DIRECTORY of a service (a desktop program when empty).
-  QString Executer(const QString& ADonnees, const QString& AEtat) {
+  QString Executer(const QString& ADonnees, const QString& AEtat) { return ExecuterEnsemble(ADonnees, AEtat, 1).value(0); }
+  // ANombre copies started together, each run until it started or ended, then SIGTERM; their outputs.
+  QStringList ExecuterEnsemble(const QString& ADonnees, const QString& AEtat, int ANombre) {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     PlacerProgrammeEssai(e, ADonnees, FRacine.path());
     for (const char* v : {"ORB_DOSSIER_DONNEES", "APPDATA", "XDG_DATA_HOME", "STATE_DIRECTORY"}) e.remove(QLatin1String(v));
@@ -75,21 +80,35 @@ class DossierDonnees : public ::testing::Test {
     e.insert(QStringLiteral("HOME"), Chemin("maison"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("ORB_REPERTOIRE_LANGUES"), QStringLiteral(ORB_BINARY_DIR "/controller"));
-    QProcess p;
-    p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(Programme(), AEtat.isEmpty() ? QStringList{} : QStringList{QStringLiteral("-svc")});
-    if (!p.waitForStarted(30000)) return QStringLiteral("non démarré");
-    QByteArray sortie;
-    QElapsedTimer t;
-    t.start();
-    while (!sortie.contains("Application démarrée") && p.state() == QProcess::Running && t.elapsed() < 60000)
-      if (p.waitForReadyRead(1000)) sortie += p.readAll();
-    p.terminate();
-    if (!p.waitForFinished(60000)) p.kill();
-    p.waitForFinished(10000);
-    sortie += p.readAll();
-    return QString::fromUtf8(sortie);
+    std::vector<std::unique_ptr<QProcess>> processus;
+    for (int i = 0; i < ANombre; ++i) {
+      processus.push_back(std::make_unique<QProcess>());
+      processus.back()->setProcessEnvironment(e);
+      processus.back()->setProcessChannelMode(QProcess::MergedChannels);
+    }
+    for (const auto& p : processus)
+      p->start(Programme(), AEtat.isEmpty() ? QStringList{} : QStringList{QStringLiteral("-svc")});
+    QStringList sorties;
+    for (const auto& p : processus) {
+      if (!p->waitForStarted(30000)) {
+        sorties << QStringLiteral("non démarré");
+        continue;
+      }
+      QByteArray sortie;
+      QElapsedTimer t;
+      t.start();
+      while (!sortie.contains("Application démarrée") && p->state() == QProcess::Running && t.elapsed() < 90000)
+        if (p->waitForReadyRead(1000)) sortie += p->readAll();
+      sorties << QString::fromUtf8(sortie);
+    }
+    for (int i = 0; i < ANombre; ++i) {
+      QProcess& p = *processus[std::size_t(i)];
+      p.terminate();
+      if (!p.waitForFinished(60000)) p.kill();
+      p.waitForFinished(10000);
+      sorties[i] += QString::fromUtf8(p.readAll());
+    }
+    return sorties;
   }
   // A first run as an earlier version made it: its data beside the program.
   void DonneesAnciennes() {
@@ -150,6 +169,73 @@ TEST_F(DossierDonnees, DeplaceesDUnSystemeDeFichiersALAutre) {
   DonneesAnciennes();
   const QString etat = ailleurs.filePath(QStringLiteral("etat"));
   VerifierDeplacement(etat, Executer(QString(), etat));
+}
+
+// Two copies started at once (a double start, or the service and a desktop copy of one program)
+// both find the earlier data to move: the second waits for the first and then finds nothing left to
+// move. It removed the first one's copy of the base as it failed to make its own (the entry was
+// there already), and the base was lost in both folders. A large journal folder makes each start
+// look at the data long enough for the two to overlap.
+TEST_F(DossierDonnees, DeuxDemarragesEnMemeTempsNePerdentPasLaBase) {
+  QTemporaryDir ailleurs(QStringLiteral("/dev/shm/orbalis-essai-XXXXXX"));
+  if (!ailleurs.isValid() ||
+      QStorageInfo(ailleurs.path()).device() == QStorageInfo(FRacine.path()).device())
+    GTEST_SKIP() << "pas d'autre système de fichiers sous /dev/shm";
+  DonneesAnciennes();
+  const QString anciens = DossierProgramme() + QStringLiteral("/JournalEvenements/anciens");
+  ASSERT_TRUE(QDir().mkpath(anciens));
+  for (int i = 0; i < 20000; ++i) {
+    QFile f(anciens + QStringLiteral("/%1.log").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString etat = ailleurs.filePath(QStringLiteral("etat"));
+  const QStringList sorties = ExecuterEnsemble(QString(), etat, 2);
+  const QString tout = sorties.join(QStringLiteral("\n----\n"));
+  // The base is whole in the data folder, and no new one was made anywhere.
+  EXPECT_EQ(Empreinte(etat + QLatin1Char('/') + NomBase), FEmpreinteBase) << tout.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(DossierProgramme() + QLatin1Char('/') + NomBase)) << tout.toStdString();
+  EXPECT_EQ(tout.count(QStringLiteral("Les données du contrôleur ont été déplacées")), 1) << tout.toStdString();
+  EXPECT_EQ(tout.count(QStringLiteral("n'ont pas pu être déplacées")), 0) << tout.toStdString();
+  EXPECT_EQ(QDir(anciens).entryList(QDir::Files).size(), 0);
+  EXPECT_EQ(QDir(etat + QStringLiteral("/JournalEvenements/anciens")).entryList(QDir::Files).size(), 20000);
+}
+
+// An entry beside the earlier base that another local user could have planted (a link, a file
+// anyone may write to) stays where it is and is named in the journal; the base and the rest still
+// move. The whole move was given up for it, and the program started on a new base whose super user
+// has no password.
+TEST_F(DossierDonnees, UnElementDeposeALaCoteNEmpechePasLeDeplacement) {
+  struct TypeCas {
+    const char* Nom;
+    bool Lien;
+  };
+  for (const TypeCas& c : {TypeCas{"lien", true}, TypeCas{"modifiable par tous", false}}) {
+    SCOPED_TRACE(c.Nom);
+    ASSERT_TRUE(QDir(DossierProgramme()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(DossierProgramme()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur"), Programme()));
+    ASSERT_TRUE(QFile::setPermissions(Programme(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    DonneesAnciennes();
+    const QString cible = Chemin("cible");
+    QFile fichierCible(cible);
+    ASSERT_TRUE(fichierCible.open(QIODevice::WriteOnly));
+    fichierCible.write("à ne pas toucher");
+    fichierCible.close();
+    const QString depose = DossierProgramme() + QLatin1Char('/') + NomBase + QStringLiteral(".1.bak");
+    if (c.Lien) {
+      ASSERT_TRUE(QFile::link(cible, depose));
+    } else {
+      ASSERT_TRUE(QFile::copy(cible, depose));
+      ASSERT_EQ(::chmod(QFile::encodeName(depose).constData(), 0666), 0);
+    }
+    const QString etat = Chemin("etat") + QLatin1Char('-') + QString::number(c.Lien);
+    VerifierDeplacement(etat, Executer(QString(), etat));
+    EXPECT_TRUE(QFileInfo(depose).isSymLink() == c.Lien && QFileInfo::exists(depose));
+    EXPECT_FALSE(QFileInfo::exists(etat + QLatin1Char('/') + NomBase + QStringLiteral(".1.bak")));
+    EXPECT_EQ(Empreinte(cible), QCryptographicHash::hash("à ne pas toucher", QCryptographicHash::Sha256));
+    EXPECT_TRUE(Journaux(etat).contains(QStringLiteral("Laissés dans l'ancien dossier, ni déplacés ni utilisés : %1")
+                                            .arg(depose)));
+  }
 }
 
 TEST_F(DossierDonnees, DeplacementImpossibleLesDonneesRestentEtServent) {

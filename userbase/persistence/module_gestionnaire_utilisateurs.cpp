@@ -33,6 +33,7 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ApplicationControleur_RS_DonneesDeplacees_SSS,
                                &ApplicationControleur_RS_DonneesNonDeplacees_SSS,
                                &ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS,
+                               &ApplicationControleur_RS_ElementsLaisses_S,
                                &ApplicationControleur_RS_DossierDonneesOccupe});
   EnregistrerTransactionAppelService();
 }

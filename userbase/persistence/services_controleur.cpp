@@ -6,6 +6,7 @@
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "fichier_utilisateurs.h"
+#include "flux_fichier.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
 #include "interlocuteur.h"
@@ -19,7 +20,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,9 +90,14 @@ void OublierRepliDossierDonneesControleur() { RepliDossierDonnees().clear(); }
 
 QString TypeDeplacementDonneesControleur::Texte() const {
   switch (Issue) {
-    case Deplace:
-      return Format(LireChaine(ApplicationControleur_RS_DonneesDeplacees_SSS), Ancien, Nouveau,
-                    Elements.join(QStringLiteral(", ")));
+    case Deplace: {
+      QString texte = Format(LireChaine(ApplicationControleur_RS_DonneesDeplacees_SSS), Ancien, Nouveau,
+                             Elements.join(QStringLiteral(", ")));
+      if (!Laisses.isEmpty())
+        texte += QLatin1Char(' ') + Format(LireChaine(ApplicationControleur_RS_ElementsLaisses_S),
+                                           Laisses.join(QStringLiteral(" ; ")));
+      return texte;
+    }
     case Echec:
       return Format(LireChaine(ApplicationControleur_RS_DonneesNonDeplacees_SSS), Ancien, Nouveau, Erreur, Ancien);
     case Ignore:
@@ -176,7 +184,10 @@ bool CreerDossierPrive(const QString& AChemin, QString& AErreur) {
 
 // A copy of a file or a folder tree (the earlier data lying on another file system): each file
 // written whole and synced, with its rights kept (never more than its owner's and group's).
-bool CopierArbre(const QString& ASource, const QString& ACible, QString& AErreur) {
+// ACibleCreee, when given, tells whether this copy made ACible itself: only then may a failed copy
+// remove it (an entry that was there already is somebody else's).
+bool CopierArbre(const QString& ASource, const QString& ACible, QString& AErreur, bool* ACibleCreee = nullptr) {
+  if (ACibleCreee) *ACibleCreee = false;
   struct stat etat {};
   const QByteArray source = QFile::encodeName(ASource);
   const QByteArray cible = QFile::encodeName(ACible);
@@ -189,6 +200,7 @@ bool CopierArbre(const QString& ASource, const QString& ACible, QString& AErreur
       AErreur = ErreurSystemeDeplacement(ACible, errno);
       return false;
     }
+    if (ACibleCreee) *ACibleCreee = true;
     const QDir dossier(ASource);
     for (const QString& nom : dossier.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
       if (!CopierArbre(dossier.filePath(nom), ACible + QLatin1Char('/') + nom, AErreur)) return false;
@@ -207,6 +219,7 @@ bool CopierArbre(const QString& ASource, const QString& ACible, QString& AErreur
     ::close(lecture);
     return false;
   }
+  if (ACibleCreee) *ACibleCreee = true;
   bool ok = true;
   char bloc[65536];
   for (;;) {
@@ -261,6 +274,62 @@ bool Existe(const QString& AChemin) {
   return ::lstat(QFile::encodeName(AChemin).constData(), &etat) == 0;
 }
 
+// How long a start waits for the earlier base that another process holds.
+constexpr auto AttenteBaseAncienne = std::chrono::seconds(60);
+
+// The earlier base held alone for the time of the move, by the sharing bytes every opener of a
+// user-base file respects: two starts that would move the same data (two copies started together,
+// or the service and a desktop copy of one program) take turns, and the second one then finds the
+// base gone; a base that a running program holds open is not moved from under it.
+class TBaseAncienneTenue {
+ public:
+  enum TypeEtat : uint8_t {
+    Tenue,     // held: the move may go on
+    Partie,    // moved meanwhile by another start, or gone: nothing to move
+    Occupee,   // another process kept it open all along: not moved (Erreur says so)
+    NonOuverte // could not be opened (a link, no right to read it): the checks below decide
+  };
+
+  explicit TBaseAncienneTenue(const QString& AChemin) {
+    const QByteArray chemin = QFile::encodeName(AChemin);
+    FDescripteur = ::open(chemin.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (FDescripteur < 0) {
+      FEtat = errno == ENOENT ? Partie : NonOuverte;
+      return;
+    }
+    const TAccesFichier seul{true, false, false, false};
+    const auto limite = std::chrono::steady_clock::now() + AttenteBaseAncienne;
+    for (;;) {
+      const TResultatVerrou verrou = PoserVerrousPartage(FDescripteur, seul, true);
+      if (verrou == TResultatVerrou::Pose) break;
+      if (verrou == TResultatVerrou::Echec || std::chrono::steady_clock::now() >= limite) {
+        FErreur = ErreurSystemeDeplacement(AChemin, verrou == TResultatVerrou::Echec ? errno : EBUSY);
+        FEtat = Occupee;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Held: still the base under that name, or another start moved it while this one waited.
+    struct stat tenue {}, nommee {};
+    if (::fstat(FDescripteur, &tenue) != 0 || ::lstat(chemin.constData(), &nommee) != 0 ||
+        tenue.st_dev != nommee.st_dev || tenue.st_ino != nommee.st_ino)
+      FEtat = Partie;
+  }
+  ~TBaseAncienneTenue() {
+    if (FDescripteur >= 0) ::close(FDescripteur);
+  }
+  TBaseAncienneTenue(const TBaseAncienneTenue&) = delete;
+  TBaseAncienneTenue& operator=(const TBaseAncienneTenue&) = delete;
+
+  TypeEtat Etat() const { return FEtat; }
+  const QString& Erreur() const { return FErreur; }
+
+ private:
+  int FDescripteur = -1;
+  TypeEtat FEtat = Tenue;
+  QString FErreur;
+};
+
 }  // namespace
 
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
@@ -276,6 +345,8 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
   const QString base = NomFichierProfilsControleur();
   if (!Existe(ancien + QLatin1Char('/') + base)) return r;
   if (cree && QFileInfo(nouveau).canonicalFilePath() == QFileInfo(ancien).canonicalFilePath()) return r;
+  const TBaseAncienneTenue tenue(ancien + QLatin1Char('/') + base);
+  if (tenue.Etat() == TBaseAncienneTenue::Partie) return r;
   r.Ancien = ancien;
   r.Nouveau = nouveau;
   // A base already in the data folder is the one in use: the earlier one stays where it is.
@@ -289,10 +360,17 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
     // What the data folder already holds stays where it is (a journal made there first).
     if (nom != base && Existe(nouveau + QLatin1Char('/') + nom)) continue;
     const QString refus = RefusDeplacement(ancien + QLatin1Char('/') + nom);
-    if (!refus.isEmpty()) {
+    if (!refus.isEmpty() && nom == base) {
       r.Issue = TypeDeplacementDonneesControleur::Ignore;
       r.Erreur = refus;
       return r;
+    }
+    // Any other entry that may have been planted stays where it is, unused, and the journal names
+    // it: one entry beside the base never keeps the base from moving (the program would start on a
+    // new base, its super user without a password, and leave the real one behind).
+    if (!refus.isEmpty()) {
+      r.Laisses << refus;
+      continue;
     }
     elements << nom;
   }
@@ -304,6 +382,7 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
     return r;
   };
   if (!cree) return echec(erreur);
+  if (tenue.Etat() == TBaseAncienneTenue::Occupee) return echec(tenue.Erreur());
   // Each entry renamed, or copied across file systems; the first failure puts back what moved.
   struct TypeEntreeDeplacee {
     QString Source, Cible;
@@ -317,8 +396,9 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
     bool ok = ::rename(QFile::encodeName(source).constData(), QFile::encodeName(cible).constData()) == 0;
     if (!ok && errno == EXDEV) {
       copiee = true;
-      ok = CopierArbre(source, cible, erreur);
-      if (!ok) RetirerArbre(cible);
+      bool creee = false;
+      ok = CopierArbre(source, cible, erreur, &creee);
+      if (!ok && creee) RetirerArbre(cible);
     } else if (!ok) {
       erreur = ErreurSystemeDeplacement(source, errno);
     }

@@ -50,6 +50,9 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DonneesNonDeplacees_SSS, "Applicat
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS, "ApplicationControleur",
                      "ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS",
                      "Une base utilisateurs d'une version précédente reste dans %s et n'est pas utilisée : %s (%s)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ElementsLaisses_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ElementsLaisses_S",
+                     "Laissés dans l'ancien dossier, ni déplacés ni utilisés : %s");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierDonneesOccupe, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierDonneesOccupe",
                      "le dossier de données a déjà une base utilisateurs");
@@ -72,13 +75,15 @@ struct TypeDeplacementDonneesControleur {
     Aucun,    // nothing to move ($ORB_DOSSIER_DONNEES set, no base in the program's folder, ...)
     Deplace,  // moved: Elements went from Ancien to Nouveau
     Echec,    // not moved (Erreur): everything stays in Ancien, which is the data folder now
-    Ignore,   // left where it is and not used (Erreur says why: Nouveau has a base, or the files
+    Ignore,   // left where it is and not used (Erreur says why: Nouveau has a base, or the base
               // there may have been planted)
   };
   TypeIssue Issue = Aucun;
   QString Ancien;
   QString Nouveau;
   QStringList Elements;
+  // The entries beside the base that were not moved (they may have been planted), each with why.
+  QStringList Laisses;
   QString Erreur;
   // The journal's text of the outcome (empty for Aucun).
   QString Texte() const;
@@ -89,8 +94,13 @@ struct TypeDeplacementDonneesControleur {
 // connection reports "journaux" go to the data folder (made with rights for its owner only): each
 // entry renamed, or copied then removed when the two folders lie on different file systems. A
 // failure puts back what had moved, leaves everything in the program's folder and makes that folder
-// the data folder for the rest of the process. Files of another local user, or that anyone may
-// write to, are never moved (another user could have planted them). The caller journals Texte().
+// the data folder for the rest of the process. Links, and files of another local user or that
+// anyone may write to, are never moved (another user could have planted them): such a base leaves
+// the earlier data where they are, unused; any other such entry stays behind alone. The earlier base is held alone
+// for the time of the move (the sharing bytes of the user-base files): a start that finds another
+// start moving the same data waits for it (at most a minute) and then finds nothing left to move; a
+// base that a running program keeps open is not moved (a failure). A failed copy removes only what
+// it made. The caller journals Texte().
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
 // Forgets a failed move's fallback (tests).
 void OublierRepliDossierDonneesControleur();
