@@ -775,9 +775,10 @@ QWidget* CreerFenetreControleur(TNoyauServeurLicences& ANoyau, TVmServeurLicence
   TRef<TGestionSkinOb>& skin = SkinFenetrePrincipale();
   skin = TRef<TGestionSkinOb>(
       Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr, QCoreApplication::applicationDirPath()));
-  TJeuxCouleurs jeu;
-  if (skin->ChercherJeuCouleurs(QStringLiteral("Banquise"), jeu)) skin->SetJeuCouleursNumero(0, jeu);
-  if (skin->ChercherJeuCouleurs(QStringLiteral("Souris"), jeu)) skin->SetJeuCouleursNumero(1, jeu);
+  // The product's two colour sets, given as they are (their names are texts of the language module,
+  // which a translation may change).
+  skin->SetJeuCouleursNumero(0, JeuCouleursPredefini(JC_Banquise));
+  skin->SetJeuCouleursNumero(1, JeuCouleursPredefini(JC_Souris));
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID,
                                                      TRef<IInterface>(static_cast<IGestionSkin*>(skin.get())));
   auto* fenetre = new TFormServeurLicences(ANoyau, AServeur);

@@ -2,6 +2,9 @@
 // allowed while locked, the auto-lock caption; built offscreen with no server.
 
 #include "fenetre_serveur_licences.h"
+#include "fenetre_services.h"
+#include "gestion_skin.h"
+#include "jeux_couleurs.h"
 #include "messages_scriptes.h"
 #include "noyau_information.h"
 
@@ -13,6 +16,8 @@
 #include <QRect>
 #include <QResizeEvent>
 #include <QMenu>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -160,3 +165,27 @@ TEST(ChainesFenetreControleur, TextesDesBibliothequesDeLaFenetreDeclares) {
 }
 
 }  // namespace
+
+// The skin manager's two colour sets are the product's own, whatever the language module calls
+// them: a translated set name must not leave the window on the fallback set.
+TEST(FenetrePrincipaleCouleurs, JeuxDonnesSansPasserParLeursNoms) {
+  DefinirTraduction([](const QString& AModule, const QString& AIdentifiant) -> std::optional<QString> {
+    if (AModule == QLatin1String("VmConstantes")) return QStringLiteral("[%1]").arg(AIdentifiant);
+    return std::nullopt;
+  });
+  TNoyauServeurLicences noyau;
+  QWidget* fenetre = CreerFenetreControleur(noyau, nullptr);
+  ASSERT_NE(fenetre, nullptr);
+  const TRef<IGestionSkin> skin = GetGestionSkin();
+  ASSERT_TRUE(skin);
+  TJeuxCouleurs jeu0, jeu1;
+  skin->GetJeuCouleursNumero(0, jeu0);
+  skin->GetJeuCouleursNumero(1, jeu1);
+  const TJeuxCouleurs banquise = JeuCouleursPredefini(JC_Banquise), souris = JeuCouleursPredefini(JC_Souris);
+  EXPECT_EQ(jeu0.CouleurMoyen1, banquise.CouleurMoyen1);
+  EXPECT_EQ(jeu0.CouleurFoncee, banquise.CouleurFoncee);
+  EXPECT_EQ(jeu1.CouleurMoyen1, souris.CouleurMoyen1);
+  EXPECT_EQ(jeu1.CouleurFoncee, souris.CouleurFoncee);
+  LibererFenetreControleur(fenetre);
+  DefinirTraduction(nullptr);
+}
