@@ -27,6 +27,9 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_ArticlesRefusesCopie_SS,
                                &ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S,
                                &ImplGestionBaseUtilisateurs_RS_EchecSynchronisation,
+                               &ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS,
+                               &ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS,
+                               &ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
                                &ApplicationControleur_RS_AutreProprietaire_SD,
                                &ApplicationControleur_RS_ModifiableParTous_S});

@@ -487,9 +487,10 @@ class TSansPassePartout {
   bool FActif = false;
 };
 
-// A rewrite after a commit that the folder refuses (read-only): the commit stands, the file keeps
-// its former image and the committed change in its journal, the failure is journalled with the
-// file's name, and the next rewrite, once the folder is writable, puts everything in the image.
+// A compaction that the folder refuses (read-only) after a commit: the commit stands (its journal
+// section is appended to the file, which stays writable), the failure is journalled with the file's
+// name, the file read elsewhere holds every committed change, and the next compaction, once the
+// folder is writable, puts everything in a whole file.
 TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
   TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
   g->Instancier();
@@ -505,10 +506,11 @@ TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
     g->GetBaseXi()->CreerTransaction(false, transaction);
     CreerProfil(g->GetBaseXi(), QStringLiteral("Pendant"), QStringLiteral("49411"));
     EXPECT_NO_THROW(transaction->Valider());
+    EXPECT_FALSE(g->GetNetBase()->Compacter());
   }
   ASSERT_TRUE(QFile::setPermissions(FDossier.path(), droits));
   EXPECT_EQ(g->GetNetBase()->NombreReecritures(), reecritures + 1);
-  EXPECT_TRUE(Journalise(QStringLiteral("Réécriture de la base utilisateurs %1 impossible").arg(Fichier())));
+  EXPECT_TRUE(Journalise(QStringLiteral("Compaction du journal de la base utilisateurs %1 impossible").arg(Fichier())));
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Pendant")));
   // The file as it is now, read by another manager: both profiles are there.
   auto relu = [&](const QString& ANom) {
@@ -523,9 +525,11 @@ TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
   };
   EXPECT_TRUE(relu(QStringLiteral("Avant")));
   EXPECT_TRUE(relu(QStringLiteral("Pendant")));
-  // Writable again: the next change writes the whole image.
+  // Writable again: the next change is journalled, and the compaction writes the whole image.
   CreerProfil(g->GetBaseXi(), QStringLiteral("Apres"), QStringLiteral("49412"));
   EXPECT_EQ(g->GetNetBase()->NombreReecritures(), reecritures + 2);
+  EXPECT_TRUE(g->GetNetBase()->Compacter());
+  EXPECT_EQ(g->GetNetBase()->GetFichier()->OctetsJournal(), 0);
   EXPECT_TRUE(relu(QStringLiteral("Pendant")));
   EXPECT_TRUE(relu(QStringLiteral("Apres")));
 }
