@@ -13,8 +13,10 @@ ssize_t EcrireSysteme(int ADescripteur, const void* ABuffer, size_t ANombre, off
 }
 int SynchroniserSysteme(int ADescripteur) { return ::fsync(ADescripteur); }
 int RenommerSysteme(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
+int SynchroniserDonneesSysteme(int ADescripteur) { return ::fdatasync(ADescripteur); }
 
-const TAppelsSystemeFichier AppelsSysteme{&EcrireSysteme, &SynchroniserSysteme, &RenommerSysteme};
+const TAppelsSystemeFichier AppelsSysteme{&EcrireSysteme, &SynchroniserSysteme, &RenommerSysteme,
+                                          &SynchroniserDonneesSysteme};
 const TAppelsSystemeFichier* GAppels = &AppelsSysteme;
 
 // The four sharing bytes, far beyond any size a file of ours reaches.
@@ -146,8 +148,9 @@ bool TFluxFichier::Redimensionner(qint64 ATaille) {
 
 bool TFluxFichier::Synchroniser() {
   if (FDescripteur < 0) return false;
+  int (*synchroniser)(int) = GAppels->SynchroniserDonnees ? GAppels->SynchroniserDonnees : GAppels->Synchroniser;
   int r;
-  do r = GAppels->Synchroniser(FDescripteur);
+  do r = synchroniser(FDescripteur);
   while (r != 0 && errno == EINTR);
   if (r != 0) FEnErreur = true;
   return r == 0;
