@@ -1609,13 +1609,18 @@ int ServeurCreations() {
   return 0;
 }
 
+// The temporary files of whole writes beside the base.
+QStringList Temporaires(const QString& ADossier) {
+  return QDir(ADossier).entryList({QStringLiteral(".ZevUdaOb2012.profils*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
 // "charge_serveur interruptions [rounds]": a stream of confirmed creations on a 10,000-user base,
 // its server killed with SIGKILL at a random moment of each round (inside a creation: its call, its
 // commit, its sync, or a compaction, frequent in every other round); after each kill the base is
 // opened as the next start opens it and every confirmed user is looked for.
 int CampagneInterruptions(const QString& ADossier, int ATours) {
   QStringList confirmes;
-  int manquants = 0, ouvertures = 0, compactionsFrequentes = 0;
+  int manquants = 0, ouvertures = 0, compactionsFrequentes = 0, dansCompaction = 0;
   std::mt19937 alea(uint32_t(std::random_device{}()));
   const auto debutCampagne = THorlogeBanc::now();
   for (int tour = 0; tour < ATours; ++tour) {
@@ -1628,6 +1633,7 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
     enfant.setProcessEnvironment(env);
     enfant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     enfant.start(QStringLiteral("/proc/self/exe"), {QString::fromLatin1(KOptionServeurCreations)});
+    const QStringList temporaires = Temporaires(ADossier);
     QByteArray ligne;
     if (enfant.waitForStarted(10000))
       while (!ligne.contains('\n') && enfant.waitForReadyRead(120000)) ligne += enfant.readAllStandardOutput();
@@ -1661,6 +1667,9 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
     std::this_thread::sleep_for(std::chrono::microseconds(alea() % 3000));
     ::kill(pid_t(enfant.processId()), SIGKILL);
     enfant.waitForFinished(10000);
+    // A temporary file left beside the base: the kill came while a compaction copied the former file
+    // (its new file has no name until it is whole, so a kill there leaves nothing to count: a floor).
+    if (Temporaires(ADossier) != temporaires) ++dansCompaction;
     // The next start's reading.
     TRef<TInstanciateurBaseUTIObControleur> instanciateur = Creer<TInstanciateurBaseUTIObControleur>();
     TRef<IGestionNetBaseUtilisateurs> gestion(
@@ -1680,11 +1689,10 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
     gestion->Fermer();
   }
   Titre("résumé de la campagne");
-  std::printf("%d tours (%d avec compactions fréquentes) en %.1f s : %lld créations confirmées, %d absente(s) après "
-              "redémarrage, la base ouverte %d fois sur %d\n",
-              ATours, compactionsFrequentes, Secondes(THorlogeBanc::now() - debutCampagne), (long long)confirmes.size(),
-              manquants, ouvertures, ATours);
-  (void)ADossier;
+  std::printf("%d tours (%d avec compactions fréquentes, au moins %d tués pendant une compaction) en %.1f s : %lld "
+              "créations confirmées, %d absente(s) après redémarrage, la base ouverte %d fois sur %d\n",
+              ATours, compactionsFrequentes, dansCompaction, Secondes(THorlogeBanc::now() - debutCampagne),
+              (long long)confirmes.size(), manquants, ouvertures, ATours);
   return manquants == 0 ? 0 : 1;
 }
 

@@ -11,12 +11,14 @@ namespace {
 ssize_t EcrireSysteme(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
   return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
 }
-int SynchroniserSysteme(int ADescripteur) { return ::fsync(ADescripteur); }
+int SynchroniserSysteme(int ADescripteur) {
+  struct stat etat {};
+  if (::fstat(ADescripteur, &etat) == 0 && S_ISREG(etat.st_mode)) return ::fdatasync(ADescripteur);
+  return ::fsync(ADescripteur);
+}
 int RenommerSysteme(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
-int SynchroniserDonneesSysteme(int ADescripteur) { return ::fdatasync(ADescripteur); }
 
-const TAppelsSystemeFichier AppelsSysteme{&EcrireSysteme, &SynchroniserSysteme, &RenommerSysteme,
-                                          &SynchroniserDonneesSysteme};
+const TAppelsSystemeFichier AppelsSysteme{&EcrireSysteme, &SynchroniserSysteme, &RenommerSysteme};
 const TAppelsSystemeFichier* GAppels = &AppelsSysteme;
 
 // The four sharing bytes, far beyond any size a file of ours reaches.
@@ -148,9 +150,8 @@ bool TFluxFichier::Redimensionner(qint64 ATaille) {
 
 bool TFluxFichier::Synchroniser() {
   if (FDescripteur < 0) return false;
-  int (*synchroniser)(int) = GAppels->SynchroniserDonnees ? GAppels->SynchroniserDonnees : GAppels->Synchroniser;
   int r;
-  do r = synchroniser(FDescripteur);
+  do r = GAppels->Synchroniser(FDescripteur);
   while (r != 0 && errno == EINTR);
   if (r != 0) FEnErreur = true;
   return r == 0;

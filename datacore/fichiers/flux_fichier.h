@@ -25,13 +25,11 @@
 // does (-1 with errno set on failure).
 struct TAppelsSystemeFichier {
   ssize_t (*Ecrire)(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition);
-  // Everything of the descriptor (fsync): a folder's entries after a rename.
+  // The system's: fdatasync for a file (its content and what reading it back needs, its size
+  // included, without a write of the inode for its times alone, which costs a third more on a
+  // commit that also changes the header's first page), fsync for a folder (its entries).
   int (*Synchroniser)(int ADescripteur);
   int (*Renommer)(const char* ASource, const char* ADestination);
-  // A file's content and what reading it back needs, its size included (fdatasync), as the
-  // streams sync it: no write of the inode for its times alone, which on a commit that also
-  // changes the header's first page costs a third more. Nil: Synchroniser.
-  int (*SynchroniserDonnees)(int ADescripteur) = nullptr;
 };
 
 // The table in use; nil puts the system's own calls back. Answers the former table.

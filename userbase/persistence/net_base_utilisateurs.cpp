@@ -106,6 +106,8 @@ void TNetBaseUtilisateurs::ArticleModifie() {
   if (GetOptions() & OptionNetBaseUtiSansReecriture) return;
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return;
+  // A simulation writes nothing.
+  if (EstEnTransaction()) return;
   // The table made a command of the change exactly when commands are required and journalled: the
   // outermost commit then appends and syncs it. Otherwise the whole file is written after the
   // commit, as every change once was.

@@ -11,6 +11,7 @@
 #include "aide_vecteurs_utilisateurs.h"
 #include "attente_essai.h"
 #include "articles_initiaux.h"
+#include "flux_fichier.h"
 #include "transaction_base.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +74,10 @@ void TournerBoucleUnMoment(int AMs = 20) {
 class JournalUtilisateurs : public EnvironnementBaseControleur {
  protected:
   TNetBaseUtilisateurs* Net() { return FGestion->GetNetBase(); }
+  // The temporary files of whole writes beside the base.
+  QStringList Temporaires() const {
+    return QDir(FDossier.path()).entryList({QStringLiteral(".ZevUdaOb2012.profils*.tmp")}, QDir::Files | QDir::Hidden);
+  }
   QString Fichier() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
 
   // A mix of every kind of change, in transactions and outside, with a rollback among them.
@@ -249,13 +256,35 @@ TEST_F(JournalUtilisateurs, AChangeWithoutCommandIsRewrittenWhole) {
 
 // ---- killed at random moments
 
+// The system's file calls, each made 8 ms slower: a kill then lands inside them, inside the writes,
+// syncs and renames of a compaction above all.
+const TAppelsSystemeFichier* AppelsSystemeRapides = nullptr;
+ssize_t EcrireLentement(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
+  ::usleep(8000);
+  return AppelsSystemeRapides->Ecrire(ADescripteur, ABuffer, ANombre, APosition);
+}
+int SynchroniserLentement(int ADescripteur) {
+  ::usleep(8000);
+  return AppelsSystemeRapides->Synchroniser(ADescripteur);
+}
+int RenommerLentement(const char* ASource, const char* ADestination) {
+  ::usleep(8000);
+  return AppelsSystemeRapides->Renommer(ASource, ADestination);
+}
+const TAppelsSystemeFichier AppelsSystemeLents{&EcrireLentement, &SynchroniserLentement, &RenommerLentement};
+
 // The child: opens the base of ORB_ENFANT_JOURNAL as the controller does and creates users through
 // the user service, as a peer's calls reach it, one after the other from its event loop; after each
-// call has returned it prints "OK <login>". It runs until killed.
+// call has returned it prints "OK <login>". It runs until killed (its file calls slowed down with
+// ORB_ENFANT_LENT).
 TEST(JournalUtilisateursEnfant, CreationsJusquALaMort) {
   const QByteArray dossier = qgetenv("ORB_ENFANT_JOURNAL");
   if (dossier.isEmpty()) GTEST_SKIP() << "processus enfant de l'essai des interruptions";
   qputenv("ORB_DOSSIER_DONNEES", dossier);
+  if (qEnvironmentVariableIsSet("ORB_ENFANT_LENT")) {
+    AppelsSystemeRapides = &AppelsSystemeFichier();
+    DefinirAppelsSystemeFichier(&AppelsSystemeLents);
+  }
   TRef<TInstanciateurBaseUTIObControleur> instanciateur(Creer<TInstanciateurBaseUTIObControleur>());
   TRef<IGestionNetBaseUtilisateurs> gestion(
       Creer<TGestionBaseUtilisateurs>(instanciateur.get(), QStringLiteral("ZevUdaOb2012.profils"), nullptr));
@@ -302,6 +331,7 @@ TEST_F(JournalUtilisateurs, EveryConfirmedCreationSurvivesAKillAtAnyMoment) {
   B = nullptr;
   FGestion = nullptr;
   QStringList confirmes;
+  int dansReecriture = 0;
   QRandomGenerator alea(uint32_t(QDateTime::currentMSecsSinceEpoch()));
   for (int tour = 0; tour < tours; ++tour) {
     SCOPED_TRACE(tour);
@@ -309,11 +339,14 @@ TEST_F(JournalUtilisateurs, EveryConfirmedCreationSurvivesAKillAtAnyMoment) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORB_ENFANT_JOURNAL"), FDossier.path());
     env.insert(QStringLiteral("ORB_ENFANT_PREFIXE"), QStringLiteral("T%1U").arg(tour));
-    // A compaction after nearly every creation in most rounds, at the default bound in the others.
+    // A compaction after nearly every creation in most rounds (with slow file calls in some: the
+    // kill then comes inside a compaction most of the time), at the default bound in the others.
     if (tour % 3 != 2) {
       env.insert(QStringLiteral("ORB_COMPACTION_PART"), QStringLiteral("0.001"));
       env.insert(QStringLiteral("ORB_COMPACTION_OCTETS_MIN"), QStringLiteral("1"));
     }
+    const bool lent = tour % 3 == 1;
+    if (lent) env.insert(QStringLiteral("ORB_ENFANT_LENT"), QStringLiteral("1"));
     for (const char* v : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
       env.remove(QString::fromLatin1(v));
     enfant.setProcessEnvironment(env);
@@ -321,8 +354,9 @@ TEST_F(JournalUtilisateurs, EveryConfirmedCreationSurvivesAKillAtAnyMoment) {
     enfant.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=JournalUtilisateursEnfant.CreationsJusquALaMort")});
     ASSERT_TRUE(enfant.waitForStarted(10000));
+    const QStringList temporaires = Temporaires();
     QByteArray sortie;
-    const int attendus = 2 + int(alea.bounded(30));
+    const int attendus = lent ? 1 + int(alea.bounded(4)) : 2 + int(alea.bounded(30));
     QElapsedTimer chrono;
     chrono.start();
     while (sortie.count("OK ") < attendus && enfant.state() == QProcess::Running && chrono.elapsed() < 60000) {
@@ -331,11 +365,14 @@ TEST_F(JournalUtilisateurs, EveryConfirmedCreationSurvivesAKillAtAnyMoment) {
     }
     ASSERT_EQ(enfant.state(), QProcess::Running) << enfant.readAllStandardError().constData();
     // Somewhere inside a creation, its commit or a compaction.
-    const int64_t fin = QDateTime::currentMSecsSinceEpoch() + int64_t(alea.bounded(12));
+    const int64_t fin = QDateTime::currentMSecsSinceEpoch() + int64_t(alea.bounded(lent ? 60 : 12));
     while (QDateTime::currentMSecsSinceEpoch() < fin) {
     }
     ::kill(pid_t(enfant.processId()), SIGKILL);
     ASSERT_TRUE(enfant.waitForFinished(10000));
+    // A new temporary file beside the base: the kill came while a compaction copied the former file
+    // (its new file has no name until it is whole: a kill there leaves nothing to count).
+    if (Temporaires() != temporaires) ++dansReecriture;
     sortie += enfant.readAllStandardOutput();
     for (const QByteArray& ligne : sortie.split('\n'))
       if (ligne.startsWith("OK ")) confirmes << QString::fromLatin1(ligne.mid(3));
@@ -353,6 +390,7 @@ TEST_F(JournalUtilisateurs, EveryConfirmedCreationSurvivesAKillAtAnyMoment) {
     EXPECT_GE(ArticlesPython(lu, "Utilisateur").size(), std::size_t(confirmes.size()));
   }
   EXPECT_GE(confirmes.size(), tours * 2);
+  std::printf("[ info ] at least %d of %d kills came during a compaction\n", dansReecriture, tours);
 }
 
 // ---- a base file of 0 bytes at open
