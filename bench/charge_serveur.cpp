@@ -79,6 +79,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -1427,9 +1428,10 @@ void PlancherEcritureSynchronisee(const QString& ADossier, qint64 AOctets, doubl
 // The super user's peer on APort: after a warm-up, ATranches slices of ADuree seconds each of
 // creations (logins APrefixe + number), of the floor's appends of AOctets bytes + fdatasync in
 // ADossier, and of the published-base call on the same connection, one after the other, so that
-// the three meet the same disk and the same load.
+// the three meet the same disk and the same load; after each slice ARemettre puts the base back to
+// its size.
 TMesureCreations MesurerCreations(uint16_t APort, const QString& APrefixe, int ATranches, double ADuree,
-                                  const QString& ADossier, qint64 AOctets) {
+                                  const QString& ADossier, qint64 AOctets, const std::function<void()>& ARemettre) {
   TMesureCreations m;
   TPair pair(Connecter(APort), QStringLiteral("SPR"), QString());
   TGUID liste;
@@ -1459,6 +1461,8 @@ TMesureCreations MesurerCreations(uint16_t APort, const QString& APrefixe, int A
       ++m.Appels;
     }
     m.DureeAppels += Secondes(THorlogeBanc::now() - debut);
+    // The base back to its size (not measured).
+    if (ARemettre) ARemettre();
   }
   m.Ok = true;
   return m;
@@ -1559,9 +1563,28 @@ int ChargeCreations(const QString& ADossier) {
     std::printf("fichier : %lld octets\n", (long long)QFileInfo(fichier).size());
     TNetBaseUtilisateurs* net = GetGestionNetBaseUtilisateurs()->GetNetBase();
     const int compactionsAvant = net->NombreCompactions();
+    // Between the slices the users they created are deleted (on the server's thread, in one
+    // transaction), so that every slice meets a base of that size.
+    std::vector<uint32_t> initiaux = base->GetTableUtilisateur()->GetNumerosArticles();
+    std::sort(initiaux.begin(), initiaux.end());
+    QObject contexte;
+    const auto remettre = [&] {
+      QMetaObject::invokeMethod(
+          &contexte,
+          [&] {
+            TXiUtilisateur* table = base->GetTableUtilisateur();
+            TRef<ITransactionBase> t;
+            base->CreerTransaction(false, t);
+            for (const uint32_t n : table->GetNumerosArticles())
+              if (!std::binary_search(initiaux.begin(), initiaux.end(), n)) table->Supprimer(n);
+            t->Valider();
+          },
+          Qt::BlockingQueuedConnection);
+    };
     TMesureCreations m;
     PendantBoucle([&] {
-      m = MesurerCreations(serveur.Port(), QStringLiteral("C%1X").arg(taille), 8, 0.75, ADossier, KOctetsCreation);
+      m = MesurerCreations(serveur.Port(), QStringLiteral("C%1X").arg(taille), 8, 0.75, ADossier, KOctetsCreation,
+                           remettre);
     });
     if (!m.Ok) {
       std::fprintf(stderr, "créations interrompues\n");
@@ -1570,10 +1593,11 @@ int ChargeCreations(const QString& ADossier) {
     const qint64 octets = net->GetFichier()->NombreCommandesJournal() > 0
                               ? net->GetFichier()->OctetsJournal() / net->GetFichier()->NombreCommandesJournal()
                               : 0;
-    std::printf("créations : %.0f /s (%lld en %.2f s, %.3f ms chacune) ; %d compaction(s) ; %lld octets de journal par "
-                "création ; %d utilisateurs à la fin\n",
+    std::printf("créations : %.0f /s (%lld en %.2f s, %.3f ms chacune) ; %d compaction(s) ; %d utilisateurs à la fin ; "
+                "journal : %d commande(s), %lld octets par commande\n",
                 1.0 / m.Creation(), (long long)m.Creations, m.Duree, m.Creation() * 1e3,
-                net->NombreCompactions() - compactionsAvant, (long long)octets, base->GetTableUtilisateur()->NombreArticles());
+                net->NombreCompactions() - compactionsAvant, base->GetTableUtilisateur()->NombreArticles(),
+                net->GetFichier()->NombreCommandesJournal(), (long long)octets);
     std::printf("plancher, %lld octets ajoutés + fdatasync, même dossier, entre les tranches : %.0f /s (%.3f ms)\n",
                 (long long)KOctetsCreation, 1.0 / m.Sync(), m.Sync() * 1e3);
     std::printf("plancher, appel de service simple (base publiée), même connexion : %.0f /s (%.3f ms)\n",
@@ -1589,6 +1613,8 @@ int ChargeCreations(const QString& ADossier) {
   std::printf("base de 100 : %.0f /s ; base de 10 000 : %.0f /s (objectif >= 300) ; ratio 10 000 / 100 : %.2f "
               "(objectif >= 0.8)\n",
               1.0 / petite.Creation(), 1.0 / grande.Creation(), petite.Creation() / grande.Creation());
+  std::printf("ratio 10 000 / 100 rapporté au plancher de chacune (le disque est partagé) : %.2f\n",
+              (petite.Creation() / petite.Sync()) / (grande.Creation() / grande.Sync()));
   std::printf("10 000 : création %.3f ms, plancher écriture + fdatasync %.3f ms (ratio %.2f), appel simple %.3f ms\n",
               grande.Creation() * 1e3, grande.Sync() * 1e3, grande.Creation() / grande.Sync(), grande.Appel() * 1e3);
   return 0;
