@@ -1642,8 +1642,8 @@ QStringList Temporaires(const QString& ADossier) {
 
 // "charge_serveur interruptions [rounds]": a stream of confirmed creations on a 10,000-user base,
 // its server killed with SIGKILL at a random moment of each round (inside a creation: its call, its
-// commit, its sync, or a compaction, frequent in every other round); after each kill the base is
-// opened as the next start opens it and every confirmed user is looked for.
+// commit, its sync; or inside a compaction, after each creation in every other round); after each
+// kill the base is opened as the next start opens it and every confirmed user is looked for.
 int CampagneInterruptions(const QString& ADossier, int ATours) {
   QStringList confirmes;
   int manquants = 0, ouvertures = 0, compactionsFrequentes = 0, dansCompaction = 0;
@@ -1652,8 +1652,12 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
   for (int tour = 0; tour < ATours; ++tour) {
     QProcess enfant;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (tour % 2 == 1) {
-      env.insert(QStringLiteral("ORB_COMPACTION_PART"), QStringLiteral("0.02"));
+    // Every other round compacts after each creation (a compaction of the 10,000-user file takes
+    // tens of milliseconds), and the kill comes in the next 60 ms: inside one, most of the time.
+    const bool frequentes = tour % 2 == 1;
+    if (frequentes) {
+      env.insert(QStringLiteral("ORB_COMPACTION_PART"), QStringLiteral("0.0001"));
+      env.insert(QStringLiteral("ORB_COMPACTION_OCTETS_MIN"), QStringLiteral("1"));
       ++compactionsFrequentes;
     }
     enfant.setProcessEnvironment(env);
@@ -1676,7 +1680,7 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
       return 1;
     }
     // Confirmed creations, then one more during which the server dies.
-    const int nombre = 1 + int(alea() % 150);
+    const int nombre = 1 + int(alea() % (frequentes ? 10 : 150));
     for (int i = 1; i <= nombre; ++i) {
       const QString login = QStringLiteral("R%1N%2").arg(tour).arg(i);
       bool ok = false;
@@ -1690,7 +1694,7 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
     pair.Canal.Envoyer(CM_ENVOYER_OrdreReseau, pair.Ident(),
                        OrdreAppel(pair.Ident(), liste, KServiceUtilisateur, KMethodeCreer,
                                   ParametresCreer(QStringLiteral("R%1PERDU").arg(tour))));
-    std::this_thread::sleep_for(std::chrono::microseconds(alea() % 3000));
+    std::this_thread::sleep_for(std::chrono::microseconds(alea() % (frequentes ? 60000 : 3000)));
     ::kill(pid_t(enfant.processId()), SIGKILL);
     enfant.waitForFinished(10000);
     // A temporary file left beside the base: the kill came while a compaction copied the former file

@@ -260,8 +260,10 @@ TGestionBaseUtilisateurs::TGestionBaseUtilisateurs(IInstanciateurBase* AInstanci
 }
 
 TGestionBaseUtilisateurs::~TGestionBaseUtilisateurs() {
-  // The stop folds the journal of the changes into a whole file (the next start reads no journal).
-  if (FNetBase) FNetBase->Compacter();
+  // The stop folds the journal of the changes into a whole file (the next start reads no journal),
+  // unless that would drop, unchanged since the open, articles of which no copy could be kept.
+  if (FNetBase && !(FSansCompactionArret && FNetBase->NombreReecritures() == FReecrituresOuverture))
+    FNetBase->Compacter();
   Fermer();
 }
 
@@ -300,6 +302,7 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   QString cause;
   bool resultat = false;
   bool enregistrer = AEnregistrer;
+  FSansCompactionArret = false;
   if (QFileInfo(FNomFichier).isFile() && QFileInfo(FNomFichier).size() == 0) ReprendreBaseVide();
   if (QFileInfo::exists(FNomFichier)) {
     std::vector<TypeModeOuvertureFichier> modes;
@@ -333,7 +336,11 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     } else if (resultat && !articlesRefuses.isEmpty()) {
       // The file as read is kept before anything rewrites it without the refused articles.
       const QString copie = GarderCopieArticlesRefuses(FNomFichier);
-      if (copie.isEmpty()) enregistrer = false;
+      if (copie.isEmpty()) {
+        enregistrer = false;
+        FSansCompactionArret = true;
+        FReecrituresOuverture = FNetBase->NombreReecritures();
+      }
       Journaliser(LireChaine(PrioriteErreur),
                   copie.isEmpty() ? Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S),
                                            NomSansDossier(FNomFichier))

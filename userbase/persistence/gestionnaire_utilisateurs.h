@@ -272,6 +272,11 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   TBaseXiUtilisateurs* FBaseXi = nullptr;  // owned
   TNetBaseUtilisateurs* FNetBase = nullptr;  // owned (Liberer)
   TMulticastEventsManager* FGestionnaireEvenements;
+  // The open read the file without some of its articles and could keep no copy of it: the stop
+  // does not rewrite it unless a change was committed since (FReecrituresOuverture: the base's
+  // count of written commits at the open).
+  bool FSansCompactionArret = false;
+  int32_t FReecrituresOuverture = 0;
 };
 
 // The two interfaces from the service locator (nil when absent).

@@ -252,6 +252,33 @@ TEST_F(GestionnaireUtilisateurs, ArticlesRefusesJournalisesEtFichierLuConserve) 
   EXPECT_EQ(Lire(Fichier()), original);
   EXPECT_TRUE(Journalise(QStringLiteral("copie du fichier lu impossible")));
   EXPECT_NE(propre, original);
+
+  // Nor does the stop, which folds a journal of changes into the file, when no change came since.
+  const QString autre = Chemin("journal/ZevUdaOb2012.profils");
+  ASSERT_TRUE(QDir().mkpath(Chemin("journal")));
+  Ecrire(autre, original);
+  const auto gestionnaire = [&] {
+    TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QString(), nullptr));
+    g->SetNomFichier(autre);
+    g->Instancier();
+    return g;
+  };
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = gestionnaire();
+    ASSERT_TRUE(g->Ouvrir(false));
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Journalisé"), QStringLiteral("4700"));
+    g->Fermer();
+  }
+  const QByteArray avecJournal = Lire(autre);
+  ASSERT_GT(avecJournal.size(), original.size());
+  for (int i = 0; i < 100; ++i)
+    Ecrire(i == 0 ? autre + QStringLiteral(".erreur.bak") : autre + QStringLiteral(".erreur.%1.bak").arg(i), QByteArray());
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = gestionnaire();
+    EXPECT_TRUE(g->Ouvrir(true));
+    EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Journalisé")));
+  }
+  EXPECT_EQ(Lire(autre), avecJournal);
 }
 
 // A file of a later version is refused by the version check of the opening, before the tables are

@@ -332,7 +332,7 @@ TEST_F(JournalUtilisateurs, EveryConfirmedCreationSurvivesAKillAtAnyMoment) {
   FGestion = nullptr;
   QStringList confirmes;
   int dansReecriture = 0;
-  QRandomGenerator alea(uint32_t(QDateTime::currentMSecsSinceEpoch()));
+  QRandomGenerator alea{uint32_t(QDateTime::currentMSecsSinceEpoch())};
   for (int tour = 0; tour < tours; ++tour) {
     SCOPED_TRACE(tour);
     QProcess enfant;
