@@ -82,7 +82,8 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS, "ImplGes
                      "écrit rien. Copies gardées à côté : %s. Pour en reprendre une, le contrôleur arrêté, copiez-la "
                      "sous le nom %s "
                      "(ou mettez ce fichier de côté, démarrez le contrôleur, puis onglet « Utilisateurs », cadre "
-                     "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie).");
+                     "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie en "
+                     "saisissant son nom : la liste ne montre que les fichiers .Prs et .Profils).");
 // Journal texts (category "Sécurité") of a base file found empty at open.
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS",
