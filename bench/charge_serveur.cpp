@@ -51,6 +51,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QtEndian>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -76,12 +79,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -504,6 +509,7 @@ class TPair {
   }
 
   TCanal Canal;
+  int32_t Ident() const { return FIdent; }
 
  private:
   bool Echec(const char* AEtape) const {
@@ -1308,6 +1314,418 @@ void ImprimerDebit(const char* ANom, const TResultatCharge& AResultat) {
               AResultat.Duree, (long long)AResultat.Erreurs);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Users created through the user service (IServiceUtilisateur.Creer) by one peer in lock step: the
+// super user's workstation sends a service-call order and waits for its answer before the next.
+
+constexpr char KOptionServeurCreations[] = "--serveur-creations";
+constexpr int32_t KMethodeUnique = 3;  // the published-base service's one method
+constexpr int32_t KMethodeCreer = 3;   // IServiceUtilisateur.Creer
+constexpr uint32_t KInterlocuteurServices = 8;
+const TGUID KServiceBasePubliee = TGUID::Depuis("{988F0D37-21DE-4D17-BADE-3E2A30EE991B}");
+const TGUID KServiceUtilisateur = TGUID::Depuis("{962FC43B-DBEB-4C81-901F-C9CC16B65FCD}");
+
+QByteArray ChaineBinaire(const QString& ATexte) {
+  const QByteArray o = ATexte.toUtf8();
+  QByteArray r(4, '\0');
+  qToLittleEndian<qint32>(qint32(o.size()), r.data());
+  return r + o;
+}
+
+QByteArray Entier32(int32_t AValeur) {
+  QByteArray r(4, '\0');
+  qToLittleEndian<qint32>(AValeur, r.data());
+  return r;
+}
+
+// The service-call order in its request form, carried by CM_ENVOYER_OrdreReseau.
+QByteArray OrdreAppel(int32_t AIdent, const TGUID& AListe, const TGUID& AService, int32_t AMethode,
+                      const QByteArray& AParametres) {
+  const QByteArray requete = ChaineBinaire(QStringLiteral("TORDREINVOCATIONSERVICE")) + QByteArray(1, '\1') +
+                             AListe.VersOctets() + AService.VersOctets() + Entier32(AMethode) +
+                             Entier32(int32_t(AParametres.size())) + AParametres + Entier32(0);
+  TypeEnvoiOrdreReseau envoi;
+  envoi.Destination = TypeInfosEchange{AIdent, GE_Unique};
+  envoi.NomClasse = QStringLiteral("TORDREINVOCATIONSERVICE");
+  envoi.ValeurA = 0;
+  envoi.ValeurB = KInterlocuteurServices;
+  envoi.Ordre = requete;
+  return envoi.EnOctets();
+}
+
+// The parameters of Creer for a standard user of that login.
+QByteArray ParametresCreer(const QString& ALogin) {
+  TypeLoginCrypte login;
+  login.SetValeur(ALogin);
+  return ChaineBinaire(QStringLiteral("M.")) + ChaineBinaire(ALogin + QStringLiteral(" nom")) +
+         ChaineBinaire(QStringLiteral("Jean")) +
+         QByteArray(reinterpret_cast<const char*>(login.FValeurCryptee), TypeLoginCrypte::Taille) +
+         QByteArray(1, char(GU_Standard));
+}
+
+// One call and its answer: the results' bytes (after the answer's own parts), or nothing with
+// AOk false (an exception order, a refused or lost answer).
+QByteArray Appeler(TPair& APair, const TGUID& AListe, const TGUID& AService, int32_t AMethode,
+                   const QByteArray& AParametres, bool& AOk) {
+  AOk = false;
+  if (!APair.Canal.Envoyer(CM_ENVOYER_OrdreReseau, APair.Ident(),
+                           OrdreAppel(APair.Ident(), AListe, AService, AMethode, AParametres)))
+    return {};
+  TOrdreRecu o;
+  if (!APair.Canal.Attendre(CM_REPONDRE_OrdreReseau, o, 30.0)) return {};
+  TypeReponseOrdreReseau reponse;
+  if (!TypeReponseOrdreReseau::Lire(o.Donnees, reponse) ||
+      reponse.NomClasse.Texte() != QStringLiteral("TORDREINVOCATIONSERVICE"))
+    return {};
+  AOk = true;
+  return reponse.Ordre.toByteArray();
+}
+
+// The identifier of the list of the user base's services, as a peer finds it: the published-base
+// service on the default list answers it (its 16 bytes end the answer).
+bool ListeServices(TPair& APair, TGUID& AListe) {
+  bool ok = false;
+  const QByteArray r = Appeler(APair, TGUID{}, KServiceBasePubliee, KMethodeUnique, {}, ok);
+  if (!ok || r.size() < 16) return false;
+  const auto guid = TGUID::DepuisOctets(r.constData() + r.size() - 16, 16);
+  if (!guid) return false;
+  AListe = *guid;
+  return true;
+}
+
+struct TMesureCreations {
+  bool Ok = false;
+  int64_t Creations = 0;
+  double Duree = 0;
+  int64_t Appels = 0;  // cheap calls
+  double DureeAppels = 0;
+  int64_t Syncs = 0;   // the floor's appends
+  double DureeSyncs = 0;
+  double Creation() const { return Creations > 0 ? Duree / double(Creations) : 0; }
+  double Appel() const { return Appels > 0 ? DureeAppels / double(Appels) : 0; }
+  double Sync() const { return Syncs > 0 ? DureeSyncs / double(Syncs) : 0; }
+};
+
+// The floor of a creation's durability: appends of AOctets bytes at the end of a file of the same
+// folder, each followed by fdatasync, for ADuree seconds; adds to the count and the time.
+void PlancherEcritureSynchronisee(const QString& ADossier, qint64 AOctets, double ADuree, int64_t& ANombre,
+                                  double& ATemps) {
+  const QByteArray chemin = QFile::encodeName(ADossier + QStringLiteral("/plancher.bin"));
+  const int fd = ::open(chemin.constData(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const QByteArray octets(int(std::max<qint64>(AOctets, 1)), 'x');
+  const auto debut = THorlogeBanc::now();
+  const auto fin = debut + std::chrono::duration<double>(ADuree);
+  while (THorlogeBanc::now() < fin) {
+    if (::write(fd, octets.constData(), size_t(octets.size())) != octets.size() || ::fdatasync(fd) != 0) break;
+    ++ANombre;
+  }
+  ATemps += Secondes(THorlogeBanc::now() - debut);
+  ::close(fd);
+}
+
+// The super user's peer on APort: after a warm-up, ATranches slices of ADuree seconds each of
+// creations (logins APrefixe + number), of the floor's appends of AOctets bytes + fdatasync in
+// ADossier, and of the published-base call on the same connection, one after the other, so that
+// the three meet the same disk and the same load; after each slice ARemettre puts the base back to
+// its size.
+TMesureCreations MesurerCreations(uint16_t APort, const QString& APrefixe, int ATranches, double ADuree,
+                                  const QString& ADossier, qint64 AOctets, const std::function<void()>& ARemettre) {
+  TMesureCreations m;
+  TPair pair(Connecter(APort), QStringLiteral("SPR"), QString());
+  TGUID liste;
+  if (pair.Canal.Fd < 0 || !pair.Ouvrir() || !ListeServices(pair, liste)) return m;
+  int numero = 0;
+  const auto creer = [&] {
+    bool ok = false;
+    Appeler(pair, liste, KServiceUtilisateur, KMethodeCreer, ParametresCreer(APrefixe + QString::number(++numero)), ok);
+    return ok;
+  };
+  for (auto fin = THorlogeBanc::now() + std::chrono::duration<double>(KDureeChauffe); THorlogeBanc::now() < fin;)
+    if (!creer()) return m;
+  for (int tranche = 0; tranche < ATranches; ++tranche) {
+    auto debut = THorlogeBanc::now();
+    auto fin = debut + std::chrono::duration<double>(ADuree);
+    while (THorlogeBanc::now() < fin) {
+      if (!creer()) return m;
+      ++m.Creations;
+    }
+    m.Duree += Secondes(THorlogeBanc::now() - debut);
+    PlancherEcritureSynchronisee(ADossier, AOctets, ADuree / 2, m.Syncs, m.DureeSyncs);
+    debut = THorlogeBanc::now();
+    fin = debut + std::chrono::duration<double>(ADuree / 4);
+    while (THorlogeBanc::now() < fin) {
+      TGUID l;
+      if (!ListeServices(pair, l)) return m;
+      ++m.Appels;
+    }
+    m.DureeAppels += Secondes(THorlogeBanc::now() - debut);
+    // The base back to its size (not measured).
+    if (ARemettre) ARemettre();
+  }
+  m.Ok = true;
+  return m;
+}
+
+// As the controller starts its server (the interlocutor manager, the server with its interlocutor
+// 8, the user base, the connected-user service), on loopback, any port; stopped and freed by the
+// destructor.
+class TServeurBanc {
+ public:
+  bool Demarrer() {
+    if (!GetGestionnaireInterlocuteurs()) {
+      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
+      FGestionnaireAjoute = true;
+    }
+    FServeur = Creer<TVmServeurLicences>();
+    FServeur->SetPortTcpServeur(QStringLiteral("0"));
+    FServeur->SetPortUdpServeur(QStringLiteral("0"));
+    FServeur->SetPortTcp(QStringLiteral("0"));
+    FServeur->SetPortUdp(QStringLiteral("0"));
+    FServeur->SetUdpActive(false);
+    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
+                                                      std::make_unique<TListeProxiesServicesInvocables>());
+    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
+    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    FBaseDemarree = DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr);
+    if (!FBaseDemarree) return false;
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionUtilisateurConnecte::IID, TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
+                                              Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
+    FSecurite = TRef<TParametreSecuriteClientServeur>(
+        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
+    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
+    FSecurite->Recharger();
+    return true;
+  }
+  bool Activer() {
+    FServeur->ActiverSelonOptions();
+    return FServeur->EstActif() && Port() != 0;
+  }
+  uint16_t Port() const { return FServeur->GetTransportTcp()->GetPortServeur(); }
+  TBaseXiUtilisateurs* Base() const { return FBaseDemarree ? GetGestionNetBaseUtilisateurs()->GetBaseXi() : nullptr; }
+  ~TServeurBanc() {
+    if (!FServeur) return;
+    FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
+    PatienterQue([] { return false; }, 50);
+    FSecurite = nullptr;
+    if (FBaseDemarree) {
+      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+      ArreterBaseUtilisateurs();
+    }
+    FInstanciateur = nullptr;
+    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
+    FInterlocuteur8 = nullptr;
+    FServeur->Liberer();
+    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    PatienterQue([] { return false; }, 50);
+  }
+
+  TVmServeurLicences* FServeur = nullptr;
+
+ private:
+  bool FGestionnaireAjoute = false;
+  bool FBaseDemarree = false;
+  TRef<IInterlocuteur> FInterlocuteur8;
+  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
+  TRef<TParametreSecuriteClientServeur> FSecurite;
+};
+
+// The users of the base raised to ANombre (numbered users after those it has), then saved whole.
+void CompleterBase(TBaseXiUtilisateurs* ABase, int ANombre) {
+  const int present = ABase->GetTableUtilisateur()->NombreArticles();
+  if (present < ANombre) CreerUtilisateurs(ABase, 1000000 + present, 1000000 + ANombre);
+  GetGestionNetBaseUtilisateurs()->Enregistrer();
+}
+
+// "charge_serveur creations": one peer creating users in lock step, on a base of 100 users and
+// then of 10,000, beside the floors measured in slices between the creations: an fdatasync'd append
+// of a creation's journal bytes in the same folder, and a cheap service call on the same connection.
+int ChargeCreations(const QString& ADossier) {
+  TServeurBanc serveur;
+  if (!serveur.Demarrer() || !serveur.Activer()) {
+    std::fprintf(stderr, "le serveur ne démarre pas\n");
+    return 1;
+  }
+  const QString fichier = GetGestionNetBaseUtilisateurs()->GetNomFichier();
+  // The bytes one creation appends (its "CMD" section), as the first creation shows them.
+  constexpr qint64 KOctetsCreation = 341;
+  std::vector<std::pair<int, TMesureCreations>> resultats;
+  for (const int taille : {100, 10000}) {
+    TBaseXiUtilisateurs* base = serveur.Base();
+    CompleterBase(base, taille);
+    char titre[112];
+    std::snprintf(titre, sizeof titre, "créations par IServiceUtilisateur.Creer, un pair pas à pas, base de %d utilisateurs",
+                  taille);
+    Titre(titre);
+    std::printf("fichier : %lld octets\n", (long long)QFileInfo(fichier).size());
+    TNetBaseUtilisateurs* net = GetGestionNetBaseUtilisateurs()->GetNetBase();
+    const int compactionsAvant = net->NombreCompactions();
+    // Between the slices the users they created are deleted (on the server's thread, in one
+    // transaction), so that every slice meets a base of that size.
+    std::vector<uint32_t> initiaux = base->GetTableUtilisateur()->GetNumerosArticles();
+    std::sort(initiaux.begin(), initiaux.end());
+    QObject contexte;
+    const auto remettre = [&] {
+      QMetaObject::invokeMethod(
+          &contexte,
+          [&] {
+            TXiUtilisateur* table = base->GetTableUtilisateur();
+            TRef<ITransactionBase> t;
+            base->CreerTransaction(false, t);
+            for (const uint32_t n : table->GetNumerosArticles())
+              if (!std::binary_search(initiaux.begin(), initiaux.end(), n)) table->Supprimer(n);
+            t->Valider();
+          },
+          Qt::BlockingQueuedConnection);
+    };
+    TMesureCreations m;
+    PendantBoucle([&] {
+      m = MesurerCreations(serveur.Port(), QStringLiteral("C%1X").arg(taille), 8, 0.75, ADossier, KOctetsCreation,
+                           remettre);
+    });
+    if (!m.Ok) {
+      std::fprintf(stderr, "créations interrompues\n");
+      return 1;
+    }
+    const qint64 octets = net->GetFichier()->NombreCommandesJournal() > 0
+                              ? net->GetFichier()->OctetsJournal() / net->GetFichier()->NombreCommandesJournal()
+                              : 0;
+    std::printf("créations : %.0f /s (%lld en %.2f s, %.3f ms chacune) ; %d compaction(s) ; %d utilisateurs à la fin ; "
+                "journal : %d commande(s), %lld octets par commande\n",
+                1.0 / m.Creation(), (long long)m.Creations, m.Duree, m.Creation() * 1e3,
+                net->NombreCompactions() - compactionsAvant, base->GetTableUtilisateur()->NombreArticles(),
+                net->GetFichier()->NombreCommandesJournal(), (long long)octets);
+    std::printf("plancher, %lld octets ajoutés + fdatasync, même dossier, entre les tranches : %.0f /s (%.3f ms)\n",
+                (long long)KOctetsCreation, 1.0 / m.Sync(), m.Sync() * 1e3);
+    std::printf("plancher, appel de service simple (base publiée), même connexion : %.0f /s (%.3f ms)\n",
+                1.0 / m.Appel(), m.Appel() * 1e3);
+    std::printf("  création / (écriture + fdatasync) : %.2f ; création - (écriture + fdatasync) - appel simple : "
+                "%.3f ms\n",
+                m.Creation() / m.Sync(), (m.Creation() - m.Sync() - m.Appel()) * 1e3);
+    resultats.emplace_back(taille, m);
+  }
+  Titre("résumé des créations");
+  const TMesureCreations& petite = resultats.front().second;
+  const TMesureCreations& grande = resultats.back().second;
+  std::printf("base de 100 : %.0f /s ; base de 10 000 : %.0f /s (objectif >= 300) ; ratio 10 000 / 100 : %.2f "
+              "(objectif >= 0.8)\n",
+              1.0 / petite.Creation(), 1.0 / grande.Creation(), petite.Creation() / grande.Creation());
+  std::printf("ratio 10 000 / 100 rapporté au plancher de chacune (le disque est partagé) : %.2f\n",
+              (petite.Creation() / petite.Sync()) / (grande.Creation() / grande.Sync()));
+  std::printf("10 000 : création %.3f ms, plancher écriture + fdatasync %.3f ms (ratio %.2f), appel simple %.3f ms\n",
+              grande.Creation() * 1e3, grande.Sync() * 1e3, grande.Creation() / grande.Sync(), grande.Appel() * 1e3);
+  return 0;
+}
+
+// The server of the kill campaign, in a child process: the base of ADossier (made up to 10,000
+// users the first time), the server on a loopback port written on standard output; runs until
+// killed.
+int ServeurCreations() {
+  TServeurBanc serveur;
+  if (!serveur.Demarrer()) return 1;
+  if (serveur.Base()->GetTableUtilisateur()->NombreArticles() < KUtilisateurs) CompleterBase(serveur.Base(), KUtilisateurs);
+  if (!serveur.Activer()) return 1;
+  std::printf("PORT %d\n", int(serveur.Port()));
+  std::fflush(stdout);
+  QEventLoop boucle;
+  boucle.exec();
+  return 0;
+}
+
+// The temporary files of whole writes beside the base.
+QStringList Temporaires(const QString& ADossier) {
+  return QDir(ADossier).entryList({QStringLiteral(".ZevUdaOb2012.profils*.tmp")}, QDir::Files | QDir::Hidden);
+}
+
+// "charge_serveur interruptions [rounds]": a stream of confirmed creations on a 10,000-user base,
+// its server killed with SIGKILL at a random moment of each round (inside a creation: its call, its
+// commit, its sync; or inside a compaction, after each creation in every other round); after each
+// kill the base is opened as the next start opens it and every confirmed user is looked for.
+int CampagneInterruptions(const QString& ADossier, int ATours) {
+  QStringList confirmes;
+  int manquants = 0, ouvertures = 0, compactionsFrequentes = 0, dansCompaction = 0;
+  std::mt19937 alea(uint32_t(std::random_device{}()));
+  const auto debutCampagne = THorlogeBanc::now();
+  for (int tour = 0; tour < ATours; ++tour) {
+    QProcess enfant;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Every other round compacts after each creation (a compaction of the 10,000-user file takes
+    // tens of milliseconds), and the kill comes in the next 60 ms: inside one, most of the time.
+    const bool frequentes = tour % 2 == 1;
+    if (frequentes) {
+      env.insert(QStringLiteral("ORB_COMPACTION_PART"), QStringLiteral("0.0001"));
+      env.insert(QStringLiteral("ORB_COMPACTION_OCTETS_MIN"), QStringLiteral("1"));
+      ++compactionsFrequentes;
+    }
+    enfant.setProcessEnvironment(env);
+    enfant.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    enfant.start(QStringLiteral("/proc/self/exe"), {QString::fromLatin1(KOptionServeurCreations)});
+    const QStringList temporaires = Temporaires(ADossier);
+    QByteArray ligne;
+    if (enfant.waitForStarted(10000))
+      while (!ligne.contains('\n') && enfant.waitForReadyRead(120000)) ligne += enfant.readAllStandardOutput();
+    if (!ligne.startsWith("PORT ")) {
+      std::fprintf(stderr, "tour %d : le serveur ne démarre pas\n", tour);
+      return 1;
+    }
+    ++ouvertures;
+    const uint16_t port = uint16_t(ligne.mid(5).trimmed().toInt());
+    TPair pair(Connecter(port), QStringLiteral("SPR"), QString());
+    TGUID liste;
+    if (pair.Canal.Fd < 0 || !pair.Ouvrir() || !ListeServices(pair, liste)) {
+      std::fprintf(stderr, "tour %d : pair refusé\n", tour);
+      return 1;
+    }
+    // Confirmed creations, then one more during which the server dies.
+    const int nombre = 1 + int(alea() % (frequentes ? 10 : 150));
+    for (int i = 1; i <= nombre; ++i) {
+      const QString login = QStringLiteral("R%1N%2").arg(tour).arg(i);
+      bool ok = false;
+      Appeler(pair, liste, KServiceUtilisateur, KMethodeCreer, ParametresCreer(login), ok);
+      if (!ok) {
+        std::fprintf(stderr, "tour %d : création %d refusée\n", tour, i);
+        return 1;
+      }
+      confirmes << login;
+    }
+    pair.Canal.Envoyer(CM_ENVOYER_OrdreReseau, pair.Ident(),
+                       OrdreAppel(pair.Ident(), liste, KServiceUtilisateur, KMethodeCreer,
+                                  ParametresCreer(QStringLiteral("R%1PERDU").arg(tour))));
+    std::this_thread::sleep_for(std::chrono::microseconds(alea() % (frequentes ? 60000 : 3000)));
+    ::kill(pid_t(enfant.processId()), SIGKILL);
+    enfant.waitForFinished(10000);
+    // A temporary file left beside the base: the kill came while a compaction copied the former file
+    // (its new file has no name until it is whole, so a kill there leaves nothing to count: a floor).
+    if (Temporaires(ADossier) != temporaires) ++dansCompaction;
+    // The next start's reading.
+    TRef<TInstanciateurBaseUTIObControleur> instanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    TRef<IGestionNetBaseUtilisateurs> gestion(
+        Creer<TGestionBaseUtilisateurs>(instanciateur.get(), NomFichierProfilsControleur(), nullptr));
+    gestion->Instancier();
+    if (!gestion->Ouvrir(false)) {
+      std::fprintf(stderr, "tour %d : la base ne s'ouvre pas\n", tour);
+      return 1;
+    }
+    TXiUtilisateur* table = gestion->GetBaseXi()->GetTableUtilisateur();
+    int absents = 0;
+    for (const QString& login : confirmes) absents += table->RechercherParLogin(login) == 0;
+    manquants += absents;
+    if ((tour + 1) % 10 == 0 || absents)
+      std::printf("tour %d : %lld confirmés en tout, %d absent(s), %d utilisateurs dans la base\n", tour + 1,
+                  (long long)confirmes.size(), absents, table->NombreArticles());
+    gestion->Fermer();
+  }
+  Titre("résumé de la campagne");
+  std::printf("%d tours (%d avec compactions fréquentes, au moins %d tués pendant une compaction) en %.1f s : %lld "
+              "créations confirmées, %d absente(s) après redémarrage, la base ouverte %d fois sur %d\n",
+              ATours, compactionsFrequentes, dansCompaction, Secondes(THorlogeBanc::now() - debutCampagne),
+              (long long)confirmes.size(), manquants, ouvertures, ATours);
+  return manquants == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1326,6 +1744,26 @@ int main(int argc, char** argv) {
   EnregistrerModuleApplication();
   EnregistrerModuleUtilisateurs();
   EnregistrerModuleReseau();
+
+  // The other modes: the creations and their kill campaign (and the campaign's server child).
+  if (argc >= 2 && std::strcmp(argv[1], KOptionServeurCreations) == 0) {
+    const int r = ServeurCreations();
+    TerminerModules();
+    return r;
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "creations") == 0 || std::strcmp(argv[1], "interruptions") == 0)) {
+    QTemporaryDir dossier;
+    if (!dossier.isValid()) return 1;
+    qputenv("ORB_DOSSIER_DONNEES", dossier.path().toUtf8());
+    qputenv("ORB_REGISTRE_MACHINE", (dossier.path() + "/registre").toUtf8());
+    qputenv("ORB_REGISTRE_UTILISATEUR", (dossier.path() + "/registre").toUtf8());
+    std::printf("charge_serveur %s : charge de la machine au départ : %s\n", argv[1], qPrintable(ChargeMachine()));
+    const int r = std::strcmp(argv[1], "creations") == 0
+                      ? ChargeCreations(dossier.path())
+                      : CampagneInterruptions(dossier.path(), argc >= 3 ? std::max(1, std::atoi(argv[2])) : 100);
+    TerminerModules();
+    return r;
+  }
 
   cpu_set_t coeurs;
   CPU_ZERO(&coeurs);

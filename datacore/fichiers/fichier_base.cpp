@@ -579,6 +579,8 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
   bool premiere = true;
   TStream* flux = FFormatter->GetStream();
   const int64_t taille = flux->size();
+  FDebutJournal = flux->pos();
+  FCommandesJournal = 0;
   // Only whole committed transactions are replayed: the journal ends where the record says, or, in
   // a file without one, at the first section that is not whole.
   const int64_t validee = FinJournalValidee(flux);
@@ -614,6 +616,7 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     TCommandeModification* commande = nullptr;
     TRef<IErreur> erreur;
     FFormatter->LireCommande(commande, erreur);
+    ++FCommandesJournal;
     QString nom = FNomFichier;
     if (commande) {
       if (commande->GetDonnee()) nom = commande->GetDonnee()->GetNom();
@@ -874,6 +877,14 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
   }
   InstallerImage(image);
   FlushFichier();
+  // The new file holds the base whole: its journal starts empty at its end.
+  FDebutJournal = image.size();
+  FCommandesJournal = 0;
+}
+
+int64_t TFichierNetBase::OctetsJournal() {
+  if (FDebutJournal < 0 || !FFichierReseau) return 0;
+  return std::max<int64_t>(0, Taille() - FDebutJournal);
 }
 
 // --- Commands -------------------------------------------------------------------------------------
@@ -951,7 +962,10 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   reussi = reussi && flux->seek(fin) && flux->write(image.constData(), image.size()) == image.size();
   // A committed command must be on the disk before it is reported done.
   if (reussi && fichier) reussi = fichier->Synchroniser();
-  if (reussi) return;
+  if (reussi) {
+    FCommandesJournal += int32_t(ACommandes.size());
+    return;
+  }
 
   // A torn section would make the whole file unreadable: the file is cut back to its former end.
   bool coupe = false;

@@ -279,6 +279,14 @@ class TFichierNetBase : public TObjetInterfacable,
   // put them in place (those older than the running process); each removal is journalled.
   void SupprimerTemporairesAbandonnes();
 
+  // The command journal of the open file: where its sections start (the end of the data sections:
+  // set by a read and by a whole write; -1 before either), how many commands it holds (replayed by
+  // the read, or appended since), and its size in bytes (0 when it starts nowhere). A whole write
+  // empties it.
+  int64_t DebutJournal() const { return FDebutJournal; }
+  int32_t NombreCommandesJournal() const { return FCommandesJournal; }
+  int64_t OctetsJournal();
+
  protected:
   ~TFichierNetBase() override;
 
@@ -317,6 +325,9 @@ class TFichierNetBase : public TObjetInterfacable,
   int32_t FSectionsCoupees = 0;
   int64_t FOctetsSectionCoupee = 0;
   QString FDerniereFinEcartee;
+  // The command journal (see DebutJournal).
+  int64_t FDebutJournal = -1;
+  int32_t FCommandesJournal = 0;
 };
 
 // A plain file copy: with AEcraser an existing destination is replaced, without it the copy fails.

@@ -11,7 +11,11 @@ namespace {
 ssize_t EcrireSysteme(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
   return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
 }
-int SynchroniserSysteme(int ADescripteur) { return ::fsync(ADescripteur); }
+int SynchroniserSysteme(int ADescripteur) {
+  struct stat etat {};
+  if (::fstat(ADescripteur, &etat) == 0 && S_ISREG(etat.st_mode)) return ::fdatasync(ADescripteur);
+  return ::fsync(ADescripteur);
+}
 int RenommerSysteme(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
 
 const TAppelsSystemeFichier AppelsSysteme{&EcrireSysteme, &SynchroniserSysteme, &RenommerSysteme};

@@ -25,6 +25,9 @@
 // does (-1 with errno set on failure).
 struct TAppelsSystemeFichier {
   ssize_t (*Ecrire)(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition);
+  // The system's: fdatasync for a file (its content and what reading it back needs, its size
+  // included, without a write of the inode for its times alone, which costs a third more on a
+  // commit that also changes the header's first page), fsync for a folder (its entries).
   int (*Synchroniser)(int ADescripteur);
   int (*Renommer)(const char* ASource, const char* ADestination);
 };

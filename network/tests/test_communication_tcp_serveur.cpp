@@ -23,6 +23,9 @@
 #include <QTcpSocket>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <functional>
 #include <map>
@@ -44,6 +47,15 @@ QString TrameAttendue(uint32_t ACode, int32_t AIdent, int AGenre, const QByteArr
 }
 
 constexpr uint32_t OrdreTest = 0x7777;
+
+// TCP_NODELAY of a socket as the system reports it (-1 when it cannot be read).
+int OptionSansDelaiSocket(const QTcpSocket* ASocket) {
+  if (!ASocket || ASocket->socketDescriptor() < 0) return -1;
+  int valeur = 0;
+  socklen_t taille = sizeof valeur;
+  if (::getsockopt(int(ASocket->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &valeur, &taille) != 0) return -1;
+  return valeur != 0 ? 1 : 0;
+}
 
 class CommunicationTcpServeur : public ::testing::Test {
  protected:
@@ -563,8 +575,76 @@ TEST_F(CommunicationTcpServeur, ClientsAContacter) {
   EXPECT_FALSE(entree->CnxEnCours);
   EXPECT_GE(changements, 3);
   EXPECT_EQ(NombreChangements(GCCC_Creation), 0);
+  // The server's own client socket sends its small frames at once too.
+  EXPECT_EQ(OptionSansDelaiSocket(entree->Socket), 1);
   python.closeWriteChannel();
   python.waitForFinished(10000);
+}
+
+// Every accepted connection has TCP_NODELAY, and the frames one turn of the loop sends to a
+// connection leave in one write: an answer and the notification after it reach the peer together.
+TEST_F(CommunicationTcpServeur, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  for (const int32_t ident : {a, b}) {
+    uint32_t article = 0;
+    TypeClientIP client;
+    ASSERT_TRUE(FTransport->LireClient(ident, article, client));
+    EXPECT_EQ(OptionSansDelaiSocket(client.SocketClient), 1) << ident;
+  }
+  Patienter(0);
+  const int64_t avant = FTransport->NombreEcrituresGroupees();
+  // Three frames to a, one to b, in one turn: nothing is written before the turn ends.
+  const QByteArray un = Octets(300, 1), deux = Octets(170, 2), trois = Octets(20, 3);
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, un.constData(), uint32_t(un.size())));
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, deux.constData(), uint32_t(deux.size())));
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({b, GE_Unique}, OrdreTest, trois.constData(), uint32_t(trois.size())));
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, trois.constData(), uint32_t(trois.size())));
+  uint32_t article = 0;
+  TypeClientIP client;
+  ASSERT_TRUE(FTransport->LireClient(a, article, client));
+  EXPECT_GT(client.BuffersCommunication.Emission->Size(), 0);
+  EXPECT_EQ(FTransport->NombreEcrituresGroupees(), avant);
+  Patienter(0);
+  // One write per connection, and the frames arrive whole and in order.
+  EXPECT_EQ(FTransport->NombreEcrituresGroupees(), avant + 2);
+  ASSERT_TRUE(FTransport->LireClient(a, article, client));
+  EXPECT_TRUE(client.BuffersCommunication.Emission->EstVide());
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, un));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, deux));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, trois));
+  EXPECT_EQ(Lire(QStringLiteral("b")), TrameAttendue(OrdreTest, b, GE_Unique, trois));
+
+  // A large frame behind small ones of the same turn keeps its place.
+  const QByteArray grand = Octets(200000, 5);
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, un.constData(), uint32_t(un.size())));
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, grand.constData(), uint32_t(grand.size())));
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, deux.constData(), uint32_t(deux.size())));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, un));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, grand));
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, deux));
+
+  // Without the gathering each frame goes at once.
+  FTransport->SetRegroupementEnvois(false);
+  const int64_t sans = FTransport->NombreEcrituresGroupees();
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({b, GE_Unique}, OrdreTest, un.constData(), uint32_t(un.size())));
+  ASSERT_TRUE(FTransport->LireClient(b, article, client));
+  EXPECT_TRUE(client.BuffersCommunication.Emission->EstVide());
+  EXPECT_EQ(Lire(QStringLiteral("b")), TrameAttendue(OrdreTest, b, GE_Unique, un));
+  EXPECT_EQ(FTransport->NombreEcrituresGroupees(), sans);
+}
+
+// A frame gathered for the end of the turn still leaves when the connection is closed with a cause
+// in the same turn (the disconnection order is written before the close).
+TEST_F(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const QByteArray un = Octets(40, 7);
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({a, GE_Unique}, OrdreTest, un.constData(), uint32_t(un.size())));
+  FTransport->DeconnecterClientParIdent(a, MDA_AdresseIpInterdite);
+  EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, un));
+  EXPECT_TRUE(Lire(QStringLiteral("a")).startsWith(QStringLiteral("TRAME 1 ")));
 }
 
 // --- re-entry, from a Qt socket in this process (no Python needed) ---

@@ -20,15 +20,21 @@
 #include <QtEndian>
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 using trace_communication::NiveauTrace;
 using trace_communication::Tracer;
+
+// The most one gathered write hands the system at once (what the system does not take goes through
+// the socket's own buffer).
+constexpr qint64 TailleEcritureGroupeeMax = 64 * 1024;
 
 // A connection's Qt socket as the queues see it. The socket takes at most what keeps its own
 // unwritten bytes within the cap (no cap when APlafond is 0 or less), and nothing once it is
@@ -275,8 +281,54 @@ void TCommunicationTcp::ViderFileSocket(QTcpSocket* ASocket) {
   int32_t ident = 0;
   if (!ASocket || !GetInfosConnexion(ASocket, DirectionEmission, host, file, format, ident) || !file) return;
   TReferenceBuffer reference(file);
+  file->SetEnvoiDiffere(false);
   EcrireFile(ASocket, file, true);
   if (EstSocketConnecte(ASocket)) ASocket->flush();
+}
+
+bool TCommunicationTcp::ActiverSansDelai(QTcpSocket* ASocket) {
+  if (!ASocket || ASocket->socketDescriptor() < 0) return false;
+  const int oui = 1;
+  return ::setsockopt(int(ASocket->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui) == 0;
+}
+
+void TCommunicationTcp::EnvoyerEnvoisDifferes() {
+  FEnvoiDifferePoste = false;
+  const std::vector<QPointer<QTcpSocket>> sockets = std::exchange(FEnvoisDifferes, {});
+  for (const QPointer<QTcpSocket>& socket : sockets)
+    if (socket) EnvoyerDiffere(socket.data());
+}
+
+void TCommunicationTcp::EnvoyerDiffere(QTcpSocket* ASocket) {
+  QString host;
+  TBufferDynamique* file = nullptr;
+  TypeFormatFlux format;
+  int32_t ident = 0;
+  if (!ASocket || !GetInfosConnexion(ASocket, DirectionEmission, host, file, format, ident) || !file) return;
+  TReferenceBuffer reference(file);
+  if (!file->GetEnvoiDiffere()) return;
+  file->SetEnvoiDiffere(false);
+  if (file->EstVide() || !EstSocketConnecte(ASocket)) return;
+  ArreterTemporisation();
+  if (ASocket->bytesToWrite() == 0) {
+    // The frames of the turn, in one write to the system.
+    const qint64 n = std::min(file->Size(), TailleEcritureGroupeeMax);
+    QByteArray bloc(n, Qt::Uninitialized);
+    file->Sauver();
+    file->Get(bloc.data(), n);
+    const ssize_t k =
+        ::send(int(ASocket->socketDescriptor()), bloc.constData(), size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+    file->Restaurer();
+    if (k > 0) {
+      file->Get(bloc.data(), qint64(k));
+      ++FEcrituresGroupees;
+    }
+    file->ReInitSauvegarde();
+  }
+  // What the system did not take (or an error, which the socket then meets and reports) goes
+  // through the socket's own buffer, drained by its write events.
+  EcrireFile(ASocket, file, false);
+  RelancerTemporisation();
 }
 
 bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctets, qint64 ANombre) {
@@ -289,6 +341,26 @@ bool TCommunicationTcp::EnvoyerSurSocket(QTcpSocket* ASocket, const void* AOctet
   QPointer<QTcpSocket> garde(ASocket);
   TReferenceBuffer reference(file);
   const auto* octets = static_cast<const char*>(AOctets);
+  const bool differe = file && file->GetEnvoiDiffere();
+  // A small frame for an idle connection waits for the end of the turn, with the turn's next ones.
+  if (FRegroupementEnvois && file && (file->EstVide() || differe) && EstSocketConnecte(ASocket) &&
+      ASocket->bytesToWrite() == 0 && ANombre > 0 && ANombre <= TFluxSocketTcp::TailleEnvoiDirectMax &&
+      ANombre <= FTailleMaxTamponSocket && file->Size() + ANombre <= TailleEcritureGroupeeMax &&
+      file->Size() + ANombre <= GetTailleMaxFileEmissionConnexion(ident)) {
+    file->Put(octets, ANombre);
+    if (!differe) {
+      file->SetEnvoiDiffere(true);
+      FEnvoisDifferes.emplace_back(ASocket);
+      if (!FEnvoiDifferePoste && FTimer) {
+        FEnvoiDifferePoste = true;
+        QMetaObject::invokeMethod(FTimer.get(), [this] { EnvoyerEnvoisDifferes(); }, Qt::QueuedConnection);
+      }
+    }
+    RelancerTemporisation();
+    return true;
+  }
+  // A frame that cannot join them: the gathered ones leave first.
+  if (differe) EnvoyerDiffere(ASocket);
   qint64 envoyes = 0;
   bool echec = false;
   if (!file || file->EstVide()) {

@@ -13,6 +13,14 @@
 // abstract here. The socket Qt objects are never owned here except the transport's own socket
 // object (the listening socket of the server).
 //
+// The frames one turn of the event loop sends to a connection leave together: a small frame that
+// finds the connection idle waits in its send queue, the following ones of the same turn join it,
+// and one write hands them all to the system once the turn's work is done (a posted event, sent
+// before the loop waits again). With TCP_NODELAY on every connection (TCP delays a second small
+// write until the first is acknowledged, and the peer delays its acknowledgement), an answer and
+// the notification that follows it reach the peer in one segment, at once. ViderFileSocket (before
+// a close) sends what waits at once.
+//
 // A Qt socket buffers whatever it is given; so that a peer that does not read holds neither
 // unbounded memory nor the controller, this transport hands a socket at most
 // GetTailleMaxTamponSocket bytes beyond what it has not yet written (a socket "takes" no more),
@@ -32,16 +40,18 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 
 #include <netinet/in.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
-class QTcpSocket;
 class QTimer;
 class TCommunicationTcp;
 
@@ -259,6 +269,20 @@ class TCommunicationTcp : public TCommunicationIp {
   // Hands a socket everything its send queue holds, whatever the socket cap, and asks it to write:
   // what a connection must send before it is closed (the derived ViderEmission).
   void ViderFileSocket(QTcpSocket* ASocket);
+  // Sets TCP_NODELAY on a connection's socket (accepted or connected); false when it failed.
+  static bool ActiverSansDelai(QTcpSocket* ASocket);
+
+ public:
+  // Whether the frames of one turn are gathered into one write (on by default; off, each frame
+  // goes to the socket as it is sent).
+  bool GetRegroupementEnvois() const { return FRegroupementEnvois; }
+  void SetRegroupementEnvois(bool AValeur) { FRegroupementEnvois = AValeur; }
+  // Sends now what the turn's frames left waiting for their write (the posted event does it).
+  void EnvoyerEnvoisDifferes();
+  // The writes handed to the system by the gathered sends since creation (for the tests).
+  int64_t NombreEcrituresGroupees() const { return FEcrituresGroupees; }
+
+ protected:
   // Whether a received network order's sender waits for an answer (an order that cannot be read
   // counts as waiting).
   static bool EmetteurAttendReponse(QByteArrayView AOrdre);
@@ -268,6 +292,9 @@ class TCommunicationTcp : public TCommunicationIp {
   void RelancerTemporisation();
   // Offers the queue to the socket (nothing when it is closed); without cap, all of it.
   void EcrireFile(QTcpSocket* ASocket, TBufferDynamique* AFile, bool ASansPlafond);
+  // The gathered frames of one connection: one write of what its queue holds (up to
+  // TailleEcritureGroupeeMax), the rest as any waiting bytes.
+  void EnvoyerDiffere(QTcpSocket* ASocket);
 
   std::unique_ptr<QObject> FObjetSocket;
   bool FSocketExiste = false;
@@ -281,4 +308,10 @@ class TCommunicationTcp : public TCommunicationIp {
   bool FTemporisationTcpActive = false;
   qint64 FTailleMaxFileEmission = TailleMaxFileEmissionParDefaut;
   qint64 FTailleMaxTamponSocket = TailleMaxTamponSocketParDefaut;
+  // The gathering of one turn's frames: the sockets whose queue waits for its write, in the order
+  // of their first frame, and whether the event that writes them is posted.
+  bool FRegroupementEnvois = true;
+  std::vector<QPointer<QTcpSocket>> FEnvoisDifferes;
+  bool FEnvoiDifferePoste = false;
+  int64_t FEcrituresGroupees = 0;
 };

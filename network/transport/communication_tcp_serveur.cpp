@@ -726,6 +726,9 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
     refuser();
     return 0;
   }
+  // Small frames leave at once: an answer followed by a notification must not wait for the
+  // peer's delayed acknowledgement of the first.
+  ActiverSansDelai(ASocket);
   const int32_t ident = FProchainIdent;
   TypeClientIP client = NouveauClientTcp(adresse, ident, ident);
   client.SocketClient = ASocket;

@@ -44,6 +44,9 @@
 // - when accept fails for want of descriptors, accepting stops for DelaiRepriseAcceptation
 //   instead of failing again at once (journalled once until an accept succeeds again).
 //
+// Every admitted connection (accepted, or contacted by the server) has TCP_NODELAY (see
+// communication_tcp.h: the frames of one turn leave together, at once).
+//
 // Main thread only. A connection can disappear between two events, and within one (a hook, a
 // send that finds a full queue): every operation reads its record again by ident or socket.
 // Sockets and timers are released with deleteLater.

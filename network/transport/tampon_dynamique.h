@@ -92,6 +92,11 @@ class TBufferDynamique : public TObject {
   // Consistency of the chain and the mark; a diagnostic.
   bool Check() const;
 
+  // A send queue whose bytes wait for the one write of its turn's frames (the TCP transport's
+  // gathering); cleared by that write, or by anything that writes the queue first.
+  bool GetEnvoiDiffere() const { return FEnvoiDiffere; }
+  void SetEnvoiDiffere(bool AValeur) { FEnvoiDiffere = AValeur; }
+
  private:
   struct TMorceau {
     TMorceau* Suivant;
@@ -115,6 +120,7 @@ class TBufferDynamique : public TObject {
   qint64 FNonLus = 0;
   qint64 FSauveNonLus = 0;
   int FRefCount = 1;
+  bool FEnvoiDiffere = false;
 };
 
 // Holds one reference to a buffer for the time of a piece of work.

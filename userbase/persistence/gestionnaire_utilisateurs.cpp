@@ -10,6 +10,7 @@
 #include "format.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
+#include "journal_application.h"
 #include "net_base_utilisateurs.h"
 #include "net_database_formatter.h"
 #include "net_formatter.h"
@@ -28,6 +29,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -79,6 +81,33 @@ QStringList CopiesGardees(const QString& AFichier) {
         (nom.endsWith(QLatin1String(".bak")) || nom.contains(QLatin1String(".fin-ecartee-"))))
       copies.append(info.absolutePath() + QLatin1Char('/') + nom);
   return copies;
+}
+
+// The kept copies of a base file that may take its place ("<name>.bak" and "<name>.….bak"), the
+// newest first.
+QStringList CopiesBakRecentesDAbord(const QString& AFichier) {
+  const QFileInfo info(AFichier);
+  QFileInfoList copies;
+  const QFileInfoList entrees =
+      QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  for (const QFileInfo& entree : entrees)
+    if (entree.fileName().startsWith(info.fileName() + QLatin1Char('.')) &&
+        entree.fileName().endsWith(QLatin1String(".bak")) && entree.size() > 0)
+      copies.append(entree);
+  std::stable_sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    return a.lastModified() > b.lastModified();
+  });
+  QStringList noms;
+  for (const QFileInfo& copie : copies) noms.append(copie.absoluteFilePath());
+  return noms;
+}
+
+void JournaliserSecurite(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
+    journaux->AjouterEvenement(LireChaine(ApplicationOb_RS_Securite), APriorite, AInfos, ADetail, 0);
+    return;
+  }
+  qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
 }
 
 // Raises the error a stream read left without raising.
@@ -230,7 +259,13 @@ TGestionBaseUtilisateurs::TGestionBaseUtilisateurs(IInstanciateurBase* AInstanci
   if (!ANomFichier.isEmpty()) FNomFichier = TPath::Make(DossierDonneesControleur(), ANomFichier);
 }
 
-TGestionBaseUtilisateurs::~TGestionBaseUtilisateurs() { Fermer(); }
+TGestionBaseUtilisateurs::~TGestionBaseUtilisateurs() {
+  // The stop folds the journal of the changes into a whole file (the next start reads no journal),
+  // unless that would drop, unchanged since the open, articles of which no copy could be kept.
+  if (FNetBase && !(FSansCompactionArret && FNetBase->NombreReecritures() == FReecrituresOuverture))
+    FNetBase->Compacter();
+  Fermer();
+}
 
 void TGestionBaseUtilisateurs::Instancier() {
   Fermer();
@@ -267,12 +302,23 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   QString cause;
   bool resultat = false;
   bool enregistrer = AEnregistrer;
+  FSansCompactionArret = false;
+  if (QFileInfo(FNomFichier).isFile() && QFileInfo(FNomFichier).size() == 0) ReprendreBaseVide();
   if (QFileInfo::exists(FNomFichier)) {
     std::vector<TypeModeOuvertureFichier> modes;
     if (FNetBase->OuvertureNonExclusive()) modes = {GOF_LectureEcriture, GOF_LectureSeule};
     QString articlesRefuses;
     FNetBase->OublierArticlesProtegesRecrees();
     resultat = OuvrirFichierExistant(FNomFichier, modes, erreur, &cause, &articlesRefuses);
+    if (!resultat && !cause.isEmpty()) {
+      // The file could not be read (a lock refused gives no cause): what to do about it.
+      const QStringList copies = CopiesGardees(FNomFichier);
+      erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS), NomSansDossier(FNomFichier),
+                      FNomFichier,
+                      copies.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
+                                       : copies.join(QStringLiteral(", ")),
+                      FNomFichier);
+    }
     if (resultat && !articlesRefuses.isEmpty() && !FNetBase->ArticlesProtegesRecrees().isEmpty()) {
       // The super user or the administration group of an existing base could not be read (its
       // record was refused; an article simply absent is made again as before): made again, the
@@ -290,7 +336,11 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     } else if (resultat && !articlesRefuses.isEmpty()) {
       // The file as read is kept before anything rewrites it without the refused articles.
       const QString copie = GarderCopieArticlesRefuses(FNomFichier);
-      if (copie.isEmpty()) enregistrer = false;
+      if (copie.isEmpty()) {
+        enregistrer = false;
+        FSansCompactionArret = true;
+        FReecrituresOuverture = FNetBase->NombreReecritures();
+      }
       Journaliser(LireChaine(PrioriteErreur),
                   copie.isEmpty() ? Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S),
                                            NomSansDossier(FNomFichier))
@@ -323,6 +373,43 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   PublierBase();
   if (enregistrer) resultat = Enregistrer();
   return resultat;
+}
+
+bool TGestionBaseUtilisateurs::ReprendreBaseVide() {
+  // 1. The empty file goes aside: nothing is in it, but its name and date tell what happened.
+  const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString miseDeCote = NomLibreRemplacement(FNomFichier, QStringLiteral(".vide-") + date, QString());
+  if (miseDeCote.isEmpty() || AppelsSystemeFichier().Renommer(QFile::encodeName(FNomFichier).constData(),
+                                                               QFile::encodeName(miseDeCote).constData()) != 0)
+    return false;
+  SynchroniserDossierRemplacement(FNomFichier);
+  // 2. The newest kept copy that reads whole (read only, into a base of its own) takes its place.
+  QString reprise;
+  for (const QString& copie : CopiesBakRecentesDAbord(FNomFichier)) {
+    TBaseTemporaireUtilisateurs candidat;
+    CreerBaseTemporaire(candidat);
+    TNetBaseUtilisateurs* net = candidat.NetBase();
+    net->SetObservateurOuverture(Creer<TGestionnaireResultatVerrouillageFichierUTI>(net));
+    net->OublierArticlesProtegesRecrees();
+    QString erreur, cause, refuses;
+    const bool lue = OuvrirFichierSurBase(net, copie, {GOF_LectureSeule}, erreur, &cause, &refuses);
+    candidat.Liberer();
+    if (!lue || !refuses.isEmpty()) continue;
+    if (CopierFichier(copie, FNomFichier, false)) {
+      reprise = copie;
+      break;
+    }
+  }
+  if (reprise.isEmpty())
+    JournaliserSecurite(LireChaine(PrioriteWarning),
+                        Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS), FNomFichier, miseDeCote),
+                        FNomFichier);
+  else
+    JournaliserSecurite(LireChaine(PrioriteWarning),
+                        Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS), FNomFichier, miseDeCote,
+                               reprise),
+                        FNomFichier);
+  return true;
 }
 
 // The opened base offers its services to the peers through the instantiator's publication target
@@ -572,6 +659,9 @@ void TGestionBaseUtilisateurs::LireFlux(TStream* AFlux, bool ADirectement) {
   FNetBase->LireDepuisFlux(formatter.F, nullptr, erreur);
   LeverErreurLecture(erreur);
   if (TNetProfilServeur* profils = FNetBase->NetTableProfilServeur()) profils->LireEtatSupplementaire(formatter.F);
+  // The tables took the stream without a command: its file, whose journal would replay over the
+  // former content, is written whole.
+  Enregistrer();
 }
 
 void TGestionBaseUtilisateurs::ChargerDepuisFlux(IBinaryFormatter* AFormatter) {

@@ -28,6 +28,16 @@
 // back when a step raises: a refused merge (two users swapping logins, say) leaves the live base
 // as it was.
 //
+// A base file of 0 bytes at open (a disk that filled up, a copy cut short: nothing in it to lose) is
+// set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>") and the base is taken from
+// the newest kept copy beside it that reads whole (".profils.bak", the dated copies), or created
+// as the default base when none does; the "Sécurité" journal says which. A file that is not empty
+// and cannot be read stops the open with a message naming the file, the copies kept beside it and
+// how to put one back; nothing is written to it.
+//
+// Committed changes reach the file through its command journal (net_base_utilisateurs.h); the
+// manager's stop (its destructor) folds the journal into a whole rewrite.
+//
 // When the base is open, the journal warns when the super user has an empty password.
 // Main thread only.
 
@@ -66,6 +76,23 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S, "ImplG
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S",
                      "Vous ne possédez pas les droits permettant d'écrire le fichier %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS",
+                     "Lecture de la base utilisateurs %s impossible (fichier %s) : le contrôleur ne l'ouvre pas et n'y "
+                     "écrit rien. Copies gardées à côté : %s. Pour en reprendre une, le contrôleur arrêté, copiez-la "
+                     "sous le nom %s "
+                     "(ou mettez ce fichier de côté, démarrez le contrôleur, puis onglet « Utilisateurs », cadre "
+                     "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie en "
+                     "saisissant son nom : la liste ne montre que les fichiers .Prs et .Profils).");
+// Journal texts (category "Sécurité") of a base file found empty at open.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS",
+                     "Base utilisateurs %s vide (0 octet) à l'ouverture : mise de côté sous %s, base reprise de la "
+                     "copie %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS",
+                     "Base utilisateurs %s vide (0 octet) à l'ouverture : mise de côté sous %s ; aucune copie lisible "
+                     "à côté, base par défaut créée");
 // Journal texts (category "Base").
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide",
@@ -230,6 +257,10 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
  private:
   // Journals a warning when the super user's password is empty.
   void VerifierMotDePasseSuperUtilisateur();
+  // The base file is empty: it goes aside under a dated name and the newest kept copy that reads
+  // whole takes its place (none: the name stays free, and the open creates the default base).
+  // False when it could not be set aside.
+  bool ReprendreBaseVide();
   // Publishes the opened base through the instantiator (its services reach the peers).
   void PublierBase();
   // Writes the named tables alone into the formatter; false when the file cannot.
@@ -242,6 +273,11 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   TBaseXiUtilisateurs* FBaseXi = nullptr;  // owned
   TNetBaseUtilisateurs* FNetBase = nullptr;  // owned (Liberer)
   TMulticastEventsManager* FGestionnaireEvenements;
+  // The open read the file without some of its articles and could keep no copy of it: the stop
+  // does not rewrite it unless a change was committed since (FReecrituresOuverture: the base's
+  // count of written commits at the open).
+  bool FSansCompactionArret = false;
+  int32_t FReecrituresOuverture = 0;
 };
 
 // The two interfaces from the service locator (nil when absent).

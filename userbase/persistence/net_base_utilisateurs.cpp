@@ -4,10 +4,29 @@
 #include "comparaison_textes.h"
 #include "droits_utilisateurs.h"
 #include "exceptions.h"
+#include "fichier_base.h"
 #include "format.h"
 #include "tables_utilisateurs.h"
 
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QTimer>
+
 #include <typeindex>
+
+// ---- settings of the compaction
+
+TypeReglagesCompaction TypeReglagesCompaction::DepuisEnvironnement() {
+  TypeReglagesCompaction r;
+  bool ok = false;
+  const double part = qEnvironmentVariable("ORB_COMPACTION_PART").toDouble(&ok);
+  if (ok && part > 0) r.PartBase = part;
+  const qlonglong octets = qEnvironmentVariable("ORB_COMPACTION_OCTETS_MIN").toLongLong(&ok);
+  if (ok && octets > 0) r.OctetsMin = octets;
+  const int commandes = qEnvironmentVariable("ORB_COMPACTION_COMMANDES").toInt(&ok);
+  if (ok && commandes > 0) r.CommandesMax = commandes;
+  return r;
+}
 
 
 TNetBaseUtilisateurs::TNetBaseUtilisateurs(int32_t ANumeroBase, TMulticastEventsManager* AGestionnaireApplication,
@@ -18,7 +37,10 @@ TNetBaseUtilisateurs::TNetBaseUtilisateurs(int32_t ANumeroBase, TMulticastEvents
   FAutresNomsAcceptes.clear();
 }
 
-TNetBaseUtilisateurs::~TNetBaseUtilisateurs() = default;
+TNetBaseUtilisateurs::~TNetBaseUtilisateurs() {
+  // The waits still planned go with their context.
+  FContexteCompaction.reset();
+}
 
 // ---- product version
 
@@ -77,19 +99,37 @@ std::vector<TNetXiBaseUtilisateurs*> TNetBaseUtilisateurs::NetTablesUtilisateurs
   return tables;
 }
 
-// ---- the rewrite after a change
+// ---- durability of the changes
 
 void TNetBaseUtilisateurs::ArticleModifie() {
-  // Bit 0 is also set while a file is read or the journal replayed: nothing is rewritten then.
+  // Bit 0 is also set while a file is read or the journal replayed: nothing is written then.
   if (GetOptions() & OptionNetBaseUtiSansReecriture) return;
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return;
+  // A simulation writes nothing.
+  if (EstEnTransaction()) return;
+  // The table made a command of the change exactly when commands are required and journalled: the
+  // outermost commit then appends and syncs it. Otherwise the whole file is written after the
+  // commit, as every change once was.
+  if (JournalCommandesActif() && CommandesRequises()) {
+    FJournalEnAttente = true;
+    AjouterEffetApresCommit([this] {
+      if (FJournalEnAttente) ChangementsJournalises();
+    });
+    return;
+  }
   FReecritureEnAttente = true;
   // Inside a transaction: after the outermost commit, dropped on rollback and in simulation. The
   // first effect that runs writes every change committed with it; the others find nothing waiting.
   AjouterEffetApresCommit([this] {
     if (FReecritureEnAttente) Reecrire();
   });
+}
+
+void TNetBaseUtilisateurs::ChangementsJournalises() {
+  FJournalEnAttente = false;
+  ++FNombreReecritures;
+  if (!FCompactionPlanifiee && CompactionNecessaire()) PlanifierCompaction();
 }
 
 void TNetBaseUtilisateurs::Reecrire() {
@@ -111,6 +151,82 @@ void TNetBaseUtilisateurs::Reecrire() {
     JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiReecritureEchouee_S), GetNomFichier()), detail);
   } catch (...) {
   }
+}
+
+// ---- compaction of the journal
+
+bool TNetBaseUtilisateurs::CompactionNecessaire() {
+  TFichierNetBase* fichier = GetFichier();
+  if (!fichier || fichier->DebutJournal() < 0) return false;
+  const int64_t journal = fichier->OctetsJournal();
+  if (journal <= 0) return false;
+  if (fichier->NombreCommandesJournal() >= FReglagesCompaction.CommandesMax) return true;
+  const double seuil = FReglagesCompaction.PartBase * double(fichier->DebutJournal());
+  return journal >= FReglagesCompaction.OctetsMin && double(journal) > seuil;
+}
+
+bool TNetBaseUtilisateurs::CompactionPossible() {
+  if (!EstChargee() || TransactionEnCours()) return false;
+  if (GetOptions() & OptionNetBaseUtiSansReecriture) return false;
+  const TypeModeOuvertureFichier mode = GetModeOuverture();
+  if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
+  TFichierNetBase* fichier = GetFichier();
+  // A file renamed over the base's or deleted under it is not the base's to rewrite.
+  return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide();
+}
+
+bool TNetBaseUtilisateurs::Compacter() {
+  TFichierNetBase* fichier = GetFichier();
+  if (!fichier || fichier->OctetsJournal() <= 0 || !CompactionPossible()) return false;
+  QString detail;
+  try {
+    TRef<IErreur> erreur;
+    Ecrire(nullptr, nullptr, erreur);
+    ++FNombreCompactions;
+    // A whole rewrite also writes any change still waiting for one.
+    FReecritureEnAttente = false;
+    return true;
+  } catch (const std::exception& e) {
+    detail = MessageException(e);
+  } catch (...) {
+    detail = QStringLiteral("?");
+  }
+  // The journal is still there and still replayed: nothing is lost, the next bound tries again.
+  try {
+    JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiCompactionEchouee_S), GetNomFichier()), detail);
+  } catch (...) {
+  }
+  return false;
+}
+
+void TNetBaseUtilisateurs::PlanifierCompaction() {
+  QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance();
+  // Without an event loop the journal waits for the stop or the next open.
+  if (!distributeur) return;
+  if (!FContexteCompaction) FContexteCompaction = std::make_unique<QObject>();
+  FCompactionPlanifiee = true;
+  const uint64_t generation = ++FGenerationCompaction;
+  // The loop is about to wait: nothing else is to be done now, no peer's call is running.
+  QObject::connect(
+      distributeur, &QAbstractEventDispatcher::aboutToBlock, FContexteCompaction.get(),
+      [this, generation] { CompacterAuRepos(generation); }, Qt::SingleShotConnection);
+  // A loop kept busy without a pause compacts all the same, between two of its events.
+  QTimer::singleShot(DelaiCompactionMaxMs, FContexteCompaction.get(),
+                     [this, generation] { CompacterAuRepos(generation); });
+}
+
+void TNetBaseUtilisateurs::CompacterAuRepos(uint64_t AGeneration) {
+  if (!FCompactionPlanifiee || AGeneration != FGenerationCompaction) return;
+  FCompactionPlanifiee = false;
+  if (!CompactionNecessaire()) return;
+  // An open transaction (a nested loop inside a call) or a read: the next quiet moment. A file
+  // that is not the base's any more is left alone.
+  if (!CompactionPossible()) {
+    if (EstChargee() && (TransactionEnCours() || (GetOptions() & OptionNetBaseUtiSansReecriture)))
+      PlanifierCompaction();
+    return;
+  }
+  Compacter();
 }
 
 // ---- overrides

@@ -7,12 +7,24 @@
 // header, refuses only files of a later version, tells the interventions object the version of the
 // file it read, and never adds itself to the list of remembered bases.
 //
-// Every creation, modification or deletion of an article rewrites the whole base file while the
-// file is open (and option bit 0 is clear). The rewrite follows the transaction: inside one it is
-// written once, after the outermost commit, and dropped on rollback and in simulation; outside a
-// transaction it is written at once. The write itself replaces the file atomically (the base
-// file's own write); a failure is journalled and leaves the former file whole, and the next change
-// or an explicit save writes again. Closing the base writes nothing.
+// A committed change is made durable by the command journal: the outermost commit appends the
+// transaction's "MA" sections at the end of the file and syncs them before the tables commit (the
+// network base's own work), and a read replays them. The whole file is no longer rewritten after
+// every change, as it once was: a rewrite of a 10,000-user base costs a copy of the former file,
+// a temporary file, three syncs and a rename for each created user, which held a peer creating a
+// school's users to a score a second. The rewrite is now a compaction that folds the journal into
+// a fresh whole file: planned once the journal passes its bound (a share of the base's own bytes,
+// at least a floor, or a number of commands: TypeReglagesCompaction), done at a quiet moment of
+// the event loop (when it is about to wait, never while a transaction is open, at the latest a
+// second later), and also done at open (the manager saves at once) and at the manager's stop. It
+// is the base file's atomic rewrite, so the former file (journal included, which opens to the same
+// base) is kept as ".profils.bak" by each one. Inside a transaction nothing is written before the
+// outermost commit; a rollback or a simulation writes nothing.
+//
+// A change that produces no command (the application's commit mode without commands, the journal
+// switched off) is still written the former way: the whole file once after the commit. A failed
+// write is journalled; the former file is whole, and the next change or compaction writes again.
+// Closing the base writes nothing.
 
 #include "net_base_trans.h"
 #include "net_tables_utilisateurs.h"
@@ -23,7 +35,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
+
+class QObject;
 
 class TBaseXiUtilisateurs;
 class IInterventionsBaseUtilisateurs;
@@ -31,9 +46,28 @@ class IGestionnaireArticlesInitiaux;
 
 ORB_CHAINE_RESSOURCE(SNetBaseUtiReecritureEchouee_S, "NetBaseUtilisateurs", "SReecritureEchouee",
                      "Réécriture de la base utilisateurs %s impossible");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiCompactionEchouee_S, "NetBaseUtilisateurs", "SCompactionEchouee",
+                     "Compaction du journal de la base utilisateurs %s impossible : le journal est gardé");
 
-// Option bit 0 of the user base: changes do not rewrite the file.
+// When the command journal of the user-base file is folded into a whole rewrite (a compaction): once
+// it holds more bytes than PartBase times the base's own bytes (the file without its journal) and
+// at least OctetsMin, or at least CommandesMax commands. The defaults keep the journal below half
+// the base (a start replays at most that) and a small base from being rewritten every few changes.
+struct TypeReglagesCompaction {
+  double PartBase = 0.5;
+  int64_t OctetsMin = 64 * 1024;
+  int32_t CommandesMax = 10000;
+
+  // The defaults, each replaced by its environment variable when that holds a valid positive value:
+  // ORB_COMPACTION_PART (a decimal share), ORB_COMPACTION_OCTETS_MIN, ORB_COMPACTION_COMMANDES.
+  static TypeReglagesCompaction DepuisEnvironnement();
+};
+
+// Option bit 0 of the user base (also set while a file is read): changes are not written to the file.
 inline constexpr uint32_t OptionNetBaseUtiSansReecriture = 0x1;
+
+// The longest a planned compaction waits for a quiet moment of the event loop.
+inline constexpr int DelaiCompactionMaxMs = 1000;
 
 // The version numbers of the user-base layouts.
 inline const TypeVersion VersionUtilisateurs_3_0_1{3, 0, 1};
@@ -79,12 +113,31 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // The five tables in their order (those that exist).
   std::vector<TNetXiBaseUtilisateurs*> NetTablesUtilisateurs();
 
-  // ---- the rewrite after a change
+  // ---- durability of the changes
   // Called by the tables after each change of an article: with the file open for writing and
-  // option bit 0 clear, the whole base is written once the change is committed.
+  // option bit 0 clear, once the change is committed its journal sections are on the disk (the
+  // commit's own work) and a compaction is planned when the journal passed its bound; a change
+  // that made no command rewrites the whole file after its commit.
   void ArticleModifie();
-  // Number of rewrites done (successful or not) since construction.
+  // The number of outermost commits whose changes were written to the file (by the journal, or by
+  // a whole rewrite for changes without commands), successful or not, since construction; a
+  // compaction is not counted.
   int32_t NombreReecritures() const { return FNombreReecritures; }
+
+  // ---- compaction of the journal
+  const TypeReglagesCompaction& ReglagesCompaction() const { return FReglagesCompaction; }
+  void SetReglagesCompaction(const TypeReglagesCompaction& AReglages) { FReglagesCompaction = AReglages; }
+  // Whether the journal passed its bound.
+  bool CompactionNecessaire();
+  // Whether a compaction may run now: the base loaded, its file open for writing and still the
+  // one under its name, no transaction open and no read in progress.
+  bool CompactionPossible();
+  // Folds the journal into a whole rewrite now when it holds anything and a compaction may run;
+  // true when the file was rewritten. A failure is journalled and leaves the file as it was.
+  bool Compacter();
+  // Successful compactions since construction, and whether one waits for a quiet moment.
+  int32_t NombreCompactions() const { return FNombreCompactions; }
+  bool CompactionPlanifiee() const { return FCompactionPlanifiee; }
 
   // ---- protected articles made again
   // The initial-article managers report each protected article (the super user, the administration
@@ -115,6 +168,11 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
  private:
   // The rewrite itself (after the commit); its failure is journalled.
   void Reecrire();
+  // After a commit whose changes went to the journal.
+  void ChangementsJournalises();
+  // Waits for the event loop's next quiet moment (at the latest DelaiCompactionMaxMs) to compact.
+  void PlanifierCompaction();
+  void CompacterAuRepos(uint64_t AGeneration);
 
   TypeVersion FVersionPropre;
   QStringList FAutresNomsAcceptes;
@@ -125,8 +183,16 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   TRef<IGestionnaireArticlesInitiaux> FGestionnaireUtilisateurs;
   TRef<IGestionnaireArticlesInitiaux> FGestionnaireGroupes;
   TRef<IGestionnaireArticlesInitiaux> FGestionnaireAffectations;
-  // A change waits for its rewrite; cleared by the rewrite.
+  // A change waits for its rewrite, or for the count of a journalled commit; cleared by them.
   bool FReecritureEnAttente = false;
+  bool FJournalEnAttente = false;
   int32_t FNombreReecritures = 0;
+  TypeReglagesCompaction FReglagesCompaction = TypeReglagesCompaction::DepuisEnvironnement();
+  int32_t FNombreCompactions = 0;
+  bool FCompactionPlanifiee = false;
+  // Each planning has its number: what an older one left waiting does nothing.
+  uint64_t FGenerationCompaction = 0;
+  // The context of the waits (their connections go with it).
+  std::unique_ptr<QObject> FContexteCompaction;
   QStringList FArticlesProtegesRecrees;
 };

@@ -1,7 +1,8 @@
 // The controller program started as a real process in a temporary data folder: the first start
 // creates the default user base, a second start opens it unchanged, the journal warns at each
-// start that the super user has no password, nothing still referenced is freed at the stop, and a
-// base that cannot be opened or administered stops the start with a failure status.
+// start that the super user has no password, nothing still referenced is freed at the stop, a
+// base that cannot be opened or administered stops the start with a failure status, and a base file
+// of 0 bytes is set aside and replaced by the copy kept beside it.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "articles_initiaux.h"
@@ -165,6 +166,39 @@ TEST_F(DemarrageControleur, ABaseThatCannotBeReadOrAdministeredStopsTheStart) {
     EXPECT_FALSE(sortie.contains("Application démarrée")) << sortie.constData();
     EXPECT_TRUE(Journal().contains(c.Raison)) << Journal().constData();
   }
+}
+
+// A base file of 0 bytes (a full disk, a copy cut short): the start sets it aside and starts from the
+// copy kept beside it, says so in the "Sécurité" journal, and the base is the copy's.
+TEST_F(DemarrageControleur, AnEmptyBaseFileIsSetAsideAndTheKeptCopyTakesItsPlace) {
+  int code = -1;
+  QByteArray sortie = DemarrerEtArreter(code);
+  ASSERT_EQ(code, 0) << sortie.constData();
+  // A copy with a planning of its own, then the base file emptied.
+  {
+    TRef<IGestionNetBaseUtilisateurs> gestion = NouveauGestionnaire();
+    gestion->Instancier();
+    ASSERT_TRUE(gestion->Ouvrir(false));
+    CreerProfil(gestion->GetBaseXi(), QStringLiteral("Lycée gardé"), QStringLiteral("4500"));
+  }
+  QFile::remove(Base() + QStringLiteral(".bak"));
+  ASSERT_TRUE(QFile::copy(Base(), Base() + QStringLiteral(".bak")));
+  Ecrire(Base(), QByteArray());
+
+  sortie = DemarrerEtArreter(code);
+  ASSERT_EQ(code, 0) << sortie.constData();
+  ASSERT_TRUE(sortie.contains("Application démarrée")) << sortie.constData();
+  EXPECT_GT(QFileInfo(Base()).size(), 0);
+  const QStringList misesDeCote =
+      QDir(FDossier.path()).entryList({QStringLiteral("ZevUdaOb2012.profils.vide-*")}, QDir::Files);
+  ASSERT_EQ(misesDeCote.size(), 1);
+  const QByteArray journal = Journal();
+  EXPECT_TRUE(journal.contains("vide (0 octet)")) << journal.constData();
+  EXPECT_TRUE(journal.contains("Sécurité")) << journal.constData();
+  TRef<IGestionNetBaseUtilisateurs> gestion = NouveauGestionnaire();
+  gestion->Instancier();
+  ASSERT_TRUE(gestion->Ouvrir(false));
+  EXPECT_TRUE(ProfilExiste(gestion->GetBaseXi(), QStringLiteral("Lycée gardé")));
 }
 
 }  // namespace

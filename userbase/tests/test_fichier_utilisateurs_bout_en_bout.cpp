@@ -661,19 +661,20 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
   ASSERT_TRUE(g->Ouvrir(true));
   std::vector<QByteArray> versions{Lire(Fichier())};
   for (int i = 0; i < 3; ++i) {
-    // Each change outside a transaction rewrites the file at once.
+    // Each change outside a transaction is appended at once, as the command section of its commit.
     CreerProfil(g->GetBaseXi(), QStringLiteral("Planning %1").arg(i), QString::number(49500 + i));
-    versions.push_back(Lire(Fichier()));
-    ASSERT_NE(versions.back(), versions[versions.size() - 2]);
-    // The copy is the file as it was just before the rewrite: the former base with the command
-    // section that the commit of the change appended to it.
+    const QByteArray avecJournal = Lire(Fichier());
+    ASSERT_GT(avecJournal.size(), versions.back().size());
     // Bytes 232 to 259 of the header (the fill after the application name) hold the commit record
-    // of the appended transaction.
-    QByteArray copie = Lire(Fichier() + ".bak");
-    ASSERT_GT(copie.size(), 260);
-    copie.replace(232, 28, versions[versions.size() - 2].mid(232, 28));
-    EXPECT_TRUE(copie.startsWith(versions[versions.size() - 2])) << copie.size();
-    EXPECT_TRUE(copie.mid(versions[versions.size() - 2].size()).startsWith(QByteArray("\x03\0\0\0CMD", 7)));
+    // of the appended transaction; the rest of the former file is untouched.
+    QByteArray debut = avecJournal.left(versions.back().size());
+    debut.replace(232, 28, versions.back().mid(232, 28));
+    EXPECT_EQ(debut, versions.back());
+    EXPECT_TRUE(avecJournal.mid(versions.back().size()).startsWith(QByteArray("\x03\0\0\0CMD", 7)));
+    // A compaction rewrites it whole and keeps it, journal included, as the one copy.
+    ASSERT_TRUE(g->GetNetBase()->Compacter());
+    versions.push_back(Lire(Fichier()));
+    EXPECT_EQ(Lire(Fichier() + ".bak"), avecJournal);
     QString erreur;
     const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
     ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();

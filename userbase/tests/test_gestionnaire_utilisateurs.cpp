@@ -252,6 +252,33 @@ TEST_F(GestionnaireUtilisateurs, ArticlesRefusesJournalisesEtFichierLuConserve) 
   EXPECT_EQ(Lire(Fichier()), original);
   EXPECT_TRUE(Journalise(QStringLiteral("copie du fichier lu impossible")));
   EXPECT_NE(propre, original);
+
+  // Nor does the stop, which folds a journal of changes into the file, when no change came since.
+  const QString autre = Chemin("journal/ZevUdaOb2012.profils");
+  ASSERT_TRUE(QDir().mkpath(Chemin("journal")));
+  Ecrire(autre, original);
+  const auto gestionnaire = [&] {
+    TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QString(), nullptr));
+    g->SetNomFichier(autre);
+    g->Instancier();
+    return g;
+  };
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = gestionnaire();
+    ASSERT_TRUE(g->Ouvrir(false));
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Journalisé"), QStringLiteral("4700"));
+    g->Fermer();
+  }
+  const QByteArray avecJournal = Lire(autre);
+  ASSERT_GT(avecJournal.size(), original.size());
+  for (int i = 0; i < 100; ++i)
+    Ecrire(i == 0 ? autre + QStringLiteral(".erreur.bak") : autre + QStringLiteral(".erreur.%1.bak").arg(i), QByteArray());
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = gestionnaire();
+    EXPECT_TRUE(g->Ouvrir(true));
+    EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Journalisé")));
+  }
+  EXPECT_EQ(Lire(autre), avecJournal);
 }
 
 // A file of a later version is refused by the version check of the opening, before the tables are
@@ -487,9 +514,10 @@ class TSansPassePartout {
   bool FActif = false;
 };
 
-// A rewrite after a commit that the folder refuses (read-only): the commit stands, the file keeps
-// its former image and the committed change in its journal, the failure is journalled with the
-// file's name, and the next rewrite, once the folder is writable, puts everything in the image.
+// A compaction that the folder refuses (read-only) after a commit: the commit stands (its journal
+// section is appended to the file, which stays writable), the failure is journalled with the file's
+// name, the file read elsewhere holds every committed change, and the next compaction, once the
+// folder is writable, puts everything in a whole file.
 TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
   TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
   g->Instancier();
@@ -505,10 +533,11 @@ TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
     g->GetBaseXi()->CreerTransaction(false, transaction);
     CreerProfil(g->GetBaseXi(), QStringLiteral("Pendant"), QStringLiteral("49411"));
     EXPECT_NO_THROW(transaction->Valider());
+    EXPECT_FALSE(g->GetNetBase()->Compacter());
   }
   ASSERT_TRUE(QFile::setPermissions(FDossier.path(), droits));
   EXPECT_EQ(g->GetNetBase()->NombreReecritures(), reecritures + 1);
-  EXPECT_TRUE(Journalise(QStringLiteral("Réécriture de la base utilisateurs %1 impossible").arg(Fichier())));
+  EXPECT_TRUE(Journalise(QStringLiteral("Compaction du journal de la base utilisateurs %1 impossible").arg(Fichier())));
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Pendant")));
   // The file as it is now, read by another manager: both profiles are there.
   auto relu = [&](const QString& ANom) {
@@ -523,9 +552,11 @@ TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
   };
   EXPECT_TRUE(relu(QStringLiteral("Avant")));
   EXPECT_TRUE(relu(QStringLiteral("Pendant")));
-  // Writable again: the next change writes the whole image.
+  // Writable again: the next change is journalled, and the compaction writes the whole image.
   CreerProfil(g->GetBaseXi(), QStringLiteral("Apres"), QStringLiteral("49412"));
   EXPECT_EQ(g->GetNetBase()->NombreReecritures(), reecritures + 2);
+  EXPECT_TRUE(g->GetNetBase()->Compacter());
+  EXPECT_EQ(g->GetNetBase()->GetFichier()->OctetsJournal(), 0);
   EXPECT_TRUE(relu(QStringLiteral("Pendant")));
   EXPECT_TRUE(relu(QStringLiteral("Apres")));
 }

@@ -101,6 +101,9 @@ class ImportBaseUtilisateurs : public EnvironnementServicesUtilisateurs {
     b->GetTableAffectationUtilisateur()->Creer(&a);
     if (AAjouts) AAjouts(b);
     t->Valider();
+    // Written whole (its changes out of the journal), so that the articles are in the sections of
+    // their tables, where the tests look for their bytes.
+    EXPECT_TRUE(source->Enregistrer());
     QBuffer tampon;
     tampon.open(QIODevice::ReadWrite);
     source->EcrireFlux(&tampon, false);

@@ -166,6 +166,9 @@ TEST_F(NetBaseUtilisateurs, AllerRetourParLeFichierTraduitLesReferencesParIdent)
   TypeUtilisateur uEcrit;
   ASSERT_TRUE(FBase->Tessaly()->Lire(t1, &tEcrit));
   ASSERT_TRUE(FBase->Utilisateurs()->Lire(u1, &uEcrit));
+  // Written whole: the deleted articles are not in the file (its journal would replay them, and
+  // give the copy the same numbers).
+  ASSERT_TRUE(FBase->NetBase->Compacter());
 
   BaseEssai copie;
   TRef<IErreur> erreur;

@@ -4,7 +4,8 @@
 Without argument: prints one line per vector (its name, a blank, its bytes in lower-case
 hexadecimal): current files and files of every older version.
 With "lire FILE": reads a current user-base file and prints its content as JSON (logins and
-passwords deciphered), or exits with status 1 and the reason on stderr.
+passwords deciphered), the command journal at its end replayed, or exits with status 1 and the
+reason on stderr.
 
 Current file (little-endian): file header of 276 bytes (u16 kind 341, bytes 1 and 1, the product
 name as a length byte and 255 cp1252 bytes, four u32 version numbers), base header of 44 bytes
@@ -12,6 +13,16 @@ name as a length byte and 255 cp1252 bytes, four u32 version numbers), base head
 size, then per table "DATA", its name, its class name, i32 size, the identifier counter, the
 article count, and each article behind the marker "ArTi". Strings are an i32 byte count then
 UTF-8; Cardinals u32; Booleans one byte; byte arrays an i32 count then the bytes.
+
+The command journal follows the data sections: sections "CMD", each its i32 size then one command
+written as an object: its class name (the alias "MA" for an article command), the data object's
+name, the kind (i32: 0 creation, 1 modification, 2 deletion), then the article as an embedded
+stream (i32 byte count, then the bytes): the object name "TARTICLENETXISERIALISE", a header byte 0,
+the identifier (u32), the format number (i32), and the article's fields as the table's section
+writes them after "ArTi" (deletions carry the last ones). Replayed in order: a creation adds the article (the counter rises to its identifier),
+a modification replaces the article of that identifier, a deletion removes it; an identifier the
+table does not hold changes nothing. A section cut short ends the journal (a crash while it was
+written) and is reported with the bytes it holds.
 
 Older files: four lists (profiles, users, groups, assignments), each u32 version, i32 count, u32
 next ident, the fixed-size records, u32 end marker (555, 666, 666, 555).
@@ -305,9 +316,64 @@ def lire_fichier_courant(o):
         if l.p != fin:
             raise ValueError("taille de %s : %d lus, %d annoncés" % (nom_table, l.p - fin + taille, taille))
         r["tables"][nom_table] = {"compteur": compteur, "articles": articles, "non_ecrits": non_ecrits}
-    reste = o[l.p:]
-    r["commandes"] = len(reste)
+    debut = l.p
+    r["commandes"], r["fin_coupee"] = rejouer_journal(l, r["tables"])
+    r["octets_journal"] = l.p - debut
     return r
+
+
+def rejouer_journal(l, tables):
+    """Replays the "CMD" sections from l's position into the tables; (commands replayed, bytes of a
+    last section cut short)."""
+    lecteurs = {nom: lire for (nom, _classe), lire in zip(ORDRE, LECTEURS)}
+    nombre = 0
+    while l.p < len(l.o):
+        debut = l.p
+        try:
+            if l.chaine() != "CMD":
+                raise ValueError("section CMD attendue à %d" % debut)
+            taille = l.i32()
+            if taille < 0 or l.p + taille > len(l.o):
+                raise IndexError("section coupée")
+        except (ValueError, IndexError, UnicodeDecodeError):
+            # Cut short: the tag, its size or its content does not fit in what is left.
+            l.p = debut
+            break
+        fin = l.p + taille
+        alias = l.chaine()
+        if alias != "MA":
+            raise ValueError("commande %s inconnue à %d" % (alias, debut))
+        nom = l.chaine()
+        genre = l.i32()
+        article = Lecteur(l.tableau())
+        if article.chaine() != "TARTICLENETXISERIALISE" or article.octet() != 0:
+            raise ValueError("article de commande illisible à %d" % debut)
+        ident = article.u32()
+        article.i32()  # the format number
+        if nom not in tables:
+            raise ValueError("commande sur %s inconnue à %d" % (nom, debut))
+        table = tables[nom]
+        valeur = lecteurs[nom](article)
+        if valeur["Ident"] != ident:
+            raise ValueError("identifiant de commande à %d" % debut)
+        if article.p != len(article.o) or l.p != fin:
+            raise ValueError("taille de commande à %d" % debut)
+        articles = table["articles"]
+        place = next((i for i, a in enumerate(articles) if a["Ident"] == ident), None)
+        if genre == 0:
+            if place is None:
+                articles.append(valeur)
+            table["compteur"] = max(table["compteur"], ident)
+        elif genre == 1:
+            if place is not None:
+                articles[place] = valeur
+        elif genre == 2:
+            if place is not None:
+                del articles[place]
+        else:
+            raise ValueError("genre de commande %d à %d" % (genre, debut))
+        nombre += 1
+    return nombre, len(l.o) - l.p
 
 
 # ---------------------------------------------------------------------------------------------
