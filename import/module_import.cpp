@@ -3,6 +3,7 @@
 #include "champs_import_export.h"
 #include "import_avec_rapport.h"
 #include "import_utilisateurs.h"
+#include "source_ldap.h"
 #include "sources_texte.h"
 
 void EnregistrerModuleImport() {
@@ -27,7 +28,9 @@ void EnregistrerModuleImport() {
       &SupImportUtilisateurs_RS_LibCivUser, &SupImportUtilisateurs_RS_LibNomUser, &SupImportUtilisateurs_RS_LibPrenomUser,
       &SupImportUtilisateurs_RS_LibIDCas, &SupImportUtilisateurs_RS_LibNewCas, &SupImportUtilisateurs_RS_LibLogin,
       &SupImportUtilisateurs_RS_LibPwd, &SupImportUtilisateurs_RS_LibMail, &SupImportUtilisateurs_RS_LibTel,
-      &SupImportUtilisateurs_RS_LibMobile, &SourceImportTxt_RS_Ligne,
+      &SupImportUtilisateurs_RS_LibMobile, &SourceImportTxt_RS_Ligne, &ImportLDAP_RS_ErrConnexionImpossible,
+      &ImportLDAP_RS_ErrRechercheInterrompue, &ImportLDAP_RS_ResultatTronque, &ImportLDAP_RS_Entree,
+      &ImportLDAP_RS_MotDePasseTropLong,
   });
   TChampImportExport::SetLocaleMode(1024);
 }
