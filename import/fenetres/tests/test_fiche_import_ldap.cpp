@@ -483,6 +483,25 @@ TEST_F(FicheImportLDAP, AFailedImportIsShownAndReportedAsFailed) {
   EXPECT_EQ(ParLogin("MMARTIN"), 0u);
 }
 
+TEST_F(FicheImportLDAP, WhereTheServerCutsTheDirectoryTheReportSaysSo) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  // A server whose limit of 3 holds for paged searches too: the import reads 3 of the 5 entries.
+  SlapdEssai serveur;
+  QString erreur;
+  ASSERT_TRUE(serveur.Demarrer(false, 3, erreur)) << erreur.toStdString();
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    ConnecterEssai(AFiche, serveur.Port, QString());
+    ASSERT_TRUE(Associer(static_cast<TFicheImportLDAP*>(AFiche)->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  ASSERT_FALSE(Boites().isEmpty());
+  EXPECT_TRUE(Boites().last().startsWith(QStringLiteral("Rapport d'import | "))) << Boites().last().toStdString();
+  EXPECT_TRUE(Boites().last().endsWith(QStringLiteral("\r\n\r\nLe serveur a limité le nombre d'entrées renvoyées : une partie de "
+                                                      "l'annuaire n'a pas été lue.")))
+      << Boites().last().toStdString();
+}
+
 TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
   if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
   bool importer = true;
