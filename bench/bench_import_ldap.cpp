@@ -1,12 +1,16 @@
-// The directory source at the size of a large school: a slapd on loopback holding 10,000 people,
-// started by the benchmark from a generated LDIF (the test server of the import tests).
+// The directory source at the size of a large school: a slapd on loopback holding 10,000 people
+// behind a size limit of 500 (a directory set up for paging: the limit holds for plain searches,
+// paged ones pass it), started by the benchmark from a generated LDIF (the test server of the
+// import tests).
 //
-// - LectureAnnuaire_10000: the 10,000 entries read through the import run (directory source,
-//   correspondence, one text field per attribute), beside ldapsearch reading the same entries with
-//   the same attributes and filter, timed in the same iterations: "ratio" is ours over ldapsearch's.
+// - LectureAnnuaire_10000: the 10,000 entries read through the import run (directory source, paged
+//   search, correspondence, one text field per attribute), beside ldapsearch reading the same
+//   entries with the same attributes and filter in pages of 500 (-E pr=500), timed in the same
+//   iterations: "ratio" is ours over ldapsearch's, "pages" the pages our search took.
 // - ImportAnnuaire/N: the first N entries imported as users into a fresh user base (every user a
-//   committed transaction, synced), beside ldapsearch reading N entries: "ratio" says what the user
-//   base adds. /1000 is the quick one; /10000 takes tens of minutes on a loaded machine.
+//   committed transaction, synced), beside ldapsearch reading N entries in pages: "ratio" says what
+//   the user base adds. /1000 is the quick one (already past the server's limit); /10000 takes
+//   tens of minutes while the base rewrites its whole file at each commit.
 // - Apercu_10: the preview's 10 entries out of the 10,000: "part" is its time over the whole
 //   read's (measured in the same iterations), "entrees" the records it delivered; the preview asks
 //   the server for no more than it shows, so it must not read the whole directory.
@@ -53,8 +57,10 @@ SlapdEssai* ServeurAnnuaireBanc(benchmark::State& AEtat) {
     } else {
       f.close();
       serveur = std::make_unique<SlapdEssai>();
-      // A size limit above the directory's: the server's default (500) would cut it.
-      if (!serveur->Demarrer(false, 10 * KEntreesAnnuaire, erreur, f.fileName())) serveur.reset();
+      TypeOptionsSlapdEssai options;
+      options.Limites = QStringLiteral("size.soft=500 size.prtotal=unlimited");
+      options.Ldif = f.fileName();
+      if (!serveur->Demarrer(options, erreur)) serveur.reset();
     }
   }
   if (!serveur) AEtat.SkipWithError(qPrintable(QStringLiteral("slapd : ") + erreur));
@@ -98,10 +104,11 @@ int32_t LireAnnuaire(TSourceImportLDAP& ASource, TImport& AImport) {
   return AImport.LancerImport(ASource, *corresp, TypeHandlerImportExport());
 }
 
-// ldapsearch reading the same entries and attributes; answers the entries it wrote.
+// ldapsearch reading the same entries and attributes, in pages of 500 (the server's limit holds
+// for a plain search); answers the entries it wrote.
 int32_t LdapsearchAnnuaire(const SlapdEssai& AServeur, int32_t ALimite = 0) {
   QProcess ldapsearch;
-  QStringList arguments{"-x", "-LLL", "-H", AServeur.URL(), "-b", BaseLDAPEssai};
+  QStringList arguments{"-x", "-LLL", "-H", AServeur.URL(), "-b", BaseLDAPEssai, "-E", "pr=500/noprompt"};
   if (ALimite > 0) arguments << QStringLiteral("-z") << QString::number(ALimite);
   arguments << QStringLiteral("(&(objectclass=*)(uid=*))");
   arguments += AttributsAnnuaireBanc;
@@ -115,6 +122,7 @@ void LectureAnnuaire_10000(benchmark::State& AEtat) {
   SlapdEssai* serveur = ServeurAnnuaireBanc(AEtat);
   if (serveur == nullptr) return;
   THorlogeAnnuaire::duration nous{}, ldapsearch{};
+  int32_t pages = 0;
   for (auto _ : AEtat) {
     const auto debut = THorlogeAnnuaire::now();
     auto source = SourceAnnuaireBanc(*serveur, 0);
@@ -122,6 +130,7 @@ void LectureAnnuaire_10000(benchmark::State& AEtat) {
     const int32_t lus = LireAnnuaire(*source, *import_);
     nous += THorlogeAnnuaire::now() - debut;
     AEtat.PauseTiming();
+    pages = source->PagesLues();
     if (lus != KEntreesAnnuaire || source->ResultatTronque()) {
       AEtat.SkipWithError("lecture incomplète");
       return;
@@ -136,6 +145,7 @@ void LectureAnnuaire_10000(benchmark::State& AEtat) {
     AEtat.ResumeTiming();
   }
   AEtat.SetItemsProcessed(AEtat.iterations() * KEntreesAnnuaire);
+  AEtat.counters["pages"] = pages;
   if (ldapsearch.count() > 0) AEtat.counters["ratio"] = double(nous.count()) / double(ldapsearch.count());
 }
 

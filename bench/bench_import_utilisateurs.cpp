@@ -1,17 +1,26 @@
-// The user import at the size of a large school: a delimited text of 10,000 lines, each creating a
-// user with a first name and a mail, imported through the whole run (text source, correspondence,
-// fields, importer, user service), beside the same users made by the same service calls written by
-// hand (each call in its own transaction, as the importer makes them), and beside the reading and
-// splitting of the text alone. Each iteration starts from a fresh user base in a temporary folder.
+// The user import at the size of a large school: a delimited text of new users, each line creating
+// a user with a first name and a mail, imported through the whole run (text source, correspondence,
+// fields, importer with its report, user service) into a user base that already holds 10,000 users,
+// beside the same users made by the same service calls written by hand (each call in its own
+// transaction, as the importer makes them) on an identical base; and beside the reading and
+// splitting of the text alone. Each iteration starts from fresh bases in temporary folders, filled
+// with the timing paused.
 //
-// - ImportTexte/10000 (and /1000, quicker) gives "ratio": its time over the direct calls' time, both
-//   measured in the same iterations (the aim is at most 1.5). Every service call is a committed
-//   transaction of the user base, so the disk's sync time weighs on both sides alike.
+// - ImportTexte/N: N new users. "ratio" is the import's time over the direct calls' time, both
+//   measured in the same iterations (the aim is at most 1.5): what the import adds of its own per
+//   line (looking the user up by name and login, the fields, the report) beside the service calls.
+//   "ratio_cpu" compares the processor time of the two sides, which a loaded machine disturbs less
+//   than the wall clock. Every service call is a committed transaction of the user base, so what
+//   the base does per commit weighs on both sides alike. /1000 is the quick one.
 // - LectureTexte_10000: the text read, decoded, cut and split, without any user base.
+// - ApercuOption_51Mo: the preview of a 51 MB file as the window rebuilds it at each change of an
+//   option (separator, header lines): the time of one change once the file is open, beside
+//   "premier", the first preview's time (which reads and decodes the file once).
 
 #include "articles_initiaux.h"
 #include "base_utilisateurs_banc.h"
 #include "import_utilisateurs.h"
+#include "modele_grille_import.h"
 #include "services_utilisateurs.h"
 #include "sources_texte.h"
 #include "traitements_utilisateurs.h"
@@ -22,12 +31,21 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
 
 constexpr int32_t KLignesImport = 10000;
+constexpr int32_t KUtilisateursPresents = 10000;
 using THorlogeImport = std::chrono::steady_clock;
+
+// The processor time of the process, in seconds.
+double TempsProcesseur() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 QByteArray TexteImport(int32_t ANombre) {
   QByteArray texte = "Nom;Prenom;Login;Mail\n";
@@ -36,7 +54,31 @@ QByteArray TexteImport(int32_t ANombre) {
   return texte;
 }
 
-int32_t Importer(const QByteArray& ATexte) {
+// The users already there: written straight into the table in one transaction (one commit).
+void PeuplerBase(BaseUtilisateursBanc& ABase) {
+  TBaseXiUtilisateurs* b = ABase.Base();
+  TRef<ITransactionBase> transaction;
+  b->CreerTransaction(false, transaction);
+  TXiUtilisateur* t = b->GetTableUtilisateur();
+  for (int32_t i = 0; i < KUtilisateursPresents; ++i) {
+    TypeUtilisateur u;
+    t->RemplirParDefaut(&u);
+    u.Nom = QStringLiteral("Present%1").arg(i, 6, 10, QLatin1Char('0'));
+    u.Prenom = QStringLiteral("Prénom %1").arg(i % 977);
+    u.LoginUtilisateur.SetValeur(QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
+    u.Email = QStringLiteral("present.%1@exemple.fr").arg(i);
+    t->Creer(&u);
+  }
+  transaction->Valider();
+}
+
+std::unique_ptr<BaseUtilisateursBanc> BasePeuplee(benchmark::State& AEtat) {
+  auto base = BaseUtilisateursBanc::Ouvrir(AEtat);
+  if (base) PeuplerBase(*base);
+  return base;
+}
+
+int32_t Importer(const QByteArray& ATexte, QString& ARapport) {
   QBuffer flux;
   flux.setData(ATexte);
   flux.open(QIODevice::ReadOnly);
@@ -47,7 +89,9 @@ int32_t Importer(const QByteArray& ATexte) {
   source.InitialiserCorrespondance(corresp);
   const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
   for (int i = 0; i < 4; ++i) corresp->Associer(QString::number(i + 1), import_->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
-  return import_->LancerImport(source, *corresp, TypeHandlerImportExport());
+  const int32_t acceptes = import_->LancerImport(source, *corresp, TypeHandlerImportExport());
+  ARapport = import_->RecupererRapportFinal();
+  return acceptes;
 }
 
 // What the importer calls for one new user, each call in its own transaction.
@@ -77,31 +121,41 @@ void ImportTexte(benchmark::State& AEtat) {
   EnregistrerModulesImportBanc();
   const int32_t lignes = int32_t(AEtat.range(0));
   const QByteArray texte = TexteImport(lignes);
+  const QString attendu = QStringLiteral("\r\n- %1 utilisateurs ont été ajoutés").arg(lignes);
   THorlogeImport::duration import_{}, direct{};
+  double processeurImport = 0, processeurDirect = 0;
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
-    auto base = BaseUtilisateursBanc::Ouvrir(AEtat);
+    auto base = BasePeuplee(AEtat);
     if (!base) return;
     AEtat.ResumeTiming();
     const auto debut = THorlogeImport::now();
-    const int32_t acceptes = Importer(texte);
+    const double debutProcesseur = TempsProcesseur();
+    QString rapport;
+    const int32_t acceptes = Importer(texte, rapport);
+    processeurImport += TempsProcesseur() - debutProcesseur;
     import_ += THorlogeImport::now() - debut;
     AEtat.PauseTiming();
-    if (acceptes != lignes) {
+    if (acceptes != lignes || rapport != attendu || base->Base()->GetTableUtilisateur()->NombreArticles() < KUtilisateursPresents + lignes) {
       AEtat.SkipWithError("import incomplet");
       return;
     }
     base.reset();
-    // The floor: the same users by direct calls, on a fresh base, in the same iteration.
-    auto plancher = std::make_unique<BaseUtilisateursBanc>();
+    // The floor: the same users by direct calls, on an identical base, in the same iteration.
+    auto plancher = BasePeuplee(AEtat);
+    if (!plancher) return;
     const auto debutDirect = THorlogeImport::now();
+    const double debutProcesseurDirect = TempsProcesseur();
     AppelsDirects(*plancher, lignes);
+    processeurDirect += TempsProcesseur() - debutProcesseurDirect;
     direct += THorlogeImport::now() - debutDirect;
     plancher.reset();
     AEtat.ResumeTiming();
   }
   AEtat.SetItemsProcessed(AEtat.iterations() * lignes);
+  AEtat.counters["direct_ms"] = std::chrono::duration<double, std::milli>(direct).count() / double(AEtat.iterations());
   if (direct.count() > 0) AEtat.counters["ratio"] = double(import_.count()) / double(direct.count());
+  if (processeurDirect > 0) AEtat.counters["ratio_cpu"] = processeurImport / processeurDirect;
 }
 
 void LectureTexte_10000(benchmark::State& AEtat) {
@@ -119,7 +173,42 @@ void LectureTexte_10000(benchmark::State& AEtat) {
   AEtat.SetItemsProcessed(AEtat.iterations() * KLignesImport);
 }
 
+void ApercuOption_51Mo(benchmark::State& AEtat) {
+  EnregistrerModulesImportBanc();
+  // About 51 MB: 700,000 lines of 73 bytes.
+  QByteArray texte = "Nom;Prenom;Login;Mail;Classe;Telephone\n";
+  texte.reserve(52 * 1000 * 1000);
+  for (int32_t i = 0; i < 700000; ++i)
+    texte += QStringLiteral("Nom%1;Prénom%1;L%1;u%1@exemple.fr;6e B;0102030405\n").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
+  QBuffer flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  auto base = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();
+  base->SetTableActive(0);
+  auto* import_ = dynamic_cast<TImport*>(base->Table());
+  TViewImportSimulationUtilisateurs vue;
+  TCorrespondanceImport reference(false);
+  TModeleGrilleImport modele;
+  vue.ViewSourceTxt()->SetSeparateur(u';');
+  const auto debut = THorlogeImport::now();
+  vue.SetFichier(&flux, QString());
+  modele.InitialiserSourceTexte(&vue, base->ViewTable(), import_, &reference, true);
+  const double premier = std::chrono::duration<double, std::milli>(THorlogeImport::now() - debut).count();
+  int32_t i = 0;
+  for (auto _ : AEtat) {
+    // The header lines alternate between 1 and 2, as the window's combo changes them.
+    vue.ViewSourceTxt()->SetNePasImporterXPremieresLignes(1 + (i++ % 2));
+    vue.SetFichier(&flux, QString());
+    modele.InitialiserSourceTexte(&vue, base->ViewTable(), import_, &reference, true);
+  }
+  if (modele.NbLignes() != 11) AEtat.SkipWithError("aperçu incomplet");
+  AEtat.counters["premier_ms"] = premier;
+  AEtat.counters["Mo"] = double(texte.size()) / 1e6;
+  vue.ViewSource()->SetSource(nullptr);
+}
+
 }  // namespace
 
 BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LectureTexte_10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApercuOption_51Mo)->Unit(benchmark::kMillisecond)->Iterations(5);

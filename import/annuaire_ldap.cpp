@@ -3,6 +3,8 @@
 #include "format.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -10,6 +12,9 @@
 
 #include <ldap.h>
 #include <ldap_schema.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,18 +53,29 @@ class TConnexionAnnuaire final : public IAnnuaire {
   bool AttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels) override;
   QString SyntaxeAttribut(const QString& AAttribut) override;
   TypeResultatAnnuaire Rechercher(const QString& ARacine, const QString& AFiltre, int32_t ALimite) override;
+  bool PaginationOfferte() override;
 
  private:
   [[noreturn]] static void Echec(int ACode) { throw EErreurAnnuaire(ACode, QString::fromUtf8(ldap_err2string(ACode))); }
-  // A search; answers the code (LDAP_SIZELIMIT_EXCEEDED comes with its entries).
+  // A search; answers the code (LDAP_SIZELIMIT_EXCEEDED comes with its entries). AControles: the
+  // request's controls (null: none).
   int Chercher(const QString& ABase, int APortee, const QString& AFiltre, const char* const* AAttributs, int ALimite,
-               MessageLDAP& AResultat);
+               MessageLDAP& AResultat, LDAPControl** AControles = nullptr);
+  // A subtree search of every entry (paged when offered, else at most ALimite when above 0), each
+  // entry handed to AEntree with its name; answers whether the server cut it, and the pages.
+  bool ChercherTout(const QString& ABase, const QString& AFiltre, const char* const* AAttributs, int ALimite,
+                    const std::function<void(LDAPMessage*)>& AEntree, int32_t& APages);
+  // One page: the request with the page control (ACookie: where the last page ended, empty at
+  // first); answers the code, and in ACookie where this page ended (empty at the end).
+  int ChercherPage(const QString& ABase, const QString& AFiltre, const char* const* AAttributs, int ATaille,
+                   QByteArray& ACookie, MessageLDAP& AResultat);
   void LireSchema();
   void AjouterAttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels, int AProfondeur);
 
   TypeParametresAnnuaire FParametres;
   LDAP* FLdap = nullptr;
   bool FSchemaLu = false;
+  int FPagination = -1;  // unknown, 0 or 1
   QHash<QString, ClasseSchemaLDAP> FClasses;       // every name and the OID, lower case
   QHash<QString, AttributSchemaLDAP> FAttributs;   // every name and the OID, lower case
 };
@@ -79,6 +95,7 @@ void TConnexionAnnuaire::Connecter() {
     ldap_unbind_ext_s(FLdap, nullptr, nullptr);
     FLdap = nullptr;
   }
+  FPagination = -1;
   int rc = ldap_initialize(&FLdap, adresse.constData());
   if (rc != LDAP_SUCCESS) Echec(rc);
   const int version = LDAP_VERSION3;
@@ -91,8 +108,9 @@ void TConnexionAnnuaire::Connecter() {
   const int exiger = LDAP_OPT_X_TLS_DEMAND;
   ldap_set_option(FLdap, LDAP_OPT_X_TLS_REQUIRE_CERT, &exiger);
   if (!FParametres.FichierCA.isEmpty()) {
-    const QByteArray ca = FParametres.FichierCA.toLocal8Bit();
-    ldap_set_option(FLdap, LDAP_OPT_X_TLS_CACERTFILE, ca.constData());
+    const QByteArray ca = QFile::encodeName(FParametres.FichierCA);
+    ldap_set_option(FLdap, QFileInfo(FParametres.FichierCA).isDir() ? LDAP_OPT_X_TLS_CACERTDIR : LDAP_OPT_X_TLS_CACERTFILE,
+                    ca.constData());
   }
   const int serveur = 0;
   ldap_set_option(FLdap, LDAP_OPT_X_TLS_NEWCTX, &serveur);
@@ -110,29 +128,119 @@ void TConnexionAnnuaire::Connecter() {
 }
 
 int TConnexionAnnuaire::Chercher(const QString& ABase, int APortee, const QString& AFiltre, const char* const* AAttributs,
-                                 int ALimite, MessageLDAP& AResultat) {
+                                 int ALimite, MessageLDAP& AResultat, LDAPControl** AControles) {
   if (!FLdap) Echec(LDAP_SERVER_DOWN);
   const QByteArray base = ABase.toUtf8();
   const QByteArray filtre = AFiltre.toUtf8();
   timeval delai{FParametres.DelaiOperationSecondes, 0};
   LDAPMessage* resultat = nullptr;
   const int rc = ldap_search_ext_s(FLdap, base.constData(), APortee, filtre.constData(), const_cast<char**>(AAttributs), 0,
-                                   nullptr, nullptr, &delai, ALimite, &resultat);
+                                   AControles, nullptr, &delai, ALimite, &resultat);
   AResultat.reset(resultat);
   return rc;
 }
 
-QStringList TConnexionAnnuaire::ObjectClasses(const QString& ARacine) {
-  static const char* const attributs[] = {"objectClass", nullptr};
+bool TConnexionAnnuaire::PaginationOfferte() {
+  if (FPagination >= 0) return FPagination == 1;
+  FPagination = 0;
+  static const char* const attributs[] = {"supportedControl", nullptr};
   MessageLDAP resultat;
-  const int rc = Chercher(ARacine, LDAP_SCOPE_SUBTREE, QStringLiteral("(objectclass=*)"), attributs, 0, resultat);
-  if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) Echec(rc);
-  QStringList classes;
-  for (LDAPMessage* e = ldap_first_entry(FLdap, resultat.get()); e; e = ldap_next_entry(FLdap, e)) {
-    berval** valeurs = ldap_get_values_len(FLdap, e, "objectClass");
-    for (berval** v = valeurs; v && *v; ++v) classes << QString::fromUtf8((*v)->bv_val, qsizetype((*v)->bv_len));
+  if (Chercher(QString(), LDAP_SCOPE_BASE, QStringLiteral("(objectClass=*)"), attributs, 0, resultat) != LDAP_SUCCESS) return false;
+  if (LDAPMessage* e = ldap_first_entry(FLdap, resultat.get())) {
+    berval** valeurs = ldap_get_values_len(FLdap, e, "supportedControl");
+    for (berval** v = valeurs; v && *v; ++v)
+      if (QByteArray((*v)->bv_val, qsizetype((*v)->bv_len)) == LDAP_CONTROL_PAGEDRESULTS) FPagination = 1;
     ldap_value_free_len(valeurs);
   }
+  return FPagination == 1;
+}
+
+int TConnexionAnnuaire::ChercherPage(const QString& ABase, const QString& AFiltre, const char* const* AAttributs, int ATaille,
+                                     QByteArray& ACookie, MessageLDAP& AResultat) {
+  // Not critical: a server that ignores the control answers as to a plain search.
+  berval cookie{ber_len_t(ACookie.size()), ACookie.data()};
+  LDAPControl* page = nullptr;
+  int rc = ldap_create_page_control(FLdap, ATaille, ACookie.isEmpty() ? nullptr : &cookie, 0, &page);
+  if (rc != LDAP_SUCCESS) Echec(rc);
+  LDAPControl* controles[] = {page, nullptr};
+  rc = Chercher(ABase, LDAP_SCOPE_SUBTREE, AFiltre, AAttributs, 0, AResultat, controles);
+  ldap_control_free(page);
+  ACookie.clear();
+  LDAPControl** reponse = nullptr;
+  int code = 0;
+  if (AResultat && ldap_parse_result(FLdap, AResultat.get(), &code, nullptr, nullptr, nullptr, &reponse, 0) == LDAP_SUCCESS &&
+      reponse) {
+    if (LDAPControl* suite = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, reponse, nullptr)) {
+      ber_int_t estimation = 0;
+      berval fin{0, nullptr};
+      if (ldap_parse_pageresponse_control(FLdap, suite, &estimation, &fin) == LDAP_SUCCESS && fin.bv_val) {
+        ACookie = QByteArray(fin.bv_val, qsizetype(fin.bv_len));
+        ber_memfree(fin.bv_val);
+      }
+    }
+    ldap_controls_free(reponse);
+  }
+  return rc;
+}
+
+bool TConnexionAnnuaire::ChercherTout(const QString& ABase, const QString& AFiltre, const char* const* AAttributs, int ALimite,
+                                      const std::function<void(LDAPMessage*)>& AEntree, int32_t& APages) {
+  int lues = 0;
+  const auto lire = [&](const MessageLDAP& AResultat) {
+    for (LDAPMessage* e = ldap_first_entry(FLdap, AResultat.get()); e && (ALimite <= 0 || lues < ALimite);
+         e = ldap_next_entry(FLdap, e)) {
+      AEntree(e);
+      ++lues;
+    }
+  };
+  // The server stopped before the end, and before a limit of ours.
+  const auto coupe = [&](int ACode) { return ACode == LDAP_SIZELIMIT_EXCEEDED && (ALimite <= 0 || lues < ALimite); };
+  APages = 0;
+  if (PaginationOfferte()) {
+    // A server may refuse the size asked for a page (then a smaller one), or paging itself (then a
+    // plain search).
+    std::vector<int> tailles{std::max(1, FParametres.TaillePage)};
+    if (tailles.front() > 100) tailles.push_back(100);
+    for (const int taille : tailles) {
+      QByteArray cookie;
+      for (;;) {
+        MessageLDAP resultat;
+        const int page = ALimite > 0 ? std::min(taille, ALimite - lues) : taille;
+        const int rc = ChercherPage(ABase, AFiltre, AAttributs, page, cookie, resultat);
+        if (APages == 0 && (rc == LDAP_ADMINLIMIT_EXCEEDED || rc == LDAP_UNAVAILABLE_CRITICAL_EXTENSION ||
+                            rc == LDAP_UNWILLING_TO_PERFORM))
+          break;
+        if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) Echec(rc);
+        ++APages;
+        lire(resultat);
+        // The server's own total for a paged search stops it too.
+        if (rc == LDAP_SIZELIMIT_EXCEEDED) return coupe(rc);
+        if (cookie.isEmpty()) return false;
+        // Enough: the server drops the rest when the connection searches again or closes.
+        if (ALimite > 0 && lues >= ALimite) return false;
+      }
+    }
+  }
+  MessageLDAP resultat;
+  const int rc = Chercher(ABase, LDAP_SCOPE_SUBTREE, AFiltre, AAttributs, std::max(ALimite, 0), resultat);
+  if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) Echec(rc);
+  APages = 1;
+  lire(resultat);
+  return coupe(rc);
+}
+
+QStringList TConnexionAnnuaire::ObjectClasses(const QString& ARacine) {
+  static const char* const attributs[] = {"objectClass", nullptr};
+  QStringList classes;
+  int32_t pages = 0;
+  ChercherTout(ARacine, QStringLiteral("(objectclass=*)"), attributs, 0, [&](LDAPMessage* AEntree) {
+    berval** valeurs = ldap_get_values_len(FLdap, AEntree, "objectClass");
+    for (berval** v = valeurs; v && *v; ++v) {
+      const QString classe = QString::fromUtf8((*v)->bv_val, qsizetype((*v)->bv_len));
+      if (!classes.contains(classe)) classes << classe;
+    }
+    ldap_value_free_len(valeurs);
+  }, pages);
   return classes;
 }
 
@@ -225,13 +333,8 @@ QString TConnexionAnnuaire::SyntaxeAttribut(const QString& AAttribut) {
 }
 
 TypeResultatAnnuaire TConnexionAnnuaire::Rechercher(const QString& ARacine, const QString& AFiltre, int32_t ALimite) {
-  MessageLDAP resultat;
-  const int limite = ALimite > 0 ? ALimite : 0;
-  const int rc = Chercher(ARacine, LDAP_SCOPE_SUBTREE, AFiltre, nullptr, limite, resultat);
-  if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) Echec(rc);
   TypeResultatAnnuaire lu;
-  lu.Tronque = rc == LDAP_SIZELIMIT_EXCEEDED && limite == 0;
-  for (LDAPMessage* e = ldap_first_entry(FLdap, resultat.get()); e; e = ldap_next_entry(FLdap, e)) {
+  lu.Tronque = ChercherTout(ARacine, AFiltre, nullptr, ALimite > 0 ? ALimite : 0, [&](LDAPMessage* e) {
     TypeEntreeAnnuaire entree;
     BerElement* ber = nullptr;
     for (char* a = ldap_first_attribute(FLdap, e, &ber); a; a = ldap_next_attribute(FLdap, e, ber)) {
@@ -241,8 +344,11 @@ TypeResultatAnnuaire TConnexionAnnuaire::Rechercher(const QString& ARacine, cons
       ldap_memfree(a);
     }
     if (ber) ber_free(ber, 0);
+    char* nom = ldap_get_dn(FLdap, e);
+    lu.Noms << (nom ? QString::fromUtf8(nom) : QString());
+    if (nom) ldap_memfree(nom);
     lu.Entrees.push_back(std::move(entree));
-  }
+  }, lu.Pages);
   return lu;
 }
 

@@ -7,7 +7,13 @@
 //
 // Policies: LDAPv3, referrals not chased, network and operation time limits; an empty server
 // refused before any connection; a password is only ever sent over TLS (ldaps://, or StartTLS on
-// ldap://) with the certificate and the host name checked; a login without password refused.
+// ldap://) with the certificate and the host name checked, against the system's authorities or
+// those of a file or a folder the settings name; a login without password refused.
+//
+// A search asks for pages (RFC 2696) when the server offers them (the control is listed in its
+// root entry), so that a directory larger than the server's size limit is read whole; with a limit
+// of ours it stops there. Where paging is refused, or the server cuts the paged search too, before
+// the end and before a limit of ours, the result says it was cut.
 //
 // One thread at a time per connection.
 
@@ -39,8 +45,11 @@ struct TypeParametresAnnuaire {
   QString Login;
   QString MotDePasse;
   bool Anonyme = true;
-  // The certificate authorities to trust (empty: the system's).
+  // The certificate authorities to trust: a file of certificates (PEM), or a folder of such files
+  // (empty: the system's).
   QString FichierCA;
+  // The entries asked for per page.
+  int TaillePage = 500;
   int DelaiConnexionSecondes = 10;
   int DelaiOperationSecondes = 60;
 };
@@ -50,8 +59,13 @@ using TypeEntreeAnnuaire = QHash<QString, QByteArray>;
 
 struct TypeResultatAnnuaire {
   std::vector<TypeEntreeAnnuaire> Entrees;
-  // The server stopped before the end with no limit of ours: the directory was not read whole.
+  // The distinguished name of each entry, in the same order.
+  QStringList Noms;
+  // The server stopped before the end, and before a limit of ours: the directory was not read
+  // whole.
   bool Tronque = false;
+  // The pages the search took (1 without paging).
+  int32_t Pages = 0;
 };
 
 class IAnnuaire {
@@ -59,15 +73,18 @@ class IAnnuaire {
   virtual ~IAnnuaire() = default;
   // Binds (anonymously, or with the login over TLS). Raises EErreurAnnuaire.
   virtual void Connecter() = 0;
-  // Every value of "objectClass" below the root.
+  // Every value of "objectClass" below the root (paged like a search).
   virtual QStringList ObjectClasses(const QString& ARacine) = 0;
   // The mandatory and optional attributes of the class, its SUP classes' included; false when the
   // schema has no such class.
   virtual bool AttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels) = 0;
   // The syntax OID of the attribute, following its SUP chain; empty when unknown.
   virtual QString SyntaxeAttribut(const QString& AAttribut) = 0;
-  // A subtree search for every attribute; ALimite > 0 asks for at most that many entries.
+  // A subtree search for every attribute, page by page when the server offers paging; ALimite > 0:
+  // at most that many entries.
   virtual TypeResultatAnnuaire Rechercher(const QString& ARacine, const QString& AFiltre, int32_t ALimite) = 0;
+  // The server lists paged results among its controls.
+  virtual bool PaginationOfferte() = 0;
 };
 
 // Opens a connection with libldap (not yet bound).

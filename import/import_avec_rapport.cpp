@@ -1,5 +1,6 @@
 #include "import_avec_rapport.h"
 
+#include "champs_standard.h"
 #include "comparaison_textes.h"
 #include "format.h"
 
@@ -11,6 +12,23 @@ QString TexteCompteRapport(const TypeChaineRessource* AUn, const TypeChaineResso
   if (ACount >= 2) return APlusieurs ? Format(LireChaine(*APlusieurs), ACount) : QString();
   return QString();
 }
+
+// Some simple field below holds a value.
+bool ChampAvecValeur(const TChampImportExport& AChamp) {
+  if (!AChamp.EstComposite()) return AChamp.ValeurEstRenseignee();
+  for (const TChampImportExport* sous : AChamp.GetListeSousChamps())
+    if (ChampAvecValeur(*sous)) return true;
+  return false;
+}
+
+// The detail of one kind of lines: one line each, then, past the lines named, how many more (a
+// count set by hand names no line).
+void AjouterDetailRapport(QString& ARapport, const std::vector<TypeLigneRapportImport>& ALignes, int32_t ANombre) {
+  for (const TypeLigneRapportImport& ligne : ALignes)
+    ARapport += SautRapport + Format(LireChaine(ImportAvecRapport_RS_DetailLigne), ligne.Designation, ligne.Raison);
+  if (int32_t(ALignes.size()) >= MaxLignesNommeesRapport && ANombre > int32_t(ALignes.size()))
+    ARapport += SautRapport + Format(LireChaine(ImportAvecRapport_RS_DetailAutres), ANombre - int32_t(ALignes.size()));
+}
 }  // namespace
 
 void TImportAvecRapport::InitialiserImport(TCorrespondanceImport& /*ACorresp*/) {
@@ -18,6 +36,58 @@ void TImportAvecRapport::InitialiserImport(TCorrespondanceImport& /*ACorresp*/) 
   FNbLigneIgnoree = 0;
   FCodeErreur = -1;
   FNbLignesErreurs = 0;
+  FLignesIgnorees.clear();
+  FLignesEnErreur.clear();
+  FSourceEnCours = nullptr;
+  FNumeroEnCours = 0;
+  FNumeroNote = 0;
+}
+
+void TImportAvecRapport::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {
+  TImport::PreparerTuple(ANumeroTuple, ASource, ACorresp);
+  FSourceEnCours = &ASource;
+  FNumeroEnCours = ANumeroTuple;
+}
+
+QString TImportAvecRapport::RaisonTupleIncomplet() const { return LireChaine(ImportAvecRapport_RS_LigneIncomplete); }
+
+void TImportAvecRapport::TupleNonImporte(TypeCodeValidationImportExport ACode, int32_t ANumeroTuple,
+                                         const EExceptionImportExport* AExcept) {
+  if (ANumeroTuple == FNumeroNote) return;
+  FNumeroEnCours = ANumeroTuple;
+  if (ACode == CodeErreurLectureTuple) {
+    // A field that refused its value, or a line that could not be read.
+    const bool valeur = dynamic_cast<const EExceptionImportStatut*>(AExcept) != nullptr;
+    NoterLigneEnErreur(Format(LireChaine(valeur ? ImportAvecRapport_RS_ValeurRefusee : ImportAvecRapport_RS_LigneIllisible),
+                              AExcept ? AExcept->Message() : QString()));
+  } else if (ACode == CodeTupleIncomplet) {
+    bool valeur = false;
+    for (const auto& champ : FChamps) valeur = valeur || ChampAvecValeur(*champ);
+    if (valeur) NoterLigneEnErreur(RaisonTupleIncomplet());
+    else NoterLigneIgnoree(LireChaine(ImportAvecRapport_RS_LigneVide));
+  } else {
+    NoterLigneEnErreur(LireChaine(ImportAvecRapport_RS_LigneRefusee));
+  }
+}
+
+void TImportAvecRapport::NoterLigne(std::vector<TypeLigneRapportImport>& ALignes, const QString& ARaison) {
+  FNumeroNote = FNumeroEnCours;
+  if (int32_t(ALignes.size()) >= MaxLignesNommeesRapport) return;
+  QString designation = FSourceEnCours ? FSourceEnCours->DesignationEntreeLue() : QString();
+  if (designation.isEmpty()) designation = Format(LireChaine(ImportAvecRapport_RS_Enregistrement), FNumeroEnCours);
+  ALignes.push_back(TypeLigneRapportImport{FNumeroEnCours, designation, ARaison});
+}
+
+void TImportAvecRapport::NoterLigneIgnoree(const QString& ARaison) {
+  if (FNumeroEnCours != 0 && FNumeroNote == FNumeroEnCours) return;
+  ++FNbLigneIgnoree;
+  NoterLigne(FLignesIgnorees, ARaison);
+}
+
+void TImportAvecRapport::NoterLigneEnErreur(const QString& ARaison) {
+  if (FNumeroEnCours != 0 && FNumeroNote == FNumeroEnCours) return;
+  ++FNbLignesErreurs;
+  NoterLigne(FLignesEnErreur, ARaison);
 }
 
 void TImportAvecRapport::InitialiserTexteRapport(std::initializer_list<TypeMessageRapportImport> ATextes) {
@@ -81,9 +151,11 @@ void TImportAvecRapport::RecupererRapportFinal(QString& ARapport) const {
     ARapport += SautRapport + SautRapport + LireChaine(ImportAvecRapport_RS_ImportUneLigneIgnoree);
   else if (FNbLigneIgnoree > 1)
     ARapport += SautRapport + SautRapport + Format(LireChaine(ImportAvecRapport_RS_ImportPlusieursLignesIgnorees), FNbLigneIgnoree);
+  AjouterDetailRapport(ARapport, FLignesIgnorees, FNbLigneIgnoree);
   if (FNbLignesErreurs == 1)
     ARapport += SautRapport + SautRapport + LireChaine(ImportAvecRapport_RS_ImportUneLigneEnErreur);
   else if (FNbLignesErreurs > 1)
     ARapport += SautRapport + SautRapport +
                 Format(LireChaine(ImportAvecRapport_RS_ImportPlusieursLignesEnErreurs), FNbLignesErreurs);
+  AjouterDetailRapport(ARapport, FLignesEnErreur, FNbLignesErreurs);
 }

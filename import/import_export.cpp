@@ -139,15 +139,21 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
       try {
         ASource.ImporterTuple(ACorresp);
       } catch (const EExceptionImportExport& e) {
+        TupleNonImporte(CodeErreurLectureTuple, n, &e);
         if (AHandlerErreur) AHandlerErreur(CodeErreurLectureTuple, this, &e, n, QStringList());
         continue;
       }
       if (!ValiderChampsObligatoires(AHandlerErreur, n)) {
+        TupleNonImporte(CodeTupleIncomplet, n, nullptr);
         if (AHandlerErreur) AHandlerErreur(CodeTupleIncomplet, &ASource, nullptr, n, QStringList());
         continue;
       }
-      if (ValiderTuple(n, ACorresp, AHandlerErreur)) ++acceptes;
-      else if (AHandlerErreur) AHandlerErreur(CodeTupleRefuse, &ASource, nullptr, n, QStringList());
+      if (ValiderTuple(n, ACorresp, AHandlerErreur)) {
+        ++acceptes;
+      } else {
+        TupleNonImporte(CodeTupleRefuse, n, nullptr);
+        if (AHandlerErreur) AHandlerErreur(CodeTupleRefuse, &ASource, nullptr, n, QStringList());
+      }
     }
     ValiderEtTransfererImport(ACorresp, AHandlerErreur);
   } catch (...) {

@@ -48,6 +48,9 @@ class TSourceImport : public TObject {
   // The values of the current record (null when there is none).
   virtual std::unique_ptr<QStringList> GetEntreeCourante() = 0;
   virtual int32_t GetNumeroEntreeCourante() = 0;
+  // How a report names the record read last ("Ligne 12" of a file, an entry of a directory with
+  // its name); empty when the source has no better name than the record's number.
+  virtual QString DesignationEntreeLue() { return QString(); }
 
  protected:
   explicit TSourceImport(const TOptionsFormatImportExport* AOptionsFormat) : FOptionsFormat(AOptionsFormat) {}
@@ -134,6 +137,11 @@ class TImport : public TImportExport {
   }
   // A screen hands its format options before a run.
   virtual void PreparerImport(TOptionsFormatImportExport& /*AOptions*/) {}
+  // A record the run did not take, whether or not a handler is set: ACode says why (a record that
+  // could not be read, with its exception; one that lacks mandatory values; one the import
+  // refused). An import that reports its run counts them here.
+  virtual void TupleNonImporte(TypeCodeValidationImportExport /*ACode*/, int32_t /*ANumeroTuple*/,
+                               const EExceptionImportExport* /*AExcept*/) {}
 
  protected:
   TImport() = default;

@@ -1,6 +1,7 @@
 #include "import_utilisateurs.h"
 
 #include "exceptions.h"
+#include "format.h"
 #include "gestionnaire_utilisateurs.h"
 #include "login_chiffre.h"
 #include "net_base_utilisateurs.h"
@@ -108,16 +109,20 @@ bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondance
   const bool parNom = ACorresp.ConcerneChamp(FNom) && ChampImportDonne(FNom) && ACorresp.ConcerneChamp(FLogin) &&
                       ChampImportDonne(FLogin);
   const bool parCAS = ACorresp.ConcerneChamp(FIdCAS) && ChampImportDonne(FIdCAS);
-  if (!parNom && !parCAS) return false;
+  if (!parNom && !parCAS) {
+    NoterLigneEnErreur(LireChaine(SupImportUtilisateurs_RS_LigneSansCle));
+    return false;
+  }
   bool cree = false;
   bool modifie = false;
   bool erreurCAS = false;
-  FUtilisateurProtege = false;
+  FRaisonIgnoree.clear();
   FMotDePasseRefuse = false;
   try {
     const uint32_t numero = TrouverOuCreerUtilisateur(FNom->Val(), FLogin->Val(), cree);
     if (numero == 0) {
-      if (FUtilisateurProtege) ++FNbLigneIgnoree;
+      if (!FRaisonIgnoree.isEmpty()) NoterLigneIgnoree(FRaisonIgnoree);
+      else NoterLigneEnErreur(LireChaine(SupImportUtilisateurs_RS_LigneIntrouvable));
       return false;
     }
     if (cree) AjouterCreationEntite(EntiteRapportUtilisateurs, true, 1);
@@ -127,19 +132,24 @@ bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondance
       if (cree) AjouterCreationEntite(EntiteRapportIdCAS, false, 1);
       else AjouterModificationEntite(EntiteRapportIdCAS, false, 1);
     }
-    if (FMotDePasseRefuse) ++FNbLignesErreurs;
+    if (FMotDePasseRefuse)
+      NoterLigneEnErreur(Format(LireChaine(SupImportUtilisateurs_RS_MotDePasseTropLong), int32_t(TypeMotDePasseCrypte::Capacite)));
     return resultat;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A refused call ends this record; what was done before it stays done and is reported.
     if (!cree && modifie) AjouterModificationEntite(EntiteRapportUtilisateurs, true, 1);
-    ++FNbLignesErreurs;
+    const auto* exception = dynamic_cast<const Exception*>(&e);
+    NoterLigneEnErreur(Format(LireChaine(SupImportUtilisateurs_RS_LigneRefuseeBase),
+                              exception ? exception->Message() : QString::fromLocal8Bit(e.what())));
     return false;
   }
 }
 
+QString TImportUtilisateurs::RaisonTupleIncomplet() const { return LireChaine(SupImportUtilisateurs_RS_LigneSansCle); }
+
 uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree) {
   ACree = false;
-  FUtilisateurProtege = false;
+  FRaisonIgnoree.clear();
   TXiUtilisateur* table = Base()->GetTableUtilisateur();
   TypeUtilisateur k;
   uint32_t n = 0;
@@ -169,11 +179,11 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
   }
   if (n == 0 && !ALogin.isEmpty()) n = table->RechercherParLogin(QStringView(ALogin));
   if (n != 0 && (n == table->NumeroSuperUtilisateur() || n == table->NumeroInvite())) {
-    FUtilisateurProtege = true;
+    FRaisonIgnoree = LireChaine(SupImportUtilisateurs_RS_LigneUtilisateurProtege);
     return 0;
   }
   if (n == 0 && nomAmbigu) {
-    FUtilisateurProtege = true;
+    FRaisonIgnoree = Format(LireChaine(SupImportUtilisateurs_RS_LigneNomAmbigu), ANom);
     return 0;
   }
   if (n == 0 && !ANom.isEmpty() && !ALogin.isEmpty()) {

@@ -59,6 +59,22 @@ ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisa
                      "SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs",
                      "%d erreurs en modification : Id CAS existe déjà");
 
+// Why a line was not imported (the report names each one).
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneSansCle, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneSansCle",
+                     "clé manquante : ni identifiant CAS, ni nom et identifiant de connexion");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneUtilisateurProtege, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_LigneUtilisateurProtege",
+                     "désigne le superviseur ou l'invité, qu'un import ne modifie pas");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneNomAmbigu, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneNomAmbigu",
+                     "plusieurs utilisateurs s'appellent \"%s\" : donnez le prénom ou un identifiant de connexion connu");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneIntrouvable, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneIntrouvable",
+                     "aucun utilisateur ne correspond, et il manque le nom ou l'identifiant de connexion pour le créer");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneRefuseeBase, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneRefuseeBase",
+                     "refusée par la base : %s");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_MotDePasseTropLong, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_MotDePasseTropLong",
+                     "mot de passe de plus de %d caractères, non enregistré (le reste de la ligne l'est)");
+
 ORB_CHAINE_RESSOURCE(SupImportBaseUtilisateurs_RS_LibTableUtilisateurs, "SupImportBaseUtilisateurs",
                      "SupImportBaseUtilisateurs_RS_LibTableUtilisateurs", "Utilisateurs");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LibIdLDAP, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LibIdLDAP",
@@ -111,6 +127,7 @@ class TImportUtilisateurs : public TImportAvecRapport {
   friend class TImportExport;
   TImportUtilisateurs() = default;
   void DeclarerChamps() override;
+  QString RaisonTupleIncomplet() const override;
 
  private:
   // The live user base (the registered manager's) and its local services; raises when none is open.
@@ -131,8 +148,9 @@ class TImportUtilisateurs : public TImportAvecRapport {
   TChampImportString* FEmail = nullptr;
   TChampImportTelephone* FFixe = nullptr;
   TChampImportTelephone* FPort = nullptr;
-  // Set by the protections of TrouverOuCreerUtilisateur and the password check, for ValiderTuple.
-  bool FUtilisateurProtege = false;
+  // Set by the protections of TrouverOuCreerUtilisateur and the password check, for ValiderTuple:
+  // the reason a record is skipped (empty when it is not).
+  QString FRaisonIgnoree;
   bool FMotDePasseRefuse = false;
 };
 

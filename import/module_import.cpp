@@ -3,13 +3,21 @@
 #include "champs_import_export.h"
 #include "import_avec_rapport.h"
 #include "import_utilisateurs.h"
+#include "source_ldap.h"
+#include "sources_texte.h"
 
 void EnregistrerModuleImport() {
   TCatalogueChaines::Declarer({
       &ImportAvecRapport_RS_ImportAucuneDonneeTraitee, &ImportAvecRapport_RS_ImportAutreDonneeTraitee,
       &ImportAvecRapport_RS_ImportAutresDonneesTraitees, &ImportAvecRapport_RS_ImportUneLigneIgnoree,
       &ImportAvecRapport_RS_ImportPlusieursLignesIgnorees, &ImportAvecRapport_RS_ImportUneLigneEnErreur,
-      &ImportAvecRapport_RS_ImportPlusieursLignesEnErreurs,
+      &ImportAvecRapport_RS_ImportPlusieursLignesEnErreurs, &ImportAvecRapport_RS_DetailLigne,
+      &ImportAvecRapport_RS_DetailAutres, &ImportAvecRapport_RS_Enregistrement, &ImportAvecRapport_RS_LigneIllisible,
+      &ImportAvecRapport_RS_ValeurRefusee, &ImportAvecRapport_RS_LigneIncomplete, &ImportAvecRapport_RS_LigneVide,
+      &ImportAvecRapport_RS_LigneRefusee,
+      &SupImportUtilisateurs_RS_LigneSansCle, &SupImportUtilisateurs_RS_LigneUtilisateurProtege,
+      &SupImportUtilisateurs_RS_LigneNomAmbigu, &SupImportUtilisateurs_RS_LigneIntrouvable,
+      &SupImportUtilisateurs_RS_LigneRefuseeBase, &SupImportUtilisateurs_RS_MotDePasseTropLong,
       &SupImportUtilisateurs_RS_ImportCreationUnUtilisateur, &SupImportUtilisateurs_RS_ImportCreationPlusieursUtilisateurs,
       &SupImportUtilisateurs_RS_ImportModificationUnUtilisateur,
       &SupImportUtilisateurs_RS_ImportModificationPlusieursUtilisateurs,
@@ -20,7 +28,9 @@ void EnregistrerModuleImport() {
       &SupImportUtilisateurs_RS_LibCivUser, &SupImportUtilisateurs_RS_LibNomUser, &SupImportUtilisateurs_RS_LibPrenomUser,
       &SupImportUtilisateurs_RS_LibIDCas, &SupImportUtilisateurs_RS_LibNewCas, &SupImportUtilisateurs_RS_LibLogin,
       &SupImportUtilisateurs_RS_LibPwd, &SupImportUtilisateurs_RS_LibMail, &SupImportUtilisateurs_RS_LibTel,
-      &SupImportUtilisateurs_RS_LibMobile,
+      &SupImportUtilisateurs_RS_LibMobile, &SourceImportTxt_RS_Ligne, &ImportLDAP_RS_ErrConnexionImpossible,
+      &ImportLDAP_RS_ErrRechercheInterrompue, &ImportLDAP_RS_ResultatTronque, &ImportLDAP_RS_Entree,
+      &ImportLDAP_RS_MotDePasseTropLong,
   });
   TChampImportExport::SetLocaleMode(1024);
 }

@@ -153,6 +153,11 @@ void TSourceImportLDAP::ImporterTuple(TCorrespondanceImport& ACorresp) {
   if (FProgression) FProgression->SetValeur(uint32_t(FNoLigne));
 }
 
+QString TSourceImportLDAP::DesignationEntreeLue() {
+  const QString nom = FNoLigne >= 0 && FNoLigne < FResultat.Noms.size() ? FResultat.Noms.at(FNoLigne) : QString();
+  return Format(LireChaine(ImportLDAP_RS_Entree), FNoLigne + 1, nom);
+}
+
 std::unique_ptr<QStringList> TSourceImportLDAP::GetEntreeCourante() {
   if (!FDonneesEnCours || FNoLigne < 0 || FNoLigne >= int32_t(FResultat.Entrees.size())) return nullptr;
   auto liste = std::make_unique<QStringList>();
@@ -173,6 +178,7 @@ void TViewImportSimulationLDAP::LireOptions(const TProprietes& AProprietes) {
   vue.FURLServeur = AProprietes.Get(QStringLiteral("URL"), QString());
   vue.FRacine = AProprietes.Get(QStringLiteral("RACINE"), QString());
   vue.FLogin = AProprietes.Get(QStringLiteral("LOGIN"), QString());
+  vue.FAutoriteCertification = AProprietes.Get(QStringLiteral("AUTORITECERTIFICATION"), QString());
   vue.FAnonyme = AProprietes.Get(QStringLiteral("ANONYME"), true);
   vue.FMemoPwd = AProprietes.Get(QStringLiteral("MEMORISERMDP"), false);
   vue.FPwd.clear();
@@ -187,6 +193,7 @@ void TViewImportSimulationLDAP::EcrireOptions(TProprietes& AProprietes) const {
   AProprietes.Affecter(QStringLiteral("URL"), TypeValeurProp(vue.FURLServeur));
   AProprietes.Affecter(QStringLiteral("RACINE"), TypeValeurProp(vue.FRacine));
   AProprietes.Affecter(QStringLiteral("LOGIN"), TypeValeurProp(vue.FLogin));
+  AProprietes.Affecter(QStringLiteral("AUTORITECERTIFICATION"), TypeValeurProp(vue.FAutoriteCertification));
   AProprietes.Affecter(QStringLiteral("MEMORISERMDP"), TypeValeurProp(vue.FMemoPwd));
   // A password no longer remembered leaves no blob behind.
   AProprietes.Supprimer(QStringLiteral("PWD"), false);

@@ -29,6 +29,7 @@ ORB_CHAINE_RESSOURCE(ImportLDAP_RS_ErrRechercheInterrompue, "ImportLDAP", "ErrRe
                      "Execution de la recherche interrompue.");
 ORB_CHAINE_RESSOURCE(ImportLDAP_RS_ResultatTronque, "ImportLDAP", "ResultatTronque",
                      "Le serveur a limité le nombre d'entrées renvoyées : une partie de l'annuaire n'a pas été lue.");
+ORB_CHAINE_RESSOURCE(ImportLDAP_RS_Entree, "ImportLDAP", "Entree", "Entrée %d (%s)");
 ORB_CHAINE_RESSOURCE(ImportLDAP_RS_MotDePasseTropLong, "ImportLDAP", "MotDePasseTropLong",
                      "Le mot de passe compte plus de %d caractères : il ne peut pas être mémorisé.");
 
@@ -70,6 +71,10 @@ class TSourceImportLDAP : public TSourceImportAvecSelection {
   void ImporterTuple(TCorrespondanceImport& ACorresp) override;
   std::unique_ptr<QStringList> GetEntreeCourante() override;
   int32_t GetNumeroEntreeCourante() override { return FNoLigne + 1; }
+  // "Entrée n (its distinguished name)".
+  QString DesignationEntreeLue() override;
+  // The pages the last search took (1 when the server does not page).
+  int32_t PagesLues() const { return FResultat.Pages; }
 
  private:
   // A bound connection (the same one until the source goes).
@@ -105,6 +110,8 @@ class TViewSourceImportLDAP : public TViewImportSource {
   QStringList FObjet;
   QString FFiltre;
   bool FMemoPwd = false;
+  // The certificate authorities a TLS connection trusts: a file or a folder (empty: the system's).
+  QString FAutoriteCertification;
   TSourceImportLDAP* SourceLDAP() const { return dynamic_cast<TSourceImportLDAP*>(FSource); }
 };
 

@@ -14,11 +14,15 @@ TTextStreamReader::TTextStreamReader(QIODevice* AStream, const TEncodage* AEncod
   Rembobiner();
 }
 
+TTextStreamReader::TTextStreamReader(QStringList ALignes)
+    : FStrs(std::move(ALignes)), FCharge(true), FLignesDonnees(true), FStream(nullptr), FDefaultEncoding(nullptr) {}
+
 void TTextStreamReader::Rembobiner() {
+  FCurseur = 0;
+  if (FLignesDonnees) return;
   if (FStream && !FStream->isSequential()) FStream->seek(0);
   FStrs.clear();
   FCharge = false;
-  FCurseur = 0;
 }
 
 QString TTextStreamReader::Decoder(const QByteArray& AOctets, const TEncodage* AEncodingSiPasBOM) {
@@ -49,15 +53,19 @@ QStringList TTextStreamReader::DecouperLignes(const QString& ATexte) {
   return lignes;
 }
 
+QStringList TTextStreamReader::LireLignes(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM) {
+  QByteArray octets;
+  if (AStream) {
+    if (!AStream->isSequential()) AStream->seek(0);
+    if (AStream->size() > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
+    octets = AStream->readAll();
+  }
+  return DecouperLignes(Decoder(octets, AEncodingSiPasBOM));
+}
+
 void TTextStreamReader::Charger() {
   if (FCharge) return;
-  QByteArray octets;
-  if (FStream) {
-    if (!FStream->isSequential()) FStream->seek(0);
-    if (FStream->size() > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
-    octets = FStream->readAll();
-  }
-  FStrs = DecouperLignes(Decoder(octets, FDefaultEncoding));
+  FStrs = LireLignes(FStream, FDefaultEncoding);
   FCharge = true;
 }
 
@@ -141,12 +149,35 @@ TSourceImportTxt::TSourceImportTxt(QIODevice* AStream, QChar ASeparateurChamps, 
       FReader(std::make_unique<TTextStreamReader>(AStream, AEncodingSiPasBOM)),
       FSeparateurChamps(ASeparateurChamps) {
   FNbLignesIgnorees = std::min(ANbLignesIgnorees, FReader->GetNbLignes() - 1);
+  CopierOptions();
 }
+
+TSourceImportTxt::TSourceImportTxt(QStringList ALignes, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
+                                   const TOptionsFormatImportExport* AOptionsFormat)
+    : TSourceImport(AOptionsFormat),
+      FReader(std::make_unique<TTextStreamReader>(std::move(ALignes))),
+      FSeparateurChamps(ASeparateurChamps) {
+  FNbLignesIgnorees = std::min(ANbLignesIgnorees, FReader->GetNbLignes() - 1);
+  CopierOptions();
+}
+
+void TSourceImportTxt::CopierOptions() {
+  if (FOptionsFormat) {
+    FOptionsTexte.SetDureeEnDecimal(FOptionsFormat->DureeEnDecimal());
+    FOptionsTexte.SetOptionListe(FOptionsFormat->OptionListe());
+    FOptionsTexte.SetSeparateurListe(FOptionsFormat->SeparateurListe());
+    FOptionsTexte.SetFermerApresAction(FOptionsFormat->FermerApresAction());
+  }
+  FOptionsTexte.SetTypeFormat(ieFormatString);
+}
+
+QString TSourceImportTxt::DesignationEntreeLue() { return Format(LireChaine(SourceImportTxt_RS_Ligne), FReader->NumeroLigne()); }
 
 QStringList TSourceImportTxt::Decouper(const QString& ALigne) { return DecouperLigneDelimitee(ALigne, FSeparateurChamps); }
 
 void TSourceImportTxt::InitialiserSource() {
   TChampImportExport::SetLocaleMode(1024);
+  CopierOptions();
   FReader->Rembobiner();
   if (FProgression) {
     FProgression->SetValeurMax(uint32_t(std::max(FReader->GetNbLignes(), 0)));
@@ -165,11 +196,9 @@ void TSourceImportTxt::ImporterTuple(TCorrespondanceImport& ACorresp) {
   if (!ProchainTupleImport()) throw EExceptionImportExport(QStringLiteral("Import demandé après fin des données"));
   const QStringList valeurs = Decouper(FReader->ReadLine());
   FStrLigne = JoindreValeursDelimitees(valeurs, FSeparateurChamps);
-  const TOptionsFormatImportExport defaut;
-  const TOptionsFormatImportExport& format = FOptionsFormat ? *FOptionsFormat : defaut;
   try {
     for (int32_t i = 0; i < ACorresp.NbChampsSources(); ++i)
-      ACorresp.NotifierDonneeImport(GetChampSource(i), format, i < valeurs.size() ? valeurs.at(i) : QString());
+      ACorresp.NotifierDonneeImport(GetChampSource(i), FOptionsTexte, i < valeurs.size() ? valeurs.at(i) : QString());
   } catch (...) {
     if (FProgression) FProgression->SetValeur(uint32_t(FReader->NumeroLigne()));
     ++FCompteur;

@@ -5,8 +5,14 @@
 // builds on it).
 //
 // Text without a byte-order mark is read as UTF-8 when all of it is valid UTF-8, otherwise in the
-// ANSI code page (Windows-1252), unless the caller names another encoding for it.
+// ANSI code page (Windows-1252), unless the caller names another encoding for it. A text already
+// decoded (a preview that keeps it while only its options change) can be given as its lines: such a
+// reader never reads a stream.
+//
+// The values of a text are text: a text source hands them to the fields as text whatever the
+// format options say (a format saved with another value form still imports a text file).
 
+#include "chaines_ressources.h"
 #include "encodage_texte.h"
 #include "import_export.h"
 
@@ -18,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+ORB_CHAINE_RESSOURCE(SourceImportTxt_RS_Ligne, "SourceImportTxt", "SourceImportTxt_RS_Ligne", "Ligne %d");
+
 // ---------------------------------------------------------------------------------------------
 // The line reader
 
@@ -26,6 +34,8 @@ class TTextStreamReader {
   // AEncodingSiPasBOM: the encoding of bytes without a mark; null: UTF-8 when valid, else ANSI.
   // The stream is not owned.
   TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM);
+  // A text already decoded: a rewind keeps its lines.
+  explicit TTextStreamReader(QStringList ALignes);
 
   void Rembobiner();
   // The line at the cursor, then the cursor moves; past the last line, empty (the cursor stays).
@@ -42,12 +52,16 @@ class TTextStreamReader {
   static QString Decoder(const QByteArray& AOctets, const TEncodage* AEncodingSiPasBOM);
   // Cut at CR, LF or CR LF; a break at the very end adds no line; no text, no line.
   static QStringList DecouperLignes(const QString& ATexte);
+  // The lines of the whole stream, read from its start and decoded (raises a read error past the
+  // size the readers accept).
+  static QStringList LireLignes(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM);
 
  private:
   void Charger();
 
   QStringList FStrs;
   bool FCharge = false;
+  bool FLignesDonnees = false;  // decoded elsewhere: kept by a rewind
   int32_t FCurseur = 0;
   QIODevice* FStream;
   const TEncodage* FDefaultEncoding;
@@ -72,6 +86,9 @@ class TSourceImportTxt : public TSourceImport {
   // Reads the text at once to clamp the header lines to the number of lines minus one.
   TSourceImportTxt(QIODevice* AStream, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
                    const TOptionsFormatImportExport* AOptionsFormat, const TEncodage* AEncodingSiPasBOM);
+  // Over a text already decoded into its lines.
+  TSourceImportTxt(QStringList ALignes, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
+                   const TOptionsFormatImportExport* AOptionsFormat);
 
   int32_t NombreTuplesAImporter() const { return FNombreTuple; }
   void SetNombreTuplesAImporter(int32_t AValeur) { FNombreTuple = AValeur; }
@@ -88,6 +105,10 @@ class TSourceImportTxt : public TSourceImport {
   void InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) override;
   std::unique_ptr<QStringList> GetEntreeCourante() override;
   int32_t GetNumeroEntreeCourante() override { return FReader->NumeroLigne(); }
+  // The caller's options, with the value form of a text (see the file's head).
+  const TOptionsFormatImportExport* GetOptionsFormat() const override { return &FOptionsTexte; }
+  // "Ligne n": the line of the text read last, counted from 1 (header lines included).
+  QString DesignationEntreeLue() override;
 
   int32_t GetNbLignes() { return FReader->GetNbLignes(); }
   // Rewinds and writes each header line to the writer.
@@ -96,6 +117,8 @@ class TSourceImportTxt : public TSourceImport {
  protected:
   // The lines are split with the source's separator.
   QStringList Decouper(const QString& ALigne);
+  // The caller's options copied, with the value form of a text.
+  void CopierOptions();
 
   std::unique_ptr<TTextStreamReader> FReader;
   QChar FSeparateurChamps;
@@ -103,6 +126,7 @@ class TSourceImportTxt : public TSourceImport {
   int32_t FCompteur = 0;
   QString FStrLigne;
   int32_t FNbLignesIgnorees;
+  TOptionsFormatImportExport FOptionsTexte;
 };
 
 // Where the clipboard source takes its text: the system clipboard in the program (set by the

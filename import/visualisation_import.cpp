@@ -4,6 +4,8 @@
 #include "sources_texte.h"
 #include "vues_import_export.h"
 
+#include <QDateTime>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QLocale>
 
@@ -42,8 +44,33 @@ TViewSourceImportTxt* TViewImportSimulation::ViewSourceTxt() const {
 }
 
 void TViewImportSimulation::SetFichier(QIODevice* AStream, const QString& ANomFichier) {
+  if (AStream != FStream || !AStream) OublierTexteDecode();
   FStream = AStream;
   FNomFichier = ANomFichier;
+}
+
+void TViewImportSimulation::OublierTexteDecode() {
+  FLignesDecodees = QStringList();
+  FTexteDecode = false;
+  FTailleDecodee = -1;
+  FDateDecodee = 0;
+}
+
+const QStringList& TViewImportSimulation::LignesDecodees() {
+  // The bytes behind a file stream may have changed since they were decoded.
+  qint64 taille = FStream->size();
+  qint64 date = 0;
+  if (const auto* fichier = qobject_cast<QFileDevice*>(FStream))
+    date = fichier->fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+  if (FTexteDecode && (taille != FTailleDecodee || date != FDateDecodee)) OublierTexteDecode();
+  if (!FTexteDecode) {
+    // No encoding for bytes without mark: UTF-8 when valid, else the Windows code page.
+    FLignesDecodees = TTextStreamReader::LireLignes(FStream, nullptr);
+    FTexteDecode = true;
+    FTailleDecodee = taille;
+    FDateDecodee = date;
+  }
+  return FLignesDecodees;
 }
 
 QString TViewImportSimulation::GetExtensionSource() const {
@@ -63,8 +90,7 @@ std::unique_ptr<TSourceImport> TViewImportSimulation::InitSourceImport(bool AEnS
   std::unique_ptr<TSourceImportTxt> source;
   if (FTypeSource == tsiTexteAvecSeparateur) {
     if (!FStream) return nullptr;
-    // No encoding for bytes without mark: UTF-8 when valid, else the Windows code page.
-    source = std::make_unique<TSourceImportTxt>(FStream, vue->Separateur(), entetes, FOptionsFormat.get(), nullptr);
+    source = std::make_unique<TSourceImportTxt>(LignesDecodees(), vue->Separateur(), entetes, FOptionsFormat.get());
   } else if (FTypeSource == tsiClipboard) {
     source = std::make_unique<TSourceImportClipboard>(vue->Separateur(), entetes, FOptionsFormat.get());
   } else {

@@ -82,13 +82,19 @@ class TViewImportSimulation : public TObject {
   const QString& MsgErreurCorrespondance() const { return FMsgErreurCorrespondance; }
   const QString& NomFichier() const { return FNomFichier; }
 
+  // Another stream (or none) drops the text decoded from the previous one.
   void SetFichier(QIODevice* AStream, const QString& ANomFichier);
+  // The file's text is decoded again at the next source (its bytes changed behind the stream).
+  void OublierTexteDecode();
   QString GetExtensionSource() const;
   QString GetFiltreSource() const;
 
   // A new source over the file or the clipboard (null for a text file without stream and for the
   // other kinds), set as the source view's source, limited to NombreLignesASimuler records when
   // AEnSimulation. The caller owns it and keeps it alive while the source view uses it.
+  // A file is read and decoded once: the sources made while only the view's options change (the
+  // separator, the header lines, the records shown, the mapping) share its decoded lines, until
+  // another stream is set or the file's size or modification time changes.
   virtual std::unique_ptr<TSourceImport> InitSourceImport(bool AEnSimulation);
   virtual void LireOptions(const TProprietes& AProprietes);
   virtual void EcrireOptions(TProprietes& AProprietes) const;
@@ -146,6 +152,14 @@ class TViewImportSimulation : public TObject {
   bool FErreursCorrespondance = false;
   QString FMsgErreurCorrespondance;
   QString FNomFichier;
+
+ private:
+  // The lines of FStream, decoded once (see InitSourceImport).
+  const QStringList& LignesDecodees();
+  QStringList FLignesDecodees;
+  bool FTexteDecode = false;
+  qint64 FTailleDecodee = -1;
+  qint64 FDateDecodee = 0;
 };
 
 // The import a preview runs: one text field per column of the real correspondence, which judges

@@ -1,6 +1,8 @@
 #include "fenetres_import_commun.h"
 
+#include "attente_patience.h"
 #include "controles_pack.h"
+#include "memo_barres.h"
 #include "images.h"
 #include "exceptions.h"
 #include "fichiers_dialogues.h"
@@ -21,18 +23,58 @@
 
 QString ClassePlacementImport(const QWidget* AFenetre) { return QLatin1Char('T') + AFenetre->objectName(); }
 
-TAttenteImport::TAttenteImport() {
-  FFiche = CreerFichePatience(QString(), QString(), false, true, false, false, false);
-  if (FFiche != nullptr) {
-    FFiche->SetOptions(32);
-    FFiche->Afficher();
-  }
+namespace {
+std::function<void(IProgression*)>& AttenteImportObservateur() {
+  static std::function<void(IProgression*)> observateur;
+  return observateur;
 }
 
+// A report of more lines than this goes in a text that scrolls.
+constexpr int LignesRapportSansDefilement = 12;
+}  // namespace
+
+TAttenteImport::TAttenteImport(const QString& ATexte)
+    : FProgression(CreerFenetreAttente(ATexte.isEmpty() ? LireChaine(FicheImport_RS_ImportEnCours) : ATexte,
+                                       opAfficherTexteProgression | opRafraichissementLimite, true)) {}
+
 TAttenteImport::~TAttenteImport() {
-  if (FFiche == nullptr) return;
-  FFiche->Masquer();
-  FFiche->Liberer();
+  if (!FProgression) return;
+  if (AttenteImportObservateur()) AttenteImportObservateur()(FProgression.get());
+  FProgression->Masquer();
+  FProgression = nullptr;
+}
+
+void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur) {
+  AttenteImportObservateur() = std::move(AObservateur);
+}
+
+void AfficherRapportImport(const QString& ARapport, const QString& ATitre) {
+  if (ARapport.count(QStringLiteral("\r\n")) < LignesRapportSansDefilement) {
+    AfficherMessageSimple(true, ARapport, ATitre, GMS_Information, GMS_BoutonFermer);
+    return;
+  }
+  // The box lends its frame to the title and the text while it is shown, and gives them back.
+  QWidget hote;
+  hote.setObjectName(QStringLiteral("RapportImport"));
+  hote.resize(560, 340);
+  auto* titre = new QLabel(ATitre, &hote);
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(9);
+  police.setBold(true);
+  titre->setFont(police);
+  titre->setGeometry(14, 8, hote.width() - 28, 20);
+  auto* texte = new TVmSkinMemoScrollBars(&hote);
+  texte->SetName(QStringLiteral("MemoRapportImport"));
+  texte->SetReadOnly(true);
+  texte->SetWordWrap(true);
+  texte->SetScrollBars(TScrollStyle::ssVertical);
+  QString lignes = ARapport;
+  lignes.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // A report that counts data starts with a break: no empty first line in the text.
+  while (lignes.startsWith(u'\n')) lignes.remove(0, 1);
+  texte->Memo()->setPlainText(lignes);
+  texte->setGeometry(8, 34, hote.width() - 16, hote.height() - 42);
+  AfficherMessageSimple(true, ARapport, ATitre, GMS_Information, GMS_BoutonFermer, &hote);
 }
 
 namespace {
@@ -132,5 +174,5 @@ void DeclarerChainesFenetresImport() {
                                &FicheImport_RS_Fermer, &FicheImport_RS_Importer, &FicheImport_RS_RapportImport,
                                &FicheImport_RS_FichiersFormat, &FicheImport_RS_RemplacerFormat,
                                &FicheImport_RS_EnregistrerAvantDeQuitter, &FicheImport_RS_PasDeFichier,
-                               &FicheImport_RS_LignesNonImportees});
+                               &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours});
 }

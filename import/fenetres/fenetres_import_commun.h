@@ -9,6 +9,7 @@
 #include "case_a_cocher.h"
 #include "chaines_ressources.h"
 #include "gestion_skin.h"
+#include "progression.h"
 
 #include <QString>
 #include <QWidget>
@@ -19,7 +20,6 @@
 
 class QDialog;
 class QLabel;
-class TFichePatience;
 class TVmbsSkinButton;
 
 // A screen that shows data an import may have changed.
@@ -35,18 +35,26 @@ class IActualisable {
 // "T" followed by its object name.
 QString ClassePlacementImport(const QWidget* AFenetre);
 
-// The wait window of an import run (mode 32: a gauge), shown at once; freed by its holder.
+// The wait window of an import run, shown at once, hidden and freed by its holder: a gauge that a
+// source fills as it goes (its maximum the lines or entries to read), with the count of those read,
+// refreshed at most twice a second; the text says what is being done.
 class TAttenteImport {
  public:
-  TAttenteImport();
+  explicit TAttenteImport(const QString& ATexte = QString());
   ~TAttenteImport();
   TAttenteImport(const TAttenteImport&) = delete;
   TAttenteImport& operator=(const TAttenteImport&) = delete;
-  TFichePatience* Fiche() const { return FFiche; }
+  IProgression* Progression() const { return FProgression.get(); }
 
  private:
-  TFichePatience* FFiche = nullptr;
+  TRef<IProgression> FProgression;
 };
+// Tests look at each import's wait window just before it goes (the count it reached).
+void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur);
+
+// Shows the report of an import in an information box titled ATitre; a report longer than a few
+// lines (lines named one by one) is shown in a box with a text that scrolls.
+void AfficherRapportImport(const QString& ARapport, const QString& ATitre);
 
 // Shows an import window modally and answers its result; with an observer set (tests), the window
 // is shown, given to the observer, and closed with Cancel when the observer left it open.
@@ -122,4 +130,5 @@ ORB_CHAINE_RESSOURCE(FicheImport_RS_PasDeFichier, "FicheImport", "FicheImport_RS
                      "Aucun fichier à importer n'est ouvert : choisissez d'abord le fichier.");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_LignesNonImportees, "FicheImport", "FicheImport_RS_LignesNonImportees",
                      "%d ligne(s) n'ont pas pu être lues ou étaient incomplètes et n'ont pas été importées");
+ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportEnCours, "FicheImport", "FicheImport_RS_ImportEnCours", "Import en cours...");
 void DeclarerChainesFenetresImport();

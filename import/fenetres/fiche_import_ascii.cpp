@@ -383,12 +383,13 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   auto* import = dynamic_cast<TImportAvecRapport*>(FVueBase->Table());
   if (import == nullptr) return;
   std::exception_ptr erreur;
+  QString rapport;
   {
+    // The wait window counts the lines read; it goes before the report is shown.
     const TAttenteImport attente;
     std::unique_ptr<TSourceImport> source;
     std::unique_ptr<TCorrespondanceImport> corresp;
     try {
-      FFlux->seek(0);
       FVue->SetFichier(FFlux.get(), QFileInfo(FNomSource).fileName());
       import->PreparerImport(*FVue->OptionsFormat());
       source = FVue->InitSourceImport(false);
@@ -399,16 +400,18 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
         const QString colonne = corresp->GetChampSource(i);
         if (TChampImportExport* champ = travail->GetAssocie(colonne)) corresp->Associer(colonne, champ);
       }
-      source->SetProgression(attente.Fiche());
+      source->SetProgression(attente.Progression());
+      // The lines not taken are counted and named by the import itself.
       import->LancerImport(*source, *corresp, TypeHandlerImportExport());
-      AfficherMessageSimple(true, import->RecupererRapportFinal(), LireChaine(FicheImport_RS_RapportImport), GMS_Information,
-                            GMS_BoutonFermer);
+      rapport = import->RecupererRapportFinal();
     } catch (...) {
       erreur = std::current_exception();
     }
     if (source) source->SetProgression(nullptr);
     FVue->ViewSource()->SetSource(nullptr);
   }
+  if (!erreur) AfficherRapportImport(rapport, LireChaine(FicheImport_RS_RapportImport));
+  // Once, after the whole run: the screen is not refreshed per line.
   if (FEcran != nullptr) FEcran->Actualiser();
   // The application's handler would show what went wrong: here, after the clean-up.
   if (erreur) AfficherErreurImport(erreur);

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSet>
 
 #include <exception>
 
@@ -42,12 +41,18 @@ void DeclarerChainesFicheImportLDAP() {
        &FicheImportLDAP_RS_BtnConnexion, &FicheImportLDAP_RS_Type_LDAPanonyme, &FicheImportLDAP_RS_MemoriserPassword,
        &FicheImportLDAP_RS_ObjetLDAP, &FicheImportLDAP_RS_FiltreLDAP, &FicheImportLDAP_RS_BtnAppliquer,
        &FicheImportLDAP_RS_SelectionMultiple, &FicheImportLDAP_RS_ConnexionEnCours, &FicheImportLDAP_RS_RecuperationDesDonnees,
-       &FicheImportLDAP_RS_SelectionPersonnalisee, &FicheImportLDAP_RS_DefinitionRubriques});
+       &FicheImportLDAP_RS_SelectionPersonnalisee, &FicheImportLDAP_RS_DefinitionRubriques,
+       &FicheImportLDAP_RS_AutoriteCertification, &FicheImportLDAP_RS_ChoisirAutorite, &FicheImportLDAP_RS_FichiersCertificats});
 }
 
 QString NormaliserURLLDAP(const QString& AURL) {
   if (AURL.isEmpty()) return QString();
   QString url = AURL;
+  // TLS from the start: the address is used as typed.
+  if (url.startsWith(QStringLiteral("LDAPS://"), Qt::CaseInsensitive)) {
+    if (!url.endsWith(u'/')) url += u'/';
+    return url;
+  }
   if (url.startsWith(QStringLiteral("LDAP://"), Qt::CaseInsensitive)) url.remove(0, 7);
   url.prepend(QStringLiteral("LDAP://"));
   if (!url.endsWith(u'/')) url += u'/';
@@ -114,6 +119,9 @@ void TFicheImportLDAP::Initialiser() {
   FCBAnonyme = CreerCaseImport<TVmSkinCheckBox>(haut, "CBAnonyme", LireChaine(FicheImportLDAP_RS_Type_LDAPanonyme));
   FCBMemoriserMdp = CreerCaseImport<TVmSkinCheckBox>(haut, "CBMemoriserMdp", LireChaine(FicheImportLDAP_RS_MemoriserPassword));
   auto* connexion = CreerBoutonImport(haut, "BtnConnexion", LireChaine(FicheImportLDAP_RS_BtnConnexion), 100);
+  CreerLabelImport(haut, "LabelAutoriteCertification", LireChaine(FicheImportLDAP_RS_AutoriteCertification));
+  FEditAutorite = ImportLDAPEdit(haut, "EditAutoriteCertification", 502);
+  auto* autorite = CreerBoutonImport(haut, "BtnAutoriteCertification", QStringLiteral("..."), 24);
 
   FPanelVisualisation = new TVmbsSkinPanel(c);
   FPanelVisualisation->setObjectName(QStringLiteral("PanelVisualisation"));
@@ -143,6 +151,8 @@ void TFicheImportLDAP::Initialiser() {
   connect(FCBChoixDonnees, &QComboBox::activated, this, [this] { CBChoixDonneesChange(); });
   connect(FCBObjectClass, &QComboBox::activated, this, [this] { CBObjectClassChange(); });
   connect(connexion, &QPushButton::clicked, this, [this] { BtnConnexionClick(); });
+  connect(autorite, &QPushButton::clicked, this, [this] { BtnAutoriteCertificationClick(); });
+  connect(FEditAutorite, &QLineEdit::textEdited, this, [this] { SetFormatModifie(true); });
   connect(appliquer, &QPushButton::clicked, this, [this] { BtnApplyClick(); });
   connect(FCBAnonyme, &TVmCustomCBRB::Clicked, this, [this] { CBAnonymeClick(); });
   connect(FCBMemoriserMdp, &TVmCustomCBRB::Clicked, this, [this] { CBMemoriserMdpClick(); });
@@ -197,7 +207,10 @@ void TFicheImportLDAP::Disposer() {
   FCBAnonyme->move(colEdits, y0 + 3 * ImportLDAPHauteurLigne + 3);
   FCBMemoriserMdp->move(col2Edits, y0 + 3 * ImportLDAPHauteurLigne + 3);
   place("BtnConnexion", c.width() - 108, y0 + 3 * ImportLDAPHauteurLigne);
-  haut->setGeometry(0, 0, c.width(), y0 + 4 * ImportLDAPHauteurLigne + 6);
+  place("LabelAutoriteCertification", colLabels, y0 + 4 * ImportLDAPHauteurLigne + 3);
+  FEditAutorite->move(colEdits, y0 + 4 * ImportLDAPHauteurLigne);
+  place("BtnAutoriteCertification", FEditAutorite->x() + FEditAutorite->width() + 4, y0 + 4 * ImportLDAPHauteurLigne - 1);
+  haut->setGeometry(0, 0, c.width(), y0 + 5 * ImportLDAPHauteurLigne + 6);
 
   auto* boutons = Client()->findChild<QWidget*>(QStringLiteral("PanelBoutons"), Qt::FindDirectChildrenOnly);
   boutons->setGeometry(0, c.height() - 36, c.width(), 36);
@@ -262,6 +275,20 @@ void TFicheImportLDAP::ExecuterAvecAttenteBloquee(const QString& ATexte, const s
   if (erreur) std::rethrow_exception(erreur);
 }
 
+void TFicheImportLDAP::ExecuterBloquee(const std::function<void()>& ATache) {
+  const bool actif = isEnabled();
+  setEnabled(false);
+  std::exception_ptr erreur;
+  try {
+    ATache();
+  } catch (...) {
+    erreur = std::current_exception();
+  }
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  setEnabled(actif);
+  if (erreur) std::rethrow_exception(erreur);
+}
+
 void TFicheImportLDAP::showEvent(QShowEvent* AEvenement) {
   TVmSkinFormArrondie::showEvent(AEvenement);
   if (!FPremierAffichage) return;
@@ -296,6 +323,7 @@ void TFicheImportLDAP::AfficherOptionsConnexion() {
   FEditRacine->setText(s->FRacine);
   FEditLogin->setText(s->FLogin);
   FEditPwd->setText(s->FPwd);
+  FEditAutorite->setText(s->FAutoriteCertification);
   FCBAnonyme->SetCheckedSansClic(s->FAnonyme);
   FEditLogin->setEnabled(!s->FAnonyme);
   FEditPwd->setEnabled(!s->FAnonyme);
@@ -327,6 +355,7 @@ void TFicheImportLDAP::CreerSourceLDAP() {
   FSource = std::make_unique<TSourceImportLDAP>(FEditLogin->text(), FEditPwd->text(), NormaliserURL(), FEditRacine->text(),
                                                 FiltreRequete());
   FSource->SetConnexionAnonyme(FCBAnonyme->Checked());
+  FSource->SetFichierCA(FEditAutorite->text().trimmed());
 }
 
 void TFicheImportLDAP::ConnecterLDAP() {
@@ -518,18 +547,22 @@ void TFicheImportLDAP::CheckBoxFermerImportClick() {
 bool TFicheImportLDAP::LancerImportEtRapport() {
   auto* import = dynamic_cast<TImportAvecRapport*>(FVueBase->Table());
   if (import == nullptr || !FSource || !FTravail) return false;
-  // A record that could not be read or lacks a mandatory value is skipped by the run: count it in
-  // the report instead of losing it silently.
-  QSet<int32_t> sautes;
-  const TypeHandlerImportExport compter = [&sautes](TypeCodeValidationImportExport ACode, TObject*, const EExceptionImportExport*,
-                                                    int32_t ANumero, const QStringList&) {
-    if (ACode == CodeErreurLectureTuple || ACode == CodeTupleIncomplet) sautes.insert(ANumero);
-  };
-  import->LancerImport(*FSource, *FTravail, compter);
-  if (!sautes.isEmpty()) import->SetNbLignesErreurs(import->NbLignesErreurs() + int32_t(sautes.size()));
+  {
+    // The wait window: the directory's search, then the count of the entries taken.
+    const TAttenteImport attente(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees));
+    FSource->SetProgression(attente.Progression());
+    try {
+      // The entries not taken are counted and named by the import itself.
+      import->LancerImport(*FSource, *FTravail, TypeHandlerImportExport());
+    } catch (...) {
+      FSource->SetProgression(nullptr);
+      throw;
+    }
+    FSource->SetProgression(nullptr);
+  }
   QString rapport = import->RecupererRapportFinal();
   if (FSource->ResultatTronque()) rapport += QStringLiteral("\r\n\r\n") + LireChaine(ImportLDAP_RS_ResultatTronque);
-  AfficherMessageSimple(true, rapport, LireChaine(FicheImport_RS_RapportImport), GMS_Information, GMS_BoutonFermer);
+  AfficherRapportImport(rapport, LireChaine(FicheImport_RS_RapportImport));
   return true;
 }
 
@@ -541,23 +574,21 @@ void TFicheImportLDAP::BtnImporterClick() {
   }
   bool resultat = false;
   if (ImportAutorise() && FSource) {
-    const TAttenteImport attente;
-    FSource->SetProgression(attente.Fiche());
     FSource->SetNombreLignes(0);
     FSource->SetEnApercu(false);
     if (FTravail) FTravail->SetAutoCorrection(false);
     std::exception_ptr erreur;
     try {
-      ExecuterAvecAttenteBloquee(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees), [&] { resultat = LancerImportEtRapport(); });
+      ExecuterBloquee([&] { resultat = LancerImportEtRapport(); });
     } catch (...) {
       erreur = std::current_exception();
       resultat = false;
     }
-    FSource->SetProgression(nullptr);
     if (FTravail) FTravail->SetAutoCorrection(true);
     // Every failure is shown, those of the import framework too, and the run counts as failed.
     if (erreur) AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport));
   }
+  // Once, after the whole run: the screen is not refreshed per entry.
   ApresImport();
   ApresImportResultat(resultat);
   if (fermer) done(mrOk);
@@ -569,6 +600,7 @@ bool TFicheImportLDAP::EnregistrerFormatSous(const QString& ANom) {
   s->FRacine = FEditRacine->text();
   s->FLogin = FEditLogin->text();
   s->FPwd = FEditPwd->text();
+  s->FAutoriteCertification = FEditAutorite->text().trimmed();
   s->FObjet = FClassesChoisies;
   s->FFiltre = FEditFiltre->text();
   TCorrespondanceImport* corresp = FTravail ? FTravail.get() : FReference.get();
@@ -586,6 +618,19 @@ void TFicheImportLDAP::BtnSaveFormatClick() {
   QString nom = FFichierFormat;
   if (!ChoisirFormatAEnregistrer(this, nom, FLabelNomFormat->text())) return;
   EnregistrerFormatSous(nom);
+}
+
+void TFicheImportLDAP::BtnAutoriteCertificationClick() {
+  QString nom = FEditAutorite->text().trimmed();
+  const QFileInfo actuel(nom);
+  const QString dossier = nom.isEmpty() ? QString() : (actuel.isDir() ? actuel.absoluteFilePath() : actuel.absolutePath());
+  if (actuel.isDir()) nom.clear();
+  if (!TVmDialogueFichiers::ChoisirFichier(nom, LireChaine(FicheImportLDAP_RS_FichiersCertificats), this,
+                                           ofHideReadOnly | ofPathMustExist | ofFileMustExist, QString(),
+                                           LireChaine(FicheImportLDAP_RS_ChoisirAutorite), dossier, QStringLiteral("pem")))
+    return;
+  FEditAutorite->setText(nom);
+  SetFormatModifie(true);
 }
 
 void TFicheImportLDAP::BtnLoadFormatClick() {

@@ -58,13 +58,19 @@ ORB_CHAINE_RESSOURCE(FicheImportLDAP_RS_RecuperationDesDonnees, "FicheImportLDAP
                      "Lecture des données du LDAP...");
 ORB_CHAINE_RESSOURCE(FicheImportLDAP_RS_SelectionPersonnalisee, "FicheImportLDAP", "FicheImportLDAP_RS_SelectionPersonnalisee",
                      "Sélection des Classes");
+ORB_CHAINE_RESSOURCE(FicheImportLDAP_RS_AutoriteCertification, "FicheImportLDAP", "FicheImportLDAP_RS_AutoriteCertification",
+                     "Autorité de certification :");
+ORB_CHAINE_RESSOURCE(FicheImportLDAP_RS_ChoisirAutorite, "FicheImportLDAP", "FicheImportLDAP_RS_ChoisirAutorite",
+                     "Choisissez le certificat de l'autorité (ou tapez le nom du dossier qui en contient)");
+ORB_CHAINE_RESSOURCE(FicheImportLDAP_RS_FichiersCertificats, "FicheImportLDAP", "FicheImportLDAP_RS_FichiersCertificats",
+                     "Certificats (*.pem *.crt *.cer)|*.pem;*.crt;*.cer|Tous les fichiers (*.*)|*.*");
 ORB_CHAINE_RESSOURCE(FicheImportLDAP_RS_DefinitionRubriques, "FicheImportLDAP", "FicheImportLDAP_RS_DefinitionRubriques",
                      "Définition des rubriques à importer");
 void DeclarerChainesFicheImportLDAP();
 
 // The pure rules of the window.
 // "" stays ""; otherwise the text without a leading "LDAP://" (any case), prefixed with "LDAP://",
-// with a final "/".
+// with a final "/". An address typed with "ldaps://" (any case) keeps it as typed, with a final "/".
 QString NormaliserURLLDAP(const QString& AURL);
 // "(objectclass=*)", or "(&(objectclass=*)(" + the filter + "))".
 QString FiltreRequeteLDAP(const QString& AFiltre);
@@ -117,6 +123,8 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
   void BtnImporterClick();
   void BtnSaveFormatClick();
   void BtnLoadFormatClick();
+  // Chooses the certificate authority's file (a folder is typed in the edit).
+  void BtnAutoriteCertificationClick();
 
   TFrameImportSelectionChamps* Grille() const { return FGrille; }
   TSourceImportLDAP* Source() const { return FSource.get(); }
@@ -138,6 +146,8 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
   // meanwhile is dropped.
   void ExecuterAvecAttenteBloquee(const QString& ATexte, const std::function<void()>& ATache);
   void ProposerEnregistrementFormat();
+  // Runs a task with the window disabled; the input that came meanwhile is dropped.
+  void ExecuterBloquee(const std::function<void()>& ATache);
 
   std::unique_ptr<TViewImportBase> FVueBase;
   TVmbsSkinComboBox* FCBChoixDonnees = nullptr;
@@ -169,6 +179,7 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
   TVmbsSkinEdit* FEditRacine = nullptr;
   TVmbsSkinEdit* FEditLogin = nullptr;
   TVmbsSkinEdit* FEditPwd = nullptr;
+  TVmbsSkinEdit* FEditAutorite = nullptr;
   TVmCustomCheckBox* FCBAnonyme = nullptr;
   TVmCustomCheckBox* FCBMemoriserMdp = nullptr;
   TVmbsSkinComboBox* FCBObjectClass = nullptr;

@@ -1,8 +1,11 @@
 #pragma once
-// A real slapd for the directory tests: one server in the foreground on a free loopback port,
+// A real slapd for the directory tests: one server in the foreground on free loopback ports,
 // its configuration, database and certificates in a temporary folder, filled from
-// tests/donnees/ldap (fixture.ldif and its schema). Without /usr/sbin/slapd the tests that use it
-// are skipped, unless REQUIRE_SLAPD is set.
+// tests/donnees/ldap (fixture.ldif and its schema) or a given LDIF. With TLS, the server's
+// certificate is signed by a private authority made for the test (its certificate in CA, and alone
+// in the folder DossierCA), and the server also listens for ldaps:// (PortTLS); AutreCA is an
+// authority that signed nothing. Without /usr/sbin/slapd the tests that use it are skipped, unless
+// REQUIRE_SLAPD is set.
 
 #include "annuaire_ldap.h"
 
@@ -21,13 +24,50 @@ inline QString FichierDonneesLDAP(const char* ANom) {
   return QStringLiteral(ORB_SOURCE_DIR "/import/tests/donnees/ldap/") + QString::fromUtf8(ANom);
 }
 
+// How a test server is made.
+struct TypeOptionsSlapdEssai {
+  bool AvecTLS = false;
+  // What follows "sizelimit" in the configuration (nothing: the server's default, 500).
+  QString Limites;
+  // The entries loaded (the fixture's when empty).
+  QString Ldif;
+};
+
+// The fixture's entries followed by ANombre people "uid=u00000" ... under ou=people, each with a
+// name, a first name and a mail; from the position APremierExtras on they also carry the class
+// testExtras. Written into AFichier.
+inline bool EcrireLdifPersonnesEssai(const QString& AFichier, int ANombre, int APremierExtras = -1) {
+  QFile fixture(FichierDonneesLDAP("fixture.ldif"));
+  if (!fixture.open(QIODevice::ReadOnly)) return false;
+  QByteArray ldif = fixture.readAll() + "\n";
+  for (int i = 0; i < ANombre; ++i) {
+    const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+    ldif += QStringLiteral("dn: uid=u%1,ou=people,dc=example,dc=test\nobjectClass: inetOrgPerson\n%2uid: u%1\ncn: P%1 N%1\n"
+                           "sn: N%1\ngivenName: P%1\nmail: u%1@example.test\n\n")
+                .arg(n, APremierExtras >= 0 && i >= APremierExtras ? QStringLiteral("objectClass: testExtras\n") : QString())
+                .toUtf8();
+  }
+  QFile f(AFichier);
+  return f.open(QIODevice::WriteOnly) && f.write(ldif) == ldif.size();
+}
+
 // One slapd in the foreground on a free loopback port, its files in a temporary folder.
 class SlapdEssai {
  public:
   ~SlapdEssai() { Arreter(); }
 
-  // ALdif: the entries loaded (the fixture's when empty).
+  // ALimite > 0: "sizelimit ALimite"; ALdif: the entries loaded (the fixture's when empty).
   bool Demarrer(bool AAvecTLS, int ALimite, QString& AErreur, const QString& ALdif = QString()) {
+    TypeOptionsSlapdEssai options;
+    options.AvecTLS = AAvecTLS;
+    if (ALimite > 0) options.Limites = QString::number(ALimite);
+    options.Ldif = ALdif;
+    return Demarrer(options, AErreur);
+  }
+
+  bool Demarrer(const TypeOptionsSlapdEssai& AOptions, QString& AErreur) {
+    const bool AAvecTLS = AOptions.AvecTLS;
+    const QString& ALdif = AOptions.Ldif;
     if (!FDossier.isValid()) return (AErreur = QStringLiteral("dossier temporaire")), false;
     const QString dir = FDossier.path();
     QDir(dir).mkpath(QStringLiteral("db"));
@@ -39,13 +79,19 @@ class SlapdEssai {
                        "pidfile %1/slapd.pid\n")
                        .arg(dir);
     if (AAvecTLS) {
-      if (!Certificat(dir + QStringLiteral("/cert.pem"), dir + QStringLiteral("/key.pem"), AErreur)) return false;
-      if (!Certificat(dir + QStringLiteral("/autre.pem"), dir + QStringLiteral("/autre-key.pem"), AErreur)) return false;
-      conf += QStringLiteral("TLSCertificateFile %1/cert.pem\nTLSCertificateKeyFile %1/key.pem\n").arg(dir);
-      CA = dir + QStringLiteral("/cert.pem");
+      CA = dir + QStringLiteral("/ca.pem");
       AutreCA = dir + QStringLiteral("/autre.pem");
+      DossierCA = dir + QStringLiteral("/autorites");
+      if (!Autorite(CA, dir + QStringLiteral("/ca-key.pem"), AErreur)) return false;
+      if (!Autorite(AutreCA, dir + QStringLiteral("/autre-key.pem"), AErreur)) return false;
+      if (!Certificat(dir + QStringLiteral("/cert.pem"), dir + QStringLiteral("/key.pem"), CA, dir + QStringLiteral("/ca-key.pem"),
+                      AErreur))
+        return false;
+      QDir(dir).mkpath(DossierCA);
+      QFile::copy(CA, DossierCA + QStringLiteral("/autorite-essai.pem"));
+      conf += QStringLiteral("TLSCertificateFile %1/cert.pem\nTLSCertificateKeyFile %1/key.pem\n").arg(dir);
     }
-    if (ALimite > 0) conf += QStringLiteral("sizelimit %1\n").arg(ALimite);
+    if (!AOptions.Limites.isEmpty()) conf += QStringLiteral("sizelimit %1\n").arg(AOptions.Limites);
     conf += QStringLiteral(
                 "database mdb\nmaxsize 104857600\nsuffix \"dc=example,dc=test\"\nrootdn \"cn=admin,dc=example,dc=test\"\n"
                 "rootpw secret\ndirectory %1/db\n"
@@ -60,14 +106,17 @@ class SlapdEssai {
     if (!slapadd.waitForFinished(300000) || slapadd.exitCode() != 0)
       return (AErreur = QStringLiteral("slapadd : ") + QString::fromLocal8Bit(slapadd.readAllStandardError())), false;
     for (int essai = 0; essai < 3; ++essai) {
-      QTcpServer libre;
-      if (!libre.listen(QHostAddress::LocalHost, 0)) continue;
+      QTcpServer libre, libreTLS;
+      if (!libre.listen(QHostAddress::LocalHost, 0) || !libreTLS.listen(QHostAddress::LocalHost, 0)) continue;
       Port = libre.serverPort();
+      PortTLS = AAvecTLS ? libreTLS.serverPort() : 0;
       libre.close();
+      libreTLS.close();
+      QString ecoutes = QStringLiteral("ldap://127.0.0.1:%1/").arg(Port);
+      if (AAvecTLS) ecoutes += QStringLiteral(" ldaps://127.0.0.1:%1/").arg(PortTLS);
       FProcessus.setProcessChannelMode(QProcess::MergedChannels);
       FProcessus.start(QStringLiteral("/usr/sbin/slapd"),
-                       {QStringLiteral("-d"), QStringLiteral("0"), QStringLiteral("-h"),
-                        QStringLiteral("ldap://127.0.0.1:%1/").arg(Port), QStringLiteral("-f"), f.fileName()});
+                       {QStringLiteral("-d"), QStringLiteral("0"), QStringLiteral("-h"), ecoutes, QStringLiteral("-f"), f.fileName()});
       if (!FProcessus.waitForStarted(10000)) continue;
       for (int attente = 0; attente < 50 && FProcessus.state() == QProcess::Running; ++attente) {
         try {
@@ -99,22 +148,43 @@ class SlapdEssai {
   QString URL() const { return QStringLiteral("ldap://127.0.0.1:%1").arg(Port); }
   // The window's form of the address.
   QString URLFenetre() const { return QStringLiteral("LDAP://127.0.0.1:%1/").arg(Port); }
+  // The ldaps:// address, as typed in the window.
+  QString URLTLS() const { return QStringLiteral("ldaps://127.0.0.1:%1").arg(PortTLS); }
 
   quint16 Port = 0;
+  quint16 PortTLS = 0;
   QString CA;
+  QString DossierCA;
   QString AutreCA;
 
  private:
-  static bool Certificat(const QString& ACert, const QString& ACle, QString& AErreur) {
+  static bool OpenSSL(const QStringList& AArguments, QString& AErreur) {
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), ACle, QStringLiteral("-out"), ACert});
+    openssl.start(QStringLiteral("openssl"), AArguments);
     if (openssl.waitForFinished(60000) && openssl.exitCode() == 0) return true;
     AErreur = QStringLiteral("openssl : ") + QString::fromLocal8Bit(openssl.readAllStandardError());
     return false;
+  }
+  // A certificate authority of the test's own.
+  static bool Autorite(const QString& ACert, const QString& ACle, QString& AErreur) {
+    return OpenSSL({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=Autorite privee d'essai"), QStringLiteral("-addext"),
+                    QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                    QStringLiteral("keyUsage=critical,keyCertSign,cRLSign"), QStringLiteral("-keyout"), ACle,
+                    QStringLiteral("-out"), ACert},
+                   AErreur);
+  }
+  // The server's certificate for 127.0.0.1, signed by the authority.
+  static bool Certificat(const QString& ACert, const QString& ACle, const QString& AAutorite, const QString& ACleAutorite,
+                         QString& AErreur) {
+    return OpenSSL({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                    QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:FALSE"), QStringLiteral("-CA"),
+                    AAutorite, QStringLiteral("-CAkey"), ACleAutorite, QStringLiteral("-keyout"), ACle, QStringLiteral("-out"),
+                    ACert},
+                   AErreur);
   }
 
   QTemporaryDir FDossier;

@@ -59,15 +59,22 @@ class ImportUtilisateurs : public EnvironnementBaseControleur {
   uint32_t ParLogin(const char* ALogin) { return T->RechercherParLogin(QStringView(QString::fromUtf8(ALogin))); }
 
   // Imports the lines (separator ";", one header line naming the fields) without handler, as the
-  // windows do; answers the report.
-  QString Importer(const QString& AEntete, const QStringList& ALignes, int32_t* AAcceptes = nullptr) {
+  // windows do; answers the report. AFormat: the format's options (the defaults when null).
+  QString Importer(const QString& AEntete, const QStringList& ALignes, int32_t* AAcceptes = nullptr,
+                   bool AAutoCorrection = true, const TOptionsFormatImportOb* AFormat = nullptr) {
     QBuffer flux;
     flux.setData((AEntete + u'\n' + ALignes.join(u'\n') + u'\n').toUtf8());
     flux.open(QIODevice::ReadOnly);
     TOptionsFormatImportOb format;
+    if (AFormat) {
+      TProprietes options;
+      AFormat->EcrireOptions(options);
+      format.LireOptions(options);
+    }
     TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
     std::unique_ptr<TCorrespondanceImport> corresp;
     source.InitialiserCorrespondance(corresp);
+    corresp->SetAutoCorrection(AAutoCorrection);
     const QStringList noms = AEntete.split(u';');
     for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
     FImport->PreparerImport(format);
@@ -118,27 +125,35 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
   using I = ImportUtilisateurs;
   const QString un_modifie = QStringLiteral("\r\n- Un utilisateur a été modifié");
   const QString rien = QStringLiteral("Aucune nouvelle donnée n'a été importée");
+  const QString protege = QStringLiteral("\r\n- Ligne 2 : désigne le superviseur ou l'invité, qu'un import ne modifie pas");
   const std::vector<Cas> cas = {
       {"CAS seul, connu: pas de comparaison de nom", "CAS;Mail;Fixe", "cas-jd;jd@x.fr;01 02 03 04 05", un_modifie,
        [](I& t) { return t.Utilisateur(t.FDupont).Email == "jd@x.fr" && t.Utilisateur(t.FDupont).NumTelephoneFixe == "0102030405"; }},
-      {"CAS seul, inconnu: refus", "CAS;Mail", "cas-inconnu;x@x.fr", rien, [](I& t) { return t.T->NombreArticles() == 7; }},
+      {"CAS seul, inconnu: refus", "CAS;Mail", "cas-inconnu;x@x.fr",
+       rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : aucun utilisateur ne correspond, et il manque le "
+              "nom ou l'identifiant de connexion pour le créer",
+       [](I& t) { return t.T->NombreArticles() == 7; }},
       {"CAS d'un autre nom: repli sur le nom", "Nom;Login;CAS;Port", "martin;pmartin;cas-jd;0607",
        un_modifie + "\r\n\r\nAutre donnée créée ou modifiée\r\n\r\n- Une erreur en modification : Id CAS existe déjà",
        [](I& t) { return t.Utilisateur(t.FMartin).NumTelephonePortable == "0607" && t.Utilisateur(t.FDupont).NumTelephonePortable.isEmpty(); }},
       {"nom inconnu, login connu: le nom reste", "Nom;Login;Civ", "Autre;PMARTIN;M.", un_modifie,
        [](I& t) { return t.Utilisateur(t.FMartin).Civilite == "M." && t.Utilisateur(t.FMartin).Nom == "Martin"; }},
       {"homonyme sans prenom ni login connu: ignore", "Nom;Login;Mail", "Durand;zdurand;z@x.fr",
-       rien + "\r\n\r\nUne ligne a été ignorée",
+       rien + "\r\n\r\nUne ligne a été ignorée\r\n- Ligne 2 : plusieurs utilisateurs s'appellent \"Durand\" : donnez le prénom ou un "
+              "identifiant de connexion connu",
        [](I& t) { return t.Utilisateur(t.FAlice).Email.isEmpty() && t.Utilisateur(t.FBob).Email.isEmpty() && t.ParLogin("ZDURAND") == 0; }},
       {"homonyme avec le login de Bob", "Nom;Login;Mail", "Durand;bdurand;b@x.fr", un_modifie,
        [](I& t) { return t.Utilisateur(t.FBob).Email == "b@x.fr" && t.Utilisateur(t.FAlice).Email.isEmpty(); }},
       {"homonyme avec prenom", "Nom;Prenom;Login;Mail", "durand;alice;x;a@x.fr", un_modifie,
        [](I& t) { return t.Utilisateur(t.FAlice).Email == "a@x.fr"; }},
-      {"superviseur: ignore", "Nom;Login;Mail", "Superviseur;spr;pirate@x.fr", rien + "\r\n\r\nUne ligne a été ignorée",
+      {"superviseur: ignore", "Nom;Login;Mail", "Superviseur;spr;pirate@x.fr", rien + "\r\n\r\nUne ligne a été ignorée" + protege,
        [](I& t) { return t.Utilisateur(t.T->NumeroSuperUtilisateur()).Email.isEmpty(); }},
-      {"invite par login: ignore", "Nom;Login;Pwd", "Quelconque;INV;secret", rien + "\r\n\r\nUne ligne a été ignorée",
+      {"invite par login: ignore", "Nom;Login;Pwd", "Quelconque;INV;secret", rien + "\r\n\r\nUne ligne a été ignorée" + protege,
        [](I& t) { return t.Utilisateur(t.T->NumeroInvite()).MotDePasse.GetValeur().isEmpty(); }},
-      {"sans cle: refus", "Nom;Mail", "Martin;x@x.fr", rien, [](I& t) { return t.Utilisateur(t.FMartin).Email.isEmpty(); }},
+      {"sans cle: refus, compte et nomme", "Nom;Mail", "Martin;x@x.fr",
+       rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : clé manquante : ni identifiant CAS, ni nom et "
+              "identifiant de connexion",
+       [](I& t) { return t.Utilisateur(t.FMartin).Email.isEmpty(); }},
       {"NewCAS egal: rien", "CAS;NewCAS", "cas-jd;cas-jd", rien, [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-jd"; }},
       {"NewCAS remplace", "CAS;NewCAS", "cas-jd;cas-neuf", un_modifie,
        [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-neuf"; }},
@@ -172,7 +187,9 @@ TEST_F(ImportUtilisateurs, PasswordsAreComparedInTheirStoredFormAndNeverCut) {
   EXPECT_EQ(Importer(entete, {"Martin;pmartin;secret"}), QStringLiteral("Aucune nouvelle donnée n'a été importée"));
   // Too long for the stored form: left out and reported, the other values still written.
   EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Pwd;Mail"), {"Martin;pmartin;abcdefghijklm;pm@x.fr", "Petit;ppetit;abcdefghijklmn;"}),
-            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n\r\n2 lignes n'ont pas étés traitées correctement"));
+            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n\r\n2 lignes n'ont pas étés traitées correctement"
+                           "\r\n- Ligne 2 : mot de passe de plus de 12 caractères, non enregistré (le reste de la ligne l'est)"
+                           "\r\n- Ligne 3 : mot de passe de plus de 12 caractères, non enregistré (le reste de la ligne l'est)"));
   EXPECT_EQ(Utilisateur(FMartin).MotDePasse.GetValeur(), QStringLiteral("SECRET"));
   EXPECT_EQ(Utilisateur(FMartin).Email, QStringLiteral("pm@x.fr"));
 }
@@ -184,7 +201,10 @@ TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
   FActeur = std::make_unique<TPorteeUtilisateurActif>(TypeUtilisateurActif{AutoriseModif, 0, T->IdentParNumero(FMartin), 0});
   int32_t acceptes = -1;
   EXPECT_EQ(Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;", "Blanc;;lblanc;;;;;;"}, &acceptes),
-            QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\n2 lignes n'ont pas étés traitées correctement"));
+            QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\n2 lignes n'ont pas étés traitées correctement"
+                           "\r\n- Ligne 2 : refusée par la base : Modification de la base des utilisateurs refusée : il faut être "
+                           "administrateur\r\n- Ligne 3 : refusée par la base : Modification de la base des utilisateurs refusée : il "
+                           "faut être administrateur"));
   EXPECT_EQ(acceptes, 0);
   EXPECT_EQ(ParLogin("MLEROY"), 0u);
   // An administrator creates users but may not set another user's password: the created user
@@ -198,10 +218,173 @@ TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
   FActeur.reset();
   FActeur = std::make_unique<TPorteeUtilisateurActif>(TypeUtilisateurActif{AutoriseModif, 0, T->IdentParNumero(FAlice), 0});
   EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Pwd;Mail"), {"Un;un;secret;u@x.fr", "Deux;deux;;d@x.fr"}, &acceptes),
-            QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés\r\n\r\nUne ligne n'a pas été traitée correctement"));
+            QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés\r\n\r\nUne ligne n'a pas été traitée correctement"
+                           "\r\n- Ligne 2 : refusée par la base : Autorisation de modification du mot de passe refusée"));
   EXPECT_EQ(acceptes, 1);
   EXPECT_NE(ParLogin("UN"), 0u);
   EXPECT_EQ(Utilisateur(ParLogin("DEUX")).Email, QStringLiteral("d@x.fr"));
+}
+
+TEST_F(ImportUtilisateurs, TwelveColumnsInAnUnsortedOrderLandInTheirFields) {
+  // The columns are named "1" to "12": sorted as text, "10" to "12" come between "1" and "2". Each
+  // value must still reach the field of its own column.
+  const QString entete = QStringLiteral("Mail;Port;Civ;Pwd;Fixe;IDLDAP;Remarque;Prenom;Classe;CAS;Login;Nom");
+  struct Attendu {
+    const char* Login;
+    const char* Nom;
+    const char* Prenom;
+    const char* Civilite;
+    const char* Mail;
+    const char* Fixe;
+    const char* Portable;
+    const char* Ldap;
+    const char* Cas;
+    const char* MotDePasse;
+  };
+  const std::vector<Attendu> attendus = {
+      {"ALEGRAND", "Legrand", "Anne", "Mme", "anne@x.fr", "0102030405", "0607080910", "uid=alegrand", "cas-al", "SECRET1"},
+      {"BMOREAU", "Moreau", "Bruno", "M.", "bruno@x.fr", "0111111111", "0622222222", "uid=bmoreau", "cas-bm", "SECRET2"},
+      {"CFAURE", "Faure", "Carla", "Mlle", "carla@x.fr", "0133333333", "0644444444", "uid=cfaure", "cas-cf", "SECRET3"},
+  };
+  QStringList lignes;
+  for (const Attendu& a : attendus)
+    lignes << QStringLiteral("%1;%2;%3;%4;%5;%6;note;%7;6e B;%8;%9;%10")
+                  .arg(QString::fromUtf8(a.Mail), QString::fromUtf8(a.Portable), QString::fromUtf8(a.Civilite),
+                       QString::fromUtf8(a.MotDePasse).toLower(), QString::fromUtf8(a.Fixe), QString::fromUtf8(a.Ldap),
+                       QString::fromUtf8(a.Prenom), QString::fromUtf8(a.Cas), QString::fromUtf8(a.Login).toLower())
+                  .arg(QString::fromUtf8(a.Nom));
+  int32_t acceptes = 0;
+  EXPECT_EQ(Importer(entete, lignes, &acceptes), QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés"));
+  EXPECT_EQ(acceptes, 3);
+  for (const Attendu& a : attendus) {
+    SCOPED_TRACE(a.Login);
+    const uint32_t n = ParLogin(a.Login);
+    ASSERT_NE(n, 0u);
+    const TypeUtilisateur u = Utilisateur(n);
+    EXPECT_EQ(u.Nom, QString::fromUtf8(a.Nom));
+    EXPECT_EQ(u.Prenom, QString::fromUtf8(a.Prenom));
+    EXPECT_EQ(u.Civilite, QString::fromUtf8(a.Civilite));
+    EXPECT_EQ(u.Email, QString::fromUtf8(a.Mail));
+    EXPECT_EQ(u.NumTelephoneFixe, QString::fromUtf8(a.Fixe));
+    EXPECT_EQ(u.NumTelephonePortable, QString::fromUtf8(a.Portable));
+    EXPECT_EQ(u.IdentifiantLDAP, QString::fromUtf8(a.Ldap));
+    EXPECT_EQ(u.IdentifiantCAS, QString::fromUtf8(a.Cas));
+    EXPECT_EQ(u.MotDePasse.GetValeur(), QString::fromUtf8(a.MotDePasse));
+  }
+}
+
+TEST_F(ImportUtilisateurs, EachLineNotTakenIsNamedWithItsReason) {
+  // Without automatic correction (as the directory import runs), a telephone with letters is a
+  // value the field refuses. The file's line numbers count the header line.
+  const QString rapport = Importer(QStringLiteral("Nom;Prenom;Login;Pwd;Fixe"),
+                                   {
+                                       "Leroy;Marc;mleroy;;",              // line 2: created
+                                       "",                                 // line 3: empty
+                                       "Martin;Paul;;;",                   // line 4: no login, no CAS
+                                       "Durand;;zdurand;;",                // line 5: two Durand, login unknown
+                                       "Blanc;Luc;lblanc;;01-AB",          // line 6: refused value
+                                       "Superviseur;;spr;;",               // line 7: the supervisor
+                                       "Long;;llong;abcdefghijklmnop;",    // line 8: created, password left out
+                                       ";;;;",                             // line 9: separators only
+                                   },
+                                   nullptr, false);
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés"
+                                    "\r\n\r\n4 lignes ont été ignorées"
+                                    "\r\n- Ligne 3 : ligne vide, ou sans valeur dans les colonnes importées"
+                                    "\r\n- Ligne 5 : plusieurs utilisateurs s'appellent \"Durand\" : donnez le prénom ou un "
+                                    "identifiant de connexion connu"
+                                    "\r\n- Ligne 7 : désigne le superviseur ou l'invité, qu'un import ne modifie pas"
+                                    "\r\n- Ligne 9 : ligne vide, ou sans valeur dans les colonnes importées"
+                                    "\r\n\r\n3 lignes n'ont pas étés traitées correctement"
+                                    "\r\n- Ligne 4 : clé manquante : ni identifiant CAS, ni nom et identifiant de connexion"
+                                    "\r\n- Ligne 6 : valeur refusée : Les caractères non numériques de la valeur \"01-AB\" seront "
+                                    "supprimés."
+                                    "\r\n- Ligne 8 : mot de passe de plus de 12 caractères, non enregistré (le reste de la ligne "
+                                    "l'est)"));
+  EXPECT_EQ(FImport->NbLigneIgnoree(), 4);
+  EXPECT_EQ(FImport->NbLignesErreurs(), 3);
+  EXPECT_EQ(ParLogin("LBLANC"), 0u);
+  EXPECT_NE(ParLogin("LLONG"), 0u);
+  // A handler set by a caller sees the same lines, and they are counted once.
+  JournalHandlerEssai journal;
+  QBuffer flux;
+  flux.setData("Nom;Login\nSeul;\nAutre;autre\n");
+  flux.open(QIODevice::ReadOnly);
+  TSourceImportTxt source(&flux, u';', 1, nullptr, nullptr);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  corresp->Associer(QStringLiteral("1"), FImport->ChercherChampParNomRef(QStringLiteral("Nom")));
+  corresp->Associer(QStringLiteral("2"), FImport->ChercherChampParNomRef(QStringLiteral("Login")));
+  EXPECT_EQ(FImport->LancerImport(source, *corresp, journal.Handler()), 1);
+  EXPECT_EQ(FImport->NbLignesErreurs(), 1);
+  ASSERT_EQ(FImport->LignesEnErreur().size(), 1u);
+  EXPECT_EQ(FImport->LignesEnErreur()[0].Designation, QStringLiteral("Ligne 2"));
+  EXPECT_EQ(FImport->LignesEnErreur()[0].Numero, 1);
+  ASSERT_FALSE(journal.Evenements.empty());
+  EXPECT_EQ(journal.Evenements.back().Code, CodeTupleIncomplet);
+}
+
+TEST_F(ImportUtilisateurs, TheReportNamesTheFirstHundredLinesThenCountsTheRest) {
+  QStringList lignes;
+  for (int i = 0; i < 150; ++i) lignes << QStringLiteral("Sans%1;").arg(i);
+  const QString rapport = Importer(QStringLiteral("Nom;Login"), lignes);
+  const QStringList parties = rapport.split(QStringLiteral("\r\n"));
+  ASSERT_EQ(parties.size(), 1 + 1 + 1 + 100 + 1);
+  EXPECT_EQ(parties[0], QStringLiteral("Aucune nouvelle donnée n'a été importée"));
+  EXPECT_EQ(parties[2], QStringLiteral("150 lignes n'ont pas étés traitées correctement"));
+  EXPECT_EQ(parties[3], QStringLiteral("- Ligne 2 : clé manquante : ni identifiant CAS, ni nom et identifiant de connexion"));
+  EXPECT_EQ(parties[102], QStringLiteral("- Ligne 101 : clé manquante : ni identifiant CAS, ni nom et identifiant de connexion"));
+  EXPECT_EQ(parties[103], QStringLiteral("… et 50 autres"));
+  EXPECT_EQ(FImport->NbLignesErreurs(), 150);
+  EXPECT_EQ(FImport->LignesEnErreur().size(), 100u);
+}
+
+TEST_F(ImportUtilisateurs, AFormatSavedWithAnotherValueFormStillImportsAText) {
+  // "FORMATCIBLE" 1 (native values) read from a saved format: a text's values are text all the
+  // same, the users are created with their fields, and the option is kept as it was read.
+  TProprietes enregistre;
+  enregistre.Ajouter(QStringLiteral("FORMATCIBLE"), TypeValeurProp(int32_t(1)));
+  TOptionsFormatImportOb format;
+  format.LireOptions(enregistre);
+  ASSERT_EQ(format.TypeFormat(), ieFormatNatif);
+  int32_t acceptes = 0;
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Prenom;Login;Mail"), {"Leroy;Marc;mleroy;m@x.fr", "Blanc;Luc;lblanc;l@x.fr"}, &acceptes,
+                     true, &format),
+            QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés"));
+  EXPECT_EQ(acceptes, 2);
+  EXPECT_EQ(Utilisateur(ParLogin("MLEROY")).Prenom, QStringLiteral("Marc"));
+  EXPECT_EQ(Utilisateur(ParLogin("LBLANC")).Email, QStringLiteral("l@x.fr"));
+  TProprietes reecrit;
+  format.EcrireOptions(reecrit);
+  EXPECT_EQ(reecrit.Get(QStringLiteral("FORMATCIBLE"), int32_t(0)), 1);
+
+  // The preview of such a format shows the values too, and judges them.
+  QBuffer flux;
+  flux.setData("Nom;Login\nNoir;znoir\n");
+  flux.open(QIODevice::ReadOnly);
+  TViewImportSimulationUtilisateurs vue;
+  vue.GetOptionsFormatOb()->LireOptions(enregistre);
+  vue.ViewSourceTxt()->SetSeparateur(u';');
+  vue.SetFichier(&flux, QString());
+  auto source = vue.InitSourceImport(true);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->GetOptionsFormat()->TypeFormat(), ieFormatString);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source->InitialiserCorrespondance(corresp);
+  corresp->Associer(QStringLiteral("1"), FImport->ChercherChampParNomRef(QStringLiteral("Nom")));
+  corresp->Associer(QStringLiteral("2"), FImport->ChercherChampParNomRef(QStringLiteral("Login")));
+  FImport->SetEnSimulation(true);
+  auto simu = TImportExport::Creer<TImportSimulation>(FImport.get(), corresp.get());
+  vue.InitSimulation(corresp.get());
+  simu->LancerImportSimulation(*source, vue, vue.HandlerSimulation());
+  FImport->SetEnSimulation(false);
+  ASSERT_EQ(vue.GetNbLignes(), 1);
+  QString valeur;
+  TypeSolutionErreurImportation solution = SEI_PasDeSolution;
+  vue.GetInfosChamp(QStringLiteral("2"), 1, valeur, solution);
+  EXPECT_EQ(valeur, QStringLiteral("znoir"));
+  EXPECT_EQ(solution, SEI_OK);
+  vue.ViewSource()->SetSource(nullptr);
 }
 
 TEST_F(ImportUtilisateurs, APreviewWritesNothing) {

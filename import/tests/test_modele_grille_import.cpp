@@ -7,6 +7,8 @@
 #include "modele_grille_import.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,84 @@ TEST(ModeleGrilleImport, HeadersCellsMenuAndMappings) {
   EXPECT_EQ(modele.LargeurColonne(0, [](const QString&) { return 0; }, 1000), attendue);
   EXPECT_EQ(modele.LargeurColonne(1, mesure, 120), 20);
   EXPECT_FALSE(import->EnSimulation());
+}
+
+// A buffer that counts the bytes read from it: each reading of the whole text is one decoding.
+class FluxCompte : public QBuffer {
+ public:
+  qint64 Lus = 0;
+
+ protected:
+  qint64 readData(char* AOctets, qint64 ATaille) override {
+    const qint64 lus = QBuffer::readData(AOctets, ATaille);
+    if (lus > 0) Lus += lus;
+    return lus;
+  }
+};
+
+TEST(ModeleGrilleImport, TheFileIsDecodedOnceWhileOnlyTheViewsOptionsChange) {
+  auto base = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();
+  base->SetTableActive(0);
+  auto* import = dynamic_cast<TImport*>(base->Table());
+  ASSERT_NE(import, nullptr);
+  QByteArray texte = "Nom;Prenom;Login\n";
+  for (int i = 0; i < 2000; ++i) texte += QStringLiteral("Nom%1;Prénom%1;login%1\n").arg(i).toUtf8();
+  FluxCompte flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  const auto decodages = [&] { return double(flux.Lus) / double(texte.size()); };
+  TViewImportSimulationUtilisateurs vue;
+  TCorrespondanceImport reference(false);
+  TModeleGrilleImport modele;
+  // What the window does at each change of option: the file given again, the preview rebuilt
+  // with a new source.
+  const auto changer = [&](const std::function<void()>& AChangement) {
+    AChangement();
+    vue.SetFichier(&flux, QString());
+    modele.InitialiserSourceTexte(&vue, base->ViewTable(), import, &reference, true);
+  };
+  changer([] {});
+  EXPECT_EQ(decodages(), 1.0);
+  EXPECT_EQ(modele.Colonnes().size(), 1);  // the separator of a new view is ","
+  changer([&] { vue.ViewSourceTxt()->SetSeparateur(u';'); });
+  EXPECT_EQ(modele.Colonnes().size(), 3);
+  EXPECT_EQ(modele.TexteCellule(2, 1), QStringLiteral("login0"));
+  changer([&] { vue.ViewSourceTxt()->SetNePasImporterXPremieresLignes(3); });
+  EXPECT_EQ(modele.TexteCellule(2, 1), QStringLiteral("login2"));
+  changer([&] { vue.ViewSourceTxt()->SetNombreLignesASimuler(-1); });
+  EXPECT_EQ(modele.NbLignes(), 1998);
+  modele.ChoisirChamp(2, import->GetPathChampParNomRef(QStringLiteral("Login")));
+  EXPECT_EQ(decodages(), 1.0);
+
+  // Another file is decoded, once too.
+  FluxCompte autre;
+  const QByteArray petit = "a;b;c\n";
+  autre.setData(petit);
+  autre.open(QIODevice::ReadOnly);
+  vue.SetFichier(&autre, QString());
+  modele.InitialiserSourceTexte(&vue, base->ViewTable(), import, &reference, true);
+  modele.InitialiserSourceTexte(&vue, base->ViewTable(), import, &reference, true);
+  EXPECT_EQ(autre.Lus, petit.size());
+  EXPECT_EQ(modele.TexteCellule(0, 1), QStringLiteral("a"));
+
+  // A file changed behind its stream is read again.
+  vue.ViewSourceTxt()->SetAvecEntete(false);
+  QTemporaryDir dossier;
+  QFile fichier(dossier.filePath(QStringLiteral("liste.csv")));
+  ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+  fichier.write("x;y\n");
+  fichier.close();
+  QFile lu(fichier.fileName());
+  ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+  vue.SetFichier(&lu, QString());
+  modele.InitialiserSourceTexte(&vue, base->ViewTable(), import, &reference, true);
+  EXPECT_EQ(modele.TexteCellule(0, 1), QStringLiteral("x"));
+  ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));
+  fichier.write("zz;y\nu;v\n");
+  fichier.close();
+  modele.InitialiserSourceTexte(&vue, base->ViewTable(), import, &reference, true);
+  EXPECT_EQ(modele.TexteCellule(0, 1), QStringLiteral("zz"));
+  vue.ViewSource()->SetSource(nullptr);
 }
 
 TEST(ModeleGrilleImport, WithoutCorrespondanceNothingIsShown) {

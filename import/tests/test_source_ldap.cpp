@@ -1,7 +1,10 @@
 // The directory source against a real slapd on loopback, started by the fixture from the files in
 // tests/donnees/ldap: object classes, attributes closed over the schema's SUP chains, the texts of
 // values by syntax, limits and a server that cuts the directory, failures with their messages,
-// passwords only over StartTLS with the certificate checked, and the preview view's options.
+// passwords only over StartTLS with the certificate checked, and the preview view's options. A
+// directory of 1,200 people behind a server's limit of 500: read whole through pages, over
+// StartTLS and ldaps from a private authority (a file or a folder) with a login; where paging is
+// refused or cannot pass the limit, the cut is reported.
 // Without slapd the tests are skipped, unless REQUIRE_SLAPD is set.
 
 #include "import_utilisateurs.h"
@@ -29,6 +32,12 @@
 
 namespace {
 
+std::unique_ptr<TSourceImportLDAP> Anonyme(SlapdEssai* AServeur, const QString& AFiltre = QStringLiteral("(objectclass=*)")) {
+  auto source = std::make_unique<TSourceImportLDAP>(QString(), QString(), AServeur->URLFenetre(), BaseLDAPEssai, AFiltre);
+  source->SetConnexionAnonyme(true);
+  return source;
+}
+
 class SourceLDAP : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -50,12 +59,6 @@ class SourceLDAP : public ::testing::Test {
     }
     ASSERT_TRUE(FErreur.isEmpty()) << FErreur.toStdString();
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-  }
-
-  static std::unique_ptr<TSourceImportLDAP> Anonyme(SlapdEssai* AServeur, const QString& AFiltre = QStringLiteral("(objectclass=*)")) {
-    auto source = std::make_unique<TSourceImportLDAP>(QString(), QString(), AServeur->URLFenetre(), BaseLDAPEssai, AFiltre);
-    source->SetConnexionAnonyme(true);
-    return source;
   }
 
   static QString Message(const std::function<void()>& AAppel) {
@@ -270,6 +273,120 @@ TEST_F(SourceLDAP, APreviewOfTheDirectoryThroughTheMappingGrid) {
   EXPECT_EQ(modele.TexteCellule(3, jdupont), QStringLiteral("<vide>"));
   EXPECT_FALSE(import->EnSimulation());
   vue.ViewSource()->SetSource(nullptr);
+}
+
+// ---- a directory larger than the server's size limit (500), over TLS from a private authority
+
+class AnnuaireGrand : public ::testing::Test {
+ protected:
+  static constexpr int KPersonnes = 1200;
+  static void SetUpTestSuite() {
+    if (!QFile::exists(QStringLiteral("/usr/sbin/slapd"))) return;
+    FLdif = std::make_unique<QTemporaryDir>();
+    const QString ldif = FLdif->filePath(QStringLiteral("personnes.ldif"));
+    // The class testExtras only past the first thousand people: paging alone finds it.
+    if (!EcrireLdifPersonnesEssai(ldif, KPersonnes, 1000)) {
+      FErreur = QStringLiteral("LDIF");
+      return;
+    }
+    const auto demarrer = [&](bool ATLS, const char* ALimites) {
+      auto serveur = std::make_unique<SlapdEssai>();
+      TypeOptionsSlapdEssai options;
+      options.AvecTLS = ATLS;
+      options.Limites = QString::fromLatin1(ALimites);
+      options.Ldif = ldif;
+      QString erreur;
+      if (!serveur->Demarrer(options, erreur)) FErreur += erreur;
+      return serveur;
+    };
+    // A limit of 500 for plain searches that paging passes (as a directory set up for paging).
+    FPagine = demarrer(true, "size.soft=500 size.prtotal=unlimited").release();
+    // The default limit, hard for paged searches too, and a server that refuses paging.
+    FCoupe = demarrer(false, "500").release();
+    FSansPages = demarrer(false, "size.soft=500 size.prtotal=disabled").release();
+  }
+  static void TearDownTestSuite() {
+    delete FPagine;
+    delete FCoupe;
+    delete FSansPages;
+    FPagine = FCoupe = FSansPages = nullptr;
+    FLdif.reset();
+  }
+  void SetUp() override {
+    if (!FPagine) {
+      if (qEnvironmentVariableIsSet("REQUIRE_SLAPD")) FAIL() << "slapd absent";
+      GTEST_SKIP() << "slapd absent";
+    }
+    ASSERT_TRUE(FErreur.isEmpty()) << FErreur.toStdString();
+  }
+
+  // Reads every person below the root; answers how many.
+  static int Lire(TSourceImportLDAP& ASource) {
+    ASource.InitialiserSource();
+    int n = 0;
+    while (ASource.ProchainTupleImport()) ++n;
+    return n;
+  }
+
+  static inline SlapdEssai* FPagine = nullptr;
+  static inline SlapdEssai* FCoupe = nullptr;
+  static inline SlapdEssai* FSansPages = nullptr;
+  static inline std::unique_ptr<QTemporaryDir> FLdif;
+  static inline QString FErreur;
+};
+
+TEST_F(AnnuaireGrand, TheWholeDirectoryThroughPagesOverTlsWithALogin) {
+  struct Cas {
+    const char* Nom;
+    QString URL;
+    QString Autorite;
+    bool Anonyme;
+  };
+  const std::vector<Cas> cas = {
+      {"StartTLS, autorite en fichier", FPagine->URLFenetre(), FPagine->CA, false},
+      {"ldaps, autorite en dossier", FPagine->URLTLS() + u'/', FPagine->DossierCA, false},
+      {"ldaps, anonyme", FPagine->URLTLS() + u'/', FPagine->CA, true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TSourceImportLDAP source(LoginJDupont, QStringLiteral("motdepasse1"), c.URL, BaseLDAPEssai, QStringLiteral("(uid=u*)"));
+    source.SetConnexionAnonyme(c.Anonyme);
+    source.SetFichierCA(c.Autorite);
+    QStringList classes;
+    ASSERT_NO_THROW(source.ListerObjectClasses(classes));
+    EXPECT_TRUE(classes.contains(QStringLiteral("testExtras"))) << classes.join(u',').toStdString();
+    EXPECT_EQ(Lire(source), KPersonnes);
+    EXPECT_FALSE(source.ResultatTronque());
+    EXPECT_GE(source.PagesLues(), 3);
+  }
+  // A limit of ours beyond the server's: paged too, and no cut.
+  auto limitee = Anonyme(FPagine, QStringLiteral("(uid=u*)"));
+  limitee->SetNombreLignes(700);
+  EXPECT_EQ(Lire(*limitee), 700);
+  EXPECT_FALSE(limitee->ResultatTronque());
+  // The system's authorities do not know the private one: no connection.
+  TSourceImportLDAP inconnue(LoginJDupont, QStringLiteral("motdepasse1"), FPagine->URLTLS() + u'/', BaseLDAPEssai, QString());
+  QStringList classes;
+  EXPECT_THROW(inconnue.ListerObjectClasses(classes), EErreurRechercheLDAP);
+  TSourceImportLDAP autre(LoginJDupont, QStringLiteral("motdepasse1"), FPagine->URLTLS() + u'/', BaseLDAPEssai, QString());
+  autre.SetFichierCA(FPagine->AutreCA);
+  EXPECT_THROW(autre.ListerObjectClasses(classes), EErreurRechercheLDAP);
+}
+
+TEST_F(AnnuaireGrand, WherePagingCannotPassTheLimitTheCutIsReported) {
+  for (SlapdEssai* serveur : {FCoupe, FSansPages}) {
+    ASSERT_NE(serveur, nullptr);
+    auto source = Anonyme(serveur, QStringLiteral("(uid=u*)"));
+    EXPECT_EQ(Lire(*source), 500);
+    EXPECT_TRUE(source->ResultatTronque());
+    // A limit of ours is no cut; the server's below a limit of ours is one.
+    source->SetNombreLignes(10);
+    EXPECT_EQ(Lire(*source), 10);
+    EXPECT_FALSE(source->ResultatTronque());
+    source->SetNombreLignes(700);
+    EXPECT_EQ(Lire(*source), 500);
+    EXPECT_TRUE(source->ResultatTronque());
+  }
 }
 
 // ---- the preview view's options (no server needed)

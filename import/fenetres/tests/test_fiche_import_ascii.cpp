@@ -5,6 +5,7 @@
 
 #include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "../../tests/aide_import.h"
+#include "attente_patience.h"
 #include "autorisation_utilisateur_actif.h"
 #include "case_a_cocher.h"
 #include "controles_pack.h"
@@ -78,6 +79,7 @@ class FicheImportAscii : public EnvironnementBaseControleur {
   }
   void TearDown() override {
     DefinirObservateurFichesImport(nullptr);
+    DefinirObservateurAttenteImport(nullptr);
     TVmDialogueFichiers::DefinirExecuteur(nullptr);
     TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
     FActeur.reset();
@@ -120,6 +122,13 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
   QStringList apercu;
   QString nomFormat;
   int resultat = -1;
+  uint32_t maximum = 0, atteint = 0;
+  DefinirObservateurAttenteImport([&](IProgression* AProgression) {
+    if (TVmMerePatience* attente = FenetreDeProgression(AProgression)) {
+      maximum = attente->Valeurs().ValeurMax();
+      atteint = attente->Valeurs().Valeur();
+    }
+  });
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
     auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
     nomFormat = AFiche->findChild<QLabel*>(QStringLiteral("LabelNomFormat"))->text();
@@ -152,6 +161,10 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
     resultat = fiche->ResultatFermeture();
   });
   OuvrirImportAsciiUtilisateurs(&FEcran);
+  DefinirObservateurAttenteImport(nullptr);
+  // The last wait window is the import's: it counted the file's lines as they were read.
+  EXPECT_EQ(maximum, 4u);
+  EXPECT_EQ(atteint, 4u);
   EXPECT_EQ(nomFormat, QStringLiteral("DefautImport"));
   EXPECT_EQ(apercu, (QStringList{"mleroy", "lblanc", "znoir"}));
   EXPECT_EQ(resultat, int(mrOk));
@@ -178,6 +191,42 @@ void GlisserDansListe(TKrVStringList* AListe, QPoint ADe, QPoint AVers) {
   QMouseEvent relache(QEvent::MouseButtonRelease, QPointF(AVers), QPointF(v->mapToGlobal(AVers)), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QCoreApplication::sendEvent(v, &relache);
+}
+
+TEST_F(FicheImportAscii, TwelveColumnsMappedInTheGridLandInTheirFields) {
+  const QString fichier = FDossier.filePath(QStringLiteral("douze.csv"));
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QStringLiteral("Nom;c2;c3;c4;c5;c6;c7;c8;c9;Prénom;Identifiant;Mail\n"
+                         "Legrand;2;3;4;5;6;7;8;9;Anne;alegrand;anne@x.fr\n"
+                         "Moreau;2;3;4;5;6;7;8;9;Bruno;bmoreau;bruno@x.fr\n")
+              .toUtf8());
+  f.close();
+  FDialogues->Reponses << fichier;
+  QStringList entetes;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelPointVirgule"))->Click();
+    TFrameImportSelectionChamps* grille = fiche->Grille();
+    ASSERT_EQ(grille->Modele().Colonnes().size(), 12);
+    ASSERT_TRUE(Associer(grille, 11, QStringLiteral("Adresse EMail")));
+    ASSERT_TRUE(Associer(grille, 9, QStringLiteral("Prénom")));
+    ASSERT_TRUE(Associer(grille, 10, QStringLiteral("Identifiant de connexion")));
+    ASSERT_TRUE(Associer(grille, 0, QStringLiteral("Nom d'utilisateur")));
+    for (int c = 0; c < 12; ++c) entetes << grille->Modele().TexteEntete(c, 0);
+    EXPECT_EQ(grille->Modele().TexteCellule(11, 1), QStringLiteral("anne@x.fr"));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(entetes.value(11), QStringLiteral("Adresse EMail"));
+  EXPECT_EQ(entetes.value(1), QStringLiteral("Champ ignoré"));
+  ASSERT_FALSE(Messages().isEmpty());
+  EXPECT_EQ(Messages()[0], QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés"));
+  TypeUtilisateur u;
+  B->GetTableUtilisateur()->Lire(ParLogin("BMOREAU"), u);
+  EXPECT_EQ(u.Nom, QStringLiteral("Moreau"));
+  EXPECT_EQ(u.Prenom, QStringLiteral("Bruno"));
+  EXPECT_EQ(u.Email, QStringLiteral("bruno@x.fr"));
 }
 
 TEST_F(FicheImportAscii, TheHeaderOpensTheFieldMenuAndItsBorderSizesAColumnForGood) {

@@ -15,16 +15,20 @@
 #include "fantome.h"
 #include "fenetres_import_commun.h"
 #include "fiche_import_ldap.h"
+#include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "liste_moteur.h"
 #include "import_utilisateurs.h"
 #include "menu_popup.h"
 #include "pile_gestion_message_simple.h"
 #include "placement_fenetres.h"
+#include "sauvegarde_format.h"
 #include "selec_dialogue.h"
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 #include "source_ldap.h"
+
+#include "attente_patience.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,6 +36,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 
@@ -66,6 +71,19 @@ TVmSelec* SelecOuverte() {
   return nullptr;
 }
 
+// The file dialogs answer from a script (an empty answer cancels).
+class DialoguesAutoriteEssai : public IExecuteurDialogueFichier {
+ public:
+  QStringList Reponses;
+  TypeReponseDialogueFichier Executer(const TypeDemandeDialogueFichier&, QWidget*) override {
+    TypeReponseDialogueFichier r;
+    const QString fichier = Reponses.isEmpty() ? QString() : Reponses.takeFirst();
+    r.Ok = !fichier.isEmpty();
+    if (r.Ok) r.Fichiers << fichier;
+    return r;
+  }
+};
+
 struct EcranLDAPEssai : IActualisable {
   int Actualisations = 0;
   void Actualiser() override { ++Actualisations; }
@@ -80,7 +98,9 @@ void CapturerFenetreLDAP(QWidget* AFenetre, const char* ANom) {
 TEST(FicheImportLDAPRegles, URLFilterAndShownClass) {
   const std::pair<const char*, const char*> urls[] = {
       {"", ""}, {"Serveur", "LDAP://Serveur/"}, {"ldap://Serveur", "LDAP://Serveur/"}, {"LDAP://Serveur/", "LDAP://Serveur/"},
-      {"srv:1389", "LDAP://srv:1389/"}};
+      {"srv:1389", "LDAP://srv:1389/"},
+      // TLS from the start: as typed.
+      {"ldaps://srv:636", "ldaps://srv:636/"}, {"LDAPS://Srv/", "LDAPS://Srv/"}};
   for (const auto& [entree, attendu] : urls) EXPECT_EQ(NormaliserURLLDAP(QString::fromUtf8(entree)), QString::fromUtf8(attendu)) << entree;
   EXPECT_EQ(FiltreRequeteLDAP(QString()), QStringLiteral("(objectclass=*)"));
   EXPECT_EQ(FiltreRequeteLDAP(QStringLiteral("uid=x")), QStringLiteral("(&(objectclass=*)(uid=x))"));
@@ -237,14 +257,110 @@ TEST_F(FicheImportLDAP, ConnectChooseMapPreviewAndImport) {
   EXPECT_TRUE(bulle.contains(QStringLiteral("\"+33 1 23 45 67 89\""))) << bulle.toStdString();
   EXPECT_EQ(actualisationsApresImport, 1);
   // jdupont's telephone has blanks: without correction the entry cannot be taken, and the report
-  // says so instead of dropping it silently.
+  // says so, naming the entry and why, instead of dropping it silently.
   EXPECT_EQ(rapport, QStringLiteral("Rapport d'import | \r\n- 2 utilisateurs ont été ajoutés\r\n\r\nUne ligne n'a pas été "
-                                    "traitée correctement"));
+                                    "traitée correctement\r\n- Entrée 1 (uid=jdupont,ou=people,dc=example,dc=test) : valeur "
+                                    "refusée : Les caractères non numériques de la valeur \"+33 1 23 45 67 89\" seront supprimés."));
   EXPECT_NE(ParLogin("MMARTIN"), 0u);
   EXPECT_NE(ParLogin("PDURAND"), 0u);
   EXPECT_EQ(ParLogin("JDUPONT"), 0u);
   // Leaving with "Fermer" (here: Cancel by the observer's end, which asks nothing).
   EXPECT_EQ(FEcran.Actualisations, 1);
+}
+
+TEST_F(FicheImportLDAP, ADirectoryBeyondItsLimitOverLdapsFromAPrivateAuthorityImportedWhole) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  // A server of this test's own: 1,200 people behind a limit of 500 that paging passes, its
+  // certificate from an authority of the test's own (given to the window as a folder).
+  QTemporaryDir dossier;
+  const QString ldif = dossier.filePath(QStringLiteral("personnes.ldif"));
+  ASSERT_TRUE(EcrireLdifPersonnesEssai(ldif, 1200));
+  SlapdEssai serveur;
+  TypeOptionsSlapdEssai options;
+  options.AvecTLS = true;
+  options.Limites = QStringLiteral("size.soft=500 size.prtotal=unlimited");
+  options.Ldif = ldif;
+  QString erreur;
+  ASSERT_TRUE(serveur.Demarrer(options, erreur)) << erreur.toStdString();
+  uint32_t maximum = 0, atteint = 0;
+  DefinirObservateurAttenteImport([&](IProgression* AProgression) {
+    if (TVmMerePatience* attente = FenetreDeProgression(AProgression)) {
+      maximum = attente->Valeurs().ValeurMax();
+      atteint = attente->Valeurs().Valeur();
+    }
+  });
+  TFrameImportSelectionChamps::DefinirObservateurChoixColonnes([&](TFicheImportSelectionChamps* AChoix) {
+    if (AChoix->Modele().ToutCoche()) AChoix->CliquerCoche(0);
+    AChoix->CliquerCoche(0);
+    AChoix->CliquerCoche(0);
+    for (size_t i = 0; i < AChoix->Modele().Lignes().size(); ++i) {
+      const TypeChampAffiche& l = AChoix->Modele().Lignes()[i];
+      if (!l.EstGroupe && QStringList{"uid", "sn"}.contains(l.Nom)) AChoix->CliquerCoche(int(i) + 1);
+    }
+    AChoix->Valider();
+  });
+  QString url;
+  QStringList combo;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportUtilisateurOb*>(AFiche);
+    Saisir(AFiche, "EditURL", serveur.URLTLS());
+    Saisir(AFiche, "EditRacine", BaseLDAPEssai);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("CBAnonyme"))->Click();
+    Saisir(AFiche, "EditLogin", LoginJDupont);
+    Saisir(AFiche, "EditPwd", QStringLiteral("motdepasse1"));
+    Saisir(AFiche, "EditAutoriteCertification", serveur.DossierCA);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnConnexion"))->click();
+    url = AFiche->findChild<QLineEdit*>(QStringLiteral("EditURL"))->text();
+    auto* classes = AFiche->findChild<QComboBox*>(QStringLiteral("CBObjectClass"));
+    for (int i = 0; i < classes->count(); ++i) combo << classes->itemText(i);
+    classes->setCurrentIndex(classes->findText(QStringLiteral("inetOrgPerson")));
+    fiche->CBObjectClassChange();
+    Saisir(AFiche, "EditFiltre", QStringLiteral("uid=u*"));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnApply"))->click();
+    fiche->Grille()->ChoisirColonnes();
+    ASSERT_TRUE(Associer(fiche->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    ASSERT_TRUE(Associer(fiche->Grille(), "sn", QStringLiteral("Nom d'utilisateur")));
+    CapturerFenetreLDAP(AFiche, "fiche_import_ldap_tls");
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  DefinirObservateurAttenteImport(nullptr);
+  EXPECT_EQ(url, serveur.URLTLS() + u'/');
+  EXPECT_TRUE(combo.contains(QStringLiteral("inetOrgPerson")));
+  EXPECT_EQ(Boites(), QStringList{QStringLiteral("Rapport d'import | \r\n- 1200 utilisateurs ont été ajoutés")});
+  for (const char* login : {"U00000", "U00499", "U00500", "U01199"}) EXPECT_NE(ParLogin(login), 0u) << login;
+  // The wait window counted the entries as they went.
+  EXPECT_EQ(maximum, 1200u);
+  EXPECT_EQ(atteint, 1199u);
+  EXPECT_EQ(FEcran.Actualisations, 1);
+}
+
+TEST_F(FicheImportLDAP, TheCertificateAuthorityIsKeptWithTheFormat) {
+  QTemporaryDir dossier;
+  const QString format = dossier.filePath(QStringLiteral("annuaire.xml"));
+  const QString autorite = dossier.filePath(QStringLiteral("autorites"));
+  auto dialogues = std::make_shared<DialoguesAutoriteEssai>();
+  dialogues->Reponses << format;
+  TVmDialogueFichiers::DefinirExecuteur(dialogues);
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    Saisir(AFiche, "EditURL", QStringLiteral("ldaps://annuaire.ecole.test:636"));
+    AFiche->findChild<QLineEdit*>(QStringLiteral("EditAutoriteCertification"))->setText(autorite);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnSaveFormat"))->click();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  TImportExportSauvegardeFormat relu;
+  TViewImportSimulationLDAP vue;
+  relu.LireLesParametresDImport(format, nullptr, &vue, nullptr, true);
+  EXPECT_EQ(vue.ViewSourceLDAP()->FAutoriteCertification, autorite);
+  EXPECT_EQ(vue.ViewSourceLDAP()->FURLServeur, QStringLiteral("ldaps://annuaire.ecole.test:636/"));
+  // The next window opens the format and shows the authority again.
+  QString montree;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    montree = AFiche->findChild<QLineEdit*>(QStringLiteral("EditAutoriteCertification"))->text();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  EXPECT_EQ(montree, autorite);
+  TVmDialogueFichiers::DefinirExecuteur(nullptr);
 }
 
 TEST_F(FicheImportLDAP, TheWindowsComponentsByName) {
@@ -255,7 +371,8 @@ TEST_F(FicheImportLDAP, TheWindowsComponentsByName) {
                           "EditLogin", "LabelPwd", "EditPwd", "CBAnonyme", "CBMemoriserMdp", "BtnConnexion",
                           "LabelTitreVisualisation", "LabelObjet", "CBObjectClass", "LabelFiltre", "EditFiltre", "BtnApply",
                           "CBToutVisualiser", "PanelVisualisation", "PanelFondVisualisation", "CheckBoxFermerImport", "BtnFermer",
-                          "BtnImporter", "ImageResizeBox", "BtnChoixColonnes"})
+                          "BtnImporter", "ImageResizeBox", "BtnChoixColonnes", "LabelAutoriteCertification",
+                          "EditAutoriteCertification", "BtnAutoriteCertification"})
     EXPECT_NE(fiche->findChild<QObject*>(QString::fromLatin1(nom)), nullptr) << nom;
   EXPECT_EQ(fiche->findChild<QLineEdit*>(QStringLiteral("EditPwd"))->echoMode(), QLineEdit::Password);
   EXPECT_EQ(fiche->Caption(), QStringLiteral("Import de données depuis un LDAP"));
@@ -364,6 +481,25 @@ TEST_F(FicheImportLDAP, AFailedImportIsShownAndReportedAsFailed) {
   EXPECT_EQ(fiche->Resultats, QList<bool>{false});
   EXPECT_EQ(FEcran.Actualisations, 1);
   EXPECT_EQ(ParLogin("MMARTIN"), 0u);
+}
+
+TEST_F(FicheImportLDAP, WhereTheServerCutsTheDirectoryTheReportSaysSo) {
+  if (!ServeurPret()) GTEST_SKIP() << "slapd absent";
+  // A server whose limit of 3 holds for paged searches too: the import reads 3 of the 5 entries.
+  SlapdEssai serveur;
+  QString erreur;
+  ASSERT_TRUE(serveur.Demarrer(false, 3, erreur)) << erreur.toStdString();
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    ConnecterEssai(AFiche, serveur.Port, QString());
+    ASSERT_TRUE(Associer(static_cast<TFicheImportLDAP*>(AFiche)->Grille(), "uid", QStringLiteral("Identifiant de connexion")));
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+  });
+  OuvrirImportUtilisateurs(&FEcran);
+  ASSERT_FALSE(Boites().isEmpty());
+  EXPECT_TRUE(Boites().last().startsWith(QStringLiteral("Rapport d'import | "))) << Boites().last().toStdString();
+  EXPECT_TRUE(Boites().last().endsWith(QStringLiteral("\r\n\r\nLe serveur a limité le nombre d'entrées renvoyées : une partie de "
+                                                      "l'annuaire n'a pas été lue.")))
+      << Boites().last().toStdString();
 }
 
 TEST_F(FicheImportLDAP, AFilterTheDirectoryRefusesEmptiesThePreview) {
