@@ -780,10 +780,18 @@ TVmSkinPopupMenu* TVmbsMenuEdition::Construire(QLineEdit* AEdit, QWidget* AParen
   QPointer<QLineEdit> edit(AEdit);
   ajouter(LireChaine(VmbsUtils_RS_Annuler), AEdit->isUndoAvailable(), [edit] { if (edit) edit->undo(); });
   menu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [edit] { if (edit) edit->cut(); });
-  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [edit] { if (edit) edit->copy(); });
+  // The selection's commands act only on a selection (without one, "del" would take the character
+  // after the caret).
+  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [edit] {
+    if (edit && edit->hasSelectedText()) edit->cut();
+  });
+  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [edit] {
+    if (edit && edit->hasSelectedText()) edit->copy();
+  });
   ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [edit] { if (edit) edit->paste(); });
-  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [edit] { if (edit) edit->del(); });
+  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [edit] {
+    if (edit && edit->hasSelectedText()) edit->del();
+  });
   menu->addSeparator();
   ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), AEdit->selectedText() != AEdit->text(),
           [edit] { if (edit) edit->selectAll(); });
@@ -801,8 +809,10 @@ bool TVmbsSkinEdit::event(QEvent* AEvenement) {
 }
 
 void TVmbsSkinEdit::focusOutEvent(QFocusEvent* AEvenement) {
-  // The text scrolls back to its start.
-  home(false);
+  // The text scrolls back to its start when the focus goes to another control; a popup (the
+  // edit's own context menu among them) takes it only for its time on screen and leaves the caret
+  // and the selection it works on.
+  if (AEvenement->reason() != Qt::PopupFocusReason) home(false);
   QLineEdit::focusOutEvent(AEvenement);
 }
 
@@ -823,6 +833,7 @@ void TVmbsSkinNumericEdit::keyPressEvent(QKeyEvent* AEvenement) {
 }
 
 void TVmbsSkinNumericEdit::focusOutEvent(QFocusEvent* AEvenement) {
+  if (AEvenement->reason() == Qt::PopupFocusReason) return TVmbsSkinEdit::focusOutEvent(AEvenement);
   home(false);
   if (OnAutoCorrectionMinMax || MinValue != MaxValue) {
     bool ok = false;

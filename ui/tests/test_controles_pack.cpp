@@ -7,6 +7,8 @@
 #include "skin_data.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QTimer>
 #include <QSignalSpy>
@@ -17,17 +19,35 @@
 namespace {
 
 TEST(ControlesPack, LargeurDuBouton) {
-  const char* captions[] = {"OK", "Enregistrer les réglages", "Un libellé de trente caractères"};
-  for (const char* c : captions) {
+  // The margin beside the caption's width: 30 up to 25 characters, 60 from 26 on; never under 75.
+  struct Cas {
+    const char* Caption;
+    int Marge;  // 0: the minimum width
+  };
+  const Cas cas[] = {
+      {"OK", 0},
+      {"Enregistrer les réglages", 30},              // 24 characters
+      {"Enregistrer les réglages.", 30},             // 25
+      {"Enregistrer les réglages..", 60},            // 26
+      {"Un libellé de trente caractères", 60},      // 31
+      {"iiiiiiiiiiiiiiiiiiiiiiiii", 30},             // 25 narrow ones
+      {"iiiiiiiiiiiiiiiiiiiiiiiiii", 60},            // 26 narrow ones
+  };
+  for (const Cas& c : cas) {
     QWidget fiche;
     auto* b = new TVmbsSkinButton(&fiche);
     b->move(200, 10);
     const int droite = b->x() + b->width();
-    const QString texte = QString::fromUtf8(c);
+    const QString texte = QString::fromUtf8(c.Caption);
     b->SetCaption(texte);
     const int tw = QFontMetrics(b->font()).horizontalAdvance(texte);
-    EXPECT_EQ(b->width(), std::max(75, tw + (texte.size() < 26 ? 30 : 60))) << c;
-    EXPECT_EQ(b->x() + b->width(), droite) << c;  // packed right: the right edge stays
+    if (c.Marge == 0) {
+      EXPECT_EQ(b->width(), 75) << c.Caption;
+    } else {
+      ASSERT_GT(tw + c.Marge, 75) << c.Caption;  // the case tests the margin, not the minimum
+      EXPECT_EQ(b->width(), tw + c.Marge) << c.Caption << " (" << texte.size() << " characters)";
+    }
+    EXPECT_EQ(b->x() + b->width(), droite) << c.Caption;  // packed right: the right edge stays
   }
 }
 
@@ -172,6 +192,56 @@ TEST(ControlesPack, MenuDeLEdition) {
   EXPECT_FALSE(r[4].second);
   EXPECT_FALSE(r[5].second);
   EXPECT_TRUE(r[3].second);
+}
+
+// The context menu opened over a selection acts on it: the menu taking the focus as it pops up
+// leaves the edit's caret and selection alone (only a real loss of the focus shows the beginning
+// again).
+TEST(ControlesPack, MenuDeLEditionSurLaSelection) {
+  struct Cas {
+    const char* Item;
+    const char* Texte;
+    const char* PressePapier;
+  };
+  const Cas cas[] = {{"Copier", "abcdef", "bcd"}, {"Couper", "aef", "bcd"}, {"Supprimer", "aef", "avant"}};
+  // The menu on screen at once (an animated one is shown step by step).
+  const bool animation = QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
+  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+  for (const Cas& c : cas) {
+    QWidget fiche;
+    fiche.resize(200, 80);
+    auto* edit = new TVmbsSkinEdit(&fiche);
+    edit->setGeometry(10, 10, 150, 20);
+    auto* autre = new QLineEdit(&fiche);
+    autre->setGeometry(10, 40, 150, 20);
+    fiche.show();
+    fiche.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fiche));
+    edit->setFocus();
+    edit->setText(QStringLiteral("abcdef"));
+    edit->setSelection(1, 3);
+    QApplication::clipboard()->setText(QStringLiteral("avant"));
+    QContextMenuEvent demande(QContextMenuEvent::Mouse, QPoint(20, 10), edit->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(edit, &demande);
+    TVmSkinPopupMenu* menu = edit->MenuContextuel();
+    ASSERT_NE(menu, nullptr) << c.Item;
+    ASSERT_TRUE(menu->isVisible()) << c.Item;
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == QString::fromUtf8(c.Item)) item = a;
+    ASSERT_NE(item, nullptr) << c.Item;
+    EXPECT_TRUE(item->isEnabled()) << c.Item;
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("bcd")) << c.Item;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_FALSE(menu->isVisible()) << c.Item;
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.Texte)) << c.Item;
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(c.PressePapier)) << c.Item;
+    // Leaving the edit for another control still shows its beginning.
+    edit->setCursorPosition(3);
+    autre->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->cursorPosition(), 0) << c.Item;
+  }
+  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animation);
 }
 
 TEST(ControlesPack, EditionNumeriqueHorsLimites) {
