@@ -203,7 +203,7 @@ void TVmbsSkinButton::SetCancel(bool AValeur) {
   if (FFenetreFiltre) FFenetreFiltre->removeEventFilter(this);
   FFenetreFiltre = nullptr;
   if (AValeur) {
-    // Escape anywhere in the window reaches the Cancel button first.
+    // Escape that no control of the window used presses the Cancel button.
     FFenetreFiltre = qApp;
     qApp->installEventFilter(this);
   }
@@ -459,13 +459,13 @@ void TVmbsSkinButton::focusOutEvent(QFocusEvent* AEvenement) {
 }
 
 bool TVmbsSkinButton::eventFilter(QObject* AObjet, QEvent* AEvenement) {
-  if (AEvenement->type() == QEvent::KeyPress && FCancel) {
+  // Escape goes to the focused control first, then up through its parents; it cancels only once it
+  // reaches the window unused (an in-place editor ends its edit with it and keeps it).
+  if (AEvenement->type() == QEvent::KeyPress && FCancel && AObjet == window()) {
     auto* touche = static_cast<QKeyEvent*>(AEvenement);
-    auto* cible = qobject_cast<QWidget*>(AObjet);
     const Qt::KeyboardModifiers decalages = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    if (touche->key() == Qt::Key_Escape && !(touche->modifiers() & decalages) && cible != nullptr &&
-        cible->window() == window() && (cible == window() || window()->isAncestorOf(cible)) && FCanFocused &&
-        isEnabled() && isVisible()) {
+    if (touche->key() == Qt::Key_Escape && !(touche->modifiers() & decalages) && FCanFocused && isEnabled() &&
+        isVisible()) {
       Click();
       return true;
     }

@@ -1059,6 +1059,8 @@ void TKrVStringList::keyPressEvent(QKeyEvent* AEvent) {
           if (FMode == meCreation && AccepteEditionEnPlace()) {
             if (SurSelection) SurSelection(this);
             if (moi && Peinture.SurAfficherInfos) Peinture.SurAfficherInfos();
+          } else {
+            AEvent->ignore();  // the list has no use for it: the window's Cancel button may
           }
           return;
         case Qt::Key_PageUp: nouvelle = std::max(premier, ref - page); break;

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QTimer>
 #include <QSignalSpy>
@@ -107,6 +108,56 @@ TEST(ControlesPack, EchapSurLeBoutonAnnuler) {
     QTest::keyClick(edit, Qt::Key_Escape, c.Decalage);
     EXPECT_EQ(clics.count(), c.Clics) << int(c.Decalage);
   }
+}
+
+// Escape goes to the focused control first: one that uses it (here an edit ending something of its
+// own) keeps it from the Cancel button; one that has no use for it lets it cancel the window.
+class ControlesPackEditEchap : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  int Echaps = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* AEvenement) override {
+    if (AEvenement->key() == Qt::Key_Escape) {
+      ++Echaps;
+      AEvenement->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(AEvenement);
+  }
+};
+
+TEST(ControlesPack, EchapDAbordAuControleActif) {
+  QDialog boite;
+  boite.resize(200, 100);
+  auto* utilise = new ControlesPackEditEchap(&boite);
+  auto* ignore = new QLineEdit(&boite);
+  ignore->move(0, 30);
+  auto* annuler = new TVmbsSkinButton(&boite);
+  annuler->move(100, 60);
+  annuler->SetCancel(true);
+  annuler->SetModalResult(2);
+  QSignalSpy clics(annuler, &QPushButton::clicked);
+  int clicsApresUtilise = -1;
+  bool visibleApresUtilise = false;
+  QTimer garde;
+  QObject::connect(&garde, &QTimer::timeout, &boite, [&boite] { boite.done(99); });
+  garde.start(5000);
+  QTimer::singleShot(0, &boite, [&] {
+    QApplication::setActiveWindow(&boite);
+    utilise->setFocus();
+    QTest::keyClick(utilise, Qt::Key_Escape);
+    clicsApresUtilise = static_cast<int>(clics.count());
+    visibleApresUtilise = boite.isVisible();
+    ignore->setFocus();
+    QTest::keyClick(ignore, Qt::Key_Escape);
+  });
+  EXPECT_EQ(boite.exec(), 2);
+  EXPECT_EQ(utilise->Echaps, 1);
+  EXPECT_EQ(clicsApresUtilise, 0);
+  EXPECT_TRUE(visibleApresUtilise);
+  EXPECT_EQ(clics.count(), 1);
 }
 
 TEST(ControlesPack, BoutonEnfonceSansSkin) {

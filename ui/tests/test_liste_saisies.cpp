@@ -9,7 +9,9 @@
 #include "liste_saisies.h"
 #include "pile_gestion_message_simple.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -242,6 +244,53 @@ TEST(ListeSaisies, FinDepuisLExterieur) {
   EXPECT_TRUE(EditerCelluleTexte(&liste, 1, 2, 0, false, false, {}, touche, texte));
   EXPECT_EQ(texte, "12");
   EXPECT_FALSE(controle);
+}
+
+// In a box with a Cancel button, Escape in a cell's editor ends the edit and nothing else; Escape
+// on the list, which has no use for it outside a creation, cancels the box.
+TEST(ListeSaisies, EchapDansLEditeurNAnnulePasLaBoite) {
+  QDialog boite;
+  boite.resize(320, 200);
+  auto* liste = new TKrVStringList(&boite);
+  liste->Liste.AjouterColonne(QStringLiteral("A"), 80);
+  liste->Liste.AjouterColonne(QStringLiteral("B"), 80);
+  liste->SetNbLignes(3);
+  liste->setGeometry(0, 0, 300, 150);
+  auto* annuler = new TVmbsSkinButton(&boite);
+  annuler->move(200, 160);
+  annuler->SetCancel(true);
+  annuler->SetModalResult(2);
+  QSignalSpy clics(annuler, &QPushButton::clicked);
+  // Never left waiting: whatever happens, the edit and the box end after a while.
+  QTimer garde;
+  QObject::connect(&garde, &QTimer::timeout, &boite, [&boite] {
+    TerminerSaisieEnCours(true);
+    boite.done(99);
+  });
+  garde.start(5000);
+  bool reussi = true;
+  int clicsPendant = -1;
+  bool visiblePendant = false;
+  QString texte = QStringLiteral("x");
+  QTimer::singleShot(0, &boite, [&] {
+    QApplication::setActiveWindow(&boite);
+    FenetreSaisie::Ensuite([](QWidget* e) {
+      QTest::keyClicks(e, "ab");
+      QTest::keyClick(e, Qt::Key_Escape);
+    });
+    uint8_t touche = 0;
+    reussi = EditerCelluleTexte(liste, 1, 1, 0, false, false, {}, touche, texte);
+    clicsPendant = static_cast<int>(clics.count());
+    visiblePendant = boite.isVisible();
+    liste->setFocus();
+    QTest::keyClick(liste, Qt::Key_Escape);
+  });
+  EXPECT_EQ(boite.exec(), 2);
+  EXPECT_FALSE(reussi);
+  EXPECT_EQ(texte, QStringLiteral("x"));
+  EXPECT_EQ(clicsPendant, 0);
+  EXPECT_TRUE(visiblePendant);
+  EXPECT_EQ(clics.count(), 1);
 }
 
 TEST(ListeSaisies, PortDepuisUnNomCommenceA49500) {
