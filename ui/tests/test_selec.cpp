@@ -1,8 +1,9 @@
 // The selection list and its dialog: the widget-free model over a scripted provider (check
 // toggling with defaults and incompatible rows, the selection, widths, heights, the type-ahead),
 // the frame's clicks and its container, exceptions kept inside the frame, the dialog's placement
-// and runs (deactivation, Valider, the application's end).
+// and runs (deactivation, Valider, the application's end, the program's stop).
 
+#include "application_velmora.h"
 #include "fantome.h"
 #include "objets/objet_serialisable.h"
 #include "selec_dialogue.h"
@@ -604,6 +605,16 @@ TEST(Selec, Executions) {
       {"fin de l'application", [](TVmSelec*) {
          QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
        }, 3, {}},
+      // Qt's application ends every loop before it says it quits.
+      {"boucles de Qt terminees", [](TVmSelec* d) {
+         d->Liste()->ClicLigne(2, -1, false);
+         QCoreApplication::exit(0);
+       }, 3, {2}},
+      // The program's run ends (a stop signal).
+      {"arret du programme", [](TVmSelec* d) {
+         d->Liste()->ClicLigne(2, -1, false);
+         TApplicationPlateforme::Terminate();
+       }, 3, {2}},
   };
   for (const Cas& c : cas) {
     TContenuSelecStrings contenu(&lignes);
@@ -613,8 +624,14 @@ TEST(Selec, Executions) {
       QApplication::setActiveWindow(d);
       c.Action(d);
     });
+    // Never left waiting: whatever happens, the dialog closes after a while.
+    QTimer::singleShot(3000, d, [d] { d->close(); });
     int resultat = 0;
     const TypeEnsembleInteger choix = d->ChoisirAvecResultat(&contenu, 3, olsCoches, 0, resultat);
+    // The run of the tests goes on: Qt's loops and the program's run start again.
+    TApplicationPlateforme::Reinitialiser();
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
     EXPECT_EQ(resultat, c.Resultat) << c.Nom;
     EXPECT_EQ(Elements(choix), c.Selection) << c.Nom;
     autre.hide();
