@@ -867,7 +867,11 @@ void TKrVStringList::TerminerDrag(QMouseEvent* AEvent) {
     FMode = meAucun;
     return;
   }
-  if (!FFantome) return;
+  if (!FFantome) {
+    // The drag was refused (no ghost came): the list is back at rest.
+    if (FMode == meSuppression || FMode == meDeplacement) FMode = meAucun;
+    return;
+  }
   FermerFantome();
   const int mode = FMode;
   FMode = meAucun;
