@@ -2,6 +2,7 @@
 
 #include "liste_saisies.h"
 #include "controles_pack.h"
+#include "hint.h"
 #include "curseurs.h"
 #include "frame.h"
 #include "fin_saisie.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -548,7 +548,7 @@ void TKrVStringList::SuspendreHints() {
   FHintsSuspendus = true;
   FHintSauve = toolTip();
   setToolTip({});
-  QToolTip::hideText();
+  CacherHintControle();
 }
 
 void TKrVStringList::ReprendreHints() {

@@ -5,11 +5,13 @@
 
 #include "application_velmora.h"
 #include "fantome.h"
+#include "module_ui.h"
 #include "objets/objet_serialisable.h"
 #include "selec_dialogue.h"
 #include "selec_liste.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -176,6 +179,34 @@ TEST(ListeSelec, ClicSurUneCocheEtValidation) {
   // Type-ahead in check mode answers the row.
   EXPECT_EQ(liste.Parseur(QStringLiteral("tr")), 1);
   EXPECT_EQ(liste.Parseur(QStringLiteral("zz")), 2);
+}
+
+// A cell's hint of the selection list goes through the hint manager, in the class associated with
+// the grids.
+class ContenuAvecHint : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  void GetHint(TListeSelec*, int, QString& ATexte, int ALigne) override {
+    ATexte = QStringLiteral("Aide de la ligne %1").arg(ALigne);
+  }
+};
+
+TEST(ListeSelec, HintDeCelluleParLeGestionnaire) {
+  TVmHintManager gestion;
+  gestion.DefautTypeHint = ClasseHint<TVmHintBulle>();
+  AssocierHintGrilles(gestion, ClasseHint<TVmHintArrondiBlanc>());
+  TListeSelec liste;
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b")};
+  ContenuAvecHint contenu(&lignes);
+  liste.Initialiser(&contenu, 2, 200, olsHints);
+  liste.show();
+  const QPoint p = liste.Grille()->RectangleCellule(1, 0).center();
+  QHelpEvent aide(QEvent::ToolTip, p, liste.Grille()->mapToGlobal(p));
+  QApplication::sendEvent(liste.Grille(), &aide);
+  TVmHint* hint = gestion.HintAffiche();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(dynamic_cast<TVmHintArrondiBlanc*>(hint), nullptr) << typeid(*hint).name();
+  EXPECT_EQ(hint->Texte(), QStringLiteral("Aide de la ligne 1"));
 }
 
 TEST(ListeSelec, ExceptionsGardeesDansLaListe) {
