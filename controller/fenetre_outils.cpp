@@ -3,6 +3,7 @@
 #include "attente_fiche.h"
 #include "attente_patience.h"
 #include "hint.h"
+#include "module_ui.h"
 #include "services_interface_utilisateur.h"
 #include "texte_editeurs.h"
 
@@ -25,13 +26,24 @@ TGestionnaireBullesFenetre::~TGestionnaireBullesFenetre() = default;
 
 void TGestionnaireBullesFenetre::SetClasseBulleParDefaut(TypeClasseBulle AClasse) {
   THintManager::SetClasseBulleParDefaut(AClasse);
-  if (FGestionnaire) FGestionnaire->DefautTypeHint = ClasseHintFenetre(AClasse);
+  AppliquerReglages();
+}
+
+void TGestionnaireBullesFenetre::AssocierClasseBulle(TypeClasseControle AControle, TypeClasseBulle ABulle) {
+  THintManager::AssocierClasseBulle(AControle, ABulle);
+  AppliquerReglages();
 }
 
 void TGestionnaireBullesFenetre::InstallerSurAffichageBulle() {
   THintManager::InstallerSurAffichageBulle();
   if (!FGestionnaire) FGestionnaire = std::make_unique<TVmHintManager>();
+  AppliquerReglages();
+}
+
+void TGestionnaireBullesFenetre::AppliquerReglages() {
+  if (!FGestionnaire) return;
   FGestionnaire->DefautTypeHint = ClasseHintFenetre(ClasseParDefaut());
+  AssocierHintGrilles(*FGestionnaire, ClasseHintFenetre(ClasseBulle(TypeClasseControle::GrilleChaines)));
 }
 
 void InstallerOutilsInterfaceFenetre() {

@@ -11,17 +11,20 @@
 class TVmHintManager;
 
 // The application's hint settings applied to the toolkit's manager: the default class becomes
-// the manager's default hint window; the show-hint handler is installed with the manager itself.
+// the manager's default hint window, the class associated with the grids becomes the hint window
+// of the toolkit's grids; the show-hint handler is installed with the manager itself.
 class TGestionnaireBullesFenetre : public THintManager {
  public:
   TGestionnaireBullesFenetre();
   ~TGestionnaireBullesFenetre() override;
   void SetClasseBulleParDefaut(TypeClasseBulle AClasse) override;
+  void AssocierClasseBulle(TypeClasseControle AControle, TypeClasseBulle ABulle) override;
   void InstallerSurAffichageBulle() override;
   // Nil until the handler is installed.
   TVmHintManager* Gestionnaire() const { return FGestionnaire.get(); }
 
  private:
+  void AppliquerReglages();
   std::unique_ptr<TVmHintManager> FGestionnaire;
 };
 

@@ -11,6 +11,7 @@
 #include "forme_arrondie.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
+#include "liste_moteur.h"
 #include "liste_saisies.h"
 #include "memo_barres.h"
 #include "messages.h"
@@ -45,4 +46,9 @@ void EnregistrerModuleUI() {
   DeclarerChainesAttente();
   DeclarerChainesFichePatience();
   DeclarerChainesSaisies();
+}
+
+void AssocierHintGrilles(TVmHintManager& AGestion, TClasseHint AClasse) {
+  AGestion.AjouterAssociationClasseHint<TKrVStringList>(AClasse);
+  AGestion.AjouterAssociationClasseHint<TSelecGrille>(std::move(AClasse));
 }

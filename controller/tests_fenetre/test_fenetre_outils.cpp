@@ -7,6 +7,7 @@
 #include "fenetre_application.h"
 #include "fenetre_outils.h"
 #include "hint.h"
+#include "liste_moteur.h"
 #include "placement_fenetres.h"
 #include "texte_editeurs.h"
 #include "variable_environnement_essai.h"
@@ -29,6 +30,7 @@ class OutilsInterface_ : public ::testing::Test {
   struct Constat {
     bool BullesDeLaBoiteAOutils = false;
     bool BulleParDefautEnBallon = false;
+    bool BulleDesGrillesArrondieBlanche = false;
     bool FicheTextesDeLaBoiteAOutils = false;
     bool PatienceSkinnee = false;
     bool RegistrePendant = false;
@@ -46,6 +48,11 @@ class OutilsInterface_ : public ::testing::Test {
     if (c.BullesDeLaBoiteAOutils) {
       std::unique_ptr<TVmHint> hint(bulles->Gestionnaire()->DefautTypeHint());
       c.BulleParDefautEnBallon = dynamic_cast<TVmHintBulle*>(hint.get()) != nullptr;
+      // The application's association of its grids with the white rounded hint reaches the
+      // toolkit's manager.
+      TKrVStringList grille;
+      std::unique_ptr<TVmHint> hintGrille(bulles->Gestionnaire()->ClassePour(&grille)());
+      c.BulleDesGrillesArrondieBlanche = dynamic_cast<TVmHintArrondiBlanc*>(hintGrille.get()) != nullptr;
     }
     const TRef<IMonsieurFiche> fiche = GetService<IMonsieurFiche>();
     c.FicheTextesDeLaBoiteAOutils = dynamic_cast<TMonsieurFiche*>(fiche.get()) != nullptr;
@@ -72,6 +79,7 @@ TEST_F(OutilsInterface_, AvecFenetreLaBoiteAOutils) {
   const Constat c = Observer<TApplicationControleurFenetre>();
   EXPECT_TRUE(c.BullesDeLaBoiteAOutils);
   EXPECT_TRUE(c.BulleParDefautEnBallon);
+  EXPECT_TRUE(c.BulleDesGrillesArrondieBlanche);
   EXPECT_TRUE(c.FicheTextesDeLaBoiteAOutils);
   EXPECT_TRUE(c.PatienceSkinnee);
   EXPECT_TRUE(c.RegistrePendant);

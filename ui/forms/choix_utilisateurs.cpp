@@ -1,5 +1,6 @@
 #include "choix_utilisateurs.h"
 
+#include "boucle_locale.h"
 #include "controles_pack.h"
 #include "gestion_skin.h"
 #include "gestionnaire_utilisateurs.h"
@@ -14,7 +15,6 @@
 #include "traitements_utilisateurs.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -424,7 +424,7 @@ bool TEcranSelec::eventFilter(QObject* AObjet, QEvent* AEvenement) {
 void TEcranSelec::done(int AResultat) {
   FResultat = AResultat == 0 ? ChoixUtilisateursResultatAnnule : AResultat;
   TVmSkinFormArrondie::done(FResultat);
-  if (FBoucle != nullptr) FBoucle->quit();
+  if (FBoucle != nullptr) FBoucle->Quitter();
 }
 
 int TEcranSelec::AfficherEtAttendre(const QRect& AAncre) {
@@ -433,16 +433,16 @@ int TEcranSelec::AfficherEtAttendre(const QRect& AAncre) {
   const QSize taille = ecran != nullptr ? ecran->geometry().size() : QSize(800, 600);
   move(PlacerEcranSelection(size(), pos(), AAncre, taille));
   FResultat = 0;
-  QEventLoop boucle;
+  TBoucleLocale boucle;
   FBoucle = &boucle;
-  const QMetaObject::Connection fin =
-      connect(qApp, &QCoreApplication::aboutToQuit, &boucle, [this, &boucle] {
-        FResultat = ChoixUtilisateursResultatAnnule;
-        boucle.quit();
-      });
+  const QMetaObject::Connection fin = connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    FResultat = ChoixUtilisateursResultatAnnule;
+    if (FBoucle != nullptr) FBoucle->Quitter();
+  });
   show();
   if (ChoixUtilisateursObservateur()) ChoixUtilisateursObservateur()(this);
-  if (FResultat == 0 && !QCoreApplication::closingDown()) boucle.exec();
+  // The program stopping meanwhile cancels the choice (below).
+  if (FResultat == 0 && !QCoreApplication::closingDown()) boucle.Executer([this] { return FResultat != 0; });
   disconnect(fin);
   FBoucle = nullptr;
   if (FResultat == 0) FResultat = ChoixUtilisateursResultatAnnule;

@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-class QEventLoop;
+class TBoucleLocale;
 class TBaseXiUtilisateurs;
 class TKrVStringList;
 class TVmbsSkinButton;
@@ -143,7 +143,7 @@ class TEcranSelec : public TVmSkinFormArrondie {
   TXiSelec FSelec;
   int FLigneCourante = 0;
   std::function<void(int ARang)> FEdition;
-  QEventLoop* FBoucle = nullptr;
+  TBoucleLocale* FBoucle = nullptr;
   int FResultat = 0;
 };
 

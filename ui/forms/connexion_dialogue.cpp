@@ -1,6 +1,7 @@
 #include "connexion_dialogue.h"
 
 #include "attente_patience.h"
+#include "boucle_locale.h"
 #include "controles_pack.h"
 #include "fin_saisie.h"
 #include "format.h"
@@ -12,12 +13,12 @@
 #include "tables_utilisateurs.h"
 #include "utilisateur_connecte.h"
 
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 void DeclarerChainesConnexion() {
   TCatalogueChaines::Declarer({&Connexion_RS_Identification, &Connexion_RS_IdentifiantConnexion, &Connexion_RS_MotDePasse,
@@ -30,22 +31,27 @@ void DeclarerChainesConnexion() {
 namespace {
 TypeLoginCrypte GConnexionDernierLogin;
 int GConnexionEchecsSuccessifs = 0;
+// No login is checked before this instant (the steady clock's milliseconds): the pause after a
+// failure, for every try of the process.
+qint64 GConnexionPasAvant = 0;
 const QString ConnexionLoginSuperviseur = QStringLiteral("SPR");
 
-void ConnexionEffacer(QString& ATexte) {
-  ATexte.fill(QChar(0));
-  ATexte.clear();
+qint64 ConnexionMaintenant() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-void ConnexionAttendre(const TContexteConnexion& AContexte, int AMillisecondes) {
-  if (AContexte.Attendre) {
-    AContexte.Attendre(AMillisecondes);
-    return;
-  }
-  // Waits without answering the user: input is left aside, painting goes on.
-  QEventLoop boucle;
-  QTimer::singleShot(AMillisecondes, &boucle, &QEventLoop::quit);
-  boucle.exec(QEventLoop::ExcludeUserInputEvents);
+// Waits what is left of the pause after a failure, the program running on (its windows answer,
+// its server serves); false when the program stops meanwhile.
+bool ConnexionAttendreFinPause() {
+  const qint64 reste = GConnexionPasAvant - ConnexionMaintenant();
+  if (reste <= 0) return true;
+  TBoucleLocale boucle;
+  QTimer minuterie;
+  minuterie.setSingleShot(true);
+  QObject::connect(&minuterie, &QTimer::timeout, [&boucle] { boucle.Quitter(); });
+  minuterie.start(static_cast<int>(reste));
+  return boucle.Executer([] { return ConnexionMaintenant() >= GConnexionPasAvant; });
 }
 
 void ConnexionJournaliserEchec(const QString& ALogin) {
@@ -80,6 +86,23 @@ const TypeLoginCrypte& DernierLogin() { return GConnexionDernierLogin; }
 void OublierDernierLogin() {
   GConnexionDernierLogin = TypeLoginCrypte();
   GConnexionEchecsSuccessifs = 0;
+  GConnexionPasAvant = 0;
+}
+
+int PauseRestanteConnexion() {
+  const qint64 reste = GConnexionPasAvant - ConnexionMaintenant();
+  return reste <= 0 ? 0 : static_cast<int>(reste);  // never more than one pause
+}
+
+void EffacerTexteEnPlace(QString& ATexte) {
+  // Written through the shared buffer on purpose: every copy of the text, the edit's own among
+  // them, reads zeros afterwards. A text in the program's constant data (a literal, never typed)
+  // has no buffer of its own to overwrite.
+  if (!ATexte.isEmpty() && ATexte.data_ptr().isMutable()) {
+    QChar* donnees = const_cast<QChar*>(ATexte.constData());
+    std::fill(donnees, donnees + ATexte.size(), QChar(0));
+  }
+  ATexte.clear();
 }
 
 uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bool AConnecter, bool AMotDePasseSeul,
@@ -95,19 +118,29 @@ uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bo
   while (echecs < NombreEssaisConnexion) {
     if (!autoLogin && !ADialog.Demander()) break;
     QString loginSaisi = ADialog.Login().trimmed();
+    // A copy of our own (wiped below): the dialog wipes the buffer it typed into.
     QString motDePasse = ADialog.MotDePasse();
+    motDePasse.detach();
     ADialog.EffacerMotDePasse();
     // An empty login asks again; without anyone to type (autologin) it counts as a failed try,
     // or the loop would never end.
     if (loginSaisi.isEmpty() && !autoLogin) {
-      ConnexionEffacer(motDePasse);
+      EffacerTexteEnPlace(motDePasse);
       continue;
+    }
+    // The pause after the last failure holds the check back, whoever asks for it.
+    if (!AContexte.Attendre && !ConnexionAttendreFinPause()) {
+      EffacerTexteEnPlace(motDePasse);
+      break;
     }
     TypeLoginCrypte loginCrypte;
     loginCrypte.SetValeur(loginSaisi);
     TypeMotDePasseCrypte motDePasseCrypte;
-    motDePasseCrypte.SetValeur(motDePasse.toUpper());
-    ConnexionEffacer(motDePasse);
+    QString majuscules = motDePasse.toUpper();
+    majuscules.detach();
+    motDePasseCrypte.SetValeur(majuscules);
+    EffacerTexteEnPlace(majuscules);
+    EffacerTexteEnPlace(motDePasse);
     uint32_t numero = 0;
     TypeResultatReponseLogin resultat = LoginInconnu;
     const bool ok = !loginSaisi.isEmpty() && service &&
@@ -125,9 +158,13 @@ uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bo
     }
     ++echecs;
     ++GConnexionEchecsSuccessifs;
+    const int pause = DelaiApresEchecsConnexion(GConnexionEchecsSuccessifs);
+    // The pause holds back the next check only: the dialog refuses a try until it is over, and the
+    // program runs on meanwhile.
+    GConnexionPasAvant = ConnexionMaintenant() + pause;
     ConnexionJournaliserEchec(loginSaisi.toUpper());
     ADialog.Signaler(LireChaine(resultat == ConnexionRefusee ? Connexion_RS_ProfilRefuse : Connexion_RS_LoginIncorrect));
-    ConnexionAttendre(AContexte, DelaiApresEchecsConnexion(GConnexionEchecsSuccessifs));
+    if (AContexte.Attendre) AContexte.Attendre(pause);
   }
   return 0;
 }
@@ -166,6 +203,17 @@ bool ConfirmerIdentiteUtilisateur(IDemandeConnexion& ADialog, uint32_t ANumeroPr
 
 // ---- the dialog
 
+namespace {
+// Upper-cases an edit's text, overwriting the text it replaces (the password's among them).
+void ConnexionMajuscules(QLineEdit* AEdit) {
+  QString texte = AEdit->text();
+  const QString majuscules = texte.toUpper();
+  if (majuscules == texte) return;
+  EffacerTexteEnPlace(texte);
+  AEdit->setText(majuscules);
+}
+}  // namespace
+
 TPasswordDlgSkinee::TPasswordDlgSkinee(QWidget* AParent) : TVmSkinFormArrondie(AParent) {}
 
 void TPasswordDlgSkinee::Initialiser() {
@@ -194,8 +242,8 @@ void TPasswordDlgSkinee::Initialiser() {
                      static_cast<QWidget*>(FOKBtn), static_cast<QWidget*>(FCancelBtn)})
     w->installEventFilter(this);
   QObject::connect(FOKBtn, &QPushButton::clicked, this, [this] {
-    FEditLogin->setText(FEditLogin->text().toUpper());
-    FEditMotDePasse->setText(FEditMotDePasse->text().toUpper());
+    ConnexionMajuscules(FEditLogin);
+    ConnexionMajuscules(FEditMotDePasse);
     done(1);
   });
   QObject::connect(FCancelBtn, &QPushButton::clicked, this, [this] { done(2); });
@@ -252,7 +300,7 @@ bool TPasswordDlgSkinee::eventFilter(QObject* AObjet, QEvent* AEvenement) {
         return true;
       }
     } else if (AEvenement->type() == QEvent::FocusOut) {
-      edit->setText(edit->text().toUpper());
+      ConnexionMajuscules(edit);
     }
   } else if ((AObjet == FOKBtn || AObjet == FCancelBtn) && AEvenement->type() == QEvent::MouseButtonPress) {
     TerminerSaisieEnCours(false);
@@ -267,14 +315,25 @@ void TPasswordDlgSkinee::Preparer(const QString& ALogin, const QString& AMotDePa
 }
 
 bool TPasswordDlgSkinee::Demander() {
-  // Showing empties the password edit.
-  FEditMotDePasse->clear();
+  // Showing empties the password edit; during the pause after a failure, OK refuses a new try
+  // (the rest of the dialog, Cancel among it, answers).
+  EffacerMotDePasse();
+  const int pause = PauseRestanteConnexion();
+  FOKBtn->setEnabled(pause == 0);
+  if (pause > 0) QTimer::singleShot(pause, FOKBtn, [bouton = FOKBtn] { bouton->setEnabled(true); });
   return exec() == 1;
 }
 
 QString TPasswordDlgSkinee::Login() const { return FEditLogin->text(); }
 QString TPasswordDlgSkinee::MotDePasse() const { return FEditMotDePasse->text(); }
-void TPasswordDlgSkinee::EffacerMotDePasse() { FEditMotDePasse->clear(); }
+
+void TPasswordDlgSkinee::EffacerMotDePasse() {
+  // The edit's own buffer is overwritten, then the edit emptied (which also forgets its undo
+  // history of the typing).
+  QString texte = FEditMotDePasse->text();
+  EffacerTexteEnPlace(texte);
+  FEditMotDePasse->setText(QString());
+}
 
 void TPasswordDlgSkinee::Signaler(const QString& AMessage) {
   AfficherMessageSimple(true, AMessage, LireChaine(Connexion_RS_Identification), GMS_InformationOk, GMS_BoutonFermer);

@@ -6,9 +6,12 @@
 // confirms who runs a command and checks that user's rights for it.
 //
 // Every failed try is journalled (category "Sécurité", priority "EchecSecurite", the login only)
-// and followed by a wait that doubles with each failure in a row, across calls, up to 30 s; a
-// success ends the series. Passwords are upper-cased before the check, as the stored ones were:
-// the stored form is kept. The typed password is wiped from the dialog after each try.
+// and followed by a pause that doubles with each failure in a row, across calls, up to 30 s; a
+// success ends the series. The pause holds back the next check only: the dialog comes back at once
+// with its OK button refusing a try until the pause is over, a try made without the dialog waits for
+// it, and the program runs on meanwhile. Passwords are upper-cased before the check, as the stored
+// ones were: the stored form is kept. The typed password is wiped after each try: the edit's own
+// buffer and every copy made here are overwritten before they are released.
 
 #include "chaines_ressources.h"
 #include "forme_arrondie.h"
@@ -71,13 +74,18 @@ struct TContexteConnexion {
   TBaseXiUtilisateurs* Base = nullptr;
   // The "autologin" switch (the command line's when unset).
   std::optional<bool> AutoLogin;
-  // The wait after a failure, in milliseconds (a nested event loop when unset).
+  // The pause after a failure, in milliseconds, waited for at once (when unset, the next check waits
+  // for its end and the dialog's OK refuses a try until then, the program running on).
   std::function<void(int AMillisecondes)> Attendre;
 };
 
 // The number of tries, and the wait after the n-th failure in a row.
 inline constexpr int NombreEssaisConnexion = 3;
 int DelaiApresEchecsConnexion(int AEchecsSuccessifs);
+// What is left of the pause after the last failure, in milliseconds (0: a try may be checked).
+int PauseRestanteConnexion();
+// Overwrites a text's buffer with zeros, shared copies included, then empties the text.
+void EffacerTexteEnPlace(QString& ATexte);
 
 // The login of the last user connected through DemanderConnexion (enciphered, in memory only).
 const TypeLoginCrypte& DernierLogin();

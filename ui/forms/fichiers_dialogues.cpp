@@ -59,11 +59,43 @@ bool FichiersDialoguesDans(const QString& AChemin, const QString& ARepertoire) {
   return chemin == repertoire || chemin.startsWith(repertoire + u'/');
 }
 
-// A folder this code made and that the user did not choose is removed, only when empty.
-void FichiersDialoguesRetirerCree(const QString& ACree, const QString& AChoix) {
-  if (ACree.isEmpty() || !QFileInfo(ACree).isDir()) return;
-  if (!AChoix.isEmpty() && FichiersDialoguesDans(AChoix, ACree)) return;
-  if (!QDir().rmdir(ACree)) qInfo("Dossier %s laissé en place : il n'est pas vide", qPrintable(ACree));
+// Makes a folder with the parents it lacks, one at a time, and gives those it made, the deepest
+// last; when one cannot be made, those made before are removed again and nothing is given.
+bool FichiersDialoguesCreerChemin(const QString& AChemin, QStringList& ACrees) {
+  ACrees.clear();
+  QStringList manquants;
+  QString chemin = QDir::cleanPath(QFileInfo(AChemin).absoluteFilePath());
+  while (!QFileInfo::exists(chemin)) {
+    manquants.prepend(chemin);
+    const QString parent = QFileInfo(chemin).absolutePath();
+    if (parent == chemin) break;
+    chemin = parent;
+  }
+  if (manquants.isEmpty()) return QFileInfo(chemin).isDir();
+  for (const QString& dossier : manquants) {
+    if (!QDir().mkdir(dossier)) {
+      for (qsizetype i = ACrees.size(); i-- > 0;) QDir().rmdir(ACrees.at(i));
+      ACrees.clear();
+      return false;
+    }
+    ACrees.append(dossier);
+  }
+  return true;
+}
+
+// The folders this code made (the deepest last) that the user did not choose are removed, the
+// deepest first, each only when empty: removing stops at the first that holds the choice or
+// something else.
+void FichiersDialoguesRetirerCrees(const QStringList& ACrees, const QString& AChoix) {
+  for (qsizetype i = ACrees.size(); i-- > 0;) {
+    const QString& dossier = ACrees.at(i);
+    if (!QFileInfo(dossier).isDir()) continue;
+    if (!AChoix.isEmpty() && FichiersDialoguesDans(AChoix, dossier)) return;
+    if (!QDir().rmdir(dossier)) {
+      qInfo("Dossier %s laissé en place : il n'est pas vide", qPrintable(dossier));
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -485,18 +517,26 @@ QString TVmDialogueFichiers::RepertoireFichierLocalParDefaut(const QString& ATyp
 }
 
 bool TVmDialogueFichiers::CreerRepertoireSiAbsent(QString& ANomRepertoire, const QString& ATypeFichier) {
+  QStringList crees;
+  return CreerRepertoireSiAbsent(ANomRepertoire, ATypeFichier, crees);
+}
+
+bool TVmDialogueFichiers::CreerRepertoireSiAbsent(QString& ANomRepertoire, const QString& ATypeFichier,
+                                                   QStringList& ACrees) {
+  ACrees.clear();
   for (int essai = 0; essai < 2; ++essai) {
     if (QFileInfo(ANomRepertoire).isDir()) return false;
-    if (!ANomRepertoire.isEmpty() && QDir().mkpath(ANomRepertoire)) return true;
+    if (!ANomRepertoire.isEmpty() && FichiersDialoguesCreerChemin(ANomRepertoire, ACrees)) return true;
     if (essai > 0) break;
-    // The type's local folder instead, when it can be made.
+    // The type's local folder instead, when it can be made (the probe leaves nothing behind).
     ANomRepertoire = RepertoireFichierLocalParDefaut(ATypeFichier);
     if (QFileInfo(ANomRepertoire).isDir()) continue;
-    if (!QDir().mkpath(ANomRepertoire)) {
+    QStringList sonde;
+    if (!FichiersDialoguesCreerChemin(ANomRepertoire, sonde)) {
       ANomRepertoire.clear();
       return false;
     }
-    QDir().rmdir(ANomRepertoire);
+    FichiersDialoguesRetirerCrees(sonde, QString());
   }
   return false;
 }
@@ -507,8 +547,8 @@ bool TVmDialogueFichiers::EnregistrerLeFichierSous(QString& ANomRepertoire, QStr
   try {
     ANomFichier = NomFichierValide(ANomFichier);
     QString repertoire = ANomRepertoire;
-    const bool cree = CreerRepertoireSiAbsent(repertoire, ATypeFichier);
-    const QString repertoireCree = cree ? repertoire : QString();
+    QStringList crees;
+    CreerRepertoireSiAbsent(repertoire, ATypeFichier, crees);
     QString fichier = ANomFichier;
     TOpenOptions options = ofHideReadOnly | ofEnableSizing;
     if (AConfirmationEcrasement) options |= ofOverwritePrompt;
@@ -526,7 +566,7 @@ bool TVmDialogueFichiers::EnregistrerLeFichierSous(QString& ANomRepertoire, QStr
       if (!AExtension.isEmpty() && fichier.endsWith(suffixe, Qt::CaseInsensitive)) fichier.chop(suffixe.size());
       ANomFichier = fichier;
     }
-    FichiersDialoguesRetirerCree(repertoireCree, ok ? choixRepertoire : QString());
+    FichiersDialoguesRetirerCrees(crees, ok ? choixRepertoire : QString());
     ANomRepertoire = choixRepertoire;
     return ok;
   } catch (const std::exception& e) {
@@ -539,13 +579,13 @@ bool TVmDialogueFichiers::EnregistrerLesFichiersDans(QString& ANomRepertoire, co
                                                      bool AActualiseCurrentDir) {
   try {
     QString repertoire = ANomRepertoire;
-    const bool cree = CreerRepertoireSiAbsent(repertoire, ATypeFichier);
-    const QString repertoireCree = cree ? repertoire : QString();
+    QStringList crees;
+    CreerRepertoireSiAbsent(repertoire, ATypeFichier, crees);
     QString choix = repertoire;
     const bool ok = ChoisirRepertoire(choix, LireChaine(FichiersDialogues_RS_EnregistrerDans), AActualiseCurrentDir, nullptr,
                                       LireChaine(FichiersDialogues_RS_Valider));
     if (ok) choix = FichiersDialoguesSansSeparateur(choix);
-    FichiersDialoguesRetirerCree(repertoireCree, ok ? choix : QString());
+    FichiersDialoguesRetirerCrees(crees, ok ? choix : QString());
     if (ok) ANomRepertoire = choix;
     return ok;
   } catch (const std::exception& e) {

@@ -215,9 +215,11 @@ class TVmDialogueFichiers {
                                                             const QString& ATitreGroupe, const QString& AExtension);
   // The local folder of a type of file.
   static QString RepertoireFichierLocalParDefaut(const QString& ATypeFichier);
-  // Makes the folder when missing (the type's local folder when it cannot be made; empty when that
-  // cannot be made either); true when a folder was made.
+  // Makes the folder when missing, with the parents it lacks (the type's local folder when it
+  // cannot be made; empty when that cannot be made either); true when a folder was made. ACrees
+  // receives the folders made, the deepest last, so that they can be removed again.
   static bool CreerRepertoireSiAbsent(QString& ANomRepertoire, const QString& ATypeFichier);
+  static bool CreerRepertoireSiAbsent(QString& ANomRepertoire, const QString& ATypeFichier, QStringList& ACrees);
   static bool EnregistrerLeFichierSous(QString& ANomRepertoire, QString& ANomFichier, const QString& AExtension,
                                        const QString& ATypeFichier, bool AConfirmationEcrasement);
   static bool EnregistrerLesFichiersDans(QString& ANomRepertoire, const QString& ATypeFichier,

@@ -9,6 +9,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
 
 TVmSkinMemo::TVmSkinMemo(QWidget* AParent)
     : QPlainTextEdit(AParent), FArrondi(std::make_unique<TVmCustomArrondi>(this)), FSkin(this) {
@@ -102,9 +106,23 @@ void TVmSkinMemo::resizeEvent(QResizeEvent* AEvenement) {
 }
 
 void TVmSkinMemo::wheelEvent(QWheelEvent* AEvenement) {
-  // One line per wheel turn.
-  const int pas = AEvenement->angleDelta().y() > 0 ? -1 : 1;
-  verticalScrollBar()->setValue(verticalScrollBar()->value() + pas);
+  // One line per notch of the wheel (120 eighths of a degree), or per line height of the pixels a
+  // touchpad gives; smaller steps add up until they make a line, and a turn the other way starts
+  // afresh. A horizontal turn is not the memo's.
+  const QPoint pixels = AEvenement->pixelDelta();
+  const bool enPixels = !pixels.isNull();
+  const QPoint delta = enPixels ? pixels : AEvenement->angleDelta();
+  if (std::abs(delta.x()) > std::abs(delta.y()) || delta.y() == 0) {
+    AEvenement->ignore();
+    return;
+  }
+  const int unite = enPixels ? std::max(1, QFontMetrics(font()).lineSpacing()) : 120;
+  if (enPixels != FResteEnPixels || (FResteMolette > 0) != (delta.y() > 0)) FResteMolette = 0;
+  FResteEnPixels = enPixels;
+  FResteMolette += delta.y();
+  const int lignes = FResteMolette / unite;  // towards zero: what is left keeps its sign
+  FResteMolette -= lignes * unite;
+  if (lignes != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - lignes);
   AEvenement->accept();
 }
 

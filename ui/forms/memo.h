@@ -51,4 +51,7 @@ class TVmSkinMemo : public QPlainTextEdit, public TArrondissableDelegue, public 
   QPointer<TVmbsSkinScrollBar> FBarre;
   QPointer<TVmSkinPopupMenu> FMenu;
   QRegion FRegion;
+  // What the wheel moved short of a line (eighths of a degree, or pixels), kept for the next step.
+  int FResteMolette = 0;
+  bool FResteEnPixels = false;
 };

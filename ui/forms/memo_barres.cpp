@@ -15,6 +15,37 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+namespace {
+
+bool MemoBarresSautDeLigne(QChar ACaractere) {
+  return ACaractere == QLatin1Char('\n') || ACaractere == QChar::ParagraphSeparator ||
+         ACaractere == QChar::LineSeparator;
+}
+
+// The length of a text as the limit counts it: a line break counts two characters.
+int MemoBarresLongueurComptee(const QString& ATexte) {
+  int n = 0;
+  for (QChar c : ATexte) n += MemoBarresSautDeLigne(c) ? 2 : 1;
+  return n;
+}
+
+// The longest start of a text whose counted length stays within APlace (a character made of two
+// UTF-16 units is kept or left whole).
+QString MemoBarresDebutQuiTient(const QString& ATexte, int APlace) {
+  int n = 0;
+  qsizetype i = 0;
+  while (i < ATexte.size()) {
+    const qsizetype unites = ATexte.at(i).isHighSurrogate() && i + 1 < ATexte.size() ? 2 : 1;
+    const int cout = MemoBarresSautDeLigne(ATexte.at(i)) ? 2 : static_cast<int>(unites);
+    if (n + cout > APlace) break;
+    n += cout;
+    i += unites;
+  }
+  return ATexte.left(i);
+}
+
+}  // namespace
+
 void DeclarerChainesMemoBarres() {
   TCatalogueChaines::Declarer({&VmSkinMemoScrollBars_RS_MsgMaxLignes, &VmSkinMemoScrollBars_RS_MsgMaxCaracParLigne,
                                &VmSkinMemoScrollBars_RS_MsgCollageImpossible});
@@ -141,7 +172,7 @@ void TMemoArrondi::keyPressEvent(QKeyEvent* AEvenement) {
                          !(AEvenement->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
                           ? int(AEvenement->text().size())
                           : 0;
-    const int retire = curseur.hasSelection() ? int(curseur.selectedText().size()) : 0;
+    const int retire = MemoBarresLongueurComptee(curseur.selectedText());
     if (ajout > 0 && LongueurComptee() - retire + ajout > MaxLength) {
       AEvenement->accept();
       return;
@@ -173,6 +204,13 @@ void TMemoArrondi::insertFromMimeData(const QMimeData* ASource) {
   texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QTextCursor curseur = textCursor();
   const int debut = curseur.selectionStart();
+  // The length limit: what fits in the room left (the selection's included) is inserted, the rest
+  // of the clipboard's text is left; with no room at all nothing changes.
+  if (MaxLength > 0 && !texte.isEmpty()) {
+    const int place = MaxLength - (LongueurComptee() - MemoBarresLongueurComptee(curseur.selectedText()));
+    texte = MemoBarresDebutQuiTient(texte, place);
+    if (texte.isEmpty()) return;
+  }
   if (NombreMaxCaracteresParLigne > 0) {
     const TLigne ligne = Lignes()[size_t(LigneDe(debut))];
     if (texte.size() > NombreMaxCaracteresParLigne - ligne.Longueur) {

@@ -3,8 +3,9 @@
 // borderless memo (TMemoArrondi) and two skinned scroll bars in place of the memo's own, kept in
 // step with the text. The memo limits the number of lines and of characters per line (in visual
 // lines when wrapping), and its length (a line break counts two characters); pasting goes through
-// one place (insertFromMimeData, which also receives the middle-button paste) and a paste refused
-// for its length changes nothing; its context menu is the toolkit's.
+// one place (insertFromMimeData, which also receives the middle-button paste): a paste inserts what
+// the length leaves room for, and a paste refused for its line's length changes nothing; its context
+// menu is the toolkit's.
 
 #include "arrondi.h"
 #include "controles_pack.h"

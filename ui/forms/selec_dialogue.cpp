@@ -1,5 +1,6 @@
 #include "selec_dialogue.h"
 
+#include "boucle_locale.h"
 #include "gestion_skin.h"
 
 #include <QCloseEvent>
@@ -223,14 +224,16 @@ int TVmSelec::Executer() {
   activateWindow();
   raise();
   if (FResultat != 0) return FResultat;
-  QEventLoop boucle;
+  TBoucleLocale boucle;
   FBoucle = &boucle;
   const QMetaObject::Connection fin =
-      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &boucle, [this, &boucle] {
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
         FResultat = 3;
-        boucle.quit();
+        if (FBoucle) FBoucle->Quitter();
       });
-  boucle.exec(QEventLoop::WaitForMoreEvents);
+  // The program stopping meanwhile (its run ended, or Qt's application ending every loop) ends
+  // the run with 3.
+  if (!boucle.Executer([this] { return FResultat != 0; }) && FResultat == 0) FResultat = 3;
   QObject::disconnect(fin);
   FBoucle = nullptr;
   hide();
@@ -244,7 +247,7 @@ void TVmSelec::Fermer(int AResultat) {
   }
   FResultat = AResultat;
   hide();
-  if (FBoucle) FBoucle->quit();
+  if (FBoucle) FBoucle->Quitter();
 }
 
 void TVmSelec::done(int AResultat) {
@@ -258,7 +261,7 @@ void TVmSelec::done(int AResultat) {
   }
   setResult(AResultat);
   hide();
-  if (FBoucle) FBoucle->quit();
+  if (FBoucle) FBoucle->Quitter();
 }
 
 void TVmSelec::showEvent(QShowEvent* AEvenement) {

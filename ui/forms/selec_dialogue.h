@@ -12,8 +12,8 @@
 #include "groupe_box.h"
 #include "selec_liste.h"
 
-#include <QEventLoop>
-#include <QPointer>
+class TBoucleLocale;
+
 
 ORB_CHAINE_RESSOURCE(VmSelec_RS_Annuler, "VmSelec", "VmSelec_RS_Annuler", "Annuler");
 ORB_CHAINE_RESSOURCE(VmSelec_RS_Valider, "VmSelec", "VmSelec_RS_Valider", "Valider");
@@ -91,5 +91,5 @@ class TVmSelec : public TVmSkinFormArrondie, public IContainerListeSelec {
   bool FAjustement = false;
   bool FEnCours = false;
   bool FValidee = false;
-  QPointer<QEventLoop> FBoucle;
+  TBoucleLocale* FBoucle = nullptr;  // while a run without a modal loop waits
 };

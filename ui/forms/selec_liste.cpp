@@ -2,6 +2,7 @@
 
 #include "comparaison_textes.h"
 #include "fantome.h"
+#include "hint.h"
 #include "jeux_couleurs.h"
 #include "objets/objet_serialisable.h"
 
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -1270,10 +1270,11 @@ bool TSelecGrille::event(QEvent* AEvenement) {
     // A column with a title shows it as the title cell's hint.
     if (cellule.Genre == TListeSelec::gcTitresColonnes && cellule.Colonne >= 0 && FModele->Contenu)
       FListe->Proteger(0, [&] { FModele->Contenu->GetTitreColonne(FListe, cellule.Colonne, texte); });
+    // Through the hint manager, which chooses the window from the grid's class.
     if (texte.isEmpty())
-      QToolTip::hideText();
+      CacherHintControle();
     else
-      QToolTip::showText(aide->globalPos(), texte, this);
+      AfficherHintControle(this, texte, aide->globalPos());
     return true;
   }
   return QWidget::event(AEvenement);

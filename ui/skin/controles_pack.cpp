@@ -203,7 +203,7 @@ void TVmbsSkinButton::SetCancel(bool AValeur) {
   if (FFenetreFiltre) FFenetreFiltre->removeEventFilter(this);
   FFenetreFiltre = nullptr;
   if (AValeur) {
-    // Escape anywhere in the window reaches the Cancel button first.
+    // Escape that no control of the window used presses the Cancel button.
     FFenetreFiltre = qApp;
     qApp->installEventFilter(this);
   }
@@ -459,13 +459,13 @@ void TVmbsSkinButton::focusOutEvent(QFocusEvent* AEvenement) {
 }
 
 bool TVmbsSkinButton::eventFilter(QObject* AObjet, QEvent* AEvenement) {
-  if (AEvenement->type() == QEvent::KeyPress && FCancel) {
+  // Escape goes to the focused control first, then up through its parents; it cancels only once it
+  // reaches the window unused (an in-place editor ends its edit with it and keeps it).
+  if (AEvenement->type() == QEvent::KeyPress && FCancel && AObjet == window()) {
     auto* touche = static_cast<QKeyEvent*>(AEvenement);
-    auto* cible = qobject_cast<QWidget*>(AObjet);
     const Qt::KeyboardModifiers decalages = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    if (touche->key() == Qt::Key_Escape && !(touche->modifiers() & decalages) && cible != nullptr &&
-        cible->window() == window() && (cible == window() || window()->isAncestorOf(cible)) && FCanFocused &&
-        isEnabled() && isVisible()) {
+    if (touche->key() == Qt::Key_Escape && !(touche->modifiers() & decalages) && FCanFocused && isEnabled() &&
+        isVisible()) {
       Click();
       return true;
     }
@@ -780,10 +780,18 @@ TVmSkinPopupMenu* TVmbsMenuEdition::Construire(QLineEdit* AEdit, QWidget* AParen
   QPointer<QLineEdit> edit(AEdit);
   ajouter(LireChaine(VmbsUtils_RS_Annuler), AEdit->isUndoAvailable(), [edit] { if (edit) edit->undo(); });
   menu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [edit] { if (edit) edit->cut(); });
-  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [edit] { if (edit) edit->copy(); });
+  // The selection's commands act only on a selection (without one, "del" would take the character
+  // after the caret).
+  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [edit] {
+    if (edit && edit->hasSelectedText()) edit->cut();
+  });
+  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [edit] {
+    if (edit && edit->hasSelectedText()) edit->copy();
+  });
   ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [edit] { if (edit) edit->paste(); });
-  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [edit] { if (edit) edit->del(); });
+  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [edit] {
+    if (edit && edit->hasSelectedText()) edit->del();
+  });
   menu->addSeparator();
   ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), AEdit->selectedText() != AEdit->text(),
           [edit] { if (edit) edit->selectAll(); });
@@ -801,8 +809,10 @@ bool TVmbsSkinEdit::event(QEvent* AEvenement) {
 }
 
 void TVmbsSkinEdit::focusOutEvent(QFocusEvent* AEvenement) {
-  // The text scrolls back to its start.
-  home(false);
+  // The text scrolls back to its start when the focus goes to another control; a popup (the
+  // edit's own context menu among them) takes it only for its time on screen and leaves the caret
+  // and the selection it works on.
+  if (AEvenement->reason() != Qt::PopupFocusReason) home(false);
   QLineEdit::focusOutEvent(AEvenement);
 }
 
@@ -823,6 +833,7 @@ void TVmbsSkinNumericEdit::keyPressEvent(QKeyEvent* AEvenement) {
 }
 
 void TVmbsSkinNumericEdit::focusOutEvent(QFocusEvent* AEvenement) {
+  if (AEvenement->reason() == Qt::PopupFocusReason) return TVmbsSkinEdit::focusOutEvent(AEvenement);
   home(false);
   if (OnAutoCorrectionMinMax || MinValue != MaxValue) {
     bool ok = false;

@@ -14,6 +14,15 @@ namespace {
 
 const QString EditEntierCaracteres = QStringLiteral("01234567890-");
 
+// Digits, after an optional minus sign.
+bool EditEntierChiffres(const QString& ATexte) {
+  const int debut = ATexte.startsWith(QLatin1Char('-')) ? 1 : 0;
+  if (ATexte.size() <= debut) return false;
+  for (int i = debut; i < ATexte.size(); ++i)
+    if (ATexte[i] < QLatin1Char('0') || ATexte[i] > QLatin1Char('9')) return false;
+  return true;
+}
+
 std::optional<uint16_t> EditEntierServiceSysteme(const QString& ANom, const QString& AProtocole) {
   const QByteArray nom = ANom.toLocal8Bit(), protocole = AProtocole.toLocal8Bit();
   if (nom.isEmpty() || nom.contains('\0') || protocole.contains('\0')) return std::nullopt;
@@ -40,10 +49,7 @@ void DeclarerChainesEditEntier() {
 }
 
 std::optional<int32_t> ConvertirEntierDecimal(const QString& ATexte) {
-  const int debut = ATexte.startsWith(QLatin1Char('-')) ? 1 : 0;
-  if (ATexte.size() <= debut || ATexte.size() > 40) return std::nullopt;
-  for (int i = debut; i < ATexte.size(); ++i)
-    if (ATexte[i] < QLatin1Char('0') || ATexte[i] > QLatin1Char('9')) return std::nullopt;
+  if (ATexte.size() > 40 || !EditEntierChiffres(ATexte)) return std::nullopt;
   bool ok = false;
   const qlonglong v = ATexte.toLongLong(&ok);
   if (!ok || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
@@ -190,6 +196,8 @@ int ClasserPort(const QString& ATexte, int AProtocole, int32_t& APort) {
   APort = 0;
   if (const std::optional<int32_t> v = ConvertirEntierDecimal(ATexte)) {
     APort = *v;
+  } else if (EditEntierChiffres(ATexte)) {
+    return 2;  // a number too large for an integer is no port, and no service name either
   } else {
     const QString nomProtocole = AProtocole == 0 ? QStringLiteral("udp") : AProtocole == 1 ? QStringLiteral("tcp") : QString();
     const int numeroProtocole = AProtocole == 0 ? 17 : AProtocole == 1 ? 6 : 0;
@@ -211,7 +219,11 @@ bool ControlerPort(const QString& ATexte, int AProtocole, bool AModal) {
   QString message;
   switch (classe) {
     case 1: message = LireChaine(VclSaisiePort_RS_ServiceNonTrouve).replace(QStringLiteral("%s"), ATexte); break;
-    case 2: message = LireChaine(VclSaisiePort_RS_PortInvalide).replace(QStringLiteral("%d"), QString::number(port)); break;
+    case 2:
+      // A number too large for an integer is named as it was typed.
+      message = LireChaine(VclSaisiePort_RS_PortInvalide)
+                    .replace(QStringLiteral("%d"), ConvertirEntierDecimal(ATexte) ? QString::number(port) : ATexte);
+      break;
     case 3: message = LireChaine(VclSaisiePort_RS_PortReserve).replace(QStringLiteral("%d"), QString::number(port)); break;
     default: break;
   }

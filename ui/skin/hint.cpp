@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
+#include <QToolTip>
 
 namespace {
 
@@ -215,17 +216,29 @@ void TVmHintArrondiBlanc::AvantPeinture() {
 
 // ---- manager -----------------------------------------------------------------------------------
 
+namespace {
+QPointer<TVmHintManager>& HintGestionnaireCourant() {
+  static QPointer<TVmHintManager> courant;
+  return courant;
+}
+}  // namespace
+
 TVmHintManager::TVmHintManager(QObject* AParent) : QObject(AParent) {
   FMinuterieCacher.setSingleShot(true);
   FMinuterieCacher.setInterval(2500);
   connect(&FMinuterieCacher, &QTimer::timeout, this, [this] { CacherHint(); });
   qApp->installEventFilter(this);
+  FPrecedent = HintGestionnaireCourant();
+  HintGestionnaireCourant() = this;
 }
 
 TVmHintManager::~TVmHintManager() {
+  if (HintGestionnaireCourant() == this) HintGestionnaireCourant() = FPrecedent;
   qApp->removeEventFilter(this);
   CacherHint();
 }
+
+TVmHintManager* TVmHintManager::Courant() { return HintGestionnaireCourant().data(); }
 
 void TVmHintManager::AjouterAssociationObjetHint(QObject* AObject, TClasseHint AClasse) {
   if (AObject == nullptr) return;
@@ -248,11 +261,16 @@ TClasseHint TVmHintManager::ClassePour(QWidget* AControle) const {
 }
 
 bool TVmHintManager::OnShowHint(QWidget* AControle, const QPoint& APositionEcran) {
-  if (AControle == nullptr || AControle->toolTip().isEmpty()) return false;
+  if (AControle == nullptr) return false;
+  return AfficherHint(AControle, AControle->toolTip(), APositionEcran);
+}
+
+bool TVmHintManager::AfficherHint(QWidget* AControle, const QString& ATexte, const QPoint& APositionEcran) {
+  if (AControle == nullptr || ATexte.isEmpty()) return false;
   CacherHint();
   const TClasseHint classe = ClassePour(AControle);
   TVmHint* hint = classe ? classe() : new TVmHint();
-  const QString texte = AControle->toolTip();
+  const QString texte = ATexte;
   QRect r = hint->CalcHintRect(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size().width() : 800,
                                texte);
   r.moveTopLeft(APositionEcran + QPoint(0, 16));
@@ -280,4 +298,22 @@ bool TVmHintManager::eventFilter(QObject* AObjet, QEvent* AEvenement) {
   }
   if (FHint && FHint->IsHintMsg(AEvenement) && FHint->ShouldHideHint()) CacherHint();
   return false;
+}
+
+void AfficherHintControle(QWidget* AControle, const QString& ATexte, const QPoint& APositionEcran) {
+  if (TVmHintManager* gestion = TVmHintManager::Courant()) {
+    if (!gestion->AfficherHint(AControle, ATexte, APositionEcran)) gestion->CacherHint();
+    return;
+  }
+  if (ATexte.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(APositionEcran, ATexte, AControle);
+}
+
+void CacherHintControle() {
+  if (TVmHintManager* gestion = TVmHintManager::Courant())
+    gestion->CacherHint();
+  else
+    QToolTip::hideText();
 }

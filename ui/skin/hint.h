@@ -117,6 +117,11 @@ class TVmHintManager : public QObject {
   TClasseHint ClassePour(QWidget* AControle) const;
   // Decides and shows a hint (what the tooltip event does); false for an empty text.
   bool OnShowHint(QWidget* AControle, const QPoint& APositionEcran);
+  // Shows a text as the control's hint, in the window class chosen for the control (a grid's cell
+  // hints, whose text is the cell's); false for an empty text.
+  bool AfficherHint(QWidget* AControle, const QString& ATexte, const QPoint& APositionEcran);
+  // The manager in service: the last one made, until it goes; nil when none.
+  static TVmHintManager* Courant();
   TVmHint* HintAffiche() const { return FHint.data(); }
   void CacherHint();
 
@@ -129,4 +134,10 @@ class TVmHintManager : public QObject {
   TVmHintProprietes FHintPropriete;
   QPointer<TVmHint> FHint;
   QTimer FMinuterieCacher;
+  QPointer<TVmHintManager> FPrecedent;  // the manager in service before this one
 };
+
+// A control's own hint with a text of its choosing (a cell's hint), through the manager in service,
+// else the platform's tooltip; and hiding it.
+void AfficherHintControle(QWidget* AControle, const QString& ATexte, const QPoint& APositionEcran);
+void CacherHintControle();

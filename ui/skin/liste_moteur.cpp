@@ -2,6 +2,7 @@
 
 #include "liste_saisies.h"
 #include "controles_pack.h"
+#include "hint.h"
 #include "curseurs.h"
 #include "frame.h"
 #include "fin_saisie.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -548,7 +548,7 @@ void TKrVStringList::SuspendreHints() {
   FHintsSuspendus = true;
   FHintSauve = toolTip();
   setToolTip({});
-  QToolTip::hideText();
+  CacherHintControle();
 }
 
 void TKrVStringList::ReprendreHints() {
@@ -867,7 +867,11 @@ void TKrVStringList::TerminerDrag(QMouseEvent* AEvent) {
     FMode = meAucun;
     return;
   }
-  if (!FFantome) return;
+  if (!FFantome) {
+    // The drag was refused (no ghost came): the list is back at rest.
+    if (FMode == meSuppression || FMode == meDeplacement) FMode = meAucun;
+    return;
+  }
   FermerFantome();
   const int mode = FMode;
   FMode = meAucun;
@@ -1059,6 +1063,8 @@ void TKrVStringList::keyPressEvent(QKeyEvent* AEvent) {
           if (FMode == meCreation && AccepteEditionEnPlace()) {
             if (SurSelection) SurSelection(this);
             if (moi && Peinture.SurAfficherInfos) Peinture.SurAfficherInfos();
+          } else {
+            AEvent->ignore();  // the list has no use for it: the window's Cancel button may
           }
           return;
         case Qt::Key_PageUp: nouvelle = std::max(premier, ref - page); break;

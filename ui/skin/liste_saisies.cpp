@@ -1,11 +1,11 @@
 #include "liste_saisies.h"
 
+#include "boucle_locale.h"
 #include "exceptions.h"
 #include "liste_moteur.h"
 #include "pile_gestion_message_simple.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -62,28 +62,37 @@ class SaisiesPortee {
 
 void SaisiesMontrerException() { MontrerExceptionEnCours(); }
 
-// Handles events until the edit's flags are set (or the editor is gone).
+// Handles events until the edit's flags are set. The edit is abandoned when its editor goes, when
+// the editor it showed is hidden (its window closed under it), and when the program stops (the
+// stop then goes on to the loops outside).
 void SaisiesBoucle(QWidget* AEditeur, const std::function<void()>& AApresMessage = {}) {
   QPointer<QWidget> editeur(AEditeur);
-  QEventLoop boucle;
+  const bool visible = AEditeur->isVisible();
+  const auto perdu = [&editeur, visible] { return editeur.isNull() || (visible && !editeur->isVisible()); };
+  TBoucleLocale boucle;
   do {
+    bool arret = false;
     try {
-      boucle.processEvents(QEventLoop::WaitForMoreEvents);
+      // The flags of this edit, even while another one runs inside it.
+      arret = !boucle.Executer([&] { return perdu() || SaisiesEtatDe(editeur.data()) != 0; });
     } catch (...) {
       EtatFinSaisie() |= fsException;
       SaisiesMontrerException();
     }
-    if (editeur.isNull()) EtatFinSaisie() |= fsAbandonner;
+    if (arret || perdu()) {
+      EtatFinSaisie() |= fsAbandonner;
+      break;
+    }
     if (AApresMessage) AApresMessage();
   } while (EtatFinSaisie() == 0);
 }
 
 bool SaisiesTexteVide(const QLineEdit* AEdit) { return AEdit->text().isEmpty(); }
 
-// The focus went to another program (or to a popup): that ends nothing.
+// The focus went to another window, of this program or another one (a message popping up, a box,
+// the user's switching), or to a popup: that ends nothing; the edit goes on when it comes back.
 bool SaisiesPerteSansEffet(const QFocusEvent* AEvent) {
-  if (AEvent->reason() == Qt::PopupFocusReason) return true;
-  return AEvent->reason() == Qt::ActiveWindowFocusReason && QApplication::activeWindow() == nullptr;
+  return AEvent->reason() == Qt::PopupFocusReason || AEvent->reason() == Qt::ActiveWindowFocusReason;
 }
 
 template <typename E>
@@ -191,6 +200,8 @@ void TChampsSaisieDynamique<B>::PositionCurseur(bool& ADebut, bool& AFin) const 
 template <class B>
 void TChampsSaisieDynamique<B>::focusInEvent(QFocusEvent* AEvent) {
   B::focusInEvent(AEvent);
+  // Coming back from another window or a popup, the editor keeps its selection.
+  if (SaisiesPerteSansEffet(AEvent)) return;
   if (AutoSelect)
     this->selectAll();
   else
@@ -250,22 +261,12 @@ void TChampsSaisieSimple::PositionCurseur(bool& ADebut, bool& AFin) const {
 }
 
 bool TChampsSaisieSimple::event(QEvent* AEvent) {
-  // Enter, Escape, Left and Right are the editor's own; Tab is left to the window (the focus moves
-  // and the loss of the focus ends the edit) unless the key callback takes it.
+  // Enter, Escape, Left and Right are the editor's own; Tab is left to the window: the focus moves
+  // on and its loss ends the edit, with no end key.
   if (AEvent->type() == QEvent::ShortcutOverride) {
     const int k = static_cast<QKeyEvent*>(AEvent)->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_Left || k == Qt::Key_Right) {
       AEvent->accept();
-      return true;
-    }
-  }
-  if (AEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Tab) {
-    auto* touche = static_cast<QKeyEvent*>(AEvent);
-    uint8_t fin = ToucheFinale;
-    const TProcToucheFinSaisie& proc = ToucheFin;
-    if (proc && proc(touche->key(), touche->modifiers(), false, false, fin)) {
-      ToucheFinale = fin;
-      SaisiesEtatDe(this) |= fsValider | fsParTouche;
       return true;
     }
   }

@@ -2,9 +2,11 @@
 // The in-place editors: a borderless edit opened over a cell of a list or over a rectangle of any
 // control, which takes the keyboard while the caller waits for it in a local event loop, the rest
 // of the application running on. The loop ends as soon as one of the end flags (fin_saisie.h) is
-// set: by a key the key callback accepts, Enter, Escape, the loss of the focus, or
-// TerminerSaisieEnCours from outside. An edit succeeds when it is validated and not abandoned;
-// only then is the value passed by reference changed.
+// set: by a key the key callback accepts, Enter, Escape, the loss of the focus to another control
+// (Tab in a text edit among them), or TerminerSaisieEnCours from outside. The focus going to another
+// window (a box, a message, another program) ends nothing. The edit is abandoned when the program
+// stops or when its editor's window is closed under it. An edit succeeds when it is validated and
+// not abandoned; only then is the value passed by reference changed.
 //
 // Edits may nest (an edit started from a timer while another runs): each one keeps its own end
 // flags on a stack of sessions, so the inner edit never takes over the outer one's flags. The editor

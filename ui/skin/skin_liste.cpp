@@ -2,6 +2,7 @@
 
 #include "controles_pack.h"
 #include "fin_saisie.h"
+#include "hint.h"
 #include "images.h"
 #include "jeux_couleurs.h"
 
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -1161,7 +1161,7 @@ void TVmSkinListe::GererHintCellule(QPoint APoint) {
   auto effacer = [this] {
     FHintCourant.clear();
     FListe->setToolTip({});
-    QToolTip::hideText();
+    CacherHintControle();
     FCelluleHint = {-1, -1};
   };
   const int rang = k.X + 1;
@@ -1186,7 +1186,8 @@ void TVmSkinListe::GererHintCellule(QPoint APoint) {
   FHintCourant = texte;
   FListe->setToolTip(texte);
   FCelluleHint = k;
-  if (FListe->isVisible()) QToolTip::showText(FListe->viewport()->mapToGlobal(APoint), texte, FListe->viewport());
+  // The grid's hint: the hint manager chooses its window from the grid's class.
+  if (FListe->isVisible()) AfficherHintControle(FListe, texte, FListe->viewport()->mapToGlobal(APoint));
 }
 
 // ---- sorting

@@ -4,6 +4,7 @@
 // window driven by the mouse in its local loop, the message when nobody is left, and where the
 // window opens beside its anchor.
 
+#include "application_velmora.h"
 #include "autorisation_utilisateur_actif.h"
 #include "choix_utilisateurs.h"
 #include "liste_moteur.h"
@@ -204,6 +205,24 @@ TEST_F(ChoixUtilisateurs, SelectionAffecteeEtPersonneAProposer) {
   EXPECT_FALSE(ouverte);
   EXPECT_EQ(FMessages->Messages, (QStringList{"Affectation impossible ! | Pas d'utilisateur disponible.",
                                               "Affectation impossible ! | Pas d'administrateur disponible."}));
+}
+
+// The program stopping (a stop signal ends its run) closes the window waiting for a choice,
+// cancelled, so that the stop goes on.
+TEST_F(ChoixUtilisateurs, ArretDuProgrammeFermeLaFenetre) {
+  bool secours = false;
+  DefinirObservateurEcranSelec([&](TEcranSelec* e) {
+    QTimer::singleShot(0, e, [] { TApplicationPlateforme::Terminate(); });
+    // Never left waiting: whatever happens, the window closes after a while.
+    QTimer::singleShot(3000, e, [&secours, e] {
+      secours = true;
+      e->BoutonAnnuler()->click();
+    });
+  });
+  EXPECT_FALSE(ChoisirUtilisateursAAffecter(nullptr, Profs, Planning));
+  TApplicationPlateforme::Reinitialiser();
+  EXPECT_FALSE(secours);
+  EXPECT_EQ(GroupeDe(Nouveau), 0u);
 }
 
 TEST(PlacementEcranSelection, BesideItsAnchor) {

@@ -1,11 +1,14 @@
 // The connection dialog's rules over the controller's own user base (a scripted prompt in place of
-// the dialog), then the skinned dialog itself, offscreen.
+// the dialog), then the skinned dialog itself, offscreen: the pause after a failure and the wiping of
+// the typed password.
 
 #include "connexion_dialogue.h"
 
 #include "controles_pack.h"
+#include "dictionnaire_extensions.h"
 #include "droits_utilisateurs.h"
 #include "module_utilisateurs.h"
+#include "pile_gestion_message_simple.h"
 #include "userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "utilisateur_connecte.h"
 
@@ -15,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -73,6 +78,24 @@ class TServiceRefusant : public TGestionUtilisateurConnecte {
 
  protected:
   ~TServiceRefusant() override = default;
+};
+
+// Records the messages instead of showing boxes.
+class ConnexionMessagesEnregistres : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  ConnexionMessagesEnregistres() : TObjetInterfacable(true) {}
+  int32_t AfficherMessage(bool, const QString& AMessage, const QString&, uint8_t, uint8_t, QObject*, bool,
+                          bool) override {
+    Messages << AMessage;
+    return mrOk;
+  }
+  void AfficherMessageAvecDelai(const QString&, const QString&, int32_t, uint8_t, uint8_t, bool) override {}
+  bool GetValeur() override { return false; }
+  QStringList Messages;
+
+ protected:
+  ~ConnexionMessagesEnregistres() override = default;
 };
 
 class ConnexionDialogue : public EnvironnementBaseControleur {
@@ -285,6 +308,76 @@ TEST_F(ConnexionDialogue, DialogueOffscreen_EntreeAvanceEtMajuscules) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });
   EXPECT_EQ(DemanderConnexion(*dlg, QStringLiteral("DUPONT"), false, false, QString(), numero, FContexte), 0u);
+}
+
+// After a failure the program goes on: the dialog comes back at once, its OK button refusing a new
+// try until the pause is over (Cancel still answers); the pause holds nothing else.
+TEST_F(ConnexionDialogue, PauseApresUnEchecSansBloquerLeProgramme) {
+  auto messages = TRef<ConnexionMessagesEnregistres>(Creer<ConnexionMessagesEnregistres>());
+  auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
+      TRef<IGestionMessageSimple>(static_cast<IGestionMessageSimple*>(messages.get()))));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPileGestionMessageSimple::IID, TRef<IInterface>(static_cast<IPileGestionMessageSimple*>(pile.get())));
+  FContexte.Attendre = nullptr;  // the program's own pause
+  auto* dlg = static_cast<TPasswordDlgSkinee*>(ClasseFiche<TPasswordDlgSkinee>()(nullptr));
+  const std::unique_ptr<TPasswordDlgSkinee> garde(dlg);
+  QTimer garde5s;
+  QObject::connect(&garde5s, &QTimer::timeout, dlg, [dlg] { dlg->done(0); });
+  garde5s.start(5000);
+  int montre = 0;
+  bool okPendantLaPause = true, okApres = false;
+  const std::function<void()> script = [&] {
+    ++montre;
+    QApplication::setActiveWindow(dlg);
+    if (montre == 1) {
+      QTest::keyClicks(dlg->EditMotDePasse(), QStringLiteral("faux"));
+      QTest::mouseClick(dlg->OKBtn(), Qt::LeftButton);
+      QTimer::singleShot(0, dlg, script);  // the dialog shown again
+      return;
+    }
+    okPendantLaPause = dlg->OKBtn()->isEnabled();
+    // The pause over, OK takes the next try; this one is cancelled.
+    okApres = QTest::qWaitFor([&] { return dlg->OKBtn()->isEnabled(); }, 4000);
+    QTest::mouseClick(dlg->CancelBtn(), Qt::LeftButton);
+  };
+  QTimer::singleShot(0, dlg, script);
+  uint32_t numero = 0;
+  EXPECT_EQ(DemanderConnexion(*dlg, QStringLiteral("DUPONT"), false, false, QString(), numero, FContexte), 0u);
+  EXPECT_EQ(montre, 2);
+  EXPECT_FALSE(okPendantLaPause);
+  EXPECT_TRUE(okApres);
+  EXPECT_EQ(messages->Messages, QStringList{QStringLiteral("Identifiant ou mot de passe incorrect !")});
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+// The password is wiped where it was typed: the edit's own text (what any copy of it shares) reads
+// zeros once the try is made or the dialog wipes it; nothing of it stays in the edit.
+TEST_F(ConnexionDialogue, MotDePasseEffaceDansLeTamponDeLEdit) {
+  auto* dlg = static_cast<TPasswordDlgSkinee*>(ClasseFiche<TPasswordDlgSkinee>()(nullptr));
+  const std::unique_ptr<TPasswordDlgSkinee> garde(dlg);
+  const auto efface = [](const QString& ATexte) {
+    return std::all_of(ATexte.begin(), ATexte.end(), [](QChar c) { return c.isNull(); });
+  };
+  dlg->Preparer(QStringLiteral("DUPONT"), QString(), false);
+  QTest::keyClicks(dlg->EditMotDePasse(), QStringLiteral("motdepasse"));
+  const QString tenu = dlg->EditMotDePasse()->text();
+  dlg->EffacerMotDePasse();
+  EXPECT_TRUE(dlg->EditMotDePasse()->text().isEmpty());
+  EXPECT_EQ(tenu.size(), 10);
+  EXPECT_TRUE(efface(tenu)) << tenu.toStdString();
+  // A try through the dialog: typed in lower case, upper-cased on OK, checked, wiped.
+  QString tape;
+  QTimer::singleShot(0, dlg, [&] {
+    QApplication::setActiveWindow(dlg);
+    QTest::keyClicks(dlg->EditMotDePasse(), QStringLiteral("secret"));
+    tape = dlg->EditMotDePasse()->text();
+    QTest::mouseClick(dlg->OKBtn(), Qt::LeftButton);
+  });
+  uint32_t numero = 0;
+  EXPECT_EQ(DemanderConnexion(*dlg, QStringLiteral("DUPONT"), false, false, QString(), numero, FContexte), Ident(FDupont));
+  EXPECT_EQ(tape.size(), 6);
+  EXPECT_TRUE(efface(tape)) << tape.toStdString();
+  EXPECT_TRUE(dlg->EditMotDePasse()->text().isEmpty());
 }
 
 }  // namespace

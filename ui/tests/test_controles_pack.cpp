@@ -7,6 +7,9 @@
 #include "skin_data.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QTimer>
 #include <QSignalSpy>
@@ -17,17 +20,35 @@
 namespace {
 
 TEST(ControlesPack, LargeurDuBouton) {
-  const char* captions[] = {"OK", "Enregistrer les réglages", "Un libellé de trente caractères"};
-  for (const char* c : captions) {
+  // The margin beside the caption's width: 30 up to 25 characters, 60 from 26 on; never under 75.
+  struct Cas {
+    const char* Caption;
+    int Marge;  // 0: the minimum width
+  };
+  const Cas cas[] = {
+      {"OK", 0},
+      {"Enregistrer les réglages", 30},              // 24 characters
+      {"Enregistrer les réglages.", 30},             // 25
+      {"Enregistrer les réglages..", 60},            // 26
+      {"Un libellé de trente caractères", 60},      // 31
+      {"iiiiiiiiiiiiiiiiiiiiiiiii", 30},             // 25 narrow ones
+      {"iiiiiiiiiiiiiiiiiiiiiiiiii", 60},            // 26 narrow ones
+  };
+  for (const Cas& c : cas) {
     QWidget fiche;
     auto* b = new TVmbsSkinButton(&fiche);
     b->move(200, 10);
     const int droite = b->x() + b->width();
-    const QString texte = QString::fromUtf8(c);
+    const QString texte = QString::fromUtf8(c.Caption);
     b->SetCaption(texte);
     const int tw = QFontMetrics(b->font()).horizontalAdvance(texte);
-    EXPECT_EQ(b->width(), std::max(75, tw + (texte.size() < 26 ? 30 : 60))) << c;
-    EXPECT_EQ(b->x() + b->width(), droite) << c;  // packed right: the right edge stays
+    if (c.Marge == 0) {
+      EXPECT_EQ(b->width(), 75) << c.Caption;
+    } else {
+      ASSERT_GT(tw + c.Marge, 75) << c.Caption;  // the case tests the margin, not the minimum
+      EXPECT_EQ(b->width(), tw + c.Marge) << c.Caption << " (" << texte.size() << " characters)";
+    }
+    EXPECT_EQ(b->x() + b->width(), droite) << c.Caption;  // packed right: the right edge stays
   }
 }
 
@@ -87,6 +108,56 @@ TEST(ControlesPack, EchapSurLeBoutonAnnuler) {
     QTest::keyClick(edit, Qt::Key_Escape, c.Decalage);
     EXPECT_EQ(clics.count(), c.Clics) << int(c.Decalage);
   }
+}
+
+// Escape goes to the focused control first: one that uses it (here an edit ending something of its
+// own) keeps it from the Cancel button; one that has no use for it lets it cancel the window.
+class ControlesPackEditEchap : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  int Echaps = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* AEvenement) override {
+    if (AEvenement->key() == Qt::Key_Escape) {
+      ++Echaps;
+      AEvenement->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(AEvenement);
+  }
+};
+
+TEST(ControlesPack, EchapDAbordAuControleActif) {
+  QDialog boite;
+  boite.resize(200, 100);
+  auto* utilise = new ControlesPackEditEchap(&boite);
+  auto* ignore = new QLineEdit(&boite);
+  ignore->move(0, 30);
+  auto* annuler = new TVmbsSkinButton(&boite);
+  annuler->move(100, 60);
+  annuler->SetCancel(true);
+  annuler->SetModalResult(2);
+  QSignalSpy clics(annuler, &QPushButton::clicked);
+  int clicsApresUtilise = -1;
+  bool visibleApresUtilise = false;
+  QTimer garde;
+  QObject::connect(&garde, &QTimer::timeout, &boite, [&boite] { boite.done(99); });
+  garde.start(5000);
+  QTimer::singleShot(0, &boite, [&] {
+    QApplication::setActiveWindow(&boite);
+    utilise->setFocus();
+    QTest::keyClick(utilise, Qt::Key_Escape);
+    clicsApresUtilise = static_cast<int>(clics.count());
+    visibleApresUtilise = boite.isVisible();
+    ignore->setFocus();
+    QTest::keyClick(ignore, Qt::Key_Escape);
+  });
+  EXPECT_EQ(boite.exec(), 2);
+  EXPECT_EQ(utilise->Echaps, 1);
+  EXPECT_EQ(clicsApresUtilise, 0);
+  EXPECT_TRUE(visibleApresUtilise);
+  EXPECT_EQ(clics.count(), 1);
 }
 
 TEST(ControlesPack, BoutonEnfonceSansSkin) {
@@ -172,6 +243,56 @@ TEST(ControlesPack, MenuDeLEdition) {
   EXPECT_FALSE(r[4].second);
   EXPECT_FALSE(r[5].second);
   EXPECT_TRUE(r[3].second);
+}
+
+// The context menu opened over a selection acts on it: the menu taking the focus as it pops up
+// leaves the edit's caret and selection alone (only a real loss of the focus shows the beginning
+// again).
+TEST(ControlesPack, MenuDeLEditionSurLaSelection) {
+  struct Cas {
+    const char* Item;
+    const char* Texte;
+    const char* PressePapier;
+  };
+  const Cas cas[] = {{"Copier", "abcdef", "bcd"}, {"Couper", "aef", "bcd"}, {"Supprimer", "aef", "avant"}};
+  // The menu on screen at once (an animated one is shown step by step).
+  const bool animation = QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
+  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+  for (const Cas& c : cas) {
+    QWidget fiche;
+    fiche.resize(200, 80);
+    auto* edit = new TVmbsSkinEdit(&fiche);
+    edit->setGeometry(10, 10, 150, 20);
+    auto* autre = new QLineEdit(&fiche);
+    autre->setGeometry(10, 40, 150, 20);
+    fiche.show();
+    fiche.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fiche));
+    edit->setFocus();
+    edit->setText(QStringLiteral("abcdef"));
+    edit->setSelection(1, 3);
+    QApplication::clipboard()->setText(QStringLiteral("avant"));
+    QContextMenuEvent demande(QContextMenuEvent::Mouse, QPoint(20, 10), edit->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(edit, &demande);
+    TVmSkinPopupMenu* menu = edit->MenuContextuel();
+    ASSERT_NE(menu, nullptr) << c.Item;
+    ASSERT_TRUE(menu->isVisible()) << c.Item;
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == QString::fromUtf8(c.Item)) item = a;
+    ASSERT_NE(item, nullptr) << c.Item;
+    EXPECT_TRUE(item->isEnabled()) << c.Item;
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("bcd")) << c.Item;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_FALSE(menu->isVisible()) << c.Item;
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.Texte)) << c.Item;
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(c.PressePapier)) << c.Item;
+    // Leaving the edit for another control still shows its beginning.
+    edit->setCursorPosition(3);
+    autre->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->cursorPosition(), 0) << c.Item;
+  }
+  QApplication::setEffectEnabled(Qt::UI_AnimateMenu, animation);
 }
 
 TEST(ControlesPack, EditionNumeriqueHorsLimites) {

@@ -146,7 +146,8 @@ TEST(PortSaisi, ClassesContreLaBaseDesServices) {
   };
   const Cas cas[] = {{"49300", 1, 0, 49300}, {"80", 1, 3, 80},      {"70000", 1, 2, 70000}, {"0", 1, 2, 0},
                      {"-1", 0, 2, -1},       {"65535", 0, 0, 65535}, {"49151", 1, 3, 49151}, {"zzzorb", 1, 1, 0},
-                     {"http", 1, 3, http}};
+                     {"http", 1, 3, http},   {"99999999999", 1, 2, 0}, {"-99999999999", 0, 2, 0},
+                     {"4294967376", 1, 2, 0}};  // a number too large for any integer is no service name
   for (const Cas& c : cas) {
     int32_t port = -99;
     EXPECT_EQ(ClasserPort(QString::fromLatin1(c.Texte), c.Protocole, port), c.Classe) << c.Texte;
@@ -205,6 +206,7 @@ TEST(PortSaisi, MessagesDuControle) {
       {"zzz", true, true,
        QStringLiteral("Impossible de trouver le service zzz. Vérifier l'orthographe ou définir le service.||0|8|1")},
       {"70000", false, false, QStringLiteral("70000 n'est pas un numéro de port valide.||0|8|0")},
+      {"99999999999", true, false, QStringLiteral("99999999999 n'est pas un numéro de port valide.||0|8|1")},
       {"21", true, true,
        QStringLiteral("21 est un numéro de port TCP réservé. Il est possible que cela pose des problèmes de "
                       "compatibilité avec d'autres applications.||0|8|1")},

@@ -157,6 +157,59 @@ TEST_F(FichiersDialogues, EnregistrerDansUnDossier) {
   EXPECT_FALSE(QFileInfo::exists(neuf));
 }
 
+// A folder made for a dialog is made with its missing parents; what was made, and only that, goes
+// again when the user chose elsewhere (a made folder holding the choice stays, with its parents).
+TEST_F(FichiersDialogues, DossiersFaitsRetiresAvecLeursParents) {
+  ASSERT_TRUE(QDir().mkpath(Chemin("existant")));
+  ASSERT_TRUE(QDir().mkpath(Chemin("ailleurs")));
+  struct Cas {
+    const char* Nom;
+    QString Repertoire;  // asked
+    QString Choix;       // the file chosen
+    QStringList Partis;
+    QStringList Restes;
+  };
+  const std::vector<Cas> cas = {
+      {"tous les parents", Chemin("neuf/a/b"), Chemin("ailleurs/base.zip"),
+       {Chemin("neuf"), Chemin("neuf/a"), Chemin("neuf/a/b")}, {Chemin("ailleurs")}},
+      {"sous un dossier existant", Chemin("existant/a/b"), Chemin("ailleurs/base.zip"),
+       {Chemin("existant/a")}, {Chemin("existant")}},
+      {"le choix dans un parent fait", Chemin("neuf/a/b"), Chemin("neuf/a/base.zip"),
+       {Chemin("neuf/a/b")}, {Chemin("neuf"), Chemin("neuf/a")}},
+      {"abandon", Chemin("neuf/a/b"), {}, {Chemin("neuf")}, {}},
+  };
+  for (const Cas& c : cas) {
+    QDir(Chemin("neuf")).removeRecursively();
+    FExecuteur->Reponses = {[&](const auto&) {
+      return c.Choix.isEmpty() ? TypeReponseDialogueFichier{} : Choix(c.Choix);
+    }};
+    QString repertoire = c.Repertoire;
+    QString fichier = QStringLiteral("base");
+    EXPECT_EQ(TVmDialogueFichiers::EnregistrerLeFichierSous(repertoire, fichier, ".zip", "zip", false),
+              !c.Choix.isEmpty())
+        << c.Nom;
+    for (const QString& d : c.Partis) EXPECT_FALSE(QFileInfo::exists(d)) << c.Nom << " " << d.toStdString();
+    for (const QString& d : c.Restes) EXPECT_TRUE(QFileInfo(d).isDir()) << c.Nom << " " << d.toStdString();
+  }
+  // Into a folder: the same.
+  FExecuteur->Reponses = {[&](const auto&) { return Choix(Chemin("ailleurs/")); }};
+  QString repertoire = Chemin("neuf/a/b");
+  EXPECT_TRUE(TVmDialogueFichiers::EnregistrerLesFichiersDans(repertoire, "zip", false));
+  EXPECT_FALSE(QFileInfo::exists(Chemin("neuf")));
+  // The type's local folder, tried in place of a folder that cannot be made, leaves nothing of its
+  // parents either.
+  TVmDialogueFichiers::DefinirRacineFichiersLocaux(Chemin("documents/profond"));
+  QFile bloquant(Chemin("fichier"));
+  ASSERT_TRUE(bloquant.open(QIODevice::WriteOnly));
+  bloquant.close();
+  FExecuteur->Reponses = {[&](const auto&) { return Choix(Chemin("ailleurs/base.zip")); }};
+  repertoire = Chemin("fichier/sous");
+  QString fichier = QStringLiteral("base");
+  EXPECT_TRUE(TVmDialogueFichiers::EnregistrerLeFichierSous(repertoire, fichier, ".zip", "zip", false));
+  EXPECT_EQ(FExecuteur->Demandes.back().RepertoireInitial, Chemin("documents/profond/zip") + "/");
+  EXPECT_FALSE(QFileInfo::exists(Chemin("documents")));
+}
+
 TEST_F(FichiersDialogues, ChoixDuDossierEtRepertoireCourant) {
   const QString choisi = QDir(Chemin("choisi")).absolutePath();
   ASSERT_TRUE(QDir().mkpath(choisi));

@@ -105,6 +105,40 @@ TEST(ListeColonnes, GlissementParUtilisateurEtRedimensionnement) {
   EXPECT_EQ(l.GetLargeurColMMParNum(4), 0);
 }
 
+// A title dragged to the left past hidden columns: the display order follows the drag; the column
+// takes its rank just after the column now shown before it (before the hidden ones that followed
+// that column), or the first rank at the left end; a hidden column shown again comes back after
+// the shown column ranked before it.
+TEST(ListeColonnes, GlissementAGaucheParDessusDesCachees) {
+  struct Cas {
+    const char* Nom;
+    std::vector<int> Cachees;
+    int De, Vers;  // grid columns
+    std::vector<int> Affichage, Rangs;
+    int Remontree;                     // column shown again afterwards (0: none)
+    std::vector<int> AffichageEnsuite;
+  };
+  const Cas cas[] = {
+      {"par-dessus une cachee", {2}, 2, 1, {1, 4, 3}, {1, 4, 2, 3}, 2, {1, 4, 2, 3}},
+      {"au debut", {2}, 2, 0, {4, 1, 3}, {4, 1, 2, 3}, 2, {4, 1, 2, 3}},
+      {"la premiere cachee", {1}, 2, 0, {4, 2, 3}, {4, 1, 2, 3}, 1, {4, 1, 2, 3}},
+      {"deux cachees passees", {2, 3}, 1, 0, {4, 1}, {4, 1, 2, 3}, 3, {4, 1, 3}},
+  };
+  for (const Cas& c : cas) {
+    TKrVListeColonnes l;
+    DeclarerQuatre(l);
+    for (int n : c.Cachees) l.SetColVisibleParNum(n, false);
+    l.ColonneDeplaceeParUtilisateur(c.De, c.Vers);
+    EXPECT_EQ(l.OrdreAffichage(), c.Affichage) << c.Nom;
+    EXPECT_EQ(l.OrdreRangs(), c.Rangs) << c.Nom;
+    ASSERT_EQ(l.ColCount(), static_cast<int>(c.Affichage.size())) << c.Nom;
+    for (size_t i = 0; i < c.Affichage.size(); ++i)
+      EXPECT_EQ(l.ColWidths(static_cast<int>(i)), l.GetColParNum(c.Affichage[i])->Largeur) << c.Nom;
+    l.SetColVisibleParNum(c.Remontree, true);
+    EXPECT_EQ(l.OrdreAffichage(), c.AffichageEnsuite) << c.Nom;
+  }
+}
+
 TEST(ListeColonnes, RecherchesEtAbscisses) {
   TKrVListeColonnes l;
   DeclarerQuatre(l);  // widths 50, 60, 70, 80; lines of 1

@@ -376,6 +376,78 @@ TEST(ListeMoteur, CreationSansColonneEditableFinitAussitot) {
   EXPECT_EQ(fins, 1);
 }
 
+// Every action on a record is asked of the owner first: a refused deletion (dragged out or by the
+// Delete key), move or creation does nothing, and the request names the record's cell; granted, the
+// same gestures act.
+TEST(ListeMoteur, RequetesRefuseesOuAccordees) {
+  for (bool accorde : {false, true}) {
+    ListeEssai l;
+    EditionScriptee script;
+    script.Touches = {};
+    std::vector<TListCoord> demandes;
+    const auto requete = [&](TKrVStringList*, TListCoord k) {
+      demandes.push_back(k);
+      return accorde;
+    };
+    int suppressions = 0, deplacements = 0;
+    l.Liste.SurSuppression = [&](TKrVStringList*) { ++suppressions; };
+    l.Liste.SurDeplacement = [&](TKrVStringList*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++deplacements; };
+    l.Liste.SurRequeteSuppression = requete;
+    l.Liste.SurRequeteDeplacement = requete;
+    l.Liste.SurRequeteCreation = requete;
+    QWidget* v = l.Liste.viewport();
+    const QPoint p = l.Centre(1, 3);
+    const QPoint dehors = p + QPoint(0, 1000);
+
+    // Dragged out of the list.
+    l.Liste.Liste.SetKrVOptions(AvecMultiSelec | AvecSuppression);
+    EnvoyerSouris(v, QEvent::MouseButtonPress, p, Qt::LeftButton);
+    l.Maintenant += 400;
+    EnvoyerSouris(v, QEvent::MouseMove, dehors, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(l.Liste.Fantome() != nullptr, accorde) << accorde;
+    EnvoyerSouris(v, QEvent::MouseButtonRelease, dehors, Qt::NoButton);
+    EXPECT_EQ(suppressions, accorde ? 1 : 0) << accorde;
+    EXPECT_EQ(l.Liste.ModeEdition(), meAucun) << accorde;  // the list back at rest either way
+    ASSERT_FALSE(demandes.empty()) << accorde;
+    EXPECT_EQ(demandes.back(), (TListCoord{1, 3})) << accorde;
+
+    // The Delete key on the selected record.
+    l.Liste.SetSelection({});
+    l.Liste.Liste.SelectionnerLigne(2);
+    demandes.clear();
+    QTest::keyClick(&l.Liste, Qt::Key_Delete);
+    EXPECT_EQ(suppressions, accorde ? 2 : 0) << accorde;
+    ASSERT_EQ(demandes.size(), 1u) << accorde;
+    EXPECT_EQ(demandes.back().Y, 2) << accorde;
+
+    // Moved (Ctrl+Alt drag).
+    l.Liste.Liste.SetKrVOptions(AvecMultiSelec | AvecDeplacement);
+    demandes.clear();
+    QTest::mousePress(v, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, p);
+    EnvoyerSouris(v, QEvent::MouseMove, dehors, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(l.Liste.Fantome() != nullptr, accorde) << accorde;
+    EnvoyerSouris(v, QEvent::MouseButtonRelease, dehors, Qt::NoButton);
+    EXPECT_EQ(deplacements, accorde ? 1 : 0) << accorde;
+    EXPECT_EQ(l.Liste.ModeEdition(), meAucun) << accorde;
+    ASSERT_FALSE(demandes.empty()) << accorde;
+    EXPECT_EQ(demandes.back(), (TListCoord{1, 3})) << accorde;
+
+    // Created from the creation row.
+    ColonnesEditables(l.Liste, script);
+    l.Liste.Liste.SetKrVOptions(AvecCreation);
+    int fins = 0;
+    l.Liste.SurTerminerEdition = [&](TKrVStringList*) { ++fins; };
+    l.Liste.SurTerminerCreation = [](TKrVStringList*) { return false; };
+    demandes.clear();
+    QTest::mouseClick(v, Qt::LeftButton, {}, l.Centre(0, 0));
+    EXPECT_EQ(script.Visites.isEmpty(), !accorde) << accorde;
+    EXPECT_EQ(fins, accorde ? 1 : 0) << accorde;
+    ASSERT_EQ(demandes.size(), 1u) << accorde;
+    EXPECT_EQ(demandes.back().Y, 0) << accorde;
+    EXPECT_EQ(l.Liste.ModeEdition(), meAucun) << accorde;
+  }
+}
+
 // A failing editor: the list comes back to rest (mode, options, edit flag) and announces the end once;
 // a list its owner deletes during an edit is not touched afterwards.
 TEST(ListeMoteur, EchecEtSuppressionPendantEdition) {

@@ -1,15 +1,20 @@
 // The in-place editors, real and offscreen: typed text validated by Enter, Escape, the loss of the
-// focus to another control (validate, 8 and 16), a mandatory empty text, an integer outside its
-// bounds (message, then the edit goes on), an edit opened while another runs (its own flags), a
-// port edit, and the end of an edit from outside.
+// focus to another control (validate, 8 and 16; Tab in a text edit), a mandatory empty text, an
+// integer outside its bounds (message, then the edit goes on), another window of the program taking
+// the focus (nothing ends), an edit opened while another runs (its own flags), the program's stop,
+// Escape in a box with a Cancel button, a port edit, and the end of an edit from outside.
 
+#include "application_velmora.h"
 #include "controles_pack.h"
 #include "dictionnaire_extensions.h"
 #include "liste_moteur.h"
 #include "liste_saisies.h"
 #include "pile_gestion_message_simple.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -134,6 +139,146 @@ TEST(ListeSaisies, ActivationPerdueSansFin) {
   EXPECT_EQ(texte, "ab");
 }
 
+// A window of the program's own taking the focus (a message from the server popping up) ends no
+// edit: once the focus is back, the edit goes on; a text or a password half typed is not taken.
+TEST(ListeSaisies, FenetreDuProgrammeNeTerminePas) {
+  for (bool motDePasse : {false, true}) {
+    FenetreSaisie f;
+    auto* liste = new TKrVStringList(f.Hote);
+    liste->Liste.AjouterColonne(QStringLiteral("A"), 120);
+    liste->SetNbLignes(2);
+    liste->setGeometry(0, 0, 300, 60);
+    liste->show();
+    QWidget message;
+    message.resize(120, 40);
+    uint8_t pendant = 0xFF;
+    bool repris = false;
+    FenetreSaisie::Ensuite([&](QWidget* e) {
+      QTest::keyClicks(e, "ab");
+      message.show();
+      message.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&message));
+      pendant = EtatFinSaisie();
+      // Answered later: the edit's loop runs meanwhile.
+      QTimer::singleShot(0, &message, [&] {
+        message.hide();
+        f.Fenetre.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&f.Fenetre));
+        auto* editeur = dynamic_cast<TChampsSaisieSimple*>(QApplication::focusWidget());
+        if (editeur == nullptr || !editeur->isVisible()) return;
+        repris = true;
+        QTest::keyClicks(editeur, "cd");
+        QTest::keyClick(editeur, Qt::Key_Return);
+      });
+    });
+    QString texte;
+    uint8_t touche = 0;
+    const bool reussi = motDePasse ? EditerCelluleMotDePasse(liste, 0, 1, 0, false, {}, touche, texte)
+                                   : EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, false, {}, true,
+                                                         touche, texte);
+    EXPECT_EQ(pendant, 0) << motDePasse;
+    EXPECT_TRUE(repris) << motDePasse;
+    EXPECT_TRUE(reussi) << motDePasse;
+    EXPECT_EQ(texte, QStringLiteral("abcd")) << motDePasse;
+  }
+}
+
+// The integer's bounds message is a box of the program's own: its taking the focus does not
+// validate the refused value; the edit goes on with the text selected.
+TEST(ListeSaisies, EntierHorsBornesAvecUneVraieBoite) {
+  auto messages = TRef<SaisiesMessagesEnregistres>(Creer<SaisiesMessagesEnregistres>());
+  auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
+      TRef<IGestionMessageSimple>(static_cast<IGestionMessageSimple*>(messages.get()))));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPileGestionMessageSimple::IID, TRef<IInterface>(static_cast<IPileGestionMessageSimple*>(pile.get())));
+  FenetreSaisie f;
+  QObject suite;
+  bool selection = false;
+  bool premier = true;
+  messages->ApresMessage = [&] {
+    if (!premier) return;
+    premier = false;
+    // The box on screen, active, then answered.
+    QWidget boite;
+    boite.resize(200, 80);
+    boite.show();
+    boite.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&boite));
+    boite.hide();
+    QTimer::singleShot(0, &suite, [&] {
+      f.Fenetre.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&f.Fenetre));
+      auto* editeur = dynamic_cast<TChampsSaisieEntier*>(QApplication::focusWidget());
+      if (editeur == nullptr || !editeur->isVisible()) return;
+      selection = editeur->selectedText() == QStringLiteral("50");
+      QTest::keyClicks(editeur, "7");
+      QTest::keyClick(editeur, Qt::Key_Return);
+    });
+  };
+  FenetreSaisie::Ensuite([](QWidget* e) {
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, "50");
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  TParametresSaisieEntier p;
+  p.Minimum = 1;
+  p.Maximum = 10;
+  uint8_t touche = 0;
+  int32_t valeur = 3;
+  EXPECT_TRUE(EditerEntierDansRect(f.Hote, QRect(10, 10, 80, 20), p, touche, valeur));
+  EXPECT_EQ(valeur, 7);
+  EXPECT_TRUE(selection);
+  EXPECT_EQ(messages->Messages.size(), 1);
+  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
+}
+
+// The program stopping (a stop signal ends its run) ends the edit in progress, abandoned, so that
+// the stop goes on; an edit asked while the program stops does not open.
+TEST(ListeSaisies, ArretDuProgrammeTermineLaSaisie) {
+  FenetreSaisie f;
+  bool secours = false;
+  // Never left waiting: whatever happens, each edit ends after a while.
+  QTimer garde;
+  QObject::connect(&garde, &QTimer::timeout, [&] {
+    secours = true;
+    TerminerSaisieEnCours(true);
+  });
+  garde.start(3000);
+  FenetreSaisie::Ensuite([](QWidget* e) {
+    QTest::keyClicks(e, "ab");
+    TApplicationPlateforme::Terminate();
+  });
+  QString texte = QStringLiteral("x");
+  uint8_t touche = 0;
+  const bool reussi = EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, false, {}, true, touche, texte);
+  int32_t valeur = 5;
+  const bool entier = EditerEntierDansRect(f.Hote, QRect(10, 10, 80, 20), TParametresSaisieEntier(), touche, valeur);
+  TApplicationPlateforme::Reinitialiser();
+  EXPECT_FALSE(secours);
+  EXPECT_FALSE(reussi);
+  EXPECT_EQ(texte, QStringLiteral("x"));
+  EXPECT_FALSE(entier);
+  EXPECT_EQ(valeur, 5);
+  EXPECT_EQ(NombreSaisiesEnCours(), 0);
+}
+
+// Tab in a text edit is the window's: the focus moves on, and the edit ends validated by that loss
+// with no end key, even when the key callback would take Tab.
+TEST(ListeSaisies, TabulationDansUnTexte) {
+  FenetreSaisie f;
+  FenetreSaisie::Ensuite([](QWidget* e) {
+    QTest::keyClicks(e, "ab");
+    QTest::keyClick(e, Qt::Key_Tab);
+  });
+  QString texte;
+  uint8_t touche = 0xFF;
+  EXPECT_TRUE(EditerTexteDansRect(f.Hote, QRect(10, 10, 100, 20), 0, false, false, ValiderSurEntreeOuTabulation,
+                                  true, touche, texte));
+  EXPECT_EQ(texte, QStringLiteral("ab"));
+  EXPECT_EQ(touche, 0);
+  EXPECT_EQ(QApplication::focusWidget(), f.Autre);
+}
+
 TEST(ListeSaisies, EntierHorsBornesPuisValide) {
   auto messages = TRef<SaisiesMessagesEnregistres>(Creer<SaisiesMessagesEnregistres>());
   auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
@@ -242,6 +387,53 @@ TEST(ListeSaisies, FinDepuisLExterieur) {
   EXPECT_TRUE(EditerCelluleTexte(&liste, 1, 2, 0, false, false, {}, touche, texte));
   EXPECT_EQ(texte, "12");
   EXPECT_FALSE(controle);
+}
+
+// In a box with a Cancel button, Escape in a cell's editor ends the edit and nothing else; Escape
+// on the list, which has no use for it outside a creation, cancels the box.
+TEST(ListeSaisies, EchapDansLEditeurNAnnulePasLaBoite) {
+  QDialog boite;
+  boite.resize(320, 200);
+  auto* liste = new TKrVStringList(&boite);
+  liste->Liste.AjouterColonne(QStringLiteral("A"), 80);
+  liste->Liste.AjouterColonne(QStringLiteral("B"), 80);
+  liste->SetNbLignes(3);
+  liste->setGeometry(0, 0, 300, 150);
+  auto* annuler = new TVmbsSkinButton(&boite);
+  annuler->move(200, 160);
+  annuler->SetCancel(true);
+  annuler->SetModalResult(2);
+  QSignalSpy clics(annuler, &QPushButton::clicked);
+  // Never left waiting: whatever happens, the edit and the box end after a while.
+  QTimer garde;
+  QObject::connect(&garde, &QTimer::timeout, &boite, [&boite] {
+    TerminerSaisieEnCours(true);
+    boite.done(99);
+  });
+  garde.start(5000);
+  bool reussi = true;
+  int clicsPendant = -1;
+  bool visiblePendant = false;
+  QString texte = QStringLiteral("x");
+  QTimer::singleShot(0, &boite, [&] {
+    QApplication::setActiveWindow(&boite);
+    FenetreSaisie::Ensuite([](QWidget* e) {
+      QTest::keyClicks(e, "ab");
+      QTest::keyClick(e, Qt::Key_Escape);
+    });
+    uint8_t touche = 0;
+    reussi = EditerCelluleTexte(liste, 1, 1, 0, false, false, {}, touche, texte);
+    clicsPendant = static_cast<int>(clics.count());
+    visiblePendant = boite.isVisible();
+    liste->setFocus();
+    QTest::keyClick(liste, Qt::Key_Escape);
+  });
+  EXPECT_EQ(boite.exec(), 2);
+  EXPECT_FALSE(reussi);
+  EXPECT_EQ(texte, QStringLiteral("x"));
+  EXPECT_EQ(clicsPendant, 0);
+  EXPECT_TRUE(visiblePendant);
+  EXPECT_EQ(clics.count(), 1);
 }
 
 TEST(ListeSaisies, PortDepuisUnNomCommenceA49500) {

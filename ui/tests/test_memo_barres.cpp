@@ -1,6 +1,6 @@
 // The memo with its own scroll bars: the layout of memo and bars, the line and character limits
 // typed through the keyboard (messages recorded), pastes through the clipboard, the line limit on
-// a text set, and the bars that stay visible or come and go.
+// a text set, pastes within the length, and the bars that stay visible or come and go.
 
 #include "dictionnaire_extensions.h"
 #include "memo_barres.h"
@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -140,6 +142,42 @@ TEST_F(MemoBarres, Collages) {
   Memo.Memo()->paste();
   Memo.Memo()->Coller();
   EXPECT_EQ(Memo.GetText(), QStringLiteral("abc"));
+}
+
+// A paste keeps to MaxLength (a line break counts two characters, a replaced selection frees its
+// room): what fits is inserted, the rest is left; with no room at all nothing changes.
+TEST_F(MemoBarres, CollageDansLaLongueurMaximale) {
+  struct Cas {
+    const char* Nom;
+    int Max;
+    QString Depart;
+    int Debut, Fin;  // the selection
+    QString PressePapier;
+    QString Attendu;
+    int Position;
+  };
+  const std::vector<Cas> cas = {
+      {"500 dans 10", 10, "", 0, 0, QString(500, QLatin1Char('x')), QString(10, QLatin1Char('x')), 10},
+      {"la place qui reste", 6, "abc", 3, 3, "12345", "abc123", 6},
+      {"la selection remplacee", 6, "abcdef", 1, 4, "123456", "a123ef", 4},
+      {"un saut de ligne compte deux", 5, "ab", 2, 2, "\ncd", "ab\nc", 4},
+      {"un saut de ligne qui ne tient pas", 3, "ab", 2, 2, "\ncd", "ab", 2},
+      {"aucune place", 3, "abc", 1, 1, "z", "abc", 1},
+      {"sans limite", 0, "abc", 3, 3, QString(500, QLatin1Char('x')), "abc" + QString(500, QLatin1Char('x')), 503},
+  };
+  for (const Cas& c : cas) {
+    Memo.SetMaxLength(c.Max);
+    Memo.SetText(c.Depart);
+    QTextCursor curseur = Memo.Memo()->textCursor();
+    curseur.setPosition(c.Debut);
+    curseur.setPosition(c.Fin, QTextCursor::KeepAnchor);
+    Memo.Memo()->setTextCursor(curseur);
+    QApplication::clipboard()->setText(c.PressePapier);
+    Memo.Memo()->paste();
+    EXPECT_EQ(Memo.GetText(), c.Attendu) << c.Nom;
+    EXPECT_EQ(Position(), c.Position) << c.Nom;
+  }
+  EXPECT_TRUE(Messages->Messages.isEmpty());
 }
 
 TEST_F(MemoBarres, TexteTropLong) {

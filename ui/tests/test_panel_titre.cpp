@@ -30,6 +30,11 @@ TEST(PanelTitre, Disposition) {
       {300, {B::bFermer, B::bAide, B::bConfiguration}, true, 8 + 18 + 8, 300 - 3 * 26 - 26 - 8, true},
       {90, {B::bFermer, B::bAide}, true, 34, 0, false},  // 90 - 52 - 26 - 8 = 4: hidden
       {90, {B::bFermer}, false, 8, 90 - 26 - 8, true},
+      // The label shows only when it gets more than 20 pixels.
+      {54, {B::bFermer}, false, 8, 20, false},
+      {55, {B::bFermer}, false, 8, 21, true},
+      {28, {}, false, 8, 20, false},
+      {29, {}, false, 8, 21, true},
   };
   for (const Cas& c : cas) {
     TVmCustomPanelTitre bande;

@@ -1,14 +1,17 @@
 // The selection list and its dialog: the widget-free model over a scripted provider (check
 // toggling with defaults and incompatible rows, the selection, widths, heights, the type-ahead),
 // the frame's clicks and its container, exceptions kept inside the frame, the dialog's placement
-// and runs (deactivation, Valider, the application's end).
+// and runs (deactivation, Valider, the application's end, the program's stop).
 
+#include "application_velmora.h"
 #include "fantome.h"
+#include "module_ui.h"
 #include "objets/objet_serialisable.h"
 #include "selec_dialogue.h"
 #include "selec_liste.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace {
 
@@ -175,6 +179,34 @@ TEST(ListeSelec, ClicSurUneCocheEtValidation) {
   // Type-ahead in check mode answers the row.
   EXPECT_EQ(liste.Parseur(QStringLiteral("tr")), 1);
   EXPECT_EQ(liste.Parseur(QStringLiteral("zz")), 2);
+}
+
+// A cell's hint of the selection list goes through the hint manager, in the class associated with
+// the grids.
+class ContenuAvecHint : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  void GetHint(TListeSelec*, int, QString& ATexte, int ALigne) override {
+    ATexte = QStringLiteral("Aide de la ligne %1").arg(ALigne);
+  }
+};
+
+TEST(ListeSelec, HintDeCelluleParLeGestionnaire) {
+  TVmHintManager gestion;
+  gestion.DefautTypeHint = ClasseHint<TVmHintBulle>();
+  AssocierHintGrilles(gestion, ClasseHint<TVmHintArrondiBlanc>());
+  TListeSelec liste;
+  const QStringList lignes = {QStringLiteral("a"), QStringLiteral("b")};
+  ContenuAvecHint contenu(&lignes);
+  liste.Initialiser(&contenu, 2, 200, olsHints);
+  liste.show();
+  const QPoint p = liste.Grille()->RectangleCellule(1, 0).center();
+  QHelpEvent aide(QEvent::ToolTip, p, liste.Grille()->mapToGlobal(p));
+  QApplication::sendEvent(liste.Grille(), &aide);
+  TVmHint* hint = gestion.HintAffiche();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(dynamic_cast<TVmHintArrondiBlanc*>(hint), nullptr) << typeid(*hint).name();
+  EXPECT_EQ(hint->Texte(), QStringLiteral("Aide de la ligne 1"));
 }
 
 TEST(ListeSelec, ExceptionsGardeesDansLaListe) {
@@ -604,6 +636,16 @@ TEST(Selec, Executions) {
       {"fin de l'application", [](TVmSelec*) {
          QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
        }, 3, {}},
+      // Qt's application ends every loop before it says it quits.
+      {"boucles de Qt terminees", [](TVmSelec* d) {
+         d->Liste()->ClicLigne(2, -1, false);
+         QCoreApplication::exit(0);
+       }, 3, {2}},
+      // The program's run ends (a stop signal).
+      {"arret du programme", [](TVmSelec* d) {
+         d->Liste()->ClicLigne(2, -1, false);
+         TApplicationPlateforme::Terminate();
+       }, 3, {2}},
   };
   for (const Cas& c : cas) {
     TContenuSelecStrings contenu(&lignes);
@@ -613,8 +655,14 @@ TEST(Selec, Executions) {
       QApplication::setActiveWindow(d);
       c.Action(d);
     });
+    // Never left waiting: whatever happens, the dialog closes after a while.
+    QTimer::singleShot(3000, d, [d] { d->close(); });
     int resultat = 0;
     const TypeEnsembleInteger choix = d->ChoisirAvecResultat(&contenu, 3, olsCoches, 0, resultat);
+    // The run of the tests goes on: Qt's loops and the program's run start again.
+    TApplicationPlateforme::Reinitialiser();
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
     EXPECT_EQ(resultat, c.Resultat) << c.Nom;
     EXPECT_EQ(Elements(choix), c.Selection) << c.Nom;
     autre.hide();

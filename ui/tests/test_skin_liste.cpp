@@ -4,6 +4,7 @@
 
 #include "arrondi.h"
 #include "controles_pack.h"
+#include "module_ui.h"
 #include "skin_liste.h"
 
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 namespace {
 
@@ -343,6 +346,27 @@ TEST(SkinListe, HintsDeCellules) {
   // Titles clear it.
   l.GererHintCellule(l.CellRect(1, 0).center());
   EXPECT_TRUE(l.HintCourant().isEmpty());
+}
+
+// A cell's hint goes through the hint manager, in the hint class associated with the grids (the
+// white rounded hint of the application), not through the platform's tooltip.
+TEST(SkinListe, HintDeCelluleParLeGestionnaire) {
+  TVmHintManager gestion;
+  gestion.DefautTypeHint = ClasseHint<TVmHintBulle>();
+  AssocierHintGrilles(gestion, ClasseHint<TVmHintArrondiBlanc>());
+  SkinListeEssai e;
+  TVmSkinListe& l = e.Liste;
+  const QString texte = QStringLiteral("un texte bien trop long pour soixante pixels");
+  l.SurAccederHint = [&](QObject*, int, int, QString&, int&) { return texte; };
+  l.GererHintCellule(l.CellRect(1, 3).center());
+  TVmHint* hint = gestion.HintAffiche();
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(dynamic_cast<TVmHintArrondiBlanc*>(hint), nullptr) << typeid(*hint).name();
+  EXPECT_EQ(hint->Texte(), texte);
+  EXPECT_TRUE(hint->isVisible());
+  // Titles clear it.
+  l.GererHintCellule(l.CellRect(1, 0).center());
+  EXPECT_EQ(gestion.HintAffiche(), nullptr);
 }
 
 TEST(SkinListe, IdentiteDesEmetteurs) {
