@@ -36,7 +36,8 @@ TRechercheServicePort& EditEntierRecherche() {
 
 void DeclarerChainesEditEntier() {
   TCatalogueChaines::Declarer(
-      {&VclSaisiePort_RS_ServiceNonTrouve, &VclSaisiePort_RS_PortInvalide, &VclSaisiePort_RS_PortReserve});
+      {&VclSaisiePort_RS_ServiceNonTrouve, &VclSaisiePort_RS_PortInvalide, &VclSaisiePort_RS_PortReserve,
+       &VclSaisiePort_RS_PortReserveUdp});
 }
 
 std::optional<int32_t> ConvertirEntierDecimal(const QString& ATexte) {
@@ -212,7 +213,10 @@ bool ControlerPort(const QString& ATexte, int AProtocole, bool AModal) {
   switch (classe) {
     case 1: message = LireChaine(VclSaisiePort_RS_ServiceNonTrouve).replace(QStringLiteral("%s"), ATexte); break;
     case 2: message = LireChaine(VclSaisiePort_RS_PortInvalide).replace(QStringLiteral("%d"), QString::number(port)); break;
-    case 3: message = LireChaine(VclSaisiePort_RS_PortReserve).replace(QStringLiteral("%d"), QString::number(port)); break;
+    case 3:
+      message = LireChaine(AProtocole == 0 ? VclSaisiePort_RS_PortReserveUdp : VclSaisiePort_RS_PortReserve)
+                    .replace(QStringLiteral("%d"), QString::number(port));
+      break;
     default: break;
   }
   if (!message.isEmpty()) AfficherMessageSimple(true, message, QString(), 0, 8, nullptr, false, AModal);
