@@ -6,6 +6,7 @@
 // there, saying so; a data folder that already has its base leaves the earlier one alone.
 
 #include "environnement_programme_essai.h"
+#include "flux_fichier.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,7 +23,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,7 +74,7 @@ class DossierDonnees : public ::testing::Test {
   // empty); AEtat: $STATE_DIRECTORY of a service (a desktop program when empty).
   QString Executer(const QString& ADonnees, const QString& AEtat) { return ExecuterEnsemble(ADonnees, AEtat, 1).value(0); }
   // ANombre copies started together, each run until it started or ended, then SIGTERM; their outputs.
-  QStringList ExecuterEnsemble(const QString& ADonnees, const QString& AEtat, int ANombre) {
+  QProcessEnvironment Environnement(const QString& ADonnees, const QString& AEtat) const {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     PlacerProgrammeEssai(e, ADonnees, FRacine.path());
     for (const char* v : {"ORB_DOSSIER_DONNEES", "APPDATA", "XDG_DATA_HOME", "STATE_DIRECTORY"}) e.remove(QLatin1String(v));
@@ -80,6 +83,10 @@ class DossierDonnees : public ::testing::Test {
     e.insert(QStringLiteral("HOME"), Chemin("maison"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("ORB_REPERTOIRE_LANGUES"), QStringLiteral(ORB_BINARY_DIR "/controller"));
+    return e;
+  }
+  QStringList ExecuterEnsemble(const QString& ADonnees, const QString& AEtat, int ANombre) {
+    const QProcessEnvironment e = Environnement(ADonnees, AEtat);
     std::vector<std::unique_ptr<QProcess>> processus;
     for (int i = 0; i < ANombre; ++i) {
       processus.push_back(std::make_unique<QProcess>());
@@ -255,6 +262,45 @@ TEST_F(DossierDonnees, DeplacementImpossibleLesDonneesRestentEtServent) {
             1)
       << journal.toStdString();
   EXPECT_EQ(journal.count(QStringLiteral("Arrêt de l'application")), 2);
+}
+
+// An earlier program still running keeps the earlier base open: the start waits for it (at most a
+// minute) before anything else, the window included, shows. It waited without a word; it says at
+// once on its error output why, and the journal tells of the wait once the data have moved.
+TEST_F(DossierDonnees, UneBaseAncienneOuverteFaitAttendreEnLeDisant) {
+  DonneesAnciennes();
+  const QString etat = Chemin("etat");
+  // The base held open as a running program holds it.
+  const QByteArray base = QFile::encodeName(DossierProgramme() + QLatin1Char('/') + NomBase);
+  const int tenue = ::open(base.constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(tenue, 0);
+  ASSERT_EQ(PoserVerrousPartage(tenue, TAccesFichier{true, true, true, false}), TResultatVerrou::Pose);
+  QProcess p;
+  p.setProcessEnvironment(Environnement(QString(), etat));
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Programme(), {QStringLiteral("-svc")});
+  ASSERT_TRUE(p.waitForStarted(30000));
+  const QString attente = QStringLiteral("La base utilisateurs %1 est ouverte par un autre programme").arg(
+      DossierProgramme() + QLatin1Char('/') + NomBase);
+  QByteArray sortie;
+  QElapsedTimer t;
+  t.start();
+  while (!QString::fromUtf8(sortie).contains(attente) && p.state() == QProcess::Running && t.elapsed() < 20000)
+    if (p.waitForReadyRead(500)) sortie += p.readAll();
+  // Said while the base is still held, long before the wait ends.
+  EXPECT_TRUE(QString::fromUtf8(sortie).contains(attente)) << sortie.toStdString();
+  ::close(tenue);
+  t.restart();
+  while (!sortie.contains("Application démarrée") && p.state() == QProcess::Running && t.elapsed() < 90000)
+    if (p.waitForReadyRead(1000)) sortie += p.readAll();
+  p.terminate();
+  if (!p.waitForFinished(60000)) p.kill();
+  p.waitForFinished(10000);
+  sortie += p.readAll();
+  VerifierDeplacement(etat, QString::fromUtf8(sortie));
+  EXPECT_TRUE(Journaux(etat).contains(QStringLiteral("La base utilisateurs %1 était ouverte par un autre programme")
+                                          .arg(DossierProgramme() + QLatin1Char('/') + NomBase)))
+      << Journaux(etat).toStdString();
 }
 
 TEST_F(DossierDonnees, UneBaseDejaDansLeDossierDeDonneesLaisseLAncienne) {

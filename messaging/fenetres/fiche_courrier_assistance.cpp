@@ -19,6 +19,8 @@ namespace {
 
 constexpr int LargeurClientAssistance = 470;
 constexpr int XChampsAssistance = 170;
+// Six pairs of digits, a blank between two pairs: 17 characters shown, kept without the blanks.
+const QString MasqueTelephone = QStringLiteral("99 99 99 99 99 99; ");
 
 // A field's label, with the red asterisk of a required field.
 QLabel* EtiquetteAssistance(QWidget* AParent, const QString& ATexte, int AY, bool AObligatoire) {
@@ -56,8 +58,7 @@ void TFicheEnvoiCourrierAssistance::Initialiser() {
   EditNomExpediteur = ChampAssistance(c, 60);
   EtiquetteAssistance(c, QStringLiteral("Téléphone :"), 86, true);
   EditTelephone = ChampAssistance(c, 86, 120);
-  // Six pairs of digits: 17 characters shown, kept without the blanks.
-  EditTelephone->setInputMask(QStringLiteral("99 99 99 99 99 99; "));
+  EditTelephone->setInputMask(MasqueTelephone);
   EditTelephone->installEventFilter(this);
   RBDirect = new TVmSkinRadioButton(c);
   RBDirect->SetCaption(QStringLiteral("Direct"));
@@ -185,6 +186,20 @@ void TFicheEnvoiCourrierAssistance::ValiderTelephone() {
   FTelephoneModifie = false;
 }
 
+void TFicheEnvoiCourrierAssistance::PlacerCurseurTelephone() {
+  if (EditTelephone->hasSelectedText()) return;
+  // The mask takes a digit only where it has room for one, and drops what comes after its last
+  // place: the caret put past the first empty place goes back to it, so that what is typed next
+  // fills the number from there.
+  const QString affiche = EditTelephone->displayText();
+  const int curseur = EditTelephone->cursorPosition();
+  for (int i = 0; i < curseur && i < affiche.size() && i < MasqueTelephone.indexOf(u';'); ++i)
+    if (MasqueTelephone[i] == u'9' && affiche[i] == u' ') {
+      EditTelephone->setCursorPosition(i);
+      return;
+    }
+}
+
 void TFicheEnvoiCourrierAssistance::Parcourir() {
   if (FCourrier == nullptr || FFichierFixe) return;
   // In the folder of the typed file, with its name; else where the last database of that kind was.
@@ -232,6 +247,8 @@ void TFicheEnvoiCourrierAssistance::ValiderNomFichier() {
 }
 
 bool TFicheEnvoiCourrierAssistance::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  // The press has put the caret.
+  if (AObjet == EditTelephone && AEvenement->type() == QEvent::MouseButtonRelease) PlacerCurseurTelephone();
   if (AEvenement->type() == QEvent::FocusOut) {
     // Another window coming forward (the file dialog, a message box) is not leaving the field.
     const auto raison = static_cast<QFocusEvent*>(AEvenement)->reason();

@@ -49,6 +49,8 @@ class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
   void Envoyer();
   // The telephone field left or Enter pressed in it: the number kept without blanks, shown again.
   void ValiderTelephone();
+  // A click in the telephone field past its first empty digit puts the caret there.
+  void PlacerCurseurTelephone();
   // "Parcourir...": the file dialog; a chosen file becomes the database to send.
   void Parcourir();
   // The file field left: an existing name or none is kept, any other is refused with a message.

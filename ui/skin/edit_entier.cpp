@@ -45,7 +45,8 @@ TRechercheServicePort& EditEntierRecherche() {
 
 void DeclarerChainesEditEntier() {
   TCatalogueChaines::Declarer(
-      {&VclSaisiePort_RS_ServiceNonTrouve, &VclSaisiePort_RS_PortInvalide, &VclSaisiePort_RS_PortReserve});
+      {&VclSaisiePort_RS_ServiceNonTrouve, &VclSaisiePort_RS_PortInvalide, &VclSaisiePort_RS_PortReserve,
+       &VclSaisiePort_RS_PortReserveUdp});
 }
 
 std::optional<int32_t> ConvertirEntierDecimal(const QString& ATexte) {
@@ -224,7 +225,10 @@ bool ControlerPort(const QString& ATexte, int AProtocole, bool AModal) {
       message = LireChaine(VclSaisiePort_RS_PortInvalide)
                     .replace(QStringLiteral("%d"), ConvertirEntierDecimal(ATexte) ? QString::number(port) : ATexte);
       break;
-    case 3: message = LireChaine(VclSaisiePort_RS_PortReserve).replace(QStringLiteral("%d"), QString::number(port)); break;
+    case 3:
+      message = LireChaine(AProtocole == 0 ? VclSaisiePort_RS_PortReserveUdp : VclSaisiePort_RS_PortReserve)
+                    .replace(QStringLiteral("%d"), QString::number(port));
+      break;
     default: break;
   }
   if (!message.isEmpty()) AfficherMessageSimple(true, message, QString(), 0, 8, nullptr, false, AModal);

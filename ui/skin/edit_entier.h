@@ -19,6 +19,10 @@ ORB_CHAINE_RESSOURCE(VclSaisiePort_RS_PortInvalide, "VclSaisiePort", "VclSaisieP
 ORB_CHAINE_RESSOURCE(VclSaisiePort_RS_PortReserve, "VclSaisiePort", "VclSaisiePort_RS_PortReserve",
                      "%d est un numéro de port TCP réservé. Il est possible que cela pose des problèmes de "
                      "compatibilité avec d'autres applications.");
+// The same warning for a UDP port, which is no TCP port.
+ORB_CHAINE_RESSOURCE(VclSaisiePort_RS_PortReserveUdp, "VclSaisiePort", "VclSaisiePort_RS_PortReserveUdp",
+                     "%d est un numéro de port UDP réservé. Il est possible que cela pose des problèmes de "
+                     "compatibilité avec d'autres applications.");
 void DeclarerChainesEditEntier();
 
 // A decimal integer (optional leading minus, 32 bits); nothing else converts.
@@ -77,5 +81,6 @@ void DefinirRechercheServicePort(TRechercheServicePort ARecherche);
 // 0: 49152 to 65535; 1: a service name not found; 2: not a port; 3: 1 to 49151. Protocol 0 is UDP,
 // 1 TCP, any other none.
 int ClasserPort(const QString& ATexte, int AProtocole, int32_t& APort);
-// Classifies and shows the class's message; false only for a number that is not a port.
+// Classifies and shows the class's message (a registered port is called a UDP port for protocol 0,
+// a TCP port otherwise); false only for a number that is not a port.
 bool ControlerPort(const QString& ATexte, int AProtocole, bool AModal);

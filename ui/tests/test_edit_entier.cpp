@@ -197,23 +197,28 @@ TEST(PortSaisi, MessagesDuControle) {
   DefinirRechercheServicePort([](const QString&, const QString&) { return std::optional<uint16_t>(); });
   struct Cas {
     const char* Texte;
+    int Protocole;
     bool Modal;
     bool Rendu;
     QString Message;
   };
   const Cas cas[] = {
-      {"50000", true, true, {}},
-      {"zzz", true, true,
+      {"50000", 1, true, true, {}},
+      {"zzz", 1, true, true,
        QStringLiteral("Impossible de trouver le service zzz. Vérifier l'orthographe ou définir le service.||0|8|1")},
-      {"70000", false, false, QStringLiteral("70000 n'est pas un numéro de port valide.||0|8|0")},
-      {"99999999999", true, false, QStringLiteral("99999999999 n'est pas un numéro de port valide.||0|8|1")},
-      {"21", true, true,
+      {"70000", 1, false, false, QStringLiteral("70000 n'est pas un numéro de port valide.||0|8|0")},
+      {"99999999999", 1, true, false, QStringLiteral("99999999999 n'est pas un numéro de port valide.||0|8|1")},
+      {"21", 1, true, true,
        QStringLiteral("21 est un numéro de port TCP réservé. Il est possible que cela pose des problèmes de "
+                      "compatibilité avec d'autres applications.||0|8|1")},
+      // A UDP port is not called a TCP one; still accepted after the warning.
+      {"23049", 0, true, true,
+       QStringLiteral("23049 est un numéro de port UDP réservé. Il est possible que cela pose des problèmes de "
                       "compatibilité avec d'autres applications.||0|8|1")},
   };
   for (const Cas& c : cas) {
     messages->Messages.clear();
-    EXPECT_EQ(ControlerPort(QString::fromLatin1(c.Texte), 1, c.Modal), c.Rendu) << c.Texte;
+    EXPECT_EQ(ControlerPort(QString::fromLatin1(c.Texte), c.Protocole, c.Modal), c.Rendu) << c.Texte;
     EXPECT_EQ(messages->Messages, c.Message.isEmpty() ? QStringList() : QStringList{c.Message}) << c.Texte;
   }
   DefinirRechercheServicePort({});

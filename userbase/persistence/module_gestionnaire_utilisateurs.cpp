@@ -37,6 +37,8 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ApplicationControleur_RS_DonneesNonDeplacees_SSS,
                                &ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS,
                                &ApplicationControleur_RS_ElementsLaisses_S,
-                               &ApplicationControleur_RS_DossierDonneesOccupe});
+                               &ApplicationControleur_RS_DossierDonneesOccupe,
+                               &ApplicationControleur_RS_AttenteBaseAncienne_SD,
+                               &ApplicationControleur_RS_BaseAncienneAttendue_SD});
   EnregistrerTransactionAppelService();
 }

@@ -89,6 +89,14 @@ QString AncienDossierDonneesControleur() {
 void OublierRepliDossierDonneesControleur() { RepliDossierDonnees().clear(); }
 
 QString TypeDeplacementDonneesControleur::Texte() const {
+  QString texte = TexteIssue();
+  if (texte.isEmpty() || Attente <= 0) return texte;
+  return Format(LireChaine(ApplicationControleur_RS_BaseAncienneAttendue_SD),
+                Ancien + QLatin1Char('/') + NomFichierProfilsControleur(), Attente) +
+         QLatin1Char(' ') + texte;
+}
+
+QString TypeDeplacementDonneesControleur::TexteIssue() const {
   switch (Issue) {
     case Deplace: {
       QString texte = Format(LireChaine(ApplicationControleur_RS_DonneesDeplacees_SSS), Ancien, Nouveau,
@@ -277,6 +285,17 @@ bool Existe(const QString& AChemin) {
 // How long a start waits for the earlier base that another process holds.
 constexpr auto AttenteBaseAncienne = std::chrono::seconds(60);
 
+// The wait begins: nothing is on the screen yet and the program's journal is not open (it may be
+// among the data to move), so whoever started the program learns why it does not come now from
+// its error output, and the service's administrator from the system's log.
+void SignalerAttenteBaseAncienne(const QString& AChemin) {
+  const QString texte = Format(LireChaine(ApplicationControleur_RS_AttenteBaseAncienne_SD), AChemin,
+                               int64_t(std::chrono::seconds(AttenteBaseAncienne).count()));
+  qWarning("%s", qUtf8Printable(texte));
+  const TRef<TJournalEvenementsWindows> systeme(Creer<TJournalEvenementsWindows>());
+  systeme->AjouterEvenement(QStringLiteral("Application"), LireChaine(PrioriteWarning), texte, QString(), 0);
+}
+
 // The earlier base held alone for the time of the move, by the sharing bytes every opener of a
 // user-base file respects: two starts that would move the same data (two copies started together,
 // or the service and a desktop copy of one program) take turns, and the second one then finds the
@@ -298,17 +317,28 @@ class TBaseAncienneTenue {
       return;
     }
     const TAccesFichier seul{true, false, false, false};
-    const auto limite = std::chrono::steady_clock::now() + AttenteBaseAncienne;
+    const auto debut = std::chrono::steady_clock::now();
+    const auto limite = debut + AttenteBaseAncienne;
+    const auto attendu = [&] {
+      // Whole seconds, a started one counted.
+      FAttente = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - debut).count();
+    };
     for (;;) {
       const TResultatVerrou verrou = PoserVerrousPartage(FDescripteur, seul, true);
       if (verrou == TResultatVerrou::Pose) break;
       if (verrou == TResultatVerrou::Echec || std::chrono::steady_clock::now() >= limite) {
         FErreur = ErreurSystemeDeplacement(AChemin, verrou == TResultatVerrou::Echec ? errno : EBUSY);
         FEtat = Occupee;
+        if (FAttenteDite) attendu();
         return;
+      }
+      if (!FAttenteDite) {
+        SignalerAttenteBaseAncienne(AChemin);
+        FAttenteDite = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (FAttenteDite) attendu();
     // Held: still the base under that name, or another start moved it while this one waited.
     struct stat tenue {}, nommee {};
     if (::fstat(FDescripteur, &tenue) != 0 || ::lstat(chemin.constData(), &nommee) != 0 ||
@@ -323,11 +353,15 @@ class TBaseAncienneTenue {
 
   TypeEtat Etat() const { return FEtat; }
   const QString& Erreur() const { return FErreur; }
+  // The seconds waited for another process to let the base go (0: it was free at once).
+  int64_t Attente() const { return FAttente; }
 
  private:
   int FDescripteur = -1;
   TypeEtat FEtat = Tenue;
   QString FErreur;
+  bool FAttenteDite = false;
+  int64_t FAttente = 0;
 };
 
 }  // namespace
@@ -349,6 +383,7 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
   if (tenue.Etat() == TBaseAncienneTenue::Partie) return r;
   r.Ancien = ancien;
   r.Nouveau = nouveau;
+  r.Attente = tenue.Attente();
   // A base already in the data folder is the one in use: the earlier one stays where it is.
   if (Existe(nouveau + QLatin1Char('/') + base)) {
     r.Issue = TypeDeplacementDonneesControleur::Ignore;

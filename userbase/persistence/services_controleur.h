@@ -56,6 +56,15 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ElementsLaisses_S, "ApplicationCon
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierDonneesOccupe, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierDonneesOccupe",
                      "le dossier de données a déjà une base utilisateurs");
+// The earlier base is held open by another program: said at once (standard error and the system's
+// log) when the start begins to wait, and in the journal with the outcome.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AttenteBaseAncienne_SD, "ApplicationControleur",
+                     "ApplicationControleur_RS_AttenteBaseAncienne_SD",
+                     "La base utilisateurs %s est ouverte par un autre programme : le contrôleur attend qu'elle "
+                     "soit fermée pour déplacer ses données (au plus %d s).");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseAncienneAttendue_SD, "ApplicationControleur",
+                     "ApplicationControleur_RS_BaseAncienneAttendue_SD",
+                     "La base utilisateurs %s était ouverte par un autre programme : le contrôleur a attendu %d s.");
 
 // The name of the user-base file given by the controller, with its extension.
 QString NomFichierProfilsControleur();
@@ -85,8 +94,13 @@ struct TypeDeplacementDonneesControleur {
   // The entries beside the base that were not moved (they may have been planted), each with why.
   QStringList Laisses;
   QString Erreur;
-  // The journal's text of the outcome (empty for Aucun).
+  // The seconds the start waited for the earlier base, which another program held open (0: none).
+  int64_t Attente = 0;
+  // The journal's text of the outcome, after the wait when there was one (empty for Aucun).
   QString Texte() const;
+
+ private:
+  QString TexteIssue() const;
 };
 // Run once at the start, before the journal, the settings or the base open a file. When the
 // program's folder holds a user base and the data folder has none, the base with its kept copies,
@@ -99,8 +113,9 @@ struct TypeDeplacementDonneesControleur {
 // the earlier data where they are, unused; any other such entry stays behind alone. The earlier base is held alone
 // for the time of the move (the sharing bytes of the user-base files): a start that finds another
 // start moving the same data waits for it (at most a minute) and then finds nothing left to move; a
-// base that a running program keeps open is not moved (a failure). A failed copy removes only what
-// it made. The caller journals Texte().
+// base that a running program keeps open is not moved (a failure). Nothing shows while it waits
+// (the window comes later): the wait is said at once on standard error and in the system's log. A
+// failed copy removes only what it made. The caller journals Texte().
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
 // Forgets a failed move's fallback (tests).
 void OublierRepliDossierDonneesControleur();

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,60 @@ TEST_F(FicheCourrierAssistance, ChampsTelephoneEtVerifications) {
   f->show();
   QCoreApplication::processEvents();
   CapturerFenetreEssai(f.get(), QStringLiteral("courrier_assistance"));
+}
+
+// Ten digits typed into the empty field give the whole number, however the field was entered: a
+// click anywhere in it put the caret where the mask had room for one pair only, and the number
+// came out as "01".
+TEST_F(FicheCourrierAssistance, DixChiffresTapesDonnentLeNumeroEntier) {
+  enum TypeEntree { Tabulation, ClicDebut, ClicMilieu, ClicFin };
+  const struct {
+    const char* Nom;
+    TypeEntree Entree;
+    const char* Tape;
+  } cas[] = {{"tabulation", Tabulation, "0123456789"},  {"clic au début", ClicDebut, "0123456789"},
+             {"clic au milieu", ClicMilieu, "0123456789"}, {"clic à la fin", ClicFin, "0123456789"},
+             {"paires séparées", ClicMilieu, "01 23 45 67 89"}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TCourrierAssistanceOb courrier;
+    courrier.Init();
+    std::unique_ptr<TFicheEnvoiCourrierAssistance> f(
+        static_cast<TFicheEnvoiCourrierAssistance*>(ClasseFiche<TFicheEnvoiCourrierAssistance>()(nullptr)));
+    f->Lier(&courrier);
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    TVmbsSkinEdit* e = f->EditTelephone;
+    const int y = e->height() / 2;
+    switch (c.Entree) {
+      case Tabulation: e->setFocus(Qt::TabFocusReason); break;
+      case ClicDebut: QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(2, y)); break;
+      case ClicMilieu: QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() / 2, y)); break;
+      case ClicFin: QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 3, y)); break;
+    }
+    QTest::keyClicks(e, QString::fromUtf8(c.Tape));
+    EXPECT_EQ(courrier.Telephone(), QStringLiteral("0123456789"));
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(courrier.Telephone(), QStringLiteral("0123456789"));
+    EXPECT_EQ(e->displayText(), QStringLiteral("01 23 45 67 89   "));
+    EXPECT_EQ(courrier.FormatageTelephonePourCourrier(), QStringLiteral("01 23 45 67 89 "));
+  }
+  // A click among digits already there leaves the caret where it was put, to correct one of them.
+  TCourrierAssistanceOb courrier;
+  courrier.Init();
+  courrier.SetTelephone(QStringLiteral("0123456789"));
+  std::unique_ptr<TFicheEnvoiCourrierAssistance> f(
+      static_cast<TFicheEnvoiCourrierAssistance*>(ClasseFiche<TFicheEnvoiCourrierAssistance>()(nullptr)));
+  f->Lier(&courrier);
+  f->show();
+  QApplication::setActiveWindow(f.get());
+  TVmbsSkinEdit* e = f->EditTelephone;
+  QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(2, e->height() / 2));
+  const int place = e->cursorPosition();
+  EXPECT_LT(place, 2);
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(2, e->height() / 2));
+  EXPECT_EQ(e->cursorPosition(), place);
 }
 
 TEST_F(FicheCourrierAssistance, QuestionEnvoyeeDeBoutEnBout) {
