@@ -488,10 +488,14 @@ class Journee:
         rect = self.rect_hote()
         self.e.attendre_stable(rect, delai=5)
         image = self.e.image(*rect)
-        mots = temoins.mots_image(image)
+        titre, mots = None, []
+        for echelle in (2, 3):
+            mots = temoins.mots_image(image, echelle)
+            titre = temoins.chercher_libelle(mots, titre_boite)
+            if titre is not None or not mots:
+                break
         if not mots:
             raise EchecEtape("rien n'est lu à l'écran (tesseract absent ?) : « %s » introuvable" % titre_boite)
-        titre = temoins.chercher_libelle(mots, titre_boite)
         if titre is None:
             self.capturer("titre-introuvable")
             raise EchecEtape("« %s » introuvable à l'écran (lu : %s)" % (titre_boite, " ".join(m[0] for m in mots)[:300]))

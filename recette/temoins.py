@@ -200,14 +200,14 @@ def mots_image(image, echelle=2):
 
 def chercher_libelle(mots, libelle):
     """The place (x, y, width, height) of the first run of words of one line that reads as the
-    label, each word compared after normalisation on its first letters (OCR may slip on a word's
-    end, accents or punctuation); None when not found."""
+    label, each word compared after normalisation on its first five letters (OCR may slip further
+    on, on accents or punctuation); None when not found."""
     attendus = normaliser(libelle).split()
     for i in range(len(mots) - len(attendus) + 1):
         suite = mots[i:i + len(attendus)]
         if any(m[5] != suite[0][5] for m in suite):
             continue
-        if all(normaliser(m[0]).startswith(a[:max(3, len(a) - 2)]) for m, a in zip(suite, attendus)):
+        if all(normaliser(m[0]).startswith(a[:5]) for m, a in zip(suite, attendus)):
             x0 = min(m[1] for m in suite)
             y0 = min(m[2] for m in suite)
             x1 = max(m[1] + m[3] for m in suite)
