@@ -488,17 +488,18 @@ class Journee:
         rect = self.rect_hote()
         self.e.attendre_stable(rect, delai=5)
         image = self.e.image(*rect)
-        titre, mots = None, []
+        titre, lus = None, []
         for echelle in (2, 3):
             mots = temoins.mots_image(image, echelle)
+            lus = lus or mots
             titre = temoins.chercher_libelle(mots, titre_boite)
             if titre is not None or not mots:
                 break
-        if not mots:
+        if not lus:
             raise EchecEtape("rien n'est lu à l'écran (tesseract absent ?) : « %s » introuvable" % titre_boite)
         if titre is None:
             self.capturer("titre-introuvable")
-            raise EchecEtape("« %s » introuvable à l'écran (lu : %s)" % (titre_boite, " ".join(m[0] for m in mots)[:300]))
+            raise EchecEtape("« %s » introuvable à l'écran (lu : %s)" % (titre_boite, " ".join(m[0] for m in lus)[:300]))
         tx, ty, tl, th = titre
         dessous = [c for c in temoins.bandes_blanches(image)
                    if c[1] > ty + th and c[0] < tx + tl and c[0] + c[2] > tx]
@@ -850,27 +851,31 @@ class Journee:
             except OSError:
                 return False
 
+        # The server is started again whatever happened: the next steps need it.
         try:
-            saisir()
-            attendre(enregistree, 10, 0.2, "plage dans les réglages")
-            self.capturer("plage-ajoutee")
-        except (ErreurX, EchecEtape) as e:
-            self.capturer("plage-refusee")
-            self.etape.echec("la plage n'est pas entrée sur l'écran après l'arrêt du serveur : %s" % e)
-            # What an administrator does then: the screen shown again.
-            self.ranger()
-            self.ouvrir_onglet(2)
-            self.ouvrir_onglet(3, 0, 2)
-            saisir()
             try:
+                saisir()
                 attendre(enregistree, 10, 0.2, "plage dans les réglages")
-                self.etape.voir("plage entrée après un nouvel affichage de l'écran")
                 self.capturer("plage-ajoutee")
-            except ErreurX:
-                self.capturer("plage-absente")
-                self.etape.echec("plage absente des réglages %s" % self.reglages)
-        self.ranger()
-        self.basculer_serveur(True)
+            except (ErreurX, EchecEtape) as e:
+                self.capturer("plage-refusee")
+                self.etape.echec("la plage n'est pas entrée sur l'écran après l'arrêt du serveur : %s" % e)
+                # What an administrator does then: the screen shown again.
+                self.ranger()
+                self.ouvrir_onglet(2)
+                self.ouvrir_onglet(3, 0, 2)
+                try:
+                    saisir()
+                    attendre(enregistree, 10, 0.2, "plage dans les réglages")
+                    self.etape.voir("plage entrée après un nouvel affichage de l'écran")
+                    self.capturer("plage-ajoutee")
+                except (ErreurX, EchecEtape) as e:
+                    self.capturer("plage-absente")
+                    self.etape.echec("plage absente des réglages %s après un nouvel affichage : %s" % (self.reglages, e))
+        finally:
+            self.ranger()
+            if not self.serveur_actif():
+                self.basculer_serveur(True)
 
     def etape_mot_de_passe_superviseur(self):
         """The supervisor's password changed in Fichier > Utilitaires > Modifier le mot de passe:

@@ -161,6 +161,14 @@ def contient(texte_lu, attendu):
     return normaliser(attendu) in normaliser(texte_lu)
 
 
+def _environnement_tesseract():
+    """tesseract on one thread: its threads spin against each other's on a loaded machine, where a
+    reading of a second grows to a minute."""
+    env = dict(os.environ)
+    env["OMP_THREAD_LIMIT"] = "1"
+    return env
+
+
 def lire_texte_image(image):
     """The text of an image (a window grabbed from the screen), read by tesseract in French after
     doubling its size; empty when tesseract is missing."""
@@ -168,7 +176,8 @@ def lire_texte_image(image):
         chemin = os.path.join(d, "zone.png")
         image.convert("L").resize((image.width * 2, image.height * 2)).save(chemin)
         try:
-            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra"], capture_output=True, timeout=60)
+            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra"], capture_output=True, timeout=60,
+                               env=_environnement_tesseract())
         except (OSError, subprocess.TimeoutExpired):
             return ""
         return r.stdout.decode("utf-8", "replace")
@@ -182,7 +191,8 @@ def mots_image(image, echelle=2):
         chemin = os.path.join(d, "zone.png")
         image.convert("L").resize((image.width * echelle, image.height * echelle)).save(chemin)
         try:
-            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra", "tsv"], capture_output=True, timeout=60)
+            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra", "tsv"], capture_output=True, timeout=60,
+                               env=_environnement_tesseract())
         except (OSError, subprocess.TimeoutExpired):
             return []
     mots = []
