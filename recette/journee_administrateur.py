@@ -54,7 +54,8 @@ TITRE_MOT_DE_PASSE = "Confirmation du mot de passe"
 UTILISATEURS = [("ADUPONT", "Dupont", "Alice", "ALICE2026"), ("BMARTIN", "Martin", "Bruno", "BRUNO2026"),
                 ("CDURAND", "Durand", "Chloé", "CHLOE2026"), ("DLEROY", "Leroy", "David", "DAVID2026"),
                 ("EMOREAU", "Moreau", "Émile", "EMILE2026")]
-NOUVEAU_MOT_DE_PASSE_SPR = "SUPERVISEUR2026"
+# At most 12 characters: what a stored password holds (the window takes no more).
+NOUVEAU_MOT_DE_PASSE_SPR = "SUPERVIS2026"
 PLANNING_ANNONCE, PLANNING_RENOMME = "Planning lycee", "Emplois du temps 2026"
 PLAGE_PRIVILEGIEE = ("10.0.0.1", "10.0.0.9")
 PROFIL_MESSAGERIE = "Serveur du site"
@@ -479,6 +480,37 @@ class Journee:
         self.capturer("rien-ne-s-ouvre")
         raise EchecEtape("rien ne s'ouvre sur un clic : %s" % quoi)
 
+    def cellule_creation(self, titre_boite):
+        """The first cell of the creation row of the list in the box with that title, found on the
+        screen as it is laid out: the box's title read in the screens' host, then under it the
+        first white cell of its span (a list draws its creation row white, among lighter rows,
+        while it allows creation). (x, y, width, height) on the screen."""
+        rect = self.rect_hote()
+        self.e.attendre_stable(rect, delai=5)
+        image = self.e.image(*rect)
+        titre, lus = None, []
+        for echelle in (2, 3):
+            mots = temoins.mots_image(image, echelle)
+            lus = lus or mots
+            titre = temoins.chercher_libelle(mots, titre_boite)
+            if titre is not None or not mots:
+                break
+        if not lus:
+            raise EchecEtape("rien n'est lu à l'écran (tesseract absent ?) : « %s » introuvable" % titre_boite)
+        if titre is None:
+            self.capturer("titre-introuvable")
+            raise EchecEtape("« %s » introuvable à l'écran (lu : %s)" % (titre_boite, " ".join(m[0] for m in lus)[:300]))
+        tx, ty, tl, th = titre
+        dessous = [c for c in temoins.bandes_blanches(image)
+                   if c[1] > ty + th and c[0] < tx + tl and c[0] + c[2] > tx]
+        if not dessous:
+            self.capturer("pas-de-ligne-de-creation")
+            raise EchecEtape("aucune ligne de création ouverte sous « %s » (l'écran ne permet pas la création)"
+                             % titre_boite)
+        haut = min(c[1] for c in dessous)
+        x, y, l, h = min((c for c in dessous if c[1] == haut), key=lambda c: c[0])
+        return rect[0] + x, rect[1] + y, l, h
+
     def ecrire_texte_champ(self, x, y, texte):
         """Clicks an edit, selects what it holds and types over it."""
         self.e.clic(x, y)
@@ -802,8 +834,8 @@ class Journee:
         self.capturer("serveur-arrete")
 
         def saisir():
-            x, y = self.hote(68, 222)
-            self.cliquer_pour_editer(x, y, (x - 45, y - 6, 90, 12), "l'éditeur de la nouvelle adresse")
+            x, y, l, h = self.cellule_creation("Adresses privilégiées")
+            self.cliquer_pour_editer(x + l // 2, y + h // 2, (x, y, l, h), "l'éditeur de la nouvelle adresse")
             self.e.taper(PLAGE_PRIVILEGIEE[0])
             self.e.touche("Return")
             time.sleep(0.4)
@@ -819,27 +851,31 @@ class Journee:
             except OSError:
                 return False
 
+        # The server is started again whatever happened: the next steps need it.
         try:
-            saisir()
-            attendre(enregistree, 10, 0.2, "plage dans les réglages")
-            self.capturer("plage-ajoutee")
-        except (ErreurX, EchecEtape):
-            self.capturer("plage-refusee")
-            self.etape.echec("la plage n'est pas entrée sur l'écran resté en lecture seule après l'arrêt du serveur")
-            # What an administrator does then: the screen shown again.
-            self.ranger()
-            self.ouvrir_onglet(2)
-            self.ouvrir_onglet(3, 0, 2)
-            saisir()
             try:
+                saisir()
                 attendre(enregistree, 10, 0.2, "plage dans les réglages")
-                self.etape.voir("plage entrée après un nouvel affichage de l'écran")
                 self.capturer("plage-ajoutee")
-            except ErreurX:
-                self.capturer("plage-absente")
-                self.etape.echec("plage absente des réglages %s" % self.reglages)
-        self.ranger()
-        self.basculer_serveur(True)
+            except (ErreurX, EchecEtape) as e:
+                self.capturer("plage-refusee")
+                self.etape.echec("la plage n'est pas entrée sur l'écran après l'arrêt du serveur : %s" % e)
+                # What an administrator does then: the screen shown again.
+                self.ranger()
+                self.ouvrir_onglet(2)
+                self.ouvrir_onglet(3, 0, 2)
+                try:
+                    saisir()
+                    attendre(enregistree, 10, 0.2, "plage dans les réglages")
+                    self.etape.voir("plage entrée après un nouvel affichage de l'écran")
+                    self.capturer("plage-ajoutee")
+                except (ErreurX, EchecEtape) as e:
+                    self.capturer("plage-absente")
+                    self.etape.echec("plage absente des réglages %s après un nouvel affichage : %s" % (self.reglages, e))
+        finally:
+            self.ranger()
+            if not self.serveur_actif():
+                self.basculer_serveur(True)
 
     def etape_mot_de_passe_superviseur(self):
         """The supervisor's password changed in Fichier > Utilitaires > Modifier le mot de passe:
@@ -1238,7 +1274,8 @@ class Journee:
                 print("IGNORÉ : %s absent (scripts/installer-dependances.sh l'installe)" % outil)
                 return 77
         if not shutil.which("tesseract"):
-            print("tesseract absent : les textes des boîtes ne seront pas lus")
+            print("tesseract absent : les textes des boîtes ne seront pas lus, ni la liste des adresses privilégiées"
+                  " trouvée")
         try:
             self.preparer()
         except Exception as e:  # noqa: BLE001

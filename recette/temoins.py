@@ -161,6 +161,14 @@ def contient(texte_lu, attendu):
     return normaliser(attendu) in normaliser(texte_lu)
 
 
+def _environnement_tesseract():
+    """tesseract on one thread: its threads spin against each other's on a loaded machine, where a
+    reading of a second grows to a minute."""
+    env = dict(os.environ)
+    env["OMP_THREAD_LIMIT"] = "1"
+    return env
+
+
 def lire_texte_image(image):
     """The text of an image (a window grabbed from the screen), read by tesseract in French after
     doubling its size; empty when tesseract is missing."""
@@ -168,10 +176,97 @@ def lire_texte_image(image):
         chemin = os.path.join(d, "zone.png")
         image.convert("L").resize((image.width * 2, image.height * 2)).save(chemin)
         try:
-            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra"], capture_output=True, timeout=60)
+            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra"], capture_output=True, timeout=60,
+                               env=_environnement_tesseract())
         except (OSError, subprocess.TimeoutExpired):
             return ""
         return r.stdout.decode("utf-8", "replace")
+
+
+def mots_image(image, echelle=2):
+    """The words of an image read by tesseract in French, each with its place in the image:
+    [(text, x, y, width, height, line)], line naming the words' line (block, paragraph, line);
+    empty when tesseract is missing."""
+    with tempfile.TemporaryDirectory(prefix="recette-ocr-") as d:
+        chemin = os.path.join(d, "zone.png")
+        image.convert("L").resize((image.width * echelle, image.height * echelle)).save(chemin)
+        try:
+            r = subprocess.run(["tesseract", chemin, "-", "-l", "fra", "tsv"], capture_output=True, timeout=60,
+                               env=_environnement_tesseract())
+        except (OSError, subprocess.TimeoutExpired):
+            return []
+    mots = []
+    for ligne in r.stdout.decode("utf-8", "replace").splitlines()[1:]:
+        c = ligne.split("\t")
+        if len(c) != 12 or not c[11].strip():
+            continue
+        try:
+            x, y, l, h = (int(v) // echelle for v in c[6:10])
+        except ValueError:
+            continue
+        mots.append((c[11].strip(), x, y, l, h, (c[2], c[3], c[4])))
+    return mots
+
+
+def chercher_libelle(mots, libelle):
+    """The place (x, y, width, height) of the first run of words of one line that reads as the
+    label, each word compared after normalisation on its first five letters (OCR may slip further
+    on, on accents or punctuation); None when not found."""
+    attendus = normaliser(libelle).split()
+    for i in range(len(mots) - len(attendus) + 1):
+        suite = mots[i:i + len(attendus)]
+        if any(m[5] != suite[0][5] for m in suite):
+            continue
+        if all(normaliser(m[0]).startswith(a[:5]) for m, a in zip(suite, attendus)):
+            x0 = min(m[1] for m in suite)
+            y0 = min(m[2] for m in suite)
+            x1 = max(m[1] + m[3] for m in suite)
+            y1 = max(m[2] + m[4] for m in suite)
+            return x0, y0, x1 - x0, y1 - y0
+    return None
+
+
+def bandes_blanches(image, largeur_min=60, hauteur_min=10, hauteur_max=22):
+    """The pure white cells of an image, as a list draws its creation row among its lighter rows:
+    [(x, y, width, height)], each a rectangle whose top and bottom rows are white across and whose
+    rows between are white at one end at least (a text centred across a row's cells may cross one
+    end of a cell), with no white row just above it."""
+    rgb = image.convert("RGB")
+    l, h = rgb.size
+    octets = rgb.tobytes()
+
+    def blanc(x, y):
+        k = (y * l + x) * 3
+        return octets[k] == 255 and octets[k + 1] == 255 and octets[k + 2] == 255
+
+    def spans(y):
+        trouves, x = [], 0
+        while x < l:
+            if blanc(x, y):
+                debut = x
+                while x < l and blanc(x, y):
+                    x += 1
+                if x - debut >= largeur_min:
+                    trouves.append((debut, x))
+            else:
+                x += 1
+        return trouves
+
+    par_ligne = [spans(y) for y in range(h)]
+    bandes = []
+    for y in range(h):
+        for x0, x1 in par_ligne[y]:
+            if y > 0 and (x0, x1) in par_ligne[y - 1]:
+                continue  # not the top row of its cell
+            fond = y
+            while fond + 1 < h and (blanc(x0, fond + 1) or blanc(x1 - 1, fond + 1)):
+                fond += 1
+            while fond > y and (x0, x1) not in par_ligne[fond]:
+                fond -= 1
+            hauteur = fond - y + 1
+            if hauteur_min <= hauteur <= hauteur_max:
+                bandes.append((x0, y, x1 - x0, hauteur))
+    return sorted(bandes, key=lambda b: (b[1], b[0]))
 
 
 # --- processes and ports --------------------------------------------------------------------

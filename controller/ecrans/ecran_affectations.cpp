@@ -256,9 +256,7 @@ void TFicheListesAffectationUtilisateurs::ListeProfilsUtilEtUtilSurSuppression()
   QPointer<TFicheListesAffectationUtilisateurs> moi(this);
   if (l) {
     const uint32_t utilisateur = l->Numero;
-    // The display name without the blanks an empty civility or first name leaves around it.
-    const QString nom = l->Nom.trimmed();
-    const TypeDecisionEcran d = DecisionSuppressionAffectation(l->Genre, nom.isEmpty() ? l->Code : nom);
+    const TypeDecisionEcran d = DecisionSuppressionAffectation(l->Genre, l->Nom.isEmpty() ? l->Code : l->Nom);
     if (d.Action == TypeActionEcran::Confirmer && Confirmer && Confirmer(d.Message)) {
       if (!moi) return;
       const uint32_t a = Source.Affectation ? Source.Affectation(utilisateur, FPlanningSelectionne) : 0;

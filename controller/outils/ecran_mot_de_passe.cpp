@@ -96,9 +96,11 @@ void TEcranMotDePasse::Initialiser() {
     QObject::connect(champs[i], &QLineEdit::textChanged, this, [this] { ControlerEtatEdition(); });
   }
   PUserName->setReadOnly(false);
-  // Passwords are typed in capitals.
+  // Passwords are typed in capitals, and no longer than a stored password holds: what was typed
+  // and confirmed is what the base keeps.
   for (QLineEdit* c : {static_cast<QLineEdit*>(POldPassword), static_cast<QLineEdit*>(PNewPassword),
                        static_cast<QLineEdit*>(PConfirmation)}) {
+    c->setMaxLength(TypeMotDePasseCrypte::Capacite);
     QObject::connect(c, &QLineEdit::textEdited, c, [c](const QString& t) {
       if (t != t.toUpper()) {
         const int pos = c->cursorPosition();

@@ -5,8 +5,9 @@
 // and the user code.
 // Each check counts, a failure is journalled and followed by a pause that doubles at each failure,
 // and the third failure closes the window. The new password and its confirmation open once the current one was accepted, and
-// "Valider" once the confirmation equals a new password that is not empty. The new password is
-// written through the user treatments with the force flag. Main thread only.
+// "Valider" once the confirmation equals a new password that is not empty. The password fields
+// take no more characters than a stored password holds. The new password is written through the
+// user treatments with the force flag. Main thread only.
 
 #include "forme_arrondie.h"
 #include "traitements_utilisateurs.h"

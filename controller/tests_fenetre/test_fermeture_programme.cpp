@@ -45,7 +45,7 @@ TEST(FermetureProgramme, LaCaseDeFermetureArreteLeProgramme) {
 
   // The supervisor's empty password, given with Return until the title names him (and no longer).
   ASSERT_TRUE(RivalAttendre([&] {
-    if (FenetresXFermeture(environnementX).contains(QStringLiteral("Superviseur  connecté"))) return true;
+    if (FenetresXFermeture(environnementX).contains(QStringLiteral("Superviseur connecté"))) return true;
     if (!programme.EnMarche()) return true;
     clavier.Entree();
     QThread::msleep(1000);

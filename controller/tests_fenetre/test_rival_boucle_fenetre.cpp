@@ -69,7 +69,7 @@ TEST(RivalBoucleFenetre, RivalPendantLeMotDePasseArreteToutEtLeDit) {
   // Return closes the box, then gives the supervisor's empty password; keys are sent only until the
   // supervisor is connected (the main window's title says so), so that none reaches the window.
   ASSERT_TRUE(RivalAttendre([&] {
-    if (RivalFenetresX(environnementX).contains(QStringLiteral("Superviseur  connecté"))) return true;
+    if (RivalFenetresX(environnementX).contains(QStringLiteral("Superviseur connecté"))) return true;
     clavier.Entree();
     QThread::msleep(1000);
     return false;

@@ -461,8 +461,9 @@ TypeLoginCrypte TXiUtilisateur::GetLoginParIdent(uint32_t AIdent) {
 QString TXiUtilisateur::GetNomAffichage(uint32_t ANumero) const {
   TypeUtilisateur utilisateur;
   if (!EssayerLire(ANumero, utilisateur)) return {};
+  // An empty civility or first name leaves no blank at either end.
   if (!utilisateur.Nom.isEmpty())
-    return Format(u"%s %s %s", utilisateur.Civilite, utilisateur.Nom, utilisateur.Prenom);
+    return Format(u"%s %s %s", utilisateur.Civilite, utilisateur.Nom, utilisateur.Prenom).trimmed();
   return utilisateur.LoginUtilisateur.GetValeur();
 }
 

@@ -163,7 +163,8 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   // The user's login; the login of empty clear text when there is no such user.
   TypeLoginCrypte GetLoginParNumero(uint32_t ANumero) const;
   TypeLoginCrypte GetLoginParIdent(uint32_t AIdent);
-  // "Civilite Nom Prenom" when Nom is not empty, else the clear login; empty for no such user.
+  // "Civilite Nom Prenom" when Nom is not empty (no blank left at either end by an empty civility
+  // or first name), else the clear login; empty for no such user.
   QString GetNomAffichage(uint32_t ANumero) const;
 
   // ---- initial articles and protection (set within the current level: a rollback restores them)

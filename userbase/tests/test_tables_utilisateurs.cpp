@@ -144,10 +144,40 @@ TEST_F(TablesUtilisateurs, LoginRangeSansBlancsEnMajusculesEtCherche) {
   EXPECT_EQ(Utilisateurs().GetLoginParIdent(1).GetValeur(), QStringLiteral("DUPONT"));
   EXPECT_EQ(Utilisateurs().GetLoginParIdent(99).GetValeur(), QString());
   EXPECT_EQ(Utilisateurs().GetLoginParNumero(99).GetValeur(), QString());
-  EXPECT_EQ(Utilisateurs().GetNomAffichage(n), QStringLiteral(" Dupont Jean"));
+  EXPECT_EQ(Utilisateurs().GetNomAffichage(n), QStringLiteral("Dupont Jean"));
   EXPECT_EQ(Utilisateurs().GetNomAffichage(99), QString());
   const uint32_t sansNom = Utilisateur(QStringLiteral("anonyme"), QString());
   EXPECT_EQ(Utilisateurs().GetNomAffichage(sansNom), QStringLiteral("ANONYME"));
+}
+
+// The display name (window title, assignments, pick lists, peers' identity): civility, name and
+// first name, without the blanks an empty civility or first name would leave at either end.
+TEST_F(TablesUtilisateurs, NomAffichageSansBlancsAuxExtremites) {
+  struct Cas {
+    const char16_t* Civilite;
+    const char16_t* Nom;
+    const char16_t* Prenom;
+    const char16_t* Attendu;
+  };
+  const Cas cas[] = {
+      {u"", u"Superviseur", u"", u"Superviseur"},
+      {u"M.", u"Martin", u"", u"M. Martin"},
+      {u"", u"Martin", u"Bruno", u"Martin Bruno"},
+      {u"Mme", u"Durand", u"Chloé", u"Mme Durand Chloé"},
+      {u"Mme", u"", u"Chloé", u"LOGIN4"},
+  };
+  int i = 0;
+  for (const Cas& c : cas) {
+    TypeUtilisateur u;
+    Utilisateurs().InitialiserArticle(u);
+    u.LoginUtilisateur.SetValeur(QStringLiteral("login%1").arg(i++));
+    u.Civilite = QString::fromUtf16(c.Civilite);
+    u.Nom = QString::fromUtf16(c.Nom);
+    u.Prenom = QString::fromUtf16(c.Prenom);
+    const uint32_t n = Utilisateurs().Creer(u);
+    ASSERT_NE(n, 0u);
+    EXPECT_EQ(Utilisateurs().GetNomAffichage(n).toStdString(), QString::fromUtf16(c.Attendu).toStdString());
+  }
 }
 
 TEST_F(TablesUtilisateurs, ClesUniquesRefusees) {

@@ -337,6 +337,38 @@ TEST_F(MotDePasseSurBase, RefusDeLaBaseDit) {
   EXPECT_EQ(spr.MotDePasse.GetValeur(), QStringLiteral("MAITRE"));
 }
 
+// A password holds at most TypeMotDePasseCrypte::Capacite characters: the fields take no more, so
+// that what the supervisor typed twice is what the base keeps and what unlocks afterwards (a longer
+// text used to be cut silently when stored, and the password typed was not the one kept).
+TEST_F(MotDePasseSurBase, LeMotDePasseGardeEstCeluiSaisi) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  FConnecte->Connecter(AutoriseModif, 0, t->IdentParNumero(t->NumeroSuperUtilisateur()), 0);
+  const std::unique_ptr<ISourceMotDePasse> source = CreerSourceMotDePasse(t);
+  std::unique_ptr<TEcranMotDePasse> ecran(static_cast<TEcranMotDePasse*>(ClasseFiche<TEcranMotDePasse>()(nullptr)));
+  ecran->SetSource(source.get());
+  ecran->DelaiApresEchec = [](int) { return 0; };
+  ecran->show();
+  QApplication::processEvents();
+  TMessagesEnregistres boites;
+  QTest::keyClicks(ecran->POldPassword, QStringLiteral("maitre"));
+  QTest::keyClick(ecran->POldPassword, Qt::Key_Tab);
+  ASSERT_EQ(ecran->Etat(), 2);
+  QTest::keyClicks(ecran->PNewPassword, QStringLiteral("superviseur2026"));
+  QTest::keyClick(ecran->PNewPassword, Qt::Key_Tab);
+  QTest::keyClicks(ecran->PConfirmation, QStringLiteral("superviseur2026"));
+  const QString saisi = ecran->PNewPassword->text();
+  EXPECT_LE(saisi.size(), TypeMotDePasseCrypte::Capacite);
+  EXPECT_EQ(ecran->PConfirmation->text(), saisi);
+  QTest::keyClick(ecran->PConfirmation, Qt::Key_Return);
+  EXPECT_EQ(ecran->result(), int(QDialog::Accepted));
+  EXPECT_TRUE(boites.Demandes.empty());
+  TypeUtilisateur spr;
+  ASSERT_TRUE(t->EssayerLire(t->NumeroSuperUtilisateur(), spr));
+  EXPECT_EQ(spr.MotDePasse.GetValeur().toStdString(), saisi.toStdString());
+  // The old password field is bounded alike: a current password can never be longer.
+  EXPECT_EQ(ecran->POldPassword->maxLength(), TypeMotDePasseCrypte::Capacite);
+}
+
 TEST_F(TMotDePasseTest, UtilisateurNonModifiable) {
   Source.Utilisateurs.erase(1);
   Ouvrir();
