@@ -135,6 +135,9 @@ uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bo
     }
     TypeLoginCrypte loginCrypte;
     loginCrypte.SetValeur(loginSaisi);
+    // A stored password holds Capacite characters: a longer one typed is no password of anyone (cut
+    // to its start, it would match a user whose password is that start).
+    const bool tropLong = motDePasse.size() > int(TypeMotDePasseCrypte::Capacite);
     TypeMotDePasseCrypte motDePasseCrypte;
     QString majuscules = motDePasse.toUpper();
     majuscules.detach();
@@ -143,7 +146,7 @@ uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bo
     EffacerTexteEnPlace(motDePasse);
     uint32_t numero = 0;
     TypeResultatReponseLogin resultat = LoginInconnu;
-    const bool ok = !loginSaisi.isEmpty() && service &&
+    const bool ok = !loginSaisi.isEmpty() && !tropLong && service &&
                     service->ControlerIdentification(loginCrypte, motDePasseCrypte, numero, resultat);
     motDePasseCrypte = TypeMotDePasseCrypte();
     TypeUtilisateur utilisateur;
@@ -277,6 +280,7 @@ void TPasswordDlgSkinee::showEvent(QShowEvent* AEvenement) {
   FOKBtn->SetCaption(LireChaine(Connexion_RS_Valider));
   FCancelBtn->SetCaption(LireChaine(Connexion_RS_Annuler));
   FEditLogin->setMaxLength(32);
+  FEditMotDePasse->setMaxLength(int(TypeMotDePasseCrypte::Capacite));
   // Centred on the screen.
   if (const auto pos = Registre::CalculerPositionDefaut(4, AttenteGeometrie(this))) move(*pos);
   TVmSkinFormArrondie::showEvent(AEvenement);

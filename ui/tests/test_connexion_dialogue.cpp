@@ -13,6 +13,7 @@
 #include "utilisateur_connecte.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -199,6 +201,24 @@ TEST_F(ConnexionDialogue, MinusculesAcceptees_ConnexionEtDernierLogin) {
   d.Script = {{"ADM", "adm1", false}};
   EXPECT_EQ(DemanderConnexion(d, QString(), false, false, QString(), numero, FContexte), 0u);
   EXPECT_TRUE(d.Messages.isEmpty());
+}
+
+// A stored password holds 12 characters at most: a longer one typed never matches the stored one
+// through its first 12 characters, and the dialog's edit takes no more than a password holds.
+TEST_F(ConnexionDialogue, MotDePassePlusLongQueLeStockeRefuse) {
+  const uint32_t long12 = CreerUtilisateur(QStringLiteral("douze"), QStringLiteral("ABCDEFGHIJKL"), false);
+  TDemandeScriptee d;
+  d.Script = {{"douze", "abcdefghijklmnop"}, {"douze", "abcdefghijkl"}};
+  uint32_t numero = 0;
+  EXPECT_EQ(DemanderConnexion(d, QString(), false, false, QString(), numero, FContexte), Ident(long12));
+  EXPECT_EQ(d.Demandes, 2);
+  EXPECT_EQ(d.Messages.size(), 1);
+  auto* dlg = static_cast<TPasswordDlgSkinee*>(ClasseFiche<TPasswordDlgSkinee>()(nullptr));
+  const std::unique_ptr<TPasswordDlgSkinee> dialogue(dlg);
+  auto* edit = dialogue->findChild<QLineEdit*>(QStringLiteral("EditMotDePasse"));
+  ASSERT_NE(edit, nullptr);
+  dialogue->show();
+  EXPECT_EQ(edit->maxLength(), int(TypeMotDePasseCrypte::Capacite));
 }
 
 TEST_F(ConnexionDialogue, SansDialogue_LoginVideCompteCommeUnEssai) {
