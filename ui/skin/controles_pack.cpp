@@ -555,6 +555,41 @@ std::pair<QRect, QRect> TVmbsSkinScrollBar::RectanglesImage(const QImage& AImage
   return {QRect(premiere * cote, 0, cote, cote), QRect((premiere + 1) * cote, 0, cote, cote)};
 }
 
+// The thumb: its frame stretched to the thumb, and its grip (the picture's middle, between its
+// frame's sides) at its own length in the thumb's middle, so that a long thumb does not spread the
+// grip's marks along it. The picture is drawn for a horizontal bar; a vertical one turns it.
+void TVmbsSkinScrollBar::DessinerCurseur(QPainter& ACanvas, const QRect& ACurseur, const QImage& APouce) const {
+  const int cote = APouce.width();
+  const int bord = 3;  // the frame's side, kept out of the grip
+  auto tournee = [this](const QImage& AImage) {
+    QPixmap image = QPixmap::fromImage(AImage);
+    if (orientation() == Qt::Vertical) image = image.transformed(QTransform().rotate(90));
+    image.setMask(image.createMaskFromColor(VersQColor(clFuchsia)));
+    return image;
+  };
+  if (cote <= 2 * bord) {
+    PackDessinerEtire(ACanvas, ACurseur, tournee(APouce));
+    return;
+  }
+  // The frame without its grip: the middle columns take the column beside the side.
+  QImage cadre = APouce;
+  for (int x = bord; x < cote - bord; ++x)
+    for (int y = 0; y < cadre.height(); ++y) cadre.setPixel(x, y, APouce.pixel(bord - 1, y));
+  PackDessinerEtire(ACanvas, ACurseur, tournee(cadre));
+  const bool horizontale = orientation() == Qt::Horizontal;
+  const int longueur = horizontale ? ACurseur.width() : ACurseur.height();
+  const int poignee = cote - 2 * bord;
+  if (longueur < poignee + 2 * bord) return;  // too short for its grip
+  QRect zone = ACurseur;
+  if (horizontale)
+    zone = QRect(ACurseur.left() + (ACurseur.width() - poignee) / 2, ACurseur.top(), poignee, ACurseur.height());
+  else
+    zone = QRect(ACurseur.left(), ACurseur.top() + (ACurseur.height() - poignee) / 2, ACurseur.width(), poignee);
+  // Across the bar the grip follows the thumb's thickness (its first and last rows are the frame).
+  const QImage milieu = APouce.copy(bord, 0, poignee, APouce.height());
+  PackDessinerEtire(ACanvas, zone, tournee(milieu));
+}
+
 void TVmbsSkinScrollBar::paintEvent(QPaintEvent*) {
   const TJeuxCouleurs jeu = PackJeu(*this);
   QPainter p(this);
@@ -573,7 +608,7 @@ void TVmbsSkinScrollBar::paintEvent(QPaintEvent*) {
       return image;
     };
     PackDessinerEtire(p, rect(), cadre(piste));
-    if (curseur.isValid()) PackDessinerEtire(p, curseur, cadre(pouce));
+    if (curseur.isValid()) DessinerCurseur(p, curseur, FImage.Image.copy(pouce));
     return;
   }
   // Without a picture: track and thumb in the set's colours; disabled, the pale ones.

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
@@ -23,6 +24,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QPainter;
 
 ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Annuler, "VmbsUtils", "VmbsUtils_RS_Annuler", "Annuler");
 ORB_CHAINE_RESSOURCE(VmbsUtils_RS_Couper, "VmbsUtils", "VmbsUtils_RS_Couper", "Couper");
@@ -209,6 +212,7 @@ class TVmbsSkinScrollBar : public QScrollBar, public TVmbsControleSkinne, public
   void paintEvent(QPaintEvent* AEvenement) override;
 
  private:
+  void DessinerCurseur(QPainter& ACanvas, const QRect& ACurseur, const QImage& APouce) const;
   TVmbsImageSkin FImage;
 };
 

@@ -13,9 +13,13 @@
 #include <QDialog>
 #include <QTimer>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -467,6 +471,48 @@ TEST(ControlesPack, BarreDeDefilementInactive) {
     EXPECT_EQ(barre.grab().toImage().pixelColor(milieu), VersQColor(olive.CouleurLegere)) << int(sens);
     barre.setEnabled(false);
     EXPECT_EQ(barre.grab().toImage().pixelColor(milieu), VersQColor(olive.CouleurLight)) << int(sens);
+  }
+}
+
+// The thumb's grip keeps its size at the thumb's middle however long the thumb: stretching the
+// whole picture spread its three marks along the thumb.
+TEST(ControlesPack, PoigneeDuCurseurAuMilieuASaTaille) {
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursOlive());
+  for (Qt::Orientation sens : {Qt::Horizontal, Qt::Vertical}) {
+    TVmbsSkinScrollBar barre(sens);
+    barre.SetVmSkinData(&skin);
+    const bool horizontale = sens == Qt::Horizontal;
+    barre.resize(horizontale ? QSize(300, 16) : QSize(16, 300));
+    barre.setRange(0, 1);
+    barre.setPageStep(50);
+    const QImage image = barre.grab().toImage();
+    QStyleOptionSlider option;
+    option.initFrom(&barre);
+    option.orientation = sens;
+    option.minimum = 0;
+    option.maximum = 1;
+    option.pageStep = 50;
+    option.sliderPosition = 0;
+    const QRect curseur =
+        barre.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &barre);
+    ASSERT_GT(horizontale ? curseur.width() : curseur.height(), 100) << int(sens);
+    // Along the thumb's middle line, the grip's dark marks: where they lie.
+    const QColor fond = image.pixelColor(horizontale ? QPoint(curseur.left() + 3, 8) : QPoint(8, curseur.top() + 3));
+    int premier = -1, dernier = -1;
+    const int debut = horizontale ? curseur.left() + 2 : curseur.top() + 2;
+    const int fin = horizontale ? curseur.right() - 2 : curseur.bottom() - 2;
+    for (int a = debut; a <= fin; ++a) {
+      const QColor c = image.pixelColor(horizontale ? QPoint(a, 8) : QPoint(8, a));
+      if (c.lightness() < fond.lightness() - 40) {
+        if (premier < 0) premier = a;
+        dernier = a;
+      }
+    }
+    ASSERT_GE(premier, 0) << int(sens);
+    const int milieu = horizontale ? curseur.center().x() : curseur.center().y();
+    EXPECT_LE(dernier - premier, 12) << int(sens);
+    EXPECT_LE(std::abs((premier + dernier) / 2 - milieu), 2) << int(sens);
   }
 }
 
