@@ -59,6 +59,28 @@ TEST(CapturesEcrans, SecuriteParNiveauEtServeurActif) {
     EXPECT_EQ(e->TrackBarNiveauSecurite->isEnabled(), !actif);
     EnregistrerCaptureOutils(e.get(), actif ? QStringLiteral("securite_serveur_actif")
                                             : QStringLiteral("securite_niveau%1").arg(niveau));
+    // Each of the first three lists draws its range: text in its first data row's cells, nothing
+    // in an empty row below it.
+    for (int l = 0; l < 3; ++l) {
+      SCOPED_TRACE(l);
+      TListeSecurite* liste = e->Listes[std::size_t(l)];
+      ASSERT_NE(liste, nullptr);
+      EXPECT_EQ(liste->NombreLignes(), 1);
+      QWidget* interne = liste->ListeInterne();
+      const QImage image = interne->grab().toImage();
+      const auto encre = [&image](const QRect& ARect) {
+        int n = 0;
+        for (int y = ARect.top() + 1; y < ARect.bottom(); ++y)
+          for (int x = ARect.left() + 1; x < ARect.right(); ++x)
+            if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 110) ++n;
+        return n;
+      };
+      const int premiere = liste->FixedRows();
+      for (int c = 0; c < 2; ++c) {
+        EXPECT_GT(encre(liste->CellRect(c, premiere)), 10) << "colonne " << c;
+        EXPECT_EQ(encre(liste->CellRect(c, premiere + 2)), 0) << "colonne " << c;
+      }
+    }
   }
 }
 
