@@ -106,6 +106,25 @@ void TImportUtilisateurs::Appeler(F&& AAppel) {
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
                                        const TypeHandlerImportExport& /*AHandlerErreur*/) {
   if (FEnSimulation) return true;
+  TRef<ITransactionBase> enregistrement;
+  Base()->CreerTransaction(false, enregistrement);
+  bool resultat = false;
+  try {
+    resultat = ValiderEnregistrement(ACorresp);
+  } catch (...) {
+    try {
+      enregistrement->Annuler();
+    } catch (...) {
+    }
+    throw;
+  }
+  // What the record did is committed, a refused call having rolled back alone (a failure of the
+  // commit itself goes to the run, as any failure of the base).
+  enregistrement->Valider();
+  return resultat;
+}
+
+bool TImportUtilisateurs::ValiderEnregistrement(TCorrespondanceImport& ACorresp) {
   const bool parNom = ACorresp.ConcerneChamp(FNom) && ChampImportDonne(FNom) && ACorresp.ConcerneChamp(FLogin) &&
                       ChampImportDonne(FLogin);
   const bool parCAS = ACorresp.ConcerneChamp(FIdCAS) && ChampImportDonne(FIdCAS);

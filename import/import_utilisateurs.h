@@ -108,13 +108,17 @@ class TImportUtilisateurs : public TImportAvecRapport {
  public:
   // The reset of the report, then the report's texts.
   void InitialiserImport(TCorrespondanceImport& ACorresp) override;
-  // One record (the handler is not used).
+  // One record (the handler is not used). Its calls nest in one transaction of the base, so that the
+  // record reaches the disk in one commit of the journal instead of one per call; a call refused in
+  // the middle still rolls back alone, and what the record did before it is kept.
   bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
   void ValiderEtTransfererImport(TCorrespondanceImport& /*ACorresp*/, const TypeHandlerImportExport& /*AHandlerErreur*/) override {}
 
   // The user the record designates, created when there is none and the name and login are given
   // (0: none, or a record skipped by the protections above).
   uint32_t TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree);
+  // The record's work, inside its transaction.
+  bool ValiderEnregistrement(TCorrespondanceImport& ACorresp);
   // Writes the given values that differ; AModifie and AErreurCAS say what happened (AModifie is
   // kept up to date when a call raises).
   bool MettreAJourUtilisateur(uint32_t ANumero, bool& AModifie, bool& AErreurCAS);

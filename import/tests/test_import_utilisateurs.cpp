@@ -225,6 +225,22 @@ TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
   EXPECT_EQ(Utilisateur(ParLogin("DEUX")).Email, QStringLiteral("d@x.fr"));
 }
 
+// A record's calls (creation, password, e-mail, telephone) reach the disk together: one commit of
+// the base's journal per user imported, not one per call.
+TEST_F(ImportUtilisateurs, OneCommitPerRecord) {
+  TNetBaseUtilisateurs* base = FGestion->GetNetBase();
+  ASSERT_NE(base, nullptr);
+  const int32_t avant = base->NombreReecritures();
+  int32_t acceptes = -1;
+  Importer(QStringLiteral("Nom;Prenom;Login;Pwd;Mail;Fixe"),
+           {"Leroy;Marc;mleroy;secret;m@x.fr;0102", "Blanc;Lea;lblanc;mdp;l@x.fr;0203",
+            "Noir;Luc;lnoir;abc;n@x.fr;0304"},
+           &acceptes);
+  EXPECT_EQ(acceptes, 3);
+  EXPECT_EQ(base->NombreReecritures() - avant, 3);
+  EXPECT_EQ(Utilisateur(ParLogin("LBLANC")).Email, QStringLiteral("l@x.fr"));
+}
+
 TEST_F(ImportUtilisateurs, TwelveColumnsInAnUnsortedOrderLandInTheirFields) {
   // The columns are named "1" to "12": sorted as text, "10" to "12" come between "1" and "2". Each
   // value must still reach the field of its own column.
