@@ -293,7 +293,8 @@ void TVmPopupMenu::DessinerItem(QPainter& ACanvas, QAction* AItem, QRect ARect, 
       p.fillRect(AZone, VersQColor(Color));
     }
   };
-  if (APremier && Degrade) fond(r);
+  // The first item's top margin is the menu's background in both looks (the picture starts uninitialised).
+  if (APremier) fond(r);
   QRect contenu = r;
   if (APremier) contenu.setTop(4);
   const QRect zoneBarre = droiteAGauche ? QRect(contenu.right() - barre + 1, contenu.top(), barre, contenu.height())

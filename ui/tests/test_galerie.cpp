@@ -87,6 +87,13 @@ TEST(Galerie, ChaqueControleDansLesDeuxJeux) {
       EXPECT_EQ(s.Magenta, 0) << fichier.toStdString();
       EXPECT_GE(s.PartJeu, c.PartMinimale) << fichier.toStdString() << " " << s.PartJeu;
     }
+    // The plain menu's top margin, above its first item, is the menu's colour all along.
+    const QImage menu(QStringLiteral("%1/menu_%2.png").arg(sortie, QLatin1String(nomJeu)));
+    const QRgb fondMenu = TUtilitairesCouleur::GetRGB(jeu.CouleurMoyen1) & 0xFFFFFF;
+    int autresMarge = 0;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < menu.width(); ++x) autresMarge += (menu.pixel(x, y) & 0xFFFFFF) != fondMenu;
+    EXPECT_EQ(autresMarge, 0) << nomJeu;
   }
 }
 
