@@ -114,8 +114,7 @@ bool TCourrierAssistance::TestConnectionInternet(QString& AErreur) {
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    const auto* ex = dynamic_cast<const Exception*>(&e);
-    AErreur = Format(LireChaine(CourrierAssistance_RS_EchecConnexion_S), ex ? ex->Message() : QString::fromUtf8(e.what()));
+    AErreur = Format(LireChaine(CourrierAssistance_RS_EchecConnexion_S), MessageException(e));
     return false;
   }
 }
