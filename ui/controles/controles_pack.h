@@ -306,9 +306,21 @@ class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public I
   TVmbsPopupListBox* FListe;
 };
 
-// The edits' seven-item context menu, built each time.
+// The edit menu of the edits and of the memos, built each time: "Annuler"; "Couper", "Copier",
+// "Coller", "Supprimer"; "Tout sélectionner", each item enabled by the state of its control.
 class TVmbsMenuEdition {
  public:
+  // The state of the control the menu edits, and what each item runs.
+  struct TypeCommandes {
+    bool AnnulerPossible = false;
+    bool Selection = false;
+    bool LectureSeule = false;
+    bool CollerPossible = false;  // text on the clipboard (or what the control accepts)
+    bool ToutSelectionne = false;
+    std::function<void()> Annuler, Couper, Copier, Coller, Supprimer, SelectionnerTout;
+  };
+  static TVmSkinPopupMenu* Construire(const TypeCommandes& ACommandes, QWidget* AParent);
+  // The menu of a line edit.
   static TVmSkinPopupMenu* Construire(QLineEdit* AEdit, QWidget* AParent);
 };
 
