@@ -286,11 +286,14 @@ std::vector<TVmbsSkinButton*> TVmbsSkinButton::Freres(bool AAlignement) const {
   return freres;
 }
 
+int TVmbsSkinButton::LargeurAjustee(const QFont& APolice, const QString& ACaption) {
+  const int w = TVmRetaillageObjet::LargeurTexteSelonPolice(APolice, ACaption) + (ACaption.size() < 26 ? 30 : 60);
+  return std::max(w, 75);
+}
+
 void TVmbsSkinButton::AjusterLargeur() {
   if (!FCharteGraphique || FEnAjustement) return;
-  const QString texte = text();
-  int w = TVmRetaillageObjet::LargeurTexteSelonPolice(font(), texte) + (texte.size() < 26 ? 30 : 60);
-  w = std::max(w, 75);
+  const int w = LargeurAjustee(font(), text());
   if (w == width()) return;
   FEnAjustement = true;
   const int ancienne = width();

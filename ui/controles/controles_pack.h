@@ -139,6 +139,9 @@ class TVmbsSkinButton : public QPushButton, public TVmbsControleSkinne, public I
   void Click();
   // Width from the caption.
   void AjusterLargeur();
+  // The width a button fitted to ACaption in APolice takes: the caption's width and a margin (30,
+  // 60 from 26 characters up), at least 75 pixels. Also the message boxes' rule for their buttons.
+  static int LargeurAjustee(const QFont& APolice, const QString& ACaption);
   // Lays out the alignment group of this button.
   void DisposerGroupeAlignement();
 
