@@ -173,12 +173,7 @@ bool TCourrierAssistance::EnvoyerMailAssistance(TRef<IResultat>& AResultat) {
     courrier->AjouterPieceJointe(&capture, QStringLiteral("CaptureEcran.png"));
   }
   // The wait window goes before the result is shown, whatever happened.
-  struct TFinAttenteAssistance {
-    IProgression* Attente;
-    ~TFinAttenteAssistance() {
-      if (Attente) Attente->Masquer();
-    }
-  } finAttente{Progession.get()};
+  const TMasquageProgression finAttente(Progession.get());
   if (Progession) Progession->Afficher();
   envoi.EnvoyerTout(AResultat);
   return AResultat && !AResultat->EstErreur();
@@ -208,12 +203,7 @@ bool LancerCourrierAssistance(const TypeInterlocuteurAssistance& AInterlocuteur)
         const TRef<IProgression> verification =
             AInterlocuteur.Attente ? AInterlocuteur.Attente(LireChaine(CourrierAssistance_RS_VerificationConnexion))
                                    : TRef<IProgression>();
-        struct TFinVerificationAssistance {
-          IProgression* Attente;
-          ~TFinVerificationAssistance() {
-            if (Attente) Attente->Masquer();
-          }
-        } finVerification{verification.get()};
+        const TMasquageProgression finVerification(verification.get());
         if (verification) verification->Afficher();
         if (courrier.TestConnectionInternet(erreur)) break;
       }
