@@ -51,12 +51,6 @@ constexpr int ProtocoleTcpParametresControleur = 1;
 
 }  // namespace
 
-void PlacerADroiteDe(QWidget* AControle, const QWidget* AReference, int AEcart) {
-  if (!AControle) return;
-  const int x = AEcart + (AReference ? AReference->x() + AReference->width() : 0);
-  AControle->move(x, AControle->y());
-}
-
 TFicheParametresControleur::TFicheParametresControleur(QWidget* AParent) : TVmSkinFrame(AParent) {}
 
 TFicheParametresControleur::~TFicheParametresControleur() {

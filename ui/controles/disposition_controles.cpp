@@ -9,3 +9,9 @@ QLabel* CreerLibellePlace(QWidget* AParent, const QString& ATexte, const QRect& 
   l->setGeometry(AGeometrie);
   return l;
 }
+
+void PlacerADroiteDe(QWidget* AControle, const QWidget* AReference, int AEcart) {
+  if (!AControle) return;
+  const int x = AEcart + (AReference ? AReference->x() + AReference->width() : 0);
+  AControle->move(x, AControle->y());
+}

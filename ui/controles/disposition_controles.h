@@ -11,3 +11,7 @@ class QWidget;
 // A label of AParent showing ATexte at AGeometrie; named ANom when one is given (the screens find
 // some of their labels by name).
 QLabel* CreerLibellePlace(QWidget* AParent, const QString& ATexte, const QRect& AGeometrie, const char* ANom = nullptr);
+
+// Sets the control's left to the gap plus, with a reference, the reference's left and width; its
+// top stays.
+void PlacerADroiteDe(QWidget* AControle, const QWidget* AReference, int AEcart);
