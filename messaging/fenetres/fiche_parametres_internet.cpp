@@ -496,3 +496,10 @@ void InstallerCompletionParametresSmtp() {
     return TDemandeParametresInternet::EditerParametres(AParametres, nullptr);
   });
 }
+
+bool EditerParametresSmtp() {
+  TypeParametresSmtp p = LireParametresSmtp();
+  if (!TDemandeParametresInternet::EditerParametres(p, nullptr)) return false;
+  EcrireParametresSmtp(p);
+  return true;
+}
