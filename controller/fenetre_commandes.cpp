@@ -12,6 +12,7 @@
 #include "fenetre_serveur_licences.h"
 #include "fiche_courrier_assistance.h"
 #include "fiche_maj_auto.h"
+#include "fiche_parametres_internet.h"
 #include "fiche_profils_messagerie.h"
 #include "fin_saisie.h"
 #include "formatteur.h"

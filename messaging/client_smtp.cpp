@@ -42,11 +42,6 @@ int SmtpCodeErreurSocket(QAbstractSocket::SocketError AErreur) {
   }
 }
 
-QString SmtpMessageDe(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
 QString SmtpTexteDesOctets(const QByteArray& AOctets) {
   QString r(AOctets.size(), Qt::Uninitialized);
   for (qsizetype i = 0; i < AOctets.size(); ++i) {
@@ -425,7 +420,7 @@ void TClientSmtp::DebutSessionSmtp() {
       EnvoyerMotDePasseBase64();
     }
   } catch (const std::exception& e) {
-    Tracer(QStringLiteral("Exception : ") + SmtpMessageDe(e));
+    Tracer(QStringLiteral("Exception : ") + MessageException(e));
     throw;
   }
 }
@@ -480,7 +475,7 @@ void TClientSmtp::FinSessionSmtp() {
     EnvoyerQuit();
     Deconnecter();
   } catch (const std::exception& e) {
-    Tracer(QStringLiteral("Exception ignorée : ") + SmtpMessageDe(e));
+    Tracer(QStringLiteral("Exception ignorée : ") + MessageException(e));
     FSocket->abort();
   }
 }

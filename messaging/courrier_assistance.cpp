@@ -114,8 +114,7 @@ bool TCourrierAssistance::TestConnectionInternet(QString& AErreur) {
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    const auto* ex = dynamic_cast<const Exception*>(&e);
-    AErreur = Format(LireChaine(CourrierAssistance_RS_EchecConnexion_S), ex ? ex->Message() : QString::fromUtf8(e.what()));
+    AErreur = Format(LireChaine(CourrierAssistance_RS_EchecConnexion_S), MessageException(e));
     return false;
   }
 }
@@ -174,12 +173,7 @@ bool TCourrierAssistance::EnvoyerMailAssistance(TRef<IResultat>& AResultat) {
     courrier->AjouterPieceJointe(&capture, QStringLiteral("CaptureEcran.png"));
   }
   // The wait window goes before the result is shown, whatever happened.
-  struct TFinAttenteAssistance {
-    IProgression* Attente;
-    ~TFinAttenteAssistance() {
-      if (Attente) Attente->Masquer();
-    }
-  } finAttente{Progession.get()};
+  const TMasquageProgression finAttente(Progession.get());
   if (Progession) Progession->Afficher();
   envoi.EnvoyerTout(AResultat);
   return AResultat && !AResultat->EstErreur();
@@ -209,12 +203,7 @@ bool LancerCourrierAssistance(const TypeInterlocuteurAssistance& AInterlocuteur)
         const TRef<IProgression> verification =
             AInterlocuteur.Attente ? AInterlocuteur.Attente(LireChaine(CourrierAssistance_RS_VerificationConnexion))
                                    : TRef<IProgression>();
-        struct TFinVerificationAssistance {
-          IProgression* Attente;
-          ~TFinVerificationAssistance() {
-            if (Attente) Attente->Masquer();
-          }
-        } finVerification{verification.get()};
+        const TMasquageProgression finVerification(verification.get());
         if (verification) verification->Afficher();
         if (courrier.TestConnectionInternet(erreur)) break;
       }

@@ -1,6 +1,7 @@
 #include "edition_profils_messagerie.h"
 
 #include "comparaison_textes.h"
+#include "exceptions.h"
 #include "format.h"
 
 #include <algorithm>
@@ -13,11 +14,6 @@ bool MemePartieServeurProfil(const TypeParametresSmtp& A, const TypeParametresSm
          A.AvecAuthentification == B.AvecAuthentification && A.Identifiant == B.Identifiant &&
          A.MotDePasse == B.MotDePasse && A.TLSImplicite == B.TLSImplicite && A.IgnorerStartTls == B.IgnorerStartTls &&
          A.TimeOut == B.TimeOut;
-}
-
-QString MessageExceptionProfil(const std::exception& AErreur) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AErreur)) return e->Message();
-  return QString::fromUtf8(AErreur.what());
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ QString AppliquerModificationsProfils(IServiceProfilsMessagerie* AService, const
       AService->SupprimerProfil(identifiant);
     } catch (const std::exception& e) {
       ++echecs;
-      messages += QStringLiteral("\r\n") + MessageExceptionProfil(e);
+      messages += QStringLiteral("\r\n") + MessageException(e);
       break;
     }
   }
@@ -113,7 +109,7 @@ QString AppliquerModificationsProfils(IServiceProfilsMessagerie* AService, const
         AService->ModifierProfil(l.Profil.Identifiant, l.Profil);
     } catch (const std::exception& e) {
       ++echecs;
-      messages += QStringLiteral("\r\n") + MessageExceptionProfil(e);
+      messages += QStringLiteral("\r\n") + MessageException(e);
     }
   }
   if (echecs == 0) return QString();

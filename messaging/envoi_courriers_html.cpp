@@ -12,15 +12,6 @@
 ORB_DEFINIR_CLASSE(TResultatEnvoiCourriersHtml, TResultat, &ConstruireObjet<TResultatEnvoiCourriersHtml>)
 ORB_DEFINIR_CLASSE(TAvertissementEnvoi, TResultat, &ConstruireErreur<TAvertissementEnvoi>)
 
-namespace {
-
-QString EnvoiMessageDe(const std::exception& AException) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AException)) return e->Message();
-  return QString::fromUtf8(AException.what());
-}
-
-}  // namespace
-
 void TResultatEnvoiCourriersHtml::AjouterRefus(const QString& AMessage, const QStringList& ADestinataires) {
   ++FNombreRefuses;
   FDestinataires.insert(ADestinataires.begin(), ADestinataires.end());
@@ -163,7 +154,7 @@ void TEnvoiCourriersHtml::EnvoyerTout(const TypeParametresSmtp& AParametres, IAt
     }
     client->FinSessionSmtp();
   } catch (const std::exception& e) {
-    TRef<IErreur> erreur = CreerErreur(EnvoiMessageDe(e));
+    TRef<IErreur> erreur = CreerErreur(MessageException(e));
     erreur->AjouterResultat(refResultat.get());
     AResultat = TRef<IResultat>(erreur);
     return;

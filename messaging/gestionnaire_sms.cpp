@@ -165,15 +165,10 @@ void TracerSms(const QString& ANom, const QByteArray& AOctets) {
   f.commit();
 }
 
-QString TexteExceptionSms(const std::exception& AErreur) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AErreur)) return e->Message();
-  return QString::fromUtf8(AErreur.what());
-}
-
 QString TexteEchecSms(const TypeChaineRessource& AOuverture, const std::exception& AErreur) {
   return LireChaine(AOuverture) + QStringLiteral("\r\n") + LireChaine(GestionnaireSMS_RS_ErreurVerifiez) +
          QStringLiteral("\r\n\r\n") + LireChaine(GestionnaireSMS_RS_DetailErreur) + QStringLiteral("\r\n") +
-         TexteExceptionSms(AErreur);
+         MessageException(AErreur);
 }
 
 QDomElement RacineSms(const QDomDocument& ADocument) { return ADocument.documentElement(); }

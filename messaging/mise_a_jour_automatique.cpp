@@ -4,6 +4,7 @@
 #include "chemins.h"
 #include "client_http.h"
 #include "dossiers.h"
+#include "exceptions.h"
 #include "format.h"
 #include "interface_information_application.h"
 #include "dictionnaire_extensions.h"
@@ -345,12 +346,11 @@ void TMAJAuto::DemanderUrlMaj(const QString& AProduit, const QString& AComposant
   } catch (const EExceptionMiseAJour&) {
     throw;
   } catch (const std::exception& e) {
-    const auto* ex = dynamic_cast<const Exception*>(&e);
     TypeUrlDecomposee url;
     const bool lue = url.TrySetUrlComplete(FUrlServiceWeb);
     throw EExceptionMauvaiseConnection(DiagnostiquerConnexionMaj(MachineConnecteeMaj(), lue ? url.NomServeur : FUrlServiceWeb,
                                                                  lue ? url.PortIp : 443,
-                                                                 ex ? ex->Message() : QString::fromUtf8(e.what())));
+                                                                 MessageException(e)));
   }
   FReponse = LireReponseMiseAJour(LireReponseSoap(reponse));
 }
@@ -370,11 +370,10 @@ QString TMAJAuto::TelechargeLaVersion(const QString& ADossier,
   } catch (const EExceptionEchecTelech&) {
     throw;
   } catch (const std::exception& e) {
-    const auto* ex = dynamic_cast<const Exception*>(&e);
     throw EExceptionEchecTelech(LireChaine(MAJAutomatique_RS_AccesImpossible) + QStringLiteral("\r\n") +
                                 LireChaine(MAJAutomatique_RS_EchecTelechargement) + QStringLiteral("\r\n\r\n") +
                                 LireChaine(MAJAutomatique_RS_Details) + QStringLiteral("\r\n") +
-                                (ex ? ex->Message() : QString::fromUtf8(e.what())));
+                                MessageException(e));
   }
   if (!VerifierSignatureMiseAJour(paquet, signature, ClePubliqueMiseAJour()))
     throw EExceptionEchecTelech(LireChaine(MAJAutomatique_RS_SignatureInvalide));
@@ -456,8 +455,7 @@ bool MAJAuto(bool AAutorisation, bool ALancement, uint8_t AOptions, const TypeVe
     if (!ALancement) message(e.Message(), true);
   } catch (const EExceptionControleVersionNonProduite&) {
   } catch (const std::exception& e) {
-    const auto* ex = dynamic_cast<const Exception*>(&e);
-    message(ex ? ex->Message() : QString::fromUtf8(e.what()), true);
+    message(MessageException(e), true);
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include "adresses_ip.h"
 #include "chaines_ressources.h"
 #include "controles_pack.h"
+#include "disposition_controles.h"
 #include "fin_saisie.h"
 #include "groupe_box.h"
 #include "liste_saisies.h"
@@ -45,23 +46,10 @@ ORB_CHAINE_RESSOURCE(ParametresControleur_RS_Commentaire2, "EslParametresControl
 
 namespace {
 
-QLabel* LibelleParametresControleur(QWidget* AParent, const char* ANom, const QString& ATexte, const QRect& AGeometrie) {
-  auto* l = new QLabel(ATexte, AParent);
-  l->setObjectName(QString::fromLatin1(ANom));
-  l->setGeometry(AGeometrie);
-  return l;
-}
-
 constexpr int ProtocoleUdpParametresControleur = 0;
 constexpr int ProtocoleTcpParametresControleur = 1;
 
 }  // namespace
-
-void PlacerADroiteDe(QWidget* AControle, const QWidget* AReference, int AEcart) {
-  if (!AControle) return;
-  const int x = AEcart + (AReference ? AReference->x() + AReference->width() : 0);
-  AControle->move(x, AControle->y());
-}
 
 TFicheParametresControleur::TFicheParametresControleur(QWidget* AParent) : TVmSkinFrame(AParent) {}
 
@@ -76,8 +64,8 @@ bool TFicheParametresControleur::ChargerRessourceFiche() {
   PanelTitre->setGeometry(0, 0, 520, 24);
   PanelTitre->SetTypeTitre(EnumTypeTitre::TT_Principal);
   PanelTitre->SetCaption(QStringLiteral(" ") + LireChaine(ParametresControleur_RS_Titre));
-  LabelCommentaire = LibelleParametresControleur(this, "LabelCommentaire", LireChaine(ParametresControleur_RS_Commentaire),
-                                                 QRect(10, 30, 355, 30));
+  LabelCommentaire = CreerLibellePlace(this, LireChaine(ParametresControleur_RS_Commentaire),
+                                       QRect(10, 30, 355, 30), "LabelCommentaire");
   LabelCommentaire->setWordWrap(true);
   BtnDefaut = new TVmbsSkinButton(this);
   BtnDefaut->setObjectName(QStringLiteral("BtnDefaut"));
@@ -91,45 +79,45 @@ bool TFicheParametresControleur::ChargerRessourceFiche() {
   KrVPanelParamUdp->setObjectName(QStringLiteral("KrVPanelParamUdp"));
   KrVPanelParamUdp->SetCaption(LireChaine(ParametresControleur_RS_AccesAuto));
   KrVPanelParamUdp->setGeometry(10, 64, 500, 90);
-  Label1 = LibelleParametresControleur(KrVPanelParamUdp, "Label1", LireChaine(ParametresControleur_RS_PortUdp),
-                                       QRect(12, 26, 130, 18));
+  Label1 = CreerLibellePlace(KrVPanelParamUdp, LireChaine(ParametresControleur_RS_PortUdp),
+                             QRect(12, 26, 130, 18), "Label1");
   PanelSaisiePortUDP = new TVmbsSkinEdit(KrVPanelParamUdp);
   PanelSaisiePortUDP->setObjectName(QStringLiteral("PanelSaisiePortUDP"));
   PanelSaisiePortUDP->setProperty("Tag", 1);
   PanelSaisiePortUDP->setAlignment(Qt::AlignCenter);
   PanelSaisiePortUDP->setReadOnly(true);
   PanelSaisiePortUDP->setGeometry(150, 24, 90, 21);
-  Commentaire1 = LibelleParametresControleur(KrVPanelParamUdp, "Commentaire1", LireChaine(ParametresControleur_RS_Commentaire1),
-                                             QRect(12, 50, 476, 34));
+  Commentaire1 = CreerLibellePlace(KrVPanelParamUdp, LireChaine(ParametresControleur_RS_Commentaire1),
+                                   QRect(12, 50, 476, 34), "Commentaire1");
   Commentaire1->setWordWrap(true);
 
   KrVPanelParamTcp = new TVmSkinGroupBox(this);
   KrVPanelParamTcp->setObjectName(QStringLiteral("KrVPanelParamTcp"));
   KrVPanelParamTcp->SetCaption(LireChaine(ParametresControleur_RS_AccesDirect));
   KrVPanelParamTcp->setGeometry(10, 162, 500, 170);
-  LabelPortsTCP = LibelleParametresControleur(KrVPanelParamTcp, "LabelPortsTCP", LireChaine(ParametresControleur_RS_PortsTcp),
-                                              QRect(12, 26, 130, 18));
+  LabelPortsTCP = CreerLibellePlace(KrVPanelParamTcp, LireChaine(ParametresControleur_RS_PortsTcp),
+                                    QRect(12, 26, 130, 18), "LabelPortsTCP");
   PanelSaisiePortTCP = new TVmbsSkinEdit(KrVPanelParamTcp);
   PanelSaisiePortTCP->setObjectName(QStringLiteral("PanelSaisiePortTCP"));
   PanelSaisiePortTCP->setProperty("Tag", 2);
   PanelSaisiePortTCP->setAlignment(Qt::AlignCenter);
   PanelSaisiePortTCP->setReadOnly(true);
   PanelSaisiePortTCP->setGeometry(150, 24, 90, 21);
-  LabelPourInformations = LibelleParametresControleur(
-      KrVPanelParamTcp, "LabelPourInformations", LireChaine(ParametresControleur_RS_Adresse), QRect(12, 54, 200, 18));
+  LabelPourInformations = CreerLibellePlace(KrVPanelParamTcp, LireChaine(ParametresControleur_RS_Adresse),
+                                            QRect(12, 54, 200, 18), "LabelPourInformations");
   QFont gras = LabelPourInformations->font();
   gras.setBold(true);
   LabelPourInformations->setFont(gras);
-  LabelAdresseIp = LibelleParametresControleur(KrVPanelParamTcp, "LabelAdresseIp", QString(), QRect(24, 74, 80, 18));
+  LabelAdresseIp = CreerLibellePlace(KrVPanelParamTcp, QString(), QRect(24, 74, 80, 18), "LabelAdresseIp");
   ListAdressesIp = new QListWidget(KrVPanelParamTcp);
   ListAdressesIp->setObjectName(QStringLiteral("ListAdressesIp"));
   ListAdressesIp->setGeometry(112, 74, 130, 44);
   ListAdressesIp->setStyleSheet(QStringLiteral("QListWidget::item { height: 14px; }"));
-  LabelPortTcp = LibelleParametresControleur(KrVPanelParamTcp, "LabelPortTcp", LireChaine(ParametresControleur_RS_PortTcp),
-                                             QRect(260, 74, 70, 18));
-  LabelValeurPortTcp = LibelleParametresControleur(KrVPanelParamTcp, "LabelValeurPortTcp", QString(), QRect(330, 74, 100, 18));
-  Commentaire2 = LibelleParametresControleur(KrVPanelParamTcp, "Commentaire2", LireChaine(ParametresControleur_RS_Commentaire2),
-                                             QRect(12, 126, 476, 34));
+  LabelPortTcp = CreerLibellePlace(KrVPanelParamTcp, LireChaine(ParametresControleur_RS_PortTcp),
+                                   QRect(260, 74, 70, 18), "LabelPortTcp");
+  LabelValeurPortTcp = CreerLibellePlace(KrVPanelParamTcp, QString(), QRect(330, 74, 100, 18), "LabelValeurPortTcp");
+  Commentaire2 = CreerLibellePlace(KrVPanelParamTcp, LireChaine(ParametresControleur_RS_Commentaire2),
+                                   QRect(12, 126, 476, 34), "Commentaire2");
   Commentaire2->setWordWrap(true);
 
   for (TVmbsSkinEdit* e : {PanelSaisiePortUDP, PanelSaisiePortTCP}) e->installEventFilter(this);

@@ -64,5 +64,3 @@ class TFicheParametresControleur : public TVmSkinFrame {
   bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 };
 
-// Sets the control's left to the gap plus, with a reference, the reference's left and width.
-void PlacerADroiteDe(QWidget* AControle, const QWidget* AReference, int AEcart);

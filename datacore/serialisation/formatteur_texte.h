@@ -43,36 +43,7 @@ class TCustomFormateurTexte : public TCustomFormatter {
   // The next text; empty (and 0) here.
   virtual int32_t LireTexte(QString& ATexte);
 
-  int32_t WriteBoolean(bool AValeur) override;
-  int32_t ReadBoolean(bool& AValeur) override;
-  int32_t WriteChar(char16_t AValeur) override;
-  int32_t ReadChar(char16_t& AValeur) override;
-  int32_t WriteShortInt(int8_t AValeur) override;
-  int32_t ReadShortInt(int8_t& AValeur) override;
-  int32_t WriteSmallInt(int16_t AValeur) override;
-  int32_t ReadSmallInt(int16_t& AValeur) override;
-  int32_t WriteInteger(int32_t AValeur) override;
-  int32_t ReadInteger(int32_t& AValeur) override;
-  int32_t WriteInt64(int64_t AValeur) override;
-  int32_t ReadInt64(int64_t& AValeur) override;
-  int32_t WriteByte(uint8_t AValeur) override;
-  int32_t ReadByte(uint8_t& AValeur) override;
-  int32_t WriteWord(uint16_t AValeur) override;
-  int32_t ReadWord(uint16_t& AValeur) override;
-  int32_t WriteCardinal(uint32_t AValeur) override;
-  int32_t ReadCardinal(uint32_t& AValeur) override;
-  int32_t WriteSingle(float AValeur) override;
-  int32_t ReadSingle(float& AValeur) override;
-  int32_t WriteDouble(double AValeur) override;
-  int32_t ReadDouble(double& AValeur) override;
-  int32_t WriteExtended(long double AValeur) override;
-  int32_t ReadExtended(long double& AValeur) override;
-  int32_t WriteDateTime(double AValeur) override;
-  int32_t ReadDateTime(double& AValeur) override;
-  int32_t WriteString(const QString& AValeur) override;
-  int32_t ReadString(QString& AValeur) override;
-  int32_t WriteGUID(const TGUID& AValeur) override;
-  int32_t ReadGUID(TGUID& AValeur) override;
+  ORB_FORMATTER_VALEURS_SIMPLES
   int32_t Write(const void* AValeur, const TypeInfoType* AInfo) override;
   int32_t Read(void* AValeur, const TypeInfoType* AInfo) override;
 

@@ -36,3 +36,18 @@ class IProgression : public IInterface {
  protected:
   ~IProgression() = default;
 };
+
+// Hides a wait window when the scope that shows it ends, however it ends (an exception too): the
+// wait is gone before what follows is shown. A nil progression is allowed.
+class TMasquageProgression {
+ public:
+  explicit TMasquageProgression(IProgression* AProgression) : FProgression(AProgression) {}
+  ~TMasquageProgression() {
+    if (FProgression) FProgression->Masquer();
+  }
+  TMasquageProgression(const TMasquageProgression&) = delete;
+  TMasquageProgression& operator=(const TMasquageProgression&) = delete;
+
+ private:
+  IProgression* FProgression;
+};

@@ -308,13 +308,6 @@ void TFicheEnvoiCourrierAssistance::Envoyer() {
   if (focus) focus->setFocus();
 }
 
-bool EditerParametresSmtp() {
-  TypeParametresSmtp p = LireParametresSmtp();
-  if (!TDemandeParametresInternet::EditerParametres(p, nullptr)) return false;
-  EcrireParametresSmtp(p);
-  return true;
-}
-
 bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessage) {
   TypeInterlocuteurAssistance i;
   i.Formulaire = [AMessage](TCourrierAssistance& ACourrier) {

@@ -89,8 +89,5 @@ class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
   QWidget* FBas = nullptr;
 };
 
-// The main window's mail settings command: the stored settings in the window, written back when
-// validated.
-bool EditerParametresSmtp();
 // The support question command.
 bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessage = &MessageFenetreMessagerie);

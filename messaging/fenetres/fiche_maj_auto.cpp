@@ -30,11 +30,6 @@ QString NomApplicationMaj() {
   return info ? info->GetNomApplication() : QString();
 }
 
-QString TexteExceptionMaj(const std::exception& AErreur) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AErreur)) return e->Message();
-  return QString::fromUtf8(AErreur.what());
-}
-
 }  // namespace
 
 TFicheSkinMAJAuto::TFicheSkinMAJAuto(QWidget* AParent) : TVmSkinFormArrondie(AParent) {}
@@ -183,7 +178,7 @@ void TFicheSkinMAJAuto::OnClickLancerTelech() {
     if (!Telecharger) throw EExceptionEchecTelech(LireChaine(MAJAutomatique_RS_EchecTelechargement));
     paquet = Telecharger();
   } catch (const std::exception& e) {
-    EchecTelechargement(TexteExceptionMaj(e));
+    EchecTelechargement(MessageException(e));
     return;
   }
   if (paquet.isEmpty()) {

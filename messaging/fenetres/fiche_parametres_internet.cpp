@@ -56,11 +56,6 @@ QString NomServeurNettoye(const QString& ATexte) {
   return ATexte.mid(debut, fin - debut);
 }
 
-QString MessageExceptionParametres(const std::exception& AErreur) {
-  if (const auto* e = dynamic_cast<const Exception*>(&AErreur)) return e->Message();
-  return QString::fromUtf8(AErreur.what());
-}
-
 // Whether the system declares a proxy for this program (the variables every HTTP client reads).
 bool ProxySystemeDeclare() {
   for (const char* nom : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
@@ -404,7 +399,7 @@ void TFicheParametresInternet::TesterSmtp(bool AAvecTrace) {
     titre = LireChaine(FicheParametresInternet_RS_SmtpReussi);
   } catch (const std::exception& e) {
     titre = LireChaine(FicheParametresInternet_RS_SmtpEchoue);
-    texte = MessageExceptionParametres(e);
+    texte = MessageException(e);
     erreur = true;
   }
   patience->Masquer();
@@ -500,4 +495,11 @@ void InstallerCompletionParametresSmtp() {
   DefinirCompletionParametresSmtp([](TypeParametresSmtp& AParametres) {
     return TDemandeParametresInternet::EditerParametres(AParametres, nullptr);
   });
+}
+
+bool EditerParametresSmtp() {
+  TypeParametresSmtp p = LireParametresSmtp();
+  if (!TDemandeParametresInternet::EditerParametres(p, nullptr)) return false;
+  EcrireParametresSmtp(p);
+  return true;
 }

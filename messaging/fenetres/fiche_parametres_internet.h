@@ -197,3 +197,7 @@ class TDemandeParametresInternet {
 
 // The completion of incomplete settings by the window, for the settings storage.
 void InstallerCompletionParametresSmtp();
+
+// The main window's mail settings command: the stored settings in the window, written back when
+// validated.
+bool EditerParametresSmtp();

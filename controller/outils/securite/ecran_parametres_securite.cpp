@@ -3,6 +3,7 @@
 #include "case_a_cocher.h"
 #include "chaines_securite.h"
 #include "controles_pack.h"
+#include "disposition_controles.h"
 #include "groupe_box.h"
 #include "liste_securite.h"
 #include "panel_titre.h"
@@ -28,11 +29,6 @@ QSize TailleClientSecurite(const TVmCustomGroupBox* ABoite) {
                std::max(0, ABoite->height() - ABoite->HauteurBande() - 2 * ABoite->BorderWidth()));
 }
 
-QLabel* LibelleSecurite(QWidget* AParent, const QString& ATexte, const QRect& AGeometrie) {
-  auto* l = new QLabel(ATexte, AParent);
-  l->setGeometry(AGeometrie);
-  return l;
-}
 }  // namespace
 
 TFicheParametreSecuriteClientServeur::TFicheParametreSecuriteClientServeur(QWidget* AParent) : TVmSkinFrame(AParent) {}
@@ -56,7 +52,7 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
   const TypeChaineRessource* libelles[4] = {&ParametresSecurite_RS_Desactive, &ParametresSecurite_RS_Faible,
                                             &ParametresSecurite_RS_Moyen, &ParametresSecurite_RS_Eleve};
   for (int i = 0; i < 4; ++i) {
-    TextesNiveaux[std::size_t(i)] = LibelleSecurite(niveau, LireChaine(*libelles[i]), QRect(2 + i * 90, 2, 90, 16));
+    TextesNiveaux[std::size_t(i)] = CreerLibellePlace(niveau, LireChaine(*libelles[i]), QRect(2 + i * 90, 2, 90, 16));
     TextesNiveaux[std::size_t(i)]->setAlignment(Qt::AlignCenter);
   }
   TrackBarNiveauSecurite = new TVmbsSkinSlider(niveau);
@@ -66,12 +62,12 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
   TrackBarNiveauSecurite->setPageStep(1);
   TrackBarNiveauSecurite->setTickPosition(QSlider::TicksBelow);
   TrackBarNiveauSecurite->setGeometry(30, 22, 300, 28);
-  LabelTitreTexteNiveauSecurite = LibelleSecurite(niveau, QString(), QRect(XDescriptionNiveau, 0, 360, 16));
+  LabelTitreTexteNiveauSecurite = CreerLibellePlace(niveau, QString(), QRect(XDescriptionNiveau, 0, 360, 16));
   QFont gras = LabelTitreTexteNiveauSecurite->font();
   gras.setBold(true);
   LabelTitreTexteNiveauSecurite->setFont(gras);
   for (int i = 0; i < 3; ++i) {
-    LignesNiveau[std::size_t(i)] = LibelleSecurite(niveau, QString(), QRect(XDescriptionNiveau, 16 + i * 26, 360, 26));
+    LignesNiveau[std::size_t(i)] = CreerLibellePlace(niveau, QString(), QRect(XDescriptionNiveau, 16 + i * 26, 360, 26));
     LignesNiveau[std::size_t(i)]->setWordWrap(true);
     LignesNiveau[std::size_t(i)]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
@@ -99,8 +95,8 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
   CaseFiltrageServeur = GroupBoxAdresseServeur->CaseTitre();
   QWidget* serveur = GroupBoxAdresseServeur->Client();
   LabelAutoriserserveur =
-      LibelleSecurite(serveur, LireChaine(ParametresSecurite_RS_ConnecterServeur), QRect(0, 0, 236, 16));
-  Labelinterdirecesadressespour = LibelleSecurite(
+      CreerLibellePlace(serveur, LireChaine(ParametresSecurite_RS_ConnecterServeur), QRect(0, 0, 236, 16));
+  Labelinterdirecesadressespour = CreerLibellePlace(
       serveur, LireChaine(ParametresSecurite_RS_Interdire) + QStringLiteral(" :"), QRect(0, 208, 236, 16));
   const TypeChaineRessource* filtres[3] = {&ParametresSecurite_RS_ObNet, &ParametresSecurite_RS_ObClient,
                                            &ParametresSecurite_RS_ObServiceWeb};
@@ -115,9 +111,9 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
   GroupBoxadresseorbalisnet->SetCaption(LireChaine(ParametresSecurite_RS_Filtrage));
   CaseFiltrageNet = GroupBoxadresseorbalisnet->CaseTitre();
   QWidget* net = GroupBoxadresseorbalisnet->Client();
-  Labelautoriserorbalisnet = LibelleSecurite(net, LireChaine(ParametresSecurite_RS_ConnecterNet), QRect(0, 0, 236, 16));
+  Labelautoriserorbalisnet = CreerLibellePlace(net, LireChaine(ParametresSecurite_RS_ConnecterNet), QRect(0, 0, 236, 16));
   Labelautoriserserviceweb =
-      LibelleSecurite(net, LireChaine(ParametresSecurite_RS_ConnecterServiceWeb), QRect(0, 128, 236, 16));
+      CreerLibellePlace(net, LireChaine(ParametresSecurite_RS_ConnecterServiceWeb), QRect(0, 128, 236, 16));
   for (int i = 3; i < 5; ++i) CasesFiltres[std::size_t(i)] = new TVmSkinCheckBox(net);
   GroupBoxadresseorbalisnet->hide();
 

@@ -138,28 +138,23 @@ void TVmSkinMemo::contextMenuEvent(QContextMenuEvent* AEvenement) {
 void OuvrirMenuEditionMemo(QPlainTextEdit* AMemo, QPointer<TVmSkinPopupMenu>& AMenu, bool ACollerPossible,
                            std::function<void()> AColler, const std::function<void(QObject*)>& AOnPopup,
                            const QContextMenuEvent* AEvenement) {
-  delete AMenu;
-  AMenu = new TVmSkinPopupMenu(AMemo);
-  TVmSkinPopupMenu* menu = AMenu;
   const QTextCursor curseur = AMemo->textCursor();
-  const bool selection = curseur.hasSelection();
-  const bool lecture = AMemo->isReadOnly();
-  auto ajouter = [menu](const QString& ATexte, bool AActif, std::function<void()> AAction) {
-    auto* item = new TVmMenuItem(ATexte, menu);
-    item->SetOnClick(std::move(AAction));
-    item->setEnabled(AActif);
-    menu->addAction(item);
-  };
-  ajouter(LireChaine(VmbsUtils_RS_Annuler), AMemo->document()->isUndoAvailable(), [AMemo] { AMemo->undo(); });
-  menu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [AMemo] { AMemo->cut(); });
-  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [AMemo] { AMemo->copy(); });
-  ajouter(LireChaine(VmbsUtils_RS_Coller), ACollerPossible && !lecture, std::move(AColler));
-  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [AMemo] { AMemo->textCursor().removeSelectedText(); });
-  menu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout),
-          curseur.selectedText() != AMemo->toPlainText().replace(QLatin1Char('\n'), QChar::ParagraphSeparator),
-          [AMemo] { AMemo->selectAll(); });
+  TVmbsMenuEdition::TypeCommandes commandes;
+  commandes.AnnulerPossible = AMemo->document()->isUndoAvailable();
+  commandes.Selection = curseur.hasSelection();
+  commandes.LectureSeule = AMemo->isReadOnly();
+  commandes.CollerPossible = ACollerPossible;
+  commandes.ToutSelectionne =
+      curseur.selectedText() == AMemo->toPlainText().replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
+  commandes.Annuler = [AMemo] { AMemo->undo(); };
+  commandes.Couper = [AMemo] { AMemo->cut(); };
+  commandes.Copier = [AMemo] { AMemo->copy(); };
+  commandes.Coller = std::move(AColler);
+  commandes.Supprimer = [AMemo] { AMemo->textCursor().removeSelectedText(); };
+  commandes.SelectionnerTout = [AMemo] { AMemo->selectAll(); };
+  delete AMenu;
+  AMenu = TVmbsMenuEdition::Construire(commandes, AMemo);
+  TVmSkinPopupMenu* menu = AMenu;
   if (AOnPopup) AOnPopup(menu);
   menu->PrendreCouleurs();
   // From the keyboard: at the memo's centre.

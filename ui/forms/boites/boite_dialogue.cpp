@@ -1,10 +1,11 @@
 #include "boite_dialogue.h"
 
 #include "jeux_couleurs.h"
-#include "utilitaires_affichage.h"
 
 #include <QMouseEvent>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,12 +17,6 @@ void BoiteRemplirFond(QWidget* AControle, TColor ACouleur) {
   p.setColor(QPalette::Window, VersQColor(ACouleur));
   AControle->setPalette(p);
   AControle->setAutoFillBackground(true);
-}
-
-// Fitted width of a box button from its caption.
-int BoiteLargeurBouton(const QFont& APolice, const QString& ACaption) {
-  const int w = TVmRetaillageObjet::LargeurTexteSelonPolice(APolice, ACaption) + (ACaption.size() < 26 ? 30 : 60);
-  return std::max(w, 75);
 }
 
 }  // namespace
@@ -174,7 +169,7 @@ void TVmCustomBoiteDeDialogue::CreerBoutons() {
     bouton->setText(CaptionBDBouton(valeur));
     QObject::connect(bouton, &QPushButton::clicked, this, [this, valeur] { CliquerBouton(valeur); });
     bouton->setEnabled(FActifs[valeur]);
-    FLargeurs[valeur] = BoiteLargeurBouton(bouton->font(), bouton->text());
+    FLargeurs[valeur] = TVmbsSkinButton::LargeurAjustee(bouton->font(), bouton->text());
     bouton->resize(FLargeurs[valeur], 25);
     bouton->show();
     FBoutonsCrees[valeur] = bouton;

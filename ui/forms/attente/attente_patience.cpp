@@ -519,13 +519,7 @@ TVmMerePatience* FenetreDeProgression(IProgression* AProgression) {
 
 void ExecuterAvecAttenteSkinnee(const QString& ATexte, const std::function<void()>& ATache) {
   TRef<IProgression> progression = CreerFenetreAttente(ATexte, opJaugeInfinie, true);
-  struct TFinAttente {
-    TRef<IProgression>& P;
-    ~TFinAttente() {
-      P->Masquer();
-      P = nullptr;
-    }
-  } fin{progression};
+  const TMasquageProgression fin(progression.get());
   if (ATache) ATache();
 }
 

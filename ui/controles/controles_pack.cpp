@@ -286,11 +286,14 @@ std::vector<TVmbsSkinButton*> TVmbsSkinButton::Freres(bool AAlignement) const {
   return freres;
 }
 
+int TVmbsSkinButton::LargeurAjustee(const QFont& APolice, const QString& ACaption) {
+  const int w = TVmRetaillageObjet::LargeurTexteSelonPolice(APolice, ACaption) + (ACaption.size() < 26 ? 30 : 60);
+  return std::max(w, 75);
+}
+
 void TVmbsSkinButton::AjusterLargeur() {
   if (!FCharteGraphique || FEnAjustement) return;
-  const QString texte = text();
-  int w = TVmRetaillageObjet::LargeurTexteSelonPolice(font(), texte) + (texte.size() < 26 ? 30 : 60);
-  w = std::max(w, 75);
+  const int w = LargeurAjustee(font(), text());
   if (w == width()) return;
   FEnAjustement = true;
   const int ancienne = width();
@@ -801,36 +804,50 @@ bool TVmbsSkinComboBox::event(QEvent* AEvenement) {
   return QComboBox::event(AEvenement);
 }
 
-TVmSkinPopupMenu* TVmbsMenuEdition::Construire(QLineEdit* AEdit, QWidget* AParent) {
+TVmSkinPopupMenu* TVmbsMenuEdition::Construire(const TypeCommandes& ACommandes, QWidget* AParent) {
   auto* menu = new TVmSkinPopupMenu(AParent);
-  const bool selection = AEdit->hasSelectedText();
-  const bool lecture = AEdit->isReadOnly();
-  const bool texte = QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
   auto ajouter = [menu](const QString& ATexte, bool AActif, std::function<void()> AAction) {
     auto* item = new TVmMenuItem(ATexte, menu);
     item->SetOnClick(std::move(AAction));
     item->setEnabled(AActif);
     menu->addAction(item);
   };
-  QPointer<QLineEdit> edit(AEdit);
-  ajouter(LireChaine(VmbsUtils_RS_Annuler), AEdit->isUndoAvailable(), [edit] { if (edit) edit->undo(); });
+  const bool selection = ACommandes.Selection;
+  const bool lecture = ACommandes.LectureSeule;
+  ajouter(LireChaine(VmbsUtils_RS_Annuler), ACommandes.AnnulerPossible, ACommandes.Annuler);
   menu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, ACommandes.Couper);
+  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, ACommandes.Copier);
+  ajouter(LireChaine(VmbsUtils_RS_Coller), ACommandes.CollerPossible && !lecture, ACommandes.Coller);
+  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, ACommandes.Supprimer);
+  menu->addSeparator();
+  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), !ACommandes.ToutSelectionne, ACommandes.SelectionnerTout);
+  return menu;
+}
+
+TVmSkinPopupMenu* TVmbsMenuEdition::Construire(QLineEdit* AEdit, QWidget* AParent) {
+  QPointer<QLineEdit> edit(AEdit);
+  TypeCommandes commandes;
+  commandes.AnnulerPossible = AEdit->isUndoAvailable();
+  commandes.Selection = AEdit->hasSelectedText();
+  commandes.LectureSeule = AEdit->isReadOnly();
+  commandes.CollerPossible = QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText();
+  commandes.ToutSelectionne = AEdit->selectedText() == AEdit->text();
+  commandes.Annuler = [edit] { if (edit) edit->undo(); };
   // The selection's commands act only on a selection (without one, "del" would take the character
   // after the caret).
-  ajouter(LireChaine(VmbsUtils_RS_Couper), selection && !lecture, [edit] {
+  commandes.Couper = [edit] {
     if (edit && edit->hasSelectedText()) edit->cut();
-  });
-  ajouter(LireChaine(VmbsUtils_RS_Copier), selection, [edit] {
+  };
+  commandes.Copier = [edit] {
     if (edit && edit->hasSelectedText()) edit->copy();
-  });
-  ajouter(LireChaine(VmbsUtils_RS_Coller), texte && !lecture, [edit] { if (edit) edit->paste(); });
-  ajouter(LireChaine(VmbsUtils_RS_Supprimer), selection && !lecture, [edit] {
+  };
+  commandes.Coller = [edit] { if (edit) edit->paste(); };
+  commandes.Supprimer = [edit] {
     if (edit && edit->hasSelectedText()) edit->del();
-  });
-  menu->addSeparator();
-  ajouter(LireChaine(VmbsUtils_RS_SelectionnerTout), AEdit->selectedText() != AEdit->text(),
-          [edit] { if (edit) edit->selectAll(); });
-  return menu;
+  };
+  commandes.SelectionnerTout = [edit] { if (edit) edit->selectAll(); };
+  return Construire(commandes, AParent);
 }
 
 TVmbsSkinEdit::TVmbsSkinEdit(QWidget* AParent) : QLineEdit(AParent), TVmbsControleSkinne(this, 0) {

@@ -139,6 +139,9 @@ class TVmbsSkinButton : public QPushButton, public TVmbsControleSkinne, public I
   void Click();
   // Width from the caption.
   void AjusterLargeur();
+  // The width a button fitted to ACaption in APolice takes: the caption's width and a margin (30,
+  // 60 from 26 characters up), at least 75 pixels. Also the message boxes' rule for their buttons.
+  static int LargeurAjustee(const QFont& APolice, const QString& ACaption);
   // Lays out the alignment group of this button.
   void DisposerGroupeAlignement();
 
@@ -306,9 +309,21 @@ class TVmbsSkinComboBox : public QComboBox, public TVmbsControleSkinne, public I
   TVmbsPopupListBox* FListe;
 };
 
-// The edits' seven-item context menu, built each time.
+// The edit menu of the edits and of the memos, built each time: "Annuler"; "Couper", "Copier",
+// "Coller", "Supprimer"; "Tout sélectionner", each item enabled by the state of its control.
 class TVmbsMenuEdition {
  public:
+  // The state of the control the menu edits, and what each item runs.
+  struct TypeCommandes {
+    bool AnnulerPossible = false;
+    bool Selection = false;
+    bool LectureSeule = false;
+    bool CollerPossible = false;  // text on the clipboard (or what the control accepts)
+    bool ToutSelectionne = false;
+    std::function<void()> Annuler, Couper, Copier, Coller, Supprimer, SelectionnerTout;
+  };
+  static TVmSkinPopupMenu* Construire(const TypeCommandes& ACommandes, QWidget* AParent);
+  // The menu of a line edit.
   static TVmSkinPopupMenu* Construire(QLineEdit* AEdit, QWidget* AParent);
 };
 
