@@ -15,6 +15,7 @@
 #include "noyau_connexion.h"
 #include "noyau_information.h"
 #include "serveur_controleur.h"
+#include "serveur_essai_fenetre.h"
 #include "variable_environnement_essai.h"
 
 #include <QCoreApplication>
@@ -86,14 +87,7 @@ class FenRestauration_ : public EnvironnementBaseControleur {
       return uint32_t(0);
     });
     FNoyau.SetUtilisateurConnecte(FIdentSuperviseur);
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetGenreProcess(GP_Serveur);
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
-      return FNoyau.VerifierAcces(TypeContexteAcces::Interactif, true, 0, true);
-    };
-    FServeur->SurDemandeDesactivationTcp = FServeur->SurDemandeActivationTcp;
+    FServeur = CreerServeurEssaiFenetre(FNoyau);
     FFenetre = std::make_unique<TFormServeurLicences>(FNoyau, FServeur);
     FFenetre->Initialiser();
     InstallerCommandesFenetreControleur(FFenetre.get(), [] { return nullptr; });

@@ -18,6 +18,7 @@
 #include "parametres_securite.h"
 #include "persistance_parametres.h"
 #include "serveur_controleur.h"
+#include "serveur_essai_fenetre.h"
 #include "variable_environnement_essai.h"
 
 #include <QApplication>
@@ -40,14 +41,7 @@ class FenetreSecurite : public ::testing::Test {
     // The supervisor is connected: the server's vetoes pass without a dialog.
     FNoyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
     FNoyau.SetUtilisateurConnecte(1);
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetGenreProcess(GP_Serveur);
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
-      return FNoyau.VerifierAcces(TypeContexteAcces::Interactif, true, 0, true);
-    };
-    FServeur->SurDemandeDesactivationTcp = FServeur->SurDemandeActivationTcp;
+    FServeur = CreerServeurEssaiFenetre(FNoyau);
     // The program's skin, as the window has it in the program.
     FSkin = TRef<TGestionSkinOb>(
         Creer<TGestionSkinOb>(QStringLiteral("RuRova2012.skn"), nullptr, QStringLiteral(ORB_BINARY_DIR "/ui")));

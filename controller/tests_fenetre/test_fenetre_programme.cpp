@@ -113,14 +113,7 @@ class FenetreOperateur : public EnvironnementBaseControleur {
     ASSERT_TRUE(t->ModifierArticle(t->NumeroSuperUtilisateur(), &spr));
     FSuperviseur = spr.Ident;
     FNoyau.SetLectureDroits(LectureDroitsBaseEnregistree());
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetGenreProcess(GP_Serveur);
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
-      return FNoyau.VerifierAcces(TypeContexteAcces::Interactif, true, 0, true);
-    };
-    FServeur->SurDemandeDesactivationTcp = FServeur->SurDemandeActivationTcp;
+    FServeur = CreerServeurEssaiFenetre(FNoyau);
     FWidget = CreerFenetreControleur(FNoyau, FServeur);
     Fenetre = dynamic_cast<TFormServeurLicences*>(FWidget);
     ASSERT_TRUE(Fenetre);
@@ -441,4 +434,5 @@ TEST(ApplicationFenetre, ServiceDeMiseAJourInjoignableAvecSaRaison) {
 
 }  // namespace
 
+#include "serveur_essai_fenetre.h"
 #include "test_fenetre_programme.moc"

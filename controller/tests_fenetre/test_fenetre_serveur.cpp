@@ -12,13 +12,14 @@
 #include "ecran_affectations.h"
 #include "ecran_panneau_securite.h"
 #include "ecran_parametres_controleur.h"
-#include "ecran_profils_utilisateurs.h"
 #include "ecran_parametres_securite.h"
-#include "fenetre_commandes.h"
+#include "ecran_profils_utilisateurs.h"
 #include "enregistrements_pairs.h"
 #include "enregistrements_utilisateurs.h"
+#include "fenetre_commandes.h"
 #include "registre.h"
 #include "serveur_controleur.h"
+#include "serveur_essai_fenetre.h"
 #include "tables_pairs.h"
 #include "variable_environnement_essai.h"
 
@@ -44,14 +45,7 @@ class FenetreServeur_ : public ::testing::Test {
     // The supervisor is connected: the server's vetoes pass without a dialog.
     FNoyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
     FNoyau.SetUtilisateurConnecte(1);
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetGenreProcess(GP_Serveur);
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SurDemandeActivationTcp = [this](TCommunicationIp*) {
-      return FNoyau.VerifierAcces(TypeContexteAcces::Interactif, true, 0, true);
-    };
-    FServeur->SurDemandeDesactivationTcp = FServeur->SurDemandeActivationTcp;
+    FServeur = CreerServeurEssaiFenetre(FNoyau);
     FFenetre = std::make_unique<TFormServeurLicences>(FNoyau, FServeur);
     FFenetre->Initialiser();
     FServeur->ActiverCommunications(TVmClientServeur::MasqueTcp);
