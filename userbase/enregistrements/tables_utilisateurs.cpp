@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -152,6 +153,17 @@ class TTableLoginsClairs {
     PlacerNouvelle(h, std::move(ACle), ANumero);
     ++FNombre;
   }
+  // Adds a key the caller knows to be absent.
+  void PlacerAbsente(TCleLoginClair&& ACle, uint32_t ANumero) {
+    const uint64_t h = Hachage(ACle.Vue());
+    Reserver(FNombre + 1);
+    PlacerNouvelle(h, std::move(ACle), ANumero);
+    ++FNombre;
+  }
+  // Brings the slot where the key would go into the cache ahead of its placement.
+  void Anticiper(std::string_view ACle) const {
+    if (!FCases.empty()) __builtin_prefetch(&FCases[Hachage(ACle) & Masque()], 1);
+  }
   // Takes the key out, handing it and its user over when asked; false when absent.
   bool Retirer(std::string_view ACle, TCleLoginClair* ARetiree = nullptr, uint32_t* ANumero = nullptr) {
     if (FCases.empty()) return false;
@@ -235,13 +247,14 @@ class TDonneesLoginsClairs {
   bool RetirerAncienne = false;
   TCleLoginClair Nouvelle;  // creation, modification
   bool AjouterNouvelle = false;
+  bool NouvelleAbsente = false;  // known to be held by no one (a creation during a read)
 
   void Preparer(uint32_t ANumero) {
     EnCours = true;
     Numero = ANumero;
     Ancienne = TCleLoginClair();
     Nouvelle = TCleLoginClair();
-    RetirerAncienne = AjouterNouvelle = false;
+    RetirerAncienne = AjouterNouvelle = NouvelleAbsente = false;
   }
   // False when the key is held by another user.
   bool Libre(std::string_view ACle, uint32_t ANumero) const {
@@ -260,20 +273,21 @@ class TDonneesLoginsClairs {
     c.Genre = TChangementLoginClair::Retrait;
     if (Table.Retirer(ACle.Vue(), &c.Cle, &c.Numero)) Journaliser(std::move(c));
   }
-  void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero) {
+  void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero, bool AAbsente) {
     if (!Niveaux.empty()) {
       TChangementLoginClair c;
       c.Genre = TChangementLoginClair::Ajout;
       c.Cle = TCleLoginClair(ACle);
       Journaliser(std::move(c));
     }
-    Table.Placer(std::move(ACle), ANumero);
+    if (AAbsente) Table.PlacerAbsente(std::move(ACle), ANumero);
+    else Table.Placer(std::move(ACle), ANumero);
   }
   void Appliquer() {
     if (!EnCours) return;
     EnCours = false;
     if (RetirerAncienne) Retirer(Ancienne);
-    if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero);
+    if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero, NouvelleAbsente && !RetirerAncienne);
     Ancienne = TCleLoginClair();
     Nouvelle = TCleLoginClair();
   }
@@ -302,16 +316,35 @@ uint32_t TIndexLoginsClairs::Rechercher(const TypeLoginCrypte& ALogin) const {
 
 int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.Nombre()); }
 
+void TIndexLoginsClairs::SetIndexLogin(TIndexComparaison_* AIndex) {
+  FIndexLogin = AIndex && AIndex->Champs().size() == 1 ? AIndex : nullptr;
+}
+
 bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   TDonneesLoginsClairs& d = *FDonnees;
   d.Preparer(ANumero);
-  const TCleLoginCalculee cle(LoginDe(ADonnees));
-  if (!d.Libre(cle.Vue(), 0)) {
+  // During a read the login index has just taken the same key (an empty login is one zero byte
+  // there, no byte here).
+  // That index reads into an empty table and has already refused a login read twice: the key is
+  // new here as well.
+  std::optional<TCleLoginCalculee> calculee;
+  std::string_view cle;
+  const std::string* partagee = FIndexLogin ? FIndexLogin->CleDeLaCreationEnChargement(ADonnees) : nullptr;
+  if (partagee) {
+    cle = *partagee;
+    if (cle.size() == 1 && cle[0] == '\0') cle = std::string_view();
+  } else {
+    cle = calculee.emplace(LoginDe(ADonnees)).Vue();
+  }
+  if (!partagee && !d.Libre(cle, 0)) {
     d.EnCours = false;
     return false;
   }
-  d.Nouvelle = TCleLoginClair(cle.Vue());
+  d.Nouvelle = TCleLoginClair(cle);
   d.AjouterNouvelle = true;
+  d.NouvelleAbsente = partagee != nullptr;
+  // During a read the slot is fetched while the article is copied and the other hooks run.
+  if (partagee) d.Table.Anticiper(cle);
   return true;
 }
 
@@ -407,11 +440,14 @@ TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
   FMotDePasseVide.SetValeur(u"");
   IndexLogin = DeclarerIndex(true, {QStringLiteral("LoginUtilisateur")});
   IndexNomPrenom = DeclarerIndex(true, {QStringLiteral("Nom"), QStringLiteral("Prenom")});
+  // Read by the screens and the import only: built on first use after a read of the file.
+  IndexNomPrenom->SetConstructionDifferee(true);
   IndexGenre = DeclarerIndex(false, {QStringLiteral("GenreUtilisateur")});
   IndexNumeroTessaly = DeclarerIndex(false, {QStringLiteral("NumeroTessaly")});
   IndexIdentifiantCAS = DeclarerIndex(false, {QStringLiteral("IdentifiantCAS")});
   // After the unique login key, which refuses a duplicate login first.
   auto logins = std::make_unique<TIndexLoginsClairs>();
+  logins->SetIndexLogin(IndexLogin);
   LoginsClairs = logins.get();
   AjouterHook(std::move(logins));
 }

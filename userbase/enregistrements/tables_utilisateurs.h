@@ -115,6 +115,10 @@ class TIndexLoginsClairs : public THookXi {
   // The number of the user whose login equals ALogin without case, 0 when none.
   uint32_t Rechercher(const TypeLoginCrypte& ALogin) const;
   int32_t Nombre() const;
+  // The unique login index of the same table, a hook placed before this one: during a read this
+  // hook takes the key that index took of each login rather than work it out again. Ignored unless
+  // the index compares the login alone.
+  void SetIndexLogin(TIndexComparaison_* AIndex);
 
   bool AvantCreation(uint32_t ANumero, const void* ADonnees) override;
   void ApresCreation(uint32_t ANumero) override;
@@ -130,6 +134,7 @@ class TIndexLoginsClairs : public THookXi {
 
  private:
   std::unique_ptr<TDonneesLoginsClairs> FDonnees;
+  TIndexComparaison_* FIndexLogin = nullptr;
 };
 
 // ---- users

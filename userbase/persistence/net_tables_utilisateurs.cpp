@@ -462,8 +462,11 @@ TRef<IErreur> DeserialiserUtilisateurCommun(TXiClientServeur_* ATable, uint32_t 
                                             const QString& ALoginHexa, const QString& AMotDePasseHexa,
                                             TypeUtilisateur& AXiArticle) {
   AXiArticle.Ident = AIdent;
+  // The context of the journal's line is written only for a value out of range.
   AXiArticle.GenreUtilisateur =
-      GenreUtilisateurOuValeurSure(int64_t(AGenre), QStringLiteral("Utilisateur %1").arg(AIdent));
+      AGenre < NombreGenresUtilisateur
+          ? TypeGenreUtilisateur(AGenre)
+          : GenreUtilisateurOuValeurSure(int64_t(AGenre), QStringLiteral("Utilisateur %1").arg(AIdent));
   return SansException(ATable, SNetUtiErreurDeserialisation_S, [&] {
     TypeLoginCrypte login;
     login.SetValeurHexa(ALoginHexa);
