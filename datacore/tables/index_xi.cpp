@@ -272,8 +272,15 @@ struct TIndexComparaison_::TChargementIndex {
     }
     const uint32_t h = HachageDe(ACle);
     const std::size_t masque = Uniques.size() - 1;
-    for (std::size_t i = h & masque; Uniques[i] != 0; i = (i + 1) & masque)
-      if (uint32_t(Uniques[i] >> 32) == h && Cle(uint32_t(Uniques[i]) - 1) == ACle) return int64_t(uint32_t(Uniques[i]) - 1);
+    // A key that its 8-byte prefix holds whole is compared by the prefix kept in its entry.
+    const bool courte = ACle.size() <= 8;
+    const uint64_t prefixe = courte ? PrefixeDe(ACle) : 0;
+    for (std::size_t i = h & masque; Uniques[i] != 0; i = (i + 1) & masque) {
+      if (uint32_t(Uniques[i] >> 32) != h) continue;
+      const uint32_t entree = uint32_t(Uniques[i]) - 1;
+      const TEntree& e = Entrees.Donnees()[entree];
+      if (courte ? e.Taille == ACle.size() && e.Prefixe == prefixe : Cle(entree) == ACle) return int64_t(entree);
+    }
     return -1;
   }
   // A unique entry of a read built on first use whose plain hash is AHachage and for which AEgal

@@ -160,9 +160,18 @@ class TTableLoginsClairs {
     PlacerNouvelle(h, std::move(ACle), ANumero);
     ++FNombre;
   }
-  // Brings the slot where the key would go into the cache ahead of its placement.
-  void Anticiper(std::string_view ACle) const {
-    if (!FCases.empty()) __builtin_prefetch(&FCases[Hachage(ACle) & Masque()], 1);
+  // Adds keys the caller knows to be absent and distinct, the slot of each fetched a few keys
+  // ahead of its placement.
+  void PlacerAbsentes(std::vector<std::pair<TCleLoginClair, uint32_t>>& ACles) {
+    Reserver(FNombre + ACles.size());
+    constexpr std::size_t Avance = 8;
+    std::vector<uint64_t> hachages(ACles.size());
+    for (std::size_t i = 0; i < ACles.size(); ++i) hachages[i] = Hachage(ACles[i].first.Vue());
+    for (std::size_t i = 0; i < ACles.size(); ++i) {
+      if (i + Avance < ACles.size()) __builtin_prefetch(&FCases[hachages[i + Avance] & Masque()], 1);
+      PlacerNouvelle(hachages[i], std::move(ACles[i].first), ACles[i].second);
+      ++FNombre;
+    }
   }
   // Takes the key out, handing it and its user over when asked; false when absent.
   bool Retirer(std::string_view ACle, TCleLoginClair* ARetiree = nullptr, uint32_t* ANumero = nullptr) {
@@ -248,6 +257,16 @@ class TDonneesLoginsClairs {
   TCleLoginClair Nouvelle;  // creation, modification
   bool AjouterNouvelle = false;
   bool NouvelleAbsente = false;  // known to be held by no one (a creation during a read)
+  // A read into the empty table outside levels: its keys wait here and are placed together at its
+  // end, or before anything reads or changes the table.
+  bool EnLecture = false;
+  std::vector<std::pair<TCleLoginClair, uint32_t>> Lues;
+
+  void PlacerLues() {
+    if (Lues.empty()) return;
+    Table.PlacerAbsentes(Lues);
+    std::vector<std::pair<TCleLoginClair, uint32_t>>().swap(Lues);
+  }
 
   void Preparer(uint32_t ANumero) {
     EnCours = true;
@@ -286,6 +305,12 @@ class TDonneesLoginsClairs {
   void Appliquer() {
     if (!EnCours) return;
     EnCours = false;
+    if (EnLecture && NouvelleAbsente && AjouterNouvelle && !RetirerAncienne && Niveaux.empty()) {
+      Lues.emplace_back(std::move(Nouvelle), Numero);
+      Nouvelle = TCleLoginClair();
+      return;
+    }
+    PlacerLues();
     if (RetirerAncienne) Retirer(Ancienne);
     if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero, NouvelleAbsente && !RetirerAncienne);
     Ancienne = TCleLoginClair();
@@ -308,13 +333,27 @@ TIndexLoginsClairs::TIndexLoginsClairs() : FDonnees(std::make_unique<TDonneesLog
 
 TIndexLoginsClairs::~TIndexLoginsClairs() = default;
 
+void TIndexLoginsClairs::DebutChargement() {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.EnLecture = d.Table.Nombre() == 0 && d.Niveaux.empty() && d.Lues.empty();
+}
+
+void TIndexLoginsClairs::FinChargement() {
+  FDonnees->PlacerLues();
+  FDonnees->EnLecture = false;
+}
+
 uint32_t TIndexLoginsClairs::Rechercher(const TypeLoginCrypte& ALogin) const {
+  FDonnees->PlacerLues();
   const TCleLoginCalculee cle(ALogin);
   const uint32_t* numero = FDonnees->Table.Trouver(cle.Vue());
   return numero ? *numero : 0;
 }
 
-int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.Nombre()); }
+int32_t TIndexLoginsClairs::Nombre() const {
+  FDonnees->PlacerLues();
+  return int32_t(FDonnees->Table.Nombre());
+}
 
 void TIndexLoginsClairs::SetIndexLogin(TIndexComparaison_* AIndex) {
   FIndexLogin = AIndex && AIndex->Champs().size() == 1 ? AIndex : nullptr;
@@ -336,6 +375,7 @@ bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   } else {
     cle = calculee.emplace(LoginDe(ADonnees)).Vue();
   }
+  if (!partagee) d.PlacerLues();
   if (!partagee && !d.Libre(cle, 0)) {
     d.EnCours = false;
     return false;
@@ -343,8 +383,6 @@ bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   d.Nouvelle = TCleLoginClair(cle);
   d.AjouterNouvelle = true;
   d.NouvelleAbsente = partagee != nullptr;
-  // During a read the slot is fetched while the article is copied and the other hooks run.
-  if (partagee) d.Table.Anticiper(cle);
   return true;
 }
 
@@ -352,6 +390,7 @@ void TIndexLoginsClairs::ApresCreation(uint32_t) { FDonnees->Appliquer(); }
 
 bool TIndexLoginsClairs::AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) {
   TDonneesLoginsClairs& d = *FDonnees;
+  d.PlacerLues();
   d.Preparer(ANumero);
   const TypeLoginCrypte& actuel = LoginDe(AActuelles);
   const TypeLoginCrypte& nouveau = LoginDe(ANouvelles);
@@ -379,6 +418,7 @@ void TIndexLoginsClairs::ApresModification(uint32_t) { FDonnees->Appliquer(); }
 
 bool TIndexLoginsClairs::AvantSuppression(uint32_t ANumero, const void* ADonnees) {
   TDonneesLoginsClairs& d = *FDonnees;
+  d.PlacerLues();
   d.Preparer(ANumero);
   const TCleLoginCalculee cle(LoginDe(ADonnees));
   d.Ancienne = TCleLoginClair(cle.Vue());
@@ -390,6 +430,7 @@ void TIndexLoginsClairs::ApresSuppression(uint32_t) { FDonnees->Appliquer(); }
 
 void TIndexLoginsClairs::Vidage() {
   TDonneesLoginsClairs& d = *FDonnees;
+  d.PlacerLues();
   d.EnCours = false;
   if (d.Niveaux.empty()) {
     d.Table.Vider();
@@ -407,6 +448,8 @@ void TIndexLoginsClairs::Reserver(int32_t ANombre) {
 }
 
 std::unique_ptr<TObject> TIndexLoginsClairs::InitTransaction() {
+  // The keys read so far belong to the enclosing level.
+  FDonnees->PlacerLues();
   FDonnees->Niveaux.emplace_back();
   return nullptr;
 }

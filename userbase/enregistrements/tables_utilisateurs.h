@@ -128,6 +128,9 @@ class TIndexLoginsClairs : public THookXi {
   void ApresSuppression(uint32_t ANumero) override;
   void Vidage() override;
   void Reserver(int32_t ANombre) override;
+  // A read into the empty table: its keys are placed together at its end.
+  void DebutChargement() override;
+  void FinChargement() override;
   std::unique_ptr<TObject> InitTransaction() override;
   void Commit(TObject* ACopie) override;
   void Rollback(TObject* ACopie) override;
