@@ -804,7 +804,7 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
     // Built on first use: the unique entries checked by the hash of their plain values, each match
     // confirmed by the index's comparison.
     uint32_t hachage = 0;
-    if (!HachageBrutDeChargement(ADonnees, hachage)) {
+    if (FModeNouveau == modeUnique && !HachageBrutDeChargement(ADonnees, hachage)) {
       TerminerChargement();
     } else {
       TChargementIndex& c = *FChargement;

@@ -488,6 +488,9 @@ TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
   IndexGenre = DeclarerIndex(false, {QStringLiteral("GenreUtilisateur")});
   IndexNumeroTessaly = DeclarerIndex(false, {QStringLiteral("NumeroTessaly")});
   IndexIdentifiantCAS = DeclarerIndex(false, {QStringLiteral("IdentifiantCAS")});
+  // Read when an account is deleted and when a CAS identifier is given: built on first use too.
+  IndexNumeroTessaly->SetConstructionDifferee(true);
+  IndexIdentifiantCAS->SetConstructionDifferee(true);
   // After the unique login key, which refuses a duplicate login first.
   auto logins = std::make_unique<TIndexLoginsClairs>();
   logins->SetIndexLogin(IndexLogin);
@@ -737,6 +740,8 @@ TXiAffectationUtilisateur::TXiAffectationUtilisateur(TXiProfilServeur* AProfils,
       DeclarerIndex(true, {QStringLiteral("NumeroProfilServeur"), QStringLiteral("NumeroUtilisateur")});
   IndexGroupe = DeclarerIndex(false, {QStringLiteral("NumeroGroupeUtilisateurs")});
   IndexUtilisateur = DeclarerIndex(false, {QStringLiteral("NumeroUtilisateur")});
+  // Read when a group is deleted or listed: built on first use after a read of the file.
+  IndexGroupe->SetConstructionDifferee(true);
 }
 
 void TXiAffectationUtilisateur::InitialiserArticle(TypeAffectationUtilisateur& ADonnees) {

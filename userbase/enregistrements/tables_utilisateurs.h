@@ -10,6 +10,10 @@
 // creation or modification that would break one, a missing reference target and the deletion of a
 // referenced article are refused by the generic layer with its exceptions.
 //
+// After a read of the file, the indexes that only some screens and services read (users by surname
+// and first name, by online-service account and by CAS identifier; assignments by group) are built
+// on their first use (index_xi.h); the others, and the logins' keys, are built during the read.
+//
 // Users and groups have protected articles (the initial ones): EstModifiable and EstSupprimable
 // answer false for them, and the services consult these tests before changing them. Deleting the
 // article that holds an initial role (super user, guest, administration group), whatever the path,
