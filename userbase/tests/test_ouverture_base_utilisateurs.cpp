@@ -1,7 +1,8 @@
 // Opening a user-base file gives the tables that wrote it: every article, and every index of every
 // table in the same order (compared by Ident, since a file read numbers its articles afresh), the
 // indexes built while reading as well as the one built on first use; and the controller's own open
-// leaves the surname and first-name index waiting for its first use.
+// leaves the surname and first-name index waiting for its first use; a base read, changed, the
+// change cancelled, saved and read again is still the one that wrote it.
 
 #include "aide_gestionnaire_utilisateurs.h"
 
@@ -78,13 +79,38 @@ void ComparerTables(TBaseXiUtilisateurs* ABaseEcrite, TXiSynchronisable<T>* AEcr
     EXPECT_EQ(IdentsDansLOrdre(AEcrite, ecrits[k]), IdentsDansLOrdre(ALue, lus[k])) << ecrits[k]->ToString().toStdString();
 }
 
-class OuvertureBaseUtilisateurs : public EnvironnementBaseUtilisateurs {};
+void ComparerBases(TBaseXiUtilisateurs* ABaseEcrite, TBaseXiUtilisateurs* ABaseLue) {
+  ComparerTables(ABaseEcrite, ABaseEcrite->GetTableTessaly(), ABaseLue, ABaseLue->GetTableTessaly());
+  ComparerTables(ABaseEcrite, ABaseEcrite->GetTableProfilServeur(), ABaseLue, ABaseLue->GetTableProfilServeur());
+  ComparerTables(ABaseEcrite, ABaseEcrite->GetTableGroupeUtilisateurs(), ABaseLue, ABaseLue->GetTableGroupeUtilisateurs());
+  ComparerTables(ABaseEcrite, ABaseEcrite->GetTableUtilisateur(), ABaseLue, ABaseLue->GetTableUtilisateur());
+  ComparerTables(ABaseEcrite, ABaseEcrite->GetTableAffectationUtilisateur(), ABaseLue,
+                 ABaseLue->GetTableAffectationUtilisateur());
+}
 
-TEST_F(OuvertureBaseUtilisateurs, TablesIdentiquesACellesQuiOntEcrit) {
-  TRef<IGestionNetBaseUtilisateurs> ecrite = NouveauGestionnaire();
-  ecrite->Instancier();
-  ASSERT_TRUE(ecrite->Ouvrir(true));
-  TBaseXiUtilisateurs* b = ecrite->GetBaseXi();
+// Every user found by his login through the logins' keys, and by his names.
+void TrouverChaqueUtilisateur(TXiUtilisateur* u) {
+  for (const uint32_t numero : u->GetNumerosArticles()) {
+    TypeUtilisateur e;
+    ASSERT_TRUE(u->EssayerLire(numero, e));
+    EXPECT_EQ(u->RechercherParLogin(e.LoginUtilisateur), numero);
+    EXPECT_EQ(u->RechercherParLogin(QStringView(e.LoginUtilisateur.GetValeur().toLower())), numero);
+    TypeUtilisateur cle;
+    cle.Nom = e.Nom.toUpper();
+    cle.Prenom = e.Prenom;
+    EXPECT_EQ(u->IndexNomPrenom->Rechercher(&cle, 0), numero);
+  }
+}
+
+class OuvertureBaseUtilisateurs : public EnvironnementBaseUtilisateurs {
+ protected:
+  // Accounts, plannings, groups, about 250 users (names equal but for case and accents, one
+  // without a login, holes in the numbering) and their assignments, saved to the manager's file.
+  static void RemplirEtEnregistrer(IGestionNetBaseUtilisateurs* AGestion);
+};
+
+void OuvertureBaseUtilisateurs::RemplirEtEnregistrer(IGestionNetBaseUtilisateurs* AGestion) {
+  TBaseXiUtilisateurs* b = AGestion->GetBaseXi();
   const QString noms[] = {QStringLiteral("Émile"), QStringLiteral("emile"), QStringLiteral("Zoé"), QStringLiteral("zoe"),
                           QString(), QStringLiteral("Ångström"), QStringLiteral("d'Artagnan"), QStringLiteral("Œuvre")};
   {
@@ -146,7 +172,15 @@ TEST_F(OuvertureBaseUtilisateurs, TablesIdentiquesACellesQuiOntEcrit) {
     t->Valider();
   }
   ASSERT_GT(b->GetTableUtilisateur()->NombreArticles(), 200);
-  ASSERT_TRUE(ecrite->Enregistrer());
+  ASSERT_TRUE(AGestion->Enregistrer());
+}
+
+TEST_F(OuvertureBaseUtilisateurs, TablesIdentiquesACellesQuiOntEcrit) {
+  TRef<IGestionNetBaseUtilisateurs> ecrite = NouveauGestionnaire();
+  ecrite->Instancier();
+  ASSERT_TRUE(ecrite->Ouvrir(true));
+  TBaseXiUtilisateurs* b = ecrite->GetBaseXi();
+  ASSERT_NO_FATAL_FAILURE(RemplirEtEnregistrer(ecrite.get()));
 
   // The file read by a manager of its own, under another name (the writer keeps its own open).
   const QString copie = Chemin(QStringLiteral("copie.profils"));
@@ -157,24 +191,118 @@ TEST_F(OuvertureBaseUtilisateurs, TablesIdentiquesACellesQuiOntEcrit) {
   ASSERT_TRUE(lue->Ouvrir(false));
   TBaseXiUtilisateurs* l = lue->GetBaseXi();
   EXPECT_TRUE(l->GetTableUtilisateur()->IndexNomPrenom->ConstructionEnAttente());
-  ComparerTables(b, b->GetTableTessaly(), l, l->GetTableTessaly());
-  ComparerTables(b, b->GetTableProfilServeur(), l, l->GetTableProfilServeur());
-  ComparerTables(b, b->GetTableGroupeUtilisateurs(), l, l->GetTableGroupeUtilisateurs());
-  ComparerTables(b, b->GetTableUtilisateur(), l, l->GetTableUtilisateur());
-  ComparerTables(b, b->GetTableAffectationUtilisateur(), l, l->GetTableAffectationUtilisateur());
-  // Every user found by his login through the logins' keys, and by his names.
-  TXiUtilisateur* u = l->GetTableUtilisateur();
-  for (const uint32_t numero : u->GetNumerosArticles()) {
-    TypeUtilisateur e;
-    ASSERT_TRUE(u->EssayerLire(numero, e));
-    EXPECT_EQ(u->RechercherParLogin(e.LoginUtilisateur), numero);
-    EXPECT_EQ(u->RechercherParLogin(QStringView(e.LoginUtilisateur.GetValeur().toLower())), numero);
-    TypeUtilisateur cle;
-    cle.Nom = e.Nom.toUpper();
-    cle.Prenom = e.Prenom;
-    EXPECT_EQ(u->IndexNomPrenom->Rechercher(&cle, 0), numero);
-  }
+  ComparerBases(b, l);
+  TrouverChaqueUtilisateur(l->GetTableUtilisateur());
   lue->Fermer();
+  ecrite->Fermer();
+}
+
+// A base just read, changed in a transaction that is then cancelled, saved and read again, holds
+// the same articles in the same order in every index as the base that wrote it: the indexes built
+// on first use keep every article whether they were built before the transaction, inside it (by a
+// creation, a modification, a deletion or a lookup, in an inner level or not) or not at all.
+TEST_F(OuvertureBaseUtilisateurs, ChangementsAnnulesApresOuverture) {
+  TRef<IGestionNetBaseUtilisateurs> ecrite = NouveauGestionnaire();
+  ecrite->Instancier();
+  ASSERT_TRUE(ecrite->Ouvrir(true));
+  TBaseXiUtilisateurs* b = ecrite->GetBaseXi();
+  ASSERT_NO_FATAL_FAILURE(RemplirEtEnregistrer(ecrite.get()));
+
+  enum Cas { UsageAvant, Creation, Modification, Suppression, RechercheDansLeNiveau, NiveauInterieur, AffectationsSeules };
+  for (const Cas cas : {UsageAvant, Creation, Modification, Suppression, RechercheDansLeNiveau, NiveauInterieur,
+                        AffectationsSeules}) {
+    SCOPED_TRACE(testing::Message() << "cas " << int(cas));
+    const QString copie = Chemin(QStringLiteral("annulation%1.profils").arg(int(cas)));
+    ASSERT_TRUE(QFile::copy(ecrite->GetNomFichier(), copie));
+    TRef<IGestionNetBaseUtilisateurs> lue = NouveauGestionnaire();
+    lue->SetNomFichier(copie);
+    lue->Instancier();
+    ASSERT_TRUE(lue->Ouvrir(false));
+    TBaseXiUtilisateurs* l = lue->GetBaseXi();
+    TXiUtilisateur* u = l->GetTableUtilisateur();
+    TXiAffectationUtilisateur* a = l->GetTableAffectationUtilisateur();
+    const std::vector<TIndexComparaison_*> differes = {u->IndexNomPrenom, u->IndexNumeroTessaly, u->IndexIdentifiantCAS,
+                                                       a->IndexGroupe};
+    for (TIndexComparaison_* i : differes) ASSERT_TRUE(i->ConstructionEnAttente()) << i->ToString().toStdString();
+    if (cas == UsageAvant) {
+      TypeUtilisateur cle;
+      cle.Nom = QStringLiteral("ZOÉ3");
+      cle.Prenom = QStringLiteral("Zoé1");
+      u->IndexNomPrenom->Rechercher(&cle, 0);
+      ASSERT_FALSE(u->IndexNomPrenom->ConstructionEnAttente());
+    }
+    const std::vector<uint32_t> numeros = u->GetNumerosArticles();
+    {
+      TRef<ITransactionBase> t;
+      l->CreerTransaction(false, t);
+      TRef<ITransactionBase> interieure;
+      if (cas == NiveauInterieur) l->CreerTransaction(false, interieure);
+      if (cas == UsageAvant || cas == Creation || cas == NiveauInterieur) {
+        TypeUtilisateur v;
+        u->RemplirParDefaut(&v);
+        v.LoginUtilisateur.SetValeur(QStringLiteral("NOUVEAU"));
+        v.Nom = QStringLiteral("Aaron");
+        v.Prenom = QStringLiteral("Zacharie");
+        v.IdentifiantCAS = QStringLiteral("cas-nouveau");
+        const uint32_t n = u->Creer(&v);
+        ASSERT_NE(n, 0u);
+        TypeAffectationUtilisateur f;
+        a->RemplirParDefaut(&f);
+        f.NumeroUtilisateur = n;
+        f.NumeroProfilServeur = l->GetTableProfilServeur()->GetNumerosArticles().front();
+        f.NumeroGroupeUtilisateurs = l->GetTableGroupeUtilisateurs()->GetNumerosArticles().back();
+        ASSERT_NE(a->Creer(&f), 0u);
+      }
+      if (cas == UsageAvant || cas == Modification || cas == NiveauInterieur) {
+        TypeUtilisateur v;
+        ASSERT_TRUE(u->EssayerLire(numeros[10], v));
+        v.LoginUtilisateur.SetValeur(QStringLiteral("RENOMME"));
+        v.Nom = QStringLiteral("Zygmunt");
+        v.Prenom = QString();
+        v.IdentifiantCAS = QStringLiteral("cas-renomme");
+        v.NumeroTessaly = 0;
+        u->Modifier(numeros[10], v);
+      }
+      if (cas == UsageAvant || cas == Suppression || cas == NiveauInterieur) {
+        for (const uint32_t f : a->ListerAffectationsDeLUtilisateur(numeros[20])) a->Supprimer(f);
+        u->Supprimer(numeros[20]);
+      }
+      if (cas == RechercheDansLeNiveau) {
+        TypeUtilisateur cle;
+        cle.Nom = QStringLiteral("EMILE1");
+        cle.Prenom = QStringLiteral("Émile1");
+        u->IndexNomPrenom->Rechercher(&cle, 0);
+        a->ListerAffectationsDuGroupe(l->GetTableGroupeUtilisateurs()->GetNumerosArticles().front());
+      }
+      if (cas == AffectationsSeules) {
+        const uint32_t f = a->GetNumerosArticles()[3];
+        TypeAffectationUtilisateur g;
+        ASSERT_TRUE(a->EssayerLire(f, g));
+        a->Supprimer(f);
+        g.NumeroProfilServeur = l->GetTableProfilServeur()->GetNumerosArticles().back();
+        a->Creer(&g);
+      }
+      if (interieure) interieure->Valider();
+      t->Annuler();
+    }
+    // The indexes no change asked for are still waiting; the others were built.
+    EXPECT_EQ(u->IndexNomPrenom->ConstructionEnAttente(), cas == AffectationsSeules);
+    EXPECT_EQ(a->IndexGroupe->ConstructionEnAttente(), cas == Modification);
+    ComparerBases(b, l);
+    TrouverChaqueUtilisateur(u);
+    ASSERT_TRUE(lue->Enregistrer());
+    lue->Fermer();
+
+    TRef<IGestionNetBaseUtilisateurs> relue = NouveauGestionnaire();
+    relue->SetNomFichier(copie);
+    relue->Instancier();
+    ASSERT_TRUE(relue->Ouvrir(false));
+    // Every index built, as read, then compared.
+    TXiUtilisateur* r = relue->GetBaseXi()->GetTableUtilisateur();
+    TrouverChaqueUtilisateur(r);
+    ComparerBases(b, relue->GetBaseXi());
+    relue->Fermer();
+  }
   ecrite->Fermer();
 }
 
