@@ -18,6 +18,7 @@
 #include <thread>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ORB_AES_PROCESSEUR 1
 #endif
@@ -49,16 +50,36 @@ void LibererAligne(uint8_t* AOctets, std::size_t ATaille) {
 
 #ifdef ORB_AES_PROCESSEUR
 
-bool ProcesseurAesNi() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+// What the processor offers and the system saves across a thread switch, read from CPUID and
+// XCR0 (every compiler's own feature test does not know the vector AES instructions).
+struct TypeProcesseur {
+  bool AesNi = false;
+  bool Avx512Aes = false;
+};
+
+TypeProcesseur LireProcesseur() {
+  TypeProcesseur p;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return p;
+  const bool aes = (c >> 25) & 1, sse41 = (c >> 19) & 1, osxsave = (c >> 27) & 1;
+  p.AesNi = aes && sse41;
+  if (!p.AesNi || !osxsave || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return p;
+  const bool avx512f = (b >> 16) & 1, avx512bw = (b >> 30) & 1, vaes = (c >> 9) & 1;
+  // XMM, YMM, the mask registers and both halves of the ZMM state.
+  uint32_t xcr0Bas = 0, xcr0Haut = 0;
+  __asm__("xgetbv" : "=a"(xcr0Bas), "=d"(xcr0Haut) : "c"(0));
+  const bool etatZmm = (xcr0Bas & 0xE6u) == 0xE6u;
+  p.Avx512Aes = avx512f && avx512bw && vaes && etatZmm;
+  return p;
 }
 
-bool ProcesseurAvx512Aes() {
-  __builtin_cpu_init();
-  return ProcesseurAesNi() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("vaes");
+const TypeProcesseur& Processeur() {
+  static const TypeProcesseur p = LireProcesseur();
+  return p;
 }
+
+bool ProcesseurAesNi() { return Processeur().AesNi; }
+bool ProcesseurAvx512Aes() { return Processeur().Avx512Aes; }
 
 __attribute__((target("aes,sse4.1"))) inline __m128i EtapeExpansion(__m128i ACle, __m128i AAssistance) {
   // The fourth word of the assistance holds SubWord(RotWord(w3)) XOR rcon; each word of the next
