@@ -241,18 +241,39 @@ struct TIndexComparaison_::TChargementIndex {
   std::vector<uint64_t> Uniques;
   std::size_t NombreUniques = 0;
   bool UniquesConstruits = false;
+  // Two bits per unique hash in a map of four bits per slot of Uniques (an eighth of its size):
+  // a key whose bits are not both set is not there, which a read's new keys nearly always are
+  // not, without touching the table, far larger than the processor's near caches at 100,000 keys.
+  std::vector<uint64_t> Filtre;
 
   static uint32_t HachageDe(std::string_view ACle) { return uint32_t(std::hash<std::string_view>()(ACle)); }
+  std::pair<std::size_t, std::size_t> BitsDuFiltre(uint32_t AHachage) const {
+    const std::size_t masque = 64 * Filtre.size() - 1;
+    return {AHachage & masque, ((AHachage >> 16) | (AHachage << 16)) & masque};
+  }
+  bool PeutEtreUnique(uint32_t AHachage) const {
+    const auto [a, b] = BitsDuFiltre(AHachage);
+    return ((Filtre[a / 64] >> (a % 64)) & (Filtre[b / 64] >> (b % 64)) & 1) != 0;
+  }
   void PlacerUnique(uint32_t AHachage, uint32_t AEntree) {
     const std::size_t masque = Uniques.size() - 1;
     std::size_t i = AHachage & masque;
     while (Uniques[i] != 0) i = (i + 1) & masque;
     Uniques[i] = (uint64_t(AHachage) << 32) | (uint64_t(AEntree) + 1);
+    const auto [a, b] = BitsDuFiltre(AHachage);
+    Filtre[a / 64] |= uint64_t(1) << (a % 64);
+    Filtre[b / 64] |= uint64_t(1) << (b % 64);
+  }
+  // Empty tables of ATaille slots (a power of two, at least 64).
+  void PreparerUniques(std::size_t ATaille) {
+    Uniques.assign(ATaille, 0);
+    Filtre.assign(ATaille / 16, 0);
   }
   void AjouterUnique(uint32_t AHachage, uint32_t AEntree) {
     if (2 * (NombreUniques + 1) > Uniques.size()) {
-      std::vector<uint64_t> ancien(std::max<std::size_t>(64, 2 * Uniques.size()), 0);
+      std::vector<uint64_t> ancien;
       ancien.swap(Uniques);
+      PreparerUniques(std::max<std::size_t>(64, 2 * ancien.size()));
       for (const uint64_t v : ancien)
         if (v != 0) PlacerUnique(uint32_t(v >> 32), uint32_t(v) - 1);
     }
@@ -266,11 +287,12 @@ struct TIndexComparaison_::TChargementIndex {
     if (!UniquesConstruits) {
       if (EnOrdre && (n == 0 || ACle.compare(Cle(uint32_t(n - 1))) > 0)) return -1;
       UniquesConstruits = true;
-      Uniques.assign(std::max<std::size_t>(64, std::bit_ceil(4 * n)), 0);
+      PreparerUniques(std::max<std::size_t>(64, std::bit_ceil(4 * n)));
       for (uint32_t i = 0; i < n; ++i)
         if (Entrees.Donnees()[i].Mode == modeUnique) AjouterUnique(HachageDe(Cle(i)), i);
     }
     const uint32_t h = HachageDe(ACle);
+    if (Uniques.empty() || !PeutEtreUnique(h)) return -1;
     const std::size_t masque = Uniques.size() - 1;
     // A key that its 8-byte prefix holds whole is compared by the prefix kept in its entry.
     const bool courte = ACle.size() <= 8;
@@ -287,7 +309,7 @@ struct TIndexComparaison_::TChargementIndex {
   // (the entry's position) answers true.
   template <class F>
   bool TenueBrute(uint32_t AHachage, F AEgal) const {
-    if (Uniques.empty()) return false;
+    if (Uniques.empty() || !PeutEtreUnique(AHachage)) return false;
     const std::size_t masque = Uniques.size() - 1;
     for (std::size_t i = AHachage & masque; Uniques[i] != 0; i = (i + 1) & masque)
       if (uint32_t(Uniques[i] >> 32) == AHachage && AEgal(uint32_t(Uniques[i]) - 1)) return true;
@@ -396,6 +418,7 @@ void TIndexComparaison_::FinChargement() {
     // Only the entries wait; the plain hashes served the read's checks and go.
     FDiffere = std::move(FChargement);
     std::vector<uint64_t>().swap(FDiffere->Uniques);
+    std::vector<uint64_t>().swap(FDiffere->Filtre);
     return;
   }
   TerminerChargement();
