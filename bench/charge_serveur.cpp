@@ -6,7 +6,8 @@
 //
 // - one identification (the handshake's search of the user whose key opens the envelope) against
 //   10,000 and then 100,000 users, beside its floor: one AES-128 single-block decryption per user
-//   with keys expanded in advance (AES-NI), the padding test of the envelope's last block;
+//   with keys expanded in advance (AES-NI), the padding test of the envelope's last block
+//   (charge_serveur identification: this alone, for each way the key stores have of searching);
 // - logins repeated by 64 logged-in peers on their encrypted channels, beside the machine's slapd
 //   started on loopback with 10,000 users and answering simple binds on 64 connections;
 // - the whole credential check (cancel, identification, authentication, login) by 64 peers, beside
@@ -102,7 +103,7 @@ constexpr int KConnexionsInactives = 10000;
 constexpr double KDureeMesure = 5.0;  // seconds of each rate
 constexpr double KDureeChauffe = 0.5;
 constexpr int KIdentificationsMesurees = 200;
-constexpr int KToursIdentification = 5;
+constexpr int KToursIdentification = 10;
 
 double Secondes(THorlogeBanc::duration ADuree) { return std::chrono::duration<double>(ADuree).count(); }
 
@@ -1032,11 +1033,11 @@ TMesureIdentification MesurerIdentification(TPoigneeMainServeur* APoignee, int A
     for (int i = 0; i < AUtilisateurs; ++i)
       ExpanserCle(TCacheClesIdentification::CleFormeUn(LoginNumero(i), QString()), cles[std::size_t(i)]);
   }
-  // One untimed pass of each warms the caches; then rounds that alternate the two, the best round
+  // One untimed pass of each warms the caches; then rounds that alternate the two, the median round
   // of each kept (the machine is shared: a round can lose its core for a while).
   APoignee->IdentifierClient(GP_Client, 0, ML_ModeAdministratif, reinterpret_cast<const uint8_t*>(enveloppes[0].constData()), 72);
   if (plancher) CandidatsPlancher(cles, reinterpret_cast<const uint8_t*>(enveloppes[0].constData()));
-  m.Identification = m.Plancher = 1e9;
+  std::vector<double> tours, toursPlancher;
   for (int tour = 0; tour < KToursIdentification; ++tour) {
     m.Refus = 0;
     const auto debut = THorlogeBanc::now();
@@ -1045,20 +1046,26 @@ TMesureIdentification MesurerIdentification(TPoigneeMainServeur* APoignee, int A
                                                 reinterpret_cast<const uint8_t*>(enveloppes[std::size_t(k)].constData()), 72);
       m.Refus += !r.Identifie || r.IdentUtilisateur != idents[std::size_t(k)];
     }
-    m.Identification = std::min(m.Identification, Secondes(THorlogeBanc::now() - debut) / KIdentificationsMesurees);
+    tours.push_back(Secondes(THorlogeBanc::now() - debut) / KIdentificationsMesurees);
     if (!plancher) continue;
     m.CandidatsPlancher = 0;
     const auto debutPlancher = THorlogeBanc::now();
     for (int k = 0; k < KIdentificationsMesurees; ++k)
       m.CandidatsPlancher += CandidatsPlancher(cles, reinterpret_cast<const uint8_t*>(enveloppes[std::size_t(k)].constData()));
-    m.Plancher = std::min(m.Plancher, Secondes(THorlogeBanc::now() - debutPlancher) / KIdentificationsMesurees);
+    toursPlancher.push_back(Secondes(THorlogeBanc::now() - debutPlancher) / KIdentificationsMesurees);
   }
+  const auto mediane = [](std::vector<double> AValeurs) {
+    std::sort(AValeurs.begin(), AValeurs.end());
+    return AValeurs.empty() ? 0.0 : AValeurs[AValeurs.size() / 2];
+  };
+  m.Identification = mediane(tours);
+  m.Plancher = mediane(toursPlancher);
   m.PlancherMesure = plancher;
   return m;
 }
 
 void ImprimerIdentification(const char* ANom, int AUtilisateurs, const TMesureIdentification& AMesure, double AObjectif) {
-  std::printf("identification, %s (%d utilisateurs), meilleur de %d tours : %.1f µs (objectif < %.0f µs)%s\n", ANom, AUtilisateurs,
+  std::printf("identification, %s (%d utilisateurs), médiane de %d tours : %.1f µs (objectif < %.0f µs)%s\n", ANom, AUtilisateurs,
               KToursIdentification, AMesure.Identification * 1e6, AObjectif * 1e6, AMesure.Refus ? "  ÉCHECS" : "");
   if (AMesure.Refus) std::printf("  identifications manquées : %d sur %d\n", AMesure.Refus, KIdentificationsMesurees);
   if (AMesure.PlancherMesure)
@@ -1728,6 +1735,56 @@ int CampagneInterruptions(const QString& ADossier, int ATours) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// The identification alone (charge_serveur identification): the handshake's search over a base of
+// 10,000 and then 100,000 users, without the server and its peers, with the key stores as the
+// processor allows (worker threads included), on the calling thread alone, and through the kept
+// AES-NI schedules.
+
+int ChargeIdentification() {
+  TRef<TInstanciateurBaseUTIObControleur> instanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+  if (!DemarrerBaseUtilisateurs(instanciateur.get(), nullptr)) {
+    std::fprintf(stderr, "la base d'utilisateurs ne démarre pas\n");
+    return 1;
+  }
+  int code = 0;
+  {
+    TBaseXiUtilisateurs* base = GetGestionNetBaseUtilisateurs()->GetBaseXi();
+    TCommunicationTcpServeur transport;
+    TPoigneeMainServeur poignee(&transport, base);
+    using TypeCalcul = TMagasinClesAES128::TypeCalcul;
+    struct Variante {
+      const char* Nom;
+      TypeCalcul Calcul;
+      bool Equipe;
+    };
+    const Variante variantes[] = {{"meilleur calcul, équipe", TMagasinClesAES128::MeilleurCalcul(), true},
+                                  {"meilleur calcul, un seul fil", TMagasinClesAES128::MeilleurCalcul(), false},
+                                  {"AES-NI, schedules gardés, un seul fil", TypeCalcul::AesNi, false}};
+    int avant = 0;
+    for (const int nombre : {KUtilisateurs, KUtilisateursGrandeBase}) {
+      Titre(nombre == KUtilisateurs ? "identification, 10 000 utilisateurs" : "identification, 100 000 utilisateurs");
+      CreerUtilisateurs(base, avant, nombre);
+      avant = nombre;
+      poignee.RechargerCles();
+      for (const Variante& v : variantes) {
+        for (const bool forme : {false, true}) {
+          TMagasinClesAES128& magasin = poignee.CacheCles().Magasin(forme);
+          if (!magasin.SetCalcul(v.Calcul)) magasin.SetCalcul(TypeCalcul::Portable);
+          magasin.SetSeuilParallele(v.Equipe ? 16384 : SIZE_MAX);
+        }
+        std::printf("-- %s (charge : %s)\n", v.Nom, qPrintable(ChargeMachine()));
+        const TMesureIdentification m = MesurerIdentification(&poignee, nombre);
+        ImprimerIdentification(nombre == KUtilisateurs ? "10 000" : "100 000", nombre, m,
+                               nombre == KUtilisateurs ? 1e-3 : 200e-6);
+        if (m.Refus) code = 1;
+      }
+    }
+  }
+  ArreterBaseUtilisateurs();
+  return code;
+}
+
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], KOptionEnfant) == 0)
     EnfantConnexions(uint16_t(std::atoi(argv[2])), std::min(std::atoi(argv[3]), KConnexionsInactives), std::atoi(argv[4]),
@@ -1751,14 +1808,16 @@ int main(int argc, char** argv) {
     TerminerModules();
     return r;
   }
-  if (argc >= 2 && (std::strcmp(argv[1], "creations") == 0 || std::strcmp(argv[1], "interruptions") == 0)) {
+  if (argc >= 2 && (std::strcmp(argv[1], "creations") == 0 || std::strcmp(argv[1], "interruptions") == 0 ||
+                    std::strcmp(argv[1], "identification") == 0)) {
     QTemporaryDir dossier;
     if (!dossier.isValid()) return 1;
     qputenv("ORB_DOSSIER_DONNEES", dossier.path().toUtf8());
     qputenv("ORB_REGISTRE_MACHINE", (dossier.path() + "/registre").toUtf8());
     qputenv("ORB_REGISTRE_UTILISATEUR", (dossier.path() + "/registre").toUtf8());
     std::printf("charge_serveur %s : charge de la machine au départ : %s\n", argv[1], qPrintable(ChargeMachine()));
-    const int r = std::strcmp(argv[1], "creations") == 0
+    const int r = std::strcmp(argv[1], "identification") == 0 ? ChargeIdentification()
+                  : std::strcmp(argv[1], "creations") == 0
                       ? ChargeCreations(dossier.path())
                       : CampagneInterruptions(dossier.path(), argc >= 3 ? std::max(1, std::atoi(argv[2])) : 100);
     TerminerModules();
@@ -1908,7 +1967,7 @@ int main(int argc, char** argv) {
       std::printf("%d utilisateurs de plus en %.2f s ; clés en cache : %d\n", KUtilisateursGrandeBase - KUtilisateurs,
                   Secondes(THorlogeBanc::now() - debut), serveur->GetPoigneeMain()->CacheCles().Nombre());
       const TMesureIdentification id100 = MesurerIdentification(serveur->GetPoigneeMain(), KUtilisateursGrandeBase);
-      ImprimerIdentification("100 000", KUtilisateursGrandeBase, id100, 10e-3);
+      ImprimerIdentification("100 000", KUtilisateursGrandeBase, id100, 200e-6);
 
       Titre("résumé");
       std::printf("identification 10 000 : %.1f µs (plancher %.1f µs, ratio %.2f)\n", id10.Identification * 1e6,

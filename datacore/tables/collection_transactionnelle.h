@@ -276,6 +276,19 @@ class TCollection_Transactionnelle : public TObject {
     if (ACapacite > FCapacity) Reallouer(ACapacite);
   }
 
+  // Fills an empty collection outside the journal: the values count as there before every level
+  // still open (a rollback keeps them). For an owner that knows no open level changed the
+  // collection; a collection that is not empty is a failed check and changes nothing.
+  void RemplirHorsJournal(std::span<const T> AValeurs) {
+    ORB_VERIFIER(FCount == 0, "remplissage hors journal d'une collection non vide");
+    if (FCount != 0 || AValeurs.empty()) return;
+    if (AValeurs.size() > size_t(INT32_MAX - 20)) LeverErreurCapacite();
+    const auto n = int32_t(AValeurs.size());
+    if (FCapacity < n) Reallouer(n);
+    std::memcpy(FItems, AValeurs.data(), size_t(n) * sizeof(T));
+    FCount = n;
+  }
+
   // ---- reading
   int32_t Count() const { return FCount; }
   int32_t Capacity() const { return FCapacity; }

@@ -13,6 +13,7 @@
 #include <bit>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 namespace {
 TypeLectureOptionVerifIndexes GLectureVerifIndexes = nullptr;
@@ -210,7 +211,13 @@ struct TIndexComparaison_::TChargementIndex {
   TVecteurEfface<char> Octets;
   TVecteurEfface<TEntree> Entrees;
   bool EnOrdre = true;
-  std::string CleNouvelle;  // of the creation announced
+  // The length every key has so far (-1: none yet, -2: not all the same).
+  int64_t TailleCommune = -1;
+  // A read built on first use: no key, the unique entries by a hash of their fields' plain values
+  // (HachageBrutDeChargement) in Uniques.
+  bool Brut = false;
+  uint32_t HachageNouveau = 0;  // of the creation announced, when Brut
+  std::string CleNouvelle;      // of the creation announced, otherwise
 
   std::string_view Cle(uint32_t AEntree) const {
     const TEntree& e = Entrees.Donnees()[AEntree];
@@ -234,18 +241,39 @@ struct TIndexComparaison_::TChargementIndex {
   std::vector<uint64_t> Uniques;
   std::size_t NombreUniques = 0;
   bool UniquesConstruits = false;
+  // Two bits per unique hash in a map of four bits per slot of Uniques (an eighth of its size):
+  // a key whose bits are not both set is not there, which a read's new keys nearly always are
+  // not, without touching the table, far larger than the processor's near caches at 100,000 keys.
+  std::vector<uint64_t> Filtre;
 
   static uint32_t HachageDe(std::string_view ACle) { return uint32_t(std::hash<std::string_view>()(ACle)); }
+  std::pair<std::size_t, std::size_t> BitsDuFiltre(uint32_t AHachage) const {
+    const std::size_t masque = 64 * Filtre.size() - 1;
+    return {AHachage & masque, ((AHachage >> 16) | (AHachage << 16)) & masque};
+  }
+  bool PeutEtreUnique(uint32_t AHachage) const {
+    const auto [a, b] = BitsDuFiltre(AHachage);
+    return ((Filtre[a / 64] >> (a % 64)) & (Filtre[b / 64] >> (b % 64)) & 1) != 0;
+  }
   void PlacerUnique(uint32_t AHachage, uint32_t AEntree) {
     const std::size_t masque = Uniques.size() - 1;
     std::size_t i = AHachage & masque;
     while (Uniques[i] != 0) i = (i + 1) & masque;
     Uniques[i] = (uint64_t(AHachage) << 32) | (uint64_t(AEntree) + 1);
+    const auto [a, b] = BitsDuFiltre(AHachage);
+    Filtre[a / 64] |= uint64_t(1) << (a % 64);
+    Filtre[b / 64] |= uint64_t(1) << (b % 64);
+  }
+  // Empty tables of ATaille slots (a power of two, at least 64).
+  void PreparerUniques(std::size_t ATaille) {
+    Uniques.assign(ATaille, 0);
+    Filtre.assign(ATaille / 16, 0);
   }
   void AjouterUnique(uint32_t AHachage, uint32_t AEntree) {
     if (2 * (NombreUniques + 1) > Uniques.size()) {
-      std::vector<uint64_t> ancien(std::max<std::size_t>(64, 2 * Uniques.size()), 0);
+      std::vector<uint64_t> ancien;
       ancien.swap(Uniques);
+      PreparerUniques(std::max<std::size_t>(64, 2 * ancien.size()));
       for (const uint64_t v : ancien)
         if (v != 0) PlacerUnique(uint32_t(v >> 32), uint32_t(v) - 1);
     }
@@ -253,23 +281,48 @@ struct TIndexComparaison_::TChargementIndex {
     ++NombreUniques;
   }
 
-  // True when the unique key is already held by an entry.
-  bool UniqueTenue(std::string_view ACle) {
+  // The unique entry that already holds the key, -1 when none.
+  int64_t EntreeTenue(std::string_view ACle) {
     const std::size_t n = Entrees.Taille();
     if (!UniquesConstruits) {
-      if (EnOrdre && (n == 0 || ACle.compare(Cle(uint32_t(n - 1))) > 0)) return false;
+      if (EnOrdre && (n == 0 || ACle.compare(Cle(uint32_t(n - 1))) > 0)) return -1;
       UniquesConstruits = true;
-      Uniques.assign(std::max<std::size_t>(64, std::bit_ceil(4 * n)), 0);
+      PreparerUniques(std::max<std::size_t>(64, std::bit_ceil(4 * n)));
       for (uint32_t i = 0; i < n; ++i)
         if (Entrees.Donnees()[i].Mode == modeUnique) AjouterUnique(HachageDe(Cle(i)), i);
     }
     const uint32_t h = HachageDe(ACle);
+    if (Uniques.empty() || !PeutEtreUnique(h)) return -1;
     const std::size_t masque = Uniques.size() - 1;
-    for (std::size_t i = h & masque; Uniques[i] != 0; i = (i + 1) & masque)
-      if (uint32_t(Uniques[i] >> 32) == h && Cle(uint32_t(Uniques[i]) - 1) == ACle) return true;
+    // A key that its 8-byte prefix holds whole is compared by the prefix kept in its entry.
+    const bool courte = ACle.size() <= 8;
+    const uint64_t prefixe = courte ? PrefixeDe(ACle) : 0;
+    for (std::size_t i = h & masque; Uniques[i] != 0; i = (i + 1) & masque) {
+      if (uint32_t(Uniques[i] >> 32) != h) continue;
+      const uint32_t entree = uint32_t(Uniques[i]) - 1;
+      const TEntree& e = Entrees.Donnees()[entree];
+      if (courte ? e.Taille == ACle.size() && e.Prefixe == prefixe : Cle(entree) == ACle) return int64_t(entree);
+    }
+    return -1;
+  }
+  // A unique entry of a read built on first use whose plain hash is AHachage and for which AEgal
+  // (the entry's position) answers true.
+  template <class F>
+  bool TenueBrute(uint32_t AHachage, F AEgal) const {
+    if (Uniques.empty() || !PeutEtreUnique(AHachage)) return false;
+    const std::size_t masque = Uniques.size() - 1;
+    for (std::size_t i = AHachage & masque; Uniques[i] != 0; i = (i + 1) & masque)
+      if (uint32_t(Uniques[i] >> 32) == AHachage && AEgal(uint32_t(Uniques[i]) - 1)) return true;
     return false;
   }
+  void AjouterBrut(uint32_t ANumero, TypeModeIndexation AMode) {
+    const uint32_t i = uint32_t(Entrees.Taille());
+    *Entrees.Etendre(1) = TEntree{0, 0, 0, ANumero, AMode};
+    if (AMode == modeUnique) AjouterUnique(HachageNouveau, i);
+  }
   void Ajouter(std::string_view ACle, uint32_t ANumero, TypeModeIndexation AMode) {
+    if (TailleCommune == -1) TailleCommune = int64_t(ACle.size());
+    else if (TailleCommune != int64_t(ACle.size())) TailleCommune = -2;
     char* octets = Octets.Etendre(ACle.size());
     if (!ACle.empty()) std::memcpy(octets, ACle.data(), ACle.size());
     const uint32_t i = uint32_t(Entrees.Taille());
@@ -288,20 +341,136 @@ bool TIndexComparaison_::CleDeChargement(const void* ADonnees, std::string& ACle
   return true;
 }
 
+bool TIndexComparaison_::HachageBrutDeChargement(const void* ADonnees, uint32_t& AHachage) const {
+  if (!FComparateur) return false;
+  // FNV-1a over 32-bit units, then mixed.
+  uint64_t h = 0xcbf29ce484222325ull;
+  const auto melanger = [&h](uint32_t AValeur) { h = (h ^ AValeur) * 0x100000001b3ull; };
+  for (const TComparateurChamps::TypeComparateurChamp& champ : FComparateur->FComparateurs) {
+    const TComparateur_ c = champ.FComparateur;
+    const char* valeur = static_cast<const char*>(ADonnees) + champ.FOffset;
+    if (!c) continue;
+    if (c == &TBaseComparer::ComparerTexte) {
+      // The length, then each code point with case folded.
+      const QString& texte = *reinterpret_cast<const QString*>(valeur);
+      const char16_t* u = reinterpret_cast<const char16_t*>(texte.utf16());
+      const qsizetype n = texte.size();
+      melanger(uint32_t(n));
+      for (qsizetype i = 0; i < n; ++i) {
+        char32_t point = u[i];
+        if (QChar::isHighSurrogate(point) && i + 1 < n && QChar::isLowSurrogate(u[i + 1]))
+          point = QChar::surrogateToUcs4(char16_t(point), u[++i]);
+        melanger(uint32_t(point < 0x80 ? (point >= 'A' && point <= 'Z' ? point + 32 : point) : QChar::toCaseFolded(point)));
+      }
+    } else if (c == &TBaseComparer::ComparerBoolean || c == &TBaseComparer::ComparerByte ||
+               c == &TBaseComparer::ComparerAnsiChar) {
+      melanger(uint8_t(*valeur));
+    } else if (c == &TBaseComparer::ComparerWord || c == &TBaseComparer::ComparerChar) {
+      uint16_t v;
+      std::memcpy(&v, valeur, sizeof v);
+      melanger(v);
+    } else if (c == &TBaseComparer::ComparerCardinal || c == &TBaseComparer::ComparerInteger ||
+               c == &TBaseComparer::ComparerLongInt) {
+      uint32_t v;
+      std::memcpy(&v, valeur, sizeof v);
+      melanger(v);
+    } else if (c == &TBaseComparer::ComparerInt64) {
+      uint64_t v;
+      std::memcpy(&v, valeur, sizeof v);
+      melanger(uint32_t(v));
+      melanger(uint32_t(v >> 32));
+    } else {
+      return false;
+    }
+  }
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 32;
+  AHachage = uint32_t(h);
+  return true;
+}
+
+const std::string* TIndexComparaison_::CleDeLaCreationEnChargement(const void* ADonnees) const {
+  if (!FChargement || FChargement->Brut || !FCreationEnChargement || FDonneesCreation != ADonnees) return nullptr;
+  return &FChargement->CleNouvelle;
+}
+
 void TIndexComparaison_::DebutChargement() {
-  if (FChargement || FListe.Count() != 0 || FEnAttente.Count() != 0 || !FComparateur) return;
+  if (FChargement || FDiffere || FListe.Count() != 0 || FEnAttente.Count() != 0 || !FComparateur) return;
   // Only fields with a byte key: the key of a zero record tells.
   void* essai = FTable->PrendreBuffer(true);
   std::string cle;
   const bool possible = CleDeChargement(essai, cle);
+  uint32_t hachage = 0;
+  // Built on first use only from a read outside transactions, over fields with a plain value.
+  const bool differe =
+      possible && FConstructionDifferee && !FTable->EstEnTransaction() && HachageBrutDeChargement(essai, hachage);
   FTable->RendreBuffer(essai, true);
   if (!possible) return;
   FChargement = std::make_unique<TChargementIndex>();
+  FChargement->Brut = differe;
   FChargement->CleNouvelle.reserve(256);
 }
 
 void TIndexComparaison_::FinChargement() {
-  if (FChargement) TerminerChargement();
+  if (!FChargement) return;
+  if (FChargement->Brut && !FTable->EstEnTransaction() && FListe.Count() == 0 && FEnAttente.Count() == 0) {
+    // Only the entries wait; the plain hashes served the read's checks and go.
+    FDiffere = std::move(FChargement);
+    std::vector<uint64_t>().swap(FDiffere->Uniques);
+    std::vector<uint64_t>().swap(FDiffere->Filtre);
+    return;
+  }
+  TerminerChargement();
+}
+
+namespace {
+
+// An entry of a read by the first 8 bytes of its key: sorting these pairs touches the keys only
+// where two prefixes are equal.
+struct TypeOrdreChargement {
+  uint64_t Prefixe;
+  uint32_t Entree;
+};
+
+}  // namespace
+
+void TIndexComparaison_::PlacerChargement(TChargementIndex& AChargement, bool AHorsJournal) {
+  TChargementIndex& c = AChargement;
+  const uint32_t nombre = uint32_t(c.Entrees.Taille());
+  const TChargementIndex::TEntree* entrees = c.Entrees.Donnees();
+  // (key, mode, number): the order of Avant, the keys sorting as the records compare. Entries read
+  // in that order already need no sort.
+  std::vector<uint32_t> numeros(nombre);
+  if (c.EnOrdre) {
+    for (uint32_t i = 0; i < nombre; ++i) numeros[i] = entrees[i].Numero;
+  } else if (c.TailleCommune >= 0 && c.TailleCommune <= 8) {
+    // Keys of one length that their first 8 bytes hold whole: (key, mode, number) is (prefix, mode,
+    // number), and the sort never looks at the keys.
+    std::vector<std::pair<uint64_t, uint64_t>> ordre(nombre);
+    for (uint32_t i = 0; i < nombre; ++i)
+      ordre[i] = {entrees[i].Prefixe, (uint64_t(entrees[i].Mode) << 32) | entrees[i].Numero};
+    std::sort(ordre.begin(), ordre.end());
+    for (uint32_t i = 0; i < nombre; ++i) numeros[i] = uint32_t(ordre[i].second);
+  } else {
+    std::vector<TypeOrdreChargement> ordre(nombre);
+    for (uint32_t i = 0; i < nombre; ++i) ordre[i] = {entrees[i].Prefixe, i};
+    std::sort(ordre.begin(), ordre.end(), [&c, entrees](const TypeOrdreChargement& A, const TypeOrdreChargement& B) {
+      if (A.Prefixe != B.Prefixe) return A.Prefixe < B.Prefixe;
+      return c.Avant(entrees[A.Entree], c.Cle(A.Entree), entrees[B.Entree], c.Cle(B.Entree));
+    });
+    for (uint32_t i = 0; i < nombre; ++i) numeros[i] = entrees[ordre[i].Entree].Numero;
+  }
+  if (AHorsJournal) {
+    FListe.RemplirHorsJournal(numeros);
+  } else {
+    // Room first: once the list changes, nothing may fail.
+    FListe.Reserver(int32_t(std::min<int64_t>(INT32_MAX / int64_t(sizeof(uint32_t)),
+                                              int64_t(FListe.Count()) + int64_t(nombre))));
+    for (const uint32_t numero : numeros) FListe.Append(numero);
+  }
+  FDernierRang = 0;
+  VerifierOrdre();
 }
 
 void TIndexComparaison_::TerminerChargement(bool ADeposer) {
@@ -310,25 +479,46 @@ void TIndexComparaison_::TerminerChargement(bool ADeposer) {
     FChargement.reset();
     return;
   }
-  TChargementIndex& c = *FChargement;
-  const uint32_t nombre = uint32_t(c.Entrees.Taille());
-  // (key, mode, number): the order of Avant, the keys sorting as the records compare. Entries read
-  // in that order already need no sort.
-  std::vector<uint32_t> ordre(nombre);
-  std::iota(ordre.begin(), ordre.end(), 0u);
-  if (!c.EnOrdre) {
-    const TChargementIndex::TEntree* entrees = c.Entrees.Donnees();
-    std::sort(ordre.begin(), ordre.end(), [&c, entrees](uint32_t A, uint32_t B) {
-      return c.Avant(entrees[A], c.Cle(A), entrees[B], c.Cle(B));
-    });
+  if (FChargement->Brut) {
+    // The keys of the read were the plain ones: the index's own now.
+    std::unique_ptr<TChargementIndex> cles = ClesDesEntrees(*FChargement);
+    FChargement.reset();
+    PlacerChargement(*cles, false);
+    return;
   }
-  // Room first: once the list changes, nothing may fail.
-  FListe.Reserver(int32_t(std::min<int64_t>(INT32_MAX / int64_t(sizeof(uint32_t)),
-                                            int64_t(FListe.Count()) + int64_t(nombre))));
-  for (const uint32_t i : ordre) FListe.Append(c.Entrees.Donnees()[i].Numero);
-  FChargement.reset();
-  FDernierRang = 0;
-  VerifierOrdre();
+  std::unique_ptr<TChargementIndex> c = std::move(FChargement);
+  PlacerChargement(*c, false);
+}
+
+std::unique_ptr<TIndexComparaison_::TChargementIndex> TIndexComparaison_::ClesDesEntrees(const TChargementIndex& AEntrees) const {
+  auto cles = std::make_unique<TChargementIndex>();
+  const std::size_t nombre = AEntrees.Entrees.Taille();
+  cles->Entrees.Reserver(nombre);
+  std::string cle;
+  for (std::size_t i = 0; i < nombre; ++i) {
+    const TChargementIndex::TEntree& e = AEntrees.Entrees.Donnees()[i];
+    OPENSSL_cleanse(cle.data(), cle.size());
+    cle.clear();
+    CleDeChargement(DonneesDe(e.Numero), cle);
+    cles->Ajouter(cle, e.Numero, e.Mode);
+  }
+  OPENSSL_cleanse(cle.data(), cle.size());
+  return cles;
+}
+
+void TIndexComparaison_::ConstruireDiffere() {
+  if (!FDiffere) return;
+  // Nothing changed the list while the entries waited (every change builds first): they go in as
+  // if placed before every level still open.
+  std::unique_ptr<TChargementIndex> cles = ClesDesEntrees(*FDiffere);
+  std::unique_ptr<TChargementIndex> attente = std::move(FDiffere);
+  try {
+    PlacerChargement(*cles, true);
+  } catch (...) {
+    // Nothing placed: the entries wait for the next use.
+    if (FListe.Count() == 0) FDiffere = std::move(attente);
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -631,6 +821,26 @@ void TIndexComparaison_::Localiser(uint32_t ANumero, const void* ADonnees, TypeM
 bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   FModeNouveau = FDeclaration.Mode(ADonnees);
   FCreationEnChargement = false;
+  FDonneesCreation = nullptr;
+  if (FDiffere) ConstruireDiffere();
+  if (FChargement && FModeNouveau != modeNonIndexe && FChargement->Brut) {
+    // Built on first use: the unique entries checked by the hash of their plain values, each match
+    // confirmed by the index's comparison.
+    uint32_t hachage = 0;
+    if (FModeNouveau == modeUnique && !HachageBrutDeChargement(ADonnees, hachage)) {
+      TerminerChargement();
+    } else {
+      TChargementIndex& c = *FChargement;
+      const auto egal = [&](uint32_t AEntree) {
+        return Comparer(DonneesDe(c.Entrees.Donnees()[AEntree].Numero), ADonnees, 0) == 0;
+      };
+      if (FModeNouveau == modeUnique && c.TenueBrute(hachage, egal)) return false;
+      c.HachageNouveau = hachage;
+      FCreationEnChargement = true;
+      FDonneesCreation = ADonnees;
+      return true;
+    }
+  }
   if (FChargement && FModeNouveau != modeNonIndexe) {
     std::string& cle = FChargement->CleNouvelle;
     OPENSSL_cleanse(cle.data(), cle.size());
@@ -638,8 +848,9 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
     if (!CleDeChargement(ADonnees, cle)) {
       TerminerChargement();
     } else {
-      if (FModeNouveau == modeUnique && FChargement->UniqueTenue(cle)) return false;
+      if (FModeNouveau == modeUnique && FChargement->EntreeTenue(cle) >= 0) return false;
       FCreationEnChargement = true;
+      FDonneesCreation = ADonnees;
       return true;
     }
   }
@@ -658,10 +869,15 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
 }
 
 void TIndexComparaison_::ApresCreation(uint32_t ANumero) {
+  FDonneesCreation = nullptr;
   if (FCreationEnChargement) {
     FCreationEnChargement = false;
     if (FChargement) {
       TChargementIndex& c = *FChargement;
+      if (c.Brut) {
+        c.AjouterBrut(ANumero, FModeNouveau);
+        return;
+      }
       c.Ajouter(c.CleNouvelle, ANumero, FModeNouveau);
       OPENSSL_cleanse(c.CleNouvelle.data(), c.CleNouvelle.size());
       c.CleNouvelle.clear();
@@ -677,6 +893,7 @@ void TIndexComparaison_::ApresCreation(uint32_t ANumero) {
 
 bool TIndexComparaison_::AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) {
   if (FChargement) TerminerChargement();
+  if (FDiffere) ConstruireDiffere();
   const TypeModeIndexation ancien = FDeclaration.Mode(AActuelles);
   FModeNouveau = FDeclaration.Mode(ANouvelles);
   FChangement = !(FModeNouveau == ancien && (ancien == modeNonIndexe || Comparer(AActuelles, ANouvelles, 0) == 0));
@@ -708,6 +925,7 @@ void TIndexComparaison_::ApresModification(uint32_t ANumero) {
 
 bool TIndexComparaison_::AvantSuppression(uint32_t ANumero, const void* ADonnees) {
   if (FChargement) TerminerChargement();
+  if (FDiffere) ConstruireDiffere();
   Localiser(ANumero, ADonnees, FDeclaration.Mode(ADonnees));
   return true;
 }
@@ -726,6 +944,7 @@ void TIndexComparaison_::Reserver(int32_t ANombre) {
 
 void TIndexComparaison_::Vidage() {
   TerminerChargement(true);
+  FDiffere.reset();
   FEnAttente.Clear();
   FListe.Clear();
   FDernierRang = 0;

@@ -19,6 +19,18 @@
 // places every entry at the end by one sort of the keys; anything else that touches the index in
 // between places the entries first. The keys are wiped when the placement is done.
 //
+// An index may also be built on first use (SetConstructionDifferee): a read then notes only which
+// articles it holds, and the keys are taken and sorted when the index is first needed — any read of
+// it, any change of an article it concerns. Until then the index is empty and its levels change
+// nothing, so the entries, once placed, count as placed before every level still open. Its unique
+// entries are still checked during the read, by a hash of the fields' values with case folded
+// (texts) or as they are (numbers), each match confirmed by the index's own comparison: what a read
+// refused before is refused the same way, save for texts that only the collation finds equal
+// (canonical equivalents, compatibility forms), which are then both kept, side by side, in number
+// order.
+// Such an index compares only texts without case and whole numbers; with any other field, or when
+// the read happens inside a transaction, it is built at the end of the read as usual.
+//
 // TIndexCreation_ is the natural order of a table (by article number), worked out from the table's
 // free numbers without a list of its own. Walks (TypeParcoursTri) follow an index in order and cope
 // with the current article moving or disappearing under them.
@@ -207,6 +219,15 @@ class TIndexComparaison_ : public TIndexXi {
   // True for the plain unique declaration.
   bool EstUniqueSimple() const { return FDeclaration.EstSimple() && FDeclaration.Fonction == &TAuxDeclIndex::DeclIndexUnique; }
   TIndexXi* Parent() const { return FParent.get(); }
+  // Built on first use after a read (see above); set on the empty index, before any read.
+  void SetConstructionDifferee(bool ADifferee) { FConstructionDifferee = ADifferee; }
+  bool ConstructionDifferee() const { return FConstructionDifferee; }
+  // Whether a read's entries wait for the first use.
+  bool ConstructionEnAttente() const { return FDiffere != nullptr; }
+  // During a read, between the before-notice of a creation and its after-notice: the key this index
+  // took of that record (ADonnees, the record the notice was given), its fields' keys one after the
+  // other; nil otherwise. Another hook of the table reads it rather than work it out again.
+  const std::string* CleDeLaCreationEnChargement(const void* ADonnees) const;
   std::vector<TInfoChamp*> Champs() const { return FComparateur ? FComparateur->GetChamps() : FChamps; }
   int32_t NombreEnAttente() const { return FEnAttente.Count(); }
   QString NomClasse() const override { return QStringLiteral("TIndexComparaison_"); }
@@ -221,6 +242,8 @@ class TIndexComparaison_ : public TIndexXi {
 
  private:
   enum TypePlace : uint8_t { plAucune, plEnAttente, plListe };
+  // The entries of a read (index_xi.cpp).
+  struct TChargementIndex;
 
   const void* DonneesDe(uint32_t ANumero) const;
   int Comparer(const void* A, const void* B, int32_t ALevel) const {
@@ -238,11 +261,23 @@ class TIndexComparaison_ : public TIndexXi {
   void Localiser(uint32_t ANumero, const void* ADonnees, TypeModeIndexation AMode);
   void PlacerEnAttente() {
     if (FChargement) TerminerChargement();
+    if (FDiffere) ConstruireDiffere();
     if (FEnAttente.Count() != 0) PlacerLesEntreesEnAttente();
   }
+  // The entries of a read whose building waited: their keys taken from the articles as they are,
+  // sorted and placed outside the levels' journals.
+  void ConstruireDiffere();
+  // The hash of the record by which a read built on first use checks its unique entries (texts with
+  // case folded, numbers as they are); false when a field has no such value.
+  bool HachageBrutDeChargement(const void* ADonnees, uint32_t& AHachage) const;
   // The entries of the read in progress placed in the sorted list (nothing changes if it fails);
   // ADeposer: dropped instead, their creations being rolled back.
   void TerminerChargement(bool ADeposer = false);
+  // A read's entries sorted by key and placed at the end of the list (AHorsJournal: into the empty
+  // list, outside the levels' journals).
+  void PlacerChargement(TChargementIndex& AChargement, bool AHorsJournal);
+  // The same entries with this index's keys, taken from the articles as they are now.
+  std::unique_ptr<TChargementIndex> ClesDesEntrees(const TChargementIndex& AEntrees) const;
   // The byte key of the record for this index's comparison; false when a field has none.
   bool CleDeChargement(const void* ADonnees, std::string& ACle) const;
   void PlacerLesEntreesEnAttente();
@@ -265,9 +300,12 @@ class TIndexComparaison_ : public TIndexXi {
   int32_t FPosition = 0;              // 0-based, in the pending set or the sorted list
   int32_t FRangNouveau = 0;           // 0-based insertion position in the sorted list
   // The read in progress (nil outside one) and the creation announced during it.
-  struct TChargementIndex;
   std::unique_ptr<TChargementIndex> FChargement;
   bool FCreationEnChargement = false;
+  const void* FDonneesCreation = nullptr;  // the record of the creation announced during a read
+  // Building on first use: the option, and the entries of the last read while they wait.
+  bool FConstructionDifferee = false;
+  std::unique_ptr<TChargementIndex> FDiffere;
 };
 
 // The same for the records T of a typed table.

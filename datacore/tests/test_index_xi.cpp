@@ -34,6 +34,8 @@ class TXiEssai : public TXi {
   TXiEssai() : TXi(DescripteurArticle<Fiche>(&TypeFiche)) {}
   uint32_t Creer(const Fiche& AFiche) { return CreerArticle(&AFiche); }
   bool Modifier(uint32_t ANumero, const Fiche& AFiche) { return ModifierArticle(ANumero, &AFiche); }
+  // Makes the levels opened real, as a change of the table's own state does.
+  void MaterialiserNiveau() { Materialiser(); }
   Fiche Lu(uint32_t ANumero) const {
     Fiche f;
     Lire(ANumero, &f);
@@ -484,4 +486,163 @@ TEST(IndexXi, ChargementEnBlocCommeArticleParArticle) {
       for (std::size_t k = 0; k < enBloc.Index.size(); ++k)
         ASSERT_EQ(enBloc.Index[k]->TousLesNumeros(), unParUn.Index[k]->TousLesNumeros()) << k;
     }
+}
+
+// Indexes built on first use after a read against the same indexes built during it: the same
+// creations refused during the read (duplicate keys, texts equal but for case), then the same
+// lists, ranks, lookups and refusals whatever comes first after the read — a lookup, a walk, a
+// creation, a modification, a deletion, a level committed or rolled back around the first change,
+// an emptying — and through a run of further changes and levels.
+TEST(IndexXi, ConstructionDiffereeCommeImmediate) {
+  VerificationIndexes verification;
+  struct TablePaire {
+    TXiEssai Table;
+    std::vector<TIndexComparaison_*> Index;
+    explicit TablePaire(bool ADifferee) {
+      Index.push_back(TIndexComparaison_::Creer(Table, GetDeclarationUnicite(true), Comparateur(Table, {"Nom", "Groupe"})));
+      Index.push_back(
+          TIndexComparaison_::Creer(Table, CreerFiltreChampBooleen(Table, "actif", false), Comparateur(Table, {"Groupe", "Nom"})));
+      Index.push_back(TIndexComparaison_::Creer(Table, GetDeclarationUnicite(true), Comparateur(Table, {"!Cle"})));
+      for (TIndexComparaison_* i : Index) i->SetConstructionDifferee(ADifferee);
+    }
+  };
+  const QString noms[] = {QString(), QStringLiteral("alpha"), QStringLiteral("ALPHA"), QStringLiteral("élan"),
+                          QStringLiteral("Elan"), QStringLiteral("ÉLAN"), QStringLiteral("zèbre"), QStringLiteral("b")};
+  enum Premier { Recherche, Parcours, Creation, Modification, Suppression, NiveauValide, NiveauAnnule, Vidage };
+  for (const Premier premier : {Recherche, Parcours, Creation, Modification, Suppression, NiveauValide, NiveauAnnule, Vidage})
+    for (uint32_t graine = 1; graine <= 4; ++graine) {
+      SCOPED_TRACE(testing::Message() << "graine " << graine << " premier usage " << int(premier));
+      std::mt19937 alea(graine);
+      auto tirer = [&](int AMax) { return int(alea() % uint32_t(AMax)); };
+      auto fiche = [&] {
+        Fiche f{int32_t(tirer(400) - 200), int32_t(tirer(4)), uint8_t(tirer(2)), noms[tirer(8)]};
+        f.Nom += QString::number(tirer(10));
+        return f;
+      };
+      TablePaire differee(true), immediate(false);
+      const auto comparer = [&] {
+        ASSERT_EQ(differee.Table.Contenu(), immediate.Table.Contenu());
+        for (std::size_t k = 0; k < differee.Index.size(); ++k) {
+          ASSERT_EQ(differee.Index[k]->TousLesNumeros(), immediate.Index[k]->TousLesNumeros()) << k;
+          ASSERT_EQ(differee.Index[k]->NombreEntrees(), immediate.Index[k]->NombreEntrees()) << k;
+        }
+      };
+      for (TablePaire* t : {&differee, &immediate}) t->Table.DebutChargement();
+      for (int i = 0; i < 200; ++i) {
+        const Fiche f = fiche();
+        ASSERT_EQ(differee.Table.Creer(f), immediate.Table.Creer(f)) << i;
+      }
+      for (TablePaire* t : {&differee, &immediate}) t->Table.FinChargement();
+      for (TIndexComparaison_* i : differee.Index) ASSERT_TRUE(i->ConstructionEnAttente());
+      for (TIndexComparaison_* i : immediate.Index) ASSERT_FALSE(i->ConstructionEnAttente());
+
+      const std::vector<uint32_t> numeros = immediate.Table.GetNumerosArticles();
+      const uint32_t vise = numeros[std::size_t(tirer(int(numeros.size())))];
+      switch (premier) {
+        case Recherche: {
+          Fiche cle = immediate.Table.Lu(vise);
+          ASSERT_EQ(differee.Index[0]->Rechercher(&cle, 0), immediate.Index[0]->Rechercher(&cle, 0));
+          ASSERT_EQ(differee.Index[1]->RechercherNumeros(&cle, 1), immediate.Index[1]->RechercherNumeros(&cle, 1));
+          break;
+        }
+        case Parcours:
+          for (int32_t rang = 1; rang <= immediate.Index[1]->NombreEntrees() + 1; ++rang)
+            ASSERT_EQ(differee.Index[1]->NumeroAuRang(rang), immediate.Index[1]->NumeroAuRang(rang));
+          ASSERT_EQ(differee.Index[2]->RangDuNumero(vise), immediate.Index[2]->RangDuNumero(vise));
+          break;
+        case Creation: {
+          // A copy of an existing key is refused by both, a new one taken by both.
+          const Fiche copie = immediate.Table.Lu(vise);
+          ASSERT_EQ(differee.Table.Creer(copie), immediate.Table.Creer(copie));
+          const Fiche f = fiche();
+          ASSERT_EQ(differee.Table.Creer(f), immediate.Table.Creer(f));
+          break;
+        }
+        case Modification: {
+          Fiche m = immediate.Table.Lu(vise);
+          m.Nom = QStringLiteral("nouveau");
+          m.Cle = 777;
+          ASSERT_EQ(differee.Table.Modifier(vise, m), immediate.Table.Modifier(vise, m));
+          break;
+        }
+        case Suppression: ASSERT_EQ(differee.Table.SupprimerArticle(vise), immediate.Table.SupprimerArticle(vise)); break;
+        case NiveauValide:
+        case NiveauAnnule: {
+          // The levels open and become real before the first use; the index is built inside them
+          // and must not go with them.
+          Fiche m = immediate.Table.Lu(vise);
+          m.Groupe = 9;
+          for (TablePaire* t : {&differee, &immediate}) {
+            t->Table.InitTransaction();
+            t->Table.InitTransaction();
+            t->Table.MaterialiserNiveau();
+          }
+          ASSERT_EQ(differee.Index[2]->RangDuNumero(vise), immediate.Index[2]->RangDuNumero(vise));
+          for (TablePaire* t : {&differee, &immediate}) {
+            ASSERT_TRUE(t->Table.Modifier(vise, m));
+            ASSERT_TRUE(t->Table.SupprimerArticle(numeros.front() == vise ? numeros.back() : numeros.front()));
+            t->Table.Creer(fiche());
+            if (premier == NiveauValide) t->Table.Commit();
+            else t->Table.Rollback();
+            t->Table.Rollback();
+          }
+          break;
+        }
+        case Vidage:
+          for (TablePaire* t : {&differee, &immediate}) t->Table.Vider();
+          break;
+      }
+      comparer();
+      for (TIndexComparaison_* i : differee.Index) ASSERT_FALSE(i->ConstructionEnAttente());
+
+      // Further changes, some under levels rolled back.
+      for (int pas = 0; pas < 60; ++pas) {
+        const bool niveau = pas % 10 == 0;
+        if (niveau)
+          for (TablePaire* t : {&differee, &immediate}) t->Table.InitTransaction();
+        const std::vector<uint32_t> presents = immediate.Table.GetNumerosArticles();
+        const int action = presents.empty() ? 0 : tirer(3);
+        if (action == 0) {
+          const Fiche f = fiche();
+          ASSERT_EQ(differee.Table.Creer(f), immediate.Table.Creer(f));
+        } else {
+          const uint32_t n = presents[std::size_t(tirer(int(presents.size())))];
+          if (action == 1) {
+            const Fiche f = fiche();
+            ASSERT_EQ(differee.Table.Modifier(n, f), immediate.Table.Modifier(n, f));
+          } else {
+            ASSERT_EQ(differee.Table.SupprimerArticle(n), immediate.Table.SupprimerArticle(n));
+          }
+        }
+        if (niveau)
+          for (TablePaire* t : {&differee, &immediate}) {
+            if (pas % 20 == 0) t->Table.Rollback();
+            else t->Table.Commit();
+          }
+        comparer();
+      }
+    }
+}
+
+// A read built on first use refuses a duplicate unique key the way the one built during the read
+// does when the texts differ only by case; texts that only the collation finds equal (here a
+// letter with its accent as one character and as two) are both kept by the index built later,
+// side by side in number order, and each is found.
+TEST(IndexXi, ConstructionDiffereeEtTextesEquivalents) {
+  for (const bool differee : {false, true}) {
+    TXiEssai t;
+    TIndexComparaison_* index = TIndexComparaison_::Creer(t, GetDeclarationUnicite(true), Comparateur(t, {"Nom"}));
+    index->SetConstructionDifferee(differee);
+    t.DebutChargement();
+    const uint32_t a = t.Creer(Fiche{1, 0, 0, QStringLiteral("Élise")});
+    EXPECT_NE(a, 0u);
+    EXPECT_EQ(t.Creer(Fiche{2, 0, 0, QStringLiteral("éLISE")}), 0u) << differee;
+    const uint32_t b = t.Creer(Fiche{3, 0, 0, QString::fromUtf8("E\xCC\x81lise")});
+    t.FinChargement();
+    EXPECT_EQ(b != 0, differee);
+    Fiche cle{0, 0, 0, QStringLiteral("élise")};
+    EXPECT_EQ(index->Rechercher(&cle, 0), a);
+    const std::vector<uint32_t> attendus = differee ? std::vector<uint32_t>{a, b} : std::vector<uint32_t>{a};
+    EXPECT_EQ(index->TousLesNumeros(), attendus);
+  }
 }

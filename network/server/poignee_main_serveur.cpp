@@ -14,10 +14,6 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 void PoserU32(char* ADestination, uint32_t AValeur) {
@@ -214,121 +210,17 @@ bool VerifierDispersion(const uint8_t* ABloc, const TypeMasqueCryptage& AMasque,
 //
 // With a right key, the envelope's last block (all padding for a 16-byte plaintext) deciphers to
 // the previous block XOR sixteen 16s. AES being a permutation, the same test reads forwards: the
-// last block is (previous block XOR sixteen 16s) enciphered. The fast path enciphers that one
-// block under every kept schedule, four users at a time so that the processor overlaps their
-// rounds; the portable path deciphers the last block key by key through the generic cipher.
+// last block is (previous block XOR sixteen 16s) enciphered. The key stores encipher that one block
+// under every key of the form at once; the portable check deciphers the last block key by key.
 
-namespace {
-
-#if defined(__x86_64__)
-#define ORB_AES_PROCESSEUR 1
-
-bool ProcesseurAvecAes() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
-}
-
-__attribute__((target("aes,sse2"))) inline __m128i EtapeExpansion(__m128i ACle, __m128i AAssistance) {
-  // The fourth word of the assistance holds SubWord(RotWord(w3)) XOR rcon; each word of the next
-  // round key is that XOR every word of the previous key up to its own position.
-  AAssistance = _mm_shuffle_epi32(AAssistance, 0xFF);
-  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
-  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
-  ACle = _mm_xor_si128(ACle, _mm_slli_si128(ACle, 4));
-  return _mm_xor_si128(ACle, AAssistance);
-}
-
-__attribute__((target("aes,sse2"))) void EtendreCle(const uint8_t* ACle, uint8_t* AEtendue) {
-  __m128i k[11];
-  k[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACle));
-  // The round constants must be immediate operands.
-  k[1] = EtapeExpansion(k[0], _mm_aeskeygenassist_si128(k[0], 0x01));
-  k[2] = EtapeExpansion(k[1], _mm_aeskeygenassist_si128(k[1], 0x02));
-  k[3] = EtapeExpansion(k[2], _mm_aeskeygenassist_si128(k[2], 0x04));
-  k[4] = EtapeExpansion(k[3], _mm_aeskeygenassist_si128(k[3], 0x08));
-  k[5] = EtapeExpansion(k[4], _mm_aeskeygenassist_si128(k[4], 0x10));
-  k[6] = EtapeExpansion(k[5], _mm_aeskeygenassist_si128(k[5], 0x20));
-  k[7] = EtapeExpansion(k[6], _mm_aeskeygenassist_si128(k[6], 0x40));
-  k[8] = EtapeExpansion(k[7], _mm_aeskeygenassist_si128(k[7], 0x80));
-  k[9] = EtapeExpansion(k[8], _mm_aeskeygenassist_si128(k[8], 0x1B));
-  k[10] = EtapeExpansion(k[9], _mm_aeskeygenassist_si128(k[9], 0x36));
-  for (int i = 0; i < 11; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(AEtendue + 16 * i), k[i]);
-  EffacerSecret(k, sizeof k);
-}
-
-// The positions (from 0) of the expanded keys under which ABloc enciphers to ACible; the keys
-// lie APas bytes apart.
-__attribute__((target("aes,sse2"))) void ChercherCles(const uint8_t* AEtendues, size_t ANombre, size_t APas,
-                                                     const uint8_t* ABloc, const uint8_t* ACible,
-                                                     std::vector<size_t>& APositions) {
-  const __m128i bloc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ABloc));
-  const __m128i cible = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACible));
-  const auto cle = [&](size_t AIndice, int ATour) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(AEtendues + AIndice * APas + 16 * size_t(ATour)));
-  };
-  const auto egal = [&](__m128i AValeur) { return _mm_movemask_epi8(_mm_cmpeq_epi8(AValeur, cible)) == 0xFFFF; };
-  size_t i = 0;
-  for (; i + 4 <= ANombre; i += 4) {
-    __m128i x0 = _mm_xor_si128(bloc, cle(i, 0));
-    __m128i x1 = _mm_xor_si128(bloc, cle(i + 1, 0));
-    __m128i x2 = _mm_xor_si128(bloc, cle(i + 2, 0));
-    __m128i x3 = _mm_xor_si128(bloc, cle(i + 3, 0));
-    for (int tour = 1; tour < 10; ++tour) {
-      x0 = _mm_aesenc_si128(x0, cle(i, tour));
-      x1 = _mm_aesenc_si128(x1, cle(i + 1, tour));
-      x2 = _mm_aesenc_si128(x2, cle(i + 2, tour));
-      x3 = _mm_aesenc_si128(x3, cle(i + 3, tour));
-    }
-    if (egal(_mm_aesenclast_si128(x0, cle(i, 10)))) APositions.push_back(i);
-    if (egal(_mm_aesenclast_si128(x1, cle(i + 1, 10)))) APositions.push_back(i + 1);
-    if (egal(_mm_aesenclast_si128(x2, cle(i + 2, 10)))) APositions.push_back(i + 2);
-    if (egal(_mm_aesenclast_si128(x3, cle(i + 3, 10)))) APositions.push_back(i + 3);
-  }
-  for (; i < ANombre; ++i) {
-    __m128i x = _mm_xor_si128(bloc, cle(i, 0));
-    for (int tour = 1; tour < 10; ++tour) x = _mm_aesenc_si128(x, cle(i, tour));
-    if (egal(_mm_aesenclast_si128(x, cle(i, 10)))) APositions.push_back(i);
-  }
-}
-
-#else
-
-bool ProcesseurAvecAes() { return false; }
-
-#endif
-
-}  // namespace
-
-TCacheClesIdentification::TCacheClesIdentification() : FCalculRapide(ProcesseurAvecAes()) {}
+TCacheClesIdentification::TCacheClesIdentification() = default;
 
 TCacheClesIdentification::~TCacheClesIdentification() { Effacer(); }
 
 void TCacheClesIdentification::Effacer() {
-  for (TypeEntree& e : FEntrees) {
-    EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
-    EffacerSecret(e.CleClient.data(), e.CleClient.size());
-  }
   FEntrees.clear();
-  for (std::vector<TypeCleEtendue>* v : {&FEtenduesServeur, &FEtenduesClient}) {
-    if (!v->empty()) EffacerSecret(v->data(), v->size() * sizeof(TypeCleEtendue));
-    v->clear();
-  }
-}
-
-void TCacheClesIdentification::InsererEtendues(size_t APosition) {
-  if (!FCalculRapide) return;
-#ifdef ORB_AES_PROCESSEUR
-  const TypeEntree& e = FEntrees[APosition];
-  TypeCleEtendue serveur, client;
-  EtendreCle(e.CleServeur.data(), serveur.Octets.data());
-  EtendreCle(e.CleClient.data(), client.Octets.data());
-  FEtenduesServeur.insert(FEtenduesServeur.begin() + std::ptrdiff_t(APosition), serveur);
-  FEtenduesClient.insert(FEtenduesClient.begin() + std::ptrdiff_t(APosition), client);
-  EffacerSecret(&serveur, sizeof serveur);
-  EffacerSecret(&client, sizeof client);
-#else
-  (void)APosition;
-#endif
+  FServeur.Vider();
+  FClient.Vider();
 }
 
 TypeCleAES128 TCacheClesIdentification::CleFormeUn(const QString& ALogin, const QString& ALoginEtendu) {
@@ -347,17 +239,19 @@ TypeCleAES128 TCacheClesIdentification::CleFormeUn(const QString& ALogin, const 
   return cle;
 }
 
-bool TCacheClesIdentification::CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree) const {
+bool TCacheClesIdentification::CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree,
+                                              TypeCleAES128& ACleServeur, TypeCleAES128& ACleClient) const {
   if (!ATable || ANumero == 0 || ANumero == ATable->NumeroInvite()) return false;
   TypeUtilisateur u;
   const TEffaceurUtilisateur effaceur(u);
   if (!ATable->Lire(ANumero, &u)) return false;
-  const QString login = u.LoginUtilisateur.GetValeur();
+  QString login = u.LoginUtilisateur.GetValeur();
   AEntree.Numero = ANumero;
   AEntree.Ident = u.Ident;
   AEntree.AdminPotentiel = u.AdminPotentiel;
-  AEntree.CleServeur = CleFormeUn(TexteUtf8(LoginInvite), login);
-  AEntree.CleClient = CleFormeUn(login, QString());
+  ACleServeur = CleFormeUn(TexteUtf8(LoginInvite), login);
+  ACleClient = CleFormeUn(login, QString());
+  EffacerSecret(login);
   return true;
 }
 
@@ -365,19 +259,24 @@ void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
   Effacer();
   FTable = ATable;
   if (!ATable) return;
+  // Article numbers come in increasing order: each entry goes at the end.
   const auto numeros = ATable->GetNumerosArticles();
   FEntrees.reserve(numeros.size());
+  FServeur.Reserver(numeros.size());
+  FClient.Reserver(numeros.size());
+  TypeCleAES128 serveur{}, client{};
   for (const uint32_t numero : numeros) {
     TypeEntree e;
-    if (CalculerEntree(ATable, numero, e)) FEntrees.push_back(e);
-    EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
-    EffacerSecret(e.CleClient.data(), e.CleClient.size());
+    if (!CalculerEntree(ATable, numero, e, serveur, client)) continue;
+    auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), e.Numero,
+                                     [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
+    const size_t indice = size_t(position - FEntrees.begin());
+    FEntrees.insert(position, e);
+    FServeur.Inserer(indice, serveur);
+    FClient.Inserer(indice, client);
   }
-  std::sort(FEntrees.begin(), FEntrees.end(), [](const TypeEntree& A, const TypeEntree& B) { return A.Numero < B.Numero; });
-  if (!FCalculRapide) return;
-  FEtenduesServeur.reserve(FEntrees.size());
-  FEtenduesClient.reserve(FEntrees.size());
-  for (size_t i = 0; i < FEntrees.size(); ++i) InsererEtendues(i);
+  EffacerSecret(serveur.data(), serveur.size());
+  EffacerSecret(client.data(), client.size());
 }
 
 void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent) {
@@ -388,41 +287,33 @@ void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModi
   if (!ATable) return;
   // The entry of that Ident goes first: a deletion ends there, a change is derived again.
   for (size_t i = 0; i < FEntrees.size(); ++i) {
-    TypeEntree& e = FEntrees[i];
-    if (e.Ident != AIdent) continue;
-    EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
-    EffacerSecret(e.CleClient.data(), e.CleClient.size());
+    if (FEntrees[i].Ident != AIdent) continue;
     FEntrees.erase(FEntrees.begin() + std::ptrdiff_t(i));
-    if (FCalculRapide) {
-      for (std::vector<TypeCleEtendue>* v : {&FEtenduesServeur, &FEtenduesClient}) {
-        EffacerSecret(&(*v)[i], sizeof(TypeCleEtendue));
-        v->erase(v->begin() + std::ptrdiff_t(i));
-      }
-    }
+    FServeur.Retirer(i);
+    FClient.Retirer(i);
     break;
   }
   if (AGenre == GM_Suppression) return;
   const uint32_t numero = ATable->NumeroParIdent(AIdent);
   TypeEntree e;
-  if (!CalculerEntree(ATable, numero, e)) return;
-  auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), e.Numero,
-                                   [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
-  const size_t indice = size_t(position - FEntrees.begin());
-  if (position != FEntrees.end() && position->Numero == e.Numero) {
-    // Another Ident under the same number: its keys give way.
-    *position = e;
-    if (FCalculRapide) {
-      for (std::vector<TypeCleEtendue>* v : {&FEtenduesServeur, &FEtenduesClient}) {
-        EffacerSecret(&(*v)[indice], sizeof(TypeCleEtendue));
-        v->erase(v->begin() + std::ptrdiff_t(indice));
-      }
+  TypeCleAES128 serveur{}, client{};
+  if (CalculerEntree(ATable, numero, e, serveur, client)) {
+    auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), e.Numero,
+                                     [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
+    const size_t indice = size_t(position - FEntrees.begin());
+    if (position != FEntrees.end() && position->Numero == e.Numero) {
+      // Another Ident under the same number: its keys give way.
+      *position = e;
+      FServeur.Remplacer(indice, serveur);
+      FClient.Remplacer(indice, client);
+    } else {
+      FEntrees.insert(position, e);
+      FServeur.Inserer(indice, serveur);
+      FClient.Inserer(indice, client);
     }
-  } else {
-    FEntrees.insert(position, e);
   }
-  InsererEtendues(indice);
-  EffacerSecret(e.CleServeur.data(), e.CleServeur.size());
-  EffacerSecret(e.CleClient.data(), e.CleClient.size());
+  EffacerSecret(serveur.data(), serveur.size());
+  EffacerSecret(client.data(), client.size());
 }
 
 const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(uint32_t ANumero) const {
@@ -432,25 +323,16 @@ const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(u
 }
 
 std::vector<uint32_t> TCacheClesIdentification::CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const {
-#ifdef ORB_AES_PROCESSEUR
-  if (FCalculRapide) {
-    // A 16-byte plaintext fills one block; the second and last block is all padding.
-    const uint8_t* precedent = AEnveloppe + TChiffreurClientServeur::TailleEntete;
-    const uint8_t* dernier = precedent + 16;
-    uint8_t bloc[16];
-    for (int i = 0; i < 16; ++i) bloc[i] = uint8_t(precedent[i] ^ 16);
-    const std::vector<TypeCleEtendue>& etendues = AFormeServeur ? FEtenduesServeur : FEtenduesClient;
-    std::vector<size_t> positions;
-    if (!etendues.empty())
-      ChercherCles(reinterpret_cast<const uint8_t*>(etendues.data()), etendues.size(), sizeof(TypeCleEtendue),
-                        bloc, dernier, positions);
-    std::vector<uint32_t> candidats;
-    candidats.reserve(positions.size());
-    for (const size_t p : positions) candidats.push_back(FEntrees[p].Numero);
-    return candidats;
-  }
-#endif
-  return CandidatsPossiblesPortable(AEnveloppe, AFormeServeur);
+  // A 16-byte plaintext fills one block; the second and last block is all padding.
+  const uint8_t* precedent = AEnveloppe + TChiffreurClientServeur::TailleEntete;
+  const uint8_t* dernier = precedent + 16;
+  uint8_t bloc[16];
+  for (int i = 0; i < 16; ++i) bloc[i] = uint8_t(precedent[i] ^ 16);
+  const std::vector<uint32_t> positions = (AFormeServeur ? FServeur : FClient).Chercher(bloc, dernier);
+  std::vector<uint32_t> candidats;
+  candidats.reserve(positions.size());
+  for (const uint32_t p : positions) candidats.push_back(FEntrees[p].Numero);
+  return candidats;
 }
 
 std::vector<uint32_t> TCacheClesIdentification::CandidatsPossiblesPortable(const uint8_t* AEnveloppe,
@@ -466,16 +348,18 @@ std::vector<uint32_t> TCacheClesIdentification::CandidatsPossiblesPortable(const
     throw EExceptionChiffrement(LireChaine(Chiffrement_RS_EchecChiffrement));
   }
   EVP_CIPHER_CTX_set_padding(contexte, 0);
+  const TMagasinClesAES128& magasin = AFormeServeur ? FServeur : FClient;
   uint8_t bloc[32];
-  for (const TypeEntree& e : FEntrees) {
-    const TypeCleAES128& cle = AFormeServeur ? e.CleServeur : e.CleClient;
+  for (size_t i = 0; i < FEntrees.size(); ++i) {
+    TypeCleAES128 cle = magasin.Cle(i);
     int taille = 0;
-    if (EVP_DecryptInit_ex(contexte, nullptr, nullptr, cle.data(), nullptr) != 1 ||
-        EVP_DecryptUpdate(contexte, bloc, &taille, dernier, 16) != 1 || taille != 16)
-      continue;
+    const bool ok = EVP_DecryptInit_ex(contexte, nullptr, nullptr, cle.data(), nullptr) == 1 &&
+                    EVP_DecryptUpdate(contexte, bloc, &taille, dernier, 16) == 1 && taille == 16;
+    EffacerSecret(cle.data(), cle.size());
+    if (!ok) continue;
     uint8_t difference = 0;
-    for (int i = 0; i < 16; ++i) difference |= uint8_t((bloc[i] ^ precedent[i]) ^ 16);
-    if (difference == 0) candidats.push_back(e.Numero);
+    for (int o = 0; o < 16; ++o) difference |= uint8_t((bloc[o] ^ precedent[o]) ^ 16);
+    if (difference == 0) candidats.push_back(FEntrees[i].Numero);
   }
   EffacerSecret(bloc, sizeof bloc);
   EVP_CIPHER_CTX_free(contexte);
@@ -671,12 +555,12 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenr
                                                      : TChiffreurClientServeur(u.LoginUtilisateur, loginVide);
     TypeMasqueCryptage clair{};
     if (!chiffreur.TryDechiffrer(AEnveloppe, ATaille, clair.data(), TailleMasque)) continue;
-    if (++nbTrouves > 1) {
-      EffacerSecret(clair.data(), clair.size());
-      break;
+    // Every candidate is opened, a second success included: how many there are is all the time
+    // tells.
+    if (++nbTrouves == 1) {
+      trouve = numero;
+      masque = clair;
     }
-    trouve = numero;
-    masque = clair;
     EffacerSecret(clair.data(), clair.size());
   }
   if (nbTrouves != 1) {

@@ -44,11 +44,12 @@
 //
 // The per-user key cache: the identification key of each user (both forms of the first
 // credentials text) is derived when the cache is loaded and again for each user that changes (the
-// user-base notifier list); an identification tries each candidate's cached key on the envelope's
-// last block, whose padding a wrong key breaks, and opens the whole envelope (digest included)
-// only for the candidates that pass. On a processor with AES instructions the cache also keeps
-// each key's expanded schedule (176 bytes a form), so that trying a user costs one block
-// enciphered and nothing else.
+// user-base notifier list), and kept in one key store per form (magasin_cles_aes.h); an
+// identification tries every user's key of its form on the envelope's last block, whose padding a
+// wrong key breaks, all at once, and opens the whole envelope (digest included) only for the
+// candidates that pass. Every user is tried whatever the kind's filter and wherever the matching
+// users stand; the filter and the full opening apply to the candidates afterwards, so the time of a
+// search tells the number of users and of candidates, not which users they are.
 //
 // Main thread only. Every handler reads its connection again after anything that may re-enter
 // (a send, a hook).
@@ -56,6 +57,7 @@
 #include "chiffrement_aes.h"
 #include "communication_tcp_serveur.h"
 #include "enregistrements_pairs.h"
+#include "magasin_cles_aes.h"
 #include "notificateurs_utilisateurs.h"
 #include "utilisateur_connecte.h"
 
@@ -197,8 +199,6 @@ class TCacheClesIdentification {
   struct TypeEntree {
     uint32_t Numero = 0;
     uint32_t Ident = 0;
-    TypeCleAES128 CleServeur{};  // ("INV", login): data servers, HTTP servers, relays
-    TypeCleAES128 CleClient{};   // (login, ""): clients and web services
     bool AdminPotentiel = false;
   };
 
@@ -223,29 +223,26 @@ class TCacheClesIdentification {
   // The same answer through the generic cipher, key by key: what runs when the processor has no
   // AES instructions.
   std::vector<uint32_t> CandidatsPossiblesPortable(const uint8_t* AEnveloppe, bool AFormeServeur) const;
-  // Whether the expanded schedules are kept and used.
-  bool CalculRapide() const { return FCalculRapide; }
+  // Whether the processor's AES instructions are used.
+  bool CalculRapide() const { return FServeur.Calcul() != TMagasinClesAES128::TypeCalcul::Portable; }
+  // The key stores of the two forms (the way they search, for the tests and the benchmarks).
+  TMagasinClesAES128& Magasin(bool AFormeServeur) { return AFormeServeur ? FServeur : FClient; }
 
   // The key of a first-form credentials text.
   static TypeCleAES128 CleFormeUn(const QString& ALogin, const QString& ALoginEtendu);
 
  private:
-  // The eleven round keys of AES-128 enciphering, one after the other.
-  struct alignas(16) TypeCleEtendue {
-    std::array<uint8_t, 176> Octets{};
-  };
-
-  bool CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree) const;
-  // The schedules of the entry at that position, placed at the same position.
-  void InsererEtendues(size_t APosition);
+  // The entry and both keys of user ANumero; false for the guest, nobody or a missing article.
+  bool CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree, TypeCleAES128& ACleServeur,
+                      TypeCleAES128& ACleClient) const;
   void Effacer();
 
   TXiUtilisateur* FTable = nullptr;
   std::vector<TypeEntree> FEntrees;  // by increasing Numero
-  // Parallel to FEntrees when FCalculRapide, else empty.
-  std::vector<TypeCleEtendue> FEtenduesServeur;
-  std::vector<TypeCleEtendue> FEtenduesClient;
-  bool FCalculRapide;
+  // The keys, at the positions of their entries: ("INV", login) for data servers, HTTP servers and
+  // relays, (login, "") for clients and web services.
+  TMagasinClesAES128 FServeur;
+  TMagasinClesAES128 FClient;
 };
 
 class TPoigneeMainServeur {
@@ -267,6 +264,7 @@ class TPoigneeMainServeur {
   // replaced).
   void RechargerCles();
   const TCacheClesIdentification& CacheCles() const { return FCache; }
+  TCacheClesIdentification& CacheCles() { return FCache; }
 
   // --- hooks (all empty at creation; empty ones behave as the controller needs) ---
   TOnIdentifierClientEtendu SurIdentifierClientEtendu;

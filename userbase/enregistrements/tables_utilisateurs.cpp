@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -152,6 +153,26 @@ class TTableLoginsClairs {
     PlacerNouvelle(h, std::move(ACle), ANumero);
     ++FNombre;
   }
+  // Adds a key the caller knows to be absent.
+  void PlacerAbsente(TCleLoginClair&& ACle, uint32_t ANumero) {
+    const uint64_t h = Hachage(ACle.Vue());
+    Reserver(FNombre + 1);
+    PlacerNouvelle(h, std::move(ACle), ANumero);
+    ++FNombre;
+  }
+  // Adds keys the caller knows to be absent and distinct, the slot of each fetched a few keys
+  // ahead of its placement.
+  void PlacerAbsentes(std::vector<std::pair<TCleLoginClair, uint32_t>>& ACles) {
+    Reserver(FNombre + ACles.size());
+    constexpr std::size_t Avance = 8;
+    std::vector<uint64_t> hachages(ACles.size());
+    for (std::size_t i = 0; i < ACles.size(); ++i) hachages[i] = Hachage(ACles[i].first.Vue());
+    for (std::size_t i = 0; i < ACles.size(); ++i) {
+      if (i + Avance < ACles.size()) __builtin_prefetch(&FCases[hachages[i + Avance] & Masque()], 1);
+      PlacerNouvelle(hachages[i], std::move(ACles[i].first), ACles[i].second);
+      ++FNombre;
+    }
+  }
   // Takes the key out, handing it and its user over when asked; false when absent.
   bool Retirer(std::string_view ACle, TCleLoginClair* ARetiree = nullptr, uint32_t* ANumero = nullptr) {
     if (FCases.empty()) return false;
@@ -235,13 +256,24 @@ class TDonneesLoginsClairs {
   bool RetirerAncienne = false;
   TCleLoginClair Nouvelle;  // creation, modification
   bool AjouterNouvelle = false;
+  bool NouvelleAbsente = false;  // known to be held by no one (a creation during a read)
+  // A read into the empty table outside levels: its keys wait here and are placed together at its
+  // end, or before anything reads or changes the table.
+  bool EnLecture = false;
+  std::vector<std::pair<TCleLoginClair, uint32_t>> Lues;
+
+  void PlacerLues() {
+    if (Lues.empty()) return;
+    Table.PlacerAbsentes(Lues);
+    std::vector<std::pair<TCleLoginClair, uint32_t>>().swap(Lues);
+  }
 
   void Preparer(uint32_t ANumero) {
     EnCours = true;
     Numero = ANumero;
     Ancienne = TCleLoginClair();
     Nouvelle = TCleLoginClair();
-    RetirerAncienne = AjouterNouvelle = false;
+    RetirerAncienne = AjouterNouvelle = NouvelleAbsente = false;
   }
   // False when the key is held by another user.
   bool Libre(std::string_view ACle, uint32_t ANumero) const {
@@ -260,20 +292,27 @@ class TDonneesLoginsClairs {
     c.Genre = TChangementLoginClair::Retrait;
     if (Table.Retirer(ACle.Vue(), &c.Cle, &c.Numero)) Journaliser(std::move(c));
   }
-  void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero) {
+  void Ajouter(TCleLoginClair&& ACle, uint32_t ANumero, bool AAbsente) {
     if (!Niveaux.empty()) {
       TChangementLoginClair c;
       c.Genre = TChangementLoginClair::Ajout;
       c.Cle = TCleLoginClair(ACle);
       Journaliser(std::move(c));
     }
-    Table.Placer(std::move(ACle), ANumero);
+    if (AAbsente) Table.PlacerAbsente(std::move(ACle), ANumero);
+    else Table.Placer(std::move(ACle), ANumero);
   }
   void Appliquer() {
     if (!EnCours) return;
     EnCours = false;
+    if (EnLecture && NouvelleAbsente && AjouterNouvelle && !RetirerAncienne && Niveaux.empty()) {
+      Lues.emplace_back(std::move(Nouvelle), Numero);
+      Nouvelle = TCleLoginClair();
+      return;
+    }
+    PlacerLues();
     if (RetirerAncienne) Retirer(Ancienne);
-    if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero);
+    if (AjouterNouvelle) Ajouter(std::move(Nouvelle), Numero, NouvelleAbsente && !RetirerAncienne);
     Ancienne = TCleLoginClair();
     Nouvelle = TCleLoginClair();
   }
@@ -294,24 +333,56 @@ TIndexLoginsClairs::TIndexLoginsClairs() : FDonnees(std::make_unique<TDonneesLog
 
 TIndexLoginsClairs::~TIndexLoginsClairs() = default;
 
+void TIndexLoginsClairs::DebutChargement() {
+  TDonneesLoginsClairs& d = *FDonnees;
+  d.EnLecture = d.Table.Nombre() == 0 && d.Niveaux.empty() && d.Lues.empty();
+}
+
+void TIndexLoginsClairs::FinChargement() {
+  FDonnees->PlacerLues();
+  FDonnees->EnLecture = false;
+}
+
 uint32_t TIndexLoginsClairs::Rechercher(const TypeLoginCrypte& ALogin) const {
+  FDonnees->PlacerLues();
   const TCleLoginCalculee cle(ALogin);
   const uint32_t* numero = FDonnees->Table.Trouver(cle.Vue());
   return numero ? *numero : 0;
 }
 
-int32_t TIndexLoginsClairs::Nombre() const { return int32_t(FDonnees->Table.Nombre()); }
+int32_t TIndexLoginsClairs::Nombre() const {
+  FDonnees->PlacerLues();
+  return int32_t(FDonnees->Table.Nombre());
+}
+
+void TIndexLoginsClairs::SetIndexLogin(TIndexComparaison_* AIndex) {
+  FIndexLogin = AIndex && AIndex->Champs().size() == 1 ? AIndex : nullptr;
+}
 
 bool TIndexLoginsClairs::AvantCreation(uint32_t ANumero, const void* ADonnees) {
   TDonneesLoginsClairs& d = *FDonnees;
   d.Preparer(ANumero);
-  const TCleLoginCalculee cle(LoginDe(ADonnees));
-  if (!d.Libre(cle.Vue(), 0)) {
+  // During a read the login index has just taken the same key (an empty login is one zero byte
+  // there, no byte here).
+  // That index reads into an empty table and has already refused a login read twice: the key is
+  // new here as well.
+  std::optional<TCleLoginCalculee> calculee;
+  std::string_view cle;
+  const std::string* partagee = FIndexLogin ? FIndexLogin->CleDeLaCreationEnChargement(ADonnees) : nullptr;
+  if (partagee) {
+    cle = *partagee;
+    if (cle.size() == 1 && cle[0] == '\0') cle = std::string_view();
+  } else {
+    cle = calculee.emplace(LoginDe(ADonnees)).Vue();
+  }
+  if (!partagee) d.PlacerLues();
+  if (!partagee && !d.Libre(cle, 0)) {
     d.EnCours = false;
     return false;
   }
-  d.Nouvelle = TCleLoginClair(cle.Vue());
+  d.Nouvelle = TCleLoginClair(cle);
   d.AjouterNouvelle = true;
+  d.NouvelleAbsente = partagee != nullptr;
   return true;
 }
 
@@ -319,6 +390,7 @@ void TIndexLoginsClairs::ApresCreation(uint32_t) { FDonnees->Appliquer(); }
 
 bool TIndexLoginsClairs::AvantModification(uint32_t ANumero, const void* AActuelles, const void* ANouvelles) {
   TDonneesLoginsClairs& d = *FDonnees;
+  d.PlacerLues();
   d.Preparer(ANumero);
   const TypeLoginCrypte& actuel = LoginDe(AActuelles);
   const TypeLoginCrypte& nouveau = LoginDe(ANouvelles);
@@ -346,6 +418,7 @@ void TIndexLoginsClairs::ApresModification(uint32_t) { FDonnees->Appliquer(); }
 
 bool TIndexLoginsClairs::AvantSuppression(uint32_t ANumero, const void* ADonnees) {
   TDonneesLoginsClairs& d = *FDonnees;
+  d.PlacerLues();
   d.Preparer(ANumero);
   const TCleLoginCalculee cle(LoginDe(ADonnees));
   d.Ancienne = TCleLoginClair(cle.Vue());
@@ -357,6 +430,7 @@ void TIndexLoginsClairs::ApresSuppression(uint32_t) { FDonnees->Appliquer(); }
 
 void TIndexLoginsClairs::Vidage() {
   TDonneesLoginsClairs& d = *FDonnees;
+  d.PlacerLues();
   d.EnCours = false;
   if (d.Niveaux.empty()) {
     d.Table.Vider();
@@ -374,6 +448,8 @@ void TIndexLoginsClairs::Reserver(int32_t ANombre) {
 }
 
 std::unique_ptr<TObject> TIndexLoginsClairs::InitTransaction() {
+  // The keys read so far belong to the enclosing level.
+  FDonnees->PlacerLues();
   FDonnees->Niveaux.emplace_back();
   return nullptr;
 }
@@ -407,11 +483,17 @@ TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
   FMotDePasseVide.SetValeur(u"");
   IndexLogin = DeclarerIndex(true, {QStringLiteral("LoginUtilisateur")});
   IndexNomPrenom = DeclarerIndex(true, {QStringLiteral("Nom"), QStringLiteral("Prenom")});
+  // Read by the screens and the import only: built on first use after a read of the file.
+  IndexNomPrenom->SetConstructionDifferee(true);
   IndexGenre = DeclarerIndex(false, {QStringLiteral("GenreUtilisateur")});
   IndexNumeroTessaly = DeclarerIndex(false, {QStringLiteral("NumeroTessaly")});
   IndexIdentifiantCAS = DeclarerIndex(false, {QStringLiteral("IdentifiantCAS")});
+  // Read when an account is deleted and when a CAS identifier is given: built on first use too.
+  IndexNumeroTessaly->SetConstructionDifferee(true);
+  IndexIdentifiantCAS->SetConstructionDifferee(true);
   // After the unique login key, which refuses a duplicate login first.
   auto logins = std::make_unique<TIndexLoginsClairs>();
+  logins->SetIndexLogin(IndexLogin);
   LoginsClairs = logins.get();
   AjouterHook(std::move(logins));
 }
@@ -659,6 +741,8 @@ TXiAffectationUtilisateur::TXiAffectationUtilisateur(TXiProfilServeur* AProfils,
       DeclarerIndex(true, {QStringLiteral("NumeroProfilServeur"), QStringLiteral("NumeroUtilisateur")});
   IndexGroupe = DeclarerIndex(false, {QStringLiteral("NumeroGroupeUtilisateurs")});
   IndexUtilisateur = DeclarerIndex(false, {QStringLiteral("NumeroUtilisateur")});
+  // Read when a group is deleted or listed: built on first use after a read of the file.
+  IndexGroupe->SetConstructionDifferee(true);
 }
 
 void TXiAffectationUtilisateur::InitialiserArticle(TypeAffectationUtilisateur& ADonnees) {

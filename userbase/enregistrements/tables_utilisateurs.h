@@ -10,6 +10,10 @@
 // creation or modification that would break one, a missing reference target and the deletion of a
 // referenced article are refused by the generic layer with its exceptions.
 //
+// After a read of the file, the indexes that only some screens and services read (users by surname
+// and first name, by online-service account and by CAS identifier; assignments by group) are built
+// on their first use (index_xi.h); the others, and the logins' keys, are built during the read.
+//
 // Users and groups have protected articles (the initial ones): EstModifiable and EstSupprimable
 // answer false for them, and the services consult these tests before changing them. Deleting the
 // article that holds an initial role (super user, guest, administration group), whatever the path,
@@ -115,6 +119,10 @@ class TIndexLoginsClairs : public THookXi {
   // The number of the user whose login equals ALogin without case, 0 when none.
   uint32_t Rechercher(const TypeLoginCrypte& ALogin) const;
   int32_t Nombre() const;
+  // The unique login index of the same table, a hook placed before this one: during a read this
+  // hook takes the key that index took of each login rather than work it out again. Ignored unless
+  // the index compares the login alone.
+  void SetIndexLogin(TIndexComparaison_* AIndex);
 
   bool AvantCreation(uint32_t ANumero, const void* ADonnees) override;
   void ApresCreation(uint32_t ANumero) override;
@@ -124,12 +132,16 @@ class TIndexLoginsClairs : public THookXi {
   void ApresSuppression(uint32_t ANumero) override;
   void Vidage() override;
   void Reserver(int32_t ANombre) override;
+  // A read into the empty table: its keys are placed together at its end.
+  void DebutChargement() override;
+  void FinChargement() override;
   std::unique_ptr<TObject> InitTransaction() override;
   void Commit(TObject* ACopie) override;
   void Rollback(TObject* ACopie) override;
 
  private:
   std::unique_ptr<TDonneesLoginsClairs> FDonnees;
+  TIndexComparaison_* FIndexLogin = nullptr;
 };
 
 // ---- users

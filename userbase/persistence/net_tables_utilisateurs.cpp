@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <typeindex>
 
 namespace {
@@ -210,10 +211,17 @@ TRef<IErreur> SansException(TXiClientServeur_* ATable, const TypeChaineRessource
   }
 }
 
-// Tables of the container.
+// The place of each of the container's tables in a network table's lookups.
 template <class T>
-TXiClientServeur_* TableDe(TBaseXiUtilisateurs* ABaseXi) {
-  return ABaseXi ? ABaseXi->GetTableFromType(std::type_index(typeid(T))) : nullptr;
+constexpr std::size_t RangTableDuConteneur() {
+  if constexpr (std::is_same_v<T, TXiTessaly>) return 0;
+  else if constexpr (std::is_same_v<T, TXiProfilServeur>) return 1;
+  else if constexpr (std::is_same_v<T, TXiUtilisateur>) return 2;
+  else if constexpr (std::is_same_v<T, TXiGroupeUtilisateurs>) return 3;
+  else {
+    static_assert(std::is_same_v<T, TXiAffectationUtilisateur>, "a table of the user base");
+    return 4;
+  }
 }
 
 // What the interventions ask for the version of the data being read.
@@ -228,6 +236,13 @@ class TSourceVersionNetTable : public ISourceVersion {
 };
 
 }  // namespace
+
+template <class T>
+TXiClientServeur_* TNetXiBaseUtilisateurs::TableDuConteneur() const {
+  TXiClientServeur_*& table = FTablesDuConteneur[RangTableDuConteneur<T>()];
+  if (!table && FBaseXiUtilisateurs) table = FBaseXiUtilisateurs->GetTableFromType(std::type_index(typeid(T)));
+  return table;
+}
 
 const TypeInfoType TypeInfoTypeNetTessaly = DescripteurNet<TypeNetTessaly>("TypeNetTessaly", 48, ChampsNetTessaly);
 const TypeInfoType TypeInfoTypeNetProfilServeur =
@@ -462,8 +477,11 @@ TRef<IErreur> DeserialiserUtilisateurCommun(TXiClientServeur_* ATable, uint32_t 
                                             const QString& ALoginHexa, const QString& AMotDePasseHexa,
                                             TypeUtilisateur& AXiArticle) {
   AXiArticle.Ident = AIdent;
+  // The context of the journal's line is written only for a value out of range.
   AXiArticle.GenreUtilisateur =
-      GenreUtilisateurOuValeurSure(int64_t(AGenre), QStringLiteral("Utilisateur %1").arg(AIdent));
+      AGenre < NombreGenresUtilisateur
+          ? TypeGenreUtilisateur(AGenre)
+          : GenreUtilisateurOuValeurSure(int64_t(AGenre), QStringLiteral("Utilisateur %1").arg(AIdent));
   return SansException(ATable, SNetUtiErreurDeserialisation_S, [&] {
     TypeLoginCrypte login;
     login.SetValeurHexa(ALoginHexa);
@@ -495,7 +513,7 @@ TRef<IErreur> TNetUtilisateur::DeserialiserArticle(const TypeNetUtilisateur& ANe
   AXiArticle.IdentifiantCAS = ANetArticle.IdentifiantCAS;
   TRef<IErreur> reference;
   AXiArticle.NumeroTessaly =
-      ConvertirIdentEnNumero(TableDe<TXiTessaly>(FBaseXiUtilisateurs), ANetArticle.IdentTessaly, false, reference, FTable);
+      ConvertirIdentEnNumero(TableDuConteneur<TXiTessaly>(), ANetArticle.IdentTessaly, false, reference, FTable);
   RassemblerErreur(erreur, reference);
   AXiArticle.Synchronise = true;
   return erreur;
@@ -520,7 +538,7 @@ TRef<IErreur> TNetUtilisateur::SerialiserArticle(const TypeUtilisateur& AXiArtic
   ANetArticle.IdentifiantCAS = AXiArticle.IdentifiantCAS;
   TRef<IErreur> erreur;
   ANetArticle.IdentTessaly =
-      ConvertirNumeroEnIdent(TableDe<TXiTessaly>(FBaseXiUtilisateurs), AXiArticle.NumeroTessaly, false, erreur, FTable);
+      ConvertirNumeroEnIdent(TableDuConteneur<TXiTessaly>(), AXiArticle.NumeroTessaly, false, erreur, FTable);
   return erreur;
 }
 
@@ -538,7 +556,7 @@ TRef<IErreur> TNetUtilisateurAvant_3_0_2::DeserialiserArticle(const TypeNetUtili
   AXiArticle.IdentifiantLDAP = ANetArticle.IdentifiantLDAP;
   TRef<IErreur> reference;
   AXiArticle.NumeroTessaly =
-      ConvertirIdentEnNumero(TableDe<TXiTessaly>(FBaseXiUtilisateurs), ANetArticle.IdentTessaly, false, reference, FTable);
+      ConvertirIdentEnNumero(TableDuConteneur<TXiTessaly>(), ANetArticle.IdentTessaly, false, reference, FTable);
   RassemblerErreur(erreur, reference);
   AXiArticle.Synchronise = true;
   return erreur;
@@ -587,7 +605,7 @@ TRef<IErreur> TNetGroupeUtilisateurs::DeserialiserChamps(const TypeNetGroupeUtil
   AXiArticle.Synchronise = true;
   TRef<IErreur> erreur;
   if (AChamps >= 7)
-    AXiArticle.NumeroTessaly = ConvertirIdentEnNumero(TableDe<TXiTessaly>(FBaseXiUtilisateurs), ANetArticle.IdentTessaly,
+    AXiArticle.NumeroTessaly = ConvertirIdentEnNumero(TableDuConteneur<TXiTessaly>(), ANetArticle.IdentTessaly,
                                                       false, erreur, FTable);
   AXiArticle.DroitsKRV = AChamps >= 8 ? ANetArticle.DroitsKRV : QByteArray();
   return erreur;
@@ -612,7 +630,7 @@ TRef<IErreur> TNetGroupeUtilisateurs::SerialiserArticle(const TypeGroupeUtilisat
   ANetArticle.DelaiDeconnexion = AXiArticle.DelaiDeconnexion;
   TRef<IErreur> erreur;
   ANetArticle.IdentTessaly =
-      ConvertirNumeroEnIdent(TableDe<TXiTessaly>(FBaseXiUtilisateurs), AXiArticle.NumeroTessaly, false, erreur, FTable);
+      ConvertirNumeroEnIdent(TableDuConteneur<TXiTessaly>(), AXiArticle.NumeroTessaly, false, erreur, FTable);
   ANetArticle.DroitsKRV = AXiArticle.DroitsKRV;
   return erreur;
 }
@@ -659,11 +677,11 @@ TRef<IErreur> TNetAffectationUtilisateur::DeserialiserArticle(const TypeNetAffec
                                                               TypeAffectationUtilisateur& AXiArticle, TypeNetCommande) {
   TRef<IErreur> erreur, e1, e2, e3;
   AXiArticle.Ident = ANetArticle.Ident;
-  AXiArticle.NumeroProfilServeur = ConvertirIdentEnNumero(TableDe<TXiProfilServeur>(FBaseXiUtilisateurs),
+  AXiArticle.NumeroProfilServeur = ConvertirIdentEnNumero(TableDuConteneur<TXiProfilServeur>(),
                                                           ANetArticle.IdentProfilServeur, true, e1, FTable);
-  AXiArticle.NumeroUtilisateur = ConvertirIdentEnNumero(TableDe<TXiUtilisateur>(FBaseXiUtilisateurs),
+  AXiArticle.NumeroUtilisateur = ConvertirIdentEnNumero(TableDuConteneur<TXiUtilisateur>(),
                                                         ANetArticle.IdentUtilisateur, true, e2, FTable);
-  AXiArticle.NumeroGroupeUtilisateurs = ConvertirIdentEnNumero(TableDe<TXiGroupeUtilisateurs>(FBaseXiUtilisateurs),
+  AXiArticle.NumeroGroupeUtilisateurs = ConvertirIdentEnNumero(TableDuConteneur<TXiGroupeUtilisateurs>(),
                                                                ANetArticle.IdentGroupeUtilisateurs, true, e3, FTable);
   AXiArticle.Synchronise = true;
   RassemblerErreur(erreur, e1);
@@ -678,11 +696,11 @@ TRef<IErreur> TNetAffectationUtilisateur::SerialiserArticle(const TypeAffectatio
   ANetArticle = TypeNetAffectationUtilisateur();
   TRef<IErreur> erreur, e1, e2, e3;
   ANetArticle.Ident = AXiArticle.Ident;
-  ANetArticle.IdentProfilServeur = ConvertirNumeroEnIdent(TableDe<TXiProfilServeur>(FBaseXiUtilisateurs),
+  ANetArticle.IdentProfilServeur = ConvertirNumeroEnIdent(TableDuConteneur<TXiProfilServeur>(),
                                                           AXiArticle.NumeroProfilServeur, true, e1, FTable);
-  ANetArticle.IdentUtilisateur = ConvertirNumeroEnIdent(TableDe<TXiUtilisateur>(FBaseXiUtilisateurs),
+  ANetArticle.IdentUtilisateur = ConvertirNumeroEnIdent(TableDuConteneur<TXiUtilisateur>(),
                                                         AXiArticle.NumeroUtilisateur, true, e2, FTable);
-  ANetArticle.IdentGroupeUtilisateurs = ConvertirNumeroEnIdent(TableDe<TXiGroupeUtilisateurs>(FBaseXiUtilisateurs),
+  ANetArticle.IdentGroupeUtilisateurs = ConvertirNumeroEnIdent(TableDuConteneur<TXiGroupeUtilisateurs>(),
                                                                AXiArticle.NumeroGroupeUtilisateurs, true, e3, FTable);
   RassemblerErreur(erreur, e1);
   RassemblerErreur(erreur, e2);

@@ -30,6 +30,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
@@ -223,9 +224,17 @@ class TNetXiBaseUtilisateurs : public TNetXiTrans {
  protected:
   ~TNetXiBaseUtilisateurs() override;
 
+  // The container's table of class T (one of its five), looked up by its class until found (the
+  // container's tables live as long as it does); nil without one.
+  template <class T>
+  TXiClientServeur_* TableDuConteneur() const;
+
   TNetBaseUtilisateurs* FNetBaseUtilisateurs = nullptr;
   TBaseXiUtilisateurs* FBaseXiUtilisateurs = nullptr;
   IInterventionsBaseUtilisateurs* FInterventions = nullptr;
+
+ private:
+  mutable std::array<TXiClientServeur_*, 5> FTablesDuConteneur{};
 };
 
 // The table of records T whose network record is TNet, described by AInfoNet.

@@ -514,6 +514,27 @@ TEST_F(FichierUtilisateursBoutEnBout, ArticlesRefusesIgnoresEtComptes) {
   EXPECT_EQ(ArticlesPython(lu, "GroupeUtilisateurs").size(), 1u);
 }
 
+// A current file holding a second user with the surname and first name of another but for case is
+// read without him, as the unique key refuses him, although that key's index is built only when
+// first used; afterwards the index finds the first user under either case.
+TEST_F(FichierUtilisateursBoutEnBout, NomEtPrenomEnDoubleRefusesALaLecture) {
+  Ecrire(Fichier(), Vecteur(QStringLiteral("courant_noms_en_double")));
+  TRef<IGestionNetBaseUtilisateurs> g = Gestionnaire();
+  ASSERT_TRUE(g->Ouvrir(false));
+  TXiUtilisateur* utilisateurs = g->GetBaseXi()->GetTableUtilisateur();
+  EXPECT_EQ(utilisateurs->NombreArticles(), 2);
+  EXPECT_EQ(utilisateurs->NumeroParIdent(4), 0u);
+  EXPECT_EQ(utilisateurs->RechercherParLogin(QStringView(u"EZ2")), 0u);
+  EXPECT_TRUE(utilisateurs->IndexNomPrenom->ConstructionEnAttente());
+  TypeUtilisateur cle;
+  cle.Nom = QStringLiteral("émile");
+  cle.Prenom = QStringLiteral("ZOLA");
+  EXPECT_EQ(utilisateurs->IndexNomPrenom->Rechercher(&cle, 0), utilisateurs->NumeroParIdent(3));
+  EXPECT_FALSE(utilisateurs->IndexNomPrenom->ConstructionEnAttente());
+  EXPECT_EQ(utilisateurs->IndexNomPrenom->NombreEntrees(), 2);
+  g->Fermer();
+}
+
 TEST_F(FichierUtilisateursBoutEnBout, FichiersCourantsEtDispositionsAnterieures) {
   for (const char* vecteur : {"courant", "courant_produit_minuscules", "courant_3_0_1_5", "courant_3_0_0"}) {
     SCOPED_TRACE(vecteur);

@@ -547,12 +547,10 @@ struct EtapeLogins {
   bool Accepte;
 };
 
-}  // namespace
-
-// Every step of the table (creations, renamings, deletions, in and out of levels, rolled back or
-// committed, an emptying) is followed by the lookup of every login met so far, in other cases and
-// with blanks, checked against a reading of the whole table.
-TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangement) {
+// The steps below on the users table, the lookup of every login met so far checked after every
+// AVerifierTous-th step; ALecture: all of them inside a read of many articles (DebutChargement ..
+// FinChargement), as when a file is read.
+void JouerEtapesLogins(TXiUtilisateur& ATable, bool ALecture, int AVerifierTous) {
   using E = EtapeLogins;
   const EtapeLogins etapes[] = {
       {E::Creer, u"dupont", 0, true},
@@ -583,6 +581,7 @@ TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangement) {
       {E::Renommer, u"robert", 0, true},
       {E::Valider, nullptr, 0, true},
   };
+  if (ALecture) ATable.DebutChargement();
   std::vector<uint32_t> crees;
   QStringList vus;
   int numeroEtape = 0;
@@ -593,12 +592,12 @@ TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangement) {
     switch (e.Op) {
       case E::Creer: {
         TypeUtilisateur u;
-        Utilisateurs().InitialiserArticle(u);
+        ATable.InitialiserArticle(u);
         u.LoginUtilisateur.SetValeur(login);
         u.Nom = QStringLiteral("Nom %1").arg(numeroEtape);
         uint32_t n = 0;
         try {
-          n = Utilisateurs().Creer(u);
+          n = ATable.Creer(u);
         } catch (const EExceptionCreationImpossible&) {
         }
         EXPECT_EQ(n != 0, e.Accepte);
@@ -607,33 +606,51 @@ TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangement) {
       }
       case E::Renommer: {
         TypeUtilisateur u;
-        ASSERT_TRUE(Utilisateurs().EssayerLire(crees[std::size_t(e.Cible)], u));
+        ASSERT_TRUE(ATable.EssayerLire(crees[std::size_t(e.Cible)], u));
         u.LoginUtilisateur.SetValeur(login);
         bool modifie = true;
         try {
-          Utilisateurs().Modifier(crees[std::size_t(e.Cible)], u);
+          ATable.Modifier(crees[std::size_t(e.Cible)], u);
         } catch (const EExceptionModificationImpossible&) {
           modifie = false;
         }
         EXPECT_EQ(modifie, e.Accepte);
         break;
       }
-      case E::Supprimer: EXPECT_EQ(Utilisateurs().SupprimerArticle(crees[std::size_t(e.Cible)]), e.Accepte); break;
-      case E::Ouvrir: Utilisateurs().InitTransaction(); break;
-      case E::Valider: Utilisateurs().Commit(); break;
-      case E::Annuler: Utilisateurs().Rollback(); break;
-      case E::Vider: Utilisateurs().Vider(); break;
+      case E::Supprimer: EXPECT_EQ(ATable.SupprimerArticle(crees[std::size_t(e.Cible)]), e.Accepte); break;
+      case E::Ouvrir: ATable.InitTransaction(); break;
+      case E::Valider: ATable.Commit(); break;
+      case E::Annuler: ATable.Rollback(); break;
+      case E::Vider: ATable.Vider(); break;
     }
+    if (numeroEtape % AVerifierTous != 0) continue;
     for (const QString& v : vus)
       for (const QString& saisi : {v, v.toLower(), QStringLiteral(" %1\t").arg(v.toUpper())})
-        EXPECT_EQ(Utilisateurs().RechercherParLogin(saisi), LoginParLecture(Utilisateurs(), saisi))
+        EXPECT_EQ(ATable.RechercherParLogin(saisi), LoginParLecture(ATable, saisi))
             << saisi.toStdString();
   }
+  if (ALecture) ATable.FinChargement();
   // After the last step: ROBERT (was DUPONT), DURAND, ÉLÈVE, ELEVE, MARTIN; what the rolled-back
   // level did is gone.
-  EXPECT_EQ(Utilisateurs().NombreArticles(), 5);
-  EXPECT_NE(Utilisateurs().RechercherParLogin(u"robert"), 0u);
-  EXPECT_EQ(Utilisateurs().RechercherParLogin(u"dupont"), 0u);
-  EXPECT_EQ(Utilisateurs().RechercherParLogin(u"petit"), 0u);
-  EXPECT_EQ(Utilisateurs().RechercherParLogin(u"bernard"), 0u);
+  EXPECT_EQ(ATable.NombreArticles(), 5);
+  EXPECT_NE(ATable.RechercherParLogin(u"robert"), 0u);
+  EXPECT_EQ(ATable.RechercherParLogin(u"dupont"), 0u);
+  EXPECT_EQ(ATable.RechercherParLogin(u"petit"), 0u);
+  EXPECT_EQ(ATable.RechercherParLogin(u"bernard"), 0u);
+}
+
+}  // namespace
+
+// Every step of the table (creations, renamings, deletions, in and out of levels, rolled back or
+// committed, an emptying) is followed by the lookup of every login met so far, in other cases and
+// with blanks, checked against a reading of the whole table.
+TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangement) { JouerEtapesLogins(Utilisateurs(), false, 1); }
+
+// The same steps inside a read, where the logins' keys wait to be placed together: looked up after
+// every step, and only now and then.
+TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangementEnLecture) {
+  JouerEtapesLogins(Utilisateurs(), true, 1);
+}
+TEST_F(TablesUtilisateurs, RechercheParLoginApresUneLectureInterrompue) {
+  JouerEtapesLogins(Utilisateurs(), true, 5);
 }

@@ -569,6 +569,11 @@ def vecteurs():
     v["courant_produit_minuscules"] = fichier_courant(tables, produit="orbalis")
     v["courant_autre_produit"] = fichier_courant(tables, produit="NOVARQ")
     v["courant_version_ulterieure"] = fichier_courant(tables, version=(3, 0, 3, 0))
+    # A user whose surname and first name are those of user 3 but for case, under another login.
+    noms_en_double = [t for t in tables]
+    noms_en_double[2] = (4, tables[2][1] + [dict(tables[2][1][1], Ident=4, Nom="ÉMILE", Prenom="zola", Login="EZ2",
+                                                 IdentifiantCAS="")])
+    v["courant_noms_en_double"] = fichier_courant(noms_en_double)
     # The older layouts of users and groups, with a modification group whose rights are upgraded.
     anciennes = [t for t in tables]
     anciennes[3] = (2, tables[3][1] + [{"Ident": 2, "Nom": "Modification", "Autorisations": 1, "Droits": droits(29),
