@@ -48,20 +48,26 @@ QString TrameAttendue(uint32_t ACode, int32_t AIdent, int AGenre, const QByteArr
 
 constexpr uint32_t OrdreTest = 0x7777;
 
-// TCP_NODELAY of a socket as the system reports it (-1 when it cannot be read).
-int OptionSansDelaiSocket(const QTcpSocket* ASocket) {
-  if (!ASocket || ASocket->socketDescriptor() < 0) return -1;
+// TCP_NODELAY of a descriptor as the system reports it (-1 when it cannot be read).
+int OptionSansDelaiSocket(int ADescripteur) {
+  if (ADescripteur < 0) return -1;
   int valeur = 0;
   socklen_t taille = sizeof valeur;
-  if (::getsockopt(int(ASocket->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &valeur, &taille) != 0) return -1;
+  if (::getsockopt(ADescripteur, IPPROTO_TCP, TCP_NODELAY, &valeur, &taille) != 0) return -1;
   return valeur != 0 ? 1 : 0;
 }
+int OptionSansDelaiSocket(const TConnexionTcp* AConnexion) {
+  return AConnexion ? OptionSansDelaiSocket(AConnexion->Descripteur()) : -1;
+}
 
-class CommunicationTcpServeur : public ::testing::Test {
+// The transport with the Python peer; NombreFils: the connection loops it runs (0: the main thread).
+class ServeurTcpEssai : public ::testing::Test {
  protected:
+  virtual int NombreFils() const = 0;
   void SetUp() override {
     ASSERT_TRUE(FPair.Demarre());
     FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetNombreFils(NombreFils());
     FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
     FTransport->SetPortLocal(QStringLiteral("0"));
     FTransport->SurNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
@@ -146,7 +152,23 @@ class CommunicationTcpServeur : public ::testing::Test {
   std::vector<TypeRecu> FRecus;
 };
 
-TEST_F(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
+// Every test of this fixture runs on the main thread's loop and on two worker loops.
+class CommunicationTcpServeur : public ServeurTcpEssai, public ::testing::WithParamInterface<int> {
+ protected:
+  int NombreFils() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Boucles, CommunicationTcpServeur, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return AInfo.param == 0 ? std::string("FilPrincipal") : std::string("DeuxFils");
+                         });
+
+// What only the main thread's loop shows at once: its send queues and gathered writes.
+class CommunicationTcpServeurPrincipal : public ServeurTcpEssai {
+ protected:
+  int NombreFils() const override { return 0; }
+};
+
+TEST_P(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   Activer();
   EXPECT_EQ(Connecter(QStringLiteral("a")), 1);
   EXPECT_EQ(Connecter(QStringLiteral("b")), 2);
@@ -161,7 +183,7 @@ TEST_F(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   EXPECT_EQ(TCommunicationIp::AdresseEnTexte(client.Adresse), QStringLiteral("127.0.0.1"));
 }
 
-TEST_F(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
+TEST_P(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
   FTransport->SurFiltrerAdresse = [](const sockaddr_in&) { return false; };
   Activer();
   ASSERT_EQ(FPair.Commande(QStringLiteral("connecter a %1").arg(FPort)), QStringLiteral("OK"));
@@ -170,7 +192,7 @@ TEST_F(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
 }
 
 // A peer that stops in the middle of a frame holds only its own connection.
-TEST_F(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
+TEST_P(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
   Activer();
   Connecter(QStringLiteral("lent"));
   Connecter(QStringLiteral("b"));
@@ -189,7 +211,7 @@ TEST_F(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
 
 // A peer that does not read: what the socket does not take waits in the queue and leaves whole
 // and in order once it reads; past the queue's cap only its connection goes.
-TEST_F(CommunicationTcpServeur, EcrituresPartiellesEtFilePleine) {
+TEST_F(CommunicationTcpServeurPrincipal, EcrituresPartiellesEtFilePleine) {
   FTransport->SetTailleMaxTamponSocket(16 * 1024);
   FTransport->SetTailleMaxFileEmission(1024 * 1024);
   Activer();
@@ -222,7 +244,7 @@ TEST_F(CommunicationTcpServeur, EcrituresPartiellesEtFilePleine) {
 }
 
 // Which direct connections each kind of destination reaches, each in its own stream format.
-TEST_F(CommunicationTcpServeur, DestinationsDesDiffusions) {
+TEST_P(CommunicationTcpServeur, DestinationsDesDiffusions) {
   Activer();
   const int32_t logue = Connecter(QStringLiteral("logue"));
   const int32_t anonyme = Connecter(QStringLiteral("anonyme"));
@@ -273,7 +295,7 @@ TEST_F(CommunicationTcpServeur, DestinationsDesDiffusions) {
 
 // A relay announces a peer it carries: frames for that peer leave on the relay's socket, and the
 // peer goes with the relay. Any other connection is refused that right.
-TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
+TEST_P(CommunicationTcpServeur, PairDerriereUnRelais) {
   Activer();
   const int32_t relais = Connecter(QStringLiteral("relais"));
   const int32_t client = Connecter(QStringLiteral("client"));
@@ -335,7 +357,7 @@ TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
 
 // Until login an order's data are capped, authenticated or not; afterwards the orders' own
 // bounds hold.
-TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
+TEST_P(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
   FTransport->SetTailleMaxReceptionNonAuthentifie(4096);
   Activer();
   const QByteArray grand(100 * 1024, 'g');
@@ -363,7 +385,7 @@ TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
 
 // Until login the send queue has a smaller cap: a peer that asks and never reads loses its own
 // connection long before the general cap; a logged-in peer keeps the general one.
-TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
+TEST_F(CommunicationTcpServeurPrincipal, FileDEmissionPlafonneeAvantLogin) {
   FTransport->SetTailleMaxTamponSocket(16 * 1024);
   FTransport->SetTailleMaxFileEmission(4 * 1024 * 1024);
   FTransport->SetTailleMaxFileEmissionNonLogue(128 * 1024);
@@ -386,7 +408,7 @@ TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
 
 // Silence: a connection not logged in (authenticated or not) goes once its grace delay is over; a
 // logged-in one goes only when DeconnexionClientsInactifs is set.
-TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
+TEST_P(CommunicationTcpServeur, ConnexionsInactives) {
   // The delay runs from the connection: the logged-in cases get one long enough that the test
   // marks them before it ends, and each wait outlasts it with a wide margin.
   struct Cas {
@@ -423,7 +445,7 @@ TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
 }
 
 // A long treatment announced by a logged-in peer reaches every logged-in peer once.
-TEST_F(CommunicationTcpServeur, TraitementLong) {
+TEST_P(CommunicationTcpServeur, TraitementLong) {
   Activer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const int32_t b = Connecter(QStringLiteral("b"));
@@ -446,7 +468,7 @@ TEST_F(CommunicationTcpServeur, TraitementLong) {
 
 // The host announces: the oldest peers (53 bytes) get the old 109-byte layout, the others the
 // 402-byte record; an accepted announce fills the record.
-TEST_F(CommunicationTcpServeur, AnnoncesHost) {
+TEST_P(CommunicationTcpServeur, AnnoncesHost) {
   FTransport->SurRemplirHost = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& AHost) {
     AHost.NomFichier = QStringLiteral("base.profils");
     AHost.PortTCP = 0x1234;
@@ -485,7 +507,7 @@ TEST_F(CommunicationTcpServeur, AnnoncesHost) {
 }
 
 // An announce of a kind the address may not be is answered by a disconnection.
-TEST_F(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
+TEST_P(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
   THorlogeSysteme horloge;
   TClassBlackListageClientServeur liste(&horloge);
   liste.SetFiltrageDesApplications(true);
@@ -506,7 +528,7 @@ TEST_F(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
 }
 
 // Deactivation with a cause tells every connection before closing it.
-TEST_F(CommunicationTcpServeur, DesactivationAvecCause) {
+TEST_P(CommunicationTcpServeur, DesactivationAvecCause) {
   Activer();
   const int32_t ident = Connecter(QStringLiteral("a"));
   ASSERT_TRUE(FTransport->Desactiver(MDA_ArretFonctionServeur, true));
@@ -520,7 +542,7 @@ TEST_F(CommunicationTcpServeur, DesactivationAvecCause) {
   Q_UNUSED(ident);
 }
 
-TEST_F(CommunicationTcpServeur, PortsImpossibles) {
+TEST_P(CommunicationTcpServeur, PortsImpossibles) {
   FTransport->SetPortLocal(QStringLiteral("pasunservicetcp"));
   EXPECT_THROW(FTransport->Activer(true), EConversionPortImpossible);
   EXPECT_FALSE(FTransport->GetActive());
@@ -546,7 +568,7 @@ TEST_F(CommunicationTcpServeur, PortsImpossibles) {
 }
 
 // The transport connects out to the peers it must contact and admits them like accepted ones.
-TEST_F(CommunicationTcpServeur, ClientsAContacter) {
+TEST_P(CommunicationTcpServeur, ClientsAContacter) {
   Activer();
   QProcess python;
   const QString port = DemarrerPythonTenantUnPort(python,
@@ -575,15 +597,15 @@ TEST_F(CommunicationTcpServeur, ClientsAContacter) {
   EXPECT_FALSE(entree->CnxEnCours);
   EXPECT_GE(changements, 3);
   EXPECT_EQ(NombreChangements(GCCC_Creation), 0);
-  // The server's own client socket sends its small frames at once too.
-  EXPECT_EQ(OptionSansDelaiSocket(entree->Socket), 1);
+  // The server's own client connection sends its small frames at once too.
+  EXPECT_EQ(OptionSansDelaiSocket(FTransport->ClientStocke(1)->SocketClient), 1);
   python.closeWriteChannel();
   python.waitForFinished(10000);
 }
 
 // Every accepted connection has TCP_NODELAY, and the frames one turn of the loop sends to a
 // connection leave in one write: an answer and the notification after it reach the peer together.
-TEST_F(CommunicationTcpServeur, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
+TEST_F(CommunicationTcpServeurPrincipal, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
   Activer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const int32_t b = Connecter(QStringLiteral("b"));
@@ -637,7 +659,7 @@ TEST_F(CommunicationTcpServeur, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
 
 // A frame gathered for the end of the turn still leaves when the connection is closed with a cause
 // in the same turn (the disconnection order is written before the close).
-TEST_F(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
+TEST_P(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
   Activer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const QByteArray un = Octets(40, 7);
@@ -664,7 +686,7 @@ class CommunicationTcpServeurRelais : public ::testing::Test {
     FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
     FTransport->SetPortLocal(QStringLiteral("0"));
     FTransport->SetHorloge(&FHorloge);
-    FTransport->SurErreurSocket = [](TCommunicationTcp*, QTcpSocket*, TypeGenreErreurSocket, int& ACode) {
+    FTransport->SurErreurConnexion = [](TCommunicationTcpServeur*, TConnexionTcp*, TypeGenreErreurSocket, int& ACode) {
       ACode = 0;  // the peer's close is not an error here
     };
     FTransport->SurErreurProtocole = [this](const sockaddr_in&, const QString&, const QString& ARaison) {
