@@ -114,7 +114,6 @@ TFluxConnexion::~TFluxConnexion() {
   if (EnAttente() > 0 && FReceptionTotale) FReceptionTotale->fetch_sub(EnAttente());
   EffacerFormat(FFormatReception);
   EffacerFormat(FFormatEmission);
-  if (!FTrame.isEmpty()) EffacerSecret(FTrame);
   for (TypeReponseCachee& r : FCache) {
     EffacerSecret(r.Record);
     EffacerSecret(r.Trame);
@@ -274,23 +273,27 @@ void TFluxConnexion::AjusterCompte(int64_t AComptePoste, int64_t AReel) {
   if (AReel != AComptePoste) FPartage->OctetsEmission.fetch_add(AReel - AComptePoste);
 }
 
-void TFluxConnexion::FileTrame(const QByteArray& ATrame) {
+void TFluxConnexion::FileTrame(const QByteArray& ATrame, QByteArray& AZone) {
   if (FFormatEmission.Genre != FormatFluxChiffre || !FChiffreurEmission) {
     FEmission->Put(ATrame.constData(), ATrame.size());
     return;
   }
   const qint64 taille = TChiffreurClientServeur::TailleApresChiffrement(ATrame.size());
   if (taille > qint64(TailleMaxTrame)) throw std::length_error("trame chiffrée trop grande");
-  FTrame.resize(TailleEnteteTrame + taille);
-  auto* sortie = reinterpret_cast<uint8_t*>(FTrame.data());
+  // Made apart and queued whole: a cipher that fails leaves nothing of the frame in the queue.
+  AZone.resize(TailleEnteteTrame + taille);
+  auto* sortie = reinterpret_cast<uint8_t*>(AZone.data());
   sortie[0] = VersionTrame;
   sortie[1] = FormatFluxChiffre;
   qToLittleEndian<uint32_t>(uint32_t(taille), sortie + 2);
   FChiffreurEmission->Chiffrer(ATrame.constData(), ATrame.size(), sortie + TailleEnteteTrame, taille);
-  FEmission->Put(FTrame.constData(), FTrame.size());
+  FEmission->Put(AZone.constData(), AZone.size());
+  // A large frame does not keep its room in the loop.
+  if (AZone.capacity() > 256 * 1024) AZone = QByteArray();
 }
 
-bool TFluxConnexion::AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames& ACompresseur, int64_t AComptePoste) {
+bool TFluxConnexion::AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames& ACompresseur, TZonesEmission& AZones,
+                                  int64_t AComptePoste) {
   const qint64 avant = FEmission->Size();
   const bool cachable = ARecord.size() <= TailleMaxRecordCache;
   const QByteArray* trame = nullptr;
@@ -302,7 +305,7 @@ bool TFluxConnexion::AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames&
         break;
       }
   }
-  QByteArray claire;
+  QByteArray& claire = AZones.Claire;
   if (!trame) {
     if (!ACompresseur.CompresserTrame(ARecord.constData(), ARecord.size(), claire)) {
       AjusterCompte(AComptePoste, 0);
@@ -321,25 +324,26 @@ bool TFluxConnexion::AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames&
         EffacerSecret(place->Trame);
       }
       place->Record = QByteArray(ARecord.constData(), ARecord.size());
-      place->Trame = claire;
+      place->Trame = QByteArray(claire.constData(), claire.size());
       place->Usage = ++FUsage;
     }
     trame = &claire;
   }
   try {
-    FileTrame(*trame);
+    FileTrame(*trame, AZones.Chiffree);
   } catch (...) {
     AjusterCompte(AComptePoste, FEmission->Size() - avant);
     throw;
   }
   AjusterCompte(AComptePoste, FEmission->Size() - avant);
+  if (claire.capacity() > 256 * 1024) claire = QByteArray();
   return true;
 }
 
-void TFluxConnexion::AjouterTrame(const QByteArray& ATrameClaire, int64_t AComptePoste) {
+void TFluxConnexion::AjouterTrame(const QByteArray& ATrameClaire, TZonesEmission& AZones, int64_t AComptePoste) {
   const qint64 avant = FEmission->Size();
   try {
-    FileTrame(ATrameClaire);
+    FileTrame(ATrameClaire, AZones.Chiffree);
   } catch (...) {
     AjusterCompte(AComptePoste, FEmission->Size() - avant);
     throw;
@@ -382,8 +386,9 @@ struct TBouclesConnexions::TCommande {
   int Delai = 0;        // Fermer
 
   ~TCommande() {
-    EffacerSecret(&Format.Cle, sizeof Format.Cle);
-    EffacerSecret(&FormatEmission.Cle, sizeof FormatEmission.Cle);
+    // The key texts the state changes carry.
+    if (Format.Genre == FormatFluxChiffre) EffacerSecret(&Format.Cle, sizeof Format.Cle);
+    if (FormatEmission.Genre == FormatFluxChiffre) EffacerSecret(&FormatEmission.Cle, sizeof FormatEmission.Cle);
   }
   TCommande() = default;
   TCommande(TCommande&&) = default;
@@ -418,12 +423,16 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       } else {
         for (TCommande& c : ACommandes) FEntrantes.push_back(std::move(c));
       }
+      FEntrantesPostees.store(true, std::memory_order_release);
     }
     ACommandes.clear();
     FBoucle.Reveiller();
   }
 
   void SurDescripteurPret(int ADescripteur, uint32_t AEvenements) override {
+    // What the main thread handed over before these bytes came is applied before they are read:
+    // a state change (a cap, a key) made before the peer could answer it is in force for its frame.
+    if (FEntrantesPostees.load(std::memory_order_acquire)) AppliquerEntrantes();
     const auto ident = FParDescripteur.find(ADescripteur);
     if (ident == FParDescripteur.end()) return;
     const auto trouve = FFlux.find(ident->second);
@@ -431,24 +440,21 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     TFluxConnexion& flux = *trouve->second;
     if ((AEvenements & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && flux.EcritureArmee) {
       EcrireFlux(flux);
-      if (flux.Fermee) return;
+      if (flux.Fermee) {
+        Publier();
+        return;
+      }
     }
     if (AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP)) LireFlux(flux);
+    // The main thread may take it at once, while the other descriptors of the pass are read.
+    Publier();
   }
 
  private:
   void Executer() {
     for (;;) {
       FBoucle.Passe(-1);
-      std::vector<TCommande> commandes;
-      bool arret;
-      {
-        std::lock_guard<std::mutex> verrou(FVerrou);
-        commandes.swap(FEntrantes);
-        arret = FArret;
-      }
-      for (TCommande& c : commandes) Appliquer(c);
-      commandes.clear();
+      const bool arret = AppliquerEntrantes();
       for (const int32_t ident : std::exchange(FAEcrire, {})) {
         const auto trouve = FFlux.find(ident);
         if (trouve != FFlux.end() && !trouve->second->Fermee) EcrireFlux(*trouve->second);
@@ -461,6 +467,20 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       FermerDescripteur(flux->Descripteur());
     }
     FFlux.clear();
+  }
+
+  // Applies the commands handed over; whether the loop is to stop.
+  bool AppliquerEntrantes() {
+    std::vector<TCommande> commandes;
+    bool arret;
+    {
+      std::lock_guard<std::mutex> verrou(FVerrou);
+      commandes.swap(FEntrantes);
+      FEntrantesPostees.store(false, std::memory_order_relaxed);
+      arret = FArret;
+    }
+    for (TCommande& c : commandes) Appliquer(c);
+    return arret;
   }
 
   TFluxConnexion* Flux(int32_t AIdent) {
@@ -524,11 +544,11 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
           flux->ChangerEmission(ACommande.Format);
           return;
         case G::Ordre:
-          flux->AjouterOrdre(ACommande.Record, FCompresseur, ACommande.Compte);
+          flux->AjouterOrdre(ACommande.Record, FCompresseur, FZonesEmission, ACommande.Compte);
           APlanifierEcriture(*flux);
           return;
         case G::Trame:
-          flux->AjouterTrame(*ACommande.Trame, ACommande.Compte);
+          flux->AjouterTrame(*ACommande.Trame, FZonesEmission, ACommande.Compte);
           APlanifierEcriture(*flux);
           return;
         case G::Vider:
@@ -732,6 +752,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   plateforme::TBoucleEpoll FBoucle;
   std::mutex FVerrou;
   std::vector<TCommande> FEntrantes;
+  std::atomic<bool> FEntrantesPostees{false};
   bool FArret = false;
   std::unordered_map<int32_t, std::unique_ptr<TFluxConnexion>> FFlux;
   std::unordered_map<int, int32_t> FParDescripteur;
@@ -740,6 +761,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   std::vector<TUniteConnexion> FSortantes;
   TDecodeurTrames FDecodeur;
   TCompresseurTrames FCompresseur;
+  TZonesEmission FZonesEmission;
   QByteArray FZone;
   std::shared_ptr<const TypeTableTailles> FTable;
   std::thread FFil;
@@ -917,6 +939,8 @@ void TBouclesConnexions::ChangerReception(TConnexionTcp* AConnexion, const TypeF
     c.TailleMax = ATailleMax;
     c.Version = version;
     Poster(AConnexion->FBoucle, std::move(c));
+    // Handed over at once: bytes the peer sends from now on are read under it.
+    Pousser();
     return;
   }
   const auto trouve = FPrincipales.find(AConnexion->Ident());
@@ -955,7 +979,7 @@ void TBouclesConnexions::EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARec
   TEtatPrincipal& etat = *trouve->second;
   const qint64 avant = etat.Flux->TailleEmission();
   try {
-    if (!etat.Flux->AjouterOrdre(ARecord, FCompresseurPrincipal, compte)) return;
+    if (!etat.Flux->AjouterOrdre(ARecord, FCompresseurPrincipal, FZonesPrincipales, compte)) return;
   } catch (const std::exception&) {
     etat.Flux->ErreurEcriture = true;
     etat.Flux->FinLue = true;
@@ -998,7 +1022,7 @@ void TBouclesConnexions::EnvoyerTrame(TConnexionTcp* AConnexion, const std::shar
   TEtatPrincipal& etat = *trouve->second;
   const qint64 avant = etat.Flux->TailleEmission();
   try {
-    etat.Flux->AjouterTrame(*ATrame, compte);
+    etat.Flux->AjouterTrame(*ATrame, FZonesPrincipales, compte);
   } catch (const std::exception&) {
     etat.Flux->ErreurEcriture = true;
     etat.Flux->FinLue = true;
@@ -1292,6 +1316,8 @@ void TBouclesConnexions::TraiterUnites() {
     c.Ident = unite.Ident;
     c.Valeur = continuer && unite.Genre == TUniteConnexion::TypeGenre::Ordre;
     Poster(fil, std::move(c));
+    // What this unit's handling sent leaves now: its worker need not wait for the other units.
+    Pousser();
   }
   Pousser();
 }

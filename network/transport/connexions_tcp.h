@@ -154,6 +154,12 @@ struct TUniteConnexion {
 // The sizes the orders accept, by code (for the loops' decoders).
 using TypeTableTailles = std::unordered_map<uint32_t, uint32_t>;
 
+// A loop's work areas for what it sends: a compressed frame and an enciphered one.
+struct TZonesEmission {
+  QByteArray Claire;
+  QByteArray Chiffree;
+};
+
 // A connection's bytes, in the thread of its loop.
 class TFluxConnexion {
  public:
@@ -195,9 +201,10 @@ class TFluxConnexion {
   // A whole inner record: compressed (or its kept frame), enciphered when the direction is, queued.
   // AComptePoste is what the main thread counted for it in OctetsEmission (made exact here). False
   // when compression failed (nothing queued).
-  bool AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames& ACompresseur, int64_t AComptePoste);
+  bool AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames& ACompresseur, TZonesEmission& AZones,
+                    int64_t AComptePoste);
   // A clear frame (compressed once for several connections): enciphered when the direction is.
-  void AjouterTrame(const QByteArray& ATrameClaire, int64_t AComptePoste);
+  void AjouterTrame(const QByteArray& ATrameClaire, TZonesEmission& AZones, int64_t AComptePoste);
   // Hands the system what waits; the bytes taken, -1 with AErrno on a failure.
   qint64 Ecrire(int& AErrno);
   bool EmissionVide() const;
@@ -226,7 +233,7 @@ class TFluxConnexion {
   void NoterLus(qint64 ANombre);
   void Consommer(qint64 ANombre);
   // Puts ATrame (a clear frame) into the queue in the sending format.
-  void FileTrame(const QByteArray& ATrame);
+  void FileTrame(const QByteArray& ATrame, QByteArray& AZone);
   void AjusterCompte(int64_t AComptePoste, int64_t AReel);
 
   int32_t FIdent;
@@ -248,7 +255,6 @@ class TFluxConnexion {
   TypeFormatFlux FFormatEmission;
   std::shared_ptr<TChiffreurClientServeur> FChiffreurEmission;
   TBufferDynamique* FEmission;
-  QByteArray FTrame;  // reused: a frame being made
   struct TypeReponseCachee {
     QByteArray Record;
     QByteArray Trame;  // the clear frame
@@ -348,6 +354,7 @@ class TBouclesConnexions {
   std::vector<int32_t> FDifferes;
   TDecodeurTrames FDecodeurPrincipal;
   TCompresseurTrames FCompresseurPrincipal;
+  TZonesEmission FZonesPrincipales;
   QByteArray FZonePrincipale;
   plateforme::TDistributeurEvenementsEpoll* FDistributeur = nullptr;
   std::unique_ptr<QObject> FContexte;
