@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -667,6 +669,151 @@ TEST_P(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
   FTransport->DeconnecterClientParIdent(a, MDA_AdresseIpInterdite);
   EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, un));
   EXPECT_TRUE(Lire(QStringLiteral("a")).startsWith(QStringLiteral("TRAME 1 ")));
+}
+
+// Frames cut anywhere: one frame whose bytes come one segment each, and several frames in one
+// segment, are each handled once, whole and in order.
+TEST_P(CommunicationTcpServeur, TramesEnMorceauxEtPlusieursParSegment) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const std::vector<QByteArray> donnees = {Octets(1, 1), Octets(2, 2), Octets(300, 3), Octets(40, 4)};
+  for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, donnees[i], QStringLiteral("retenir=1")),
+              QStringLiteral("OK 0"));
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite a")).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= 3; }));
+  ASSERT_EQ(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, donnees[3], QStringLiteral("retenir=1")),
+            QStringLiteral("OK 0"));
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite a morceaux=1")).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= 4; }));
+  Patienter(20);
+  ASSERT_EQ(FRecus.size(), donnees.size());
+  for (size_t i = 0; i < donnees.size(); ++i) {
+    EXPECT_EQ(FRecus[i].Donnees, donnees[i]) << i;
+    EXPECT_EQ(FRecus[i].Origine.IdentConnexion, a);
+  }
+  EXPECT_TRUE(FErreurs.empty());
+  EXPECT_EQ(FTransport->GetReceptionTotale(), 0);
+}
+
+// A peer that closes in the middle of a frame: its record goes, the bytes it left are given back
+// to the total, nothing of the half frame is handled, and the other peers are still served.
+TEST_P(CommunicationTcpServeur, PairQuiFermeAuMilieuDUneTrame) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  ASSERT_EQ(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, Octets(5000), QStringLiteral("jusqua=100")),
+            QStringLiteral("OK 100"));
+  ASSERT_TRUE(Attendre([&] { return FTransport->GetReceptionTotale() > 0; }));
+  ASSERT_EQ(FPair.Commande(QStringLiteral("fermer a")), QStringLiteral("OK"));
+  ASSERT_TRUE(Attendre([&] { return FTransport->ClientStocke(a) == nullptr; }));
+  EXPECT_TRUE(FRecus.empty());
+  EXPECT_EQ(FTransport->GetReceptionTotale(), 0);
+  ASSERT_TRUE(Envoyer(QStringLiteral("b"), OrdreTest, b, GE_Unique, Octets(3)).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() == 1; }));
+  EXPECT_EQ(FRecus[0].Origine.IdentConnexion, b);
+}
+
+// A length field no frame can have (negative, past every cap) closes the connection at once: the
+// bytes behind it are never gathered, whatever the peer goes on sending.
+TEST_P(CommunicationTcpServeur, ChampDeLongueurHostile) {
+  Activer();
+  const std::vector<QString> entetes = {QStringLiteral("0101ffffffff"), QStringLiteral("0101ffffff7f"),
+                                        QStringLiteral("01010000800c")};
+  for (size_t i = 0; i < entetes.size(); ++i) {
+    SCOPED_TRACE(entetes[i].toStdString());
+    const QString nom = QStringLiteral("h%1").arg(i);
+    const int32_t ident = Connecter(nom);
+    ASSERT_TRUE(FPair.Commande(QStringLiteral("brut %1 %2%3").arg(nom, entetes[i], Hex(Octets(4000))))
+                    .startsWith(QStringLiteral("OK")));
+    EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture %1").arg(nom)), QStringLiteral("FERME"));
+    EXPECT_TRUE(Attendre([&] { return FTransport->ClientStocke(ident) == nullptr; }));
+    EXPECT_EQ(FTransport->GetReceptionTotale(), 0);
+  }
+  EXPECT_TRUE(FRecus.empty());
+}
+
+// A small record sent again and again is compressed once per connection and its frame taken from
+// the connection's cache: every frame, clear or encrypted, carries exactly zlib's own compression
+// of its record (Python's zlib decides), in the order sent among other records.
+TEST_P(CommunicationTcpServeur, ReponseRepeteeIdentiqueAUneCompressionNeuve) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  Modifier(b, [](TypeClientIP& c) {
+    c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre = FormatFluxChiffre;
+    c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Cle = QStringLiteral("clé_de_session");
+  });
+  const QByteArray repetee = Octets(20, 9);
+  const std::vector<QByteArray> suite = {repetee, Octets(7, 1), repetee, repetee, Octets(30, 2), Octets(31, 3),
+                                         Octets(32, 4), Octets(33, 5), repetee};
+  for (const int32_t ident : {a, b}) {
+    for (const QByteArray& d : suite) {
+      ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, d.constData(), uint32_t(d.size())));
+    }
+  }
+  for (const int32_t ident : {a, b}) {
+    const QString nom = ident == a ? QStringLiteral("a") : QStringLiteral("b");
+    const QString cle = ident == b ? QStringLiteral(" cle=clé_de_session") : QString();
+    for (const QByteArray& d : suite)
+      EXPECT_EQ(Lire(nom, QStringLiteral("zlib=1") + cle),
+                TrameAttendue(OrdreTest, ident, GE_Unique, d, ident == b ? 2 : 1) + QStringLiteral(" ZLIB"));
+  }
+}
+
+// Every decision is taken on the main thread, one frame of a connection after the other, each
+// with the state the one before left: a frame that switches its connection's receiving to a key
+// is followed, in the same segment, by frames under that key, and several peers' bursts
+// interleave without any connection's order changing.
+TEST_P(CommunicationTcpServeur, DecisionsEnOrdreSurLeFilPrincipal) {
+  constexpr uint32_t OrdreBascule = 0x7778;
+  const std::thread::id principal = std::this_thread::get_id();
+  int horsPrincipal = 0;
+  FTransport->DeclarerOrdre(OrdreBascule, QStringLiteral("ORDRE_BASCULE"), 0, 0xFFFFFFFF,
+                            [&](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void*, uint32_t) {
+                              if (std::this_thread::get_id() != principal) ++horsPrincipal;
+                              Modifier(AOrigine.IdentConnexion, [](TypeClientIP& c) {
+                                c.InfosFluxDonnees.Format[IndiceFluxReception].Genre = FormatFluxChiffre;
+                                c.InfosFluxDonnees.Format[IndiceFluxReception].Cle = QStringLiteral("clé_reçue");
+                              });
+                              return true;
+                            });
+  Activer();
+  constexpr int Pairs = 4, Trames = 40;
+  std::vector<int32_t> idents;
+  for (int p = 0; p < Pairs; ++p) idents.push_back(Connecter(QStringLiteral("p%1").arg(p)));
+  // Each peer: half its frames in clear, the switch, the other half under the key; all kept back
+  // and then sent in one segment per peer, the peers one right after the other.
+  for (int p = 0; p < Pairs; ++p) {
+    const QString nom = QStringLiteral("p%1").arg(p);
+    for (int t = 0; t < Trames; ++t) {
+      if (t == Trames / 2) {
+        ASSERT_EQ(Envoyer(nom, OrdreBascule, idents[size_t(p)], GE_Unique, {}, QStringLiteral("retenir=1")),
+                  QStringLiteral("OK 0"));
+      }
+      const QByteArray d = Entiers32({uint32_t(p), uint32_t(t)});
+      const QString options = t >= Trames / 2 ? QStringLiteral("retenir=1 cle=clé_reçue") : QStringLiteral("retenir=1");
+      ASSERT_EQ(Envoyer(nom, OrdreTest, idents[size_t(p)], GE_Unique, d, options), QStringLiteral("OK 0"));
+    }
+  }
+  for (int p = 0; p < Pairs; ++p)
+    ASSERT_TRUE(FPair.Commande(QStringLiteral("suite p%1").arg(p)).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= size_t(Pairs * Trames); }));
+  Patienter(20);
+  EXPECT_EQ(FRecus.size(), size_t(Pairs * Trames));
+  EXPECT_TRUE(FErreurs.empty()) << (FErreurs.empty() ? std::string() : FErreurs.front().toStdString());
+  EXPECT_EQ(horsPrincipal, 0);
+  std::map<int32_t, std::vector<uint32_t>> parPair;
+  for (const TypeRecu& r : FRecus) {
+    ASSERT_EQ(r.Donnees.size(), 8);
+    const uint32_t p = qFromLittleEndian<uint32_t>(r.Donnees.constData());
+    ASSERT_LT(p, uint32_t(Pairs));
+    EXPECT_EQ(r.Origine.IdentConnexion, idents[p]);
+    parPair[idents[p]].push_back(qFromLittleEndian<uint32_t>(r.Donnees.constData() + 4));
+  }
+  std::vector<uint32_t> attendu(Trames);
+  for (int t = 0; t < Trames; ++t) attendu[size_t(t)] = uint32_t(t);
+  for (const int32_t ident : idents) EXPECT_EQ(parPair[ident], attendu) << ident;
 }
 
 // --- re-entry, from a Qt socket in this process (no Python needed) ---
