@@ -58,6 +58,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -111,6 +112,87 @@ QString LoginNumero(int i) { return QStringLiteral("U%1").arg(i, 6, 10, QLatin1C
 QString MotDePasseNumero(int i) { return QStringLiteral("MDP%1").arg(i); }
 
 void Titre(const char* ATexte) { std::printf("\n== %s\n", ATexte); }
+
+// ---------------------------------------------------------------------------------------------
+// Where each side runs: the server (this process's main thread and its connection loops, slapd, the
+// floor servers) on the server cores, every peer on the client cores, so that a server is measured
+// with the processors it is given and nothing else. Chosen with --serveur=6,7 --clients=2-5; by
+// default the last two cores the process may use and the four before them; --partages puts
+// everything on the cores the process may use (the bench's former set-up).
+
+struct TCoeurs {
+  cpu_set_t Serveur;
+  cpu_set_t Clients;
+  int NombreClients = 1;
+  std::string TexteServeur, TexteClients;
+  bool Partages = false;
+};
+TCoeurs GCoeurs;
+// The server's connection loops (--fils=N; by default the transport's own choice).
+int GNombreFils = -1;
+// slapd logs its operations (--journal-slapd): off by default.
+bool GJournalSlapd = false;
+
+std::vector<int> ListeCoeurs(const cpu_set_t& AEnsemble) {
+  std::vector<int> l;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &AEnsemble)) l.push_back(c);
+  return l;
+}
+
+std::string TexteCoeurs(const cpu_set_t& AEnsemble) {
+  QStringList t;
+  for (const int c : ListeCoeurs(AEnsemble)) t.append(QString::number(c));
+  return t.join(QLatin1Char(',')).toStdString();
+}
+
+// "2-5,7" into a set; false when it names none.
+bool LireCoeurs(const char* ATexte, cpu_set_t& AEnsemble) {
+  CPU_ZERO(&AEnsemble);
+  const QStringList parties = QString::fromLatin1(ATexte).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (const QString& partie : parties) {
+    const QStringList bornes = partie.split(QLatin1Char('-'));
+    const int debut = bornes[0].toInt(), fin = bornes.size() > 1 ? bornes[1].toInt() : debut;
+    for (int c = debut; c <= fin && c < CPU_SETSIZE; ++c) CPU_SET(c, &AEnsemble);
+  }
+  return CPU_COUNT(&AEnsemble) > 0;
+}
+
+const char* Option(int argc, char** argv, const char* ANom) {
+  const size_t n = std::strlen(ANom);
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], ANom, n) == 0) return argv[i] + n;
+  return nullptr;
+}
+
+void ChoisirCoeurs(int argc, char** argv) {
+  cpu_set_t permis;
+  CPU_ZERO(&permis);
+  sched_getaffinity(0, sizeof permis, &permis);
+  const std::vector<int> l = ListeCoeurs(permis);
+  GCoeurs.Partages = Option(argc, argv, "--partages") || l.size() < 3;
+  if (GCoeurs.Partages) {
+    GCoeurs.Serveur = GCoeurs.Clients = permis;
+  } else {
+    CPU_ZERO(&GCoeurs.Serveur);
+    CPU_ZERO(&GCoeurs.Clients);
+    const size_t n = l.size();
+    CPU_SET(l[n - 1], &GCoeurs.Serveur);
+    CPU_SET(l[n - 2], &GCoeurs.Serveur);
+    for (size_t i = n >= 6 ? n - 6 : 0; i + 2 < n; ++i) CPU_SET(l[i], &GCoeurs.Clients);
+  }
+  if (const char* t = Option(argc, argv, "--serveur=")) LireCoeurs(t, GCoeurs.Serveur);
+  if (const char* t = Option(argc, argv, "--clients=")) LireCoeurs(t, GCoeurs.Clients);
+  GCoeurs.NombreClients = std::max(1, std::min(CPU_COUNT(&GCoeurs.Clients), 4));
+  GCoeurs.TexteServeur = TexteCoeurs(GCoeurs.Serveur);
+  GCoeurs.TexteClients = TexteCoeurs(GCoeurs.Clients);
+  if (const char* t = Option(argc, argv, "--fils=")) GNombreFils = std::atoi(t);
+  GJournalSlapd = Option(argc, argv, "--journal-slapd") != nullptr;
+}
+
+// The calling thread on the server's cores, or on the peers'.
+void EpinglerServeur() { sched_setaffinity(0, sizeof GCoeurs.Serveur, &GCoeurs.Serveur); }
+void EpinglerClient() { sched_setaffinity(0, sizeof GCoeurs.Clients, &GCoeurs.Clients); }
 
 // ---------------------------------------------------------------------------------------------
 // The floor of the identification: AES-128 decryption of one block with AES-NI, the decryption key
@@ -537,9 +619,11 @@ struct TResultatCharge {
 };
 
 // 64 peers on APort, each with its user (AUtilisateur(i)), opened one after the other, then driven
-// together for the measure: each has one request in flight at a time.
-TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::function<int(int)>& AUtilisateur) {
+// together for the measure by one thread per client core: each has one request in flight at a time.
+TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::function<int(int)>& AUtilisateur,
+                            double ADuree = KDureeMesure) {
   TResultatCharge r;
+  EpinglerClient();
   std::vector<std::unique_ptr<TPair>> pairs;
   for (int i = 0; i < KPairs; ++i) {
     const int fd = Connecter(APort);
@@ -551,56 +635,66 @@ TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::funct
       return r;
     }
   }
-  const int ep = ::epoll_create1(0);
-  for (int i = 0; i < KPairs; ++i) {
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.u32 = uint32_t(i);
-    ::epoll_ctl(ep, EPOLL_CTL_ADD, pairs[std::size_t(i)]->Canal.Fd, &e);
-  }
   const auto relancer = [&](TPair& APair) {
     return ACharge == TypeCharge::Login ? APair.EnvoyerLogin() : APair.Recommencer();
   };
-  for (auto& p : pairs)
-    if (!relancer(*p)) return r;
-  const auto debut = THorlogeBanc::now();
-  const auto debutMesure = debut + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeChauffe));
-  const auto fin = debutMesure + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeMesure));
-  bool mesure = false;
-  int64_t operations = 0;
-  epoll_event evenements[KPairs];
-  for (;;) {
-    const auto maintenant = THorlogeBanc::now();
-    if (!mesure && maintenant >= debutMesure) {
-      mesure = true;
-      operations = 0;
-    }
-    if (maintenant >= fin) break;
-    const int n = ::epoll_wait(ep, evenements, KPairs, 100);
-    for (int k = 0; k < n; ++k) {
-      TPair& p = *pairs[evenements[k].data.u32];
-      if (!p.Canal.Lire()) {
-        ++r.Erreurs;
-        ::epoll_ctl(ep, EPOLL_CTL_DEL, p.Canal.Fd, nullptr);
-        continue;
+  const int nombreFils = GCoeurs.NombreClients;
+  const auto debutMesure =
+      THorlogeBanc::now() + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeChauffe));
+  const auto fin = debutMesure + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(ADuree));
+  std::atomic<int64_t> operations{0}, erreurs{0};
+  std::vector<std::thread> fils;
+  for (int f = 0; f < nombreFils; ++f)
+    fils.emplace_back([&, f] {
+      EpinglerClient();
+      const int ep = ::epoll_create1(0);
+      int64_t ops = 0, errs = 0;
+      for (int i = f; i < KPairs; i += nombreFils) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u32 = uint32_t(i);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, pairs[std::size_t(i)]->Canal.Fd, &e);
+        if (!relancer(*pairs[std::size_t(i)])) ++errs;
       }
-      TOrdreRecu o;
-      int e;
-      while ((e = p.Canal.Extraire(o)) == 1) {
-        const int t = p.Traiter(o);
-        if (t < 0) ++r.Erreurs;
-        if (t == 1) {
-          ++operations;
-          if (!relancer(p)) ++r.Erreurs;
+      epoll_event evenements[KPairs];
+      bool mesure = false;
+      for (;;) {
+        const auto maintenant = THorlogeBanc::now();
+        if (!mesure && maintenant >= debutMesure) {
+          mesure = true;
+          ops = 0;
+        }
+        if (maintenant >= fin) break;
+        const int n = ::epoll_wait(ep, evenements, KPairs, 100);
+        for (int k = 0; k < n; ++k) {
+          TPair& p = *pairs[evenements[k].data.u32];
+          if (!p.Canal.Lire()) {
+            ++errs;
+            ::epoll_ctl(ep, EPOLL_CTL_DEL, p.Canal.Fd, nullptr);
+            continue;
+          }
+          TOrdreRecu o;
+          int e;
+          while ((e = p.Canal.Extraire(o)) == 1) {
+            const int t = p.Traiter(o);
+            if (t < 0) ++errs;
+            if (t == 1) {
+              ++ops;
+              if (!relancer(p)) ++errs;
+            }
+          }
+          if (e < 0) ++errs;
         }
       }
-      if (e < 0) ++r.Erreurs;
-    }
-  }
+      ::close(ep);
+      operations += ops;
+      erreurs += errs;
+    });
+  for (std::thread& t : fils) t.join();
   r.Duree = Secondes(THorlogeBanc::now() - debutMesure);
   r.Operations = operations;
+  r.Erreurs = erreurs;
   r.Ok = r.Erreurs == 0;
-  ::close(ep);
   return r;
 }
 
@@ -645,7 +739,10 @@ class TServeurPlancher {
         ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &t) == 0)
       Port = ntohs(a.sin_port);
     ::pipe(FArret);
-    FFil = std::thread([this] { Servir(); });
+    FFil = std::thread([this] {
+      EpinglerServeur();
+      Servir();
+    });
   }
   ~TServeurPlancher() {
     ::write(FArret[1], "x", 1);
@@ -848,12 +945,14 @@ class TSlapd {
     const QString conf = FDossier + QStringLiteral("/slapd.conf");
     QFile c(conf);
     if (!c.open(QIODevice::WriteOnly)) return (AErreur = QStringLiteral("slapd.conf")), false;
+    // slapd at its fastest: no log of each operation (its default level writes several lines a
+    // bind), unless --journal-slapd asks for it.
     c.write(QStringLiteral("include /etc/ldap/schema/core.schema\n"
-                           "pidfile %1/slapd.pid\nargsfile %1/slapd.args\n"
+                           "pidfile %1/slapd.pid\nargsfile %1/slapd.args\n%2"
                            "modulepath /usr/lib/ldap\nmoduleload back_mdb\n"
                            "database mdb\nmaxsize 1073741824\nsuffix \"dc=orbalis,dc=test\"\n"
                            "rootdn \"cn=admin,dc=orbalis,dc=test\"\ndirectory %1/db\n")
-                .arg(FDossier)
+                .arg(FDossier, GJournalSlapd ? QString() : QStringLiteral("loglevel none\n"))
                 .toUtf8());
     c.close();
     const QString ldif = FDossier + QStringLiteral("/base.ldif");
@@ -875,6 +974,8 @@ class TSlapd {
       return (AErreur = QStringLiteral("slapadd : ") + QString::fromLocal8Bit(ajout.readAll()).trimmed()), false;
     Port = PortLibre();
     FProcessus.setProcessChannelMode(QProcess::MergedChannels);
+    // On the server's cores, as the controller's server.
+    FProcessus.setChildProcessModifier([] { sched_setaffinity(0, sizeof GCoeurs.Serveur, &GCoeurs.Serveur); });
     FProcessus.start(QStringLiteral("/usr/sbin/slapd"),
                      {"-d", "0", "-f", conf, "-h", QStringLiteral("ldap://127.0.0.1:%1/").arg(Port)});
     if (!FProcessus.waitForStarted(10000)) return (AErreur = QStringLiteral("slapd ne démarre pas")), false;
@@ -907,76 +1008,88 @@ class TSlapd {
   QProcess FProcessus;
 };
 
-// 64 connections binding again and again, one bind in flight on each (each its own user).
-TResultatCharge ChargeSlapd(uint16_t APort) {
+// 64 connections binding again and again, one bind in flight on each, each bind for a user drawn
+// at random among AUtilisateurs, driven by one thread per client core.
+TResultatCharge ChargeSlapd(uint16_t APort, int AUtilisateurs, double ADuree = KDureeMesure) {
   TResultatCharge r;
   struct TLien {
     int Fd = -1;
     uint32_t Message = 1;
-    QByteArray Requete;  // without its message number
-    QString Dn, MotDePasse;
     QByteArray Recu;
   };
+  EpinglerClient();
   std::vector<TLien> liens(KPairs);
-  const int ep = ::epoll_create1(0);
-  const auto envoyer = [&](TLien& ALien) {
-    ALien.Message = ALien.Message % 0x7FFFFFFF + 1;
-    const QByteArray q = RequeteBind(ALien.Message, ALien.Dn, ALien.MotDePasse);
-    return EcrireTout(ALien.Fd, q.constData(), q.size());
-  };
-  for (int i = 0; i < KPairs; ++i) {
-    TLien& l = liens[std::size_t(i)];
+  for (TLien& l : liens) {
     l.Fd = Connecter(APort);
     if (l.Fd < 0) return r;
     NonBloquant(l.Fd);
-    l.Dn = DnUtilisateur(i + 1);
-    l.MotDePasse = MotDePasseNumero(i + 1);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.u32 = uint32_t(i);
-    ::epoll_ctl(ep, EPOLL_CTL_ADD, l.Fd, &e);
   }
-  for (auto& l : liens)
-    if (!envoyer(l)) return r;
-  const auto debutMesure = THorlogeBanc::now() + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeChauffe));
-  const auto fin = debutMesure + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeMesure));
-  bool mesure = false;
-  int64_t operations = 0;
-  epoll_event evenements[KPairs];
-  char tampon[4096];
-  for (;;) {
-    const auto maintenant = THorlogeBanc::now();
-    if (!mesure && maintenant >= debutMesure) {
-      mesure = true;
-      operations = 0;
-    }
-    if (maintenant >= fin) break;
-    const int n = ::epoll_wait(ep, evenements, KPairs, 100);
-    for (int k = 0; k < n; ++k) {
-      TLien& l = liens[evenements[k].data.u32];
-      const ssize_t lu = ::recv(l.Fd, tampon, sizeof tampon, 0);
-      if (lu <= 0) {
-        if (lu < 0 && errno == EAGAIN) continue;
-        ++r.Erreurs;
-        ::epoll_ctl(ep, EPOLL_CTL_DEL, l.Fd, nullptr);
-        continue;
+  const int nombreFils = GCoeurs.NombreClients;
+  const auto debutMesure =
+      THorlogeBanc::now() + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(KDureeChauffe));
+  const auto fin = debutMesure + std::chrono::duration_cast<THorlogeBanc::duration>(std::chrono::duration<double>(ADuree));
+  std::atomic<int64_t> operations{0}, erreurs{0};
+  std::vector<std::thread> fils;
+  for (int f = 0; f < nombreFils; ++f)
+    fils.emplace_back([&, f] {
+      EpinglerClient();
+      std::mt19937 hasard(uint32_t(f * 7919 + 17) ^ uint32_t(THorlogeBanc::now().time_since_epoch().count()));
+      const auto envoyer = [&](TLien& ALien) {
+        ALien.Message = ALien.Message % 0x7FFFFFFF + 1;
+        const int u = int(hasard() % uint32_t(AUtilisateurs));
+        const QByteArray q = RequeteBind(ALien.Message, DnUtilisateur(u), MotDePasseNumero(u));
+        return EcrireTout(ALien.Fd, q.constData(), q.size());
+      };
+      const int ep = ::epoll_create1(0);
+      int64_t ops = 0, errs = 0;
+      for (int i = f; i < KPairs; i += nombreFils) {
+        epoll_event e{};
+        e.events = EPOLLIN;
+        e.data.u32 = uint32_t(i);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, liens[std::size_t(i)].Fd, &e);
+        if (!envoyer(liens[std::size_t(i)])) ++errs;
       }
-      l.Recu.append(tampon, lu);
-      qsizetype t;
-      while ((t = MessageBer(l.Recu)) > 0) {
-        if (ResultatBind(l.Recu.left(t)) != 0) ++r.Erreurs;
-        else ++operations;
-        l.Recu.remove(0, t);
-        if (!envoyer(l)) ++r.Erreurs;
+      epoll_event evenements[KPairs];
+      char tampon[4096];
+      bool mesure = false;
+      for (;;) {
+        const auto maintenant = THorlogeBanc::now();
+        if (!mesure && maintenant >= debutMesure) {
+          mesure = true;
+          ops = 0;
+        }
+        if (maintenant >= fin) break;
+        const int n = ::epoll_wait(ep, evenements, KPairs, 100);
+        for (int k = 0; k < n; ++k) {
+          TLien& l = liens[evenements[k].data.u32];
+          const ssize_t lu = ::recv(l.Fd, tampon, sizeof tampon, 0);
+          if (lu <= 0) {
+            if (lu < 0 && errno == EAGAIN) continue;
+            ++errs;
+            ::epoll_ctl(ep, EPOLL_CTL_DEL, l.Fd, nullptr);
+            continue;
+          }
+          l.Recu.append(tampon, lu);
+          qsizetype t;
+          while ((t = MessageBer(l.Recu)) > 0) {
+            if (ResultatBind(l.Recu.left(t)) != 0) ++errs;
+            else ++ops;
+            l.Recu.remove(0, t);
+            if (!envoyer(l)) ++errs;
+          }
+          if (t < 0) ++errs;
+        }
       }
-      if (t < 0) ++r.Erreurs;
-    }
-  }
+      ::close(ep);
+      operations += ops;
+      erreurs += errs;
+    });
+  for (std::thread& t : fils) t.join();
   r.Duree = Secondes(THorlogeBanc::now() - debutMesure);
   r.Operations = operations;
+  r.Erreurs = erreurs;
   r.Ok = r.Erreurs == 0;
   for (auto& l : liens) ::close(l.Fd);
-  ::close(ep);
   return r;
 }
 
@@ -1098,8 +1211,11 @@ int64_t OctetsResidents() {
 // program started again, see TEnfantConnexions), before anything else: only system calls.
 constexpr int KConnexionsParAdresse = 4;
 constexpr int KVague = 2500;
-[[noreturn]] void EnfantConnexions(uint16_t APort, int ANombre, int AGo, int AFait) {
+[[noreturn]] void EnfantConnexions(uint16_t APort, int ANombre, int AGo, int AFait, const char* ACoeurs) {
   static int fds[KConnexionsInactives];
+  // The peers' cores.
+  cpu_set_t coeurs;
+  if (ACoeurs && LireCoeurs(ACoeurs, coeurs)) sched_setaffinity(0, sizeof coeurs, &coeurs);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(APort);
@@ -1153,10 +1269,10 @@ struct TEnfantConnexions {
     std::fflush(nullptr);
     const std::string port = std::to_string(APort), nombre = std::to_string(KConnexionsInactives),
                       lecture = std::to_string(go[0]), ecriture = std::to_string(fait[1]);
-    char* arguments[] = {const_cast<char*>("charge_serveur"), const_cast<char*>(KOptionEnfant),
-                         const_cast<char*>(port.c_str()),     const_cast<char*>(nombre.c_str()),
-                         const_cast<char*>(lecture.c_str()),  const_cast<char*>(ecriture.c_str()),
-                         nullptr};
+    char* arguments[] = {const_cast<char*>("charge_serveur"),  const_cast<char*>(KOptionEnfant),
+                         const_cast<char*>(port.c_str()),      const_cast<char*>(nombre.c_str()),
+                         const_cast<char*>(lecture.c_str()),   const_cast<char*>(ecriture.c_str()),
+                         const_cast<char*>(GCoeurs.TexteClients.c_str()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, go[1]);
@@ -1785,10 +1901,128 @@ int ChargeIdentification() {
   return code;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rounds, medians, and the independent client.
+
+constexpr double KDureeTour = 2.0;  // seconds of each rate in a round
+constexpr int KToursParDefaut = 10;
+
+double Mediane(std::vector<double> AValeurs) {
+  if (AValeurs.empty()) return 0;
+  std::sort(AValeurs.begin(), AValeurs.end());
+  const size_t n = AValeurs.size();
+  return n % 2 ? AValeurs[n / 2] : (AValeurs[n / 2 - 1] + AValeurs[n / 2]) / 2;
+}
+
+// The base of 10,000 users (U000000 to U009999, passwords MDP0 to MDP9999) and its server, started
+// on loopback; nil when it does not start.
+bool PreparerServeur(TServeurBanc& ABanc) {
+  if (!ABanc.Demarrer() || !ABanc.Base()) return false;
+  ABanc.FServeur->GetTransportTcp()->SetNombreFils(GNombreFils);
+  CreerUtilisateurs(ABanc.Base(), 0, KUtilisateurs);
+  ABanc.FServeur->GetPoigneeMain()->RechargerCles();
+  return ABanc.Activer();
+}
+
+// Runs the independent client (pinned to the peers' cores) while this thread serves; its rate, 0
+// when it failed.
+double LancerClient(const QString& AProgramme, const QStringList& AArguments, QString& ALigne) {
+  QProcess client;
+  client.setChildProcessModifier([] { sched_setaffinity(0, sizeof GCoeurs.Clients, &GCoeurs.Clients); });
+  QEventLoop boucle;
+  QObject::connect(&client, &QProcess::finished, &boucle, &QEventLoop::quit);
+  QObject::connect(&client, &QProcess::errorOccurred, &boucle, &QEventLoop::quit);
+  client.start(AProgramme, AArguments);
+  if (!client.waitForStarted(10000)) return 0;
+  if (client.state() != QProcess::NotRunning) boucle.exec();
+  client.waitForFinished(60000);
+  ALigne = QString::fromLatin1(client.readAllStandardOutput()).trimmed();
+  const QStringList champs = ALigne.split(QLatin1Char(' '));
+  if (client.exitCode() != 0 || champs.size() < 5 || champs[4].toLongLong() != 0) return 0;
+  return champs[1].chopped(2).toDouble();
+}
+
+// The server alone, for a client run by hand: "port N" on standard output, until standard input
+// closes.
+int ModeServeur(const QString& ADossier) {
+  EpinglerServeur();
+  TServeurBanc banc;
+  if (!PreparerServeur(banc)) {
+    std::fprintf(stderr, "le serveur ne démarre pas\n");
+    return 1;
+  }
+  std::printf("serveur sur les cœurs %s, %d fil(s) de connexions ; port %d\n", GCoeurs.TexteServeur.c_str(),
+              banc.FServeur->GetTransportTcp()->GetNombreFils(), int(banc.Port()));
+  QSocketNotifier entree(0, QSocketNotifier::Read);
+  QObject::connect(&entree, &QSocketNotifier::activated, &entree, [&entree] {
+    char c[64];
+    if (::read(0, c, sizeof c) <= 0) {
+      entree.setEnabled(false);
+      QCoreApplication::quit();
+    }
+  });
+  QCoreApplication::exec();
+  Q_UNUSED(ADossier);
+  return 0;
+}
+
+// The independent client against this server and the machine's slapd on the same cores, round
+// after round: the medians and their ratios.
+int ModeIndependant(int argc, char** argv, const QString& ADossier) {
+  const char* tours = Option(argc, argv, "--tours=");
+  const int nombreTours = tours ? std::max(1, std::atoi(tours)) : KToursParDefaut;
+  const char* chemin = Option(argc, argv, "--client=");
+  const QString client = chemin ? QString::fromLocal8Bit(chemin)
+                                : QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() +
+                                      QStringLiteral("/client_independant");
+  EpinglerServeur();
+  TServeurBanc banc;
+  if (!PreparerServeur(banc)) {
+    std::fprintf(stderr, "le serveur ne démarre pas\n");
+    return 1;
+  }
+  TSlapd slapd(ADossier + QStringLiteral("/slapd"));
+  QString erreur;
+  if (!slapd.Demarrer(KUtilisateurs, erreur)) {
+    std::fprintf(stderr, "slapd : %s\n", qPrintable(erreur));
+    return 1;
+  }
+  std::printf("client indépendant %s, %d tours ; serveur : %d fil(s) de connexions\n", qPrintable(client), nombreTours,
+              banc.FServeur->GetTransportTcp()->GetNombreFils());
+  const QString duree = QString::number(KDureeTour), fils = QString::number(GCoeurs.NombreClients);
+  std::vector<double> logins, controles, binds;
+  for (int t = 0; t < nombreTours; ++t) {
+    QString l1, l2, l3;
+    const double l = LancerClient(client, {"logins", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "1"}, l1);
+    const double c = LancerClient(client, {"controle", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "101"}, l2);
+    const double b = LancerClient(client, {"ldap", QString::number(slapd.Port), "-t", fils, "-d", duree, "-n",
+                                           QString::number(KUtilisateurs)}, l3);
+    std::printf("tour %2d : logins %7.0f /s, contrôles %7.0f /s, binds slapd %7.0f /s ; ratios %.2f et %.2f (charge %s)\n",
+                t + 1, l, c, b, b > 0 ? l / b : 0, b > 0 ? c / b : 0, qPrintable(ChargeMachine()));
+    if (l <= 0 || c <= 0 || b <= 0) std::printf("  %s | %s | %s\n", qPrintable(l1), qPrintable(l2), qPrintable(l3));
+    logins.push_back(l);
+    controles.push_back(c);
+    binds.push_back(b);
+  }
+  std::vector<double> ratiosLogins, ratiosControles;
+  for (size_t i = 0; i < binds.size(); ++i) {
+    ratiosLogins.push_back(binds[i] > 0 ? logins[i] / binds[i] : 0);
+    ratiosControles.push_back(binds[i] > 0 ? controles[i] / binds[i] : 0);
+  }
+  Titre("résumé (client indépendant)");
+  std::printf("médianes : logins répétés %.0f /s, contrôles complets %.0f /s, binds slapd %.0f /s\n", Mediane(logins),
+              Mediane(controles), Mediane(binds));
+  std::printf("ratio des médianes : logins / binds %.2f (objectif >= 2), contrôles / binds %.2f (objectif >= 0.6)\n",
+              Mediane(logins) / std::max(Mediane(binds), 1e-9), Mediane(controles) / std::max(Mediane(binds), 1e-9));
+  std::printf("médiane des ratios par tour : %.2f et %.2f ; charge de la machine à la fin : %s\n", Mediane(ratiosLogins),
+              Mediane(ratiosControles), qPrintable(ChargeMachine()));
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[1], KOptionEnfant) == 0)
+  if (argc >= 6 && std::strcmp(argv[1], KOptionEnfant) == 0)
     EnfantConnexions(uint16_t(std::atoi(argv[2])), std::min(std::atoi(argv[3]), KConnexionsInactives), std::atoi(argv[4]),
-                     std::atoi(argv[5]));
+                     std::atoi(argv[5]), argc >= 7 ? argv[6] : nullptr);
   plateforme::DefinirParametres(argc, argv);
   // The program's epoll loop, unless ORB_BANC_BOUCLE_QT asks for Qt's (to compare).
   const bool boucleQt = qEnvironmentVariableIsSet("ORB_BANC_BOUCLE_QT");
@@ -1801,6 +2035,7 @@ int main(int argc, char** argv) {
   EnregistrerModuleApplication();
   EnregistrerModuleUtilisateurs();
   EnregistrerModuleReseau();
+  ChoisirCoeurs(argc, argv);
 
   // The other modes: the creations and their kill campaign (and the campaign's server child).
   if (argc >= 2 && std::strcmp(argv[1], KOptionServeurCreations) == 0) {
@@ -1824,12 +2059,6 @@ int main(int argc, char** argv) {
     return r;
   }
 
-  cpu_set_t coeurs;
-  CPU_ZERO(&coeurs);
-  sched_getaffinity(0, sizeof coeurs, &coeurs);
-  std::printf("charge_serveur : %d cœur(s) permis, charge de la machine au départ : %s ; boucle %s\n", CPU_COUNT(&coeurs),
-              qPrintable(ChargeMachine()), boucleQt ? "de Qt" : "epoll");
-
   QTemporaryDir dossier;
   if (!dossier.isValid()) {
     std::fprintf(stderr, "dossier temporaire impossible\n");
@@ -1838,80 +2067,85 @@ int main(int argc, char** argv) {
   qputenv("ORB_DOSSIER_DONNEES", dossier.path().toUtf8());
   qputenv("ORB_REGISTRE_MACHINE", (dossier.path() + "/registre").toUtf8());
   qputenv("ORB_REGISTRE_UTILISATEUR", (dossier.path() + "/registre").toUtf8());
+  std::printf("charge_serveur : serveur sur les cœurs %s, pairs sur les cœurs %s%s ; charge de la machine au départ : "
+              "%s ; boucle %s\n",
+              GCoeurs.TexteServeur.c_str(), GCoeurs.TexteClients.c_str(), GCoeurs.Partages ? " (partagés)" : "",
+              qPrintable(ChargeMachine()), boucleQt ? "de Qt" : "epoll");
+  if (argc >= 2 && std::strcmp(argv[1], "serveur") == 0) {
+    const int r = ModeServeur(dossier.path());
+    TerminerModules();
+    return r;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "independant") == 0) {
+    const int r = ModeIndependant(argc, argv, dossier.path());
+    TerminerModules();
+    return r;
+  }
+  const char* optionTours = Option(argc, argv, "--tours=");
+  const int nombreTours = optionTours ? std::max(1, std::atoi(optionTours)) : KToursParDefaut;
   int code = 0;
   {
-    // As the controller starts: the interlocutor manager, the server with its interlocutor 8, the
-    // user base, the connected-user service.
-    bool gestionnaireAjoute = false;
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
-      gestionnaireAjoute = true;
-    }
-    TVmServeurLicences* serveur = Creer<TVmServeurLicences>();
-    serveur->SetPortTcpServeur(QStringLiteral("0"));
-    serveur->SetPortUdpServeur(QStringLiteral("0"));
-    serveur->SetPortTcp(QStringLiteral("0"));
-    serveur->SetPortUdp(QStringLiteral("0"));
-    serveur->SetUdpActive(false);
-    serveur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    TRef<IInterlocuteur> interlocuteur8 = CreerInterlocuteurDiffusionTCP(
-        TVmServeur::NumeroInterlocuteurDiffusion, serveur, std::make_unique<TListeProxiesServicesInvocables>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, interlocuteur8.get());
-    TRef<TInstanciateurBaseUTIObControleur> instanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    const bool baseDemarree = DemarrerBaseUtilisateurs(instanciateur.get(), nullptr);
-    TBaseXiUtilisateurs* base = baseDemarree ? GetGestionNetBaseUtilisateurs()->GetBaseXi() : nullptr;
-    if (base) {
-      TSingletonDictionnaireExtensions::AjouterExtension(
-          IGestionUtilisateurConnecte::IID,
-          TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
-              Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
-    }
-
-    TRef<TParametreSecuriteClientServeur> securite;
+    // The server (this thread and its connection loops, which it starts) on the server's cores.
+    EpinglerServeur();
+    TServeurBanc banc;
     [&] {
-      if (!base) {
-        std::fprintf(stderr, "la base d'utilisateurs ne démarre pas\n");
-        code = 1;
-        return;
-      }
       Titre("base d'utilisateurs");
       auto debut = THorlogeBanc::now();
-      CreerUtilisateurs(base, 0, KUtilisateurs);
-      serveur->GetPoigneeMain()->RechargerCles();
-      std::printf("%d utilisateurs créés en %.2f s ; clés d'identification en cache : %d\n",
-                  base->GetTableUtilisateur()->NombreArticles(), Secondes(THorlogeBanc::now() - debut),
-                  serveur->GetPoigneeMain()->CacheCles().Nombre());
-      // The security settings (their defaults) apply before the server starts, as in the program.
-      securite = TRef<TParametreSecuriteClientServeur>(
-          Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
-      securite->AttacherProtections(serveur->GetBlackListe(), serveur->GetLimitationDemandeDePresence());
-      securite->Recharger();
-      // Every peer of the bench comes from 127.0.0.1, many with the same account: the caps per
-      // address and per account are raised as a site that expects such a load would raise them.
-      TCommunicationTcpServeur* tcp = serveur->GetTransportTcp();
-      tcp->SetNbMaxConnexionsParAdresse(1'000'000);
-      tcp->SetNbMaxConnexionsNonLogueesParAdresse(1'000'000);
-      tcp->SetNbMaxConnexionsParCompte(1'000'000);
-      tcp->SetNbMaxConnexionsNonLogueesParCompte(1'000'000);
-      serveur->ActiverSelonOptions();
-      const uint16_t port = serveur->GetTransportTcp()->GetPortServeur();
-      if (!serveur->EstActif() || port == 0) {
+      if (!PreparerServeur(banc)) {
         std::fprintf(stderr, "le serveur ne démarre pas\n");
         code = 1;
         return;
       }
+      TVmServeurLicences* serveur = banc.FServeur;
+      TBaseXiUtilisateurs* base = banc.Base();
+      const uint16_t port = banc.Port();
+      std::printf("%d utilisateurs créés en %.2f s ; clés d'identification en cache : %d ; %d fil(s) de connexions\n",
+                  base->GetTableUtilisateur()->NombreArticles(), Secondes(THorlogeBanc::now() - debut),
+                  serveur->GetPoigneeMain()->CacheCles().Nombre(), serveur->GetTransportTcp()->GetNombreFils());
 
       Titre("identification");
       const TMesureIdentification id10 = MesurerIdentification(serveur->GetPoigneeMain(), KUtilisateurs);
       ImprimerIdentification("10 000", KUtilisateurs, id10, 1e-3);
 
-      Titre("logins répétés, 64 pairs connectés, authentifiés et logués");
-      TResultatCharge logins, controles;
-      PendantBoucle([&] { logins = ChargePairs(port, TypeCharge::Login, [](int i) { return 1 + i; }); });
-      ImprimerDebit("logins répétés (serveur)", logins);
-      Titre("contrôle complet (annulation, identification, authentification, login), 64 pairs");
-      PendantBoucle([&] { controles = ChargePairs(port, TypeCharge::Controle, [](int i) { return 101 + i; }); });
-      ImprimerDebit("contrôles complets (serveur)", controles);
+      Titre("logins répétés (64 pairs, 64 comptes), contrôles complets (annulation, identification, "
+            "authentification, login) et binds slapd (utilisateurs au hasard parmi 10 000), par tours");
+      TSlapd slapd(dossier.path() + QStringLiteral("/slapd"));
+      QString erreurSlapd;
+      if (!QFile::exists(QStringLiteral("/usr/sbin/slapd"))) erreurSlapd = QStringLiteral("/usr/sbin/slapd absent");
+      else if (slapd.Demarrer(KUtilisateurs, erreurSlapd)) erreurSlapd.clear();
+      if (!erreurSlapd.isEmpty()) std::printf("slapd : non mesuré (%s)\n", qPrintable(erreurSlapd));
+      std::vector<double> logins, controles, binds, ratiosLogins, ratiosControles;
+      TResultatCharge dernierLogins, dernierControles;
+      for (int t = 0; t < nombreTours; ++t) {
+        TResultatCharge l, c, b;
+        PendantBoucle([&] { l = ChargePairs(port, TypeCharge::Login, [](int i) { return 1 + i; }, KDureeTour); });
+        PendantBoucle([&] { c = ChargePairs(port, TypeCharge::Controle, [](int i) { return 101 + i; }, KDureeTour); });
+        if (erreurSlapd.isEmpty()) {
+          std::thread fil([&] { b = ChargeSlapd(slapd.Port, KUtilisateurs, KDureeTour); });
+          fil.join();
+        }
+        std::printf("tour %2d : logins %7.0f /s (%lld err.), contrôles %7.0f /s (%lld err.), binds slapd %7.0f /s ; "
+                    "ratios %.2f et %.2f\n",
+                    t + 1, l.Debit(), (long long)l.Erreurs, c.Debit(), (long long)c.Erreurs, b.Debit(),
+                    b.Debit() > 0 ? l.Debit() / b.Debit() : 0, b.Debit() > 0 ? c.Debit() / b.Debit() : 0);
+        if (!l.Ok || !c.Ok) code = 1;
+        logins.push_back(l.Debit());
+        controles.push_back(c.Debit());
+        binds.push_back(b.Debit());
+        if (b.Debit() > 0) {
+          ratiosLogins.push_back(l.Debit() / b.Debit());
+          ratiosControles.push_back(c.Debit() / b.Debit());
+        }
+        dernierLogins = l;
+        dernierControles = c;
+      }
+      const double mLogins = Mediane(logins), mControles = Mediane(controles), mBinds = Mediane(binds);
+      std::printf("médianes : logins %.0f /s, contrôles %.0f /s, binds slapd %.0f /s ; ratios des médianes %.2f "
+                  "(objectif >= 2) et %.2f (objectif >= 0.6) ; médianes des ratios %.2f et %.2f\n",
+                  mLogins, mControles, mBinds, mBinds > 0 ? mLogins / mBinds : 0, mBinds > 0 ? mControles / mBinds : 0,
+                  Mediane(ratiosLogins), Mediane(ratiosControles));
+
+      Titre("contrôle complet : plancher (un serveur nu qui répond les mêmes trames, sans base)");
       TResultatCharge plancherControles;
       {
         TServeurPlancher plancher(LoginNumero(7), MotDePasseNumero(7));
@@ -1920,25 +2154,7 @@ int main(int argc, char** argv) {
       }
       ImprimerDebit("contrôles complets (plancher : mêmes trames, sans base)", plancherControles);
       if (plancherControles.Debit() > 0)
-        std::printf("  ratio plancher / serveur : %.2f\n", plancherControles.Debit() / std::max(controles.Debit(), 1e-9));
-
-      Titre("slapd sur la boucle locale, 10 000 entrées, binds simples sur 64 connexions");
-      TResultatCharge binds;
-      QString erreurSlapd;
-      {
-        TSlapd slapd(dossier.path() + QStringLiteral("/slapd"));
-        debut = THorlogeBanc::now();
-        if (QFile::exists(QStringLiteral("/usr/sbin/slapd")) && slapd.Demarrer(KUtilisateurs, erreurSlapd)) {
-          std::printf("slapd chargé et démarré en %.2f s\n", Secondes(THorlogeBanc::now() - debut));
-          binds = ChargeSlapd(slapd.Port);
-        } else if (erreurSlapd.isEmpty()) {
-          erreurSlapd = QStringLiteral("/usr/sbin/slapd absent");
-        }
-      }
-      if (!erreurSlapd.isEmpty()) std::printf("slapd : non mesuré (%s)\n", qPrintable(erreurSlapd));
-      else ImprimerDebit("binds simples (slapd)", binds);
-      if (binds.Debit() > 0)
-        std::printf("  ratio logins répétés / binds slapd : %.2f (objectif >= 2)\n", logins.Debit() / binds.Debit());
+        std::printf("  ratio plancher / médiane du serveur : %.2f\n", plancherControles.Debit() / std::max(mControles, 1e-9));
 
       Titre("10 000 connexions de 2 500 adresses, en 4 vagues de 2 500 ensemble, tenues inactives, puis fermées");
       const TMesureMemoire plancherCnx = PlancherConnexions();
@@ -1955,9 +2171,8 @@ int main(int argc, char** argv) {
                   memoire.Acceptation, plancherCnx.Acceptation, plancherCnx.Mesuree ? "" : ", incomplet",
                   memoire.Fermeture, plancherCnx.Fermeture);
       ImprimerDebit("logins répétés, 10 000 connexions inactives tenues", memoire.Logins);
-      if (logins.Debit() > 0)
-        std::printf("  ratio avec / sans connexions inactives : %.2f (objectif >= 0.9)\n",
-                    memoire.Logins.Debit() / logins.Debit());
+      if (mLogins > 0)
+        std::printf("  ratio avec / sans connexions inactives : %.2f (objectif >= 0.9)\n", memoire.Logins.Debit() / mLogins);
 
       Titre("identification, 100 000 utilisateurs");
       serveur->DesactiverCommunications(MDA_Aucun, 0, true);
@@ -1974,32 +2189,22 @@ int main(int argc, char** argv) {
                   id10.Plancher * 1e6, id10.PlancherMesure ? id10.Identification / id10.Plancher : 0.0);
       std::printf("identification 100 000 : %.1f µs (plancher %.1f µs, ratio %.2f)\n", id100.Identification * 1e6,
                   id100.Plancher * 1e6, id100.PlancherMesure ? id100.Identification / id100.Plancher : 0.0);
-      std::printf("logins répétés : %.0f /s ; binds slapd : %.0f /s ; ratio %.2f\n", logins.Debit(), binds.Debit(),
-                  binds.Debit() > 0 ? logins.Debit() / binds.Debit() : 0.0);
-      std::printf("contrôles complets : %.0f /s ; plancher : %.0f /s ; ratio plancher / serveur %.2f\n", controles.Debit(),
-                  plancherControles.Debit(), controles.Debit() > 0 ? plancherControles.Debit() / controles.Debit() : 0.0);
+      std::printf("médianes sur %d tours : logins répétés %.0f /s, contrôles complets %.0f /s, binds slapd %.0f /s ; "
+                  "logins / binds %.2f, contrôles / binds %.2f\n",
+                  nombreTours, mLogins, mControles, mBinds, mBinds > 0 ? mLogins / mBinds : 0,
+                  mBinds > 0 ? mControles / mBinds : 0);
+      std::printf("contrôles complets : plancher %.0f /s ; ratio plancher / serveur %.2f\n", plancherControles.Debit(),
+                  mControles > 0 ? plancherControles.Debit() / mControles : 0.0);
       std::printf("logins répétés avec 10 000 connexions inactives : %.0f /s ; ratio %.2f (objectif >= 0.9)\n",
-                  memoire.Logins.Debit(), logins.Debit() > 0 ? memoire.Logins.Debit() / logins.Debit() : 0.0);
+                  memoire.Logins.Debit(), mLogins > 0 ? memoire.Logins.Debit() / mLogins : 0.0);
       std::printf("10 000 connexions ensemble : acceptées en %.2f s (plancher %.2f s), retirées en %.2f s (plancher %.2f s)\n",
                   memoire.Acceptation, plancherCnx.Acceptation, memoire.Fermeture, plancherCnx.Fermeture);
       if (memoire.Mesuree)
         std::printf("connexion inactive : %.0f octets de tas, %.0f octets résidents\n",
                     double(memoire.Tas) / memoire.Connexions, double(memoire.Residents) / memoire.Connexions);
       std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
-      if (!logins.Ok || !controles.Ok || id10.Refus || id100.Refus) code = 1;
+      if (id10.Refus || id100.Refus) code = 1;
     }();
-
-    serveur->DesactiverCommunications(MDA_Aucun, 0, true);
-    PatienterQue([] { return false; }, 50);
-    securite = nullptr;
-    if (base) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
-    if (baseDemarree) ArreterBaseUtilisateurs();
-    instanciateur = nullptr;
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    interlocuteur8 = nullptr;
-    serveur->Liberer();
-    if (gestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    PatienterQue([] { return false; }, 50);
   }
   dossier.remove();
   TerminerModules();

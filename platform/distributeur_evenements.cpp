@@ -107,6 +107,10 @@ void TDistributeurEvenementsEpoll::registerSocketNotifier(QSocketNotifier* ANoti
   const int descripteur = static_cast<int>(ANotificateur->socket());
   if (descripteur < 0) return;
   TypeDescripteur& entree = FDescripteurs[descripteur];
+  if (entree.Direct) {
+    qWarning("Distributeur d'événements : le descripteur %d est déjà surveillé directement", descripteur);
+    return;
+  }
   QSocketNotifier** place = nullptr;
   switch (ANotificateur->type()) {
     case QSocketNotifier::Read: place = &entree.Lecture; break;
@@ -122,11 +126,52 @@ void TDistributeurEvenementsEpoll::registerSocketNotifier(QSocketNotifier* ANoti
 void TDistributeurEvenementsEpoll::unregisterSocketNotifier(QSocketNotifier* ANotificateur) {
   if (!ANotificateur) return;
   const auto trouve = FDescripteurs.find(static_cast<int>(ANotificateur->socket()));
-  if (trouve == FDescripteurs.end()) return;
+  if (trouve == FDescripteurs.end() || trouve->second.Direct) return;
   TypeDescripteur& entree = trouve->second;
   for (QSocketNotifier** place : {&entree.Lecture, &entree.Ecriture, &entree.Exception})
     if (*place == ANotificateur) *place = nullptr;
   MettreAJourEpoll(trouve->first, entree);
+}
+
+bool TDistributeurEvenementsEpoll::SurveillerDirect(int ADescripteur, uint32_t AMasque,
+                                                    IObservateurDescripteur* AObservateur) {
+  if (ADescripteur < 0 || !AObservateur) return false;
+  const auto trouve = FDescripteurs.find(ADescripteur);
+  if (trouve != FDescripteurs.end()) return false;
+  TypeDescripteur entree;
+  entree.Direct = AObservateur;
+  entree.MasqueDirect = AMasque;
+  entree.Generation = ++FGenerationDescripteurs;
+  if (entree.Generation == 0) entree.Generation = ++FGenerationDescripteurs;
+  epoll_event evenement{};
+  evenement.events = AMasque;
+  evenement.data.u64 = DonneeDescripteur(ADescripteur, entree.Generation);
+  if (epoll_ctl(FEpoll, EPOLL_CTL_ADD, ADescripteur, &evenement) < 0) return false;
+  FDescripteurs.emplace(ADescripteur, entree);
+  return true;
+}
+
+bool TDistributeurEvenementsEpoll::ChangerMasqueDirect(int ADescripteur, uint32_t AMasque) {
+  const auto trouve = FDescripteurs.find(ADescripteur);
+  if (trouve == FDescripteurs.end() || !trouve->second.Direct) return false;
+  if (trouve->second.MasqueDirect == AMasque) return true;
+  epoll_event evenement{};
+  evenement.events = AMasque;
+  evenement.data.u64 = DonneeDescripteur(ADescripteur, trouve->second.Generation);
+  if (epoll_ctl(FEpoll, EPOLL_CTL_MOD, ADescripteur, &evenement) < 0) return false;
+  trouve->second.MasqueDirect = AMasque;
+  return true;
+}
+
+void TDistributeurEvenementsEpoll::RetirerDirect(int ADescripteur) {
+  const auto trouve = FDescripteurs.find(ADescripteur);
+  if (trouve == FDescripteurs.end() || !trouve->second.Direct) return;
+  epoll_ctl(FEpoll, EPOLL_CTL_DEL, ADescripteur, nullptr);
+  FDescripteurs.erase(trouve);
+}
+
+TDistributeurEvenementsEpoll* TDistributeurEvenementsEpoll::DuFilCourant() {
+  return dynamic_cast<TDistributeurEvenementsEpoll*>(QAbstractEventDispatcher::instance());
 }
 
 int TDistributeurEvenementsEpoll::ActiverDescripteurs(const epoll_event* AEvenements, int ANombre) {
@@ -137,6 +182,16 @@ int TDistributeurEvenementsEpoll::ActiverDescripteurs(const epoll_event* AEvenem
     const int descripteur = static_cast<int>(static_cast<uint32_t>(donnee));
     const uint32_t generation = static_cast<uint32_t>(donnee >> 32);
     const uint32_t prets = AEvenements[i].events;
+    {
+      const auto trouve = FDescripteurs.find(descripteur);
+      if (trouve != FDescripteurs.end() && trouve->second.Direct) {
+        if (trouve->second.Generation == generation) {
+          trouve->second.Direct->SurDescripteurPret(descripteur, prets);
+          ++actives;
+        }
+        continue;
+      }
+    }
     // Read, write, exception, looked up again before each: a notifier's handler may stop, close or
     // replace the other notifiers of the descriptor (or of any other).
     static constexpr uint32_t Conditions[3] = {EPOLLIN | EPOLLHUP | EPOLLERR, EPOLLOUT | EPOLLHUP | EPOLLERR, EPOLLPRI};

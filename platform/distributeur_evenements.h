@@ -8,6 +8,8 @@
 // thread, write to an eventfd that the wait watches. It serves the thread that made it (the
 // application's main thread when installed by InstallerDistributeurEvenements).
 
+#include "boucle_epoll.h"
+
 #include <QAbstractEventDispatcher>
 #include <QList>
 
@@ -42,6 +44,13 @@ class TDistributeurEvenementsEpoll final : public QAbstractEventDispatcher {
   void wakeUp() override;
   void interrupt() override;
 
+  // Direct descriptors (see above): false when epoll refuses it or it is watched already.
+  bool SurveillerDirect(int ADescripteur, uint32_t AMasque, IObservateurDescripteur* AObservateur);
+  bool ChangerMasqueDirect(int ADescripteur, uint32_t AMasque);
+  void RetirerDirect(int ADescripteur);
+  // The calling thread's dispatcher when it is one of these; nil under Qt's own.
+  static TDistributeurEvenementsEpoll* DuFilCourant();
+
   // The number of descriptors and timers held (for the tests).
   size_t NombreDescripteurs() const { return FDescripteurs.size(); }
   size_t NombreMinuteurs() const { return FMinuteurs.size(); }
@@ -54,6 +63,9 @@ class TDistributeurEvenementsEpoll final : public QAbstractEventDispatcher {
     QSocketNotifier* Lecture = nullptr;
     QSocketNotifier* Ecriture = nullptr;
     QSocketNotifier* Exception = nullptr;
+    // A direct descriptor's observer and mask (no notifier then).
+    IObservateurDescripteur* Direct = nullptr;
+    uint32_t MasqueDirect = 0;
     uint32_t Masque = 0;
     uint32_t Generation = 0;
   };

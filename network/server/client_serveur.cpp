@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
@@ -256,7 +255,7 @@ TVmClientServeur::~TVmClientServeur() {
     FTransportTcp->SurNouvelleConnexion = nullptr;
     FTransportTcp->OnDeconnexionApplicatif = nullptr;
     FTransportTcp->SurSuppressionConnexion = nullptr;
-    FTransportTcp->SurErreurSocket = nullptr;
+    FTransportTcp->SurErreurConnexion = nullptr;
     FTransportTcp->SurOrdreRecu = nullptr;
     FTransportTcp->SurReponseRecue = nullptr;
     FTransportTcp->SurAutoriserOrdre = nullptr;
@@ -919,8 +918,9 @@ void TVmClientServeur::ConnecterTransportTcp() {
   tcp->SurSuppressionConnexion = [this](int32_t AIdent, int32_t AIdentServeur) {
     TransmettreDeconnexion(AIdent, AIdentServeur);
   };
-  tcp->SurErreurSocket = [this](TCommunicationTcp* ATransport, QTcpSocket* ASocket, TypeGenreErreurSocket AErreur,
-                                int& ACode) { GererErreurSocketTcp(ATransport, ASocket, AErreur, ACode); };
+  tcp->SurErreurConnexion = [this](TCommunicationTcpServeur* ATransport, TConnexionTcp* AConnexion,
+                                   TypeGenreErreurSocket AErreur,
+                                   int& ACode) { GererErreurSocketTcp(ATransport, AConnexion, AErreur, ACode); };
   tcp->DeclarerOrdre(CM_ENVOYER_MESSAGE, QStringLiteral("CM_ENVOYER_MESSAGE"), TypeMessageServeur::Taille,
                      TypeMessageServeur::Taille,
                      [this](const sockaddr_in& AAdresse, const TypeInfosEchange& AInfos, uint32_t AOrdreId,
@@ -982,16 +982,16 @@ void TVmClientServeur::ApresEnvoiSynchrone() {}
 
 // --- Socket errors --------------------------------------------------------------------------------
 
-void TVmClientServeur::GererErreurSocketTcp(TCommunicationTcp* ATransport, QTcpSocket* ASocket,
+void TVmClientServeur::GererErreurSocketTcp(TCommunicationTcp* ATransport, TConnexionTcp* AConnexion,
                                             TypeGenreErreurSocket AErreurEvenement, int& ACodeErreur) {
-  // Read before the socket may go.
-  const QString adresse =
-      ASocket ? TCommunicationIp::AdresseEnTexte(TCommunicationTcp::AdresseDistanteSocket(ASocket)) : QString();
+  // Read before the connection may go.
+  const QString adresse = AConnexion ? AConnexion->TexteAdresse() : QString();
   if (SurErreurSocketTcp) {
-    SurErreurSocketTcp(ATransport, ASocket, AErreurEvenement, ACodeErreur);
+    SurErreurSocketTcp(ATransport, AConnexion, AErreurEvenement, ACodeErreur);
   } else {
-    if (AErreurEvenement != TypeGenreErreurSocket::Envoi && ATransport && ASocket)
-      ATransport->DeconnecterSocket(ASocket, MDA_Aucun);
+    auto* serveur = dynamic_cast<TCommunicationTcpServeur*>(ATransport);
+    if (AErreurEvenement != TypeGenreErreurSocket::Envoi && serveur && AConnexion)
+      serveur->DeconnecterConnexion(AConnexion, MDA_Aucun);
     ACodeErreur = 0;
     if (AErreurEvenement != TypeGenreErreurSocket::Deconnexion)
       AfficherMessageSimpleAvecDelai(

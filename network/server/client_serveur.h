@@ -57,7 +57,6 @@
 #include <vector>
 
 class QEventLoop;
-class QTcpSocket;
 class QTimer;
 class TVmClientServeur;
 
@@ -189,9 +188,9 @@ using TSurNouvelleConnexionClient = std::function<void(int32_t aIdentDemande, in
 using TSurChangementBaseUtilisateurs = std::function<void(TypeGenreModif aGenre, uint32_t aIdent)>;
 using TSurDeconnexionDemandee =
     std::function<void(int32_t aIdentConnexion, TypeModeDeconnexionApplicatif aCause, double aParametre)>;
-// A socket error of the TCP transport: the handler decides what happens to the socket and may
-// change the kind and the code.
-using TSurErreurSocketTcp = std::function<void(TCommunicationTcp* ATransport, QTcpSocket* ASocket,
+// An error of one of the TCP transport's connections: the handler decides what happens to it and
+// may change the kind and the code.
+using TSurErreurSocketTcp = std::function<void(TCommunicationTcp* ATransport, TConnexionTcp* AConnexion,
                                                TypeGenreErreurSocket& AErreurEvenement, int& ACodeErreur)>;
 
 class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
@@ -386,11 +385,11 @@ class TVmClientServeur : public TObjetInterfacable, public ICommuniquantReseau {
   virtual void AvantEnvoiSynchrone();
   virtual void ApresEnvoiSynchrone();
 
-  // The socket-error route of the TCP transport: SurErreurSocketTcp decides when assigned; else
-  // the socket is disconnected (not for a send error), the code cleared and, unless the error is a
-  // disconnection, a message shown for 5 s. ECS_OnErreurSocketTCP in every case.
-  void GererErreurSocketTcp(TCommunicationTcp* ATransport, QTcpSocket* ASocket, TypeGenreErreurSocket AErreurEvenement,
-                            int& ACodeErreur);
+  // The error route of the TCP transport's connections: SurErreurSocketTcp decides when assigned;
+  // else the connection is closed (not for a send error), the code cleared and, unless the error is
+  // a disconnection, a message shown for 5 s. ECS_OnErreurSocketTCP in every case.
+  void GererErreurSocketTcp(TCommunicationTcp* ATransport, TConnexionTcp* AConnexion,
+                            TypeGenreErreurSocket AErreurEvenement, int& ACodeErreur);
 
  protected:
   // Frees the transports (deactivated first, forced), the timer, the subscriptions, the list and

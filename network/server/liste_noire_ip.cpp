@@ -53,19 +53,23 @@ TClassBlackListageClientServeur::TClassBlackListageClientServeur(const THorloge*
 // --- Settings -------------------------------------------------------------------------------------
 
 void TClassBlackListageClientServeur::SetLimiteBlackListage(TypeGenreEntiteABlacklister AEntite, uint32_t aValeur) {
+  ++FGeneration;
   FLimiteBlackListage[AEntite] = aValeur;
 }
 
 void TClassBlackListageClientServeur::SetValeurSortieBlacklistage(TypeGenreEntiteABlacklister AEntite,
                                                                   uint32_t aValeur) {
+  ++FGeneration;
   FValeurSortieBlacklistage[AEntite] = aValeur;
 }
 
 void TClassBlackListageClientServeur::SetDelaiSortieBlackList(TypeGenreEntiteABlacklister AEntite, double aValeur) {
+  ++FGeneration;
   FDelaiSortieBlackList[AEntite] = aValeur;
 }
 
 void TClassBlackListageClientServeur::SetDelaiDePermanenceDansLaBlackListe(double AValeur) {
+  ++FGeneration;
   FDelaiDePermanenceDansLaBlackListe = AValeur;
 }
 
@@ -89,6 +93,7 @@ uint32_t TClassBlackListageClientServeur::ValeurAdresse(const QString& AIp) {
 // --- Address privileges ---------------------------------------------------------------------------
 
 void TClassBlackListageClientServeur::AutorisationIP(const QString& AIp, uint32_t APrivilege) {
+  ++FGeneration;
   TypeBlackListageCSPrivilegeIP article;
   const uint32_t valeur = ValeurAdresse(AIp);
   ValeurEnOctets(valeur, article.IP_1, article.IP_2, article.IP_3, article.IP_4);
@@ -103,6 +108,7 @@ void TClassBlackListageClientServeur::AutorisationIP(const QString& AIp, uint32_
 
 void TClassBlackListageClientServeur::AutorisationPlageIP(const QString& AIPDebut, const QString& AIPFin,
                                                           uint32_t APrivilege) {
+  ++FGeneration;
   uint32_t debut = ValeurAdresse(AIPDebut);
   uint32_t fin = ValeurAdresse(AIPFin);
   if (debut > fin) std::swap(debut, fin);
@@ -129,6 +135,7 @@ void TClassBlackListageClientServeur::AutorisationPlageIP(const QString& AIPDebu
 }
 
 void TClassBlackListageClientServeur::InterdictionApplication(uint32_t APrivilege, uint32_t AInterdiction) {
+  ++FGeneration;
   TypeBlackListageCSPrivilegeIP article;
   article.Privilege = APrivilege;
   article.Interdiction = AInterdiction;
@@ -136,6 +143,7 @@ void TClassBlackListageClientServeur::InterdictionApplication(uint32_t APrivileg
 }
 
 void TClassBlackListageClientServeur::EffacerIP() {
+  ++FGeneration;
   FPrivileges.clear();
   FTableHashCodingIP = {};
 }
@@ -341,6 +349,7 @@ void TClassBlackListageClientServeur::CompterPoints(const TypeCle& ACle, bool AE
     if (article.PointBlackList >= FLimiteBlackListage[genre]) {
       article.EnBlacklist = true;
       ++article.NombreEntreeEnBlackList;
+      ++FGeneration;
       Journaliser(QStringLiteral("Blacklistage"), ARaison, article);
     }
   } else {
@@ -350,6 +359,7 @@ void TClassBlackListageClientServeur::CompterPoints(const TypeCle& ACle, bool AE
     if (article.PointBlackList >= FLimiteBlackListage[genre]) {
       article.EnBlacklist = true;
       article.NombreEntreeEnBlackList = 1;
+      ++FGeneration;
       Journaliser(QStringLiteral("Blacklistage"), ARaison, article);
     }
   }
@@ -414,6 +424,7 @@ void TClassBlackListageClientServeur::PurgerBlackList() {
 }
 
 void TClassBlackListageClientServeur::EffacerBlacklist() {
+  ++FGeneration;
   FEntites.clear();
   FOrdre.clear();
 }

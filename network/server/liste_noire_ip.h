@@ -15,6 +15,7 @@
 // past which a new entity is not tracked); results that arrive over UDP, whose source anyone can
 // forge, count for nobody; a machine event without a machine identifier is not counted a second
 // time on the address. Every delay runs on the clock given at construction. Main thread only.
+// Its generation (Generation) tells a reader whether an answer it got may have changed since.
 
 #include "horloge_injectable.h"
 
@@ -80,15 +81,30 @@ class TClassBlackListageClientServeur {
 
   // --- Flags and limits ---
   bool GetBLackListageUniquementParIP() const { return FBLackListageUniquementParIP; }
-  void SetBLackListageUniquementParIP(bool AValeur) { FBLackListageUniquementParIP = AValeur; }
+  void SetBLackListageUniquementParIP(bool AValeur) {
+    FBLackListageUniquementParIP = AValeur;
+    ++FGeneration;
+  }
   bool GetModePasDeBlacklistage() const { return FModePasDeBlacklistage; }
-  void SetModePasDeBlacklistage(bool AValeur) { FModePasDeBlacklistage = AValeur; }
+  void SetModePasDeBlacklistage(bool AValeur) {
+    FModePasDeBlacklistage = AValeur;
+    ++FGeneration;
+  }
   bool GetGererParInterdiction() const { return FGererParInterdiction; }
-  void SetGererParInterdiction(bool AValeur) { FGererParInterdiction = AValeur; }
+  void SetGererParInterdiction(bool AValeur) {
+    FGererParInterdiction = AValeur;
+    ++FGeneration;
+  }
   bool GetFiltrageDesApplications() const { return FFiltrageDesApplications; }
-  void SetFiltrageDesApplications(bool AValeur) { FFiltrageDesApplications = AValeur; }
+  void SetFiltrageDesApplications(bool AValeur) {
+    FFiltrageDesApplications = AValeur;
+    ++FGeneration;
+  }
   bool GetDesactiverLaBlackliste() const { return FDesactiverLaBlackListe; }
-  void SetDesactiverLaBlackliste(bool AValeur) { FDesactiverLaBlackListe = AValeur; }
+  void SetDesactiverLaBlackliste(bool AValeur) {
+    FDesactiverLaBlackListe = AValeur;
+    ++FGeneration;
+  }
   uint32_t GetLimiteNombreEnregistrementBlackList() const { return FLimiteNombreEnregistrementBlackList; }
   void SetLimiteNombreEnregistrementBlackList(uint32_t AValeur) { FLimiteNombreEnregistrementBlackList = AValeur; }
   double GetDelaiDePermanenceDansLaBlackListe() const { return FDelaiDePermanenceDansLaBlackListe; }
@@ -134,6 +150,11 @@ class TClassBlackListageClientServeur {
   // One line per record, oldest last event first, each field followed by the separator.
   QString ProduireChainePourAffichageBlackListIP();
   QString ProduireChainePourAffichageHTMLBlackListIP();
+
+  // Changes whenever an address may have become refused: a ban begins, the address privileges or
+  // a setting change. A connection allowed at one generation stays allowed until the next (bans
+  // only end with time, and an ended ban refuses nobody).
+  uint64_t Generation() const { return FGeneration; }
 
   // --- The tables as they stand ---
   const std::vector<TypeBlackListageCSPrivilegeIP>& PrivilegesIP() const { return FPrivileges; }
@@ -200,4 +221,5 @@ class TClassBlackListageClientServeur {
   std::map<TypeCle, TEntite> FEntites;
   std::map<TypeOrdre, TypeCle> FOrdre;  // oldest last event first
   uint64_t FSequence = 0;
+  uint64_t FGeneration = 1;
 };

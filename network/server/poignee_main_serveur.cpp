@@ -390,6 +390,98 @@ TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, T
   RechargerCles();
 }
 
+// ---------------------------------------------------------------------------------------------
+// What a connection's handshake keeps
+
+struct TPoigneeMainServeur::TypeEtatPoignee {
+  // The four carriers the cipher was made from (their bytes), and the cipher.
+  std::array<uint8_t, 2 * (TypeLoginCrypte::Taille + TypeMotDePasseCrypte::Taille)> Identifiants{};
+  std::unique_ptr<TChiffreurClientServeur> Chiffreur;
+  // The login carrier last looked up, in which table and at which version of the users.
+  std::array<uint8_t, TypeLoginCrypte::Taille> Login{};
+  const TXiUtilisateur* Table = nullptr;
+  uint64_t Version = 0;
+  bool LoginConnu = false;
+  uint32_t Numero = 0;
+  bool Invite = false;
+
+  ~TypeEtatPoignee() { EffacerSecret(Identifiants.data(), Identifiants.size()); }
+};
+
+namespace {
+
+void CopierIdentifiants(uint8_t* ADestination, const TypeLoginCrypte& ALogin, const TypeMotDePasseCrypte& AMotDePasse,
+                        const TypeLoginCrypte& ALoginEtendu, const TypeMotDePasseCrypte& AMotDePasseEtendu) {
+  std::memcpy(ADestination, ALogin.FValeurCryptee, TypeLoginCrypte::Taille);
+  ADestination += TypeLoginCrypte::Taille;
+  std::memcpy(ADestination, AMotDePasse.FValeurCryptee, TypeMotDePasseCrypte::Taille);
+  ADestination += TypeMotDePasseCrypte::Taille;
+  std::memcpy(ADestination, ALoginEtendu.FValeurCryptee, TypeLoginCrypte::Taille);
+  ADestination += TypeLoginCrypte::Taille;
+  std::memcpy(ADestination, AMotDePasseEtendu.FValeurCryptee, TypeMotDePasseCrypte::Taille);
+}
+
+}  // namespace
+
+TPoigneeMainServeur::TypeEtatPoignee& TPoigneeMainServeur::Etat(int32_t AIdent) {
+  std::unique_ptr<TypeEtatPoignee>& etat = FEtats[AIdent];
+  if (!etat) {
+    etat = std::make_unique<TypeEtatPoignee>();
+    // The connections that went leave their state behind until the map has doubled.
+    if (FEtats.size() > 2 * FEtatsApresElagage + 64) ElaguerEtats();
+  }
+  return *FEtats[AIdent];
+}
+
+void TPoigneeMainServeur::ElaguerEtats() {
+  for (auto it = FEtats.begin(); it != FEtats.end();) {
+    if (FTransport->ConnexionExiste(it->first)) ++it;
+    else it = FEtats.erase(it);
+  }
+  FEtatsApresElagage = FEtats.size();
+}
+
+TChiffreurClientServeur& TPoigneeMainServeur::ChiffreurIdentifiants(int32_t AIdent, const TypeLoginCrypte& ALogin,
+                                                                    const TypeMotDePasseCrypte& AMotDePasse,
+                                                                    const TypeLoginCrypte& ALoginEtendu,
+                                                                    const TypeMotDePasseCrypte& AMotDePasseEtendu) {
+  TypeEtatPoignee& etat = Etat(AIdent);
+  std::array<uint8_t, sizeof(TypeEtatPoignee::Identifiants)> identifiants;
+  CopierIdentifiants(identifiants.data(), ALogin, AMotDePasse, ALoginEtendu, AMotDePasseEtendu);
+  if (!etat.Chiffreur || identifiants != etat.Identifiants) {
+    etat.Chiffreur.reset();
+    etat.Chiffreur = std::make_unique<TChiffreurClientServeur>(ALogin, AMotDePasse, ALoginEtendu, AMotDePasseEtendu);
+    etat.Identifiants = identifiants;
+  }
+  EffacerSecret(identifiants.data(), identifiants.size());
+  return *etat.Chiffreur;
+}
+
+void TPoigneeMainServeur::OublierChiffreur(int32_t AIdent) {
+  const auto trouve = FEtats.find(AIdent);
+  if (trouve == FEtats.end()) return;
+  trouve->second->Chiffreur.reset();
+  EffacerSecret(trouve->second->Identifiants.data(), trouve->second->Identifiants.size());
+}
+
+uint32_t TPoigneeMainServeur::UtilisateurDuLogin(int32_t AIdent, const TypeLoginCrypte& ALogin, TXiUtilisateur* ATable,
+                                                 bool& AInvite) {
+  TypeEtatPoignee& etat = Etat(AIdent);
+  if (etat.LoginConnu && etat.Table == ATable && etat.Version == FVersionUtilisateurs &&
+      std::memcmp(etat.Login.data(), ALogin.FValeurCryptee, TypeLoginCrypte::Taille) == 0) {
+    AInvite = etat.Invite;
+    return etat.Numero;
+  }
+  etat.Invite = EstLoginInvite(ALogin);
+  etat.Numero = ATable ? ATable->RechercherParLogin(ALogin) : 0;
+  std::memcpy(etat.Login.data(), ALogin.FValeurCryptee, TypeLoginCrypte::Taille);
+  etat.Table = ATable;
+  etat.Version = FVersionUtilisateurs;
+  etat.LoginConnu = true;
+  AInvite = etat.Invite;
+  return etat.Numero;
+}
+
 TPoigneeMainServeur::~TPoigneeMainServeur() { FAbonnement.Terminer(); }
 
 bool TPoigneeMainServeur::Declarer() {
@@ -432,6 +524,8 @@ void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32
   // Announcements of another base (a copy in the same process) do not concern this cache.
   if (ATable && ATable != table) return;
   FCache.MettreAJour(table, AGenre, AIdent);
+  // A login may now name another user, or none.
+  ++FVersionUtilisateurs;
 }
 
 void TPoigneeMainServeur::EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse,
@@ -664,11 +758,9 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
   else std::memset(reponse.Login.FValeurCryptee, 0, sizeof reponse.Login.FValeurCryptee);
   reponse.IdentEtendu = identite.IdentEtendu;
   reponse.Resultat = identite.Identifie ? ResultatIdentificationOk : ResultatIdentificationRefusee;
-  {
-    TChiffreurClientServeur chiffreur(identite.Login, identite.MotDePasse, identite.LoginEtendu,
-                                      identite.MotDePasseEtendu);
-    chiffreur.Chiffrer(challenge.data(), TailleChallenge, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
-  }
+  // The credentials' cipher is kept: the authentication opens with it and seals its answer.
+  ChiffreurIdentifiants(ident, identite.Login, identite.MotDePasse, identite.LoginEtendu, identite.MotDePasseEtendu)
+      .Chiffrer(challenge.data(), TailleChallenge, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
   EffacerSecret(challenge.data(), challenge.size());
   EffacerSecret(identite.Masque.data(), identite.Masque.size());
   FTransport->EnvoyerReponseIdentification(ident, reponse.EnOctets());
@@ -707,10 +799,11 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
   // Only a live identification can be answered: its credentials and an unspent challenge.
   const bool identifie = !EstVide(client.Login) && !ToutZero(client.Challenge);
   std::array<uint8_t, TailleClairAuthentification> clair{};
-  // The credentials' cipher opens the request and, on success, seals the answer.
-  std::optional<TChiffreurClientServeur> chiffreur;
+  // The credentials' cipher (kept since the identification) opens the request and, on success,
+  // seals the answer.
+  TChiffreurClientServeur* chiffreur = nullptr;
   if (identifie) {
-    chiffreur.emplace(client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
+    chiffreur = &ChiffreurIdentifiants(ident, client.Login, client.MotDePasse, client.LoginEtendu, client.MotDePasseEtendu);
     if (!chiffreur->TryDechiffrer(enveloppe, ATaille, clair.data(), TailleClairAuthentification)) clair.fill(0);
   }
   bool reussi = identifie && VerifierDispersion(clair.data(), client.Masque, client.Challenge);
@@ -727,6 +820,8 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
 
   TypeReponseAuthentification reponse;
   if (!reussi) {
+    // The challenge is spent either way: its cipher is no longer wanted.
+    OublierChiffreur(ident);
     EffacerSecret(clair.data(), clair.size());
     ++client.NbEchecsConnexionConsecutifs;
     FTransport->ModifierClient(article, client);
@@ -758,6 +853,7 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     EffacerSecret(octets, sizeof octets);
     EffacerSecret(&cleCourte, sizeof cleCourte);
   }
+  OublierChiffreur(ident);
   if (client.EstDirect() && client.PointsBlackListageConnexionARecuperer) {
     EnregistrerEvenement(TexteUtf8(EvenementAuthentification), client.Adresse, client.Host, false,
                          QStringLiteral("Authetification"));
@@ -800,18 +896,20 @@ void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentPro
   TypeStatutConnection s = automatique ? DemandeModif : TypeStatutConnection(AStatutDemande);
   AStatut = s;
 
-  const bool estInvite = EstLoginInvite(AClient.Login);
+  TXiUtilisateur* utilisateurs = TableUtilisateurs();
+  // The user of the connection's login, kept from its last login while no user changed.
+  bool estInvite = false;
+  const uint32_t numeroLogin = UtilisateurDuLogin(AClient.IdentConnexion, AClient.Login, utilisateurs, estInvite);
   if (estInvite && s != DemandeModifRestreinte && s != DemandeInvite) {
     EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), AClient, true,
                              QString::fromUtf8("Login en tant qu'invité"));
     return refuser(MotDePasseIncorrect);
   }
 
-  TXiUtilisateur* utilisateurs = TableUtilisateurs();
   TXiAffectationUtilisateur* affectations = TableAffectations();
   if (!utilisateurs || !affectations) return refuser(LoginInconnu);
   const bool parLoginEtendu = s == DemandeInvite && AClient.GenreClient != GP_Client;
-  const uint32_t numero = utilisateurs->RechercherParLogin(parLoginEtendu ? AClient.LoginEtendu : AClient.Login);
+  const uint32_t numero = parLoginEtendu ? utilisateurs->RechercherParLogin(AClient.LoginEtendu) : numeroLogin;
   TypeUtilisateur u;
   const TEffaceurUtilisateur effaceur(u);
   if (numero == 0 || !utilisateurs->Lire(numero, &u)) return refuser(LoginInconnu);

@@ -51,6 +51,13 @@
 // users stand; the filter and the full opening apply to the candidates afterwards, so the time of a
 // search tells the number of users and of candidates, not which users they are.
 //
+// What a connection's handshake keeps between its steps: the cipher of the credentials its
+// challenge was sealed with (one MD5 and one key schedule, made at the identification and used
+// again by the authentication, then wiped), and the user its login names with whether it is the
+// guest's (its logins decide without unscrambling the login again, until any user changes). Both
+// are checked against the record's carriers, byte for byte, before use, and go with the
+// connection.
+//
 // Main thread only. Every handler reads its connection again after anything that may re-enter
 // (a send, a hook).
 
@@ -70,6 +77,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TBaseXiUtilisateurs;
@@ -334,8 +343,26 @@ class TPoigneeMainServeur {
   void DeciderLogin(TypeClientIP& AClient, uint32_t AIdentProfil, uint8_t AStatutDemande, TypeStatutConnection& AStatut,
                     TypeResultatReponseLogin& AResultat);
 
+  // --- what a connection's handshake keeps (see the header comment) ---
+  struct TypeEtatPoignee;
+  TypeEtatPoignee& Etat(int32_t AIdent);
+  // The cipher of the second-form credentials text of these carriers, kept for the connection.
+  TChiffreurClientServeur& ChiffreurIdentifiants(int32_t AIdent, const TypeLoginCrypte& ALogin,
+                                                 const TypeMotDePasseCrypte& AMotDePasse,
+                                                 const TypeLoginCrypte& ALoginEtendu,
+                                                 const TypeMotDePasseCrypte& AMotDePasseEtendu);
+  void OublierChiffreur(int32_t AIdent);
+  // The number of the user of a connection's login and whether it is the guest's login.
+  uint32_t UtilisateurDuLogin(int32_t AIdent, const TypeLoginCrypte& ALogin, TXiUtilisateur* ATable, bool& AInvite);
+  // Drops what connections that went had kept.
+  void ElaguerEtats();
+
   TCommunicationTcpServeur* FTransport;
   TBaseXiUtilisateurs* FBase;
   TCacheClesIdentification FCache;
   TAbonnementChangement FAbonnement;
+  std::unordered_map<int32_t, std::unique_ptr<TypeEtatPoignee>> FEtats;
+  size_t FEtatsApresElagage = 0;
+  // Changes with every change of a user.
+  uint64_t FVersionUtilisateurs = 0;
 };

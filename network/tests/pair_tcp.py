@@ -8,13 +8,17 @@ text given with cle=.
 
 Commands (numbers in decimal unless said; hexadecimal fields without 0x):
   connecter NOM PORT [RCVBUF]          -> OK | ERR text
-  envoyer NOM CODE IDENT GENRE DONNEES [cle=TEXTE] [jusqua=N]
+  envoyer NOM CODE IDENT GENRE DONNEES [cle=TEXTE] [jusqua=N] [retenir=1]
       CODE hexadecimal, DONNEES hexadecimal or '-' for none; jusqua sends only the first N
-      bytes of the frame and keeps the rest back       -> OK <bytes sent>
-  suite NOM                            sends what jusqua kept back -> OK <bytes sent>
+      bytes of the frame and keeps the rest back; retenir keeps the whole frame back, after
+      what is already kept                             -> OK <bytes sent>
+  suite NOM [morceaux=N]               sends what was kept back, in one call, or N bytes at a
+                                       time, each piece its own segment -> OK <bytes sent>
   brut NOM HEX                         sends raw bytes -> OK <n>
   lire NOM [cle=TEXTE] [delai=SECONDES]
       -> TRAME <format> <code hex> <ident> <genre> <data hex or -> | AUCUNE | FERME | ERR text
+      with zlib=1, a clear frame's line ends with ZLIB when its body is exactly what Python's
+      zlib.compress gives for its record (zlib's default level), AUTRE otherwise
   fermeture NOM [delai=SECONDES]       waits until the server closes -> FERME | OUVERT
   vider NOM [delai=SECONDES]           reads and drops what comes until closed or idle
       -> LU <n> FERME | LU <n> OUVERT
@@ -46,13 +50,20 @@ def executer(connexions, commande, arguments, opts):
     if commande == "envoyer":
         code, ident, genre = int(arguments[1], 16), int(arguments[2]), int(arguments[3])
         donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
+        if opts.get("retenir") == "1":
+            connexion.retenu += donnees
+            return "OK 0"
         jusqua = int(opts["jusqua"]) if "jusqua" in opts else None
         return "OK %d" % connexion.envoyer_octets(donnees, jusqua)
     if commande == "suite":
+        if "morceaux" in opts:
+            return "OK %d" % connexion.envoyer_suite_en_morceaux(int(opts["morceaux"]))
         return "OK %d" % connexion.envoyer_suite()
     if commande == "brut":
         return "OK %d" % connexion.envoyer_octets(octets(arguments[1]))
     if commande == "lire":
+        if opts.get("zlib") == "1":
+            return connexion.lire_avec_verification_zlib(delai, opts.get("cle"))
         return ligne_trame(connexion.lire(delai, opts.get("cle")))
     if commande == "fermeture":
         return connexion.attendre_fermeture(delai)

@@ -319,6 +319,33 @@ class Connexion:
         self.sock.sendall(donnees)
         return len(donnees)
 
+    def envoyer_suite_en_morceaux(self, taille):
+        """Sends what was kept back `taille` bytes at a time, each piece pushed out on its own
+        (no delay, a pause between pieces); the number sent."""
+        donnees, self.retenu = self.retenu, b""
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for debut in range(0, len(donnees), taille):
+            self.sock.sendall(donnees[debut : debut + taille])
+            time.sleep(0.002)
+        return len(donnees)
+
+    def lire_avec_verification_zlib(self, delai, texte_cle):
+        """As lire, the line followed by ZLIB when the clear body (opened first when the frame is
+        encrypted) is exactly zlib.compress of its record, AUTRE otherwise."""
+        echeance = time.monotonic() + delai
+        while True:
+            complete = self.trame_complete()
+            if complete is not None:
+                format_, corps = complete
+                ligne = ligne_trame((format_,) + decoder_trame(format_, corps, texte_cle))
+                claire = corps
+                if format_ == 2:
+                    claire = ouvrir(texte_cle, corps)[TAILLE_ENTETE:]
+                interne = zlib.decompress(claire)
+                return ligne + (" ZLIB" if zlib.compress(interne) == claire else " AUTRE")
+            if not self.recevoir(echeance):
+                return "FERME" if self.ferme else "AUCUNE"
+
     def attendre_fermeture(self, delai):
         """Drops what comes until the server closes: 'FERME', or 'OUVERT' after the delay."""
         echeance = time.monotonic() + delai

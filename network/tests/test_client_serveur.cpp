@@ -1046,7 +1046,7 @@ TEST_F(ClientServeur, ErreursDeSocket) {
   EXPECT_EQ(code, 0);
   // A handler decides, and may keep the code.
   int vus = 0;
-  FComposant->SurErreurSocketTcp = [&](TCommunicationTcp*, QTcpSocket*, TypeGenreErreurSocket& AGenre, int&) {
+  FComposant->SurErreurSocketTcp = [&](TCommunicationTcp*, TConnexionTcp*, TypeGenreErreurSocket& AGenre, int&) {
     ++vus;
     AGenre = TypeGenreErreurSocket::Lecture;
   };

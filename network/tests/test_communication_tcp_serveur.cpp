@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -48,20 +50,26 @@ QString TrameAttendue(uint32_t ACode, int32_t AIdent, int AGenre, const QByteArr
 
 constexpr uint32_t OrdreTest = 0x7777;
 
-// TCP_NODELAY of a socket as the system reports it (-1 when it cannot be read).
-int OptionSansDelaiSocket(const QTcpSocket* ASocket) {
-  if (!ASocket || ASocket->socketDescriptor() < 0) return -1;
+// TCP_NODELAY of a descriptor as the system reports it (-1 when it cannot be read).
+int OptionSansDelaiSocket(int ADescripteur) {
+  if (ADescripteur < 0) return -1;
   int valeur = 0;
   socklen_t taille = sizeof valeur;
-  if (::getsockopt(int(ASocket->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &valeur, &taille) != 0) return -1;
+  if (::getsockopt(ADescripteur, IPPROTO_TCP, TCP_NODELAY, &valeur, &taille) != 0) return -1;
   return valeur != 0 ? 1 : 0;
 }
+int OptionSansDelaiSocket(const TConnexionTcp* AConnexion) {
+  return AConnexion ? OptionSansDelaiSocket(AConnexion->Descripteur()) : -1;
+}
 
-class CommunicationTcpServeur : public ::testing::Test {
+// The transport with the Python peer; NombreFils: the connection loops it runs (0: the main thread).
+class ServeurTcpEssai : public ::testing::Test {
  protected:
+  virtual int NombreFils() const = 0;
   void SetUp() override {
     ASSERT_TRUE(FPair.Demarre());
     FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetNombreFils(NombreFils());
     FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
     FTransport->SetPortLocal(QStringLiteral("0"));
     FTransport->SurNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
@@ -146,7 +154,23 @@ class CommunicationTcpServeur : public ::testing::Test {
   std::vector<TypeRecu> FRecus;
 };
 
-TEST_F(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
+// Every test of this fixture runs on the main thread's loop and on two worker loops.
+class CommunicationTcpServeur : public ServeurTcpEssai, public ::testing::WithParamInterface<int> {
+ protected:
+  int NombreFils() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Boucles, CommunicationTcpServeur, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return AInfo.param == 0 ? std::string("FilPrincipal") : std::string("DeuxFils");
+                         });
+
+// What only the main thread's loop shows at once: its send queues and gathered writes.
+class CommunicationTcpServeurPrincipal : public ServeurTcpEssai {
+ protected:
+  int NombreFils() const override { return 0; }
+};
+
+TEST_P(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   Activer();
   EXPECT_EQ(Connecter(QStringLiteral("a")), 1);
   EXPECT_EQ(Connecter(QStringLiteral("b")), 2);
@@ -161,7 +185,7 @@ TEST_F(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   EXPECT_EQ(TCommunicationIp::AdresseEnTexte(client.Adresse), QStringLiteral("127.0.0.1"));
 }
 
-TEST_F(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
+TEST_P(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
   FTransport->SurFiltrerAdresse = [](const sockaddr_in&) { return false; };
   Activer();
   ASSERT_EQ(FPair.Commande(QStringLiteral("connecter a %1").arg(FPort)), QStringLiteral("OK"));
@@ -170,7 +194,7 @@ TEST_F(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
 }
 
 // A peer that stops in the middle of a frame holds only its own connection.
-TEST_F(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
+TEST_P(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
   Activer();
   Connecter(QStringLiteral("lent"));
   Connecter(QStringLiteral("b"));
@@ -189,7 +213,7 @@ TEST_F(CommunicationTcpServeur, PairArreteAuMilieuDUneTrame) {
 
 // A peer that does not read: what the socket does not take waits in the queue and leaves whole
 // and in order once it reads; past the queue's cap only its connection goes.
-TEST_F(CommunicationTcpServeur, EcrituresPartiellesEtFilePleine) {
+TEST_F(CommunicationTcpServeurPrincipal, EcrituresPartiellesEtFilePleine) {
   FTransport->SetTailleMaxTamponSocket(16 * 1024);
   FTransport->SetTailleMaxFileEmission(1024 * 1024);
   Activer();
@@ -222,7 +246,7 @@ TEST_F(CommunicationTcpServeur, EcrituresPartiellesEtFilePleine) {
 }
 
 // Which direct connections each kind of destination reaches, each in its own stream format.
-TEST_F(CommunicationTcpServeur, DestinationsDesDiffusions) {
+TEST_P(CommunicationTcpServeur, DestinationsDesDiffusions) {
   Activer();
   const int32_t logue = Connecter(QStringLiteral("logue"));
   const int32_t anonyme = Connecter(QStringLiteral("anonyme"));
@@ -273,7 +297,7 @@ TEST_F(CommunicationTcpServeur, DestinationsDesDiffusions) {
 
 // A relay announces a peer it carries: frames for that peer leave on the relay's socket, and the
 // peer goes with the relay. Any other connection is refused that right.
-TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
+TEST_P(CommunicationTcpServeur, PairDerriereUnRelais) {
   Activer();
   const int32_t relais = Connecter(QStringLiteral("relais"));
   const int32_t client = Connecter(QStringLiteral("client"));
@@ -335,7 +359,7 @@ TEST_F(CommunicationTcpServeur, PairDerriereUnRelais) {
 
 // Until login an order's data are capped, authenticated or not; afterwards the orders' own
 // bounds hold.
-TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
+TEST_P(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
   FTransport->SetTailleMaxReceptionNonAuthentifie(4096);
   Activer();
   const QByteArray grand(100 * 1024, 'g');
@@ -363,7 +387,7 @@ TEST_F(CommunicationTcpServeur, TaillesPlafonneesAvantLogin) {
 
 // Until login the send queue has a smaller cap: a peer that asks and never reads loses its own
 // connection long before the general cap; a logged-in peer keeps the general one.
-TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
+TEST_F(CommunicationTcpServeurPrincipal, FileDEmissionPlafonneeAvantLogin) {
   FTransport->SetTailleMaxTamponSocket(16 * 1024);
   FTransport->SetTailleMaxFileEmission(4 * 1024 * 1024);
   FTransport->SetTailleMaxFileEmissionNonLogue(128 * 1024);
@@ -386,7 +410,7 @@ TEST_F(CommunicationTcpServeur, FileDEmissionPlafonneeAvantLogin) {
 
 // Silence: a connection not logged in (authenticated or not) goes once its grace delay is over; a
 // logged-in one goes only when DeconnexionClientsInactifs is set.
-TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
+TEST_P(CommunicationTcpServeur, ConnexionsInactives) {
   // The delay runs from the connection: the logged-in cases get one long enough that the test
   // marks them before it ends, and each wait outlasts it with a wide margin.
   struct Cas {
@@ -423,7 +447,7 @@ TEST_F(CommunicationTcpServeur, ConnexionsInactives) {
 }
 
 // A long treatment announced by a logged-in peer reaches every logged-in peer once.
-TEST_F(CommunicationTcpServeur, TraitementLong) {
+TEST_P(CommunicationTcpServeur, TraitementLong) {
   Activer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const int32_t b = Connecter(QStringLiteral("b"));
@@ -446,7 +470,7 @@ TEST_F(CommunicationTcpServeur, TraitementLong) {
 
 // The host announces: the oldest peers (53 bytes) get the old 109-byte layout, the others the
 // 402-byte record; an accepted announce fills the record.
-TEST_F(CommunicationTcpServeur, AnnoncesHost) {
+TEST_P(CommunicationTcpServeur, AnnoncesHost) {
   FTransport->SurRemplirHost = [](TCommunicationIp*, int32_t, TypeEnvoiHostServeur& AHost) {
     AHost.NomFichier = QStringLiteral("base.profils");
     AHost.PortTCP = 0x1234;
@@ -485,7 +509,7 @@ TEST_F(CommunicationTcpServeur, AnnoncesHost) {
 }
 
 // An announce of a kind the address may not be is answered by a disconnection.
-TEST_F(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
+TEST_P(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
   THorlogeSysteme horloge;
   TClassBlackListageClientServeur liste(&horloge);
   liste.SetFiltrageDesApplications(true);
@@ -506,7 +530,7 @@ TEST_F(CommunicationTcpServeur, AnnonceDUnGenreInterditACetteAdresse) {
 }
 
 // Deactivation with a cause tells every connection before closing it.
-TEST_F(CommunicationTcpServeur, DesactivationAvecCause) {
+TEST_P(CommunicationTcpServeur, DesactivationAvecCause) {
   Activer();
   const int32_t ident = Connecter(QStringLiteral("a"));
   ASSERT_TRUE(FTransport->Desactiver(MDA_ArretFonctionServeur, true));
@@ -520,7 +544,7 @@ TEST_F(CommunicationTcpServeur, DesactivationAvecCause) {
   Q_UNUSED(ident);
 }
 
-TEST_F(CommunicationTcpServeur, PortsImpossibles) {
+TEST_P(CommunicationTcpServeur, PortsImpossibles) {
   FTransport->SetPortLocal(QStringLiteral("pasunservicetcp"));
   EXPECT_THROW(FTransport->Activer(true), EConversionPortImpossible);
   EXPECT_FALSE(FTransport->GetActive());
@@ -546,7 +570,7 @@ TEST_F(CommunicationTcpServeur, PortsImpossibles) {
 }
 
 // The transport connects out to the peers it must contact and admits them like accepted ones.
-TEST_F(CommunicationTcpServeur, ClientsAContacter) {
+TEST_P(CommunicationTcpServeur, ClientsAContacter) {
   Activer();
   QProcess python;
   const QString port = DemarrerPythonTenantUnPort(python,
@@ -575,15 +599,15 @@ TEST_F(CommunicationTcpServeur, ClientsAContacter) {
   EXPECT_FALSE(entree->CnxEnCours);
   EXPECT_GE(changements, 3);
   EXPECT_EQ(NombreChangements(GCCC_Creation), 0);
-  // The server's own client socket sends its small frames at once too.
-  EXPECT_EQ(OptionSansDelaiSocket(entree->Socket), 1);
+  // The server's own client connection sends its small frames at once too.
+  EXPECT_EQ(OptionSansDelaiSocket(FTransport->ClientStocke(1)->SocketClient), 1);
   python.closeWriteChannel();
   python.waitForFinished(10000);
 }
 
 // Every accepted connection has TCP_NODELAY, and the frames one turn of the loop sends to a
 // connection leave in one write: an answer and the notification after it reach the peer together.
-TEST_F(CommunicationTcpServeur, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
+TEST_F(CommunicationTcpServeurPrincipal, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
   Activer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const int32_t b = Connecter(QStringLiteral("b"));
@@ -637,7 +661,7 @@ TEST_F(CommunicationTcpServeur, LesTramesDUnTourPartentEnUneEcritureSansDelai) {
 
 // A frame gathered for the end of the turn still leaves when the connection is closed with a cause
 // in the same turn (the disconnection order is written before the close).
-TEST_F(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
+TEST_P(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
   Activer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const QByteArray un = Octets(40, 7);
@@ -645,6 +669,151 @@ TEST_F(CommunicationTcpServeur, UneFermetureDansLeTourEnvoieCeQuiAttend) {
   FTransport->DeconnecterClientParIdent(a, MDA_AdresseIpInterdite);
   EXPECT_EQ(Lire(QStringLiteral("a")), TrameAttendue(OrdreTest, a, GE_Unique, un));
   EXPECT_TRUE(Lire(QStringLiteral("a")).startsWith(QStringLiteral("TRAME 1 ")));
+}
+
+// Frames cut anywhere: one frame whose bytes come one segment each, and several frames in one
+// segment, are each handled once, whole and in order.
+TEST_P(CommunicationTcpServeur, TramesEnMorceauxEtPlusieursParSegment) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const std::vector<QByteArray> donnees = {Octets(1, 1), Octets(2, 2), Octets(300, 3), Octets(40, 4)};
+  for (size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, donnees[i], QStringLiteral("retenir=1")),
+              QStringLiteral("OK 0"));
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite a")).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= 3; }));
+  ASSERT_EQ(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, donnees[3], QStringLiteral("retenir=1")),
+            QStringLiteral("OK 0"));
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite a morceaux=1")).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= 4; }));
+  Patienter(20);
+  ASSERT_EQ(FRecus.size(), donnees.size());
+  for (size_t i = 0; i < donnees.size(); ++i) {
+    EXPECT_EQ(FRecus[i].Donnees, donnees[i]) << i;
+    EXPECT_EQ(FRecus[i].Origine.IdentConnexion, a);
+  }
+  EXPECT_TRUE(FErreurs.empty());
+  EXPECT_EQ(FTransport->GetReceptionTotale(), 0);
+}
+
+// A peer that closes in the middle of a frame: its record goes, the bytes it left are given back
+// to the total, nothing of the half frame is handled, and the other peers are still served.
+TEST_P(CommunicationTcpServeur, PairQuiFermeAuMilieuDUneTrame) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  ASSERT_EQ(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, Octets(5000), QStringLiteral("jusqua=100")),
+            QStringLiteral("OK 100"));
+  ASSERT_TRUE(Attendre([&] { return FTransport->GetReceptionTotale() > 0; }));
+  ASSERT_EQ(FPair.Commande(QStringLiteral("fermer a")), QStringLiteral("OK"));
+  ASSERT_TRUE(Attendre([&] { return FTransport->ClientStocke(a) == nullptr; }));
+  EXPECT_TRUE(FRecus.empty());
+  EXPECT_EQ(FTransport->GetReceptionTotale(), 0);
+  ASSERT_TRUE(Envoyer(QStringLiteral("b"), OrdreTest, b, GE_Unique, Octets(3)).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() == 1; }));
+  EXPECT_EQ(FRecus[0].Origine.IdentConnexion, b);
+}
+
+// A length field no frame can have (negative, past every cap) closes the connection at once: the
+// bytes behind it are never gathered, whatever the peer goes on sending.
+TEST_P(CommunicationTcpServeur, ChampDeLongueurHostile) {
+  Activer();
+  const std::vector<QString> entetes = {QStringLiteral("0101ffffffff"), QStringLiteral("0101ffffff7f"),
+                                        QStringLiteral("01010000800c")};
+  for (size_t i = 0; i < entetes.size(); ++i) {
+    SCOPED_TRACE(entetes[i].toStdString());
+    const QString nom = QStringLiteral("h%1").arg(i);
+    const int32_t ident = Connecter(nom);
+    ASSERT_TRUE(FPair.Commande(QStringLiteral("brut %1 %2%3").arg(nom, entetes[i], Hex(Octets(4000))))
+                    .startsWith(QStringLiteral("OK")));
+    EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture %1").arg(nom)), QStringLiteral("FERME"));
+    EXPECT_TRUE(Attendre([&] { return FTransport->ClientStocke(ident) == nullptr; }));
+    EXPECT_EQ(FTransport->GetReceptionTotale(), 0);
+  }
+  EXPECT_TRUE(FRecus.empty());
+}
+
+// A small record sent again and again is compressed once per connection and its frame taken from
+// the connection's cache: every frame, clear or encrypted, carries exactly zlib's own compression
+// of its record (Python's zlib decides), in the order sent among other records.
+TEST_P(CommunicationTcpServeur, ReponseRepeteeIdentiqueAUneCompressionNeuve) {
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  Modifier(b, [](TypeClientIP& c) {
+    c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre = FormatFluxChiffre;
+    c.InfosFluxDonnees.Format[IndiceFluxEnvoi].Cle = QStringLiteral("clé_de_session");
+  });
+  const QByteArray repetee = Octets(20, 9);
+  const std::vector<QByteArray> suite = {repetee, Octets(7, 1), repetee, repetee, Octets(30, 2), Octets(31, 3),
+                                         Octets(32, 4), Octets(33, 5), repetee};
+  for (const int32_t ident : {a, b}) {
+    for (const QByteArray& d : suite) {
+      ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, d.constData(), uint32_t(d.size())));
+    }
+  }
+  for (const int32_t ident : {a, b}) {
+    const QString nom = ident == a ? QStringLiteral("a") : QStringLiteral("b");
+    const QString cle = ident == b ? QStringLiteral(" cle=clé_de_session") : QString();
+    for (const QByteArray& d : suite)
+      EXPECT_EQ(Lire(nom, QStringLiteral("zlib=1") + cle),
+                TrameAttendue(OrdreTest, ident, GE_Unique, d, ident == b ? 2 : 1) + QStringLiteral(" ZLIB"));
+  }
+}
+
+// Every decision is taken on the main thread, one frame of a connection after the other, each
+// with the state the one before left: a frame that switches its connection's receiving to a key
+// is followed, in the same segment, by frames under that key, and several peers' bursts
+// interleave without any connection's order changing.
+TEST_P(CommunicationTcpServeur, DecisionsEnOrdreSurLeFilPrincipal) {
+  constexpr uint32_t OrdreBascule = 0x7778;
+  const std::thread::id principal = std::this_thread::get_id();
+  int horsPrincipal = 0;
+  FTransport->DeclarerOrdre(OrdreBascule, QStringLiteral("ORDRE_BASCULE"), 0, 0xFFFFFFFF,
+                            [&](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void*, uint32_t) {
+                              if (std::this_thread::get_id() != principal) ++horsPrincipal;
+                              Modifier(AOrigine.IdentConnexion, [](TypeClientIP& c) {
+                                c.InfosFluxDonnees.Format[IndiceFluxReception].Genre = FormatFluxChiffre;
+                                c.InfosFluxDonnees.Format[IndiceFluxReception].Cle = QStringLiteral("clé_reçue");
+                              });
+                              return true;
+                            });
+  Activer();
+  constexpr int Pairs = 4, Trames = 40;
+  std::vector<int32_t> idents;
+  for (int p = 0; p < Pairs; ++p) idents.push_back(Connecter(QStringLiteral("p%1").arg(p)));
+  // Each peer: half its frames in clear, the switch, the other half under the key; all kept back
+  // and then sent in one segment per peer, the peers one right after the other.
+  for (int p = 0; p < Pairs; ++p) {
+    const QString nom = QStringLiteral("p%1").arg(p);
+    for (int t = 0; t < Trames; ++t) {
+      if (t == Trames / 2) {
+        ASSERT_EQ(Envoyer(nom, OrdreBascule, idents[size_t(p)], GE_Unique, {}, QStringLiteral("retenir=1")),
+                  QStringLiteral("OK 0"));
+      }
+      const QByteArray d = Entiers32({uint32_t(p), uint32_t(t)});
+      const QString options = t >= Trames / 2 ? QStringLiteral("retenir=1 cle=clé_reçue") : QStringLiteral("retenir=1");
+      ASSERT_EQ(Envoyer(nom, OrdreTest, idents[size_t(p)], GE_Unique, d, options), QStringLiteral("OK 0"));
+    }
+  }
+  for (int p = 0; p < Pairs; ++p)
+    ASSERT_TRUE(FPair.Commande(QStringLiteral("suite p%1").arg(p)).startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() >= size_t(Pairs * Trames); }));
+  Patienter(20);
+  EXPECT_EQ(FRecus.size(), size_t(Pairs * Trames));
+  EXPECT_TRUE(FErreurs.empty()) << (FErreurs.empty() ? std::string() : FErreurs.front().toStdString());
+  EXPECT_EQ(horsPrincipal, 0);
+  std::map<int32_t, std::vector<uint32_t>> parPair;
+  for (const TypeRecu& r : FRecus) {
+    ASSERT_EQ(r.Donnees.size(), 8);
+    const uint32_t p = qFromLittleEndian<uint32_t>(r.Donnees.constData());
+    ASSERT_LT(p, uint32_t(Pairs));
+    EXPECT_EQ(r.Origine.IdentConnexion, idents[p]);
+    parPair[idents[p]].push_back(qFromLittleEndian<uint32_t>(r.Donnees.constData() + 4));
+  }
+  std::vector<uint32_t> attendu(Trames);
+  for (int t = 0; t < Trames; ++t) attendu[size_t(t)] = uint32_t(t);
+  for (const int32_t ident : idents) EXPECT_EQ(parPair[ident], attendu) << ident;
 }
 
 // --- re-entry, from a Qt socket in this process (no Python needed) ---
@@ -664,7 +833,7 @@ class CommunicationTcpServeurRelais : public ::testing::Test {
     FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
     FTransport->SetPortLocal(QStringLiteral("0"));
     FTransport->SetHorloge(&FHorloge);
-    FTransport->SurErreurSocket = [](TCommunicationTcp*, QTcpSocket*, TypeGenreErreurSocket, int& ACode) {
+    FTransport->SurErreurConnexion = [](TCommunicationTcpServeur*, TConnexionTcp*, TypeGenreErreurSocket, int& ACode) {
       ACode = 0;  // the peer's close is not an error here
     };
     FTransport->SurErreurProtocole = [this](const sockaddr_in&, const QString&, const QString& ARaison) {

@@ -4,6 +4,7 @@
 
 #include "tables_pairs.h"
 
+#include "connexions_tcp.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "objet_interfacable.h"
@@ -224,7 +225,7 @@ TEST(ClientIP, AdresseSocket) {
 // ---------------------------------------------------------------------------------------------------
 // Connected clients
 
-TypeClientIP Client(int32_t AIdent, int32_t AParent, const sockaddr_in& AAdresse, QTcpSocket* ASocket = nullptr) {
+TypeClientIP Client(int32_t AIdent, int32_t AParent, const sockaddr_in& AAdresse, TConnexionTcp* ASocket = nullptr) {
   TypeClientIP c;
   c.IdentConnexion = AIdent;
   c.IdentConnexionParent = AParent;
@@ -242,7 +243,7 @@ std::vector<int32_t> Idents(const TTablePairs<TypeClientIP>& ATable, const std::
 class ClientsConnectes : public ::testing::Test {
  protected:
   TXiClientConnecte Table;
-  QTcpSocket Socket1, Socket2;
+  TConnexionTcp Socket1, Socket2;
   const sockaddr_in Ici = AdresseSocketIPv4(0xC0A80001, 40000);
   const sockaddr_in Ailleurs = AdresseSocketIPv4(0xC0A80002, 40000);
 };
@@ -375,7 +376,7 @@ TEST_F(ClientsConnectes, RecherchesSuiventChangementsQuelconques) {
   std::mt19937 alea(20261213);
   const auto tirer = [&](int AMax) { return int(alea() % uint32_t(AMax)); };
   const sockaddr_in adresses[] = {Ici, Ailleurs, AdresseSocketIPv4(0xC0A80001, 40001)};
-  QTcpSocket* sockets[] = {nullptr, &Socket1, &Socket2};
+  TConnexionTcp* sockets[] = {nullptr, &Socket1, &Socket2};
   const int32_t idents[] = {1, 2, 3, 5, 8, 13, -1, -7, 0x7FFFFFFF, 0};
   const auto verifier = [&](int AEtape) {
     SCOPED_TRACE(AEtape);
@@ -399,7 +400,7 @@ TEST_F(ClientsConnectes, RecherchesSuiventChangementsQuelconques) {
       });
       EXPECT_EQ(Table.ListerParParent(ident), enfants);
     }
-    for (QTcpSocket* socket : sockets) {
+    for (TConnexionTcp* socket : sockets) {
       std::vector<uint32_t> attendus;
       for (const uint32_t n : tous)
         if (Table.Article(n)->SocketClient == socket) attendus.push_back(n);

@@ -321,6 +321,55 @@ TEST_F(RessourcesTcp, ConnexionsPlafonneesParCompte) {
   EXPECT_NE(FTcp->ClientStocke(c[3]), nullptr);
 }
 
+// The counts behind the caps follow every connection that comes, logs in, is refused or goes:
+// with every cap reached and every connection gone (closed by the peers, or by the server), no
+// address and no account is counted any more, and the caps admit as many as at first.
+TEST_F(RessourcesTcp, ComptesRevenusAZeroApresLesDeconnexions) {
+  Activer();
+  FTcp->SetNbMaxConnexionsNonLogueesParAdresse(3);
+  FTcp->SetNbMaxConnexionsParAdresse(4);
+  FTcp->SetNbMaxConnexionsNonLogueesParCompte(2);
+  FTcp->SetNbMaxConnexionsParCompte(2);
+  for (int tour = 0; tour < 2; ++tour) {
+    SCOPED_TRACE(tour);
+    // Per address: three not logged in, the fourth refused; one logs in and leaves room for one,
+    // then the address's total refuses the next.
+    std::vector<int32_t> c;
+    for (int i = 0; i < 4; ++i) c.push_back(Connecter());
+    EXPECT_NE(c[2], 0);
+    EXPECT_EQ(c[3], 0);
+    Loguer(c[0]);
+    const int32_t quatrieme = Connecter();
+    EXPECT_NE(quatrieme, 0);
+    EXPECT_EQ(Connecter(), 0);
+    EXPECT_EQ(FTcp->Compteurs().Adresse(0x7F000001u).Total, 4);
+    EXPECT_EQ(FTcp->Compteurs().Adresse(0x7F000001u).NonLoguees, 3);
+    // Per account, from another address: three identified as user 42, the third goes; the two
+    // others log in, then a third logged in goes.
+    std::vector<int32_t> compte;
+    for (int i = 0; i < 3; ++i) compte.push_back(Connecter(QStringLiteral("127.0.0.2")));
+    for (const int32_t ident : compte) ASSERT_NE(ident, 0);
+    for (const int32_t ident : compte) Modifier(ident, [](TypeClientIP& x) { x.IdentUtilisateur = 42; });
+    EXPECT_TRUE(Ferme(compte[2]));
+    Loguer(compte[0]);
+    Loguer(compte[1]);
+    EXPECT_EQ(FTcp->Compteurs().Compte(42, true), 2);
+    EXPECT_EQ(FTcp->Compteurs().Compte(42, false), 0);
+    const int32_t troisieme = Connecter(QStringLiteral("127.0.0.2"));
+    ASSERT_NE(troisieme, 0);
+    Modifier(troisieme, [](TypeClientIP& x) { x.IdentUtilisateur = 42; });
+    Loguer(troisieme);
+    EXPECT_TRUE(Ferme(troisieme));
+    // The server closes one of each; the peers close the rest.
+    FTcp->DeconnecterClientParIdent(c[1], MDA_AdresseIpInterdite);
+    FTcp->DeconnecterClientParIdent(compte[0], MDA_AdresseIpInterdite);
+    FSockets.clear();
+    ASSERT_TRUE(Attendre([&] { return FTcp->GetClientsConnectes()->NombreArticles() == 0; }));
+    EXPECT_EQ(FTcp->Compteurs().NombreAdresses(), 0u);
+    EXPECT_EQ(FTcp->Compteurs().NombreComptes(), 0u);
+  }
+}
+
 // A connection that authenticated but never logged in goes at the end of the same grace delay as
 // one that never authenticated; a logged-in one stays.
 TEST_F(RessourcesTcp, AuthentifieNonLogueFermeApresLeDelai) {

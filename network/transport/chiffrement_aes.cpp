@@ -411,12 +411,18 @@ void TChiffreurClientServeur::Digerer(const void* AOctets, qint64 ATaille, uint8
   if (taille != TailleHachageMD5) EchecTaille();
 }
 
-qint64 TChiffreurClientServeur::TailleApresDechiffrement(const void* AEnveloppe, qint64 ATailleEnveloppe) {
-  if (!AEnveloppe || ATailleEnveloppe < TailleEntete) EchecTaille();
+qint64 TChiffreurClientServeur::TailleClaire(const void* AEnveloppe, qint64 ATailleEnveloppe) {
+  if (!AEnveloppe || ATailleEnveloppe < TailleEntete) return -1;
   const auto* e = static_cast<const uint8_t*>(AEnveloppe);
   const qint64 taille = LireLE32(e + 32);
   const qint64 tailleClaire = LireLE32(e + 36);
-  if (taille != ATailleEnveloppe || TailleApresChiffrement(tailleClaire) != ATailleEnveloppe) EchecTaille();
+  if (taille != ATailleEnveloppe || TailleApresChiffrement(tailleClaire) != ATailleEnveloppe) return -1;
+  return tailleClaire;
+}
+
+qint64 TChiffreurClientServeur::TailleApresDechiffrement(const void* AEnveloppe, qint64 ATailleEnveloppe) {
+  const qint64 tailleClaire = TailleClaire(AEnveloppe, ATailleEnveloppe);
+  if (tailleClaire < 0) EchecTaille();
   return tailleClaire;
 }
 

@@ -190,6 +190,9 @@ class TChiffreurClientServeur : public TObject {
   // P of an envelope of E bytes, after checking that E is at least 40, that its size field is E
   // and that its P gives E; else raises the size failure.
   static qint64 TailleApresDechiffrement(const void* AEnveloppe, qint64 ATailleEnveloppe);
+  // The same P, or -1 where TailleApresDechiffrement raises: for the threads that read frames,
+  // which build no message.
+  static qint64 TailleClaire(const void* AEnveloppe, qint64 ATailleEnveloppe);
 
   // Seals P bytes into an envelope of E = TailleApresChiffrement(P) bytes; another E raises the
   // size failure. The buffers must not overlap.

@@ -268,6 +268,7 @@ bool TCommunicationIp::DeclarerOrdre(uint32_t AOrdreID, const QString& ANom, uin
   ordre.TailleMin = ATailleMin > TailleMaxTrame ? TailleMaxTrame : ATailleMin;
   ordre.TailleMax = ATailleMax > TailleMaxTrame ? TailleMaxTrame : ATailleMax;
   ordre.TraitementOrdre = std::move(ATraitement);
+  ++FVersionListeOrdres;
   return FListeOrdres.Ajouter(ordre);
 }
 

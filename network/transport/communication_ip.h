@@ -285,10 +285,24 @@ class TCommunicationIp {
  protected:
   void SetActive(bool AValeur) { FActive = AValeur; }
   void SetProtocole(TypeDefinitionProtocole AValeur) { FProtocole = AValeur; }
-  // Compresses the inner record and hands the frame to EmettreTrame.
-  bool EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete, const void* ADonnees);
+  // Compresses the inner record and hands the frame to EmettreTrame. A transport that compresses
+  // elsewhere (the TCP server's connection loops) takes the record as it is.
+  virtual bool EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete, const void* ADonnees);
+  // The frame of an inner record, compressed once for several destinations.
+  bool CompresserOrdre(const TypeEnteteOrdre& AEntete, const void* ADonnees, QByteArray& ATrame) {
+    return FCompresseur.CompresserOrdre(AEntete, ADonnees, ATrame);
+  }
+  // Counts the changes of the order table (a declaration, a removal).
+  uint64_t VersionListeOrdres() const { return FVersionListeOrdres; }
   // Drops the cipher the frame decoder keeps for a key text (a connection that goes).
   void OublierCleReception(const TypeChaineCourte60& ACle) { FDecodeur.OublierCle(ACle); }
+  // Dispatches one order decoded from connection AIdentConnexion's frames, its origin checked
+  // (EvaluerOrigine) as TraiterBuffer does.
+  bool TraiterOrdreConnexion(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine, uint32_t ATaille,
+                             const void* ADonnees, uint32_t AOrdreID, const TypeInfosEchange& AOrigine,
+                             int32_t AIdentConnexion) {
+    return Dispatcher(AAdresse, AIdentifiantMachine, ATaille, ADonnees, AOrdreID, AOrigine, &AIdentConnexion);
+  }
 
  private:
   bool FActive = false;
@@ -303,6 +317,7 @@ class TCommunicationIp {
   TXiOrdreReseau FListeOrdres;
   QStringList FCodesProduitAcceptes;
   TClassBlackListageClientServeur* FBlackListe = nullptr;
+  uint64_t FVersionListeOrdres = 0;
 
   TCompresseurTrames FCompresseur;
   TDecodeurTrames FDecodeur;

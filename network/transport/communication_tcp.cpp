@@ -419,6 +419,11 @@ int TCommunicationTcp::SurErreurSocketClient(QTcpSocket* ASocket, TypeGenreErreu
 }
 
 int TCommunicationTcp::SurErreurSocketClient(QTcpSocket* ASocket, int AErreurQt) {
+  // The code seen by the handlers: never 0, which means "handled".
+  return SurErreurSocketClient(ASocket, GenreErreurSocketQt(AErreurQt), CodeErreurSocketQt(AErreurQt));
+}
+
+TypeGenreErreurSocket TCommunicationTcp::GenreErreurSocketQt(int AErreurQt) {
   TypeGenreErreurSocket genre = TypeGenreErreurSocket::Generale;
   switch (QAbstractSocket::SocketError(AErreurQt)) {
     case QAbstractSocket::ConnectionRefusedError:
@@ -445,8 +450,7 @@ int TCommunicationTcp::SurErreurSocketClient(QTcpSocket* ASocket, int AErreurQt)
     default:
       break;
   }
-  // The code seen by the handlers: never 0, which means "handled".
-  return SurErreurSocketClient(ASocket, genre, AErreurQt < 0 ? 1 : AErreurQt + 1);
+  return genre;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -232,6 +232,9 @@ class TCommunicationTcp : public TCommunicationIp {
   // kind follows from it, the code is that number plus one (so that 0 keeps meaning "cleared").
   int SurErreurSocketClient(QTcpSocket* ASocket, TypeGenreErreurSocket AErreurEvenement, int ACodeErreur);
   int SurErreurSocketClient(QTcpSocket* ASocket, int AErreurQt);
+  // The kind of a QAbstractSocket::SocketError, and the code the handlers see for it (never 0).
+  static TypeGenreErreurSocket GenreErreurSocketQt(int AErreurQt);
+  static int CodeErreurSocketQt(int AErreurQt) { return AErreurQt < 0 ? 1 : AErreurQt + 1; }
 
   // --- sending ---
   // Sends bytes to one connection's socket (see the header comment); false when they neither
@@ -261,11 +264,20 @@ class TCommunicationTcp : public TCommunicationIp {
   static bool EstSocketConnecte(const QTcpSocket* ASocket);
 
  protected:
+  // The machine identifier that the handlers' protocol errors name: the host of the connection
+  // whose frames are being handled.
+  const QString& GetHostLecture() const { return FHostLecture; }
+  void SetHostLecture(const QString& AHost) { FHostLecture = AHost; }
   // The transport's socket object, owned (the listening socket of the server).
   void SetObjetSocket(std::unique_ptr<QObject> AObjet);
   void SetTraitementLongEnCours(bool AValeur) { FTraitementLongEnCours = AValeur; }
   // A new connection starts with no error.
   void EffacerCodeErreur() { FCodeErreur = 0; }
+  // Records a connection's error as the socket errors are (CodeErreur, ErreurEvenement).
+  void NoterErreurSocket(int ACodeErreur, TypeGenreErreurSocket AErreurEvenement) {
+    FCodeErreur = ACodeErreur;
+    FErreurEvenement = AErreurEvenement;
+  }
   // Hands a socket everything its send queue holds, whatever the socket cap, and asks it to write:
   // what a connection must send before it is closed (the derived ViderEmission).
   void ViderFileSocket(QTcpSocket* ASocket);

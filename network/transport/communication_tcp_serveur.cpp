@@ -1,6 +1,7 @@
 #include "communication_tcp_serveur.h"
 
 #include "adresses_ip.h"
+#include "boucle_epoll.h"
 #include "chemins.h"
 #include "date_heure.h"
 #include "echeancier_inactivite.h"
@@ -13,29 +14,33 @@
 #include "registre.h"
 #include "service_profils_serveur.h"
 #include "tables_utilisateurs.h"
+#include "tampon_dynamique.h"
 #include "trace_simple.h"
 #include "traitements_utilisateurs.h"
 
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +75,59 @@ void OctetsAdresse(const sockaddr_in& AAdresse, int AOctets[4]) {
   for (int i = 0; i < 4; ++i) AOctets[i] = o[i];
 }
 
+// The peer's IPv4 address and port of a descriptor (0.0.0.0:0 when unknown), with the zero bytes.
+sockaddr_in AdresseDistanteDescripteur(int ADescripteur) {
+  sockaddr_in adresse{};
+  socklen_t longueur = sizeof adresse;
+  if (::getpeername(ADescripteur, reinterpret_cast<sockaddr*>(&adresse), &longueur) != 0 ||
+      adresse.sin_family != AF_INET)
+    return AdresseSocketIPv4(0, 0);
+  return AdresseSocketIPv4(ntohl(adresse.sin_addr.s_addr), ntohs(adresse.sin_port));
+}
+
+// The cores the process may run on.
+int CoeursPermis() {
+  cpu_set_t coeurs;
+  CPU_ZERO(&coeurs);
+  if (sched_getaffinity(0, sizeof coeurs, &coeurs) == 0) return std::max(1, CPU_COUNT(&coeurs));
+  return std::max(1, QThread::idealThreadCount());
+}
+
+// What the socket layer's failure of a connection is, as Qt's socket errors name them.
+int ErreurQtDeErrno(int AErrno) {
+  switch (AErrno) {
+    case 0:
+    case ECONNRESET:
+    case EPIPE:
+      return int(QAbstractSocket::RemoteHostClosedError);
+    case ETIMEDOUT:
+      return int(QAbstractSocket::SocketTimeoutError);
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ECONNABORTED:
+      return int(QAbstractSocket::NetworkError);
+    case ENOMEM:
+    case ENOBUFS:
+      return int(QAbstractSocket::SocketResourceError);
+    default:
+      return int(QAbstractSocket::UnknownSocketError);
+  }
+}
+
 }  // namespace
+
+// The listening socket: the descriptors it accepts are taken as they are (no Qt socket is made).
+class TCommunicationTcpServeur::TServeurEcoute final : public QTcpServer {
+ public:
+  explicit TServeurEcoute(TCommunicationTcpServeur* ATransport) : FTransport(ATransport) {}
+
+ protected:
+  void incomingConnection(qintptr ADescripteur) override { FTransport->SurDescripteurAccepte(int(ADescripteur)); }
+
+ private:
+  TCommunicationTcpServeur* FTransport;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -102,6 +159,9 @@ TCommunicationTcpServeur::~TCommunicationTcpServeur() {
     }
   }
   FermerTableClients();
+  FBoucles.reset();
+  FConnexions.clear();
+  FConnexionsFermees.clear();
   FTimerContact.reset();
   if (FClientsAContacter) {
     for (const uint32_t numero : FClientsAContacter->GetNumerosArticles()) {
@@ -126,8 +186,46 @@ uint16_t TCommunicationTcpServeur::GetPortServeur() const {
 
 QString TCommunicationTcpServeur::GetPortEcoute() { return GetPortLocal(); }
 
+int TCommunicationTcpServeur::GetNombreFils() const {
+  if (FBoucles) return FBoucles->NombreFils();
+  if (FNombreFilsDemande >= 0) return FNombreFilsDemande;
+  return std::min(CoeursPermis(), NombreMaxFilsAutomatique);
+}
+
+void TCommunicationTcpServeur::SetTailleMaxReceptionTotale(qint64 AValeur) {
+  FTailleMaxReceptionTotale = AValeur;
+  if (FBoucles) FBoucles->SetTailleMaxReceptionTotale(AValeur);
+}
+
+qint64 TCommunicationTcpServeur::GetReceptionTotale() const { return FBoucles ? FBoucles->ReceptionTotale() : 0; }
+
+void TCommunicationTcpServeur::SetRegroupementEnvois(bool AValeur) {
+  FRegroupementEnvois = AValeur;
+  TCommunicationTcp::SetRegroupementEnvois(AValeur);
+  if (FBoucles) FBoucles->SetRegroupementEnvois(AValeur);
+}
+
+int64_t TCommunicationTcpServeur::NombreEcrituresGroupees() const {
+  return FBoucles ? FBoucles->NombreEcrituresGroupees() : 0;
+}
+
+TBufferDynamique* TCommunicationTcpServeur::FileEmission(int32_t AIdentConnexion) const {
+  const TConnexionTcp* connexion = Connexion(AIdentConnexion);
+  return connexion && FBoucles ? FBoucles->FileEmissionPrincipale(connexion) : nullptr;
+}
+
+qint64 TCommunicationTcpServeur::OctetsEmissionEnAttente(int32_t AIdentConnexion) const {
+  const TConnexionTcp* connexion = Connexion(AIdentConnexion);
+  return connexion ? connexion->Partage().OctetsEmission.load() : 0;
+}
+
+TConnexionTcp* TCommunicationTcpServeur::Connexion(int32_t AIdent) const {
+  const auto trouve = FConnexions.find(AIdent);
+  return trouve == FConnexions.end() ? nullptr : trouve->second.get();
+}
+
 // ---------------------------------------------------------------------------------------------
-// Lookups
+// Lookups and records
 
 bool TCommunicationTcpServeur::LireClient(int32_t AIdentConnexion, uint32_t& AArticle, TypeClientIP& AClient) const {
   if (!FClientsConnectes) return false;
@@ -142,10 +240,10 @@ bool TCommunicationTcpServeur::LireClientParAdresse(const sockaddr_in& AAdresse,
   return AArticle != 0;
 }
 
-bool TCommunicationTcpServeur::LireClientParSocket(const QTcpSocket* ASocket, uint32_t& AArticle,
+bool TCommunicationTcpServeur::LireClientParSocket(const TConnexionTcp* AConnexion, uint32_t& AArticle,
                                                    TypeClientIP& AClient) const {
-  if (!FClientsConnectes || !ASocket) return false;
-  AArticle = FClientsConnectes->RechercherParSocket(ASocket, AClient);
+  if (!FClientsConnectes || !AConnexion) return false;
+  AArticle = FClientsConnectes->RechercherParSocket(AConnexion, AClient);
   return AArticle != 0;
 }
 
@@ -178,13 +276,75 @@ const TypeClientIP* TCommunicationTcpServeur::ClientStockeRacine(int32_t AIdentC
   return nullptr;
 }
 
+uint32_t TCommunicationTcpServeur::CreerEnregistrement(const TypeClientIP& AClient) {
+  if (!FClientsConnectes) return 0;
+  const uint32_t article = FClientsConnectes->Creer(AClient);
+  if (article == 0) return 0;
+  TConnexionTcp* connexion = Connexion(AClient.IdentConnexion);
+  if (connexion && connexion == AClient.SocketClient) Compter(*connexion, &AClient);
+  return article;
+}
+
+bool TCommunicationTcpServeur::EcrireEnregistrement(uint32_t AArticle, const TypeClientIP& AClient) {
+  if (!FClientsConnectes) return false;
+  const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
+  if (!ancien) return false;
+  TConnexionTcp* avant = ancien->SocketClient;
+  if (!FClientsConnectes->Modifier(AArticle, AClient)) return false;
+  TConnexionTcp* connexion = Connexion(AClient.IdentConnexion);
+  if (avant != AClient.SocketClient && avant && avant == connexion) Compter(*avant, nullptr);
+  if (connexion && connexion == AClient.SocketClient) {
+    Compter(*connexion, &AClient);
+    SynchroniserFlux(*connexion, AClient);
+  }
+  return true;
+}
+
+void TCommunicationTcpServeur::Compter(TConnexionTcp& AConnexion, const TypeClientIP* AClient) {
+  const uint32_t adresse = AdresseHoteDe(AConnexion.Adresse());
+  const bool logue = AClient && AClient->EstLogue();
+  if (AConnexion.ParAdresse) {
+    if (!AClient) {
+      if (AConnexion.AdresseComptee) FCompteurs.RetirerAdresse(adresse, AConnexion.AdresseLogue);
+      AConnexion.AdresseComptee = false;
+    } else if (!AConnexion.AdresseComptee) {
+      FCompteurs.AjouterAdresse(adresse, logue);
+      AConnexion.AdresseComptee = true;
+      AConnexion.AdresseLogue = logue;
+    } else if (AConnexion.AdresseLogue != logue) {
+      FCompteurs.ChangerAdresse(adresse, AConnexion.AdresseLogue, logue);
+      AConnexion.AdresseLogue = logue;
+    }
+  }
+  const uint32_t compte = AClient && AClient->EstDirect() ? AClient->IdentUtilisateur : 0;
+  if (compte == AConnexion.CompteUtilisateur && (compte == 0 || logue == AConnexion.CompteLogue)) return;
+  if (AConnexion.CompteUtilisateur != 0) FCompteurs.RetirerCompte(AConnexion.CompteUtilisateur, AConnexion.CompteLogue);
+  if (compte != 0) FCompteurs.AjouterCompte(compte, logue);
+  AConnexion.CompteUtilisateur = compte;
+  AConnexion.CompteLogue = logue;
+}
+
+void TCommunicationTcpServeur::SynchroniserFlux(TConnexionTcp& AConnexion, const TypeClientIP& AClient) {
+  if (!FBoucles || !AConnexion.EstOuverte()) return;
+  const auto differe = [](const TypeFormatFlux& A, const TypeFormatFlux& B) {
+    return A.Genre != B.Genre || (A.Genre == FormatFluxChiffre && !(A.Cle == B.Cle));
+  };
+  const TypeFormatFlux& reception = AClient.InfosFluxDonnees.Format[IndiceFluxReception];
+  const uint32_t cap = AClient.EstLogue() ? std::min(FTailleMaxReceptionLogue, TailleMaxTrame)
+                                          : FTailleMaxReceptionNonAuthentifie;
+  if (differe(reception, AConnexion.FormatReception) || cap != AConnexion.TailleMaxReception)
+    FBoucles->ChangerReception(&AConnexion, reception, cap);
+  const TypeFormatFlux& emission = AClient.InfosFluxDonnees.Format[IndiceFluxEnvoi];
+  if (differe(emission, AConnexion.FormatEmission)) FBoucles->ChangerEmission(&AConnexion, emission);
+}
+
 bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClientIP& AClient) {
   if (!FClientsConnectes) return false;
   const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
   if (!ancien) return false;
   const uint32_t ancienUtilisateur = ancien->IdentUtilisateur;
   const bool ancienLogue = ancien->EstLogue();
-  if (!FClientsConnectes->Modifier(AArticle, AClient)) return false;
+  if (!EcrireEnregistrement(AArticle, AClient)) return false;
   // The grace delay of a connection not logged in is over: silence counts from now on.
   if (AClient.EstLogue() && !ancienLogue) FEcheancesInactivite->Relancer(AClient.IdentConnexion);
   ControlerCompte(ancienUtilisateur, ancienLogue, AClient);
@@ -241,22 +401,7 @@ bool TCommunicationTcpServeur::EcrireInfosFluxDonnees(int32_t AIdentConnexion, c
   TypeClientIP client;
   if (!LireClient(AIdentConnexion, article, client)) return false;
   client.InfosFluxDonnees = AInfos;
-  return FClientsConnectes->Modifier(article, client);
-}
-
-bool TCommunicationTcpServeur::GetInfosConnexion(QTcpSocket* ASocket, int ADirection, QString& AHost,
-                                                 TBufferDynamique*& AFile, TypeFormatFlux& AFormat,
-                                                 int32_t& AIdentConnexion) {
-  const TypeClientIP* client = FClientsConnectes && ASocket ? FClientsConnectes->ClientParSocket(ASocket) : nullptr;
-  if (!client) return false;
-  const bool reception = ADirection == DirectionReception;
-  AHost = client->Host;
-  AFormat = client->InfosFluxDonnees.Format[reception ? IndiceFluxReception : IndiceFluxEnvoi];
-  AIdentConnexion = client->IdentConnexion;
-  AFile = reception ? client->BuffersCommunication.Reception : client->BuffersCommunication.Emission;
-  // A read restarts the silence count; a connection not logged in keeps its grace delay.
-  if (reception && client->EstLogue()) FEcheancesInactivite->Relancer(client->IdentConnexion);
-  return true;
+  return EcrireEnregistrement(article, client);
 }
 
 // The tight caps last until login; after it, the orders peers send need no more than the logged cap.
@@ -272,21 +417,6 @@ void TCommunicationTcpServeur::SurTailleImpossible(int32_t AIdentConnexion) {
   if (!client) return;
   Tracer(QStringLiteral("Taille de trame impossible sur la connexion #%d : connexion fermée"), {client->IdentConnexion});
   DeconnecterClientParIdent(client->IdentConnexion, MDA_Aucun);
-}
-
-void TCommunicationTcpServeur::NoterReceptionEnAttente(int32_t AIdentConnexion, qint64 AOctets) {
-  const auto it = FReceptionEnAttente.find(AIdentConnexion);
-  if (it == FReceptionEnAttente.end()) {
-    if (!ClientStocke(AIdentConnexion) || AOctets <= 0) return;
-    FReceptionEnAttente.emplace(AIdentConnexion, AOctets);
-    FReceptionTotale += AOctets;
-    return;
-  }
-  FReceptionTotale += AOctets - it->second;
-  if (AOctets <= 0 || !ClientStocke(AIdentConnexion))
-    FReceptionEnAttente.erase(it);
-  else
-    it->second = AOctets;
 }
 
 qint64 TCommunicationTcpServeur::GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) {
@@ -342,57 +472,165 @@ bool TCommunicationTcpServeur::EtatReceptionConnexion(int32_t AIdentConnexion, T
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading
+// Reading: what the connection loops hand over
 
 bool TCommunicationTcpServeur::AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                                                 int32_t AIdentConnexion) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  const bool connu = LireClient(AIdentConnexion, article, client);
-  if (TClassBlackListageClientServeur* liste = GetBlackListe()) {
-    double delaiSortie = 0.0;
-    if (!liste->AutoriserEvenement(AdresseEnTexte(AAdresse), AIdentifiantMachine, delaiSortie)) {
-      if (connu) DeconnecterClient(article, MDA_AdresseIpBlacklistee, delaiSortie);
-      return false;
-    }
+  TClassBlackListageClientServeur* liste = GetBlackListe();
+  if (!liste) return true;
+  double delaiSortie = 0.0;
+  if (liste->AutoriserEvenement(AdresseEnTexte(AAdresse), AIdentifiantMachine, delaiSortie)) return true;
+  DeconnecterClientParIdent(AIdentConnexion, MDA_AdresseIpBlacklistee, delaiSortie);
+  return false;
+}
+
+bool TCommunicationTcpServeur::AdmettreLecture(TConnexionTcp& AConnexion, const TypeClientIP& AClient) {
+  TClassBlackListageClientServeur* liste = GetBlackListe();
+  if (!liste) return true;
+  // Asked again only when the blacklist or the connection's machine changed since it allowed it.
+  if (AConnexion.AdmissionValide && AConnexion.ListeAdmise == liste && AConnexion.GenerationAdmise == liste->Generation() &&
+      AConnexion.MachineAdmise == AClient.Host)
+    return true;
+  AConnexion.AdmissionValide = false;
+  double delaiSortie = 0.0;
+  const QString machine = AClient.Host;
+  if (!liste->AutoriserEvenement(AConnexion.TexteAdresse(), machine, delaiSortie)) {
+    DeconnecterClientParIdent(AConnexion.Ident(), MDA_AdresseIpBlacklistee, delaiSortie);
+    return false;
   }
-  if (connu && client.SocketClient && client.BuffersCommunication.Reception) {
-    // At most one frame (within this connection's cap) and one socket read wait here.
-    const uint32_t cap = GetTailleMaxReception(AIdentConnexion);
-    const qint64 limite = qint64(cap ? cap : TailleMaxTrame) + TailleEnteteTrame + TailleTamponLectureSocket;
-    const qint64 enAttente = client.BuffersCommunication.Reception->Size() + client.SocketClient->bytesAvailable();
-    // What all connections hold together, this one counted with what it brings now.
-    const auto it = FReceptionEnAttente.find(AIdentConnexion);
-    const qint64 total = FReceptionTotale - (it == FReceptionEnAttente.end() ? 0 : it->second) + enAttente;
-    if (enAttente > limite || (total > FTailleMaxReceptionTotale && enAttente > TailleTamponLectureSocket)) {
-      const QString texte = Format(LireChaine(VclCommTcp_RS_FileReceptionPleine_DD), AIdentConnexion, enAttente);
-      Tracer(QStringLiteral("%s"), {texte});
-      JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("AutoriserLecture"));
-      DeconnecterClient(article, MDA_Aucun);
-      return false;
-    }
-  }
+  AConnexion.AdmissionValide = true;
+  AConnexion.ListeAdmise = liste;
+  AConnexion.GenerationAdmise = liste->Generation();
+  AConnexion.MachineAdmise = machine;
   return true;
 }
 
-void TCommunicationTcpServeur::GererExceptionLecture(QTcpSocket* ASocket, const Exception& AException) {
-  DeconnecterSocket(ASocket, MDA_Aucun);
-  JournaliserEvenementReseau(LireChaine(PrioriteErreur),
-              Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), AException.NomClasse(), AException.Message()),
-              QStringLiteral("GestionExceptionErreurCommunication"));
+bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
+  TConnexionTcp* connexion = Connexion(AUnite.Ident);
+  if (!connexion) return false;
+  const int32_t ident = AUnite.Ident;
+  switch (AUnite.Genre) {
+    case TUniteConnexion::TypeGenre::FermetureTerminee:
+      ConnexionTerminee(ident);
+      return false;
+    case TUniteConnexion::TypeGenre::Fin: {
+      if (!connexion->EstOuverte()) return false;
+      // The peer closed, or the connection failed: a socket error for the hooks, then it goes.
+      const int erreurQt = ErreurQtDeErrno(AUnite.Errno);
+      SurErreurConnexionClient(connexion, GenreErreurSocketQt(erreurQt), CodeErreurSocketQt(erreurQt));
+      if (TConnexionTcp* encore = Connexion(ident); encore && encore->EstOuverte()) {
+        FBoucles->Fermer(encore, false, 0);
+        ConnexionTerminee(ident);
+      }
+      return false;
+    }
+    case TUniteConnexion::TypeGenre::FileReceptionPleine: {
+      if (!connexion->EstOuverte()) return false;
+      const QString texte = Format(LireChaine(VclCommTcp_RS_FileReceptionPleine_DD), ident, AUnite.Octets);
+      Tracer(QStringLiteral("%s"), {texte});
+      JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("AutoriserLecture"));
+      DeconnecterConnexion(connexion, MDA_Aucun);
+      return false;
+    }
+    case TUniteConnexion::TypeGenre::Ordre:
+    case TUniteConnexion::TypeGenre::Erreur:
+      return TraiterOrdreRecu(*connexion, AUnite);
+  }
+  return false;
 }
 
-void TCommunicationTcpServeur::DeconnecterSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif ACause) {
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (LireClientParSocket(ASocket, article, client)) DeconnecterClient(article, ACause);
+bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite) {
+  const int32_t ident = AConnexion.Ident();
+  if (!GetActive() || !AConnexion.EstOuverte()) return false;
+  const TypeClientIP* client = ClientStocke(ident);
+  if (!client) return false;
+  if (!AdmettreLecture(AConnexion, *client)) return false;
+  client = ClientStocke(ident);
+  if (!client) return false;
+  const sockaddr_in adresse = AConnexion.Adresse();
+  const QString machine = client->Host;
+  const TypeFormatFlux format = client->InfosFluxDonnees.Format[IndiceFluxReception];
+  // The handlers report protocol errors with the machine of the frames being handled (handlings
+  // nest when a handler runs a nested event loop).
+  struct TRestaurer {
+    TCommunicationTcpServeur* Transport;
+    QString Precedent;
+    ~TRestaurer() { Transport->SetHostLecture(Precedent); }
+  } restaurer{this, GetHostLecture()};
+  SetHostLecture(machine);
+  if (AUnite.Genre == TUniteConnexion::TypeGenre::Erreur) {
+    SignalerErreurProtocole(adresse, machine, TexteErreurDecodage(AUnite.Erreur));
+    if (AUnite.TailleImpossible && ConnexionExiste(ident)) SurTailleImpossible(ident);
+    return false;
+  }
+  TypeOrdreDecode& ordre = AUnite.Ordre;
+  // Once a connection receives encrypted frames, a clear one is not its peer's: dropped, and
+  // counted as a protocol error.
+  if (format.Genre == FormatFluxChiffre && ordre.FormatRecu != FormatFluxChiffre) {
+    SignalerErreurProtocole(adresse, machine, LireChaine(CommunicationIp_RS_TrameClaireRefusee));
+    return true;
+  }
+  if (AUnite.VersionReception != AConnexion.VersionReception) {
+    // Decoded before a change of the connection's state that came from elsewhere: an encrypted
+    // frame is dropped as a frame under another key is, and data past the cap now in force are
+    // refused as the decoder refuses them.
+    const uint32_t cap = AConnexion.TailleMaxReception;
+    if (ordre.FormatRecu == FormatFluxChiffre) {
+      ordre = TypeOrdreDecode();
+      ordre.FormatRecu = FormatFluxChiffre;
+    } else if (cap != 0 && ordre.Taille > cap) {
+      SignalerErreurProtocole(adresse, machine,
+                              TexteErreurDecodage({TypeErreurDecodage::TailleHorsLimite, ordre.Taille, cap, QString()}));
+      return false;
+    }
+  }
+  const void* donnees = ordre.DonneesIgnorees ? nullptr : ordre.Donnees.constData();
+  return TraiterOrdreConnexion(adresse, machine, ordre.Taille, donnees, ordre.OrdreID, ordre.Origine, ident);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sending
 
+bool TCommunicationTcpServeur::AdmettreEmission(TConnexionTcp& AConnexion, int32_t AIdent, qint64 ATaille) {
+  const qint64 enAttente = AConnexion.Partage().OctetsEmission.load(std::memory_order_relaxed);
+  // What the socket takes (its send buffer) comes on top of the queue's own cap.
+  if (enAttente + ATaille <= GetTailleMaxFileEmissionConnexion(AIdent) + GetTailleMaxTamponSocket()) return true;
+  // The peer does not read: only its own connection goes.
+  const QString texte = Format(LireChaine(VclCommTcp_RS_FileEmissionPleine_DD), int(AConnexion.Ident()), enAttente + ATaille);
+  Tracer(QStringLiteral("%s"), {texte});
+  JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
+  DeconnecterConnexion(&AConnexion, MDA_Aucun);
+  return false;
+}
+
+bool TCommunicationTcpServeur::EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete,
+                                            const void* ADonnees) {
+  if (!FClientsConnectes || !FBoucles) return false;
+  if (ADestination.Genre != GE_Unique) {
+    QByteArray trame;
+    if (!CompresserOrdre(AEntete, ADonnees, trame)) return false;
+    return EmettreTrame(ADestination, trame);
+  }
+  const TypeClientIP* racine = ClientStockeRacine(ADestination.IdentConnexion);
+  TConnexionTcp* connexion = racine ? Connexion(racine->IdentConnexion) : nullptr;
+  if (!connexion || connexion != racine->SocketClient) return false;
+  if (!connexion->EstOuverte()) return false;
+  const uint32_t taille = ADonnees ? AEntete.Taille : 0;
+  if (qint64(taille) + TailleEnteteOrdre > qint64(TailleMaxTrame) + TailleEnteteOrdre) return false;
+  if (!AdmettreEmission(*connexion, racine->IdentConnexion, qint64(TailleEnteteOrdre) + taille)) return false;
+  // The record as it is; the connection's loop compresses it (or takes its kept frame).
+  QByteArray record(TailleEnteteOrdre + qsizetype(taille), Qt::Uninitialized);
+  TypeEnteteOrdre entete = AEntete;
+  if (entete.Version == 0) entete.Version = VersionOrdre;
+  entete.Taille = taille;
+  entete.EcrireOctets(reinterpret_cast<uint8_t*>(record.data()));
+  if (taille > 0) std::memcpy(record.data() + TailleEnteteOrdre, ADonnees, taille);
+  FBoucles->EnvoyerOrdre(connexion, std::move(record));
+  return true;
+}
+
 bool TCommunicationTcpServeur::EmettreTrame(const TypeInfosEchange& ADestination, const QByteArray& ATrame) {
-  if (!FClientsConnectes) return false;
+  if (!FClientsConnectes || !FBoucles) return false;
   std::vector<int32_t> cibles;
   if (ADestination.Genre == GE_Unique) {
     const TypeClientIP* racine = ClientStockeRacine(ADestination.IdentConnexion);
@@ -419,41 +657,33 @@ bool TCommunicationTcpServeur::EmettreTrame(const TypeInfosEchange& ADestination
       if (retenu) cibles.push_back(client->IdentConnexion);
     }
   }
+  // One frame for all the loops, each enciphering it for its connections.
+  const auto trame = std::make_shared<const QByteArray>(ATrame.constData(), ATrame.size());
   bool resultat = true;
-  QByteArray trame;
   for (const int32_t ident : cibles) {
     // A send may close a connection (a full queue): each target is read again.
     const TypeClientIP* client = ClientStocke(ident);
-    if (!client || !client->SocketClient) continue;
-    QTcpSocket* const socket = client->SocketClient;
-    QString host;
-    TBufferDynamique* file = nullptr;
-    TypeFormatFlux format;
-    int32_t identSocket = 0;
-    if (!GetInfosConnexion(socket, DirectionEmission, host, file, format, identSocket)) continue;
-    TReferenceBuffer reference(file);
-    FChiffreurEmission.ChiffrerTrame(format, ATrame, trame);
-    if (!EnvoyerSurSocket(socket, trame)) resultat = false;
+    TConnexionTcp* connexion = client ? Connexion(ident) : nullptr;
+    if (!connexion || connexion != client->SocketClient || !connexion->EstOuverte()) continue;
+    if (!AdmettreEmission(*connexion, ident, trame->size())) {
+      resultat = false;
+      continue;
+    }
+    FBoucles->EnvoyerTrame(connexion, trame);
   }
   return resultat;
 }
 
 void TCommunicationTcpServeur::ViderEmission(const TypeInfosEchange& ADestination) {
-  if (!FClientsConnectes) return;
-  std::vector<QPointer<QTcpSocket>> sockets;
+  if (!FClientsConnectes || !FBoucles) return;
   if (ADestination.Genre == GE_Unique) {
-    uint32_t article = 0;
-    TypeClientIP racine;
-    if (LireClientRacine(ADestination.IdentConnexion, article, racine) && racine.SocketClient)
-      sockets.emplace_back(racine.SocketClient);
+    const TypeClientIP* racine = ClientStockeRacine(ADestination.IdentConnexion);
+    if (TConnexionTcp* connexion = racine ? Connexion(racine->IdentConnexion) : nullptr) FBoucles->Vider(connexion);
   } else {
-    for (const uint32_t numero : FClientsConnectes->GetNumerosArticles()) {
-      const TypeClientIP* client = FClientsConnectes->Article(numero);
-      if (client && client->EstDirect() && client->SocketClient) sockets.emplace_back(client->SocketClient);
-    }
+    for (const auto& [ident, connexion] : FConnexions)
+      if (connexion->EstOuverte()) FBoucles->Vider(connexion.get());
   }
-  for (const QPointer<QTcpSocket>& socket : sockets)
-    if (socket) ViderFileSocket(socket);
+  FBoucles->Pousser();
 }
 
 bool TCommunicationTcpServeur::EnvoyerReponseIdentConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) {
@@ -492,7 +722,7 @@ bool TCommunicationTcpServeur::ChangerTraitementLongConnexion(const TypeEtatTrai
   TypeClientIP client;
   if (!LireClient(AIdentConnexion, article, client) || client.TraitementLongEnCours == AEtat.EstActif()) return false;
   client.TraitementLongEnCours = AEtat.EstActif();
-  return FClientsConnectes->Modifier(article, client);
+  return EcrireEnregistrement(article, client);
 }
 
 bool TCommunicationTcpServeur::ChangerTraitementLongGlobal(const TypeEtatTraitementLong& AEtat) {
@@ -640,43 +870,33 @@ bool TCommunicationTcpServeur::TraiterDeconnexion(const sockaddr_in& AAdresseDis
 // Accepting connections
 
 void TCommunicationTcpServeur::CreerSocket() {
-  auto serveur = std::make_unique<QTcpServer>();
-  QTcpServer* brut = serveur.get();
+  auto serveur = std::make_unique<TServeurEcoute>(this);
+  TServeurEcoute* brut = serveur.get();
   // Thousands of peers may come back together (after a restart): the system's largest backlog,
   // not Qt's 50.
   brut->setListenBacklogSize(SOMAXCONN);
-  QObject::connect(brut, &QTcpServer::newConnection, FContexte.get(), [this] { SurNouvellesConnexions(); });
   QObject::connect(brut, &QTcpServer::acceptError, FContexte.get(),
                    [this](QAbstractSocket::SocketError AErreur) { SurErreurAcceptation(int(AErreur)); });
   SetObjetSocket(std::move(serveur));
   TCommunicationTcp::CreerSocket();
 }
 
-void TCommunicationTcpServeur::SurNouvellesConnexions() {
-  while (QTcpServer* serveur = Serveur()) {
-    QTcpSocket* socket = serveur->nextPendingConnection();
-    if (!socket) break;
-    // The connection is the transport's, not the listening socket's.
-    socket->setParent(nullptr);
-    FSuspensionJournalisee = false;
-    ConnexionSocket(socket);
-    // Out of descriptors: accepting pauses before the system refuses.
-    QTcpServer* ecoute = Serveur();
-    if (ecoute && ecoute->isListening() && DescripteursEpuises(int(ecoute->socketDescriptor()))) {
-      SurErreurAcceptation(int(QAbstractSocket::SocketResourceError));
-      break;
-    }
-  }
-}
-
-void TCommunicationTcpServeur::RelierSocket(QTcpSocket* ASocket) {
-  QObject* contexte = FContexte.get();
-  ASocket->setReadBufferSize(TailleTamponLectureSocket);
-  QObject::connect(ASocket, &QTcpSocket::readyRead, contexte, [this, ASocket] { SurLectureSocket(ASocket); });
-  QObject::connect(ASocket, &QTcpSocket::bytesWritten, contexte, [this, ASocket] { SurEcritureSocket(ASocket); });
-  QObject::connect(ASocket, &QTcpSocket::disconnected, contexte, [this, ASocket] { DeconnexionSocket(ASocket); });
-  QObject::connect(ASocket, &QTcpSocket::errorOccurred, contexte,
-                   [this, ASocket](QAbstractSocket::SocketError AErreur) { SurErreurSocketClient(ASocket, int(AErreur)); });
+void TCommunicationTcpServeur::SurDescripteurAccepte(int ADescripteur) {
+  ::fcntl(ADescripteur, F_SETFL, ::fcntl(ADescripteur, F_GETFL) | O_NONBLOCK);
+  ::fcntl(ADescripteur, F_SETFD, FD_CLOEXEC);
+  FSuspensionJournalisee = false;
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () --->"));
+  TTraceSimple::Indenter(NomTrace());
+  EffacerCodeErreur();
+  AdmettreDescripteur(ADescripteur, nullptr,
+                      {QStringLiteral("Connexion tcp acceptée (cnx #%d, adresse:%d.%d.%d.%d)"),
+                       QStringLiteral("Connexion Client"), QStringLiteral("Connexion Client (?)"), true});
+  TTraceSimple::Desindenter(NomTrace());
+  Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () <---"));
+  // Out of descriptors: accepting pauses before the system refuses.
+  QTcpServer* ecoute = Serveur();
+  if (ecoute && ecoute->isListening() && DescripteursEpuises(int(ecoute->socketDescriptor())))
+    SurErreurAcceptation(int(QAbstractSocket::SocketResourceError));
 }
 
 TypeClientIP TCommunicationTcpServeur::NouveauClientTcp(const sockaddr_in& AAdresse, int32_t AIdent,
@@ -686,8 +906,6 @@ TypeClientIP TCommunicationTcpServeur::NouveauClientTcp(const sockaddr_in& AAdre
   client.ConnexionPrete = true;
   client.IdentConnexion = AIdent;
   client.IdentConnexionParent = AIdentParent;
-  client.BuffersCommunication.Reception = new TBufferDynamique();
-  client.BuffersCommunication.Emission = new TBufferDynamique();
   client.HeureConnexion = DateHeureDepuisQDateTime(FHorloge->Maintenant());
   client.Proto = TCP;
   client.Statut = NonAutorise;
@@ -696,54 +914,53 @@ TypeClientIP TCommunicationTcpServeur::NouveauClientTcp(const sockaddr_in& AAdre
   return client;
 }
 
-void TCommunicationTcpServeur::ConnexionSocket(QTcpSocket* ASocket) {
-  Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () --->"));
-  TTraceSimple::Indenter(NomTrace());
-  EffacerCodeErreur();
-  AdmettreSocket(ASocket, {QStringLiteral("Connexion tcp acceptée (cnx #%d, adresse:%d.%d.%d.%d)"),
-                           QStringLiteral("Connexion Client"), QStringLiteral("Connexion Client (?)"), true});
-  TTraceSimple::Desindenter(NomTrace());
-  Tracer(QStringLiteral("TCommunicationTcpServeur.ConnexionSocket () <---"));
-}
-
-int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const TypeAdmission& AAdmission) {
-  const sockaddr_in adresse = AdresseDistanteSocket(ASocket);
+int32_t TCommunicationTcpServeur::AdmettreDescripteur(int ADescripteur, QTcpSocket* AContact,
+                                                      const TypeAdmission& AAdmission) {
+  const sockaddr_in adresse = AdresseDistanteDescripteur(ADescripteur);
   const QString texteAdresse = AdresseEnTexte(adresse);
   TClassBlackListageClientServeur* liste = GetBlackListe();
   double delaiSortie = 0.0;
-  const bool estContact = FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket) != 0;
-  auto refuser = [&] {
-    if (estContact) {
-      ASocket->abort();
-    } else {
-      QObject::disconnect(ASocket, nullptr, FContexte.get(), nullptr);
-      ASocket->abort();
-      ASocket->deleteLater();
-    }
-  };
-  if (!FClientsConnectes || (liste && !liste->AutoriserEvenement(texteAdresse, QString(), delaiSortie)) ||
+  const bool estContact = AContact != nullptr;
+  if (!FClientsConnectes || !FBoucles || (liste && !liste->AutoriserEvenement(texteAdresse, QString(), delaiSortie)) ||
       !FiltrerAdresse(adresse) || (!estContact && !AdmissionParAdresse(adresse))) {
-    refuser();
+    ::close(ADescripteur);
     return 0;
   }
   // Small frames leave at once: an answer followed by a notification must not wait for the
-  // peer's delayed acknowledgement of the first.
-  ActiverSansDelai(ASocket);
+  // peer's delayed acknowledgement of the first. What the system holds for a peer that does not
+  // read is bounded as the queue's allowance says.
+  const int oui = 1;
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+  const int tampon = int(std::min<qint64>(GetTailleMaxTamponSocket(), INT32_MAX / 2));
+  ::setsockopt(ADescripteur, SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
   const int32_t ident = FProchainIdent;
+  auto nouvelle = std::make_unique<TConnexionTcp>(ident, ADescripteur, adresse);
+  TConnexionTcp* connexion = nouvelle.get();
+  connexion->Contact = AContact;
+  connexion->ParAdresse = !estContact;
+  FConnexions[ident] = std::move(nouvelle);
+  if (AContact) FConnexionsContacts[AContact] = ident;
   TypeClientIP client = NouveauClientTcp(adresse, ident, ident);
-  client.SocketClient = ASocket;
-  const uint32_t article = FClientsConnectes->Creer(client);
+  client.SocketClient = connexion;
+  const uint32_t article = CreerEnregistrement(client);
   if (article == 0) {
-    LibererObjetsClient(client);
-    if (estContact) ASocket->abort();
+    FEcheancesInactivite->Retirer(ident);
+    FConnexions.erase(ident);
+    if (AContact) FConnexionsContacts.erase(AContact);
+    ::close(ADescripteur);
     if (liste)
       liste->EnregistrerResultatEvenement(QStringLiteral("Connexion"), texteAdresse, QString(), true,
                                           AAdmission.RaisonEchec);
     return 0;
   }
-  if (!estContact) {
-    RelierSocket(ASocket);
-    FConnexionsParAdresse[AdresseHoteDe(adresse)].push_back(ident);
+  // The descriptor is its loop's from here.
+  PublierTableTailles();
+  FBoucles->Ajouter(connexion, client.InfosFluxDonnees.Format[IndiceFluxReception], FTailleMaxReceptionNonAuthentifie,
+                    client.InfosFluxDonnees.Format[IndiceFluxEnvoi]);
+  if (TBufferDynamique* file = FBoucles->FileEmissionPrincipale(connexion)) {
+    // On the main loop, the record shows the connection's send queue.
+    file->AddRef();
+    client.BuffersCommunication.Emission = file;
   }
   int octets[4];
   OctetsAdresse(adresse, octets);
@@ -753,6 +970,7 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
     Tracer(AAdmission.TraceAdmise, {octets[0], octets[1], octets[2], octets[3]});
   ++FProchainIdent;
   if (liste && !liste->AutoriserEvenement(texteAdresse, QString(), delaiSortie)) {
+    EcrireEnregistrement(article, client);
     DeconnecterClient(article, MDA_AdresseIpInterdite);
     return 0;
   }
@@ -760,7 +978,7 @@ int32_t TCommunicationTcpServeur::AdmettreSocket(QTcpSocket* ASocket, const Type
     liste->EnregistrerResultatEvenement(QStringLiteral("Connexion"), texteAdresse, QString(), true,
                                         AAdmission.RaisonCreee);
   client.PointsBlackListageConnexionARecuperer = true;
-  FClientsConnectes->Modifier(article, client);
+  EcrireEnregistrement(article, client);
   if (SurConnexion) SurConnexion(this, ident, 0);
   uint32_t relu = 0;
   if (!LireClient(ident, relu, client)) return 0;
@@ -806,7 +1024,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
   const int32_t numero = qFromLittleEndian<int32_t>(octets);
   const int32_t ident = FProchainIdent;
   TypeClientIP client = NouveauClientTcp(adresse, ident, parent.IdentConnexion);
-  const uint32_t article = FClientsConnectes->Creer(client);
+  const uint32_t article = CreerEnregistrement(client);
   if (article == 0) {
     LibererObjetsClient(client);
     return retour();
@@ -816,7 +1034,7 @@ bool TCommunicationTcpServeur::TraiterDemandeIdentConnexion(const sockaddr_in& A
   Tracer(QStringLiteral("Client #%d connecté à travers un intermédiaire (adresse:%d.%d.%d.%d)"),
          {ident, o[0], o[1], o[2], o[3]});
   client.IdentProfilServeur = parent.IdentProfilServeur;
-  if (client.IdentProfilServeur != 0) FClientsConnectes->Modifier(article, client);
+  if (client.IdentProfilServeur != 0) EcrireEnregistrement(article, client);
   ++FProchainIdent;
   if (SurNouvelleConnexion) SurNouvelleConnexion(numero, ident);
   // The hook sends: a full queue may have closed the intermediary and its new peer.
@@ -834,7 +1052,7 @@ void TCommunicationTcpServeur::SignalerChangementClientsConnectes(uint32_t AIden
 }
 
 // ---------------------------------------------------------------------------------------------
-// Inactivity, disconnection, removal
+// Inactivity, errors, disconnection, removal
 
 void TCommunicationTcpServeur::SurInactiviteClient(int32_t AIdentConnexion) {
   uint32_t article = 0;
@@ -850,10 +1068,40 @@ void TCommunicationTcpServeur::SurInactiviteClient(int32_t AIdentConnexion) {
     return;
   }
   if (!FDeconnexionClientsInactifs) return;
+  // Every read restarts a logged-in connection's count: its loop notes when it last read.
+  if (const TConnexionTcp* connexion = Connexion(AIdentConnexion)) {
+    const int64_t derniere = connexion->Partage().DerniereLecture.load(std::memory_order_relaxed);
+    if (derniere > 0 && FEcheancesInactivite->RelancerDepuis(AIdentConnexion, derniere)) return;
+  }
   TTraceSimple::FormatterEtTracer(QStringLiteral("DebugDeconnexionClientsMorts"),
                                   QStringLiteral("Le client #%d n'est pas actif. On le déconnecte."),
                                   {AIdentConnexion}, NiveauTrace);
   DeconnecterClient(article, MDA_Aucun);
+}
+
+int TCommunicationTcpServeur::SurErreurConnexionClient(TConnexionTcp* AConnexion, TypeGenreErreurSocket AErreurEvenement,
+                                                       int ACodeErreur) {
+  if (!GetSocketExiste()) return 0;
+  NoterErreurSocket(ACodeErreur, AErreurEvenement);
+  int code = ACodeErreur;
+  if (SurErreurConnexion) SurErreurConnexion(this, AConnexion, AErreurEvenement, code);
+  NoterErreurSocket(code, AErreurEvenement);
+  return code;
+}
+
+void TCommunicationTcpServeur::DeconnecterConnexion(TConnexionTcp* AConnexion, TypeModeDeconnexionApplicatif ACause) {
+  if (!AConnexion) return;
+  uint32_t article = 0;
+  TypeClientIP client;
+  if (LireClientParSocket(AConnexion, article, client)) {
+    DeconnecterClient(article, ACause);
+    return;
+  }
+  // No record (it went already): the connection, when it is still ours, is closed.
+  if (Connexion(AConnexion->Ident()) == AConnexion && AConnexion->Etat() != TConnexionTcp::TypeEtat::Fermee) {
+    if (FBoucles) FBoucles->Fermer(AConnexion, false, 0);
+    OublierConnexion(AConnexion->Ident());
+  }
 }
 
 void TCommunicationTcpServeur::DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
@@ -879,44 +1127,52 @@ void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeco
     ClientNumeroDeconnecte(AArticle, true);
     return;
   }
-  QPointer<QTcpSocket> socket(client.SocketClient);
-  ReinitialiserClientAContacter(socket);
-  if (!socket) return;
-  if (ACause != MDA_Aucun && TCommunicationTcp::EstSocketConnecte(socket)) {
-    // What was handed to the socket leaves before the close; a peer that reads nothing is cut.
-    socket->disconnectFromHost();
-    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
-      QTimer::singleShot(DelaiFermetureGracieuse, socket.data(), [socket] {
-        // Only the close started here: a contact socket is not reused before it ends.
-        if (socket && socket->state() == QAbstractSocket::ClosingState) socket->abort();
-      });
-  } else {
-    socket->abort();
+  TConnexionTcp* connexion = Connexion(ident);
+  if (!connexion || connexion != client.SocketClient) return;
+  ReinitialiserClientAContacter(connexion->Contact);
+  if (connexion->Etat() == TConnexionTcp::TypeEtat::Fermee || !FBoucles) return;
+  if (ACause != MDA_Aucun && connexion->EstOuverte()) {
+    // What was sent leaves before the close; a peer that reads nothing is cut. The record goes
+    // once the close is done.
+    FBoucles->Fermer(connexion, true, DelaiFermetureGracieuse);
+    return;
   }
+  FBoucles->Fermer(connexion, false, 0);
+  ConnexionTerminee(ident);
 }
 
-void TCommunicationTcpServeur::DeconnexionSocket(QTcpSocket* ASocket) {
-  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"));
+void TCommunicationTcpServeur::ConnexionTerminee(int32_t AIdent) {
+  TConnexionTcp* connexion = Connexion(AIdent);
   uint32_t article = 0;
   TypeClientIP client;
-  if (LireClientParSocket(ASocket, article, client)) {
-    if (client.ConnexionPrete) {
-      ClientNumeroDeconnecte(article, true);
-    } else {
-      client.SocketClient = nullptr;
-      FClientsConnectes->Modifier(article, client);
-      if (!(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket))) {
-        QObject::disconnect(ASocket, nullptr, FContexte.get(), nullptr);
-        ASocket->deleteLater();
-      }
-    }
+  if (connexion && LireClient(AIdent, article, client) && client.SocketClient == connexion) {
+    ClientNumeroDeconnecte(article, true);
     if (SurDeconnexion) SurDeconnexion(this, client.IdentConnexion, client.IdentConnexionServeur);
-  } else if (!(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(ASocket))) {
-    // A socket no record holds any more.
-    QObject::disconnect(ASocket, nullptr, FContexte.get(), nullptr);
-    ASocket->deleteLater();
   }
-  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"));
+  OublierConnexion(AIdent);
+}
+
+void TCommunicationTcpServeur::OublierConnexion(int32_t AIdent) {
+  const auto trouve = FConnexions.find(AIdent);
+  if (trouve == FConnexions.end()) return;
+  TConnexionTcp* connexion = trouve->second.get();
+  if (connexion->Contact) {
+    const auto contact = FConnexionsContacts.find(connexion->Contact);
+    if (contact != FConnexionsContacts.end() && contact->second == AIdent) FConnexionsContacts.erase(contact);
+  }
+  // Records copied by the handlers on the stack may still point to it: freed at the end of the turn.
+  FConnexionsFermees.push_back(std::move(trouve->second));
+  FConnexions.erase(trouve);
+  if (FLiberationPlanifiee) return;
+  FLiberationPlanifiee = true;
+  QMetaObject::invokeMethod(
+      FContexte.get(),
+      [this] {
+        FLiberationPlanifiee = false;
+        FConnexionsFermees.clear();
+        FBouclesAnciennes.clear();
+      },
+      Qt::QueuedConnection);
 }
 
 void TCommunicationTcpServeur::LibererObjetsClient(const TypeClientIP& AClient) {
@@ -927,12 +1183,10 @@ void TCommunicationTcpServeur::LibererObjetsClient(const TypeClientIP& AClient) 
   }
   if (AClient.BuffersCommunication.Emission) AClient.BuffersCommunication.Emission->ReleaseRef();
   FEcheancesInactivite->Retirer(AClient.IdentConnexion);
-  QTcpSocket* socket = AClient.SocketClient;
-  if (socket && !(FClientsAContacter && FClientsAContacter->RechercherParWinSocket(socket))) {
-    QObject::disconnect(socket, nullptr, FContexte.get(), nullptr);
-    if (socket->state() != QAbstractSocket::UnconnectedState) socket->abort();
-    socket->deleteLater();
-  }
+  TConnexionTcp* connexion = Connexion(AClient.IdentConnexion);
+  if (!connexion || connexion != AClient.SocketClient) return;
+  if (connexion->Etat() != TConnexionTcp::TypeEtat::Fermee && FBoucles) FBoucles->Fermer(connexion, false, 0);
+  OublierConnexion(AClient.IdentConnexion);
 }
 
 void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool ANotifier) {
@@ -953,20 +1207,13 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
     }
     Tracer(QStringLiteral("Suppression du client #%d --->"), {client.IdentConnexion});
     if (!FClientsConnectes->Supprimer(AArticle)) return;
-    OublierConnexionAdresse(client);
-    NoterReceptionEnAttente(client.IdentConnexion, 0);
+    if (TConnexionTcp* connexion = Connexion(ident); connexion && connexion == client.SocketClient)
+      Compter(*connexion, nullptr);
     LibererObjetsClient(client);
     if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
     SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);
-    ReinitialiserClientAContacter(client.SocketClient);
     if (ANotifier)
       SignalerChangementClientsConnectes(client.IdentProfilServeur, GCCC_Suppression, uint32_t(client.IdentConnexion));
-    // The ciphers kept for its session keys go with it.
-    for (const TypeFormatFlux& format : client.InfosFluxDonnees.Format) {
-      if (format.Genre != FormatFluxChiffre) continue;
-      FChiffreurEmission.Oublier(format.Cle);
-      OublierCleReception(format.Cle);
-    }
     client.EffacerSecrets();
   }
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"));
@@ -1006,6 +1253,13 @@ void TCommunicationTcpServeur::ReinitialiserClientAContacter(const QTcpSocket* A
   }
 }
 
+bool TCommunicationTcpServeur::ContactEnFermeture(const QTcpSocket* ASocket) const {
+  const auto trouve = FConnexionsContacts.find(ASocket);
+  if (trouve == FConnexionsContacts.end()) return false;
+  const TConnexionTcp* connexion = Connexion(trouve->second);
+  return connexion && connexion->Etat() == TConnexionTcp::TypeEtat::Fermeture;
+}
+
 void TCommunicationTcpServeur::AjouterClientAContacter(const TypeClientAContacter& AClient) {
   TypeClientAContacter contact = AClient;
   auto* socket = new QTcpSocket();
@@ -1017,13 +1271,10 @@ void TCommunicationTcpServeur::AjouterClientAContacter(const TypeClientAContacte
     delete socket;
     return;
   }
+  // The socket only connects: the connection is then the server's like any other.
   QObject* contexte = FContexte.get();
-  socket->setReadBufferSize(TailleTamponLectureSocket);
   QObject::connect(socket, &QTcpSocket::connected, contexte, [this, socket] { ClientContacte(socket); });
   QObject::connect(socket, &QTcpSocket::errorOccurred, contexte, [this, socket] { ErreurClientAContacter(socket); });
-  QObject::connect(socket, &QTcpSocket::readyRead, contexte, [this, socket] { SurLectureSocket(socket); });
-  QObject::connect(socket, &QTcpSocket::bytesWritten, contexte, [this, socket] { SurEcritureSocket(socket); });
-  QObject::connect(socket, &QTcpSocket::disconnected, contexte, [this, socket] { DeconnexionSocket(socket); });
   if (SurChangementClientsAContacter) SurChangementClientsAContacter();
 }
 
@@ -1035,8 +1286,8 @@ void TCommunicationTcpServeur::ContacterClients() {
     if (!FClientsAContacter->Lire(numero, contact) || contact.CnxEnCours || contact.IdentConnexion != 0 ||
         !contact.Socket)
       continue;
-    // A socket still closing (a graceful close under way) is left until it is done.
-    if (contact.Socket->state() != QAbstractSocket::UnconnectedState) continue;
+    // A connection still closing (a close with a cause under way) is left until it is done.
+    if (contact.Socket->state() != QAbstractSocket::UnconnectedState || ContactEnFermeture(contact.Socket)) continue;
     // The port: a number, or else a service name.
     const QString texte = contact.Port.Texte().trimmed();
     bool nombre = false;
@@ -1061,8 +1312,17 @@ void TCommunicationTcpServeur::ClientContacte(QTcpSocket* ASocket) {
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientContacte () --->"));
   TTraceSimple::Indenter(NomTrace());
   EffacerCodeErreur();
-  const int32_t ident = AdmettreSocket(ASocket, {QStringLiteral("Client contacté (adresse:%d.%d.%d.%d)"),
-                                                 QStringLiteral("Connexion"), QStringLiteral("Connexion (?)"), false});
+  // The connection is taken from Qt's socket, which lets it go and is ready for a later contact.
+  const int descripteur =
+      ASocket->socketDescriptor() >= 0 ? ::fcntl(int(ASocket->socketDescriptor()), F_DUPFD_CLOEXEC, 0) : -1;
+  ASocket->abort();
+  int32_t ident = 0;
+  if (descripteur >= 0) {
+    ::fcntl(descripteur, F_SETFL, ::fcntl(descripteur, F_GETFL) | O_NONBLOCK);
+    ident = AdmettreDescripteur(descripteur, ASocket,
+                                {QStringLiteral("Client contacté (adresse:%d.%d.%d.%d)"), QStringLiteral("Connexion"),
+                                 QStringLiteral("Connexion (?)"), false});
+  }
   TypeClientAContacter contact;
   if (const uint32_t numero = FClientsAContacter ? FClientsAContacter->RechercherParWinSocket(ASocket, contact) : 0) {
     contact.IdentConnexion = uint32_t(ident);
@@ -1078,13 +1338,6 @@ void TCommunicationTcpServeur::ErreurClientAContacter(QTcpSocket* ASocket) {
   TypeClientAContacter contact;
   const uint32_t numero = FClientsAContacter ? FClientsAContacter->RechercherParWinSocket(ASocket, contact) : 0;
   if (numero == 0) return;
-  // An established contact's errors are the connection's.
-  uint32_t article = 0;
-  TypeClientIP client;
-  if (LireClientParSocket(ASocket, article, client)) {
-    SurErreurSocketClient(ASocket, int(ASocket->error()));
-    return;
-  }
   contact.CnxEnCours = false;
   FClientsAContacter->Modifier(numero, contact);
   if (SurChangementClientsAContacter) SurChangementClientsAContacter();
@@ -1107,14 +1360,29 @@ void TCommunicationTcpServeur::FermerTableClients() {
   if (!FClientsConnectes) return;
   for (const uint32_t numero : FClientsConnectes->GetNumerosArticles())
     if (FClientsConnectes && FClientsConnectes->ArticleExiste(numero)) DeconnecterClient(numero, MDA_Aucun);
-  // What no socket event removed (peers behind an intermediary, sockets still closing).
+  // What no close removed (peers behind an intermediary, connections still closing).
   while (FClientsConnectes && FClientsConnectes->NombreArticles() > 0)
     ClientNumeroDeconnecte(FClientsConnectes->GetNumerosArticles().front(), true);
   FClientsConnectes.reset();
   FEcheancesInactivite->Vider();
-  FConnexionsParAdresse.clear();
-  FReceptionEnAttente.clear();
-  FReceptionTotale = 0;
+  FCompteurs.Vider();
+  // Connections whose record went by another way (a close under way) go too.
+  std::vector<int32_t> restantes;
+  for (const auto& [ident, connexion] : FConnexions) restantes.push_back(ident);
+  for (const int32_t ident : restantes) {
+    TConnexionTcp* connexion = Connexion(ident);
+    if (connexion && connexion->Etat() != TConnexionTcp::TypeEtat::Fermee && FBoucles)
+      FBoucles->Fermer(connexion, false, 0);
+    OublierConnexion(ident);
+  }
+}
+
+void TCommunicationTcpServeur::PublierTableTailles() {
+  if (!FBoucles || FVersionTablePubliee == VersionListeOrdres()) return;
+  auto table = std::make_shared<TypeTableTailles>();
+  for (const auto& [code, ordre] : ListeOrdres().Ordres()) (*table)[code] = ordre.TailleMax;
+  FBoucles->ChangerTableTailles(std::move(table));
+  FVersionTablePubliee = VersionListeOrdres();
 }
 
 bool TCommunicationTcpServeur::ActiverCommunication() {
@@ -1132,6 +1400,7 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
     FermerTableClients();
     if (QTcpServer* serveur = Serveur()) serveur->close();
     LibererSocket();
+    if (FBoucles) FBouclesAnciennes.push_back(std::move(FBoucles));
   };
   uint16_t port = 0;
   try {
@@ -1141,13 +1410,23 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
     throw;
   }
   try {
+    LireReglagesConnexions();
+    FBoucles = std::make_unique<TBouclesConnexions>(
+        FNombreFils, [this](TUniteConnexion& AUnite) { return TraiterUnite(AUnite); },
+        [this](uint32_t AOrdreID) -> uint32_t {
+          TypeOrdreReseau ordre;
+          return ChercherOrdre(AOrdreID, ordre) ? ordre.TailleMax : 0;
+        });
+    FBoucles->SetTailleMaxReceptionTotale(FTailleMaxReceptionTotale);
+    FBoucles->SetRegroupementEnvois(FRegroupementEnvois);
+    FVersionTablePubliee = 0;
+    PublierTableTailles();
     QHostAddress adresse(QHostAddress::AnyIPv4);
     if (const std::unique_ptr<TIPAddress> ip = TIPAddress::Parse(GetAdresseLocale()))
       adresse = QHostAddress(ntohl(ip->GetAddressBytes()));
     QTcpServer* serveur = Serveur();
     if (!serveur || !serveur->listen(adresse, port)) throw EActivationImpossible(TCP, port);
     FAcceptationSuspendue = false;
-    LireReglagesConnexions();
     active = TCommunicationTcp::ActiverCommunication();
     if (active) {
       TRegistre registre;
@@ -1182,6 +1461,23 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
   SignalerChangementClientsConnectes(0, GCCC_Finalisation, 0);
   if (QTcpServer* serveur = Serveur()) serveur->close();
   LibererSocket();
+  // The loops stop once what they were asked is done; this may run from one of their units'
+  // handling, so they go at the end of the turn.
+  if (FBoucles) {
+    FBoucles->Pousser();
+    FBouclesAnciennes.push_back(std::move(FBoucles));
+    if (!FLiberationPlanifiee) {
+      FLiberationPlanifiee = true;
+      QMetaObject::invokeMethod(
+          FContexte.get(),
+          [this] {
+            FLiberationPlanifiee = false;
+            FConnexionsFermees.clear();
+            FBouclesAnciennes.clear();
+          },
+          Qt::QueuedConnection);
+    }
+  }
   Tracer(QStringLiteral("TCommunicationTcpServeur(%x).DesactiverCommunication () <---"), {quintptr(this)});
   return resultat;
 }
@@ -1204,6 +1500,20 @@ void TCommunicationTcpServeur::LireReglagesConnexions() {
       lire(NomReglageConnexionsNonLogueesParCompte, FNbMaxConnexionsNonLogueesParCompte);
   FTailleMaxReceptionLogue =
       uint32_t(std::min<int64_t>(lire(NomReglageTailleMaxTrameLogue, int(FTailleMaxReceptionLogue)), TailleMaxTrame));
+  FTailleMaxReceptionNonAuthentifie = uint32_t(std::min<int64_t>(
+      lire(NomReglageTailleMaxTrameNonLogue, int(FTailleMaxReceptionNonAuthentifie)), TailleMaxTrame));
+  FTailleMaxFileEmissionNonLogue =
+      lire(NomReglageTailleMaxFileEmissionNonLogue, int(std::min<qint64>(FTailleMaxFileEmissionNonLogue, INT32_MAX)));
+  FTailleMaxReceptionTotale =
+      lire(NomReglageTailleMaxReceptionTotale, int(std::min<qint64>(FTailleMaxReceptionTotale, INT32_MAX)));
+  FNbMaxConnexionsFilles = lire(NomReglageConnexionsFilles, FNbMaxConnexionsFilles);
+  // The worker loops: the value set here, else the setting (0 is a value: the main thread alone),
+  // else the cores the process may use.
+  FNombreFils = FNombreFilsDemande;
+  if (FNombreFils < 0) {
+    const int reglage = registre.LireClefsInt(QString::fromLatin1(NomReglageFilsReseau), -1, OLC_MachineUser);
+    FNombreFils = reglage >= 0 ? std::min(reglage, NombreMaxFils) : std::min(CoeursPermis(), NombreMaxFilsAutomatique);
+  }
 }
 
 void TCommunicationTcpServeur::SurErreurAcceptation(int AErreur) {
@@ -1245,8 +1555,6 @@ void TCommunicationTcpServeur::ReprendreAcceptation() {
   }
   if (FMaxConnexionsEnAttente > 0) serveur->setMaxPendingConnections(FMaxConnexionsEnAttente);
   serveur->resumeAccepting();
-  // Connections that waited meanwhile are taken now.
-  if (serveur->hasPendingConnections()) SurNouvellesConnexions();
 }
 
 void TCommunicationTcpServeur::JournaliserRefus(uint32_t AAdresse, const QString& ATexte) {
@@ -1257,32 +1565,16 @@ void TCommunicationTcpServeur::JournaliserRefus(uint32_t AAdresse, const QString
 
 bool TCommunicationTcpServeur::AdmissionParAdresse(const sockaddr_in& AAdresse) {
   const uint32_t ip = AdresseHoteDe(AAdresse);
-  const auto it = FConnexionsParAdresse.find(ip);
-  if (it == FConnexionsParAdresse.end()) return true;
-  const std::vector<int32_t>& connexions = it->second;
-  int nonLoguees = 0;
-  for (const int32_t ident : connexions) {
-    const TypeClientIP* client = ClientStocke(ident);
-    if (client && !client->EstLogue()) ++nonLoguees;
-  }
+  const TCompteursConnexions::TypeCompte compte = FCompteurs.Adresse(ip);
   QString raison;
-  if (int(connexions.size()) >= FNbMaxConnexionsParAdresse)
-    raison = QStringLiteral("%1 connexions").arg(connexions.size());
-  else if (nonLoguees >= FNbMaxConnexionsNonLogueesParAdresse)
-    raison = QStringLiteral("%1 connexions non loguées").arg(nonLoguees);
+  if (compte.Total >= FNbMaxConnexionsParAdresse)
+    raison = QStringLiteral("%1 connexions").arg(compte.Total);
+  else if (compte.NonLoguees >= FNbMaxConnexionsNonLogueesParAdresse)
+    raison = QStringLiteral("%1 connexions non loguées").arg(compte.NonLoguees);
   if (raison.isEmpty()) return true;
   JournaliserRefus(ip, QStringLiteral("Connexion tcp refusée (adresse %1) : elle tient déjà %2")
                            .arg(AdresseEnTexte(AAdresse), raison));
   return false;
-}
-
-void TCommunicationTcpServeur::OublierConnexionAdresse(const TypeClientIP& AClient) {
-  if (!AClient.EstDirect()) return;
-  const auto it = FConnexionsParAdresse.find(AdresseHoteDe(AClient.Adresse));
-  if (it == FConnexionsParAdresse.end()) return;
-  std::vector<int32_t>& connexions = it->second;
-  connexions.erase(std::remove(connexions.begin(), connexions.end(), AClient.IdentConnexion), connexions.end());
-  if (connexions.empty()) FConnexionsParAdresse.erase(it);
 }
 
 void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue,
@@ -1291,11 +1583,7 @@ void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool
   if (AAncienUtilisateur == ANouveau.IdentUtilisateur && AAncienLogue == ANouveau.EstLogue()) return;
   // The account's direct connections in the same state as this one, this one included.
   const bool logue = ANouveau.EstLogue();
-  int nombre = 0;
-  for (const uint32_t numero : FClientsConnectes->ListerParCompte(ANouveau.IdentUtilisateur)) {
-    const TypeClientIP* client = FClientsConnectes->Article(numero);
-    if (client && client->EstDirect() && client->EstLogue() == logue) ++nombre;
-  }
+  const int nombre = FCompteurs.Compte(ANouveau.IdentUtilisateur, logue);
   const int maximum = logue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
   if (nombre <= maximum) return;
   JournaliserRefus(AdresseHoteDe(ANouveau.Adresse),

@@ -8,6 +8,17 @@
 // with everything that hangs on it. Every decision about an address goes through the IP blacklist
 // and the address filter hook.
 //
+// The connections' bytes are not read through Qt sockets: each accepted (or contacted) descriptor
+// goes to a connection loop (connexions_tcp.h), the main thread's or one of GetNombreFils worker
+// threads, which reads it with recv, cuts and opens the frames, compresses and enciphers what is
+// sent and writes it. Everything else happens here, on the main thread, in order: each decoded
+// frame of a connection is dispatched (the order table, the handshake, the orders) before the next
+// one of that connection is decoded, with the formats, keys and caps its handling left. The
+// workers' number is the machine setting NomReglageFilsReseau, else the cores the process may use
+// (at most NombreMaxFilsAutomatique); 0 keeps everything on the main thread, as the tests of the
+// transport itself do (SetNombreFils). Qt's own loop (the window program) runs the workers alike:
+// they have loops of their own; the main thread's connections are then watched by Qt notifiers.
+//
 // Protections of its own:
 // - a connection that has not authenticated itself (TypeClientIP::Authentifie, set by the server
 //   component) is closed once its grace delay (120 s from its acceptance) is over, whatever
@@ -15,9 +26,10 @@
 // - until a peer is logged in (record status below DemandeModif), a frame's body and an order's
 //   data are capped (GetTailleMaxReceptionNonAuthentifie), and every connection's receive queue is
 //   bounded: a peer that floods loses its own connection, journalled;
-// - the send queue of each connection is bounded by the TCP transport, and more tightly until the
-//   peer is logged in (GetTailleMaxFileEmissionNonLogue): a peer that does not read loses its own
-//   connection, journalled;
+// - the send queue of each connection is bounded (GetTailleMaxFileEmission beyond what its socket
+//   takes, GetTailleMaxTamponSocket, which is also its socket's send buffer), and more tightly until
+//   the peer is logged in (GetTailleMaxFileEmissionNonLogue): a peer that does not read loses its
+//   own connection, journalled;
 // - the connection an order names as its origin must be the connection it arrived on (0 stands
 //   for it), or one of the peers that connection carries as an intermediary; anything else is a
 //   protocol error and the order is dropped; an order of a carried peer that has already gone is
@@ -28,8 +40,7 @@
 // - once a connection has identified (TypeClientIP::GenreFixe) its kind is fixed: a host announce
 //   of another kind is journalled ("Sécurité") and closes it; one of the same kind still updates it;
 // - a peer behind an intermediary that is disconnected loses its record at once (it has no
-//   socket whose closing would remove it).
-//
+//   socket whose closing would remove it);
 // - a connection not logged in (authenticated or not) is closed once its grace delay is over;
 // - a frame header announcing a length no frame of the connection can have closes it at once;
 // - after login a frame's body and an order's data are capped too (GetTailleMaxReceptionLogue,
@@ -37,21 +48,26 @@
 //   queues together are capped (GetTailleMaxReceptionTotale): the connection whose frame would
 //   pass it is closed, journalled, and the others go on;
 // - accepted connections are capped per source address (all of them, and those not logged in)
-//   and per account (direct connections identified as one user: not logged in, and logged in);
-//   the defaults are generous, and a site raises them with the machine settings values of
-//   CleReglagesConnexions read at activation (NomReglage* below). A refusal is journalled
-//   ("Sécurité") at most once per address and minute;
+//   and per account (direct connections identified as one user: not logged in, and logged in),
+//   counted as connections come, change and go (compteurs_connexions.h); the defaults are
+//   generous, and a site changes them with the machine settings values of CleReglagesConnexions
+//   read at activation (NomReglage* below). A refusal is journalled ("Sécurité") at most once per
+//   address and minute;
+// - the blacklist is asked about a connection's address before its frames are handled whenever it
+//   changed since it last allowed it (its generation) or the connection's machine identifier did;
 // - when accept fails for want of descriptors, accepting stops for DelaiRepriseAcceptation
 //   instead of failing again at once (journalled once until an accept succeeds again).
 //
-// Every admitted connection (accepted, or contacted by the server) has TCP_NODELAY (see
-// communication_tcp.h: the frames of one turn leave together, at once).
+// Every admitted connection (accepted, or contacted by the server) has TCP_NODELAY: the frames of
+// one turn of the main loop (one batch of a worker) leave together, at once.
 //
-// Main thread only. A connection can disappear between two events, and within one (a hook, a
-// send that finds a full queue): every operation reads its record again by ident or socket.
-// Sockets and timers are released with deleteLater.
+// Main thread only, but for the worker loops. A connection can disappear between two events, and
+// within one (a hook, a send that finds a full queue): every operation reads its record again by
+// ident. Connection handles are freed at the end of the turn that removed their record.
 
 #include "communication_tcp.h"
+#include "compteurs_connexions.h"
+#include "connexions_tcp.h"
 #include "horloge_injectable.h"
 #include "journal_par_source.h"
 #include "tables_pairs.h"
@@ -60,6 +76,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +124,10 @@ using TSurConnexionTcp =
     std::function<void(TCommunicationTcpServeur* ASender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
 // A new connection: the intermediary's own number for it (0 for a direct one), its identifier.
 using TSurNouvelleConnexion = std::function<void(int32_t aIdentDemande, int32_t aIdentNouveau)>;
+// An error of one of the server's connections (the handler decides what happens to it and may
+// clear ACodeErreur; a code left set is only recorded).
+using TSurErreurConnexion = std::function<void(TCommunicationTcpServeur* ASender, TConnexionTcp* AConnexion,
+                                               TypeGenreErreurSocket AErreurEvenement, int& ACodeErreur)>;
 
 class TCommunicationTcpServeur : public TCommunicationTcp {
  public:
@@ -118,12 +139,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   static constexpr uint32_t TailleMaxReceptionNonAuthentifieParDefaut = 64 * 1024;
   // The send queue's cap before login.
   static constexpr qint64 TailleMaxFileEmissionNonLogueParDefaut = 1024 * 1024;
-  // What Qt reads ahead of the receive queue, per socket.
+  // What one read event may bring beyond a connection's frame cap.
   static constexpr qint64 TailleTamponLectureSocket = 256 * 1024;
   static constexpr int NbMaxConnexionsFillesParDefaut = 1000;
   // After login: a frame's body and an order's data (the service calls and base reports peers
-  // send stay far below; inflating this much holds the main thread a few milliseconds), and the
-  // receive queues of all connections together.
+  // send stay far below; inflating this much holds a thread a few milliseconds), and the receive
+  // queues of all connections together.
   static constexpr uint32_t TailleMaxReceptionLogueParDefaut = 2 * 1024 * 1024;
   static constexpr qint64 TailleMaxReceptionTotaleParDefaut = qint64(256) * 1024 * 1024;
   // Direct connections from one address (all, and not logged in), and per account.
@@ -132,13 +153,23 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   static constexpr int NbMaxConnexionsNonLogueesParCompteParDefaut = 16;
   static constexpr int NbMaxConnexionsLogueesParCompteParDefaut = 256;
   static constexpr int DelaiRepriseAcceptation = 1000;
-  // Where a site changes the caps above (machine settings, integers).
+  // The worker loops when nothing says how many: the cores the process may use, at most this.
+  static constexpr int NombreMaxFilsAutomatique = 4;
+  static constexpr int NombreMaxFils = 64;
+  // Where a site changes the caps above (machine settings, integers; a value of 0 or less, or
+  // none, keeps the default, except for NomReglageFilsReseau, where 0 keeps every connection on
+  // the main thread).
   static constexpr const char* CleReglagesConnexions = "Software\\Velmora\\Orbalis\\Controleur\\Connexion";
   static constexpr const char* NomReglageConnexionsParAdresse = "Connexions par adresse";
   static constexpr const char* NomReglageConnexionsNonLogueesParAdresse = "Connexions non loguees par adresse";
   static constexpr const char* NomReglageConnexionsParCompte = "Connexions par compte";
   static constexpr const char* NomReglageConnexionsNonLogueesParCompte = "Connexions non loguees par compte";
   static constexpr const char* NomReglageTailleMaxTrameLogue = "Taille maximale des trames";
+  static constexpr const char* NomReglageTailleMaxTrameNonLogue = "Taille maximale des trames avant login";
+  static constexpr const char* NomReglageTailleMaxFileEmissionNonLogue = "File d'emission avant login";
+  static constexpr const char* NomReglageTailleMaxReceptionTotale = "Reception totale maximale";
+  static constexpr const char* NomReglageConnexionsFilles = "Connexions par intermediaire";
+  static constexpr const char* NomReglageFilsReseau = "Fils reseau";
   // The connection identifier of a change made by the controller itself.
   static constexpr int32_t IdentConnexionControleurLocal = 0x7FFFFFFF;
 
@@ -157,6 +188,13 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   uint16_t GetPortServeur() const;
   QTimer* GetTimerContact() const { return FTimerContact.get(); }
 
+  // The worker loops of the next activation: -1 (by default) takes the machine setting, else the
+  // cores the process may use (at most NombreMaxFilsAutomatique); 0 keeps the connections on the
+  // main thread. GetNombreFils: the loops in use while active, else what the next activation takes.
+  int GetNombreFilsDemande() const { return FNombreFilsDemande; }
+  void SetNombreFils(int AValeur) { FNombreFilsDemande = AValeur < 0 ? -1 : std::min(AValeur, NombreMaxFils); }
+  int GetNombreFils() const;
+
   // The inactivity delay of the connections made from now on (120,000 ms).
   int GetDelaiInactivite() const { return FDelaiInactivite; }
   void SetDelaiInactivite(int AMillisecondes) { FDelaiInactivite = AMillisecondes > 0 ? AMillisecondes : 1; }
@@ -173,9 +211,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   uint32_t GetTailleMaxReceptionLogue() const { return FTailleMaxReceptionLogue; }
   void SetTailleMaxReceptionLogue(uint32_t AValeur) { FTailleMaxReceptionLogue = AValeur; }
   qint64 GetTailleMaxReceptionTotale() const { return FTailleMaxReceptionTotale; }
-  void SetTailleMaxReceptionTotale(qint64 AValeur) { FTailleMaxReceptionTotale = AValeur; }
-  // What the receive queues held at their last reads, together.
-  qint64 GetReceptionTotale() const { return FReceptionTotale; }
+  void SetTailleMaxReceptionTotale(qint64 AValeur);
+  // What the receive queues of all connections hold, together.
+  qint64 GetReceptionTotale() const;
   int GetNbMaxConnexionsParAdresse() const { return FNbMaxConnexionsParAdresse; }
   void SetNbMaxConnexionsParAdresse(int AValeur) { FNbMaxConnexionsParAdresse = AValeur; }
   int GetNbMaxConnexionsNonLogueesParAdresse() const { return FNbMaxConnexionsNonLogueesParAdresse; }
@@ -184,10 +222,20 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SetNbMaxConnexionsParCompte(int AValeur) { FNbMaxConnexionsParCompte = AValeur; }
   int GetNbMaxConnexionsNonLogueesParCompte() const { return FNbMaxConnexionsNonLogueesParCompte; }
   void SetNbMaxConnexionsNonLogueesParCompte(int AValeur) { FNbMaxConnexionsNonLogueesParCompte = AValeur; }
+  // The connections counted per address and per account.
+  const TCompteursConnexions& Compteurs() const { return FCompteurs; }
   // Accepting is paused after a failure for want of descriptors.
   bool GetAcceptationSuspendue() const { return FAcceptationSuspendue; }
   // The listening socket's accept failed (Qt's acceptError): pauses accepting for a moment.
   void SurErreurAcceptation(int AErreur);
+  // The gathering of one turn's frames into one write (see TBouclesConnexions), and the writes it
+  // made since the activation.
+  void SetRegroupementEnvois(bool AValeur);
+  int64_t NombreEcrituresGroupees() const;
+  // A connection on the main loop: its send queue (nil on a worker loop, or unknown).
+  TBufferDynamique* FileEmission(int32_t AIdentConnexion) const;
+  // The bytes handed to a connection's loop for sending that the system has not taken yet.
+  qint64 OctetsEmissionEnAttente(int32_t AIdentConnexion) const;
 
   // --- hooks (all empty at creation) ---
   TSurChangementClientsConnectes SurChangementClientsConnectes;
@@ -196,6 +244,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   TSurConnexionTcp SurConnexion;
   TSurConnexionTcp SurDeconnexion;
   TSurNouvelleConnexion SurNouvelleConnexion;
+  TSurErreurConnexion SurErreurConnexion;
 
   // --- overrides of TCommunicationIp ---
   QString GetPortEcoute() override;
@@ -224,16 +273,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SignalerChangementTraitementLong(const TypeEtatTraitementLong& AEtat, uint8_t AGenre) override;
   void DiffuserTraitementLong(const TypeInfosEchange& ADestination, const TypeEtatTraitementLong& AEtat,
                               uint8_t AGenre) override;
-  bool GetInfosConnexion(QTcpSocket* ASocket, int ADirection, QString& AHost, TBufferDynamique*& AFile,
-                         TypeFormatFlux& AFormat, int32_t& AIdentConnexion) override;
   bool EstOrdreAutorise(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
                         uint32_t AValeurB) override;
+  // The blacklist's word on a connection's address and machine: a refused one is disconnected with
+  // MDA_AdresseIpBlacklistee and its exit delay.
   bool AutoriserLecture(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                         int32_t AIdentConnexion) override;
-  void ConnexionSocket(QTcpSocket* ASocket) override;
-  void DeconnexionSocket(QTcpSocket* ASocket) override;
-  void GererExceptionLecture(QTcpSocket* ASocket, const Exception& AException) override;
-  void DeconnecterSocket(QTcpSocket* ASocket, TypeModeDeconnexionApplicatif ACause) override;
   void CreerSocket() override;
   TypeGenreProcess GetGenreProcessConnexion(int32_t AIdentConnexion) override;
   TypeInfosEchange GetDestinataireTousLogues() override;
@@ -246,13 +291,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   uint32_t GetTailleMaxReception(int32_t AIdentConnexion) override;
   qint64 GetTailleMaxFileEmissionConnexion(int32_t AIdentConnexion) override;
   void SurTailleImpossible(int32_t AIdentConnexion) override;
-  void NoterReceptionEnAttente(int32_t AIdentConnexion, qint64 AOctets) override;
 
   // --- connections ---
-  // Lookups by ident, address and socket; false when inactive or when nothing matches.
+  // Lookups by ident, address and connection handle; false when inactive or when nothing matches.
   bool LireClient(int32_t AIdentConnexion, uint32_t& AArticle, TypeClientIP& AClient) const;
   bool LireClientParAdresse(const sockaddr_in& AAdresse, uint32_t& AArticle, TypeClientIP& AClient) const;
-  bool LireClientParSocket(const QTcpSocket* ASocket, uint32_t& AArticle, TypeClientIP& AClient) const;
+  bool LireClientParSocket(const TConnexionTcp* AConnexion, uint32_t& AArticle, TypeClientIP& AClient) const;
   // The direct connection through which AIdentConnexion is reached (itself when direct); false
   // when a link is missing.
   bool LireClientRacine(int32_t AIdentConnexion, uint32_t& AArticle, TypeClientIP& AClient) const;
@@ -277,10 +321,16 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // new connection.
   bool EnvoyerReponseIdentConnexion(int32_t AIdentDemande, int32_t AIdentNouveau);
 
-  // --- disconnection and removal ---
+  // --- errors, disconnection and removal ---
+  // An error of a connection: with the socket object, records the code and kind and calls
+  // SurErreurConnexion; the code the handler leaves is answered (and kept in CodeErreur).
+  int SurErreurConnexionClient(TConnexionTcp* AConnexion, TypeGenreErreurSocket AErreurEvenement, int ACodeErreur);
+  // DeconnecterClient for the connection of a handle.
+  void DeconnecterConnexion(TConnexionTcp* AConnexion, TypeModeDeconnexionApplicatif ACause);
   // With a cause, CM_DECONNEXION first (pushed out before the close); a direct connection's
-  // socket is then closed, and its record goes with the socket's disconnect event; a peer
-  // behind an intermediary is removed at once.
+  // descriptor is then closed once what it was sent has left (at most DelaiFermetureGracieuse),
+  // and its record goes then; without a cause at once, record included. A peer behind an
+  // intermediary is removed at once.
   void DeconnecterClient(uint32_t AArticle, TypeModeDeconnexionApplicatif ACause, double AParametre = 0.0);
   void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
                                  double AParametre = 0.0);
@@ -305,47 +355,72 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // The old 109-byte server announce (answer to a 53-byte peer announce) of a filled record.
   static QByteArray AncienneAnnonceServeur(const TypeEnvoiHostServeur& AHost, const QString& ANomPoste);
 
+ protected:
+  // A record to one connection is handed to its loop as it is (compressed there); to several, its
+  // frame is compressed once here.
+  bool EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete, const void* ADonnees) override;
+
  private:
-  // What admitting a socket as a connection needs to say.
+  class TServeurEcoute;
+  friend class TServeurEcoute;
+  // What admitting a descriptor as a connection needs to say.
   struct TypeAdmission {
     QString TraceAdmise;     // the trace of an admitted connection (ident and address, or address)
     QString RaisonCreee;     // the blacklist reason when the record was made
     QString RaisonEchec;     // the blacklist reason when it could not be
     bool SignalerCreation;   // GCCC_Creation
   };
-  // Steps 2 to 5 of an accepted or contacted socket; the new ident, 0 when refused.
-  int32_t AdmettreSocket(QTcpSocket* ASocket, const TypeAdmission& AAdmission);
-  void RelierSocket(QTcpSocket* ASocket);
-  // A new TCP record, ready and not yet authorised, with its queues, its silence delay counting;
-  // the caller stores it or frees its objects.
+  // A descriptor the listening socket accepted.
+  void SurDescripteurAccepte(int ADescripteur);
+  // Steps 2 to 5 of an accepted or contacted descriptor (owned from here); the new ident, 0 when
+  // refused (the descriptor is then closed).
+  int32_t AdmettreDescripteur(int ADescripteur, QTcpSocket* AContact, const TypeAdmission& AAdmission);
+  // A new TCP record, ready and not yet authorised, its silence delay counting; the caller stores
+  // it.
   TypeClientIP NouveauClientTcp(const sockaddr_in& AAdresse, int32_t AIdent, int32_t AIdentParent);
+  // What a connection's loop hands over: a decoded frame, an error, the stream's end.
+  bool TraiterUnite(TUniteConnexion& AUnite);
+  bool TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite);
+  // The read admission of a connection (the blacklist, when it or the machine changed since).
+  bool AdmettreLecture(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
+  // The record's table operations, with what hangs on them: the counters and the loop's states.
+  uint32_t CreerEnregistrement(const TypeClientIP& AClient);
+  bool EcrireEnregistrement(uint32_t AArticle, const TypeClientIP& AClient);
+  void Compter(TConnexionTcp& AConnexion, const TypeClientIP* AClient);
+  void SynchroniserFlux(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
+  TConnexionTcp* Connexion(int32_t AIdent) const;
+  // After the loop closed the descriptor of a close with a cause, or at once for one without: the
+  // record goes, SurDeconnexion is called, the handle is freed at the end of the turn.
+  void ConnexionTerminee(int32_t AIdent);
+  void OublierConnexion(int32_t AIdent);
   void SurInactiviteClient(int32_t AIdentConnexion);
-  void SurNouvellesConnexions();
   void ClientContacte(QTcpSocket* ASocket);
   void ErreurClientAContacter(QTcpSocket* ASocket);
   void RecalculerTraitementLongGlobal(const TypeEtatTraitementLong& AEtat);
-  // Frees what a removed record held (queues, timer, and the socket unless it belongs to a client
-  // to contact).
+  // Frees what a removed record held (queues, timer) and closes its connection when it is open.
   void LibererObjetsClient(const TypeClientIP& AClient);
   void ReinitialiserClientAContacter(const QTcpSocket* ASocket);
+  // Whether a client-to-contact entry still has a connection that is closing.
+  bool ContactEnFermeture(const QTcpSocket* ASocket) const;
   void FermerTableClients();
   void DechargerPlanningServeur(uint32_t AIdentProfilServeur);
   uint16_t ConvertirPort(const QString& APort) const;
   QTcpServer* Serveur() const;
   // Whether one more connection from that address may be accepted (journalled when not).
   bool AdmissionParAdresse(const sockaddr_in& AAdresse);
-  void OublierConnexionAdresse(const TypeClientIP& AClient);
   // After a record changed (its user and logged-in state before): closes it at the next turn when
   // its account holds too many connections in its state.
   void ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue, const TypeClientIP& ANouveau);
   void JournaliserRefus(uint32_t AAdresse, const QString& ATexte);
   void LireReglagesConnexions();
   void ReprendreAcceptation();
+  // The sizes of the order table for the worker loops, when it changed.
+  void PublierTableTailles();
+  // The queue cap of a send of ATaille bytes: false (journalled, the connection closed) past it.
+  bool AdmettreEmission(TConnexionTcp& AConnexion, int32_t AIdent, qint64 ATaille);
 
   std::unique_ptr<TTraceSimple> FDebugME;
   std::unique_ptr<TXiClientConnecte> FClientsConnectes;
-  // The envelope ciphers of the frames sent, kept from one frame to the next.
-  TChiffreurTrames FChiffreurEmission;
   std::unique_ptr<TXiClientAContacter> FClientsAContacter;
   int32_t FProchainIdent = 1;
   std::unique_ptr<QTimer> FTimerContact;
@@ -363,11 +438,21 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int FNbMaxConnexionsNonLogueesParAdresse = NbMaxConnexionsNonLogueesParAdresseParDefaut;
   int FNbMaxConnexionsParCompte = NbMaxConnexionsLogueesParCompteParDefaut;
   int FNbMaxConnexionsNonLogueesParCompte = NbMaxConnexionsNonLogueesParCompteParDefaut;
-  // The accepted direct connections of each source address (host order).
-  std::unordered_map<uint32_t, std::vector<int32_t>> FConnexionsParAdresse;
-  // Each connection's receive queue at its last read, and their sum.
-  std::unordered_map<int32_t, qint64> FReceptionEnAttente;
-  qint64 FReceptionTotale = 0;
+  int FNombreFilsDemande = -1;
+  int FNombreFils = 0;
+  bool FRegroupementEnvois = true;
+  TCompteursConnexions FCompteurs;
+  // The connections' loops (while active) and handles (by ident); the handles of removed
+  // connections wait here for the end of the turn.
+  std::unique_ptr<TBouclesConnexions> FBoucles;
+  // Loops stopped while one of their units was being handled: freed at the end of the turn.
+  std::vector<std::unique_ptr<TBouclesConnexions>> FBouclesAnciennes;
+  std::unordered_map<int32_t, std::unique_ptr<TConnexionTcp>> FConnexions;
+  // The connection of each client to contact (its socket) that has one, open or closing.
+  std::unordered_map<const QTcpSocket*, int32_t> FConnexionsContacts;
+  std::vector<std::unique_ptr<TConnexionTcp>> FConnexionsFermees;
+  bool FLiberationPlanifiee = false;
+  uint64_t FVersionTablePubliee = 0;
   bool FAcceptationSuspendue = false;
   bool FSuspensionJournalisee = false;
   // The listening socket's own cap on pending connections, set to 0 during a pause (see SurErreurAcceptation).

@@ -34,6 +34,19 @@ void TEcheancierInactivite::Relancer(int32_t AIdent) {
   it->second.Echeance = std::max(it->second.Echeance, FHorloge->MillisecondesMonotones() + it->second.Intervalle);
 }
 
+bool TEcheancierInactivite::RelancerDepuis(int32_t AIdent, int64_t AMoment) {
+  const auto it = FEcheances.find(AIdent);
+  if (it == FEcheances.end()) return false;
+  const int64_t echeance = AMoment + it->second.Intervalle;
+  if (echeance <= FHorloge->MillisecondesMonotones()) return false;
+  FOrdre.erase({it->second.Place, AIdent});
+  it->second.Place = echeance;
+  it->second.Echeance = echeance;
+  FOrdre.emplace(echeance, AIdent);
+  Armer();
+  return true;
+}
+
 void TEcheancierInactivite::Retirer(int32_t AIdent) {
   const auto it = FEcheances.find(AIdent);
   if (it == FEcheances.end()) return;

@@ -33,6 +33,10 @@ class TEcheancierInactivite {
   void Ajouter(int32_t AIdent, int AIntervalle);
   // Counts the connection's delay again from now; nothing for an ident not held.
   void Relancer(int32_t AIdent);
+  // Counts the delay from AMoment (the clock's steady count, in the past: when the connection
+  // last showed life), which may be earlier than its present due time. False, nothing changed,
+  // when that delay is already over or the ident is not held.
+  bool RelancerDepuis(int32_t AIdent, int64_t AMoment);
   void Retirer(int32_t AIdent);
   void Vider();
   bool Contient(int32_t AIdent) const { return FEcheances.count(AIdent) != 0; }

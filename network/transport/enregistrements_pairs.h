@@ -3,8 +3,9 @@
 //
 // TypeClientIP is one known peer: a TCP connection (direct, or reached through an intermediary
 // such as a relay or an HTTP server) or a station seen by UDP presence. It is a plain value,
-// copied in and out of the peer tables; the objects it points to (socket, the two byte queues,
-// the inactivity timer) belong to the transport, which releases them when it removes the record.
+// copied in and out of the peer tables; the objects it points to (connection handle, the two byte
+// queues, the inactivity timer) belong to the transport, which releases them when it removes the
+// record.
 // A fresh record is logged out (Statut NonAutorise) and not authenticated.
 //
 // TypeEnvoiHostClient and TypeEnvoiHostServeur are the host announces of a peer and of a server,
@@ -33,6 +34,7 @@
 class QTcpSocket;
 class QTimer;
 class TBufferDynamique;
+class TConnexionTcp;
 
 // How a client logs in (one byte).
 enum TypeModeDeLogin : uint8_t {
@@ -88,8 +90,9 @@ struct TypeClientIP {
   TypeProduitVelmora GenreProduit = PVM_NONASSIGNE;
   QString Host;
   TypeNetVersion Version;
-  // Nil for a peer behind an intermediary, and once the socket closed.
-  QTcpSocket* SocketClient = nullptr;
+  // The connection's handle (connexions_tcp.h): nil for a peer behind an intermediary, and for
+  // records the TCP server does not keep.
+  TConnexionTcp* SocketClient = nullptr;
   bool ConnexionPrete = false;
   int32_t IdentConnexion = 0;
   // IdentConnexion itself for a direct connection, else the intermediary's connection.

@@ -14,7 +14,8 @@ int ComparerNombres(N A, N B) {
 // Identifiers are Integers but sort as unsigned numbers.
 int ComparerIdents(int32_t A, int32_t B) { return ComparerNombres(uint32_t(A), uint32_t(B)); }
 
-int ComparerSockets(const QTcpSocket* A, const QTcpSocket* B) {
+template <class T>
+int ComparerSockets(const T* A, const T* B) {
   return ComparerNombres(reinterpret_cast<uintptr_t>(A), reinterpret_cast<uintptr_t>(B));
 }
 
@@ -116,21 +117,21 @@ uint32_t TXiClientConnecte::RechercherParAdresse(const sockaddr_in& AAdresse, Ty
   return LireTrouve<TypeClientIP>(*this, RechercherParAdresse(AAdresse), AEnregistrement);
 }
 
-uint32_t TXiClientConnecte::RechercherParSocket(const QTcpSocket* ASocket) const {
+uint32_t TXiClientConnecte::RechercherParSocket(const TConnexionTcp* ASocket) const {
   TypeClientIP modele = ModeleClient();
-  modele.SocketClient = const_cast<QTcpSocket*>(ASocket);
+  modele.SocketClient = const_cast<TConnexionTcp*>(ASocket);
   return Rechercher(KCleSocket, modele, 1);
 }
 
-uint32_t TXiClientConnecte::RechercherParSocket(const QTcpSocket* ASocket, TypeClientIP& AEnregistrement) const {
+uint32_t TXiClientConnecte::RechercherParSocket(const TConnexionTcp* ASocket, TypeClientIP& AEnregistrement) const {
   TypeClientIP modele = ModeleClient();
-  modele.SocketClient = const_cast<QTcpSocket*>(ASocket);
+  modele.SocketClient = const_cast<TConnexionTcp*>(ASocket);
   return RechercherEtLire(KCleSocket, modele, AEnregistrement, 1);
 }
 
-const TypeClientIP* TXiClientConnecte::ClientParSocket(const QTcpSocket* ASocket) const {
+const TypeClientIP* TXiClientConnecte::ClientParSocket(const TConnexionTcp* ASocket) const {
   TypeClientIP modele = ModeleClient();
-  modele.SocketClient = const_cast<QTcpSocket*>(ASocket);
+  modele.SocketClient = const_cast<TConnexionTcp*>(ASocket);
   return RechercherArticle(KCleSocket, modele, 1);
 }
 
@@ -163,9 +164,9 @@ std::vector<uint32_t> TXiClientConnecte::ListerParGenreUtilisateur(uint8_t AGenr
   return Lister(KCleUtilisateur, modele, 1);
 }
 
-std::vector<uint32_t> TXiClientConnecte::ListerParSocket(const QTcpSocket* ASocket) const {
+std::vector<uint32_t> TXiClientConnecte::ListerParSocket(const TConnexionTcp* ASocket) const {
   TypeClientIP modele = ModeleClient();
-  modele.SocketClient = const_cast<QTcpSocket*>(ASocket);
+  modele.SocketClient = const_cast<TConnexionTcp*>(ASocket);
   return Lister(KCleSocket, modele, 1);
 }
 

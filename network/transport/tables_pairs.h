@@ -180,11 +180,11 @@ class TXiClientConnecte : public TTablePairs<TypeClientIP> {
   uint32_t RechercherParIdentConnexion(int32_t AIdent, TypeClientIP& AEnregistrement) const;
   uint32_t RechercherParAdresse(const sockaddr_in& AAdresse) const;
   uint32_t RechercherParAdresse(const sockaddr_in& AAdresse, TypeClientIP& AEnregistrement) const;
-  uint32_t RechercherParSocket(const QTcpSocket* ASocket) const;
-  uint32_t RechercherParSocket(const QTcpSocket* ASocket, TypeClientIP& AEnregistrement) const;
+  uint32_t RechercherParSocket(const TConnexionTcp* ASocket) const;
+  uint32_t RechercherParSocket(const TConnexionTcp* ASocket, TypeClientIP& AEnregistrement) const;
   // The stored record, nil when none; valid until the next change of the table.
   const TypeClientIP* ClientParIdentConnexion(int32_t AIdent) const;
-  const TypeClientIP* ClientParSocket(const QTcpSocket* ASocket) const;
+  const TypeClientIP* ClientParSocket(const TConnexionTcp* ASocket) const;
   // A logged-in connection has a long treatment running.
   bool TraitementLongEnCoursQuelconque() const { return NombreArticlesComptes() > 0; }
   uint32_t RechercherParGenreEtProfilServeur(TypeGenreProcess AGenre, uint32_t AIdentProfilServeur) const;
@@ -196,7 +196,7 @@ class TXiClientConnecte : public TTablePairs<TypeClientIP> {
   // Every record of one kind of user (kinds descending, then by user); of one socket; working
   // with one data server; of one parent connection (itself included when direct).
   std::vector<uint32_t> ListerParGenreUtilisateur(uint8_t AGenreUtilisateur) const;
-  std::vector<uint32_t> ListerParSocket(const QTcpSocket* ASocket) const;
+  std::vector<uint32_t> ListerParSocket(const TConnexionTcp* ASocket) const;
   std::vector<uint32_t> ListerParIdentConnexionServeur(int32_t AIdentServeur) const;
   std::vector<uint32_t> ListerParParent(int32_t AIdentParent) const;
   // Every record of one user (by Ident, whatever its kind), in ident order.

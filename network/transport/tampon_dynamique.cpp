@@ -2,7 +2,11 @@
 
 #include <QIODevice>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -185,6 +189,62 @@ bool TBufferDynamique::EcrireSocket(ISocketFlux& ASocket) {
 bool TBufferDynamique::EcrireSocket(QIODevice* ASocket) {
   TSocketFluxQt s(ASocket);
   return EcrireSocket(s);
+}
+
+uint8_t* TBufferDynamique::Reserver(qint64 ANombre) {
+  if (ANombre <= 0) return nullptr;
+  TMorceau* m = NouveauMorceau(size_t(ANombre));
+  Ajouter(m);
+  return m->Octets();
+}
+
+void TBufferDynamique::Consommer(qint64 ANombre) {
+  qint64 reste = std::min(ANombre, FNonLus);
+  FNonLus -= reste;
+  while (reste > 0 && FPremier) {
+    const qint64 dansMorceau = qint64(FPremier->Taille) - FSrc;
+    if (reste < dansMorceau) {
+      FSrc += reste;
+      break;
+    }
+    reste -= dansMorceau;
+    FPremier = FPremier->Suivant;
+    FSrc = 0;
+  }
+  if (FSauveSrc < 0) LibererLus();
+}
+
+qint64 TBufferDynamique::EcrireDescripteur(int ADescripteur) {
+  constexpr int MorceauxParAppel = 64;
+  qint64 total = 0;
+  while (FNonLus > 0) {
+    iovec vecteurs[MorceauxParAppel];
+    int n = 0;
+    qint64 offert = 0;
+    qint64 debut = FSrc;
+    for (TMorceau* m = FPremier; m && n < MorceauxParAppel; m = m->Suivant) {
+      vecteurs[n].iov_base = m->Octets() + debut;
+      vecteurs[n].iov_len = size_t(qint64(m->Taille) - debut);
+      offert += qint64(vecteurs[n].iov_len);
+      debut = 0;
+      ++n;
+    }
+    msghdr message{};
+    message.msg_iov = vecteurs;
+    message.msg_iovlen = size_t(n);
+    ssize_t pris;
+    do {
+      pris = ::sendmsg(ADescripteur, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (pris < 0 && errno == EINTR);
+    if (pris < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return total;
+      return total > 0 ? total : -1;
+    }
+    Consommer(pris);
+    total += pris;
+    if (pris < offert) break;
+  }
+  return total;
 }
 
 // ---------------------------------------------------------------------------------------------------

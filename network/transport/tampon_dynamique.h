@@ -7,7 +7,8 @@
 //
 // The queue is counted by hand: created with a count of 1, AddRef / ReleaseRef, freed at 0. Whoever
 // works on a connection's buffer takes a reference first (TReferenceBuffer) so that a disconnection
-// during the work does not free it underneath. Main thread only.
+// during the work does not free it underneath. Main thread only, or one thread that owns it alone
+// (the connection loops' send queues).
 
 #include "objet.h"
 
@@ -88,6 +89,18 @@ class TBufferDynamique : public TObject {
   // only in part (exactly what it took leaves the queue) or the queue is empty; always true.
   bool EcrireSocket(ISocketFlux& ASocket);
   bool EcrireSocket(QIODevice* ASocket);
+
+  // Appends one chunk of ANombre bytes (ANombre > 0) left for the caller to fill at once, before any
+  // other operation on the queue: a frame is written in place. The chunk's bytes.
+  uint8_t* Reserver(qint64 ANombre);
+  // Drops ANombre unread bytes from the front (at most what is unread), freeing the chunks they
+  // empty; the queue must hold no mark.
+  void Consommer(qint64 ANombre);
+  // Hands a non-blocking descriptor the unread bytes from the front, up to 64 chunks a call
+  // (writev), until it takes a call's bytes only in part or the queue is empty. The bytes taken
+  // leave the queue. The number taken, or -1 with errno set when the descriptor fails (EAGAIN is
+  // no failure: 0 or what was taken before it).
+  qint64 EcrireDescripteur(int ADescripteur);
 
   // Consistency of the chain and the mark; a diagnostic.
   bool Check() const;

@@ -17,11 +17,39 @@ namespace {
 uint8_t* Octets(QByteArray& AOctets) { return reinterpret_cast<uint8_t*>(AOctets.data()); }
 const uint8_t* Octets(QByteArrayView AOctets) { return reinterpret_cast<const uint8_t*>(AOctets.data()); }
 
-[[noreturn]] void TailleErronee() { throw EDecodageTrame(LireChaine(Trames_RS_TailleErronee)); }
-[[noreturn]] void OrdreTronque() { throw EDecodageTrame(LireChaine(Trames_RS_OrdreTronque)); }
+// A decoding failure before it has a message (see TypeDetailErreurDecodage): what the decoding
+// steps raise, turned into a report or an EDecodageTrame by their callers.
+struct TErreurDecodage {
+  TypeDetailErreurDecodage Detail;
+};
+
+[[noreturn]] void Echouer(TypeErreurDecodage AGenre, qint64 A = 0, qint64 B = 0) {
+  throw TErreurDecodage{{AGenre, A, B, QString()}};
+}
+[[noreturn]] void TailleErronee() { Echouer(TypeErreurDecodage::TailleErronee); }
+[[noreturn]] void OrdreTronque() { Echouer(TypeErreurDecodage::OrdreTronque); }
 [[noreturn]] void ErreurZlib(int ACode) {
   if (ACode == Z_MEM_ERROR) throw std::bad_alloc();
-  throw EDecodageTrame(Format(LireChaine(Trames_RS_ErreurDecompression_D), ACode));
+  Echouer(TypeErreurDecodage::ErreurDecompression, ACode);
+}
+
+// The failure's own message (what EDecodageTrame carries).
+QString MessageErreurDecodage(const TypeDetailErreurDecodage& ADetail) {
+  switch (ADetail.Genre) {
+    case TypeErreurDecodage::TailleErronee: return LireChaine(Trames_RS_TailleErronee);
+    case TypeErreurDecodage::OrdreTronque: return LireChaine(Trames_RS_OrdreTronque);
+    case TypeErreurDecodage::ErreurDecompression:
+      return Format(LireChaine(Trames_RS_ErreurDecompression_D), int(ADetail.A));
+    case TypeErreurDecodage::TailleHorsLimite:
+      return Format(LireChaine(Trames_RS_TailleHorsLimite_DD), ADetail.A, ADetail.B);
+    case TypeErreurDecodage::OctetsEnTrop: return LireChaine(Trames_RS_OctetsEnTrop);
+    case TypeErreurDecodage::VersionNonSupportee:
+      return Format(LireChaine(Trames_RS_VersionNonSupportee_D), int(ADetail.A));
+    case TypeErreurDecodage::FormatInconnu: return Format(LireChaine(Trames_RS_FormatInconnu_D), int(ADetail.A));
+    case TypeErreurDecodage::Exception: return ADetail.Texte;
+    case TypeErreurDecodage::Aucune: break;
+  }
+  return QString();
 }
 
 // The most a deflate stream of ATaille bytes can give back (its best ratio is below 1,032 to 1).
@@ -37,6 +65,15 @@ void Reduire(QByteArray& ABloc) {
 bool NomClasseValide(const TypeChaineCourte128& ANom) { return ANom.FLongueur <= TypeChaineCourte128::Capacite; }
 
 }  // namespace
+
+QString TexteErreurDecodage(const TypeDetailErreurDecodage& ADetail) {
+  switch (ADetail.Genre) {
+    case TypeErreurDecodage::Aucune: return QString();
+    case TypeErreurDecodage::VersionNonSupportee:
+    case TypeErreurDecodage::FormatInconnu: return MessageErreurDecodage(ADetail);
+    default: return Format(LireChaine(Trames_RS_ExceptionDecodage_S), MessageErreurDecodage(ADetail));
+  }
+}
 
 // --- addressing ----------------------------------------------------------------------------------
 
@@ -307,7 +344,7 @@ void TChiffreurTrames::ChiffrerTrame(const TypeFormatFlux& AFormat, const QByteA
   const qint64 taille = TChiffreurClientServeur::TailleApresChiffrement(ATrameClaire.size());
   if (taille > qint64(TailleMaxTrame)) {
     ATrame.clear();
-    TailleErronee();
+    throw EDecodageTrame(LireChaine(Trames_RS_TailleErronee));
   }
   try {
     ATrame.resize(TailleEnteteTrame + taille);
@@ -371,6 +408,31 @@ void TDecompresseurTrames::Decompresser(const uint8_t* ACorps, qint64 ATaille,
                                         const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
                                         uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete, QByteArray& ADonnees,
                                         bool& ADonneesIgnorees) {
+  try {
+    DecompresserBrut(ACorps, ATaille, ATailleMaxDonnees, ATailleMaxAbsolue, AEntete, ADonnees, ADonneesIgnorees);
+  } catch (const TErreurDecodage& e) {
+    throw EDecodageTrame(MessageErreurDecodage(e.Detail));
+  }
+}
+
+bool TDecompresseurTrames::DecompresserSansMessage(const uint8_t* ACorps, qint64 ATaille,
+                                                   const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
+                                                   uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete,
+                                                   QByteArray& ADonnees, bool& ADonneesIgnorees,
+                                                   TypeDetailErreurDecodage& ADetail) {
+  try {
+    DecompresserBrut(ACorps, ATaille, ATailleMaxDonnees, ATailleMaxAbsolue, AEntete, ADonnees, ADonneesIgnorees);
+  } catch (const TErreurDecodage& e) {
+    ADetail = e.Detail;
+    return false;
+  }
+  return true;
+}
+
+void TDecompresseurTrames::DecompresserBrut(const uint8_t* ACorps, qint64 ATaille,
+                                            const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
+                                            uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete,
+                                            QByteArray& ADonnees, bool& ADonneesIgnorees) {
   TFlux& f = *FFlux;
   if (ATaille < 0 || ATaille > qint64(TailleMaxTrame)) TailleErronee();
   if (inflateReset(&f.Flux) != Z_OK) ErreurZlib(Z_STREAM_ERROR);
@@ -387,8 +449,7 @@ void TDecompresseurTrames::Decompresser(const uint8_t* ACorps, qint64 ATaille,
   // No order carries more than a frame's limit; a connection may set a lower cap of its own.
   const uint32_t limite = std::min(ATailleMaxAbsolue, TailleMaxTrame);
   if (taille > TailleMaxTrame) TailleErronee();
-  if (taille > limite)
-    throw EDecodageTrame(Format(LireChaine(Trames_RS_TailleHorsLimite_DD), qint64(taille), qint64(limite)));
+  if (taille > limite) Echouer(TypeErreurDecodage::TailleHorsLimite, qint64(taille), qint64(limite));
   // Data that the body cannot hold, or a stream already ended, are a truncated record.
   if (taille > 0 && (fin || qint64(taille) > TailleMaxInflatee(ATaille))) OrdreTronque();
 
@@ -409,7 +470,7 @@ void TDecompresseurTrames::Decompresser(const uint8_t* ACorps, qint64 ATaille,
   qint64 ignores = 0;
   while (!fin && ignores <= reste)
     ignores += f.Remplir(f.Rebut.data(), std::min<qint64>(reste - ignores + 1, qint64(f.Rebut.size())), fin);
-  if (ignores > reste) throw EDecodageTrame(LireChaine(Trames_RS_OctetsEnTrop));
+  if (ignores > reste) Echouer(TypeErreurDecodage::OctetsEnTrop);
   f.Flux.next_in = nullptr;
   f.Flux.avail_in = 0;
   if (ADonneesIgnorees) ADonnees.clear();
@@ -439,7 +500,7 @@ qint64 TDecodeurTrames::TailleMaxCorps() const {
 void TDecodeurTrames::Inflater(const uint8_t* ACorps, qint64 ATaille, TypeOrdreDecode& AOrdre) {
   TypeEnteteOrdre e;
   const uint32_t absolue = FTailleMaxGlobale == 0 ? TailleMaxTrame : FTailleMaxGlobale;
-  FDecompresseur.Decompresser(
+  FDecompresseur.DecompresserBrut(
       ACorps, ATaille, [this](uint32_t ACode) { return TailleMaxDonnees(ACode); }, absolue, e, AOrdre.Donnees,
       AOrdre.DonneesIgnorees);
   AOrdre.OrdreID = e.OrdreID;
@@ -454,10 +515,10 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
     r.Etat = TypeEtatDecodage::Attente;
     return r;
   };
-  auto erreur = [&](const QString& ATexte) {
+  auto erreur = [&](TypeErreurDecodage AGenre, qint64 A) {
     ABuffer.Clear();
     r.Etat = TypeEtatDecodage::Erreur;
-    r.Erreur = ATexte;
+    r.Detail = {AGenre, A, 0, QString()};
     r.BufferVide = true;
     return r;
   };
@@ -465,16 +526,16 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
   ABuffer.Sauver();
   uint8_t version = 0;
   if (!ABuffer.Get(&version, 1)) return attendre();
-  if (version != VersionTrame) return erreur(Format(LireChaine(Trames_RS_VersionNonSupportee_D), int(version)));
+  if (version != VersionTrame) return erreur(TypeErreurDecodage::VersionNonSupportee, version);
   uint8_t format = 0;
   if (!ABuffer.Get(&format, 1)) return attendre();
-  if (format > FormatFluxChiffre) return erreur(Format(LireChaine(Trames_RS_FormatInconnu_D), int(format)));
+  if (format > FormatFluxChiffre) return erreur(TypeErreurDecodage::FormatInconnu, format);
 
   uint8_t longueur[4];
   if (!ABuffer.Get(longueur, 4)) return attendre();
   const int32_t taille = int32_t(qFromLittleEndian<uint32_t>(longueur));
   if (taille < 0 || qint64(taille) > qint64(TailleMaxTrame) || qint64(taille) > TailleMaxCorps()) {
-    r = erreur(Format(LireChaine(Trames_RS_ExceptionDecodage_S), LireChaine(Trames_RS_TailleErronee)));
+    r = erreur(TypeErreurDecodage::TailleErronee, 0);
     r.TailleImpossible = true;
     return r;
   }
@@ -482,15 +543,23 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
   FCorps.resize(taille);
   ABuffer.Get(FCorps.data(), taille);
   ABuffer.ReInitSauvegarde();
-  r.Etat = TypeEtatDecodage::Ordre;
-  r.Ordre.FormatRecu = format;
+  TraiterCorps(format, Octets(FCorps), taille, AFormatReception, nullptr, r);
+  return r;
+}
 
-  if (format != FormatFluxChiffre) {
-    Inflater(Octets(FCorps), taille, r.Ordre);
-    return r;
+void TDecodeurTrames::TraiterCorps(uint8_t AFormat, const uint8_t* ACorps, qint64 ATaille,
+                                   const TypeFormatFlux& AFormatReception, TChiffreurClientServeur* AChiffreur,
+                                   TypeResultatDecodage& AResultat) {
+  AResultat.Etat = TypeEtatDecodage::Ordre;
+  AResultat.Ordre.FormatRecu = AFormat;
+  if (AFormat != FormatFluxChiffre) {
+    Inflater(ACorps, ATaille, AResultat.Ordre);
+    return;
   }
   // An encrypted frame is dropped when the direction is clear or the envelope does not open.
-  if (AFormatReception.Genre != FormatFluxChiffre) return r;
+  if (AFormatReception.Genre != FormatFluxChiffre) return;
+  const qint64 claire = TChiffreurClientServeur::TailleClaire(ACorps, ATaille);
+  if (claire < 0) return;
   // The deciphered frame is wiped whatever becomes of it; the block itself is kept for the next one.
   struct TEffaceur {
     QByteArray& Bloc;
@@ -498,30 +567,29 @@ TypeResultatDecodage TDecodeurTrames::Decoder(TBufferDynamique& ABuffer, const T
       if (!Bloc.isEmpty()) EffacerSecret(Bloc.data(), size_t(Bloc.size()));
     }
   } effaceur{FClair};
+  FClair.resize(claire);
   bool ouverte = false;
   try {
-    const qint64 claire = TChiffreurClientServeur::TailleApresDechiffrement(FCorps.constData(), taille);
-    FClair.resize(claire);
-    ouverte = FChiffreur.Chiffreur(AFormatReception.Cle).TryDechiffrer(FCorps.constData(), taille, FClair.data(), claire);
+    TChiffreurClientServeur& chiffreur = AChiffreur ? *AChiffreur : FChiffreur.Chiffreur(AFormatReception.Cle);
+    ouverte = chiffreur.TryDechiffrer(ACorps, ATaille, FClair.data(), claire);
   } catch (const EExceptionChiffrement&) {
     ouverte = false;
   }
-  if (!ouverte) return r;
+  if (!ouverte) return;
   // Only the length and the body of the inner clear frame count.
   if (FClair.size() < TailleEnteteTrame) TailleErronee();
   const int32_t tailleInterne = int32_t(qFromLittleEndian<uint32_t>(Octets(FClair) + 2));
   if (tailleInterne < 0 || qint64(tailleInterne) > FClair.size() - TailleEnteteTrame) TailleErronee();
-  Inflater(Octets(FClair) + TailleEnteteTrame, tailleInterne, r.Ordre);
-  return r;
+  Inflater(Octets(FClair) + TailleEnteteTrame, tailleInterne, AResultat.Ordre);
 }
 
 TypeResultatDecodage TDecodeurTrames::DecoderOrdre(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception) {
   TypeResultatDecodage r;
-  auto echec = [&](const QString& AMessage) {
+  auto echec = [&](const TypeDetailErreurDecodage& ADetail) {
     ABuffer.Clear();
     r = TypeResultatDecodage();
     r.Etat = TypeEtatDecodage::Erreur;
-    r.Erreur = Format(LireChaine(Trames_RS_ExceptionDecodage_S), AMessage);
+    r.Detail = ADetail;
     r.BufferVide = true;
   };
   try {
@@ -536,12 +604,66 @@ TypeResultatDecodage TDecodeurTrames::DecoderOrdre(TBufferDynamique& ABuffer, co
     Reduire(FCorps);
     Reduire(FClair);
     throw;
+  } catch (const TErreurDecodage& e) {
+    echec(e.Detail);
   } catch (const Exception& e) {
-    echec(e.Message());
+    echec({TypeErreurDecodage::Exception, 0, 0, e.Message()});
   } catch (const std::exception& e) {
-    echec(QString::fromUtf8(e.what()));
+    echec({TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())});
   }
+  if (r.Etat == TypeEtatDecodage::Erreur) r.Erreur = TexteErreurDecodage(r.Detail);
   Reduire(FCorps);
+  Reduire(FClair);
+  return r;
+}
+
+TypeResultatDecodage TDecodeurTrames::DecoderContigu(const uint8_t* AOctets, qint64 ATaille, qint64& AConsommes,
+                                                     const TypeFormatFlux& AFormatReception,
+                                                     TChiffreurClientServeur* AChiffreur) {
+  TypeResultatDecodage r;
+  AConsommes = 0;
+  auto echec = [&](const TypeDetailErreurDecodage& ADetail) {
+    AConsommes = ATaille;
+    r = TypeResultatDecodage();
+    r.Etat = TypeEtatDecodage::Erreur;
+    r.Detail = ADetail;
+    r.BufferVide = true;
+  };
+  if (ATaille < 1) return r;
+  if (AOctets[0] != VersionTrame) {
+    echec({TypeErreurDecodage::VersionNonSupportee, AOctets[0], 0, QString()});
+    return r;
+  }
+  if (ATaille < 2) return r;
+  const uint8_t format = AOctets[1];
+  if (format > FormatFluxChiffre) {
+    echec({TypeErreurDecodage::FormatInconnu, format, 0, QString()});
+    return r;
+  }
+  if (ATaille < TailleEnteteTrame) return r;
+  const int32_t taille = int32_t(qFromLittleEndian<uint32_t>(AOctets + 2));
+  if (taille < 0 || qint64(taille) > qint64(TailleMaxTrame) || qint64(taille) > TailleMaxCorps()) {
+    echec({TypeErreurDecodage::TailleErronee, 0, 0, QString()});
+    r.TailleImpossible = true;
+    return r;
+  }
+  if (ATaille - TailleEnteteTrame < taille) return r;
+  try {
+    TraiterCorps(format, AOctets + TailleEnteteTrame, taille, AFormatReception, AChiffreur, r);
+    AConsommes = TailleEnteteTrame + qint64(taille);
+  } catch (const EOutOfMemory&) {
+    AConsommes = ATaille;
+    Reduire(FClair);
+    throw;
+  } catch (const std::bad_alloc&) {
+    AConsommes = ATaille;
+    Reduire(FClair);
+    throw;
+  } catch (const TErreurDecodage& e) {
+    echec(e.Detail);
+  } catch (const std::exception& e) {
+    echec({TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())});
+  }
   Reduire(FClair);
   return r;
 }

@@ -62,6 +62,32 @@ ORB_CHAINE_RESSOURCE(Trames_RS_TailleHorsLimite_DD, "Trames", "Trames_RS_TailleH
 // A frame that cannot be decoded (a bad length, a broken zlib stream, a malformed record).
 ORB_DECLARER_EXCEPTION(EDecodageTrame, Exception)
 
+// The kinds of decoding failure.
+enum class TypeErreurDecodage : uint8_t {
+  Aucune = 0,
+  VersionNonSupportee,  // A: the version byte
+  FormatInconnu,        // A: the format byte
+  TailleErronee,        // a length outside its bounds
+  OrdreTronque,         // the record's header or data are missing
+  ErreurDecompression,  // A: zlib's code
+  TailleHorsLimite,     // A: the data length, B: the connection's limit
+  OctetsEnTrop,         // the record goes on past the limit after its data
+  Exception,            // Texte: what a library raised
+};
+
+// A decoding failure as the decoder saw it. Its text (the report of the protocol error) is made by
+// TexteErreurDecodage on the thread that reports it: the system's messages are read there, never
+// on a thread that only reads frames.
+struct TypeDetailErreurDecodage {
+  TypeErreurDecodage Genre = TypeErreurDecodage::Aucune;
+  qint64 A = 0;
+  qint64 B = 0;
+  QString Texte;
+};
+// "Version %d non supportée", "Format %d inconnu", or "Exception (%s) pendant le décodége de
+// l'ordre" around the failure's own message.
+QString TexteErreurDecodage(const TypeDetailErreurDecodage& ADetail);
+
 // --- sizes and codes ---------------------------------------------------------------------------
 
 // The largest body, and the largest order data, the transports accept (209,715,200 bytes).
@@ -299,8 +325,19 @@ class TDecompresseurTrames {
   void Decompresser(const uint8_t* ACorps, qint64 ATaille, const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
                     uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete, QByteArray& ADonnees,
                     bool& ADonneesIgnorees);
+  // The same, reporting a failure in ADetail (false) instead of raising: no message is made, so
+  // that a thread that only reads frames may call it. A failed allocation still raises.
+  bool DecompresserSansMessage(const uint8_t* ACorps, qint64 ATaille,
+                               const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees, uint32_t ATailleMaxAbsolue,
+                               TypeEnteteOrdre& AEntete, QByteArray& ADonnees, bool& ADonneesIgnorees,
+                               TypeDetailErreurDecodage& ADetail);
 
  private:
+  friend class TDecodeurTrames;
+  // What both forms do; a failure raises the decoder's own failure (see the source).
+  void DecompresserBrut(const uint8_t* ACorps, qint64 ATaille, const std::function<uint32_t(uint32_t)>& ATailleMaxDonnees,
+                        uint32_t ATailleMaxAbsolue, TypeEnteteOrdre& AEntete, QByteArray& ADonnees,
+                        bool& ADonneesIgnorees);
   struct TFlux;
   std::unique_ptr<TFlux> FFlux;
 };
@@ -327,7 +364,9 @@ struct TypeOrdreDecode {
 struct TypeResultatDecodage {
   TypeEtatDecodage Etat = TypeEtatDecodage::Attente;
   TypeOrdreDecode Ordre;
+  // The report's text (DecoderOrdre), and the failure it was made from (both entry points).
   QString Erreur;
+  TypeDetailErreurDecodage Detail;
   bool BufferVide = false;  // the whole buffer was cleared
   // The frame's header announced a length no frame of this connection can have (above
   // TailleMaxTrame or the connection's cap): the stream cannot be followed any more.
@@ -357,11 +396,22 @@ class TDecodeurTrames {
   // Decodes one frame (see TypeEtatDecodage). AFormatReception is the receiving direction's.
   // Re-raises EOutOfMemory and std::bad_alloc after clearing the buffer.
   TypeResultatDecodage DecoderOrdre(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception);
+  // The same on contiguous bytes: AConsommes is what the frame took (0 while it is incomplete, all
+  // of them after an error, as the buffer form clears its buffer). Encrypted frames are opened with
+  // AChiffreur when given (a connection's own cipher, keyed by AFormatReception.Cle), else with a
+  // cipher kept here for that key text. An error is given as Detail only (no message is made:
+  // see TypeDetailErreurDecodage). A failed allocation raises, with AConsommes at ATaille.
+  TypeResultatDecodage DecoderContigu(const uint8_t* AOctets, qint64 ATaille, qint64& AConsommes,
+                                      const TypeFormatFlux& AFormatReception,
+                                      TChiffreurClientServeur* AChiffreur = nullptr);
   // Drops the cipher kept for that key text.
   void OublierCle(const TypeChaineCourte60& ACle) { FChiffreur.Oublier(ACle); }
 
  private:
   TypeResultatDecodage Decoder(TBufferDynamique& ABuffer, const TypeFormatFlux& AFormatReception);
+  // The frame's body (whole): inflated, or opened then inflated; raises the failures.
+  void TraiterCorps(uint8_t AFormat, const uint8_t* ACorps, qint64 ATaille, const TypeFormatFlux& AFormatReception,
+                    TChiffreurClientServeur* AChiffreur, TypeResultatDecodage& AResultat);
   void Inflater(const uint8_t* ACorps, qint64 ATaille, TypeOrdreDecode& AOrdre);
   uint32_t TailleMaxDonnees(uint32_t AOrdreID) const;
   qint64 TailleMaxCorps() const;

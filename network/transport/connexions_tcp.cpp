@@ -1,0 +1,1323 @@
+#include "connexions_tcp.h"
+
+#include "boucle_epoll.h"
+#include "distributeur_evenements.h"
+#include "tampon_dynamique.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <unordered_set>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace {
+
+// What one socket read may bring beyond a connection's frame cap (the reads of one event).
+constexpr qint64 TailleLectureSocket = 256 * 1024;
+// The loop's read area, and the room kept at the end of a connection's own bytes for a read.
+constexpr qint64 TailleZoneLecture = 64 * 1024;
+constexpr qint64 PlaceLectureMin = 16 * 1024;
+// A connection keeps at most this much storage once its unread bytes are gone.
+constexpr qsizetype CapaciteGardeeFlux = 4096;
+
+void FermerDescripteur(int ADescripteur) {
+  if (ADescripteur >= 0) ::close(ADescripteur);
+}
+
+// A close that lets the peer read what it was sent: no more sends, what it still sends read and
+// dropped (a close with unread bytes would reset the connection), then the descriptor.
+void FermerProprement(int ADescripteur) {
+  ::shutdown(ADescripteur, SHUT_WR);
+  char rebut[4096];
+  for (int i = 0; i < 64; ++i) {
+    const ssize_t n = ::recv(ADescripteur, rebut, sizeof rebut, MSG_DONTWAIT);
+    if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+  }
+  ::close(ADescripteur);
+}
+
+TUniteConnexion UniteDeFin(int32_t AIdent, int AErrno, bool AErreurEcriture) {
+  TUniteConnexion u;
+  u.Genre = TUniteConnexion::TypeGenre::Fin;
+  u.Ident = AIdent;
+  u.Errno = AErrno;
+  u.ErreurEcriture = AErreurEcriture;
+  return u;
+}
+
+TUniteConnexion UniteSimple(TUniteConnexion::TypeGenre AGenre, int32_t AIdent, qint64 AOctets = 0) {
+  TUniteConnexion u;
+  u.Genre = AGenre;
+  u.Ident = AIdent;
+  u.Octets = AOctets;
+  return u;
+}
+
+// The cipher of a key text, shared with the other direction when it has the same key.
+std::shared_ptr<TChiffreurClientServeur> ChiffreurPour(const TypeFormatFlux& AFormat, const TypeFormatFlux& AAutre,
+                                                       const std::shared_ptr<TChiffreurClientServeur>& AChiffreurAutre) {
+  if (AFormat.Genre != FormatFluxChiffre) return nullptr;
+  if (AChiffreurAutre && AAutre.Genre == FormatFluxChiffre && AAutre.Cle == AFormat.Cle) return AChiffreurAutre;
+  QString texte = AFormat.Cle.TexteBorne().toString();
+  std::shared_ptr<TChiffreurClientServeur> chiffreur;
+  try {
+    chiffreur = std::make_shared<TChiffreurClientServeur>(texte);
+  } catch (...) {
+    EffacerSecret(texte);
+    throw;
+  }
+  EffacerSecret(texte);
+  return chiffreur;
+}
+
+void EffacerFormat(TypeFormatFlux& AFormat) {
+  EffacerSecret(&AFormat.Cle, sizeof AFormat.Cle);
+  AFormat = TypeFormatFlux();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TConnexionTcp
+
+TConnexionTcp::TConnexionTcp(int32_t AIdent, int ADescripteur, const sockaddr_in& AAdresse)
+    : FIdent(AIdent), FDescripteur(ADescripteur), FAdresse(AAdresse) {
+  char texte[INET_ADDRSTRLEN] = {};
+  if (inet_ntop(AF_INET, &AAdresse.sin_addr, texte, sizeof texte)) FTexteAdresse = QString::fromLatin1(texte);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFluxConnexion
+
+TFluxConnexion::TFluxConnexion(int32_t AIdent, int ADescripteur, std::shared_ptr<TPartageConnexion> APartage,
+                               std::atomic<int64_t>* AReceptionTotale)
+    : FIdent(AIdent),
+      FDescripteur(ADescripteur),
+      FPartage(std::move(APartage)),
+      FReceptionTotale(AReceptionTotale),
+      FEmission(new TBufferDynamique()) {}
+
+TFluxConnexion::~TFluxConnexion() {
+  if (EnAttente() > 0 && FReceptionTotale) FReceptionTotale->fetch_sub(EnAttente());
+  EffacerFormat(FFormatReception);
+  EffacerFormat(FFormatEmission);
+  for (TypeReponseCachee& r : FCache) {
+    EffacerSecret(r.Record);
+    EffacerSecret(r.Trame);
+  }
+  FEmission->ReleaseRef();
+}
+
+void TFluxConnexion::NoterLus(qint64 ANombre) {
+  if (FReceptionTotale) FReceptionTotale->fetch_add(ANombre);
+}
+
+void TFluxConnexion::Consommer(qint64 ANombre) {
+  ANombre = std::min(ANombre, EnAttente());
+  if (ANombre <= 0) return;
+  FDebut += ANombre;
+  if (FReceptionTotale) FReceptionTotale->fetch_sub(ANombre);
+  if (FDebut < FFin) return;
+  FDebut = FFin = 0;
+  if (FDansZone) {
+    FDansZone = false;
+    FZone = nullptr;
+  } else if (FRecu.size() > CapaciteGardeeFlux) {
+    FRecu = QByteArray();
+  }
+}
+
+void TFluxConnexion::AncrerZone() {
+  if (!FDansZone) return;
+  const qint64 reste = EnAttente();
+  if (reste > 0) {
+    if (FRecu.size() < reste) FRecu.resize(std::max<qint64>(reste, CapaciteGardeeFlux));
+    std::memcpy(FRecu.data(), FZone->constData() + FDebut, size_t(reste));
+  }
+  FDebut = 0;
+  FFin = reste;
+  FDansZone = false;
+  FZone = nullptr;
+}
+
+TFluxConnexion::TypeLecture TFluxConnexion::Lire(QByteArray& AZone, qint64 ALimiteTotale, int& AErrno,
+                                                 qint64& AOctets) {
+  const qint64 limite =
+      qint64(FTailleMaxReception ? FTailleMaxReception : TailleMaxTrame) + TailleEnteteTrame + TailleLectureSocket;
+  qint64 lus = 0;
+  TypeLecture resultat = TypeLecture::Rien;
+  while (lus < TailleLectureSocket) {
+    char* destination;
+    qint64 place;
+    if (EnAttente() == 0 && !FDansZone) {
+      // Nothing waits: the read goes to the loop's area, and stays there unless a unit leaves
+      // bytes behind.
+      if (AZone.size() < TailleZoneLecture) AZone.resize(TailleZoneLecture);
+      FZone = &AZone;
+      FDansZone = true;
+      FDebut = FFin = 0;
+      destination = AZone.data();
+      place = AZone.size();
+    } else {
+      if (FDansZone) AncrerZone();
+      if (FDebut > 0 && FRecu.size() - FFin < PlaceLectureMin) {
+        std::memmove(FRecu.data(), FRecu.constData() + FDebut, size_t(FFin - FDebut));
+        FFin -= FDebut;
+        FDebut = 0;
+      }
+      if (FRecu.size() - FFin < PlaceLectureMin)
+        FRecu.resize(std::max<qint64>(qint64(FRecu.size()) * 2, FFin + TailleZoneLecture));
+      destination = FRecu.data() + FFin;
+      place = FRecu.size() - FFin;
+    }
+    place = std::min(place, TailleLectureSocket - lus);
+    const ssize_t n = ::recv(FDescripteur, destination, size_t(place), MSG_DONTWAIT);
+    if (n > 0) {
+      FFin += n;
+      lus += n;
+      NoterLus(n);
+      resultat = TypeLecture::Octets;
+      const qint64 total = FReceptionTotale ? FReceptionTotale->load() : 0;
+      if (EnAttente() > limite || (total > ALimiteTotale && EnAttente() > TailleLectureSocket)) {
+        AOctets = EnAttente();
+        Consommer(EnAttente());
+        return TypeLecture::Pleine;
+      }
+      if (n < place) break;
+      continue;
+    }
+    if (n == 0) {
+      resultat = TypeLecture::Fin;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    AErrno = errno;
+    resultat = TypeLecture::Erreur;
+    break;
+  }
+  if (lus > 0) FPartage->DerniereLecture.store(plateforme::TBoucleEpoll::MaintenantMs(), std::memory_order_relaxed);
+  // A read area holding nothing is given back.
+  if (FDansZone && EnAttente() == 0) {
+    FDansZone = false;
+    FZone = nullptr;
+  }
+  return resultat;
+}
+
+bool TFluxConnexion::Decoder(TDecodeurTrames& ADecodeur, TUniteConnexion& AUnite) {
+  if (EnAttente() <= 0) return false;
+  const QByteArray& octets = FDansZone ? *FZone : FRecu;
+  ADecodeur.SetTailleMaxGlobale(FTailleMaxReception);
+  qint64 consommes = 0;
+  TypeResultatDecodage r;
+  try {
+    r = ADecodeur.DecoderContigu(reinterpret_cast<const uint8_t*>(octets.constData()) + FDebut, EnAttente(), consommes,
+                                 FFormatReception, FChiffreurReception.get());
+  } catch (...) {
+    Consommer(EnAttente());
+    throw;
+  }
+  Consommer(consommes);
+  switch (r.Etat) {
+    case TypeEtatDecodage::Attente:
+      return false;
+    case TypeEtatDecodage::Erreur:
+      AUnite.Genre = TUniteConnexion::TypeGenre::Erreur;
+      AUnite.Ident = FIdent;
+      AUnite.Erreur = std::move(r.Detail);
+      AUnite.TailleImpossible = r.TailleImpossible;
+      return true;
+    case TypeEtatDecodage::Ordre:
+      AUnite.Genre = TUniteConnexion::TypeGenre::Ordre;
+      AUnite.Ident = FIdent;
+      AUnite.Ordre = std::move(r.Ordre);
+      AUnite.VersionReception = FVersionReception;
+      return true;
+  }
+  return false;
+}
+
+void TFluxConnexion::ChangerReception(const TypeFormatFlux& AFormat, uint32_t ATailleMax, uint64_t AVersion) {
+  FTailleMaxReception = ATailleMax;
+  FVersionReception = AVersion;
+  if (AFormat.Genre == FFormatReception.Genre && AFormat.Cle == FFormatReception.Cle) return;
+  std::shared_ptr<TChiffreurClientServeur> chiffreur = ChiffreurPour(AFormat, FFormatEmission, FChiffreurEmission);
+  EffacerFormat(FFormatReception);
+  FFormatReception = AFormat;
+  FChiffreurReception = std::move(chiffreur);
+}
+
+void TFluxConnexion::ChangerEmission(const TypeFormatFlux& AFormat) {
+  if (AFormat.Genre == FFormatEmission.Genre && AFormat.Cle == FFormatEmission.Cle) return;
+  std::shared_ptr<TChiffreurClientServeur> chiffreur = ChiffreurPour(AFormat, FFormatReception, FChiffreurReception);
+  EffacerFormat(FFormatEmission);
+  FFormatEmission = AFormat;
+  FChiffreurEmission = std::move(chiffreur);
+}
+
+void TFluxConnexion::AjusterCompte(int64_t AComptePoste, int64_t AReel) {
+  if (AReel != AComptePoste) FPartage->OctetsEmission.fetch_add(AReel - AComptePoste);
+}
+
+void TFluxConnexion::FileTrame(const QByteArray& ATrame, QByteArray& AZone) {
+  if (FFormatEmission.Genre != FormatFluxChiffre || !FChiffreurEmission) {
+    FEmission->Put(ATrame.constData(), ATrame.size());
+    return;
+  }
+  const qint64 taille = TChiffreurClientServeur::TailleApresChiffrement(ATrame.size());
+  if (taille > qint64(TailleMaxTrame)) throw std::length_error("trame chiffrée trop grande");
+  // Made apart and queued whole: a cipher that fails leaves nothing of the frame in the queue.
+  AZone.resize(TailleEnteteTrame + taille);
+  auto* sortie = reinterpret_cast<uint8_t*>(AZone.data());
+  sortie[0] = VersionTrame;
+  sortie[1] = FormatFluxChiffre;
+  qToLittleEndian<uint32_t>(uint32_t(taille), sortie + 2);
+  FChiffreurEmission->Chiffrer(ATrame.constData(), ATrame.size(), sortie + TailleEnteteTrame, taille);
+  FEmission->Put(AZone.constData(), AZone.size());
+  // A large frame does not keep its room in the loop.
+  if (AZone.capacity() > 256 * 1024) AZone = QByteArray();
+}
+
+bool TFluxConnexion::AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames& ACompresseur, TZonesEmission& AZones,
+                                  int64_t AComptePoste) {
+  const qint64 avant = FEmission->Size();
+  const bool cachable = ARecord.size() <= TailleMaxRecordCache;
+  const QByteArray* trame = nullptr;
+  if (cachable) {
+    for (TypeReponseCachee& r : FCache)
+      if (r.Record == ARecord) {
+        r.Usage = ++FUsage;
+        trame = &r.Trame;
+        break;
+      }
+  }
+  QByteArray& claire = AZones.Claire;
+  if (!trame) {
+    if (!ACompresseur.CompresserTrame(ARecord.constData(), ARecord.size(), claire)) {
+      AjusterCompte(AComptePoste, 0);
+      return false;
+    }
+    if (cachable) {
+      TypeReponseCachee* place = nullptr;
+      if (FCache.size() < NombreReponsesCachees) {
+        FCache.emplace_back();
+        place = &FCache.back();
+      } else {
+        place = &*std::min_element(FCache.begin(), FCache.end(), [](const TypeReponseCachee& A, const TypeReponseCachee& B) {
+          return A.Usage < B.Usage;
+        });
+        EffacerSecret(place->Record);
+        EffacerSecret(place->Trame);
+      }
+      place->Record = QByteArray(ARecord.constData(), ARecord.size());
+      place->Trame = QByteArray(claire.constData(), claire.size());
+      place->Usage = ++FUsage;
+    }
+    trame = &claire;
+  }
+  try {
+    FileTrame(*trame, AZones.Chiffree);
+  } catch (...) {
+    AjusterCompte(AComptePoste, FEmission->Size() - avant);
+    throw;
+  }
+  AjusterCompte(AComptePoste, FEmission->Size() - avant);
+  if (claire.capacity() > 256 * 1024) claire = QByteArray();
+  return true;
+}
+
+void TFluxConnexion::AjouterTrame(const QByteArray& ATrameClaire, TZonesEmission& AZones, int64_t AComptePoste) {
+  const qint64 avant = FEmission->Size();
+  try {
+    FileTrame(ATrameClaire, AZones.Chiffree);
+  } catch (...) {
+    AjusterCompte(AComptePoste, FEmission->Size() - avant);
+    throw;
+  }
+  AjusterCompte(AComptePoste, FEmission->Size() - avant);
+}
+
+qint64 TFluxConnexion::Ecrire(int& AErrno) {
+  if (FEmission->EstVide()) return 0;
+  const qint64 n = FEmission->EcrireDescripteur(FDescripteur);
+  if (n < 0) {
+    AErrno = errno;
+    return -1;
+  }
+  if (n > 0) FPartage->OctetsEmission.fetch_sub(n);
+  return n;
+}
+
+bool TFluxConnexion::EmissionVide() const { return FEmission->EstVide(); }
+qint64 TFluxConnexion::TailleEmission() const { return FEmission->Size(); }
+
+// ---------------------------------------------------------------------------------------------
+// Commands and the workers
+
+struct TBouclesConnexions::TCommande {
+  enum class TypeGenre : uint8_t { Ajouter, Fermer, Reception, Emission, Ordre, Trame, Vider, Reprendre, Table };
+  TypeGenre Genre = TypeGenre::Vider;
+  int32_t Ident = 0;
+  int Descripteur = -1;
+  std::shared_ptr<TPartageConnexion> Partage;
+  QByteArray Record;
+  std::shared_ptr<const QByteArray> Trame;
+  std::shared_ptr<const TypeTableTailles> Table;
+  int64_t Compte = 0;
+  TypeFormatFlux Format;          // Reception, Emission; Ajouter: the receiving one
+  TypeFormatFlux FormatEmission;  // Ajouter
+  uint32_t TailleMax = 0;
+  uint64_t Version = 0;
+  bool Valeur = false;  // Reprendre: go on; Fermer: let the queue leave first
+  int Delai = 0;        // Fermer
+
+  ~TCommande() {
+    // The key texts the state changes carry.
+    if (Format.Genre == FormatFluxChiffre) EffacerSecret(&Format.Cle, sizeof Format.Cle);
+    if (FormatEmission.Genre == FormatFluxChiffre) EffacerSecret(&FormatEmission.Cle, sizeof FormatEmission.Cle);
+  }
+  TCommande() = default;
+  TCommande(TCommande&&) = default;
+  TCommande& operator=(TCommande&&) = default;
+};
+
+class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteur {
+ public:
+  explicit TFil(TBouclesConnexions& ABoucles) : FBoucles(ABoucles) {
+    FDecodeur.SetRechercheTailleMax([this](uint32_t AOrdreID) -> uint32_t {
+      if (!FTable) return 0;
+      const auto trouve = FTable->find(AOrdreID);
+      return trouve == FTable->end() ? 0 : trouve->second;
+    });
+    FFil = std::thread([this] { Executer(); });
+  }
+
+  ~TFil() {
+    {
+      std::lock_guard<std::mutex> verrou(FVerrou);
+      FArret = true;
+    }
+    FBoucle.Reveiller();
+    FFil.join();
+  }
+
+  void Recevoir(std::vector<TCommande>& ACommandes) {
+    {
+      std::lock_guard<std::mutex> verrou(FVerrou);
+      if (FEntrantes.empty()) {
+        FEntrantes.swap(ACommandes);
+      } else {
+        for (TCommande& c : ACommandes) FEntrantes.push_back(std::move(c));
+      }
+      FEntrantesPostees.store(true, std::memory_order_release);
+    }
+    ACommandes.clear();
+    FBoucle.Reveiller();
+  }
+
+  void SurDescripteurPret(int ADescripteur, uint32_t AEvenements) override {
+    // What the main thread handed over before these bytes came is applied before they are read:
+    // a state change (a cap, a key) made before the peer could answer it is in force for its frame.
+    if (FEntrantesPostees.load(std::memory_order_acquire)) AppliquerEntrantes();
+    const auto ident = FParDescripteur.find(ADescripteur);
+    if (ident == FParDescripteur.end()) return;
+    const auto trouve = FFlux.find(ident->second);
+    if (trouve == FFlux.end()) return;
+    TFluxConnexion& flux = *trouve->second;
+    if ((AEvenements & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && flux.EcritureArmee) {
+      EcrireFlux(flux);
+      if (flux.Fermee) {
+        Publier();
+        return;
+      }
+    }
+    if (AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP)) LireFlux(flux);
+    // The main thread may take it at once, while the other descriptors of the pass are read.
+    Publier();
+  }
+
+ private:
+  void Executer() {
+    for (;;) {
+      FBoucle.Passe(-1);
+      const bool arret = AppliquerEntrantes();
+      for (const int32_t ident : std::exchange(FAEcrire, {})) {
+        const auto trouve = FFlux.find(ident);
+        if (trouve != FFlux.end() && !trouve->second->Fermee) EcrireFlux(*trouve->second);
+      }
+      Publier();
+      if (arret) break;
+    }
+    for (auto& [ident, flux] : FFlux) {
+      FBoucle.Retirer(flux->Descripteur());
+      FermerDescripteur(flux->Descripteur());
+    }
+    FFlux.clear();
+  }
+
+  // Applies the commands handed over; whether the loop is to stop.
+  bool AppliquerEntrantes() {
+    std::vector<TCommande> commandes;
+    bool arret;
+    {
+      std::lock_guard<std::mutex> verrou(FVerrou);
+      commandes.swap(FEntrantes);
+      FEntrantesPostees.store(false, std::memory_order_relaxed);
+      arret = FArret;
+    }
+    for (TCommande& c : commandes) Appliquer(c);
+    return arret;
+  }
+
+  TFluxConnexion* Flux(int32_t AIdent) {
+    const auto trouve = FFlux.find(AIdent);
+    return trouve == FFlux.end() || trouve->second->Fermee ? nullptr : trouve->second.get();
+  }
+
+  void Appliquer(TCommande& ACommande) {
+    using G = TCommande::TypeGenre;
+    if (ACommande.Genre == G::Table) {
+      FTable = ACommande.Table;
+      return;
+    }
+    if (ACommande.Genre == G::Ajouter) {
+      auto flux = std::make_unique<TFluxConnexion>(ACommande.Ident, ACommande.Descripteur, ACommande.Partage,
+                                                   &FBoucles.FReceptionTotale);
+      int erreur = 0;
+      try {
+        flux->ChangerReception(ACommande.Format, ACommande.TailleMax, ACommande.Version);
+        flux->ChangerEmission(ACommande.FormatEmission);
+      } catch (...) {
+        // A cipher that cannot be set up: the connection cannot be served.
+        erreur = EIO;
+      }
+      flux->MasqueCourant = EPOLLIN;
+      if (!erreur && FBoucle.Surveiller(ACommande.Descripteur, EPOLLIN, this))
+        FParDescripteur[ACommande.Descripteur] = ACommande.Ident;
+      else if (!erreur)
+        erreur = errno ? errno : EIO;
+      if (erreur) {
+        flux->FinLue = true;
+        flux->FinSignalee = true;
+        flux->UniteEnCours = true;
+        Signaler(UniteDeFin(ACommande.Ident, erreur, false));
+      }
+      FFlux[ACommande.Ident] = std::move(flux);
+      return;
+    }
+    TFluxConnexion* flux = Flux(ACommande.Ident);
+    if (!flux) return;
+    try {
+      switch (ACommande.Genre) {
+        case G::Fermer:
+          if (!ACommande.Valeur) {
+            Detruire(*flux);
+            return;
+          }
+          if (flux->Fermeture) return;
+          flux->Fermeture = true;
+          flux->EcheanceFermeture =
+              FBoucle.Programmer(plateforme::TBoucleEpoll::MaintenantMs() + ACommande.Delai,
+                                 [this, ident = ACommande.Ident] {
+                                   if (TFluxConnexion* f = Flux(ident)) Terminer(*f, false);
+                                 });
+          EcrireFlux(*flux);
+          return;
+        case G::Reception:
+          flux->ChangerReception(ACommande.Format, ACommande.TailleMax, ACommande.Version);
+          return;
+        case G::Emission:
+          flux->ChangerEmission(ACommande.Format);
+          return;
+        case G::Ordre:
+          flux->AjouterOrdre(ACommande.Record, FCompresseur, FZonesEmission, ACommande.Compte);
+          APlanifierEcriture(*flux);
+          return;
+        case G::Trame:
+          flux->AjouterTrame(*ACommande.Trame, FZonesEmission, ACommande.Compte);
+          APlanifierEcriture(*flux);
+          return;
+        case G::Vider:
+          EcrireFlux(*flux);
+          return;
+        case G::Reprendre:
+          flux->UniteEnCours = false;
+          // Bytes read while the unit was away are a read of their own, as a later read event.
+          flux->AttendreLecture = !ACommande.Valeur && FLusPendantUnite.erase(flux->Ident()) == 0;
+          FLusPendantUnite.erase(flux->Ident());
+          if (flux->LectureSuspendue) {
+            flux->LectureSuspendue = false;
+            Masque(*flux);
+          }
+          Avancer(*flux);
+          return;
+        default:
+          return;
+      }
+    } catch (const std::bad_alloc&) {
+      Echouer(*flux, ENOMEM);
+    } catch (const std::exception&) {
+      Echouer(*flux, EIO);
+    }
+  }
+
+  void APlanifierEcriture(TFluxConnexion& AFlux) {
+    if (AFlux.EcritureArmee || AFlux.EnvoiDiffere) return;
+    AFlux.EnvoiDiffere = true;
+    FAEcrire.push_back(AFlux.Ident());
+  }
+
+  // A connection that can no longer be served: no more reading or sending; the main thread is told.
+  void Echouer(TFluxConnexion& AFlux, int AErrno) {
+    if (AFlux.Fermeture) {
+      Terminer(AFlux, false);
+      return;
+    }
+    AFlux.FinLue = true;
+    if (!AFlux.ErrnoFin) AFlux.ErrnoFin = AErrno;
+    Masque(AFlux);
+    Avancer(AFlux);
+  }
+
+  void LireFlux(TFluxConnexion& AFlux) {
+    if (AFlux.Fermeture) {
+      // Closing: what the peer sends is dropped; its own close ends ours.
+      char rebut[4096];
+      ssize_t n;
+      while ((n = ::recv(AFlux.Descripteur(), rebut, sizeof rebut, MSG_DONTWAIT)) > 0) {
+      }
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Terminer(AFlux, false);
+      return;
+    }
+    if (AFlux.FinLue) return;
+    int erreur = 0;
+    qint64 octets = 0;
+    switch (AFlux.Lire(FZone, FBoucles.FTailleMaxReceptionTotale.load(), erreur, octets)) {
+      case TFluxConnexion::TypeLecture::Rien:
+        break;
+      case TFluxConnexion::TypeLecture::Octets:
+        if (AFlux.UniteEnCours) FLusPendantUnite.insert(AFlux.Ident());
+        AFlux.AttendreLecture = false;
+        break;
+      case TFluxConnexion::TypeLecture::Pleine:
+        // Nothing more is read or decoded: the main thread closes it.
+        AFlux.FinLue = true;
+        AFlux.FinSignalee = true;
+        Masque(AFlux);
+        Signaler(UniteSimple(TUniteConnexion::TypeGenre::FileReceptionPleine, AFlux.Ident(), octets));
+        return;
+      case TFluxConnexion::TypeLecture::Fin:
+        if (AFlux.UniteEnCours) FLusPendantUnite.insert(AFlux.Ident());
+        AFlux.AttendreLecture = false;
+        AFlux.FinLue = true;
+        break;
+      case TFluxConnexion::TypeLecture::Erreur:
+        AFlux.FinLue = true;
+        AFlux.ErrnoFin = erreur;
+        break;
+    }
+    Avancer(AFlux);
+    // Bytes pile up while the main thread has a unit: the rest waits in the system.
+    if (AFlux.UniteEnCours && AFlux.EnAttente() >= TailleLectureSocket) AFlux.LectureSuspendue = true;
+    Masque(AFlux);
+  }
+
+  void Avancer(TFluxConnexion& AFlux) {
+    if (AFlux.Fermee || AFlux.Fermeture || AFlux.UniteEnCours || AFlux.FinSignalee) {
+      AFlux.AncrerZone();
+      return;
+    }
+    if (!AFlux.AttendreLecture) {
+      TUniteConnexion unite;
+      bool decode = false;
+      try {
+        decode = AFlux.Decoder(FDecodeur, unite);
+      } catch (const std::exception& e) {
+        unite = TUniteConnexion();
+        unite.Genre = TUniteConnexion::TypeGenre::Erreur;
+        unite.Ident = AFlux.Ident();
+        unite.Erreur = {TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())};
+        decode = true;
+      }
+      AFlux.AncrerZone();
+      if (decode) {
+        AFlux.UniteEnCours = true;
+        Signaler(std::move(unite));
+        return;
+      }
+    }
+    AFlux.AncrerZone();
+    if (AFlux.FinLue) {
+      AFlux.FinSignalee = true;
+      AFlux.UniteEnCours = true;
+      Signaler(UniteDeFin(AFlux.Ident(), AFlux.ErrnoFin, AFlux.ErreurEcriture));
+    }
+  }
+
+  void EcrireFlux(TFluxConnexion& AFlux) {
+    AFlux.EnvoiDiffere = false;
+    if (!AFlux.EmissionVide()) {
+      int erreur = 0;
+      const qint64 n = AFlux.Ecrire(erreur);
+      if (n < 0) {
+        AFlux.ErreurEcriture = true;
+        Echouer(AFlux, erreur);
+        return;
+      }
+      if (n > 0) FBoucles.FEcrituresGroupees.fetch_add(1, std::memory_order_relaxed);
+    }
+    const bool reste = !AFlux.EmissionVide();
+    if (reste != AFlux.EcritureArmee) {
+      AFlux.EcritureArmee = reste;
+      Masque(AFlux);
+    }
+    if (!reste && AFlux.Fermeture) Terminer(AFlux, true);
+  }
+
+  void Masque(TFluxConnexion& AFlux) {
+    if (AFlux.Fermee) return;
+    uint32_t masque = 0;
+    if (AFlux.Fermeture || !(AFlux.FinLue || AFlux.LectureSuspendue)) masque |= EPOLLIN;
+    if (AFlux.EcritureArmee) masque |= EPOLLOUT;
+    if (masque == AFlux.MasqueCourant) return;
+    AFlux.MasqueCourant = masque;
+    FBoucle.ChangerMasque(AFlux.Descripteur(), masque);
+  }
+
+  // The end of a close asked by the main thread: properly once the queue has left, else at once.
+  void Terminer(TFluxConnexion& AFlux, bool AProprement) {
+    const int32_t ident = AFlux.Ident();
+    const int descripteur = AFlux.Descripteur();
+    if (AFlux.EcheanceFermeture) FBoucle.Annuler(AFlux.EcheanceFermeture);
+    FBoucle.Retirer(descripteur);
+    FParDescripteur.erase(descripteur);
+    if (AProprement) FermerProprement(descripteur);
+    else FermerDescripteur(descripteur);
+    AFlux.Fermee = true;
+    FFlux.erase(ident);
+    FLusPendantUnite.erase(ident);
+    Signaler(UniteSimple(TUniteConnexion::TypeGenre::FermetureTerminee, ident));
+  }
+
+  // An abrupt close: no unit (the main thread has forgotten the connection already).
+  void Detruire(TFluxConnexion& AFlux) {
+    const int32_t ident = AFlux.Ident();
+    const int descripteur = AFlux.Descripteur();
+    if (AFlux.EcheanceFermeture) FBoucle.Annuler(AFlux.EcheanceFermeture);
+    FBoucle.Retirer(descripteur);
+    FParDescripteur.erase(descripteur);
+    FermerDescripteur(descripteur);
+    FFlux.erase(ident);
+    FLusPendantUnite.erase(ident);
+  }
+
+  void Signaler(TUniteConnexion&& AUnite) { FSortantes.push_back(std::move(AUnite)); }
+
+  void Publier() {
+    if (FSortantes.empty()) return;
+    bool signaler;
+    {
+      std::lock_guard<std::mutex> verrou(FBoucles.FVerrouUnites);
+      if (FBoucles.FUnitesRecues.empty()) {
+        FBoucles.FUnitesRecues.swap(FSortantes);
+      } else {
+        for (TUniteConnexion& u : FSortantes) FBoucles.FUnitesRecues.push_back(std::move(u));
+      }
+      signaler = !FBoucles.FUnitesSignalees;
+      FBoucles.FUnitesSignalees = true;
+    }
+    FSortantes.clear();
+    if (signaler) {
+      const uint64_t un = 1;
+      while (::write(FBoucles.FSignalUnites, &un, sizeof un) < 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  TBouclesConnexions& FBoucles;
+  plateforme::TBoucleEpoll FBoucle;
+  std::mutex FVerrou;
+  std::vector<TCommande> FEntrantes;
+  std::atomic<bool> FEntrantesPostees{false};
+  bool FArret = false;
+  std::unordered_map<int32_t, std::unique_ptr<TFluxConnexion>> FFlux;
+  std::unordered_map<int, int32_t> FParDescripteur;
+  std::unordered_set<int32_t> FLusPendantUnite;
+  std::vector<int32_t> FAEcrire;
+  std::vector<TUniteConnexion> FSortantes;
+  TDecodeurTrames FDecodeur;
+  TCompresseurTrames FCompresseur;
+  TZonesEmission FZonesEmission;
+  QByteArray FZone;
+  std::shared_ptr<const TypeTableTailles> FTable;
+  std::thread FFil;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The main loop's connections
+
+struct TBouclesConnexions::TEtatPrincipal {
+  std::unique_ptr<TFluxConnexion> Flux;
+  // Under Qt's own loop: the notifiers (owned by the context, freed later).
+  QSocketNotifier* Lecture = nullptr;
+  QSocketNotifier* Ecriture = nullptr;
+  // Its units are being handled (a handler may run a nested loop): a read event that comes
+  // meanwhile is put off until they are done.
+  bool EnTraitement = false;
+  bool LectureReportee = false;
+};
+
+class TBouclesConnexions::TObservateurPrincipal final : public plateforme::IObservateurDescripteur {
+ public:
+  explicit TObservateurPrincipal(TBouclesConnexions& ABoucles) : FBoucles(ABoucles) {}
+  void SurDescripteurPret(int ADescripteur, uint32_t AEvenements) override {
+    if (ADescripteur == FBoucles.FSignalUnites) {
+      FBoucles.SurUnitesFils();
+      return;
+    }
+    const auto trouve = Idents.find(ADescripteur);
+    if (trouve != Idents.end()) FBoucles.SurPretPrincipal(trouve->second, AEvenements);
+  }
+  std::unordered_map<int, int32_t> Idents;
+
+ private:
+  TBouclesConnexions& FBoucles;
+};
+
+TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AGestionnaire,
+                                       TypeRechercheTaille ARecherche)
+    : FGestionnaire(std::move(AGestionnaire)), FRecherche(std::move(ARecherche)), FContexte(std::make_unique<QObject>()) {
+  FDecodeurPrincipal.SetRechercheTailleMax(FRecherche);
+  FDistributeur = plateforme::TDistributeurEvenementsEpoll::DuFilCourant();
+  FObservateurUnites = std::make_unique<TObservateurPrincipal>(*this);
+  if (ANombreFils <= 0) return;
+  FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (FSignalUnites < 0) throw std::bad_alloc();
+  if (!FDistributeur || !FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN, FObservateurUnites.get())) {
+    auto* notificateur = new QSocketNotifier(FSignalUnites, QSocketNotifier::Read, FContexte.get());
+    QObject::connect(notificateur, &QSocketNotifier::activated, FContexte.get(), [this] { SurUnitesFils(); });
+    FNotificateurUnites = notificateur;
+  }
+  FCommandes.resize(size_t(ANombreFils));
+  for (int i = 0; i < ANombreFils; ++i) FFils.push_back(std::make_unique<TFil>(*this));
+}
+
+TBouclesConnexions::~TBouclesConnexions() {
+  // What was asked of the workers is carried out before they stop (closes above all).
+  for (size_t i = 0; i < FFils.size(); ++i)
+    if (!FCommandes[i].empty()) FFils[i]->Recevoir(FCommandes[i]);
+  FFils.clear();
+  for (auto& [ident, etat] : FPrincipales) {
+    const int descripteur = etat->Flux->Descripteur();
+    if (etat->Lecture || etat->Ecriture) {
+      delete etat->Lecture;
+      delete etat->Ecriture;
+    } else if (FDistributeur) {
+      FDistributeur->RetirerDirect(descripteur);
+    }
+    FermerDescripteur(descripteur);
+  }
+  FPrincipales.clear();
+  FPrincipalesFermees.clear();
+  if (FSignalUnites >= 0) {
+    if (FNotificateurUnites) delete FNotificateurUnites;
+    else if (FDistributeur) FDistributeur->RetirerDirect(FSignalUnites);
+    ::close(FSignalUnites);
+  }
+}
+
+void TBouclesConnexions::ChangerTableTailles(std::shared_ptr<const TypeTableTailles> ATable) {
+  for (int i = 0; i < NombreFils(); ++i) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Table;
+    c.Table = ATable;
+    Poster(i, std::move(c));
+  }
+}
+
+void TBouclesConnexions::Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux& AReception,
+                                 uint32_t ATailleMaxReception, const TypeFormatFlux& AEmission) {
+  const int32_t ident = AConnexion->Ident();
+  const int descripteur = AConnexion->FDescripteur;
+  AConnexion->FormatReception = AReception;
+  AConnexion->TailleMaxReception = ATailleMaxReception;
+  AConnexion->FormatEmission = AEmission;
+  if (!FFils.empty()) {
+    const int fil = FProchainFil;
+    FProchainFil = (FProchainFil + 1) % NombreFils();
+    AConnexion->FBoucle = fil;
+    FConnexions[ident] = fil;
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Ajouter;
+    c.Ident = ident;
+    c.Descripteur = descripteur;
+    c.Partage = AConnexion->PartagePointeur();
+    c.Format = AReception;
+    c.FormatEmission = AEmission;
+    c.TailleMax = ATailleMaxReception;
+    c.Version = AConnexion->VersionReception;
+    Poster(fil, std::move(c));
+    return;
+  }
+  AConnexion->FBoucle = -1;
+  auto etat = std::make_unique<TEtatPrincipal>();
+  etat->Flux = std::make_unique<TFluxConnexion>(ident, descripteur, AConnexion->PartagePointeur(), &FReceptionTotale);
+  etat->Flux->ChangerReception(AReception, ATailleMaxReception, AConnexion->VersionReception);
+  etat->Flux->ChangerEmission(AEmission);
+  etat->Flux->MasqueCourant = EPOLLIN;
+  if (FDistributeur && FDistributeur->SurveillerDirect(descripteur, EPOLLIN, FObservateurUnites.get())) {
+    FObservateurUnites->Idents[descripteur] = ident;
+  } else {
+    etat->Lecture = new QSocketNotifier(descripteur, QSocketNotifier::Read, FContexte.get());
+    QObject::connect(etat->Lecture, &QSocketNotifier::activated, FContexte.get(),
+                     [this, ident] { SurPretPrincipal(ident, EPOLLIN); });
+    etat->Ecriture = new QSocketNotifier(descripteur, QSocketNotifier::Write, FContexte.get());
+    etat->Ecriture->setEnabled(false);
+    QObject::connect(etat->Ecriture, &QSocketNotifier::activated, FContexte.get(),
+                     [this, ident] { SurPretPrincipal(ident, EPOLLOUT); });
+  }
+  FConnexions[ident] = -1;
+  FPrincipales[ident] = std::move(etat);
+}
+
+void TBouclesConnexions::Fermer(TConnexionTcp* AConnexion, bool AGracieux, int ADelaiMs) {
+  if (AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermee) return;
+  if (AGracieux && AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermeture) return;
+  const int32_t ident = AConnexion->Ident();
+  AConnexion->FEtat = AGracieux ? TConnexionTcp::TypeEtat::Fermeture : TConnexionTcp::TypeEtat::Fermee;
+  // An abrupt close is done for the main thread at once: nothing more comes of the connection.
+  if (!AGracieux) FConnexions.erase(ident);
+  if (AConnexion->FBoucle >= 0) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Fermer;
+    c.Ident = ident;
+    c.Valeur = AGracieux;
+    c.Delai = ADelaiMs;
+    Poster(AConnexion->FBoucle, std::move(c));
+    return;
+  }
+  const auto trouve = FPrincipales.find(ident);
+  if (trouve == FPrincipales.end()) return;
+  if (!AGracieux) {
+    FermerPrincipal(ident, false);
+    return;
+  }
+  TEtatPrincipal& etat = *trouve->second;
+  etat.Flux->Fermeture = true;
+  QTimer::singleShot(ADelaiMs, FContexte.get(), [this, ident] {
+    const auto encore = FPrincipales.find(ident);
+    if (encore != FPrincipales.end() && encore->second->Flux->Fermeture) FinirFermeturePrincipal(ident, false);
+  });
+  MasquePrincipal(etat);
+  EcrirePrincipal(etat, false);
+}
+
+void TBouclesConnexions::ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat,
+                                          uint32_t ATailleMax) {
+  AConnexion->FormatReception = AFormat;
+  AConnexion->TailleMaxReception = ATailleMax;
+  const uint64_t version = ++AConnexion->VersionReception;
+  if (AConnexion->FBoucle >= 0) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Reception;
+    c.Ident = AConnexion->Ident();
+    c.Format = AFormat;
+    c.TailleMax = ATailleMax;
+    c.Version = version;
+    Poster(AConnexion->FBoucle, std::move(c));
+    // Handed over at once: bytes the peer sends from now on are read under it.
+    Pousser();
+    return;
+  }
+  const auto trouve = FPrincipales.find(AConnexion->Ident());
+  if (trouve != FPrincipales.end()) trouve->second->Flux->ChangerReception(AFormat, ATailleMax, version);
+}
+
+void TBouclesConnexions::ChangerEmission(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat) {
+  AConnexion->FormatEmission = AFormat;
+  if (AConnexion->FBoucle >= 0) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Emission;
+    c.Ident = AConnexion->Ident();
+    c.Format = AFormat;
+    Poster(AConnexion->FBoucle, std::move(c));
+    return;
+  }
+  const auto trouve = FPrincipales.find(AConnexion->Ident());
+  if (trouve != FPrincipales.end()) trouve->second->Flux->ChangerEmission(AFormat);
+}
+
+void TBouclesConnexions::EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARecord) {
+  if (!AConnexion->EstOuverte()) return;
+  const int64_t compte = ARecord.size();
+  AConnexion->Partage().OctetsEmission.fetch_add(compte);
+  if (AConnexion->FBoucle >= 0) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Ordre;
+    c.Ident = AConnexion->Ident();
+    c.Record = std::move(ARecord);
+    c.Compte = compte;
+    Poster(AConnexion->FBoucle, std::move(c));
+    return;
+  }
+  const auto trouve = FPrincipales.find(AConnexion->Ident());
+  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return;
+  TEtatPrincipal& etat = *trouve->second;
+  const qint64 avant = etat.Flux->TailleEmission();
+  try {
+    if (!etat.Flux->AjouterOrdre(ARecord, FCompresseurPrincipal, FZonesPrincipales, compte)) return;
+  } catch (const std::exception&) {
+    etat.Flux->ErreurEcriture = true;
+    etat.Flux->FinLue = true;
+    etat.Flux->ErrnoFin = EIO;
+    if (!etat.EnTraitement && !etat.Flux->FinSignalee) {
+      etat.Flux->FinSignalee = true;
+      SignalerPrincipal(UniteDeFin(AConnexion->Ident(), EIO, true));
+    }
+    return;
+  }
+  const qint64 ajoute = etat.Flux->TailleEmission() - avant;
+  if (etat.Flux->EcritureArmee) return;
+  if (FRegroupement && ajoute <= TFluxConnexion::TailleEnvoiDirectMax &&
+      etat.Flux->TailleEmission() <= TFluxConnexion::TailleEcritureGroupeeMax) {
+    if (!etat.Flux->EnvoiDiffere) {
+      etat.Flux->EnvoiDiffere = true;
+      FDifferes.push_back(AConnexion->Ident());
+      PlanifierTour();
+    }
+    return;
+  }
+  EcrirePrincipal(etat, false);
+}
+
+void TBouclesConnexions::EnvoyerTrame(TConnexionTcp* AConnexion, const std::shared_ptr<const QByteArray>& ATrame) {
+  if (!AConnexion->EstOuverte() || !ATrame) return;
+  const int64_t compte = ATrame->size();
+  AConnexion->Partage().OctetsEmission.fetch_add(compte);
+  if (AConnexion->FBoucle >= 0) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Trame;
+    c.Ident = AConnexion->Ident();
+    c.Trame = ATrame;
+    c.Compte = compte;
+    Poster(AConnexion->FBoucle, std::move(c));
+    return;
+  }
+  const auto trouve = FPrincipales.find(AConnexion->Ident());
+  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return;
+  TEtatPrincipal& etat = *trouve->second;
+  const qint64 avant = etat.Flux->TailleEmission();
+  try {
+    etat.Flux->AjouterTrame(*ATrame, FZonesPrincipales, compte);
+  } catch (const std::exception&) {
+    etat.Flux->ErreurEcriture = true;
+    etat.Flux->FinLue = true;
+    etat.Flux->ErrnoFin = EIO;
+    if (!etat.EnTraitement && !etat.Flux->FinSignalee) {
+      etat.Flux->FinSignalee = true;
+      SignalerPrincipal(UniteDeFin(AConnexion->Ident(), EIO, true));
+    }
+    return;
+  }
+  const qint64 ajoute = etat.Flux->TailleEmission() - avant;
+  if (etat.Flux->EcritureArmee) return;
+  if (FRegroupement && ajoute <= TFluxConnexion::TailleEnvoiDirectMax &&
+      etat.Flux->TailleEmission() <= TFluxConnexion::TailleEcritureGroupeeMax) {
+    if (!etat.Flux->EnvoiDiffere) {
+      etat.Flux->EnvoiDiffere = true;
+      FDifferes.push_back(AConnexion->Ident());
+      PlanifierTour();
+    }
+    return;
+  }
+  EcrirePrincipal(etat, false);
+}
+
+void TBouclesConnexions::Vider(TConnexionTcp* AConnexion) {
+  if (AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermee) return;
+  if (AConnexion->FBoucle >= 0) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Vider;
+    c.Ident = AConnexion->Ident();
+    Poster(AConnexion->FBoucle, std::move(c));
+    Pousser();
+    return;
+  }
+  const auto trouve = FPrincipales.find(AConnexion->Ident());
+  if (trouve != FPrincipales.end() && !trouve->second->Flux->Fermee) EcrirePrincipal(*trouve->second, false);
+}
+
+TBufferDynamique* TBouclesConnexions::FileEmissionPrincipale(const TConnexionTcp* AConnexion) const {
+  if (!AConnexion || AConnexion->FBoucle >= 0) return nullptr;
+  const auto trouve = FPrincipales.find(AConnexion->Ident());
+  return trouve == FPrincipales.end() ? nullptr : trouve->second->Flux->FileEmission();
+}
+
+void TBouclesConnexions::MasquePrincipal(TEtatPrincipal& AEtat) {
+  TFluxConnexion& flux = *AEtat.Flux;
+  if (flux.Fermee) return;
+  const bool lecture = flux.Fermeture || !(flux.FinLue || AEtat.LectureReportee);
+  const bool ecriture = flux.EcritureArmee;
+  const uint32_t masque = (lecture ? uint32_t(EPOLLIN) : 0u) | (ecriture ? uint32_t(EPOLLOUT) : 0u);
+  if (masque == flux.MasqueCourant) return;
+  flux.MasqueCourant = masque;
+  if (AEtat.Lecture || AEtat.Ecriture) {
+    if (AEtat.Lecture) AEtat.Lecture->setEnabled(lecture);
+    if (AEtat.Ecriture) AEtat.Ecriture->setEnabled(ecriture);
+  } else if (FDistributeur) {
+    FDistributeur->ChangerMasqueDirect(flux.Descripteur(), masque);
+  }
+}
+
+void TBouclesConnexions::SurPretPrincipal(int32_t AIdent, uint32_t AEvenements) {
+  const auto trouve = FPrincipales.find(AIdent);
+  if (trouve == FPrincipales.end()) return;
+  TEtatPrincipal& etat = *trouve->second;
+  TFluxConnexion& flux = *etat.Flux;
+  if (flux.Fermee) return;
+  if ((AEvenements & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && flux.EcritureArmee) {
+    EcrirePrincipal(etat, false);
+    if (flux.Fermee) return;
+  }
+  if (!(AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP))) return;
+  if (flux.Fermeture) {
+    char rebut[4096];
+    ssize_t n;
+    while ((n = ::recv(flux.Descripteur(), rebut, sizeof rebut, MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      FinirFermeturePrincipal(AIdent, false);
+    return;
+  }
+  if (etat.EnTraitement) {
+    // A nested loop inside this connection's own handler: its next bytes wait until it is done.
+    etat.LectureReportee = true;
+    MasquePrincipal(etat);
+    return;
+  }
+  if (flux.FinLue) {
+    MasquePrincipal(etat);
+    return;
+  }
+  int erreur = 0;
+  qint64 octets = 0;
+  switch (flux.Lire(FZonePrincipale, FTailleMaxReceptionTotale.load(), erreur, octets)) {
+    case TFluxConnexion::TypeLecture::Rien:
+      break;
+    case TFluxConnexion::TypeLecture::Octets:
+      flux.AttendreLecture = false;
+      break;
+    case TFluxConnexion::TypeLecture::Pleine: {
+      flux.FinLue = true;
+      flux.FinSignalee = true;
+      MasquePrincipal(etat);
+      TUniteConnexion unite = UniteSimple(TUniteConnexion::TypeGenre::FileReceptionPleine, AIdent, octets);
+      etat.EnTraitement = true;
+      FGestionnaire(unite);
+      etat.EnTraitement = false;
+      return;
+    }
+    case TFluxConnexion::TypeLecture::Fin:
+      flux.AttendreLecture = false;
+      flux.FinLue = true;
+      break;
+    case TFluxConnexion::TypeLecture::Erreur:
+      flux.FinLue = true;
+      flux.ErrnoFin = erreur;
+      break;
+  }
+  AvancerPrincipal(etat);
+}
+
+void TBouclesConnexions::AvancerPrincipal(TEtatPrincipal& AEtat) {
+  TFluxConnexion& flux = *AEtat.Flux;
+  AEtat.EnTraitement = true;
+  while (!flux.Fermee && !flux.Fermeture && !flux.AttendreLecture) {
+    TUniteConnexion unite;
+    bool decode = false;
+    try {
+      decode = flux.Decoder(FDecodeurPrincipal, unite);
+    } catch (const std::exception& e) {
+      unite = TUniteConnexion();
+      unite.Genre = TUniteConnexion::TypeGenre::Erreur;
+      unite.Ident = flux.Ident();
+      unite.Erreur = {TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())};
+      decode = true;
+    }
+    // The read area is free for the reads a handler's nested loop may make.
+    flux.AncrerZone();
+    if (!decode) break;
+    const bool erreur = unite.Genre == TUniteConnexion::TypeGenre::Erreur;
+    const bool continuer = FGestionnaire(unite);
+    if (!continuer || erreur) flux.AttendreLecture = true;
+  }
+  flux.AncrerZone();
+  if (flux.FinLue && !flux.FinSignalee && !flux.Fermee && !flux.Fermeture) {
+    flux.FinSignalee = true;
+    TUniteConnexion fin = UniteDeFin(flux.Ident(), flux.ErrnoFin, flux.ErreurEcriture);
+    FGestionnaire(fin);
+  }
+  AEtat.EnTraitement = false;
+  AEtat.LectureReportee = false;
+  MasquePrincipal(AEtat);
+}
+
+void TBouclesConnexions::EcrirePrincipal(TEtatPrincipal& AEtat, bool AGroupee) {
+  TFluxConnexion& flux = *AEtat.Flux;
+  flux.EnvoiDiffere = false;
+  if (flux.Fermee) return;
+  const int32_t ident = flux.Ident();
+  if (!flux.EmissionVide()) {
+    int erreur = 0;
+    const qint64 n = flux.Ecrire(erreur);
+    if (n < 0) {
+      flux.ErreurEcriture = true;
+      if (flux.Fermeture) {
+        FinirFermeturePrincipal(ident, false);
+        return;
+      }
+      flux.FinLue = true;
+      if (!flux.ErrnoFin) flux.ErrnoFin = erreur;
+      flux.EcritureArmee = false;
+      MasquePrincipal(AEtat);
+      // Told at the end of the turn, unless a read of this connection is being handled (it says so
+      // once its units are done).
+      if (!AEtat.EnTraitement && !flux.FinSignalee) {
+        flux.FinSignalee = true;
+        SignalerPrincipal(UniteDeFin(ident, flux.ErrnoFin, true));
+      }
+      return;
+    }
+    if (AGroupee && n > 0) FEcrituresGroupees.fetch_add(1, std::memory_order_relaxed);
+  }
+  flux.EcritureArmee = !flux.EmissionVide();
+  MasquePrincipal(AEtat);
+  if (!flux.EcritureArmee && flux.Fermeture) FinirFermeturePrincipal(ident, true);
+}
+
+void TBouclesConnexions::FermerPrincipal(int32_t AIdent, bool AProprement) {
+  const auto trouve = FPrincipales.find(AIdent);
+  if (trouve == FPrincipales.end()) return;
+  std::unique_ptr<TEtatPrincipal> etat = std::move(trouve->second);
+  FPrincipales.erase(trouve);
+  TFluxConnexion& flux = *etat->Flux;
+  const int descripteur = flux.Descripteur();
+  if (etat->Lecture || etat->Ecriture) {
+    // A notifier may be the one whose signal runs now.
+    for (QSocketNotifier* n : {etat->Lecture, etat->Ecriture}) {
+      if (!n) continue;
+      n->setEnabled(false);
+      n->deleteLater();
+    }
+    etat->Lecture = etat->Ecriture = nullptr;
+  } else if (FDistributeur) {
+    FDistributeur->RetirerDirect(descripteur);
+    FObservateurUnites->Idents.erase(descripteur);
+  }
+  if (AProprement) FermerProprement(descripteur);
+  else FermerDescripteur(descripteur);
+  flux.Fermee = true;
+  // Its handling may still be on the stack: freed at the end of the turn.
+  FPrincipalesFermees.push_back(std::move(etat));
+  PlanifierTour();
+}
+
+void TBouclesConnexions::FinirFermeturePrincipal(int32_t AIdent, bool AProprement) {
+  if (!FPrincipales.count(AIdent)) return;
+  FermerPrincipal(AIdent, AProprement);
+  SignalerPrincipal(UniteSimple(TUniteConnexion::TypeGenre::FermetureTerminee, AIdent));
+}
+
+void TBouclesConnexions::SignalerPrincipal(TUniteConnexion AUnite) {
+  FUnitesATraiter.push_back(std::move(AUnite));
+  PlanifierTour();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The turn, the units, the hand-over to the workers
+
+void TBouclesConnexions::PlanifierTour() {
+  if (FTourPlanifie) return;
+  FTourPlanifie = true;
+  QMetaObject::invokeMethod(FContexte.get(), [this] { Tour(); }, Qt::QueuedConnection);
+}
+
+void TBouclesConnexions::Tour() {
+  FTourPlanifie = false;
+  if (!FUnitesATraiter.empty()) TraiterUnites();
+  for (const int32_t ident : std::exchange(FDifferes, {})) {
+    const auto trouve = FPrincipales.find(ident);
+    if (trouve != FPrincipales.end() && trouve->second->Flux->EnvoiDiffere) EcrirePrincipal(*trouve->second, true);
+  }
+  Pousser();
+  // Freed unless their handling is still on the stack (a nested loop runs this turn).
+  FPrincipalesFermees.erase(std::remove_if(FPrincipalesFermees.begin(), FPrincipalesFermees.end(),
+                                           [](const std::unique_ptr<TEtatPrincipal>& AEtat) { return !AEtat->EnTraitement; }),
+                            FPrincipalesFermees.end());
+  if (!FPrincipalesFermees.empty()) PlanifierTour();
+}
+
+void TBouclesConnexions::Poster(int AFil, TCommande&& ACommande) {
+  FCommandes[size_t(AFil)].push_back(std::move(ACommande));
+  PlanifierTour();
+}
+
+void TBouclesConnexions::Pousser() {
+  for (size_t i = 0; i < FFils.size(); ++i)
+    if (!FCommandes[i].empty()) FFils[i]->Recevoir(FCommandes[i]);
+}
+
+void TBouclesConnexions::SurUnitesFils() {
+  uint64_t valeur;
+  while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
+  }
+  std::vector<TUniteConnexion> recues;
+  {
+    std::lock_guard<std::mutex> verrou(FVerrouUnites);
+    recues.swap(FUnitesRecues);
+    FUnitesSignalees = false;
+  }
+  for (TUniteConnexion& u : recues) FUnitesATraiter.push_back(std::move(u));
+  TraiterUnites();
+}
+
+void TBouclesConnexions::TraiterUnites() {
+  while (!FUnitesATraiter.empty()) {
+    TUniteConnexion unite = std::move(FUnitesATraiter.front());
+    FUnitesATraiter.pop_front();
+    const auto trouve = FConnexions.find(unite.Ident);
+    // Closed meanwhile: nothing more of it is wanted.
+    if (trouve == FConnexions.end()) continue;
+    const int fil = trouve->second;
+    const bool continuer = FGestionnaire(unite);
+    if (unite.Genre == TUniteConnexion::TypeGenre::FermetureTerminee) {
+      FConnexions.erase(unite.Ident);
+      continue;
+    }
+    if (fil < 0 || (unite.Genre != TUniteConnexion::TypeGenre::Ordre && unite.Genre != TUniteConnexion::TypeGenre::Erreur))
+      continue;
+    if (!FConnexions.count(unite.Ident)) continue;
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Reprendre;
+    c.Ident = unite.Ident;
+    c.Valeur = continuer && unite.Genre == TUniteConnexion::TypeGenre::Ordre;
+    Poster(fil, std::move(c));
+    // What this unit's handling sent leaves now: its worker need not wait for the other units.
+    Pousser();
+  }
+  Pousser();
+}

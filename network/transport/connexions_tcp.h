@@ -1,0 +1,375 @@
+#pragma once
+// The bytes of the TCP server's connections, apart from every decision about them.
+//
+// A connection's descriptor is read with recv and written with sendmsg by exactly one loop: the
+// main thread's (through the epoll dispatcher's direct descriptors when it is ours, Qt socket
+// notifiers under Qt's own loop), or one of a few worker threads, each with an epoll loop of its
+// own (TBoucleEpoll); connections go to the workers in turn. A loop reads, cuts frames out of what
+// it read, opens them (the connection's own cipher context, kept while its key stays) and
+// inflates them; it compresses the records the main thread gives it (a small record it already
+// compressed for this connection is taken from its cache: zlib's default level gives the same
+// bytes for the same record), enciphers them with the connection's send key and sends them, the
+// frames of one batch in one call.
+//
+// Everything the frames ask for is decided on the main thread, in order: a loop hands the main
+// thread one unit of a connection at a time (an order, a decoding error, the end of the stream)
+// and decodes that connection's next frame only once the main thread has handled it and said
+// whether to go on (Reprendre), after the stream formats, keys and caps the handling changed. A
+// frame is thus decoded with the state its predecessor left, as on a single thread, and the
+// connection's orders run one after the other. The main thread never waits for a loop: its
+// commands (sends, state changes, closes) are queued and handed over together at the end of what
+// it is doing, and the units come back through one queue that a descriptor of the main loop
+// announces.
+//
+// Caps the loops enforce, with the values the main thread gives: a connection's unread bytes
+// (its frame cap plus one header and a socket read), the unread bytes of all connections together
+// (whoever passes it is closed, only when it holds more than a socket read), and, checked on the
+// main thread before each send, a connection's bytes waiting to be sent. A peer that stops
+// reading while it has a unit on the main thread leaves its bytes in the system (reading pauses),
+// so that a slow main thread never makes a loop buffer without bound.
+//
+// Thread rules: a TFluxConnexion belongs to one loop's thread; TConnexionTcp and TBouclesConnexions'
+// public operations belong to the main thread; TPartageConnexion is what both see (atomics).
+
+#include "chiffrement_aes.h"
+#include "trames_reseau.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+class QObject;
+class QSocketNotifier;
+class QTcpSocket;
+class TBufferDynamique;
+class TBouclesConnexions;
+
+namespace plateforme {
+class TBoucleEpoll;
+class TDistributeurEvenementsEpoll;
+}  // namespace plateforme
+
+// What the main thread and a connection's loop both see.
+struct TPartageConnexion {
+  // The bytes the main thread handed over for sending and the system has not taken yet.
+  std::atomic<int64_t> OctetsEmission{0};
+  // When bytes were last read (steady milliseconds, plateforme::TBoucleEpoll::MaintenantMs).
+  std::atomic<int64_t> DerniereLecture{0};
+};
+
+// One connection as the main thread knows it: what the connection record (TypeClientIP::
+// SocketClient) points to. Made by the server transport at admission, freed once the record is
+// gone and its loop has closed the descriptor.
+class TConnexionTcp {
+ public:
+  enum class TypeEtat : uint8_t {
+    Ouverte,
+    Fermeture,  // a close that lets the queued bytes leave first is under way
+    Fermee,
+  };
+
+  // A handle with no descriptor (a key for the tables, in tests).
+  TConnexionTcp() = default;
+  TConnexionTcp(int32_t AIdent, int ADescripteur, const sockaddr_in& AAdresse);
+  TConnexionTcp(const TConnexionTcp&) = delete;
+  TConnexionTcp& operator=(const TConnexionTcp&) = delete;
+
+  int32_t Ident() const { return FIdent; }
+  // The descriptor while the connection is open; -1 afterwards (its loop closed it).
+  int Descripteur() const { return FEtat == TypeEtat::Ouverte ? FDescripteur : -1; }
+  const sockaddr_in& Adresse() const { return FAdresse; }
+  // "a.b.c.d", made once.
+  const QString& TexteAdresse() const { return FTexteAdresse; }
+  TypeEtat Etat() const { return FEtat; }
+  bool EstOuverte() const { return FEtat == TypeEtat::Ouverte; }
+  TPartageConnexion& Partage() const { return *FPartage; }
+  const std::shared_ptr<TPartageConnexion>& PartagePointeur() const { return FPartage; }
+
+  // The client-to-contact socket it came from (nil for an accepted connection).
+  QTcpSocket* Contact = nullptr;
+  // An accepted connection, counted among its address's ones while its record exists; whether it
+  // is counted now, and as logged in or not.
+  bool ParAdresse = false;
+  bool AdresseComptee = false;
+  bool AdresseLogue = false;
+  // Counted among its account's connections: the account and the logged-in state it is counted
+  // with (0: not counted).
+  uint32_t CompteUtilisateur = 0;
+  bool CompteLogue = false;
+  // The read admission last granted: by which blacklist, at which generation, for which machine.
+  bool AdmissionValide = false;
+  const void* ListeAdmise = nullptr;
+  uint64_t GenerationAdmise = 0;
+  QString MachineAdmise;
+  // The receiving state last handed to the loop, and its version.
+  TypeFormatFlux FormatReception;
+  uint32_t TailleMaxReception = 0;
+  uint64_t VersionReception = 0;
+  // The sending format last handed to the loop.
+  TypeFormatFlux FormatEmission;
+
+ private:
+  friend class TBouclesConnexions;
+  int32_t FIdent = 0;
+  int FDescripteur = -1;
+  sockaddr_in FAdresse{};
+  QString FTexteAdresse;
+  TypeEtat FEtat = TypeEtat::Ouverte;
+  int FBoucle = -1;  // the worker; -1: the main thread
+  std::shared_ptr<TPartageConnexion> FPartage = std::make_shared<TPartageConnexion>();
+};
+
+// What a loop hands the main thread.
+struct TUniteConnexion {
+  enum class TypeGenre : uint8_t {
+    Ordre,                // a frame, decoded
+    Erreur,               // a frame that does not decode (its bytes, and those after it, dropped)
+    Fin,                  // the peer closed, or the connection failed (Errno; 0: closed in order)
+    FileReceptionPleine,  // past a receive cap (Octets: what the connection held)
+    FermetureTerminee,    // a close asked by the main thread is done
+  };
+  TypeGenre Genre = TypeGenre::Ordre;
+  int32_t Ident = 0;
+  TypeOrdreDecode Ordre;
+  // The version of the receiving state the frame was decoded with.
+  uint64_t VersionReception = 0;
+  TypeDetailErreurDecodage Erreur;
+  bool TailleImpossible = false;
+  int Errno = 0;
+  bool ErreurEcriture = false;  // the failure came from a send
+  qint64 Octets = 0;
+};
+
+// The sizes the orders accept, by code (for the loops' decoders).
+using TypeTableTailles = std::unordered_map<uint32_t, uint32_t>;
+
+// A loop's work areas for what it sends: a compressed frame and an enciphered one.
+struct TZonesEmission {
+  QByteArray Claire;
+  QByteArray Chiffree;
+};
+
+// A connection's bytes, in the thread of its loop.
+class TFluxConnexion {
+ public:
+  // The send queue's gathering: up to this much small frames wait for one write.
+  static constexpr qint64 TailleEcritureGroupeeMax = 64 * 1024;
+  static constexpr qint64 TailleEnvoiDirectMax = 16 * 1024;
+  // The records whose compressed frame is kept for the next identical record, and how many.
+  static constexpr qsizetype TailleMaxRecordCache = 64;
+  static constexpr size_t NombreReponsesCachees = 4;
+
+  TFluxConnexion(int32_t AIdent, int ADescripteur, std::shared_ptr<TPartageConnexion> APartage,
+                 std::atomic<int64_t>* AReceptionTotale);
+  // Gives back its unread bytes to the total and wipes its keys; the descriptor is the loop's.
+  ~TFluxConnexion();
+  TFluxConnexion(const TFluxConnexion&) = delete;
+  TFluxConnexion& operator=(const TFluxConnexion&) = delete;
+
+  int32_t Ident() const { return FIdent; }
+  int Descripteur() const { return FDescripteur; }
+  TPartageConnexion& Partage() { return *FPartage; }
+
+  // --- receiving ---
+  enum class TypeLecture : uint8_t { Rien, Octets, Fin, Erreur, Pleine };
+  // Reads what the socket holds (at most 256 KiB a call), into AZone first when nothing waits
+  // (the loop's read area; what a unit does not take is then kept by the connection), else at the
+  // end of its own bytes. Pleine: past the connection's own cap, or past the total (ALimiteTotale)
+  // while holding more than a socket read; the bytes are then dropped and AOctets says how many.
+  TypeLecture Lire(QByteArray& AZone, qint64 ALimiteTotale, int& AErrno, qint64& AOctets);
+  // Cuts one unit out of the unread bytes: an order or an error; false when no frame is whole.
+  bool Decoder(TDecodeurTrames& ADecodeur, TUniteConnexion& AUnite);
+  // After a pass: keeps what remains of the loop's read area.
+  void AncrerZone();
+  qint64 EnAttente() const { return FFin - FDebut; }
+  void ChangerReception(const TypeFormatFlux& AFormat, uint32_t ATailleMax, uint64_t AVersion);
+  uint32_t TailleMaxReception() const { return FTailleMaxReception; }
+
+  // --- sending ---
+  void ChangerEmission(const TypeFormatFlux& AFormat);
+  // A whole inner record: compressed (or its kept frame), enciphered when the direction is, queued.
+  // AComptePoste is what the main thread counted for it in OctetsEmission (made exact here). False
+  // when compression failed (nothing queued).
+  bool AjouterOrdre(const QByteArray& ARecord, TCompresseurTrames& ACompresseur, TZonesEmission& AZones,
+                    int64_t AComptePoste);
+  // A clear frame (compressed once for several connections): enciphered when the direction is.
+  void AjouterTrame(const QByteArray& ATrameClaire, TZonesEmission& AZones, int64_t AComptePoste);
+  // Hands the system what waits; the bytes taken, -1 with AErrno on a failure.
+  qint64 Ecrire(int& AErrno);
+  bool EmissionVide() const;
+  qint64 TailleEmission() const;
+  // The queue itself (the main thread's records alias it while the connection is on the main loop).
+  TBufferDynamique* FileEmission() const { return FEmission; }
+  // The kept compressions (for the tests).
+  size_t NombreReponsesEnCache() const { return FCache.size(); }
+
+  // --- the loop's bookkeeping ---
+  bool UniteEnCours = false;       // a unit is with the main thread
+  bool AttendreLecture = false;    // the main thread said to stop until new bytes come
+  bool FinLue = false;             // the stream ended (or failed: ErrnoFin, ErreurEcriture)
+  int ErrnoFin = 0;
+  bool ErreurEcriture = false;
+  bool FinSignalee = false;
+  bool LectureSuspendue = false;   // reading paused while a unit is away and bytes pile up
+  bool EcritureArmee = false;      // waits for the socket to take more
+  bool EnvoiDiffere = false;       // small frames wait for the end of the turn (main loop)
+  bool Fermeture = false;          // the main thread asked for a close that lets the queue leave
+  uint64_t EcheanceFermeture = 0;
+  bool Fermee = false;
+  uint32_t MasqueCourant = 0;
+
+ private:
+  void NoterLus(qint64 ANombre);
+  void Consommer(qint64 ANombre);
+  // Puts ATrame (a clear frame) into the queue in the sending format.
+  void FileTrame(const QByteArray& ATrame, QByteArray& AZone);
+  void AjusterCompte(int64_t AComptePoste, int64_t AReel);
+
+  int32_t FIdent;
+  int FDescripteur;
+  std::shared_ptr<TPartageConnexion> FPartage;
+  std::atomic<int64_t>* FReceptionTotale;
+  // The unread bytes: [FDebut, FFin) of FRecu, or of the loop's area while FDansZone.
+  QByteArray FRecu;
+  const QByteArray* FZone = nullptr;
+  bool FDansZone = false;
+  qint64 FDebut = 0;
+  qint64 FFin = 0;
+  // Receiving state.
+  TypeFormatFlux FFormatReception;
+  uint32_t FTailleMaxReception = 0;
+  uint64_t FVersionReception = 0;
+  std::shared_ptr<TChiffreurClientServeur> FChiffreurReception;
+  // Sending state.
+  TypeFormatFlux FFormatEmission;
+  std::shared_ptr<TChiffreurClientServeur> FChiffreurEmission;
+  TBufferDynamique* FEmission;
+  struct TypeReponseCachee {
+    QByteArray Record;
+    QByteArray Trame;  // the clear frame
+    uint64_t Usage = 0;
+  };
+  std::vector<TypeReponseCachee> FCache;
+  uint64_t FUsage = 0;
+};
+
+// The loops of a server's connections: the main thread's alone (ANombreFils 0), or that many
+// worker threads. Every public operation belongs to the main thread.
+class TBouclesConnexions {
+ public:
+  // The main thread's handler of each unit: true goes on with that connection's frames, false
+  // waits for its next bytes (an order's handler asked it, or an error).
+  using TypeGestionnaireUnite = std::function<bool(TUniteConnexion& AUnite)>;
+  // The sizes the orders accept, for the main loop's decoder.
+  using TypeRechercheTaille = std::function<uint32_t(uint32_t AOrdreID)>;
+
+  TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AGestionnaire, TypeRechercheTaille ARecherche);
+  // Stops the workers (what was queued is carried out first) and closes every descriptor left.
+  ~TBouclesConnexions();
+  TBouclesConnexions(const TBouclesConnexions&) = delete;
+  TBouclesConnexions& operator=(const TBouclesConnexions&) = delete;
+
+  int NombreFils() const { return int(FFils.size()); }
+  size_t NombreConnexions() const { return FConnexions.size(); }
+
+  // --- settings (taken at once by every loop) ---
+  void SetTailleMaxReceptionTotale(qint64 AValeur) { FTailleMaxReceptionTotale.store(AValeur); }
+  // The unread bytes of all connections.
+  qint64 ReceptionTotale() const { return FReceptionTotale.load(); }
+  // The gathering of small frames into one write at the end of the main loop's turn (on by
+  // default); the workers gather what one batch of commands sends.
+  void SetRegroupementEnvois(bool AValeur) { FRegroupement = AValeur; }
+  int64_t NombreEcrituresGroupees() const { return FEcrituresGroupees.load(); }
+  // The order sizes for the workers' decoders (a new table after a declaration).
+  void ChangerTableTailles(std::shared_ptr<const TypeTableTailles> ATable);
+
+  // --- connections ---
+  // Takes the descriptor (non-blocking) into a loop, with its first states.
+  void Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux& AReception, uint32_t ATailleMaxReception,
+               const TypeFormatFlux& AEmission);
+  // Closes it: at once (what waits is dropped), or once the queue has left (at most ADelaiMs; a
+  // FermetureTerminee unit then says it is done). The handle stays the caller's.
+  void Fermer(TConnexionTcp* AConnexion, bool AGracieux, int ADelaiMs);
+  void ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat, uint32_t ATailleMax);
+  void ChangerEmission(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat);
+  // Sends a whole inner record (compressed and enciphered by the loop), or a clear frame.
+  void EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARecord);
+  void EnvoyerTrame(TConnexionTcp* AConnexion, const std::shared_ptr<const QByteArray>& ATrame);
+  // What waits for the connection leaves now.
+  void Vider(TConnexionTcp* AConnexion);
+  // The main loop's send queue of a connection (nil on a worker).
+  TBufferDynamique* FileEmissionPrincipale(const TConnexionTcp* AConnexion) const;
+  // Hands the workers what was queued for them; the main loop's gathered frames leave too.
+  void Pousser();
+
+ private:
+  class TFil;
+  class TObservateurPrincipal;
+  struct TCommande;
+  struct TEtatPrincipal;
+
+  // --- the main loop ---
+  void SurPretPrincipal(int32_t AIdent, uint32_t AEvenements);
+  // Reads the units of a connection's bytes and hands them over, one after the other.
+  void AvancerPrincipal(TEtatPrincipal& AEtat);
+  void EcrirePrincipal(TEtatPrincipal& AEtat, bool AGroupee);
+  void MasquePrincipal(TEtatPrincipal& AEtat);
+  // Stops watching and closes (properly: after a shutdown, what the peer still sent read).
+  void FermerPrincipal(int32_t AIdent, bool AProprement);
+  void FinirFermeturePrincipal(int32_t AIdent, bool AProprement);
+  // A unit told at the end of the turn (what a send found, a close that ended).
+  void SignalerPrincipal(TUniteConnexion AUnite);
+  void PlanifierTour();
+  void Tour();
+  // --- the workers ---
+  void Poster(int AFil, TCommande&& ACommande);
+  void SurUnitesFils();
+  void TraiterUnites();
+
+  TypeGestionnaireUnite FGestionnaire;
+  TypeRechercheTaille FRecherche;
+  std::vector<std::unique_ptr<TFil>> FFils;
+  int FProchainFil = 0;
+  // The connections by ident: their loop (main thread's bookkeeping).
+  std::unordered_map<int32_t, int> FConnexions;
+  std::atomic<int64_t> FReceptionTotale{0};
+  std::atomic<int64_t> FTailleMaxReceptionTotale{int64_t(256) * 1024 * 1024};
+  std::atomic<int64_t> FEcrituresGroupees{0};
+  bool FRegroupement = true;
+
+  // The main loop's connections.
+  std::unordered_map<int32_t, std::unique_ptr<TEtatPrincipal>> FPrincipales;
+  std::vector<std::unique_ptr<TEtatPrincipal>> FPrincipalesFermees;  // freed at the end of the turn
+  std::vector<int32_t> FDifferes;
+  TDecodeurTrames FDecodeurPrincipal;
+  TCompresseurTrames FCompresseurPrincipal;
+  TZonesEmission FZonesPrincipales;
+  QByteArray FZonePrincipale;
+  plateforme::TDistributeurEvenementsEpoll* FDistributeur = nullptr;
+  std::unique_ptr<QObject> FContexte;
+  bool FTourPlanifie = false;
+
+  // Units from the workers: the queue they fill, its descriptor, and what is being handled.
+  std::mutex FVerrouUnites;
+  std::vector<TUniteConnexion> FUnitesRecues;
+  bool FUnitesSignalees = false;
+  int FSignalUnites = -1;
+  // The main loop's observer of the connections and of the units' descriptor.
+  std::unique_ptr<TObservateurPrincipal> FObservateurUnites;
+  QObject* FNotificateurUnites = nullptr;
+  std::deque<TUniteConnexion> FUnitesATraiter;
+  bool FEnTraitement = false;
+  // The commands for each worker, handed over by Pousser.
+  std::vector<std::vector<TCommande>> FCommandes;
+};
