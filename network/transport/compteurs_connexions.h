@@ -7,6 +7,7 @@
 // account: the direct connections identified as that user (its Ident), logged in or not.
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
