@@ -1,6 +1,7 @@
 # orb_bibliotheque(<name> [DOSSIERS <sub-folders...>] DEPENDANCES <targets...>)
 # Builds every .cpp of the current folder and of its concern sub-folders (DOSSIERS) into the
-# library <name>, and every tests/test_*.cpp into one test binary test_<name> registered with CTest.
+# library <name>, and every tests/test_*.cpp and tests/*/test_*.cpp into one test binary test_<name>
+# registered with CTest.
 # Each of those folders is on the include path of the library and of its users, so a header is
 # included by its bare name wherever it lives. New modules need no change here.
 # With ORB_PCH the common Qt, standard and test headers are precompiled once per target.
@@ -38,10 +39,14 @@ function(orb_bibliotheque nom)
     target_precompile_headers(${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES})
   endif()
   if(ORB_TESTS AND (NOT ORB_TESTS_SEULEMENT OR nom IN_LIST ORB_TESTS_SEULEMENT))
-    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
+    # The tests sit in tests/ or, where a library has many, in one folder per concern below it; the
+    # helpers they share (aide_*.cpp and headers) stay in tests/ itself.
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp"
+         "${CMAKE_CURRENT_SOURCE_DIR}/tests/*/test_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
     if(tests)
       file(GLOB aides CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/aide_*.cpp")
       add_executable(test_${nom} ${tests} ${aides})
+      target_include_directories(test_${nom} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
       target_link_libraries(test_${nom} PRIVATE ${nom} ${ARG_DEPENDANCES_TESTS} orb_test_main GTest::gtest GTest::gmock)
       target_compile_definitions(test_${nom} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORB_BINARY_DIR="${CMAKE_BINARY_DIR}")
       if(ORB_PCH)
