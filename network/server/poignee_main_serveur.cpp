@@ -387,6 +387,8 @@ TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, T
       [this](TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
         SurChangementUtilisateur(AGenre, AIdent, ATable);
       });
+  // What a connection kept goes (wiped) with its record.
+  FTransport->SurEnregistrementSupprime = [this](int32_t AIdent) { FEtats.erase(AIdent); };
   RechargerCles();
 }
 
@@ -427,7 +429,8 @@ TPoigneeMainServeur::TypeEtatPoignee& TPoigneeMainServeur::Etat(int32_t AIdent) 
   std::unique_ptr<TypeEtatPoignee>& etat = FEtats[AIdent];
   if (!etat) {
     etat = std::make_unique<TypeEtatPoignee>();
-    // The connections that went leave their state behind until the map has doubled.
+    // States are dropped with their records; one made for a record that went meanwhile (a
+    // handler's hook that closed its connection) is dropped once the map has doubled.
     if (FEtats.size() > 2 * FEtatsApresElagage + 64) ElaguerEtats();
   }
   return *FEtats[AIdent];
@@ -482,7 +485,10 @@ uint32_t TPoigneeMainServeur::UtilisateurDuLogin(int32_t AIdent, const TypeLogin
   return etat.Numero;
 }
 
-TPoigneeMainServeur::~TPoigneeMainServeur() { FAbonnement.Terminer(); }
+TPoigneeMainServeur::~TPoigneeMainServeur() {
+  FAbonnement.Terminer();
+  FTransport->SurEnregistrementSupprime = nullptr;
+}
 
 bool TPoigneeMainServeur::Declarer() {
   bool ok = true;

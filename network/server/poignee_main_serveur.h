@@ -274,6 +274,8 @@ class TPoigneeMainServeur {
   void RechargerCles();
   const TCacheClesIdentification& CacheCles() const { return FCache; }
   TCacheClesIdentification& CacheCles() { return FCache; }
+  // The connections whose handshake state is kept.
+  size_t NombreEtatsConserves() const { return FEtats.size(); }
 
   // --- hooks (all empty at creation; empty ones behave as the controller needs) ---
   TOnIdentifierClientEtendu SurIdentifierClientEtendu;

@@ -1151,3 +1151,25 @@ TEST_F(PoigneeMainServeur, PointsEchangeDonneesEtPointsRendus) {
 }
 
 }  // namespace
+
+// What a connection's handshake kept (the cipher made from a user's password) goes with the
+// connection, however many or few connections come after it.
+TEST_F(PoigneeMainServeur, EtatDeLaPoigneeSuitLaConnexion) {
+  Activer();
+  std::vector<int32_t> idents;
+  for (int i = 0; i < 3; ++i) {
+    TPairEssai& pair = NouveauPair(GP_Client);
+    TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+    ASSERT_TRUE(d.Identifier());
+    ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+    idents.push_back(pair.Ident());
+  }
+  EXPECT_EQ(FPoignee->NombreEtatsConserves(), 3u);
+  FPairs.clear();
+  ASSERT_TRUE(Attendre([&] {
+    for (const int32_t ident : idents)
+      if (FTransport->ConnexionExiste(ident)) return false;
+    return true;
+  }));
+  EXPECT_EQ(FPoignee->NombreEtatsConserves(), 0u);
+}
