@@ -56,7 +56,8 @@
 // again by the authentication, then wiped), and the user its login names with whether it is the
 // guest's (its logins decide without unscrambling the login again, until any user changes). Both
 // are checked against the record's carriers, byte for byte, before use, and go with the
-// connection.
+// connection. A change of the identified user (a new password, a deletion) before the
+// authentication voids the identification: the peer identifies again.
 //
 // Main thread only. Every handler reads its connection again after anything that may re-enter
 // (a send, a hook).
