@@ -387,8 +387,12 @@ TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, T
       [this](TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
         SurChangementUtilisateur(AGenre, AIdent, ATable);
       });
-  // What a connection kept goes (wiped) with its record.
-  FTransport->SurEnregistrementSupprime = [this](int32_t AIdent) { FEtats.erase(AIdent); };
+  // What a connection kept goes (wiped) with its record. The hook may outlive this object (a
+  // transport it no longer owns): it then does nothing.
+  FJeton = std::make_shared<TPoigneeMainServeur*>(this);
+  FTransport->SurEnregistrementSupprime = [jeton = std::weak_ptr<TPoigneeMainServeur*>(FJeton)](int32_t AIdent) {
+    if (const std::shared_ptr<TPoigneeMainServeur*> poignee = jeton.lock()) (*poignee)->FEtats.erase(AIdent);
+  };
   RechargerCles();
 }
 
@@ -489,10 +493,7 @@ uint32_t TPoigneeMainServeur::UtilisateurDuLogin(int32_t AIdent, const TypeLogin
   return etat.Numero;
 }
 
-TPoigneeMainServeur::~TPoigneeMainServeur() {
-  FAbonnement.Terminer();
-  FTransport->SurEnregistrementSupprime = nullptr;
-}
+TPoigneeMainServeur::~TPoigneeMainServeur() { FAbonnement.Terminer(); }
 
 bool TPoigneeMainServeur::Declarer() {
   bool ok = true;

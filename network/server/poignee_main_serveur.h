@@ -368,4 +368,7 @@ class TPoigneeMainServeur {
   size_t FEtatsApresElagage = 0;
   // Changes with every change of a user.
   uint64_t FVersionUtilisateurs = 0;
+  // What the transport's record-removal hook reaches this object by (the transport may be replaced
+  // or outlive it; the hook never touches a freed object).
+  std::shared_ptr<TPoigneeMainServeur*> FJeton;
 };

@@ -1210,3 +1210,23 @@ TEST_F(PoigneeMainServeur, EtatDeLaPoigneeSuitLaConnexion) {
   }));
   EXPECT_EQ(FPoignee->NombreEtatsConserves(), 0u);
 }
+
+// A transport replaced while its handshake lives (the component's SetTransportTcp frees the old
+// one first): the handshake then goes without touching it, and a record removed from a transport
+// whose handshake went touches nothing either.
+TEST_F(PoigneeMainServeur, TransportEtPoigneeLiberesDansLesDeuxOrdres) {
+  {
+    auto transport = std::make_unique<TCommunicationTcpServeur>();
+    auto poignee = std::make_unique<TPoigneeMainServeur>(transport.get(), FBase);
+    transport.reset();
+    poignee.reset();
+  }
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  const int32_t ident = pair.Ident();
+  FPoignee.reset();
+  FPairs.clear();
+  EXPECT_TRUE(Attendre([&] { return !FTransport->ConnexionExiste(ident); }));
+}
