@@ -387,6 +387,12 @@ TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, T
       [this](TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
         SurChangementUtilisateur(AGenre, AIdent, ATable);
       });
+  // What a connection kept goes (wiped) with its record. The hook may outlive this object (a
+  // transport it no longer owns): it then does nothing.
+  FJeton = std::make_shared<TPoigneeMainServeur*>(this);
+  FTransport->SurEnregistrementSupprime = [jeton = std::weak_ptr<TPoigneeMainServeur*>(FJeton)](int32_t AIdent) {
+    if (const std::shared_ptr<TPoigneeMainServeur*> poignee = jeton.lock()) (*poignee)->FEtats.erase(AIdent);
+  };
   RechargerCles();
 }
 
@@ -404,6 +410,10 @@ struct TPoigneeMainServeur::TypeEtatPoignee {
   bool LoginConnu = false;
   uint32_t Numero = 0;
   bool Invite = false;
+  // The user (Ident) the last identification found, and whether that identification may still be
+  // answered: a change of that user (a new password, a deletion) voids it.
+  uint32_t UtilisateurIdentifie = 0;
+  bool IdentificationValable = false;
 
   ~TypeEtatPoignee() { EffacerSecret(Identifiants.data(), Identifiants.size()); }
 };
@@ -427,7 +437,8 @@ TPoigneeMainServeur::TypeEtatPoignee& TPoigneeMainServeur::Etat(int32_t AIdent) 
   std::unique_ptr<TypeEtatPoignee>& etat = FEtats[AIdent];
   if (!etat) {
     etat = std::make_unique<TypeEtatPoignee>();
-    // The connections that went leave their state behind until the map has doubled.
+    // States are dropped with their records; one made for a record that went meanwhile (a
+    // handler's hook that closed its connection) is dropped once the map has doubled.
     if (FEtats.size() > 2 * FEtatsApresElagage + 64) ElaguerEtats();
   }
   return *FEtats[AIdent];
@@ -524,6 +535,13 @@ void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32
   // Announcements of another base (a copy in the same process) do not concern this cache.
   if (ATable && ATable != table) return;
   FCache.MettreAJour(table, AGenre, AIdent);
+  // An identification of that user not yet answered was made with what it no longer is.
+  for (auto& [ident, etat] : FEtats) {
+    if (!etat->IdentificationValable || (AIdent != 0 && etat->UtilisateurIdentifie != AIdent)) continue;
+    etat->IdentificationValable = false;
+    etat->Chiffreur.reset();
+    EffacerSecret(etat->Identifiants.data(), etat->Identifiants.size());
+  }
   // A login may now name another user, or none.
   ++FVersionUtilisateurs;
 }
@@ -761,6 +779,11 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
   // The credentials' cipher is kept: the authentication opens with it and seals its answer.
   ChiffreurIdentifiants(ident, identite.Login, identite.MotDePasse, identite.LoginEtendu, identite.MotDePasseEtendu)
       .Chiffrer(challenge.data(), TailleChallenge, reponse.Enveloppe.data(), qint64(reponse.Enveloppe.size()));
+  {
+    TypeEtatPoignee& etat = Etat(ident);
+    etat.UtilisateurIdentifie = identite.Identifie ? identite.IdentUtilisateur : 0;
+    etat.IdentificationValable = identite.Identifie;
+  }
   EffacerSecret(challenge.data(), challenge.size());
   EffacerSecret(identite.Masque.data(), identite.Masque.size());
   FTransport->EnvoyerReponseIdentification(ident, reponse.EnOctets());
@@ -796,8 +819,11 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     return true;
   }
 
-  // Only a live identification can be answered: its credentials and an unspent challenge.
-  const bool identifie = !EstVide(client.Login) && !ToutZero(client.Challenge);
+  // Only a live identification can be answered: its credentials and an unspent challenge,
+  // and no change of its user since.
+  const auto etat = FEtats.find(ident);
+  const bool identifie = !EstVide(client.Login) && !ToutZero(client.Challenge) && etat != FEtats.end() &&
+                         etat->second->IdentificationValable;
   std::array<uint8_t, TailleClairAuthentification> clair{};
   // The credentials' cipher (kept since the identification) opens the request and, on success,
   // seals the answer.

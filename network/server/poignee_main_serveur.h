@@ -56,7 +56,8 @@
 // again by the authentication, then wiped), and the user its login names with whether it is the
 // guest's (its logins decide without unscrambling the login again, until any user changes). Both
 // are checked against the record's carriers, byte for byte, before use, and go with the
-// connection.
+// connection. A change of the identified user (a new password, a deletion) before the
+// authentication voids the identification: the peer identifies again.
 //
 // Main thread only. Every handler reads its connection again after anything that may re-enter
 // (a send, a hook).
@@ -274,6 +275,8 @@ class TPoigneeMainServeur {
   void RechargerCles();
   const TCacheClesIdentification& CacheCles() const { return FCache; }
   TCacheClesIdentification& CacheCles() { return FCache; }
+  // The connections whose handshake state is kept.
+  size_t NombreEtatsConserves() const { return FEtats.size(); }
 
   // --- hooks (all empty at creation; empty ones behave as the controller needs) ---
   TOnIdentifierClientEtendu SurIdentifierClientEtendu;
@@ -365,4 +368,7 @@ class TPoigneeMainServeur {
   size_t FEtatsApresElagage = 0;
   // Changes with every change of a user.
   uint64_t FVersionUtilisateurs = 0;
+  // What the transport's record-removal hook reaches this object by (the transport may be replaced
+  // or outlive it; the hook never touches a freed object).
+  std::shared_ptr<TPoigneeMainServeur*> FJeton;
 };

@@ -1151,3 +1151,82 @@ TEST_F(PoigneeMainServeur, PointsEchangeDonneesEtPointsRendus) {
 }
 
 }  // namespace
+
+// A password changed (or the user deleted) between a connection's identification and its
+// authentication: the old password no longer opens the session; a new identification, with the
+// new password, does.
+TEST_F(PoigneeMainServeur, MotDePasseChangeEntreIdentificationEtAuthentification) {
+  Activer();
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  for (const bool supprimer : {false, true}) {
+    SCOPED_TRACE(supprimer ? "suppression" : "nouveau mot de passe");
+    const QString login = supprimer ? QStringLiteral("CON") : QStringLiteral("STD");
+    const QString ancien = supprimer ? QStringLiteral("con-secret") : QStringLiteral("std-secret");
+    const uint32_t numero = supprimer ? FCon : FStd;
+    TPairEssai& pair = NouveauPair(GP_Client);
+    TDeroulement d{pair, {GP_Client, login, ancien}};
+    ASSERT_TRUE(d.Identifier());
+    ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+
+    TypeUtilisateur u;
+    ASSERT_TRUE(utilisateurs->Lire(numero, &u));
+    if (supprimer) {
+      NotifierChangementUtilisateurs(utilisateurs, GM_Suppression, u.Ident, FBase);
+    } else {
+      u.MotDePasse = M(QStringLiteral("NOUVEAU"));
+      utilisateurs->Modifier(numero, u);
+      NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+    }
+
+    ASSERT_TRUE(d.Authentifier());
+    EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+    EXPECT_FALSE(Client(pair.Ident()).Authentifie);
+    if (supprimer) continue;
+    TDeroulement nouveau{pair, {GP_Client, login, QStringLiteral("NOUVEAU")}};
+    ASSERT_TRUE(nouveau.Identifier());
+    ASSERT_TRUE(nouveau.Authentifier());
+    EXPECT_EQ(nouveau.ResultatAuthentification, ResultatAuthentificationOk);
+  }
+}
+
+// What a connection's handshake kept (the cipher made from a user's password) goes with the
+// connection, however many or few connections come after it.
+TEST_F(PoigneeMainServeur, EtatDeLaPoigneeSuitLaConnexion) {
+  Activer();
+  std::vector<int32_t> idents;
+  for (int i = 0; i < 3; ++i) {
+    TPairEssai& pair = NouveauPair(GP_Client);
+    TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+    ASSERT_TRUE(d.Identifier());
+    ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+    idents.push_back(pair.Ident());
+  }
+  EXPECT_EQ(FPoignee->NombreEtatsConserves(), 3u);
+  FPairs.clear();
+  ASSERT_TRUE(Attendre([&] {
+    for (const int32_t ident : idents)
+      if (FTransport->ConnexionExiste(ident)) return false;
+    return true;
+  }));
+  EXPECT_EQ(FPoignee->NombreEtatsConserves(), 0u);
+}
+
+// A transport replaced while its handshake lives (the component's SetTransportTcp frees the old
+// one first): the handshake then goes without touching it, and a record removed from a transport
+// whose handshake went touches nothing either.
+TEST_F(PoigneeMainServeur, TransportEtPoigneeLiberesDansLesDeuxOrdres) {
+  {
+    auto transport = std::make_unique<TCommunicationTcpServeur>();
+    auto poignee = std::make_unique<TPoigneeMainServeur>(transport.get(), FBase);
+    transport.reset();
+    poignee.reset();
+  }
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  const int32_t ident = pair.Ident();
+  FPoignee.reset();
+  FPairs.clear();
+  EXPECT_TRUE(Attendre([&] { return !FTransport->ConnexionExiste(ident); }));
+}

@@ -1209,6 +1209,7 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
     if (!FClientsConnectes->Supprimer(AArticle)) return;
     if (TConnexionTcp* connexion = Connexion(ident); connexion && connexion == client.SocketClient)
       Compter(*connexion, nullptr);
+    if (SurEnregistrementSupprime) SurEnregistrementSupprime(ident);
     LibererObjetsClient(client);
     if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
     SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);

@@ -124,6 +124,8 @@ using TSurConnexionTcp =
     std::function<void(TCommunicationTcpServeur* ASender, int32_t aIdentConnexion, int32_t aIdentConnexionServeur)>;
 // A new connection: the intermediary's own number for it (0 for a direct one), its identifier.
 using TSurNouvelleConnexion = std::function<void(int32_t aIdentDemande, int32_t aIdentNouveau)>;
+// A connection's record (direct or carried) has just been removed: what others kept for it goes.
+using TSurEnregistrementSupprime = std::function<void(int32_t aIdentConnexion)>;
 // An error of one of the server's connections (the handler decides what happens to it and may
 // clear ACodeErreur; a code left set is only recorded).
 using TSurErreurConnexion = std::function<void(TCommunicationTcpServeur* ASender, TConnexionTcp* AConnexion,
@@ -245,6 +247,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   TSurConnexionTcp SurDeconnexion;
   TSurNouvelleConnexion SurNouvelleConnexion;
   TSurErreurConnexion SurErreurConnexion;
+  // Set by the handshake (poignee_main_serveur.h) for the state it keeps per connection.
+  TSurEnregistrementSupprime SurEnregistrementSupprime;
 
   // --- overrides of TCommunicationIp ---
   QString GetPortEcoute() override;
