@@ -961,6 +961,38 @@ void TBouclesConnexions::ChangerEmission(TConnexionTcp* AConnexion, const TypeFo
   if (trouve != FPrincipales.end()) trouve->second->Flux->ChangerEmission(AFormat);
 }
 
+template <typename TAjout>
+void TBouclesConnexions::AjouterPrincipal(int32_t AIdent, TAjout&& AAjout) {
+  const auto trouve = FPrincipales.find(AIdent);
+  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return;
+  TEtatPrincipal& etat = *trouve->second;
+  const qint64 avant = etat.Flux->TailleEmission();
+  try {
+    if (!AAjout(*etat.Flux)) return;
+  } catch (const std::exception&) {
+    etat.Flux->ErreurEcriture = true;
+    etat.Flux->FinLue = true;
+    etat.Flux->ErrnoFin = EIO;
+    if (!etat.EnTraitement && !etat.Flux->FinSignalee) {
+      etat.Flux->FinSignalee = true;
+      SignalerPrincipal(UniteDeFin(AIdent, EIO, true));
+    }
+    return;
+  }
+  const qint64 ajoute = etat.Flux->TailleEmission() - avant;
+  if (etat.Flux->EcritureArmee) return;
+  if (FRegroupement && ajoute <= TFluxConnexion::TailleEnvoiDirectMax &&
+      etat.Flux->TailleEmission() <= TFluxConnexion::TailleEcritureGroupeeMax) {
+    if (!etat.Flux->EnvoiDiffere) {
+      etat.Flux->EnvoiDiffere = true;
+      FDifferes.push_back(AIdent);
+      PlanifierTour();
+    }
+    return;
+  }
+  EcrirePrincipal(etat, false);
+}
+
 void TBouclesConnexions::EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARecord) {
   if (!AConnexion->EstOuverte()) return;
   const int64_t compte = ARecord.size();
@@ -974,34 +1006,9 @@ void TBouclesConnexions::EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARec
     Poster(AConnexion->FBoucle, std::move(c));
     return;
   }
-  const auto trouve = FPrincipales.find(AConnexion->Ident());
-  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return;
-  TEtatPrincipal& etat = *trouve->second;
-  const qint64 avant = etat.Flux->TailleEmission();
-  try {
-    if (!etat.Flux->AjouterOrdre(ARecord, FCompresseurPrincipal, FZonesPrincipales, compte)) return;
-  } catch (const std::exception&) {
-    etat.Flux->ErreurEcriture = true;
-    etat.Flux->FinLue = true;
-    etat.Flux->ErrnoFin = EIO;
-    if (!etat.EnTraitement && !etat.Flux->FinSignalee) {
-      etat.Flux->FinSignalee = true;
-      SignalerPrincipal(UniteDeFin(AConnexion->Ident(), EIO, true));
-    }
-    return;
-  }
-  const qint64 ajoute = etat.Flux->TailleEmission() - avant;
-  if (etat.Flux->EcritureArmee) return;
-  if (FRegroupement && ajoute <= TFluxConnexion::TailleEnvoiDirectMax &&
-      etat.Flux->TailleEmission() <= TFluxConnexion::TailleEcritureGroupeeMax) {
-    if (!etat.Flux->EnvoiDiffere) {
-      etat.Flux->EnvoiDiffere = true;
-      FDifferes.push_back(AConnexion->Ident());
-      PlanifierTour();
-    }
-    return;
-  }
-  EcrirePrincipal(etat, false);
+  AjouterPrincipal(AConnexion->Ident(), [&](TFluxConnexion& AFlux) {
+    return AFlux.AjouterOrdre(ARecord, FCompresseurPrincipal, FZonesPrincipales, compte);
+  });
 }
 
 void TBouclesConnexions::EnvoyerTrame(TConnexionTcp* AConnexion, const std::shared_ptr<const QByteArray>& ATrame) {
@@ -1017,34 +1024,10 @@ void TBouclesConnexions::EnvoyerTrame(TConnexionTcp* AConnexion, const std::shar
     Poster(AConnexion->FBoucle, std::move(c));
     return;
   }
-  const auto trouve = FPrincipales.find(AConnexion->Ident());
-  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return;
-  TEtatPrincipal& etat = *trouve->second;
-  const qint64 avant = etat.Flux->TailleEmission();
-  try {
-    etat.Flux->AjouterTrame(*ATrame, FZonesPrincipales, compte);
-  } catch (const std::exception&) {
-    etat.Flux->ErreurEcriture = true;
-    etat.Flux->FinLue = true;
-    etat.Flux->ErrnoFin = EIO;
-    if (!etat.EnTraitement && !etat.Flux->FinSignalee) {
-      etat.Flux->FinSignalee = true;
-      SignalerPrincipal(UniteDeFin(AConnexion->Ident(), EIO, true));
-    }
-    return;
-  }
-  const qint64 ajoute = etat.Flux->TailleEmission() - avant;
-  if (etat.Flux->EcritureArmee) return;
-  if (FRegroupement && ajoute <= TFluxConnexion::TailleEnvoiDirectMax &&
-      etat.Flux->TailleEmission() <= TFluxConnexion::TailleEcritureGroupeeMax) {
-    if (!etat.Flux->EnvoiDiffere) {
-      etat.Flux->EnvoiDiffere = true;
-      FDifferes.push_back(AConnexion->Ident());
-      PlanifierTour();
-    }
-    return;
-  }
-  EcrirePrincipal(etat, false);
+  AjouterPrincipal(AConnexion->Ident(), [&](TFluxConnexion& AFlux) {
+    AFlux.AjouterTrame(*ATrame, FZonesPrincipales, compte);
+    return true;
+  });
 }
 
 void TBouclesConnexions::Vider(TConnexionTcp* AConnexion) {

@@ -324,6 +324,11 @@ class TBouclesConnexions {
   // Reads the units of a connection's bytes and hands them over, one after the other.
   void AvancerPrincipal(TEtatPrincipal& AEtat);
   void EcrirePrincipal(TEtatPrincipal& AEtat, bool AGroupee);
+  // Puts what AAjout adds into a main-loop connection's queue (nothing when it answers false, the
+  // connection closed when it throws), then writes it now, or at the end of the turn with the other
+  // small sends.
+  template <typename TAjout>
+  void AjouterPrincipal(int32_t AIdent, TAjout&& AAjout);
   void MasquePrincipal(TEtatPrincipal& AEtat);
   // Stops watching and closes (properly: after a shutdown, what the peer still sent read).
   void FermerPrincipal(int32_t AIdent, bool AProprement);
