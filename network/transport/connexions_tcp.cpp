@@ -662,6 +662,9 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     }
     AFlux.AncrerZone();
     if (AFlux.FinLue) {
+      // Nothing is decoded after the end: the half frame left goes back to the total now, before
+      // the end is told, not when the record is freed later.
+      AFlux.AbandonnerReste();
       AFlux.FinSignalee = true;
       AFlux.UniteEnCours = true;
       Signaler(UniteDeFin(AFlux.Ident(), AFlux.ErrnoFin, AFlux.ErreurEcriture));
@@ -1150,6 +1153,7 @@ void TBouclesConnexions::AvancerPrincipal(TEtatPrincipal& AEtat) {
   }
   flux.AncrerZone();
   if (flux.FinLue && !flux.FinSignalee && !flux.Fermee && !flux.Fermeture) {
+    flux.AbandonnerReste();
     flux.FinSignalee = true;
     TUniteConnexion fin = UniteDeFin(flux.Ident(), flux.ErrnoFin, flux.ErreurEcriture);
     FGestionnaire(fin);

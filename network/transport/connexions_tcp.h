@@ -193,6 +193,8 @@ class TFluxConnexion {
   // After a pass: keeps what remains of the loop's read area.
   void AncrerZone();
   qint64 EnAttente() const { return FFin - FDebut; }
+  // Drops the unread bytes (a half frame no later read can complete) and gives them back to the total.
+  void AbandonnerReste() { Consommer(EnAttente()); }
   void ChangerReception(const TypeFormatFlux& AFormat, uint32_t ATailleMax, uint64_t AVersion);
   uint32_t TailleMaxReception() const { return FTailleMaxReception; }
 
