@@ -704,6 +704,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   // The end of a close asked by the main thread: properly once the queue has left, else at once.
   void Terminer(TFluxConnexion& AFlux, bool AProprement) {
     const int32_t ident = AFlux.Ident();
+    AFlux.AbandonnerReste();  // back to the total before the peer can see the close
     const int descripteur = AFlux.Descripteur();
     if (AFlux.EcheanceFermeture) FBoucle.Annuler(AFlux.EcheanceFermeture);
     FBoucle.Retirer(descripteur);
@@ -719,6 +720,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   // An abrupt close: no unit (the main thread has forgotten the connection already).
   void Detruire(TFluxConnexion& AFlux) {
     const int32_t ident = AFlux.Ident();
+    AFlux.AbandonnerReste();  // back to the total before the peer can see the close
     const int descripteur = AFlux.Descripteur();
     if (AFlux.EcheanceFermeture) FBoucle.Annuler(AFlux.EcheanceFermeture);
     FBoucle.Retirer(descripteur);
