@@ -306,6 +306,8 @@ class TIndexComparaison_ : public TIndexXi {
   // Building on first use: the option, and the entries of the last read while they wait.
   bool FConstructionDifferee = false;
   std::unique_ptr<TChargementIndex> FDiffere;
+  // The number of articles the table announced for the read about to begin (Reserver).
+  std::size_t FReserveChargement = 0;
 };
 
 // The same for the records T of a typed table.
