@@ -116,7 +116,8 @@ void AjouterCleTexteIndex(F ACalculer, std::string& ACle) {
     taille = ACalculer(reinterpret_cast<uint8_t*>(ACle.data() + debut), taille);
     ACle.resize(debut + std::size_t(std::max(taille, 0)));
   }
-  OPENSSL_cleanse(local.data(), local.size());
+  // What the key took of the local buffer (at most its length, all of it when it failed) is wiped.
+  OPENSSL_cleanse(local.data(), taille > 0 ? std::min(std::size_t(taille), local.size()) : local.size());
 }
 
 // A whole number appended high byte first (the sign bit flipped for a signed one, every bit for a
@@ -232,6 +233,13 @@ struct TIndexComparaison_::TChargementIndex {
     for (std::size_t i = 0; i < 8; ++i) p = (p << 8) | (i < ACle.size() ? uint8_t(ACle[i]) : 0u);
     return p;
   }
+  // Whether the key comes after the entry's: by the first 8 bytes when they differ (the zeros after
+  // a short key sorting as its end does), else by the whole keys.
+  bool PlusLoin(std::string_view ACle, uint32_t AEntree) const {
+    const uint64_t prefixe = PrefixeDe(ACle), autre = Entrees.Donnees()[AEntree].Prefixe;
+    if (prefixe != autre) return prefixe > autre;
+    return ACle.compare(Cle(AEntree)) > 0;
+  }
   // (key, mode, number) order.
   bool Avant(const TEntree& A, std::string_view ACleA, const TEntree& B, std::string_view ACleB) const {
     if (A.Prefixe != B.Prefixe) return A.Prefixe < B.Prefixe;
@@ -298,7 +306,7 @@ struct TIndexComparaison_::TChargementIndex {
   int64_t EntreeTenue(std::string_view ACle, uint32_t* AHachage = nullptr) {
     const std::size_t n = Entrees.Taille();
     if (!UniquesConstruits) {
-      if (EnOrdre && (n == 0 || ACle.compare(Cle(uint32_t(n - 1))) > 0)) return -1;
+      if (EnOrdre && (n == 0 || PlusLoin(ACle, uint32_t(n - 1)))) return -1;
       UniquesConstruits = true;
       PreparerUniques(std::max(std::bit_ceil(std::max<std::size_t>(64, 4 * n)), SlotsPour(Attendues)));
       for (uint32_t i = 0; i < n; ++i)
