@@ -79,7 +79,9 @@ class TGenerateur {
   }
 
   uint16_t a1, a2, ca, b1, b2, cb, P;
-  std::array<uint16_t, TaillePoolMax> pool{};
+  // Only the first P words are used, each written by the constructor before it is read: the rest
+  // is left as it is (zeroing the whole pool would cost more than the generator's work on a login).
+  std::array<uint16_t, TaillePoolMax> pool;
 };
 
 void VerifierTaille(int ATaille) {
