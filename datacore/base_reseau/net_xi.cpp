@@ -595,7 +595,8 @@ void TNetXi::LireUnArticle(IFormatter* AFormatter, TRef<IErreur>& AErreur, void*
         AjouterAErreur(CreerErreur(::Format(LireChaine(SLireArticleIdentZero_S), GetNom())).get(), erreur, conversion());
       } else {
         if (ident > FTable->DernierIdent()) FTable->SetDernierIdent(ident);
-        const uint32_t numero = FTable->CreerArticle(ATampon);
+        // The buffer is filled again for the next article: the new one takes its fields.
+        const uint32_t numero = FTable->CreerArticleDepuisTampon(ATampon);
         if (numero == 0) {
           AjouterAErreur(CreerErreur(::Format(LireChaine(SLireArticleErreurCreation_SS), GetNom(), TexteRefus())).get(),
                          erreur, conversion());

@@ -187,7 +187,9 @@ class TCustomNetTable : public TCustomNetDonnee {
   virtual TRef<IResultat> ArticleVersValeur(const void* ADonnees, TValeurParametre& AValeur, uint32_t ANumero,
                                             bool ADrapeau) = 0;
   virtual int32_t NombreArticles() = 0;
-  // After an article was created by a read or a replayed command (nil here).
+  // After an article was created by a read or a replayed command (nil here). ADonnees is the buffer
+  // it was created from; an article read from the file took that buffer's fields (moved-from
+  // there): its values are those of article ANumero.
   virtual TRef<IResultat> ApresCreationParLecture(const TValeurParametre& /*AValeur*/, uint32_t /*ANumero*/,
                                                   void* /*ADonnees*/) {
     return nullptr;

@@ -116,7 +116,8 @@ void AjouterCleTexteIndex(F ACalculer, std::string& ACle) {
     taille = ACalculer(reinterpret_cast<uint8_t*>(ACle.data() + debut), taille);
     ACle.resize(debut + std::size_t(std::max(taille, 0)));
   }
-  OPENSSL_cleanse(local.data(), local.size());
+  // What the key took of the local buffer (at most its length, all of it when it failed) is wiped.
+  OPENSSL_cleanse(local.data(), taille > 0 ? std::min(std::size_t(taille), local.size()) : local.size());
 }
 
 // A whole number appended high byte first (the sign bit flipped for a signed one, every bit for a
@@ -216,7 +217,11 @@ struct TIndexComparaison_::TChargementIndex {
   // A read built on first use: no key, the unique entries by a hash of their fields' plain values
   // (HachageBrutDeChargement) in Uniques.
   bool Brut = false;
-  uint32_t HachageNouveau = 0;  // of the creation announced, when Brut
+  uint32_t HachageNouveau = 0;  // of the creation announced: plain when Brut, else of its key
+  bool HachageNouveauConnu = false;  // (not Brut) whether HachageNouveau holds that key's hash
+  // The number of entries the read announced (0: unknown): room for them is taken at once, the
+  // keys' block sized by the first key, so that nothing grows entry by entry.
+  std::size_t Attendues = 0;
   std::string CleNouvelle;      // of the creation announced, otherwise
 
   std::string_view Cle(uint32_t AEntree) const {
@@ -227,6 +232,13 @@ struct TIndexComparaison_::TChargementIndex {
     uint64_t p = 0;
     for (std::size_t i = 0; i < 8; ++i) p = (p << 8) | (i < ACle.size() ? uint8_t(ACle[i]) : 0u);
     return p;
+  }
+  // Whether the key comes after the entry's: by the first 8 bytes when they differ (the zeros after
+  // a short key sorting as its end does), else by the whole keys.
+  bool PlusLoin(std::string_view ACle, uint32_t AEntree) const {
+    const uint64_t prefixe = PrefixeDe(ACle), autre = Entrees.Donnees()[AEntree].Prefixe;
+    if (prefixe != autre) return prefixe > autre;
+    return ACle.compare(Cle(AEntree)) > 0;
   }
   // (key, mode, number) order.
   bool Avant(const TEntree& A, std::string_view ACleA, const TEntree& B, std::string_view ACleB) const {
@@ -246,6 +258,8 @@ struct TIndexComparaison_::TChargementIndex {
   // not, without touching the table, far larger than the processor's near caches at 100,000 keys.
   std::vector<uint64_t> Filtre;
 
+  // Slots for ANombre unique keys without growing (a power of two, at least 64).
+  static std::size_t SlotsPour(std::size_t ANombre) { return std::bit_ceil(std::max<std::size_t>(64, 2 * (ANombre + 1))); }
   static uint32_t HachageDe(std::string_view ACle) { return uint32_t(std::hash<std::string_view>()(ACle)); }
   std::pair<std::size_t, std::size_t> BitsDuFiltre(uint32_t AHachage) const {
     const std::size_t masque = 64 * Filtre.size() - 1;
@@ -269,6 +283,12 @@ struct TIndexComparaison_::TChargementIndex {
     Uniques.assign(ATaille, 0);
     Filtre.assign(ATaille / 16, 0);
   }
+  // The slot where a key of this hash would go is asked of the memory ahead of AjouterUnique: at
+  // 100,000 keys the table is far larger than the processor's caches, and the other hooks of the
+  // creation run in between.
+  void PreparerPlace(uint32_t AHachage) const {
+    if (!Uniques.empty()) __builtin_prefetch(Uniques.data() + (AHachage & (Uniques.size() - 1)), 1);
+  }
   void AjouterUnique(uint32_t AHachage, uint32_t AEntree) {
     if (2 * (NombreUniques + 1) > Uniques.size()) {
       std::vector<uint64_t> ancien;
@@ -281,17 +301,19 @@ struct TIndexComparaison_::TChargementIndex {
     ++NombreUniques;
   }
 
-  // The unique entry that already holds the key, -1 when none.
-  int64_t EntreeTenue(std::string_view ACle) {
+  // The unique entry that already holds the key, -1 when none. When the key's hash was worked out
+  // for it, AHachage receives it (else it is left as it was).
+  int64_t EntreeTenue(std::string_view ACle, uint32_t* AHachage = nullptr) {
     const std::size_t n = Entrees.Taille();
     if (!UniquesConstruits) {
-      if (EnOrdre && (n == 0 || ACle.compare(Cle(uint32_t(n - 1))) > 0)) return -1;
+      if (EnOrdre && (n == 0 || PlusLoin(ACle, uint32_t(n - 1)))) return -1;
       UniquesConstruits = true;
-      PreparerUniques(std::max<std::size_t>(64, std::bit_ceil(4 * n)));
+      PreparerUniques(std::max(std::bit_ceil(std::max<std::size_t>(64, 4 * n)), SlotsPour(Attendues)));
       for (uint32_t i = 0; i < n; ++i)
         if (Entrees.Donnees()[i].Mode == modeUnique) AjouterUnique(HachageDe(Cle(i)), i);
     }
     const uint32_t h = HachageDe(ACle);
+    if (AHachage) *AHachage = h;
     if (Uniques.empty() || !PeutEtreUnique(h)) return -1;
     const std::size_t masque = Uniques.size() - 1;
     // A key that its 8-byte prefix holds whole is compared by the prefix kept in its entry.
@@ -320,16 +342,19 @@ struct TIndexComparaison_::TChargementIndex {
     *Entrees.Etendre(1) = TEntree{0, 0, 0, ANumero, AMode};
     if (AMode == modeUnique) AjouterUnique(HachageNouveau, i);
   }
-  void Ajouter(std::string_view ACle, uint32_t ANumero, TypeModeIndexation AMode) {
+  // AHachage: the key's hash when known (HachageDe).
+  void Ajouter(std::string_view ACle, uint32_t ANumero, TypeModeIndexation AMode, const uint32_t* AHachage = nullptr) {
     if (TailleCommune == -1) TailleCommune = int64_t(ACle.size());
     else if (TailleCommune != int64_t(ACle.size())) TailleCommune = -2;
+    if (Entrees.Taille() == 0 && Attendues > 1)
+      Octets.Reserver(Attendues * (ACle.size() + ACle.size() / 4 + 1));
     char* octets = Octets.Etendre(ACle.size());
     if (!ACle.empty()) std::memcpy(octets, ACle.data(), ACle.size());
     const uint32_t i = uint32_t(Entrees.Taille());
     TEntree* e = Entrees.Etendre(1);
     *e = TEntree{PrefixeDe(ACle), uint32_t(octets - Octets.Donnees()), uint32_t(ACle.size()), ANumero, AMode};
     if (EnOrdre && i > 0 && !Avant(Entrees.Donnees()[i - 1], Cle(i - 1), *e, ACle)) EnOrdre = false;
-    if (UniquesConstruits && AMode == modeUnique) AjouterUnique(HachageDe(ACle), i);
+    if (UniquesConstruits && AMode == modeUnique) AjouterUnique(AHachage ? *AHachage : HachageDe(ACle), i);
   }
   ~TChargementIndex() { OPENSSL_cleanse(CleNouvelle.data(), CleNouvelle.size()); }
 };
@@ -396,6 +421,7 @@ const std::string* TIndexComparaison_::CleDeLaCreationEnChargement(const void* A
 }
 
 void TIndexComparaison_::DebutChargement() {
+  const std::size_t attendues = std::exchange(FReserveChargement, 0);
   if (FChargement || FDiffere || FListe.Count() != 0 || FEnAttente.Count() != 0 || !FComparateur) return;
   // Only fields with a byte key: the key of a zero record tells.
   void* essai = FTable->PrendreBuffer(true);
@@ -410,6 +436,13 @@ void TIndexComparaison_::DebutChargement() {
   FChargement = std::make_unique<TChargementIndex>();
   FChargement->Brut = differe;
   FChargement->CleNouvelle.reserve(256);
+  // The count the table announced (Reserver, just before): room for every entry and, when every
+  // unique entry goes into the hash from the start, slots for all of them.
+  if (attendues > 0) {
+    FChargement->Attendues = attendues;
+    FChargement->Entrees.Reserver(attendues);
+    if (differe) FChargement->PreparerUniques(TChargementIndex::SlotsPour(attendues));
+  }
 }
 
 void TIndexComparaison_::FinChargement() {
@@ -494,6 +527,7 @@ std::unique_ptr<TIndexComparaison_::TChargementIndex> TIndexComparaison_::ClesDe
   auto cles = std::make_unique<TChargementIndex>();
   const std::size_t nombre = AEntrees.Entrees.Taille();
   cles->Entrees.Reserver(nombre);
+  cles->Attendues = nombre;
   std::string cle;
   for (std::size_t i = 0; i < nombre; ++i) {
     const TChargementIndex::TEntree& e = AEntrees.Entrees.Donnees()[i];
@@ -835,6 +869,7 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
         return Comparer(DonneesDe(c.Entrees.Donnees()[AEntree].Numero), ADonnees, 0) == 0;
       };
       if (FModeNouveau == modeUnique && c.TenueBrute(hachage, egal)) return false;
+      if (FModeNouveau == modeUnique) c.PreparerPlace(hachage);
       c.HachageNouveau = hachage;
       FCreationEnChargement = true;
       FDonneesCreation = ADonnees;
@@ -842,13 +877,25 @@ bool TIndexComparaison_::AvantCreation(uint32_t ANumero, const void* ADonnees) {
     }
   }
   if (FChargement && FModeNouveau != modeNonIndexe) {
-    std::string& cle = FChargement->CleNouvelle;
-    OPENSSL_cleanse(cle.data(), cle.size());
-    cle.clear();
+    TChargementIndex& c = *FChargement;
+    std::string& cle = c.CleNouvelle;
+    if (!cle.empty()) {
+      OPENSSL_cleanse(cle.data(), cle.size());
+      cle.clear();
+    }
+    c.HachageNouveauConnu = false;
     if (!CleDeChargement(ADonnees, cle)) {
       TerminerChargement();
     } else {
-      if (FModeNouveau == modeUnique && FChargement->EntreeTenue(cle) >= 0) return false;
+      if (FModeNouveau == modeUnique) {
+        uint32_t hachage = 0;
+        if (c.EntreeTenue(cle, &hachage) >= 0) return false;
+        if (c.UniquesConstruits) {
+          c.HachageNouveau = hachage;
+          c.HachageNouveauConnu = true;
+          c.PreparerPlace(hachage);
+        }
+      }
       FCreationEnChargement = true;
       FDonneesCreation = ADonnees;
       return true;
@@ -878,7 +925,8 @@ void TIndexComparaison_::ApresCreation(uint32_t ANumero) {
         c.AjouterBrut(ANumero, FModeNouveau);
         return;
       }
-      c.Ajouter(c.CleNouvelle, ANumero, FModeNouveau);
+      c.Ajouter(c.CleNouvelle, ANumero, FModeNouveau, c.HachageNouveauConnu ? &c.HachageNouveau : nullptr);
+      c.HachageNouveauConnu = false;
       OPENSSL_cleanse(c.CleNouvelle.data(), c.CleNouvelle.size());
       c.CleNouvelle.clear();
       return;
@@ -938,6 +986,8 @@ void TIndexComparaison_::ApresSuppression(uint32_t) {
 }
 
 void TIndexComparaison_::Reserver(int32_t ANombre) {
+  // A read that begins next takes room for as many entries.
+  FReserveChargement = ANombre > 0 && !FChargement ? std::size_t(ANombre) : 0;
   if (ANombre > 0)
     FListe.Reserver(int32_t(std::min<int64_t>(INT32_MAX / int64_t(sizeof(uint32_t)), int64_t(FListe.Count()) + ANombre)));
 }

@@ -17,7 +17,9 @@
 // empty and compares only fields with a byte key (whole numbers, Booleans, texts without case,
 // logins) takes each entry's key once, refuses a duplicate unique key by a hash of the keys, and
 // places every entry at the end by one sort of the keys; anything else that touches the index in
-// between places the entries first. The keys are wiped when the placement is done.
+// between places the entries first. The keys are wiped when the placement is done. The count the
+// table announces before the read (Reserver) sizes the entries, the keys and the unique keys' hash
+// at once, and the hash slot of each new unique key is fetched ahead of its placement.
 //
 // An index may also be built on first use (SetConstructionDifferee): a read then notes only which
 // articles it holds, and the keys are taken and sorted when the index is first needed — any read of
@@ -306,6 +308,8 @@ class TIndexComparaison_ : public TIndexXi {
   // Building on first use: the option, and the entries of the last read while they wait.
   bool FConstructionDifferee = false;
   std::unique_ptr<TChargementIndex> FDiffere;
+  // The number of articles the table announced for the read about to begin (Reserver).
+  std::size_t FReserveChargement = 0;
 };
 
 // The same for the records T of a typed table.

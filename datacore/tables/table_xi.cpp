@@ -300,7 +300,12 @@ uint32_t TXi::CreerArticle(const void* ADonnees) {
   }
   FLibres.Remove(numero);
   article->FNumero = numero;
-  FDescripteur.Copier(ADonnees, DonneesModifiables(article));
+  if (ADonnees == FTamponDeplacable && FDescripteur.Deplacer) {
+    FTamponDeplacable = nullptr;
+    FDescripteur.Deplacer(const_cast<void*>(ADonnees), DonneesModifiables(article));
+  } else {
+    FDescripteur.Copier(ADonnees, DonneesModifiables(article));
+  }
   // A number freed at the top of the list keeps its (nil) slot.
   if (int64_t(numero) <= FArticles.Count())
     FArticles.SetVal(int32_t(numero - 1), article);
@@ -310,6 +315,15 @@ uint32_t TXi::CreerArticle(const void* ADonnees) {
   for (const auto& hook : FHooks) hook->ApresCreation(numero);
   FStatut = KStatutCree;
   return numero;
+}
+
+uint32_t TXi::CreerArticleDepuisTampon(void* ATampon) {
+  struct TFin {
+    TXi* Table;
+    ~TFin() { Table->FTamponDeplacable = nullptr; }
+  } fin{this};
+  FTamponDeplacable = ATampon;
+  return CreerArticle(ATampon);
 }
 
 bool TXi::ModifierArticle(uint32_t ANumero, const void* ADonnees) {

@@ -47,6 +47,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 ORB_CHAINE_RESSOURCE(RS_ArticleInexistant, "Xi", "RS_ArticleInexistant", "Article inexistant");
@@ -95,6 +96,8 @@ struct TypeDescripteurArticle {
   int32_t TailleDonnees = 0;                       // record size in bytes
   int32_t AlignementDonnees = 1;                   // record alignment
   void (*Copier)(const void* ASource, void* ADestination) = nullptr;
+  // The same, the destination taking the source's fields (the source is left moved-from).
+  void (*Deplacer)(void* ASource, void* ADestination) = nullptr;
   // Finalises the record's managed fields; with AZero the record is left as a zero record.
   void (*Effacer)(void* ADonnees, bool AZero) = nullptr;
   void (*ConstruireDonnees)(void* AEmplacement) = nullptr;  // a zero record in raw storage
@@ -121,6 +124,9 @@ TypeDescripteurArticle DescripteurArticle(const TypeInfoType* AInfoType = nullpt
   d.AlignementDonnees = int32_t(alignof(T));
   d.Copier = [](const void* ASource, void* ADestination) {
     *static_cast<T*>(ADestination) = *static_cast<const T*>(ASource);
+  };
+  d.Deplacer = [](void* ASource, void* ADestination) {
+    *static_cast<T*>(ADestination) = std::move(*static_cast<T*>(ASource));
   };
   d.Effacer = [](void* ADonnees, bool) { *static_cast<T*>(ADonnees) = T{}; };
   d.ConstruireDonnees = [](void* AEmplacement) { ::new (AEmplacement) T{}; };
@@ -292,6 +298,10 @@ class TXi : public TObjIntf {
   // ---- changes
   // The new article's number, 0 when a hook refused.
   virtual uint32_t CreerArticle(const void* ADonnees);
+  // The same through CreerArticle, the new article taking the fields of the buffer rather than a
+  // copy of them: once the article is created the buffer holds moved-from fields, to be filled
+  // again before any other use (a refused creation leaves it as it was).
+  uint32_t CreerArticleDepuisTampon(void* ATampon);
   virtual bool ModifierArticle(uint32_t ANumero, const void* ADonnees);
   virtual void RemplirParDefaut(void* /*ADonnees*/) {}
   virtual bool SupprimerArticle(uint32_t ANumero);
@@ -380,4 +390,6 @@ class TXi : public TObjIntf {
   THookXi* FHookRefus = nullptr;
   int32_t FNbTransactionsEnAttente = 0;
   int32_t FStatut = KStatutFait;
+  // The buffer of CreerArticleDepuisTampon while it runs.
+  void* FTamponDeplacable = nullptr;
 };

@@ -79,7 +79,9 @@ class TGenerateur {
   }
 
   uint16_t a1, a2, ca, b1, b2, cb, P;
-  std::array<uint16_t, TaillePoolMax> pool{};
+  // Only the first P words are used, each written by the constructor before it is read: the rest
+  // is left as it is (zeroing the whole pool would cost more than the generator's work on a login).
+  std::array<uint16_t, TaillePoolMax> pool;
 };
 
 void VerifierTaille(int ATaille) {
@@ -106,6 +108,21 @@ void BrouillerTampon(uint8_t* ATampon, int ATaille, int ALongueurPrefixe, bool A
     ATampon[i] ^= uint8_t(k & 0xFF);
     ATampon[i + 1] ^= uint8_t(k >> 8);
   }
+}
+
+int DebrouillerUnitesJusquAuNul(const uint8_t* ATampon, int ATaille, char16_t* AUnites, int ACapacite) {
+  const int reste = ATaille - 4;
+  if (reste > 0 && (reste % 2) != 0) throw ERangeError(LireChaine(STamponCryptageImpair));
+  if (reste < 2) return 0;
+  TGenerateur g(ConstantesBrouilleur(), ATampon, 4);
+  int n = 0;
+  for (int i = 4; i + 1 < ATaille && n < ACapacite; i += 2) {
+    const uint16_t k = g.MotSuivant();
+    const char16_t u = char16_t((ATampon[i] ^ (k & 0xFF)) | ((ATampon[i + 1] ^ (k >> 8)) << 8));
+    if (u == 0) break;
+    AUnites[n++] = u;
+  }
+  return n;
 }
 
 void CrypterTampon(const void* AData, int ALongueur, uint8_t* ATampon, bool AImpairAutorise, int ATaille) {

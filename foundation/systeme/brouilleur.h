@@ -43,6 +43,11 @@ void DefinirConstantesBrouilleur(const TypeConstantesBrouilleur& AConstantes);
 // following 16-bit word with the next keystream word. The part after the prefix must have an even
 // length unless AImpairAutorise (a last odd byte is then left); else ERangeError.
 void BrouillerTampon(uint8_t* ATampon, int ATaille, int ALongueurPrefixe, bool AImpairAutorise);
+// The words after the 4-byte prefix of a scrambled buffer of ATaille bytes (an even number after
+// the prefix), unscrambled one by one into AUnites (little-endian units) up to the first null unit
+// or ACapacite units, whichever comes first; answers how many. The same units as BrouillerTampon
+// on a copy gives up to its first null one, without unscrambling what follows.
+int DebrouillerUnitesJusquAuNul(const uint8_t* ATampon, int ATaille, char16_t* AUnites, int ACapacite);
 // Zero-fills ATampon (ATaille bytes), writes a fresh random prefix, copies at most ATaille - 4 data
 // bytes after it and scrambles. ATaille must be at least 4 (else ERangeError).
 void CrypterTampon(const void* AData, int ALongueur, uint8_t* ATampon, bool AImpairAutorise, int ATaille);

@@ -37,17 +37,8 @@ void Dechiffrer(const uint8_t* ATampon, TClair<N>& AClair) {
   AClair.Longueur = 0;
   if constexpr (N == TypeLoginCrypte::Taille)
     if (std::all_of(ATampon, ATampon + N, [](uint8_t AOctet) { return AOctet == 0; })) return;
-  std::array<uint8_t, N> copie;
-  std::memcpy(copie.data(), ATampon, N);
-  BrouillerTampon(copie.data(), N, 4, false);
-  AClair.Longueur = 0;
-  for (int i = 0; i < TClair<N>::Capacite; ++i) {
-    const char16_t u = char16_t(copie[std::size_t(4 + 2 * i)] | (copie[std::size_t(5 + 2 * i)] << 8));
-    if (u == 0) break;
-    AClair.Unites[std::size_t(i)] = u;
-    ++AClair.Longueur;
-  }
-  OPENSSL_cleanse(copie.data(), copie.size());
+  // Only the words up to the first null unit are unscrambled.
+  AClair.Longueur = DebrouillerUnitesJusquAuNul(ATampon, N, AClair.Unites.data(), TClair<N>::Capacite);
 }
 
 // Scrambles the units (cut to the capacity) into a buffer of N bytes with a new prefix.

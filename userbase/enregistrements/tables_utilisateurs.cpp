@@ -80,22 +80,27 @@ class TCleLoginClair {
 
  private:
   static constexpr uint32_t KInterne = 36;
+  // Only the first FTaille bytes of FInterne ever hold a key (those after them are zero): they are
+  // the ones wiped.
   void Prendre(TCleLoginClair& AAutre) noexcept {
     FTaille = std::exchange(AAutre.FTaille, 0);
     FTas = std::exchange(AAutre.FTas, nullptr);
-    if (!FTas && FTaille) std::memcpy(FInterne, AAutre.FInterne, FTaille);
-    OPENSSL_cleanse(AAutre.FInterne, sizeof(AAutre.FInterne));
+    if (!FTas && FTaille) {
+      std::memcpy(FInterne, AAutre.FInterne, FTaille);
+      OPENSSL_cleanse(AAutre.FInterne, FTaille);
+    }
   }
   void Effacer() noexcept {
     if (FTas) {
       OPENSSL_cleanse(FTas, FTaille);
       delete[] FTas;
       FTas = nullptr;
+    } else if (FTaille) {
+      OPENSSL_cleanse(FInterne, FTaille);
     }
-    OPENSSL_cleanse(FInterne, sizeof(FInterne));
     FTaille = 0;
   }
-  char FInterne[KInterne];
+  char FInterne[KInterne]{};
   uint32_t FTaille = 0;
   char* FTas = nullptr;
 };
@@ -261,6 +266,7 @@ class TDonneesLoginsClairs {
   // end, or before anything reads or changes the table.
   bool EnLecture = false;
   std::vector<std::pair<TCleLoginClair, uint32_t>> Lues;
+  std::size_t LuesAttendues = 0;  // the count the table announced for the read about to begin
 
   void PlacerLues() {
     if (Lues.empty()) return;
@@ -336,6 +342,8 @@ TIndexLoginsClairs::~TIndexLoginsClairs() = default;
 void TIndexLoginsClairs::DebutChargement() {
   TDonneesLoginsClairs& d = *FDonnees;
   d.EnLecture = d.Table.Nombre() == 0 && d.Niveaux.empty() && d.Lues.empty();
+  const std::size_t attendues = std::exchange(d.LuesAttendues, 0);
+  if (d.EnLecture) d.Lues.reserve(attendues);
 }
 
 void TIndexLoginsClairs::FinChargement() {
@@ -444,6 +452,7 @@ void TIndexLoginsClairs::Vidage() {
 }
 
 void TIndexLoginsClairs::Reserver(int32_t ANombre) {
+  FDonnees->LuesAttendues = ANombre > 0 ? std::size_t(ANombre) : 0;
   if (ANombre > 0) FDonnees->Table.Reserver(FDonnees->Table.Nombre() + std::size_t(ANombre));
 }
 

@@ -13,6 +13,7 @@
 #include <new>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 
 namespace {
 
@@ -496,21 +497,44 @@ TRef<IErreur> DeserialiserUtilisateurCommun(TXiClientServeur_* ATable, uint32_t 
 
 ORB_DEFINIR_CLASSE(TNetUtilisateur, TNetXiBaseUtilisateurs, nullptr)
 
+namespace {
+
+// The texts of a network user into the user: copied from a record that stays, taken from one that
+// goes (ANetArticle given as an rvalue).
+template <class TNet>
+void TextesUtilisateur(TNet&& ANetArticle, TypeUtilisateur& AXiArticle) {
+  AXiArticle.Civilite = std::forward<TNet>(ANetArticle).Civilite;
+  AXiArticle.Nom = std::forward<TNet>(ANetArticle).Nom;
+  AXiArticle.Prenom = std::forward<TNet>(ANetArticle).Prenom;
+  AXiArticle.Email = std::forward<TNet>(ANetArticle).Email;
+  AXiArticle.NumTelephoneFixe = std::forward<TNet>(ANetArticle).NumTelephoneFixe;
+  AXiArticle.NumTelephonePortable = std::forward<TNet>(ANetArticle).NumTelephonePortable;
+  AXiArticle.IdentifiantLDAP = std::forward<TNet>(ANetArticle).IdentifiantLDAP;
+  AXiArticle.IdentifiantCAS = std::forward<TNet>(ANetArticle).IdentifiantCAS;
+}
+
+}  // namespace
+
 TRef<IErreur> TNetUtilisateur::DeserialiserArticle(const TypeNetUtilisateur& ANetArticle, TypeUtilisateur& AXiArticle,
                                                    TypeNetCommande) {
+  TRef<IErreur> erreur = DeserialiserSaufTextes(ANetArticle, AXiArticle);
+  TextesUtilisateur(ANetArticle, AXiArticle);
+  return erreur;
+}
+
+TRef<IErreur> TNetUtilisateur::DeserialiserArticleTemporaire(TypeNetUtilisateur& ANetArticle,
+                                                             TypeUtilisateur& AXiArticle, TypeNetCommande) {
+  TRef<IErreur> erreur = DeserialiserSaufTextes(ANetArticle, AXiArticle);
+  TextesUtilisateur(std::move(ANetArticle), AXiArticle);
+  return erreur;
+}
+
+TRef<IErreur> TNetUtilisateur::DeserialiserSaufTextes(const TypeNetUtilisateur& ANetArticle, TypeUtilisateur& AXiArticle) {
   TRef<IErreur> erreur = DeserialiserUtilisateurCommun(FTable, ANetArticle.Ident, ANetArticle.GenreUtilisateur,
                                                        ANetArticle.LoginUtilisateurHexa, ANetArticle.MotDePasseHexa,
                                                        AXiArticle);
-  AXiArticle.Civilite = ANetArticle.Civilite;
-  AXiArticle.Nom = ANetArticle.Nom;
-  AXiArticle.Prenom = ANetArticle.Prenom;
   AXiArticle.MDPModifiable = ANetArticle.MDPModifiable;
   AXiArticle.AdminPotentiel = ANetArticle.AdminPotentiel;
-  AXiArticle.Email = ANetArticle.Email;
-  AXiArticle.NumTelephoneFixe = ANetArticle.NumTelephoneFixe;
-  AXiArticle.NumTelephonePortable = ANetArticle.NumTelephonePortable;
-  AXiArticle.IdentifiantLDAP = ANetArticle.IdentifiantLDAP;
-  AXiArticle.IdentifiantCAS = ANetArticle.IdentifiantCAS;
   TRef<IErreur> reference;
   AXiArticle.NumeroTessaly =
       ConvertirIdentEnNumero(TableDuConteneur<TXiTessaly>(), ANetArticle.IdentTessaly, false, reference, FTable);

@@ -245,6 +245,10 @@ class TNetXiBaseUtilisateursType : public TNetXiBaseUtilisateurs {
 
   // Network record -> in-memory record; nil on success, else the error.
   virtual TRef<IErreur> DeserialiserArticle(const TNet& ANetArticle, T& AXiArticle, TypeNetCommande ACommande) = 0;
+  // The same from a network record that goes afterwards: its texts may be taken rather than copied.
+  virtual TRef<IErreur> DeserialiserArticleTemporaire(TNet& ANetArticle, T& AXiArticle, TypeNetCommande ACommande) {
+    return DeserialiserArticle(ANetArticle, AXiArticle, ACommande);
+  }
   // In-memory record of article ANumero -> network record (initialised first).
   virtual TRef<IErreur> SerialiserArticle(const T& AXiArticle, TNet& ANetArticle, TypeNetCommande ACommande,
                                           uint32_t ANumero) = 0;
@@ -259,7 +263,7 @@ class TNetXiBaseUtilisateursType : public TNetXiBaseUtilisateurs {
     if (TRef<IErreur> erreur = ValeurVersNet(InfoNet(), AValeur, &net)) return TRef<IResultat>(erreur);
     T& article = *static_cast<T*>(ADonnees);
     const TypeNetCommande commande = AGenreLecture == 0 ? TypeNetCommande::C : TypeNetCommande::M;
-    return TRef<IResultat>(DeserialiserArticle(net, article, commande));
+    return TRef<IResultat>(DeserialiserArticleTemporaire(net, article, commande));
   }
   TRef<IResultat> ArticleVersValeur(const void* ADonnees, TValeurParametre& AValeur, uint32_t ANumero,
                                     bool /*ADrapeau*/) override {
@@ -326,12 +330,18 @@ class TNetUtilisateur : public TNetXiBaseUtilisateursType<TypeUtilisateur, TypeN
   using TNetXiBaseUtilisateursType::TNetXiBaseUtilisateursType;
   TRef<IErreur> DeserialiserArticle(const TypeNetUtilisateur& ANetArticle, TypeUtilisateur& AXiArticle,
                                     TypeNetCommande ACommande) override;
+  TRef<IErreur> DeserialiserArticleTemporaire(TypeNetUtilisateur& ANetArticle, TypeUtilisateur& AXiArticle,
+                                              TypeNetCommande ACommande) override;
   TRef<IErreur> SerialiserArticle(const TypeUtilisateur& AXiArticle, TypeNetUtilisateur& ANetArticle,
                                   TypeNetCommande ACommande, uint32_t ANumero) override;
   const TypeInfoType* InfoNet() const override { return &TypeInfoTypeNetUtilisateur; }
 
  protected:
   ~TNetUtilisateur() override = default;
+
+ private:
+  // Every field but the texts, which the two forms copy or take.
+  TRef<IErreur> DeserialiserSaufTextes(const TypeNetUtilisateur& ANetArticle, TypeUtilisateur& AXiArticle);
 };
 
 // Users of files before 3.0.2 (read only).

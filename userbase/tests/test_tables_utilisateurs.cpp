@@ -581,7 +581,12 @@ void JouerEtapesLogins(TXiUtilisateur& ATable, bool ALecture, int AVerifierTous)
       {E::Renommer, u"robert", 0, true},
       {E::Valider, nullptr, 0, true},
   };
-  if (ALecture) ATable.DebutChargement();
+  if (ALecture) {
+    // A file announces its count before the read; the read looked up only now and then is given
+    // one, the other none.
+    if (AVerifierTous > 1) ATable.ReserverArticles(8);
+    ATable.DebutChargement();
+  }
   std::vector<uint32_t> crees;
   QStringList vus;
   int numeroEtape = 0;

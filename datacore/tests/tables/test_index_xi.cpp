@@ -439,6 +439,9 @@ TEST(IndexXi, ChargementEnBlocCommeArticleParArticle) {
           t->Table.Vider();
         }
       }
+      // The count announced before the read, as a file's table gives it: none, fewer, exactly, more.
+      const int32_t annonces[] = {0, 40, 150, 1000};
+      if (const int32_t annonce = annonces[graine % 4]) enBloc.Table.ReserverArticles(annonce);
       enBloc.Table.DebutChargement();
       for (int i = 0; i < 150; ++i) {
         Fiche f{int32_t(tirer(300) - 150), int32_t(tirer(5)), octets[tirer(3)], noms[tirer(7)]};
@@ -527,6 +530,9 @@ TEST(IndexXi, ConstructionDiffereeCommeImmediate) {
           ASSERT_EQ(differee.Index[k]->NombreEntrees(), immediate.Index[k]->NombreEntrees()) << k;
         }
       };
+      // The count announced before the read, as a file's table gives it: none, fewer, exactly, more.
+      const int32_t annonces[] = {0, 50, 200, 1000};
+      if (const int32_t annonce = annonces[graine % 4]) differee.Table.ReserverArticles(annonce);
       for (TablePaire* t : {&differee, &immediate}) t->Table.DebutChargement();
       for (int i = 0; i < 200; ++i) {
         const Fiche f = fiche();

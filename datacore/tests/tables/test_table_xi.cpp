@@ -513,6 +513,30 @@ TEST(TableXi, RefusDUnHookNeConsommeRien) {
   EXPECT_EQ(table.Contenu(), (std::map<uint32_t, FicheTableXi>{{1, FTableXi(1)}}));
 }
 
+// A creation from a buffer whose fields the article takes: the article holds the values, the
+// buffer is left moved-from; a refused creation leaves the buffer whole; the next creation from
+// any other record copies as usual; inside a level rolled back the article goes as any other.
+TEST(TableXi, CreationDepuisUnTampon) {
+  TXiEssaiTableXi table;
+  table.AjouterHook(std::make_unique<THookCompteur>());
+  FicheTableXi tampon = FTableXi(7);
+  EXPECT_EQ(table.CreerArticleDepuisTampon(&tampon), 1u);
+  EXPECT_EQ(table.Lu(1), FTableXi(7));
+  EXPECT_TRUE(tampon.Nom.isNull()) << "the field was taken, not copied";
+  tampon = FTableXi(-3);
+  EXPECT_EQ(table.CreerArticleDepuisTampon(&tampon), 0u);
+  EXPECT_EQ(tampon, FTableXi(-3)) << "a refused creation takes nothing";
+  const FicheTableXi source = FTableXi(8);
+  EXPECT_EQ(table.Creer(source), 2u);
+  EXPECT_EQ(source, FTableXi(8));
+  table.InitTransaction();
+  tampon = FTableXi(9);
+  EXPECT_EQ(table.CreerArticleDepuisTampon(&tampon), 3u);
+  EXPECT_EQ(table.Lu(3), FTableXi(9));
+  table.Rollback();
+  EXPECT_EQ(table.Contenu(), (std::map<uint32_t, FicheTableXi>{{1, FTableXi(7)}, {2, FTableXi(8)}}));
+}
+
 TEST(TableXi, TamponsDEnregistrement) {
   TXiEssaiTableXi table;
   auto* a = static_cast<FicheTableXi*>(table.PrendreBuffer(true));

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -174,6 +176,47 @@ TEST(Brouilleur, MemeFluxQuUnProgrammeIndependant) {
   EXPECT_EQ(fixe.left(12).toHex(), BrouillageParPython(tampon, 4, ConstantesBrouilleurParDefaut).left(12).toHex());
   EXPECT_THROW(DefinirConstantesBrouilleur({1, 2, 3, 4, 5, 6, 0}), ERangeError);
   EXPECT_THROW(DefinirConstantesBrouilleur({1, 2, 3, 4, 5, 6, TaillePoolMax + 1}), ERangeError);
+}
+
+// Unscrambling word by word up to the first null unit gives what a whole unscrambled copy holds
+// up to its first null unit: random buffers with the null unit anywhere or nowhere, every capacity,
+// under the default constants and others.
+TEST(Brouilleur, UnitesJusquAuNulCommeLeTamponEntier) {
+  std::mt19937 alea(7);
+  for (const TypeConstantesBrouilleur& K : {ConstantesBrouilleurParDefaut, TypeConstantesBrouilleur{1, 2, 3, 4, 0, 65535, 1},
+                                            TypeConstantesBrouilleur{0xFFFF, 0, 0x1234, 0xFEDC, 100, 200, 1024}}) {
+    const TypeConstantesBrouilleur avant = ConstantesBrouilleur();
+    DefinirConstantesBrouilleur(K);
+    for (int essai = 0; essai < 300; ++essai) {
+      const int taille = 4 + 2 * int(alea() % 40);
+      std::vector<uint8_t> clair(static_cast<std::size_t>(taille));
+      for (uint8_t& o : clair) o = uint8_t(alea());
+      // Null units here and there in the clear text, sometimes none.
+      const int nuls = int(alea() % 3);
+      for (int k = 0; k < nuls && taille > 4; ++k) {
+        const std::size_t u = 4 + 2 * (alea() % std::size_t((taille - 4) / 2));
+        clair[u] = clair[u + 1] = 0;
+      }
+      std::vector<uint8_t> brouille = clair;
+      BrouillerTampon(brouille.data(), taille, 4, false);
+      const int capacite = essai % 5 == 0 ? int(alea() % 40) : (taille - 4) / 2;
+      std::vector<char16_t> attendu;
+      for (int i = 0; i < (taille - 4) / 2 && int(attendu.size()) < capacite; ++i) {
+        const char16_t u = char16_t(clair[std::size_t(4 + 2 * i)] | (clair[std::size_t(5 + 2 * i)] << 8));
+        if (u == 0) break;
+        attendu.push_back(u);
+      }
+      std::vector<char16_t> unites(64, u'?');
+      const int n = DebrouillerUnitesJusquAuNul(brouille.data(), taille, unites.data(), capacite);
+      ASSERT_EQ(std::vector<char16_t>(unites.begin(), unites.begin() + n), attendu) << essai;
+      ASSERT_EQ(unites[std::size_t(n)], u'?') << "nothing written past the units";
+    }
+    DefinirConstantesBrouilleur(avant);
+  }
+  uint8_t impair[9] = {};
+  char16_t u[4];
+  EXPECT_THROW(DebrouillerUnitesJusquAuNul(impair, 9, u, 4), ERangeError);
+  EXPECT_EQ(DebrouillerUnitesJusquAuNul(impair, 4, u, 4), 0);
 }
 
 TEST(Brouilleur, ChainesDansDesTamponsFixes) {
