@@ -88,6 +88,19 @@ void EffacerFormat(TypeFormatFlux& AFormat) {
   AFormat = TypeFormatFlux();
 }
 
+// Cuts the connection's next unit; a decoder that throws gives an error unit carrying its text.
+bool DecoderUnite(TFluxConnexion& AFlux, TDecodeurTrames& ADecodeur, TUniteConnexion& AUnite) {
+  try {
+    return AFlux.Decoder(ADecodeur, AUnite);
+  } catch (const std::exception& e) {
+    AUnite = TUniteConnexion();
+    AUnite.Genre = TUniteConnexion::TypeGenre::Erreur;
+    AUnite.Ident = AFlux.Ident();
+    AUnite.Erreur = {TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())};
+    return true;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -643,16 +656,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     }
     if (!AFlux.AttendreLecture) {
       TUniteConnexion unite;
-      bool decode = false;
-      try {
-        decode = AFlux.Decoder(FDecodeur, unite);
-      } catch (const std::exception& e) {
-        unite = TUniteConnexion();
-        unite.Genre = TUniteConnexion::TypeGenre::Erreur;
-        unite.Ident = AFlux.Ident();
-        unite.Erreur = {TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())};
-        decode = true;
-      }
+      const bool decode = DecoderUnite(AFlux, FDecodeur, unite);
       AFlux.AncrerZone();
       if (decode) {
         AFlux.UniteEnCours = true;
@@ -1136,16 +1140,7 @@ void TBouclesConnexions::AvancerPrincipal(TEtatPrincipal& AEtat) {
   AEtat.EnTraitement = true;
   while (!flux.Fermee && !flux.Fermeture && !flux.AttendreLecture) {
     TUniteConnexion unite;
-    bool decode = false;
-    try {
-      decode = flux.Decoder(FDecodeurPrincipal, unite);
-    } catch (const std::exception& e) {
-      unite = TUniteConnexion();
-      unite.Genre = TUniteConnexion::TypeGenre::Erreur;
-      unite.Ident = flux.Ident();
-      unite.Erreur = {TypeErreurDecodage::Exception, 0, 0, QString::fromUtf8(e.what())};
-      decode = true;
-    }
+    const bool decode = DecoderUnite(flux, FDecodeurPrincipal, unite);
     // The read area is free for the reads a handler's nested loop may make.
     flux.AncrerZone();
     if (!decode) break;
