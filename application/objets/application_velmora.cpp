@@ -27,6 +27,7 @@
 
 namespace {
 std::atomic<bool> GTermine{false};
+std::atomic<int> GCodeEchec{0};
 bool GEnCours = false;
 TApplicationPlateforme::TypeGestionnaireInactivite GSurInactivite;
 }  // namespace
@@ -37,6 +38,11 @@ void TApplicationPlateforme::Terminate() {
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(a->thread())) d->wakeUp();
 }
 bool TApplicationPlateforme::Terminated() { return GTermine.load(); }
+void TApplicationPlateforme::TerminerEnEchec(int ACode) {
+  GCodeEchec.store(ACode);
+  Terminate();
+}
+int TApplicationPlateforme::CodeEchecDemande() { return GCodeEchec.load(); }
 void TApplicationPlateforme::Reinitialiser() { GTermine.store(false); }
 bool TApplicationPlateforme::EnCours() { return GEnCours; }
 void TApplicationPlateforme::SetEnCours(bool AValeur) { GEnCours = AValeur; }

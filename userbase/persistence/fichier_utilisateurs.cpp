@@ -5,9 +5,17 @@
 #include "net_base.h"
 #include "net_base_utilisateurs.h"
 
+#include "flux_fichier.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 const TClasseNetFormatterBaseUtilisateurs ClasseNetFormatterBaseUtilisateurs;
 
@@ -84,9 +92,56 @@ void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, I
         garde = CopierFichier(nom, NomCopieAncienneVersionDatee(nom, i ? date + QStringLiteral("-%1").arg(i) : date),
                               false);
     }
-    CopierFichier(nom, NomCopiePrecedente(nom), true);
+    GarderGeneration(nom);
   }
   TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);
+}
+
+QString TNetFichierParametresUtilisateurs::NomGeneration(const QString& ANomFichier, const QString& ADate) {
+  return ANomFichier + QString::fromLatin1(DebutNomGeneration) + ADate + QString::fromLatin1(ExtensionCopiePrecedente);
+}
+
+QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFichier) {
+  const QFileInfo info(ANomFichier);
+  const QString debut = info.fileName() + QString::fromLatin1(DebutNomGeneration);
+  QStringList noms = QDir(info.absolutePath())
+                         .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
+                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  std::reverse(noms.begin(), noms.end());
+  for (QString& nom : noms) nom = info.absolutePath() + QLatin1Char('/') + nom;
+  return noms;
+}
+
+void TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier) {
+  // The former file becomes a generation of its own, under a dated name nothing has yet; an
+  // existing copy is never replaced.
+  const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  bool garde = false;
+  for (int i = 0; !garde && i < 100; ++i) {
+    const QString nom = NomGeneration(ANomFichier, i ? date + QStringLiteral("-%1").arg(i) : date);
+    if (QFileInfo::exists(nom) || QFileInfo(nom).isSymLink()) continue;
+    garde = CopierFichier(ANomFichier, nom, false);
+    if (!garde && !QFileInfo::exists(nom)) break;
+  }
+  if (!garde) return;
+  // The newest few of the same kind are kept: those of a base made from nothing never push out
+  // those of a base that was read or restored, whatever their number.
+  const bool deRien = (LireDrapeauxBaseFichier(ANomFichier) & DrapeauBaseCreeeDeRien) != 0;
+  int gardees = 0;
+  bool supprime = false;
+  for (const QString& generation : Generations(ANomFichier)) {
+    if (((LireDrapeauxBaseFichier(generation) & DrapeauBaseCreeeDeRien) != 0) != deRien) continue;
+    if (++gardees <= GenerationsGardees) continue;
+    supprime = QFile::remove(generation) || supprime;
+  }
+  if (supprime) {
+    const QByteArray dossier = QFile::encodeName(QFileInfo(ANomFichier).absolutePath());
+    const int d = ::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+      (void)AppelsSystemeFichier().Synchroniser(d);
+      ::close(d);
+    }
+  }
 }
 
 // --- The customisation --------------------------------------------------------------------------

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <zlib.h>
 #include <unistd.h>
 
 namespace {
@@ -297,8 +299,18 @@ TEST_F(FichierBase, EcrireCommandesAjouteExactementLesSections) {
   FFichier->EcrireCommandes(commandes, erreur);
   EXPECT_FALSE(erreur);
   const QByteArray apres = Contenu(Nom());
-  EXPECT_EQ(apres.size(), avant + sections.size());
-  EXPECT_EQ(apres.mid(int(avant)), sections);
+  // The sections, then the section that closes them: start, length and CRC-32 of the sections, and
+  // the CRC-32 of those 20 bytes.
+  QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+  QByteArray champs(24, '\0');
+  qToLittleEndian<qint64>(avant, champs.data());
+  qToLittleEndian<qint64>(sections.size(), champs.data() + 8);
+  qToLittleEndian<quint32>(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(sections.constData()), uInt(sections.size()))),
+                           champs.data() + 16);
+  qToLittleEndian<quint32>(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(champs.constData()), 20)), champs.data() + 20);
+  cloture += champs;
+  EXPECT_EQ(apres.size(), avant + sections.size() + cloture.size());
+  EXPECT_EQ(apres.mid(int(avant)), sections + cloture);
 }
 
 TEST_F(FichierBase, CommandesRejoueesALaLecture) {
