@@ -43,7 +43,10 @@ void TApplicationPlateforme::TerminerEnEchec(int ACode) {
   Terminate();
 }
 int TApplicationPlateforme::CodeEchecDemande() { return GCodeEchec.load(); }
-void TApplicationPlateforme::Reinitialiser() { GTermine.store(false); }
+void TApplicationPlateforme::Reinitialiser() {
+  GTermine.store(false);
+  GCodeEchec.store(0);
+}
 bool TApplicationPlateforme::EnCours() { return GEnCours; }
 void TApplicationPlateforme::SetEnCours(bool AValeur) { GEnCours = AValeur; }
 TApplicationPlateforme::TypeGestionnaireInactivite TApplicationPlateforme::SurInactivite() { return GSurInactivite; }

@@ -33,7 +33,7 @@ class TApplicationPlateforme : public TClasseNonInstanciable {
   // Asks the loop to end (any thread): it ends after the message being handled.
   static void Terminate();
   static bool Terminated();
-  // A new run begins: clears the terminated flag.
+  // A new run begins: clears the terminated flag and the code of TerminerEnEchec.
   static void Reinitialiser();
   static bool EnCours();
   static void SetEnCours(bool AValeur);

@@ -1202,6 +1202,9 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   if (reussi) {
     FCommandesJournal += int32_t(ACommandes.size());
     FFinJournal = fin + image.size();
+    // A base that takes a change no longer comes from nothing.
+    FDrapeaux &= ~DrapeauBaseCreeeDeRien;
+    journal.Drapeaux = FDrapeaux;
     // The record moves on to the new end, unsynced (the next sync takes it): it then tells a
     // transaction that was on the disk before it. A failure here loses only that hint.
     if (!zone.isEmpty()) {

@@ -89,7 +89,7 @@ ORB_CHAINE_RESSOURCE(SNetFichierRemplaceSousBase, "NetFichier", "SRemplaceSousBa
 ORB_CHAINE_RESSOURCE(SElementIntrouvable, "RTLConsts", "SGenericItemNotFound", "Élément introuvable");
 
 // The flags of a base kept in its file: bit 0, the base was made from nothing (a new default base)
-// rather than read from a file or copied from another base.
+// and has taken no change since (cleared by its first commit).
 inline constexpr uint32_t DrapeauBaseCreeeDeRien = 0x1;
 
 // Base options that the file consults.

@@ -14,9 +14,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 const TClasseNetFormatterBaseUtilisateurs ClasseNetFormatterBaseUtilisateurs;
 
 // --- The current formatter ----------------------------------------------------------------------
@@ -113,35 +110,27 @@ QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFi
 }
 
 void TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier) {
+  // A base made from nothing and never changed since holds nothing to keep: a copy of it would
+  // only push out the copies of a base that held something.
+  if (LireDrapeauxBaseFichier(ANomFichier) & DrapeauBaseCreeeDeRien) return;
   // The former file becomes a generation of its own, under a dated name nothing has yet; an
-  // existing copy is never replaced.
-  const QString date = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  // existing copy is never replaced (a name taken by a copy of the same millisecond: the next one,
+  // so that the names keep the order of the copies).
+  const QDateTime maintenant = QDateTime::currentDateTimeUtc();
   bool garde = false;
   for (int i = 0; !garde && i < 100; ++i) {
-    const QString nom = NomGeneration(ANomFichier, i ? date + QStringLiteral("-%1").arg(i) : date);
+    const QString nom =
+        NomGeneration(ANomFichier, maintenant.addMSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
     if (QFileInfo::exists(nom) || QFileInfo(nom).isSymLink()) continue;
     garde = CopierFichier(ANomFichier, nom, false);
     if (!garde && !QFileInfo::exists(nom)) break;
   }
   if (!garde) return;
-  // The newest few of the same kind are kept: those of a base made from nothing never push out
-  // those of a base that was read or restored, whatever their number.
-  const bool deRien = (LireDrapeauxBaseFichier(ANomFichier) & DrapeauBaseCreeeDeRien) != 0;
-  int gardees = 0;
+  // The newest few are kept.
   bool supprime = false;
-  for (const QString& generation : Generations(ANomFichier)) {
-    if (((LireDrapeauxBaseFichier(generation) & DrapeauBaseCreeeDeRien) != 0) != deRien) continue;
-    if (++gardees <= GenerationsGardees) continue;
-    supprime = QFile::remove(generation) || supprime;
-  }
-  if (supprime) {
-    const QByteArray dossier = QFile::encodeName(QFileInfo(ANomFichier).absolutePath());
-    const int d = ::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-      (void)AppelsSystemeFichier().Synchroniser(d);
-      ::close(d);
-    }
-  }
+  const QStringList generations = Generations(ANomFichier);
+  for (qsizetype i = GenerationsGardees; i < generations.size(); ++i) supprime = QFile::remove(generations[i]) || supprime;
+  if (supprime) (void)SynchroniserDossierChemin(QFileInfo(ANomFichier).absolutePath());
 }
 
 // --- The customisation --------------------------------------------------------------------------

@@ -12,10 +12,10 @@
 // - TListeNetFormatterClassBaseUtilisateurs: the current formatter (which writes), then the older one.
 // - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
 //   the file it replaces as a generation "<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak" (UTC), never
-//   over an existing copy; the newest GenerationsGardees generations of the same kind are kept (those
-//   of a base made from nothing are counted apart, so that they never push out the copies of a base
-//   that held something; a "<name>.profils.bak" of an earlier version is left as it is). The first
-//   rewrite over a
+//   over an existing copy, and keeps the newest GenerationsGardees generations. A base made from
+//   nothing and not changed since is not kept, so that its rewrites never push out the copies of a
+//   base that held something (a "<name>.profils.bak" of an earlier version is left as it is). The
+//   first rewrite over a
 //   file of an older version also keeps it: as "<name>.profils.ancien.bak" the first time, under
 //   a dated name "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite
 //   itself is the base file's atomic replacement.
@@ -106,8 +106,8 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // The name of a generation of the file, and the generations beside it, the newest first.
   static QString NomGeneration(const QString& ANomFichier, const QString& ADate);
   static QStringList Generations(const QString& ANomFichier);
-  // Keeps the file on disk as a new generation, then removes the older ones of its kind beyond the
-  // newest GenerationsGardees.
+  // Keeps the file on disk as a new generation (unless it is a base made from nothing and never
+  // changed), then removes the older ones beyond the newest GenerationsGardees.
   static void GarderGeneration(const QString& ANomFichier);
 
  protected:
