@@ -27,6 +27,7 @@
 
 namespace {
 std::atomic<bool> GTermine{false};
+std::atomic<int> GCodeEchec{0};
 bool GEnCours = false;
 TApplicationPlateforme::TypeGestionnaireInactivite GSurInactivite;
 }  // namespace
@@ -37,7 +38,15 @@ void TApplicationPlateforme::Terminate() {
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(a->thread())) d->wakeUp();
 }
 bool TApplicationPlateforme::Terminated() { return GTermine.load(); }
-void TApplicationPlateforme::Reinitialiser() { GTermine.store(false); }
+void TApplicationPlateforme::TerminerEnEchec(int ACode) {
+  GCodeEchec.store(ACode);
+  Terminate();
+}
+int TApplicationPlateforme::CodeEchecDemande() { return GCodeEchec.load(); }
+void TApplicationPlateforme::Reinitialiser() {
+  GTermine.store(false);
+  GCodeEchec.store(0);
+}
 bool TApplicationPlateforme::EnCours() { return GEnCours; }
 void TApplicationPlateforme::SetEnCours(bool AValeur) { GEnCours = AValeur; }
 TApplicationPlateforme::TypeGestionnaireInactivite TApplicationPlateforme::SurInactivite() { return GSurInactivite; }

@@ -33,7 +33,7 @@ class TApplicationPlateforme : public TClasseNonInstanciable {
   // Asks the loop to end (any thread): it ends after the message being handled.
   static void Terminate();
   static bool Terminated();
-  // A new run begins: clears the terminated flag.
+  // A new run begins: clears the terminated flag and the code of TerminerEnEchec.
   static void Reinitialiser();
   static bool EnCours();
   static void SetEnCours(bool AValeur);
@@ -41,6 +41,11 @@ class TApplicationPlateforme : public TClasseNonInstanciable {
   static void DefinirSurInactivite(TypeGestionnaireInactivite AGestionnaire);
   // Runs the idle handler, when one is set.
   static void DeclencherInactivite();
+  // Asks the loop to end because the program cannot go on (a failing disk under the base): the
+  // program then ends with ACode (not 0), so that the service manager restarts it.
+  static void TerminerEnEchec(int ACode);
+  // The code asked by TerminerEnEchec (0 when none).
+  static int CodeEchecDemande();
 };
 
 class TApplicationVelmora : public TObjetInterfacable {
@@ -53,7 +58,7 @@ class TApplicationVelmora : public TObjetInterfacable {
   // The run: never raises.
   void Executer();
   // The exit code the program should end with: 0, or 1 after a failed start or service command.
-  int CodeSortie() const { return FCodeSortie; }
+  int CodeSortie() const { return FCodeSortie ? FCodeSortie : TApplicationPlateforme::CodeEchecDemande(); }
 
   virtual void DeclarerServiceNT() {}
   // Shows the text (the title is not shown here).

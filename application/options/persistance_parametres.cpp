@@ -1,5 +1,7 @@
 #include "persistance_parametres.h"
 
+#include "flux_fichier.h"
+
 #include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "dossiers.h"
@@ -32,18 +34,9 @@ TypeSignalementParametres GSignalement = &SignalementParDefaut;
 
 // Creates the missing folders of the path; those created are private to the owner.
 bool CreerDossierPrive(const QString& AChemin) {
-  QStringList manquants;
-  for (QString p = QDir::cleanPath(QDir(AChemin).absolutePath()); !QFileInfo::exists(p);) {
-    manquants.prepend(p);
-    const QString parent = QFileInfo(p).absolutePath();
-    if (parent == p) break;
-    p = parent;
-  }
-  for (const QString& m : manquants) {
-    if (!QDir().mkdir(m)) return false;
-    QFile::setPermissions(m, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-  return QFileInfo(AChemin).isDir();
+  // Each level made is synced into its parent: a settings file is never put in a folder that a
+  // power cut may take back.
+  return CreerDossiersSynchronises(AChemin, 0700);
 }
 
 // A new settings document: the declaration and an empty "ROOT".
@@ -208,6 +201,8 @@ bool TPersistanceParametresApplicatif::Enregistrer() {
       GetRacine().setAttribute(AttributVersion, info->GetVersion().EnChaine(QStringLiteral(".")));
     if (!CreerDossierPrive(QFileInfo(FFichier).absolutePath())) return false;
     if (!EnregistrerFichierXML(FFichier, FDocument)) return false;
+    // The new file's name stays only once its folder is synced.
+    if (!SynchroniserDossierChemin(QFileInfo(FFichier).absolutePath())) return false;
   } catch (const std::exception&) {
     return false;
   }

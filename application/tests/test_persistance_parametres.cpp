@@ -5,6 +5,7 @@
 #include "persistance_parametres.h"
 #include "utilitaires_xml.h"
 #include "variable_environnement_essai.h"
+#include "flux_fichier.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -219,6 +225,44 @@ TEST_F(PersistanceParametres, UnEnregistrementImpossibleRepondFaux) {
       FDossier.filePath(QStringLiteral("fichier/sous/a.xcfg")), TRef<IRecuperateurConfiguration>()));
   EXPECT_FALSE(p->Enregistrer());
   EXPECT_EQ(Lire(FDossier.filePath(QStringLiteral("fichier"))), QByteArray("x"));
+}
+
+// Folder syncs recorded, each failing on demand.
+struct TSynchronisationsDossiers {
+  static inline QStringList Dossiers;
+  static inline bool EnPanne = false;
+  static int Synchroniser(int ADescripteur) {
+    struct stat etat {};
+    if (::fstat(ADescripteur, &etat) == 0 && S_ISDIR(etat.st_mode)) {
+      Dossiers << QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(ADescripteur)).symLinkTarget();
+      if (EnPanne) {
+        errno = EIO;
+        return -1;
+      }
+    }
+    return ::fsync(ADescripteur);
+  }
+};
+
+// The settings file takes its name with its folder synced, each folder the save makes synced into
+// its parent; a folder that cannot be synced is a save that did not happen.
+TEST_F(PersistanceParametres, LeFichierEtSesDossiersSontSynchronises) {
+  const TAppelsSystemeFichier appels{&::pwrite, &TSynchronisationsDossiers::Synchroniser, &::rename};
+  TSynchronisationsDossiers::Dossiers.clear();
+  TSynchronisationsDossiers::EnPanne = false;
+  DefinirAppelsSystemeFichier(&appels);
+  TRef<TPersistanceParametresApplicatif> p = Nouvelle();
+  const bool enregistre = p->Enregistrer();
+  const QStringList synchronises = TSynchronisationsDossiers::Dossiers;
+  TSynchronisationsDossiers::EnPanne = true;
+  const bool enPanne = p->Enregistrer();
+  DefinirAppelsSystemeFichier(nullptr);
+  EXPECT_TRUE(enregistre);
+  const QString prog = QFileInfo(Fichier()).absolutePath();
+  // "prog" is new: synced itself, then into its parent; synced again after the file's rename.
+  EXPECT_TRUE(synchronises.contains(QDir(FDossier.path()).canonicalPath())) << synchronises.join(u' ').toStdString();
+  EXPECT_EQ(synchronises.count(QDir(prog).canonicalPath()), 2) << synchronises.join(u' ').toStdString();
+  EXPECT_FALSE(enPanne);
 }
 
 }  // namespace

@@ -807,6 +807,9 @@ void TNetBase::Creer(const QString& ANomFichier, std::vector<TypeModeOuvertureFi
   AErreur = nullptr;
   SetNomFichier(ANomFichier, true);
   PreparerCreation(AInitialiseur, false, AErreur);
+  // The file knows that this base comes from nothing: its kept copies then never push out those of
+  // a base that held something.
+  if (FFichier) FFichier->SetDrapeauxBase(FFichier->DrapeauxBase() | DrapeauBaseCreeeDeRien);
   CreerFichierBase(ANomFichier, std::move(AModes), AErreur, ACle1, ACle2, AObservateur, AProgression);
 }
 

@@ -78,26 +78,47 @@ int OuvrirSansInterruption(const char* AChemin, int ADrapeaux, mode_t AMode = 0)
   return r;
 }
 
-// ---- The commit record of the command journal.
-// A transaction's "CMD" sections are appended in one write. Just before, the record that describes
-// them is written into the zero fill that ends the application name of the file header: where the
-// transaction starts, its length and its CRC-32, with a mark and a CRC of the record itself. A
-// reader that follows the file layout reads the name's own bytes and never looks at the fill. When
-// the base is read, a last transaction whose bytes do not match the record (cut by a crash, or not
-// all on the disk) is not replayed: the committed journal ends where it starts. Both writes are
-// made durable by the one sync of the commit. A file without a record (written whole, or by an
-// older program) is read as before: every whole section is replayed.
+// ---- The records of the command journal.
+// A transaction's "CMD" sections are appended in one write, followed by a "VAL" section that closes
+// them: where the transaction starts, its length and the CRC-32 of its sections, with a CRC of the
+// section's own fields. The transaction counts as committed only when its closing section is there
+// and both CRCs check, so that no subset of the sectors of an append that a power loss cut (dropped,
+// torn, reached the disk in another order) is ever read as a committed transaction.
+//
+// The header keeps, in the zero fill that ends the application name of the file header (a reader
+// of the layout never looks there), the record of the journal ("JVAL"): where the checked journal
+// starts, how far it is known to be committed, the flags of the base, and a CRC of the record. Every
+// whole image of the base carries the record of an empty journal. After each commit's sync the
+// record is moved on to the new end, unsynced: it only ever tells a part of the journal that was on
+// the disk before it was written, so a transaction it covers whose bytes no longer check was damaged
+// after its commit, not cut by a crash. It is never trusted alone: only the closing sections make a
+// transaction committed.
+//
+// Older files: a record "JCMD" (written before the append by an earlier version: start, length and
+// CRC-32 of the last transaction) ends the journal where it says; a file without record replays
+// every whole section. Such a file is given the record of its journal, synced, before this version
+// appends to it.
 constexpr int64_t PositionEnregistrementCommit = 232;
 constexpr int TailleEnregistrementCommit = 28;
 // The application name must end before the record (its length byte is at offset 4).
 constexpr int LongueurNomMaxEnregistrement = int(PositionEnregistrementCommit) - 5;
 constexpr char MarqueEnregistrementCommit[4] = {'J', 'C', 'M', 'D'};
+constexpr char MarqueEnregistrementJournal[4] = {'J', 'V', 'A', 'L'};
 constexpr int64_t TailleEntetes = 276;
+// The closing section: i32 3, "VAL", i32 24, then start (i64), length (i64), CRC of the
+// transaction's sections (u32), CRC of the 20 bytes before (u32).
+constexpr int TailleSectionCloture = 4 + 3 + 4 + 24;
 
 struct TEnregistrementCommit {
   int64_t Debut = 0;
   int64_t Longueur = 0;
   uint32_t Crc = 0;
+};
+
+struct TEnregistrementJournal {
+  int64_t Debut = 0;
+  int64_t FinValidee = 0;
+  uint32_t Drapeaux = 0;
 };
 
 uint32_t Crc32(uLong ACrc, const char* AOctets, int64_t ANombre) {
@@ -111,16 +132,6 @@ uint32_t Crc32(uLong ACrc, const char* AOctets, int64_t ANombre) {
 }
 uint32_t Crc32(const char* AOctets, int64_t ANombre) { return Crc32(crc32(0L, Z_NULL, 0), AOctets, ANombre); }
 
-QByteArray EncoderEnregistrementCommit(const TEnregistrementCommit& AEnregistrement) {
-  QByteArray o(TailleEnregistrementCommit, '\0');
-  std::memcpy(o.data(), MarqueEnregistrementCommit, 4);
-  qToLittleEndian<qint64>(AEnregistrement.Debut, o.data() + 4);
-  qToLittleEndian<qint64>(AEnregistrement.Longueur, o.data() + 12);
-  qToLittleEndian<quint32>(AEnregistrement.Crc, o.data() + 20);
-  qToLittleEndian<quint32>(Crc32(o.constData(), 24), o.data() + 24);
-  return o;
-}
-
 bool DecoderEnregistrementCommit(const QByteArray& AOctets, TEnregistrementCommit& AEnregistrement) {
   if (AOctets.size() != TailleEnregistrementCommit) return false;
   if (std::memcmp(AOctets.constData(), MarqueEnregistrementCommit, 4) != 0) return false;
@@ -129,6 +140,39 @@ bool DecoderEnregistrementCommit(const QByteArray& AOctets, TEnregistrementCommi
   AEnregistrement.Longueur = qFromLittleEndian<qint64>(AOctets.constData() + 12);
   AEnregistrement.Crc = qFromLittleEndian<quint32>(AOctets.constData() + 20);
   return AEnregistrement.Debut >= TailleEntetes && AEnregistrement.Longueur >= 0;
+}
+
+QByteArray EncoderEnregistrementJournal(const TEnregistrementJournal& AEnregistrement) {
+  QByteArray o(TailleEnregistrementCommit, '\0');
+  std::memcpy(o.data(), MarqueEnregistrementJournal, 4);
+  qToLittleEndian<qint64>(AEnregistrement.Debut, o.data() + 4);
+  qToLittleEndian<qint64>(AEnregistrement.FinValidee, o.data() + 12);
+  qToLittleEndian<quint32>(AEnregistrement.Drapeaux, o.data() + 20);
+  qToLittleEndian<quint32>(Crc32(o.constData(), 24), o.data() + 24);
+  return o;
+}
+
+bool DecoderEnregistrementJournal(const QByteArray& AOctets, TEnregistrementJournal& AEnregistrement) {
+  if (AOctets.size() != TailleEnregistrementCommit) return false;
+  if (std::memcmp(AOctets.constData(), MarqueEnregistrementJournal, 4) != 0) return false;
+  if (qFromLittleEndian<quint32>(AOctets.constData() + 24) != Crc32(AOctets.constData(), 24)) return false;
+  AEnregistrement.Debut = qFromLittleEndian<qint64>(AOctets.constData() + 4);
+  AEnregistrement.FinValidee = qFromLittleEndian<qint64>(AOctets.constData() + 12);
+  AEnregistrement.Drapeaux = qFromLittleEndian<quint32>(AOctets.constData() + 20);
+  return AEnregistrement.Debut >= TailleEntetes && AEnregistrement.FinValidee >= AEnregistrement.Debut;
+}
+
+QByteArray EncoderSectionCloture(int64_t ADebut, int64_t ALongueur, uint32_t ACrc) {
+  QByteArray o(TailleSectionCloture, '\0');
+  qToLittleEndian<qint32>(3, o.data());
+  std::memcpy(o.data() + 4, "VAL", 3);
+  qToLittleEndian<qint32>(24, o.data() + 7);
+  char* champs = o.data() + 11;
+  qToLittleEndian<qint64>(ADebut, champs);
+  qToLittleEndian<qint64>(ALongueur, champs + 8);
+  qToLittleEndian<quint32>(ACrc, champs + 16);
+  qToLittleEndian<quint32>(Crc32(champs, 20), champs + 20);
+  return o;
 }
 
 // Reads exactly ANombre bytes at APosition (false when the stream is shorter).
@@ -143,7 +187,24 @@ bool LireA(TStream* AFlux, int64_t APosition, char* AOctets, int64_t ANombre) {
   return true;
 }
 
-// Where the committed journal of the file ends by its record; -1 when it has no valid record. The
+// The 28 bytes of the header where the records live; empty when the application name leaves no
+// room for them or the stream is too short.
+QByteArray LireZoneEnregistrement(TStream* AFlux) {
+  if (AFlux->size() < TailleEntetes) return QByteArray();
+  const qint64 position = AFlux->pos();
+  struct TRetour {
+    TStream* F;
+    qint64 P;
+    ~TRetour() { F->seek(P); }
+  } retour{AFlux, position};
+  char longueurNom = 0;
+  if (!LireA(AFlux, 4, &longueurNom, 1) || uint8_t(longueurNom) > LongueurNomMaxEnregistrement) return QByteArray();
+  QByteArray octets(TailleEnregistrementCommit, '\0');
+  if (!LireA(AFlux, PositionEnregistrementCommit, octets.data(), octets.size())) return QByteArray();
+  return octets;
+}
+
+// Where the committed journal of the file ends by its older record; -1 when it has none. The
 // stream's position is kept.
 int64_t FinJournalValidee(TStream* AFlux) {
   const qint64 position = AFlux->pos();
@@ -153,14 +214,9 @@ int64_t FinJournalValidee(TStream* AFlux) {
     ~TRetour() { F->seek(P); }
   } retour{AFlux, position};
   const int64_t taille = AFlux->size();
-  if (taille < TailleEntetes) return -1;
-  char longueurNom = 0;
-  if (!LireA(AFlux, 4, &longueurNom, 1) || uint8_t(longueurNom) > LongueurNomMaxEnregistrement) return -1;
-  QByteArray octets(TailleEnregistrementCommit, '\0');
+  const QByteArray octets = LireZoneEnregistrement(AFlux);
   TEnregistrementCommit enregistrement;
-  if (!LireA(AFlux, PositionEnregistrementCommit, octets.data(), octets.size()) ||
-      !DecoderEnregistrementCommit(octets, enregistrement))
-    return -1;
+  if (octets.isEmpty() || !DecoderEnregistrementCommit(octets, enregistrement)) return -1;
   // A file shorter than its committed journal was cut by something other than a crash.
   if (enregistrement.Debut > taille) return -1;
   if (enregistrement.Longueur <= taille - enregistrement.Debut) {
@@ -178,6 +234,49 @@ int64_t FinJournalValidee(TStream* AFlux) {
   return enregistrement.Debut;
 }
 
+// The checked journal from ADebut: whole transactions, each its "CMD" sections closed by a "VAL"
+// section that checks. Answers where the last of them ends; ACloture receives the positions of
+// their closing sections, ATransactions their number.
+int64_t FinTransactionsVerifiees(TStream* AFlux, int64_t ADebut, std::vector<int64_t>& ACloture, int32_t& ATransactions) {
+  const qint64 position = AFlux->pos();
+  const int64_t taille = AFlux->size();
+  int64_t validee = ADebut;
+  ATransactions = 0;
+  QByteArray morceau;
+  for (int64_t p = ADebut; p < taille;) {
+    const int64_t debutTransaction = p;
+    bool close = false;
+    for (;;) {
+      char entete[11];
+      if (taille - p < 11 || !LireA(AFlux, p, entete, 11) || qFromLittleEndian<qint32>(entete) != 3) break;
+      const int32_t t = qFromLittleEndian<qint32>(entete + 7);
+      if (t < 0 || t > taille - p - 11) break;
+      if (std::memcmp(entete + 4, "CMD", 3) == 0) {
+        p += 11 + t;
+        continue;
+      }
+      if (std::memcmp(entete + 4, "VAL", 3) != 0 || t != 24) break;
+      char champs[24];
+      if (!LireA(AFlux, p + 11, champs, 24) || qFromLittleEndian<quint32>(champs + 20) != Crc32(champs, 20)) break;
+      const int64_t debut = qFromLittleEndian<qint64>(champs);
+      const int64_t longueur = qFromLittleEndian<qint64>(champs + 8);
+      if (debut != debutTransaction || longueur != p - debutTransaction) break;
+      morceau.resize(qsizetype(longueur));
+      if (!LireA(AFlux, debut, morceau.data(), longueur) && longueur > 0) break;
+      if (Crc32(morceau.constData(), longueur) != qFromLittleEndian<quint32>(champs + 16)) break;
+      close = true;
+      break;
+    }
+    if (!close) break;
+    ACloture.push_back(p);
+    p += TailleSectionCloture;
+    validee = p;
+    ++ATransactions;
+  }
+  AFlux->seek(position);
+  return validee;
+}
+
 // The whole "CMD" sections that start at APosition, and the bytes of a section cut after them.
 void CompterSections(TStream* AFlux, int64_t APosition, int32_t& ASections, int64_t& AOctetsCoupes) {
   ASections = 0;
@@ -187,8 +286,10 @@ void CompterSections(TStream* AFlux, int64_t APosition, int32_t& ASections, int6
   for (int64_t p = APosition; p < taille;) {
     char entete[11];
     int64_t fin = -1;
+    bool commande = false;
     if (taille - p >= 11 && LireA(AFlux, p, entete, 11) && qFromLittleEndian<qint32>(entete) == 3 &&
-        std::memcmp(entete + 4, "CMD", 3) == 0) {
+        (std::memcmp(entete + 4, "CMD", 3) == 0 || std::memcmp(entete + 4, "VAL", 3) == 0)) {
+      commande = entete[4] == 'C';
       const int32_t t = qFromLittleEndian<qint32>(entete + 7);
       if (t >= 0 && t <= taille - p - 11) fin = p + 11 + t;
     }
@@ -196,7 +297,7 @@ void CompterSections(TStream* AFlux, int64_t APosition, int32_t& ASections, int6
       AOctetsCoupes = taille - p;
       break;
     }
-    ++ASections;
+    if (commande) ++ASections;
     p = fin;
   }
   AFlux->seek(position);
@@ -581,18 +682,66 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
   const int64_t taille = flux->size();
   FDebutJournal = flux->pos();
   FCommandesJournal = 0;
-  // Only whole committed transactions are replayed: the journal ends where the record says, or, in
-  // a file without one, at the first section that is not whole.
-  const int64_t validee = FinJournalValidee(flux);
-  const int64_t limite = validee >= 0 ? std::min(validee, taille) : taille;
+  FFinJournal = -1;
+  FEnregistrementJournal = false;
+  FDrapeaux = 0;
+  FFinEndommagee = false;
+  FFinValideeEnregistree = -1;
+  FFinVersionAnterieure = false;
+  // Only whole committed transactions are replayed. A file of this version: the transactions its
+  // closing sections check; an older one: where its record says, or every whole section.
+  std::vector<int64_t> clotures;
+  int64_t limite = taille;
+  {
+    const qint64 position = flux->pos();
+    const QByteArray zone = LireZoneEnregistrement(flux);
+    TEnregistrementJournal journal;
+    if (!zone.isEmpty() && DecoderEnregistrementJournal(zone, journal)) {
+      FEnregistrementJournal = true;
+      FDrapeaux = journal.Drapeaux;
+      FFinValideeEnregistree = journal.FinValidee;
+      // Before the checked journal, the whole sections an older version committed (a file given
+      // its record by this version); a start before the data's end is not this file's.
+      const int64_t debut = std::clamp<int64_t>(journal.Debut, FDebutJournal, taille);
+      int32_t transactions = 0;
+      limite = FinTransactionsVerifiees(flux, debut, clotures, transactions);
+      FFinEndommagee = journal.FinValidee > limite;
+    } else if (!zone.isEmpty() && std::memcmp(zone.constData(), MarqueEnregistrementJournal, 4) == 0) {
+      // This version's record, unreadable: only what closing sections check is committed.
+      FEnregistrementJournal = true;
+      int32_t transactions = 0;
+      limite = FinTransactionsVerifiees(flux, FDebutJournal, clotures, transactions);
+    } else {
+      const int64_t validee = FinJournalValidee(flux);
+      limite = validee >= 0 ? std::min(validee, taille) : taille;
+      FFinVersionAnterieure = true;
+    }
+    flux->seek(position);
+  }
+  std::size_t cloture = 0;
   int64_t arret = flux->pos();
   for (;;) {
     arret = flux->pos();
     if (arret >= limite) break;
+    if (cloture < clotures.size() && arret == clotures[cloture]) {
+      flux->seek(arret + TailleSectionCloture);
+      ++cloture;
+      continue;
+    }
     if (!FFormatter->EstCommandeSuivante()) {
-      arret = flux->pos();
+      // A closing section in a file without record (the record's sector lost): it is not a
+      // command, and what it closes was replayed whole.
+      char entete[11];
+      if (LireA(flux, arret, entete, 11) && qFromLittleEndian<qint32>(entete) == 3 &&
+          std::memcmp(entete + 4, "VAL", 3) == 0 && qFromLittleEndian<qint32>(entete + 7) == 24 &&
+          arret + TailleSectionCloture <= limite) {
+        flux->seek(arret + TailleSectionCloture);
+        continue;
+      }
+      flux->seek(arret);
       break;
     }
+    int64_t finSection = -1;
     {
       char octets[4];
       const qint64 apresTag = flux->pos();
@@ -603,6 +752,7 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
         flux->seek(arret);
         break;
       }
+      finSection = apresTag + 4 + t;
     }
     if (premiere) {
       premiere = false;
@@ -615,7 +765,27 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     }
     TCommandeModification* commande = nullptr;
     TRef<IErreur> erreur;
-    FFormatter->LireCommande(commande, erreur);
+    // In a file without the checks of this version, the last section may have been torn by a crash
+    // inside its bytes (a sector never written): when it does not decode, it is a cut tail.
+    const bool derniereNonVerifiee = FFinVersionAnterieure && clotures.empty() && finSection >= limite;
+    if (derniereNonVerifiee) {
+      bool decodee = true;
+      try {
+        FFormatter->LireCommande(commande, erreur);
+        decodee = commande != nullptr && !erreur;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        decodee = false;
+      }
+      if (!decodee) {
+        if (commande) LibererInstance(commande);
+        flux->seek(arret);
+        break;
+      }
+    } else {
+      FFormatter->LireCommande(commande, erreur);
+    }
     ++FCommandesJournal;
     QString nom = FNomFichier;
     if (commande) {
@@ -637,6 +807,7 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     }
     Rassembler(erreur, AErreur, Format(LireChaine(SNetFichierErreurLectureCommande), nom));
   }
+  FFinJournal = arret;
   if (arret < taille) {
     // Kept until the open file is back (EcarterFinNonValidee).
     FFinCoupee = arret;
@@ -646,10 +817,26 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     if (!LireA(flux, arret, FOctetsCoupes.data(), FOctetsCoupes.size())) FOctetsCoupes.clear();
     flux->seek(position);
   }
+  // Bytes the record tells committed that do not check any more: damage, whatever the tail holds.
+  if (FFinValideeEnregistree > arret) FFinEndommagee = true;
 }
 
 QString TFichierNetBase::EcarterFinNonValidee() {
-  if (FFinCoupee < 0) return QString();
+  FDerniereFinEndommagee = false;
+  FTexteDerniereFinEcartee.clear();
+  if (FFinCoupee < 0) {
+    if (FFinEndommagee) {
+      // Committed bytes gone from the end of the file: nothing to keep, but said all the same.
+      FFinEndommagee = false;
+      FDerniereFinEndommagee = true;
+      FTexteDerniereFinEcartee = Format(LireChaine(SNetFichierJournalEndommage), QString::number(FFinJournal),
+                                        FNomFichier, QString::number(FFinValideeEnregistree), QStringLiteral("0"),
+                                        QStringLiteral("-"));
+      Journaliser(LireChaine(PrioriteErreur), FTexteDerniereFinEcartee, FNomFichier);
+      RamenerEnregistrementJournal(FFinJournal);
+    }
+    return QString();
+  }
   const int64_t fin = FFinCoupee;
   const QByteArray octets = std::exchange(FOctetsCoupes, QByteArray());
   FFinCoupee = -1;
@@ -678,10 +865,17 @@ QString TFichierNetBase::EcarterFinNonValidee() {
     ::close(d);
     if (!garde) ::unlink(QFile::encodeName(nom).constData());
   }
-  const QString detail = Format(LireChaine(SNetFichierFinEcartee), QString::number(fin), FNomFichier,
-                                QString::number(octets.size()), QString::number(FSectionsCoupees),
-                                QString::number(FOctetsSectionCoupee), garde ? nom : QStringLiteral("-"));
-  Journaliser(LireChaine(PrioriteWarning), detail, FNomFichier);
+  const bool endommagee = std::exchange(FFinEndommagee, false);
+  const QString detail =
+      endommagee ? Format(LireChaine(SNetFichierJournalEndommage), QString::number(fin), FNomFichier,
+                          QString::number(FFinValideeEnregistree), QString::number(octets.size()),
+                          garde ? nom : QStringLiteral("-"))
+                 : Format(LireChaine(SNetFichierFinEcartee), QString::number(fin), FNomFichier,
+                          QString::number(octets.size()), QString::number(FSectionsCoupees),
+                          QString::number(FOctetsSectionCoupee), garde ? nom : QStringLiteral("-"));
+  Journaliser(LireChaine(endommagee ? PrioriteErreur : PrioriteWarning), detail, FNomFichier);
+  FDerniereFinEndommagee = endommagee;
+  FTexteDerniereFinEcartee = detail;
   if (!garde) return QString();
   FDerniereFinEcartee = nom;
   // The base file loses the tail only once it is kept elsewhere, and only when it is open for
@@ -692,9 +886,25 @@ QString TFichierNetBase::EcarterFinNonValidee() {
     ::close(r);
   }
   TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
-  if (fichier && ModeOuvertureFichierReseau(FModeOuverture).Ecriture && EstOuvertValide() && fichier->size() > fin)
-    (void)(fichier->Redimensionner(fin) && fichier->Synchroniser());
+  if (fichier && ModeOuvertureFichierReseau(FModeOuverture).Ecriture && EstOuvertValide() && fichier->size() > fin) {
+    if (fichier->Redimensionner(fin) && fichier->Synchroniser()) RamenerEnregistrementJournal(fin);
+  }
   return nom;
+}
+
+void TFichierNetBase::RamenerEnregistrementJournal(int64_t AFin) {
+  // The record told more than the file now holds: it ends where the checked journal does, so that
+  // the next read does not report the same damage again.
+  TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
+  if (!fichier || !ModeOuvertureFichierReseau(FModeOuverture).Ecriture || !EstOuvertValide()) return;
+  const QByteArray zone = LireZoneEnregistrement(fichier);
+  TEnregistrementJournal journal;
+  if (zone.isEmpty() || !DecoderEnregistrementJournal(zone, journal) || journal.FinValidee <= AFin) return;
+  journal.FinValidee = std::max(AFin, journal.Debut);
+  const QByteArray octets = EncoderEnregistrementJournal(journal);
+  if (AppelsSystemeFichier().Ecrire(fichier->Descripteur(), octets.constData(), size_t(octets.size()),
+                                    off_t(PositionEnregistrementCommit)) == octets.size())
+    (void)fichier->Synchroniser();
 }
 
 void TFichierNetBase::Lire(QStringList& ANoms, IProgression* AProgression, TRef<IErreur>& AErreur) {
@@ -841,9 +1051,14 @@ void TFichierNetBase::InstallerImage(const QByteArray& AImage) {
         TFichierReseau::OuvrirFichierReseau(FNomFichier, mode, FClasseFichier, true, true, true));
     TStream* flux = nouveau->GetStream();
     if (!flux || flux->write(AImage.constData(), AImage.size()) != AImage.size()) LeverErreurEcriture();
-    nouveau->Valider();
+    // Once renamed, the new file is the base's even when its folder's sync fails: it then takes no
+    // commit until its name is known to stay (EcrireCommandes syncs the folder again first).
+    nouveau->Valider(false);
+    FNomDurable = nouveau->NomDurable();
     FFichierReseau = nouveau.Rendre();
     FModeOuverture = mode;
+    if (!FNomDurable)
+      Journaliser(LireChaine(PrioriteErreur), Format(LireChaine(SNetFichierNomNonDurable), FNomFichier), FNomFichier);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -861,11 +1076,18 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
   if (!ADestination && !FFichierReseau) Reouvrir(true);
 
   TRef<IErreur> erreurs;
-  const QByteArray image = ConstruireImage(AProgression, erreurs);
+  const QByteArray imageSansEnregistrement = ConstruireImage(AProgression, erreurs);
   if (erreurs) {
     // An image with an error in it would lose data and empty the journal: the file stays as it was.
     AErreur = erreurs;
     throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
+  }
+
+  // A whole image carries the record of an empty journal at its end.
+  QByteArray image = imageSansEnregistrement;
+  if (image.size() >= TailleEntetes && uint8_t(image.at(4)) <= LongueurNomMaxEnregistrement) {
+    const QByteArray octets = EncoderEnregistrementJournal({image.size(), image.size(), FDrapeaux});
+    image.replace(PositionEnregistrementCommit, octets.size(), octets);
   }
 
   if (ADestination) {
@@ -879,7 +1101,10 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
   FlushFichier();
   // The new file holds the base whole: its journal starts empty at its end.
   FDebutJournal = image.size();
+  FFinJournal = image.size();
   FCommandesJournal = 0;
+  FEnregistrementJournal = true;
+  FFinEndommagee = false;
 }
 
 int64_t TFichierNetBase::OctetsJournal() {
@@ -941,42 +1166,64 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   // would take the commit with it. The caller's retry reopens the file under the name.
   if (fichier && !EstToujoursSousSonNom(fichier->Descripteur(), FNomFichier))
     throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetFichierRemplaceSousBase), FNomFichier)));
-  const qint64 fin = flux->size();
-  bool reussi = true;
-  // The header's bytes from the application name's length to the end of the record, as they were.
-  QByteArray enregistrementPrecedent;
-  if (fichier && fin >= TailleEntetes) {
-    // The record of this transaction goes first (see FinJournalValidee), in the header's zero fill
-    // when the application name leaves room for it.
-    enregistrementPrecedent.resize(TailleEnregistrementCommit);
-    char longueurNom = 0;
-    if (LireA(flux, 4, &longueurNom, 1) && uint8_t(longueurNom) <= LongueurNomMaxEnregistrement &&
-        LireA(flux, PositionEnregistrementCommit, enregistrementPrecedent.data(), enregistrementPrecedent.size())) {
-      const QByteArray enregistrement =
-          EncoderEnregistrementCommit({fin, int64_t(image.size()), Crc32(image.constData(), image.size())});
-      reussi = flux->seek(PositionEnregistrementCommit) && flux->write(enregistrement) == enregistrement.size();
-    } else {
-      enregistrementPrecedent.clear();
-    }
+  // A name that a power cut may still take back (its folder's sync failed) takes no commit.
+  if (!FNomDurable) {
+    FNomDurable = SynchroniserDossier() || SynchroniserDossier();
+    // A folder that cannot be synced twice running is a failing disk: the server stops.
+    if (!FNomDurable)
+      throw EExceptionArretServeurNecessaire(
+          TRef<IResultat>(CreerErreur(Format(LireChaine(SNetFichierNomNonDurable), FNomFichier))));
   }
-  reussi = reussi && flux->seek(fin) && flux->write(image.constData(), image.size()) == image.size();
+  const qint64 fin = flux->size();
+  // Bytes after the committed journal that are still there (a tail that could not be kept aside)
+  // would sit between the journal and this transaction, which a read would then never reach.
+  if (FFinJournal >= 0 && fin != FFinJournal) throw EExceptionEcritureFichier(CreerErreur(texteErreur));
+  // A file without the record of its journal gets it, synced, before anything is appended the way
+  // this version checks it: read without the record, the sections of a cut transaction would count.
+  const QByteArray zone = LireZoneEnregistrement(flux);
+  TEnregistrementJournal journal;
+  const bool avecEnregistrement = !zone.isEmpty() && DecoderEnregistrementJournal(zone, journal);
+  if (!avecEnregistrement && !zone.isEmpty()) {
+    journal = {fin, fin, FDrapeaux};
+    const QByteArray octets = EncoderEnregistrementJournal(journal);
+    const bool ecrit = flux->seek(PositionEnregistrementCommit) && flux->write(octets) == octets.size() &&
+                       (!fichier || fichier->Synchroniser());
+    if (!ecrit) {
+      // The former record and this one both end the journal here; the file itself is whole.
+      flux->seek(fin);
+      throw EExceptionEcritureFichier(CreerErreur(texteErreur));
+    }
+    FEnregistrementJournal = true;
+  }
+  image.append(EncoderSectionCloture(fin, image.size(), Crc32(image.constData(), image.size())));
+  bool reussi = flux->seek(fin) && flux->write(image.constData(), image.size()) == image.size();
   // A committed command must be on the disk before it is reported done.
   if (reussi && fichier) reussi = fichier->Synchroniser();
   if (reussi) {
     FCommandesJournal += int32_t(ACommandes.size());
+    FFinJournal = fin + image.size();
+    // A base that takes a change no longer comes from nothing.
+    FDrapeaux &= ~DrapeauBaseCreeeDeRien;
+    journal.Drapeaux = FDrapeaux;
+    // The record moves on to the new end, unsynced (the next sync takes it): it then tells a
+    // transaction that was on the disk before it. A failure here loses only that hint.
+    if (!zone.isEmpty()) {
+      journal.FinValidee = FFinJournal;
+      const QByteArray octets = EncoderEnregistrementJournal(journal);
+      if (fichier)
+        (void)(AppelsSystemeFichier().Ecrire(fichier->Descripteur(), octets.constData(), size_t(octets.size()),
+                                             off_t(PositionEnregistrementCommit)) == octets.size());
+      else if (flux->seek(PositionEnregistrementCommit))
+        (void)flux->write(octets);
+    }
+    flux->seek(FFinJournal);
     return;
   }
 
   // A torn section would make the whole file unreadable: the file is cut back to its former end.
   bool coupe = false;
   if (fichier) {
-    // The former record goes back too, when the disk takes it (a record of the cut transaction
-    // would only say that the journal ends here, which it does).
-    coupe = fichier->Redimensionner(fin);
-    if (coupe && !enregistrementPrecedent.isEmpty())
-      (void)(::pwrite(fichier->Descripteur(), enregistrementPrecedent.constData(), size_t(enregistrementPrecedent.size()),
-                      off_t(PositionEnregistrementCommit)) == enregistrementPrecedent.size());
-    coupe = coupe && fichier->Synchroniser();
+    coupe = fichier->Redimensionner(fin) && fichier->Synchroniser();
   } else if (auto* tampon = qobject_cast<QBuffer*>(flux)) {
     tampon->buffer().truncate(fin);
     coupe = true;
@@ -988,7 +1235,27 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
 }
 
+bool TFichierNetBase::SynchroniserDossier() {
+  const QByteArray dossier = QFile::encodeName(QFileInfo(FNomFichier).absolutePath());
+  const int d = OuvrirSansInterruption(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return false;
+  int r;
+  do r = AppelsSystemeFichier().Synchroniser(d);
+  while (r != 0 && errno == EINTR);
+  const bool fait = r == 0 || errno == EINVAL;
+  ::close(d);
+  return fait;
+}
+
 // ---------------------------------------------------------------------------------------------
+
+uint32_t LireDrapeauxBaseFichier(const QString& AFichier) {
+  QFile f(AFichier);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray zone = LireZoneEnregistrement(&f);
+  TEnregistrementJournal journal;
+  return !zone.isEmpty() && DecoderEnregistrementJournal(zone, journal) ? journal.Drapeaux : 0;
+}
 
 bool CopierFichier(const QString& ASource, const QString& ADestination, bool AEcraser) {
   const QFileInfo source(ASource), destination(ADestination);

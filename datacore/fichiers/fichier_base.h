@@ -76,11 +76,21 @@ ORB_CHAINE_RESSOURCE(SNetFichierCommandesSurConversion, "NetFichier", "SCommande
 ORB_CHAINE_RESSOURCE(SNetFichierFinEcartee, "NetFichier", "SFinEcartee",
                      "Fin de journal écartée à l'octet %s de %s : %s octets (%s section(s) de commande entière(s) "
                      "d'une transaction non validée, %s octet(s) d'une section coupée), gardés dans %s");
+ORB_CHAINE_RESSOURCE(SNetFichierJournalEndommage, "NetFichier", "SJournalEndommage",
+                     "Journal de la base endommagé à l'octet %s de %s : des transactions validées jusqu'à l'octet %s "
+                     "ne se relisent plus ; %s octets mis de côté dans %s, la base est ouverte sans eux");
+ORB_CHAINE_RESSOURCE(SNetFichierNomNonDurable, "NetFichier", "SNomNonDurable",
+                     "Le dossier de %s n'a pas pu être synchronisé après son remplacement : aucune transaction n'y "
+                     "est écrite avant qu'il le soit");
 ORB_CHAINE_RESSOURCE(SNetFichierTemporaireSupprime, "NetFichier", "STemporaireSupprime",
                      "Copie temporaire abandonnée %s supprimée");
 ORB_CHAINE_RESSOURCE(SNetFichierRemplaceSousBase, "NetFichier", "SRemplaceSousBase",
                      "Le fichier %s a été remplacé ou supprimé sous la base ouverte");
 ORB_CHAINE_RESSOURCE(SElementIntrouvable, "RTLConsts", "SGenericItemNotFound", "Élément introuvable");
+
+// The flags of a base kept in its file: bit 0, the base was made from nothing (a new default base)
+// and has taken no change since (cleared by its first commit).
+inline constexpr uint32_t DrapeauBaseCreeeDeRien = 0x1;
 
 // Base options that the file consults.
 inline constexpr uint32_t OptionNetBaseLectureSansArticlesParDefaut = 0x800;
@@ -275,6 +285,17 @@ class TFichierNetBase : public TObjetInterfacable,
   QString EcarterFinNonValidee();
   // The name of the file the last such tail went to (empty when none).
   const QString& DerniereFinEcartee() const { return FDerniereFinEcartee; }
+  // What the last EcarterFinNonValidee journalled (empty when nothing was set aside), and whether
+  // it was damage: bytes of transactions that the journal's record tells committed, which no
+  // longer check (as opposed to a transaction a crash cut before its commit was done).
+  const QString& TexteDerniereFinEcartee() const { return FTexteDerniereFinEcartee; }
+  bool DerniereFinEndommagee() const { return FDerniereFinEndommagee; }
+  // The flags of the base kept in the journal's record of every whole image (read with the file).
+  uint32_t DrapeauxBase() const { return FDrapeaux; }
+  void SetDrapeauxBase(uint32_t ADrapeaux) { FDrapeaux = ADrapeaux; }
+  // False while the name of the open file may still be taken back by a power cut (the sync of its
+  // folder failed after the rename that gave it): no commit goes into it until a sync succeeds.
+  bool NomDurable() const { return FNomDurable; }
   // Removes the temporary copies of this file left in its folder by a process that died before it
   // put them in place (those older than the running process); each removal is journalled.
   void SupprimerTemporairesAbandonnes();
@@ -306,6 +327,10 @@ class TFichierNetBase : public TObjetInterfacable,
   // file then being left as it was and open again.
   void InstallerImage(const QByteArray& AImage);
   void LibererFormatter() noexcept;
+  // Syncs the file's folder (its entries); answers the success.
+  bool SynchroniserDossier();
+  // Brings the journal's record of the open file back to AFin when it tells more (synced).
+  void RamenerEnregistrementJournal(int64_t AFin);
 
   INetBaseFichier* FNetBase;
   TypeClasseFormatter FClasseFichier;
@@ -325,10 +350,24 @@ class TFichierNetBase : public TObjetInterfacable,
   int32_t FSectionsCoupees = 0;
   int64_t FOctetsSectionCoupee = 0;
   QString FDerniereFinEcartee;
-  // The command journal (see DebutJournal).
+  // The command journal (see DebutJournal), where its committed part ends (-1: not known), whether
+  // the file has the record of this version, where that record says the journal was committed,
+  // whether committed bytes were found damaged, whether the file was read by an older rule.
   int64_t FDebutJournal = -1;
   int32_t FCommandesJournal = 0;
+  int64_t FFinJournal = -1;
+  bool FEnregistrementJournal = false;
+  int64_t FFinValideeEnregistree = -1;
+  bool FFinEndommagee = false;
+  bool FFinVersionAnterieure = false;
+  bool FDerniereFinEndommagee = false;
+  QString FTexteDerniereFinEcartee;
+  uint32_t FDrapeaux = 0;
+  bool FNomDurable = true;
 };
+
+// The flags of the base in the journal's record of a base file on disk (0 when it has no record).
+uint32_t LireDrapeauxBaseFichier(const QString& AFichier);
 
 // A plain file copy: with AEcraser an existing destination is replaced, without it the copy fails.
 // The copy is complete and synced under a temporary name of the destination's folder before it

@@ -231,7 +231,7 @@ void TFichierReseau::Ouvrir(TypeModeOuvertureFichier AMode, bool ACreer, bool AR
   FRemplacement = std::move(remplacement);
 }
 
-void TFichierReseau::Valider() {
+void TFichierReseau::Valider(bool AExigerDossierSynchronise) {
   if (!FRemplacement) return;
   TRemplacement& r = *FRemplacement;
   if (!FFluxFichier || FFluxFichier->EnErreur() || !FFluxFichier->Synchroniser()) ErreurCreation();
@@ -262,7 +262,8 @@ void TFichierReseau::Valider() {
   const bool dossierSynchronise = resultat == 0 || errno == EINVAL;
   ::close(dossier);
   FRemplacement.reset();
-  if (!dossierSynchronise) ErreurCreation();
+  FNomDurable = dossierSynchronise;
+  if (!dossierSynchronise && AExigerDossierSynchronise) ErreurCreation();
 }
 
 bool TFichierReseau::EstFichierPhysique() const {

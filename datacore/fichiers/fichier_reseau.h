@@ -85,8 +85,12 @@ class TFichierReseau : public TObjetInterfacable, public virtual IFormatter {
   // pending. A stream on which a write failed, or a failed sync or rename, raises EFCreateError
   // and leaves the former file as it was (the replacement is then dropped when the network file
   // is freed).
-  void Valider();
+  // With AExigerDossierSynchronise false, a failed sync of the folder after the rename does not
+  // raise: the network file is then open on the new file, whose name NomDurable tells may still be
+  // taken back by a power cut.
+  void Valider(bool AExigerDossierSynchronise = true);
   bool RemplacementEnAttente() const { return FRemplacement != nullptr; }
+  bool NomDurable() const { return FNomDurable; }
 
   // The stream is a disk file whose times can be read.
   bool EstFichierPhysique() const;
@@ -185,4 +189,5 @@ class TFichierReseau : public TObjetInterfacable, public virtual IFormatter {
   TFluxFichier* FFluxFichier = nullptr;
   QString FNomFichier;
   std::unique_ptr<TRemplacement> FRemplacement;
+  bool FNomDurable = true;
 };

@@ -1,5 +1,10 @@
 #include "flux_fichier.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -76,6 +81,45 @@ const TAppelsSystemeFichier* DefinirAppelsSystemeFichier(const TAppelsSystemeFic
 }
 
 const TAppelsSystemeFichier& AppelsSystemeFichier() { return *GAppels; }
+
+bool SynchroniserDossierChemin(const QString& ADossier) {
+  int d;
+  do d = ::open(QFile::encodeName(ADossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (d < 0 && errno == EINTR);
+  if (d < 0) return false;
+  int r;
+  do r = GAppels->Synchroniser(d);
+  while (r != 0 && errno == EINTR);
+  const int erreur = errno;
+  ::close(d);
+  if (r == 0 || erreur == EINVAL) return true;
+  errno = erreur;
+  return false;
+}
+
+bool CreerDossiersSynchronises(const QString& AChemin, mode_t AMode) {
+  QStringList manquants;
+  for (QString p = QDir::cleanPath(QDir(AChemin).absolutePath()); !QFileInfo::exists(p) && !QFileInfo(p).isSymLink();) {
+    manquants.prepend(p);
+    const QString parent = QFileInfo(p).absolutePath();
+    if (parent == p) break;
+    p = parent;
+  }
+  for (const QString& dossier : manquants) {
+    const QByteArray chemin = QFile::encodeName(dossier);
+    const int r = GAppels->CreerDossier ? GAppels->CreerDossier(chemin.constData(), AMode)
+                                        : ::mkdir(chemin.constData(), AMode);
+    if (r != 0 && errno != EEXIST) return false;
+    // The new level's own entries ("." and "..") first, then its name in its parent.
+    if (r == 0 && (!SynchroniserDossierChemin(dossier) || !SynchroniserDossierChemin(QFileInfo(dossier).absolutePath())))
+      return false;
+  }
+  if (!QFileInfo(AChemin).isDir()) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return true;
+}
 
 TResultatVerrou PoserVerrousPartage(int ADescripteur, const TAccesFichier& AAcces, bool AExigerSeul) {
   TPorte porte(ADescripteur);

@@ -30,11 +30,21 @@ struct TAppelsSystemeFichier {
   // commit that also changes the header's first page), fsync for a folder (its entries).
   int (*Synchroniser)(int ADescripteur);
   int (*Renommer)(const char* ASource, const char* ADestination);
+  // mkdir; nil: the system's.
+  int (*CreerDossier)(const char* AChemin, mode_t AMode) = nullptr;
 };
 
 // The table in use; nil puts the system's own calls back. Answers the former table.
 const TAppelsSystemeFichier* DefinirAppelsSystemeFichier(const TAppelsSystemeFichier* AAppels);
 const TAppelsSystemeFichier& AppelsSystemeFichier();
+
+// Syncs the entries of the folder ADossier (a rename or a new entry in it then survives a power
+// cut); a file system that cannot sync a folder counts as done. False with errno on failure.
+bool SynchroniserDossierChemin(const QString& ADossier);
+// Makes the missing levels of AChemin with AMode, each synced into its parent as it is made, so that
+// a power cut never takes back a level that something was then put in. True when AChemin is a
+// folder at the end; false with errno otherwise.
+bool CreerDossiersSynchronises(const QString& AChemin, mode_t AMode);
 
 // What a descriptor does with a file and what it lets the others do.
 struct TAccesFichier {

@@ -19,6 +19,8 @@
 
 #include <QDateTime>
 
+#include <cstdio>
+
 #include <utility>
 #include <vector>
 
@@ -658,8 +660,15 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   } catch (const std::exception& e) {
     if (DoitArreterServeur(e)) {
       TVmClientServeur::DesactiverCommunications(MDA_ArretFonctionServeur, MasqueUdp | MasqueTcp, true);
+      // A controller without its server is of no use to anyone: the program ends, not with 0, so
+      // that the service manager restarts it, and says why where an administrator looks.
       Journaliser(CategorieBase, LireChaine(PrioriteErreur), QStringLiteral("DeserialiserEtGererOrdreReseauTcp"),
                   QStringLiteral("GestionExceptionArretServeur"));
+      const QString texte = Format(LireChaine(VmServeur_RS_ArretStockage_S), MessageException(e));
+      Journaliser(CategorieBase, LireChaine(PrioriteErreur), texte, QString());
+      std::fprintf(stderr, "%s\n", qUtf8Printable(texte));
+      std::fflush(stderr);
+      TApplicationPlateforme::TerminerEnEchec(CodeSortieArretStockage);
     }
   } catch (...) {
   }

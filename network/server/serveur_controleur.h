@@ -59,6 +59,12 @@
 #include <map>
 #include <memory>
 
+// Said when an order's failure to reach the disk stops the server, and the status the program then
+// ends with (EX_IOERR).
+ORB_CHAINE_RESSOURCE(VmServeur_RS_ArretStockage_S, "VclServeur", "VmServeur_RS_ArretStockage_S",
+                     "Serveur arrêté : la base n'a pas pu être écrite sur le disque (%s). Le contrôleur se termine "
+                     "en erreur pour être relancé ; vérifiez le disque du dossier de données.");
+inline constexpr int CodeSortieArretStockage = 74;
 ORB_CHAINE_RESSOURCE(VclServeur_RS_RetransmissionImpossible, "VclServeur", "VclServeur_RS_RetransmissionImpossible",
                      "Impossible de retransmettre l'ordre réseau au destinataire approprié (non actif) !");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreRefuse_SDS, "VclServeur", "VclServeur_RS_OrdreRefuse_SDS",

@@ -658,6 +658,13 @@ TEST_F(ServeurControleur, UnOrdreQuiDemandeLArretArreteLeServeur) {
   EXPECT_FALSE(FServeur->EstUnTransportActif());
   EXPECT_EQ(journal.Journal->Compter(arret), 1) << journal.Journal->Lignes.join(u'\n').toStdString();
   EXPECT_EQ(LireUtilisateurActif(), avant);
+  // A controller without its server ends, not with 0 (the service manager restarts it), and the
+  // journal says why.
+  EXPECT_TRUE(TApplicationPlateforme::Terminated());
+  EXPECT_EQ(TApplicationPlateforme::CodeEchecDemande(), CodeSortieArretStockage);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("Serveur arrêté : la base n'a pas pu être écrite sur le disque (")), 1)
+      << journal.Journal->Lignes.join(u'\n').toStdString();
+  TApplicationPlateforme::Reinitialiser();
 }
 
 TEST_F(ServeurControleur, ProfilsServeursAuxPairsAuthentifies) {

@@ -5,9 +5,14 @@
 #include "net_base.h"
 #include "net_base_utilisateurs.h"
 
+#include "flux_fichier.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 const TClasseNetFormatterBaseUtilisateurs ClasseNetFormatterBaseUtilisateurs;
 
@@ -84,9 +89,48 @@ void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, I
         garde = CopierFichier(nom, NomCopieAncienneVersionDatee(nom, i ? date + QStringLiteral("-%1").arg(i) : date),
                               false);
     }
-    CopierFichier(nom, NomCopiePrecedente(nom), true);
+    GarderGeneration(nom);
   }
   TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);
+}
+
+QString TNetFichierParametresUtilisateurs::NomGeneration(const QString& ANomFichier, const QString& ADate) {
+  return ANomFichier + QString::fromLatin1(DebutNomGeneration) + ADate + QString::fromLatin1(ExtensionCopiePrecedente);
+}
+
+QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFichier) {
+  const QFileInfo info(ANomFichier);
+  const QString debut = info.fileName() + QString::fromLatin1(DebutNomGeneration);
+  QStringList noms = QDir(info.absolutePath())
+                         .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
+                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  std::reverse(noms.begin(), noms.end());
+  for (QString& nom : noms) nom = info.absolutePath() + QLatin1Char('/') + nom;
+  return noms;
+}
+
+void TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier) {
+  // A base made from nothing and never changed since holds nothing to keep: a copy of it would
+  // only push out the copies of a base that held something.
+  if (LireDrapeauxBaseFichier(ANomFichier) & DrapeauBaseCreeeDeRien) return;
+  // The former file becomes a generation of its own, under a dated name nothing has yet; an
+  // existing copy is never replaced (a name taken by a copy of the same millisecond: the next one,
+  // so that the names keep the order of the copies).
+  const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+  bool garde = false;
+  for (int i = 0; !garde && i < 100; ++i) {
+    const QString nom =
+        NomGeneration(ANomFichier, maintenant.addMSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    if (QFileInfo::exists(nom) || QFileInfo(nom).isSymLink()) continue;
+    garde = CopierFichier(ANomFichier, nom, false);
+    if (!garde && !QFileInfo::exists(nom)) break;
+  }
+  if (!garde) return;
+  // The newest few are kept.
+  bool supprime = false;
+  const QStringList generations = Generations(ANomFichier);
+  for (qsizetype i = GenerationsGardees; i < generations.size(); ++i) supprime = QFile::remove(generations[i]) || supprime;
+  if (supprime) (void)SynchroniserDossierChemin(QFileInfo(ANomFichier).absolutePath());
 }
 
 // --- The customisation --------------------------------------------------------------------------

@@ -11,7 +11,11 @@
 //   refuses a file of a later version than the base's.
 // - TListeNetFormatterClassBaseUtilisateurs: the current formatter (which writes), then the older one.
 // - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
-//   the file it replaces as "<name>.profils.bak" (one previous copy), and the first rewrite over a
+//   the file it replaces as a generation "<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak" (UTC), never
+//   over an existing copy, and keeps the newest GenerationsGardees generations. A base made from
+//   nothing and not changed since is not kept, so that its rewrites never push out the copies of a
+//   base that held something (a "<name>.profils.bak" of an earlier version is left as it is). The
+//   first rewrite over a
 //   file of an older version also keeps it: as "<name>.profils.ancien.bak" the first time, under
 //   a dated name "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite
 //   itself is the base file's atomic replacement.
@@ -22,6 +26,7 @@
 #include "net_database_formatter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <typeinfo>
@@ -37,6 +42,9 @@ inline constexpr char NomFichierBaseUtilisateurs[] = "ZevUdaOb2012";
 inline constexpr char ExtensionFichierUtilisateurs[] = ".profils";
 inline constexpr char ExtensionCopiePrecedente[] = ".bak";
 inline constexpr char ExtensionCopieAncienneVersion[] = ".ancien.bak";
+// The generations of the file: "<name>" DebutNomGeneration "<date>" ExtensionCopiePrecedente.
+inline constexpr char DebutNomGeneration[] = ".copie-";
+inline constexpr int GenerationsGardees = 5;
 // The product name checked when the base gives none.
 inline constexpr char NomProduitBaseUtilisateurs[] = "ORBALIS";
 
@@ -95,6 +103,12 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   static QString NomCopieAncienneVersion(const QString& ANomFichier);
   // The dated name of the original of a later older-version file ("<name>.ancien.<date>.bak").
   static QString NomCopieAncienneVersionDatee(const QString& ANomFichier, const QString& ADate);
+  // The name of a generation of the file, and the generations beside it, the newest first.
+  static QString NomGeneration(const QString& ANomFichier, const QString& ADate);
+  static QStringList Generations(const QString& ANomFichier);
+  // Keeps the file on disk as a new generation (unless it is a base made from nothing and never
+  // changed), then removes the older ones beyond the newest GenerationsGardees.
+  static void GarderGeneration(const QString& ANomFichier);
 
  protected:
   ~TNetFichierParametresUtilisateurs() override = default;

@@ -1,5 +1,6 @@
 #include "gestionnaire_utilisateurs.h"
 
+#include "avertissements_demarrage.h"
 #include "chemins.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
@@ -68,19 +69,6 @@ QString GarderCopieArticlesRefuses(const QString& AFichier) {
     if (!pris()) return QString();  // a real failure, not a name taken meanwhile
   }
   return QString();
-}
-
-// The copies kept beside a base file ("<name>.bak", "<name>.ancien….bak", "<name>.erreur….bak", the
-// set-aside journal tails), by name.
-QStringList CopiesGardees(const QString& AFichier) {
-  const QFileInfo info(AFichier);
-  QStringList copies;
-  const QStringList noms = QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  for (const QString& nom : noms)
-    if (nom.startsWith(info.fileName() + QLatin1Char('.')) &&
-        (nom.endsWith(QLatin1String(".bak")) || nom.contains(QLatin1String(".fin-ecartee-"))))
-      copies.append(info.absolutePath() + QLatin1Char('/') + nom);
-  return copies;
 }
 
 // The kept copies of a base file that may take its place ("<name>.bak" and "<name>.….bak"), the
@@ -310,9 +298,14 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     QString articlesRefuses;
     FNetBase->OublierArticlesProtegesRecrees();
     resultat = OuvrirFichierExistant(FNomFichier, modes, erreur, &cause, &articlesRefuses);
+    // Committed transactions whose bytes no longer check were set aside: the base opens without
+    // them, and the person who started the program is told what went where.
+    if (resultat && FNetBase && FNetBase->GetFichier() && FNetBase->GetFichier()->DerniereFinEndommagee())
+      AjouterAvertissementDemarrage(FNetBase->GetFichier()->TexteDerniereFinEcartee());
     if (!resultat && !cause.isEmpty()) {
-      // The file could not be read (a lock refused gives no cause): what to do about it.
-      const QStringList copies = CopiesGardees(FNomFichier);
+      // The file could not be read (a lock refused gives no cause): what to do about it. Only the
+      // copies that are whole bases are proposed, the newest first.
+      const QStringList copies = CopiesBakRecentesDAbord(FNomFichier);
       erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS), NomSansDossier(FNomFichier),
                       FNomFichier,
                       copies.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
@@ -324,7 +317,7 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
       // record was refused; an article simply absent is made again as before): made again, the
       // super user would have an empty password. The base is closed as it is (closing
       // writes nothing) and the administrator restores a copy.
-      const QStringList copies = CopiesGardees(FNomFichier);
+      const QStringList copies = CopiesBakRecentesDAbord(FNomFichier);
       erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS), FNomFichier,
                       FNetBase->ArticlesProtegesRecrees().join(QStringLiteral(", ")),
                       copies.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
@@ -400,15 +393,12 @@ bool TGestionBaseUtilisateurs::ReprendreBaseVide() {
       break;
     }
   }
-  if (reprise.isEmpty())
-    JournaliserSecurite(LireChaine(PrioriteWarning),
-                        Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS), FNomFichier, miseDeCote),
-                        FNomFichier);
-  else
-    JournaliserSecurite(LireChaine(PrioriteWarning),
-                        Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS), FNomFichier, miseDeCote,
-                               reprise),
-                        FNomFichier);
+  const QString texte =
+      reprise.isEmpty()
+          ? Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS), FNomFichier, miseDeCote)
+          : Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS), FNomFichier, miseDeCote, reprise);
+  JournaliserSecurite(LireChaine(PrioriteWarning), texte, FNomFichier);
+  AjouterAvertissementDemarrage(texte);
   return true;
 }
 

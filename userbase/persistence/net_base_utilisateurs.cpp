@@ -135,6 +135,9 @@ void TNetBaseUtilisateurs::ChangementsJournalises() {
 void TNetBaseUtilisateurs::Reecrire() {
   FReecritureEnAttente = false;
   ++FNombreReecritures;
+  // A base that takes a change no longer comes from nothing (a commit clears it the same way).
+  if (TFichierNetBase* fichier = GetFichier())
+    fichier->SetDrapeauxBase(fichier->DrapeauxBase() & ~DrapeauBaseCreeeDeRien);
   QString detail;
   try {
     TRef<IErreur> erreur;

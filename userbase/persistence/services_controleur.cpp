@@ -178,11 +178,11 @@ bool CreerDossierPrive(const QString& AChemin, QString& AErreur) {
     manquants.prepend(chemin);
     chemin = QFileInfo(chemin).path();
   }
-  for (const QString& dossier : manquants)
-    if (::mkdir(QFile::encodeName(dossier).constData(), 0700) != 0 && errno != EEXIST) {
-      AErreur = ErreurSystemeDeplacement(dossier, errno);
-      return false;
-    }
+  // Each level made is synced into its parent (a power cut never takes back a folder the base is in).
+  if (!manquants.isEmpty() && !CreerDossiersSynchronises(AChemin, 0700)) {
+    AErreur = ErreurSystemeDeplacement(AChemin, errno);
+    return false;
+  }
   if (!QFileInfo(AChemin).isDir()) {
     AErreur = AChemin + QStringLiteral(" : pas un dossier");
     return false;

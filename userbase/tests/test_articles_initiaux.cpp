@@ -215,7 +215,7 @@ TEST_F(ArticlesInitiaux, ADamagedSuperUserRecordStopsTheStartAndNothingIsWritten
   EXPECT_EQ(Lire(fichier), octets);
   EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), avant);
   EXPECT_TRUE(Journalise(QStringLiteral("Base utilisateurs %1 endommagée : SPR illisible(s)").arg(fichier)));
-  EXPECT_TRUE(Journalise(fichier + QStringLiteral(".bak")));
+  EXPECT_TRUE(Journalise(TNetFichierParametresUtilisateurs::Generations(fichier).value(0)));
 }
 
 TEST_F(ArticlesInitiaux, ABaseWhoseSuperUserCannotBeMadeIsRefusedWithAJournalEntry) {

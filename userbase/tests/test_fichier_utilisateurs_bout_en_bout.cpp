@@ -392,7 +392,7 @@ TEST_F(FichierUtilisateursBoutEnBout, ChaqueVersionAncienneSOuvreEtSeReecritEnVe
     const QByteArray courant = Lire(Fichier());
     EXPECT_EQ(uint8_t(courant[0]) | (uint8_t(courant[1]) << 8), SignatureFichierUtilisateurs);
     EXPECT_EQ(Lire(Fichier() + ".ancien.bak"), it.value());
-    EXPECT_EQ(Lire(Fichier() + ".bak"), it.value());
+    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), it.value());
     QString erreur;
     const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
     ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
@@ -403,9 +403,9 @@ TEST_F(FichierUtilisateursBoutEnBout, ChaqueVersionAncienneSOuvreEtSeReecritEnVe
     // The next save keeps the original of the older version and the former current file.
     ASSERT_TRUE(g->Enregistrer());
     EXPECT_EQ(Lire(Fichier() + ".ancien.bak"), it.value());
-    EXPECT_EQ(Lire(Fichier() + ".bak"), courant);
-    EXPECT_EQ(Voisins(), QStringList({QStringLiteral("ZevUdaOb2012.profils.ancien.bak"),
-                                      QStringLiteral("ZevUdaOb2012.profils.bak")}));
+    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), courant);
+    EXPECT_EQ(Voisins().size(), 3) << Voisins().join(u' ').toStdString();
+    EXPECT_TRUE(Voisins().contains(QStringLiteral("ZevUdaOb2012.profils.ancien.bak")));
 
     // Reopened in the current format, the same base.
     g->Fermer();
@@ -596,7 +596,7 @@ TEST_F(FichierUtilisateursBoutEnBout, FichiersCourantsEtDispositionsAnterieures)
 
     // Saved: the current layout and version, the original as the previous copy only.
     ASSERT_TRUE(g->Enregistrer());
-    EXPECT_EQ(Lire(Fichier() + ".bak"), original);
+    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), original);
     EXPECT_FALSE(QFileInfo::exists(Fichier() + ".ancien.bak"));
     QString erreur;
     const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
@@ -681,32 +681,38 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
   TRef<IGestionNetBaseUtilisateurs> g = Gestionnaire();
   ASSERT_TRUE(g->Ouvrir(true));
   std::vector<QByteArray> versions{Lire(Fichier())};
+  const qsizetype avantBoucle = Voisins().size();
   for (int i = 0; i < 3; ++i) {
     // Each change outside a transaction is appended at once, as the command section of its commit.
     CreerProfil(g->GetBaseXi(), QStringLiteral("Planning %1").arg(i), QString::number(49500 + i));
     const QByteArray avecJournal = Lire(Fichier());
     ASSERT_GT(avecJournal.size(), versions.back().size());
-    // Bytes 232 to 259 of the header (the fill after the application name) hold the commit record
-    // of the appended transaction; the rest of the former file is untouched.
+    // Bytes 232 to 259 of the header (the fill after the application name) hold the record of the
+    // journal, moved on to the appended transaction; the rest of the former file is untouched.
     QByteArray debut = avecJournal.left(versions.back().size());
     debut.replace(232, 28, versions.back().mid(232, 28));
     EXPECT_EQ(debut, versions.back());
     EXPECT_TRUE(avecJournal.mid(versions.back().size()).startsWith(QByteArray("\x03\0\0\0CMD", 7)));
-    // A compaction rewrites it whole and keeps it, journal included, as the one copy.
+    // A compaction rewrites it whole and keeps it, journal included, as a new generation.
     ASSERT_TRUE(g->GetNetBase()->Compacter());
     versions.push_back(Lire(Fichier()));
-    EXPECT_EQ(Lire(Fichier() + ".bak"), avecJournal);
+    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), avecJournal);
     QString erreur;
     const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
     ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
     EXPECT_EQ(lu.value(QStringLiteral("commandes")).toInt(), 0);
     EXPECT_EQ(ArticlesPython(lu, "ProfilServeur").size(), std::size_t(i + 1));
-    EXPECT_EQ(Voisins(), QStringList({QStringLiteral("ZevUdaOb2012.profils.bak")}));
+    // Only generations beside the file, one more for each rewrite, the newest few kept.
+    QStringList generations = TNetFichierParametresUtilisateurs::Generations(Fichier());
+    for (QString& nom : generations) nom = QFileInfo(nom).fileName();
+    std::sort(generations.begin(), generations.end());
+    EXPECT_EQ(Voisins(), generations);
+    EXPECT_EQ(Voisins().size(), std::min<qsizetype>(avantBoucle + i + 1, GenerationsGardees));
   }
   // A save with nothing changed rewrites the same bytes and keeps them, whole, as the copy.
   ASSERT_TRUE(g->Enregistrer());
   EXPECT_EQ(Lire(Fichier()), versions.back());
-  EXPECT_EQ(Lire(Fichier() + ".bak"), versions.back());
+  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), versions.back());
   g->Fermer();
   g->Instancier();
   ASSERT_TRUE(g->Ouvrir(false));

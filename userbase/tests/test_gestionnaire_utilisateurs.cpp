@@ -120,7 +120,7 @@ TEST_F(GestionnaireUtilisateurs, CreeEnregistreEtRouvreALIdentique) {
   // A save keeps the former file as the previous copy.
   g->Instancier();
   ASSERT_TRUE(g->Ouvrir(true));
-  EXPECT_TRUE(QFileInfo::exists(Fichier() + ".bak"));
+  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), avant);
 }
 
 TEST_F(GestionnaireUtilisateurs, FichierIllisibleRefuseEtIntact) {

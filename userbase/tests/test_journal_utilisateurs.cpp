@@ -162,7 +162,7 @@ TEST_F(JournalUtilisateurs, AFileWithItsJournalOpensToTheBaseItsCompactionWrites
   ASSERT_TRUE(Net()->Compacter());
   EXPECT_EQ(Net()->NombreCompactions(), 1);
   EXPECT_EQ(Net()->GetFichier()->OctetsJournal(), 0);
-  EXPECT_EQ(Lire(Fichier() + QStringLiteral(".bak")), tue);
+  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), tue);
   QJsonObject compacte;
   const QJsonObject sansJournal = TablesPythonTriees(Fichier(), &compacte);
   EXPECT_EQ(compacte.value(QStringLiteral("commandes")).toInt(), 0);
@@ -200,7 +200,7 @@ TEST_F(JournalUtilisateurs, TheCompactionWaitsForAQuietMomentOutsideAnyTransacti
   TablesPythonTriees(Fichier(), &lu);
   EXPECT_EQ(lu.value(QStringLiteral("commandes")).toInt(), 0);
   EXPECT_EQ(ArticlesPython(lu, "ProfilServeur").size(), 2u);
-  EXPECT_TRUE(QFileInfo::exists(Fichier() + QStringLiteral(".bak")));
+  EXPECT_FALSE(TNetFichierParametresUtilisateurs::Generations(Fichier()).isEmpty());
 
   // The bound in commands.
   Net()->SetReglagesCompaction({1e9, int64_t(1) << 40, 3});
@@ -218,13 +218,13 @@ TEST_F(JournalUtilisateurs, UnderTheDefaultBoundAChangeIsOnlyAppended) {
   EXPECT_EQ(Net()->ReglagesCompaction().PartBase, TypeReglagesCompaction().PartBase);
   const int64_t taille = QFileInfo(Fichier()).size();
   // The copy the open's own save kept.
-  const QByteArray copie = Lire(Fichier() + QStringLiteral(".bak"));
+  const QByteArray copie = Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0));
   for (int i = 0; i < 20; ++i) CreerProfil(B, QStringLiteral("Planning %1").arg(i), QString::number(4500 + i));
   TournerBoucleUnMoment();
   EXPECT_EQ(Net()->NombreCompactions(), 0);
   EXPECT_EQ(Net()->GetFichier()->NombreCommandesJournal(), 20);
   EXPECT_GT(QFileInfo(Fichier()).size(), taille);
-  EXPECT_EQ(Lire(Fichier() + QStringLiteral(".bak")), copie);
+  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), copie);
 }
 
 // The manager's stop folds the journal into the file.
@@ -406,7 +406,7 @@ class BaseVideAOuverture : public EnvironnementBaseUtilisateurs {
     CreerProfil(g->GetBaseXi(), APlanning, QStringLiteral("4500"));
     g = nullptr;
     // Only the copies the test makes are beside the file (the open's save kept one).
-    QFile::remove(Fichier() + QStringLiteral(".bak"));
+    for (const QString& generation : TNetFichierParametresUtilisateurs::Generations(Fichier())) QFile::remove(generation);
     ASSERT_TRUE(QFile::rename(Fichier(), Chemin(ANom)));
     QFile f(Chemin(ANom));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -44,7 +44,11 @@ class RemplacementBase : public EnvironnementBaseUtilisateurs {
     return QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   }
   QStringList Sauvegardes() const {
-    return QDir(FDossier.path()).entryList({QStringLiteral("ZevUdaOb2012.profils.*.bak")}, QDir::Files, QDir::Name);
+    // The dated copies of the restores (the generations of the whole rewrites are another kind).
+    QStringList copies =
+        QDir(FDossier.path()).entryList({QStringLiteral("ZevUdaOb2012.profils.*.bak")}, QDir::Files, QDir::Name);
+    copies.removeIf([](const QString& ANom) { return ANom.contains(QLatin1String(".copie-")); });
+    return copies;
   }
 
   // A current user-base file in its own folder, with a profile and a user of its own.

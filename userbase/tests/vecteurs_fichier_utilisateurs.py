@@ -24,6 +24,17 @@ a modification replaces the article of that identifier, a deletion removes it; a
 table does not hold changes nothing. A section cut short ends the journal (a crash while it was
 written) and is reported with the bytes it holds.
 
+Committed transactions: each transaction's "CMD" sections are followed by a section "VAL" (its
+i32 size 24): the transaction's start (i64), its length (i64), the CRC-32 of its sections (u32) and
+the CRC-32 of those 20 bytes (u32). The file header keeps, at offset 232 (after the product name,
+when that is at most 227 bytes), the record of the journal: "JVAL", where the checked journal
+starts (i64), how far it was known committed (i64), flags (u32, bit 0: a base made from nothing),
+the CRC-32 of those 24 bytes (u32). In a file with that record, the whole sections before its start
+are replayed, then only transactions whose "VAL" section checks; the rest is a cut tail, or damage
+when the record says it was committed. An earlier record "JCMD" (start, length and CRC-32 of the
+last transaction) ends the journal there; a file with no record replays every whole section, a last
+one that does not decode being a cut tail.
+
 Older files: four lists (profiles, users, groups, assignments), each u32 version, i32 count, u32
 next ident, the fixed-size records, u32 end marker (555, 666, 666, 555).
 
@@ -35,6 +46,7 @@ UTF-16 text (68 bytes for logins, 28 for passwords); the older forms hold 8-bit 
 import json
 import struct
 import sys
+import zlib
 
 # ---------------------------------------------------------------------------------------------
 # The scrambler
@@ -322,12 +334,89 @@ def lire_fichier_courant(o):
     return r
 
 
+def _section(o, p):
+    """(name, start of content, end) of the section at p, or None when it is not whole."""
+    if len(o) - p < 11:
+        return None
+    n, = struct.unpack_from("<i", o, p)
+    if n != 3:
+        return None
+    nom = o[p + 4:p + 7]
+    t, = struct.unpack_from("<i", o, p + 7)
+    if t < 0 or p + 11 + t > len(o):
+        return None
+    return nom, p + 11, p + 11 + t
+
+
+def limite_journal(o, debut):
+    """(where the committed journal ends, positions of the "VAL" sections in it, damaged)."""
+    zone = o[232:260] if len(o) >= 276 and o[4] <= 227 else b""
+    if zone[:4] == b"JVAL" and struct.unpack_from("<I", zone, 24)[0] == zlib.crc32(zone[:24]):
+        depart, confirmee, _drapeaux = struct.unpack_from("<qqI", zone, 4)
+        if depart < 276 or confirmee < depart:
+            depart, confirmee = debut, debut
+        depart = min(max(depart, debut), len(o))
+    elif zone[:4] == b"JVAL":
+        depart, confirmee = debut, debut
+    else:
+        if zone[:4] == b"JCMD" and struct.unpack_from("<I", zone, 24)[0] == zlib.crc32(zone[:24]):
+            d, n, crc = struct.unpack_from("<qqI", zone, 4)
+            if 276 <= d <= len(o) and n >= 0:
+                if n <= len(o) - d and zlib.crc32(o[d:d + n]) == crc:
+                    return d + n, [], False
+                return d, [], False
+        return len(o), [], False
+    clotures = []
+    p = depart
+    while p < len(o):
+        t0 = p
+        fin = None
+        while True:
+            s = _section(o, p)
+            if s is None:
+                break
+            nom, c, f = s
+            if nom == b"CMD":
+                p = f
+                continue
+            if nom != b"VAL" or f - c != 24:
+                break
+            d, n, crc, crcv = struct.unpack_from("<qqII", o, c)
+            if crcv != zlib.crc32(o[c:c + 20]) or d != t0 or n != p - t0 or zlib.crc32(o[t0:p]) != crc:
+                break
+            fin = f
+            break
+        if fin is None:
+            break
+        clotures.append(p)
+        p = fin
+    # The committed journal ends after the last transaction that checks.
+    limite = clotures[-1] + 35 if clotures else depart
+    return limite, clotures, confirmee > limite
+
+
 def rejouer_journal(l, tables):
-    """Replays the "CMD" sections from l's position into the tables; (commands replayed, bytes of a
-    last section cut short)."""
+    """Replays the committed "CMD" sections from l's position into the tables; (commands replayed,
+    bytes left after the committed journal)."""
     lecteurs = {nom: lire for (nom, _classe), lire in zip(ORDRE, LECTEURS)}
     nombre = 0
+    limite, clotures, _endommage = limite_journal(l.o, l.p)
+    sans_verification = not clotures and l.o[232:236] != b"JVAL"
+    o_complet = l.o
+    l.o = o_complet[:limite]
+    try:
+        nombre = _rejouer(l, tables, lecteurs, set(clotures), sans_verification)
+    finally:
+        l.o = o_complet
+    return nombre, len(l.o) - l.p
+
+
+def _rejouer(l, tables, lecteurs, clotures, sans_verification):
+    nombre = 0
     while l.p < len(l.o):
+        if l.p in clotures:
+            l.p += 35
+            continue
         debut = l.p
         try:
             if l.chaine() != "CMD":
@@ -340,6 +429,18 @@ def rejouer_journal(l, tables):
             l.p = debut
             break
         fin = l.p + taille
+        if sans_verification and fin == len(l.o):
+            # The last section of a file without checks: torn inside when it does not decode.
+            sauve = l.p
+            try:
+                essai = dict((k, {"compteur": v["compteur"], "articles": list(v["articles"]),
+                                  "non_ecrits": v["non_ecrits"]}) for k, v in tables.items())
+                l.p = debut
+                _rejouer(l, essai, lecteurs, set(), False)
+            except (ValueError, IndexError, UnicodeDecodeError, struct.error):
+                l.p = debut
+                break
+            l.p = sauve
         alias = l.chaine()
         if alias != "MA":
             raise ValueError("commande %s inconnue à %d" % (alias, debut))
@@ -373,7 +474,7 @@ def rejouer_journal(l, tables):
         else:
             raise ValueError("genre de commande %d à %d" % (genre, debut))
         nombre += 1
-    return nombre, len(l.o) - l.p
+    return nombre
 
 
 # ---------------------------------------------------------------------------------------------

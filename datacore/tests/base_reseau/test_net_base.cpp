@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -331,6 +332,9 @@ TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransaction
   TNetBaseEssaiNetBase* creee = BaseCreee();
   Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
   const int64_t debut = Contenu().size();
+  // The header as a crash during the last append leaves it: its record is moved on only after the
+  // append's sync.
+  const QByteArray enteteAvant = Contenu().left(512);
   // The last transaction: four sections.
   Journaliser(creee, QStringLiteral("Utilisateurs"),
               {QStringLiteral("emma"), QString(300, u'f'), QStringLiteral("gaspard"), QStringLiteral("hugo")});
@@ -348,7 +352,8 @@ TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransaction
     {
       QFile f(FNom);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      ASSERT_EQ(f.write(entier.left(coupure)), coupure);
+      const QByteArray coupe = coupure == entier.size() ? entier : enteteAvant + entier.mid(512, coupure - 512);
+      ASSERT_EQ(f.write(coupe), coupure);
     }
     if (coupure > debut && coupure < entier.size() && entier.mid(coupure, 7) == QByteArray("\x03\x00\x00\x00" "CMD", 7))
       ++frontieres;
@@ -363,9 +368,10 @@ TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransaction
     const QString ecartee = base->GetFichier()->DerniereFinEcartee();
     const QStringList ecartees = QDir(FDossier.path()).entryList({QStringLiteral("*.fin-ecartee-*")}, QDir::Files | QDir::Hidden);
     base->GetFichier()->Fermer();
+    EXPECT_FALSE(base->GetFichier()->DerniereFinEndommagee());
     if (entiere || coupure == debut) {
       EXPECT_TRUE(ecartees.isEmpty());
-      EXPECT_EQ(Contenu(), entier.left(coupure));
+      EXPECT_EQ(Contenu(), entiere ? entier : enteteAvant + entier.mid(512, coupure - 512));
       continue;
     }
     ASSERT_EQ(ecartees.size(), 1);
@@ -377,9 +383,56 @@ TEST_F(NetBase, UneCoupureDansLaDerniereTransactionDonneExactementLesTransaction
                                      QFileDevice::WriteOther),
               QFileDevice::Permissions());
     // The base file itself ends with the committed journal now.
-    EXPECT_EQ(Contenu(), entier.left(debut));
+    EXPECT_EQ(Contenu(), enteteAvant + entier.mid(512, debut - 512));
   }
   EXPECT_EQ(frontieres, 3);
+}
+
+// The record of the journal tells how far it was committed: bytes of those transactions that no
+// longer check are damage, said as such (not a transaction a crash cut), set aside all the same
+// with what comes after them, and the base opens with the transactions before them.
+TEST_F(NetBase, DesOctetsValidesQuiNeSeRelisentPlusSontUnDommage) {
+  TNetBaseEssaiNetBase* creee = BaseCreee();
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla")});
+  const int64_t debut = Contenu().size();
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("denis"), QStringLiteral("emma")});
+  creee->GetFichier()->Fermer();
+  const QByteArray entier = Contenu();
+  struct TCas {
+    const char* Nom;
+    std::function<QByteArray(QByteArray)> Abimer;
+  };
+  const TCas cas[] = {
+      {"un octet change", [&](QByteArray o) { o[int(debut) + 20] = char(o[int(debut) + 20] ^ 0x20); return o; }},
+      {"fin coupee", [&](QByteArray o) { return o.left(o.size() - 10); }},
+      {"secteur a zero", [&](QByteArray o) { for (int64_t i = debut; i < o.size() - 35; ++i) o[int(i)] = '\0'; return o; }},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    {
+      QFile f(FNom);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.Abimer(entier));
+    }
+    TNetBaseEssaiNetBase* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    base->Ouvrir(FNom, {}, erreur);
+    ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")),
+              QStringList({QStringLiteral("alice"), QStringLiteral("bruno"), QStringLiteral("carla")}));
+    EXPECT_TRUE(base->GetFichier()->DerniereFinEndommagee());
+    const QString texte = base->GetFichier()->TexteDerniereFinEcartee();
+    EXPECT_TRUE(texte.contains(QStringLiteral("endommagé"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(base->GetFichier()->DerniereFinEcartee())) << texte.toStdString();
+    base->GetFichier()->Fermer();
+    // Told once: the record now ends where the file does.
+    TNetBaseEssaiNetBase* relue = NouvelleBase();
+    relue->Ouvrir(FNom, {}, erreur);
+    ASSERT_FALSE(erreur);
+    EXPECT_FALSE(relue->GetFichier()->DerniereFinEndommagee());
+    EXPECT_TRUE(relue->GetFichier()->TexteDerniereFinEcartee().isEmpty());
+    relue->GetFichier()->Fermer();
+  }
 }
 
 // A file whose last section is cut and that has no commit record (written by an older program)
@@ -389,8 +442,10 @@ TEST_F(NetBase, SansEnregistrementDeValidationLaSectionCoupeeEstMiseDeCote) {
   Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
   creee->GetFichier()->Fermer();
   QByteArray octets = Contenu();
-  // The header's name fill back to zeros: no record.
+  // The header's name fill back to zeros and the closing sections gone: a file of an older program.
   for (int i = 232; i < 260; ++i) octets[i] = '\0';
+  const QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+  for (qsizetype i = octets.indexOf(cloture); i >= 0; i = octets.indexOf(cloture)) octets.remove(i, 35);
   octets.chop(3);
   {
     QFile f(FNom);

@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <zlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -110,7 +113,12 @@ struct TPannes {
   static inline int ErreurEcriture = ENOSPC;
   static inline bool SynchronisationEnPanne = false;
   static inline bool RenommageEnPanne = false;
+  // Folder syncs only: how many fail (-1: all), and the calls made, in order ('W' a write, 'F' a
+  // file's sync, 'D' a folder's).
+  static inline int DossiersEnPanne = 0;
+  static inline QByteArray Suite;
   static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
+    Suite += 'W';
     if (EcrituresAvantPanne == 0) {
       errno = ErreurEcriture;
       return -1;
@@ -119,6 +127,14 @@ struct TPannes {
     return ::pwrite(d, b, n, p);
   }
   static int Synchroniser(int d) {
+    struct stat etat {};
+    const bool dossier = ::fstat(d, &etat) == 0 && S_ISDIR(etat.st_mode);
+    Suite += dossier ? 'D' : 'F';
+    if (dossier && DossiersEnPanne != 0) {
+      if (DossiersEnPanne > 0) --DossiersEnPanne;
+      errno = EIO;
+      return -1;
+    }
     if (SynchronisationEnPanne) {
       errno = EIO;
       return -1;
@@ -171,6 +187,8 @@ class FichierBase : public ::testing::Test {
     DefinirAppelsSystemeFichier(nullptr);
     TPannes::EcrituresAvantPanne = -1;
     TPannes::SynchronisationEnPanne = TPannes::RenommageEnPanne = false;
+    TPannes::DossiersEnPanne = 0;
+    TPannes::Suite.clear();
     FFichier->Liberer();
     for (TDonneeFichierEssai* d : FBase->Donnees) d->Liberer();
     FBase->Liberer();
@@ -297,8 +315,18 @@ TEST_F(FichierBase, EcrireCommandesAjouteExactementLesSections) {
   FFichier->EcrireCommandes(commandes, erreur);
   EXPECT_FALSE(erreur);
   const QByteArray apres = Contenu(Nom());
-  EXPECT_EQ(apres.size(), avant + sections.size());
-  EXPECT_EQ(apres.mid(int(avant)), sections);
+  // The sections, then the section that closes them: start, length and CRC-32 of the sections, and
+  // the CRC-32 of those 20 bytes.
+  QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+  QByteArray champs(24, '\0');
+  qToLittleEndian<qint64>(avant, champs.data());
+  qToLittleEndian<qint64>(sections.size(), champs.data() + 8);
+  qToLittleEndian<quint32>(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(sections.constData()), uInt(sections.size()))),
+                           champs.data() + 16);
+  qToLittleEndian<quint32>(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(champs.constData()), 20)), champs.data() + 20);
+  cloture += champs;
+  EXPECT_EQ(apres.size(), avant + sections.size() + cloture.size());
+  EXPECT_EQ(apres.mid(int(avant)), sections + cloture);
 }
 
 TEST_F(FichierBase, CommandesRejoueesALaLecture) {
@@ -425,6 +453,36 @@ TEST_F(FichierBase, UneEcritureEchoueeLaisseLAncienFichierIntact) {
     EXPECT_TRUE(FFichier->EstOuvertValide());
     EXPECT_EQ(Relire()[0], QStringLiteral("valeur de Utilisateur"));
     EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+  }
+}
+
+// A whole rewrite renamed over the file whose folder then fails to sync: the new file is the base's
+// (the former one holds the same base, journal included), but its name may still be taken back by a
+// power cut, so no commit goes into it before a sync of the folder succeeds; a folder that fails
+// again stops the server, with nothing appended.
+TEST_F(FichierBase, UnRemplacementDontLeDossierNeSeSynchronisePasNePrendAucunCommit) {
+  CreerEtEcrire();
+  TRef<IErreur> erreur;
+  FFichier->EcrireCommandes(Commandes(1), erreur);
+  for (int echecs : {-1, 1}) {
+    SCOPED_TRACE(echecs);
+    TPannes::DossiersEnPanne = -1;
+    DefinirAppelsSystemeFichier(&AppelsEnPanne);
+    ASSERT_NO_THROW(FFichier->Ecrire(nullptr, nullptr, erreur));
+    EXPECT_FALSE(FFichier->NomDurable());
+    const QByteArray compacte = Contenu(Nom());
+    EXPECT_FALSE(compacte.contains("CMD"));
+    // The folder fails again: nothing is appended, the server must stop.
+    EXPECT_THROW(FFichier->EcrireCommandes(Commandes(2), erreur), EExceptionArretServeurNecessaire);
+    EXPECT_EQ(Contenu(Nom()), compacte);
+    // The folder syncs again (after echecs more failures when that is 1): the commit goes in, after it.
+    TPannes::DossiersEnPanne = echecs > 0 ? echecs : 0;
+    TPannes::Suite.clear();
+    ASSERT_NO_THROW(FFichier->EcrireCommandes(Commandes(2), erreur));
+    EXPECT_TRUE(FFichier->NomDurable());
+    EXPECT_TRUE(TPannes::Suite.startsWith(echecs > 0 ? "DDW" : "DW")) << TPannes::Suite.constData();
+    DefinirAppelsSystemeFichier(nullptr);
+    EXPECT_GT(Contenu(Nom()).size(), compacte.size());
   }
 }
 
