@@ -32,6 +32,9 @@ QStringList DossiersSystemd();
 inline constexpr char NomDossierExecution[] = "orbalis";
 // The state folder of the service units (StateDirectory=), under /var/lib: the service's data folder.
 inline constexpr char NomDossierEtat[] = "orbalis";
+// The configuration folder of the service units (ConfigurationDirectory=), under /etc: the machine
+// root of the registry stand-in, which the service writes.
+inline constexpr char NomDossierRegistreMachine[] = "velmora";
 
 // systemd reads unit-file lines of at most LONG_LINE_MAX bytes (1 MiB, newline included), and the
 // kernel refuses to start a program with an argument of MAX_ARG_STRLEN bytes (128 KiB, final zero
