@@ -71,6 +71,8 @@ class Recuperation(Journee):
         ("voie-copie", "Première voie : la copie remise sous le nom de la base", "etape_voie_copie"),
         ("voie-ecran", "Seconde voie : la base mise de côté, la copie récupérée par l'écran des utilisateurs",
          "etape_voie_ecran"),
+        ("dossier-refuse", "Un dossier de données inutilisable : la fenêtre dit ce qui ne va pas et où",
+         "etape_dossier_refuse"),
         ("service", "Le service installé depuis la fenêtre de root ouvre la base du site", "etape_service"),
     ]
 
@@ -276,6 +278,62 @@ class Recuperation(Journee):
         self.etape.voir("la base a repris les utilisateurs de la copie")
         # The window locks after a restore; it ends as by "Quitter".
         self.arreter_programme()
+
+    def demarrer_dans(self, nom, preparation):
+        """The window started in a mount namespace of its own, after the shell commands given."""
+        self.sortie_programme = open(os.path.join(self.sortie, "sortie-%s.txt" % nom), "wb")
+        commande = ["unshare", "-m" if os.geteuid() == 0 else "-rm", "sh", "-c", preparation + ' && exec "$0"',
+                    self.options.programme]
+        self.processus = subprocess.Popen(commande, env=self.environnement(), stdout=self.sortie_programme,
+                                          stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def refus_a_la_fenetre(self, attendus):
+        """The start stops with a box that says why; once closed, the program ends with status 1."""
+        # The base's own failure may come in a box first.
+        for _ in range(3):
+            f = self.boite(60)
+            self.capturer("boite")
+            texte = self.texte_fenetre(f)
+            self.etape.voir("boîte « %s » : %s" % (f.titre, " ".join(texte.split())))
+            if temoins.contient(texte, "problème fichier profils"):
+                break
+            self.fermer_boite(f)
+        else:
+            raise EchecEtape("aucune boîte ne dit « problème fichier profils »")
+        for attendu in attendus:
+            if not temoins.contient(texte, attendu):
+                self.etape.echec("la boîte ne dit pas « %s » (lu : %s)" % (attendu, " ".join(texte.split())))
+        self.fermer_boite(f)
+        try:
+            attendre(lambda: self.processus.poll() is not None, 30, 0.2, "fin du programme")
+            if self.processus.returncode != 1:
+                self.etape.echec("code de sortie %d au lieu de 1" % self.processus.returncode)
+        except ErreurX as e:
+            self.etape.echec(str(e))
+        self.arreter_programme()
+
+    def etape_dossier_refuse(self):
+        # A data folder anyone may write to.
+        os.chmod(self.donnees, 0o777)
+        try:
+            self.demarrer_programme("modifiable-par-tous")
+            self.refus_a_la_fenetre(["modifiable par tous", "chmod o-w"])
+        finally:
+            os.chmod(self.donnees, 0o700)
+        # A full data folder: a small file system of its own, filled.
+        essai = subprocess.run(["unshare", "-m" if os.geteuid() == 0 else "-rm", "true"], capture_output=True)
+        if essai.returncode != 0:
+            self.etape.voir("dossier plein non joué : pas d'espace de noms de montage")
+            return
+        plein = os.path.join(self.racine, "plein")
+        os.makedirs(plein)
+        self.env_supplementaire = {"ORB_DOSSIER_DONNEES": plein}
+        try:
+            self.demarrer_dans("plein", "mount -t tmpfs -o size=64k,mode=0700 tmpfs '%s' && "
+                               "(cat /dev/zero > '%s/remplissage' 2>/dev/null; true)" % (plein, plein))
+            self.refus_a_la_fenetre(["plus assez de place", "plein"])
+        finally:
+            self.env_supplementaire = {}
 
     def etape_service(self):
         if os.geteuid() != 0:

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -540,6 +541,11 @@ TypeDeplacementDonneesControleur DeplacerDepuis(const QString& AAncien, const QS
 }
 
 TypeDeplacementDonneesControleur DeplacerVers(const QStringList& AAnciens, const QString& ANouveau, bool AGarderRepli) {
+  // Outside a start, the data folder is made only for a base to move there.
+  if (!AGarderRepli && std::none_of(AAnciens.begin(), AAnciens.end(), [](const QString& AAncien) {
+        return Existe(AAncien + QLatin1Char('/') + NomFichierProfilsControleur());
+      }))
+    return {};
   // The data folder is there, private, before the journal writes into it.
   QString erreur;
   const bool cree = CreerDossierPrive(ANouveau, erreur);
