@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -218,6 +219,47 @@ TEST_F(DossierDonnees, InstallerLeServiceEmporteLaBaseDeRoot) {
   EXPECT_TRUE(Executer(QString(), QString()).contains(QStringLiteral("Application démarrée")));
   EXPECT_EQ(Journaux(DonneesMachine()).count(QStringLiteral("Lancement de l'application")), 3);
   EXPECT_FALSE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + NomBase));
+}
+
+// A window of another user than root works on its own base, which the service (root's) never
+// reads: installing the service from there says where the service's base is.
+TEST_F(DossierDonnees, UnAutreUtilisateurApprendOuEstLaBaseDuService) {
+  if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    GTEST_SKIP() << "setpriv absent";
+  // The command as user 65534 (nobody) when the test runs as root: its folders open to it.
+  ASSERT_EQ(::chmod(QFile::encodeName(FRacine.path()).constData(), 0711), 0);
+  const QString unites = Chemin("unites-autre");
+  ASSERT_TRUE(QDir().mkpath(unites));
+  ASSERT_EQ(::chmod(QFile::encodeName(unites).constData(), 01777), 0);
+  QProcessEnvironment e = Environnement(QString(), QString());
+  e.insert(QStringLiteral("ORB_DOSSIER_UNITES_SYSTEMD"), unites);
+  e.insert(QStringLiteral("ORB_DOSSIERS_SYSTEMD"), unites);
+  e.insert(QStringLiteral("ORB_SYSTEMCTL"), QStringLiteral("/bin/true"));
+  const QString maison = Chemin("maison-autre");
+  ASSERT_TRUE(QDir().mkpath(maison));
+  e.insert(QStringLiteral("HOME"), maison);
+  const QString programme = QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur");
+  const QStringList commande{QStringLiteral("-InstallerServiceNT"), QStringLiteral("-Identifiant"),
+                             QStringLiteral("CTRLOb100Service"), QStringLiteral("-Titre"), QStringLiteral("Ctrl Ob100"),
+                             QStringLiteral("-Descriptif"), QStringLiteral("D"), QStringLiteral("-NomApplication"),
+                             QStringLiteral("Contrôleur ORBALIS")};
+  QProcess p;
+  p.setProcessEnvironment(e);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  if (::geteuid() == 0)
+    p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", programme} + commande);
+  else
+    p.start(programme, commande);
+  ASSERT_TRUE(p.waitForFinished(90000));
+  const QString sortie = QString::fromUtf8(p.readAll());
+  EXPECT_EQ(p.exitCode(), 0) << sortie.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(unites + QStringLiteral("/CTRLOb100Service.service"))) << sortie.toStdString();
+  EXPECT_TRUE(sortie.contains(QStringLiteral("Le service utilise la base utilisateurs du dossier %1, celle de root.")
+                                  .arg(DonneesMachine())))
+      << sortie.toStdString();
+  EXPECT_TRUE(sortie.contains(QStringLiteral("travaille sur celle du dossier %1/.local/share/%2")
+                                  .arg(maison, SousDossierUtilisateur)))
+      << sortie.toStdString();
 }
 
 // A data folder that cannot hold the base stops the start, and standard error says what is wrong
