@@ -6,7 +6,9 @@
 // Every text written into a unit file is checked and escaped: no value can end its line, add a
 // directive or, inside ExecStart, add or split a program argument. A name already used by a unit
 // of the system (in any of systemd's unit folders) is never taken, and an installed unit is never
-// silently rewritten.
+// silently rewritten. The unit confines the service as far as the program allows: the system
+// read-only but for its state, runtime and configuration folders, no homes, no new privileges, a
+// private /tmp, the kernel's settings and the control groups out of reach.
 
 #include <QString>
 #include <QStringList>
