@@ -8,6 +8,7 @@
 #include "module_utilisateurs.h"
 #include "noyau_acces.h"
 #include "noyau_information.h"
+#include "services_controleur.h"
 
 void EnregistrerModulesControleur() {
   EnregistrerModuleFondation();
@@ -16,6 +17,7 @@ void EnregistrerModulesControleur() {
   EnregistrerModuleUtilisateurs();
   EnregistrerModuleReseau();
   DeclarerChainesMessagerie();
+  DeclarerChainesDossierDonneesControleur();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
                                &ApplicationControleur_RS_Demarree, &ApplicationControleur_RS_ParametresRefuses_S,
@@ -25,5 +27,7 @@ void EnregistrerModulesControleur() {
                                &InformationApplicationOb_RS_ServiceWeb, &EcrPropo_RS_Version, &EcrPropo_RS_Reseau,
                                &EcrPropo_RS_Francaise, &EcrPropo_RS_Anglaise, &EcrPropo_RS_Italienne,
                                &FormServeurLicences_RS_DroitsInsuffisants, &FormServeurLicences_RS_AccesImpossible,
-                               &FormServeurLicences_RS_VraimentQuitter});
+                               &FormServeurLicences_RS_VraimentQuitter, &ApplicationControleur_RS_BaseDuService_SSS,
+                               &ApplicationControleur_RS_BaseOuverteAilleurs_SS,
+                               &ApplicationControleur_RS_ServiceNonInstalleDonnees_S});
 }

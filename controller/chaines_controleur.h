@@ -9,6 +9,19 @@
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceDescription, "ApplicationControleur",
                      "ApplicationControleur_RS_ServiceDescription",
                      "Contrôleur ORBALIS. Gestion de plannings annuels pour l'enseignement supérieur et la formation.");
+// The installation of the service and the data folder it runs on.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseDuService_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_BaseDuService_SSS",
+                     "Le service utilise la base utilisateurs du dossier %s, celle de root. Cette fenêtre, lancée par "
+                     "l'utilisateur %s, travaille sur celle du dossier %s, que le service n'utilise pas : pour "
+                     "administrer la base du service, lancez le contrôleur en tant que root.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseOuverteAilleurs_SS, "ApplicationControleur",
+                     "ApplicationControleur_RS_BaseOuverteAilleurs_SS",
+                     "La base utilisateurs de ce contrôleur est ouverte dans %s, et le service utilisera le dossier %s "
+                     ": quittez le contrôleur, puis créez le service (ses données y seront déplacées).");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceNonInstalleDonnees_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ServiceNonInstalleDonnees_S",
+                     "Service non installé : il aurait démarré sur une base vide. %s");
 ORB_CHAINE_RESSOURCE(ApplicationOb_RS_NomCommercialControleur, "ApplicationOb", "ApplicationOb_RS_NomCommercialControleur",
                      "Contrôleur ORBALIS");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur", "ApplicationControleur_RS_Lancement",

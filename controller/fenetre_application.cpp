@@ -1,5 +1,6 @@
 #include "fenetre_application.h"
 
+#include "avertissements_demarrage.h"
 #include "dictionnaire_extensions.h"
 #include "fenetre_commandes.h"
 #include "fenetre_outils.h"
@@ -175,7 +176,15 @@ void TApplicationControleurFenetre::CreerFenetre() {
     controleur->AvantVerrouillage = [this] { AvantVerrouillageFenetreControleur(FFenetre); };
 }
 
-void TApplicationControleurFenetre::MontrerFenetre() { MontrerFenetreControleur(FFenetre); }
+void TApplicationControleurFenetre::MontrerFenetre() {
+  MontrerFenetreControleur(FFenetre);
+  // What the start had to tell whoever started the program (a base set aside and replaced, damaged
+  // data set aside, the data moved): the window is up, so it says it in a box before anything is
+  // asked; headless, standard error said it already.
+  const QStringList avertissements = AvertissementsDemarrage();
+  OublierAvertissementsDemarrage();
+  if (!avertissements.isEmpty()) AfficherMessageFenetreControleur(avertissements.join(QStringLiteral("\n\n")));
+}
 
 void TApplicationControleurFenetre::TerminerActivationFenetre() {
   TerminerActivationFenetreControleur(FFenetre, EstLanceCommeServiceNT());

@@ -1,4 +1,5 @@
 #include "fenetre_serveur_licences.h"
+#include "noyau_application.h"
 
 #include "bouton_image.h"
 #include "chaines_controleur.h"
@@ -385,9 +386,12 @@ void InformerPrincipale(const QString& ATexte) {
 void TFormServeurLicences::CmdEnregistrerLeServiceClick() {
   const bool eleve = FServicesSysteme.Eleve && FServicesSysteme.Eleve();
   if (FServicesSysteme.Installer) FServicesSysteme.Installer();
+  // A window of another user than root learns that the service does not serve its base.
+  const QString avis = TApplicationControleur::AvisBaseDuService();
   if (eleve)
     InformerPrincipale(TApplicationVelmora::EtatServiceNT() != 0
-                           ? Format(LireChaine(ApplicationVelmora_RS_ServiceInstalle), NomApplicationPrincipale())
+                           ? Format(LireChaine(ApplicationVelmora_RS_ServiceInstalle), NomApplicationPrincipale()) +
+                                 (avis.isEmpty() ? QString() : QLatin1Char('\n') + avis)
                            : LireChaine(FormServeurLicences_RS_ServiceNonInstalle) + QLatin1Char('\n') +
                                  LireChaine(ApplicationVelmora_RS_RenouvelerOperation));
   MettreAJourCommandesServicesNT();

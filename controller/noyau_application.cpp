@@ -6,10 +6,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "articles_initiaux.h"
+#include "avertissements_demarrage.h"
 #include "chaines_controleur.h"
 #include "communication_tcp_serveur.h"
 #include "communication_udp.h"
@@ -179,12 +181,16 @@ void TApplicationControleur::Initialiser() {
   if (CompteurInitialisation() != 1) return;
   // Said once the journal's categories are declared (the start declares them): the file journal
   // drops the events of a category it does not know yet.
-  if (const QString deplacement = FDeplacementDonnees.Texte(); !deplacement.isEmpty())
+  if (const QString deplacement = FDeplacementDonnees.Texte(); !deplacement.isEmpty()) {
     JournaliserDesQuePossible(CategorieJournalApplication,
                               LireChaine(FDeplacementDonnees.Issue == TypeDeplacementDonneesControleur::Deplace
                                              ? PrioriteInfo
                                              : PrioriteErreur),
                               deplacement);
+    // The data are no longer where the administrator knew them (or stay where they were): he is
+    // told at once, on standard error, and by the window once it is up.
+    AjouterAvertissementDemarrage(deplacement);
+  }
   // The application's settings file (the security settings and the mail profiles keep their
   // sections there), able to take over the newest earlier version's settings: the program's name
   // with ".xcfg", in the data folder beside the user base.
@@ -233,6 +239,42 @@ void TControleurActiviteUtilisateurControleur::DeconnecterUtilisateur() {
   FApplication->Noyau().SetUtilisateurConnecte(0);
   FApplication->SetRappelInactivite(std::move(FRappelSauve));
   FRappelSauve = nullptr;
+}
+
+QString TApplicationControleur::AvisBaseDuService() {
+  if (::geteuid() == 0) return QString();
+  const passwd* utilisateur = ::getpwuid(::geteuid());
+  return Format(LireChaine(ApplicationControleur_RS_BaseDuService_SSS), DossierDonneesMachineControleur(),
+                utilisateur && utilisateur->pw_name ? QString::fromLocal8Bit(utilisateur->pw_name)
+                                                    : QString::number(::geteuid()),
+                DossierDonneesControleur());
+}
+
+bool TApplicationControleur::AvantInstallationServiceNT(QString& AMessage) {
+  AMessage.clear();
+  if (::geteuid() != 0) {
+    AMessage = AvisBaseDuService();
+    return true;
+  }
+  const QString service = DossierDonneesMachineControleur();
+  const QStringList anciens = AnciensDossiersDonneesControleur();
+  // This very program holds its base open in an earlier folder (its move failed at start): it
+  // cannot move it from under itself.
+  if (GetGestionNetBaseUtilisateurs() && anciens.contains(DossierDonneesControleur())) {
+    AMessage = Format(LireChaine(ApplicationControleur_RS_BaseOuverteAilleurs_SS), DossierDonneesControleur(), service);
+    return false;
+  }
+  const TypeDeplacementDonneesControleur deplacement = DeplacerDonneesControleur(anciens, service);
+  AMessage = deplacement.Texte();
+  if (!AMessage.isEmpty())
+    JournaliserEvenementApplication(
+        LireChaine(deplacement.Issue == TypeDeplacementDonneesControleur::Deplace ? PrioriteInfo : PrioriteErreur),
+        AMessage);
+  if (deplacement.Issue == TypeDeplacementDonneesControleur::Echec) {
+    AMessage = Format(LireChaine(ApplicationControleur_RS_ServiceNonInstalleDonnees_S), AMessage);
+    return false;
+  }
+  return true;
 }
 
 void TApplicationControleur::SurDemarrage(TObject*) {
@@ -331,8 +373,13 @@ void TApplicationControleur::EnregistrerInterlocuteurs() {
 // The user base opened or created with its initial articles, then the mail profiles published.
 void TApplicationControleur::DemarrerBase() {
   FBaseDemarree = true;
-  if (!DemarrerBaseUtilisateurs(FInstanciateur.get(), &Evenements()))
-    throw Exception(LireChaine(ApplicationControleur_RS_ProblemeFichierProfils));
+  // What is wrong, when the data folder tells it (room, rights, owner, mode), is said with the
+  // message: on standard error without a window, in the window's box with one.
+  QString raison;
+  if (!DemarrerBaseUtilisateurs(FInstanciateur.get(), &Evenements(), &raison))
+    throw Exception(raison.isEmpty() ? LireChaine(ApplicationControleur_RS_ProblemeFichierProfils)
+                                     : LireChaine(ApplicationControleur_RS_ProblemeFichierProfils) +
+                                           QStringLiteral(" : ") + raison);
   const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
   QString erreur;
   // A base that nobody could administer is not opened (the reason is journalled).

@@ -68,9 +68,16 @@ class TApplicationControleur : public TApplicationOb {
   // True when the service commands are done by an elevated copy of the program (the unit folder
   // needs administrator rights): that copy shows nothing in this process.
   bool ServicesParCopieElevee() { return DroitsAdministrateurRequis(); }
+  // For a window of another user than root: where the service's base is, which is not this one's
+  // (empty for root, whose window and service share one data folder).
+  static QString AvisBaseDuService();
 
  protected:
   ~TApplicationControleur() override = default;
+  // The service runs as root on the machine's data folder: root's data kept elsewhere by an earlier
+  // run (root's own data folder, the program's folder) go there first, once, as at a start, so that
+  // the service opens the base administered so far; a move that fails refuses the installation.
+  bool AvantInstallationServiceNT(QString& AMessage) override;
   void GererException(std::exception_ptr AException) override;
 
   // The window's hooks (nothing without a window): the automatic update at start (true when an

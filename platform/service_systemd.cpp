@@ -278,6 +278,35 @@ std::optional<QString> TexteUnite(const TypeDefinitionUnite& D, QString* AErreur
   // The service's data (its user base, settings and journals) in the state folder systemd makes
   // for it, /var/lib/orbalis, private, given to the program as $STATE_DIRECTORY.
   t += QStringLiteral("StateDirectory=") + QLatin1String(NomDossierEtat) + QStringLiteral("\nStateDirectoryMode=0700\n");
+  // The machine root of the registry stand-in (/etc/velmora): made by systemd when missing, and
+  // writable under the read-only system below, for the connection settings the service saves at
+  // its stop. Its user root, which would be root's home (hidden below), is in its state folder.
+  t += QStringLiteral("ConfigurationDirectory=") + QLatin1String(NomDossierRegistreMachine) +
+       QStringLiteral("\nConfigurationDirectoryMode=0755\n");
+  t += QStringLiteral("Environment=ORB_REGISTRE_UTILISATEUR=/var/lib/") + QLatin1String(NomDossierEtat) +
+       QStringLiteral("/registre\n");
+  // The settings kept per version in the machine's data folder, when that folder exists.
+  t += QStringLiteral("ReadWritePaths=-/var/lib/Velmora\n");
+  // What the program never needs: new privileges, the system's files (read-only but for the
+  // folders above), the users' homes, a shared /tmp, the kernel's settings, modules and log, the
+  // control groups, set-user-ID files, real-time scheduling, namespaces, another personality or
+  // address families other than local, IPv4, IPv6 and netlink (the interfaces' list).
+  t += QStringLiteral(
+      "NoNewPrivileges=yes\n"
+      "PrivateTmp=yes\n"
+      "ProtectSystem=strict\n"
+      "ProtectHome=yes\n"
+      "ProtectKernelTunables=yes\n"
+      "ProtectKernelModules=yes\n"
+      "ProtectKernelLogs=yes\n"
+      "ProtectControlGroups=yes\n"
+      "ProtectHostname=yes\n"
+      "RestrictSUIDSGID=yes\n"
+      "RestrictRealtime=yes\n"
+      "RestrictNamespaces=yes\n"
+      "LockPersonality=yes\n"
+      "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n"
+      "SystemCallArchitectures=native\n");
   t += QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
   if (!D.Groupe.isEmpty()) t += QStringLiteral("WantedBy=") + D.Groupe + QStringLiteral(".target\n");
   for (const QString& ligne : t.split(QLatin1Char('\n')))

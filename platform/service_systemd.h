@@ -6,7 +6,9 @@
 // Every text written into a unit file is checked and escaped: no value can end its line, add a
 // directive or, inside ExecStart, add or split a program argument. A name already used by a unit
 // of the system (in any of systemd's unit folders) is never taken, and an installed unit is never
-// silently rewritten.
+// silently rewritten. The unit confines the service as far as the program allows: the system
+// read-only but for its state, runtime and configuration folders, no homes, no new privileges, a
+// private /tmp, the kernel's settings and the control groups out of reach.
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,9 @@ QStringList DossiersSystemd();
 inline constexpr char NomDossierExecution[] = "orbalis";
 // The state folder of the service units (StateDirectory=), under /var/lib: the service's data folder.
 inline constexpr char NomDossierEtat[] = "orbalis";
+// The configuration folder of the service units (ConfigurationDirectory=), under /etc: the machine
+// root of the registry stand-in, which the service writes.
+inline constexpr char NomDossierRegistreMachine[] = "velmora";
 
 // systemd reads unit-file lines of at most LONG_LINE_MAX bytes (1 MiB, newline included), and the
 // kernel refuses to start a program with an argument of MAX_ARG_STRLEN bytes (128 KiB, final zero

@@ -262,8 +262,12 @@ bool TApplicationVelmora::InstallerServiceNT() {
 }
 
 bool TApplicationVelmora::InstallerServiceNT(const QString& ANom) {
-  QString erreur, avertissement;
-  const bool ok = TServiceControlManager::InstallerServiceNT(*ServiceNTVelmora(), &erreur, &avertissement);
+  QString erreur, avertissement, preparation;
+  // A service that runs as root is not installed from a service; the manager refuses it below.
+  const bool pret = EstLanceCommeServiceNT() || AvantInstallationServiceNT(preparation);
+  if (!pret) erreur = preparation;
+  const bool ok = pret && TServiceControlManager::InstallerServiceNT(*ServiceNTVelmora(), &erreur, &avertissement);
+  if (ok && !preparation.isEmpty()) avertissement = avertissement.isEmpty() ? preparation : avertissement + QLatin1Char('\n') + preparation;
   if (!CommutateurPresent(QStringLiteral("install"))) {
     // The reason of a refusal is given with the request to try again (it is in the log too).
     if (ok)

@@ -71,6 +71,13 @@ class TApplicationVelmora : public TObjetInterfacable {
   virtual void BoucleMessages();
   virtual bool InstallerServiceNT();
   virtual bool InstallerServiceNT(const QString& ANom);
+  // Run by the installation in this process before anything is written: what the service will need
+  // in place (its data). False refuses the installation, AMessage saying why; otherwise AMessage,
+  // when not empty, is added to the installation's report.
+  virtual bool AvantInstallationServiceNT(QString& AMessage) {
+    AMessage.clear();
+    return true;
+  }
   virtual bool DesinstallerServiceNT();
   virtual bool DesinstallerServiceNT(const QString& ANom);
   // The exception handler of the loop: the message is shown (or written to the log).

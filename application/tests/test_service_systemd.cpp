@@ -5,6 +5,7 @@
 #include "service_systemd.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -63,6 +64,25 @@ TEST(UniteSystemd, UnitTextAndRefusals) {
                                "RuntimeDirectoryPreserve=yes\n"
                                "StateDirectory=orbalis\n"
                                "StateDirectoryMode=0700\n"
+                               "ConfigurationDirectory=velmora\n"
+                               "ConfigurationDirectoryMode=0755\n"
+                               "Environment=ORB_REGISTRE_UTILISATEUR=/var/lib/orbalis/registre\n"
+                               "ReadWritePaths=-/var/lib/Velmora\n"
+                               "NoNewPrivileges=yes\n"
+                               "PrivateTmp=yes\n"
+                               "ProtectSystem=strict\n"
+                               "ProtectHome=yes\n"
+                               "ProtectKernelTunables=yes\n"
+                               "ProtectKernelModules=yes\n"
+                               "ProtectKernelLogs=yes\n"
+                               "ProtectControlGroups=yes\n"
+                               "ProtectHostname=yes\n"
+                               "RestrictSUIDSGID=yes\n"
+                               "RestrictRealtime=yes\n"
+                               "RestrictNamespaces=yes\n"
+                               "LockPersonality=yes\n"
+                               "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6 AF_NETLINK\n"
+                               "SystemCallArchitectures=native\n"
                                "\n"
                                "[Install]\n"
                                "WantedBy=multi-user.target\n"
@@ -133,6 +153,39 @@ TEST(UniteSystemd, LineLimitAgreesWithSystemd) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode() == 0, c.Admis) << p.readAll().constData();
   }
+}
+
+// Every directive of the unit, the service's confinement included, is one systemd knows and
+// takes as written: a key it does not know or a value it cannot read would be ignored with a
+// warning, and the service would run without that protection.
+TEST(UniteSystemd, SystemdLitChaqueDirective) {
+  const QString analyse = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+  if (analyse.isEmpty()) GTEST_SKIP() << "systemd-analyze absent";
+  QTemporaryDir dossier;
+  plateforme::TypeDefinitionUnite d;
+  d.Nom = QStringLiteral("essai");
+  d.Titre = QStringLiteral("Velmora - essai");
+  d.Programme = QStringLiteral("/bin/true");
+  d.Arguments = {QStringLiteral("-svc")};
+  const std::optional<QString> texte = plateforme::TexteUnite(d);
+  ASSERT_TRUE(texte);
+  for (const char* directive : {"NoNewPrivileges=yes", "PrivateTmp=yes", "ProtectSystem=strict", "ProtectHome=yes",
+                                "ProtectKernelTunables=yes", "ProtectControlGroups=yes", "RestrictSUIDSGID=yes",
+                                "LockPersonality=yes", "StateDirectory=orbalis", "ConfigurationDirectory=velmora"})
+    EXPECT_TRUE(texte->contains(QLatin1String(directive) + QLatin1Char('\n'))) << directive;
+  const QString chemin = dossier.filePath(QStringLiteral("essai.service"));
+  QFile f(chemin);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(texte->toUtf8());
+  f.close();
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(analyse, {QStringLiteral("verify"), chemin});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString sortie = QString::fromUtf8(p.readAll());
+  EXPECT_EQ(p.exitCode(), 0) << qPrintable(sortie);
+  // Warnings about the unit name its file.
+  EXPECT_FALSE(sortie.contains(chemin)) << qPrintable(sortie);
 }
 
 namespace {

@@ -15,13 +15,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <vector>
+
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +73,18 @@ class DossierDonnees : public ::testing::Test {
   QString Programme() const { return Chemin("programme") + QStringLiteral("/orbalis-controleur"); }
   QString DossierProgramme() const { return Chemin("programme"); }
   QString DonneesUtilisateur() const { return Chemin("maison") + QStringLiteral("/.local/share/") + SousDossierUtilisateur; }
+  QString DonneesMachine() const { return Chemin("communes") + QStringLiteral("/orbalis"); }
+  // A run to its end (a service command); its output and exit status.
+  QString Commande(const QProcessEnvironment& AEnvironnement, const QStringList& AArguments, int* ACode = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(AEnvironnement);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Programme(), AArguments);
+    if (!p.waitForFinished(90000)) p.kill();
+    p.waitForFinished(10000);
+    if (ACode) *ACode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+  }
 
   // One run until it started, then SIGTERM; its output. ADonnees: $ORB_DOSSIER_DONNEES (none when
   // empty); AEtat: $STATE_DIRECTORY of a service (a desktop program when empty).
@@ -81,6 +97,8 @@ class DossierDonnees : public ::testing::Test {
     if (!ADonnees.isEmpty()) e.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), ADonnees);
     if (!AEtat.isEmpty()) e.insert(QStringLiteral("STATE_DIRECTORY"), AEtat);
     e.insert(QStringLiteral("HOME"), Chemin("maison"));
+    // The machine's data folder (root's and the service's data in "orbalis" there), never the real one.
+    e.insert(QStringLiteral("ORB_DONNEES_COMMUNES"), Chemin("communes"));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("ORB_REPERTOIRE_LANGUES"), QStringLiteral(ORB_BINARY_DIR "/controller"));
     return e;
@@ -146,17 +164,160 @@ class DossierDonnees : public ::testing::Test {
   QByteArray FEmpreinteBase;
 };
 
+// A desktop program keeps its data in its user's data folder; root's, in the machine's folder that
+// the service's unit gets as its state folder: one base for root's window and the service.
 TEST_F(DossierDonnees, ProgrammeDeBureauDansLeDossierDeDonneesDeLUtilisateur) {
   const QString sortie = Executer(QString(), QString());
+  const QString dossier = ::geteuid() == 0 ? DonneesMachine() : DonneesUtilisateur();
   ASSERT_TRUE(sortie.contains(QStringLiteral("Application démarrée"))) << sortie.toStdString();
-  EXPECT_TRUE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + NomBase));
-  EXPECT_TRUE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + NomParametres));
-  EXPECT_TRUE(Journaux(DonneesUtilisateur()).contains(QStringLiteral("Arrêt de l'application")));
+  EXPECT_TRUE(QFileInfo::exists(dossier + QLatin1Char('/') + NomBase));
+  EXPECT_TRUE(QFileInfo::exists(dossier + QLatin1Char('/') + NomParametres));
+  EXPECT_TRUE(Journaux(dossier).contains(QStringLiteral("Arrêt de l'application")));
   // Private, and nothing beside the program.
   struct stat etat {};
-  ASSERT_EQ(::stat(QFile::encodeName(DonneesUtilisateur()).constData(), &etat), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(dossier).constData(), &etat), 0);
   EXPECT_EQ(etat.st_mode & 0777, 0700u);
   EXPECT_EQ(QDir(DossierProgramme()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"orbalis-controleur"});
+}
+
+// Root's window kept its base in root's own data folder, and the service started on a new empty
+// base in its state folder, without the users, settings and copies administered so far. The
+// installation of the service carries them there (moved once, kept copies and settings with the
+// base), and the service then opens that base.
+TEST_F(DossierDonnees, InstallerLeServiceEmporteLaBaseDeRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "le dossier de données de root";
+  // The earlier window of root: its data in root's user folder, with kept copies.
+  ASSERT_TRUE(Executer(DonneesUtilisateur(), QString()).contains(QStringLiteral("Application démarrée")));
+  const QString base = DonneesUtilisateur() + QLatin1Char('/') + NomBase;
+  const QStringList copies{NomBase + QStringLiteral(".20261201-101010.bak"), NomBase + QStringLiteral(".20261202-101010.bak")};
+  for (const QString& copie : copies) ASSERT_TRUE(QFile::copy(base, DonneesUtilisateur() + QLatin1Char('/') + copie));
+  FEmpreinteBase = Empreinte(base);
+  QProcessEnvironment e = Environnement(QString(), QString());
+  ASSERT_TRUE(QDir().mkpath(Chemin("unites")));
+  e.insert(QStringLiteral("ORB_DOSSIER_UNITES_SYSTEMD"), Chemin("unites"));
+  e.insert(QStringLiteral("ORB_DOSSIERS_SYSTEMD"), Chemin("unites"));
+  e.insert(QStringLiteral("ORB_SYSTEMCTL"), QStringLiteral("/bin/true"));
+  int code = -1;
+  const QString sortie = Commande(e,
+                                  {QStringLiteral("-InstallerServiceNT"), QStringLiteral("-Identifiant"),
+                                   QStringLiteral("CTRLOb100Service"), QStringLiteral("-Titre"), QStringLiteral("Ctrl Ob100"),
+                                   QStringLiteral("-Descriptif"), QStringLiteral("D"), QStringLiteral("-NomApplication"),
+                                   QStringLiteral("Contrôleur ORBALIS")},
+                                  &code);
+  EXPECT_EQ(code, 0) << sortie.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Chemin("unites") + QStringLiteral("/CTRLOb100Service.service"))) << sortie.toStdString();
+  EXPECT_TRUE(sortie.contains(QStringLiteral("Les données du contrôleur ont été déplacées de %1 vers %2")
+                                  .arg(DonneesUtilisateur(), DonneesMachine())))
+      << sortie.toStdString();
+  for (const QString& nom : QStringList{NomBase, NomParametres, QStringLiteral("JournalEvenements")} + copies) {
+    EXPECT_TRUE(QFileInfo::exists(DonneesMachine() + QLatin1Char('/') + nom)) << nom.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + nom)) << nom.toStdString();
+  }
+  EXPECT_EQ(Empreinte(DonneesMachine() + QLatin1Char('/') + NomBase), FEmpreinteBase);
+  // The service, on its state folder, opens that base; so does root's window afterwards.
+  EXPECT_TRUE(Executer(QString(), DonneesMachine()).contains(QStringLiteral("Application démarrée")));
+  EXPECT_TRUE(Executer(QString(), QString()).contains(QStringLiteral("Application démarrée")));
+  EXPECT_EQ(Journaux(DonneesMachine()).count(QStringLiteral("Lancement de l'application")), 3);
+  EXPECT_FALSE(QFileInfo::exists(DonneesUtilisateur() + QLatin1Char('/') + NomBase));
+}
+
+// A window of another user than root works on its own base, which the service (root's) never
+// reads: installing the service from there says where the service's base is.
+TEST_F(DossierDonnees, UnAutreUtilisateurApprendOuEstLaBaseDuService) {
+  if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    GTEST_SKIP() << "setpriv absent";
+  // The command as user 65534 (nobody) when the test runs as root: its folders open to it.
+  ASSERT_EQ(::chmod(QFile::encodeName(FRacine.path()).constData(), 0711), 0);
+  const QString unites = Chemin("unites-autre");
+  ASSERT_TRUE(QDir().mkpath(unites));
+  ASSERT_EQ(::chmod(QFile::encodeName(unites).constData(), 01777), 0);
+  QProcessEnvironment e = Environnement(QString(), QString());
+  e.insert(QStringLiteral("ORB_DOSSIER_UNITES_SYSTEMD"), unites);
+  e.insert(QStringLiteral("ORB_DOSSIERS_SYSTEMD"), unites);
+  e.insert(QStringLiteral("ORB_SYSTEMCTL"), QStringLiteral("/bin/true"));
+  const QString maison = Chemin("maison-autre");
+  ASSERT_TRUE(QDir().mkpath(maison));
+  e.insert(QStringLiteral("HOME"), maison);
+  const QString programme = QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur");
+  const QStringList commande{QStringLiteral("-InstallerServiceNT"), QStringLiteral("-Identifiant"),
+                             QStringLiteral("CTRLOb100Service"), QStringLiteral("-Titre"), QStringLiteral("Ctrl Ob100"),
+                             QStringLiteral("-Descriptif"), QStringLiteral("D"), QStringLiteral("-NomApplication"),
+                             QStringLiteral("Contrôleur ORBALIS")};
+  QProcess p;
+  p.setProcessEnvironment(e);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  if (::geteuid() == 0)
+    p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", programme} + commande);
+  else
+    p.start(programme, commande);
+  ASSERT_TRUE(p.waitForFinished(90000));
+  const QString sortie = QString::fromUtf8(p.readAll());
+  EXPECT_EQ(p.exitCode(), 0) << sortie.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(unites + QStringLiteral("/CTRLOb100Service.service"))) << sortie.toStdString();
+  EXPECT_TRUE(sortie.contains(QStringLiteral("Le service utilise la base utilisateurs du dossier %1, celle de root.")
+                                  .arg(DonneesMachine())))
+      << sortie.toStdString();
+  EXPECT_TRUE(sortie.contains(QStringLiteral("travaille sur celle du dossier %1/.local/share/%2")
+                                  .arg(maison, SousDossierUtilisateur)))
+      << sortie.toStdString();
+}
+
+// A data folder that cannot hold the base stops the start, and standard error says what is wrong
+// there and names the folder: it said only "problème fichier profils" (a full folder, a folder on a
+// read-only file system, a folder anyone may write to).
+TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
+  const QString dossier = Chemin("donnees");
+  ASSERT_TRUE(QDir().mkpath(dossier));
+  ASSERT_EQ(::chmod(QFile::encodeName(dossier).constData(), 0700), 0);
+  // A base made there first, for the read-only case.
+  ASSERT_TRUE(Executer(dossier, QString()).contains(QStringLiteral("Application démarrée")));
+  // The file systems are mounted in a mount namespace of the run alone.
+  QProcess essai;
+  essai.start(QStringLiteral("unshare"), ::geteuid() == 0 ? QStringList{"-m", "true"} : QStringList{"-rm", "true"});
+  const bool montages = essai.waitForFinished(10000) && essai.exitStatus() == QProcess::NormalExit && essai.exitCode() == 0;
+  struct TypeCas {
+    const char* Nom;
+    QString Preparation;  // shell commands run before the program, in its namespace
+    bool Montage;
+    QString Attendu;
+  };
+  const QString d = Chemin("monte");
+  ASSERT_TRUE(QDir().mkpath(d));
+  const QString copie = QStringLiteral("cp '%1/%2' '%3'/").arg(dossier, NomBase, d);
+  const TypeCas cas[] = {
+      {"plein", QStringLiteral("mount -t tmpfs -o size=64k,mode=0700 tmpfs '%1' && (cat /dev/zero > '%1/remplissage' 2>/dev/null; true)").arg(d),
+       true, QStringLiteral("problème fichier profils : plus assez de place dans le dossier de données %1").arg(d)},
+      {"lecture seule", QStringLiteral("mount -t tmpfs -o size=1m,mode=0700 tmpfs '%1' && %2 && mount -o remount,ro '%1'").arg(d, copie),
+       true, QStringLiteral("problème fichier profils : le dossier de données %1 est sur un système de fichiers monté en lecture seule").arg(d)},
+      {"modifiable par tous", QStringLiteral("chmod 0777 '%1'").arg(dossier), false,
+       QStringLiteral("problème fichier profils : %1 est modifiable par tous : base utilisateurs refusée (droits 0777").arg(dossier)},
+  };
+  for (const TypeCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    if (c.Montage && !montages) {
+      std::cout << "cas « " << c.Nom << " » non joué : pas d'espace de noms de montage\n";
+      continue;
+    }
+    const QString donnees = c.Montage ? d : dossier;
+    QProcessEnvironment e = Environnement(donnees, QString());
+    QStringList arguments = ::geteuid() == 0 ? QStringList{"-m"} : QStringList{"-rm"};
+    arguments << QStringLiteral("sh") << QStringLiteral("-c") << c.Preparation + QStringLiteral(" && exec \"$0\" -svc")
+              << Programme();
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral("unshare"), c.Montage ? arguments : QStringList{});
+    if (!c.Montage) {
+      p.close();
+      ASSERT_EQ(::system(c.Preparation.toLocal8Bit().constData()), 0);
+      p.start(Programme(), {QStringLiteral("-svc")});
+    }
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString erreurs = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << erreurs.toStdString();
+    EXPECT_TRUE(erreurs.contains(c.Attendu)) << erreurs.toStdString();
+  }
+  ::chmod(QFile::encodeName(dossier).constData(), 0700);
 }
 
 TEST_F(DossierDonnees, LesDonneesAnciennesVontDansLEtatDuService) {
@@ -201,7 +362,7 @@ TEST_F(DossierDonnees, DeuxDemarragesEnMemeTempsNePerdentPasLaBase) {
   // The base is whole in the data folder, and no new one was made anywhere.
   EXPECT_EQ(Empreinte(etat + QLatin1Char('/') + NomBase), FEmpreinteBase) << tout.toStdString();
   EXPECT_FALSE(QFileInfo::exists(DossierProgramme() + QLatin1Char('/') + NomBase)) << tout.toStdString();
-  EXPECT_EQ(tout.count(QStringLiteral("Les données du contrôleur ont été déplacées")), 1) << tout.toStdString();
+  EXPECT_EQ(Journaux(etat).count(QStringLiteral("Les données du contrôleur ont été déplacées")), 1) << tout.toStdString();
   EXPECT_EQ(tout.count(QStringLiteral("n'ont pas pu être déplacées")), 0) << tout.toStdString();
   EXPECT_EQ(QDir(anciens).entryList(QDir::Files).size(), 0);
   EXPECT_EQ(QDir(etat + QStringLiteral("/JournalEvenements/anciens")).entryList(QDir::Files).size(), 20000);

@@ -3,6 +3,7 @@
 #include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "chemins.h"
+#include "dossiers.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "fichier_utilisateurs.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,7 +28,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 QString NomFichierProfilsControleur() {
@@ -56,9 +60,21 @@ QString DossierDonneesUtilisateur() {
 }
 
 constexpr char SousDossierDonneesUtilisateur[] = "Velmora/ORBALIS/Controleur";
-constexpr char DossierDonneesMachine[] = "/var/lib/orbalis";
+// The state folder the unit asks for, in the machine's data folder.
+constexpr char SousDossierDonneesMachine[] = "orbalis";
 
 }  // namespace
+
+QString DossierDonneesMachineControleur() {
+  return QDir::cleanPath(TDirectory::SpecialFolder(CSIDL_COMMON_APPDATA) + QLatin1Char('/') +
+                         QLatin1String(SousDossierDonneesMachine));
+}
+
+QString DossierDonneesUtilisateurControleur() {
+  const QString utilisateur = DossierDonneesUtilisateur();
+  if (utilisateur.isEmpty()) return QString();
+  return utilisateur + QLatin1Char('/') + QLatin1String(SousDossierDonneesUtilisateur);
+}
 
 QString DossierDonneesControleurParDefaut() {
   const QString force = qEnvironmentVariable("ORB_DOSSIER_DONNEES");
@@ -67,11 +83,11 @@ QString DossierDonneesControleurParDefaut() {
     // The unit's StateDirectory=: systemd made it for the service, with the right owner and mode.
     const QString etat = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
     if (!etat.isEmpty() && QDir::isAbsolutePath(etat)) return QDir::cleanPath(etat);
-    if (::geteuid() == 0) return QString::fromLatin1(DossierDonneesMachine);
   }
-  const QString utilisateur = DossierDonneesUtilisateur();
-  if (utilisateur.isEmpty()) return QString::fromLatin1(DossierDonneesMachine);
-  return utilisateur + QLatin1Char('/') + QLatin1String(SousDossierDonneesUtilisateur);
+  // Root's window and root's service share one base: the window administers what the service serves.
+  if (::geteuid() == 0) return DossierDonneesMachineControleur();
+  const QString utilisateur = DossierDonneesUtilisateurControleur();
+  return utilisateur.isEmpty() ? DossierDonneesMachineControleur() : utilisateur;
 }
 
 QString DossierDonneesControleur() {
@@ -84,6 +100,16 @@ QString DossierDonneesControleur() {
 QString AncienDossierDonneesControleur() {
   const QString programme = QFileInfo(CheminExecutable()).absolutePath();
   return programme.isEmpty() ? QString() : QDir::cleanPath(programme);
+}
+
+QStringList AnciensDossiersDonneesControleur() {
+  if (!qEnvironmentVariableIsEmpty("ORB_DOSSIER_DONNEES")) return {};
+  QStringList anciens;
+  // Root's window kept its base in root's own data folder before it shared the service's.
+  if (::geteuid() == 0)
+    if (const QString utilisateur = DossierDonneesUtilisateurControleur(); !utilisateur.isEmpty()) anciens << utilisateur;
+  if (const QString programme = AncienDossierDonneesControleur(); !programme.isEmpty()) anciens << programme;
+  return anciens;
 }
 
 void OublierRepliDossierDonneesControleur() { RepliDossierDonnees().clear(); }
@@ -117,6 +143,15 @@ QString TypeDeplacementDonneesControleur::TexteIssue() const {
 }
 
 namespace {
+// The rights of a file as chmod writes them ("0777").
+QString TexteDroits(mode_t AMode) { return QStringLiteral("%1").arg(uint(AMode & 07777), 4, 8, QLatin1Char('0')); }
+
+// The name of the user the program runs as (its number when it has none).
+QString NomUtilisateurCourant() {
+  if (const passwd* p = ::getpwuid(::geteuid()); p && p->pw_name) return QString::fromLocal8Bit(p->pw_name);
+  return QString::number(::geteuid());
+}
+
 // Why the user base may not be trusted at that path (empty: it may be, or it does not exist): a
 // folder or file of another local user, or one that anyone may write to, could be swapped by that
 // user for a base of their own making, logins and passwords included.
@@ -127,10 +162,55 @@ QString RefusProprietaire(const QString& AChemin) {
     return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
   // A folder with the sticky bit lets nobody else replace or remove the file once it is this user's.
   if ((etat.st_mode & S_IWOTH) && !(S_ISDIR(etat.st_mode) && (etat.st_mode & S_ISVTX)))
-    return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin);
+    return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin) + QStringLiteral(" (") +
+           Format(LireChaine(ApplicationControleur_RS_ModeDossier_SS), TexteDroits(etat.st_mode), AChemin) +
+           QLatin1Char(')');
   return QString();
 }
 }  // namespace
+
+QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier) {
+  const QByteArray dossier = QFile::encodeName(ADossier);
+  struct stat etat {};
+  if (::stat(dossier.constData(), &etat) != 0)
+    return Format(LireChaine(ApplicationControleur_RS_DossierIntrouvable_SS), ADossier,
+                  QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISDIR(etat.st_mode))
+    return Format(LireChaine(ApplicationControleur_RS_DossierIntrouvable_SS), ADossier, QStringLiteral("pas un dossier"));
+  if (::access(dossier.constData(), W_OK | X_OK) != 0) {
+    if (errno == EROFS) return Format(LireChaine(ApplicationControleur_RS_DossierLectureSeule_S), ADossier);
+    if (errno == EACCES)
+      return Format(LireChaine(ApplicationControleur_RS_DossierSansDroits_SSS), ADossier, NomUtilisateurCourant(),
+                    TexteDroits(etat.st_mode));
+  }
+  const QByteArray fichier = QFile::encodeName(AFichier);
+  struct stat base {};
+  const bool existe = !AFichier.isEmpty() && ::stat(fichier.constData(), &base) == 0;
+  if (existe && ::access(fichier.constData(), R_OK | W_OK) != 0) {
+    if (errno == EROFS) return Format(LireChaine(ApplicationControleur_RS_DossierLectureSeule_S), ADossier);
+    if (errno == EACCES)
+      return Format(LireChaine(ApplicationControleur_RS_FichierSansDroits_SSS), AFichier, NomUtilisateurCourant(),
+                    TexteDroits(base.st_mode));
+  }
+  // A whole rewrite of the base writes a new copy beside it before the former goes.
+  struct statvfs systeme {};
+  if (::statvfs(dossier.constData(), &systeme) == 0) {
+    const int64_t libres = int64_t(systeme.f_bavail) * int64_t(systeme.f_frsize);
+    const int64_t besoin = (existe ? int64_t(base.st_size) : 0) + 65536;
+    if (libres < besoin) return Format(LireChaine(ApplicationControleur_RS_DossierPlein_SDD), ADossier, libres, besoin);
+    if (systeme.f_files > 0 && systeme.f_favail == 0)
+      return Format(LireChaine(ApplicationControleur_RS_DossierSansEntree_S), ADossier);
+  }
+  return QString();
+}
+
+void DeclarerChainesDossierDonneesControleur() {
+  TCatalogueChaines::Declarer({&ApplicationControleur_RS_ModeDossier_SS, &ApplicationControleur_RS_DossierLectureSeule_S,
+                               &ApplicationControleur_RS_DossierSansDroits_SSS,
+                               &ApplicationControleur_RS_FichierSansDroits_SSS, &ApplicationControleur_RS_DossierPlein_SDD,
+                               &ApplicationControleur_RS_DossierSansEntree_S,
+                               &ApplicationControleur_RS_DossierIntrouvable_SS});
+}
 
 // ---- the move of an earlier version's data out of the program's folder
 
@@ -366,15 +446,16 @@ class TBaseAncienneTenue {
 
 }  // namespace
 
-TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
+namespace {
+// The move from one earlier folder into the data folder (ACree: it is there, else AErreurCreation
+// says why); AGarderRepli: a failure makes the earlier folder the data folder of the process.
+TypeDeplacementDonneesControleur DeplacerDepuis(const QString& AAncien, const QString& ANouveau, bool ACree,
+                                                const QString& AErreurCreation, bool AGarderRepli) {
+  const QString& ancien = AAncien;
+  const QString& nouveau = ANouveau;
+  const bool cree = ACree;
+  QString erreur = AErreurCreation;
   TypeDeplacementDonneesControleur r;
-  RepliDossierDonnees().clear();
-  const QString nouveau = DossierDonneesControleurParDefaut();
-  // The data folder is there, private, before the journal writes into it.
-  QString erreur;
-  const bool cree = CreerDossierPrive(nouveau, erreur);
-  if (!qEnvironmentVariableIsEmpty("ORB_DOSSIER_DONNEES")) return r;
-  const QString ancien = AncienDossierDonneesControleur();
   if (ancien.isEmpty() || nouveau.isEmpty() || ancien == nouveau || ancien == QLatin1String("/")) return r;
   const QString base = NomFichierProfilsControleur();
   if (!Existe(ancien + QLatin1Char('/') + base)) return r;
@@ -413,7 +494,7 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
   const auto echec = [&](const QString& AErreur) {
     r.Issue = TypeDeplacementDonneesControleur::Echec;
     r.Erreur = AErreur;
-    RepliDossierDonnees() = ancien;
+    if (AGarderRepli) RepliDossierDonnees() = ancien;
     return r;
   };
   if (!cree) return echec(erreur);
@@ -459,6 +540,32 @@ TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
   return r;
 }
 
+TypeDeplacementDonneesControleur DeplacerVers(const QStringList& AAnciens, const QString& ANouveau, bool AGarderRepli) {
+  // Outside a start, the data folder is made only for a base to move there.
+  if (!AGarderRepli && std::none_of(AAnciens.begin(), AAnciens.end(), [](const QString& AAncien) {
+        return Existe(AAncien + QLatin1Char('/') + NomFichierProfilsControleur());
+      }))
+    return {};
+  // The data folder is there, private, before the journal writes into it.
+  QString erreur;
+  const bool cree = CreerDossierPrive(ANouveau, erreur);
+  for (const QString& ancien : AAnciens) {
+    TypeDeplacementDonneesControleur r = DeplacerDepuis(QDir::cleanPath(ancien), ANouveau, cree, erreur, AGarderRepli);
+    if (r.Issue != TypeDeplacementDonneesControleur::Aucun) return r;
+  }
+  return {};
+}
+}  // namespace
+
+TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
+  RepliDossierDonnees().clear();
+  return DeplacerVers(AnciensDossiersDonneesControleur(), DossierDonneesControleurParDefaut(), true);
+}
+
+TypeDeplacementDonneesControleur DeplacerDonneesControleur(const QStringList& AAnciens, const QString& ANouveau) {
+  return DeplacerVers(AAnciens, QDir::cleanPath(ANouveau), false);
+}
+
 namespace {
 // The default proxy list of the interlocutor through which the controller publishes its services;
 // nil when there is no such interlocutor or it has no list.
@@ -500,7 +607,9 @@ void RetirerServiceBasePubliee() {
 }
 }  // namespace
 
-bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements) {
+bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements,
+                              QString* ARaison) {
+  if (ARaison) ARaison->clear();
   TRef<IGestionNetBaseUtilisateurs> gestion(
       Creer<TGestionBaseUtilisateurs>(AInstanciateur, NomFichierProfilsControleur(), AGestionnaireEvenements));
   TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
@@ -508,6 +617,7 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
   bool ouvert = false;
   QString detail = RefusProprietaire(DossierDonneesControleur());
   if (detail.isEmpty()) detail = RefusProprietaire(gestion->GetNomFichier());
+  const bool refusDossier = !detail.isEmpty();
   if (detail.isEmpty()) {
     try {
       gestion->Instancier();
@@ -520,6 +630,13 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
     PublierServiceBasePubliee(gestion.get());
     return true;
   }
+  // What the folder tells of the failure: the whoever started the program is told what is wrong
+  // there, not only that the base failed.
+  if (detail.isEmpty() || !refusDossier)
+    if (const QString diagnostic = DiagnosticDossierDonneesControleur(DossierDonneesControleur(), gestion->GetNomFichier());
+        !diagnostic.isEmpty())
+      detail = diagnostic;
+  if (ARaison && (refusDossier || !detail.isEmpty())) *ARaison = detail;
   // Nobody may be watching: the reason goes to the journal, and the caller stops with a failure.
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
     journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur),

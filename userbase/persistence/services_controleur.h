@@ -13,12 +13,15 @@
 //
 // The data folder follows the system's conventions: $ORB_DOSSIER_DONNEES when set (tests and
 // packages place it there); otherwise, as a service, the state folder systemd makes for the unit
-// ($STATE_DIRECTORY, its first folder; the unit the program writes asks for one), else
-// "/var/lib/orbalis" for root; as a desktop program (or a service of another user without a state
-// folder), the user's data folder ($XDG_DATA_HOME, else ~/.local/share) followed by
-// "Velmora/ORBALIS/Controleur". It is never the program's folder, which a rebuild or an update may
-// empty, but for one case: earlier versions kept their data there, and when moving them failed the
-// program goes on using them there (see PreparerDossierDonneesControleur).
+// ($STATE_DIRECTORY, its first folder; the unit the program writes asks for one); for root, service
+// or window alike, the machine's folder "orbalis" in the machine's data folder ("/var/lib/orbalis",
+// the service's state folder): one controller has one base on its machine, and the window of root
+// administers the base the service serves; as a desktop program of another user (or a service of
+// another user without a state folder), the user's data folder ($XDG_DATA_HOME, else
+// ~/.local/share) followed by "Velmora/ORBALIS/Controleur". It is never the program's folder, which
+// a rebuild or an update may empty, but for one case: earlier versions kept their data there, and
+// when moving them failed the program goes on using them there (see
+// PreparerDossierDonneesControleur).
 
 #include "chaines_ressources.h"
 #include "evenements_multicast.h"
@@ -38,6 +41,32 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SD, "Application
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParTous_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ModifiableParTous_S",
                      "%s est modifiable par tous : base utilisateurs refusée");
+// Why the base could not be opened or written there, when the folder is the cause (said with
+// "problème fichier profils", on standard error or in the window's box, and in the journal).
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModeDossier_SS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ModeDossier_SS",
+                     "droits %s : retirez-en l'écriture aux autres utilisateurs, chmod o-w %s");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierLectureSeule_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierLectureSeule_S",
+                     "le dossier de données %s est sur un système de fichiers monté en lecture seule : la base "
+                     "utilisateurs ne peut pas y être écrite");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierSansDroits_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierSansDroits_SSS",
+                     "le dossier de données %s n'est pas modifiable par l'utilisateur %s (droits %s) : la base "
+                     "utilisateurs ne peut pas y être écrite");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_FichierSansDroits_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_FichierSansDroits_SSS",
+                     "la base utilisateurs %s n'est pas modifiable par l'utilisateur %s (droits %s)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierPlein_SDD, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierPlein_SDD",
+                     "plus assez de place dans le dossier de données %s : %d octets libres, il en faut au moins %d "
+                     "pour écrire la base utilisateurs");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierSansEntree_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierSansEntree_S",
+                     "plus aucune entrée de fichier libre sur le système de fichiers du dossier de données %s");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierIntrouvable_SS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierIntrouvable_SS",
+                     "le dossier de données %s est inutilisable : %s");
 
 // The data kept in the program's folder by an earlier version, at the start (the journal).
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DonneesDeplacees_SSS, "ApplicationControleur",
@@ -75,8 +104,26 @@ QString NomFichierParametresControleur();
 QString DossierDonneesControleur();
 // The folder the rules above give (the program's folder never).
 QString DossierDonneesControleurParDefaut();
+// The machine's data folder of the controller, root's and the service's: "orbalis" in the machine's
+// data folder ($ORB_DONNEES_COMMUNES, else /var/lib), which is the state folder the unit asks for.
+QString DossierDonneesMachineControleur();
+// The data folder of a desktop program of this user: $XDG_DATA_HOME (else ~/.local/share) followed
+// by "Velmora/ORBALIS/Controleur"; empty without a usable home.
+QString DossierDonneesUtilisateurControleur();
 // Where earlier versions kept the data: the program's folder.
 QString AncienDossierDonneesControleur();
+// Where earlier runs may have left the data the data folder should hold, the most recent first:
+// for root (whose window used its own user's data folder before it shared the service's), that
+// folder; then the program's folder. Empty when $ORB_DOSSIER_DONNEES is set.
+QStringList AnciensDossiersDonneesControleur();
+
+// Why a user base cannot be opened or written in that data folder, when the folder is the cause:
+// a folder that is missing or not one, on a file system mounted read-only, not writable by this
+// user, a base file this user may not write, no room left for a whole rewrite of the base (its
+// size and 64 KiB), or no free file entry. Empty when none of these holds.
+QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier);
+// The texts of the data folder's diagnostics, declared with the program's.
+void DeclarerChainesDossierDonneesControleur();
 
 // What the start found of an earlier version's data in the program's folder, and did with it.
 struct TypeDeplacementDonneesControleur {
@@ -117,6 +164,9 @@ struct TypeDeplacementDonneesControleur {
 // (the window comes later): the wait is said at once on standard error and in the system's log. A
 // failed copy removes only what it made. The caller journals Texte().
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
+// The same move into the given data folder from the given earlier folders (the installation of the
+// service carries root's data into the service's state folder with it); no fallback is kept.
+TypeDeplacementDonneesControleur DeplacerDonneesControleur(const QStringList& AAnciens, const QString& ANouveau);
 // Forgets a failed move's fallback (tests).
 void OublierRepliDossierDonneesControleur();
 
@@ -126,7 +176,9 @@ void OublierRepliDossierDonneesControleur();
 // controller publishes its services (number 8, when it has such a list): a peer asks it the
 // network identifier of the list of the user base's services, on which it then fetches their
 // proxies (RecupererProxies) and calls them.
-bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements);
+// ARaison, when given, receives why (empty when nothing more than the journal's entry is known).
+bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEventsManager* AGestionnaireEvenements,
+                              QString* ARaison = nullptr);
 // The stop: the published-base service is withdrawn, the manager leaves the service locator and is
 // freed (nothing is written). Harmless when no manager is registered.
 void ArreterBaseUtilisateurs();

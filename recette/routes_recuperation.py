@@ -1,0 +1,439 @@
+#!/usr/bin/python3
+"""The acceptance suite's recovery day: what an administrator does when the user base is damaged,
+and when he installs the service on a machine whose window already holds the site's base.
+
+  routes_recuperation.py --programme BUILT_PROGRAM --sortie FOLDER [--garder]
+
+The built program runs as in the administrator's day (journee_administrateur.py, whose fixture and
+hands it reuses): a private X display, its own ports, folders and settings roots. The steps:
+
+1. The site's base: the window's first start, two users made on the users screen, Quitter.
+2. The base damaged (bytes of its middle overwritten): the start stops, and its message names the
+   kept copy and the two ways back, which the next steps follow word for word, reading the copy's
+   name and the base's name from the message itself.
+3. First way: the controller stopped, the copy copied under the base's name; the controller starts
+   on it and the users are there.
+4. Second way: the base damaged again; the file set aside, the controller started (a new base),
+   then tab "Utilisateurs", frame "Récupérer les utilisateurs ... d'une version", button
+   "Valider", the copy's name typed in the file dialog: the base holds the users again.
+5. The service (as root only: root's window and the service share a folder): the site's base left
+   where root's window kept it before (root's own data folder, with a kept copy and the settings);
+   the window starts and says in a box that the data moved to the machine's folder; "Créer le
+   service Windows associé" writes the unit (stand-ins for the unit folder and systemctl); the
+   program started as the unit starts it, on its state folder, opens that base with its users.
+
+Every step saves its screens in FOLDER/captures and says what it saw; the report goes to standard
+output and to FOLDER/rapport-recuperation.txt; the exit status is 0 only when every step passed.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, ICI)
+import journee_administrateur as journee  # noqa: E402
+from journee_administrateur import EchecEtape, Etape, Journee  # noqa: E402
+import temoins  # noqa: E402
+
+if journee.MANQUE is None:
+    from ecran_x import ErreurX, attendre  # noqa: E402
+else:
+    ErreurX = Exception
+
+# Two users are enough to tell a base from a new one.
+UTILISATEURS = journee.UTILISATEURS[:2]
+NOM_BASE = "ZevUdaOb2012.profils"
+NOM_REGLAGES = "orbalis-controleur.xcfg"
+TITRE_RECUPERATION = "Récupération des utilisateurs"
+SERVICE = "CTRLOb100Service"
+
+# The start-up message of a base that cannot be read, as far as the routes need it: the copies kept
+# beside it, and the name to copy one under.
+MOTIF_COPIES = re.compile(r"Copies gardées à côté : (.+?)\. Pour en reprendre une")
+MOTIF_NOM = re.compile(r"copiez-la sous le nom (.+?) \(ou mettez ce fichier de côté")
+ROUTE_DEUX = ("mettez ce fichier de côté, démarrez le contrôleur, puis onglet « Utilisateurs », cadre "
+              "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie en "
+              "saisissant son nom")
+
+
+class Recuperation(Journee):
+    ETAPES = [
+        ("base-du-site", "La base du site : deux utilisateurs créés à la fenêtre", "etape_base_du_site"),
+        ("base-endommagee", "Base endommagée : le démarrage s'arrête et nomme la copie et les deux voies",
+         "etape_base_endommagee"),
+        ("voie-copie", "Première voie : la copie remise sous le nom de la base", "etape_voie_copie"),
+        ("voie-ecran", "Seconde voie : la base mise de côté, la copie récupérée par l'écran des utilisateurs",
+         "etape_voie_ecran"),
+        ("dossier-refuse", "Un dossier de données inutilisable : la fenêtre dit ce qui ne va pas et où",
+         "etape_dossier_refuse"),
+        ("service", "Le service installé depuis la fenêtre de root ouvre la base du site", "etape_service"),
+    ]
+
+    def __init__(self, options):
+        options.demarrer = None
+        options.build = None
+        options.jusqua = None
+        super().__init__(options)
+        self.machine = os.path.join(self.racine, "communes")
+        self.unites = os.path.join(self.racine, "unites")
+        os.makedirs(self.unites)
+        self.systemctl = os.path.join(self.racine, "systemctl")
+        self.site = os.path.join(self.racine, "site")
+        self.env_supplementaire = {}
+        self.sans_dossier_donnees = False
+        self.message = None
+        self.reference = None
+
+    def preparer(self):
+        # No SMTP server: the fixture's display, ports and settings only.
+        niveaux = "Software\\Velmora\\Orbalis\\Controleur\\Connexion".split("\\")
+        prefixe = "\\".join(journee.niveau_ini(n) for n in niveaux[1:])
+        with open(self.registre_machine, "w", encoding="utf-8") as f:
+            f.write("[%s]\n" % journee.niveau_ini(niveaux[0]))
+            f.write("%s\\%s=sz:%d\n" % (prefixe, journee.niveau_ini("Port TCP Serveur"), self.port_tcp))
+            f.write("%s\\%s=sz:%d\n" % (prefixe, journee.niveau_ini("Port UDP Serveur"), self.port_udp))
+        os.chmod(self.registre_machine, 0o600)
+        os.makedirs(self.smtp_dir, exist_ok=True)
+        open(os.path.join(self.smtp_dir, "cert.pem"), "w").close()
+        # systemctl's stand-in: "show" reports the unit loaded and stopped when its file is there.
+        with open(self.systemctl, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\n"
+                    "echo \"$@\" >> '%s/appels'\n"
+                    "if [ \"$1\" = show ]; then\n"
+                    "  for a; do u=\"$a\"; done\n"
+                    "  if [ -f '%s'/\"$u\" ]; then echo LoadState=loaded; echo ActiveState=inactive;\n"
+                    "  else echo LoadState=not-found; echo ActiveState=inactive; fi\n"
+                    "fi\n"
+                    "exit 0\n" % (self.racine, self.unites))
+        os.chmod(self.systemctl, 0o755)
+        self.x = journee.ecran_x.ServeurX(self.racine)
+        self.e = journee.ecran_x.Ecran(self.x.nom, self.x.autorite)
+        self.x.demarrer_gestionnaire(self.e)
+
+    def environnement(self):
+        env = super().environnement()
+        env.pop("SSL_CERT_FILE", None)
+        env.update(self.env_supplementaire)
+        if self.sans_dossier_donnees:
+            env.pop("ORB_DOSSIER_DONNEES", None)
+            env.pop("APPDATA", None)
+        return env
+
+    def verifier_deverrouille(self):
+        pass
+
+    # --- helpers --------------------------------------------------------------------------
+
+    def sans_fenetre(self, nom, arguments=(), delai=60, etat=None):
+        """A run with no display (as an administrator's shell or systemd runs it) until it stopped
+        or started; stopped with SIGTERM when it started. Its exit status and output."""
+        env = self.environnement()
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        if etat:
+            env["STATE_DIRECTORY"] = etat
+        chemin = os.path.join(self.sortie, "sortie-%s.txt" % nom)
+        with open(chemin, "wb") as sortie:
+            p = subprocess.Popen([self.options.programme] + list(arguments), env=env, stdout=sortie,
+                                 stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+            lire = lambda: open(chemin, encoding="utf-8", errors="replace").read()  # noqa: E731
+            try:
+                attendre(lambda: p.poll() is not None or "Application démarrée" in lire(), delai, 0.2,
+                         "démarrage ou arrêt du programme")
+            except ErreurX:
+                pass
+            if p.poll() is None:
+                os.killpg(p.pid, signal.SIGTERM)
+                try:
+                    p.wait(30)
+                except subprocess.TimeoutExpired:
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.wait(10)
+        texte = lire()
+        self.etape.voir("%s : code %s" % (nom, p.returncode))
+        return p.returncode, texte
+
+    def logins(self, chemin):
+        base = temoins.lire_base(chemin)
+        if base is None:
+            return None
+        return sorted(u["Login"] for u in temoins.articles(base, "Utilisateur"))
+
+    def endommager(self):
+        """Bytes of the base's middle overwritten, as a failing disk leaves them."""
+        taille = os.path.getsize(self.base)
+        with open(self.base, "r+b") as f:
+            f.seek(min(100, taille // 4))
+            f.write(b"\x01" * min(400, taille // 2))
+
+    def lire_message(self, nom):
+        """The damaged base's start: stopped, with the message; (copy named, name to copy it under)."""
+        code, texte = self.sans_fenetre(nom)
+        if code == 0 or "Application démarrée" in texte:
+            raise EchecEtape("le programme démarre sur la base endommagée")
+        copies = MOTIF_COPIES.search(texte)
+        cible = MOTIF_NOM.search(texte)
+        if not copies or not cible:
+            raise EchecEtape("le message ne nomme pas de copie ni le nom sous lequel la remettre : %s"
+                             % " ".join(texte.split())[:600])
+        self.message = texte
+        copie = copies.group(1).split(", ")[0].strip()
+        if not os.path.isabs(copie):
+            copie = os.path.join(os.path.dirname(self.base), copie)
+        self.etape.voir("copie nommée : %s ; nom de la base : %s" % (copie, cible.group(1)))
+        return copie, cible.group(1)
+
+    # --- the steps ------------------------------------------------------------------------
+
+    def etape_base_du_site(self):
+        journee.UTILISATEURS = UTILISATEURS
+        self.etape_premier_demarrage()
+        self.etape_utilisateurs()
+        self.ranger()
+        self.etape_quitter()
+        self.reference = self.logins(self.base)
+        if not self.reference or not all(u[0] in self.reference for u in UTILISATEURS):
+            raise EchecEtape("les utilisateurs du site ne sont pas dans la base : %s" % self.reference)
+        self.etape.voir("utilisateurs de la base : %s" % ", ".join(self.reference))
+        # The site's data as they are now, for the service's step.
+        os.makedirs(self.site)
+        for nom in (NOM_BASE, NOM_REGLAGES):
+            shutil.copy2(os.path.join(self.donnees, nom), os.path.join(self.site, nom))
+
+    def etape_base_endommagee(self):
+        self.endommager()
+        copie, cible = self.lire_message("endommagee")
+        if ROUTE_DEUX not in " ".join(self.message.split()):
+            self.etape.echec("le message ne propose pas la seconde voie telle qu'attendue")
+        if cible != self.base:
+            self.etape.echec("le message nomme %s au lieu de %s" % (cible, self.base))
+        if self.logins(copie) != self.reference:
+            self.etape.echec("la copie nommée %s ne tient pas les utilisateurs du site (%s)"
+                             % (copie, self.logins(copie)))
+
+    def etape_voie_copie(self):
+        # "le contrôleur arrêté, copiez-la sous le nom ..."
+        copie, cible = self.lire_message("voie-copie-message")
+        shutil.copyfile(copie, cible)
+        code, texte = self.sans_fenetre("voie-copie")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas sur la copie remise : %s" % " ".join(texte.split())[-400:])
+        if self.logins(self.base) != self.reference:
+            self.etape.echec("la base reprise n'a pas les utilisateurs du site : %s" % self.logins(self.base))
+        else:
+            self.etape.voir("la base reprise a les utilisateurs du site")
+
+    def bouton_valider(self):
+        """The "Valider" button of the frame under the users' list, found by its caption."""
+        rect = self.rect_hote()
+        x0, y0 = rect[0], rect[1] + rect[3] - 60
+        image = self.e.image(x0, y0, rect[2], 60)
+        for echelle in (2, 3):
+            mot = temoins.chercher_libelle(temoins.mots_image(image, echelle), "Valider")
+            if mot:
+                return x0 + mot[0] + mot[2] // 2, y0 + mot[1] + mot[3] // 2
+        self.capturer("valider-introuvable")
+        raise EchecEtape("bouton « Valider » introuvable sous la liste des utilisateurs")
+
+    def etape_voie_ecran(self):
+        self.endommager()
+        copie, _cible = self.lire_message("voie-ecran-message")
+        # "mettez ce fichier de côté"
+        os.rename(self.base, self.base + ".endommage")
+        # "démarrez le contrôleur"
+        self.demarrer_programme("voie-ecran")
+        f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 90)
+        self.principale(30)
+        self.donner_mot_de_passe(f, mot_de_passe="")
+        self.attendre_connecte()
+        if not os.path.exists(copie):
+            raise EchecEtape("la copie nommée %s n'existe plus après le démarrage" % copie)
+        if self.logins(copie) != self.reference:
+            raise EchecEtape("la copie nommée %s ne tient plus les utilisateurs du site après le démarrage (%s)"
+                             % (copie, self.logins(copie)))
+        # "puis onglet « Utilisateurs », cadre « Récupérer les utilisateurs ... d'une version », bouton « Valider »"
+        self.ouvrir_onglet(1, 0, 3)
+        self.capturer("ecran-utilisateurs")
+        self.e.clic(*self.bouton_valider())
+        # "et choisissez la copie en saisissant son nom"
+        self.fenetre(TITRE_RECUPERATION, 20)
+        self.capturer("choix-de-la-copie")
+        self.e.taper(copie)
+        self.e.touche("Return")
+        q = self.boite(20)
+        self.capturer("confirmation")
+        self.etape.voir("question : %s" % " ".join(self.texte_fenetre(q).split())[:200])
+        self.e.touche("Return")
+        base = self.attendre_base(lambda b: sorted(u["Login"] for u in temoins.articles(b, "Utilisateur"))
+                                  == self.reference, 30)
+        self.capturer("apres-recuperation")
+        if base is None:
+            raise EchecEtape("la base n'a pas repris les utilisateurs de la copie : %s" % self.logins(self.base))
+        self.etape.voir("la base a repris les utilisateurs de la copie")
+        # The window locks after a restore; it ends as by "Quitter".
+        self.arreter_programme()
+
+    def demarrer_dans(self, nom, preparation):
+        """The window started in a mount namespace of its own, after the shell commands given."""
+        self.sortie_programme = open(os.path.join(self.sortie, "sortie-%s.txt" % nom), "wb")
+        commande = ["unshare", "-m" if os.geteuid() == 0 else "-rm", "sh", "-c", preparation + ' && exec "$0"',
+                    self.options.programme]
+        self.processus = subprocess.Popen(commande, env=self.environnement(), stdout=self.sortie_programme,
+                                          stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+
+    def refus_a_la_fenetre(self, attendus):
+        """The start stops with a box that says why; once closed, the program ends with status 1."""
+        # The base's own failure may come in a box first.
+        for _ in range(3):
+            f = self.boite(60)
+            self.capturer("boite")
+            texte = self.texte_fenetre(f)
+            self.etape.voir("boîte « %s » : %s" % (f.titre, " ".join(texte.split())))
+            if temoins.contient(texte, "problème fichier profils"):
+                break
+            self.fermer_boite(f)
+        else:
+            raise EchecEtape("aucune boîte ne dit « problème fichier profils »")
+        for attendu in attendus:
+            if not temoins.contient(texte, attendu):
+                self.etape.echec("la boîte ne dit pas « %s » (lu : %s)" % (attendu, " ".join(texte.split())))
+        self.fermer_boite(f)
+        try:
+            attendre(lambda: self.processus.poll() is not None, 30, 0.2, "fin du programme")
+            if self.processus.returncode != 1:
+                self.etape.echec("code de sortie %d au lieu de 1" % self.processus.returncode)
+        except ErreurX as e:
+            self.etape.echec(str(e))
+        self.arreter_programme()
+
+    def etape_dossier_refuse(self):
+        # A data folder anyone may write to.
+        os.chmod(self.donnees, 0o777)
+        try:
+            self.demarrer_programme("modifiable-par-tous")
+            self.refus_a_la_fenetre(["modifiable par tous", "chmod o-w"])
+        finally:
+            os.chmod(self.donnees, 0o700)
+        # A full data folder: a small file system of its own, filled.
+        essai = subprocess.run(["unshare", "-m" if os.geteuid() == 0 else "-rm", "true"], capture_output=True)
+        if essai.returncode != 0:
+            self.etape.voir("dossier plein non joué : pas d'espace de noms de montage")
+            return
+        plein = os.path.join(self.racine, "plein")
+        os.makedirs(plein)
+        self.env_supplementaire = {"ORB_DOSSIER_DONNEES": plein}
+        try:
+            self.demarrer_dans("plein", "mount -t tmpfs -o size=64k,mode=0700 tmpfs '%s' && "
+                               "(cat /dev/zero > '%s/remplissage' 2>/dev/null; true)" % (plein, plein))
+            self.refus_a_la_fenetre(["plus assez de place", "plein"])
+        finally:
+            self.env_supplementaire = {}
+
+    def etape_service(self):
+        if os.geteuid() != 0:
+            self.etape.voir("non joué : le dossier de données de root (lancer en root)")
+            return
+        # The base root's window kept before, in root's own data folder, with a copy and settings.
+        ancien = os.path.join(self.programme_dir, ".local", "share", "Velmora", "ORBALIS", "Controleur")
+        os.makedirs(ancien, mode=0o700)
+        for nom in (NOM_BASE, NOM_REGLAGES):
+            shutil.copy2(os.path.join(self.site, nom), os.path.join(ancien, nom))
+        shutil.copy2(os.path.join(self.site, NOM_BASE), os.path.join(ancien, NOM_BASE + ".20261201-101010.bak"))
+        etat = os.path.join(self.machine, "orbalis")
+        self.sans_dossier_donnees = True
+        self.env_supplementaire = {"ORB_DONNEES_COMMUNES": self.machine, "ORB_DOSSIER_UNITES_SYSTEMD": self.unites,
+                                   "ORB_DOSSIERS_SYSTEMD": self.unites, "ORB_SYSTEMCTL": self.systemctl}
+        self.demarrer_programme("service-fenetre")
+        # The data moved are said in a box once the window is up.
+        self.lire_boite(["Les données du contrôleur ont été déplacées"], delai=90)
+        f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 60)
+        self.donner_mot_de_passe(f, mot_de_passe="")
+        self.attendre_connecte()
+        for nom in (NOM_BASE, NOM_REGLAGES, NOM_BASE + ".20261201-101010.bak"):
+            if not os.path.exists(os.path.join(etat, nom)):
+                self.etape.echec("%s absent du dossier du service %s" % (nom, etat))
+        # Fichier > "Créer le service Windows associé", the menu's first command.
+        self.menu(self.MENU_FICHIER, ["Down", "Return"])
+        self.lire_boite(["sera exécuté comme un service"], delai=30)
+        unite = os.path.join(self.unites, SERVICE + ".service")
+        if not os.path.exists(unite):
+            raise EchecEtape("unité %s absente" % unite)
+        with open(unite, encoding="utf-8") as u:
+            texte = u.read()
+        for directive in ("StateDirectory=orbalis", "ProtectSystem=strict", "ProtectHome=yes", "NoNewPrivileges=yes"):
+            if directive not in texte:
+                self.etape.echec("l'unité n'a pas %s" % directive)
+        self.etape_quitter()
+        # The service as systemd starts it: ExecStart's program with "-svc", on its state folder.
+        ligne = [l for l in texte.splitlines() if l.startswith("ExecStart=")][0]
+        if not ligne.rstrip().endswith('"-svc"'):
+            self.etape.echec("ExecStart sans -svc : %s" % ligne)
+        code, sortie = self.sans_fenetre("service", ["-svc"], etat=etat)
+        if "Application démarrée" not in sortie:
+            raise EchecEtape("le service ne démarre pas : %s" % " ".join(sortie.split())[-400:])
+        logins = self.logins(os.path.join(etat, NOM_BASE))
+        if logins != self.reference:
+            self.etape.echec("le service n'a pas la base du site : %s au lieu de %s" % (logins, self.reference))
+        else:
+            self.etape.voir("le service a ouvert la base du site : %s" % ", ".join(logins))
+
+    def executer(self):
+        for outil in ("Xvfb", "xauth", "openbox"):
+            if not shutil.which(outil):
+                print("IGNORÉ : %s absent (scripts/installer-dependances.sh l'installe)" % outil)
+                return 77
+        try:
+            self.preparer()
+        except Exception as e:  # noqa: BLE001
+            print("ÉCHEC de la préparation : %s" % e)
+            traceback.print_exc()
+            self.nettoyer()
+            return 1
+        for numero, (nom, titre, methode) in enumerate(self.ETAPES, 1):
+            self.etape = Etape(numero, nom, titre)
+            self.etapes.append(self.etape)
+            debut = time.monotonic()
+            try:
+                if numero > 1 and self.reference is None:
+                    raise EchecEtape("non jouée : la base du site n'a pas été faite")
+                getattr(self, methode)()
+            except (EchecEtape, ErreurX, OSError) as e:
+                self.etape.echec(str(e))
+            except Exception as e:  # noqa: BLE001
+                self.etape.echec("%s: %s\n%s" % (type(e).__name__, e, traceback.format_exc()))
+            if self.etape.echecs:
+                try:
+                    self.capturer("echec")
+                except Exception:  # noqa: BLE001
+                    pass
+            self.arreter_programme()
+            self.etape.reussie = not self.etape.echecs
+            self.etape.duree = time.monotonic() - debut
+            self.afficher(self.etape)
+        self.nettoyer()
+        code = self.rapport()
+        os.replace(os.path.join(self.sortie, "rapport.txt"), os.path.join(self.sortie, "rapport-recuperation.txt"))
+        return code
+
+
+def main():
+    if journee.MANQUE:
+        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % journee.MANQUE)
+        sys.exit(77)
+    a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
+    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
+    a.add_argument("--garder", action="store_true", help="keep the temporary folder")
+    options = a.parse_args()
+    os.makedirs(options.sortie, exist_ok=True)
+    sys.exit(Recuperation(options).executer())
+
+
+if __name__ == "__main__":
+    main()
