@@ -26,6 +26,10 @@ class TProprietes;
 // ---------------------------------------------------------------------------------------------
 // Sources and targets
 
+// The most columns a source may declare: a record of more values is not a table of users (a wrong
+// separator, a damaged file), and each column costs the grid and every record.
+inline constexpr int32_t NbMaxColonnesSource = 1024;
+
 class TSourceImport : public TObject {
  public:
   IProgression* Progression() const { return FProgression; }
