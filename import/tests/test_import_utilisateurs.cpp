@@ -6,6 +6,7 @@
 
 #include "../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "aide_import.h"
+#include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
 #include "dictionnaire_extensions.h"
@@ -263,6 +264,67 @@ TEST_F(ImportUtilisateurs, AQuotedLineBreakIsAMalformedLineAndTheNextLinesKeepTh
   EXPECT_EQ(Utilisateur(ParLogin("QU3")).Email, QStringLiteral("q3@x.fr"));
   EXPECT_EQ(Utilisateur(ParLogin("QU5")).Email, QStringLiteral("q5@x.fr"));
   EXPECT_EQ(Utilisateur(ParLogin("QU1")).Email, QStringLiteral("q1@x.fr"));
+}
+
+// Asks the program's stop when the source reaches a line, as SIGTERM does while the gauge moves.
+class ArretALaLigne : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  explicit ArretALaLigne(uint32_t ALigne) : TObjetInterfacable(false), FLigne(ALigne) {}
+  ~ArretALaLigne() override = default;
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString&) override {}
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t AValeur) override {
+    if (AValeur == FLigne) TApplicationPlateforme::Terminate();
+  }
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t) override {}
+  void Incrementer(int32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
+
+ private:
+  uint32_t FLigne;
+};
+
+TEST_F(ImportUtilisateurs, TheProgramsStopEndsTheRunBetweenTwoRecordsAndKeepsWhatWasDone) {
+  QByteArray texte = "Login;Nom;Prenom\n";
+  for (int i = 1; i <= 40; ++i) texte += QStringLiteral("arret%1;Arret%1;Eleve\n").arg(i).toUtf8();
+  QBuffer flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  TOptionsFormatImportOb format;
+  TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  const QStringList noms{"Login", "Nom", "Prenom"};
+  for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
+  // The stop comes while the 13th record (line 14 of the file) is read: that record is still
+  // handled whole, the next one is not read.
+  ArretALaLigne arret(14);
+  source.SetProgression(&arret);
+  const int32_t avant = T->NombreArticles();
+  const int32_t acceptes = FImport->LancerImport(source, *corresp, TypeHandlerImportExport());
+  const bool arrete = TApplicationPlateforme::Terminated();
+  TApplicationPlateforme::Reinitialiser();
+  source.SetProgression(nullptr);
+  ASSERT_TRUE(arrete);
+  EXPECT_TRUE(FImport->Interrompu());
+  EXPECT_EQ(acceptes, 13);
+  EXPECT_EQ(FImport->NbTuplesLus(), 13);
+  EXPECT_EQ(FImport->NbTuplesAcceptes(), 13);
+  EXPECT_EQ(source.DesignationEntreeLue(), QStringLiteral("Ligne 14"));
+  EXPECT_EQ(T->NombreArticles(), avant + 13);
+  EXPECT_NE(ParLogin("ARRET13"), 0u);
+  EXPECT_EQ(ParLogin("ARRET14"), 0u);
+  // The next run goes to its end.
+  source.SetProgression(nullptr);
+  EXPECT_EQ(FImport->LancerImport(source, *corresp, TypeHandlerImportExport()), 40);
+  EXPECT_FALSE(FImport->Interrompu());
+  EXPECT_EQ(T->NombreArticles(), avant + 40);
 }
 
 TEST_F(ImportUtilisateurs, PasswordsAreComparedInTheirStoredFormAndNeverCut) {
