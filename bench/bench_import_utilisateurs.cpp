@@ -16,6 +16,11 @@
 // - ApercuOption_51Mo: the preview of a 51 MB file as the window rebuilds it at each change of an
 //   option (separator, header lines): the time of one change once the file is open, beside
 //   "premier", the first preview's time (which reads and decodes the file once).
+// - ColonnesApercu/N: a file whose records have N columns (the first record names them), shown by
+//   the mapping grid as the window shows it (source, correspondence, preview of 10 records), beside
+//   the floor of the same lines read and split alone ("plancher_ms", "ratio"): the grid's cost per
+//   column stays near that of the split from 64 columns to the cap (1,024). /51200 is a first
+//   record past the cap (a 100 KB line of separators): refused at once with its message.
 
 #include "articles_initiaux.h"
 #include "base_utilisateurs_banc.h"
@@ -207,8 +212,57 @@ void ApercuOption_51Mo(benchmark::State& AEtat) {
   vue.ViewSource()->SetSource(nullptr);
 }
 
+void ColonnesApercu(benchmark::State& AEtat) {
+  EnregistrerModulesImportBanc();
+  const int32_t colonnes = int32_t(AEtat.range(0));
+  QByteArray texte = "entete\n";
+  for (int32_t ligne = 0; ligne < 11; ++ligne) {
+    for (int32_t c = 0; c < colonnes; ++c) texte += (c ? ";" : "") + QByteArray::number(ligne * colonnes + c);
+    texte += "\n";
+  }
+  QBuffer flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  auto base = TViewImportExportBase::Creer<TViewImportBaseUtilisateurs>();
+  base->SetTableActive(0);
+  auto* import_ = dynamic_cast<TImport*>(base->Table());
+  TViewImportSimulationUtilisateurs vue;
+  TCorrespondanceImport reference(false);
+  TModeleGrilleImport modele;
+  vue.ViewSourceTxt()->SetSeparateur(u';');
+  THorlogeImport::duration plancher{};
+  THorlogeImport::duration apercu{};
+  bool refuse = false;
+  for (auto _ : AEtat) {
+    AEtat.PauseTiming();
+    const auto debutPlancher = THorlogeImport::now();
+    const QStringList lignes = TTextStreamReader::LireLignes(&flux, nullptr);
+    int64_t valeurs = 0;
+    for (const QString& l : lignes) valeurs += DecouperLigneDelimitee(l, u';').size();
+    benchmark::DoNotOptimize(valeurs);
+    plancher += THorlogeImport::now() - debutPlancher;
+    AEtat.ResumeTiming();
+    const auto debutApercu = THorlogeImport::now();
+    vue.SetFichier(&flux, QString());
+    try {
+      modele.InitialiserSourceTexte(&vue, base->ViewTable(), import_, &reference, true);
+    } catch (const EExceptionImportExport&) {
+      refuse = true;
+    }
+    apercu += THorlogeImport::now() - debutApercu;
+  }
+  if (refuse != (colonnes > NbMaxColonnesSource)) AEtat.SkipWithError("plafond des colonnes non respecté");
+  if (!refuse && modele.Colonnes().size() != colonnes) AEtat.SkipWithError("colonnes manquantes");
+  const double plancherMs = std::chrono::duration<double, std::milli>(plancher).count() / double(AEtat.iterations());
+  AEtat.counters["plancher_ms"] = plancherMs;
+  if (plancher.count() > 0) AEtat.counters["ratio"] = double(apercu.count()) / double(plancher.count());
+  AEtat.counters["octets"] = double(texte.size());
+  vue.ViewSource()->SetSource(nullptr);
+}
+
 }  // namespace
 
+BENCHMARK(ColonnesApercu)->Arg(64)->Arg(256)->Arg(1024)->Arg(51200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LectureTexte_10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApercuOption_51Mo)->Unit(benchmark::kMillisecond)->Iterations(5);

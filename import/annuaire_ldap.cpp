@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTimeZone>
 #include <QUrl>
@@ -25,11 +26,6 @@ struct LibererMessageLDAP {
 };
 using MessageLDAP = std::unique_ptr<LDAPMessage, LibererMessageLDAP>;
 
-struct ClasseSchemaLDAP {
-  QStringList Sup;
-  QStringList Must;
-  QStringList May;
-};
 struct AttributSchemaLDAP {
   QString Sup;
   QString Syntaxe;
@@ -70,13 +66,12 @@ class TConnexionAnnuaire final : public IAnnuaire {
   int ChercherPage(const QString& ABase, const QString& AFiltre, const char* const* AAttributs, int ATaille,
                    QByteArray& ACookie, MessageLDAP& AResultat);
   void LireSchema();
-  void AjouterAttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels, int AProfondeur);
 
   TypeParametresAnnuaire FParametres;
   LDAP* FLdap = nullptr;
   bool FSchemaLu = false;
   int FPagination = -1;  // unknown, 0 or 1
-  QHash<QString, ClasseSchemaLDAP> FClasses;       // every name and the OID, lower case
+  TypeClassesSchemaLDAP FClasses;                  // every name and the OID, lower case
   QHash<QString, AttributSchemaLDAP> FAttributs;   // every name and the OID, lower case
 };
 
@@ -272,7 +267,8 @@ void TConnexionAnnuaire::LireSchema() {
     const char* fin = nullptr;
     LDAPObjectClass* oc = ldap_str2objectclass(texte.constData(), &code, &fin, LDAP_SCHEMA_ALLOW_ALL);
     if (!oc) continue;
-    const ClasseSchemaLDAP classe{ListeCLDAP(oc->oc_sup_oids), ListeCLDAP(oc->oc_at_oids_must), ListeCLDAP(oc->oc_at_oids_may)};
+    const TypeClasseSchemaLDAP classe{QString::fromUtf8(oc->oc_oid), ListeCLDAP(oc->oc_sup_oids), ListeCLDAP(oc->oc_at_oids_must),
+                                      ListeCLDAP(oc->oc_at_oids_may)};
     for (const QString& nom : ListeCLDAP(oc->oc_names)) FClasses.insert(nom.toLower(), classe);
     if (oc->oc_oid) FClasses.insert(QString::fromUtf8(oc->oc_oid), classe);
     ldap_objectclass_free(oc);
@@ -293,29 +289,9 @@ void TConnexionAnnuaire::LireSchema() {
   ldap_value_free_len(types);
 }
 
-void TConnexionAnnuaire::AjouterAttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels,
-                                               int AProfondeur) {
-  const auto it = FClasses.constFind(AClasse.toLower());
-  if (it == FClasses.constEnd() || AProfondeur > 32) return;
-  const ClasseSchemaLDAP classe = it.value();
-  for (const QString& nom : classe.Must)
-    if (!AObligatoires.contains(nom, Qt::CaseInsensitive)) AObligatoires << nom;
-  for (const QString& nom : classe.May)
-    if (!AOptionnels.contains(nom, Qt::CaseInsensitive)) AOptionnels << nom;
-  for (const QString& sup : classe.Sup) AjouterAttributsClasse(sup, AObligatoires, AOptionnels, AProfondeur + 1);
-}
-
 bool TConnexionAnnuaire::AttributsClasse(const QString& AClasse, QStringList& AObligatoires, QStringList& AOptionnels) {
   LireSchema();
-  AObligatoires.clear();
-  AOptionnels.clear();
-  if (!FClasses.contains(AClasse.toLower())) return false;
-  AjouterAttributsClasse(AClasse, AObligatoires, AOptionnels, 0);
-  // A name mandatory through a SUP class is not optional as well.
-  AOptionnels.erase(std::remove_if(AOptionnels.begin(), AOptionnels.end(),
-                                   [&](const QString& ANom) { return AObligatoires.contains(ANom, Qt::CaseInsensitive); }),
-                    AOptionnels.end());
-  return true;
+  return FermetureAttributsClasse(FClasses, AClasse, AObligatoires, AOptionnels);
 }
 
 QString TConnexionAnnuaire::SyntaxeAttribut(const QString& AAttribut) {
@@ -376,6 +352,46 @@ QDate DateUtcLDAP(const QByteArray& AValeur, bool AAnneeCourte) {
 }
 
 }  // namespace
+
+bool FermetureAttributsClasse(const TypeClassesSchemaLDAP& AClasses, const QString& AClasse, QStringList& AObligatoires,
+                              QStringList& AOptionnels, int* AVisites) {
+  AObligatoires.clear();
+  AOptionnels.clear();
+  if (AVisites) *AVisites = 0;
+  if (!AClasses.contains(AClasse.toLower())) return false;
+  // A class is known by its names and its OID: it is marked by its OID (its first name without one).
+  QSet<QString> vues;
+  QSet<QString> obligatoires;
+  QSet<QString> optionnels;
+  std::vector<QString> pile{AClasse};
+  while (!pile.empty()) {
+    const QString nom = std::move(pile.back());
+    pile.pop_back();
+    const auto it = AClasses.constFind(nom.toLower());
+    if (it == AClasses.constEnd()) continue;
+    const TypeClasseSchemaLDAP& classe = it.value();
+    const QString marque = classe.Oid.isEmpty() ? nom.toLower() : classe.Oid;
+    if (vues.contains(marque)) continue;
+    vues.insert(marque);
+    if (AVisites) ++*AVisites;
+    for (const QString& attribut : classe.Must)
+      if (!obligatoires.contains(attribut.toLower())) {
+        obligatoires.insert(attribut.toLower());
+        AObligatoires << attribut;
+      }
+    for (const QString& attribut : classe.May)
+      if (!optionnels.contains(attribut.toLower())) {
+        optionnels.insert(attribut.toLower());
+        AOptionnels << attribut;
+      }
+    // Depth first, in the order of the SUP list.
+    for (auto sup = classe.Sup.crbegin(); sup != classe.Sup.crend(); ++sup) pile.push_back(*sup);
+  }
+  AOptionnels.erase(std::remove_if(AOptionnels.begin(), AOptionnels.end(),
+                                   [&](const QString& ANom) { return obligatoires.contains(ANom.toLower()); }),
+                    AOptionnels.end());
+  return true;
+}
 
 std::unique_ptr<IAnnuaire> CreerConnexionAnnuaire(const TypeParametresAnnuaire& AParametres) {
   return std::make_unique<TConnexionAnnuaire>(AParametres);

@@ -87,6 +87,25 @@ class IAnnuaire {
   virtual bool PaginationOfferte() = 0;
 };
 
+// One object class of a schema, as the closure over its SUP classes needs it.
+struct TypeClasseSchemaLDAP {
+  QString Oid;
+  QStringList Sup;
+  QStringList Must;
+  QStringList May;
+};
+// The classes of a schema by every name (lower case) and by OID.
+using TypeClassesSchemaLDAP = QHash<QString, TypeClasseSchemaLDAP>;
+
+// The mandatory and optional attributes of the class and of every class it reaches through SUP,
+// each name once (without case), the class's own first, then its SUP classes' depth first in their
+// order. Each class is visited once however many paths lead to it (a schema where every class has
+// two parents costs its number of classes, not two to the power of its depth), and a cycle ends.
+// A name mandatory through any class is not optional as well. AVisites (when given) counts the
+// classes visited. False when the schema has no such class.
+bool FermetureAttributsClasse(const TypeClassesSchemaLDAP& AClasses, const QString& AClasse, QStringList& AObligatoires,
+                              QStringList& AOptionnels, int* AVisites = nullptr);
+
 // Opens a connection with libldap (not yet bound).
 std::unique_ptr<IAnnuaire> CreerConnexionAnnuaire(const TypeParametresAnnuaire& AParametres);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 // --- TCorrespondanceImportExport ----------------------------------------------------------------
 
@@ -86,6 +87,45 @@ void TCorrespondanceImportExport::AssocierChamp(const QString& ANom, TChampImpor
 }
 
 // --- TCorrespondanceImport ----------------------------------------------------------------------
+
+void TCorrespondanceImport::AjouterColonnes(const QStringList& ANoms, const std::vector<TChampImportExport*>* AChamps) {
+  const auto champ = [&](qsizetype i) { return AChamps && size_t(i) < AChamps->size() ? (*AChamps)[size_t(i)] : nullptr; };
+  // The entries there (order -1), then the new ones in their order: a stable sort keeps, among equal
+  // names, the order in which they came, and the last of each run holds the field to keep.
+  struct Numerotee {
+    Entree E;
+    qsizetype Ordre;
+  };
+  std::vector<Numerotee> toutes;
+  toutes.reserve(FListe.size() + size_t(ANoms.size()));
+  for (Entree& e : FListe) toutes.push_back({std::move(e), -1});
+  // Where each field that may be associated once was given last (as successive Associer calls
+  // leave it).
+  std::unordered_map<const TChampImportExport*, qsizetype> dernier;
+  for (qsizetype i = 0; i < ANoms.size(); ++i) {
+    toutes.push_back({Entree(ANoms.at(i), champ(i)), i});
+    if (champ(i) && !champ(i)->AutoriseAssociationMultiple()) dernier[champ(i)] = i;
+  }
+  std::stable_sort(toutes.begin(), toutes.end(),
+                   [](const Numerotee& A, const Numerotee& B) { return ComparerTexteSansCasse(A.E.first, B.E.first) < 0; });
+  std::vector<Numerotee> fusion;
+  fusion.reserve(toutes.size());
+  for (Numerotee& e : toutes) {
+    if (!fusion.empty() && ComparerTexteSansCasse(fusion.back().E.first, e.E.first) == 0) {
+      fusion.back().E.second = e.E.second;
+      fusion.back().Ordre = e.Ordre;
+    } else {
+      fusion.push_back(std::move(e));
+    }
+  }
+  FListe.clear();
+  FListe.reserve(fusion.size());
+  for (Numerotee& e : fusion) {
+    const auto it = e.E.second ? dernier.find(e.E.second) : dernier.end();
+    if (it != dernier.end() && it->second != e.Ordre) e.E.second = nullptr;
+    FListe.push_back(std::move(e.E));
+  }
+}
 
 TChampImportExport* TCorrespondanceImport::GetAssocie(const QString& AChampSource) const {
   const int32_t position = Chercher(AChampSource);

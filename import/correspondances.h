@@ -9,6 +9,7 @@
 #include "champs_import_export.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -62,6 +63,10 @@ class TCorrespondanceImport : public TCorrespondanceImportExport {
   void SetAutoCorrection(bool AValeur) { FAutoCorrection = AValeur; }
 
   void Associer(const QString& AChampSource, TChampImportExport* AChamp) { AssocierChamp(AChampSource, AChamp); }
+  // Enters every column at once (as many Associer calls would, in one sort): each with its field of
+  // AChamps at the same position (none when AChamps is null or shorter). A name given twice, or
+  // already there, keeps one entry, whose field is the last given.
+  void AjouterColonnes(const QStringList& ANoms, const std::vector<TChampImportExport*>* AChamps = nullptr);
   // The field of the column (nil when the column is absent or has none).
   TChampImportExport* GetAssocie(const QString& AChampSource) const;
   // By position in the sorted list; nil or empty out of range.

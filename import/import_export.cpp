@@ -1,5 +1,6 @@
 #include "import_export.h"
 
+#include "application_velmora.h"
 #include "comparaison_textes.h"
 #include "proprietes.h"
 
@@ -120,8 +121,13 @@ TChampImport* TImport::GetChampParPath(const QString& APath) const {
   return dynamic_cast<TChampImport*>(ChercherChampParPath(APath));
 }
 
+bool TImport::ArretDemande() { return TApplicationPlateforme::Terminated(); }
+
 int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACorresp,
                               const TypeHandlerImportExport& AHandlerErreur) {
+  FInterrompu = false;
+  FNbTuplesLus = 0;
+  FNbTuplesAcceptes = 0;
   InitialiserImport(ACorresp);
   try {
     ASource.InitialiserSource();
@@ -133,7 +139,14 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
   try {
     int32_t n = 0;
     while (ASource.ProchainTupleImport()) {
+      // Between two records: each record's work is committed whole, so a stop here keeps every
+      // user handled so far and leaves none half-written.
+      if (ArretDemande()) {
+        FInterrompu = true;
+        break;
+      }
       ++n;
+      FNbTuplesLus = n;
       PreparerTuple(n, ASource, ACorresp);
       InitialiserChamps();
       try {
@@ -150,6 +163,7 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
       }
       if (ValiderTuple(n, ACorresp, AHandlerErreur)) {
         ++acceptes;
+        FNbTuplesAcceptes = acceptes;
       } else {
         TupleNonImporte(CodeTupleRefuse, n, nullptr);
         if (AHandlerErreur) AHandlerErreur(CodeTupleRefuse, &ASource, nullptr, n, QStringList());

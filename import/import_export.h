@@ -26,6 +26,10 @@ class TProprietes;
 // ---------------------------------------------------------------------------------------------
 // Sources and targets
 
+// The most columns a source may declare: a record of more values is not a table of users (a wrong
+// separator, a damaged file), and each column costs the grid and every record.
+inline constexpr int32_t NbMaxColonnesSource = 1024;
+
 class TSourceImport : public TObject {
  public:
   IProgression* Progression() const { return FProgression; }
@@ -121,9 +125,18 @@ class TImport : public TImportExport {
   int32_t NbLigneIgnoree() const { return FNbLigneIgnoree; }
   void SetNbLigneIgnoree(int32_t AValeur) { FNbLigneIgnoree = AValeur; }
 
-  // The run; answers the number of records accepted.
+  // The run; answers the number of records accepted. When the program's stop is asked (SIGTERM,
+  // the service manager, Quitter), the run stops between two records: what was accepted stays,
+  // the ending steps run, and Interrompu says so.
   int32_t LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACorresp,
                        const TypeHandlerImportExport& AHandlerErreur);
+  // The last run stopped before the end of its source because the program stops.
+  bool Interrompu() const { return FInterrompu; }
+  // The records the last run read (taken or not), and those it accepted.
+  int32_t NbTuplesLus() const { return FNbTuplesLus; }
+  int32_t NbTuplesAcceptes() const { return FNbTuplesAcceptes; }
+  // The program's stop was asked: a run stops at the next record.
+  static bool ArretDemande();
   bool ValiderChampsObligatoires(const TypeHandlerImportExport& AHandlerErreur, int32_t ANumeroTuple);
   TChampImport* GetChampParPath(const QString& APath) const;
 
@@ -148,6 +161,9 @@ class TImport : public TImportExport {
 
   bool FEnSimulation = false;
   int32_t FNbLigneIgnoree = 0;
+  bool FInterrompu = false;
+  int32_t FNbTuplesLus = 0;
+  int32_t FNbTuplesAcceptes = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -141,6 +141,7 @@ bool TImportUtilisateurs::ValiderEnregistrement(TCorrespondanceImport& ACorresp)
     const uint32_t numero = TrouverOuCreerUtilisateur(FNom->Val(), FLogin->Val(), cree);
     if (numero == 0) {
       if (!FRaisonIgnoree.isEmpty()) NoterLigneIgnoree(FRaisonIgnoree);
+      else if (!FRaisonRefus.isEmpty()) NoterLigneEnErreur(FRaisonRefus);
       else NoterLigneEnErreur(LireChaine(SupImportUtilisateurs_RS_LigneIntrouvable));
       return false;
     }
@@ -169,6 +170,7 @@ QString TImportUtilisateurs::RaisonTupleIncomplet() const { return LireChaine(Su
 uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree) {
   ACree = false;
   FRaisonIgnoree.clear();
+  FRaisonRefus.clear();
   TXiUtilisateur* table = Base()->GetTableUtilisateur();
   TypeUtilisateur k;
   uint32_t n = 0;
@@ -183,6 +185,7 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     }
   }
   bool nomAmbigu = false;
+  bool parNom = false;
   if (n == 0 && !ANom.isEmpty() && table->IndexNomPrenom) {
     k = TypeUtilisateur{};
     k.Nom = ANom;
@@ -195,11 +198,25 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
       if (homonymes == 1) n = table->IndexNomPrenom->Rechercher(&k, 1);
       nomAmbigu = homonymes > 1;
     }
+    parNom = n != 0;
   }
   if (n == 0 && !ALogin.isEmpty()) n = table->RechercherParLogin(QStringView(ALogin));
   if (n != 0 && (n == table->NumeroSuperUtilisateur() || n == table->NumeroInvite())) {
     FRaisonIgnoree = LireChaine(SupImportUtilisateurs_RS_LigneUtilisateurProtege);
     return 0;
+  }
+  if (parNom && !ALogin.isEmpty()) {
+    // The name designates a user; a login given must be that user's, or the record speaks of
+    // another person of the same name.
+    TypeUtilisateur designe;
+    table->Lire(n, designe);
+    TypeLoginCrypte donne;
+    donne.SetValeur(ALogin);
+    if (!designe.LoginUtilisateur.MemeValeurQue(donne)) {
+      FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneHomonyme), designe.LoginUtilisateur.GetValeur(),
+                            donne.GetValeur());
+      return 0;
+    }
   }
   if (n == 0 && nomAmbigu) {
     FRaisonIgnoree = Format(LireChaine(SupImportUtilisateurs_RS_LigneNomAmbigu), ANom);

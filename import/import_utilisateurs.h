@@ -12,6 +12,10 @@
 // - a name given without first name designates a user only when no other user has that name; an
 //   ambiguous name falls back to the login, and without a match by login the record is skipped and
 //   counted as ignored (no homonym is created);
+// - a record whose login is given and differs from the login of the user its name (and first
+//   name) designates is refused and counted as a line in error, naming that user's login: two
+//   people who share a name are never merged into one, and the record's own user is not made
+//   either;
 // - a service call that fails ends the record, not the run: the record counts as a line in error,
 //   what was done before stays done, and the run goes on to its report;
 // - replacing a CAS identifier clears the old one first (the service refuses to overwrite one);
@@ -67,6 +71,8 @@ ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneUtilisateurProtege, "SupImpor
                      "désigne le superviseur ou l'invité, qu'un import ne modifie pas");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneNomAmbigu, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneNomAmbigu",
                      "plusieurs utilisateurs s'appellent \"%s\" : donnez le prénom ou un identifiant de connexion connu");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneHomonyme, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneHomonyme",
+                     "homonyme : ce nom désigne l'utilisateur d'identifiant de connexion \"%s\", autre que \"%s\"");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneIntrouvable, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneIntrouvable",
                      "aucun utilisateur ne correspond, et il manque le nom ou l'identifiant de connexion pour le créer");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneRefuseeBase, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneRefuseeBase",
@@ -155,6 +161,8 @@ class TImportUtilisateurs : public TImportAvecRapport {
   // Set by the protections of TrouverOuCreerUtilisateur and the password check, for ValiderTuple:
   // the reason a record is skipped (empty when it is not).
   QString FRaisonIgnoree;
+  // Set by TrouverOuCreerUtilisateur: the reason a record is refused (empty when it is not).
+  QString FRaisonRefus;
   bool FMotDePasseRefuse = false;
 };
 

@@ -87,8 +87,9 @@ const QStringList& TTextStreamReader::AllLines() {
 
 // --- split and join -----------------------------------------------------------------------------
 
-QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur) {
+QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur, bool* AGuillemetOuvert) {
   QStringList valeurs;
+  if (AGuillemetOuvert) *AGuillemetOuvert = false;
   const qsizetype n = ALigne.size();
   if (n == 0) return valeurs;
   qsizetype i = 0;
@@ -96,6 +97,7 @@ QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur) {
     QString valeur;
     if (i < n && ALigne.at(i) == u'"') {
       ++i;
+      bool ferme = false;
       while (i < n) {
         if (ALigne.at(i) == u'"') {
           if (i + 1 < n && ALigne.at(i + 1) == u'"') {
@@ -104,10 +106,12 @@ QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur) {
             continue;
           }
           ++i;
+          ferme = true;
           break;
         }
         valeur += ALigne.at(i++);
       }
+      if (!ferme && AGuillemetOuvert) *AGuillemetOuvert = true;
       valeurs.append(valeur);
       if (i < n && ALigne.at(i) != ASeparateur) continue;  // what follows the quote is a value of its own
     } else {
@@ -143,12 +147,17 @@ QString JoindreValeursDelimitees(const QStringList& AValeurs, QChar ASeparateur)
 
 // --- TSourceImportTxt ---------------------------------------------------------------------------
 
+namespace {
+// The header lines asked for, at most the lines there are: a header line is never a record.
+int32_t LignesEntete(int32_t ADemandees, int32_t ANbLignes) { return std::min(ADemandees, ANbLignes > 0 ? ANbLignes : -1); }
+}  // namespace
+
 TSourceImportTxt::TSourceImportTxt(QIODevice* AStream, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
                                    const TOptionsFormatImportExport* AOptionsFormat, const TEncodage* AEncodingSiPasBOM)
     : TSourceImport(AOptionsFormat),
       FReader(std::make_unique<TTextStreamReader>(AStream, AEncodingSiPasBOM)),
       FSeparateurChamps(ASeparateurChamps) {
-  FNbLignesIgnorees = std::min(ANbLignesIgnorees, FReader->GetNbLignes() - 1);
+  FNbLignesIgnorees = LignesEntete(ANbLignesIgnorees, FReader->GetNbLignes());
   CopierOptions();
 }
 
@@ -157,7 +166,7 @@ TSourceImportTxt::TSourceImportTxt(QStringList ALignes, QChar ASeparateurChamps,
     : TSourceImport(AOptionsFormat),
       FReader(std::make_unique<TTextStreamReader>(std::move(ALignes))),
       FSeparateurChamps(ASeparateurChamps) {
-  FNbLignesIgnorees = std::min(ANbLignesIgnorees, FReader->GetNbLignes() - 1);
+  FNbLignesIgnorees = LignesEntete(ANbLignesIgnorees, FReader->GetNbLignes());
   CopierOptions();
 }
 
@@ -177,6 +186,7 @@ QStringList TSourceImportTxt::Decouper(const QString& ALigne) { return DecouperL
 
 void TSourceImportTxt::InitialiserSource() {
   TChampImportExport::SetLocaleMode(1024);
+  FLigneGuillemetOuvert = 0;
   CopierOptions();
   FReader->Rembobiner();
   if (FProgression) {
@@ -194,9 +204,25 @@ bool TSourceImportTxt::ProchainTupleImport() {
 
 void TSourceImportTxt::ImporterTuple(TCorrespondanceImport& ACorresp) {
   if (!ProchainTupleImport()) throw EExceptionImportExport(QStringLiteral("Import demandé après fin des données"));
-  const QStringList valeurs = Decouper(FReader->ReadLine());
+  const QString ligne = FReader->ReadLine();
+  const int32_t numero = FReader->NumeroLigne();
+  bool ouvert = false;
+  const QStringList valeurs = DecouperLigneDelimitee(ligne, FSeparateurChamps, &ouvert);
   FStrLigne = JoindreValeursDelimitees(valeurs, FSeparateurChamps);
+  // A quoted value cannot hold a line break: a line that leaves a quote open is malformed, and so is
+  // the line that closes it (an odd number of quotes after the open one and the lines without any
+  // quote between them, which keep their own values).
+  QString malformee;
+  const int32_t ouverteAvant = FLigneGuillemetOuvert;
+  if (ouvert) {
+    FLigneGuillemetOuvert = numero;
+    malformee = LireChaine(SourceImportTxt_RS_GuillemetOuvert);
+  } else if (ouverteAvant != 0 && ligne.contains(u'"')) {
+    FLigneGuillemetOuvert = 0;
+    if (ligne.count(u'"') % 2 == 1) malformee = Format(LireChaine(SourceImportTxt_RS_SuiteGuillemetOuvert), ouverteAvant);
+  }
   try {
+    if (!malformee.isEmpty()) throw EExceptionImportExport(malformee);
     for (int32_t i = 0; i < ACorresp.NbChampsSources(); ++i)
       ACorresp.NotifierDonneeImport(GetChampSource(i), FOptionsTexte, i < valeurs.size() ? valeurs.at(i) : QString());
   } catch (...) {
@@ -214,15 +240,15 @@ void TSourceImportTxt::InitialiserCorrespondance(std::unique_ptr<TCorrespondance
   if (FReader->Eof() || FReader->NumeroLigne() >= FReader->GetNbLignes()) return;
   const QStringList valeurs = Decouper(FReader->ReadLine());
   if (valeurs.isEmpty()) return;
+  if (valeurs.size() > NbMaxColonnesSource)
+    throw EExceptionImportExport(Format(LireChaine(SourceImportTxt_RS_TropDeColonnes), int32_t(valeurs.size()), NbMaxColonnesSource));
   // A second initialisation names the columns again, it does not add them twice.
   FChampSource.clear();
+  FChampSource.reserve(valeurs.size());
+  for (qsizetype i = 0; i < valeurs.size(); ++i) FChampSource.append(QString::number(i + 1));
   if (ACorrespondance) ACorrespondance->Vider();
   else ACorrespondance = std::make_unique<TCorrespondanceImport>(true);
-  for (qsizetype i = 0; i < valeurs.size(); ++i) {
-    const QString nom = QString::number(i + 1);
-    FChampSource.append(nom);
-    ACorrespondance->Associer(nom, nullptr);
-  }
+  ACorrespondance->AjouterColonnes(FChampSource);
 }
 
 std::unique_ptr<QStringList> TSourceImportTxt::GetEntreeCourante() {
@@ -282,7 +308,9 @@ void TSourceImportAvecSelection::AjouterTableChamps(const QString& ATable, const
 }
 
 void TSourceImportAvecSelection::InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) {
+  if (FChampSource.size() > NbMaxColonnesSource)
+    throw EExceptionImportExport(Format(LireChaine(SourceImport_RS_TropDeColonnesChoisies), int32_t(FChampSource.size()), NbMaxColonnesSource));
   if (ACorrespondance) ACorrespondance->Vider();
   else ACorrespondance = std::make_unique<TCorrespondanceImport>(true);
-  for (const QString& nom : FChampSource) ACorrespondance->Associer(nom, nullptr);
+  ACorrespondance->AjouterColonnes(FChampSource);
 }

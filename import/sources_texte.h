@@ -25,6 +25,14 @@
 #include <memory>
 
 ORB_CHAINE_RESSOURCE(SourceImportTxt_RS_Ligne, "SourceImportTxt", "SourceImportTxt_RS_Ligne", "Ligne %d");
+ORB_CHAINE_RESSOURCE(SourceImportTxt_RS_GuillemetOuvert, "SourceImportTxt", "SourceImportTxt_RS_GuillemetOuvert",
+                     "guillemet ouvert jusqu'à la fin de la ligne (une valeur entre guillemets ne peut pas contenir de saut de ligne)");
+ORB_CHAINE_RESSOURCE(SourceImportTxt_RS_SuiteGuillemetOuvert, "SourceImportTxt", "SourceImportTxt_RS_SuiteGuillemetOuvert",
+                     "suite de la valeur entre guillemets ouverte ligne %d");
+ORB_CHAINE_RESSOURCE(SourceImportTxt_RS_TropDeColonnes, "SourceImportTxt", "SourceImportTxt_RS_TropDeColonnes",
+                     "La première ligne de données compte %d colonnes : une source en compte au plus %d. Vérifiez le séparateur choisi.");
+ORB_CHAINE_RESSOURCE(SourceImport_RS_TropDeColonnesChoisies, "SourceImportTxt", "SourceImport_RS_TropDeColonnesChoisies",
+                     "%d colonnes choisies : une source en compte au plus %d.");
 
 // ---------------------------------------------------------------------------------------------
 // The line reader
@@ -72,8 +80,9 @@ class TTextStreamReader {
 
 // An empty line gives no value. A value starting with a double quote runs to the next lone double
 // quote (two stand for one; no closing quote: to the end), and what follows it up to the next
-// separator is a further value; any other value runs to the next separator.
-QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur);
+// separator is a further value; any other value runs to the next separator. AGuillemetOuvert (when
+// given) says whether a quoted value ran to the end of the line without its closing quote.
+QStringList DecouperLigneDelimitee(const QString& ALigne, QChar ASeparateur, bool* AGuillemetOuvert = nullptr);
 // The values joined with the separator; a value holding the separator or a double quote is put
 // between double quotes, its double quotes doubled; a single empty value is written "".
 QString JoindreValeursDelimitees(const QStringList& AValeurs, QChar ASeparateur);
@@ -83,7 +92,8 @@ QString JoindreValeursDelimitees(const QStringList& AValeurs, QChar ASeparateur)
 
 class TSourceImportTxt : public TSourceImport {
  public:
-  // Reads the text at once to clamp the header lines to the number of lines minus one.
+  // Reads the text at once to clamp the header lines to the number of lines (a header line is never
+  // a record, even when no other line follows; an empty text gives -1).
   TSourceImportTxt(QIODevice* AStream, QChar ASeparateurChamps, int32_t ANbLignesIgnorees,
                    const TOptionsFormatImportExport* AOptionsFormat, const TEncodage* AEncodingSiPasBOM);
   // Over a text already decoded into its lines.
@@ -98,10 +108,14 @@ class TSourceImportTxt : public TSourceImport {
   QChar Separateur() const { return FSeparateurChamps; }
 
   void InitialiserSource() override;
+  // A line that leaves a quoted value open, and the line that closes it, raise
+  // EExceptionImportExport (the run refuses them and goes on).
   // False once the counter passed the limit (so a limit of n reads n + 1 records) or at the end.
   bool ProchainTupleImport() override;
   void ImporterTuple(TCorrespondanceImport& ACorresp) override;
-  // The first record line (not a header line) names the columns "1", "2", ...
+  // The first record line (not a header line) names the columns "1", "2", ...; past
+  // NbMaxColonnesSource values it raises EExceptionImportExport and leaves the correspondence as it
+  // was.
   void InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) override;
   std::unique_ptr<QStringList> GetEntreeCourante() override;
   int32_t GetNumeroEntreeCourante() override { return FReader->NumeroLigne(); }
@@ -127,6 +141,8 @@ class TSourceImportTxt : public TSourceImport {
   QString FStrLigne;
   int32_t FNbLignesIgnorees;
   TOptionsFormatImportExport FOptionsTexte;
+  // The line (from 1) that left a quoted value open, while no later line holding a quote came.
+  int32_t FLigneGuillemetOuvert = 0;
 };
 
 // Where the clipboard source takes its text: the system clipboard in the program (set by the
@@ -161,7 +177,8 @@ class TSourceImportAvecSelection : public TSourceImport {
   const TTableChampSelection& TousLesChampsSource() const { return FTousChampsSource; }
   void ViderChamps();
   void AjouterTableChamps(const QString& ATable, const QString& AChamps);
-  // Empties (or makes, with automatic correction) the correspondence and enters every name.
+  // Empties (or makes, with automatic correction) the correspondence and enters every name (past
+  // NbMaxColonnesSource names: EExceptionImportExport, the correspondence left as it was).
   void InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) override;
   virtual const QStringList& GetListeChamps() const { return FChampSource; }
   virtual void SetListeChamps(const QStringList& AListe) { FChampSource = AListe; }

@@ -323,13 +323,19 @@ void TViewImportSimulation::HandlerExceptionVisualisation(TObject* ASender, cons
 
 void TImportSimulation::DeclarerChamps() {
   if (!FCorrespondance) return;
+  QStringList colonnes;
+  std::vector<TChampImportExport*> champs;
+  colonnes.reserve(FCorrespondance->NbChampsSources());
+  champs.reserve(size_t(FCorrespondance->NbChampsSources()));
   for (int32_t i = 0; i < FCorrespondance->NbChampsSources(); ++i) {
     const QString colonne = FCorrespondance->GetChampSource(i);
     auto champ = std::make_unique<TChampImportString>(colonne, false);
-    TChampImportString* brut = champ.get();
-    AjouterChamp(std::move(champ));
-    FCorrespondanceSimu.Associer(colonne, brut);
+    champs.push_back(champ.get());
+    colonnes.append(colonne);
+    FChamps.push_back(std::move(champ));
   }
+  // One sort for every column (the names come sorted already).
+  FCorrespondanceSimu.AjouterColonnes(colonnes, &champs);
 }
 
 int32_t TImportSimulation::LancerImportSimulation(TSourceImport& ASource, TViewImportSimulation& AViewSource,

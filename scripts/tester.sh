@@ -34,7 +34,7 @@ CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANI
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DORB_OPTIONS_TESTS=-O0 \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network" \
+  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orb_import" \
   "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network"
 
 # The fuzz targets, run from their seed corpora, as many at once as there are cores (longer runs:
@@ -68,6 +68,10 @@ fuzzer "$fuzz/datacore/fuzz/fuzz_formatteur_binaire" "$racine/datacore/fuzz/corp
 fuzzer "$fuzz/datacore/fuzz/fuzz_fichier_base" "$racine/datacore/fuzz/corpus_fichier_base" 1024 4096
 fuzzer "$fuzz/userbase/fuzz/fuzz_fichier_utilisateurs" "$racine/userbase/fuzz/corpus_fichier_utilisateurs" 2048 8192
 fuzzer "$fuzz/network/fuzz/fuzz_decodeur_trames" "$racine/network/fuzz/corpus_decodeur_trames" 1024 4096
+# The import's readers: delimited text, saved formats (with their round trip), directory values.
+ORB_FUZZ_SECONDES="${ORB_FUZZ_SECONDES:-15}" fuzzer "$fuzz/import/fuzz/fuzz_source_texte" "$racine/import/fuzz/corpus_source_texte" 2048 65536
+ORB_FUZZ_SECONDES="${ORB_FUZZ_SECONDES:-15}" fuzzer "$fuzz/import/fuzz/fuzz_formats_import" "$racine/import/fuzz/corpus_formats_import" 2048 16384
+ORB_FUZZ_SECONDES="${ORB_FUZZ_SECONDES:-15}" fuzzer "$fuzz/import/fuzz/fuzz_valeurs_annuaire" "$racine/import/fuzz/corpus_valeurs_annuaire" 1024 4096
 attendre_fuzzers
 [ "$echecs" -eq 0 ]
 

@@ -1,5 +1,9 @@
 #include "fenetres_import_commun.h"
 
+#include "format.h"
+#include "import_export.h"
+#include "journal_evenements.h"
+
 #include "attente_patience.h"
 #include "controles_pack.h"
 #include "memo_barres.h"
@@ -46,6 +50,15 @@ TAttenteImport::~TAttenteImport() {
 
 void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur) {
   AttenteImportObservateur() = std::move(AObservateur);
+}
+
+void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource, const QString& ANomSource) {
+  if (!AImport.Interrompu()) return;
+  const QString texte = Format(LireChaine(FicheImport_RS_ImportInterrompu), AImport.NbTuplesAcceptes(), AImport.NbTuplesLus(),
+                               ASource.DesignationEntreeLue(), ANomSource);
+  qInfo("%s", qUtf8Printable(texte));
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteWarning), texte, QString(), 0);
 }
 
 void AfficherRapportImport(const QString& ARapport, const QString& ATitre) {

@@ -52,6 +52,13 @@ class TAttenteImport {
 // Tests look at each import's wait window just before it goes (the count it reached).
 void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur);
 
+class TImport;
+class TSourceImport;
+// A run that the program's stop ended before the end of its source: the import journal says how
+// many lines were imported, how many were read and after which the run stopped (ASource's name of
+// the record read last), with the source's name. Nothing for a run that went to its end.
+void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource, const QString& ANomSource);
+
 // Shows the report of an import in an information box titled ATitre; a report longer than a few
 // lines (lines named one by one) is shown in a box with a text that scrolls.
 void AfficherRapportImport(const QString& ARapport, const QString& ATitre);
@@ -111,6 +118,8 @@ QString FiltreFormatsImport();
 // The file name without folder and extension.
 QString NomCourtFormat(const QString& AFichier);
 
+ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompu, "FicheImport", "FicheImport_RS_ImportInterrompu",
+                     "Import interrompu par l'arrêt de l'application : %d lignes importées sur %d lues, arrêt après « %s » de %s");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_TypeDonnees, "FicheImport", "FicheImport_RS_TypeDonnees", "Type de données à importer :");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_FormatImport, "FicheImport", "FicheImport_RS_FormatImport", "Format d'import :");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_Ouvrir, "FicheImport", "FicheImport_RS_Ouvrir", "Ouvrir");

@@ -13,6 +13,7 @@
 #include "services_interface_utilisateur.h"
 #include "sources_texte.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -315,7 +316,14 @@ void TFicheImportAsciiUtilisateurOb::ActualiserVisualisation(bool APremiereFois)
   FVue->SetFichier(FFlux.get(), QString());
   if (auto* import = dynamic_cast<TImport*>(FVueBase->Table())) {
     import->PreparerImport(*FVue->OptionsFormat());
-    FGrille->InitialiserSourceTexte(FVue.get(), FVueBase->ViewTable(), import, FReference.get(), APremiereFois);
+    try {
+      FGrille->InitialiserSourceTexte(FVue.get(), FVueBase->ViewTable(), import, FReference.get(), APremiereFois);
+    } catch (const EExceptionImportExport&) {
+      // A source the grid cannot show (too many columns: a wrong separator, a file that is no
+      // table): the grid is emptied and the reason said.
+      FGrille->Effacer();
+      AfficherErreurImport(std::current_exception());
+    }
   }
 }
 
@@ -404,11 +412,18 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
       // The lines not taken are counted and named by the import itself.
       import->LancerImport(*source, *corresp, TypeHandlerImportExport());
       rapport = import->RecupererRapportFinal();
+      JournaliserImportInterrompu(*import, *source, QDir::toNativeSeparators(FNomSource));
     } catch (...) {
       erreur = std::current_exception();
     }
     if (source) source->SetProgression(nullptr);
     FVue->ViewSource()->SetSource(nullptr);
+  }
+  if (import->Interrompu()) {
+    // The program stops: no report waits for an answer, the window goes as the lock makes it go.
+    if (FEcran != nullptr) FEcran->Actualiser();
+    done(mrCancel);
+    return;
   }
   if (!erreur) AfficherRapportImport(rapport, LireChaine(FicheImport_RS_RapportImport));
   // Once, after the whole run: the screen is not refreshed per line.

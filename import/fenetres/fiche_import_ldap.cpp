@@ -560,6 +560,11 @@ bool TFicheImportLDAP::LancerImportEtRapport() {
     }
     FSource->SetProgression(nullptr);
   }
+  if (import->Interrompu()) {
+    // The program stops: the journal says where, no report waits for an answer.
+    JournaliserImportInterrompu(*import, *FSource, FVue->ViewSourceLDAP()->FURLServeur);
+    return false;
+  }
   QString rapport = import->RecupererRapportFinal();
   if (FSource->ResultatTronque()) rapport += QStringLiteral("\r\n\r\n") + LireChaine(ImportLDAP_RS_ResultatTronque);
   AfficherRapportImport(rapport, LireChaine(FicheImport_RS_RapportImport));
@@ -590,6 +595,11 @@ void TFicheImportLDAP::BtnImporterClick() {
   }
   // Once, after the whole run: the screen is not refreshed per entry.
   ApresImport();
+  auto* import = dynamic_cast<TImport*>(FVueBase->Table());
+  if (import != nullptr && import->Interrompu()) {
+    done(mrCancel);
+    return;
+  }
   ApresImportResultat(resultat);
   if (fermer) done(mrOk);
 }

@@ -31,6 +31,8 @@ struct TypeOptionsSlapdEssai {
   QString Limites;
   // The entries loaded (the fixture's when empty).
   QString Ldif;
+  // A schema of the test's own (its text), included after the fixture's.
+  QString Schema;
 };
 
 // The fixture's entries followed by ANombre people "uid=u00000" ... under ou=people, each with a
@@ -75,9 +77,15 @@ class SlapdEssai {
     QString conf = QStringLiteral(
                        "include /etc/ldap/schema/core.schema\ninclude /etc/ldap/schema/cosine.schema\n"
                        "include /etc/ldap/schema/inetorgperson.schema\ninclude /etc/ldap/schema/nis.schema\n"
-                       "include %1/test-extras.schema\nmodulepath /usr/lib/ldap\nmoduleload back_mdb\n"
-                       "pidfile %1/slapd.pid\n")
+                       "include %1/test-extras.schema\n")
                        .arg(dir);
+    if (!AOptions.Schema.isEmpty()) {
+      QFile schema(dir + QStringLiteral("/test-propre.schema"));
+      if (!schema.open(QIODevice::WriteOnly) || schema.write(AOptions.Schema.toUtf8()) < 0)
+        return (AErreur = QStringLiteral("schéma")), false;
+      conf += QStringLiteral("include %1\n").arg(schema.fileName());
+    }
+    conf += QStringLiteral("modulepath /usr/lib/ldap\nmoduleload back_mdb\npidfile %1/slapd.pid\n").arg(dir);
     if (AAvecTLS) {
       CA = dir + QStringLiteral("/ca.pem");
       AutreCA = dir + QStringLiteral("/autre.pem");

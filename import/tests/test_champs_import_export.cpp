@@ -249,6 +249,47 @@ class ChampExportEssai : public TChampExport {
   int Initialisations = 0;
 };
 
+TEST_F(ArbreChamps, ColumnsEnteredAtOnceAsOneByOne) {
+  // Every column entered in one sort ends as the same calls of Associer one after the other would
+  // leave it: names kept as first written, sorted without case, a field that may be associated
+  // once left only where it was given last.
+  TChampImportExport* nom = Champ(PathNom);
+  TChampImportExport* login = Champ(PathLogin);
+  TChampImportExport* cas = Champ(PathCAS);
+  struct Cas {
+    std::vector<std::pair<QString, TChampImportExport*>> Avant;
+    QStringList Noms;
+    std::vector<TChampImportExport*> Champs;
+  };
+  QStringList beaucoup;
+  for (int i = 300; i >= 1; --i) beaucoup << QString::number(i);
+  const std::vector<Cas> cas_ = {
+      {{}, {"3", "1", "2", "10"}, {}},
+      {{}, {"b", "A", "B", "a"}, {nom, nullptr, login, cas}},
+      {{{"x", nom}, {"Y", nullptr}}, {"y", "z", "X"}, {nom, login, nullptr}},
+      {{{"x", nom}}, {"w"}, {nom}},
+      {{}, {"é", "e", "E", "f"}, {cas, nullptr, cas}},
+      {{}, beaucoup, {}},
+  };
+  for (const Cas& c : cas_) {
+    SCOPED_TRACE(c.Noms.join(u',').left(40).toStdString());
+    TCorrespondanceImport un(true);
+    TCorrespondanceImport tous(true);
+    for (const auto& [n, champ] : c.Avant) {
+      un.Associer(n, champ);
+      tous.Associer(n, champ);
+    }
+    for (qsizetype i = 0; i < c.Noms.size(); ++i)
+      un.Associer(c.Noms[i], size_t(i) < c.Champs.size() ? c.Champs[size_t(i)] : nullptr);
+    tous.AjouterColonnes(c.Noms, &c.Champs);
+    ASSERT_EQ(tous.NbChampsSources(), un.NbChampsSources());
+    for (int32_t i = 0; i < un.NbChampsSources(); ++i) {
+      EXPECT_EQ(tous.GetChampSource(i), un.GetChampSource(i)) << i;
+      EXPECT_EQ(tous.GetAssocie(i), un.GetAssocie(i)) << i;
+    }
+  }
+}
+
 TEST(CorrespondanceExport, TheLastReplaceableCompositeGivesWayToItsSubFieldsInPlace) {
   TListeChampsImportExport sous;
   sous.push_back(std::make_unique<ChampExportEssai>(QStringLiteral("S1")));

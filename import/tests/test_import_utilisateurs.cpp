@@ -6,6 +6,7 @@
 
 #include "../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "aide_import.h"
+#include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
 #include "dictionnaire_extensions.h"
@@ -144,8 +145,16 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
        [](I& t) { return t.Utilisateur(t.FAlice).Email.isEmpty() && t.Utilisateur(t.FBob).Email.isEmpty() && t.ParLogin("ZDURAND") == 0; }},
       {"homonyme avec le login de Bob", "Nom;Login;Mail", "Durand;bdurand;b@x.fr", un_modifie,
        [](I& t) { return t.Utilisateur(t.FBob).Email == "b@x.fr" && t.Utilisateur(t.FAlice).Email.isEmpty(); }},
-      {"homonyme avec prenom", "Nom;Prenom;Login;Mail", "durand;alice;x;a@x.fr", un_modifie,
+      {"homonyme avec prenom et son login", "Nom;Prenom;Login;Mail", "durand;alice;adurand;a@x.fr", un_modifie,
        [](I& t) { return t.Utilisateur(t.FAlice).Email == "a@x.fr"; }},
+      {"homonyme avec prenom et un autre login: refus", "Nom;Prenom;Login;Mail", "durand;alice;x;a@x.fr",
+       rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur "
+              "d'identifiant de connexion \"ADURAND\", autre que \"X\"",
+       [](I& t) { return t.Utilisateur(t.FAlice).Email.isEmpty() && t.ParLogin("X") == 0; }},
+      {"nom seul d'un autre login: refus", "Nom;Login;Fixe", "Martin;pmartin2;0607",
+       rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur "
+              "d'identifiant de connexion \"PMARTIN\", autre que \"PMARTIN2\"",
+       [](I& t) { return t.Utilisateur(t.FMartin).NumTelephoneFixe.isEmpty() && t.ParLogin("PMARTIN2") == 0; }},
       {"superviseur: ignore", "Nom;Login;Mail", "Superviseur;spr;pirate@x.fr", rien + "\r\n\r\nUne ligne a été ignorée" + protege,
        [](I& t) { return t.Utilisateur(t.T->NumeroSuperUtilisateur()).Email.isEmpty(); }},
       {"invite par login: ignore", "Nom;Login;Pwd", "Quelconque;INV;secret", rien + "\r\n\r\nUne ligne a été ignorée" + protege,
@@ -177,6 +186,145 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
       EXPECT_TRUE(c.Verification(*this));
     }
   }
+}
+
+TEST_F(ImportUtilisateurs, HomonymsAreNeverMergedIntoOnePerson) {
+  // Two pupils share a name: the second line names its own login, which is not the known user's.
+  const uint32_t lea = CreerUtilisateur("LMARTIN1", "Martin", "Léa", "", "");
+  int32_t acceptes = 0;
+  const QString rapport = Importer(QStringLiteral("Login;Nom;Prenom;Mail;Fixe"),
+                                   {"LMARTIN2;Martin;Léa;l2@x.fr;0600000002", "lmartin1;MARTIN;léa;l1@x.fr;0600000001"}, &acceptes);
+  EXPECT_EQ(acceptes, 1);
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été modifié\r\n\r\nUne ligne n'a pas été traitée correctement"
+                                    "\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur d'identifiant de connexion "
+                                    "\"LMARTIN1\", autre que \"LMARTIN2\""));
+  EXPECT_EQ(Utilisateur(lea).Email, QStringLiteral("l1@x.fr"));
+  EXPECT_EQ(Utilisateur(lea).NumTelephoneFixe, QStringLiteral("0600000001"));
+  EXPECT_EQ(ParLogin("LMARTIN2"), 0u);
+  EXPECT_EQ(ParLogin("LMARTIN1"), lea);
+}
+
+TEST_F(ImportUtilisateurs, HeaderLinesAreNeverUsers) {
+  // The header box ticked over a file that holds nothing else: no user, whatever the number of
+  // header lines asked for.
+  struct Cas {
+    QByteArray Texte;
+    int32_t Entetes;
+    int32_t Acceptes;
+  };
+  const std::vector<Cas> cas = {
+      {"IDENTIFIANT;Nom;Prénom\n", 1, 0},
+      {"IDENTIFIANT;Nom;Prénom", 1, 0},
+      {"IDENTIFIANT;Nom;Prénom\r\nLOGIN;NOM;PRENOM\r\n", 2, 0},
+      {"IDENTIFIANT;Nom;Prénom\r\nLOGIN;NOM;PRENOM\r\n", 3, 0},
+      {"IDENTIFIANT;Nom;Prénom\nzroux;Roux;Zoé\n", 1, 1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Texte.toStdString() + " / " + std::to_string(c.Entetes));
+    const int32_t avant = T->NombreArticles();
+    QBuffer flux;
+    flux.setData(c.Texte);
+    flux.open(QIODevice::ReadOnly);
+    TOptionsFormatImportOb format;
+    TSourceImportTxt source(&flux, u';', c.Entetes, &format, nullptr);
+    std::unique_ptr<TCorrespondanceImport> corresp;
+    source.InitialiserCorrespondance(corresp);
+    EXPECT_EQ(corresp != nullptr, c.Acceptes > 0);  // no record: no column
+    if (!corresp) corresp = std::make_unique<TCorrespondanceImport>(true);
+    const QStringList noms{"Login", "Nom", "Prenom"};
+    for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
+    EXPECT_EQ(FImport->LancerImport(source, *corresp, TypeHandlerImportExport()), c.Acceptes);
+    EXPECT_EQ(T->NombreArticles(), avant + c.Acceptes);
+    EXPECT_EQ(ParLogin("IDENTIFIANT"), 0u);
+    EXPECT_EQ(ParLogin("LOGIN"), 0u);
+  }
+  EXPECT_NE(ParLogin("ZROUX"), 0u);
+}
+
+TEST_F(ImportUtilisateurs, AQuotedLineBreakIsAMalformedLineAndTheNextLinesKeepTheirFields) {
+  int32_t acceptes = 0;
+  const QString rapport = Importer(QStringLiteral("Login;Nom;Prenom;Mail"),
+                                   {
+                                       "QU1;Dupuis;Anne;q1@x.fr",    // line 2
+                                       "QU2;\"Durand\";\"Marie",     // line 3: a quote left open
+                                       "Claire\";q2@x.fr",            // line 4: the rest of that value
+                                       "QU3;Roux;Luc;q3@x.fr",       // line 5
+                                       "QU4;\"Noir;Zoé;q4@x.fr",      // line 6: open to the end, nothing follows
+                                       "QU5;Blanc;Léo;q5@x.fr",      // line 7
+                                   },
+                                   &acceptes);
+  EXPECT_EQ(acceptes, 3);
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés\r\n\r\n3 lignes n'ont pas étés traitées correctement"
+                                    "\r\n- Ligne 3 : ligne mal formée : guillemet ouvert jusqu'à la fin de la ligne (une valeur "
+                                    "entre guillemets ne peut pas contenir de saut de ligne)"
+                                    "\r\n- Ligne 4 : ligne mal formée : suite de la valeur entre guillemets ouverte ligne 3"
+                                    "\r\n- Ligne 6 : ligne mal formée : guillemet ouvert jusqu'à la fin de la ligne (une valeur "
+                                    "entre guillemets ne peut pas contenir de saut de ligne)"));
+  for (const char* login : {"QU2", "CLAIRE\"", "QU4"}) EXPECT_EQ(ParLogin(login), 0u) << login;
+  EXPECT_EQ(Utilisateur(ParLogin("QU3")).Email, QStringLiteral("q3@x.fr"));
+  EXPECT_EQ(Utilisateur(ParLogin("QU5")).Email, QStringLiteral("q5@x.fr"));
+  EXPECT_EQ(Utilisateur(ParLogin("QU1")).Email, QStringLiteral("q1@x.fr"));
+}
+
+// Asks the program's stop when the source reaches a line, as SIGTERM does while the gauge moves.
+class ArretALaLigne : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  explicit ArretALaLigne(uint32_t ALigne) : TObjetInterfacable(false), FLigne(ALigne) {}
+  ~ArretALaLigne() override = default;
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString&) override {}
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t AValeur) override {
+    if (AValeur == FLigne) TApplicationPlateforme::Terminate();
+  }
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t) override {}
+  void Incrementer(int32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
+
+ private:
+  uint32_t FLigne;
+};
+
+TEST_F(ImportUtilisateurs, TheProgramsStopEndsTheRunBetweenTwoRecordsAndKeepsWhatWasDone) {
+  QByteArray texte = "Login;Nom;Prenom\n";
+  for (int i = 1; i <= 40; ++i) texte += QStringLiteral("arret%1;Arret%1;Eleve\n").arg(i).toUtf8();
+  QBuffer flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  TOptionsFormatImportOb format;
+  TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  const QStringList noms{"Login", "Nom", "Prenom"};
+  for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
+  // The stop comes while the 13th record (line 14 of the file) is read: that record is still
+  // handled whole, the next one is not read.
+  ArretALaLigne arret(14);
+  source.SetProgression(&arret);
+  const int32_t avant = T->NombreArticles();
+  const int32_t acceptes = FImport->LancerImport(source, *corresp, TypeHandlerImportExport());
+  const bool arrete = TApplicationPlateforme::Terminated();
+  TApplicationPlateforme::Reinitialiser();
+  source.SetProgression(nullptr);
+  ASSERT_TRUE(arrete);
+  EXPECT_TRUE(FImport->Interrompu());
+  EXPECT_EQ(acceptes, 13);
+  EXPECT_EQ(FImport->NbTuplesLus(), 13);
+  EXPECT_EQ(FImport->NbTuplesAcceptes(), 13);
+  EXPECT_EQ(source.DesignationEntreeLue(), QStringLiteral("Ligne 14"));
+  EXPECT_EQ(T->NombreArticles(), avant + 13);
+  EXPECT_NE(ParLogin("ARRET13"), 0u);
+  EXPECT_EQ(ParLogin("ARRET14"), 0u);
+  // The next run goes to its end.
+  source.SetProgression(nullptr);
+  EXPECT_EQ(FImport->LancerImport(source, *corresp, TypeHandlerImportExport()), 40);
+  EXPECT_FALSE(FImport->Interrompu());
+  EXPECT_EQ(T->NombreArticles(), avant + 40);
 }
 
 TEST_F(ImportUtilisateurs, PasswordsAreComparedInTheirStoredFormAndNeverCut) {

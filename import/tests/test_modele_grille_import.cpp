@@ -149,7 +149,8 @@ TEST(ModeleGrilleImport, TheFileIsDecodedOnceWhileOnlyTheViewsOptionsChange) {
   modele.ChoisirChamp(2, import->GetPathChampParNomRef(QStringLiteral("Login")));
   EXPECT_EQ(decodages(), 1.0);
 
-  // Another file is decoded, once too.
+  // Another file is decoded, once too (without header lines: its only line is a record).
+  vue.ViewSourceTxt()->SetAvecEntete(false);
   FluxCompte autre;
   const QByteArray petit = "a;b;c\n";
   autre.setData(petit);
@@ -161,7 +162,6 @@ TEST(ModeleGrilleImport, TheFileIsDecodedOnceWhileOnlyTheViewsOptionsChange) {
   EXPECT_EQ(modele.TexteCellule(0, 1), QStringLiteral("a"));
 
   // A file changed behind its stream is read again.
-  vue.ViewSourceTxt()->SetAvecEntete(false);
   QTemporaryDir dossier;
   QFile fichier(dossier.filePath(QStringLiteral("liste.csv")));
   ASSERT_TRUE(fichier.open(QIODevice::WriteOnly));

@@ -227,9 +227,12 @@ TEST_F(SourceTexte, TheFirstRecordLineNamesTheColumnsAndShortOrLongLinesAreFitte
   EXPECT_TRUE(corresp->AutoCorrection());
 }
 
-TEST_F(SourceTexte, HeaderLinesAreClampedAndTheLimitReadsOneMoreRecord) {
-  EXPECT_EQ(Importer("seule;ligne", 1), (QStringList{"seule|ligne|"}));
-  EXPECT_EQ(FSource->NbLignesIgnorees(), 0);
+TEST_F(SourceTexte, HeaderLinesAreClampedToTheLinesAndTheLimitReadsOneMoreRecord) {
+  // A header line is never a record, even alone.
+  EXPECT_EQ(Importer("seule;ligne", 1), QStringList());
+  EXPECT_EQ(FSource->NbLignesIgnorees(), 1);
+  EXPECT_EQ(Importer("t1\nt2\n", 5), QStringList());
+  EXPECT_EQ(FSource->NbLignesIgnorees(), 2);
   QByteArray douze;
   for (int i = 1; i <= 12; ++i) douze += QByteArray::number(i) + ";x;y\n";
   EXPECT_EQ(Importer(douze, 0, 10).size(), 11);
@@ -268,6 +271,66 @@ TEST_F(SourceTexte, ReadingPastTheEndIsRefusedWithItsText) {
   EXPECT_EQ(*FSource->GetEntreeCourante(), (QStringList{"a", "b", "c"}));
   FSource->ImporterTuple(corresp);
   EXPECT_EQ(FSource->GetEntreeCourante(), nullptr);
+}
+
+TEST(ValeursDelimitees, AQuoteLeftOpenIsSaid) {
+  struct Cas {
+    QString Ligne;
+    bool Ouvert;
+  };
+  for (const Cas& c : std::vector<Cas>{{"a;\"b", true},
+                                       {"\"", true},
+                                       {"a;\"b\"\"", true},
+                                       {"a;\"b\"", false},
+                                       {"a\"b;c", false},
+                                       {"\"\";x", false},
+                                       {"", false}}) {
+    bool ouvert = !c.Ouvert;
+    DecouperLigneDelimitee(c.Ligne, u';', &ouvert);
+    EXPECT_EQ(ouvert, c.Ouvert) << qPrintable(c.Ligne);
+  }
+}
+
+TEST_F(SourceTexte, AMalformedLineIsRefusedAndNamedTheOthersKeepTheirValues) {
+  EXPECT_EQ(Importer("a;x;\"b\nc\";d\ne;f;g\nh;\"i\nj;k\n", 0), (QStringList{"e|f|g", "j|k|"}));
+  std::vector<int32_t> numeros;
+  for (const EvenementImportEssai& e : FHandler.Evenements) {
+    EXPECT_EQ(e.Code, CodeErreurLectureTuple);
+    numeros.push_back(e.Numero);
+  }
+  EXPECT_EQ(numeros, (std::vector<int32_t>{1, 2, 4}));
+  ASSERT_EQ(FHandler.Evenements.size(), 3u);
+  EXPECT_EQ(FHandler.Evenements[1].Message, QStringLiteral("suite de la valeur entre guillemets ouverte ligne 1"));
+}
+
+TEST_F(SourceTexte, TheColumnsASourceDeclaresAreCapped) {
+  // A first record of as many values as allowed names them all; one more is refused with its
+  // reason and leaves the correspondence as it was.
+  const QByteArray juste = QByteArray(NbMaxColonnesSource - 1, ';') + "\n";
+  FFlux = std::make_unique<QBuffer>();
+  FFlux->setData(juste);
+  FFlux->open(QIODevice::ReadOnly);
+  TSourceImportTxt source(FFlux.get(), u';', 0, &FFormat, nullptr);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  ASSERT_TRUE(corresp);
+  EXPECT_EQ(corresp->NbChampsSources(), NbMaxColonnesSource);
+  EXPECT_EQ(source.GetNbChampsSources(), NbMaxColonnesSource);
+  QBuffer trop;
+  trop.setData(QByteArray(NbMaxColonnesSource * 50, ';'));
+  trop.open(QIODevice::ReadOnly);
+  TSourceImportTxt grande(&trop, u';', 0, &FFormat, nullptr);
+  try {
+    grande.InitialiserCorrespondance(corresp);
+    FAIL();
+  } catch (const EExceptionImportExport& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("La première ligne de données compte %1 colonnes : une source en compte au plus %2. "
+                                          "Vérifiez le séparateur choisi.")
+                               .arg(NbMaxColonnesSource * 50 + 1)
+                               .arg(NbMaxColonnesSource));
+  }
+  EXPECT_EQ(corresp->NbChampsSources(), NbMaxColonnesSource);
+  EXPECT_EQ(grande.GetNbChampsSources(), 0);
 }
 
 TEST(SourcePressePapiers, TheProvidersTextIsReadAsUtf16) {

@@ -1,0 +1,242 @@
+#!/usr/bin/python3
+"""The acceptance suite: the service manager stops the controller while an administrator imports
+a large file in the users screen's text import.
+
+  arret_pendant_import.py --programme BUILT_PROGRAM --sortie FOLDER [--lignes N] [--garder]
+
+On the private display of the day (journee_administrateur.py, whose fixture and hands it takes):
+the first start unlocks the window, then a CSV file of 40,000 users is imported through the users
+screen's "Import ASCII" with its columns mapped in the grid's header menus; once the base has
+received its first users, SIGTERM is sent to the process, as systemd's stop sends it. The checks:
+the process ends within its delay (systemd kills it otherwise) and the time is said; the import
+journal says how many lines were imported and after which line the run stopped; the user base,
+read back by the independent reader, holds exactly the users of the lines imported (the first
+lines of the file, whole) and none past them; the journal says "Arrêt de l'application".
+The report goes to standard output and FOLDER/rapport-arret-import.txt; the captures to
+FOLDER/captures-arret-import/. Exit status 0 when every check passed, 77 when the display's tools
+are missing.
+"""
+
+import argparse
+import os
+import re
+import signal
+import sys
+import time
+
+ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, ICI)
+import journee_administrateur as journee  # noqa: E402
+from journee_administrateur import EchecEtape, Etape, Journee  # noqa: E402
+
+if journee.MANQUE is None:
+    from ecran_x import ErreurX, attendre  # noqa: E402
+else:
+    ErreurX = Exception
+
+import temoins  # noqa: E402
+
+NOMBRE_LIGNES = 40000
+# What systemd's stop may take before its SIGKILL is far longer; a stop during an import must be
+# as prompt as a stop without one.
+DELAI_ARRET = 5.0
+TITRE_IMPORT = "Import de données"
+
+
+class ArretPendantImport(Journee):
+    def __init__(self, options):
+        options.demarrer = None
+        options.build = None
+        options.jusqua = None
+        super().__init__(options)
+        self.captures = os.path.join(self.sortie, "captures-arret-import")
+        os.makedirs(self.captures, exist_ok=True)
+        self.lignes = options.lignes
+        self.duree_arret = None
+
+    def ecrire_csv(self):
+        chemin = os.path.join(self.racine, "eleves.csv")
+        with open(chemin, "w", encoding="utf-8") as f:
+            f.write("Identifiant;Nom;Prénom;Email\n")
+            for i in range(1, self.lignes + 1):
+                f.write("ELV%05d;Nom%05d;Prénom%05d;elv%05d@site.example\n" % (i, i, i, i))
+        return chemin
+
+    def ouvrir_import(self, chemin):
+        """The users screen's text import on the file, its separator ";" and its four columns
+        mapped (login, name, first name, e-mail) in the grid's header menus."""
+        self.ouvrir_onglet(1, 0, 3)
+        self.clic_hote(693, 434)
+        self.fenetre("Choisissez le fichier à importer")
+        self.e.taper(chemin)
+        self.e.touche("Return")
+        f = self.fenetre(TITRE_IMPORT, 60)
+        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
+        self.e.clic(f.x + 234, f.y + 105)
+        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
+        for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
+            entetes = self.entetes_import(f)
+            if len(entetes) != 4:
+                self.capturer("colonnes")
+                raise EchecEtape("%d colonnes dans la grille au lieu de 4" % len(entetes))
+            x, y = entetes[colonne] - 30, f.y + 162
+            avant = self.e.image(x - 20, y + 12, 160, 200)
+            self.e.clic(x, y)
+            try:
+                self.e.attendre_changement((x - 20, y + 12, 160, 200), avant, 5, "menu des champs")
+            except ErreurX:
+                self.capturer("pas-de-menu")
+                raise EchecEtape("le menu des champs ne s'ouvre pas sur l'en-tête de la colonne %d" % (colonne + 1))
+            time.sleep(0.3)
+            for _ in range(descentes):
+                self.e.touche("Down")
+            self.e.touche("Return")
+            self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
+        self.capturer("colonnes-associees")
+        return f
+
+    def nombre_importes(self):
+        base = temoins.lire_base(self.base)
+        if base is None:
+            return None
+        return sum(1 for u in temoins.articles(base, "Utilisateur") if u["Login"].startswith("ELV"))
+
+    def etape_arret(self):
+        chemin = self.ecrire_csv()
+        f = self.ouvrir_import(chemin)
+        self.e.clic(f.x + 714, f.y + 485)
+        # The import is under way once the base holds its first users.
+        try:
+            attendre(lambda: (self.nombre_importes() or 0) > 0, 60, 0.2, "premiers utilisateurs importés dans la base")
+        except ErreurX as e:
+            self.capturer("import-pas-commence")
+            raise EchecEtape(str(e))
+        time.sleep(1.0)
+        self.capturer("import-en-cours")
+        avant = self.nombre_importes() or 0
+        self.etape.voir("%d utilisateurs déjà dans la base quand SIGTERM part" % avant)
+        debut = time.monotonic()
+        os.kill(self.processus.pid, signal.SIGTERM)
+        try:
+            attendre(lambda: self.processus.poll() is not None, 60, 0.02, "fin du processus après SIGTERM")
+        except ErreurX:
+            self.capturer("toujours-la")
+            raise EchecEtape("le processus tourne encore 60 s après SIGTERM (fenêtres : %s)" % self.e.titres())
+        self.duree_arret = time.monotonic() - debut
+        self.etape.voir("processus arrêté %.2f s après SIGTERM, code %d" % (self.duree_arret, self.processus.returncode))
+        if self.duree_arret > DELAI_ARRET:
+            self.etape.echec("le processus s'arrête %.1f s après SIGTERM (au plus %.0f s attendues)"
+                             % (self.duree_arret, DELAI_ARRET))
+        if self.processus.returncode != 0:
+            self.etape.echec("code de sortie %d" % self.processus.returncode)
+
+        # The journal: how many lines were imported, after which line the run stopped.
+        interruptions = [e for e in temoins.evenements(self.dossiers_journal())
+                         if "Import interrompu par l'arrêt de l'application" in e[3]]
+        importes_journal = None
+        if len(interruptions) != 1:
+            self.etape.echec("%d événements « Import interrompu » au journal au lieu d'un" % len(interruptions))
+        else:
+            texte = interruptions[0][3]
+            self.etape.voir("journal : %s" % texte)
+            m = re.search(r"(\d+) lignes importées sur (\d+) lues, arrêt après « Ligne (\d+) »", texte)
+            if not m:
+                self.etape.echec("l'événement ne dit pas les lignes importées et la ligne d'arrêt : %s" % texte)
+            else:
+                importes_journal, lues, ligne = (int(g) for g in m.groups())
+                if lues != ligne - 1:
+                    self.etape.echec("%d lignes lues mais arrêt après la ligne %d du fichier (en-tête compris)"
+                                     % (lues, ligne))
+                if importes_journal != lues:
+                    self.etape.echec("%d lignes importées sur %d lues : toutes étaient bonnes" % (importes_journal, lues))
+        if temoins.compter_evenements(self.dossiers_journal(), "Arrêt de l'application") < 1:
+            self.etape.echec("« Arrêt de l'application » absent du journal")
+
+        # The base, by the independent reader: the first lines of the file, whole, and none after.
+        base = temoins.lire_base(self.base)
+        if base is None:
+            raise EchecEtape("la base utilisateurs ne se relit pas après l'arrêt")
+        importes = {u["Login"]: u for u in temoins.articles(base, "Utilisateur") if u["Login"].startswith("ELV")}
+        n = len(importes)
+        self.etape.voir("%d utilisateurs importés dans la base relue sur %d lignes" % (n, self.lignes))
+        if n >= self.lignes:
+            self.etape.echec("l'import est allé à son terme : l'arrêt ne l'a pas interrompu")
+        if n < avant:
+            self.etape.echec("%d utilisateurs dans la base après l'arrêt, %d avant : des utilisateurs validés ont été "
+                             "perdus" % (n, avant))
+        if importes_journal is not None and n != importes_journal:
+            self.etape.echec("la base tient %d utilisateurs importés, le journal en annonce %d" % (n, importes_journal))
+        attendus = {"ELV%05d" % i for i in range(1, n + 1)}
+        if set(importes) != attendus:
+            self.etape.echec("les utilisateurs de la base ne sont pas les %d premières lignes du fichier" % n)
+        for login, u in importes.items():
+            i = int(login[3:])
+            if (u["Nom"], u["Prenom"], u["Email"]) != ("Nom%05d" % i, "Prénom%05d" % i, "elv%05d@site.example" % i):
+                self.etape.echec("%s incomplet dans la base : %s %s %s" % (login, u["Nom"], u["Prenom"], u["Email"]))
+                break
+        self.arreter_programme()
+
+    def executer(self):
+        for outil in ("Xvfb", "xauth", "openbox"):
+            if not journee.shutil.which(outil):
+                print("IGNORÉ : %s absent (scripts/installer-dependances.sh l'installe)" % outil)
+                return 77
+        try:
+            self.preparer()
+        except Exception as e:  # noqa: BLE001
+            print("ÉCHEC de la préparation : %s" % e)
+            self.nettoyer()
+            return 1
+        etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
+                  ("arret-pendant-import", "SIGTERM pendant l'import de %d lignes" % self.lignes, self.etape_arret)]
+        for numero, (nom, titre, methode) in enumerate(etapes, 1):
+            self.etape = Etape(numero, nom, titre)
+            self.etapes.append(self.etape)
+            debut = time.monotonic()
+            if numero > 1 and self.etapes[0].echecs:
+                self.etape.echec("non jouée : le premier démarrage a échoué")
+            else:
+                try:
+                    methode()
+                except (EchecEtape, ErreurX, OSError) as e:
+                    self.etape.echec(str(e))
+                except Exception as e:  # noqa: BLE001
+                    self.etape.echec("%s: %s" % (type(e).__name__, e))
+                if self.etape.echecs:
+                    try:
+                        self.capturer("echec")
+                    except Exception:  # noqa: BLE001
+                        pass
+            self.etape.reussie = not self.etape.echecs
+            self.etape.duree = time.monotonic() - debut
+            self.afficher(self.etape)
+        self.nettoyer()
+        reussies = sum(1 for e in self.etapes if e.reussie)
+        lignes = []
+        for e in self.etapes:
+            lignes.append("%s %02d-%s %s" % ("OK" if e.reussie else "ÉCHEC", e.numero, e.nom, e.titre))
+            lignes += ["    vu : %s" % c for c in e.constats]
+            lignes += ["    ÉCHEC : %s" % c for c in e.echecs]
+        lignes.append("%d passed, %d failed" % (reussies, len(self.etapes) - reussies))
+        with open(os.path.join(self.sortie, "rapport-arret-import.txt"), "w", encoding="utf-8") as f:
+            f.write("\n".join(lignes) + "\n")
+        print("%d passed, %d failed" % (reussies, len(self.etapes) - reussies))
+        return 0 if reussies == len(self.etapes) else 1
+
+
+def main():
+    if journee.MANQUE:
+        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % journee.MANQUE)
+        sys.exit(77)
+    a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
+    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
+    a.add_argument("--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of the file imported")
+    a.add_argument("--garder", action="store_true", help="keep the temporary folder (data, journal)")
+    options = a.parse_args()
+    os.makedirs(options.sortie, exist_ok=True)
+    sys.exit(ArretPendantImport(options).executer())
+
+
+if __name__ == "__main__":
+    main()
