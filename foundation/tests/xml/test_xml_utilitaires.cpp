@@ -68,6 +68,8 @@ TEST(CheminXPath, TableDeCasComparesAXmllint) {
       {"SECTION[text()='brut']/@nom", 1, "a"},
       {"SECTION[2]/VALEUR/../@nom", 1, "a"},
       {"SECTION[3]", 0, ""},
+      {"SECTION[2.0]/@nom", 1, "a"},
+      {"SECTION[99999999999]", 0, ""},
       {"MANQUANT/VALEUR", 0, ""},
       {"//VALEUR", 2, "12"},
       {"//VALEUR[1]", 2, "12"},
@@ -195,6 +197,10 @@ TEST(UtilitairesXML, LesErreursDAnalyseDonnentLigneEtColonne) {
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n<r>&e;</r>", 2},
       {"<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>", 1},
       {"<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>", 1},
+      // A processing instruction whose target is no name (the parser lets it through when "?>"
+      // follows at once; written back, the file no longer reads).
+      {"<r>\n<?pi~x?></r>", 2},
+      {"<?a&b?><r/>", 1},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Texte);
@@ -268,3 +274,26 @@ TEST(VerificationXML, LaVerificationPasseEtSaitEchouer) {
 }
 
 }  // namespace
+
+TEST(UtilitairesXML, UneInstructionAvantUnTexteResteTelleQuelleDEnregistrementEnEnregistrement) {
+  // A processing instruction followed by a text, and one followed by an element: read, written and
+  // read again three times, the document and its texts stay the same (the text after the
+  // instruction took one more line break at each save).
+  QByteArray texte = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><A>x<?pi un deux?>suite</A><?cible?>"
+                     "<B/><!-- c -->fin</ROOT>";
+  QDomDocument d;
+  ASSERT_TRUE(AnalyserXML(texte, d));
+  const QByteArray premier = TexteXML(d);
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    QDomDocument relu;
+    TypeErreurXML erreur;
+    ASSERT_TRUE(AnalyserXML(TexteXML(d), relu, &erreur)) << erreur.Texte().toStdString();
+    EXPECT_EQ(TexteXML(relu), premier);
+    EXPECT_EQ(LireTexteXPath(relu, QStringLiteral("/ROOT/A/text()[2]"), QString()), QStringLiteral("suite"));
+    EXPECT_EQ(LireValeurNoeud(relu, QStringLiteral("/ROOT/A/processing-instruction()")), QStringLiteral("un deux"));
+    d = relu;
+  }
+  // The element alone is written the same way.
+  EXPECT_EQ(TexteXML(d.documentElement().firstChildElement()), QByteArray("<A>x<?pi un deux?>suite</A>"));
+}
