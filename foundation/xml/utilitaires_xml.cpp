@@ -6,6 +6,7 @@
 
 #include <QDomNamedNodeMap>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QUuid>
@@ -232,16 +233,27 @@ QByteArray TexteXML(const QDomNode& ANoeud) {
       i.parentNode().replaceChild(document.createComment(nom), i);
     }
   }
-  QByteArray r;
+  // Always UTF-8: the DOM would write a document in the encoding its declaration names, and
+  // writes characters it cannot encode (in an encoding it does not know, all but ASCII) as
+  // replacement characters. The declaration then names UTF-8.
+  QString texte;
+  QTextStream flux(&texte);
   if (noeud.isDocument()) {
-    r = noeud.toDocument().toByteArray(-1);
+    for (QDomNode n = noeud.firstChild(); !n.isNull(); n = n.nextSibling()) {
+      if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == QLatin1String("xml")) {
+        static const QRegularExpression Encodage(QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+        QString declaration = n.toProcessingInstruction().data();
+        declaration.replace(Encodage, QStringLiteral("encoding='UTF-8'"));
+        flux << "<?xml " << declaration << "?>\n";
+      } else {
+        n.save(flux, -1);
+      }
+    }
   } else {
-    QString texte;
-    QTextStream flux(&texte);
     noeud.save(flux, -1);
-    flux.flush();
-    r = texte.toUtf8();
   }
+  flux.flush();
+  QByteArray r = texte.toUtf8();
   for (const auto& [nom, instruction] : marques) r.replace(nom, instruction);
   return r;
 }

@@ -297,3 +297,30 @@ TEST(UtilitairesXML, UneInstructionAvantUnTexteResteTelleQuelleDEnregistrementEn
   // The element alone is written the same way.
   EXPECT_EQ(TexteXML(d.documentElement().firstChildElement()), QByteArray("<A>x<?pi un deux?>suite</A>"));
 }
+
+TEST(UtilitairesXML, UnDocumentSEcritEnUTF8QuelQueSoitLEncodageQueDitSaDeclaration) {
+  // The DOM wrote a document in the encoding its declaration names: in one it reads but cannot
+  // encode (UTF-7), every character but ASCII became a replacement character.
+  for (const char* encodage : {"UTF-7", "ISO-8859-1", "utf-8", "UTF-16LE"}) {
+    SCOPED_TRACE(encodage);
+    const QString source = QStringLiteral("<?xml version=\"1.0\" encoding=\"") + QLatin1String(encodage) +
+                           QStringLiteral("\" standalone='yes'?>\n<ROOT><A>été ÿ</A></ROOT>");
+    const QByteArray nom(encodage);
+    const QByteArray texte =
+        nom == "UTF-16LE"     ? QByteArray(reinterpret_cast<const char*>(source.utf16()), source.size() * 2)
+        : nom == "ISO-8859-1" ? source.toLatin1()
+        : nom == "UTF-7"      ? source.toLatin1().replace("\xe9", "+AOk-").replace("\xff", "+AP8-")
+                              : source.toUtf8();
+    QDomDocument d;
+    ASSERT_TRUE(AnalyserXML(texte, d));
+    const QString lu = LireTexteXPath(d, QStringLiteral("/ROOT/A"), QString());
+    EXPECT_EQ(lu, QStringLiteral("été ÿ"));
+    const QByteArray ecrit = TexteXML(d);
+    EXPECT_TRUE(ecrit.startsWith("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>")) << ecrit.constData();
+    EXPECT_TRUE(ecrit.contains("\xc3\xa9t\xc3\xa9 \xc3\xbf"));
+    QDomDocument relu;
+    ASSERT_TRUE(AnalyserXML(ecrit, relu));
+    EXPECT_EQ(LireTexteXPath(relu, QStringLiteral("/ROOT/A"), QString()), lu);
+    EXPECT_EQ(TexteXML(relu), ecrit);
+  }
+}
