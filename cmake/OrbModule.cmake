@@ -1,7 +1,8 @@
 # orb_bibliotheque(<name> [DOSSIERS <sub-folders...>] DEPENDANCES <targets...>)
 # Builds every .cpp of the current folder and of its concern sub-folders (DOSSIERS) into the
 # library <name>, and every tests/test_*.cpp and tests/*/test_*.cpp into one test binary test_<name>
-# registered with CTest.
+# registered with CTest; with ORB_FUZZ, every fuzz/fuzz_*.cpp into a libFuzzer target
+# (orb_cibles_fuzz below).
 # Each of those folders is on the include path of the library and of its users, so a header is
 # included by its bare name wherever it lives. New modules need no change here.
 # With ORB_PCH the common Qt, standard and test headers are precompiled once per target.
@@ -33,6 +34,9 @@ function(orb_bibliotheque nom)
     list(APPEND sources ${trouves})
   endforeach()
   add_library(${nom} STATIC ${sources})
+  if(ORB_FUZZ AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL orb_cibles_fuzz [[${nom}]] [[${CMAKE_CURRENT_SOURCE_DIR}]])")
+  endif()
   target_include_directories(${nom} PUBLIC ${dossiers} "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${nom} PUBLIC ${ARG_DEPENDANCES})
   if(ORB_PCH)
@@ -77,4 +81,26 @@ function(orb_tests nom binaire environnement)
     add_test(NAME ${nom} COMMAND ${binaire} --gtest_brief=1)
     set_tests_properties(${nom} PROPERTIES ENVIRONMENT "${environnement}" TIMEOUT 900)
   endif()
+endfunction()
+
+# The libFuzzer targets beside a library (with ORB_FUZZ; clang only): each fuzz/fuzz_<name>.cpp
+# of the library's folder is one target fuzz_<name>, linked with the library, built into
+# <build>/<folder>/fuzz/ beside its seed corpora (fuzz/corpus_<name>/). A fuzz/ folder needs no
+# CMakeLists.txt of its own; a target that one defines is left as it is. The targets are made when
+# the library's folder has been read, once any fuzz/CMakeLists.txt of it has run.
+function(orb_cibles_fuzz nom dossier)
+  file(GLOB sources CONFIGURE_DEPENDS "${dossier}/fuzz/fuzz_*.cpp")
+  file(RELATIVE_PATH relatif "${CMAKE_SOURCE_DIR}" "${dossier}/fuzz")
+  foreach(source ${sources})
+    get_filename_component(cible "${source}" NAME_WE)
+    if(TARGET ${cible})
+      continue()
+    endif()
+    add_executable(${cible} "${source}")
+    target_link_libraries(${cible} PRIVATE ${nom} Qt6::Core)
+    target_compile_options(${cible} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${cible} PRIVATE -fsanitize=fuzzer,address)
+    set_target_properties(${cible} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/${relatif}"
+                                              UNITY_BUILD OFF)
+  endforeach()
 endfunction()

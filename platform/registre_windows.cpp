@@ -1,5 +1,7 @@
 #include "registre_windows.h"
 
+#include "lecture_bornee.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -427,7 +429,7 @@ int ChargerRacine(RacineRegistre ARacine, TypeNoeud& ANoeud, bool& AExiste) {
     return AExiste ? ERREUR_ACCES_REFUSE : ERREUR_AUCUNE;
   }
   if (f.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
-  const QByteArray octets = f.read(TailleMaxFichierRegistre + 1);
+  const QByteArray octets = LireAuPlus(f, TailleMaxFichierRegistre);
   if (f.error() != QFileDevice::NoError) return ERREUR_ACCES_REFUSE;
   if (octets.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
   return AnalyserFichier(octets, ANoeud);
@@ -530,6 +532,13 @@ int TexteStocke(const TypeValeurBrute& AValeur, QString& AStocke) {
 }
 
 }  // namespace
+
+int TexteRacineRelue(const QByteArray& AOctets, QByteArray& ATexte) {
+  TypeNoeud racine;
+  const int code = AnalyserFichier(AOctets, racine);
+  ATexte = code == ERREUR_AUCUNE ? TexteFichier(racine) : QByteArray();
+  return code;
+}
 
 QString DossierRacineRegistre(RacineRegistre ARacine) {
   if (ARacine == RacineRegistre::Machine) {

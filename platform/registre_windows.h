@@ -83,6 +83,9 @@ int ListerSousClesRegistre(RacineRegistre ARacine, const QString& AChemin, QStri
 // Creates the key with its missing parents; 0 or the error.
 int CreerCleRegistre(RacineRegistre ARacine, const QString& AChemin);
 // The operations below tell through AEtape, when given, where a failure stopped.
+// The text a change would write for a root file holding AOctets: 0 and the text, or the error
+// that refuses the file (ATexte empty). Reading that text again gives the same keys and values.
+int TexteRacineRelue(const QByteArray& AOctets, QByteArray& ATexte);
 // Reads a value of an existing key.
 int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom, TypeValeurBrute& AValeur,
                        EtapeRegistre* AEtape = nullptr);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole tree (the benchmarks aside:
 # ./scripts/bancs.sh builds them); then, in one clang build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets of the binary readers, briefly, and the tests of the
-# libraries that read outside input (foundation, data core, user base, network).
+# UndefinedBehaviorSanitizer, every fuzz target, briefly, and the tests of the libraries that read
+# outside input (foundation, data core, user base, network). ORB_ETAPES chooses the stages
+# ("simple", "sanitizers"; both by default).
 set -euo pipefail
 racine="$(cd "$(dirname "$0")/.." && pwd)"
 "$racine/scripts/installer-dependances.sh"
@@ -12,67 +13,93 @@ coeurs="$(nproc)"
 morceaux="${ORB_TESTS_MORCEAUX:-4}"
 tests_en_parallele="${ORB_TESTS_PARALLELE:-$((coeurs * 2))}"
 
+etapes=" ${ORB_ETAPES:-simple sanitizers} "
+
 build="${ORB_BUILD:-$racine/build}"
-# Light optimisation and line tables only: the tests run as fast as at -O2, the compilation takes a
-# third less; the tests' own sources unoptimised.
-ORB_BUILD="$build" "$racine/scripts/construire.sh" -DORB_TESTS=ON -DORB_BENCH=OFF -DORB_SEULEMENT= \
-  -DORB_TESTS_SEULEMENT= "-DORB_TESTS_MORCEAUX=$morceaux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_OPTIONS_TESTS=-O0 \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"
+if [[ "$etapes" == *" simple "* ]]; then
+  # Light optimisation and line tables only: the tests run as fast as at -O2, the compilation takes a
+  # third less; the tests' own sources unoptimised.
+  ORB_BUILD="$build" "$racine/scripts/construire.sh" -DORB_TESTS=ON -DORB_BENCH=OFF -DORB_SEULEMENT= \
+    -DORB_TESTS_SEULEMENT= "-DORB_TESTS_MORCEAUX=$morceaux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_OPTIONS_TESTS=-O0 \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"
+fi
+if [[ "$etapes" != *" sanitizers "* ]]; then exit 0; fi
 
 # One clang build with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage: the
 # libraries that read outside input — foundation (files, XML, settings, language modules, HTTP), the
 # data core (base files, formatters, orders), the user base (its file and its older versions) and
-# the network library (frames from peers, the server) — with their tests, and the fuzz targets of
-# the binary readers. The application library is built because the user base and the network
-# library use it. The program and its window libraries, which add no reader of their own, run their
-# tests in the plain build above (this keeps the whole run within its time on two cores). Line
-# tables are all a report's stack trace needs; assertions stay on; the tests' own sources
-# unoptimised.
+# the network library (frames from peers, the server) — with their tests, and every fuzz target
+# (fuzz/fuzz_*.cpp beside a library). The application library is built because the user base and
+# the network library use it; the toolkit, the messaging and the import libraries (with the
+# graphics and printing libraries they need) only for their fuzz targets: their tests, like those
+# of the program and its window libraries, run in the plain build above (this keeps the whole run
+# within its time on two cores). Line tables are all a report's stack trace needs; assertions stay
+# on; the tests' own sources unoptimised.
 san="${ORB_BUILD_SAN:-$racine/build-san}"
+bibliotheques_tests_san="orb_foundation;orb_datacore;orb_userbase;orb_network"
+bibliotheques_fuzz_seulement="orb_platform;orb_application;orb_graphique;orb_printing;orb_ui;orb_messaging;orb_import"
 CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANITIZE=ON -DORB_FUZZ=ON \
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DORB_OPTIONS_TESTS=-O0 \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orb_import" \
-  "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network"
+  "-DORB_SEULEMENT=$bibliotheques_tests_san;$bibliotheques_fuzz_seulement" \
+  "-DORB_TESTS_SEULEMENT=$bibliotheques_tests_san"
 
-# The fuzz targets, run from their seed corpora, as many at once as there are cores (longer runs:
-# ORB_FUZZ_SECONDES=600 ./scripts/tester.sh).
+# The fuzz targets, one line each: the program (in the sanitizer build) and its seed corpus (in the
+# tree) are fuzz/fuzz_<name> and fuzz/corpus_<name> of the same folder; then, optionally, the
+# seconds it runs, its memory limit (MiB) and its longest input (bytes). They run from their
+# corpora, as many at once as there are cores (longer runs: ORB_FUZZ_SECONDES=600 ./scripts/tester.sh
+# gives every target that time).
+cibles_fuzz=(
+  "datacore/fuzz/fuzz_formatteur_binaire  30 1024 4096"
+  "datacore/fuzz/fuzz_fichier_base        30 1024 4096"
+  "userbase/fuzz/fuzz_fichier_utilisateurs 30 2048 8192"
+  "network/fuzz/fuzz_decodeur_trames      30 1024 4096"
+  "foundation/fuzz/fuzz_xml"
+  "foundation/fuzz/fuzz_module_langue"
+  "foundation/fuzz/fuzz_reponse_http"
+  "platform/fuzz/fuzz_fichier_registre"
+  "application/fuzz/fuzz_fichier_parametres"
+  "datacore/fuzz/fuzz_formatteur_texte"
+  "messaging/fuzz/fuzz_reponse_soap"
+  "import/fuzz/fuzz_source_texte        15 2048 65536"
+  "import/fuzz/fuzz_formats_import      15 2048 16384"
+  "import/fuzz/fuzz_valeurs_annuaire    15 1024 4096"
+)
+# The first target's seed corpus keeps its older name.
+declare -A corpus_fuzz=(
+  [fuzz_formatteur_binaire]=corpus
+)
 fuzz="$san"
 echecs=0
-lances=()
-# fuzzer <program> <corpus> <rss limit MiB> <max length>: runs one target in the background.
-fuzzer() {
-  local nom
-  nom="$(basename "$1")"
+declare -A lances=()
+# Waits for one target to end and reports it.
+attendre_un_fuzzer() {
+  local pid=0 code=0 nom
+  wait -n -p pid "${!lances[@]}" || code=$?
+  nom="${lances[$pid]}"
+  unset "lances[$pid]"
+  if [ "$code" -eq 0 ]; then
+    echo "$nom : $(tail -n 1 "$fuzz/$nom.log")"
+  else
+    echo "$nom : ÉCHEC" && tail -n 40 "$fuzz/$nom.log"
+    echecs=$((echecs + 1))
+  fi
+}
+for ligne in "${cibles_fuzz[@]}"; do
+  read -r programme secondes memoire longueur <<< "$ligne"
+  nom="$(basename "$programme")"
+  dossier="$(dirname "$programme")"
+  corpus="$racine/$dossier/${corpus_fuzz[$nom]:-corpus_${nom#fuzz_}}"
   mkdir -p "$fuzz/corpus_$nom"
-  "$1" -max_total_time="${ORB_FUZZ_SECONDES:-30}" -timeout=5 -rss_limit_mb="$3" -max_len="$4" \
-    "$fuzz/corpus_$nom" "$2" > "$fuzz/$nom.log" 2>&1 &
-  lances+=("$!:$nom")
-  if [ "${#lances[@]}" -ge "$coeurs" ]; then attendre_fuzzers; fi
-}
-attendre_fuzzers() {
-  local l
-  for l in "${lances[@]}"; do
-    if wait "${l%%:*}"; then
-      echo "${l#*:} : $(tail -n 1 "$fuzz/${l#*:}.log")"
-    else
-      echo "${l#*:} : ÉCHEC" && tail -n 40 "$fuzz/${l#*:}.log"
-      echecs=$((echecs + 1))
-    fi
-  done
-  lances=()
-}
-fuzzer "$fuzz/datacore/fuzz/fuzz_formatteur_binaire" "$racine/datacore/fuzz/corpus" 1024 4096
-fuzzer "$fuzz/datacore/fuzz/fuzz_fichier_base" "$racine/datacore/fuzz/corpus_fichier_base" 1024 4096
-fuzzer "$fuzz/userbase/fuzz/fuzz_fichier_utilisateurs" "$racine/userbase/fuzz/corpus_fichier_utilisateurs" 2048 8192
-fuzzer "$fuzz/network/fuzz/fuzz_decodeur_trames" "$racine/network/fuzz/corpus_decodeur_trames" 1024 4096
-# The import's readers: delimited text, saved formats (with their round trip), directory values.
-ORB_FUZZ_SECONDES="${ORB_FUZZ_SECONDES:-15}" fuzzer "$fuzz/import/fuzz/fuzz_source_texte" "$racine/import/fuzz/corpus_source_texte" 2048 65536
-ORB_FUZZ_SECONDES="${ORB_FUZZ_SECONDES:-15}" fuzzer "$fuzz/import/fuzz/fuzz_formats_import" "$racine/import/fuzz/corpus_formats_import" 2048 16384
-ORB_FUZZ_SECONDES="${ORB_FUZZ_SECONDES:-15}" fuzzer "$fuzz/import/fuzz/fuzz_valeurs_annuaire" "$racine/import/fuzz/corpus_valeurs_annuaire" 1024 4096
-attendre_fuzzers
+  while [ "${#lances[@]}" -ge "$coeurs" ]; do attendre_un_fuzzer; done
+  "$fuzz/$programme" -max_total_time="${ORB_FUZZ_SECONDES:-${secondes:-12}}" -timeout=5 \
+    -rss_limit_mb="${memoire:-1024}" -max_len="${longueur:-4096}" "$fuzz/corpus_$nom" "$corpus" \
+    > "$fuzz/$nom.log" 2>&1 &
+  lances[$!]="$nom"
+done
+while [ "${#lances[@]}" -gt 0 ]; do attendre_un_fuzzer; done
 [ "$echecs" -eq 0 ]
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

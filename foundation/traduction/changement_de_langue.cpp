@@ -6,10 +6,11 @@
 #include "crypto.h"
 #include "format.h"
 #include "journal_evenements.h"
+#include "lecture_bornee.h"
 #include "page_code_ansi.h"
 #include "table_traductions.h"
-#include "traduction.h"
 #include "trace.h"
+#include "traduction.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,7 +210,7 @@ const QString& TImplChangementDeLangue::Configuration() {
   FLu = true;
   QFile f(FRepertoire + QStringLiteral("Config.lng"));
   if (!f.open(QIODevice::ReadOnly) || f.size() > TailleMaximaleConfig) return FConfiguration;
-  const QByteArray octets = f.read(TailleMaximaleConfig + 1);
+  const QByteArray octets = plateforme::LireAuPlus(f, TailleMaximaleConfig);
   // A file that cannot be read wholly counts as absent.
   if (f.error() != QFileDevice::NoError || octets.size() != f.size()) return FConfiguration;
   FConfiguration = AnsiVersTexte(octets);

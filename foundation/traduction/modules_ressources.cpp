@@ -3,6 +3,7 @@
 #include "chaines_ressources.h"
 #include "chemins.h"
 #include "classe_finalisable.h"
+#include "lecture_bornee.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +79,7 @@ TypeHandleModule TModulesRessources::Charger(const QString& AFichier) {
   }
   QFile f(chemin);
   if (!f.open(QIODevice::ReadOnly) || f.size() > TailleMaximaleModuleRessources) return 0;
-  QByteArray contenu = f.read(TailleMaximaleModuleRessources + 1);
+  QByteArray contenu = plateforme::LireAuPlus(f, TailleMaximaleModuleRessources);
   if (contenu.size() > TailleMaximaleModuleRessources || f.error() != QFileDevice::NoError) return 0;
   std::lock_guard verrou(e.Verrou);
   InscrireFinalisation(e);

@@ -4,9 +4,12 @@
 #include "format.h"
 #include "trace.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,15 @@ QString VersCRLF(const QString& ATexte) { return AjusterFinsDeLigne(ATexte, Type
 
 QString EntreGuillemets(const QString& ATexte) { return u'"' + ATexte + u'"'; }
 
+// Ends a name in a DRC list's literal lines.
+bool FinNomDRC(QChar ACaractere) {
+  return ACaractere == u'\t' || ACaractere == u',' || ACaractere == u'\r' || ACaractere == u'\n';
+}
+
+struct HachageVue {
+  size_t operator()(QStringView AVue) const noexcept { return qHash(AVue); }
+};
+
 // The arguments a format text uses, by index, with the kinds asked of each; nullopt when the text
 // is not a valid format. Follows the grammar of Format.
 using TypeSignature = std::map<int, std::set<char>>;
@@ -76,9 +88,11 @@ std::optional<TypeSignature> Signature(QStringView AFormat) {
         return 0;
       }
       if (i >= n || !AFormat[i].isDigit()) return -1;
+      // A run of any length is read; past the largest width Format accepts, the value stops
+      // growing (the format is invalid anyway) rather than overflowing.
       int64_t v = 0;
       while (i < n && AFormat[i].isDigit()) {
-        v = v * 10 + AFormat[i].digitValue();
+        if (valide) v = v * 10 + AFormat[i].digitValue();
         if (v > 100000) valide = false;
         ++i;
       }
@@ -254,13 +268,33 @@ QString LireLitteralDRC(QStringView ATexte, qsizetype& APosition) {
 void AppliquerDRC(const QString& ATexte, TypeHandleModule AModule, TTableTraductions& ATable, bool AComparerValeurs,
                   bool ASignalerInconnues, TCustomTraceur* ATrace, std::vector<TypeTraductionRefusee>& ARefus) {
   const QString define = QStringLiteral("#define ");
+  // The literals' lines ("\tNAME,\t" then the literal), indexed by name in one pass over the text:
+  // the positions of each name's tab, in text order. A name never holds a tab, a comma or a line
+  // break, so each tab begins at most one candidate and the text is read once, however many names
+  // have no literal.
+  std::unordered_map<QStringView, std::vector<qsizetype>, HachageVue> lignesLitteraux;
+  bool indexees = false;
+  auto indexer = [&]() {
+    indexees = true;
+    const qsizetype n = ATexte.size();
+    qsizetype tab = ATexte.indexOf(u'\t');
+    while (tab >= 0) {
+      qsizetype i = tab + 1;
+      while (i < n && !FinNomDRC(ATexte[i])) ++i;
+      if (i + 1 < n && i > tab + 1 && ATexte[i] == u',' && ATexte[i + 1] == u'\t')
+        lignesLitteraux[QStringView(ATexte).sliced(tab + 1, i - tab - 1)].push_back(tab);
+      tab = i < n && ATexte[i] == u'\t' ? i : ATexte.indexOf(u'\t', i);
+    }
+  };
   qsizetype curseurLitteraux = 0;
   // The literal of a name, searched from the end of the previous one.
   auto litteral = [&](const QString& ANom) -> QString {
-    const QString motif = u'\t' + ANom + QStringLiteral(",\t");
-    const qsizetype p = ATexte.indexOf(motif, curseurLitteraux);
-    if (p < 0) return QString();
-    qsizetype debut = p + motif.size();
+    if (!indexees) indexer();
+    const auto lignes = lignesLitteraux.find(QStringView(ANom));
+    if (lignes == lignesLitteraux.end()) return QString();
+    const auto p = std::lower_bound(lignes->second.begin(), lignes->second.end(), curseurLitteraux);
+    if (p == lignes->second.end()) return QString();
+    qsizetype debut = *p + ANom.size() + 3;
     QString v = LireLitteralDRC(ATexte, debut);
     curseurLitteraux = debut;
     return v;

@@ -7,6 +7,8 @@
 #include <QDomNamedNodeMap>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -322,9 +324,11 @@ class TAnalyseur {
     Blancs();
     double n = 0;
     if (Nombre(n)) {
-      if (n < 1 || n != double(int(n))) Refuser();
+      if (n < 1 || n != std::floor(n)) Refuser();
       p.FGenre = TPredicat::Genre::Position;
-      p.FPosition = int(n);
+      // A position past any list a step can hold selects nothing: it is kept as the largest one
+      // rather than converted out of range.
+      p.FPosition = n < double(std::numeric_limits<int>::max()) ? int(n) : std::numeric_limits<int>::max();
       return p;
     }
     if (Lit(u"@")) {

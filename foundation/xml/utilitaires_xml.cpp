@@ -2,11 +2,14 @@
 
 #include "chaines_utilitaires.h"
 #include "format.h"
+#include "lecture_bornee.h"
 
 #include <QDomNamedNodeMap>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QUuid>
 #include <QXmlStreamReader>
 
 #include <vector>
@@ -27,6 +30,8 @@ struct TypeTexteBlanc {
   int Element = 0;
   QString Texte;
 };
+
+bool NomXMLValide(const QString& ANom);
 
 // The checks the DOM parser does not make: no document type declaration (external entities and
 // entity expansion come only from one), and a bounded depth (the DOM's own recursive walks). The
@@ -77,8 +82,16 @@ bool VerifierStructure(const QByteArray& AOctets, TypeErreurXML& AErreur, std::v
           }
         }
         break;
-      case QXmlStreamReader::Comment:
       case QXmlStreamReader::ProcessingInstruction:
+        // The reader lets a target that is no name through when "?>" follows it at once; written
+        // back, it would make the file unreadable.
+        if (!NomXMLValide(lecteur.processingInstructionTarget().toString())) {
+          AErreur = Erreur(Format(LireChaine(SNomXMLInvalide), lecteur.processingInstructionTarget().toString()),
+                           lecteur.lineNumber(), lecteur.columnNumber());
+          return false;
+        }
+        [[fallthrough]];
+      case QXmlStreamReader::Comment:
       case QXmlStreamReader::EntityReference:
         if (!ouverts.empty()) ouverts.back().Autre = true;
         break;
@@ -134,6 +147,27 @@ auto CreerStrict(F AFabrique) {
   return n;
 }
 
+// A name the DOM accepts for an element or a processing instruction.
+bool NomXMLValide(const QString& ANom) {
+  return !CreerStrict([&] { return QDomDocument().createElement(ANom); }).isNull();
+}
+
+// The processing instructions below ANoeud (itself included) followed by a text, in document
+// order.
+std::vector<QDomProcessingInstruction> InstructionsAvantUnTexte(const QDomNode& ANoeud) {
+  std::vector<QDomProcessingInstruction> r;
+  for (QDomNode n = ANoeud; !n.isNull();) {
+    if (n.isProcessingInstruction() && n.nextSibling().isText()) r.push_back(n.toProcessingInstruction());
+    if (n.hasChildNodes()) {
+      n = n.firstChild();
+      continue;
+    }
+    while (n != ANoeud && n.nextSibling().isNull()) n = n.parentNode();
+    n = n == ANoeud ? QDomNode() : n.nextSibling();
+  }
+  return r;
+}
+
 }  // namespace
 
 void ExigerNoeud(const QDomNode& ANoeud) {
@@ -175,19 +209,53 @@ bool ChargerFichierXML(const QString& AChemin, QDomDocument& ADocument, TypeErre
   if (!f.open(QIODevice::ReadOnly)) return echec(f.errorString());
   constexpr qint64 Maximum = qint64(TailleMaximaleFichierXMLMo) * 1024 * 1024;
   if (f.size() > Maximum) return echec(Format(LireChaine(SFichierXMLTropGros), TailleMaximaleFichierXMLMo));
-  const QByteArray octets = f.read(Maximum + 1);
+  const QByteArray octets = plateforme::LireAuPlus(f, Maximum);
   if (octets.size() > Maximum) return echec(Format(LireChaine(SFichierXMLTropGros), TailleMaximaleFichierXMLMo));
   if (f.error() != QFileDevice::NoError) return echec(f.errorString());
   return AnalyserXML(octets, ADocument, AErreur);
 }
 
 QByteArray TexteXML(const QDomNode& ANoeud) {
-  if (ANoeud.isDocument()) return ANoeud.toDocument().toByteArray(-1);
+  // The DOM writes a line break after every processing instruction, even before a text: read
+  // again, that text would begin with one more line break at each save. Those instructions are
+  // written as comments with a mark of this writing (a comment gets no break before a text), then
+  // put back in place of their mark.
+  QDomNode noeud = ANoeud;
+  std::vector<std::pair<QByteArray, QByteArray>> marques;
+  if (!InstructionsAvantUnTexte(ANoeud).empty()) {
+    noeud = ANoeud.cloneNode(true);
+    QDomDocument document = noeud.isDocument() ? noeud.toDocument() : noeud.ownerDocument();
+    const QString marque = QUuid::createUuid().toString(QUuid::Id128);
+    for (QDomProcessingInstruction& i : InstructionsAvantUnTexte(noeud)) {
+      const QString nom = marque + QString::number(marques.size());
+      marques.emplace_back((QStringLiteral("<!--") + nom + QStringLiteral("-->")).toUtf8(),
+                           (QStringLiteral("<?") + i.target() + u' ' + i.data() + QStringLiteral("?>")).toUtf8());
+      i.parentNode().replaceChild(document.createComment(nom), i);
+    }
+  }
+  // Always UTF-8: the DOM would write a document in the encoding its declaration names, and
+  // writes characters it cannot encode (in an encoding it does not know, all but ASCII) as
+  // replacement characters. The declaration then names UTF-8.
   QString texte;
   QTextStream flux(&texte);
-  ANoeud.save(flux, -1);
+  if (noeud.isDocument()) {
+    for (QDomNode n = noeud.firstChild(); !n.isNull(); n = n.nextSibling()) {
+      if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == QLatin1String("xml")) {
+        static const QRegularExpression Encodage(QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+        QString declaration = n.toProcessingInstruction().data();
+        declaration.replace(Encodage, QStringLiteral("encoding='UTF-8'"));
+        flux << "<?xml " << declaration << "?>\n";
+      } else {
+        n.save(flux, -1);
+      }
+    }
+  } else {
+    noeud.save(flux, -1);
+  }
   flux.flush();
-  return texte.toUtf8();
+  QByteArray r = texte.toUtf8();
+  for (const auto& [nom, instruction] : marques) r.replace(nom, instruction);
+  return r;
 }
 
 bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur,

@@ -95,6 +95,43 @@ TEST(TableTraductions, DRCAppliqueeAuxTraductions) {
   }
 }
 
+TEST(TableTraductions, LitterauxDRCCherchesApresLePrecedent) {
+  // Each name's literal is the first line of that name after the previous literal read; a name
+  // without a line, or whose lines all come before, keeps no text.
+  const QString drc = QStringLiteral(
+      "#define M_RS_B 65003\r\n#define M_RS_A 65001\r\n#define M_RS_Absent 65002\r\n#define M_RS_D 65005\r\n#define M_RS_C 65004\r\n"
+      "#define M_RS_E 65006\r\nSTRINGTABLE\r\nBEGIN\r\n\tM_RS_E,\t\"e1\"\r\n\tM_RS_A,\t\"a1\"\r\n"
+      "\tM_RS_B,\t\"b1\"\r\n\tM_RS_A,\t\"a2\"\r\n\tX\tM_RS_C,\t\"c1\"\r\n\tM_RS_D,\t\"d1\"\r\n"
+      "\tM_RS_C,\t\"c2\"\r\n\tM_RS_B,\t\"b2\"\r\nEND\r\n");
+  TTableTraductions table;
+  std::vector<TypeTraductionRefusee> refus;
+  AppliquerDRC(drc, HandleModuleExecutable, table, false, false, nullptr, refus);
+  EXPECT_EQ(table.ChercherTraduction("M_RS_B")->FValeur, QStringLiteral("b1"));
+  EXPECT_EQ(table.ChercherTraduction("M_RS_A")->FValeur, QStringLiteral("a2"));
+  EXPECT_EQ(table.ChercherTraduction("M_RS_Absent"), nullptr);
+  EXPECT_EQ(table.ChercherTraduction("M_RS_D")->FValeur, QStringLiteral("d1"));
+  EXPECT_EQ(table.ChercherTraduction("M_RS_C")->FValeur, QStringLiteral("c2"));
+  EXPECT_EQ(table.ChercherTraduction("M_RS_E"), nullptr);
+}
+
+TEST(TableTraductions, DRCLueEnUnPassageQuelQueSoitLeNombreDeLitterauxManquants) {
+  // 100,000 names without literal before a list of 100,000 literals of other names: the text
+  // (6 MB) is read once. Searching the list again for each missing name read 3e11 characters
+  // (tens of minutes, past the test's time limit).
+  constexpr int N = 100000;
+  QString drc;
+  drc.reserve(N * 64);
+  for (int i = 0; i < N; ++i) drc += QStringLiteral("#define M_RS_Sans%1 %2\r\n").arg(i).arg(i % 60000 + 1);
+  drc += QStringLiteral("#define M_RS_Dernier 65535\r\nSTRINGTABLE\r\nBEGIN\r\n");
+  for (int i = 0; i < N; ++i) drc += QStringLiteral("\tM_RS_Autre%1,\t\"t\"\r\n").arg(i);
+  drc += QStringLiteral("\tM_RS_Dernier,\t\"fin\"\r\nEND\r\n");
+  TTableTraductions table;
+  std::vector<TypeTraductionRefusee> refus;
+  AppliquerDRC(drc, HandleModuleExecutable, table, false, false, nullptr, refus);
+  EXPECT_EQ(table.NombreArticles(), 1);
+  EXPECT_EQ(table.ChercherTraduction(65535, HandleModuleExecutable)->FValeur, QStringLiteral("fin"));
+}
+
 TEST(TableTraductions, SpecificateursComparesAuTexteCompile) {
   struct Cas {
     const char* compile;
@@ -112,6 +149,10 @@ TEST(TableTraductions, SpecificateursComparesAuTexteCompile) {
       {"Bonjour", "100 %", false},                   // not a valid format
       {"Taux : 50 %", "Rate: %s", true},             // the compiled text is no format
       {"%5.2f %%", "%-8.3f %%", true},
+      // A width of any length is read to its end without overflowing (the sanitizers' build
+      // stops on an overflow), and one past the largest width makes the text no format.
+      {"%s", "%99999999999999999999999999999s", false},
+      {"%0:99999999999999999999999999999.9999999999999999999999d", "%d", true},
   };
   for (const Cas& c : cas)
     EXPECT_EQ(SpecificateursCompatibles(QString::fromUtf8(c.compile), QString::fromUtf8(c.traduction)), c.accepte)

@@ -68,6 +68,8 @@ TEST(CheminXPath, TableDeCasComparesAXmllint) {
       {"SECTION[text()='brut']/@nom", 1, "a"},
       {"SECTION[2]/VALEUR/../@nom", 1, "a"},
       {"SECTION[3]", 0, ""},
+      {"SECTION[2.0]/@nom", 1, "a"},
+      {"SECTION[99999999999]", 0, ""},
       {"MANQUANT/VALEUR", 0, ""},
       {"//VALEUR", 2, "12"},
       {"//VALEUR[1]", 2, "12"},
@@ -195,6 +197,10 @@ TEST(UtilitairesXML, LesErreursDAnalyseDonnentLigneEtColonne) {
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n<r>&e;</r>", 2},
       {"<!DOCTYPE r SYSTEM \"http://127.0.0.1:1/x.dtd\"><r/>", 1},
       {"<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>", 1},
+      // A processing instruction whose target is no name (the parser lets it through when "?>"
+      // follows at once; written back, the file no longer reads).
+      {"<r>\n<?pi~x?></r>", 2},
+      {"<?a&b?><r/>", 1},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Texte);
@@ -268,3 +274,53 @@ TEST(VerificationXML, LaVerificationPasseEtSaitEchouer) {
 }
 
 }  // namespace
+
+TEST(UtilitairesXML, UneInstructionAvantUnTexteResteTelleQuelleDEnregistrementEnEnregistrement) {
+  // A processing instruction followed by a text, and one followed by an element: read, written and
+  // read again three times, the document and its texts stay the same (the text after the
+  // instruction took one more line break at each save).
+  QByteArray texte = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOT><A>x<?pi un deux?>suite</A><?cible?>"
+                     "<B/><!-- c -->fin</ROOT>";
+  QDomDocument d;
+  ASSERT_TRUE(AnalyserXML(texte, d));
+  const QByteArray premier = TexteXML(d);
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    QDomDocument relu;
+    TypeErreurXML erreur;
+    ASSERT_TRUE(AnalyserXML(TexteXML(d), relu, &erreur)) << erreur.Texte().toStdString();
+    EXPECT_EQ(TexteXML(relu), premier);
+    EXPECT_EQ(LireTexteXPath(relu, QStringLiteral("/ROOT/A/text()[2]"), QString()), QStringLiteral("suite"));
+    EXPECT_EQ(LireValeurNoeud(relu, QStringLiteral("/ROOT/A/processing-instruction()")), QStringLiteral("un deux"));
+    d = relu;
+  }
+  // The element alone is written the same way.
+  EXPECT_EQ(TexteXML(d.documentElement().firstChildElement()), QByteArray("<A>x<?pi un deux?>suite</A>"));
+}
+
+TEST(UtilitairesXML, UnDocumentSEcritEnUTF8QuelQueSoitLEncodageQueDitSaDeclaration) {
+  // The DOM wrote a document in the encoding its declaration names: in one it reads but cannot
+  // encode (UTF-7), every character but ASCII became a replacement character.
+  for (const char* encodage : {"UTF-7", "ISO-8859-1", "utf-8", "UTF-16LE"}) {
+    SCOPED_TRACE(encodage);
+    const QString source = QStringLiteral("<?xml version=\"1.0\" encoding=\"") + QLatin1String(encodage) +
+                           QStringLiteral("\" standalone='yes'?>\n<ROOT><A>été ÿ</A></ROOT>");
+    const QByteArray nom(encodage);
+    const QByteArray texte =
+        nom == "UTF-16LE"     ? QByteArray(reinterpret_cast<const char*>(source.utf16()), source.size() * 2)
+        : nom == "ISO-8859-1" ? source.toLatin1()
+        : nom == "UTF-7"      ? source.toLatin1().replace("\xe9", "+AOk-").replace("\xff", "+AP8-")
+                              : source.toUtf8();
+    QDomDocument d;
+    ASSERT_TRUE(AnalyserXML(texte, d));
+    const QString lu = LireTexteXPath(d, QStringLiteral("/ROOT/A"), QString());
+    EXPECT_EQ(lu, QStringLiteral("été ÿ"));
+    const QByteArray ecrit = TexteXML(d);
+    EXPECT_TRUE(ecrit.startsWith("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>")) << ecrit.constData();
+    EXPECT_TRUE(ecrit.contains("\xc3\xa9t\xc3\xa9 \xc3\xbf"));
+    QDomDocument relu;
+    ASSERT_TRUE(AnalyserXML(ecrit, relu));
+    EXPECT_EQ(LireTexteXPath(relu, QStringLiteral("/ROOT/A"), QString()), lu);
+    EXPECT_EQ(TexteXML(relu), ecrit);
+  }
+}
