@@ -731,6 +731,14 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
 
   // A hook may have re-entered: the record again.
   if (!FTransport->LireClient(ident, article, client)) return true;
+  // An account that holds its cap of connections not logged in takes no more: the identification
+  // is refused before it is answered (the credentials were right: it counts as no failure).
+  bool horsPlafond = false;
+  if (identite.Identifie && !FTransport->AdmettreCompte(ident, identite.IdentUtilisateur, false)) {
+    horsPlafond = true;
+    EffacerSecret(identite.Masque.data(), identite.Masque.size());
+    identite = TypeIdentite();
+  }
   // A new identification starts the connection over: whatever it was logged in as no longer holds.
   client.Authentifie = false;
   client.Statut = NonAutorise;
@@ -757,10 +765,12 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     client.MotDePasseEtendu = MotDePasseVide();
     EffacerSecret(client.Masque.data(), client.Masque.size());
   }
-  EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), client, !identite.Identifie,
-                           TexteUtf8(EvenementIdentification));
-  if (!identite.Identifie && client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
-    ++client.NbEchecsConnexionConsecutifs;
+  if (!horsPlafond) {
+    EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), client, !identite.Identifie,
+                             TexteUtf8(EvenementIdentification));
+    if (!identite.Identifie && client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
+      ++client.NbEchecsConnexionConsecutifs;
+  }
 
   // The challenge: kept only for an identified peer (a refused one has nothing to answer).
   TypeChallenge challenge{};
@@ -1057,6 +1067,12 @@ bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDista
     if (!FTransport->LireClient(ident, article, client)) return true;
     client.GenreBaseDemandee = genreBase;
     client.StrBaseDemandee = strBase;
+  }
+  // The account's cap of logged-in connections is checked before anything is answered: a peer past
+  // it is refused, never told it is logged in and cut afterwards.
+  if (statut < DemandeModif && !FTransport->AdmettreCompte(ident, client.IdentUtilisateur, true)) {
+    statut = NonAutorise;
+    resultat = ConnexionRefusee;
   }
   client.Statut = statut;
   if (statut >= DemandeModif) client.Login = LoginVide();

@@ -128,6 +128,7 @@ void ServeurSurBoucleLocale::SetUp() {
   FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
   FSecurite->Recharger();
 
+  if (NombreFilsReseau() >= 0) FServeur->GetTransportTcp()->SetNombreFils(NombreFilsReseau());
   FServeur->ActiverSelonOptions();
   ASSERT_TRUE(FServeur->EstActif());
   FPortTcp = FServeur->GetTransportTcp()->GetPortServeur();

@@ -110,6 +110,8 @@ class ServeurSurBoucleLocale : public ::testing::Test {
   void TearDown() override;
 
   virtual void PreparerUtilisateurs() = 0;
+  // The server's connection loops (its transport's SetNombreFils); -1 leaves the machine's choice.
+  virtual int NombreFilsReseau() const { return -1; }
   virtual std::unique_ptr<TListeProxiesServicesInvocables> CreerListeInterlocuteur8() {
     return std::make_unique<TListeProxiesServicesInvocables>();
   }

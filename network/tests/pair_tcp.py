@@ -22,17 +22,68 @@ Commands (numbers in decimal unless said; hexadecimal fields without 0x):
   fermeture NOM [delai=SECONDES]       waits until the server closes -> FERME | OUVERT
   vider NOM [delai=SECONDES]           reads and drops what comes until closed or idle
       -> LU <n> FERME | LU <n> OUVERT
+  pipeliner NOM CODE IDENT GENRE DONNEES N [cle=TEXTE] [attendues=M] [delai=SECONDES]
+      sends the frame N times at once (from a thread, in large writes) while reading what comes
+      back, as a peer that pipelines: counts the frames received until M (N by default) came, the
+      server closed, or nothing came for the delay -> RECU <frames> <FERME|OUVERT> ENVOYE <bytes>
+  reinitialiser NOM                    closes with a reset (SO_LINGER 0), what waits unread -> OK
   fermer NOM                           -> OK
   fin                                  -> OK, and the peer exits
 """
 
 import os
 import socket
+import struct
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from protocole_essai import Connexion, ligne_trame, octets, servir, trame  # noqa: E402
+from protocole_essai import TAILLE_ENTETE, Connexion, ligne_trame, octets, servir, trame  # noqa: E402
+
+
+def pipeliner(connexion, donnees, nombre, attendues, delai):
+    """Sends `nombre` copies of a frame from a thread while this one counts the frames that come
+    back (only their headers are read)."""
+    tout = donnees * nombre
+    envoye = [0]
+
+    def envoyer():
+        vue = memoryview(tout)
+        try:
+            for debut in range(0, len(tout), 1 << 20):
+                connexion.sock.sendall(vue[debut:debut + (1 << 20)])
+                envoye[0] += len(vue[debut:debut + (1 << 20)])
+        except OSError:
+            pass
+
+    connexion.sock.settimeout(None)
+    fil = threading.Thread(target=envoyer, daemon=True)
+    fil.start()
+    recues = 0
+    tampon = bytearray(connexion.recu)
+    connexion.recu.clear()
+    position = 0
+    while recues < attendues:
+        while len(tampon) - position >= TAILLE_ENTETE:
+            longueur = struct.unpack_from("<i", tampon, position + 2)[0]
+            if len(tampon) - position < TAILLE_ENTETE + longueur:
+                break
+            position += TAILLE_ENTETE + longueur
+            recues += 1
+        if recues >= attendues:
+            break
+        if position > (1 << 20):
+            del tampon[:position]
+            position = 0
+        avant = len(connexion.recu)
+        if not connexion.recevoir(time.monotonic() + delai):
+            break
+        tampon += connexion.recu[avant:]
+        connexion.recu.clear()
+    connexion.recu = bytearray(tampon[position:])
+    fil.join(delai)
+    return "RECU %d %s ENVOYE %d" % (recues, "FERME" if connexion.ferme else "OUVERT", envoye[0])
 
 
 def executer(connexions, commande, arguments, opts):
@@ -76,6 +127,16 @@ def executer(connexions, commande, arguments, opts):
             total += len(connexion.recu) - avant
             connexion.recu.clear()
         return "LU %d %s" % (total, "FERME" if connexion.ferme else "OUVERT")
+    if commande == "pipeliner":
+        code, ident, genre = int(arguments[1], 16), int(arguments[2]), int(arguments[3])
+        donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
+        nombre = int(arguments[5])
+        return pipeliner(connexion, donnees, nombre, int(opts.get("attendues", nombre)), delai)
+    if commande == "reinitialiser":
+        connexion.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        connexion.sock.close()
+        del connexions[arguments[0]]
+        return "OK"
     if commande == "fermer":
         connexion.sock.close()
         del connexions[arguments[0]]

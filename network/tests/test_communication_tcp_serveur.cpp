@@ -816,6 +816,190 @@ TEST_P(CommunicationTcpServeur, DecisionsEnOrdreSurLeFilPrincipal) {
   for (const int32_t ident : idents) EXPECT_EQ(parPair[ident], attendu) << ident;
 }
 
+// --- pipelining peers, peers that do not read, on every kind of loop ---
+
+// Bytes no compression shrinks, the same from run to run.
+QByteArray OctetsIncompressibles(int ANombre, uint32_t AGraine) {
+  QByteArray octets(ANombre, Qt::Uninitialized);
+  QRandomGenerator generateur(AGraine);
+  for (char& c : octets) c = char(generateur.bounded(256));
+  return octets;
+}
+
+// The main thread's loop, two worker loops and four.
+class ServeurTcpCharge : public ServeurTcpEssai, public ::testing::WithParamInterface<int> {
+ protected:
+  static constexpr uint32_t OrdreEcho = 0x7779;
+  int NombreFils() const override { return GetParam(); }
+  void SetUp() override {
+    ServeurTcpEssai::SetUp();
+    // Every order answered with its own data, as a peer's request is.
+    FTransport->DeclarerOrdre(OrdreEcho, QStringLiteral("ORDRE_ECHO"), 0, 0xFFFFFFFF,
+                              [this](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void* ADonnees,
+                                     uint32_t ATaille) {
+                                ++FEchos;
+                                FTransport->EnvoyerOrdre({AOrigine.IdentConnexion, GE_Unique}, OrdreEcho, ADonnees, ATaille);
+                                return true;
+                              });
+  }
+  void Loguer(int32_t AIdent) {
+    Modifier(AIdent, [](TypeClientIP& c) {
+      c.Authentifie = true;
+      c.Statut = AutoriseModif;
+    });
+  }
+  bool Present(int32_t AIdent) const { return FTransport->ClientStocke(AIdent) != nullptr; }
+  // "RECU <frames> <FERME|OUVERT> ENVOYE <bytes>" split.
+  struct TypePipeline {
+    int Recues = -1;
+    bool Ferme = true;
+    qint64 Envoyes = 0;
+  };
+  TypePipeline Pipeliner(const QString& ANom, uint32_t ACode, int32_t AIdent, const QByteArray& ADonnees, int ANombre) {
+    const QString r = FPair.Commande(QStringLiteral("pipeliner %1 %2 %3 %4 %5 %6 delai=20")
+                                         .arg(ANom)
+                                         .arg(ACode, 0, 16)
+                                         .arg(AIdent)
+                                         .arg(int(GE_Unique))
+                                         .arg(Hex(ADonnees))
+                                         .arg(ANombre));
+    const QStringList mots = r.split(QLatin1Char(' '));
+    TypePipeline p;
+    if (mots.size() != 5 || mots[0] != QLatin1String("RECU")) {
+      ADD_FAILURE() << r.toStdString();
+      return p;
+    }
+    p.Recues = mots[1].toInt();
+    p.Ferme = mots[2] == QLatin1String("FERME");
+    p.Envoyes = mots[4].toLongLong();
+    return p;
+  }
+  int FEchos = 0;
+};
+INSTANTIATE_TEST_SUITE_P(Boucles, ServeurTcpCharge, ::testing::Values(0, 2, 4),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return AInfo.param == 0 ? std::string("FilPrincipal") : std::to_string(AInfo.param) + "Fils";
+                         });
+
+// A peer that sends thousands of orders at once and reads every answer is served whole, whatever
+// loop holds its connection: before login (host announces; small orders of the largest size the
+// cap allows) and after it, several MiB each time. No unit lets more bytes in than a socket read
+// beyond what the main thread handles, so the receive cap is never reached.
+TEST_P(ServeurTcpCharge, UnPairQuiEnchaineSesOrdresEstServiJusquAuBout) {
+  Activer();
+  TypeEnvoiHostClient host;
+  host.GenreProcess = GP_Client;
+  host.Host = QStringLiteral("poste-pipeline");
+  const QByteArray annonce = host.EnOctets();
+  struct TCas {
+    const char* Nom;
+    bool Logue;
+    uint32_t Code;
+    QByteArray Donnees;
+    int Nombre;
+    qint64 MinimumEnvoye;
+  };
+  const std::vector<TCas> cas = {
+      {"annonces avant login", false, CM_ENVOYER_HOST, annonce, 6000, 256 * 1024},
+      {"ordres avant login", false, OrdreEcho, OctetsIncompressibles(2000, 1), 2500, 4 * 1024 * 1024},
+      {"ordres apres login", true, OrdreEcho, OctetsIncompressibles(1000, 2), 5000, 4 * 1024 * 1024},
+  };
+  for (size_t i = 0; i < cas.size(); ++i) {
+    const TCas& c = cas[i];
+    SCOPED_TRACE(c.Nom);
+    const QString nom = QStringLiteral("p%1").arg(i);
+    const int32_t ident = Connecter(nom);
+    if (c.Logue) Loguer(ident);
+    const int echosAvant = FEchos;
+    const TypePipeline p = Pipeliner(nom, c.Code, ident, c.Donnees, c.Nombre);
+    EXPECT_EQ(p.Recues, c.Nombre);
+    EXPECT_FALSE(p.Ferme);
+    EXPECT_GT(p.Envoyes, c.MinimumEnvoye);
+    EXPECT_TRUE(Present(ident));
+    if (c.Code == OrdreEcho) {
+      EXPECT_EQ(FEchos - echosAvant, c.Nombre);
+    }
+  }
+  EXPECT_TRUE(FErreurs.empty()) << (FErreurs.empty() ? std::string() : FErreurs.front().toStdString());
+}
+
+// A close with a cause while a large queue waits for a peer that does not read: the queue leaves
+// once the peer reads (the close then ends), or the peer resets; either way the connection goes
+// whole, its queue no longer counts, and the other connections are still served.
+TEST_P(ServeurTcpCharge, FermetureAvecCauseEtFileEnAttente) {
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 3);
+  for (const bool reinitialiser : {false, true}) {
+    SCOPED_TRACE(reinitialiser ? "reinitialisation" : "lecture");
+    const QString nom = reinitialiser ? QStringLiteral("r") : QStringLiteral("l");
+    const int32_t ident = Connecter(nom, QStringLiteral("4096"));
+    Loguer(ident);
+    for (int i = 0; i < 24; ++i)
+      ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+    ASSERT_TRUE(Attendre([&] { return FTransport->OctetsEmissionEnAttente(ident) > 0; }));
+    Patienter(50);
+    FTransport->DeconnecterClientParIdent(ident, MDA_ArretFonctionServeur);
+    EXPECT_TRUE(Present(ident));
+    if (reinitialiser) {
+      EXPECT_EQ(FPair.Commande(QStringLiteral("reinitialiser %1").arg(nom)), QStringLiteral("OK"));
+    } else {
+      const QString lu = FPair.Commande(QStringLiteral("vider %1 delai=5").arg(nom));
+      ASSERT_TRUE(lu.startsWith(QStringLiteral("LU "))) << lu.toStdString();
+      EXPECT_GT(lu.section(QLatin1Char(' '), 1, 1).toLongLong(), 24LL * 256 * 1024);
+      EXPECT_TRUE(lu.endsWith(QStringLiteral("FERME"))) << lu.toStdString();
+    }
+    EXPECT_TRUE(Attendre([&] { return !Present(ident); }));
+    EXPECT_TRUE(Attendre([&] { return FTransport->GetEmissionTotale() == 0; }));
+  }
+  const int32_t autre = Connecter(QStringLiteral("autre"));
+  Loguer(autre);
+  const TypePipeline p = Pipeliner(QStringLiteral("autre"), OrdreEcho, autre, OctetsIncompressibles(64, 4), 100);
+  EXPECT_EQ(p.Recues, 100);
+}
+
+// The bytes waiting for all connections together are bounded: a send that would pass the bound
+// cuts the connection that holds the most it has not read first (journalled), and no more than
+// brings the total well below the bound; the send itself goes, and a peer that reads is served.
+TEST_P(ServeurTcpCharge, EmissionTotaleBorneeCoupeCeuxQuiLisentLeMoins) {
+  TJournalInstalle journal;
+  constexpr qint64 Borne = 8 * 1024 * 1024;
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxEmissionTotale(Borne);
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 5);
+  const int32_t gros = Connecter(QStringLiteral("gros"), QStringLiteral("4096"));
+  const int32_t moyen = Connecter(QStringLiteral("moyen"), QStringLiteral("4096"));
+  const int32_t lecteur = Connecter(QStringLiteral("lecteur"));
+  for (const int32_t ident : {gros, moyen, lecteur}) Loguer(ident);
+  const auto envoyer = [&](int32_t AIdent, int ABlocs) {
+    for (int i = 0; i < ABlocs; ++i) {
+      FTransport->EnvoyerOrdre({AIdent, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+      EXPECT_LE(FTransport->GetEmissionTotale(), Borne);
+    }
+  };
+  envoyer(gros, 20);
+  envoyer(moyen, 10);
+  Patienter(100);
+  EXPECT_TRUE(Present(gros));
+  EXPECT_TRUE(Present(moyen));
+  // 2 MiB more for the one that holds less: the one that holds the most goes.
+  envoyer(moyen, 8);
+  EXPECT_TRUE(Attendre([&] { return !Present(gros); }));
+  EXPECT_TRUE(Present(moyen));
+  EXPECT_TRUE(Present(lecteur));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1, qui en tient").arg(gros)), 1);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("qui en tient")), 1);
+  EXPECT_LE(FTransport->GetEmissionTotale(), Borne);
+  // The one that holds less grows in turn: it goes too, and the total never passed the bound.
+  envoyer(moyen, 40);
+  EXPECT_TRUE(Attendre([&] { return !Present(moyen); }));
+  EXPECT_TRUE(Attendre([&] { return FTransport->GetEmissionTotale() == 0; }));
+  // The peer that reads is still served.
+  const QByteArray petit = Octets(40, 9);
+  ASSERT_TRUE(FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, petit.constData(), uint32_t(petit.size())));
+  EXPECT_EQ(Lire(QStringLiteral("lecteur")), TrameAttendue(OrdreTest, lecteur, GE_Unique, petit));
+}
+
 // --- re-entry, from a Qt socket in this process (no Python needed) ---
 
 // A clock that always gives the same time.

@@ -698,3 +698,82 @@ TEST_F(ServeurBoutEnBout, LHeureDUnMessageEstLHeureLocale) {
   // Within a minute of the moment before sending.
   EXPECT_NEAR(heure, attendue, 60.0 / 86400.0);
 }
+
+namespace {
+
+// The caps on connections, met through the whole handshake of the independent client, on the main
+// thread's loop, two worker loops and four: a peer past a cap is refused before anything tells it
+// it succeeded (an identification refused, a login refused with "connexion refusée"), never let in
+// and cut afterwards; a refusal for a cap counts as no failure of its credentials, and room made
+// by a peer that goes is given to the next.
+class PlafondsBoutEnBout : public ServeurBoutEnBout, public ::testing::WithParamInterface<int> {
+ protected:
+  int NombreFilsReseau() const override { return GetParam(); }
+  TCommunicationTcpServeur* Tcp() { return FServeur->GetTransportTcp(); }
+  bool Ferme(int32_t AIdent) {
+    return Attendre([&] { return Tcp()->ClientStocke(AIdent) == nullptr; }, 10000);
+  }
+  // Every step but the login.
+  int32_t Authentifier(const QString& ANom, const QString& ALogin, const QString& AMotDePasse) {
+    const int32_t ident = Connecter(ANom);
+    EXPECT_TRUE(Hote(ANom).startsWith(QLatin1String("HOTE ")));
+    EXPECT_TRUE(Identifier(ANom, ALogin, AMotDePasse).startsWith(QLatin1String("IDENTIFIE ")));
+    EXPECT_EQ(Cmd(QStringLiteral("authentifier %1").arg(ANom)), QStringLiteral("AUTHENTIFIE"));
+    return ident;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Boucles, PlafondsBoutEnBout, ::testing::Values(0, 2, 4),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return AInfo.param == 0 ? std::string("FilPrincipal") : std::to_string(AInfo.param) + "Fils";
+                         });
+
+TEST_P(PlafondsBoutEnBout, UnLoginAuDelaDUnPlafondEstRefuseAvantToutSucces) {
+  TJournalInstalle journal;
+  const QString refus = QStringLiteral("LOGIN %1 %2").arg(int(NonAutorise)).arg(int(ConnexionRefusee));
+  // Logged-in connections of one account.
+  Tcp()->SetNbMaxConnexionsParCompte(2);
+  const int32_t a = Loguer(QStringLiteral("a"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  Loguer(QStringLiteral("b"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  const int32_t c = Authentifier(QStringLiteral("c"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  EXPECT_EQ(Login(QStringLiteral("c"), IdentProfil(), DemandeModif), refus);
+  EXPECT_FALSE(Client(c).EstLogue());
+  EXPECT_EQ(Tcp()->Compteurs().Compte(IdentUtilisateur(FStandard), true), 2);
+  // The refused peer is told nothing else: no order of it runs, and it is not cut.
+  Patienter(100);
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture c delai=0.3")), QStringLiteral("OUVERT"));
+  EXPECT_NE(Tcp()->ClientStocke(c), nullptr);
+  // One goes: the refused peer, once it has shown its credentials again (a refused login leaves
+  // it no login), logs in.
+  EXPECT_EQ(Cmd(QStringLiteral("fermer a")), QStringLiteral("OK"));
+  ASSERT_TRUE(Ferme(a));
+  EXPECT_TRUE(Identifier(QStringLiteral("c"), QStringLiteral("STD"), QStringLiteral("STDSECRET")).startsWith(QLatin1String("IDENTIFIE ")));
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier c")), QStringLiteral("AUTHENTIFIE"));
+  EXPECT_EQ(Login(QStringLiteral("c"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+  EXPECT_TRUE(Client(c).EstLogue());
+  EXPECT_GE(journal.Journal->Compter(QStringLiteral("Login de la connexion #%1 refusé").arg(c)), 1);
+
+  // Identified connections of one account not logged in.
+  Tcp()->SetNbMaxConnexionsParCompte(4);
+  Tcp()->SetNbMaxConnexionsNonLogueesParCompte(1);
+  const int32_t d = Authentifier(QStringLiteral("d"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  const int32_t e = Connecter(QStringLiteral("e"));
+  EXPECT_TRUE(Hote(QStringLiteral("e")).startsWith(QLatin1String("HOTE ")));
+  EXPECT_EQ(Identifier(QStringLiteral("e"), QStringLiteral("STD"), QStringLiteral("STDSECRET")), QStringLiteral("REFUSE 4"));
+  EXPECT_EQ(Client(e).IdentUtilisateur, 0u);
+  EXPECT_EQ(Client(e).NbEchecsConnexionConsecutifs, 0u);
+  EXPECT_EQ(Tcp()->Compteurs().Compte(IdentUtilisateur(FStandard), false), 1);
+  // The first logs in: room for the second.
+  EXPECT_EQ(Login(QStringLiteral("d"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+  EXPECT_TRUE(Identifier(QStringLiteral("e"), QStringLiteral("STD"), QStringLiteral("STDSECRET")).startsWith(QLatin1String("IDENTIFIE ")));
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier e")), QStringLiteral("AUTHENTIFIE"));
+  EXPECT_EQ(Login(QStringLiteral("e"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+  EXPECT_NE(Tcp()->ClientStocke(d), nullptr);
+
+  // Connections of one address not logged in: the one past the cap is closed before its ident.
+  Tcp()->SetNbMaxConnexionsNonLogueesParAdresse(1);
+  Connecter(QStringLiteral("f"), QStringLiteral("source=127.0.0.3"));
+  const QString g = Cmd(QStringLiteral("connecter g %1 source=127.0.0.3 delai=2").arg(FPortTcp));
+  EXPECT_FALSE(g.startsWith(QLatin1String("IDENT "))) << g.toStdString();
+}
+
+}  // namespace

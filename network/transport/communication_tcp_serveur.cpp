@@ -199,6 +199,8 @@ void TCommunicationTcpServeur::SetTailleMaxReceptionTotale(qint64 AValeur) {
 
 qint64 TCommunicationTcpServeur::GetReceptionTotale() const { return FBoucles ? FBoucles->ReceptionTotale() : 0; }
 
+qint64 TCommunicationTcpServeur::GetEmissionTotale() const { return FBoucles ? FBoucles->EmissionTotale() : 0; }
+
 void TCommunicationTcpServeur::SetRegroupementEnvois(bool AValeur) {
   FRegroupementEnvois = AValeur;
   TCommunicationTcp::SetRegroupementEnvois(AValeur);
@@ -594,13 +596,56 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
 bool TCommunicationTcpServeur::AdmettreEmission(TConnexionTcp& AConnexion, int32_t AIdent, qint64 ATaille) {
   const qint64 enAttente = AConnexion.Partage().OctetsEmission.load(std::memory_order_relaxed);
   // What the socket takes (its send buffer) comes on top of the queue's own cap.
-  if (enAttente + ATaille <= GetTailleMaxFileEmissionConnexion(AIdent) + GetTailleMaxTamponSocket()) return true;
+  if (enAttente + ATaille <= GetTailleMaxFileEmissionConnexion(AIdent) + GetTailleMaxTamponSocket())
+    return AdmettreEmissionTotale(AConnexion, ATaille);
   // The peer does not read: only its own connection goes.
   const QString texte = Format(LireChaine(VclCommTcp_RS_FileEmissionPleine_DD), int(AConnexion.Ident()), enAttente + ATaille);
   Tracer(QStringLiteral("%s"), {texte});
   JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
   DeconnecterConnexion(&AConnexion, MDA_Aucun);
   return false;
+}
+
+bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion, qint64 ATaille) {
+  if (!FBoucles || FBoucles->EmissionTotale() + ATaille <= FTailleMaxEmissionTotale) return true;
+  // Past the bound: the connections holding the most bytes they have not taken go first, until
+  // the send fits with room to spare (a margin, so that the next sends do not cut again at once).
+  const qint64 cible = FTailleMaxEmissionTotale - FTailleMaxEmissionTotale / 8;
+  std::vector<std::pair<int64_t, int32_t>> candidats;
+  candidats.reserve(FConnexions.size());
+  for (const auto& [ident, connexion] : FConnexions) {
+    if (!connexion->EstOuverte()) continue;
+    const int64_t octets = connexion->Partage().OctetsEmission.load(std::memory_order_relaxed);
+    if (octets > 0) candidats.emplace_back(octets, ident);
+  }
+  std::sort(candidats.begin(), candidats.end(), [](const auto& A, const auto& B) {
+    return A.first != B.first ? A.first > B.first : A.second < B.second;
+  });
+  const int32_t identEmission = AConnexion.Ident();
+  bool emissionCoupee = false;
+  for (const auto& [octets, ident] : candidats) {
+    if (!FBoucles || FBoucles->EmissionTotale() + (emissionCoupee ? 0 : ATaille) <= cible) break;
+    TConnexionTcp* connexion = Connexion(ident);
+    if (!connexion || !connexion->EstOuverte()) continue;
+    const QString texte = Format(LireChaine(VclCommTcp_RS_EmissionTotalePleine_DDD), FTailleMaxEmissionTotale,
+                                 int(ident), octets);
+    Tracer(QStringLiteral("%s"), {texte});
+    JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
+    if (ident == identEmission) emissionCoupee = true;
+    DeconnecterConnexion(connexion, MDA_Aucun);
+  }
+  if (emissionCoupee) return false;
+  // Nothing more to cut and still no room (a send larger than the bound itself): it is refused, and
+  // its connection, which can never be served it, goes.
+  if (FBoucles && FBoucles->EmissionTotale() + ATaille > FTailleMaxEmissionTotale && AConnexion.EstOuverte()) {
+    const QString texte = Format(LireChaine(VclCommTcp_RS_EmissionTotalePleine_DDD), FTailleMaxEmissionTotale,
+                                 int(identEmission), ATaille);
+    Tracer(QStringLiteral("%s"), {texte});
+    JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
+    DeconnecterConnexion(&AConnexion, MDA_Aucun);
+    return false;
+  }
+  return AConnexion.EstOuverte();
 }
 
 bool TCommunicationTcpServeur::EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete,
@@ -1507,6 +1552,8 @@ void TCommunicationTcpServeur::LireReglagesConnexions() {
       lire(NomReglageTailleMaxFileEmissionNonLogue, int(std::min<qint64>(FTailleMaxFileEmissionNonLogue, INT32_MAX)));
   FTailleMaxReceptionTotale =
       lire(NomReglageTailleMaxReceptionTotale, int(std::min<qint64>(FTailleMaxReceptionTotale, INT32_MAX)));
+  FTailleMaxEmissionTotale =
+      lire(NomReglageTailleMaxEmissionTotale, int(std::min<qint64>(FTailleMaxEmissionTotale, INT32_MAX)));
   FNbMaxConnexionsFilles = lire(NomReglageConnexionsFilles, FNbMaxConnexionsFilles);
   // The worker loops: the value set here, else the setting (0 is a value: the main thread alone),
   // else the cores the process may use.
@@ -1575,6 +1622,26 @@ bool TCommunicationTcpServeur::AdmissionParAdresse(const sockaddr_in& AAdresse) 
   if (raison.isEmpty()) return true;
   JournaliserRefus(ip, QStringLiteral("Connexion tcp refusée (adresse %1) : elle tient déjà %2")
                            .arg(AdresseEnTexte(AAdresse), raison));
+  return false;
+}
+
+bool TCommunicationTcpServeur::AdmettreCompte(int32_t AIdentConnexion, uint32_t AIdentUtilisateur, bool ALogue) {
+  const TypeClientIP* client = ClientStocke(AIdentConnexion);
+  if (!client || !client->EstDirect() || AIdentUtilisateur == 0) return true;
+  const TConnexionTcp* connexion = Connexion(AIdentConnexion);
+  if (connexion && connexion->CompteUtilisateur == AIdentUtilisateur && connexion->CompteLogue == ALogue) return true;
+  const int nombre = FCompteurs.Compte(AIdentUtilisateur, ALogue);
+  const int maximum = ALogue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
+  if (nombre < maximum) return true;
+  JournaliserRefus(AdresseHoteDe(client->Adresse),
+                   QStringLiteral("%1 de la connexion #%2 refusé%3 (adresse %4) : le compte %5 tient déjà %6 connexions%7")
+                       .arg(ALogue ? QStringLiteral("Login") : QStringLiteral("Identification"))
+                       .arg(AIdentConnexion)
+                       .arg(ALogue ? QString() : QStringLiteral("e"))
+                       .arg(AdresseEnTexte(client->Adresse))
+                       .arg(AIdentUtilisateur)
+                       .arg(maximum)
+                       .arg(ALogue ? QString() : QStringLiteral(" non loguées")));
   return false;
 }
 

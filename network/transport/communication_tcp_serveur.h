@@ -29,7 +29,11 @@
 // - the send queue of each connection is bounded (GetTailleMaxFileEmission beyond what its socket
 //   takes, GetTailleMaxTamponSocket, which is also its socket's send buffer), and more tightly until
 //   the peer is logged in (GetTailleMaxFileEmissionNonLogue): a peer that does not read loses its
-//   own connection, journalled;
+//   own connection, journalled; and the bytes waiting to be sent to all connections together are
+//   bounded (GetTailleMaxEmissionTotale): a send that would pass the bound first cuts the
+//   connections that hold the most bytes they have not read, the largest first, until the total
+//   is well below it (each journalled), so that peers that do not read, however many connections
+//   they open, never hold more than that of the server's memory;
 // - the connection an order names as its origin must be the connection it arrived on (0 stands
 //   for it), or one of the peers that connection carries as an intermediary; anything else is a
 //   protocol error and the order is dropped; an order of a carried peer that has already gone is
@@ -101,6 +105,8 @@ ORB_CHAINE_RESSOURCE(VclCommTcp_RS_IntermediaireRefuse_D, "VclCommTcp", "VclComm
                      "Demande d'identifiant de connexion refusée à la connexion #%d");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_FileReceptionPleine_DD, "VclCommTcp", "VclCommTcp_RS_FileReceptionPleine_DD",
                      "File de réception de la connexion #%d pleine (%d octets) : connexion fermée");
+ORB_CHAINE_RESSOURCE(VclCommTcp_RS_EmissionTotalePleine_DDD, "VclCommTcp", "VclCommTcp_RS_EmissionTotalePleine_DDD",
+                     "Emission totale des connexions au-delà de %d octets : la connexion #%d, qui en tient %d sans les lire, est fermée");
 
 // The kinds of change of the connected-clients table.
 enum TypeGenreChangementClientsConnectes : uint8_t {
@@ -149,6 +155,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // queues of all connections together.
   static constexpr uint32_t TailleMaxReceptionLogueParDefaut = 2 * 1024 * 1024;
   static constexpr qint64 TailleMaxReceptionTotaleParDefaut = qint64(256) * 1024 * 1024;
+  // The bytes waiting to be sent to all connections together: above one connection's largest
+  // queue after login (a whole frame and its socket buffer), so that a single large send still
+  // passes.
+  static constexpr qint64 TailleMaxEmissionTotaleParDefaut = qint64(256) * 1024 * 1024;
   // Direct connections from one address (all, and not logged in), and per account.
   static constexpr int NbMaxConnexionsParAdresseParDefaut = 1000;
   static constexpr int NbMaxConnexionsNonLogueesParAdresseParDefaut = 32;
@@ -170,6 +180,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   static constexpr const char* NomReglageTailleMaxTrameNonLogue = "Taille maximale des trames avant login";
   static constexpr const char* NomReglageTailleMaxFileEmissionNonLogue = "File d'emission avant login";
   static constexpr const char* NomReglageTailleMaxReceptionTotale = "Reception totale maximale";
+  static constexpr const char* NomReglageTailleMaxEmissionTotale = "Emission totale maximale";
   static constexpr const char* NomReglageConnexionsFilles = "Connexions par intermediaire";
   static constexpr const char* NomReglageFilsReseau = "Fils reseau";
   // The connection identifier of a change made by the controller itself.
@@ -216,6 +227,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SetTailleMaxReceptionTotale(qint64 AValeur);
   // What the receive queues of all connections hold, together.
   qint64 GetReceptionTotale() const;
+  qint64 GetTailleMaxEmissionTotale() const { return FTailleMaxEmissionTotale; }
+  void SetTailleMaxEmissionTotale(qint64 AValeur) { FTailleMaxEmissionTotale = AValeur > 0 ? AValeur : 1; }
+  // What waits to be sent to the connections still served, together.
+  qint64 GetEmissionTotale() const;
   int GetNbMaxConnexionsParAdresse() const { return FNbMaxConnexionsParAdresse; }
   void SetNbMaxConnexionsParAdresse(int AValeur) { FNbMaxConnexionsParAdresse = AValeur; }
   int GetNbMaxConnexionsNonLogueesParAdresse() const { return FNbMaxConnexionsNonLogueesParAdresse; }
@@ -226,6 +241,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SetNbMaxConnexionsNonLogueesParCompte(int AValeur) { FNbMaxConnexionsNonLogueesParCompte = AValeur; }
   // The connections counted per address and per account.
   const TCompteursConnexions& Compteurs() const { return FCompteurs; }
+  // Whether direct connection AIdentConnexion may become one of account AIdentUtilisateur's
+  // connections, logged in (ALogue) or not, within that cap; a refusal is journalled. The handshake
+  // asks before it answers, so that a peer past a cap is refused, never told it succeeded. True
+  // for a carried peer, for account 0, and for a connection already counted so.
+  bool AdmettreCompte(int32_t AIdentConnexion, uint32_t AIdentUtilisateur, bool ALogue);
   // Accepting is paused after a failure for want of descriptors.
   bool GetAcceptationSuspendue() const { return FAcceptationSuspendue; }
   // The listening socket's accept failed (Qt's acceptError): pauses accepting for a moment.
@@ -422,6 +442,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void PublierTableTailles();
   // The queue cap of a send of ATaille bytes: false (journalled, the connection closed) past it.
   bool AdmettreEmission(TConnexionTcp& AConnexion, int32_t AIdent, qint64 ATaille);
+  // The total bound on what waits to be sent: cuts the connections that read least until ATaille
+  // more fits well below it; false when AConnexion was one of them.
+  bool AdmettreEmissionTotale(TConnexionTcp& AConnexion, qint64 ATaille);
 
   std::unique_ptr<TTraceSimple> FDebugME;
   std::unique_ptr<TXiClientConnecte> FClientsConnectes;
@@ -438,6 +461,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int FNbMaxConnexionsFilles = NbMaxConnexionsFillesParDefaut;
   uint32_t FTailleMaxReceptionLogue = TailleMaxReceptionLogueParDefaut;
   qint64 FTailleMaxReceptionTotale = TailleMaxReceptionTotaleParDefaut;
+  qint64 FTailleMaxEmissionTotale = TailleMaxEmissionTotaleParDefaut;
   int FNbMaxConnexionsParAdresse = NbMaxConnexionsParAdresseParDefaut;
   int FNbMaxConnexionsNonLogueesParAdresse = NbMaxConnexionsNonLogueesParAdresseParDefaut;
   int FNbMaxConnexionsParCompte = NbMaxConnexionsLogueesParCompteParDefaut;

@@ -132,6 +132,8 @@ TFluxConnexion::~TFluxConnexion() {
     EffacerSecret(r.Trame);
   }
   FEmission->ReleaseRef();
+  // What waited to be sent is dropped with the queue.
+  FPartage->OublierEmission();
 }
 
 void TFluxConnexion::NoterLus(qint64 ANombre) {
@@ -167,12 +169,13 @@ void TFluxConnexion::AncrerZone() {
 }
 
 TFluxConnexion::TypeLecture TFluxConnexion::Lire(QByteArray& AZone, qint64 ALimiteTotale, int& AErrno,
-                                                 qint64& AOctets) {
+                                                 qint64& AOctets, qint64 AMaxLecture) {
   const qint64 limite =
       qint64(FTailleMaxReception ? FTailleMaxReception : TailleMaxTrame) + TailleEnteteTrame + TailleLectureSocket;
+  const qint64 maximum = std::clamp<qint64>(AMaxLecture, 1, TailleLectureSocket);
   qint64 lus = 0;
   TypeLecture resultat = TypeLecture::Rien;
-  while (lus < TailleLectureSocket) {
+  while (lus < maximum) {
     char* destination;
     qint64 place;
     if (EnAttente() == 0 && !FDansZone) {
@@ -196,7 +199,7 @@ TFluxConnexion::TypeLecture TFluxConnexion::Lire(QByteArray& AZone, qint64 ALimi
       destination = FRecu.data() + FFin;
       place = FRecu.size() - FFin;
     }
-    place = std::min(place, TailleLectureSocket - lus);
+    place = std::min(place, maximum - lus);
     const ssize_t n = ::recv(FDescripteur, destination, size_t(place), MSG_DONTWAIT);
     if (n > 0) {
       FFin += n;
@@ -283,7 +286,7 @@ void TFluxConnexion::ChangerEmission(const TypeFormatFlux& AFormat) {
 }
 
 void TFluxConnexion::AjusterCompte(int64_t AComptePoste, int64_t AReel) {
-  if (AReel != AComptePoste) FPartage->OctetsEmission.fetch_add(AReel - AComptePoste);
+  if (AReel != AComptePoste) FPartage->AjouterEmission(AReel - AComptePoste);
 }
 
 void TFluxConnexion::FileTrame(const QByteArray& ATrame, QByteArray& AZone) {
@@ -371,7 +374,7 @@ qint64 TFluxConnexion::Ecrire(int& AErrno) {
     AErrno = errno;
     return -1;
   }
-  if (n > 0) FPartage->OctetsEmission.fetch_sub(n);
+  if (n > 0) FPartage->AjouterEmission(-n);
   return n;
 }
 
@@ -458,7 +461,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
         return;
       }
     }
-    if (AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP)) LireFlux(flux);
+    if (AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP)) LireFlux(flux, (AEvenements & (EPOLLERR | EPOLLHUP)) != 0);
     // The main thread may take it at once, while the other descriptors of the pass are read.
     Publier();
   }
@@ -473,6 +476,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
         if (trouve != FFlux.end() && !trouve->second->Fermee) EcrireFlux(*trouve->second);
       }
       Publier();
+      FFluxFermes.clear();
       if (arret) break;
     }
     for (auto& [ident, flux] : FFlux) {
@@ -480,6 +484,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       FermerDescripteur(flux->Descripteur());
     }
     FFlux.clear();
+    FFluxFermes.clear();
   }
 
   // Applies the commands handed over; whether the loop is to stop.
@@ -572,11 +577,10 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
           // Bytes read while the unit was away are a read of their own, as a later read event.
           flux->AttendreLecture = !ACommande.Valeur && FLusPendantUnite.erase(flux->Ident()) == 0;
           FLusPendantUnite.erase(flux->Ident());
-          if (flux->LectureSuspendue) {
-            flux->LectureSuspendue = false;
-            Masque(*flux);
-          }
           Avancer(*flux);
+          // The next unit may already be away with bytes enough behind it: the pause is decided
+          // now, not after one more read.
+          Suspendre(*flux);
           return;
         default:
           return;
@@ -606,7 +610,9 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     Avancer(AFlux);
   }
 
-  void LireFlux(TFluxConnexion& AFlux) {
+  // ARaccroche: the socket failed or hung up (the system reports it whatever the mask: what it
+  // holds is read now, or the loop would turn on it).
+  void LireFlux(TFluxConnexion& AFlux, bool ARaccroche) {
     if (AFlux.Fermeture) {
       // Closing: what the peer sends is dropped; its own close ends ours.
       char rebut[4096];
@@ -617,9 +623,20 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       return;
     }
     if (AFlux.FinLue) return;
+    // While a unit is with the main thread, the connection reads ahead at most one socket read's
+    // worth of bytes (as the main loop holds at most that beyond a frame it is handling); the rest
+    // waits in the system until the main thread is done.
+    qint64 maximum = TailleLectureSocket;
+    if (AFlux.UniteEnCours && !ARaccroche) {
+      maximum = TailleLectureSocket - AFlux.EnAttente();
+      if (maximum <= 0) {
+        Suspendre(AFlux);
+        return;
+      }
+    }
     int erreur = 0;
     qint64 octets = 0;
-    switch (AFlux.Lire(FZone, FBoucles.FTailleMaxReceptionTotale.load(), erreur, octets)) {
+    switch (AFlux.Lire(FZone, FBoucles.FTailleMaxReceptionTotale.load(), erreur, octets, maximum)) {
       case TFluxConnexion::TypeLecture::Rien:
         break;
       case TFluxConnexion::TypeLecture::Octets:
@@ -644,8 +661,15 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
         break;
     }
     Avancer(AFlux);
-    // Bytes pile up while the main thread has a unit: the rest waits in the system.
-    if (AFlux.UniteEnCours && AFlux.EnAttente() >= TailleLectureSocket) AFlux.LectureSuspendue = true;
+    Suspendre(AFlux);
+  }
+
+  // Reading pauses while the main thread has a unit and a socket read's worth of bytes waits
+  // behind it; it resumes once the unit is back and fewer wait. Decided after every read and every
+  // resumption alike.
+  void Suspendre(TFluxConnexion& AFlux) {
+    if (AFlux.Fermee) return;
+    AFlux.LectureSuspendue = AFlux.UniteEnCours && AFlux.EnAttente() >= TailleLectureSocket;
     Masque(AFlux);
   }
 
@@ -716,8 +740,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     if (AProprement) FermerProprement(descripteur);
     else FermerDescripteur(descripteur);
     AFlux.Fermee = true;
-    FFlux.erase(ident);
-    FLusPendantUnite.erase(ident);
+    Ecarter(ident);
     Signaler(UniteSimple(TUniteConnexion::TypeGenre::FermetureTerminee, ident));
   }
 
@@ -730,8 +753,19 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     FBoucle.Retirer(descripteur);
     FParDescripteur.erase(descripteur);
     FermerDescripteur(descripteur);
-    FFlux.erase(ident);
-    FLusPendantUnite.erase(ident);
+    AFlux.Fermee = true;
+    Ecarter(ident);
+  }
+
+  // A closed connection leaves the loop's tables at once, but its state is freed only once the
+  // pass is over: the handler that closed it (a write that drained the queue of a close, a send
+  // that failed) may still hold it.
+  void Ecarter(int32_t AIdent) {
+    const auto trouve = FFlux.find(AIdent);
+    if (trouve == FFlux.end()) return;
+    FFluxFermes.push_back(std::move(trouve->second));
+    FFlux.erase(trouve);
+    FLusPendantUnite.erase(AIdent);
   }
 
   void Signaler(TUniteConnexion&& AUnite) { FSortantes.push_back(std::move(AUnite)); }
@@ -764,6 +798,8 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   std::atomic<bool> FEntrantesPostees{false};
   bool FArret = false;
   std::unordered_map<int32_t, std::unique_ptr<TFluxConnexion>> FFlux;
+  // Closed during the pass: freed at its end.
+  std::vector<std::unique_ptr<TFluxConnexion>> FFluxFermes;
   std::unordered_map<int, int32_t> FParDescripteur;
   std::unordered_set<int32_t> FLusPendantUnite;
   std::vector<int32_t> FAEcrire;
@@ -862,6 +898,7 @@ void TBouclesConnexions::Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux
                                  uint32_t ATailleMaxReception, const TypeFormatFlux& AEmission) {
   const int32_t ident = AConnexion->Ident();
   const int descripteur = AConnexion->FDescripteur;
+  AConnexion->Partage().Totale = FEmissionTotale;
   AConnexion->FormatReception = AReception;
   AConnexion->TailleMaxReception = ATailleMaxReception;
   AConnexion->FormatEmission = AEmission;
@@ -907,6 +944,16 @@ void TBouclesConnexions::Fermer(TConnexionTcp* AConnexion, bool AGracieux, int A
   if (AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermee) return;
   if (AGracieux && AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermeture) return;
   const int32_t ident = AConnexion->Ident();
+  if (!AGracieux && AConnexion->FEtat == TConnexionTcp::TypeEtat::Ouverte) {
+    // Its queue is dropped: it no longer counts among what the served connections hold, though its
+    // loop frees it a little later (while the connection is open, nothing else frees it).
+    TPartageConnexion& partage = AConnexion->Partage();
+    if (partage.Totale) {
+      const int64_t sortie = partage.OctetsEmission.load();
+      partage.EnSortie.fetch_add(sortie);
+      partage.Totale->EnSortie.fetch_add(sortie);
+    }
+  }
   AConnexion->FEtat = AGracieux ? TConnexionTcp::TypeEtat::Fermeture : TConnexionTcp::TypeEtat::Fermee;
   // An abrupt close is done for the main thread at once: nothing more comes of the connection.
   if (!AGracieux) FConnexions.erase(ident);
@@ -971,13 +1018,13 @@ void TBouclesConnexions::ChangerEmission(TConnexionTcp* AConnexion, const TypeFo
 }
 
 template <typename TAjout>
-void TBouclesConnexions::AjouterPrincipal(int32_t AIdent, TAjout&& AAjout) {
+bool TBouclesConnexions::AjouterPrincipal(int32_t AIdent, TAjout&& AAjout) {
   const auto trouve = FPrincipales.find(AIdent);
-  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return;
+  if (trouve == FPrincipales.end() || trouve->second->Flux->Fermee) return false;
   TEtatPrincipal& etat = *trouve->second;
   const qint64 avant = etat.Flux->TailleEmission();
   try {
-    if (!AAjout(*etat.Flux)) return;
+    if (!AAjout(*etat.Flux)) return true;
   } catch (const std::exception&) {
     etat.Flux->ErreurEcriture = true;
     etat.Flux->FinLue = true;
@@ -986,10 +1033,10 @@ void TBouclesConnexions::AjouterPrincipal(int32_t AIdent, TAjout&& AAjout) {
       etat.Flux->FinSignalee = true;
       SignalerPrincipal(UniteDeFin(AIdent, EIO, true));
     }
-    return;
+    return true;
   }
   const qint64 ajoute = etat.Flux->TailleEmission() - avant;
-  if (etat.Flux->EcritureArmee) return;
+  if (etat.Flux->EcritureArmee) return true;
   if (FRegroupement && ajoute <= TFluxConnexion::TailleEnvoiDirectMax &&
       etat.Flux->TailleEmission() <= TFluxConnexion::TailleEcritureGroupeeMax) {
     if (!etat.Flux->EnvoiDiffere) {
@@ -997,15 +1044,16 @@ void TBouclesConnexions::AjouterPrincipal(int32_t AIdent, TAjout&& AAjout) {
       FDifferes.push_back(AIdent);
       PlanifierTour();
     }
-    return;
+    return true;
   }
   EcrirePrincipal(etat, false);
+  return true;
 }
 
 void TBouclesConnexions::EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARecord) {
   if (!AConnexion->EstOuverte()) return;
   const int64_t compte = ARecord.size();
-  AConnexion->Partage().OctetsEmission.fetch_add(compte);
+  AConnexion->Partage().AjouterEmission(compte);
   if (AConnexion->FBoucle >= 0) {
     TCommande c;
     c.Genre = TCommande::TypeGenre::Ordre;
@@ -1015,15 +1063,16 @@ void TBouclesConnexions::EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARec
     Poster(AConnexion->FBoucle, std::move(c));
     return;
   }
-  AjouterPrincipal(AConnexion->Ident(), [&](TFluxConnexion& AFlux) {
-    return AFlux.AjouterOrdre(ARecord, FCompresseurPrincipal, FZonesPrincipales, compte);
-  });
+  if (!AjouterPrincipal(AConnexion->Ident(), [&](TFluxConnexion& AFlux) {
+        return AFlux.AjouterOrdre(ARecord, FCompresseurPrincipal, FZonesPrincipales, compte);
+      }))
+    AConnexion->Partage().AjouterEmission(-compte);
 }
 
 void TBouclesConnexions::EnvoyerTrame(TConnexionTcp* AConnexion, const std::shared_ptr<const QByteArray>& ATrame) {
   if (!AConnexion->EstOuverte() || !ATrame) return;
   const int64_t compte = ATrame->size();
-  AConnexion->Partage().OctetsEmission.fetch_add(compte);
+  AConnexion->Partage().AjouterEmission(compte);
   if (AConnexion->FBoucle >= 0) {
     TCommande c;
     c.Genre = TCommande::TypeGenre::Trame;
@@ -1033,10 +1082,11 @@ void TBouclesConnexions::EnvoyerTrame(TConnexionTcp* AConnexion, const std::shar
     Poster(AConnexion->FBoucle, std::move(c));
     return;
   }
-  AjouterPrincipal(AConnexion->Ident(), [&](TFluxConnexion& AFlux) {
-    AFlux.AjouterTrame(*ATrame, FZonesPrincipales, compte);
-    return true;
-  });
+  if (!AjouterPrincipal(AConnexion->Ident(), [&](TFluxConnexion& AFlux) {
+        AFlux.AjouterTrame(*ATrame, FZonesPrincipales, compte);
+        return true;
+      }))
+    AConnexion->Partage().AjouterEmission(-compte);
 }
 
 void TBouclesConnexions::Vider(TConnexionTcp* AConnexion) {
@@ -1107,7 +1157,7 @@ void TBouclesConnexions::SurPretPrincipal(int32_t AIdent, uint32_t AEvenements) 
   }
   int erreur = 0;
   qint64 octets = 0;
-  switch (flux.Lire(FZonePrincipale, FTailleMaxReceptionTotale.load(), erreur, octets)) {
+  switch (flux.Lire(FZonePrincipale, FTailleMaxReceptionTotale.load(), erreur, octets, TailleLectureSocket)) {
     case TFluxConnexion::TypeLecture::Rien:
       break;
     case TFluxConnexion::TypeLecture::Octets:

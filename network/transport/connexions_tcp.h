@@ -60,12 +60,38 @@ class TBoucleEpoll;
 class TDistributeurEvenementsEpoll;
 }  // namespace plateforme
 
+// The bytes waiting to be sent over all the connections of a server, and the part of them that
+// belongs to connections already cut and not yet freed by their loop (gone for every decision).
+struct TEmissionTotale {
+  std::atomic<int64_t> Octets{0};
+  std::atomic<int64_t> EnSortie{0};
+  // What the connections still served hold.
+  int64_t Servie() const { return Octets.load(std::memory_order_relaxed) - EnSortie.load(std::memory_order_relaxed); }
+};
+
 // What the main thread and a connection's loop both see.
 struct TPartageConnexion {
   // The bytes the main thread handed over for sending and the system has not taken yet.
   std::atomic<int64_t> OctetsEmission{0};
   // When bytes were last read (steady milliseconds, plateforme::TBoucleEpoll::MaintenantMs).
   std::atomic<int64_t> DerniereLecture{0};
+  // The total these bytes count in (set before the connection reaches its loop), and what of
+  // them was counted as leaving when the main thread cut the connection.
+  std::shared_ptr<TEmissionTotale> Totale;
+  std::atomic<int64_t> EnSortie{0};
+
+  void AjouterEmission(int64_t ANombre) {
+    OctetsEmission.fetch_add(ANombre, std::memory_order_relaxed);
+    if (Totale) Totale->Octets.fetch_add(ANombre, std::memory_order_relaxed);
+  }
+  // The connection's queue is gone (its loop freed it): nothing of it counts any more.
+  void OublierEmission() {
+    const int64_t reste = OctetsEmission.exchange(0);
+    const int64_t sortie = EnSortie.exchange(0);
+    if (!Totale) return;
+    Totale->Octets.fetch_sub(reste);
+    Totale->EnSortie.fetch_sub(sortie);
+  }
 };
 
 // One connection as the main thread knows it: what the connection record (TypeClientIP::
@@ -183,11 +209,11 @@ class TFluxConnexion {
 
   // --- receiving ---
   enum class TypeLecture : uint8_t { Rien, Octets, Fin, Erreur, Pleine };
-  // Reads what the socket holds (at most 256 KiB a call), into AZone first when nothing waits
+  // Reads what the socket holds (at most AMaxLecture, itself at most 256 KiB, a call), into AZone first when nothing waits
   // (the loop's read area; what a unit does not take is then kept by the connection), else at the
   // end of its own bytes. Pleine: past the connection's own cap, or past the total (ALimiteTotale)
   // while holding more than a socket read; the bytes are then dropped and AOctets says how many.
-  TypeLecture Lire(QByteArray& AZone, qint64 ALimiteTotale, int& AErrno, qint64& AOctets);
+  TypeLecture Lire(QByteArray& AZone, qint64 ALimiteTotale, int& AErrno, qint64& AOctets, qint64 AMaxLecture);
   // Cuts one unit out of the unread bytes: an order or an error; false when no frame is whole.
   bool Decoder(TDecodeurTrames& ADecodeur, TUniteConnexion& AUnite);
   // After a pass: keeps what remains of the loop's read area.
@@ -289,6 +315,10 @@ class TBouclesConnexions {
   void SetTailleMaxReceptionTotale(qint64 AValeur) { FTailleMaxReceptionTotale.store(AValeur); }
   // The unread bytes of all connections.
   qint64 ReceptionTotale() const { return FReceptionTotale.load(); }
+  // The bytes waiting to be sent to the connections still served (those cut by Fermer no longer
+  // count, though their loop may not have freed them yet), and to all of them.
+  qint64 EmissionTotale() const { return FEmissionTotale->Servie(); }
+  qint64 EmissionTotaleRetenue() const { return FEmissionTotale->Octets.load(std::memory_order_relaxed); }
   // The gathering of small frames into one write at the end of the main loop's turn (on by
   // default); the workers gather what one batch of commands sends.
   void SetRegroupementEnvois(bool AValeur) { FRegroupement = AValeur; }
@@ -328,9 +358,9 @@ class TBouclesConnexions {
   void EcrirePrincipal(TEtatPrincipal& AEtat, bool AGroupee);
   // Puts what AAjout adds into a main-loop connection's queue (nothing when it answers false, the
   // connection closed when it throws), then writes it now, or at the end of the turn with the other
-  // small sends.
+  // small sends. False when the connection no longer takes anything (AAjout not called).
   template <typename TAjout>
-  void AjouterPrincipal(int32_t AIdent, TAjout&& AAjout);
+  bool AjouterPrincipal(int32_t AIdent, TAjout&& AAjout);
   void MasquePrincipal(TEtatPrincipal& AEtat);
   // Stops watching and closes (properly: after a shutdown, what the peer still sent read).
   void FermerPrincipal(int32_t AIdent, bool AProprement);
@@ -351,6 +381,7 @@ class TBouclesConnexions {
   // The connections by ident: their loop (main thread's bookkeeping).
   std::unordered_map<int32_t, int> FConnexions;
   std::atomic<int64_t> FReceptionTotale{0};
+  std::shared_ptr<TEmissionTotale> FEmissionTotale = std::make_shared<TEmissionTotale>();
   std::atomic<int64_t> FTailleMaxReceptionTotale{int64_t(256) * 1024 * 1024};
   std::atomic<int64_t> FEcrituresGroupees{0};
   bool FRegroupement = true;
