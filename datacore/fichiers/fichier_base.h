@@ -15,12 +15,15 @@
 // - a creation makes the name appear only with a whole image (one atomic replacement);
 // - before each append, one fstat and one stat check that the open file is still the one under the
 //   base's name; when it is not, the append fails (the commit's retry reopens the file by name);
-// - each append of a transaction's sections first records, in the zero fill that ends the
-//   application name in the file header (a reader of the layout never looks there), where the
-//   transaction starts, its length and its CRC-32; both are made durable by the commit's one sync.
-//   A read replays only whole committed transactions: a last transaction cut by a crash, or not all
-//   on the disk, is set aside whole with the bytes after it, in a dated file of the owner only beside
-//   the base ("<file>.fin-ecartee-<date>"), journalled with its offset, and cut off the file;
+// - each append of a transaction's sections is closed by a "VAL" section that tells its start,
+//   length and CRC-32; every whole image carries, in the zero fill that ends the application name
+//   in the file header (a reader of the layout never looks there), the record of an empty journal,
+//   which each commit moves on after its sync. A read replays only the transactions whose closing
+//   section checks: a last transaction cut by a crash, or not all on the disk, is set aside whole
+//   with the bytes after it, in a dated file of the owner only beside the base
+//   ("<file>.fin-ecartee-<date>"), journalled with its offset, and cut off the file; bytes the
+//   record tells committed that no longer check are set aside the same way, as damage;
+// - a replacement whose folder could not be synced takes no commit until a sync succeeds;
 // - at an open for writing, temporary copies of the file left by a dead process are removed.
 //
 // Beside it: the serialisation contexts given to its formatters (TContexteSerialisation,

@@ -8,7 +8,8 @@
 // Ouvrir opens the file, or creates it when it is missing, and may save it at once; open failures
 // come back as false with a message (shown through the message service, which a program without a
 // screen writes to its journal, and always journalled). Enregistrer rewrites the whole file; the
-// file object replaces it atomically and keeps the former file as "<name>.profils.bak". Remplacer
+// file object replaces it atomically and keeps the former file as a dated generation
+// ("<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak", the newest few kept). Remplacer
 // takes the base of another file: read only, into a base of its own, while the live base stays
 // open; only a file read whole goes on. The current file is then kept under a dated name
 // ("<name>.profils.<yyyyMMdd-HHmmss>.bak", never overwritten), the other base is written to a
@@ -30,10 +31,12 @@
 //
 // A base file of 0 bytes at open (a disk that filled up, a copy cut short: nothing in it to lose) is
 // set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>") and the base is taken from
-// the newest kept copy beside it that reads whole (".profils.bak", the dated copies), or created
-// as the default base when none does; the "Sécurité" journal says which. A file that is not empty
-// and cannot be read stops the open with a message naming the file, the copies kept beside it and
-// how to put one back; nothing is written to it.
+// the newest kept copy beside it that reads whole (the generations, the dated copies, a
+// ".profils.bak" of an earlier version), or created as the default base when none does; the
+// "Sécurité" journal says which, and so does a start-up notice. A file that is not empty and cannot
+// be read stops the open with a message naming the file, the whole copies kept beside it (newest
+// first) and how to put one back; nothing is written to it. Committed transactions found damaged
+// at open are set aside by the file layer and told in a start-up notice.
 //
 // Committed changes reach the file through its command journal (net_base_utilisateurs.h); the
 // manager's stop (its destructor) folds the journal into a whole rewrite.

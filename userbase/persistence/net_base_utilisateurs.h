@@ -18,7 +18,7 @@
 // the event loop (when it is about to wait, never while a transaction is open, at the latest a
 // second later), and also done at open (the manager saves at once) and at the manager's stop. It
 // is the base file's atomic rewrite, so the former file (journal included, which opens to the same
-// base) is kept as ".profils.bak" by each one. Inside a transaction nothing is written before the
+// base) is kept as a dated generation ".profils.copie-<date>.bak" by each one. Inside a transaction nothing is written before the
 // outermost commit; a rollback or a simulation writes nothing.
 //
 // A change that produces no command (the application's commit mode without commands, the journal

@@ -4,11 +4,13 @@
 // and a base found empty, are told to the person who started the program, not only journalled.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "aide_vecteurs_utilisateurs.h"
 #include "avertissements_demarrage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,12 @@ TEST_F(RoutesReprise, UneTransactionValideeEndommageeEstDiteAuDemarrage) {
   ASSERT_GT(avantDerniere, 0);
   o[avantDerniere + 35 + 30] = char(o[avantDerniere + 35 + 30] ^ 0x01);
   Ecrire(Fichier(), o);
+  // The independent reader sees the same.
+  QString erreur;
+  const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
+  ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
+  EXPECT_TRUE(lu.value(QStringLiteral("journal_endommage")).toBool());
+  EXPECT_EQ(lu.value(QStringLiteral("fin_coupee")).toInt(), o.size() - avantDerniere - 35);
   TRef<IGestionNetBaseUtilisateurs> g = Ouvert(false);
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Confirmé")));
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Abîmé")));

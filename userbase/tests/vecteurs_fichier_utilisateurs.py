@@ -329,7 +329,7 @@ def lire_fichier_courant(o):
             raise ValueError("taille de %s : %d lus, %d annoncés" % (nom_table, l.p - fin + taille, taille))
         r["tables"][nom_table] = {"compteur": compteur, "articles": articles, "non_ecrits": non_ecrits}
     debut = l.p
-    r["commandes"], r["fin_coupee"] = rejouer_journal(l, r["tables"])
+    r["commandes"], r["fin_coupee"], r["journal_endommage"] = rejouer_journal(l, r["tables"])
     r["octets_journal"] = l.p - debut
     return r
 
@@ -397,10 +397,10 @@ def limite_journal(o, debut):
 
 def rejouer_journal(l, tables):
     """Replays the committed "CMD" sections from l's position into the tables; (commands replayed,
-    bytes left after the committed journal)."""
+    bytes left after the committed journal, whether the record tells those bytes committed)."""
     lecteurs = {nom: lire for (nom, _classe), lire in zip(ORDRE, LECTEURS)}
     nombre = 0
-    limite, clotures, _endommage = limite_journal(l.o, l.p)
+    limite, clotures, endommage = limite_journal(l.o, l.p)
     sans_verification = not clotures and l.o[232:236] != b"JVAL"
     o_complet = l.o
     l.o = o_complet[:limite]
@@ -408,7 +408,7 @@ def rejouer_journal(l, tables):
         nombre = _rejouer(l, tables, lecteurs, set(clotures), sans_verification)
     finally:
         l.o = o_complet
-    return nombre, len(l.o) - l.p
+    return nombre, len(l.o) - l.p, endommage
 
 
 def _rejouer(l, tables, lecteurs, clotures, sans_verification):
