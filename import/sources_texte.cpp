@@ -237,8 +237,24 @@ void TSourceImportTxt::ImporterTuple(TCorrespondanceImport& ACorresp) {
 void TSourceImportTxt::InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) {
   FReader->Rembobiner();
   for (int32_t i = 0; i < FNbLignesIgnorees; ++i) FReader->ReadLine();
-  if (FReader->Eof() || FReader->NumeroLigne() >= FReader->GetNbLignes()) return;
-  const QStringList valeurs = Decouper(FReader->ReadLine());
+  // The first record that is not malformed (the import refuses the others).
+  QStringList valeurs;
+  bool ouvertAvant = false;
+  for (;;) {
+    if (FReader->Eof() || FReader->NumeroLigne() >= FReader->GetNbLignes()) return;
+    const QString ligne = FReader->ReadLine();
+    bool ouvert = false;
+    valeurs = DecouperLigneDelimitee(ligne, FSeparateurChamps, &ouvert);
+    if (ouvert) {
+      ouvertAvant = true;
+      continue;
+    }
+    if (ouvertAvant && ligne.contains(u'"')) {
+      ouvertAvant = false;
+      if (ligne.count(u'"') % 2 == 1) continue;
+    }
+    break;
+  }
   if (valeurs.isEmpty()) return;
   if (valeurs.size() > NbMaxColonnesSource)
     throw EExceptionImportExport(Format(LireChaine(SourceImportTxt_RS_TropDeColonnes), int32_t(valeurs.size()), NbMaxColonnesSource));

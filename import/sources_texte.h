@@ -113,7 +113,7 @@ class TSourceImportTxt : public TSourceImport {
   // False once the counter passed the limit (so a limit of n reads n + 1 records) or at the end.
   bool ProchainTupleImport() override;
   void ImporterTuple(TCorrespondanceImport& ACorresp) override;
-  // The first record line (not a header line) names the columns "1", "2", ...; past
+  // The first record line (not a header line, nor a malformed line) names the columns "1", "2", ...; past
   // NbMaxColonnesSource values it raises EExceptionImportExport and leaves the correspondence as it
   // was.
   void InitialiserCorrespondance(std::unique_ptr<TCorrespondanceImport>& ACorrespondance) override;

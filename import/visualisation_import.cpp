@@ -353,12 +353,9 @@ bool TImportSimulation::ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport
                                      const TypeHandlerImportExport& AHandlerErreur) {
   if (!FViewSimulation) return true;
   TViewImportSimulation& vue = *FViewSimulation;
-  const bool remplirOrdre = !vue.AOrdreInfos();
-  if (remplirOrdre) vue.CommencerOrdreInfos();
   if (FImportASimuler) FImportASimuler->InitialiserChamps();
   const int32_t nbChamps = GetNbChamps();
-  vue.AjouterLigne(nbChamps);
-  const int32_t row = vue.GetNbLignes() - 1;
+  const int32_t row = NouvelleLigne();
   const TOptionsFormatImportExport& options = FOptions ? *FOptions : OptionsVisualisationParDefaut();
 
   std::vector<TChampImport*> champsReels(size_t(nbChamps), nullptr);
@@ -372,7 +369,6 @@ bool TImportSimulation::ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport
     cellule.Valeur = champSimu->Val();
     cellule.Solution = SEI_OK;
     cellule.StrMessage.clear();
-    if (remplirOrdre) vue.DefinirOrdreInfos(colonne, uint32_t(i));
     if (!reel) continue;
     try {
       reel->SetFrom(QVariant(champSimu->Val()), options, false);
@@ -399,6 +395,24 @@ bool TImportSimulation::ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport
     }
   }
   return true;
+}
+
+int32_t TImportSimulation::NouvelleLigne() {
+  TViewImportSimulation& vue = *FViewSimulation;
+  if (!vue.AOrdreInfos()) {
+    vue.CommencerOrdreInfos();
+    for (int32_t i = 0; i < GetNbChamps(); ++i) vue.DefinirOrdreInfos(FCorrespondanceSimu.GetChampSource(i), uint32_t(i));
+  }
+  vue.AjouterLigne(GetNbChamps());
+  return vue.GetNbLignes() - 1;
+}
+
+void TImportSimulation::TupleNonImporte(TypeCodeValidationImportExport ACode, int32_t ANumeroTuple,
+                                        const EExceptionImportExport* AExcept) {
+  TImport::TupleNonImporte(ACode, ANumeroTuple, AExcept);
+  if (!FViewSimulation || ACode != CodeErreurLectureTuple) return;
+  const int32_t row = NouvelleLigne();
+  FViewSimulation->SetInfosChamp(QString(), row, SEI_PasDeSolution, AExcept ? AExcept->Message() : QString());
 }
 
 void TImportSimulation::ValiderEtTransfererImport(TCorrespondanceImport& /*ACorresp*/,

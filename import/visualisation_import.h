@@ -174,6 +174,9 @@ class TImportSimulation : public TImport {
   // Always true; fills the view's record (see the file's head).
   bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
   void ValiderEtTransfererImport(TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
+  // A record that could not be read (a malformed line) still has its row, empty, with the reason
+  // as the record's own message: the preview shows every record the import would refuse.
+  void TupleNonImporte(TypeCodeValidationImportExport ACode, int32_t ANumeroTuple, const EExceptionImportExport* AExcept) override;
 
   TCorrespondanceImport& CorrespondanceSimu() { return FCorrespondanceSimu; }
 
@@ -184,6 +187,9 @@ class TImportSimulation : public TImport {
   void DeclarerChamps() override;
 
  private:
+  // The view's next row (the column order set at the first one); its position.
+  int32_t NouvelleLigne();
+
   TImport* FImportASimuler;                // not owned
   TCorrespondanceImport* FCorrespondance;  // not owned
   TCorrespondanceImport FCorrespondanceSimu{true};

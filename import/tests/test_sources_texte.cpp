@@ -301,6 +301,9 @@ TEST_F(SourceTexte, AMalformedLineIsRefusedAndNamedTheOthersKeepTheirValues) {
   EXPECT_EQ(numeros, (std::vector<int32_t>{1, 2, 4}));
   ASSERT_EQ(FHandler.Evenements.size(), 3u);
   EXPECT_EQ(FHandler.Evenements[1].Message, QStringLiteral("suite de la valeur entre guillemets ouverte ligne 1"));
+  // A malformed first record does not decide the columns: the first well-formed one does.
+  EXPECT_EQ(Importer("a;\"b\nc\";d\ne;f;g\n", 0), (QStringList{"e|f|g"}));
+  EXPECT_EQ(FSource->ChampsSource(), (QStringList{"1", "2", "3"}));
 }
 
 TEST_F(SourceTexte, TheColumnsASourceDeclaresAreCapped) {

@@ -162,6 +162,25 @@ TEST_F(VisualisationImport, FourRecordsGiveValueSolutionAndMessagePerCellAndNoWr
   EXPECT_EQ(FImport->Initialisations, 1);
 }
 
+TEST_F(VisualisationImport, AMalformedLineHasItsRowWithItsReason) {
+  for (const char* colonne : {"1", "2", "3"}) FCorresp.Associer(QString::fromUtf8(colonne), nullptr);
+  Associer("2", "CASouNOM~IDetNOM~Login");
+  Associer("3", "CASouNOM~IDetNOM~Nom");
+  Previsualiser("cas,login,nom\r\n,lroux,Roux\r\n,\"jdup,Dupont\r\n");
+  ASSERT_EQ(FVue.GetNbLignes(), 2);
+  QString valeur;
+  QString message;
+  TypeSolutionErreurImportation solution = SEI_OK;
+  FVue.GetInfosChamp(QStringLiteral("2"), 2, valeur, solution, &message);
+  EXPECT_EQ(valeur, QString());
+  EXPECT_EQ(solution, SEI_PasDeSolution);
+  EXPECT_EQ(message, QStringLiteral("guillemet ouvert jusqu'à la fin de la ligne (une valeur entre guillemets ne peut pas "
+                                    "contenir de saut de ligne)"));
+  FVue.GetInfosChamp(QStringLiteral("2"), 1, valeur, solution, &message);
+  EXPECT_EQ(valeur, QStringLiteral("lroux"));
+  EXPECT_EQ(solution, SEI_OK) << message.toStdString();
+}
+
 TEST_F(VisualisationImport, TheLimitReadsOneRecordMoreAndAllLinesLiftsIt) {
   FCorresp.Associer(QStringLiteral("1"), FImport->ChercherChampParPath(QStringLiteral("CASouNOM~CAS")));
   FVue.ViewSource()->SetNombreLignesASimuler(2);
