@@ -233,17 +233,20 @@ QByteArray TexteXML(const QDomNode& ANoeud) {
       i.parentNode().replaceChild(document.createComment(nom), i);
     }
   }
-  // Always UTF-8: the DOM would write a document in the encoding its declaration names, and
-  // writes characters it cannot encode (in an encoding it does not know, all but ASCII) as
-  // replacement characters. The declaration then names UTF-8.
+  // Always UTF-8, and a declaration that says so: the DOM writes a document in the encoding its
+  // declaration names when it has it (Latin-1 loses every character beyond it), else in UTF-8
+  // under the declaration's name, which the parser then honours (UTF-7 read every character but
+  // ASCII as replacement characters).
   QString texte;
   QTextStream flux(&texte);
   if (noeud.isDocument()) {
     for (QDomNode n = noeud.firstChild(); !n.isNull(); n = n.nextSibling()) {
       if (n.isProcessingInstruction() && n.toProcessingInstruction().target() == QLatin1String("xml")) {
-        static const QRegularExpression Encodage(QStringLiteral("encoding\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+        static const QRegularExpression Encodage(QStringLiteral("encoding\\s*=\\s*([\"'])([^\"']*)\\1"));
         QString declaration = n.toProcessingInstruction().data();
-        declaration.replace(Encodage, QStringLiteral("encoding='UTF-8'"));
+        const QRegularExpressionMatch m = Encodage.match(declaration);
+        if (m.hasMatch() && m.captured(2).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+          declaration.replace(m.capturedStart(2), m.capturedLength(2), QStringLiteral("UTF-8"));
         flux << "<?xml " << declaration << "?>\n";
       } else {
         n.save(flux, -1);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 QByteArray Chaines(std::initializer_list<std::pair<const char*, const char*>> AEntrees) {
@@ -115,16 +118,18 @@ TEST(TableTraductions, LitterauxDRCCherchesApresLePrecedent) {
 }
 
 TEST(TableTraductions, DRCLueEnUnPassageQuelQueSoitLeNombreDeLitterauxManquants) {
-  // 100,000 names without literal before a list of 100,000 literals of other names: the text
-  // (6 MB) is read once. Searching the list again for each missing name read 3e11 characters
-  // (tens of minutes, past the test's time limit).
+  // 100,000 names without literal before a list of 100,000 literals of other names: the text (5
+  // million characters) is read once. Searching the list again for each missing name read 2e11
+  // characters (two and a half minutes under the sanitizers, against a few seconds).
   constexpr int N = 100000;
-  QString drc;
-  drc.reserve(N * 64);
-  for (int i = 0; i < N; ++i) drc += QStringLiteral("#define M_RS_Sans%1 %2\r\n").arg(i).arg(i % 60000 + 1);
-  drc += QStringLiteral("#define M_RS_Dernier 65535\r\nSTRINGTABLE\r\nBEGIN\r\n");
-  for (int i = 0; i < N; ++i) drc += QStringLiteral("\tM_RS_Autre%1,\t\"t\"\r\n").arg(i);
-  drc += QStringLiteral("\tM_RS_Dernier,\t\"fin\"\r\nEND\r\n");
+  std::string texte;
+  texte.reserve(N * 48);
+  char ligne[64];
+  for (int i = 0; i < N; ++i) texte.append(ligne, size_t(snprintf(ligne, sizeof ligne, "#define M_RS_Sans%d %d\r\n", i, 10000 + i % 50000)));
+  texte += "#define M_RS_Dernier 65535\r\nSTRINGTABLE\r\nBEGIN\r\n";
+  for (int i = 0; i < N; ++i) texte.append(ligne, size_t(snprintf(ligne, sizeof ligne, "\tM_RS_Autre%d,\t\"t\"\r\n", i)));
+  texte += "\tM_RS_Dernier,\t\"fin\"\r\nEND\r\n";
+  const QString drc = QString::fromLatin1(texte);
   TTableTraductions table;
   std::vector<TypeTraductionRefusee> refus;
   AppliquerDRC(drc, HandleModuleExecutable, table, false, false, nullptr, refus);

@@ -316,7 +316,7 @@ TEST(UtilitairesXML, UnDocumentSEcritEnUTF8QuelQueSoitLEncodageQueDitSaDeclarati
     const QString lu = LireTexteXPath(d, QStringLiteral("/ROOT/A"), QString());
     EXPECT_EQ(lu, QStringLiteral("été ÿ"));
     const QByteArray ecrit = TexteXML(d);
-    EXPECT_TRUE(ecrit.startsWith("<?xml version='1.0' encoding='UTF-8' standalone='yes'?>")) << ecrit.constData();
+    EXPECT_TRUE(ecrit.toLower().startsWith("<?xml version='1.0' encoding='utf-8' standalone='yes'?>")) << ecrit.constData();
     EXPECT_TRUE(ecrit.contains("\xc3\xa9t\xc3\xa9 \xc3\xbf"));
     QDomDocument relu;
     ASSERT_TRUE(AnalyserXML(ecrit, relu));
