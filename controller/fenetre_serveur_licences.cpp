@@ -45,6 +45,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
+#include <QKeySequence>
 #include <QTimer>
 
 namespace {
@@ -181,6 +183,9 @@ void TFormServeurLicences::Initialiser() {
   TVmSkinFormArrondie::Initialiser();
   setObjectName(QStringLiteral("FormServeurLicences"));
   SetMaximiser(false);
+  // Escape closes the box or the menu that has it, never the main window: only its close box and
+  // "Quitter" close it.
+  OnKeyDown = [](QKeyEvent*) {};
   QWidget* client = Client();
   TJeuxCouleurs jeu = JeuCouleursSouris();
   if (const TRef<IGestionSkin> skin = GetGestionSkin())
@@ -294,18 +299,19 @@ void TFormServeurLicences::CreerMenus() {
   FMenu->FontColor = 0;
   FMenu->FlatMenu = true;
   FMenu->AppliquerReglages();
-  const std::pair<const char*, const char*> menus[] = {{"MenuFichier", "Fichier"},
-                                                        {"MenuPreferences", "Préférences"},
-                                                        {"MenuWeb", "Internet"},
-                                                        {"MenuAssistance", "Assistance"},
-                                                        {"APropos", "?"},
-                                                        {"CmdMenuVELMORA", "Menu VELMORA"}};
+  // Each menu opens with Alt and its underlined letter (and the bar with Alt alone or F10).
+  const std::pair<const char*, const char*> menus[] = {{"MenuFichier", "&Fichier"},
+                                                        {"MenuPreferences", "&Préférences"},
+                                                        {"MenuWeb", "&Internet"},
+                                                        {"MenuAssistance", "&Assistance"},
+                                                        {"APropos", "&?"},
+                                                        {"CmdMenuVELMORA", "&Menu VELMORA"}};
   for (const auto& [nom, libelle] : menus) {
     QMenu* menu = FMenu->AjouterMenu(QString::fromUtf8(libelle));
     menu->setObjectName(QString::fromLatin1(nom));
     FMenus[QString::fromLatin1(nom)] = menu;
     if (QString::fromLatin1(nom) == QLatin1String("MenuFichier")) {
-      QMenu* utilitaires = menu->addMenu(QStringLiteral("Utilitaires"));
+      QMenu* utilitaires = menu->addMenu(QStringLiteral("&Utilitaires"));
       utilitaires->setObjectName(QStringLiteral("CmdUtilitaire"));
       FMenus[QStringLiteral("CmdUtilitaire")] = utilitaires;
     }
@@ -325,6 +331,16 @@ void TFormServeurLicences::CreerMenus() {
     menu->addAction(action);
     FItems[nom] = action;
   }
+  // F10 opens the first menu, as on the platform the program comes from.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  f10->setContext(Qt::WindowShortcut);
+  QObject::connect(f10, &QShortcut::activated, this, [this] {
+    for (QAction* action : FMenu->actions())
+      if (action->isVisible() && action->isEnabled()) {
+        FMenu->setActiveAction(action);
+        return;
+      }
+  });
   // "Utilitaires" sits between the two separators of the file menu.
   QMenu* fichier = FMenus[QStringLiteral("MenuFichier")];
   QAction* sousMenu = FMenus[QStringLiteral("CmdUtilitaire")]->menuAction();
@@ -724,10 +740,24 @@ QPoint TFormServeurLicences::PositionCentree(const QSize& AFenetre, const QRect&
 
 void TFormServeurLicences::AjusterTailleEtPosition() {
   const QRect client = RectangleClient();
-  resize(LargeurClient + width() - client.width(), HauteurClient + HauteurMenu + height() - client.height());
+  // The size is fixed, and the window manager is told so (equal least and greatest sizes): it
+  // offers neither resizing nor maximising, and a resize request changes nothing.
+  const QSize taille(LargeurClient + width() - client.width(), HauteurClient + HauteurMenu + height() - client.height());
+  setFixedSize(taille);
+  // A platform that shrank the window to its screen is given its size back as well.
+  resize(taille);
+  // The skin may have changed the band and the border under an unchanged size: the client area
+  // moved, and the panels follow it.
+  Placer();
   QScreen* ecran = screen();
   if (!ecran) ecran = QGuiApplication::primaryScreen();
   if (ecran) move(PositionCentree(size(), ecran->availableGeometry()));
+}
+
+void TFormServeurLicences::reject() {
+  // A dialog's own way out (Escape, a rejection) is not the main window's: only the close that
+  // its close box or "Quitter" started, once accepted, hides it.
+  if (FFermetureAcceptee) TVmSkinFormArrondie::reject();
 }
 
 void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
@@ -746,7 +776,9 @@ void TFormServeurLicences::closeEvent(QCloseEvent* AEvenement) {
     return;
   }
   EnregistrerConnexionControleur(FServeur, FVerrouillageAuto);
+  FFermetureAcceptee = true;
   TVmSkinFormArrondie::closeEvent(AEvenement);
+  FFermetureAcceptee = false;
   // The main window closed is the program's end, never a window hidden over a running process.
   if (AEvenement->isAccepted() && SurFermeture) SurFermeture();
 }

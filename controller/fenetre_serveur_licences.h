@@ -166,6 +166,7 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
  protected:
   void resizeEvent(QResizeEvent* AEvenement) override;
   void closeEvent(QCloseEvent* AEvenement) override;
+  void reject() override;
 
  private:
   void CreerMenus();
@@ -214,6 +215,8 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   bool FDisqueFixe = false;
   QElapsedTimer FChronoDisque;
   bool FRafraichissementDemande = false;
+  // Set while an accepted close hides the window (the dialog's close goes through reject()).
+  bool FFermetureAcceptee = false;
   int FNombreRafraichissements = 0;
   QString FImageVerrou;
 };

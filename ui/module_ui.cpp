@@ -13,6 +13,7 @@
 #include "jeux_couleurs.h"
 #include "liste_moteur.h"
 #include "liste_saisies.h"
+#include "longueur_saisie.h"
 #include "memo_barres.h"
 #include "messages.h"
 #include "messages_service.h"
@@ -28,7 +29,8 @@ void EnregistrerModuleUI() {
   // Qt's standard dialogs and menus speak the program's language.
   SuivreLangueDuProgrammePourQt();
   DeclarerChainesJeuxCouleurs();
-  TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_JeuNonDefini});
+  TCatalogueChaines::Declarer({&ImplGestionSkin_RS_FichierSkinAbsent, &ImplGestionSkin_RS_FichierSkinCherche_SS,
+                               &ImplGestionSkin_RS_JeuNonDefini});
   DeclarerChainesControlesPack();
   DeclarerChainesBoiteDeDialogue();
   DeclarerChainesMessages();
@@ -46,6 +48,7 @@ void EnregistrerModuleUI() {
   DeclarerChainesAttente();
   DeclarerChainesFichePatience();
   DeclarerChainesSaisies();
+  DeclarerChainesLongueurSaisie();
 }
 
 void AssocierHintGrilles(TVmHintManager& AGestion, TClasseHint AClasse) {

@@ -249,13 +249,8 @@ bool TFrameListeProfilsServeur::ChargerRessourceFiche() {
   LabelVersionApplication = libelle("LabelVersionApplication", LireChaine(Plannings_RS_Version), {170, 68, 300, 16}, false);
   KrVPanelInfos->hide();
   ConfigurerListe();
-  // Whether there is any planning is seen once, at creation.
-  if (Source.Plannings && Source.Plannings().empty()) {
-    ListeProfils->hide();
-    Label1->setText(LireChaine(Plannings_RS_Aucun) + QStringLiteral("\n\n") + LireChaine(Plannings_RS_Creation));
-    Label1->adjustSize();
-    Label1->show();
-  }
+  Label1->setText(LireChaine(Plannings_RS_Aucun) + QStringLiteral("\n\n") + LireChaine(Plannings_RS_Creation));
+  Label1->adjustSize();
   Disposer();
   Actualiser();
   return true;
@@ -415,6 +410,13 @@ bool TFrameListeProfilsServeur::CelluleClaire(int ACol, int ARow) const {
 void TFrameListeProfilsServeur::Actualiser() {
   if (!ListeProfils) return;
   FPlannings = Source.Plannings ? Source.Plannings() : std::vector<uint32_t>{};
+  // Without any planning the screen says how one is made; the list shows as soon as one is
+  // created (a data server announcing its planning while the screen is shown).
+  const bool aucun = Source.Plannings && FPlannings.empty();
+  if (ListeProfils->isHidden() != aucun) {
+    ListeProfils->setVisible(!aucun);
+    Label1->setVisible(aucun);
+  }
   ListeProfils->SetNbLignes(int(FPlannings.size()), 0, 1);
   ListeProfils->ListeInterne()->viewport()->update();
   ActualiserPanneau();

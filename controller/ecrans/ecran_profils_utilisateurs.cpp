@@ -437,7 +437,10 @@ void TFicheProfilsUtilisateurs::Disposer() {
   const int hauteurDeconnexion = 50;
   const int hauteurCategories = std::max(0, PanelDetailsAutorisations->height() - hauteurDeconnexion - 10);
   ListeCategorie->setGeometry(0, 0, 160, hauteurCategories);
-  Droits->setGeometry(170, 0, std::max(0, largeur - 170), std::min(hauteurCategories, 280));
+  // The rights' box as tall as its tallest content needs (a long right goes on two lines), at
+  // least 280, within the categories' height.
+  Droits->setGeometry(170, 0, std::max(0, largeur - 170),
+                      std::min(hauteurCategories, std::max(280, Droits->HauteurNecessaire())));
   GBDeconnexionAutomatique->setGeometry(0, hauteurCategories + 10, largeur, hauteurDeconnexion);
   // The delay overlaps the check box by 3 pixels; the label 2 pixels right of it.
   EditDelaiDeconnexion->move(CBDeconnexionAutomatique->x() + CBDeconnexionAutomatique->width() - 3, 20);

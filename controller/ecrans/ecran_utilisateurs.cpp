@@ -81,7 +81,8 @@ const ColonneUtilisateurs ColonnesUtilisateurs[] = {
     {"02", &ListeUtilisateurs_RS_Admin, 32, ColU::Admin},
     {"03", &ListeUtilisateurs_RS_MotDePasse, 80, ColU::MotDePasse},
     {"04", &ListeUtilisateurs_RS_Verrou, 20, ColU::Verrou},
-    {"05", &ListeUtilisateurs_RS_Email, 100, ColU::Email},
+    // Wide enough for a school's usual addresses (first.last@school.domain) to show whole.
+    {"05", &ListeUtilisateurs_RS_Email, 170, ColU::Email},
     {"08", &ListeUtilisateurs_RS_TelFixe, 80, ColU::TelFixe},
     {"09", &ListeUtilisateurs_RS_TelPortable, 80, ColU::TelPortable},
     {"06", &ListeUtilisateurs_RS_Ldap, 100, ColU::Ldap},
@@ -145,8 +146,10 @@ TFicheListeUtilisateurs::TFicheListeUtilisateurs(QWidget* AParent) : TVmSkinFram
     const bool ok = ADecision.Masque
                         ? EditerCelluleMotDePasse(l, ACol, ARow, ADecision.LongueurMax, !ADecision.VideAccepte,
                                                   ValiderSurEntree, touche, texte)
-                        : EditerCelluleTexte(l, ACol, ARow, ADecision.LongueurMax, true, !ADecision.VideAccepte,
-                                             ValiderSurEntree, touche, texte);
+                        // A compulsory text validated empty comes back to the screen, which says
+                        // why (an editor that ignores Return says nothing).
+                        : EditerCelluleTexte(l, ACol, ARow, ADecision.LongueurMax, true, false, ValiderSurEntree,
+                                             touche, texte);
     AToucheFinale = touche == 1 ? tvRetour : tvAucune;
     if (!ok) return std::nullopt;
     return texte;
@@ -468,8 +471,24 @@ void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, in
   std::optional<QString> entree = Editeur ? Editeur(ACol, ARow, d, touche) : std::nullopt;
   if (!moi) return;
   AToucheFinale = touche;
-  // A compulsory text left empty is no entry.
-  if (entree && !d.VideAccepte && entree->trimmed().isEmpty()) entree.reset();
+  // Names keep no blanks around them (the login's own type trims it).
+  if (entree && (AColonne == ColU::Nom || AColonne == ColU::Prenom || AColonne == ColU::Civilite))
+    *entree = entree->trimmed();
+  // A compulsory text left empty is no entry; validated so with Return, the screen says why and
+  // a creation stays on that cell, so that nothing typed next lands in another field.
+  if (entree && !d.VideAccepte && entree->trimmed().isEmpty()) {
+    entree.reset();
+    if (touche == tvRetour && (AColonne == ColU::Login || AColonne == ColU::Nom)) {
+      InformationUtilisateurs(LireChaine(AColonne == ColU::Login ? ListeUtilisateurs_RS_LoginVide
+                                                                 : ListeUtilisateurs_RS_NomVide));
+      if (!moi) return;
+      if (creation) {
+        AToucheFinale = tvAucune;
+        AContinuerEdition = true;
+        return;
+      }
+    }
+  }
   if (!entree || touche == tvAucune) AContinuerEdition = false;
   const auto finNom = [&] {
     if (AColonne == ColU::Nom && !AContinuerEdition) FNomEnCreation.clear();
@@ -660,5 +679,5 @@ void DeclarerChainesEcranUtilisateurs() {
        &ListeUtilisateurs_RS_Verrou, &ListeUtilisateurs_RS_Email, &ListeUtilisateurs_RS_TelFixe,
        &ListeUtilisateurs_RS_TelPortable, &ListeUtilisateurs_RS_Ldap, &ListeUtilisateurs_RS_HintAdmin,
        &ListeUtilisateurs_RS_HintVerrou, &ListeUtilisateurs_RS_LoginExistant,
-       &ListeUtilisateurs_RS_UtilisateurExistant});
+       &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide});
 }

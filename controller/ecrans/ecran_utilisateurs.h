@@ -17,6 +17,7 @@
 #include "restauration_utilisateurs.h"
 #include "traitements_utilisateurs.h"
 #include "version.h"
+#include "chaines_ressources.h"
 
 #include <QString>
 
@@ -24,6 +25,12 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+// A compulsory field of the users list validated empty (or with blanks only).
+ORB_CHAINE_RESSOURCE(ListeUtilisateurs_RS_LoginVide, "EcrListeUtilisateurs", "ListeUtilisateurs_RS_LoginVide",
+                     "L'identifiant de connexion ne peut pas être vide : saisissez-le, ou Echap pour abandonner.");
+ORB_CHAINE_RESSOURCE(ListeUtilisateurs_RS_NomVide, "EcrListeUtilisateurs", "ListeUtilisateurs_RS_NomVide",
+                     "Le nom ne peut pas être vide : saisissez-le, ou Echap pour abandonner.");
 
 class QLabel;
 class TGraphique;

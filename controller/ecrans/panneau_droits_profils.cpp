@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int HauteurLignePanneauDroits = 19;
@@ -27,10 +29,14 @@ int PlacerElementsPanneauDroits(QWidget* AParent, TypeBoiteDroits ABoite, TypePa
       auto* c = new TVmSkinCheckBox(AParent);
       c->setObjectName(QString::fromLatin1(e.Nom));
       c->SetCaption(LegendeElementDroits(e));
+      // The box sizes itself to its caption: a caption wider than the line goes on two lines
+      // instead of being cut at the box's edge.
+      const bool large = c->width() > 380 - x;
       c->setGeometry(x, y, 380 - x, 17);
+      if (large) c->SetWordWrap(true);
       QObject::connect(c, &TVmCustomCBRB::Clicked, AParent, [AClic, i] { AClic(int(i)); });
       ACases[i] = c;
-      y += HauteurLignePanneauDroits;
+      y += std::max(HauteurLignePanneauDroits, c->height() + 2);
     } else {
       auto* l = new QLabel(LireChaine(e.Legende), AParent);
       l->setObjectName(QString::fromLatin1(e.Legende.Identifiant));
@@ -82,6 +88,7 @@ void TPanneauDroitsProfils::Construire() {
       const int hCommun =
           PlacerElementsPanneauDroits(PanelModifEtConsult, d.Boite, TypePanneauDroits::ModifEtConsult, 0, FCases, clic);
       PanelModifEtConsult->setGeometry(0, y + hModif, 400, hCommun);
+      FHauteurNecessaire = std::max(FHauteurNecessaire, y + hModif + hCommun + 8);
     } else {
       y = PlacerElementsPanneauDroits(b, d.Boite, TypePanneauDroits::Aucun, y, FCases, clic);
     }
@@ -90,7 +97,9 @@ void TPanneauDroitsProfils::Construire() {
       note->setObjectName(QStringLiteral("LabelNote"));
       note->setWordWrap(true);
       note->setGeometry(10, y + 4, 380, 30);
+      y += 4 + 30;
     }
+    FHauteurNecessaire = std::max(FHauteurNecessaire, y + 8);
     b->hide();
     FBoites[std::size_t(d.Boite)] = b;
   }
@@ -159,6 +168,6 @@ void TPanneauDroitsProfils::resizeEvent(QResizeEvent* AEvenement) {
 
 void TPanneauDroitsProfils::PlacerBoites() {
   const int largeur = qMax(100, width() - 10);
-  const int hauteur = qMin(height(), HauteurMaxBoitePanneauDroits);
+  const int hauteur = qMin(height(), qMax(HauteurMaxBoitePanneauDroits, FHauteurNecessaire));
   for (TVmSkinGroupBox* b : FBoites) b->setGeometry(0, 0, largeur, hauteur);
 }

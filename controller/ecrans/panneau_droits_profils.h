@@ -39,6 +39,8 @@ class TPanneauDroitsProfils : public QWidget {
   void CliquerCase(int AIndexElement);
 
   TVmSkinGroupBox* Boite(TypeBoiteDroits ABoite) const { return FBoites[std::size_t(ABoite)]; }
+  // The height the tallest box needs to show all it holds (its note included).
+  int HauteurNecessaire() const { return FHauteurNecessaire; }
   // The check box of element i of ElementsDroits (nil for a label).
   TVmCustomCheckBox* Case(int AIndexElement) const { return FCases[std::size_t(AIndexElement)]; }
   QWidget* PanelModif = nullptr;
@@ -48,6 +50,7 @@ class TPanneauDroitsProfils : public QWidget {
   void resizeEvent(QResizeEvent* AEvenement) override;
 
  private:
+  int FHauteurNecessaire = 0;
   void Construire();
   void PlacerBoites();
 

@@ -1,5 +1,7 @@
 #include "ecran_mot_de_passe.h"
 
+#include "longueur_saisie.h"
+
 #include "comparaison_textes.h"
 #include "controles_pack.h"
 #include "format.h"
@@ -96,11 +98,12 @@ void TEcranMotDePasse::Initialiser() {
     QObject::connect(champs[i], &QLineEdit::textChanged, this, [this] { ControlerEtatEdition(); });
   }
   PUserName->setReadOnly(false);
-  // Passwords are typed in capitals, and no longer than a stored password holds: what was typed
-  // and confirmed is what the base keeps.
+  // Passwords are typed in capitals, and no longer than a stored password holds: a longer one is
+  // refused with the limit said (never cut), so what was typed and confirmed is what the base keeps.
+  LimiterLongueurSaisie(PUserName, 32);
   for (QLineEdit* c : {static_cast<QLineEdit*>(POldPassword), static_cast<QLineEdit*>(PNewPassword),
                        static_cast<QLineEdit*>(PConfirmation)}) {
-    c->setMaxLength(TypeMotDePasseCrypte::Capacite);
+    LimiterLongueurSaisie(c, int(TypeMotDePasseCrypte::Capacite));
     QObject::connect(c, &QLineEdit::textEdited, c, [c](const QString& t) {
       if (t != t.toUpper()) {
         const int pos = c->cursorPosition();

@@ -9,13 +9,17 @@
 #include "noyau_information.h"
 
 #include "menu_popup.h"
+#include "menu_principal.h"
 #include "chaines_ressources.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QCoreApplication>
 #include <QRect>
 #include <QResizeEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include <optional>
 
@@ -133,6 +137,37 @@ TEST_F(FenetrePrincipale_, VerrouilleeSeulsQuitterAProposEtLeVerrouPassent) {
   ReponseDialogue = IdentSuperviseurFenetre;
   FFenetre->ExecuterCommande(QStringLiteral("CmdMessagerieElectronique"));
   EXPECT_EQ(executees, 1);
+}
+
+// Escape never closes the main window (nor a dialog's own rejection); its close box and "Quitter"
+// do. Its size is fixed, so that the window manager offers no resizing.
+TEST_F(FenetrePrincipale_, EchapNeFermePasLaFenetreQuitterLaFerme) {
+  int fermetures = 0;
+  FFenetre->SurFermeture = [&] { ++fermetures; };
+  EXPECT_EQ(FFenetre->minimumSize(), FFenetre->maximumSize());
+  EXPECT_EQ(FFenetre->size(), FFenetre->minimumSize());
+  FFenetre->show();
+  QApplication::setActiveWindow(FFenetre.get());
+  EXPECT_EQ(FFenetre->size(), FFenetre->minimumSize());
+  for (int i = 0; i < 2; ++i) QTest::keyClick(FFenetre.get(), Qt::Key_Escape);
+  QMetaObject::invokeMethod(FFenetre.get(), "reject");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(FFenetre->isVisible());
+  EXPECT_EQ(fermetures, 0);
+  // F10 opens the first menu; each menu has its letter.
+  QTest::keyClick(FFenetre.get(), Qt::Key_F10);
+  EXPECT_EQ(FFenetre->MenuPrincipal()->activeAction(), FFenetre->Menu(QStringLiteral("MenuFichier"))->menuAction());
+  QStringList titres;
+  for (QAction* a : FFenetre->MenuPrincipal()->actions())
+    if (a->isVisible()) titres << a->text();
+  EXPECT_EQ(titres, (QStringList{"&Fichier", "&Préférences", "&Internet", "&Assistance", "&?"}));
+  if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+  // "Quitter": the close runs its rule (the supervisor asked, the dialog cancelled, the server
+  // being stopped) and the window goes.
+  FFenetre->ExecuterCommande(QStringLiteral("CmdQuitter"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(FFenetre->isVisible());
+  EXPECT_EQ(fermetures, 1);
 }
 
 TEST_F(FenetrePrincipale_, LibelleDuVerrouillageAutomatique) {

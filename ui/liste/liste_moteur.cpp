@@ -318,6 +318,9 @@ void TKrVStringList::paintEvent(QPaintEvent* AEvent) {
   MoteurProteger([&] { PeindreListe(Liste, Peinture, p, AEvent->rect()); });
   // The cell an editor is about to open on is white.
   if (FCelluleBlanche.X >= 0) p.fillRect(Liste.CellRect(FCelluleBlanche.X, FCelluleBlanche.Y), Qt::white);
+  // The focus mark: a dotted frame inside the list's edge while it has the keyboard (an in-place
+  // editor over a cell has it then, with its caret).
+  if (hasFocus()) TVmbsUtils::DessinerRectangleFocus(p, viewport()->rect().adjusted(1, 1, -2, -2), 0x000000, true);
   if (FEtatGrille == egTailleColonne) {
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
     p.drawLine(FXGere, 0, FXGere, viewport()->height());
@@ -957,8 +960,14 @@ void TKrVStringList::mouseDoubleClickEvent(QMouseEvent* AEvent) {
   });
 }
 
+void TKrVStringList::focusInEvent(QFocusEvent* AEvent) {
+  QAbstractScrollArea::focusInEvent(AEvent);
+  viewport()->update();
+}
+
 void TKrVStringList::focusOutEvent(QFocusEvent* AEvent) {
   QAbstractScrollArea::focusOutEvent(AEvent);
+  viewport()->update();
   ArreterSelectionSouris();
   if (FFantome || FMinuterieActive) {
     FMinuterie.stop();

@@ -183,6 +183,7 @@ class TKrVStringList : public QAbstractScrollArea, public IKrvListe {
   void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
   void keyPressEvent(QKeyEvent* AEvent) override;
   void wheelEvent(QWheelEvent* AEvent) override;
+  void focusInEvent(QFocusEvent* AEvent) override;
   void focusOutEvent(QFocusEvent* AEvent) override;
   void leaveEvent(QEvent* AEvent) override;
   void enterEvent(QEnterEvent* AEvent) override;

@@ -1,5 +1,7 @@
 #include "liste_saisies.h"
 
+#include "longueur_saisie.h"
+
 #include "boucle_locale.h"
 #include "exceptions.h"
 #include "liste_moteur.h"
@@ -283,7 +285,7 @@ bool EditerTexteDansRect(QWidget* AParent, const QRect& ARect, int ALongueurMax,
   bool reussi = false;
   {
     SaisiesPortee session(editeur.data(), editeur.data());
-    editeur->setMaxLength(ALongueurMax > 0 ? ALongueurMax : 32767);
+    LimiterLongueurSaisie(editeur.data(), ALongueurMax);
     editeur->setText(ATexte);
     editeur->setCursorPosition(0);
     editeur->AutoSelect = AAutoSelect;
@@ -336,7 +338,7 @@ bool EditerCelluleMotDePasse(TKrVStringList* AListe, int ACol, int ARow, int ALo
     editeur->setPalette(palette);
     editeur->setFont(AListe->Peinture.Police);
     editeur->setEchoMode(QLineEdit::Password);
-    editeur->setMaxLength(ALongueurMax > 0 ? ALongueurMax : 32767);
+    LimiterLongueurSaisie(editeur.data(), ALongueurMax);
     editeur->setText(ATexte);
     editeur->AutoSelect = true;
     editeur->Obligatoire = AObligatoire;

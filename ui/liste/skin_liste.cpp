@@ -571,7 +571,8 @@ void TVmSkinListe::Construire() {
   FListe->Peinture.Skinne = true;
   FListe->Peinture.CreateBitmap = cbNone;
   FListe->SetBordureSimple(false);
-  FListe->setFocusPolicy(Qt::ClickFocus);
+  // Tab reaches the list too: the screens are worked without the mouse.
+  FListe->setFocusPolicy(Qt::StrongFocus);
   FListe->setFont(font());
   FListe->Liste.SetDefaultMinColWidth(16);
   FListe->Liste.SetDefaultRowHeight(24);

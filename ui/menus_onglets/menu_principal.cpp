@@ -78,6 +78,9 @@ int TVmStyleMenuPrincipal::styleHint(StyleHint AIndice, const QStyleOption* AOpt
                                      QStyleHintReturn* ARetour) const {
   // Captions follow the items' own alignment; the mnemonic underline as the platform shows it.
   if (AIndice == SH_Menu_AllowActiveAndDisabled) return 0;
+  // Alt pressed and released alone puts the bar in keyboard mode (its first title highlighted),
+  // as Alt with a title's letter opens that menu: the menus are reachable without the mouse.
+  if (AIndice == SH_MenuBar_AltKeyNavigation) return 1;
   return QProxyStyle::styleHint(AIndice, AOption, AWidget, ARetour);
 }
 

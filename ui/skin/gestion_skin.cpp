@@ -50,9 +50,13 @@ void TGestionSkin::VerifierFichierSkin(const QString& ARepertoire) {
   const QString repertoire = ARepertoire.isEmpty() ? RepertoireExecutable() : ARepertoire;
   FNomFichierSkin = QDir(repertoire).filePath(FNomFichierSkin);
   if (!QFileInfo(FNomFichierSkin).isFile()) {
-    // Reported once; without a screen the message service journals it and nothing waits.
-    AfficherMessageSimple(true, LireChaine(ImplGestionSkin_RS_FichierSkinAbsent), QString(), GMS_InformationOk,
-                          GMS_BoutonFermer, nullptr, false, false);
+    // Reported once, naming the file and the folder it is looked for in (the one to put it in);
+    // without a screen the message service journals it and nothing waits.
+    const QFileInfo fichier(FNomFichierSkin);
+    const QString message = LireChaine(ImplGestionSkin_RS_FichierSkinAbsent) + QStringLiteral("\r\n") +
+                            Format(LireChaine(ImplGestionSkin_RS_FichierSkinCherche_SS), fichier.fileName(),
+                                   QDir::toNativeSeparators(fichier.absolutePath()));
+    AfficherMessageSimple(true, message, QString(), GMS_InformationOk, GMS_BoutonFermer, nullptr, false, false);
     FNomFichierSkin.clear();
   }
 }

@@ -26,6 +26,9 @@
 
 ORB_CHAINE_RESSOURCE(ImplGestionSkin_RS_FichierSkinAbsent, "ImplGestionSkin", "ImplGestionSkin_RS_FichierSkinAbsent",
                      "Le fichier de skin n'est pas installé !");
+// Where the missing skin file was looked for, after the message above.
+ORB_CHAINE_RESSOURCE(ImplGestionSkin_RS_FichierSkinCherche_SS, "ImplGestionSkin",
+                     "ImplGestionSkin_RS_FichierSkinCherche_SS", "Fichier attendu : %s\r\nDans le dossier : %s");
 ORB_CHAINE_RESSOURCE(ImplGestionSkin_RS_JeuNonDefini, "ImplGestionSkin", "ImplGestionSkin_RS_JeuNonDefini",
                      "Aucun jeu de couleurs pour le numéro %d");
 

@@ -241,6 +241,19 @@ TEST_F(EcranPlannings, BaseSansPlanning) {
   EXPECT_GT(Ecran->Label1->geometry().top(), Ecran->PanelTitreListe->geometry().bottom());
   EXPECT_EQ(Ecran->Label1->text(), "Aucun planning créé !\n\nLa création des plannings se fait sur Serveur ORBALIS.");
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("plannings_vide"));
+  // A data server announces its planning while the screen is shown: the window's refresh shows
+  // the list with it, without the screen being made again.
+  Plannings[100] = {100, "Collège", "/srv/plannings/college.kdb", "SALLE-12", 0x0C00A8C0u, true, true, "49300", ""};
+  Ecran->Actualiser();
+  EXPECT_TRUE(Ecran->ListeProfils->isVisible());
+  EXPECT_FALSE(Ecran->Label1->isVisible());
+  EXPECT_EQ(Ecran->ListeProfils->ListeInterne()->Liste.RowCount(), 3);
+  EnregistrerCaptureEcrans(Ecran, QStringLiteral("plannings_apparu"));
+  // The last one gone, the screen says again how one is made.
+  Plannings.clear();
+  Ecran->Actualiser();
+  EXPECT_FALSE(Ecran->ListeProfils->isVisible());
+  EXPECT_TRUE(Ecran->Label1->isVisible());
 }
 
 }  // namespace

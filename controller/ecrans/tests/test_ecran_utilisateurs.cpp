@@ -140,7 +140,7 @@ TEST_F(EcranUtilisateurs, ListeTrieeSansInviteEtColonnes) {
     EXPECT_NE(Ecran->findChild<QWidget*>(QString::fromLatin1(nom)), nullptr) << nom;
   TVmSkinListe* l = Ecran->ListeUtilisateurs;
   const std::vector<std::pair<QString, int>> colonnes = {{"00", 100}, {"01", 100}, {"07", 80}, {"10", 30},
-                                                         {"02", 32},  {"03", 80},  {"04", 20}, {"05", 100},
+                                                         {"02", 32},  {"03", 80},  {"04", 20}, {"05", 170},
                                                          {"08", 80},  {"09", 80},  {"06", 100}};
   ASSERT_EQ(l->GetNbColonnes(), 11);
   for (int i = 0; i < 11; ++i) {
@@ -334,6 +334,33 @@ TEST_F(EcranUtilisateurs, CreationDansLaLigneDeCreation) {
   Creer({{QStringLiteral("LEGRAND")}, {QStringLiteral("Legrand"), tvAucune}});
   EXPECT_EQ(Ecran->NomEnCreation(), "");
   EXPECT_EQ(t->RechercherParLogin(QStringView(u"LEGRAND")), 0u);
+}
+
+// A login validated empty or blank says why and the creation stays on the login, so that the name
+// typed next does not become the login; names keep no blanks around them.
+TEST_F(EcranUtilisateurs, LoginVideDitPourquoiEtResteSurLeLogin) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  Operer("SPR");
+  Creer({{QStringLiteral("")}, {QStringLiteral("   ")}, {QStringLiteral("moreau")}, {QStringLiteral(" ")},
+         {QStringLiteral("  Moreau ")}, {QStringLiteral(" Émile  ")}, {std::nullopt}});
+  const QString loginVide = QStringLiteral(" | ") + LireChaine(ListeUtilisateurs_RS_LoginVide);
+  const QString nomVide = QStringLiteral(" | ") + LireChaine(ListeUtilisateurs_RS_NomVide);
+  EXPECT_EQ(Messages, QStringList({loginVide, loginVide, nomVide}));
+  ASSERT_EQ(Ouvertures.size(), 7u);
+  const int attendues[] = {Col(C::Login), Col(C::Login), Col(C::Login), Col(C::Nom), Col(C::Nom), Col(C::Prenom),
+                           Col(C::Login)};
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(Ouvertures[i].Col, attendues[i]) << "ouverture " << i;
+    EXPECT_EQ(Ouvertures[i].Row, 1) << "ouverture " << i;
+  }
+  const uint32_t n = t->RechercherParLogin(QStringView(u"MOREAU"));
+  ASSERT_NE(n, 0u);
+  EXPECT_EQ(Nom(n), "Moreau");
+  EXPECT_EQ(Lire(n).Prenom, QString::fromUtf8("Émile"));
+  // An existing user's name typed with blanks keeps none.
+  Operer("SPR");
+  Modifier(Martin, C::Prenom, {{QStringLiteral("  Pierre ")}});
+  EXPECT_EQ(Lire(Martin).Prenom, "Pierre");
 }
 
 TEST_F(EcranUtilisateurs, SuppressionConfirmee) {

@@ -4,6 +4,7 @@
 #include "panneau_droits_profils.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,40 @@ TEST_F(PanneauDroitsProfils, CasesFaitesDeLaTable) {
     noms.insert(Panneau->Boite(d.Boite)->objectName());
   }
   EXPECT_EQ(noms.size(), NombreBoitesDroits);
+}
+
+// Every caption is shown whole: one that does not fit its line goes on two, and the boxes under it
+// move down rather than overlap.
+TEST_F(PanneauDroitsProfils, LegendesEntieres) {
+  for (std::size_t i = 0; i < ElementsDroits.size(); ++i) {
+    const TypeElementDroits& e = ElementsDroits[i];
+    if (e.Genre != TypeGenreElementDroits::Case) continue;
+    TVmCustomCheckBox* c = Panneau->Case(int(i));
+    ASSERT_NE(c, nullptr);
+    const int texte = QFontMetrics(c->font()).horizontalAdvance(c->Caption());
+    // The check and its gap take 26 pixels on the left of the caption.
+    if (c->WordWrap())
+      EXPECT_GE(c->height(), 2 * QFontMetrics(c->font()).height()) << e.Nom;
+    else
+      EXPECT_LE(texte + 26, c->width()) << e.Nom << " : « " << c->Caption().toStdString() << " » coupé";
+    EXPECT_LE(c->x() + c->width(), c->parentWidget()->width()) << e.Nom;
+    for (QObject* o : c->parentWidget()->children()) {
+      auto* autre = qobject_cast<QWidget*>(o);
+      if (autre && autre != c && autre->isVisibleTo(c->parentWidget()) && dynamic_cast<TVmCustomCheckBox*>(autre)) {
+        EXPECT_FALSE(autre->geometry().intersects(c->geometry())) << e.Nom << " / " << autre->objectName().toStdString();
+      }
+    }
+  }
+  // At the height it asks for, each box holds all it shows, its note included.
+  Panneau->resize(420, Panneau->HauteurNecessaire());
+  for (const TypeDescriptionBoiteDroits& d : BoitesDroits) {
+    TVmSkinGroupBox* b = Panneau->Boite(d.Boite);
+    for (QWidget* w : b->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(b) || !(dynamic_cast<TVmCustomCheckBox*>(w) || dynamic_cast<QLabel*>(w))) continue;
+      const QRect r(w->mapTo(b, QPoint(0, 0)), w->size());
+      EXPECT_LE(r.bottom(), b->height()) << d.Nom << " : " << w->objectName().toStdString();
+    }
+  }
 }
 
 TEST_F(PanneauDroitsProfils, CasesActivesSelonProfilEtOperateur) {

@@ -6,6 +6,7 @@
 #include "controles_pack.h"
 #include "ecran_mot_de_passe.h"
 #include "gestion_skin.h"
+#include "longueur_saisie.h"
 
 #include <QApplication>
 #include <QTest>
@@ -357,7 +358,10 @@ TEST_F(MotDePasseSurBase, LeMotDePasseGardeEstCeluiSaisi) {
   QTest::keyClick(ecran->PNewPassword, Qt::Key_Tab);
   QTest::keyClicks(ecran->PConfirmation, QStringLiteral("superviseur2026"));
   const QString saisi = ecran->PNewPassword->text();
-  EXPECT_LE(saisi.size(), TypeMotDePasseCrypte::Capacite);
+  // The typing stopped at the limit and said so (never a silent cut).
+  EXPECT_EQ(saisi, QStringLiteral("SUPERVISEUR2"));
+  EXPECT_GT(NombreRefusLongueur(ecran->PNewPassword), 0);
+  EXPECT_GT(NombreRefusLongueur(ecran->PConfirmation), 0);
   EXPECT_EQ(ecran->PConfirmation->text(), saisi);
   QTest::keyClick(ecran->PConfirmation, Qt::Key_Return);
   EXPECT_EQ(ecran->result(), int(QDialog::Accepted));
@@ -366,7 +370,7 @@ TEST_F(MotDePasseSurBase, LeMotDePasseGardeEstCeluiSaisi) {
   ASSERT_TRUE(t->EssayerLire(t->NumeroSuperUtilisateur(), spr));
   EXPECT_EQ(spr.MotDePasse.GetValeur().toStdString(), saisi.toStdString());
   // The old password field is bounded alike: a current password can never be longer.
-  EXPECT_EQ(ecran->POldPassword->maxLength(), TypeMotDePasseCrypte::Capacite);
+  EXPECT_EQ(LongueurMaxSaisie(ecran->POldPassword), int(TypeMotDePasseCrypte::Capacite));
 }
 
 TEST_F(TMotDePasseTest, UtilisateurNonModifiable) {

@@ -408,11 +408,19 @@ bool TEcranSelec::eventFilter(QObject* AObjet, QEvent* AEvenement) {
       const unsigned ligne = unsigned(k.Y - l.FixedRows() + 1);
       if (AEvenement->type() == QEvent::MouseButtonDblClick) {
         DemanderEdition(k.X, k.Y);
+      } else if ((l.KrVOptions() & AvecMultiSelec) && (souris->modifiers() & Qt::ShiftModifier) && FAncre != 0 &&
+                 FAncre <= unsigned(FSelec.Nombre())) {
+        // Shift-click: the run from the last row clicked without Shift to this one (onto what
+        // was selected when Ctrl is held too).
+        if (!(souris->modifiers() & Qt::ControlModifier)) l.ViderSelection();
+        for (unsigned r = std::min(FAncre, ligne); r <= std::max(FAncre, ligne); ++r) l.SelectionnerLigne(r);
       } else if ((l.KrVOptions() & AvecMultiSelec) && (souris->modifiers() & Qt::ControlModifier)) {
         if (!l.DeselectionnerLigne(ligne)) l.SelectionnerLigne(ligne);
+        FAncre = ligne;
       } else {
         l.ViderSelection();
         l.SelectionnerLigne(ligne);
+        FAncre = ligne;
       }
       FListe->viewport()->update();
       return true;

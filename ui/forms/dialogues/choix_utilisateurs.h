@@ -142,6 +142,8 @@ class TEcranSelec : public TVmSkinFormArrondie {
   std::unique_ptr<TGraphique> FCoche;
   TXiSelec FSelec;
   int FLigneCourante = 0;
+  // Where a Shift-click's run starts: the row of the last click without Shift (0: none).
+  unsigned FAncre = 0;
   std::function<void(int ARang)> FEdition;
   TBoucleLocale* FBoucle = nullptr;
   int FResultat = 0;

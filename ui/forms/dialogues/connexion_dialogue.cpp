@@ -1,5 +1,7 @@
 #include "connexion_dialogue.h"
 
+#include "longueur_saisie.h"
+
 #include "attente_patience.h"
 #include "boucle_locale.h"
 #include "controles_pack.h"
@@ -25,7 +27,7 @@ void DeclarerChainesConnexion() {
                                &Connexion_RS_Valider, &Connexion_RS_Annuler, &Connexion_RS_ProfilRefuse,
                                &Connexion_RS_LoginIncorrect, &Connexion_RS_AucuneAutorisation,
                                &Connexion_RS_AutorisationsInsuffisantes, &Connexion_RS_PasAdministrateur,
-                               &Connexion_RS_EchecConnexion});
+                               &Connexion_RS_EchecConnexion, &Connexion_RS_LoginVide});
 }
 
 namespace {
@@ -245,6 +247,7 @@ void TPasswordDlgSkinee::Initialiser() {
                      static_cast<QWidget*>(FOKBtn), static_cast<QWidget*>(FCancelBtn)})
     w->installEventFilter(this);
   QObject::connect(FOKBtn, &QPushButton::clicked, this, [this] {
+    if (RefuserLoginVide()) return;
     ConnexionMajuscules(FEditLogin);
     ConnexionMajuscules(FEditMotDePasse);
     done(1);
@@ -279,8 +282,9 @@ void TPasswordDlgSkinee::showEvent(QShowEvent* AEvenement) {
   FLabel1->setText(LireChaine(Connexion_RS_MotDePasse) + QStringLiteral(" :"));
   FOKBtn->SetCaption(LireChaine(Connexion_RS_Valider));
   FCancelBtn->SetCaption(LireChaine(Connexion_RS_Annuler));
-  FEditLogin->setMaxLength(32);
-  FEditMotDePasse->setMaxLength(int(TypeMotDePasseCrypte::Capacite));
+  // What a login and a stored password hold: more is refused with the limit said, never cut.
+  LimiterLongueurSaisie(FEditLogin, 32);
+  LimiterLongueurSaisie(FEditMotDePasse, int(TypeMotDePasseCrypte::Capacite));
   // Centred on the screen.
   if (const auto pos = Registre::CalculerPositionDefaut(4, AttenteGeometrie(this))) move(*pos);
   TVmSkinFormArrondie::showEvent(AEvenement);
@@ -297,10 +301,11 @@ bool TPasswordDlgSkinee::eventFilter(QObject* AObjet, QEvent* AEvenement) {
     if (AEvenement->type() == QEvent::KeyPress) {
       const int touche = static_cast<QKeyEvent*>(AEvenement)->key();
       if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
-        if (AObjet == FEditLogin)
-          FEditMotDePasse->setFocus();
-        else
+        if (AObjet == FEditLogin) {
+          if (!RefuserLoginVide()) FEditMotDePasse->setFocus();
+        } else {
           FOKBtn->setFocus();
+        }
         return true;
       }
     } else if (AEvenement->type() == QEvent::FocusOut) {
@@ -310,6 +315,13 @@ bool TPasswordDlgSkinee::eventFilter(QObject* AObjet, QEvent* AEvenement) {
     TerminerSaisieEnCours(false);
   }
   return TVmSkinFormArrondie::eventFilter(AObjet, AEvenement);
+}
+
+bool TPasswordDlgSkinee::RefuserLoginVide() {
+  if (!FEditLogin->isEnabled() || !FEditLogin->text().trimmed().isEmpty()) return false;
+  Signaler(LireChaine(Connexion_RS_LoginVide));
+  FEditLogin->setFocus();
+  return true;
 }
 
 void TPasswordDlgSkinee::Preparer(const QString& ALogin, const QString& AMotDePasse, bool AMotDePasseSeul) {

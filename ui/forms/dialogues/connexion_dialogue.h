@@ -34,6 +34,9 @@ ORB_CHAINE_RESSOURCE(Connexion_RS_Identification, "Connexion", "Connexion_RS_Ide
 ORB_CHAINE_RESSOURCE(Connexion_RS_IdentifiantConnexion, "Connexion", "Connexion_RS_IdentifiantConnexion",
                      "Identifiant de connexion");
 ORB_CHAINE_RESSOURCE(Connexion_RS_MotDePasse, "Connexion", "Connexion_RS_MotDePasse", "Mot de passe");
+// Validated with an empty login: the dialog says why and stays on the login.
+ORB_CHAINE_RESSOURCE(Connexion_RS_LoginVide, "Connexion", "Connexion_RS_LoginVide",
+                     "Saisissez votre identifiant de connexion : il ne peut pas être vide.");
 ORB_CHAINE_RESSOURCE(Connexion_RS_Valider, "Connexion", "Connexion_RS_Valider", "Valider");
 ORB_CHAINE_RESSOURCE(Connexion_RS_Annuler, "Connexion", "Connexion_RS_Annuler", "Annuler");
 ORB_CHAINE_RESSOURCE(Connexion_RS_ProfilRefuse, "Connexion", "Connexion_RS_ProfilRefuse",
@@ -127,6 +130,8 @@ class TPasswordDlgSkinee : public TVmSkinFormArrondie, public IDemandeConnexion 
 
  private:
   void Disposer();
+  // With the login to type and nothing typed in it: says so, puts the focus on it and answers true.
+  bool RefuserLoginVide();
   QLabel* FLabel1 = nullptr;
   QLabel* FLabel2 = nullptr;
   TVmbsSkinEdit* FEditLogin = nullptr;

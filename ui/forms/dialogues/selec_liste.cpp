@@ -6,6 +6,7 @@
 #include "jeux_couleurs.h"
 #include "objets/objet_serialisable.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -840,7 +841,13 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
         Valider();
       return;
     }
-    const bool etendre = (o & olsMultiSelection) && (AModificateurs & (Qt::ShiftModifier | Qt::ControlModifier));
+    // Ctrl-click adds a row to the selection (or takes it out); Shift-click extends it from the
+    // last row clicked without Shift to this one (with Ctrl as well, onto what was selected).
+    const bool multi = (o & olsMultiSelection) != 0;
+    const bool ajouter = multi && (AModificateurs & Qt::ControlModifier);
+    const bool plage = multi && (AModificateurs & Qt::ShiftModifier) && FAncreSelection >= 0 &&
+                       FAncreSelection < FModele.Nombre;
+    const bool etendre = ajouter || plage;
     if (!c->AutoriserSelection(this, ligne, etendre, colonne)) return;
     // In modification mode the cell edit's answer decides whether the click selects.
     FEditionAutorisee = true;
@@ -850,11 +857,18 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
     }
     const int avant = FModele.Selection.Count();
     const bool deja = FModele.Selection.Contains(ligne);
-    if (!etendre) FModele.Selection = TypeEnsembleInteger();
-    if (etendre && deja)
-      FModele.Selection.Remove(ligne);
-    else
-      FModele.Selection.Add(ligne);
+    if (plage) {
+      if (!ajouter) FModele.Selection = TypeEnsembleInteger();
+      for (int i = std::min(FAncreSelection, ligne); i <= std::max(FAncreSelection, ligne); ++i)
+        FModele.Selection.Add(i);
+    } else {
+      if (!etendre) FModele.Selection = TypeEnsembleInteger();
+      if (etendre && deja)
+        FModele.Selection.Remove(ligne);
+      else
+        FModele.Selection.Add(ligne);
+      FAncreSelection = ligne;
+    }
     // Only the rows compatible with the one clicked stay selected.
     const TypeEnsembleInteger selection = FModele.Selection;
     for (int i = 0; i < selection.Count(); ++i)
@@ -1119,6 +1133,17 @@ void TSelecGrille::paintEvent(QPaintEvent*) {
       p.drawText(r.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
       if (c) c->DessinerCellule(FListe, col, r, p, selectionnee, ligne);
     }
+  }
+  // The focus mark while the grid has the keyboard: a dotted frame around the current row (the
+  // one the arrows move and Space picks), else inside the grid's edge.
+  if (hasFocus()) {
+    QRect cadre = rect().adjusted(1, 1, -2, -2);
+    cadre.setRight(std::min(cadre.right(), largeurUtile - 2));
+    if (FCourante >= PremiereLigne() && FCourante < FModele->Nombre) {
+      const int yl = FModele->DebutDonnees() + (FCourante - PremiereLigne()) * pas;
+      if (yl < height()) cadre = QRect(0, yl, largeurUtile - 1, FModele->HauteurLigne - 1);
+    }
+    TVmbsUtils::DessinerRectangleFocus(p, cadre, 0x000000, true);
   }
   // The tool buttons' column.
   if ((o & (olsBoutonCrayon | olsBoutonPoubelle)) && !FBarre->isVisible())

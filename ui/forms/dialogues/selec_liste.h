@@ -332,6 +332,8 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   QElapsedTimer FDernierClic;
   bool FClicSeuleSelection = false;
   bool FEditionAutorisee = true;
+  // Where a Shift-click's range starts: the row of the last click without Shift (-1: none).
+  int FAncreSelection = -1;
   QString FNomsTri[2];
   QString FInfoFantome;
   TVmFlatBoutonImage* FBoutonCrayon;

@@ -338,7 +338,14 @@ void TVmCustomFormArrondie::BasculerMaximiser() {
 void TVmCustomFormArrondie::ChangementHauteurBandeau(int AAncienne, int ANouvelle) {
   FHauteurBandeauChangee = true;
   FArrondi->SetMAJRegion(true);
-  if (FAvecTitre) resize(width(), height() + ANouvelle - AAncienne);
+  if (FAvecTitre) {
+    // A window of fixed size keeps its client area: its fixed size follows the band.
+    const int hauteur = height() + ANouvelle - AAncienne;
+    if (minimumSize() == maximumSize())
+      setFixedSize(width(), hauteur);
+    else
+      resize(width(), hauteur);
+  }
   Disposer();
 }
 

@@ -207,6 +207,34 @@ TEST_F(ChoixUtilisateurs, SelectionAffecteeEtPersonneAProposer) {
                                               "Affectation impossible ! | Pas d'administrateur disponible."}));
 }
 
+// Shift-click selects the run of rows from the last row clicked without Shift, as Ctrl-click
+// adds one row.
+TEST_F(ChoixUtilisateurs, ShiftClicChoisitUnePlage) {
+  const uint32_t autre1 = CreerUtilisateur(QStringLiteral("AUTRE1"), false);
+  const uint32_t autre2 = CreerUtilisateur(QStringLiteral("AUTRE2"), false);
+  QStringList proposes;
+  DefinirObservateurEcranSelec([&](TEcranSelec* e) {
+    QTimer::singleShot(0, e, [&, e] {
+      const TXiSelec& selec = e->ListeSelecCourante();
+      for (int i = 1; i <= selec.Nombre(); ++i) {
+        const uint32_t n = B->GetTableUtilisateur()->NumeroParIdent(selec.ParRang(i)->NoElement);
+        proposes << B->GetTableUtilisateur()->GetLoginParNumero(n).GetValeur();
+      }
+      TKrVStringList* l = e->ListeSelection();
+      QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, 1).center());
+      QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ShiftModifier, l->Liste.CellRect(0, 3).center());
+      e->BoutonValider()->click();
+    });
+  });
+  EXPECT_TRUE(ChoisirUtilisateursAAffecter(nullptr, Profs, Planning));
+  // The rows in the list's order: the first three chosen, the last one not.
+  EXPECT_EQ(proposes, (QStringList{"AUTRE1", "AUTRE2", "NOUVEAU", "SIMPLE"}));
+  EXPECT_EQ(GroupeDe(autre1), Profs);
+  EXPECT_EQ(GroupeDe(autre2), Profs);
+  EXPECT_EQ(GroupeDe(Nouveau), Profs);
+  EXPECT_EQ(GroupeDe(Simple), 0u);
+}
+
 // The program stopping (a stop signal ends its run) closes the window waiting for a choice,
 // cancelled, so that the stop goes on.
 TEST_F(ChoixUtilisateurs, ArretDuProgrammeFermeLaFenetre) {

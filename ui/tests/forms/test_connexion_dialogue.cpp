@@ -5,6 +5,7 @@
 #include "connexion_dialogue.h"
 
 #include "controles_pack.h"
+#include "longueur_saisie.h"
 #include "dictionnaire_extensions.h"
 #include "droits_utilisateurs.h"
 #include "module_utilisateurs.h"
@@ -218,7 +219,12 @@ TEST_F(ConnexionDialogue, MotDePassePlusLongQueLeStockeRefuse) {
   auto* edit = dialogue->findChild<QLineEdit*>(QStringLiteral("EditMotDePasse"));
   ASSERT_NE(edit, nullptr);
   dialogue->show();
-  EXPECT_EQ(edit->maxLength(), int(TypeMotDePasseCrypte::Capacite));
+  EXPECT_EQ(LongueurMaxSaisie(edit), int(TypeMotDePasseCrypte::Capacite));
+  // A longer password typed stops at the limit, with the limit said; never cut silently.
+  edit->setFocus();
+  QTest::keyClicks(edit, QStringLiteral("abcdefghijklm"));
+  EXPECT_EQ(edit->text(), QStringLiteral("abcdefghijkl"));
+  EXPECT_EQ(NombreRefusLongueur(edit), 1);
 }
 
 TEST_F(ConnexionDialogue, SansDialogue_LoginVideCompteCommeUnEssai) {
@@ -285,6 +291,14 @@ TEST_F(ConnexionDialogue, ConfirmerIdentite) {
 }
 
 TEST_F(ConnexionDialogue, DialogueOffscreen_EntreeAvanceEtMajuscules) {
+  auto boites = TRef<ConnexionMessagesEnregistres>(Creer<ConnexionMessagesEnregistres>());
+  auto pile = TRef<TPileGestionMessageSimple>(Creer<TPileGestionMessageSimple>(
+      TRef<IGestionMessageSimple>(static_cast<IGestionMessageSimple*>(boites.get()))));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPileGestionMessageSimple::IID, TRef<IInterface>(static_cast<IPileGestionMessageSimple*>(pile.get())));
+  struct Retrait {
+    ~Retrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+  } retrait;
   auto* dlg = static_cast<TPasswordDlgSkinee*>(ClasseFiche<TPasswordDlgSkinee>()(nullptr));
   const std::unique_ptr<TPasswordDlgSkinee> garde(dlg);
   EXPECT_EQ(dlg->RectangleClient().size(), QSize(208, 135));
@@ -298,7 +312,13 @@ TEST_F(ConnexionDialogue, DialogueOffscreen_EntreeAvanceEtMajuscules) {
     QApplication::setActiveWindow(dlg);
     EXPECT_EQ(dlg->Caption(), QStringLiteral("Identification"));
     EXPECT_TRUE(dlg->EditMotDePasse()->text().isEmpty());  // emptied on showing
-    EXPECT_EQ(dlg->EditLogin()->maxLength(), 32);
+    EXPECT_EQ(LongueurMaxSaisie(dlg->EditLogin()), 32);
+    // Return with an empty (or blank) login says why and stays on the login.
+    dlg->EditLogin()->setFocus();
+    dlg->EditLogin()->setText(QStringLiteral("  "));
+    QTest::keyClick(dlg->EditLogin(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->EditLogin());
+    EXPECT_EQ(boites->Messages, QStringList{LireChaine(Connexion_RS_LoginVide)});
     dlg->EditLogin()->setFocus();
     dlg->EditLogin()->setText(QStringLiteral("dupont"));
     QTest::keyClick(dlg->EditLogin(), Qt::Key_Return);

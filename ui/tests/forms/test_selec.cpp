@@ -440,6 +440,36 @@ TEST(ListeSelec, CompteurDeSelection) {
   EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("0"));
 }
 
+// Ctrl-click adds a row or takes it out; Shift-click selects the run from the last row clicked
+// without Shift to the one clicked (with Ctrl too, onto what was selected).
+TEST(ListeSelec, ShiftClicEtendCtrlClicAjoute) {
+  ContenuScripte contenu;
+  for (int i = 0; i < 8; ++i) contenu.Textes << QStringLiteral("ligne %1").arg(i);
+  TListeSelec liste;
+  liste.Initialiser(&contenu, 8, 200, olsMultiSelection);
+  liste.show();
+  const auto clic = [&](int ALigne, Qt::KeyboardModifiers AModificateurs) {
+    liste.Clic({TListeSelec::gcDonnee, ALigne, 0}, false, AModificateurs);
+    return Elements(liste.Modele().Selection);
+  };
+  struct Cas {
+    int Ligne;
+    Qt::KeyboardModifiers Modificateurs;
+    std::vector<int> Attendu;
+  };
+  const Cas cas[] = {
+      {1, Qt::NoModifier, {1}},
+      {4, Qt::ShiftModifier, {1, 2, 3, 4}},
+      {2, Qt::ShiftModifier, {1, 2}},                 // from the same start, shorter
+      {6, Qt::ControlModifier, {1, 2, 6}},            // added, and the next run starts there
+      {3, Qt::ShiftModifier, {3, 4, 5, 6}},
+      {0, Qt::ShiftModifier | Qt::ControlModifier, {0, 1, 2, 3, 4, 5, 6}},
+      {5, Qt::ControlModifier, {0, 1, 2, 3, 4, 6}},  // taken out
+      {7, Qt::NoModifier, {7}},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(clic(c.Ligne, c.Modificateurs), c.Attendu) << "ligne " << c.Ligne;
+}
+
 void SelecSouris(QWidget* AWidget, QEvent::Type AType, QPoint APoint, Qt::MouseButtons ABoutons) {
   QMouseEvent e(AType, APoint, AWidget->mapToGlobal(APoint), Qt::LeftButton, ABoutons, Qt::NoModifier);
   QApplication::sendEvent(AWidget, &e);

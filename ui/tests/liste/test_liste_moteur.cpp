@@ -7,6 +7,8 @@
 #include "frame.h"
 #include "liste_moteur.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -77,6 +79,31 @@ TEST(ListeMoteur, SelectionSousRequetes) {
     for (const auto& [ligne, mod] : c.Clics) l.Cliquer(ligne, mod);
     EXPECT_EQ(l.Selection(), c.Attendue) << c.Nom;
   }
+}
+
+// The list shows that it has the keyboard: a dotted frame inside its edge, gone with the focus.
+TEST(ListeMoteur, MarqueDuFocus) {
+  ListeEssai l;
+  QLineEdit ailleurs;
+  ailleurs.show();
+  const auto pointsNoirs = [&] {
+    QCoreApplication::processEvents();
+    const QImage image = l.Liste.viewport()->grab().toImage();
+    int n = 0;
+    for (int x = 1; x < image.width() - 1; ++x) n += image.pixelColor(x, 1) == Qt::black;
+    for (int y = 1; y < image.height() - 1; ++y) n += image.pixelColor(image.width() - 3, y) == Qt::black;
+    return n;
+  };
+  ailleurs.activateWindow();
+  ailleurs.setFocus();
+  const int sans = pointsNoirs();
+  l.Liste.activateWindow();
+  QApplication::setActiveWindow(&l.Liste);
+  l.Liste.setFocus();
+  ASSERT_TRUE(l.Liste.hasFocus());
+  const int avec = pointsNoirs();
+  const QSize taille = l.Liste.viewport()->size();
+  EXPECT_GE(avec - sans, (taille.width() + taille.height()) / 3) << sans << " / " << avec;
 }
 
 TEST(ListeMoteur, OrdreDesEvenementsDeSelection) {

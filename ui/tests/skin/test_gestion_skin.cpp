@@ -126,7 +126,12 @@ TEST_F(GestionSkin, ChangerDeJeuRepartDesCopiesMaitresses) {
 TEST_F(GestionSkin, FichierAbsentSignaleUneFois) {
   QTemporaryDir vide;
   auto g = Gestion(vide.path());
-  EXPECT_EQ(FMessages->Messages, QStringList({"Le fichier de skin n'est pas installé !"}));
+  // The box names the file and the folder where it is looked for.
+  ASSERT_EQ(FMessages->Messages.size(), 1);
+  const QString message = FMessages->Messages[0];
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Le fichier de skin n'est pas installé !"))) << qPrintable(message);
+  EXPECT_TRUE(message.contains(QStringLiteral("RuRova2012.skn"))) << qPrintable(message);
+  EXPECT_TRUE(message.contains(QDir::toNativeSeparators(QDir(vide.path()).absolutePath()))) << qPrintable(message);
   EXPECT_TRUE(g->NomFichierSkin().isEmpty());
   auto skin = g->CreerSkinData();
   EXPECT_TRUE(skin->ImagesSkin().empty());
