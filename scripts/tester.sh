@@ -38,12 +38,12 @@ if [[ "$etapes" != *" sanitizers "* ]]; then exit 0; fi
 # on; the tests' own sources unoptimised.
 san="${ORB_BUILD_SAN:-$racine/build-san}"
 bibliotheques_tests_san="orb_foundation;orb_datacore;orb_userbase;orb_network"
-bibliotheques_fuzz_seulement="orb_platform;orb_application;orb_graphique;orb_printing;orb_ui;orb_messaging;orb_import"
+bibliotheques_fuzz_seulement="orb_graphique;orb_printing;orb_ui;orb_messaging;orb_import"
 CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANITIZE=ON -DORB_FUZZ=ON \
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DORB_OPTIONS_TESTS=-O0 \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=$bibliotheques_tests_san;$bibliotheques_fuzz_seulement" \
+  "-DORB_SEULEMENT=orb_platform;orb_application;$bibliotheques_tests_san;$bibliotheques_fuzz_seulement" \
   "-DORB_TESTS_SEULEMENT=$bibliotheques_tests_san"
 
 # The fuzz targets, one line each: the program (in the sanitizer build) and its seed corpus (in the
