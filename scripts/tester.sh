@@ -34,7 +34,7 @@ CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANI
   -DORB_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DORB_OPTIONS_TESTS=-O0 \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" "-DORB_TESTS_MORCEAUX=$morceaux" \
-  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network" \
+  "-DORB_SEULEMENT=orb_platform;orb_foundation;orb_datacore;orb_application;orb_userbase;orb_network;orb_graphique;orb_printing;orb_ui;orb_messaging" \
   "-DORB_TESTS_SEULEMENT=orb_foundation;orb_datacore;orb_userbase;orb_network"
 
 # The fuzz targets, run from their seed corpora, as many at once as there are cores (longer runs:
@@ -68,6 +68,14 @@ fuzzer "$fuzz/datacore/fuzz/fuzz_formatteur_binaire" "$racine/datacore/fuzz/corp
 fuzzer "$fuzz/datacore/fuzz/fuzz_fichier_base" "$racine/datacore/fuzz/corpus_fichier_base" 1024 4096
 fuzzer "$fuzz/userbase/fuzz/fuzz_fichier_utilisateurs" "$racine/userbase/fuzz/corpus_fichier_utilisateurs" 2048 8192
 fuzzer "$fuzz/network/fuzz/fuzz_decodeur_trames" "$racine/network/fuzz/corpus_decodeur_trames" 1024 4096
+# The text readers of the toolkit, the messaging answers and the options files (their libraries are
+# built above for these targets only; their tests run in the plain build).
+fuzzer "$fuzz/ui/fuzz/fuzz_texte_rtf" "$racine/ui/fuzz/corpus_texte_rtf" 2048 8192
+fuzzer "$fuzz/ui/fuzz/fuzz_texte_dfm" "$racine/ui/fuzz/corpus_texte_dfm" 2048 8192
+fuzzer "$fuzz/ui/fuzz/fuzz_fichier_skin" "$racine/ui/fuzz/corpus_fichier_skin" 2048 4096
+fuzzer "$fuzz/messaging/fuzz/fuzz_reponse_smtp" "$racine/messaging/fuzz/corpus_reponse_smtp" 1024 4096
+fuzzer "$fuzz/messaging/fuzz/fuzz_reponse_sms" "$racine/messaging/fuzz/corpus_reponse_sms" 2048 8192
+fuzzer "$fuzz/application/fuzz/fuzz_options_xml" "$racine/application/fuzz/corpus_options_xml" 2048 8192
 attendre_fuzzers
 [ "$echecs" -eq 0 ]
 
