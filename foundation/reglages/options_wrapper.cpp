@@ -307,9 +307,11 @@ TProprietes::TypeCoupleEnumere TOptionsWrapper::OptionNumero(int ANumero) const 
       throw EListError(Format(LireChaine(SListIndexError), ANumero));
     }
     const QString& nom = noms[size_t(ANumero)];
-    if (FValeurOptions.ProprieteExiste(nom)) {
+    try {
+      // One look-up: the name is there unless the tree was changed from outside.
       TypeValeurProp valeur = FValeurOptions.GetAvecException(nom);
       if (valeur.TypeProp() != tvProprietes) return {nom, std::move(valeur)};
+    } catch (const Exception&) {
     }
     OublierNomsFeuilles();
   }
