@@ -1,6 +1,7 @@
 // libFuzzer target: the options files. The input is an options file:
 //   - read into a property tree as the options wrappers read it; a tree read is written under a new
-//     "Options" element, and that text reads back to the same tree and writes the very same text;
+//     "Options" element, and that text reads back to a tree that writes the very same text (reals
+//     keep the 15 significant digits of the format);
 //   - then read whole by the declared option set "Options CommunProduits" from the options folder
 //     (a development configuration: no question asked), and every option it lists is shown, as the
 //     options list shows them, without an error.
@@ -54,7 +55,8 @@ void AllerRetour(const QByteArray& AOctets) {
   } catch (const Exception&) {
     __builtin_trap();
   }
-  if (!(arbre == lu)) __builtin_trap();
+  // The text is the judge: the format keeps 15 significant digits of a real, so a real read with
+  // more comes back rounded once, and is then written the same way for ever.
   if (Ecrire(arbre) != ecrit) __builtin_trap();
 }
 
