@@ -9,22 +9,10 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 
-namespace {
+#include <algorithm>
+#include <cctype>
 
-// The end of the first complete reply of the buffer (after its last line, "ddd " or "ddd"), or -1.
-// A line that does not read as a continuation ("ddd-") ends the reply.
-qsizetype SmtpFinReponse(const QByteArray& ATampon) {
-  qsizetype debut = 0;
-  for (;;) {
-    const qsizetype fin = ATampon.indexOf('\n', debut);
-    if (fin < 0) return -1;
-    const QByteArrayView ligne(ATampon.constData() + debut, fin - debut);
-    const bool suite = ligne.size() >= 4 && ligne[3] == '-' && std::isdigit(uchar(ligne[0])) &&
-                       std::isdigit(uchar(ligne[1])) && std::isdigit(uchar(ligne[2]));
-    if (!suite) return fin + 1;
-    debut = fin + 1;
-  }
-}
+namespace {
 
 // The code of a socket error as the system's sockets number it.
 int SmtpCodeErreurSocket(QAbstractSocket::SocketError AErreur) {
@@ -52,6 +40,31 @@ QString SmtpTexteDesOctets(const QByteArray& AOctets) {
 }
 
 }  // namespace
+
+qsizetype TTamponReponseSmtp::FinReponse() {
+  while (FFin < 0) {
+    const qsizetype fin = FOctets.indexOf('\n', FRecherche);
+    if (fin < 0) {
+      FRecherche = FOctets.size();
+      return -1;
+    }
+    const QByteArrayView ligne(FOctets.constData() + FDebutLigne, fin - FDebutLigne);
+    const bool suite = ligne.size() >= 4 && ligne[3] == '-' && std::isdigit(uchar(ligne[0])) &&
+                       std::isdigit(uchar(ligne[1])) && std::isdigit(uchar(ligne[2]));
+    FDebutLigne = FRecherche = fin + 1;
+    if (!suite) FFin = fin + 1;
+  }
+  return FFin;
+}
+
+QByteArray TTamponReponseSmtp::Extraire(qsizetype AFin) {
+  AFin = std::clamp<qsizetype>(AFin, 0, FOctets.size());
+  QByteArray tete = FOctets.left(AFin);
+  FOctets.remove(0, AFin);
+  FDebutLigne = FRecherche = 0;
+  FFin = -1;
+  return tete;
+}
 
 QByteArray SmtpVersAscii(const QString& ATexte) {
   QByteArray r;
@@ -109,10 +122,14 @@ void TClientSmtp::VerifierInterruption() {
   if (FInterrompu) throw EAbort(LireChaine(SEnvoiInterrompu));
 }
 
-void TClientSmtp::VerifierAttente(const QElapsedTimer& ADebut, TypeAttente AType) {
+void TClientSmtp::VerifierDelai(const QElapsedTimer& ADebut) const {
   uint32_t limite = FParametres.TimeOut;
   if (limite == 0 && !FAttente) limite = LimiteAttenteSansDelaiMs;
   if (limite != 0 && ADebut.elapsed() > qint64(limite)) throw Exception(LireChaine(SDelaiSmtpDepasse));
+}
+
+void TClientSmtp::VerifierAttente(const QElapsedTimer& ADebut, TypeAttente AType) {
+  VerifierDelai(ADebut);
   if (!FAttente) {
     if (AType == TypeAttente::Reception && FSocket->state() != QAbstractSocket::ConnectedState &&
         FSocket->bytesAvailable() == 0)
@@ -157,31 +174,30 @@ void TClientSmtp::EcrireOctets(const QByteArray& AOctets) {
 }
 
 QString TClientSmtp::ExtraireReponse(bool AToutSiIncomplete) {
-  qsizetype fin = SmtpFinReponse(FTamponClair);
+  qsizetype fin = FTamponClair.FinReponse();
   if (fin < 0) {
     if (!AToutSiIncomplete) return QString();
-    fin = FTamponClair.size();
+    fin = FTamponClair.Taille();
   }
-  const QString texte = SmtpTexteDesOctets(FTamponClair.left(fin));
-  FTamponClair.remove(0, fin);
-  return texte;
+  return SmtpTexteDesOctets(FTamponClair.Extraire(fin));
 }
 
 void TClientSmtp::VerifierTailleReponse() {
-  if (FTamponClair.size() > TailleMaxReponse && SmtpFinReponse(FTamponClair) < 0)
-    throw Exception(Format(LireChaine(SEchecEchangeSmtp), SmtpTexteDesOctets(FTamponClair.left(200))));
+  if (FTamponClair.Taille() > TailleMaxReponse && FTamponClair.FinReponse() < 0)
+    throw Exception(Format(LireChaine(SEchecEchangeSmtp), SmtpTexteDesOctets(FTamponClair.Octets().left(200))));
 }
 
 QString TClientSmtp::LireReponseEnClair() {
   QElapsedTimer debut;
   debut.start();
-  while (SmtpFinReponse(FTamponClair) < 0) {
+  while (FTamponClair.FinReponse() < 0) {
     VerifierInterruption();
+    VerifierDelai(debut);
     const QByteArray recus = Recevoir();
     if (recus.isEmpty())
       VerifierAttente(debut, TypeAttente::Reception);
     else
-      FTamponClair.append(recus);
+      FTamponClair.Ajouter(recus);
     VerifierTailleReponse();
   }
   const QString texte = ExtraireReponse(false);
@@ -195,7 +211,8 @@ QString TClientSmtp::BoucleEchangeTLS(bool AReponseAttendue) {
   try {
     for (bool fini = false; !fini;) {
       VerifierInterruption();
-      if (AReponseAttendue && SmtpFinReponse(FTamponClair) >= 0) break;
+      if (AReponseAttendue && FTamponClair.FinReponse() >= 0) break;
+      VerifierDelai(debut);
       switch (FSessionTLS.EtatEchange()) {
         case eetHorsEchange:
           fini = true;
@@ -217,9 +234,9 @@ QString TClientSmtp::BoucleEchangeTLS(bool AReponseAttendue) {
           break;
         }
         case eetDonneesRecues:
-          FTamponClair.append(FSessionTLS.DonneesRecuesDechiffrees());
+          FTamponClair.Ajouter(FSessionTLS.DonneesRecuesDechiffrees());
           VerifierTailleReponse();
-          if (SmtpFinReponse(FTamponClair) < 0) FSessionTLS.UnMessageDoitArriver();
+          if (FTamponClair.FinReponse() < 0) FSessionTLS.UnMessageDoitArriver();
           break;
       }
     }
@@ -234,7 +251,7 @@ QString TClientSmtp::BoucleEchangeTLS(bool AReponseAttendue) {
 
 QString TClientSmtp::LireReponse() {
   if (FSessionTLS.Etat() == estNonInitialisee) return LireReponseEnClair();
-  if (SmtpFinReponse(FTamponClair) < 0) FSessionTLS.UnMessageDoitArriver();
+  if (FTamponClair.FinReponse() < 0) FSessionTLS.UnMessageDoitArriver();
   return BoucleEchangeTLS(true);
 }
 
@@ -264,7 +281,7 @@ void TClientSmtp::VerifierCode(const QString& AReponse, const char* ACode) {
 }
 
 QString TClientSmtp::Connecter() {
-  FTamponClair.clear();
+  FTamponClair.Vider();
   FSocket->connectToHost(FParametres.NomServeur, FParametres.PortIpServeur);
   QElapsedTimer debut;
   debut.start();
@@ -300,7 +317,7 @@ void TClientSmtp::Deconnecter() {
 QString TClientSmtp::DebutTLS() {
   Tracer(QStringLiteral("(Négociation TLS)"));
   // Nothing received in clear before the handshake may pass for a reply inside TLS.
-  FTamponClair.clear();
+  FTamponClair.Vider();
   FSocket->readAll();
   QString texte;
   try {

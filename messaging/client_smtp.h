@@ -7,7 +7,7 @@
 //
 // Without a wait object the client waits on its socket in short slices; with one, every wait lets
 // the thread's loop run (the window stays alive and Interrompre can be called from it). Either way
-// the longest wait is TimeOut; a client without a wait object and without a limit still gives up
+// the longest wait for a whole reply is TimeOut, however the server dribbles it; a client without a wait object and without a limit still gives up
 // after LimiteAttenteSansDelaiMs, since nothing else could stop it.
 //
 // Safety: a password never goes over a connection in clear unless the settings chose the plain
@@ -23,6 +23,7 @@
 #include "session_tls.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -75,6 +76,27 @@ QString SmtpBase64(const QByteArray& AOctets);
 // True for an address that can stand in MAIL FROM / RCPT TO (no CR, LF, NUL, "<" or ">").
 bool AdresseSmtpAcceptable(const QString& AAdresse);
 
+// The text received from a server and not yet handed over as a reply. Each byte is looked at once
+// however the reply arrives: the search for the end of the first reply resumes where it stopped.
+class TTamponReponseSmtp {
+ public:
+  void Ajouter(QByteArrayView AOctets) { FOctets.append(AOctets); }
+  // The end of the first complete reply (after its last line, "ddd " or "ddd"), or -1. A line that
+  // does not read as a continuation ("ddd-") ends the reply.
+  qsizetype FinReponse();
+  // Takes the first AFin bytes out.
+  QByteArray Extraire(qsizetype AFin);
+  const QByteArray& Octets() const { return FOctets; }
+  qsizetype Taille() const { return FOctets.size(); }
+  void Vider() { Extraire(FOctets.size()); }
+
+ private:
+  QByteArray FOctets;
+  qsizetype FDebutLigne = 0;  // the first line not known to be a continuation
+  qsizetype FRecherche = 0;   // where the search for that line's end resumes
+  qsizetype FFin = -1;
+};
+
 class TClientSmtp : public TObject {
  public:
   // The longest wait of a client that has neither a wait object nor a time limit.
@@ -123,6 +145,8 @@ class TClientSmtp : public TObject {
  private:
   enum class TypeAttente { Connexion, Reception, Emission };
   void VerifierAttente(const QElapsedTimer& ADebut, TypeAttente AType);
+  // The time limit of a whole exchange, checked at every turn of its loop, whatever arrives.
+  void VerifierDelai(const QElapsedTimer& ADebut) const;
   void VerifierInterruption();
   QByteArray Recevoir();
   void EcrireOctets(const QByteArray& AOctets);
@@ -144,6 +168,6 @@ class TClientSmtp : public TObject {
   bool FReinitialisationNecessaire = false;
   bool FInterrompu = false;
   TRef<IAttenteRetourAsynchrone> FAttente;
-  QByteArray FTamponClair;  // received text not yet handed over as a reply
+  TTamponReponseSmtp FTamponClair;  // received text not yet handed over as a reply
   TypeConfirmationDestinataire FConfirmationDestinataire;
 };

@@ -9,6 +9,7 @@
 #include "options_declarees.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSaveFile>
 #include <QSslConfiguration>
@@ -124,6 +125,9 @@ QByteArray EnvoyerRequeteHttpSms(bool AModeTest, const QString& AChemin, const Q
     if (!socket->waitForBytesWritten(serveur.DelaiMs))
       throw Exception(ErreurCommunicationSms("HttpSendRequest", int(socket->error())));
   }
+  // DelaiMs bounds the whole answer, however the server dribbles it.
+  QElapsedTimer debut;
+  debut.start();
   QByteArray reponse;
   for (;;) {
     reponse += socket->readAll();
@@ -131,7 +135,9 @@ QByteArray EnvoyerRequeteHttpSms(bool AModeTest, const QString& AChemin, const Q
       throw Exception(RemplirTexteSms(LireChaine(GestionnaireSMS_RS_ReponseTropLongue),
                                       {QString::number(TailleMaxReponseSMS)}));
     if (socket->state() != QAbstractSocket::ConnectedState) break;
-    if (!socket->waitForReadyRead(serveur.DelaiMs)) {
+    const qint64 reste = qint64(serveur.DelaiMs) - debut.elapsed();
+    if (reste <= 0) throw Exception(ErreurCommunicationSms("InternetReadFile", int(QAbstractSocket::SocketTimeoutError)));
+    if (!socket->waitForReadyRead(int(reste))) {
       if (socket->error() == QAbstractSocket::RemoteHostClosedError) break;
       throw Exception(ErreurCommunicationSms("InternetReadFile", int(socket->error())));
     }
@@ -140,17 +146,25 @@ QByteArray EnvoyerRequeteHttpSms(bool AModeTest, const QString& AChemin, const Q
   if (reponse.size() > TailleMaxReponseSMS)
     throw Exception(
         RemplirTexteSms(LireChaine(GestionnaireSMS_RS_ReponseTropLongue), {QString::number(TailleMaxReponseSMS)}));
+  return CorpsReponseHttpSms(reponse);
+}
+
+}  // namespace
+
+QByteArray CorpsReponseHttpSms(const QByteArray& AReponse) {
   // Status line, headers, body.
-  const qsizetype finEntetes = reponse.indexOf("\r\n\r\n");
-  const qsizetype finLigne = reponse.indexOf("\r\n");
-  const QList<QByteArray> ligne = reponse.left(finLigne).split(' ');
+  const qsizetype finEntetes = AReponse.indexOf("\r\n\r\n");
+  const qsizetype finLigne = AReponse.indexOf("\r\n");
+  const QList<QByteArray> ligne = AReponse.left(finLigne).split(' ');
   bool ok = false;
   const int statut = ligne.size() >= 2 && ligne[0].startsWith("HTTP/") ? ligne[1].toInt(&ok) : 0;
   if (finEntetes < 0 || !ok) throw Exception(ErreurCommunicationSms("InternetReadFile", 0));
   if (statut < 200 || statut > 299)
     throw Exception(RemplirTexteSms(LireChaine(GestionnaireSMS_RS_ErreurHttp), {QString::number(statut)}));
-  return reponse.mid(finEntetes + 4);
+  return AReponse.mid(finEntetes + 4);
 }
+
+namespace {
 
 // The traces hold personal data: the user's data folder, readable by the owner only.
 void TracerSms(const QString& ANom, const QByteArray& AOctets) {

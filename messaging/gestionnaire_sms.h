@@ -142,7 +142,7 @@ inline const QDate DateOrigineSMS{1899, 12, 30};
 struct TypeServeurSMS {
   QString Hote = QStringLiteral("sms.velmora.invalid");
   uint16_t Port = 443;
-  int DelaiMs = 30000;  // each of connecting, sending and waiting for the next bytes
+  int DelaiMs = 30000;  // each of connecting, sending, and reading the whole answer
   QString FichierAutorites;  // PEM certificates trusted besides the system's (empty: none)
 };
 TypeServeurSMS ServeurSMS();
@@ -158,6 +158,10 @@ struct TypeElementSMS {
 };
 // The request text, declared ISO-8859-1, characters above 255 written as character references.
 QByteArray EcrireRequeteSMS(const TypeElementSMS& ARacine);
+
+// The body of an HTTP answer read to its close, after its status line and headers; raises the
+// communication error without them, the HTTP error outside 2xx.
+QByteArray CorpsReponseHttpSms(const QByteArray& AReponse);
 
 // The first "yyyy-mm-dd" of the text, looking from hyphen to hyphen; an invalid QDate when none.
 QDate ExtraireDateDuTexte(const QString& ATexte);

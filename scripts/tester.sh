@@ -66,6 +66,12 @@ cibles_fuzz=(
   "import/fuzz/fuzz_source_texte        15 2048 65536"
   "import/fuzz/fuzz_formats_import      15 2048 16384"
   "import/fuzz/fuzz_valeurs_annuaire    15 1024 4096"
+  "ui/fuzz/fuzz_texte_rtf               15 2048 8192"
+  "ui/fuzz/fuzz_texte_dfm               15 2048 8192"
+  "ui/fuzz/fuzz_fichier_skin            15 2048 4096"
+  "messaging/fuzz/fuzz_reponse_smtp     15 1024 4096"
+  "messaging/fuzz/fuzz_reponse_sms      15 2048 8192"
+  "application/fuzz/fuzz_options_xml    15 2048 8192"
 )
 # The first target's seed corpus keeps its older name.
 declare -A corpus_fuzz=(

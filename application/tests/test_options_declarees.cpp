@@ -85,6 +85,42 @@ TEST_F(OptionsDeclarees, CommonProductsFileSettingTwoOptions) {
   EXPECT_EQ(OptionsCommunProduits().SMS.PortServeurTest, 8080);
 }
 
+// Names the program does not declare are left out of what is read and reported: every row of the
+// options list then has its description, type and value.
+TEST_F(OptionsDeclarees, UnknownNamesAreLeftOutAndEveryRowIsListed) {
+  DefinirConfigurationDeveloppement(true);
+  Ecrire(QStringLiteral("Options CommunProduits.xml"),
+         "<Options><Integer nom=\"Inconnue\" val=\"1\"/><Proprietes nom=\"SMS\">"
+         "<Integer nom=\"PortServeurTest\" val=\"8080\"/><Boolean nom=\"Fantome\" val=\"0\"/></Proprietes>"
+         "<Proprietes nom=\"Vide\"><Proprietes nom=\"Encore\"><String nom=\"x\">y</String></Proprietes></Proprietes>"
+         "<Proprietes><Integer nom=\"SMS.PortServeurTest\" val=\"1\"/></Proprietes>"
+         "</Options>");
+  TOptionsWrapperCommunProduits w;
+  ASSERT_TRUE(w.FromFile());
+  EXPECT_EQ(OptionsCommunProduits().SMS.PortServeurTest, 8080);
+  ASSERT_EQ(w.NbOptions(), 1);
+  for (int i = 0; i < w.NbOptions(); ++i) {
+    EXPECT_EQ(w.StrIdentifiant(i), QStringLiteral("SMS.PortServeurTest"));
+    EXPECT_FALSE(w.StrDescription(i).isEmpty());
+    EXPECT_EQ(w.StrType(i), QStringLiteral("Integer"));
+    EXPECT_EQ(w.StrValeur(i), QStringLiteral("8080"));
+    EXPECT_FALSE(w.EstValeurParDefaut(i));
+  }
+  ASSERT_EQ(FRapports.size(), 1);
+  EXPECT_TRUE(FRapports[0].startsWith(QStringLiteral("Options inconnues ignorées dans \""))) << FRapports[0].toStdString();
+  // An option inside a sub-tree without a name has no name that leads to it: refused.
+  EXPECT_TRUE(FRapports[0].endsWith(QStringLiteral("\" : .SMS.PortServeurTest, Inconnue, SMS.Fantome, Vide.Encore.x")))
+      << FRapports[0].toStdString();
+  // Written back, the file holds the declared option only.
+  ASSERT_TRUE(w.ToFile());
+  QFile f(w.FichierSauvegarde());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray ecrit = f.readAll();
+  EXPECT_TRUE(ecrit.contains("PortServeurTest"));
+  EXPECT_FALSE(ecrit.contains("Inconnue"));
+  EXPECT_FALSE(ecrit.contains("Fantome"));
+}
+
 TEST_F(OptionsDeclarees, ReleaseIgnoresPasswordAndTestServerOptionsFromAnOpenFile) {
   TRef<IPileGestionMessageSimple> pile = Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(Creer<TOui>()));
   TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile));

@@ -27,6 +27,7 @@ void EnregistrerModuleReglages() {
       &SOptionsFichierIllisible,
       &SOptionsNonConfirme,
       &SOptionsIgnorees,
+      &SOptionsInconnues,
       &SOptionsEchecEnregistrement,
       &SOptionsFichierTropGrand,
       &SOptionsEnumerationHorsLimites,

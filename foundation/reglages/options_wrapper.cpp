@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,9 +86,32 @@ TAutreInfo& TOptionsWrapper::AjouterInfo(const QString& APathProp, const QString
 }
 
 const TAutreInfo& TOptionsWrapper::InfoOption(const QString& APathProp) const {
-  for (const auto& [nom, info] : FAutresInfos)
-    if (TextesEgauxSansCasse(nom, APathProp)) return *info;
+  if (const TAutreInfo* info = ChercherInfo(APathProp)) return *info;
   throw EListError(Format(LireChaine(SListIndexError), -1));
+}
+
+bool TOptionsWrapper::OptionDeclaree(const QString& APathProp) const {
+  // The option itself, or an option of the sub-tree kind that holds it.
+  for (qsizetype fin = APathProp.size(); fin > 0; fin = APathProp.lastIndexOf(u'.', fin - 1))
+    if (ChercherInfo(APathProp.left(fin))) return true;
+  return false;
+}
+
+const TAutreInfo* TOptionsWrapper::ChercherInfo(const QString& APathProp) const {
+  // The index is remade when the list's length changed: the wrapper only appends to it or empties it.
+  if (FTailleIndexInfos != FAutresInfos.size()) {
+    FIndexInfos.clear();
+    for (std::size_t i = FAutresInfos.size(); i-- > 0;) FIndexInfos.insert(FAutresInfos[i].first.toCaseFolded(), i);
+    FTailleIndexInfos = FAutresInfos.size();
+  }
+  // The index is a shortcut; the project's comparison decides.
+  const auto trouve = FIndexInfos.constFind(APathProp.toCaseFolded());
+  if (trouve != FIndexInfos.constEnd() && trouve.value() < FAutresInfos.size() &&
+      TextesEgauxSansCasse(FAutresInfos[trouve.value()].first, APathProp))
+    return FAutresInfos[trouve.value()].second.get();
+  for (const auto& [nom, info] : FAutresInfos)
+    if (TextesEgauxSansCasse(nom, APathProp)) return info.get();
+  return nullptr;
 }
 
 namespace {
@@ -235,11 +259,14 @@ void TOptionsWrapper::Vider() {
   FValeurOptions.Vider();
   FValeursParDefaut.Vider();
   FAutresInfos.clear();
+  FTailleIndexInfos = std::size_t(-1);
+  OublierNomsFeuilles();
 }
 
 void TOptionsWrapper::Initialiser() {
   Vider();
   BindOptions(mlInitWrapper);
+  OublierNomsFeuilles();
 }
 
 void TOptionsWrapper::Valider() { BindOptions(mlValidWrapper); }
@@ -247,15 +274,48 @@ void TOptionsWrapper::Valider() { BindOptions(mlValidWrapper); }
 void TOptionsWrapper::AddSubTree(const QString& ANomClef) {
   for (TProprietes* t : {&FValeurOptions, &FValeursParDefaut})
     if (!t->ProprieteExiste(ANomClef)) t->Ajouter(ANomClef, TProprietes());
+  OublierNomsFeuilles();
 }
 
-int TOptionsWrapper::NbOptions() const { return int(FValeurOptions.Feuilles().size()); }
+int TOptionsWrapper::NbOptions() const {
+  int nombre = 0;
+  TProprietes::TEnumerateurProprietes e = FValeurOptions.GetEnumerator();
+  while (e.MoveNext()) ++nombre;
+  // The tree was changed from outside the wrapper: the names are made again at the next row.
+  if (!FNomsFeuillesValides || std::size_t(nombre) != FNomsFeuilles.size()) OublierNomsFeuilles();
+  return nombre;
+}
+
+const std::vector<QString>& TOptionsWrapper::NomsFeuilles() const {
+  if (!FNomsFeuillesValides) {
+    FNomsFeuilles.clear();
+    TProprietes::TEnumerateurProprietes e = FValeurOptions.GetEnumerator();
+    while (e.MoveNext()) FNomsFeuilles.push_back(e.Current().PathProp);
+    FNomsFeuillesValides = true;
+  }
+  return FNomsFeuilles;
+}
 
 TProprietes::TypeCoupleEnumere TOptionsWrapper::OptionNumero(int ANumero) const {
-  std::vector<TProprietes::TypeCoupleEnumere> feuilles = FValeurOptions.Feuilles();
-  if (ANumero < 0 || size_t(ANumero) >= feuilles.size())
-    throw EListError(Format(LireChaine(SListIndexError), ANumero));
-  return std::move(feuilles[size_t(ANumero)]);
+  for (int essai = 0; essai < 2; ++essai) {
+    const std::vector<QString>& noms = NomsFeuilles();
+    if (ANumero < 0 || size_t(ANumero) >= noms.size()) {
+      if (essai == 0) {
+        OublierNomsFeuilles();
+        continue;
+      }
+      throw EListError(Format(LireChaine(SListIndexError), ANumero));
+    }
+    const QString& nom = noms[size_t(ANumero)];
+    try {
+      // One look-up: the name is there unless the tree was changed from outside.
+      TypeValeurProp valeur = FValeurOptions.GetAvecException(nom);
+      if (valeur.TypeProp() != tvProprietes) return {nom, std::move(valeur)};
+    } catch (const Exception&) {
+    }
+    OublierNomsFeuilles();
+  }
+  throw EListError(Format(LireChaine(SListIndexError), ANumero));
 }
 
 QString TOptionsWrapper::StrIdentifiant(int ANumero) const { return OptionNumero(ANumero).PathProp; }
@@ -380,6 +440,30 @@ void TOptionsWrapper::MettreDeCote(const QString& AChemin, const QString& ARaiso
     Signaler(Format(LireChaine(SOptionsFichierNonRenomme), AChemin, ARaison));
 }
 
+namespace {
+
+// The leaves of a tree read from a file with their full dotted names. A name is empty when the
+// file's element had none: the leaves under it have no name that leads to them, and are counted
+// with the unknown ones (named with the empty part, such as ".SMS.Port").
+void FeuillesParChemin(const TProprietes& AArbre, const QString& APrefixe, int ANiveau, bool AInjoignable,
+                       std::vector<TProprietes::TypeCoupleEnumere>& AFeuilles, QStringList& AInjoignables) {
+  for (int i = 0; i < AArbre.NbProprietes(); ++i) {
+    QString nom;
+    TypeValeurProp valeur;
+    AArbre.GetPropNumero(i, nom, valeur);
+    const QString chemin = ANiveau == 0 ? nom : APrefixe + u'.' + nom;
+    const bool injoignable = AInjoignable || nom.isEmpty();
+    if (valeur.TypeProp() == tvProprietes)
+      FeuillesParChemin(valeur.AsProprietes(), chemin, ANiveau + 1, injoignable, AFeuilles, AInjoignables);
+    else if (injoignable)
+      AInjoignables << chemin;
+    else
+      AFeuilles.push_back({chemin, std::move(valeur)});
+  }
+}
+
+}  // namespace
+
 bool TOptionsWrapper::FromFile() {
   const QString chemin = FichierSauvegarde();
   try {
@@ -406,7 +490,9 @@ bool TOptionsWrapper::FromFile() {
       MettreDeCote(chemin, LireChaine(SOptionsFichierTropGrand));
       return false;
     }
-    const QByteArray contenu = fichier.read(TailleMaximaleFichier + 1);
+    // Read up to the size found (one byte more tells a file that grew): a read sized by the cap
+    // would allocate the whole cap for every file.
+    const QByteArray contenu = fichier.read(std::min(fichier.size(), TailleMaximaleFichier) + 1);
     fichier.close();
 
     // The whole file is read and checked before any variable changes.
@@ -439,12 +525,35 @@ bool TOptionsWrapper::FromFile() {
       if (!ignorees.isEmpty()) Signaler(Format(LireChaine(SOptionsIgnorees), chemin, ignorees.join(QStringLiteral(", "))));
     }
 
+    // Names the wrapper does not declare have no description, type or default: they are not
+    // taken, so that every option listed is one of the wrapper's.
+    // The tree is made again from the declared leaves, each under the name the listing finds it by
+    // (a sub-tree with an empty name would list its leaves under names that lead nowhere).
+    QStringList inconnues;
+    TProprietes declarees;
+    std::vector<TProprietes::TypeCoupleEnumere> feuilles;
+    FeuillesParChemin(lu, QString(), 0, false, feuilles, inconnues);
+    for (TProprietes::TypeCoupleEnumere& f : feuilles) {
+      if (OptionDeclaree(f.PathProp) && !declarees.ProprieteExiste(f.PathProp))
+        declarees.Ajouter(f.PathProp, f.ValeurProp);
+      else
+        inconnues << f.PathProp;
+    }
+    lu = std::move(declarees);
+    if (!inconnues.isEmpty()) {
+      const qsizetype nombre = inconnues.size();
+      if (nombre > 20) inconnues = inconnues.mid(0, 20) << QStringLiteral("… (%1)").arg(nombre);
+      Signaler(Format(LireChaine(SOptionsInconnues), chemin, inconnues.join(QStringLiteral(", "))));
+    }
+
     FValeurOptions = std::move(lu);
+    OublierNomsFeuilles();
     try {
       Valider();
     } catch (const std::exception& e) {
       // Every variable goes back to the value it had.
       FValeurOptions = avant;
+      OublierNomsFeuilles();
       Valider();
       MettreDeCote(chemin, QString::fromUtf8(e.what()));
       return false;

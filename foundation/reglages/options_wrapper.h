@@ -6,7 +6,8 @@
 //
 // Loading never raises and never half-applies a file: the whole file is read and checked first; a
 // file that cannot be parsed or holds a value of the wrong kind is renamed aside (never deleted),
-// reported, and the variables keep the values they had. Options that lower the system's security
+// reported, and the variables keep the values they had. Names the wrapper does not declare are
+// left out of what is taken (and reported): every option listed has its description and type. Options that lower the system's security
 // are taken from a file only in a development configuration or when the file and its folder
 // belong to root or to the running user and nobody else may write them; otherwise they are
 // ignored, and that is reported. Saving replaces the file atomically.
@@ -20,6 +21,7 @@
 #include "liste_valeurs.h"
 #include "proprietes.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -163,7 +165,18 @@ class TOptionsWrapper {
  private:
   TAutreInfo& AjouterInfo(const QString& APathProp, const QString& ADescr);
   const TAutreInfo& InfoOption(const QString& APathProp) const;
+  const TAutreInfo* ChercherInfo(const QString& APathProp) const;
+  bool OptionDeclaree(const QString& APathProp) const;
   TProprietes::TypeCoupleEnumere OptionNumero(int ANumero) const;
+  // The dotted names of the value tree's leaves, in order, made once for every row of a listing;
+  // remade after the wrapper changes the tree's names, or when NbOptions finds another count.
+  const std::vector<QString>& NomsFeuilles() const;
+  void OublierNomsFeuilles() const { FNomsFeuillesValides = false; }
+  mutable std::vector<QString> FNomsFeuilles;
+  mutable bool FNomsFeuillesValides = false;
+  // The information of each option by its name without case, for the listing's rows.
+  mutable QHash<QString, std::size_t> FIndexInfos;
+  mutable std::size_t FTailleIndexInfos = std::size_t(-1);
   void MettreDeCote(const QString& AChemin, const QString& ARaison);
 };
 
@@ -235,6 +248,8 @@ ORB_CHAINE_RESSOURCE(SOptionsNonConfirme, "OptionsWrapper", "SNonConfirme",
 ORB_CHAINE_RESSOURCE(SOptionsIgnorees, "OptionsWrapper", "SIgnorees",
                      "Options ignorées dans \"%s\" (le fichier ou son dossier peut être modifié par un autre "
                      "utilisateur que l'administrateur) : %s");
+ORB_CHAINE_RESSOURCE(SOptionsInconnues, "OptionsWrapper", "SInconnues",
+                     "Options inconnues ignorées dans \"%s\" : %s");
 ORB_CHAINE_RESSOURCE(SOptionsEchecEnregistrement, "OptionsWrapper", "SEchecEnregistrement",
                      "Impossible d'enregistrer les options dans \"%s\" : %s");
 ORB_CHAINE_RESSOURCE(SOptionsFichierTropGrand, "OptionsWrapper", "SFichierTropGrand", "fichier trop grand");

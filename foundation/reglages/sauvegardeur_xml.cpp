@@ -79,6 +79,9 @@ void LireElement(TProprietes& AProps, const QDomNode& ANoeud, int AProfondeur) {
   if (!ANoeud.isElement()) throw EExceptionSauvegardeurXML(Format(LireChaine(SSauvegardeurTagInconnu), tag));
   const QDomElement e = ANoeud.toElement();
   const QString nom = e.attribute(AttributNom);
+  // What a file's decoding gives is not always XML (a lone surrogate from UTF-7): a name or a text
+  // that could not be written back is refused here as the writer would refuse it.
+  VerifierTexteXML(nom, nom);
   const int profondeur = AProfondeur + 1 + ProfondeurNom(nom);
   if (profondeur > TSauvegardeurXML::ProfondeurMaximale)
     throw EExceptionSauvegardeurXML(Format(LireChaine(SSauvegardeurTropProfond), nom));
@@ -110,6 +113,7 @@ void LireElement(TProprietes& AProps, const QDomNode& ANoeud, int AProfondeur) {
       throw EConvertError(Format(LireChaine(SSauvegardeurBooleenInvalide), val));
   } else if (tag == TagString) {
     valeur = TypeValeurProp(AjusterFinsDeLigne(e.text(), TypeStyleFinLigne::CRLF));
+    VerifierTexteXML(valeur.AsString(), nom);
   } else if (tag == TagProprietes) {
     TProprietes sous;
     LireNoeud(sous, e, profondeur);

@@ -4,6 +4,7 @@
 #include "attente_retour.h"
 #include "client_smtp.h"
 #include "exceptions.h"
+#include "serveur_goutte_essai.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -178,6 +180,50 @@ TEST(DialogueSmtp, SilenceEndsInTheTimeOutAndAnInterruptionStopsTheWait) {
     }
     EXPECT_EQ(silencieux, c.Interrompre);
     client.FinSessionSmtp();  // raises nothing
+  }
+}
+
+// A greeting dribbled a continuation line every 10 ms, and ended after 6 s. The limit of 1 s
+// holds for the whole reply, with or without a wait object, although every wait brings bytes.
+TEST(DialogueSmtp, AReplyDribbledLineByLineEndsInTheTimeOut) {
+  for (const bool avecAttente : {false, true}) {
+    SCOPED_TRACE(avecAttente);
+    TServeurGoutteAGoutte serveur("220-essai\r\n", "220-encore une ligne de la même réponse\r\n", 10, 6000,
+                                  "220 enfin\r\n");
+    TClientSmtp client(ParametresScriptes(serveur.Port(), 1000), nullptr, AttenteDialogueEssai(avecAttente).get());
+    try {
+      client.Connecter();
+      ADD_FAILURE() << "greeting taken";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Délai d'attente dépassé, le serveur SMTP n'a pas répondu."));
+    }
+    EXPECT_GT(serveur.LignesEnvoyees.load(), 10);
+    client.FinSessionSmtp();
+  }
+}
+
+// The end of a reply is found whatever the cut of its bytes, and the bytes after it wait for the
+// next reply.
+TEST(DialogueSmtp, TheEndOfAReplyIsFoundWhateverItsCut) {
+  const QByteArray premiere = "250-un\r\n250-deux\n250 trois\r\n";
+  const QByteArray seconde = "354 suite\r\n";
+  const QByteArray texte = premiere + seconde;
+  for (qsizetype taille = 1; taille <= texte.size(); ++taille) {
+    TTamponReponseSmtp tampon;
+    qsizetype fin = -1;
+    qsizetype envoye = 0;
+    while (envoye < texte.size() && fin < 0) {
+      const qsizetype n = std::min(taille, texte.size() - envoye);
+      tampon.Ajouter(QByteArrayView(texte).sliced(envoye, n));
+      envoye += n;
+      fin = tampon.FinReponse();
+    }
+    ASSERT_EQ(fin, premiere.size()) << taille;
+    EXPECT_EQ(tampon.Extraire(fin), premiere);
+    tampon.Ajouter(QByteArrayView(texte).sliced(envoye));
+    EXPECT_EQ(tampon.FinReponse(), seconde.size()) << taille;
+    EXPECT_EQ(tampon.Extraire(seconde.size()), seconde);
+    EXPECT_EQ(tampon.FinReponse(), -1);
   }
 }
 

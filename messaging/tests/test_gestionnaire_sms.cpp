@@ -7,6 +7,7 @@
 #include "exceptions.h"
 #include "gestionnaire_sms.h"
 #include "options_declarees.h"
+#include "serveur_goutte_essai.h"
 #include "variable_environnement_essai.h"
 
 #include <QDir>
@@ -373,6 +374,23 @@ TEST_F(GestionnaireSms, ReponsesFautives) {
   EXPECT_FALSE(CreerGestionnaireSMS()->EnvoyerSMS(Entete(), 1, tab, FCode, FTexte, FTitre, FDate));
   EXPECT_TRUE(FTexte.startsWith(QStringLiteral("L'envoi des SMS a échoué.\r\n")));
   EXPECT_TRUE(FTexte.endsWith(QStringLiteral("Erreur de communication (InternetConnect 0)"))) << FTexte.toStdString();
+}
+
+// An answer whose headers never end, a line every 10 ms for up to 8 s: the 1 s limit holds for
+// the whole answer, although every wait brings bytes.
+TEST_F(GestionnaireSms, ReponseAuCompteGouttesArreteeAuDelai) {
+  TServeurGoutteAGoutte goutte("HTTP/1.0 200 OK\r\n", "X-Encore: une ligne\r\n", 10, 8000);
+  OptionsCommunProduits().SMS.PortServeurTest = goutte.Port();
+  const TypeServeurSMS avant = ServeurSMS();
+  TypeServeurSMS serveur = avant;
+  serveur.DelaiMs = 1000;
+  DefinirServeurSMS(serveur);
+  TypeTabSMS tab;
+  tab[1] = Message(QStringLiteral("06"));
+  EXPECT_FALSE(CreerGestionnaireSMS()->EnvoyerSMS(Entete(), 1, tab, FCode, FTexte, FTitre, FDate));
+  DefinirServeurSMS(avant);
+  EXPECT_TRUE(FTexte.endsWith(QStringLiteral("Erreur de communication (InternetReadFile 5)"))) << FTexte.toStdString();
+  EXPECT_GT(goutte.LignesEnvoyees.load(), 10);
 }
 
 TEST_F(GestionnaireSms, EnvoiDesactiveAucuneRequeteEtTracesPrivees) {

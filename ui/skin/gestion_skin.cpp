@@ -1,5 +1,7 @@
 #include "gestion_skin.h"
 
+#include "verification_skin.h"
+
 #include "chemins.h"
 #include "comparaison_textes.h"
 #include "dictionnaire_extensions.h"
@@ -49,7 +51,8 @@ TGestionSkin::~TGestionSkin() {
 void TGestionSkin::VerifierFichierSkin(const QString& ARepertoire) {
   const QString repertoire = ARepertoire.isEmpty() ? RepertoireExecutable() : ARepertoire;
   FNomFichierSkin = QDir(repertoire).filePath(FNomFichierSkin);
-  if (!QFileInfo(FNomFichierSkin).isFile()) {
+  // A damaged file is no skin file: Qt would follow its offsets out of it.
+  if (!QFileInfo(FNomFichierSkin).isFile() || LireFichierSkinVerifie(FNomFichierSkin).isEmpty()) {
     // Reported once, naming the file and the folder it is looked for in (the one to put it in);
     // without a screen the message service journals it and nothing waits.
     const QFileInfo fichier(FNomFichierSkin);

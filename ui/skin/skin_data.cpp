@@ -1,6 +1,7 @@
 #include "skin_data.h"
 
 #include "images.h"
+#include "verification_skin.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -60,9 +61,18 @@ TVmbsSkinData::TVmbsSkinData() {
 TVmbsSkinData::~TVmbsSkinData() = default;
 
 bool TVmbsSkinData::ChargerFichierSkin(const QString& AFichier) {
+  const QByteArray octets = LireFichierSkinVerifie(AFichier);
+  return !octets.isEmpty() && ChargerOctetsSkin(octets);
+}
+
+bool TVmbsSkinData::ChargerOctetsSkin(const QByteArray& AOctets) {
+  // Qt follows the bundle's offsets as they stand: only bytes checked whole are registered, and
+  // from this copy, which no one can change in between.
+  if (!VerifierStructureSkin(AOctets)) return false;
   static std::atomic<int> compteur{0};
   const QString racine = QStringLiteral("/orb_skin_%1").arg(++compteur);
-  if (!QResource::registerResource(AFichier, racine)) return false;
+  const auto* donnees = reinterpret_cast<const uchar*>(AOctets.constData());
+  if (!QResource::registerResource(donnees, racine)) return false;
   std::vector<QImage> images;
   QStringList noms;
   QStringList chemins;
@@ -75,7 +85,7 @@ bool TVmbsSkinData::ChargerFichierSkin(const QString& AFichier) {
     images.push_back(image.convertToFormat(QImage::Format_RGB32));
     noms << QFileInfo(chemin).fileName();
   }
-  QResource::unregisterResource(AFichier, racine);
+  QResource::unregisterResource(donnees, racine);
   FImagesSkin = std::move(images);
   FNomsImagesSkin = noms;
   return true;

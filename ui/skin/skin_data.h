@@ -55,8 +55,11 @@ class TVmbsSkinData {
   TVmbsSkinData& operator=(const TVmbsSkinData&) = delete;
 
   // Reads the skin pictures of a skin file (a Qt resource bundle whose pictures lie under
-  // "/skin/"); false, and nothing changed, when the file cannot be read.
+  // "/skin/"); false, and nothing changed, when the file cannot be read or its structure is not
+  // whole (verification_skin.h). A picture that does not decode is left out.
   bool ChargerFichierSkin(const QString& AFichier);
+  // The same from the file's bytes.
+  bool ChargerOctetsSkin(const QByteArray& AOctets);
 
   const TJeuxCouleurs& SkinJeuxCouleurs() const { return FJeuxCouleurs; }
   void SetSkinJeuxCouleurs(const TJeuxCouleurs& AJeuxCouleurs);

@@ -224,6 +224,24 @@ TEST(SauvegardeurXML, WritingRefusesWhatXmlCannotCarryAndTooDeepTrees) {
   EXPECT_EQ(Lire(xml, lu).toStdString(), "Imbrication trop profonde dans \"n\"");
 }
 
+// A file whose decoding gives what XML cannot carry (UTF-7 can spell a lone surrogate) is refused
+// on reading, as the writer would refuse the tree: what is read can always be written back.
+TEST(SauvegardeurXML, ReadingRefusesWhatTheWriterCannotWrite) {
+  const struct {
+    const char* Nom;
+    QByteArray Xml;
+  } cas[] = {
+      {"nom", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><O><Integer nom=\"a+2AA-b\" val=\"1\"/></O>"},
+  };
+  for (const auto& c : cas) {
+    TProprietes lu;
+    const QString message = Lire(c.Xml, lu);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Caractère non représentable en XML"))) << c.Nom << " "
+                                                                                          << message.toStdString();
+    EXPECT_EQ(lu.NbProprietes(), 0) << c.Nom;
+  }
+}
+
 TEST(EncodageSetOf, TextTable) {
   struct Cas {
     const char* Texte;

@@ -343,6 +343,14 @@ bool TexteRtfLecteur::MotControle(const QByteArray& AMot, bool AParametre, long 
     return true;
   }
 
+  // Characters, in the text as in a font's name (which the writer writes with them).
+  if (AMot == "u" && AParametre) {
+    const int code = v < 0 ? v + 65536 : v;
+    if (code >= 0 && code <= 0xFFFF) Caractere(QChar(char16_t(code)));
+    FASauter = g.Uc;
+    return true;
+  }
+
   if (g.Dest == TexteRtfDest::Polices) {
     if (AMot == "f") {
       FPoliceCourante = v;
@@ -358,13 +366,6 @@ bool TexteRtfLecteur::MotControle(const QByteArray& AMot, bool AParametre, long 
     return true;
   }
 
-  // Characters.
-  if (AMot == "u" && AParametre) {
-    const int code = v < 0 ? v + 65536 : v;
-    if (code >= 0 && code <= 0xFFFF) Caractere(QChar(char16_t(code)));
-    FASauter = g.Uc;
-    return true;
-  }
   if (FASauter > 0) {
     --FASauter;
     return true;
@@ -605,22 +606,25 @@ void TexteRtfLecteur::Produire(QTextDocument& ADocument) const {
 
 // ---- Writer ----
 
-void TexteRtfTexte(QByteArray& ASortie, const QString& ATexte) {
+// ANom: a font's name, where the reader takes characters only (a tab or a line break is written as
+// its code).
+void TexteRtfTexte(QByteArray& ASortie, const QString& ATexte, bool ANom = false) {
   for (QChar c : ATexte) {
     const char16_t u = c.unicode();
     if (u == u'\\' || u == u'{' || u == u'}') {
       ASortie += '\\';
       ASortie += char(u);
-    } else if (u == u'\t') {
+    } else if (u == u'\t' && !ANom) {
       ASortie += "\\tab ";
-    } else if (u == QChar::LineSeparator || u == u'\n') {
+    } else if ((u == QChar::LineSeparator || u == u'\n') && !ANom) {
       ASortie += "\\line ";
     } else if (u == 0x00A0) {
       ASortie += "\\~";
     } else if (u >= 0x20 && u < 0x80) {
       ASortie += char(u);
     } else if (u < 0x20) {
-      // control characters carry nothing
+      // A control character the reader kept as text (from \'hh or a raw byte) is written back.
+      ASortie += "\\'" + QByteArray::number(u, 16).rightJustified(2, '0');
     } else if (const int octet = TexteRtfVersOctet(c); octet >= 0) {
       ASortie += "\\'" + QByteArray::number(octet, 16).rightJustified(2, '0');
     } else {
@@ -645,7 +649,6 @@ class TexteRtfEcrivain {
   QStringList FPolices;
   std::vector<QRgb> FCouleurs;
   QByteArray FCorps;
-  bool FPremierParagraphe = true;
 };
 
 int TexteRtfEcrivain::Police(const QTextCharFormat& AFormat) {
@@ -660,10 +663,6 @@ int TexteRtfEcrivain::Police(const QTextCharFormat& AFormat) {
 }
 
 void TexteRtfEcrivain::Paragraphe(const QTextBlock& ABloc, bool ADansTable) {
-  if (!ADansTable) {
-    if (!FPremierParagraphe) FCorps += "\\par\n";
-    FPremierParagraphe = false;
-  }
   FCorps += "\\pard";
   if (ADansTable) FCorps += "\\intbl";
   const Qt::Alignment a = ABloc.blockFormat().alignment();
@@ -702,11 +701,12 @@ void TexteRtfEcrivain::Paragraphe(const QTextBlock& ABloc, bool ADansTable) {
       FCorps += '{' + mots + ' ' + texte + '}';
     }
   }
+  // Each paragraph outside a table ends with its own \par, the last one too: the reader keeps a
+  // paragraph that a \par ends, so an empty last paragraph comes back.
+  if (!ADansTable) FCorps += "\\par\n";
 }
 
 void TexteRtfEcrivain::Table(QTextTable* ATable) {
-  if (!FPremierParagraphe) FCorps += "\\par\n";
-  FPremierParagraphe = true;  // the table's rows end themselves
   const int colonnes = ATable->columns();
   const QList<QTextLength> largeurs = ATable->format().columnWidthConstraints();
   for (int r = 0; r < ATable->rows(); ++r) {
@@ -754,7 +754,7 @@ QByteArray TexteRtfEcrivain::Ecrire() {
   QByteArray s = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
   for (int i = 0; i < FPolices.size(); ++i) {
     QByteArray nom;
-    TexteRtfTexte(nom, QString(FPolices[i]).remove(u';'));
+    TexteRtfTexte(nom, QString(FPolices[i]).remove(u';'), true);
     s += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 " + nom + ";}";
   }
   s += "}\n{\\colortbl;";

@@ -186,6 +186,53 @@ TEST(TexteRTF, AllerRetourGardeTexteEtFormats) {
   }
 }
 
+// Whatever the reader keeps, the writer writes: a document read, written and read again, cycle
+// after cycle, keeps its paragraphs (an empty last one included) and every character, control
+// characters read from \'hh or raw bytes among them.
+TEST(TexteRTF, CeQueLeLecteurGardeLEcrivainLEcrit) {
+  struct Cas {
+    const char* Nom;
+    QByteArray Rtf;
+    int Paragraphes;
+  };
+  const Cas cas[] = {
+      {"paragraphe vide à la fin", "{\\rtf1 a\\par\\par}", 2},
+      {"deux paragraphes vides à la fin", "{\\rtf1 a\\par\\par\\par}", 3},
+      {"seulement un paragraphe vide", "{\\rtf1\\par}", 1},
+      {"vide après une table", "{\\rtf1\\trowd\\cellx100\\pard\\intbl x\\cell\\row\\pard\\par\\par}", 0},
+      {"nom de police hors de la page de code", "{\\rtf1{\\fonttbl{\\f0\\fnil Ar\\u937?al;}}\\f0 x}", 1},
+      {"nom de police avec tabulation", "{\\rtf1{\\fonttbl{\\f0\\fnil A\\'09b;}}\\f0 x}", 1},
+      // A carriage return is a paragraph end to the document.
+      {"caractères de contrôle", "{\\rtf1 a\\'01b\\'1fc\\'0dd\x02" "e}", 2},
+  };
+  for (const Cas& c : cas) {
+    QTextDocument lu;
+    ASSERT_TRUE(LireRTF(c.Rtf, lu)) << c.Nom;
+    if (c.Paragraphes > 0) {
+      EXPECT_EQ(lu.blockCount(), c.Paragraphes) << c.Nom;
+    }
+    const QString texte = lu.toPlainText();
+    const int blocs = lu.blockCount();
+    QByteArray rtf = EcrireRTF(lu);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      QTextDocument relu;
+      ASSERT_TRUE(LireRTF(rtf, relu)) << c.Nom;
+      EXPECT_EQ(relu.blockCount(), blocs) << c.Nom << " " << rtf.toStdString();
+      EXPECT_EQ(relu.toPlainText(), texte) << c.Nom << " " << rtf.toStdString();
+      const QByteArray encore = EcrireRTF(relu);
+      EXPECT_EQ(encore, rtf) << c.Nom;
+      rtf = encore;
+    }
+  }
+  // A font's name keeps its \uN characters, as the writer writes them.
+  QTextDocument police;
+  ASSERT_TRUE(LireRTF("{\\rtf1{\\fonttbl{\\f0\\fnil Ar\\u937?al;}}\\f0 x}", police));
+  EXPECT_TRUE(EcrireRTF(police).contains("Ar\\u937?al;")) << EcrireRTF(police).toStdString();
+  QTextDocument controle;
+  ASSERT_TRUE(LireRTF("{\\rtf1 a\\'01b\\'1fc\\'0dd\x02" "e}", controle));
+  EXPECT_EQ(controle.toPlainText(), QStringLiteral("a\x01" "b\x1f" "c\nd\x02" "e"));
+}
+
 // unrtf's text output: the lines after its header, in Latin-1, blanks collapsed.
 QString SelonUnrtf(const QString& AUnrtf, const QByteArray& ARtf) {
   QTemporaryDir dossier;

@@ -140,6 +140,22 @@ TEST_F(GestionSkin, FichierAbsentSignaleUneFois) {
   EXPECT_EQ(g->GetSkinData(0)->Glyphes().size(), 8u + 41u);
 }
 
+TEST_F(GestionSkin, FichierAbimeSignaleCommeAbsent) {
+  // The program's own file with its node table cut off: the box of the missing file, no skin file.
+  QFile f(FDossier.filePath("RuRova2012.skn"));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const QByteArray octets = f.readAll();
+  const uint32_t arbre = uint32_t(uchar(octets[8])) << 24 | uint32_t(uchar(octets[9])) << 16 |
+                         uint32_t(uchar(octets[10])) << 8 | uint32_t(uchar(octets[11]));
+  ASSERT_LT(arbre + 30, uint32_t(octets.size()));
+  ASSERT_TRUE(f.resize(arbre + 30));
+  f.close();
+  auto g = Gestion(FDossier.path());
+  EXPECT_EQ(FMessages->Messages, QStringList({"Le fichier de skin n'est pas installé !"}));
+  EXPECT_TRUE(g->NomFichierSkin().isEmpty());
+  EXPECT_TRUE(g->CreerSkinData()->ImagesSkin().empty());
+}
+
 TEST_F(GestionSkin, SansEcranLeMessageVaAuJournal) {
   // The handler of a program without a screen answers at once: the start never waits on a box.
   FPile->Empiler(TRef<IGestionMessageSimple>(Creer<TGestionMessageSimpleSansInterface>()));

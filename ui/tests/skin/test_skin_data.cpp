@@ -3,6 +3,7 @@
 
 #include "images.h"
 #include "skin_data.h"
+#include "verification_skin.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -71,6 +72,94 @@ TEST_F(SkinData, LeFichierDonneSesImagesEtLeursNoms) {
     abimee.ChargerFichierSkin(chemin);
     EXPECT_LE(abimee.ImagesSkin().size(), 5u);
     EXPECT_EQ(abimee.ImagesSkin().size(), std::size_t(abimee.NomsImagesSkin().size()));
+  }
+}
+
+// The program's own skin file with one byte erased, or changed, at every offset: each reads as a
+// skin or as nothing, never reading outside the bytes (Qt's resource system trusts every offset).
+TEST(FichierSkinAbime, UnOctetEffaceOuChangeAChaqueDecalage) {
+  QFile source(FichierSkin());
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray octets = source.readAll();
+  ASSERT_GT(octets.size(), 200);
+  ASSERT_TRUE(VerifierStructureSkin(octets));
+  int refuses = 0;
+  for (qsizetype i = 0; i < octets.size(); ++i) {
+    QByteArray efface = octets;
+    efface.remove(i, 1);
+    for (const char nouveau : {'\xFF', '\x00', char(octets[i] ^ 0x40)}) {
+      QByteArray change = octets;
+      change[i] = nouveau;
+      for (const QByteArray* abime : {&efface, &change}) {
+        TVmbsSkinData skin;
+        if (!skin.ChargerOctetsSkin(*abime)) ++refuses;
+        EXPECT_LE(skin.ImagesSkin().size(), 5u) << i;
+        EXPECT_EQ(skin.ImagesSkin().size(), std::size_t(skin.NomsImagesSkin().size())) << i;
+      }
+    }
+  }
+  EXPECT_GT(refuses, 0);
+}
+
+// Bundles built by hand: each fault of the structure is refused by the check.
+TEST(FichierSkinAbime, StructuresRefusees) {
+  const auto u32 = [](QByteArray& o, uint32_t v) {
+    for (int d = 24; d >= 0; d -= 8) o += char((v >> d) & 0xFF);
+  };
+  const auto u16 = [](QByteArray& o, uint16_t v) {
+    o += char(v >> 8);
+    o += char(v & 0xFF);
+  };
+  // Version 1, 14-byte nodes: root (a directory) at node 0, a file at node 1; one name "a";
+  // the data table holds one block.
+  struct Cas {
+    const char* Nom;
+    uint32_t EnfantsRacine, PremierEnfant, DecalageNom, DrapeauxFichier, TailleBloc;
+    QByteArray Bloc;
+    bool Admis;
+  };
+  const QByteArray zstdEnorme = QByteArray::fromHex("28b52ffd" "a0" "00000010") + QByteArray(8, '\0');
+  const QByteArray zstdPetit = QByteArray::fromHex("28b52ffd" "20" "05") + QByteArray(8, '\0');
+  const QByteArray zlibEnorme = QByteArray::fromHex("7fffffff") + QByteArray(8, '\0');
+  const Cas cas[] = {
+      {"sain", 1, 1, 0, 0, 3, "abc", true},
+      {"zstd annonçant 5 octets", 1, 1, 0, 4, uint32_t(zstdPetit.size()), zstdPetit, true},
+      {"racine qui se contient", 1, 0, 0, 0, 3, "abc", false},
+      {"enfants hors de l'arbre", 5, 1, 0, 0, 3, "abc", false},
+      {"nom hors du fichier", 1, 1, 4000, 0, 3, "abc", false},
+      {"bloc plus long que le fichier", 1, 1, 0, 0, 300, "abc", false},
+      {"drapeau inconnu", 1, 1, 0, 8, 3, "abc", false},
+      {"racine sans enfant", 0, 0, 0, 0, 3, "abc", true},
+      {"racine qui est un fichier", 1, 1, 0, 0, 3, "abc", false},
+      {"zstd de 256 Mio", 1, 1, 0, 4, uint32_t(zstdEnorme.size()), zstdEnorme, false},
+      {"zlib de 2 Gio", 1, 1, 0, 1, uint32_t(zlibEnorme.size()), zlibEnorme, false},
+  };
+  for (const Cas& c : cas) {
+    QByteArray o = "qres";
+    u32(o, 1);
+    const uint32_t arbre = 20, noms = arbre + 2 * 14, donnees = noms + 8;
+    u32(o, arbre);
+    u32(o, donnees);
+    u32(o, noms);
+    u32(o, 0);  // root: name, flags, child count, first child
+    u16(o, QByteArray(c.Nom) == "racine qui est un fichier" ? 0 : 2);
+    u32(o, c.EnfantsRacine);
+    u32(o, c.PremierEnfant);
+    u32(o, c.DecalageNom);  // the file: name, flags, territory, language, data offset
+    u16(o, uint16_t(c.DrapeauxFichier));
+    u16(o, 0);
+    u16(o, 0);
+    u32(o, 0);
+    u16(o, 1);  // the name "a"
+    u32(o, 0x61);
+    u16(o, 'a');
+    u32(o, c.TailleBloc);
+    o += c.Bloc;
+    QString erreur;
+    EXPECT_EQ(VerifierStructureSkin(o, &erreur), c.Admis) << c.Nom << " " << erreur.toStdString();
+    TVmbsSkinData skin;
+    EXPECT_EQ(skin.ChargerOctetsSkin(o), c.Admis) << c.Nom;
+    EXPECT_TRUE(skin.ImagesSkin().empty());
   }
 }
 
