@@ -777,3 +777,30 @@ TEST_P(PlafondsBoutEnBout, UnLoginAuDelaDUnPlafondEstRefuseAvantToutSucces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Identification is answered before any password is proven (the password only opens the
+// challenge), so a slot of an account's connections not logged in must not go to a peer that only
+// knows the account's login: a stranger that identifies as the account on as many connections as
+// its cap allows, and never authenticates, must not keep the account's owner out.
+TEST_P(PlafondsBoutEnBout, UnInconnuNeBloquePasUnCompteEnSIdentifiantSansMotDePasse) {
+  Tcp()->SetNbMaxConnexionsNonLogueesParCompte(2);
+  for (const QString& nom : {QStringLiteral("x1"), QStringLiteral("x2")}) {
+    Connecter(nom);
+    EXPECT_TRUE(Hote(nom).startsWith(QLatin1String("HOTE ")));
+    // The server identifies it; only the challenge stays closed to a wrong password.
+    const QString r = Identifier(nom, QStringLiteral("STD"), QStringLiteral("PAS-LE-BON"));
+    EXPECT_FALSE(r.startsWith(QLatin1String("REFUSE"))) << r.toStdString();
+  }
+  // The owner, with its password.
+  const int32_t proprietaire = Connecter(QStringLiteral("proprietaire"));
+  EXPECT_TRUE(Hote(QStringLiteral("proprietaire")).startsWith(QLatin1String("HOTE ")));
+  const QString r = Identifier(QStringLiteral("proprietaire"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  EXPECT_TRUE(r.startsWith(QLatin1String("IDENTIFIE "))) << r.toStdString();
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier proprietaire")), QStringLiteral("AUTHENTIFIE"));
+  EXPECT_EQ(Login(QStringLiteral("proprietaire"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+  EXPECT_TRUE(Client(proprietaire).EstLogue());
+}
+
+}  // namespace
