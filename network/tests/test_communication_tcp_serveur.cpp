@@ -1073,6 +1073,34 @@ TEST_P(ServeurTcpCharge, EmissionTotaleLesFermeturesEnCoursNePrennentPasLaPlaceD
   EXPECT_EQ(lues, 8);
 }
 
+// A single send larger than the margin the total keeps below its bound (yet within the bound):
+// only as many connections go as make room for it, not every connection holding a byte.
+TEST_P(ServeurTcpCharge, EmissionTotaleUnGrosEnvoiNeCoupeQueCeQuIlFaut) {
+  constexpr qint64 Borne = 8 * 1024 * 1024;
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxEmissionTotale(Borne);
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 8);
+  std::vector<int32_t> autres;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t ident = Connecter(QStringLiteral("o%1").arg(i), QStringLiteral("4096"));
+    Loguer(ident);
+    ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+    autres.push_back(ident);
+  }
+  Patienter(50);
+  const int32_t gros = Connecter(QStringLiteral("gros"));
+  Loguer(gros);
+  // 7.25 MiB: with the 1 MiB the others hold, one of them going makes room.
+  const QByteArray grand = OctetsIncompressibles(7 * 1024 * 1024 + 256 * 1024, 9);
+  EXPECT_TRUE(FTransport->EnvoyerOrdre({gros, GE_Unique}, OrdreTest, grand.constData(), uint32_t(grand.size())));
+  Patienter(50);
+  int restent = 0;
+  for (const int32_t ident : autres) restent += Present(ident);
+  EXPECT_GE(restent, 3);
+  EXPECT_TRUE(Present(gros));
+}
+
 // --- re-entry, from a Qt socket in this process (no Python needed) ---
 
 // A clock that always gives the same time.
