@@ -19,6 +19,14 @@
 //   accept4 and epoll loop on the same backlog; the server's heap (glibc's count of bytes in use)
 //   and resident size before and after; the 64 peers' repeated logins while they are held, beside
 //   the same logins with no idle connection.
+// - charge_serveur non_lecteurs [N] [secondes] [--borne-emission=Mio]: N connections (12 by
+//   default) of one plain user,
+//   logged in, that send small orders (host requests) as fast as they can and never read what is
+//   answered, for 20 seconds by default, while 64 other peers repeat their logins: the server's
+//   resident size and heap, second by second, beside the bound on the bytes waiting to be sent
+//   ("Emission totale maximale"), the bytes waiting, the connections the bound cut, and the login
+//   rate beside the same logins without the non-reading peers (--borne-emission sets that bound in
+//   the machine settings first, as a site would).
 // The server runs on the program's epoll loop; ORB_BANC_BOUCLE_QT=1 runs it on Qt's to compare.
 //
 // Everything written goes to one temporary folder, removed at the end; slapd is stopped. With
@@ -43,6 +51,7 @@
 #include "persistance_parametres.h"
 #include "poignee_main_serveur.h"
 #include "proxies_services.h"
+#include "registre.h"
 #include "communication_tcp_serveur.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
@@ -1942,6 +1951,107 @@ double LancerClient(const QString& AProgramme, const QStringList& AArguments, QS
   return champs[1].chopped(2).toDouble();
 }
 
+// Peers that never read: N connections of one plain user (U000300), logged in, each sending host
+// requests as fast as the server takes them; the server's memory sampled on its own thread, beside
+// the bound on what waits to be sent, while 64 other peers repeat their logins.
+int ChargeNonLecteurs(int ANombre, double ADuree, int ABorneMio) {
+  EpinglerServeur();
+  if (ABorneMio > 0) {
+    // Set as a site sets it: the machine setting, read when the server starts.
+    TRegistre registre;
+    registre.FPath = QString::fromLatin1(TCommunicationTcpServeur::CleReglagesConnexions);
+    registre.EcrireMachineClefInt(QString::fromLatin1(TCommunicationTcpServeur::NomReglageTailleMaxEmissionTotale),
+                                  ABorneMio * 1024 * 1024);
+  }
+  TServeurBanc banc;
+  if (!PreparerServeur(banc)) {
+    std::fprintf(stderr, "le serveur ne démarre pas\n");
+    return 1;
+  }
+  TCommunicationTcpServeur* tcp = banc.FServeur->GetTransportTcp();
+  const uint16_t port = banc.Port();
+  const qint64 borne = tcp->GetTailleMaxEmissionTotale();
+  std::printf("%d fil(s) de connexions ; borne de l'émission totale : %lld octets (%.0f Mio)\n", tcp->GetNombreFils(),
+              (long long)borne, double(borne) / (1 << 20));
+  Titre("logins répétés sans pairs qui ne lisent pas (64 pairs)");
+  TResultatCharge sans;
+  PendantBoucle([&] { sans = ChargePairs(port, TypeCharge::Login, [](int i) { return 1 + i; }, 3.0); });
+  ImprimerDebit("logins répétés", sans);
+
+  Titre("pairs qui ne lisent pas");
+  const int64_t tasDepart = OctetsTas(), residentDepart = OctetsResidents();
+  std::atomic<bool> arret{false};
+  std::atomic<int> ouverts{0}, coupes{0};
+  std::atomic<int64_t> demandes{0};
+  TResultatCharge avec;
+  int64_t picResident = 0, picTas = 0, picEmission = 0;
+  QTimer echantillon;
+  const auto debut = THorlogeBanc::now();
+  int seconde = 0;
+  QObject::connect(&echantillon, &QTimer::timeout, [&] {
+    const int64_t resident = OctetsResidents() - residentDepart, tas = OctetsTas() - tasDepart;
+    const int64_t emission = tcp->GetEmissionTotale();
+    picResident = std::max(picResident, resident);
+    picTas = std::max(picTas, tas);
+    picEmission = std::max(picEmission, emission);
+    const double t = Secondes(THorlogeBanc::now() - debut);
+    if (int(t) > seconde) {
+      seconde = int(t);
+      std::printf("  %3d s : résident +%7.1f Mio, tas +%7.1f Mio, en attente d'émission %7.1f Mio (borne %.0f Mio) ; "
+                  "%d non-lecteurs ouverts, %d coupés, %lld demandes envoyées\n",
+                  seconde, double(resident) / (1 << 20), double(tas) / (1 << 20), double(emission) / (1 << 20),
+                  double(borne) / (1 << 20), ouverts.load(), coupes.load(), (long long)demandes.load());
+    }
+  });
+  echantillon.start(100);
+  PendantBoucle([&] {
+    std::thread nonLecteurs([&] {
+      EpinglerClient();
+      std::vector<std::unique_ptr<TPair>> pairs;
+      for (int i = 0; i < ANombre; ++i) {
+        const int fd = Connecter(port);
+        if (fd < 0) break;
+        pairs.push_back(std::make_unique<TPair>(fd, LoginNumero(300), MotDePasseNumero(300)));
+        if (!pairs.back()->Ouvrir()) {
+          pairs.pop_back();
+          continue;
+        }
+      }
+      std::vector<bool> vivant(pairs.size(), true);
+      ouverts = int(pairs.size());
+      while (!arret.load()) {
+        bool un = false;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+          if (!vivant[i]) continue;
+          for (int k = 0; k < 64; ++k) {
+            if (!pairs[i]->Canal.Envoyer(CM_DEMANDER_HOST, pairs[i]->Ident(), nullptr, 0)) {
+              vivant[i] = false;
+              --ouverts;
+              ++coupes;
+              break;
+            }
+            ++demandes;
+          }
+          un = un || vivant[i];
+        }
+        if (!un) break;
+      }
+    });
+    avec = ChargePairs(port, TypeCharge::Login, [](int i) { return 1 + i; }, ADuree);
+    arret = true;
+    nonLecteurs.join();
+  });
+  echantillon.stop();
+  ImprimerDebit("logins répétés pendant ce temps", avec);
+  std::printf("résumé : %d connexions d'un compte qui ne lisent pas, %.0f s : pic résident +%.1f Mio, pic de tas +%.1f Mio, "
+              "pic en attente d'émission %.1f Mio, borne %.1f Mio (pic résident / borne %.2f) ; %d coupées ; logins "
+              "pendant / sans %.2f\n",
+              ANombre, ADuree, double(picResident) / (1 << 20), double(picTas) / (1 << 20), double(picEmission) / (1 << 20),
+              double(borne) / (1 << 20), double(picResident) / double(borne), coupes.load(),
+              sans.Debit() > 0 ? avec.Debit() / sans.Debit() : 0.0);
+  return avec.Ok ? 0 : 1;
+}
+
 // The server alone, for a client run by hand: "port N" on standard output, until standard input
 // closes.
 int ModeServeur(const QString& ADossier) {
@@ -2073,6 +2183,13 @@ int main(int argc, char** argv) {
               qPrintable(ChargeMachine()), boucleQt ? "de Qt" : "epoll");
   if (argc >= 2 && std::strcmp(argv[1], "serveur") == 0) {
     const int r = ModeServeur(dossier.path());
+    TerminerModules();
+    return r;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "non_lecteurs") == 0) {
+    const int r = ChargeNonLecteurs(argc >= 3 && argv[2][0] != '-' ? std::max(1, std::atoi(argv[2])) : 12,
+                                    argc >= 4 && argv[3][0] != '-' ? std::max(1.0, std::atof(argv[3])) : 20.0,
+                                    Option(argc, argv, "--borne-emission=") ? std::atoi(Option(argc, argv, "--borne-emission=")) : 0);
     TerminerModules();
     return r;
   }

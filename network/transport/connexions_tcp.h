@@ -24,9 +24,13 @@
 // Caps the loops enforce, with the values the main thread gives: a connection's unread bytes
 // (its frame cap plus one header and a socket read), the unread bytes of all connections together
 // (whoever passes it is closed, only when it holds more than a socket read), and, checked on the
-// main thread before each send, a connection's bytes waiting to be sent. A peer that stops
-// reading while it has a unit on the main thread leaves its bytes in the system (reading pauses),
-// so that a slow main thread never makes a loop buffer without bound.
+// main thread before each send, a connection's bytes waiting to be sent, and those of all
+// connections together (TEmissionTotale). While a unit of a connection is with the main thread, its
+// loop reads at most one socket read's worth of bytes ahead of it and then leaves the rest in the
+// system (reading pauses), as the main loop does; the pause is decided after each read and on each
+// resumption, so that a peer that pipelines is served alike by every loop and a slow main thread
+// never makes a loop buffer without bound. A connection a loop closes leaves its tables at once and
+// its state is freed at the end of the loop's pass (the handler that closed it may still hold it).
 //
 // Thread rules: a TFluxConnexion belongs to one loop's thread; TConnexionTcp and TBouclesConnexions'
 // public operations belong to the main thread; TPartageConnexion is what both see (atomics).
