@@ -309,8 +309,13 @@ TEST_F(RessourcesTcp, ConnexionsPlafonneesParCompte) {
   std::vector<int32_t> c;
   for (int i = 0; i < 4; ++i) c.push_back(Connecter());
   for (int32_t ident : c) ASSERT_NE(ident, 0);
-  // Identified as user 42, 42, 42, and 43.
-  for (int i = 0; i < 4; ++i) Modifier(c[size_t(i)], [i](TypeClientIP& x) { x.IdentUtilisateur = i < 3 ? 42 : 43; });
+  // Authenticated as user 42, 42, 42, and 43 (an identification alone proves no password and
+  // counts against no account).
+  for (int i = 0; i < 4; ++i)
+    Modifier(c[size_t(i)], [i](TypeClientIP& x) {
+      x.IdentUtilisateur = i < 3 ? 42 : 43;
+      x.Authentifie = true;
+    });
   EXPECT_TRUE(Ferme(c[2]));
   Loguer(c[0]);
   Loguer(c[1]);
@@ -344,12 +349,16 @@ TEST_F(RessourcesTcp, ComptesRevenusAZeroApresLesDeconnexions) {
     EXPECT_EQ(Connecter(), 0);
     EXPECT_EQ(FTcp->Compteurs().Adresse(0x7F000001u).Total, 4);
     EXPECT_EQ(FTcp->Compteurs().Adresse(0x7F000001u).NonLoguees, 3);
-    // Per account, from another address: three identified as user 42, the third goes; the two
+    // Per account, from another address: three authenticated as user 42, the third goes; the two
     // others log in, then a third logged in goes.
     std::vector<int32_t> compte;
     for (int i = 0; i < 3; ++i) compte.push_back(Connecter(QStringLiteral("127.0.0.2")));
     for (const int32_t ident : compte) ASSERT_NE(ident, 0);
-    for (const int32_t ident : compte) Modifier(ident, [](TypeClientIP& x) { x.IdentUtilisateur = 42; });
+    for (const int32_t ident : compte)
+      Modifier(ident, [](TypeClientIP& x) {
+        x.IdentUtilisateur = 42;
+        x.Authentifie = true;
+      });
     EXPECT_TRUE(Ferme(compte[2]));
     Loguer(compte[0]);
     Loguer(compte[1]);
@@ -357,7 +366,10 @@ TEST_F(RessourcesTcp, ComptesRevenusAZeroApresLesDeconnexions) {
     EXPECT_EQ(FTcp->Compteurs().Compte(42, false), 0);
     const int32_t troisieme = Connecter(QStringLiteral("127.0.0.2"));
     ASSERT_NE(troisieme, 0);
-    Modifier(troisieme, [](TypeClientIP& x) { x.IdentUtilisateur = 42; });
+    Modifier(troisieme, [](TypeClientIP& x) {
+      x.IdentUtilisateur = 42;
+      x.Authentifie = true;
+    });
     Loguer(troisieme);
     EXPECT_TRUE(Ferme(troisieme));
     // The server closes one of each; the peers close the rest.

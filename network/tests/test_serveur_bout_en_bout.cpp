@@ -703,7 +703,7 @@ namespace {
 
 // The caps on connections, met through the whole handshake of the independent client, on the main
 // thread's loop, two worker loops and four: a peer past a cap is refused before anything tells it
-// it succeeded (an identification refused, a login refused with "connexion refusée"), never let in
+// it succeeded (an authentication refused, a login refused with "connexion refusée"), never let in
 // and cut afterwards; a refusal for a cap counts as no failure of its credentials, and room made
 // by a peer that goes is given to the next.
 class PlafondsBoutEnBout : public ServeurBoutEnBout, public ::testing::WithParamInterface<int> {
@@ -752,13 +752,16 @@ TEST_P(PlafondsBoutEnBout, UnLoginAuDelaDUnPlafondEstRefuseAvantToutSucces) {
   EXPECT_TRUE(Client(c).EstLogue());
   EXPECT_GE(journal.Journal->Compter(QStringLiteral("Login de la connexion #%1 refusé").arg(c)), 1);
 
-  // Identified connections of one account not logged in.
+  // Authenticated connections of one account not logged in: the one past the cap is identified
+  // (that proves no password and takes no slot), and refused its authentication.
   Tcp()->SetNbMaxConnexionsParCompte(4);
   Tcp()->SetNbMaxConnexionsNonLogueesParCompte(1);
   const int32_t d = Authentifier(QStringLiteral("d"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
   const int32_t e = Connecter(QStringLiteral("e"));
   EXPECT_TRUE(Hote(QStringLiteral("e")).startsWith(QLatin1String("HOTE ")));
-  EXPECT_EQ(Identifier(QStringLiteral("e"), QStringLiteral("STD"), QStringLiteral("STDSECRET")), QStringLiteral("REFUSE 4"));
+  EXPECT_TRUE(Identifier(QStringLiteral("e"), QStringLiteral("STD"), QStringLiteral("STDSECRET")).startsWith(QLatin1String("IDENTIFIE ")));
+  EXPECT_TRUE(Cmd(QStringLiteral("authentifier e")).startsWith(QLatin1String("REFUSE ")));
+  EXPECT_FALSE(Client(e).Authentifie);
   EXPECT_EQ(Client(e).IdentUtilisateur, 0u);
   EXPECT_EQ(Client(e).NbEchecsConnexionConsecutifs, 0u);
   EXPECT_EQ(Tcp()->Compteurs().Compte(IdentUtilisateur(FStandard), false), 1);

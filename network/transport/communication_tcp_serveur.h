@@ -159,6 +159,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // queue after login (a whole frame and its socket buffer), so that a single large send still
   // passes.
   static constexpr qint64 TailleMaxEmissionTotaleParDefaut = qint64(256) * 1024 * 1024;
+  // When the send total is passed: the steps in which what peers read is compared (a socket read;
+  // below it, the system's buffers take bytes from a peer that never reads), and how long a queue
+  // the system took nothing of keeps the credit of what its peer read before (ms).
+  static constexpr int64_t PasLecture = 256 * 1024;
+  static constexpr int64_t DelaiCreditLecture = 10000;
   // Direct connections from one address (all, and not logged in), and per account.
   static constexpr int NbMaxConnexionsParAdresseParDefaut = 1000;
   static constexpr int NbMaxConnexionsNonLogueesParAdresseParDefaut = 32;
@@ -435,8 +440,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // After a record changed (its user and logged-in state before): closes it at the next turn when
   // its account holds too many connections in its state.
   void ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue, const TypeClientIP& ANouveau);
+  static uint32_t CompteDe(const TypeClientIP* AClient);
   void JournaliserRefus(uint32_t AAdresse, const QString& ATexte);
   void LireReglagesConnexions();
+  // The least "Emission totale maximale" read from the settings may set: the largest frame after
+  // login (GetTailleMaxReceptionLogue) and the margin kept below the bound.
+  qint64 PlancherEmissionTotale() const;
   void ReprendreAcceptation();
   // The sizes of the order table for the worker loops, when it changed.
   void PublierTableTailles();
