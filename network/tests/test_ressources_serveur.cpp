@@ -10,6 +10,7 @@
 #include "journal_par_source.h"
 #include "limiteur_presence.h"
 #include "liste_noire_ip.h"
+#include "registre.h"
 #include "serveur_controleur.h"
 #include "verification_autre_controleur.h"
 
@@ -298,6 +299,51 @@ TEST_F(RessourcesTcp, ConnexionsNonLogueesPlafonneesParAdresse) {
   // All of an address's connections, logged in or not.
   FTcp->SetNbMaxConnexionsParAdresse(4);
   EXPECT_EQ(Connecter(), 0);
+}
+
+// The send total read from the settings never goes below the largest frame after login with the
+// margin the cutting keeps: a lower value is raised to that floor, journalled; a value above it
+// stands.
+TEST_F(RessourcesTcp, EmissionTotaleLueAuMoinsLaPlusGrandeTrame) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QByteArray machine = qgetenv("ORB_REGISTRE_MACHINE");
+  const QByteArray utilisateur = qgetenv("ORB_REGISTRE_UTILISATEUR");
+  qputenv("ORB_REGISTRE_MACHINE", dossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+  qputenv("ORB_REGISTRE_UTILISATEUR", dossier.filePath(QStringLiteral("utilisateur")).toLocal8Bit());
+  struct TRestaurer {
+    QByteArray Machine, Utilisateur;
+    ~TRestaurer() {
+      Machine.isNull() ? qunsetenv("ORB_REGISTRE_MACHINE") : qputenv("ORB_REGISTRE_MACHINE", Machine);
+      Utilisateur.isNull() ? qunsetenv("ORB_REGISTRE_UTILISATEUR") : qputenv("ORB_REGISTRE_UTILISATEUR", Utilisateur);
+    }
+  } restaurer{machine, utilisateur};
+  const auto ecrire = [](int32_t AValeur) {
+    TRegistre registre;
+    registre.FPath = QString::fromLatin1(TCommunicationTcpServeur::CleReglagesConnexions);
+    registre.EcrireMachineClefInt(QString::fromLatin1(TCommunicationTcpServeur::NomReglageTailleMaxTrameLogue), 1 << 20);
+    registre.EcrireMachineClefInt(QString::fromLatin1(TCommunicationTcpServeur::NomReglageTailleMaxEmissionTotale), AValeur);
+  };
+  // The largest frame after login: its headers and 1 MiB of data; an eighth of the bound stays free.
+  const qint64 trame = qint64(TailleEnteteTrame) + TailleEnteteOrdre + (1 << 20);
+  const qint64 plancher = (trame * 8 + 6) / 7;
+  struct TCas {
+    int32_t Reglage;
+    qint64 Retenu;
+    int Journalise;
+  };
+  for (const TCas& cas : {TCas{4096, plancher, 1}, TCas{int32_t(plancher - 1), plancher, 1},
+                          TCas{int32_t(plancher), plancher, 0}, TCas{64 << 20, 64 << 20, 0}}) {
+    SCOPED_TRACE(cas.Reglage);
+    TJournalInstalle journal;
+    ecrire(cas.Reglage);
+    TVmServeurLicences* serveur = NouveauServeur(QStringLiteral("127.0.0.1"), false);
+    serveur->ActiverSelonOptions();
+    ASSERT_TRUE(serveur->EstActif());
+    EXPECT_EQ(serveur->GetTransportTcp()->GetTailleMaxEmissionTotale(), cas.Retenu);
+    EXPECT_EQ(journal.Journal->Compter(QString::fromUtf8("« Emission totale maximale » (%1 octets)").arg(cas.Reglage)),
+              cas.Journalise);
+  }
 }
 
 // An account holds at most its caps of connections, before and after login; the newest goes,
