@@ -731,14 +731,9 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
 
   // A hook may have re-entered: the record again.
   if (!FTransport->LireClient(ident, article, client)) return true;
-  // An account that holds its cap of connections not logged in takes no more: the identification
-  // is refused before it is answered (the credentials were right: it counts as no failure).
-  bool horsPlafond = false;
-  if (identite.Identifie && !FTransport->AdmettreCompte(ident, identite.IdentUtilisateur, false)) {
-    horsPlafond = true;
-    EffacerSecret(identite.Masque.data(), identite.Masque.size());
-    identite = TypeIdentite();
-  }
+  // Identifying needs only a login, not its password: the connection counts against the account's
+  // caps once its authentication has proven the password, never before (until then, only against
+  // its address), so that whoever knows a login cannot hold the account's slots.
   // A new identification starts the connection over: whatever it was logged in as no longer holds.
   client.Authentifie = false;
   client.Statut = NonAutorise;
@@ -763,14 +758,13 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     client.MotDePasse = MotDePasseVide();
     client.LoginEtendu = LoginVide();
     client.MotDePasseEtendu = MotDePasseVide();
+    client.IdentUtilisateur = 0;
     EffacerSecret(client.Masque.data(), client.Masque.size());
   }
-  if (!horsPlafond) {
-    EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), client, !identite.Identifie,
-                             TexteUtf8(EvenementIdentification));
-    if (!identite.Identifie && client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
-      ++client.NbEchecsConnexionConsecutifs;
-  }
+  EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), client, !identite.Identifie,
+                           TexteUtf8(EvenementIdentification));
+  if (!identite.Identifie && client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
+    ++client.NbEchecsConnexionConsecutifs;
 
   // The challenge: kept only for an identified peer (a refused one has nothing to answer).
   TypeChallenge challenge{};
@@ -852,6 +846,28 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     cleEnClair = FTransport->LireClientRacine(ident, articleRacine, racine) &&
                  racine.InfosFluxDonnees.Format[IndiceFluxEnvoi].Genre == FormatFluxChiffre;
     reussi = cleEnClair;
+  }
+
+  // The password is proven: from now on the connection counts against its account, whose cap of
+  // connections not logged in is checked before the success is answered. A peer past it is
+  // refused and its identification voided (its credentials were right: it counts as no failure).
+  if (reussi && !FTransport->AdmettreCompte(ident, client.IdentUtilisateur, false)) {
+    OublierChiffreur(ident);
+    EffacerSecret(clair.data(), clair.size());
+    if (etat != FEtats.end()) etat->second->IdentificationValable = false;
+    client.Login = LoginVide();
+    client.MotDePasse = MotDePasseVide();
+    client.LoginEtendu = LoginVide();
+    client.MotDePasseEtendu = MotDePasseVide();
+    client.IdentUtilisateur = 0;
+    EffacerSecret(client.Masque.data(), client.Masque.size());
+    EffacerSecret(client.Challenge.data(), client.Challenge.size());
+    FTransport->ModifierClient(article, client);
+    TypeReponseAuthentification refus;
+    refus.Resultat = ResultatAuthentificationRefusee;
+    refus.CleEnClair = TexteAleatoire();
+    FTransport->EnvoyerReponseAuthentification(ident, refus.EnOctets());
+    return true;
   }
 
   TypeReponseAuthentification reponse;
@@ -1099,6 +1115,13 @@ bool TPoigneeMainServeur::TraiterAnnulationLogin(const sockaddr_in& /*AAdresseDi
   client.StrBaseDemandee.clear();
   InitialiserInfosFlux(client.InfosFluxDonnees);
   client.Authentifie = false;
+  // Nobody is identified any more: the connection no longer counts against the account.
+  client.IdentUtilisateur = 0;
   FTransport->ModifierClient(article, client);
+  const auto etat = FEtats.find(AInfosEchange.IdentConnexion);
+  if (etat != FEtats.end()) {
+    etat->second->IdentificationValable = false;
+    etat->second->UtilisateurIdentifie = 0;
+  }
   return true;
 }

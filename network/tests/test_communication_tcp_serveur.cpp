@@ -1000,6 +1000,107 @@ TEST_P(ServeurTcpCharge, EmissionTotaleBorneeCoupeCeuxQuiLisentLeMoins) {
   EXPECT_EQ(Lire(QStringLiteral("lecteur")), TrameAttendue(OrdreTest, lecteur, GE_Unique, petit));
 }
 
+// One user spreads what it never reads over many connections, each holding less than a peer that
+// is taking a large answer and reads it at its own pace. When the total is passed, the connections
+// that never read anything go, not the one that reads: what a peer holds is not how little it reads.
+TEST_P(ServeurTcpCharge, EmissionTotaleNeCoupePasLePairQuiLit) {
+  TJournalInstalle journal;
+  constexpr qint64 Borne = 8 * 1024 * 1024;
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxEmissionTotale(Borne);
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 6);
+  // The honest peer: a large answer (5 MiB) it starts reading.
+  const int32_t lecteur = Connecter(QStringLiteral("lecteur"), QStringLiteral("4096"));
+  Loguer(lecteur);
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(Lire(QStringLiteral("lecteur"), QStringLiteral("delai=10")),
+              TrameAttendue(OrdreTest, lecteur, GE_Unique, bloc));
+  // One account's connections, none of which ever reads: 512 KiB each.
+  std::vector<int32_t> hostiles;
+  for (int h = 0; h < 8; ++h) {
+    const int32_t ident = Connecter(QStringLiteral("h%1").arg(h), QStringLiteral("4096"));
+    Modifier(ident, [](TypeClientIP& c) {
+      c.Authentifie = true;
+      c.Statut = AutoriseModif;
+      c.IdentUtilisateur = 77;
+    });
+    hostiles.push_back(ident);
+  }
+  for (const int32_t ident : hostiles)
+    for (int i = 0; i < 2; ++i)
+      FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+  Patienter(200);
+  int hostilesCoupes = 0;
+  for (const int32_t ident : hostiles) hostilesCoupes += !Present(ident);
+  EXPECT_TRUE(Present(lecteur)) << "the peer that reads was cut; connections that never read, cut: "
+                                << hostilesCoupes;
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1, qui en tient").arg(lecteur)), 0);
+  EXPECT_GT(hostilesCoupes, 0);
+}
+
+// Connections being closed with a cause keep their queue for the close's delay, and they count
+// in the total: while they hold it, a send to a peer that reads must not be refused and its
+// connection cut for want of room, while the bytes nobody will read are left standing.
+TEST_P(ServeurTcpCharge, EmissionTotaleLesFermeturesEnCoursNePrennentPasLaPlaceDesLecteurs) {
+  constexpr qint64 Borne = 8 * 1024 * 1024;
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxEmissionTotale(Borne);
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 7);
+  const int32_t lecteur = Connecter(QStringLiteral("lecteur"));
+  Loguer(lecteur);
+  for (const QString& nom : {QStringLiteral("n1"), QStringLiteral("n2")}) {
+    const int32_t ident = Connecter(nom, QStringLiteral("4096"));
+    Loguer(ident);
+    for (int i = 0; i < 14; ++i)
+      ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+    Patienter(50);
+    // Told why it goes: the queue leaves first, for as long as the close allows.
+    FTransport->DeconnecterClientParIdent(ident, MDA_ArretFonctionServeur);
+  }
+  Patienter(50);
+  int envoyes = 0;
+  for (int i = 0; i < 8; ++i)
+    envoyes += FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+  EXPECT_EQ(envoyes, 8);
+  EXPECT_TRUE(Present(lecteur));
+  int lues = 0;
+  for (int i = 0; i < 8; ++i)
+    lues += Lire(QStringLiteral("lecteur"), QStringLiteral("delai=10")) == TrameAttendue(OrdreTest, lecteur, GE_Unique, bloc);
+  EXPECT_EQ(lues, 8);
+}
+
+// A single send larger than the margin the total keeps below its bound (yet within the bound):
+// only as many connections go as make room for it, not every connection holding a byte.
+TEST_P(ServeurTcpCharge, EmissionTotaleUnGrosEnvoiNeCoupeQueCeQuIlFaut) {
+  constexpr qint64 Borne = 8 * 1024 * 1024;
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxEmissionTotale(Borne);
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 8);
+  std::vector<int32_t> autres;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t ident = Connecter(QStringLiteral("o%1").arg(i), QStringLiteral("4096"));
+    Loguer(ident);
+    ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+    autres.push_back(ident);
+  }
+  Patienter(50);
+  const int32_t gros = Connecter(QStringLiteral("gros"));
+  Loguer(gros);
+  // 7.25 MiB: with the 1 MiB the others hold, one of them going makes room.
+  const QByteArray grand = OctetsIncompressibles(7 * 1024 * 1024 + 256 * 1024, 9);
+  EXPECT_TRUE(FTransport->EnvoyerOrdre({gros, GE_Unique}, OrdreTest, grand.constData(), uint32_t(grand.size())));
+  Patienter(50);
+  int restent = 0;
+  for (const int32_t ident : autres) restent += Present(ident);
+  EXPECT_GE(restent, 3);
+  EXPECT_TRUE(Present(gros));
+}
+
 // --- re-entry, from a Qt socket in this process (no Python needed) ---
 
 // A clock that always gives the same time.

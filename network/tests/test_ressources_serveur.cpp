@@ -10,6 +10,7 @@
 #include "journal_par_source.h"
 #include "limiteur_presence.h"
 #include "liste_noire_ip.h"
+#include "registre.h"
 #include "serveur_controleur.h"
 #include "verification_autre_controleur.h"
 
@@ -300,6 +301,51 @@ TEST_F(RessourcesTcp, ConnexionsNonLogueesPlafonneesParAdresse) {
   EXPECT_EQ(Connecter(), 0);
 }
 
+// The send total read from the settings never goes below the largest frame after login with the
+// margin the cutting keeps: a lower value is raised to that floor, journalled; a value above it
+// stands.
+TEST_F(RessourcesTcp, EmissionTotaleLueAuMoinsLaPlusGrandeTrame) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QByteArray machine = qgetenv("ORB_REGISTRE_MACHINE");
+  const QByteArray utilisateur = qgetenv("ORB_REGISTRE_UTILISATEUR");
+  qputenv("ORB_REGISTRE_MACHINE", dossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+  qputenv("ORB_REGISTRE_UTILISATEUR", dossier.filePath(QStringLiteral("utilisateur")).toLocal8Bit());
+  struct TRestaurer {
+    QByteArray Machine, Utilisateur;
+    ~TRestaurer() {
+      Machine.isNull() ? qunsetenv("ORB_REGISTRE_MACHINE") : qputenv("ORB_REGISTRE_MACHINE", Machine);
+      Utilisateur.isNull() ? qunsetenv("ORB_REGISTRE_UTILISATEUR") : qputenv("ORB_REGISTRE_UTILISATEUR", Utilisateur);
+    }
+  } restaurer{machine, utilisateur};
+  const auto ecrire = [](int32_t AValeur) {
+    TRegistre registre;
+    registre.FPath = QString::fromLatin1(TCommunicationTcpServeur::CleReglagesConnexions);
+    registre.EcrireMachineClefInt(QString::fromLatin1(TCommunicationTcpServeur::NomReglageTailleMaxTrameLogue), 1 << 20);
+    registre.EcrireMachineClefInt(QString::fromLatin1(TCommunicationTcpServeur::NomReglageTailleMaxEmissionTotale), AValeur);
+  };
+  // The largest frame after login: its headers and 1 MiB of data; an eighth of the bound stays free.
+  const qint64 trame = qint64(TailleEnteteTrame) + TailleEnteteOrdre + (1 << 20);
+  const qint64 plancher = (trame * 8 + 6) / 7;
+  struct TCas {
+    int32_t Reglage;
+    qint64 Retenu;
+    int Journalise;
+  };
+  for (const TCas& cas : {TCas{4096, plancher, 1}, TCas{int32_t(plancher - 1), plancher, 1},
+                          TCas{int32_t(plancher), plancher, 0}, TCas{64 << 20, 64 << 20, 0}}) {
+    SCOPED_TRACE(cas.Reglage);
+    TJournalInstalle journal;
+    ecrire(cas.Reglage);
+    TVmServeurLicences* serveur = NouveauServeur(QStringLiteral("127.0.0.1"), false);
+    serveur->ActiverSelonOptions();
+    ASSERT_TRUE(serveur->EstActif());
+    EXPECT_EQ(serveur->GetTransportTcp()->GetTailleMaxEmissionTotale(), cas.Retenu);
+    EXPECT_EQ(journal.Journal->Compter(QString::fromUtf8("« Emission totale maximale » (%1 octets)").arg(cas.Reglage)),
+              cas.Journalise);
+  }
+}
+
 // An account holds at most its caps of connections, before and after login; the newest goes,
 // the others and other accounts stay.
 TEST_F(RessourcesTcp, ConnexionsPlafonneesParCompte) {
@@ -309,8 +355,13 @@ TEST_F(RessourcesTcp, ConnexionsPlafonneesParCompte) {
   std::vector<int32_t> c;
   for (int i = 0; i < 4; ++i) c.push_back(Connecter());
   for (int32_t ident : c) ASSERT_NE(ident, 0);
-  // Identified as user 42, 42, 42, and 43.
-  for (int i = 0; i < 4; ++i) Modifier(c[size_t(i)], [i](TypeClientIP& x) { x.IdentUtilisateur = i < 3 ? 42 : 43; });
+  // Authenticated as user 42, 42, 42, and 43 (an identification alone proves no password and
+  // counts against no account).
+  for (int i = 0; i < 4; ++i)
+    Modifier(c[size_t(i)], [i](TypeClientIP& x) {
+      x.IdentUtilisateur = i < 3 ? 42 : 43;
+      x.Authentifie = true;
+    });
   EXPECT_TRUE(Ferme(c[2]));
   Loguer(c[0]);
   Loguer(c[1]);
@@ -344,12 +395,16 @@ TEST_F(RessourcesTcp, ComptesRevenusAZeroApresLesDeconnexions) {
     EXPECT_EQ(Connecter(), 0);
     EXPECT_EQ(FTcp->Compteurs().Adresse(0x7F000001u).Total, 4);
     EXPECT_EQ(FTcp->Compteurs().Adresse(0x7F000001u).NonLoguees, 3);
-    // Per account, from another address: three identified as user 42, the third goes; the two
+    // Per account, from another address: three authenticated as user 42, the third goes; the two
     // others log in, then a third logged in goes.
     std::vector<int32_t> compte;
     for (int i = 0; i < 3; ++i) compte.push_back(Connecter(QStringLiteral("127.0.0.2")));
     for (const int32_t ident : compte) ASSERT_NE(ident, 0);
-    for (const int32_t ident : compte) Modifier(ident, [](TypeClientIP& x) { x.IdentUtilisateur = 42; });
+    for (const int32_t ident : compte)
+      Modifier(ident, [](TypeClientIP& x) {
+        x.IdentUtilisateur = 42;
+        x.Authentifie = true;
+      });
     EXPECT_TRUE(Ferme(compte[2]));
     Loguer(compte[0]);
     Loguer(compte[1]);
@@ -357,7 +412,10 @@ TEST_F(RessourcesTcp, ComptesRevenusAZeroApresLesDeconnexions) {
     EXPECT_EQ(FTcp->Compteurs().Compte(42, false), 0);
     const int32_t troisieme = Connecter(QStringLiteral("127.0.0.2"));
     ASSERT_NE(troisieme, 0);
-    Modifier(troisieme, [](TypeClientIP& x) { x.IdentUtilisateur = 42; });
+    Modifier(troisieme, [](TypeClientIP& x) {
+      x.IdentUtilisateur = 42;
+      x.Authentifie = true;
+    });
     Loguer(troisieme);
     EXPECT_TRUE(Ferme(troisieme));
     // The server closes one of each; the peers close the rest.

@@ -703,7 +703,7 @@ namespace {
 
 // The caps on connections, met through the whole handshake of the independent client, on the main
 // thread's loop, two worker loops and four: a peer past a cap is refused before anything tells it
-// it succeeded (an identification refused, a login refused with "connexion refusée"), never let in
+// it succeeded (an authentication refused, a login refused with "connexion refusée"), never let in
 // and cut afterwards; a refusal for a cap counts as no failure of its credentials, and room made
 // by a peer that goes is given to the next.
 class PlafondsBoutEnBout : public ServeurBoutEnBout, public ::testing::WithParamInterface<int> {
@@ -752,13 +752,16 @@ TEST_P(PlafondsBoutEnBout, UnLoginAuDelaDUnPlafondEstRefuseAvantToutSucces) {
   EXPECT_TRUE(Client(c).EstLogue());
   EXPECT_GE(journal.Journal->Compter(QStringLiteral("Login de la connexion #%1 refusé").arg(c)), 1);
 
-  // Identified connections of one account not logged in.
+  // Authenticated connections of one account not logged in: the one past the cap is identified
+  // (that proves no password and takes no slot), and refused its authentication.
   Tcp()->SetNbMaxConnexionsParCompte(4);
   Tcp()->SetNbMaxConnexionsNonLogueesParCompte(1);
   const int32_t d = Authentifier(QStringLiteral("d"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
   const int32_t e = Connecter(QStringLiteral("e"));
   EXPECT_TRUE(Hote(QStringLiteral("e")).startsWith(QLatin1String("HOTE ")));
-  EXPECT_EQ(Identifier(QStringLiteral("e"), QStringLiteral("STD"), QStringLiteral("STDSECRET")), QStringLiteral("REFUSE 4"));
+  EXPECT_TRUE(Identifier(QStringLiteral("e"), QStringLiteral("STD"), QStringLiteral("STDSECRET")).startsWith(QLatin1String("IDENTIFIE ")));
+  EXPECT_TRUE(Cmd(QStringLiteral("authentifier e")).startsWith(QLatin1String("REFUSE ")));
+  EXPECT_FALSE(Client(e).Authentifie);
   EXPECT_EQ(Client(e).IdentUtilisateur, 0u);
   EXPECT_EQ(Client(e).NbEchecsConnexionConsecutifs, 0u);
   EXPECT_EQ(Tcp()->Compteurs().Compte(IdentUtilisateur(FStandard), false), 1);
@@ -774,6 +777,33 @@ TEST_P(PlafondsBoutEnBout, UnLoginAuDelaDUnPlafondEstRefuseAvantToutSucces) {
   Connecter(QStringLiteral("f"), QStringLiteral("source=127.0.0.3"));
   const QString g = Cmd(QStringLiteral("connecter g %1 source=127.0.0.3 delai=2").arg(FPortTcp));
   EXPECT_FALSE(g.startsWith(QLatin1String("IDENT "))) << g.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Identification is answered before any password is proven (the password only opens the
+// challenge), so a slot of an account's connections not logged in must not go to a peer that only
+// knows the account's login: a stranger that identifies as the account on as many connections as
+// its cap allows, and never authenticates, must not keep the account's owner out.
+TEST_P(PlafondsBoutEnBout, UnInconnuNeBloquePasUnCompteEnSIdentifiantSansMotDePasse) {
+  Tcp()->SetNbMaxConnexionsNonLogueesParCompte(2);
+  for (const QString& nom : {QStringLiteral("x1"), QStringLiteral("x2")}) {
+    Connecter(nom);
+    EXPECT_TRUE(Hote(nom).startsWith(QLatin1String("HOTE ")));
+    // The server identifies it; only the challenge stays closed to a wrong password.
+    const QString r = Identifier(nom, QStringLiteral("STD"), QStringLiteral("PAS-LE-BON"));
+    EXPECT_FALSE(r.startsWith(QLatin1String("REFUSE"))) << r.toStdString();
+  }
+  // The owner, with its password.
+  const int32_t proprietaire = Connecter(QStringLiteral("proprietaire"));
+  EXPECT_TRUE(Hote(QStringLiteral("proprietaire")).startsWith(QLatin1String("HOTE ")));
+  const QString r = Identifier(QStringLiteral("proprietaire"), QStringLiteral("STD"), QStringLiteral("STDSECRET"));
+  EXPECT_TRUE(r.startsWith(QLatin1String("IDENTIFIE "))) << r.toStdString();
+  EXPECT_EQ(Cmd(QStringLiteral("authentifier proprietaire")), QStringLiteral("AUTHENTIFIE"));
+  EXPECT_EQ(Login(QStringLiteral("proprietaire"), IdentProfil(), DemandeModif), QStringLiteral("LOGIN 0 0"));
+  EXPECT_TRUE(Client(proprietaire).EstLogue());
 }
 
 }  // namespace

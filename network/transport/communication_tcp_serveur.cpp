@@ -302,6 +302,12 @@ bool TCommunicationTcpServeur::EcrireEnregistrement(uint32_t AArticle, const Typ
   return true;
 }
 
+// The account a record counts against: its user once the password is proven (identifying needs
+// only a login), a direct connection only.
+uint32_t TCommunicationTcpServeur::CompteDe(const TypeClientIP* AClient) {
+  return AClient && AClient->EstDirect() && AClient->Authentifie ? AClient->IdentUtilisateur : 0;
+}
+
 void TCommunicationTcpServeur::Compter(TConnexionTcp& AConnexion, const TypeClientIP* AClient) {
   const uint32_t adresse = AdresseHoteDe(AConnexion.Adresse());
   const bool logue = AClient && AClient->EstLogue();
@@ -318,7 +324,7 @@ void TCommunicationTcpServeur::Compter(TConnexionTcp& AConnexion, const TypeClie
       AConnexion.AdresseLogue = logue;
     }
   }
-  const uint32_t compte = AClient && AClient->EstDirect() ? AClient->IdentUtilisateur : 0;
+  const uint32_t compte = CompteDe(AClient);
   if (compte == AConnexion.CompteUtilisateur && (compte == 0 || logue == AConnexion.CompteLogue)) return;
   if (AConnexion.CompteUtilisateur != 0) FCompteurs.RetirerCompte(AConnexion.CompteUtilisateur, AConnexion.CompteLogue);
   if (compte != 0) FCompteurs.AjouterCompte(compte, logue);
@@ -344,7 +350,7 @@ bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClien
   if (!FClientsConnectes) return false;
   const TypeClientIP* ancien = FClientsConnectes->Article(AArticle);
   if (!ancien) return false;
-  const uint32_t ancienUtilisateur = ancien->IdentUtilisateur;
+  const uint32_t ancienUtilisateur = CompteDe(ancien);
   const bool ancienLogue = ancien->EstLogue();
   if (!EcrireEnregistrement(AArticle, AClient)) return false;
   // The grace delay of a connection not logged in is over: silence counts from now on.
@@ -608,30 +614,63 @@ bool TCommunicationTcpServeur::AdmettreEmission(TConnexionTcp& AConnexion, int32
 
 bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion, qint64 ATaille) {
   if (!FBoucles || FBoucles->EmissionTotale() + ATaille <= FTailleMaxEmissionTotale) return true;
-  // Past the bound: the connections holding the most bytes they have not taken go first, until
-  // the send fits with room to spare (a margin, so that the next sends do not cut again at once).
-  const qint64 cible = FTailleMaxEmissionTotale - FTailleMaxEmissionTotale / 8;
-  std::vector<std::pair<int64_t, int32_t>> candidats;
+  // Past the bound: connections go until the send fits with room to spare (a margin, so that the
+  // next sends do not cut again at once), or, for a send too large to leave that room, until it
+  // fits within the bound: no more go than make room for it.
+  const qint64 marge = FTailleMaxEmissionTotale / 8;
+  const qint64 objectif =
+      std::max(FTailleMaxEmissionTotale - marge, std::min(FTailleMaxEmissionTotale, ATaille + marge));
+  // Who goes first: the connections being closed (their bytes are leaving for no one's benefit,
+  // their close ends at once), then those that read least. What a peer has read counts while it
+  // goes on reading: a queue the system took nothing of for DelaiCreditLecture loses it, so that
+  // reading much once buys no lasting right to hold bytes. Among peers that read alike (by steps of
+  // a socket read, below which the system's own buffers take bytes from a peer that never reads),
+  // the account holding most (a connection not counted against an account is its own) goes first,
+  // then the connection holding most: one user's many connections never push out another's.
+  const int64_t maintenant = plateforme::TBoucleEpoll::MaintenantMs();
+  struct TCandidat {
+    bool Fermeture;
+    int64_t Lecture;
+    int64_t OctetsCompte;
+    int64_t Octets;
+    int32_t Ident;
+  };
+  std::vector<TCandidat> candidats;
   candidats.reserve(FConnexions.size());
+  std::unordered_map<uint32_t, int64_t> parCompte;
   for (const auto& [ident, connexion] : FConnexions) {
-    if (!connexion->EstOuverte()) continue;
-    const int64_t octets = connexion->Partage().OctetsEmission.load(std::memory_order_relaxed);
-    if (octets > 0) candidats.emplace_back(octets, ident);
+    if (connexion->Etat() == TConnexionTcp::TypeEtat::Fermee) continue;
+    const TPartageConnexion& partage = connexion->Partage();
+    const int64_t octets = partage.OctetsEmission.load(std::memory_order_relaxed);
+    if (octets <= 0) continue;
+    const bool lit = maintenant - partage.DernierePrise.load(std::memory_order_relaxed) < DelaiCreditLecture;
+    const int64_t lecture = lit ? partage.OctetsPris.load(std::memory_order_relaxed) / PasLecture : 0;
+    candidats.push_back({!connexion->EstOuverte(), lecture, 0, octets, ident});
+    if (connexion->CompteUtilisateur != 0) parCompte[connexion->CompteUtilisateur] += octets;
   }
-  std::sort(candidats.begin(), candidats.end(), [](const auto& A, const auto& B) {
-    return A.first != B.first ? A.first > B.first : A.second < B.second;
+  for (TCandidat& c : candidats) {
+    const TConnexionTcp* connexion = Connexion(c.Ident);
+    const uint32_t compte = connexion ? connexion->CompteUtilisateur : 0;
+    c.OctetsCompte = compte != 0 ? parCompte[compte] : c.Octets;
+  }
+  std::sort(candidats.begin(), candidats.end(), [](const TCandidat& A, const TCandidat& B) {
+    if (A.Fermeture != B.Fermeture) return A.Fermeture;
+    if (A.Lecture != B.Lecture) return A.Lecture < B.Lecture;
+    if (A.OctetsCompte != B.OctetsCompte) return A.OctetsCompte > B.OctetsCompte;
+    if (A.Octets != B.Octets) return A.Octets > B.Octets;
+    return A.Ident < B.Ident;
   });
   const int32_t identEmission = AConnexion.Ident();
   bool emissionCoupee = false;
-  for (const auto& [octets, ident] : candidats) {
-    if (!FBoucles || FBoucles->EmissionTotale() + (emissionCoupee ? 0 : ATaille) <= cible) break;
-    TConnexionTcp* connexion = Connexion(ident);
-    if (!connexion || !connexion->EstOuverte()) continue;
+  for (const TCandidat& c : candidats) {
+    if (!FBoucles || FBoucles->EmissionTotale() + (emissionCoupee ? 0 : ATaille) <= objectif) break;
+    TConnexionTcp* connexion = Connexion(c.Ident);
+    if (!connexion || connexion->Etat() == TConnexionTcp::TypeEtat::Fermee) continue;
     const QString texte = Format(LireChaine(VclCommTcp_RS_EmissionTotalePleine_DDD), FTailleMaxEmissionTotale,
-                                 int(ident), octets);
+                                 int(c.Ident), c.Octets);
     Tracer(QStringLiteral("%s"), {texte});
     JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
-    if (ident == identEmission) emissionCoupee = true;
+    if (c.Ident == identEmission) emissionCoupee = true;
     DeconnecterConnexion(connexion, MDA_Aucun);
   }
   if (emissionCoupee) return false;
@@ -1531,6 +1570,12 @@ bool TCommunicationTcpServeur::DesactiverCommunication(TypeModeDeconnexionApplic
 // ---------------------------------------------------------------------------------------------
 // Resources: accept failures, caps per address and per account
 
+qint64 TCommunicationTcpServeur::PlancherEmissionTotale() const {
+  const qint64 trame = qint64(TailleEnteteTrame) + TailleEnteteOrdre + std::min(FTailleMaxReceptionLogue, TailleMaxTrame);
+  // Below the bound, the cutting keeps an eighth of it free: the frame must fit in the rest.
+  return (trame * 8 + 6) / 7;
+}
+
 void TCommunicationTcpServeur::LireReglagesConnexions() {
   TRegistre registre;
   registre.FPath = QString::fromLatin1(CleReglagesConnexions);
@@ -1554,6 +1599,19 @@ void TCommunicationTcpServeur::LireReglagesConnexions() {
       lire(NomReglageTailleMaxReceptionTotale, int(std::min<qint64>(FTailleMaxReceptionTotale, INT32_MAX)));
   FTailleMaxEmissionTotale =
       lire(NomReglageTailleMaxEmissionTotale, int(std::min<qint64>(FTailleMaxEmissionTotale, INT32_MAX)));
+  // The largest frame sent after login, with the margin the cutting keeps below the bound, must
+  // fit: a lower value would cut every peer to make room for one such frame.
+  if (const qint64 plancher = PlancherEmissionTotale(); FTailleMaxEmissionTotale < plancher) {
+    JournaliserEvenementReseau(
+        LireChaine(PrioriteWarning),
+        QString::fromUtf8("Réglage « %1 » (%2 octets) inférieur à la plus grande trame après login et sa marge : "
+                          "%3 octets retenus")
+            .arg(QString::fromLatin1(NomReglageTailleMaxEmissionTotale))
+            .arg(FTailleMaxEmissionTotale)
+            .arg(plancher),
+        QStringLiteral("LireReglagesConnexions"));
+    FTailleMaxEmissionTotale = plancher;
+  }
   FNbMaxConnexionsFilles = lire(NomReglageConnexionsFilles, FNbMaxConnexionsFilles);
   // The worker loops: the value set here, else the setting (0 is a value: the main thread alone),
   // else the cores the process may use.
@@ -1635,7 +1693,7 @@ bool TCommunicationTcpServeur::AdmettreCompte(int32_t AIdentConnexion, uint32_t 
   if (nombre < maximum) return true;
   JournaliserRefus(AdresseHoteDe(client->Adresse),
                    QStringLiteral("%1 de la connexion #%2 refusé%3 (adresse %4) : le compte %5 tient déjà %6 connexions%7")
-                       .arg(ALogue ? QStringLiteral("Login") : QStringLiteral("Identification"))
+                       .arg(ALogue ? QStringLiteral("Login") : QStringLiteral("Authentification"))
                        .arg(AIdentConnexion)
                        .arg(ALogue ? QString() : QStringLiteral("e"))
                        .arg(AdresseEnTexte(client->Adresse))
@@ -1647,11 +1705,12 @@ bool TCommunicationTcpServeur::AdmettreCompte(int32_t AIdentConnexion, uint32_t 
 
 void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue,
                                                const TypeClientIP& ANouveau) {
-  if (!FClientsConnectes || !ANouveau.EstDirect() || ANouveau.IdentUtilisateur == 0) return;
-  if (AAncienUtilisateur == ANouveau.IdentUtilisateur && AAncienLogue == ANouveau.EstLogue()) return;
+  const uint32_t compte = CompteDe(&ANouveau);
+  if (!FClientsConnectes || compte == 0) return;
+  if (AAncienUtilisateur == compte && AAncienLogue == ANouveau.EstLogue()) return;
   // The account's direct connections in the same state as this one, this one included.
   const bool logue = ANouveau.EstLogue();
-  const int nombre = FCompteurs.Compte(ANouveau.IdentUtilisateur, logue);
+  const int nombre = FCompteurs.Compte(compte, logue);
   const int maximum = logue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
   if (nombre <= maximum) return;
   JournaliserRefus(AdresseHoteDe(ANouveau.Adresse),

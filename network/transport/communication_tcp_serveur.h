@@ -30,10 +30,12 @@
 //   takes, GetTailleMaxTamponSocket, which is also its socket's send buffer), and more tightly until
 //   the peer is logged in (GetTailleMaxFileEmissionNonLogue): a peer that does not read loses its
 //   own connection, journalled; and the bytes waiting to be sent to all connections together are
-//   bounded (GetTailleMaxEmissionTotale): a send that would pass the bound first cuts the
-//   connections that hold the most bytes they have not read, the largest first, until the total
-//   is well below it (each journalled), so that peers that do not read, however many connections
-//   they open, never hold more than that of the server's memory;
+//   bounded (GetTailleMaxEmissionTotale): a send that would pass the bound first cuts connections,
+//   each journalled, until the send fits well below it (or, for a send too large for the margin,
+//   within it): those being closed first, then those whose peers read least (PasLecture,
+//   DelaiCreditLecture), the account holding most and the connection holding most first among
+//   alike readers, so that peers that do not read, however many connections they open, never hold
+//   more than that of the server's memory nor push out a peer that reads;
 // - the connection an order names as its origin must be the connection it arrived on (0 stands
 //   for it), or one of the peers that connection carries as an intermediary; anything else is a
 //   protocol error and the order is dropped; an order of a carried peer that has already gone is
@@ -52,7 +54,8 @@
 //   queues together are capped (GetTailleMaxReceptionTotale): the connection whose frame would
 //   pass it is closed, journalled, and the others go on;
 // - accepted connections are capped per source address (all of them, and those not logged in)
-//   and per account (direct connections identified as one user: not logged in, and logged in),
+//   and per account (direct connections authenticated as one user: not logged in, and logged in;
+//   an identification proves no password and counts against no account),
 //   counted as connections come, change and go (compteurs_connexions.h); the defaults are
 //   generous, and a site changes them with the machine settings values of CleReglagesConnexions
 //   read at activation (NomReglage* below). A refusal is journalled ("Sécurité") at most once per
@@ -159,6 +162,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // queue after login (a whole frame and its socket buffer), so that a single large send still
   // passes.
   static constexpr qint64 TailleMaxEmissionTotaleParDefaut = qint64(256) * 1024 * 1024;
+  // When the send total is passed: the steps in which what peers read is compared (a socket read;
+  // below it, the system's buffers take bytes from a peer that never reads), and how long a queue
+  // the system took nothing of keeps the credit of what its peer read before (ms).
+  static constexpr int64_t PasLecture = 256 * 1024;
+  static constexpr int64_t DelaiCreditLecture = 10000;
   // Direct connections from one address (all, and not logged in), and per account.
   static constexpr int NbMaxConnexionsParAdresseParDefaut = 1000;
   static constexpr int NbMaxConnexionsNonLogueesParAdresseParDefaut = 32;
@@ -435,8 +443,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // After a record changed (its user and logged-in state before): closes it at the next turn when
   // its account holds too many connections in its state.
   void ControlerCompte(uint32_t AAncienUtilisateur, bool AAncienLogue, const TypeClientIP& ANouveau);
+  static uint32_t CompteDe(const TypeClientIP* AClient);
   void JournaliserRefus(uint32_t AAdresse, const QString& ATexte);
   void LireReglagesConnexions();
+  // The least "Emission totale maximale" read from the settings may set: the largest frame after
+  // login (GetTailleMaxReceptionLogue) and the margin kept below the bound.
+  qint64 PlancherEmissionTotale() const;
   void ReprendreAcceptation();
   // The sizes of the order table for the worker loops, when it changed.
   void PublierTableTailles();

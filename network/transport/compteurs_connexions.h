@@ -4,7 +4,8 @@
 // connection's handle (TConnexionTcp) remembers what it is counted as; the counts change only by
 // what a handle says it was and now is, so a record written by anything else never makes them go
 // astray. Per address: the accepted direct connections, and those of them not logged in. Per
-// account: the direct connections identified as that user (its Ident), logged in or not.
+// account: the direct connections authenticated as that user (its Ident), logged in or not (an
+// identification alone proves no password: it counts against no account).
 // Main thread only.
 
 #include <cstddef>

@@ -374,7 +374,11 @@ qint64 TFluxConnexion::Ecrire(int& AErrno) {
     AErrno = errno;
     return -1;
   }
-  if (n > 0) FPartage->AjouterEmission(-n);
+  if (n > 0) {
+    FPartage->AjouterEmission(-n);
+    FPartage->OctetsPris.fetch_add(n, std::memory_order_relaxed);
+    FPartage->DernierePrise.store(plateforme::TBoucleEpoll::MaintenantMs(), std::memory_order_relaxed);
+  }
   return n;
 }
 
@@ -944,9 +948,9 @@ void TBouclesConnexions::Fermer(TConnexionTcp* AConnexion, bool AGracieux, int A
   if (AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermee) return;
   if (AGracieux && AConnexion->FEtat == TConnexionTcp::TypeEtat::Fermeture) return;
   const int32_t ident = AConnexion->Ident();
-  if (!AGracieux && AConnexion->FEtat == TConnexionTcp::TypeEtat::Ouverte) {
-    // Its queue is dropped: it no longer counts among what the served connections hold, though its
-    // loop frees it a little later (while the connection is open, nothing else frees it).
+  if (!AGracieux) {
+    // Its queue is dropped (a close under way included): it no longer counts among what the served
+    // connections hold, though its loop frees it a little later (until then, nothing else frees it).
     TPartageConnexion& partage = AConnexion->Partage();
     if (partage.Totale) {
       const int64_t sortie = partage.OctetsEmission.load();

@@ -79,6 +79,10 @@ struct TPartageConnexion {
   std::atomic<int64_t> OctetsEmission{0};
   // When bytes were last read (steady milliseconds, plateforme::TBoucleEpoll::MaintenantMs).
   std::atomic<int64_t> DerniereLecture{0};
+  // The bytes the system has taken from the send queue since the connection opened, and when it
+  // last took some (steady milliseconds): how much and how lately the peer reads.
+  std::atomic<int64_t> OctetsPris{0};
+  std::atomic<int64_t> DernierePrise{0};
   // The total these bytes count in (set before the connection reaches its loop), and what of
   // them was counted as leaving when the main thread cut the connection.
   std::shared_ptr<TEmissionTotale> Totale;
