@@ -19,6 +19,10 @@
 //   accept4 and epoll loop on the same backlog; the server's heap (glibc's count of bytes in use)
 //   and resident size before and after; the 64 peers' repeated logins while they are held, beside
 //   the same logins with no idle connection.
+// - charge_serveur controles [--tours=N]: the whole credential check alone, each round beside its
+//   floor (the bare server) on the same cores, with each round's ratio and the medians, and the
+//   processor time per check of the server's threads (its main thread apart) and of the floor's,
+//   which a machine shared with other work changes less than the rates;
 // - charge_serveur non_lecteurs [N] [secondes] [--borne-emission=Mio]: N connections (12 by
 //   default) of one plain user,
 //   logged in, that send small orders (host requests) as fast as they can and never read what is
@@ -100,6 +104,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -627,6 +633,9 @@ struct TResultatCharge {
   double Debit() const { return Duree > 0 ? double(Operations) / Duree : 0; }
 };
 
+// Called, when set, as the measure of ChargePairs starts and once it is over (on the peers' threads).
+std::function<void()> GDebutMesure, GFinMesure;
+
 // 64 peers on APort, each with its user (AUtilisateur(i)), opened one after the other, then driven
 // together for the measure by one thread per client core: each has one request in flight at a time.
 TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::function<int(int)>& AUtilisateur,
@@ -672,6 +681,7 @@ TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::funct
         if (!mesure && maintenant >= debutMesure) {
           mesure = true;
           ops = 0;
+          if (f == 0 && GDebutMesure) GDebutMesure();
         }
         if (maintenant >= fin) break;
         const int n = ::epoll_wait(ep, evenements, KPairs, 100);
@@ -700,6 +710,7 @@ TResultatCharge ChargePairs(uint16_t APort, TypeCharge ACharge, const std::funct
       erreurs += errs;
     });
   for (std::thread& t : fils) t.join();
+  if (GFinMesure) GFinMesure();
   r.Duree = Secondes(THorlogeBanc::now() - debutMesure);
   r.Operations = operations;
   r.Erreurs = erreurs;
@@ -1951,6 +1962,92 @@ double LancerClient(const QString& AProgramme, const QStringList& AArguments, QS
   return champs[1].chopped(2).toDouble();
 }
 
+// The processor time of each thread of this process so far (ns, the scheduler's count).
+std::unordered_map<int, int64_t> TempsFils() {
+  std::unordered_map<int, int64_t> temps;
+  for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (f.open(QIODevice::ReadOnly)) temps[tid.toInt()] = f.readAll().split(' ').value(0).toLongLong();
+  }
+  return temps;
+}
+// What the threads of AFils ran between AAvant and AApres (ns).
+int64_t TempsEntre(const std::unordered_map<int, int64_t>& AAvant, const std::unordered_map<int, int64_t>& AApres,
+                   const std::unordered_set<int>& AFils) {
+  int64_t total = 0;
+  for (const auto& [tid, t] : AAvant) {
+    if (!AFils.count(tid)) continue;
+    const auto apres = AApres.find(tid);
+    if (apres != AApres.end()) total += apres->second - t;
+  }
+  return total;
+}
+
+// The whole credential check alone, round after round beside its floor (the bare server), each
+// round measuring one and then the other on the same cores: their rates, each round's ratio, and
+// the medians.
+int ChargeControles(int ANombreTours) {
+  EpinglerServeur();
+  TServeurBanc banc;
+  if (!PreparerServeur(banc)) {
+    std::fprintf(stderr, "le serveur ne démarre pas\n");
+    return 1;
+  }
+  const uint16_t port = banc.Port();
+  std::printf("%d fil(s) de connexions ; %d tours de %.0f s\n", banc.FServeur->GetTransportTcp()->GetNombreFils(),
+              ANombreTours, KDureeTour);
+  // The server's threads: those there before the floor and the peers (this one, its loops, Qt's).
+  const std::unordered_map<int, int64_t> avantPlancher = TempsFils();
+  TServeurPlancher plancher(LoginNumero(7), MotDePasseNumero(7));
+  std::unordered_set<int> filsPlancher, filsServeur;
+  for (const auto& [tid, t] : TempsFils())
+    if (!avantPlancher.count(tid)) filsPlancher.insert(tid);
+  for (const auto& [tid, t] : avantPlancher) filsServeur.insert(tid);
+  std::vector<double> serveur, nu, ratios, cpuServeur, cpuPlancher, cpuPrincipal;
+  std::unordered_map<int, int64_t> debut, finMesure;
+  GDebutMesure = [&] { debut = TempsFils(); };
+  GFinMesure = [&] { finMesure = TempsFils(); };
+  int code = 0;
+  for (int t = 0; t < ANombreTours; ++t) {
+    TResultatCharge c, p;
+    PendantBoucle([&] { c = ChargePairs(port, TypeCharge::Controle, [](int i) { return 101 + i; }, KDureeTour); });
+    const std::unordered_map<int, int64_t> debutC = debut, finC = finMesure;
+    {
+      std::thread fil([&] { p = ChargePairs(plancher.Port, TypeCharge::Controle, [](int) { return 7; }, KDureeTour); });
+      fil.join();
+    }
+    // The processor time per check of the server's threads, and of the floor's.
+    const double usC = c.Operations > 0 ? 1e-3 * double(TempsEntre(debutC, finC, filsServeur)) / double(c.Operations) : 0;
+    const double usP = p.Operations > 0 ? 1e-3 * double(TempsEntre(debut, finMesure, filsPlancher)) / double(p.Operations) : 0;
+    const double usM =
+        c.Operations > 0 ? 1e-3 * double(TempsEntre(debutC, finC, {int(::getpid())})) / double(c.Operations) : 0;
+    cpuServeur.push_back(usC);
+    cpuPlancher.push_back(usP);
+    cpuPrincipal.push_back(usM);
+    if (!c.Ok || !p.Ok) code = 1;
+    const double ratio = p.Debit() > 0 ? c.Debit() / p.Debit() : 0;
+    std::printf("tour %2d : contrôles complets %7.0f /s (%lld err.), plancher %7.0f /s (%lld err.) ; ratio %.2f (charge %s)\n",
+                t + 1, c.Debit(), (long long)c.Erreurs, p.Debit(), (long long)p.Erreurs, ratio,
+                qPrintable(ChargeMachine()));
+    std::printf("          processeur par contrôle : serveur %.1f µs (fil principal %.1f µs), plancher %.1f µs ; ratio %.2f\n",
+                usC, usM, usP, usC > 0 ? usP / usC : 0);
+    serveur.push_back(c.Debit());
+    nu.push_back(p.Debit());
+    ratios.push_back(ratio);
+  }
+  Titre("résumé");
+  std::printf("médianes : contrôles complets %.0f /s, plancher %.0f /s ; ratio des médianes %.2f, médiane des ratios %.2f "
+              "(objectif >= 0.6)\n",
+              Mediane(serveur), Mediane(nu), Mediane(serveur) / std::max(Mediane(nu), 1e-9), Mediane(ratios));
+  std::printf("processeur par contrôle (médianes) : serveur %.1f µs (fil principal %.1f µs), plancher %.1f µs ; ratio "
+              "plancher / serveur %.2f\n",
+              Mediane(cpuServeur), Mediane(cpuPrincipal), Mediane(cpuPlancher),
+              Mediane(cpuPlancher) / std::max(Mediane(cpuServeur), 1e-9));
+  GDebutMesure = GFinMesure = nullptr;
+  std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
+  return code;
+}
+
 // Peers that never read: N connections of one plain user (U000300), logged in, each sending host
 // requests as fast as the server takes them; the server's memory sampled on its own thread, beside
 // the bound on what waits to be sent, while 64 other peers repeat their logins.
@@ -2183,6 +2280,12 @@ int main(int argc, char** argv) {
               qPrintable(ChargeMachine()), boucleQt ? "de Qt" : "epoll");
   if (argc >= 2 && std::strcmp(argv[1], "serveur") == 0) {
     const int r = ModeServeur(dossier.path());
+    TerminerModules();
+    return r;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "controles") == 0) {
+    const char* tours = Option(argc, argv, "--tours=");
+    const int r = ChargeControles(tours ? std::max(1, std::atoi(tours)) : KToursParDefaut);
     TerminerModules();
     return r;
   }
