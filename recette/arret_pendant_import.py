@@ -104,7 +104,17 @@ class ArretPendantImport(Journee):
     def etape_arret(self):
         chemin = self.ecrire_csv()
         f = self.ouvrir_import(chemin)
-        self.e.clic(f.x + 714, f.y + 485)
+        # "Importer": on a loaded machine a click may come before the button takes it; the import has
+        # begun once a window opens (its wait window) or the base holds users, else it is clicked again.
+        titres_avant = set(self.e.titres())
+        for essai in range(3):
+            self.e.clic(f.x + 714, f.y + 485)
+            try:
+                attendre(lambda: set(self.e.titres()) != titres_avant or (self.nombre_importes() or 0) > 0,
+                         15, 0.2, "début de l'import")
+                break
+            except ErreurX:
+                self.etape.voir("clic sur « Importer » sans effet (essai %d)" % (essai + 1))
         # The import is under way once the base holds its first users.
         try:
             attendre(lambda: (self.nombre_importes() or 0) > 0, 60, 0.2, "premiers utilisateurs importés dans la base")

@@ -151,7 +151,10 @@ TEST_F(GestionSkin, FichierAbimeSignaleCommeAbsent) {
   ASSERT_TRUE(f.resize(arbre + 30));
   f.close();
   auto g = Gestion(FDossier.path());
-  EXPECT_EQ(FMessages->Messages, QStringList({"Le fichier de skin n'est pas installé !"}));
+  ASSERT_EQ(FMessages->Messages.size(), 1);
+  EXPECT_TRUE(FMessages->Messages[0].startsWith(QStringLiteral("Le fichier de skin n'est pas installé !")))
+      << qPrintable(FMessages->Messages[0]);
+  EXPECT_TRUE(FMessages->Messages[0].contains(QStringLiteral("RuRova2012.skn"))) << qPrintable(FMessages->Messages[0]);
   EXPECT_TRUE(g->NomFichierSkin().isEmpty());
   EXPECT_TRUE(g->CreerSkinData()->ImagesSkin().empty());
 }
