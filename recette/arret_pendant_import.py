@@ -72,27 +72,7 @@ class ArretPendantImport(Journee):
         self.e.touche("Return")
         f = self.fenetre(TITRE_IMPORT, 60)
         self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        self.e.clic(f.x + 234, f.y + 105)
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
-            entetes = self.entetes_import(f)
-            if len(entetes) != 4:
-                self.capturer("colonnes")
-                raise EchecEtape("%d colonnes dans la grille au lieu de 4" % len(entetes))
-            x, y = entetes[colonne] - 30, f.y + 162
-            avant = self.e.image(x - 20, y + 12, 160, 200)
-            self.e.clic(x, y)
-            try:
-                self.e.attendre_changement((x - 20, y + 12, 160, 200), avant, 5, "menu des champs")
-            except ErreurX:
-                self.capturer("pas-de-menu")
-                raise EchecEtape("le menu des champs ne s'ouvre pas sur l'en-tête de la colonne %d" % (colonne + 1))
-            time.sleep(0.3)
-            for _ in range(descentes):
-                self.e.touche("Down")
-            self.e.touche("Return")
-            self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        self.capturer("colonnes-associees")
+        self.associer_colonnes_import(f, 10)
         return f
 
     def nombre_importes(self):

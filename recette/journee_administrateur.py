@@ -1036,25 +1036,13 @@ class Journee:
                 precedent = i
         return marques
 
-    def etape_import(self):
-        """Fifty users imported from a CSV file with one bad line, through the users screen's text
-        import; the report tells of the bad line."""
-        chemin = self.ecrire_csv()
-        depart = self.nombre_evenements()
-        self.ouvrir_onglet(1, 0, 3)
-        self.capturer("ecran-utilisateurs")
-        self.clic_hote(693, 434)
-        self.fenetre("Choisissez le fichier à importer")
-        self.capturer("choix-du-fichier")
-        self.e.taper(chemin)
-        self.e.touche("Return")
-        f = self.fenetre("Import de données")
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
-        self.capturer("fenetre-import")
-        # The separator ";", then each column's field from its header's menu, right to left (a
-        # mapped column may take another width): e-mail, first name, name, login.
+    def associer_colonnes_import(self, f, delai):
+        """In the import window f: the separator ";", then each column's field from its header's
+        menu, right to left (a mapped column may take another width): e-mail, first name, name,
+        login. delai bounds each wait for the window to settle."""
+        cadre = (f.x, f.y, f.largeur, f.hauteur)
         self.e.clic(f.x + 234, f.y + 105)
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+        self.e.attendre_stable(cadre, delai=delai)
         for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
             entetes = self.entetes_import(f)
             if len(entetes) != 4:
@@ -1072,8 +1060,25 @@ class Journee:
             for _ in range(descentes):
                 self.e.touche("Down")
             self.e.touche("Return")
-            self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+            self.e.attendre_stable(cadre, delai=delai)
         self.capturer("colonnes-associees")
+
+    def etape_import(self):
+        """Fifty users imported from a CSV file with one bad line, through the users screen's text
+        import; the report tells of the bad line."""
+        chemin = self.ecrire_csv()
+        depart = self.nombre_evenements()
+        self.ouvrir_onglet(1, 0, 3)
+        self.capturer("ecran-utilisateurs")
+        self.clic_hote(693, 434)
+        self.fenetre("Choisissez le fichier à importer")
+        self.capturer("choix-du-fichier")
+        self.e.taper(chemin)
+        self.e.touche("Return")
+        f = self.fenetre("Import de données")
+        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+        self.capturer("fenetre-import")
+        self.associer_colonnes_import(f, 5)
         self.e.clic(f.x + 714, f.y + 485)
         boite = self.boite(60)
         attente = [a for a in self.autres_fenetres() if a.titre == "Contrôleur ORBALIS"
