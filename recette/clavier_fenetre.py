@@ -24,7 +24,6 @@ Captures go to FOLDER/captures/, the report to FOLDER/rapport.txt; status 0 only
 passed, 77 when Xvfb, openbox or the Python packages are missing.
 """
 
-import argparse
 import os
 import socket
 import sys
@@ -490,18 +489,8 @@ HAUTEUR_MENU_CLIENT = j.HAUTEUR_MENU
 
 
 def main():
-    if j.MANQUE:
-        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % j.MANQUE)
-        sys.exit(77)
-    a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
-    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
-    a.add_argument("--garder", action="store_true", help="keep the temporary folder")
-    a.add_argument("--jusqua", type=int, default=None, help="play the first N steps only")
-    options = a.parse_args()
-    options.demarrer = None
-    options.build = None
-    os.makedirs(options.sortie, exist_ok=True)
+    options = j.lire_options(__doc__, lambda a: a.add_argument(
+        "--jusqua", type=int, default=None, help="play the first N steps only"))
     sys.exit(Clavier(options).executer())
 
 
