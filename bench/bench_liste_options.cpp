@@ -4,6 +4,7 @@
 // "ratio" is the list's time over the floor's.
 
 #include "options_wrapper.h"
+#include "ratio_banc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,13 +67,7 @@ void BM_ListeOptions(benchmark::State& AEtat) {
     sol += t2 - t1;
   }
   benchmark::DoNotOptimize(controle);
-  AEtat.counters["ratio"] = sol.count() > 0 ? double(liste.count()) / double(sol.count()) : 0.0;
-  AEtat.counters["liste_ms"] =
-      benchmark::Counter(double(std::chrono::duration_cast<std::chrono::microseconds>(liste).count()) / 1000.0,
-                         benchmark::Counter::kAvgIterations);
-  AEtat.counters["sol_ms"] =
-      benchmark::Counter(double(std::chrono::duration_cast<std::chrono::microseconds>(sol).count()) / 1000.0,
-                         benchmark::Counter::kAvgIterations);
+  CompterRatioMs(AEtat, "liste_ms", liste, sol);
 }
 BENCHMARK(BM_ListeOptions)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 // is the reader's time over the floor's.
 
 #include "client_smtp.h"
+#include "ratio_banc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,13 +47,7 @@ void BM_ReponseSmtpEnMorceaux(benchmark::State& AEtat) {
     sol += t2 - t1;
   }
   benchmark::DoNotOptimize(controle);
-  AEtat.counters["ratio"] = sol.count() > 0 ? double(lecteur.count()) / double(sol.count()) : 0.0;
-  AEtat.counters["lecteur_ms"] =
-      benchmark::Counter(double(std::chrono::duration_cast<std::chrono::microseconds>(lecteur).count()) / 1000.0,
-                         benchmark::Counter::kAvgIterations);
-  AEtat.counters["sol_ms"] =
-      benchmark::Counter(double(std::chrono::duration_cast<std::chrono::microseconds>(sol).count()) / 1000.0,
-                         benchmark::Counter::kAvgIterations);
+  CompterRatioMs(AEtat, "lecteur_ms", lecteur, sol);
 }
 BENCHMARK(BM_ReponseSmtpEnMorceaux)->Arg(100 * 1000)->Arg(830 * 1000)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 // The counter "ratio" is the list's time over the floor's; the aim is 3 or less.
 
 #include "comparaison_textes.h"
+#include "ratio_banc.h"
 #include "selec_liste.h"
 
 #include <benchmark/benchmark.h>
@@ -82,13 +83,7 @@ void BM_ListeSelection(benchmark::State& AEtat) {
     sol += t2 - t1;
   }
   benchmark::DoNotOptimize(controle);
-  AEtat.counters["ratio"] = sol.count() > 0 ? double(liste.count()) / double(sol.count()) : 0.0;
-  AEtat.counters["liste_ms"] =
-      benchmark::Counter(double(std::chrono::duration_cast<std::chrono::microseconds>(liste).count()) / 1000.0,
-                         benchmark::Counter::kAvgIterations);
-  AEtat.counters["sol_ms"] =
-      benchmark::Counter(double(std::chrono::duration_cast<std::chrono::microseconds>(sol).count()) / 1000.0,
-                         benchmark::Counter::kAvgIterations);
+  CompterRatioMs(AEtat, "liste_ms", liste, sol);
 }
 BENCHMARK(BM_ListeSelection)->Arg(10000)->Unit(benchmark::kMillisecond);
 

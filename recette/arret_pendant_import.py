@@ -17,7 +17,6 @@ FOLDER/captures-arret-import/. Exit status 0 when every check passed, 77 when th
 are missing.
 """
 
-import argparse
 import os
 import re
 import signal
@@ -27,7 +26,7 @@ import time
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, ICI)
 import journee_administrateur as journee  # noqa: E402
-from journee_administrateur import EchecEtape, Etape, Journee  # noqa: E402
+from journee_administrateur import EchecEtape, Journee  # noqa: E402
 
 if journee.MANQUE is None:
     from ecran_x import ErreurX, attendre  # noqa: E402
@@ -45,9 +44,6 @@ TITRE_IMPORT = "Import de données"
 
 class ArretPendantImport(Journee):
     def __init__(self, options):
-        options.demarrer = None
-        options.build = None
-        options.jusqua = None
         super().__init__(options)
         self.captures = os.path.join(self.sortie, "captures-arret-import")
         os.makedirs(self.captures, exist_ok=True)
@@ -72,27 +68,7 @@ class ArretPendantImport(Journee):
         self.e.touche("Return")
         f = self.fenetre(TITRE_IMPORT, 60)
         self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        self.e.clic(f.x + 234, f.y + 105)
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
-            entetes = self.entetes_import(f)
-            if len(entetes) != 4:
-                self.capturer("colonnes")
-                raise EchecEtape("%d colonnes dans la grille au lieu de 4" % len(entetes))
-            x, y = entetes[colonne] - 30, f.y + 162
-            avant = self.e.image(x - 20, y + 12, 160, 200)
-            self.e.clic(x, y)
-            try:
-                self.e.attendre_changement((x - 20, y + 12, 160, 200), avant, 5, "menu des champs")
-            except ErreurX:
-                self.capturer("pas-de-menu")
-                raise EchecEtape("le menu des champs ne s'ouvre pas sur l'en-tête de la colonne %d" % (colonne + 1))
-            time.sleep(0.3)
-            for _ in range(descentes):
-                self.e.touche("Down")
-            self.e.touche("Return")
-            self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        self.capturer("colonnes-associees")
+        self.associer_colonnes_import(f, 10)
         return f
 
     def nombre_importes(self):
@@ -187,64 +163,21 @@ class ArretPendantImport(Journee):
         self.arreter_programme()
 
     def executer(self):
-        for outil in ("Xvfb", "xauth", "openbox"):
-            if not journee.shutil.which(outil):
-                print("IGNORÉ : %s absent (scripts/installer-dependances.sh l'installe)" % outil)
-                return 77
-        try:
-            self.preparer()
-        except Exception as e:  # noqa: BLE001
-            print("ÉCHEC de la préparation : %s" % e)
-            self.nettoyer()
-            return 1
+        code = self.mettre_en_place()
+        if code is not None:
+            return code
         etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
                   ("arret-pendant-import", "SIGTERM pendant l'import de %d lignes" % self.lignes, self.etape_arret)]
         for numero, (nom, titre, methode) in enumerate(etapes, 1):
-            self.etape = Etape(numero, nom, titre)
-            self.etapes.append(self.etape)
-            debut = time.monotonic()
-            if numero > 1 and self.etapes[0].echecs:
-                self.etape.echec("non jouée : le premier démarrage a échoué")
-            else:
-                try:
-                    methode()
-                except (EchecEtape, ErreurX, OSError) as e:
-                    self.etape.echec(str(e))
-                except Exception as e:  # noqa: BLE001
-                    self.etape.echec("%s: %s" % (type(e).__name__, e))
-                if self.etape.echecs:
-                    try:
-                        self.capturer("echec")
-                    except Exception:  # noqa: BLE001
-                        pass
-            self.etape.reussie = not self.etape.echecs
-            self.etape.duree = time.monotonic() - debut
-            self.afficher(self.etape)
+            refus = "non jouée : le premier démarrage a échoué" if numero > 1 and self.etapes[0].echecs else None
+            self.jouer_etape(numero, nom, titre, methode, refus)
         self.nettoyer()
-        reussies = sum(1 for e in self.etapes if e.reussie)
-        lignes = []
-        for e in self.etapes:
-            lignes.append("%s %02d-%s %s" % ("OK" if e.reussie else "ÉCHEC", e.numero, e.nom, e.titre))
-            lignes += ["    vu : %s" % c for c in e.constats]
-            lignes += ["    ÉCHEC : %s" % c for c in e.echecs]
-        lignes.append("%d passed, %d failed" % (reussies, len(self.etapes) - reussies))
-        with open(os.path.join(self.sortie, "rapport-arret-import.txt"), "w", encoding="utf-8") as f:
-            f.write("\n".join(lignes) + "\n")
-        print("%d passed, %d failed" % (reussies, len(self.etapes) - reussies))
-        return 0 if reussies == len(self.etapes) else 1
+        return self.rapport("rapport-arret-import.txt")
 
 
 def main():
-    if journee.MANQUE:
-        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % journee.MANQUE)
-        sys.exit(77)
-    a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
-    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
-    a.add_argument("--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of the file imported")
-    a.add_argument("--garder", action="store_true", help="keep the temporary folder (data, journal)")
-    options = a.parse_args()
-    os.makedirs(options.sortie, exist_ok=True)
+    options = journee.lire_options(__doc__, lambda a: a.add_argument(
+        "--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of the file imported"))
     sys.exit(ArretPendantImport(options).executer())
 
 

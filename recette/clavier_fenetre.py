@@ -24,7 +24,6 @@ Captures go to FOLDER/captures/, the report to FOLDER/rapport.txt; status 0 only
 passed, 77 when Xvfb, openbox or the Python packages are missing.
 """
 
-import argparse
 import os
 import socket
 import sys
@@ -104,6 +103,16 @@ class Clavier(Journee):
         """The creation row's login editor, open and empty."""
         self.ouvrir_creation()
         time.sleep(0.2)
+
+    def saisir_cellules(self, *textes):
+        """Each text typed in the created row's next cell (nothing for an empty one) and validated
+        with Return, a short pause between two cells."""
+        for rang, texte in enumerate(textes):
+            if rang:
+                time.sleep(0.3)
+            if texte:
+                self.e.taper(texte)
+            self.e.touche("Return")
 
     def lire_texte_zone(self, x, y, largeur, hauteur):
         return " ".join(temoins.lire_texte_image(self.e.image(x, y, largeur, hauteur)).split())
@@ -220,14 +229,7 @@ class Clavier(Journee):
             self.lire_boite(["ne peut pas être vide"])
             time.sleep(0.3)
         self.capturer("login-reste")
-        self.e.taper("FMARTIN")
-        self.e.touche("Return")
-        time.sleep(0.3)
-        self.e.taper("  Martin  ")
-        self.e.touche("Return")
-        time.sleep(0.3)
-        self.e.taper(" Fanny ")
-        self.e.touche("Return")
+        self.saisir_cellules("FMARTIN", "  Martin  ", " Fanny ")
         base = self.attendre_base(lambda b: temoins.utilisateur(b, "FMARTIN"), 15)
         u = temoins.utilisateur(base, "FMARTIN") if base else None
         self.etape.voir("créé : %s" % ({k: u[k] for k in ("Login", "Nom", "Prenom")} if u else None))
@@ -249,12 +251,7 @@ class Clavier(Journee):
         self.e.taper(LOGIN_EMOJI)
         time.sleep(0.3)
         self.capturer("emoji-refuse")
-        self.e.touche("Return")
-        time.sleep(0.3)
-        self.e.taper("Gomez")
-        self.e.touche("Return")
-        time.sleep(0.3)
-        self.e.touche("Return")
+        self.saisir_cellules("", "Gomez", "")
         base = self.attendre_base(lambda b: any(x["Login"].startswith("G" * 31) for x in temoins.articles(b, "Utilisateur")),
                                   15)
         logins = [x["Login"] for x in temoins.articles(base, "Utilisateur")] if base else []
@@ -286,13 +283,7 @@ class Clavier(Journee):
         self.etape.voir("après le collage de %d caractères, sous la cellule : %s" % (len(TEXTE_LONG), astuce))
         if not temoins.contient(astuce, "au plus 32 caractères"):
             self.etape.echec("le refus du collage ne dit pas la limite de 32 caractères (lu : %s)" % (astuce or "rien"))
-        self.e.taper("HCOURT")
-        self.e.touche("Return")
-        time.sleep(0.3)
-        self.e.taper("Court")
-        self.e.touche("Return")
-        time.sleep(0.3)
-        self.e.touche("Return")
+        self.saisir_cellules("HCOURT", "Court", "")
         base = self.attendre_base(lambda b: temoins.utilisateur(b, "HCOURT") is not None, 10)
         logins = [x["Login"] for x in temoins.articles(temoins.lire_base(self.base), "Utilisateur")]
         self.etape.voir("après le collage : HCOURT %s ; logins de X : %s"
@@ -490,18 +481,8 @@ HAUTEUR_MENU_CLIENT = j.HAUTEUR_MENU
 
 
 def main():
-    if j.MANQUE:
-        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % j.MANQUE)
-        sys.exit(77)
-    a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
-    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
-    a.add_argument("--garder", action="store_true", help="keep the temporary folder")
-    a.add_argument("--jusqua", type=int, default=None, help="play the first N steps only")
-    options = a.parse_args()
-    options.demarrer = None
-    options.build = None
-    os.makedirs(options.sortie, exist_ok=True)
+    options = j.lire_options(__doc__, lambda a: a.add_argument(
+        "--jusqua", type=int, default=None, help="play the first N steps only"))
     sys.exit(Clavier(options).executer())
 
 

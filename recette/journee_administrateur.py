@@ -163,8 +163,8 @@ class Journee:
 
     # --- the fixture ----------------------------------------------------------------------
 
-    def preparer(self):
-        # The ports through the machine settings, as a site's administrator would set them.
+    def ecrire_ports(self):
+        """The ports through the machine settings, as a site's administrator would set them."""
         niveaux = "Software\\Velmora\\Orbalis\\Controleur\\Connexion".split("\\")
         prefixe = "\\".join(niveau_ini(n) for n in niveaux[1:])
         with open(self.registre_machine, "w", encoding="utf-8") as f:
@@ -172,6 +172,9 @@ class Journee:
             f.write("%s\\%s=sz:%d\n" % (prefixe, niveau_ini("Port TCP Serveur"), self.port_tcp))
             f.write("%s\\%s=sz:%d\n" % (prefixe, niveau_ini("Port UDP Serveur"), self.port_udp))
         os.chmod(self.registre_machine, 0o600)
+
+    def preparer(self):
+        self.ecrire_ports()
         # A real SMTP server on loopback, with STARTTLS and the account it accepts; its
         # certificate is the one the program trusts.
         self.smtp = subprocess.Popen([sys.executable, SERVEUR_SMTP, "--mode", "starttls", "--dir", self.smtp_dir],
@@ -1036,25 +1039,13 @@ class Journee:
                 precedent = i
         return marques
 
-    def etape_import(self):
-        """Fifty users imported from a CSV file with one bad line, through the users screen's text
-        import; the report tells of the bad line."""
-        chemin = self.ecrire_csv()
-        depart = self.nombre_evenements()
-        self.ouvrir_onglet(1, 0, 3)
-        self.capturer("ecran-utilisateurs")
-        self.clic_hote(693, 434)
-        self.fenetre("Choisissez le fichier à importer")
-        self.capturer("choix-du-fichier")
-        self.e.taper(chemin)
-        self.e.touche("Return")
-        f = self.fenetre("Import de données")
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
-        self.capturer("fenetre-import")
-        # The separator ";", then each column's field from its header's menu, right to left (a
-        # mapped column may take another width): e-mail, first name, name, login.
+    def associer_colonnes_import(self, f, delai):
+        """In the import window f: the separator ";", then each column's field from its header's
+        menu, right to left (a mapped column may take another width): e-mail, first name, name,
+        login. delai bounds each wait for the window to settle."""
+        cadre = (f.x, f.y, f.largeur, f.hauteur)
         self.e.clic(f.x + 234, f.y + 105)
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+        self.e.attendre_stable(cadre, delai=delai)
         for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
             entetes = self.entetes_import(f)
             if len(entetes) != 4:
@@ -1072,8 +1063,25 @@ class Journee:
             for _ in range(descentes):
                 self.e.touche("Down")
             self.e.touche("Return")
-            self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+            self.e.attendre_stable(cadre, delai=delai)
         self.capturer("colonnes-associees")
+
+    def etape_import(self):
+        """Fifty users imported from a CSV file with one bad line, through the users screen's text
+        import; the report tells of the bad line."""
+        chemin = self.ecrire_csv()
+        depart = self.nombre_evenements()
+        self.ouvrir_onglet(1, 0, 3)
+        self.capturer("ecran-utilisateurs")
+        self.clic_hote(693, 434)
+        self.fenetre("Choisissez le fichier à importer")
+        self.capturer("choix-du-fichier")
+        self.e.taper(chemin)
+        self.e.touche("Return")
+        f = self.fenetre("Import de données")
+        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+        self.capturer("fenetre-import")
+        self.associer_colonnes_import(f, 5)
         self.e.clic(f.x + 714, f.y + 485)
         boite = self.boite(60)
         attente = [a for a in self.autres_fenetres() if a.titre == "Contrôleur ORBALIS"
@@ -1268,14 +1276,13 @@ class Journee:
         ("second-demarrage", "Second démarrage : tout est retrouvé", "etape_second_demarrage"),
     ]
 
-    def executer(self):
+    def mettre_en_place(self):
+        """The display's tools and the fixture: None when the day can be played, else its exit
+        status (77: a tool is missing, 1: the fixture failed)."""
         for outil in ("Xvfb", "xauth", "openbox"):
             if not shutil.which(outil):
                 print("IGNORÉ : %s absent (scripts/installer-dependances.sh l'installe)" % outil)
                 return 77
-        if not shutil.which("tesseract"):
-            print("tesseract absent : les textes des boîtes ne seront pas lus, ni la liste des adresses privilégiées"
-                  " trouvée")
         try:
             self.preparer()
         except Exception as e:  # noqa: BLE001
@@ -1283,6 +1290,42 @@ class Journee:
             traceback.print_exc()
             self.nettoyer()
             return 1
+        return None
+
+    def jouer_etape(self, numero, nom, titre, methode, refus=None, apres=None):
+        """One step of a shorter day: failed with refus without being played when refus is given,
+        else played, its failures said and the screen captured; apres (a callable) then tidies up.
+        The step is timed and shown."""
+        self.etape = Etape(numero, nom, titre)
+        self.etapes.append(self.etape)
+        debut = time.monotonic()
+        if refus:
+            self.etape.echec(refus)
+        else:
+            try:
+                methode()
+            except (EchecEtape, ErreurX, serveur_donnees.ErreurPair, OSError) as e:
+                self.etape.echec(str(e))
+            except Exception as e:  # noqa: BLE001
+                self.etape.echec("%s: %s\n%s" % (type(e).__name__, e, traceback.format_exc()))
+            if self.etape.echecs:
+                try:
+                    self.capturer("echec")
+                except Exception:  # noqa: BLE001
+                    pass
+        if apres:
+            apres()
+        self.etape.reussie = not self.etape.echecs
+        self.etape.duree = time.monotonic() - debut
+        self.afficher(self.etape)
+
+    def executer(self):
+        code = self.mettre_en_place()
+        if code is not None:
+            return code
+        if not shutil.which("tesseract"):
+            print("tesseract absent : les textes des boîtes ne seront pas lus, ni la liste des adresses privilégiées"
+                  " trouvée")
         fatal = False
         for numero, (nom, titre, methode) in enumerate(self.ETAPES[:self.options.jusqua], 1):
             self.etape = Etape(numero, nom, titre)
@@ -1336,7 +1379,7 @@ class Journee:
             print("        capture : %s" % c)
         sys.stdout.flush()
 
-    def rapport(self):
+    def rapport(self, nom="rapport.txt"):
         reussies = sum(1 for e in self.etapes if e.reussie)
         lignes = []
         for e in self.etapes:
@@ -1346,12 +1389,30 @@ class Journee:
             lignes += ["    capture : %s" % c for c in e.captures]
         lignes.append("Durée : %.0f s" % (time.monotonic() - self.debut))
         lignes.append("%d passed, %d failed" % (reussies, len(self.etapes) - reussies))
-        with open(os.path.join(self.sortie, "rapport.txt"), "w", encoding="utf-8") as f:
+        with open(os.path.join(self.sortie, nom), "w", encoding="utf-8") as f:
             f.write("\n".join(lignes) + "\n")
         print("Captures : %s" % self.captures)
         print("Durée : %.0f s" % (time.monotonic() - self.debut))
         print("%d passed, %d failed" % (reussies, len(self.etapes) - reussies))
         return 0 if reussies == len(self.etapes) else 1
+
+
+def lire_options(doc, ajouter=None):
+    """The options of a shorter day: --programme, --sortie, --garder and what ajouter (a callable
+    given the parser) adds; the day is skipped (77) when a Python module is missing."""
+    if MANQUE:
+        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % MANQUE)
+        sys.exit(77)
+    a = argparse.ArgumentParser(description=doc.split("\n\n")[0])
+    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
+    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
+    a.add_argument("--garder", action="store_true", help="keep the temporary folder")
+    a.set_defaults(demarrer=None, build=None, jusqua=None)
+    if ajouter:
+        ajouter(a)
+    options = a.parse_args()
+    os.makedirs(options.sortie, exist_ok=True)
+    return options
 
 
 def main():

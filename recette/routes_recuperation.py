@@ -26,20 +26,17 @@ Every step saves its screens in FOLDER/captures and says what it saw; the report
 output and to FOLDER/rapport-recuperation.txt; the exit status is 0 only when every step passed.
 """
 
-import argparse
 import os
 import re
 import shutil
 import signal
 import subprocess
 import sys
-import time
-import traceback
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, ICI)
 import journee_administrateur as journee  # noqa: E402
-from journee_administrateur import EchecEtape, Etape, Journee  # noqa: E402
+from journee_administrateur import EchecEtape, Journee  # noqa: E402
 import temoins  # noqa: E402
 
 if journee.MANQUE is None:
@@ -77,9 +74,6 @@ class Recuperation(Journee):
     ]
 
     def __init__(self, options):
-        options.demarrer = None
-        options.build = None
-        options.jusqua = None
         super().__init__(options)
         self.machine = os.path.join(self.racine, "communes")
         self.unites = os.path.join(self.racine, "unites")
@@ -93,13 +87,7 @@ class Recuperation(Journee):
 
     def preparer(self):
         # No SMTP server: the fixture's display, ports and settings only.
-        niveaux = "Software\\Velmora\\Orbalis\\Controleur\\Connexion".split("\\")
-        prefixe = "\\".join(journee.niveau_ini(n) for n in niveaux[1:])
-        with open(self.registre_machine, "w", encoding="utf-8") as f:
-            f.write("[%s]\n" % journee.niveau_ini(niveaux[0]))
-            f.write("%s\\%s=sz:%d\n" % (prefixe, journee.niveau_ini("Port TCP Serveur"), self.port_tcp))
-            f.write("%s\\%s=sz:%d\n" % (prefixe, journee.niveau_ini("Port UDP Serveur"), self.port_udp))
-        os.chmod(self.registre_machine, 0o600)
+        self.ecrire_ports()
         os.makedirs(self.smtp_dir, exist_ok=True)
         open(os.path.join(self.smtp_dir, "cert.pem"), "w").close()
         # systemctl's stand-in: "show" reports the unit loaded and stopped when its file is there.
@@ -384,55 +372,18 @@ class Recuperation(Journee):
             self.etape.voir("le service a ouvert la base du site : %s" % ", ".join(logins))
 
     def executer(self):
-        for outil in ("Xvfb", "xauth", "openbox"):
-            if not shutil.which(outil):
-                print("IGNORÉ : %s absent (scripts/installer-dependances.sh l'installe)" % outil)
-                return 77
-        try:
-            self.preparer()
-        except Exception as e:  # noqa: BLE001
-            print("ÉCHEC de la préparation : %s" % e)
-            traceback.print_exc()
-            self.nettoyer()
-            return 1
+        code = self.mettre_en_place()
+        if code is not None:
+            return code
         for numero, (nom, titre, methode) in enumerate(self.ETAPES, 1):
-            self.etape = Etape(numero, nom, titre)
-            self.etapes.append(self.etape)
-            debut = time.monotonic()
-            try:
-                if numero > 1 and self.reference is None:
-                    raise EchecEtape("non jouée : la base du site n'a pas été faite")
-                getattr(self, methode)()
-            except (EchecEtape, ErreurX, OSError) as e:
-                self.etape.echec(str(e))
-            except Exception as e:  # noqa: BLE001
-                self.etape.echec("%s: %s\n%s" % (type(e).__name__, e, traceback.format_exc()))
-            if self.etape.echecs:
-                try:
-                    self.capturer("echec")
-                except Exception:  # noqa: BLE001
-                    pass
-            self.arreter_programme()
-            self.etape.reussie = not self.etape.echecs
-            self.etape.duree = time.monotonic() - debut
-            self.afficher(self.etape)
+            refus = "non jouée : la base du site n'a pas été faite" if numero > 1 and self.reference is None else None
+            self.jouer_etape(numero, nom, titre, getattr(self, methode), refus, self.arreter_programme)
         self.nettoyer()
-        code = self.rapport()
-        os.replace(os.path.join(self.sortie, "rapport.txt"), os.path.join(self.sortie, "rapport-recuperation.txt"))
-        return code
+        return self.rapport("rapport-recuperation.txt")
 
 
 def main():
-    if journee.MANQUE:
-        print("IGNORÉ : %s (scripts/installer-dependances.sh l'installe)" % journee.MANQUE)
-        sys.exit(77)
-    a = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    a.add_argument("--programme", required=True, help="the built program (build/controller/orbalis-controleur)")
-    a.add_argument("--sortie", required=True, help="folder of the captures and the report")
-    a.add_argument("--garder", action="store_true", help="keep the temporary folder")
-    options = a.parse_args()
-    os.makedirs(options.sortie, exist_ok=True)
-    sys.exit(Recuperation(options).executer())
+    sys.exit(Recuperation(journee.lire_options(__doc__)).executer())
 
 
 if __name__ == "__main__":

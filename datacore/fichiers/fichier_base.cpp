@@ -132,10 +132,14 @@ uint32_t Crc32(uLong ACrc, const char* AOctets, int64_t ANombre) {
 }
 uint32_t Crc32(const char* AOctets, int64_t ANombre) { return Crc32(crc32(0L, Z_NULL, 0), AOctets, ANombre); }
 
+// A record of either kind: its size, its mark and the CRC-32 of its first 24 bytes.
+bool EnregistrementIntact(const QByteArray& AOctets, const char (&AMarque)[4]) {
+  return AOctets.size() == TailleEnregistrementCommit && std::memcmp(AOctets.constData(), AMarque, 4) == 0 &&
+         qFromLittleEndian<quint32>(AOctets.constData() + 24) == Crc32(AOctets.constData(), 24);
+}
+
 bool DecoderEnregistrementCommit(const QByteArray& AOctets, TEnregistrementCommit& AEnregistrement) {
-  if (AOctets.size() != TailleEnregistrementCommit) return false;
-  if (std::memcmp(AOctets.constData(), MarqueEnregistrementCommit, 4) != 0) return false;
-  if (qFromLittleEndian<quint32>(AOctets.constData() + 24) != Crc32(AOctets.constData(), 24)) return false;
+  if (!EnregistrementIntact(AOctets, MarqueEnregistrementCommit)) return false;
   AEnregistrement.Debut = qFromLittleEndian<qint64>(AOctets.constData() + 4);
   AEnregistrement.Longueur = qFromLittleEndian<qint64>(AOctets.constData() + 12);
   AEnregistrement.Crc = qFromLittleEndian<quint32>(AOctets.constData() + 20);
@@ -153,9 +157,7 @@ QByteArray EncoderEnregistrementJournal(const TEnregistrementJournal& AEnregistr
 }
 
 bool DecoderEnregistrementJournal(const QByteArray& AOctets, TEnregistrementJournal& AEnregistrement) {
-  if (AOctets.size() != TailleEnregistrementCommit) return false;
-  if (std::memcmp(AOctets.constData(), MarqueEnregistrementJournal, 4) != 0) return false;
-  if (qFromLittleEndian<quint32>(AOctets.constData() + 24) != Crc32(AOctets.constData(), 24)) return false;
+  if (!EnregistrementIntact(AOctets, MarqueEnregistrementJournal)) return false;
   AEnregistrement.Debut = qFromLittleEndian<qint64>(AOctets.constData() + 4);
   AEnregistrement.FinValidee = qFromLittleEndian<qint64>(AOctets.constData() + 12);
   AEnregistrement.Drapeaux = qFromLittleEndian<quint32>(AOctets.constData() + 20);

@@ -18,20 +18,26 @@
 #include <thread>
 #include <utility>
 
+// A listening socket for one connection on a free loopback port, given in APort.
+inline int EcouterEnBoucleLocale(quint16& APort) {
+  const int ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(ecoute, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(ecoute, 1);
+  socklen_t l = sizeof a;
+  ::getsockname(ecoute, reinterpret_cast<sockaddr*>(&a), &l);
+  APort = ntohs(a.sin_port);
+  return ecoute;
+}
+
 class TServeurGoutteAGoutte {
  public:
   TServeurGoutteAGoutte(QByteArray AOuverture, QByteArray ALigne, int APeriodeMs, int ADureeMaxMs,
                         QByteArray AFermeture = QByteArray())
       : FOuverture(std::move(AOuverture)), FLigne(std::move(ALigne)), FFermeture(std::move(AFermeture)) {
-    FEcoute = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(FEcoute, 1);
-    socklen_t l = sizeof a;
-    ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &l);
-    FPort = ntohs(a.sin_port);
+    FEcoute = EcouterEnBoucleLocale(FPort);
     FFil = std::thread([this, APeriodeMs, ADureeMaxMs] {
       pollfd p{FEcoute, POLLIN, 0};
       if (::poll(&p, 1, ADureeMaxMs) <= 0 || FFin) return;

@@ -231,15 +231,7 @@ TEST(DialogueSmtp, TheEndOfAReplyIsFoundWhateverItsCut) {
 class TServeurQuiRaccroche {
  public:
   TServeurQuiRaccroche() {
-    FEcoute = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(FEcoute, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(FEcoute, 1);
-    socklen_t l = sizeof a;
-    ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &l);
-    FPort = ntohs(a.sin_port);
+    FEcoute = EcouterEnBoucleLocale(FPort);
     FFil = std::thread([this] {
       const int s = ::accept(FEcoute, nullptr, nullptr);
       if (s < 0) return;

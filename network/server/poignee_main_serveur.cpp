@@ -61,6 +61,16 @@ bool EstLoginInvite(const TypeLoginCrypte& ALogin) {
 
 bool EstVide(const TypeLoginCrypte& ALogin) { return ALogin.GetValeur().isEmpty(); }
 
+// Voids what an identification gave the peer: its logins, passwords, user and mask.
+void OublierIdentification(TypeClientIP& AClient) {
+  AClient.Login = LoginVide();
+  AClient.MotDePasse = MotDePasseVide();
+  AClient.LoginEtendu = LoginVide();
+  AClient.MotDePasseEtendu = MotDePasseVide();
+  AClient.IdentUtilisateur = 0;
+  EffacerSecret(AClient.Masque.data(), AClient.Masque.size());
+}
+
 template <size_t N>
 bool ToutZero(const std::array<uint8_t, N>& AOctets) {
   uint8_t accumulateur = 0;
@@ -754,12 +764,7 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     client.StrIdentiteClient = identite.StrIdentiteClient;
   } else {
     // Nothing of an earlier identification stays usable.
-    client.Login = LoginVide();
-    client.MotDePasse = MotDePasseVide();
-    client.LoginEtendu = LoginVide();
-    client.MotDePasseEtendu = MotDePasseVide();
-    client.IdentUtilisateur = 0;
-    EffacerSecret(client.Masque.data(), client.Masque.size());
+    OublierIdentification(client);
   }
   EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), client, !identite.Identifie,
                            TexteUtf8(EvenementIdentification));
@@ -855,12 +860,7 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     OublierChiffreur(ident);
     EffacerSecret(clair.data(), clair.size());
     if (etat != FEtats.end()) etat->second->IdentificationValable = false;
-    client.Login = LoginVide();
-    client.MotDePasse = MotDePasseVide();
-    client.LoginEtendu = LoginVide();
-    client.MotDePasseEtendu = MotDePasseVide();
-    client.IdentUtilisateur = 0;
-    EffacerSecret(client.Masque.data(), client.Masque.size());
+    OublierIdentification(client);
     EffacerSecret(client.Challenge.data(), client.Challenge.size());
     FTransport->ModifierClient(article, client);
     TypeReponseAuthentification refus;

@@ -6,20 +6,14 @@
 #include "skin_data.h"
 #include "verification_skin.h"
 
-#include <QGuiApplication>
+#include "application_hors_ecran.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // Kept to the end of the process: Qt's objects outlive the fuzzer's loop.
-  static int argc = 1;
-  static char nom[] = "fuzz_fichier_skin";
-  static char* argv[] = {nom, nullptr};
-  new QGuiApplication(argc, argv);
+  DemarrerApplicationHorsEcran("fuzz_fichier_skin");
   return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include "texte_editeurs.h"
 
-#include <QGuiApplication>
+#include "application_hors_ecran.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +25,7 @@ void Lire(const QString& ATexte) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // Kept to the end of the process: Qt's objects outlive the fuzzer's loop.
-  static int argc = 1;
-  static char nom[] = "fuzz_texte_dfm";
-  static char* argv[] = {nom, nullptr};
-  new QGuiApplication(argc, argv);
+  DemarrerApplicationHorsEcran("fuzz_texte_dfm");
   return 0;
 }
 

@@ -5,7 +5,8 @@
 
 #include "texte_rtf.h"
 
-#include <QGuiApplication>
+#include "application_hors_ecran.h"
+
 #include <QTextDocument>
 
 #include <cstddef>
@@ -24,13 +25,7 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // Kept to the end of the process: Qt's objects outlive the fuzzer's loop.
-  static int argc = 1;
-  static char nom[] = "fuzz_texte_rtf";
-  static char* argv[] = {nom, nullptr};
-  new QGuiApplication(argc, argv);
+  DemarrerApplicationHorsEcran("fuzz_texte_rtf");
   return 0;
 }
 
