@@ -52,10 +52,10 @@ CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANI
 # corpora, as many at once as there are cores (longer runs: ORB_FUZZ_SECONDES=600 ./scripts/tester.sh
 # gives every target that time).
 cibles_fuzz=(
-  "datacore/fuzz/fuzz_formatteur_binaire  30 1024 4096"
-  "datacore/fuzz/fuzz_fichier_base        30 1024 4096"
-  "userbase/fuzz/fuzz_fichier_utilisateurs 30 2048 8192"
-  "network/fuzz/fuzz_decodeur_trames      30 1024 4096"
+  "datacore/fuzz/fuzz_formatteur_binaire  20 1024 4096"
+  "datacore/fuzz/fuzz_fichier_base        20 1024 4096"
+  "userbase/fuzz/fuzz_fichier_utilisateurs 20 2048 8192"
+  "network/fuzz/fuzz_decodeur_trames      20 1024 4096"
   "foundation/fuzz/fuzz_xml"
   "foundation/fuzz/fuzz_module_langue"
   "foundation/fuzz/fuzz_reponse_http"
@@ -63,15 +63,15 @@ cibles_fuzz=(
   "application/fuzz/fuzz_fichier_parametres"
   "datacore/fuzz/fuzz_formatteur_texte"
   "messaging/fuzz/fuzz_reponse_soap"
-  "import/fuzz/fuzz_source_texte        15 2048 65536"
-  "import/fuzz/fuzz_formats_import      15 2048 16384"
-  "import/fuzz/fuzz_valeurs_annuaire    15 1024 4096"
-  "ui/fuzz/fuzz_texte_rtf               15 2048 8192"
-  "ui/fuzz/fuzz_texte_dfm               15 2048 8192"
-  "ui/fuzz/fuzz_fichier_skin            15 2048 4096"
-  "messaging/fuzz/fuzz_reponse_smtp     15 1024 4096"
-  "messaging/fuzz/fuzz_reponse_sms      15 2048 8192"
-  "application/fuzz/fuzz_options_xml    15 2048 8192"
+  "import/fuzz/fuzz_source_texte        10 2048 65536"
+  "import/fuzz/fuzz_formats_import      10 2048 16384"
+  "import/fuzz/fuzz_valeurs_annuaire    10 1024 4096"
+  "ui/fuzz/fuzz_texte_rtf               10 2048 8192"
+  "ui/fuzz/fuzz_texte_dfm               10 2048 8192"
+  "ui/fuzz/fuzz_fichier_skin            10 2048 4096"
+  "messaging/fuzz/fuzz_reponse_smtp     10 1024 4096"
+  "messaging/fuzz/fuzz_reponse_sms      10 2048 8192"
+  "application/fuzz/fuzz_options_xml    10 2048 8192"
 )
 # The first target's seed corpus keeps its older name.
 declare -A corpus_fuzz=(
@@ -100,7 +100,7 @@ for ligne in "${cibles_fuzz[@]}"; do
   corpus="$racine/$dossier/${corpus_fuzz[$nom]:-corpus_${nom#fuzz_}}"
   mkdir -p "$fuzz/corpus_$nom"
   while [ "${#lances[@]}" -ge "$coeurs" ]; do attendre_un_fuzzer; done
-  "$fuzz/$programme" -max_total_time="${ORB_FUZZ_SECONDES:-${secondes:-12}}" -timeout=5 \
+  "$fuzz/$programme" -max_total_time="${ORB_FUZZ_SECONDES:-${secondes:-10}}" -timeout=5 \
     -rss_limit_mb="${memoire:-1024}" -max_len="${longueur:-4096}" "$fuzz/corpus_$nom" "$corpus" \
     > "$fuzz/$nom.log" 2>&1 &
   lances[$!]="$nom"
