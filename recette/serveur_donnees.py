@@ -47,11 +47,12 @@ class ServeurDeDonnees:
         self.liste = liste.split(" ", 1)[1]
         proxies = client.recuperer_proxies(self.cnx, self.liste, MASQUE_SERVICES, delai)
         self._attendu(proxies, "PROXIES")
-        self.methodes = {}
+        # Each service's methods by name, with their numbers in its proxy's table.
+        self.services = {}
         for proxy in proxies.split(" ")[1:]:
             service, _, reste = proxy.partition("=")
-            if service.upper() == SERVICE_PROFIL_SERVEUR:
-                self.methodes = {nom: i for i, nom in enumerate(reste.partition(":")[2].split(","))}
+            self.services[service.upper()] = {nom: i for i, nom in enumerate(reste.partition(":")[2].split(","))}
+        self.methodes = self.services.get(SERVICE_PROFIL_SERVEUR, {})
         if "Creer" not in self.methodes:
             raise ErreurPair("service des profils serveur absent des proxies : %s" % proxies)
         self.poste = poste
@@ -61,29 +62,52 @@ class ServeurDeDonnees:
         if not client.conforme(reponse, debut):
             raise ErreurPair("attendu %s, reçu %s" % (debut, reponse))
 
-    def _appeler(self, methode, parametres):
-        resultat = client.appeler_service(self.cnx, self.liste, SERVICE_PROFIL_SERVEUR, self.methodes[methode],
+    def _appeler(self, methode, parametres, service=SERVICE_PROFIL_SERVEUR):
+        methodes = self.services.get(service.upper(), {})
+        if methode not in methodes:
+            raise ErreurPair("méthode %s absente du service %s" % (methode, service))
+        resultat = client.appeler_service(self.cnx, self.liste, service, methodes[methode],
                                           client.parametres_appel(parametres), self.delai)
         if isinstance(resultat, str):
             raise ErreurPair("%s : %s" % (methode, resultat))
         return resultat
 
-    def annoncer_planning(self, nom, port):
-        """Creates the planning's profile, then reports it loaded from this machine and in
-        service; the profile's identifier."""
+    def appeler(self, service, methode, parametres):
+        """A call of another of the base's services (GUID text); its results' bytes."""
+        return self._appeler(methode, parametres, service)
+
+    def creer_planning(self, nom, port):
+        """Creates a planning's profile; its identifier."""
         resultat = self._appeler("Creer", [_texte(nom), _texte(str(port))])
         if len(resultat) < 4:
             raise ErreurPair("Creer : résultat de %d octets" % len(resultat))
-        ident = struct.unpack_from("<I", resultat, 0)[0]
+        return struct.unpack_from("<I", resultat, 0)[0]
+
+    def charger(self, ident):
+        """Reports the planning loaded on this machine, naming this connection and the host."""
         self._appeler("ModifierPlanningCharge", ["c:%d" % ident, "c:%d" % self.cnx.ident, "x:01", _texte(self.poste)])
-        self._appeler("ModifierPlanningEnService", ["c:%d" % ident, "c:%d" % self.cnx.ident, "x:01"])
         self.ident_planning = ident
+
+    def annoncer_planning(self, nom, port):
+        """Creates the planning's profile, then reports it loaded from this machine and in
+        service; the profile's identifier."""
+        ident = self.creer_planning(nom, port)
+        self.charger(ident)
+        self._appeler("ModifierPlanningEnService", ["c:%d" % ident, "c:%d" % self.cnx.ident, "x:01"])
         return ident
 
     def decharger(self):
         self._appeler("ModifierPlanningEnService", ["c:%d" % self.ident_planning, "c:%d" % self.cnx.ident, "x:00"])
         self._appeler("ModifierPlanningCharge", ["c:%d" % self.ident_planning, "c:%d" % self.cnx.ident, "x:00",
                                                  _texte(self.poste)])
+
+    def base(self):
+        """The whole user base as the controller sends it to a data server: (the image of a
+        user-base file, {profile identifier: (loaded, in service)})."""
+        resultat = client.recuperer_base(self.cnx, self.delai)
+        if isinstance(resultat, str):
+            raise ErreurPair("base utilisateurs : %s" % resultat)
+        return resultat
 
     def fermer(self):
         try:

@@ -688,6 +688,64 @@ def recuperer_proxies(cnx, liste, masque, delai):
         return "ERR proxies illisibles (%s)" % e
 
 
+# The fetch of the whole user base (a network command to interlocutor 8, for server kinds whose user
+# is trusted). Request: its class name, the "synchronous now" Boolean, then "named tables only"
+# (a Boolean). Answer: the class name, the order's result parameter, the Boolean again, then the
+# base as a stream block (a 32-bit length and the bytes): the base's image as an embedded stream (its
+# 32-bit size, then the bytes of a user-base file), then the server profiles' state, each value
+# behind its own 32-bit size: the marker 01020304h, the count of profiles, then for each its
+# identifier, loaded and in service (Booleans) and its activation time (a double).
+CLASSE_RECUPERER_BASE = "TCOMMANDERECUPERERBASEUTILISATEURS"
+MARQUEUR_ETAT_PROFILS = 0x01020304
+
+
+def lire_base_recuperee(donnees):
+    """(the image's bytes, {identifier: (loaded, in service)}) from the serialised answer."""
+    lecteur = LecteurBinaire(donnees)
+    if lecteur.chaine() != CLASSE_RECUPERER_BASE:
+        raise ValueError("réponse d'une autre classe")
+    lecteur.parametre_resultat()
+    lecteur.octets(1)
+    flux = LecteurBinaire(lecteur.bloc())
+    lecteur.fin()
+    image = flux.bloc()
+
+    def valeur(taille, forme):
+        if flux.entier() != taille:
+            raise ValueError("valeur d'état de taille inattendue")
+        return struct.unpack("<" + forme, flux.octets(taille))[0]
+
+    if valeur(4, "I") != MARQUEUR_ETAT_PROFILS:
+        raise ValueError("marqueur de l'état des profils")
+    etats = {}
+    for _ in range(valeur(4, "I")):
+        ident = valeur(4, "I")
+        charge, en_service = valeur(1, "B"), valeur(1, "B")
+        valeur(8, "d")
+        etats[ident] = (charge != 0, en_service != 0)
+    flux.fin()
+    return image, etats
+
+
+def recuperer_base(cnx, delai):
+    """The whole user base as the controller sends it to a data server: (image, states) as
+    lire_base_recuperee gives them, or the answer line when it is no base."""
+    requete = chaine_binaire(CLASSE_RECUPERER_BASE) + b"\x01\x00"
+    cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU,
+                envoi_ordre_reseau(cnx.ident, GE_UNIQUE, CLASSE_RECUPERER_BASE, 0, NUMERO_INTERLOCUTEUR_SERVICES,
+                                   requete), ident=cnx.ident)
+    reponse = lire_reponse(cnx, delai)
+    if not reponse.startswith("REPONSE "):
+        return reponse
+    _mot, classe, donnees = reponse.split(" ", 2)
+    try:
+        if classe == CLASSE_DECLENCHER_EXCEPTION:
+            return lire_reponse_invocation(octets(donnees))
+        return lire_base_recuperee(octets(donnees))
+    except ValueError as e:
+        return "ERR base illisible (%s)" % e
+
+
 def lire_resultat(cnx, delai):
     reponse = lire_reponse(cnx, delai)
     if not reponse.startswith("REPONSE "):

@@ -4,7 +4,19 @@ request over UDP and a whole login over TCP (the super user of a new base, empty
 the user service through the published-base service and the proxies of the user base, then stops
 it with SIGTERM and checks that it ends cleanly.
 
-  essai_programme_controleur.py PROGRAMME [--port-tcp N] [--port-udp N] [--delai S]
+With --planning, a data server's day follows the login, as an independent data server lives it:
+the super user, as a data server, creates a planning and a user who administers it (the user
+service, then an assignment to the administration group on that planning); that user logs in as
+a data server, reports the planning loaded naming its own connection and its host's name, fetches
+the whole base and reads the planning back (loaded, on its host, with a non-zero address); a second
+data server of the same machine is refused the loaded planning; the first unloads it (loaded no
+more, its host kept) and loads it again; after the stop the base file keeps the host.
+
+  essai_programme_controleur.py PROGRAMME [--port-tcp N] [--port-udp N] [--delai S] [--boucles N]
+                                          [--planning]
+
+--boucles gives the server's connection loops ("Fils reseau" in the machine settings: 0, the main
+thread alone); without it the program takes its own default.
 
 PROGRAMME is the controller itself or scripts/demarrer.sh (which then builds and starts it; give
 it the build folder through ORB_BUILD). The ports go to the program through the machine settings
@@ -18,6 +30,7 @@ import argparse
 import os
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +39,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import client_controleur as client  # noqa: E402
+
+RACINE_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+# The data server of the acceptance suite, and the independent reader of user-base files.
+sys.path.insert(0, os.path.join(RACINE_SOURCES, "recette"))
+sys.path.insert(0, os.path.join(RACINE_SOURCES, "userbase", "tests"))
+import serveur_donnees  # noqa: E402
+import vecteurs_fichier_utilisateurs as fichier_utilisateurs  # noqa: E402
 
 
 # The user service, which a peer looks for among the proxies of the user base.
@@ -40,25 +60,28 @@ def niveau_ini(nom):
     return "".join(c if c.isascii() and (c.isalnum() or c in "_-.") else "%%%02X" % ord(c) for c in nom)
 
 
-def ecrire_ports(dossier_machine, port_tcp, port_udp):
-    """The machine settings file of the temporary folder, naming the ports (string values)."""
+def ecrire_ports(dossier_machine, port_tcp, port_udp, boucles=None):
+    """The machine settings file of the temporary folder, naming the ports (string values) and,
+    when given, the server's connection loops (a number)."""
     niveaux = CLE_CONNEXION.split("\\")
     prefixe = "\\".join(niveau_ini(n) for n in niveaux[1:])
     lignes = ["[%s]" % niveau_ini(niveaux[0])]
     for nom, port in (("Port TCP Serveur", port_tcp), ("Port UDP Serveur", port_udp)):
         lignes.append("%s\\%s=sz:%d" % (prefixe, niveau_ini(nom), port))
+    if boucles is not None:
+        lignes.append("%s\\%s=dword:%08x" % (prefixe, niveau_ini("Fils reseau"), boucles))
     chemin = os.path.join(dossier_machine, "HKEY_LOCAL_MACHINE.ini")
     descripteur = os.open(chemin, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     with os.fdopen(descripteur, "w", encoding="utf-8") as f:
         f.write("\n".join(lignes) + "\n")
 
 
-def environnement(racine, port_tcp, port_udp):
+def environnement(racine, port_tcp, port_udp, boucles=None):
     env = dict(os.environ)
     programme = os.path.join(racine, "programme")
     for d in ("appdata", "temp", "config", "runtime", "verrous"):
         os.makedirs(os.path.join(programme, d), exist_ok=True)
-    ecrire_ports(os.path.join(programme, "config"), port_tcp, port_udp)
+    ecrire_ports(os.path.join(programme, "config"), port_tcp, port_udp, boucles)
     env.update({
         "ORB_DOSSIER_DONNEES": racine,
         "ORB_DOSSIER_VERROUS": os.path.join(programme, "verrous"),
@@ -164,17 +187,114 @@ def port_ouvert(port):
         return False
 
 
+# The services a data server calls besides the server profiles', and the user it creates.
+SERVICE_AFFECTATION = "{C6BA8A4C-97B3-4F82-9057-4BC9C5B9449B}"
+GENRE_UTILISATEUR_STANDARD = 4
+LOGIN_ADMINISTRATEUR_PLANNING = "ADMPLANNING"
+MOT_DE_PASSE_ADMINISTRATEUR_PLANNING = "Pl4nning!"
+TAILLE_LOGIN, TAILLE_MOT_DE_PASSE = 68, 28
+NOM_BASE = "ZevUdaOb2012.profils"
+TEXTE_CHARGEMENT_AUTRE_POSTE = "Impossible de charger ce planning depuis ce poste !"
+
+
+def articles(image, table):
+    return fichier_utilisateurs.lire_fichier_courant(image)["tables"][table]["articles"]
+
+
+def planning_de(base, ident):
+    """(the profile's article, loaded, in service) in a fetched base; None when it is not there."""
+    image, etats = base
+    for p in articles(image, "ProfilServeur"):
+        if p["Ident"] == ident:
+            return p, etats.get(ident, (False, False))[0], etats.get(ident, (False, False))[1]
+    return None
+
+
+def administrateur_de_planning(spr, nom_planning, port_planning):
+    """The super user, as a data server, creates a planning and a user who administers it; the
+    planning's identifier."""
+    planning = spr.creer_planning(nom_planning, port_planning)
+    login = fichier_utilisateurs.porteur(LOGIN_ADMINISTRATEUR_PLANNING, TAILLE_LOGIN)
+    resultat = spr.appeler(SERVICE_UTILISATEUR, "Creer",
+                           [serveur_donnees._texte("M."), serveur_donnees._texte("Planning"),
+                            serveur_donnees._texte("Admin"), "x:" + login.hex(),
+                            "x:%02x" % GENRE_UTILISATEUR_STANDARD])
+    utilisateur = struct.unpack_from("<I", resultat, 0)[0]
+    mot_de_passe = fichier_utilisateurs.porteur(MOT_DE_PASSE_ADMINISTRATEUR_PLANNING, TAILLE_MOT_DE_PASSE)
+    spr.appeler(SERVICE_UTILISATEUR, "ModifierMotDePasse", ["c:%d" % utilisateur, "x:" + mot_de_passe.hex()])
+    spr.appeler(SERVICE_UTILISATEUR, "ModifierAdminPotentiel", ["c:%d" % utilisateur, "x:01"])
+    groupes = [g for g in articles(spr.base()[0], "GroupeUtilisateurs") if g["Nom"] == "Administration"]
+    if not groupes:
+        raise serveur_donnees.ErreurPair("groupe Administration absent de la base")
+    spr.appeler(SERVICE_AFFECTATION, "Creer", ["c:%d" % planning, "c:%d" % utilisateur, "c:%d" % groupes[0]["Ident"]])
+    return planning
+
+
+def journee_serveur_donnees(port_tcp, delai):
+    """The data server's day up to its last load (see the module's text); the failures, and the
+    planning's identifier and host name to look for in the file after the stop."""
+    echecs = []
+    spr = serveur_donnees.ServeurDeDonnees(port_tcp, "SPR", "", poste="poste-administration", delai=delai)
+    autre = None
+    try:
+        planning = administrateur_de_planning(spr, "Planning essai", 4711)
+        if not any(u["Login"] == LOGIN_ADMINISTRATEUR_PLANNING for u in articles(spr.base()[0], "Utilisateur")):
+            echecs.append("l'utilisateur créé par le service des utilisateurs n'est pas dans la base")
+        serveur = serveur_donnees.ServeurDeDonnees(port_tcp, LOGIN_ADMINISTRATEUR_PLANNING,
+                                                   MOT_DE_PASSE_ADMINISTRATEUR_PLANNING, poste="poste-planning-essai",
+                                                   delai=delai)
+    except (serveur_donnees.ErreurPair, OSError, ValueError, struct.error) as e:
+        spr.fermer()
+        return ["préparation du planning : %s: %s" % (type(e).__name__, e)], None, None
+    try:
+        lu = planning_de(serveur.base(), planning)
+        if lu is None or lu[1] or lu[0]["PosteHote"]:
+            echecs.append("planning avant chargement : %s" % (lu,))
+        serveur.charger(planning)
+        lu = planning_de(serveur.base(), planning)
+        if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste or lu[0]["AdresseHote"] == 0:
+            echecs.append("planning chargé relu : %s" % (lu,))
+        # Another data server of the same machine, on its own connection, is not the host of the
+        # loaded planning: its load is refused, never answered done.
+        autre = serveur_donnees.ServeurDeDonnees(port_tcp, "SPR", "", poste="poste-intrus", delai=delai)
+        try:
+            autre.charger(planning)
+            echecs.append("un second serveur de données a chargé le planning déjà chargé sans refus")
+        except serveur_donnees.ErreurPair as e:
+            if TEXTE_CHARGEMENT_AUTRE_POSTE not in str(e):
+                echecs.append("refus du second chargement : %s" % e)
+        lu = planning_de(serveur.base(), planning)
+        if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste:
+            echecs.append("planning après le refus : %s" % (lu,))
+        serveur.decharger()
+        lu = planning_de(serveur.base(), planning)
+        if lu is None or lu[1] or lu[0]["PosteHote"] != serveur.poste:
+            echecs.append("planning déchargé relu : %s" % (lu,))
+        serveur.charger(planning)
+    except (serveur_donnees.ErreurPair, OSError, ValueError, struct.error) as e:
+        echecs.append("serveur de données : %s: %s" % (type(e).__name__, e))
+    finally:
+        for pair in (spr, serveur, autre):
+            if pair:
+                pair.fermer()
+    return echecs, planning, serveur.poste
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("programme")
     arguments.add_argument("--port-tcp", type=int, default=0)
     arguments.add_argument("--port-udp", type=int, default=0)
     arguments.add_argument("--delai", type=float, default=60.0)
+    arguments.add_argument("--boucles", type=int, default=None)
+    arguments.add_argument("--planning", action="store_true")
     options = arguments.parse_args()
 
     echecs = []
     with tempfile.TemporaryDirectory(prefix="essai-controleur-") as racine:
-        processus = subprocess.Popen([options.programme], env=environnement(racine, options.port_tcp, options.port_udp),
+        planning = poste = None
+        processus = subprocess.Popen([options.programme],
+                                     env=environnement(racine, options.port_tcp, options.port_udp, options.boucles),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
         sortie = Sortie(processus.stdout)
         try:
@@ -215,6 +335,9 @@ def main():
                             proxies = client.recuperer_proxies(cnx, liste[6:], 16, 10.0)
                             if SERVICE_UTILISATEUR + "=" not in proxies:
                                 echecs.append("proxies de la base : %s" % proxies)
+                    if options.planning and not echecs:
+                        echecs_pair, planning, poste = journee_serveur_donnees(port_tcp, 15.0)
+                        echecs += echecs_pair
                 except (OSError, ValueError) as e:
                     echecs.append("échange avec le programme : %s: %s" % (type(e).__name__, e))
         finally:
@@ -231,12 +354,23 @@ def main():
             else:
                 echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
             sortie.fil.join(timeout=5)
+        if planning is not None and processus.returncode == 0:
+            # What the controller kept of the last load: the host, in the file it left.
+            try:
+                with open(os.path.join(racine, NOM_BASE), "rb") as f:
+                    profils = fichier_utilisateurs.lire_fichier_courant(f.read())["tables"]["ProfilServeur"]["articles"]
+                lu = [p for p in profils if p["Ident"] == planning]
+                if not lu or lu[0]["PosteHote"] != poste or lu[0]["AdresseHote"] == 0:
+                    echecs.append("planning dans le fichier après l'arrêt : %s" % lu)
+            except (OSError, ValueError, struct.error) as e:
+                echecs.append("fichier de la base après l'arrêt : %s: %s" % (type(e).__name__, e))
     if echecs:
         for e in echecs:
             print("ÉCHEC :", e)
         print(sortie.texte.decode("utf-8", "replace"))
         return 1
-    print("OK : présence, login, services publiés et arrêt sur SIGTERM")
+    print("OK : présence, login, services publiés%s et arrêt sur SIGTERM"
+          % (", journée d'un serveur de données" if options.planning else ""))
     return 0
 
 

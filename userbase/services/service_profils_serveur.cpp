@@ -298,12 +298,22 @@ void TServiceProfilServeur::ModifierPlanningCharge(uint32_t aNumeroProfilServeur
                                                    const QString& aNomPosteHote) {
   TypeProfilServeur profil;
   Table()->Lire(aNumeroProfilServeur, profil);
-  if (aCharge == profil.Charge) return;
+  // An unloaded planning asked to unload stays as asked, whoever asks.
+  if (!aCharge && !profil.Charge) return;
   VerifierPasInvite();
   const std::optional<int32_t> connexion = ConnexionEffective(aIdentConnexion);
   TypeAdresseSocketIPv4 adresse;
   if (!AdresseAppelant(connexion, true, adresse)) throw Exception(TexteEmetteurInconnu);
   const bool controleur = *connexion == IdentConnexionControleur;
+  if (aCharge && profil.Charge) {
+    // Loaded already: done for its host (which may give a new name), refused to anyone else, who
+    // would otherwise be told its load was done while the planning stays on another machine.
+    if (!controleur && !EstPosteHote(profil, adresse)) throw Exception(TexteChargementAutrePoste);
+    if (aNomPosteHote.isEmpty() || aNomPosteHote == profil.PosteHote) return;
+    profil.PosteHote = aNomPosteHote;
+    Ecrire(aNumeroProfilServeur, profil);
+    return;
+  }
   if (profil.Charge) {
     if (!controleur && !EstPosteHote(profil, adresse)) throw Exception(TexteDechargementAutrePoste);
     profil.EnService = false;

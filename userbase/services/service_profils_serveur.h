@@ -7,8 +7,10 @@
 // or changed its base. All of this goes through IServiceProfilServeur.
 //
 // A loaded planning is tied to the machine that loaded it (its host: the IPv4 address and port of
-// the data server's connection, and the machine's name); no other machine may unload it, put it in
-// or out of service or change its base. A copy of a planning (aPourCopiePlanning) may change the
+// the data server's connection, and the machine's name); no other machine may load it again, unload
+// it, put it in or out of service or change its base. A load is never answered done unless the
+// planning is loaded on the caller's host afterwards: loading a loaded planning is done for its host
+// (a new name given replaces the stored one) and refused to anyone else. A copy of a planning (aPourCopiePlanning) may change the
 // base from anywhere, loaded or not. Who the caller is comes from the connection the call arrived
 // on, never from a value the caller sends: while the server runs an order for a connection it
 // opens a TPorteeConnexionAppelante, and the services take the connection of the innermost scope

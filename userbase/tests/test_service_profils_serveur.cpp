@@ -167,8 +167,18 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
   const int32_t C = IdentConnexionControleur;
   const std::vector<Etape> etapes = {
       {"chargé par A", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }, AucuneServiceProfilsServeur, true},
-      {"même valeur, émetteur inconnu", ConnexionInconnue, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "X"); },
+      // Loading a loaded planning is done for its host only: anyone else would be told done while
+      // the planning stays on another machine.
+      {"chargé à nouveau, émetteur inconnu", ConnexionInconnue, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "X"); },
+       TexteEmetteurInconnu, false},
+      {"chargé à nouveau par B", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "B"); },
+       TexteChargementAutrePoste, false},
+      {"chargé à nouveau par B se disant le contrôleur", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, C, true, "B"); },
+       TexteChargementAutrePoste, false},
+      {"chargé à nouveau par A", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); },
        AucuneServiceProfilsServeur, false},
+      {"chargé à nouveau par A sous un autre nom", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A2"); },
+       AucuneServiceProfilsServeur, true},
       {"B met en service", ConnexionB, [=](S s) { s->ModifierPlanningEnService(p, ConnexionA, true); },
        TexteMiseEnServiceAutrePoste, false},
       {"inconnu met en service", ConnexionInconnue, [=](S s) { s->ModifierPlanningEnService(p, 0, true); },
@@ -186,6 +196,8 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
       {"appel distant sans connexion connue", 0, [=](S s) { s->ModifierPlanningCharge(p, C, false, ""); },
        TexteEmetteurInconnu, false},
       {"A décharge", ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }, AucuneServiceProfilsServeur, true},
+      {"déchargé à nouveau, émetteur inconnu", ConnexionInconnue, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); },
+       AucuneServiceProfilsServeur, false},
       {"B charge un planning associé à A", ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "B"); },
        TexteChargementAutrePoste, false},
       {"base changée sans chargement", ConnexionA, [=](S s) { s->ModifierBaseAssociee(p, 0, "Base3", false); },
