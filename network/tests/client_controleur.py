@@ -654,13 +654,19 @@ def lire_proxies(resultats):
     return "PROXIES" + "".join(" %s=%s:%s" % (service, nom, ",".join(methodes)) for service, nom, methodes in proxies)
 
 
+def envoyer_ordre_services(cnx, classe, requete):
+    """Sends a network order of that class (its serialised request) to interlocutor 8, under the
+    connection's own number."""
+    cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU,
+                envoi_ordre_reseau(cnx.ident, GE_UNIQUE, classe, 0, NUMERO_INTERLOCUTEUR_SERVICES, requete),
+                ident=cnx.ident)
+
+
 def appeler_service(cnx, liste, service, methode, parametres, delai):
     """Sends a service call to interlocutor 8 and reads its answer: the results' bytes, or the
     answer line when it is no result."""
-    requete = requete_invocation_service(liste, service, methode, parametres)
-    cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU,
-                envoi_ordre_reseau(cnx.ident, GE_UNIQUE, CLASSE_INVOCATION_SERVICE, 0, NUMERO_INTERLOCUTEUR_SERVICES,
-                                   requete), ident=cnx.ident)
+    envoyer_ordre_services(cnx, CLASSE_INVOCATION_SERVICE,
+                           requete_invocation_service(liste, service, methode, parametres))
     reponse = lire_resultat(cnx, delai)
     if not reponse.startswith("RESULTAT "):
         return reponse
@@ -730,10 +736,7 @@ def lire_base_recuperee(donnees):
 def recuperer_base(cnx, delai):
     """The whole user base as the controller sends it to a data server: (image, states) as
     lire_base_recuperee gives them, or the answer line when it is no base."""
-    requete = chaine_binaire(CLASSE_RECUPERER_BASE) + b"\x01\x00"
-    cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU,
-                envoi_ordre_reseau(cnx.ident, GE_UNIQUE, CLASSE_RECUPERER_BASE, 0, NUMERO_INTERLOCUTEUR_SERVICES,
-                                   requete), ident=cnx.ident)
+    envoyer_ordre_services(cnx, CLASSE_RECUPERER_BASE, chaine_binaire(CLASSE_RECUPERER_BASE) + b"\x01\x00")
     reponse = lire_reponse(cnx, delai)
     if not reponse.startswith("REPONSE "):
         return reponse
