@@ -74,12 +74,14 @@ std::optional<int32_t> ConnexionEffective(int32_t AIdentConnexion) {
 }
 
 // The address of a known caller's connection; IdentConnexionControleur gives the zero address
-// when AControleurAdmis.
+// when AControleurAdmis. A connection without an IPv4 address (a peer carried by an intermediary
+// that did not give it) names no machine: as a host it would be recorded as none, and every other
+// such peer would pass for it.
 bool AdresseAppelant(const std::optional<int32_t>& AConnexion, bool AControleurAdmis, TypeAdresseSocketIPv4& AAdresse) {
   AAdresse = TypeAdresseSocketIPv4{};
   if (!AConnexion) return false;
   if (AControleurAdmis && *AConnexion == IdentConnexionControleur) return true;
-  return TServiceProfilServeur::GetAdresseConnexion(*AConnexion, AAdresse);
+  return TServiceProfilServeur::GetAdresseConnexion(*AConnexion, AAdresse) && AAdresse.AdresseHote() != 0;
 }
 
 // Now, as a date-time value of the stored format (local time).
@@ -393,6 +395,8 @@ bool TServiceProfilServeur::AssocierPosteHote(TypeProfilServeur& AProfil, const 
 bool TServiceProfilServeur::EstPosteHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse) {
   const bool bouclage = EstAdresseBouclage(AAdresse.AdresseHote());
   if (bouclage && AAdresse.Port == AProfil.AdresseHote.Port) {
+    // A machine without any other address recorded its loopback address when it loaded.
+    if (EstAdresseBouclage(AProfil.AdresseHote.AdresseHote())) return true;
     const std::vector<uint32_t> locales = AdressesIPLocalesPoste();
     return std::find(locales.begin(), locales.end(), AProfil.AdresseHote.AdresseHote()) != locales.end();
   }

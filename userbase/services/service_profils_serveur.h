@@ -25,7 +25,8 @@
 // peer. Outside any scope and outside any incoming call the value sent is taken as it is. The
 // server component answers the address of a connection and attaches a loaded profile to its
 // connection through IConnexionsProfilsServeur, found in the service locator; without it no
-// connection is known.
+// connection is known. A connection without an IPv4 address (a peer carried by an intermediary that
+// did not give it) names no machine: it is taken as an unknown sender.
 //
 // Creating, renaming, deleting a profile and clearing its host need an administrator (or the
 // super user) as acting user; the planning-state changes need the caller to be the planning's
@@ -185,7 +186,9 @@ class TServiceProfilServeur : public TServiceBaseUtilisateurs, public IServicePr
   // the stored one when not empty. False changes nothing.
   static bool AssocierPosteHote(TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse,
                                 const QString& ANomPosteHote);
-  // The address is the profile's host.
+  // The address is the profile's host (a loopback address with the host's port: the host's address
+  // is one of the machine's, or is a loopback address itself, recorded by a machine that has no
+  // other address).
   static bool EstPosteHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse);
 
  protected:

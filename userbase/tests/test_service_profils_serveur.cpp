@@ -40,7 +40,7 @@ class TConnexionsEssai : public TObjetInterfacable, public IConnexionsProfilsSer
 };
 
 constexpr uint32_t AdresseLocale = 0xC0A80114;  // 192.168.1.20
-constexpr int32_t ConnexionA = 1, ConnexionB = 2, ConnexionBouclage = 3, ConnexionInconnue = 9;
+constexpr int32_t ConnexionA = 1, ConnexionB = 2, ConnexionBouclage = 3, ConnexionSansAdresse = 4, ConnexionInconnue = 9;
 
 class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
  protected:
@@ -52,6 +52,8 @@ class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
     FConnexions->FAdresses[ConnexionA] = TypeAdresseSocketIPv4::Depuis(0x0A000005, 5000);
     FConnexions->FAdresses[ConnexionB] = TypeAdresseSocketIPv4::Depuis(0x0A000006, 5000);
     FConnexions->FAdresses[ConnexionBouclage] = TypeAdresseSocketIPv4::Depuis(0x7F000001, 5000);
+    // A peer carried by an intermediary that did not give its address.
+    FConnexions->FAdresses[ConnexionSansAdresse] = TypeAdresseSocketIPv4::Depuis(0, 0);
     TSingletonDictionnaireExtensions::AjouterExtension(IConnexionsProfilsServeur::IID,
                                                        TRef<IInterface>(FConnexions->CommeInterface()));
     DefinirSourceAdressesIPLocales([] { return std::vector<uint32_t>{AdresseLocale, 0x0A0A0A0A}; });
@@ -234,6 +236,34 @@ TEST_F(ServiceProfilsServeur, EtatsDuPlanningSelonLAppelant) {
   EXPECT_EQ(FConnexions->FAttaches, attaches);
 }
 
+// A connection without an address names no machine: it is the host of no planning, loaded or
+// not (its load would record none and every other such peer would pass for it); a copy of a
+// planning still changes the base from anywhere.
+TEST_F(ServiceProfilsServeur, UneConnexionSansAdresseNEstLHoteDAucunPlanning) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  const TypeProfilServeur vierge = LireProfil();
+  EXPECT_EQ(Appel(ConnexionSansAdresse, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "PORTE"); }), TexteEmetteurInconnu);
+  EXPECT_EQ(Appel(ConnexionSansAdresse, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }), TexteEmetteurInconnu);
+  EXPECT_TRUE(MemesValeurs(vierge, LireProfil()));
+  ASSERT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), AucuneServiceProfilsServeur);
+  const TypeProfilServeur charge = LireProfil();
+  const std::vector<std::pair<const char*, std::function<void(S)>>> refus = {
+      {"décharger", [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }},
+      {"charger à nouveau", [=](S s) { s->ModifierPlanningCharge(p, 0, true, "PORTE"); }},
+      {"mettre en service", [=](S s) { s->ModifierPlanningEnService(p, 0, true); }},
+      {"changer la base", [=](S s) { s->ModifierBaseAssociee(p, 0, "Autre", false); }},
+  };
+  for (const auto& [nom, action] : refus) {
+    SCOPED_TRACE(nom);
+    EXPECT_NE(Appel(ConnexionSansAdresse, action), AucuneServiceProfilsServeur);
+    EXPECT_TRUE(MemesValeurs(charge, LireProfil()));
+  }
+  EXPECT_EQ(Appel(ConnexionSansAdresse, [=](S s) { s->ModifierBaseAssociee(p, 0, "Copie", true); }),
+            AucuneServiceProfilsServeur);
+  EXPECT_EQ(LireProfil().BaseAssociee, QStringLiteral("Copie"));
+}
+
 TEST_F(ServiceProfilsServeur, ChargementEtMiseEnServiceParLHote) {
   EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, "POSTE-A"); }),
             AucuneServiceProfilsServeur);
@@ -274,6 +304,23 @@ TEST_F(ServiceProfilsServeur, ChargementDepuisLaMachineDuControleur) {
 
 // In this process (the server component when a data server's connection goes, the screens), the
 // controller's own value is honoured: the planning is unloaded and taken out of service.
+// A machine with no address but loopback records its loopback address as the host, and stays the
+// host: it puts its planning in service and unloads it.
+TEST_F(ServiceProfilsServeur, ChargementDUneMachineSansAutreAdresse) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  DefinirSourceAdressesIPLocales([] { return std::vector<uint32_t>{}; });
+  ASSERT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "SEUL"); }), AucuneServiceProfilsServeur);
+  EXPECT_EQ(LireProfil().AdresseHote, TypeAdresseSocketIPv4::Depuis(0x7F000001, 5000));
+  EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(LireProfil(), TypeAdresseSocketIPv4::Depuis(0x7F000001, 5001)));
+  EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(LireProfil(), TypeAdresseSocketIPv4::Depuis(0x0A000005, 5000)));
+  EXPECT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }), AucuneServiceProfilsServeur);
+  EXPECT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), TexteDechargementAutrePoste);
+  EXPECT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), AucuneServiceProfilsServeur);
+  EXPECT_FALSE(LireProfil().Charge);
+  EXPECT_FALSE(LireProfil().EnService);
+}
+
 TEST_F(ServiceProfilsServeur, DechargementParLeControleur) {
   ASSERT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, ""); }),
             AucuneServiceProfilsServeur);
