@@ -2,6 +2,7 @@
 
 #include "jeux_couleurs.h"
 #include "liste_moteur.h"
+#include "skin_liste.h"
 
 #include <QFont>
 #include <QPainter>
@@ -43,6 +44,14 @@ void SelectionnerLigneDonnees(TKrVStringList* AListe, int ALigne) {
     return;
   }
   AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
+}
+
+std::vector<int> LignesSelectionneesListe(TVmSkinListe* AListe) {
+  return LignesSelectionneesListe(AListe->ListeInterne());
+}
+
+void SelectionnerLigneDonnees(TVmSkinListe* AListe, int ALigne) {
+  SelectionnerLigneDonnees(AListe->ListeInterne(), ALigne);
 }
 
 void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& ATexte) {
