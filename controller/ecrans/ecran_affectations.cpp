@@ -134,18 +134,13 @@ bool TFicheListesAffectationUtilisateurs::ChargerRessourceFiche() {
 
 void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
   // Every access to the two lists' structure is in this function and the few below it.
-  const auto titre = [](TVmSkinListe* AListe, const QString& ATexte) {
-    return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
-      DessinerTitreGras(AListe->GetCanvasListe(), ARect, ATexte);
-    };
-  };
   // The plannings: selection only, with the skinned list's rounded bottom-right corner.
   TVmSkinListe* g = ListeProfilsServeur;
   g->SetFixedRows(1);
   g->SetDefaultRowHeight(19);
   g->SetKrVOptions(0);
   g->SetFixedColor(CouleurClaireAffectations);
-  g->AjouterColonne(QStringLiteral("00"), 250, titre(g, LireChaine(Affectations_RS_Nom)), {},
+  g->AjouterColonne(QStringLiteral("00"), 250, TitreGrasSkinListe(g, LireChaine(Affectations_RS_Nom)), {},
                     [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
                       QPainter* p = ListeProfilsServeur->GetCanvasListe();
                       const int i = ARow - 1;
@@ -187,8 +182,8 @@ void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
                   BlancsAffectations + (ACol == 0 ? l->Code : l->Nom));
     };
   };
-  d->AjouterColonne(QStringLiteral("00"), 150, titre(d, LireChaine(Affectations_RS_Code)), {}, cellule(0));
-  d->AjouterColonne(QStringLiteral("01"), 150, titre(d, LireChaine(Affectations_RS_Nom)), {}, cellule(1));
+  d->AjouterColonne(QStringLiteral("00"), 150, TitreGrasSkinListe(d, LireChaine(Affectations_RS_Code)), {}, cellule(0));
+  d->AjouterColonne(QStringLiteral("01"), 150, TitreGrasSkinListe(d, LireChaine(Affectations_RS_Nom)), {}, cellule(1));
   d->SurSelection = [this](QObject*) { ListeProfilsUtilEtUtilSurSelection(); };
   d->SurRequeteSuppression = [this](QObject*, TListCoord c) { return ListeProfilsUtilEtUtilSurRequeteSuppression(c.Y); };
   d->SurSuppression = [this](QObject*) { ListeProfilsUtilEtUtilSurSuppression(); };

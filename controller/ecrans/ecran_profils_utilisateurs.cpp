@@ -185,21 +185,16 @@ void TFicheProfilsUtilisateurs::ConfigurerListes() {
   l->SetLibelleCreationCourt(LireChaine(ProfilsUtilisateurs_RS_CreationCourt));
   l->SetLibelleCreationLong(LireChaine(ProfilsUtilisateurs_RS_CreationLong));
   l->SetFixedColor(CouleurClaireProfilsUtilisateurs);
-  const auto titre = [](TVmSkinListe* AListe, const QString& ATexte) {
-    return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
-      DessinerTitreGras(AListe->GetCanvasListe(), ARect, ATexte);
-    };
-  };
   const auto cellule = [this](TKrVListeColonnes*, int ACol, int ARow, QRect& ARect, TListKrVDrawState AState) {
     DessinerProfil(ACol, ARow, ARect, AState & gdSelected);
   };
-  l->AjouterColonne(QStringLiteral("00"), 150, titre(l, LireChaine(ProfilsUtilisateurs_RS_Nom)), {}, cellule,
+  l->AjouterColonne(QStringLiteral("00"), 150, TitreGrasSkinListe(l, LireChaine(ProfilsUtilisateurs_RS_Nom)), {}, cellule,
                     [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation& ATouche, bool& AContinuer) {
                       AContinuer = false;
                       EditerNom(ARow, ARow < FixesProfilsUtilisateurs);
                       ATouche = tvRetour;
                     });
-  l->AjouterColonne(QStringLiteral("01"), 60, titre(l, LireChaine(ProfilsUtilisateurs_RS_Type)), {}, cellule,
+  l->AjouterColonne(QStringLiteral("01"), 60, TitreGrasSkinListe(l, LireChaine(ProfilsUtilisateurs_RS_Type)), {}, cellule,
                     [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation&, bool& AContinuer) {
                       if (ARow < FixesProfilsUtilisateurs) return;
                       AContinuer = false;
@@ -223,7 +218,7 @@ void TFicheProfilsUtilisateurs::ConfigurerListes() {
   c->SetDefaultRowHeight(19);
   c->SetKrVOptions(0);
   c->SetFixedColor(CouleurClaireProfilsUtilisateurs);
-  c->AjouterColonne(QStringLiteral("00"), 132, titre(c, LireChaine(ProfilsUtilisateurs_RS_Categorie)), {},
+  c->AjouterColonne(QStringLiteral("00"), 132, TitreGrasSkinListe(c, LireChaine(ProfilsUtilisateurs_RS_Categorie)), {},
                     [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState AState) {
                       DessinerCategorie(ARow, ARect, AState & gdSelected);
                     });

@@ -63,3 +63,9 @@ void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& AT
   APeintre->drawText(ARect, Qt::AlignCenter, ATexte);
   APeintre->restore();
 }
+
+TKrVDrawCellProc TitreGrasSkinListe(TVmSkinListe* AListe, const QString& ATexte) {
+  return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
+    DessinerTitreGras(AListe->GetCanvasListe(), ARect, ATexte);
+  };
+}

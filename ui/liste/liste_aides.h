@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "liste_colonnes.h"
+
 #include <QString>
 
 #include <vector>
@@ -34,3 +36,5 @@ void SelectionnerLigneDonnees(TVmSkinListe* AListe, int ALigne);
 
 // A title cell: the text centred in bold (nothing without a painter).
 void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& ATexte);
+// The title drawing of a skinned list's column: its text centred in bold.
+TKrVDrawCellProc TitreGrasSkinListe(TVmSkinListe* AListe, const QString& ATexte);
