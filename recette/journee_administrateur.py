@@ -957,7 +957,7 @@ class Journee:
         f = self.fenetre("Gestion des profils de messagerie")
         self.capturer("profils")
         # The list's creation row "Nouveau profil de messagerie": the name typed in place.
-        self.e.clic(f.x + 107, f.y + 75)
+        self.e.clic(f.x + 107, f.y + 62)
         time.sleep(0.4)
         self.e.taper(PROFIL_MESSAGERIE)
         self.e.touche("Return")

@@ -182,9 +182,12 @@ void TFicheGestionProfilsMessagerie::EditerNom(int ARow) {
       EditeurNom ? EditeurNom(ListeProfils->GetRangColParNom(QStringLiteral("Nom")) - 1, ARow, initial) : std::nullopt;
   // An abandoned or empty entry changes nothing.
   if (!moi || !saisie || saisie->isEmpty()) return;
-  if (creation)
+  if (creation) {
     CreerProfil(*saisie);
-  else if (*saisie != initial)
+    // The list's creation ends by putting its cursor back, which clears the selection: the created
+    // row's line is selected again once it has.
+    QMetaObject::invokeMethod(this, [this] { AfficherSelection(false); }, Qt::QueuedConnection);
+  } else if (*saisie != initial)
     RenommerLigne(ligne, *saisie);
 }
 

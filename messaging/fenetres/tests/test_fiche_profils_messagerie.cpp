@@ -229,6 +229,12 @@ TEST_F(FicheProfilsMessagerie, CreationRenommageEtSuppressionDansLaListe) {
       continue;
     }
     EXPECT_EQ(Noms(), c.Noms);
+    // The profile created or renamed is the selected row, and its line the list's selection.
+    if (c.Saisie && !c.Saisie->isEmpty()) {
+      ASSERT_GE(FFiche->Selection(), 0);
+      EXPECT_EQ(FFiche->Affichage().Lignes()[size_t(FFiche->Selection())].Profil.Nom, *c.Saisie);
+      EXPECT_EQ(LignesSelectionneesListe(FFiche->ListeProfils), std::vector<int>{FFiche->LigneListe(FFiche->Selection())});
+    }
   }
   const int rang = int(FFiche->NomsAffiches().indexOf(QStringLiteral("Lycée")));
   ASSERT_GE(rang, 0);
