@@ -6,6 +6,8 @@
 #include "liste_moteur.h"
 #include "panel_titre.h"
 #include "pile_gestion_message_simple.h"
+#include "rendu_colonnes.h"
+#include "skin_liste.h"
 #include "tables_utilisateurs.h"
 
 #include <QEvent>
@@ -106,11 +108,12 @@ TFicheListesAffectationUtilisateurs::TFicheListesAffectationUtilisateurs(QWidget
 
 bool TFicheListesAffectationUtilisateurs::ChargerRessourceFiche() {
   resize(640, 400);
+  FImageAjout = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, QStringLiteral("+AjoutItem"));
   PanelGauche = new QWidget(this);
   PanelGauche->setObjectName(QStringLiteral("PanelGauche"));
   TitreListeProfils = new TVmSkinPanelTitre(PanelGauche);
   TitreListeProfils->setObjectName(QStringLiteral("TitreListeProfils"));
-  ListeProfilsServeur = new TKrVStringList(PanelGauche);
+  ListeProfilsServeur = new TVmSkinListe(PanelGauche);
   ListeProfilsServeur->setObjectName(QStringLiteral("ListeProfilsServeur"));
   PanelDroit = new QWidget(this);
   PanelDroit->setObjectName(QStringLiteral("PanelDroit"));
@@ -119,9 +122,9 @@ bool TFicheListesAffectationUtilisateurs::ChargerRessourceFiche() {
   PanelTitreUtilisateurs->SetCaption(QStringLiteral(" ") + LireChaine(Affectations_RS_Titre));
   PanelTitreUtilisateurs->SetIdentifiantAide(QStringLiteral("MFicheAffectationUtilisateurs"));
   PanelTitreUtilisateurs->SetBoutonAide(true);
-  ListeProfilsUtilEtUtil = new TKrVStringList(PanelDroit);
+  ListeProfilsUtilEtUtil = new TVmSkinListe(PanelDroit);
   ListeProfilsUtilEtUtil->setObjectName(QStringLiteral("ListeProfilsUtilEtUtil"));
-  ListeProfilsUtilEtUtil->viewport()->installEventFilter(this);
+  ListeProfilsUtilEtUtil->ListeInterne()->viewport()->installEventFilter(this);
   ConfigurerListes();
   Disposer();
   Actualiser();
@@ -131,45 +134,46 @@ bool TFicheListesAffectationUtilisateurs::ChargerRessourceFiche() {
 
 void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
   // Every access to the two lists' structure is in this function and the few below it.
-  const auto titre = [](TKrVStringList* AListe, const QString& ATexte) {
-    return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
-      DessinerTitreGras(AListe->Canvas(), ARect, ATexte);
-    };
-  };
-  TKrVListeColonnes& g = ListeProfilsServeur->Liste;
-  g.SetFixedRows(1);
-  g.SetDefaultRowHeight(19);
-  g.SetKrVOptions(0);
-  ListeProfilsServeur->Peinture.FixedColor = CouleurClaireAffectations;
-  g.AjouterColonne(QStringLiteral("00"), 250, titre(ListeProfilsServeur, LireChaine(Affectations_RS_Nom)), {},
-                   [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
-                     QPainter* p = ListeProfilsServeur->Canvas();
-                     const int i = ARow - 1;
-                     if (p && i >= 0 && i < int(FPlannings.size()) && Source.NomPlanning)
-                       p->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                                   Source.NomPlanning(FPlannings[std::size_t(i)]));
-                   });
-  ListeProfilsServeur->SurSelection = [this](TKrVStringList*) { ListeProfilsServeurSurSelection(); };
+  // The plannings: selection only, with the skinned list's rounded bottom-right corner.
+  TVmSkinListe* g = ListeProfilsServeur;
+  g->SetFixedRows(1);
+  g->SetDefaultRowHeight(19);
+  g->SetKrVOptions(0);
+  g->SetFixedColor(CouleurClaireAffectations);
+  g->AjouterColonne(QStringLiteral("00"), 250, TitreGrasSkinListe(g, LireChaine(Affectations_RS_Nom)), {},
+                    [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+                      QPainter* p = ListeProfilsServeur->GetCanvasListe();
+                      const int i = ARow - 1;
+                      if (p && i >= 0 && i < int(FPlannings.size()) && Source.NomPlanning)
+                        p->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                    Source.NomPlanning(FPlannings[std::size_t(i)]));
+                    });
+  g->SurSelection = [this](QObject*) { ListeProfilsServeurSurSelection(); };
 
-  TKrVListeColonnes& d = ListeProfilsUtilEtUtil->Liste;
-  d.SetFixedRows(1);
-  d.SetDefaultRowHeight(19);
-  d.SetKrVOptions(AvecSuppression);
-  ListeProfilsUtilEtUtil->Peinture.FixedColor = CouleurClaireAffectations;
+  // The profiles and their users: deletion only, a vertical bar and no bottom bar, so no rounded
+  // corner.
+  TVmSkinListe* d = ListeProfilsUtilEtUtil;
+  d->SetFixedRows(1);
+  d->SetDefaultRowHeight(19);
+  d->SetKrVOptions(AvecSuppression);
+  d->SetFixedColor(CouleurClaireAffectations);
+  d->SetScrollBars(Qt::Vertical);
+  d->LibelleSelection().SetVisible(false);
+  d->LibelleExtraction().SetVisible(false);
   const auto cellule = [this](int ACol) {
     return [this, ACol](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
-      QPainter* p = ListeProfilsUtilEtUtil->Canvas();
+      QPainter* p = ListeProfilsUtilEtUtil->GetCanvasListe();
       const TypeLigneEcranAffectations* l = Ligne(ARow);
       if (!p || !l) return;
       if (l->Genre == TypeLigneAffectation::Profil) {
-        // The profile's row: a "+" mark, then its name in bold across both columns.
+        // The profile's row: the "add" glyph, then its name in bold across both columns.
         if (ACol != 0) return;
         p->save();
+        p->setClipping(false);
+        if (FImageAjout) DessinerGraphique(*p, QPoint(ARect.left() + 4, ARect.top() + 4), *FImageAjout);
         QFont f = p->font();
         f.setBold(true);
         p->setFont(f);
-        p->drawText(QRect(ARect.left() + 4, ARect.top() + 1, 14, ARect.height() - 2), Qt::AlignCenter, QStringLiteral("+"));
-        p->setClipping(false);
         p->drawText(QRect(ARect.left() + 20, ARect.top(), 280, ARect.height()), Qt::AlignLeft | Qt::AlignVCenter, l->Code);
         p->restore();
         return;
@@ -178,14 +182,12 @@ void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
                   BlancsAffectations + (ACol == 0 ? l->Code : l->Nom));
     };
   };
-  d.AjouterColonne(QStringLiteral("00"), 150, titre(ListeProfilsUtilEtUtil, LireChaine(Affectations_RS_Code)), {}, cellule(0));
-  d.AjouterColonne(QStringLiteral("01"), 150, titre(ListeProfilsUtilEtUtil, LireChaine(Affectations_RS_Nom)), {}, cellule(1));
-  ListeProfilsUtilEtUtil->SurSelection = [this](TKrVStringList*) { ListeProfilsUtilEtUtilSurSelection(); };
-  ListeProfilsUtilEtUtil->SurRequeteSuppression = [this](TKrVStringList*, TListCoord c) {
-    return ListeProfilsUtilEtUtilSurRequeteSuppression(c.Y);
-  };
-  ListeProfilsUtilEtUtil->SurSuppression = [this](TKrVStringList*) { ListeProfilsUtilEtUtilSurSuppression(); };
-  ListeProfilsUtilEtUtil->SurAccederInfoFantome = [this](TKrVStringList*, int, int ARow) {
+  d->AjouterColonne(QStringLiteral("00"), 150, TitreGrasSkinListe(d, LireChaine(Affectations_RS_Code)), {}, cellule(0));
+  d->AjouterColonne(QStringLiteral("01"), 150, TitreGrasSkinListe(d, LireChaine(Affectations_RS_Nom)), {}, cellule(1));
+  d->SurSelection = [this](QObject*) { ListeProfilsUtilEtUtilSurSelection(); };
+  d->SurRequeteSuppression = [this](QObject*, TListCoord c) { return ListeProfilsUtilEtUtilSurRequeteSuppression(c.Y); };
+  d->SurSuppression = [this](QObject*) { ListeProfilsUtilEtUtilSurSuppression(); };
+  d->SurAccederInfoFantome = [this](QObject*, int, int ARow) {
     const TypeLigneEcranAffectations* l = Ligne(ARow);
     if (!l || l->Genre != TypeLigneAffectation::Utilisateur) return QString();
     return l->Nom.isEmpty() ? l->Code : l->Nom;
@@ -193,8 +195,8 @@ void TFicheListesAffectationUtilisateurs::ConfigurerListes() {
 }
 
 int TFicheListesAffectationUtilisateurs::LigneSousPointeur(const QPoint& APosition) const {
-  const TKrVListeColonnes& l = ListeProfilsUtilEtUtil->Liste;
-  const int rang = APosition.y() / (l.DefaultRowHeight() + 1) + l.TopRow() - 1;
+  const TVmSkinListe* l = ListeProfilsUtilEtUtil;
+  const int rang = APosition.y() / (l->DefaultRowHeight() + 1) + l->TopRow() - 1;
   return rang >= 1 && rang <= int(FLignes.size()) ? rang : 0;
 }
 
@@ -208,7 +210,7 @@ void TFicheListesAffectationUtilisateurs::Actualiser() {
   const uint32_t operateur = Operateur ? Operateur() : 0;
   FPlannings = Source.PlanningsAdministres ? Source.PlanningsAdministres(operateur) : std::vector<uint32_t>{};
   ListeProfilsServeur->SetNbLignes(int(FPlannings.size()));
-  ListeProfilsServeur->Actualiser();
+  ListeProfilsServeur->ListeInterne()->Actualiser();
   // A planning the operator no longer administers is no longer shown nor selected.
   if (std::find(FPlannings.begin(), FPlannings.end(), FPlanningSelectionne) == FPlannings.end()) {
     FPlanningSelectionne = 0;
@@ -218,7 +220,7 @@ void TFicheListesAffectationUtilisateurs::Actualiser() {
   FLignes = choisi && FPlanningSelectionne && Source.Lignes ? Source.Lignes(FPlanningSelectionne)
                                                             : std::vector<TypeLigneEcranAffectations>{};
   ListeProfilsUtilEtUtil->SetNbLignes(int(FLignes.size()));
-  ListeProfilsUtilEtUtil->Actualiser();
+  ListeProfilsUtilEtUtil->ListeInterne()->Actualiser();
   TitreListeProfils->SetCaption(choisi ? QStringLiteral(" %1 %2").arg(LireChaine(Affectations_RS_Planning),
                                                                         Source.NomPlanning ? Source.NomPlanning(FPlanningSelectionne) : QString())
                                        : QStringLiteral(" ") + LireChaine(Affectations_RS_Selectionnez));
@@ -296,14 +298,14 @@ void TFicheListesAffectationUtilisateurs::RelachementDroite(const QPoint& APosit
 }
 
 bool TFicheListesAffectationUtilisateurs::eventFilter(QObject* AObjet, QEvent* AEvenement) {
-  if (ListeProfilsUtilEtUtil && AObjet == ListeProfilsUtilEtUtil->viewport()) {
+  if (ListeProfilsUtilEtUtil && AObjet == ListeProfilsUtilEtUtil->ListeInterne()->viewport()) {
     if (AEvenement->type() == QEvent::MouseButtonPress)
       PressionDroite(static_cast<QMouseEvent*>(AEvenement)->position().toPoint());
     else if (AEvenement->type() == QEvent::MouseButtonRelease) {
       const QPoint p = static_cast<QMouseEvent*>(AEvenement)->position().toPoint();
       // After the list has handled the release (selection first).
       QMetaObject::invokeMethod(this, [this, p] {
-        if (ListeProfilsUtilEtUtil->viewport()->rect().contains(p)) RelachementDroite(p);
+        if (ListeProfilsUtilEtUtil->ListeInterne()->viewport()->rect().contains(p)) RelachementDroite(p);
       }, Qt::QueuedConnection);
     }
   }
@@ -320,9 +322,12 @@ void TFicheListesAffectationUtilisateurs::Disposer() {
   PanelGauche->setGeometry(0, 0, 250, height());
   TitreListeProfils->setGeometry(0, 0, 250, 24);
   ListeProfilsServeur->setGeometry(0, 29, 250, std::max(0, height() - 29));
+  ListeProfilsServeur->SetLargeurColParNom(QStringLiteral("00"),
+                                           std::max(50, ListeProfilsServeur->GetLargeurColIdealeParNom(QStringLiteral("00"))));
   PanelDroit->setGeometry(260, 0, std::max(0, width() - 260), height());
   PanelTitreUtilisateurs->setGeometry(0, 0, PanelDroit->width(), 24);
-  const int largeur = 150 + 150 + 2 * ListeProfilsUtilEtUtil->frameWidth() + 18;
+  // As wide as its columns and its bar need.
+  const int largeur = ListeProfilsUtilEtUtil->GetLargeurTotaleColonnes() + 20;
   ListeProfilsUtilEtUtil->setGeometry(0, 29, std::min(largeur, PanelDroit->width()), std::max(0, height() - 29));
 }
 

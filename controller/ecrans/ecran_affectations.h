@@ -14,9 +14,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-class TKrVStringList;
+class TGraphique;
+class TVmSkinListe;
 class TVmSkinPanelTitre;
 
 // One row of the right list.
@@ -76,9 +78,9 @@ class TFicheListesAffectationUtilisateurs : public TVmSkinFrame {
   int LigneSousPointeur(const QPoint& APosition) const;
 
   TVmSkinPanelTitre* TitreListeProfils = nullptr;
-  TKrVStringList* ListeProfilsServeur = nullptr;
+  TVmSkinListe* ListeProfilsServeur = nullptr;
   TVmSkinPanelTitre* PanelTitreUtilisateurs = nullptr;
-  TKrVStringList* ListeProfilsUtilEtUtil = nullptr;
+  TVmSkinListe* ListeProfilsUtilEtUtil = nullptr;
   QWidget* PanelGauche = nullptr;
   QWidget* PanelDroit = nullptr;
 
@@ -100,4 +102,6 @@ class TFicheListesAffectationUtilisateurs : public TVmSkinFrame {
   uint32_t FProfilSelectionne = 0;
   int FLignePressee = 0;
   bool FPlanningLigneChoisie = false;
+  // The "add" glyph drawn on the profile rows.
+  std::shared_ptr<TGraphique> FImageAjout;
 };

@@ -300,28 +300,8 @@ void TFrameListeProfilsServeur::ConfigurerListe() {
         p->setFont(f);
       }
       if (genre == TypeColonnePlannings::Etat) {
-        const QString nom = pl->EnService ? QStringLiteral("PlanningPublie")
-                            : pl->Charge  ? QStringLiteral("PlanningCharge")
-                                          : QString();
-        if (!nom.isEmpty()) {
-          TGraphique* g = nullptr;
-          if (GetGestionCacheImages()) {
-            try {
-              g = GetImageCache(nom, nullptr, false);
-            } catch (const std::exception&) {
-              g = nullptr;  // a picture the resources lack: the dot below
-            }
-          }
-          if (g && !g->Image.isNull()) {
-            p->drawImage(QPoint(ARect.left(), ARect.top() + 2), g->Image);
-          } else {
-            // Without the picture, a dot of the state's colour.
-            p->setRenderHint(QPainter::Antialiasing);
-            p->setPen(Qt::NoPen);
-            p->setBrush(pl->EnService ? QColor(40, 160, 60) : QColor(230, 150, 30));
-            p->drawEllipse(QRect(ARect.left() + 3, ARect.top() + 5, 9, 9));
-          }
-        }
+        const TGraphique* g = pl->EnService ? ImageEtat(true) : pl->Charge ? ImageEtat(false) : nullptr;
+        if (g && !g->Image.isNull()) p->drawImage(QPoint(ARect.left(), ARect.top() + 2), g->Image);
       } else {
         const Qt::Alignment a = genre == TypeColonnePlannings::PortTcp ? Qt::AlignHCenter : Qt::AlignLeft;
         p->drawText(ARect.adjusted(1, 2, 0, 0), a | Qt::AlignTop, TexteCellule(ACol, ARow));
@@ -351,6 +331,20 @@ void TFrameListeProfilsServeur::ConfigurerListe() {
     const std::optional<TypePlanningEcran> pl = Planning(ARow);
     return pl ? pl->Nom : QString();
   };
+}
+
+const TGraphique* TFrameListeProfilsServeur::ImageEtat(bool AEnService) {
+  const QString nom = AEnService ? QStringLiteral("PlanningPublie") : QStringLiteral("PlanningCharge");
+  if (GetGestionCacheImages()) {
+    try {
+      return GetImageCache(nom, nullptr, false);
+    } catch (const std::exception&) {
+      // The cache failed: the screen's own copy below.
+    }
+  }
+  std::shared_ptr<TGraphique>& g = FImagesEtat[AEnService ? 1 : 0];
+  if (!g) g = ChargerGraphiqueRessource(TClasseGraphique::TVmPngImage, nom);
+  return g.get();
 }
 
 std::optional<TypePlanningEcran> TFrameListeProfilsServeur::Planning(int ARow) const {

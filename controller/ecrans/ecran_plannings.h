@@ -13,10 +13,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QLabel;
+class TGraphique;
 class TVmSkinListe;
 class TVmCustomSkinPanel;
 class TVmSkinPanelTitre;
@@ -115,6 +117,11 @@ class TFrameListeProfilsServeur : public TVmSkinFrame {
   // The refusal a treatment answered, in an information box (nothing for a success or nothing to do).
   void SignalerRefus(const TypeResultatTraitement& AResultat);
 
+  // The picture of a planning's state, "PlanningPublie" or "PlanningCharge", from the image cache
+  // (the screen's own copy without one).
+  const TGraphique* ImageEtat(bool AEnService);
+
   std::vector<uint32_t> FPlannings;
   TypeCelluleBulle FBulle;
+  std::shared_ptr<TGraphique> FImagesEtat[2];
 };

@@ -2,6 +2,7 @@
 
 #include "case_a_cocher.h"
 #include "controles_pack.h"
+#include "couleurs.h"
 #include "groupe_box.h"
 #include "liste_aides.h"
 #include "liste_moteur.h"
@@ -9,6 +10,7 @@
 #include "panel_titre.h"
 #include "panneau_droits_profils.h"
 #include "pile_gestion_message_simple.h"
+#include "skin_liste.h"
 #include "tables_utilisateurs.h"
 
 #include <QEvent>
@@ -40,10 +42,6 @@ namespace {
 
 constexpr int FixesProfilsUtilisateurs = 2;
 constexpr TColor CouleurClaireProfilsUtilisateurs = 0xE5FFFE;  // RGB (254, 255, 229)
-
-QColor CouleurQtProfilsUtilisateurs(TColor ACouleur) {
-  return QColor(int(ACouleur & 0xFF), int((ACouleur >> 8) & 0xFF), int((ACouleur >> 16) & 0xFF));
-}
 
 }  // namespace
 
@@ -86,7 +84,7 @@ TFicheProfilsUtilisateurs::TFicheProfilsUtilisateurs(QWidget* AParent) : TVmSkin
   EditeurNom = [this](int ARow, const QString& AInitial) -> std::optional<QString> {
     QString texte = AInitial;
     uint8_t touche = 0;
-    if (!EditerCelluleTexte(ListeProfilsUtilisateurs, 0, ARow, 32, true, true, {}, touche, texte)) return std::nullopt;
+    if (!EditerCelluleTexte(ListeProfilsUtilisateurs->ListeInterne(), 0, ARow, 32, true, true, {}, touche, texte)) return std::nullopt;
     return texte;
   };
   EditeurDelai = [this](int32_t AMinutes) -> std::optional<int32_t> {
@@ -126,7 +124,7 @@ bool TFicheProfilsUtilisateurs::ChargerRessourceFiche() {
   TitreListeProfils->SetCaption(QStringLiteral(" ") + LireChaine(ProfilsUtilisateurs_RS_Titre));
   TitreListeProfils->SetIdentifiantAide(QStringLiteral("MFicheProfilsUtilisation"));
   TitreListeProfils->SetBoutonAide(true);
-  ListeProfilsUtilisateurs = new TKrVStringList(PanelGauche);
+  ListeProfilsUtilisateurs = new TVmSkinListe(PanelGauche);
   ListeProfilsUtilisateurs->setObjectName(QStringLiteral("ListeProfilsUtilisateurs"));
 
   PanelDroit = new QWidget(this);
@@ -137,7 +135,7 @@ bool TFicheProfilsUtilisateurs::ChargerRessourceFiche() {
   PanelTitreAutorisations->SetBoutonAide(true);
   PanelDetailsAutorisations = new QWidget(PanelDroit);
   PanelDetailsAutorisations->setObjectName(QStringLiteral("PanelDetailsAutorisations"));
-  ListeCategorie = new TKrVStringList(PanelDetailsAutorisations);
+  ListeCategorie = new TVmSkinListe(PanelDetailsAutorisations);
   ListeCategorie->setObjectName(QStringLiteral("ListeCategorie"));
   Droits = new TPanneauDroitsProfils(PanelDetailsAutorisations);
   Droits->setObjectName(QStringLiteral("PanneauDroits"));
@@ -180,63 +178,56 @@ bool TFicheProfilsUtilisateurs::ChargerRessourceFiche() {
 
 void TFicheProfilsUtilisateurs::ConfigurerListes() {
   // Every access to the two lists' structure is in this function and the few below it.
-  TKrVListeColonnes& l = ListeProfilsUtilisateurs->Liste;
-  l.SetFixedRows(FixesProfilsUtilisateurs);
-  l.SetDefaultRowHeight(19);
-  l.SetKrVOptions(AvecCreation | AvecSuppression | AvecModification);
-  ListeProfilsUtilisateurs->Peinture.Skinne = true;
-  ListeProfilsUtilisateurs->Peinture.LibelleCreationCourt = LireChaine(ProfilsUtilisateurs_RS_CreationCourt);
-  ListeProfilsUtilisateurs->Peinture.LibelleCreationLong = LireChaine(ProfilsUtilisateurs_RS_CreationLong);
-  ListeProfilsUtilisateurs->Peinture.FixedColor = CouleurClaireProfilsUtilisateurs;
-  const auto titre = [this](const QString& ATexte) {
-    return [this, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
-      QPainter* p = ListeProfilsUtilisateurs->Canvas();
-      DessinerTitreGras(p ? p : ListeCategorie->Canvas(), ARect, ATexte);
-    };
-  };
+  TVmSkinListe* l = ListeProfilsUtilisateurs;
+  l->SetFixedRows(FixesProfilsUtilisateurs);
+  l->SetDefaultRowHeight(19);
+  l->SetKrVOptions(AvecCreation | AvecSuppression | AvecModification);
+  l->SetLibelleCreationCourt(LireChaine(ProfilsUtilisateurs_RS_CreationCourt));
+  l->SetLibelleCreationLong(LireChaine(ProfilsUtilisateurs_RS_CreationLong));
+  l->SetFixedColor(CouleurClaireProfilsUtilisateurs);
   const auto cellule = [this](TKrVListeColonnes*, int ACol, int ARow, QRect& ARect, TListKrVDrawState AState) {
     DessinerProfil(ACol, ARow, ARect, AState & gdSelected);
   };
-  l.AjouterColonne(QStringLiteral("00"), 150, titre(LireChaine(ProfilsUtilisateurs_RS_Nom)), {}, cellule,
-                   [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation& ATouche, bool& AContinuer) {
-                     AContinuer = false;
-                     EditerNom(ARow, ARow < FixesProfilsUtilisateurs);
-                     ATouche = tvRetour;
-                   });
-  l.AjouterColonne(QStringLiteral("01"), 60, titre(LireChaine(ProfilsUtilisateurs_RS_Type)), {}, cellule,
-                   [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation&, bool& AContinuer) {
-                     if (ARow < FixesProfilsUtilisateurs) return;
-                     AContinuer = false;
-                     EditerType(ARow);
-                   });
-  l.SetColonneOrdreEdition(1, 1);
-  l.SetColonneOrdreEdition(2, 2);
-  ListeProfilsUtilisateurs->SurSelection = [this](TKrVStringList*) { ListeProfilsUtilisateursSurSelection(); };
-  const auto requete = [this](TKrVStringList*, TListCoord c) { return ListeProfilsUtilisateursSurRequeteModification(c.Y); };
-  ListeProfilsUtilisateurs->SurRequeteModification = requete;
-  ListeProfilsUtilisateurs->SurRequeteSuppression = requete;
-  ListeProfilsUtilisateurs->SurSuppression = [this](TKrVStringList*) { ListeProfilsUtilisateursSurSuppression(); };
-  ListeProfilsUtilisateurs->SurAccederInfoFantome = [this](TKrVStringList*, int, int ARow) {
+  l->AjouterColonne(QStringLiteral("00"), 150, TitreGrasSkinListe(l, LireChaine(ProfilsUtilisateurs_RS_Nom)), {}, cellule,
+                    [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation& ATouche, bool& AContinuer) {
+                      AContinuer = false;
+                      EditerNom(ARow, ARow < FixesProfilsUtilisateurs);
+                      ATouche = tvRetour;
+                    });
+  l->AjouterColonne(QStringLiteral("01"), 60, TitreGrasSkinListe(l, LireChaine(ProfilsUtilisateurs_RS_Type)), {}, cellule,
+                    [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation&, bool& AContinuer) {
+                      if (ARow < FixesProfilsUtilisateurs) return;
+                      AContinuer = false;
+                      EditerType(ARow);
+                    });
+  l->SetColonneOrdreEdition(1, 1);
+  l->SetColonneOrdreEdition(2, 2);
+  l->SurSelection = [this](QObject*) { ListeProfilsUtilisateursSurSelection(); };
+  const auto requete = [this](QObject*, TListCoord c) { return ListeProfilsUtilisateursSurRequeteModification(c.Y); };
+  l->SurRequeteModification = requete;
+  l->SurRequeteSuppression = requete;
+  l->SurSuppression = [this](QObject*) { ListeProfilsUtilisateursSurSuppression(); };
+  l->SurAccederInfoFantome = [this](QObject*, int, int ARow) {
     TypeGroupeUtilisateurs g;
     const uint32_t n = ProfilDeLigne(ARow - FixesProfilsUtilisateurs + 1);
     return n && Source.Lire && Source.Lire(n, g) ? g.Nom : QString();
   };
 
-  TKrVListeColonnes& c = ListeCategorie->Liste;
-  c.SetFixedRows(1);
-  c.SetDefaultRowHeight(19);
-  c.SetKrVOptions(0);
-  ListeCategorie->Peinture.FixedColor = CouleurClaireProfilsUtilisateurs;
-  c.AjouterColonne(QStringLiteral("00"), 132, titre(LireChaine(ProfilsUtilisateurs_RS_Categorie)), {},
-                   [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState AState) {
-                     DessinerCategorie(ARow, ARect, AState & gdSelected);
-                   });
-  ListeCategorie->SurSelection = [this](TKrVStringList*) { ListeCategorieSurSelection(); };
+  TVmSkinListe* c = ListeCategorie;
+  c->SetFixedRows(1);
+  c->SetDefaultRowHeight(19);
+  c->SetKrVOptions(0);
+  c->SetFixedColor(CouleurClaireProfilsUtilisateurs);
+  c->AjouterColonne(QStringLiteral("00"), 132, TitreGrasSkinListe(c, LireChaine(ProfilsUtilisateurs_RS_Categorie)), {},
+                    [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState AState) {
+                      DessinerCategorie(ARow, ARect, AState & gdSelected);
+                    });
+  c->SurSelection = [this](QObject*) { ListeCategorieSurSelection(); };
 }
 
-void TFicheProfilsUtilisateurs::SetNombreLignes(TKrVStringList* AListe, int ANombre) {
+void TFicheProfilsUtilisateurs::SetNombreLignes(TVmSkinListe* AListe, int ANombre) {
   AListe->SetNbLignes(ANombre);
-  AListe->Actualiser();
+  AListe->ListeInterne()->Actualiser();
 }
 
 uint32_t TFicheProfilsUtilisateurs::ProfilDeLigne(int ALigne) const {
@@ -244,16 +235,18 @@ uint32_t TFicheProfilsUtilisateurs::ProfilDeLigne(int ALigne) const {
 }
 
 void TFicheProfilsUtilisateurs::DessinerProfil(int ACol, int ARow, const QRect& ARect, bool ASelection) {
-  QPainter* p = ListeProfilsUtilisateurs->Canvas();
+  QPainter* p = ListeProfilsUtilisateurs->GetCanvasListe();
   TypeGroupeUtilisateurs g;
   const uint32_t n = ProfilDeLigne(ARow - FixesProfilsUtilisateurs + 1);
   if (!p || !n || !Source.Lire || !Source.Lire(n, g)) return;
-  if (g.Autorisations == GA_Admin && !ASelection) p->fillRect(ARect, CouleurQtProfilsUtilisateurs(CouleurClaireProfilsUtilisateurs));
+  // The administration profile, which nobody may change, on the list's light skin colour.
+  if (g.Autorisations == GA_Admin && !ASelection)
+    p->fillRect(ARect, VersQColor(ListeProfilsUtilisateurs->GetCouleurLegereListe()));
   p->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, ACol == 0 ? g.Nom : TexteGenreProfil(g.Autorisations));
 }
 
 void TFicheProfilsUtilisateurs::DessinerCategorie(int ARow, const QRect& ARect, bool) {
-  QPainter* p = ListeCategorie->Canvas();
+  QPainter* p = ListeCategorie->GetCanvasListe();
   TypeGroupeUtilisateurs g;
   if (!p || !LireCourant(g)) return;
   const bool modif = ProfilDeModification(g.Autorisations);
@@ -431,6 +424,9 @@ void TFicheProfilsUtilisateurs::Disposer() {
   PanelDroit->setGeometry(250, 0, std::max(0, width() - 250), h);
   TitreListeProfils->setGeometry(0, 0, 240, 24);
   ListeProfilsUtilisateurs->setGeometry(0, 29, 240, std::max(0, h - 29));
+  // The type column takes what the name column leaves of the list.
+  ListeProfilsUtilisateurs->SetLargeurColParNom(QStringLiteral("01"),
+                                                std::max(60, ListeProfilsUtilisateurs->GetLargeurColIdealeParNom(QStringLiteral("01"))));
   PanelTitreAutorisations->setGeometry(0, 0, PanelDroit->width(), 24);
   PanelDetailsAutorisations->setGeometry(0, 29, PanelDroit->width(), std::max(0, h - 29));
   const int largeur = PanelDetailsAutorisations->width();

@@ -16,7 +16,7 @@
 #include <vector>
 
 class QLabel;
-class TKrVStringList;
+class TVmSkinListe;
 class TPanneauDroitsProfils;
 class TVmbsSkinEdit;
 class TVmCustomCheckBox;
@@ -80,12 +80,12 @@ class TFicheProfilsUtilisateurs : public TVmSkinFrame {
   // The lists' selections as data rows (from 1), and the selection of one row.
 
   TVmSkinPanelTitre* TitreListeProfils = nullptr;
-  TKrVStringList* ListeProfilsUtilisateurs = nullptr;
+  TVmSkinListe* ListeProfilsUtilisateurs = nullptr;
   TVmSkinPanelTitre* PanelTitreAutorisations = nullptr;
   QWidget* PanelGauche = nullptr;
   QWidget* PanelDroit = nullptr;
   QWidget* PanelDetailsAutorisations = nullptr;
-  TKrVStringList* ListeCategorie = nullptr;
+  TVmSkinListe* ListeCategorie = nullptr;
   TPanneauDroitsProfils* Droits = nullptr;
   TVmSkinGroupBox* GBDeconnexionAutomatique = nullptr;
   TVmCustomCheckBox* CBDeconnexionAutomatique = nullptr;
@@ -101,7 +101,7 @@ class TFicheProfilsUtilisateurs : public TVmSkinFrame {
   bool EstSuperviseur() const;
   bool LireCourant(TypeGroupeUtilisateurs& AGroupe) const;
   void ConfigurerListes();
-  void SetNombreLignes(TKrVStringList* AListe, int ANombre);
+  void SetNombreLignes(TVmSkinListe* AListe, int ANombre);
   void Disposer();
   void DessinerProfil(int ACol, int ARow, const QRect& ARect, bool ASelection);
   void DessinerCategorie(int ARow, const QRect& ARect, bool ASelection);

@@ -242,6 +242,13 @@ int main(int argc, char** argv) {
           return bon;
         };
         ok = capture(QStringLiteral("principale_utilisateurs_superviseur")) && ok;
+        // The user profiles (the base's own, "Administration" among them) and the assignments, over
+        // the same base.
+        fenetre.ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_PRF_UTIL"), true);
+        ok = capture(QStringLiteral("principale_profils_superviseur")) && ok;
+        fenetre.ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("AFF_UTL"), true);
+        ok = capture(QStringLiteral("principale_affectations_superviseur")) && ok;
+        fenetre.ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), true);
         if (auto* ecran = dynamic_cast<TFicheListeUtilisateurs*>(fenetre.EcranCourant())) {
           ecran->Restauration.ChoisirFichier = [ancien](const QString&, const QString&, const QString&) { return ancien; };
           ecran->Restauration.Confirmer = [](const QString&) { return true; };

@@ -26,6 +26,5 @@ void DeclarerChainesMessagerieFenetres() {
                                &FicheParametresInternet_RS_ConseilsProxy_SSD,
                                &FicheParametresInternet_RS_Conseils_S, &FicheGestionProfilsMessagerie_RS_Titre,
                                &FicheGestionProfilsMessagerie_RS_Selectionner,
-                               &FicheGestionProfilsMessagerie_RS_Nouveau, &FicheGestionProfilsMessagerie_RS_Nom,
-                               &FicheGestionProfilsMessagerie_RS_Supprimer});
+                               &FicheGestionProfilsMessagerie_RS_Nouveau, &FicheGestionProfilsMessagerie_RS_Nom});
 }

@@ -281,6 +281,8 @@ void TFicheParametresInternet::Initialiser() {
   BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Annuler"));
   BtnAnnuler->SetModalResult(mrCancel);
   BtnValider = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Valider"));
+  // Return anywhere in the window that no control keeps validates it (the checks first).
+  BtnValider->SetDefault(true);
 
   QObject::connect(BtnValider, &QPushButton::clicked, this, [this] { Valider(); });
   QObject::connect(BtnTesterSmtp, &QPushButton::clicked, this, [this] {

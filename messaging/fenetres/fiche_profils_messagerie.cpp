@@ -3,10 +3,14 @@
 #include "exceptions.h"
 #include "gestion_skin.h"
 #include "interlocuteur.h"
+#include "liste_aides.h"
+#include "liste_moteur.h"
+#include "liste_saisies.h"
 #include "pile_gestion_message_simple.h"
+#include "skin_liste.h"
 
-#include <QKeyEvent>
-#include <QScrollBar>
+#include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -15,73 +19,116 @@
 namespace {
 
 constexpr int LargeurListeProfils = 200;
-constexpr int HauteurLigneProfil = 22;
+constexpr int FixesProfilsMessagerie = 2;  // the column titles and the creation row
 
 }  // namespace
 
-TFicheGestionProfilsMessagerie::TFicheGestionProfilsMessagerie(QWidget* AParent) : TVmSkinFormArrondie(AParent) {}
+TFicheGestionProfilsMessagerie::TFicheGestionProfilsMessagerie(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
+  EditeurNom = [this](int ACol, int ARow, const QString& AInitial) -> std::optional<QString> {
+    QString texte = AInitial;
+    uint8_t touche = 0;
+    if (!EditerCelluleTexte(ListeProfils->ListeInterne(), ACol, ARow, LongueurMaxNom, true, false,
+                            ValiderSurEntreeOuTabulation, touche, texte))
+      return std::nullopt;
+    return texte;
+  };
+}
 
 void TFicheGestionProfilsMessagerie::Initialiser() {
   TVmSkinFormArrondie::Initialiser();
   SetCaption(LireChaine(FicheGestionProfilsMessagerie_RS_Titre));
   QWidget* client = Client();
 
-  PanelListe = new QWidget(client);
-  EtiquetteFenetreMessagerie(PanelListe, LireChaine(FicheGestionProfilsMessagerie_RS_Nom), 4, 4, true);
-  EditCreation = new TVmbsSkinEdit(PanelListe);
-  EditCreation->setMaxLength(LongueurMaxNom);
-  EditCreation->setPlaceholderText(QStringLiteral("< %1 >").arg(LireChaine(FicheGestionProfilsMessagerie_RS_Nouveau)));
-  EditCreation->setToolTip(LireChaine(FicheGestionProfilsMessagerie_RS_Nouveau));
-  QObject::connect(EditCreation, &QLineEdit::returnPressed, this, [this] {
-    const QString nom = EditCreation->text();
-    EditCreation->clear();
-    CreerProfil(nom);
-  });
-  DefilementProfils = new TVmbsSkinScrollBox(PanelListe);
-  DefilementProfils->setFrameShape(QFrame::NoFrame);
-  DefilementProfils->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  DefilementProfils->setVerticalScrollBar(new TVmbsSkinScrollBar(Qt::Vertical));
-  DefilementProfils->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  ListeProfils = new QWidget;
-  ListeProfils->setAutoFillBackground(false);
-  DefilementProfils->setWidget(ListeProfils);
-  DefilementProfils->viewport()->setAutoFillBackground(false);
+  ListeProfils = new TVmSkinListe(client);
+  ListeProfils->setObjectName(QStringLiteral("ListeProfils"));
+  ConfigurerListe();
 
   PanelParametres = new TVmbsSkinPanel(client);
   LabelSelectionner =
       EtiquetteFenetreMessagerie(PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Selectionner), 12, 12);
-  LabelNomProfil = EtiquetteFenetreMessagerie(
-      PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Nom) + QStringLiteral(" :"), 12, 12);
-  EditNomProfil = new TVmbsSkinEdit(PanelParametres);
-  EditNomProfil->setMaxLength(LongueurMaxNom);
-  EditNomProfil->setGeometry(60, 8, 250, 21);
-  QObject::connect(EditNomProfil, &QLineEdit::editingFinished, this, [this] {
-    if (FSelection >= 0 && EditNomProfil->text() != FAffichage.Lignes()[size_t(FSelection)].Profil.Nom)
-      RenommerSelection(EditNomProfil->text());
-  });
-  BtnSupprimer = BoutonFenetreMessagerie(PanelParametres, LireChaine(FicheGestionProfilsMessagerie_RS_Supprimer));
-  QObject::connect(BtnSupprimer, &QPushButton::clicked, this, [this] { SupprimerSelection(); });
   FrameParametres = CreerFrame<TFrameParametresMessagerie>(PanelParametres);
-  FrameParametres->move(8, 38);
+  FrameParametres->move(8, 8);
   const int largeurParametres = FrameParametres->width() + 16;
-  const int hauteurParametres = FrameParametres->height() + 46;
+  const int hauteurParametres = FrameParametres->height() + 16;
   PanelParametres->setGeometry(LargeurListeProfils + 8, 4, largeurParametres, hauteurParametres);
-  BtnSupprimer->move(largeurParametres - 8 - BtnSupprimer->width(), 6);
-  PanelListe->setGeometry(4, 4, LargeurListeProfils, hauteurParametres);
-  EditCreation->setGeometry(4, 22, LargeurListeProfils - 8, 21);
-  DefilementProfils->setGeometry(4, 46, LargeurListeProfils - 8, hauteurParametres - 50);
+  ListeProfils->setGeometry(4, 4, LargeurListeProfils, hauteurParametres);
+  // The name column fills the list.
+  ListeProfils->SetLargeurColParNum(1, ListeProfils->GetLargeurColIdealeParNum(1));
 
   PanelBoutons = new QWidget(client);
   const int largeur = PanelParametres->x() + largeurParametres + 4;
   PanelBoutons->setGeometry(4, PanelParametres->y() + hauteurParametres + 4, largeur - 8, 33);
   BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Annuler"));
   BtnAnnuler->SetModalResult(mrCancel);
+  BtnAnnuler->SetCancel(true);
   BtnValider = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Valider"));
+  // Return anywhere in the window that no control keeps validates it.
+  BtnValider->SetDefault(true);
   BtnValider->move(PanelBoutons->width() - BtnValider->width(), 4);
   BtnAnnuler->move(BtnValider->x() - 6 - BtnAnnuler->width(), 4);
   QObject::connect(BtnValider, &QPushButton::clicked, this, [this] { Valider(); });
   AjusterClientFenetreMessagerie(this, largeur, PanelBoutons->y() + PanelBoutons->height() + 4);
   AfficherSelection();
+}
+
+void TFicheGestionProfilsMessagerie::ConfigurerListe() {
+  TVmSkinListe* l = ListeProfils;
+  l->SetFixedRows(FixesProfilsMessagerie);
+  l->SetDefaultRowHeight(19);
+  l->SetKrVOptions(AvecCreation | AvecSuppression | AvecModification);
+  l->SetLibelleCreationCourt(LireChaine(FicheGestionProfilsMessagerie_RS_Nouveau));
+  l->SetLibelleCreationLong(LireChaine(FicheGestionProfilsMessagerie_RS_Nouveau));
+  l->SetScrollBars(Qt::Vertical);
+  l->SetShowKrVHint(true);
+  const QString titre = LireChaine(FicheGestionProfilsMessagerie_RS_Nom);
+  l->AjouterColonne(
+      QStringLiteral("Nom"), LargeurListeProfils - 20,
+      [this, titre](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+        // One title for both fixed rows' first.
+        if (ARow == 0) DessinerTitreGras(ListeProfils->GetCanvasListe(), ARect, titre);
+      },
+      {},
+      [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+        QPainter* p = ListeProfils->GetCanvasListe();
+        const int rang = ARow - FixesProfilsMessagerie;
+        if (!p || rang < 0 || rang >= int(FOrdre.size())) return;
+        p->drawText(ARect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    FAffichage.Lignes()[size_t(FOrdre[size_t(rang)])].Profil.Nom);
+      },
+      [this](TKrVListeColonnes*, int, int ARow, TypeToucheDeValidation& ATouche, bool& AContinuer) {
+        AContinuer = false;
+        EditerNom(ARow);
+        ATouche = tvRetour;
+      });
+  const auto nom = [this](int ARow) {
+    const int rang = ARow - FixesProfilsMessagerie;
+    return rang >= 0 && rang < int(FOrdre.size()) ? FAffichage.Lignes()[size_t(FOrdre[size_t(rang)])].Profil.Nom : QString();
+  };
+  l->SurAccederInfoFantome = [nom](QObject*, int, int ARow) { return nom(ARow); };
+  l->OnKrVHint = [nom](QObject*, int, int ARow) { return nom(ARow); };
+  l->SurSelection = [this](QObject*) { ListeProfilsSurSelection(); };
+  l->SurRequeteSuppression = [this](QObject*, TListCoord c) {
+    const int rang = c.Y - FixesProfilsMessagerie;
+    return rang >= 0 && rang < int(FOrdre.size());
+  };
+  l->SurSuppression = [this](QObject*) {
+    const std::vector<int> lignes = LignesSelectionneesListe(ListeProfils);
+    if (lignes.size() != 1 || lignes.front() < 1 || lignes.front() > int(FOrdre.size())) return;
+    // The deleted row is the line's, whatever the frame showed.
+    FSelection = FOrdre[size_t(lignes.front() - 1)];
+    SupprimerSelection();
+  };
+}
+
+QStringList TFicheGestionProfilsMessagerie::NomsAffiches() const {
+  QStringList noms;
+  for (const int ligne : FOrdre) noms << FAffichage.Lignes()[size_t(ligne)].Profil.Nom;
+  return noms;
+}
+
+int TFicheGestionProfilsMessagerie::LigneListe(int ALigne) const {
+  const auto i = std::find(FOrdre.begin(), FOrdre.end(), ALigne);
+  return i == FOrdre.end() ? 0 : int(i - FOrdre.begin()) + 1;
 }
 
 void TFicheGestionProfilsMessagerie::Remplir(const TArrayProfilMessagerie& AProfils) {
@@ -92,49 +139,56 @@ void TFicheGestionProfilsMessagerie::Remplir(const TArrayProfilMessagerie& AProf
 }
 
 void TFicheGestionProfilsMessagerie::RafraichirListe() {
-  for (TVmbsSkinButton* b : FBoutons) b->deleteLater();
-  FBoutons.clear();
-  const std::vector<int> ordre = FAffichage.OrdreAffichage();
-  // As tall as its rows: the scroll box shows a bar when they do not fit, and the rows then leave
-  // room for it.
-  const int hauteur = std::max(0, int(ordre.size()) * (HauteurLigneProfil + 2) - 2);
-  const int barre = hauteur > DefilementProfils->height() ? DefilementProfils->verticalScrollBar()->sizeHint().width() : 0;
-  const int largeur = DefilementProfils->width() - barre;
-  ListeProfils->resize(largeur, hauteur);
-  int y = 0;
-  for (int ligne : ordre) {
-    const TypeProfilMessagerie& p = FAffichage.Lignes()[size_t(ligne)].Profil;
-    auto* b = new TVmbsSkinButton(ListeProfils);
-    b->UseSkinSize = false;
-    b->SetCaption(p.Nom);
-    b->setToolTip(p.Nom);  // the row's hint: its name
-    b->SetGroupIndex(1);
-    b->SetDown(ligne == FSelection);
-    b->setGeometry(0, y, ListeProfils->width(), HauteurLigneProfil);
-    b->setProperty("ligne", ligne);
-    QObject::connect(b, &QPushButton::clicked, this, [this, ligne] { Selectionner(ligne); });
-    b->show();
-    FBoutons.push_back(b);
-    y += HauteurLigneProfil + 2;
-  }
+  FOrdre = FAffichage.OrdreAffichage();
+  if (!ListeProfils) return;
+  ListeProfils->SetNbLignes(int(FOrdre.size()));
+  ListeProfils->ListeInterne()->Actualiser();
+  ListeProfils->ListeInterne()->viewport()->update();
 }
 
 void TFicheGestionProfilsMessagerie::AfficherSelection(bool ACadre) {
   const bool avec = FSelection >= 0 && FSelection < int(FAffichage.Lignes().size());
-  LabelSelectionner->setVisible(!avec);
-  LabelNomProfil->setVisible(avec);
-  EditNomProfil->setVisible(avec);
-  BtnSupprimer->setVisible(avec);
-  FrameParametres->setVisible(avec);
-  if (!avec) return;
-  const TypeProfilMessagerie& p = FAffichage.Lignes()[size_t(FSelection)].Profil;
-  EditNomProfil->setText(p.Nom);
-  if (ACadre) FrameParametres->EcrireServeur(p.Parametres);
-  for (TVmbsSkinButton* b : FBoutons) {
-    const bool choisi = b->property("ligne").toInt() == FSelection;
-    b->SetDown(choisi);
-    if (choisi) DefilementProfils->ensureWidgetVisible(b, 0, 0);
+  if (ListeProfils) {
+    // The list shows the selected row's line alone (none without one), without coming back here.
+    FSelectionParProgramme = true;
+    const int ligne = avec ? LigneListe(FSelection) : 0;
+    if (LignesSelectionneesListe(ListeProfils) != (ligne ? std::vector<int>{ligne} : std::vector<int>{}))
+      SelectionnerLigneDonnees(ListeProfils, ligne);
+    FSelectionParProgramme = false;
   }
+  if (!FrameParametres) return;
+  LabelSelectionner->setVisible(!avec);
+  FrameParametres->setVisible(avec);
+  if (avec && ACadre) FrameParametres->EcrireServeur(FAffichage.Lignes()[size_t(FSelection)].Profil.Parametres);
+}
+
+void TFicheGestionProfilsMessagerie::ListeProfilsSurSelection() {
+  if (FSelectionParProgramme) return;
+  const std::vector<int> lignes = LignesSelectionneesListe(ListeProfils);
+  const int ligne = lignes.size() == 1 && lignes.front() >= 1 && lignes.front() <= int(FOrdre.size())
+                        ? FOrdre[size_t(lignes.front() - 1)]
+                        : -1;
+  Selectionner(ligne);
+}
+
+void TFicheGestionProfilsMessagerie::EditerNom(int ARow) {
+  const bool creation = ARow < FixesProfilsMessagerie;
+  const int rang = ARow - FixesProfilsMessagerie;
+  if (!creation && (rang < 0 || rang >= int(FOrdre.size()))) return;
+  const int ligne = creation ? -1 : FOrdre[size_t(rang)];
+  const QString initial = creation ? QString() : FAffichage.Lignes()[size_t(ligne)].Profil.Nom;
+  QPointer<TFicheGestionProfilsMessagerie> moi(this);
+  const std::optional<QString> saisie =
+      EditeurNom ? EditeurNom(ListeProfils->GetRangColParNom(QStringLiteral("Nom")) - 1, ARow, initial) : std::nullopt;
+  // An abandoned or empty entry changes nothing.
+  if (!moi || !saisie || saisie->isEmpty()) return;
+  if (creation) {
+    CreerProfil(*saisie);
+    // The list's creation ends by putting its cursor back, which clears the selection: the created
+    // row's line is selected again once it has.
+    QMetaObject::invokeMethod(this, [this] { AfficherSelection(false); }, Qt::QueuedConnection);
+  } else if (*saisie != initial)
+    RenommerLigne(ligne, *saisie);
 }
 
 void TFicheGestionProfilsMessagerie::ValiderCadre() {
@@ -145,14 +199,17 @@ void TFicheGestionProfilsMessagerie::ValiderCadre() {
 }
 
 void TFicheGestionProfilsMessagerie::Selectionner(int ALigne) {
-  if (ALigne == FSelection) return;
+  if (ALigne == FSelection) {
+    AfficherSelection(false);
+    return;
+  }
   try {
     ValiderCadre();
   } catch (const Exception& e) {
     // The row stays selected until its port is a number.
     FrameParametres->EditPortSmtp->setFocus();
     if (OnMessage) OnMessage(QString(), e.Message(), false);
-    AfficherSelection();
+    AfficherSelection(false);
     return;
   }
   FSelection = ALigne < int(FAffichage.Lignes().size()) ? ALigne : -1;
@@ -171,16 +228,17 @@ void TFicheGestionProfilsMessagerie::CreerProfil(const QString& ANom) {
   if (existant && OnMessage) OnMessage(QString(), LireChaine(FicheGestionProfilsMessagerie_RS_NomExistant), false);
   if (ligne >= 0) FSelection = ligne;
   RafraichirListe();
-  AfficherSelection();
+  AfficherSelection(ligne >= 0);
 }
 
-void TFicheGestionProfilsMessagerie::RenommerSelection(const QString& ANom) {
-  if (FSelection < 0) return;
+void TFicheGestionProfilsMessagerie::RenommerLigne(int ALigne, const QString& ANom) {
+  if (ALigne < 0 || ALigne >= int(FAffichage.Lignes().size())) return;
   bool existant = false;
-  FAffichage.Renommer(FSelection, ANom.left(LongueurMaxNom), existant);
+  FAffichage.Renommer(ALigne, ANom.left(LongueurMaxNom), existant);
   if (existant && OnMessage) OnMessage(QString(), LireChaine(FicheGestionProfilsMessagerie_RS_NomExistant), false);
   RafraichirListe();
-  // The same row stays selected: what is typed in the frame stays, to be committed with the rest.
+  // The selected row stays selected (its line follows its new name): what is typed in the frame
+  // stays, to be committed with the rest.
   AfficherSelection(false);
 }
 
@@ -201,15 +259,6 @@ void TFicheGestionProfilsMessagerie::Valider() {
     return;
   }
   done(mrOk);
-}
-
-void TFicheGestionProfilsMessagerie::keyPressEvent(QKeyEvent* AEvenement) {
-  if (AEvenement->key() == Qt::Key_Delete && FSelection >= 0 && !EditNomProfil->hasFocus() &&
-      !EditCreation->hasFocus() && !FrameParametres->isAncestorOf(focusWidget())) {
-    SupprimerSelection();
-    return;
-  }
-  TVmSkinFormArrondie::keyPressEvent(AEvenement);
 }
 
 void EditerProfilsMessagerie(IServiceProfilsMessagerie* AService, const TypeMessageFenetreMessagerie& AMessage) {

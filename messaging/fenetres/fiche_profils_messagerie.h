@@ -3,11 +3,9 @@
 // server part of the selected profile in the settings frame. It works on a copy; only once it is
 // validated do the deletions, creations and changes go to the controller's service.
 //
-// The list is a simple skinned column in a scroll box: the creation row is an edit (a name and
-// Enter create the profile), each profile a button that selects it (the selected one is kept in
-// view); the selected profile's name is edited above its settings (Enter or Tab renames it, the
-// server part typed in the frame staying as it is), and the "Supprimer" button or the Delete key
-// removes it.
+// The list is a skinned list: its creation row "Nouveau profil de messagerie" creates a profile
+// from the name typed in place, a click on a profile's name renames it in place (Enter or Tab),
+// and the list's deletion (the Delete key) removes the selected profile.
 
 #include "chaines_ressources.h"
 #include "controles_pack.h"
@@ -17,6 +15,8 @@
 
 #include <QLabel>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Titre, "FicheGestionProfilsMessagerie", "Titre",
@@ -26,8 +26,8 @@ ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Selectionner, "FicheGestio
 ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Nouveau, "FicheGestionProfilsMessagerie", "Nouveau",
                      "Nouveau profil de messagerie");
 ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Nom, "FicheGestionProfilsMessagerie", "Nom", "Nom");
-ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Supprimer, "FicheGestionProfilsMessagerie", "Supprimer",
-                     "Supprimer");
+
+class TVmSkinListe;
 
 class TFicheGestionProfilsMessagerie : public TVmSkinFormArrondie {
  public:
@@ -41,46 +41,49 @@ class TFicheGestionProfilsMessagerie : public TVmSkinFormArrondie {
   const TAffichageProfilMessagerie& Affichage() const { return FAffichage; }
 
   // The row selected (-1: none); the frame shows its server part, the frame's values being first
-  // committed to the row selected before.
+  // committed to the row selected before. The list selects the row's line.
   int Selection() const { return FSelection; }
   void Selectionner(int ALigne);
   // The creation row's name; the existing name refused with its message.
   void CreerProfil(const QString& ANom);
-  void RenommerSelection(const QString& ANom);
+  // A row's new name (the server part typed in the frame stays as it is).
+  void RenommerLigne(int ALigne, const QString& ANom);
+  void RenommerSelection(const QString& ANom) { RenommerLigne(FSelection, ANom); }
   void SupprimerSelection();
   // "Valider": the frame's values committed, the window closed with OK.
   void Valider();
-  // The list's buttons in display order (by name).
-  const std::vector<TVmbsSkinButton*>& BoutonsLignes() const { return FBoutons; }
+  // The rows in the list's order (by name), and the names shown.
+  const std::vector<int>& Ordre() const { return FOrdre; }
+  QStringList NomsAffiches() const;
+  // The list line (from its first data line, 1) of a row, 0 when not shown.
+  int LigneListe(int ALigne) const;
+  // The name cell edited in place, as a click on it or on the creation row does (grid row).
+  void EditerNom(int ARow);
 
   TypeMessageFenetreMessagerie OnMessage = &MessageFenetreMessagerie;
+  // The in-place editor of a name cell: the entry, or nothing when abandoned (tests answer it).
+  std::function<std::optional<QString>(int ACol, int ARow, const QString& AInitial)> EditeurNom;
 
-  QWidget* PanelListe = nullptr;
-  TVmbsSkinEdit* EditCreation = nullptr;
-  TVmbsSkinScrollBox* DefilementProfils = nullptr;
-  QWidget* ListeProfils = nullptr;
+  TVmSkinListe* ListeProfils = nullptr;
   TVmbsSkinPanel* PanelParametres = nullptr;
   QLabel* LabelSelectionner = nullptr;
-  QLabel* LabelNomProfil = nullptr;
-  TVmbsSkinEdit* EditNomProfil = nullptr;
-  TVmbsSkinButton* BtnSupprimer = nullptr;
   TFrameParametresMessagerie* FrameParametres = nullptr;
   QWidget* PanelBoutons = nullptr;
   TVmbsSkinButton* BtnAnnuler = nullptr;
   TVmbsSkinButton* BtnValider = nullptr;
 
- protected:
-  void keyPressEvent(QKeyEvent* AEvenement) override;
-
  private:
+  void ConfigurerListe();
   void ValiderCadre();
   void RafraichirListe();
-  // The selected row's name, the list's pressed button and, with ACadre, its server part in the
-  // frame; the selected row's button is brought into view.
+  // The frame shows the selected row's server part (with ACadre) and the list selects its line.
   void AfficherSelection(bool ACadre = true);
+  // The list's selection changed: the row of its single selected line, or none.
+  void ListeProfilsSurSelection();
   TAffichageProfilMessagerie FAffichage;
   int FSelection = -1;
-  std::vector<TVmbsSkinButton*> FBoutons;
+  std::vector<int> FOrdre;
+  bool FSelectionParProgramme = false;
 };
 
 // Runs the window on the service's profiles and sends the changes once it is validated; the

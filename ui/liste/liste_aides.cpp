@@ -2,6 +2,7 @@
 
 #include "jeux_couleurs.h"
 #include "liste_moteur.h"
+#include "skin_liste.h"
 
 #include <QFont>
 #include <QPainter>
@@ -45,6 +46,14 @@ void SelectionnerLigneDonnees(TKrVStringList* AListe, int ALigne) {
   AListe->SelectionnerSeule(ALigne + AListe->Liste.FixedRows() - 1);
 }
 
+std::vector<int> LignesSelectionneesListe(TVmSkinListe* AListe) {
+  return LignesSelectionneesListe(AListe->ListeInterne());
+}
+
+void SelectionnerLigneDonnees(TVmSkinListe* AListe, int ALigne) {
+  SelectionnerLigneDonnees(AListe->ListeInterne(), ALigne);
+}
+
 void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& ATexte) {
   if (APeintre == nullptr) return;
   APeintre->save();
@@ -53,4 +62,10 @@ void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& AT
   APeintre->setFont(f);
   APeintre->drawText(ARect, Qt::AlignCenter, ATexte);
   APeintre->restore();
+}
+
+TKrVDrawCellProc TitreGrasSkinListe(TVmSkinListe* AListe, const QString& ATexte) {
+  return [AListe, ATexte](TKrVListeColonnes*, int, int, QRect& ARect, TListKrVDrawState) {
+    DessinerTitreGras(AListe->GetCanvasListe(), ARect, ATexte);
+  };
 }

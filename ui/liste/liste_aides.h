@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "liste_colonnes.h"
+
 #include <QString>
 
 #include <vector>
@@ -12,6 +14,7 @@ class QPainter;
 class QRect;
 class QWidget;
 class TKrVStringList;
+class TVmSkinListe;
 struct TJeuxCouleurs;
 
 // A new list in AParent named ANom, in Arial 8 with rows of 17 pixels.
@@ -27,6 +30,11 @@ std::vector<int> LignesSelectionneesListe(TKrVStringList* AListe);
 // Selects data row ALigne alone (1 for the first row below the fixed ones); 0 or less clears the
 // selection.
 void SelectionnerLigneDonnees(TKrVStringList* AListe, int ALigne);
+// The same on a skinned list's inner list.
+std::vector<int> LignesSelectionneesListe(TVmSkinListe* AListe);
+void SelectionnerLigneDonnees(TVmSkinListe* AListe, int ALigne);
 
 // A title cell: the text centred in bold (nothing without a painter).
 void DessinerTitreGras(QPainter* APeintre, const QRect& ARect, const QString& ATexte);
+// The title drawing of a skinned list's column: its text centred in bold.
+TKrVDrawCellProc TitreGrasSkinListe(TVmSkinListe* AListe, const QString& ATexte);

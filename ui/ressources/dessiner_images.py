@@ -501,9 +501,35 @@ def images_affichages():
     return images
 
 
+def images_plannings():
+    """The states of a planning in the plannings list, 14 x 14 on magenta (PNG): a timetable sheet
+    (two rings over a dark header, the days' grid below). "PlanningCharge", a planning opened on its
+    data server: the sheet alone. "PlanningPublie", a planning in service: the sheet, its grid
+    filled, with a play mark in the set's darkest colour."""
+    def feuille(pleine):
+        img = Image(14, 14)
+        img.rect(1, 2, 13, 14, LIGHT if not pleine else LEGERE)
+        img.cadre(1, 2, 13, 14, FONCEE)
+        img.rect(1, 2, 13, 5, MOYEN2)
+        img.cadre(1, 2, 13, 5, FONCEE)
+        for x in (4, 9):
+            img.rect(x, 0, x + 1, 4, SOMBRE)
+        return img
+    charge = feuille(False)
+    for y in (7, 10):
+        for x in (3, 6, 9):
+            charge.rect(x, y, x + 2, y + 2, CLAIRE)
+    publie = feuille(True)
+    for i in range(4):
+        publie.rect(5 + i, 6 + i, 6 + i, 13 - i, SOMBRE)
+    return {"PlanningCharge": charge, "PlanningPublie": publie}
+
+
 def main():
     dossier = os.path.join(ICI, "img", "png")
     os.makedirs(dossier, exist_ok=True)
+    for nom, img in images_plannings().items():
+        img.ecrire_png(os.path.join(dossier, nom + ".png"))
     bande_bouton(fenetre(True)).ecrire_png(os.path.join(dossier, "FenetreTailleMaximiser.png"))
     bande_bouton(fenetre(False)).ecrire_png(os.path.join(dossier, "FenetreTaillePersonnalisee.png"))
     for nom, img in icones_messages().items():

@@ -3,6 +3,7 @@
 #include "liste_aides.h"
 #include "liste_moteur.h"
 #include "panel_titre.h"
+#include "skin_liste.h"
 
 #include <QApplication>
 #include <QTest>
@@ -70,7 +71,7 @@ struct EcranAffectations : ::testing::Test {
   // The centre of data row r of the right list, in its viewport.
   QPoint Centre(int ALigne) { return QPoint(60, ALigne * 20 + 10); }
   void Glisser(int ADe, int AA) {
-    QWidget* v = Ecran->ListeProfilsUtilEtUtil->viewport();
+    QWidget* v = Ecran->ListeProfilsUtilEtUtil->ListeInterne()->viewport();
     QTest::mousePress(v, Qt::LeftButton, {}, Centre(ADe));
     QTest::mouseRelease(v, Qt::LeftButton, {}, Centre(AA));
     QApplication::processEvents();
@@ -91,6 +92,17 @@ struct EcranAffectations : ::testing::Test {
   bool Reponse = true;
 };
 
+TEST_F(EcranAffectations, ListesHabillees) {
+  // The plannings list: the skinned frame with its rounded bottom-right corner; the right list: a
+  // vertical bar and no bottom bar, so a square corner.
+  EXPECT_EQ(Ecran->ListeProfilsServeur->Arrondi().CoinsArrondis(), akBasDroit);
+  EXPECT_EQ(Ecran->ListeProfilsServeur->Arrondi().RayonCourbure(), 8);
+  EXPECT_EQ(Ecran->ListeProfilsUtilEtUtil->Arrondi().CoinsArrondis(), TCoinsArrondis(0));
+  EXPECT_TRUE(Ecran->ListeProfilsUtilEtUtil->BarreDroite()->isVisibleTo(Ecran->ListeProfilsUtilEtUtil));
+  EXPECT_FALSE(Ecran->ListeProfilsUtilEtUtil->BarreBas()->isVisibleTo(Ecran->ListeProfilsUtilEtUtil));
+  EXPECT_EQ(Ecran->ListeProfilsUtilEtUtil->KrVOptions(), TKrVOptions(AvecSuppression));
+}
+
 TEST_F(EcranAffectations, PlanningsDeLOperateurEtLignes) {
   EXPECT_EQ(Ecran->TitreListeProfils->Caption(), " Sélectionnez un planning");
   SelectionnerLigneDonnees(Ecran->ListeProfilsServeur, 1);
@@ -104,14 +116,14 @@ TEST_F(EcranAffectations, PlanningsDeLOperateurEtLignes) {
   // The operator is read at each refresh: another one sees only his plannings.
   Operateur = 13;
   Ecran->Actualiser();
-  EXPECT_EQ(Ecran->ListeProfilsServeur->Liste.RowCount(), 2);
+  EXPECT_EQ(Ecran->ListeProfilsServeur->RowCount(), 2);
   EXPECT_EQ(Ecran->PlanningSelectionne(), 0u);
   SelectionnerLigneDonnees(Ecran->ListeProfilsServeur, 1);
   EXPECT_EQ(Ecran->PlanningSelectionne(), 101u);
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("affectations_autre"));
   Operateur = 99;
   Ecran->Actualiser();
-  EXPECT_EQ(Ecran->ListeProfilsServeur->Liste.RowCount(), 1);
+  EXPECT_EQ(Ecran->ListeProfilsServeur->RowCount(), 1);
   EXPECT_EQ(Ecran->TitreListeProfils->Caption(), " Sélectionnez un planning");
 }
 

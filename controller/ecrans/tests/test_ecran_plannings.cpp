@@ -1,6 +1,8 @@
 #include "aide_captures_ecrans.h"
 #include "ecran_plannings.h"
 #include "groupe_box.h"
+#include "images.h"
+#include "liste_moteur.h"
 #include "panel_titre.h"
 #include "skin_liste.h"
 
@@ -210,6 +212,44 @@ TEST_F(EcranPlannings, TextesEtCouleurs) {
   }
   Ecran->ListeProfils->update();
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("plannings_administrateur"));
+}
+
+TEST_F(EcranPlannings, ImagesDEtat) {
+  // Column "E." shows the pictures of the resources: the one of a planning in service, the one of
+  // an open planning, nothing for a closed one.
+  QImage images[2];
+  for (const bool enService : {false, true}) {
+    const auto g = ChargerGraphiqueRessource(TClasseGraphique::TVmPngImage,
+                                             enService ? QStringLiteral("PlanningPublie") : QStringLiteral("PlanningCharge"));
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Image.size(), QSize(14, 14)) << "the picture is in the resources";
+    images[enService] = g->Image;
+  }
+  EXPECT_NE(images[0], images[1]);
+  TKrVStringList* l = Ecran->ListeProfils->ListeInterne();
+  const QImage vue = l->viewport()->grab().toImage();
+  const auto cellule = [&](uint32_t APlanning) { return l->CellRect(Col("00"), Ligne(APlanning)); };
+  // The picture's opaque pixels are on the screen, somewhere in the cell (but for the few the
+  // list's dotted focus line covers).
+  const auto montre = [&](const QRect& ACellule, const QImage& AImage) {
+    for (int dy = -2; dy + AImage.height() <= ACellule.height() + 2; ++dy)
+      for (int dx = -2; dx + AImage.width() <= ACellule.width() + 2; ++dx) {
+        int egaux = 0, opaques = 0;
+        for (int y = 0; y < AImage.height(); ++y)
+          for (int x = 0; x < AImage.width(); ++x)
+            if (qAlpha(AImage.pixel(x, y)) == 255) {
+              ++opaques;
+              egaux += vue.pixelColor(ACellule.left() + dx + x, ACellule.top() + dy + y).rgb() ==
+                       AImage.pixelColor(x, y).rgb();
+            }
+        if (opaques > 0 && egaux * 10 >= opaques * 9) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(montre(cellule(102), images[1]));
+  EXPECT_TRUE(montre(cellule(101), images[0]));
+  EXPECT_FALSE(montre(cellule(100), images[0]));
+  EXPECT_FALSE(montre(cellule(100), images[1]));
 }
 
 TEST_F(EcranPlannings, PanneauDuServeur) {

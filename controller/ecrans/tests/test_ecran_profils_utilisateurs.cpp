@@ -3,7 +3,9 @@
 #include "controles_pack.h"
 #include "ecran_profils_utilisateurs.h"
 #include "groupe_box.h"
+#include "couleurs.h"
 #include "liste_aides.h"
+#include "skin_liste.h"
 #include "liste_moteur.h"
 #include "panel_titre.h"
 #include "panneau_droits_profils.h"
@@ -131,14 +133,14 @@ TEST_F(EcranProfilsUtilisateurs, SelectionEtCategorieRetenue) {
   Choisir(3);
   EXPECT_TRUE(Ecran->PanelDetailsAutorisations->isVisible());
   EXPECT_EQ(Ecran->PanelTitreAutorisations->Caption(), " Autorisations du profil \"Consultation\" - Type CONSULT");
-  EXPECT_EQ(Ecran->ListeCategorie->Liste.RowCount(), 1 + NombreCategoriesConsult);
+  EXPECT_EQ(Ecran->ListeCategorie->RowCount(), 1 + NombreCategoriesConsult);
   // "Groupes de travail" on a consultation profile stays chosen on a modification profile.
   SelectionnerLigneDonnees(Ecran->ListeCategorie, 7);
   EXPECT_EQ(Ecran->CategorieCourante(), 9);
   EXPECT_TRUE(Ecran->Droits->Boite(TypeBoiteDroits::AccesOnglets)->isVisible());
   EnregistrerCaptureEcrans(Ecran, QStringLiteral("profils_consult_spr"));
   Choisir(2);
-  EXPECT_EQ(Ecran->ListeCategorie->Liste.RowCount(), 1 + NombreCategoriesModif);
+  EXPECT_EQ(Ecran->ListeCategorie->RowCount(), 1 + NombreCategoriesModif);
   EXPECT_EQ(Ecran->CategorieCourante(), 9);
   // "Calendriers" has no place in the consultation list: "Généralités" is shown.
   SelectionnerLigneDonnees(Ecran->ListeCategorie, 9);
@@ -151,6 +153,23 @@ TEST_F(EcranProfilsUtilisateurs, SelectionEtCategorieRetenue) {
   SelectionnerLigneDonnees(Ecran->ListeProfilsUtilisateurs, 0);
   Ecran->ListeProfilsUtilisateursSurSelection();
   EXPECT_FALSE(Ecran->PanelDetailsAutorisations->isVisible());
+}
+
+TEST_F(EcranProfilsUtilisateurs, ListesHabilleesEtProfilAdministration) {
+  // Both lists are skinned lists, the profiles with their rounded bottom-right corner.
+  EXPECT_EQ(Ecran->ListeProfilsUtilisateurs->Arrondi().CoinsArrondis(), akBasDroit);
+  EXPECT_EQ(Ecran->ListeProfilsUtilisateurs->LibelleCreationLong(), "Cliquez ici pour créer un profil");
+  EXPECT_NE(dynamic_cast<TVmSkinListe*>(Ecran->ListeCategorie), nullptr);
+  // The administration profile's row is drawn on the list's light skin colour, another's is not.
+  TKrVStringList* l = Ecran->ListeProfilsUtilisateurs->ListeInterne();
+  const QImage image = l->viewport()->grab().toImage();
+  const QColor claire = VersQColor(Ecran->ListeProfilsUtilisateurs->GetCouleurLegereListe());
+  const auto fond = [&](uint32_t AProfil) {
+    const QRect r = l->CellRect(1, Ligne(AProfil));
+    return image.pixelColor(r.right() - 3, r.top() + 3);
+  };
+  EXPECT_EQ(fond(1), claire);
+  EXPECT_NE(fond(3), claire);
 }
 
 TEST_F(EcranProfilsUtilisateurs, RequetesSelonOperateur) {

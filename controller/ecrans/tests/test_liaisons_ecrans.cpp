@@ -186,7 +186,7 @@ class LiaisonsEcrans : public EnvironnementBaseControleur {
   }
   // A press on one row of the right list and the release on another (or the same: a click).
   static void Glisser(TFicheListesAffectationUtilisateurs& AEcran, int ADe, int AA) {
-    QWidget* v = AEcran.ListeProfilsUtilEtUtil->viewport();
+    QWidget* v = AEcran.ListeProfilsUtilEtUtil->ListeInterne()->viewport();
     const auto centre = [](int ALigne) { return QPoint(60, ALigne * 20 + 10); };
     QTest::mousePress(v, Qt::LeftButton, {}, centre(ADe));
     QTest::mouseRelease(v, Qt::LeftButton, {}, centre(AA));
@@ -265,7 +265,7 @@ TEST_F(LiaisonsEcrans, ChaqueTraitementParDefautChangeLaBaseOuEstRefuseEtJournal
          DefinirObservateurEcranSelec([&t](TEcranSelec* AEcran) {
            QTimer::singleShot(0, AEcran, [&t, AEcran] {
              const uint32_t ident = t.B->GetTableUtilisateur()->IdentParNumero(t.Legrand);
-             TKrVStringList* l = AEcran->ListeSelection();
+             TKrVStringList* l = AEcran->ListeInterne();
              for (int rang = 1; rang <= AEcran->ListeSelecCourante().Nombre(); ++rang)
                if (AEcran->ListeSelecCourante().ParRang(rang)->NoElement == ident)
                  QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, rang).center());
@@ -312,7 +312,7 @@ TEST_F(LiaisonsEcrans, ChaqueTraitementParDefautChangeLaBaseOuEstRefuseEtJournal
          DefinirObservateurEcranSelec([&t](TEcranSelec* AEcran) {
            QTimer::singleShot(0, AEcran, [&t, AEcran] {
              const uint32_t ident = t.B->GetTableUtilisateur()->IdentParNumero(t.Legrand);
-             TKrVStringList* l = AEcran->ListeSelection();
+             TKrVStringList* l = AEcran->ListeInterne();
              for (int rang = 1; rang <= AEcran->ListeSelecCourante().Nombre(); ++rang)
                if (AEcran->ListeSelecCourante().ParRang(rang)->NoElement == ident)
                  QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, rang).center());

@@ -12,11 +12,14 @@
 #include "pile_gestion_message_simple.h"
 #include "variable_environnement_essai.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,26 @@ TEST_F(FicheParametresInternet, ParametresAllerRetour) {
     attendu.IgnorerStartTls = c.IgnorerLu;
     attendu.TimeOut = uint32_t(c.Secondes) * 1000;
     EXPECT_EQ(lu, attendu) << c.TimeOut;
+  }
+}
+
+TEST_F(FicheParametresInternet, EntreeValideLaFenetre) {
+  // Return in a field presses "Valider", the default button: the checks run first (an empty name
+  // keeps the window open with its message), then the window closes with OK.
+  for (const bool complets : {false, true}) {
+    SCOPED_TRACE(complets);
+    FMessages.clear();
+    TypeParametresSmtp p = Complets();
+    if (!complets) p.NomExpediteur.clear();
+    FFiche->ChargerParametres(p);
+    QTimer::singleShot(0, [this] {
+      QApplication::setActiveWindow(FFiche.get());
+      FFiche->EditEmail->setFocus();
+      QTest::keyClick(FFiche->EditEmail, Qt::Key_Return);
+      if (FFiche->isVisible()) FFiche->done(99);
+    });
+    EXPECT_EQ(FFiche->exec(), complets ? int(mrOk) : 99);
+    EXPECT_EQ(FMessages.size(), complets ? 0u : 1u);
   }
 }
 

@@ -6,6 +6,9 @@
 #include "aide_fenetres.h"
 #include "exceptions.h"
 #include "fiche_profils_messagerie.h"
+#include "liste_aides.h"
+#include "liste_moteur.h"
+#include "skin_liste.h"
 #include "pile_gestion_message_simple.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -64,11 +68,10 @@ class FicheProfilsMessagerie : public ::testing::Test {
                      ProfilFenetreEssai("{A}", "collège", "smtp.college.fr"),
                      ProfilFenetreEssai("{C}", "Académie", "smtp.academie.fr")});
   }
-  QStringList Noms() const {
-    QStringList n;
-    for (TVmbsSkinButton* b : FFiche->BoutonsLignes()) n << b->text();
-    return n;
-  }
+  QStringList Noms() const { return FFiche->NomsAffiches(); }
+  TKrVStringList* Liste() const { return FFiche->ListeProfils->ListeInterne(); }
+  // The centre of a grid row's name cell in the list's viewport.
+  QPoint Centre(int ARow) const { return Liste()->CellRect(0, ARow).center(); }
   TypeStatutModificationProfil Statut(int ALigne) const { return FFiche->Affichage().Lignes()[size_t(ALigne)].Statut; }
 
   std::unique_ptr<TFicheGestionProfilsMessagerie> FFiche;
@@ -81,7 +84,7 @@ TEST_F(FicheProfilsMessagerie, ListeCreationRenommageEtCadre) {
   EXPECT_TRUE(FFiche->LabelSelectionner->isVisibleTo(FFiche.get()));
 
   // Selecting shows the frame; changing a value and putting it back changes nothing.
-  FFiche->BoutonsLignes()[2]->Click();
+  SelectionnerLigneDonnees(FFiche->ListeProfils, 3);
   ASSERT_EQ(FFiche->Selection(), 0);
   EXPECT_TRUE(FFiche->FrameParametres->isVisibleTo(FFiche.get()));
   EXPECT_EQ(FFiche->FrameParametres->EditSmtp->text(), QStringLiteral("smtp.rectorat.fr"));
@@ -142,14 +145,13 @@ TEST_F(FicheProfilsMessagerie, RenommerGardeLesParametresSaisisDansLeCadre) {
     FFiche->FrameParametres->EditSmtp->setText(QStringLiteral("smtp.nouveau.fr"));
     FFiche->FrameParametres->EditPortSmtp->setText(QStringLiteral("465"));
     FFiche->FrameParametres->rbTLSImplicite->SetChecked(true);
-    FFiche->EditNomProfil->setText(QString::fromUtf8(c.Nom));
     FFiche->RenommerSelection(QString::fromUtf8(c.Nom));
     EXPECT_EQ(FMessages.size(), c.Refuse ? 1 : 0);
     EXPECT_EQ(FFiche->Selection(), 0);
     EXPECT_EQ(FFiche->FrameParametres->EditSmtp->text(), QStringLiteral("smtp.nouveau.fr"));
     EXPECT_EQ(FFiche->FrameParametres->EditPortSmtp->text(), QStringLiteral("465"));
     EXPECT_TRUE(FFiche->FrameParametres->rbTLSImplicite->Checked());
-    EXPECT_EQ(FFiche->EditNomProfil->text(), c.Refuse ? QStringLiteral("Rectorat") : QString::fromUtf8(c.Nom));
+    EXPECT_EQ(LignesSelectionneesListe(FFiche->ListeProfils), std::vector<int>{FFiche->LigneListe(0)});
     FFiche->Selectionner(1);
     const TypeProfilMessagerie& p = FFiche->Affichage().Lignes()[0].Profil;
     EXPECT_EQ(p.Nom, c.Refuse ? QStringLiteral("Rectorat") : QString::fromUtf8(c.Nom));
@@ -173,33 +175,112 @@ TEST_F(FicheProfilsMessagerie, LaListeDefileJusquAuDernierProfil) {
   skin.Appliquer(FFiche.get());
   FFiche->show();
   QCoreApplication::processEvents();
-  ASSERT_EQ(FFiche->BoutonsLignes().size(), 15u);
-  TVmbsSkinButton* premier = FFiche->BoutonsLignes().front();
-  TVmbsSkinButton* dernier = FFiche->BoutonsLignes().back();
-  EXPECT_FALSE(premier->visibleRegion().isEmpty());
-  EXPECT_TRUE(dernier->visibleRegion().isEmpty()) << "the list is taller than its panel";
-
-  // The list scrolls to its last row, which shows whole and can be clicked.
-  // The rows' column sits in a scroll area (its viewport's parent).
-  auto* zone = qobject_cast<QScrollArea*>(FFiche->ListeProfils->parentWidget()->parentWidget());
-  ASSERT_NE(zone, nullptr) << "the list has no scroll area";
-  QScrollBar* barre = zone->verticalScrollBar();
-  ASSERT_GT(barre->maximum(), 0);
-  barre->setValue(barre->maximum());
+  ASSERT_EQ(FFiche->ListeProfils->RowCount(), 2 + 15);
+  // The keyboard reaches the last profile: the list scrolls to it and the frame shows it.
+  Liste()->setFocus();
+  SelectionnerLigneDonnees(FFiche->ListeProfils, 1);
+  QTest::keyClick(Liste(), Qt::Key_End);
   QCoreApplication::processEvents();
-  EXPECT_EQ(dernier->visibleRegion().boundingRect(), dernier->rect());
-  EXPECT_TRUE(premier->visibleRegion().isEmpty());
-  QTest::mouseClick(dernier, Qt::LeftButton);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(FFiche->EditNomProfil->text(), QStringLiteral("Profil 15"));
+  EXPECT_EQ(FFiche->Selection(), FFiche->Ordre().back());
+  EXPECT_GT(FFiche->ListeProfils->TopRow(), 2) << "the list scrolled";
   EXPECT_EQ(FFiche->FrameParametres->EditSmtp->text(), QStringLiteral("smtp15.exemple.fr"));
   CapturerFenetreEssai(FFiche.get(), QStringLiteral("profils_messagerie_15_fin"));
+}
 
-  // A row selected by the program is brought into view.
-  barre->setValue(barre->maximum());
-  FFiche->Selectionner(int(FFiche->BoutonsLignes().front()->property("ligne").toInt()));
+TEST_F(FicheProfilsMessagerie, CreationRenommageEtSuppressionDansLaListe) {
+  // The list's own rows: the creation row, the name edited in place on a double click (100 characters at most, an
+  // empty or abandoned entry changing nothing), the Delete key on a row.
+  QStringList initiaux;
+  std::optional<QString> saisie;
+  FFiche->EditeurNom = [&](int, int, const QString& AInitial) {
+    initiaux << AInitial;
+    return saisie;
+  };
+  TSkinFenetresEssai skin;
+  skin.Appliquer(FFiche.get());
+  FFiche->show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(FFiche->BoutonsLignes().front()->visibleRegion().boundingRect(), FFiche->BoutonsLignes().front()->rect());
+  EXPECT_EQ(FFiche->ListeProfils->LibelleCreationLong(), QStringLiteral("Nouveau profil de messagerie"));
+  const struct {
+    int Ligne;  // grid row clicked: 1 the creation row
+    std::optional<QString> Saisie;
+    QStringList Noms;
+  } cas[] = {
+      {1, QStringLiteral("Lycée"), {"Académie", "collège", "Lycée", "Rectorat"}},
+      {1, std::nullopt, {"Académie", "collège", "Lycée", "Rectorat"}},
+      {1, QString(), {"Académie", "collège", "Lycée", "Rectorat"}},
+      {5, QStringLiteral("Rectorat de Lyon"), {"Académie", "collège", "Lycée", "Rectorat de Lyon"}},
+      {2, QString(101, QLatin1Char('x')), {"Académie", "collège", "Lycée", "Rectorat de Lyon"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Ligne);
+    saisie = c.Saisie;
+    initiaux.clear();
+    // A click on the creation row creates, a double click on a profile's name renames it.
+    if (c.Ligne == 1)
+      QTest::mouseClick(Liste()->viewport(), Qt::LeftButton, {}, Centre(c.Ligne));
+    else
+      QTest::mouseDClick(Liste()->viewport(), Qt::LeftButton, {}, Centre(c.Ligne));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(initiaux.size(), 1) << "the name cell was edited in place";
+    if (c.Ligne == 2) {
+      // 101 characters typed: the name keeps 100.
+      EXPECT_EQ(FFiche->NomsAffiches().back(), QString(100, QLatin1Char('x')));
+      continue;
+    }
+    EXPECT_EQ(Noms(), c.Noms);
+    // The profile created or renamed is the selected row, and its line the list's selection.
+    if (c.Saisie && !c.Saisie->isEmpty()) {
+      ASSERT_GE(FFiche->Selection(), 0);
+      EXPECT_EQ(FFiche->Affichage().Lignes()[size_t(FFiche->Selection())].Profil.Nom, *c.Saisie);
+      EXPECT_EQ(LignesSelectionneesListe(FFiche->ListeProfils), std::vector<int>{FFiche->LigneListe(FFiche->Selection())});
+    }
+  }
+  const int rang = int(FFiche->NomsAffiches().indexOf(QStringLiteral("Lycée")));
+  ASSERT_GE(rang, 0);
+  const int lycee = FFiche->Ordre()[size_t(rang)];
+  EXPECT_EQ(FFiche->Affichage().Lignes()[size_t(lycee)].Statut, SMP_Cree);
+  // Delete on a selected row removes it, the frame hidden.
+  SelectionnerLigneDonnees(FFiche->ListeProfils, rang + 1);
+  ASSERT_EQ(FFiche->Selection(), lycee);
+  Liste()->setFocus();
+  QTest::keyClick(Liste(), Qt::Key_Delete);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(FFiche->NomsAffiches().contains(QStringLiteral("Lycée")));
+  EXPECT_EQ(FFiche->Selection(), -1);
+  EXPECT_FALSE(FFiche->FrameParametres->isVisibleTo(FFiche.get()));
+  EXPECT_TRUE(FFiche->Affichage().Suppressions().isEmpty()) << "a created row is never sent";
+  CapturerFenetreEssai(FFiche.get(), QStringLiteral("profils_messagerie_liste"));
+}
+
+TEST_F(FicheProfilsMessagerie, EntreeValideLaFenetre) {
+  // Return in the in-place editor of the creation row ends the entry and keeps the window; Return
+  // in the frame's fields then presses "Valider", the default button.
+  TSkinFenetresEssai skin;
+  skin.Appliquer(FFiche.get());
+  int resultat = -1;
+  bool ouverteApresCreation = false;
+  QTimer::singleShot(0, [&] {
+    QApplication::setActiveWindow(FFiche.get());
+    QTimer::singleShot(0, [&] {
+      // The editor runs its own loop: type while it is open.
+      QWidget* editeur = QApplication::focusWidget();
+      if (editeur && editeur != Liste()) {
+        QTest::keyClicks(editeur, QStringLiteral("Lycee"));
+        QTest::keyClick(editeur, Qt::Key_Return);
+      }
+    });
+    QTest::mouseClick(Liste()->viewport(), Qt::LeftButton, {}, Centre(1));
+    QCoreApplication::processEvents();
+    ouverteApresCreation = FFiche->isVisible();
+    FFiche->FrameParametres->EditSmtp->setFocus();
+    QTest::keyClick(FFiche->FrameParametres->EditSmtp, Qt::Key_Return);
+    if (FFiche->isVisible()) FFiche->done(99);
+  });
+  resultat = FFiche->exec();
+  EXPECT_TRUE(ouverteApresCreation);
+  EXPECT_TRUE(FFiche->NomsAffiches().contains(QStringLiteral("Lycee")));
+  EXPECT_EQ(resultat, int(mrOk));
 }
 
 TEST_F(FicheProfilsMessagerie, ModificationsEnvoyeesALaValidation) {

@@ -10,6 +10,7 @@
 #include "liste_moteur.h"
 #include "pile_gestion_message_simple.h"
 #include "skin_data.h"
+#include "skin_liste.h"
 #include "rendu_colonnes.h"
 #include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
@@ -235,9 +236,18 @@ void TEcranSelec::Initialiser() {
   SetConfiguration(false);
   SetMaximiser(false);
   SetFermer(true);
-  // The list takes the colours of the window's skin data.
-  OnPostInitSkinData = [this](TVmbsSkinData* ASkinData) { AppliquerCouleursSkinData(FListe, ASkinData->SkinJeuxCouleurs(), true); };
-  FListe = CreerListeSkinArial(Client(), QStringLiteral("ListeSelection"));
+  // A skinned list (it takes the window's skin data itself): a vertical bar, the counters' bar
+  // below, so its bottom-right corner is rounded; Arial 8 and rows of 17 pixels.
+  FListeSkin = new TVmSkinListe(Client());
+  FListeSkin->setObjectName(QStringLiteral("ListeSelection"));
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(8);
+  FListeSkin->setFont(police);
+  FListe = FListeSkin->ListeInterne();
+  FListe->setFont(police);
+  FListeSkin->SetDefaultRowHeight(17);
+  FListeSkin->SetScrollBars(Qt::Vertical);
+  FListeSkin->LibelleExtraction().SetVisible(false);
   FListe->viewport()->installEventFilter(this);
   FPanelBoutons = new QWidget(Client());
   FPanelBoutons->setObjectName(QStringLiteral("PanelBoutons"));
@@ -275,7 +285,7 @@ void TEcranSelec::Initialiser() {
 void TEcranSelec::Disposer() {
   if (FListe == nullptr) return;
   const QSize c = Client()->size();
-  FListe->setGeometry(0, 0, c.width(), std::max(0, c.height() - ChoixUtilisateursHauteurPanel));
+  FListeSkin->setGeometry(0, 0, c.width(), std::max(0, c.height() - ChoixUtilisateursHauteurPanel));
   FPanelBoutons->setGeometry(0, c.height() - ChoixUtilisateursHauteurPanel, c.width(), ChoixUtilisateursHauteurPanel);
   FAnnuler->move(c.width() - 75 - 5, 3);
   FValider->move(c.width() - 2 * 75 - 10, 3);
@@ -290,7 +300,8 @@ void TEcranSelec::AjusterLargeurAuxColonnes() {
   TKrVListeColonnes& l = FListe->Liste;
   int largeur = 0;
   for (int n = 1; n <= l.GetNbColonnes(); ++n) largeur += l.GetLargeurColParNum(n);
-  largeur += style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * FListe->frameWidth();
+  // The inner list's frame and the skinned list's bar beside it.
+  largeur += FListeSkin->width() - FListe->width() + 2 * FListe->frameWidth();
   const QRect client = RectangleClient();
   resize(width() - client.width() + largeur, height());
 }

@@ -27,6 +27,7 @@
 class TBoucleLocale;
 class TBaseXiUtilisateurs;
 class TKrVStringList;
+class TVmSkinListe;
 class TVmbsSkinButton;
 class TVmInfoColonneClientGraphique;
 
@@ -102,7 +103,9 @@ class TEcranSelec : public TVmSkinFormArrondie {
   ~TEcranSelec() override;
   void Initialiser() override;
 
-  TKrVStringList* ListeSelection() const { return FListe; }
+  // The skinned list of the window, and the list inside it.
+  TVmSkinListe* ListeSelection() const { return FListeSkin; }
+  TKrVStringList* ListeInterne() const { return FListe; }
   QWidget* PanelBoutons() const { return FPanelBoutons; }
   TVmbsSkinButton* BoutonAnnuler() const { return FAnnuler; }
   TVmbsSkinButton* BoutonValider() const { return FValider; }
@@ -135,7 +138,8 @@ class TEcranSelec : public TVmSkinFormArrondie {
  private:
   void Disposer();
   void AjusterLargeurAuxColonnes();
-  TKrVStringList* FListe = nullptr;
+  TVmSkinListe* FListeSkin = nullptr;
+  TKrVStringList* FListe = nullptr;  // the skinned list's inner list
   QWidget* FPanelBoutons = nullptr;
   TVmbsSkinButton* FAnnuler = nullptr;
   TVmbsSkinButton* FValider = nullptr;

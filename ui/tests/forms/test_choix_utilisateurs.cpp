@@ -142,7 +142,7 @@ TEST_F(ChoixUtilisateurs, ValidationDesAdministrateurs) {
 TEST_F(ChoixUtilisateurs, FenetreDesAdministrateursALaSouris) {
   DefinirObservateurEcranSelec([](TEcranSelec* e) {
     QTimer::singleShot(0, e, [e] {
-      TKrVStringList* l = e->ListeSelection();
+      TKrVStringList* l = e->ListeInterne();
       EXPECT_EQ(e->Caption(), QStringLiteral("Utilisateurs"));
       EXPECT_EQ(e->BoutonAnnuler()->text(), QStringLiteral("Fermer"));
       ASSERT_EQ(l->Liste.RowCount(), 1 + 2);
@@ -164,7 +164,7 @@ TEST_F(ChoixUtilisateurs, EchecSignaleEtFenetreGardee) {
   int validations = 0;
   DefinirObservateurEcranSelec([&](TEcranSelec* e) {
     QTimer::singleShot(0, e, [&, e] {
-      TKrVStringList* l = e->ListeSelection();
+      TKrVStringList* l = e->ListeInterne();
       QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, 1).center());
       QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, 1).center());  // assigns at once
       ++validations;
@@ -184,7 +184,7 @@ TEST_F(ChoixUtilisateurs, EchecSignaleEtFenetreGardee) {
 TEST_F(ChoixUtilisateurs, SelectionAffecteeEtPersonneAProposer) {
   DefinirObservateurEcranSelec([](TEcranSelec* e) {
     QTimer::singleShot(0, e, [e] {
-      TKrVStringList* l = e->ListeSelection();
+      TKrVStringList* l = e->ListeInterne();
       QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, 1).center());
       QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, l->Liste.CellRect(1, 2).center());
       e->BoutonValider()->click();
@@ -220,7 +220,7 @@ TEST_F(ChoixUtilisateurs, ShiftClicChoisitUnePlage) {
         const uint32_t n = B->GetTableUtilisateur()->NumeroParIdent(selec.ParRang(i)->NoElement);
         proposes << B->GetTableUtilisateur()->GetLoginParNumero(n).GetValeur();
       }
-      TKrVStringList* l = e->ListeSelection();
+      TKrVStringList* l = e->ListeInterne();
       QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->Liste.CellRect(0, 1).center());
       QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ShiftModifier, l->Liste.CellRect(0, 3).center());
       e->BoutonValider()->click();

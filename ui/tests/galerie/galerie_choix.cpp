@@ -35,7 +35,7 @@ class GalerieChoixColonne : public TVmInfoColonneClientGraphique {
 
 bool GalerieChoixPage(const ContexteGalerie& c) {
   std::unique_ptr<TEcranSelec> ecran(static_cast<TEcranSelec*>(ClasseFiche<TEcranSelec>()(nullptr)));
-  TKrVStringList* liste = ecran->ListeSelection();
+  TKrVStringList* liste = ecran->ListeInterne();
   const TJeuxCouleurs jeu = c.Skin->SkinJeuxCouleurs();
   const QStringList logins = {"ADMIN", "DUPONT", "MARTIN", "LEROY", "PETIT"};
   const QStringList noms = {"Administrateur du planning", "Jean Dupont", "Claire Martin", "Paul Leroy", "Anne Petit"};
