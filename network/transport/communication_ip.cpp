@@ -405,11 +405,6 @@ bool TCommunicationIp::EmettreOrdre(const TypeInfosEchange& ADestination, const 
                                     const void* ADonnees) {
   QByteArray trame;
   if (!FCompresseur.CompresserOrdre(AEntete, ADonnees, trame)) return false;
-  if (trace_reseau::Active(NomTraceReseau, 1))
-    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : émis (genre %d) : %s (%s), %d octets, trame de %d octets"),
-                         {GetNomProtocole(), ADestination.IdentConnexion, int(ADestination.Genre),
-                          GetNomOrdre(AEntete.OrdreID), Hexa(AEntete.OrdreID), qint64(AEntete.Taille),
-                          qint64(trame.size())});
   return EmettreTrame(ADestination, trame);
 }
 
@@ -425,6 +420,10 @@ bool TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& ADestination, uint32
                                   {Hexa(ValeurPointeur(this)), GetNomProtocole(), ADestination.IdentConnexion,
                                    GetNomOrdre(AOrdreID)},
                                   2);
+  if (trace_reseau::Active(NomTraceReseau, 1))
+    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : émis (genre %d) : %s (%s), %d octets"),
+                         {GetNomProtocole(), ADestination.IdentConnexion, int(ADestination.Genre),
+                          GetNomOrdre(AOrdreID), Hexa(AOrdreID), qint64(entete.Taille)});
   return EmettreOrdre(ADestination, entete, ADonnees);
 }
 
