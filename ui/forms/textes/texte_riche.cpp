@@ -102,7 +102,7 @@ QString LienDetecteDansMot(const QString& AMot, int* ALongueur) {
   while (!texte.isEmpty() && QStringLiteral(".,;:!?)]}'").contains(texte.back())) texte.chop(1);
   const QString adresse = m.capturedLength(1) > 0 ? texte : QStringLiteral("http://") + texte;
   const QUrl url(adresse, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty() || !url.host().contains(u'.') && url.host() != u"localhost")
+  if (!url.isValid() || url.host().isEmpty() || (!url.host().contains(u'.') && url.host() != u"localhost"))
     return QString();
   if (ALongueur) *ALongueur = int(texte.size());
   return adresse;
