@@ -16,6 +16,7 @@
 #include "fenetre_confirmation.h"
 #include "fenetre_services.h"
 #include "fenetres_modales.h"
+#include "fiche_courrier_assistance.h"
 #include "fin_saisie.h"
 #include "services_partages.h"
 #include "frame.h"
@@ -883,4 +884,6 @@ void EnregistrerModulesFenetreControleur() {
   DeclarerChainesEcransControleur();
   DeclarerChainesMessagerieFenetres();
   DeclarerChainesApplicationFenetre();
+  // The support question takes the picture found on the clipboard.
+  InstallerCaptureEcranAssistance();
 }

@@ -37,6 +37,7 @@
 #include "services_controleur.h"
 #include "service_nt.h"
 #include "services_partages.h"
+#include "traces_reseau.h"
 #include "traduction.h"
 #include "utilisateur_connecte.h"
 
@@ -115,6 +116,8 @@ TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
 void TApplicationControleur::Demarrer() {
   Etape(EtapesDemarrage()[0]);
   TApplicationOb::Demarrer();
+  // The network's traces, at the levels the registry and the option files just read give them.
+  CreerTracesReseau();
   Etape(EtapesDemarrage()[1]);
   qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
   JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));

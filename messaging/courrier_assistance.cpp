@@ -38,6 +38,15 @@ TCourrierAssistance::TCourrierAssistance() {
   QFile::setPermissions(FRepertoireTemp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+namespace {
+std::function<QByteArray()>& LectureCaptureEcran() {
+  static std::function<QByteArray()> lecture;
+  return lecture;
+}
+}  // namespace
+
+void DefinirLectureCaptureEcran(std::function<QByteArray()> ALecture) { LectureCaptureEcran() = std::move(ALecture); }
+
 TCourrierAssistance::~TCourrierAssistance() = default;
 
 QString TCourrierAssistance::GetTexteVersionLogiciel() { return FVersionLogiciel.EnChaine(); }
@@ -65,8 +74,7 @@ void TCourrierAssistance::Init() {
   InclureCaptureEcran = false;
   FAvecVersionBase = false;
   FVersionBase = TypeVersion();
-  // No clipboard capture: the controller never sends one.
-  CaptureEcran.clear();
+  CaptureEcran = LectureCaptureEcran() ? LectureCaptureEcran()() : QByteArray();
 }
 
 QString TCourrierAssistance::FormatageTelephonePourAffichage(const QString& AStrTelephone) {

@@ -1,7 +1,9 @@
 #pragma once
 // The question to the maker's support service: one HTML mail to the support address with the
 // contact details, the software's version and the description of the problem, sent through the
-// batch sender. The controller attaches neither a database nor a screen capture.
+// batch sender. Init takes the picture found on the clipboard (a screen capture) as PNG, through
+// the reader the windows install; the controller's form offers neither a database nor that
+// capture to attach.
 //
 // The object's temporary folder is a private folder of its own (owner-only, unique name), made at
 // creation and removed with its content when the object goes; nothing else is ever deleted.
@@ -82,7 +84,7 @@ class TCourrierAssistance {
   QString NomContact;
   QString EMailContact;
   QString ExtensionBase, EmplacementBaseParDefaut, FiltreRecherche;
-  QByteArray CaptureEcran;  // PNG; never taken in the controller
+  QByteArray CaptureEcran;  // PNG: the clipboard's picture when Init ran; empty when none
   bool InclureCaptureEcran = false;
   QString RepertoireTempAssistance() const { return FRepertoireTemp.path(); }
   // The wait window shown while the mail goes (may be nil).
@@ -104,6 +106,10 @@ class TCourrierAssistanceOb : public TCourrierAssistance {
   QString GetTitreProduit() override;
   void Init() override;
 };
+
+// The reader of the clipboard's picture, as PNG (empty when it holds none), that Init uses;
+// without one (a program without windows) Init takes no capture.
+void DefinirLectureCaptureEcran(std::function<QByteArray()> ALecture);
 
 // What the command asks of the windows.
 struct TypeInterlocuteurAssistance {

@@ -11,7 +11,17 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -82,8 +92,112 @@ std::vector<int64_t> ListerThreadsProcessus(bool AInclureCourant) {
   return r;
 }
 
-std::vector<int64_t> SuspendreAutresThreads() { return {}; }
-void ReprendreThreads(const std::vector<int64_t>&) {}
+namespace {
+
+// The suspension of the other threads. Everything the signal handler touches is a lock-free atomic
+// word and the futex and gettid system calls: nothing else is safe in a handler that may interrupt
+// a thread anywhere (inside malloc, holding a lock).
+static_assert(std::atomic<int32_t>::is_always_lock_free);
+// 1 while the threads are to stay stopped: the futex they wait on.
+std::atomic<int32_t> GSuspensionDemandee{0};
+// The slots the handlers took since the suspension began, how many of them are written (the futex
+// the suspending thread waits on), and how many handlers are still running.
+std::atomic<int32_t> GRangsPris{0};
+std::atomic<int32_t> GThreadsArretes{0};
+std::atomic<int32_t> GThreadsDansAttente{0};
+// The threads that stopped, each written by its own handler into the slot it took.
+constexpr int32_t NombreMaxThreadsSuspendus = 4096;
+std::atomic<int64_t> GIdentsArretes[NombreMaxThreadsSuspendus];
+// The limit of every wait for the other threads (a thread that blocks the signal never answers).
+constexpr auto DelaiMaxSuspension = std::chrono::seconds(5);
+
+int SignalSuspension() { return SIGRTMIN + 4; }
+
+long Futex(std::atomic<int32_t>* AMot, int AOperation, int32_t AValeur, const timespec* ADelai) {
+  return ::syscall(SYS_futex, reinterpret_cast<int32_t*>(AMot), AOperation, AValeur, ADelai, nullptr, 0);
+}
+
+void GestionnaireSuspension(int) {
+  const int erreur = errno;
+  GThreadsDansAttente.fetch_add(1);
+  const int32_t rang = GRangsPris.fetch_add(1);
+  if (rang < NombreMaxThreadsSuspendus) GIdentsArretes[rang].store(int64_t(::syscall(SYS_gettid)));
+  GThreadsArretes.fetch_add(1);
+  Futex(&GThreadsArretes, FUTEX_WAKE_PRIVATE, 1, nullptr);
+  while (GSuspensionDemandee.load() != 0) Futex(&GSuspensionDemandee, FUTEX_WAIT_PRIVATE, 1, nullptr);
+  GThreadsDansAttente.fetch_sub(1);
+  Futex(&GThreadsDansAttente, FUTEX_WAKE_PRIVATE, 1, nullptr);
+  errno = erreur;
+}
+
+bool InstallerGestionnaireSuspension() {
+  static const bool installe = [] {
+    struct sigaction action {};
+    action.sa_handler = &GestionnaireSuspension;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SignalSuspension(), &action, nullptr) == 0;
+  }();
+  return installe;
+}
+
+// Waits, within the limit, until APret answers true; the futex word is watched for changes.
+template <class Pret>
+bool AttendreMot(std::atomic<int32_t>& AMot, Pret APret) {
+  const auto fin = std::chrono::steady_clock::now() + DelaiMaxSuspension;
+  for (;;) {
+    const int32_t valeur = AMot.load();
+    if (APret()) return true;
+    const auto reste = fin - std::chrono::steady_clock::now();
+    if (reste <= std::chrono::steady_clock::duration::zero()) return false;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(reste).count();
+    timespec delai{time_t(ns / 1000000000), long(ns % 1000000000)};
+    Futex(&AMot, FUTEX_WAIT_PRIVATE, valeur, &delai);
+  }
+}
+
+QByteArray NomThread(int64_t AIdent) {
+  QFile f(QStringLiteral("/proc/self/task/%1/comm").arg(AIdent));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().trimmed();
+}
+
+}  // namespace
+
+std::vector<int64_t> SuspendreAutresThreads() {
+  if (GImbricationBoitesAssertion > 0 || GSuspensionDemandee.load() != 0 || GThreadsDansAttente.load() != 0)
+    return {};
+  if (!InstallerGestionnaireSuspension()) return {};
+  GRangsPris.store(0);
+  GThreadsArretes.store(0);
+  GSuspensionDemandee.store(1);
+  const pid_t processus = ::getpid();
+  int32_t envoyes = 0;
+  for (const int64_t ident : ListerThreadsProcessus(false)) {
+    if (NomThread(ident) == NomThreadEvenementsFenetres) continue;
+    if (envoyes >= NombreMaxThreadsSuspendus) break;
+    if (::syscall(SYS_tgkill, processus, pid_t(ident), SignalSuspension()) == 0) ++envoyes;
+  }
+  // Every thread signalled has stopped, and every slot taken is written.
+  AttendreMot(GThreadsArretes, [&] {
+    const int32_t arretes = GThreadsArretes.load();
+    return arretes >= envoyes && arretes == GRangsPris.load();
+  });
+  std::vector<int64_t> arretes;
+  const int32_t n = std::min(GThreadsArretes.load(), NombreMaxThreadsSuspendus);
+  for (int32_t i = 0; i < n; ++i) arretes.push_back(GIdentsArretes[i].load());
+  if (arretes.empty()) ReprendreThreads({0});
+  return arretes;
+}
+
+void ReprendreThreads(const std::vector<int64_t>& AThreads) {
+  if (AThreads.empty() || GSuspensionDemandee.load() == 0) return;
+  GSuspensionDemandee.store(0);
+  Futex(&GSuspensionDemandee, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr);
+  // Every handler has left before another suspension may begin (a signal still on its way is
+  // caught too: it finds nothing to wait for).
+  AttendreMot(GThreadsDansAttente, [] { return GThreadsDansAttente.load() == 0; });
+}
 
 void DefinirAfficheurBoiteMessage(TypeAfficheurBoiteMessage AAfficheur) { AfficheurBoiteAssertion() = std::move(AAfficheur); }
 void DefinirDetectionDebogueur(std::function<bool()> ADetection) { DetectionDebogueurAssertion() = std::move(ADetection); }

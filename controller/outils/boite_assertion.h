@@ -1,10 +1,13 @@
 #pragma once
 // The developer's message boxes that hold the process still, and the assertion box of the
-// assertion interceptor. On Linux another thread of the process cannot be suspended from inside
-// it: the thread list is read from /proc and kept, and suspension and resumption do nothing. The
-// box is a modal Qt message box, shown only in the graphical program and on its main thread; in
-// service mode (or off the main thread) an assertion goes to the event journal and to the standard
-// error, and the program goes on. A debugger is "attached" when the process status names a tracer.
+// assertion interceptor. While a box is open every other thread of the process waits: each is sent
+// a real-time signal whose handler waits on a futex until the box closes (Linux has no call that
+// suspends another thread; the handler does nothing but wait, so it is safe wherever the thread
+// was). The window system's event thread is left running, since the box is drawn and answered
+// through it. The box is a modal Qt message box, shown only in the graphical program and on its
+// main thread; in service mode (or off the main thread) an assertion goes to the event journal
+// and to the standard error, and the program goes on. A debugger is "attached" when the process
+// status names a tracer.
 
 #include <QString>
 
@@ -30,9 +33,16 @@ struct TypeNomsBoutons {
 
 // The identifiers of the threads of this process; the calling thread only when asked.
 std::vector<int64_t> ListerThreadsProcessus(bool AInclureCourant);
-// Suspension is not possible here: nothing is suspended, the list answered is empty.
+// Suspends the other threads of the process (listed from /proc/self/task) and answers those that
+// stopped: a thread that blocks the signal, or that does not stop within a few seconds, goes on
+// and is left out. Nothing while an assertion box is open or a suspension runs (they are stopped
+// already): the list is then empty.
 std::vector<int64_t> SuspendreAutresThreads();
+// Resumes the threads of a list SuspendreAutresThreads answered; nothing for an empty list.
 void ReprendreThreads(const std::vector<int64_t>& AThreads);
+// The name (as /proc shows it) of the thread that carries the window system's events to the
+// boxes: never suspended.
+inline constexpr const char* NomThreadEvenementsFenetres = "QXcbEventQueue";
 
 // Shows a box (flags: the button set in the low 4 bits, the icon in the next 4) with the given
 // button texts; answers the standard identifier of the button pressed (IDCANCEL when closed).

@@ -5,6 +5,7 @@
 #include "gestion_skin.h"
 #include "pile_gestion_message_simple.h"
 #include "placement_fenetres.h"
+#include "presse_papiers.h"
 #include "stockage_parametres_smtp.h"
 
 #include <QApplication>
@@ -329,4 +330,8 @@ bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessa
   };
   i.Attente = [](const QString& ATexte) { return CreerFenetreAttente(ATexte, opJaugeInfinie, false); };
   return LancerCourrierAssistance(i);
+}
+
+void InstallerCaptureEcranAssistance() {
+  DefinirLectureCaptureEcran([] { return TVmClipboard::CreateGraphicFromClipboard("PNG"); });
 }

@@ -91,3 +91,6 @@ class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
 
 // The support question command.
 bool LancerCourrierAssistanceFenetres(const TypeMessageFenetreMessagerie& AMessage = &MessageFenetreMessagerie);
+// Gives the support question the clipboard's picture (TVmClipboard), taken when its object is
+// initialised.
+void InstallerCaptureEcranAssistance();

@@ -3,6 +3,9 @@
 #include "aide_reseau.h"
 
 #include "formatteur.h"
+#include "options_librairies.h"
+#include "registre.h"
+#include "traces_reseau.h"
 #include "formatteur_binaire.h"
 #include "ordre_reseau.h"
 #include "reception_ordres.h"
@@ -14,8 +17,10 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -366,6 +371,99 @@ INSTANTIATE_TEST_SUITE_P(Cas, CommunicationTcpOrdres, ::testing::Range(0, int(Ca
                          [](const ::testing::TestParamInfo<int>& AInfo) {
                            return std::string(CasOrdres()[AInfo.param].Nom);
                          });
+
+// The network's two traces, named after the program, at the levels of the registry value and of
+// the libraries' option: a refused synchronous order that arrives in two reads is traced as a frame
+// received (Reseau), as a serialised order with the time it took to arrive whole
+// (TraceTempsTransfertFlux), and its forced answer as a frame sent.
+TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QByteArray machine = qgetenv("ORB_REGISTRE_MACHINE");
+  qputenv("ORB_REGISTRE_MACHINE", dossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+  const uint32_t option = OptionsLibrairies().reseau.TraceChargementBase;
+  struct TRestaurer {
+    QByteArray Machine;
+    uint32_t Option;
+    ~TRestaurer() {
+      LibererTracesReseau();
+      Machine.isNull() ? qunsetenv("ORB_REGISTRE_MACHINE") : qputenv("ORB_REGISTRE_MACHINE", Machine);
+      OptionsLibrairies().reseau.TraceChargementBase = Option;
+    }
+  } restaurer{machine, option};
+  TRegistre registre;
+  registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
+  registre.EcrireMachineClefInt(QStringLiteral("Reseau"), 1);
+  OptionsLibrairies().reseau.TraceChargementBase = 1;
+  CreerTracesReseau(dossier.filePath(QStringLiteral("bin/orbalis-controleur.exe")));
+  EXPECT_TRUE(trace_reseau::Active(NomTraceReseau, 1));
+  EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 2));
+
+  TLiaison liaison(Transport);
+  const QByteArray charge = EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true) + Motif(5000));
+  const QByteArray trame = TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, charge);
+  TLecteurPair lecteur;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
+  liaison.Pair.write(trame.left(100));
+  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 100; }));
+  liaison.Pair.write(trame.mid(100));
+  ASSERT_TRUE(Attendre([&] {
+    for (const auto& o : lecteur.Ordres)
+      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
+    return false;
+  }));
+
+  const auto lignes = [&](const QString& AFin) {
+    QFile f(dossier.filePath(QStringLiteral("bin/orbalis-controleur") + AFin));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    QStringList r;
+    // Without the date in front of each line.
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      r << l.mid(l.indexOf(QStringLiteral(" : ")) + 3);
+    return r;
+  };
+  const QStringList reseau = lignes(QStringLiteral(".Reseau.traces"));
+  ASSERT_EQ(reseau.size(), 3) << reseau.join(u'|').toStdString();
+  EXPECT_EQ(reseau[0], QStringLiteral("Trace activée (1)."));
+  EXPECT_EQ(reseau[1], QStringLiteral("TCP #%1 : reçu de 127.0.0.1 : CM_ENVOYER_OrdreReseau (%2), %3 octets")
+                           .arg(liaison.Ident)
+                           .arg(CM_ENVOYER_OrdreReseau, 0, 16)
+                           .arg(charge.size()));
+  EXPECT_TRUE(reseau[2].startsWith(QStringLiteral("TCP #%1 : émis (genre %2) : CM_REPONDRE_OrdreReseau (%3), ")
+                                       .arg(liaison.Ident)
+                                       .arg(int(GE_Unique))
+                                       .arg(CM_REPONDRE_OrdreReseau, 0, 16)))
+      << reseau[2].toStdString();
+  const QStringList temps = lignes(QStringLiteral(".TempsTransfertFlux.traces"));
+  ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
+  EXPECT_EQ(temps[0], QStringLiteral("Trace activée (1)."));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Ordre réseau %1 reçu de #%2 : %3 octets en \\d+ ms$")
+                                     .arg(NomOrdreEssai)
+                                     .arg(liaison.Ident)
+                                     .arg(charge.size()))
+                  .match(temps[1])
+                  .hasMatch())
+      << temps[1].toStdString();
+
+  // Freed, the traces take no more lines.
+  LibererTracesReseau();
+  EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 0));
+  EXPECT_FALSE(trace_reseau::Active(NomTraceTempsTransfertFlux, 0));
+}
+
+TEST(TracesReseau, FichierNommeDApresLeProgramme) {
+  const struct {
+    const char* Programme;
+    const char* Fichier;
+  } cas[] = {
+      {"/opt/orbalis/orbalis-controleur", "/opt/orbalis/orbalis-controleur.Reseau.traces"},
+      {"/opt/orbalis/Controleur.exe", "/opt/orbalis/Controleur.Reseau.traces"},
+      {"/opt/orb.alis/Controleur.v2.exe", "/opt/orb.alis/Controleur.v2.Reseau.traces"},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(FichierTraceProgramme(QString::fromUtf8(c.Programme), QStringLiteral(".Reseau.traces")),
+              QString::fromUtf8(c.Fichier));
+}
 
 TEST_F(CommunicationTcp, DeconnexionArreteLeDecodageJusquALaLectureSuivante) {
   TLiaison liaison(Transport);

@@ -8,6 +8,7 @@
 #include "liste_noire_ip.h"
 #include "tampon_dynamique.h"
 #include "trace_simple.h"
+#include "traces_reseau.h"
 
 #include <QtEndian>
 
@@ -168,6 +169,9 @@ void TCommunicationIp::SetCodeProduit(const QString& AValeur) { FCodeProduit = A
 
 void TCommunicationIp::SignalerErreurProtocole(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                                                const QString& ARaison) {
+  if (trace_reseau::Active(NomTraceReseau, 1))
+    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s : erreur de protocole de %s (%s) : %s"),
+                         {GetNomProtocole(), AdresseEnTexte(AAdresse), AIdentifiantMachine, ARaison});
   if (FBlackListe)
     FBlackListe->EnregistrerResultatEvenement(
         QString::fromUtf8(EvenementEchangeDonnees), AdresseEnTexte(AAdresse), AIdentifiantMachine, true, ARaison,
@@ -347,6 +351,10 @@ bool TCommunicationIp::Dispatcher(const sockaddr_in& AAdresse, const QString& AI
   }
   // The handler may change the table: what is needed of the entry is copied.
   const TypeOrdreReseau ordre = *trouve;
+  if (trace_reseau::Active(NomTraceReseau, 1))
+    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : reçu de %s : %s (%s), %d octets"),
+                         {GetNomProtocole(), AOrigine.IdentConnexion, AdresseEnTexte(AAdresse), ordre.Nom,
+                          Hexa(AOrdreID), qint64(ATaille)});
   if (TraceActive(2))
     TracerCommunication(QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
                         {Hexa(ValeurPointeur(this)), GetNomProtocole(), AOrigine.IdentConnexion, ordre.Nom,
@@ -412,6 +420,10 @@ bool TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& ADestination, uint32
                                   {Hexa(ValeurPointeur(this)), GetNomProtocole(), ADestination.IdentConnexion,
                                    GetNomOrdre(AOrdreID)},
                                   2);
+  if (trace_reseau::Active(NomTraceReseau, 1))
+    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : émis (genre %d) : %s (%s), %d octets"),
+                         {GetNomProtocole(), ADestination.IdentConnexion, int(ADestination.Genre),
+                          GetNomOrdre(AOrdreID), Hexa(AOrdreID), qint64(entete.Taille)});
   return EmettreOrdre(ADestination, entete, ADonnees);
 }
 

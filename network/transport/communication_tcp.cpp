@@ -9,6 +9,7 @@
 #include "meta_info.h"
 #include "ordre_reseau.h"
 #include "trace_simple.h"
+#include "traces_reseau.h"
 
 #include <QAbstractSocket>
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QVariant>
 #include <QtEndian>
 
 #include <arpa/inet.h>
@@ -235,10 +237,24 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
     const QString& Valeur;
     ~TRestaurer() { Cible = Valeur; }
   } restaurer{FHostLecture, hostPrecedent};
+  // The transfer-time trace: a frame's first bytes came with the read that found the queue empty
+  // (the socket keeps that moment while a frame is incomplete).
+  const bool tempsTransfert = trace_reseau::Active(NomTraceTempsTransfertFlux, 1);
+  const qint64 debutPrecedent = FDebutFluxLecture;
+  struct TRestaurerDebut {
+    qint64& Cible;
+    qint64 Valeur;
+    ~TRestaurerDebut() { Cible = Valeur; }
+  } restaurerDebut{FDebutFluxLecture, debutPrecedent};
+  if (tempsTransfert) {
+    const QVariant debut = ASocket->property("DebutFlux");
+    FDebutFluxLecture = file->EstVide() || !debut.isValid() ? trace_reseau::Maintenant() : debut.toLongLong();
+  }
   try {
     TFluxSocketTcp flux(ASocket, 0);
     file->LireSocket(flux);
     TraiterBuffer(file, adresse, host, ident, format, GetTailleMaxReception(ident));
+    if (tempsTransfert && garde) garde->setProperty("DebutFlux", file->EstVide() ? QVariant() : QVariant(trace_reseau::Maintenant()));
     if (garde) NoterReceptionEnAttente(ident, file->Size());
   } catch (const Exception& e) {
     // A handler may have closed and freed the socket meanwhile: nothing more to do with it then.
@@ -526,6 +542,14 @@ bool TCommunicationTcp::EmetteurAttendReponse(QByteArrayView AOrdre) {
   return attend;
 }
 
+void TCommunicationTcp::TracerTempsTransfert(const QString& AGenre, const QString& ANomClasse, int32_t AIdentConnexion,
+                                             uint32_t ATaille) const {
+  if (!trace_reseau::Active(NomTraceTempsTransfertFlux, 1) || FDebutFluxLecture == 0) return;
+  trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %d octets en %d ms"),
+                       {AGenre, ANomClasse, AIdentConnexion, qint64(ATaille),
+                        trace_reseau::Maintenant() - FDebutFluxLecture});
+}
+
 bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
                                             uint32_t, const void* AParametre, uint32_t ATaille) {
   const QByteArrayView donnees(static_cast<const char*>(AParametre), qsizetype(ATaille));
@@ -538,6 +562,7 @@ bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, 
     return true;
   }
   const QString nom = envoi.NomClasse.Texte();
+  TracerTempsTransfert(QStringLiteral("Ordre réseau"), nom, AInfosEchange.IdentConnexion, ATaille);
   if (EstOrdreAutorise(AInfosEchange.IdentConnexion, nom, envoi.ValeurA, envoi.ValeurB)) {
     if (SurOrdreRecu)
       SurOrdreRecu(this, AAdresseDistant, AInfosEchange, nom, envoi.ValeurA, envoi.ValeurB, envoi.Ordre);
@@ -564,6 +589,7 @@ bool TCommunicationTcp::RecevoirReponseOrdreReseau(const sockaddr_in& AAdresseDi
                             Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D), int64_t(ATaille)));
     return true;
   }
+  TracerTempsTransfert(QStringLiteral("Réponse"), reponse.NomClasse.Texte(), AInfosEchange.IdentConnexion, ATaille);
   if (SurReponseRecue) SurReponseRecue(AInfosEchange, donnees, reponse.Ordre);
   return true;
 }

@@ -257,6 +257,9 @@ class TCommunicationTcp : public TCommunicationIp {
                            uint32_t AOrdreId, const void* AParametre, uint32_t ATaille);
   bool RecevoirReponseOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
                                   uint32_t AOrdreId, const void* AParametre, uint32_t ATaille);
+  // The line of the transfer-time trace for a serialised order or answer received whole.
+  void TracerTempsTransfert(const QString& AGenre, const QString& ANomClasse, int32_t AIdentConnexion,
+                            uint32_t ATaille) const;
 
   // The peer address of a Qt socket as the socket layer gives it (0.0.0.0:0 when unknown).
   static sockaddr_in AdresseDistanteSocket(const QTcpSocket* ASocket);
@@ -314,6 +317,9 @@ class TCommunicationTcp : public TCommunicationIp {
   QString FIpServeur;
   // The machine identifier of the read being decoded.
   QString FHostLecture;
+  // When the first bytes of the frame being decoded arrived (steady milliseconds), for the
+  // transfer-time trace.
+  qint64 FDebutFluxLecture = 0;
   int FCodeErreur = 0;
   TypeGenreErreurSocket FErreurEvenement = TypeGenreErreurSocket::Generale;
   std::unique_ptr<QTimer> FTimer;

@@ -520,6 +520,91 @@ TEST(Serialiseurs, InterfacesEtObjets) {
 }
 
 // A dynamic-array block shared by two values outlives the first cleared and goes with the last.
+// record A: Integer; T: array of string; R: array of TEssaiRecord; I: TEssaiImbrique end: A at 0,
+// T at 4, R at 8, I at 12 (the nested record's own array at 20); 24 bytes in all.
+const TypeInfoType TypeTableauRecords{.Genre = TTypeKind::tkDynArray, .Nom = "TTableauRecords", .Taille = 4,
+                                      .TypeElement = &TypeEssaiRecord};
+const TypeChampInfo ChampsAvecTableaux[] = {{"A", 0, 0, &TypeInfoInteger},
+                                            {"T", 4, 0, &TypeTableauChaines},
+                                            {"R", 8, 0, &TypeTableauRecords},
+                                            {"I", 12, 0, &TypeEssaiImbrique}};
+const TypeInfoType TypeAvecTableaux{.Genre = TTypeKind::tkRecord, .Nom = "TAvecTableaux", .Taille = 24,
+                                    .Champs = ChampsAvecTableaux, .NombreChamps = 4};
+
+TValeurParametre Chaines(std::initializer_list<const char*> AValeurs) {
+  std::vector<TValeurParametre> e;
+  for (const char* c : AValeurs) e.push_back(TValeurParametre::DepuisChaine(QString::fromUtf8(c)));
+  TValeurParametre v;
+  if (!e.empty()) v.Bloc = Creer<TBlocTableauDynamique>(std::move(e));
+  return v;
+}
+
+TValeurParametre EssaiRecord(int32_t A, const char* B) {
+  TValeurParametre v;
+  v.Elements = {TValeurParametre::DepuisEntier(A), TValeurParametre::DepuisChaine(QString::fromUtf8(B))};
+  return v;
+}
+
+// Dynamic arrays inside records, nested records and arrays of records: the record's bytes are its
+// fields' own encodings one after the other, and reading them back gives every element whole.
+TEST(Serialiseurs, TableauxDynamiquesDansLesRecordsAllerRetour) {
+  TValeurParametre imbrique;
+  imbrique.Elements = {TValeurParametre::DepuisOctets(QByteArray(1, '\x2A')), TValeurParametre::DepuisOctets(QByteArray(4, '\0')),
+                       Chaines({"un", "deux", "trois"})};
+  TValeurParametre records;
+  records.Bloc = Creer<TBlocTableauDynamique>(std::vector<TValeurParametre>{EssaiRecord(1, "é"), EssaiRecord(-2, ""),
+                                                                            EssaiRecord(300, "fin")});
+  struct Cas {
+    const char* Nom;
+    TValeurParametre Valeur;
+  };
+  TValeurParametre plein;
+  plein.Elements = {TValeurParametre::DepuisEntier(7), Chaines({"a", "héllo", ""}), records, imbrique};
+  TValeurParametre vides;
+  vides.Elements = {TValeurParametre::DepuisEntier(-1), Chaines({}), TValeurParametre{},
+                    TValeurParametre{.Elements = {TValeurParametre::DepuisOctets(QByteArray(1, '\0')),
+                                                  TValeurParametre::DepuisOctets(QByteArray(4, '\0')), Chaines({})}}};
+  for (const Cas& c : {Cas{"plein", plein}, Cas{"vides", vides}}) {
+    SCOPED_TRACE(c.Nom);
+    TRef<ISerialisateurParametre> s = Serialisateur(&TypeAvecTableaux, QStringLiteral("R"));
+    const QByteArray octets = EcrireValeur<TBinaryFormatter>(s.get(), c.Valeur);
+    // The oracle: each field written alone by its own serialiser.
+    QByteArray attendu;
+    const TypeInfoType* types[] = {&TypeInfoInteger, &TypeTableauChaines, &TypeTableauRecords, &TypeEssaiImbrique};
+    for (int i = 0; i < 4; ++i)
+      attendu += EcrireValeur<TBinaryFormatter>(Serialisateur(types[i]).get(), c.Valeur.Elements[std::size_t(i)]);
+    EXPECT_EQ(octets.toHex(), attendu.toHex());
+    for (const bool avecTaille : {false, true}) {
+      const QByteArray ecrits = avecTaille ? EcrireValeur<TBinaryFormatterWithSize>(s.get(), c.Valeur) : octets;
+      const TValeurParametre lu = avecTaille ? LireValeur<TBinaryFormatterWithSize>(s.get(), ecrits)
+                                             : LireValeur<TBinaryFormatter>(s.get(), ecrits);
+      ASSERT_EQ(lu.Elements.size(), 4u);
+      EXPECT_EQ(lu.Elements[0].EnEntier(), c.Valeur.Elements[0].EnEntier());
+      const auto chaines = [](const TValeurParametre& V) {
+        QStringList r;
+        if (V.Bloc)
+          for (const TValeurParametre& e : V.Bloc->Elements) r << e.Chaine;
+        return r;
+      };
+      EXPECT_EQ(chaines(lu.Elements[1]), chaines(c.Valeur.Elements[1]));
+      const auto recordsLus = [](const TValeurParametre& V) {
+        QStringList r;
+        if (V.Bloc)
+          for (const TValeurParametre& e : V.Bloc->Elements)
+            r << QString::number(e.Elements.at(0).EnEntier()) + QLatin1Char('|') + e.Elements.at(1).Chaine;
+        return r;
+      };
+      EXPECT_EQ(recordsLus(lu.Elements[2]), recordsLus(c.Valeur.Elements[2]));
+      ASSERT_EQ(lu.Elements[3].Elements.size(), 3u);
+      EXPECT_EQ(lu.Elements[3].Elements[0].Octets, c.Valeur.Elements[3].Elements[0].Octets);
+      EXPECT_EQ(chaines(lu.Elements[3].Elements[2]), chaines(c.Valeur.Elements[3].Elements[2]));
+      // Written again, the same bytes.
+      EXPECT_EQ(EcrireValeur<TBinaryFormatter>(s.get(), lu).toHex(), octets.toHex());
+    }
+  }
+  EXPECT_EQ(Serialisateur(&TypeAvecTableaux)->GetTaille(), 24);
+}
+
 TEST(Serialiseurs, BlocDynamiquePartage) {
   GDetruitsSerialiseurs = 0;
   const TypeInfoType tableau{.Genre = TTypeKind::tkDynArray, .Nom = "TTableauObjets", .Taille = 4,

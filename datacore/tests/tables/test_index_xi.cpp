@@ -368,6 +368,35 @@ TEST(IndexXi, OrdreNaturel) {
   }
 }
 
+// A parent index given to an index is kept by it (Parent) and freed with it, that is with its
+// table; the index sorts and searches the same with or without one.
+TEST(IndexXi, IndexParentPossedeParLIndex) {
+  struct TParentSurveille : TIndexCreation_ {
+    TParentSurveille(TXi& ATable, int& ADetruits) : TIndexCreation_(ATable), Detruits(ADetruits) {}
+    ~TParentSurveille() override { ++Detruits; }
+    int& Detruits;
+  };
+  int detruits = 0;
+  {
+    TXiEssai t;
+    auto parent = std::make_unique<TParentSurveille>(t, detruits);
+    TIndexXi* attendu = parent.get();
+    auto* index = TIndexComparaison_::Creer(t, std::move(parent), GetDeclarationUnicite(true), Comparateur(t, {"Cle"}));
+    auto* sansParent = TIndexComparaison_::Creer(t, GetDeclarationUnicite(false), Comparateur(t, {"Cle"}));
+    EXPECT_EQ(index->Parent(), attendu);
+    EXPECT_EQ(sansParent->Parent(), nullptr);
+    for (int32_t cle : {30, 10, 20}) t.Creer(F(cle, 0));
+    EXPECT_EQ(index->TousLesNumeros(), (std::vector<uint32_t>{2, 3, 1}));
+    EXPECT_EQ(index->TousLesNumeros(), sansParent->TousLesNumeros());
+    EXPECT_EQ(index->Parent()->NombreEntrees(), 3);
+    Fiche cle;
+    cle.Cle = 20;
+    EXPECT_EQ(index->Rechercher(&cle, 0), 3u);
+    EXPECT_EQ(detruits, 0);
+  }
+  EXPECT_EQ(detruits, 1);
+}
+
 // An index over a comparison function of the caller: here by descending Groupe then Cle, the
 // function's data giving the direction. The dump of a table follows the index it is given.
 TEST(IndexXi, IndexSurUneFonctionDeComparaison) {

@@ -65,7 +65,16 @@ QUrl LienTexteOuvrable(const QString& ALien);
 void DefinirDossierFichiersRTF(const QString& ADossier);
 QString DossierFichiersRTF();
 
-// The rich-text editor control inside the frame.
+// The address a word typed in the text stands for when it is a link ("http://", "https://" or
+// "www." followed by a host, trailing punctuation left out); empty otherwise. ALongueur receives
+// how many characters of the word the link covers.
+QString LienDetecteDansMot(const QString& AMot, int* ALongueur = nullptr);
+
+// The rich-text editor control inside the frame. While objects can be edited (the design mode), a
+// link typed in the text becomes a link as soon as the word ends, and the pictures the text holds
+// are objects: a click selects one (a frame with eight handles), a handle resizes it (the corners
+// keep its ratio, the sides change one dimension), a drag moves it where it is dropped in the
+// text, and Delete removes it; each of these is one step of the undo history.
 class TTexteEditeurRiche : public QTextEdit {
  public:
   explicit TTexteEditeurRiche(QWidget* AParent = nullptr);
@@ -73,13 +82,40 @@ class TTexteEditeurRiche : public QTextEdit {
   std::function<void()> OnCurseur;
   bool ObjetsModifiables = false;
 
+  // The position in the document of the selected object; -1 when none.
+  int ObjetSelectionne() const { return FObjet; }
+  void SelectionnerObjet(int APosition);
+  // Where the object at that position is drawn, in the viewport's coordinates; empty when the
+  // character there is not a picture.
+  QRect RectangleObjet(int APosition) const;
+  // The handles of a selected object's frame, in the order of Poignee (corners, then sides).
+  enum Poignee { PgHautGauche, PgHautDroite, PgBasGauche, PgBasDroite, PgHaut, PgBas, PgGauche, PgDroite, PgAucune };
+  static QRect RectanglePoignee(const QRect& AObjet, Poignee APoignee);
+  static constexpr int TaillePoignee = 7;
+  static constexpr int TailleMinObjet = 8;
+  // Turns the word that ends before the cursor into a link when it is one.
+  void DetecterLienAvantCurseur();
+
  protected:
   void mousePressEvent(QMouseEvent* AEvenement) override;
   void mouseReleaseEvent(QMouseEvent* AEvenement) override;
   void mouseMoveEvent(QMouseEvent* AEvenement) override;
+  void keyPressEvent(QKeyEvent* AEvenement) override;
+  void paintEvent(QPaintEvent* AEvenement) override;
 
  private:
+  int ObjetSous(const QPoint& APoint) const;
+  Poignee PoigneeSous(const QPoint& APoint) const;
+  void RedimensionnerObjet(const QPoint& APoint);
+  void DeplacerObjet(const QPoint& APoint);
+
   QString FLienPresse;
+  int FObjet = -1;
+  // The gesture on the selected object: a handle being dragged, or the object itself.
+  Poignee FPoigneeSaisie = PgAucune;
+  bool FDeplacement = false;
+  QPoint FDepartGeste;
+  QRect FRectangleDepart;
 };
 
 class TVmSkinCadreEditeur : public TVmFrame {

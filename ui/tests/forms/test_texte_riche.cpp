@@ -1,6 +1,7 @@
 // The rich-text frame: scroll bars shown exactly when the text is taller than the frame, with the
 // editor narrowed by their thickness; RTF files named by FichierRTF read from the folder only;
-// links opened on one click when they are http(s) addresses, and only then.
+// links opened on one click when they are http(s) addresses, and only then; in design mode, links
+// typed in the text detected as the word ends, and pictures selected, resized, moved and deleted.
 
 #include "impression_qt_essai.h"
 #include "texte_riche.h"
@@ -9,12 +10,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextCursor>
+#include <QTextImageFormat>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -164,6 +168,198 @@ TEST(TexteRiche, UnClicSurUnLienLOuvreSIlEstHttp) {
     }
   }
   DefinirOuvreurLienTexte(nullptr);
+}
+
+TEST(TexteRiche, MotsReconnusCommeLiens) {
+  struct Cas {
+    const char* mot;
+    const char* adresse;  // empty: not a link
+    int longueur;
+  };
+  const Cas cas[] = {
+      {"http://exemple.fr", "http://exemple.fr", 17},
+      {"https://exemple.fr/a?b=c", "https://exemple.fr/a?b=c", 24},
+      {"www.velmora.fr", "http://www.velmora.fr", 14},
+      {"WWW.Velmora.fr.", "http://WWW.Velmora.fr", 14},
+      {"http://exemple.fr),", "http://exemple.fr", 17},
+      {"bonjour", "", 0},
+      {"http://", "", 0},
+      {"www.", "", 0},
+      {"ftp://exemple.fr", "", 0},
+      {"javascript:alert(1)", "", 0},
+      {"http://sanspoint", "", 0},
+  };
+  for (const Cas& c : cas) {
+    int longueur = -1;
+    EXPECT_EQ(LienDetecteDansMot(QString::fromLatin1(c.mot), &longueur), QString::fromLatin1(c.adresse)) << c.mot;
+    EXPECT_EQ(longueur, c.longueur) << c.mot;
+  }
+}
+
+// The links of the document: text and address of each anchored run.
+QStringList LiensDuDocument(const QTextDocument& ADocument) {
+  QStringList r;
+  for (QTextBlock b = ADocument.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isAnchor())
+        r << it.fragment().text() + QStringLiteral("=") + it.fragment().charFormat().anchorHref();
+  return r;
+}
+
+TEST(TexteRiche, LiensDetectesEnConceptionSeulement) {
+  auto cadre = CadreAffiche();
+  cadre->SetMode(VmMConception);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  e->setFocus();
+  QTest::keyClicks(e, QStringLiteral("Voir www.velmora.fr et https://exemple.fr/aide."));
+  QTest::keyClick(e, Qt::Key_Return);
+  QTest::keyClicks(e, QStringLiteral("bonjour http://sanspoint fin"));
+  QTest::keyClick(e, Qt::Key_Space);
+  EXPECT_EQ(LiensDuDocument(*e->document()),
+            (QStringList{"www.velmora.fr=http://www.velmora.fr", "https://exemple.fr/aide=https://exemple.fr/aide"}));
+  // What follows a link is plain text.
+  EXPECT_FALSE(e->currentCharFormat().isAnchor());
+  const QString dossier = QStringLiteral(ORB_BINARY_DIR "/ui/captures");
+  QDir().mkpath(dossier);
+  EXPECT_TRUE(cadre->grab().save(dossier + QStringLiteral("/texte_riche_liens_detectes.png")));
+  EXPECT_TRUE(e->document()->toPlainText().startsWith(QStringLiteral("Voir www.velmora.fr et https://exemple.fr/aide.\n")));
+  // A detected link opens on one click, in design mode as well.
+  std::vector<QUrl> ouverts;
+  DefinirOuvreurLienTexte([&](const QUrl& AUrl) { ouverts.push_back(AUrl); });
+  QTextCursor c(e->document());
+  c.setPosition(7);
+  const QPoint point = e->cursorRect(c).center();
+  ASSERT_EQ(e->anchorAt(point), QStringLiteral("http://www.velmora.fr"));
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, point);
+  DefinirOuvreurLienTexte(nullptr);
+  ASSERT_EQ(ouverts.size(), 1u);
+  EXPECT_EQ(ouverts[0], QUrl(QStringLiteral("http://www.velmora.fr")));
+
+  // Shown only: nothing is typed, nothing detected.
+  auto lecture = CadreAffiche();
+  lecture->SetRTFText("{\\rtf1 texte}");
+  QTest::keyClicks(lecture->Editeur(), QStringLiteral(" www.velmora.fr "));
+  EXPECT_TRUE(LiensDuDocument(*lecture->Editeur()->document()).isEmpty());
+}
+
+QImage Vignette() {
+  QImage image(QSize(40, 30), QImage::Format_RGB32);
+  image.fill(QColor(0x20, 0x80, 0xC0));
+  QPainter p(&image);
+  p.fillRect(QRect(0, 0, 20, 15), QColor(0xE0, 0x40, 0x20));
+  return image;
+}
+
+// A frame in design mode holding "Avant " + a 40 x 30 picture + " après la vignette".
+std::unique_ptr<TVmSkinCadreEditeur> CadreAvecVignette(TVmModeEditeur AMode) {
+  auto cadre = CadreAffiche();
+  cadre->SetMode(AMode);
+  QTextDocument* d = cadre->Editeur()->document();
+  d->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("vignette")), Vignette());
+  QTextCursor c(d);
+  c.insertText(QStringLiteral("Avant "));
+  QTextImageFormat f;
+  f.setName(QStringLiteral("vignette"));
+  c.insertImage(f);
+  c.insertText(QStringLiteral(" après la vignette"));
+  return cadre;
+}
+
+QSize TailleObjet(const QTextDocument& ADocument, int APosition) {
+  QTextCursor c(const_cast<QTextDocument*>(&ADocument));
+  c.setPosition(APosition + 1);
+  const QTextImageFormat f = c.charFormat().toImageFormat();
+  return QSize(int(f.width()), int(f.height()));
+}
+
+void Glisser(QWidget* AVue, QPoint ADe, QPoint AA) {
+  QTest::mousePress(AVue, Qt::LeftButton, {}, ADe);
+  QTest::mouseMove(AVue, (ADe + AA) / 2);
+  QTest::mouseMove(AVue, AA);
+  QTest::mouseRelease(AVue, Qt::LeftButton, {}, AA);
+}
+
+TEST(TexteRiche, ObjetsSelectionnesRedimensionnesDeplacesSupprimes) {
+  auto cadre = CadreAvecVignette(VmMConception);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  QWidget* vue = e->viewport();
+  const int position = 6;
+  const QRect objet = e->RectangleObjet(position);
+  ASSERT_EQ(objet.size(), QSize(40, 30));
+  EXPECT_TRUE(e->RectangleObjet(0).isEmpty());
+
+  // A click on the picture selects it.
+  QTest::mouseClick(vue, Qt::LeftButton, {}, objet.center());
+  EXPECT_EQ(e->ObjetSelectionne(), position);
+  vue->repaint();
+  const QString dossier = QStringLiteral(ORB_BINARY_DIR "/ui/captures");
+  QDir().mkpath(dossier);
+  EXPECT_TRUE(cadre->grab().save(dossier + QStringLiteral("/texte_riche_objet_selectionne.png")));
+
+  // A corner keeps the ratio: dragged 40 pixels right, the picture doubles.
+  const auto poignee = [&](TTexteEditeurRiche::Poignee P) {
+    return TTexteEditeurRiche::RectanglePoignee(e->RectangleObjet(position), P).center();
+  };
+  QPoint coin = poignee(TTexteEditeurRiche::PgBasDroite);
+  Glisser(vue, coin, coin + QPoint(40, 5));
+  EXPECT_EQ(TailleObjet(*e->document(), position), QSize(80, 60));
+  EXPECT_EQ(e->RectangleObjet(position).size(), QSize(80, 60));
+  // A side changes one dimension.
+  QPoint droite = poignee(TTexteEditeurRiche::PgDroite);
+  Glisser(vue, droite, droite + QPoint(20, 7));
+  EXPECT_EQ(TailleObjet(*e->document(), position), QSize(100, 60));
+  QPoint bas = poignee(TTexteEditeurRiche::PgBas);
+  Glisser(vue, bas, bas + QPoint(3, -20));
+  EXPECT_EQ(TailleObjet(*e->document(), position), QSize(100, 40));
+  // Never below the smallest size.
+  coin = poignee(TTexteEditeurRiche::PgBasDroite);
+  Glisser(vue, coin, coin - QPoint(300, 300));
+  EXPECT_GE(TailleObjet(*e->document(), position).width(), TTexteEditeurRiche::TailleMinObjet);
+  EXPECT_GE(TailleObjet(*e->document(), position).height(), TTexteEditeurRiche::TailleMinObjet);
+  e->undo();
+  EXPECT_EQ(TailleObjet(*e->document(), position), QSize(100, 40));
+  vue->repaint();
+  EXPECT_TRUE(cadre->grab().save(dossier + QStringLiteral("/texte_riche_objet_agrandi.png")));
+
+  // Dragged onto the end of the text, the picture moves there, whole.
+  QTextCursor fin(e->document());
+  fin.movePosition(QTextCursor::End);
+  const QPoint arrivee = e->cursorRect(fin).center() + QPoint(2, 0);
+  Glisser(vue, e->RectangleObjet(position).center(), arrivee);
+  const QString texte = e->document()->toPlainText();
+  EXPECT_EQ(texte, QStringLiteral("Avant  après la vignette") + QChar(QChar::ObjectReplacementCharacter));
+  const int nouvelle = int(texte.size()) - 1;
+  EXPECT_EQ(e->ObjetSelectionne(), nouvelle);
+  EXPECT_EQ(TailleObjet(*e->document(), nouvelle), QSize(100, 40));
+  // One step back puts it where it was.
+  e->undo();
+  EXPECT_EQ(e->document()->toPlainText().indexOf(QChar(QChar::ObjectReplacementCharacter)), position);
+  e->redo();
+
+  // Delete removes the selected picture, and only it.
+  QTest::mouseClick(vue, Qt::LeftButton, {}, e->RectangleObjet(nouvelle).center());
+  ASSERT_EQ(e->ObjetSelectionne(), nouvelle);
+  QTest::keyClick(e, Qt::Key_Delete);
+  EXPECT_EQ(e->document()->toPlainText(), QStringLiteral("Avant  après la vignette"));
+  EXPECT_EQ(e->ObjetSelectionne(), -1);
+}
+
+TEST(TexteRiche, ObjetsFigesEnVisualisation) {
+  auto cadre = CadreAvecVignette(VmMVisualisation);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  const QRect objet = e->RectangleObjet(6);
+  ASSERT_EQ(objet.size(), QSize(40, 30));
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, objet.center());
+  EXPECT_EQ(e->ObjetSelectionne(), -1);
+  Glisser(e->viewport(), objet.bottomRight(), objet.bottomRight() + QPoint(40, 40));
+  EXPECT_EQ(TailleObjet(*e->document(), 6), QSize(0, 0));
+  EXPECT_EQ(e->RectangleObjet(6).size(), QSize(40, 30));
+  // Leaving the design mode drops the selection.
+  cadre->SetMode(VmMConception);
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, objet.center());
+  EXPECT_EQ(e->ObjetSelectionne(), 6);
+  cadre->SetMode(VmMVisualisation);
+  EXPECT_EQ(e->ObjetSelectionne(), -1);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The network's two developer traces, kept for the whole run (the transports' own "DebugME" trace
+// lives only while the TCP server is active):
+// - "Reseau": the frames each transport takes in and sends out (protocol, connection, peer, order,
+//   sizes; never their bytes) and the protocol errors it reports;
+// - "TraceTempsTransfertFlux": how long each serialised network order took to arrive whole over
+//   TCP, from the read that brought its first bytes to the one that completed it.
+// Their files lie beside the program, named after it with its extension replaced. Lines are
+// written only when the trace exists and its level allows them: until CreerTracesReseau, and after
+// LibererTracesReseau, the hooks cost a test of a null pointer.
+
+#include "format.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+inline constexpr const char* NomTraceReseau = "Reseau";
+inline constexpr const char* NomTraceTempsTransfertFlux = "TraceTempsTransfertFlux";
+
+// The trace file of a program: its path with the extension replaced by AFin (".Reseau.traces").
+QString FichierTraceProgramme(const QString& ACheminProgramme, const QString& AFin);
+
+// Creates both traces once (again after LibererTracesReseau): "Reseau" at the level of the integer
+// value "Reseau" under the machine key "Software\Velmora\Traces" (0 when absent), the other at the
+// libraries' option reseau.TraceChargementBase, read when this runs (after the option files). The
+// module's shut-down frees them. The files are named after ACheminProgramme (this program's file
+// by default).
+void CreerTracesReseau();
+void CreerTracesReseau(const QString& ACheminProgramme);
+void LibererTracesReseau();
+
+namespace trace_reseau {
+// Whether a line of that level goes to the trace of that name (one of the two above).
+bool Active(const char* ANomTrace, int ANiveau);
+// A line, formatted only when it is written; a format that does not fit loses the line.
+void Tracer(const char* ANomTrace, const QString& AFormat, std::initializer_list<TVarRec> AArguments, int ANiveau = 1);
+// Milliseconds of a steady clock, for the transfer times.
+qint64 Maintenant();
+}  // namespace trace_reseau
