@@ -78,7 +78,7 @@ class Programme_ : public ::testing::Test {
   QProcessEnvironment Environnement(uid_t AUtilisateur) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString racine = FDossier.path() + QStringLiteral("/u") + QString::number(AUtilisateur);
-    for (const char* d : {"", "/appdata", "/temp", "/config", "/runtime", "/donnees"}) {
+    for (const char* d : {"", "/appdata", "/temp", "/config", "/runtime", "/donnees", "/communes"}) {
       QDir().mkpath(racine + QLatin1String(d));
       if (::chown(QFile::encodeName(racine + QLatin1String(d)).constData(), AUtilisateur, AUtilisateur) != 0) {
       }
@@ -97,6 +97,7 @@ class Programme_ : public ::testing::Test {
     env.insert(QStringLiteral("NOTIFY_SOCKET"), FDossier.path() + QStringLiteral("/notify"));
     env.insert(QStringLiteral("HOME"), racine);
     env.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), racine + QStringLiteral("/donnees"));
+    env.insert(QStringLiteral("ORB_DONNEES_COMMUNES"), racine + QStringLiteral("/communes"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
