@@ -76,11 +76,28 @@ class VerrouEtArrets(ArretPendantImport):
         self.principale(30)
         self.donner_mot_de_passe(f, mot_de_passe="")
         self.attendre_connecte()
+        # The window settles (the server's start redraws its band) before anything is clicked.
+        self.e.attendre_stable(delai=10)
+        self.capturer("redemarre")
+
+    def deverrouiller(self):
+        self.clic_client(*self.CADENAS)
+        d = self.fenetre(journee.TITRE_MOT_DE_PASSE, 20)
+        self.donner_mot_de_passe(d, mot_de_passe="")
+        self.attendre_connecte()
 
     def etape_verrou_pendant_import(self):
         self.arreter_programme()
         self.regler_delai_verrou()
         self.redemarrer("verrou")
+        # The delay of the settings holds: left alone, the window locks; the padlock unlocks it.
+        try:
+            attendre(lambda: "connecté" not in self.principale().titre, DELAI_VERROU + 30, 0.2,
+                     "fenêtre verrouillée après %d s sans saisie" % DELAI_VERROU)
+        except ErreurX as e:
+            self.capturer("delai-sans-effet")
+            raise EchecEtape(str(e))
+        self.deverrouiller()
         chemin = self.ecrire_csv()
         f = self.ouvrir_import(chemin)
         self.e.clic(f.x + 714, f.y + 485)
@@ -123,10 +140,7 @@ class VerrouEtArrets(ArretPendantImport):
             self.etape.echec("l'import est allé à son terme : le verrouillage ne l'a pas arrêté")
         self.etape.voir("%d utilisateurs importés avant le verrouillage" % n)
         # The unlock: the password, then the import's report.
-        self.clic_client(*self.CADENAS)
-        d = self.fenetre(journee.TITRE_MOT_DE_PASSE, 20)
-        self.donner_mot_de_passe(d, mot_de_passe="")
-        self.attendre_connecte()
+        self.deverrouiller()
         self.lire_boite(["Import interrompu par le verrouillage"], 20)
 
     def etape_seconde_copie(self):
@@ -156,7 +170,8 @@ class VerrouEtArrets(ArretPendantImport):
             self.etape.echec("le refus ne dit pas qui tient la base (journal)")
         else:
             self.etape.voir("journal : %s" % refus[-1])
-            if "(processus %d)" % self.processus.pid not in refus[-1] or "Fichier > Quitter" not in refus[-1]:
+            # The journal's lines escape ">" in their script text.
+            if "(processus %d)" % self.processus.pid not in refus[-1] or "Quitter" not in refus[-1]:
                 self.etape.echec("le refus ne nomme pas le processus de la fenêtre ou la façon de passer la main")
 
     def etape_sighup(self):

@@ -25,7 +25,7 @@ void EnregistrerModulesTest();
 // defaults are /var/lib and /run). A test that needs one elsewhere sets it itself. Parallel runs
 // get different folders, so no two of them meet on a lock or a settings file.
 inline void IsolerDossiersTests(const QTemporaryDir& ADossier) {
-  for (const char* nom : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+  for (const char* nom : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR",
                           "ORB_DONNEES_COMMUNES", "ORB_DOSSIER_VERROUS", "ORB_REGISTRE_MACHINE",
                           "ORB_REGISTRE_UTILISATEUR"}) {
     const QString chemin = ADossier.filePath(QString::fromLatin1(nom).toLower());
