@@ -52,10 +52,10 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseTenueParAutre_SD, "Application
                      "pour passer la main, arrêtez-le.");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceAttendFenetre, "ApplicationControleur",
                      "ApplicationControleur_RS_ServiceAttendFenetre",
-                     "Le service démarrera dès qu'elle sera fermée.");
+                     "Le service démarrera dès que ce contrôleur sera arrêté.");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceReprend, "ApplicationControleur",
                      "ApplicationControleur_RS_ServiceReprend",
-                     "La fenêtre du contrôleur est fermée : le service démarre sur la base utilisateurs.");
+                     "L'autre contrôleur est arrêté : le service démarre sur la base utilisateurs.");
 // The settings file is not read when another local user could have made or changed it.
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresRefuses_S",

@@ -4,6 +4,7 @@
 #include "service_systemd.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QTimer>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,7 +144,7 @@ void TApplicationControleur::Demarrer() {
     QString raison = LireChaine(ApplicationCommuneVelmora_RS_LancementUnique) + QLatin1Char(' ') + detenteur.Texte;
     // The service waits for the window to be closed instead of failing (the service manager would
     // give up after three tries): the window hands over by quitting.
-    const bool attendre = EstLanceCommeServiceNT() && detenteur.Fenetre;
+    const bool attendre = EstLanceCommeServiceNT() && !detenteur.Service;
     if (attendre) raison += QLatin1Char(' ') + LireChaine(ApplicationControleur_RS_ServiceAttendFenetre);
     qWarning("%s", qUtf8Printable(raison));
     JournaliserErreurApplication(raison);
@@ -194,15 +196,27 @@ void TApplicationControleur::Demarrer() {
 
 TypeDetenteurControleur DetenteurControleur(qint64 APid, qint64 AUid) {
   TypeDetenteurControleur r;
-  // Its command line says whether it runs as the service ("-svc", "/svc").
-  QFile ligne(QStringLiteral("/proc/%1/cmdline").arg(APid));
-  bool lue = false;
-  if (APid > 0 && ligne.open(QIODevice::ReadOnly)) {
-    lue = true;
-    for (const QByteArray& a : ligne.read(64 * 1024).split('\0'))
+  // Its command line says whether it runs as the service ("-svc", "/svc"); its environment, when
+  // it may be read (the same user, or root), whether it has a display, as a window has.
+  const auto lire = [APid](const char* AFichier) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(APid).arg(QLatin1String(AFichier)));
+    if (APid <= 0 || !f.open(QIODevice::ReadOnly)) return std::optional<QList<QByteArray>>();
+    return std::optional<QList<QByteArray>>(f.read(256 * 1024).split('\0'));
+  };
+  const std::optional<QList<QByteArray>> ligne = lire("cmdline");
+  QStringList arguments;
+  if (ligne)
+    for (const QByteArray& a : *ligne) {
+      arguments << QString::fromLocal8Bit(a);
       if (a.size() == 4 && (a[0] == '-' || a[0] == '/') && a.mid(1).toLower() == "svc") r.Service = true;
+    }
+  if (const std::optional<QList<QByteArray>> environnement = lire("environ"); environnement && !r.Service) {
+    QHash<QByteArray, QString> variables;
+    for (const QByteArray& v : *environnement)
+      if (const qsizetype egal = v.indexOf('='); egal > 0) variables.insert(v.left(egal), QString::fromLocal8Bit(v.mid(egal + 1)));
+    r.Fenetre = !TApplicationControleur::SansFenetre(arguments, variables.value("DISPLAY"), variables.value("WAYLAND_DISPLAY"),
+                                                     variables.value("QT_QPA_PLATFORM"));
   }
-  r.Fenetre = lue && !r.Service;
   const passwd* utilisateur = AUid >= 0 ? ::getpwuid(uid_t(AUid)) : nullptr;
   const QString nom = utilisateur && utilisateur->pw_name ? QString::fromLocal8Bit(utilisateur->pw_name)
                                                           : (AUid >= 0 ? QString::number(AUid) : QStringLiteral("?"));

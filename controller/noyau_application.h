@@ -112,7 +112,7 @@ class TApplicationControleur : public TApplicationOb {
  private:
   // The name of the controller's single place on the machine.
   static QString NomLancementUnique() { return QStringLiteral("Contrôleur Ob"); }
-  // The service refused by a window: waits until the window's process has ended and the place is
+  // The service refused by a copy that is not a service (a window): waits until its process has ended and the place is
   // free (true), or until a stop is asked (false).
   bool AttendreFinDetenteur();
   void Etape(const QString& ANom);

@@ -100,12 +100,7 @@ class VerrouEtArrets(ArretPendantImport):
         self.deverrouiller()
         chemin = self.ecrire_csv()
         f = self.ouvrir_import(chemin)
-        self.e.clic(f.x + 714, f.y + 485)
-        try:
-            attendre(lambda: (self.nombre_importes() or 0) > 0, 60, 0.2, "premiers utilisateurs importés dans la base")
-        except ErreurX as e:
-            self.capturer("import-pas-commence")
-            raise EchecEtape(str(e))
+        self.lancer_import(f)
         # Nobody touches anything: the lock comes.
         try:
             attendre(lambda: "connecté" not in self.principale().titre, DELAI_VERROU + 60, 0.2,
@@ -144,7 +139,10 @@ class VerrouEtArrets(ArretPendantImport):
         self.lire_boite(["Import interrompu par le verrouillage"], 20)
 
     def etape_seconde_copie(self):
-        """A second copy is refused and says who holds the base and how to hand over."""
+        """A second copy is refused and says who holds the base and how to hand over (on a program
+        started afresh, whatever the step before left)."""
+        self.arreter_programme()
+        self.redemarrer("seconde-copie")
         journal = open(os.path.join(self.sortie, "sortie-seconde-copie.txt"), "wb")
         seconde = subprocess.Popen([self.options.programme], env=self.environnement(), stdout=journal,
                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
@@ -175,6 +173,8 @@ class VerrouEtArrets(ArretPendantImport):
                 self.etape.echec("le refus ne nomme pas le processus de la fenêtre ou la façon de passer la main")
 
     def etape_sighup(self):
+        if self.processus is None or self.processus.poll() is not None:
+            self.redemarrer("sighup")
         arrets = temoins.compter_evenements(self.dossiers_journal(), "Arrêt de l'application")
         os.kill(self.processus.pid, signal.SIGHUP)
         try:
@@ -240,8 +240,8 @@ class VerrouEtArrets(ArretPendantImport):
                   ("sighup", "SIGHUP : arrêt dans l'ordre", self.etape_sighup),
                   ("affichage-perdu", "Serveur X arrêté sous la fenêtre", self.etape_affichage_perdu)]
         for numero, (nom, titre, methode) in enumerate(etapes, 1):
-            refus = "non jouée : une étape précédente a échoué" if numero > 1 and any(
-                e.echecs for e in self.etapes) else None
+            # Each step after the first starts the program itself: only the first start is needed.
+            refus = "non jouée : le premier démarrage a échoué" if numero > 1 and self.etapes[0].echecs else None
             self.jouer_etape(numero, nom, titre, methode, refus)
         self.nettoyer()
         return self.rapport("rapport-verrou-arrets.txt")
