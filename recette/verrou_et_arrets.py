@@ -33,14 +33,11 @@ ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, ICI)
 import journee_administrateur as journee  # noqa: E402
 from journee_administrateur import EchecEtape  # noqa: E402
-from arret_pendant_import import ArretPendantImport, NOMBRE_LIGNES, TITRE_IMPORT  # noqa: E402
-
+# The import's fixture and the display's waits as that script has them (the waits only exist when
+# the display's packages do).
+from arret_pendant_import import ArretPendantImport, NOMBRE_LIGNES, TITRE_IMPORT, ErreurX, temoins  # noqa: E402
 if journee.MANQUE is None:
-    from ecran_x import ErreurX, attendre  # noqa: E402
-else:
-    ErreurX = Exception
-
-import temoins  # noqa: E402
+    from arret_pendant_import import attendre  # noqa: E402
 
 # The lock's delay for the run (seconds): the import lasts far longer.
 DELAI_VERROU = 6
