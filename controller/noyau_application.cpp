@@ -1,16 +1,12 @@
 #include "noyau_application.h"
 
-#include "signaux.h"
-#include "service_systemd.h"
-
-#include <QEventLoop>
-#include <QHash>
-#include <QTimer>
-
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -46,6 +42,8 @@
 #include "services_controleur.h"
 #include "service_nt.h"
 #include "services_partages.h"
+#include "service_systemd.h"
+#include "signaux.h"
 #include "traduction.h"
 #include "utilisateur_connecte.h"
 
@@ -142,8 +140,9 @@ void TApplicationControleur::Demarrer() {
     }
     const TypeDetenteurControleur detenteur = DetenteurControleur(PidAutreInstance(), UidAutreInstance());
     QString raison = LireChaine(ApplicationCommuneVelmora_RS_LancementUnique) + QLatin1Char(' ') + detenteur.Texte;
-    // The service waits for the window to be closed instead of failing (the service manager would
-    // give up after three tries): the window hands over by quitting.
+    // The service refused by a copy that is not a service (a window) waits for it to end instead
+    // of failing (the service manager would give up after three tries): the window hands over by
+    // quitting.
     const bool attendre = EstLanceCommeServiceNT() && !detenteur.Service;
     if (attendre) raison += QLatin1Char(' ') + LireChaine(ApplicationControleur_RS_ServiceAttendFenetre);
     qWarning("%s", qUtf8Printable(raison));
