@@ -11,10 +11,12 @@ On the private display of the day (journee_administrateur.py, whose fixture and 
    touches anything: the window locks (its title no longer names the supervisor, the import
    windows are gone), the import stops between two records, the journal says so with the lines
    imported, the base holds exactly those users; the unlock shows the import's report;
-3. a second copy started meanwhile is refused with the single-copy message, and its message says
+3. in the users list, a click and a Shift-click ten rows down, then Delete: one question for the
+   ten users, which leave the base, the others staying;
+4. a second copy started meanwhile is refused with the single-copy message, and its message says
    that a window of this user holds the base and how to hand over;
-4. SIGHUP: the stop in order, the journal says the signal and "Arrêt de l'application";
-5. the X server killed under the window: the stop in order instead of the platform's immediate end
+5. SIGHUP: the stop in order, the journal says the signal and "Arrêt de l'application";
+6. the X server killed under the window: the stop in order instead of the platform's immediate end
    (the journal says the display was lost and "Arrêt de l'application", the status is not 0, the
    base reads back whole).
 The report goes to standard output and FOLDER/rapport-verrou-arrets.txt; the captures to
@@ -135,6 +137,36 @@ class VerrouEtArrets(ArretPendantImport):
         self.deverrouiller()
         self.lire_boite(["Import interrompu par le verrouillage"], 20)
 
+    def etape_suppression_plage(self):
+        """The users list: a click on the first imported user, a Shift-click ten rows down, Delete:
+        one question for the ten, and the ten are gone from the base, the others stay."""
+        self.arreter_programme()
+        self.redemarrer("suppression-plage")
+        base = temoins.lire_base(self.base)
+        avant = sorted(u["Login"] for u in temoins.articles(base, "Utilisateur") if u["Login"].startswith("ELV")) \
+            if base is not None else []
+        if len(avant) < 12:
+            raise EchecEtape("%d utilisateurs importés : trop peu pour choisir une plage" % len(avant))
+        self.ouvrir_onglet(1, 0, 3)
+        self.clic_hote(self.COL_NOM, self.ligne_utilisateurs(1))
+        self.e.attendre_stable(delai=5)
+        self.e.clic(*self.hote(self.COL_NOM, self.ligne_utilisateurs(10)), modificateurs=("Shift_L",))
+        self.e.attendre_stable(delai=5)
+        self.capturer("plage-choisie")
+        self.e.touche("Delete")
+        # Return answers Yes.
+        self.lire_boite(["supprimer les 10 utilisateurs"], 20)
+        supprimes = set(avant[:10])
+        apres = self.attendre_base(lambda b: not supprimes & {u["Login"] for u in temoins.articles(b, "Utilisateur")},
+                                   30, "les dix utilisateurs supprimés")
+        self.capturer("apres-suppression")
+        if apres is None:
+            raise EchecEtape("les dix utilisateurs choisis sont encore dans la base")
+        restants = sorted(u["Login"] for u in temoins.articles(apres, "Utilisateur") if u["Login"].startswith("ELV"))
+        self.etape.voir("%d utilisateurs importés avant, %d après" % (len(avant), len(restants)))
+        if restants != avant[10:]:
+            self.etape.echec("la base ne tient pas exactement les autres utilisateurs importés")
+
     def etape_seconde_copie(self):
         """A second copy is refused and says who holds the base and how to hand over (on a program
         started afresh, whatever the step before left)."""
@@ -233,6 +265,8 @@ class VerrouEtArrets(ArretPendantImport):
         etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
                   ("verrou-pendant-import", "Verrouillage pendant l'import de %d lignes" % self.lignes,
                    self.etape_verrou_pendant_import),
+                  ("suppression-plage", "Maj-clic sur dix utilisateurs, une seule question pour les supprimer",
+                   self.etape_suppression_plage),
                   ("seconde-copie", "Seconde copie refusée : qui tient la base", self.etape_seconde_copie),
                   ("sighup", "SIGHUP : arrêt dans l'ordre", self.etape_sighup),
                   ("affichage-perdu", "Serveur X arrêté sous la fenêtre", self.etape_affichage_perdu)]
