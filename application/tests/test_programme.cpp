@@ -1,5 +1,6 @@
 // The controller program run as a real process: its loop, its orderly stop on SIGTERM and
-// SIGINT, the refusal of a second copy (also across users, when the tests run as root), and the
+// SIGINT, the refusal of a second copy (also across users, when the tests run as root), the
+// service that waits for the desktop copy holding the base, and the
 // service commands against a stand-in systemctl.
 
 #include "aide_essais.h"
