@@ -146,13 +146,21 @@ TEST_F(ProgrammeUnique, ArretDuSystemePendantUneBoiteModale) {
   FSecond.setProcessChannelMode(QProcess::MergedChannels);
   FSecond.start(FProgramme, {});
   ASSERT_TRUE(FSecond.waitForStarted(10000));
-  // It waits in its dialog: nothing ends it but an answer or the stop.
+  // Its start has got past the watch of the stop signals once it says "Lancement de l'application"
+  // (on a busy machine that may take many seconds: a signal before it would end the process
+  // outright); then it waits in its dialog: nothing ends it but an answer or the stop.
+  QByteArray lu;
+  QElapsedTimer t;
+  t.start();
+  while (!lu.contains("Lancement de l'application") && FSecond.state() == QProcess::Running && t.elapsed() < 120000)
+    if (FSecond.waitForReadyRead(1000)) lu += FSecond.readAll();
+  ASSERT_TRUE(lu.contains("Lancement de l'application")) << lu.toStdString();
   EXPECT_FALSE(FSecond.waitForFinished(3000));
   ASSERT_EQ(FSecond.state(), QProcess::Running);
   FSecond.terminate();
   ASSERT_TRUE(FSecond.waitForFinished(60000)) << "the program did not end on SIGTERM";
   EXPECT_EQ(FSecond.exitStatus(), QProcess::NormalExit);
-  const QString sortie = QString::fromUtf8(FSecond.readAll());
+  const QString sortie = QString::fromUtf8(lu + FSecond.readAll());
   EXPECT_TRUE(sortie.contains(QStringLiteral("Arrêt de l'application")) || FSecond.exitCode() == 0) << sortie.toStdString();
 }
 
