@@ -20,6 +20,10 @@ void EnregistrerModulesControleur() {
   DeclarerChainesDossierDonneesControleur();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
+                               &ApplicationControleur_RS_ArretSignal_S, &ApplicationControleur_RS_AffichagePerdu_S,
+                               &ApplicationControleur_RS_BaseTenueParService_DSS, &ApplicationControleur_RS_BaseTenueParFenetre_SD,
+                               &ApplicationControleur_RS_BaseTenueParAutre_SD, &ApplicationControleur_RS_ServiceAttendFenetre,
+                               &ApplicationControleur_RS_ServiceReprend,
                                &ApplicationControleur_RS_Demarree, &ApplicationControleur_RS_ParametresRefuses_S,
                                &InformationApplicationOb_RS_Monoposte,
                                &InformationApplicationOb_RS_Client, &InformationApplicationOb_RS_Serveur,

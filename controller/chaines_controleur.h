@@ -28,6 +28,34 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur"
                      "Lancement de l'application");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Arret, "ApplicationControleur", "ApplicationControleur_RS_Arret",
                      "Arrêt de l'application");
+// Why the program stops when the system asked it (before the stop's own line).
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ArretSignal_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ArretSignal_S", "Arrêt demandé par le signal %s");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AffichagePerdu_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_AffichagePerdu_S",
+                     "Connexion à l'affichage %s perdue : arrêt du contrôleur, la base utilisateurs fermée");
+// Who holds the controller's single place on this machine (and so its user base), and how to hand
+// over, after the refusal of a second copy.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseTenueParService_DSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_BaseTenueParService_DSS",
+                     "La base utilisateurs est tenue par le service du contrôleur (processus %d). Pour l'administrer "
+                     "dans une fenêtre : arrêtez le service (systemctl stop %s), lancez le contrôleur en tant que "
+                     "root, puis, une fois la fenêtre quittée (Fichier > Quitter), redémarrez le service "
+                     "(systemctl start %s).");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseTenueParFenetre_SD, "ApplicationControleur",
+                     "ApplicationControleur_RS_BaseTenueParFenetre_SD",
+                     "La base utilisateurs est tenue par la fenêtre du contrôleur de l'utilisateur %s (processus %d) : "
+                     "pour passer la main, quittez cette fenêtre (Fichier > Quitter).");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_BaseTenueParAutre_SD, "ApplicationControleur",
+                     "ApplicationControleur_RS_BaseTenueParAutre_SD",
+                     "La base utilisateurs est tenue par un autre contrôleur, de l'utilisateur %s (processus %d) : "
+                     "pour passer la main, arrêtez-le.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceAttendFenetre, "ApplicationControleur",
+                     "ApplicationControleur_RS_ServiceAttendFenetre",
+                     "Le service démarrera dès que ce contrôleur sera arrêté.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceReprend, "ApplicationControleur",
+                     "ApplicationControleur_RS_ServiceReprend",
+                     "L'autre contrôleur est arrêté : le service démarre sur la base utilisateurs.");
 // The settings file is not read when another local user could have made or changed it.
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresRefuses_S",

@@ -7,6 +7,8 @@
 #include "fenetre_services.h"
 #include "fenetres_modales.h"
 #include "information_application.h"
+#include "perte_affichage.h"
+#include "chaines_controleur.h"
 #include "placement_fenetres.h"
 #include "service_nt.h"
 #include "signaux.h"
@@ -29,6 +31,9 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
 
 bool ServiceMiseAJourJoignable(const QString& AHote, uint16_t APort, int ADelaiMs, QString* ARaison) {
   const QDeadlineTimer echeance(ADelaiMs);
@@ -114,27 +119,46 @@ void TApplicationControleurFenetre::Initialiser() {
   // Mail settings that are not complete are completed in the mail settings window before a
   // sending (the support question among them), instead of ending the sending silently.
   InstallerCompletionParametresSmtp();
-  // A stop asked by the system (SIGTERM, SIGINT) while a box or a dialog waits for its answer in a
-  // nested loop would wait for that answer: from the request on, every modal window is closed with
-  // its safe answer (No, Cancel), again and again until the program ends, so that the loops
-  // unwind and the stop runs in order.
-  plateforme::SurveillerSignauxArret([this](int) {
-    if (EstLanceCommeServiceNT())
-      ServiceNTVelmora()->Arreter();
-    else
-      DemanderTerminaison();
-    if (FFermetureModales) return;
-    FFermetureModales = new QTimer(QCoreApplication::instance());
-    QObject::connect(FFermetureModales, &QTimer::timeout, [this] { FermerFenetresModales(FFenetre); });
-    FFermetureModales->start(100);
-    QTimer::singleShot(0, FFermetureModales, [this] { FermerFenetresModales(FFenetre); });
-  });
+  // The display lost (the session's X server gone): the stop in order instead of the platform's
+  // immediate end.
+  SurveillerPerteAffichage([this] { ArreterSurPerteAffichage(); });
+}
+
+void TApplicationControleurFenetre::ArreterSurPerteAffichage() {
+  FAffichagePerdu = true;
+  const QString texte =
+      Format(LireChaine(ApplicationControleur_RS_AffichagePerdu_S), qEnvironmentVariable("DISPLAY"));
+  qWarning("%s", qUtf8Printable(texte));
+  JournaliserErreurApplication(texte);
+  // The event loop may not run any more (the platform would end the process from it): the stop
+  // runs here, the server, the base and the journal closed as at SIGTERM, the widgets left to the
+  // end of the process; then the process ends with the failure's status.
+  try {
+    while (CompteurInitialisation() > 0) Terminer();
+  } catch (...) {
+  }
+  std::fflush(nullptr);
+  ::_exit(CodeSortieAffichagePerdu);
+}
+
+void TApplicationControleurFenetre::ArretDemandeParSignal(int ASignal) {
+  TApplicationControleur::ArretDemandeParSignal(ASignal);
+  // A stop asked by the system (SIGTERM, SIGINT, SIGHUP) while a box or a dialog waits for its
+  // answer in a nested loop would wait for that answer: from the request on, every modal window
+  // is closed with its safe answer (No, Cancel), again and again until the program ends, so that
+  // the loops unwind and the stop runs in order.
+  if (FFermetureModales) return;
+  FFermetureModales = new QTimer(QCoreApplication::instance());
+  QObject::connect(FFermetureModales, &QTimer::timeout, [this] { FermerFenetresModales(FFenetre); });
+  FFermetureModales->start(100);
+  QTimer::singleShot(0, FFermetureModales, [this] { FermerFenetresModales(FFenetre); });
 }
 
 void TApplicationControleurFenetre::Terminer() {
   const bool dernier = CompteurInitialisation() == 1;
   TApplicationControleur::Terminer();
   if (dernier) {
+    ArreterSurveillancePerteAffichage();
     DefinirCompletionParametresSmtp(nullptr);
     Registre::LibererRegistreApplication();
   }
@@ -196,7 +220,8 @@ void TApplicationControleurFenetre::LibererFenetre() {
     controleur->AvantVerrouillage = nullptr;
   Noyau().SetConfirmationIdentite(nullptr);
   RetirerCommandesFenetreControleur();
-  LibererFenetreControleur(FFenetre);
+  // Without a display the widgets cannot be taken down: the end of the process frees them.
+  if (!FAffichagePerdu) LibererFenetreControleur(FFenetre);
   FFenetre = nullptr;
 }
 
@@ -213,6 +238,10 @@ void TApplicationControleurFenetre::SignalerErreurReseau(const QString& AMessage
   AfficherMessageFenetreControleur(AMessage);
 }
 
-void TApplicationControleurFenetre::SurEtatServeur() { MettreAJourEtatFenetreControleur(FFenetre); }
+void TApplicationControleurFenetre::SurEtatServeur() {
+  if (!FAffichagePerdu) MettreAJourEtatFenetreControleur(FFenetre);
+}
 
-void TApplicationControleurFenetre::SurChangementServeur() { RafraichirFenetreControleur(FFenetre); }
+void TApplicationControleurFenetre::SurChangementServeur() {
+  if (!FAffichagePerdu) RafraichirFenetreControleur(FFenetre);
+}

@@ -42,6 +42,9 @@ inline constexpr int DelaiJoignabiliteMiseAJourMs = 5000;
 // reason (a journal text) otherwise.
 bool ServiceMiseAJourJoignable(const QString& AHote, uint16_t APort, int ADelaiMs, QString* ARaison = nullptr);
 
+// The status the program ends with when its display was lost (after its stop in order).
+inline constexpr int CodeSortieAffichagePerdu = 3;
+
 // Declares the texts of this module to the translation catalogue.
 void DeclarerChainesApplicationFenetre();
 
@@ -51,6 +54,7 @@ class TApplicationControleurFenetre : public TApplicationControleur {
   QWidget* Fenetre() const { return FFenetre; }
   void Initialiser() override;
   void Terminer() override;
+  void ArretDemandeParSignal(int ASignal) override;
 
  protected:
   ~TApplicationControleurFenetre() override;
@@ -68,7 +72,11 @@ class TApplicationControleurFenetre : public TApplicationControleur {
   void SurChangementServeur() override;
 
  private:
+  // The display lost: the reason journalled, the stop in order without the widgets, the end.
+  void ArreterSurPerteAffichage();
+
   QWidget* FFenetre = nullptr;
+  bool FAffichagePerdu = false;
   // Closes the modal windows once the system asked the program to stop.
   QPointer<QTimer> FFermetureModales;
 };

@@ -1,4 +1,7 @@
 #include "fenetre_serveur_licences.h"
+
+#include "fenetres_import_commun.h"
+#include "import_export.h"
 #include "noyau_application.h"
 
 #include "bouton_image.h"
@@ -642,6 +645,9 @@ void TFormServeurLicences::Deverrouiller() {
     FImageVerrou = QStringLiteral("VerrouillerApplication");
     TVmFlatBoutonImage::ChargerImageBouton(FBoutonVerrou, FImageVerrou);
   }
+  // What the lock stopped (an import) is told to whoever unlocks, once the unlock has ended.
+  if (const QStringList rapports = PrendreRapportsImportsVerrouilles(); !rapports.isEmpty())
+    QTimer::singleShot(0, this, [rapports] { AfficherMessageFenetreControleur(rapports.join(QStringLiteral("\n\n"))); });
   if (const TRef<IControleurActiviteUtilisateur> activite = GetService<IControleurActiviteUtilisateur>()) {
     if (FVerrouillageAuto)
       activite->Demarrer();
@@ -866,6 +872,8 @@ void AfficherMessagesEnAttenteControleur() {
 }
 
 void AvantVerrouillageFenetreControleur(QWidget* AFenetre) {
+  // An import running stops at its next record; its report waits for the next unlock.
+  TImport::DemanderArretVerrouillage();
   TerminerSaisieEnCours(true);
   FermerFenetresModales(AFenetre);
 }

@@ -1,5 +1,5 @@
 // The controller program: it starts the controller's application object headless (the service),
-// runs its message loop with the idle-time services, stops in order on SIGTERM or SIGINT, and
+// runs its message loop with the idle-time services, stops in order on SIGTERM, SIGINT or SIGHUP, and
 // refuses a second copy on the same machine.
 
 #include <sys/resource.h>

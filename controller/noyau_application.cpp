@@ -2,10 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 
 #include <cerrno>
+#include <csignal>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +43,8 @@
 #include "service_nt.h"
 #include "services_partages.h"
 #include "traces_reseau.h"
+#include "service_systemd.h"
+#include "signaux.h"
 #include "traduction.h"
 #include "utilisateur_connecte.h"
 
@@ -124,14 +131,32 @@ void TApplicationControleur::Demarrer() {
   FLancementAnnonce = true;
   Etape(EtapesDemarrage()[2]);
   try {
-    VerifierLancementUnique(!EstLanceCommeServiceNT(), QStringLiteral("Contrôleur Ob"), 1);
+    VerifierLancementUnique(!EstLanceCommeServiceNT(), NomLancementUnique(), 1);
   } catch (const Exception& e) {
-    // The service shows nothing, but its refusal is written to the journal.
-    const QString raison =
-        e.Message().isEmpty() ? LireChaine(ApplicationCommuneVelmora_RS_LancementUnique) : e.Message();
-    if (e.Message().isEmpty()) qWarning("%s", qUtf8Printable(raison));
+    // The service shows nothing, but its refusal is written to the journal; both say which copy
+    // holds the base and how to hand over.
+    if (PidAutreInstance() <= 0 && !e.Message().isEmpty() &&
+        e.Message() != LireChaine(ApplicationCommuneVelmora_RS_LancementUnique)) {
+      // Not a copy found running: the guard itself is unusable (its message names the folder).
+      JournaliserErreurApplication(e.Message());
+      throw;
+    }
+    const TypeDetenteurControleur detenteur = DetenteurControleur(PidAutreInstance(), UidAutreInstance());
+    QString raison = LireChaine(ApplicationCommuneVelmora_RS_LancementUnique) + QLatin1Char(' ') + detenteur.Texte;
+    // The service refused by a copy that is not a service (a window) waits for it to end instead
+    // of failing (the service manager would give up after three tries): the window hands over by
+    // quitting.
+    const bool attendre = EstLanceCommeServiceNT() && !detenteur.Service;
+    if (attendre) raison += QLatin1Char(' ') + LireChaine(ApplicationControleur_RS_ServiceAttendFenetre);
+    qWarning("%s", qUtf8Printable(raison));
     JournaliserErreurApplication(raison);
-    throw;
+    if (!attendre) throw Exception(EstLanceCommeServiceNT() ? QString() : raison);
+    plateforme::NotifierGestionnaireServices(QByteArray("STATUS=") + raison.toUtf8().replace('\n', ' '));
+    if (!AttendreFinDetenteur()) return;
+    const QString reprise = LireChaine(ApplicationControleur_RS_ServiceReprend);
+    qInfo("%s", qUtf8Printable(reprise));
+    JournaliserEvenementApplication(LireChaine(PrioriteInfo), reprise);
+    plateforme::NotifierGestionnaireServices(QByteArray("STATUS=") + reprise.toUtf8());
   }
   Etape(EtapesDemarrage()[3]);
   if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
@@ -169,6 +194,66 @@ void TApplicationControleur::Demarrer() {
   DefinirGestionnaireInactiviteSupplementaire([this] { ExecuterRappelInactivite(); });
   // Only a copy that got this far says that it started.
   EvenementDemarrage().Add(this, &TApplicationControleur::SurDemarrage);
+}
+
+TypeDetenteurControleur DetenteurControleur(qint64 APid, qint64 AUid) {
+  TypeDetenteurControleur r;
+  // Its command line says whether it runs as the service ("-svc", "/svc"); its environment, when
+  // it may be read (the same user, or root), whether it has a display, as a window has.
+  const auto lire = [APid](const char* AFichier) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(APid).arg(QLatin1String(AFichier)));
+    if (APid <= 0 || !f.open(QIODevice::ReadOnly)) return std::optional<QList<QByteArray>>();
+    return std::optional<QList<QByteArray>>(f.read(256 * 1024).split('\0'));
+  };
+  const std::optional<QList<QByteArray>> ligne = lire("cmdline");
+  QStringList arguments;
+  if (ligne)
+    for (const QByteArray& a : *ligne) {
+      arguments << QString::fromLocal8Bit(a);
+      if (a.size() == 4 && (a[0] == '-' || a[0] == '/') && a.mid(1).toLower() == "svc") r.Service = true;
+    }
+  if (const std::optional<QList<QByteArray>> environnement = lire("environ"); environnement && !r.Service) {
+    QHash<QByteArray, QString> variables;
+    for (const QByteArray& v : *environnement)
+      if (const qsizetype egal = v.indexOf('='); egal > 0) variables.insert(v.left(egal), QString::fromLocal8Bit(v.mid(egal + 1)));
+    r.Fenetre = !TApplicationControleur::SansFenetre(arguments, variables.value("DISPLAY"), variables.value("WAYLAND_DISPLAY"),
+                                                     variables.value("QT_QPA_PLATFORM"));
+  }
+  const passwd* utilisateur = AUid >= 0 ? ::getpwuid(uid_t(AUid)) : nullptr;
+  const QString nom = utilisateur && utilisateur->pw_name ? QString::fromLocal8Bit(utilisateur->pw_name)
+                                                          : (AUid >= 0 ? QString::number(AUid) : QStringLiteral("?"));
+  const QString unite = TApplicationVelmora::GetIdentifiantServiceNT();
+  if (r.Service)
+    r.Texte = Format(LireChaine(ApplicationControleur_RS_BaseTenueParService_DSS), int64_t(APid), unite, unite);
+  else if (r.Fenetre)
+    r.Texte = Format(LireChaine(ApplicationControleur_RS_BaseTenueParFenetre_SD), nom, int64_t(APid));
+  else
+    r.Texte = Format(LireChaine(ApplicationControleur_RS_BaseTenueParAutre_SD), nom, int64_t(APid));
+  return r;
+}
+
+bool TApplicationControleur::AttendreFinDetenteur() {
+  // The holder's end is watched (a retry of the guard would bring the window forward each time);
+  // a stop asked meanwhile (SIGTERM) ends the wait and the start.
+  for (;;) {
+    const qint64 pid = PidAutreInstance();
+    while (!TApplicationPlateforme::Terminated() && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) {
+      QEventLoop boucle;
+      QTimer::singleShot(500, &boucle, &QEventLoop::quit);
+      boucle.exec();
+    }
+    if (TApplicationPlateforme::Terminated()) return false;
+    try {
+      VerifierLancementUnique(false, NomLancementUnique(), 1);
+      return true;
+    } catch (const Exception&) {
+      // Another copy took the place meanwhile (or the guard failed): wait for it in turn, never
+      // in a busy loop.
+      QEventLoop boucle;
+      QTimer::singleShot(1000, &boucle, &QEventLoop::quit);
+      boucle.exec();
+    }
+  }
 }
 
 QString TApplicationControleur::DossierJournal() const {
@@ -223,7 +308,8 @@ void TApplicationControleur::Initialiser() {
 
 TControleurActiviteUtilisateurControleur::TControleurActiviteUtilisateurControleur(TApplicationControleur* AApplication,
                                                                                    int32_t ADelai, TypeHorloge AHorloge)
-    : TControleurActiviteUtilisateur(TRef<IPersistanceParametresApplicatif>(), ADelai, std::move(AHorloge)),
+    // The delay may be set in the application's settings file ("ControleurActiviteUtilisateur/Delai").
+    : TControleurActiviteUtilisateur(GetPersistanceParametresApplicatif(), ADelai, std::move(AHorloge)),
       FApplication(AApplication) {}
 
 void TControleurActiviteUtilisateurControleur::Verrouiller() {
@@ -278,6 +364,17 @@ bool TApplicationControleur::AvantInstallationServiceNT(QString& AMessage) {
     return false;
   }
   return true;
+}
+
+void TApplicationControleur::ArretDemandeParSignal(int ASignal) {
+  // Only once: a repeated signal while the stop runs changes nothing.
+  if (!FArretSignale) {
+    FArretSignale = true;
+    const QString texte = Format(LireChaine(ApplicationControleur_RS_ArretSignal_S), plateforme::NomSignal(ASignal));
+    qInfo("%s", qUtf8Printable(texte));
+    JournaliserEvenementApplication(LireChaine(PrioriteInfo), texte);
+  }
+  TApplicationOb::ArretDemandeParSignal(ASignal);
 }
 
 void TApplicationControleur::SurDemarrage(TObject*) {

@@ -25,6 +25,15 @@
 
 class TVmServeurLicences;
 
+// The copy of the controller that holds its single place on the machine (and its user base): the
+// service, a window, or another copy; Texte says which (the window's user) and how to hand over.
+struct TypeDetenteurControleur {
+  bool Service = false;
+  bool Fenetre = false;
+  QString Texte;
+};
+TypeDetenteurControleur DetenteurControleur(qint64 APid, qint64 AUid);
+
 class TApplicationControleur : public TApplicationOb {
  public:
   // The start's steps, in order, then the stop's: each name is announced before its step runs.
@@ -40,6 +49,8 @@ class TApplicationControleur : public TApplicationOb {
   TRef<IInformationApplication> CreerInformationApplication() override;
   void Demarrer() override;
   void Terminer() override;
+  // The stop asked by a signal, said in the journal first.
+  void ArretDemandeParSignal(int ASignal) override;
 
   // Whether the program runs with no widget at all: as a service ("-svc") or with no display (the
   // offscreen or minimal platform, or no platform named and neither DISPLAY nor WAYLAND_DISPLAY).
@@ -99,6 +110,11 @@ class TApplicationControleur : public TApplicationOb {
   virtual void SurChangementServeur() {}
 
  private:
+  // The name of the controller's single place on the machine.
+  static QString NomLancementUnique() { return QStringLiteral("Contrôleur Ob"); }
+  // The service refused by a copy that is not a service (a window): waits until its process has ended and the place is
+  // free (true), or until a stop is asked (false).
+  bool AttendreFinDetenteur();
   void Etape(const QString& ANom);
   void SurDemarrage(TObject*);
   void CreerServeur();
@@ -112,6 +128,7 @@ class TApplicationControleur : public TApplicationOb {
   TRef<IControleurActiviteUtilisateur> FControleurActivite;
   bool FAvecFenetre = false;
   bool FArretEnCours = false;
+  bool FArretSignale = false;
   QString FTitreApplication;
   TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
   bool FBaseDemarree = false;

@@ -121,11 +121,21 @@ TChampImport* TImport::GetChampParPath(const QString& APath) const {
   return dynamic_cast<TChampImport*>(ChercherChampParPath(APath));
 }
 
-bool TImport::ArretDemande() { return TApplicationPlateforme::Terminated(); }
+namespace {
+// The window locked while a run was going (main thread only, as the runs are).
+bool GArretVerrouillage = false;
+}  // namespace
+
+bool TImport::ArretDemande() { return TApplicationPlateforme::Terminated() || GArretVerrouillage; }
+
+void TImport::DemanderArretVerrouillage() { GArretVerrouillage = true; }
 
 int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACorresp,
                               const TypeHandlerImportExport& AHandlerErreur) {
   FInterrompu = false;
+  FInterrompuParVerrouillage = false;
+  // A lock before this run (the window unlocked since) does not stop it.
+  GArretVerrouillage = false;
   FNbTuplesLus = 0;
   FNbTuplesAcceptes = 0;
   InitialiserImport(ACorresp);
@@ -143,6 +153,7 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
       // user handled so far and leaves none half-written.
       if (ArretDemande()) {
         FInterrompu = true;
+        FInterrompuParVerrouillage = !TApplicationPlateforme::Terminated();
         break;
       }
       ++n;

@@ -130,13 +130,19 @@ class TImport : public TImportExport {
   // the ending steps run, and Interrompu says so.
   int32_t LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACorresp,
                        const TypeHandlerImportExport& AHandlerErreur);
-  // The last run stopped before the end of its source because the program stops.
+  // The last run stopped before the end of its source because the program stops, or because the
+  // window locked (InterrompuParVerrouillage).
   bool Interrompu() const { return FInterrompu; }
+  bool InterrompuParVerrouillage() const { return FInterrompuParVerrouillage; }
   // The records the last run read (taken or not), and those it accepted.
   int32_t NbTuplesLus() const { return FNbTuplesLus; }
   int32_t NbTuplesAcceptes() const { return FNbTuplesAcceptes; }
-  // The program's stop was asked: a run stops at the next record.
+  // The program's stop was asked, or the window locked since the run began: a run stops at the
+  // next record.
   static bool ArretDemande();
+  // The window locks: nobody is there to follow the running import, answer it or read its report,
+  // and its user is no longer at the desk; it stops at its next record, as at the program's stop.
+  static void DemanderArretVerrouillage();
   bool ValiderChampsObligatoires(const TypeHandlerImportExport& AHandlerErreur, int32_t ANumeroTuple);
   TChampImport* GetChampParPath(const QString& APath) const;
 
@@ -162,6 +168,7 @@ class TImport : public TImportExport {
   bool FEnSimulation = false;
   int32_t FNbLigneIgnoree = 0;
   bool FInterrompu = false;
+  bool FInterrompuParVerrouillage = false;
   int32_t FNbTuplesLus = 0;
   int32_t FNbTuplesAcceptes = 0;
 };

@@ -33,6 +33,7 @@ struct TSurveillance {
   int Ecriture = -1;
   struct sigaction AncienTerm {};
   struct sigaction AncienInt {};
+  struct sigaction AncienHup {};
   std::unique_ptr<QSocketNotifier> Notificateur;
   TypeReactionSignal Reaction;
 };
@@ -83,6 +84,7 @@ bool SurveillerSignauxArret(TypeReactionSignal AReaction) {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, &s->AncienTerm);
   ::sigaction(SIGINT, &action, &s->AncienInt);
+  ::sigaction(SIGHUP, &action, &s->AncienHup);
   GSurveillance = std::move(s);
   return true;
 }
@@ -92,6 +94,7 @@ void ArreterSurveillanceSignaux() {
   std::unique_ptr<TSurveillance> s = std::move(GSurveillance);
   ::sigaction(SIGTERM, &s->AncienTerm, nullptr);
   ::sigaction(SIGINT, &s->AncienInt, nullptr);
+  ::sigaction(SIGHUP, &s->AncienHup, nullptr);
   GDescripteurEcriture.store(-1);
   s->Notificateur.reset();
   ::close(s->Lecture);
@@ -99,5 +102,18 @@ void ArreterSurveillanceSignaux() {
 }
 
 bool SurveillanceSignauxActive() { return GSurveillance != nullptr; }
+
+QString NomSignal(int ASignal) {
+  switch (ASignal) {
+    case SIGTERM:
+      return QStringLiteral("SIGTERM");
+    case SIGINT:
+      return QStringLiteral("SIGINT");
+    case SIGHUP:
+      return QStringLiteral("SIGHUP");
+    default:
+      return QStringLiteral("%1").arg(ASignal);
+  }
+}
 
 }  // namespace plateforme

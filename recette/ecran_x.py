@@ -24,16 +24,22 @@ class ErreurX(Exception):
     pass
 
 
+# Deadlines only bound a wait for a state: a busy machine (a build on every core beside the suite)
+# may take several times longer to reach it, and a run that passes never waits for them. They are
+# stretched by this factor ($ORB_FACTEUR_DELAIS, 3 by default); the message names the deadline given.
+FACTEUR_DELAIS = max(1.0, float(os.environ.get("ORB_FACTEUR_DELAIS", "3") or 3))
+
+
 def attendre(condition, delai, pas=0.1, message="condition"):
     """Polls condition() until it answers something true, which is returned; raises ErreurX with
-    the message when the deadline passes."""
-    echeance = time.monotonic() + delai
+    the message when the deadline (stretched on a busy machine) passes."""
+    echeance = time.monotonic() + delai * FACTEUR_DELAIS
     while True:
         resultat = condition()
         if resultat:
             return resultat
         if time.monotonic() > echeance:
-            raise ErreurX("délai dépassé (%.0f s) : %s" % (delai, message))
+            raise ErreurX("délai dépassé (%.0f s) : %s" % (delai * FACTEUR_DELAIS, message))
         time.sleep(pas)
 
 

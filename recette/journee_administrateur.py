@@ -139,7 +139,7 @@ class Journee:
         self.smtp_dir = os.path.join(self.racine, "smtp")
         for d in (self.donnees, self.smtp_dir):
             os.makedirs(d)
-        for d in ("appdata", "temp", "config", "runtime", "verrous"):
+        for d in ("appdata", "temp", "config", "runtime", "verrous", "communes"):
             os.makedirs(os.path.join(self.programme_dir, d))
         os.chmod(os.path.join(self.programme_dir, "runtime"), 0o700)
         self.base = os.path.join(self.donnees, "ZevUdaOb2012.profils")
@@ -196,6 +196,9 @@ class Journee:
             "ORB_DOSSIER_DONNEES": self.donnees, "ORB_DOSSIER_VERROUS": p("verrous"), "APPDATA": p("appdata"),
             "TEMP": p("temp"), "XDG_CONFIG_HOME": p("config"), "XDG_RUNTIME_DIR": p("runtime"),
             "ORB_REGISTRE_UTILISATEUR": p("config"), "ORB_REGISTRE_MACHINE": p("config"), "HOME": self.programme_dir,
+            # The machine's data folder (as root, the settings kept per version go there): the
+            # suite's own, never /var/lib.
+            "ORB_DONNEES_COMMUNES": p("communes"),
             "ASAN_OPTIONS": "detect_leaks=0",
             # The site trusts its mail server's certificate.
             "SSL_CERT_FILE": os.path.join(self.smtp_dir, "cert.pem"),

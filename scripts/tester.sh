@@ -100,7 +100,9 @@ for ligne in "${cibles_fuzz[@]}"; do
   corpus="$racine/$dossier/${corpus_fuzz[$nom]:-corpus_${nom#fuzz_}}"
   mkdir -p "$fuzz/corpus_$nom"
   while [ "${#lances[@]}" -ge "$coeurs" ]; do attendre_un_fuzzer; done
+  # A crash's input is kept beside its log, never in the folder the script was run from.
   "$fuzz/$programme" -max_total_time="${ORB_FUZZ_SECONDES:-${secondes:-10}}" -timeout=5 \
+    -artifact_prefix="$fuzz/$nom-" \
     -rss_limit_mb="${memoire:-1024}" -max_len="${longueur:-4096}" "$fuzz/corpus_$nom" "$corpus" \
     > "$fuzz/$nom.log" 2>&1 &
   lances[$!]="$nom"

@@ -267,6 +267,8 @@ bool TApplicationCommuneVelmora::ExisteAutreInstance(const QString& ANom, const 
   auto instance = std::make_unique<plateforme::TInstanceUnique>(nom);
   switch (instance->Acquerir()) {
     case plateforme::TypeEtatInstance::AutreInstance:
+      FPidAutreInstance = instance->PidAutreInstance();
+      FUidAutreInstance = instance->UidAutreInstance();
       return true;
     case plateforme::TypeEtatInstance::Erreur:
       // Not "already running": the folder is named, so that it can be put right.

@@ -100,6 +100,9 @@ class TApplicationCommuneVelmora : public TApplicationDBVelmora {
 
   // The names the guard tested, in order (for the record of a run).
   const QStringList& NomsInstancesTestes() const { return FNomsTestes; }
+  // The copy found holding the last name refused (its process and user; 0 and -1 when unknown).
+  qint64 PidAutreInstance() const { return FPidAutreInstance; }
+  qint64 UidAutreInstance() const { return FUidAutreInstance; }
 
  protected:
   ~TApplicationCommuneVelmora() override = default;
@@ -112,6 +115,8 @@ class TApplicationCommuneVelmora : public TApplicationDBVelmora {
  private:
   std::vector<std::unique_ptr<plateforme::TInstanceUnique>> FInstances;
   QStringList FNomsTestes;
+  qint64 FPidAutreInstance = 0;
+  qint64 FUidAutreInstance = -1;
 };
 
 ORB_CHAINE_RESSOURCE(ApplicationCommuneVelmora_RS_VersionMinimaleXP32, "ApplicationCommuneVelmora",

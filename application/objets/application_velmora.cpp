@@ -127,6 +127,13 @@ void TApplicationVelmora::GererException(std::exception_ptr AException) {
 
 void TApplicationVelmora::DemanderTerminaison() { TApplicationPlateforme::Terminate(); }
 
+void TApplicationVelmora::ArretDemandeParSignal(int) {
+  if (EstLanceCommeServiceNT())
+    ServiceNTVelmora()->Arreter();
+  else
+    DemanderTerminaison();
+}
+
 void TApplicationVelmora::Executer() {
   try {
     try {
@@ -172,14 +179,9 @@ void TApplicationVelmora::Initialiser() {
   TServiceNTVelmora* service = ServiceNTVelmora();
   service->DefinirDemandeArret([this] { DemanderTerminaison(); });
   if (EstLanceCommeServiceNT()) service->Demarrer();
-  // The end of the session (SIGTERM, SIGINT) is never left to the platform: it becomes the
-  // orderly stop, as the service manager's stop request does.
-  plateforme::SurveillerSignauxArret([this](int) {
-    if (EstLanceCommeServiceNT())
-      ServiceNTVelmora()->Arreter();
-    else
-      DemanderTerminaison();
-  });
+  // The end of the session (SIGTERM, SIGINT, SIGHUP) is never left to the platform: it becomes
+  // the orderly stop, as the service manager's stop request does.
+  plateforme::SurveillerSignauxArret([this](int ASignal) { ArretDemandeParSignal(ASignal); });
   // The platform application's initialisation: the steps the modules chained (the cryptographic
   // provider, ...); one that raises stops the start.
   plateforme::InitialiserApplication();

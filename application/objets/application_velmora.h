@@ -87,6 +87,9 @@ class TApplicationVelmora : public TObjetInterfacable {
 
   // Asks the loop to end: the orderly stop.
   void DemanderTerminaison();
+  // A stop signal of the process (SIGTERM, SIGINT, SIGHUP) received on the main thread: the
+  // service manager's stop as a service, the orderly stop otherwise.
+  virtual void ArretDemandeParSignal(int ASignal);
 
   // Service identity and state, on the process's service object.
   static bool EstLanceCommeServiceNT();

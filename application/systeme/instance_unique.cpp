@@ -198,8 +198,11 @@ bool TInstanceUnique::Contacter(const QString& ANom, bool AAbstrait, bool AActiv
   socket.connectToServer(ANom);
   if (!socket.waitForConnected(2000)) return false;
   ucred identite{};
-  if (APair && LireIdentitePair(socket.socketDescriptor(), identite))
-    *APair = QStringLiteral("utilisateur %1, processus %2").arg(identite.uid).arg(identite.pid);
+  if (LireIdentitePair(socket.socketDescriptor(), identite)) {
+    FPidAutre = identite.pid;
+    FUidAutre = identite.uid;
+    if (APair) *APair = QStringLiteral("utilisateur %1, processus %2").arg(identite.uid).arg(identite.pid);
+  }
   if (AActiver) {
     socket.write(MessageActivation);
     socket.waitForBytesWritten(2000);

@@ -60,12 +60,16 @@ class TInstanceUnique {
   QString CheminSocket() const { return FCheminSocket; }
   // The name taken in the abstract socket namespace.
   QString NomAbstrait() const { return FNomAbstrait; }
+  // After AutreInstance: the process that holds the name and its user, as the system gave them
+  // on the connection (0 and -1 when they could not be read).
+  qint64 PidAutreInstance() const { return FPidAutre; }
+  qint64 UidAutreInstance() const { return FUidAutre; }
 
  private:
   TypeEtatInstance Refuser(const QString& ARaison);
   TypeEtatInstance AcquerirMachine();
   TypeEtatInstance AcquerirNomAbstrait(bool AFacultatif);
-  static bool Contacter(const QString& ANom, bool AAbstrait, bool AActiver, QString* APair = nullptr);
+  bool Contacter(const QString& ANom, bool AAbstrait, bool AActiver, QString* APair = nullptr);
   void Ecouter(QLocalServer& AServeur);
   void AccepterConnexions(QLocalServer* AServeur);
 
@@ -80,6 +84,8 @@ class TInstanceUnique {
   std::unique_ptr<QLocalServer> FServeurAbstrait;
   std::function<void()> FSurActivation;
   bool FDetenu = false;
+  qint64 FPidAutre = 0;
+  qint64 FUidAutre = -1;
 };
 
 }  // namespace plateforme

@@ -1,5 +1,6 @@
 // The controller program run as a real process: its loop, its orderly stop on SIGTERM and
-// SIGINT, the refusal of a second copy (also across users, when the tests run as root), and the
+// SIGINT, the refusal of a second copy (also across users, when the tests run as root), the
+// service that waits for the desktop copy holding the base, and the
 // service commands against a stand-in systemctl.
 
 #include "aide_essais.h"
@@ -78,7 +79,7 @@ class Programme_ : public ::testing::Test {
   QProcessEnvironment Environnement(uid_t AUtilisateur) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString racine = FDossier.path() + QStringLiteral("/u") + QString::number(AUtilisateur);
-    for (const char* d : {"", "/appdata", "/temp", "/config", "/runtime", "/donnees"}) {
+    for (const char* d : {"", "/appdata", "/temp", "/config", "/runtime", "/donnees", "/communes"}) {
       QDir().mkpath(racine + QLatin1String(d));
       if (::chown(QFile::encodeName(racine + QLatin1String(d)).constData(), AUtilisateur, AUtilisateur) != 0) {
       }
@@ -97,6 +98,7 @@ class Programme_ : public ::testing::Test {
     env.insert(QStringLiteral("NOTIFY_SOCKET"), FDossier.path() + QStringLiteral("/notify"));
     env.insert(QStringLiteral("HOME"), racine);
     env.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), racine + QStringLiteral("/donnees"));
+    env.insert(QStringLiteral("ORB_DONNEES_COMMUNES"), racine + QStringLiteral("/communes"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return env;
@@ -266,19 +268,46 @@ TEST_F(Programme_, InstallsAndRemovesItsService) {
                                               "[disable][CTRLOb100Service.service]", "[daemon-reload]"}));
 }
 
-TEST_F(Programme_, RefusedServiceSaysWhyAndNeverClaimsToHaveStarted) {
+// The service started while a desktop copy holds the machine's place does not fail (the service
+// manager would give up after three tries): it says which copy holds the base and waits, claiming
+// nothing; it starts once that copy has ended, and a stop asked while it waits ends it at once.
+TEST_F(Programme_, ServiceWaitsForTheCopyThatHoldsTheBase) {
   QProcess premier;
   Lancer(premier, {});
   QByteArray sortie;
   ASSERT_TRUE(AttendreSortie(premier, sortie, "Application démarrée")) << sortie.constData();
-  // A second copy as a service shows nothing, but says in the journal why it ends.
-  int code = 0;
-  const QByteArray second = Executer({QStringLiteral("-svc")}, code);
-  EXPECT_EQ(code, 1);
-  EXPECT_TRUE(second.contains(Refus)) << second.constData();
-  EXPECT_FALSE(second.contains("Application démarrée")) << second.constData();
-  Arreter(premier);
+  const QByteArray pid = QByteArray::number(premier.processId());
+  for (const bool arreterPendantLAttente : {true, false}) {
+    QProcess service;
+    Lancer(service, {QStringLiteral("-svc")});
+    QByteArray sortieService;
+    ASSERT_TRUE(AttendreSortie(service, sortieService, "Le service démarrera dès que ce contrôleur sera arrêté."))
+        << sortieService.constData();
+    EXPECT_TRUE(sortieService.contains(Refus)) << sortieService.constData();
+    EXPECT_TRUE(sortieService.contains("La base utilisateurs est tenue par un autre contrôleur, de l'utilisateur"))
+        << sortieService.constData();
+    EXPECT_TRUE(sortieService.contains("(processus " + pid + ")")) << sortieService.constData();
+    EXPECT_FALSE(sortieService.contains("Application démarrée")) << sortieService.constData();
+    EXPECT_EQ(service.state(), QProcess::Running);
+    if (arreterPendantLAttente) {
+      Arreter(service);
+      sortieService += service.readAll();
+      EXPECT_EQ(service.exitCode(), 0) << sortieService.constData();
+      EXPECT_FALSE(sortieService.contains("Application démarrée")) << sortieService.constData();
+      continue;
+    }
+    // The holder quits: the service takes over.
+    Arreter(premier);
+    EXPECT_TRUE(AttendreSortie(service, sortieService, "Application démarrée")) << sortieService.constData();
+    EXPECT_TRUE(sortieService.contains("L'autre contrôleur est arrêté : le service démarre sur la base utilisateurs."))
+        << sortieService.constData();
+    Arreter(service);
+    EXPECT_EQ(service.exitCode(), 0);
+  }
+}
 
+TEST_F(Programme_, RefusedServiceSaysWhyAndNeverClaimsToHaveStarted) {
+  int code = 0;
   // A lock folder that others can write to is named, never taken for a running copy.
   const QByteArray verrous = QFile::encodeName(FDossier.path() + QStringLiteral("/verrous"));
   ASSERT_EQ(::chmod(verrous.constData(), 0777), 0);

@@ -56,6 +56,9 @@ ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_HintVerrou,
                     "Verrou : pour interdire la modification du mot de passe par l'utilisateur");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_LoginExistant, "Identifiant déjà existant");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_UtilisateurExistant, "Cet utilisateur existe déjà");
+// The deletion of several selected users, with one confirmation; those a rule keeps are named.
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SupprimerPlusieurs_D, "Voulez-vous vraiment supprimer les %d utilisateurs sélectionnés ?");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprimes_DS, "%d ne le seront pas : %s");
 
 namespace {
 
@@ -226,7 +229,9 @@ void TFicheListeUtilisateurs::ConfigurerListe() {
   l->SetFixedRows(FixesUtilisateurs);
   l->SetFixedColor(CouleurFixeUtilisateurs);
   l->SetOptions(l->Options() | goRangeSelect | goThumbTracking);
-  l->SetKrVOptions(AvecCreation | AvecSuppression | AvecModification);
+  // Range selection (Shift-click, Shift with the arrows) and Ctrl-click: the deletion acts on every
+  // selected user.
+  l->SetKrVOptions(AvecCreation | AvecSuppression | AvecModification | AvecMultiSelec);
   l->SetShowKrVHint(true);
   l->SetLibelleCreationCourt(LireChaine(ListeUtilisateurs_RS_Creation));
   l->SetLibelleCreationLong(LireChaine(ListeUtilisateurs_RS_Creation));
@@ -585,24 +590,54 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurContinuerEdition(TListCoord AC
 }
 
 void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
-  if (ListeUtilisateurs->GetNbLignesSelectionnees() < 1) return;
-  // Selected rows count from the first data row.
-  const int ligne = int(ListeUtilisateurs->GetLigneSelectionnee(1)) + FixesUtilisateurs - 1;
-  uint32_t n = 0;
-  TypeUtilisateur u;
-  if (!LireLigne(ligne, n, u)) return;
+  const int selectionnees = int(ListeUtilisateurs->GetNbLignesSelectionnees());
+  if (selectionnees < 1) return;
   TXiAffectationUtilisateur* affectations = GetTableAffectationUtilisateur();
   const TypeOperateurEcran operateur = EstSuperviseur() ? TypeOperateurEcran::Superviseur : TypeOperateurEcran::Autre;
-  const TypeDecisionEcran d =
-      DecisionSuppressionUtilisateur(operateur, EstLigneSprUtilisateurs(u), TXiUtilisateur::EstSuperUtilisateur(u),
-                                     affectations && affectations->EstUtilisateurAffecte(n), u.LoginUtilisateur.GetValeur());
-  if (d.Action == TypeActionEcran::Refus) {
-    InformationUtilisateurs(d.Message, d.Titre);
+  // Each selected user with the screen's rule for him (selected rows count from the first data row).
+  std::vector<uint32_t> aSupprimer;
+  TypeDecisionEcran derniere;
+  QStringList refus;
+  int refuses = 0;
+  for (int i = 1; i <= selectionnees; ++i) {
+    const int ligne = int(ListeUtilisateurs->GetLigneSelectionnee(unsigned(i))) + FixesUtilisateurs - 1;
+    uint32_t n = 0;
+    TypeUtilisateur u;
+    if (!LireLigne(ligne, n, u)) continue;
+    const TypeDecisionEcran d = DecisionSuppressionUtilisateur(
+        operateur, EstLigneSprUtilisateurs(u), TXiUtilisateur::EstSuperUtilisateur(u),
+        affectations && affectations->EstUtilisateurAffecte(n), u.LoginUtilisateur.GetValeur());
+    if (d.Action == TypeActionEcran::Refus) {
+      ++refuses;
+      if (!refus.contains(d.Message)) refus << d.Message;
+      if (aSupprimer.empty()) derniere = d;
+      continue;
+    }
+    aSupprimer.push_back(n);
+    derniere = d;
+  }
+  if (aSupprimer.empty()) {
+    if (refuses > 0) InformationUtilisateurs(derniere.Message, derniere.Titre);
     return;
   }
+  // One user: his own question; several: one question for all, saying who stays and why.
+  QString question = aSupprimer.size() > 1
+                         ? Format(LireChaine(ListeUtilisateurs_RS_SupprimerPlusieurs_D), int64_t(aSupprimer.size()))
+                         : derniere.Message;
+  if (refuses > 0)
+    question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprimes_DS), int64_t(refuses),
+                                            refus.join(QLatin1Char(' ')));
   QPointer<TFicheListeUtilisateurs> moi(this);
-  if (d.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(d.Message) || !moi) return;
-  SignalerRefusUtilisateurs(AppelerUtilisateurs(Traitements.Supprimer, n));
+  if (derniere.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(question) || !moi) return;
+  // A refusal of the service is said once, for the first user it kept.
+  TypeResultatTraitement premierRefus;
+  premierRefus.RienAFaire = true;
+  for (const uint32_t n : aSupprimer) {
+    const TypeResultatTraitement r = AppelerUtilisateurs(Traitements.Supprimer, n);
+    if (!moi) return;
+    if (r.Refuse() && !premierRefus.Refuse()) premierRefus = r;
+  }
+  SignalerRefusUtilisateurs(premierRefus);
   if (!moi) return;
   ListeUtilisateurs->ViderSelection();
   Actualiser();
@@ -679,5 +714,6 @@ void DeclarerChainesEcranUtilisateurs() {
        &ListeUtilisateurs_RS_Verrou, &ListeUtilisateurs_RS_Email, &ListeUtilisateurs_RS_TelFixe,
        &ListeUtilisateurs_RS_TelPortable, &ListeUtilisateurs_RS_Ldap, &ListeUtilisateurs_RS_HintAdmin,
        &ListeUtilisateurs_RS_HintVerrou, &ListeUtilisateurs_RS_LoginExistant,
-       &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide});
+       &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide,
+       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS});
 }

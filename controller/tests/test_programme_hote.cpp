@@ -67,3 +67,28 @@ TEST(ProgrammeHote, LeRecordDHoteNommeLeProduitEtLArretNeDitPasUneFinDeFonction)
 }
 
 }  // namespace
+
+namespace {
+
+// Each signal that ends a session or a terminal (the service manager's SIGTERM, a terminal's SIGINT,
+// a closed terminal's or an administrator's SIGHUP) stops the program in order, and the journal says
+// which one asked, before the stop's own line.
+TEST(ProgrammeHote, ChaqueSignalDArretArreteDansLOrdreEtLeDit) {
+  if (!QFile::exists(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur")))
+    GTEST_SKIP() << "programme orbalis-controleur absent";
+  for (const auto& [signal, nom] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    TRivalProgramme programme;
+    ASSERT_TRUE(programme.Pret());
+    programme.Demarrer(RivalAdresseControleur, RivalPortUdpLibre(), RivalPortTcpLibre());
+    ASSERT_TRUE(RivalAttendre([&] { return programme.Demarre() || !programme.EnMarche(); })) << programme.Sortie().toStdString();
+    ::kill(pid_t(programme.Pid()), signal);
+    ASSERT_TRUE(programme.AttendreFin(60000)) << nom << programme.Sortie().toStdString();
+    EXPECT_EQ(programme.CodeSortie(), 0) << nom << programme.Sortie().toStdString();
+    const QString journal = programme.Journal();
+    const qsizetype demande = journal.indexOf(QStringLiteral("Arrêt demandé par le signal %1").arg(QLatin1String(nom)));
+    EXPECT_GE(demande, 0) << nom << journal.toStdString();
+    EXPECT_GT(journal.indexOf(QStringLiteral("Arrêt de l'application")), demande) << nom;
+  }
+}
+
+}  // namespace

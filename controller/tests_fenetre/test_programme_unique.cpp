@@ -72,12 +72,18 @@ class ProgrammeUnique : public ::testing::Test {
     FPremier.setProcessChannelMode(QProcess::MergedChannels);
     FPremier.start(FProgramme, {QStringLiteral("-svc")});
     ASSERT_TRUE(FPremier.waitForStarted(10000));
+    const QByteArray sortie = AttendreSortie(FPremier, "Application démarrée");
+    ASSERT_TRUE(sortie.contains("Application démarrée")) << sortie.toStdString();
+  }
+  // What a copy writes until it has written the text, or has ended, or two minutes passed (which
+  // only bounds a failure on a busy machine).
+  static QByteArray AttendreSortie(QProcess& AProcessus, const QByteArray& ATexte) {
     QByteArray sortie;
     QElapsedTimer t;
     t.start();
-    while (!sortie.contains("Application démarrée") && FPremier.state() == QProcess::Running && t.elapsed() < 60000)
-      if (FPremier.waitForReadyRead(1000)) sortie += FPremier.readAll();
-    ASSERT_TRUE(sortie.contains("Application démarrée")) << sortie.toStdString();
+    while (!sortie.contains(ATexte) && AProcessus.state() == QProcess::Running && t.elapsed() < 120000)
+      if (AProcessus.waitForReadyRead(1000)) sortie += AProcessus.readAll();
+    return sortie;
   }
 
   QTemporaryDir FDossier;
@@ -146,13 +152,17 @@ TEST_F(ProgrammeUnique, ArretDuSystemePendantUneBoiteModale) {
   FSecond.setProcessChannelMode(QProcess::MergedChannels);
   FSecond.start(FProgramme, {});
   ASSERT_TRUE(FSecond.waitForStarted(10000));
-  // It waits in its dialog: nothing ends it but an answer or the stop.
+  // Its start has got past the watch of the stop signals once it says "Lancement de l'application"
+  // (on a busy machine that may take many seconds: a signal before it would end the process
+  // outright); then it waits in its dialog: nothing ends it but an answer or the stop.
+  const QByteArray lu = AttendreSortie(FSecond, "Lancement de l'application");
+  ASSERT_TRUE(lu.contains("Lancement de l'application")) << lu.toStdString();
   EXPECT_FALSE(FSecond.waitForFinished(3000));
   ASSERT_EQ(FSecond.state(), QProcess::Running);
   FSecond.terminate();
   ASSERT_TRUE(FSecond.waitForFinished(60000)) << "the program did not end on SIGTERM";
   EXPECT_EQ(FSecond.exitStatus(), QProcess::NormalExit);
-  const QString sortie = QString::fromUtf8(FSecond.readAll());
+  const QString sortie = QString::fromUtf8(lu + FSecond.readAll());
   EXPECT_TRUE(sortie.contains(QStringLiteral("Arrêt de l'application")) || FSecond.exitCode() == 0) << sortie.toStdString();
 }
 

@@ -1,5 +1,7 @@
 #include "fenetres_import_commun.h"
 
+#include <utility>
+
 #include "format.h"
 #include "import_export.h"
 #include "journal_evenements.h"
@@ -52,10 +54,21 @@ void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObserva
   AttenteImportObservateur() = std::move(AObservateur);
 }
 
+namespace {
+QStringList& RapportsImportsVerrouilles() {
+  static QStringList rapports;
+  return rapports;
+}
+}  // namespace
+
+QStringList PrendreRapportsImportsVerrouilles() { return std::exchange(RapportsImportsVerrouilles(), QStringList()); }
+
 void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource, const QString& ANomSource) {
   if (!AImport.Interrompu()) return;
-  const QString texte = Format(LireChaine(FicheImport_RS_ImportInterrompu), AImport.NbTuplesAcceptes(), AImport.NbTuplesLus(),
-                               ASource.DesignationEntreeLue(), ANomSource);
+  const QString texte = Format(LireChaine(AImport.InterrompuParVerrouillage() ? FicheImport_RS_ImportInterrompuVerrouillage
+                                                                               : FicheImport_RS_ImportInterrompu),
+                               AImport.NbTuplesAcceptes(), AImport.NbTuplesLus(), ASource.DesignationEntreeLue(), ANomSource);
+  if (AImport.InterrompuParVerrouillage()) RapportsImportsVerrouilles() << texte;
   qInfo("%s", qUtf8Printable(texte));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
     journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteWarning), texte, QString(), 0);
@@ -187,5 +200,6 @@ void DeclarerChainesFenetresImport() {
                                &FicheImport_RS_Fermer, &FicheImport_RS_Importer, &FicheImport_RS_RapportImport,
                                &FicheImport_RS_FichiersFormat, &FicheImport_RS_RemplacerFormat,
                                &FicheImport_RS_EnregistrerAvantDeQuitter, &FicheImport_RS_PasDeFichier,
-                               &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours});
+                               &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours,
+                               &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage});
 }

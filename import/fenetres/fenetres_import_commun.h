@@ -12,6 +12,7 @@
 #include "progression.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <exception>
@@ -58,6 +59,9 @@ class TSourceImport;
 // many lines were imported, how many were read and after which the run stopped (ASource's name of
 // the record read last), with the source's name. Nothing for a run that went to its end.
 void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource, const QString& ANomSource);
+// The reports of the imports the window's lock stopped, kept (oldest first) for whoever unlocks
+// it next; taking them empties the list.
+QStringList PrendreRapportsImportsVerrouilles();
 
 // Shows the report of an import in an information box titled ATitre; a report longer than a few
 // lines (lines named one by one) is shown in a box with a text that scrolls.
@@ -120,6 +124,8 @@ QString NomCourtFormat(const QString& AFichier);
 
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompu, "FicheImport", "FicheImport_RS_ImportInterrompu",
                      "Import interrompu par l'arrêt de l'application : %d lignes importées sur %d lues, arrêt après « %s » de %s");
+ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuVerrouillage, "FicheImport", "FicheImport_RS_ImportInterrompuVerrouillage",
+                     "Import interrompu par le verrouillage de la fenêtre : %d lignes importées sur %d lues, arrêt après « %s » de %s");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_TypeDonnees, "FicheImport", "FicheImport_RS_TypeDonnees", "Type de données à importer :");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_FormatImport, "FicheImport", "FicheImport_RS_FormatImport", "Format d'import :");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_Ouvrir, "FicheImport", "FicheImport_RS_Ouvrir", "Ouvrir");

@@ -79,7 +79,7 @@ def ecrire_ports(dossier_machine, port_tcp, port_udp, boucles=None):
 def environnement(racine, port_tcp, port_udp, boucles=None):
     env = dict(os.environ)
     programme = os.path.join(racine, "programme")
-    for d in ("appdata", "temp", "config", "runtime", "verrous"):
+    for d in ("appdata", "temp", "config", "runtime", "verrous", "communes"):
         os.makedirs(os.path.join(programme, d), exist_ok=True)
     ecrire_ports(os.path.join(programme, "config"), port_tcp, port_udp, boucles)
     env.update({
@@ -92,6 +92,8 @@ def environnement(racine, port_tcp, port_udp, boucles=None):
         "ORB_REGISTRE_UTILISATEUR": os.path.join(programme, "config"),
         "ORB_REGISTRE_MACHINE": os.path.join(programme, "config"),
         "HOME": programme,
+        # The machine's data folder (as root, the settings kept per version go there): this run's own.
+        "ORB_DONNEES_COMMUNES": os.path.join(programme, "communes"),
         "QT_QPA_PLATFORM": "offscreen",
     })
     for v in ("NOTIFY_SOCKET", "DISPLAY", "WAYLAND_DISPLAY"):

@@ -522,6 +522,18 @@ void TKrVStringList::SelectionnerPlage(int ARow) {
   ChangerSelection(nouvelle);
 }
 
+void TKrVStringList::SelectionnerEntre(int AAncre, int ARow) {
+  if (!(Liste.KrVOptions() & AvecMultiSelec)) return;
+  const int col = std::max(Liste.Courante().X, Liste.FixedCols());
+  std::set<unsigned> nouvelle;
+  QPointer<TKrVStringList> moi(this);
+  for (int r = std::max(Liste.FixedRows(), std::min(AAncre, ARow)); r <= std::min(Liste.RowCount() - 1, std::max(AAncre, ARow)); ++r) {
+    if (PeutSelectionner({col, r})) nouvelle.insert(static_cast<unsigned>(r - Liste.FixedRows() + 1));
+    if (!moi) return;
+  }
+  ChangerSelection(nouvelle);
+}
+
 void TKrVStringList::Basculer(int ARow) {
   const int k = ARow - Liste.FixedRows() + 1;
   if (k < 1 || ARow >= Liste.RowCount()) return;
@@ -1056,7 +1068,17 @@ void TKrVStringList::keyPressEvent(QKeyEvent* AEvent) {
     } else {
       const std::set<unsigned>& s = Liste.Selection();
       const bool vide = s.empty();
-      const int ref = vide ? Liste.Courante().Y : static_cast<int>(*s.begin()) + Liste.FixedRows() - 1;
+      // Shift with a move key extends the run of rows from its anchor (the end the current row is
+      // not on) to the row reached, in a list that takes several rows.
+      const bool etendre = (m & Qt::ShiftModifier) && (Liste.KrVOptions() & AvecMultiSelec) && !vide &&
+                           Liste.Courante().Y >= Liste.FixedRows();
+      const int ancre = vide ? -1
+                        : Liste.Courante().Y == static_cast<int>(*s.begin()) + Liste.FixedRows() - 1
+                            ? static_cast<int>(*s.rbegin()) + Liste.FixedRows() - 1
+                            : static_cast<int>(*s.begin()) + Liste.FixedRows() - 1;
+      const int ref = etendre ? Liste.Courante().Y
+                      : vide  ? Liste.Courante().Y
+                              : static_cast<int>(*s.begin()) + Liste.FixedRows() - 1;
       const int premier = Liste.FixedRows();
       const int dernier = Liste.RowCount() - 1;
       int page = 0;
@@ -1096,7 +1118,10 @@ void TKrVStringList::keyPressEvent(QKeyEvent* AEvent) {
       }
       if (nouvelle >= premier && nouvelle <= dernier) {
         FTampon.clear();
-        SelectionnerSeule(nouvelle);
+        if (etendre)
+          SelectionnerEntre(ancre, nouvelle);
+        else
+          SelectionnerSeule(nouvelle);
         if (!moi) return;
         if (nouvelle < Liste.TopRow() || nouvelle >= Liste.TopRow() + page) SetTopRow(std::min(nouvelle, Liste.MaxTopRow()));
         const TListCoord c = Liste.Courante();

@@ -124,6 +124,8 @@ class TKrVStringList : public QAbstractScrollArea, public IKrvListe {
   // SurAfficherInfos.
   void SelectionnerSeule(int ARow);
   void SelectionnerPlage(int ARow);
+  // Selects the rows from AAncre to ARow (grid rows, either order) that may be selected.
+  void SelectionnerEntre(int AAncre, int ARow);
   void Basculer(int ARow);
 
   // The in-place editing loops (also started by the mouse).

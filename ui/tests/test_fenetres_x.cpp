@@ -81,11 +81,11 @@ class FenetresX : public ::testing::Test {
     ASSERT_TRUE(FProgramme.waitForStarted(10000));
   }
   // The next line of the program that begins with APrefixe, split at its blanks (empty when none
-  // comes within 20 s).
+  // comes: the program ended, or two minutes passed, which only bounds a failure on a busy machine).
   QStringList Ligne(const QString& APrefixe) {
     QElapsedTimer chrono;
     chrono.start();
-    while (chrono.elapsed() < 20000) {
+    while (chrono.elapsed() < 120000) {
       while (FProgramme.canReadLine()) {
         const QString ligne = QString::fromUtf8(FProgramme.readLine()).trimmed();
         if (ligne.startsWith(APrefixe)) return ligne.split(QLatin1Char(' '), Qt::SkipEmptyParts);

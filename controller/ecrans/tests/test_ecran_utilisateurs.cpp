@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,43 @@ TEST_F(EcranUtilisateurs, SuppressionConfirmee) {
   EXPECT_FALSE(t->EssayerLire(Bernard, lu));
   EXPECT_EQ(Ligne(Bernard), 0);
   EXPECT_EQ(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees(), 0);
+}
+
+// The list takes a run of rows with Shift (click or arrows) and rows one by one with Ctrl; the
+// deletion acts on the whole selection with one question, and says who stays and why.
+TEST_F(EcranUtilisateurs, SuppressionDeLaSelection) {
+  TKrVStringList* liste = Ecran->ListeUtilisateurs->ListeInterne();
+  const auto cliquer = [&](uint32_t n, Qt::KeyboardModifiers AModificateurs = {}) {
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, AModificateurs,
+                      liste->Liste.CellRect(Col(C::Nom), Ligne(n)).center());
+  };
+  const auto selection = [&] { return int(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees()); };
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  TypeUtilisateur lu;
+  Operer("SPR");
+  // The login order: BERNARD, CHEF, DUPONT, MARTIN, SPR.
+  cliquer(Bernard);
+  QTest::keyClick(liste, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(selection(), 2);
+  cliquer(Chef);
+  cliquer(Martin, Qt::ShiftModifier);
+  EXPECT_EQ(selection(), 3);
+  cliquer(Spr, Qt::ControlModifier);
+  ASSERT_EQ(selection(), 4);
+  Reponse = true;
+  Ecran->ListeUtilisateursSurSuppression();
+  EXPECT_EQ(Questions, QStringList({"Voulez-vous vraiment supprimer les 3 utilisateurs sélectionnés ?\n"
+                                    "1 ne le seront pas : Il est impossible de supprimer l'utilisateur SPR."}));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+  for (const uint32_t n : {Chef, Dupont, Martin}) EXPECT_FALSE(t->EssayerLire(n, lu)) << n;
+  for (const uint32_t n : {Spr, Bernard}) EXPECT_TRUE(t->EssayerLire(n, lu)) << n;
+  EXPECT_EQ(selection(), 0);
+  // Only users a rule keeps: the reason, no question.
+  Questions.clear();
+  cliquer(Spr);
+  Ecran->ListeUtilisateursSurSuppression();
+  EXPECT_TRUE(Questions.isEmpty());
+  EXPECT_EQ(Messages, QStringList({" | Il est impossible de supprimer l'utilisateur SPR."}));
 }
 
 TEST_F(EcranUtilisateurs, EditionContinueSurLaLigneVideSuivante) {

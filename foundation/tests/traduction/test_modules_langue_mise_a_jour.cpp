@@ -2,6 +2,7 @@
 // a good update replaces the module; an up-to-date module is not fetched again (the server lists
 // every request it answers); every failing download leaves the old module in place.
 
+#include "attente_essai.h"
 #include "changement_de_langue.h"
 #include "dictionnaire_extensions.h"
 #include "journaux_essai.h"
@@ -75,8 +76,8 @@ class MiseAJourModule : public ::testing::Test {
     ASSERT_TRUE(Ecrire(FDossier.filePath("serveur.py"), ScriptServeurModulesLangueMiseAJour));
     FServeur.start("python3", {FDossier.filePath("serveur.py"), FDossier.filePath("bon.lng")});
     ASSERT_TRUE(FServeur.waitForStarted());
-    ASSERT_TRUE(FServeur.waitForReadyRead(10000));
-    FPort = FServeur.readLine().trimmed().toInt();
+    // The port it listens on, once the interpreter has started (slow on a busy machine).
+    FPort = LireLigneProcessus(FServeur).trimmed().toInt();
     ASSERT_GT(FPort, 0);
     FAncien = QByteArray("<chaines><chaine cle=\"A\">ancien</chaine></chaines>");
     TChangementDeLangue::DefinirDelaiMiseAJour(2000);

@@ -10,7 +10,8 @@
 //    window's coordinates) and "TEMOIN <id>";
 //  "boite": a confirmation box over a main window; prints "PRET ..." for the main window, then
 //    "BOITE <id> <x> <y> <w> <h> <band ...>" once the box is on screen;
-//  "attente": a wait window whose task busy-runs on the main thread for 1.5 s, calling its window;
+//  "attente": a wait window whose task busy-runs on the main thread, calling its window, until it
+//    has looked at the gauge 15 times at least 100 ms apart (about 1.5 s on a quiet machine);
 //    the task looks at the screen through the X server: "EXPOSEE <share of the window painted>" at
 //    its first instruction, then "POSITIONS <x> ..." (the gauge's block, seen every 100 ms), and it
 //    saves the screen mid-task as <output folder>/attente.png; then "FIN";
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
       });
     }
   } else if (scenario == QLatin1String("attente")) {
+    constexpr qsizetype NombreVuesJauge = 15;
     QTimer::singleShot(0, [sortie] {
       TRef<IProgression> progression =
           CreerFenetreAttente(QString::fromUtf8("Lecture de l'annuaire LDAP en cours ..."), opJaugeInfinie, true);
@@ -210,14 +212,16 @@ int main(int argc, char** argv) {
       qint64 prochaine = 0;
       bool capturee = false;
       volatile quint64 travail = 0;
-      while (chrono.elapsed() < 1500) {
+      // Fifteen looks at least 100 ms apart, however long each look takes on a busy machine (the
+      // task then simply lasts longer); a minute at most.
+      while (positions.size() < NombreVuesJauge && chrono.elapsed() < 60000) {
         for (int i = 0; i < 20000; ++i) travail = travail + quint64(i);
         (void)progression->GetInterrompu();
         if (chrono.elapsed() >= prochaine) {
-          prochaine += 100;
+          prochaine = chrono.elapsed() + 100;
           positions << QString::number(PositionBloc(EcranX().copy(jauge)));
         }
-        if (!capturee && chrono.elapsed() >= 700 && !sortie.isEmpty()) {
+        if (!capturee && positions.size() >= NombreVuesJauge / 2 && !sortie.isEmpty()) {
           capturee = true;
           EcranX().save(sortie + QStringLiteral("/attente.png"));
         }

@@ -182,6 +182,26 @@ TEST(ListeMoteur, CtrlAltSansDeplacementNeFaitRien) {
   EXPECT_TRUE(l.Selection().empty());
 }
 
+// Shift with the arrows extends the run of rows from the row clicked, either way; a plain arrow
+// then selects one row again.
+TEST(ListeMoteur, ShiftFlechesEtendLaSelection) {
+  ListeEssai l(10);
+  l.Cliquer(3);
+  const auto touches = [&](Qt::Key ATouche, int AFois, Qt::KeyboardModifiers AModificateurs) {
+    for (int i = 0; i < AFois; ++i) QTest::keyClick(&l.Liste, ATouche, AModificateurs);
+  };
+  touches(Qt::Key_Down, 2, Qt::ShiftModifier);
+  EXPECT_EQ(l.Selection(), std::vector<unsigned>({3, 4, 5}));
+  touches(Qt::Key_Up, 3, Qt::ShiftModifier);
+  EXPECT_EQ(l.Selection(), std::vector<unsigned>({2, 3}));
+  touches(Qt::Key_Down, 1, {});
+  EXPECT_EQ(l.Selection(), std::vector<unsigned>({3}));
+  // Without several rows allowed, Shift moves one row.
+  l.Liste.Liste.SetKrVOptions(0);
+  touches(Qt::Key_Down, 1, Qt::ShiftModifier);
+  EXPECT_EQ(l.Selection(), std::vector<unsigned>({4}));
+}
+
 TEST(ListeMoteur, Clavier) {
   struct Cas {
     const char* Nom;

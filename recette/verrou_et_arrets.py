@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""The acceptance suite: the window's lock during a long import, the stops a desktop session brings
+(SIGHUP, the X display lost) and the refusal of a second copy that says who holds the base.
+
+  verrou_et_arrets.py --programme BUILT_PROGRAM --sortie FOLDER [--lignes N] [--garder]
+
+On the private display of the day (journee_administrateur.py, whose fixture and hands it takes):
+1. the first start unlocks the window; the lock's delay is then set to a few seconds in the
+   settings file ("ControleurActiviteUtilisateur/Delai") and the program started again;
+2. a CSV file of 40,000 users is imported through the users screen's "Import ASCII", and nobody
+   touches anything: the window locks (its title no longer names the supervisor, the import
+   windows are gone), the import stops between two records, the journal says so with the lines
+   imported, the base holds exactly those users; the unlock shows the import's report;
+3. in the users list, a click and a Shift-click ten rows down, then Delete: one question for the
+   ten users, which leave the base, the others staying;
+4. a second copy started meanwhile is refused with the single-copy message, and its message says
+   that a window of this user holds the base and how to hand over;
+5. SIGHUP: the stop in order, the journal says the signal and "Arrêt de l'application";
+6. the X server killed under the window: the stop in order instead of the platform's immediate end
+   (the journal says the display was lost and "Arrêt de l'application", the status is not 0, the
+   base reads back whole).
+The report goes to standard output and FOLDER/rapport-verrou-arrets.txt; the captures to
+FOLDER/captures-verrou-arrets/. Exit status 0 when every check passed, 77 when the display's tools
+are missing.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, ICI)
+import journee_administrateur as journee  # noqa: E402
+from journee_administrateur import EchecEtape  # noqa: E402
+# The import's fixture and the display's waits as that script has them (the waits only exist when
+# the display's packages do).
+from arret_pendant_import import ArretPendantImport, NOMBRE_LIGNES, TITRE_IMPORT, ErreurX, temoins  # noqa: E402
+if journee.MANQUE is None:
+    from arret_pendant_import import attendre  # noqa: E402
+
+# The lock's delay for the run (seconds): the import lasts far longer.
+DELAI_VERROU = 6
+REFUS = "Cette application ne peut être lancée qu'une seule fois sur ce poste."
+
+
+class VerrouEtArrets(ArretPendantImport):
+    def __init__(self, options):
+        super().__init__(options)
+        self.captures = os.path.join(self.sortie, "captures-verrou-arrets")
+        os.makedirs(self.captures, exist_ok=True)
+
+    def evenements(self, texte):
+        return [e[3] for e in temoins.evenements(self.dossiers_journal()) if texte in e[3]]
+
+    def regler_delai_verrou(self):
+        """The lock's delay in the settings file, as an administrator may set it."""
+        arbre = ET.parse(self.reglages)
+        racine = arbre.getroot()
+        noeud = racine.find("ControleurActiviteUtilisateur")
+        if noeud is None:
+            noeud = ET.SubElement(racine, "ControleurActiviteUtilisateur")
+        delai = noeud.find("Delai")
+        if delai is None:
+            delai = ET.SubElement(noeud, "Delai")
+        delai.text = str(DELAI_VERROU)
+        arbre.write(self.reglages, encoding="utf-8", xml_declaration=True)
+
+    def redemarrer(self, nom):
+        """The program started again on the base: the supervisor's password unlocks it."""
+        self.demarrer_programme(nom)
+        f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 90)
+        self.principale(30)
+        self.donner_mot_de_passe(f, mot_de_passe="")
+        self.attendre_connecte()
+        # The window settles (the server's start redraws its band) before anything is clicked.
+        self.e.attendre_stable(delai=10)
+        self.capturer("redemarre")
+
+    def deverrouiller(self):
+        self.clic_client(*self.CADENAS)
+        d = self.fenetre(journee.TITRE_MOT_DE_PASSE, 20)
+        self.donner_mot_de_passe(d, mot_de_passe="")
+        self.attendre_connecte()
+
+    def etape_verrou_pendant_import(self):
+        self.arreter_programme()
+        self.regler_delai_verrou()
+        self.redemarrer("verrou")
+        # The delay of the settings holds: left alone, the window locks; the padlock unlocks it.
+        try:
+            attendre(lambda: "connecté" not in self.principale().titre, DELAI_VERROU + 30, 0.2,
+                     "fenêtre verrouillée après %d s sans saisie" % DELAI_VERROU)
+        except ErreurX as e:
+            self.capturer("delai-sans-effet")
+            raise EchecEtape(str(e))
+        self.deverrouiller()
+        chemin = self.ecrire_csv()
+        f = self.ouvrir_import(chemin)
+        self.lancer_import(f)
+        # Nobody touches anything: the lock comes.
+        try:
+            attendre(lambda: "connecté" not in self.principale().titre, DELAI_VERROU + 60, 0.2,
+                     "fenêtre verrouillée pendant l'import")
+        except ErreurX as e:
+            self.capturer("pas-verrouillee")
+            raise EchecEtape("%s (titre : %s)" % (e, self.principale().titre))
+        try:
+            attendre(lambda: not any(t.startswith(TITRE_IMPORT) for t in self.e.titres()), 30, 0.2,
+                     "fenêtres de l'import fermées")
+        except ErreurX:
+            self.etape.echec("la fenêtre d'import reste ouverte sur la fenêtre verrouillée (fenêtres : %s)"
+                             % self.e.titres())
+        self.capturer("verrouillee-pendant-import")
+        self.etape.voir("titre verrouillé : %s" % self.principale().titre)
+        if self.processus.poll() is not None:
+            raise EchecEtape("le processus s'est arrêté (code %d)" % self.processus.returncode)
+        try:
+            attendre(lambda: self.evenements("Import interrompu par le verrouillage"), 30, 0.2,
+                     "import interrompu au journal")
+        except ErreurX:
+            raise EchecEtape("le journal ne dit pas l'import interrompu par le verrouillage")
+        texte = self.evenements("Import interrompu par le verrouillage")[0]
+        self.etape.voir("journal : %s" % texte)
+        m = re.search(r"(\d+) lignes importées sur (\d+) lues", texte)
+        n = self.nombre_importes() or 0
+        if not m:
+            self.etape.echec("l'événement ne dit pas les lignes importées : %s" % texte)
+        elif int(m.group(1)) != n:
+            self.etape.echec("la base tient %d utilisateurs importés, le journal en annonce %s" % (n, m.group(1)))
+        if n >= self.lignes:
+            self.etape.echec("l'import est allé à son terme : le verrouillage ne l'a pas arrêté")
+        self.etape.voir("%d utilisateurs importés avant le verrouillage" % n)
+        # The unlock: the password, then the import's report.
+        self.deverrouiller()
+        self.lire_boite(["Import interrompu par le verrouillage"], 20)
+
+    def etape_suppression_plage(self):
+        """The users list: a click on the first imported user, a Shift-click ten rows down, Delete:
+        one question for the ten, and the ten are gone from the base, the others stay."""
+        self.arreter_programme()
+        self.redemarrer("suppression-plage")
+        base = temoins.lire_base(self.base)
+        avant = sorted(u["Login"] for u in temoins.articles(base, "Utilisateur") if u["Login"].startswith("ELV")) \
+            if base is not None else []
+        if len(avant) < 12:
+            raise EchecEtape("%d utilisateurs importés : trop peu pour choisir une plage" % len(avant))
+        self.ouvrir_onglet(1, 0, 3)
+        self.clic_hote(self.COL_NOM, self.ligne_utilisateurs(1))
+        self.e.attendre_stable(delai=5)
+        self.e.clic(*self.hote(self.COL_NOM, self.ligne_utilisateurs(10)), modificateurs=("Shift_L",))
+        self.e.attendre_stable(delai=5)
+        self.capturer("plage-choisie")
+        self.e.touche("Delete")
+        # Return answers Yes.
+        self.lire_boite(["supprimer les 10 utilisateurs"], 20)
+        supprimes = set(avant[:10])
+        apres = self.attendre_base(lambda b: not supprimes & {u["Login"] for u in temoins.articles(b, "Utilisateur")},
+                                   30, "les dix utilisateurs supprimés")
+        self.capturer("apres-suppression")
+        if apres is None:
+            raise EchecEtape("les dix utilisateurs choisis sont encore dans la base")
+        restants = sorted(u["Login"] for u in temoins.articles(apres, "Utilisateur") if u["Login"].startswith("ELV"))
+        self.etape.voir("%d utilisateurs importés avant, %d après" % (len(avant), len(restants)))
+        if restants != avant[10:]:
+            self.etape.echec("la base ne tient pas exactement les autres utilisateurs importés")
+
+    def etape_seconde_copie(self):
+        """A second copy is refused and says who holds the base and how to hand over (on a program
+        started afresh, whatever the step before left)."""
+        self.arreter_programme()
+        self.redemarrer("seconde-copie")
+        journal = open(os.path.join(self.sortie, "sortie-seconde-copie.txt"), "wb")
+        seconde = subprocess.Popen([self.options.programme], env=self.environnement(), stdout=journal,
+                                   stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        journal.close()
+        try:
+            # With a display it says so in a box, read from the screen and closed.
+            self.lire_boite(["tenue par la fenêtre"], 60)
+            seconde.wait(60)
+        finally:
+            if seconde.poll() is None:
+                os.killpg(seconde.pid, signal.SIGKILL)
+                seconde.wait(10)
+        with open(os.path.join(self.sortie, "sortie-seconde-copie.txt"), encoding="utf-8", errors="replace") as f:
+            sortie = f.read()
+        self.etape.voir("seconde copie : code %d" % seconde.returncode)
+        if seconde.returncode == 0:
+            self.etape.echec("la seconde copie n'a pas été refusée")
+        attendu = "tenue par la fenêtre du contrôleur de l'utilisateur"
+        if REFUS not in sortie and not self.evenements(REFUS):
+            self.etape.echec("le refus ne dit pas « %s »" % REFUS)
+        refus = self.evenements(attendu)
+        if not refus:
+            self.etape.echec("le refus ne dit pas qui tient la base (journal)")
+        else:
+            self.etape.voir("journal : %s" % refus[-1])
+            # The journal's lines escape ">" in their script text.
+            if "(processus %d)" % self.processus.pid not in refus[-1] or "Quitter" not in refus[-1]:
+                self.etape.echec("le refus ne nomme pas le processus de la fenêtre ou la façon de passer la main")
+
+    def etape_sighup(self):
+        if self.processus is None or self.processus.poll() is not None:
+            self.redemarrer("sighup")
+        arrets = temoins.compter_evenements(self.dossiers_journal(), "Arrêt de l'application")
+        os.kill(self.processus.pid, signal.SIGHUP)
+        try:
+            attendre(lambda: self.processus.poll() is not None, 60, 0.1, "fin du processus après SIGHUP")
+        except ErreurX:
+            self.capturer("toujours-la")
+            raise EchecEtape("le processus tourne encore 60 s après SIGHUP")
+        self.etape.voir("processus arrêté, code %d" % self.processus.returncode)
+        if self.processus.returncode != 0:
+            self.etape.echec("code de sortie %d après SIGHUP" % self.processus.returncode)
+        if not self.evenements("Arrêt demandé par le signal SIGHUP"):
+            self.etape.echec("le journal ne dit pas l'arrêt demandé par SIGHUP")
+        if temoins.compter_evenements(self.dossiers_journal(), "Arrêt de l'application") != arrets + 1:
+            self.etape.echec("« Arrêt de l'application » absent du journal après SIGHUP")
+        self.arreter_programme()
+
+    def etape_affichage_perdu(self):
+        arrets = temoins.compter_evenements(self.dossiers_journal(), "Arrêt de l'application")
+        self.redemarrer("affichage-perdu")
+        avant = temoins.lire_base(self.base)
+        # The X server goes, as when a remote session drops: its window manager with it.
+        self.e.fermer()
+        self.e = None
+        self.x.arreter()
+        self.x = None
+        try:
+            attendre(lambda: self.processus.poll() is not None, 60, 0.1, "fin du processus sans affichage")
+        except ErreurX:
+            raise EchecEtape("le processus tourne encore 60 s après la perte de l'affichage")
+        code = self.processus.returncode
+        self.etape.voir("processus arrêté, code %d" % code)
+        if code == 0:
+            self.etape.echec("code de sortie 0 après la perte de l'affichage")
+        if code < 0:
+            self.etape.echec("processus tué par le signal %d" % -code)
+        perdus = self.evenements("Connexion à l'affichage")
+        if not perdus:
+            self.etape.echec("le journal ne dit pas la perte de l'affichage")
+        else:
+            self.etape.voir("journal : %s" % perdus[-1])
+        if temoins.compter_evenements(self.dossiers_journal(), "Arrêt de l'application") != arrets + 1:
+            self.etape.echec("« Arrêt de l'application » absent du journal après la perte de l'affichage")
+        apres = temoins.lire_base(self.base)
+        if apres is None:
+            self.etape.echec("la base utilisateurs ne se relit pas")
+        elif avant is not None and len(list(temoins.articles(apres, "Utilisateur"))) != \
+                len(list(temoins.articles(avant, "Utilisateur"))):
+            self.etape.echec("la base a changé pendant l'arrêt")
+        self.arreter_programme()
+
+    def capturer(self, nom):
+        if self.e is not None:
+            super().capturer(nom)
+
+    def executer(self):
+        code = self.mettre_en_place()
+        if code is not None:
+            return code
+        etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
+                  ("verrou-pendant-import", "Verrouillage pendant l'import de %d lignes" % self.lignes,
+                   self.etape_verrou_pendant_import),
+                  ("suppression-plage", "Maj-clic sur dix utilisateurs, une seule question pour les supprimer",
+                   self.etape_suppression_plage),
+                  ("seconde-copie", "Seconde copie refusée : qui tient la base", self.etape_seconde_copie),
+                  ("sighup", "SIGHUP : arrêt dans l'ordre", self.etape_sighup),
+                  ("affichage-perdu", "Serveur X arrêté sous la fenêtre", self.etape_affichage_perdu)]
+        for numero, (nom, titre, methode) in enumerate(etapes, 1):
+            # Each step after the first starts the program itself: only the first start is needed.
+            refus = "non jouée : le premier démarrage a échoué" if numero > 1 and self.etapes[0].echecs else None
+            self.jouer_etape(numero, nom, titre, methode, refus)
+        self.nettoyer()
+        return self.rapport("rapport-verrou-arrets.txt")
+
+
+def main():
+    options = journee.lire_options(__doc__, lambda a: a.add_argument(
+        "--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of the file imported"))
+    sys.exit(VerrouEtArrets(options).executer())
+
+
+if __name__ == "__main__":
+    main()
