@@ -20,6 +20,7 @@
 #include "skinnable.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
