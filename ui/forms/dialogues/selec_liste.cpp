@@ -904,12 +904,13 @@ int TListeSelec::ColonneDeGrille(int AColonneGrille) const {
 
 void TListeSelec::Repeindre() {
   // The selection shown by the list is the frame's (none in check mode).
-  std::vector<unsigned> selection;
+  TKrVStringList* l = ListeInterne();
+  l->ViderSelection();
   if (!(FModele.Options & olsCoches))
     for (int i = 0; i < FModele.Selection.Count(); ++i)
       if (FModele.Selection[i] >= 0 && FModele.Selection[i] < FModele.Nombre)
-        selection.push_back(unsigned(FModele.Selection[i] + 1));
-  ListeInterne()->SetSelection(selection);
+        l->SelectionnerLigne(unsigned(FModele.Selection[i] + 1));  // data rows from 1
+  l->viewport()->update();
 }
 
 void TListeSelec::Reconstruire() {
