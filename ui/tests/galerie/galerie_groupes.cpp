@@ -60,6 +60,18 @@ class ContenuGalerieSalles : public TContenuSelecStrings {
   }
 };
 
+// A selection dialog skinned, shown at (50, 50) and saved.
+bool MontrerSelec(const ContexteGalerie& c, TVmSelec& ADialogue, const QString& ANom) {
+  c.Gestion->AppliquerSkin(&ADialogue, c.Numero);
+  ADialogue.move(50, 50);
+  ADialogue.show();
+  if (!QTest::qWaitForWindowExposed(&ADialogue)) std::fprintf(stderr, "fenêtre non exposée\n");
+  QTest::qWait(20);
+  const bool ok = c.Enregistrer(ADialogue, ANom, 0.3);
+  ADialogue.hide();
+  return ok;
+}
+
 bool PageGroupes(const ContexteGalerie& c) {
   bool ok = true;
   const TJeuxCouleurs& jeu = c.Skin->SkinJeuxCouleurs();
@@ -136,13 +148,7 @@ bool PageGroupes(const ContexteGalerie& c) {
                                {}, 0);
     dialogue->Liste()->Initialiser(contenu.get(), int(lignes.size()), 200, olsCoches | olsBoutonPoubelle);
     dialogue->Liste()->SetSelection(TypeEnsembleInteger{0, 2, 3});
-    c.Gestion->AppliquerSkin(dialogue.get(), c.Numero);
-    dialogue->move(50, 50);
-    dialogue->show();
-    if (!QTest::qWaitForWindowExposed(dialogue.get())) std::fprintf(stderr, "fenêtre non exposée\n");
-    QTest::qWait(20);
-    ok = c.Enregistrer(*dialogue, QStringLiteral("selection"), 0.3) && ok;
-    dialogue->hide();
+    ok = MontrerSelec(c, *dialogue, QStringLiteral("selection")) && ok;
   }
   {
     auto contenu = std::make_unique<ContenuGalerieSalles>(&lignes);
@@ -153,13 +159,7 @@ bool PageGroupes(const ContexteGalerie& c) {
     liste->SetColonnes({0, 1}, {60, 20});
     liste->Ajuster();
     liste->SetSelection(TypeEnsembleInteger{1, 2});
-    c.Gestion->AppliquerSkin(dialogue.get(), c.Numero);
-    dialogue->move(50, 50);
-    dialogue->show();
-    if (!QTest::qWaitForWindowExposed(dialogue.get())) std::fprintf(stderr, "fenêtre non exposée\n");
-    QTest::qWait(20);
-    ok = c.Enregistrer(*dialogue, QStringLiteral("selection_colonnes"), 0.3) && ok;
-    dialogue->hide();
+    ok = MontrerSelec(c, *dialogue, QStringLiteral("selection_colonnes")) && ok;
   }
   return ok;
 }
