@@ -565,8 +565,8 @@ void TListeSelec::SetColonnes(const std::vector<int>& AColonnes, const std::vect
   FNomsTri[0] = FModele.TriColonne1 >= 0 ? NomColonne(FModele.TriColonne1) : QString();
   FNomsTri[1] = FModele.TriColonne2 >= 0 ? NomColonne(FModele.TriColonne2) : QString();
   resize(FModele.LargeurTotale(), height());
-  if (FModele.Contenu) Proteger(0, [&] { FModele.Contenu->SurColonnesCreees(this); });
-  Repeindre();
+  // The skinned list's columns follow (the provider hears that they were made).
+  Reconstruire();
 }
 
 void TListeSelec::SetTris(const QStringList& ALibelles, const QString& ALibelleAvant,

@@ -265,6 +265,39 @@ TEST(ListeSelec, EditionsEtCreation) {
   EXPECT_EQ(contenu.Appels, (QStringList{"K2", "C2:1:-1", "K0", "K2", "C2:1:-1", "K1"}));
 }
 
+// ListeChoix is a skinned list dressed as the frame wants it, with the frame's columns and rows.
+TEST(ListeSelec, ListeChoixHabillee) {
+  TListeSelec liste;
+  ContenuScripte contenu;
+  liste.Modele().TaillesLignesTitre = {2};
+  liste.Initialiser(&contenu, 4, 300, olsCoches | olsCreation | olsSansLignesVerticales);
+  liste.SetColonnes({2, 0}, {100, -50});
+  TVmSkinListe* s = liste.ListeChoix();
+  EXPECT_EQ(s->objectName(), QStringLiteral("ListeChoix"));
+  EXPECT_EQ(s->Arrondi().RayonCourbure(), 8);
+  EXPECT_FALSE(s->BorderStyle());
+  EXPECT_EQ(s->FixedColor(), TColor(0xE5FFFE));
+  EXPECT_EQ(s->ScrollBars(), Qt::Vertical);
+  EXPECT_EQ(s->DefaultRowHeight(), 18);
+  EXPECT_FALSE(s->LibelleSelection().Visible());
+  EXPECT_FALSE(s->LibelleExtraction().Visible());
+  // The check column, then the shown columns in their order, named after the frame's class.
+  ASSERT_EQ(s->GetNbColonnes(), 3);
+  EXPECT_EQ(s->GetNomColParRangAffiche(1), QStringLiteral("Check"));
+  EXPECT_EQ(s->GetNomColParRangAffiche(2), QStringLiteral("TListeSelec_2"));
+  EXPECT_EQ(s->GetNomColParRangAffiche(3), QStringLiteral("TListeSelec_0"));
+  EXPECT_EQ(s->ColWidths(0), 13 + 2);
+  EXPECT_EQ(s->ColWidths(2), 50);
+  // The title row (twice as high), the column titles and the creation row are fixed; then one row
+  // per element.
+  EXPECT_EQ(s->FixedRows(), 3);
+  EXPECT_EQ(s->RowCount(), 3 + 4);
+  EXPECT_EQ(s->RowHeights(0), 36);
+  EXPECT_TRUE(s->KrVOptions() & AvecCreation);
+  EXPECT_TRUE(s->KrVOptions() & SansSelection);
+  EXPECT_FALSE(s->Options() & goVertLine);
+}
+
 TEST(ListeSelec, RangeesFixesDeLaGrille) {
   TListeSelec liste;
   TContenuSelecSimple contenu;
@@ -455,6 +488,10 @@ TEST(ListeSelec, ShiftClicEtendCtrlClicAjoute) {
   liste.show();
   const auto clic = [&](int ALigne, Qt::KeyboardModifiers AModificateurs) {
     liste.Clic({TListeSelec::gcDonnee, ALigne, 0}, false, AModificateurs);
+    // The skinned list shows the frame's selection (its data rows count from 1).
+    std::vector<int> montrees;
+    for (unsigned k : liste.ListeInterne()->Liste.Selection()) montrees.push_back(int(k) - 1);
+    EXPECT_EQ(montrees, Elements(liste.Modele().Selection)) << "ligne " << ALigne;
     return Elements(liste.Modele().Selection);
   };
   struct Cas {
