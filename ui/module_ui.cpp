@@ -52,6 +52,5 @@ void EnregistrerModuleUI() {
 }
 
 void AssocierHintGrilles(TVmHintManager& AGestion, TClasseHint AClasse) {
-  AGestion.AjouterAssociationClasseHint<TKrVStringList>(AClasse);
-  AGestion.AjouterAssociationClasseHint<TSelecGrille>(std::move(AClasse));
+  AGestion.AjouterAssociationClasseHint<TKrVStringList>(std::move(AClasse));
 }

@@ -37,6 +37,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
 
@@ -605,8 +606,11 @@ TEST_F(FicheImportLDAP, SeveralClassesChosenInTheSelectionDialog) {
       TVmSelec* choix = SelecOuverte();
       if (choix == nullptr) return;
       for (const int32_t p : choix->Liste()->GetSelection().GetItems()) preselection << QString::number(p);
-      // inetOrgPerson is ticked already: posixAccount (position 4) joins it.
-      choix->Liste()->ClicLigne(4, -1, false);
+      // inetOrgPerson is ticked already: posixAccount (position 4) joins it, by a click on its
+      // check cell in the dialog's list.
+      const QRect coche = choix->Liste()->RectangleCellule(4, -1);
+      if (coche.isEmpty()) return;
+      QTest::mouseClick(choix->Liste()->ListeInterne()->viewport(), Qt::LeftButton, {}, coche.center());
       CapturerFenetreLDAP(choix, "fiche_import_ldap_choix_classes");
       choix->BoutonValider()->click();
       if (choix->isVisible()) choix->Fermer(2);  // never left waiting

@@ -301,7 +301,7 @@ void TVmSelec::keyPressEvent(QKeyEvent* AEvenement) {
     // Typed characters go to the list (its type-ahead).
     FRenvoi = true;
     QKeyEvent copie(AEvenement->type(), AEvenement->key(), AEvenement->modifiers(), texte);
-    QCoreApplication::sendEvent(FListe->Grille(), &copie);
+    QCoreApplication::sendEvent(FListe->ListeInterne(), &copie);
     FRenvoi = false;
     return;
   }

@@ -341,14 +341,8 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   arial9.setPointSize(9);
   FPopupTri->setFont(arial9);
   FBoutonTri->OnClick = [this](QObject*) {
-    FPopupTri->popup(FGrille->mapToGlobal(QPoint(0, 0)));
+    FPopupTri->popup(FListeChoix->mapToGlobal(QPoint(0, 0)));
   };
-  FGrille = new TSelecGrille(this, &FModele);
-  FBoutonCrayon = new TVmFlatBoutonImage(FGrille);
-  FBoutonCrayon->OnClick = [this](QObject*) { EditerLigneSelectionnee(); };
-  FBoutonPoubelle = new TVmFlatBoutonImage(FGrille);
-  FBoutonPoubelle->OnClick = [this](QObject*) { Supprimer(); };
-  ChargerGlyphesOutils(nullptr);
   {
     // The sort button's glyph until a skin gives its own.
     const TGraphique tri = SelecBandeBouton(
@@ -357,23 +351,44 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
     FBoutonTri->SetTransparent(true);
     FBoutonTri->SetTransparentColor(clFuchsia);
   }
-  for (TVmFlatBoutonImage* b : {FBoutonCrayon, FBoutonPoubelle}) {
-    b->SetTransparent(true);
-    b->SetTransparentColor(clFuchsia);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->hide();
-  }
-  // The selection counter: grey with white text, hidden in this frame.
-  FLibelleSelection = new TVmLabel(FGrille);
-  FLibelleSelection->setAutoFillBackground(true);
-  QPalette palette = FLibelleSelection->palette();
-  palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-  palette.setColor(QPalette::WindowText, Qt::white);
-  FLibelleSelection->setPalette(palette);
-  FLibelleSelection->setText(QStringLiteral("0"));
-  FLibelleSelection->hide();
+  // ListeChoix: Arial 8, rows of 18, the fixed cells light blue, rounded with a radius of 8 and
+  // no border, a vertical bar, hints; its selection and extraction counters hidden.
+  FListeChoix = new TVmSkinListe(this);
+  FListeChoix->setObjectName(QStringLiteral("ListeChoix"));
+  FListeChoix->setFont(arial);
+  FListeChoix->ListeInterne()->setFont(arial);
+  FListeChoix->Arrondi().SetRayonCourbure(8);
+  FListeChoix->SetBorderStyle(false);
+  FListeChoix->SetDefaultRowHeight(FModele.HauteurLigne);
+  // The check column is narrower than the skinned list's usual minimum.
+  FListeChoix->SetDefaultMinColWidth(TModeleSelec::LargeurMinimaleColonne);
+  FListeChoix->SetListLineWidth(FModele.LigneGrille);
+  FListeChoix->SetFixedCols(0);
+  FListeChoix->SetFixedColor(0xE5FFFE);
+  FListeChoix->SetScrollBars(Qt::Vertical);
+  FListeChoix->SetShowKrVHint(true);
+  FListeChoix->LibelleSelection().SetVisible(false);
+  FListeChoix->LibelleExtraction().SetVisible(false);
+  FListeChoix->OnBoutonCrayonClick = [this](QObject*) { EditerLigneSelectionnee(); };
+  FListeChoix->OnBoutonPoubelleClick = [this](QObject*) { Supprimer(); };
+  // Cell hints: asked of the provider for element cells, always shown with olsHints.
+  FListeChoix->SurAutoriserHint = [this](QObject*, int, const QString&) { return bool(FModele.Options & olsHints); };
+  FListeChoix->SurAccederHint = [this](QObject*, int ARang, int ALigne, QString&, int&) {
+    QString texte;
+    const int colonne = ColonneDeGrille(ARang - 1);
+    const int element = ALigne - 1;
+    if ((FModele.Options & (olsHints | olsHintsCellules)) && colonne >= 0 && element >= 0 &&
+        element < FModele.Nombre && FModele.Contenu)
+      Proteger(0, [&] { FModele.Contenu->GetHint(this, colonne, texte, element); });
+    return texte;
+  };
+  // The mouse and the keys are the frame's: it reads them before the inner list.
+  ListeInterne()->installEventFilter(this);
+  ListeInterne()->viewport()->installEventFilter(this);
+  FMinuterieSuppression.setSingleShot(true);
+  connect(&FMinuterieSuppression, &QTimer::timeout, this, [this] { OuvrirFantome(); });
   ChargerIcones();
-  FModele.Redessiner = [this](int) { FGrille->update(); };
+  FModele.Redessiner = [this](int) { Repeindre(); };
   FModele.SelectionNotifiee = [this] {
     AfficherNombreSelection();
     if (FContainer) FContainer->SelectionChangee(this);
@@ -383,7 +398,6 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
   FModele.RangsColonnes = {0};
   FSkin.SetOnInitialiseSkinData([this](TVmbsSkinData* ASkinData) {
     const TJeuxCouleurs& jeu = ASkinData->SkinJeuxCouleurs();
-    ChargerGlyphesOutils(ASkinData);
     if (const QImage* glyphe = ASkinData->GetGlyphe(QStringLiteral("ChoixFamille"))) {
       const TGraphique image = SelecBandeBouton(*glyphe, FBoutonTri->size());
       FBoutonTri->SetImage(&image);
@@ -396,12 +410,20 @@ TListeSelec::TListeSelec(QWidget* AParent, IContainerListeSelec* AContainer)
     FPanelTri->SetBevelOuterLightColor(jeu.CouleurMoyen1);
     FPanelTri->SetBevelOuterShadowColor(jeu.CouleurMoyen1);
     FPanelTri->SetColor(jeu.CouleurLight);
-    FGrille->update();
+    Repeindre();
   });
+  Reconstruire();
   resizeEvent(nullptr);
 }
 
-TListeSelec::~TListeSelec() = default;
+TListeSelec::~TListeSelec() {
+  FermerFantome();
+  // The list's columns draw through this frame: it goes first.
+  ListeInterne()->removeEventFilter(this);
+  ListeInterne()->viewport()->removeEventFilter(this);
+  delete FListeChoix;
+  FListeChoix = nullptr;
+}
 
 QString TListeSelec::NomIconeCoche(int AEtat, bool ATitre) {
   if (ATitre)
@@ -418,22 +440,6 @@ int SelecIndiceIcone(int AEtat, bool ATitre) {
   return AEtat == 1 || AEtat == 3 ? 0 : AEtat == 2 ? 1 : -1;
 }
 }  // namespace
-
-void TListeSelec::ChargerGlyphesOutils(TVmbsSkinData* ASkinData) {
-  const QSize carre(FModele.LargeurBarre - 2, FModele.LargeurBarre - 2);
-  const std::pair<TVmFlatBoutonImage*, QString> boutons[2] = {{FBoutonCrayon, QStringLiteral("crayon")},
-                                                              {FBoutonPoubelle, QStringLiteral("Corbeille")}};
-  for (const auto& [bouton, nom] : boutons) {
-    QImage glyphe = ChargerGraphiqueRessource(TClasseGraphique::TBitmap, nom)->Image;
-    // Drawn in the reference set; recoloured to the skin's.
-    if (ASkinData != nullptr) {
-      TCibleRecoloration cible = TCibleRecoloration::DeBitmap(glyphe);
-      ASkinData->Recolorer(cible, JeuCouleursOlive(), nullptr, false);
-    }
-    const TGraphique bande = SelecBandeBouton(glyphe, carre);
-    bouton->SetImage(&bande);
-  }
-}
 
 void TListeSelec::ChargerIcones() {
   const std::pair<int, bool> etats[5] = {{1, false}, {2, false}, {1, true}, {2, true}, {0, true}};
@@ -459,10 +465,8 @@ const QPixmap* TListeSelec::IconeCoche(int AEtat, bool ATitre) const {
 }
 
 void TListeSelec::AfficherNombreSelection() {
-  // In check mode the counter shows the explicitly selected rows; otherwise the list's selected rows.
-  FLibelleSelection->setText(QString::number(FModele.Selection.Count()));
-  FLibelleSelection->adjustSize();
-  FGrille->Disposer();
+  // In check mode the counter shows the explicitly selected rows; otherwise the list counts its own.
+  if (FModele.Options & olsCoches) FListeChoix->LibelleSelection().SetCaption(QString::number(FModele.Selection.Count()));
 }
 
 bool TListeSelec::EditerLigneSelectionnee() {
@@ -496,7 +500,7 @@ void TListeSelec::ChangerTris(const QString& ANom1, const QString& ANom2) {
     if (FModele.Contenu) FModele.Contenu->SurChangementTri(this, colonnes[0], colonnes[1]);
     Actualiser(0);
   });
-  FGrille->update();
+  Repeindre();
 }
 
 bool TListeSelec::RequeteSuppression() {
@@ -522,8 +526,8 @@ bool TListeSelec::event(QEvent* AEvenement) {
 void TListeSelec::resizeEvent(QResizeEvent*) {
   const int haut = FPanelTri->isVisibleTo(this) ? FPanelTri->height() : 0;
   FPanelTri->setGeometry(0, 0, width(), 17);
-  FGrille->setGeometry(0, haut, width(), std::max(0, height() - haut));
-  if (!(FModele.Options & olsLargeursFixes) && FModele.RepartirLargeurs(width(), false, 0)) FGrille->update();
+  FListeChoix->setGeometry(0, haut, width(), std::max(0, height() - haut));
+  if (!(FModele.Options & olsLargeursFixes) && FModele.RepartirLargeurs(width(), false, 0)) Reconstruire();
 }
 
 void TListeSelec::SetOptions(TypeOptionsListeSelec AOptions) {
@@ -535,10 +539,11 @@ void TListeSelec::SetOptions(TypeOptionsListeSelec AOptions) {
     AOptions &= ~TypeOptionsListeSelec(olsSansSelection);
   }
   FModele.Options = AOptions;
-  FBoutonCrayon->setVisible(AOptions & olsBoutonCrayon);
-  FBoutonPoubelle->setVisible(AOptions & olsBoutonPoubelle);
-  FGrille->Disposer();
-  FGrille->update();
+  FListeChoix->SetAvecBoutonCrayon(AOptions & olsBoutonCrayon);
+  FListeChoix->SetAvecBoutonPoubelle(AOptions & olsBoutonPoubelle);
+  // In check mode the selection counter is the frame's.
+  FListeChoix->LibelleSelection().SetAutomatique(!(AOptions & olsCoches));
+  Reconstruire();
 }
 
 void TListeSelec::Initialiser(TContenuSelec* AContenu, int ANombre, int ALargeur, TypeOptionsListeSelec AOptions,
@@ -560,8 +565,8 @@ void TListeSelec::SetColonnes(const std::vector<int>& AColonnes, const std::vect
   FNomsTri[0] = FModele.TriColonne1 >= 0 ? NomColonne(FModele.TriColonne1) : QString();
   FNomsTri[1] = FModele.TriColonne2 >= 0 ? NomColonne(FModele.TriColonne2) : QString();
   resize(FModele.LargeurTotale(), height());
-  if (FModele.Contenu) Proteger(0, [&] { FModele.Contenu->SurColonnesCreees(this); });
-  FGrille->update();
+  // The skinned list's columns follow (the provider hears that they were made).
+  Reconstruire();
 }
 
 void TListeSelec::SetTris(const QStringList& ALibelles, const QString& ALibelleAvant,
@@ -596,7 +601,7 @@ void TListeSelec::ChoisirTri(int AEntree) {
 void TListeSelec::SetSelection(const TypeEnsembleInteger& ASelection) {
   Proteger(0, [&] { FModele.SetSelection(ASelection); });
   AfficherNombreSelection();
-  FGrille->update();
+  Repeindre();
 }
 
 void TListeSelec::SelectionModifiee() {
@@ -664,7 +669,7 @@ bool TListeSelec::Supprimer() {
 bool TListeSelec::Nouveau() {
   bool fait = false;
   Proteger(2, [&] {
-    if (FModele.Contenu && FModele.Contenu->Nouveau(this, FGrille->rect())) {
+    if (FModele.Contenu && FModele.Contenu->Nouveau(this, ListeInterne()->viewport()->rect())) {
       fait = true;
       Actualiser(0);
     }
@@ -676,13 +681,13 @@ bool TListeSelec::EditerCellule(int ALigne, int AColonne, int AMode) {
   bool accepte = false;
   Proteger(AMode == 2 ? 2 : AMode == 1 ? 1 : 0, [&] {
     if (FModele.Contenu == nullptr || (AMode != 2 && ALigne < 0) || !FModele.EstAfficheeColonne(AColonne)) return;
-    const QRect rect = FGrille->RectangleCellule(ALigne, AColonne);
+    const QRect rect = RectangleCellule(ALigne, AColonne);
     const int r = FModele.Contenu->EditerCellule(this, AMode, rect, AColonne, ALigne);
     if (r == 0) return;
     if (r == 1 && isVisible()) Actualiser(0);
     accepte = true;
   });
-  FGrille->update();
+  Repeindre();
   return accepte;
 }
 
@@ -698,11 +703,11 @@ bool TListeSelec::EditerLigne(int ALigne) {
       QString texte;
       c->GetTexte(this, colonne, texte, lecture, ALigne);
       if (lecture || !FModele.EstAfficheeColonne(colonne) ||
-          c->EditerCellule(this, 1, FGrille->RectangleCellule(ALigne, colonne), colonne, ALigne) == 0) {
+          c->EditerCellule(this, 1, RectangleCellule(ALigne, colonne), colonne, ALigne) == 0) {
         arrete = true;
         break;
       }
-      FGrille->update();
+      Repeindre();
     }
     c->EditerLigne(this, arrete ? 1 : 0, ALigne);
     termine = !arrete;
@@ -719,9 +724,7 @@ bool TListeSelec::Creer() {
     bool arrete = false;
     for (int colonne : FModele.ColonnesCreation) {
       if (!FModele.EstAfficheeColonne(colonne) ||
-          c->EditerCellule(this, 2, FGrille->RectangleColonne(colonne, FModele.DebutDonnees() - FModele.HauteurLigne -
-                                                                           FModele.LigneGrille,
-                                                              FModele.HauteurLigne),
+          c->EditerCellule(this, 2, RectangleCellule(-1, colonne),
                            colonne, -1) == 0) {
         arrete = true;
         break;
@@ -743,8 +746,7 @@ void TListeSelec::Ajuster(int AHauteur, bool ARecalculerMax) {
     resize(taille);
   if (!(FModele.Options & olsLargeursFixes)) FModele.RepartirLargeurs(width(), false, 0);
   if (ARecalculerMax) FModele.NbLignesChoixMax = FModele.LignesPourHauteur(height());
-  FGrille->MettreAJourBarre();
-  FGrille->update();
+  Reconstruire();
 }
 
 int TListeSelec::Parseur(const QString& ATexte) {
@@ -756,7 +758,7 @@ int TListeSelec::Parseur(const QString& ATexte) {
     if (ligne < 0) return;
     if ((FModele.Options & olsCoches) && FModele.Contenu) FModele.Contenu->SurRechercheCoche(this, ligne);
   });
-  if (ligne >= 0) FGrille->Montrer(ligne);
+  if (ligne >= 0) Montrer(ligne);
   return ligne < 0 ? ligne : ((FModele.Options & olsCoches) ? ligne : ligne + 1);
 }
 
@@ -879,140 +881,98 @@ void TListeSelec::Clic(const TCellule& ACellule, bool ADouble, Qt::KeyboardModif
     c->SurChangementSelection(this, ajout, FModele.Selection, FModele.Deselection);
     SelectionModifiee();
   });
-  FGrille->update();
+  Repeindre();
 }
 
-// ---- the grid ----------------------------------------------------------------------------------
+// ---- ListeChoix --------------------------------------------------------------------------------
 
-TSelecGrille::TSelecGrille(TListeSelec* AListe, TModeleSelec* AModele)
-    : QWidget(AListe), FListe(AListe), FModele(AModele) {
-  setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  FBarre = new TVmbsSkinScrollBar(Qt::Vertical, this);
-  FBarre->setFocusPolicy(Qt::NoFocus);
-  connect(FBarre, &QScrollBar::valueChanged, this, [this] { update(); });
-  FMinuterieSuppression.setSingleShot(true);
-  connect(&FMinuterieSuppression, &QTimer::timeout, this, [this] { OuvrirFantome(); });
+int TListeSelec::ColonneGrille(int AColonne) const {
+  const int decalage = (FModele.Options & olsCoches) ? 1 : 0;
+  if (AColonne == -1) return decalage == 1 ? 0 : -1;
+  for (size_t i = 0; i < FModele.RangsColonnes.size(); ++i)
+    if (FModele.RangsColonnes[i] == AColonne) return int(i) + decalage;
+  return -1;
 }
 
-TSelecGrille::~TSelecGrille() { FermerFantome(); }
-
-void TSelecGrille::Disposer() {
-  // The right-hand column: the pencil and the trash as squares (4 pixels apart), then the bar.
-  const int x = width() - FModele->LargeurBarre;
-  const int cote = FModele->LargeurBarre - 2;
-  int y = 1;
-  for (TVmFlatBoutonImage* b : {FListe->BoutonCrayon(), FListe->BoutonPoubelle()}) {
-    if (b == nullptr || !b->isVisibleTo(this)) continue;
-    b->setGeometry(x + 1, y, cote, cote);
-    b->raise();
-    y += cote + 4;
-  }
-  const int haut = y > 1 ? std::max(FModele->DebutDonnees(), y - 1) : FModele->DebutDonnees();
-  FBarre->setGeometry(x, haut, FModele->LargeurBarre, std::max(0, height() - haut));
-  // The selection counter at the bottom left, when shown.
-  TVmLabel* compteur = FListe->LibelleSelection();
-  if (compteur != nullptr && compteur->isVisibleTo(this)) {
-    compteur->adjustSize();
-    compteur->setGeometry(1, height() - 16, compteur->width() + 4, 15);
-    compteur->raise();
-  }
+int TListeSelec::ColonneDeGrille(int AColonneGrille) const {
+  const int decalage = (FModele.Options & olsCoches) ? 1 : 0;
+  if (AColonneGrille < 0) return -2;
+  if (decalage == 1 && AColonneGrille == 0) return -1;
+  const int i = AColonneGrille - decalage;
+  return i < int(FModele.RangsColonnes.size()) ? FModele.RangsColonnes[size_t(i)] : -2;
 }
 
-int TSelecGrille::PremiereLigne() const { return FBarre->value(); }
-
-int TSelecGrille::LargeurColonne(int AIndex) const {
-  return AIndex < int(FModele->LargeursColonnes.size()) ? std::abs(FModele->LargeursColonnes[size_t(AIndex)]) : 0;
+void TListeSelec::Repeindre() {
+  // The selection shown by the list is the frame's (none in check mode).
+  TKrVStringList* l = ListeInterne();
+  l->ViderSelection();
+  if (!(FModele.Options & olsCoches))
+    for (int i = 0; i < FModele.Selection.Count(); ++i)
+      if (FModele.Selection[i] >= 0 && FModele.Selection[i] < FModele.Nombre)
+        l->SelectionnerLigne(unsigned(FModele.Selection[i] + 1));  // data rows from 1
+  l->viewport()->update();
 }
 
-int TSelecGrille::ColonneEn(int X) const {
-  int x = 0;
-  if (FModele->Options & olsCoches) {
-    const int w = FModele->LargeurIcone + 2 + FModele->LigneGrille;
-    if (X < w) return -1;
-    x = w;
+void TListeSelec::Reconstruire() {
+  TKrVStringList* l = ListeInterne();
+  TVmSkinListe* s = FListeChoix;
+  const TypeOptionsListeSelec o = FModele.Options;
+  const bool coches = o & olsCoches;
+  // The list's options: its own selection is only the one shown (the frame keeps the sets).
+  TKrVOptions krv = (o & olsSansSelection) ? TKrVOptions(SansSelection) : TKrVOptions(AvecMultiSelec);
+  if ((o & olsModification) && !coches) krv |= AvecModification;
+  if (o & olsSuppressionParListe) krv |= AvecSuppression;
+  if (o & olsCreation) {
+    krv |= AvecCreation;
+    s->SetLibelleCreationCourt(LireChaine(VmListeSelec_RS_Nouveau));
+    s->SetLibelleCreationLong(LireChaine(VmListeSelec_RS_Nouveau));
   }
-  for (size_t i = 0; i < FModele->RangsColonnes.size(); ++i) {
-    const int w = LargeurColonne(int(i)) + FModele->LigneGrille;
-    if (X >= x && X < x + w) return FModele->RangsColonnes[i];
-    x += w;
+  s->SetKrVOptions(krv);
+  TListOptions grille = goFixedHorzLine | goHorzLine;
+  if (!(o & olsSansLignesVerticales)) grille |= goFixedVertLine | goVertLine;
+  s->SetOptions(grille);
+  // The columns: the check marks first, then one per shown column.
+  const int premierRang = s->TopRow();
+  std::unique_ptr<TRestaurationVisibilite> restauration;
+  s->ViderColonnes(false, restauration);
+  if (coches) {
+    s->AjouterColonne(
+        QStringLiteral("Check"), FModele.LargeurIcone + 2,
+        [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) { DessinerCoche(ARow, ARect); }, {},
+        [this](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) { DessinerCoche(ARow, ARect); });
   }
-  return -2;
-}
-
-TListeSelec::TCellule TSelecGrille::Cellule(const QPoint& APoint) const {
-  TListeSelec::TCellule c;
-  c.Colonne = ColonneEn(APoint.x());
-  if (c.Colonne == -2) return c;
-  int y = 0;
-  for (int i = 0; i < int(FModele->TaillesLignesTitre.size()); ++i) {
-    const int h = FModele->HauteurTitre(i) + FModele->LigneGrille;
-    if (APoint.y() < y + h) {
-      c.Genre = TListeSelec::gcGroupe;
-      c.Ligne = FModele->NumeroTitre(i);
-      return c;
-    }
-    y += h;
+  bool titres = false;
+  for (size_t i = 0; i < FModele.RangsColonnes.size(); ++i) {
+    const int colonne = FModele.RangsColonnes[i];
+    QString titre;
+    if (FModele.Contenu) Proteger(0, [&] { FModele.Contenu->GetTitreColonne(this, colonne, titre); });
+    titres = titres || !titre.isEmpty();
+    s->AjouterColonne(
+        NomColonne(colonne), std::abs(FModele.LargeursColonnes[i]),
+        [this, colonne](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+          DessinerTitre(colonne, ARow, ARect);
+        },
+        [this, colonne](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+          DessinerDonnee(colonne, ARow, ARect);
+        },
+        [this, colonne](TKrVListeColonnes*, int, int ARow, QRect& ARect, TListKrVDrawState) {
+          DessinerDonnee(colonne, ARow, ARect);
+        },
+        {}, titre);
   }
-  if (APoint.y() < y + FModele->HauteurEnteteListe) {
-    c.Genre = TListeSelec::gcTitresColonnes;
-    return c;
-  }
-  y += FModele->HauteurEnteteListe;
-  if (FModele->Options & olsCreation) {
-    if (APoint.y() < y + FModele->HauteurLigne + FModele->LigneGrille) {
-      c.Genre = TListeSelec::gcCreation;
-      return c;
-    }
-  }
-  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  const int ligne = (APoint.y() - FModele->DebutDonnees()) / pas + PremiereLigne();
-  if (ligne < FModele->Nombre) {
-    c.Genre = TListeSelec::gcDonnee;
-    c.Ligne = ligne;
-  }
-  return c;
-}
-
-QRect TSelecGrille::RectangleColonne(int AColonne, int AHaut, int AHauteur) const {
-  int x = 0;
-  if (FModele->Options & olsCoches) {
-    const int w = FModele->LargeurIcone + 2;
-    if (AColonne == -1) return {0, AHaut, w, AHauteur};
-    x = w + FModele->LigneGrille;
-  }
-  for (size_t i = 0; i < FModele->RangsColonnes.size(); ++i) {
-    if (FModele->RangsColonnes[i] == AColonne) return {x, AHaut, LargeurColonne(int(i)), AHauteur};
-    x += LargeurColonne(int(i)) + FModele->LigneGrille;
-  }
-  return {};
-}
-
-QRect TSelecGrille::RectangleCellule(int ALigne, int AColonne) const {
-  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  return RectangleColonne(AColonne, FModele->DebutDonnees() + (ALigne - PremiereLigne()) * pas, FModele->HauteurLigne);
-}
-
-void TSelecGrille::MettreAJourBarre() {
-  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  const int visibles = std::max(1, (height() - FModele->DebutDonnees()) / pas);
-  FBarre->setRange(0, std::max(0, FModele->Nombre - visibles));
-  FBarre->setPageStep(visibles);
-  FBarre->setVisible(FModele->Nombre > visibles);
-}
-
-void TSelecGrille::Montrer(int ALigne) {
-  FCourante = ALigne;
-  const int pas = FModele->HauteurLigne + FModele->LigneGrille;
-  const int visibles = std::max(1, (height() - FModele->DebutDonnees()) / pas);
-  if (ALigne < FBarre->value()) FBarre->setValue(ALigne);
-  else if (ALigne >= FBarre->value() + visibles) FBarre->setValue(ALigne - visibles + 1);
-  update();
-}
-
-void TSelecGrille::resizeEvent(QResizeEvent*) {
-  Disposer();
-  MettreAJourBarre();
+  s->SetShowKrVHint(titres);
+  // The rows: the title rows, the column titles, the creation row, then the elements.
+  const int nbTitres = int(FModele.TaillesLignesTitre.size());
+  const int fixes = nbTitres + 1 + ((o & olsCreation) ? 1 : 0);
+  s->SetRowCount(fixes + std::max(FModele.Nombre, 0));
+  s->SetFixedRows(fixes);
+  for (int i = 0; i < fixes; ++i) s->SetRowHeights(i, i < nbTitres ? FModele.HauteurTitre(i) : FModele.HauteurLigne);
+  s->SetTopRow(std::max(premierRang, fixes));
+  l->Actualiser();
+  s->Disposer();
+  s->MajPlages();
+  if (FModele.Contenu) Proteger(0, [&] { FModele.Contenu->SurColonnesCreees(this); });
+  Repeindre();
 }
 
 namespace {
@@ -1026,281 +986,263 @@ void SelecDessinerIcone(QPainter& p, const QRect& ACellule, const QPixmap* AIcon
 
 }  // namespace
 
-void TSelecGrille::DessinerCocheTitre(QPainter& p, int ANumero, const QRect& ACellule) {
-  p.fillRect(ACellule, VersQColor(0xE5FFFE));
-  const int etat = FModele->EtatGlobalCourant;
+void TListeSelec::DessinerCoche(int ARow, const QRect& ARect) {
+  QPainter* p = FListeChoix->GetCanvasListe();
+  if (p == nullptr) return;
+  const int fixes = FListeChoix->FixedRows();
+  const int nbTitres = int(FModele.TaillesLignesTitre.size());
+  const bool creation = (FModele.Options & olsCreation) && ARow == fixes - 1;
+  if (creation) return;
+  const bool titre = ARow < fixes;
+  const int ligne = titre ? FModele.LigneDeTitre(nbTitres - ARow) : ARow - fixes;
+  if (!titre && ligne >= FModele.Nombre) return;
+  const int etat = titre ? FModele.EtatGlobalCourant : FModele.EtatLigne(ligne);
+  if (!titre) p->fillRect(ARect, Qt::white);
   bool icone = true;
-  if (FModele->Contenu)
-    FListe->Proteger(0, [&] { icone = FModele->Contenu->DessinerCoche(FListe, FModele->LigneDeTitre(ANumero), p, etat, ACellule); });
-  if (icone) SelecDessinerIcone(p, ACellule, FListe->IconeCoche(etat, true));
+  if (FModele.Contenu) Proteger(0, [&] { icone = FModele.Contenu->DessinerCoche(this, ligne, *p, etat, ARect); });
+  if (icone) SelecDessinerIcone(*p, ARect, IconeCoche(etat, titre));
 }
 
-void TSelecGrille::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  TVmbsSkinData* skin = FListe->GetVmSkinData();
-  const TJeuxCouleurs jeu = skin ? skin->SkinJeuxCouleurs() : JeuCouleursSouris();
-  p.fillRect(rect(), Qt::white);
-  const QColor grille = VersQColor(jeu.CouleurClaire);
-  const QColor fixe = VersQColor(0xE5FFFE);
-  TContenuSelec* c = FModele->Contenu;
-  const TypeOptionsListeSelec o = FModele->Options;
-  const bool coches = o & olsCoches;
-  const int ligneGrille = FModele->LigneGrille;
-  QFont police = font();
-  // Title (group) rows, then the column titles, then the creation row.
-  int y = 0;
-  const int largeurUtile = width() - (FBarre->isVisible() ? FModele->LargeurBarre : 0);
-  for (int i = 0; i < int(FModele->TaillesLignesTitre.size()); ++i) {
-    const int h = FModele->HauteurTitre(i);
-    const int numero = FModele->NumeroTitre(i);
-    p.fillRect(QRect(0, y, largeurUtile, h), fixe);
-    p.fillRect(QRect(0, y + h, largeurUtile, ligneGrille), grille);
-    if (coches) DessinerCocheTitre(p, numero, RectangleColonne(-1, y, h));
-    for (int col : FModele->RangsColonnes) {
-      const QRect r = RectangleColonne(col, y, h);
-      QFont f = police;
-      f.setBold(o & olsGroupesGras);
-      if (!(o & olsGroupesSansTexte) && c) {
-        QString texte;
-        c->GetTexteGroupe(FListe, col, texte);
-        int flags = int(Qt::AlignHCenter);
-        QBrush brosse(fixe);
-        c->PreparerDessinGroupe(FListe, numero, flags, r, texte, brosse, f, col);
-        p.fillRect(r, brosse);
-        p.setFont(f);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
-      }
-      if (c) c->DessinerGroupe(FListe, numero, r, p, col);
-    }
-    y += h + ligneGrille;
-  }
-  const int hTitres = FModele->HauteurEnteteListe - ligneGrille;
-  p.fillRect(QRect(0, y, largeurUtile, hTitres), fixe);
-  p.fillRect(QRect(0, y + hTitres, largeurUtile, ligneGrille), grille);
-  p.setFont(police);
-  for (int col : FModele->RangsColonnes) {
+void TListeSelec::DessinerTitre(int AColonne, int ARow, const QRect& ARect) {
+  QPainter* p = FListeChoix->GetCanvasListe();
+  TContenuSelec* c = FModele.Contenu;
+  if (p == nullptr || c == nullptr) return;
+  const int nbTitres = int(FModele.TaillesLignesTitre.size());
+  p->save();
+  if (ARow >= nbTitres) {
+    // The column titles.
     QString titre;
-    if (c) c->GetTitreColonne(FListe, col, titre);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(RectangleColonne(col, y, hTitres).adjusted(2, 0, -2, 0), int(Qt::AlignHCenter | Qt::AlignVCenter),
-               titre);
-  }
-  if (coches) DessinerCocheTitre(p, 0, RectangleColonne(-1, y, hTitres));
-  y += FModele->HauteurEnteteListe;
-  if (o & olsCreation) {
-    const QRect rangee(0, y, largeurUtile, FModele->HauteurLigne);
-    p.fillRect(rangee, fixe);
-    p.fillRect(QRect(0, y + FModele->HauteurLigne, largeurUtile, ligneGrille), grille);
-    if (!FModele->RangsColonnes.empty()) {
-      p.setPen(palette().color(QPalette::WindowText));
-      p.drawText(RectangleColonne(FModele->RangsColonnes[0], y, FModele->HauteurLigne).adjusted(2, 2, -2, 0),
-                 int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine), LireChaine(VmListeSelec_RS_Nouveau));
-    }
-  }
-  // The element rows.
-  const int pas = FModele->HauteurLigne + ligneGrille;
-  for (int ligne = PremiereLigne(); ligne < FModele->Nombre; ++ligne) {
-    const int yl = FModele->DebutDonnees() + (ligne - PremiereLigne()) * pas;
-    if (yl >= height()) break;
-    const bool selectionnee = !coches && FModele->Selection.Contains(ligne);
-    const QRect rangee(0, yl, largeurUtile, FModele->HauteurLigne);
-    if (selectionnee || ligne == FCourante)
-      p.fillRect(rangee, VersQColor(selectionnee ? jeu.CouleurMoyen1 : jeu.CouleurLight));
-    p.fillRect(QRect(0, yl + FModele->HauteurLigne, largeurUtile, ligneGrille), grille);
-    if (coches) {
-      const QRect r = RectangleCellule(ligne, -1);
-      const int etat = FModele->EtatLigne(ligne);
-      p.fillRect(r, Qt::white);
-      if (!c || c->DessinerCoche(FListe, ligne, p, etat, r)) SelecDessinerIcone(p, r, FListe->IconeCoche(etat, false));
-    }
-    for (int col : FModele->RangsColonnes) {
-      const QRect r = RectangleCellule(ligne, col);
+    c->GetTitreColonne(this, AColonne, titre);
+    p->drawText(ARect.adjusted(2, 0, -2, 0), int(Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine), titre);
+  } else {
+    // A title (group) row, numbered upwards from the column titles.
+    const int numero = nbTitres - ARow;
+    const TypeOptionsListeSelec o = FModele.Options;
+    QFont f = p->font();
+    f.setBold(o & olsGroupesGras);
+    if (!(o & olsGroupesSansTexte)) {
       QString texte;
-      bool lecture = c ? c->LectureSeule(FListe, ligne) : true;
-      if (c) c->GetTexte(FListe, col, texte, lecture, ligne);
-      int flags = (o & olsTexteCentre) ? int(Qt::AlignHCenter) : int(Qt::AlignLeft);
+      c->GetTexteGroupe(this, AColonne, texte);
+      int flags = int(Qt::AlignHCenter);
       QBrush brosse(Qt::NoBrush);
-      // A cell that cannot be edited takes the list's cell background (unless drawn selected).
-      const bool nonEditable = lecture || !(o & (olsModification | olsBoutonCrayon)) ||
-                               FModele->ColonnesEditables.count(col) == 0;
-      if (nonEditable && !selectionnee && ligne != FCourante) brosse = QBrush(Qt::white);
-      QFont f = police;
-      if (c) c->PreparerDessinCellule(FListe, col, flags, r, texte, brosse, f, selectionnee, ligne);
-      if (brosse.style() != Qt::NoBrush) p.fillRect(r, brosse);
-      p.setFont(f);
-      p.setPen(palette().color(QPalette::WindowText));
-      p.drawText(r.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
-      if (c) c->DessinerCellule(FListe, col, r, p, selectionnee, ligne);
+      c->PreparerDessinGroupe(this, numero, flags, ARect, texte, brosse, f, AColonne);
+      if (brosse.style() != Qt::NoBrush) p->fillRect(ARect, brosse);
+      p->setFont(f);
+      p->drawText(ARect.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
     }
+    c->DessinerGroupe(this, numero, ARect, *p, AColonne);
   }
-  // The focus mark while the grid has the keyboard: a dotted frame around the current row (the
-  // one the arrows move and Space picks), else inside the grid's edge.
-  if (hasFocus()) {
-    QRect cadre = rect().adjusted(1, 1, -2, -2);
-    cadre.setRight(std::min(cadre.right(), largeurUtile - 2));
-    if (FCourante >= PremiereLigne() && FCourante < FModele->Nombre) {
-      const int yl = FModele->DebutDonnees() + (FCourante - PremiereLigne()) * pas;
-      if (yl < height()) cadre = QRect(0, yl, largeurUtile - 1, FModele->HauteurLigne - 1);
-    }
-    TVmbsUtils::DessinerRectangleFocus(p, cadre, 0x000000, true);
+  p->restore();
+}
+
+void TListeSelec::DessinerDonnee(int AColonne, int ARow, const QRect& ARect) {
+  QPainter* p = FListeChoix->GetCanvasListe();
+  TContenuSelec* c = FModele.Contenu;
+  if (p == nullptr || c == nullptr) return;
+  const TypeOptionsListeSelec o = FModele.Options;
+  const int fixes = FListeChoix->FixedRows();
+  const bool creation = (o & olsCreation) && ARow == fixes - 1;
+  const int ligne = creation ? -1 : ARow - fixes;
+  // Rows beyond the elements are drawn empty.
+  if (ligne >= FModele.Nombre) return;
+  p->save();
+  const bool coches = o & olsCoches;
+  const bool selectionnee = !coches && !creation && FModele.Selection.Contains(ligne);
+  bool lecture = c->LectureSeule(this, ligne);
+  QString texte;
+  c->GetTexte(this, AColonne, texte, lecture, ligne);
+  int flags = (o & olsTexteCentre) ? int(Qt::AlignHCenter) : int(Qt::AlignLeft);
+  QBrush brosse(Qt::NoBrush);
+  // A cell that cannot be edited takes the list's cell background (unless drawn selected); the
+  // keyboard's current row is drawn on the skin's light colour.
+  const bool nonEditable = lecture || !(o & (olsModification | olsBoutonCrayon)) || FModele.ColonnesEditables.count(AColonne) == 0;
+  if (!creation && !selectionnee && ligne == FCourante)
+    brosse = QBrush(VersQColor(FListeChoix->GetCouleurLegereListe()));
+  else if (!creation && nonEditable && !selectionnee)
+    brosse = QBrush(VersQColor(ListeInterne()->Peinture.Color));
+  QFont f = p->font();
+  if (!creation) c->PreparerDessinCellule(this, AColonne, flags, ARect, texte, brosse, f, selectionnee, ligne);
+  if (brosse.style() != Qt::NoBrush) p->fillRect(ARect, brosse);
+  p->setFont(f);
+  p->drawText(ARect.adjusted(2, 2, -2, 0), flags | int(Qt::AlignTop | Qt::TextSingleLine), texte);
+  if (!creation) c->DessinerCellule(this, AColonne, ARect, *p, selectionnee, ligne);
+  p->restore();
+}
+
+TListeSelec::TCellule TListeSelec::Cellule(const QPoint& APoint) const {
+  TCellule cellule;
+  const TKrVStringList* l = ListeInterne();
+  const TListCoord k = l->MouseCoord(APoint.x(), APoint.y());
+  if (k.X < 0 || k.Y < 0) return cellule;
+  cellule.Colonne = ColonneDeGrille(k.X);
+  if (cellule.Colonne == -2) return cellule;
+  const int fixes = l->FixedRows();
+  const int nbTitres = int(FModele.TaillesLignesTitre.size());
+  if (k.Y < nbTitres) {
+    cellule.Genre = gcGroupe;
+    cellule.Ligne = nbTitres - k.Y;
+  } else if (k.Y == nbTitres) {
+    cellule.Genre = gcTitresColonnes;
+  } else if (k.Y < fixes) {
+    cellule.Genre = gcCreation;
+  } else if (k.Y - fixes < FModele.Nombre) {
+    cellule.Genre = gcDonnee;
+    cellule.Ligne = k.Y - fixes;
   }
-  // The tool buttons' column.
-  if ((o & (olsBoutonCrayon | olsBoutonPoubelle)) && !FBarre->isVisible())
-    p.fillRect(QRect(width() - FModele->LargeurBarre, 0, FModele->LargeurBarre, height()), VersQColor(jeu.CouleurMoyen1));
-  else if (o & (olsBoutonCrayon | olsBoutonPoubelle))
-    p.fillRect(QRect(width() - FModele->LargeurBarre, 0, FModele->LargeurBarre, FBarre->y()), VersQColor(jeu.CouleurMoyen1));
-  // Vertical grid lines.
-  if (!(o & olsSansLignesVerticales)) {
-    int x = coches ? FModele->LargeurIcone + 2 : -ligneGrille;
-    if (coches) p.fillRect(QRect(x, 0, ligneGrille, height()), grille);
-    for (size_t i = 0; i + 1 < FModele->RangsColonnes.size(); ++i) {
-      x += ligneGrille + LargeurColonne(int(i));
-      p.fillRect(QRect(x, 0, ligneGrille, height()), grille);
-    }
-  }
+  return cellule;
 }
 
-void TSelecGrille::mousePressEvent(QMouseEvent* AEvenement) {
-  setFocus(Qt::MouseFocusReason);
-  const TListeSelec::TCellule cellule = Cellule(AEvenement->position().toPoint());
-  if (AEvenement->button() == Qt::RightButton && FListe->RappelClicDroit) {
-    FListe->Proteger(0, [&] {
-      FListe->RappelClicDroit(FListe, cellule.Genre == TListeSelec::gcDonnee ? cellule.Ligne : -1, cellule.Colonne);
-    });
-    return;
-  }
-  if (AEvenement->button() != Qt::LeftButton) return;
-  if (cellule.Genre == TListeSelec::gcDonnee) FCourante = cellule.Ligne;
-  QPointer<TSelecGrille> moi(this);
-  FListe->Clic(cellule, false, AEvenement->modifiers());
-  if (!moi) return;
-  // The list's own deletion: a plain press on a selected row arms the ghost.
-  if ((FModele->Options & olsSuppressionParListe) && cellule.Genre == TListeSelec::gcDonnee &&
-      !(AEvenement->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
-      FModele->Selection.Contains(cellule.Ligne)) {
-    FSuppressionArmee = true;
-    FPointPresse = AEvenement->globalPosition().toPoint();
-    FMinuterieSuppression.start(DelaiSuppression);
-  }
+QRect TListeSelec::RectangleCellule(int ALigne, int AColonne) const {
+  const int colonne = ColonneGrille(AColonne);
+  if (colonne < 0) return {};
+  if (ALigne < 0 && !(FModele.Options & olsCreation)) return {};
+  return ListeInterne()->CellRect(colonne, ListeInterne()->FixedRows() + ALigne);
 }
 
-void TSelecGrille::mouseMoveEvent(QMouseEvent* AEvenement) {
-  const QPoint ecran = AEvenement->globalPosition().toPoint();
-  if (FSuppressionArmee && (ecran - FPointPresse).manhattanLength() > QApplication::startDragDistance()) {
-    FPointPresse = ecran;
-    OuvrirFantome();
-  }
-  if (FFantome != nullptr) PlacerFantomeSuppression(ecran);
+int TListeSelec::PremiereLigne() const { return FListeChoix->TopRow() - FListeChoix->FixedRows(); }
+
+void TListeSelec::Montrer(int ALigne) {
+  FCourante = ALigne;
+  TKrVStringList* l = ListeInterne();
+  const int rangee = l->FixedRows() + ALigne;
+  const int visibles = std::max(1, l->Liste.VisibleRowCount());
+  if (rangee < l->TopRow())
+    l->SetTopRow(rangee);
+  else if (rangee >= l->TopRow() + visibles)
+    l->SetTopRow(rangee - visibles + 1);
+  FListeChoix->MajPlages();
+  Repeindre();
 }
 
-void TSelecGrille::mouseReleaseEvent(QMouseEvent* AEvenement) {
-  FMinuterieSuppression.stop();
-  FSuppressionArmee = false;
-  if (FFantome == nullptr || AEvenement->button() != Qt::LeftButton) return;
-  FermerFantome();
-  // Dropped outside the list: the selection is deleted.
-  if (!rect().contains(AEvenement->position().toPoint())) FListe->Supprimer();
-}
-
-void TSelecGrille::OuvrirFantome() {
-  FMinuterieSuppression.stop();
-  if (!FSuppressionArmee) return;
-  FSuppressionArmee = false;
-  if (FFantome != nullptr || !FListe->RequeteSuppression()) return;
-  FFantome = new TFantome(nullptr);
-  FFantome->setFont(font());
-  FFantome->SetCouleurTexte(0xFFFFFF);
-  FFantome->SetCouleur(0x0000FF);
-  FFantome->resize(150, FModele->HauteurLigne);
-  FFantome->SetTexte(FListe->InfoFantome());
-  FFantome->show();
-  PlacerFantomeSuppression(FPointPresse);
-}
-
-void TSelecGrille::PlacerFantomeSuppression(QPoint AEcran) {
-  if (FFantome == nullptr) return;
-  // Navy over the list, red outside (where releasing deletes).
-  const bool dedans = rect().contains(mapFromGlobal(AEcran));
-  FFantome->SetCouleur(dedans ? 0x800000 : 0x0000FF);
-  FFantome->SetCouleurTexte(0xFFFFFF);
-  PlacerFantome(FFantome, AEcran, false);
-}
-
-void TSelecGrille::FermerFantome() {
-  if (FFantome == nullptr) return;
-  TFantome* f = FFantome;
-  FFantome = nullptr;
-  f->hide();
-  f->deleteLater();
-}
-
-void TSelecGrille::mouseDoubleClickEvent(QMouseEvent* AEvenement) {
-  const TListeSelec::TCellule cellule = Cellule(AEvenement->position().toPoint());
-  if (cellule.Genre != TListeSelec::gcDonnee || AEvenement->button() != Qt::LeftButton) return;
-  FListe->Clic(cellule, true, AEvenement->modifiers());
-}
-
-void TSelecGrille::keyPressEvent(QKeyEvent* AEvenement) {
+bool TListeSelec::Touche(QKeyEvent* AEvenement) {
   const QString texte = AEvenement->text();
   if (!texte.isEmpty() && texte.at(0) > QLatin1Char(' ')) {
     // Type-ahead: the letters typed within a short while make one text.
     if (!FFrappe.isValid() || FFrappe.elapsed() > 1000) FRecherche.clear();
     FFrappe.start();
     FRecherche += texte;
-    FListe->Parseur(FRecherche);
-    return;
+    Parseur(FRecherche);
+    return true;
   }
   switch (AEvenement->key()) {
     case Qt::Key_Delete:
-      if ((FModele->Options & olsToucheSuppr) && !(FModele->Options & olsSuppressionParListe)) FListe->Supprimer();
-      return;
+      if ((FModele.Options & olsToucheSuppr) && !(FModele.Options & olsSuppressionParListe)) Supprimer();
+      return true;
     case Qt::Key_F2:
-      FListe->EditerLigneSelectionnee();
-      return;
+      EditerLigneSelectionnee();
+      return true;
     case Qt::Key_Space:
-      if (FCourante >= 0) FListe->ClicLigne(FCourante, (FModele->Options & olsCoches) ? -1 : FModele->RangsColonnes.front(), false);
-      return;
+      if (FCourante >= 0 && !FModele.RangsColonnes.empty())
+        ClicLigne(FCourante, (FModele.Options & olsCoches) ? -1 : FModele.RangsColonnes.front(), false);
+      return true;
     case Qt::Key_Down:
-      if (FCourante + 1 < FModele->Nombre) Montrer(FCourante + 1);
-      return;
+      if (FCourante + 1 < FModele.Nombre) Montrer(FCourante + 1);
+      return true;
     case Qt::Key_Up:
       if (FCourante > 0) Montrer(FCourante - 1);
-      return;
+      return true;
     default:
-      QWidget::keyPressEvent(AEvenement);
+      return false;
   }
 }
 
-void TSelecGrille::wheelEvent(QWheelEvent* AEvenement) {
-  FBarre->setValue(FBarre->value() - AEvenement->angleDelta().y() / 40);
-}
-
-void TSelecGrille::contextMenuEvent(QContextMenuEvent* AEvenement) {
-  if (FListe->RappelClicDroit || !FListe->RappelMenu) return;
-  QMenu* menu = nullptr;
-  FListe->Proteger(0, [&] { menu = FListe->RappelMenu(FListe, FModele->Selection, FModele->Deselection); });
-  if (menu != nullptr) menu->popup(AEvenement->globalPos());
-}
-
-bool TSelecGrille::event(QEvent* AEvenement) {
-  if (AEvenement->type() == QEvent::ToolTip) {
-    // Cell hints: asked of the provider for element cells only.
-    auto* aide = static_cast<QHelpEvent*>(AEvenement);
-    const TListeSelec::TCellule cellule = Cellule(aide->pos());
-    QString texte;
-    if ((FModele->Options & (olsHints | olsHintsCellules)) && cellule.Genre == TListeSelec::gcDonnee &&
-        cellule.Colonne >= 0 && FModele->Contenu)
-      FListe->Proteger(0, [&] { FModele->Contenu->GetHint(FListe, cellule.Colonne, texte, cellule.Ligne); });
-    // A column with a title shows it as the title cell's hint.
-    if (cellule.Genre == TListeSelec::gcTitresColonnes && cellule.Colonne >= 0 && FModele->Contenu)
-      FListe->Proteger(0, [&] { FModele->Contenu->GetTitreColonne(FListe, cellule.Colonne, texte); });
-    // Through the hint manager, which chooses the window from the grid's class.
-    if (texte.isEmpty())
-      CacherHintControle();
-    else
-      AfficherHintControle(this, texte, aide->globalPos());
-    return true;
+bool TListeSelec::eventFilter(QObject* AObjet, QEvent* AEvenement) {
+  TKrVStringList* l = FListeChoix != nullptr ? ListeInterne() : nullptr;
+  if (l == nullptr) return QWidget::eventFilter(AObjet, AEvenement);
+  if (AObjet == l && AEvenement->type() == QEvent::KeyPress) return Touche(static_cast<QKeyEvent*>(AEvenement));
+  if (AObjet != l->viewport()) return QWidget::eventFilter(AObjet, AEvenement);
+  switch (AEvenement->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(AEvenement);
+      l->setFocus(Qt::MouseFocusReason);
+      const TCellule cellule = Cellule(m->position().toPoint());
+      if (m->button() == Qt::RightButton && RappelClicDroit) {
+        Proteger(0, [&] { RappelClicDroit(this, cellule.Genre == gcDonnee ? cellule.Ligne : -1, cellule.Colonne); });
+        return true;
+      }
+      if (m->button() != Qt::LeftButton) return m->button() != Qt::RightButton;
+      if (cellule.Genre == gcDonnee) FCourante = cellule.Ligne;
+      QPointer<TListeSelec> moi(this);
+      Clic(cellule, false, m->modifiers());
+      if (!moi) return true;
+      // The list's own deletion: a plain press on a selected row arms the ghost.
+      if ((FModele.Options & olsSuppressionParListe) && cellule.Genre == gcDonnee &&
+          !(m->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && FModele.Selection.Contains(cellule.Ligne)) {
+        FSuppressionArmee = true;
+        FPointPresse = m->globalPosition().toPoint();
+        FMinuterieSuppression.start(DelaiSuppression);
+      }
+      return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+      auto* m = static_cast<QMouseEvent*>(AEvenement);
+      const TCellule cellule = Cellule(m->position().toPoint());
+      if (cellule.Genre == gcDonnee && m->button() == Qt::LeftButton) Clic(cellule, true, m->modifiers());
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(AEvenement);
+      const QPoint ecran = m->globalPosition().toPoint();
+      if (FSuppressionArmee && (ecran - FPointPresse).manhattanLength() > QApplication::startDragDistance()) {
+        FPointPresse = ecran;
+        OuvrirFantome();
+      }
+      if (FFantome != nullptr) {
+        PlacerFantomeSuppression(ecran);
+        return true;
+      }
+      return false;  // the skinned list's cell hints
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(AEvenement);
+      FMinuterieSuppression.stop();
+      FSuppressionArmee = false;
+      if (FFantome == nullptr || m->button() != Qt::LeftButton) return true;
+      FermerFantome();
+      // Dropped outside the list: the selection is deleted.
+      if (!FListeChoix->rect().contains(FListeChoix->mapFromGlobal(m->globalPosition().toPoint()))) Supprimer();
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      if (RappelClicDroit || !RappelMenu) return true;
+      QMenu* menu = nullptr;
+      Proteger(0, [&] { menu = RappelMenu(this, FModele.Selection, FModele.Deselection); });
+      if (menu != nullptr) menu->popup(static_cast<QContextMenuEvent*>(AEvenement)->globalPos());
+      return true;
+    }
+    default:
+      return QWidget::eventFilter(AObjet, AEvenement);
   }
-  return QWidget::event(AEvenement);
+}
+
+void TListeSelec::OuvrirFantome() {
+  FMinuterieSuppression.stop();
+  if (!FSuppressionArmee) return;
+  FSuppressionArmee = false;
+  if (FFantome != nullptr || !RequeteSuppression()) return;
+  FFantome = new TFantome(nullptr);
+  FFantome->setFont(font());
+  FFantome->SetCouleurTexte(0xFFFFFF);
+  FFantome->SetCouleur(0x0000FF);
+  FFantome->resize(150, FModele.HauteurLigne);
+  FFantome->SetTexte(FInfoFantome);
+  FFantome->show();
+  PlacerFantomeSuppression(FPointPresse);
+}
+
+void TListeSelec::PlacerFantomeSuppression(QPoint AEcran) {
+  if (FFantome == nullptr) return;
+  // Navy over the list, red outside (where releasing deletes).
+  const bool dedans = FListeChoix->rect().contains(FListeChoix->mapFromGlobal(AEcran));
+  FFantome->SetCouleur(dedans ? 0x800000 : 0x0000FF);
+  FFantome->SetCouleurTexte(0xFFFFFF);
+  PlacerFantome(FFantome, AEcran, false);
+}
+
+void TListeSelec::FermerFantome() {
+  if (FFantome == nullptr) return;
+  TFantome* f = FFantome;
+  FFantome = nullptr;
+  f->hide();
+  f->deleteLater();
 }

@@ -3,8 +3,8 @@
 // all have a default but Valider and Actualiser) answers every question about the elements; the
 // widget-free model (TModeleSelec) keeps the explicit selection and deselection, the check
 // toggling with its propagation to incompatible rows, the column widths, the size maths and the
-// type-ahead search; TListeSelec is the frame that shows it (a sort band and a painted grid with
-// its own skinned scroll bar) and tells its container (IContainerListeSelec) of selection changes,
+// type-ahead search; TListeSelec is the frame that shows it (a sort band and ListeChoix, a skinned
+// list whose columns draw the provider's cells) and tells its container (IContainerListeSelec) of selection changes,
 // of the end of a validation and of the size it wants. Exceptions from the provider never leave
 // the frame's event handlers: the serialisable ones go to the provider's TraiterErreur, the
 // others are journalled there.
@@ -16,6 +16,7 @@
 #include "controles_pack.h"
 #include "menu_popup.h"
 #include "panel_perso.h"
+#include "skin_liste.h"
 #include "skinnable.h"
 #include "titre_puce.h"
 
@@ -166,7 +167,7 @@ class TModeleSelec {
   int HauteurMax = INT_MAX;
   int HauteurLigne = 18;
   int LigneGrille = 1;
-  int LargeurBarre = 16;   // the list's own scroll bar
+  int LargeurBarre = 18;   // the skinned list's right bar and its left edge
   int LargeurIcone = 16;   // check icons
   int HauteurEnteteListe = 19;  // the column-title row and its line
   int HauteurPanelTri = 0;      // when the sort band shows
@@ -223,8 +224,6 @@ class TModeleSelec {
   void DecocherIncompatibles(int ALigne);
 };
 
-class TSelecGrille;
-
 class TListeSelec : public QWidget, public TRelaisSkinnable {
  public:
   explicit TListeSelec(QWidget* AParent = nullptr, IContainerListeSelec* AContainer = nullptr);
@@ -272,14 +271,14 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   // provider's question, empty to refuse; it becomes the ghost's text.
   bool RequeteSuppression();
   QString InfoFantome() const { return FInfoFantome; }
-  // The pencil and trash buttons (shown with their options) and the selection counter (hidden
-  // in this frame's design; its text is kept).
-  TVmFlatBoutonImage* BoutonCrayon() const { return FBoutonCrayon; }
-  TVmFlatBoutonImage* BoutonPoubelle() const { return FBoutonPoubelle; }
-  TVmLabel* LibelleSelection() const { return FLibelleSelection; }
+  // The skinned list's pencil and trash buttons (nil unless their options are on) and its
+  // selection counter (hidden in this frame's design; in check mode its text is the frame's).
+  TVmFlatBoutonImage* BoutonCrayon() const { return FListeChoix->BoutonOutil(1); }
+  TVmFlatBoutonImage* BoutonPoubelle() const { return FListeChoix->BoutonOutil(2); }
+  TInfosLibelle& LibelleSelection() const { return FListeChoix->LibelleSelection(); }
   // Edits the single selected row (the pencil button and F2).
   bool EditerLigneSelectionnee();
-  // What a point of the grid is.
+  // What a point of the inner list's viewport is.
   enum TGenreCellule { gcDonnee, gcTitresColonnes, gcGroupe, gcCreation, gcHors };
   struct TCellule {
     TGenreCellule Genre = gcHors;
@@ -306,19 +305,46 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   TKrVPanel* PanelTri() const { return FPanelTri; }
   TVmLabel* LabelPar() const { return FLabelPar; }
   TVmLabel* LabelTri() const { return FLabelTri; }
-  TSelecGrille* Grille() const { return FGrille; }
+  // The skinned list and the list inside it (whose viewport gets the mouse).
+  TVmSkinListe* ListeChoix() const { return FListeChoix; }
+  TKrVStringList* ListeInterne() const { return FListeChoix->ListeInterne(); }
+  TCellule Cellule(const QPoint& APoint) const;
+  // The rectangle of an element's cell in the viewport (row -1 with the creation row: that row;
+  // column -1: the check cell); empty when the row is out of view.
+  QRect RectangleCellule(int ALigne, int AColonne) const;
+  // The element first shown.
+  int PremiereLigne() const;
+  // Scrolls so that the element shows, and makes it the keyboard's current row.
+  void Montrer(int ALigne);
+  // The deletion ghost while the selection is dragged out (null otherwise).
+  TFantome* Fantome() const { return FFantome; }
+  // Milliseconds from a press on the selection to the deletion ghost.
+  int DelaiSuppression = 400;
   // Runs a provider call; an exception never leaves (serialisable: TraiterErreur with the kind).
   bool Proteger(int AGenre, const std::function<void()>& AAppel);
 
  protected:
   bool event(QEvent* AEvenement) override;
   void resizeEvent(QResizeEvent* AEvenement) override;
+  bool eventFilter(QObject* AObjet, QEvent* AEvenement) override;
 
  private:
+  // The skinned list's columns, rows, options and selection from the model.
+  void Reconstruire();
+  // The grid column of a provider's column (-1: none), and back (-1: the check column, -2: none).
+  int ColonneGrille(int AColonne) const;
+  int ColonneDeGrille(int AColonneGrille) const;
+  void DessinerTitre(int AColonne, int ARow, const QRect& ARect);
+  void DessinerCoche(int ARow, const QRect& ARect);
+  void DessinerDonnee(int AColonne, int ARow, const QRect& ARect);
+  void Repeindre();
+  bool Touche(QKeyEvent* AEvenement);
+  void OuvrirFantome();
+  void PlacerFantomeSuppression(QPoint AEcran);
+  void FermerFantome();
   void SelectionModifiee();
   void AfficherNombreSelection();
   void ChargerIcones();
-  void ChargerGlyphesOutils(TVmbsSkinData* ASkinData);
   TModeleSelec FModele;
   IContainerListeSelec* FContainer;
   TKrVPanel* FPanelTri;
@@ -326,7 +352,7 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   TVmLabel* FLabelTri;
   TVmFlatBoutonImage* FBoutonTri;
   TVmSkinPopupMenu* FPopupTri;
-  TSelecGrille* FGrille;
+  TVmSkinListe* FListeChoix;
   QStringList FTris;
   std::function<void(TListeSelec*, int)> FRappelTri;
   QElapsedTimer FDernierClic;
@@ -336,64 +362,16 @@ class TListeSelec : public QWidget, public TRelaisSkinnable {
   int FAncreSelection = -1;
   QString FNomsTri[2];
   QString FInfoFantome;
-  TVmFlatBoutonImage* FBoutonCrayon;
-  TVmFlatBoutonImage* FBoutonPoubelle;
-  TVmLabel* FLibelleSelection;
-  // The five check pictures: element rows green, grey; title rows green, grey, empty.
-  std::unique_ptr<TGraphique> FIcones[5];
-  QPixmap FPixmaps[5];
-};
-
-// The painted grid of the list: a title row, an optional check column, one row of 18 per element,
-// and the skinned vertical bar.
-class TSelecGrille : public QWidget {
- public:
-  TSelecGrille(TListeSelec* AListe, TModeleSelec* AModele);
-  ~TSelecGrille() override;
-  TVmbsSkinScrollBar* Barre() const { return FBarre; }
-  int PremiereLigne() const;
-  TListeSelec::TCellule Cellule(const QPoint& APoint) const;
-  // The rectangle of an element's cell (column -1: the check cell).
-  QRect RectangleCellule(int ALigne, int AColonne) const;
-  // The rectangle of a column in a band of rows starting at AHaut, AHauteur high.
-  QRect RectangleColonne(int AColonne, int AHaut, int AHauteur) const;
-  void MettreAJourBarre();
-  void Montrer(int ALigne);
-  // Places the tool buttons and the scroll bar in the right-hand column, the counter at the bottom.
-  void Disposer();
-  // The deletion ghost while the selection is dragged out (null otherwise).
-  TFantome* Fantome() const { return FFantome; }
-  // Milliseconds from a press on the selection to the deletion ghost.
-  int DelaiSuppression = 400;
-
- protected:
-  void paintEvent(QPaintEvent* AEvenement) override;
-  void resizeEvent(QResizeEvent* AEvenement) override;
-  void mousePressEvent(QMouseEvent* AEvenement) override;
-  void mouseDoubleClickEvent(QMouseEvent* AEvenement) override;
-  void mouseMoveEvent(QMouseEvent* AEvenement) override;
-  void mouseReleaseEvent(QMouseEvent* AEvenement) override;
-  void keyPressEvent(QKeyEvent* AEvenement) override;
-  void wheelEvent(QWheelEvent* AEvenement) override;
-  void contextMenuEvent(QContextMenuEvent* AEvenement) override;
-  bool event(QEvent* AEvenement) override;
-
- private:
-  int LargeurColonne(int AIndex) const;
-  int ColonneEn(int X) const;
-  void DessinerCocheTitre(QPainter& p, int ANumero, const QRect& ACellule);
-  TListeSelec* FListe;
-  TModeleSelec* FModele;
-  TVmbsSkinScrollBar* FBarre;
+  // The keyboard: the current row and the type-ahead's text.
+  int FCourante = -1;
   QString FRecherche;
   QElapsedTimer FFrappe;
-  int FCourante = -1;
   // The deletion drag: armed by a press on the selection, the ghost after the delay or a move.
-  void OuvrirFantome();
-  void PlacerFantomeSuppression(QPoint AEcran);
-  void FermerFantome();
   QTimer FMinuterieSuppression;
   bool FSuppressionArmee = false;
   QPoint FPointPresse;
   TFantome* FFantome = nullptr;
+  // The five check pictures: element rows green, grey; title rows green, grey, empty.
+  std::unique_ptr<TGraphique> FIcones[5];
+  QPixmap FPixmaps[5];
 };

@@ -170,8 +170,8 @@ TEST(ListeSelec, ClicSurUneCocheEtValidation) {
   liste.Initialiser(&contenu, 3, 200, olsCoches);
   liste.show();
   EXPECT_EQ(espion.Taille.height(), liste.Modele().TailleVoulue().height());
-  const QRect cellule = liste.Grille()->RectangleCellule(1, -1);
-  QTest::mouseClick(liste.Grille(), Qt::LeftButton, {}, cellule.center());
+  const QRect cellule = liste.RectangleCellule(1, -1);
+  QTest::mouseClick(liste.ListeInterne()->viewport(), Qt::LeftButton, {}, cellule.center());
   EXPECT_EQ(Elements(liste.GetSelection()), std::vector<int>{1});
   EXPECT_EQ(espion.Changements, 1);
   EXPECT_EQ(liste.Valider(), 0);
@@ -200,9 +200,11 @@ TEST(ListeSelec, HintDeCelluleParLeGestionnaire) {
   ContenuAvecHint contenu(&lignes);
   liste.Initialiser(&contenu, 2, 200, olsHints);
   liste.show();
-  const QPoint p = liste.Grille()->RectangleCellule(1, 0).center();
-  QHelpEvent aide(QEvent::ToolTip, p, liste.Grille()->mapToGlobal(p));
-  QApplication::sendEvent(liste.Grille(), &aide);
+  // The pointer over the cell: the skinned list asks the provider and shows the hint.
+  const QPoint p = liste.RectangleCellule(1, 0).center();
+  QWidget* vue = liste.ListeInterne()->viewport();
+  QMouseEvent survol(QEvent::MouseMove, p, vue->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(vue, &survol);
   TVmHint* hint = gestion.HintAffiche();
   ASSERT_NE(hint, nullptr);
   EXPECT_NE(dynamic_cast<TVmHintArrondiBlanc*>(hint), nullptr) << typeid(*hint).name();
@@ -263,13 +265,45 @@ TEST(ListeSelec, EditionsEtCreation) {
   EXPECT_EQ(contenu.Appels, (QStringList{"K2", "C2:1:-1", "K0", "K2", "C2:1:-1", "K1"}));
 }
 
+// ListeChoix is a skinned list dressed as the frame wants it, with the frame's columns and rows.
+TEST(ListeSelec, ListeChoixHabillee) {
+  TListeSelec liste;
+  ContenuScripte contenu;
+  liste.Modele().TaillesLignesTitre = {2};
+  liste.Initialiser(&contenu, 4, 300, olsCoches | olsCreation | olsSansLignesVerticales);
+  liste.SetColonnes({2, 0}, {100, -50});
+  TVmSkinListe* s = liste.ListeChoix();
+  EXPECT_EQ(s->objectName(), QStringLiteral("ListeChoix"));
+  EXPECT_EQ(s->Arrondi().RayonCourbure(), 8);
+  EXPECT_FALSE(s->BorderStyle());
+  EXPECT_EQ(s->FixedColor(), TColor(0xE5FFFE));
+  EXPECT_EQ(s->ScrollBars(), Qt::Vertical);
+  EXPECT_EQ(s->DefaultRowHeight(), 18);
+  EXPECT_FALSE(s->LibelleSelection().Visible());
+  EXPECT_FALSE(s->LibelleExtraction().Visible());
+  // The check column, then the shown columns in their order, named after the frame's class.
+  ASSERT_EQ(s->GetNbColonnes(), 3);
+  EXPECT_EQ(s->GetNomColParRangAffiche(1), QStringLiteral("Check"));
+  EXPECT_EQ(s->GetNomColParRangAffiche(2), QStringLiteral("TListeSelec_2"));
+  EXPECT_EQ(s->GetNomColParRangAffiche(3), QStringLiteral("TListeSelec_0"));
+  EXPECT_EQ(s->ColWidths(0), 13 + 2);
+  EXPECT_EQ(s->ColWidths(2), 50);
+  // The title row (twice as high), the column titles and the creation row are fixed; then one row
+  // per element.
+  EXPECT_EQ(s->FixedRows(), 3);
+  EXPECT_EQ(s->RowCount(), 3 + 4);
+  EXPECT_EQ(s->RowHeights(0), 36);
+  EXPECT_TRUE(s->KrVOptions() & AvecCreation);
+  EXPECT_TRUE(s->KrVOptions() & SansSelection);
+  EXPECT_FALSE(s->Options() & goVertLine);
+}
+
 TEST(ListeSelec, RangeesFixesDeLaGrille) {
   TListeSelec liste;
   TContenuSelecSimple contenu;
   liste.Modele().TaillesLignesTitre = {1.5};
   liste.Initialiser(&contenu, 5, 200, olsCreation);
   liste.show();
-  TSelecGrille* g = liste.Grille();
   const int titre = int(18 * 1.5) + 1;
   struct Cas {
     int Y;
@@ -284,7 +318,7 @@ TEST(ListeSelec, RangeesFixesDeLaGrille) {
       {titre + 19 + 19 + 19 + 2, TListeSelec::gcDonnee, 1},
   };
   for (const Cas& c : cas) {
-    const TListeSelec::TCellule cellule = g->Cellule(QPoint(20, c.Y));
+    const TListeSelec::TCellule cellule = liste.Cellule(QPoint(20, c.Y));
     EXPECT_EQ(cellule.Genre, c.Genre) << c.Y;
     EXPECT_EQ(cellule.Ligne, c.Ligne) << c.Y;
   }
@@ -336,10 +370,10 @@ TEST(ListeSelec, IconesDesCoches) {
   liste.Initialiser(&contenu, 2, 200, olsCoches);
   liste.SetSelection(TypeEnsembleInteger{1});
   liste.show();
-  const QRect coche0 = liste.Grille()->RectangleCellule(0, -1);
-  const QRect coche1 = liste.Grille()->RectangleCellule(1, -1);
+  const QRect coche0 = liste.RectangleCellule(0, -1);
+  const QRect coche1 = liste.RectangleCellule(1, -1);
   EXPECT_EQ(coche1.width(), 13 + 2);
-  const QImage image = liste.Grille()->grab().toImage();
+  const QImage image = liste.ListeInterne()->viewport()->grab().toImage();
   int marque0 = 0, marque1 = 0, magenta = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
@@ -382,20 +416,24 @@ TEST(ListeSelec, BoutonsCrayonEtPoubelle) {
     ContenuSuppression contenu(&lignes);
     liste.Initialiser(&contenu, 3, 200, {});
     liste.show();
-    EXPECT_FALSE(liste.BoutonCrayon()->isVisible());
-    EXPECT_FALSE(liste.BoutonPoubelle()->isVisible());
+    EXPECT_EQ(liste.BoutonCrayon(), nullptr);
+    EXPECT_EQ(liste.BoutonPoubelle(), nullptr);
   }
   TListeSelec liste;
   ContenuSuppression contenu(&lignes);
   liste.Initialiser(&contenu, 3, 200, olsBoutonCrayon | olsBoutonPoubelle);
   liste.show();
+  ASSERT_NE(liste.BoutonCrayon(), nullptr);
+  ASSERT_NE(liste.BoutonPoubelle(), nullptr);
   ASSERT_TRUE(liste.BoutonCrayon()->isVisible());
   ASSERT_TRUE(liste.BoutonPoubelle()->isVisible());
-  // Both sit in the right-hand column, the pencil first, 4 pixels apart, above the bar.
+  // Both sit in the skinned list's right bar, the pencil above the trash.
+  QWidget* barre = liste.ListeChoix()->BarreDroite();
   const QRect crayon = liste.BoutonCrayon()->geometry();
   const QRect poubelle = liste.BoutonPoubelle()->geometry();
-  EXPECT_EQ(crayon.left(), liste.Grille()->width() - liste.Modele().LargeurBarre + 1);
-  EXPECT_EQ(poubelle.top(), crayon.bottom() + 1 + 4);
+  EXPECT_EQ(liste.BoutonCrayon()->parentWidget(), barre);
+  EXPECT_EQ(liste.BoutonPoubelle()->parentWidget(), barre);
+  EXPECT_GT(poubelle.top(), crayon.bottom());
   // Each shows its glyph (a sixth of a strip would leave a sliver).
   for (TVmFlatBoutonImage* bouton : {liste.BoutonCrayon(), liste.BoutonPoubelle(), liste.BoutonTri()}) {
     const QImage image = bouton->grab().toImage();
@@ -424,20 +462,20 @@ TEST(ListeSelec, CompteurDeSelection) {
   liste.Initialiser(&contenu, 3, 200, olsCoches);
   liste.show();
   // Hidden in this frame, but kept: in check mode it counts the explicitly selected rows.
-  EXPECT_FALSE(liste.LibelleSelection()->isVisible());
+  EXPECT_FALSE(liste.LibelleSelection().Visible());
   liste.ClicLigne(1, -1, false);
   liste.ClicLigne(2, -1, false);
-  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("2"));
+  EXPECT_EQ(liste.LibelleSelection().Caption(), QStringLiteral("2"));
   liste.ClicLigne(0, -1, false);  // checked by default: unchecking it joins the deselection
-  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("2"));
+  EXPECT_EQ(liste.LibelleSelection().Caption(), QStringLiteral("2"));
   // Setting the selection toggles the rows that change: 0 is checked again, 2 unchecked.
   liste.SetSelection(TypeEnsembleInteger{0, 1});
   EXPECT_EQ(Elements(liste.GetSelection()), (std::vector<int>{0, 1}));
   EXPECT_EQ(Elements(liste.Modele().Deselection), std::vector<int>{});
-  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("1"));
+  EXPECT_EQ(liste.LibelleSelection().Caption(), QStringLiteral("1"));
   liste.SetSelection(TypeEnsembleInteger{});
   EXPECT_EQ(Elements(liste.Modele().Deselection), std::vector<int>{0});
-  EXPECT_EQ(liste.LibelleSelection()->text(), QStringLiteral("0"));
+  EXPECT_EQ(liste.LibelleSelection().Caption(), QStringLiteral("0"));
 }
 
 // Ctrl-click adds a row or takes it out; Shift-click selects the run from the last row clicked
@@ -450,6 +488,10 @@ TEST(ListeSelec, ShiftClicEtendCtrlClicAjoute) {
   liste.show();
   const auto clic = [&](int ALigne, Qt::KeyboardModifiers AModificateurs) {
     liste.Clic({TListeSelec::gcDonnee, ALigne, 0}, false, AModificateurs);
+    // The skinned list shows the frame's selection (its data rows count from 1).
+    std::vector<int> montrees;
+    for (unsigned k : liste.ListeInterne()->Liste.Selection()) montrees.push_back(int(k) - 1);
+    EXPECT_EQ(montrees, Elements(liste.Modele().Selection)) << "ligne " << ALigne;
     return Elements(liste.Modele().Selection);
   };
   struct Cas {
@@ -495,22 +537,22 @@ TEST(ListeSelec, FantomeDeSuppression) {
     contenu.Question = c.Question;
     liste.Initialiser(&contenu, 3, 200, olsSuppressionParListe);
     liste.show();
-    TSelecGrille* g = liste.Grille();
-    const QPoint depart = g->RectangleCellule(1, 0).center();
+    QWidget* g = liste.ListeInterne()->viewport();
+    const QPoint depart = liste.RectangleCellule(1, 0).center();
     SelecSouris(g, QEvent::MouseButtonPress, depart, Qt::LeftButton);
     EXPECT_EQ(Elements(liste.Modele().Selection), std::vector<int>{1}) << c.Nom;
-    const QPoint arrivee = c.Dehors ? QPoint(g->width() + 40, depart.y()) : depart + QPoint(0, 19);
+    const QPoint arrivee = c.Dehors ? QPoint(liste.width() + 40, depart.y()) : depart + QPoint(0, 19);
     SelecSouris(g, QEvent::MouseMove, depart + QPoint(0, 10), Qt::LeftButton);
     SelecSouris(g, QEvent::MouseMove, arrivee, Qt::LeftButton);
-    ASSERT_EQ(g->Fantome() != nullptr, c.Fantome) << c.Nom;
+    ASSERT_EQ(liste.Fantome() != nullptr, c.Fantome) << c.Nom;
     if (c.Fantome) {
-      EXPECT_EQ(g->Fantome()->Texte(), c.Question);
+      EXPECT_EQ(liste.Fantome()->Texte(), c.Question);
       EXPECT_EQ(liste.InfoFantome(), c.Question);
       // Red outside the list, where letting go deletes; navy over it.
-      EXPECT_EQ(g->Fantome()->Couleur(), c.Dehors ? TColor(0x0000FF) : TColor(0x800000)) << c.Nom;
+      EXPECT_EQ(liste.Fantome()->Couleur(), c.Dehors ? TColor(0x0000FF) : TColor(0x800000)) << c.Nom;
     }
     SelecSouris(g, QEvent::MouseButtonRelease, arrivee, Qt::NoButton);
-    EXPECT_EQ(g->Fantome(), nullptr);
+    EXPECT_EQ(liste.Fantome(), nullptr);
     EXPECT_EQ(contenu.Suppressions.size(), c.Suppressions) << c.Nom;
   }
 }
@@ -587,7 +629,7 @@ TEST(ListeSelec, CochesDesRangeesDeTitre) {
   EXPECT_EQ(contenu.Autorisations, (std::vector<int>{-2, -2, -3}));
   EXPECT_EQ(contenu.CocherToutAppels, 1);
   liste.show();
-  liste.Grille()->grab();
+  liste.ListeInterne()->viewport()->grab();
   std::sort(contenu.CochesTitres.begin(), contenu.CochesTitres.end());
   contenu.CochesTitres.erase(std::unique(contenu.CochesTitres.begin(), contenu.CochesTitres.end()),
                              contenu.CochesTitres.end());

@@ -26,10 +26,11 @@ struct ContexteGalerie {
 
 using PageGalerie = bool (*)(const ContexteGalerie&);
 
-// Registers a page; answers a dummy for static initialisation.
+// Registers a page; answers a dummy for static initialisation (named by a counter, not the line:
+// the pages share unity files).
 int AjouterPageGalerie(const char* ANom, PageGalerie APage);
 
 #define ORB_PAGE_GALERIE_CONCAT2(a, b) a##b
 #define ORB_PAGE_GALERIE_CONCAT(a, b) ORB_PAGE_GALERIE_CONCAT2(a, b)
 #define ORB_PAGE_GALERIE(nom, fonction) \
-  static const int ORB_PAGE_GALERIE_CONCAT(page_galerie_, __LINE__) = AjouterPageGalerie(nom, fonction)
+  static const int ORB_PAGE_GALERIE_CONCAT(page_galerie_, __COUNTER__) = AjouterPageGalerie(nom, fonction)

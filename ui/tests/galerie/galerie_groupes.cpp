@@ -1,6 +1,7 @@
 // The gallery's page of containers and selection: group boxes, the panels, a bullet title, a label
 // with margins, the memo with its own scroll bars, a selection list with check marks, and the
-// selection dialog.
+// selection dialog (with check marks, and with two titled columns, a title row, the creation row
+// and a selection).
 
 #include "galerie.h"
 
@@ -40,6 +41,36 @@ class ContenuGalerieGroupes : public TContenuSelecStrings {
   int EtatParDefaut(TListeSelec*, int ALigne) override { return ALigne == 1 ? 2 : ALigne == 3 ? 1 : 0; }
   int EtatGlobal(TListeSelec*) override { return 2; }
 };
+
+// The rooms in two columns (name, capacity) under a title row.
+class ContenuGalerieSalles : public TContenuSelecStrings {
+ public:
+  using TContenuSelecStrings::TContenuSelecStrings;
+  void GetTexte(TListeSelec* L, int AColonne, QString& ATexte, bool& ALecture, int ALigne) override {
+    if (AColonne == 1)
+      ATexte = ALigne >= 0 ? QString::number(20 + 15 * ALigne) : QString();
+    else
+      TContenuSelecStrings::GetTexte(L, AColonne, ATexte, ALecture, ALigne);
+  }
+  void GetTitreColonne(TListeSelec*, int AColonne, QString& ATexte) override {
+    ATexte = AColonne == 1 ? QStringLiteral("Places") : QStringLiteral("Salle");
+  }
+  void GetTexteGroupe(TListeSelec*, int AColonne, QString& ATexte) override {
+    ATexte = AColonne == 0 ? QStringLiteral("Bâtiment principal") : QString();
+  }
+};
+
+// A selection dialog skinned, shown at (50, 50) and saved.
+bool MontrerSelec(const ContexteGalerie& c, TVmSelec& ADialogue, const QString& ANom) {
+  c.Gestion->AppliquerSkin(&ADialogue, c.Numero);
+  ADialogue.move(50, 50);
+  ADialogue.show();
+  if (!QTest::qWaitForWindowExposed(&ADialogue)) std::fprintf(stderr, "fenêtre non exposée\n");
+  QTest::qWait(20);
+  const bool ok = c.Enregistrer(ADialogue, ANom, 0.3);
+  ADialogue.hide();
+  return ok;
+}
 
 bool PageGroupes(const ContexteGalerie& c) {
   bool ok = true;
@@ -117,13 +148,18 @@ bool PageGroupes(const ContexteGalerie& c) {
                                {}, 0);
     dialogue->Liste()->Initialiser(contenu.get(), int(lignes.size()), 200, olsCoches | olsBoutonPoubelle);
     dialogue->Liste()->SetSelection(TypeEnsembleInteger{0, 2, 3});
-    c.Gestion->AppliquerSkin(dialogue.get(), c.Numero);
-    dialogue->move(50, 50);
-    dialogue->show();
-    if (!QTest::qWaitForWindowExposed(dialogue.get())) std::fprintf(stderr, "fenêtre non exposée\n");
-    QTest::qWait(20);
-    ok = c.Enregistrer(*dialogue, QStringLiteral("selection"), 0.3) && ok;
-    dialogue->hide();
+    ok = MontrerSelec(c, *dialogue, QStringLiteral("selection")) && ok;
+  }
+  {
+    auto contenu = std::make_unique<ContenuGalerieSalles>(&lignes);
+    std::unique_ptr<TVmSelec> dialogue(TVmSelec::Creer(QStringLiteral("Choix des salles"), QRect(), c.Skin));
+    TListeSelec* liste = dialogue->Liste();
+    liste->Modele().TaillesLignesTitre = {1};
+    liste->Initialiser(contenu.get(), int(lignes.size()), 240, olsCreation | olsBoutonCrayon | olsBoutonPoubelle);
+    liste->SetColonnes({0, 1}, {60, 20});
+    liste->Ajuster();
+    liste->SetSelection(TypeEnsembleInteger{1, 2});
+    ok = MontrerSelec(c, *dialogue, QStringLiteral("selection_colonnes")) && ok;
   }
   return ok;
 }
