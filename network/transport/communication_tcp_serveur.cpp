@@ -519,11 +519,25 @@ bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
   const int32_t ident = AUnite.Ident;
   switch (AUnite.Genre) {
     case TUniteConnexion::TypeGenre::FermetureTerminee:
+      if (connexion->FinParPair) {
+        // The answers to a peer that ended its stream have left (or their delay is over): the
+        // hooks learn of its end now.
+        const int erreurQt = ErreurQtDeErrno(0);
+        SurErreurConnexionClient(connexion, GenreErreurSocketQt(erreurQt), CodeErreurSocketQt(erreurQt));
+      }
       ConnexionTerminee(ident);
       return false;
     case TUniteConnexion::TypeGenre::Fin: {
       if (!connexion->EstOuverte()) return false;
-      // The peer closed, or the connection failed: a socket error for the hooks, then it goes.
+      if (AUnite.Errno == 0 && !AUnite.ErreurEcriture) {
+        // The peer ended its stream in order (it may still read): every request it sent before
+        // has been handled, for the end comes after them, and their answers leave before the
+        // close, within the graceful close's delay.
+        connexion->FinParPair = true;
+        FBoucles->Fermer(connexion, true, DelaiFermetureGracieuse);
+        return false;
+      }
+      // The connection failed: a socket error for the hooks, then it goes.
       const int erreurQt = ErreurQtDeErrno(AUnite.Errno);
       SurErreurConnexionClient(connexion, GenreErreurSocketQt(erreurQt), CodeErreurSocketQt(erreurQt));
       if (TConnexionTcp* encore = Connexion(ident); encore && encore->EstOuverte()) {

@@ -130,6 +130,8 @@ class TConnexionTcp {
   TPartageConnexion& Partage() const { return *FPartage; }
   const std::shared_ptr<TPartageConnexion>& PartagePointeur() const { return FPartage; }
 
+  // The peer ended its stream in order: the connection is closing while its answers leave.
+  bool FinParPair = false;
   // The client-to-contact socket it came from (nil for an accepted connection).
   QTcpSocket* Contact = nullptr;
   // An accepted connection, counted among its address's ones while its record exists; whether it
@@ -203,6 +205,9 @@ class TFluxConnexion {
   // The records whose compressed frame is kept for the next identical record, and how many.
   static constexpr qsizetype TailleMaxRecordCache = 64;
   static constexpr size_t NombreReponsesCachees = 4;
+  // The frames of one connection a loop's turn handles at most: a peer that pipelines thousands
+  // of them in one read waits its turn behind the other connections' events.
+  static constexpr int TramesParTour = 32;
 
   TFluxConnexion(int32_t AIdent, int ADescripteur, std::shared_ptr<TPartageConnexion> APartage,
                  std::atomic<int64_t>* AReceptionTotale);
@@ -398,6 +403,8 @@ class TBouclesConnexions {
   std::unordered_map<int32_t, std::unique_ptr<TEtatPrincipal>> FPrincipales;
   std::vector<std::unique_ptr<TEtatPrincipal>> FPrincipalesFermees;  // freed at the end of the turn
   std::vector<int32_t> FDifferes;
+  // The main loop's connections whose frames wait for the next turn.
+  std::vector<int32_t> FReprises;
   TDecodeurTrames FDecodeurPrincipal;
   TCompresseurTrames FCompresseurPrincipal;
   TZonesEmission FZonesPrincipales;
