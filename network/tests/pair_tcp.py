@@ -102,7 +102,7 @@ def executer(connexions, commande, arguments, opts):
         code, ident, genre = int(arguments[1], 16), int(arguments[2]), int(arguments[3])
         donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
         if opts.get("retenir") == "1":
-            connexion.retenu += donnees
+            connexion.retenu += donnees * int(opts.get("fois", "1"))
             return "OK 0"
         jusqua = int(opts["jusqua"]) if "jusqua" in opts else None
         return "OK %d" % connexion.envoyer_octets(donnees, jusqua)
@@ -132,6 +132,25 @@ def executer(connexions, commande, arguments, opts):
         donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
         nombre = int(arguments[5])
         return pipeliner(connexion, donnees, nombre, int(opts.get("attendues", nombre)), delai)
+    if commande == "compter":
+        # Reads until the connection closes (or nothing comes for the delay): the whole frames.
+        tampon = bytearray(connexion.recu)
+        connexion.recu.clear()
+        while connexion.recevoir(time.monotonic() + delai):
+            tampon += connexion.recu
+            connexion.recu.clear()
+        trames, position = 0, 0
+        while len(tampon) - position >= TAILLE_ENTETE:
+            longueur = struct.unpack_from("<i", tampon, position + 2)[0]
+            if len(tampon) - position < TAILLE_ENTETE + longueur:
+                break
+            position += TAILLE_ENTETE + longueur
+            trames += 1
+        return "TRAMES %d %s" % (trames, "FERME" if connexion.ferme else "OUVERT")
+    if commande == "demifermer":
+        # The sending side only: the peer still reads what it is sent.
+        connexion.sock.shutdown(socket.SHUT_WR)
+        return "OK"
     if commande == "reinitialiser":
         connexion.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         connexion.sock.close()

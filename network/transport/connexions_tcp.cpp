@@ -4,6 +4,7 @@
 #include "distributeur_evenements.h"
 #include "tampon_dynamique.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
@@ -397,12 +398,28 @@ qint64 TFluxConnexion::Ecrire(int& AErrno) {
     AErrno = errno;
     return -1;
   }
+  const int64_t maintenant = plateforme::TBoucleEpoll::MaintenantMs();
   if (n > 0) {
     FPartage->AjouterEmission(-n);
     FPartage->OctetsPris.fetch_add(n, std::memory_order_relaxed);
-    FPartage->DernierePrise.store(plateforme::TBoucleEpoll::MaintenantMs(), std::memory_order_relaxed);
+    FPartage->DernierePrise.store(maintenant, std::memory_order_relaxed);
   }
+  FEcrits += n;
+  NoterRefus(maintenant);
   return n;
+}
+
+void TFluxConnexion::NoterRefus(int64_t AMaintenant) {
+  while (!FRefus.empty() && FRefus.front().Fin <= FEcrits) FRefus.pop_front();
+  // What is left was offered now and refused: a mark for the bytes no earlier one covers.
+  const int64_t fin = FEcrits + FEmission->Size();
+  if (fin > FEcrits && (FRefus.empty() || FRefus.back().Fin < fin)) {
+    if (!FRefus.empty() && (FRefus.back().Instant == AMaintenant || FRefus.size() >= NombreMarquesMax))
+      FRefus.back().Fin = fin;
+    else
+      FRefus.push_back({fin, AMaintenant});
+  }
+  FPartage->AttenteDepuis.store(FRefus.empty() ? 0 : FRefus.front().Instant, std::memory_order_relaxed);
 }
 
 bool TFluxConnexion::EmissionVide() const { return FEmission->EstVide(); }
@@ -873,6 +890,11 @@ TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AG
     : FGestionnaire(std::move(AGestionnaire)), FRecherche(std::move(ARecherche)), FContexte(std::make_unique<QObject>()) {
   FDecodeurPrincipal.SetRechercheTailleMax(FRecherche);
   FDistributeur = plateforme::TDistributeurEvenementsEpoll::DuFilCourant();
+  FDebutTour = plateforme::TBoucleEpoll::MaintenantMs();
+  if (QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance())
+    QObject::connect(
+        distributeur, &QAbstractEventDispatcher::awake, FContexte.get(),
+        [this] { FDebutTour = plateforme::TBoucleEpoll::MaintenantMs(); }, Qt::DirectConnection);
   FObservateurUnites = std::make_unique<TObservateurPrincipal>(*this);
   if (ANombreFils <= 0) return;
   FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -83,6 +83,10 @@ struct TPartageConnexion {
   // last took some (steady milliseconds): how much and how lately the peer reads.
   std::atomic<int64_t> OctetsPris{0};
   std::atomic<int64_t> DernierePrise{0};
+  // When the oldest byte still waiting was first offered to the system and refused (steady
+  // milliseconds; 0: nothing offered waits). Bytes queued and not yet offered (those of the
+  // current turn) do not count: how long a peer has failed to take what it was given.
+  std::atomic<int64_t> AttenteDepuis{0};
   // The total these bytes count in (set before the connection reaches its loop), and what of
   // them was counted as leaving when the main thread cut the connection.
   std::shared_ptr<TEmissionTotale> Totale;
@@ -303,6 +307,17 @@ class TFluxConnexion {
   };
   std::vector<TypeReponseCachee> FCache;
   uint64_t FUsage = 0;
+  // The bytes the system has taken since the connection opened, and the marks of the refused
+  // ones: up to which of them (counted from the first byte ever queued) an offer was refused, and
+  // when. At most NombreMarquesMax marks: past it, the newest mark grows.
+  struct TypeMarqueRefus {
+    int64_t Fin;
+    int64_t Instant;
+  };
+  static constexpr size_t NombreMarquesMax = 64;
+  int64_t FEcrits = 0;
+  std::deque<TypeMarqueRefus> FRefus;
+  void NoterRefus(int64_t AMaintenant);
 };
 
 // The loops of a server's connections: the main thread's alone (ANombreFils 0), or that many
@@ -332,6 +347,10 @@ class TBouclesConnexions {
   // count, though their loop may not have freed them yet), and to all of them.
   qint64 EmissionTotale() const { return FEmissionTotale->Servie(); }
   qint64 EmissionTotaleRetenue() const { return FEmissionTotale->Octets.load(std::memory_order_relaxed); }
+  // When the main thread's event loop last began a pass (steady milliseconds,
+  // plateforme::TBoucleEpoll::MaintenantMs): what was sent or refused since belongs to the current
+  // turn.
+  int64_t DebutTour() const { return FDebutTour; }
   // The gathering of small frames into one write at the end of the main loop's turn (on by
   // default); the workers gather what one batch of commands sends.
   void SetRegroupementEnvois(bool AValeur) { FRegroupement = AValeur; }
@@ -412,6 +431,7 @@ class TBouclesConnexions {
   plateforme::TDistributeurEvenementsEpoll* FDistributeur = nullptr;
   std::unique_ptr<QObject> FContexte;
   bool FTourPlanifie = false;
+  int64_t FDebutTour = 0;
 
   // Units from the workers: the queue they fill, its descriptor, and what is being handled.
   std::mutex FVerrouUnites;
