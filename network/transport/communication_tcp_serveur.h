@@ -369,9 +369,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // DeconnecterClient for the connection of a handle.
   void DeconnecterConnexion(TConnexionTcp* AConnexion, TypeModeDeconnexionApplicatif ACause);
   // With a cause, CM_DECONNEXION first (pushed out before the close); a direct connection's
-  // descriptor is then closed once what it was sent has left (at most DelaiFermetureGracieuse),
+  // descriptor is then closed once what it was sent has left (at most GetDelaiFermetureGracieuse),
   // and its record goes then; without a cause at once, record included. A peer behind an
-  // intermediary is removed at once.
+  // intermediary is removed at once. A peer's orderly end of stream closes its connection the same
+  // way: the answers to what it sent leave first, and the hooks hear of its end once they have.
   void DeconnecterClient(uint32_t AArticle, TypeModeDeconnexionApplicatif ACause, double AParametre = 0.0);
   void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
                                  double AParametre = 0.0);

@@ -14,7 +14,9 @@
 // Everything the frames ask for is decided on the main thread, in order: a loop hands the main
 // thread one unit of a connection at a time (an order, a decoding error, the end of the stream)
 // and decodes that connection's next frame only once the main thread has handled it and said
-// whether to go on (Reprendre), after the stream formats, keys and caps the handling changed. A
+// whether to go on (Reprendre), after the stream formats, keys and caps the handling changed; the
+// main thread's own loop handles at most TFluxConnexion::TramesParTour frames of a connection a
+// turn. Either way, a peer that pipelines thousands of frames in one read waits behind the others. A
 // frame is thus decoded with the state its predecessor left, as on a single thread, and the
 // connection's orders run one after the other. The main thread never waits for a loop: its
 // commands (sends, state changes, closes) are queued and handed over together at the end of what
