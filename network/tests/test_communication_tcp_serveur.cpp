@@ -23,6 +23,11 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -929,6 +934,64 @@ TEST_P(ServeurTcpCharge, UnPairQuiEnchaineSesOrdresEstServiJusquAuBout) {
     }
   }
   EXPECT_TRUE(FErreurs.empty()) << (FErreurs.empty() ? std::string() : FErreurs.front().toStdString());
+}
+
+// Two peers pipeline thousands of small orders at once: the main thread's loop takes at most
+// TramesParTour frames of one before it turns to the other, so neither stalls the other (worker
+// loops hand over one frame of a connection at a time already).
+TEST_P(ServeurTcpCharge, UnPipelineNeBloquePasLesAutresConnexions) {
+  if (GetParam() != 0) GTEST_SKIP() << "the main thread's loop only";
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  // Little enough that the system's buffers take each peer's frames whole.
+  constexpr int Nombre = 600;
+  for (const QString& nom : {QStringLiteral("a"), QStringLiteral("b")})
+    ASSERT_EQ(Envoyer(nom, OrdreTest, nom == QLatin1String("a") ? a : b, GE_Unique, Octets(100, 3),
+                      QStringLiteral("retenir=1 fois=%1").arg(Nombre)),
+              QStringLiteral("OK 0"));
+  const size_t avant = FRecus.size();
+  // Both send while the server's loop stands still: their frames wait in the server's sockets,
+  // and the loop then finds both with frames to handle.
+  FPair.Poster(QStringLiteral("suite a"));
+  FPair.Poster(QStringLiteral("suite b"));
+  const auto enAttente = [&](int32_t AIdent) {
+    int n = 0;
+    const TConnexionTcp* c = FTransport->ClientStocke(AIdent)->SocketClient;
+    return c && ::ioctl(c->Descripteur(), FIONREAD, &n) == 0 ? n : 0;
+  };
+  constexpr int Seuil = 40 * 1024;
+  for (int essai = 0; essai < 20000 && (enAttente(a) < Seuil || enAttente(b) < Seuil); ++essai)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(enAttente(a), Seuil);
+  ASSERT_GE(enAttente(b), Seuil);
+  ASSERT_TRUE(FPair.Reponse().startsWith(QStringLiteral("OK ")));
+  ASSERT_TRUE(FPair.Reponse().startsWith(QStringLiteral("OK ")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() - avant == size_t(2 * Nombre); }));
+  // While both still have frames to be handled, the longest run of one connection's frames.
+  int vusA = 0, vusB = 0, suite = 0, plusLongue = 0;
+  int32_t precedent = 0;
+  // The runs, for a failure's message ("a704 b32 a32 ...").
+  std::string runs;
+  for (size_t i = avant, n = 1; i < FRecus.size(); ++i, ++n)
+    if (i + 1 == FRecus.size() || FRecus[i + 1].Origine.IdentConnexion != FRecus[i].Origine.IdentConnexion) {
+      runs += (FRecus[i].Origine.IdentConnexion == a ? "a" : "b") + std::to_string(n) + " ";
+      n = 0;
+    }
+  for (size_t i = avant; i < FRecus.size(); ++i) {
+    const int32_t ident = FRecus[i].Origine.IdentConnexion;
+    (ident == a ? vusA : vusB)++;
+    if (vusA == 0 || vusB == 0 || vusA == Nombre || vusB == Nombre) {
+      precedent = 0;
+      continue;
+    }
+    suite = ident == precedent ? suite + 1 : 1;
+    precedent = ident;
+    plusLongue = std::max(plusLongue, suite);
+  }
+  // Without the budget, a run is a whole read's worth (thousands of these frames).
+  EXPECT_GT(plusLongue, 0) << runs;
+  EXPECT_LE(plusLongue, TFluxConnexion::TramesParTour) << runs;
 }
 
 // A logged-in peer sends its requests, shuts its sending side and only then reads: every request
