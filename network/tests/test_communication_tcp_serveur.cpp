@@ -1073,9 +1073,11 @@ TEST_P(ServeurTcpCharge, EmissionTotaleBorneeCoupeCeuxQuiLisentLeMoins) {
       EXPECT_LE(FTransport->GetEmissionTotale(), Borne);
     }
   };
+  // The one that holds most has also waited longest (a loop compresses a large queue a while
+  // before it first offers it: the second is sent once the first has been refused).
   envoyer(gros, 20);
-  envoyer(moyen, 10);
   ASSERT_TRUE(AttendreRefusAncien(gros));
+  envoyer(moyen, 10);
   ASSERT_TRUE(AttendreRefusAncien(moyen));
   EXPECT_TRUE(Present(gros));
   EXPECT_TRUE(Present(moyen));
