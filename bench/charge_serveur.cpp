@@ -31,6 +31,12 @@
 //   ("Emission totale maximale"), the bytes waiting, the connections the bound cut, and the login
 //   rate beside the same logins without the non-reading peers (--borne-emission sets that bound in
 //   the machine settings first, as a site would).
+// - charge_serveur borne_emission [secondes]: the bound on the bytes waiting to be sent at the
+//   smallest value the server allows, a 32 KiB change order fanned out every 20 ms to every
+//   logged-in peer, 24 peers of 24 users that read everything and 10 connections of one user that
+//   read 16 KiB/s each (10 seconds by default), with 0, 2 and 4 connection loops: the peers the
+//   bound cut, of each kind (no honest one may be), and what the honest peers read of what the
+//   fan-out gave them.
 // The server runs on the program's epoll loop; ORB_BANC_BOUCLE_QT=1 runs it on Qt's to compare.
 //
 // Everything written goes to one temporary folder, removed at the end; slapd is stopped. With
@@ -2149,6 +2155,159 @@ int ChargeNonLecteurs(int ANombre, double ADuree, int ABorneMio) {
   return avec.Ok ? 0 : 1;
 }
 
+// The send bound at its smallest value the server allows: a change order fanned out every 20 ms
+// to every logged-in peer, 24 honest peers (24 users) that read everything, and 10 connections of
+// one user that read 16 KiB/s each, for ADuree seconds, with 0, 2 and 4 connection loops. Who the
+// bound cuts, beside the bytes the fan-out sent and those the honest peers read.
+struct TResultatBorne {
+  int Fils = 0;
+  qint64 Borne = 0;
+  int HonnetesCoupes = 0, LentsCoupes = 0, Diffusions = 0;
+  int64_t OctetsDiffuses = 0, OctetsLusHonnetes = 0, PicEmission = 0;
+};
+
+TResultatBorne MesurerBorneEmission(int AFils, double ADuree) {
+  constexpr int NombreHonnetes = 24, NombreLents = 10;
+  constexpr int TailleOrdre = 32 * 1024;
+  constexpr int64_t LectureLenteParSeconde = 16 * 1024;
+  TResultatBorne r;
+  r.Fils = AFils;
+  {
+    // The smallest value: the setting is raised to the floor the server keeps (journalled).
+    TRegistre registre;
+    registre.FPath = QString::fromLatin1(TCommunicationTcpServeur::CleReglagesConnexions);
+    registre.EcrireMachineClefInt(QString::fromLatin1(TCommunicationTcpServeur::NomReglageTailleMaxEmissionTotale), 1);
+  }
+  GNombreFils = AFils;
+  TServeurBanc banc;
+  // The base of the previous round is kept in the folder: its users are made once.
+  const bool demarre = banc.Demarrer() && banc.Base();
+  if (demarre) {
+    banc.FServeur->GetTransportTcp()->SetNombreFils(AFils);
+    if (banc.Base()->GetTableUtilisateur()->NombreArticles() < KUtilisateurs)
+      CreerUtilisateurs(banc.Base(), 0, KUtilisateurs);
+    banc.FServeur->GetPoigneeMain()->RechargerCles();
+  }
+  if (!demarre || !banc.Activer()) {
+    std::fprintf(stderr, "le serveur ne démarre pas\n");
+    return r;
+  }
+  TCommunicationTcpServeur* tcp = banc.FServeur->GetTransportTcp();
+  r.Borne = tcp->GetTailleMaxEmissionTotale();
+  const uint16_t port = banc.Port();
+  // The change order: bytes no compression shrinks, as a large change is.
+  QByteArray ordre(TailleOrdre, Qt::Uninitialized);
+  RAND_bytes(reinterpret_cast<unsigned char*>(ordre.data()), int(ordre.size()));
+  std::atomic<bool> prets{false}, arret{false};
+  std::atomic<int64_t> lusHonnetes{0};
+  std::atomic<int> honnetesCoupes{0}, lentsCoupes{0}, ouverts{0};
+  QTimer diffusion;
+  QObject::connect(&diffusion, &QTimer::timeout, [&] {
+    if (!prets.load()) return;
+    if (tcp->EnvoyerOrdre(tcp->GetDestinataireTousLogues(), 0x7779, ordre.constData(), uint32_t(ordre.size()))) {
+      ++r.Diffusions;
+      r.OctetsDiffuses += int64_t(ordre.size()) * ouverts.load();
+    }
+    r.PicEmission = std::max<int64_t>(r.PicEmission, tcp->GetEmissionTotale());
+  });
+  diffusion.start(20);
+  std::vector<std::unique_ptr<TPair>> pairs;
+  std::vector<bool> lent;
+  PendantBoucle([&] {
+    EpinglerClient();
+    for (int i = 0; i < NombreHonnetes + NombreLents; ++i) {
+      const bool estLent = i >= NombreHonnetes;
+      const int fd = Connecter(port);
+      if (fd < 0) continue;
+      const int utilisateur = estLent ? 300 : 1 + i;
+      pairs.push_back(std::make_unique<TPair>(fd, LoginNumero(utilisateur), MotDePasseNumero(utilisateur)));
+      if (!pairs.back()->Ouvrir()) {
+        std::fprintf(stderr, "login du pair %d impossible\n", i);
+        pairs.pop_back();
+        continue;
+      }
+      if (estLent) {
+        const int petit = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+      }
+      lent.push_back(estLent);
+    }
+    ouverts = int(pairs.size());
+    std::vector<bool> vivant(pairs.size(), true);
+    std::vector<int64_t> permis(pairs.size(), 0);
+    prets = true;
+    const auto debut = THorlogeBanc::now();
+    auto precedent = debut;
+    char tampon[65536];
+    while (Secondes(THorlogeBanc::now() - debut) < ADuree) {
+      std::vector<pollfd> attente;
+      std::vector<size_t> indices;
+      for (size_t i = 0; i < pairs.size(); ++i)
+        if (vivant[i]) {
+          attente.push_back({pairs[i]->Canal.Fd, POLLIN, 0});
+          indices.push_back(i);
+        }
+      if (attente.empty()) break;
+      ::poll(attente.data(), attente.size(), 10);
+      const auto maintenant = THorlogeBanc::now();
+      const double ecoule = Secondes(maintenant - precedent);
+      precedent = maintenant;
+      for (size_t k = 0; k < attente.size(); ++k) {
+        const size_t i = indices[k];
+        if (lent[i]) permis[i] = std::min<int64_t>(permis[i] + int64_t(ecoule * LectureLenteParSeconde), 65536);
+        if (!(attente[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        for (;;) {
+          const size_t voulu = lent[i] ? size_t(std::min<int64_t>(permis[i], sizeof tampon)) : sizeof tampon;
+          if (voulu == 0) break;
+          const ssize_t n = ::recv(pairs[i]->Canal.Fd, tampon, voulu, MSG_DONTWAIT);
+          if (n > 0) {
+            if (lent[i]) permis[i] -= n;
+            else lusHonnetes += n;
+            if (lent[i] || size_t(n) < voulu) break;
+            continue;
+          }
+          if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            vivant[i] = false;
+            --ouverts;
+            (lent[i] ? lentsCoupes : honnetesCoupes)++;
+          }
+          break;
+        }
+      }
+    }
+    arret = true;
+  });
+  diffusion.stop();
+  // Cut: what the server no longer holds (a slow reader learns it only once it has read what its
+  // socket still holds), or what a peer saw closed.
+  for (size_t i = 0; i < pairs.size(); ++i)
+    if (!tcp->ClientStocke(pairs[i]->Ident())) (lent[i] ? r.LentsCoupes : r.HonnetesCoupes)++;
+  r.HonnetesCoupes = std::max(r.HonnetesCoupes, honnetesCoupes.load());
+  r.LentsCoupes = std::max(r.LentsCoupes, lentsCoupes.load());
+  r.OctetsLusHonnetes = lusHonnetes.load();
+  return r;
+}
+
+int ChargeBorneEmission(double ADuree) {
+  EpinglerServeur();
+  Titre("borne de l'émission totale à sa plus petite valeur : 24 pairs qui lisent tout, 10 connexions d'un compte "
+        "qui lisent 16 Kio/s, un ordre de modification de 32 Kio diffusé toutes les 20 ms");
+  int code = 0;
+  for (const int fils : {0, 2, 4}) {
+    const TResultatBorne r = MesurerBorneEmission(fils, ADuree);
+    // What the fan-out gave the honest peers, and what they read of it (the floor: all of it).
+    const int64_t donneHonnetes = r.Diffusions * int64_t(32 * 1024) * 24;
+    std::printf("%d fil(s) : borne %.2f Mio ; %d diffusions ; pairs honnêtes coupés %d / 24, lents coupés %d / 10 ; "
+                "pic en attente d'émission %.2f Mio ; lu par les honnêtes %.1f Mio de %.1f Mio diffusés vers eux "
+                "(ratio %.3f)\n",
+                r.Fils, double(r.Borne) / (1 << 20), r.Diffusions, r.HonnetesCoupes, r.LentsCoupes,
+                double(r.PicEmission) / (1 << 20), double(r.OctetsLusHonnetes) / (1 << 20),
+                double(donneHonnetes) / (1 << 20), donneHonnetes > 0 ? double(r.OctetsLusHonnetes) / double(donneHonnetes) : 0.0);
+    if (r.HonnetesCoupes != 0 || r.Diffusions == 0) code = 1;
+  }
+  return code;
+}
+
 // The server alone, for a client run by hand: "port N" on standard output, until standard input
 // closes.
 int ModeServeur(const QString& ADossier) {
@@ -2293,6 +2452,11 @@ int main(int argc, char** argv) {
     const int r = ChargeNonLecteurs(argc >= 3 && argv[2][0] != '-' ? std::max(1, std::atoi(argv[2])) : 12,
                                     argc >= 4 && argv[3][0] != '-' ? std::max(1.0, std::atof(argv[3])) : 20.0,
                                     Option(argc, argv, "--borne-emission=") ? std::atoi(Option(argc, argv, "--borne-emission=")) : 0);
+    TerminerModules();
+    return r;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "borne_emission") == 0) {
+    const int r = ChargeBorneEmission(argc >= 3 && argv[2][0] != '-' ? std::max(1.0, std::atof(argv[2])) : 10.0);
     TerminerModules();
     return r;
   }

@@ -10,6 +10,11 @@ namespace {
   throw Exception(QStringLiteral("Type %1 (%2) sans valeur de paramètre").arg(AType->NomType(), NomGenreType(AType->Genre)));
 }
 
+// A peer's byte for a Boolean that is neither 0 nor 1: the call is refused before it runs.
+[[noreturn]] void BooleenInvalide(uint8_t AOctet) {
+  throw Exception(QStringLiteral("Valeur booléenne invalide : %1 (0 ou 1 attendu)").arg(AOctet));
+}
+
 bool EstExtended(const TypeInfoType* AType) {
   return AType->Genre == TTypeKind::tkFloat && AType->TypeReel == TFloatType::ftExtended;
 }
@@ -86,6 +91,14 @@ void ValeurVersMemoire(const TypeInfoType* AType, const TValeurParametre& AValeu
         uint8_t e[10] = {};
         std::memcpy(e, AValeur.Octets.constData(), std::size_t(std::min<qsizetype>(10, AValeur.Octets.size())));
         DecoderExtended(e, *static_cast<long double*>(AAdresse));
+        return;
+      }
+      if (AType == &TypeInfoBoolean) {
+        // Decoded by value: a bool holds only false or true.
+        const uint8_t octet = AValeur.Octets.isEmpty() ? 0 : uint8_t(AValeur.Octets.at(0));
+        bool valeur = false;
+        if (!BooleenDepuisOctet(octet, valeur)) BooleenInvalide(octet);
+        *static_cast<bool*>(AAdresse) = valeur;
         return;
       }
       std::memset(octets, 0, std::size_t(AType->TailleMemoire));

@@ -11,13 +11,26 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 TypeContexteCryptographique& Contexte() {
   static TypeContexteCryptographique contexte;
   return contexte;
+}
+
+// The set-up and the release of the context, one thread at a time: the connection loops build
+// their first ciphers at the same moment. Once set up, the context is read without the lock.
+std::mutex& VerrouContexte() {
+  static std::mutex verrou;
+  return verrou;
+}
+std::atomic<bool>& ContextePret() {
+  static std::atomic<bool> pret{false};
+  return pret;
 }
 
 // The code and the text of the last library error.
@@ -80,6 +93,8 @@ void Ajouter(EVP_MD_CTX* AContexte, const void* AOctets, qsizetype ALongueur) {
 // Provider
 
 void TSingletonCryptographieMS::Initialiser() {
+  if (ContextePret().load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> verrou(VerrouContexte());
   TypeContexteCryptographique& c = Contexte();
   if (c.MD5 && c.AES128CBC) return;
   EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
@@ -93,7 +108,9 @@ void TSingletonCryptographieMS::Initialiser() {
   }
   c.MD5 = md5;
   c.AES128CBC = aes;
+  // Registered by the one thread that set the context up, once per set-up.
   TClasseFinalisable::InscrireFinalisation({"TSingletonCryptographieMS", &TSingletonCryptographieMS::Finaliser});
+  ContextePret().store(true, std::memory_order_release);
 }
 
 const TypeContexteCryptographique& TSingletonCryptographieMS::GetContexte() {
@@ -102,13 +119,15 @@ const TypeContexteCryptographique& TSingletonCryptographieMS::GetContexte() {
 }
 
 void TSingletonCryptographieMS::Finaliser() {
+  std::lock_guard<std::mutex> verrou(VerrouContexte());
+  ContextePret().store(false, std::memory_order_release);
   TypeContexteCryptographique& c = Contexte();
   EVP_MD_free(c.MD5);
   EVP_CIPHER_free(c.AES128CBC);
   c = TypeContexteCryptographique{};
 }
 
-bool TSingletonCryptographieMS::EstInitialise() { return Contexte().MD5 && Contexte().AES128CBC; }
+bool TSingletonCryptographieMS::EstInitialise() { return ContextePret().load(std::memory_order_acquire); }
 
 void TSingletonCryptographieMS::ChainerInitialisationCryptographie(std::function<void()>& ACrochet) {
   std::function<void()> precedent = std::move(ACrochet);

@@ -174,6 +174,15 @@ struct TypeInfoType {
 
 // Descriptors of the simple types of the system.
 extern const TypeInfoType TypeInfoBoolean;
+
+// A Boolean's byte from outside (a peer, a file) decoded by value: 0 is false, 1 is true; any other
+// byte is no Boolean (false answered, AValeur left alone). The byte is never taken as a C++ bool as
+// it stands.
+inline bool BooleenDepuisOctet(uint8_t AOctet, bool& AValeur) {
+  if (AOctet > 1) return false;
+  AValeur = AOctet == 1;
+  return true;
+}
 extern const TypeInfoType TypeInfoAnsiChar;
 extern const TypeInfoType TypeInfoChar;
 extern const TypeInfoType TypeInfoShortInt;

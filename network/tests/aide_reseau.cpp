@@ -70,7 +70,11 @@ TProcessusPython::~TProcessusPython() {
   }
 }
 
-void TProcessusPython::Poster(const QString& ALigne) { FProcessus.write(ALigne.toUtf8() + '\n'); }
+void TProcessusPython::Poster(const QString& ALigne) {
+  FProcessus.write(ALigne.toUtf8() + '\n');
+  // Handed to the script now, even while the caller does not turn the event loop.
+  FProcessus.waitForBytesWritten(5000);
+}
 
 QString TProcessusPython::Reponse() {
   const bool recu = Attendre([this] { return FProcessus.canReadLine() || FProcessus.state() != QProcess::Running; },

@@ -42,6 +42,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from protocole_essai import TAILLE_ENTETE, Connexion, ligne_trame, octets, servir, trame  # noqa: E402
 
 
+def trames_entieres(tampon, position):
+    """The whole frames in tampon from position (only their headers are read), and where the
+    first one not yet whole begins."""
+    trames = 0
+    while len(tampon) - position >= TAILLE_ENTETE:
+        longueur = struct.unpack_from("<i", tampon, position + 2)[0]
+        if len(tampon) - position < TAILLE_ENTETE + longueur:
+            break
+        position += TAILLE_ENTETE + longueur
+        trames += 1
+    return trames, position
+
+
 def pipeliner(connexion, donnees, nombre, attendues, delai):
     """Sends `nombre` copies of a frame from a thread while this one counts the frames that come
     back (only their headers are read)."""
@@ -65,12 +78,8 @@ def pipeliner(connexion, donnees, nombre, attendues, delai):
     connexion.recu.clear()
     position = 0
     while recues < attendues:
-        while len(tampon) - position >= TAILLE_ENTETE:
-            longueur = struct.unpack_from("<i", tampon, position + 2)[0]
-            if len(tampon) - position < TAILLE_ENTETE + longueur:
-                break
-            position += TAILLE_ENTETE + longueur
-            recues += 1
+        nouvelles, position = trames_entieres(tampon, position)
+        recues += nouvelles
         if recues >= attendues:
             break
         if position > (1 << 20):
@@ -102,7 +111,7 @@ def executer(connexions, commande, arguments, opts):
         code, ident, genre = int(arguments[1], 16), int(arguments[2]), int(arguments[3])
         donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
         if opts.get("retenir") == "1":
-            connexion.retenu += donnees
+            connexion.retenu += donnees * int(opts.get("fois", "1"))
             return "OK 0"
         jusqua = int(opts["jusqua"]) if "jusqua" in opts else None
         return "OK %d" % connexion.envoyer_octets(donnees, jusqua)
@@ -132,6 +141,19 @@ def executer(connexions, commande, arguments, opts):
         donnees = trame(code, ident, genre, octets(arguments[4]), opts.get("cle"))
         nombre = int(arguments[5])
         return pipeliner(connexion, donnees, nombre, int(opts.get("attendues", nombre)), delai)
+    if commande == "compter":
+        # Reads until the connection closes (or nothing comes for the delay): the whole frames.
+        tampon = bytearray(connexion.recu)
+        connexion.recu.clear()
+        while connexion.recevoir(time.monotonic() + delai):
+            tampon += connexion.recu
+            connexion.recu.clear()
+        trames, _ = trames_entieres(tampon, 0)
+        return "TRAMES %d %s" % (trames, "FERME" if connexion.ferme else "OUVERT")
+    if commande == "demifermer":
+        # The sending side only: the peer still reads what it is sent.
+        connexion.sock.shutdown(socket.SHUT_WR)
+        return "OK"
     if commande == "reinitialiser":
         connexion.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         connexion.sock.close()

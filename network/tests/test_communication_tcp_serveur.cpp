@@ -23,6 +23,11 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -849,6 +854,14 @@ class ServeurTcpCharge : public ServeurTcpEssai, public ::testing::WithParamInte
     });
   }
   bool Present(int32_t AIdent) const { return FTransport->ClientStocke(AIdent) != nullptr; }
+  // Until the oldest byte the system refused the connection has waited long enough to cut it, and
+  // the event loop has begun a new turn since (what a turn sends cuts nobody in that turn).
+  bool AttendreRefusAncien(int32_t AIdent) {
+    const bool attente =
+        Attendre([&] { return FTransport->AttenteEmissionConnexion(AIdent) >= TCommunicationTcpServeur::AttenteMinCoupure; });
+    QCoreApplication::processEvents();
+    return attente;
+  }
   // "RECU <frames> <FERME|OUVERT> ENVOYE <bytes>" split.
   struct TypePipeline {
     int Recues = -1;
@@ -923,10 +936,93 @@ TEST_P(ServeurTcpCharge, UnPairQuiEnchaineSesOrdresEstServiJusquAuBout) {
   EXPECT_TRUE(FErreurs.empty()) << (FErreurs.empty() ? std::string() : FErreurs.front().toStdString());
 }
 
+// Two peers pipeline thousands of small orders at once: the main thread's loop takes at most
+// TramesParTour frames of one before it turns to the other, so neither stalls the other (worker
+// loops hand over one frame of a connection at a time already).
+TEST_P(ServeurTcpCharge, UnPipelineNeBloquePasLesAutresConnexions) {
+  if (GetParam() != 0) GTEST_SKIP() << "the main thread's loop only";
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const int32_t b = Connecter(QStringLiteral("b"));
+  // Little enough that the system's buffers take each peer's frames whole.
+  constexpr int Nombre = 600;
+  for (const QString& nom : {QStringLiteral("a"), QStringLiteral("b")})
+    ASSERT_EQ(Envoyer(nom, OrdreTest, nom == QLatin1String("a") ? a : b, GE_Unique, Octets(100, 3),
+                      QStringLiteral("retenir=1 fois=%1").arg(Nombre)),
+              QStringLiteral("OK 0"));
+  const size_t avant = FRecus.size();
+  // Both send while the server's loop stands still: their frames wait in the server's sockets,
+  // and the loop then finds both with frames to handle.
+  FPair.Poster(QStringLiteral("suite a"));
+  FPair.Poster(QStringLiteral("suite b"));
+  const auto enAttente = [&](int32_t AIdent) {
+    int n = 0;
+    const TConnexionTcp* c = FTransport->ClientStocke(AIdent)->SocketClient;
+    return c && ::ioctl(c->Descripteur(), FIONREAD, &n) == 0 ? n : 0;
+  };
+  constexpr int Seuil = 40 * 1024;
+  for (int essai = 0; essai < 20000 && (enAttente(a) < Seuil || enAttente(b) < Seuil); ++essai)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(enAttente(a), Seuil);
+  ASSERT_GE(enAttente(b), Seuil);
+  ASSERT_TRUE(FPair.Reponse().startsWith(QStringLiteral("OK ")));
+  ASSERT_TRUE(FPair.Reponse().startsWith(QStringLiteral("OK ")));
+  ASSERT_TRUE(Attendre([&] { return FRecus.size() - avant == size_t(2 * Nombre); }));
+  // While both still have frames to be handled, the longest run of one connection's frames.
+  int vusA = 0, vusB = 0, suite = 0, plusLongue = 0;
+  int32_t precedent = 0;
+  // The runs, for a failure's message ("a704 b32 a32 ...").
+  std::string runs;
+  for (size_t i = avant, n = 1; i < FRecus.size(); ++i, ++n)
+    if (i + 1 == FRecus.size() || FRecus[i + 1].Origine.IdentConnexion != FRecus[i].Origine.IdentConnexion) {
+      runs += (FRecus[i].Origine.IdentConnexion == a ? "a" : "b") + std::to_string(n) + " ";
+      n = 0;
+    }
+  for (size_t i = avant; i < FRecus.size(); ++i) {
+    const int32_t ident = FRecus[i].Origine.IdentConnexion;
+    (ident == a ? vusA : vusB)++;
+    if (vusA == 0 || vusB == 0 || vusA == Nombre || vusB == Nombre) {
+      precedent = 0;
+      continue;
+    }
+    suite = ident == precedent ? suite + 1 : 1;
+    precedent = ident;
+    plusLongue = std::max(plusLongue, suite);
+  }
+  // Without the budget, a run is a whole read's worth (thousands of these frames).
+  EXPECT_GT(plusLongue, 0) << runs;
+  EXPECT_LE(plusLongue, TFluxConnexion::TramesParTour) << runs;
+}
+
+// A logged-in peer sends its requests, shuts its sending side and only then reads: every request
+// is answered and the answers leave before the server closes, whatever loop holds the connection.
+// The peer's small receive buffer keeps most answers in the server's queue when the end comes.
+TEST_P(ServeurTcpCharge, UneDemiFermetureRecoitToutesSesReponses) {
+  FTransport->SetDelaiFermetureGracieuse(120000);
+  Activer();
+  const int32_t ident = Connecter(QStringLiteral("d"), QStringLiteral("4096"));
+  Loguer(ident);
+  const QByteArray donnees = OctetsIncompressibles(1000, 11);
+  constexpr int Nombre = 3000;
+  ASSERT_EQ(Envoyer(QStringLiteral("d"), OrdreEcho, ident, GE_Unique, donnees,
+                    QStringLiteral("retenir=1 fois=%1").arg(Nombre)),
+            QStringLiteral("OK 0"));
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite d")).startsWith(QStringLiteral("OK ")));
+  ASSERT_EQ(FPair.Commande(QStringLiteral("demifermer d")), QStringLiteral("OK"));
+  // Every request handled before the end of the stream is.
+  ASSERT_TRUE(Attendre([&] { return FEchos == Nombre; }));
+  EXPECT_EQ(FPair.Commande(QStringLiteral("compter d delai=50")), QStringLiteral("TRAMES %1 FERME").arg(Nombre));
+  EXPECT_TRUE(Attendre([&] { return !Present(ident); }));
+  EXPECT_TRUE(Attendre([&] { return FTransport->GetEmissionTotale() == 0; }));
+}
+
 // A close with a cause while a large queue waits for a peer that does not read: the queue leaves
 // once the peer reads (the close then ends), or the peer resets; either way the connection goes
 // whole, its queue no longer counts, and the other connections are still served.
 TEST_P(ServeurTcpCharge, FermetureAvecCauseEtFileEnAttente) {
+  // The peer reads until the server closes, and the close waits for the queue far longer than the
+  // reading takes on a busy machine: what the peer reads depends on no race between two delays.
+  FTransport->SetDelaiFermetureGracieuse(120000);
   Activer();
   const QByteArray bloc = OctetsIncompressibles(256 * 1024, 3);
   for (const bool reinitialiser : {false, true}) {
@@ -943,7 +1039,7 @@ TEST_P(ServeurTcpCharge, FermetureAvecCauseEtFileEnAttente) {
     if (reinitialiser) {
       EXPECT_EQ(FPair.Commande(QStringLiteral("reinitialiser %1").arg(nom)), QStringLiteral("OK"));
     } else {
-      const QString lu = FPair.Commande(QStringLiteral("vider %1 delai=5").arg(nom));
+      const QString lu = FPair.Commande(QStringLiteral("vider %1 delai=50").arg(nom));
       ASSERT_TRUE(lu.startsWith(QStringLiteral("LU "))) << lu.toStdString();
       EXPECT_GT(lu.section(QLatin1Char(' '), 1, 1).toLongLong(), 24LL * 256 * 1024);
       EXPECT_TRUE(lu.endsWith(QStringLiteral("FERME"))) << lu.toStdString();
@@ -977,12 +1073,15 @@ TEST_P(ServeurTcpCharge, EmissionTotaleBorneeCoupeCeuxQuiLisentLeMoins) {
       EXPECT_LE(FTransport->GetEmissionTotale(), Borne);
     }
   };
+  // The one that holds most has also waited longest (a loop compresses a large queue a while
+  // before it first offers it: the second is sent once the first has been refused).
   envoyer(gros, 20);
+  ASSERT_TRUE(AttendreRefusAncien(gros));
   envoyer(moyen, 10);
-  Patienter(100);
+  ASSERT_TRUE(AttendreRefusAncien(moyen));
   EXPECT_TRUE(Present(gros));
   EXPECT_TRUE(Present(moyen));
-  // 2 MiB more for the one that holds less: the one that holds the most goes.
+  // 2 MiB more for the one that holds less: the one that has waited longest goes.
   envoyer(moyen, 8);
   EXPECT_TRUE(Attendre([&] { return !Present(gros); }));
   EXPECT_TRUE(Present(moyen));
@@ -1000,24 +1099,17 @@ TEST_P(ServeurTcpCharge, EmissionTotaleBorneeCoupeCeuxQuiLisentLeMoins) {
   EXPECT_EQ(Lire(QStringLiteral("lecteur")), TrameAttendue(OrdreTest, lecteur, GE_Unique, petit));
 }
 
-// One user spreads what it never reads over many connections, each holding less than a peer that
-// is taking a large answer and reads it at its own pace. When the total is passed, the connections
-// that never read anything go, not the one that reads: what a peer holds is not how little it reads.
-TEST_P(ServeurTcpCharge, EmissionTotaleNeCoupePasLePairQuiLit) {
+// One user spreads what it never reads over many connections, which have held it for a while; a
+// peer that reads is then sent a large answer in one turn, more than that user holds. The bound is
+// passed, and the connections that failed to take their bytes go, not the peer the answer is for:
+// bytes just sent cut nobody, however many they are beside what the others hold.
+TEST_P(ServeurTcpCharge, EmissionTotaleNeCoupePasPourLesOctetsDuTour) {
   TJournalInstalle journal;
   constexpr qint64 Borne = 8 * 1024 * 1024;
   FTransport->SetTailleMaxTamponSocket(16 * 1024);
   FTransport->SetTailleMaxEmissionTotale(Borne);
   Activer();
   const QByteArray bloc = OctetsIncompressibles(256 * 1024, 6);
-  // The honest peer: a large answer (5 MiB) it starts reading.
-  const int32_t lecteur = Connecter(QStringLiteral("lecteur"), QStringLiteral("4096"));
-  Loguer(lecteur);
-  for (int i = 0; i < 20; ++i)
-    ASSERT_TRUE(FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
-  for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(Lire(QStringLiteral("lecteur"), QStringLiteral("delai=10")),
-              TrameAttendue(OrdreTest, lecteur, GE_Unique, bloc));
   // One account's connections, none of which ever reads: 512 KiB each.
   std::vector<int32_t> hostiles;
   for (int h = 0; h < 8; ++h) {
@@ -1032,13 +1124,25 @@ TEST_P(ServeurTcpCharge, EmissionTotaleNeCoupePasLePairQuiLit) {
   for (const int32_t ident : hostiles)
     for (int i = 0; i < 2; ++i)
       FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
-  Patienter(200);
+  for (const int32_t ident : hostiles) ASSERT_TRUE(AttendreRefusAncien(ident));
+  // The honest peer: a 5 MiB answer in one turn.
+  const int32_t lecteur = Connecter(QStringLiteral("lecteur"), QStringLiteral("4096"));
+  Loguer(lecteur);
+  int envoyes = 0;
+  for (int i = 0; i < 20; ++i)
+    envoyes += FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+  EXPECT_EQ(envoyes, 20);
+  EXPECT_TRUE(Present(lecteur));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1, qui en tient").arg(lecteur)), 0);
   int hostilesCoupes = 0;
   for (const int32_t ident : hostiles) hostilesCoupes += !Present(ident);
-  EXPECT_TRUE(Present(lecteur)) << "the peer that reads was cut; connections that never read, cut: "
-                                << hostilesCoupes;
-  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1, qui en tient").arg(lecteur)), 0);
   EXPECT_GT(hostilesCoupes, 0);
+  EXPECT_LE(FTransport->GetEmissionTotale(), Borne);
+  // It reads all of it.
+  int lues = 0;
+  for (int i = 0; i < 20; ++i)
+    lues += Lire(QStringLiteral("lecteur"), QStringLiteral("delai=20")) == TrameAttendue(OrdreTest, lecteur, GE_Unique, bloc);
+  EXPECT_EQ(lues, 20);
 }
 
 // Connections being closed with a cause keep their queue for the close's delay, and they count
@@ -1088,7 +1192,7 @@ TEST_P(ServeurTcpCharge, EmissionTotaleUnGrosEnvoiNeCoupeQueCeQuIlFaut) {
     ASSERT_TRUE(FTransport->EnvoyerOrdre({ident, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
     autres.push_back(ident);
   }
-  Patienter(50);
+  for (const int32_t ident : autres) ASSERT_TRUE(AttendreRefusAncien(ident));
   const int32_t gros = Connecter(QStringLiteral("gros"));
   Loguer(gros);
   // 7.25 MiB: with the 1 MiB the others hold, one of them going makes room.

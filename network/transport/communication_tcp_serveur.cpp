@@ -519,11 +519,25 @@ bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
   const int32_t ident = AUnite.Ident;
   switch (AUnite.Genre) {
     case TUniteConnexion::TypeGenre::FermetureTerminee:
+      if (connexion->FinParPair) {
+        // The answers to a peer that ended its stream have left (or their delay is over): the
+        // hooks learn of its end now.
+        const int erreurQt = ErreurQtDeErrno(0);
+        SurErreurConnexionClient(connexion, GenreErreurSocketQt(erreurQt), CodeErreurSocketQt(erreurQt));
+      }
       ConnexionTerminee(ident);
       return false;
     case TUniteConnexion::TypeGenre::Fin: {
       if (!connexion->EstOuverte()) return false;
-      // The peer closed, or the connection failed: a socket error for the hooks, then it goes.
+      if (AUnite.Errno == 0 && !AUnite.ErreurEcriture) {
+        // The peer ended its stream in order (it may still read): every request it sent before
+        // has been handled, for the end comes after them, and their answers leave before the
+        // close, within the graceful close's delay.
+        connexion->FinParPair = true;
+        FBoucles->Fermer(connexion, true, FDelaiFermetureGracieuse);
+        return false;
+      }
+      // The connection failed: a socket error for the hooks, then it goes.
       const int erreurQt = ErreurQtDeErrno(AUnite.Errno);
       SurErreurConnexionClient(connexion, GenreErreurSocketQt(erreurQt), CodeErreurSocketQt(erreurQt));
       if (TConnexionTcp* encore = Connexion(ident); encore && encore->EstOuverte()) {
@@ -621,16 +635,18 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
   const qint64 objectif =
       std::max(FTailleMaxEmissionTotale - marge, std::min(FTailleMaxEmissionTotale, ATaille + marge));
   // Who goes first: the connections being closed (their bytes are leaving for no one's benefit,
-  // their close ends at once), then those that read least. What a peer has read counts while it
-  // goes on reading: a queue the system took nothing of for DelaiCreditLecture loses it, so that
-  // reading much once buys no lasting right to hold bytes. Among peers that read alike (by steps of
-  // a socket read, below which the system's own buffers take bytes from a peer that never reads),
-  // the account holding most (a connection not counted against an account is its own) goes first,
-  // then the connection holding most: one user's many connections never push out another's.
+  // their close ends at once), then those whose peers have failed longest to take what they were
+  // given (the age of the oldest byte the system refused them). Bytes of the current turn of the
+  // event loop (not yet offered, or refused since the turn began), and bytes refused less than
+  // AttenteMinCoupure ago, cut nobody: a peer that reads is never cut for what it was just sent. Among alike waits, the account holding most (a connection not
+  // counted against an account is its own) goes first, then the connection holding most (waits are
+  // alike within PasAttente).
   const int64_t maintenant = plateforme::TBoucleEpoll::MaintenantMs();
+  const int64_t debutTour = FBoucles->DebutTour();
   struct TCandidat {
     bool Fermeture;
-    int64_t Lecture;
+    bool Coupable;
+    int64_t Attente;
     int64_t OctetsCompte;
     int64_t Octets;
     int32_t Ident;
@@ -643,9 +659,10 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
     const TPartageConnexion& partage = connexion->Partage();
     const int64_t octets = partage.OctetsEmission.load(std::memory_order_relaxed);
     if (octets <= 0) continue;
-    const bool lit = maintenant - partage.DernierePrise.load(std::memory_order_relaxed) < DelaiCreditLecture;
-    const int64_t lecture = lit ? partage.OctetsPris.load(std::memory_order_relaxed) / PasLecture : 0;
-    candidats.push_back({!connexion->EstOuverte(), lecture, 0, octets, ident});
+    const int64_t depuis = partage.AttenteDepuis.load(std::memory_order_relaxed);
+    const int64_t attente = AttenteEmission(partage, maintenant);
+    const bool coupable = depuis > 0 && depuis < debutTour && attente >= AttenteMinCoupure;
+    candidats.push_back({!connexion->EstOuverte(), coupable, attente, 0, octets, ident});
     if (connexion->CompteUtilisateur != 0) parCompte[connexion->CompteUtilisateur] += octets;
   }
   for (TCandidat& c : candidats) {
@@ -655,28 +672,40 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
   }
   std::sort(candidats.begin(), candidats.end(), [](const TCandidat& A, const TCandidat& B) {
     if (A.Fermeture != B.Fermeture) return A.Fermeture;
-    if (A.Lecture != B.Lecture) return A.Lecture < B.Lecture;
+    // Waits compared by steps: a few milliseconds between two loops' first offers say nothing.
+    if (A.Attente / PasAttente != B.Attente / PasAttente) return A.Attente > B.Attente;
     if (A.OctetsCompte != B.OctetsCompte) return A.OctetsCompte > B.OctetsCompte;
     if (A.Octets != B.Octets) return A.Octets > B.Octets;
     return A.Ident < B.Ident;
   });
   const int32_t identEmission = AConnexion.Ident();
   bool emissionCoupee = false;
-  for (const TCandidat& c : candidats) {
-    if (!FBoucles || FBoucles->EmissionTotale() + (emissionCoupee ? 0 : ATaille) <= objectif) break;
+  const auto couper = [&](const TCandidat& c) {
     TConnexionTcp* connexion = Connexion(c.Ident);
-    if (!connexion || connexion->Etat() == TConnexionTcp::TypeEtat::Fermee) continue;
+    if (!connexion || connexion->Etat() == TConnexionTcp::TypeEtat::Fermee) return;
     const QString texte = Format(LireChaine(VclCommTcp_RS_EmissionTotalePleine_DDD), FTailleMaxEmissionTotale,
                                  int(c.Ident), c.Octets);
     Tracer(QStringLiteral("%s"), {texte});
     JournaliserEvenementReseau(LireChaine(PrioriteErreur), texte, QStringLiteral("EnvoyerSurSocket"));
     if (c.Ident == identEmission) emissionCoupee = true;
     DeconnecterConnexion(connexion, MDA_Aucun);
+  };
+  const auto total = [&] { return FBoucles ? FBoucles->EmissionTotale() + (emissionCoupee ? 0 : ATaille) : 0; };
+  for (const TCandidat& c : candidats) {
+    if (total() <= objectif) break;
+    if (c.Fermeture || c.Coupable) couper(c);
+  }
+  // What is left holds only bytes just sent: they pass the bound for a while, up to twice it; past
+  // that, the server's memory comes first and they go in the same order.
+  if (total() > 2 * FTailleMaxEmissionTotale) {
+    for (const TCandidat& c : candidats) {
+      if (total() <= objectif) break;
+      couper(c);
+    }
   }
   if (emissionCoupee) return false;
-  // Nothing more to cut and still no room (a send larger than the bound itself): it is refused, and
-  // its connection, which can never be served it, goes.
-  if (FBoucles && FBoucles->EmissionTotale() + ATaille > FTailleMaxEmissionTotale && AConnexion.EstOuverte()) {
+  // A send larger than the bound itself can never be served: it is refused, and its connection goes.
+  if (FBoucles && ATaille > FTailleMaxEmissionTotale && AConnexion.EstOuverte()) {
     const QString texte = Format(LireChaine(VclCommTcp_RS_EmissionTotalePleine_DDD), FTailleMaxEmissionTotale,
                                  int(identEmission), ATaille);
     Tracer(QStringLiteral("%s"), {texte});
@@ -685,6 +714,17 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
     return false;
   }
   return AConnexion.EstOuverte();
+}
+
+int64_t TCommunicationTcpServeur::AttenteEmission(const TPartageConnexion& APartage, int64_t AMaintenant) {
+  const int64_t depuis = APartage.AttenteDepuis.load(std::memory_order_relaxed);
+  return depuis > 0 ? std::max<int64_t>(AMaintenant - depuis, 0) : 0;
+}
+
+int64_t TCommunicationTcpServeur::AttenteEmissionConnexion(int32_t AIdentConnexion) const {
+  const auto trouve = FConnexions.find(AIdentConnexion);
+  if (trouve == FConnexions.end()) return -1;
+  return AttenteEmission(trouve->second->Partage(), plateforme::TBoucleEpoll::MaintenantMs());
 }
 
 bool TCommunicationTcpServeur::EmettreOrdre(const TypeInfosEchange& ADestination, const TypeEnteteOrdre& AEntete,
@@ -1218,7 +1258,7 @@ void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeco
   if (ACause != MDA_Aucun && connexion->EstOuverte()) {
     // What was sent leaves before the close; a peer that reads nothing is cut. The record goes
     // once the close is done.
-    FBoucles->Fermer(connexion, true, DelaiFermetureGracieuse);
+    FBoucles->Fermer(connexion, true, FDelaiFermetureGracieuse);
     return;
   }
   FBoucles->Fermer(connexion, false, 0);

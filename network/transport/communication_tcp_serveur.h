@@ -32,10 +32,12 @@
 //   own connection, journalled; and the bytes waiting to be sent to all connections together are
 //   bounded (GetTailleMaxEmissionTotale): a send that would pass the bound first cuts connections,
 //   each journalled, until the send fits well below it (or, for a send too large for the margin,
-//   within it): those being closed first, then those whose peers read least (PasLecture,
-//   DelaiCreditLecture), the account holding most and the connection holding most first among
-//   alike readers, so that peers that do not read, however many connections they open, never hold
-//   more than that of the server's memory nor push out a peer that reads;
+//   within it): those being closed first, then those whose peers have failed longest to take what
+//   they were given (the age of the oldest byte the system refused them), the account holding most
+//   and the connection holding most first among alike waits; bytes just sent (not yet offered to
+//   the system, or refused less than AttenteMinCoupure ago) cut nobody and may pass the bound up
+//   to twice it, so that a peer that reads is never cut for what it was just sent, and peers that
+//   do not read, however many connections they open, never push out a peer that reads;
 // - the connection an order names as its origin must be the connection it arrived on (0 stands
 //   for it), or one of the peers that connection carries as an intermediary; anything else is a
 //   protocol error and the order is dropped; an order of a carried peer that has already gone is
@@ -162,11 +164,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // queue after login (a whole frame and its socket buffer), so that a single large send still
   // passes.
   static constexpr qint64 TailleMaxEmissionTotaleParDefaut = qint64(256) * 1024 * 1024;
-  // When the send total is passed: the steps in which what peers read is compared (a socket read;
-  // below it, the system's buffers take bytes from a peer that never reads), and how long a queue
-  // the system took nothing of keeps the credit of what its peer read before (ms).
-  static constexpr int64_t PasLecture = 256 * 1024;
-  static constexpr int64_t DelaiCreditLecture = 10000;
+  // When the send total is passed: how long the oldest byte the system refused a connection must
+  // have waited before that connection may be cut for it (ms); bytes of the current turn never
+  // have.
+  static constexpr int64_t AttenteMinCoupure = 100;
+  // The steps in which those waits are compared (ms).
+  static constexpr int64_t PasAttente = 1000;
   // Direct connections from one address (all, and not logged in), and per account.
   static constexpr int NbMaxConnexionsParAdresseParDefaut = 1000;
   static constexpr int NbMaxConnexionsNonLogueesParAdresseParDefaut = 32;
@@ -266,6 +269,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   TBufferDynamique* FileEmission(int32_t AIdentConnexion) const;
   // The bytes handed to a connection's loop for sending that the system has not taken yet.
   qint64 OctetsEmissionEnAttente(int32_t AIdentConnexion) const;
+  // How long the oldest byte the system refused the connection has waited (ms; 0: none waits;
+  // -1: no such connection).
+  int64_t AttenteEmissionConnexion(int32_t AIdentConnexion) const;
+  // How long a graceful close lets the queue leave (ms; DelaiFermetureGracieuse by default).
+  int GetDelaiFermetureGracieuse() const { return FDelaiFermetureGracieuse; }
+  void SetDelaiFermetureGracieuse(int AValeur) { FDelaiFermetureGracieuse = std::max(AValeur, 0); }
 
   // --- hooks (all empty at creation) ---
   TSurChangementClientsConnectes SurChangementClientsConnectes;
@@ -360,9 +369,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // DeconnecterClient for the connection of a handle.
   void DeconnecterConnexion(TConnexionTcp* AConnexion, TypeModeDeconnexionApplicatif ACause);
   // With a cause, CM_DECONNEXION first (pushed out before the close); a direct connection's
-  // descriptor is then closed once what it was sent has left (at most DelaiFermetureGracieuse),
+  // descriptor is then closed once what it was sent has left (at most GetDelaiFermetureGracieuse),
   // and its record goes then; without a cause at once, record included. A peer behind an
-  // intermediary is removed at once.
+  // intermediary is removed at once. A peer's orderly end of stream closes its connection the same
+  // way: the answers to what it sent leave first, and the hooks hear of its end once they have.
   void DeconnecterClient(uint32_t AArticle, TypeModeDeconnexionApplicatif ACause, double AParametre = 0.0);
   void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
                                  double AParametre = 0.0);
@@ -454,9 +464,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void PublierTableTailles();
   // The queue cap of a send of ATaille bytes: false (journalled, the connection closed) past it.
   bool AdmettreEmission(TConnexionTcp& AConnexion, int32_t AIdent, qint64 ATaille);
-  // The total bound on what waits to be sent: cuts the connections that read least until ATaille
-  // more fits well below it; false when AConnexion was one of them.
+  // The total bound on what waits to be sent: cuts the connections that have failed longest to
+  // take their bytes until ATaille more fits well below it; false when AConnexion was one of them.
   bool AdmettreEmissionTotale(TConnexionTcp& AConnexion, qint64 ATaille);
+  static int64_t AttenteEmission(const TPartageConnexion& APartage, int64_t AMaintenant);
 
   std::unique_ptr<TTraceSimple> FDebugME;
   std::unique_ptr<TXiClientConnecte> FClientsConnectes;
@@ -474,6 +485,7 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   uint32_t FTailleMaxReceptionLogue = TailleMaxReceptionLogueParDefaut;
   qint64 FTailleMaxReceptionTotale = TailleMaxReceptionTotaleParDefaut;
   qint64 FTailleMaxEmissionTotale = TailleMaxEmissionTotaleParDefaut;
+  int FDelaiFermetureGracieuse = DelaiFermetureGracieuse;
   int FNbMaxConnexionsParAdresse = NbMaxConnexionsParAdresseParDefaut;
   int FNbMaxConnexionsNonLogueesParAdresse = NbMaxConnexionsNonLogueesParAdresseParDefaut;
   int FNbMaxConnexionsParCompte = NbMaxConnexionsLogueesParCompteParDefaut;

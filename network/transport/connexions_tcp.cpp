@@ -4,6 +4,7 @@
 #include "distributeur_evenements.h"
 #include "tampon_dynamique.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QSocketNotifier>
@@ -86,6 +87,29 @@ std::shared_ptr<TChiffreurClientServeur> ChiffreurPour(const TypeFormatFlux& AFo
 void EffacerFormat(TypeFormatFlux& AFormat) {
   EffacerSecret(&AFormat.Cle, sizeof AFormat.Cle);
   AFormat = TypeFormatFlux();
+}
+
+// While a close lets the queue leave: what the peer still sends is read and dropped. Its end of
+// stream only stops the reading (a peer that shut its sending side still reads its answers); a
+// connection that failed or hung up (the system says so whatever the mask) ends the close at once.
+// True when the close is to end now.
+bool LireEnFermeture(TFluxConnexion& AFlux, bool ARaccroche) {
+  if (!AFlux.FinLue) {
+    char rebut[4096];
+    ssize_t n;
+    while ((n = ::recv(AFlux.Descripteur(), rebut, sizeof rebut, MSG_DONTWAIT)) > 0) {
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (n == 0) AFlux.FinLue = true;
+  }
+  return ARaccroche;
+}
+
+// Whether the loop watches a connection's reads: not past its end of stream, nor while reading
+// pauses (closes aside: what the peer sends then is dropped as it comes).
+bool LectureVoulue(const TFluxConnexion& AFlux, bool AReportee = false) {
+  if (AFlux.FinLue) return false;
+  return AFlux.Fermeture || !(AFlux.LectureSuspendue || AReportee);
 }
 
 // Cuts the connection's next unit; a decoder that throws gives an error unit carrying its text.
@@ -374,12 +398,28 @@ qint64 TFluxConnexion::Ecrire(int& AErrno) {
     AErrno = errno;
     return -1;
   }
+  const int64_t maintenant = plateforme::TBoucleEpoll::MaintenantMs();
   if (n > 0) {
     FPartage->AjouterEmission(-n);
     FPartage->OctetsPris.fetch_add(n, std::memory_order_relaxed);
-    FPartage->DernierePrise.store(plateforme::TBoucleEpoll::MaintenantMs(), std::memory_order_relaxed);
+    FPartage->DernierePrise.store(maintenant, std::memory_order_relaxed);
   }
+  FEcrits += n;
+  NoterRefus(maintenant);
   return n;
+}
+
+void TFluxConnexion::NoterRefus(int64_t AMaintenant) {
+  while (!FRefus.empty() && FRefus.front().Fin <= FEcrits) FRefus.pop_front();
+  // What is left was offered now and refused: a mark for the bytes no earlier one covers.
+  const int64_t fin = FEcrits + FEmission->Size();
+  if (fin > FEcrits && (FRefus.empty() || FRefus.back().Fin < fin)) {
+    if (!FRefus.empty() && (FRefus.back().Instant == AMaintenant || FRefus.size() >= NombreMarquesMax))
+      FRefus.back().Fin = fin;
+    else
+      FRefus.push_back({fin, AMaintenant});
+  }
+  FPartage->AttenteDepuis.store(FRefus.empty() ? 0 : FRefus.front().Instant, std::memory_order_relaxed);
 }
 
 bool TFluxConnexion::EmissionVide() const { return FEmission->EstVide(); }
@@ -618,12 +658,8 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   // holds is read now, or the loop would turn on it).
   void LireFlux(TFluxConnexion& AFlux, bool ARaccroche) {
     if (AFlux.Fermeture) {
-      // Closing: what the peer sends is dropped; its own close ends ours.
-      char rebut[4096];
-      ssize_t n;
-      while ((n = ::recv(AFlux.Descripteur(), rebut, sizeof rebut, MSG_DONTWAIT)) > 0) {
-      }
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Terminer(AFlux, false);
+      if (LireEnFermeture(AFlux, ARaccroche)) Terminer(AFlux, false);
+      else Masque(AFlux);
       return;
     }
     if (AFlux.FinLue) return;
@@ -726,7 +762,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   void Masque(TFluxConnexion& AFlux) {
     if (AFlux.Fermee) return;
     uint32_t masque = 0;
-    if (AFlux.Fermeture || !(AFlux.FinLue || AFlux.LectureSuspendue)) masque |= EPOLLIN;
+    if (LectureVoulue(AFlux)) masque |= EPOLLIN;
     if (AFlux.EcritureArmee) masque |= EPOLLOUT;
     if (masque == AFlux.MasqueCourant) return;
     AFlux.MasqueCourant = masque;
@@ -828,6 +864,8 @@ struct TBouclesConnexions::TEtatPrincipal {
   // meanwhile is put off until they are done.
   bool EnTraitement = false;
   bool LectureReportee = false;
+  // Frames left for the next turn (its budget spent): reading waits until they are handled.
+  bool EnReprise = false;
 };
 
 class TBouclesConnexions::TObservateurPrincipal final : public plateforme::IObservateurDescripteur {
@@ -852,6 +890,11 @@ TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AG
     : FGestionnaire(std::move(AGestionnaire)), FRecherche(std::move(ARecherche)), FContexte(std::make_unique<QObject>()) {
   FDecodeurPrincipal.SetRechercheTailleMax(FRecherche);
   FDistributeur = plateforme::TDistributeurEvenementsEpoll::DuFilCourant();
+  FDebutTour = plateforme::TBoucleEpoll::MaintenantMs();
+  if (QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance())
+    QObject::connect(
+        distributeur, &QAbstractEventDispatcher::awake, FContexte.get(),
+        [this] { FDebutTour = plateforme::TBoucleEpoll::MaintenantMs(); }, Qt::DirectConnection);
   FObservateurUnites = std::make_unique<TObservateurPrincipal>(*this);
   if (ANombreFils <= 0) return;
   FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -1116,7 +1159,7 @@ TBufferDynamique* TBouclesConnexions::FileEmissionPrincipale(const TConnexionTcp
 void TBouclesConnexions::MasquePrincipal(TEtatPrincipal& AEtat) {
   TFluxConnexion& flux = *AEtat.Flux;
   if (flux.Fermee) return;
-  const bool lecture = flux.Fermeture || !(flux.FinLue || AEtat.LectureReportee);
+  const bool lecture = LectureVoulue(flux, AEtat.LectureReportee || AEtat.EnReprise);
   const bool ecriture = flux.EcritureArmee;
   const uint32_t masque = (lecture ? uint32_t(EPOLLIN) : 0u) | (ecriture ? uint32_t(EPOLLOUT) : 0u);
   if (masque == flux.MasqueCourant) return;
@@ -1141,12 +1184,8 @@ void TBouclesConnexions::SurPretPrincipal(int32_t AIdent, uint32_t AEvenements) 
   }
   if (!(AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP))) return;
   if (flux.Fermeture) {
-    char rebut[4096];
-    ssize_t n;
-    while ((n = ::recv(flux.Descripteur(), rebut, sizeof rebut, MSG_DONTWAIT)) > 0) {
-    }
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-      FinirFermeturePrincipal(AIdent, false);
+    if (LireEnFermeture(flux, (AEvenements & (EPOLLERR | EPOLLHUP)) != 0)) FinirFermeturePrincipal(AIdent, false);
+    else MasquePrincipal(etat);
     return;
   }
   if (etat.EnTraitement) {
@@ -1192,18 +1231,30 @@ void TBouclesConnexions::SurPretPrincipal(int32_t AIdent, uint32_t AEvenements) 
 void TBouclesConnexions::AvancerPrincipal(TEtatPrincipal& AEtat) {
   TFluxConnexion& flux = *AEtat.Flux;
   AEtat.EnTraitement = true;
+  AEtat.EnReprise = false;
+  // At most TFluxConnexion::TramesParTour frames of a connection a turn: the rest waits for the
+  // next turn, after the other connections' events, and the reading waits with it.
+  int budget = TFluxConnexion::TramesParTour;
   while (!flux.Fermee && !flux.Fermeture && !flux.AttendreLecture) {
+    if (budget == 0) {
+      AEtat.EnReprise = flux.EnAttente() > 0;
+      break;
+    }
     TUniteConnexion unite;
     const bool decode = DecoderUnite(flux, FDecodeurPrincipal, unite);
     // The read area is free for the reads a handler's nested loop may make.
     flux.AncrerZone();
     if (!decode) break;
+    --budget;
     const bool erreur = unite.Genre == TUniteConnexion::TypeGenre::Erreur;
     const bool continuer = FGestionnaire(unite);
     if (!continuer || erreur) flux.AttendreLecture = true;
   }
   flux.AncrerZone();
-  if (flux.FinLue && !flux.FinSignalee && !flux.Fermee && !flux.Fermeture) {
+  if (AEtat.EnReprise && !flux.Fermee) {
+    FReprises.push_back(flux.Ident());
+    PlanifierTour();
+  } else if (flux.FinLue && !flux.FinSignalee && !flux.Fermee && !flux.Fermeture) {
     flux.AbandonnerReste();
     flux.FinSignalee = true;
     TUniteConnexion fin = UniteDeFin(flux.Ident(), flux.ErrnoFin, flux.ErreurEcriture);
@@ -1297,6 +1348,14 @@ void TBouclesConnexions::PlanifierTour() {
 void TBouclesConnexions::Tour() {
   FTourPlanifie = false;
   if (!FUnitesATraiter.empty()) TraiterUnites();
+  // The main loop's connections whose frames waited for this turn, one budget each.
+  for (const int32_t ident : std::exchange(FReprises, {})) {
+    const auto trouve = FPrincipales.find(ident);
+    if (trouve == FPrincipales.end()) continue;
+    TEtatPrincipal& etat = *trouve->second;
+    if (!etat.EnReprise || etat.EnTraitement || etat.Flux->Fermee) continue;
+    AvancerPrincipal(etat);
+  }
   for (const int32_t ident : std::exchange(FDifferes, {})) {
     const auto trouve = FPrincipales.find(ident);
     if (trouve != FPrincipales.end() && trouve->second->Flux->EnvoiDiffere) EcrirePrincipal(*trouve->second, true);

@@ -14,7 +14,9 @@
 // Everything the frames ask for is decided on the main thread, in order: a loop hands the main
 // thread one unit of a connection at a time (an order, a decoding error, the end of the stream)
 // and decodes that connection's next frame only once the main thread has handled it and said
-// whether to go on (Reprendre), after the stream formats, keys and caps the handling changed. A
+// whether to go on (Reprendre), after the stream formats, keys and caps the handling changed; the
+// main thread's own loop handles at most TFluxConnexion::TramesParTour frames of a connection a
+// turn. Either way, a peer that pipelines thousands of frames in one read waits behind the others. A
 // frame is thus decoded with the state its predecessor left, as on a single thread, and the
 // connection's orders run one after the other. The main thread never waits for a loop: its
 // commands (sends, state changes, closes) are queued and handed over together at the end of what
@@ -83,6 +85,10 @@ struct TPartageConnexion {
   // last took some (steady milliseconds): how much and how lately the peer reads.
   std::atomic<int64_t> OctetsPris{0};
   std::atomic<int64_t> DernierePrise{0};
+  // When the oldest byte still waiting was first offered to the system and refused (steady
+  // milliseconds; 0: nothing offered waits). Bytes queued and not yet offered (those of the
+  // current turn) do not count: how long a peer has failed to take what it was given.
+  std::atomic<int64_t> AttenteDepuis{0};
   // The total these bytes count in (set before the connection reaches its loop), and what of
   // them was counted as leaving when the main thread cut the connection.
   std::shared_ptr<TEmissionTotale> Totale;
@@ -130,6 +136,8 @@ class TConnexionTcp {
   TPartageConnexion& Partage() const { return *FPartage; }
   const std::shared_ptr<TPartageConnexion>& PartagePointeur() const { return FPartage; }
 
+  // The peer ended its stream in order: the connection is closing while its answers leave.
+  bool FinParPair = false;
   // The client-to-contact socket it came from (nil for an accepted connection).
   QTcpSocket* Contact = nullptr;
   // An accepted connection, counted among its address's ones while its record exists; whether it
@@ -203,6 +211,9 @@ class TFluxConnexion {
   // The records whose compressed frame is kept for the next identical record, and how many.
   static constexpr qsizetype TailleMaxRecordCache = 64;
   static constexpr size_t NombreReponsesCachees = 4;
+  // The frames of one connection a loop's turn handles at most: a peer that pipelines thousands
+  // of them in one read waits its turn behind the other connections' events.
+  static constexpr int TramesParTour = 32;
 
   TFluxConnexion(int32_t AIdent, int ADescripteur, std::shared_ptr<TPartageConnexion> APartage,
                  std::atomic<int64_t>* AReceptionTotale);
@@ -298,6 +309,17 @@ class TFluxConnexion {
   };
   std::vector<TypeReponseCachee> FCache;
   uint64_t FUsage = 0;
+  // The bytes the system has taken since the connection opened, and the marks of the refused
+  // ones: up to which of them (counted from the first byte ever queued) an offer was refused, and
+  // when. At most NombreMarquesMax marks: past it, the newest mark grows.
+  struct TypeMarqueRefus {
+    int64_t Fin;
+    int64_t Instant;
+  };
+  static constexpr size_t NombreMarquesMax = 64;
+  int64_t FEcrits = 0;
+  std::deque<TypeMarqueRefus> FRefus;
+  void NoterRefus(int64_t AMaintenant);
 };
 
 // The loops of a server's connections: the main thread's alone (ANombreFils 0), or that many
@@ -327,6 +349,10 @@ class TBouclesConnexions {
   // count, though their loop may not have freed them yet), and to all of them.
   qint64 EmissionTotale() const { return FEmissionTotale->Servie(); }
   qint64 EmissionTotaleRetenue() const { return FEmissionTotale->Octets.load(std::memory_order_relaxed); }
+  // When the main thread's event loop last began a pass (steady milliseconds,
+  // plateforme::TBoucleEpoll::MaintenantMs): what was sent or refused since belongs to the current
+  // turn.
+  int64_t DebutTour() const { return FDebutTour; }
   // The gathering of small frames into one write at the end of the main loop's turn (on by
   // default); the workers gather what one batch of commands sends.
   void SetRegroupementEnvois(bool AValeur) { FRegroupement = AValeur; }
@@ -398,6 +424,8 @@ class TBouclesConnexions {
   std::unordered_map<int32_t, std::unique_ptr<TEtatPrincipal>> FPrincipales;
   std::vector<std::unique_ptr<TEtatPrincipal>> FPrincipalesFermees;  // freed at the end of the turn
   std::vector<int32_t> FDifferes;
+  // The main loop's connections whose frames wait for the next turn.
+  std::vector<int32_t> FReprises;
   TDecodeurTrames FDecodeurPrincipal;
   TCompresseurTrames FCompresseurPrincipal;
   TZonesEmission FZonesPrincipales;
@@ -405,6 +433,7 @@ class TBouclesConnexions {
   plateforme::TDistributeurEvenementsEpoll* FDistributeur = nullptr;
   std::unique_ptr<QObject> FContexte;
   bool FTourPlanifie = false;
+  int64_t FDebutTour = 0;
 
   // Units from the workers: the queue they fill, its descriptor, and what is being handled.
   std::mutex FVerrouUnites;

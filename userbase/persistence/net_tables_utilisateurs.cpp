@@ -153,8 +153,9 @@ bool ValeurVersChamp(const TypeChampInfo& AChamp, const TValeurParametre& AValeu
     if (AValeur.Octets.size() != 4) return false;
     *reinterpret_cast<uint32_t*>(adresse) = qFromLittleEndian<uint32_t>(AValeur.Octets.constData());
   } else if (type == &TypeInfoBoolean) {
-    if (AValeur.Octets.size() != 1) return false;
-    *reinterpret_cast<bool*>(adresse) = AValeur.Octets.at(0) != 0;
+    bool valeur = false;
+    if (AValeur.Octets.size() != 1 || !BooleenDepuisOctet(uint8_t(AValeur.Octets.at(0)), valeur)) return false;
+    *reinterpret_cast<bool*>(adresse) = valeur;
   } else if (type == &TypeInfoByte) {
     if (AValeur.Octets.size() != 1) return false;
     *reinterpret_cast<uint8_t*>(adresse) = uint8_t(AValeur.Octets.at(0));

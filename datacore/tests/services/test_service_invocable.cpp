@@ -286,6 +286,52 @@ TEST_F(ServiceInvocable, NumerosDeMethodeHorsTableEtParametresTronquesRefuses) {
             QStringLiteral("Le service IServiceEssai n'a pas d'implémentation dans ce processus"));
 }
 
+// A Boolean from a call's bytes becomes a bool by its value: 0 and 1 only; any other byte refuses
+// the call before the service runs, alone or as a record's field.
+struct TDrapeauxEssai {
+  int32_t Numero = 0;
+  bool Actif = false;
+};
+const TypeChampInfo ChampsDrapeauxEssai[] = {
+    {"Numero", 0, int32_t(offsetof(TDrapeauxEssai, Numero)), &TypeInfoInteger},
+    {"Actif", 4, int32_t(offsetof(TDrapeauxEssai, Actif)), &TypeInfoBoolean},
+};
+const TypeInfoType TypeInfoDrapeauxEssai{.Genre = TTypeKind::tkRecord, .Nom = "TDrapeauxEssai", .Taille = 5,
+                                         .TailleMemoire = int32_t(sizeof(TDrapeauxEssai)), .Champs = ChampsDrapeauxEssai,
+                                         .NombreChamps = 2};
+
+TEST(ValeursParametres, BooleensDecodesParLeurValeur) {
+  const struct {
+    uint8_t Octet;
+    bool Accepte;
+    bool Valeur;
+  } cas[] = {{0, true, false}, {1, true, true}, {2, false, false}, {0x80, false, false}, {0xFF, false, false}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(int(c.Octet));
+    const TValeurParametre v = TValeurParametre::DepuisOctets(QByteArray(1, char(c.Octet)));
+    bool b = false;
+    const QString message = MessageDeServiceInvocable([&] { TConversionValeur<bool>::Depuis(v, b, &TypeInfoBoolean); });
+    TDrapeauxEssai d;
+    TValeurParametre record;
+    record.Elements.push_back(TValeurParametre::DepuisOctets(QByteArray::fromHex("07000000")));
+    record.Elements.push_back(v);
+    const QString messageRecord =
+        MessageDeServiceInvocable([&] { TConversionValeur<TDrapeauxEssai>::Depuis(record, d, &TypeInfoDrapeauxEssai); });
+    if (c.Accepte) {
+      EXPECT_EQ(message, QStringLiteral("<aucune exception>"));
+      EXPECT_EQ(b, c.Valeur);
+      EXPECT_EQ(messageRecord, QStringLiteral("<aucune exception>"));
+      EXPECT_EQ(d.Numero, 7);
+      EXPECT_EQ(d.Actif, c.Valeur);
+      // And back to the same byte.
+      EXPECT_EQ(ValeurDepuisMemoire(&TypeInfoBoolean, &b).Octets, QByteArray(1, char(c.Octet)));
+    } else {
+      EXPECT_EQ(message, QStringLiteral("Valeur booléenne invalide : %1 (0 ou 1 attendu)").arg(c.Octet));
+      EXPECT_EQ(messageRecord, message);
+    }
+  }
+}
+
 TEST_F(ServiceInvocable, LeProxyCommeObjetRelu) {
   const QByteArray octets = EcrireObjetBinaire(FClient->CommeInterface());
   ASSERT_TRUE(octets.startsWith(QByteArray::fromHex("1a000000") + "TPROXYAUTOSERVICEINVOCABLE"));

@@ -1,4 +1,5 @@
 #include "brouilleur.h"
+#include "classe_finalisable.h"
 #include "crypto.h"
 
 #include <QBuffer>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -112,6 +115,35 @@ TEST(Hachage, InitialisationChaineeApresLeCrochetPrecedent) {
   TSingletonCryptographieMS::ChainerInitialisationCryptographie(vide);
   vide();
   EXPECT_TRUE(TSingletonCryptographieMS::EstInitialise());
+}
+
+// Threads building their first ciphers at the same moment set the context up once: one pair of
+// algorithms for all of them, one finaliser registered.
+TEST(Hachage, MiseEnPlaceUniqueEntreFils) {
+  for (int tour = 0; tour < 20; ++tour) {
+    TSingletonCryptographieMS::Finaliser();
+    ASSERT_FALSE(TSingletonCryptographieMS::EstInitialise());
+    const std::size_t inscrites = TClasseFinalisable::NombreInscrites();
+    constexpr int NombreFils = 8;
+    std::atomic<int> prets{0};
+    std::atomic<bool> depart{false};
+    std::array<const EVP_CIPHER*, NombreFils> chiffres{};
+    std::vector<std::thread> fils;
+    for (int i = 0; i < NombreFils; ++i)
+      fils.emplace_back([&, i] {
+        ++prets;
+        while (!depart.load()) {
+        }
+        chiffres[size_t(i)] = TSingletonCryptographieMS::GetContexte().AES128CBC;
+      });
+    while (prets.load() < NombreFils) {
+    }
+    depart = true;
+    for (std::thread& f : fils) f.join();
+    for (const EVP_CIPHER* c : chiffres) EXPECT_EQ(c, chiffres[0]);
+    EXPECT_NE(chiffres[0], nullptr);
+    EXPECT_EQ(TClasseFinalisable::NombreInscrites(), inscrites + 1);
+  }
 }
 
 // The keystream computed by an independent program, for fixed prefixes and payloads.
