@@ -16,13 +16,20 @@
 //   name) designates is refused and counted as a line in error, naming that user's login: two
 //   people who share a name are never merged into one, and the record's own user is not made
 //   either;
+// - the mirror: a record found by its login alone whose name (or first name, when given) is not
+//   that user's is refused and counted as a line in error, naming the user who holds the login
+//   (two people given one login are never merged either); a record found by its login alone never
+//   changes the user's name or first name;
+// - a record with a value longer than the users screen takes for that field (the lengths of
+//   enregistrements_utilisateurs.h), or a login, name or first name holding a control character,
+//   is refused whole and counted as a line in error, naming the field: nothing is ever cut;
 // - a service call that fails ends the record, not the run: the record counts as a line in error,
 //   what was done before stays done, and the run goes on to its report;
 // - replacing a CAS identifier clears the old one first (the service refuses to overwrite one);
 //   when setting the new one fails, the old one is put back;
 // - a password is compared in its stored form (upper case), so an unchanged password is not
-//   written again; one longer than the stored form holds (12 characters) is not cut but left out,
-//   and the record counts as a line in error.
+//   written again;
+// - the report names each user a record modified, with the fields it changed.
 //
 // Also here: the users table as the import views see it, and the product's options of an import
 // format.
@@ -36,6 +43,7 @@
 #include "vues_import_export.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -77,9 +85,18 @@ ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneIntrouvable, "SupImportUtilis
                      "aucun utilisateur ne correspond, et il manque le nom ou l'identifiant de connexion pour le créer");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneRefuseeBase, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneRefuseeBase",
                      "refusée par la base : %s");
-ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_MotDePasseTropLong, "SupImportUtilisateurs",
-                     "SupImportUtilisateurs_RS_MotDePasseTropLong",
-                     "mot de passe de plus de %d caractères, non enregistré (le reste de la ligne l'est)");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneLoginAutrePersonne, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_LigneLoginAutrePersonne",
+                     "l'identifiant de connexion \"%s\" est celui de %s ; la ligne nomme %s");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ValeurTropLongue, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ValeurTropLongue",
+                     "%s : %d caractères, plus que les %d que ce champ contient");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_CaractereControle, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_CaractereControle",
+                     "%s : contient une tabulation, un saut de ligne ou un autre caractère de contrôle");
+// What a record changed in a user: the user, its login, the fields.
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_DetailModification, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_DetailModification", "%s (%s) : %s");
 
 ORB_CHAINE_RESSOURCE(SupImportBaseUtilisateurs_RS_LibTableUtilisateurs, "SupImportBaseUtilisateurs",
                      "SupImportBaseUtilisateurs_RS_LibTableUtilisateurs", "Utilisateurs");
@@ -125,8 +142,8 @@ class TImportUtilisateurs : public TImportAvecRapport {
   uint32_t TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree);
   // The record's work, inside its transaction.
   bool ValiderEnregistrement(TCorrespondanceImport& ACorresp);
-  // Writes the given values that differ; AModifie and AErreurCAS say what happened (AModifie is
-  // kept up to date when a call raises).
+  // Writes the given values that differ; AModifie and AErreurCAS say what happened (AModifie: some call
+  // succeeded, also when a later one raises).
   bool MettreAJourUtilisateur(uint32_t ANumero, bool& AModifie, bool& AErreurCAS);
 
   TChampImportString* ChampIdCAS() const { return FIdCAS; }
@@ -158,12 +175,20 @@ class TImportUtilisateurs : public TImportAvecRapport {
   TChampImportString* FEmail = nullptr;
   TChampImportTelephone* FFixe = nullptr;
   TChampImportTelephone* FPort = nullptr;
-  // Set by the protections of TrouverOuCreerUtilisateur and the password check, for ValiderTuple:
-  // the reason a record is skipped (empty when it is not).
+  // Why the record's values cannot be taken as they are (a value too long, a control character);
+  // empty when they can.
+  QString RaisonValeursRefusees() const;
+
+  // Set by the protections of TrouverOuCreerUtilisateur, for ValiderTuple: the reason a record is
+  // skipped (empty when it is not).
   QString FRaisonIgnoree;
   // Set by TrouverOuCreerUtilisateur: the reason a record is refused (empty when it is not).
   QString FRaisonRefus;
-  bool FMotDePasseRefuse = false;
+  // Set by TrouverOuCreerUtilisateur: the user was found by the login alone (its name and first name
+  // are then never written).
+  bool FTrouveParLogin = false;
+  // Set by MettreAJourUtilisateur: the labels of the fields it changed, in order.
+  QStringList FChampsModifies;
 };
 
 // The user base as the import views see it: one table, "Users".
