@@ -152,6 +152,16 @@ QString TypeLoginCrypte::GetValeurHexa() const { return OctetsEnHexa(FValeurCryp
 
 void TypeLoginCrypte::SetValeurHexa(const QString& AValeur) { LireHexa<Taille>(AValeur, FValeurCryptee); }
 
+bool TypeLoginCrypte::EstNormalise() const {
+  TClair<Taille> clair;
+  Dechiffrer<Taille>(FValeurCryptee, clair);
+  if (clair.Longueur == 0) return true;
+  if (clair.Unites[0] <= 32 || clair.Unites[std::size_t(clair.Longueur - 1)] <= 32) return false;
+  for (int i = 0; i < clair.Longueur; ++i)
+    if (Majuscule(clair.Unites[std::size_t(i)]) != clair.Unites[std::size_t(i)]) return false;
+  return true;
+}
+
 int TypeLoginCrypte::ComparerAvec(const TypeLoginCrypte& ALogin) const {
   return ComparerCryptes<Taille>(FValeurCryptee, ALogin.FValeurCryptee);
 }

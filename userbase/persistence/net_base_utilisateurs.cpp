@@ -6,6 +6,8 @@
 #include "exceptions.h"
 #include "fichier_base.h"
 #include "format.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
 #include "tables_utilisateurs.h"
 
 #include <QAbstractEventDispatcher>
@@ -242,6 +244,22 @@ void TNetBaseUtilisateurs::SetBaseXi(TBaseXi* ABaseXi) {
 void TNetBaseUtilisateurs::ApresLecture(IProgression* AProgression, TRef<IErreur>& AErreur) {
   TNetBaseTrans::ApresLecture(AProgression, AErreur);
   if (FInterventions) FInterventions->AdapterBase(GetVersionOrigine());
+  NormaliserLoginsLus();
+}
+
+void TNetBaseUtilisateurs::NormaliserLoginsLus() {
+  TXiUtilisateur* utilisateurs = FBaseXiUtilisateurs ? FBaseXiUtilisateurs->GetTableUtilisateur() : nullptr;
+  if (!utilisateurs) return;
+  QStringList laisses;
+  const int32_t normalises = utilisateurs->NormaliserLoginsLus(laisses);
+  if (normalises == 0 && laisses.isEmpty()) return;
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  const auto journaliser = [&](const QString& ATexte) {
+    if (journaux) journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), ATexte, GetNomFichier(), 0);
+    else qWarning("%s", qUtf8Printable(ATexte));
+  };
+  if (normalises > 0) journaliser(Format(LireChaine(SNetBaseLoginsNormalises_D), normalises));
+  for (const QString& laisse : laisses) journaliser(Format(LireChaine(SNetBaseLoginLaisse_S), laisse));
 }
 
 void TNetBaseUtilisateurs::DeclarerNetDonnees() {

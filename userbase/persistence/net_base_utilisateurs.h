@@ -48,6 +48,12 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiReecritureEchouee_S, "NetBaseUtilisateurs", "SRe
                      "Réécriture de la base utilisateurs %s impossible");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiCompactionEchouee_S, "NetBaseUtilisateurs", "SCompactionEchouee",
                      "Compaction du journal de la base utilisateurs %s impossible : le journal est gardé");
+ORB_CHAINE_RESSOURCE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
+                     "%d identifiant(s) de connexion lu(s) en minuscules ou entourés de blancs ramené(s) à la forme "
+                     "d'un identifiant (majuscules, sans blanc autour)");
+ORB_CHAINE_RESSOURCE(SNetBaseLoginLaisse_S, "NetBaseUtilisateurs", "SLoginLaisse",
+                     "Identifiant de connexion %s gardé tel qu'il a été lu : sa forme en majuscules est déjà celle d'un "
+                     "autre utilisateur, ou il est vide ; donnez-lui un autre identifiant dans l'écran des utilisateurs");
 
 // When the command journal of the user-base file is folded into a whole rewrite (a compaction): once
 // it holds more bytes than PartBase times the base's own bytes (the file without its journal) and
@@ -149,6 +155,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
 
   // ---- overrides of the generic base
   void SetBaseXi(TBaseXi* ABaseXi) override;
+  // The inherited end of a read, the interventions' adaptation, then the logins read brought to
+  // the form a login takes (each change, and each login that could not be, in the journal).
   void ApresLecture(IProgression* AProgression, TRef<IErreur>& AErreur) override;
   void DeclarerNetDonnees() override;
   void Assigner(TNetBase* ASource) override;
@@ -173,6 +181,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // Waits for the event loop's next quiet moment (at the latest DelaiCompactionMaxMs) to compact.
   void PlanifierCompaction();
   void CompacterAuRepos(uint64_t AGeneration);
+  // See ApresLecture.
+  void NormaliserLoginsLus();
 
   TypeVersion FVersionPropre;
   QStringList FAutresNomsAcceptes;

@@ -73,11 +73,11 @@ TEST(ChainesUtilitaires, BlancsEtCaracteres) {
   EXPECT_FALSE(CaractereDans(u';', u""));
   EXPECT_FALSE(ContientNonAscii(u"abc\x7F"));
   EXPECT_TRUE(ContientNonAscii(u"été"));
-  struct Cas {
+  struct CasControle {
     QString Texte;
     bool Controle;
   };
-  const std::vector<Cas> cas = {
+  const std::vector<CasControle> controles = {
       {QStringLiteral("Élodie Martin-Dupont"), false},
       {QString::fromUtf8("\xF0\x9F\x98\x80 ok"), false},
       {QStringLiteral("A\tB"), true},
@@ -90,7 +90,7 @@ TEST(ChainesUtilitaires, BlancsEtCaracteres) {
       {QString(QChar(0xDE00)), true},
       {QString(), false},
   };
-  for (const Cas& c : cas) EXPECT_EQ(ContientCaractereControle(c.Texte), c.Controle) << c.Texte.toStdString();
+  for (const CasControle& c : controles) EXPECT_EQ(ContientCaractereControle(c.Texte), c.Controle) << c.Texte.toStdString();
 }
 
 TEST(ChainesUtilitaires, Extractions) {

@@ -143,6 +143,23 @@ TEST(LoginChiffre, UneCoupeNeTombeJamaisDansUnCaractere) {
   EXPECT_EQ(m.GetValeur(), QString(11, u'x'));
 }
 
+TEST(LoginChiffre, LaFormeDUnLoginStocke) {
+  TypeLoginCrypte l;
+  EXPECT_TRUE(l.EstNormalise());  // never set
+  l.SetValeur(u" élodie ");
+  EXPECT_TRUE(l.EstNormalise());
+  // Carriers written by older programs: the clear text as it was given.
+  for (const char16_t* brut : {u"elodie", u" ELODIE", u"ELODIE\t", u"ÉLODIe"}) {
+    const QString texte = QString::fromUtf16(brut);
+    TypeLoginCrypte ancien;
+    CrypterTampon(texte.utf16(), int(texte.size() * 2), ancien.FValeurCryptee, false, TypeLoginCrypte::Taille);
+    EXPECT_EQ(ancien.GetValeur(), texte);
+    EXPECT_FALSE(ancien.EstNormalise()) << QString::fromUtf16(brut).toStdString();
+    ancien.SetValeur(ancien.GetValeur());
+    EXPECT_TRUE(ancien.EstNormalise());
+  }
+}
+
 TEST(LoginChiffre, FormesAnciennesLuesDepuisUnBrouilleurIndependant) {
   const QByteArray prefixe = QByteArray::fromHex("A1B2C3D4");
   QJsonArray entree;
