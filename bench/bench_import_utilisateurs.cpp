@@ -39,6 +39,7 @@
 #include "transaction_base.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -272,7 +273,7 @@ void ColonnesApercu(benchmark::State& AEtat) {
 }
 
 // The gauge of a run, as the window's wait window gets it: the time at which each tenth of the
-// lines was done.
+// lines was done; it lets the event loop's timers run as the wait window does.
 class JaugeDixiemes : public TObjetInterfacable, public IProgression {
   ORB_INTERFACES(TObjetInterfacable, IProgression)
  public:
@@ -282,7 +283,13 @@ class JaugeDixiemes : public TObjetInterfacable, public IProgression {
   void SetTexte(const QString&) override {}
   void SetTexteInfoProgression(const QString&) override {}
   void SetValeur(uint32_t AValeur) override {
-    if (int64_t(AValeur) >= int64_t(FPas) * int64_t(Instants.size() + 1)) Instants.push_back(THorlogeImport::now());
+    const auto maintenant = THorlogeImport::now();
+    if (int64_t(AValeur) >= int64_t(FPas) * int64_t(Instants.size() + 1)) Instants.push_back(maintenant);
+    // As the wait window paints every 40 ms: the timers run (the base's compactions among them).
+    if (maintenant - FAnimation >= std::chrono::milliseconds(40)) {
+      FAnimation = maintenant;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
   }
   void SetValeurMin(uint32_t) override {}
   void SetValeurMax(uint32_t AValeur) override { Max = AValeur; }
@@ -296,6 +303,7 @@ class JaugeDixiemes : public TObjetInterfacable, public IProgression {
 
  private:
   int32_t FPas;
+  THorlogeImport::time_point FAnimation{};
 };
 
 // ImportGrandeBase/M: 100,000 new users imported from a file into a base that already holds

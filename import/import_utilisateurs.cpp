@@ -105,9 +105,42 @@ void TImportUtilisateurs::Appeler(F&& AAppel) {
   transaction->Valider();
 }
 
+void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {
+  TImportAvecRapport::PreparerTuple(ANumeroTuple, ASource, ACorresp);
+  if (FLot && (FEnregistrementsLot >= MaxEnregistrementsLot ||
+               std::chrono::steady_clock::now() - FDebutLot >= std::chrono::milliseconds(DureeMaxLotMs)))
+    ValiderLot();
+}
+
+void TImportUtilisateurs::FinaliserImport() {
+  TImportAvecRapport::FinaliserImport();
+  if (FLot) ValiderLot();
+}
+
+void TImportUtilisateurs::ValiderLot() {
+  TRef<ITransactionBase> lot = std::move(FLot);
+  FLot = nullptr;
+  FEnregistrementsLot = 0;
+  try {
+    lot->Valider();
+  } catch (...) {
+    try {
+      lot->Annuler();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
                                        const TypeHandlerImportExport& /*AHandlerErreur*/) {
   if (FEnSimulation) return true;
+  if (!FLot) {
+    Base()->CreerTransaction(false, FLot);
+    FDebutLot = std::chrono::steady_clock::now();
+    FEnregistrementsLot = 0;
+  }
+  ++FEnregistrementsLot;
   TRef<ITransactionBase> enregistrement;
   Base()->CreerTransaction(false, enregistrement);
   bool resultat = false;
@@ -120,8 +153,8 @@ bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondance
     }
     throw;
   }
-  // What the record did is committed, a refused call having rolled back alone (a failure of the
-  // commit itself goes to the run, as any failure of the base).
+  // What the record did is kept in its batch, a refused call having rolled back alone (a failure
+  // of the commit itself goes to the run, as any failure of the base).
   enregistrement->Valider();
   return resultat;
 }

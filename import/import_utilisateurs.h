@@ -40,11 +40,13 @@
 #include "champs_standard.h"
 #include "import_avec_rapport.h"
 #include "visualisation_import.h"
+#include "transaction_base.h"
 #include "vues_import_export.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 
 class TBaseXiUtilisateurs;
@@ -131,10 +133,20 @@ class TImportUtilisateurs : public TImportAvecRapport {
  public:
   // The reset of the report, then the report's texts.
   void InitialiserImport(TCorrespondanceImport& ACorresp) override;
-  // One record (the handler is not used). Its calls nest in one transaction of the base, so that the
-  // record reaches the disk in one commit of the journal instead of one per call; a call refused in
-  // the middle still rolls back alone, and what the record did before it is kept.
+  // One record (the handler is not used). Its calls nest in a transaction of the record, itself
+  // nested in the transaction of a batch of records, so that the records reach the disk in one
+  // commit of the journal per batch instead of one per record (each commit waits for the disk);
+  // a call refused in the middle still rolls back alone, and what the record did before it is
+  // kept.
   bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
+  // Before a record is read: the batch is committed once it holds MaxEnregistrementsLot records or
+  // has been open DureeMaxLotMs (so that a batch never stays open long while the wait window
+  // paints, and a stop between two records comes to a committed base).
+  void PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) override;
+  // The end of a run, whole or stopped or failed: the batch's records are committed.
+  void FinaliserImport() override;
+  static constexpr int32_t MaxEnregistrementsLot = 1000;
+  static constexpr int64_t DureeMaxLotMs = 200;
   void ValiderEtTransfererImport(TCorrespondanceImport& /*ACorresp*/, const TypeHandlerImportExport& /*AHandlerErreur*/) override {}
 
   // The user the record designates, created when there is none and the name and login are given
@@ -189,6 +201,11 @@ class TImportUtilisateurs : public TImportAvecRapport {
   bool FTrouveParLogin = false;
   // Set by MettreAJourUtilisateur: the labels of the fields it changed, in order.
   QStringList FChampsModifies;
+  // The batch's transaction (null between two batches), its records and when it opened.
+  void ValiderLot();
+  TRef<ITransactionBase> FLot;
+  int32_t FEnregistrementsLot = 0;
+  std::chrono::steady_clock::time_point FDebutLot;
 };
 
 // The user base as the import views see it: one table, "Users".

@@ -513,7 +513,7 @@ TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
 
 // A record's calls (creation, password, e-mail, telephone) reach the disk together: one commit of
 // the base's journal per user imported, not one per call.
-TEST_F(ImportUtilisateurs, OneCommitPerRecord) {
+TEST_F(ImportUtilisateurs, TheRecordsOfARunReachTheDiskInOneCommitPerBatch) {
   TNetBaseUtilisateurs* base = FGestion->GetNetBase();
   ASSERT_NE(base, nullptr);
   const int32_t avant = base->NombreReecritures();
@@ -523,7 +523,7 @@ TEST_F(ImportUtilisateurs, OneCommitPerRecord) {
             "Noir;Luc;lnoir;abc;n@x.fr;0304"},
            &acceptes);
   EXPECT_EQ(acceptes, 3);
-  EXPECT_EQ(base->NombreReecritures() - avant, 3);
+  EXPECT_EQ(base->NombreReecritures() - avant, 1);
   EXPECT_EQ(Utilisateur(ParLogin("LBLANC")).Email, QStringLiteral("l@x.fr"));
 }
 

@@ -73,7 +73,6 @@ TEST(AttentePatience, ValeursDecroissantesEtBornes) {
   c.SetOptions(opAfficherTexteProgression);
   c.SetValeurMax(1200);
   c.SetValeur(450);
-  c.Rafraichir(false);
   EXPECT_EQ(c.TexteProgression(), QStringLiteral("450 / 1200"));
 }
 
