@@ -311,7 +311,9 @@ class JaugeDixiemes : public TObjetInterfacable, public IProgression {
 // line (0: a 4.5 MB file; 1000: about 105 MB). Counters: "par_s_min" the slowest tenth of the lines
 // in users per second (the floor asked: 1,000), "par_s_premier" and "par_s_dernier" the first and
 // the last tenth; "Mo_base" the bytes the base's 100,000 users hold, "Mo_import" the most the run
-// added to them (the counting allocator's peak), "x_base" their quotient; the floor: reading and
+// added to them (the counting allocator's peak; the 100,000 new users themselves among it),
+// "x_base" their quotient, "Mo_base_finale" the base with its 200,000 users after the run and
+// "Mo_passager" what the run held at its peak beyond that; the floor: reading and
 // splitting the same file ("sol_ms", "ratio" the import's time over it).
 void ImportGrandeBase(benchmark::State& AEtat) {
   EnregistrerModulesImportBanc();
@@ -334,7 +336,7 @@ void ImportGrandeBase(benchmark::State& AEtat) {
   }
   const double mo = double(QFile(nomFichier).size()) / 1e6;
   THorlogeImport::duration import_{}, sol{};
-  double minParS = 0, premierParS = 0, dernierParS = 0, moBase = 0, moImport = 0;
+  double minParS = 0, premierParS = 0, dernierParS = 0, moBase = 0, moImport = 0, moFin = 0, moPassager = 0;
   for (auto _ : AEtat) {
     AEtat.PauseTiming();
     const int64_t avantBase = OctetsVivants.load();
@@ -362,6 +364,8 @@ void ImportGrandeBase(benchmark::State& AEtat) {
     import_ += THorlogeImport::now() - debut;
     AEtat.PauseTiming();
     moImport = double(OctetsPic.load() - avantImport) / 1e6;
+    moFin = double(OctetsVivants.load() - avantBase) / 1e6;
+    moPassager = double(OctetsPic.load() - OctetsVivants.load()) / 1e6;
     if (acceptes != lignes || base->Base()->GetTableUtilisateur()->NombreArticles() < presents + lignes) {
       AEtat.SkipWithError("import incomplet");
       return;
@@ -398,6 +402,8 @@ void ImportGrandeBase(benchmark::State& AEtat) {
   AEtat.counters["Mo_base"] = moBase;
   AEtat.counters["Mo_import"] = moImport;
   if (moBase > 0) AEtat.counters["x_base"] = moImport / moBase;
+  AEtat.counters["Mo_base_finale"] = moFin;
+  AEtat.counters["Mo_passager"] = moPassager;
 }
 
 }  // namespace

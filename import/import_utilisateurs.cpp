@@ -114,7 +114,15 @@ void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASo
 
 void TImportUtilisateurs::FinaliserImport() {
   TImportAvecRapport::FinaliserImport();
-  if (FLot) ValiderLot();
+  TNetBaseUtilisateurs* const base = FBaseSuspendue;
+  FBaseSuspendue = nullptr;
+  try {
+    if (FLot) ValiderLot();
+  } catch (...) {
+    if (base) base->ReprendreCompactions();
+    throw;
+  }
+  if (base) base->ReprendreCompactions();
 }
 
 void TImportUtilisateurs::ValiderLot() {
@@ -135,6 +143,13 @@ void TImportUtilisateurs::ValiderLot() {
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
                                        const TypeHandlerImportExport& /*AHandlerErreur*/) {
   if (FEnSimulation) return true;
+  if (!FBaseSuspendue) {
+    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+    if (TNetBaseUtilisateurs* netBase = gestion ? gestion->GetNetBase() : nullptr) {
+      FBaseSuspendue = netBase;
+      netBase->SuspendreCompactions();
+    }
+  }
   if (!FLot) {
     Base()->CreerTransaction(false, FLot);
     FDebutLot = std::chrono::steady_clock::now();

@@ -51,6 +51,7 @@
 
 class TBaseXiUtilisateurs;
 class TListeProxiesServicesInvocables;
+class TNetBaseUtilisateurs;
 
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportCreationUnUtilisateur, "SupImportUtilisateurs",
                      "SupImportUtilisateurs_RS_ImportCreationUnUtilisateur", "Un utilisateur a été ajouté");
@@ -143,7 +144,9 @@ class TImportUtilisateurs : public TImportAvecRapport {
   // has been open DureeMaxLotMs (so that a batch never stays open long while the wait window
   // paints, and a stop between two records comes to a committed base).
   void PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) override;
-  // The end of a run, whole or stopped or failed: the batch's records are committed.
+  // The end of a run, whole or stopped or failed: the batch's records are committed, and the
+  // base's compactions (waiting from the run's first record: the base is not rewritten whole
+  // again and again while the run makes it grow) may run again.
   void FinaliserImport() override;
   static constexpr int32_t MaxEnregistrementsLot = 1000;
   static constexpr int64_t DureeMaxLotMs = 200;
@@ -205,6 +208,8 @@ class TImportUtilisateurs : public TImportAvecRapport {
   void ValiderLot();
   TRef<ITransactionBase> FLot;
   int32_t FEnregistrementsLot = 0;
+  // The base whose compactions wait for the end of the run (from its first record).
+  TNetBaseUtilisateurs* FBaseSuspendue = nullptr;
   std::chrono::steady_clock::time_point FDebutLot;
 };
 

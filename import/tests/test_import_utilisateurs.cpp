@@ -524,6 +524,20 @@ TEST_F(ImportUtilisateurs, TheRecordsOfARunReachTheDiskInOneCommitPerBatch) {
            &acceptes);
   EXPECT_EQ(acceptes, 3);
   EXPECT_EQ(base->NombreReecritures() - avant, 1);
+  // Compactions wait while a run makes the base grow, and may run again once it ends: with a
+  // bound of one command, the run's end plans one.
+  TypeReglagesCompaction reglages = base->ReglagesCompaction();
+  reglages.CommandesMax = 1;
+  reglages.PartBase = 0;
+  base->SetReglagesCompaction(reglages);
+  base->SuspendreCompactions();
+  EXPECT_FALSE(base->CompactionPossible());
+  base->ReprendreCompactions();
+  Importer(QStringLiteral("Nom;Login;Mail"), {"Vert;lvert;v@x.fr", "Gris;lgris;g@x.fr"}, &acceptes);
+  EXPECT_EQ(acceptes, 2);
+  EXPECT_TRUE(base->CompactionPossible());  // the run gave them back
+  EXPECT_TRUE(base->CompactionNecessaire());
+  EXPECT_TRUE(base->CompactionPlanifiee());
   EXPECT_EQ(Utilisateur(ParLogin("LBLANC")).Email, QStringLiteral("l@x.fr"));
 }
 

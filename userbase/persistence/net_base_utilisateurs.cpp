@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <typeindex>
 
 // ---- settings of the compaction
@@ -165,13 +166,20 @@ bool TNetBaseUtilisateurs::CompactionNecessaire() {
   if (!fichier || fichier->DebutJournal() < 0) return false;
   const int64_t journal = fichier->OctetsJournal();
   if (journal <= 0) return false;
-  if (fichier->NombreCommandesJournal() >= FReglagesCompaction.CommandesMax) return true;
+  const int64_t utilisateurs =
+      FBaseXiUtilisateurs && FBaseXiUtilisateurs->GetTableUtilisateur() ? FBaseXiUtilisateurs->GetTableUtilisateur()->NombreArticles() : 0;
+  if (fichier->NombreCommandesJournal() >= std::max<int64_t>(FReglagesCompaction.CommandesMax, utilisateurs)) return true;
   const double seuil = FReglagesCompaction.PartBase * double(fichier->DebutJournal());
   return journal >= FReglagesCompaction.OctetsMin && double(journal) > seuil;
 }
 
+void TNetBaseUtilisateurs::ReprendreCompactions() {
+  if (FCompactionsSuspendues > 0) --FCompactionsSuspendues;
+  if (FCompactionsSuspendues == 0 && !FCompactionPlanifiee && CompactionNecessaire()) PlanifierCompaction();
+}
+
 bool TNetBaseUtilisateurs::CompactionPossible() {
-  if (!EstChargee() || TransactionEnCours()) return false;
+  if (!EstChargee() || TransactionEnCours() || FCompactionsSuspendues > 0) return false;
   if (GetOptions() & OptionNetBaseUtiSansReecriture) return false;
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
