@@ -159,6 +159,24 @@ class ImportAnnuaire : public EnvironnementBaseControleur {
     EnvironnementBaseControleur::SetUp();
   }
 
+  // The directory's entries that AFiltre selects imported as the super user (uid, sn, givenName
+  // and mail to the login, name, first name and mail); answers the entries taken, ARapport the
+  // report.
+  int32_t ImporterAnnuaire(const QString& AFiltre, QString& ARapport) {
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(B->GetTableUtilisateur()));
+    auto import = TImportExport::Creer<TImportUtilisateurs>();
+    TSourceImportLDAP source(QString(), QString(), FServeur->URLFenetre(), BaseLDAPEssai, AFiltre);
+    source.SetConnexionAnonyme(true);
+    TCorrespondanceImport corresp(false);
+    corresp.Associer(QStringLiteral("uid"), import->ChercherChampParNomRef(QStringLiteral("Login")));
+    corresp.Associer(QStringLiteral("sn"), import->ChercherChampParNomRef(QStringLiteral("Nom")));
+    corresp.Associer(QStringLiteral("givenName"), import->ChercherChampParNomRef(QStringLiteral("Prenom")));
+    corresp.Associer(QStringLiteral("mail"), import->ChercherChampParNomRef(QStringLiteral("Mail")));
+    const int32_t acceptes = import->LancerImport(source, corresp, TypeHandlerImportExport());
+    ARapport = import->RecupererRapportFinal();
+    return acceptes;
+  }
+
   static inline SlapdEssai* FServeur = nullptr;
   static inline QTemporaryDir* FDossierLdif = nullptr;
   static inline QString FErreur;
@@ -186,18 +204,8 @@ TEST_F(ImportAnnuaire, ADirectoryHomonymIsRefusedAndNamed) {
     u.Nom = QStringLiteral("Martin");
     u.Prenom = QStringLiteral("Léa");
   });
-  FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(t));
-  auto import = TImportExport::Creer<TImportUtilisateurs>();
-  TSourceImportLDAP source(QString(), QString(), FServeur->URLFenetre(), BaseLDAPEssai,
-                           QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lmartin*)(uid=jroux)))"));
-  source.SetConnexionAnonyme(true);
-  TCorrespondanceImport corresp(false);
-  corresp.Associer(QStringLiteral("uid"), import->ChercherChampParNomRef(QStringLiteral("Login")));
-  corresp.Associer(QStringLiteral("sn"), import->ChercherChampParNomRef(QStringLiteral("Nom")));
-  corresp.Associer(QStringLiteral("givenName"), import->ChercherChampParNomRef(QStringLiteral("Prenom")));
-  corresp.Associer(QStringLiteral("mail"), import->ChercherChampParNomRef(QStringLiteral("Mail")));
-  EXPECT_EQ(import->LancerImport(source, corresp, TypeHandlerImportExport()), 2);
-  const QString rapport = import->RecupererRapportFinal();
+  QString rapport;
+  EXPECT_EQ(ImporterAnnuaire(QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lmartin*)(uid=jroux)))"), rapport), 2);
   EXPECT_TRUE(rapport.startsWith(QStringLiteral("\r\n- Un utilisateur a été ajouté\r\n- Un utilisateur a été modifié\r\n"
                                                 "  - Entrée ")))
       << rapport.toStdString();
@@ -222,18 +230,8 @@ TEST_F(ImportAnnuaire, AnEntryWhoseLoginIsAnotherPersonsOrTooLongOrWithATabIsRef
     u.Email = QStringLiteral("p@example.test");
   });
   const int32_t avant = t->NombreArticles();
-  FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(t));
-  auto import = TImportExport::Creer<TImportUtilisateurs>();
-  TSourceImportLDAP source(QString(), QString(), FServeur->URLFenetre(), BaseLDAPEssai,
-                           QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lan01)(uid=lll*)(uid=tabul)))"));
-  source.SetConnexionAnonyme(true);
-  TCorrespondanceImport corresp(false);
-  corresp.Associer(QStringLiteral("uid"), import->ChercherChampParNomRef(QStringLiteral("Login")));
-  corresp.Associer(QStringLiteral("sn"), import->ChercherChampParNomRef(QStringLiteral("Nom")));
-  corresp.Associer(QStringLiteral("givenName"), import->ChercherChampParNomRef(QStringLiteral("Prenom")));
-  corresp.Associer(QStringLiteral("mail"), import->ChercherChampParNomRef(QStringLiteral("Mail")));
-  EXPECT_EQ(import->LancerImport(source, corresp, TypeHandlerImportExport()), 0);
-  const QString rapport = import->RecupererRapportFinal();
+  QString rapport;
+  EXPECT_EQ(ImporterAnnuaire(QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lan01)(uid=lll*)(uid=tabul)))"), rapport), 0);
   EXPECT_TRUE(rapport.startsWith(QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\n3 lignes n'ont pas étés "
                                                 "traitées correctement")))
       << rapport.toStdString();

@@ -58,6 +58,13 @@ class ImportUtilisateurs : public EnvironnementBaseControleur {
     return u;
   }
   uint32_t ParLogin(const char* ALogin) { return T->RechercherParLogin(QStringView(QString::fromUtf8(ALogin))); }
+  // A fresh base, for the next case of a table.
+  void Recommencer() {
+    TearDown();
+    QDir(FDossier.path()).removeRecursively();
+    QDir().mkpath(FDossier.path());
+    SetUp();
+  }
 
   // Imports the lines (separator ";", one header line naming the fields) without handler, as the
   // windows do; answers the report. AFormat: the format's options (the defaults when null).
@@ -185,10 +192,7 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
-    TearDown();
-    QDir(FDossier.path()).removeRecursively();
-    QDir().mkpath(FDossier.path());
-    SetUp();
+    Recommencer();
     EXPECT_EQ(Importer(c.Entete, {c.Ligne}), c.Rapport);
     if (c.Verification) {
       EXPECT_TRUE(c.Verification(*this));
@@ -247,10 +251,7 @@ TEST_F(ImportUtilisateurs, ALoginNeverMakesOnePersonOfTwo) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
-    TearDown();
-    QDir(FDossier.path()).removeRecursively();
-    QDir().mkpath(FDossier.path());
-    SetUp();
+    Recommencer();
     const QString r = Importer(c.Entete, {c.Ligne});
     const TypeUtilisateur u = Utilisateur(FMartin);
     // The name and the first name never change.
@@ -306,10 +307,7 @@ TEST_F(ImportUtilisateurs, AValueTooLongOrWithAControlCharacterIsRefusedWholeAnd
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Ligne.toStdString());
-    TearDown();
-    QDir(FDossier.path()).removeRecursively();
-    QDir().mkpath(FDossier.path());
-    SetUp();
+    Recommencer();
     const QString r = Importer(c.Entete, {c.Ligne});
     if (c.Raison.isEmpty()) {
       EXPECT_EQ(r, QStringLiteral("\r\n- Un utilisateur a été ajouté"));
@@ -322,10 +320,7 @@ TEST_F(ImportUtilisateurs, AValueTooLongOrWithAControlCharacterIsRefusedWholeAnd
     }
   }
   // Two logins that differ only past the 32nd character are two refusals, never one user.
-  TearDown();
-  QDir(FDossier.path()).removeRecursively();
-  QDir().mkpath(FDossier.path());
-  SetUp();
+  Recommencer();
   int32_t acceptes = -1;
   Importer(QStringLiteral("Nom;Login"), {"Un;" + QString(32, u'X') + "1", "Deux;" + QString(32, u'X') + "2"}, &acceptes);
   EXPECT_EQ(acceptes, 0);
