@@ -12,6 +12,9 @@
 //   "ratio_cpu" compares the processor time of the two sides, which a loaded machine disturbs less
 //   than the wall clock. Every service call is a committed transaction of the user base, so what
 //   the base does per commit weighs on both sides alike. /1000 is the quick one.
+// - ImportGrandeBase/M: 100,000 new users from a file into a base of 100,000, the file read in
+//   pieces: the rate of each tenth of the lines, the memory the run adds beside the base's, and the
+//   reading and splitting of the same file as the floor (see the function).
 // - LectureTexte_10000: the text read, decoded, cut and split, without any user base.
 // - ApercuOption_51Mo: the preview of a 51 MB file as the window rebuilds it at each change of an
 //   option (separator, header lines): the time of one change once the file is open, beside
@@ -24,7 +27,11 @@
 
 #include "articles_initiaux.h"
 #include "base_utilisateurs_banc.h"
+#include "compteur_allocations.h"
 #include "import_utilisateurs.h"
+#include "objet_interfacable.h"
+#include "progression.h"
+#include "ratio_banc.h"
 #include "modele_grille_import.h"
 #include "services_utilisateurs.h"
 #include "sources_texte.h"
@@ -32,12 +39,17 @@
 #include "transaction_base.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -60,12 +72,12 @@ QByteArray TexteImport(int32_t ANombre) {
 }
 
 // The users already there: written straight into the table in one transaction (one commit).
-void PeuplerBase(BaseUtilisateursBanc& ABase) {
+void PeuplerBase(BaseUtilisateursBanc& ABase, int32_t ANombre = KUtilisateursPresents) {
   TBaseXiUtilisateurs* b = ABase.Base();
   TRef<ITransactionBase> transaction;
   b->CreerTransaction(false, transaction);
   TXiUtilisateur* t = b->GetTableUtilisateur();
-  for (int32_t i = 0; i < KUtilisateursPresents; ++i) {
+  for (int32_t i = 0; i < ANombre; ++i) {
     TypeUtilisateur u;
     t->RemplirParDefaut(&u);
     u.Nom = QStringLiteral("Present%1").arg(i, 6, 10, QLatin1Char('0'));
@@ -260,8 +272,143 @@ void ColonnesApercu(benchmark::State& AEtat) {
   vue.ViewSource()->SetSource(nullptr);
 }
 
+// The gauge of a run, as the window's wait window gets it: the time at which each tenth of the
+// lines was done; it lets the event loop's timers run as the wait window does.
+class JaugeDixiemes : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  explicit JaugeDixiemes(int32_t ALignes) : TObjetInterfacable(false), FPas(std::max(ALignes / 10, 1)) {}
+  ~JaugeDixiemes() override = default;
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString&) override {}
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t AValeur) override {
+    const auto maintenant = THorlogeImport::now();
+    if (int64_t(AValeur) >= int64_t(FPas) * int64_t(Instants.size() + 1)) Instants.push_back(maintenant);
+    // As the wait window paints every 40 ms: the timers run (the base's compactions among them).
+    if (maintenant - FAnimation >= std::chrono::milliseconds(40)) {
+      FAnimation = maintenant;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
+  }
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t AValeur) override { Max = AValeur; }
+  void Incrementer(int32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
+  std::vector<THorlogeImport::time_point> Instants;
+  uint32_t Max = 0;
+
+ private:
+  int32_t FPas;
+  THorlogeImport::time_point FAnimation{};
+};
+
+// ImportGrandeBase/M: 100,000 new users imported from a file into a base that already holds
+// 100,000, read from the file in pieces as the window reads it; M bytes of an unused column pad each
+// line (0: a 4.5 MB file; 1000: about 105 MB). Counters: "par_s_min" the slowest tenth of the lines
+// in users per second (the floor asked: 1,000), "par_s_premier" and "par_s_dernier" the first and
+// the last tenth; "Mo_base" the bytes the base's 100,000 users hold, "Mo_import" the most the run
+// added to them (the counting allocator's peak; the 100,000 new users themselves among it),
+// "x_base" their quotient, "Mo_base_finale" the base with its 200,000 users after the run and
+// "Mo_passager" what the run held at its peak beyond that; the floor: reading and
+// splitting the same file ("sol_ms", "ratio" the import's time over it).
+void ImportGrandeBase(benchmark::State& AEtat) {
+  EnregistrerModulesImportBanc();
+  constexpr int32_t presents = 100000;
+  constexpr int32_t lignes = 100000;
+  const int32_t remplissage = int32_t(AEtat.range(0));
+  QTemporaryDir dossier;
+  const QString nomFichier = dossier.filePath(QStringLiteral("eleves.csv"));
+  {
+    QFile fichier(nomFichier);
+    if (!fichier.open(QIODevice::WriteOnly)) {
+      AEtat.SkipWithError("fichier");
+      return;
+    }
+    const QByteArray rembourrage(remplissage, 'x');
+    fichier.write("Nom;Prenom;Login;Mail;Notes\n");
+    for (int32_t i = 0; i < lignes; ++i)
+      fichier.write(QStringLiteral("Nom%1;Prénom%1;L%1;u%1@exemple.fr;").arg(i, 6, 10, QLatin1Char('0')).toUtf8() +
+                    rembourrage + '\n');
+  }
+  const double mo = double(QFile(nomFichier).size()) / 1e6;
+  THorlogeImport::duration import_{}, sol{};
+  double minParS = 0, premierParS = 0, dernierParS = 0, moBase = 0, moImport = 0, moFin = 0, moPassager = 0;
+  for (auto _ : AEtat) {
+    AEtat.PauseTiming();
+    const int64_t avantBase = OctetsVivants.load();
+    auto base = BaseUtilisateursBanc::Ouvrir(AEtat);
+    if (!base) return;
+    PeuplerBase(*base, presents);
+    const int64_t avantImport = OctetsVivants.load();
+    moBase = double(avantImport - avantBase) / 1e6;
+    OctetsPic.store(avantImport);
+    AEtat.ResumeTiming();
+    const auto debut = THorlogeImport::now();
+    QFile fichier(nomFichier);
+    fichier.open(QIODevice::ReadOnly);
+    TOptionsFormatImportOb format;
+    TSourceImportTxt source(&fichier, u';', 1, &format, nullptr);
+    JaugeDixiemes jauge(lignes + 1);
+    source.SetProgression(&jauge);
+    auto import = TImportExport::Creer<TImportUtilisateurs>();
+    std::unique_ptr<TCorrespondanceImport> corresp;
+    source.InitialiserCorrespondance(corresp);
+    const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
+    for (int i = 0; i < 4; ++i) corresp->Associer(QString::number(i + 1), import->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
+    const int32_t acceptes = import->LancerImport(source, *corresp, TypeHandlerImportExport());
+    const QString rapport = import->RecupererRapportFinal();
+    import_ += THorlogeImport::now() - debut;
+    AEtat.PauseTiming();
+    moImport = double(OctetsPic.load() - avantImport) / 1e6;
+    moFin = double(OctetsVivants.load() - avantBase) / 1e6;
+    moPassager = double(OctetsPic.load() - OctetsVivants.load()) / 1e6;
+    if (acceptes != lignes || base->Base()->GetTableUtilisateur()->NombreArticles() < presents + lignes) {
+      AEtat.SkipWithError("import incomplet");
+      return;
+    }
+    // The rate of each tenth of the lines, from the first line.
+    THorlogeImport::time_point precedent = debut;
+    minParS = 1e18;
+    for (std::size_t i = 0; i < jauge.Instants.size(); ++i) {
+      const double s = std::chrono::duration<double>(jauge.Instants[i] - precedent).count();
+      const double parS = s > 0 ? double(lignes / 10) / s : 1e18;
+      minParS = std::min(minParS, parS);
+      if (i == 0) premierParS = parS;
+      dernierParS = parS;
+      precedent = jauge.Instants[i];
+    }
+    source.SetProgression(nullptr);
+    base.reset();
+    // The floor: the same file read in pieces and split.
+    const auto debutSol = THorlogeImport::now();
+    QFile lu(nomFichier);
+    lu.open(QIODevice::ReadOnly);
+    TTextStreamReader lecteur(&lu, nullptr);
+    int64_t valeurs = 0;
+    while (!lecteur.Eof()) valeurs += DecouperLigneDelimitee(lecteur.ReadLine(), u';').size();
+    benchmark::DoNotOptimize(valeurs);
+    sol += THorlogeImport::now() - debutSol;
+    AEtat.ResumeTiming();
+  }
+  CompterRatioMs(AEtat, "import_ms", import_, sol);
+  AEtat.counters["par_s_min"] = minParS;
+  AEtat.counters["par_s_premier"] = premierParS;
+  AEtat.counters["par_s_dernier"] = dernierParS;
+  AEtat.counters["Mo_fichier"] = mo;
+  AEtat.counters["Mo_base"] = moBase;
+  AEtat.counters["Mo_import"] = moImport;
+  if (moBase > 0) AEtat.counters["x_base"] = moImport / moBase;
+  AEtat.counters["Mo_base_finale"] = moFin;
+  AEtat.counters["Mo_passager"] = moPassager;
+}
+
 }  // namespace
 
+BENCHMARK(ImportGrandeBase)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ColonnesApercu)->Arg(64)->Arg(256)->Arg(1024)->Arg(51200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LectureTexte_10000)->Unit(benchmark::kMillisecond);

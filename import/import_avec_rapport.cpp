@@ -23,11 +23,13 @@ bool ChampAvecValeur(const TChampImportExport& AChamp) {
 
 // The detail of one kind of lines: one line each, then, past the lines named, how many more (a
 // count set by hand names no line).
-void AjouterDetailRapport(QString& ARapport, const std::vector<TypeLigneRapportImport>& ALignes, int32_t ANombre) {
+// AMarge goes before each line (the detail of a count that is itself an item of a list).
+void AjouterDetailRapport(QString& ARapport, const std::vector<TypeLigneRapportImport>& ALignes, int32_t ANombre,
+                          const QString& AMarge = QString()) {
   for (const TypeLigneRapportImport& ligne : ALignes)
-    ARapport += SautRapport + Format(LireChaine(ImportAvecRapport_RS_DetailLigne), ligne.Designation, ligne.Raison);
+    ARapport += SautRapport + AMarge + Format(LireChaine(ImportAvecRapport_RS_DetailLigne), ligne.Designation, ligne.Raison);
   if (int32_t(ALignes.size()) >= MaxLignesNommeesRapport && ANombre > int32_t(ALignes.size()))
-    ARapport += SautRapport + Format(LireChaine(ImportAvecRapport_RS_DetailAutres), ANombre - int32_t(ALignes.size()));
+    ARapport += SautRapport + AMarge + Format(LireChaine(ImportAvecRapport_RS_DetailAutres), ANombre - int32_t(ALignes.size()));
 }
 }  // namespace
 
@@ -70,12 +72,21 @@ void TImportAvecRapport::TupleNonImporte(TypeCodeValidationImportExport ACode, i
   }
 }
 
+TypeLigneRapportImport TImportAvecRapport::LigneEnCours(const QString& ARaison) const {
+  QString designation = FSourceEnCours ? FSourceEnCours->DesignationEntreeLue() : QString();
+  if (designation.isEmpty()) designation = Format(LireChaine(ImportAvecRapport_RS_Enregistrement), FNumeroEnCours);
+  return TypeLigneRapportImport{FNumeroEnCours, designation, ARaison};
+}
+
 void TImportAvecRapport::NoterLigne(std::vector<TypeLigneRapportImport>& ALignes, const QString& ARaison) {
   FNumeroNote = FNumeroEnCours;
   if (int32_t(ALignes.size()) >= MaxLignesNommeesRapport) return;
-  QString designation = FSourceEnCours ? FSourceEnCours->DesignationEntreeLue() : QString();
-  if (designation.isEmpty()) designation = Format(LireChaine(ImportAvecRapport_RS_Enregistrement), FNumeroEnCours);
-  ALignes.push_back(TypeLigneRapportImport{FNumeroEnCours, designation, ARaison});
+  ALignes.push_back(LigneEnCours(ARaison));
+}
+
+void TImportAvecRapport::NoterLigneModifiee(const QString& AEntite, const QString& ADetail) {
+  std::vector<TypeLigneRapportImport>& lignes = FRapportFinal[size_t(IndiceEntite(AEntite, true))].second.FModifiees;
+  if (int32_t(lignes.size()) < MaxLignesNommeesRapport) lignes.push_back(LigneEnCours(ADetail));
 }
 
 void TImportAvecRapport::NoterLigneIgnoree(const QString& ARaison) {
@@ -136,8 +147,10 @@ void TImportAvecRapport::RecupererRapportFinal(QString& ARapport) const {
       QString& cible = entite.FEstEntitePrincipale ? ARapport : autres;
       (entite.FEstEntitePrincipale ? principales : secondaires)++;
       if (entite.FNbCreation > 0) cible += SautRapport + QStringLiteral("- ") + TexteCreation(nom, entite.FNbCreation);
-      if (entite.FNbModification > 0)
+      if (entite.FNbModification > 0) {
         cible += SautRapport + QStringLiteral("- ") + TexteModification(nom, entite.FNbModification);
+        AjouterDetailRapport(cible, entite.FModifiees, entite.FNbModification, QStringLiteral("  "));
+      }
     }
     if (!autres.isEmpty() && secondaires > 0) {
       if (principales > 0)

@@ -8,7 +8,8 @@
 // a handler: one that could not be read (its exception's message), one without the mandatory values
 // (an empty line counts as ignored), one the concrete import refused (the import notes its own
 // reason, NoterLigneIgnoree / NoterLigneEnErreur). Below each count's sentence, the report names the
-// first lines (MaxLignesNommeesRapport of each kind), then how many more there were.
+// first lines (MaxLignesNommeesRapport of each kind), then how many more there were; below the
+// count of the items modified, the records that modified them, each with what it changed.
 
 #include "chaines_ressources.h"
 #include "import_export.h"
@@ -75,6 +76,8 @@ class TEntitePourRapport {
   bool FEstEntitePrincipale;
   int32_t FNbCreation = 0;
   int32_t FNbModification = 0;
+  // The first records that modified an item of this entity, with what they changed.
+  std::vector<TypeLigneRapportImport> FModifiees;
 };
 
 class TImportAvecRapport : public TImport {
@@ -101,6 +104,9 @@ class TImportAvecRapport : public TImport {
   void AjouterCreationEntite(const QString& AEntite, bool AEstPrincipale, int32_t AIncrement);
   void AjouterModificationEntite(const QString& AEntite, bool AEstPrincipale, int32_t AIncrement);
   void AjouterCreationAutresEntites(const QStringList& AEntites);
+  // Names the record being handled below the modifications of the entity (the first
+  // MaxLignesNommeesRapport of each entity), with what it changed (ADetail).
+  void NoterLigneModifiee(const QString& AEntite, const QString& ADetail);
   // Appends the report of the last run to ARapport (the screens give an empty text).
   void RecupererRapportFinal(QString& ARapport) const;
   QString RecupererRapportFinal() const {
@@ -124,6 +130,8 @@ class TImportAvecRapport : public TImport {
   std::vector<std::pair<QString, TEntitePourRapport>> FRapportFinal;
   TypeCodeValidationImportExport FCodeErreur = -1;
   void NoterLigne(std::vector<TypeLigneRapportImport>& ALignes, const QString& ARaison);
+  // The record being handled, as the report names it.
+  TypeLigneRapportImport LigneEnCours(const QString& ARaison) const;
   std::vector<TypeLigneRapportImport> FLignesIgnorees;
   std::vector<TypeLigneRapportImport> FLignesEnErreur;
   TSourceImport* FSourceEnCours = nullptr;  // during a run only

@@ -1,5 +1,7 @@
 #include "import_utilisateurs.h"
 
+#include "chaines_utilitaires.h"
+#include "enregistrements_utilisateurs.h"
 #include "exceptions.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
@@ -103,9 +105,57 @@ void TImportUtilisateurs::Appeler(F&& AAppel) {
   transaction->Valider();
 }
 
+void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {
+  TImportAvecRapport::PreparerTuple(ANumeroTuple, ASource, ACorresp);
+  if (FLot && (FEnregistrementsLot >= MaxEnregistrementsLot ||
+               std::chrono::steady_clock::now() - FDebutLot >= std::chrono::milliseconds(DureeMaxLotMs)))
+    ValiderLot();
+}
+
+void TImportUtilisateurs::FinaliserImport() {
+  TImportAvecRapport::FinaliserImport();
+  TNetBaseUtilisateurs* const base = FBaseSuspendue;
+  FBaseSuspendue = nullptr;
+  try {
+    if (FLot) ValiderLot();
+  } catch (...) {
+    if (base) base->ReprendreCompactions();
+    throw;
+  }
+  if (base) base->ReprendreCompactions();
+}
+
+void TImportUtilisateurs::ValiderLot() {
+  TRef<ITransactionBase> lot = std::move(FLot);
+  FLot = nullptr;
+  FEnregistrementsLot = 0;
+  try {
+    lot->Valider();
+  } catch (...) {
+    try {
+      lot->Annuler();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
                                        const TypeHandlerImportExport& /*AHandlerErreur*/) {
   if (FEnSimulation) return true;
+  if (!FBaseSuspendue) {
+    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+    if (TNetBaseUtilisateurs* netBase = gestion ? gestion->GetNetBase() : nullptr) {
+      FBaseSuspendue = netBase;
+      netBase->SuspendreCompactions();
+    }
+  }
+  if (!FLot) {
+    Base()->CreerTransaction(false, FLot);
+    FDebutLot = std::chrono::steady_clock::now();
+    FEnregistrementsLot = 0;
+  }
+  ++FEnregistrementsLot;
   TRef<ITransactionBase> enregistrement;
   Base()->CreerTransaction(false, enregistrement);
   bool resultat = false;
@@ -118,8 +168,8 @@ bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondance
     }
     throw;
   }
-  // What the record did is committed, a refused call having rolled back alone (a failure of the
-  // commit itself goes to the run, as any failure of the base).
+  // What the record did is kept in its batch, a refused call having rolled back alone (a failure
+  // of the commit itself goes to the run, as any failure of the base).
   enregistrement->Valider();
   return resultat;
 }
@@ -132,13 +182,29 @@ bool TImportUtilisateurs::ValiderEnregistrement(TCorrespondanceImport& ACorresp)
     NoterLigneEnErreur(LireChaine(SupImportUtilisateurs_RS_LigneSansCle));
     return false;
   }
+  // A value the users screen would not take is refused whole, before anything is written.
+  const QString refus = RaisonValeursRefusees();
+  if (!refus.isEmpty()) {
+    NoterLigneEnErreur(refus);
+    return false;
+  }
   bool cree = false;
   bool modifie = false;
   bool erreurCAS = false;
   FRaisonIgnoree.clear();
-  FMotDePasseRefuse = false;
+  FChampsModifies.clear();
+  // The user modified and what changed, for the report.
+  uint32_t numero = 0;
+  const auto noterModification = [&] {
+    AjouterModificationEntite(EntiteRapportUtilisateurs, true, 1);
+    TypeUtilisateur u;
+    if (!Base()->GetTableUtilisateur()->EssayerLire(numero, u)) return;
+    const QString nom = (u.Nom + u' ' + u.Prenom).trimmed();
+    NoterLigneModifiee(EntiteRapportUtilisateurs, Format(LireChaine(SupImportUtilisateurs_RS_DetailModification), nom,
+                                                         u.LoginUtilisateur.GetValeur(), FChampsModifies.join(QStringLiteral(", "))));
+  };
   try {
-    const uint32_t numero = TrouverOuCreerUtilisateur(FNom->Val(), FLogin->Val(), cree);
+    numero = TrouverOuCreerUtilisateur(FNom->Val(), FLogin->Val(), cree);
     if (numero == 0) {
       if (!FRaisonIgnoree.isEmpty()) NoterLigneIgnoree(FRaisonIgnoree);
       else if (!FRaisonRefus.isEmpty()) NoterLigneEnErreur(FRaisonRefus);
@@ -147,17 +213,15 @@ bool TImportUtilisateurs::ValiderEnregistrement(TCorrespondanceImport& ACorresp)
     }
     if (cree) AjouterCreationEntite(EntiteRapportUtilisateurs, true, 1);
     const bool resultat = MettreAJourUtilisateur(numero, modifie, erreurCAS);
-    if (resultat && !cree && modifie) AjouterModificationEntite(EntiteRapportUtilisateurs, true, 1);
+    if (resultat && !cree && modifie) noterModification();
     if (resultat && erreurCAS) {
       if (cree) AjouterCreationEntite(EntiteRapportIdCAS, false, 1);
       else AjouterModificationEntite(EntiteRapportIdCAS, false, 1);
     }
-    if (FMotDePasseRefuse)
-      NoterLigneEnErreur(Format(LireChaine(SupImportUtilisateurs_RS_MotDePasseTropLong), int32_t(TypeMotDePasseCrypte::Capacite)));
     return resultat;
   } catch (const std::exception& e) {
     // A refused call ends this record; what was done before it stays done and is reported.
-    if (!cree && modifie) AjouterModificationEntite(EntiteRapportUtilisateurs, true, 1);
+    if (!cree && modifie && numero != 0) noterModification();
     const auto* exception = dynamic_cast<const Exception*>(&e);
     NoterLigneEnErreur(Format(LireChaine(SupImportUtilisateurs_RS_LigneRefuseeBase),
                               exception ? exception->Message() : QString::fromLocal8Bit(e.what())));
@@ -167,10 +231,43 @@ bool TImportUtilisateurs::ValiderEnregistrement(TCorrespondanceImport& ACorresp)
 
 QString TImportUtilisateurs::RaisonTupleIncomplet() const { return LireChaine(SupImportUtilisateurs_RS_LigneSansCle); }
 
+QString TImportUtilisateurs::RaisonValeursRefusees() const {
+  struct Regle {
+    const TChampImportString* Champ;
+    const TypeChaineRessource* Libelle;
+    int Longueur;
+    bool SansControle;
+  };
+  const Regle regles[] = {
+      {FLogin, &SupImportUtilisateurs_RS_LibLogin, LongueurMaxLogin, true},
+      {FNom, &SupImportUtilisateurs_RS_LibNomUser, LongueurMaxNom, true},
+      {FPreNom, &SupImportUtilisateurs_RS_LibPrenomUser, LongueurMaxPrenom, true},
+      {FCiv, &SupImportUtilisateurs_RS_LibCivUser, LongueurMaxCivilite, false},
+      {FIdCAS, &SupImportUtilisateurs_RS_LibIDCas, LongueurMaxIdentifiantCAS, false},
+      {FNewCAS, &SupImportUtilisateurs_RS_LibNewCas, LongueurMaxIdentifiantCAS, false},
+      {FIdentLDAP, &SupImportUtilisateurs_RS_LibIdLDAP, LongueurMaxIdentifiantLDAP, false},
+      {FPwd, &SupImportUtilisateurs_RS_LibPwd, LongueurMaxMotDePasse, false},
+      {FEmail, &SupImportUtilisateurs_RS_LibMail, LongueurMaxEmail, false},
+      {FFixe, &SupImportUtilisateurs_RS_LibTel, LongueurMaxTelephone, false},
+      {FPort, &SupImportUtilisateurs_RS_LibMobile, LongueurMaxTelephone, false},
+  };
+  for (const Regle& r : regles) {
+    if (!ChampImportDonne(r.Champ)) continue;
+    const QString& valeur = r.Champ->Val();
+    if (valeur.size() > r.Longueur)
+      return Format(LireChaine(SupImportUtilisateurs_RS_ValeurTropLongue), LireChaine(*r.Libelle), int32_t(valeur.size()),
+                    int32_t(r.Longueur));
+    if (r.SansControle && ContientCaractereControle(valeur))
+      return Format(LireChaine(SupImportUtilisateurs_RS_CaractereControle), LireChaine(*r.Libelle));
+  }
+  return QString();
+}
+
 uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree) {
   ACree = false;
   FRaisonIgnoree.clear();
   FRaisonRefus.clear();
+  FTrouveParLogin = false;
   TXiUtilisateur* table = Base()->GetTableUtilisateur();
   TypeUtilisateur k;
   uint32_t n = 0;
@@ -200,10 +297,28 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     }
     parNom = n != 0;
   }
-  if (n == 0 && !ALogin.isEmpty()) n = table->RechercherParLogin(QStringView(ALogin));
+  if (n == 0 && !ALogin.isEmpty()) {
+    n = table->RechercherParLogin(QStringView(ALogin));
+    FTrouveParLogin = n != 0;
+  }
   if (n != 0 && (n == table->NumeroSuperUtilisateur() || n == table->NumeroInvite())) {
     FRaisonIgnoree = LireChaine(SupImportUtilisateurs_RS_LigneUtilisateurProtege);
     return 0;
+  }
+  if (FTrouveParLogin) {
+    // The login designates a user; a name (or first name) given must be that user's, or the
+    // record speaks of another person given the same login.
+    TypeUtilisateur designe;
+    table->Lire(n, designe);
+    const QString prenom = prenomDonne ? FPreNom->Val() : QString();
+    const bool autreNom = !ANom.isEmpty() && MajusculesImport(designe.Nom) != MajusculesImport(ANom);
+    const bool autrePrenom = prenomDonne && MajusculesImport(designe.Prenom) != MajusculesImport(prenom);
+    if (autreNom || autrePrenom) {
+      const QString nomLigne = (ANom.isEmpty() ? designe.Nom + u' ' + prenom : ANom + u' ' + prenom).trimmed();
+      FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneLoginAutrePersonne), designe.LoginUtilisateur.GetValeur(),
+                            (designe.Nom + u' ' + designe.Prenom).trimmed(), nomLigne);
+      return 0;
+    }
   }
   if (parNom && !ALogin.isEmpty()) {
     // The name designates a user; a login given must be that user's, or the record speaks of
@@ -239,15 +354,24 @@ bool TImportUtilisateurs::MettreAJourUtilisateur(uint32_t ANumero, bool& AModifi
   TXiUtilisateur* table = Base()->GetTableUtilisateur();
   TypeUtilisateur u;
   table->Lire(ANumero, u);
-  const auto modifier = [&](const TChampImportString* AChamp, const QString& AActuel,
+  FChampsModifies.clear();
+  // A field is named once its call has succeeded.
+  const auto changement = [&](const TypeChaineRessource& ALibelle) {
+    AModifie = true;
+    FChampsModifies << LireChaine(ALibelle);
+  };
+  const auto modifier = [&](const TChampImportString* AChamp, const TypeChaineRessource& ALibelle, const QString& AActuel,
                             void (IServiceUtilisateur::*AMethode)(uint32_t, const QString&)) {
     if (!ChampImportDonne(AChamp) || AChamp->Val() == AActuel) return;
-    AModifie = true;
     const QString valeur = AChamp->Val();
     Appeler([&](IServiceUtilisateur& AService) { (AService.*AMethode)(ANumero, valeur); });
+    changement(ALibelle);
   };
-  modifier(FCiv, u.Civilite, &IServiceUtilisateur::ModifierCivilite);
-  modifier(FPreNom, u.Prenom, &IServiceUtilisateur::ModifierPrenom);
+  modifier(FCiv, SupImportUtilisateurs_RS_LibCivUser, u.Civilite, &IServiceUtilisateur::ModifierCivilite);
+  // A user found by the login alone keeps the first name it has (the record's is the same but
+  // for its case).
+  if (!FTrouveParLogin)
+    modifier(FPreNom, SupImportUtilisateurs_RS_LibPrenomUser, u.Prenom, &IServiceUtilisateur::ModifierPrenom);
 
   // CAS identifiers: a conflict (or any failure) is counted, the rest of the record goes on.
   const auto detenuParAutre = [&](const QString& AIdentifiant) {
@@ -275,7 +399,7 @@ bool TImportUtilisateurs::MettreAJourUtilisateur(uint32_t ANumero, bool& AModifi
           }
           throw;
         }
-        AModifie = true;
+        changement(SupImportUtilisateurs_RS_LibIDCas);
       }
     } else if (ChampImportDonne(FIdCAS) && u.IdentifiantCAS.isEmpty()) {
       const QString valeur = FIdCAS->Val();
@@ -283,30 +407,26 @@ bool TImportUtilisateurs::MettreAJourUtilisateur(uint32_t ANumero, bool& AModifi
         AErreurCAS = true;
       } else {
         Appeler([&](IServiceUtilisateur& AService) { AService.ModifierIdentifiantCAS(ANumero, valeur); });
-        AModifie = true;
+        changement(SupImportUtilisateurs_RS_LibIDCas);
       }
     }
   } catch (const std::exception&) {
     AErreurCAS = true;
   }
 
-  modifier(FIdentLDAP, u.IdentifiantLDAP, &IServiceUtilisateur::ModifierIdentifiantLDAP);
+  modifier(FIdentLDAP, SupImportUtilisateurs_RS_LibIdLDAP, u.IdentifiantLDAP, &IServiceUtilisateur::ModifierIdentifiantLDAP);
   if (ChampImportDonne(FPwd)) {
-    const QString clair = FPwd->Val();
-    if (clair.size() > TypeMotDePasseCrypte::Capacite) {
-      FMotDePasseRefuse = true;
-    } else {
-      TypeMotDePasseCrypte motDePasse;
-      motDePasse.SetValeur(clair);
-      if (motDePasse.GetValeur() != u.MotDePasse.GetValeur()) {
-        AModifie = true;
-        Appeler([&](IServiceUtilisateur& AService) { AService.ModifierMotDePasse(ANumero, motDePasse); });
-      }
+    // Its length was checked with the record's values: the stored form holds it whole.
+    TypeMotDePasseCrypte motDePasse;
+    motDePasse.SetValeur(FPwd->Val());
+    if (motDePasse.GetValeur() != u.MotDePasse.GetValeur()) {
+      Appeler([&](IServiceUtilisateur& AService) { AService.ModifierMotDePasse(ANumero, motDePasse); });
+      changement(SupImportUtilisateurs_RS_LibPwd);
     }
   }
-  modifier(FEmail, u.Email, &IServiceUtilisateur::ModifierEmail);
-  modifier(FFixe, u.NumTelephoneFixe, &IServiceUtilisateur::ModifierTelephoneFixe);
-  modifier(FPort, u.NumTelephonePortable, &IServiceUtilisateur::ModifierTelephonePortable);
+  modifier(FEmail, SupImportUtilisateurs_RS_LibMail, u.Email, &IServiceUtilisateur::ModifierEmail);
+  modifier(FFixe, SupImportUtilisateurs_RS_LibTel, u.NumTelephoneFixe, &IServiceUtilisateur::ModifierTelephoneFixe);
+  modifier(FPort, SupImportUtilisateurs_RS_LibMobile, u.NumTelephonePortable, &IServiceUtilisateur::ModifierTelephonePortable);
   return true;
 }
 

@@ -16,13 +16,20 @@
 //   name) designates is refused and counted as a line in error, naming that user's login: two
 //   people who share a name are never merged into one, and the record's own user is not made
 //   either;
+// - the mirror: a record found by its login alone whose name (or first name, when given) is not
+//   that user's is refused and counted as a line in error, naming the user who holds the login
+//   (two people given one login are never merged either); a record found by its login alone never
+//   changes the user's name or first name;
+// - a record with a value longer than the users screen takes for that field (the lengths of
+//   enregistrements_utilisateurs.h), or a login, name or first name holding a control character,
+//   is refused whole and counted as a line in error, naming the field: nothing is ever cut;
 // - a service call that fails ends the record, not the run: the record counts as a line in error,
 //   what was done before stays done, and the run goes on to its report;
 // - replacing a CAS identifier clears the old one first (the service refuses to overwrite one);
 //   when setting the new one fails, the old one is put back;
 // - a password is compared in its stored form (upper case), so an unchanged password is not
-//   written again; one longer than the stored form holds (12 characters) is not cut but left out,
-//   and the record counts as a line in error.
+//   written again;
+// - the report names each user a record modified, with the fields it changed.
 //
 // Also here: the users table as the import views see it, and the product's options of an import
 // format.
@@ -33,14 +40,18 @@
 #include "champs_standard.h"
 #include "import_avec_rapport.h"
 #include "visualisation_import.h"
+#include "transaction_base.h"
 #include "vues_import_export.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 
 class TBaseXiUtilisateurs;
 class TListeProxiesServicesInvocables;
+class TNetBaseUtilisateurs;
 
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportCreationUnUtilisateur, "SupImportUtilisateurs",
                      "SupImportUtilisateurs_RS_ImportCreationUnUtilisateur", "Un utilisateur a été ajouté");
@@ -77,9 +88,18 @@ ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneIntrouvable, "SupImportUtilis
                      "aucun utilisateur ne correspond, et il manque le nom ou l'identifiant de connexion pour le créer");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneRefuseeBase, "SupImportUtilisateurs", "SupImportUtilisateurs_RS_LigneRefuseeBase",
                      "refusée par la base : %s");
-ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_MotDePasseTropLong, "SupImportUtilisateurs",
-                     "SupImportUtilisateurs_RS_MotDePasseTropLong",
-                     "mot de passe de plus de %d caractères, non enregistré (le reste de la ligne l'est)");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_LigneLoginAutrePersonne, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_LigneLoginAutrePersonne",
+                     "l'identifiant de connexion \"%s\" est celui de %s ; la ligne nomme %s");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ValeurTropLongue, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ValeurTropLongue",
+                     "%s : %d caractères, plus que les %d que ce champ contient");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_CaractereControle, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_CaractereControle",
+                     "%s : contient une tabulation, un saut de ligne ou un autre caractère de contrôle");
+// What a record changed in a user: the user, its login, the fields.
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_DetailModification, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_DetailModification", "%s (%s) : %s");
 
 ORB_CHAINE_RESSOURCE(SupImportBaseUtilisateurs_RS_LibTableUtilisateurs, "SupImportBaseUtilisateurs",
                      "SupImportBaseUtilisateurs_RS_LibTableUtilisateurs", "Utilisateurs");
@@ -114,10 +134,22 @@ class TImportUtilisateurs : public TImportAvecRapport {
  public:
   // The reset of the report, then the report's texts.
   void InitialiserImport(TCorrespondanceImport& ACorresp) override;
-  // One record (the handler is not used). Its calls nest in one transaction of the base, so that the
-  // record reaches the disk in one commit of the journal instead of one per call; a call refused in
-  // the middle still rolls back alone, and what the record did before it is kept.
+  // One record (the handler is not used). Its calls nest in a transaction of the record, itself
+  // nested in the transaction of a batch of records, so that the records reach the disk in one
+  // commit of the journal per batch instead of one per record (each commit waits for the disk);
+  // a call refused in the middle still rolls back alone, and what the record did before it is
+  // kept.
   bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
+  // Before a record is read: the batch is committed once it holds MaxEnregistrementsLot records or
+  // has been open DureeMaxLotMs (so that a batch never stays open long while the wait window
+  // paints, and a stop between two records comes to a committed base).
+  void PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) override;
+  // The end of a run, whole or stopped or failed: the batch's records are committed, and the
+  // base's compactions (waiting from the run's first record: the base is not rewritten whole
+  // again and again while the run makes it grow) may run again.
+  void FinaliserImport() override;
+  static constexpr int32_t MaxEnregistrementsLot = 1000;
+  static constexpr int64_t DureeMaxLotMs = 200;
   void ValiderEtTransfererImport(TCorrespondanceImport& /*ACorresp*/, const TypeHandlerImportExport& /*AHandlerErreur*/) override {}
 
   // The user the record designates, created when there is none and the name and login are given
@@ -125,8 +157,8 @@ class TImportUtilisateurs : public TImportAvecRapport {
   uint32_t TrouverOuCreerUtilisateur(const QString& ANom, const QString& ALogin, bool& ACree);
   // The record's work, inside its transaction.
   bool ValiderEnregistrement(TCorrespondanceImport& ACorresp);
-  // Writes the given values that differ; AModifie and AErreurCAS say what happened (AModifie is
-  // kept up to date when a call raises).
+  // Writes the given values that differ; AModifie and AErreurCAS say what happened (AModifie: some call
+  // succeeded, also when a later one raises).
   bool MettreAJourUtilisateur(uint32_t ANumero, bool& AModifie, bool& AErreurCAS);
 
   TChampImportString* ChampIdCAS() const { return FIdCAS; }
@@ -158,12 +190,27 @@ class TImportUtilisateurs : public TImportAvecRapport {
   TChampImportString* FEmail = nullptr;
   TChampImportTelephone* FFixe = nullptr;
   TChampImportTelephone* FPort = nullptr;
-  // Set by the protections of TrouverOuCreerUtilisateur and the password check, for ValiderTuple:
-  // the reason a record is skipped (empty when it is not).
+  // Why the record's values cannot be taken as they are (a value too long, a control character);
+  // empty when they can.
+  QString RaisonValeursRefusees() const;
+
+  // Set by the protections of TrouverOuCreerUtilisateur, for ValiderTuple: the reason a record is
+  // skipped (empty when it is not).
   QString FRaisonIgnoree;
   // Set by TrouverOuCreerUtilisateur: the reason a record is refused (empty when it is not).
   QString FRaisonRefus;
-  bool FMotDePasseRefuse = false;
+  // Set by TrouverOuCreerUtilisateur: the user was found by the login alone (its name and first name
+  // are then never written).
+  bool FTrouveParLogin = false;
+  // Set by MettreAJourUtilisateur: the labels of the fields it changed, in order.
+  QStringList FChampsModifies;
+  // The batch's transaction (null between two batches), its records and when it opened.
+  void ValiderLot();
+  TRef<ITransactionBase> FLot;
+  int32_t FEnregistrementsLot = 0;
+  // The base whose compactions wait for the end of the run (from its first record).
+  TNetBaseUtilisateurs* FBaseSuspendue = nullptr;
+  std::chrono::steady_clock::time_point FDebutLot;
 };
 
 // The user base as the import views see it: one table, "Users".

@@ -11,18 +11,147 @@
 
 TTextStreamReader::TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM)
     : FStream(AStream), FDefaultEncoding(AEncodingSiPasBOM) {
+  PreparerMorceaux();
   Rembobiner();
 }
 
 TTextStreamReader::TTextStreamReader(QStringList ALignes)
     : FStrs(std::move(ALignes)), FCharge(true), FLignesDonnees(true), FStream(nullptr), FDefaultEncoding(nullptr) {}
 
+namespace {
+
+// How many bytes at the end of a piece begin a UTF-8 character that the piece does not finish.
+qsizetype DebutCaractereCoupe(const QByteArray& AOctets) {
+  const qsizetype n = AOctets.size();
+  for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+    const uint8_t o = uint8_t(AOctets.at(n - k));
+    if ((o & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const qsizetype longueur = (o & 0xE0) == 0xC0 ? 2 : (o & 0xF0) == 0xE0 ? 3 : (o & 0xF8) == 0xF0 ? 4 : 1;
+    return longueur > k ? k : 0;
+  }
+  return 0;
+}
+
+// The bytes as UTF-8 (what does not decode becomes U+FFFD, as a whole decode gives it).
+QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString texte = utf8.decode(AOctets);
+  if (AErreur) *AErreur = *AErreur || utf8.hasError();
+  return texte;
+}
+
+}  // namespace
+
+void TTextStreamReader::PreparerMorceaux() {
+  FParMorceaux = false;
+  if (!FStream || FStream->isSequential() || !FStream->isReadable()) return;
+  FStream->seek(0);
+  const QByteArray debut = FStream->read(4);
+  const TEncodage* encodage = nullptr;
+  const int marque = DetecterEncodage(debut, encodage, FDefaultEncoding);
+  const bool utf8 = encodage == TEncodage::UTF8();
+  const bool ansi = encodage == TEncodage::Ansi() || (encodage == nullptr && FDefaultEncoding == nullptr);
+  if (!utf8 && !ansi) return;  // UTF-16 and the other pages: read whole
+  // The first pass: the lines (CR, LF or CR LF, a break at the very end adding none) and, without
+  // a mark nor an encoding given, whether every byte is UTF-8.
+  const bool verifier = marque == 0 && FDefaultEncoding == nullptr;
+  bool erreur = false;
+  int32_t lignes = 0;
+  bool crPrecedent = false;
+  bool texteEnCours = false;
+  QByteArray reste;
+  FStream->seek(marque);
+  for (;;) {
+    QByteArray morceau = FStream->read(TailleMorceau);
+    if (morceau.isEmpty()) break;
+    for (const char c : morceau) {
+      if (c == '\n') {
+        if (!crPrecedent) ++lignes;
+        crPrecedent = false;
+        texteEnCours = false;
+      } else if (c == '\r') {
+        ++lignes;
+        crPrecedent = true;
+        texteEnCours = false;
+      } else {
+        crPrecedent = false;
+        texteEnCours = true;
+      }
+    }
+    if (verifier && !erreur) {
+      morceau.prepend(reste);
+      const qsizetype coupe = DebutCaractereCoupe(morceau);
+      reste = morceau.right(coupe);
+      DecoderUtf8(QByteArrayView(morceau).first(morceau.size() - coupe), &erreur);
+    }
+  }
+  if (verifier && !erreur && !reste.isEmpty()) DecoderUtf8(reste, &erreur);
+  if (texteEnCours) ++lignes;
+  FNbLignesMorceaux = lignes;
+  FAnsi = verifier ? erreur : ansi && !utf8;
+  FDebutTexte = marque;
+  FParMorceaux = true;
+}
+
 void TTextStreamReader::Rembobiner() {
   FCurseur = 0;
   if (FLignesDonnees) return;
-  if (FStream && !FStream->isSequential()) FStream->seek(0);
+  if (FStream && !FStream->isSequential()) FStream->seek(FParMorceaux ? FDebutTexte : 0);
   FStrs.clear();
   FCharge = false;
+  if (!FParMorceaux) return;
+  FTexte.clear();
+  FPosition = 0;
+  FReste.clear();
+  FFinFlux = false;
+  FSuivanteLue = false;
+  FAvecSuivante = false;
+}
+
+bool TTextStreamReader::LireMorceau() {
+  if (FFinFlux) return false;
+  FTexte.remove(0, FPosition);
+  FPosition = 0;
+  QByteArray morceau = FStream->read(TailleMorceau);
+  if (morceau.isEmpty()) {
+    FFinFlux = true;
+    if (FReste.isEmpty()) return false;
+    FTexte += FAnsi ? AnsiVersTexte(FReste) : DecoderUtf8(FReste);
+    FReste.clear();
+    return true;
+  }
+  if (FAnsi) {
+    FTexte += AnsiVersTexte(morceau);
+    return true;
+  }
+  morceau.prepend(FReste);
+  const qsizetype coupe = DebutCaractereCoupe(morceau);
+  FReste = morceau.right(coupe);
+  FTexte += DecoderUtf8(QByteArrayView(morceau).first(morceau.size() - coupe));
+  return true;
+}
+
+void TTextStreamReader::AvancerMorceaux() {
+  FSuivanteLue = true;
+  for (;;) {
+    const qsizetype n = FTexte.size();
+    qsizetype i = FPosition;
+    while (i < n && FTexte.at(i) != u'\r' && FTexte.at(i) != u'\n') ++i;
+    if (i < n) {
+      // A CR that ends the piece may be the first half of CR LF.
+      if (FTexte.at(i) == u'\r' && i + 1 == n && !FFinFlux && LireMorceau()) continue;
+      FSuivante = FTexte.mid(FPosition, i - FPosition);
+      FPosition = i + 1;
+      if (FTexte.at(i) == u'\r' && FPosition < FTexte.size() && FTexte.at(FPosition) == u'\n') ++FPosition;
+      FAvecSuivante = true;
+      return;
+    }
+    if (LireMorceau()) continue;
+    FAvecSuivante = FPosition < FTexte.size();
+    FSuivante = FAvecSuivante ? FTexte.mid(FPosition) : QString();
+    FPosition = FTexte.size();
+    return;
+  }
 }
 
 QString TTextStreamReader::Decoder(const QByteArray& AOctets, const TEncodage* AEncodingSiPasBOM) {
@@ -70,19 +199,40 @@ void TTextStreamReader::Charger() {
 }
 
 QString TTextStreamReader::ReadLine() {
+  if (FParMorceaux) {
+    if (!FSuivanteLue) AvancerMorceaux();
+    if (!FAvecSuivante) return QString();
+    QString ligne = std::move(FSuivante);
+    ++FCurseur;
+    AvancerMorceaux();
+    return ligne;
+  }
   Charger();
   if (FCurseur >= FStrs.size()) return QString();
   return FStrs.at(FCurseur++);
 }
 
-int32_t TTextStreamReader::GetNbLignes() {
+QString TTextStreamReader::LigneCourante() {
+  if (FParMorceaux) {
+    if (!FSuivanteLue) AvancerMorceaux();
+    return FAvecSuivante ? FSuivante : QString();
+  }
   Charger();
-  return int32_t(FStrs.size());
+  return FCurseur < FStrs.size() ? FStrs.at(FCurseur) : QString();
 }
 
-const QStringList& TTextStreamReader::AllLines() {
+bool TTextStreamReader::Eof() {
+  if (FParMorceaux) {
+    if (!FSuivanteLue) AvancerMorceaux();
+    return !FAvecSuivante;
+  }
+  return FCharge && FCurseur >= FStrs.size();
+}
+
+int32_t TTextStreamReader::GetNbLignes() {
+  if (FParMorceaux) return FNbLignesMorceaux;
   Charger();
-  return FStrs;
+  return int32_t(FStrs.size());
 }
 
 // --- split and join -----------------------------------------------------------------------------
@@ -268,9 +418,8 @@ void TSourceImportTxt::InitialiserCorrespondance(std::unique_ptr<TCorrespondance
 }
 
 std::unique_ptr<QStringList> TSourceImportTxt::GetEntreeCourante() {
-  const QStringList& lignes = FReader->AllLines();
-  if (FReader->NumeroLigne() >= lignes.size()) return nullptr;
-  return std::make_unique<QStringList>(Decouper(lignes.at(FReader->NumeroLigne())));
+  if (FReader->Eof()) return nullptr;
+  return std::make_unique<QStringList>(Decouper(FReader->LigneCourante()));
 }
 
 void TSourceImportTxt::CopierLignesIgnorees(const std::function<void(const QString&)>& AEcrireLigne) {

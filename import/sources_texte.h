@@ -40,7 +40,11 @@ ORB_CHAINE_RESSOURCE(SourceImport_RS_TropDeColonnesChoisies, "SourceImportTxt", 
 class TTextStreamReader {
  public:
   // AEncodingSiPasBOM: the encoding of bytes without a mark; null: UTF-8 when valid, else ANSI.
-  // The stream is not owned.
+  // The stream is not owned. A file (a stream that can seek) in UTF-8 or ANSI is read in pieces:
+  // a first pass counts its lines and, without a mark, checks whether all of it is valid UTF-8;
+  // then the lines are decoded piece by piece as they are read, so that the reader holds one
+  // piece of the text, never the whole, whatever the file's size. Another stream or encoding is
+  // read whole.
   TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM);
   // A text already decoded: a rewind keeps its lines.
   explicit TTextStreamReader(QStringList ALignes);
@@ -48,13 +52,16 @@ class TTextStreamReader {
   void Rembobiner();
   // The line at the cursor, then the cursor moves; past the last line, empty (the cursor stays).
   QString ReadLine();
-  // The lines are loaded and the cursor is at or past the last one.
+  // The line at the cursor, the cursor staying; past the last line, empty.
+  QString LigneCourante();
+  // No line at or past the cursor.
   // (EOF in the original naming; the C library reserves that name for a macro.)
-  bool Eof() const { return FCharge && FCurseur >= FStrs.size(); }
+  bool Eof();
   int32_t GetNbLignes();
-  const QStringList& AllLines();
   int32_t NumeroLigne() const { return FCurseur; }
   QIODevice* Stream() const { return FStream; }
+  // The text is read in pieces (see the constructor).
+  bool ParMorceaux() const { return FParMorceaux; }
 
   // The whole text of the bytes, as the reader decodes it.
   static QString Decoder(const QByteArray& AOctets, const TEncodage* AEncodingSiPasBOM);
@@ -63,9 +70,17 @@ class TTextStreamReader {
   // The lines of the whole stream, read from its start and decoded (raises a read error past the
   // size the readers accept).
   static QStringList LireLignes(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM);
+  // The bytes a piece holds.
+  static constexpr qint64 TailleMorceau = qint64(1) << 20;
 
  private:
   void Charger();
+  // The stream's mark and, for a file in UTF-8 or ANSI, the first pass (see the constructor).
+  void PreparerMorceaux();
+  // The next line of the pieces into FSuivante (none at the end).
+  void AvancerMorceaux();
+  // One more piece decoded after what is left of the text; false at the end of the stream.
+  bool LireMorceau();
 
   QStringList FStrs;
   bool FCharge = false;
@@ -73,6 +88,18 @@ class TTextStreamReader {
   int32_t FCurseur = 0;
   QIODevice* FStream;
   const TEncodage* FDefaultEncoding;
+  // Reading in pieces.
+  bool FParMorceaux = false;
+  bool FAnsi = false;          // else UTF-8
+  qint64 FDebutTexte = 0;      // after the mark
+  int32_t FNbLignesMorceaux = 0;
+  QString FTexte;              // decoded, not yet cut into lines
+  qsizetype FPosition = 0;
+  QByteArray FReste;           // the start of a character cut by the end of a piece
+  bool FFinFlux = false;
+  bool FSuivanteLue = false;
+  QString FSuivante;
+  bool FAvecSuivante = false;
 };
 
 // ---------------------------------------------------------------------------------------------

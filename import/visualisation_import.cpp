@@ -90,7 +90,14 @@ std::unique_ptr<TSourceImport> TViewImportSimulation::InitSourceImport(bool AEnS
   std::unique_ptr<TSourceImportTxt> source;
   if (FTypeSource == tsiTexteAvecSeparateur) {
     if (!FStream) return nullptr;
-    source = std::make_unique<TSourceImportTxt>(LignesDecodees(), vue->Separateur(), entetes, FOptionsFormat.get());
+    if (AEnSimulation) {
+      source = std::make_unique<TSourceImportTxt>(LignesDecodees(), vue->Separateur(), entetes, FOptionsFormat.get());
+    } else {
+      // The import reads the file in pieces: the lines kept for the preview go, so that what the
+      // run holds does not grow with the file.
+      OublierTexteDecode();
+      source = std::make_unique<TSourceImportTxt>(FStream, vue->Separateur(), entetes, FOptionsFormat.get(), nullptr);
+    }
   } else if (FTypeSource == tsiClipboard) {
     source = std::make_unique<TSourceImportClipboard>(vue->Separateur(), entetes, FOptionsFormat.get());
   } else {

@@ -92,9 +92,10 @@ class TViewImportSimulation : public TObject {
   // A new source over the file or the clipboard (null for a text file without stream and for the
   // other kinds), set as the source view's source, limited to NombreLignesASimuler records when
   // AEnSimulation. The caller owns it and keeps it alive while the source view uses it.
-  // A file is read and decoded once: the sources made while only the view's options change (the
-  // separator, the header lines, the records shown, the mapping) share its decoded lines, until
-  // another stream is set or the file's size or modification time changes.
+  // For a preview, a file is read and decoded once: the sources made while only the view's options
+  // change (the separator, the header lines, the records shown, the mapping) share its decoded
+  // lines, until another stream is set or the file's size or modification time changes. The
+  // import itself (not AEnSimulation) reads the file in pieces and lets those lines go.
   virtual std::unique_ptr<TSourceImport> InitSourceImport(bool AEnSimulation);
   virtual void LireOptions(const TProprietes& AProprietes);
   virtual void EcrireOptions(TProprietes& AProprietes) const;

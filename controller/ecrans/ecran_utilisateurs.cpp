@@ -152,7 +152,7 @@ TFicheListeUtilisateurs::TFicheListeUtilisateurs(QWidget* AParent) : TVmSkinFram
                         // A compulsory text validated empty comes back to the screen, which says
                         // why (an editor that ignores Return says nothing).
                         : EditerCelluleTexte(l, ACol, ARow, ADecision.LongueurMax, true, false, ValiderSurEntree,
-                                             touche, texte);
+                                             touche, texte, ADecision.SansControle);
     AToucheFinale = touche == 1 ? tvRetour : tvAucune;
     if (!ok) return std::nullopt;
     return texte;

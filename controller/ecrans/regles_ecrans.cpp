@@ -1,5 +1,7 @@
 #include "regles_ecrans.h"
 
+#include "enregistrements_utilisateurs.h"
+
 #include <algorithm>
 
 #define ORB_RS_REGLES(Nom, Module, Texte) ORB_CHAINE_RESSOURCE(Nom, Module, #Nom, Texte)
@@ -94,24 +96,29 @@ TypeDecisionEcran DecisionEditionUtilisateur(TypeOperateurEcran AOperateur, cons
   // login, name and first name.
   const bool continuer = ALigne.Creation || ALigne.TexteCellule.isEmpty();
   const QString initial = ALigne.Creation ? QString() : ALigne.TexteCellule;
+  // Logins and names take no control character: nobody could type such a login at a workstation.
+  const auto sansControle = [](TypeDecisionEcran ADecision) {
+    ADecision.SansControle = true;
+    return ADecision;
+  };
   switch (AColonne) {
     case C::Login:
       if (!ALigne.Creation && ALigne.Superviseur) return RefusRegles(NommantRegles(ListeUtilisateurs_RS_LoginIntouchable, ALigne.Nom));
-      return EditeurRegles(32, false, initial, continuer);
+      return sansControle(EditeurRegles(LongueurMaxLogin, false, initial, continuer));
     case C::Nom:
       if (!ALigne.Creation && ALigne.Superviseur) return RefusRegles(NommantRegles(ListeUtilisateurs_RS_NomIntouchable, ALigne.Nom));
-      return EditeurRegles(32, false, initial, continuer);
+      return sansControle(EditeurRegles(LongueurMaxNom, false, initial, continuer));
     case C::Prenom:
       if (!ALigne.Creation && ALigne.Superviseur)
         return RefusRegles(NommantRegles(ListeUtilisateurs_RS_PrenomIntouchable, ALigne.Nom));
-      return EditeurRegles(32, true, initial, continuer);
+      return sansControle(EditeurRegles(LongueurMaxPrenom, true, initial, continuer));
     default: break;
   }
   if (ALigne.Creation) return {};
   switch (AColonne) {
     case C::Civilite:
       if (ALigne.Superviseur) return RefusRegles(NommantRegles(ListeUtilisateurs_RS_CiviliteIntouchable, ALigne.Nom));
-      return EditeurRegles(30, true, initial, continuer);
+      return EditeurRegles(LongueurMaxCivilite, true, initial, continuer);
     case C::Admin:
       if (ALigne.Superviseur) return RefusRegles(LireChaine(ListeUtilisateurs_RS_SuperviseurAdmin));
       if (!spr) return RefusRegles(LireChaine(ListeUtilisateurs_RS_SeulSprAdmin));
@@ -123,16 +130,16 @@ TypeDecisionEcran DecisionEditionUtilisateur(TypeOperateurEcran AOperateur, cons
         return RefusRegles(NommantRegles(ListeUtilisateurs_RS_MotDePasseIntouchable, ALigne.Nom));
       if (!spr) return RefusRegles(LireChaine(ListeUtilisateurs_RS_SeulSprMotDePasse));
       // The editor opens empty: the stored password is never shown.
-      TypeDecisionEcran d = EditeurRegles(12, true, QString(), continuer);
+      TypeDecisionEcran d = EditeurRegles(LongueurMaxMotDePasse, true, QString(), continuer);
       d.Masque = true;
       return d;
     }
     case C::Verrou:
       if (ALigne.Superviseur) return RefusRegles(NommantRegles(ListeUtilisateurs_RS_VerrouIntouchable, ALigne.Nom));
       return ActionRegles(TypeActionEcran::Basculer);
-    case C::Email: return EditeurRegles(80, true, initial, continuer);
+    case C::Email: return EditeurRegles(LongueurMaxEmail, true, initial, continuer);
     case C::TelFixe:
-    case C::TelPortable: return EditeurRegles(20, true, initial, continuer);
+    case C::TelPortable: return EditeurRegles(LongueurMaxTelephone, true, initial, continuer);
     default: return {};
   }
 }

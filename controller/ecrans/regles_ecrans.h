@@ -36,6 +36,7 @@ struct TypeDecisionEcran {
   int LongueurMax = 0;
   bool VideAccepte = false;
   bool Masque = false;  // a password editor
+  bool SansControle = false;  // a text with a control character (tab, line break) is refused
   QString TexteInitial;
   bool ContinuerEdition = false;
   bool operator==(const TypeDecisionEcran&) const = default;

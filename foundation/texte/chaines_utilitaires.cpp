@@ -144,6 +144,20 @@ bool ContientNonAscii(QStringView ATexte) {
   return false;
 }
 
+bool ContientCaractereControle(QStringView ATexte) {
+  for (qsizetype i = 0; i < ATexte.size(); ++i) {
+    const char16_t c = ATexte[i].unicode();
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 >= ATexte.size() || !QChar::isLowSurrogate(ATexte[i + 1].unicode())) return true;
+      ++i;
+    } else if (QChar::isLowSurrogate(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 QString NomFichierValide(const QString& ATexte) {
   QString nom = ConvertirParEncodage(ATexte, TEncodage::ASCII());
   nom.replace(u' ', u'_');

@@ -40,6 +40,10 @@ bool EssayerChaineEnEntier(QStringView ATexte, int64_t& AValeur);
 bool CaractereDans(QChar ACaractere, QStringView ATexte);
 // A character above 127.
 bool ContientNonAscii(QStringView ATexte);
+// A control character (tab, line breaks, the other C0 and C1 codes, DEL), a line or paragraph
+// separator, or half of a character outside the basic plane without its other half: what cuts a
+// text shown on one line, and what nobody can type in a field of one line.
+bool ContientCaractereControle(QStringView ATexte);
 
 // A file name made of the text: the characters without an ASCII form become "?", blanks become
 // "_", then ? * , " ~ / \ < > : | are removed. The result is never "", "." or "..", which would

@@ -102,12 +102,19 @@ TUnitesEffacees DechiffrerFormeAnsi(const QByteArray& AOctets) {
   return r;
 }
 
+// How many of the units a buffer of ACapacite units keeps: a cut never leaves the first half of a
+// character outside the basic plane without its second half.
+qsizetype LongueurSansCouperCaractere(const char16_t* AUnites, qsizetype ALongueur, qsizetype ACapacite) {
+  if (ALongueur <= ACapacite) return std::max<qsizetype>(ALongueur, 0);
+  return QChar::isHighSurrogate(AUnites[ACapacite - 1]) ? ACapacite - 1 : ACapacite;
+}
+
 void StockerLogin(const char16_t* AUnites, qsizetype ALongueur, uint8_t* ATampon) {
   qsizetype debut = 0, fin = ALongueur;
   while (debut < fin && AUnites[debut] <= 32) ++debut;
   while (fin > debut && AUnites[fin - 1] <= 32) --fin;
   std::array<char16_t, TypeLoginCrypte::Capacite> majuscules{};
-  const qsizetype n = std::min<qsizetype>(fin - debut, TypeLoginCrypte::Capacite);
+  const qsizetype n = LongueurSansCouperCaractere(AUnites + debut, fin - debut, TypeLoginCrypte::Capacite);
   for (qsizetype i = 0; i < n; ++i) majuscules[std::size_t(i)] = Majuscule(AUnites[debut + i]);
   Chiffrer<TypeLoginCrypte::Taille>(majuscules.data(), n, ATampon);
   OPENSSL_cleanse(majuscules.data(), sizeof(majuscules));
@@ -115,7 +122,7 @@ void StockerLogin(const char16_t* AUnites, qsizetype ALongueur, uint8_t* ATampon
 
 void StockerMotDePasse(const char16_t* AUnites, qsizetype ALongueur, bool AAvecCase, uint8_t* ATampon) {
   std::array<char16_t, TypeMotDePasseCrypte::Capacite> unites{};
-  const qsizetype n = std::min<qsizetype>(ALongueur, TypeMotDePasseCrypte::Capacite);
+  const qsizetype n = LongueurSansCouperCaractere(AUnites, ALongueur, TypeMotDePasseCrypte::Capacite);
   for (qsizetype i = 0; i < n; ++i) unites[std::size_t(i)] = AAvecCase ? AUnites[i] : Majuscule(AUnites[i]);
   Chiffrer<TypeMotDePasseCrypte::Taille>(unites.data(), n, ATampon);
   OPENSSL_cleanse(unites.data(), sizeof(unites));
@@ -144,6 +151,16 @@ void TypeLoginCrypte::SetValeur(QStringView ALogin) { StockerLogin(ALogin.utf16(
 QString TypeLoginCrypte::GetValeurHexa() const { return OctetsEnHexa(FValeurCryptee, Taille); }
 
 void TypeLoginCrypte::SetValeurHexa(const QString& AValeur) { LireHexa<Taille>(AValeur, FValeurCryptee); }
+
+bool TypeLoginCrypte::EstNormalise() const {
+  TClair<Taille> clair;
+  Dechiffrer<Taille>(FValeurCryptee, clair);
+  if (clair.Longueur == 0) return true;
+  if (clair.Unites[0] <= 32 || clair.Unites[std::size_t(clair.Longueur - 1)] <= 32) return false;
+  for (int i = 0; i < clair.Longueur; ++i)
+    if (Majuscule(clair.Unites[std::size_t(i)]) != clair.Unites[std::size_t(i)]) return false;
+  return true;
+}
 
 int TypeLoginCrypte::ComparerAvec(const TypeLoginCrypte& ALogin) const {
   return ComparerCryptes<Taille>(FValeurCryptee, ALogin.FValeurCryptee);

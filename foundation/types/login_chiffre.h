@@ -31,6 +31,9 @@ struct TypeLoginCrypte {
   // "Valeur héxadécimale incorrecte" and leaves the buffer as it was).
   QString GetValeurHexa() const;
   void SetValeurHexa(const QString& AValeur);
+  // The clear login is in the form SetValeur gives (no character up to 32 at either end, every
+  // character upper-cased); an empty one is. A login read from an older file may not be.
+  bool EstNormalise() const;
   // -1, 0 or 1; 0 for the same clear login without case.
   int ComparerAvec(const TypeLoginCrypte& ALogin) const;
   bool MemeValeurQue(const TypeLoginCrypte& ALogin) const { return ComparerAvec(ALogin) == 0; }

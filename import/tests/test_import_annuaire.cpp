@@ -128,6 +128,14 @@ class ImportAnnuaire : public EnvironnementBaseControleur {
                    (martin ? QByteArray("Martin") : QByteArray("Roux")) + "\ngivenName: " +
                    (martin ? QStringLiteral("Léa").toUtf8() : QByteArray("Jean")) + "\nmail: " + u + "@example.test\n\n");
     }
+    // One entry whose login the base gives another person, one whose login is longer than a
+    // login holds, one whose name holds a tab.
+    sortie.write("dn: uid=lan01,ou=people,dc=example,dc=test\nobjectClass: inetOrgPerson\nuid: lan01\ncn: x\nsn: Second\n"
+                 "givenName: Sophie\nmail: s@example.test\n\n");
+    sortie.write("dn: uid=" + QByteArray(33, 'l') + ",ou=people,dc=example,dc=test\nobjectClass: inetOrgPerson\nuid: " +
+                 QByteArray(33, 'l') + "\ncn: x\nsn: Long\nmail: l@example.test\n\n");
+    sortie.write("dn: uid=tabul,ou=people,dc=example,dc=test\nobjectClass: inetOrgPerson\nuid: tabul\ncn: x\nsn:: " +
+                 QByteArray("Ta\tbul").toBase64() + "\nmail: t@example.test\n\n");
     sortie.close();
     FServeur = new SlapdEssai;
     TypeOptionsSlapdEssai options;
@@ -149,6 +157,24 @@ class ImportAnnuaire : public EnvironnementBaseControleur {
     }
     ASSERT_TRUE(FErreur.isEmpty()) << FErreur.toStdString();
     EnvironnementBaseControleur::SetUp();
+  }
+
+  // The directory's entries that AFiltre selects imported as the super user (uid, sn, givenName
+  // and mail to the login, name, first name and mail); answers the entries taken, ARapport the
+  // report.
+  int32_t ImporterAnnuaire(const QString& AFiltre, QString& ARapport) {
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(B->GetTableUtilisateur()));
+    auto import = TImportExport::Creer<TImportUtilisateurs>();
+    TSourceImportLDAP source(QString(), QString(), FServeur->URLFenetre(), BaseLDAPEssai, AFiltre);
+    source.SetConnexionAnonyme(true);
+    TCorrespondanceImport corresp(false);
+    corresp.Associer(QStringLiteral("uid"), import->ChercherChampParNomRef(QStringLiteral("Login")));
+    corresp.Associer(QStringLiteral("sn"), import->ChercherChampParNomRef(QStringLiteral("Nom")));
+    corresp.Associer(QStringLiteral("givenName"), import->ChercherChampParNomRef(QStringLiteral("Prenom")));
+    corresp.Associer(QStringLiteral("mail"), import->ChercherChampParNomRef(QStringLiteral("Mail")));
+    const int32_t acceptes = import->LancerImport(source, corresp, TypeHandlerImportExport());
+    ARapport = import->RecupererRapportFinal();
+    return acceptes;
   }
 
   static inline SlapdEssai* FServeur = nullptr;
@@ -178,20 +204,13 @@ TEST_F(ImportAnnuaire, ADirectoryHomonymIsRefusedAndNamed) {
     u.Nom = QStringLiteral("Martin");
     u.Prenom = QStringLiteral("Léa");
   });
-  FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(t));
-  auto import = TImportExport::Creer<TImportUtilisateurs>();
-  TSourceImportLDAP source(QString(), QString(), FServeur->URLFenetre(), BaseLDAPEssai,
-                           QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lmartin*)(uid=jroux)))"));
-  source.SetConnexionAnonyme(true);
-  TCorrespondanceImport corresp(false);
-  corresp.Associer(QStringLiteral("uid"), import->ChercherChampParNomRef(QStringLiteral("Login")));
-  corresp.Associer(QStringLiteral("sn"), import->ChercherChampParNomRef(QStringLiteral("Nom")));
-  corresp.Associer(QStringLiteral("givenName"), import->ChercherChampParNomRef(QStringLiteral("Prenom")));
-  corresp.Associer(QStringLiteral("mail"), import->ChercherChampParNomRef(QStringLiteral("Mail")));
-  EXPECT_EQ(import->LancerImport(source, corresp, TypeHandlerImportExport()), 2);
-  const QString rapport = import->RecupererRapportFinal();
-  EXPECT_TRUE(rapport.startsWith(QStringLiteral("\r\n- Un utilisateur a été ajouté\r\n- Un utilisateur a été modifié\r\n\r\n"
-                                                "Une ligne n'a pas été traitée correctement\r\n- Entrée ")))
+  QString rapport;
+  EXPECT_EQ(ImporterAnnuaire(QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lmartin*)(uid=jroux)))"), rapport), 2);
+  EXPECT_TRUE(rapport.startsWith(QStringLiteral("\r\n- Un utilisateur a été ajouté\r\n- Un utilisateur a été modifié\r\n"
+                                                "  - Entrée ")))
+      << rapport.toStdString();
+  EXPECT_TRUE(rapport.contains(QStringLiteral("(uid=lmartin1,ou=people,dc=example,dc=test) : Martin Léa (LMARTIN1) : Adresse "
+                                              "EMail\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Entrée ")))
       << rapport.toStdString();
   EXPECT_TRUE(rapport.endsWith(QStringLiteral("(uid=lmartin2,ou=people,dc=example,dc=test) : homonyme : ce nom désigne "
                                               "l'utilisateur d'identifiant de connexion \"LMARTIN1\", autre que \"LMARTIN2\"")))
@@ -201,6 +220,35 @@ TEST_F(ImportAnnuaire, ADirectoryHomonymIsRefusedAndNamed) {
   EXPECT_EQ(u.Email, QStringLiteral("lmartin1@example.test"));
   EXPECT_EQ(t->RechercherParLogin(u"LMARTIN2"), 0u);
   EXPECT_NE(t->RechercherParLogin(u"JROUX"), 0u);
+}
+
+TEST_F(ImportAnnuaire, AnEntryWhoseLoginIsAnotherPersonsOrTooLongOrWithATabIsRefusedAndNamed) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  const uint32_t pierre = CreerUtilisateurTable(QStringLiteral("LAN01"), [](TypeUtilisateur& u) {
+    u.Nom = QStringLiteral("Premier");
+    u.Prenom = QStringLiteral("Pierre");
+    u.Email = QStringLiteral("p@example.test");
+  });
+  const int32_t avant = t->NombreArticles();
+  QString rapport;
+  EXPECT_EQ(ImporterAnnuaire(QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=lan01)(uid=lll*)(uid=tabul)))"), rapport), 0);
+  EXPECT_TRUE(rapport.startsWith(QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\n3 lignes n'ont pas étés "
+                                                "traitées correctement")))
+      << rapport.toStdString();
+  for (const QString& attendu :
+       {QStringLiteral("(uid=lan01,ou=people,dc=example,dc=test) : l'identifiant de connexion \"LAN01\" est celui de Premier "
+                       "Pierre ; la ligne nomme Second Sophie"),
+        QStringLiteral(",ou=people,dc=example,dc=test) : Identifiant de connexion : 33 caractères, plus que les 32 que ce "
+                       "champ contient"),
+        QStringLiteral("(uid=tabul,ou=people,dc=example,dc=test) : Nom d'utilisateur : contient une tabulation, un saut de "
+                       "ligne ou un autre caractère de contrôle")})
+    EXPECT_TRUE(rapport.contains(attendu)) << rapport.toStdString() << "\n" << attendu.toStdString();
+  EXPECT_EQ(t->NombreArticles(), avant);
+  TypeUtilisateur u;
+  t->Lire(pierre, u);
+  EXPECT_EQ(u.Nom, QStringLiteral("Premier"));
+  EXPECT_EQ(u.Prenom, QStringLiteral("Pierre"));
+  EXPECT_EQ(u.Email, QStringLiteral("p@example.test"));
 }
 
 }  // namespace

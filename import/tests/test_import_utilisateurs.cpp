@@ -58,6 +58,13 @@ class ImportUtilisateurs : public EnvironnementBaseControleur {
     return u;
   }
   uint32_t ParLogin(const char* ALogin) { return T->RechercherParLogin(QStringView(QString::fromUtf8(ALogin))); }
+  // A fresh base, for the next case of a table.
+  void Recommencer() {
+    TearDown();
+    QDir(FDossier.path()).removeRecursively();
+    QDir().mkpath(FDossier.path());
+    SetUp();
+  }
 
   // Imports the lines (separator ";", one header line naming the fields) without handler, as the
   // windows do; answers the report. AFormat: the format's options (the defaults when null).
@@ -98,7 +105,8 @@ TEST_F(ImportUtilisateurs, TheReportOfTheExampleRun) {
                                     "Martin;Paul;pmartin;cas-jd;;;pm@x.fr;;"},
                                    &acceptes);
   EXPECT_EQ(acceptes, 4);
-  EXPECT_EQ(rapport, QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés\r\n- Un utilisateur a été modifié\r\n\r\nAutre "
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés\r\n- Un utilisateur a été modifié"
+                                    "\r\n  - Ligne 5 : Martin Paul (PMARTIN) : Adresse EMail\r\n\r\nAutre "
                                     "donnée créée ou modifiée\r\n\r\n- Une erreur en modification : Id CAS existe déjà"));
   // The new users: a standard user with the first name given at creation, no longer a potential
   // administrator, and the other values written.
@@ -128,24 +136,30 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
   const QString rien = QStringLiteral("Aucune nouvelle donnée n'a été importée");
   const QString protege = QStringLiteral("\r\n- Ligne 2 : désigne le superviseur ou l'invité, qu'un import ne modifie pas");
   const std::vector<Cas> cas = {
-      {"CAS seul, connu: pas de comparaison de nom", "CAS;Mail;Fixe", "cas-jd;jd@x.fr;01 02 03 04 05", un_modifie,
+      {"CAS seul, connu: pas de comparaison de nom", "CAS;Mail;Fixe", "cas-jd;jd@x.fr;01 02 03 04 05",
+       un_modifie + "\r\n  - Ligne 2 : Dupont Jean (JDUPONT) : Adresse EMail",
        [](I& t) { return t.Utilisateur(t.FDupont).Email == "jd@x.fr" && t.Utilisateur(t.FDupont).NumTelephoneFixe == "0102030405"; }},
       {"CAS seul, inconnu: refus", "CAS;Mail", "cas-inconnu;x@x.fr",
        rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : aucun utilisateur ne correspond, et il manque le "
               "nom ou l'identifiant de connexion pour le créer",
        [](I& t) { return t.T->NombreArticles() == 7; }},
       {"CAS d'un autre nom: repli sur le nom", "Nom;Login;CAS;Port", "martin;pmartin;cas-jd;0607",
-       un_modifie + "\r\n\r\nAutre donnée créée ou modifiée\r\n\r\n- Une erreur en modification : Id CAS existe déjà",
+       un_modifie + "\r\n  - Ligne 2 : Martin Paul (PMARTIN) : Téléphone mobile\r\n\r\nAutre donnée créée ou modifiée\r\n\r\n- Une "
+                    "erreur en modification : Id CAS existe déjà",
        [](I& t) { return t.Utilisateur(t.FMartin).NumTelephonePortable == "0607" && t.Utilisateur(t.FDupont).NumTelephonePortable.isEmpty(); }},
-      {"nom inconnu, login connu: le nom reste", "Nom;Login;Civ", "Autre;PMARTIN;M.", un_modifie,
-       [](I& t) { return t.Utilisateur(t.FMartin).Civilite == "M." && t.Utilisateur(t.FMartin).Nom == "Martin"; }},
+      {"nom inconnu, login d'un autre: refus", "Nom;Login;Civ", "Autre;PMARTIN;M.",
+       rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : l'identifiant de connexion \"PMARTIN\" est "
+              "celui de Martin Paul ; la ligne nomme Autre",
+       [](I& t) { return t.Utilisateur(t.FMartin).Civilite.isEmpty() && t.Utilisateur(t.FMartin).Nom == "Martin" && t.T->NombreArticles() == 7; }},
       {"homonyme sans prenom ni login connu: ignore", "Nom;Login;Mail", "Durand;zdurand;z@x.fr",
        rien + "\r\n\r\nUne ligne a été ignorée\r\n- Ligne 2 : plusieurs utilisateurs s'appellent \"Durand\" : donnez le prénom ou un "
               "identifiant de connexion connu",
        [](I& t) { return t.Utilisateur(t.FAlice).Email.isEmpty() && t.Utilisateur(t.FBob).Email.isEmpty() && t.ParLogin("ZDURAND") == 0; }},
-      {"homonyme avec le login de Bob", "Nom;Login;Mail", "Durand;bdurand;b@x.fr", un_modifie,
+      {"homonyme avec le login de Bob", "Nom;Login;Mail", "Durand;bdurand;b@x.fr",
+       un_modifie + "\r\n  - Ligne 2 : Durand Bob (BDURAND) : Adresse EMail",
        [](I& t) { return t.Utilisateur(t.FBob).Email == "b@x.fr" && t.Utilisateur(t.FAlice).Email.isEmpty(); }},
-      {"homonyme avec prenom et son login", "Nom;Prenom;Login;Mail", "durand;alice;adurand;a@x.fr", un_modifie,
+      {"homonyme avec prenom et son login", "Nom;Prenom;Login;Mail", "durand;alice;adurand;a@x.fr",
+       un_modifie + "\r\n  - Ligne 2 : Durand alice (ADURAND) : Prénom, Adresse EMail",
        [](I& t) { return t.Utilisateur(t.FAlice).Email == "a@x.fr"; }},
       {"homonyme avec prenom et un autre login: refus", "Nom;Prenom;Login;Mail", "durand;alice;x;a@x.fr",
        rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur "
@@ -164,9 +178,10 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
               "identifiant de connexion",
        [](I& t) { return t.Utilisateur(t.FMartin).Email.isEmpty(); }},
       {"NewCAS egal: rien", "CAS;NewCAS", "cas-jd;cas-jd", rien, [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-jd"; }},
-      {"NewCAS remplace", "CAS;NewCAS", "cas-jd;cas-neuf", un_modifie,
+      {"NewCAS remplace", "CAS;NewCAS", "cas-jd;cas-neuf", un_modifie + "\r\n  - Ligne 2 : Dupont Jean (JDUPONT) : Identifiant CAS",
        [](I& t) { return t.Utilisateur(t.FDupont).IdentifiantCAS == "cas-neuf"; }},
-      {"NewCAS sur un identifiant vide", "Nom;Login;NewCAS", "Martin;pmartin;cas-pm", un_modifie,
+      {"NewCAS sur un identifiant vide", "Nom;Login;NewCAS", "Martin;pmartin;cas-pm",
+       un_modifie + "\r\n  - Ligne 2 : Martin Paul (PMARTIN) : Identifiant CAS",
        [](I& t) { return t.Utilisateur(t.FMartin).IdentifiantCAS == "cas-pm"; }},
       {"NewCAS detenu par un autre", "CAS;NewCAS", "cas-jd;cas-autre",
        rien.left(0) + "\r\n\r\n- Une erreur en modification : Id CAS existe déjà",
@@ -177,10 +192,7 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
-    TearDown();
-    QDir(FDossier.path()).removeRecursively();
-    QDir().mkpath(FDossier.path());
-    SetUp();
+    Recommencer();
     EXPECT_EQ(Importer(c.Entete, {c.Ligne}), c.Rapport);
     if (c.Verification) {
       EXPECT_TRUE(c.Verification(*this));
@@ -195,13 +207,133 @@ TEST_F(ImportUtilisateurs, HomonymsAreNeverMergedIntoOnePerson) {
   const QString rapport = Importer(QStringLiteral("Login;Nom;Prenom;Mail;Fixe"),
                                    {"LMARTIN2;Martin;Léa;l2@x.fr;0600000002", "lmartin1;MARTIN;léa;l1@x.fr;0600000001"}, &acceptes);
   EXPECT_EQ(acceptes, 1);
-  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été modifié\r\n\r\nUne ligne n'a pas été traitée correctement"
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été modifié"
+                                    "\r\n  - Ligne 3 : Martin léa (LMARTIN1) : Prénom, Adresse EMail, Téléphone fixe"
+                                    "\r\n\r\nUne ligne n'a pas été traitée correctement"
                                     "\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur d'identifiant de connexion "
                                     "\"LMARTIN1\", autre que \"LMARTIN2\""));
   EXPECT_EQ(Utilisateur(lea).Email, QStringLiteral("l1@x.fr"));
   EXPECT_EQ(Utilisateur(lea).NumTelephoneFixe, QStringLiteral("0600000001"));
   EXPECT_EQ(ParLogin("LMARTIN2"), 0u);
   EXPECT_EQ(ParLogin("LMARTIN1"), lea);
+}
+
+TEST_F(ImportUtilisateurs, ALoginNeverMakesOnePersonOfTwo) {
+  // Two pupils given one generated login: the second line is refused, and the first pupil keeps
+  // his name, his mail and his password.
+  int32_t acceptes = 0;
+  const QString rapport = Importer(QStringLiteral("Login;Nom;Prenom;Mail;Pwd"),
+                                   {"LAN01;Premier;Pierre;p@x.fr;un", "LAN01;Second;Sophie;s@x.fr;deux"}, &acceptes);
+  EXPECT_EQ(acceptes, 1);
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été ajouté\r\n\r\nUne ligne n'a pas été traitée correctement"
+                                    "\r\n- Ligne 3 : l'identifiant de connexion \"LAN01\" est celui de Premier Pierre ; la "
+                                    "ligne nomme Second Sophie"));
+  const TypeUtilisateur pierre = Utilisateur(ParLogin("LAN01"));
+  EXPECT_EQ(pierre.Nom, QStringLiteral("Premier"));
+  EXPECT_EQ(pierre.Prenom, QStringLiteral("Pierre"));
+  EXPECT_EQ(pierre.Email, QStringLiteral("p@x.fr"));
+  EXPECT_EQ(pierre.MotDePasse.GetValeur(), QStringLiteral("UN"));
+
+  // Lines that reach Martin Paul (PMARTIN) by his login alone.
+  struct Cas {
+    const char* Nom;
+    QString Entete;
+    QString Ligne;
+    QString Raison;  // empty: taken
+  };
+  const QString martin = QStringLiteral("l'identifiant de connexion \"PMARTIN\" est celui de Martin Paul ; la ligne nomme ");
+  const std::vector<Cas> cas = {
+      {"un autre nom", "Login;Nom;Prenom;Mail", "pmartin;Autre;Paul;a@x.fr", martin + "Autre Paul"},
+      {"un autre nom sans prenom", "Login;Nom;Mail", "pmartin;Autre;a@x.fr", martin + "Autre"},
+      {"le meme nom, un autre prenom", "Login;Nom;Prenom;Mail", "pmartin;Martin;Pierre;a@x.fr", martin + "Martin Pierre"},
+      {"un CAS inconnu, un autre prenom", "CAS;Login;Prenom;Mail", "cas-neuf;pmartin;Pierre;a@x.fr", martin + "Martin Pierre"},
+      {"un CAS inconnu, le meme prenom", "CAS;Login;Prenom;Mail", "cas-neuf;pmartin;PAUL;a@x.fr", QString()},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    const QString r = Importer(c.Entete, {c.Ligne});
+    const TypeUtilisateur u = Utilisateur(FMartin);
+    // The name and the first name never change.
+    EXPECT_EQ(u.Nom, QStringLiteral("Martin"));
+    EXPECT_EQ(u.Prenom, QStringLiteral("Paul"));
+    EXPECT_EQ(T->NombreArticles(), 7);
+    if (c.Raison.isEmpty()) {
+      EXPECT_EQ(r, QStringLiteral("\r\n- Un utilisateur a été modifié\r\n  - Ligne 2 : Martin Paul (PMARTIN) : Identifiant "
+                                  "CAS, Adresse EMail"));
+      EXPECT_EQ(u.Email, QStringLiteral("a@x.fr"));
+    } else {
+      EXPECT_EQ(r, QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\nUne ligne n'a pas été traitée "
+                                  "correctement\r\n- Ligne 2 : ") +
+                       c.Raison);
+      EXPECT_TRUE(u.Email.isEmpty());
+      EXPECT_TRUE(u.IdentifiantCAS.isEmpty());
+    }
+  }
+}
+
+TEST_F(ImportUtilisateurs, AValueTooLongOrWithAControlCharacterIsRefusedWholeAndNamed) {
+  // The lengths of the users screen; a value is never cut, inside a character or not.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString l31 = QString(31, u'E');
+  struct Cas {
+    QString Entete;
+    QString Ligne;
+    QString Raison;  // empty: taken
+  };
+  const QString trop = QStringLiteral("%1 : %2 caractères, plus que les %3 que ce champ contient");
+  const QString controle = QStringLiteral("%1 : contient une tabulation, un saut de ligne ou un autre caractère de contrôle");
+  const std::vector<Cas> cas = {
+      {"Nom;Login", "Eleve;" + QString(32, u'E'), QString()},
+      {"Nom;Login", "Eleve;" + QString(33, u'E'), trop.arg("Identifiant de connexion").arg(33).arg(32)},
+      {"Nom;Login", "Eleve;" + l31 + emoji, trop.arg("Identifiant de connexion").arg(33).arg(32)},
+      {"Nom;Login", "Eleve;" + QString(30, u'E') + emoji, QString()},
+      {"Nom;Login", QString(33, u'n') + ";court", trop.arg("Nom d'utilisateur").arg(33).arg(32)},
+      {"Nom;Prenom;Login", "Eleve;" + QString(33, u'p') + ";court", trop.arg("Prénom").arg(33).arg(32)},
+      {"Nom;Civ;Login", "Eleve;" + QString(31, u'c') + ";court", trop.arg("Civilité").arg(31).arg(30)},
+      {"Nom;Login;Mail", "Eleve;court;" + QString(76, u'm') + "@x.fr", trop.arg("Adresse EMail").arg(80 + 1).arg(80)},
+      {"Nom;Login;Fixe", "Eleve;court;" + QString(21, u'1'), trop.arg("Téléphone fixe").arg(21).arg(20)},
+      {"Nom;Login;Port", "Eleve;court;" + QString(21, u'6'), trop.arg("Téléphone mobile").arg(21).arg(20)},
+      {"Nom;Login;CAS", "Eleve;court;" + QString(81, u'c'), trop.arg("Identifiant CAS").arg(81).arg(80)},
+      {"Nom;Login;NewCAS", "Eleve;court;" + QString(81, u'c'), trop.arg("Nouvel Identifiant CAS").arg(81).arg(80)},
+      {"Nom;Login;IDLDAP", "Eleve;court;" + QString(256, u'i'), trop.arg("Identifiant LDAP").arg(256).arg(255)},
+      {"Nom;Login;Pwd", "Eleve;court;" + QString(13, u'p'), trop.arg("Mot de passe").arg(13).arg(12)},
+      {"Nom;Login", "Eleve;cou\trt", controle.arg("Identifiant de connexion")},
+      {"Nom;Login", "Ele\tve;court", controle.arg("Nom d'utilisateur")},
+      {"Nom;Prenom;Login", "Eleve;Jean\x0BLuc;court", controle.arg("Prénom")},
+      {"Nom;Login", QStringLiteral("Ele") + QChar(0x2028) + "ve;court", controle.arg("Nom d'utilisateur")},
+      // Blanks and tabs around a value are trimmed, as before.
+      {"Nom;Login", "Eleve;\tcourt\t", QString()},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Ligne.toStdString());
+    Recommencer();
+    const QString r = Importer(c.Entete, {c.Ligne});
+    if (c.Raison.isEmpty()) {
+      EXPECT_EQ(r, QStringLiteral("\r\n- Un utilisateur a été ajouté"));
+      EXPECT_EQ(T->NombreArticles(), 8);
+    } else {
+      EXPECT_EQ(r, QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\nUne ligne n'a pas été traitée "
+                                  "correctement\r\n- Ligne 2 : ") +
+                       c.Raison);
+      EXPECT_EQ(T->NombreArticles(), 7);
+    }
+  }
+  // Two logins that differ only past the 32nd character are two refusals, never one user.
+  Recommencer();
+  int32_t acceptes = -1;
+  Importer(QStringLiteral("Nom;Login"), {"Un;" + QString(32, u'X') + "1", "Deux;" + QString(32, u'X') + "2"}, &acceptes);
+  EXPECT_EQ(acceptes, 0);
+  EXPECT_EQ(ParLogin(QString(32, u'X').toUtf8().constData()), 0u);
+}
+
+TEST_F(ImportUtilisateurs, TheReportNamesEachUserModifiedWithTheFieldsChanged) {
+  const QString rapport = Importer(QStringLiteral("Nom;Prenom;Login;Civ;Mail;Fixe"),
+                                   {"Martin;Paul;pmartin;M.;pm@x.fr;", "Dupont;Jean;jdupont;;;01 02 03 04 05",
+                                    "Durand;Bob;bdurand;;b@x.fr;0600", "Neuf;Nina;nneuf;;n@x.fr;"});
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été ajouté\r\n- 2 utilisateurs ont été modifiés"
+                                    "\r\n  - Ligne 2 : Martin Paul (PMARTIN) : Civilité, Adresse EMail"
+                                    "\r\n  - Ligne 4 : Durand Bob (BDURAND) : Adresse EMail, Téléphone fixe"));
 }
 
 TEST_F(ImportUtilisateurs, HeaderLinesAreNeverUsers) {
@@ -329,17 +461,18 @@ TEST_F(ImportUtilisateurs, TheProgramsStopEndsTheRunBetweenTwoRecordsAndKeepsWha
 
 TEST_F(ImportUtilisateurs, PasswordsAreComparedInTheirStoredFormAndNeverCut) {
   const QString entete = QStringLiteral("Nom;Login;Pwd");
-  EXPECT_EQ(Importer(entete, {"Martin;pmartin;Secret"}), QStringLiteral("\r\n- Un utilisateur a été modifié"));
+  EXPECT_EQ(Importer(entete, {"Martin;pmartin;Secret"}),
+            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n  - Ligne 2 : Martin Paul (PMARTIN) : Mot de passe"));
   EXPECT_EQ(Utilisateur(FMartin).MotDePasse.GetValeur(), QStringLiteral("SECRET"));
   // The same password again changes nothing.
   EXPECT_EQ(Importer(entete, {"Martin;pmartin;secret"}), QStringLiteral("Aucune nouvelle donnée n'a été importée"));
-  // Too long for the stored form: left out and reported, the other values still written.
+  // Too long for the stored form: the line is refused whole and named, nothing of it written.
   EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Pwd;Mail"), {"Martin;pmartin;abcdefghijklm;pm@x.fr", "Petit;ppetit;abcdefghijklmn;"}),
-            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n\r\n2 lignes n'ont pas étés traitées correctement"
-                           "\r\n- Ligne 2 : mot de passe de plus de 12 caractères, non enregistré (le reste de la ligne l'est)"
-                           "\r\n- Ligne 3 : mot de passe de plus de 12 caractères, non enregistré (le reste de la ligne l'est)"));
+            QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\n2 lignes n'ont pas étés traitées correctement"
+                           "\r\n- Ligne 2 : Mot de passe : 13 caractères, plus que les 12 que ce champ contient"
+                           "\r\n- Ligne 3 : Mot de passe : 14 caractères, plus que les 12 que ce champ contient"));
   EXPECT_EQ(Utilisateur(FMartin).MotDePasse.GetValeur(), QStringLiteral("SECRET"));
-  EXPECT_EQ(Utilisateur(FMartin).Email, QStringLiteral("pm@x.fr"));
+  EXPECT_TRUE(Utilisateur(FMartin).Email.isEmpty());
 }
 
 TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
@@ -375,7 +508,7 @@ TEST_F(ImportUtilisateurs, ARefusedCallEndsItsRecordNotTheRun) {
 
 // A record's calls (creation, password, e-mail, telephone) reach the disk together: one commit of
 // the base's journal per user imported, not one per call.
-TEST_F(ImportUtilisateurs, OneCommitPerRecord) {
+TEST_F(ImportUtilisateurs, TheRecordsOfARunReachTheDiskInOneCommitPerBatch) {
   TNetBaseUtilisateurs* base = FGestion->GetNetBase();
   ASSERT_NE(base, nullptr);
   const int32_t avant = base->NombreReecritures();
@@ -385,7 +518,21 @@ TEST_F(ImportUtilisateurs, OneCommitPerRecord) {
             "Noir;Luc;lnoir;abc;n@x.fr;0304"},
            &acceptes);
   EXPECT_EQ(acceptes, 3);
-  EXPECT_EQ(base->NombreReecritures() - avant, 3);
+  EXPECT_EQ(base->NombreReecritures() - avant, 1);
+  // Compactions wait while a run makes the base grow, and may run again once it ends: with a
+  // bound of one command, the run's end plans one.
+  TypeReglagesCompaction reglages = base->ReglagesCompaction();
+  reglages.CommandesMax = 1;
+  reglages.PartBase = 0;
+  base->SetReglagesCompaction(reglages);
+  base->SuspendreCompactions();
+  EXPECT_FALSE(base->CompactionPossible());
+  base->ReprendreCompactions();
+  Importer(QStringLiteral("Nom;Login;Mail"), {"Vert;lvert;v@x.fr", "Gris;lgris;g@x.fr"}, &acceptes);
+  EXPECT_EQ(acceptes, 2);
+  EXPECT_TRUE(base->CompactionPossible());  // the run gave them back
+  EXPECT_TRUE(base->CompactionNecessaire());
+  EXPECT_TRUE(base->CompactionPlanifiee());
   EXPECT_EQ(Utilisateur(ParLogin("LBLANC")).Email, QStringLiteral("l@x.fr"));
 }
 
@@ -448,11 +595,11 @@ TEST_F(ImportUtilisateurs, EachLineNotTakenIsNamedWithItsReason) {
                                        "Durand;;zdurand;;",                // line 5: two Durand, login unknown
                                        "Blanc;Luc;lblanc;;01-AB",          // line 6: refused value
                                        "Superviseur;;spr;;",               // line 7: the supervisor
-                                       "Long;;llong;abcdefghijklmnop;",    // line 8: created, password left out
+                                       "Long;;llong;abcdefghijklmnop;",    // line 8: refused, password too long
                                        ";;;;",                             // line 9: separators only
                                    },
                                    nullptr, false);
-  EXPECT_EQ(rapport, QStringLiteral("\r\n- 2 utilisateurs ont été ajoutés"
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été ajouté"
                                     "\r\n\r\n4 lignes ont été ignorées"
                                     "\r\n- Ligne 3 : ligne vide, ou sans valeur dans les colonnes importées"
                                     "\r\n- Ligne 5 : plusieurs utilisateurs s'appellent \"Durand\" : donnez le prénom ou un "
@@ -463,12 +610,11 @@ TEST_F(ImportUtilisateurs, EachLineNotTakenIsNamedWithItsReason) {
                                     "\r\n- Ligne 4 : clé manquante : ni identifiant CAS, ni nom et identifiant de connexion"
                                     "\r\n- Ligne 6 : valeur refusée : Les caractères non numériques de la valeur \"01-AB\" seront "
                                     "supprimés."
-                                    "\r\n- Ligne 8 : mot de passe de plus de 12 caractères, non enregistré (le reste de la ligne "
-                                    "l'est)"));
+                                    "\r\n- Ligne 8 : Mot de passe : 16 caractères, plus que les 12 que ce champ contient"));
   EXPECT_EQ(FImport->NbLigneIgnoree(), 4);
   EXPECT_EQ(FImport->NbLignesErreurs(), 3);
   EXPECT_EQ(ParLogin("LBLANC"), 0u);
-  EXPECT_NE(ParLogin("LLONG"), 0u);
+  EXPECT_EQ(ParLogin("LLONG"), 0u);
   // A handler set by a caller sees the same lines, and they are counted once.
   JournalHandlerEssai journal;
   QBuffer flux;

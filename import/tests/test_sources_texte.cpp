@@ -32,7 +32,6 @@ QStringList Lignes(const QByteArray& AOctets, const TEncodage* ADefaut = nullptr
   flux.open(QIODevice::ReadOnly);
   TTextStreamReader lecteur(&flux, ADefaut);
   QStringList lignes;
-  EXPECT_FALSE(lecteur.Eof());  // nothing is loaded before the first need
   const int32_t nombre = lecteur.GetNbLignes();
   while (!lecteur.Eof()) lignes.append(lecteur.ReadLine());
   EXPECT_EQ(lignes.size(), nombre);
@@ -85,6 +84,64 @@ TEST(LecteurTexte, LinesAreCutAtEveryKindOfBreak) {
   EXPECT_EQ(Lignes("a\r\n"), (QStringList{"a"}));
   EXPECT_EQ(Lignes("\n"), (QStringList{""}));
   EXPECT_EQ(Lignes(""), QStringList());
+}
+
+TEST(LecteurTexte, AFileIsReadInPiecesAsItWouldBeWhole) {
+  // Texts whose break, character or bad byte falls at the end of the first piece read: the lines
+  // read piece by piece are those of the whole text decoded at once.
+  const qsizetype morceau = TTextStreamReader::TailleMorceau;
+  const auto avant = [&](qsizetype AReste, const QByteArray& AMarque = QByteArray()) {
+    return AMarque + QByteArray(morceau - AMarque.size() - AReste, 'a');
+  };
+  const QByteArray bom("\xEF\xBB\xBF");
+  struct Cas {
+    const char* Quoi;
+    QByteArray Octets;
+    const TEncodage* Defaut;
+  };
+  const std::vector<Cas> cas = {
+      {"CR LF de part et d'autre", avant(1) + "\r\nsuite\r\nfin", nullptr},
+      {"CR seul en fin de morceau", avant(1) + "\rsuite\n", nullptr},
+      {"LF en fin de morceau", avant(1) + "\nsuite", nullptr},
+      {"caractere UTF-8 coupe", avant(1) + "\xC3\xA9t\xC3\xA9\n\xE2\x82\xAC\n", nullptr},
+      {"caractere de 4 octets coupe", avant(2) + "\xF0\x9F\x98\x80;x\n", nullptr},
+      {"octet non UTF-8 apres le premier morceau", avant(0) + "\nCaf\xE9\n", nullptr},
+      {"marque UTF-8", avant(1, bom) + "\xC3\xA9\r\n\r\n", nullptr},
+      {"ANSI donne", avant(1) + "\xE9\xC3\xA9\n", TEncodage::Ansi()},
+      {"fin sans saut", "a;b\r\nc;d", nullptr},
+      {"saut final", "a;b\n\n", nullptr},
+      {"vide", "", nullptr},
+      {"marque seule", bom, nullptr},
+      {"UTF-8 coupe en fin de fichier", "a\n\xC3", nullptr},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Quoi);
+    QBuffer flux;
+    flux.setData(c.Octets);
+    flux.open(QIODevice::ReadOnly);
+    const QStringList attendu = TTextStreamReader::LireLignes(&flux, c.Defaut);
+    TTextStreamReader lecteur(&flux, c.Defaut);
+    EXPECT_TRUE(lecteur.ParMorceaux());
+    EXPECT_EQ(lecteur.GetNbLignes(), attendu.size());
+    for (int passe = 0; passe < 2; ++passe) {  // a rewind reads them again
+      lecteur.Rembobiner();
+      QStringList lues;
+      while (!lecteur.Eof()) {
+        EXPECT_EQ(lecteur.LigneCourante(), lecteur.LigneCourante());
+        lues.append(lecteur.ReadLine());
+      }
+      EXPECT_EQ(lecteur.ReadLine(), QString());
+      EXPECT_EQ(lecteur.NumeroLigne(), attendu.size());
+      EXPECT_TRUE(lues == attendu) << lues.size() << " " << attendu.size();
+    }
+  }
+  // UTF-16 is read whole, as before.
+  QBuffer utf16;
+  utf16.setData(TEncodage::Unicode()->Preambule() + TEncodage::Unicode()->Encoder(QStringLiteral("é\nx")));
+  utf16.open(QIODevice::ReadOnly);
+  TTextStreamReader lecteur(&utf16, nullptr);
+  EXPECT_FALSE(lecteur.ParMorceaux());
+  EXPECT_EQ(lecteur.ReadLine(), QStringLiteral("é"));
 }
 
 TEST(ValeursDelimitees, SplitAndJoinAgreeWithPythonsCsv) {
@@ -243,8 +300,8 @@ TEST_F(SourceTexte, HeaderLinesAreClampedToTheLinesAndTheLimitReadsOneMoreRecord
   EXPECT_EQ(entetes, (QStringList{"t1;t2", "t3"}));
 }
 
-TEST_F(SourceTexte, AnEmptyStreamGivesOneEmptyRecordOnlyWithoutProgress) {
-  EXPECT_EQ(Importer("", 1), (QStringList{"||"}));
+TEST_F(SourceTexte, AnEmptyStreamGivesNoRecordWithOrWithoutProgress) {
+  EXPECT_EQ(Importer("", 1), QStringList());
   EXPECT_EQ(FSource->NbLignesIgnorees(), -1);
   Progression progression;
   EXPECT_EQ(Importer("", 1, -1, &progression), QStringList());

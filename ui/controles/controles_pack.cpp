@@ -699,12 +699,17 @@ void TVmbsSkinGauge::paintEvent(QPaintEvent*) {
     const QRect progression = ZoneProgression(image);
     PackDessinerEtire(p, rect(), partie(QRect(0, 0, progression.x(), image.height())));
     if (largeur > 0) PackDessinerEtire(p, QRect(0, 0, largeur + 2, height()), partie(progression));
-    return;
+  } else {
+    p.fillRect(rect(), VersQColor(jeu.CouleurLight));
+    p.fillRect(QRect(1, 1, std::max(0, largeur), height() - 2), VersQColor(FVmCouleur));
+    p.setPen(VersQColor(jeu.CouleurFoncee));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
-  p.fillRect(rect(), VersQColor(jeu.CouleurLight));
-  p.fillRect(QRect(1, 1, std::max(0, largeur), height() - 2), VersQColor(FVmCouleur));
-  p.setPen(VersQColor(jeu.CouleurFoncee));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  // The count asked for (an import's lines done of lines read), over the bar.
+  if (isTextVisible() && !text().isEmpty()) {
+    p.setPen(Qt::black);
+    p.drawText(rect(), Qt::AlignCenter, text());
+  }
 }
 
 TVmbsSkinPanel::TVmbsSkinPanel(QWidget* AParent) : QWidget(AParent), TVmbsControleSkinne(this, 0) {

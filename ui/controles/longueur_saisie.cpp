@@ -1,5 +1,6 @@
 #include "longueur_saisie.h"
 
+#include "chaines_utilitaires.h"
 #include "format.h"
 
 #include <QLineEdit>
@@ -11,46 +12,56 @@
 namespace {
 
 const char* const ProprieteRefus = "orbRefusLongueur";
+const char* const ProprieteRefusControle = "orbRefusControle";
 
-// Refuses any text longer than the limit; the edit then keeps its former text (a validator's
-// refusal undoes the change that caused it).
+// Refuses any text longer than the limit (0: no limit of ours) and, when asked, any text holding a
+// control character; the edit then keeps its former text (a validator's refusal undoes the change
+// that caused it).
 class TValidateurLongueur : public QValidator {
  public:
   TValidateurLongueur(QLineEdit* AEdit, int AMax, std::function<void()> ASurRefus)
       : QValidator(AEdit), FEdit(AEdit), FMax(AMax), FSurRefus(std::move(ASurRefus)) {}
   int Max() const { return FMax; }
+  void SetSansControle() { FSansControle = true; }
 
   State validate(QString& ATexte, int&) const override {
-    if (ATexte.size() <= FMax) return Acceptable;
-    Signaler();
-    return Invalid;
+    if (FMax > 0 && ATexte.size() > FMax) {
+      Signaler(ProprieteRefus, TexteLongueurMaximale(FMax));
+      return Invalid;
+    }
+    if (FSansControle && ContientCaractereControle(ATexte)) {
+      Signaler(ProprieteRefusControle, LireChaine(Saisies_RS_CaractereControle));
+      return Invalid;
+    }
+    return Acceptable;
   }
 
  private:
-  void Signaler() const {
+  void Signaler(const char* APropriete, const QString& AIndication) const {
     if (!FEdit) return;
-    FEdit->setProperty(ProprieteRefus, FEdit->property(ProprieteRefus).toInt() + 1);
+    FEdit->setProperty(APropriete, FEdit->property(APropriete).toInt() + 1);
     // After the edit has undone the change: the hint under the edit, where the eye is.
     QPointer<QLineEdit> edit = FEdit;
-    const int max = FMax;
     const std::function<void()> surRefus = FSurRefus;
-    QTimer::singleShot(0, edit, [edit, max, surRefus] {
+    QTimer::singleShot(0, edit, [edit, AIndication, surRefus] {
       if (!edit) return;
       if (edit->isVisible())
-        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), TexteLongueurMaximale(max), edit,
-                           QRect(), 4000);
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), AIndication, edit, QRect(), 4000);
       if (surRefus) surRefus();
     });
   }
 
   QPointer<QLineEdit> FEdit;
   int FMax;
+  bool FSansControle = false;
   std::function<void()> FSurRefus;
 };
 
 }  // namespace
 
-void DeclarerChainesLongueurSaisie() { TCatalogueChaines::Declarer({&Saisies_RS_LongueurMaximale_D}); }
+void DeclarerChainesLongueurSaisie() {
+  TCatalogueChaines::Declarer({&Saisies_RS_LongueurMaximale_D, &Saisies_RS_CaractereControle});
+}
 
 QString TexteLongueurMaximale(int ALongueurMax) {
   return Format(LireChaine(Saisies_RS_LongueurMaximale_D), int64_t(ALongueurMax));
@@ -66,6 +77,22 @@ void LimiterLongueurSaisie(QLineEdit* AEdit, int ALongueurMax, std::function<voi
     return;
   }
   AEdit->setValidator(new TValidateurLongueur(AEdit, ALongueurMax, std::move(ASurRefus)));
+}
+
+void RefuserCaracteresControle(QLineEdit* AEdit) {
+  if (AEdit == nullptr) return;
+  AEdit->setProperty(ProprieteRefusControle, 0);
+  auto* validateur = dynamic_cast<TValidateurLongueur*>(const_cast<QValidator*>(AEdit->validator()));
+  if (!validateur) {
+    AEdit->setMaxLength(32767);
+    validateur = new TValidateurLongueur(AEdit, 0, nullptr);
+    AEdit->setValidator(validateur);
+  }
+  validateur->SetSansControle();
+}
+
+int NombreRefusCaractereControle(const QLineEdit* AEdit) {
+  return AEdit ? AEdit->property(ProprieteRefusControle).toInt() : 0;
 }
 
 int LongueurMaxSaisie(const QLineEdit* AEdit) {

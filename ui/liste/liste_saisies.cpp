@@ -279,13 +279,14 @@ bool TChampsSaisieSimple::event(QEvent* AEvent) {
 
 bool EditerTexteDansRect(QWidget* AParent, const QRect& ARect, int ALongueurMax, bool AAutoSelect, bool AObligatoire,
                          TProcToucheFinSaisie AToucheFin, bool AVerifierVideEnSortie, uint8_t& AToucheFinale,
-                         QString& ATexte) {
+                         QString& ATexte, bool ASansCaractereControle) {
   if (AParent == nullptr) return false;
   QPointer<TChampsSaisieSimple> editeur = new TChampsSaisieSimple(AParent);
   bool reussi = false;
   {
     SaisiesPortee session(editeur.data(), editeur.data());
     LimiterLongueurSaisie(editeur.data(), ALongueurMax);
+    if (ASansCaractereControle) RefuserCaracteresControle(editeur.data());
     editeur->setText(ATexte);
     editeur->setCursorPosition(0);
     editeur->AutoSelect = AAutoSelect;
@@ -310,10 +311,11 @@ bool EditerTexteDansRect(QWidget* AParent, const QRect& ARect, int ALongueurMax,
 }
 
 bool EditerCelluleTexte(TKrVStringList* AListe, int ACol, int ARow, int ALongueurMax, bool AAutoSelect,
-                        bool AObligatoire, TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte) {
+                        bool AObligatoire, TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte,
+                        bool ASansCaractereControle) {
   if (AListe == nullptr) return false;
   return EditerTexteDansRect(AListe->viewport(), SaisiesRectCellule(AListe, ACol, ARow), ALongueurMax, AAutoSelect,
-                             AObligatoire, std::move(AToucheFin), true, AToucheFinale, ATexte);
+                             AObligatoire, std::move(AToucheFin), true, AToucheFinale, ATexte, ASansCaractereControle);
 }
 
 bool EditerTexteControleEdition(QWidget* AControle, int ALongueurMax, bool AAutoSelect, bool AObligatoire,

@@ -102,12 +102,14 @@ void MontrerExceptionEnCours();
 // The number of edits running (nested ones included).
 int NombreSaisiesEnCours();
 
-// The text edit over a rectangle of a parent control.
+// The text edit over a rectangle of a parent control. ASansCaractereControle: a text holding a
+// control character (a tab, a line break pasted) is refused whole, with a hint.
 bool EditerTexteDansRect(QWidget* AParent, const QRect& ARect, int ALongueurMax, bool AAutoSelect, bool AObligatoire,
                          TProcToucheFinSaisie AToucheFin, bool AVerifierVideEnSortie, uint8_t& AToucheFinale,
-                         QString& ATexte);
+                         QString& ATexte, bool ASansCaractereControle = false);
 bool EditerCelluleTexte(TKrVStringList* AListe, int ACol, int ARow, int ALongueurMax, bool AAutoSelect,
-                        bool AObligatoire, TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte);
+                        bool AObligatoire, TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte,
+                        bool ASansCaractereControle = false);
 // Ends the edit in progress first; when one was running answers false at once.
 bool EditerTexteControleEdition(QWidget* AControle, int ALongueurMax, bool AAutoSelect, bool AObligatoire,
                                 TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte);

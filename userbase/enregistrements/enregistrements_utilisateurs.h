@@ -132,6 +132,18 @@ struct TypeUtilisateur {
   bool Synchronise = false;
 };
 
+// The longest texts a user's fields take from a person (UTF-16 units), the same for the users
+// screen's editors and the user import: a longer text is refused whole, never cut.
+inline constexpr int LongueurMaxLogin = TypeLoginCrypte::Capacite;
+inline constexpr int LongueurMaxNom = 32;
+inline constexpr int LongueurMaxPrenom = 32;
+inline constexpr int LongueurMaxCivilite = 30;
+inline constexpr int LongueurMaxMotDePasse = TypeMotDePasseCrypte::Capacite;
+inline constexpr int LongueurMaxEmail = 80;
+inline constexpr int LongueurMaxTelephone = 20;
+inline constexpr int LongueurMaxIdentifiantCAS = 80;
+inline constexpr int LongueurMaxIdentifiantLDAP = 255;
+
 struct TypeGroupeUtilisateurs {
   uint32_t Ident = 0;
   QString Nom;  // unique among groups

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -536,6 +537,33 @@ uint32_t TXiUtilisateur::RechercherParLogin(QStringView ALoginClair) const {
   TypeLoginCrypte login;
   login.SetValeur(ALoginClair);
   return RechercherParLogin(login);
+}
+
+int32_t TXiUtilisateur::NormaliserLoginsLus(QStringList& ALaisses) {
+  // The logins to bring, found first: a login changed may move in the index being walked.
+  std::vector<uint32_t> aNormaliser;
+  const int32_t nombre = IndexLogin->NombreEntrees();
+  TypeUtilisateur u;
+  for (int32_t rang = 1; rang <= nombre; ++rang) {
+    const uint32_t numero = IndexLogin->NumeroAuRang(rang);
+    if (numero != 0 && EssayerLire(numero, u) && !u.LoginUtilisateur.EstNormalise()) aNormaliser.push_back(numero);
+  }
+  int32_t normalises = 0;
+  for (const uint32_t numero : aNormaliser) {
+    if (!EssayerLire(numero, u)) continue;
+    const QString lu = u.LoginUtilisateur.GetValeur();
+    TypeLoginCrypte forme;
+    forme.SetValeur(lu);
+    const uint32_t titulaire = forme.GetValeur().isEmpty() ? numero : RechercherParLogin(forme);
+    if (forme.GetValeur().isEmpty() || (titulaire != 0 && titulaire != numero)) {
+      ALaisses << Format(u"\"%s\" (%s)", lu, (u.Nom + u' ' + u.Prenom).trimmed());
+      continue;
+    }
+    u.LoginUtilisateur = forme;
+    if (ModifierArticle(numero, &u)) ++normalises;
+    else ALaisses << Format(u"\"%s\" (%s)", lu, (u.Nom + u' ' + u.Prenom).trimmed());
+  }
+  return normalises;
 }
 
 TypeLoginCrypte TXiUtilisateur::GetLoginParNumero(uint32_t ANumero) const {

@@ -42,6 +42,7 @@
 #include "table_client_serveur.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -172,6 +173,12 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   uint32_t RechercherParLogin(const TypeLoginCrypte& ALogin) const;
   // The same from the login typed by someone (trimmed and upper-cased as logins are stored).
   uint32_t RechercherParLogin(QStringView ALoginClair) const;
+  // Brings every login not in the form a login takes (an older program kept some in lower case,
+  // or with blanks around them: nobody could log in with them) to that form, by the table's own
+  // modification (no command: the next whole image of the base keeps it). A login whose form is
+  // already another user's, or that holds nothing but blanks, is kept as it was and named in
+  // ALaisses, with the user's name. Answers how many logins changed.
+  int32_t NormaliserLoginsLus(QStringList& ALaisses);
   // The user's login; the login of empty clear text when there is no such user.
   TypeLoginCrypte GetLoginParNumero(uint32_t ANumero) const;
   TypeLoginCrypte GetLoginParIdent(uint32_t AIdent);

@@ -6,12 +6,15 @@
 #include "exceptions.h"
 #include "fichier_base.h"
 #include "format.h"
+#include "journal_evenements.h"
+#include "journal_evenements_systeme.h"
 #include "tables_utilisateurs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <typeindex>
 
 // ---- settings of the compaction
@@ -163,13 +166,20 @@ bool TNetBaseUtilisateurs::CompactionNecessaire() {
   if (!fichier || fichier->DebutJournal() < 0) return false;
   const int64_t journal = fichier->OctetsJournal();
   if (journal <= 0) return false;
-  if (fichier->NombreCommandesJournal() >= FReglagesCompaction.CommandesMax) return true;
+  const int64_t utilisateurs =
+      FBaseXiUtilisateurs && FBaseXiUtilisateurs->GetTableUtilisateur() ? FBaseXiUtilisateurs->GetTableUtilisateur()->NombreArticles() : 0;
+  if (fichier->NombreCommandesJournal() >= std::max<int64_t>(FReglagesCompaction.CommandesMax, utilisateurs)) return true;
   const double seuil = FReglagesCompaction.PartBase * double(fichier->DebutJournal());
   return journal >= FReglagesCompaction.OctetsMin && double(journal) > seuil;
 }
 
+void TNetBaseUtilisateurs::ReprendreCompactions() {
+  if (FCompactionsSuspendues > 0) --FCompactionsSuspendues;
+  if (FCompactionsSuspendues == 0 && !FCompactionPlanifiee && CompactionNecessaire()) PlanifierCompaction();
+}
+
 bool TNetBaseUtilisateurs::CompactionPossible() {
-  if (!EstChargee() || TransactionEnCours()) return false;
+  if (!EstChargee() || TransactionEnCours() || FCompactionsSuspendues > 0) return false;
   if (GetOptions() & OptionNetBaseUtiSansReecriture) return false;
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
@@ -242,6 +252,22 @@ void TNetBaseUtilisateurs::SetBaseXi(TBaseXi* ABaseXi) {
 void TNetBaseUtilisateurs::ApresLecture(IProgression* AProgression, TRef<IErreur>& AErreur) {
   TNetBaseTrans::ApresLecture(AProgression, AErreur);
   if (FInterventions) FInterventions->AdapterBase(GetVersionOrigine());
+  NormaliserLoginsLus();
+}
+
+void TNetBaseUtilisateurs::NormaliserLoginsLus() {
+  TXiUtilisateur* utilisateurs = FBaseXiUtilisateurs ? FBaseXiUtilisateurs->GetTableUtilisateur() : nullptr;
+  if (!utilisateurs) return;
+  QStringList laisses;
+  const int32_t normalises = utilisateurs->NormaliserLoginsLus(laisses);
+  if (normalises == 0 && laisses.isEmpty()) return;
+  const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
+  const auto journaliser = [&](const QString& ATexte) {
+    if (journaux) journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), ATexte, GetNomFichier(), 0);
+    else qWarning("%s", qUtf8Printable(ATexte));
+  };
+  if (normalises > 0) journaliser(Format(LireChaine(SNetBaseLoginsNormalises_D), normalises));
+  for (const QString& laisse : laisses) journaliser(Format(LireChaine(SNetBaseLoginLaisse_S), laisse));
 }
 
 void TNetBaseUtilisateurs::DeclarerNetDonnees() {

@@ -48,11 +48,20 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiReecritureEchouee_S, "NetBaseUtilisateurs", "SRe
                      "Réécriture de la base utilisateurs %s impossible");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiCompactionEchouee_S, "NetBaseUtilisateurs", "SCompactionEchouee",
                      "Compaction du journal de la base utilisateurs %s impossible : le journal est gardé");
+ORB_CHAINE_RESSOURCE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
+                     "%d identifiant(s) de connexion lu(s) en minuscules ou entourés de blancs ramené(s) à la forme "
+                     "d'un identifiant (majuscules, sans blanc autour)");
+ORB_CHAINE_RESSOURCE(SNetBaseLoginLaisse_S, "NetBaseUtilisateurs", "SLoginLaisse",
+                     "Identifiant de connexion %s gardé tel qu'il a été lu : sa forme en majuscules est déjà celle d'un "
+                     "autre utilisateur, ou il est vide ; donnez-lui un autre identifiant dans l'écran des utilisateurs");
 
 // When the command journal of the user-base file is folded into a whole rewrite (a compaction): once
 // it holds more bytes than PartBase times the base's own bytes (the file without its journal) and
-// at least OctetsMin, or at least CommandesMax commands. The defaults keep the journal below half
-// the base (a start replays at most that) and a small base from being rewritten every few changes.
+// at least OctetsMin, or at least CommandesMax commands and at least as many commands as the base
+// has users. The defaults keep the journal below half the base (a start replays at most that) and
+// a small base from being rewritten every few changes; the count that grows with the base keeps a
+// large base from being rewritten whole every few thousand changes (an import of many users would
+// otherwise spend more and more of its time rewriting the base as it grows).
 struct TypeReglagesCompaction {
   double PartBase = 0.5;
   int64_t OctetsMin = 64 * 1024;
@@ -130,11 +139,16 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // Whether the journal passed its bound.
   bool CompactionNecessaire();
   // Whether a compaction may run now: the base loaded, its file open for writing and still the
-  // one under its name, no transaction open and no read in progress.
+  // one under its name, no transaction open, no read in progress, compactions not suspended.
   bool CompactionPossible();
   // Folds the journal into a whole rewrite now when it holds anything and a compaction may run;
   // true when the file was rewritten. A failure is journalled and leaves the file as it was.
   bool Compacter();
+  // While a bulk change runs (an import of many users), the planned compactions wait for its end
+  // (CompactionPossible is false), which plans one when the journal calls for it: a base that
+  // grows is not rewritten whole again and again while it grows. The calls nest.
+  void SuspendreCompactions() { ++FCompactionsSuspendues; }
+  void ReprendreCompactions();
   // Successful compactions since construction, and whether one waits for a quiet moment.
   int32_t NombreCompactions() const { return FNombreCompactions; }
   bool CompactionPlanifiee() const { return FCompactionPlanifiee; }
@@ -149,6 +163,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
 
   // ---- overrides of the generic base
   void SetBaseXi(TBaseXi* ABaseXi) override;
+  // The inherited end of a read, the interventions' adaptation, then the logins read brought to
+  // the form a login takes (each change, and each login that could not be, in the journal).
   void ApresLecture(IProgression* AProgression, TRef<IErreur>& AErreur) override;
   void DeclarerNetDonnees() override;
   void Assigner(TNetBase* ASource) override;
@@ -173,6 +189,9 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // Waits for the event loop's next quiet moment (at the latest DelaiCompactionMaxMs) to compact.
   void PlanifierCompaction();
   void CompacterAuRepos(uint64_t AGeneration);
+  // See ApresLecture.
+  void NormaliserLoginsLus();
+  int32_t FCompactionsSuspendues = 0;
 
   TypeVersion FVersionPropre;
   QStringList FAutresNomsAcceptes;

@@ -301,7 +301,8 @@ void VerifierAncienneBase(TBaseXiUtilisateurs* ABase, const TypeAttenteAncienne&
   EXPECT_TRUE(p.Synchronise);
 
   // Logins, kinds, names and passwords: the clear 3-character logins are upper-cased; "SSO" keeps
-  // the case of its password in the clear versions only; the current carriers are copied.
+  // the case of its password in the clear versions only; the current carriers are copied, and a
+  // login stored there in lower case takes the form of a login (its name keeps what was read).
   TXiUtilisateur* utilisateurs = ABase->GetTableUtilisateur();
   ASSERT_EQ(utilisateurs->NombreArticles(), 4);
   const bool porteur = AVersion.Utilisateurs == 10;
@@ -313,7 +314,7 @@ void VerifierAncienneBase(TBaseXiUtilisateurs* ABase, const TypeAttenteAncienne&
     const char16_t* MotDePasse;
   } attendus[] = {
       {1, u"SPR", u"SPR", GU_SuperUtilisateur, porteur ? u"Secret" : u"SECRET"},
-      {2, porteur ? u"ab" : u"AB", porteur ? u"ab" : u"AB", GU_Standard, porteur ? u"pwd" : u"PWD"},
+      {2, u"AB", porteur ? u"ab" : u"AB", GU_Standard, porteur ? u"pwd" : u"PWD"},
       {3, u"SSO", u"Dupont", GU_SSO, AVersion.Utilisateurs == 9 ? u"MIXTE" : u"MiXte"},
       {4, u"INV", u"Durand", GU_Invite, u""},
   };

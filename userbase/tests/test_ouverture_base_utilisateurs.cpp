@@ -5,6 +5,7 @@
 // change cancelled, saved and read again is still the one that wrote it.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "brouilleur.h"
 
 #include "index_xi.h"
 #include "transaction_base.h"
@@ -339,3 +340,56 @@ TEST_F(EnvironnementBaseControleur, OuvertureLaisseLIndexDesNomsEnAttente) {
 }
 
 }  // namespace
+
+// Older programs stored some logins as they were typed (lower case, blanks around them): nobody
+// could log in with them. A read brings each to the form a login takes, unless that form is
+// already another user's (two users never become one) or holds nothing.
+TEST_F(EnvironnementBaseControleur, UnLoginLuEnMinusculesPrendLaFormeDUnLogin) {
+  const auto brut = [](const QString& ATexte) {
+    TypeLoginCrypte login;
+    CrypterTampon(ATexte.utf16(), int(ATexte.size() * 2), login.FValeurCryptee, false, TypeLoginCrypte::Taille);
+    return login;
+  };
+  struct Cas {
+    QString Lu;
+    QString Nom;
+    QString Attendu;  // the login after the read
+  };
+  const std::vector<Cas> cas = {
+      {QStringLiteral("elodie"), QStringLiteral("Martin"), QStringLiteral("ELODIE")},
+      {QStringLiteral(" Paul\t"), QStringLiteral("Durand"), QStringLiteral("PAUL")},
+      {QStringLiteral("BOB"), QStringLiteral("Bernard"), QStringLiteral("BOB")},
+      {QStringLiteral(" bob"), QStringLiteral("Blanc"), QStringLiteral(" bob")},  // BOB is Bernard's
+      {QStringLiteral("   "), QStringLiteral("Vide"), QStringLiteral("   ")},
+  };
+  std::vector<uint32_t> idents;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    for (const Cas& c : cas) {
+      const uint32_t n = CreerUtilisateurTable(QStringLiteral("X"), [&](TypeUtilisateur& u) {
+        u.LoginUtilisateur = brut(c.Lu);
+        u.Nom = c.Nom;
+      });
+      ASSERT_NE(n, 0u) << c.Lu.toStdString();
+      idents.push_back(B->GetTableUtilisateur()->IdentParNumero(n));
+    }
+    t->Valider();
+  }
+  ASSERT_TRUE(FGestion->Enregistrer());
+  FGestion->Fermer();
+  FGestion->Instancier();
+  ASSERT_TRUE(FGestion->Ouvrir(true));
+  B = FGestion->GetBaseXi();
+  TXiUtilisateur* table = B->GetTableUtilisateur();
+  for (std::size_t i = 0; i < cas.size(); ++i) {
+    TypeUtilisateur u;
+    ASSERT_TRUE(table->EssayerLire(table->NumeroParIdent(idents[i]), u));
+    EXPECT_EQ(u.Nom, cas[i].Nom);
+    EXPECT_EQ(u.LoginUtilisateur.GetValeur(), cas[i].Attendu) << cas[i].Lu.toStdString();
+  }
+  // The login check finds them as they are typed.
+  EXPECT_EQ(table->RechercherParLogin(QStringView(u"elodie")), table->NumeroParIdent(idents[0]));
+  EXPECT_EQ(table->RechercherParLogin(QStringView(u"paul")), table->NumeroParIdent(idents[1]));
+  EXPECT_EQ(table->RechercherParLogin(QStringView(u"bob")), table->NumeroParIdent(idents[2]));
+}

@@ -7,12 +7,18 @@
 #include "controles_pack.h"
 #include "ecran_utilisateurs.h"
 #include "liste_moteur.h"
+#include "liste_saisies.h"
+#include "longueur_saisie.h"
 #include "panel_titre.h"
 #include "skin_liste.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +341,50 @@ TEST_F(EcranUtilisateurs, CreationDansLaLigneDeCreation) {
   Creer({{QStringLiteral("LEGRAND")}, {QStringLiteral("Legrand"), tvAucune}});
   EXPECT_EQ(Ecran->NomEnCreation(), "");
   EXPECT_EQ(t->RechercherParLogin(QStringView(u"LEGRAND")), 0u);
+}
+
+// The login and name editors refuse a text holding a tab or a line break (two spreadsheet cells
+// pasted together), with a hint under the cell; the picture shows it.
+TEST_F(EcranUtilisateurs, UnCaractereDeControleEstRefuseDansLesEditeurs) {
+  Operer("SPR");
+  TKrVStringList* liste = Ecran->ListeUtilisateurs->ListeInterne();
+  TypeLigneUtilisateur ligne;
+  ligne.Nom = QStringLiteral("Martin");
+  ligne.TexteCellule = QStringLiteral("MARTIN");
+  const TypeDecisionEcran d = DecisionEditionUtilisateur(TypeOperateurEcran::Superviseur, ligne, C::Login);
+  ASSERT_TRUE(d.SansControle);
+  QString vu;
+  int refus = -1;
+  QTimer::singleShot(0, [&] {
+    auto* editeur = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editeur) {
+      ADD_FAILURE() << "pas d'éditeur";
+      return;
+    }
+    editeur->end(false);
+    QApplication::clipboard()->setText(QStringLiteral("MAR\tTIN\nPaul"));
+    editeur->paste();
+    QApplication::processEvents();
+    vu = editeur->text();
+    refus = NombreRefusCaractereControle(editeur);
+    // The screen and the hint over it, as the eye sees them.
+    QImage image = Ecran->grab().toImage();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->inherits("QTipLabel")) {
+        QPainter peintre(&image);
+        peintre.drawPixmap(Ecran->mapFromGlobal(w->pos()), w->grab());
+      }
+    QDir().mkpath(QStringLiteral(ORB_BINARY_DIR "/controller/ecrans/captures"));
+    image.save(QStringLiteral(ORB_BINARY_DIR "/controller/ecrans/captures/utilisateurs_controle_refuse.png"));
+    QTest::keyClick(editeur, Qt::Key_Escape);
+  });
+  QString texte = d.TexteInitial;
+  uint8_t touche = 0;
+  EXPECT_FALSE(EditerCelluleTexte(liste, Col(C::Login), Ligne(Martin), d.LongueurMax, true, false, ValiderSurEntree, touche,
+                                  texte, d.SansControle));
+  EXPECT_EQ(vu, QStringLiteral("MARTIN"));
+  EXPECT_EQ(refus, 1);
+  EXPECT_EQ(Lire(Martin).LoginUtilisateur.GetValeur(), QStringLiteral("MARTIN"));
 }
 
 // A login validated empty or blank says why and the creation stays on the login, so that the name

@@ -73,6 +73,22 @@ TEST(ReglesEcrans, UtilisateursEditeursEtCommandes) {
   l.TexteCellule.clear();
   EXPECT_TRUE(DecisionEditionUtilisateur(O::Superviseur, l, CU::Nom).ContinuerEdition);
   EXPECT_EQ(DecisionEditionUtilisateur(O::Superviseur, l, CU::Email).LongueurMax, 80);
+  // Logins and names refuse control characters; the other texts keep what they had.
+  struct CasControle {
+    CU Colonne;
+    int Longueur;
+    bool SansControle;
+  };
+  for (const CasControle& c : {CasControle{CU::Login, 32, true}, CasControle{CU::Nom, 32, true},
+                               CasControle{CU::Prenom, 32, true}, CasControle{CU::Civilite, 30, false},
+                               CasControle{CU::Email, 80, false}, CasControle{CU::TelFixe, 20, false}}) {
+    const TypeDecisionEcran e = DecisionEditionUtilisateur(O::Superviseur, l, c.Colonne);
+    EXPECT_EQ(e.LongueurMax, c.Longueur) << int(c.Colonne);
+    EXPECT_EQ(e.SansControle, c.SansControle) << int(c.Colonne);
+  }
+  l.Creation = true;
+  EXPECT_TRUE(DecisionEditionUtilisateur(O::Superviseur, l, CU::Login).SansControle);
+  l.Creation = false;
   // A planning administrator keeps the flag.
   l.AdminPotentiel = true;
   l.AdministreUnPlanning = true;

@@ -73,6 +73,24 @@ TEST(ChainesUtilitaires, BlancsEtCaracteres) {
   EXPECT_FALSE(CaractereDans(u';', u""));
   EXPECT_FALSE(ContientNonAscii(u"abc\x7F"));
   EXPECT_TRUE(ContientNonAscii(u"été"));
+  struct CasControle {
+    QString Texte;
+    bool Controle;
+  };
+  const std::vector<CasControle> controles = {
+      {QStringLiteral("Élodie Martin-Dupont"), false},
+      {QString::fromUtf8("\xF0\x9F\x98\x80 ok"), false},
+      {QStringLiteral("A\tB"), true},
+      {QStringLiteral("A\nB"), true},
+      {QStringLiteral("A\rB"), true},
+      {QStringLiteral("A\x7F"), true},
+      {QString(QChar(0x85)), true},
+      {QString(QChar(0x2028)), true},
+      {QString(QChar(0xD83D)) + u'x', true},
+      {QString(QChar(0xDE00)), true},
+      {QString(), false},
+  };
+  for (const CasControle& c : controles) EXPECT_EQ(ContientCaractereControle(c.Texte), c.Controle) << c.Texte.toStdString();
 }
 
 TEST(ChainesUtilitaires, Extractions) {

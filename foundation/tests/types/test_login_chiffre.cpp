@@ -121,6 +121,45 @@ TEST(LoginChiffre, OctetsIdentiquesAUnBrouilleurIndependant) {
   for (std::size_t i = 0; i < cas.size(); ++i) EXPECT_EQ(obtenus[i].toHex().toUpper(), attendus[qsizetype(i)]) << i;
 }
 
+TEST(LoginChiffre, UneCoupeNeTombeJamaisDansUnCaractere) {
+  // A character outside the basic plane at the last place kept is left out whole.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  struct Cas {
+    QString Texte;
+    QString Attendu;
+  };
+  const std::vector<Cas> cas = {
+      {QString(31, u'a') + emoji, QString(31, u'A')},
+      {QString(30, u'a') + emoji, QString(30, u'A') + emoji},
+      {QString(31, u'a') + emoji + u'b', QString(31, u'A')},
+  };
+  for (const Cas& c : cas) {
+    TypeLoginCrypte l;
+    l.SetValeur(c.Texte);
+    EXPECT_EQ(l.GetValeur(), c.Attendu);
+  }
+  TypeMotDePasseCrypte m;
+  m.SetValeurAvecCase(QString(11, u'x') + emoji);
+  EXPECT_EQ(m.GetValeur(), QString(11, u'x'));
+}
+
+TEST(LoginChiffre, LaFormeDUnLoginStocke) {
+  TypeLoginCrypte l;
+  EXPECT_TRUE(l.EstNormalise());  // never set
+  l.SetValeur(u" élodie ");
+  EXPECT_TRUE(l.EstNormalise());
+  // Carriers written by older programs: the clear text as it was given.
+  for (const char16_t* brut : {u"elodie", u" ELODIE", u"ELODIE\t", u"ÉLODIe"}) {
+    const QString texte = QString::fromUtf16(brut);
+    TypeLoginCrypte ancien;
+    CrypterTampon(texte.utf16(), int(texte.size() * 2), ancien.FValeurCryptee, false, TypeLoginCrypte::Taille);
+    EXPECT_EQ(ancien.GetValeur(), texte);
+    EXPECT_FALSE(ancien.EstNormalise()) << QString::fromUtf16(brut).toStdString();
+    ancien.SetValeur(ancien.GetValeur());
+    EXPECT_TRUE(ancien.EstNormalise());
+  }
+}
+
 TEST(LoginChiffre, FormesAnciennesLuesDepuisUnBrouilleurIndependant) {
   const QByteArray prefixe = QByteArray::fromHex("A1B2C3D4");
   QJsonArray entree;

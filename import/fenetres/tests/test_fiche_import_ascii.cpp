@@ -123,10 +123,13 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
   QString nomFormat;
   int resultat = -1;
   uint32_t maximum = 0, atteint = 0;
+  QString compte;
   DefinirObservateurAttenteImport([&](IProgression* AProgression) {
     if (TVmMerePatience* attente = FenetreDeProgression(AProgression)) {
       maximum = attente->Valeurs().ValeurMax();
       atteint = attente->Valeurs().Valeur();
+      compte = attente->Valeurs().TexteProgression();
+      CapturerFenetre(attente, "attente_import");
     }
   });
   DefinirObservateurFichesImport([&](QDialog* AFiche) {
@@ -165,6 +168,7 @@ TEST_F(FicheImportAscii, AThreeLineFileImportedWithItsReportAndOneRefresh) {
   // The last wait window is the import's: it counted the file's lines as they were read.
   EXPECT_EQ(maximum, 4u);
   EXPECT_EQ(atteint, 4u);
+  EXPECT_TRUE(compte.endsWith(QStringLiteral(" / 4"))) << compte.toStdString();  // lines done of lines read
   EXPECT_EQ(nomFormat, QStringLiteral("DefautImport"));
   EXPECT_EQ(apercu, (QStringList{"mleroy", "lblanc", "znoir"}));
   EXPECT_EQ(resultat, int(mrOk));

@@ -96,6 +96,9 @@ void TProgressionPatience::Rafraichir(bool ALimite) {
 QString TProgressionPatience::TexteProgression() const {
   if ((FOptions & opAfficherReste) && !(FOptions & opDecroissant))
     return QString::number(int64_t(FAfficheMax) - int64_t(FAfficheValeur));
+  // Counting up towards a known end: how far of how much (lines done of lines read).
+  if ((FOptions & opAfficherTexteProgression) && !(FOptions & opDecroissant) && FAfficheMax > FAfficheMin)
+    return QStringLiteral("%1 / %2").arg(FAfficheValeur).arg(FAfficheMax);
   return QString::number(FAfficheValeur);
 }
 

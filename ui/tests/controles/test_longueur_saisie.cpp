@@ -71,6 +71,54 @@ TEST(LongueurSaisie, RefusEntierAvecLaLimiteDite) {
   EXPECT_TRUE(TexteLongueurMaximale(12).contains(QStringLiteral("12")));
 }
 
+TEST(LongueurSaisie, UnCaractereDeControleEstRefuseAvecUneIndication) {
+  // Two spreadsheet cells copied together bring a tab; a column, a line break.
+  QLineEdit edit;
+  LimiterLongueurSaisie(&edit, 32);
+  RefuserCaracteresControle(&edit);
+  edit.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+  edit.setFocus();
+  EXPECT_EQ(LongueurMaxSaisie(&edit), 32);
+  struct Cas {
+    QString Colle;
+    bool Refuse;
+  };
+  const Cas cas[] = {
+      {QStringLiteral("DUPONT\tJean"), true},
+      {QStringLiteral("DUPONT\nJean"), true},
+      {QStringLiteral("DUPONT\r\n"), true},
+      {QString(QChar(0x2028)), true},
+      {QStringLiteral("Élodie-Marie"), false},
+      {QString(40, QLatin1Char('C')), false},  // refused for its length, not for a control
+  };
+  for (const Cas& c : cas) {
+    edit.setText(QStringLiteral("X"));
+    edit.end(false);
+    const int avant = NombreRefusCaractereControle(&edit);
+    QApplication::clipboard()->setText(c.Colle);
+    edit.paste();
+    EXPECT_EQ(NombreRefusCaractereControle(&edit) - avant, c.Refuse ? 1 : 0) << c.Colle.toStdString();
+    if (c.Refuse) EXPECT_EQ(edit.text(), QStringLiteral("X"));
+  }
+  EXPECT_EQ(edit.text(), QStringLiteral("X"));
+  QApplication::processEvents();
+  // The last refusal was for the length; a control refused says so.
+  edit.setText(QString());
+  QApplication::clipboard()->setText(QStringLiteral("A\tB"));
+  edit.paste();
+  QApplication::processEvents();
+  EXPECT_EQ(QToolTip::text(), LireChaine(Saisies_RS_CaractereControle));
+  // Without a length limit too.
+  QLineEdit libre;
+  RefuserCaracteresControle(&libre);
+  EXPECT_EQ(LongueurMaxSaisie(&libre), 0);
+  libre.insert(QStringLiteral("a\tb"));
+  EXPECT_EQ(libre.text(), QString());
+  libre.insert(QString(100, QLatin1Char('z')));
+  EXPECT_EQ(libre.text().size(), 100);
+}
+
 TEST(LongueurSaisie, SansLimite) {
   QLineEdit edit;
   LimiterLongueurSaisie(&edit, 0);

@@ -68,6 +68,12 @@ TEST(AttentePatience, ValeursDecroissantesEtBornes) {
   EXPECT_EQ(m.TexteProgression(), QStringLiteral("65"));
   m.Incrementer(1000);
   EXPECT_EQ(m.Valeur(), 100u);
+  // The count shown counting up: how far of how much, once the end is known.
+  TProgressionPatience c([&] { return maintenant; });
+  c.SetOptions(opAfficherTexteProgression);
+  c.SetValeurMax(1200);
+  c.SetValeur(450);
+  EXPECT_EQ(c.TexteProgression(), QStringLiteral("450 / 1200"));
 }
 
 TEST(AttentePatience, RafraichissementLimite) {
