@@ -21,6 +21,7 @@ void EnregistrerModulesControleur() {
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
                                &ApplicationControleur_RS_Demarree, &ApplicationControleur_RS_ParametresRefuses_S,
+                               &ApplicationControleur_RS_ParametresMisDeCote_SSS,
                                &InformationApplicationOb_RS_Monoposte,
                                &InformationApplicationOb_RS_Client, &InformationApplicationOb_RS_Serveur,
                                &InformationApplicationOb_RS_Net, &InformationApplicationOb_RS_Controleur,

@@ -25,12 +25,18 @@
 #include "instanciateur_base.h"
 #include "net_database_formatter.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <typeinfo>
 
+ORB_CHAINE_RESSOURCE(SGenerationImpossible_S, "NetFormattersBaseUtilisateurs", "SGenerationImpossible",
+                     "Copie de la base utilisateurs %s avant sa réécriture impossible : aucune copie n'a été gardée de cet état");
+ORB_CHAINE_RESSOURCE(SFichierIllisible, "NetFormattersBaseUtilisateurs", "SFichierIllisible",
+                     "le fichier ne peut pas être lu");
 ORB_CHAINE_RESSOURCE(SFichierProfilsMauvaisProduit, "NetFormattersBaseUtilisateurs", "SMauvaisNomProduit",
                      "Fichier profils avec mauvais nom de produit");
 
@@ -45,6 +51,10 @@ inline constexpr char ExtensionCopieAncienneVersion[] = ".ancien.bak";
 // The generations of the file: "<name>" DebutNomGeneration "<date>" ExtensionCopiePrecedente.
 inline constexpr char DebutNomGeneration[] = ".copie-";
 inline constexpr int GenerationsGardees = 5;
+// Generations made less than this apart belong to one burst (the compactions of an import).
+inline constexpr int64_t EcartRafaleGenerationsMs = 10 * 60 * 1000;
+// A day: the rule keeps the base as it was before its last day of changes.
+inline constexpr int64_t EcartJourGenerationsMs = 24 * 3600 * 1000;
 // The product name checked when the base gives none.
 inline constexpr char NomProduitBaseUtilisateurs[] = "ORBALIS";
 
@@ -94,8 +104,9 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
  public:
   explicit TNetFichierParametresUtilisateurs(INetBaseFichier* ANetBase);
 
-  // A whole rewrite of the file (ADestination nil) first keeps the former file as the previous
-  // copy; a copy that cannot be made does not stop the rewrite, which never damages the file.
+  // A whole rewrite of the file (ADestination nil) first keeps the former file as a generation,
+  // once the new image is built (AvantInstallationImage); a copy that cannot be made does not stop
+  // the rewrite, which never damages the file.
   void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
 
   // The names of the two copies of a file name.
@@ -106,12 +117,22 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // The name of a generation of the file, and the generations beside it, the newest first.
   static QString NomGeneration(const QString& ANomFichier, const QString& ADate);
   static QStringList Generations(const QString& ANomFichier);
-  // Keeps the file on disk as a new generation (unless it is a base made from nothing and never
-  // changed), then removes the older ones beyond the newest GenerationsGardees.
-  static void GarderGeneration(const QString& ANomFichier);
+  // The date in a generation's name (UTC; invalid when the name holds none).
+  static QDateTime DateGeneration(const QString& AGeneration);
+  // Of the generations of a file (the newest first), those that the rule of the kept copies lets
+  // go: it keeps the newest GenerationsGardees; the first copy of the newest burst (copies less
+  // than EcartRafaleGenerationsMs apart) and the one before it, the base before the burst; and the
+  // newest copy made a day or more before the newest one, the base before its last day of changes.
+  static QStringList GenerationsEnTrop(const QStringList& AGenerations);
+  // Keeps the file on disk as a new generation before AImage replaces it, unless it holds nothing
+  // to keep (a base made from nothing and never changed), AImage holds the same bytes (the rewrite
+  // changes nothing), or the newest generation holds it already; then lets go of the generations
+  // the rule does not keep. A copy that cannot be made is journalled. True when a copy was made.
+  static bool GarderGeneration(const QString& ANomFichier, const QByteArray& AImage);
 
  protected:
   ~TNetFichierParametresUtilisateurs() override = default;
+  void AvantInstallationImage(const QByteArray& AImage) override;
 };
 
 class TInstanciateurBaseUTI : public TCustomInstanciateurBase {

@@ -62,6 +62,9 @@
 class TBaseXiUtilisateurs;
 class TNetBaseUtilisateurs;
 
+// An empty base file found at open is set aside as "<name>" DebutNomMiseDeCoteVide "<date>".
+inline constexpr char DebutNomMiseDeCoteVide[] = ".vide-";
+
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_LectureImpossible_S",
                      "Lecture de la base utilisateurs %s impossible");
@@ -96,6 +99,19 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS, "ImplGest
                      "ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS",
                      "Base utilisateurs %s vide (0 octet) à l'ouverture : mise de côté sous %s ; aucune copie lisible "
                      "à côté, base par défaut créée");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseAbsenteReprise_SSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseAbsenteReprise_SSS",
+                     "Base utilisateurs %s absente à l'ouverture, à côté de sa version vide mise de côté %s (une reprise "
+                     "interrompue) : base reprise de la copie %s");
+// A restore that could not put the copy in place stops the start.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_RepriseImpossible_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_RepriseImpossible_SS",
+                     "Base utilisateurs %s vide ou absente : sa copie %s n'a pas pu être remise à sa place, le "
+                     "contrôleur ne démarre pas");
+// The kept copies that do not read whole, beside those proposed.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_CopiesIllisibles_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_CopiesIllisibles_S",
+                     " (copies illisibles, à ne pas reprendre : %s)");
 // Journal texts (category "Base").
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide",
@@ -260,10 +276,19 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
  private:
   // Journals a warning when the super user's password is empty.
   void VerifierMotDePasseSuperUtilisateur();
-  // The base file is empty: it goes aside under a dated name and the newest kept copy that reads
-  // whole takes its place (none: the name stays free, and the open creates the default base).
-  // False when it could not be set aside.
-  bool ReprendreBaseVide();
+  // The base file is empty (AVide), or missing beside an empty one set aside by a restore that did
+  // not finish: the newest kept copy that reads whole is written beside it and synced, then takes
+  // the base's name by one rename and the folder is synced; the empty file is set aside under a
+  // dated name first (a power cut between the two renames leaves the missing base that the next
+  // start restores the same way). With no such copy the empty file goes aside and the open creates
+  // the default base. False, with the reason, when the copy could not be put in place: the start
+  // stops then.
+  bool ReprendreBaseVide(bool AVide, QString& AErreur, QString& ACause);
+  // The kept copies beside the base that read whole, the newest first, with (AIllisibles) those
+  // that do not.
+  QStringList CopiesLisibles(QStringList* AIllisibles = nullptr);
+  // The copies to name in a message: those that read whole (or "aucune"), then those that do not.
+  QString TexteCopies();
   // Publishes the opened base through the instantiator (its services reach the peers).
   void PublierBase();
   // Writes the named tables alone into the formatter; false when the file cannot.

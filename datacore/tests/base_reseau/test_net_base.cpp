@@ -461,6 +461,38 @@ TEST_F(NetBase, SansEnregistrementDeValidationLaSectionCoupeeEstMiseDeCote) {
   EXPECT_FALSE(base->GetFichier()->DerniereFinEcartee().isEmpty());
 }
 
+// The same file whose last transaction holds a hole (a sector a crash never wrote, inside a section
+// that is not its last): that transaction is set aside as a torn tail is, the others are kept.
+TEST_F(NetBase, SansEnregistrementUneTransactionTroueeEstMiseDeCote) {
+  TNetBaseEssaiNetBase* creee = BaseCreee();
+  const QString longue(1500, u'c');
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {longue, QStringLiteral("denis")});
+  creee->GetFichier()->Fermer();
+  QByteArray octets = Contenu();
+  for (int i = 232; i < 260; ++i) octets[i] = '\0';
+  const QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+  for (qsizetype i = octets.indexOf(cloture); i >= 0; i = octets.indexOf(cloture)) octets.remove(i, 35);
+  // The sector in the middle of the long section, never written.
+  const QByteArray utf16(reinterpret_cast<const char*>(longue.utf16()), 200);
+  const qsizetype dans = octets.indexOf(utf16);
+  ASSERT_GT(dans, 0);
+  const qsizetype secteur = (dans + 511) / 512 * 512;
+  ASSERT_LT(secteur + 512, dans + 3000);
+  for (qsizetype i = secteur; i < secteur + 512; ++i) octets[i] = '\0';
+  {
+    QFile f(FNom);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(octets);
+  }
+  TNetBaseEssaiNetBase* base = NouvelleBase();
+  TRef<IErreur> erreur;
+  base->Ouvrir(FNom, {}, erreur);
+  ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+  EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")),
+            QStringList({QStringLiteral("alice"), QStringLiteral("bruno")}));
+  EXPECT_FALSE(base->GetFichier()->DerniereFinEcartee().isEmpty());
+}
+
 // A disk that takes its time: each write goes down in pages, with a pause between them, so that a
 // kill lands inside an append most of the time and leaves the pages written so far on the file.
 ssize_t EcritureLente(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
