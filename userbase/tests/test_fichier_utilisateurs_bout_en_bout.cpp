@@ -710,10 +710,11 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
     EXPECT_EQ(Voisins(), generations);
     EXPECT_EQ(Voisins().size(), std::min<qsizetype>(avantBoucle + i + 1, GenerationsGardees));
   }
-  // A save with nothing changed rewrites the same bytes and keeps them, whole, as the copy.
+  // A save with nothing changed rewrites the same bytes and keeps no copy of them.
+  const QStringList copies = TNetFichierParametresUtilisateurs::Generations(Fichier());
   ASSERT_TRUE(g->Enregistrer());
   EXPECT_EQ(Lire(Fichier()), versions.back());
-  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), versions.back());
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()), copies);
   g->Fermer();
   g->Instancier();
   ASSERT_TRUE(g->Ouvrir(false));
