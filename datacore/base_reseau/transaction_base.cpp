@@ -1,10 +1,13 @@
 #include "transaction_base.h"
 
+#include "appels_fichier.h"
 #include "commande_parametres.h"
 #include "fichier_base.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 #include "resultat.h"
+
+#include <cerrno>
 
 #include <exception>
 #include <stdexcept>
@@ -394,7 +397,8 @@ void TTransactionsNetBase::EcrireJournal(const TListeCommandesModification& ACom
   } catch (const EExceptionEcritureFichier& e) {
     const QString detail = e.Message().isEmpty() ? LireChaine(SCommitErreurEcritureArticle) : e.Message();
     JournaliserEchecEcriture(LireChaine(SCommitErreurEcritureArticle), detail);
-    if (!AReessayer || !fichier) throw;
+    // A full disk stays full when the file is opened again: the refusal says it as it is.
+    if (!AReessayer || !fichier || DerniereErreurEcriture() == ENOSPC) throw;
     try {
       fichier->Reouvrir(true);
       EcrireJournal(ACommandes, false, AArretSiEchec);

@@ -1223,6 +1223,7 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
 
   TStream* flux = FFichierReseau->GetStream();
   TFluxFichier* fichier = FFichierReseau->FluxFichier();
+  OublierErreurEcriture();
   // The descriptor must still be the file under the base's name: a file renamed over it or deleted
   // would take the commit with it. The caller's retry reopens the file under the name.
   if (fichier && !EstToujoursSousSonNom(fichier->Descripteur(), FNomFichier))
@@ -1257,7 +1258,6 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
     FEnregistrementJournal = true;
   }
   image.append(EncoderSectionCloture(fin, image.size(), Crc32(image.constData(), image.size())));
-  OublierErreurEcriture();
   bool reussi = flux->seek(fin) && flux->write(image.constData(), image.size()) == image.size();
   // A committed command must be on the disk before it is reported done.
   if (reussi && fichier) reussi = fichier->Synchroniser();
@@ -1293,7 +1293,8 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   flux->seek(fin);
   // A full disk is said as such, with the room it lacks: the peer that asked is told why.
   const QString disquePlein = TexteDisquePlein(FNomFichier, image.size() + 4096);
-  TRef<IErreur> erreurs = CreerErreur(disquePlein.isEmpty() ? texteErreur : texteErreur + QStringLiteral(" : ") + disquePlein);
+  TRef<IErreur> erreurs = CreerErreur(disquePlein.isEmpty() ? texteErreur : disquePlein);
+  if (!disquePlein.isEmpty()) erreurs->AjouterResultat(TRef<IResultat>(CreerErreur(texteErreur)).get());
   // Memory is now ahead of a file that cannot be put back as it was: the server must stop.
   if (!coupe) throw EExceptionArretServeurNecessaire(TRef<IResultat>(erreurs));
   throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));

@@ -246,4 +246,31 @@ TEST_F(PannesStockage, UnChangementDuRegistreEchoueLaisseLeFichier) {
   }
 }
 
+// A disk that fills while the server runs: the refused change says so (the peer that asked reads
+// it), and the compaction that cannot run is journalled once, the full disk named, not at every try.
+TEST_F(PannesStockage, UnDisquePleinEstNommeUneFois) {
+  TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+  g->Instancier();
+  ASSERT_TRUE(g->Ouvrir(true));
+  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4500")), 0u);
+  Messages().clear();
+  TPannesStockage::Panne = TPanne::DisquePlein;
+  DefinirAppelsSystemeFichier(&AppelsPannesStockage);
+  QString refus;
+  try {
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Pendant"), QStringLiteral("4501"));
+  } catch (const std::exception& e) {
+    refus = MessageException(e);
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(g->GetNetBase()->Compacter());
+  DefinirAppelsSystemeFichier(nullptr);
+  TPannesStockage::Panne = TPanne::Aucune;
+  EXPECT_TRUE(refus.contains(QStringLiteral("Disque plein"))) << refus.toStdString();
+  EXPECT_EQ(Messages().filter(QStringLiteral("Compaction du journal")).size(), 1) << Messages().join(u'\n').toStdString();
+  EXPECT_EQ(Messages().filter(QStringLiteral("Disque plein")).size(), 2) << Messages().join(u'\n').toStdString();
+  // The disk repaired, the compaction runs again.
+  EXPECT_TRUE(g->GetNetBase()->Compacter());
+  g->Fermer();
+}
+
 }  // namespace
