@@ -397,15 +397,16 @@ void TTransactionsNetBase::EcrireJournal(const TListeCommandesModification& ACom
   } catch (const EExceptionEcritureFichier& e) {
     const QString detail = e.Message().isEmpty() ? LireChaine(SCommitErreurEcritureArticle) : e.Message();
     JournaliserEchecEcriture(LireChaine(SCommitErreurEcritureArticle), detail);
-    // A full disk stays full when the file is opened again: the refusal says it as it is.
-    if (!AReessayer || !fichier || DerniereErreurEcriture() == ENOSPC) throw;
+    if (!AReessayer || !fichier) throw;
     try {
       fichier->Reouvrir(true);
       EcrireJournal(ACommandes, false, AArretSiEchec);
     } catch (const EExceptionArretServeurNecessaire&) {
       throw;
     } catch (const std::exception& e2) {
-      TRef<IResultat> erreur = ErreurAvecCause(LireChaine(SCommitReconnexionEchec), e2);
+      // A disk still full is said first, with the room it lacks: the peer that asked reads why.
+      TRef<IResultat> erreur = ErreurAvecCause(
+          DerniereErreurEcriture() == ENOSPC ? MessageException(e2) : LireChaine(SCommitReconnexionEchec), e2);
       if (AArretSiEchec) throw EExceptionArretServeurNecessaire(erreur);
       throw EExceptionEcritureFichier(erreur);
     }

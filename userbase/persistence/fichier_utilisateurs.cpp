@@ -89,6 +89,10 @@ void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, I
   TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);
 }
 
+namespace {
+void JournaliserGeneration(const QString& AInfos, const QString& ADetail);
+}  // namespace
+
 void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray& AImage) {
   const QString nom = GetNomFichier();
   if (nom.isEmpty() || !QFileInfo(nom).isFile() || QFileInfo(nom).size() == 0) return;
@@ -102,7 +106,17 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
       garde = CopierFichier(nom, NomCopieAncienneVersionDatee(nom, i ? date + QStringLiteral("-%1").arg(i) : date),
                             false);
   }
-  GarderGeneration(nom, AImage);
+  QString echec;
+  if (GarderGeneration(nom, AImage, &echec) || echec.isEmpty()) {
+    FEchecGenerationDit = false;
+    return;
+  }
+  // The rewrite goes on (it never damages the file), but the way back it would have kept is not
+  // there: the administrator is told, once while the copies keep failing (a full disk fails every
+  // compaction the same way).
+  if (FEchecGenerationDit) return;
+  FEchecGenerationDit = true;
+  JournaliserGeneration(Format(LireChaine(SGenerationImpossible_S), nom), echec);
 }
 
 QString TNetFichierParametresUtilisateurs::NomGeneration(const QString& ANomFichier, const QString& ADate) {
@@ -188,13 +202,15 @@ void JournaliserGeneration(const QString& AInfos, const QString& ADetail) {
 }
 }  // namespace
 
-bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier, const QByteArray& AImage) {
+bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier, const QByteArray& AImage,
+                                                         QString* AEchec) {
+  if (AEchec) AEchec->clear();
   // A base made from nothing and never changed since holds nothing to keep: a copy of it would
   // only push out the copies of a base that held something.
   if (LireDrapeauxBaseFichier(ANomFichier) & DrapeauBaseCreeeDeRien) return false;
   const std::optional<QByteArray> ancien = ContenuFichier(ANomFichier);
   if (!ancien) {
-    JournaliserGeneration(Format(LireChaine(SGenerationImpossible_S), ANomFichier), LireChaine(SFichierIllisible));
+    if (AEchec) *AEchec = LireChaine(SFichierIllisible);
     return false;
   }
   // A copy is kept only of a state that no kept copy holds yet: a rewrite that changes nothing (the
@@ -207,20 +223,19 @@ bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFich
   // so that the names keep the order of the copies).
   const QDateTime maintenant = QDateTime::currentDateTimeUtc();
   bool garde = false;
-  QString nom;
+  int erreur = 0;
   for (int i = 0; !garde && i < 100; ++i) {
-    nom = NomGeneration(ANomFichier, maintenant.addMSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    const QString nom =
+        NomGeneration(ANomFichier, maintenant.addMSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
     if (QFileInfo::exists(nom) || QFileInfo(nom).isSymLink()) continue;
+    OublierErreurEcriture();
     errno = 0;
     garde = CopierFichier(ANomFichier, nom, false);
+    erreur = DerniereErreurEcriture() ? DerniereErreurEcriture() : errno;
     if (!garde && !QFileInfo::exists(nom)) break;
   }
   if (!garde) {
-    // The rewrite goes on (it never damages the file), but the way back it would have kept is not
-    // there: the administrator is told.
-    const int erreur = errno;
-    JournaliserGeneration(Format(LireChaine(SGenerationImpossible_S), ANomFichier),
-                          erreur ? QString::fromLocal8Bit(std::strerror(erreur)) : nom);
+    if (AEchec) *AEchec = erreur ? QString::fromLocal8Bit(std::strerror(erreur)) : LireChaine(SFichierIllisible);
     return false;
   }
   bool supprime = false;

@@ -127,12 +127,18 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // Keeps the file on disk as a new generation before AImage replaces it, unless it holds nothing
   // to keep (a base made from nothing and never changed), AImage holds the same bytes (the rewrite
   // changes nothing), or the newest generation holds it already; then lets go of the generations
-  // the rule does not keep. A copy that cannot be made is journalled. True when a copy was made.
-  static bool GarderGeneration(const QString& ANomFichier, const QByteArray& AImage);
+  // the rule does not keep. True when a copy was made; AEchec (when given) gets why a copy that
+  // was due could not be made (empty otherwise).
+  static bool GarderGeneration(const QString& ANomFichier, const QByteArray& AImage, QString* AEchec = nullptr);
 
  protected:
   ~TNetFichierParametresUtilisateurs() override = default;
+  // Keeps the former file as a generation; a copy that cannot be made is journalled, once until a
+  // copy is made again.
   void AvantInstallationImage(const QByteArray& AImage) override;
+
+ private:
+  bool FEchecGenerationDit = false;
 };
 
 class TInstanciateurBaseUTI : public TCustomInstanciateurBase {

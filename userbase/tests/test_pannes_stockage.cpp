@@ -266,8 +266,12 @@ TEST_F(PannesStockage, UnDisquePleinEstNommeUneFois) {
   DefinirAppelsSystemeFichier(nullptr);
   TPannesStockage::Panne = TPanne::Aucune;
   EXPECT_TRUE(refus.contains(QStringLiteral("Disque plein"))) << refus.toStdString();
-  EXPECT_EQ(Messages().filter(QStringLiteral("Compaction du journal")).size(), 1) << Messages().join(u'\n').toStdString();
-  EXPECT_EQ(Messages().filter(QStringLiteral("Disque plein")).size(), 2) << Messages().join(u'\n').toStdString();
+  const QStringList compactions = Messages().filter(QStringLiteral("Compaction du journal"));
+  ASSERT_EQ(compactions.size(), 1) << Messages().join(u'\n').toStdString();
+  EXPECT_TRUE(compactions[0].contains(QStringLiteral("Disque plein"))) << compactions[0].toStdString();
+  // The copy of the generation that each try would make fails the same way: said once too.
+  EXPECT_EQ(Messages().filter(QStringLiteral("Copie de la base utilisateurs")).size(), 1)
+      << Messages().join(u'\n').toStdString();
   // The disk repaired, the compaction runs again.
   EXPECT_TRUE(g->GetNetBase()->Compacter());
   g->Fermer();
