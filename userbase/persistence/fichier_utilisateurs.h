@@ -12,13 +12,15 @@
 // - TListeNetFormatterClassBaseUtilisateurs: the current formatter (which writes), then the older one.
 // - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
 //   the file it replaces as a generation "<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak" (UTC), never
-//   over an existing copy, and keeps the newest GenerationsGardees generations. A base made from
-//   nothing and not changed since is not kept, so that its rewrites never push out the copies of a
-//   base that held something (a "<name>.profils.bak" of an earlier version is left as it is). The
-//   first rewrite over a
-//   file of an older version also keeps it: as "<name>.profils.ancien.bak" the first time, under
-//   a dated name "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite
-//   itself is the base file's atomic replacement.
+//   over an existing copy, and only of a state no copy holds yet (not when the rewrite changes
+//   nothing, nor when the newest copy holds the same bytes); the copies kept follow the rule of
+//   GenerationsEnTrop, which always reaches back before the newest burst of rewrites and before the
+//   last day of changes. A base made from nothing and not changed since is not kept, so that its
+//   rewrites never push out the copies of a base that held something (a "<name>.profils.bak" of an
+//   earlier version is left as it is). The first rewrite over a file of an older version also keeps
+//   it: as "<name>.profils.ancien.bak" the first time, under a dated name
+//   "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite itself
+//   is the base file's atomic replacement.
 // - TInstanciateurBaseUTI: the customisation of the user base that supplies the two above.
 
 #include "fichier_base.h"

@@ -9,7 +9,7 @@
 // come back as false with a message (shown through the message service, which a program without a
 // screen writes to its journal, and always journalled). Enregistrer rewrites the whole file; the
 // file object replaces it atomically and keeps the former file as a dated generation
-// ("<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak", the newest few kept). Remplacer
+// ("<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak", kept by the rule of fichier_utilisateurs.h). Remplacer
 // takes the base of another file: read only, into a base of its own, while the live base stays
 // open; only a file read whole goes on. The current file is then kept under a dated name
 // ("<name>.profils.<yyyyMMdd-HHmmss>.bak", never overwritten), the other base is written to a
@@ -30,12 +30,15 @@
 // as it was.
 //
 // A base file of 0 bytes at open (a disk that filled up, a copy cut short: nothing in it to lose) is
-// set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>") and the base is taken from
-// the newest kept copy beside it that reads whole (the generations, the dated copies, a
-// ".profils.bak" of an earlier version), or created as the default base when none does; the
-// "Sécurité" journal says which, and so does a start-up notice. A file that is not empty and cannot
-// be read stops the open with a message naming the file, the whole copies kept beside it (newest
-// first) and how to put one back; nothing is written to it. Committed transactions found damaged
+// replaced by the newest kept copy beside it that reads whole (the generations, the dated copies, a
+// ".profils.bak" of an earlier version): the copy written and synced beside it first, the empty
+// file set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>"), the copy renamed to
+// the base's name, the folder synced; with no such copy the default base is created. A missing base
+// beside such a set-aside file is the same restore cut short, and is finished. The "Sécurité"
+// journal says which, and so does a start-up notice; a restore that fails stops the open. A file
+// that is not empty and cannot be read stops the open with a message naming the file, the kept
+// copies that read whole (newest first; those that do not, apart) and how to put one back; nothing
+// is written to it. Committed transactions found damaged
 // at open are set aside by the file layer and told in a start-up notice.
 //
 // Committed changes reach the file through its command journal (net_base_utilisateurs.h); the
