@@ -172,6 +172,51 @@ struct TArborescence {
   }
 };
 
+// What a cut after the first AK calls of a run leaves, from a start where ADepart's files hold
+// AContenus (all of it on the disk): the synced part, and what still waits for a sync.
+struct TEtatCoupure {
+  TArborescence Durable;
+  std::map<ino_t, QByteArray> Contenus;
+  std::map<ino_t, std::vector<const TAppel*>> EcrituresEnAttente;
+  std::vector<const TAppel*> EntreesEnAttente;
+};
+TEtatCoupure EtatApres(const std::vector<TAppel>& AAppels, std::size_t AK, const TArborescence& ADepart,
+                       const std::map<ino_t, QByteArray>& AContenus) {
+  TEtatCoupure r{ADepart, AContenus, {}, {}};
+  for (std::size_t i = 0; i < AK; ++i) {
+    const TAppel& a = AAppels[i];
+    switch (a.Genre) {
+      case TAppel::Ecriture:
+        r.EcrituresEnAttente[a.Ino].push_back(&a);
+        break;
+      case TAppel::SyncFichier:
+        for (const TAppel* e : r.EcrituresEnAttente[a.Ino]) Appliquer(r.Contenus[a.Ino], e->Position, e->Octets);
+        r.EcrituresEnAttente[a.Ino].clear();
+        break;
+      case TAppel::SyncDossier:
+        for (auto e = r.EntreesEnAttente.begin(); e != r.EntreesEnAttente.end();)
+          if ((*e)->Dossier == a.Ino) {
+            r.Durable.Appliquer(**e);
+            e = r.EntreesEnAttente.erase(e);
+          } else {
+            ++e;
+          }
+        break;
+      case TAppel::Renommage:
+      case TAppel::NouveauDossier:
+        r.EntreesEnAttente.push_back(&a);
+        break;
+    }
+  }
+  return r;
+}
+
+// A data folder of its own for one state: "<AEtat>/orbalis" (empty when it cannot be made).
+QString DossierEtat(const QTemporaryDir& AEtat) {
+  const QString dossier = AEtat.path() + QStringLiteral("/orbalis");
+  return AEtat.isValid() && QDir().mkpath(dossier) ? dossier : QString();
+}
+
 // The users the test follows, by login, with their first names.
 using TUtilisateurs = QMap<QString, QString>;
 const QStringList LoginsSuivis{QStringLiteral("ADA"), QStringLiteral("BOB"), QStringLiteral("CLEO"),
@@ -311,36 +356,13 @@ TEST_F(EtatsCoupure, ChaqueEtatLaisseOuvreLaBaseAvecLesTransactionsConfirmees) {
   int etats = 0;
   for (std::size_t k = 0; k <= appels.size(); ++k) {
     // What was done before the cut: the synced part, and what waits for a sync.
-    TArborescence durable;
-    durable.Dossiers.insert(racine);
-    std::map<ino_t, QByteArray> contenus;
-    std::map<ino_t, std::vector<const TAppel*>> ecrituresEnAttente;
-    std::vector<const TAppel*> entreesEnAttente;
-    for (std::size_t i = 0; i < k; ++i) {
-      const TAppel& a = appels[i];
-      switch (a.Genre) {
-        case TAppel::Ecriture:
-          ecrituresEnAttente[a.Ino].push_back(&a);
-          break;
-        case TAppel::SyncFichier:
-          for (const TAppel* e : ecrituresEnAttente[a.Ino]) Appliquer(contenus[a.Ino], e->Position, e->Octets);
-          ecrituresEnAttente[a.Ino].clear();
-          break;
-        case TAppel::SyncDossier:
-          for (auto e = entreesEnAttente.begin(); e != entreesEnAttente.end();)
-            if ((*e)->Dossier == a.Ino) {
-              durable.Appliquer(**e);
-              e = entreesEnAttente.erase(e);
-            } else {
-              ++e;
-            }
-          break;
-        case TAppel::Renommage:
-        case TAppel::NouveauDossier:
-          entreesEnAttente.push_back(&a);
-          break;
-      }
-    }
+    TArborescence depart;
+    depart.Dossiers.insert(racine);
+    TEtatCoupure e = EtatApres(appels, k, depart, {});
+    const TArborescence& durable = e.Durable;
+    std::map<ino_t, QByteArray>& contenus = e.Contenus;
+    std::map<ino_t, std::vector<const TAppel*>>& ecrituresEnAttente = e.EcrituresEnAttente;
+    const std::vector<const TAppel*>& entreesEnAttente = e.EntreesEnAttente;
     // The steps confirmed before the cut, and the one in flight.
     std::size_t confirmees = 0;
     while (confirmees < etapes.size() && etapes[confirmees].Fin <= k) ++confirmees;
@@ -367,9 +389,8 @@ TEST_F(EtatsCoupure, ChaqueEtatLaisseOuvreLaBaseAvecLesTransactionsConfirmees) {
         essayes.insert(cle);
         ++etats;
         QTemporaryDir etat;
-        ASSERT_TRUE(etat.isValid());
-        const QString dossier = etat.path() + QStringLiteral("/orbalis");
-        ASSERT_TRUE(QDir().mkpath(dossier));
+        const QString dossier = DossierEtat(etat);
+        ASSERT_FALSE(dossier.isEmpty());
         if (ino) Ecrire(dossier + QStringLiteral("/ZevUdaOb2012.profils"), contenu);
         bool ouvert = false;
         TRef<IGestionNetBaseUtilisateurs> relue = Ouvrir(dossier, false, &ouvert);
@@ -420,7 +441,6 @@ TEST_F(EtatsCoupure, ChaqueEtatDUneRepriseOuvreLaCopie) {
     initiaux.insert(chemin, InoChemin(chemin));
     contenusInitiaux[InoChemin(chemin)] = Lire(chemin);
   }
-  const ino_t inoDossier = InoChemin(donnees);
 
   // The start, recorded.
   Appels().clear();
@@ -439,40 +459,20 @@ TEST_F(EtatsCoupure, ChaqueEtatDUneRepriseOuvreLaCopie) {
   QSet<QByteArray> essayes;
   int etats = 0;
   for (std::size_t k = 0; k <= appels.size(); ++k) {
-    TArborescence durable;
-    durable.Fichiers = initiaux;
-    std::map<ino_t, QByteArray> contenus = contenusInitiaux;
-    std::map<ino_t, std::vector<const TAppel*>> ecrituresEnAttente;
-    std::vector<const TAppel*> entreesEnAttente;
-    for (std::size_t i = 0; i < k; ++i) {
-      const TAppel& a = appels[i];
-      if (a.Genre == TAppel::Ecriture) {
-        ecrituresEnAttente[a.Ino].push_back(&a);
-      } else if (a.Genre == TAppel::SyncFichier) {
-        for (const TAppel* e : ecrituresEnAttente[a.Ino]) Appliquer(contenus[a.Ino], e->Position, e->Octets);
-        ecrituresEnAttente[a.Ino].clear();
-      } else if (a.Genre == TAppel::SyncDossier) {
-        for (auto e = entreesEnAttente.begin(); e != entreesEnAttente.end();)
-          if ((*e)->Dossier == a.Ino) {
-            durable.Appliquer(**e);
-            e = entreesEnAttente.erase(e);
-          } else {
-            ++e;
-          }
-      } else if (a.Genre == TAppel::Renommage && a.Dossier == inoDossier) {
-        entreesEnAttente.push_back(&a);
-      }
-    }
+    TArborescence depart;
+    depart.Fichiers = initiaux;
+    TEtatCoupure e = EtatApres(appels, k, depart, contenusInitiaux);
+    std::map<ino_t, QByteArray>& contenus = e.Contenus;
     SCOPED_TRACE(testing::Message() << "coupure après " << k << " appels sur " << appels.size());
-    for (std::size_t entrees = 0; entrees <= entreesEnAttente.size(); ++entrees) {
-      TArborescence arbre = durable;
-      for (std::size_t i = 0; i < entrees; ++i) arbre.Appliquer(*entreesEnAttente[i]);
+    for (std::size_t entrees = 0; entrees <= e.EntreesEnAttente.size(); ++entrees) {
+      TArborescence arbre = e.Durable;
+      for (std::size_t i = 0; i < entrees; ++i) arbre.Appliquer(*e.EntreesEnAttente[i]);
       // The files of the folder, each with what is surely on the disk; the base with each content
       // its unsynced writes may leave.
       const std::optional<ino_t> inoBase =
           arbre.Fichiers.contains(base) ? std::optional<ino_t>(arbre.Fichiers.value(base)) : std::nullopt;
       const std::vector<QByteArray> possibles =
-          inoBase ? ContenusPossibles(contenus[*inoBase], ecrituresEnAttente[*inoBase]) : std::vector<QByteArray>{{}};
+          inoBase ? ContenusPossibles(contenus[*inoBase], e.EcrituresEnAttente[*inoBase]) : std::vector<QByteArray>{{}};
       for (const QByteArray& contenu : possibles) {
         QByteArray cle = QByteArray::number(qulonglong(entrees)) + (inoBase ? "f" : "-") +
                          QCryptographicHash::hash(contenu, QCryptographicHash::Sha1);
@@ -482,9 +482,8 @@ TEST_F(EtatsCoupure, ChaqueEtatDUneRepriseOuvreLaCopie) {
         essayes.insert(cle);
         ++etats;
         QTemporaryDir etat;
-        ASSERT_TRUE(etat.isValid());
-        const QString dossier = etat.path() + QStringLiteral("/orbalis");
-        ASSERT_TRUE(QDir().mkpath(dossier));
+        const QString dossier = DossierEtat(etat);
+        ASSERT_FALSE(dossier.isEmpty());
         for (auto f = arbre.Fichiers.cbegin(); f != arbre.Fichiers.cend(); ++f) {
           if (QFileInfo(f.key()).absolutePath() != donnees) continue;
           Ecrire(dossier + QLatin1Char('/') + QFileInfo(f.key()).fileName(),

@@ -155,22 +155,6 @@ TEST_F(PannesStockage, UneRepriseEchoueeArreteLeDemarrageSansBaseParDefaut) {
   }
 }
 
-// A failed copy of a generation is journalled: the way back it would have kept is not there.
-TEST_F(PannesStockage, UneGenerationNonGardeeEstJournalisee) {
-  TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
-  g->Instancier();
-  ASSERT_TRUE(g->Ouvrir(true));
-  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4500")), 0u);
-  Messages().clear();
-  TPannesStockage::Panne = TPanne::DisquePlein;
-  DefinirAppelsSystemeFichier(&AppelsPannesStockage);
-  EXPECT_FALSE(g->GetNetBase()->Compacter());
-  DefinirAppelsSystemeFichier(nullptr);
-  TPannesStockage::Panne = TPanne::Aucune;
-  EXPECT_TRUE(Journalise(QStringLiteral("Copie de la base utilisateurs"))) << Messages().join(u'\n').toStdString();
-  g->Fermer();
-}
-
 // The settings file: a save that fails at any step is reported failed, leaves the file on the disk
 // as it was, and leaves nothing in memory that a later save would write as if saved.
 TEST_F(PannesStockage, UnEnregistrementDesParametresEchoueNeChangeRien) {
@@ -202,7 +186,9 @@ TEST_F(PannesStockage, UnEnregistrementDesParametresEchoueNeChangeRien) {
     DefinirAppelsSystemeFichier(nullptr);
     TPannesStockage::Panne = TPanne::Aucune;
     EXPECT_FALSE(enregistre);
-    if (p.Panne != TPanne::DossierSynchronisation) EXPECT_EQ(Lire(fichier), avant);
+    if (p.Panne != TPanne::DossierSynchronisation) {
+      EXPECT_EQ(Lire(fichier), avant);
+    }
     EXPECT_EQ(lireSection(parametres.get(), QStringLiteral("Securite")), QStringLiteral("haute"));
     // No file of the failed save is left beside it.
     EXPECT_EQ(QDir(FDossier.path()).entryList({QStringLiteral("*.xcfg*")}, QDir::Files | QDir::Hidden).size(), 1);
@@ -241,13 +227,16 @@ TEST_F(PannesStockage, UnChangementDuRegistreEchoueLaisseLeFichier) {
     DefinirAppelsSystemeFichier(nullptr);
     TPannesStockage::Panne = TPanne::Aucune;
     EXPECT_EQ(r, ERREUR_ECRITURE);
-    if (p.Panne != TPanne::DossierSynchronisation) EXPECT_EQ(Lire(fichier), avant);
+    if (p.Panne != TPanne::DossierSynchronisation) {
+      EXPECT_EQ(Lire(fichier), avant);
+    }
     EXPECT_EQ(QDir(QFileInfo(fichier).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).size(), 0);
   }
 }
 
 // A disk that fills while the server runs: the refused change says so (the peer that asked reads
-// it), and the compaction that cannot run is journalled once, the full disk named, not at every try.
+// it), and the compaction that cannot run is journalled once, the full disk named, not at every try;
+// so is the copy of the generation it could not keep.
 TEST_F(PannesStockage, UnDisquePleinEstNommeUneFois) {
   TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
   g->Instancier();

@@ -41,6 +41,26 @@ class RoutesReprise : public EnvironnementBaseUtilisateurs {
     for (int i = 380; i < 420; ++i) o[i] = 'Z';
     Ecrire(Fichier(), o);
   }
+  // A base whose journal holds two committed transactions, the profile "Confirmé" then ADernier:
+  // the file's bytes, where the first transaction's closing section starts and where the last's.
+  struct TDeuxTransactions {
+    QByteArray Octets;
+    qsizetype AvantDerniere = -1;
+    qsizetype Cloture = -1;
+  };
+  TDeuxTransactions DeuxTransactions(const QString& ADernier) {
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+      EXPECT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4800")), 0u);
+      EXPECT_NE(CreerProfil(g->GetBaseXi(), ADernier, QStringLiteral("4801")), 0u);
+      g->Fermer();
+    }
+    TDeuxTransactions r;
+    r.Octets = Lire(Fichier());
+    r.Cloture = r.Octets.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
+    r.AvantDerniere = r.Octets.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7), r.Cloture - 1);
+    return r;
+  }
   QMap<QString, QByteArray> Copies() const {
     QMap<QString, QByteArray> r;
     for (const QString& c : TNetFichierParametresUtilisateurs::Generations(Fichier())) r.insert(c, Lire(c));
@@ -235,15 +255,10 @@ TEST_F(RoutesReprise, SansLEnregistrementSeulesLesTransactionsVerifieesSontRejou
     SCOPED_TRACE(endommagee ? "transaction close endommagée" : "transaction jamais close");
     QFile::remove(Fichier());
     OublierAvertissementsDemarrage();
-    {
-      TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
-      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4800")), 0u);
-      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Dernier"), QStringLiteral("4801")), 0u);
-      g->Fermer();
-    }
-    QByteArray o = Lire(Fichier());
-    const qsizetype cloture = o.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
-    const qsizetype avantDerniere = o.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7), cloture - 1);
+    const TDeuxTransactions deux = DeuxTransactions(QStringLiteral("Dernier"));
+    QByteArray o = deux.Octets;
+    const qsizetype cloture = deux.Cloture;
+    const qsizetype avantDerniere = deux.AvantDerniere;
     ASSERT_GT(avantDerniere, 0);
     if (endommagee)
       o[avantDerniere + 35 + 30] = char(o[avantDerniere + 35 + 30] ^ 0x01);
@@ -271,15 +286,9 @@ TEST_F(RoutesReprise, SansLEnregistrementSeulesLesTransactionsVerifieesSontRejou
 // Bytes of the last committed transaction changed: the base opens without it, and the start says
 // that committed data was damaged and where it was set aside.
 TEST_F(RoutesReprise, UneTransactionValideeEndommageeEstDiteAuDemarrage) {
-  {
-    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
-    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4800")), 0u);
-    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Abîmé"), QStringLiteral("4801")), 0u);
-    g->Fermer();
-  }
-  QByteArray o = Lire(Fichier());
-  const qsizetype cloture = o.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
-  const qsizetype avantDerniere = o.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7), cloture - 1);
+  const TDeuxTransactions deux = DeuxTransactions(QStringLiteral("Abîmé"));
+  QByteArray o = deux.Octets;
+  const qsizetype avantDerniere = deux.AvantDerniere;
   ASSERT_GT(avantDerniere, 0);
   o[avantDerniere + 35 + 30] = char(o[avantDerniere + 35 + 30] ^ 0x01);
   Ecrire(Fichier(), o);
