@@ -25,6 +25,7 @@ void EnregistrerModulesControleur() {
                                &ApplicationControleur_RS_BaseTenueParAutre_SD, &ApplicationControleur_RS_ServiceAttendFenetre,
                                &ApplicationControleur_RS_ServiceReprend,
                                &ApplicationControleur_RS_Demarree, &ApplicationControleur_RS_ParametresRefuses_S,
+                               &ApplicationControleur_RS_ParametresMisDeCote_SSS,
                                &InformationApplicationOb_RS_Monoposte,
                                &InformationApplicationOb_RS_Client, &InformationApplicationOb_RS_Serveur,
                                &InformationApplicationOb_RS_Net, &InformationApplicationOb_RS_Controleur,

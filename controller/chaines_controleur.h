@@ -60,6 +60,11 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceReprend, "ApplicationContro
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresRefuses_S",
                      "%s n'est pas un fichier de ce compte protégé en écriture : paramètres de l'application ignorés");
+// A settings file that could not be read was set aside: the security settings are the built-in ones.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresMisDeCote_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresMisDeCote_SSS",
+                     "Le fichier de paramètres %s est illisible (%s) : il a été mis de côté sous le nom %s. "
+                     "Les réglages de sécurité sont revenus à leurs valeurs par défaut.");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur", "ApplicationControleur_RS_Demarree",
                      "Application démarrée");
 

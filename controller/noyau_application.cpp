@@ -290,10 +290,20 @@ void TApplicationControleur::Initialiser() {
   // accepted) could lower the security settings: it is neither read nor replaced, and the program
   // runs on the built-in settings.
   if (FichierParametresSur(fichierParametres)) {
+    const TRef<TPersistanceParametresApplicatif> parametres(
+        Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur));
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersistanceParametresApplicatif::IID,
-        TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(
-            Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur))));
+        TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(parametres.get())));
+    // An unreadable settings file was set aside: the security settings it held are back to their
+    // defaults. Said as the base's damage is: in the "Sécurité" journal, on standard error and in
+    // the window's box of start-up notices.
+    if (!parametres->FichierMisDeCote().isEmpty()) {
+      const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSS), fichierParametres,
+                                   parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote());
+      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte);
+      AjouterAvertissementDemarrage(texte);
+    }
   } else {
     JournaliserDesQuePossible(CategorieJournalApplication, LireChaine(PrioriteErreur),
                               Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres));

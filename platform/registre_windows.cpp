@@ -1,12 +1,12 @@
 #include "registre_windows.h"
 
+#include "appels_fichier.h"
 #include "lecture_bornee.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace plateforme {
 
@@ -439,19 +441,12 @@ int ChargerRacine(RacineRegistre ARacine, TypeNoeud& ANoeud, bool& AExiste) {
 int EnregistrerRacine(const QString& AFichier, const TypeNoeud& ANoeud) {
   const QByteArray texte = TexteFichier(ANoeud);
   if (texte.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
-  QSaveFile f(AFichier);
-  // Unbuffered: a write that fails (full disk, size limit) must be seen here. Through the
-  // buffer it would only fail when commit() flushes, which does not notice it and would put the
-  // truncated file in place.
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return ERREUR_ACCES_REFUSE;
-  // A new file is its owner's alone; an existing one keeps the rights an administrator gave it
-  // (QSaveFile carries them over).
-  const bool nouveau = !QFileInfo::exists(AFichier);
-  if ((nouveau && !f.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) || f.write(texte) != texte.size()) {
-    f.cancelWriting();  // the temporary file is dropped, the root file is left as it was
-    return ERREUR_ECRITURE;
-  }
-  return f.commit() ? ERREUR_AUCUNE : ERREUR_ECRITURE;
+  // Written whole beside it, synced, renamed over it and its folder synced, every error seen: the
+  // former file stays in place until the new one is whole. A new file is its owner's alone; an
+  // existing one keeps the rights an administrator gave it. A name that lasts only until a power
+  // cut is a failed change too: the caller must not take it as done.
+  return RemplacerFichierDurable(AFichier, texte, S_IRUSR | S_IWUSR) == TResultatRemplacement::Fait ? ERREUR_AUCUNE
+                                                                                                  : ERREUR_ECRITURE;
 }
 
 // What a change reports: where it stopped, and whether there is anything to write.
@@ -474,8 +469,8 @@ int ChangerRacine(RacineRegistre ARacine, bool ACreer, EtapeRegistre* AEtape, F 
   const QString dossier = DossierRacineRegistre(ARacine);
   if (!QFileInfo::exists(dossier)) {
     if (!ACreer) return Finir(ERREUR_FICHIER_INTROUVABLE, EtapeRegistre::Cle, AEtape);
-    if (!QDir().mkpath(dossier)) return Finir(ERREUR_ACCES_REFUSE, EtapeRegistre::Cle, AEtape);
-    QFile::setPermissions(dossier, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Each level made is its owner's alone and synced into its parent.
+    if (!CreerDossiersSynchronises(dossier, S_IRWXU)) return Finir(ERREUR_ACCES_REFUSE, EtapeRegistre::Cle, AEtape);
   }
   QLockFile verrou(fichier + QStringLiteral(".lock"));
   if (!verrou.tryLock(AttenteVerrouMs))

@@ -53,7 +53,9 @@ SERVICE = "CTRLOb100Service"
 
 # The start-up message of a base that cannot be read, as far as the routes need it: the copies kept
 # beside it, and the name to copy one under.
-MOTIF_COPIES = re.compile(r"Copies gardées à côté : (.+?)\. Pour en reprendre une")
+# The copies that do not read whole are named apart, in parentheses, and are not to be taken back.
+MOTIF_COPIES = re.compile(r"Copies gardées à côté : (.+?)(?: \(copies illisibles, à ne pas reprendre : [^)]*\))?\. "
+                          r"Pour en reprendre une")
 MOTIF_NOM = re.compile(r"copiez-la sous le nom (.+?) \(ou mettez ce fichier de côté")
 ROUTE_DEUX = ("mettez ce fichier de côté, démarrez le contrôleur, puis onglet « Utilisateurs », cadre "
               "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie en "

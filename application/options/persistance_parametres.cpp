@@ -161,10 +161,12 @@ void TPersistanceParametresApplicatif::Charger() {
       MettreDeCote(LireChaine(PersistanceParametresApplicatif_RS_RootInvalide));
     } else {
       FDocument = document;
+      FDocumentEnregistre = FDocument.cloneNode(true).toDocument();
       return;
     }
   }
   FDocument = DocumentVide();
+  FDocumentEnregistre = FDocument.cloneNode(true).toDocument();
   if (FRecuperateur) FDocumentAncien = FRecuperateur->ChargerAncienneConfiguration();
 }
 
@@ -177,6 +179,10 @@ void TPersistanceParametresApplicatif::MettreDeCote(const QString& ARaison) {
     cible = FFichier + QStringLiteral(".corrompu-") + horodatage + QLatin1Char('-') + QString::number(i);
   const QString titre = LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote);
   if (QFile::rename(FFichier, cible)) {
+    // The name it went to stays only once the folder is synced.
+    (void)SynchroniserDossierChemin(QFileInfo(FFichier).absolutePath());
+    FMiseDeCote = cible;
+    FRaisonMiseDeCote = ARaison;
     GSignalement(titre, Format(LireChaine(PersistanceParametresApplicatif_RS_FichierMisDeCote), FFichier, ARaison, cible));
   } else {
     FFichierProtege = true;
@@ -186,6 +192,8 @@ void TPersistanceParametresApplicatif::MettreDeCote(const QString& ARaison) {
 
 void TPersistanceParametresApplicatif::Recharger() {
   FFichierProtege = false;
+  FMiseDeCote.clear();
+  FRaisonMiseDeCote.clear();
   Charger();
 }
 
@@ -196,16 +204,26 @@ QDomElement TPersistanceParametresApplicatif::GetRacine() {
 bool TPersistanceParametresApplicatif::Enregistrer() {
   // An unreadable file that could not be set aside is never written over.
   if (FFichierProtege || FDocument.isNull()) return false;
+  // A save that fails leaves the settings as the file holds them, in memory too: what it carried is
+  // not written by a later save of another section as if it had been saved.
+  const auto echec = [this] {
+    FDocument = FDocumentEnregistre.cloneNode(true).toDocument();
+    return false;
+  };
   try {
     if (TRef<IInformationApplication> info = GetInformationApplication())
       GetRacine().setAttribute(AttributVersion, info->GetVersion().EnChaine(QStringLiteral(".")));
-    if (!CreerDossierPrive(QFileInfo(FFichier).absolutePath())) return false;
-    if (!EnregistrerFichierXML(FFichier, FDocument)) return false;
-    // The new file's name stays only once its folder is synced.
-    if (!SynchroniserDossierChemin(QFileInfo(FFichier).absolutePath())) return false;
+    if (!CreerDossierPrive(QFileInfo(FFichier).absolutePath())) return echec();
+    // Written whole beside it, synced, renamed over it and its folder synced, every error seen.
+    QString erreur;
+    if (!EnregistrerFichierXML(FFichier, FDocument, &erreur)) {
+      GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote), erreur);
+      return echec();
+    }
   } catch (const std::exception&) {
-    return false;
+    return echec();
   }
+  FDocumentEnregistre = FDocument.cloneNode(true).toDocument();
   if (FRecuperateur) {
     try {
       FRecuperateur->SauvegarderConfiguration(FDocument);

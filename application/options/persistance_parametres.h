@@ -18,8 +18,9 @@
 class IPersistanceParametresApplicatif : public IInterface {
  public:
   static constexpr TGUID IID = TGUID::Depuis("{82CD5F7D-0452-4735-A581-B3FB0563599B}");
-  // Saves the settings file, then hands the document to the recuperator; false when the save
-  // failed.
+  // Saves the settings file (written whole beside it, synced, renamed over it, its folder synced),
+  // then hands the document to the recuperator; false when the save failed, the document then put
+  // back as the file holds it.
   virtual bool Enregistrer() = 0;
   // Reloads the settings file, as at creation.
   virtual void Recharger() = 0;
@@ -96,6 +97,10 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable, public IPers
   const QDomDocument& Document() const { return FDocument; }
   // The earlier version's document taken over (null when none).
   const QDomDocument& DocumentAncien() const { return FDocumentAncien; }
+  // The name an unreadable settings file was set aside under by the last load, and why (empty when
+  // none was).
+  const QString& FichierMisDeCote() const { return FMiseDeCote; }
+  const QString& RaisonMiseDeCote() const { return FRaisonMiseDeCote; }
 
   // The program's path with its extension replaced by ".xcfg", in the program's folder when it
   // can be written to, else in the service's state folder ($STATE_DIRECTORY), else in the user's
@@ -112,7 +117,11 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable, public IPers
   TRef<IRecuperateurConfiguration> FRecuperateur;
   QDomDocument FDocument;
   QDomDocument FDocumentAncien;
+  // The document as the file holds it (as read, or as last saved): a failed save goes back to it.
+  QDomDocument FDocumentEnregistre;
   QString FFichier;
+  QString FMiseDeCote;
+  QString FRaisonMiseDeCote;
   // Set when an unreadable file could not be set aside: it is then never written over.
   bool FFichierProtege = false;
 };

@@ -1,10 +1,13 @@
 #include "transaction_base.h"
 
+#include "appels_fichier.h"
 #include "commande_parametres.h"
 #include "fichier_base.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 #include "resultat.h"
+
+#include <cerrno>
 
 #include <exception>
 #include <stdexcept>
@@ -401,7 +404,9 @@ void TTransactionsNetBase::EcrireJournal(const TListeCommandesModification& ACom
     } catch (const EExceptionArretServeurNecessaire&) {
       throw;
     } catch (const std::exception& e2) {
-      TRef<IResultat> erreur = ErreurAvecCause(LireChaine(SCommitReconnexionEchec), e2);
+      // A disk still full is said first, with the room it lacks: the peer that asked reads why.
+      TRef<IResultat> erreur = ErreurAvecCause(
+          DerniereErreurEcriture() == ENOSPC ? MessageException(e2) : LireChaine(SCommitReconnexionEchec), e2);
       if (AArretSiEchec) throw EExceptionArretServeurNecessaire(erreur);
       throw EExceptionEcritureFichier(erreur);
     }

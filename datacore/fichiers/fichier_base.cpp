@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -277,6 +278,46 @@ int64_t FinTransactionsVerifiees(TStream* AFlux, int64_t ADebut, std::vector<int
   }
   AFlux->seek(position);
   return validee;
+}
+
+// Where the last of this version's closing sections (a "VAL" section whose fields check) ends,
+// among the sections from ADebut up to the first that cannot be walked over; -1 when there is
+// none. One read of each section's header, whatever the journal's length; the stream's position
+// is kept.
+int64_t FinDerniereCloture(TStream* AFlux, int64_t ADebut) {
+  const qint64 position = AFlux->pos();
+  const int64_t taille = AFlux->size();
+  int64_t fin = -1;
+  for (int64_t p = ADebut; p < taille;) {
+    char entete[11];
+    if (taille - p < 11 || !LireA(AFlux, p, entete, 11) || qFromLittleEndian<qint32>(entete) != 3) break;
+    const int32_t t = qFromLittleEndian<qint32>(entete + 7);
+    if (t < 0 || t > taille - p - 11) break;
+    if (std::memcmp(entete + 4, "VAL", 3) == 0 && t == 24) {
+      char champs[24];
+      if (LireA(AFlux, p + 11, champs, 24) && qFromLittleEndian<quint32>(champs + 20) == Crc32(champs, 20))
+        fin = p + 11 + t;
+    } else if (std::memcmp(entete + 4, "CMD", 3) != 0) {
+      break;
+    }
+    p += 11 + t;
+  }
+  AFlux->seek(position);
+  return fin;
+}
+
+// Whether the bytes from ADebut to AFin hold a hole: a whole sector (512 bytes at a multiple of 512)
+// of zeros, as a crash leaves a sector that was never written. The stream's position is kept.
+bool ContientTrou(TStream* AFlux, int64_t ADebut, int64_t AFin) {
+  constexpr int64_t Secteur = 512;
+  const qint64 position = AFlux->pos();
+  bool trou = false;
+  QByteArray secteur(Secteur, Qt::Uninitialized);
+  for (int64_t p = (ADebut + Secteur - 1) / Secteur * Secteur; p + Secteur <= AFin && !trou; p += Secteur)
+    trou = LireA(AFlux, p, secteur.data(), Secteur) &&
+           std::all_of(secteur.cbegin(), secteur.cend(), [](char c) { return c == '\0'; });
+  AFlux->seek(position);
+  return trou;
 }
 
 // The whole "CMD" sections that start at APosition, and the bytes of a section cut after them.
@@ -713,6 +754,16 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
       FEnregistrementJournal = true;
       int32_t transactions = 0;
       limite = FinTransactionsVerifiees(flux, FDebutJournal, clotures, transactions);
+    } else if (const int64_t finCloture = FinDerniereCloture(flux, FDebutJournal); finCloture >= 0) {
+      // The record is gone (its sector lost), but the journal holds this version's closing
+      // sections: the file is this version's, and only the transactions they check are committed.
+      // A closed transaction past them that does not check is damage; the rest, a transaction that
+      // was never finished.
+      FEnregistrementJournal = true;
+      FFinValideeEnregistree = finCloture;
+      int32_t transactions = 0;
+      limite = FinTransactionsVerifiees(flux, FDebutJournal, clotures, transactions);
+      FFinEndommagee = finCloture > limite;
     } else {
       const int64_t validee = FinJournalValidee(flux);
       limite = validee >= 0 ? std::min(validee, taille) : taille;
@@ -767,9 +818,16 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     }
     TCommandeModification* commande = nullptr;
     TRef<IErreur> erreur;
-    // In a file without the checks of this version, the last section may have been torn by a crash
-    // inside its bytes (a sector never written): when it does not decode, it is a cut tail.
-    const bool derniereNonVerifiee = FFinVersionAnterieure && clotures.empty() && finSection >= limite;
+    // In a file without the checks of this version, the last transaction may have been torn by a
+    // crash inside its bytes (a sector never written): its last section, or a section holding such
+    // a hole, is a cut tail when it does not decode, and is set aside with what follows it.
+    const bool sansVerification = FFinVersionAnterieure && clotures.empty();
+    if (sansVerification && ContientTrou(flux, arret, finSection)) {
+      // Even when its bytes decode, a sector that was never written is no command of the file.
+      flux->seek(arret);
+      break;
+    }
+    const bool derniereNonVerifiee = sansVerification && finSection >= limite;
     if (derniereNonVerifiee) {
       bool decodee = true;
       try {
@@ -1099,6 +1157,7 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
     ADestination->EcrireFlux(&flux);
     return;
   }
+  AvantInstallationImage(image);
   InstallerImage(image);
   FlushFichier();
   // The new file holds the base whole: its journal starts empty at its end.
@@ -1164,6 +1223,7 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
 
   TStream* flux = FFichierReseau->GetStream();
   TFluxFichier* fichier = FFichierReseau->FluxFichier();
+  OublierErreurEcriture();
   // The descriptor must still be the file under the base's name: a file renamed over it or deleted
   // would take the commit with it. The caller's retry reopens the file under the name.
   if (fichier && !EstToujoursSousSonNom(fichier->Descripteur(), FNomFichier))
@@ -1231,7 +1291,10 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
     coupe = true;
   }
   flux->seek(fin);
-  TRef<IErreur> erreurs = CreerErreur(texteErreur);
+  // A full disk is said as such, with the room it lacks: the peer that asked is told why.
+  const QString disquePlein = TexteDisquePlein(FNomFichier, image.size() + 4096);
+  TRef<IErreur> erreurs = CreerErreur(disquePlein.isEmpty() ? texteErreur : disquePlein);
+  if (!disquePlein.isEmpty()) erreurs->AjouterResultat(TRef<IResultat>(CreerErreur(texteErreur)).get());
   // Memory is now ahead of a file that cannot be put back as it was: the server must stop.
   if (!coupe) throw EExceptionArretServeurNecessaire(TRef<IResultat>(erreurs));
   throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
@@ -1257,6 +1320,16 @@ uint32_t LireDrapeauxBaseFichier(const QString& AFichier) {
   const QByteArray zone = LireZoneEnregistrement(&f);
   TEnregistrementJournal journal;
   return !zone.isEmpty() && DecoderEnregistrementJournal(zone, journal) ? journal.Drapeaux : 0;
+}
+
+QString TexteDisquePlein(const QString& AFichier, int64_t ABesoin) {
+  const QString dossier = QFileInfo(AFichier).absolutePath();
+  struct statvfs systeme {};
+  if (::statvfs(QFile::encodeName(dossier).constData(), &systeme) != 0) return QString();
+  const int64_t libres = int64_t(systeme.f_bavail) * int64_t(systeme.f_frsize);
+  if (DerniereErreurEcriture() != ENOSPC && libres >= ABesoin) return QString();
+  return Format(LireChaine(SNetFichierDisquePlein_SSSS), dossier, QString::number(libres),
+                QString::number(std::max(ABesoin, libres + 1)), QFileInfo(AFichier).fileName());
 }
 
 bool CopierFichier(const QString& ASource, const QString& ADestination, bool AEcraser) {

@@ -62,6 +62,9 @@ ORB_CHAINE_RESSOURCE(SNetFichierAucuneClasseEcriture, "NetFichier", "SAucuneClas
                      "TNetFichier.Ecrire : Aucune classe d'écriture trouvée");
 ORB_CHAINE_RESSOURCE(SNetFichierErreurEcritureDonnee, "NetFichier", "SErreurEcritureDonnee",
                      "%s : Erreur d'écriture");
+ORB_CHAINE_RESSOURCE(SNetFichierDisquePlein_SSSS, "NetFichier", "SDisquePlein",
+                     "Disque plein : le dossier %s n'a plus que %s octets libres, il en faut au moins %s pour écrire "
+                     "la base %s");
 ORB_CHAINE_RESSOURCE(SNetFichierErreurEcritureCommandes, "NetFichier", "SErreurEcritureCommandes",
                      "TNetFichier.EcrireCommandes : Erreur sur écriture commandes %s");
 ORB_CHAINE_RESSOURCE(SNetFichierOuvertureImpossible, "NetFichier", "SOuvertureImpossible",
@@ -323,6 +326,10 @@ class TFichierNetBase : public TObjetInterfacable,
 
   TNetFormatter* FormatterEnCours() const { return FFormatter; }
 
+  // Called by a whole rewrite of the file (not by a write to another destination) with the image
+  // about to take the file's place, while the former file is still under its name.
+  virtual void AvantInstallationImage(const QByteArray& AImage) { (void)AImage; }
+
  private:
   // Builds the whole base in memory through the registry's default class; the errors are gathered.
   QByteArray ConstruireImage(IProgression* AProgression, TRef<IErreur>& AErreur);
@@ -376,3 +383,7 @@ uint32_t LireDrapeauxBaseFichier(const QString& AFichier);
 // The copy is complete and synced under a temporary name of the destination's folder before it
 // takes the destination's name. Answers the success.
 bool CopierFichier(const QString& ASource, const QString& ADestination, bool AEcraser);
+// When the disk of AFichier's folder is full (the last failed write said so, or fewer than ABesoin
+// bytes are free there): the text that says it, with the room free and the room needed; empty
+// otherwise.
+QString TexteDisquePlein(const QString& AFichier, int64_t ABesoin);

@@ -13,19 +13,6 @@
 #include <unistd.h>
 
 namespace {
-ssize_t EcrireSysteme(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
-  return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
-}
-int SynchroniserSysteme(int ADescripteur) {
-  struct stat etat {};
-  if (::fstat(ADescripteur, &etat) == 0 && S_ISREG(etat.st_mode)) return ::fdatasync(ADescripteur);
-  return ::fsync(ADescripteur);
-}
-int RenommerSysteme(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
-
-const TAppelsSystemeFichier AppelsSysteme{&EcrireSysteme, &SynchroniserSysteme, &RenommerSysteme};
-const TAppelsSystemeFichier* GAppels = &AppelsSysteme;
-
 // The four sharing bytes, far beyond any size a file of ours reaches.
 constexpr off_t DebutOctetsPartage = off_t(0x7FFF'FFFF'0000'0000LL);
 enum : int { OctetLecture = 0, OctetEcriture = 1, OctetRefusLecture = 2, OctetRefusEcriture = 3 };
@@ -73,53 +60,6 @@ class TPorte {
   bool FTenue = false;
 };
 }  // namespace
-
-const TAppelsSystemeFichier* DefinirAppelsSystemeFichier(const TAppelsSystemeFichier* AAppels) {
-  const TAppelsSystemeFichier* ancien = GAppels;
-  GAppels = AAppels ? AAppels : &AppelsSysteme;
-  return ancien;
-}
-
-const TAppelsSystemeFichier& AppelsSystemeFichier() { return *GAppels; }
-
-bool SynchroniserDossierChemin(const QString& ADossier) {
-  int d;
-  do d = ::open(QFile::encodeName(ADossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (d < 0 && errno == EINTR);
-  if (d < 0) return false;
-  int r;
-  do r = GAppels->Synchroniser(d);
-  while (r != 0 && errno == EINTR);
-  const int erreur = errno;
-  ::close(d);
-  if (r == 0 || erreur == EINVAL) return true;
-  errno = erreur;
-  return false;
-}
-
-bool CreerDossiersSynchronises(const QString& AChemin, mode_t AMode) {
-  QStringList manquants;
-  for (QString p = QDir::cleanPath(QDir(AChemin).absolutePath()); !QFileInfo::exists(p) && !QFileInfo(p).isSymLink();) {
-    manquants.prepend(p);
-    const QString parent = QFileInfo(p).absolutePath();
-    if (parent == p) break;
-    p = parent;
-  }
-  for (const QString& dossier : manquants) {
-    const QByteArray chemin = QFile::encodeName(dossier);
-    const int r = GAppels->CreerDossier ? GAppels->CreerDossier(chemin.constData(), AMode)
-                                        : ::mkdir(chemin.constData(), AMode);
-    if (r != 0 && errno != EEXIST) return false;
-    // The new level's own entries ("." and "..") first, then its name in its parent.
-    if (r == 0 && (!SynchroniserDossierChemin(dossier) || !SynchroniserDossierChemin(QFileInfo(dossier).absolutePath())))
-      return false;
-  }
-  if (!QFileInfo(AChemin).isDir()) {
-    errno = ENOTDIR;
-    return false;
-  }
-  return true;
-}
 
 TResultatVerrou PoserVerrousPartage(int ADescripteur, const TAccesFichier& AAcces, bool AExigerSeul) {
   TPorte porte(ADescripteur);
@@ -195,9 +135,12 @@ bool TFluxFichier::Redimensionner(qint64 ATaille) {
 bool TFluxFichier::Synchroniser() {
   if (FDescripteur < 0) return false;
   int r;
-  do r = GAppels->Synchroniser(FDescripteur);
+  do r = AppelsSystemeFichier().Synchroniser(FDescripteur);
   while (r != 0 && errno == EINTR);
-  if (r != 0) FEnErreur = true;
+  if (r != 0) {
+    FEnErreur = true;
+    NoterErreurEcriture(errno);
+  }
   return r == 0;
 }
 
@@ -220,11 +163,12 @@ qint64 TFluxFichier::readData(char* AData, qint64 ATaille) {
 qint64 TFluxFichier::writeData(const char* AData, qint64 ATaille) {
   qint64 ecrits = 0;
   while (ecrits < ATaille) {
-    const ssize_t r = GAppels->Ecrire(FDescripteur, AData + ecrits, size_t(ATaille - ecrits), off_t(FPosition + ecrits));
+    const ssize_t r = AppelsSystemeFichier().Ecrire(FDescripteur, AData + ecrits, size_t(ATaille - ecrits), off_t(FPosition + ecrits));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       // A short write leaves bytes of unknown worth behind: the stream is failed from now on.
       FEnErreur = true;
+      NoterErreurEcriture(r == 0 ? ENOSPC : errno);
       FPosition += ecrits;
       return ecrits > 0 ? ecrits : -1;
     }

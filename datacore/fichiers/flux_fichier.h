@@ -12,39 +12,16 @@
 // does what it denies, then takes its own bytes; openers take turns on an flock gate of the file.
 // Only the programs that follow this protocol are bound by it.
 //
-// The system calls that write, sync and rename go through a replaceable table, so that the tests
-// can make them fail as a full disk or a dying disk would.
+// The system calls that write, sync and rename go through the replaceable table of
+// appels_fichier.h, so that the tests can make them fail as a full disk or a dying disk would.
+
+#include "appels_fichier.h"
 
 #include <QIODevice>
 #include <QString>
 
 #include <cstddef>
 #include <sys/types.h>
-
-// The calls through which the network files write, sync and rename. Each answers as the system call
-// does (-1 with errno set on failure).
-struct TAppelsSystemeFichier {
-  ssize_t (*Ecrire)(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition);
-  // The system's: fdatasync for a file (its content and what reading it back needs, its size
-  // included, without a write of the inode for its times alone, which costs a third more on a
-  // commit that also changes the header's first page), fsync for a folder (its entries).
-  int (*Synchroniser)(int ADescripteur);
-  int (*Renommer)(const char* ASource, const char* ADestination);
-  // mkdir; nil: the system's.
-  int (*CreerDossier)(const char* AChemin, mode_t AMode) = nullptr;
-};
-
-// The table in use; nil puts the system's own calls back. Answers the former table.
-const TAppelsSystemeFichier* DefinirAppelsSystemeFichier(const TAppelsSystemeFichier* AAppels);
-const TAppelsSystemeFichier& AppelsSystemeFichier();
-
-// Syncs the entries of the folder ADossier (a rename or a new entry in it then survives a power
-// cut); a file system that cannot sync a folder counts as done. False with errno on failure.
-bool SynchroniserDossierChemin(const QString& ADossier);
-// Makes the missing levels of AChemin with AMode, each synced into its parent as it is made, so that
-// a power cut never takes back a level that something was then put in. True when AChemin is a
-// folder at the end; false with errno otherwise.
-bool CreerDossiersSynchronises(const QString& AChemin, mode_t AMode);
 
 // What a descriptor does with a file and what it lets the others do.
 struct TAccesFichier {

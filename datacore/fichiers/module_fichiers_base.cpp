@@ -12,7 +12,7 @@ void EnregistrerFichiersBase() {
                                &SNetFichierErreurEcriture,
                                &SNetFichierAucuneClasseEcriture,
                                &SNetFichierErreurEcritureDonnee,
-                               &SNetFichierErreurEcritureCommandes,
+                               &SNetFichierErreurEcritureCommandes, &SNetFichierDisquePlein_SSSS,
                                &SNetFichierOuvertureImpossible,
                                &SNetFichierInexistant,
                                &SNetFichierOuvertInvalide,

@@ -1,5 +1,7 @@
 #include "utilitaires_xml.h"
 
+#include "appels_fichier.h"
+
 #include "chaines_utilitaires.h"
 #include "format.h"
 #include "lecture_bornee.h"
@@ -7,12 +9,14 @@
 #include <QDomNamedNodeMap>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QUuid>
 #include <QXmlStreamReader>
 
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -263,18 +267,20 @@ QByteArray TexteXML(const QDomNode& ANoeud) {
 
 bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur,
                            QFileDevice::Permissions APermissions) {
-  QSaveFile f(AChemin);
-  auto echec = [&](const QString& ARaison) {
-    if (AErreur) *AErreur = Format(LireChaine(SEcritureFichierXMLImpossible), AChemin, ARaison);
-    f.cancelWriting();
-    return false;
-  };
-  if (!f.open(QIODevice::WriteOnly)) return echec(f.errorString());
-  f.setPermissions(APermissions);
-  const QByteArray octets = TexteXML(ADocument);
-  if (f.write(octets) != octets.size()) return echec(f.errorString());
-  if (!f.commit()) return echec(f.errorString());
-  return true;
+  mode_t mode = 0;
+  const std::pair<QFileDevice::Permission, mode_t> droits[] = {
+      {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
+      {QFileDevice::ReadGroup, S_IRGRP}, {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+      {QFileDevice::ReadOther, S_IROTH}, {QFileDevice::WriteOther, S_IWOTH}, {QFileDevice::ExeOther, S_IXOTH}};
+  for (const auto& [droit, bit] : droits)
+    if (APermissions.testFlag(droit)) mode |= bit;
+  // Every error of the write, the sync, the rename and the folder's sync is seen: a file reported
+  // saved is whole on the disk and keeps its name after a power cut.
+  QString raison;
+  if (RemplacerFichierDurable(AChemin, TexteXML(ADocument), mode, false, &raison) == TResultatRemplacement::Fait)
+    return true;
+  if (AErreur) *AErreur = Format(LireChaine(SEcritureFichierXMLImpossible), AChemin, raison);
+  return false;
 }
 
 QDomDocument DocumentDe(const QDomNode& ANoeud) {

@@ -12,25 +12,33 @@
 // - TListeNetFormatterClassBaseUtilisateurs: the current formatter (which writes), then the older one.
 // - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
 //   the file it replaces as a generation "<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak" (UTC), never
-//   over an existing copy, and keeps the newest GenerationsGardees generations. A base made from
-//   nothing and not changed since is not kept, so that its rewrites never push out the copies of a
-//   base that held something (a "<name>.profils.bak" of an earlier version is left as it is). The
-//   first rewrite over a
-//   file of an older version also keeps it: as "<name>.profils.ancien.bak" the first time, under
-//   a dated name "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite
-//   itself is the base file's atomic replacement.
+//   over an existing copy, and only of a state no copy holds yet (not when the rewrite changes
+//   nothing, nor when the newest copy holds the same bytes); the copies kept follow the rule of
+//   GenerationsEnTrop, which always reaches back before the newest burst of rewrites and before the
+//   last day of changes. A base made from nothing and not changed since is not kept, so that its
+//   rewrites never push out the copies of a base that held something (a "<name>.profils.bak" of an
+//   earlier version is left as it is). The first rewrite over a file of an older version also keeps
+//   it: as "<name>.profils.ancien.bak" the first time, under a dated name
+//   "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite itself
+//   is the base file's atomic replacement.
 // - TInstanciateurBaseUTI: the customisation of the user base that supplies the two above.
 
 #include "fichier_base.h"
 #include "instanciateur_base.h"
 #include "net_database_formatter.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <typeinfo>
 
+ORB_CHAINE_RESSOURCE(SGenerationImpossible_S, "NetFormattersBaseUtilisateurs", "SGenerationImpossible",
+                     "Copie de la base utilisateurs %s avant sa réécriture impossible : aucune copie n'a été gardée de cet état");
+ORB_CHAINE_RESSOURCE(SFichierIllisible, "NetFormattersBaseUtilisateurs", "SFichierIllisible",
+                     "le fichier ne peut pas être lu");
 ORB_CHAINE_RESSOURCE(SFichierProfilsMauvaisProduit, "NetFormattersBaseUtilisateurs", "SMauvaisNomProduit",
                      "Fichier profils avec mauvais nom de produit");
 
@@ -45,6 +53,10 @@ inline constexpr char ExtensionCopieAncienneVersion[] = ".ancien.bak";
 // The generations of the file: "<name>" DebutNomGeneration "<date>" ExtensionCopiePrecedente.
 inline constexpr char DebutNomGeneration[] = ".copie-";
 inline constexpr int GenerationsGardees = 5;
+// Generations made less than this apart belong to one burst (the compactions of an import).
+inline constexpr int64_t EcartRafaleGenerationsMs = 10 * 60 * 1000;
+// A day: the rule keeps the base as it was before its last day of changes.
+inline constexpr int64_t EcartJourGenerationsMs = 24 * 3600 * 1000;
 // The product name checked when the base gives none.
 inline constexpr char NomProduitBaseUtilisateurs[] = "ORBALIS";
 
@@ -94,8 +106,9 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
  public:
   explicit TNetFichierParametresUtilisateurs(INetBaseFichier* ANetBase);
 
-  // A whole rewrite of the file (ADestination nil) first keeps the former file as the previous
-  // copy; a copy that cannot be made does not stop the rewrite, which never damages the file.
+  // A whole rewrite of the file (ADestination nil) first keeps the former file as a generation,
+  // once the new image is built (AvantInstallationImage); a copy that cannot be made does not stop
+  // the rewrite, which never damages the file.
   void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
 
   // The names of the two copies of a file name.
@@ -106,12 +119,28 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // The name of a generation of the file, and the generations beside it, the newest first.
   static QString NomGeneration(const QString& ANomFichier, const QString& ADate);
   static QStringList Generations(const QString& ANomFichier);
-  // Keeps the file on disk as a new generation (unless it is a base made from nothing and never
-  // changed), then removes the older ones beyond the newest GenerationsGardees.
-  static void GarderGeneration(const QString& ANomFichier);
+  // The date in a generation's name (UTC; invalid when the name holds none).
+  static QDateTime DateGeneration(const QString& AGeneration);
+  // Of the generations of a file (the newest first), those that the rule of the kept copies lets
+  // go: it keeps the newest GenerationsGardees; the first copy of the newest burst (copies less
+  // than EcartRafaleGenerationsMs apart) and the one before it, the base before the burst; and the
+  // newest copy made a day or more before the newest one, the base before its last day of changes.
+  static QStringList GenerationsEnTrop(const QStringList& AGenerations);
+  // Keeps the file on disk as a new generation before AImage replaces it, unless it holds nothing
+  // to keep (a base made from nothing and never changed), AImage holds the same bytes (the rewrite
+  // changes nothing), or the newest generation holds it already; then lets go of the generations
+  // the rule does not keep. True when a copy was made; AEchec (when given) gets why a copy that
+  // was due could not be made (empty otherwise).
+  static bool GarderGeneration(const QString& ANomFichier, const QByteArray& AImage, QString* AEchec = nullptr);
 
  protected:
   ~TNetFichierParametresUtilisateurs() override = default;
+  // Keeps the former file as a generation; a copy that cannot be made is journalled, once until a
+  // copy is made again.
+  void AvantInstallationImage(const QByteArray& AImage) override;
+
+ private:
+  bool FEchecGenerationDit = false;
 };
 
 class TInstanciateurBaseUTI : public TCustomInstanciateurBase {

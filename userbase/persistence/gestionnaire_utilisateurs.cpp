@@ -36,6 +36,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -197,6 +198,17 @@ QString NomLibreRemplacement(const QString& AFichier, const QString& APartie, co
   return QString();
 }
 
+// The empty base files set aside beside AFichier ("<name>.vide-<date>"), the newest first.
+QStringList MisesDeCoteVides(const QString& AFichier) {
+  const QFileInfo info(AFichier);
+  QStringList noms = QDir(info.absolutePath())
+                         .entryList({info.fileName() + QString::fromLatin1(DebutNomMiseDeCoteVide) + QLatin1Char('*')},
+                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  std::reverse(noms.begin(), noms.end());
+  for (QString& nom : noms) nom = info.absolutePath() + QLatin1Char('/') + nom;
+  return noms;
+}
+
 // Makes the folder of AFichier keep its entries as they now are (a rename in it survives a power cut).
 void SynchroniserDossierRemplacement(const QString& AFichier) {
   const QByteArray dossier = QFile::encodeName(QFileInfo(AFichier).absolutePath());
@@ -291,7 +303,16 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   bool resultat = false;
   bool enregistrer = AEnregistrer;
   FSansCompactionArret = false;
-  if (QFileInfo(FNomFichier).isFile() && QFileInfo(FNomFichier).size() == 0) ReprendreBaseVide();
+  // An empty base, or none beside the empty one a restore set aside before it was cut short: the
+  // newest kept copy that reads whole is put in its place, or the start stops with the reason.
+  const QFileInfo infoBase(FNomFichier);
+  const bool vide = infoBase.isFile() && !infoBase.isSymLink() && infoBase.size() == 0;
+  if (vide || (!infoBase.exists() && !infoBase.isSymLink() && !MisesDeCoteVides(FNomFichier).isEmpty())) {
+    if (!ReprendreBaseVide(vide, erreur, cause)) {
+      SignalerErreur(erreur, cause);
+      return false;
+    }
+  }
   if (QFileInfo::exists(FNomFichier)) {
     std::vector<TypeModeOuvertureFichier> modes;
     if (FNetBase->OuvertureNonExclusive()) modes = {GOF_LectureEcriture, GOF_LectureSeule};
@@ -305,23 +326,16 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     if (!resultat && !cause.isEmpty()) {
       // The file could not be read (a lock refused gives no cause): what to do about it. Only the
       // copies that are whole bases are proposed, the newest first.
-      const QStringList copies = CopiesBakRecentesDAbord(FNomFichier);
       erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS), NomSansDossier(FNomFichier),
-                      FNomFichier,
-                      copies.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
-                                       : copies.join(QStringLiteral(", ")),
-                      FNomFichier);
+                      FNomFichier, TexteCopies(), FNomFichier);
     }
     if (resultat && !articlesRefuses.isEmpty() && !FNetBase->ArticlesProtegesRecrees().isEmpty()) {
       // The super user or the administration group of an existing base could not be read (its
       // record was refused; an article simply absent is made again as before): made again, the
       // super user would have an empty password. The base is closed as it is (closing
       // writes nothing) and the administrator restores a copy.
-      const QStringList copies = CopiesBakRecentesDAbord(FNomFichier);
       erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS), FNomFichier,
-                      FNetBase->ArticlesProtegesRecrees().join(QStringLiteral(", ")),
-                      copies.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
-                                       : copies.join(QStringLiteral(", ")));
+                      FNetBase->ArticlesProtegesRecrees().join(QStringLiteral(", ")), TexteCopies());
       cause = articlesRefuses;
       Fermer();
       resultat = false;
@@ -368,17 +382,11 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   return resultat;
 }
 
-bool TGestionBaseUtilisateurs::ReprendreBaseVide() {
-  // 1. The empty file goes aside: nothing is in it, but its name and date tell what happened.
-  const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  const QString miseDeCote = NomLibreRemplacement(FNomFichier, QStringLiteral(".vide-") + date, QString());
-  if (miseDeCote.isEmpty() || AppelsSystemeFichier().Renommer(QFile::encodeName(FNomFichier).constData(),
-                                                               QFile::encodeName(miseDeCote).constData()) != 0)
-    return false;
-  SynchroniserDossierRemplacement(FNomFichier);
-  // 2. The newest kept copy that reads whole (read only, into a base of its own) takes its place.
-  QString reprise;
+QStringList TGestionBaseUtilisateurs::CopiesLisibles(QStringList* AIllisibles) {
+  if (AIllisibles) AIllisibles->clear();
+  QStringList lisibles;
   for (const QString& copie : CopiesBakRecentesDAbord(FNomFichier)) {
+    // Read only, into a base of its own: the live base and the copy stay as they are.
     TBaseTemporaireUtilisateurs candidat;
     CreerBaseTemporaire(candidat);
     TNetBaseUtilisateurs* net = candidat.NetBase();
@@ -387,16 +395,86 @@ bool TGestionBaseUtilisateurs::ReprendreBaseVide() {
     QString erreur, cause, refuses;
     const bool lue = OuvrirFichierSurBase(net, copie, {GOF_LectureSeule}, erreur, &cause, &refuses);
     candidat.Liberer();
-    if (!lue || !refuses.isEmpty()) continue;
-    if (CopierFichier(copie, FNomFichier, false)) {
-      reprise = copie;
-      break;
-    }
+    if (lue && refuses.isEmpty())
+      lisibles.append(copie);
+    else if (AIllisibles)
+      AIllisibles->append(copie);
   }
+  return lisibles;
+}
+
+QString TGestionBaseUtilisateurs::TexteCopies() {
+  QStringList illisibles;
+  const QStringList lisibles = CopiesLisibles(&illisibles);
+  QString texte = lisibles.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
+                                     : lisibles.join(QStringLiteral(", "));
+  if (!illisibles.isEmpty())
+    texte += Format(LireChaine(ImplGestionBaseUtilisateurs_RS_CopiesIllisibles_S), illisibles.join(QStringLiteral(", ")));
+  return texte;
+}
+
+bool TGestionBaseUtilisateurs::ReprendreBaseVide(bool AVide, QString& AErreur, QString& ACause) {
+  AErreur.clear();
+  ACause.clear();
+  const QByteArray nomBase = QFile::encodeName(FNomFichier);
+  // 1. The newest kept copy that reads whole.
+  const QStringList lisibles = CopiesLisibles();
+  const QString reprise = lisibles.value(0);
+  QString miseDeCote;
+  if (!AVide) {
+    // A restore cut short between its two renames: the empty file is aside already.
+    if (reprise.isEmpty()) return true;  // nothing to restore from: the open creates the default base
+    miseDeCote = MisesDeCoteVides(FNomFichier).value(0);
+  }
+  QByteArray temporaire;
+  const auto echec = [&](const QString& ACopie, int AErrno) {
+    if (!temporaire.isEmpty()) ::unlink(temporaire.constData());
+    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_RepriseImpossible_SS), FNomFichier, ACopie);
+    ACause = QString::fromLocal8Bit(::strerror(AErrno));
+    JournaliserSecurite(LireChaine(PrioriteErreur), AErreur, ACause);
+    return false;
+  };
+  // 2. The copy is written whole beside the base and synced under a name of its own, before
+  //    anything takes the base's name away: a power cut meanwhile leaves the base as it was.
+  if (!reprise.isEmpty()) {
+    QFile source(reprise);
+    if (!source.open(QIODevice::ReadOnly)) return echec(reprise, EIO);
+    const QByteArray octets = source.readAll();
+    if (source.error() != QFileDevice::NoError) return echec(reprise, EIO);
+    const QString nomTemporaire = NomLibreRemplacement(
+        QFileInfo(FNomFichier).absolutePath() + QStringLiteral("/.") + NomSansDossier(FNomFichier),
+        QStringLiteral(".reprise-") + QString::number(QRandomGenerator::system()->generate64(), 16), QString());
+    if (nomTemporaire.isEmpty()) return echec(reprise, EEXIST);
+    if (RemplacerFichierDurable(nomTemporaire, octets, S_IRUSR | S_IWUSR) != TResultatRemplacement::Fait) {
+      const int erreur = errno;
+      QFile::remove(nomTemporaire);
+      return echec(reprise, erreur);
+    }
+    temporaire = QFile::encodeName(nomTemporaire);
+  }
+  // 3. The empty file goes aside: nothing is in it, but its name and date tell what happened.
+  if (AVide) {
+    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    miseDeCote = NomLibreRemplacement(FNomFichier, QString::fromLatin1(DebutNomMiseDeCoteVide) + date, QString());
+    if (miseDeCote.isEmpty()) return echec(reprise, EEXIST);
+    if (AppelsSystemeFichier().Renommer(nomBase.constData(), QFile::encodeName(miseDeCote).constData()) != 0)
+      return echec(reprise, errno);
+  }
+  // 4. The copy takes the base's name in one rename, and the folder keeps both names.
+  if (!temporaire.isEmpty() && AppelsSystemeFichier().Renommer(temporaire.constData(), nomBase.constData()) != 0) {
+    const int erreur = errno;
+    // The empty file goes back under its name, so that the next start finds what this one found.
+    if (AVide) (void)AppelsSystemeFichier().Renommer(QFile::encodeName(miseDeCote).constData(), nomBase.constData());
+    return echec(reprise, erreur);
+  }
+  temporaire.clear();
+  if (!SynchroniserDossierChemin(QFileInfo(FNomFichier).absolutePath())) return echec(reprise, errno);
   const QString texte =
       reprise.isEmpty()
           ? Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS), FNomFichier, miseDeCote)
-          : Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS), FNomFichier, miseDeCote, reprise);
+          : Format(LireChaine(AVide ? ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS
+                                    : ImplGestionBaseUtilisateurs_RS_BaseAbsenteReprise_SSS),
+                   FNomFichier, miseDeCote, reprise);
   JournaliserSecurite(LireChaine(PrioriteWarning), texte, FNomFichier);
   AjouterAvertissementDemarrage(texte);
   return true;

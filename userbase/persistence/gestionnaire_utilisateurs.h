@@ -9,7 +9,7 @@
 // come back as false with a message (shown through the message service, which a program without a
 // screen writes to its journal, and always journalled). Enregistrer rewrites the whole file; the
 // file object replaces it atomically and keeps the former file as a dated generation
-// ("<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak", the newest few kept). Remplacer
+// ("<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak", kept by the rule of fichier_utilisateurs.h). Remplacer
 // takes the base of another file: read only, into a base of its own, while the live base stays
 // open; only a file read whole goes on. The current file is then kept under a dated name
 // ("<name>.profils.<yyyyMMdd-HHmmss>.bak", never overwritten), the other base is written to a
@@ -30,12 +30,15 @@
 // as it was.
 //
 // A base file of 0 bytes at open (a disk that filled up, a copy cut short: nothing in it to lose) is
-// set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>") and the base is taken from
-// the newest kept copy beside it that reads whole (the generations, the dated copies, a
-// ".profils.bak" of an earlier version), or created as the default base when none does; the
-// "Sécurité" journal says which, and so does a start-up notice. A file that is not empty and cannot
-// be read stops the open with a message naming the file, the whole copies kept beside it (newest
-// first) and how to put one back; nothing is written to it. Committed transactions found damaged
+// replaced by the newest kept copy beside it that reads whole (the generations, the dated copies, a
+// ".profils.bak" of an earlier version): the copy written and synced beside it first, the empty
+// file set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>"), the copy renamed to
+// the base's name, the folder synced; with no such copy the default base is created. A missing base
+// beside such a set-aside file is the same restore cut short, and is finished. The "Sécurité"
+// journal says which, and so does a start-up notice; a restore that fails stops the open. A file
+// that is not empty and cannot be read stops the open with a message naming the file, the kept
+// copies that read whole (newest first; those that do not, apart) and how to put one back; nothing
+// is written to it. Committed transactions found damaged
 // at open are set aside by the file layer and told in a start-up notice.
 //
 // Committed changes reach the file through its command journal (net_base_utilisateurs.h); the
@@ -61,6 +64,9 @@
 
 class TBaseXiUtilisateurs;
 class TNetBaseUtilisateurs;
+
+// An empty base file found at open is set aside as "<name>" DebutNomMiseDeCoteVide "<date>".
+inline constexpr char DebutNomMiseDeCoteVide[] = ".vide-";
 
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_LectureImpossible_S",
@@ -96,6 +102,19 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS, "ImplGest
                      "ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS",
                      "Base utilisateurs %s vide (0 octet) à l'ouverture : mise de côté sous %s ; aucune copie lisible "
                      "à côté, base par défaut créée");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseAbsenteReprise_SSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseAbsenteReprise_SSS",
+                     "Base utilisateurs %s absente à l'ouverture, à côté de sa version vide mise de côté %s (une reprise "
+                     "interrompue) : base reprise de la copie %s");
+// A restore that could not put the copy in place stops the start.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_RepriseImpossible_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_RepriseImpossible_SS",
+                     "Base utilisateurs %s vide ou absente : sa copie %s n'a pas pu être remise à sa place, le "
+                     "contrôleur ne démarre pas");
+// The kept copies that do not read whole, beside those proposed.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_CopiesIllisibles_S, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_CopiesIllisibles_S",
+                     " (copies illisibles, à ne pas reprendre : %s)");
 // Journal texts (category "Base").
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_MotDePasseSuperUtilisateurVide",
@@ -260,10 +279,19 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
  private:
   // Journals a warning when the super user's password is empty.
   void VerifierMotDePasseSuperUtilisateur();
-  // The base file is empty: it goes aside under a dated name and the newest kept copy that reads
-  // whole takes its place (none: the name stays free, and the open creates the default base).
-  // False when it could not be set aside.
-  bool ReprendreBaseVide();
+  // The base file is empty (AVide), or missing beside an empty one set aside by a restore that did
+  // not finish: the newest kept copy that reads whole is written beside it and synced, then takes
+  // the base's name by one rename and the folder is synced; the empty file is set aside under a
+  // dated name first (a power cut between the two renames leaves the missing base that the next
+  // start restores the same way). With no such copy the empty file goes aside and the open creates
+  // the default base. False, with the reason, when the copy could not be put in place: the start
+  // stops then.
+  bool ReprendreBaseVide(bool AVide, QString& AErreur, QString& ACause);
+  // The kept copies beside the base that read whole, the newest first, with (AIllisibles) those
+  // that do not.
+  QStringList CopiesLisibles(QStringList* AIllisibles = nullptr);
+  // The copies to name in a message: those that read whole (or "aucune"), then those that do not.
+  QString TexteCopies();
   // Publishes the opened base through the instantiator (its services reach the peers).
   void PublierBase();
   // Writes the named tables alone into the formatter; false when the file cannot.

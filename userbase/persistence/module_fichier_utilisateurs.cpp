@@ -5,7 +5,7 @@
 #include "lecteurs_versions_utilisateurs.h"
 
 void EnregistrerFichierUtilisateurs() {
-  TCatalogueChaines::Declarer({&SFichierProfilsMauvaisProduit,
+  TCatalogueChaines::Declarer({&SFichierProfilsMauvaisProduit, &SGenerationImpossible_S, &SFichierIllisible,
                                &SLectureProfilsServeur,
                                &SLectureUtilisateurs,
                                &SVersionProfilServeurInconnue,

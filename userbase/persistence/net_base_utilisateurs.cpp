@@ -1,5 +1,6 @@
 #include "net_base_utilisateurs.h"
 
+#include "appels_fichier.h"
 #include "base_xi.h"
 #include "comparaison_textes.h"
 #include "droits_utilisateurs.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+
 #include <typeindex>
 
 // ---- settings of the compaction
@@ -166,6 +169,10 @@ bool TNetBaseUtilisateurs::CompactionNecessaire() {
   if (!fichier || fichier->DebutJournal() < 0) return false;
   const int64_t journal = fichier->OctetsJournal();
   if (journal <= 0) return false;
+  // After a failure, not before the journal grew by another bound or a minute went by.
+  if (FEchecCompaction && journal < FOctetsJournalEchec + FReglagesCompaction.OctetsMin &&
+      FDepuisEchec.isValid() && FDepuisEchec.elapsed() < DelaiReprisCompactionMs)
+    return false;
   const int64_t utilisateurs =
       FBaseXiUtilisateurs && FBaseXiUtilisateurs->GetTableUtilisateur() ? FBaseXiUtilisateurs->GetTableUtilisateur()->NombreArticles() : 0;
   if (fichier->NombreCommandesJournal() >= std::max<int64_t>(FReglagesCompaction.CommandesMax, utilisateurs)) return true;
@@ -192,21 +199,39 @@ bool TNetBaseUtilisateurs::Compacter() {
   TFichierNetBase* fichier = GetFichier();
   if (!fichier || fichier->OctetsJournal() <= 0 || !CompactionPossible()) return false;
   QString detail;
+  OublierErreurEcriture();
   try {
     TRef<IErreur> erreur;
     Ecrire(nullptr, nullptr, erreur);
     ++FNombreCompactions;
     // A whole rewrite also writes any change still waiting for one.
     FReecritureEnAttente = false;
+    FEchecCompaction = false;
     return true;
   } catch (const std::exception& e) {
     detail = MessageException(e);
   } catch (...) {
     detail = QStringLiteral("?");
   }
-  // The journal is still there and still replayed: nothing is lost, the next bound tries again.
+  // The journal is still there and still replayed: nothing is lost. The next try waits until the
+  // journal grew by another bound or a minute went by, and the failure is told once until a
+  // compaction succeeds again (not at every commit of a disk that stays full).
+  const bool dejaDit = FEchecCompaction;
+  FEchecCompaction = true;
+  FOctetsJournalEchec = fichier->OctetsJournal();
+  FDepuisEchec.start();
+  if (dejaDit) return false;
+  // A new image of the base and the copy of the former file are written beside it.
+  const int64_t taille = fichier->Taille();
+  const QString disquePlein = TexteDisquePlein(GetNomFichier(), 2 * taille + 65536);
   try {
-    JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiCompactionEchouee_S), GetNomFichier()), detail);
+    JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiCompactionEchouee_S), GetNomFichier()),
+                             disquePlein.isEmpty() ? detail : disquePlein);
+    if (!disquePlein.isEmpty()) {
+      const QByteArray texte = disquePlein.toUtf8();
+      std::fprintf(stderr, "%s\n", texte.constData());
+      std::fflush(stderr);
+    }
   } catch (...) {
   }
   return false;

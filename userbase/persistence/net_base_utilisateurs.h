@@ -30,6 +30,7 @@
 #include "net_tables_utilisateurs.h"
 #include "version.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,8 @@ inline constexpr uint32_t OptionNetBaseUtiSansReecriture = 0x1;
 
 // The longest a planned compaction waits for a quiet moment of the event loop.
 inline constexpr int DelaiCompactionMaxMs = 1000;
+// After a failed compaction, the next waits for the journal to grow by another bound or this long.
+inline constexpr int64_t DelaiReprisCompactionMs = 60 * 1000;
 
 // The version numbers of the user-base layouts.
 inline const TypeVersion VersionUtilisateurs_3_0_1{3, 0, 1};
@@ -142,7 +145,10 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // one under its name, no transaction open, no read in progress, compactions not suspended.
   bool CompactionPossible();
   // Folds the journal into a whole rewrite now when it holds anything and a compaction may run;
-  // true when the file was rewritten. A failure is journalled and leaves the file as it was.
+  // true when the file was rewritten. A failure leaves the file as it was; it is journalled once
+  // until a compaction succeeds again (a full disk named with the room it lacks, on standard
+  // error too), and the bound is not tried again before the journal grew by another OctetsMin or
+  // DelaiReprisCompactionMs went by.
   bool Compacter();
   // While a bulk change runs (an import of many users), the planned compactions wait for its end
   // (CompactionPossible is false), which plans one when the journal calls for it: a base that
@@ -209,6 +215,10 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   TypeReglagesCompaction FReglagesCompaction = TypeReglagesCompaction::DepuisEnvironnement();
   int32_t FNombreCompactions = 0;
   bool FCompactionPlanifiee = false;
+  // The last compaction failed (told once): when, and how long the journal was then.
+  bool FEchecCompaction = false;
+  int64_t FOctetsJournalEchec = 0;
+  QElapsedTimer FDepuisEchec;
   // Each planning has its number: what an older one left waiting does nothing.
   uint64_t FGenerationCompaction = 0;
   // The context of the waits (their connections go with it).

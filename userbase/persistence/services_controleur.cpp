@@ -167,6 +167,17 @@ QString RefusProprietaire(const QString& AChemin) {
            QLatin1Char(')');
   return QString();
 }
+
+// Why the user-base file may not be used as it stands: a link (another user who can change where
+// it points could put a base of their making there, and a rewrite would replace the link by a
+// plain file), something else than a file (a folder), or RefusProprietaire's reasons.
+QString RefusFichierBase(const QString& AChemin) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return QString();
+  if (S_ISLNK(etat.st_mode)) return Format(LireChaine(ApplicationControleur_RS_LienSymbolique_S), AChemin);
+  if (S_ISDIR(etat.st_mode)) return Format(LireChaine(ApplicationControleur_RS_DossierAuLieuDeBase_S), AChemin);
+  return RefusProprietaire(AChemin);
+}
 }  // namespace
 
 QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier) {
@@ -616,7 +627,7 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
                                                      TRef<IInterface>(gestion.get()));
   bool ouvert = false;
   QString detail = RefusProprietaire(DossierDonneesControleur());
-  if (detail.isEmpty()) detail = RefusProprietaire(gestion->GetNomFichier());
+  if (detail.isEmpty()) detail = RefusFichierBase(gestion->GetNomFichier());
   const bool refusDossier = !detail.isEmpty();
   if (detail.isEmpty()) {
     try {

@@ -38,6 +38,14 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "Applicati
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SD, "ApplicationControleur",
                      "ApplicationControleur_RS_AutreProprietaire_SD",
                      "%s appartient à un autre utilisateur (uid %d) : base utilisateurs refusée");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienSymbolique_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_LienSymbolique_S",
+                     "%s est un lien symbolique : base utilisateurs refusée (le contrôleur ne lit ni ne remplace une "
+                     "base à travers un lien ; mettez-y le fichier lui-même)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierAuLieuDeBase_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierAuLieuDeBase_S",
+                     "%s est un dossier et non le fichier de la base utilisateurs : base utilisateurs refusée "
+                     "(déplacez ce dossier ; le fichier de la base, ou une de ses copies, prend ce nom)");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParTous_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ModifiableParTous_S",
                      "%s est modifiable par tous : base utilisateurs refusée");

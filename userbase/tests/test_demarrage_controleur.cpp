@@ -155,16 +155,60 @@ TEST_F(DemarrageControleur, ABaseThatCannotBeReadOrAdministeredStopsTheStart) {
          ASSERT_TRUE(gestion->Enregistrer());
        },
        "La base utilisateurs n\\'a pas de super utilisateur"},
+      {"dossier à la place de la base",
+       [](DemarrageControleur& t) { ASSERT_TRUE(QDir().mkpath(t.Base())); },
+       "est un dossier et non le fichier de la base utilisateurs"},
+      {"lien symbolique",
+       [](DemarrageControleur& t) {
+         // A whole base elsewhere, reached through a link under the base's name.
+         const QString ailleurs = t.Base() + QStringLiteral(".ailleurs");
+         {
+           TRef<IGestionNetBaseUtilisateurs> gestion = t.NouveauGestionnaire();
+           gestion->Instancier();
+           ASSERT_TRUE(gestion->Ouvrir(true));
+         }
+         ASSERT_TRUE(QFile::rename(t.Base(), ailleurs));
+         ASSERT_TRUE(QFile::link(ailleurs, t.Base()));
+       },
+       "est un lien symbolique"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Nom);
     QFile::remove(Base());
+    QDir().rmdir(Base());
     c.Preparer(*this);
     int code = -1;
     const QByteArray sortie = DemarrerEtArreter(code);
     EXPECT_EQ(code, 1) << sortie.constData();
     EXPECT_FALSE(sortie.contains("Application démarrée")) << sortie.constData();
     EXPECT_TRUE(Journal().contains(c.Raison)) << Journal().constData();
+    // Said on standard error too, to whoever started it.
+    EXPECT_TRUE(sortie.contains(QByteArray(c.Raison).replace("\\'", "'"))) << sortie.constData();
+  }
+  // Neither the link nor the folder was replaced.
+  EXPECT_TRUE(QFileInfo(Base()).isSymLink());
+}
+
+// A settings file that cannot be read is set aside, and the start says so everywhere the base's
+// damage is said: the security settings are back to their defaults.
+TEST_F(DemarrageControleur, ADamagedSettingsFileIsSaidAtTheStart) {
+  const QString parametres = Chemin(QStringLiteral("orbalis-controleur.xcfg"));
+  for (const QByteArray& contenu : {QByteArray(), QByteArray("<ROOT><Secu"), QByteArray("\x01\x02 pas du XML")}) {
+    SCOPED_TRACE(contenu.toStdString());
+    for (const QString& f : QDir(FDossier.path()).entryList({QStringLiteral("orbalis-controleur.xcfg*")}, QDir::Files))
+      QFile::remove(Chemin(f));
+    Ecrire(parametres, contenu);
+    int code = -1;
+    const QByteArray sortie = DemarrerEtArreter(code);
+    ASSERT_EQ(code, 0) << sortie.constData();
+    const QStringList misesDeCote =
+        QDir(FDossier.path()).entryList({QStringLiteral("orbalis-controleur.xcfg.corrompu-*")}, QDir::Files);
+    ASSERT_EQ(misesDeCote.size(), 1);
+    for (const QByteArray& texte : {QByteArray("Les réglages de sécurité sont revenus à leurs valeurs par défaut"),
+                                    misesDeCote.first().toUtf8()}) {
+      EXPECT_TRUE(sortie.contains(texte)) << sortie.constData();
+      EXPECT_TRUE(Journal().contains(texte)) << Journal().constData();
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 // transaction confirmed before the cut, and the one in flight whole or absent.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "fichier_utilisateurs.h"
 #include "flux_fichier.h"
 #include "transaction_base.h"
 
@@ -171,6 +172,51 @@ struct TArborescence {
   }
 };
 
+// What a cut after the first AK calls of a run leaves, from a start where ADepart's files hold
+// AContenus (all of it on the disk): the synced part, and what still waits for a sync.
+struct TEtatCoupure {
+  TArborescence Durable;
+  std::map<ino_t, QByteArray> Contenus;
+  std::map<ino_t, std::vector<const TAppel*>> EcrituresEnAttente;
+  std::vector<const TAppel*> EntreesEnAttente;
+};
+TEtatCoupure EtatApres(const std::vector<TAppel>& AAppels, std::size_t AK, const TArborescence& ADepart,
+                       const std::map<ino_t, QByteArray>& AContenus) {
+  TEtatCoupure r{ADepart, AContenus, {}, {}};
+  for (std::size_t i = 0; i < AK; ++i) {
+    const TAppel& a = AAppels[i];
+    switch (a.Genre) {
+      case TAppel::Ecriture:
+        r.EcrituresEnAttente[a.Ino].push_back(&a);
+        break;
+      case TAppel::SyncFichier:
+        for (const TAppel* e : r.EcrituresEnAttente[a.Ino]) Appliquer(r.Contenus[a.Ino], e->Position, e->Octets);
+        r.EcrituresEnAttente[a.Ino].clear();
+        break;
+      case TAppel::SyncDossier:
+        for (auto e = r.EntreesEnAttente.begin(); e != r.EntreesEnAttente.end();)
+          if ((*e)->Dossier == a.Ino) {
+            r.Durable.Appliquer(**e);
+            e = r.EntreesEnAttente.erase(e);
+          } else {
+            ++e;
+          }
+        break;
+      case TAppel::Renommage:
+      case TAppel::NouveauDossier:
+        r.EntreesEnAttente.push_back(&a);
+        break;
+    }
+  }
+  return r;
+}
+
+// A data folder of its own for one state: "<AEtat>/orbalis" (empty when it cannot be made).
+QString DossierEtat(const QTemporaryDir& AEtat) {
+  const QString dossier = AEtat.path() + QStringLiteral("/orbalis");
+  return AEtat.isValid() && QDir().mkpath(dossier) ? dossier : QString();
+}
+
 // The users the test follows, by login, with their first names.
 using TUtilisateurs = QMap<QString, QString>;
 const QStringList LoginsSuivis{QStringLiteral("ADA"), QStringLiteral("BOB"), QStringLiteral("CLEO"),
@@ -310,36 +356,13 @@ TEST_F(EtatsCoupure, ChaqueEtatLaisseOuvreLaBaseAvecLesTransactionsConfirmees) {
   int etats = 0;
   for (std::size_t k = 0; k <= appels.size(); ++k) {
     // What was done before the cut: the synced part, and what waits for a sync.
-    TArborescence durable;
-    durable.Dossiers.insert(racine);
-    std::map<ino_t, QByteArray> contenus;
-    std::map<ino_t, std::vector<const TAppel*>> ecrituresEnAttente;
-    std::vector<const TAppel*> entreesEnAttente;
-    for (std::size_t i = 0; i < k; ++i) {
-      const TAppel& a = appels[i];
-      switch (a.Genre) {
-        case TAppel::Ecriture:
-          ecrituresEnAttente[a.Ino].push_back(&a);
-          break;
-        case TAppel::SyncFichier:
-          for (const TAppel* e : ecrituresEnAttente[a.Ino]) Appliquer(contenus[a.Ino], e->Position, e->Octets);
-          ecrituresEnAttente[a.Ino].clear();
-          break;
-        case TAppel::SyncDossier:
-          for (auto e = entreesEnAttente.begin(); e != entreesEnAttente.end();)
-            if ((*e)->Dossier == a.Ino) {
-              durable.Appliquer(**e);
-              e = entreesEnAttente.erase(e);
-            } else {
-              ++e;
-            }
-          break;
-        case TAppel::Renommage:
-        case TAppel::NouveauDossier:
-          entreesEnAttente.push_back(&a);
-          break;
-      }
-    }
+    TArborescence depart;
+    depart.Dossiers.insert(racine);
+    TEtatCoupure e = EtatApres(appels, k, depart, {});
+    const TArborescence& durable = e.Durable;
+    std::map<ino_t, QByteArray>& contenus = e.Contenus;
+    std::map<ino_t, std::vector<const TAppel*>>& ecrituresEnAttente = e.EcrituresEnAttente;
+    const std::vector<const TAppel*>& entreesEnAttente = e.EntreesEnAttente;
     // The steps confirmed before the cut, and the one in flight.
     std::size_t confirmees = 0;
     while (confirmees < etapes.size() && etapes[confirmees].Fin <= k) ++confirmees;
@@ -366,9 +389,8 @@ TEST_F(EtatsCoupure, ChaqueEtatLaisseOuvreLaBaseAvecLesTransactionsConfirmees) {
         essayes.insert(cle);
         ++etats;
         QTemporaryDir etat;
-        ASSERT_TRUE(etat.isValid());
-        const QString dossier = etat.path() + QStringLiteral("/orbalis");
-        ASSERT_TRUE(QDir().mkpath(dossier));
+        const QString dossier = DossierEtat(etat);
+        ASSERT_FALSE(dossier.isEmpty());
         if (ino) Ecrire(dossier + QStringLiteral("/ZevUdaOb2012.profils"), contenu);
         bool ouvert = false;
         TRef<IGestionNetBaseUtilisateurs> relue = Ouvrir(dossier, false, &ouvert);
@@ -384,6 +406,99 @@ TEST_F(EtatsCoupure, ChaqueEtatLaisseOuvreLaBaseAvecLesTransactionsConfirmees) {
   }
   // Enough states to mean something, few enough for every run.
   EXPECT_GT(etats, 30);
+  RecordProperty("etats", etats);
+}
+
+// A base found empty at start is restored from its newest kept copy. Every state a power cut may
+// leave during that restore (and the start's save after it) opens with the copy's users: never the
+// default base, which would come with an empty supervisor password.
+TEST_F(EtatsCoupure, ChaqueEtatDUneRepriseOuvreLaCopie) {
+  const QString donnees = QDir(FDossier.path()).absolutePath() + QStringLiteral("/orbalis");
+  const QString base = donnees + QStringLiteral("/ZevUdaOb2012.profils");
+  ASSERT_TRUE(QDir().mkpath(donnees));
+  TUtilisateurs attendus;
+  {
+    // A base with users, compacted: the file before the compaction is kept as a generation.
+    bool ouvert = false;
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvrir(donnees, true, &ouvert);
+    ASSERT_TRUE(ouvert);
+    for (const QString& login : LoginsSuivis.mid(0, 3)) {
+      ASSERT_NE(Creer1(g->GetBaseXi(), login, QStringLiteral("un")), 0u);
+      attendus.insert(login, QStringLiteral("un"));
+    }
+    ASSERT_TRUE(g->GetNetBase()->Compacter());
+    g->Fermer();
+  }
+  ASSERT_FALSE(TNetFichierParametresUtilisateurs::Generations(base).isEmpty());
+  // The disk filled up: the base is left with nothing in it.
+  Ecrire(base, QByteArray());
+
+  // What the folder holds before the start, all of it on the disk.
+  QMap<QString, ino_t> initiaux;
+  std::map<ino_t, QByteArray> contenusInitiaux;
+  for (const QString& nom : QDir(donnees).entryList(QDir::Files | QDir::Hidden)) {
+    const QString chemin = donnees + QLatin1Char('/') + nom;
+    initiaux.insert(chemin, InoChemin(chemin));
+    contenusInitiaux[InoChemin(chemin)] = Lire(chemin);
+  }
+
+  // The start, recorded.
+  Appels().clear();
+  DefinirAppelsSystemeFichier(&AppelsEnregistres);
+  {
+    bool ouvert = false;
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvrir(donnees, true, &ouvert);
+    DefinirAppelsSystemeFichier(nullptr);
+    ASSERT_TRUE(ouvert);
+    ASSERT_EQ(Suivis(g->GetBaseXi()), attendus);
+    g->Fermer();
+  }
+  const std::vector<TAppel> appels = Appels();
+  ASSERT_GT(appels.size(), 3u);
+
+  QSet<QByteArray> essayes;
+  int etats = 0;
+  for (std::size_t k = 0; k <= appels.size(); ++k) {
+    TArborescence depart;
+    depart.Fichiers = initiaux;
+    TEtatCoupure e = EtatApres(appels, k, depart, contenusInitiaux);
+    std::map<ino_t, QByteArray>& contenus = e.Contenus;
+    SCOPED_TRACE(testing::Message() << "coupure après " << k << " appels sur " << appels.size());
+    for (std::size_t entrees = 0; entrees <= e.EntreesEnAttente.size(); ++entrees) {
+      TArborescence arbre = e.Durable;
+      for (std::size_t i = 0; i < entrees; ++i) arbre.Appliquer(*e.EntreesEnAttente[i]);
+      // The files of the folder, each with what is surely on the disk; the base with each content
+      // its unsynced writes may leave.
+      const std::optional<ino_t> inoBase =
+          arbre.Fichiers.contains(base) ? std::optional<ino_t>(arbre.Fichiers.value(base)) : std::nullopt;
+      const std::vector<QByteArray> possibles =
+          inoBase ? ContenusPossibles(contenus[*inoBase], e.EcrituresEnAttente[*inoBase]) : std::vector<QByteArray>{{}};
+      for (const QByteArray& contenu : possibles) {
+        QByteArray cle = QByteArray::number(qulonglong(entrees)) + (inoBase ? "f" : "-") +
+                         QCryptographicHash::hash(contenu, QCryptographicHash::Sha1);
+        for (auto f = arbre.Fichiers.cbegin(); f != arbre.Fichiers.cend(); ++f)
+          if (f.key() != base) cle += f.key().toUtf8() + QCryptographicHash::hash(contenus[f.value()], QCryptographicHash::Sha1);
+        if (essayes.contains(cle)) continue;
+        essayes.insert(cle);
+        ++etats;
+        QTemporaryDir etat;
+        const QString dossier = DossierEtat(etat);
+        ASSERT_FALSE(dossier.isEmpty());
+        for (auto f = arbre.Fichiers.cbegin(); f != arbre.Fichiers.cend(); ++f) {
+          if (QFileInfo(f.key()).absolutePath() != donnees) continue;
+          Ecrire(dossier + QLatin1Char('/') + QFileInfo(f.key()).fileName(),
+                 f.key() == base ? contenu : contenus[f.value()]);
+        }
+        bool ouvert = false;
+        TRef<IGestionNetBaseUtilisateurs> relue = Ouvrir(dossier, false, &ouvert);
+        ASSERT_TRUE(ouvert) << "la base ne s'ouvre pas (" << contenu.size() << " octets)";
+        EXPECT_EQ(Suivis(relue->GetBaseXi()), attendus)
+            << "fichiers : " << QDir(dossier).entryList(QDir::Files | QDir::Hidden).join(u' ').toStdString();
+        relue->Fermer();
+      }
+    }
+  }
+  EXPECT_GT(etats, 3);
   RecordProperty("etats", etats);
 }
 

@@ -401,11 +401,12 @@ TEST_F(FichierUtilisateursBoutEnBout, ChaqueVersionAncienneSOuvreEtSeReecritEnVe
     EXPECT_EQ(ArticlesPython(lu, "GroupeUtilisateurs").size(), 3u);
     EXPECT_EQ(ArticlesPython(lu, "AffectationUtilisateur").size(), 2u);
     EXPECT_EQ(lu.value(QStringLiteral("version")).toArray(), QJsonArray({3, 0, 2, 0}));
-    // The next save keeps the original of the older version and the former current file.
+    // The next save, of an unchanged base, keeps no copy: the file already holds that state.
     ASSERT_TRUE(g->Enregistrer());
+    EXPECT_EQ(Lire(Fichier()), courant);
     EXPECT_EQ(Lire(Fichier() + ".ancien.bak"), it.value());
-    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), courant);
-    EXPECT_EQ(Voisins().size(), 3) << Voisins().join(u' ').toStdString();
+    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), it.value());
+    EXPECT_EQ(Voisins().size(), 2) << Voisins().join(u' ').toStdString();
     EXPECT_TRUE(Voisins().contains(QStringLiteral("ZevUdaOb2012.profils.ancien.bak")));
 
     // Reopened in the current format, the same base.
@@ -710,10 +711,11 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
     EXPECT_EQ(Voisins(), generations);
     EXPECT_EQ(Voisins().size(), std::min<qsizetype>(avantBoucle + i + 1, GenerationsGardees));
   }
-  // A save with nothing changed rewrites the same bytes and keeps them, whole, as the copy.
+  // A save with nothing changed rewrites the same bytes and keeps no copy of them.
+  const QStringList copies = TNetFichierParametresUtilisateurs::Generations(Fichier());
   ASSERT_TRUE(g->Enregistrer());
   EXPECT_EQ(Lire(Fichier()), versions.back());
-  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), versions.back());
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()), copies);
   g->Fermer();
   g->Instancier();
   ASSERT_TRUE(g->Ouvrir(false));

@@ -117,10 +117,18 @@ TEST_F(GestionnaireUtilisateurs, CreeEnregistreEtRouvreALIdentique) {
   EXPECT_NE(g->GetFluxFichier(), nullptr);
   g->Fermer();
   EXPECT_EQ(Lire(Fichier()), avant);
-  // A save keeps the former file as the previous copy.
+  // A save of the unchanged base writes the same bytes and keeps no copy: the file holds no state
+  // that a copy lacks.
+  const QStringList copies = TNetFichierParametresUtilisateurs::Generations(Fichier());
   g->Instancier();
   ASSERT_TRUE(g->Ouvrir(true));
-  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), avant);
+  EXPECT_EQ(Lire(Fichier()), avant);
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()), copies);
+  // A change is kept by the next save: the former file becomes the newest copy.
+  CreerProfil(g->GetBaseXi(), QStringLiteral("Planning B"), QStringLiteral("49402"));
+  const QByteArray avecJournal = Lire(Fichier());
+  ASSERT_TRUE(g->Enregistrer());
+  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), avecJournal);
 }
 
 TEST_F(GestionnaireUtilisateurs, FichierIllisibleRefuseEtIntact) {

@@ -41,6 +41,26 @@ class RoutesReprise : public EnvironnementBaseUtilisateurs {
     for (int i = 380; i < 420; ++i) o[i] = 'Z';
     Ecrire(Fichier(), o);
   }
+  // A base whose journal holds two committed transactions, the profile "Confirmé" then ADernier:
+  // the file's bytes, where the first transaction's closing section starts and where the last's.
+  struct TDeuxTransactions {
+    QByteArray Octets;
+    qsizetype AvantDerniere = -1;
+    qsizetype Cloture = -1;
+  };
+  TDeuxTransactions DeuxTransactions(const QString& ADernier) {
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+      EXPECT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4800")), 0u);
+      EXPECT_NE(CreerProfil(g->GetBaseXi(), ADernier, QStringLiteral("4801")), 0u);
+      g->Fermer();
+    }
+    TDeuxTransactions r;
+    r.Octets = Lire(Fichier());
+    r.Cloture = r.Octets.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
+    r.AvantDerniere = r.Octets.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7), r.Cloture - 1);
+    return r;
+  }
   QMap<QString, QByteArray> Copies() const {
     QMap<QString, QByteArray> r;
     for (const QString& c : TNetFichierParametresUtilisateurs::Generations(Fichier())) r.insert(c, Lire(c));
@@ -100,7 +120,8 @@ TEST_F(RoutesReprise, LesCopiesGardeesSurviventAuxRoutesDuMessageSuiviesALaLettr
   EXPECT_TRUE(QFileInfo::exists(copie));
 }
 
-// A base that holds something keeps the newest few generations, one per whole rewrite.
+// A base that holds something keeps a generation per whole rewrite that changes it: the newest few,
+// and of a burst of rewrites (an import's compactions) the first, which holds the base before it.
 TEST_F(RoutesReprise, LesGenerationsLesPlusRecentesSontGardees) {
   TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
   QStringList successives;
@@ -113,21 +134,161 @@ TEST_F(RoutesReprise, LesGenerationsLesPlusRecentesSontGardees) {
     EXPECT_EQ(Lire(nouvelle), ancien);
     successives.prepend(nouvelle);
   }
-  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()), successives.mid(0, GenerationsGardees));
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()),
+            successives.mid(0, GenerationsGardees) + QStringList{successives.last()});
+}
+
+// The rule of the kept copies, on names alone: the newest five; the first copy of the newest burst
+// and the copy before it; the newest copy made a day or more before the newest.
+TEST_F(RoutesReprise, LaRegleDesCopiesGardeesRemonteAvantLaRafaleEtLaVeille) {
+  const auto nom = [this](const char* ADate) {
+    return TNetFichierParametresUtilisateurs::NomGeneration(Fichier(), QString::fromLatin1(ADate));
+  };
+  const struct {
+    const char* Cas;
+    std::vector<const char*> Dates;  // the newest first
+    std::vector<const char*> EnTrop;
+  } cas[] = {
+      {"cinq au plus", {"20260110-120000-000", "20260109-120000-000"}, {}},
+      {"une rafale d'import de huit compactions après une copie de la veille",
+       {"20260110-120700-000", "20260110-120600-000", "20260110-120500-000", "20260110-120400-000",
+        "20260110-120300-000", "20260110-120200-000", "20260110-120100-000", "20260110-120000-000",
+        "20260109-080000-000", "20260101-080000-000"},
+       {"20260110-120200-000", "20260110-120100-000", "20260101-080000-000"}},
+      {"des copies espacées : la veille remonte au-delà des cinq",
+       {"20260110-120000-000", "20260110-100000-000", "20260110-080000-000", "20260110-060000-000",
+        "20260110-040000-000", "20260110-020000-000", "20260109-110000-000", "20260108-110000-000"},
+       {"20260110-020000-000", "20260108-110000-000"}},
+      {"un nom sans date n'est gardé que parmi les cinq",
+       {"20260110-120000-000", "20260110-110000-000", "20260110-100000-000", "20260110-090000-000",
+        "20260110-080000-000", "xyz"},
+       {"xyz"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    QStringList generations, attendues;
+    for (const char* d : c.Dates) generations.append(nom(d));
+    for (const char* d : c.EnTrop) attendues.append(nom(d));
+    EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationsEnTrop(generations), attendues);
+  }
+}
+
+// Starts and stops of an unchanged base keep no copy: the copies kept reach back as they did.
+TEST_F(RoutesReprise, LesDemarragesSansChangementNeGardentAucuneCopie) {
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+  }
+  // The stop folded the change into the file; the first start after it finds nothing to copy.
+  const QMap<QString, QByteArray> avant = Copies();
+  ASSERT_FALSE(avant.isEmpty());
+  for (int i = 0; i < GenerationsGardees + 2; ++i) {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Avant")));
+  }
+  EXPECT_EQ(Copies(), avant);
+  // A change is kept at the next rewrite, and the copy kept before it stays.
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Après"), QStringLiteral("4601")), 0u);
+  }
+  const QMap<QString, QByteArray> apres = Copies();
+  EXPECT_EQ(apres.size(), avant.size() + 1);
+  for (auto c = avant.cbegin(); c != avant.cend(); ++c) EXPECT_EQ(apres.value(c.key()), c.value());
+}
+
+// The damaged-base message names only the kept copies that read whole, and says which do not: the
+// newest copy damaged too, following the message never loops back to it.
+TEST_F(RoutesReprise, LeMessageNeProposeQueLesCopiesLisibles) {
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Planning %1").arg(i), QString::number(4600 + i)), 0u);
+      ASSERT_TRUE(g->GetNetBase()->Compacter());
+    }
+    g->Fermer();
+  }
+  const QStringList generations = TNetFichierParametresUtilisateurs::Generations(Fichier());
+  ASSERT_GE(generations.size(), 2);
+  // The newest copy damaged as the base is.
+  QByteArray o = Lire(generations.first());
+  for (int i = 380; i < 420; ++i) o[i] = 'Z';
+  Ecrire(generations.first(), o);
+  Abimer();
+  Messages().clear();
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert(false, false);
+  QString message;
+  for (const QString& m : Messages())
+    if (m.contains(QStringLiteral("Copies gardées à côté"))) message = m;
+  ASSERT_FALSE(message.isEmpty()) << Messages().join(u'\n').toStdString();
+  const qsizetype illisibles = message.indexOf(QStringLiteral("copies illisibles"));
+  ASSERT_GT(illisibles, 0) << message.toStdString();
+  const qsizetype proposee = message.indexOf(generations.at(1));
+  EXPECT_GE(proposee, 0) << message.toStdString();
+  EXPECT_LT(proposee, illisibles) << message.toStdString();
+  EXPECT_GT(message.indexOf(generations.first()), illisibles) << message.toStdString();
+}
+
+// A start that finds no base beside the empty one a restore set aside (a power cut between its
+// two renames) finishes that restore from the newest whole copy, and says so.
+TEST_F(RoutesReprise, UneRepriseInterrompueEstFinieAuDemarrageSuivant) {
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Gardé"), QStringLiteral("4900")), 0u);
+    ASSERT_TRUE(g->GetNetBase()->Compacter());
+    g->Fermer();
+  }
+  ASSERT_TRUE(QFile::rename(Fichier(), Fichier() + QStringLiteral(".vide-20260101-120000")));
+  Ecrire(Fichier() + QStringLiteral(".vide-20260101-120000"), QByteArray());
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert(false);
+  EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Gardé")));
+  const QStringList avertissements = AvertissementsDemarrage();
+  ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+  EXPECT_TRUE(avertissements[0].contains(QStringLiteral("reprise interrompue"))) << avertissements[0].toStdString();
+}
+
+// The header's record of the journal lost (its sector zeroed), the journal holding this version's
+// closing sections: only the transactions they check are replayed. A closed transaction that no
+// longer checks is damage, said at the start; one never closed is set aside as unfinished.
+TEST_F(RoutesReprise, SansLEnregistrementSeulesLesTransactionsVerifieesSontRejouees) {
+  for (const bool endommagee : {true, false}) {
+    SCOPED_TRACE(endommagee ? "transaction close endommagée" : "transaction jamais close");
+    QFile::remove(Fichier());
+    OublierAvertissementsDemarrage();
+    const TDeuxTransactions deux = DeuxTransactions(QStringLiteral("Dernier"));
+    QByteArray o = deux.Octets;
+    const qsizetype cloture = deux.Cloture;
+    const qsizetype avantDerniere = deux.AvantDerniere;
+    ASSERT_GT(avantDerniere, 0);
+    if (endommagee)
+      o[avantDerniere + 35 + 30] = char(o[avantDerniere + 35 + 30] ^ 0x01);
+    else
+      o.truncate(cloture);
+    // The record: 28 bytes at 232 in the header.
+    for (int i = 232; i < 232 + 28; ++i) o[i] = '\0';
+    Ecrire(Fichier(), o);
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(false);
+    EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Confirmé")));
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Dernier")));
+    const QString ecartee = g->GetNetBase()->GetFichier()->DerniereFinEcartee();
+    EXPECT_EQ(Lire(ecartee), o.mid(avantDerniere + 35));
+    const QStringList avertissements = AvertissementsDemarrage();
+    if (endommagee) {
+      ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+      EXPECT_TRUE(avertissements[0].contains(QStringLiteral("endommagé"))) << avertissements[0].toStdString();
+    } else {
+      EXPECT_TRUE(avertissements.isEmpty()) << avertissements.join(u'\n').toStdString();
+    }
+    g->Fermer();
+  }
 }
 
 // Bytes of the last committed transaction changed: the base opens without it, and the start says
 // that committed data was damaged and where it was set aside.
 TEST_F(RoutesReprise, UneTransactionValideeEndommageeEstDiteAuDemarrage) {
-  {
-    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
-    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4800")), 0u);
-    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Abîmé"), QStringLiteral("4801")), 0u);
-    g->Fermer();
-  }
-  QByteArray o = Lire(Fichier());
-  const qsizetype cloture = o.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
-  const qsizetype avantDerniere = o.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7), cloture - 1);
+  const TDeuxTransactions deux = DeuxTransactions(QStringLiteral("Abîmé"));
+  QByteArray o = deux.Octets;
+  const qsizetype avantDerniere = deux.AvantDerniere;
   ASSERT_GT(avantDerniere, 0);
   o[avantDerniere + 35 + 30] = char(o[avantDerniere + 35 + 30] ^ 0x01);
   Ecrire(Fichier(), o);

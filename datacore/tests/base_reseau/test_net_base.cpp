@@ -435,30 +435,55 @@ TEST_F(NetBase, DesOctetsValidesQuiNeSeRelisentPlusSontUnDommage) {
   }
 }
 
-// A file whose last section is cut and that has no commit record (written by an older program)
-// keeps every whole section, as before, and sets the cut one aside instead of refusing to open.
-TEST_F(NetBase, SansEnregistrementDeValidationLaSectionCoupeeEstMiseDeCote) {
-  TNetBaseEssaiNetBase* creee = BaseCreee();
-  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
-  creee->GetFichier()->Fermer();
-  QByteArray octets = Contenu();
-  // The header's name fill back to zeros and the closing sections gone: a file of an older program.
-  for (int i = 232; i < 260; ++i) octets[i] = '\0';
-  const QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
-  for (qsizetype i = octets.indexOf(cloture); i >= 0; i = octets.indexOf(cloture)) octets.remove(i, 35);
-  octets.chop(3);
-  {
-    QFile f(FNom);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(octets);
+// A file of an older program (no record of its journal, no closing sections) whose last transaction
+// a crash tore: its last section cut, or a hole in it (a sector never written, inside a section
+// that is not its last). Every whole section before it is kept, as before, and the torn
+// transaction is set aside instead of refusing to open.
+TEST_F(NetBase, SansEnregistrementDeValidationLaTransactionDechireeEstMiseDeCote) {
+  const QString longue(1500, u'c');
+  const struct {
+    const char* Nom;
+    QString Premier;
+    QStringList Gardes;
+  } cas[] = {
+      {"dernière section coupée", QStringLiteral("carla"),
+       {QStringLiteral("alice"), QStringLiteral("bruno"), QStringLiteral("carla")}},
+      {"secteur jamais écrit dans une section", longue, {QStringLiteral("alice"), QStringLiteral("bruno")}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    QFile::remove(FNom);
+    TNetBaseEssaiNetBase* creee = BaseCreee();
+    Journaliser(creee, QStringLiteral("Utilisateurs"), {c.Premier, QStringLiteral("denis")});
+    creee->GetFichier()->Fermer();
+    QByteArray octets = Contenu();
+    // The header's name fill back to zeros and the closing sections gone: a file of an older program.
+    for (int i = 232; i < 260; ++i) octets[i] = '\0';
+    const QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+    for (qsizetype i = octets.indexOf(cloture); i >= 0; i = octets.indexOf(cloture)) octets.remove(i, 35);
+    if (c.Premier == longue) {
+      // The sector in the middle of the long section, never written.
+      const qsizetype dans = octets.indexOf(QByteArray(200, 'c'));
+      ASSERT_GT(dans, 0);
+      const qsizetype secteur = (dans + 511) / 512 * 512;
+      ASSERT_LT(secteur + 512, dans + 3000);
+      for (qsizetype i = secteur; i < secteur + 512; ++i) octets[i] = '\0';
+    } else {
+      octets.chop(3);
+    }
+    {
+      QFile f(FNom);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(octets);
+    }
+    TNetBaseEssaiNetBase* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    base->Ouvrir(FNom, {}, erreur);
+    ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")), c.Gardes);
+    EXPECT_FALSE(base->GetFichier()->DerniereFinEcartee().isEmpty());
+    base->GetFichier()->Fermer();
   }
-  TNetBaseEssaiNetBase* base = NouvelleBase();
-  TRef<IErreur> erreur;
-  base->Ouvrir(FNom, {}, erreur);
-  ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
-  EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")),
-            QStringList({QStringLiteral("alice"), QStringLiteral("bruno"), QStringLiteral("carla")}));
-  EXPECT_FALSE(base->GetFichier()->DerniereFinEcartee().isEmpty());
 }
 
 // A disk that takes its time: each write goes down in pages, with a pause between them, so that a

@@ -405,7 +405,8 @@ TEST_F(TransactionBase, UnAppendQuiEchoueDeuxFoisAnnuleLaTransactionEtLeSignale)
   } catch (const EExceptionArretServeurNecessaire&) {
     ADD_FAILURE() << "le serveur n'a pas à s'arrêter : le fichier est revenu à sa fin";
   } catch (const EExceptionEcritureFichier& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("TentativeReconnexion en échec"));
+    // The disk stayed full: the refusal names it, with the room it lacks.
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Disque plein : le dossier "))) << e.Message().toStdString();
   }
   EXPECT_EQ(ContenuFichier(NomFichier()), avant);
   EXPECT_TRUE(Base->Groupes->Noms().isEmpty());
@@ -430,7 +431,7 @@ TEST_F(TransactionBase, UnChangementHorsTransactionEstJournaliseSeulEtArreteLeSe
     Changer(QStringLiteral("perdu"));
     ADD_FAILURE() << "pas d'exception";
   } catch (const EExceptionArretServeurNecessaire& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("TentativeReconnexion en échec"));
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Disque plein : le dossier "))) << e.Message().toStdString();
   }
 }
 
