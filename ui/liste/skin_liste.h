@@ -20,6 +20,7 @@
 #include "skinnable.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,7 +31,6 @@
 #include <vector>
 
 class QLabel;
-class QMenu;
 class TVmbsSkinScrollBar;
 class TVmSkinListe;
 
