@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "articles_initiaux.h"
@@ -58,6 +60,9 @@ bool FichierParametresSur(const QString& AChemin) {
   return S_ISREG(etat.st_mode) && (etat.st_uid == 0 || etat.st_uid == ::geteuid()) &&
          (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
+// A descriptor of the process itself (-1 when the system gives none): unlike its number, which may
+// be given to another process as soon as it ends, it never names anything else.
+int DescripteurProcessus(qint64 APid) { return APid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(APid), 0)) : -1; }
 // The product code the controller announces and accepts from its peers.
 const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
 // The journal category of the application's events.
@@ -133,6 +138,14 @@ void TApplicationControleur::Demarrer() {
   try {
     VerifierLancementUnique(!EstLanceCommeServiceNT(), NomLancementUnique(), 1);
   } catch (const Exception& e) {
+    // The copy found is held at once, before its number may go to another process.
+    const int descripteurDetenteur = EstLanceCommeServiceNT() ? DescripteurProcessus(PidAutreInstance()) : -1;
+    struct TFermeture {
+      int Descripteur;
+      ~TFermeture() {
+        if (Descripteur >= 0) ::close(Descripteur);
+      }
+    } fermeture{descripteurDetenteur};
     // The service shows nothing, but its refusal is written to the journal; both say which copy
     // holds the base and how to hand over.
     if (PidAutreInstance() <= 0 && !e.Message().isEmpty() &&
@@ -152,7 +165,8 @@ void TApplicationControleur::Demarrer() {
     JournaliserErreurApplication(raison);
     if (!attendre) throw Exception(EstLanceCommeServiceNT() ? QString() : raison);
     plateforme::NotifierGestionnaireServices(QByteArray("STATUS=") + raison.toUtf8().replace('\n', ' '));
-    if (!AttendreFinDetenteur()) return;
+    fermeture.Descripteur = -1;  // the wait closes it
+    if (!AttendreFinDetenteur(descripteurDetenteur)) return;
     const QString reprise = LireChaine(ApplicationControleur_RS_ServiceReprend);
     qInfo("%s", qUtf8Printable(reprise));
     JournaliserEvenementApplication(LireChaine(PrioriteInfo), reprise);
@@ -232,21 +246,34 @@ TypeDetenteurControleur DetenteurControleur(qint64 APid, qint64 AUid) {
   return r;
 }
 
-bool TApplicationControleur::AttendreFinDetenteur() {
+bool TApplicationControleur::AttendreFinDetenteur(int ADescripteur) {
   // The holder's end is watched (a retry of the guard would bring the window forward each time);
-  // a stop asked meanwhile (SIGTERM) ends the wait and the start.
+  // a stop asked meanwhile (SIGTERM) ends the wait and the start. It is watched through a
+  // descriptor taken as soon as it was found: a process that happened to get its number once it
+  // ended (anyone's) would otherwise keep the service waiting as long as that process lives.
+  int descripteur = ADescripteur;
   for (;;) {
     const qint64 pid = PidAutreInstance();
-    while (!TApplicationPlateforme::Terminated() && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)) {
+    const auto enVie = [pid, descripteur] {
+      if (descripteur >= 0) {
+        pollfd p{descripteur, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+      }
+      return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    };
+    while (!TApplicationPlateforme::Terminated() && enVie()) {
       QEventLoop boucle;
       QTimer::singleShot(500, &boucle, &QEventLoop::quit);
       boucle.exec();
     }
+    if (descripteur >= 0) ::close(descripteur);
+    descripteur = -1;
     if (TApplicationPlateforme::Terminated()) return false;
     try {
       VerifierLancementUnique(false, NomLancementUnique(), 1);
       return true;
     } catch (const Exception&) {
+      descripteur = DescripteurProcessus(PidAutreInstance());
       // Another copy took the place meanwhile (or the guard failed): wait for it in turn, never
       // in a busy loop.
       QEventLoop boucle;

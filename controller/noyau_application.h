@@ -113,8 +113,9 @@ class TApplicationControleur : public TApplicationOb {
   // The name of the controller's single place on the machine.
   static QString NomLancementUnique() { return QStringLiteral("Contrôleur Ob"); }
   // The service refused by a copy that is not a service (a window): waits until its process has ended and the place is
-  // free (true), or until a stop is asked (false).
-  bool AttendreFinDetenteur();
+  // free (true), or until a stop is asked (false). ADescripteur: a descriptor of the holder's process, which the wait
+  // closes (-1: its number alone is watched).
+  bool AttendreFinDetenteur(int ADescripteur);
   void Etape(const QString& ANom);
   void SurDemarrage(TObject*);
   void CreerServeur();

@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -162,19 +165,100 @@ QByteArray NomThread(int64_t AIdent) {
   return f.readAll().trimmed();
 }
 
+// The watch over the thread that suspended the others. A thread may have been stopped while it held
+// a lock the box's thread needs next (the posted events of the main thread, the memory allocator,
+// the journal): the box's thread then waits on it for ever, and the whole program with it. The
+// watch sees it waiting in a futex for a whole second while the others are stopped and lets them
+// all go on (the box then runs beside them). It runs on a thread of its own, made before the
+// suspension and never suspended, and touches only atomics and system calls while it watches.
+class TSurveillanceSuspension {
+ public:
+  explicit TSurveillanceSuspension(int64_t ASuspendeur) {
+    std::snprintf(FChemin, sizeof FChemin, "/proc/self/task/%lld/syscall", static_cast<long long>(ASuspendeur));
+    FFil = std::thread([this] {
+      FIdent.store(int64_t(::syscall(SYS_gettid)));
+      FPret.store(1);
+      Futex(&FPret, FUTEX_WAKE_PRIVATE, 1, nullptr);
+      Surveiller();
+    });
+    while (FPret.load() == 0) Futex(&FPret, FUTEX_WAIT_PRIVATE, 0, nullptr);
+  }
+  ~TSurveillanceSuspension() {
+    FEtat.store(Fin);
+    Futex(&FEtat, FUTEX_WAKE_PRIVATE, 1, nullptr);
+    FFil.join();
+  }
+  int64_t Ident() const { return FIdent.load(); }
+  // From now on, a wait on a lock is watched (the suspension's own waits are over).
+  void Armer() {
+    FEtat.store(Arme);
+    Futex(&FEtat, FUTEX_WAKE_PRIVATE, 1, nullptr);
+  }
+
+ private:
+  static constexpr int32_t Attente = 0, Arme = 1, Fin = 2;
+  // Samples every 50 ms; 20 in a row in a futex make the second.
+  static constexpr long PeriodeNs = 50'000'000;
+  static constexpr int EchantillonsBloque = 20;
+
+  // Whether the watched thread waits in a futex now (a stack buffer: no allocation here).
+  bool DansUnFutex() const {
+    const int fd = ::open(FChemin, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char texte[32] = {};
+    const ssize_t n = ::read(fd, texte, sizeof texte - 1);
+    ::close(fd);
+    if (n <= 0 || texte[0] < '0' || texte[0] > '9') return false;
+    long numero = 0;
+    for (ssize_t i = 0; i < n && texte[i] >= '0' && texte[i] <= '9'; ++i) numero = numero * 10 + (texte[i] - '0');
+    return numero == long(SYS_futex);
+  }
+  void Surveiller() {
+    int bloque = 0;
+    for (;;) {
+      const int32_t etat = FEtat.load();
+      if (etat == Fin) return;
+      timespec periode{0, PeriodeNs};
+      Futex(&FEtat, FUTEX_WAIT_PRIVATE, etat, etat == Arme ? &periode : nullptr);
+      if (FEtat.load() != Arme) continue;
+      bloque = DansUnFutex() ? bloque + 1 : 0;
+      if (bloque < EchantillonsBloque || GSuspensionDemandee.load() == 0) continue;
+      GSuspensionDemandee.store(0);
+      Futex(&GSuspensionDemandee, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr);
+      return;
+    }
+  }
+
+  char FChemin[64] = {};
+  std::thread FFil;
+  std::atomic<int64_t> FIdent{0};
+  std::atomic<int32_t> FPret{0};
+  std::atomic<int32_t> FEtat{Attente};
+};
+
+// The watch of the suspension in force (the suspending thread's only).
+std::unique_ptr<TSurveillanceSuspension> GSurveillance;
+
 }  // namespace
 
 std::vector<int64_t> SuspendreAutresThreads() {
-  if (GImbricationBoitesAssertion > 0 || GSuspensionDemandee.load() != 0 || GThreadsDansAttente.load() != 0)
+  if (GImbricationBoitesAssertion > 0 || GSurveillance || GSuspensionDemandee.load() != 0 ||
+      GThreadsDansAttente.load() != 0)
     return {};
   if (!InstallerGestionnaireSuspension()) return {};
+  try {
+    GSurveillance = std::make_unique<TSurveillanceSuspension>(int64_t(::syscall(SYS_gettid)));
+  } catch (const std::exception&) {
+    // No thread for the watch: no suspension either.
+    return {};
+  }
   GRangsPris.store(0);
   GThreadsArretes.store(0);
   GSuspensionDemandee.store(1);
   const pid_t processus = ::getpid();
   int32_t envoyes = 0;
   for (const int64_t ident : ListerThreadsProcessus(false)) {
-    if (NomThread(ident) == NomThreadEvenementsFenetres) continue;
+    if (ident == GSurveillance->Ident() || NomThread(ident) == NomThreadEvenementsFenetres) continue;
     if (envoyes >= NombreMaxThreadsSuspendus) break;
     if (::syscall(SYS_tgkill, processus, pid_t(ident), SignalSuspension()) == 0) ++envoyes;
   }
@@ -186,12 +270,18 @@ std::vector<int64_t> SuspendreAutresThreads() {
   std::vector<int64_t> arretes;
   const int32_t n = std::min(GThreadsArretes.load(), NombreMaxThreadsSuspendus);
   for (int32_t i = 0; i < n; ++i) arretes.push_back(GIdentsArretes[i].load());
-  if (arretes.empty()) ReprendreThreads({0});
+  if (arretes.empty()) {
+    ReprendreThreads({0});
+    return arretes;
+  }
+  GSurveillance->Armer();
   return arretes;
 }
 
 void ReprendreThreads(const std::vector<int64_t>& AThreads) {
-  if (AThreads.empty() || GSuspensionDemandee.load() == 0) return;
+  if (AThreads.empty() || !GSurveillance) return;
+  // The watch ends first: the waits below are the suspension's own.
+  GSurveillance.reset();
   GSuspensionDemandee.store(0);
   Futex(&GSuspensionDemandee, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr);
   // Every handler has left before another suspension may begin (a signal still on its way is

@@ -36,7 +36,9 @@ std::vector<int64_t> ListerThreadsProcessus(bool AInclureCourant);
 // Suspends the other threads of the process (listed from /proc/self/task) and answers those that
 // stopped: a thread that blocks the signal, or that does not stop within a few seconds, goes on
 // and is left out. Nothing while an assertion box is open or a suspension runs (they are stopped
-// already): the list is then empty.
+// already): the list is then empty. Should the calling thread then wait a whole second on a lock
+// (one of the stopped threads holds it), all of them are let go rather than leave it waiting for
+// ever; a watch thread of the suspension's own is never stopped.
 std::vector<int64_t> SuspendreAutresThreads();
 // Resumes the threads of a list SuspendreAutresThreads answered; nothing for an empty list.
 void ReprendreThreads(const std::vector<int64_t>& AThreads);

@@ -31,7 +31,6 @@
 #include <vector>
 
 class QLabel;
-class QMenu;
 class TVmbsSkinScrollBar;
 class TVmSkinListe;
 

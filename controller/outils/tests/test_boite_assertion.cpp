@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <pthread.h>
@@ -150,7 +152,8 @@ TEST(BoiteAssertion, AutresThreadsSuspendusPuisRepris) {
   TOuvriers ouvriers;
   const std::vector<int64_t> arretes = SuspendreAutresThreads();
   VerifierArretes(ouvriers, arretes);
-  EXPECT_EQ(arretes.size(), ListerThreadsProcessus(false).size());
+  // All but the suspension's own watch.
+  EXPECT_EQ(arretes.size() + 1, ListerThreadsProcessus(false).size());
   EXPECT_TRUE(SuspendreAutresThreads().empty());
   const std::vector<int64_t> fige = ouvriers.Valeurs();
   ReprendreThreads(arretes);
@@ -195,6 +198,46 @@ TEST(BoiteAssertion, BoiteOuverteSuspendLesAutresThreads) {
   EXPECT_EQ(boites, 3);
   const std::vector<int64_t> fige = ouvriers.Valeurs();
   EXPECT_TRUE(Attendre([&] { return ouvriers.Avancent(fige); }));
+}
+
+// A thread may be stopped while it holds a lock that the box's thread needs next (the lock of the
+// main thread's posted events, which the box's own loop takes first, the memory allocator's, the
+// journal's): the box would wait for ever, and the program with it. The threads are let go
+// instead, and every box is answered. The worker spends nearly all its time under its lock, so
+// that the suspension finds it there.
+TEST(BoiteAssertion, UnThreadArreteSousUnVerrouNeBloqueJamaisLaBoite) {
+  std::mutex verrou;
+  std::atomic<bool> fin{false};
+  std::atomic<int64_t> tours{0};
+  std::thread fil([&] {
+    while (!fin.load()) {
+      {
+        std::lock_guard<std::mutex> garde(verrou);
+        ++tours;
+        const auto jusqua = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (std::chrono::steady_clock::now() < jusqua) {
+        }
+      }
+      std::this_thread::yield();
+    }
+  });
+  int boites = 0;
+  DefinirAfficheurBoiteMessage([&](const QString&, const QString&, uint32_t, const TypeNomsBoutons&) {
+    ++boites;
+    std::lock_guard<std::mutex> garde(verrou);
+    return IDNO_Boite;
+  });
+  constexpr int Essais = 3;
+  for (int essai = 0; essai < Essais; ++essai) {
+    // The worker is at work again before the next box.
+    const int64_t depuis = tours.load();
+    while (tours.load() < depuis + 5) std::this_thread::yield();
+    EXPECT_EQ(AfficherBoiteAssertion(QStringLiteral("Assertion"), QStringLiteral("x"), QStringLiteral("?")), 0);
+  }
+  DefinirAfficheurBoiteMessage(nullptr);
+  fin = true;
+  fil.join();
+  EXPECT_EQ(boites, Essais);
 }
 
 // With no other thread, nothing is suspended.
