@@ -562,8 +562,9 @@ TEST(Serialiseurs, TableauxDynamiquesDansLesRecordsAllerRetour) {
   plein.Elements = {TValeurParametre::DepuisEntier(7), Chaines({"a", "héllo", ""}), records, imbrique};
   TValeurParametre vides;
   vides.Elements = {TValeurParametre::DepuisEntier(-1), Chaines({}), TValeurParametre{},
-                    TValeurParametre{.Elements = {TValeurParametre::DepuisOctets(QByteArray(1, '\0')),
-                                                  TValeurParametre::DepuisOctets(QByteArray(4, '\0')), Chaines({})}}};
+                    TValeurParametre{}};
+  vides.Elements.back().Elements = {TValeurParametre::DepuisOctets(QByteArray(1, '\0')),
+                                    TValeurParametre::DepuisOctets(QByteArray(4, '\0')), Chaines({})};
   for (const Cas& c : {Cas{"plein", plein}, Cas{"vides", vides}}) {
     SCOPED_TRACE(c.Nom);
     TRef<ISerialisateurParametre> s = Serialisateur(&TypeAvecTableaux, QStringLiteral("R"));

@@ -99,7 +99,9 @@ TEST(LongueurSaisie, UnCaractereDeControleEstRefuseAvecUneIndication) {
     QApplication::clipboard()->setText(c.Colle);
     edit.paste();
     EXPECT_EQ(NombreRefusCaractereControle(&edit) - avant, c.Refuse ? 1 : 0) << c.Colle.toStdString();
-    if (c.Refuse) EXPECT_EQ(edit.text(), QStringLiteral("X"));
+    if (c.Refuse) {
+      EXPECT_EQ(edit.text(), QStringLiteral("X"));
+    }
   }
   EXPECT_EQ(edit.text(), QStringLiteral("X"));
   QApplication::processEvents();
