@@ -5,7 +5,7 @@ a large file in the users screen's text import.
   arret_pendant_import.py --programme BUILT_PROGRAM --sortie FOLDER [--lignes N] [--garder]
 
 On the private display of the day (journee_administrateur.py, whose fixture and hands it takes):
-the first start unlocks the window, then a CSV file of 40,000 users is imported through the users
+the first start unlocks the window, then a CSV file of 200,000 users is imported through the users
 screen's "Import ASCII" with its columns mapped in the grid's header menus; once the base has
 received its first users, SIGTERM is sent to the process, as systemd's stop sends it. The checks:
 the process ends within systemd's stop delay (it kills it otherwise) and the time is said; the import
@@ -35,7 +35,7 @@ else:
 
 import temoins  # noqa: E402
 
-NOMBRE_LIGNES = 40000
+NOMBRE_LIGNES = 200000
 # What systemd's stop may take before its SIGKILL (its default TimeoutStopSec): the stop must come
 # within it. How prompt it is, is said in the report (about a second on a quiet machine); a busy
 # machine may take several times that, which no check of this suite holds against it.

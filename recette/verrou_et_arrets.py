@@ -7,7 +7,7 @@
 On the private display of the day (journee_administrateur.py, whose fixture and hands it takes):
 1. the first start unlocks the window; the lock's delay is then set to a few seconds in the
    settings file ("ControleurActiviteUtilisateur/Delai") and the program started again;
-2. a CSV file of 40,000 users is imported through the users screen's "Import ASCII", and nobody
+2. a CSV file of 200,000 users is imported through the users screen's "Import ASCII", and nobody
    touches anything: the window locks (its title no longer names the supervisor, the import
    windows are gone), the import stops between two records, the journal says so with the lines
    imported, the base holds exactly those users; the unlock shows the import's report;
