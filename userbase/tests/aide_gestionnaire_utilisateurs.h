@@ -131,6 +131,14 @@ class EnvironnementBaseControleur : public EnvironnementBaseUtilisateurs {
     ASSERT_TRUE(FGestion->Ouvrir(true));
     B = FGestion->GetBaseXi();
   }
+  // The base saved, closed and read again from its file, as at the next start.
+  void EnregistrerEtRouvrir() {
+    ASSERT_TRUE(FGestion->Enregistrer());
+    FGestion->Fermer();
+    FGestion->Instancier();
+    ASSERT_TRUE(FGestion->Ouvrir(true));
+    B = FGestion->GetBaseXi();
+  }
   void TearDown() override {
     FActeur.reset();
     TSingletonDictionnaireExtensions::SupprimerExtension(IGestionNetBaseUtilisateurs::IID);

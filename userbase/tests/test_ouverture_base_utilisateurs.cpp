@@ -319,11 +319,8 @@ TEST_F(EnvironnementBaseControleur, OuvertureLaisseLIndexDesNomsEnAttente) {
     });
     t->Valider();
   }
-  ASSERT_TRUE(FGestion->Enregistrer());
-  FGestion->Fermer();
-  FGestion->Instancier();
-  ASSERT_TRUE(FGestion->Ouvrir(true));
-  B = FGestion->GetBaseXi();
+  EnregistrerEtRouvrir();
+  if (HasFatalFailure()) return;
   TXiUtilisateur* u = B->GetTableUtilisateur();
   EXPECT_TRUE(u->IndexNomPrenom->ConstructionEnAttente());
   EXPECT_NE(u->RechercherParLogin(QStringView(u"dupont")), 0u);
@@ -376,11 +373,8 @@ TEST_F(EnvironnementBaseControleur, UnLoginLuEnMinusculesPrendLaFormeDUnLogin) {
     }
     t->Valider();
   }
-  ASSERT_TRUE(FGestion->Enregistrer());
-  FGestion->Fermer();
-  FGestion->Instancier();
-  ASSERT_TRUE(FGestion->Ouvrir(true));
-  B = FGestion->GetBaseXi();
+  EnregistrerEtRouvrir();
+  if (HasFatalFailure()) return;
   TXiUtilisateur* table = B->GetTableUtilisateur();
   for (std::size_t i = 0; i < cas.size(); ++i) {
     TypeUtilisateur u;
