@@ -148,6 +148,10 @@ bool ContientCaractereControle(QStringView ATexte) {
   for (qsizetype i = 0; i < ATexte.size(); ++i) {
     const char16_t c = ATexte[i].unicode();
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) return true;
+    // The marks that turn the text shown around (embeddings, overrides, isolates), and the
+    // invisible ones that make a name look like another: zero-width space, word joiner, BOM.
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200B || c == 0x2060 || c == 0xFEFF)
+      return true;
     if (QChar::isHighSurrogate(c)) {
       if (i + 1 >= ATexte.size() || !QChar::isLowSurrogate(ATexte[i + 1].unicode())) return true;
       ++i;

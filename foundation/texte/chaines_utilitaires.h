@@ -41,8 +41,11 @@ bool CaractereDans(QChar ACaractere, QStringView ATexte);
 // A character above 127.
 bool ContientNonAscii(QStringView ATexte);
 // A control character (tab, line breaks, the other C0 and C1 codes, DEL), a line or paragraph
-// separator, or half of a character outside the basic plane without its other half: what cuts a
-// text shown on one line, and what nobody can type in a field of one line.
+// separator, a mark that reverses or isolates the direction of what follows (U+202A to U+202E,
+// U+2066 to U+2069), an invisible space or joiner (U+200B, U+2060, U+FEFF), or half of a character
+// outside the basic plane without its other half: what cuts or disguises a text shown on one line,
+// and what nobody types in a field of one line. The joiners and marks that scripts need in names
+// (U+200C, U+200D, U+200E, U+200F) are allowed.
 bool ContientCaractereControle(QStringView ATexte);
 
 // A file name made of the text: the characters without an ASCII form become "?", blanks become

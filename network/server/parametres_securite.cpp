@@ -210,8 +210,14 @@ bool TParametreSecuriteClientServeur::SetTexteParametres(const QString& ATexte) 
     ActualiserTimerJournal();
     return false;
   }
+  // A text that could not be saved is not taken: what is in force and what is stored stay as one.
+  const QString ancien = FTexteParametres;
   FTexteParametres = ATexte;
-  if (!FChargement) EnregistrerXML();
+  if (!FChargement && !EnregistrerXML()) {
+    FTexteParametres = ancien;
+    ActualiserTimerJournal();
+    return false;
+  }
   if (!lus.VersionConnue) {
     // Kept for the version that wrote it; the ranges and the level in force stay.
     Journaliser(LireChaine(PrioriteWarning), LireChaine(action),
@@ -255,15 +261,20 @@ QString TParametreSecuriteClientServeur::GetTexteAffichage() {
 
 bool TParametreSecuriteClientServeur::ChangerMode(bool& AMode, bool AValeur, const TypeChaineRessource& ANom) {
   const bool change = AValeur != AMode;
+  const bool ancien = AMode;
   AMode = AValeur;
+  // A mode that could not be saved is not taken (the failure is journalled): the list keeps its
+  // records and its limits.
+  if (!FChargement && !EnregistrerXML()) {
+    AMode = ancien;
+    return false;
+  }
   // Either mode changes what a record means: the list starts over under the new limits.
   if (FBlackListe) {
     FBlackListe->EffacerBlacklist();
     AppliquerNiveauBlackList();
   }
-  if (FChargement) return false;
-  EnregistrerXML();
-  if (!change) return false;
+  if (FChargement || !change) return false;
   Journaliser(LireChaine(PrioriteInfo), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
               Format(LireChaine(ParametreSecuriteClientServeur_RS_Mode), LireChaine(ANom),
                      LireChaine(AValeur ? ParametreSecuriteClientServeur_RS_Active
@@ -436,8 +447,8 @@ void TParametreSecuriteClientServeur::ChargerXML() {
   FChargement = false;
 }
 
-void TParametreSecuriteClientServeur::EnregistrerXML() {
-  if (!FParametres) return;
+bool TParametreSecuriteClientServeur::EnregistrerXML() {
+  if (!FParametres) return true;
   QString erreur;
   try {
     QDomElement noeud;
@@ -446,12 +457,13 @@ void TParametreSecuriteClientServeur::EnregistrerXML() {
     AjouterElementTexte(noeud, QLatin1String(ValeurTousParametres), FTexteParametres, valeur);
     AjouterElementBooleen(noeud, QLatin1String(ValeurModePasDeBlacklistage), FModePasDeBlacklistage, valeur);
     AjouterElementBooleen(noeud, QLatin1String(ValeurModeMachine), FModeMachine, valeur);
-    if (FParametres->Enregistrer()) return;
+    if (FParametres->Enregistrer()) return true;
   } catch (const std::exception& e) {
     erreur = QString::fromUtf8(e.what());
   }
   Journaliser(LireChaine(PrioriteErreur), LireChaine(ParametreSecuriteClientServeur_RS_ActionModification),
               Format(LireChaine(ParametreSecuriteClientServeur_RS_EnregistrementImpossible), erreur));
+  return false;
 }
 
 // --- The connection report ------------------------------------------------------------------------

@@ -48,8 +48,8 @@ class IAdminParametresSecuriteClientServeur : public IInterface {
   // The screen's display text, to be split at "?": "IPPosteConnecte", the blacklist's text,
   // "PosteConnecteIdentifie", "", "DateHeureSaturation", the limiter's text, "".
   virtual QString GetTexteAffichage() = 0;
-  // Stores and applies a settings text; false when it was refused or is of another version (the
-  // settings in force then stay applied; the journal says why).
+  // Stores and applies a settings text; false when it was refused, could not be saved or is of
+  // another version (the settings in force then stay applied; the journal says why).
   virtual bool SetTexteParametres(const QString& ATexte) = 0;
   virtual bool GetModePasDeBlacklistage() = 0;
   virtual void SetModePasDeBlacklistage(bool AValeur) = 0;
@@ -130,9 +130,10 @@ class TParametreSecuriteClientServeur : public TObjetInterfacable,
   // the event journal (nothing raises out of a timer).
   void SurTimerJournal();
 
-  // Stored settings: the node, its three values, and the file saved.
+  // Stored settings: the node, its three values, and the file saved. A failed save is journalled
+  // and answers false.
   void ChargerXML();
-  void EnregistrerXML();
+  bool EnregistrerXML();
 
   // --- The report's folders ---
   // The program's folder (by default the controller's data folder, which follows the program).
@@ -169,6 +170,7 @@ class TParametreSecuriteClientServeur : public TObjetInterfacable,
   void AppliquerNiveau();
   void SignalerAbaissement();
   // Sets a mode of the blacklist, stores it and journals a change; true when it changed outside loading.
+  // A mode that cannot be saved stays as it was.
   bool ChangerMode(bool& AMode, bool AValeur, const TypeChaineRessource& ANom);
   void Journaliser(const QString& APriorite, const QString& AAction, const QString& ATexte) const;
   QString DossierJournal() const;

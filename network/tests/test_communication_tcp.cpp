@@ -376,26 +376,40 @@ INSTANTIATE_TEST_SUITE_P(Cas, CommunicationTcpOrdres, ::testing::Range(0, int(Ca
 // the libraries' option: a refused synchronous order that arrives in two reads is traced as a frame
 // received (Reseau), as a serialised order with the time it took to arrive whole
 // (TraceTempsTransfertFlux), and its forced answer as a frame sent.
+namespace {
+// Both network traces at level 1, in a temporary folder, for the life of the object; the lines of
+// one trace without the date in front of each.
+struct TTracesEssai {
+  QTemporaryDir Dossier;
+  QByteArray Machine = qgetenv("ORB_REGISTRE_MACHINE");
+  uint32_t Option = OptionsLibrairies().reseau.TraceChargementBase;
+  TTracesEssai() {
+    qputenv("ORB_REGISTRE_MACHINE", Dossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+    TRegistre registre;
+    registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
+    registre.EcrireMachineClefInt(QStringLiteral("Reseau"), 1);
+    OptionsLibrairies().reseau.TraceChargementBase = 1;
+    CreerTracesReseau(Dossier.filePath(QStringLiteral("bin/orbalis-controleur.exe")));
+  }
+  ~TTracesEssai() {
+    LibererTracesReseau();
+    Machine.isNull() ? qunsetenv("ORB_REGISTRE_MACHINE") : qputenv("ORB_REGISTRE_MACHINE", Machine);
+    OptionsLibrairies().reseau.TraceChargementBase = Option;
+  }
+  QStringList Lignes(const QString& AFin) const {
+    QFile f(Dossier.filePath(QStringLiteral("bin/orbalis-controleur") + AFin));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    QStringList r;
+    for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      r << l.mid(l.indexOf(QStringLiteral(" : ")) + 3);
+    return r;
+  }
+};
+}  // namespace
+
 TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
-  QTemporaryDir dossier;
-  ASSERT_TRUE(dossier.isValid());
-  const QByteArray machine = qgetenv("ORB_REGISTRE_MACHINE");
-  qputenv("ORB_REGISTRE_MACHINE", dossier.filePath(QStringLiteral("machine")).toLocal8Bit());
-  const uint32_t option = OptionsLibrairies().reseau.TraceChargementBase;
-  struct TRestaurer {
-    QByteArray Machine;
-    uint32_t Option;
-    ~TRestaurer() {
-      LibererTracesReseau();
-      Machine.isNull() ? qunsetenv("ORB_REGISTRE_MACHINE") : qputenv("ORB_REGISTRE_MACHINE", Machine);
-      OptionsLibrairies().reseau.TraceChargementBase = Option;
-    }
-  } restaurer{machine, option};
-  TRegistre registre;
-  registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
-  registre.EcrireMachineClefInt(QStringLiteral("Reseau"), 1);
-  OptionsLibrairies().reseau.TraceChargementBase = 1;
-  CreerTracesReseau(dossier.filePath(QStringLiteral("bin/orbalis-controleur.exe")));
+  TTracesEssai traces;
+  ASSERT_TRUE(traces.Dossier.isValid());
   EXPECT_TRUE(trace_reseau::Active(NomTraceReseau, 1));
   EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 2));
 
@@ -413,16 +427,7 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
     return false;
   }));
 
-  const auto lignes = [&](const QString& AFin) {
-    QFile f(dossier.filePath(QStringLiteral("bin/orbalis-controleur") + AFin));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-    QStringList r;
-    // Without the date in front of each line.
-    for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-      r << l.mid(l.indexOf(QStringLiteral(" : ")) + 3);
-    return r;
-  };
-  const QStringList reseau = lignes(QStringLiteral(".Reseau.traces"));
+  const QStringList reseau = traces.Lignes(QStringLiteral(".Reseau.traces"));
   ASSERT_EQ(reseau.size(), 3) << reseau.join(u'|').toStdString();
   EXPECT_EQ(reseau[0], QStringLiteral("Trace activée (1)."));
   EXPECT_EQ(reseau[1], QStringLiteral("TCP #%1 : reçu de 127.0.0.1 : CM_ENVOYER_OrdreReseau (%2), %3 octets")
@@ -434,7 +439,7 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
                                        .arg(int(GE_Unique))
                                        .arg(CM_REPONDRE_OrdreReseau, 0, 16)))
       << reseau[2].toStdString();
-  const QStringList temps = lignes(QStringLiteral(".TempsTransfertFlux.traces"));
+  const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
   ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
   EXPECT_EQ(temps[0], QStringLiteral("Trace activée (1)."));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^Ordre réseau %1 reçu de #%2 : %3 octets en \\d+ ms$")
@@ -449,6 +454,23 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   LibererTracesReseau();
   EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 0));
   EXPECT_FALSE(trace_reseau::Active(NomTraceTempsTransfertFlux, 0));
+}
+
+// What a peer names itself is escaped in the protocol errors' trace lines, with their reason: a
+// line break in them forges no line.
+TEST_F(CommunicationTcp, TracesEchappentLeTexteDuPair) {
+  TTracesEssai traces;
+  ASSERT_TRUE(traces.Dossier.isValid());
+  const QString faux = QStringLiteral("\r\n14/12/2026 10:00:00 : Trace activée (9).");
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Transport.SignalerErreurProtocole(adresse, QStringLiteral("PC") + faux, QStringLiteral("raison") + faux);
+
+  const QString echappe = QStringLiteral("\\n14/12/2026 10:00:00 : Trace activée (9).");
+  const QStringList reseau = traces.Lignes(QStringLiteral(".Reseau.traces"));
+  ASSERT_EQ(reseau.size(), 2) << reseau.join(u'|').toStdString();
+  EXPECT_EQ(reseau[1], QStringLiteral("TCP : erreur de protocole de 127.0.0.1 (PC%1) : raison%1").arg(echappe));
 }
 
 TEST(TracesReseau, FichierNommeDApresLeProgramme) {

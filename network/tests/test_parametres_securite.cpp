@@ -282,6 +282,33 @@ TEST_F(ParametresSecurite, UnModeVideLaListeEtEstEnregistre) {
   EXPECT_EQ(FLimiteur->GetNombreSignalerPresenceParSecondeMaximum(), 50);
 }
 
+// A save that fails changes nothing: neither the settings in force nor the list, nor what a later
+// save writes; the text's answer says it failed.
+TEST_F(ParametresSecurite, EnregistrementImpossibleNeChangeRien) {
+  TRef<TParametreSecuriteClientServeur> p = Demarrer();
+  FListe->EnregistrerResultatEvenement(QStringLiteral("Connexion"), QStringLiteral("10.0.0.1"), QString(), true,
+                                       QStringLiteral("r"));
+  ASSERT_EQ(FListe->NombreEnregistrementsBlackList(), 1);
+  const uint32_t limite = FListe->GetLimiteBlackListage(EntiteMachine);
+  // A folder in the file's place: the file cannot be replaced.
+  ASSERT_TRUE(QFile::remove(FichierParametres()));
+  ASSERT_TRUE(QDir().mkdir(FichierParametres()));
+  p->SetModeMachine(true);
+  p->SetModePasDeBlacklistage(true);
+  EXPECT_FALSE(p->SetTexteParametres(QStringLiteral("version 1.0;NiveauSecurite:1;")));
+  EXPECT_FALSE(p->GetModeMachine());
+  EXPECT_FALSE(p->GetModePasDeBlacklistage());
+  EXPECT_EQ(p->GetTexteParametres(), TexteDefaut);
+  EXPECT_EQ(p->GetNiveauSecurite(), 3);
+  EXPECT_EQ(FListe->NombreEnregistrementsBlackList(), 1);
+  EXPECT_EQ(FListe->GetLimiteBlackListage(EntiteMachine), limite);
+  EXPECT_EQ(FJournaux->Compter(QString::fromUtf8("|Impossible d'enregistrer les paramètres de sécurité")), 3);
+  // Once the file can be written again, the next save carries none of the refused changes.
+  ASSERT_TRUE(QDir().rmdir(FichierParametres()));
+  ASSERT_TRUE(p->SetTexteParametres(TexteDefaut));
+  EXPECT_EQ(ValeursStockees(), QStringList({"1", TexteDefaut, "false", "false"}));
+}
+
 TEST_F(ParametresSecurite, NoeudDUneAutreVersionIgnore) {
   EcrireTexteStocke(QStringLiteral("version 1.0;NiveauSecurite:1;"), 2);
   TRef<TParametreSecuriteClientServeur> p(Creer<TParametreSecuriteClientServeur>(Persistance(), true, &FHorloge));
@@ -592,21 +619,8 @@ TEST_F(ParametresSecurite, RapportDansUnDossierEtranger) {
   EXPECT_GT(QFileInfo(jour).size(), 0);
 }
 
-// Settings that cannot be written (a folder where the file should be) are still applied, and the
-// journal says they were not stored; garbage stored in the text leaves the defaults in force.
-TEST_F(ParametresSecurite, ParametresNonEnregistrablesEtTexteIllisible) {
-  ASSERT_TRUE(QDir().mkpath(FichierParametres()));
-  TRef<TParametreSecuriteClientServeur> p = Demarrer();
-  FJournaux->Lignes.clear();
-  p->SetModeMachine(true);
-  EXPECT_TRUE(p->GetModeMachine());
-  EXPECT_EQ(FListe->GetLimiteBlackListage(EntiteIP), 3000u);
-  EXPECT_EQ(FJournaux->Compter(QString::fromUtf8("Sécurité|Anomalie|Paramètres de sécurité|Impossible d'enregistrer les "
-                                                 "paramètres de sécurité")),
-            1);
-  ASSERT_TRUE(QDir(FichierParametres()).removeRecursively());
-  p = nullptr;
-
+// Garbage stored in the text leaves the defaults in force.
+TEST_F(ParametresSecurite, TexteStockeIllisible) {
   // Garbage, a huge number, a bad address and a text of empty items stored in place of the text.
   for (const QString& texte : {QString::fromUtf8("version 1.0;\xC3\xBF\xEF\xBF\xBD;NiveauSecurite:3x;BOOLEAN:GererParInterdiction:oui;"),
                                QStringLiteral("version 1.0;NiveauSecurite:99999999999999999999;"),

@@ -4,6 +4,7 @@
 #include "format.h"
 #include "information_application.h"
 #include "journal_evenements.h"
+#include "journal_evenements_html.h"
 #include "journal_evenements_systeme.h"
 #include "liste_noire_ip.h"
 #include "tampon_dynamique.h"
@@ -169,9 +170,12 @@ void TCommunicationIp::SetCodeProduit(const QString& AValeur) { FCodeProduit = A
 
 void TCommunicationIp::SignalerErreurProtocole(const sockaddr_in& AAdresse, const QString& AIdentifiantMachine,
                                                const QString& ARaison) {
+  // The machine's name is the peer's own text, and the reason may quote it: escaped as the event
+  // journal does, so that neither can break the line or forge another.
   if (trace_reseau::Active(NomTraceReseau, 1))
     trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s : erreur de protocole de %s (%s) : %s"),
-                         {GetNomProtocole(), AdresseEnTexte(AAdresse), AIdentifiantMachine, ARaison});
+                         {GetNomProtocole(), AdresseEnTexte(AAdresse), EchapperChaineScript(AIdentifiantMachine),
+                          EchapperChaineScript(ARaison)});
   if (FBlackListe)
     FBlackListe->EnregistrerResultatEvenement(
         QString::fromUtf8(EvenementEchangeDonnees), AdresseEnTexte(AAdresse), AIdentifiantMachine, true, ARaison,

@@ -88,6 +88,14 @@ TEST(ChainesUtilitaires, BlancsEtCaracteres) {
       {QString(QChar(0x2028)), true},
       {QString(QChar(0xD83D)) + u'x', true},
       {QString(QChar(0xDE00)), true},
+      {QStringLiteral("ADMIN") + QChar(0x200B), true},
+      {QString(QChar(0xFEFF)) + QStringLiteral("ADMIN"), true},
+      {QStringLiteral("AD") + QChar(0x2060) + QStringLiteral("MIN"), true},
+      {QStringLiteral("NIMDA") + QChar(0x202E), true},
+      {QString(QChar(0x202A)), true},
+      {QString(QChar(0x2066)) + QStringLiteral("x") + QChar(0x2069), true},
+      {QStringLiteral("Mehr") + QChar(0x200C) + QStringLiteral("dad") + QChar(0x200F), false},
+      {QStringLiteral("Zo") + QChar(0x00A0) + QStringLiteral("e\u0301"), false},
       {QString(), false},
   };
   for (const CasControle& c : controles) EXPECT_EQ(ContientCaractereControle(c.Texte), c.Controle) << c.Texte.toStdString();
