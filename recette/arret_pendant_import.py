@@ -101,7 +101,8 @@ class ArretPendantImport(Journee):
         chemin = self.ecrire_csv()
         f = self.ouvrir_import(chemin)
         self.lancer_import(f)
-        time.sleep(1.0)
+        # At once: the import commits by batches and goes fast, and every user it holds at the stop
+        # is read back afterwards.
         self.capturer("import-en-cours")
         avant = self.nombre_importes() or 0
         self.etape.voir("%d utilisateurs déjà dans la base quand SIGTERM part" % avant)

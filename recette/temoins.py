@@ -24,7 +24,9 @@ def lire_base(chemin):
     """The user base as the independent reader sees it (a dict), or None while it cannot be read."""
     if not os.path.exists(chemin):
         return None
-    r = subprocess.run([sys.executable, LECTEUR_BASE, "lire", chemin], capture_output=True, timeout=60)
+    # A base of tens of thousands of users takes the pure-Python reader a while on a busy machine:
+    # the limit only guards against a reader that never ends.
+    r = subprocess.run([sys.executable, LECTEUR_BASE, "lire", chemin], capture_output=True, timeout=600)
     if r.returncode != 0:
         return None
     try:

@@ -41,8 +41,9 @@ from arret_pendant_import import ArretPendantImport, NOMBRE_LIGNES, TITRE_IMPORT
 if journee.MANQUE is None:
     from arret_pendant_import import attendre  # noqa: E402
 
-# The lock's delay for the run (seconds): the import lasts far longer.
-DELAI_VERROU = 6
+# The lock's delay for the run (seconds): long enough for a busy machine to commit the import's
+# first users before it, while the import lasts far longer.
+DELAI_VERROU = 12
 REFUS = "Cette application ne peut être lancée qu'une seule fois sur ce poste."
 
 

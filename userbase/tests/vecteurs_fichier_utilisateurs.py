@@ -413,6 +413,9 @@ def rejouer_journal(l, tables):
 
 def _rejouer(l, tables, lecteurs, clotures, sans_verification):
     nombre = 0
+    # Each table's articles by identifier (their place in its list), kept beside the lists: a long
+    # journal of creations is replayed in linear time.
+    places = {}
     while l.p < len(l.o):
         if l.p in clotures:
             l.p += 35
@@ -460,9 +463,13 @@ def _rejouer(l, tables, lecteurs, clotures, sans_verification):
         if article.p != len(article.o) or l.p != fin:
             raise ValueError("taille de commande à %d" % debut)
         articles = table["articles"]
-        place = next((i for i, a in enumerate(articles) if a["Ident"] == ident), None)
+        if nom not in places:
+            places[nom] = {a["Ident"]: i for i, a in enumerate(articles)}
+        index = places[nom]
+        place = index.get(ident)
         if genre == 0:
             if place is None:
+                index[ident] = len(articles)
                 articles.append(valeur)
             table["compteur"] = max(table["compteur"], ident)
         elif genre == 1:
@@ -471,6 +478,7 @@ def _rejouer(l, tables, lecteurs, clotures, sans_verification):
         elif genre == 2:
             if place is not None:
                 del articles[place]
+                places[nom] = {a["Ident"]: i for i, a in enumerate(articles)}
         else:
             raise ValueError("genre de commande %d à %d" % (genre, debut))
         nombre += 1
