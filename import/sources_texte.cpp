@@ -138,8 +138,12 @@ void TTextStreamReader::AvancerMorceaux() {
     qsizetype i = FPosition;
     while (i < n && FTexte.at(i) != u'\r' && FTexte.at(i) != u'\n') ++i;
     if (i < n) {
-      // A CR that ends the piece may be the first half of CR LF.
-      if (FTexte.at(i) == u'\r' && i + 1 == n && !FFinFlux && LireMorceau()) continue;
+      // A CR that ends the piece may be the first half of CR LF. Reading on drops the lines already
+      // given from the text, even when nothing follows: the search starts again either way.
+      if (FTexte.at(i) == u'\r' && i + 1 == n && !FFinFlux) {
+        LireMorceau();
+        continue;
+      }
       FSuivante = FTexte.mid(FPosition, i - FPosition);
       FPosition = i + 1;
       if (FTexte.at(i) == u'\r' && FPosition < FTexte.size() && FTexte.at(FPosition) == u'\n') ++FPosition;

@@ -50,7 +50,9 @@ CC=clang CXX=clang++ ORB_BUILD="$san" "$racine/scripts/construire.sh" -DORB_SANI
 # tree) are fuzz/fuzz_<name> and fuzz/corpus_<name> of the same folder; then, optionally, the
 # seconds it runs, its memory limit (MiB) and its longest input (bytes). They run from their
 # corpora, as many at once as there are cores (longer runs: ORB_FUZZ_SECONDES=600 ./scripts/tester.sh
-# gives every target that time).
+# gives every target that time). Their mutations follow a fixed seed: a clean clone's run tries the
+# same inputs each time, the first of those a longer local run tries; ORB_FUZZ_GRAINE=0 draws a new
+# seed each time.
 cibles_fuzz=(
   "datacore/fuzz/fuzz_formatteur_binaire  20 1024 4096"
   "datacore/fuzz/fuzz_fichier_base        20 1024 4096"
@@ -102,6 +104,7 @@ for ligne in "${cibles_fuzz[@]}"; do
   while [ "${#lances[@]}" -ge "$coeurs" ]; do attendre_un_fuzzer; done
   # A crash's input is kept beside its log, never in the folder the script was run from.
   "$fuzz/$programme" -max_total_time="${ORB_FUZZ_SECONDES:-${secondes:-10}}" -timeout=5 \
+    -seed="${ORB_FUZZ_GRAINE:-1}" \
     -artifact_prefix="$fuzz/$nom-" \
     -rss_limit_mb="${memoire:-1024}" -max_len="${longueur:-4096}" "$fuzz/corpus_$nom" "$corpus" \
     > "$fuzz/$nom.log" 2>&1 &
