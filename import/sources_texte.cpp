@@ -60,22 +60,33 @@ void TTextStreamReader::PreparerMorceaux() {
   bool crPrecedent = false;
   bool texteEnCours = false;
   QByteArray reste;
+  // A line the reader would have to hold past the size it accepts for a whole text, or more lines
+  // than it can number, make the first read fail as a text too large read whole does.
+  qint64 longueurLigne = 0;
+  FTropGrand = false;
   FStream->seek(marque);
-  for (;;) {
+  while (!FTropGrand) {
     QByteArray morceau = FStream->read(TailleMorceau);
     if (morceau.isEmpty()) break;
     for (const char c : morceau) {
-      if (c == '\n') {
-        if (!crPrecedent) ++lignes;
-        crPrecedent = false;
+      if (c == '\n' || c == '\r') {
+        if (c == '\r' || !crPrecedent) {
+          if (lignes == INT32_MAX) {
+            FTropGrand = true;
+            break;
+          }
+          ++lignes;
+        }
+        crPrecedent = c == '\r';
         texteEnCours = false;
-      } else if (c == '\r') {
-        ++lignes;
-        crPrecedent = true;
-        texteEnCours = false;
+        longueurLigne = 0;
       } else {
         crPrecedent = false;
         texteEnCours = true;
+        if (++longueurLigne > TailleMaximaleFluxTexte) {
+          FTropGrand = true;
+          break;
+        }
       }
     }
     if (verifier && !erreur) {
@@ -86,7 +97,12 @@ void TTextStreamReader::PreparerMorceaux() {
     }
   }
   if (verifier && !erreur && !reste.isEmpty()) DecoderUtf8(reste, &erreur);
-  if (texteEnCours) ++lignes;
+  if (texteEnCours && !FTropGrand) {
+    if (lignes == INT32_MAX)
+      FTropGrand = true;
+    else
+      ++lignes;
+  }
   FNbLignesMorceaux = lignes;
   FAnsi = verifier ? erreur : ansi && !utf8;
   FDebutTexte = marque;
@@ -132,15 +148,20 @@ bool TTextStreamReader::LireMorceau() {
 }
 
 void TTextStreamReader::AvancerMorceaux() {
+  if (FTropGrand) throw EReadError(LireChaine(SReadError));
   FSuivanteLue = true;
+  // The characters after FPosition already searched for a break: a line over many pieces is
+  // searched once, not again from its start at each piece.
+  qsizetype vus = 0;
   for (;;) {
     const qsizetype n = FTexte.size();
-    qsizetype i = FPosition;
+    qsizetype i = FPosition + vus;
     while (i < n && FTexte.at(i) != u'\r' && FTexte.at(i) != u'\n') ++i;
     if (i < n) {
       // A CR that ends the piece may be the first half of CR LF. Reading on drops the lines already
-      // given from the text, even when nothing follows: the search starts again either way.
+      // given from the text, even when nothing follows: the search starts again from the CR.
       if (FTexte.at(i) == u'\r' && i + 1 == n && !FFinFlux) {
+        vus = i - FPosition;
         LireMorceau();
         continue;
       }
@@ -150,6 +171,7 @@ void TTextStreamReader::AvancerMorceaux() {
       FAvecSuivante = true;
       return;
     }
+    vus = n - FPosition;
     if (LireMorceau()) continue;
     FAvecSuivante = FPosition < FTexte.size();
     FSuivante = FAvecSuivante ? FTexte.mid(FPosition) : QString();

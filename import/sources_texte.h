@@ -100,6 +100,7 @@ class TTextStreamReader {
   bool FSuivanteLue = false;
   QString FSuivante;
   bool FAvecSuivante = false;
+  bool FTropGrand = false;     // a line too long or too many lines: every read fails
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -4,13 +4,17 @@
 
 #include "aide_import.h"
 #include "champs_standard.h"
+#include "exceptions.h"
+#include "fichier_texte.h"
 #include "objet_interfacable.h"
 #include "sources_texte.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +149,23 @@ TEST(LecteurTexte, AFileIsReadInPiecesAsItWouldBeWhole) {
   TTextStreamReader lecteur(&utf16, nullptr);
   EXPECT_FALSE(lecteur.ParMorceaux());
   EXPECT_EQ(lecteur.ReadLine(), QStringLiteral("é"));
+}
+
+TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeFailsTheFirstRead) {
+  // A file read in pieces still never holds more than the reader accepts read whole: a line longer
+  // than that (here a sparse file of zeros after a first line) is a read error at the first line,
+  // before any is given.
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  QFile fichier(dossier.filePath(QStringLiteral("long.txt")));
+  ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
+  ASSERT_EQ(fichier.write("a;b\n"), 4);
+  ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 1));
+  ASSERT_TRUE(fichier.seek(0));
+  TTextStreamReader lecteur(&fichier, nullptr);
+  EXPECT_TRUE(lecteur.ParMorceaux());
+  EXPECT_THROW(lecteur.ReadLine(), EReadError);
+  EXPECT_THROW(lecteur.LigneCourante(), EReadError);
 }
 
 TEST(ValeursDelimitees, SplitAndJoinAgreeWithPythonsCsv) {
