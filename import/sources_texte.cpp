@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 // --- reader -------------------------------------------------------------------------------------
 
 TTextStreamReader::TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM)
@@ -40,6 +42,13 @@ QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr) {
   return texte;
 }
 
+// The next piece of a file: no more than what is left of it, so that a small file is not read into
+// a buffer of a whole piece.
+QByteArray LirePiece(QIODevice* AStream, qint64 ATaille) {
+  const qint64 reste = AStream->size() - AStream->pos();
+  return AStream->read(std::clamp<qint64>(reste, 1, ATaille));
+}
+
 }  // namespace
 
 void TTextStreamReader::PreparerMorceaux() {
@@ -66,7 +75,7 @@ void TTextStreamReader::PreparerMorceaux() {
   FTropGrand = false;
   FStream->seek(marque);
   while (!FTropGrand) {
-    QByteArray morceau = FStream->read(TailleMorceau);
+    QByteArray morceau = LirePiece(FStream, TailleMorceau);
     if (morceau.isEmpty()) break;
     for (const char c : morceau) {
       if (c == '\n' || c == '\r') {
@@ -128,7 +137,7 @@ bool TTextStreamReader::LireMorceau() {
   if (FFinFlux) return false;
   FTexte.remove(0, FPosition);
   FPosition = 0;
-  QByteArray morceau = FStream->read(TailleMorceau);
+  QByteArray morceau = LirePiece(FStream, TailleMorceau);
   if (morceau.isEmpty()) {
     FFinFlux = true;
     if (FReste.isEmpty()) return false;
