@@ -218,13 +218,7 @@ QStringList TTextStreamReader::DecouperLignes(const QString& ATexte) {
 }
 
 QStringList TTextStreamReader::LireLignes(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM) {
-  QByteArray octets;
-  if (AStream) {
-    if (!AStream->isSequential()) AStream->seek(0);
-    if (AStream->size() > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
-    octets = AStream->readAll();
-  }
-  return DecouperLignes(Decoder(octets, AEncodingSiPasBOM));
+  return DecouperLignes(Decoder(AStream ? LireOctetsFlux(*AStream) : QByteArray(), AEncodingSiPasBOM));
 }
 
 void TTextStreamReader::Charger() {

@@ -171,6 +171,17 @@ TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeFailsTheFirstRead) {
   EXPECT_THROW(lecteur.LigneCourante(), EReadError);
 }
 
+TEST(LecteurTexte, AnEndlessStreamIsReadNoFurtherThanTheCap) {
+  // A device chosen as a file that never ends (/dev/zero reads as a stream that cannot seek, so
+  // whole): its lines are refused past the size a whole text may have, not read until memory runs
+  // out.
+  QFile zero(QStringLiteral("/dev/zero"));
+  ASSERT_TRUE(zero.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(zero.isSequential());
+  TOptionsFormatImportExport format;
+  EXPECT_THROW(TSourceImportTxt(&zero, u';', 0, &format, nullptr), EReadError);
+}
+
 TEST(ValeursDelimitees, SplitAndJoinAgreeWithPythonsCsv) {
   struct Cas {
     QString Ligne;
