@@ -5,6 +5,7 @@
 #include "page_code_ansi.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -43,10 +44,14 @@ QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr) {
 }
 
 // The next piece of a file: no more than what is left of it, so that a small file is not read into
-// a buffer of a whole piece.
+// a buffer of a whole piece. A file that fails to be read raises a read error rather than end early.
 QByteArray LirePiece(QIODevice* AStream, qint64 ATaille) {
+  auto* fichier = qobject_cast<QFileDevice*>(AStream);
+  if (fichier) fichier->unsetError();
   const qint64 reste = AStream->size() - AStream->pos();
-  return AStream->read(std::clamp<qint64>(reste, 1, ATaille));
+  QByteArray piece = AStream->read(std::clamp<qint64>(reste, 1, ATaille));
+  if (piece.isEmpty() && fichier && fichier->error() != QFileDevice::NoError) throw EReadError(LireChaine(SReadError));
+  return piece;
 }
 
 }  // namespace
@@ -69,19 +74,26 @@ void TTextStreamReader::PreparerMorceaux() {
   bool crPrecedent = false;
   bool texteEnCours = false;
   QByteArray reste;
-  // A line the reader would have to hold past the size it accepts for a whole text, or more lines
-  // than it can number, make the first read fail as a text too large read whole does.
+  // A line the reader would have to hold past the size it accepts for a whole text, more lines
+  // than it can number, or a file that fails to be read, make the first read fail as a text too
+  // large read whole does.
   qint64 longueurLigne = 0;
-  FTropGrand = false;
+  FIllisible = false;
   FStream->seek(marque);
-  while (!FTropGrand) {
-    QByteArray morceau = LirePiece(FStream, TailleMorceau);
+  while (!FIllisible) {
+    QByteArray morceau;
+    try {
+      morceau = LirePiece(FStream, TailleMorceau);
+    } catch (const EReadError&) {
+      FIllisible = true;
+      break;
+    }
     if (morceau.isEmpty()) break;
     for (const char c : morceau) {
       if (c == '\n' || c == '\r') {
         if (c == '\r' || !crPrecedent) {
           if (lignes == INT32_MAX) {
-            FTropGrand = true;
+            FIllisible = true;
             break;
           }
           ++lignes;
@@ -93,7 +105,7 @@ void TTextStreamReader::PreparerMorceaux() {
         crPrecedent = false;
         texteEnCours = true;
         if (++longueurLigne > TailleMaximaleFluxTexte) {
-          FTropGrand = true;
+          FIllisible = true;
           break;
         }
       }
@@ -106,9 +118,9 @@ void TTextStreamReader::PreparerMorceaux() {
     }
   }
   if (verifier && !erreur && !reste.isEmpty()) DecoderUtf8(reste, &erreur);
-  if (texteEnCours && !FTropGrand) {
+  if (texteEnCours && !FIllisible) {
     if (lignes == INT32_MAX)
-      FTropGrand = true;
+      FIllisible = true;
     else
       ++lignes;
   }
@@ -157,8 +169,21 @@ bool TTextStreamReader::LireMorceau() {
 }
 
 void TTextStreamReader::AvancerMorceaux() {
-  if (FTropGrand) throw EReadError(LireChaine(SReadError));
+  if (FIllisible) throw EReadError(LireChaine(SReadError));
   FSuivanteLue = true;
+  try {
+    ChercherSuivante();
+  } catch (...) {
+    // A file that failed to be read, or grew past what the reader holds, gives no further line:
+    // every later read fails as this one.
+    FIllisible = true;
+    FSuivanteLue = false;
+    FAvecSuivante = false;
+    throw;
+  }
+}
+
+void TTextStreamReader::ChercherSuivante() {
   // The characters after FPosition already searched for a break: a line over many pieces is
   // searched once, not again from its start at each piece.
   qsizetype vus = 0;
@@ -181,6 +206,8 @@ void TTextStreamReader::AvancerMorceaux() {
       return;
     }
     vus = n - FPosition;
+    // The first pass held every line within the cap; a file grown since is held there too.
+    if (vus > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
     if (LireMorceau()) continue;
     FAvecSuivante = FPosition < FTexte.size();
     FSuivante = FAvecSuivante ? FTexte.mid(FPosition) : QString();

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Runs a Python script with one JSON argument; its standard output parsed as JSON.
@@ -169,6 +172,67 @@ TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeFailsTheFirstRead) {
   EXPECT_TRUE(lecteur.ParMorceaux());
   EXPECT_THROW(lecteur.ReadLine(), EReadError);
   EXPECT_THROW(lecteur.LigneCourante(), EReadError);
+}
+
+TEST(LecteurTexte, AFileThatFailsToBeReadIsAReadErrorNotAnEarlyEnd) {
+  // Reads that start failing (a disk or a share gone: here the file's descriptor made write-only)
+  // before the count, after it, or after the first piece: the reading raises a read error rather
+  // than end the text there, and goes on raising it.
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  QByteArray octets;
+  for (int i = 0; octets.size() < 3 * TTextStreamReader::TailleMorceau; ++i) octets += "ligne;" + QByteArray::number(i) + "\r\n";
+  const QString nom = dossier.filePath(QStringLiteral("lignes.txt"));
+  {
+    QFile f(nom);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(octets), octets.size());
+  }
+  for (const int lignesAvant : {-1, 0, 1}) {  // -1: before the count
+    SCOPED_TRACE(lignesAvant);
+    QFile fichier(nom);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const auto defaillir = [&] {
+      const int ecriture = ::open(QFile::encodeName(nom).constData(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(ecriture, 0);
+      ASSERT_GE(::dup2(ecriture, fichier.handle()), 0);
+      ::close(ecriture);
+    };
+    std::unique_ptr<TTextStreamReader> lecteur;
+    if (lignesAvant < 0) defaillir();
+    lecteur = std::make_unique<TTextStreamReader>(&fichier, nullptr);
+    ASSERT_TRUE(lecteur->ParMorceaux());
+    for (int i = 0; i < lignesAvant; ++i) EXPECT_EQ(lecteur->ReadLine(), QStringLiteral("ligne;0"));
+    if (lignesAvant >= 0) defaillir();
+    EXPECT_THROW(
+        {
+          while (!lecteur->Eof()) lecteur->ReadLine();
+        },
+        EReadError);
+    EXPECT_THROW(lecteur->ReadLine(), EReadError);
+    EXPECT_THROW(lecteur->Eof(), EReadError);
+  }
+}
+
+TEST(LecteurTexte, AFileGrownPastTheCapAfterItsCountIsAReadError) {
+  // Counted when it held one line, then grown (a file still being written) by a line longer than
+  // the reader accepts: the reading fails instead of holding the line whatever its length.
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  QFile fichier(dossier.filePath(QStringLiteral("croissant.txt")));
+  ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
+  ASSERT_EQ(fichier.write("a;b\n"), 4);
+  ASSERT_TRUE(fichier.flush());
+  TTextStreamReader lecteur(&fichier, nullptr);
+  ASSERT_TRUE(lecteur.ParMorceaux());
+  EXPECT_EQ(lecteur.GetNbLignes(), 1);
+  ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 2));
+  EXPECT_THROW(
+      {
+        while (!lecteur.Eof()) lecteur.ReadLine();
+      },
+      EReadError);
+  EXPECT_THROW(lecteur.ReadLine(), EReadError);
 }
 
 TEST(LecteurTexte, AnEndlessStreamIsReadNoFurtherThanTheCap) {
