@@ -282,7 +282,8 @@ bool TTextStreamReader::Eof() {
     if (!FSuivanteLue) AvancerMorceaux();
     return !FAvecSuivante;
   }
-  return FCharge && FCurseur >= FStrs.size();
+  Charger();
+  return FCurseur >= FStrs.size();
 }
 
 int32_t TTextStreamReader::GetNbLignes() {

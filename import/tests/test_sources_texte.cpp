@@ -350,11 +350,12 @@ class Progression : public TObjetInterfacable, public IProgression {
 class SourceTexte : public ::testing::Test {
  protected:
   // Runs the import over the text; the correspondence maps columns 1, 2, 3 to A, B, C.
-  QStringList Importer(const QByteArray& ATexte, int32_t AEntetes, int32_t ALimite = -1, IProgression* AProgression = nullptr) {
+  QStringList Importer(const QByteArray& ATexte, int32_t AEntetes, int32_t ALimite = -1, IProgression* AProgression = nullptr,
+                       const TEncodage* AEncodage = nullptr) {
     FFlux = std::make_unique<QBuffer>();
     FFlux->setData(ATexte);
     FFlux->open(QIODevice::ReadOnly);
-    FSource = std::make_unique<TSourceImportTxt>(FFlux.get(), u';', AEntetes, &FFormat, nullptr);
+    FSource = std::make_unique<TSourceImportTxt>(FFlux.get(), u';', AEntetes, &FFormat, AEncodage);
     FSource->SetNombreTuplesAImporter(ALimite);
     FSource->SetProgression(AProgression);
     std::unique_ptr<TCorrespondanceImport> corresp;
@@ -403,11 +404,18 @@ TEST_F(SourceTexte, HeaderLinesAreClampedToTheLinesAndTheLimitReadsOneMoreRecord
 }
 
 TEST_F(SourceTexte, AnEmptyStreamGivesNoRecordWithOrWithoutProgress) {
-  EXPECT_EQ(Importer("", 1), QStringList());
-  EXPECT_EQ(FSource->NbLignesIgnorees(), -1);
-  Progression progression;
-  EXPECT_EQ(Importer("", 1, -1, &progression), QStringList());
-  EXPECT_EQ(progression.Max, 0u);
+  // Read in pieces, or whole (UTF-16, as the clipboard's text), with or without header lines.
+  for (const TEncodage* encodage : {static_cast<const TEncodage*>(nullptr), TEncodage::Unicode()}) {
+    for (const int32_t entetes : {0, 1}) {
+      SCOPED_TRACE(entetes);
+      EXPECT_EQ(Importer("", entetes, -1, nullptr, encodage), QStringList());
+      EXPECT_EQ(FSource->NbLignesIgnorees(), -1);
+      EXPECT_EQ(FImport->NbTuplesLus(), 0);
+      Progression progression;
+      EXPECT_EQ(Importer("", entetes, -1, &progression, encodage), QStringList());
+      EXPECT_EQ(progression.Max, 0u);
+    }
+  }
   // With progress, the position follows the reader.
   Progression suivie;
   Importer("a;b;c\nd;e;f\n", 0, -1, &suivie);
