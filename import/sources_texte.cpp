@@ -35,9 +35,12 @@ qsizetype DebutCaractereCoupe(const QByteArray& AOctets) {
   return 0;
 }
 
-// The bytes as UTF-8 (what does not decode becomes U+FFFD, as a whole decode gives it).
-QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+// The bytes as UTF-8 (what does not decode becomes U+FFFD, as a whole decode gives it). A U+FEFF
+// they start with is dropped only at the start of the text (ADebutTexte), as a whole decode drops
+// it: one that a piece starts with is a character of the text.
+QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr, bool ADebutTexte = true) {
+  QStringDecoder utf8(QStringDecoder::Utf8, ADebutTexte ? QStringDecoder::Flag::Stateless
+                                                        : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString texte = utf8.decode(AOctets);
   if (AErreur) *AErreur = *AErreur || utf8.hasError();
   return texte;
@@ -140,6 +143,7 @@ void TTextStreamReader::Rembobiner() {
   FTexte.clear();
   FPosition = 0;
   FReste.clear();
+  FDebutADecoder = true;
   FFinFlux = false;
   FSuivanteLue = false;
   FAvecSuivante = false;
@@ -153,7 +157,7 @@ bool TTextStreamReader::LireMorceau() {
   if (morceau.isEmpty()) {
     FFinFlux = true;
     if (FReste.isEmpty()) return false;
-    FTexte += FAnsi ? AnsiVersTexte(FReste) : DecoderUtf8(FReste);
+    FTexte += FAnsi ? AnsiVersTexte(FReste) : DecoderUtf8(FReste, nullptr, FDebutADecoder);
     FReste.clear();
     return true;
   }
@@ -164,7 +168,9 @@ bool TTextStreamReader::LireMorceau() {
   morceau.prepend(FReste);
   const qsizetype coupe = DebutCaractereCoupe(morceau);
   FReste = morceau.right(coupe);
-  FTexte += DecoderUtf8(QByteArrayView(morceau).first(morceau.size() - coupe));
+  const QByteArrayView entiers = QByteArrayView(morceau).first(morceau.size() - coupe);
+  FTexte += DecoderUtf8(entiers, nullptr, FDebutADecoder);
+  if (!entiers.isEmpty()) FDebutADecoder = false;
   return true;
 }
 

@@ -97,6 +97,7 @@ class TTextStreamReader {
   QString FTexte;              // decoded, not yet cut into lines
   qsizetype FPosition = 0;
   QByteArray FReste;           // the start of a character cut by the end of a piece
+  bool FDebutADecoder = true;  // no byte of the text decoded yet
   bool FFinFlux = false;
   bool FSuivanteLue = false;
   QString FSuivante;

@@ -126,6 +126,8 @@ TEST(LecteurTexte, AFileIsReadInPiecesAsItWouldBeWhole) {
       {"vide", "", nullptr},
       {"marque seule", bom, nullptr},
       {"UTF-8 coupe en fin de fichier", "a\n\xC3", nullptr},
+      {"U+FEFF au debut du deuxieme morceau", avant(0) + "\xEF\xBB\xBF;x\n", nullptr},
+      {"U+FEFF apres la marque", bom + bom + "a\n", nullptr},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Quoi);
