@@ -159,21 +159,37 @@ TEST(LecteurTexte, AFileIsReadInPiecesAsItWouldBeWhole) {
   EXPECT_EQ(lecteur.ReadLine(), QStringLiteral("é"));
 }
 
-TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeFailsTheFirstRead) {
+TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeIsAReadErrorBeforeAnyLine) {
   // A file read in pieces still never holds more than the reader accepts read whole: a line longer
-  // than that (here a sparse file of zeros after a first line) is a read error at the first line,
-  // before any is given.
-  QTemporaryDir dossier;
-  ASSERT_TRUE(dossier.isValid());
-  QFile fichier(dossier.filePath(QStringLiteral("long.txt")));
-  ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
-  ASSERT_EQ(fichier.write("a;b\n"), 4);
-  ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 1));
-  ASSERT_TRUE(fichier.seek(0));
-  TTextStreamReader lecteur(&fichier, nullptr);
-  EXPECT_TRUE(lecteur.ParMorceaux());
-  EXPECT_THROW(lecteur.ReadLine(), EReadError);
-  EXPECT_THROW(lecteur.LigneCourante(), EReadError);
+  // than that (here a sparse file of zeros after a first line) is a read error before any line is
+  // given, and so it is when the file grew by that line after its lines were counted (a file still
+  // being written) rather than the line held whatever its length.
+  for (const bool apresCompte : {false, true}) {
+    SCOPED_TRACE(apresCompte);
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    QFile fichier(dossier.filePath(QStringLiteral("long.txt")));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
+    ASSERT_EQ(fichier.write("a;b\n"), 4);
+    ASSERT_TRUE(fichier.flush());
+    const auto grandir = [&] { ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 2)); };
+    if (!apresCompte) grandir();
+    TTextStreamReader lecteur(&fichier, nullptr);
+    EXPECT_TRUE(lecteur.ParMorceaux());
+    if (apresCompte) {
+      EXPECT_EQ(lecteur.GetNbLignes(), 1);
+      grandir();
+    }
+    QStringList lues;
+    EXPECT_THROW(
+        {
+          while (!lecteur.Eof()) lues.append(lecteur.ReadLine());
+        },
+        EReadError);
+    EXPECT_TRUE(lues.isEmpty());
+    EXPECT_THROW(lecteur.ReadLine(), EReadError);
+    EXPECT_THROW(lecteur.LigneCourante(), EReadError);
+  }
 }
 
 TEST(LecteurTexte, AFileThatFailsToBeReadIsAReadErrorNotAnEarlyEnd) {
@@ -214,27 +230,6 @@ TEST(LecteurTexte, AFileThatFailsToBeReadIsAReadErrorNotAnEarlyEnd) {
     EXPECT_THROW(lecteur->ReadLine(), EReadError);
     EXPECT_THROW(lecteur->Eof(), EReadError);
   }
-}
-
-TEST(LecteurTexte, AFileGrownPastTheCapAfterItsCountIsAReadError) {
-  // Counted when it held one line, then grown (a file still being written) by a line longer than
-  // the reader accepts: the reading fails instead of holding the line whatever its length.
-  QTemporaryDir dossier;
-  ASSERT_TRUE(dossier.isValid());
-  QFile fichier(dossier.filePath(QStringLiteral("croissant.txt")));
-  ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
-  ASSERT_EQ(fichier.write("a;b\n"), 4);
-  ASSERT_TRUE(fichier.flush());
-  TTextStreamReader lecteur(&fichier, nullptr);
-  ASSERT_TRUE(lecteur.ParMorceaux());
-  EXPECT_EQ(lecteur.GetNbLignes(), 1);
-  ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 2));
-  EXPECT_THROW(
-      {
-        while (!lecteur.Eof()) lecteur.ReadLine();
-      },
-      EReadError);
-  EXPECT_THROW(lecteur.ReadLine(), EReadError);
 }
 
 TEST(LecteurTexte, AnEndlessStreamIsReadNoFurtherThanTheCap) {
