@@ -5,6 +5,7 @@
 #include "page_code_ansi.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -34,19 +35,27 @@ qsizetype DebutCaractereCoupe(const QByteArray& AOctets) {
   return 0;
 }
 
-// The bytes as UTF-8 (what does not decode becomes U+FFFD, as a whole decode gives it).
-QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+// The bytes as UTF-8 (what does not decode becomes U+FFFD, as a whole decode gives it). A U+FEFF
+// they start with is dropped only at the start of the text (ADebutTexte), as a whole decode drops
+// it: one that a piece starts with is a character of the text.
+QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr, bool ADebutTexte = true) {
+  QStringDecoder utf8(QStringDecoder::Utf8, ADebutTexte ? QStringDecoder::Flag::Stateless
+                                                        : QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString texte = utf8.decode(AOctets);
   if (AErreur) *AErreur = *AErreur || utf8.hasError();
   return texte;
 }
 
 // The next piece of a file: no more than what is left of it, so that a small file is not read into
-// a buffer of a whole piece.
+// a buffer of a whole piece. A file that fails to be read raises a read error rather than end early.
 QByteArray LirePiece(QIODevice* AStream, qint64 ATaille) {
+  auto* fichier = qobject_cast<QFileDevice*>(AStream);
+  if (fichier) fichier->unsetError();
+  // A file that tells no size (those of /proc) is read by pieces of 64 KiB.
   const qint64 reste = AStream->size() - AStream->pos();
-  return AStream->read(std::clamp<qint64>(reste, 1, ATaille));
+  QByteArray piece = AStream->read(reste > 0 ? std::min(reste, ATaille) : std::min<qint64>(ATaille, 64 * 1024));
+  if (piece.isEmpty() && fichier && fichier->error() != QFileDevice::NoError) throw EReadError(LireChaine(SReadError));
+  return piece;
 }
 
 }  // namespace
@@ -69,19 +78,26 @@ void TTextStreamReader::PreparerMorceaux() {
   bool crPrecedent = false;
   bool texteEnCours = false;
   QByteArray reste;
-  // A line the reader would have to hold past the size it accepts for a whole text, or more lines
-  // than it can number, make the first read fail as a text too large read whole does.
+  // A line the reader would have to hold past the size it accepts for a whole text, more lines
+  // than it can number, or a file that fails to be read, make the first read fail as a text too
+  // large read whole does.
   qint64 longueurLigne = 0;
-  FTropGrand = false;
+  FIllisible = false;
   FStream->seek(marque);
-  while (!FTropGrand) {
-    QByteArray morceau = LirePiece(FStream, TailleMorceau);
+  while (!FIllisible) {
+    QByteArray morceau;
+    try {
+      morceau = LirePiece(FStream, TailleMorceau);
+    } catch (const EReadError&) {
+      FIllisible = true;
+      break;
+    }
     if (morceau.isEmpty()) break;
     for (const char c : morceau) {
       if (c == '\n' || c == '\r') {
         if (c == '\r' || !crPrecedent) {
           if (lignes == INT32_MAX) {
-            FTropGrand = true;
+            FIllisible = true;
             break;
           }
           ++lignes;
@@ -93,7 +109,7 @@ void TTextStreamReader::PreparerMorceaux() {
         crPrecedent = false;
         texteEnCours = true;
         if (++longueurLigne > TailleMaximaleFluxTexte) {
-          FTropGrand = true;
+          FIllisible = true;
           break;
         }
       }
@@ -106,9 +122,9 @@ void TTextStreamReader::PreparerMorceaux() {
     }
   }
   if (verifier && !erreur && !reste.isEmpty()) DecoderUtf8(reste, &erreur);
-  if (texteEnCours && !FTropGrand) {
+  if (texteEnCours && !FIllisible) {
     if (lignes == INT32_MAX)
-      FTropGrand = true;
+      FIllisible = true;
     else
       ++lignes;
   }
@@ -128,6 +144,7 @@ void TTextStreamReader::Rembobiner() {
   FTexte.clear();
   FPosition = 0;
   FReste.clear();
+  FDebutADecoder = true;
   FFinFlux = false;
   FSuivanteLue = false;
   FAvecSuivante = false;
@@ -141,7 +158,7 @@ bool TTextStreamReader::LireMorceau() {
   if (morceau.isEmpty()) {
     FFinFlux = true;
     if (FReste.isEmpty()) return false;
-    FTexte += FAnsi ? AnsiVersTexte(FReste) : DecoderUtf8(FReste);
+    FTexte += FAnsi ? AnsiVersTexte(FReste) : DecoderUtf8(FReste, nullptr, FDebutADecoder);
     FReste.clear();
     return true;
   }
@@ -152,13 +169,28 @@ bool TTextStreamReader::LireMorceau() {
   morceau.prepend(FReste);
   const qsizetype coupe = DebutCaractereCoupe(morceau);
   FReste = morceau.right(coupe);
-  FTexte += DecoderUtf8(QByteArrayView(morceau).first(morceau.size() - coupe));
+  const QByteArrayView entiers = QByteArrayView(morceau).first(morceau.size() - coupe);
+  FTexte += DecoderUtf8(entiers, nullptr, FDebutADecoder);
+  if (!entiers.isEmpty()) FDebutADecoder = false;
   return true;
 }
 
 void TTextStreamReader::AvancerMorceaux() {
-  if (FTropGrand) throw EReadError(LireChaine(SReadError));
+  if (FIllisible) throw EReadError(LireChaine(SReadError));
   FSuivanteLue = true;
+  try {
+    ChercherSuivante();
+  } catch (...) {
+    // A file that failed to be read, or grew past what the reader holds, gives no further line:
+    // every later read fails as this one.
+    FIllisible = true;
+    FSuivanteLue = false;
+    FAvecSuivante = false;
+    throw;
+  }
+}
+
+void TTextStreamReader::ChercherSuivante() {
   // The characters after FPosition already searched for a break: a line over many pieces is
   // searched once, not again from its start at each piece.
   qsizetype vus = 0;
@@ -181,6 +213,8 @@ void TTextStreamReader::AvancerMorceaux() {
       return;
     }
     vus = n - FPosition;
+    // The first pass held every line within the cap; a file grown since is held there too.
+    if (vus > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
     if (LireMorceau()) continue;
     FAvecSuivante = FPosition < FTexte.size();
     FSuivante = FAvecSuivante ? FTexte.mid(FPosition) : QString();
@@ -218,13 +252,7 @@ QStringList TTextStreamReader::DecouperLignes(const QString& ATexte) {
 }
 
 QStringList TTextStreamReader::LireLignes(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM) {
-  QByteArray octets;
-  if (AStream) {
-    if (!AStream->isSequential()) AStream->seek(0);
-    if (AStream->size() > TailleMaximaleFluxTexte) throw EReadError(LireChaine(SReadError));
-    octets = AStream->readAll();
-  }
-  return DecouperLignes(Decoder(octets, AEncodingSiPasBOM));
+  return DecouperLignes(Decoder(AStream ? LireOctetsFlux(*AStream) : QByteArray(), AEncodingSiPasBOM));
 }
 
 void TTextStreamReader::Charger() {
@@ -261,7 +289,8 @@ bool TTextStreamReader::Eof() {
     if (!FSuivanteLue) AvancerMorceaux();
     return !FAvecSuivante;
   }
-  return FCharge && FCurseur >= FStrs.size();
+  Charger();
+  return FCurseur >= FStrs.size();
 }
 
 int32_t TTextStreamReader::GetNbLignes() {

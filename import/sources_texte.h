@@ -79,6 +79,7 @@ class TTextStreamReader {
   void PreparerMorceaux();
   // The next line of the pieces into FSuivante (none at the end).
   void AvancerMorceaux();
+  void ChercherSuivante();
   // One more piece decoded after what is left of the text; false at the end of the stream.
   bool LireMorceau();
 
@@ -96,11 +97,12 @@ class TTextStreamReader {
   QString FTexte;              // decoded, not yet cut into lines
   qsizetype FPosition = 0;
   QByteArray FReste;           // the start of a character cut by the end of a piece
+  bool FDebutADecoder = true;  // no byte of the text decoded yet
   bool FFinFlux = false;
   bool FSuivanteLue = false;
   QString FSuivante;
   bool FAvecSuivante = false;
-  bool FTropGrand = false;     // a line too long or too many lines: every read fails
+  bool FIllisible = false;     // a line too long, too many lines or a read error: every read fails
 };
 
 // ---------------------------------------------------------------------------------------------

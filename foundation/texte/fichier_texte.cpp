@@ -16,26 +16,6 @@ bool ErreurFichier(const QIODevice& AFlux) {
   return fichier && fichier->error() != QFileDevice::NoError;
 }
 
-// The whole stream from its start, within the size limit.
-QByteArray LireTout(QIODevice& AFlux) {
-  if (!AFlux.isOpen() || !AFlux.isReadable()) ErreurLecture();
-  if (!AFlux.isSequential()) {
-    if (AFlux.size() > TailleMaximaleFluxTexte || !AFlux.seek(0)) ErreurLecture();
-  }
-  if (auto* fichier = qobject_cast<QFileDevice*>(&AFlux)) fichier->unsetError();
-  // Read in bounded pieces: asking for the limit at once would reserve it whatever the size.
-  QByteArray octets;
-  constexpr qint64 TaillePiece = 64 * 1024;
-  for (;;) {
-    const QByteArray piece = AFlux.read(TaillePiece);
-    if (piece.isEmpty()) break;
-    if (octets.size() + piece.size() > TailleMaximaleFluxTexte) ErreurLecture();
-    octets += piece;
-  }
-  if (ErreurFichier(AFlux)) ErreurLecture();
-  return octets;
-}
-
 // Empties the stream before a new content is written.
 void Vider(QIODevice& AFlux) {
   if (auto* tampon = qobject_cast<QBuffer*>(&AFlux)) {
@@ -55,10 +35,29 @@ void Ecrire(QIODevice& AFlux, const QByteArray& AOctets) {
 
 }  // namespace
 
+QByteArray LireOctetsFlux(QIODevice& AFlux) {
+  if (!AFlux.isOpen() || !AFlux.isReadable()) ErreurLecture();
+  if (!AFlux.isSequential()) {
+    if (AFlux.size() > TailleMaximaleFluxTexte || !AFlux.seek(0)) ErreurLecture();
+  }
+  if (auto* fichier = qobject_cast<QFileDevice*>(&AFlux)) fichier->unsetError();
+  // Read in bounded pieces: asking for the limit at once would reserve it whatever the size.
+  QByteArray octets;
+  constexpr qint64 TaillePiece = 64 * 1024;
+  for (;;) {
+    const QByteArray piece = AFlux.read(TaillePiece);
+    if (piece.isEmpty()) break;
+    if (octets.size() + piece.size() > TailleMaximaleFluxTexte) ErreurLecture();
+    octets += piece;
+  }
+  if (ErreurFichier(AFlux)) ErreurLecture();
+  return octets;
+}
+
 qint64 LireTexteFluxAvecEncodage(QIODevice& AFlux, QString& ATexte, const TEncodage* ADefaut,
                                  const TEncodage*& AEffectif) {
   const TEncodage* defaut = ADefaut ? ADefaut : TEncodage::Defaut();
-  const QByteArray octets = LireTout(AFlux);
+  const QByteArray octets = LireOctetsFlux(AFlux);
   if (octets.isEmpty()) {
     ATexte.clear();
     return 0;

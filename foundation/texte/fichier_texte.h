@@ -26,6 +26,10 @@
 // Beyond this size a stream is not read as one text.
 inline constexpr qint64 TailleMaximaleFluxTexte = qint64(512) * 1024 * 1024;
 
+// The bytes of the whole stream from its start (as they come, for a stream that cannot seek), read
+// in bounded pieces: a stream that cannot be read, fails while read or holds more than
+// TailleMaximaleFluxTexte raises EReadError.
+QByteArray LireOctetsFlux(QIODevice& AFlux);
 // Reads the whole stream. An empty stream gives an empty text and 0 (the effective encoding is
 // left as it is). Otherwise the effective encoding passed in is freed (LibererEncodage) unless it
 // is the default, the encoding is detected, the bytes after the mark are decoded with it and it is

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // Runs a Python script with one JSON argument; its standard output parsed as JSON.
@@ -123,6 +126,8 @@ TEST(LecteurTexte, AFileIsReadInPiecesAsItWouldBeWhole) {
       {"vide", "", nullptr},
       {"marque seule", bom, nullptr},
       {"UTF-8 coupe en fin de fichier", "a\n\xC3", nullptr},
+      {"U+FEFF au debut du deuxieme morceau", avant(0) + "\xEF\xBB\xBF;x\n", nullptr},
+      {"U+FEFF apres la marque", bom + bom + "a\n", nullptr},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.Quoi);
@@ -154,21 +159,88 @@ TEST(LecteurTexte, AFileIsReadInPiecesAsItWouldBeWhole) {
   EXPECT_EQ(lecteur.ReadLine(), QStringLiteral("é"));
 }
 
-TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeFailsTheFirstRead) {
+TEST(LecteurTexte, ALineLongerThanAWholeTextMayBeIsAReadErrorBeforeAnyLine) {
   // A file read in pieces still never holds more than the reader accepts read whole: a line longer
-  // than that (here a sparse file of zeros after a first line) is a read error at the first line,
-  // before any is given.
+  // than that (here a sparse file of zeros after a first line) is a read error before any line is
+  // given, and so it is when the file grew by that line after its lines were counted (a file still
+  // being written) rather than the line held whatever its length.
+  for (const bool apresCompte : {false, true}) {
+    SCOPED_TRACE(apresCompte);
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    QFile fichier(dossier.filePath(QStringLiteral("long.txt")));
+    ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
+    ASSERT_EQ(fichier.write("a;b\n"), 4);
+    ASSERT_TRUE(fichier.flush());
+    const auto grandir = [&] { ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 2)); };
+    if (!apresCompte) grandir();
+    TTextStreamReader lecteur(&fichier, nullptr);
+    EXPECT_TRUE(lecteur.ParMorceaux());
+    if (apresCompte) {
+      EXPECT_EQ(lecteur.GetNbLignes(), 1);
+      grandir();
+    }
+    QStringList lues;
+    EXPECT_THROW(
+        {
+          while (!lecteur.Eof()) lues.append(lecteur.ReadLine());
+        },
+        EReadError);
+    EXPECT_TRUE(lues.isEmpty());
+    EXPECT_THROW(lecteur.ReadLine(), EReadError);
+    EXPECT_THROW(lecteur.LigneCourante(), EReadError);
+  }
+}
+
+TEST(LecteurTexte, AFileThatFailsToBeReadIsAReadErrorNotAnEarlyEnd) {
+  // Reads that start failing (a disk or a share gone: here the file's descriptor made write-only)
+  // before the count, after it, or after the first piece: the reading raises a read error rather
+  // than end the text there, and goes on raising it.
   QTemporaryDir dossier;
   ASSERT_TRUE(dossier.isValid());
-  QFile fichier(dossier.filePath(QStringLiteral("long.txt")));
-  ASSERT_TRUE(fichier.open(QIODevice::ReadWrite));
-  ASSERT_EQ(fichier.write("a;b\n"), 4);
-  ASSERT_TRUE(fichier.resize(4 + TailleMaximaleFluxTexte + 1));
-  ASSERT_TRUE(fichier.seek(0));
-  TTextStreamReader lecteur(&fichier, nullptr);
-  EXPECT_TRUE(lecteur.ParMorceaux());
-  EXPECT_THROW(lecteur.ReadLine(), EReadError);
-  EXPECT_THROW(lecteur.LigneCourante(), EReadError);
+  QByteArray octets;
+  for (int i = 0; octets.size() < 3 * TTextStreamReader::TailleMorceau; ++i) octets += "ligne;" + QByteArray::number(i) + "\r\n";
+  const QString nom = dossier.filePath(QStringLiteral("lignes.txt"));
+  {
+    QFile f(nom);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(octets), octets.size());
+  }
+  for (const int lignesAvant : {-1, 0, 1}) {  // -1: before the count
+    SCOPED_TRACE(lignesAvant);
+    QFile fichier(nom);
+    ASSERT_TRUE(fichier.open(QIODevice::ReadOnly));
+    const auto defaillir = [&] {
+      const int ecriture = ::open(QFile::encodeName(nom).constData(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(ecriture, 0);
+      ASSERT_GE(::dup2(ecriture, fichier.handle()), 0);
+      ::close(ecriture);
+    };
+    std::unique_ptr<TTextStreamReader> lecteur;
+    if (lignesAvant < 0) defaillir();
+    lecteur = std::make_unique<TTextStreamReader>(&fichier, nullptr);
+    ASSERT_TRUE(lecteur->ParMorceaux());
+    for (int i = 0; i < lignesAvant; ++i) EXPECT_EQ(lecteur->ReadLine(), QStringLiteral("ligne;0"));
+    if (lignesAvant >= 0) defaillir();
+    EXPECT_THROW(
+        {
+          while (!lecteur->Eof()) lecteur->ReadLine();
+        },
+        EReadError);
+    EXPECT_THROW(lecteur->ReadLine(), EReadError);
+    EXPECT_THROW(lecteur->Eof(), EReadError);
+  }
+}
+
+TEST(LecteurTexte, AnEndlessStreamIsReadNoFurtherThanTheCap) {
+  // A device chosen as a file that never ends (/dev/zero reads as a stream that cannot seek, so
+  // whole): its lines are refused past the size a whole text may have, not read until memory runs
+  // out.
+  QFile zero(QStringLiteral("/dev/zero"));
+  ASSERT_TRUE(zero.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(zero.isSequential());
+  TOptionsFormatImportExport format;
+  EXPECT_THROW(TSourceImportTxt(&zero, u';', 0, &format, nullptr), EReadError);
 }
 
 TEST(ValeursDelimitees, SplitAndJoinAgreeWithPythonsCsv) {
@@ -275,11 +347,12 @@ class Progression : public TObjetInterfacable, public IProgression {
 class SourceTexte : public ::testing::Test {
  protected:
   // Runs the import over the text; the correspondence maps columns 1, 2, 3 to A, B, C.
-  QStringList Importer(const QByteArray& ATexte, int32_t AEntetes, int32_t ALimite = -1, IProgression* AProgression = nullptr) {
+  QStringList Importer(const QByteArray& ATexte, int32_t AEntetes, int32_t ALimite = -1, IProgression* AProgression = nullptr,
+                       const TEncodage* AEncodage = nullptr) {
     FFlux = std::make_unique<QBuffer>();
     FFlux->setData(ATexte);
     FFlux->open(QIODevice::ReadOnly);
-    FSource = std::make_unique<TSourceImportTxt>(FFlux.get(), u';', AEntetes, &FFormat, nullptr);
+    FSource = std::make_unique<TSourceImportTxt>(FFlux.get(), u';', AEntetes, &FFormat, AEncodage);
     FSource->SetNombreTuplesAImporter(ALimite);
     FSource->SetProgression(AProgression);
     std::unique_ptr<TCorrespondanceImport> corresp;
@@ -328,11 +401,18 @@ TEST_F(SourceTexte, HeaderLinesAreClampedToTheLinesAndTheLimitReadsOneMoreRecord
 }
 
 TEST_F(SourceTexte, AnEmptyStreamGivesNoRecordWithOrWithoutProgress) {
-  EXPECT_EQ(Importer("", 1), QStringList());
-  EXPECT_EQ(FSource->NbLignesIgnorees(), -1);
-  Progression progression;
-  EXPECT_EQ(Importer("", 1, -1, &progression), QStringList());
-  EXPECT_EQ(progression.Max, 0u);
+  // Read in pieces, or whole (UTF-16, as the clipboard's text), with or without header lines.
+  for (const TEncodage* encodage : {static_cast<const TEncodage*>(nullptr), TEncodage::Unicode()}) {
+    for (const int32_t entetes : {0, 1}) {
+      SCOPED_TRACE(entetes);
+      EXPECT_EQ(Importer("", entetes, -1, nullptr, encodage), QStringList());
+      EXPECT_EQ(FSource->NbLignesIgnorees(), -1);
+      EXPECT_EQ(FImport->NbTuplesLus(), 0);
+      Progression progression;
+      EXPECT_EQ(Importer("", entetes, -1, &progression, encodage), QStringList());
+      EXPECT_EQ(progression.Max, 0u);
+    }
+  }
   // With progress, the position follows the reader.
   Progression suivie;
   Importer("a;b;c\nd;e;f\n", 0, -1, &suivie);
