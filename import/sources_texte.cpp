@@ -46,14 +46,11 @@ QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr, bool ADebut
   return texte;
 }
 
-// The next piece of a file: no more than what is left of it, so that a small file is not read into
-// a buffer of a whole piece. A file that fails to be read raises a read error rather than end early.
+// The next piece of a file (see TailleALire). A file that fails to be read raises a read error rather than end early.
 QByteArray LirePiece(QIODevice* AStream, qint64 ATaille) {
   auto* fichier = qobject_cast<QFileDevice*>(AStream);
   if (fichier) fichier->unsetError();
-  // A file that tells no size (those of /proc) is read by pieces of 64 KiB.
-  const qint64 reste = AStream->size() - AStream->pos();
-  QByteArray piece = AStream->read(reste > 0 ? std::min(reste, ATaille) : std::min<qint64>(ATaille, 64 * 1024));
+  QByteArray piece = AStream->read(TailleALire(*AStream, ATaille));
   if (piece.isEmpty() && fichier && fichier->error() != QFileDevice::NoError) throw EReadError(LireChaine(SReadError));
   return piece;
 }

@@ -6,6 +6,8 @@
 #include <QFileDevice>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void ErreurLecture() { throw EReadError(LireChaine(SReadError)); }
@@ -35,6 +37,13 @@ void Ecrire(QIODevice& AFlux, const QByteArray& AOctets) {
 
 }  // namespace
 
+qint64 TailleALire(const QIODevice& AFlux, qint64 AMax) {
+  if (AFlux.isSequential()) return AMax;
+  const qint64 taille = AFlux.size();
+  if (taille <= 0) return std::min<qint64>(AMax, 64 * 1024);
+  return std::clamp<qint64>(taille - AFlux.pos(), 1, AMax);
+}
+
 QByteArray LireOctetsFlux(QIODevice& AFlux) {
   if (!AFlux.isOpen() || !AFlux.isReadable()) ErreurLecture();
   if (!AFlux.isSequential()) {
@@ -45,7 +54,7 @@ QByteArray LireOctetsFlux(QIODevice& AFlux) {
   QByteArray octets;
   constexpr qint64 TaillePiece = 64 * 1024;
   for (;;) {
-    const QByteArray piece = AFlux.read(TaillePiece);
+    const QByteArray piece = AFlux.read(TailleALire(AFlux, TaillePiece));
     if (piece.isEmpty()) break;
     if (octets.size() + piece.size() > TailleMaximaleFluxTexte) ErreurLecture();
     octets += piece;
