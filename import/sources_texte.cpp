@@ -5,7 +5,6 @@
 #include "page_code_ansi.h"
 
 #include <QBuffer>
-#include <QFileDevice>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -46,15 +45,6 @@ QString DecoderUtf8(QByteArrayView AOctets, bool* AErreur = nullptr, bool ADebut
   return texte;
 }
 
-// The next piece of a file (see TailleALire). A file that fails to be read raises a read error rather than end early.
-QByteArray LirePiece(QIODevice* AStream, qint64 ATaille) {
-  auto* fichier = qobject_cast<QFileDevice*>(AStream);
-  if (fichier) fichier->unsetError();
-  QByteArray piece = AStream->read(TailleALire(*AStream, ATaille));
-  if (piece.isEmpty() && fichier && fichier->error() != QFileDevice::NoError) throw EReadError(LireChaine(SReadError));
-  return piece;
-}
-
 }  // namespace
 
 void TTextStreamReader::PreparerMorceaux() {
@@ -84,7 +74,7 @@ void TTextStreamReader::PreparerMorceaux() {
   while (!FIllisible) {
     QByteArray morceau;
     try {
-      morceau = LirePiece(FStream, TailleMorceau);
+      morceau = LirePieceFlux(*FStream, TailleMorceau);
     } catch (const EReadError&) {
       FIllisible = true;
       break;
@@ -151,7 +141,7 @@ bool TTextStreamReader::LireMorceau() {
   if (FFinFlux) return false;
   FTexte.remove(0, FPosition);
   FPosition = 0;
-  QByteArray morceau = LirePiece(FStream, TailleMorceau);
+  QByteArray morceau = LirePieceFlux(*FStream, TailleMorceau);
   if (morceau.isEmpty()) {
     FFinFlux = true;
     if (FReste.isEmpty()) return false;

@@ -37,6 +37,9 @@ void Ecrire(QIODevice& AFlux, const QByteArray& AOctets) {
 
 }  // namespace
 
+namespace {
+
+// How much to ask of a stream at its next read (see LirePieceFlux).
 qint64 TailleALire(const QIODevice& AFlux, qint64 AMax) {
   if (AFlux.isSequential()) return AMax;
   const qint64 taille = AFlux.size();
@@ -44,22 +47,29 @@ qint64 TailleALire(const QIODevice& AFlux, qint64 AMax) {
   return std::clamp<qint64>(taille - AFlux.pos(), 1, AMax);
 }
 
+}  // namespace
+
+QByteArray LirePieceFlux(QIODevice& AFlux, qint64 AMax) {
+  auto* fichier = qobject_cast<QFileDevice*>(&AFlux);
+  if (fichier) fichier->unsetError();
+  QByteArray piece = AFlux.read(TailleALire(AFlux, AMax));
+  if (ErreurFichier(AFlux)) ErreurLecture();
+  return piece;
+}
+
 QByteArray LireOctetsFlux(QIODevice& AFlux) {
   if (!AFlux.isOpen() || !AFlux.isReadable()) ErreurLecture();
   if (!AFlux.isSequential()) {
     if (AFlux.size() > TailleMaximaleFluxTexte || !AFlux.seek(0)) ErreurLecture();
   }
-  if (auto* fichier = qobject_cast<QFileDevice*>(&AFlux)) fichier->unsetError();
   // Read in bounded pieces: asking for the limit at once would reserve it whatever the size.
   QByteArray octets;
-  constexpr qint64 TaillePiece = 64 * 1024;
   for (;;) {
-    const QByteArray piece = AFlux.read(TailleALire(AFlux, TaillePiece));
+    const QByteArray piece = LirePieceFlux(AFlux, 64 * 1024);
     if (piece.isEmpty()) break;
     if (octets.size() + piece.size() > TailleMaximaleFluxTexte) ErreurLecture();
     octets += piece;
   }
-  if (ErreurFichier(AFlux)) ErreurLecture();
   return octets;
 }
 
