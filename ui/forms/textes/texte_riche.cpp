@@ -332,6 +332,8 @@ void TTexteEditeurRiche::mouseMoveEvent(QMouseEvent* AEvenement) {
 }
 
 void TTexteEditeurRiche::keyPressEvent(QKeyEvent* AEvenement) {
+  // While a picture is dragged or resized, the keys wait: the gesture holds the picture's place.
+  if (FPoigneeSaisie != PgAucune || FDeplacement) return;
   if (FObjet >= 0 && ObjetsModifiables) {
     if (AEvenement->key() == Qt::Key_Delete || AEvenement->key() == Qt::Key_Backspace) {
       QTextCursor c(document());

@@ -344,6 +344,31 @@ TEST(TexteRiche, ObjetsSelectionnesRedimensionnesDeplacesSupprimes) {
   EXPECT_EQ(e->ObjetSelectionne(), -1);
 }
 
+TEST(TexteRiche, UneToucheEnCoursDeGesteNeLeRomptPas) {
+  // A key (a stray Escape, a letter) pressed while the picture is dragged: the text is left as it
+  // was, and the drop still moves the picture, whole and alone.
+  for (const Qt::Key touche : {Qt::Key_Escape, Qt::Key_A, Qt::Key_Delete}) {
+    auto cadre = CadreAvecVignette(VmMConception);
+    TTexteEditeurRiche* e = cadre->Editeur();
+    QWidget* vue = e->viewport();
+    const int position = 6;
+    const QPoint depart = e->RectangleObjet(position).center();
+    QTest::mouseClick(vue, Qt::LeftButton, {}, depart);
+    ASSERT_EQ(e->ObjetSelectionne(), position);
+    QTextCursor fin(e->document());
+    fin.movePosition(QTextCursor::End);
+    const QPoint arrivee = e->cursorRect(fin).center() + QPoint(2, 0);
+    QTest::mousePress(vue, Qt::LeftButton, {}, depart);
+    QTest::mouseMove(vue, (depart + arrivee) / 2);
+    QTest::keyClick(e, touche);
+    QTest::mouseMove(vue, arrivee);
+    QTest::mouseRelease(vue, Qt::LeftButton, {}, arrivee);
+    EXPECT_EQ(e->document()->toPlainText(),
+              QStringLiteral("Avant  après la vignette") + QChar(QChar::ObjectReplacementCharacter))
+        << touche;
+  }
+}
+
 TEST(TexteRiche, ObjetsFigesEnVisualisation) {
   auto cadre = CadreAvecVignette(VmMVisualisation);
   TTexteEditeurRiche* e = cadre->Editeur();
