@@ -248,7 +248,14 @@ void TTexteEditeurRiche::RedimensionnerObjet(const QPoint& APoint) {
   if (format.width() == largeur && format.height() == hauteur) return;
   format.setWidth(largeur);
   format.setHeight(hauteur);
+  // The sizes passed through during one gesture make one step of the undo history.
+  if (FGesteModifie)
+    c.joinPreviousEditBlock();
+  else
+    c.beginEditBlock();
   c.setCharFormat(format);
+  c.endEditBlock();
+  FGesteModifie = true;
   viewport()->update();
 }
 
@@ -275,6 +282,7 @@ void TTexteEditeurRiche::mousePressEvent(QMouseEvent* AEvenement) {
     const QPoint point = AEvenement->pos();
     if (const Poignee p = PoigneeSous(point); p != PgAucune) {
       FPoigneeSaisie = p;
+      FGesteModifie = false;
       FDepartGeste = point;
       FRectangleDepart = RectangleObjet(FObjet);
       return;

@@ -344,6 +344,26 @@ TEST(TexteRiche, ObjetsSelectionnesRedimensionnesDeplacesSupprimes) {
   EXPECT_EQ(e->ObjetSelectionne(), -1);
 }
 
+TEST(TexteRiche, UnRedimensionnementEstUnSeulPasDAnnulation) {
+  auto cadre = CadreAvecVignette(VmMConception);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  QWidget* vue = e->viewport();
+  const int position = 6;
+  QTest::mouseClick(vue, Qt::LeftButton, {}, e->RectangleObjet(position).center());
+  ASSERT_EQ(e->ObjetSelectionne(), position);
+  const QSize avant = TailleObjet(*e->document(), position);
+  // The mouse passes through several sizes on its way: the whole gesture is one step back.
+  const QPoint droite =
+      TTexteEditeurRiche::RectanglePoignee(e->RectangleObjet(position), TTexteEditeurRiche::PgDroite).center();
+  QTest::mousePress(vue, Qt::LeftButton, {}, droite);
+  for (int pas = 1; pas <= 4; ++pas) QTest::mouseMove(vue, droite + QPoint(10 * pas, 0));
+  QTest::mouseRelease(vue, Qt::LeftButton, {}, droite + QPoint(40, 0));
+  ASSERT_EQ(TailleObjet(*e->document(), position), QSize(80, 30));
+  e->undo();
+  EXPECT_EQ(TailleObjet(*e->document(), position), avant);
+  EXPECT_EQ(e->RectangleObjet(position).size(), QSize(40, 30));
+}
+
 TEST(TexteRiche, UneToucheEnCoursDeGesteNeLeRomptPas) {
   // A key (a stray Escape, a letter) pressed while the picture is dragged: the text is left as it
   // was, and the drop still moves the picture, whole and alone.
