@@ -389,6 +389,25 @@ TEST(TexteRiche, UneToucheEnCoursDeGesteNeLeRomptPas) {
   }
 }
 
+TEST(TexteRiche, DeleteSurUnTexteRemplaceEfface) {
+  // The text is replaced while a picture is selected: Delete is the text's own again, it does not
+  // remove whatever now stands where the picture was.
+  auto cadre = CadreAvecVignette(VmMConception);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, e->RectangleObjet(6).center());
+  ASSERT_EQ(e->ObjetSelectionne(), 6);
+  e->setPlainText(QStringLiteral("Un autre texte"));
+  // Where the handles of an empty frame would be, a drag is the text's own too.
+  Glisser(e->viewport(), QPoint(1, 1), QPoint(30, 30));
+  QTextCursor lettre(e->document());
+  lettre.setPosition(7);
+  EXPECT_FALSE(lettre.charFormat().hasProperty(QTextFormat::ImageWidth));
+  QTextCursor debut(e->document());
+  e->setTextCursor(debut);
+  QTest::keyClick(e, Qt::Key_Delete);
+  EXPECT_EQ(e->document()->toPlainText(), QStringLiteral("n autre texte"));
+}
+
 TEST(TexteRiche, ObjetsFigesEnVisualisation) {
   auto cadre = CadreAvecVignette(VmMVisualisation);
   TTexteEditeurRiche* e = cadre->Editeur();
