@@ -210,6 +210,8 @@ int TTexteEditeurRiche::ObjetSous(const QPoint& APoint) const {
 TTexteEditeurRiche::Poignee TTexteEditeurRiche::PoigneeSous(const QPoint& APoint) const {
   if (FObjet < 0) return PgAucune;
   const QRect objet = RectangleObjet(FObjet);
+  // The text changed under the selection (replaced, undone): no picture there any more.
+  if (objet.isEmpty()) return PgAucune;
   for (int p = PgHautGauche; p < PgAucune; ++p)
     if (RectanglePoignee(objet, Poignee(p)).adjusted(-1, -1, 1, 1).contains(APoint)) return Poignee(p);
   return PgAucune;
@@ -248,7 +250,14 @@ void TTexteEditeurRiche::RedimensionnerObjet(const QPoint& APoint) {
   if (format.width() == largeur && format.height() == hauteur) return;
   format.setWidth(largeur);
   format.setHeight(hauteur);
+  // The sizes passed through during one gesture make one step of the undo history.
+  if (FGesteModifie)
+    c.joinPreviousEditBlock();
+  else
+    c.beginEditBlock();
   c.setCharFormat(format);
+  c.endEditBlock();
+  FGesteModifie = true;
   viewport()->update();
 }
 
@@ -275,6 +284,7 @@ void TTexteEditeurRiche::mousePressEvent(QMouseEvent* AEvenement) {
     const QPoint point = AEvenement->pos();
     if (const Poignee p = PoigneeSous(point); p != PgAucune) {
       FPoigneeSaisie = p;
+      FGesteModifie = false;
       FDepartGeste = point;
       FRectangleDepart = RectangleObjet(FObjet);
       return;
@@ -332,8 +342,11 @@ void TTexteEditeurRiche::mouseMoveEvent(QMouseEvent* AEvenement) {
 }
 
 void TTexteEditeurRiche::keyPressEvent(QKeyEvent* AEvenement) {
+  // While a picture is dragged or resized, the keys wait: the gesture holds the picture's place.
+  if (FPoigneeSaisie != PgAucune || FDeplacement) return;
   if (FObjet >= 0 && ObjetsModifiables) {
-    if (AEvenement->key() == Qt::Key_Delete || AEvenement->key() == Qt::Key_Backspace) {
+    if ((AEvenement->key() == Qt::Key_Delete || AEvenement->key() == Qt::Key_Backspace) &&
+        !RectangleObjet(FObjet).isEmpty()) {
       QTextCursor c(document());
       c.setPosition(FObjet);
       c.setPosition(FObjet + 1, QTextCursor::KeepAnchor);

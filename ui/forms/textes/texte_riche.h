@@ -113,6 +113,7 @@ class TTexteEditeurRiche : public QTextEdit {
   int FObjet = -1;
   // The gesture on the selected object: a handle being dragged, or the object itself.
   Poignee FPoigneeSaisie = PgAucune;
+  bool FGesteModifie = false;  // the resize in progress has changed the picture already
   bool FDeplacement = false;
   QPoint FDepartGeste;
   QRect FRectangleDepart;

@@ -344,6 +344,70 @@ TEST(TexteRiche, ObjetsSelectionnesRedimensionnesDeplacesSupprimes) {
   EXPECT_EQ(e->ObjetSelectionne(), -1);
 }
 
+TEST(TexteRiche, UnRedimensionnementEstUnSeulPasDAnnulation) {
+  auto cadre = CadreAvecVignette(VmMConception);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  QWidget* vue = e->viewport();
+  const int position = 6;
+  QTest::mouseClick(vue, Qt::LeftButton, {}, e->RectangleObjet(position).center());
+  ASSERT_EQ(e->ObjetSelectionne(), position);
+  const QSize avant = TailleObjet(*e->document(), position);
+  // The mouse passes through several sizes on its way: the whole gesture is one step back.
+  const QPoint droite =
+      TTexteEditeurRiche::RectanglePoignee(e->RectangleObjet(position), TTexteEditeurRiche::PgDroite).center();
+  QTest::mousePress(vue, Qt::LeftButton, {}, droite);
+  for (int pas = 1; pas <= 4; ++pas) QTest::mouseMove(vue, droite + QPoint(10 * pas, 0));
+  QTest::mouseRelease(vue, Qt::LeftButton, {}, droite + QPoint(40, 0));
+  ASSERT_EQ(TailleObjet(*e->document(), position), QSize(80, 30));
+  e->undo();
+  EXPECT_EQ(TailleObjet(*e->document(), position), avant);
+  EXPECT_EQ(e->RectangleObjet(position).size(), QSize(40, 30));
+}
+
+TEST(TexteRiche, UneToucheEnCoursDeGesteNeLeRomptPas) {
+  // A key (a stray Escape, a letter) pressed while the picture is dragged: the text is left as it
+  // was, and the drop still moves the picture, whole and alone.
+  for (const Qt::Key touche : {Qt::Key_Escape, Qt::Key_A, Qt::Key_Delete}) {
+    auto cadre = CadreAvecVignette(VmMConception);
+    TTexteEditeurRiche* e = cadre->Editeur();
+    QWidget* vue = e->viewport();
+    const int position = 6;
+    const QPoint depart = e->RectangleObjet(position).center();
+    QTest::mouseClick(vue, Qt::LeftButton, {}, depart);
+    ASSERT_EQ(e->ObjetSelectionne(), position);
+    QTextCursor fin(e->document());
+    fin.movePosition(QTextCursor::End);
+    const QPoint arrivee = e->cursorRect(fin).center() + QPoint(2, 0);
+    QTest::mousePress(vue, Qt::LeftButton, {}, depart);
+    QTest::mouseMove(vue, (depart + arrivee) / 2);
+    QTest::keyClick(e, touche);
+    QTest::mouseMove(vue, arrivee);
+    QTest::mouseRelease(vue, Qt::LeftButton, {}, arrivee);
+    EXPECT_EQ(e->document()->toPlainText(),
+              QStringLiteral("Avant  après la vignette") + QChar(QChar::ObjectReplacementCharacter))
+        << touche;
+  }
+}
+
+TEST(TexteRiche, DeleteSurUnTexteRemplaceEfface) {
+  // The text is replaced while a picture is selected: Delete is the text's own again, it does not
+  // remove whatever now stands where the picture was.
+  auto cadre = CadreAvecVignette(VmMConception);
+  TTexteEditeurRiche* e = cadre->Editeur();
+  QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, e->RectangleObjet(6).center());
+  ASSERT_EQ(e->ObjetSelectionne(), 6);
+  e->setPlainText(QStringLiteral("Un autre texte"));
+  // Where the handles of an empty frame would be, a drag is the text's own too.
+  Glisser(e->viewport(), QPoint(1, 1), QPoint(30, 30));
+  QTextCursor lettre(e->document());
+  lettre.setPosition(7);
+  EXPECT_FALSE(lettre.charFormat().hasProperty(QTextFormat::ImageWidth));
+  QTextCursor debut(e->document());
+  e->setTextCursor(debut);
+  QTest::keyClick(e, Qt::Key_Delete);
+  EXPECT_EQ(e->document()->toPlainText(), QStringLiteral("n autre texte"));
+}
+
 TEST(TexteRiche, ObjetsFigesEnVisualisation) {
   auto cadre = CadreAvecVignette(VmMVisualisation);
   TTexteEditeurRiche* e = cadre->Editeur();
