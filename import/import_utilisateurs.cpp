@@ -108,7 +108,7 @@ void TImportUtilisateurs::Appeler(F&& AAppel) {
 void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {
   TImportAvecRapport::PreparerTuple(ANumeroTuple, ASource, ACorresp);
   if (FLot && (FEnregistrementsLot >= MaxEnregistrementsLot ||
-               std::chrono::steady_clock::now() - FDebutLot >= std::chrono::milliseconds(DureeMaxLotMs)))
+               std::chrono::steady_clock::now() - FDebutLot >= FDureeMaxLot))
     ValiderLot();
 }
 

@@ -150,6 +150,9 @@ class TImportUtilisateurs : public TImportAvecRapport {
   void FinaliserImport() override;
   static constexpr int32_t MaxEnregistrementsLot = 1000;
   static constexpr int64_t DureeMaxLotMs = 200;
+  // The time bound of a batch for this import (DureeMaxLotMs unless set): a test that counts the
+  // commits of a few records sets one no machine reaches, however busy.
+  void SetDureeMaxLot(std::chrono::milliseconds ADuree) { FDureeMaxLot = ADuree; }
   void ValiderEtTransfererImport(TCorrespondanceImport& /*ACorresp*/, const TypeHandlerImportExport& /*AHandlerErreur*/) override {}
 
   // The user the record designates, created when there is none and the name and login are given
@@ -211,6 +214,7 @@ class TImportUtilisateurs : public TImportAvecRapport {
   // The base whose compactions wait for the end of the run (from its first record).
   TNetBaseUtilisateurs* FBaseSuspendue = nullptr;
   std::chrono::steady_clock::time_point FDebutLot;
+  std::chrono::milliseconds FDureeMaxLot{DureeMaxLotMs};
 };
 
 // The user base as the import views see it: one table, "Users".

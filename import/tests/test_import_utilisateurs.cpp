@@ -512,6 +512,8 @@ TEST_F(ImportUtilisateurs, TheRecordsOfARunReachTheDiskInOneCommitPerBatch) {
   TNetBaseUtilisateurs* base = FGestion->GetNetBase();
   ASSERT_NE(base, nullptr);
   const int32_t avant = base->NombreReecritures();
+  // However slow the machine, the three records stay within one batch's time.
+  FImport->SetDureeMaxLot(std::chrono::hours(1));
   int32_t acceptes = -1;
   Importer(QStringLiteral("Nom;Prenom;Login;Pwd;Mail;Fixe"),
            {"Leroy;Marc;mleroy;secret;m@x.fr;0102", "Blanc;Lea;lblanc;mdp;l@x.fr;0203",

@@ -129,6 +129,9 @@ QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFi
   QStringList noms = QDir(info.absolutePath())
                          .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  // A name without a copy's date is not a copy (an administrator's own, another account's): it
+  // would sort as the newest and hide the dates the rule of the kept copies reads.
+  noms.removeIf([](const QString& ANom) { return !DateGeneration(ANom).isValid(); });
   std::reverse(noms.begin(), noms.end());
   for (QString& nom : noms) nom = info.absolutePath() + QLatin1Char('/') + nom;
   return noms;

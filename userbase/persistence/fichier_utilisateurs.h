@@ -116,7 +116,8 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   static QString NomCopieAncienneVersion(const QString& ANomFichier);
   // The dated name of the original of a later older-version file ("<name>.ancien.<date>.bak").
   static QString NomCopieAncienneVersionDatee(const QString& ANomFichier, const QString& ADate);
-  // The name of a generation of the file, and the generations beside it, the newest first.
+  // The name of a generation of the file, and the generations beside it, the newest first (a name
+  // without a generation's date is none).
   static QString NomGeneration(const QString& ANomFichier, const QString& ADate);
   static QStringList Generations(const QString& ANomFichier);
   // The date in a generation's name (UTC; invalid when the name holds none).

@@ -173,6 +173,22 @@ TEST_F(RoutesReprise, LaRegleDesCopiesGardeesRemonteAvantLaRafaleEtLaVeille) {
   }
 }
 
+// A file named as a copy but without a copy's date (an administrator's own "copie-avant-import",
+// a file another account put there) is no copy: it is neither let go nor taken as the newest, and
+// the copies before an import's burst stay.
+TEST_F(RoutesReprise, UnFichierNommeCommeUneCopieSansDateNEstPasUneCopie) {
+  const char* const dates[] = {"20260110-120700-000", "20260110-120600-000", "20260110-120500-000", "20260110-120400-000",
+                               "20260110-120300-000", "20260110-120200-000", "20260110-120100-000", "20260110-120000-000",
+                               "20260109-080000-000", "20260101-080000-000"};
+  QStringList copies;
+  for (const char* d : dates) copies.append(TNetFichierParametresUtilisateurs::NomGeneration(Fichier(), QString::fromLatin1(d)));
+  const QString etranger = TNetFichierParametresUtilisateurs::NomGeneration(Fichier(), QStringLiteral("avant-import"));
+  for (const QString& nom : copies + QStringList{etranger}) Ecrire(nom, QByteArrayLiteral("copie"));
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()), copies);
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationsEnTrop(TNetFichierParametresUtilisateurs::Generations(Fichier())),
+            (QStringList{copies[5], copies[6], copies[9]}));
+}
+
 // Starts and stops of an unchanged base keep no copy: the copies kept reach back as they did.
 TEST_F(RoutesReprise, LesDemarragesSansChangementNeGardentAucuneCopie) {
   {
