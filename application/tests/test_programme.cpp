@@ -270,8 +270,10 @@ TEST_F(Programme_, InstallsAndRemovesItsService) {
 
 // The service started while a desktop copy holds the machine's place does not fail (the service
 // manager would give up after three tries): it says which copy holds the base and waits, claiming
-// nothing; it starts once that copy has ended, and a stop asked while it waits ends it at once.
+// nothing, and asks the service manager for more time than its start delay; it starts once that
+// copy has ended, and a stop asked while it waits ends it at once.
 TEST_F(Programme_, ServiceWaitsForTheCopyThatHoldsTheBase) {
+  TSocketNotification notification(FDossier.path() + QStringLiteral("/notify"));
   QProcess premier;
   Lancer(premier, {});
   QByteArray sortie;
@@ -289,6 +291,8 @@ TEST_F(Programme_, ServiceWaitsForTheCopyThatHoldsTheBase) {
     EXPECT_TRUE(sortieService.contains("(processus " + pid + ")")) << sortieService.constData();
     EXPECT_FALSE(sortieService.contains("Application démarrée")) << sortieService.constData();
     EXPECT_EQ(service.state(), QProcess::Running);
+    // Else the manager would end the waiting start after its delay (90 seconds by default).
+    EXPECT_TRUE(notification.Attendre("EXTEND_TIMEOUT_USEC=")) << notification.Recus().constData();
     if (arreterPendantLAttente) {
       Arreter(service);
       sortieService += service.readAll();
