@@ -146,10 +146,14 @@ class Programme_ : public ::testing::Test {
         !AProgramme.isEmpty() ? AProgramme : AUtilisateur == ::geteuid() ? Programme() : ProgrammePourAutrui();
     AProcessus.setProcessEnvironment(AUtilisateur == ::geteuid() ? FEnv : Environnement(AUtilisateur));
     AProcessus.setProcessChannelMode(QProcess::MergedChannels);
-    if (AUtilisateur != ::geteuid())
-      AProcessus.setChildProcessModifier([AUtilisateur] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(AUtilisateur) != 0 || ::setuid(AUtilisateur) != 0) ::_exit(127);
-      });
+    // SIGHUP and SIGINT as a terminal leaves them, whatever the tests run under (nohup, a script's
+    // background job), which the program would keep ignoring.
+    const bool autre = AUtilisateur != ::geteuid();
+    AProcessus.setChildProcessModifier([AUtilisateur, autre] {
+      ::signal(SIGHUP, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      if (autre && (::setgroups(0, nullptr) != 0 || ::setgid(AUtilisateur) != 0 || ::setuid(AUtilisateur) != 0)) ::_exit(127);
+    });
     AProcessus.start(programme, AArguments);
     ASSERT_TRUE(AProcessus.waitForStarted(10000));
   }
