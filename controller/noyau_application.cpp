@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -251,8 +252,18 @@ bool TApplicationControleur::AttendreFinDetenteur(int ADescripteur) {
   // a stop asked meanwhile (SIGTERM) ends the wait and the start. It is watched through a
   // descriptor taken as soon as it was found: a process that happened to get its number once it
   // ended (anyone's) would otherwise keep the service waiting as long as that process lives.
+  // The service manager ends a start that has not said it is ready within its start delay (and
+  // gives the service up after three such ends): while it waits, the service asks for more time,
+  // well before each extension runs out.
+  QElapsedTimer depuisProlongation;
+  const auto prolonger = [&depuisProlongation] {
+    if (depuisProlongation.isValid() && depuisProlongation.elapsed() < 10000) return;
+    plateforme::NotifierGestionnaireServices("EXTEND_TIMEOUT_USEC=30000000");
+    depuisProlongation.start();
+  };
   int descripteur = ADescripteur;
   for (;;) {
+    prolonger();
     const qint64 pid = PidAutreInstance();
     const auto enVie = [pid, descripteur] {
       if (descripteur >= 0) {
@@ -262,6 +273,7 @@ bool TApplicationControleur::AttendreFinDetenteur(int ADescripteur) {
       return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
     };
     while (!TApplicationPlateforme::Terminated() && enVie()) {
+      prolonger();
       QEventLoop boucle;
       QTimer::singleShot(500, &boucle, &QEventLoop::quit);
       boucle.exec();

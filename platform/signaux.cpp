@@ -83,8 +83,14 @@ bool SurveillerSignauxArret(TypeReactionSignal AReaction) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, &s->AncienTerm);
-  ::sigaction(SIGINT, &action, &s->AncienInt);
-  ::sigaction(SIGHUP, &action, &s->AncienHup);
+  // A hang-up or an interruption the process was started to ignore (nohup, a job put in the
+  // background by a script) stays ignored: the program must outlive the terminal it came from.
+  const auto surveillerSaufIgnore = [&action](int ASignal, struct sigaction& AAncien) {
+    ::sigaction(ASignal, nullptr, &AAncien);
+    if ((AAncien.sa_flags & SA_SIGINFO) || AAncien.sa_handler != SIG_IGN) ::sigaction(ASignal, &action, nullptr);
+  };
+  surveillerSaufIgnore(SIGINT, s->AncienInt);
+  surveillerSaufIgnore(SIGHUP, s->AncienHup);
   GSurveillance = std::move(s);
   return true;
 }

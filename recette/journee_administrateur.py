@@ -126,6 +126,13 @@ class Etape:
         self.echecs.append(texte)
 
 
+def signaux_d_un_terminal():
+    """In the program's process, before it runs: SIGHUP and SIGINT as a terminal leaves them, whatever
+    the suite runs under (nohup, a script's background job), which the program would keep ignoring."""
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 class Journee:
     def __init__(self, options):
         self.options = options
@@ -212,7 +219,8 @@ class Journee:
         commande = [self.options.demarrer] if self.options.demarrer else [self.options.programme]
         self.sortie_programme = open(os.path.join(self.sortie, "sortie-%s.txt" % nom), "wb")
         self.processus = subprocess.Popen(commande, env=self.environnement(), stdout=self.sortie_programme,
-                                          stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+                                          stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
+                                          preexec_fn=signaux_d_un_terminal)
 
     def arreter_programme(self):
         if self.processus and self.processus.poll() is None:

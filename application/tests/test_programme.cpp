@@ -146,10 +146,14 @@ class Programme_ : public ::testing::Test {
         !AProgramme.isEmpty() ? AProgramme : AUtilisateur == ::geteuid() ? Programme() : ProgrammePourAutrui();
     AProcessus.setProcessEnvironment(AUtilisateur == ::geteuid() ? FEnv : Environnement(AUtilisateur));
     AProcessus.setProcessChannelMode(QProcess::MergedChannels);
-    if (AUtilisateur != ::geteuid())
-      AProcessus.setChildProcessModifier([AUtilisateur] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(AUtilisateur) != 0 || ::setuid(AUtilisateur) != 0) ::_exit(127);
-      });
+    // SIGHUP and SIGINT as a terminal leaves them, whatever the tests run under (nohup, a script's
+    // background job), which the program would keep ignoring.
+    const bool autre = AUtilisateur != ::geteuid();
+    AProcessus.setChildProcessModifier([AUtilisateur, autre] {
+      ::signal(SIGHUP, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+      if (autre && (::setgroups(0, nullptr) != 0 || ::setgid(AUtilisateur) != 0 || ::setuid(AUtilisateur) != 0)) ::_exit(127);
+    });
     AProcessus.start(programme, AArguments);
     ASSERT_TRUE(AProcessus.waitForStarted(10000));
   }
@@ -270,8 +274,10 @@ TEST_F(Programme_, InstallsAndRemovesItsService) {
 
 // The service started while a desktop copy holds the machine's place does not fail (the service
 // manager would give up after three tries): it says which copy holds the base and waits, claiming
-// nothing; it starts once that copy has ended, and a stop asked while it waits ends it at once.
+// nothing, and asks the service manager for more time than its start delay; it starts once that
+// copy has ended, and a stop asked while it waits ends it at once.
 TEST_F(Programme_, ServiceWaitsForTheCopyThatHoldsTheBase) {
+  TSocketNotification notification(FDossier.path() + QStringLiteral("/notify"));
   QProcess premier;
   Lancer(premier, {});
   QByteArray sortie;
@@ -289,6 +295,8 @@ TEST_F(Programme_, ServiceWaitsForTheCopyThatHoldsTheBase) {
     EXPECT_TRUE(sortieService.contains("(processus " + pid + ")")) << sortieService.constData();
     EXPECT_FALSE(sortieService.contains("Application démarrée")) << sortieService.constData();
     EXPECT_EQ(service.state(), QProcess::Running);
+    // Else the manager would end the waiting start after its delay (90 seconds by default).
+    EXPECT_TRUE(notification.Attendre("EXTEND_TIMEOUT_USEC=")) << notification.Recus().constData();
     if (arreterPendantLAttente) {
       Arreter(service);
       sortieService += service.readAll();

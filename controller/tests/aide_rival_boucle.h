@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+
+#include <csignal>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -114,6 +116,12 @@ class TRivalProgramme {
     FProcessus.setProcessEnvironment(e);
     FProcessus.setProcessChannelMode(QProcess::MergedChannels);
     FProcessus.setStandardOutputFile(FDossier.filePath(QStringLiteral("sortie.txt")));
+    // SIGHUP and SIGINT as a terminal leaves them, whatever the tests run under (nohup, a script's
+    // background job), which the program would keep ignoring.
+    FProcessus.setChildProcessModifier([] {
+      ::signal(SIGHUP, SIG_DFL);
+      ::signal(SIGINT, SIG_DFL);
+    });
     FProcessus.start(QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur"),
                      service ? QStringList{QStringLiteral("-svc")} : QStringList{});
     ASSERT_TRUE(FProcessus.waitForStarted(30000));
