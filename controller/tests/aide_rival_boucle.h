@@ -9,14 +9,14 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
-
-#include <csignal>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
