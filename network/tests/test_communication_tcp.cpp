@@ -473,6 +473,30 @@ TEST_F(CommunicationTcp, TracesEchappentLeTexteDuPair) {
   EXPECT_EQ(reseau[1], QStringLiteral("TCP : erreur de protocole de 127.0.0.1 (PC%1) : raison%1").arg(echappe));
 }
 
+// The class name a peer gives its order is escaped in the transfer-time trace: a line break in it
+// forges no line.
+TEST_F(CommunicationTcp, TempsTransfertEchappeLeNomDeClasseDuPair) {
+  TTracesEssai traces;
+  ASSERT_TRUE(traces.Dossier.isValid());
+  const QString faux = QStringLiteral("\r\n14/12/2026 10:00:00 : Trace activée (9).");
+  TLiaison liaison(Transport);
+  const QByteArray charge = EnvoiOrdre(QStringLiteral("TORDRE") + faux, Requete(NomOrdreEssai, true));
+  TLecteurPair lecteur;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
+  liaison.Pair.write(TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, charge));
+  ASSERT_TRUE(Attendre([&] {
+    for (const auto& o : lecteur.Ordres)
+      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
+    return false;
+  }));
+
+  const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
+  ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
+  EXPECT_TRUE(temps[1].startsWith(
+      QStringLiteral("Ordre réseau TORDRE\\n14/12/2026 10:00:00 : Trace activée (9). reçu de #%1 : ").arg(liaison.Ident)))
+      << temps[1].toStdString();
+}
+
 TEST(TracesReseau, FichierNommeDApresLeProgramme) {
   const struct {
     const char* Programme;

@@ -5,6 +5,7 @@
 #include "formatteur_binaire.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_evenements.h"
+#include "journal_evenements_html.h"
 #include "journal_evenements_systeme.h"
 #include "meta_info.h"
 #include "ordre_reseau.h"
@@ -545,8 +546,10 @@ bool TCommunicationTcp::EmetteurAttendReponse(QByteArrayView AOrdre) {
 void TCommunicationTcp::TracerTempsTransfert(const QString& AGenre, const QString& ANomClasse, int32_t AIdentConnexion,
                                              uint32_t ATaille) const {
   if (!trace_reseau::Active(NomTraceTempsTransfertFlux, 1) || FDebutFluxLecture == 0) return;
+  // The class name is the peer's own text: escaped, so that it can neither break the line nor forge
+  // another.
   trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %d octets en %d ms"),
-                       {AGenre, ANomClasse, AIdentConnexion, qint64(ATaille),
+                       {AGenre, EchapperChaineScript(ANomClasse), AIdentConnexion, qint64(ATaille),
                         trace_reseau::Maintenant() - FDebutFluxLecture});
 }
 
