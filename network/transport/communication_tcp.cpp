@@ -1,5 +1,6 @@
 #include "communication_tcp.h"
 
+#include "boucle_epoll.h"
 #include "format.h"
 #include "formatteur.h"
 #include "formatteur_binaire.h"
@@ -249,13 +250,13 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
   } restaurerDebut{FDebutFluxLecture, debutPrecedent};
   if (tempsTransfert) {
     const QVariant debut = ASocket->property("DebutFlux");
-    FDebutFluxLecture = file->EstVide() || !debut.isValid() ? trace_reseau::Maintenant() : debut.toLongLong();
+    FDebutFluxLecture = file->EstVide() || !debut.isValid() ? plateforme::TBoucleEpoll::MaintenantMs() : debut.toLongLong();
   }
   try {
     TFluxSocketTcp flux(ASocket, 0);
     file->LireSocket(flux);
     TraiterBuffer(file, adresse, host, ident, format, GetTailleMaxReception(ident));
-    if (tempsTransfert && garde) garde->setProperty("DebutFlux", file->EstVide() ? QVariant() : QVariant(trace_reseau::Maintenant()));
+    if (tempsTransfert && garde) garde->setProperty("DebutFlux", file->EstVide() ? QVariant() : QVariant(qint64(plateforme::TBoucleEpoll::MaintenantMs())));
     if (garde) NoterReceptionEnAttente(ident, file->Size());
   } catch (const Exception& e) {
     // A handler may have closed and freed the socket meanwhile: nothing more to do with it then.
@@ -550,7 +551,7 @@ void TCommunicationTcp::TracerTempsTransfert(const QString& AGenre, const QStrin
   // another.
   trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %d octets en %d ms"),
                        {AGenre, EchapperChaineScript(ANomClasse), AIdentConnexion, qint64(ATaille),
-                        trace_reseau::Maintenant() - FDebutFluxLecture});
+                        plateforme::TBoucleEpoll::MaintenantMs() - FDebutFluxLecture});
 }
 
 bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
