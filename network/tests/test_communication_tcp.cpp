@@ -2,6 +2,7 @@
 
 #include "aide_reseau.h"
 
+#include "boucle_epoll.h"
 #include "formatteur.h"
 #include "options_librairies.h"
 #include "registre.h"
@@ -454,6 +455,38 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   LibererTracesReseau();
   EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 0));
   EXPECT_FALSE(trace_reseau::Active(NomTraceTempsTransfertFlux, 0));
+}
+
+// An order that arrives in three reads is timed from the first: the read in the middle, which
+// completes nothing, keeps the moment its first bytes came.
+TEST_F(CommunicationTcp, TempsTransfertDepuisLaPremiereDeTroisLectures) {
+  TTracesEssai traces;
+  ASSERT_TRUE(traces.Dossier.isValid());
+  TLiaison liaison(Transport);
+  const QByteArray charge = EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true) + Motif(5000));
+  const QByteArray trame = TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, charge);
+  TLecteurPair lecteur;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
+  liaison.Pair.write(trame.left(100));
+  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 100; }));
+  // The steady clock moves on before the second part: at least this long since the first read.
+  constexpr qint64 Ecart = 20;
+  const qint64 premiere = plateforme::TBoucleEpoll::MaintenantMs();
+  ASSERT_TRUE(Attendre([&] { return plateforme::TBoucleEpoll::MaintenantMs() >= premiere + Ecart; }));
+  liaison.Pair.write(trame.mid(100, 100));
+  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 200; }));
+  liaison.Pair.write(trame.mid(200));
+  ASSERT_TRUE(Attendre([&] {
+    for (const auto& o : lecteur.Ordres)
+      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
+    return false;
+  }));
+
+  const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
+  ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
+  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" en (\\d+) ms$")).match(temps[1]);
+  ASSERT_TRUE(m.hasMatch()) << temps[1].toStdString();
+  EXPECT_GE(m.captured(1).toLongLong(), Ecart) << temps[1].toStdString();
 }
 
 // What a peer names itself is escaped in the protocol errors' trace lines, with their reason: a

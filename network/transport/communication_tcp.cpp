@@ -254,9 +254,17 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
   }
   try {
     TFluxSocketTcp flux(ASocket, 0);
+    const qint64 avant = file->Size();
     file->LireSocket(flux);
+    const qint64 lus = file->Size() - avant;
     TraiterBuffer(file, adresse, host, ident, format, GetTailleMaxReception(ident));
-    if (tempsTransfert && garde) garde->setProperty("DebutFlux", file->EstVide() ? QVariant() : QVariant(qint64(plateforme::TBoucleEpoll::MaintenantMs())));
+    // What is left began with this read when a frame was taken from the queue, else where the
+    // frame still incomplete began.
+    const bool pris = file->Size() < avant + lus;
+    if (tempsTransfert && garde)
+      garde->setProperty("DebutFlux", file->EstVide() ? QVariant()
+                                                      : QVariant(qint64(pris ? plateforme::TBoucleEpoll::MaintenantMs()
+                                                                             : FDebutFluxLecture)));
     if (garde) NoterReceptionEnAttente(ident, file->Size());
   } catch (const Exception& e) {
     // A handler may have closed and freed the socket meanwhile: nothing more to do with it then.
