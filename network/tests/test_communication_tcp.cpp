@@ -406,6 +406,12 @@ struct TTracesEssai {
     return r;
   }
 };
+// Whether the peer has read the forced answer to its refused order.
+bool ReponseForceeRecue(const TLecteurPair& ALecteur) {
+  for (const auto& o : ALecteur.Ordres)
+    if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
+  return false;
+}
 }  // namespace
 
 TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
@@ -422,11 +428,7 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   liaison.Pair.write(trame.left(100));
   ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 100; }));
   liaison.Pair.write(trame.mid(100));
-  ASSERT_TRUE(Attendre([&] {
-    for (const auto& o : lecteur.Ordres)
-      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
-    return false;
-  }));
+  ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
 
   const QStringList reseau = traces.Lignes(QStringLiteral(".Reseau.traces"));
   ASSERT_EQ(reseau.size(), 3) << reseau.join(u'|').toStdString();
@@ -476,11 +478,7 @@ TEST_F(CommunicationTcp, TempsTransfertDepuisLaPremiereDeTroisLectures) {
   liaison.Pair.write(trame.mid(100, 100));
   ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 200; }));
   liaison.Pair.write(trame.mid(200));
-  ASSERT_TRUE(Attendre([&] {
-    for (const auto& o : lecteur.Ordres)
-      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
-    return false;
-  }));
+  ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
 
   const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
   ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
@@ -517,11 +515,7 @@ TEST_F(CommunicationTcp, TempsTransfertEchappeLeNomDeClasseDuPair) {
   TLecteurPair lecteur;
   QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
   liaison.Pair.write(TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, charge));
-  ASSERT_TRUE(Attendre([&] {
-    for (const auto& o : lecteur.Ordres)
-      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
-    return false;
-  }));
+  ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
 
   const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
   ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
