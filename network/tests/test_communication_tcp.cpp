@@ -374,9 +374,9 @@ INSTANTIATE_TEST_SUITE_P(Cas, CommunicationTcpOrdres, ::testing::Range(0, int(Ca
                          });
 
 // The network's two traces, named after the program, at the levels of the registry value and of
-// the libraries' option: a refused synchronous order that arrives in two reads is traced as a frame
-// received (Reseau), as a serialised order with the time it took to arrive whole
-// (TraceTempsTransfertFlux), and its forced answer as a frame sent.
+// the libraries' option: a refused synchronous order that arrives in three reads is traced as a
+// frame received (Reseau), as a serialised order with the time it took to arrive whole, from its
+// first read (TraceTempsTransfertFlux), and its forced answer as a frame sent.
 namespace {
 // Both network traces at level 1, in a temporary folder, for the life of the object; the lines of
 // one trace without the date in front of each.
@@ -427,7 +427,14 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
   liaison.Pair.write(trame.left(100));
   ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 100; }));
-  liaison.Pair.write(trame.mid(100));
+  // The steady clock moves on before the second part, which completes nothing: the order is timed
+  // from its first read, at least this long before the last.
+  constexpr qint64 Ecart = 20;
+  const qint64 premiere = plateforme::TBoucleEpoll::MaintenantMs();
+  ASSERT_TRUE(Attendre([&] { return plateforme::TBoucleEpoll::MaintenantMs() >= premiere + Ecart; }));
+  liaison.Pair.write(trame.mid(100, 100));
+  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 200; }));
+  liaison.Pair.write(trame.mid(200));
   ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
 
   const QStringList reseau = traces.Lignes(QStringLiteral(".Reseau.traces"));
@@ -445,46 +452,18 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
   ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
   EXPECT_EQ(temps[0], QStringLiteral("Trace activée (1)."));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Ordre réseau %1 reçu de #%2 : %3 octets en \\d+ ms$")
-                                     .arg(NomOrdreEssai)
-                                     .arg(liaison.Ident)
-                                     .arg(charge.size()))
-                  .match(temps[1])
-                  .hasMatch())
-      << temps[1].toStdString();
+  const QString motif = QStringLiteral("^Ordre réseau %1 reçu de #%2 : %3 octets en (\\d+) ms$")
+                            .arg(NomOrdreEssai)
+                            .arg(liaison.Ident)
+                            .arg(charge.size());
+  const QRegularExpressionMatch ligne = QRegularExpression(motif).match(temps[1]);
+  ASSERT_TRUE(ligne.hasMatch()) << temps[1].toStdString();
+  EXPECT_GE(ligne.captured(1).toLongLong(), Ecart) << temps[1].toStdString();
 
   // Freed, the traces take no more lines.
   LibererTracesReseau();
   EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 0));
   EXPECT_FALSE(trace_reseau::Active(NomTraceTempsTransfertFlux, 0));
-}
-
-// An order that arrives in three reads is timed from the first: the read in the middle, which
-// completes nothing, keeps the moment its first bytes came.
-TEST_F(CommunicationTcp, TempsTransfertDepuisLaPremiereDeTroisLectures) {
-  TTracesEssai traces;
-  ASSERT_TRUE(traces.Dossier.isValid());
-  TLiaison liaison(Transport);
-  const QByteArray charge = EnvoiOrdre(NomOrdreEssai, Requete(NomOrdreEssai, true) + Motif(5000));
-  const QByteArray trame = TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, charge);
-  TLecteurPair lecteur;
-  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
-  liaison.Pair.write(trame.left(100));
-  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 100; }));
-  // The steady clock moves on before the second part: at least this long since the first read.
-  constexpr qint64 Ecart = 20;
-  const qint64 premiere = plateforme::TBoucleEpoll::MaintenantMs();
-  ASSERT_TRUE(Attendre([&] { return plateforme::TBoucleEpoll::MaintenantMs() >= premiere + Ecart; }));
-  liaison.Pair.write(trame.mid(100, 100));
-  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 200; }));
-  liaison.Pair.write(trame.mid(200));
-  ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
-
-  const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
-  ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
-  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" en (\\d+) ms$")).match(temps[1]);
-  ASSERT_TRUE(m.hasMatch()) << temps[1].toStdString();
-  EXPECT_GE(m.captured(1).toLongLong(), Ecart) << temps[1].toStdString();
 }
 
 // What a peer names itself is escaped in the protocol errors' trace lines, with their reason: a

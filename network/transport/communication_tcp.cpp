@@ -250,7 +250,8 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
   } restaurerDebut{FDebutFluxLecture, debutPrecedent};
   if (tempsTransfert) {
     const QVariant debut = ASocket->property("DebutFlux");
-    FDebutFluxLecture = file->EstVide() || !debut.isValid() ? plateforme::TBoucleEpoll::MaintenantMs() : debut.toLongLong();
+    FDebutFluxLecture =
+        file->EstVide() || !debut.isValid() ? plateforme::TBoucleEpoll::MaintenantMs() : debut.toLongLong();
   }
   try {
     TFluxSocketTcp flux(ASocket, 0);
