@@ -2,6 +2,7 @@
 
 #include "aide_reseau.h"
 
+#include "boucle_epoll.h"
 #include "formatteur.h"
 #include "options_librairies.h"
 #include "registre.h"
@@ -373,9 +374,9 @@ INSTANTIATE_TEST_SUITE_P(Cas, CommunicationTcpOrdres, ::testing::Range(0, int(Ca
                          });
 
 // The network's two traces, named after the program, at the levels of the registry value and of
-// the libraries' option: a refused synchronous order that arrives in two reads is traced as a frame
-// received (Reseau), as a serialised order with the time it took to arrive whole
-// (TraceTempsTransfertFlux), and its forced answer as a frame sent.
+// the libraries' option: a refused synchronous order that arrives in three reads is traced as a
+// frame received (Reseau), as a serialised order with the time it took to arrive whole, from its
+// first read (TraceTempsTransfertFlux), and its forced answer as a frame sent.
 namespace {
 // Both network traces at level 1, in a temporary folder, for the life of the object; the lines of
 // one trace without the date in front of each.
@@ -405,6 +406,12 @@ struct TTracesEssai {
     return r;
   }
 };
+// Whether the peer has read the forced answer to its refused order.
+bool ReponseForceeRecue(const TLecteurPair& ALecteur) {
+  for (const auto& o : ALecteur.Ordres)
+    if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
+  return false;
+}
 }  // namespace
 
 TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
@@ -420,12 +427,15 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
   liaison.Pair.write(trame.left(100));
   ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 100; }));
-  liaison.Pair.write(trame.mid(100));
-  ASSERT_TRUE(Attendre([&] {
-    for (const auto& o : lecteur.Ordres)
-      if (o.OrdreID == CM_REPONDRE_OrdreReseau) return true;
-    return false;
-  }));
+  // The steady clock moves on before the second part, which completes nothing: the order is timed
+  // from its first read, at least this long before the last.
+  constexpr qint64 Ecart = 20;
+  const qint64 premiere = plateforme::TBoucleEpoll::MaintenantMs();
+  ASSERT_TRUE(Attendre([&] { return plateforme::TBoucleEpoll::MaintenantMs() >= premiere + Ecart; }));
+  liaison.Pair.write(trame.mid(100, 100));
+  ASSERT_TRUE(Attendre([&] { return Transport.Par(liaison.Ident)->Reception->Size() == 200; }));
+  liaison.Pair.write(trame.mid(200));
+  ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
 
   const QStringList reseau = traces.Lignes(QStringLiteral(".Reseau.traces"));
   ASSERT_EQ(reseau.size(), 3) << reseau.join(u'|').toStdString();
@@ -442,13 +452,13 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
   ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
   EXPECT_EQ(temps[0], QStringLiteral("Trace activée (1)."));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Ordre réseau %1 reçu de #%2 : %3 octets en \\d+ ms$")
-                                     .arg(NomOrdreEssai)
-                                     .arg(liaison.Ident)
-                                     .arg(charge.size()))
-                  .match(temps[1])
-                  .hasMatch())
-      << temps[1].toStdString();
+  const QString motif = QStringLiteral("^Ordre réseau %1 reçu de #%2 : %3 octets en (\\d+) ms$")
+                            .arg(NomOrdreEssai)
+                            .arg(liaison.Ident)
+                            .arg(charge.size());
+  const QRegularExpressionMatch ligne = QRegularExpression(motif).match(temps[1]);
+  ASSERT_TRUE(ligne.hasMatch()) << temps[1].toStdString();
+  EXPECT_GE(ligne.captured(1).toLongLong(), Ecart) << temps[1].toStdString();
 
   // Freed, the traces take no more lines.
   LibererTracesReseau();
@@ -471,6 +481,26 @@ TEST_F(CommunicationTcp, TracesEchappentLeTexteDuPair) {
   const QStringList reseau = traces.Lignes(QStringLiteral(".Reseau.traces"));
   ASSERT_EQ(reseau.size(), 2) << reseau.join(u'|').toStdString();
   EXPECT_EQ(reseau[1], QStringLiteral("TCP : erreur de protocole de 127.0.0.1 (PC%1) : raison%1").arg(echappe));
+}
+
+// The class name a peer gives its order is escaped in the transfer-time trace: a line break in it
+// forges no line.
+TEST_F(CommunicationTcp, TempsTransfertEchappeLeNomDeClasseDuPair) {
+  TTracesEssai traces;
+  ASSERT_TRUE(traces.Dossier.isValid());
+  const QString faux = QStringLiteral("\r\n14/12/2026 10:00:00 : Trace activée (9).");
+  TLiaison liaison(Transport);
+  const QByteArray charge = EnvoiOrdre(QStringLiteral("TORDRE") + faux, Requete(NomOrdreEssai, true));
+  TLecteurPair lecteur;
+  QObject::connect(&liaison.Pair, &QTcpSocket::readyRead, [&] { lecteur.Lire(liaison.Pair); });
+  liaison.Pair.write(TrameOrdre(CM_ENVOYER_OrdreReseau, {liaison.Ident, GE_Unique}, charge));
+  ASSERT_TRUE(Attendre([&] { return ReponseForceeRecue(lecteur); }));
+
+  const QStringList temps = traces.Lignes(QStringLiteral(".TempsTransfertFlux.traces"));
+  ASSERT_EQ(temps.size(), 2) << temps.join(u'|').toStdString();
+  EXPECT_TRUE(temps[1].startsWith(
+      QStringLiteral("Ordre réseau TORDRE\\n14/12/2026 10:00:00 : Trace activée (9). reçu de #%1 : ").arg(liaison.Ident)))
+      << temps[1].toStdString();
 }
 
 TEST(TracesReseau, FichierNommeDApresLeProgramme) {

@@ -1,10 +1,12 @@
 #include "communication_tcp.h"
 
+#include "boucle_epoll.h"
 #include "format.h"
 #include "formatteur.h"
 #include "formatteur_binaire.h"
 #include "interlocuteurs_reseau.h"
 #include "journal_evenements.h"
+#include "journal_evenements_html.h"
 #include "journal_evenements_systeme.h"
 #include "meta_info.h"
 #include "ordre_reseau.h"
@@ -248,13 +250,22 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
   } restaurerDebut{FDebutFluxLecture, debutPrecedent};
   if (tempsTransfert) {
     const QVariant debut = ASocket->property("DebutFlux");
-    FDebutFluxLecture = file->EstVide() || !debut.isValid() ? trace_reseau::Maintenant() : debut.toLongLong();
+    FDebutFluxLecture =
+        file->EstVide() || !debut.isValid() ? plateforme::TBoucleEpoll::MaintenantMs() : debut.toLongLong();
   }
   try {
     TFluxSocketTcp flux(ASocket, 0);
+    const qint64 avant = file->Size();
     file->LireSocket(flux);
+    const qint64 lus = file->Size() - avant;
     TraiterBuffer(file, adresse, host, ident, format, GetTailleMaxReception(ident));
-    if (tempsTransfert && garde) garde->setProperty("DebutFlux", file->EstVide() ? QVariant() : QVariant(trace_reseau::Maintenant()));
+    // What is left began with this read when a frame was taken from the queue, else where the
+    // frame still incomplete began.
+    const bool pris = file->Size() < avant + lus;
+    if (tempsTransfert && garde)
+      garde->setProperty("DebutFlux", file->EstVide() ? QVariant()
+                                                      : QVariant(qint64(pris ? plateforme::TBoucleEpoll::MaintenantMs()
+                                                                             : FDebutFluxLecture)));
     if (garde) NoterReceptionEnAttente(ident, file->Size());
   } catch (const Exception& e) {
     // A handler may have closed and freed the socket meanwhile: nothing more to do with it then.
@@ -545,9 +556,11 @@ bool TCommunicationTcp::EmetteurAttendReponse(QByteArrayView AOrdre) {
 void TCommunicationTcp::TracerTempsTransfert(const QString& AGenre, const QString& ANomClasse, int32_t AIdentConnexion,
                                              uint32_t ATaille) const {
   if (!trace_reseau::Active(NomTraceTempsTransfertFlux, 1) || FDebutFluxLecture == 0) return;
+  // The class name is the peer's own text: escaped, so that it can neither break the line nor forge
+  // another.
   trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %d octets en %d ms"),
-                       {AGenre, ANomClasse, AIdentConnexion, qint64(ATaille),
-                        trace_reseau::Maintenant() - FDebutFluxLecture});
+                       {AGenre, EchapperChaineScript(ANomClasse), AIdentConnexion, qint64(ATaille),
+                        plateforme::TBoucleEpoll::MaintenantMs() - FDebutFluxLecture});
 }
 
 bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,

@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -77,9 +76,4 @@ bool trace_reseau::Active(const char* ANomTrace, int ANiveau) {
 void trace_reseau::Tracer(const char* ANomTrace, const QString& AFormat, std::initializer_list<TVarRec> AArguments,
                           int ANiveau) {
   TTraceSimple::FormatterEtTracer(Trace(ANomTrace), AFormat, AArguments, ANiveau);
-}
-
-qint64 trace_reseau::Maintenant() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }

@@ -35,6 +35,4 @@ namespace trace_reseau {
 bool Active(const char* ANomTrace, int ANiveau);
 // A line, formatted only when it is written; a format that does not fit loses the line.
 void Tracer(const char* ANomTrace, const QString& AFormat, std::initializer_list<TVarRec> AArguments, int ANiveau = 1);
-// Milliseconds of a steady clock, for the transfer times.
-qint64 Maintenant();
 }  // namespace trace_reseau
