@@ -59,6 +59,7 @@ ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_UtilisateurExistant, "Cet utilisateur e
 // The deletion of several selected users, with one confirmation; those a rule keeps are named.
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SupprimerPlusieurs_D, "Voulez-vous vraiment supprimer les %d utilisateurs sélectionnés ?");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprimes_DS, "%d ne le seront pas : %s");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprime_S, "1 ne le sera pas : %s");
 
 namespace {
 
@@ -624,7 +625,9 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
   QString question = aSupprimer.size() > 1
                          ? Format(LireChaine(ListeUtilisateurs_RS_SupprimerPlusieurs_D), int64_t(aSupprimer.size()))
                          : derniere.Message;
-  if (refuses > 0)
+  if (refuses == 1)
+    question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprime_S), refus.join(QLatin1Char(' ')));
+  else if (refuses > 1)
     question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprimes_DS), int64_t(refuses),
                                             refus.join(QLatin1Char(' ')));
   QPointer<TFicheListeUtilisateurs> moi(this);
@@ -715,5 +718,6 @@ void DeclarerChainesEcranUtilisateurs() {
        &ListeUtilisateurs_RS_TelPortable, &ListeUtilisateurs_RS_Ldap, &ListeUtilisateurs_RS_HintAdmin,
        &ListeUtilisateurs_RS_HintVerrou, &ListeUtilisateurs_RS_LoginExistant,
        &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide,
-       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS});
+       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS,
+       &ListeUtilisateurs_RS_NonSupprime_S});
 }

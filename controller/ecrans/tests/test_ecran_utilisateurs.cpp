@@ -467,7 +467,7 @@ TEST_F(EcranUtilisateurs, SuppressionDeLaSelection) {
   Reponse = true;
   Ecran->ListeUtilisateursSurSuppression();
   EXPECT_EQ(Questions, QStringList({"Voulez-vous vraiment supprimer les 3 utilisateurs sélectionnés ?\n"
-                                    "1 ne le seront pas : Il est impossible de supprimer l'utilisateur SPR."}));
+                                    "1 ne le sera pas : Il est impossible de supprimer l'utilisateur SPR."}));
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
   for (const uint32_t n : {Chef, Dupont, Martin}) EXPECT_FALSE(t->EssayerLire(n, lu)) << n;
   for (const uint32_t n : {Spr, Bernard}) EXPECT_TRUE(t->EssayerLire(n, lu)) << n;
@@ -520,6 +520,22 @@ TEST_F(EcranUtilisateurs, DispositionEtBoutons) {
   Ecran->resize(700, 400);
   EXPECT_EQ(Ecran->ListeUtilisateurs->geometry().bottom(), 400 - 4);
   EXPECT_EQ(Ecran->ListeUtilisateurs->width(), 690);
+}
+
+// The question says how many selected users stay, in the plural past one.
+TEST_F(EcranUtilisateurs, SuppressionDeLaSelectionPlusieursRestent) {
+  TKrVStringList* liste = Ecran->ListeUtilisateurs->ListeInterne();
+  Operer("DUPONT");
+  for (const uint32_t n : {Bernard, Chef, Martin, Spr})
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      liste->Liste.CellRect(Col(C::Nom), Ligne(n)).center());
+  ASSERT_EQ(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees(), 4u);
+  Reponse = false;
+  Ecran->ListeUtilisateursSurSuppression();
+  EXPECT_EQ(Questions, QStringList({"Voulez-vous vraiment supprimer l'utilisateur 'MARTIN'?\n"
+                                    "3 ne le seront pas : Impossible de supprimer un utilisateur affecté à un profil "
+                                    "d'utilisation pour au moins un planning ! Il est impossible de supprimer "
+                                    "l'utilisateur SPR."}));
 }
 
 TEST_F(EcranUtilisateurs, RestaurationAnnulee) {
