@@ -577,9 +577,15 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
   struct TRestaurer {
     TCommunicationTcpServeur* Transport;
     QString Precedent;
-    ~TRestaurer() { Transport->SetHostLecture(Precedent); }
-  } restaurer{this, GetHostLecture()};
+    TypeTempsLecture TempsPrecedents;
+    ~TRestaurer() {
+      Transport->SetHostLecture(Precedent);
+      Transport->SetTempsLecture(TempsPrecedents);
+    }
+  } restaurer{this, GetHostLecture(), GetTempsLecture()};
   SetHostLecture(machine);
+  // When the loop read the frame, for the transfer-time trace (0 while it is off).
+  SetTempsLecture({AUnite.DebutLecture, AUnite.FinLecture});
   if (AUnite.Genre == TUniteConnexion::TypeGenre::Erreur) {
     SignalerErreurProtocole(adresse, machine, TexteErreurDecodage(AUnite.Erreur));
     if (AUnite.TailleImpossible && ConnexionExiste(ident)) SurTailleImpossible(ident);
@@ -1557,10 +1563,8 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
       TRegistre registre;
       registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
       const int niveau = registre.LireClefsInt(QStringLiteral("DebugME"), 0, OLC_MachineUser);
-      const QString programme = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
       FDebugME = std::make_unique<TTraceSimple>(QStringLiteral("DebugME"),
-                                                RepertoireExecutable() + programme + QStringLiteral(".DebugME.traces"),
-                                                true, 3, false);
+                                                FichierTraceDuProgramme(QStringLiteral(".DebugME.traces")), true, 3, false);
       FDebugME->Activer(niveau);
     }
   } catch (const EActivationImpossible&) {
