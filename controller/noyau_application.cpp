@@ -45,6 +45,7 @@
 #include "services_controleur.h"
 #include "service_nt.h"
 #include "services_partages.h"
+#include "trace_simple.h"
 #include "traces_reseau.h"
 #include "service_systemd.h"
 #include "signaux.h"
@@ -129,8 +130,6 @@ TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
 void TApplicationControleur::Demarrer() {
   Etape(EtapesDemarrage()[0]);
   TApplicationOb::Demarrer();
-  // The network's traces, at the levels the registry and the option files just read give them.
-  CreerTracesReseau();
   Etape(EtapesDemarrage()[1]);
   qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
   JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));
@@ -173,6 +172,12 @@ void TApplicationControleur::Demarrer() {
     JournaliserEvenementApplication(LireChaine(PrioriteInfo), reprise);
     plateforme::NotifierGestionnaireServices(QByteArray("STATUS=") + reprise.toUtf8());
   }
+  // The network's traces, at the levels the registry and the option files just read give them,
+  // once this copy holds the controller: a copy refused above writes nothing into the files of the
+  // one that runs. They lie in the data folder, beside the base: the service may write there (its
+  // program's folder is read-only under its unit), and nobody else may read it.
+  DefinirDossierTracesProgramme(DossierDonneesControleur());
+  CreerTracesReseau();
   Etape(EtapesDemarrage()[3]);
   if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
     // The run's loop ends at once (a Qt quit would not end it), and the stop follows.
