@@ -11,6 +11,7 @@
 #include "formatteur.h"
 #include "formatteur_binaire.h"
 #include "options_librairies.h"
+#include "enregistrements_pairs.h"
 #include "ordre_reseau.h"
 #include "registre.h"
 #include "traces_reseau.h"
@@ -34,8 +35,14 @@ struct TTracesServeur {
   QTemporaryDir Dossier;
   QByteArray Machine = qgetenv("ORB_REGISTRE_MACHINE");
   uint32_t Option = OptionsLibrairies().reseau.TraceChargementBase;
-  explicit TTracesServeur(uint32_t ANiveau = 1) {
+  // ANiveau: the transfer-time trace's level; ANiveauReseau: the "Reseau" trace's.
+  explicit TTracesServeur(uint32_t ANiveau = 1, int ANiveauReseau = 0) {
     qputenv("ORB_REGISTRE_MACHINE", Dossier.filePath(QStringLiteral("machine")).toLocal8Bit());
+    if (ANiveauReseau) {
+      TRegistre registre;
+      registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
+      registre.EcrireMachineClefInt(QStringLiteral("Reseau"), ANiveauReseau);
+    }
     OptionsLibrairies().reseau.TraceChargementBase = ANiveau;
     CreerTracesReseau(Fichier(QString()));
   }
@@ -187,6 +194,70 @@ TEST_P(TempsTransfertServeur, TraceEteinteRienNEstNote) {
   // The refused synchronous order's forced answer says it was handled.
   EXPECT_TRUE(FPair.Commande(QStringLiteral("lire p")).startsWith(QStringLiteral("TRAME ")));
   EXPECT_FALSE(QFile::exists(traces.Fichier(QStringLiteral(".TempsTransfertFlux.traces"))));
+}
+
+// A hostile peer: a machine name with controls (CR LF, and the ANSI bytes that stand for C1
+// controls), a class name with NEL, CSI, CR LF and C1 around, and the longest class name the
+// frame holds. Each line of both traces stays one line, every control written \uXXXX.
+TEST_P(TempsTransfertServeur, TexteHostileDuPairEchappeDansLesTraces) {
+  TTracesServeur traces(1, 1);
+  ASSERT_TRUE(traces.Dossier.isValid());
+  const int32_t ident = Connecter(QStringLiteral("p"));
+  // The announce: its machine name as raw ANSI bytes.
+  TypeEnvoiHostClient host;
+  host.GenreProcess = GP_Client;
+  QByteArray annonce = host.EnOctets();
+  const QByteArray machine("PC\r\n01/01/2026 : faux\x81\x8d\x8f\x90\x9d", 26);
+  annonce[TypeEnvoiHostClient::OffsetHost] = char(machine.size());
+  annonce.replace(TypeEnvoiHostClient::OffsetHost + 1, machine.size(), machine);
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("envoyer p %1 %2 %3 %4")
+                                 .arg(CM_ENVOYER_HOST, 0, 16)
+                                 .arg(ident)
+                                 .arg(int(GE_Unique))
+                                 .arg(Hex(annonce)))
+                  .startsWith(QStringLiteral("OK ")));
+  ASSERT_TRUE(Attendre([&] {
+    uint32_t article = 0;
+    TypeClientIP client;
+    return FTransport->LireClient(ident, article, client) && client.Host.startsWith(QStringLiteral("PC"));
+  }));
+  // An order nobody declared: a protocol error that names the machine.
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("envoyer p 7fff0001 %1 %2 -").arg(ident).arg(int(GE_Unique)))
+                  .startsWith(QStringLiteral("OK ")));
+  const QString hostile = QString::fromUtf16(u"TA\u0085B\u009b31mC\r\nD\u0080\u009f\u2028E");
+  const QString longue = QStringLiteral("T") + QString(127, QChar(0x85));
+  for (const QString& nom : {hostile, longue})
+    ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, EnvoiOrdre(nom)).startsWith(QStringLiteral("OK ")));
+  ASSERT_TRUE(Attendre([&] { return traces.Lignes().size() == 2; })) << traces.Lignes().join(u'|').toStdString();
+
+  for (const QString& fin : {QStringLiteral(".Reseau.traces"), QStringLiteral(".TempsTransfertFlux.traces")}) {
+    QFile f(traces.Fichier(fin));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << fin.toStdString();
+    const QByteArray octets = f.readAll();
+    for (int c = 0x80; c <= 0x9F; ++c) EXPECT_FALSE(octets.contains(QByteArray("\xC2") + char(c))) << fin.toStdString() << c;
+    EXPECT_FALSE(octets.contains("\xE2\x80\xA8"));
+    // Every line starts with its date: none was forged or split.
+    for (const QByteArray& ligne : octets.split('\n'))
+      if (!ligne.isEmpty())
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} : [^\r]*\r$"))
+                        .match(QString::fromUtf8(ligne))
+                        .hasMatch())
+            << ligne.toStdString();
+  }
+  const QString reseau = QString::fromUtf8([&] {
+    QFile f(traces.Fichier(QStringLiteral(".Reseau.traces")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }());
+  EXPECT_TRUE(reseau.contains(QStringLiteral(" : erreur de protocole de 127.0.0.1 (PC\\n01/01/2026 : faux\\u0081\\u008D\\u008F"
+                                             "\\u0090\\u009D) : ")))
+      << reseau.toStdString();
+  const QStringList lignes = traces.Lignes();
+  EXPECT_TRUE(lignes[0].startsWith(QStringLiteral("Ordre réseau TA\\u0085B\\u009B31mC\\nD\\u0080\\u009F\\u2028E reçu de #%1 : ")
+                                       .arg(ident)))
+      << lignes[0].toStdString();
+  EXPECT_TRUE(lignes[1].startsWith(QStringLiteral("Ordre réseau T") + QStringLiteral("\\u0085").repeated(127) +
+                                   QStringLiteral(" reçu de #%1 : ").arg(ident)))
+      << lignes[1].toStdString();
 }
 
 }  // namespace
