@@ -35,7 +35,8 @@ void LibererTracesReseau();
 
 namespace trace_reseau {
 // On while the transfer-time trace exists at level 1 or more: the connection loops, whatever their
-// thread, then note when each read came (off, they read no clock for it). Set only here.
+// thread, then note when each read came (off, they read no clock for it). Set only where the trace
+// is made and freed: its level is the one it is made with.
 inline std::atomic<bool> MesureTempsTransfert{false};
 // Whether a line of that level goes to the trace of that name (one of the two above).
 bool Active(const char* ANomTrace, int ANiveau);
