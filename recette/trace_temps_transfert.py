@@ -18,7 +18,9 @@ server's loops ("Fils reseau" in the machine settings) set to N:
 4. the same data server sends one more order in two parts, the second once the server has read
    the first and half a second later: its line gives at least that long, less a margin for the
    scheduler;
-5. Fichier > Quitter: the trace's last line is "Trace désactivée."; no trace lies beside the
+5. it sends an order whose class name holds NEL, CSI and a line break with a forged line: the
+   trace's line says the name escaped, and no line of the trace is split or forged;
+6. Fichier > Quitter: the trace's last line is "Trace désactivée."; no trace lies beside the
    program.
 The report goes to standard output and FOLDER/rapport-trace-N.txt, the captures to
 FOLDER/captures-trace-N/. Exit status 0 when every check passed, 77 when the display's tools are
@@ -57,6 +59,10 @@ ORDRES_DU_JOUR = [CLASSE_INVOCATION] * 5 + [CLASSE_BASE] + [CLASSE_INVOCATION] *
 # The pause between the two parts of the last order (seconds), and what the scheduler may take of
 # it on a busy machine (the server reads the first part, then notes the moment).
 PAUSE, MARGE = 0.5, 0.15
+# A class name a hostile peer may send (UTF-16 on the wire): NEL, CSI, a line break and a forged
+# line; and what the trace must say of it.
+NOM_HOSTILE = "T\x85A\x9b31mB\r\n14/12/2026 10:00:00:000 : Trace désactivée."
+NOM_HOSTILE_ECHAPPE = "T\\u0085A\\u009B31mB\\n14/12/2026 10:00:00:000 : Trace désactivée."
 MOTIF_LIGNE = re.compile(r"^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d{3} : Ordre réseau (\S+) reçu de #(\d+) : (\d+) octets "
                          r"en (\d+) ms$")
 
@@ -85,6 +91,7 @@ class TraceTempsTransfert(Journee):
         ("serveur-donnees", "Les 8 ordres d'un serveur de données tracés", "etape_serveur_donnees"),
         ("ordre-en-deux", "Un ordre en deux parties mesuré de sa première à sa dernière lecture",
          "etape_ordre_en_deux"),
+        ("nom-hostile", "Un nom de classe plein de caractères de contrôle reste une ligne", "etape_nom_hostile"),
         ("quitter", "Fichier > Quitter : la trace se ferme", "etape_quitter_trace"),
     ]
 
@@ -238,6 +245,24 @@ class TraceTempsTransfert(Journee):
         if int(duree) < (PAUSE - MARGE) * 1000:
             self.etape.echec("%s ms pour un ordre dont la seconde partie est venue %d ms après la première"
                              % (duree, PAUSE * 1000))
+
+    def etape_nom_hostile(self):
+        if not self.pair:
+            raise EchecEtape("pas de serveur de données")
+        cnx = self.pair.cnx
+        avant = len(self.lignes_trace())
+        client.envoyer_ordre_services(cnx, NOM_HOSTILE, client.chaine_binaire(NOM_HOSTILE) + b"\x01\x00")
+        attendre(lambda: len(self.lignes_trace()) > avant, 20, 0.1, "la ligne de l'ordre au nom hostile")
+        with open(self.trace, "rb") as f:
+            octets = f.read()
+        ligne = self.lignes_trace()[avant]
+        self.etape.voir("ligne : %s" % ligne)
+        if NOM_HOSTILE_ECHAPPE not in ligne:
+            self.etape.echec("le nom n'est pas écrit échappé : %s" % ligne)
+        if any(bytes([0xC2, c]) in octets for c in range(0x80, 0xA0)):
+            self.etape.echec("un caractère de contrôle C1 dans la trace")
+        if any(not l.startswith(tuple("0123456789")) for l in self.lignes_trace()):
+            self.etape.echec("une ligne de la trace coupée ou forgée : %s" % self.lignes_trace()[avant:])
         self.pair.fermer()
         self.pair = None
 
