@@ -237,12 +237,13 @@ TEST_P(TempsTransfertServeur, TexteHostileDuPairEchappeDansLesTraces) {
     for (int c = 0x80; c <= 0x9F; ++c) EXPECT_FALSE(octets.contains(QByteArray("\xC2") + char(c))) << fin.toStdString() << c;
     EXPECT_FALSE(octets.contains("\xE2\x80\xA8"));
     // Every line starts with its date: none was forged or split.
-    for (const QByteArray& ligne : octets.split('\n'))
-      if (!ligne.isEmpty())
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} : [^\r]*\r$"))
-                        .match(QString::fromUtf8(ligne))
-                        .hasMatch())
-            << ligne.toStdString();
+    for (const QByteArray& ligne : octets.split('\n')) {
+      if (ligne.isEmpty()) continue;
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d:\\d{3} : [^\r]*\r$"))
+                      .match(QString::fromUtf8(ligne))
+                      .hasMatch())
+          << ligne.toStdString();
+    }
   }
   const QString reseau = QString::fromUtf8([&] {
     QFile f(traces.Fichier(QStringLiteral(".Reseau.traces")));
