@@ -68,7 +68,7 @@ struct TTracesServeur {
 
 // A serialised network order as a peer sends it: its class name, then the request (the class
 // name again and the synchronous-now flag).
-QByteArray EnvoiOrdre(const QString& ANomClasse, bool ASynchrone = false) {
+QByteArray EnvoiOrdreReseauPair(const QString& ANomClasse, bool ASynchrone = false) {
   TBinaryFormatter* f = Creer<TBinaryFormatter>(TEncoding::UTF8, true);
   f->CommeFormatter()->WriteString(ANomClasse);
   f->CommeFormatter()->WriteBoolean(ASynchrone);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Boucles, TempsTransfertServeur, ::testing::Values(0, 2,
                            return AInfo.param == 0 ? std::string("FilPrincipal") : std::to_string(AInfo.param) + "Fils";
                          });
 
-constexpr qint64 Ecart = 40;
+constexpr qint64 EcartLectures = 40;
 
 // An order whose second half comes a pause after the first: timed from the first read, at least
 // the pause. One that comes whole in one read: 0 ms, also when it follows another in that read.
@@ -153,33 +153,33 @@ TEST_P(TempsTransfertServeur, ChaqueOrdreEstMesureDeSaPremiereASaDerniereLecture
   ASSERT_TRUE(traces.Dossier.isValid());
   ASSERT_TRUE(trace_reseau::MesureTempsTransfert.load());
   const int32_t ident = Connecter(QStringLiteral("p"));
-  const QByteArray a = EnvoiOrdre(QStringLiteral("TORDREA"));
-  const QByteArray b = EnvoiOrdre(QStringLiteral("TORDREB") + QString(90, u'b'));
-  const QByteArray c = EnvoiOrdre(QStringLiteral("TORDREC"));
-  const QByteArray d = EnvoiOrdre(QStringLiteral("TORDRED") + QString(90, u'd'));
+  const QByteArray a = EnvoiOrdreReseauPair(QStringLiteral("TORDREA"));
+  const QByteArray b = EnvoiOrdreReseauPair(QStringLiteral("TORDREB") + QString(90, u'b'));
+  const QByteArray c = EnvoiOrdreReseauPair(QStringLiteral("TORDREC"));
+  const QByteArray d = EnvoiOrdreReseauPair(QStringLiteral("TORDRED") + QString(90, u'd'));
 
   // A whole, then the first bytes of B; after a pause the rest of B and the whole of C in one
   // write.
   ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, a).startsWith(QStringLiteral("OK ")));
   ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, b, QStringLiteral("jusqua=40")).startsWith(QStringLiteral("OK ")));
-  AttendreLuPuisEcart(40, Ecart);
+  AttendreLuPuisEcart(40, EcartLectures);
   ASSERT_EQ(Envoyer(QStringLiteral("p"), ident, c, QStringLiteral("retenir=1")), QStringLiteral("OK 0"));
   ASSERT_TRUE(FPair.Commande(QStringLiteral("suite p")).startsWith(QStringLiteral("OK ")));
   ASSERT_TRUE(Attendre([&] { return traces.Lignes().size() == 3; })) << traces.Lignes().join(u'|').toStdString();
   // D: its first 30 bytes, a pause, then the rest 5 bytes a write (a pause between writes).
   ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, d, QStringLiteral("jusqua=30")).startsWith(QStringLiteral("OK ")));
-  AttendreLuPuisEcart(30, Ecart);
+  AttendreLuPuisEcart(30, EcartLectures);
   ASSERT_TRUE(FPair.Commande(QStringLiteral("suite p morceaux=5")).startsWith(QStringLiteral("OK ")));
   ASSERT_TRUE(Attendre([&] { return traces.Lignes().size() == 4; })) << traces.Lignes().join(u'|').toStdString();
 
   const QStringList lignes = traces.Lignes();
   ASSERT_EQ(lignes.size(), 4) << lignes.join(u'|').toStdString();
   EXPECT_EQ(Duree(lignes[0], QStringLiteral("TORDREA"), ident, a.size()), 0) << lignes[0].toStdString();
-  EXPECT_GE(Duree(lignes[1], QStringLiteral("TORDREB") + QString(90, u'b'), ident, b.size()), Ecart)
+  EXPECT_GE(Duree(lignes[1], QStringLiteral("TORDREB") + QString(90, u'b'), ident, b.size()), EcartLectures)
       << lignes[1].toStdString();
   EXPECT_EQ(Duree(lignes[2], QStringLiteral("TORDREC"), ident, c.size()), 0) << lignes[2].toStdString();
   // Its last pieces come a pause of the peer's after each other: at least the pause before them.
-  EXPECT_GE(Duree(lignes[3], QStringLiteral("TORDRED") + QString(90, u'd'), ident, d.size()), Ecart)
+  EXPECT_GE(Duree(lignes[3], QStringLiteral("TORDRED") + QString(90, u'd'), ident, d.size()), EcartLectures)
       << lignes[3].toStdString();
 }
 
@@ -189,7 +189,7 @@ TEST_P(TempsTransfertServeur, TraceEteinteRienNEstNote) {
   ASSERT_TRUE(traces.Dossier.isValid());
   EXPECT_FALSE(trace_reseau::MesureTempsTransfert.load());
   const int32_t ident = Connecter(QStringLiteral("p"));
-  const QByteArray a = EnvoiOrdre(QStringLiteral("TORDREA"), true);
+  const QByteArray a = EnvoiOrdreReseauPair(QStringLiteral("TORDREA"), true);
   ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, a).startsWith(QStringLiteral("OK ")));
   // The refused synchronous order's forced answer says it was handled.
   EXPECT_TRUE(FPair.Commande(QStringLiteral("lire p")).startsWith(QStringLiteral("TRAME ")));
@@ -227,7 +227,7 @@ TEST_P(TempsTransfertServeur, TexteHostileDuPairEchappeDansLesTraces) {
   const QString hostile = QString::fromUtf16(u"TA\u0085B\u009b31mC\r\nD\u0080\u009f\u2028E");
   const QString longue = QStringLiteral("T") + QString(127, QChar(0x85));
   for (const QString& nom : {hostile, longue})
-    ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, EnvoiOrdre(nom)).startsWith(QStringLiteral("OK ")));
+    ASSERT_TRUE(Envoyer(QStringLiteral("p"), ident, EnvoiOrdreReseauPair(nom)).startsWith(QStringLiteral("OK ")));
   ASSERT_TRUE(Attendre([&] { return traces.Lignes().size() == 2; })) << traces.Lignes().join(u'|').toStdString();
 
   for (const QString& fin : {QStringLiteral(".Reseau.traces"), QStringLiteral(".TempsTransfertFlux.traces")}) {
