@@ -634,9 +634,9 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
   const qint64 marge = FTailleMaxEmissionTotale / 8;
   const qint64 objectif =
       std::max(FTailleMaxEmissionTotale - marge, std::min(FTailleMaxEmissionTotale, ATaille + marge));
-  // Who goes first: the connections being closed (their bytes are leaving for no one's benefit,
-  // their close ends at once), then those whose peers have failed longest to take what they were
-  // given (the age of the oldest byte the system refused them). Bytes of the current turn of the
+  // Who goes first: the connections the server is closing (their bytes are leaving for no one's
+  // benefit, their close ends at once), then those whose peers have failed longest to take what
+  // they were given (a peer that ended its own stream is ranked so too: it may still read) (the age of the oldest byte the system refused them). Bytes of the current turn of the
   // event loop (not yet offered, or refused since the turn began), and bytes refused less than
   // AttenteMinCoupure ago, cut nobody: a peer that reads is never cut for what it was just sent. Among alike waits, the account holding most (a connection not
   // counted against an account is its own) goes first, then the connection holding most (waits are
@@ -662,7 +662,7 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
     const int64_t depuis = partage.AttenteDepuis.load(std::memory_order_relaxed);
     const int64_t attente = AttenteEmission(partage, maintenant);
     const bool coupable = depuis > 0 && depuis < debutTour && attente >= AttenteMinCoupure;
-    candidats.push_back({!connexion->EstOuverte(), coupable, attente, 0, octets, ident});
+    candidats.push_back({!connexion->EstOuverte() && !connexion->FinParPair, coupable, attente, 0, octets, ident});
     if (connexion->CompteUtilisateur != 0) parCompte[connexion->CompteUtilisateur] += octets;
   }
   for (TCandidat& c : candidats) {
