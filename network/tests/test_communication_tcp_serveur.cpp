@@ -190,6 +190,29 @@ TEST_P(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   EXPECT_EQ(TCommunicationIp::AdresseEnTexte(client.Adresse), QStringLiteral("127.0.0.1"));
 }
 
+// Every accepted connection is watched by the system: a peer whose machine or link died while its
+// connection was idle is noticed within the stated bound.
+TEST_P(CommunicationTcpServeur, LesConnexionsAccepteesSontSondeesParLeSysteme) {
+  Activer();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  const TypeClientIP* client = FTransport->ClientStocke(ident);
+  ASSERT_TRUE(client && client->SocketClient);
+  const int d = client->SocketClient->Descripteur();
+  ASSERT_GE(d, 0);
+  const auto option = [d](int ANiveau, int ANom) {
+    int valeur = -1;
+    socklen_t taille = sizeof valeur;
+    return ::getsockopt(d, ANiveau, ANom, &valeur, &taille) == 0 ? valeur : -1;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), TCommunicationTcpServeur::DelaiSansSigneTcp);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), TCommunicationTcpServeur::IntervalleSondesTcp);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), TCommunicationTcpServeur::NombreSondesTcp);
+  EXPECT_LE(TCommunicationTcpServeur::DelaiSansSigneTcp +
+                TCommunicationTcpServeur::IntervalleSondesTcp * TCommunicationTcpServeur::NombreSondesTcp,
+            120);
+}
+
 TEST_P(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
   FTransport->SurFiltrerAdresse = [](const sockaddr_in&) { return false; };
   Activer();

@@ -216,6 +216,11 @@ TBufferDynamique* TCommunicationTcpServeur::FileEmission(int32_t AIdentConnexion
   return connexion && FBoucles ? FBoucles->FileEmissionPrincipale(connexion) : nullptr;
 }
 
+int64_t TCommunicationTcpServeur::DerniereLectureConnexion(int32_t AIdentConnexion) const {
+  const TConnexionTcp* connexion = Connexion(AIdentConnexion);
+  return connexion ? connexion->Partage().DerniereLecture.load(std::memory_order_relaxed) : -1;
+}
+
 qint64 TCommunicationTcpServeur::OctetsEmissionEnAttente(int32_t AIdentConnexion) const {
   const TConnexionTcp* connexion = Connexion(AIdentConnexion);
   return connexion ? connexion->Partage().OctetsEmission.load() : 0;
@@ -1055,6 +1060,13 @@ int32_t TCommunicationTcpServeur::AdmettreDescripteur(int ADescripteur, QTcpSock
   // read is bounded as the queue's allowance says.
   const int oui = 1;
   ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+  // A peer whose machine lost power or its link says nothing: the system probes a silent
+  // connection, and one that stays unanswered goes (with the plannings it loaded).
+  const int sansSigne = DelaiSansSigneTcp, intervalle = IntervalleSondesTcp, sondes = NombreSondesTcp;
+  ::setsockopt(ADescripteur, SOL_SOCKET, SO_KEEPALIVE, &oui, sizeof oui);
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_KEEPIDLE, &sansSigne, sizeof sansSigne);
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_KEEPINTVL, &intervalle, sizeof intervalle);
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_KEEPCNT, &sondes, sizeof sondes);
   const int tampon = int(std::min<qint64>(GetTailleMaxTamponSocket(), INT32_MAX / 2));
   ::setsockopt(ADescripteur, SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
   const int32_t ident = FProchainIdent;
@@ -1335,13 +1347,52 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
       Compter(*connexion, nullptr);
     if (SurEnregistrementSupprime) SurEnregistrementSupprime(ident);
     LibererObjetsClient(client);
-    if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
+    // Every planning the connection loaded goes with it, whatever kind of peer it said it was.
+    for (const uint32_t profil : RetirerPlanningsDetenus(ident)) DechargerPlanningServeur(profil);
     SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);
     if (ANotifier)
       SignalerChangementClientsConnectes(client.IdentProfilServeur, GCCC_Suppression, uint32_t(client.IdentConnexion));
     client.EffacerSecrets();
   }
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"));
+}
+
+bool TCommunicationTcpServeur::AttacherPlanning(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) {
+  if (AIdentProfilServeur == 0 || !ClientStocke(AIdentConnexion)) return false;
+  FDetenteursPlannings[AIdentProfilServeur] = AIdentConnexion;
+  return true;
+}
+
+namespace {
+// The profile is loaded with the connection's address as its host.
+bool DetientPlanning(const TypeClientIP& AClient, TXiProfilServeur* AProfils, uint32_t AIdentProfil) {
+  const uint32_t numero = AProfils ? AProfils->NumeroParIdent(AIdentProfil) : 0;
+  TypeProfilServeur profil;
+  if (numero == 0 || !AProfils->Lire(numero, &profil) || !profil.Charge) return false;
+  return TServiceProfilServeur::EstPosteHote(
+      profil, TypeAdresseSocketIPv4::Depuis(AdresseHoteDe(AClient.Adresse), PortHoteDe(AClient.Adresse)));
+}
+}  // namespace
+
+int32_t TCommunicationTcpServeur::DetenteurPlanning(uint32_t AIdentProfilServeur) const {
+  const auto trouve = FDetenteursPlannings.find(AIdentProfilServeur);
+  if (trouve == FDetenteursPlannings.end()) return 0;
+  const TypeClientIP* client = ClientStocke(trouve->second);
+  return client && DetientPlanning(*client, GetTableProfilServeur(), AIdentProfilServeur) ? trouve->second : 0;
+}
+
+std::vector<uint32_t> TCommunicationTcpServeur::RetirerPlanningsDetenus(int32_t AIdentConnexion) {
+  std::vector<uint32_t> profils;
+  for (auto i = FDetenteursPlannings.begin(); i != FDetenteursPlannings.end();) {
+    if (i->second == AIdentConnexion) {
+      profils.push_back(i->first);
+      i = FDetenteursPlannings.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  std::sort(profils.begin(), profils.end());
+  return profils;
 }
 
 void TCommunicationTcpServeur::DechargerPlanningServeur(uint32_t AIdentProfilServeur) {
