@@ -682,12 +682,12 @@ void TFichierNetBase::Copier(const QString& ADestination, int32_t AMode, TRef<IE
 }
 
 void TFichierNetBase::EcrireContenuDans(IBinaryFormatter* AFormatter) {
-  // A closed file is opened for the time of the call.
-  TFichierReseauTenu temporaire(FFichierReseau ? nullptr
-                                               : TFichierReseau::OuvrirFichierReseau(FNomFichier, GOF_LectureSeule,
-                                                                                     FClasseFichier, false, false, true));
-  TFichierReseau* fichier = FFichierReseau ? FFichierReseau : temporaire.get();
-  AFormatter->EcrireFlux(fichier->GetStream());
+  // What leaves is the base as committed, in the format's bytes (ImageCommitee): the open file's
+  // journal tells which of its bytes that is, so a closed file cannot be sent.
+  QBuffer image;
+  image.setData(ImageCommitee());
+  image.open(QIODevice::ReadOnly);
+  AFormatter->EcrireFlux(&image);
 }
 
 bool TFichierNetBase::TraiterFichierOuvert(ITraitementFichierOuvert* ATraitement) {
@@ -1173,6 +1173,41 @@ int64_t TFichierNetBase::OctetsJournal() {
   return std::max<int64_t>(0, Taille() - FDebutJournal);
 }
 
+QByteArray TFichierNetBase::ImageCommitee() {
+  TStream* flux = FFichierReseau ? FFichierReseau->GetStream() : nullptr;
+  const auto illisible = [this] {
+    return EExceptionLectureFichier(CreerErreur(Format(LireChaine(SNetFichierErreurLecture), FNomFichier)));
+  };
+  // The committed journal is known once the file was read or written whole: [FDebutJournal,
+  // FFinJournal) holds exactly the transactions the base replayed or committed since.
+  if (!flux || FDebutJournal < TailleEntetes || FFinJournal < FDebutJournal || FFinJournal > flux->size())
+    throw illisible();
+  const qint64 position = flux->pos();
+  struct TRetour {
+    TStream* F;
+    qint64 P;
+    ~TRetour() { F->seek(P); }
+  } retour{flux, position};
+  QByteArray image(qsizetype(FDebutJournal), Qt::Uninitialized);
+  if (!LireA(flux, 0, image.data(), image.size())) throw illisible();
+  EffacerRemplissageEntete(image);
+  for (int64_t p = FDebutJournal; p < FFinJournal;) {
+    char entete[11];
+    if (FFinJournal - p < 11 || !LireA(flux, p, entete, 11) || qFromLittleEndian<qint32>(entete) != 3) throw illisible();
+    const int32_t t = qFromLittleEndian<qint32>(entete + 7);
+    if (t < 0 || t > FFinJournal - p - 11) throw illisible();
+    if (std::memcmp(entete + 4, "CMD", 3) == 0) {
+      const qsizetype debut = image.size();
+      image.resize(debut + 11 + t);
+      if (!LireA(flux, p, image.data() + debut, 11 + t)) throw illisible();
+    } else if (std::memcmp(entete + 4, "VAL", 3) != 0 || t != 24) {
+      throw illisible();
+    }
+    p += 11 + t;
+  }
+  return image;
+}
+
 // --- Commands -------------------------------------------------------------------------------------
 
 void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>& ACommandes, TRef<IErreur>& AErreur) {
@@ -1320,6 +1355,14 @@ uint32_t LireDrapeauxBaseFichier(const QString& AFichier) {
   const QByteArray zone = LireZoneEnregistrement(&f);
   TEnregistrementJournal journal;
   return !zone.isEmpty() && DecoderEnregistrementJournal(zone, journal) ? journal.Drapeaux : 0;
+}
+
+void EffacerRemplissageEntete(QByteArray& AImage) {
+  if (AImage.size() < TailleEntetes) return;
+  // The application name: a length byte at 4, then its characters, then zeros up to offset 260.
+  const qsizetype debut = 5 + uint8_t(AImage.at(4));
+  constexpr qsizetype Fin = 260;
+  if (debut < Fin) std::memset(AImage.data() + debut, 0, size_t(Fin - debut));
 }
 
 QString TexteDisquePlein(const QString& AFichier, int64_t ABesoin) {

@@ -632,10 +632,21 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
   if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
+  // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed.
+  if (IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr) {
+    TRef<ITransactionBase> courante;
+    transactions->GetTransactionCourante(courante);
+    if (courante)
+      throw EExceptionEcritureFichier(CreerErreur(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseEnModification)));
+  }
   TFormatterFlux formatter(AFlux);
   bool ecrit = false;
   if (ATablesNommeesSeulement) ecrit = EcrireTablesNommees(formatter.F);
-  if (!ecrit) FNetBase->EcrireDansFlux(formatter.F, true);
+  if (!ecrit) {
+    // The file as a reader of the format reads it, not its raw bytes: its journal's checks are this
+    // program's own and would stop such a reader after the first transaction.
+    FNetBase->EcrireDansFlux(formatter.F, true);
+  }
   if (TNetProfilServeur* profils = FNetBase->NetTableProfilServeur())
     profils->EcrireEtatSupplementaire(formatter.F);
   else
@@ -663,8 +674,12 @@ bool TGestionBaseUtilisateurs::EcrireTablesNommees(TBinaryFormatterWithSize* AFo
     }
     // Ecrire gives it as an embedded stream: its 32-bit size, then the bytes.
     if (image.size() < 4) return false;
+    // The journal's record kept in the header's name fill is this program's own: a peer gets the
+    // format's zero bytes there.
+    QByteArray octets = image.data().mid(4);
+    EffacerRemplissageEntete(octets);
     QBuffer source;
-    source.setData(image.data().mid(4));
+    source.setData(octets);
     source.open(QIODevice::ReadOnly);
 
     // The file's single-file formatter reads the image's skeleton and copies it without the data
@@ -769,6 +784,21 @@ TStream* TGestionBaseUtilisateurs::GetFluxFichier() {
   TFichierNetBase* fichier = FNetBase->GetFichier();
   TFichierReseau* reseau = fichier ? fichier->GetFichierReseau() : nullptr;
   return reseau ? reseau->FluxFichier() : nullptr;
+}
+
+bool TGestionBaseUtilisateurs::LireImageFichier(QByteArray& AImage) {
+  AImage.clear();
+  TFichierNetBase* fichier = FNetBase && GetFluxFichier() ? FNetBase->GetFichier() : nullptr;
+  if (!fichier) return false;
+  try {
+    AImage = fichier->ImageCommitee();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    AImage.clear();
+    return false;
+  }
+  return true;
 }
 
 void TGestionBaseUtilisateurs::VerifierMotDePasseSuperUtilisateur() {

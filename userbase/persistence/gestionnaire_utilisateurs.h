@@ -141,6 +141,9 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S, 
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EchecSynchronisation, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_EchecSynchronisation",
                      "Annulation de la synchronisation de la base utilisateurs impossible");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseEnModification, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseEnModification",
+                     "La base utilisateurs est en cours de modification, redemandez-la dans un instant");
 
 // The name under which a base file read with refused articles is kept ("<file>.erreur.bak", then
 // "<file>.erreur.1.bak" ... when taken).
@@ -196,7 +199,10 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   virtual bool Ouvrir(bool AEnregistrer) = 0;
   // The whole-base stream; with ATablesNommeesSeulement only the tables "Tessaly",
   // "GroupeUtilisateurs", "Utilisateur" and "AffectationUtilisateur" when the file's formatter
-  // can write them alone (otherwise the whole base).
+  // can write them alone (otherwise the whole base). The whole base is the file's image for peers
+  // (LireImageFichier); the stream holds only what was reported done, so it is refused
+  // (EExceptionEcritureFichier) while a transaction of the base is open: the tables and the
+  // profiles' state in memory would carry changes not yet committed.
   virtual void EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) = 0;
   // Reads the whole-base stream from its start: ADirectement into the live tables, otherwise
   // through a temporary base that the live base is made equal to. The stream is checked by a
@@ -220,6 +226,10 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   virtual void ChargerDepuisFlux(IBinaryFormatter* AFormatter) = 0;
   // The stream of the open base file; nil when no base or no file is open.
   virtual TStream* GetFluxFichier() = 0;
+  // The base file as it goes to a peer: the base as its file holds it with only the transactions
+  // reported done, in the format's bytes (TFichierNetBase::ImageCommitee). False when no base or no
+  // file is open, or the file cannot be read.
+  virtual bool LireImageFichier(QByteArray& AImage) = 0;
 
  protected:
   ~IGestionNetBaseUtilisateurs() = default;
@@ -266,6 +276,7 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   bool Enregistrer() override;
   void ChargerDepuisFlux(IBinaryFormatter* AFormatter) override;
   TStream* GetFluxFichier() override;
+  bool LireImageFichier(QByteArray& AImage) override;
 
   // Opens an existing file with the modes (none: the base's defaults); false with the error text
   // (and in ACause, when given, the reader's own message) when it fails. When the reading refused

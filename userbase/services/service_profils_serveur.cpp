@@ -307,10 +307,25 @@ void TServiceProfilServeur::ModifierPlanningCharge(uint32_t aNumeroProfilServeur
   TypeAdresseSocketIPv4 adresse;
   if (!AdresseAppelant(connexion, true, adresse)) throw Exception(TexteEmetteurInconnu);
   const bool controleur = *connexion == IdentConnexionControleur;
+  // The host of a planning is a data server: no other kind of peer may become it.
+  if (aCharge && !controleur) {
+    TRef<IConnexionsProfilsServeur> connexions = GetService<IConnexionsProfilsServeur>();
+    TypeGenreProcess genre = GP_Inconnu;
+    if (!connexions || !connexions->GetGenreConnexion(*connexion, genre) || genre != GP_Serveur)
+      throw Exception(TexteChargementAutrePoste);
+  }
   if (aCharge && profil.Charge) {
     // Loaded already: done for its host (which may give a new name), refused to anyone else, who
     // would otherwise be told its load was done while the planning stays on another machine.
-    if (!controleur && !EstPosteHote(profil, adresse)) throw Exception(TexteChargementAutrePoste);
+    if (!controleur && !EstPosteHote(profil, adresse)) {
+      // From the host's machine on another connection: the data server come back, whose former
+      // connection is dead, or a second one. The holder is asked; this call waits for the answer
+      // (EExecutionDifferee) and is made again once the holder was cut or has answered.
+      if (EstMachineHote(profil, adresse))
+        if (TRef<IConnexionsProfilsServeur> connexions = GetService<IConnexionsProfilsServeur>())
+          (void)connexions->DetenteurRepond(profil.Ident, *connexion);
+      throw Exception(TexteChargementAutrePoste);
+    }
     if (aNomPosteHote.isEmpty() || aNomPosteHote == profil.PosteHote) return;
     profil.PosteHote = aNomPosteHote;
     Ecrire(aNumeroProfilServeur, profil);
@@ -390,6 +405,16 @@ bool TServiceProfilServeur::AssocierPosteHote(TypeProfilServeur& AProfil, const 
   AProfil.AdresseHote.SetAdresseHote(adresse);
   if (!ANomPosteHote.isEmpty()) AProfil.PosteHote = ANomPosteHote;
   return true;
+}
+
+bool TServiceProfilServeur::EstMachineHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse) {
+  if (AProfil.AdresseHote.EstVide()) return false;
+  uint32_t adresse = AAdresse.AdresseHote();
+  if (EstAdresseBouclage(adresse)) {
+    const std::vector<uint32_t> locales = AdressesIPLocalesPoste();
+    if (!locales.empty()) adresse = locales.front();
+  }
+  return adresse != 0 && adresse == AProfil.AdresseHote.AdresseHote();
 }
 
 bool TServiceProfilServeur::EstPosteHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse) {
