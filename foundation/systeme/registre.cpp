@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <cstring>
 #include <mutex>
 
 using plateforme::RacineRegistre;
@@ -26,6 +27,7 @@ QString TexteErreurRegistre(int ACode) {
     case plateforme::ERREUR_FICHIER_TROP_GRAND: return LireChaine(SErreurSysteme223);
     case plateforme::ERREUR_PLUS_DE_DONNEES: return LireChaine(SErreurSysteme234);
     case plateforme::ERREUR_REGISTRE_ENDOMMAGE: return LireChaine(SErreurSysteme1015);
+    case plateforme::ERREUR_FICHIER_NON_SUR: return LireChaine(SErreurSysteme222);
     case plateforme::ERREUR_TROP_GRAND: return LireChaine(SErreurSysteme1450);
     default: return Format(LireChaine(SErreurSystemeInconnue), ACode);
   }
@@ -69,10 +71,30 @@ QString ChaineOctets(const QByteArray& AOctets) {
   return TEncodage::Unicode()->Decoder(QByteArrayView(AOctets).first(AOctets.size() & ~qsizetype(1)));
 }
 
-// A root file that is refused (damaged, too large) is told to the journal once per process, so
-// that an administrator learns why its values fell back to their defaults.
+// Why a root file another user could steer is refused, in words.
+QString RaisonFichierNonSur(RacineRegistre ARacine) {
+  using plateforme::RaisonRefusFichierRegistre;
+  const plateforme::TypeRefusFichierRegistre refus = plateforme::RefusFichierRacineRegistre(ARacine);
+  const QString droits = QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0'));
+  switch (refus.Raison) {
+    case RaisonRefusFichierRegistre::Lien: return Texte(SRegistreLien, refus.Fichier);
+    case RaisonRefusFichierRegistre::PasUnFichier: return Texte(SRegistrePasUnFichier, refus.Fichier);
+    case RaisonRefusFichierRegistre::AutreProprietaire:
+      return Texte(SRegistreAutreProprietaire, refus.Fichier, int64_t(refus.Proprietaire));
+    case RaisonRefusFichierRegistre::ModifiableParAutres: return Texte(SRegistreModifiableParAutres, refus.Fichier, droits);
+    case RaisonRefusFichierRegistre::Aucune: break;
+  }
+  // Changed since it was refused: the code's text says enough.
+  return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
+}
+
+// A root file that is refused (damaged, too large, one another user could steer) is told to the
+// journal once per process, so that an administrator learns why its values fell back to their
+// defaults.
 void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
-  if (ACode != plateforme::ERREUR_REGISTRE_ENDOMMAGE && ACode != plateforme::ERREUR_FICHIER_TROP_GRAND) return;
+  if (ACode != plateforme::ERREUR_REGISTRE_ENDOMMAGE && ACode != plateforme::ERREUR_FICHIER_TROP_GRAND &&
+      ACode != plateforme::ERREUR_FICHIER_NON_SUR)
+    return;
   static std::mutex verrou;
   static QSet<QString> signales;
   const QString fichier = plateforme::FichierRacineRegistre(ARacine);
@@ -81,8 +103,17 @@ void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
     if (signales.contains(fichier)) return;
     signales.insert(fichier);
   }
+  const QString raison =
+      ACode == plateforme::ERREUR_FICHIER_NON_SUR ? RaisonFichierNonSur(ARacine) : TexteErreurRegistre(ACode);
   JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
-                            Texte(SRacineRegistreRefusee, fichier, TexteErreurRegistre(ACode)));
+                            Texte(SRacineRegistreRefusee, fichier, raison));
+}
+
+// A change whose file took its name while its folder could not be synced stands: it is said that a
+// power cut may still undo it.
+void AvisRegistreNonDurable(RacineRegistre, const QString& AFichier, int AErreur) {
+  JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
+                            Texte(SRegistreNonDurable, AFichier, QString::fromLocal8Bit(std::strerror(AErreur))));
 }
 
 // Opens the key and queries the value, in one reading of the root; a failure to open the key is
@@ -480,3 +511,5 @@ void TRegistre::SupprimerValeur(const QString& NomCle) {
 }  // namespace VCLRegis
 
 #undef ORB_ECHEC
+
+void InstallerAvisRegistre() { plateforme::DefinirAvisRegistreNonDurable(&AvisRegistreNonDurable); }

@@ -36,6 +36,18 @@ inline constexpr int TailleMaxChaineRegistre = 255;
 
 ORB_CHAINE_RESSOURCE(SRacineRegistreRefusee, "VmRegistre", "SRacineRegistreRefusee",
                      "Fichier de registre \"%s\" refusé (%s) : ses valeurs sont ignorées jusqu'à ce qu'il soit réparé");
+ORB_CHAINE_RESSOURCE(SRegistreLien, "VmRegistre", "SRegistreLien",
+                     "%s est un lien symbolique, que d'autres utilisateurs pourraient faire pointer ailleurs");
+ORB_CHAINE_RESSOURCE(SRegistrePasUnFichier, "VmRegistre", "SRegistrePasUnFichier",
+                     "%s n'est pas un fichier ordinaire (tube nommé, dossier ou périphérique)");
+ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire, "VmRegistre", "SRegistreAutreProprietaire",
+                     "%s appartient à un autre utilisateur (numéro %d) que ce compte ou root");
+ORB_CHAINE_RESSOURCE(SRegistreModifiableParAutres, "VmRegistre", "SRegistreModifiableParAutres",
+                     "d'autres utilisateurs que son propriétaire peuvent modifier %s (droits %s)");
+ORB_CHAINE_RESSOURCE(SRegistreNonDurable, "VmRegistre", "SRegistreNonDurable",
+                     "Le fichier de registre \"%s\" a été modifié, mais son dossier n'a pas pu être synchronisé "
+                     "sur le disque (%s) : la modification est faite, mais une coupure de courant pourrait "
+                     "encore ramener ses valeurs précédentes");
 ORB_CHAINE_RESSOURCE(SEchecOuvertureCle, "VmRegistre", "SEchecOuvertureCle",
                      "Échec à l'ouverture de la clé de registre \"%s\". Erreur #%d");
 ORB_CHAINE_RESSOURCE(SEchecLectureChaine, "VmRegistre", "SEchecLectureChaine",
@@ -56,6 +68,9 @@ ORB_CHAINE_RESSOURCE(SErreurSysteme29, "VmRegistre", "SErreurSysteme29",
                      "Le fichier du registre n'a pas pu être écrit ; il est resté tel qu'il était.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme33, "VmRegistre", "SErreurSysteme33",
                      "Le fichier du registre est verrouillé par un autre processus.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme222, "VmRegistre", "SErreurSysteme222",
+                     "Le fichier du registre pourrait avoir été fait ou modifié par un autre utilisateur : il n'est "
+                     "ni lu ni modifié.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme223, "VmRegistre", "SErreurSysteme223",
                      "Le fichier du registre dépasse la taille autorisée : il n'est ni lu ni modifié.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme1015, "VmRegistre", "SErreurSysteme1015",
@@ -67,6 +82,9 @@ ORB_CHAINE_RESSOURCE(SErreurSystemeInconnue, "VmRegistre", "SErreurSystemeInconn
 
 // The system's text for a registry error code.
 QString TexteErreurRegistre(int ACode);
+// From now on, a change of the registry whose folder could not be synced is journalled as one
+// that a power cut may undo (called by the module's registration).
+void InstallerAvisRegistre();
 
 class TRegistre : public TObject {
  public:
