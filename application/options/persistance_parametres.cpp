@@ -63,7 +63,8 @@ void EnregistrerPersistanceParametres() {
                                &PersistanceParametresApplicatif_RS_RootInvalide,
                                &PersistanceParametresApplicatif_RS_TitreMiseDeCote,
                                &PersistanceParametresApplicatif_RS_FichierMisDeCote,
-                               &PersistanceParametresApplicatif_RS_FichierNonMisDeCote});
+                               &PersistanceParametresApplicatif_RS_FichierNonMisDeCote,
+                               &PersistanceParametresApplicatif_RS_NomNonDurable});
 }
 
 // --- TRecuperateurConfiguration ---
@@ -216,10 +217,18 @@ bool TPersistanceParametresApplicatif::Enregistrer() {
     if (!CreerDossierPrive(QFileInfo(FFichier).absolutePath())) return echec();
     // Written whole beside it, synced, renamed over it and its folder synced, every error seen.
     QString erreur;
-    if (!EnregistrerFichierXML(FFichier, FDocument, &erreur)) {
+    bool nomNonDurable = false;
+    if (!EnregistrerFichierXML(FFichier, FDocument, &erreur, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                               &nomNonDurable)) {
       GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote), erreur);
       return echec();
     }
+    // The new file holds the name, but its folder could not be synced: the settings are saved as
+    // far as every reader and a clean restart go (told failed, they would come back at the next
+    // start); that a power cut may still bring back the former ones is said.
+    if (nomNonDurable)
+      GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote),
+                   Format(LireChaine(PersistanceParametresApplicatif_RS_NomNonDurable), FFichier, erreur));
   } catch (const std::exception&) {
     return echec();
   }

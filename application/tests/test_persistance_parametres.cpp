@@ -245,7 +245,9 @@ struct TSynchronisationsDossiers {
 };
 
 // The settings file takes its name with its folder synced, each folder the save makes synced into
-// its parent; a folder that cannot be synced is a save that did not happen.
+// its parent. A folder that cannot be synced once the file took the name is a save that happened
+// (a clean restart reads it; told failed, it would come back then), said as one that a power cut
+// may still undo.
 TEST_F(PersistanceParametres, LeFichierEtSesDossiersSontSynchronises) {
   const TAppelsSystemeFichier appels{&::pwrite, &TSynchronisationsDossiers::Synchroniser, &::rename};
   TSynchronisationsDossiers::Dossiers.clear();
@@ -262,7 +264,11 @@ TEST_F(PersistanceParametres, LeFichierEtSesDossiersSontSynchronises) {
   // "prog" is new: synced itself, then into its parent; synced again after the file's rename.
   EXPECT_TRUE(synchronises.contains(QDir(FDossier.path()).canonicalPath())) << synchronises.join(u' ').toStdString();
   EXPECT_EQ(synchronises.count(QDir(prog).canonicalPath()), 2) << synchronises.join(u' ').toStdString();
-  EXPECT_FALSE(enPanne);
+  EXPECT_TRUE(enPanne);
+  ASSERT_EQ(GSignalements.size(), 1);
+  EXPECT_TRUE(GSignalements.first().contains(QStringLiteral("une coupure de courant pourrait encore ramener")))
+      << GSignalements.first().toStdString();
+  EXPECT_TRUE(GSignalements.first().contains(Fichier())) << GSignalements.first().toStdString();
 }
 
 }  // namespace

@@ -266,7 +266,8 @@ QByteArray TexteXML(const QDomNode& ANoeud) {
 }
 
 bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur,
-                           QFileDevice::Permissions APermissions) {
+                           QFileDevice::Permissions APermissions, bool* ANomNonDurable) {
+  if (ANomNonDurable) *ANomNonDurable = false;
   mode_t mode = 0;
   const std::pair<QFileDevice::Permission, mode_t> droits[] = {
       {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
@@ -275,10 +276,18 @@ bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument
   for (const auto& [droit, bit] : droits)
     if (APermissions.testFlag(droit)) mode |= bit;
   // Every error of the write, the sync, the rename and the folder's sync is seen: a file reported
-  // saved is whole on the disk and keeps its name after a power cut.
+  // saved is whole on the disk, and keeps its name after a power cut unless ANomNonDurable says
+  // otherwise.
   QString raison;
-  if (RemplacerFichierDurable(AChemin, TexteXML(ADocument), mode, false, &raison) == TResultatRemplacement::Fait)
-    return true;
+  switch (RemplacerFichierDurable(AChemin, TexteXML(ADocument), mode, false, &raison)) {
+    case TResultatRemplacement::Fait: return true;
+    case TResultatRemplacement::NomNonDurable:
+      // The new file is in place: told as a failure, it would be what the next start reads.
+      if (ANomNonDurable) *ANomNonDurable = true;
+      if (AErreur) *AErreur = raison;
+      return true;
+    case TResultatRemplacement::Echec: break;
+  }
   if (AErreur) *AErreur = Format(LireChaine(SEcritureFichierXMLImpossible), AChemin, raison);
   return false;
 }

@@ -71,9 +71,12 @@ bool ChargerFichierXML(const QString& AChemin, QDomDocument& ADocument, TypeErre
 // The document's text in UTF-8, with no layout added: the text nodes are the layout.
 QByteArray TexteXML(const QDomNode& ANoeud);
 // Writes the document atomically (the previous file stays whole until the new one is complete).
-// False with AErreur filled on failure.
+// False with AErreur filled on failure. True once the new file holds the name; when the folder
+// could not be synced after that (a power cut may still bring the former file back),
+// ANomNonDurable is set and AErreur tells why.
 bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur = nullptr,
-                           QFileDevice::Permissions APermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                           QFileDevice::Permissions APermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                           bool* ANomNonDurable = nullptr);
 
 // The document that owns a node (the node itself for a document).
 QDomDocument DocumentDe(const QDomNode& ANoeud);
