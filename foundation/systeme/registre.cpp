@@ -75,17 +75,22 @@ QString ChaineOctets(const QByteArray& AOctets) {
 QString RaisonFichierNonSur(RacineRegistre ARacine) {
   using plateforme::RaisonRefusFichierRegistre;
   const plateforme::TypeRefusFichierRegistre refus = plateforme::RefusFichierRacineRegistre(ARacine);
-  const QString droits = QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0'));
+  QString raison;
   switch (refus.Raison) {
-    case RaisonRefusFichierRegistre::Lien: return Texte(SRegistreLien, refus.Fichier);
-    case RaisonRefusFichierRegistre::PasUnFichier: return Texte(SRegistrePasUnFichier, refus.Fichier);
+    case RaisonRefusFichierRegistre::Lien: raison = Texte(SRegistreLien); break;
+    case RaisonRefusFichierRegistre::PasUnFichier: raison = Texte(SRegistrePasUnFichier); break;
     case RaisonRefusFichierRegistre::AutreProprietaire:
-      return Texte(SRegistreAutreProprietaire, refus.Fichier, int64_t(refus.Proprietaire));
-    case RaisonRefusFichierRegistre::ModifiableParAutres: return Texte(SRegistreModifiableParAutres, refus.Fichier, droits);
-    case RaisonRefusFichierRegistre::Aucune: break;
+      raison = Texte(SRegistreAutreProprietaire, int64_t(refus.Proprietaire));
+      break;
+    case RaisonRefusFichierRegistre::ModifiableParAutres:
+      raison = Texte(SRegistreModifiableParAutres, QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0')));
+      break;
+    case RaisonRefusFichierRegistre::Aucune:
+      // Changed since it was refused: the code's text says enough.
+      return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
   }
-  // Changed since it was refused: the code's text says enough.
-  return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
+  if (refus.Fichier != plateforme::FichierRacineRegistre(ARacine)) raison = Texte(SRegistreVerrou_SS, refus.Fichier, raison);
+  return raison;
 }
 
 // A root file that is refused (damaged, too large, one another user could steer) is told to the

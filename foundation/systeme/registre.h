@@ -37,13 +37,14 @@ inline constexpr int TailleMaxChaineRegistre = 255;
 ORB_CHAINE_RESSOURCE(SRacineRegistreRefusee, "VmRegistre", "SRacineRegistreRefusee",
                      "Fichier de registre \"%s\" refusé (%s) : ses valeurs sont ignorées jusqu'à ce qu'il soit réparé");
 ORB_CHAINE_RESSOURCE(SRegistreLien, "VmRegistre", "SRegistreLien",
-                     "%s est un lien symbolique, que d'autres utilisateurs pourraient faire pointer ailleurs");
+                     "c'est un lien symbolique, que d'autres utilisateurs pourraient faire pointer ailleurs");
 ORB_CHAINE_RESSOURCE(SRegistrePasUnFichier, "VmRegistre", "SRegistrePasUnFichier",
-                     "%s n'est pas un fichier ordinaire (tube nommé, dossier ou périphérique)");
+                     "ce n'est pas un fichier ordinaire (tube nommé, dossier ou périphérique)");
 ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire, "VmRegistre", "SRegistreAutreProprietaire",
-                     "%s appartient à un autre utilisateur (numéro %d) que ce compte ou root");
+                     "il appartient à un autre utilisateur (numéro %d) que ce compte ou root");
 ORB_CHAINE_RESSOURCE(SRegistreModifiableParAutres, "VmRegistre", "SRegistreModifiableParAutres",
-                     "d'autres utilisateurs que son propriétaire peuvent modifier %s (droits %s)");
+                     "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
+ORB_CHAINE_RESSOURCE(SRegistreVerrou_SS, "VmRegistre", "SRegistreVerrou_SS", "son fichier de verrou %s : %s");
 ORB_CHAINE_RESSOURCE(SRegistreNonDurable, "VmRegistre", "SRegistreNonDurable",
                      "Le fichier de registre \"%s\" a été modifié, mais son dossier n'a pas pu être synchronisé "
                      "sur le disque (%s) : la modification est faite, mais une coupure de courant pourrait "

@@ -394,42 +394,42 @@ TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
       {"tube nommé", true, false,
        [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); },
        [&](const QString& f) { QFile::remove(f); Remplacer(f, valide); },
-       QStringLiteral("n'est pas un fichier ordinaire (tube nommé")},
+       QStringLiteral("(ce n'est pas un fichier ordinaire (tube nommé")},
       {"lien symbolique", true, false,
        [&](const QString& f) {
          Remplacer(f + QStringLiteral(".ailleurs"), valide);
          ASSERT_TRUE(QFile::link(f + QStringLiteral(".ailleurs"), f));
        },
        [&](const QString& f) { QFile::remove(f); Remplacer(f, valide); },
-       QStringLiteral("est un lien symbolique")},
+       QStringLiteral("(c'est un lien symbolique")},
       {"autre propriétaire", ::geteuid() == 0, false,
        [&](const QString& f) {
          Remplacer(f, valide);
          ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
        },
        [](const QString& f) { ASSERT_EQ(::chown(QFile::encodeName(f).constData(), ::geteuid(), ::getegid()), 0); },
-       QStringLiteral("appartient à un autre utilisateur (numéro 65534)")},
+       QStringLiteral("(il appartient à un autre utilisateur (numéro 65534)")},
       {"modifiable par le groupe", true, false,
        [&](const QString& f) {
          Remplacer(f, valide);
          ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0660), 0);
        },
        [](const QString& f) { ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0600), 0); },
-       QStringLiteral("peuvent modifier %1 (droits 0660)")},
+       QStringLiteral("peuvent le modifier (droits 0660)")},
       {"modifiable par tous", true, false,
        [&](const QString& f) {
          Remplacer(f, valide);
          ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0606), 0);
        },
        [](const QString& f) { ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0600), 0); },
-       QStringLiteral("peuvent modifier %1 (droits 0606)")},
+       QStringLiteral("peuvent le modifier (droits 0606)")},
       {"verrou en tube nommé", true, true,
        [&](const QString& f) {
          Remplacer(f, valide);
          ASSERT_EQ(::mkfifo(QFile::encodeName(f + QStringLiteral(".lock")).constData(), 0600), 0);
        },
        [](const QString& f) { QFile::remove(f + QStringLiteral(".lock")); },
-       QStringLiteral(".lock n'est pas un fichier ordinaire")},
+       QStringLiteral("(son fichier de verrou %1.lock : ce n'est pas un fichier ordinaire")},
   };
   const QString echecOuverture =
       QStringLiteral("Échec à l'ouverture de la clé de registre \"Software\\Velmora\\Essai\". Erreur #222");
