@@ -26,6 +26,7 @@ void EnregistrerModulesControleur() {
                                &ApplicationControleur_RS_ServiceReprend,
                                &ApplicationControleur_RS_Demarree, &ApplicationControleur_RS_ParametresRefuses_S,
                                &ApplicationControleur_RS_ParametresMisDeCote_SSSS, &ApplicationControleur_RS_PerteDelai_D,
+                               &ApplicationControleur_RS_ConnexionNonEnregistree_S,
                                &ApplicationControleur_RS_PerteProfil, &ApplicationControleur_RS_PerteProfils_D,
                                &ApplicationControleur_RS_PerteProfilsInconnus,
                                &InformationApplicationOb_RS_Monoposte,

@@ -66,6 +66,10 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresMisDeCote_SSSS, "Applica
                      "ApplicationControleur_RS_ParametresMisDeCote_SSSS",
                      "Le fichier de paramètres %s est illisible (%s) : il a été mis de côté sous le nom %s, qui "
                      "garde ce qu'il contenait. Les réglages de sécurité sont revenus à leurs valeurs par défaut%s.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ConnexionNonEnregistree_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ConnexionNonEnregistree_S",
+                     "Les paramètres de connexion n'ont pas pu être enregistrés (%s) : le contrôleur les garde "
+                     "jusqu'à son arrêt, mais le prochain démarrage reprendra les précédents.");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_PerteDelai_D, "ApplicationControleur",
                      "ApplicationControleur_RS_PerteDelai_D",
                      ", comme le délai de verrouillage de la fenêtre (%d s)");

@@ -19,6 +19,9 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Racine = QStringLiteral("ROOT");
@@ -37,6 +40,15 @@ bool CreerDossierPrive(const QString& AChemin) {
   // Each level made is synced into its parent: a settings file is never put in a folder that a
   // power cut may take back.
   return CreerDossiersSynchronises(AChemin, 0700);
+}
+
+// A settings file that may be read: a plain file (not a link, not a named pipe) of this account or
+// root that nobody else may write to. Another user's file could carry lowered security settings.
+bool FichierDeConfiance(const QString& AChemin) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return false;
+  return S_ISREG(etat.st_mode) && (etat.st_uid == 0 || etat.st_uid == ::geteuid()) &&
+         (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A new settings document: the declaration and an empty "ROOT".
@@ -64,7 +76,8 @@ void EnregistrerPersistanceParametres() {
                                &PersistanceParametresApplicatif_RS_TitreMiseDeCote,
                                &PersistanceParametresApplicatif_RS_FichierMisDeCote,
                                &PersistanceParametresApplicatif_RS_FichierNonMisDeCote,
-                               &PersistanceParametresApplicatif_RS_NomNonDurable});
+                               &PersistanceParametresApplicatif_RS_NomNonDurable,
+                               &PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee});
 }
 
 // --- TRecuperateurConfiguration ---
@@ -106,8 +119,14 @@ QString TRecuperateurConfiguration::ChercherFichierAncienneVersion() {
     if (!a || !b) continue;
     const std::pair<int, int> v{*a & 0xFF, *b & 0xFF};
     if (v > meilleure && v < courante) {
+      const QString chemin = TPath::Make(dossier, nom);
+      if (!FichierDeConfiance(chemin)) {
+        GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote),
+                     Format(LireChaine(PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee), chemin));
+        continue;
+      }
       meilleure = v;
-      resultat = TPath::Make(dossier, nom);
+      resultat = chemin;
     }
   }
   return resultat;

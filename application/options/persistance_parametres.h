@@ -67,7 +67,8 @@ class TRecuperateurConfiguration : public TObjetInterfacable, public IRecuperate
   virtual QString DossierConfiguration();
   // This version's file in that folder: "%d-%2d.mxcfg" from the first two version numbers.
   virtual QString FichierConfiguration();
-  // The full path of the newest earlier version's file, or "".
+  // The full path of the newest earlier version's file, or "". A file that is not a plain file of
+  // this account or root that nobody else may write to is passed over (and reported).
   virtual QString ChercherFichierAncienneVersion();
   bool SauvegarderConfiguration(const QDomDocument& ADocument) override;
   QDomDocument ChargerAncienneConfiguration() override;
@@ -149,3 +150,7 @@ ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_NomNonDurable, "Persista
                      "Les paramètres ont été enregistrés dans %s, mais son dossier n'a pas pu être synchronisé sur "
                      "le disque (%s) : ils sont en vigueur, mais une coupure de courant pourrait encore ramener les "
                      "précédents.");
+ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee, "PersistanceParametresApplicatif",
+                     "PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee",
+                     "Les paramètres d'une version précédente %s ne sont pas lus : ce n'est pas un fichier de ce "
+                     "compte (ou de root) protégé en écriture.");

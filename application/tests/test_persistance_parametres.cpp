@@ -65,6 +65,8 @@ class PersistanceParametres : public ::testing::Test {
     Ecrire(DossierCopies() + QLatin1Char('/') + ANom,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><MESSAGERIE VERSION=\"3\">" + ANom.toUtf8() +
                "</MESSAGERIE></ROOT>");
+    // As the program writes them: its owner's alone.
+    QFile::setPermissions(DossierCopies() + QLatin1Char('/') + ANom, QFile::ReadOwner | QFile::WriteOwner);
   }
   QStringList MisDeCote() const {
     return QDir(FDossier.filePath(QStringLiteral("prog"))).entryList({QStringLiteral("controleur.xcfg.corrompu-*")});
@@ -217,6 +219,37 @@ TEST_F(PersistanceParametres, LeRecuperateurReprendLaVersionPrecedente) {
   EXPECT_EQ(r->DossierConfiguration(), FDossier.filePath(QStringLiteral("commun/Velmora")));
   EXPECT_EQ(r->FichierConfiguration(), FDossier.filePath(QStringLiteral("commun/Velmora/0- 0.mxcfg")));
   EXPECT_EQ(r->ChercherFichierAncienneVersion(), QString());
+}
+
+// A copy of an earlier version that another account could have made or may change (it could carry
+// lowered security settings), or a named pipe in a copy's place (it would hold the start forever),
+// is passed over and reported: the newest copy that may be trusted is read.
+TEST_F(PersistanceParametres, UneCopieQuiNEstPasDeConfianceEstIgnoree) {
+  EcrireCopie(QStringLiteral("10- 1.mxcfg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(DossierCopies() + QStringLiteral("/10- 4.mxcfg")).constData(), 0600), 0);
+  EcrireCopie(QStringLiteral("10- 3.mxcfg"));
+  ASSERT_EQ(::chmod(QFile::encodeName(DossierCopies() + QStringLiteral("/10- 3.mxcfg")).constData(), 0620), 0);
+  int refusees = 2;
+  if (::geteuid() == 0) {
+    EcrireCopie(QStringLiteral("10- 2.mxcfg"));
+    ASSERT_EQ(::chown(QFile::encodeName(DossierCopies() + QStringLiteral("/10- 2.mxcfg")).constData(), 65534, 65534), 0);
+    ++refusees;
+  }
+  TRef<TPersistanceParametresApplicatif> p = Nouvelle();
+  QDomElement section;
+  int version = 0;
+  bool ancienne = false;
+  ASSERT_TRUE(p->LireSection(QStringLiteral("MESSAGERIE"), section, version, ancienne));
+  EXPECT_TRUE(ancienne);
+  EXPECT_EQ(LireTexteNoeud(section), QStringLiteral("10- 1.mxcfg"));
+  ASSERT_EQ(GSignalements.size(), refusees) << GSignalements.join(u'\n').toStdString();
+  for (const QString& nom : {QStringLiteral("10- 4.mxcfg"), QStringLiteral("10- 3.mxcfg")})
+    EXPECT_EQ(GSignalements.filter(nom).size(), 1) << GSignalements.join(u'\n').toStdString();
+  // The reader itself never waits on a named pipe.
+  QDomDocument document;
+  TypeErreurXML erreur;
+  EXPECT_FALSE(ChargerFichierXML(DossierCopies() + QStringLiteral("/10- 4.mxcfg"), document, &erreur));
+  EXPECT_TRUE(erreur.Texte().contains(QStringLiteral("tube nommé"))) << erreur.Texte().toStdString();
 }
 
 TEST_F(PersistanceParametres, UnEnregistrementImpossibleRepondFaux) {

@@ -513,6 +513,41 @@ void TRegistre::SupprimerValeur(const QString& NomCle) {
   SupprimerMachine(NomCle);
 }
 
+bool TRegistre::EcrireValeurs(const std::vector<TypeValeurComposant>& AValeurs) {
+  ORB_ECHEC;
+  echec.Effacer();
+  std::vector<plateforme::TypeEcritureRegistre> valeurs;
+  for (const TypeValeurComposant& v : AValeurs) {
+    if (const QString* texte = std::get_if<QString>(&v.Valeur)) {
+      // Such a value could never be read back: refused rather than cut.
+      if (texte->size() > TailleMaxChaineRegistre) {
+        echec.Signaler(Texte(SEchecEcritureValeur, FRacine, v.Nom));
+        return false;
+      }
+      valeurs.push_back({v.Nom, TypeValeurBrute{TypeValeurRegistre::Chaine, OctetsChaine(*texte)}});
+    } else if (const int32_t* entier = std::get_if<int32_t>(&v.Valeur)) {
+      QByteArray o(4, '\0');
+      qToLittleEndian(*entier, o.data());
+      valeurs.push_back({v.Nom, TypeValeurBrute{TypeValeurRegistre::Entier, o}});
+    } else {
+      valeurs.push_back({v.Nom, std::nullopt});
+    }
+  }
+  bool ecrit = false;
+  for (const RacineRegistre racine : {Utilisateur, Machine}) {
+    plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+    const int e = plateforme::EcrireValeursRegistre(racine, FRacine, valeurs, &etape);
+    SignalerRacineRefusee(racine, e);
+    if (!e) {
+      ecrit = true;
+      continue;
+    }
+    if (etape == plateforme::EtapeRegistre::Cle) echec.Signaler(Texte(SEchecCreationCle, FRacine, e));
+    else echec.Signaler(Texte(SEchecEcritureValeur, FRacine, AValeurs.empty() ? QString() : AValeurs.front().Nom));
+  }
+  return ecrit;
+}
+
 }  // namespace VCLRegis
 
 #undef ORB_ECHEC

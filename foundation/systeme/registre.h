@@ -21,6 +21,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <variant>
+#include <vector>
 
 // The registry view. On this platform there is one view: the argument is accepted and has no effect.
 enum TypeRegistreAlternatif { RA_Defaut = 0, RA_Registre32 = 1, RA_Registre64 = 2 };
@@ -168,6 +170,15 @@ class TRegistre : public TObject {
   // Delete the value NomCle (a missing value is not reported).
   void SupprimerMachine(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
   void SupprimerUtilisateur(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  // A string, an integer, or without either the value's deletion.
+  struct TypeValeurComposant {
+    QString Nom;
+    std::variant<std::monostate, QString, int32_t> Valeur;
+  };
+  // The values under Racine in one change of each root's file (the user's, then the machine's):
+  // a root takes all of them or none, never a part. True when at least one root took them all;
+  // the failure flag and text tell the last root that did not.
+  bool EcrireValeurs(const std::vector<TypeValeurComposant>& AValeurs);
 
   QString LireChaine(const QString& NomCle, const QString& Defaut, int Ordre);
   int32_t LireEntier(const QString& NomCle, int32_t Defaut, int Ordre);
