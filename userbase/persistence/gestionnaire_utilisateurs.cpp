@@ -687,6 +687,19 @@ bool GarderCopieBaseAvantOperation(TypeOperationMassive AOperation, QString& AEr
 bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
   if (FNomFichier.isEmpty())
     throw Exception(Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier)));
+  // 0. A file another local user owns or may change (one named as a copy in the data folder, one
+  //    left in a shared folder) could hold a base of that user's making, its super user's password
+  //    included: it is not taken, whatever its name.
+  {
+    struct stat etat {};
+    if (::stat(QFile::encodeName(AFichier).constData(), &etat) == 0 &&
+        ((etat.st_uid != 0 && etat.st_uid != ::geteuid()) || (etat.st_mode & (S_IWGRP | S_IWOTH)))) {
+      const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD), AFichier,
+                                   int64_t(etat.st_uid));
+      Journaliser(LireChaine(PrioriteErreur), texte, AFichier);
+      throw Exception(texte);
+    }
+  }
   // 1. The other file is read into a base of its own, only read (opening it for writing could
   //    convert or rewrite it); the live base stays open and untouched until the file is known good.
   TBaseTemporaireUtilisateurs candidat;

@@ -172,6 +172,11 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS, "ImplG
                      "ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS",
                      "Base utilisateurs %s absente à l'ouverture, à côté de copies dont aucune ne se relit entière "
                      "(%s) : base par défaut créée");
+// A restore from a file another local user owns or may change is refused.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD",
+                     "Le fichier %s appartient à un autre utilisateur (uid %d) ou d'autres que son propriétaire peuvent "
+                     "le modifier : récupération refusée (copiez-le dans un dossier à vous, chmod go-w)");
 // What a process cut short left beside the base, removed at the next open ("Base").
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
@@ -238,7 +243,8 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   // whole read into a temporary base first: a stream that cannot be read raises
   // (EExceptionLectureStream or the reader's exception) with the live base untouched.
   virtual void LireFlux(TStream* AFlux, bool ADirectement) = 0;
-  // Replaces the user base by the base of another file (current or older layout). The file is read
+  // Replaces the user base by the base of another file (current or older layout); a file another
+  // local user (not root) owns, or that others may write to, is refused. The file is read
   // into a separate base first: when it cannot be read (or the new file cannot be written, or the
   // dated copy of the current file cannot be made) this raises with that error and the live base
   // and its file are exactly as before. Otherwise the current base is kept as the copy before a

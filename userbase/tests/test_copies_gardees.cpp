@@ -8,6 +8,7 @@
 #include "aide_gestionnaire_utilisateurs.h"
 #include "appels_fichier.h"
 #include "avertissements_demarrage.h"
+#include "exceptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,10 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -335,6 +340,45 @@ TEST_F(CopiesGardees, LesFichiersDUnAutreCompteNeSontPasRepris) {
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("De l'autre")));
   EXPECT_TRUE(AvertissementsDemarrage().isEmpty()) << AvertissementsDemarrage().join(u'\n').toStdString();
   for (const QString& e : etrangers) EXPECT_TRUE(QFileInfo::exists(e)) << qPrintable(e);
+}
+
+// A restore from a file another account owns, or that others may change (named as a copy in the
+// data folder, or left in a shared folder), is refused with the reason; the base stays.
+TEST_F(CopiesGardees, UneRecuperationRefuseLeFichierDUnAutreCompte) {
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Local"), QStringLiteral("4600")), 0u);
+  ASSERT_TRUE(g->GetNetBase()->Compacter());
+  const QString autre = NomDate(QDateTime::currentDateTimeUtc().addSecs(-30));
+  ASSERT_TRUE(QFile::copy(Fichier(), autre));
+  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Après"), QStringLiteral("4601")), 0u);
+  const QByteArray avant = Lire(Fichier());
+  std::vector<std::pair<const char*, std::function<void()>>> cas = {
+      {"modifiable par son groupe", [&] { ASSERT_EQ(::chmod(QFile::encodeName(autre).constData(), 0660), 0); }},
+      {"modifiable par tous", [&] { ASSERT_EQ(::chmod(QFile::encodeName(autre).constData(), 0606), 0); }},
+  };
+  if (::geteuid() == 0)
+    cas.push_back({"à un autre compte", [&] {
+                     ASSERT_EQ(::chmod(QFile::encodeName(autre).constData(), 0600), 0);
+                     ASSERT_EQ(::chown(QFile::encodeName(autre).constData(), 65534, 65534), 0);
+                   }});
+  for (const auto& [nom, preparer] : cas) {
+    SCOPED_TRACE(nom);
+    preparer();
+    QString message;
+    try {
+      g->Remplacer(autre);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("récupération refusée"))) << qPrintable(message);
+    EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Après")));
+    EXPECT_EQ(Lire(Fichier()), avant);
+  }
+  // Given back to the program's user alone, it is taken.
+  ASSERT_EQ(::chown(QFile::encodeName(autre).constData(), ::geteuid(), ::getegid()), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(autre).constData(), 0600), 0);
+  ASSERT_TRUE(g->Remplacer(autre));
+  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Après")));
 }
 
 // ---- what a process cut short left beside the base
