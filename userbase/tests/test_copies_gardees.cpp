@@ -381,6 +381,25 @@ TEST_F(CopiesGardees, UneRecuperationRefuseLeFichierDUnAutreCompte) {
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Après")));
 }
 
+// The dialog lists the base itself beside its copies: taking it back leaves the base as it is.
+TEST_F(CopiesGardees, RecupererLaBaseElleMemeNeChangeRien) {
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Local"), QStringLiteral("4600")), 0u);
+  QString message;
+  try {
+    g->Remplacer(Fichier());
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  // The live base holds its file: the read is refused as for a file in use, and said.
+  EXPECT_EQ(message, QStringLiteral("Le fichier ZevUdaOb2012.profils est en cours d'utilisation."));
+  ASSERT_NE(g->GetBaseXi(), nullptr);
+  EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Local")));
+  g->Fermer();
+  g = Ouvert();
+  EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Local")));
+}
+
 // ---- what a process cut short left beside the base
 
 // Every hidden file the program writes beside the base while it opens, compacts, keeps a copy,
