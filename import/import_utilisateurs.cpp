@@ -63,6 +63,12 @@ void TImportUtilisateurs::DeclarerChamps() {
 }
 
 void TImportUtilisateurs::InitialiserImport(TCorrespondanceImport& ACorresp) {
+  // A real run first keeps the base as it stands (every committed change in it): the way back to
+  // the base before the import. Without it nothing is imported.
+  if (!FEnSimulation) {
+    QString erreur;
+    if (!GarderCopieBaseAvantOperation(TypeOperationMassive::Import, erreur)) throw Exception(erreur);
+  }
   TImportAvecRapport::InitialiserImport(ACorresp);
   InitialiserTexteRapport({
       {EntiteRapportUtilisateurs, &SupImportUtilisateurs_RS_ImportCreationUnUtilisateur,

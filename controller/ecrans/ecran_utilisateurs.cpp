@@ -632,6 +632,14 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
                                             refus.join(QLatin1Char(' ')));
   QPointer<TFicheListeUtilisateurs> moi(this);
   if (derniere.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(question) || !moi) return;
+  // Several users at once: the base is first kept as it stands, the way back; without it none goes.
+  if (aSupprimer.size() > 1) {
+    QString erreur;
+    if (!GarderCopieBaseAvantOperation(TypeOperationMassive::Suppression, erreur)) {
+      InformationUtilisateurs(erreur);
+      return;
+    }
+  }
   // A refusal of the service is said once, for the first user it kept.
   TypeResultatTraitement premierRefus;
   premierRefus.RienAFaire = true;

@@ -577,8 +577,11 @@ void TFichierNetBase::SupprimerTemporairesAbandonnes() {
     if (!EstNomTemporaireDe(nom, cible)) continue;
     struct stat etat {};
     if (::fstatat(d, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(etat.st_mode)) continue;
-    // A copy younger than this process may be another writer's work in progress.
-    if (etat.st_mtime >= DebutProcessus) continue;
+    // Another account's file is not this process's to remove, whatever its name.
+    if (etat.st_uid != ::geteuid()) continue;
+    // A copy younger than this process may be another writer's work in progress (one dated ahead of
+    // the clock was left while the clock was ahead).
+    if (etat.st_mtime >= DebutProcessus && etat.st_mtime <= std::time(nullptr)) continue;
     if (::unlinkat(d, entree->d_name, 0) != 0) continue;
     supprime = true;
     Journaliser(LireChaine(PrioriteWarning),

@@ -304,7 +304,8 @@ class TFichierNetBase : public TObjetInterfacable,
   // folder failed after the rename that gave it): no commit goes into it until a sync succeeds.
   bool NomDurable() const { return FNomDurable; }
   // Removes the temporary copies of this file left in its folder by a process that died before it
-  // put them in place (those older than the running process); each removal is journalled.
+  // put them in place (the process's user's, older than the running process or dated ahead of the
+  // clock); each removal is journalled.
   void SupprimerTemporairesAbandonnes();
 
   // The command journal of the open file: where its sections start (the end of the data sections:

@@ -6,6 +6,8 @@
 
 #include "../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "aide_import.h"
+#include "appels_fichier.h"
+#include "exceptions.h"
 #include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
@@ -774,6 +776,56 @@ TEST(OptionsFormatImportOb, SevenKeysWithTheirDefaultsAndRanges) {
   EXPECT_EQ(relues.ModeCreationImport(), mciAjout);
   EXPECT_EQ(relues.SeparateurListe(), QChar(u','));
   EXPECT_FALSE(relues.FermerApresAction());
+}
+
+// A real run first keeps the base as it stands, every committed change in it: the way back to the
+// base before the import. A preview keeps none; a copy that cannot be made imports nothing.
+TEST_F(ImportUtilisateurs, UnImportGardeDAbordLaBaseTelleQuElleEst) {
+  const QString fichier = FGestion->GetNomFichier();
+  const auto copiesAvant = [&] {
+    return TNetFichierParametresUtilisateurs::Generations(fichier).filter(QStringLiteral(".avant-import.bak"));
+  };
+  FImport->SetEnSimulation(true);
+  Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;"});
+  FImport->SetEnSimulation(false);
+  EXPECT_TRUE(copiesAvant().isEmpty());
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+
+  // The disk full: the run stops before its first line, with the reason.
+  {
+    TAppelsSystemeFichier appels = AppelsSystemeFichier();
+    appels.Ecrire = [](int, const void*, size_t, off_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+    QString message;
+    try {
+      Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;"});
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    DefinirAppelsSystemeFichier(precedents);
+    EXPECT_TRUE(message.contains(QStringLiteral("avant l'import impossible"))) << qPrintable(message);
+  }
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+  EXPECT_TRUE(copiesAvant().isEmpty());
+
+  // The run: the copy holds the users made by hand just before, not those it imports.
+  ASSERT_NE(CreerUtilisateur("AMAIN", "Main", "Fait", "", ""), 0u);
+  Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;", "Blanc;;lblanc;;;;;;"});
+  EXPECT_NE(ParLogin("MLEROY"), 0u);
+  const QStringList copies = copiesAvant();
+  ASSERT_EQ(copies.size(), 1);
+  FActeur.reset();
+  FImport.reset();
+  ASSERT_TRUE(FGestion->Remplacer(copies[0]));
+  B = FGestion->GetBaseXi();
+  T = B->GetTableUtilisateur();
+  EXPECT_NE(ParLogin("AMAIN"), 0u);
+  EXPECT_NE(ParLogin("JDUPONT"), 0u);
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+  EXPECT_EQ(ParLogin("LBLANC"), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "aide_captures_ecrans.h"
+#include "appels_fichier.h"
 #include "controles_pack.h"
 #include "ecran_utilisateurs.h"
 #include "liste_moteur.h"
@@ -547,6 +548,59 @@ TEST_F(EcranUtilisateurs, RestaurationAnnulee) {
   Ecran->BtnValiderClick();
   EXPECT_EQ(deconnexions, 0);
   EXPECT_EQ(Ecran->Affichage().size(), 5u);
+}
+
+// Several users deleted at once: the base is first kept as it stands, the way back to each of
+// them; one user alone keeps no such copy. A copy that cannot be made deletes nobody.
+TEST_F(EcranUtilisateurs, LaSuppressionDePlusieursGardeLaBaseAvant) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  TypeUtilisateur lu;
+  const QString fichier = FGestion->GetNomFichier();
+  const auto copiesAvant = [&] {
+    return TNetFichierParametresUtilisateurs::Generations(fichier).filter(QStringLiteral(".avant-suppression.bak"));
+  };
+  const auto supprimer = [&](std::initializer_list<uint32_t> ANumeros) {
+    Ecran->ListeUtilisateurs->ViderSelection();
+    for (const uint32_t n : ANumeros) Ecran->ListeUtilisateurs->SelectionnerLigne(unsigned(Ligne(n) - 1));
+    Ecran->ListeUtilisateursSurSuppression();
+  };
+  Operer("SPR");
+  Reponse = true;
+  supprimer({Martin});
+  EXPECT_FALSE(t->EssayerLire(Martin, lu));
+  EXPECT_TRUE(copiesAvant().isEmpty());
+  // The copy cannot be made (the disk full): nobody goes, the reason is said.
+  {
+    TAppelsSystemeFichier appels = AppelsSystemeFichier();
+    appels.Ecrire = [](int, const void*, size_t, off_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+    supprimer({Chef, Dupont});
+    DefinirAppelsSystemeFichier(precedents);
+  }
+  EXPECT_TRUE(t->EssayerLire(Chef, lu));
+  EXPECT_TRUE(t->EssayerLire(Dupont, lu));
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].contains(QStringLiteral("avant la suppression de plusieurs utilisateurs impossible")))
+      << Messages[0].toStdString();
+  EXPECT_TRUE(copiesAvant().isEmpty());
+  Messages.clear();
+  supprimer({Chef, Dupont});
+  EXPECT_FALSE(t->EssayerLire(Chef, lu));
+  EXPECT_FALSE(t->EssayerLire(Dupont, lu));
+  const QStringList copies = copiesAvant();
+  ASSERT_EQ(copies.size(), 1);
+  // Taken back, the copy has both of them, and not Martin deleted before.
+  delete Ecran;
+  Ecran = nullptr;
+  ASSERT_TRUE(FGestion->Remplacer(copies[0]));
+  B = FGestion->GetBaseXi();
+  t = B->GetTableUtilisateur();
+  EXPECT_NE(t->RechercherParLogin(QStringView(u"CHEF")), 0u);
+  EXPECT_NE(t->RechercherParLogin(QStringView(u"DUPONT")), 0u);
+  EXPECT_EQ(t->RechercherParLogin(QStringView(u"MARTIN")), 0u);
 }
 
 }  // namespace

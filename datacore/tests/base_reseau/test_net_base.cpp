@@ -682,29 +682,38 @@ TEST_F(NetBase, UnAjoutApresRemplacementDuFichierNEstPasAnnonceFait) {
 }
 
 // Temporary copies left by a process that died before putting them in place go at the next open
-// for writing; a younger one (another writer's) stays.
+// for writing, one dated ahead of the clock too (left while the clock was ahead); a younger one
+// (another writer's) stays, and so does another account's.
 TEST_F(NetBase, LesCopiesTemporairesAbandonneesSontSupprimeesALOuverture) {
   BaseCreee()->GetFichier()->Fermer();
   const QString vieille = FDossier.filePath(QStringLiteral(".base.nbe.1f2e3d4c5b6a7988.tmp"));
+  const QString enAvance = FDossier.filePath(QStringLiteral(".base.nbe.2f2e3d4c5b6a7988.tmp"));
   const QString jeune = FDossier.filePath(QStringLiteral(".base.nbe.00aa11bb.tmp"));
   const QString autre = FDossier.filePath(QStringLiteral(".autre.nbe.1f2e3d4c.tmp"));
-  for (const QString& nom : {vieille, jeune, autre}) {
+  const QString etrangere = FDossier.filePath(QStringLiteral(".base.nbe.3f2e3d4c5b6a7988.tmp"));
+  for (const QString& nom : {vieille, enAvance, jeune, autre, etrangere}) {
     QFile f(nom);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("copie");
   }
   const timespec passe[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(vieille).constData(), passe, 0), 0);
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(autre).constData(), passe, 0), 0);
+  for (const QString& nom : {vieille, autre, etrangere})
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(nom).constData(), passe, 0), 0);
   const timespec futur[2] = {{std::time(nullptr) + 3600, 0}, {std::time(nullptr) + 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(jeune).constData(), futur, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(enAvance).constData(), futur, 0), 0);
+  const bool racine = ::geteuid() == 0;
+  if (racine) {
+    ASSERT_EQ(::chown(QFile::encodeName(etrangere).constData(), 65534, 65534), 0);
+  }
   TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {}, erreur);
   ASSERT_FALSE(erreur);
   EXPECT_FALSE(QFileInfo::exists(vieille));
+  EXPECT_FALSE(QFileInfo::exists(enAvance));
   EXPECT_TRUE(QFileInfo::exists(jeune));
   EXPECT_TRUE(QFileInfo::exists(autre));
+  EXPECT_EQ(QFileInfo::exists(etrangere), racine);
 }
 
 TEST_F(NetBase, UnFichierDUneVersionUlterieureEstRefuse) {
