@@ -363,9 +363,8 @@ void TApplicationControleur::ChargerParametresApplication() {
       static_cast<IRecuperateurConfiguration*>(Creer<TRecuperateurConfiguration>()));
   const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(NomFichierParametresControleur());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
-  // A file another local user made or may change (a data folder open to all with its sticky bit is
-  // accepted) could lower the security settings: it is neither read nor replaced, and the program
-  // runs on the built-in settings.
+  // A file another local user made or may change could lower the security settings: it is neither
+  // read nor replaced, and the program runs on the built-in settings.
   if (FichierParametresSur(fichierParametres)) {
     const TRef<TPersistanceParametresApplicatif> parametres(
         Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur));
