@@ -1006,6 +1006,20 @@ TEST_F(NetBase, LaBaseTransactionnelleFournitLesTransactionsDeSaBaseXi) {
   }
   transaction->Annuler();
   transaction = nullptr;
+  // A long operation's batch open between two items is committed first, as for any other caller.
+  {
+    TLotTransactions lot(baseXi.get());
+    lot.Element([] {});
+    ASSERT_TRUE(lot.Ouvert());
+    try {
+      base->Ecrire(nullptr, nullptr, erreur);
+    } catch (const EExceptionEcritureFichier& e) {
+      EXPECT_FALSE(e.Message().contains(QStringLiteral("refusée pendant une transaction"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(lot.Ouvert());
+    EXPECT_EQ(lot.ElementsValides(), 1);
+    EXPECT_FALSE(base->TransactionEnCours());
+  }
   base->Liberer();
   EXPECT_EQ(baseXi->BaseTrans(), nullptr);
   // A copy of a base leaves the in-memory base to its own provider.
