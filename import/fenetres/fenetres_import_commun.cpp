@@ -74,6 +74,21 @@ void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource,
     journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteWarning), texte, QString(), 0);
 }
 
+QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSource, const std::exception_ptr& AErreur) {
+  if (!AErreur) return QString();
+  const QString designation = AImport.DesignationDernierEnregistre();
+  const QString texte =
+      designation.isEmpty() && AImport.NbTuplesEnregistres() == 0
+          ? Format(LireChaine(FicheImport_RS_ImportInterrompuErreurSansLigne), AImport.NbTuplesLus(), ANomSource)
+          : Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), AImport.NbTuplesEnregistres(), AImport.NbTuplesLus(),
+                   designation, ANomSource);
+  const QString cause = MessageErreurImport(AErreur);
+  qInfo("%s : %s", qUtf8Printable(texte), qUtf8Printable(cause));
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteErreur), texte, cause, 0);
+  return texte;
+}
+
 void AfficherRapportImport(const QString& ARapport, const QString& ATitre) {
   if (ARapport.count(QStringLiteral("\r\n")) < LignesRapportSansDefilement) {
     AfficherMessageSimple(true, ARapport, ATitre, GMS_Information, GMS_BoutonFermer);
@@ -170,8 +185,10 @@ QString MessageErreurImport(const std::exception_ptr& AErreur) {
   return QString();
 }
 
-void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre) {
-  AfficherMessageSimple(true, MessageErreurImport(AErreur), ATitre, GMS_Information, GMS_BoutonFermer);
+void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre, const QString& AComplement) {
+  QString message = MessageErreurImport(AErreur);
+  if (!AComplement.isEmpty()) message += QStringLiteral("\r\n\r\n") + AComplement;
+  AfficherMessageSimple(true, message, ATitre, GMS_Information, GMS_BoutonFermer);
 }
 
 bool ChoisirFormatAOuvrir(QWidget* AParent, QString& ANom) {
@@ -201,5 +218,6 @@ void DeclarerChainesFenetresImport() {
                                &FicheImport_RS_FichiersFormat, &FicheImport_RS_RemplacerFormat,
                                &FicheImport_RS_EnregistrerAvantDeQuitter, &FicheImport_RS_PasDeFichier,
                                &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours,
-                               &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage});
+                               &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage,
+                               &FicheImport_RS_ImportInterrompuErreur, &FicheImport_RS_ImportInterrompuErreurSansLigne});
 }
