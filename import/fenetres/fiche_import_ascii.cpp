@@ -436,7 +436,7 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   // Once, after the whole run: the screen is not refreshed per line.
   if (FEcran != nullptr) FEcran->Actualiser();
   // The application's handler would show what went wrong: here, after the clean-up.
-  if (erreur) AfficherErreurImport(erreur, QString(), arret);
+  if (erreur) AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport), arret);
   if (FCheckBoxFermerImport->Checked()) done(mrOk);
 }
 
