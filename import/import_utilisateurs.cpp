@@ -126,7 +126,13 @@ void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASo
 }
 
 void TImportUtilisateurs::FinaliserImport() {
-  TImportAvecRapport::FinaliserImport();
+  // The report's end raising does not keep the batch from the disk.
+  std::exception_ptr erreurRapport;
+  try {
+    TImportAvecRapport::FinaliserImport();
+  } catch (...) {
+    erreurRapport = std::current_exception();
+  }
   TNetBaseUtilisateurs* const base = FBaseSuspendue;
   FBaseSuspendue = nullptr;
   std::unique_ptr<TLotTransactions> lot = std::move(FLot);
@@ -141,6 +147,7 @@ void TImportUtilisateurs::FinaliserImport() {
     }
   } fin{this, base};
   if (lot) lot->Valider();
+  if (erreurRapport) std::rethrow_exception(erreurRapport);
 }
 
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,

@@ -541,6 +541,14 @@ void TLotTransactions::Ouvrir() {
 }
 
 TRef<ITransactionBase> TLotTransactions::DebuterElement() {
+  if (FProfondeur > 0) {
+    // An item inside an item: a transaction nested in it, which the batch does not count.
+    TRef<ITransactionBase> imbrique;
+    if (FBaseNet) FBaseNet->CreerTransactionInterne(false, imbrique);
+    else FFournisseur->CreerTransaction(false, imbrique);
+    ++FProfondeur;
+    return imbrique;
+  }
   RelancerEchec();
   if (FTransaction) {
     auto* memoire = dynamic_cast<TTransactionBaseMemoire*>(FTransaction.get());
@@ -557,17 +565,20 @@ TRef<ITransactionBase> TLotTransactions::DebuterElement() {
   TRef<ITransactionBase> element;
   if (FBaseNet) FBaseNet->CreerTransactionInterne(false, element);
   else FFournisseur->CreerTransaction(false, element);
+  ++FProfondeur;
   return element;
 }
 
 void TLotTransactions::TerminerElement(TRef<ITransactionBase>& AElement) {
   TRef<ITransactionBase> element = std::exchange(AElement, nullptr);
+  --FProfondeur;
   element->Valider();
 }
 
 void TLotTransactions::AnnulerElement(TRef<ITransactionBase>& AElement) noexcept {
   TRef<ITransactionBase> element = std::exchange(AElement, nullptr);
   if (!element) return;
+  --FProfondeur;
   try {
     if (auto* memoire = dynamic_cast<TTransactionBaseMemoire*>(element.get()); !memoire || memoire->EstOuverte())
       element->Annuler();
@@ -575,12 +586,18 @@ void TLotTransactions::AnnulerElement(TRef<ITransactionBase>& AElement) noexcept
   }
 }
 
+void TLotTransactions::VerifierHorsElement() const {
+  if (FProfondeur > 0) throw std::logic_error("TLotTransactions : validation demandée dans un élément");
+}
+
 void TLotTransactions::ValiderSiEchu() {
+  VerifierHorsElement();
   RelancerEchec();
   if (FTransaction && Echu()) Valider();
 }
 
 void TLotTransactions::Valider() {
+  VerifierHorsElement();
   RelancerEchec();
   if (!FTransaction) return;
   TRef<ITransactionBase> lot = std::exchange(FTransaction, nullptr);
@@ -618,6 +635,7 @@ void TLotTransactions::ValiderAvantAutreAppel() {
 }
 
 void TLotTransactions::Annuler() {
+  VerifierHorsElement();
   FEchec = nullptr;
   if (!FTransaction) return;
   TRef<ITransactionBase> lot = std::exchange(FTransaction, nullptr);

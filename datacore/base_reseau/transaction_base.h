@@ -413,7 +413,8 @@ class TLotTransactions {
   TLotTransactions(const TLotTransactions&) = delete;
   TLotTransactions& operator=(const TLotTransactions&) = delete;
 
-  // Runs ATravail as one item; answers what it answers.
+  // Runs ATravail as one item; answers what it answers. An Element called inside an item is a
+  // transaction nested in it (it neither counts nor commits anything).
   template <class F>
   auto Element(F&& ATravail) -> decltype(ATravail()) {
     TRef<ITransactionBase> element = DebuterElement();
@@ -464,6 +465,8 @@ class TLotTransactions {
   bool Echu() const;
   // A failure of a commit another caller caused, not told yet to the owner: raised once.
   void RelancerEchec();
+  // Committing or rolling back the batch from inside one of its items is a fault of the owner.
+  void VerifierHorsElement() const;
 
   TBaseXi* FBaseXi;
   TRef<IBaseTrans> FFournisseur;
@@ -475,6 +478,8 @@ class TLotTransactions {
   std::chrono::milliseconds FDureeMax;
   std::chrono::steady_clock::time_point FDebut;
   std::exception_ptr FEchec;
+  // Items open (an item inside an item is a plain nested transaction).
+  int32_t FProfondeur = 0;
 };
 
 // The stop that a change which can no longer be made durable asks for (an

@@ -83,6 +83,8 @@ QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSour
           : Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), AImport.NbTuplesEnregistres(), AImport.NbTuplesLus(),
                    designation, ANomSource);
   const QString cause = MessageErreurImport(AErreur);
+  // A run the lock stopped whose last batch then failed: whoever unlocks next is told.
+  if (AImport.InterrompuParVerrouillage()) RapportsImportsVerrouilles() << texte + QStringLiteral(" : ") + cause;
   qInfo("%s : %s", qUtf8Printable(texte), qUtf8Printable(cause));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
     journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteErreur), texte, cause, 0);

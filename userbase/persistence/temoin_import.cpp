@@ -157,13 +157,34 @@ bool TTemoinImport::Commencer(const QString& AFichierBase, const QString& ASourc
   qToLittleEndian<quint32>(quint32(debut.size()), champ.data());
   qToLittleEndian<quint32>(Crc(debut.constData(), debut.size()), champ.data() + 4);
   image += champ + debut;
-  // Whole, synced, under its name: a crash right after the first batch finds it.
-  if (RemplacerFichierDurable(nom, image, 0600, false) != TResultatRemplacement::Fait) return false;
-  const int d = Ouvrir(QFile::encodeName(nom), O_WRONLY);
-  struct stat infos {};
+  // Made under its name at once (a leftover of a former run of ours replaced, a file of anyone
+  // else left alone), written whole and synced with its folder before the first batch can be: a
+  // crash, a power cut included, right after that batch finds it. A crash while it is written leaves
+  // a witness that does not read, which still says that an import was cut.
+  const QByteArray chemin = QFile::encodeName(nom);
+  struct stat present {};
+  if (::lstat(chemin.constData(), &present) == 0) {
+    if (!S_ISREG(present.st_mode) || present.st_uid != ::geteuid() || ::unlink(chemin.constData()) != 0) return false;
+  }
+  int d;
+  do d = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  while (d < 0 && errno == EINTR);
   if (d < 0) return false;
-  if (!FichierAMoi(d, infos)) {
+  bool ecrit = true;
+  for (qsizetype fait = 0; ecrit && fait < image.size();) {
+    const ssize_t n = ::pwrite(d, image.constData() + fait, size_t(image.size() - fait), off_t(fait));
+    if (n < 0 && errno == EINTR) continue;
+    ecrit = n > 0;
+    if (ecrit) fait += n;
+  }
+  int r = -1;
+  if (ecrit) {
+    do r = ::fdatasync(d);
+    while (r != 0 && errno == EINTR);
+  }
+  if (r != 0 || !SynchroniserDossierChemin(QFileInfo(nom).absolutePath())) {
     ::close(d);
+    ::unlink(chemin.constData());
     return false;
   }
   FNom = nom;
@@ -181,7 +202,14 @@ void TTemoinImport::EcrireEmplacement(bool AEnCours, int32_t AImportees, const Q
   ssize_t r;
   do r = ::pwrite(FDescripteur, o.constData(), size_t(o.size()), position);
   while (r < 0 && errno == EINTR);
-  // A slot not written leaves the other one, older, which still tells the truth.
+  // A slot not written leaves the other one, older, which still tells the truth. The slot that
+  // announces a batch is synced before the batch is: after a power cut the witness never tells
+  // less than the base kept (the slot that says a batch is on the disk goes with the next sync).
+  if (AEnCours && r == o.size()) {
+    int s;
+    do s = ::fdatasync(FDescripteur);
+    while (s != 0 && errno == EINTR);
+  }
 }
 
 void TTemoinImport::Avancer(int32_t AImportees, const QString& ADesignation, int32_t AImporteesEnCours,

@@ -7,10 +7,11 @@
 // notices of the start, with the file imported and the lines whose changes were kept, then removes
 // it, so that importing the same file again is a choice made knowing how far the first run went.
 //
-// Its progress is kept in two slots written in turn, each with its CRC, without a sync: after a
-// kill it is exact; after a power cut it may tell less than the base kept, never more (a slot is
-// written only after the batch it tells of is on the disk). Before a batch is committed, the slot
-// says which lines it holds, so that a crash during that commit is said as such.
+// Its progress is kept in two slots written in turn, each with its CRC. Before a batch is
+// committed, a slot says which lines it holds, synced before the batch is, so that a crash during
+// that commit is said as such; after the commit, a slot says the lines are on the disk (unsynced:
+// the next announcement's sync takes it). After a kill the witness is exact; after a power cut it
+// never tells less than the base kept (at worst a batch "being written" that was in fact kept).
 //
 // Only a regular file of the program's own user is read or removed. Main thread only.
 

@@ -153,5 +153,24 @@ TEST_F(TemoinImport, UnImportTermineNeLaisseRienEtUnFichierDAutruiResteEnPlace) 
     ASSERT_EQ(::chown(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData(), 65534, 65534), 0);
     EXPECT_TRUE(SignalerImportCoupe(FBase).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+    // Nor replaced by the next import, which goes on without a witness.
+    const QByteArray avant = Lire(TTemoinImport::NomTemoin(FBase));
+    TTemoinImport t;
+    EXPECT_FALSE(t.Commencer(FBase, QStringLiteral("c.csv")));
+    EXPECT_EQ(Lire(TTemoinImport::NomTemoin(FBase)), avant);
+    ::unlink(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData());
   }
+}
+
+// A witness cut while it was made (the process killed in its first write): the start still says
+// that an import was cut, and that its lines could not be read back.
+TEST_F(TemoinImport, UnTemoinCoupeDitQuUnImportAEteCoupe) {
+  Tue([](TTemoinImport&) {});
+  const QString nom = TTemoinImport::NomTemoin(FBase);
+  Ecrire(nom, Lire(nom).left(700));
+  ::chmod(QFile::encodeName(nom).constData(), 0600);
+  const QStringList avertissements = OuvrirBase();
+  ASSERT_EQ(avertissements.size(), 1);
+  EXPECT_TRUE(avertissements[0].contains(QStringLiteral("n'ont pas pu être relues"))) << avertissements[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(nom));
 }

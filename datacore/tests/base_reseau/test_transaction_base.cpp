@@ -892,6 +892,14 @@ TEST_F(TransactionBase, UnLotNAccueilleAucunAutreAppelant) {
   lot.Valider();
   EXPECT_EQ(validations, 3);
   EXPECT_EQ(Rejouees(), (QStringList{"a", "b", "pair", "d", "e", "f"}));
+  // An item inside an item is only nested in it; the batch is not committed from inside an item.
+  lot.Element([&] {
+    lot.Element([&] { Changer(QStringLiteral("g")); });
+    EXPECT_THROW(lot.Valider(), std::logic_error);
+  });
+  EXPECT_EQ(lot.ElementsEnAttente(), 1);
+  lot.Valider();
+  EXPECT_EQ(Rejouees(), (QStringList{"a", "b", "pair", "d", "e", "f", "g"}));
 }
 
 // The batch's commit that another caller caused fails (the disk is full): the batch is rolled back,
