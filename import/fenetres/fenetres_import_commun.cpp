@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "format.h"
+#include "import_avec_rapport.h"
 #include "import_export.h"
 #include "journal_evenements.h"
 
@@ -74,14 +75,21 @@ void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource,
     journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteWarning), texte, QString(), 0);
 }
 
-QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSource, const std::exception_ptr& AErreur) {
+QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSource, const QString& AArret,
+                                 const std::exception_ptr& AErreur) {
   if (!AErreur) return QString();
   const QString designation = AImport.DesignationDernierEnregistre();
-  const QString texte =
-      designation.isEmpty() && AImport.NbTuplesEnregistres() == 0
-          ? Format(LireChaine(FicheImport_RS_ImportInterrompuErreurSansLigne), AImport.NbTuplesLus(), ANomSource)
-          : Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), AImport.NbTuplesEnregistres(), AImport.NbTuplesLus(),
-                   designation, ANomSource);
+  const QString arret = AArret.isEmpty() && AImport.NbTuplesLus() > 0
+                            ? Format(LireChaine(ImportAvecRapport_RS_Enregistrement), AImport.NbTuplesLus())
+                            : AArret;
+  QString texte;
+  if (arret.isEmpty())
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurAvantLignes), ANomSource);
+  else if (designation.isEmpty() && AImport.NbTuplesEnregistres() == 0)
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurSansLigne), arret, ANomSource, AImport.NbTuplesLus());
+  else
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), arret, ANomSource, AImport.NbTuplesEnregistres(),
+                   AImport.NbTuplesLus(), designation);
   const QString cause = MessageErreurImport(AErreur);
   // A run the lock stopped whose last batch then failed: whoever unlocks next is told.
   if (AImport.InterrompuParVerrouillage()) RapportsImportsVerrouilles() << texte + QStringLiteral(" : ") + cause;
@@ -221,5 +229,6 @@ void DeclarerChainesFenetresImport() {
                                &FicheImport_RS_EnregistrerAvantDeQuitter, &FicheImport_RS_PasDeFichier,
                                &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours,
                                &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage,
-                               &FicheImport_RS_ImportInterrompuErreur, &FicheImport_RS_ImportInterrompuErreurSansLigne});
+                               &FicheImport_RS_ImportInterrompuErreur, &FicheImport_RS_ImportInterrompuErreurSansLigne,
+                               &FicheImport_RS_ImportInterrompuErreurAvantLignes});
 }

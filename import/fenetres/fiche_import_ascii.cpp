@@ -394,6 +394,7 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   if (import == nullptr) return;
   std::exception_ptr erreur;
   QString rapport;
+  QString arretSur;
   const QString nomSource = QDir::toNativeSeparators(FNomSource);
   import->SetNomSource(nomSource);
   {
@@ -419,12 +420,13 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
       JournaliserImportInterrompu(*import, *source, nomSource);
     } catch (...) {
       erreur = std::current_exception();
+      if (source && import->NbTuplesLus() > 0) arretSur = source->DesignationEntreeLue();
     }
     if (source) source->SetProgression(nullptr);
     FVue->ViewSource()->SetSource(nullptr);
   }
   // A run that failed: what it kept, in the journal and in the box.
-  const QString arret = JournaliserImportEnEchec(*import, nomSource, erreur);
+  const QString arret = JournaliserImportEnEchec(*import, nomSource, arretSur, erreur);
   if (import->Interrompu() || TApplicationPlateforme::Terminated()) {
     // The program stops (asked to, or because its base could not be written): no report waits for
     // an answer, the window goes as the lock makes it go.

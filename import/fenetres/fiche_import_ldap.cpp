@@ -559,7 +559,9 @@ bool TFicheImportLDAP::LancerImportEtRapport() {
       import->LancerImport(*FSource, *FTravail, TypeHandlerImportExport());
     } catch (...) {
       FSource->SetProgression(nullptr);
-      FArretEchec = JournaliserImportEnEchec(*import, FVue->ViewSourceLDAP()->FURLServeur, std::current_exception());
+      FArretEchec = JournaliserImportEnEchec(*import, FVue->ViewSourceLDAP()->FURLServeur,
+                                             import->NbTuplesLus() > 0 ? FSource->DesignationEntreeLue() : QString(),
+                                             std::current_exception());
       throw;
     }
     FSource->SetProgression(nullptr);

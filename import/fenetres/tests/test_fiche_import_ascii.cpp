@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -517,11 +518,18 @@ TEST_F(FicheImportAscii, AStorageFailureMidImportSaysWhatWasKept) {
     ASSERT_GT(gardes, 0);
     ASSERT_LT(gardes, 2500);
     for (int i = 1; i <= gardes; ++i) ASSERT_NE(ParLogin(QStringLiteral("PANNE%1").arg(i).toUtf8().constData()), 0u) << i;
-    const QString attendu = QStringLiteral("Import interrompu par une erreur : %1 lignes importées sur ").arg(gardes);
-    const QString apres = QStringLiteral("rien n'a été gardé après « Ligne %1 » de ").arg(gardes + 1);
+    const QString attendu = QStringLiteral(" : %1 lignes importées sur ").arg(gardes);
+    const QString apres = QStringLiteral("rien n'a été gardé après « Ligne %1 »").arg(gardes + 1);
     QString journal;
     for (const QString& m : EnvironnementBaseUtilisateurs::Messages())
-      if (m.startsWith(attendu)) journal = m;
+      if (m.startsWith(QStringLiteral("Import interrompu par une erreur à « Ligne "))) journal = m;
+    EXPECT_TRUE(journal.contains(attendu)) << journal.toStdString();
+    // Where it stopped: a line read after the last one kept.
+    const QRegularExpression lignes(QStringLiteral("à « Ligne (\\d+) » de .* : \\d+ lignes importées sur (\\d+) lues"));
+    const QRegularExpressionMatch m = lignes.match(journal);
+    ASSERT_TRUE(m.hasMatch()) << journal.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt() + 1);
+    EXPECT_GT(m.captured(2).toInt(), gardes);
     EXPECT_TRUE(journal.contains(apres)) << journal.toStdString();
     if (disqueMourant) {
       EXPECT_TRUE(termine);
