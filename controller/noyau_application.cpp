@@ -50,6 +50,7 @@
 #include "services_partages.h"
 #include "trace_simple.h"
 #include "traces_reseau.h"
+#include "transaction_base.h"
 #include "service_systemd.h"
 #include "signaux.h"
 #include "traduction.h"
@@ -569,6 +570,9 @@ void TApplicationControleur::DemarrerBase() {
     throw Exception(raison.isEmpty() ? LireChaine(ApplicationControleur_RS_ProblemeFichierProfils)
                                      : LireChaine(ApplicationControleur_RS_ProblemeFichierProfils) +
                                            QStringLiteral(" : ") + raison);
+  // A change that can no longer be made durable stops the program the same way, whoever made it
+  // (a peer, the window's import, a screen): journalled, said, and ended with its storage status.
+  DefinirArretStockage([](const QString& ARaison) { ArreterSurPanneStockage(ARaison); });
   const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
   QString erreur;
   // A base that nobody could administer is not opened (the reason is journalled).
@@ -635,6 +639,7 @@ void TApplicationControleur::Terminer() {
   if (FBaseDemarree) {
     FBaseDemarree = false;
     ArreterBaseUtilisateurs();
+    DefinirArretStockage(nullptr);
   }
   FInstanciateur = nullptr;
   // 4. The interlocutors.

@@ -11,7 +11,9 @@
 #include "services_utilisateurs.h"
 #include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
+#include "temoin_import.h"
 #include "transaction_base.h"
+#include "journal_evenements.h"
 
 #include <QLocale>
 
@@ -78,6 +80,18 @@ void TImportUtilisateurs::InitialiserImport(TCorrespondanceImport& ACorresp) {
        &SupImportUtilisateurs_RS_ErreurCreationPlusieursUtilisateurs, &SupImportUtilisateurs_RS_ErreurModificationUnUtilisateur,
        &SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs},
   });
+  FAcceptesLot = 0;
+  FDesignationLot.clear();
+  FAcceptesValides = 0;
+  FDesignationValidee.clear();
+  FSource = nullptr;
+  if (FEnSimulation) return;
+  const QString source = NomSource().isEmpty() ? LireChaine(SupImportUtilisateurs_RS_SourceSansNom) : NomSource();
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteInfo),
+                               Format(LireChaine(SupImportUtilisateurs_RS_ImportCommence), source), QString(), 0);
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  if (gestion) FTemoin.Commencer(gestion->GetNomFichier(), source);
 }
 
 TBaseXiUtilisateurs* TImportUtilisateurs::Base() const {
@@ -113,37 +127,33 @@ void TImportUtilisateurs::Appeler(F&& AAppel) {
 
 void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {
   TImportAvecRapport::PreparerTuple(ANumeroTuple, ASource, ACorresp);
-  if (FLot && (FEnregistrementsLot >= MaxEnregistrementsLot ||
-               std::chrono::steady_clock::now() - FDebutLot >= FDureeMaxLot))
-    ValiderLot();
+  FSource = &ASource;
+  if (FLot) FLot->ValiderSiEchu();
 }
 
 void TImportUtilisateurs::FinaliserImport() {
-  TImportAvecRapport::FinaliserImport();
+  // The report's end raising does not keep the batch from the disk.
+  std::exception_ptr erreurRapport;
+  try {
+    TImportAvecRapport::FinaliserImport();
+  } catch (...) {
+    erreurRapport = std::current_exception();
+  }
   TNetBaseUtilisateurs* const base = FBaseSuspendue;
   FBaseSuspendue = nullptr;
-  try {
-    if (FLot) ValiderLot();
-  } catch (...) {
-    if (base) base->ReprendreCompactions();
-    throw;
-  }
-  if (base) base->ReprendreCompactions();
-}
-
-void TImportUtilisateurs::ValiderLot() {
-  TRef<ITransactionBase> lot = std::move(FLot);
-  FLot = nullptr;
-  FEnregistrementsLot = 0;
-  try {
-    lot->Valider();
-  } catch (...) {
-    try {
-      lot->Annuler();
-    } catch (...) {
+  std::unique_ptr<TLotTransactions> lot = std::move(FLot);
+  FSource = nullptr;
+  struct TFin {
+    TImportUtilisateurs* I;
+    TNetBaseUtilisateurs* B;
+    ~TFin() {
+      // The run is over, however it ended: nothing to tell the next start.
+      I->FTemoin.Terminer();
+      if (B) B->ReprendreCompactions();
     }
-    throw;
-  }
+  } fin{this, base};
+  if (lot) lot->Valider();
+  if (erreurRapport) std::rethrow_exception(erreurRapport);
 }
 
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
@@ -157,26 +167,24 @@ bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondance
     }
   }
   if (!FLot) {
-    Base()->CreerTransaction(false, FLot);
-    FDebutLot = std::chrono::steady_clock::now();
-    FEnregistrementsLot = 0;
-  }
-  ++FEnregistrementsLot;
-  TRef<ITransactionBase> enregistrement;
-  Base()->CreerTransaction(false, enregistrement);
-  bool resultat = false;
-  try {
-    resultat = ValiderEnregistrement(ACorresp);
-  } catch (...) {
-    try {
-      enregistrement->Annuler();
-    } catch (...) {
-    }
-    throw;
+    FLot = std::make_unique<TLotTransactions>(Base(), MaxEnregistrementsLot, FDureeMaxLot);
+    // Whoever commits the batch (this run, or a peer's call between two records), the witness
+    // says first which lines are being committed, then which ones are on the disk.
+    FLot->AvantValidation = [this] {
+      FTemoin.Avancer(FAcceptesValides, FDesignationValidee, FAcceptesValides + FAcceptesLot, FDesignationLot);
+    };
+    FLot->ApresValidation = [this] {
+      FAcceptesValides += std::exchange(FAcceptesLot, 0);
+      if (!FDesignationLot.isEmpty()) FDesignationValidee = std::exchange(FDesignationLot, QString());
+      FTemoin.Avancer(FAcceptesValides, FDesignationValidee, 0, QString());
+    };
   }
   // What the record did is kept in its batch, a refused call having rolled back alone (a failure
   // of the commit itself goes to the run, as any failure of the base).
-  enregistrement->Valider();
+  const bool resultat = FLot->Element([&] { return ValiderEnregistrement(ACorresp); });
+  if (resultat) ++FAcceptesLot;
+  const QString designation = FSource ? FSource->DesignationEntreeLue() : QString();
+  FDesignationLot = designation.isEmpty() ? Format(LireChaine(ImportAvecRapport_RS_Enregistrement), FNbTuplesLus) : designation;
   return resultat;
 }
 

@@ -280,10 +280,11 @@ int64_t FinTransactionsVerifiees(TStream* AFlux, int64_t ADebut, std::vector<int
   return validee;
 }
 
-// Where the last of this version's closing sections (a "VAL" section whose fields check) ends,
-// among the sections from ADebut up to the first that cannot be walked over; -1 when there is
-// none. One read of each section's header, whatever the journal's length; the stream's position
-// is kept.
+// Where the last of this version's closing sections (a "VAL" section: its tag and its size, whether
+// its fields check or were torn) ends, among the sections from ADebut up to the first that cannot
+// be walked over; -1 when there is none. A file that holds one is this version's, whose
+// transactions count only when they check. One read of each section's header, whatever the
+// journal's length; the stream's position is kept.
 int64_t FinDerniereCloture(TStream* AFlux, int64_t ADebut) {
   const qint64 position = AFlux->pos();
   const int64_t taille = AFlux->size();
@@ -294,9 +295,7 @@ int64_t FinDerniereCloture(TStream* AFlux, int64_t ADebut) {
     const int32_t t = qFromLittleEndian<qint32>(entete + 7);
     if (t < 0 || t > taille - p - 11) break;
     if (std::memcmp(entete + 4, "VAL", 3) == 0 && t == 24) {
-      char champs[24];
-      if (LireA(AFlux, p + 11, champs, 24) && qFromLittleEndian<quint32>(champs + 20) == Crc32(champs, 20))
-        fin = p + 11 + t;
+      fin = p + 11 + t;
     } else if (std::memcmp(entete + 4, "CMD", 3) != 0) {
       break;
     }
@@ -759,9 +758,9 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
       limite = FinTransactionsVerifiees(flux, FDebutJournal, clotures, transactions);
     } else if (const int64_t finCloture = FinDerniereCloture(flux, FDebutJournal); finCloture >= 0) {
       // The record is gone (its sector lost), but the journal holds this version's closing
-      // sections: the file is this version's, and only the transactions they check are committed.
-      // A closed transaction past them that does not check is damage; the rest, a transaction that
-      // was never finished.
+      // sections, whole or torn: the file is this version's, and only the transactions they check
+      // are committed. A closed transaction past them that does not check (its closing section
+      // torn too) is damage; the rest, a transaction that was never finished.
       FEnregistrementJournal = true;
       FFinValideeEnregistree = finCloture;
       int32_t transactions = 0;

@@ -1,5 +1,7 @@
 #include "fiche_import_ascii.h"
 
+#include "application_velmora.h"
+
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "exceptions.h"
@@ -392,6 +394,9 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   if (import == nullptr) return;
   std::exception_ptr erreur;
   QString rapport;
+  QString arretSur;
+  const QString nomSource = QDir::toNativeSeparators(FNomSource);
+  import->SetNomSource(nomSource);
   {
     // The wait window counts the lines read; it goes before the report is shown.
     const TAttenteImport attente;
@@ -412,15 +417,19 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
       // The lines not taken are counted and named by the import itself.
       import->LancerImport(*source, *corresp, TypeHandlerImportExport());
       rapport = import->RecupererRapportFinal();
-      JournaliserImportInterrompu(*import, *source, QDir::toNativeSeparators(FNomSource));
+      JournaliserImportInterrompu(*import, *source, nomSource);
     } catch (...) {
       erreur = std::current_exception();
+      if (source && import->NbTuplesLus() > 0) arretSur = source->DesignationEntreeLue();
     }
     if (source) source->SetProgression(nullptr);
     FVue->ViewSource()->SetSource(nullptr);
   }
-  if (import->Interrompu()) {
-    // The program stops: no report waits for an answer, the window goes as the lock makes it go.
+  // A run that failed: what it kept, in the journal and in the box.
+  const QString arret = JournaliserImportEnEchec(*import, nomSource, arretSur, erreur);
+  if (import->Interrompu() || TApplicationPlateforme::Terminated()) {
+    // The program stops (asked to, or because its base could not be written): no report waits for
+    // an answer, the window goes as the lock makes it go.
     if (FEcran != nullptr) FEcran->Actualiser();
     done(mrCancel);
     return;
@@ -429,7 +438,7 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   // Once, after the whole run: the screen is not refreshed per line.
   if (FEcran != nullptr) FEcran->Actualiser();
   // The application's handler would show what went wrong: here, after the clean-up.
-  if (erreur) AfficherErreurImport(erreur);
+  if (erreur) AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport), arret);
   if (FCheckBoxFermerImport->Checked()) done(mrOk);
 }
 

@@ -15,6 +15,13 @@
 #include "import_utilisateurs.h"
 #include "proprietes.h"
 #include "sources_texte.h"
+#include "appels_fichier.h"
+#include "temoin_import.h"
+#include "services_utilisateurs.h"
+#include "traitements_utilisateurs.h"
+#include "transaction_appel_service.h"
+
+#include <QFileInfo>
 
 #include <QBuffer>
 
@@ -829,3 +836,87 @@ TEST_F(ImportUtilisateurs, UnImportGardeDAbordLaBaseTelleQuElleEst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that stays full from the moment it is set.
+ssize_t EcrireDisquePlein(int, const void*, size_t, off_t) {
+  errno = ENOSPC;
+  return -1;
+}
+const TAppelsSystemeFichier AppelsDisquePlein{&EcrireDisquePlein, &::fdatasync, &::rename};
+
+// What the server does with a peer's call of the user service, run while the source reaches a
+// line (the wait window turns the event loop there): the call's transaction is opened and ended by
+// the annex-data manager of the base. Then, with APanne, the disk fills up.
+class AppelPairALaLigne : public ArretALaLigne {
+ public:
+  AppelPairALaLigne(uint32_t ALigne, TBaseXiUtilisateurs* ABase, bool APanne)
+      : ArretALaLigne(0), FLigne(ALigne), FBase(ABase), FPanne(APanne) {}
+  void SetValeur(uint32_t AValeur) override {
+    if (AValeur != FLigne || Fait) return;
+    Fait = true;
+    const TRef<TGestionDonneesAnnexesBaseXi> annexes(Creer<TGestionDonneesAnnexesBaseXi>(FBase));
+    TRef<IInterface> transaction = annexes->DebuterInvocation(QByteArray());
+    Niveau = Supports<ITransactionBase>(transaction.get())->GetNiveau();
+    TypeLoginCrypte login;
+    login.SetValeur(QStringLiteral("PAIR"));
+    uint32_t numero = 0;
+    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+    GetServiceUtilisateur(gestion->GetNetBase()->GetListeProxiesLocale())
+        ->Creer(QString(), QStringLiteral("Pair"), QStringLiteral("Créé"), login, GU_Standard, numero);
+    annexes->TerminerInvocation(transaction.get(), true);
+    if (FPanne) DefinirAppelsSystemeFichier(&AppelsDisquePlein);
+  }
+  bool Fait = false;
+  int32_t Niveau = -1;
+
+ private:
+  uint32_t FLigne;
+  TBaseXiUtilisateurs* FBase;
+  bool FPanne;
+};
+
+}  // namespace
+
+// A peer's change made while the import runs is answered once it is on the disk: it never joins
+// the import's batch (which goes to the disk first), and the import's failure, the disk full at its
+// next batch, takes neither it nor the batch before it. The run tells what it kept.
+TEST_F(ImportUtilisateurs, APeersChangeDuringTheRunIsItsOwnAndSurvivesTheRunsFailure) {
+  FImport->SetDureeMaxLot(std::chrono::hours(1));
+  QByteArray texte = "Login;Nom;Prenom\n";
+  for (int i = 1; i <= 40; ++i) texte += QStringLiteral("lot%1;Lot%1;Eleve\n").arg(i).toUtf8();
+  QBuffer flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  TOptionsFormatImportOb format;
+  TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  const QStringList noms{"Login", "Nom", "Prenom"};
+  for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
+  // The call comes while the 13th record (line 14) is read: the batch holds the first twelve.
+  AppelPairALaLigne pair(14, B, true);
+  source.SetProgression(&pair);
+  FImport->SetNomSource(QStringLiteral("lots.csv"));
+  EXPECT_THROW(FImport->LancerImport(source, *corresp, TypeHandlerImportExport()), EExceptionEcritureFichier);
+  DefinirAppelsSystemeFichier(nullptr);
+  source.SetProgression(nullptr);
+  ASSERT_TRUE(pair.Fait);
+  EXPECT_EQ(pair.Niveau, 0);
+  EXPECT_EQ(FImport->NbTuplesLus(), 40);
+  EXPECT_EQ(FImport->NbTuplesEnregistres(), 12);
+  EXPECT_EQ(FImport->DesignationDernierEnregistre(), QStringLiteral("Ligne 13"));
+  // The run's end removed its witness.
+  EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FGestion->GetNomFichier())));
+  // As the next start reads the file.
+  FGestion->Fermer();
+  FGestion->Instancier();
+  ASSERT_TRUE(FGestion->Ouvrir(true));
+  B = FGestion->GetBaseXi();
+  T = B->GetTableUtilisateur();
+  EXPECT_NE(ParLogin("PAIR"), 0u);
+  EXPECT_NE(ParLogin("LOT12"), 0u);
+  EXPECT_EQ(ParLogin("LOT13"), 0u);
+  EXPECT_EQ(ParLogin("LOT40"), 0u);
+}

@@ -790,11 +790,7 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
       // that the service manager restarts it, and says why where an administrator looks.
       Journaliser(CategorieBase, LireChaine(PrioriteErreur), QStringLiteral("DeserialiserEtGererOrdreReseauTcp"),
                   QStringLiteral("GestionExceptionArretServeur"));
-      const QString texte = Format(LireChaine(VmServeur_RS_ArretStockage_S), MessageException(e));
-      Journaliser(CategorieBase, LireChaine(PrioriteErreur), texte, QString());
-      std::fprintf(stderr, "%s\n", qUtf8Printable(texte));
-      std::fflush(stderr);
-      TApplicationPlateforme::TerminerEnEchec(CodeSortieArretStockage);
+      ArreterSurPanneStockage(MessageException(e));
     }
   } catch (...) {
   }
@@ -1010,4 +1006,14 @@ void TVmServeurLicences::SurDeconnexionApplicative(int32_t AIdentConnexion, Type
 void TVmServeurLicences::SurNouvelleConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) {
   if (TCommunicationTcpServeur* tcp = GetTransportTcp()) tcp->EnvoyerReponseIdentConnexion(AIdentDemande, AIdentNouveau);
   TVmServeur::SurNouvelleConnexion(AIdentDemande, AIdentNouveau);
+}
+
+void ArreterSurPanneStockage(const QString& AMessage) {
+  // Once per run: the base that raised and the order that carried the failure both ask.
+  if (TApplicationPlateforme::CodeEchecDemande() == CodeSortieArretStockage) return;
+  const QString texte = Format(LireChaine(VmServeur_RS_ArretStockage_S), AMessage);
+  Journaliser(CategorieBase, LireChaine(PrioriteErreur), texte);
+  std::fprintf(stderr, "%s\n", qUtf8Printable(texte));
+  std::fflush(stderr);
+  TApplicationPlateforme::TerminerEnEchec(CodeSortieArretStockage);
 }

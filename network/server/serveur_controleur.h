@@ -74,6 +74,12 @@ ORB_CHAINE_RESSOURCE(VmServeur_RS_ArretStockage_S, "VclServeur", "VmServeur_RS_A
                      "Serveur arrêté : la base n'a pas pu être écrite sur le disque (%s). Le contrôleur se termine "
                      "en erreur pour être relancé ; vérifiez le disque du dossier de données.");
 inline constexpr int CodeSortieArretStockage = 74;
+// The server cannot go on (its base could not be written durably, AMessage saying why): said once
+// in the "Base" journal and on standard error, and the program asked to end with
+// CodeSortieArretStockage. Whoever finds the failure calls it (a peer's order, the window's import,
+// the base itself through DemanderArretStockage); the transports stop at the program's stop, or at
+// once when the failure came with a peer's order.
+void ArreterSurPanneStockage(const QString& AMessage);
 ORB_CHAINE_RESSOURCE(VclServeur_RS_RetransmissionImpossible, "VclServeur", "VclServeur_RS_RetransmissionImpossible",
                      "Impossible de retransmettre l'ordre réseau au destinataire approprié (non actif) !");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreRefuse_SDS, "VclServeur", "VclServeur_RS_OrdreRefuse_SDS",

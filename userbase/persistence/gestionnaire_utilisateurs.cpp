@@ -20,6 +20,7 @@
 #include "resultat.h"
 #include "services_controleur.h"
 #include "tables_utilisateurs.h"
+#include "temoin_import.h"
 #include "transaction_base.h"
 
 #include <QBuffer>
@@ -430,6 +431,8 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   // The base held open, what an earlier process cut short left beside it goes.
   SupprimerRestesAbandonnes();
   VerifierMotDePasseSuperUtilisateur();
+  // An import that a crash cut: said with how far it went, before anyone imports again.
+  SignalerImportCoupe(FNomFichier);
   PublierBase();
   if (enregistrer) resultat = Enregistrer();
   return resultat;

@@ -4,6 +4,7 @@
 #include "chaines_ressources.h"
 #include "gestionnaire_utilisateurs.h"
 #include "services_controleur.h"
+#include "temoin_import.h"
 #include "transaction_appel_service.h"
 
 void EnregistrerTransactionAppelService() {
@@ -15,6 +16,7 @@ void EnregistrerTransactionAppelService() {
 }
 
 void EnregistrerGestionnaireUtilisateurs() {
+  DeclarerChainesTemoinImport();
   TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_LectureImpossible_S,
                                &ImplGestionBaseUtilisateurs_RS_ErreurRelecture,
                                &ImplGestionBaseUtilisateurs_RS_LectureSeule_S,

@@ -317,6 +317,35 @@ TEST_F(RoutesReprise, SansLEnregistrementSeulesLesTransactionsVerifieesSontRejou
   }
 }
 
+// The record lost and the journal's only closing section torn in its own fields: the file is
+// still this version's, the transaction it closed is not replayed (here as by the independent
+// reader) and is set aside as damage.
+TEST_F(RoutesReprise, SansLEnregistrementLaSeuleClotureDechireeNEstPasRejouee) {
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Seul"), QStringLiteral("4800")), 0u);
+    g->Fermer();
+  }
+  QByteArray o = Lire(Fichier());
+  const qsizetype cloture = o.indexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
+  ASSERT_EQ(cloture, o.size() - 35);
+  // The transaction's start in the section's fields, and the record (28 bytes at 232).
+  o[cloture + 11] = char(o[cloture + 11] ^ 0x01);
+  for (int i = 232; i < 232 + 28; ++i) o[i] = '\0';
+  Ecrire(Fichier(), o);
+  QString erreur;
+  const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
+  ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
+  EXPECT_EQ(lu.value(QStringLiteral("commandes")).toInt(), 0);
+  EXPECT_TRUE(lu.value(QStringLiteral("journal_endommage")).toBool());
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert(false);
+  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Seul")));
+  const QStringList avertissements = AvertissementsDemarrage();
+  ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+  EXPECT_TRUE(avertissements[0].contains(QStringLiteral("endommagé"))) << avertissements[0].toStdString();
+  g->Fermer();
+}
+
 // Bytes of the last committed transaction changed: the base opens without it, and the start says
 // that committed data was damaged and where it was set aside.
 TEST_F(RoutesReprise, UneTransactionValideeEndommageeEstDiteAuDemarrage) {

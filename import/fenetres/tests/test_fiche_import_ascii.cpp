@@ -5,6 +5,10 @@
 
 #include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "../../tests/aide_import.h"
+#include "application_velmora.h"
+#include "appels_fichier.h"
+#include "temoin_import.h"
+#include "transaction_base.h"
 #include "attente_patience.h"
 #include "autorisation_utilisateur_actif.h"
 #include "case_a_cocher.h"
@@ -24,11 +28,18 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -420,3 +431,120 @@ TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that fails under the base file once its first append is there: its writes (a full disk)
+// or its syncs (a dying disk). Every other file writes as usual.
+struct TPanneSousLaBase {
+  static inline bool Ecritures = false;
+  static inline bool Syncs = false;
+  static inline bool Armee = false;
+  static inline QByteArray Base;
+  // The file under the base's name (a descriptor's path in /proc does not tell it: the file was
+  // made nameless, then linked).
+  static bool EstLaBase(int ADescripteur) {
+    struct stat ouvert {}, nomme {};
+    return ::fstat(ADescripteur, &ouvert) == 0 && ::stat(Base.constData(), &nomme) == 0 && ouvert.st_dev == nomme.st_dev &&
+           ouvert.st_ino == nomme.st_ino;
+  }
+  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
+    if (EstLaBase(d)) {
+      if (Armee && Ecritures) {
+        errno = ENOSPC;
+        return -1;
+      }
+      // The record of the journal (28 bytes) follows each append: the first append is there.
+      if (n == 28) Armee = true;
+    }
+    return ::pwrite(d, b, n, p);
+  }
+  static int Synchroniser(int d) {
+    if (Armee && Syncs && EstLaBase(d)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fdatasync(d);
+  }
+};
+const TAppelsSystemeFichier AppelsPanneSousLaBase{&TPanneSousLaBase::Ecrire, &TPanneSousLaBase::Synchroniser, &::rename};
+
+}  // namespace
+
+// The disk fills up after the import's first batch: the box says why, and how many lines went in
+// and after which line nothing was kept; the journal says the same; the base holds those lines.
+// Its syncs failing instead, the program stops (the base's stop is asked), with no box waiting.
+TEST_F(FicheImportAscii, AStorageFailureMidImportSaysWhatWasKept) {
+  for (const bool disqueMourant : {false, true}) {
+    SCOPED_TRACE(disqueMourant ? "syncs en panne" : "disque plein");
+    QFile f(FFichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Nom,Prénom,Login\n");
+    for (int i = 1; i <= 2500; ++i) f.write(QStringLiteral("Panne%1,Eleve,panne%1\n").arg(i).toUtf8());
+    f.close();
+    FDialogues->Reponses << FFichier;
+    static_cast<MessagesEssai*>(FMessages.get())->Messages.clear();
+    EnvironnementBaseUtilisateurs::Messages().clear();
+    TPanneSousLaBase::Armee = false;
+    TPanneSousLaBase::Base = QFile::encodeName(FGestion->GetNomFichier());
+    TPanneSousLaBase::Ecritures = !disqueMourant;
+    TPanneSousLaBase::Syncs = disqueMourant;
+    QStringList arrets;
+    DefinirArretStockage([&](const QString& ARaison) {
+      arrets << ARaison;
+      TApplicationPlateforme::TerminerEnEchec(74);
+    });
+    int resultat = -1;
+    DefinirObservateurFichesImport([&](QDialog* AFiche) {
+      auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+      AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+      ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+      ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+      DefinirAppelsSystemeFichier(&AppelsPanneSousLaBase);
+      AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+      DefinirAppelsSystemeFichier(nullptr);
+      resultat = fiche->ResultatFermeture();
+      if (AFiche->isVisible()) CapturerFenetre(AFiche, disqueMourant ? "import_syncs_en_panne" : "import_disque_plein");
+    });
+    OuvrirImportAsciiUtilisateurs(&FEcran);
+    DefinirAppelsSystemeFichier(nullptr);
+    DefinirArretStockage(nullptr);
+    const bool termine = TApplicationPlateforme::Terminated();
+    TApplicationPlateforme::Reinitialiser();
+    // As the next start reads it.
+    EnregistrerEtRouvrir();
+    int gardes = 0;
+    for (int i = 1; i <= 2500; ++i) gardes += ParLogin(QStringLiteral("PANNE%1").arg(i).toUtf8().constData()) != 0;
+    ASSERT_GT(gardes, 0);
+    ASSERT_LT(gardes, 2500);
+    for (int i = 1; i <= gardes; ++i) ASSERT_NE(ParLogin(QStringLiteral("PANNE%1").arg(i).toUtf8().constData()), 0u) << i;
+    const QString attendu = QStringLiteral(" : %1 lignes importées sur ").arg(gardes);
+    const QString apres = QStringLiteral("rien n'a été gardé après « Ligne %1 »").arg(gardes + 1);
+    QString journal;
+    for (const QString& m : EnvironnementBaseUtilisateurs::Messages())
+      if (m.startsWith(QStringLiteral("Import interrompu par une erreur à « Ligne "))) journal = m;
+    EXPECT_TRUE(journal.contains(attendu)) << journal.toStdString();
+    // Where it stopped: a line read after the last one kept.
+    const QRegularExpression lignes(QStringLiteral("à « Ligne (\\d+) » de .* : \\d+ lignes importées sur (\\d+) lues"));
+    const QRegularExpressionMatch m = lignes.match(journal);
+    ASSERT_TRUE(m.hasMatch()) << journal.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt() + 1);
+    EXPECT_GT(m.captured(2).toInt(), gardes);
+    EXPECT_TRUE(journal.contains(apres)) << journal.toStdString();
+    if (disqueMourant) {
+      EXPECT_TRUE(termine);
+      EXPECT_EQ(arrets.size(), 1);
+      EXPECT_EQ(resultat, int(mrCancel));
+      EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    } else {
+      EXPECT_FALSE(termine);
+      EXPECT_TRUE(arrets.isEmpty());
+      ASSERT_FALSE(Messages().isEmpty());
+      EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("Disque plein"))) << Messages().first().toStdString();
+      EXPECT_TRUE(Messages().first().contains(attendu)) << Messages().first().toStdString();
+      EXPECT_TRUE(Messages().first().contains(apres)) << Messages().first().toStdString();
+    }
+    // Nothing left to say at the next start.
+    EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FGestion->GetNomFichier())));
+  }
+}
