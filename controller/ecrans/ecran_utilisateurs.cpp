@@ -683,11 +683,13 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   TRef<IProgression> attente =
       AttenteSuppression ? AttenteSuppression(texte)
                          : CreerFenetreAttente(texte, opBoutonInterrompre | opAfficherTexteProgression | opRafraichissementLimite,
-                                               true);
+                                               false);
+  // Its count set before it shows: its first picture is "0 / n".
   if (attente) {
     attente->SetValeurMin(0);
     attente->SetValeurMax(uint32_t(total));
     attente->SetValeur(0);
+    attente->Afficher();
   }
   // Stopped by the window (its button, Escape, its closing by the lock) or by the program's stop.
   const auto continuer = [&] { return !(attente && attente->GetInterrompu()) && !TApplicationPlateforme::Terminated(); };
