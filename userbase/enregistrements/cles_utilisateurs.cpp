@@ -3,20 +3,82 @@
 #include <QHash>
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
 #include <utility>
 
 namespace {
 
-uint64_t HachageCle(const QByteArray& ACle) { return uint64_t(qHash(ACle, 0x5bd1e995u)); }
+uint32_t HachageCle(const QByteArray& ACle) { return uint32_t(qHash(ACle, 0x5bd1e995u)); }
 
-using TTableCles = std::unordered_multimap<uint64_t, uint32_t>;
+// The users' numbers by the hash of their key, several per hash: open addressing with linear
+// probing, 8 bytes a slot and at most half the slots taken (a user's number is never 0, which marks
+// a free slot). Taking an entry out moves the entries after it back (no tombstone).
+class TTableCles {
+ public:
+  std::size_t Nombre() const { return FNombre; }
+  void Reserver(std::size_t ANombre) {
+    if (2 * ANombre <= FCases.size()) return;
+    std::vector<TCase> anciennes(std::max<std::size_t>(16, std::bit_ceil(2 * ANombre)));
+    anciennes.swap(FCases);
+    for (const TCase& c : anciennes)
+      if (c.Numero != 0) Placer(c);
+  }
+  void Ajouter(uint32_t AHachage, uint32_t ANumero) {
+    Reserver(FNombre + 1);
+    Placer({AHachage, ANumero});
+    ++FNombre;
+  }
+  bool Retirer(uint32_t AHachage, uint32_t ANumero) {
+    if (FCases.empty()) return false;
+    std::size_t i = AHachage & Masque();
+    for (; FCases[i].Numero != 0; i = (i + 1) & Masque())
+      if (FCases[i].Hachage == AHachage && FCases[i].Numero == ANumero) break;
+    if (FCases[i].Numero == 0) return false;
+    // The entries after it that could not sit at their place come back.
+    std::size_t j = i;
+    for (;;) {
+      FCases[i] = TCase();
+      for (;;) {
+        j = (j + 1) & Masque();
+        if (FCases[j].Numero == 0) {
+          --FNombre;
+          return true;
+        }
+        const std::size_t place = FCases[j].Hachage & Masque();
+        // Movable when its place is not in (i, j], the slots it may not leave.
+        if (i <= j ? (place <= i || place > j) : (place <= i && place > j)) break;
+      }
+      FCases[i] = FCases[j];
+      i = j;
+    }
+  }
+  template <class F>
+  void PourChaque(uint32_t AHachage, F AFonction) const {
+    if (FCases.empty()) return;
+    for (std::size_t i = AHachage & Masque(); FCases[i].Numero != 0; i = (i + 1) & Masque())
+      if (FCases[i].Hachage == AHachage) AFonction(FCases[i].Numero);
+  }
+
+ private:
+  struct TCase {
+    uint32_t Hachage = 0;
+    uint32_t Numero = 0;
+  };
+  std::size_t Masque() const { return FCases.size() - 1; }
+  void Placer(const TCase& ACase) {
+    std::size_t i = ACase.Hachage & Masque();
+    while (FCases[i].Numero != 0) i = (i + 1) & Masque();
+    FCases[i] = ACase;
+  }
+  std::vector<TCase> FCases;  // a power of two
+  std::size_t FNombre = 0;
+};
 
 // One change of a level, undone by its rollback.
 struct TChangementCle {
   enum TypeGenre : uint8_t { Ajout, Retrait, Vidage };
   TypeGenre Genre = Ajout;
-  uint64_t Hachage = 0;
+  uint32_t Hachage = 0;
   uint32_t Numero = 0;
   std::unique_ptr<TTableCles> Table;  // Vidage: the entries before it
 };
@@ -37,22 +99,14 @@ class TDonneesClesUtilisateurs {
   bool CreationLaissee = false;  // a creation of a read, left to the first use
   uint32_t Numero = 0;
   bool RetirerAncienne = false;
-  uint64_t Ancienne = 0;
+  uint32_t Ancienne = 0;
   bool AjouterNouvelle = false;
-  uint64_t Nouvelle = 0;
+  uint32_t Nouvelle = 0;
 
   void Journaliser(TChangementCle&& AChangement) {
     if (!Niveaux.empty()) Niveaux.back().push_back(std::move(AChangement));
   }
-  bool Retirer(uint64_t AHachage, uint32_t ANumero) {
-    auto [debut, fin] = Table.equal_range(AHachage);
-    for (auto it = debut; it != fin; ++it)
-      if (it->second == ANumero) {
-        Table.erase(it);
-        return true;
-      }
-    return false;
-  }
+  bool Retirer(uint32_t AHachage, uint32_t ANumero) { return Table.Retirer(AHachage, ANumero); }
   void Appliquer() {
     if (!EnCours) return;
     EnCours = false;
@@ -64,7 +118,7 @@ class TDonneesClesUtilisateurs {
       Journaliser(std::move(c));
     }
     if (AjouterNouvelle) {
-      Table.emplace(Nouvelle, Numero);
+      Table.Ajouter(Nouvelle, Numero);
       TChangementCle c;
       c.Genre = TChangementCle::Ajout;
       c.Hachage = Nouvelle;
@@ -75,7 +129,7 @@ class TDonneesClesUtilisateurs {
   void Annuler(TChangementCle& AChangement) {
     switch (AChangement.Genre) {
       case TChangementCle::Ajout: Retirer(AChangement.Hachage, AChangement.Numero); break;
-      case TChangementCle::Retrait: Table.emplace(AChangement.Hachage, AChangement.Numero); break;
+      case TChangementCle::Retrait: Table.Ajouter(AChangement.Hachage, AChangement.Numero); break;
       case TChangementCle::Vidage:
         if (AChangement.Table) Table = std::move(*AChangement.Table);
         break;
@@ -103,11 +157,11 @@ void TIndexCleUtilisateur::Construire() {
   // missing here.
   TTableCles table;
   const std::vector<uint32_t> numeros = FTable.GetNumerosArticles();
-  table.reserve(numeros.size());
+  table.Reserver(numeros.size());
   for (const uint32_t numero : numeros)
     if (const TypeUtilisateur* u = Utilisateur(numero)) {
       const QByteArray cle = FCle(*u);
-      if (!cle.isEmpty()) table.emplace(HachageCle(cle), numero);
+      if (!cle.isEmpty()) table.Ajouter(HachageCle(cle), numero);
     }
   d.Table = std::move(table);
   d.Construit = true;
@@ -118,11 +172,10 @@ std::vector<uint32_t> TIndexCleUtilisateur::Rechercher(const QByteArray& ACle) {
   std::vector<uint32_t> numeros;
   if (ACle.isEmpty()) return numeros;
   Construire();
-  auto [debut, fin] = FDonnees->Table.equal_range(HachageCle(ACle));
-  for (auto it = debut; it != fin; ++it) {
-    const TypeUtilisateur* u = Utilisateur(it->second);
-    if (u && FCle(*u) == ACle) numeros.push_back(it->second);
-  }
+  FDonnees->Table.PourChaque(HachageCle(ACle), [&](uint32_t ANumero) {
+    const TypeUtilisateur* u = Utilisateur(ANumero);
+    if (u && FCle(*u) == ACle) numeros.push_back(ANumero);
+  });
   std::sort(numeros.begin(), numeros.end());
   numeros.erase(std::unique(numeros.begin(), numeros.end()), numeros.end());
   return numeros;
@@ -251,8 +304,13 @@ void TIndexCleUtilisateur::Commit(TObject*) {
   std::vector<TChangementCle> changements = std::move(niveaux.back());
   niveaux.pop_back();
   if (niveaux.empty()) return;
+  // Handed over by their moves alone (a reserve to the exact size at each commit would copy the
+  // enclosing level's whole journal again for each record of a batch).
   auto& englobant = niveaux.back();
-  englobant.reserve(englobant.size() + changements.size());
+  if (englobant.empty()) {
+    englobant = std::move(changements);
+    return;
+  }
   for (TChangementCle& c : changements) englobant.push_back(std::move(c));
 }
 
