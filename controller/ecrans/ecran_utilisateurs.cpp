@@ -691,23 +691,27 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
     attente->SetValeur(0);
     attente->Afficher();
   }
-  // Stopped by the window (its button, Escape, its closing by the lock) or by the program's stop.
-  const auto continuer = [&] { return !(attente && attente->GetInterrompu()) && !TApplicationPlateforme::Terminated(); };
+  // The wait window is told only between two batches: each of its calls lets events run, and
+  // nothing else (a peer's order, a timer) may run while a batch is open and enter it. It shows the
+  // count at most every batch (200 ms).
+  int32_t faits = 0;
   TSuiviSuppressionUtilisateurs suivi;
   suivi.MaxUtilisateursLot = std::max<int32_t>(1, LotSuppression);
   suivi.Progression = [&](int32_t AFaits, int32_t) {
-    if (attente) attente->SetValeur(uint32_t(AFaits));
-    return continuer();
+    faits = AFaits;
+    return !TApplicationPlateforme::Terminated();
   };
   const std::function<bool()> entreLots = EntreLotsSuppression;
   suivi.EntreLots = [&] {
+    if (attente) attente->SetValeur(uint32_t(faits));
     if (entreLots) {
       if (!entreLots()) return false;
     } else {
       // The peers are answered, the timers run; input reaches only the wait window, modal.
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    return continuer();
+    // Stopped by the window (its button, Escape, its closing by the lock) or by the program's stop.
+    return !(attente && attente->GetInterrompu()) && !TApplicationPlateforme::Terminated();
   };
   QPointer<TFicheListeUtilisateurs> moi(this);
   const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(idents, suivi);

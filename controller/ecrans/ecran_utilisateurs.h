@@ -106,7 +106,8 @@ class TFicheListeUtilisateurs : public TVmSkinFrame, public IActualisable {
   void ListeUtilisateursSurSuppression();
   // The deletion of several users, confirmed: the screen's one way to delete many users at once.
   // They go by batches (suppression_utilisateurs.h) under the wait window, which counts them and
-  // offers to stop (its button, Escape); between two batches the peers are served. What was not
+  // offers to stop (its button, Escape); between two batches, and only then, the wait window is
+  // told and answered, and the peers are served. What was not
   // done is said (stopped, a failure of the base, a refusal), and written to the journal when the
   // deletion stopped before its end.
   void SupprimerPlusieurs(const std::vector<uint32_t>& ANumeros);

@@ -37,6 +37,9 @@ TypeBilanSuppressionUtilisateurs SupprimerUtilisateursParLots(const std::vector<
     return bilan;
   }
   if (AIdents.empty()) return bilan;
+  // Inside a caller's transaction nothing reaches the disk before its commit: the peers are not
+  // served in the middle of it.
+  const bool servir = !base->GetTableUtilisateur()->EstEnTransaction();
   // The compactions wait for the end of the run, whatever ends it.
   struct TSuspension {
     TNetBaseUtilisateurs* Base;
@@ -118,7 +121,7 @@ TypeBilanSuppressionUtilisateurs SupprimerUtilisateursParLots(const std::vector<
         bilan.Interrompu = faits < bilan.Demandes;
         return bilan;
       }
-      if (faits < bilan.Demandes && ASuivi.EntreLots && !ASuivi.EntreLots()) {
+      if (faits < bilan.Demandes && servir && ASuivi.EntreLots && !ASuivi.EntreLots()) {
         bilan.Interrompu = true;
         return bilan;
       }

@@ -12,8 +12,9 @@
 //
 // Users are designated by their Ident, which no other user ever takes, and found again at their
 // turn: between two batches the caller lets the peers be served (their changes never enter a
-// batch), and a user they deleted meanwhile is counted as gone, never confused with a user created
-// since in his place.
+// batch: nothing else runs while one is open), and a user they deleted meanwhile is counted as
+// gone, never confused with a user created since in his place. Called inside a transaction of its
+// caller, the run does not pause for the peers.
 //
 // The caller follows the run (the count done, between two users) and may stop it: the users done
 // so far stay deleted (their batch is committed), the others stay. A commit that fails (a full disk)

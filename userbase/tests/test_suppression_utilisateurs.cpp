@@ -85,7 +85,7 @@ TEST_F(SuppressionUtilisateurs, OneCommitPerBatchAndNoneOpenWhilePeersAreServed)
   suivi.EntreLots = [&] {
     ++entreLots;
     // No batch open: a peer's change made now is committed alone.
-    EXPECT_FALSE(B->EstEnTransaction());
+    EXPECT_FALSE(B->GetTableUtilisateur()->EstEnTransaction());
     EXPECT_EQ(Ecritures() - avant, entreLots);
     return true;
   };
@@ -99,6 +99,24 @@ TEST_F(SuppressionUtilisateurs, OneCommitPerBatchAndNoneOpenWhilePeersAreServed)
   ASSERT_EQ(faits.size(), std::size_t(KEleves));
   EXPECT_EQ(faits.back(), KEleves);
   EXPECT_EQ(ElevesRelus(), 0);
+
+  // Inside a transaction of its caller, nothing is committed before the caller's commit: no pause
+  // for the peers.
+  Idents.clear();
+  for (int i = 0; i < 250; ++i)
+    Idents.push_back(B->GetTableUtilisateur()->IdentParNumero(CreerUtilisateurTable(
+        QStringLiteral("AUTRE%1").arg(i), [i](TypeUtilisateur& u) { u.Nom = QStringLiteral("Autre%1").arg(i); })));
+  Agir(B->GetTableUtilisateur()->NumeroSuperUtilisateur());
+  entreLots = 0;
+  suivi.EntreLots = [&] {
+    ++entreLots;
+    return true;
+  };
+  TRef<ITransactionBase> appelant;
+  B->CreerTransaction(false, appelant);
+  EXPECT_EQ(SupprimerUtilisateursParLots(Idents, suivi).Supprimes, 250);
+  appelant->Valider();
+  EXPECT_EQ(entreLots, 0);
 }
 
 // Between two batches a peer deletes a pupil still to come and creates users, the last of whom

@@ -520,10 +520,16 @@ class AttenteComptee : public TObjetInterfacable, public IProgression {
   ORB_INTERFACES(TObjetInterfacable, IProgression)
  public:
   AttenteComptee() : TObjetInterfacable(true) {}
-  bool GetInterrompu() override { return ArretApres > 0 && Valeur >= ArretApres; }
+  bool GetInterrompu() override {
+    Observer();
+    return ArretApres > 0 && Valeur >= ArretApres;
+  }
   void SetTexte(const QString& ATexte) override { Texte = ATexte; }
   void SetTexteInfoProgression(const QString&) override {}
-  void SetValeur(uint32_t AValeur) override { Valeur = AValeur; }
+  void SetValeur(uint32_t AValeur) override {
+    Observer();
+    Valeur = AValeur;
+  }
   void SetValeurMin(uint32_t) override {}
   void SetValeurMax(uint32_t AValeur) override { Max = AValeur; }
   void Incrementer(int32_t) override {}
@@ -531,9 +537,15 @@ class AttenteComptee : public TObjetInterfacable, public IProgression {
   uint8_t GetOptions() override { return 0; }
   void Afficher() override {}
   void Masquer() override { Masquee = true; }
+  // A real wait window lets events run at each call: never while a batch is open.
+  void Observer() {
+    if (EnLot && EnLot()) ++AppelsDansUnLot;
+  }
   QString Texte;
   uint32_t Valeur = 0, Max = 0, ArretApres = 0;
   bool Masquee = false;
+  std::function<bool()> EnLot;
+  int AppelsDansUnLot = 0;
 };
 
 // A range of thousands deleted by batches under the wait window (the toolkit's, pictured between
@@ -571,7 +583,7 @@ TEST_F(EcranUtilisateurs, UnePlageDeMilliersSeSupprimeParLotsSousLAttente) {
   QString capture;
   Ecran->EntreLotsSuppression = [&] {
     ++lots;
-    EXPECT_FALSE(B->EstEnTransaction());
+    EXPECT_FALSE(B->GetTableUtilisateur()->EstEnTransaction());
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* attente = dynamic_cast<TVmMerePatience*>(w); attente && attente->isVisible()) {
         EXPECT_EQ(attente->Valeurs().Valeur(), uint32_t(1000 * lots));
@@ -596,12 +608,14 @@ TEST_F(EcranUtilisateurs, UnePlageDeMilliersSeSupprimeParLotsSousLAttente) {
   EXPECT_EQ(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees(), 0);
   EXPECT_EQ(Ecran->Affichage().size(), 5u);  // SPR, BERNARD, CHEF, DUPONT, MARTIN
 
-  // Stopped from the wait window past 1,200: the first batch and the 200 of the second stay deleted.
+  // Asked to stop from the wait window during the second batch: the stop comes between two batches,
+  // the first two stay deleted.
   creerEleves();
   Operer("SPR");
   choisirEleves();
   TRef<AttenteComptee> attente(new AttenteComptee);
-  attente->ArretApres = 1200;
+  attente->ArretApres = 1200;  // seen at 2,000, where the window is next told
+  attente->EnLot = [&] { return B->GetTableUtilisateur()->EstEnTransaction(); };
   Ecran->AttenteSuppression = [&](const QString& ATexte) {
     attente->Texte = ATexte;
     return TRef<IProgression>(attente.get());
@@ -611,11 +625,12 @@ TEST_F(EcranUtilisateurs, UnePlageDeMilliersSeSupprimeParLotsSousLAttente) {
   EXPECT_EQ(attente->Texte, QStringLiteral("Suppression des utilisateurs sélectionnés ..."));
   EXPECT_EQ(attente->Max, uint32_t(eleves));
   EXPECT_TRUE(attente->Masquee);
-  EXPECT_EQ(restants(), eleves - 1200);
-  EXPECT_EQ(Messages, QStringList({QStringLiteral(" | Suppression interrompue : 1200 utilisateurs supprimés sur %1. Les autres "
+  EXPECT_EQ(attente->AppelsDansUnLot, 0);
+  EXPECT_EQ(restants(), eleves - 2000);
+  EXPECT_EQ(Messages, QStringList({QStringLiteral(" | Suppression interrompue : 2000 utilisateurs supprimés sur %1. Les autres "
                                                   "restent dans la base.")
                                        .arg(eleves)}));
-  EXPECT_EQ(Ecran->Affichage().size(), std::size_t(5 + eleves - 1200));
+  EXPECT_EQ(Ecran->Affichage().size(), std::size_t(5 + eleves - 2000));
 }
 
 TEST_F(EcranUtilisateurs, EditionContinueSurLaLigneVideSuivante) {
