@@ -365,7 +365,8 @@ class UnePersonneUnCompte(ArretPendantImport):
             self.fermer_boite(boite)
             if not temoins.contient(texte, "Suppression interrompue"):
                 self.etape.echec("la boîte ne dit pas la suppression interrompue")
-            elif not temoins.contient(texte, "%d utilisateurs supprimés" % (avant - restants)):
+            elif not (temoins.contient(texte, "%d utilisateurs supprimés" % (avant - restants))
+                      or temoins.contient(texte, "%d utilisateur supprimé" % (avant - restants))):
                 self.etape.echec("la boîte ne compte pas les %d élèves supprimés" % (avant - restants))
         except ErreurX:
             self.etape.voir("Échap est arrivé après la fin de la suppression")
@@ -450,7 +451,7 @@ class UnePersonneUnCompte(ArretPendantImport):
         if not textes:
             raise EchecEtape("le journal ne dit pas la suppression interrompue")
         self.etape.voir("journal : %s" % textes[-1])
-        m = re.search(r"(\d+) utilisateurs supprimés sur (\d+)", textes[-1])
+        m = re.search(r"(\d+) utilisateurs? supprimés? sur (\d+)", textes[-1])
         base = temoins.lire_base(self.base)
         if base is None:
             raise EchecEtape("la base ne se relit pas après l'arrêt")

@@ -70,6 +70,12 @@ ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionInterrompue_DD,
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEchec_SDD,
                     "La suppression s'est arrêtée : %s\n%d utilisateurs supprimés sur %d. Les autres restent dans la base.");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionRefus_DS, "%d utilisateurs n'ont pas été supprimés : %s");
+// The same for none or one user deleted, or one refused.
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionInterrompueUn_DD,
+                    "Suppression interrompue : %d utilisateur supprimé sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEchecUn_SDD,
+                    "La suppression s'est arrêtée : %s\n%d utilisateur supprimé sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionRefusUn_S, "Un utilisateur n'a pas été supprimé : %s");
 
 namespace {
 
@@ -718,10 +724,13 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   if (attente) attente->Masquer();
   attente = nullptr;
   QString compte;
+  const bool auPlusUn = bilan.Supprimes <= 1;
   if (bilan.Interrompu)
-    compte = Format(LireChaine(ListeUtilisateurs_RS_SuppressionInterrompue_DD), int64_t(bilan.Supprimes), int64_t(total));
+    compte = Format(LireChaine(auPlusUn ? ListeUtilisateurs_RS_SuppressionInterrompueUn_DD : ListeUtilisateurs_RS_SuppressionInterrompue_DD),
+                    int64_t(bilan.Supprimes), int64_t(total));
   else if (!bilan.Echec.isEmpty())
-    compte = Format(LireChaine(ListeUtilisateurs_RS_SuppressionEchec_SDD), bilan.Echec, int64_t(bilan.Supprimes), int64_t(total));
+    compte = Format(LireChaine(auPlusUn ? ListeUtilisateurs_RS_SuppressionEchecUn_SDD : ListeUtilisateurs_RS_SuppressionEchec_SDD),
+                    bilan.Echec, int64_t(bilan.Supprimes), int64_t(total));
   if (!compte.isEmpty()) {
     qInfo("%s", qUtf8Printable(compte));
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
@@ -731,7 +740,9 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   if (!moi || !isVisible() || TApplicationPlateforme::Terminated()) return;
   if (bilan.Refuses > 0)
     compte += (compte.isEmpty() ? QString() : QStringLiteral("\n")) +
-              Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefus_DS), int64_t(bilan.Refuses), bilan.PremierRefus);
+              (bilan.Refuses == 1 ? Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefusUn_S), bilan.PremierRefus)
+                                  : Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefus_DS), int64_t(bilan.Refuses),
+                                           bilan.PremierRefus));
   if (!compte.isEmpty()) InformationUtilisateurs(compte);
   if (!moi) return;
   ListeUtilisateurs->ViderSelection();
@@ -812,5 +823,7 @@ void DeclarerChainesEcranUtilisateurs() {
        &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide,
        &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS,
        &ListeUtilisateurs_RS_SuppressionEnCours, &ListeUtilisateurs_RS_SuppressionInterrompue_DD,
-       &ListeUtilisateurs_RS_SuppressionEchec_SDD, &ListeUtilisateurs_RS_SuppressionRefus_DS});
+       &ListeUtilisateurs_RS_SuppressionEchec_SDD, &ListeUtilisateurs_RS_SuppressionRefus_DS,
+       &ListeUtilisateurs_RS_SuppressionInterrompueUn_DD, &ListeUtilisateurs_RS_SuppressionEchecUn_SDD,
+       &ListeUtilisateurs_RS_SuppressionRefusUn_S});
 }

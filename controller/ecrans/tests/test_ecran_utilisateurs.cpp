@@ -631,6 +631,18 @@ TEST_F(EcranUtilisateurs, UnePlageDeMilliersSeSupprimeParLotsSousLAttente) {
                                                   "restent dans la base.")
                                        .arg(eleves)}));
   EXPECT_EQ(Ecran->Affichage().size(), std::size_t(5 + eleves - 2000));
+
+  // Stopped after a batch of one: said in the singular.
+  Operer("SPR");
+  Messages.clear();
+  Ecran->LotSuppression = 1;
+  attente->ArretApres = 1;
+  Ecran->SupprimerPlusieurs({Dupont, Martin});
+  EXPECT_EQ(Messages, QStringList({QStringLiteral(" | Suppression interrompue : 1 utilisateur supprimé sur 2. Les autres restent "
+                                                  "dans la base.")}));
+  TypeUtilisateur lu;
+  EXPECT_FALSE(t->EssayerLire(Dupont, lu));
+  EXPECT_TRUE(t->EssayerLire(Martin, lu));
 }
 
 TEST_F(EcranUtilisateurs, EditionContinueSurLaLigneVideSuivante) {
