@@ -114,6 +114,9 @@ class UnePersonneUnCompte(ArretPendantImport):
         f = self.ouvrir_import(chemin)
         self.capturer("import-%s" % nom)
         self.cliquer_importer(f)
+        # The report's box comes once the wait window has gone (read before, it would show the
+        # window under it).
+        self.attendre_fin_attente(600)
         boite, texte = self.lire_boite(attendus, 300, fermer=False)
         self.capturer("rapport-%s" % nom)
         self.fermer_boite(boite)

@@ -626,8 +626,13 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
   TypeDecisionEcran derniere;
   QStringList refus;
   int refuses = 0;
-  for (int i = 1; i <= selectionnees; ++i) {
-    const int ligne = int(ListeUtilisateurs->GetLigneSelectionnee(unsigned(i))) + FixesUtilisateurs - 1;
+  // The selected rows in their order, in one pass over the rows: the list gives its i-th selected
+  // row in i steps, which over a range of 100,000 rows would cost billions.
+  int trouvees = 0;
+  for (int k = 1; k <= int(FAffichage.size()) && trouvees < selectionnees; ++k) {
+    if (!ListeUtilisateurs->EstLigneSelectionnee(unsigned(k))) continue;
+    ++trouvees;
+    const int ligne = k + FixesUtilisateurs - 1;
     uint32_t n = 0;
     TypeUtilisateur u;
     if (!LireLigne(ligne, n, u)) continue;
