@@ -8,6 +8,7 @@
 #include "transaction_base.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -55,76 +56,68 @@ TypeBilanSuppressionUtilisateurs SupprimerUtilisateursParLots(const std::vector<
     }
   } suspension(netBase);
 
-  using THorloge = std::chrono::steady_clock;
-  TRef<ITransactionBase> lot;
-  THorloge::time_point debutLot{};
-  int32_t dansLot = 0;       // users handled in the open batch
-  int32_t supprimesLot = 0;  // of which deleted
-  // Commits the open batch; false (the reason in the report) when the commit fails: its users
-  // stay, the batch is rolled back.
-  const auto validerLot = [&]() -> bool {
-    if (!lot) return true;
-    TRef<ITransactionBase> t = std::move(lot);
-    lot = nullptr;
-    dansLot = 0;
-    try {
-      t->Valider();
-    } catch (...) {
-      bilan.Echec = MessageException(std::current_exception());
-      try {
-        t->Annuler();
-      } catch (...) {
-      }
-      supprimesLot = 0;
-      return false;
-    }
+  // The batches follow the base's rule for long operations: another caller's transaction never
+  // joins one (it is committed first), and the deletions of a batch are counted once it is on disk.
+  std::optional<TLotTransactions> lots;
+  try {
+    lots.emplace(base, ASuivi.MaxUtilisateursLot, ASuivi.DureeMaxLot);
+  } catch (...) {
+    bilan.Echec = MessageException(std::current_exception());
+    return bilan;
+  }
+  TLotTransactions& lot = *lots;
+  int32_t supprimesLot = 0;  // deleted in the open batch
+  lot.ApresValidation = [&] {
     bilan.Supprimes += supprimesLot;
     supprimesLot = 0;
-    return true;
+  };
+  // A failure (a commit, a base that went): the open batch is rolled back, its users stay.
+  const auto echec = [&] {
+    bilan.Echec = MessageException(std::current_exception());
+    supprimesLot = 0;
+    try {
+      lot.Annuler();
+    } catch (...) {
+    }
   };
 
   int32_t faits = 0;
   for (const uint32_t ident : AIdents) {
-    if (!lot) {
-      try {
-        // The base may have gone while the peers were served.
-        TBaseXiUtilisateurs* actuelle = gestion->GetBaseXi();
-        if (actuelle != base) throw Exception(TexteTraitementSansBase);
-        base->CreerTransaction(false, lot);
-      } catch (...) {
-        bilan.Echec = MessageException(std::current_exception());
+    try {
+      // The base may have gone while the peers were served.
+      if (!lot.Ouvert() && gestion->GetBaseXi() != base) throw Exception(TexteTraitementSansBase);
+      lot.Element([&] {
+        // Found again at its turn: a peer may have deleted it since it was chosen.
+        TXiUtilisateur* table = base->GetTableUtilisateur();
+        const uint32_t numero = ident != 0 ? table->NumeroParIdent(ident) : 0;
+        if (numero == 0) {
+          ++bilan.Disparus;
+          return;
+        }
+        const TypeResultatTraitement r = SupprimerUtilisateur(numero);
+        if (r) {
+          ++supprimesLot;
+        } else {
+          ++bilan.Refuses;
+          if (bilan.PremierRefus.isEmpty()) bilan.PremierRefus = r.Message;
+        }
+      });
+      ++faits;
+      const bool continuer = !ASuivi.Progression || ASuivi.Progression(faits, bilan.Demandes);
+      if (!continuer || faits == bilan.Demandes) {
+        lot.Valider();
+        bilan.Interrompu = !continuer && faits < bilan.Demandes;
         return bilan;
       }
-      debutLot = THorloge::now();
+      lot.ValiderSiEchu();
+    } catch (...) {
+      echec();
+      return bilan;
     }
-    ++dansLot;
-    // Found again at its turn: a peer may have deleted it since it was chosen.
-    TXiUtilisateur* table = base->GetTableUtilisateur();
-    const uint32_t numero = ident != 0 ? table->NumeroParIdent(ident) : 0;
-    if (numero == 0) {
-      ++bilan.Disparus;
-    } else {
-      const TypeResultatTraitement r = SupprimerUtilisateur(numero);
-      if (r) {
-        ++supprimesLot;
-      } else {
-        ++bilan.Refuses;
-        if (bilan.PremierRefus.isEmpty()) bilan.PremierRefus = r.Message;
-      }
-    }
-    ++faits;
-    const bool continuer = !ASuivi.Progression || ASuivi.Progression(faits, bilan.Demandes);
-    const bool finLot = dansLot >= ASuivi.MaxUtilisateursLot || THorloge::now() - debutLot >= ASuivi.DureeMaxLot;
-    if (!continuer || finLot || faits == bilan.Demandes) {
-      if (!validerLot()) return bilan;
-      if (!continuer) {
-        bilan.Interrompu = faits < bilan.Demandes;
-        return bilan;
-      }
-      if (faits < bilan.Demandes && servir && ASuivi.EntreLots && !ASuivi.EntreLots()) {
-        bilan.Interrompu = true;
-        return bilan;
-      }
+    // Between two batches, and only there, the peers may be served.
+    if (!lot.Ouvert() && servir && ASuivi.EntreLots && !ASuivi.EntreLots()) {
+      bilan.Interrompu = true;
+      return bilan;
     }
   }
   return bilan;
