@@ -92,7 +92,9 @@ bool EstInterditDansLogin(char32_t ACode) {
 }  // namespace
 
 QByteArray CleIdentiteNom(QStringView ANom) {
-  QString nom = ANom.toString().simplified();
+  // Upper-cased first: two names equal once in capitals are one person's, and the collation does
+  // not see that a few letters are one another's capital (the dotless "ı" is written "I").
+  QString nom = ANom.toString().simplified().toUpper();
   // The apostrophes a word processor puts in place of the typed one.
   for (QChar& c : nom)
     if (c == u'\u2019' || c == u'\u2018' || c == u'\u02BC') c = u'\'';

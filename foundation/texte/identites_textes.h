@@ -3,7 +3,8 @@
 // key and login comparison keeps):
 // - whether two names are the same person's: a name written with or without its accents, in
 //   capitals or not, with blanks around it or a blank doubled inside, names the same person
-//   ("GUYOT GAELLE" is Guyot Gaëlle). The key of a name holds the same bytes exactly when two names
+//   ("GUYOT GAELLE" is Guyot Gaëlle; two names equal once upper-cased always are, "YILDIZ" is
+//   Yıldız). The key of a name holds the same bytes exactly when two names
 //   are the same person's by that rule (the French collation at its first level: letters alone,
 //   with ligatures read as their letters, "Œ" as "OE", and a typographic apostrophe as the typed
 //   one); punctuation and the blanks inside still count ("LE BON" is not "LEBON");

@@ -26,6 +26,9 @@ TEST(IdentitesTextes, TheSamePersonsNameWhateverItsCaseAccentsAndBlanksAround) {
       {"D'Almeida", "D’ALMEIDA", true},   {"Noël", "Noel", true},          {"Gaël", "Gaëlle", false},
       {"Jean-Pierre", "JEAN PIERRE", false}, {"Le Bon", "LEBON", false},   {"Martin", "Martine", false},
       {"", "   ", true},                  {"Ève", "", false},
+      // Letters whose capital the collation does not see as theirs: equal once in capitals.
+      {"Yıldız", "YILDIZ", true},         {"Işık", "isik", true},          {"İpek", "ipek", true},
+      {"Yıldız", "Yildirim", false},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(c.A) + " | " + c.B);
