@@ -6,6 +6,7 @@
 #include "controles_pack.h"
 #include "exceptions.h"
 #include "fichiers_dialogues.h"
+#include "fichier_texte.h"
 #include "format.h"
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
@@ -16,6 +17,7 @@
 #include "services_interface_utilisateur.h"
 #include "sources_texte.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,47 +46,85 @@ int& DelaiAttenteTubeMs() {
   return delai;
 }
 
-// Opens the chosen file for reading; the reason when it cannot be. A named pipe is opened without
-// waiting for a writer (nobody may ever write to it, and the window would wait for ever): the wait
-// window shows while the first bytes (or the writer's end) are awaited, at most DelaiAttenteTubeMs,
-// and offers to give up; then the pipe is read as it comes, to its end.
-QString OuvrirFichierSourceAscii(QFile& AFichier) {
-  const QByteArray chemin = QFile::encodeName(AFichier.fileName());
+qint64& TailleMaxFlux() {
+  static qint64 taille = TailleMaximaleFluxTexte;
+  return taille;
+}
+
+// Opens the chosen file for reading; the reason when it cannot be. A plain file is opened as it
+// is. A named pipe or a device is neither waited for nor read by a call that blocks (nobody may
+// ever write to it, a writer may stop half way, a device may give without end, and the window,
+// the peers and the lock would wait with it): it is read whole here, as it comes, under the wait
+// window that offers to give up, at most TailleMaximaleFluxTexte, and given up when nothing comes
+// for DelaiAttenteTubeMs; the text is then kept in memory and previewed and imported from there.
+QString OuvrirFichierSourceAscii(const QString& ANom, std::unique_ptr<QIODevice>& AFlux) {
+  const QByteArray chemin = QFile::encodeName(ANom);
   struct stat etat {};
-  if (::stat(chemin.constData(), &etat) != 0 || !S_ISFIFO(etat.st_mode))
-    return AFichier.open(QIODevice::ReadOnly) ? QString() : AFichier.errorString();
-  const int d = ::open(chemin.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (::stat(chemin.constData(), &etat) != 0 || !(S_ISFIFO(etat.st_mode) || S_ISCHR(etat.st_mode))) {
+    auto fichier = std::make_unique<QFile>(ANom);
+    if (!fichier->open(QIODevice::ReadOnly)) return fichier->errorString();
+    AFlux = std::move(fichier);
+    return QString();
+  }
+  const bool tube = S_ISFIFO(etat.st_mode);
+  const QString nom = QDir::toNativeSeparators(ANom);
+  const int d = ::open(chemin.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (d < 0) return QString::fromLocal8Bit(std::strerror(errno));
-  pollfd attendu{d, POLLIN, 0};
-  int pret = 0;
-  do {
-    pret = ::poll(&attendu, 1, 0);
-  } while (pret < 0 && errno == EINTR);
-  if (pret == 0) {
-    const TRef<IProgression> attente =
-        CreerFenetreAttente(Format(LireChaine(FicheImportAscii_RS_AttenteTube_S), QDir::toNativeSeparators(AFichier.fileName())),
-                            opBoutonInterrompre | opJaugeInfinie, true);
-    QElapsedTimer duree;
-    duree.start();
-    while (pret == 0 && duree.elapsed() < DelaiAttenteTubeMs() && !(attente && attente->GetInterrompu()) &&
-           !TApplicationPlateforme::Terminated()) {
-      // Only the wait window takes input meanwhile (it is modal).
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      do {
-        pret = ::poll(&attendu, 1, 50);
-      } while (pret < 0 && errno == EINTR);
+  struct TFermeture {
+    int D;
+    ~TFermeture() { ::close(D); }
+  } fermeture{d};
+  QByteArray octets;
+  std::vector<char> tampon(64 * 1024);
+  TRef<IProgression> attente;
+  QElapsedTimer silence, evenements;
+  silence.start();
+  evenements.start();
+  for (;;) {
+    pollfd attendu{d, POLLIN, 0};
+    int pret = 0;
+    do {
+      pret = ::poll(&attendu, 1, attente ? 50 : 0);
+    } while (pret < 0 && errno == EINTR);
+    if (pret < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    if (pret > 0) {
+      // Ready: bytes, or the end once every writer has gone (a pipe before its first writer is
+      // never ready).
+      const ssize_t lus = ::read(d, tampon.data(), tampon.size());
+      if (lus == 0) break;
+      if (lus < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        return QString::fromLocal8Bit(std::strerror(errno));
+      if (lus > 0) {
+        if (octets.size() + lus > TailleMaxFlux())
+          return Format(LireChaine(FicheImportAscii_RS_FluxTropGrand_SD), nom, int64_t(TailleMaxFlux() / (1024 * 1024)));
+        octets.append(tampon.data(), qsizetype(lus));
+        silence.restart();
+      }
     }
-    if (attente) attente->Masquer();
+    const bool interrompu = (attente && attente->GetInterrompu()) || TApplicationPlateforme::Terminated();
+    if (interrompu || silence.elapsed() >= DelaiAttenteTubeMs()) {
+      if (attente) attente->Masquer();
+      if (tube && octets.isEmpty()) return Format(LireChaine(FicheImportAscii_RS_TubeSansEcrivain_S), nom);
+      if (interrompu) return Format(LireChaine(FicheImportAscii_RS_LectureInterrompue_S), nom);
+      return Format(LireChaine(FicheImportAscii_RS_FluxSansFin_SD), nom, int64_t(DelaiAttenteTubeMs() / 1000));
+    }
+    if (!attente) {
+      attente = CreerFenetreAttente(
+          Format(LireChaine(tube ? FicheImportAscii_RS_AttenteTube_S : FicheImportAscii_RS_AttenteFlux_S), nom),
+          opBoutonInterrompre | opJaugeInfinie, true);
+      evenements.restart();
+    }
+    // Only the wait window takes input meanwhile (it is modal); the peers and the timers run.
+    if (pret == 0 || evenements.elapsed() >= 50) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      evenements.restart();
+    }
   }
-  const int drapeaux = pret > 0 ? ::fcntl(d, F_GETFL) : -1;
-  if (pret <= 0 || drapeaux < 0 || ::fcntl(d, F_SETFL, drapeaux & ~O_NONBLOCK) != 0 ||
-      !AFichier.open(d, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    const QString raison = pret <= 0 ? Format(LireChaine(FicheImportAscii_RS_TubeSansEcrivain_S),
-                                              QDir::toNativeSeparators(AFichier.fileName()))
-                                     : QString::fromLocal8Bit(std::strerror(errno));
-    ::close(d);
-    return raison;
-  }
+  if (attente) attente->Masquer();
+  auto memoire = std::make_unique<QBuffer>();
+  memoire->setData(octets);
+  if (!memoire->open(QIODevice::ReadOnly)) return LireChaine(SReadError);
+  AFlux = std::move(memoire);
   return QString();
 }
 
@@ -96,10 +137,14 @@ void DeclarerChainesFicheImportAscii() {
                                &FicheImportAscii_RS_Autre, &FicheImportAscii_RS_Options, &FicheImportAscii_RS_NePasImporter,
                                &FicheImportAscii_RS_PremieresLignes, &FicheImportAscii_RS_DefinitionRubriques,
                                &FicheImportAscii_RS_ChoisirFichier, &FicheImportAscii_RS_AucuneLigne_S,
-                               &FicheImportAscii_RS_AttenteTube_S, &FicheImportAscii_RS_TubeSansEcrivain_S});
+                               &FicheImportAscii_RS_AttenteTube_S, &FicheImportAscii_RS_TubeSansEcrivain_S,
+                               &FicheImportAscii_RS_AttenteFlux_S, &FicheImportAscii_RS_FluxSansFin_SD,
+                               &FicheImportAscii_RS_LectureInterrompue_S, &FicheImportAscii_RS_FluxTropGrand_SD});
 }
 
 void DefinirDelaiAttenteTubeImport(int AMillisecondes) { DelaiAttenteTubeMs() = AMillisecondes; }
+
+void DefinirTailleMaxFluxImport(qint64 AOctets) { TailleMaxFlux() = AOctets; }
 
 TFicheImportAsciiUtilisateurOb::TFicheImportAsciiUtilisateurOb(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
   setObjectName(QStringLiteral("FicheImportAsciiUtilisateurOb"));
@@ -314,8 +359,8 @@ bool TFicheImportAsciiUtilisateurOb::ChoisirFichierSource() {
                                            precedent.fileName().isEmpty() ? QString() : precedent.absolutePath(),
                                            FVue->GetExtensionSource()))
     return false;
-  auto flux = std::make_unique<QFile>(nom);
-  if (const QString raison = OuvrirFichierSourceAscii(*flux); raison.isEmpty()) {
+  std::unique_ptr<QIODevice> flux;
+  if (const QString raison = OuvrirFichierSourceAscii(nom, flux); raison.isEmpty()) {
     if (FGrille != nullptr) FGrille->Effacer();
     FVue->SetFichier(nullptr, QString());
     FFlux = std::move(flux);

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QFile;
+class QIODevice;
 class QGroupBox;
 class QLabel;
 class TCorrespondanceImport;
@@ -60,10 +61,23 @@ ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_AttenteTube_S, "FicheImportAscii", "Fic
 ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_TubeSansEcrivain_S, "FicheImportAscii", "FicheImportAscii_RS_TubeSansEcrivain_S",
                      "Rien n'arrive par le tube %s : aucun programme n'y écrit. Lancez d'abord le programme qui "
                      "l'alimente, puis choisissez-le à nouveau.");
+// A device (or a pipe that stopped half way) read as the file: the wait, and why nothing was read.
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_AttenteFlux_S, "FicheImportAscii", "FicheImportAscii_RS_AttenteFlux_S",
+                     "Lecture de %s ...");
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_FluxSansFin_SD, "FicheImportAscii", "FicheImportAscii_RS_FluxSansFin_SD",
+                     "Rien n'arrive plus de %s depuis %d s et ses données ne se terminent pas : rien n'en a été lu. "
+                     "Choisissez-le à nouveau quand le programme qui l'alimente aura fini d'écrire.");
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_LectureInterrompue_S, "FicheImportAscii", "FicheImportAscii_RS_LectureInterrompue_S",
+                     "La lecture de %s a été interrompue : rien n'en a été lu.");
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_FluxTropGrand_SD, "FicheImportAscii", "FicheImportAscii_RS_FluxTropGrand_SD",
+                     "%s donne plus de %d Mo sans se terminer : ce n'est pas un fichier de texte à importer.");
 void DeclarerChainesFicheImportAscii();
 // How long the window waits for the first bytes of a named pipe chosen as the file (30 s; the
 // tests shorten it).
 void DefinirDelaiAttenteTubeImport(int AMillisecondes);
+// The most a named pipe or a device chosen as the file may give (TailleMaximaleFluxTexte; the
+// tests lower it).
+void DefinirTailleMaxFluxImport(qint64 AOctets);
 
 class TFicheImportAsciiUtilisateurOb : public TVmSkinFormArrondie {
  public:
@@ -120,7 +134,7 @@ class TFicheImportAsciiUtilisateurOb : public TVmSkinFormArrondie {
   std::unique_ptr<TViewImportSimulationUtilisateurs> FVue;
   std::unique_ptr<TCorrespondanceImport> FReference;
   std::unique_ptr<TImportExportSauvegardeFormat> FFormat;
-  std::unique_ptr<QFile> FFlux;
+  std::unique_ptr<QIODevice> FFlux;
   QString FNomSource;
   QString FFichierFormat;
   bool FFormatModifie = false;

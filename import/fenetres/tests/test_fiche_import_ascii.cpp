@@ -17,6 +17,7 @@
 #include "fenetres_import_commun.h"
 #include "fiche_import_ascii.h"
 #include "fichiers_dialogues.h"
+#include "fichier_texte.h"
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
 #include "liste_moteur.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <thread>
 
@@ -408,6 +410,97 @@ TEST_F(FicheImportAscii, ANamedPipeGivesItsLinesOrSaysThatNobodyWritesToIt) {
     EXPECT_EQ(B->GetTableUtilisateur()->NombreArticles() - avant, c.Lignes == octets ? 3 : 0);
     EXPECT_EQ(lignesApercu, c.Lignes == octets ? 3 : 0);
   }
+  DefinirDelaiAttenteTubeImport(30000);
+}
+
+// What comes through a pipe or a device never holds the window: a writer that writes slowly has its
+// lines imported while the window's timers (and the peers) go on; one that stops half way without
+// closing, or a device that never gives anything (a terminal's master side), is given up after the
+// wait with its reason; a device that gives without end (zeros) stops at the bound. Nothing is
+// imported from those.
+TEST_F(FicheImportAscii, APipeOrADeviceThatStallsOrNeverEndsNeverHoldsTheWindow) {
+  const QString tube = FDossier.filePath(QStringLiteral("lent.fifo"));
+  const QByteArray cheminTube = QFile::encodeName(tube);
+  QFile source(FFichier);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray octets = source.readAll();
+  const qsizetype premiere = octets.indexOf('\n') + 1;
+  enum Genre { Lent, Arrete, Terminal, Zeros };
+  struct Cas {
+    const char* Nom;
+    Genre G;
+    QString Fichier;
+    QString Attendu;  // the first message
+  };
+  const QString nomTube = QDir::toNativeSeparators(tube);
+  const Cas cas[] = {
+      {"un programme écrit lentement", Lent, tube, QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés")},
+      {"un programme s'arrête d'écrire sans fermer", Arrete, tube,
+       QStringLiteral("Rien n'arrive plus de %1 depuis 1 s et ses données ne se terminent pas : rien n'en a été lu. "
+                      "Choisissez-le à nouveau quand le programme qui l'alimente aura fini d'écrire.").arg(nomTube)},
+      {"un terminal dont personne n'écrit", Terminal, QStringLiteral("/dev/ptmx"),
+       QStringLiteral("Rien n'arrive plus de /dev/ptmx depuis 1 s et ses données ne se terminent pas : rien n'en a été "
+                      "lu. Choisissez-le à nouveau quand le programme qui l'alimente aura fini d'écrire.")},
+      {"des zéros sans fin", Zeros, QStringLiteral("/dev/zero"),
+       QStringLiteral("/dev/zero donne plus de 1 Mo sans se terminer : ce n'est pas un fichier de texte à importer.")},
+  };
+  DefinirDelaiAttenteTubeImport(1500);
+  DefinirTailleMaxFluxImport(1024 * 1024);
+  // The window's timers: they tick only while the window serves its events.
+  std::atomic<int> tops{0};
+  QTimer minuterie;
+  minuterie.setInterval(10);
+  QObject::connect(&minuterie, &QTimer::timeout, [&] { ++tops; });
+  minuterie.start();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    if (c.G == Terminal && !QFileInfo::exists(c.Fichier)) continue;
+    static_cast<MessagesEssai*>(FMessages.get())->Messages.clear();
+    std::atomic<bool> libere{false};
+    std::atomic<int> topsPendantLecture{-1};
+    std::thread ecrivain;
+    if (c.G == Lent || c.G == Arrete) {
+      QFile::remove(tube);
+      ASSERT_EQ(::mkfifo(cheminTube.constData(), 0600), 0);
+      // Its first line, then (slowly) the rest once the window has ticked a few times, or nothing
+      // more until the test lets it go; at worst it gives up after a minute.
+      ecrivain = std::thread([&, g = c.G] {
+        const int d = ::open(cheminTube.constData(), O_WRONLY | O_CLOEXEC);
+        if (d < 0) return;
+        (void)!::write(d, octets.constData(), size_t(premiere));
+        const int depart = tops;
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < limite && !libere && (g == Arrete || tops < depart + 3))
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        topsPendantLecture = tops - depart;
+        if (g == Lent) (void)!::write(d, octets.constData() + premiere, size_t(octets.size() - premiere));
+        ::close(d);
+      });
+    }
+    FDialogues->Reponses << c.Fichier;
+    const int32_t avant = B->GetTableUtilisateur()->NombreArticles();
+    int lignesApercu = -1;
+    DefinirObservateurFichesImport([&](QDialog* AFiche) {
+      auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+      AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+      lignesApercu = fiche->Grille()->Modele().NbLignes();
+      if (lignesApercu == 3) {
+        ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+        ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+      }
+      AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    });
+    OuvrirImportAsciiUtilisateurs(&FEcran);
+    DefinirObservateurFichesImport(nullptr);
+    libere = true;
+    if (ecrivain.joinable()) ecrivain.join();
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_EQ(Messages().first(), c.Attendu);
+    EXPECT_EQ(B->GetTableUtilisateur()->NombreArticles() - avant, c.G == Lent ? 3 : 0);
+    EXPECT_EQ(lignesApercu, c.G == Lent ? 3 : 0);
+    if (c.G == Lent) EXPECT_GE(topsPendantLecture, 3);
+  }
+  DefinirTailleMaxFluxImport(TailleMaximaleFluxTexte);
   DefinirDelaiAttenteTubeImport(30000);
 }
 
