@@ -55,7 +55,7 @@ MASSE = 12000
 TITRE_ATTENTE = "Contrôleur ORBALIS"
 NOMS = ["Guyot", "Lefèvre", "Bœuf", "Müller", "Éluard", "Çelik", "Dupré", "Noël", "Lemaître", "Faÿ", "Ibáñez",
         "Kowalczyk", "Núñez", "Ødegaard", "Bénard", "Lecœur", "Desprès", "Gérard", "Hébert", "Bréhat", "Thérond",
-        "Mégret", "Pérès", "Fénelon", "Crémieux", "Lévêque", "Dubœuf", "Sénéchal", "Vétillard", "Géraud"]
+        "Mégret", "Pérès", "Fénelon", "Crémieux", "Lévêque", "Dubœuf", "Sénéchal", "Vétillard", "Géraud", "Yıldız"]
 PRENOMS = ["Gaëlle", "Chloé", "Lætitia", "Jürgen", "Paul", "Ayşe", "Hélène", "Zoé", "Jérôme", "Anaïs", "José",
            "Łucja", "Iñigo", "Søren", "Théo", "Maëlys", "Noémie", "Clément", "Inès", "Maël", "Léa", "Aurélie",
            "Benoît", "Cécile", "Désiré", "Élodie", "Françoise", "Gisèle", "Hervé", "Irène", "Joël", "Kévin",
@@ -306,6 +306,53 @@ class UnePersonneUnCompte(ArretPendantImport):
             self.fermer_import(f)
         except ErreurX:
             pass
+        self.ranger()
+        # A writer that gives its first lines, then holds the pipe open without writing more: the
+        # window waits under the wait window, a data server logs in meanwhile and is answered, and
+        # Escape gives up (or the window does, after 30 s without a byte); nothing is imported.
+        arrete = subprocess.Popen(["/bin/sh", "-c", '{ head -n 2 "$1"; exec sleep 600; } > "$2"', "sh", source, tube])
+        pair = {}
+
+        def connecter():
+            try:
+                p = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", self.mot_de_passe_spr, delai=60.0)
+                pair["fin"] = time.monotonic()
+                p.fermer()
+            except Exception as e:  # noqa: BLE001
+                pair["erreur"] = str(e)
+
+        avant = len(temoins.articles(temoins.lire_base(self.base), "Utilisateur"))
+        try:
+            self.choisir_tube(tube)
+            try:
+                self.e.attendre_fenetre(lambda t: t == TITRE_ATTENTE, 20, "fenêtre d'attente du tube arrêté")
+            except ErreurX as e:
+                raise EchecEtape(str(e))
+            fil = threading.Thread(target=connecter)
+            fil.start()
+            fil.join(60)
+            self.capturer_aussitot("tube-arrete-attente")
+            self.e.touche("Escape")
+            boite, texte = self.lire_boite(["La lecture de", "Rien n'arrive plus de"], 40, fermer=False)
+            vue = time.monotonic()
+            self.capturer("tube-arrete")
+            self.fermer_boite(boite)
+            self.etape.voir("tube arrêté : %s" % " ".join(texte.split()))
+            if "erreur" in pair or "fin" not in pair:
+                self.etape.echec("le serveur de données n'a pas été servi pendant l'attente du tube : %s"
+                                 % pair.get("erreur", "pas de réponse"))
+            elif pair["fin"] > vue:
+                self.etape.echec("le serveur de données n'a été servi qu'après l'abandon du tube")
+            try:
+                f = self.fenetre(TITRE_IMPORT, 20)
+                self.fermer_import(f)
+            except ErreurX:
+                pass
+        finally:
+            arrete.kill()
+            arrete.wait(20)
+        if len(temoins.articles(temoins.lire_base(self.base), "Utilisateur")) != avant:
+            self.etape.echec("des utilisateurs ont été importés d'un tube dont l'écrivain s'est arrêté")
         self.ranger()
 
     def choisir_plage_et_supprimer(self):
