@@ -45,6 +45,7 @@
 #include "profils_messagerie.h"
 #include "proxies_services.h"
 #include "registre.h"
+#include "registre_windows.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
 #include "service_nt.h"
@@ -378,6 +379,10 @@ void TApplicationControleur::Initialiser() {
     AjouterAvertissementDemarrage(deplacement);
   }
   ChargerParametresApplication();
+  // A registry root refused as one another user could steer: its values, the server's ports among
+  // them, are the defaults for this run; said as the start's notices are, with what mends it.
+  for (const plateforme::RacineRegistre racine : {plateforme::RacineRegistre::Machine, plateforme::RacineRegistre::Utilisateur})
+    if (const QString refus = TexteRacineRegistreNonSure(racine); !refus.isEmpty()) AjouterAvertissementDemarrage(refus);
 }
 
 void TApplicationControleur::ChargerParametresApplication() {

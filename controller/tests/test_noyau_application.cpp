@@ -166,6 +166,22 @@ TEST_F(ApplicationControleur_, FichierDeParametresModifiableParTousIgnore) {
   OublierAvertissementsDemarrage();
 }
 
+// A registry root an administrator left writable by its group: its values (the server's ports
+// among them) are the defaults for the run, which the start says with the command that mends it.
+TEST_F(ApplicationControleur_, RacineDeRegistreModifiableParLeGroupeDiteAuDemarrage) {
+  const QString racine = FDossier.filePath(QStringLiteral("config/HKEY_LOCAL_MACHINE.ini"));
+  ASSERT_TRUE(QFileInfo::exists(racine));
+  ASSERT_TRUE(QFile::setPermissions(racine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ReadOther));
+  OublierAvertissementsDemarrage();
+  const Execution e = Executer(-1, false);
+  EXPECT_FALSE(e.EchecDemarrage);
+  const QStringList dits = e.Avertissements.filter(QStringLiteral("chmod go-w ") + racine);
+  ASSERT_EQ(dits.size(), 1) << qPrintable(e.Avertissements.join(u'\n'));
+  EXPECT_TRUE(dits[0].contains(QStringLiteral("ports du serveur compris")));
+  OublierAvertissementsDemarrage();
+}
+
 class EchecAuDemarrage : public ApplicationControleur_, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EchecAuDemarrage, LArretVaJusquAuBout) {
