@@ -143,10 +143,20 @@ TEST_F(TemoinImport, UnImportTermineNeLaisseRienEtUnFichierDAutruiResteEnPlace) 
   }
   EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
   EXPECT_TRUE(OuvrirBase().isEmpty());
-  // A link under the name: not followed, not removed.
+  // A link under the name: not followed, not removed; an import then goes without a witness, and
+  // is told why and what mends it.
   ASSERT_EQ(::symlink("/etc/passwd", QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData()), 0);
   EXPECT_TRUE(SignalerImportCoupe(FBase).isEmpty());
   EXPECT_TRUE(QFileInfo(TTemoinImport::NomTemoin(FBase)).isSymLink());
+  {
+    TTemoinImport t;
+    QString raison;
+    EXPECT_FALSE(t.Commencer(FBase, QStringLiteral("d.csv"), &raison));
+    EXPECT_EQ(raison, TTemoinImport::NomTemoin(FBase) +
+                          QStringLiteral(" existe et n'est pas un fichier du contrôleur (lien, fichier d'un autre "
+                                         "compte ou pas un fichier ordinaire) ; retirez-le"));
+    EXPECT_TRUE(QFileInfo(TTemoinImport::NomTemoin(FBase)).isSymLink());
+  }
   ::unlink(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData());
   if (::geteuid() == 0) {
     Tue([](TTemoinImport&) {});
