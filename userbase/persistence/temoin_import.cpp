@@ -37,6 +37,20 @@ ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, "Temoi
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
                      "son premier lot, jusqu'à « %s » (%d lignes importées), était en cours d'enregistrement à l'arrêt "
                      "et peut avoir été gardé ; les lignes après lui n'ont pas été importées.");
+// A witness found while the base it describes is gone (missing or empty at the opening, taken back
+// from a copy kept before the import, or made anew).
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeBaseRemplacee_SS, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeBaseRemplacee_SS",
+                     "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) ; "
+                     "la base qu'il remplissait était absente ou vide à ce démarrage, et celle qui l'a remplacée "
+                     "(reprise d'une copie faite avant, ou créée par défaut) n'a aucune des lignes qu'il avait "
+                     "importées : le fichier est à importer de nouveau en entier.");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S",
+                     "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (%s) ; la base qu'il "
+                     "remplissait était absente ou vide à ce démarrage, et celle qui l'a remplacée (reprise d'une "
+                     "copie faite avant, ou créée par défaut) n'a aucune des lignes qu'il avait importées : le "
+                     "fichier est à importer de nouveau en entier.");
 // Why the witness could not be made: a file the program did not make holds its name.
 ORB_CHAINE_RESSOURCE(TemoinImport_RS_NomPris_S, "TemoinImport", "TemoinImport_RS_NomPris_S",
                      "%s existe et n'est pas un fichier du contrôleur (lien, fichier d'un autre compte ou pas un "
@@ -248,7 +262,7 @@ void TTemoinImport::Terminer() {
 
 // --- At the opening ------------------------------------------------------------------------------
 
-QString SignalerImportCoupe(const QString& AFichierBase) {
+QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
   if (AFichierBase.isEmpty()) return QString();
   const QString nom = TTemoinImport::NomTemoin(AFichierBase);
   const QByteArray chemin = QFile::encodeName(nom);
@@ -300,7 +314,11 @@ QString SignalerImportCoupe(const QString& AFichierBase) {
     }
   }
   QString texte;
-  if (!lu) {
+  if (ABaseRemplacee) {
+    // What the witness says was kept was kept in a base that is no longer the one in service.
+    texte = debutLu ? Format(LireChaine(TemoinImport_RS_ImportCoupeBaseRemplacee_SS), source, date)
+                    : Format(LireChaine(TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S), nom);
+  } else if (!lu) {
     texte = Format(LireChaine(TemoinImport_RS_ImportCoupeIllisible_S), debutLu ? source : nom);
   } else {
     const bool lignes = dernier.Importees > 0 || !dernier.Designation.isEmpty();
@@ -328,5 +346,6 @@ void DeclarerChainesTemoinImport() {
   TCatalogueChaines::Declarer({&TemoinImport_RS_ImportCoupe_SSDS, &TemoinImport_RS_ImportCoupeSansLigne_SS,
                                &TemoinImport_RS_ImportCoupeLotEnCours_SSDSSD,
                                &TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, &TemoinImport_RS_ImportCoupeIllisible_S,
-                               &TemoinImport_RS_NomPris_S});
+                               &TemoinImport_RS_NomPris_S, &TemoinImport_RS_ImportCoupeBaseRemplacee_SS,
+                               &TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S});
 }

@@ -52,7 +52,9 @@ class TTemoinImport {
 
 // At the opening of the base AFichierBase: a witness an import left (a crash cut it) is said in the
 // "Import" journal and in the notices of the start, then removed. Answers the text said (empty when
-// there was none).
-QString SignalerImportCoupe(const QString& AFichierBase);
+// there was none). ABaseRemplacee: the base file was missing or empty at this opening and was taken
+// back from a kept copy or made anew, so none of what the witness says was imported is in it, and
+// that is what is said.
+QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee = false);
 
 void DeclarerChainesTemoinImport();
