@@ -405,8 +405,11 @@ void TApplicationControleur::ChargerParametresApplication() {
       IPersistanceParametresApplicatif::IID,
       TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(parametres.get())));
   if (!refus.isEmpty()) {
-    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur), refus);
-    AjouterAvertissementDemarrage(refus);
+    // Read again after a hand-over (the waiting service): said once.
+    if (!AvertissementsDemarrage().contains(refus)) {
+      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur), refus);
+      AjouterAvertissementDemarrage(refus);
+    }
   } else if (!parametres->FichierMisDeCote().isEmpty()) {
     // An unreadable settings file was set aside: every setting it held is back to its default.
     // Said as the base's damage is: in the "Sécurité" journal, on standard error and in the
