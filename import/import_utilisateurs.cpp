@@ -5,6 +5,7 @@
 #include "exceptions.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
+#include "identites_textes.h"
 #include "login_chiffre.h"
 #include "net_base_utilisateurs.h"
 #include "proprietes.h"
@@ -15,15 +16,11 @@
 #include "transaction_base.h"
 #include "journal_evenements.h"
 
-#include <QLocale>
-
 #include <exception>
 
 namespace {
 
 bool ChampImportDonne(const TChampImportString* AChamp) { return AChamp && !AChamp->Val().isEmpty(); }
-
-QString MajusculesImport(const QString& ATexte) { return QLocale().toUpper(ATexte); }
 
 }  // namespace
 
@@ -281,6 +278,19 @@ QString TImportUtilisateurs::RaisonValeursRefusees() const {
     if (r.SansControle && ContientCaractereControle(valeur))
       return Format(LireChaine(SupImportUtilisateurs_RS_CaractereControle), LireChaine(*r.Libelle));
   }
+  // A login holding a character that shows nothing, or a blank of another kind, would pass for
+  // another one: refused, unless a user already has that very login, character for character (the
+  // line then designates him; the login key itself ignores such characters).
+  if (ChampImportDonne(FLogin)) {
+    TypeLoginCrypte login;
+    login.SetValeur(FLogin->Val());
+    const QString clair = login.GetValeur();
+    if (const char32_t interdit = CaractereInterditLogin(clair)) {
+      TXiUtilisateur* table = Base()->GetTableUtilisateur();
+      if (table->GetLoginParNumero(table->RechercherParLogin(login)).GetValeur() != clair)
+        return Format(LireChaine(TablesUtilisateurs_RS_LoginCaractereInterdit_SS), clair, CodeCaractere(interdit));
+    }
+  }
   return QString();
 }
 
@@ -297,25 +307,25 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     k.IdentifiantCAS = FIdCAS->Val();
     n = table->IndexIdentifiantCAS->RechercherEtLire(k, 1);
     if (n != 0 && !ANom.isEmpty()) {
-      const bool memeNom = MajusculesImport(k.Nom) == MajusculesImport(ANom);
-      const bool memePrenom = !prenomDonne || MajusculesImport(k.Prenom) == MajusculesImport(FPreNom->Val());
+      const bool memeNom = MemeIdentiteNom(k.Nom, ANom);
+      const bool memePrenom = !prenomDonne || MemeIdentiteNom(k.Prenom, FPreNom->Val());
       if (!memeNom || !memePrenom) n = 0;
     }
   }
   bool nomAmbigu = false;
   bool parNom = false;
-  if (n == 0 && !ANom.isEmpty() && table->IndexNomPrenom) {
-    k = TypeUtilisateur{};
-    k.Nom = ANom;
+  if (n == 0 && !ANom.isEmpty()) {
+    // The same person whatever the case, the accents and the blanks around the names: the users
+    // of that name, and of that first name when the line gives one.
+    std::vector<uint32_t> memes = table->RechercherParIdentiteNom(ANom);
     if (prenomDonne) {
-      k.Prenom = FPreNom->Val();
-      n = table->IndexNomPrenom->Rechercher(&k, 2);
-    } else {
-      int32_t premier = 0;
-      const int32_t homonymes = table->IndexNomPrenom->CompterCle(&k, 1, premier);
-      if (homonymes == 1) n = table->IndexNomPrenom->Rechercher(&k, 1);
-      nomAmbigu = homonymes > 1;
+      TypeUtilisateur u;
+      std::erase_if(memes, [&](uint32_t AUtilisateur) {
+        return !table->EssayerLire(AUtilisateur, u) || !MemeIdentiteNom(u.Prenom, FPreNom->Val());
+      });
     }
+    if (memes.size() == 1) n = memes.front();
+    nomAmbigu = memes.size() > 1;
     parNom = n != 0;
   }
   if (n == 0 && !ALogin.isEmpty()) {
@@ -332,8 +342,8 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     TypeUtilisateur designe;
     table->Lire(n, designe);
     const QString prenom = prenomDonne ? FPreNom->Val() : QString();
-    const bool autreNom = !ANom.isEmpty() && MajusculesImport(designe.Nom) != MajusculesImport(ANom);
-    const bool autrePrenom = prenomDonne && MajusculesImport(designe.Prenom) != MajusculesImport(prenom);
+    const bool autreNom = !ANom.isEmpty() && !MemeIdentiteNom(designe.Nom, ANom);
+    const bool autrePrenom = prenomDonne && !MemeIdentiteNom(designe.Prenom, prenom);
     if (autreNom || autrePrenom) {
       const QString nomLigne = (ANom.isEmpty() ? designe.Nom + u' ' + prenom : ANom + u' ' + prenom).trimmed();
       FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneLoginAutrePersonne), designe.LoginUtilisateur.GetValeur(),
@@ -349,8 +359,11 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     TypeLoginCrypte donne;
     donne.SetValeur(ALogin);
     if (!designe.LoginUtilisateur.MemeValeurQue(donne)) {
-      FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneHomonyme), designe.LoginUtilisateur.GetValeur(),
-                            donne.GetValeur());
+      // A login that only looks like another says so: two logins shown alike would say nothing.
+      FRaisonRefus = RaisonLoginRefuse(*table, donne.GetValeur(), 0);
+      if (FRaisonRefus.isEmpty())
+        FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneHomonyme), designe.LoginUtilisateur.GetValeur(),
+                              donne.GetValeur());
       return 0;
     }
   }
@@ -361,6 +374,9 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
   if (n == 0 && !ANom.isEmpty() && !ALogin.isEmpty()) {
     TypeLoginCrypte login;
     login.SetValeur(FLogin->Val());
+    // A login that would pass for another user's is not given (the reason names that login).
+    FRaisonRefus = RaisonLoginRefuse(*table, login.GetValeur(), 0);
+    if (!FRaisonRefus.isEmpty()) return 0;
     const QString prenom = FPreNom->Val();
     Appeler([&](IServiceUtilisateur& AService) { AService.Creer(QString(), ANom, prenom, login, GU_Standard, n); });
     ACree = n != 0;
@@ -391,7 +407,8 @@ bool TImportUtilisateurs::MettreAJourUtilisateur(uint32_t ANumero, bool& AModifi
   modifier(FCiv, SupImportUtilisateurs_RS_LibCivUser, u.Civilite, &IServiceUtilisateur::ModifierCivilite);
   // A user found by the login alone keeps the first name it has (the record's is the same but
   // for its case).
-  if (!FTrouveParLogin)
+  // A first name that only changes its case, its accents or its blanks is the one stored.
+  if (!FTrouveParLogin && !(ChampImportDonne(FPreNom) && MemeIdentiteNom(FPreNom->Val(), u.Prenom)))
     modifier(FPreNom, SupImportUtilisateurs_RS_LibPrenomUser, u.Prenom, &IServiceUtilisateur::ModifierPrenom);
 
   // CAS identifiers: a conflict (or any failure) is counted, the rest of the record goes on.

@@ -8,6 +8,10 @@
 // screen.
 //
 // Beyond the plain rules, the importer protects the base:
+// - wherever it decides whether a record speaks of a given person (by name, a name beside a CAS
+//   identifier or a login), names are compared as a person's (identites_textes.h): without regard
+//   to case, accents and the blanks around them; a first name that differs only so is never
+//   written over the stored one;
 // - a record that designates the super user or the guest is skipped and counted as ignored;
 // - a name given without first name designates a user only when no other user has that name; an
 //   ambiguous name falls back to the login, and without a match by login the record is skipped and
@@ -22,7 +26,11 @@
 //   changes the user's name or first name;
 // - a record with a value longer than the users screen takes for that field (the lengths of
 //   enregistrements_utilisateurs.h), or a login, name or first name holding a control character,
-//   is refused whole and counted as a line in error, naming the field: nothing is ever cut;
+//   is refused whole and counted as a line in error, naming the field: nothing is ever cut; so is
+//   a login holding a character that shows nothing or a blank other than U+0020, unless a user
+//   has that very login;
+// - a user is never created with a login that looks like another user's on a screen (the same
+//   confusables skeleton): the line is refused, naming that login (RaisonLoginRefuse);
 // - a service call that fails ends the record, not the run: the record counts as a line in error,
 //   what was done before stays done, and the run goes on to its report;
 // - replacing a CAS identifier clears the old one first (the service refuses to overwrite one);

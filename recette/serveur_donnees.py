@@ -36,9 +36,11 @@ def _texte(valeur):
 
 
 class ServeurDeDonnees:
-    def __init__(self, port_tcp, login, mot_de_passe, poste="poste-planning", delai=15.0):
+    def __init__(self, port_tcp, login, mot_de_passe, poste="poste-planning", delai=15.0, source=None):
+        """source: the local (address, port) the connection comes from (the system's choice when
+        not given)."""
         self.delai = delai
-        self.cnx = client.connecter(port_tcp, delai)
+        self.cnx = client.connecter(port_tcp, delai, *(source or ()))
         self._attendu(client.attendre_ident(self.cnx, delai), "IDENT")
         self._attendu(client.echanger_hote(self.cnx, GENRE_SERVEUR, 0, poste, "", delai), "HOTE")
         self._attendu(client.identifier(self.cnx, login, mot_de_passe, "serveur", 0, None, delai), "IDENTIFIE")

@@ -354,6 +354,11 @@ bool TVmServeur::DetenteurRepond(uint32_t AIdentProfilServeur, int32_t AIdentApp
   throw EExecutionDifferee(detenteur);
 }
 
+int32_t TVmServeur::DetenteurPlanning(uint32_t AIdentProfilServeur) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  return tcp ? tcp->DetenteurPlanning(AIdentProfilServeur) : 0;
+}
+
 namespace {
 // RecupererProxies in the proxy service's method table, after the three methods of IInterface.
 constexpr int32_t IndiceMethodeRecupererProxies = 3;

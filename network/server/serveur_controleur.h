@@ -287,6 +287,7 @@ class TVmServeur : public TVmClientServeur,
   void AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override;
   bool GetGenreConnexion(int32_t AIdentConnexion, TypeGenreProcess& AGenre) override;
   bool DetenteurRepond(uint32_t AIdentProfilServeur, int32_t AIdentAppelant) override;
+  int32_t DetenteurPlanning(uint32_t AIdentProfilServeur) override;
   TVerificationDetenteurs& VerificationDetenteurs() { return *FVerificationDetenteurs; }
 
   // --- overrides of the component ---

@@ -37,11 +37,13 @@ bool TVerificationDetenteurs::Place(int32_t AIdentConnexion, qsizetype ATaille) 
       ++ordres;
       octets += ordre.Ordre.size();
     }
-  return ordres < MaxOrdresEnAttenteParConnexion && octets <= MaxOctetsEnAttenteParConnexion;
+  return ordres < MaxOrdresEnAttenteParConnexion && octets <= MaxOctetsEnAttenteParConnexion &&
+         FOctetsEnAttente + ATaille <= FMaxOctetsEnAttenteTotal;
 }
 
 bool TVerificationDetenteurs::Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre) {
   if (!Place(AOrdre.Origine.IdentConnexion, AOrdre.Ordre.size())) return false;
+  FOctetsEnAttente += AOrdre.Ordre.size();
   FDifferes.emplace_back(ADetenteur, std::move(AOrdre));
   Verifier(ADetenteur);
   return true;
@@ -52,6 +54,7 @@ TVerificationDetenteurs::TypeAttente TVerificationDetenteurs::DiffererDerriere(c
     if (ordre.Origine.IdentConnexion == AOrdre.Origine.IdentConnexion) {
       if (!Place(AOrdre.Origine.IdentConnexion, AOrdre.Ordre.size())) return TypeAttente::Refusee;
       const int32_t cle = detenteur;
+      FOctetsEnAttente += AOrdre.Ordre.size();
       FDifferes.emplace_back(cle, AOrdre);
       return TypeAttente::Derriere;
     }
@@ -65,8 +68,12 @@ void TVerificationDetenteurs::SigneDeVie(int32_t AIdentConnexion) {
 void TVerificationDetenteurs::ConnexionPartie(int32_t AIdentConnexion) {
   // What it had waiting goes with it.
   for (auto i = FDifferes.begin(); i != FDifferes.end();) {
-    if (i->second.Origine.IdentConnexion == AIdentConnexion) i = FDifferes.erase(i);
-    else ++i;
+    if (i->second.Origine.IdentConnexion == AIdentConnexion) {
+      FOctetsEnAttente -= i->second.Ordre.size();
+      i = FDifferes.erase(i);
+    } else {
+      ++i;
+    }
   }
   if (EnVerification(AIdentConnexion)) Terminer(AIdentConnexion, false, false);
 }
@@ -74,6 +81,7 @@ void TVerificationDetenteurs::ConnexionPartie(int32_t AIdentConnexion) {
 void TVerificationDetenteurs::Vider() {
   FEnCours.clear();
   FDifferes.clear();
+  FOctetsEnAttente = 0;
 }
 
 void TVerificationDetenteurs::Echeance(int32_t AIdentConnexion) {
@@ -98,6 +106,7 @@ void TVerificationDetenteurs::Terminer(int32_t AIdentConnexion, bool ARepondu, b
   std::vector<TypeOrdreDiffere> rejouer;
   for (auto i = FDifferes.begin(); i != FDifferes.end();) {
     if (i->first == AIdentConnexion) {
+      FOctetsEnAttente -= i->second.Ordre.size();
       rejouer.push_back(std::move(i->second));
       i = FDifferes.erase(i);
     } else {

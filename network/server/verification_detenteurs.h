@@ -36,6 +36,10 @@ class TVerificationDetenteurs {
   // sending while its order waits is no data server waiting for its answer.
   static constexpr size_t MaxOrdresEnAttenteParConnexion = 16;
   static constexpr qsizetype MaxOctetsEnAttenteParConnexion = 4 * 1024 * 1024;
+  // What all connections together may have waiting (bytes): the orders held here are received
+  // bytes that no bound of the transport counts any more, and every connection of a machine may
+  // have some. An order that would pass it is refused as one past its connection's share.
+  static constexpr qsizetype MaxOctetsEnAttenteTotal = 64 * 1024 * 1024;
 
   // An order as it was received, to be run again.
   struct TypeOrdreDiffere {
@@ -64,6 +68,7 @@ class TVerificationDetenteurs {
 
   void SetDelaiReponse(int AMillisecondes) { FDelaiReponse = AMillisecondes; }
   int GetDelaiReponse() const { return FDelaiReponse; }
+  void SetMaxOctetsEnAttenteTotal(qsizetype AOctets) { FMaxOctetsEnAttenteTotal = AOctets; }
 
   // While the orders that waited for a check of the connection run again: whether it answered.
   // Any other order starts a check of its own.
@@ -72,11 +77,12 @@ class TVerificationDetenteurs {
   void Verifier(int32_t AIdentConnexion);
   bool EnVerification(int32_t AIdentConnexion) const { return FEnCours.count(AIdentConnexion) != 0; }
   // The order waits for the end of the check of ADetenteur (started when none runs). False, and
-  // nothing kept, when its connection has as much waiting as it may.
+  // nothing kept, when its connection has as much waiting as it may, or all of them together.
   bool Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre);
   enum class TypeAttente : uint8_t { Aucune, Derriere, Refusee };
   // Whether an order of that connection waits already: AOrdre then waits behind it (Derriere), or
-  // is refused when the connection has as much waiting as it may (Refusee); Aucune: nothing waits,
+  // is refused when the connection, or all of them together, have as much waiting as they may
+  // (Refusee); Aucune: nothing waits,
   // the order is not kept.
   TypeAttente DiffererDerriere(const TypeOrdreDiffere& AOrdre);
   // The connection answered something (an answer to an order, or an order of its own).
@@ -87,6 +93,7 @@ class TVerificationDetenteurs {
   // Forgets every check and every waiting order (the server stops).
   void Vider();
   size_t NombreOrdresEnAttente() const { return FDifferes.size(); }
+  qsizetype OctetsEnAttente() const { return FOctetsEnAttente; }
 
  private:
   struct TypeVerification {
@@ -94,7 +101,8 @@ class TVerificationDetenteurs {
     std::unique_ptr<QTimer> Minuteur;
   };
   void Echeance(int32_t AIdentConnexion);
-  // Whether one more order of that size fits in what its connection may have waiting.
+  // Whether one more order of that size fits in what its connection, and all of them together, may
+  // have waiting.
   bool Place(int32_t AIdentConnexion, qsizetype ATaille) const;
   void Terminer(int32_t AIdentConnexion, bool ARepondu, bool ACouper);
 
@@ -106,4 +114,7 @@ class TVerificationDetenteurs {
   bool FRejeuRepondu = false;
   // The waiting orders, in arrival order, each with the connection whose check it waits for.
   std::deque<std::pair<int32_t, TypeOrdreDiffere>> FDifferes;
+  // Their bytes, and the bound of that sum.
+  qsizetype FOctetsEnAttente = 0;
+  qsizetype FMaxOctetsEnAttenteTotal = MaxOctetsEnAttenteTotal;
 };

@@ -225,9 +225,9 @@ def demander_presence(port, code="", genre=GP_CLIENT, adresse="127.0.0.1", delai
         sock.close()
 
 
-def connecter(port, delai, source=None):
+def connecter(port, delai, source=None, port_source=0):
     sock = socket.create_connection(("127.0.0.1", port), timeout=delai,
-                                    source_address=(source, 0) if source else None)
+                                    source_address=(source, port_source) if source else None)
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return Connexion(sock)
 

@@ -11,7 +11,9 @@ a data server, fetches the user-base file and finds himself and his assignment i
 planning loaded naming its own connection and its host's name, fetches the whole base and the file
 again and reads the planning back (loaded, on its host, with a non-zero address); a workstation
 is refused the planning; a second data server of the same machine is refused the loaded planning
-while the first answers what the controller asks it; the first unloads it (loaded no more, its
+while the first answers what the controller asks it, and so is a program of that machine that
+comes from another loopback address with the first one's port (nor may it unload the planning or
+put it in service); the first unloads it (loaded no more, its
 host kept) and loads it again; then its machine loses its link (it says nothing any more) and it
 comes back on a new connection: its load is answered done within seconds, and the former
 connection is cut; after the stop the base file keeps the host. Every base and file a peer
@@ -308,6 +310,27 @@ def journee_serveur_donnees(port_tcp, delai):
                 echecs.append("refus du second chargement : %s" % e)
         finally:
             arreter()
+        # A program of that machine that reaches the controller from another of its addresses
+        # (another loopback address) with the first one's port is not its host either: its load is
+        # refused while the first answers, and it may neither put the planning in service nor
+        # unload it.
+        jumeau = serveur_donnees.ServeurDeDonnees(port_tcp, "SPR", "", poste="poste-jumeau", delai=delai,
+                                                  source=("127.0.0.2", serveur.cnx.sock.getsockname()[1]))
+        arreter = serveur.veiller()
+        try:
+            for methode, parametres in (("ModifierPlanningCharge", ["x:01", serveur_donnees._texte("poste-jumeau")]),
+                                        ("ModifierPlanningEnService", ["x:01"]),
+                                        ("ModifierPlanningCharge", ["x:00", serveur_donnees._texte("poste-jumeau")])):
+                try:
+                    jumeau.appeler(serveur_donnees.SERVICE_PROFIL_SERVEUR, methode,
+                                   ["c:%d" % planning, "c:%d" % jumeau.cnx.ident] + parametres)
+                    echecs.append("%s %s fait pour un programme de la machine à une autre adresse" % (methode, parametres[0]))
+                except serveur_donnees.ErreurPair as e:
+                    if "depuis ce poste" not in str(e):
+                        echecs.append("refus de %s au jumeau : %s" % (methode, e))
+        finally:
+            arreter()
+            jumeau.fermer()
         lu = planning_de(serveur.base(), planning)
         if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste:
             echecs.append("planning après le refus : %s" % (lu,))

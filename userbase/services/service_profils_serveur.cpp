@@ -289,7 +289,7 @@ void TServiceProfilServeur::ModifierBaseAssociee(uint32_t aNumeroProfilServeur, 
   TypeAdresseSocketIPv4 adresse;
   if (!aPourCopiePlanning) {
     if (!profil.Charge) throw Exception(TexteBaseAssocieeSansChargement);
-    if (!AdresseAppelant(connexion, false, adresse) || !EstPosteHote(profil, adresse))
+    if (!AdresseAppelant(connexion, false, adresse) || !EstConnexionHote(profil, *connexion, adresse))
       throw Exception(TexteBaseAssocieeAutrePoste);
   }
   profil.BaseAssociee = aNomBase;
@@ -317,7 +317,7 @@ void TServiceProfilServeur::ModifierPlanningCharge(uint32_t aNumeroProfilServeur
   if (aCharge && profil.Charge) {
     // Loaded already: done for its host (which may give a new name), refused to anyone else, who
     // would otherwise be told its load was done while the planning stays on another machine.
-    if (!controleur && !EstPosteHote(profil, adresse)) {
+    if (!controleur && !EstConnexionHote(profil, *connexion, adresse)) {
       // From the host's machine on another connection: the data server come back, whose former
       // connection is dead, or a second one. The holder is asked; this call waits for the answer
       // (EExecutionDifferee) and is made again once the holder was cut or has answered.
@@ -332,7 +332,7 @@ void TServiceProfilServeur::ModifierPlanningCharge(uint32_t aNumeroProfilServeur
     return;
   }
   if (profil.Charge) {
-    if (!controleur && !EstPosteHote(profil, adresse)) throw Exception(TexteDechargementAutrePoste);
+    if (!controleur && !EstConnexionHote(profil, *connexion, adresse)) throw Exception(TexteDechargementAutrePoste);
     profil.EnService = false;
   } else {
     if (!AssocierPosteHote(profil, adresse, aNomPosteHote)) throw Exception(TexteChargementAutrePoste);
@@ -356,8 +356,9 @@ void TServiceProfilServeur::ModifierPlanningEnService(uint32_t aNumeroProfilServ
   if (aEnService == profil.EnService) return;
   VerifierPasInvite();
   TypeAdresseSocketIPv4 adresse;
-  if (!AdresseAppelant(ConnexionEffective(aIdentConnexion), false, adresse)) throw Exception(TexteEmetteurInconnu);
-  if (profil.Charge && !EstPosteHote(profil, adresse)) throw Exception(TexteMiseEnServiceAutrePoste);
+  const std::optional<int32_t> connexion = ConnexionEffective(aIdentConnexion);
+  if (!AdresseAppelant(connexion, false, adresse)) throw Exception(TexteEmetteurInconnu);
+  if (profil.Charge && !EstConnexionHote(profil, *connexion, adresse)) throw Exception(TexteMiseEnServiceAutrePoste);
   profil.EnService = aEnService;
   if (aEnService) profil.HeureActivation = MaintenantDateHeure();
   Ecrire(aNumeroProfilServeur, profil);
@@ -415,6 +416,14 @@ bool TServiceProfilServeur::EstMachineHote(const TypeProfilServeur& AProfil, con
     if (!locales.empty()) adresse = locales.front();
   }
   return adresse != 0 && adresse == AProfil.AdresseHote.AdresseHote();
+}
+
+bool TServiceProfilServeur::EstConnexionHote(const TypeProfilServeur& AProfil, int32_t AIdentConnexion,
+                                             const TypeAdresseSocketIPv4& AAdresse) {
+  if (!EstPosteHote(AProfil, AAdresse)) return false;
+  const TRef<IConnexionsProfilsServeur> connexions = GetService<IConnexionsProfilsServeur>();
+  const int32_t detenteur = connexions ? connexions->DetenteurPlanning(AProfil.Ident) : 0;
+  return detenteur == 0 || detenteur == AIdentConnexion;
 }
 
 bool TServiceProfilServeur::EstPosteHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse) {

@@ -15,7 +15,9 @@
 // host's machine on another connection is either that server come back (its former connection is
 // dead) or a second one: the connection that holds the planning is asked to answer
 // (IConnexionsProfilsServeur::DetenteurRepond), and the load waits for the outcome: refused when the
-// former answers, done once it was cut for not answering (which unloads what it held). A copy of a planning (aPourCopiePlanning) may change the
+// former answers, done once it was cut for not answering (which unloads what it held). While a
+// connection holds a loaded planning, it alone is its host, whatever address another connection of
+// its machine comes from. A copy of a planning (aPourCopiePlanning) may change the
 // base from anywhere, loaded or not. Who the caller is comes from the connection the call arrived
 // on, never from a value the caller sends: while the server runs an order for a connection it
 // opens a TPorteeConnexionAppelante, and the services take the connection of the innermost scope
@@ -83,6 +85,9 @@ class IConnexionsProfilsServeur : public IInterface {
   // caller's order runs again once the check is over, the holder being cut by then, with what it
   // held unloaded, when it did not answer.
   virtual bool DetenteurRepond(uint32_t AIdentProfilServeur, int32_t AIdentAppelant) = 0;
+  // The connection that holds the loaded planning of that profile (it loaded it, and the planning is
+  // still loaded on its address); 0 when no connection holds it.
+  virtual int32_t DetenteurPlanning(uint32_t AIdentProfilServeur) = 0;
 
  protected:
   ~IConnexionsProfilsServeur() = default;
@@ -211,6 +216,12 @@ class TServiceProfilServeur : public TServiceBaseUtilisateurs, public IServicePr
   // The address is on the machine of the profile's host (its IPv4 address, a loopback address
   // standing for the machine's first local address), whatever its port.
   static bool EstMachineHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse);
+  // The caller on that connection and address is the host of the loaded planning: on the host's
+  // address (EstPosteHote) and, when a connection holds the planning, that very connection. One
+  // machine reaches the controller from several addresses (its loopback ones and its own), and
+  // another program of that machine may take the holder's port on another of them.
+  static bool EstConnexionHote(const TypeProfilServeur& AProfil, int32_t AIdentConnexion,
+                               const TypeAdresseSocketIPv4& AAdresse);
 
  protected:
   ~TServiceProfilServeur() override = default;

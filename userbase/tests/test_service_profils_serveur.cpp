@@ -45,12 +45,18 @@ class TConnexionsEssai : public TObjetInterfacable, public IConnexionsProfilsSer
     if (FDetenteur) return FDetenteur(AIdentProfil, AIdentAppelant);
     return false;
   }
+  int32_t DetenteurPlanning(uint32_t AIdentProfil) override {
+    const auto it = FDetenteursPlannings.find(AIdentProfil);
+    return it == FDetenteursPlannings.end() ? 0 : it->second;
+  }
   std::map<int32_t, TypeAdresseSocketIPv4> FAdresses;
   // The kind of each connection's peer (a data server when not given).
   std::map<int32_t, TypeGenreProcess> FGenres;
   std::vector<std::pair<int32_t, uint32_t>> FAttaches;
   std::vector<std::pair<uint32_t, int32_t>> FDemandesDetenteur;
   std::function<bool(uint32_t, int32_t)> FDetenteur;
+  // The connection holding each profile's loaded planning (none when not given).
+  std::map<uint32_t, int32_t> FDetenteursPlannings;
   std::function<void()> FPendantAppel;
 };
 
@@ -394,6 +400,43 @@ TEST_F(ServiceProfilsServeur, ChargementDepuisLaMachineDuControleur) {
   EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5001)));
   EXPECT_EQ(Appel(ConnexionBouclage, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
             AucuneServiceProfilsServeur);
+}
+
+// A data server on the controller's machine holds its planning over loopback: another program of
+// that machine reaches the controller from another of its addresses (another loopback address, or
+// the machine's own) with the holder's port. While the holder's connection holds the planning, that
+// one is not its host: its load waits for the holder's check (refused once the holder answered), and
+// it may not unload the planning, put it out of service or change its base. The holder may.
+TEST_F(ServiceProfilsServeur, LeDetenteurSeulEstLHoteParmiLesAdressesDeSaMachine) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  ASSERT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "TITULAIRE"); }),
+            AucuneServiceProfilsServeur);
+  ASSERT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }), AucuneServiceProfilsServeur);
+  FConnexions->FDetenteursPlannings[FIdentProfil] = ConnexionBouclage;
+  FConnexions->FDetenteur = [](uint32_t, int32_t) { return true; };
+  const TypeProfilServeur avant = LireProfil();
+  const qsizetype annonces = FAnnonces.size();
+  constexpr int32_t Jumelle = 6;
+  for (const uint32_t adresse : {0x7F000002u, AdresseLocale}) {
+    SCOPED_TRACE(adresse);
+    FConnexions->FAdresses[Jumelle] = TypeAdresseSocketIPv4::Depuis(adresse, 5000);
+    ASSERT_TRUE(TServiceProfilServeur::EstPosteHote(avant, FConnexions->FAdresses[Jumelle]));
+    FConnexions->FDemandesDetenteur.clear();
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "INTRUS"); }), TexteChargementAutrePoste);
+    const std::vector<std::pair<uint32_t, int32_t>> demande = {{FIdentProfil, Jumelle}};
+    EXPECT_EQ(FConnexions->FDemandesDetenteur, demande);
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), TexteDechargementAutrePoste);
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierPlanningEnService(p, 0, false); }), TexteMiseEnServiceAutrePoste);
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierBaseAssociee(p, 0, "Autre", false); }), TexteBaseAssocieeAutrePoste);
+    EXPECT_TRUE(MemesValeurs(avant, LireProfil()));
+    EXPECT_EQ(FAnnonces.size(), annonces);
+  }
+  EXPECT_EQ(FConnexions->FAttaches.size(), 1u);
+  // The holder itself.
+  EXPECT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierBaseAssociee(p, 0, "Sienne", false); }), AucuneServiceProfilsServeur);
+  EXPECT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), AucuneServiceProfilsServeur);
+  EXPECT_FALSE(LireProfil().Charge);
 }
 
 // In this process (the server component when a data server's connection goes, the screens), the

@@ -50,6 +50,7 @@ class TConnexionsTestsUTI : public TObjetInterfacable, public IConnexionsProfils
     return true;
   }
   bool DetenteurRepond(uint32_t, int32_t) override { return false; }
+  int32_t DetenteurPlanning(uint32_t) override { return 0; }
 };
 
 std::array<int, 4> CompterArticles(TBaseXiUtilisateurs* ABase) {

@@ -36,8 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,6 +339,76 @@ TEST_F(FicheImportAscii, AnImportThatRaisesStillRefreshesAndCloses) {
   EXPECT_FALSE(Messages().first().contains(QStringLiteral("ajout")));
   EXPECT_FALSE(Messages().first().isEmpty());
   EXPECT_EQ(ParLogin("MLEROY"), 0u);
+}
+
+// A named pipe chosen in the dialog: with a program writing the lines into it, they are previewed
+// and imported (a pipe reads once: the import takes the lines the preview read); with nobody
+// writing, the window waits a moment under the wait window, then says so instead of hanging or
+// importing nothing in silence; a writer that closes without writing is a file without lines.
+TEST_F(FicheImportAscii, ANamedPipeGivesItsLinesOrSaysThatNobodyWritesToIt) {
+  const QString tube = FDossier.filePath(QStringLiteral("eleves.fifo"));
+  const QByteArray cheminTube = QFile::encodeName(tube);
+  QFile source(FFichier);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray octets = source.readAll();
+  struct Cas {
+    const char* Nom;
+    bool Ecrivain;
+    QByteArray Lignes;
+    QStringList Attendus;  // the messages, the report first
+  };
+  const QString nom = QDir::toNativeSeparators(tube);
+  const Cas cas[] = {
+      {"un programme y écrit", true, octets, {QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés")}},
+      {"personne n'y écrit", false, QByteArray(),
+       {QStringLiteral("Rien n'arrive par le tube %1 : aucun programme n'y écrit. Lancez d'abord le programme qui "
+                       "l'alimente, puis choisissez-le à nouveau.").arg(nom),
+        QStringLiteral("Aucun fichier à importer n'est ouvert : choisissez d'abord le fichier.")}},
+      {"un programme l'ouvre et le ferme", true, QByteArray(),
+       {QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\nLe fichier %1 ne contient aucune ligne à importer.").arg(nom)}},
+  };
+  DefinirDelaiAttenteTubeImport(1500);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    QFile::remove(tube);
+    ASSERT_EQ(::mkfifo(cheminTube.constData(), 0600), 0);
+    static_cast<MessagesEssai*>(FMessages.get())->Messages.clear();
+    // The writer opens the pipe (waiting for its reader), writes the lines and closes it.
+    std::atomic<bool> fini{!c.Ecrivain};
+    std::thread ecrivain;
+    if (c.Ecrivain)
+      ecrivain = std::thread([&] {
+        const int d = ::open(cheminTube.constData(), O_WRONLY | O_CLOEXEC);
+        if (d >= 0) {
+          if (!c.Lignes.isEmpty()) (void)!::write(d, c.Lignes.constData(), size_t(c.Lignes.size()));
+          ::close(d);
+        }
+        fini = true;
+      });
+    FDialogues->Reponses << tube;
+    const int32_t avant = B->GetTableUtilisateur()->NombreArticles();
+    int lignesApercu = -1;
+    DefinirObservateurFichesImport([&](QDialog* AFiche) {
+      auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+      AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+      lignesApercu = fiche->Grille()->Modele().NbLignes();
+      if (lignesApercu == 3) {
+        ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+        ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+      }
+      AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    });
+    OuvrirImportAsciiUtilisateurs(&FEcran);
+    DefinirObservateurFichesImport(nullptr);
+    // A writer still waiting for its reader (the window never opened the pipe) is let go.
+    if (!fini) ::close(::open(cheminTube.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (ecrivain.joinable()) ecrivain.join();
+    ASSERT_GE(Messages().size(), c.Attendus.size());
+    EXPECT_EQ(Messages().mid(0, c.Attendus.size()), c.Attendus);
+    EXPECT_EQ(B->GetTableUtilisateur()->NombreArticles() - avant, c.Lignes == octets ? 3 : 0);
+    EXPECT_EQ(lignesApercu, c.Lignes == octets ? 3 : 0);
+  }
+  DefinirDelaiAttenteTubeImport(30000);
 }
 
 TEST_F(FicheImportAscii, ImportWithoutAFileSaysSoAndReadsNothing) {
