@@ -56,10 +56,31 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceAttendFenetre, "Application
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceReprend, "ApplicationControleur",
                      "ApplicationControleur_RS_ServiceReprend",
                      "L'autre contrôleur est arrêté : le service démarre sur la base utilisateurs.");
-// The settings file is not read when another local user could have made or changed it.
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_S, "ApplicationControleur",
-                     "ApplicationControleur_RS_ParametresRefuses_S",
-                     "%s n'est pas un fichier de ce compte protégé en écriture : paramètres de l'application ignorés");
+// The settings file is not read when another local user could have made or changed it: why, and
+// what the administrator does about it.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresRefuses_SSS",
+                     "Le fichier de paramètres %s n'est ni lu ni modifié : %s. Les réglages de sécurité, le délai de "
+                     "verrouillage de la fenêtre et les profils de messagerie sont ceux par défaut, et leurs "
+                     "modifications ne peuvent pas être enregistrées. Pour le reprendre, le contrôleur arrêté : %s.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresAutreProprietaire_D, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresAutreProprietaire_D",
+                     "il appartient à un autre utilisateur (uid %d)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresModifiableParAutres_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresModifiableParAutres_S",
+                     "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresPasUnFichier, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresPasUnFichier",
+                     "ce n'est pas un fichier ordinaire (lien symbolique, tube nommé ou dossier)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeChown_SS, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeChown_SS",
+                     "vérifiez son contenu, puis chown %s %s");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeChmod_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeChmod_S", "chmod go-w %s");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeRemplacer_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeRemplacer_S",
+                     "mettez à la place de %s le fichier lui-même, ou retirez-le pour repartir des réglages par "
+                     "défaut");
 // A settings file that could not be read was set aside: what it held is back to its defaults (the
 // last argument, one of the texts below or empty, says what else than the security settings).
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresMisDeCote_SSSS, "ApplicationControleur",

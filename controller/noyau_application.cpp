@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <poll.h>
 #include <pwd.h>
@@ -44,6 +45,7 @@
 #include "profils_messagerie.h"
 #include "proxies_services.h"
 #include "registre.h"
+#include "registre_windows.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
 #include "service_nt.h"
@@ -58,13 +60,36 @@
 
 namespace {
 
-// The settings file may be read and written: absent, or a plain file (not a link) of this account or
-// root that nobody else may write to.
-bool FichierParametresSur(const QString& AChemin) {
+// Why the settings file may not be read nor written, with what mends it (empty: it may be, absent
+// or a plain file, not a link, of this account or root that nobody else may write to).
+QString RefusFichierParametres(const QString& AChemin) {
   struct stat etat {};
-  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return errno == ENOENT;
-  return S_ISREG(etat.st_mode) && (etat.st_uid == 0 || etat.st_uid == ::geteuid()) &&
-         (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) {
+    if (errno == ENOENT) return QString();
+    return Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_SSS), AChemin,
+                  QString::fromLocal8Bit(std::strerror(errno)),
+                  Format(LireChaine(ApplicationControleur_RS_RemedeRemplacer_S), AChemin));
+  }
+  QString raison, remede;
+  if (!S_ISREG(etat.st_mode)) {
+    raison = LireChaine(ApplicationControleur_RS_ParametresPasUnFichier);
+    remede = Format(LireChaine(ApplicationControleur_RS_RemedeRemplacer_S), AChemin);
+  } else if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) {
+    raison = Format(LireChaine(ApplicationControleur_RS_ParametresAutreProprietaire_D), int64_t(etat.st_uid));
+    const passwd* compte = ::getpwuid(::geteuid());
+    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChown_SS),
+                    compte && compte->pw_name ? QString::fromLocal8Bit(compte->pw_name) : QString::number(::geteuid()),
+                    AChemin);
+    if (etat.st_mode & (S_IWGRP | S_IWOTH))
+      remede += QStringLiteral(" ; ") + Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
+  } else if (etat.st_mode & (S_IWGRP | S_IWOTH)) {
+    raison = Format(LireChaine(ApplicationControleur_RS_ParametresModifiableParAutres_S),
+                    QStringLiteral("%1").arg(uint(etat.st_mode & 07777), 4, 8, QLatin1Char('0')));
+    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
+  } else {
+    return QString();
+  }
+  return Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_SSS), AChemin, raison, remede);
 }
 // What a settings file set aside as unreadable held besides the security settings (the lock's
 // delay, the mail profiles with their SMTP passwords), found in its bytes as far as they go: the
@@ -354,6 +379,10 @@ void TApplicationControleur::Initialiser() {
     AjouterAvertissementDemarrage(deplacement);
   }
   ChargerParametresApplication();
+  // A registry root refused as one another user could steer: its values, the server's ports among
+  // them, are the defaults for this run; said as the start's notices are, with what mends it.
+  for (const plateforme::RacineRegistre racine : {plateforme::RacineRegistre::Machine, plateforme::RacineRegistre::Utilisateur})
+    if (const QString refus = TexteRacineRegistreNonSure(racine); !refus.isEmpty()) AjouterAvertissementDemarrage(refus);
 }
 
 void TApplicationControleur::ChargerParametresApplication() {
@@ -365,26 +394,31 @@ void TApplicationControleur::ChargerParametresApplication() {
   const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(NomFichierParametresControleur());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
   // A file another local user made or may change could lower the security settings: it is neither
-  // read nor replaced, and the program runs on the built-in settings.
-  if (FichierParametresSur(fichierParametres)) {
-    const TRef<TPersistanceParametresApplicatif> parametres(
-        Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur));
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IPersistanceParametresApplicatif::IID,
-        TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(parametres.get())));
+  // read nor replaced, and the program runs on the built-in settings. The settings are still held
+  // over that file, so that every change of them is refused as not saved (taken, it would be lost
+  // at the next start without a word); the refusal is said as the start's notices are, with what
+  // it costs and how to mend it.
+  const QString refus = RefusFichierParametres(fichierParametres);
+  const TRef<TPersistanceParametresApplicatif> parametres(
+      Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur, refus));
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      IPersistanceParametresApplicatif::IID,
+      TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(parametres.get())));
+  if (!refus.isEmpty()) {
+    // Read again after a hand-over (the waiting service): said once.
+    if (!AvertissementsDemarrage().contains(refus)) {
+      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur), refus);
+      AjouterAvertissementDemarrage(refus);
+    }
+  } else if (!parametres->FichierMisDeCote().isEmpty()) {
     // An unreadable settings file was set aside: every setting it held is back to its default.
     // Said as the base's damage is: in the "Sécurité" journal, on standard error and in the
     // window's box of start-up notices, with what was lost.
-    if (!parametres->FichierMisDeCote().isEmpty()) {
-      const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSSS), fichierParametres,
-                                   parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote(),
-                                   ReglagesPerdus(parametres->FichierMisDeCote()));
-      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte);
-      AjouterAvertissementDemarrage(texte);
-    }
-  } else {
-    JournaliserDesQuePossible(CategorieJournalApplication, LireChaine(PrioriteErreur),
-                              Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres));
+    const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSSS), fichierParametres,
+                                 parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote(),
+                                 ReglagesPerdus(parametres->FichierMisDeCote()));
+    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte);
+    AjouterAvertissementDemarrage(texte);
   }
   // The inactivity watcher over these settings (the lock's delay), stopped: the window starts it
   // when a user unlocks it.
@@ -599,6 +633,10 @@ void TApplicationControleur::ActiverAuDemarrage() {
   FSecurite->SetNomDossierJournal(QStringLiteral("journaux"));
   FSecurite->SetNomSousDossierJournal(QStringLiteral("connexions_controleur"));
   FSecurite->ActualiserTimerJournal();
+  // The settings as the start wrote them: with a settings file refused, no later change of them
+  // may be taken as saved.
+  if (auto* parametres = dynamic_cast<TPersistanceParametresApplicatif*>(GetPersistanceParametresApplicatif().get()))
+    parametres->TerminerDemarrage();
   if (FServeur->GetPoigneeMain()) FServeur->GetPoigneeMain()->RechargerCles();
   // A network failure (a port taken, a name unknown) is reported; the server stays stopped and the
   // start goes on: the administrator may start it again from the window.

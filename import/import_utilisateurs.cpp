@@ -88,7 +88,14 @@ void TImportUtilisateurs::InitialiserImport(TCorrespondanceImport& ACorresp) {
     journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteInfo),
                                Format(LireChaine(SupImportUtilisateurs_RS_ImportCommence), source), QString(), 0);
   const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
-  if (gestion) FTemoin.Commencer(gestion->GetNomFichier(), source);
+  QString raison;
+  if (gestion && !gestion->GetNomFichier().isEmpty() && !FTemoin.Commencer(gestion->GetNomFichier(), source, &raison)) {
+    const QString texte = Format(LireChaine(SupImportUtilisateurs_RS_SansTemoin_SS), source, raison);
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+      journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteWarning), texte, QString(), 0);
+    else
+      qWarning("%s", qUtf8Printable(texte));
+  }
 }
 
 TBaseXiUtilisateurs* TImportUtilisateurs::Base() const {

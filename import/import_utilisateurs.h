@@ -110,6 +110,11 @@ ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_CaractereControle, "SupImportUtili
 // The journal's line at the start of a run that changes the base, with what it imports.
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportCommence, "SupImportUtilisateurs",
                      "SupImportUtilisateurs_RS_ImportCommence", "Import d'utilisateurs commencé : %s");
+// The import's witness could not be made: a crash during this import would not be told.
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_SansTemoin_SS, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_SansTemoin_SS",
+                     "Import de %s sans témoin (%s) : si le contrôleur s'arrêtait brutalement pendant cet import, le "
+                     "démarrage suivant ne pourrait pas dire jusqu'où il est allé");
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_SourceSansNom, "SupImportUtilisateurs",
                      "SupImportUtilisateurs_RS_SourceSansNom", "source sans nom");
 // What a record changed in a user: the user, its login, the fields.

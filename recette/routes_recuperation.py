@@ -74,7 +74,8 @@ class Recuperation(Journee):
          "par l'écran des utilisateurs", "etape_voie_ecran"),
         ("base-supprimee", "La base supprimée par erreur : le démarrage reprend la copie la plus récente et le dit",
          "etape_base_supprimee"),
-        ("dossier-refuse", "Un dossier de données inutilisable : la fenêtre dit ce qui ne va pas et où",
+        ("dossier-refuse", "Un dossier de données inutilisable, ou que d'autres peuvent remplacer : la fenêtre dit "
+         "ce qui ne va pas et où",
          "etape_dossier_refuse"),
         ("service", "Le service installé depuis la fenêtre de root ouvre la base du site", "etape_service"),
     ]
@@ -343,6 +344,20 @@ class Recuperation(Journee):
                 self.refus_a_la_fenetre([attendu, "chmod go-w"])
             finally:
                 os.chmod(self.donnees, 0o700)
+        # A private data folder inside a folder anyone may write to: anyone could put another in its place.
+        partage = os.path.join(self.racine, "partage")
+        dans_partage = os.path.join(partage, "donnees")
+        os.makedirs(dans_partage, mode=0o700)
+        os.chmod(partage, 0o777)
+        self.env_supplementaire = {"ORB_DOSSIER_DONNEES": dans_partage}
+        try:
+            self.demarrer_programme("dans-un-partage")
+            # Read from the screen: the words, not the temporary folder's random name.
+            self.refus_a_la_fenetre(["partage où d'autres utilisateurs peuvent écrire (droits 0777)",
+                                     "base utilisateurs refusée", "chmod go-w"])
+        finally:
+            self.env_supplementaire = {}
+            os.chmod(partage, 0o700)
         # A full data folder: a small file system of its own, filled.
         essai = subprocess.run(["unshare", "-m" if os.geteuid() == 0 else "-rm", "true"], capture_output=True)
         if essai.returncode != 0:

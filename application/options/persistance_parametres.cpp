@@ -77,6 +77,7 @@ void EnregistrerPersistanceParametres() {
                                &PersistanceParametresApplicatif_RS_FichierMisDeCote,
                                &PersistanceParametresApplicatif_RS_FichierNonMisDeCote,
                                &PersistanceParametresApplicatif_RS_NomNonDurable,
+                               &PersistanceParametresApplicatif_RS_EnregistrementRefuse_S,
                                &PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee});
 }
 
@@ -162,16 +163,24 @@ QString TPersistanceParametresApplicatif::FichierParametresParDefaut() {
 }
 
 TPersistanceParametresApplicatif::TPersistanceParametresApplicatif(const QString& AFichier,
-                                                                   const TRef<IRecuperateurConfiguration>& ARecuperateur)
+                                                                   const TRef<IRecuperateurConfiguration>& ARecuperateur,
+                                                                   const QString& ARefus)
     : TObjetInterfacable(true),
       FRecuperateur(ARecuperateur),
-      FFichier(AFichier.isEmpty() ? FichierParametresParDefaut() : AFichier) {
+      FFichier(AFichier.isEmpty() ? FichierParametresParDefaut() : AFichier),
+      FRefus(ARefus) {
   Charger();
 }
 
 void TPersistanceParametresApplicatif::Charger() {
   FDocument = QDomDocument();
   FDocumentAncien = QDomDocument();
+  if (!FRefus.isEmpty()) {
+    // Neither this file nor an earlier version's is read: the built-in settings.
+    FDocument = DocumentVide();
+    FDocumentEnregistre = FDocument.cloneNode(true).toDocument();
+    return;
+  }
   if (QFileInfo(FFichier).isFile()) {
     QDomDocument document;
     TypeErreurXML erreur;
@@ -210,6 +219,12 @@ void TPersistanceParametresApplicatif::MettreDeCote(const QString& ARaison) {
   }
 }
 
+void TPersistanceParametresApplicatif::TerminerDemarrage() {
+  if (FRefus.isEmpty() || FDemarrageTermine) return;
+  FDemarrageTermine = true;
+  FReferenceRefus = TexteXML(FDocument);
+}
+
 void TPersistanceParametresApplicatif::Recharger() {
   FFichierProtege = false;
   FMiseDeCote.clear();
@@ -222,14 +237,26 @@ QDomElement TPersistanceParametresApplicatif::GetRacine() {
 }
 
 bool TPersistanceParametresApplicatif::Enregistrer() {
-  // An unreadable file that could not be set aside is never written over.
-  if (FFichierProtege || FDocument.isNull()) return false;
   // A save that fails leaves the settings as the file holds them, in memory too: what it carried is
   // not written by a later save of another section as if it had been saved.
   const auto echec = [this] {
     FDocument = FDocumentEnregistre.cloneNode(true).toDocument();
     return false;
   };
+  // A file another account could have made is never written over. The start's saves of the built-in
+  // settings, and later ones that leave them as the start left them, change nothing the next start
+  // would not make again; any other change is not kept, and the person who made it learns why.
+  if (!FRefus.isEmpty()) {
+    if (!FDemarrageTermine || TexteXML(FDocument) == FReferenceRefus) {
+      FDocumentEnregistre = FDocument.cloneNode(true).toDocument();
+      return true;
+    }
+    GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote),
+                 Format(LireChaine(PersistanceParametresApplicatif_RS_EnregistrementRefuse_S), FRefus));
+    return echec();
+  }
+  // An unreadable file that could not be set aside is never written over.
+  if (FFichierProtege || FDocument.isNull()) return false;
   try {
     if (TRef<IInformationApplication> info = GetInformationApplication())
       GetRacine().setAttribute(AttributVersion, info->GetVersion().EnChaine(QStringLiteral(".")));

@@ -86,8 +86,18 @@ void DefinirSignalementParametres(TypeSignalementParametres ASignalement);
 class TPersistanceParametresApplicatif : public TObjetInterfacable, public IPersistanceParametresApplicatif {
   ORB_INTERFACES(TObjetInterfacable, IPersistanceParametresApplicatif)
  public:
-  // AFichier defaults, when empty, to FichierParametresParDefaut(). Loads at once.
-  TPersistanceParametresApplicatif(const QString& AFichier, const TRef<IRecuperateurConfiguration>& ARecuperateur);
+  // AFichier defaults, when empty, to FichierParametresParDefaut(). Loads at once. ARefus, when not
+  // empty, says why the file must be neither read nor written (another account could have made or
+  // changed it): the settings are then the built-in ones. The start's own saves of them stand (the
+  // next start makes the same ones); once TerminerDemarrage has been called, a save that would
+  // change them fails with that reason, so that no change is taken as saved that the next start
+  // would not find.
+  TPersistanceParametresApplicatif(const QString& AFichier, const TRef<IRecuperateurConfiguration>& ARecuperateur,
+                                   const QString& ARefus = QString());
+  // The start has written what it writes of the settings: with a refused file, that is the
+  // reference every later save is held to.
+  void TerminerDemarrage();
+  const QString& Refus() const { return FRefus; }
 
   bool Enregistrer() override;
   void Recharger() override;
@@ -126,6 +136,11 @@ class TPersistanceParametresApplicatif : public TObjetInterfacable, public IPers
   QString FRaisonMiseDeCote;
   // Set when an unreadable file could not be set aside: it is then never written over.
   bool FFichierProtege = false;
+  // Why the file is neither read nor written (empty when it may be), and with such a file, once
+  // the start is over, the settings as the start left them (what the next start makes again).
+  QString FRefus;
+  QByteArray FReferenceRefus;
+  bool FDemarrageTermine = false;
 };
 
 // Declares this module's resource strings (called from the application library's registration).
@@ -150,6 +165,9 @@ ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_NomNonDurable, "Persista
                      "Les paramètres ont été enregistrés dans %s, mais son dossier n'a pas pu être synchronisé sur "
                      "le disque (%s) : ils sont en vigueur, mais une coupure de courant pourrait encore ramener les "
                      "précédents.");
+ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_EnregistrementRefuse_S, "PersistanceParametresApplicatif",
+                     "PersistanceParametresApplicatif_RS_EnregistrementRefuse_S",
+                     "Paramètres non enregistrés : %s");
 ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee, "PersistanceParametresApplicatif",
                      "PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee",
                      "Les paramètres d'une version précédente %s ne sont pas lus : ce n'est pas un fichier de ce "

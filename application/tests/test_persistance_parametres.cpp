@@ -260,6 +260,35 @@ TEST_F(PersistanceParametres, UnEnregistrementImpossibleRepondFaux) {
   EXPECT_EQ(Lire(FDossier.filePath(QStringLiteral("fichier"))), QByteArray("x"));
 }
 
+// A file the program may not trust (another account could have written it): nothing of it or of an
+// earlier version is read; the start's saves of the built-in settings stand without touching it;
+// after the start, a save that would change the settings fails, is said with the reason, and
+// leaves the settings in memory as they were; one that leaves them as the start did stands.
+TEST_F(PersistanceParametres, UnFichierRefuseNestNiLuNiEcritEtRefuseLesModifications) {
+  const QByteArray plante = "<?xml version=\"1.0\"?><ROOT><SECTION VERSION=\"1\">plantée</SECTION></ROOT>";
+  Ecrire(Fichier(), plante);
+  EcrireCopie(QStringLiteral("10- 4.mxcfg"));
+  TRef<TPersistanceParametresApplicatif> p(Creer<TPersistanceParametresApplicatif>(
+      Fichier(), TRef<IRecuperateurConfiguration>(Creer<TRecuperateurConfiguration>()), QStringLiteral("raison")));
+  EXPECT_TRUE(p->GetRacine().firstChildElement(QStringLiteral("SECTION")).isNull());
+  EXPECT_TRUE(p->DocumentAncien().isNull());
+  QDomElement section;
+  p->EcrireSection(QStringLiteral("DEFAUT"), 1, section, true);
+  EXPECT_TRUE(p->Enregistrer());
+  p->TerminerDemarrage();
+  EXPECT_TRUE(GSignalements.isEmpty()) << qPrintable(GSignalements.join(u'\n'));
+  EXPECT_TRUE(p->Enregistrer());
+  p->EcrireSection(QStringLiteral("CHANGEE"), 1, section, true);
+  EXPECT_FALSE(p->Enregistrer());
+  EXPECT_TRUE(p->GetRacine().firstChildElement(QStringLiteral("CHANGEE")).isNull());
+  EXPECT_FALSE(p->GetRacine().firstChildElement(QStringLiteral("DEFAUT")).isNull());
+  ASSERT_EQ(GSignalements.size(), 1);
+  EXPECT_TRUE(GSignalements[0].endsWith(QStringLiteral("Paramètres non enregistrés : raison"))) << qPrintable(GSignalements[0]);
+  p->Recharger();
+  EXPECT_TRUE(p->GetRacine().firstChildElement(QStringLiteral("SECTION")).isNull());
+  EXPECT_EQ(Lire(Fichier()), plante);
+}
+
 // Folder syncs recorded, each failing on demand.
 struct TSynchronisationsDossiers {
   static inline QStringList Dossiers;

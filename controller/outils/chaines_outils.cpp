@@ -12,7 +12,7 @@ void DeclarerChainesOutilsControleur() {
   TCatalogueChaines::Declarer({&RS_Fermer, &RS_TitreMotDePasse, &RS_CodeUtilisateur, &RS_AncienMotDePasse,
                                &RS_NouveauMotDePasse, &RS_ConfirmationNouveau, &RS_Annuler, &RS_Valider,
                                &RS_MdpNonModifiable, &RS_MdpActuelIncorrect, &RS_ConfirmationDifferente,
-                               &RS_NouveauMdpVide, &RS_JournalEchecMdp, &RS_AdresseInvalide,
+                               &RS_NouveauMdpVide, &RS_JournalEchecMdp, &RS_AdresseInvalide, &RS_ParametresNonEnregistres,
                                &RS_ErreurBaseDonnees, &RS_AucuneErreurBase, &RS_CorrectionBase,
                                &RS_AucuneCorrection, &RS_TitreRunnerTests, &RS_ExecuterRunnerTests,
                                &RS_SelectionnerEchecsRunnerTests, &RS_FermerRunnerTests,

@@ -264,7 +264,7 @@ TEST_F(DossierDonnees, UnAutreUtilisateurApprendOuEstLaBaseDuService) {
 
 // A data folder that cannot hold the base stops the start, and standard error says what is wrong
 // there and names the folder: it said only "problème fichier profils" (a full folder, a folder on a
-// read-only file system, a folder anyone may write to).
+// read-only file system, a folder anyone may write to, or one inside such a folder).
 TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
   const QString dossier = Chemin("donnees");
   ASSERT_TRUE(QDir().mkpath(dossier));
@@ -280,8 +280,10 @@ TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
     QString Preparation;  // shell commands run before the program, in its namespace
     bool Montage;
     QString Attendu;
+    QString Donnees = QString();  // the data folder when not the usual one
   };
   const QString d = Chemin("monte");
+  const QString partage = Chemin("partage") + QStringLiteral("/donnees");
   ASSERT_TRUE(QDir().mkpath(d));
   const QString copie = QStringLiteral("cp '%1/%2' '%3'/").arg(dossier, NomBase, d);
   const TypeCas cas[] = {
@@ -291,6 +293,14 @@ TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
        true, QStringLiteral("problème fichier profils : le dossier de données %1 est sur un système de fichiers monté en lecture seule").arg(d)},
       {"modifiable par tous", QStringLiteral("chmod 0777 '%1'").arg(dossier), false,
        QStringLiteral("problème fichier profils : %1 est modifiable par tous : base utilisateurs refusée (droits 0777").arg(dossier)},
+      // Private itself, in a folder anyone may write to: anyone could put another folder in its place.
+      {"dans un dossier modifiable par tous",
+       QStringLiteral("mkdir -p '%1' && chmod 0700 '%1' && chmod 0777 '%2'").arg(partage, QFileInfo(partage).path()),
+       false,
+       QStringLiteral("problème fichier profils : %1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire "
+                      "(droits 0777) et donc le remplacer : base utilisateurs refusée (chmod go-w %2")
+           .arg(partage, QFileInfo(partage).path()),
+       partage},
   };
   for (const TypeCas& c : cas) {
     SCOPED_TRACE(c.Nom);
@@ -298,7 +308,7 @@ TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
       std::cout << "cas « " << c.Nom << " » non joué : pas d'espace de noms de montage\n";
       continue;
     }
-    const QString donnees = c.Montage ? d : dossier;
+    const QString donnees = c.Montage ? d : !c.Donnees.isEmpty() ? c.Donnees : dossier;
     QProcessEnvironment e = Environnement(donnees, QString());
     QStringList arguments = ::geteuid() == 0 ? QStringList{"-m"} : QStringList{"-rm"};
     arguments << QStringLiteral("sh") << QStringLiteral("-c") << c.Preparation + QStringLiteral(" && exec \"$0\" -svc")

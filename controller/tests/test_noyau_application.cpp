@@ -3,6 +3,7 @@
 // the server's start under the core's vetoes (granted to the service, refused to a window whose
 // operator gave no password).
 
+#include "avertissements_demarrage.h"
 #include "dictionnaire_extensions.h"
 #include "gestionnaire_utilisateurs.h"
 #include "noyau_application.h"
@@ -13,6 +14,7 @@
 #include "variable_environnement_essai.h"
 
 #include <QDir>
+#include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -50,7 +53,11 @@ class ApplicationControleur_ : public ::testing::Test {
     bool ServicesApresDemarrage = false;
     bool ServicesApresArret = true;
     QString FichierParametres;  // the settings file registered while it ran
+    QString RefusParametres;    // why it was neither read nor written (empty: it was used)
+    QStringList Avertissements;  // the start's notices
   };
+  // Run once the start is over, before the stop.
+  std::function<void()> FPendant;
   Execution Executer(int AEtapeEnEchec, bool AAvecFenetre) {
     Execution e;
     TApplicationControleur* application = Creer<TApplicationControleur>();
@@ -68,8 +75,12 @@ class ApplicationControleur_ : public ::testing::Test {
     }
     e.ActifApresDemarrage = application->Serveur() && application->Serveur()->EstActif();
     e.ServicesApresDemarrage = Services();
-    if (const auto* p = dynamic_cast<const TPersistanceParametresApplicatif*>(GetPersistanceParametresApplicatif().get()))
+    if (const auto* p = dynamic_cast<const TPersistanceParametresApplicatif*>(GetPersistanceParametresApplicatif().get())) {
       e.FichierParametres = p->Fichier();
+      e.RefusParametres = p->Refus();
+    }
+    e.Avertissements = AvertissementsDemarrage();
+    if (FPendant && !e.EchecDemarrage) FPendant();
     application->Terminer();
     e.ServicesApresArret = Services();
     application->Liberer();
@@ -112,10 +123,13 @@ TEST_F(ApplicationControleur_, DemarreEtArreteDansLOrdre) {
 
 // The settings file made by a first run is read again by the next; one that anybody may write to
 // (another local user could have planted it, lowering the security settings) is neither read nor
-// replaced: the program runs on the built-in settings.
+// replaced: the program runs on the built-in settings, says so at its start with what it costs
+// and the command that mends it, and takes no change of the settings as saved (the next start
+// would not find it).
 TEST_F(ApplicationControleur_, FichierDeParametresModifiableParTousIgnore) {
   const Execution premier = Executer(-1, false);
   ASSERT_FALSE(premier.FichierParametres.isEmpty());
+  EXPECT_TRUE(premier.RefusParametres.isEmpty());
   EXPECT_EQ(Executer(-1, false).FichierParametres, premier.FichierParametres);
   QFile fichier(premier.FichierParametres);
   ASSERT_TRUE(fichier.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -126,13 +140,46 @@ TEST_F(ApplicationControleur_, FichierDeParametresModifiableParTousIgnore) {
     QFile f(premier.FichierParametres);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
+  OublierAvertissementsDemarrage();
+  bool enregistre = true;
+  FPendant = [&] {
+    const TRef<IPersistanceParametresApplicatif> p = GetPersistanceParametresApplicatif();
+    ASSERT_TRUE(p);
+    QDomElement section;
+    p->EcrireSection(QStringLiteral("ESSAI"), 1, section, true);
+    enregistre = p->Enregistrer();
+    EXPECT_TRUE(p->GetRacine().firstChildElement(QStringLiteral("ESSAI")).isNull());
+  };
   const Execution e = Executer(-1, false);
+  FPendant = nullptr;
   EXPECT_FALSE(e.EchecDemarrage);
   EXPECT_TRUE(e.ActifApresDemarrage);
-  EXPECT_TRUE(e.FichierParametres.isEmpty());
+  EXPECT_EQ(e.FichierParametres, premier.FichierParametres);
+  EXPECT_TRUE(e.RefusParametres.contains(QStringLiteral("chmod go-w ") + premier.FichierParametres))
+      << qPrintable(e.RefusParametres);
+  EXPECT_TRUE(e.RefusParametres.contains(QStringLiteral("(droits 0")));
+  EXPECT_TRUE(e.Avertissements.contains(e.RefusParametres)) << qPrintable(e.Avertissements.join(u'\n'));
+  EXPECT_FALSE(enregistre);
   QFile apres(premier.FichierParametres);
   ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
   EXPECT_EQ(apres.readAll(), plante);
+  OublierAvertissementsDemarrage();
+}
+
+// A registry root an administrator left writable by its group: its values (the server's ports
+// among them) are the defaults for the run, which the start says with the command that mends it.
+TEST_F(ApplicationControleur_, RacineDeRegistreModifiableParLeGroupeDiteAuDemarrage) {
+  const QString racine = FDossier.filePath(QStringLiteral("config/HKEY_LOCAL_MACHINE.ini"));
+  ASSERT_TRUE(QFileInfo::exists(racine));
+  ASSERT_TRUE(QFile::setPermissions(racine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ReadOther));
+  OublierAvertissementsDemarrage();
+  const Execution e = Executer(-1, false);
+  EXPECT_FALSE(e.EchecDemarrage);
+  const QStringList dits = e.Avertissements.filter(QStringLiteral("chmod go-w ") + racine);
+  ASSERT_EQ(dits.size(), 1) << qPrintable(e.Avertissements.join(u'\n'));
+  EXPECT_TRUE(dits[0].contains(QStringLiteral("ports du serveur compris")));
+  OublierAvertissementsDemarrage();
 }
 
 class EchecAuDemarrage : public ApplicationControleur_, public ::testing::WithParamInterface<int> {};

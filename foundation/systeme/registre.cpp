@@ -12,6 +12,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using plateforme::RacineRegistre;
 using plateforme::TypeValeurBrute;
 using plateforme::TypeValeurRegistre;
@@ -75,22 +78,31 @@ QString ChaineOctets(const QByteArray& AOctets) {
 QString RaisonFichierNonSur(RacineRegistre ARacine) {
   using plateforme::RaisonRefusFichierRegistre;
   const plateforme::TypeRefusFichierRegistre refus = plateforme::RefusFichierRacineRegistre(ARacine);
-  QString raison;
+  QString raison, remede;
   switch (refus.Raison) {
-    case RaisonRefusFichierRegistre::Lien: raison = Texte(SRegistreLien); break;
-    case RaisonRefusFichierRegistre::PasUnFichier: raison = Texte(SRegistrePasUnFichier); break;
-    case RaisonRefusFichierRegistre::AutreProprietaire:
-      raison = Texte(SRegistreAutreProprietaire, int64_t(refus.Proprietaire));
+    case RaisonRefusFichierRegistre::Lien:
+    case RaisonRefusFichierRegistre::PasUnFichier:
+      raison = Texte(refus.Raison == RaisonRefusFichierRegistre::Lien ? SRegistreLien : SRegistrePasUnFichier);
+      remede = Texte(SRegistreRemedeRemplacer_S, refus.Fichier);
       break;
+    case RaisonRefusFichierRegistre::AutreProprietaire: {
+      raison = Texte(SRegistreAutreProprietaire, int64_t(refus.Proprietaire));
+      const passwd* compte = ::getpwuid(::geteuid());
+      remede = Texte(SRegistreRemedeChown_SS,
+                     compte && compte->pw_name ? QString::fromLocal8Bit(compte->pw_name) : QString::number(::geteuid()),
+                     refus.Fichier);
+      break;
+    }
     case RaisonRefusFichierRegistre::ModifiableParAutres:
       raison = Texte(SRegistreModifiableParAutres, QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0')));
+      remede = Texte(SRegistreRemedeChmod_S, refus.Fichier);
       break;
     case RaisonRefusFichierRegistre::Aucune:
       // Changed since it was refused: the code's text says enough.
       return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
   }
   if (refus.Fichier != plateforme::FichierRacineRegistre(ARacine)) raison = Texte(SRegistreVerrou_SS, refus.Fichier, raison);
-  return raison;
+  return Texte(SRegistreRemede_SS, raison, remede);
 }
 
 // A root file that is refused (damaged, too large, one another user could steer) is told to the
@@ -267,6 +279,12 @@ constexpr RacineRegistre Machine = RacineRegistre::Machine;
 constexpr RacineRegistre Utilisateur = RacineRegistre::Utilisateur;
 
 }  // namespace
+
+QString TexteRacineRegistreNonSure(RacineRegistre racine) {
+  if (plateforme::RefusFichierRacineRegistre(racine).Raison == plateforme::RaisonRefusFichierRegistre::Aucune)
+    return QString();
+  return Texte(SRacineRegistreRefusee, plateforme::FichierRacineRegistre(racine), RaisonFichierNonSur(racine));
+}
 
 // ---------------------------------------------------------------------------------------------------
 // TRegistre

@@ -37,7 +37,8 @@ enum TypeOrdreLectureClefs {
 inline constexpr int TailleMaxChaineRegistre = 255;
 
 ORB_CHAINE_RESSOURCE(SRacineRegistreRefusee, "VmRegistre", "SRacineRegistreRefusee",
-                     "Fichier de registre \"%s\" refusé (%s) : ses valeurs sont ignorées jusqu'à ce qu'il soit réparé");
+                     "Fichier de registre \"%s\" refusé (%s) : ses valeurs sont ignorées (celles par défaut "
+                     "s'appliquent, ports du serveur compris) jusqu'à ce qu'il soit réparé");
 ORB_CHAINE_RESSOURCE(SRegistreLien, "VmRegistre", "SRegistreLien",
                      "c'est un lien symbolique, que d'autres utilisateurs pourraient faire pointer ailleurs");
 ORB_CHAINE_RESSOURCE(SRegistrePasUnFichier, "VmRegistre", "SRegistrePasUnFichier",
@@ -47,6 +48,13 @@ ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire, "VmRegistre", "SRegistreAutrePr
 ORB_CHAINE_RESSOURCE(SRegistreModifiableParAutres, "VmRegistre", "SRegistreModifiableParAutres",
                      "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
 ORB_CHAINE_RESSOURCE(SRegistreVerrou_SS, "VmRegistre", "SRegistreVerrou_SS", "son fichier de verrou %s : %s");
+// What mends a root file refused as one another user could steer, after its reason.
+ORB_CHAINE_RESSOURCE(SRegistreRemede_SS, "VmRegistre", "SRegistreRemede_SS", "%s ; pour le reprendre : %s");
+ORB_CHAINE_RESSOURCE(SRegistreRemedeChmod_S, "VmRegistre", "SRegistreRemedeChmod_S", "chmod go-w %s");
+ORB_CHAINE_RESSOURCE(SRegistreRemedeChown_SS, "VmRegistre", "SRegistreRemedeChown_SS",
+                     "vérifiez son contenu, puis chown %s %s");
+ORB_CHAINE_RESSOURCE(SRegistreRemedeRemplacer_S, "VmRegistre", "SRegistreRemedeRemplacer_S",
+                     "mettez à la place de %s un fichier ordinaire (le fichier lui-même pour un lien), ou retirez-le");
 ORB_CHAINE_RESSOURCE(SRegistreNonDurable, "VmRegistre", "SRegistreNonDurable",
                      "Le fichier de registre \"%s\" a été modifié, mais son dossier n'a pas pu être synchronisé "
                      "sur le disque (%s) : la modification est faite, mais une coupure de courant pourrait "
@@ -83,8 +91,16 @@ ORB_CHAINE_RESSOURCE(SErreurSysteme1450, "VmRegistre", "SErreurSysteme1450",
                      "Ressources système insuffisantes pour terminer le service demandé.");
 ORB_CHAINE_RESSOURCE(SErreurSystemeInconnue, "VmRegistre", "SErreurSystemeInconnue", "Erreur système %d.");
 
+namespace plateforme {
+enum class RacineRegistre;
+}  // namespace plateforme
+
 // The system's text for a registry error code.
 QString TexteErreurRegistre(int ACode);
+// Why the root's file (or its lock file) is refused as one another user could steer, with what
+// mends it, as the journal says it; empty when it is not refused. The start says it among its
+// notices: the values of that root (the server's ports among them) are the defaults meanwhile.
+QString TexteRacineRegistreNonSure(plateforme::RacineRegistre ARacine);
 // From now on, a change of the registry whose folder could not be synced is journalled as one
 // that a power cut may undo (called by the module's registration).
 void InstallerAvisRegistre();

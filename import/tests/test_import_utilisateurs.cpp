@@ -30,6 +30,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 class ImportUtilisateurs : public EnvironnementBaseControleur {
@@ -1077,6 +1079,22 @@ class AppelPairALaLigne : public ArretALaLigne {
 };
 
 }  // namespace
+
+// Something the program did not make holds the witness's name (a link left by hand): the import
+// runs without its witness, and the journal says so at its start, with what mends it, since a crash
+// during it would not be told at the next start.
+TEST_F(ImportUtilisateurs, AnImportWithoutItsWitnessSaysSo) {
+  const QString temoin = TTemoinImport::NomTemoin(FGestion->GetNomFichier());
+  ASSERT_EQ(::symlink("/etc/hostname", QFile::encodeName(temoin).constData()), 0);
+  FImport->SetNomSource(QStringLiteral("sans-temoin.csv"));
+  Importer(QStringLiteral("Login;Nom"), {QStringLiteral("tem1;Temoin")});
+  EXPECT_NE(ParLogin("TEM1"), 0u);
+  EXPECT_TRUE(Journalise(QStringLiteral("Import de sans-temoin.csv sans témoin (") + temoin +
+                         QStringLiteral(" existe et n'est pas un fichier du contrôleur")));
+  EXPECT_TRUE(Journalise(QStringLiteral("le démarrage suivant ne pourrait pas dire jusqu'où il est allé")));
+  EXPECT_TRUE(QFileInfo(temoin).isSymLink());
+  ::unlink(QFile::encodeName(temoin).constData());
+}
 
 // A peer's change made while the import runs is answered once it is on the disk: it never joins
 // the import's batch (which goes to the disk first), and the import's failure, the disk full at its

@@ -353,7 +353,15 @@ bool EcrireFichierNeuf(const QString& ANom, const QByteArray& AOctets) {
     errno = erreur;
     return false;
   }
-  if (!SynchroniserDossierChemin(cible.absolutePath())) return false;
+  if (!SynchroniserDossierChemin(cible.absolutePath())) {
+    // A name that may not outlive a power cut is no copy: it goes, so that the caller, seeing the
+    // name free, does not write the whole base again under the next one.
+    const int erreurDossier = errno;
+    ::unlink(nom.constData());
+    NoterErreurEcriture(erreurDossier);
+    errno = erreurDossier;
+    return false;
+  }
   return true;
 }
 

@@ -431,8 +431,9 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   // The base held open, what an earlier process cut short left beside it goes.
   SupprimerRestesAbandonnes();
   VerifierMotDePasseSuperUtilisateur();
-  // An import that a crash cut: said with how far it went, before anyone imports again.
-  SignalerImportCoupe(FNomFichier);
+  // An import that a crash cut: said with how far it went, before anyone imports again; what it
+  // kept went with a base that was missing or empty at this opening.
+  SignalerImportCoupe(FNomFichier, vide || absente);
   PublierBase();
   if (enregistrer) resultat = Enregistrer();
   return resultat;

@@ -9,8 +9,10 @@
 // the data folder or the file belongs to another local user (neither root nor this process's
 // user) or may be written by anyone but its owner (its group included, a folder with the sticky
 // bit too): another user could have put a base of their making there, renamed the base away or
-// planted files named as its copies. At stop the manager leaves the locator and is freed,
-// which closes the base without writing.
+// planted files named as its copies; and when another local user could put a folder of their own
+// in the data folder's place: a level of its path (as given or resolved) that is theirs, a link
+// included, or that lies in a folder others may write into without the sticky bit. At stop the
+// manager leaves the locator and is freed, which closes the base without writing.
 //
 // The data folder follows the system's conventions: $ORB_DOSSIER_DONNEES when set (tests and
 // packages place it there); otherwise, as a service, the state folder systemd makes for the unit
@@ -53,6 +55,26 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParTous_S, "ApplicationC
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParGroupe_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ModifiableParGroupe_S",
                      "%s est modifiable par les autres membres de son groupe : base utilisateurs refusée");
+// A level of the data folder's path that another local user could steer: a link of theirs, a folder
+// of theirs above the data folder, or a folder above it that others may write into without the
+// sticky bit.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienAutreProprietaire_SSD, "ApplicationControleur",
+                     "ApplicationControleur_RS_LienAutreProprietaire_SSD",
+                     "%s, sur le chemin du dossier de données %s, est un lien symbolique d'un autre utilisateur (uid "
+                     "%d), qui peut le faire pointer où il veut : base utilisateurs refusée (mettez à sa place le "
+                     "dossier lui-même ou un lien de root, ou choisissez un dossier de données hors de portée des "
+                     "autres utilisateurs avec ORB_DOSSIER_DONNEES)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_NiveauAutreProprietaire_SSD, "ApplicationControleur",
+                     "ApplicationControleur_RS_NiveauAutreProprietaire_SSD",
+                     "%s, sur le chemin du dossier de données %s, appartient à un autre utilisateur (uid %d), qui "
+                     "peut le remplacer : base utilisateurs refusée (choisissez un dossier de données hors de portée "
+                     "des autres utilisateurs avec ORB_DOSSIER_DONNEES)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParentModifiable_SSSSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParentModifiable_SSSSS",
+                     "%s est dans le dossier %s, où d'autres utilisateurs peuvent écrire (droits %s) et donc le "
+                     "remplacer : base utilisateurs refusée (chmod go-w %s, ou chmod +t %s pour que chacun n'y "
+                     "renomme que ce qui est à lui, ou choisissez un dossier de données hors de portée des autres "
+                     "utilisateurs avec ORB_DOSSIER_DONNEES)");
 // Why the base could not be opened or written there, when the folder is the cause (said with
 // "problème fichier profils", on standard error or in the window's box, and in the journal).
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModeDossier_SS, "ApplicationControleur",

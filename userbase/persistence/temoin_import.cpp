@@ -37,6 +37,24 @@ ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, "Temoi
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
                      "son premier lot, jusqu'à « %s » (%d lignes importées), était en cours d'enregistrement à l'arrêt "
                      "et peut avoir été gardé ; les lignes après lui n'ont pas été importées.");
+// A witness found while the base it describes is gone (missing or empty at the opening, taken back
+// from a copy kept before the import, or made anew).
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeBaseRemplacee_SS, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeBaseRemplacee_SS",
+                     "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) ; "
+                     "la base qu'il remplissait était absente ou vide à ce démarrage, et celle qui l'a remplacée "
+                     "(reprise d'une copie faite avant, ou créée par défaut) n'a aucune des lignes qu'il avait "
+                     "importées : le fichier est à importer de nouveau en entier.");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S",
+                     "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (%s) ; la base qu'il "
+                     "remplissait était absente ou vide à ce démarrage, et celle qui l'a remplacée (reprise d'une "
+                     "copie faite avant, ou créée par défaut) n'a aucune des lignes qu'il avait importées : le "
+                     "fichier est à importer de nouveau en entier.");
+// Why the witness could not be made: a file the program did not make holds its name.
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_NomPris_S, "TemoinImport", "TemoinImport_RS_NomPris_S",
+                     "%s existe et n'est pas un fichier du contrôleur (lien, fichier d'un autre compte ou pas un "
+                     "fichier ordinaire) ; retirez-le");
 ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeIllisible_S, "TemoinImport", "TemoinImport_RS_ImportCoupeIllisible_S",
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (%s) : les lignes importées n'ont "
                      "pas pu être relues ; voyez le journal de l'import commencé.");
@@ -140,9 +158,15 @@ QString TTemoinImport::NomTemoin(const QString& AFichierBase) { return AFichierB
 
 TTemoinImport::~TTemoinImport() { Terminer(); }
 
-bool TTemoinImport::Commencer(const QString& AFichierBase, const QString& ASource) {
+bool TTemoinImport::Commencer(const QString& AFichierBase, const QString& ASource, QString* ARaison) {
   Terminer();
+  if (ARaison) ARaison->clear();
   if (AFichierBase.isEmpty()) return false;
+  const auto echec = [ARaison](const QString& ATexte) {
+    if (ARaison) *ARaison = ATexte;
+    return false;
+  };
+  const auto echecSysteme = [&echec](int AErreur) { return echec(QString::fromLocal8Bit(std::strerror(AErreur))); };
   const QString nom = NomTemoin(AFichierBase);
   QByteArray image(int(PositionDebut), '\0');
   std::memcpy(image.data(), Marque, 8);
@@ -164,28 +188,32 @@ bool TTemoinImport::Commencer(const QString& AFichierBase, const QString& ASourc
   const QByteArray chemin = QFile::encodeName(nom);
   struct stat present {};
   if (::lstat(chemin.constData(), &present) == 0) {
-    if (!S_ISREG(present.st_mode) || present.st_uid != ::geteuid() || ::unlink(chemin.constData()) != 0) return false;
+    if (!S_ISREG(present.st_mode) || present.st_uid != ::geteuid())
+      return echec(Format(LireChaine(TemoinImport_RS_NomPris_S), nom));
+    if (::unlink(chemin.constData()) != 0) return echecSysteme(errno);
   }
   int d;
   do d = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   while (d < 0 && errno == EINTR);
-  if (d < 0) return false;
-  bool ecrit = true;
-  for (qsizetype fait = 0; ecrit && fait < image.size();) {
+  if (d < 0) return echecSysteme(errno);
+  int erreur = 0;
+  for (qsizetype fait = 0; !erreur && fait < image.size();) {
     const ssize_t n = ::pwrite(d, image.constData() + fait, size_t(image.size() - fait), off_t(fait));
     if (n < 0 && errno == EINTR) continue;
-    ecrit = n > 0;
-    if (ecrit) fait += n;
+    if (n <= 0) erreur = n == 0 ? ENOSPC : errno;
+    else fait += n;
   }
-  int r = -1;
-  if (ecrit) {
+  if (!erreur) {
+    int r;
     do r = ::fdatasync(d);
     while (r != 0 && errno == EINTR);
+    if (r != 0) erreur = errno;
   }
-  if (r != 0 || !SynchroniserDossierChemin(QFileInfo(nom).absolutePath())) {
+  if (!erreur && !SynchroniserDossierChemin(QFileInfo(nom).absolutePath())) erreur = errno;
+  if (erreur) {
     ::close(d);
     ::unlink(chemin.constData());
-    return false;
+    return echecSysteme(erreur);
   }
   FNom = nom;
   FDescripteur = d;
@@ -234,7 +262,7 @@ void TTemoinImport::Terminer() {
 
 // --- At the opening ------------------------------------------------------------------------------
 
-QString SignalerImportCoupe(const QString& AFichierBase) {
+QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
   if (AFichierBase.isEmpty()) return QString();
   const QString nom = TTemoinImport::NomTemoin(AFichierBase);
   const QByteArray chemin = QFile::encodeName(nom);
@@ -286,7 +314,11 @@ QString SignalerImportCoupe(const QString& AFichierBase) {
     }
   }
   QString texte;
-  if (!lu) {
+  if (ABaseRemplacee) {
+    // What the witness says was kept was kept in a base that is no longer the one in service.
+    texte = debutLu ? Format(LireChaine(TemoinImport_RS_ImportCoupeBaseRemplacee_SS), source, date)
+                    : Format(LireChaine(TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S), nom);
+  } else if (!lu) {
     texte = Format(LireChaine(TemoinImport_RS_ImportCoupeIllisible_S), debutLu ? source : nom);
   } else {
     const bool lignes = dernier.Importees > 0 || !dernier.Designation.isEmpty();
@@ -313,5 +345,7 @@ QString SignalerImportCoupe(const QString& AFichierBase) {
 void DeclarerChainesTemoinImport() {
   TCatalogueChaines::Declarer({&TemoinImport_RS_ImportCoupe_SSDS, &TemoinImport_RS_ImportCoupeSansLigne_SS,
                                &TemoinImport_RS_ImportCoupeLotEnCours_SSDSSD,
-                               &TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, &TemoinImport_RS_ImportCoupeIllisible_S});
+                               &TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, &TemoinImport_RS_ImportCoupeIllisible_S,
+                               &TemoinImport_RS_NomPris_S, &TemoinImport_RS_ImportCoupeBaseRemplacee_SS,
+                               &TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S});
 }

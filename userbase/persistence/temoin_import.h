@@ -27,8 +27,9 @@ class TTemoinImport {
   TTemoinImport& operator=(const TTemoinImport&) = delete;
 
   // The witness of an import of ASource into the base file AFichierBase, made and synced. False
-  // (and nothing written) when it cannot be made; the import goes on without it.
-  bool Commencer(const QString& AFichierBase, const QString& ASource);
+  // (and nothing written) when it cannot be made, with why in ARaison (when given): the import goes
+  // on without it, and the caller says that a crash during it would not be told.
+  bool Commencer(const QString& AFichierBase, const QString& ASource, QString* ARaison = nullptr);
   // A batch holding the lines up to ADesignationEnCours is being committed; the lines up to
   // ADesignation (AImportees of them imported) are on the disk.
   void Avancer(int32_t AImportees, const QString& ADesignation, int32_t AImporteesEnCours,
@@ -51,7 +52,9 @@ class TTemoinImport {
 
 // At the opening of the base AFichierBase: a witness an import left (a crash cut it) is said in the
 // "Import" journal and in the notices of the start, then removed. Answers the text said (empty when
-// there was none).
-QString SignalerImportCoupe(const QString& AFichierBase);
+// there was none). ABaseRemplacee: the base file was missing or empty at this opening and was taken
+// back from a kept copy or made anew, so none of what the witness says was imported is in it, and
+// that is what is said.
+QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee = false);
 
 void DeclarerChainesTemoinImport();

@@ -157,6 +157,33 @@ TEST_F(CopiesGardees, UneCopieImpossibleRefuseLOperation) {
   EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden), avant);
 }
 
+// The folder of the base cannot be synced (a dying disk): the copy before the operation cannot be
+// made to last, the operation is refused once, and the copy is tried once, not once for each
+// millisecond of its name (each a whole copy of the base on a disk that is failing).
+int SynchroniserSaufDossiers(int ADescripteur) {
+  struct stat etat {};
+  if (::fstat(ADescripteur, &etat) == 0 && S_ISDIR(etat.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fdatasync(ADescripteur);
+}
+
+TEST_F(CopiesGardees, UnDossierQuiNeSeSynchronisePasNeMultipliePasLesCopies) {
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Validé"), QStringLiteral("4600")), 0u);
+  const QStringList avant = QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden);
+  TAppelsSystemeFichier appels = AppelsSystemeFichier();
+  appels.Synchroniser = &SynchroniserSaufDossiers;
+  const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+  QString erreur;
+  const bool garde = Gestionnaire(g).GarderCopieAvantOperation(TypeOperationMassive::Import, erreur);
+  DefinirAppelsSystemeFichier(precedents);
+  EXPECT_FALSE(garde);
+  EXPECT_TRUE(erreur.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << qPrintable(erreur);
+  EXPECT_EQ(QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden), avant);
+}
+
 // A compaction's copy is the base it folded: the room of the base, never of the journal the
 // changes left (an import's, many times the base).
 TEST_F(CopiesGardees, LaCopieDUneCompactionALaTailleDeLaBase) {

@@ -18,11 +18,13 @@
 #include "exceptions.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -638,6 +640,105 @@ TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
   g = nullptr;
   ArreterBaseUtilisateurs();
   ASSERT_EQ(::chmod(dossier.constData(), modeDossier), 0);
+}
+
+// What leads to the data folder: another local user who can replace a level of its path, as given
+// or as it resolves, can put an empty folder there, where a base made anew has a super user
+// without a password. A level inside a folder others may write into without the sticky bit, a
+// level of another user or a link of theirs refuses the base before anything is read, and says
+// what mends it; a shared folder with the sticky bit, links of root or of the program's user, and
+// plain private folders start as before.
+TEST_F(GestionnaireUtilisateurs, CheminDuDossierQueDAutresPeuventRemplacerRefuse) {
+  constexpr uid_t Autre = 65534;
+  const bool root = ::geteuid() == 0;
+  const QString haut = Chemin("haut"), milieu = Chemin("haut/milieu"), donnees = Chemin("haut/milieu/donnees");
+  ASSERT_TRUE(QDir().mkpath(donnees));
+  for (const QString& d : {haut, milieu, donnees}) ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0700), 0);
+  const QString partage = Chemin("partage"), ailleurs = Chemin("partage/donnees");
+  ASSERT_TRUE(QDir().mkpath(ailleurs));
+  ASSERT_EQ(::chmod(QFile::encodeName(ailleurs).constData(), 0700), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0777), 0);
+  ASSERT_EQ(::symlink("haut/milieu", QFile::encodeName(Chemin("lien")).constData()), 0);
+  ASSERT_EQ(::symlink("partage/donnees", QFile::encodeName(Chemin("vers-partage")).constData()), 0);
+  const QString parLien = Chemin("lien/donnees");
+  qputenv("ORB_DOSSIER_DONNEES", donnees.toUtf8());
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+    g->Instancier();
+    ASSERT_TRUE(g->Ouvrir(true));
+    CreerProfil(g->GetBaseXi(), QStringLiteral("Existant"), QStringLiteral("49420"));
+  }
+  const QString base = donnees + QStringLiteral("/ZevUdaOb2012.profils");
+  const QByteArray avant = Lire(base);
+  ASSERT_FALSE(avant.isEmpty());
+  const auto droits = [](const QString& AChemin, mode_t AMode) {
+    return [=] { ASSERT_EQ(::chmod(QFile::encodeName(AChemin).constData(), AMode), 0); };
+  };
+  const struct {
+    const char* Cas;
+    bool Root;                      // needs root (a file given to another user)
+    QString Dossier;                // the data folder as given
+    std::function<void()> Preparer;
+    QStringList Attendus;           // empty: the base opens
+  } cas[] = {
+      {"chemin ordinaire", false, donnees, [] {}, {}},
+      {"parent modifiable par tous", false, donnees, droits(haut, 0777),
+       {QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)").arg(milieu, haut),
+        QStringLiteral("chmod go-w %1, ou chmod +t %1").arg(haut)}},
+      {"parent modifiable par son groupe", false, donnees, droits(milieu, 0770),
+       {QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0770)").arg(donnees, milieu)}},
+      {"parent partagé avec le bit collant", false, donnees, droits(haut, 01777), {}},
+      {"parent de groupe avec le bit collant", false, donnees, droits(milieu, 01770), {}},
+      {"niveau d'un autre utilisateur", true, donnees,
+       [&] { ASSERT_EQ(::chown(QFile::encodeName(haut).constData(), Autre, Autre), 0); },
+       {QStringLiteral("%1, sur le chemin du dossier de données %2, appartient à un autre utilisateur (uid 65534)")
+            .arg(haut, donnees),
+        QStringLiteral("ORB_DOSSIER_DONNEES")}},
+      {"lien de l'utilisateur du programme", false, parLien, [] {}, {}},
+      {"lien d'un autre utilisateur", true, parLien,
+       [&] { ASSERT_EQ(::lchown(QFile::encodeName(Chemin("lien")).constData(), Autre, Autre), 0); },
+       {QStringLiteral("%1, sur le chemin du dossier de données %2, est un lien symbolique d'un autre utilisateur "
+                       "(uid 65534)")
+            .arg(Chemin("lien"), parLien)}},
+      // The path as given is private; where it leads is not.
+      {"lien vers un dossier partagé", false, Chemin("vers-partage"), [] {},
+       {QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)")
+            .arg(QFileInfo(ailleurs).canonicalFilePath(), QFileInfo(partage).canonicalFilePath())}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    if (c.Root && !root) {
+      std::cout << "cas « " << c.Cas << " » non joué : donner un fichier à un autre utilisateur demande root\n";
+      continue;
+    }
+    Messages().clear();
+    FEvenements.clear();
+    qputenv("ORB_DOSSIER_DONNEES", c.Dossier.toUtf8());
+    c.Preparer();
+    const bool ouvert = DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr);
+    EXPECT_EQ(ouvert, c.Attendus.isEmpty()) << Messages().join(u'\n').toStdString();
+    for (const QString& attendu : c.Attendus) EXPECT_TRUE(Journalise(attendu)) << Messages().join(u'\n').toStdString();
+    if (ouvert) {
+      TRef<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs();
+      ASSERT_TRUE(g);
+      EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Existant")));
+      g = nullptr;
+      ArreterBaseUtilisateurs();
+    } else {
+      EXPECT_FALSE(GetGestionNetBaseUtilisateurs());
+      EXPECT_EQ(Lire(base), avant);
+    }
+    // Given back as it was.
+    for (const QString& d : {haut, milieu}) {
+      ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0700), 0);
+      if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(d).constData(), ::geteuid(), ::getegid()), 0);
+      }
+    }
+    if (root) {
+      ASSERT_EQ(::lchown(QFile::encodeName(Chemin("lien")).constData(), ::geteuid(), ::getegid()), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "avertissements_demarrage.h"
 #include "temoin_import.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,6 +26,9 @@ class TemoinImport : public EnvironnementBaseUtilisateurs {
     EnvironnementBaseUtilisateurs::SetUp();
     OublierAvertissementsDemarrage();
     FBase = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
+    // The base the imports fill, made as at a first start.
+    OuvrirBase();
+    OublierAvertissementsDemarrage();
   }
   void TearDown() override {
     OublierAvertissementsDemarrage();
@@ -106,6 +110,36 @@ TEST_F(TemoinImport, UnImportTueEstDitALOuvertureSuivanteAvecSesLignesGardees) {
   }
 }
 
+// An import killed after its batches, then the base deleted by mistake (or found empty): the start
+// takes back a copy kept before the import, or makes the default base. What the witness says was
+// kept is not in that base, and the start says so rather than the lines the lost base held.
+TEST_F(TemoinImport, UnImportCoupeDontLaBaseAEteRepriseEstDitCommeTel) {
+  const auto lots = [](TTemoinImport& t) {
+    t.Avancer(0, QString(), 998, QStringLiteral("Ligne 1001"));
+    t.Avancer(998, QStringLiteral("Ligne 1001"), 0, QString());
+  };
+  for (const bool avecCopie : {true, false}) {
+    SCOPED_TRACE(avecCopie ? "reprise d'une copie" : "base par défaut");
+    if (avecCopie) {
+      // As the program keeps its copies: its own, readable by nobody else.
+      ASSERT_TRUE(QFile::copy(FBase, FBase + QStringLiteral(".copie-20260110-080000-000.avant-import.bak")));
+      ASSERT_TRUE(QFile::setPermissions(FBase + QStringLiteral(".copie-20260110-080000-000.avant-import.bak"),
+                                        QFile::ReadOwner | QFile::WriteOwner));
+    }
+    Tue(lots);
+    ASSERT_TRUE(QFile::remove(FBase));
+    OublierAvertissementsDemarrage();
+    const QStringList avertissements = OuvrirBase().filter(QStringLiteral("Import d'utilisateurs interrompu"));
+    ASSERT_EQ(avertissements.size(), 1) << qPrintable(AvertissementsDemarrage().join(u'\n'));
+    EXPECT_FALSE(avertissements[0].contains(QStringLiteral("998 lignes importées"))) << qPrintable(avertissements[0]);
+    EXPECT_TRUE(avertissements[0].contains(QStringLiteral("élèves 2026.csv")));
+    EXPECT_TRUE(avertissements[0].contains(QStringLiteral("n'a aucune des lignes qu'il avait importées"))) << qPrintable(avertissements[0]);
+    EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+    for (const QString& n : QDir(QFileInfo(FBase).absolutePath()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+      QFile::remove(QFileInfo(FBase).absolutePath() + QLatin1Char('/') + n);
+  }
+}
+
 // The slot written last torn (a power cut in its write): the other one, older, is told.
 TEST_F(TemoinImport, UnEmplacementDechireLaisseLAutre) {
   Tue([](TTemoinImport& t) {
@@ -143,10 +177,20 @@ TEST_F(TemoinImport, UnImportTermineNeLaisseRienEtUnFichierDAutruiResteEnPlace) 
   }
   EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
   EXPECT_TRUE(OuvrirBase().isEmpty());
-  // A link under the name: not followed, not removed.
+  // A link under the name: not followed, not removed; an import then goes without a witness, and
+  // is told why and what mends it.
   ASSERT_EQ(::symlink("/etc/passwd", QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData()), 0);
   EXPECT_TRUE(SignalerImportCoupe(FBase).isEmpty());
   EXPECT_TRUE(QFileInfo(TTemoinImport::NomTemoin(FBase)).isSymLink());
+  {
+    TTemoinImport t;
+    QString raison;
+    EXPECT_FALSE(t.Commencer(FBase, QStringLiteral("d.csv"), &raison));
+    EXPECT_EQ(raison, TTemoinImport::NomTemoin(FBase) +
+                          QStringLiteral(" existe et n'est pas un fichier du contrôleur (lien, fichier d'un autre "
+                                         "compte ou pas un fichier ordinaire) ; retirez-le"));
+    EXPECT_TRUE(QFileInfo(TTemoinImport::NomTemoin(FBase)).isSymLink());
+  }
   ::unlink(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData());
   if (::geteuid() == 0) {
     Tue([](TTemoinImport&) {});

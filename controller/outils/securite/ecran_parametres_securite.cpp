@@ -157,8 +157,14 @@ bool TFicheParametreSecuriteClientServeur::ChargerRessourceFiche() {
     if (SurModification) {
       SurModification(t);
     } else if (Parametres) {
-      Parametres->SetTexteParametres(t);
+      // Refused or not saved, the change is not in force: the screen never shows it as if it were.
+      const bool pris = Parametres->SetTexteParametres(t);
       Parametres->ActualiserTimerJournal();
+      if (!pris && t != Parametres->GetTexteParametres()) {
+        FEtat = TEtatEcranParametreSecurite();
+        LireTexte(Parametres->GetTexteParametres());
+        Message(LireChaine(RS_ParametresNonEnregistres));
+      }
     }
   };
   Actualiser();

@@ -106,3 +106,7 @@ class TFicheParametreSecuriteClientServeur : public TVmSkinFrame {
 };
 
 ORB_CHAINE_RESSOURCE(RS_AdresseInvalide, "EcrParametreSecuriteClientServeur", "RS_AdresseInvalide", "Adresse invalide");
+// A change the settings could not save is not in force: the screen shows again what is.
+ORB_CHAINE_RESSOURCE(RS_ParametresNonEnregistres, "EcrParametreSecuriteClientServeur", "RS_ParametresNonEnregistres",
+                     "Les paramètres de sécurité n'ont pas pu être enregistrés : la modification est annulée (le journal "
+                     "des événements en donne la raison).");

@@ -4,10 +4,13 @@
 #include "controles_pack.h"
 #include "ecran_parametres_securite.h"
 #include "liste_securite.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -172,6 +175,46 @@ TEST_F(TEcranSecuriteTest, LectureSeuleServeurActif) {
   EXPECT_TRUE(Ecran->TrackBarNiveauSecurite->isEnabled());
   EXPECT_TRUE(Ecran->Listes[2]->isEnabled());
   EXPECT_TRUE(Envois.isEmpty());
+}
+
+// The settings cannot save (their file is one the program may not write): a range entered on the
+// screen is not in force, so the screen does not keep showing it, and says why it went.
+TEST_F(TEcranSecuriteTest, UnePlageNonEnregistreeNeResteNiEnVigueurNiALEcran) {
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const TRef<TPersistanceParametresApplicatif> persistance(Creer<TPersistanceParametresApplicatif>(
+      dossier.filePath(QStringLiteral("parametres.xcfg")), TRef<IRecuperateurConfiguration>(),
+      QStringLiteral("fichier refusé")));
+  const TRef<TParametreSecuriteClientServeur> parametres(Creer<TParametreSecuriteClientServeur>(
+      TRef<IPersistanceParametresApplicatif>(persistance.get()), true));
+  parametres->Recharger();
+  persistance->TerminerDemarrage();
+  const QString enVigueur = parametres->GetTexteParametres();
+
+  Ecran = new TFicheParametreSecuriteClientServeur;
+  Ecran->EstActif = [] { return false; };
+  Ecran->OnMessage = [this](const QString& m) { Messages << m; };
+  Ecran->Parametres = parametres.get();
+  Ecran->Construire(nullptr);
+  Ecran->show();
+  QApplication::processEvents();
+  ASSERT_EQ(Ecran->Listes[0]->NombreLignes(), 0);
+  SaisirSecurite(Ecran->Listes[0], {[](QLineEdit* e) {
+                                      QTest::keyClicks(e, QStringLiteral("10.1.1.1"));
+                                      QTest::keyClick(e, Qt::Key_Return);
+                                    },
+                                    [](QLineEdit* e) {
+                                      QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                                      QTest::keyClicks(e, QStringLiteral("10.1.1.9"));
+                                      QTest::keyClick(e, Qt::Key_Return);
+                                    }});
+  EXPECT_EQ(parametres->GetTexteParametres(), enVigueur);
+  EXPECT_EQ(Ecran->Listes[0]->NombreLignes(), 0);
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].contains(QStringLiteral("n'ont pas pu être enregistrés"))) << qPrintable(Messages[0]);
+  EXPECT_FALSE(QFileInfo::exists(dossier.filePath(QStringLiteral("parametres.xcfg"))));
+  delete Ecran;
+  Ecran = nullptr;
 }
 
 }  // namespace

@@ -390,25 +390,29 @@ TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
     std::function<void(const QString& AFichier)> Preparer;
     std::function<void(const QString& AFichier)> Reparer;
     QString Raison;
+    QString Remede = QStringLiteral("pour le reprendre : chmod go-w %1)");
   } cas[] = {
       {"tube nommé", true, false,
        [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); },
        [&](const QString& f) { QFile::remove(f); Remplacer(f, valide); },
-       QStringLiteral("(ce n'est pas un fichier ordinaire (tube nommé")},
+       QStringLiteral("(ce n'est pas un fichier ordinaire (tube nommé"),
+       QStringLiteral("pour le reprendre : mettez à la place de %1 un fichier ordinaire")},
       {"lien symbolique", true, false,
        [&](const QString& f) {
          Remplacer(f + QStringLiteral(".ailleurs"), valide);
          ASSERT_TRUE(QFile::link(f + QStringLiteral(".ailleurs"), f));
        },
        [&](const QString& f) { QFile::remove(f); Remplacer(f, valide); },
-       QStringLiteral("(c'est un lien symbolique")},
+       QStringLiteral("(c'est un lien symbolique"),
+       QStringLiteral("pour le reprendre : mettez à la place de %1 un fichier ordinaire (le fichier lui-même")},
       {"autre propriétaire", ::geteuid() == 0, false,
        [&](const QString& f) {
          Remplacer(f, valide);
          ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
        },
        [](const QString& f) { ASSERT_EQ(::chown(QFile::encodeName(f).constData(), ::geteuid(), ::getegid()), 0); },
-       QStringLiteral("(il appartient à un autre utilisateur (numéro 65534)")},
+       QStringLiteral("(il appartient à un autre utilisateur (numéro 65534)"),
+       QStringLiteral("pour le reprendre : vérifiez son contenu, puis chown root %1)")},
       {"modifiable par le groupe", true, false,
        [&](const QString& f) {
          Remplacer(f, valide);
@@ -429,7 +433,8 @@ TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
          ASSERT_EQ(::mkfifo(QFile::encodeName(f + QStringLiteral(".lock")).constData(), 0600), 0);
        },
        [](const QString& f) { QFile::remove(f + QStringLiteral(".lock")); },
-       QStringLiteral("(son fichier de verrou %1.lock : ce n'est pas un fichier ordinaire")},
+       QStringLiteral("(son fichier de verrou %1.lock : ce n'est pas un fichier ordinaire"),
+       QStringLiteral("pour le reprendre : mettez à la place de %1.lock un fichier ordinaire")},
   };
   const QString echecOuverture =
       QStringLiteral("Échec à l'ouverture de la clé de registre \"Software\\Velmora\\Essai\". Erreur #222");
@@ -476,8 +481,13 @@ TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
     EXPECT_TRUE(refus[0].contains(fichier)) << refus[0].toStdString();
     EXPECT_TRUE(refus[0].contains(c.Raison.contains(QStringLiteral("%1")) ? c.Raison.arg(fichier) : c.Raison))
         << refus[0].toStdString();
+    // What mends it, said with it; the start says the same among its notices.
+    EXPECT_TRUE(refus[0].contains(c.Remede.arg(fichier))) << refus[0].toStdString();
+    EXPECT_TRUE(refus[0].contains(QStringLiteral("ports du serveur compris"))) << refus[0].toStdString();
+    EXPECT_EQ(refus[0].trimmed(), TexteRacineRegistreNonSure(plateforme::RacineRegistre::Utilisateur));
     // Put right by hand, the file serves again, for reads and writes.
     c.Reparer(fichier);
+    EXPECT_TRUE(TexteRacineRegistreNonSure(plateforme::RacineRegistre::Utilisateur).isEmpty());
     FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("réparé"));
     EXPECT_FALSE(FRegistre.WasError()) << FRegistre.ErrorMessage().toStdString();
     EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("réparé"));
