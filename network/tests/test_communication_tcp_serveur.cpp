@@ -190,6 +190,96 @@ TEST_P(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   EXPECT_EQ(TCommunicationIp::AdresseEnTexte(client.Adresse), QStringLiteral("127.0.0.1"));
 }
 
+namespace {
+
+// What the pre-treater of the test works out: the hint and the data it saw, and where.
+struct TPretraitementEssai final : TPretraitement {
+  uint32_t Indice = 0;
+  QByteArray Donnees;
+  std::thread::id Fil;
+};
+constexpr uint32_t OrdrePretraite = 0x7778;
+class TPretraiteurEssai final : public IPretraiteurOrdres {
+ public:
+  std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
+                                                   uint32_t AIndice) override {
+    if (AOrdreID != OrdrePretraite) return nullptr;
+    if (ADonnees == "leve") throw std::runtime_error("refus");
+    auto r = std::make_shared<TPretraitementEssai>();
+    r->Indice = AIndice;
+    r->Donnees = ADonnees;
+    r->Fil = std::this_thread::get_id();
+    return r;
+  }
+};
+
+}  // namespace
+
+// The work the worker loops do ahead of the main thread reaches the handler of the very order it
+// was done for, only for the connections whose record gives a hint (read again whenever the
+// record is written, in force for the frames that follow), never on the main thread's own loop;
+// a pre-treater that raises leaves the order to be handled without.
+TEST_P(CommunicationTcpServeur, PretraitementDesBouclesSelonLIndiceDeLaConnexion) {
+  struct TypeVu {
+    QByteArray Donnees;
+    bool Pretraite = false;
+    uint32_t Indice = 0;
+    QByteArray DonneesPretraitees;
+    bool AutreFil = false;
+  };
+  std::vector<TypeVu> vus;
+  const auto principal = std::this_thread::get_id();
+  ASSERT_TRUE(FTransport->DeclarerOrdre(
+      OrdrePretraite, QStringLiteral("ORDRE_PRETRAITE"), 0, 1000,
+      [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void* ADonnees, uint32_t ATaille) {
+        TypeVu v;
+        v.Donnees = QByteArray(static_cast<const char*>(ADonnees), ATaille);
+        if (const auto* p = dynamic_cast<const TPretraitementEssai*>(FTransport->PretraitementCourant())) {
+          v.Pretraite = true;
+          v.Indice = p->Indice;
+          v.DonneesPretraitees = p->Donnees;
+          v.AutreFil = p->Fil != principal;
+        }
+        vus.push_back(v);
+        return true;
+      }));
+  FTransport->SetPretraiteur(std::make_shared<TPretraiteurEssai>(),
+                             [](const TypeClientIP& AClient) { return AClient.Host == "indice" ? 5u : 0u; });
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const auto envoyer = [&](const QByteArray& ADonnees) {
+    const size_t avant = vus.size();
+    EXPECT_TRUE(Envoyer(QStringLiteral("a"), OrdrePretraite, a, GE_Unique, ADonnees).startsWith(QStringLiteral("OK")));
+    EXPECT_TRUE(Attendre([&] { return vus.size() > avant; }));
+    return vus.empty() ? TypeVu() : vus.back();
+  };
+  // No hint yet: nothing worked out.
+  EXPECT_FALSE(envoyer("un").Pretraite);
+  Modifier(a, [](TypeClientIP& C) { C.Host = QStringLiteral("indice"); });
+  const TypeVu deux = envoyer("deux");
+  const bool boucles = NombreFils() > 0;
+  EXPECT_EQ(deux.Pretraite, boucles);
+  if (boucles) {
+    EXPECT_EQ(deux.Indice, 5u);
+    EXPECT_EQ(deux.DonneesPretraitees, QByteArray("deux"));
+    EXPECT_TRUE(deux.AutreFil);
+  }
+  // Nothing outside the handler of its order.
+  EXPECT_EQ(FTransport->PretraitementCourant(), nullptr);
+  const TypeVu leve = envoyer("leve");
+  EXPECT_FALSE(leve.Pretraite);
+  EXPECT_EQ(leve.Donnees, QByteArray("leve"));
+  // Another hint, then none.
+  Modifier(a, [](TypeClientIP& C) { C.Host = QStringLiteral("autre"); });
+  EXPECT_FALSE(envoyer("trois").Pretraite);
+  Modifier(a, [](TypeClientIP& C) { C.Host = QStringLiteral("indice"); });
+  EXPECT_EQ(envoyer("quatre").Pretraite, boucles);
+  FTransport->SetPretraiteur(nullptr, nullptr);
+  EXPECT_FALSE(envoyer("cinq").Pretraite);
+  EXPECT_EQ(vus.size(), 6u);
+  EXPECT_TRUE(FErreurs.empty());
+}
+
 TEST_P(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
   FTransport->SurFiltrerAdresse = [](const sockaddr_in&) { return false; };
   Activer();

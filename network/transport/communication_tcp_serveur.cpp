@@ -344,6 +344,26 @@ void TCommunicationTcpServeur::SynchroniserFlux(TConnexionTcp& AConnexion, const
     FBoucles->ChangerReception(&AConnexion, reception, cap);
   const TypeFormatFlux& emission = AClient.InfosFluxDonnees.Format[IndiceFluxEnvoi];
   if (differe(emission, AConnexion.FormatEmission)) FBoucles->ChangerEmission(&AConnexion, emission);
+  const uint32_t indice = FIndicePretraitement ? FIndicePretraitement(AClient) : 0;
+  if (indice != AConnexion.IndicePretraitement) FBoucles->ChangerIndicePretraitement(&AConnexion, indice);
+}
+
+void TCommunicationTcpServeur::SetPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur,
+                                              std::function<uint32_t(const TypeClientIP&)> AIndice) {
+  FPretraiteur = std::move(APretraiteur);
+  FIndicePretraitement = FPretraiteur ? std::move(AIndice) : nullptr;
+  if (!FBoucles) return;
+  FBoucles->ChangerPretraiteur(FPretraiteur);
+  // The hints of the connections already there.
+  for (const auto& [ident, connexion] : FConnexions) {
+    if (!connexion->EstOuverte()) continue;
+    const TypeClientIP* client = ClientStocke(ident);
+    const uint32_t indice = client && FIndicePretraitement && client->SocketClient == connexion.get()
+                                ? FIndicePretraitement(*client)
+                                : 0;
+    if (indice != connexion->IndicePretraitement) FBoucles->ChangerIndicePretraitement(connexion.get(), indice);
+  }
+  FBoucles->Pousser();
 }
 
 bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClientIP& AClient) {
@@ -577,9 +597,14 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
   struct TRestaurer {
     TCommunicationTcpServeur* Transport;
     QString Precedent;
-    ~TRestaurer() { Transport->SetHostLecture(Precedent); }
-  } restaurer{this, GetHostLecture()};
+    const TPretraitement* PretraitementPrecedent;
+    ~TRestaurer() {
+      Transport->SetHostLecture(Precedent);
+      Transport->FPretraitementCourant = PretraitementPrecedent;
+    }
+  } restaurer{this, GetHostLecture(), FPretraitementCourant};
   SetHostLecture(machine);
+  FPretraitementCourant = nullptr;
   if (AUnite.Genre == TUniteConnexion::TypeGenre::Erreur) {
     SignalerErreurProtocole(adresse, machine, TexteErreurDecodage(AUnite.Erreur));
     if (AUnite.TailleImpossible && ConnexionExiste(ident)) SurTailleImpossible(ident);
@@ -607,6 +632,7 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
     }
   }
   const void* donnees = ordre.DonneesIgnorees ? nullptr : ordre.Donnees.constData();
+  FPretraitementCourant = AUnite.Pretraitement.get();
   return TraiterOrdreConnexion(adresse, machine, ordre.Taille, donnees, ordre.OrdreID, ordre.Origine, ident);
 }
 
@@ -1544,6 +1570,7 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
         });
     FBoucles->SetTailleMaxReceptionTotale(FTailleMaxReceptionTotale);
     FBoucles->SetRegroupementEnvois(FRegroupementEnvois);
+    if (FPretraiteur) FBoucles->ChangerPretraiteur(FPretraiteur);
     FVersionTablePubliee = 0;
     PublierTableTailles();
     QHostAddress adresse(QHostAddress::AnyIPv4);

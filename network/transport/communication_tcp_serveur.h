@@ -275,6 +275,14 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // How long a graceful close lets the queue leave (ms; DelaiFermetureGracieuse by default).
   int GetDelaiFermetureGracieuse() const { return FDelaiFermetureGracieuse; }
   void SetDelaiFermetureGracieuse(int AValeur) { FDelaiFermetureGracieuse = std::max(AValeur, 0); }
+  // The work the worker loops do for the orders they decode before they are handled (see
+  // IPretraiteurOrdres), and each connection's hint for it, read from its record whenever the
+  // record is written (0: no work for that connection). Nil: none. The handler of an order finds
+  // what was worked out for it in PretraitementCourant, while it runs.
+  void SetPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur,
+                      std::function<uint32_t(const TypeClientIP& AClient)> AIndice);
+  const TPretraitement* PretraitementCourant() const { return FPretraitementCourant; }
+  const std::shared_ptr<IPretraiteurOrdres>& Pretraiteur() const { return FPretraiteur; }
 
   // --- hooks (all empty at creation) ---
   TSurChangementClientsConnectes SurChangementClientsConnectes;
@@ -493,6 +501,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int FNombreFilsDemande = -1;
   int FNombreFils = 0;
   bool FRegroupementEnvois = true;
+  std::shared_ptr<IPretraiteurOrdres> FPretraiteur;
+  std::function<uint32_t(const TypeClientIP&)> FIndicePretraitement;
+  const TPretraitement* FPretraitementCourant = nullptr;
   TCompteursConnexions FCompteurs;
   // The connections' loops (while active) and handles (by ident); the handles of removed
   // connections wait here for the end of the turn.

@@ -429,7 +429,9 @@ qint64 TFluxConnexion::TailleEmission() const { return FEmission->Size(); }
 // Commands and the workers
 
 struct TBouclesConnexions::TCommande {
-  enum class TypeGenre : uint8_t { Ajouter, Fermer, Reception, Emission, Ordre, Trame, Vider, Reprendre, Table };
+  enum class TypeGenre : uint8_t {
+    Ajouter, Fermer, Reception, Emission, Ordre, Trame, Vider, Reprendre, Table, Pretraiteur, Indice
+  };
   TypeGenre Genre = TypeGenre::Vider;
   int32_t Ident = 0;
   int Descripteur = -1;
@@ -437,10 +439,12 @@ struct TBouclesConnexions::TCommande {
   QByteArray Record;
   std::shared_ptr<const QByteArray> Trame;
   std::shared_ptr<const TypeTableTailles> Table;
+  std::shared_ptr<IPretraiteurOrdres> Pretraiteur;
   int64_t Compte = 0;
   TypeFormatFlux Format;          // Reception, Emission; Ajouter: the receiving one
   TypeFormatFlux FormatEmission;  // Ajouter
   uint32_t TailleMax = 0;
+  uint32_t Indice = 0;  // Indice
   uint64_t Version = 0;
   bool Valeur = false;  // Reprendre: go on; Fermer: let the queue leave first
   int Delai = 0;        // Fermer
@@ -556,6 +560,10 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       FTable = ACommande.Table;
       return;
     }
+    if (ACommande.Genre == G::Pretraiteur) {
+      FPretraiteur = std::move(ACommande.Pretraiteur);
+      return;
+    }
     if (ACommande.Genre == G::Ajouter) {
       auto flux = std::make_unique<TFluxConnexion>(ACommande.Ident, ACommande.Descripteur, ACommande.Partage,
                                                    &FBoucles.FReceptionTotale);
@@ -568,6 +576,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
         erreur = EIO;
       }
       flux->MasqueCourant = EPOLLIN;
+      flux->IndicePretraitement = ACommande.Indice;
       if (!erreur && FBoucle.Surveiller(ACommande.Descripteur, EPOLLIN, this))
         FParDescripteur[ACommande.Descripteur] = ACommande.Ident;
       else if (!erreur)
@@ -604,6 +613,9 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
           return;
         case G::Emission:
           flux->ChangerEmission(ACommande.Format);
+          return;
+        case G::Indice:
+          flux->IndicePretraitement = ACommande.Indice;
           return;
         case G::Ordre:
           flux->AjouterOrdre(ACommande.Record, FCompresseur, FZonesEmission, ACommande.Compte);
@@ -723,6 +735,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       const bool decode = DecoderUnite(AFlux, FDecodeur, unite);
       AFlux.AncrerZone();
       if (decode) {
+        Pretraiter(AFlux, unite);
         AFlux.UniteEnCours = true;
         Signaler(std::move(unite));
         return;
@@ -736,6 +749,19 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       AFlux.FinSignalee = true;
       AFlux.UniteEnCours = true;
       Signaler(UniteDeFin(AFlux.Ident(), AFlux.ErrnoFin, AFlux.ErreurEcriture));
+    }
+  }
+
+  // What the pre-treater works out for a decoded order, before the main thread has it.
+  void Pretraiter(const TFluxConnexion& AFlux, TUniteConnexion& AUnite) {
+    if (!FPretraiteur || AFlux.IndicePretraitement == 0 || AUnite.Genre != TUniteConnexion::TypeGenre::Ordre ||
+        AUnite.Ordre.DonneesIgnorees)
+      return;
+    try {
+      AUnite.Pretraitement = FPretraiteur->Pretraiter(AUnite.Ordre.OrdreID, AUnite.Ordre.Donnees, AFlux.IndicePretraitement);
+    } catch (...) {
+      // The main thread does the work itself.
+      AUnite.Pretraitement.reset();
     }
   }
 
@@ -849,6 +875,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   TZonesEmission FZonesEmission;
   QByteArray FZone;
   std::shared_ptr<const TypeTableTailles> FTable;
+  std::shared_ptr<IPretraiteurOrdres> FPretraiteur;
   std::thread FFil;
 };
 
@@ -941,6 +968,15 @@ void TBouclesConnexions::ChangerTableTailles(std::shared_ptr<const TypeTableTail
   }
 }
 
+void TBouclesConnexions::ChangerPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur) {
+  for (int i = 0; i < NombreFils(); ++i) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Pretraiteur;
+    c.Pretraiteur = APretraiteur;
+    Poster(i, std::move(c));
+  }
+}
+
 void TBouclesConnexions::Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux& AReception,
                                  uint32_t ATailleMaxReception, const TypeFormatFlux& AEmission) {
   const int32_t ident = AConnexion->Ident();
@@ -963,6 +999,7 @@ void TBouclesConnexions::Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux
     c.FormatEmission = AEmission;
     c.TailleMax = ATailleMaxReception;
     c.Version = AConnexion->VersionReception;
+    c.Indice = AConnexion->IndicePretraitement;
     Poster(fil, std::move(c));
     return;
   }
@@ -1062,6 +1099,17 @@ void TBouclesConnexions::ChangerEmission(TConnexionTcp* AConnexion, const TypeFo
   }
   const auto trouve = FPrincipales.find(AConnexion->Ident());
   if (trouve != FPrincipales.end()) trouve->second->Flux->ChangerEmission(AFormat);
+}
+
+void TBouclesConnexions::ChangerIndicePretraitement(TConnexionTcp* AConnexion, uint32_t AIndice) {
+  AConnexion->IndicePretraitement = AIndice;
+  // The main thread's own loop works nothing out ahead: it handles the orders itself.
+  if (AConnexion->FBoucle < 0) return;
+  TCommande c;
+  c.Genre = TCommande::TypeGenre::Indice;
+  c.Ident = AConnexion->Ident();
+  c.Indice = AIndice;
+  Poster(AConnexion->FBoucle, std::move(c));
 }
 
 template <typename TAjout>

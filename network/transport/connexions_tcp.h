@@ -34,6 +34,11 @@
 // never makes a loop buffer without bound. A connection a loop closes leaves its tables at once and
 // its state is freed at the end of the loop's pass (the handler that closed it may still hold it).
 //
+// A worker may also work out, for an order it decoded, what the handling of that order will need
+// and decides nothing (IPretraiteurOrdres: the search of the keys that open an identification
+// envelope); the result goes with the unit, and the main thread's handler uses it only while it
+// still holds, doing the work itself otherwise.
+//
 // Thread rules: a TFluxConnexion belongs to one loop's thread; TConnexionTcp and TBouclesConnexions'
 // public operations belong to the main thread; TPartageConnexion is what both see (atomics).
 
@@ -160,6 +165,9 @@ class TConnexionTcp {
   uint64_t VersionReception = 0;
   // The sending format last handed to the loop.
   TypeFormatFlux FormatEmission;
+  // The hint last handed to the loop for the work it does ahead of the main thread (see
+  // IPretraiteurOrdres; 0: none).
+  uint32_t IndicePretraitement = 0;
 
  private:
   friend class TBouclesConnexions;
@@ -170,6 +178,23 @@ class TConnexionTcp {
   TypeEtat FEtat = TypeEtat::Ouverte;
   int FBoucle = -1;  // the worker; -1: the main thread
   std::shared_ptr<TPartageConnexion> FPartage = std::make_shared<TPartageConnexion>();
+};
+
+// What a worker worked out for an order ahead of its handling (see IPretraiteurOrdres).
+struct TPretraitement {
+  virtual ~TPretraitement() = default;
+};
+
+// Work a worker does for the orders it decodes, before the main thread handles them: only what
+// decides nothing and reads nothing the main thread changes without the pre-treater's own care.
+// Called on the workers' threads, several at once.
+class IPretraiteurOrdres {
+ public:
+  virtual ~IPretraiteurOrdres() = default;
+  // For an order decoded from a connection whose hint the main thread set to AIndice (never 0):
+  // what goes with its unit, or nil. Whatever it raises is dropped (the unit goes without).
+  virtual std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
+                                                           uint32_t AIndice) = 0;
 };
 
 // What a loop hands the main thread.
@@ -186,6 +211,8 @@ struct TUniteConnexion {
   TypeOrdreDecode Ordre;
   // The version of the receiving state the frame was decoded with.
   uint64_t VersionReception = 0;
+  // What the worker worked out for the order (nil: nothing).
+  std::shared_ptr<const TPretraitement> Pretraitement;
   TypeDetailErreurDecodage Erreur;
   bool TailleImpossible = false;
   int Errno = 0;
@@ -275,6 +302,7 @@ class TFluxConnexion {
   uint64_t EcheanceFermeture = 0;
   bool Fermee = false;
   uint32_t MasqueCourant = 0;
+  uint32_t IndicePretraitement = 0;  // the main thread's hint for IPretraiteurOrdres (0: none)
 
  private:
   void NoterLus(qint64 ANombre);
@@ -359,6 +387,8 @@ class TBouclesConnexions {
   int64_t NombreEcrituresGroupees() const { return FEcrituresGroupees.load(); }
   // The order sizes for the workers' decoders (a new table after a declaration).
   void ChangerTableTailles(std::shared_ptr<const TypeTableTailles> ATable);
+  // The workers' pre-treater (nil: none); the main thread's own loop has none.
+  void ChangerPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur);
 
   // --- connections ---
   // Takes the descriptor (non-blocking) into a loop, with its first states.
@@ -369,6 +399,9 @@ class TBouclesConnexions {
   void Fermer(TConnexionTcp* AConnexion, bool AGracieux, int ADelaiMs);
   void ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat, uint32_t ATailleMax);
   void ChangerEmission(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat);
+  // The connection's hint for the pre-treater, in force for the frames decoded after the unit
+  // being handled.
+  void ChangerIndicePretraitement(TConnexionTcp* AConnexion, uint32_t AIndice);
   // Sends a whole inner record (compressed and enciphered by the loop), or a clear frame.
   void EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARecord);
   void EnvoyerTrame(TConnexionTcp* AConnexion, const std::shared_ptr<const QByteArray>& ATrame);
