@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -278,6 +280,80 @@ TEST_P(CommunicationTcpServeur, PretraitementDesBouclesSelonLIndiceDeLaConnexion
   EXPECT_FALSE(envoyer("cinq").Pretraite);
   EXPECT_EQ(vus.size(), 6u);
   EXPECT_TRUE(FErreurs.empty());
+}
+
+namespace {
+
+// A plain blocking client socket on loopback, for frames written from a handler.
+int ConnecterBrut(uint16_t APort) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(APort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool EcrireBrut(int AFd, const QByteArray& AOctets) {
+  return ::send(AFd, AOctets.constData(), size_t(AOctets.size()), MSG_NOSIGNAL) == AOctets.size();
+}
+
+}  // namespace
+
+// A handler that waits in a nested event loop for another connection's order gets it while it
+// waits, however the worker loops hand their units over (the main thread is taking units when
+// the handler starts, and it blocks in the nested loop).
+TEST_P(CommunicationTcpServeur, BoucleImbriqueeDansUnTraitementRecoitLesOrdresDesAutres) {
+  constexpr uint32_t OrdreAttendant = 0x7779;
+  constexpr uint32_t OrdreAttendu = 0x777A;
+  int brut = -1;
+  bool recu = false, imbrique = false, attenteFinie = false;
+  ASSERT_TRUE(FTransport->DeclarerOrdre(OrdreAttendu, QStringLiteral("ORDRE_ATTENDU"), 0, 100,
+                                        [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*, uint32_t) {
+                                          recu = true;
+                                          return true;
+                                        }));
+  ASSERT_TRUE(FTransport->DeclarerOrdre(
+      OrdreAttendant, QStringLiteral("ORDRE_ATTENDANT"), 0, 100,
+      [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*, uint32_t) {
+        // The other connection sends now; this handler waits for its order in a loop of its own,
+        // which blocks between events.
+        QByteArray trame;
+        EXPECT_TRUE(CompresserTrame(ConstruireOrdre(OrdreAttendu, {0, GE_Unique}, "y", 1), trame));
+        EXPECT_TRUE(EcrireBrut(brut, trame));
+        QEventLoop boucle;
+        QTimer delai;
+        delai.setSingleShot(true);
+        QObject::connect(&delai, &QTimer::timeout, &boucle, &QEventLoop::quit);
+        QTimer sonde;
+        QObject::connect(&sonde, &QTimer::timeout, &boucle, [&] {
+          if (recu) boucle.quit();
+        });
+        delai.start(20000);
+        sonde.start(5);
+        imbrique = true;
+        boucle.exec();
+        attenteFinie = true;
+        return true;
+      }));
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  brut = ConnecterBrut(FPort);
+  ASSERT_GE(brut, 0);
+  // The raw connection is admitted before the wait begins.
+  ASSERT_TRUE(Attendre([&] { return NombreClients() == 2; }));
+  const auto debut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreAttendant, a, GE_Unique, "x").startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return attenteFinie; }, 30000));
+  EXPECT_TRUE(imbrique);
+  EXPECT_TRUE(recu);
+  // Well before the nested loop's own limit.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count(), 15.0);
+  ::close(brut);
 }
 
 TEST_P(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {

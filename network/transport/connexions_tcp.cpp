@@ -850,11 +850,8 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       FBoucles.FUnitesSignalees = true;
     }
     FSortantes.clear();
-    if (signaler) {
-      const uint64_t un = 1;
-      while (::write(FBoucles.FSignalUnites, &un, sizeof un) < 0 && errno == EINTR) {
-      }
-    }
+    // A main thread that is taking units looks again before it waits: it needs no signal.
+    if (signaler && !FBoucles.FPrincipalAttentif.load()) FBoucles.SignalerUnites();
   }
 
   TBouclesConnexions& FBoucles;
@@ -918,12 +915,25 @@ TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AG
   FDecodeurPrincipal.SetRechercheTailleMax(FRecherche);
   FDistributeur = plateforme::TDistributeurEvenementsEpoll::DuFilCourant();
   FDebutTour = plateforme::TBoucleEpoll::MaintenantMs();
-  if (QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance())
+  QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance();
+  if (distributeur)
     QObject::connect(
         distributeur, &QAbstractEventDispatcher::awake, FContexte.get(),
-        [this] { FDebutTour = plateforme::TBoucleEpoll::MaintenantMs(); }, Qt::DirectConnection);
+        [this] {
+          FDebutTour = plateforme::TBoucleEpoll::MaintenantMs();
+          EntreePasse();
+        },
+        Qt::DirectConnection);
   FObservateurUnites = std::make_unique<TObservateurPrincipal>(*this);
   if (ANombreFils <= 0) return;
+  // On the program's own dispatcher, whose every pass begins with awake and every wait with
+  // aboutToBlock, the workers' commands are handed over at the next pass (not through a posted
+  // event), and the workers signal their units only to a main thread that is not taking units.
+  FPasseSignalee = FDistributeur && distributeur == FDistributeur;
+  if (FPasseSignalee)
+    QObject::connect(
+        distributeur, &QAbstractEventDispatcher::aboutToBlock, FContexte.get(), [this] { EntreePasse(); },
+        Qt::DirectConnection);
   FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FSignalUnites < 0) throw std::bad_alloc();
   if (!FDistributeur || !FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN, FObservateurUnites.get())) {
@@ -1418,26 +1428,59 @@ void TBouclesConnexions::Tour() {
 
 void TBouclesConnexions::Poster(int AFil, TCommande&& ACommande) {
   FCommandes[size_t(AFil)].push_back(std::move(ACommande));
-  PlanifierTour();
+  // Handed over at the latest when the main thread's loop begins its next pass (or waits).
+  if (FPasseSignalee) FPousseeAttendue = true;
+  else PlanifierTour();
 }
 
 void TBouclesConnexions::Pousser() {
+  FPousseeAttendue = false;
   for (size_t i = 0; i < FFils.size(); ++i)
     if (!FCommandes[i].empty()) FFils[i]->Recevoir(FCommandes[i]);
+}
+
+void TBouclesConnexions::EntreePasse() {
+  if (FPousseeAttendue) Pousser();
+  CesserAttention();
+}
+
+void TBouclesConnexions::SignalerUnites() {
+  const uint64_t un = 1;
+  while (::write(FSignalUnites, &un, sizeof un) < 0 && errno == EINTR) {
+  }
+}
+
+void TBouclesConnexions::CesserAttention() {
+  if (!FPrincipalAttentif.exchange(false)) return;
+  // Units published while the main thread was taking them were not signalled: they are now.
+  bool reste;
+  {
+    std::lock_guard<std::mutex> verrou(FVerrouUnites);
+    reste = !FUnitesRecues.empty();
+    if (reste) FUnitesSignalees = true;
+  }
+  if (reste) SignalerUnites();
 }
 
 void TBouclesConnexions::SurUnitesFils() {
   uint64_t valeur;
   while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
   }
-  std::vector<TUniteConnexion> recues;
-  {
-    std::lock_guard<std::mutex> verrou(FVerrouUnites);
-    recues.swap(FUnitesRecues);
-    FUnitesSignalees = false;
+  // While it takes units the main thread needs no signal for more: it looks again before it
+  // leaves (CesserAttention), and a few times over before it lets the other events pass.
+  if (FPasseSignalee) FPrincipalAttentif.store(true);
+  for (int tour = 0; tour < ToursUnitesParSignal; ++tour) {
+    std::vector<TUniteConnexion> recues;
+    {
+      std::lock_guard<std::mutex> verrou(FVerrouUnites);
+      recues.swap(FUnitesRecues);
+      FUnitesSignalees = false;
+    }
+    if (recues.empty()) break;
+    for (TUniteConnexion& u : recues) FUnitesATraiter.push_back(std::move(u));
+    TraiterUnites();
   }
-  for (TUniteConnexion& u : recues) FUnitesATraiter.push_back(std::move(u));
-  TraiterUnites();
+  CesserAttention();
 }
 
 void TBouclesConnexions::TraiterUnites() {

@@ -440,6 +440,14 @@ class TBouclesConnexions {
   void Poster(int AFil, TCommande&& ACommande);
   void SurUnitesFils();
   void TraiterUnites();
+  // The main thread's loop begins a pass or is about to wait: commands left go, and units
+  // published meanwhile are signalled.
+  void EntreePasse();
+  void CesserAttention();
+  void SignalerUnites();
+  // How many times the main thread takes the units published while it handled the previous ones
+  // before it lets its loop's other events pass.
+  static constexpr int ToursUnitesParSignal = 8;
 
   TypeGestionnaireUnite FGestionnaire;
   TypeRechercheTaille FRecherche;
@@ -473,6 +481,11 @@ class TBouclesConnexions {
   std::vector<TUniteConnexion> FUnitesRecues;
   bool FUnitesSignalees = false;
   int FSignalUnites = -1;
+  // The main thread's loop is the program's dispatcher (see the constructor); commands wait for
+  // its next pass; the main thread is taking units (the workers then publish without signalling).
+  bool FPasseSignalee = false;
+  bool FPousseeAttendue = false;
+  std::atomic<bool> FPrincipalAttentif{false};
   // The main loop's observer of the connections and of the units' descriptor.
   std::unique_ptr<TObservateurPrincipal> FObservateurUnites;
   QObject* FNotificateurUnites = nullptr;
