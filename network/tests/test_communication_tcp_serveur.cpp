@@ -1635,3 +1635,47 @@ TEST_F(CommunicationTcpServeurRelais, LAdresseDUnPairAnnonceNeGardeQueSonAdresse
 }
 
 }  // namespace
+
+// The receiving state a handler leaves (its record written several times, a login's transient
+// status among them) is the one in force for the connection's next frames, on every loop.
+TEST_P(CommunicationTcpServeur, EtatDeReceptionLaisseParUnTraitement) {
+  constexpr uint32_t OrdreEtat = 0x777B;
+  constexpr uint32_t Petit = 1000;
+  FTransport->SetTailleMaxReceptionNonAuthentifie(Petit);
+  // Each request names the status the handler leaves after a pass through "not logged in".
+  ASSERT_TRUE(FTransport->DeclarerOrdre(
+      OrdreEtat, QStringLiteral("ORDRE_ETAT"), 1, 1,
+      [&](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void* ADonnees, uint32_t) {
+        const bool logue = *static_cast<const char*>(ADonnees) == 'L';
+        Modifier(AOrigine.IdentConnexion, [](TypeClientIP& C) { C.Statut = DemandeModif; });
+        Modifier(AOrigine.IdentConnexion, [&](TypeClientIP& C) {
+          C.Authentifie = true;
+          C.Statut = logue ? AutoriseModif : DemandeModif;
+        });
+        return true;
+      }));
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const QByteArray grand = OctetsIncompressibles(3 * Petit, 3);
+  const auto envoyerGrand = [&] {
+    const size_t avant = FRecus.size();
+    const size_t erreurs = FErreurs.size();
+    EXPECT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, grand).startsWith(QStringLiteral("OK")));
+    EXPECT_TRUE(Attendre([&] { return FRecus.size() > avant || FErreurs.size() > erreurs || !FTransport->ClientStocke(a); }));
+    return FRecus.size() > avant;
+  };
+  const auto etat = [&](char AStatut) {
+    ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreEtat, a, GE_Unique, QByteArray(1, AStatut)).startsWith(QStringLiteral("OK")));
+    // Handled once the next small order comes back.
+    const size_t avant = FRecus.size();
+    ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, "p").startsWith(QStringLiteral("OK")));
+    ASSERT_TRUE(Attendre([&] { return FRecus.size() > avant; }));
+  };
+  // Logged in after a transient status: a frame past the small cap is taken.
+  etat('L');
+  EXPECT_TRUE(envoyerGrand());
+  EXPECT_TRUE(FErreurs.empty());
+  // Left not logged in: the small cap is in force for what follows.
+  etat('N');
+  EXPECT_FALSE(envoyerGrand());
+}

@@ -438,6 +438,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   bool EcrireEnregistrement(uint32_t AArticle, const TypeClientIP& AClient);
   void Compter(TConnexionTcp& AConnexion, const TypeClientIP* AClient);
   void SynchroniserFlux(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
+  // The receiving part (format, cap, the pre-treater's hint).
+  void SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   TConnexionTcp* Connexion(int32_t AIdent) const;
   // After the loop closed the descriptor of a close with a cause, or at once for one without: the
   // record goes, SurDeconnexion is called, the handle is freed at the end of the turn.
@@ -504,6 +506,12 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   std::shared_ptr<IPretraiteurOrdres> FPretraiteur;
   std::function<uint32_t(const TypeClientIP&)> FIndicePretraitement;
   const TPretraitement* FPretraitementCourant = nullptr;
+  // The connection whose frame is being handled, and whether its receiving state changed meanwhile.
+  struct TypeReceptionDifferee {
+    int32_t Ident = 0;
+    bool EnAttente = false;
+  };
+  TypeReceptionDifferee* FReceptionDifferee = nullptr;
   TCompteursConnexions FCompteurs;
   // The connections' loops (while active) and handles (by ident); the handles of removed
   // connections wait here for the end of the turn.

@@ -138,6 +138,8 @@ class TConnexionTcp {
   const QString& TexteAdresse() const { return FTexteAdresse; }
   TypeEtat Etat() const { return FEtat; }
   bool EstOuverte() const { return FEtat == TypeEtat::Ouverte; }
+  // Served by a worker loop (not the main thread's).
+  bool SurUnFil() const { return FBoucle >= 0; }
   TPartageConnexion& Partage() const { return *FPartage; }
   const std::shared_ptr<TPartageConnexion>& PartagePointeur() const { return FPartage; }
 
