@@ -672,8 +672,8 @@ void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32
 void TPoigneeMainServeur::EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse,
                                                const QString& AMachine, bool AEchec, const QString& ARaison) {
   if (TClassBlackListageClientServeur* liste = BlackListe())
-    liste->EnregistrerResultatEvenement(AEvenement, TCommunicationIp::AdresseEnTexte(AAdresse), AMachine, AEchec,
-                                        ARaison, TypeTransportEvenement::Tcp);
+    liste->EnregistrerResultatEvenement(AEvenement, ntohl(AAdresse.sin_addr.s_addr), AMachine, AEchec, ARaison,
+                                        TypeTransportEvenement::Tcp);
 }
 
 void TPoigneeMainServeur::EnregistrerEvenementPair(const QString& AEvenement, const TypeClientIP& AClient, bool AEchec,
