@@ -1068,6 +1068,7 @@ class TSlapd {
   }
 
   uint16_t Port = 0;
+  qint64 Pid() const { return FProcessus.processId(); }
 
  private:
   QString FDossier;
@@ -2008,6 +2009,17 @@ double LancerClient(const QString& AProgramme, const QStringList& AArguments, QS
   return champs[1].chopped(2).toDouble();
 }
 
+// The processor time of every thread of process APid so far (ns, the scheduler's count).
+int64_t TempsProcessus(qint64 APid) {
+  int64_t total = 0;
+  const QString dossier = QStringLiteral("/proc/%1/task").arg(APid);
+  for (const QString& tid : QDir(dossier).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(dossier + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+    if (f.open(QIODevice::ReadOnly)) total += f.readAll().split(' ').value(0).toLongLong();
+  }
+  return total;
+}
+
 // The processor time of each thread of this process so far (ns, the scheduler's count).
 std::unordered_map<int, int64_t> TempsFils() {
   std::unordered_map<int, int64_t> temps;
@@ -2415,31 +2427,68 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
     return 1;
   }
   // The floor of the whole check: the bare server on two threads sharing the server's cores, every
-  // peer on the one user it knows.
+  // peer on the one user it knows. The server's threads are those there before it.
+  std::unordered_set<int> filsServeur, filsPlancher;
+  for (const auto& [tid, t] : TempsFils()) filsServeur.insert(tid);
   TServeurPlancher plancherDeux(LoginNumero(7), MotDePasseNumero(7), 2);
+  for (const auto& [tid, t] : TempsFils())
+    if (!filsServeur.count(tid)) filsPlancher.insert(tid);
   std::printf("client indépendant %s, %d tours ; serveur : %d fil(s) de connexions ; charge de la machine au départ : "
               "%s\n",
               qPrintable(client), nombreTours, banc.FServeur->GetTransportTcp()->GetNombreFils(),
               qPrintable(ChargeMachine()));
   const QString duree = QString::number(KDureeTour), fils = QString::number(GCoeurs.NombreClients);
-  std::vector<double> logins, controles, binds, planchers;
+  // A run of the client: its rate, and the processor time per operation of the threads that served
+  // it (this process's or slapd's), which a machine shared with other work changes less than rates.
+  struct TMesure {
+    double Debit = 0;
+    double ProcesseurUs = 0;
+  };
+  const auto mesurer = [&](const QStringList& AArguments, const std::function<int64_t()>& ATemps, QString& ALigne) {
+    TMesure m;
+    const int64_t avant = ATemps();
+    m.Debit = LancerClient(client, AArguments, ALigne);
+    const int64_t apres = ATemps();
+    const double operations = ALigne.split(QLatin1Char(' ')).value(2).toDouble();
+    if (m.Debit > 0 && operations > 0) m.ProcesseurUs = 1e-3 * double(apres - avant) / operations;
+    return m;
+  };
+  const auto tempsDe = [](const std::unordered_set<int>& AFils) {
+    return [&AFils] {
+      int64_t total = 0;
+      for (const auto& [tid, t] : TempsFils())
+        if (AFils.count(tid)) total += t;
+      return total;
+    };
+  };
+  const auto tempsServeur = tempsDe(filsServeur), tempsPlancher = tempsDe(filsPlancher);
+  const auto tempsSlapd = [&slapd] { return TempsProcessus(slapd.Pid()); };
+  std::vector<double> logins, controles, binds, planchers, cpuLogins, cpuControles, cpuBinds, cpuPlanchers;
   for (int t = 0; t < nombreTours; ++t) {
     QString l1, l2, l3, l4;
-    const double l = LancerClient(client, {"logins", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "1"}, l1);
-    const double c = LancerClient(client, {"controle", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "101"}, l2);
-    const double b = LancerClient(client, {"ldap", QString::number(slapd.Port), "-t", fils, "-d", duree, "-n",
-                                           QString::number(KUtilisateurs)}, l3);
-    const double p = LancerClient(client, {"controle", QString::number(plancherDeux.Port), "-t", fils, "-d", duree,
-                                           "-u", "7", "-s", "1"}, l4);
+    const TMesure l = mesurer({"logins", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "1"}, tempsServeur, l1);
+    const TMesure c = mesurer({"controle", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "101"}, tempsServeur, l2);
+    const TMesure b = mesurer({"ldap", QString::number(slapd.Port), "-t", fils, "-d", duree, "-n",
+                               QString::number(KUtilisateurs)}, tempsSlapd, l3);
+    const TMesure p = mesurer({"controle", QString::number(plancherDeux.Port), "-t", fils, "-d", duree, "-u", "7", "-s",
+                               "1"}, tempsPlancher, l4);
     std::printf("tour %2d : logins %7.0f /s, contrôles %7.0f /s, binds slapd %7.0f /s, contrôles du plancher à deux "
                 "fils %7.0f /s ; ratios %.2f, %.2f et contrôles / plancher %.2f (charge %s)\n",
-                t + 1, l, c, b, p, b > 0 ? l / b : 0, b > 0 ? c / b : 0, p > 0 ? c / p : 0, qPrintable(ChargeMachine()));
-    if (l <= 0 || c <= 0 || b <= 0 || p <= 0)
+                t + 1, l.Debit, c.Debit, b.Debit, p.Debit, b.Debit > 0 ? l.Debit / b.Debit : 0,
+                b.Debit > 0 ? c.Debit / b.Debit : 0, p.Debit > 0 ? c.Debit / p.Debit : 0, qPrintable(ChargeMachine()));
+    std::printf("          processeur par opération : login %.1f µs, bind %.1f µs, contrôle %.1f µs, contrôle du "
+                "plancher %.1f µs\n",
+                l.ProcesseurUs, b.ProcesseurUs, c.ProcesseurUs, p.ProcesseurUs);
+    if (l.Debit <= 0 || c.Debit <= 0 || b.Debit <= 0 || p.Debit <= 0)
       std::printf("  %s | %s | %s | %s\n", qPrintable(l1), qPrintable(l2), qPrintable(l3), qPrintable(l4));
-    logins.push_back(l);
-    controles.push_back(c);
-    binds.push_back(b);
-    planchers.push_back(p);
+    logins.push_back(l.Debit);
+    controles.push_back(c.Debit);
+    binds.push_back(b.Debit);
+    planchers.push_back(p.Debit);
+    cpuLogins.push_back(l.ProcesseurUs);
+    cpuControles.push_back(c.ProcesseurUs);
+    cpuBinds.push_back(b.ProcesseurUs);
+    cpuPlanchers.push_back(p.ProcesseurUs);
   }
   std::vector<double> ratiosLogins, ratiosControles, ratiosPlancher;
   for (size_t i = 0; i < binds.size(); ++i) {
@@ -2455,8 +2504,13 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
               "(objectif >= 0.6), contrôles / binds %.2f\n",
               Mediane(logins) / std::max(Mediane(binds), 1e-9), Mediane(controles) / std::max(Mediane(planchers), 1e-9),
               Mediane(controles) / std::max(Mediane(binds), 1e-9));
-  std::printf("médiane des ratios par tour : %.2f, %.2f et %.2f ; charge de la machine à la fin : %s\n",
-              Mediane(ratiosLogins), Mediane(ratiosPlancher), Mediane(ratiosControles), qPrintable(ChargeMachine()));
+  std::printf("médiane des ratios par tour : %.2f, %.2f et %.2f\n", Mediane(ratiosLogins), Mediane(ratiosPlancher),
+              Mediane(ratiosControles));
+  std::printf("processeur par opération (médianes) : login %.1f µs, bind slapd %.1f µs (bind / login %.2f) ; contrôle "
+              "%.1f µs, contrôle du plancher %.1f µs (plancher / contrôle %.2f)\n",
+              Mediane(cpuLogins), Mediane(cpuBinds), Mediane(cpuBinds) / std::max(Mediane(cpuLogins), 1e-9),
+              Mediane(cpuControles), Mediane(cpuPlanchers), Mediane(cpuPlanchers) / std::max(Mediane(cpuControles), 1e-9));
+  std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
   return 0;
 }
 
