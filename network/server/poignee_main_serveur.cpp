@@ -439,7 +439,7 @@ uint32_t TPretraiteurIdentification::Indice(const TypeClientIP& AClient) {
 
 std::shared_ptr<const TPretraitement> TPretraiteurIdentification::Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
                                                                              uint32_t AIndice) {
-  if (AOrdreID != CM_DEMANDER_IDENTIFICATION || !FCache) return nullptr;
+  if (AOrdreID != CM_DEMANDER_IDENTIFICATION || !FCache || !FActif.load(std::memory_order_relaxed)) return nullptr;
   if (AIndice != IndiceFormeClient && AIndice != IndiceFormeServeur) return nullptr;
   // The administrative mode and a 16-byte plaintext (a 72-byte envelope) only: the other modes
   // go to the owner's hook, and other envelopes are refused before any search.
@@ -615,7 +615,9 @@ uint32_t TPoigneeMainServeur::UtilisateurDuLogin(int32_t AIdent, const TypeLogin
 
 TPoigneeMainServeur::~TPoigneeMainServeur() {
   FAbonnement.Terminer();
-  if (FTransport->Pretraiteur() == FPretraiteur) FTransport->SetPretraiteur(nullptr, nullptr);
+  // The transport may be gone already (it does not own this object): the pre-treater it may
+  // still hold stops working for nobody, without the transport being touched.
+  FPretraiteur->Desactiver();
 }
 
 bool TPoigneeMainServeur::Declarer() {

@@ -266,7 +266,8 @@ class TCacheClesIdentification {
   std::vector<uint32_t> CandidatsPossiblesPortable(const uint8_t* AEnveloppe, bool AFormeServeur) const;
   // Whether the processor's AES instructions are used.
   bool CalculRapide() const { return FServeur.Calcul() != TMagasinClesAES128::TypeCalcul::Portable; }
-  // The key stores of the two forms (the way they search, for the tests and the benchmarks).
+  // The key stores of the two forms (the way they search, for the tests and the benchmarks; not
+  // while connection loops may search them).
   TMagasinClesAES128& Magasin(bool AFormeServeur) { return AFormeServeur ? FServeur : FClient; }
 
   // The key of a first-form credentials text.
@@ -310,9 +311,12 @@ class TPretraiteurIdentification final : public IPretraiteurOrdres {
   // The hint of a connection's record: the form its kind identifies with, 0 when it searches
   // nothing (another kind, or too many failures in a row).
   static uint32_t Indice(const TypeClientIP& AClient);
+  // Its handshake is gone: nothing is searched any more.
+  void Desactiver() { FActif.store(false, std::memory_order_relaxed); }
 
  private:
   std::shared_ptr<const TCacheClesIdentification> FCache;
+  std::atomic<bool> FActif{true};
 };
 
 class TPoigneeMainServeur {

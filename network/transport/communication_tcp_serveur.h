@@ -282,7 +282,6 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void SetPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur,
                       std::function<uint32_t(const TypeClientIP& AClient)> AIndice);
   const TPretraitement* PretraitementCourant() const { return FPretraitementCourant; }
-  const std::shared_ptr<IPretraiteurOrdres>& Pretraiteur() const { return FPretraiteur; }
 
   // --- hooks (all empty at creation) ---
   TSurChangementClientsConnectes SurChangementClientsConnectes;

@@ -444,7 +444,7 @@ struct TBouclesConnexions::TCommande {
   TypeFormatFlux Format;          // Reception, Emission; Ajouter: the receiving one
   TypeFormatFlux FormatEmission;  // Ajouter
   uint32_t TailleMax = 0;
-  uint32_t Indice = 0;  // Indice
+  uint32_t Indice = 0;  // Indice, Ajouter: the connection's hint for the pre-treater
   uint64_t Version = 0;
   bool Valeur = false;  // Reprendre: go on; Fermer: let the queue leave first
   int Delai = 0;        // Fermer

@@ -21,7 +21,8 @@
 // connection's orders run one after the other. The main thread never waits for a loop: its
 // commands (sends, state changes, closes) are queued and handed over together at the end of what
 // it is doing, and the units come back through one queue that a descriptor of the main loop
-// announces.
+// announces, unless the main thread is taking units already (it then looks again before it
+// waits).
 //
 // Caps the loops enforce, with the values the main thread gives: a connection's unread bytes
 // (its frame cap plus one header and a socket read), the unread bytes of all connections together
