@@ -223,6 +223,18 @@ bool VerifierDispersion(const uint8_t* ABloc, const TypeMasqueCryptage& AMasque,
 // last block is (previous block XOR sixteen 16s) enciphered. The key stores encipher that one block
 // under every key of the form at once; the portable check deciphers the last block key by key.
 
+namespace {
+
+// The keys' versions are drawn from one counter for every cache of the process: what a loop worked
+// out with one cache's keys never passes for the work of another cache (a handshake made again on
+// the same transport) that happens to have seen as many changes.
+uint64_t NouvelleVersionCles() {
+  static std::atomic<uint64_t> derniere{0};
+  return derniere.fetch_add(1) + 1;
+}
+
+}  // namespace
+
 // A change of the keys, on the main thread (changes nest: the outermost one waits and counts).
 class TCacheClesIdentification::TEcriture {
  public:
@@ -234,7 +246,7 @@ class TCacheClesIdentification::TEcriture {
   }
   ~TEcriture() {
     if (--FCache.FProfondeurEcriture > 0) return;
-    FCache.FVersion.fetch_add(1);
+    FCache.FVersion.store(NouvelleVersionCles());
     FCache.FEcriture.store(false);
   }
   TEcriture(const TEcriture&) = delete;
@@ -248,7 +260,7 @@ TCacheClesIdentification::TypeOuvertures::~TypeOuvertures() {
   for (TypeOuverture& o : Candidats) EffacerSecret(o.Masque.data(), o.Masque.size());
 }
 
-TCacheClesIdentification::TCacheClesIdentification() = default;
+TCacheClesIdentification::TCacheClesIdentification() : FVersion(NouvelleVersionCles()) {}
 
 TCacheClesIdentification::~TCacheClesIdentification() { Effacer(); }
 

@@ -259,7 +259,8 @@ class TCacheClesIdentification {
   // opens to. False, with nothing searched, while the keys change on the main thread; a change
   // waits for the searches under way. Both sides meet on atomics only.
   bool OuvrirDepuisAutreFil(const uint8_t* AEnveloppe, bool AFormeServeur, TypeOuvertures& AOuvertures) const;
-  // Changes with every change of the keys (a load, a user created, changed or deleted).
+  // Changes with every change of the keys (a load, a user created, changed or deleted); no two
+  // caches of the process ever share a version.
   uint64_t Version() const { return FVersion.load(); }
   // The same answer through the generic cipher, key by key: what runs when the processor has no
   // AES instructions.
@@ -284,7 +285,7 @@ class TCacheClesIdentification {
   int FProfondeurEcriture = 0;  // main thread
   mutable std::atomic<int> FLecteurs{0};
   std::atomic<bool> FEcriture{false};
-  std::atomic<uint64_t> FVersion{1};
+  std::atomic<uint64_t> FVersion;
 
   TXiUtilisateur* FTable = nullptr;
   std::vector<TypeEntree> FEntrees;  // by increasing Numero

@@ -674,6 +674,17 @@ TEST_F(PoigneeMainServeur, IdentificationNePrendQueDesOuverturesValables) {
   NotifierChangementUtilisateurs(utilisateurs, GM_Modification, identCon, FBase);
   autre.Candidats = {{FCon, masque}};
   EXPECT_EQ(identifier(GP_Client, &autre).IdentUtilisateur, identStd);
+
+  // A list another cache worked out (a handshake made before this one on the same transport, its
+  // list still on the way) is never taken, whatever count of changes that cache has seen.
+  TCacheClesIdentification ancienne;
+  ancienne.Charger(utilisateurs);
+  for (int i = 0; i < 1000 && ancienne.Version() < cache.Version(); ++i) ancienne.Charger(utilisateurs);
+  EXPECT_NE(ancienne.Version(), cache.Version());
+  TCacheClesIdentification::TypeOuvertures etrangere;
+  ASSERT_TRUE(ancienne.OuvrirDepuisAutreFil(octets, false, etrangere));
+  etrangere.Candidats = {{FCon, masque}};
+  EXPECT_EQ(identifier(GP_Client, &etrangere).IdentUtilisateur, identStd);
 }
 
 // A loop's searches run beside the main thread's changes of the keys: a search sees the keys of
