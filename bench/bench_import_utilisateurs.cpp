@@ -24,6 +24,9 @@
 //   the floor of the same lines read and split alone ("plancher_ms", "ratio"): the grid's cost per
 //   column stays near that of the split from 64 columns to the cap (1,024). /51200 is a first
 //   record past the cap (a 100 KB line of separators): refused at once with its message.
+// - SuppressionGrandeBase/N: N users of a base of 100,000 deleted as the users screen deletes a
+//   range (by batches), beside the import's rate into the same base in the same run (see the
+//   function).
 
 #include "articles_initiaux.h"
 #include "base_utilisateurs_banc.h"
@@ -35,6 +38,7 @@
 #include "modele_grille_import.h"
 #include "services_utilisateurs.h"
 #include "sources_texte.h"
+#include "suppression_utilisateurs.h"
 #include "traitements_utilisateurs.h"
 #include "transaction_base.h"
 
@@ -406,8 +410,98 @@ void ImportGrandeBase(benchmark::State& AEtat) {
   AEtat.counters["Mo_passager"] = moPassager;
 }
 
+// SuppressionGrandeBase/N: a base of 100,000 users; N new users imported into it from a text
+// ("import_par_s", the import's rate), then the N users deleted through the batched deletion the
+// users screen runs on a range ("par_s", users deleted per second; the floor asked: 1,000 at
+// 100,000 users), with "x_import" the deletion's rate over the import's. Beside it, on an identical
+// base in the same iteration, the floor: the same users deleted straight from the table in one
+// transaction committed once, without the service, its rules or its notices ("sol_ms", "ratio" the
+// deletion's time over it). "avant_par_s": 500 of the users deleted one treatment (one commit) each,
+// as the screen did before, for comparison.
+void SuppressionGrandeBase(benchmark::State& AEtat) {
+  EnregistrerModulesImportBanc();
+  constexpr int32_t presents = 100000;
+  constexpr int32_t avant = 500;
+  const int32_t nombre = int32_t(AEtat.range(0));
+  const QByteArray texte = TexteImport(nombre + avant);
+  THorlogeImport::duration suppression{}, sol{}, import_{}, unParUn{};
+  int32_t supprimes = 0;
+  for (auto _ : AEtat) {
+    AEtat.PauseTiming();
+    auto base = BaseUtilisateursBanc::Ouvrir(AEtat);
+    if (!base) return;
+    PeuplerBase(*base, presents);
+    const auto debutImport = THorlogeImport::now();
+    QString rapport;
+    if (Importer(texte, rapport) != nombre + avant) {
+      AEtat.SkipWithError("import incomplet");
+      return;
+    }
+    import_ += THorlogeImport::now() - debutImport;
+    TXiUtilisateur* table = base->Base()->GetTableUtilisateur();
+    std::vector<uint32_t> idents;
+    std::vector<uint32_t> anciens;
+    for (int32_t i = 0; i < nombre + avant; ++i) {
+      const uint32_t n = table->RechercherParLogin(QStringLiteral("L%1").arg(i, 6, 10, QLatin1Char('0')));
+      TypeUtilisateur u;
+      if (!table->EssayerLire(n, u)) {
+        AEtat.SkipWithError("utilisateur importé introuvable");
+        return;
+      }
+      (i < nombre ? idents : anciens).push_back(u.Ident);
+    }
+    // Before: one treatment, one commit, per user.
+    const auto debutUnParUn = THorlogeImport::now();
+    for (const uint32_t ident : anciens) SupprimerUtilisateur(table->NumeroParIdent(ident));
+    unParUn += THorlogeImport::now() - debutUnParUn;
+    AEtat.ResumeTiming();
+    const auto debut = THorlogeImport::now();
+    const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(idents, TSuiviSuppressionUtilisateurs());
+    suppression += THorlogeImport::now() - debut;
+    AEtat.PauseTiming();
+    supprimes = bilan.Supprimes;
+    if (bilan.Supprimes != nombre || table->NombreArticles() != presents + 2) {
+      AEtat.SkipWithError("suppression incomplète");
+      return;
+    }
+    base.reset();
+    // The floor: the same users, straight from the table, one commit.
+    auto plancher = BaseUtilisateursBanc::Ouvrir(AEtat);
+    if (!plancher) return;
+    PeuplerBase(*plancher, presents);
+    if (Importer(texte, rapport) != nombre + avant) {
+      AEtat.SkipWithError("import incomplet (sol)");
+      return;
+    }
+    TXiUtilisateur* t = plancher->Base()->GetTableUtilisateur();
+    std::vector<uint32_t> numeros;
+    for (int32_t i = 0; i < nombre; ++i) numeros.push_back(t->RechercherParLogin(QStringLiteral("L%1").arg(i, 6, 10, QLatin1Char('0'))));
+    const auto debutSol = THorlogeImport::now();
+    {
+      TRef<ITransactionBase> transaction;
+      plancher->Base()->CreerTransaction(false, transaction);
+      for (const uint32_t n : numeros) t->Supprimer(n);
+      transaction->Valider();
+    }
+    sol += THorlogeImport::now() - debutSol;
+    plancher.reset();
+    AEtat.ResumeTiming();
+  }
+  const double iterations = double(AEtat.iterations());
+  CompterRatioMs(AEtat, "suppression_ms", suppression, sol);
+  const double secondes = std::chrono::duration<double>(suppression).count() / iterations;
+  const double secondesImport = std::chrono::duration<double>(import_).count() / iterations;
+  const double secondesAvant = std::chrono::duration<double>(unParUn).count() / iterations;
+  AEtat.counters["par_s"] = secondes > 0 ? double(supprimes) / secondes : 0;
+  AEtat.counters["import_par_s"] = secondesImport > 0 ? double(nombre + avant) / secondesImport : 0;
+  if (secondes > 0 && secondesImport > 0)
+    AEtat.counters["x_import"] = (double(supprimes) / secondes) / (double(nombre + avant) / secondesImport);
+  AEtat.counters["avant_par_s"] = secondesAvant > 0 ? double(avant) / secondesAvant : 0;
+}
+
 }  // namespace
 
+BENCHMARK(SuppressionGrandeBase)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImportGrandeBase)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ColonnesApercu)->Arg(64)->Arg(256)->Arg(1024)->Arg(51200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -60,11 +60,28 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ServiceReprend, "ApplicationContro
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresRefuses_S",
                      "%s n'est pas un fichier de ce compte protégé en écriture : paramètres de l'application ignorés");
-// A settings file that could not be read was set aside: the security settings are the built-in ones.
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresMisDeCote_SSS, "ApplicationControleur",
-                     "ApplicationControleur_RS_ParametresMisDeCote_SSS",
-                     "Le fichier de paramètres %s est illisible (%s) : il a été mis de côté sous le nom %s. "
-                     "Les réglages de sécurité sont revenus à leurs valeurs par défaut.");
+// A settings file that could not be read was set aside: what it held is back to its defaults (the
+// last argument, one of the texts below or empty, says what else than the security settings).
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresMisDeCote_SSSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresMisDeCote_SSSS",
+                     "Le fichier de paramètres %s est illisible (%s) : il a été mis de côté sous le nom %s, qui "
+                     "garde ce qu'il contenait. Les réglages de sécurité sont revenus à leurs valeurs par défaut%s.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ConnexionNonEnregistree_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ConnexionNonEnregistree_S",
+                     "Les paramètres de connexion n'ont pas pu être enregistrés (%s) : le contrôleur les garde "
+                     "jusqu'à son arrêt, mais le prochain démarrage reprendra les précédents.");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_PerteDelai_D, "ApplicationControleur",
+                     "ApplicationControleur_RS_PerteDelai_D",
+                     ", comme le délai de verrouillage de la fenêtre (%d s)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_PerteProfil, "ApplicationControleur",
+                     "ApplicationControleur_RS_PerteProfil",
+                     " ; le profil de messagerie qu'il contenait est perdu, avec son mot de passe SMTP");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_PerteProfils_D, "ApplicationControleur",
+                     "ApplicationControleur_RS_PerteProfils_D",
+                     " ; les %d profils de messagerie qu'il contenait sont perdus, avec leurs mots de passe SMTP");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_PerteProfilsInconnus, "ApplicationControleur",
+                     "ApplicationControleur_RS_PerteProfilsInconnus",
+                     " ; les profils de messagerie qu'il pouvait contenir sont perdus, avec leurs mots de passe SMTP");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Demarree, "ApplicationControleur", "ApplicationControleur_RS_Demarree",
                      "Application démarrée");
 

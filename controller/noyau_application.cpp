@@ -33,6 +33,9 @@
 #include "interlocuteurs_reseau.h"
 #include "journal_application.h"
 #include "journal_evenements.h"
+#include "lecture_bornee.h"
+#include "controleur_activite_utilisateur.h"
+#include "utilitaires_xml.h"
 #include "noyau_connexion.h"
 #include "noyau_droits.h"
 #include "noyau_information.h"
@@ -45,7 +48,9 @@
 #include "services_controleur.h"
 #include "service_nt.h"
 #include "services_partages.h"
+#include "trace_simple.h"
 #include "traces_reseau.h"
+#include "transaction_base.h"
 #include "service_systemd.h"
 #include "signaux.h"
 #include "traduction.h"
@@ -60,6 +65,28 @@ bool FichierParametresSur(const QString& AChemin) {
   if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return errno == ENOENT;
   return S_ISREG(etat.st_mode) && (etat.st_uid == 0 || etat.st_uid == ::geteuid()) &&
          (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+// What a settings file set aside as unreadable held besides the security settings (the lock's
+// delay, the mail profiles with their SMTP passwords), found in its bytes as far as they go: the
+// tail of the start's notice. What cannot be told from the bytes is said as possibly lost.
+QString ReglagesPerdus(const QString& AFichierMisDeCote) {
+  QFile f(AFichierMisDeCote);
+  const QByteArray octets = f.open(QIODevice::ReadOnly)
+                                ? plateforme::LireAuPlus(f, qint64(TailleMaximaleFichierXMLMo) * 1024 * 1024)
+                                : QByteArray();
+  // Without its root element, the bytes say nothing of what the file held.
+  const bool lisible = octets.contains("<ROOT");
+  QString r;
+  if (!lisible || octets.contains("<ControleurActiviteUtilisateur"))
+    r += Format(LireChaine(ApplicationControleur_RS_PerteDelai_D), int(TControleurActiviteUtilisateur::DelaiDefaut));
+  const int profils = int(octets.count("<PROFIL>") + octets.count("<PROFIL ") + octets.count("<PROFIL/>"));
+  if (!lisible)
+    r += LireChaine(ApplicationControleur_RS_PerteProfilsInconnus);
+  else if (profils == 1)
+    r += LireChaine(ApplicationControleur_RS_PerteProfil);
+  else if (profils > 1)
+    r += Format(LireChaine(ApplicationControleur_RS_PerteProfils_D), profils);
+  return r;
 }
 // A descriptor of the process itself (-1 when the system gives none): unlike its number, which may
 // be given to another process as soon as it ends, it never names anything else.
@@ -129,8 +156,6 @@ TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
 void TApplicationControleur::Demarrer() {
   Etape(EtapesDemarrage()[0]);
   TApplicationOb::Demarrer();
-  // The network's traces, at the levels the registry and the option files just read give them.
-  CreerTracesReseau();
   Etape(EtapesDemarrage()[1]);
   qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
   JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));
@@ -172,7 +197,17 @@ void TApplicationControleur::Demarrer() {
     qInfo("%s", qUtf8Printable(reprise));
     JournaliserEvenementApplication(LireChaine(PrioriteInfo), reprise);
     plateforme::NotifierGestionnaireServices(QByteArray("STATUS=") + reprise.toUtf8());
+    // The settings were read before the wait; the copy that held the place may have changed them
+    // (the security settings, the mail profiles) and saved them as it quit. Read again now that it
+    // has handed over: starting on the former values would also write them back over its own.
+    ChargerParametresApplication();
   }
+  // The network's traces, at the levels the registry and the option files just read give them,
+  // once this copy holds the controller: a copy refused above writes nothing into the files of the
+  // one that runs. They lie in the data folder, beside the base: the service may write there (its
+  // program's folder is read-only under its unit), and nobody else may read it.
+  DefinirDossierTracesProgramme(DossierDonneesControleur());
+  CreerTracesReseau();
   Etape(EtapesDemarrage()[3]);
   if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
     // The run's loop ends at once (a Qt quit would not end it), and the stop follows.
@@ -318,28 +353,32 @@ void TApplicationControleur::Initialiser() {
     // told at once, on standard error, and by the window once it is up.
     AjouterAvertissementDemarrage(deplacement);
   }
-  // The application's settings file (the security settings and the mail profiles keep their
-  // sections there), able to take over the newest earlier version's settings: the program's name
-  // with ".xcfg", in the data folder beside the user base.
+  ChargerParametresApplication();
+}
+
+void TApplicationControleur::ChargerParametresApplication() {
+  // The application's settings file (the security settings, the mail profiles and the lock's delay
+  // keep their sections there), able to take over the newest earlier version's settings: the
+  // program's name with ".xcfg", in the data folder beside the user base.
   const TRef<IRecuperateurConfiguration> recuperateur(
       static_cast<IRecuperateurConfiguration*>(Creer<TRecuperateurConfiguration>()));
   const QString fichierParametres = QDir(DossierDonneesControleur()).filePath(NomFichierParametresControleur());
   TSingletonDictionnaireExtensions::SupprimerExtension(IPersistanceParametresApplicatif::IID);
-  // A file another local user made or may change (a data folder open to all with its sticky bit is
-  // accepted) could lower the security settings: it is neither read nor replaced, and the program
-  // runs on the built-in settings.
+  // A file another local user made or may change could lower the security settings: it is neither
+  // read nor replaced, and the program runs on the built-in settings.
   if (FichierParametresSur(fichierParametres)) {
     const TRef<TPersistanceParametresApplicatif> parametres(
         Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur));
     TSingletonDictionnaireExtensions::AjouterExtension(
         IPersistanceParametresApplicatif::IID,
         TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(parametres.get())));
-    // An unreadable settings file was set aside: the security settings it held are back to their
-    // defaults. Said as the base's damage is: in the "Sécurité" journal, on standard error and in
-    // the window's box of start-up notices.
+    // An unreadable settings file was set aside: every setting it held is back to its default.
+    // Said as the base's damage is: in the "Sécurité" journal, on standard error and in the
+    // window's box of start-up notices, with what was lost.
     if (!parametres->FichierMisDeCote().isEmpty()) {
-      const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSS), fichierParametres,
-                                   parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote());
+      const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSSS), fichierParametres,
+                                   parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote(),
+                                   ReglagesPerdus(parametres->FichierMisDeCote()));
       JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte);
       AjouterAvertissementDemarrage(texte);
     }
@@ -347,7 +386,9 @@ void TApplicationControleur::Initialiser() {
     JournaliserDesQuePossible(CategorieJournalApplication, LireChaine(PrioriteErreur),
                               Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_S), fichierParametres));
   }
-  // The inactivity watcher, stopped: the window starts it when a user unlocks it.
+  // The inactivity watcher over these settings (the lock's delay), stopped: the window starts it
+  // when a user unlocks it.
+  if (FControleurActivite) FControleurActivite->Arreter();
   FControleurActivite = TRef<IControleurActiviteUtilisateur>(
       static_cast<IControleurActiviteUtilisateur*>(Creer<TControleurActiviteUtilisateurControleur>(this, 180)));
   TSingletonDictionnaireExtensions::SupprimerExtension(IControleurActiviteUtilisateur::IID);
@@ -529,6 +570,9 @@ void TApplicationControleur::DemarrerBase() {
     throw Exception(raison.isEmpty() ? LireChaine(ApplicationControleur_RS_ProblemeFichierProfils)
                                      : LireChaine(ApplicationControleur_RS_ProblemeFichierProfils) +
                                            QStringLiteral(" : ") + raison);
+  // A change that can no longer be made durable stops the program the same way, whoever made it
+  // (a peer, the window's import, a screen): journalled, said, and ended with its storage status.
+  DefinirArretStockage([](const QString& ARaison) { ArreterSurPanneStockage(ARaison); });
   const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
   QString erreur;
   // A base that nobody could administer is not opened (the reason is journalled).
@@ -595,6 +639,7 @@ void TApplicationControleur::Terminer() {
   if (FBaseDemarree) {
     FBaseDemarree = false;
     ArreterBaseUtilisateurs();
+    DefinirArretStockage(nullptr);
   }
   FInstanciateur = nullptr;
   // 4. The interlocutors.

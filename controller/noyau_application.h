@@ -116,6 +116,9 @@ class TApplicationControleur : public TApplicationOb {
   // free (true), or until a stop is asked (false). ADescripteur: a descriptor of the holder's process, which the wait
   // closes (-1: its number alone is watched).
   bool AttendreFinDetenteur(int ADescripteur);
+  // The settings file registered (read as it now stands) and the inactivity watcher over it: at the
+  // initialisation, and again once a copy that held the place has handed over.
+  void ChargerParametresApplication();
   void Etape(const QString& ANom);
   void SurDemarrage(TObject*);
   void CreerServeur();

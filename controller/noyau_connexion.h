@@ -15,5 +15,6 @@ inline const QString CleComposantFenetreControleur = QStringLiteral("Software\\V
 // recently saved hive first); the saved auto-lock switch is returned (ADefaut when none was saved).
 bool ChargerConnexionControleur(IOperationsServeur& AServeur, bool ADefaut);
 // Writes the date of the save, the UDP option and port, the TCP port and the auto-lock switch in
-// both hives, and removes the obsolete values (nothing without a server).
+// both hives, and removes the obsolete values (nothing without a server); when neither hive could
+// take them, the journal and standard error say so.
 void EnregistrerConnexionControleur(IOperationsServeur* AServeur, bool AVerrouillageAuto);

@@ -157,8 +157,9 @@ int32_t TImport::LancerImport(TSourceImport& ASource, TCorrespondanceImport& ACo
         break;
       }
       ++n;
-      FNbTuplesLus = n;
       PreparerTuple(n, ASource, ACorresp);
+      // Counted read once it is about to be (a failure of PreparerTuple comes before it).
+      FNbTuplesLus = n;
       InitialiserChamps();
       try {
         ASource.ImporterTuple(ACorresp);

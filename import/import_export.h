@@ -137,6 +137,14 @@ class TImport : public TImportExport {
   // The records the last run read (taken or not), and those it accepted.
   int32_t NbTuplesLus() const { return FNbTuplesLus; }
   int32_t NbTuplesAcceptes() const { return FNbTuplesAcceptes; }
+  // The records of the last run whose changes are kept, and the name of the last of them (empty
+  // when the import does not know it): what a run that a failure ended kept, nothing after it. By
+  // default every record accepted.
+  virtual int32_t NbTuplesEnregistres() const { return FNbTuplesAcceptes; }
+  virtual QString DesignationDernierEnregistre() const { return QString(); }
+  // How the journal names what a run imports (a file, a directory), set by the window.
+  const QString& NomSource() const { return FNomSource; }
+  void SetNomSource(const QString& AValeur) { FNomSource = AValeur; }
   // The program's stop was asked, or the window locked since the run began: a run stops at the
   // next record.
   static bool ArretDemande();
@@ -171,6 +179,7 @@ class TImport : public TImportExport {
   bool FInterrompuParVerrouillage = false;
   int32_t FNbTuplesLus = 0;
   int32_t FNbTuplesAcceptes = 0;
+  QString FNomSource;
 };
 
 // ---------------------------------------------------------------------------------------------

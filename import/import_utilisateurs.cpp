@@ -5,23 +5,22 @@
 #include "exceptions.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
+#include "identites_textes.h"
 #include "login_chiffre.h"
 #include "net_base_utilisateurs.h"
 #include "proprietes.h"
 #include "services_utilisateurs.h"
 #include "tables_utilisateurs.h"
 #include "traitements_utilisateurs.h"
+#include "temoin_import.h"
 #include "transaction_base.h"
-
-#include <QLocale>
+#include "journal_evenements.h"
 
 #include <exception>
 
 namespace {
 
 bool ChampImportDonne(const TChampImportString* AChamp) { return AChamp && !AChamp->Val().isEmpty(); }
-
-QString MajusculesImport(const QString& ATexte) { return QLocale().toUpper(ATexte); }
 
 }  // namespace
 
@@ -63,6 +62,12 @@ void TImportUtilisateurs::DeclarerChamps() {
 }
 
 void TImportUtilisateurs::InitialiserImport(TCorrespondanceImport& ACorresp) {
+  // A real run first keeps the base as it stands (every committed change in it): the way back to
+  // the base before the import. Without it nothing is imported.
+  if (!FEnSimulation) {
+    QString erreur;
+    if (!GarderCopieBaseAvantOperation(TypeOperationMassive::Import, erreur)) throw Exception(erreur);
+  }
   TImportAvecRapport::InitialiserImport(ACorresp);
   InitialiserTexteRapport({
       {EntiteRapportUtilisateurs, &SupImportUtilisateurs_RS_ImportCreationUnUtilisateur,
@@ -72,6 +77,18 @@ void TImportUtilisateurs::InitialiserImport(TCorrespondanceImport& ACorresp) {
        &SupImportUtilisateurs_RS_ErreurCreationPlusieursUtilisateurs, &SupImportUtilisateurs_RS_ErreurModificationUnUtilisateur,
        &SupImportUtilisateurs_RS_ErreurModificationPlusieursUtilisateurs},
   });
+  FAcceptesLot = 0;
+  FDesignationLot.clear();
+  FAcceptesValides = 0;
+  FDesignationValidee.clear();
+  FSource = nullptr;
+  if (FEnSimulation) return;
+  const QString source = NomSource().isEmpty() ? LireChaine(SupImportUtilisateurs_RS_SourceSansNom) : NomSource();
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteInfo),
+                               Format(LireChaine(SupImportUtilisateurs_RS_ImportCommence), source), QString(), 0);
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  if (gestion) FTemoin.Commencer(gestion->GetNomFichier(), source);
 }
 
 TBaseXiUtilisateurs* TImportUtilisateurs::Base() const {
@@ -107,37 +124,33 @@ void TImportUtilisateurs::Appeler(F&& AAppel) {
 
 void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {
   TImportAvecRapport::PreparerTuple(ANumeroTuple, ASource, ACorresp);
-  if (FLot && (FEnregistrementsLot >= MaxEnregistrementsLot ||
-               std::chrono::steady_clock::now() - FDebutLot >= FDureeMaxLot))
-    ValiderLot();
+  FSource = &ASource;
+  if (FLot) FLot->ValiderSiEchu();
 }
 
 void TImportUtilisateurs::FinaliserImport() {
-  TImportAvecRapport::FinaliserImport();
+  // The report's end raising does not keep the batch from the disk.
+  std::exception_ptr erreurRapport;
+  try {
+    TImportAvecRapport::FinaliserImport();
+  } catch (...) {
+    erreurRapport = std::current_exception();
+  }
   TNetBaseUtilisateurs* const base = FBaseSuspendue;
   FBaseSuspendue = nullptr;
-  try {
-    if (FLot) ValiderLot();
-  } catch (...) {
-    if (base) base->ReprendreCompactions();
-    throw;
-  }
-  if (base) base->ReprendreCompactions();
-}
-
-void TImportUtilisateurs::ValiderLot() {
-  TRef<ITransactionBase> lot = std::move(FLot);
-  FLot = nullptr;
-  FEnregistrementsLot = 0;
-  try {
-    lot->Valider();
-  } catch (...) {
-    try {
-      lot->Annuler();
-    } catch (...) {
+  std::unique_ptr<TLotTransactions> lot = std::move(FLot);
+  FSource = nullptr;
+  struct TFin {
+    TImportUtilisateurs* I;
+    TNetBaseUtilisateurs* B;
+    ~TFin() {
+      // The run is over, however it ended: nothing to tell the next start.
+      I->FTemoin.Terminer();
+      if (B) B->ReprendreCompactions();
     }
-    throw;
-  }
+  } fin{this, base};
+  if (lot) lot->Valider();
+  if (erreurRapport) std::rethrow_exception(erreurRapport);
 }
 
 bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondanceImport& ACorresp,
@@ -151,26 +164,24 @@ bool TImportUtilisateurs::ValiderTuple(int32_t /*ANumeroLigne*/, TCorrespondance
     }
   }
   if (!FLot) {
-    Base()->CreerTransaction(false, FLot);
-    FDebutLot = std::chrono::steady_clock::now();
-    FEnregistrementsLot = 0;
-  }
-  ++FEnregistrementsLot;
-  TRef<ITransactionBase> enregistrement;
-  Base()->CreerTransaction(false, enregistrement);
-  bool resultat = false;
-  try {
-    resultat = ValiderEnregistrement(ACorresp);
-  } catch (...) {
-    try {
-      enregistrement->Annuler();
-    } catch (...) {
-    }
-    throw;
+    FLot = std::make_unique<TLotTransactions>(Base(), MaxEnregistrementsLot, FDureeMaxLot);
+    // Whoever commits the batch (this run, or a peer's call between two records), the witness
+    // says first which lines are being committed, then which ones are on the disk.
+    FLot->AvantValidation = [this] {
+      FTemoin.Avancer(FAcceptesValides, FDesignationValidee, FAcceptesValides + FAcceptesLot, FDesignationLot);
+    };
+    FLot->ApresValidation = [this] {
+      FAcceptesValides += std::exchange(FAcceptesLot, 0);
+      if (!FDesignationLot.isEmpty()) FDesignationValidee = std::exchange(FDesignationLot, QString());
+      FTemoin.Avancer(FAcceptesValides, FDesignationValidee, 0, QString());
+    };
   }
   // What the record did is kept in its batch, a refused call having rolled back alone (a failure
   // of the commit itself goes to the run, as any failure of the base).
-  enregistrement->Valider();
+  const bool resultat = FLot->Element([&] { return ValiderEnregistrement(ACorresp); });
+  if (resultat) ++FAcceptesLot;
+  const QString designation = FSource ? FSource->DesignationEntreeLue() : QString();
+  FDesignationLot = designation.isEmpty() ? Format(LireChaine(ImportAvecRapport_RS_Enregistrement), FNbTuplesLus) : designation;
   return resultat;
 }
 
@@ -260,6 +271,19 @@ QString TImportUtilisateurs::RaisonValeursRefusees() const {
     if (r.SansControle && ContientCaractereControle(valeur))
       return Format(LireChaine(SupImportUtilisateurs_RS_CaractereControle), LireChaine(*r.Libelle));
   }
+  // A login holding a character that shows nothing, or a blank of another kind, would pass for
+  // another one: refused, unless a user already has that very login, character for character (the
+  // line then designates him; the login key itself ignores such characters).
+  if (ChampImportDonne(FLogin)) {
+    TypeLoginCrypte login;
+    login.SetValeur(FLogin->Val());
+    const QString clair = login.GetValeur();
+    if (const char32_t interdit = CaractereInterditLogin(clair)) {
+      TXiUtilisateur* table = Base()->GetTableUtilisateur();
+      if (table->GetLoginParNumero(table->RechercherParLogin(login)).GetValeur() != clair)
+        return Format(LireChaine(TablesUtilisateurs_RS_LoginCaractereInterdit_SS), clair, CodeCaractere(interdit));
+    }
+  }
   return QString();
 }
 
@@ -276,25 +300,25 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     k.IdentifiantCAS = FIdCAS->Val();
     n = table->IndexIdentifiantCAS->RechercherEtLire(k, 1);
     if (n != 0 && !ANom.isEmpty()) {
-      const bool memeNom = MajusculesImport(k.Nom) == MajusculesImport(ANom);
-      const bool memePrenom = !prenomDonne || MajusculesImport(k.Prenom) == MajusculesImport(FPreNom->Val());
+      const bool memeNom = MemeIdentiteNom(k.Nom, ANom);
+      const bool memePrenom = !prenomDonne || MemeIdentiteNom(k.Prenom, FPreNom->Val());
       if (!memeNom || !memePrenom) n = 0;
     }
   }
   bool nomAmbigu = false;
   bool parNom = false;
-  if (n == 0 && !ANom.isEmpty() && table->IndexNomPrenom) {
-    k = TypeUtilisateur{};
-    k.Nom = ANom;
+  if (n == 0 && !ANom.isEmpty()) {
+    // The same person whatever the case, the accents and the blanks around the names: the users
+    // of that name, and of that first name when the line gives one.
+    std::vector<uint32_t> memes = table->RechercherParIdentiteNom(ANom);
     if (prenomDonne) {
-      k.Prenom = FPreNom->Val();
-      n = table->IndexNomPrenom->Rechercher(&k, 2);
-    } else {
-      int32_t premier = 0;
-      const int32_t homonymes = table->IndexNomPrenom->CompterCle(&k, 1, premier);
-      if (homonymes == 1) n = table->IndexNomPrenom->Rechercher(&k, 1);
-      nomAmbigu = homonymes > 1;
+      TypeUtilisateur u;
+      std::erase_if(memes, [&](uint32_t AUtilisateur) {
+        return !table->EssayerLire(AUtilisateur, u) || !MemeIdentiteNom(u.Prenom, FPreNom->Val());
+      });
     }
+    if (memes.size() == 1) n = memes.front();
+    nomAmbigu = memes.size() > 1;
     parNom = n != 0;
   }
   if (n == 0 && !ALogin.isEmpty()) {
@@ -311,8 +335,8 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     TypeUtilisateur designe;
     table->Lire(n, designe);
     const QString prenom = prenomDonne ? FPreNom->Val() : QString();
-    const bool autreNom = !ANom.isEmpty() && MajusculesImport(designe.Nom) != MajusculesImport(ANom);
-    const bool autrePrenom = prenomDonne && MajusculesImport(designe.Prenom) != MajusculesImport(prenom);
+    const bool autreNom = !ANom.isEmpty() && !MemeIdentiteNom(designe.Nom, ANom);
+    const bool autrePrenom = prenomDonne && !MemeIdentiteNom(designe.Prenom, prenom);
     if (autreNom || autrePrenom) {
       const QString nomLigne = (ANom.isEmpty() ? designe.Nom + u' ' + prenom : ANom + u' ' + prenom).trimmed();
       FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneLoginAutrePersonne), designe.LoginUtilisateur.GetValeur(),
@@ -328,8 +352,11 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
     TypeLoginCrypte donne;
     donne.SetValeur(ALogin);
     if (!designe.LoginUtilisateur.MemeValeurQue(donne)) {
-      FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneHomonyme), designe.LoginUtilisateur.GetValeur(),
-                            donne.GetValeur());
+      // A login that only looks like another says so: two logins shown alike would say nothing.
+      FRaisonRefus = RaisonLoginRefuse(*table, donne.GetValeur(), 0);
+      if (FRaisonRefus.isEmpty())
+        FRaisonRefus = Format(LireChaine(SupImportUtilisateurs_RS_LigneHomonyme), designe.LoginUtilisateur.GetValeur(),
+                              donne.GetValeur());
       return 0;
     }
   }
@@ -340,6 +367,9 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
   if (n == 0 && !ANom.isEmpty() && !ALogin.isEmpty()) {
     TypeLoginCrypte login;
     login.SetValeur(FLogin->Val());
+    // A login that would pass for another user's is not given (the reason names that login).
+    FRaisonRefus = RaisonLoginRefuse(*table, login.GetValeur(), 0);
+    if (!FRaisonRefus.isEmpty()) return 0;
     const QString prenom = FPreNom->Val();
     Appeler([&](IServiceUtilisateur& AService) { AService.Creer(QString(), ANom, prenom, login, GU_Standard, n); });
     ACree = n != 0;
@@ -370,7 +400,8 @@ bool TImportUtilisateurs::MettreAJourUtilisateur(uint32_t ANumero, bool& AModifi
   modifier(FCiv, SupImportUtilisateurs_RS_LibCivUser, u.Civilite, &IServiceUtilisateur::ModifierCivilite);
   // A user found by the login alone keeps the first name it has (the record's is the same but
   // for its case).
-  if (!FTrouveParLogin)
+  // A first name that only changes its case, its accents or its blanks is the one stored.
+  if (!FTrouveParLogin && !(ChampImportDonne(FPreNom) && MemeIdentiteNom(FPreNom->Val(), u.Prenom)))
     modifier(FPreNom, SupImportUtilisateurs_RS_LibPrenomUser, u.Prenom, &IServiceUtilisateur::ModifierPrenom);
 
   // CAS identifiers: a conflict (or any failure) is counted, the rest of the record goes on.

@@ -8,6 +8,10 @@
 // screen.
 //
 // Beyond the plain rules, the importer protects the base:
+// - wherever it decides whether a record speaks of a given person (by name, a name beside a CAS
+//   identifier or a login), names are compared as a person's (identites_textes.h): without regard
+//   to case, accents and the blanks around them; a first name that differs only so is never
+//   written over the stored one;
 // - a record that designates the super user or the guest is skipped and counted as ignored;
 // - a name given without first name designates a user only when no other user has that name; an
 //   ambiguous name falls back to the login, and without a match by login the record is skipped and
@@ -22,7 +26,11 @@
 //   changes the user's name or first name;
 // - a record with a value longer than the users screen takes for that field (the lengths of
 //   enregistrements_utilisateurs.h), or a login, name or first name holding a control character,
-//   is refused whole and counted as a line in error, naming the field: nothing is ever cut;
+//   is refused whole and counted as a line in error, naming the field: nothing is ever cut; so is
+//   a login holding a character that shows nothing or a blank other than U+0020, unless a user
+//   has that very login;
+// - a user is never created with a login that looks like another user's on a screen (the same
+//   confusables skeleton): the line is refused, naming that login (RaisonLoginRefuse);
 // - a service call that fails ends the record, not the run: the record counts as a line in error,
 //   what was done before stays done, and the run goes on to its report;
 // - replacing a CAS identifier clears the old one first (the service refuses to overwrite one);
@@ -40,6 +48,7 @@
 #include "champs_standard.h"
 #include "import_avec_rapport.h"
 #include "visualisation_import.h"
+#include "temoin_import.h"
 #include "transaction_base.h"
 #include "vues_import_export.h"
 
@@ -48,6 +57,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 class TBaseXiUtilisateurs;
 class TListeProxiesServicesInvocables;
@@ -97,6 +107,11 @@ ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ValeurTropLongue, "SupImportUtilis
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_CaractereControle, "SupImportUtilisateurs",
                      "SupImportUtilisateurs_RS_CaractereControle",
                      "%s : contient une tabulation, un saut de ligne ou un autre caractère de contrôle");
+// The journal's line at the start of a run that changes the base, with what it imports.
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_ImportCommence, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_ImportCommence", "Import d'utilisateurs commencé : %s");
+ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_SourceSansNom, "SupImportUtilisateurs",
+                     "SupImportUtilisateurs_RS_SourceSansNom", "source sans nom");
 // What a record changed in a user: the user, its login, the fields.
 ORB_CHAINE_RESSOURCE(SupImportUtilisateurs_RS_DetailModification, "SupImportUtilisateurs",
                      "SupImportUtilisateurs_RS_DetailModification", "%s (%s) : %s");
@@ -132,24 +147,30 @@ inline const QString EntiteRapportIdCAS = QStringLiteral("IdCAS");
 
 class TImportUtilisateurs : public TImportAvecRapport {
  public:
-  // The reset of the report, then the report's texts.
-  void InitialiserImport(TCorrespondanceImport& ACorresp) override;
-  // One record (the handler is not used). Its calls nest in a transaction of the record, itself
-  // nested in the transaction of a batch of records, so that the records reach the disk in one
+  // One record (the handler is not used). Its calls nest in a transaction of the record, an item
+  // of the run's batch of records (TLotTransactions), so that the records reach the disk in one
   // commit of the journal per batch instead of one per record (each commit waits for the disk);
   // a call refused in the middle still rolls back alone, and what the record did before it is
-  // kept.
+  // kept. A peer's call or any other change made while the wait window turns the event loop
+  // between two records commits the batch first and never joins it.
   bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
   // Before a record is read: the batch is committed once it holds MaxEnregistrementsLot records or
   // has been open DureeMaxLotMs (so that a batch never stays open long while the wait window
   // paints, and a stop between two records comes to a committed base).
   void PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) override;
-  // The end of a run, whole or stopped or failed: the batch's records are committed, and the
-  // base's compactions (waiting from the run's first record: the base is not rewritten whole
-  // again and again while the run makes it grow) may run again.
+  // The reset of the report and its texts. At the start of a run that changes the base, the
+  // journal says which source it imports (NomSource), and the witness of the import (temoin_import.h) is made beside the base file.
+  void InitialiserImport(TCorrespondanceImport& ACorresp) override;
+  // The end of a run, whole or stopped or failed: the batch's records are committed, the witness
+  // goes, and the base's compactions (waiting from the run's first record: the base is not
+  // rewritten whole again and again while the run makes it grow) may run again.
   void FinaliserImport() override;
-  static constexpr int32_t MaxEnregistrementsLot = 1000;
-  static constexpr int64_t DureeMaxLotMs = 200;
+  // The records on the disk: accepted, and in a batch that was committed. A run that a failure
+  // ended kept these and nothing after the last of them.
+  int32_t NbTuplesEnregistres() const override { return FAcceptesValides; }
+  QString DesignationDernierEnregistre() const override { return FDesignationValidee; }
+  static constexpr int32_t MaxEnregistrementsLot = TLotTransactions::MaxElementsParDefaut;
+  static constexpr int64_t DureeMaxLotMs = TLotTransactions::DureeMaxParDefaut.count();
   // The time bound of a batch for this import (DureeMaxLotMs unless set): a test that counts the
   // commits of a few records sets one no machine reaches, however busy.
   void SetDureeMaxLot(std::chrono::milliseconds ADuree) { FDureeMaxLot = ADuree; }
@@ -207,14 +228,20 @@ class TImportUtilisateurs : public TImportAvecRapport {
   bool FTrouveParLogin = false;
   // Set by MettreAJourUtilisateur: the labels of the fields it changed, in order.
   QStringList FChampsModifies;
-  // The batch's transaction (null between two batches), its records and when it opened.
-  void ValiderLot();
-  TRef<ITransactionBase> FLot;
-  int32_t FEnregistrementsLot = 0;
+  // The run's batches (made at its first record, gone at its end).
+  std::unique_ptr<TLotTransactions> FLot;
   // The base whose compactions wait for the end of the run (from its first record).
   TNetBaseUtilisateurs* FBaseSuspendue = nullptr;
-  std::chrono::steady_clock::time_point FDebutLot;
   std::chrono::milliseconds FDureeMaxLot{DureeMaxLotMs};
+  // What the batches hold: the records accepted in the open batch and the name of the last record
+  // it holds; those of the batches committed.
+  int32_t FAcceptesLot = 0;
+  QString FDesignationLot;
+  int32_t FAcceptesValides = 0;
+  QString FDesignationValidee;
+  // The source of the running record (for its name), and the witness of the run.
+  TSourceImport* FSource = nullptr;
+  TTemoinImport FTemoin;
 };
 
 // The user base as the import views see it: one table, "Users".

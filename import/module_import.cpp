@@ -19,6 +19,7 @@ void EnregistrerModuleImport() {
       &SupImportUtilisateurs_RS_LigneNomAmbigu, &SupImportUtilisateurs_RS_LigneIntrouvable,
       &SupImportUtilisateurs_RS_LigneRefuseeBase, &SupImportUtilisateurs_RS_LigneLoginAutrePersonne, &SupImportUtilisateurs_RS_ValeurTropLongue,
       &SupImportUtilisateurs_RS_CaractereControle, &SupImportUtilisateurs_RS_DetailModification,
+      &SupImportUtilisateurs_RS_ImportCommence, &SupImportUtilisateurs_RS_SourceSansNom,
       &SupImportUtilisateurs_RS_ImportCreationUnUtilisateur, &SupImportUtilisateurs_RS_ImportCreationPlusieursUtilisateurs,
       &SupImportUtilisateurs_RS_ImportModificationUnUtilisateur,
       &SupImportUtilisateurs_RS_ImportModificationPlusieursUtilisateurs,

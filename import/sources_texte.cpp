@@ -124,6 +124,8 @@ void TTextStreamReader::PreparerMorceaux() {
 void TTextStreamReader::Rembobiner() {
   FCurseur = 0;
   if (FLignesDonnees) return;
+  // A stream that cannot go back (a pipe, a device) is read once: its lines stay.
+  if (FStream && FStream->isSequential() && FCharge) return;
   if (FStream && !FStream->isSequential()) FStream->seek(FParMorceaux ? FDebutTexte : 0);
   FStrs.clear();
   FCharge = false;
@@ -244,7 +246,15 @@ QStringList TTextStreamReader::LireLignes(QIODevice* AStream, const TEncodage* A
 
 void TTextStreamReader::Charger() {
   if (FCharge) return;
-  FStrs = LireLignes(FStream, FDefaultEncoding);
+  // A stream that cannot go back and failed to be read has lost what it gave: reading on would
+  // give the rest as if it were the whole text.
+  if (FIllisible) throw EReadError(LireChaine(SReadError));
+  try {
+    FStrs = LireLignes(FStream, FDefaultEncoding);
+  } catch (...) {
+    if (FStream && FStream->isSequential()) FIllisible = true;
+    throw;
+  }
   FCharge = true;
 }
 

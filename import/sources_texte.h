@@ -44,7 +44,8 @@ class TTextStreamReader {
   // a first pass counts its lines and, without a mark, checks whether all of it is valid UTF-8;
   // then the lines are decoded piece by piece as they are read, so that the reader holds one
   // piece of the text, never the whole, whatever the file's size. Another stream or encoding is
-  // read whole.
+  // read whole; a stream that cannot seek (a pipe, a device) is read once, and a rewind keeps
+  // its lines (a read that failed fails again, never giving the rest as a whole text).
   TTextStreamReader(QIODevice* AStream, const TEncodage* AEncodingSiPasBOM);
   // A text already decoded: a rewind keeps its lines.
   explicit TTextStreamReader(QStringList ALignes);

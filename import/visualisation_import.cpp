@@ -1,5 +1,6 @@
 #include "visualisation_import.h"
 
+#include "exceptions.h"
 #include "format.h"
 #include "sources_texte.h"
 #include "vues_import_export.h"
@@ -50,6 +51,7 @@ void TViewImportSimulation::SetFichier(QIODevice* AStream, const QString& ANomFi
 }
 
 void TViewImportSimulation::OublierTexteDecode() {
+  FEchecSequentiel = false;
   FLignesDecodees = QStringList();
   FTexteDecode = false;
   FTailleDecodee = -1;
@@ -57,15 +59,25 @@ void TViewImportSimulation::OublierTexteDecode() {
 }
 
 const QStringList& TViewImportSimulation::LignesDecodees() {
-  // The bytes behind a file stream may have changed since they were decoded.
-  qint64 taille = FStream->size();
+  // The bytes behind a file stream may have changed since they were decoded; a stream that cannot
+  // seek (a pipe, a device) is read once and its lines kept.
+  const bool sequentiel = FStream->isSequential();
+  qint64 taille = sequentiel ? 0 : FStream->size();
   qint64 date = 0;
-  if (const auto* fichier = qobject_cast<QFileDevice*>(FStream))
+  if (const auto* fichier = qobject_cast<QFileDevice*>(FStream); fichier && !sequentiel)
     date = fichier->fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
   if (FTexteDecode && (taille != FTailleDecodee || date != FDateDecodee)) OublierTexteDecode();
   if (!FTexteDecode) {
+    // Such a stream that failed to be read has lost what it gave: it fails again, never giving the
+    // rest as the whole text.
+    if (sequentiel && FEchecSequentiel) throw EReadError(LireChaine(SReadError));
     // No encoding for bytes without mark: UTF-8 when valid, else the Windows code page.
-    FLignesDecodees = TTextStreamReader::LireLignes(FStream, nullptr);
+    try {
+      FLignesDecodees = TTextStreamReader::LireLignes(FStream, nullptr);
+    } catch (...) {
+      FEchecSequentiel = sequentiel;
+      throw;
+    }
     FTexteDecode = true;
     FTailleDecodee = taille;
     FDateDecodee = date;
@@ -90,7 +102,9 @@ std::unique_ptr<TSourceImport> TViewImportSimulation::InitSourceImport(bool AEnS
   std::unique_ptr<TSourceImportTxt> source;
   if (FTypeSource == tsiTexteAvecSeparateur) {
     if (!FStream) return nullptr;
-    if (AEnSimulation) {
+    if (AEnSimulation || FStream->isSequential()) {
+      // A stream that cannot seek gives the import the lines the preview read (it would give
+      // nothing a second time).
       source = std::make_unique<TSourceImportTxt>(LignesDecodees(), vue->Separateur(), entetes, FOptionsFormat.get());
     } else {
       // The import reads the file in pieces: the lines kept for the preview go, so that what the

@@ -161,6 +161,7 @@ class TViewImportSimulation : public TObject {
   bool FTexteDecode = false;
   qint64 FTailleDecodee = -1;
   qint64 FDateDecodee = 0;
+  bool FEchecSequentiel = false;  // the stream cannot seek and its read failed
 };
 
 // The import a preview runs: one text field per column of the real correspondence, which judges

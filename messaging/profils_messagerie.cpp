@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 
 // ---- the record descriptions (original offsets, then ours)
 
@@ -206,8 +207,9 @@ void TGestionProfilsMessagerie::AjouterProfil(const TypeProfilMessagerie& AProfi
   TypeProfilMessagerie p = AProfil;
   p.Identifiant = TVmFactoryGUID::CreateGUID();
   VerifierTextesProfil(p.Identifiant, p);
+  const std::map<QString, TypeProfilMessagerie> avant = FProfils;
   FProfils[p.Identifiant] = p;
-  Enregistrer();
+  Enregistrer(avant);
 }
 
 void TGestionProfilsMessagerie::ModifierProfil(const QString& AIdentifiant, const TypeProfilMessagerie& AProfil) {
@@ -217,17 +219,18 @@ void TGestionProfilsMessagerie::ModifierProfil(const QString& AIdentifiant, cons
   // read back by the stored identifier, where another profile's would replace that profile.
   TypeProfilMessagerie p = AProfil;
   p.Identifiant = AIdentifiant;
+  const std::map<QString, TypeProfilMessagerie> avant = FProfils;
   FProfils[AIdentifiant] = std::move(p);
-  Enregistrer();
+  Enregistrer(avant);
 }
 
 void TGestionProfilsMessagerie::SupprimerProfil(const QString& AIdentifiant) {
+  const std::map<QString, TypeProfilMessagerie> avant = FProfils;
   FProfils.erase(AIdentifiant);
-  Enregistrer();
+  Enregistrer(avant);
 }
 
-void TGestionProfilsMessagerie::Enregistrer() {
-  if (!FParametres) return;
+void TGestionProfilsMessagerie::EcrireSection() {
   QDomElement section;
   FParametres->EcrireSection(SectionProfilsMessagerie, 1, section, true);
   QDomDocument document = section.ownerDocument();
@@ -236,7 +239,29 @@ void TGestionProfilsMessagerie::Enregistrer() {
     EcrireProfilMessagerie(e, profil);
     section.appendChild(e);
   }
-  if (!FParametres->Enregistrer()) throw Exception(LireChaine(SWriteError));
+}
+
+void TGestionProfilsMessagerie::Enregistrer(const std::map<QString, TypeProfilMessagerie>& AAvant) {
+  if (!FParametres) return;
+  std::exception_ptr erreur;
+  try {
+    EcrireSection();
+    if (FParametres->Enregistrer()) return;
+  } catch (...) {
+    erreur = std::current_exception();
+  }
+  // A change reported not saved is not kept: neither the list given to the callers nor the next
+  // save (of a profile or of another section) carries it. A failed save puts the settings back as
+  // the file holds them; a failure before it, the section is put back from the profiles kept.
+  FProfils = AAvant;
+  if (erreur) {
+    try {
+      EcrireSection();
+    } catch (...) {
+    }
+    std::rethrow_exception(erreur);
+  }
+  throw Exception(LireChaine(SWriteError));
 }
 
 // ---- who calls

@@ -6,7 +6,7 @@
 // TGestionProfilsMessagerie keeps them in the controller's XML settings file, section
 // "PROFILSMESSAGERIE" (version 1), one "PROFIL" per profile; the password is stored only
 // scrambled, as hexadecimal text. Each change rewrites the section and saves the file (atomically,
-// through the settings-file service).
+// through the settings-file service); a change whose save fails is undone in memory too, and raises.
 //
 // TServiceProfilsMessagerie publishes the same operations to the peers (IServiceProfilsMessagerie).
 // Who calls decides what happens: a change needs the super user or an administrator as acting
@@ -111,7 +111,10 @@ class TGestionProfilsMessagerie : public TObjetInterfacable, public IGestionProf
 
  private:
   void VerifierNomUnique(const QString& ANom, const QString& AIdentifiantExclu) const;
-  void Enregistrer();
+  // The section written from the profiles held.
+  void EcrireSection();
+  // Saves the profiles held; when that fails they go back to AAvant and the failure is raised.
+  void Enregistrer(const std::map<QString, TypeProfilMessagerie>& AAvant);
 
   TRef<IPersistanceParametresApplicatif> FParametres;
   std::map<QString, TypeProfilMessagerie> FProfils;

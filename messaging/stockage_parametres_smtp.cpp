@@ -289,21 +289,6 @@ bool StockageSourceWindowsMail(TypeParametresSmtp& p) {
   return true;
 }
 
-void StockageEcrire(const QString& ACle, const QString& ANom, const TypeValeurBrute& AValeur) {
-  if (plateforme::EcrireValeurRegistre(StockageRacine, ACle, ANom, AValeur) != plateforme::ERREUR_AUCUNE)
-    throw Exception(Format(LireChaine(SEchecEcritureValeur), ACle, ANom));
-}
-
-void StockageEcrireChaine(const QString& ACle, const QString& ANom, const QString& AValeur) {
-  StockageEcrire(ACle, ANom, {TypeValeurRegistre::Chaine, StockageOctetsUtf16(AValeur)});
-}
-
-void StockageEcrireEntier(const QString& ACle, const QString& ANom, uint32_t AValeur) {
-  QByteArray o(4, '\0');
-  qToLittleEndian(AValeur, o.data());
-  StockageEcrire(ACle, ANom, {TypeValeurRegistre::Entier, o});
-}
-
 }  // namespace
 
 TypeParametresSmtp LireParametresSmtp() {
@@ -321,25 +306,41 @@ TypeParametresSmtp LireParametresSmtp() {
 
 void EcrireParametresSmtp(const TypeParametresSmtp& AParametres) {
   const QString cle = QString::fromUtf16(CleParametresSmtp);
-  if (plateforme::CreerCleRegistre(StockageRacine, cle) != plateforme::ERREUR_AUCUNE)
-    throw Exception(Format(LireChaine(SEchecCreationCle), cle, int(plateforme::ERREUR_ECRITURE)));
-  StockageEcrireChaine(cle, QStringLiteral("NomServeur"), AParametres.NomServeur);
-  StockageEcrireEntier(cle, QStringLiteral("PortIpServeur"), AParametres.PortIpServeur);
-  StockageEcrireChaine(cle, QStringLiteral("NomExpediteur"), AParametres.NomExpediteur);
-  StockageEcrireChaine(cle, QStringLiteral("AdresseExpediteur"), AParametres.AdresseExpediteur);
-  StockageEcrireChaine(cle, QStringLiteral("AdresseReponse"), AParametres.AdresseReponse);
-  StockageEcrireEntier(cle, QStringLiteral("ConserverUneCopie"), AParametres.ConserverUneCopie);
-  StockageEcrireChaine(cle, QStringLiteral("AdresseDesCopies"), AParametres.AdresseDesCopies);
-  StockageEcrireEntier(cle, QStringLiteral("TousEnCopieCachee"), AParametres.TousEnCopieCachee);
-  StockageEcrireEntier(cle, QStringLiteral("AvecAuthentification"), AParametres.AvecAuthentification);
-  StockageEcrireChaine(cle, QStringLiteral("Identifiant"), AParametres.Identifiant);
+  std::vector<plateforme::TypeEcritureRegistre> valeurs;
+  const auto chaine = [&](const char* ANom, const QString& AValeur) {
+    valeurs.push_back({QString::fromLatin1(ANom), TypeValeurBrute{TypeValeurRegistre::Chaine, StockageOctetsUtf16(AValeur)}});
+  };
+  const auto entier = [&](const char* ANom, uint32_t AValeur) {
+    QByteArray o(4, '\0');
+    qToLittleEndian(AValeur, o.data());
+    valeurs.push_back({QString::fromLatin1(ANom), TypeValeurBrute{TypeValeurRegistre::Entier, o}});
+  };
+  chaine("NomServeur", AParametres.NomServeur);
+  entier("PortIpServeur", AParametres.PortIpServeur);
+  chaine("NomExpediteur", AParametres.NomExpediteur);
+  chaine("AdresseExpediteur", AParametres.AdresseExpediteur);
+  chaine("AdresseReponse", AParametres.AdresseReponse);
+  entier("ConserverUneCopie", AParametres.ConserverUneCopie);
+  chaine("AdresseDesCopies", AParametres.AdresseDesCopies);
+  entier("TousEnCopieCachee", AParametres.TousEnCopieCachee);
+  entier("AvecAuthentification", AParametres.AvecAuthentification);
+  chaine("Identifiant", AParametres.Identifiant);
   const int taille = std::max(16, int(AParametres.MotDePasse.size()) * 2 + 4);
   QByteArray chiffre(taille, '\0');
   CrypterChaineDansTampon(AParametres.MotDePasse, reinterpret_cast<uint8_t*>(chiffre.data()), taille);
-  StockageEcrire(cle, QStringLiteral("MotDePasseCrypte"), {TypeValeurRegistre::Binaire, chiffre});
-  StockageEcrireEntier(cle, QStringLiteral("TLSImplicite"), AParametres.TLSImplicite);
-  StockageEcrireEntier(cle, QStringLiteral("IgnorerStartTls"), AParametres.IgnorerStartTls);
-  StockageEcrireEntier(cle, QStringLiteral("TimeOut"), AParametres.TimeOut);
+  valeurs.push_back({QStringLiteral("MotDePasseCrypte"), TypeValeurBrute{TypeValeurRegistre::Binaire, chiffre}});
+  entier("TLSImplicite", AParametres.TLSImplicite);
+  entier("IgnorerStartTls", AParametres.IgnorerStartTls);
+  entier("TimeOut", AParametres.TimeOut);
+  // One change of the file for them all: settings reported not written are not half there (a new
+  // server with the former password) at the next start.
+  plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+  const int code = plateforme::EcrireValeursRegistre(StockageRacine, cle, valeurs, &etape);
+  if (code == plateforme::ERREUR_AUCUNE) return;
+  if (etape == plateforme::EtapeRegistre::Cle) throw Exception(Format(LireChaine(SEchecCreationCle), cle, code));
+  // None was written: the first one failed as the others.
+  throw Exception(Format(LireChaine(SEchecEcritureValeur), cle, valeurs.front().Nom) + QStringLiteral(" (") +
+                  TexteErreurRegistre(code) + QLatin1Char(')'));
 }
 
 TypeParametresProxy LireParametresProxy() {

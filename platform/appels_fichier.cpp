@@ -135,6 +135,12 @@ TResultatRemplacement RemplacerFichierDurable(const QString& AChemin, const QByt
   }
   if (GAppels->Renommer(temporaire.constData(), nom.constData()) != 0) {
     const int erreur = errno;
+    // A rename may fail after it took effect (a dying disk, a network file system): the fresh file
+    // is then gone from its own name and holds the name asked for. Told as a failure, the change
+    // would come back at the next start.
+    struct stat reste {};
+    if (::lstat(temporaire.constData(), &reste) != 0 && errno == ENOENT)
+      return echec(erreur, TResultatRemplacement::NomNonDurable);
     ::unlink(temporaire.constData());
     return echec(erreur);
   }

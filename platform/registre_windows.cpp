@@ -15,7 +15,10 @@
 #include <map>
 #include <optional>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plateforme {
 
@@ -420,17 +423,56 @@ QByteArray TexteFichier(const TypeNoeud& ARacine) {
 // ---------------------------------------------------------------------------------------------------
 // The root file
 
-// Reads the root file; AExiste tells whether there is one. Nothing of a larger file than the
-// limit is read.
+// Why the file at AChemin, as lstat or fstat found it, may not be trusted.
+RaisonRefusFichierRegistre RaisonRefus(const struct stat& AEtat) {
+  if (S_ISLNK(AEtat.st_mode)) return RaisonRefusFichierRegistre::Lien;
+  if (!S_ISREG(AEtat.st_mode)) return RaisonRefusFichierRegistre::PasUnFichier;
+  if (AEtat.st_uid != 0 && AEtat.st_uid != ::geteuid()) return RaisonRefusFichierRegistre::AutreProprietaire;
+  if (AEtat.st_mode & (S_IWGRP | S_IWOTH)) return RaisonRefusFichierRegistre::ModifiableParAutres;
+  return RaisonRefusFichierRegistre::Aucune;
+}
+
+// The lock file beside a root file, when there is one, must be a plain file of this account or
+// root: QLockFile reads a lock it finds (a named pipe would hold it forever).
+bool VerrouSur(const QString& AVerrou) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AVerrou).constData(), &etat) != 0) return errno == ENOENT;
+  const RaisonRefusFichierRegistre raison = RaisonRefus(etat);
+  return raison == RaisonRefusFichierRegistre::Aucune || raison == RaisonRefusFichierRegistre::ModifiableParAutres;
+}
+
+TypeAvisRegistreNonDurable GAvisNonDurable = nullptr;
+
+// Reads the root file; AExiste tells whether there is one. The file is opened without following a
+// link nor waiting for a writer, and checked on the descriptor itself; nothing of a larger file
+// than the limit is read.
 int ChargerRacine(RacineRegistre ARacine, TypeNoeud& ANoeud, bool& AExiste) {
-  QFile f(FichierRacineRegistre(ARacine));
-  AExiste = f.exists();
-  if (!AExiste) return ERREUR_AUCUNE;
-  if (!f.open(QIODevice::ReadOnly)) {
-    AExiste = f.exists();
-    return AExiste ? ERREUR_ACCES_REFUSE : ERREUR_AUCUNE;
+  const QString fichier = FichierRacineRegistre(ARacine);
+  AExiste = false;
+  int d;
+  do d = ::open(QFile::encodeName(fichier).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (d < 0 && errno == EINTR);
+  if (d < 0) {
+    if (errno == ENOENT) return ERREUR_AUCUNE;
+    AExiste = true;
+    return errno == ELOOP ? ERREUR_FICHIER_NON_SUR : ERREUR_ACCES_REFUSE;
   }
-  if (f.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
+  AExiste = true;
+  struct stat etat {};
+  if (::fstat(d, &etat) != 0) {
+    ::close(d);
+    return ERREUR_ACCES_REFUSE;
+  }
+  if (RaisonRefus(etat) != RaisonRefusFichierRegistre::Aucune) {
+    ::close(d);
+    return ERREUR_FICHIER_NON_SUR;
+  }
+  QFile f;
+  if (!f.open(d, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(d);
+    return ERREUR_ACCES_REFUSE;
+  }
+  if (etat.st_size > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
   const QByteArray octets = LireAuPlus(f, TailleMaxFichierRegistre);
   if (f.error() != QFileDevice::NoError) return ERREUR_ACCES_REFUSE;
   if (octets.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
@@ -438,15 +480,25 @@ int ChargerRacine(RacineRegistre ARacine, TypeNoeud& ANoeud, bool& AExiste) {
 }
 
 // Replaces the root file with the text of ANoeud: all of it, or nothing.
-int EnregistrerRacine(const QString& AFichier, const TypeNoeud& ANoeud) {
+int EnregistrerRacine(RacineRegistre ARacine, const QString& AFichier, const TypeNoeud& ANoeud) {
   const QByteArray texte = TexteFichier(ANoeud);
   if (texte.size() > TailleMaxFichierRegistre) return ERREUR_FICHIER_TROP_GRAND;
   // Written whole beside it, synced, renamed over it and its folder synced, every error seen: the
   // former file stays in place until the new one is whole. A new file is its owner's alone; an
-  // existing one keeps the rights an administrator gave it. A name that lasts only until a power
-  // cut is a failed change too: the caller must not take it as done.
-  return RemplacerFichierDurable(AFichier, texte, S_IRUSR | S_IWUSR) == TResultatRemplacement::Fait ? ERREUR_AUCUNE
-                                                                                                  : ERREUR_ECRITURE;
+  // existing one keeps the rights an administrator gave it.
+  switch (RemplacerFichierDurable(AFichier, texte, S_IRUSR | S_IWUSR)) {
+    case TResultatRemplacement::Fait: return ERREUR_AUCUNE;
+    case TResultatRemplacement::NomNonDurable: {
+      // The new file holds the name: every reader and a clean restart see the change. Told as a
+      // failure, it would come back at the next start; only a power cut may still undo it, and
+      // that is said.
+      const int erreur = errno;
+      if (GAvisNonDurable) GAvisNonDurable(ARacine, AFichier, erreur);
+      return ERREUR_AUCUNE;
+    }
+    case TResultatRemplacement::Echec: break;
+  }
+  return ERREUR_ECRITURE;
 }
 
 // What a change reports: where it stopped, and whether there is anything to write.
@@ -472,6 +524,7 @@ int ChangerRacine(RacineRegistre ARacine, bool ACreer, EtapeRegistre* AEtape, F 
     // Each level made is its owner's alone and synced into its parent.
     if (!CreerDossiersSynchronises(dossier, S_IRWXU)) return Finir(ERREUR_ACCES_REFUSE, EtapeRegistre::Cle, AEtape);
   }
+  if (!VerrouSur(fichier + QStringLiteral(".lock"))) return Finir(ERREUR_FICHIER_NON_SUR, EtapeRegistre::Cle, AEtape);
   QLockFile verrou(fichier + QStringLiteral(".lock"));
   if (!verrou.tryLock(AttenteVerrouMs))
     return Finir(verrou.error() == QLockFile::LockFailedError ? ERREUR_VERROU : ERREUR_ACCES_REFUSE,
@@ -485,7 +538,7 @@ int ChangerRacine(RacineRegistre ARacine, bool ACreer, EtapeRegistre* AEtape, F 
   TypeChangement changement;
   if (const int e = AChanger(racine, changement)) return Finir(e, changement.Etape, AEtape);
   if (!changement.Modifie && existe) return ERREUR_AUCUNE;
-  return Finir(EnregistrerRacine(fichier, racine), changement.Etape, AEtape);
+  return Finir(EnregistrerRacine(ARacine, fichier, racine), changement.Etape, AEtape);
 }
 
 QByteArray OctetsUtf16(const QString& ATexte) {
@@ -552,6 +605,27 @@ QString FichierRacineRegistre(RacineRegistre ARacine) {
          (ARacine == RacineRegistre::Machine ? QStringLiteral("/HKEY_LOCAL_MACHINE.ini")
                                              : QStringLiteral("/HKEY_CURRENT_USER.ini"));
 }
+
+TypeRefusFichierRegistre RefusFichierRacineRegistre(RacineRegistre ARacine) {
+  TypeRefusFichierRegistre r;
+  const QString fichier = FichierRacineRegistre(ARacine);
+  for (const QString& f : {fichier, fichier + QStringLiteral(".lock")}) {
+    struct stat etat {};
+    if (::lstat(QFile::encodeName(f).constData(), &etat) != 0) continue;
+    RaisonRefusFichierRegistre raison = RaisonRefus(etat);
+    // The lock file only says who holds the lock: others may write it without steering anything.
+    if (f != fichier && raison == RaisonRefusFichierRegistre::ModifiableParAutres) raison = RaisonRefusFichierRegistre::Aucune;
+    if (raison == RaisonRefusFichierRegistre::Aucune) continue;
+    r.Raison = raison;
+    r.Fichier = f;
+    r.Proprietaire = qint64(etat.st_uid);
+    r.Droits = uint(etat.st_mode);
+    break;
+  }
+  return r;
+}
+
+void DefinirAvisRegistreNonDurable(TypeAvisRegistreNonDurable AAvis) { GAvisNonDurable = AAvis; }
 
 int OuvrirCleRegistre(RacineRegistre ARacine, const QString& AChemin) {
   TypeNoeud racine;
@@ -635,6 +709,42 @@ int EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const Q
     else if (it->second != stocke) it->second = stocke;
     else return ERREUR_AUCUNE;
     AChangement.Modifie = true;
+    return ERREUR_AUCUNE;
+  });
+}
+
+int EcrireValeursRegistre(RacineRegistre ARacine, const QString& AChemin, const std::vector<TypeEcritureRegistre>& AValeurs,
+                          EtapeRegistre* AEtape) {
+  std::vector<std::optional<QString>> stockes;
+  stockes.reserve(AValeurs.size());
+  for (const TypeEcritureRegistre& v : AValeurs) {
+    if (!v.Valeur) {
+      stockes.emplace_back();
+      continue;
+    }
+    QString stocke;
+    if (const int e = TexteStocke(*v.Valeur, stocke)) return Finir(e, EtapeRegistre::Valeur, AEtape);
+    stockes.emplace_back(std::move(stocke));
+  }
+  const QStringList segments = Segments(AChemin);
+  if (segments.size() > ProfondeurMaxCleRegistre) return Finir(ERREUR_DONNEES_INVALIDES, EtapeRegistre::Cle, AEtape);
+  return ChangerRacine(ARacine, true, AEtape, [&](TypeNoeud& ARacineFichier, TypeChangement& AChangement) {
+    TypeNoeud& cle = CreerNiveaux(ARacineFichier, segments, AChangement.Modifie);
+    AChangement.Etape = AChangement.Modifie ? EtapeRegistre::Cle : EtapeRegistre::Valeur;
+    for (size_t i = 0; i < AValeurs.size(); ++i) {
+      const auto it = TrouverEntree(cle.Valeurs, AValeurs[i].Nom);
+      if (!stockes[i]) {
+        if (it == cle.Valeurs.end() || it->first == MarqueCle) continue;
+        cle.Valeurs.erase(it);
+      } else if (it == cle.Valeurs.end()) {
+        cle.Valeurs.emplace(EncoderNom(AValeurs[i].Nom), *stockes[i]);
+      } else if (it->second != *stockes[i]) {
+        it->second = *stockes[i];
+      } else {
+        continue;
+      }
+      AChangement.Modifie = true;
+    }
     return ERREUR_AUCUNE;
   });
 }

@@ -20,7 +20,14 @@
 // a well-formed INI file (invalid UTF-8, a line that is neither a section, a key=value pair nor a
 // comment, an unclosed quote, keys nested deeper than the registry allows) is refused whole
 // (ERREUR_REGISTRE_ENDOMMAGE): no read answers from it and no write touches it, until someone
-// repairs or removes it.
+// repairs or removes it. So is, unopened, a root file or lock file that another local user could
+// have made or may change (ERREUR_FICHIER_NON_SUR): a link, something else than a plain file (a
+// named pipe would hold the reader forever), a file of another owner than this account or root, a
+// file its group or others may write to (RefusFichierRacineRegistre says which).
+//
+// A change is done once its file took the name. When only the sync of the folder failed after
+// that (a power cut may still bring the former file back), the change stands and answers 0, as a
+// clean restart shows it; the notice given to DefinirAvisRegistreNonDurable says so.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -28,6 +35,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace plateforme {
 
@@ -48,6 +57,7 @@ inline constexpr int ERREUR_ACCES_REFUSE = 5;         // ERROR_ACCESS_DENIED
 inline constexpr int ERREUR_DONNEES_INVALIDES = 13;   // ERROR_INVALID_DATA: a value of the wrong form
 inline constexpr int ERREUR_ECRITURE = 29;            // ERROR_WRITE_FAULT: the file could not be replaced
 inline constexpr int ERREUR_VERROU = 33;              // ERROR_LOCK_VIOLATION: the file stays locked
+inline constexpr int ERREUR_FICHIER_NON_SUR = 222;    // ERROR_BAD_FILE_TYPE: root file another user may steer
 inline constexpr int ERREUR_FICHIER_TROP_GRAND = 223; // ERROR_FILE_TOO_LARGE: root file over the limit
 inline constexpr int ERREUR_PLUS_DE_DONNEES = 234;    // ERROR_MORE_DATA: the buffer is too small
 inline constexpr int ERREUR_REGISTRE_ENDOMMAGE = 1015;  // ERROR_REGISTRY_CORRUPT: unreadable root file
@@ -76,6 +86,23 @@ struct TypeValeurBrute {
 QString DossierRacineRegistre(RacineRegistre ARacine);
 QString FichierRacineRegistre(RacineRegistre ARacine);
 
+// Why a root's file (or its lock file) is not used.
+enum class RaisonRefusFichierRegistre { Aucune, Lien, PasUnFichier, AutreProprietaire, ModifiableParAutres };
+struct TypeRefusFichierRegistre {
+  RaisonRefusFichierRegistre Raison = RaisonRefusFichierRegistre::Aucune;
+  QString Fichier;         // the file refused: the root's, or its lock file
+  qint64 Proprietaire = -1;
+  uint Droits = 0;         // its type and permission bits (st_mode)
+};
+// The refusal the root's files get as they stand (Aucune: none, or none there).
+TypeRefusFichierRegistre RefusFichierRacineRegistre(RacineRegistre ARacine);
+
+// Told of every change whose file took its name while the folder could not be synced: the change
+// stands, but a power cut may still bring back the former file. AErreur is the system's (errno).
+// Nil: nobody is told.
+using TypeAvisRegistreNonDurable = void (*)(RacineRegistre ARacine, const QString& AFichier, int AErreur);
+void DefinirAvisRegistreNonDurable(TypeAvisRegistreNonDurable AAvis);
+
 // 0 when the key exists, else ERREUR_FICHIER_INTROUVABLE (or the error met reading the root).
 int OuvrirCleRegistre(RacineRegistre ARacine, const QString& AChemin);
 // The names of the direct subkeys of an existing key, in the stored order; 0 or the error.
@@ -93,6 +120,16 @@ int LireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QSt
 // may be left out). A file that would grow past the limit is not written (ERREUR_FICHIER_TROP_GRAND).
 int EcrireValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
                          const TypeValeurBrute& AValeur, EtapeRegistre* AEtape = nullptr);
+// One value of a change of several: written, or without Valeur removed (a missing value is then
+// no error).
+struct TypeEcritureRegistre {
+  QString Nom;
+  std::optional<TypeValeurBrute> Valeur;
+};
+// Writes and removes values of one key in one change, creating the key: all of them, or on a
+// failure none (the file is replaced once).
+int EcrireValeursRegistre(RacineRegistre ARacine, const QString& AChemin, const std::vector<TypeEcritureRegistre>& AValeurs,
+                          EtapeRegistre* AEtape = nullptr);
 // Removes one value of an existing key; the key stays.
 int SupprimerValeurRegistre(RacineRegistre ARacine, const QString& AChemin, const QString& ANom,
                             EtapeRegistre* AEtape = nullptr);

@@ -1139,6 +1139,33 @@ class Journee:
         if any(x["Nom"] == "Sansidentifiant" for x in temoins.articles(base, "Utilisateur")):
             self.etape.echec("la ligne sans identifiant a créé un utilisateur")
         self.etape.voir("%d utilisateurs importés, la mauvaise ligne écartée" % NOMBRE_IMPORTES)
+        self.verifier_copie_avant_import()
+
+    def verifier_copie_avant_import(self):
+        """The way back: the copy kept as the import began holds the users made by hand earlier in
+        the day (no compaction since), none of those imported, and takes the room of the base."""
+        nom_base = os.path.basename(self.base)
+        copies = sorted(n for n in os.listdir(self.donnees)
+                        if n.startswith(nom_base + ".copie-") and n.endswith(".avant-import.bak"))
+        if not copies:
+            self.etape.echec("aucune copie de la base gardée avant l'import : %s" % sorted(os.listdir(self.donnees)))
+            return
+        chemin = os.path.join(self.donnees, copies[-1])
+        copie = temoins.lire_base(chemin)
+        if copie is None:
+            self.etape.echec("la copie %s ne se lit pas" % copies[-1])
+            return
+        manquants = [u[0] for u in UTILISATEURS if not temoins.utilisateur(copie, u[0])]
+        if manquants:
+            self.etape.echec("la copie d'avant l'import n'a pas les utilisateurs faits à la main : %s" % manquants)
+        if temoins.utilisateur(copie, "IMP01"):
+            self.etape.echec("la copie d'avant l'import a déjà les utilisateurs importés")
+        if os.stat(chemin).st_mode & 0o077:
+            self.etape.echec("la copie %s est lisible par d'autres (%o)" % (copies[-1], os.stat(chemin).st_mode & 0o777))
+        if not self.journal_contient("Base utilisateurs gardée telle quelle avant l'import"):
+            self.etape.echec("le journal ne nomme pas la copie gardée avant l'import")
+        self.etape.voir("copie d'avant l'import %s : les %d utilisateurs faits à la main, aucun importé"
+                        % (copies[-1], len(UTILISATEURS)))
 
     CADENAS = (LARGEUR_CLIENT - 4 - 10, HAUTEUR_MENU + 79 + 3 + 22 - 20 - 1 + 10)
 

@@ -13,9 +13,11 @@ hands it reuses): a private X display, its own ports, folders and settings roots
    name and the base's name from the message itself.
 3. First way: the controller stopped, the copy copied under the base's name; the controller starts
    on it and the users are there.
-4. Second way: the base damaged again; the file set aside, the controller started (a new base),
-   then tab "Utilisateurs", frame "Récupérer les utilisateurs ... d'une version", button
-   "Valider", the copy's name typed in the file dialog: the base holds the users again.
+4. Second way: the base damaged again; the file set aside and the controller started: it takes the
+   newest copy back by itself and says so in a box; then tab "Utilisateurs", frame "Récupérer les
+   utilisateurs ... d'une version", button "Valider": the file dialog opens in the data folder,
+   where the copy's bare name is typed: the base holds the users, the former one kept as a copy.
+   Then the base deleted by mistake (no window): the start takes the newest copy back and says so.
 5. The service (as root only: root's window and the service share a folder): the site's base left
    where root's window kept it before (root's own data folder, with a kept copy and the settings);
    the window starts and says in a box that the data moved to the machine's folder; "Créer le
@@ -57,9 +59,9 @@ SERVICE = "CTRLOb100Service"
 MOTIF_COPIES = re.compile(r"Copies gardées à côté : (.+?)(?: \(copies illisibles, à ne pas reprendre : [^)]*\))?\. "
                           r"Pour en reprendre une")
 MOTIF_NOM = re.compile(r"copiez-la sous le nom (.+?) \(ou mettez ce fichier de côté")
-ROUTE_DEUX = ("mettez ce fichier de côté, démarrez le contrôleur, puis onglet « Utilisateurs », cadre "
-              "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie en "
-              "saisissant son nom")
+ROUTE_DEUX = ("mettez ce fichier de côté et démarrez le contrôleur : il reprend la plus récente de ces copies ; "
+              "pour en reprendre une autre, onglet « Utilisateurs », cadre « Récupérer les utilisateurs ... d'une "
+              "version », bouton « Valider », et choisissez-la dans le dossier de données")
 
 
 class Recuperation(Journee):
@@ -68,8 +70,10 @@ class Recuperation(Journee):
         ("base-endommagee", "Base endommagée : le démarrage s'arrête et nomme la copie et les deux voies",
          "etape_base_endommagee"),
         ("voie-copie", "Première voie : la copie remise sous le nom de la base", "etape_voie_copie"),
-        ("voie-ecran", "Seconde voie : la base mise de côté, la copie récupérée par l'écran des utilisateurs",
-         "etape_voie_ecran"),
+        ("voie-ecran", "Seconde voie : la base mise de côté, reprise au démarrage, puis une copie récupérée "
+         "par l'écran des utilisateurs", "etape_voie_ecran"),
+        ("base-supprimee", "La base supprimée par erreur : le démarrage reprend la copie la plus récente et le dit",
+         "etape_base_supprimee"),
         ("dossier-refuse", "Un dossier de données inutilisable : la fenêtre dit ce qui ne va pas et où",
          "etape_dossier_refuse"),
         ("service", "Le service installé depuis la fenêtre de root ouvre la base du site", "etape_service"),
@@ -222,39 +226,46 @@ class Recuperation(Journee):
     def bouton_valider(self):
         """The "Valider" button of the frame under the users' list, found by its caption."""
         rect = self.rect_hote()
-        x0, y0 = rect[0], rect[1] + rect[3] - 60
-        image = self.e.image(x0, y0, rect[2], 60)
-        for echelle in (2, 3):
-            mot = temoins.chercher_libelle(temoins.mots_image(image, echelle), "Valider")
-            if mot:
-                return x0 + mot[0] + mot[2] // 2, y0 + mot[1] + mot[3] // 2
+        for hauteur in (60, 100):
+            x0, y0 = rect[0], rect[1] + rect[3] - hauteur
+            image = self.e.image(x0, y0, rect[2], hauteur)
+            for echelle in (2, 3):
+                mot = temoins.chercher_libelle(temoins.mots_image(image, echelle), "Valider")
+                if mot:
+                    return x0 + mot[0] + mot[2] // 2, y0 + mot[1] + mot[3] // 2
         self.capturer("valider-introuvable")
         raise EchecEtape("bouton « Valider » introuvable sous la liste des utilisateurs")
 
     def etape_voie_ecran(self):
         self.endommager()
         copie, _cible = self.lire_message("voie-ecran-message")
-        # "mettez ce fichier de côté"
+        # "mettez ce fichier de côté et démarrez le contrôleur : il reprend la plus récente de ces copies"
         os.rename(self.base, self.base + ".endommage")
-        # "démarrez le contrôleur"
         self.demarrer_programme("voie-ecran")
+        self.lire_boite(["absente à l'ouverture", "base reprise de la copie"], delai=90)
         f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 90)
         self.principale(30)
         self.donner_mot_de_passe(f, mot_de_passe="")
         self.attendre_connecte()
+        if self.logins(self.base) != self.reference:
+            raise EchecEtape("la base reprise au démarrage n'a pas les utilisateurs du site : %s" % self.logins(self.base))
+        self.etape.voir("la base reprise au démarrage a les utilisateurs du site")
         if not os.path.exists(copie):
             raise EchecEtape("la copie nommée %s n'existe plus après le démarrage" % copie)
         if self.logins(copie) != self.reference:
             raise EchecEtape("la copie nommée %s ne tient plus les utilisateurs du site après le démarrage (%s)"
                              % (copie, self.logins(copie)))
-        # "puis onglet « Utilisateurs », cadre « Récupérer les utilisateurs ... d'une version », bouton « Valider »"
+        # "pour en reprendre une autre, onglet « Utilisateurs », cadre « Récupérer les utilisateurs ...
+        # d'une version », bouton « Valider », et choisissez-la dans le dossier de données"
+        avant = set(os.listdir(self.donnees))
         self.ouvrir_onglet(1, 0, 3)
         self.capturer("ecran-utilisateurs")
         self.e.clic(*self.bouton_valider())
-        # "et choisissez la copie en saisissant son nom"
         self.fenetre(TITRE_RECUPERATION, 20)
+        self.e.attendre_stable(delai=3)
         self.capturer("choix-de-la-copie")
-        self.e.taper(copie)
+        # The dialog is in the data folder: the copy's own name is enough.
+        self.e.taper(os.path.basename(copie))
         self.e.touche("Return")
         q = self.boite(20)
         self.capturer("confirmation")
@@ -265,9 +276,28 @@ class Recuperation(Journee):
         self.capturer("apres-recuperation")
         if base is None:
             raise EchecEtape("la base n'a pas repris les utilisateurs de la copie : %s" % self.logins(self.base))
-        self.etape.voir("la base a repris les utilisateurs de la copie")
+        try:
+            attendre(lambda: any(n.endswith(".avant-restauration.bak") for n in set(os.listdir(self.donnees)) - avant),
+                     20, 0.2, "copie d'avant la récupération")
+            self.etape.voir("la base a repris les utilisateurs de la copie, l'ancienne gardée avant la récupération")
+        except ErreurX:
+            self.etape.echec("aucune copie .avant-restauration.bak de la base remplacée")
         # The window locks after a restore; it ends as by "Quitter".
         self.arreter_programme()
+
+    def etape_base_supprimee(self):
+        os.remove(self.base)
+        code, texte = self.sans_fenetre("base-supprimee")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas sans sa base : %s" % " ".join(texte.split())[-400:])
+        if "absente à l'ouverture : base reprise de la copie" not in " ".join(texte.split()):
+            self.etape.echec("le démarrage ne dit pas sur sa sortie d'erreur qu'il a repris une copie")
+        if self.logins(self.base) != self.reference:
+            self.etape.echec("la base reprise n'a pas les utilisateurs du site : %s" % self.logins(self.base))
+        else:
+            self.etape.voir("la base reprise a les utilisateurs du site, et le démarrage l'a dit")
+        if not self.journal_contient("absente à l'ouverture"):
+            self.etape.echec("le journal ne dit pas que la base absente a été reprise d'une copie")
 
     def demarrer_dans(self, nom, preparation):
         """The window started in a mount namespace of its own, after the shell commands given."""
@@ -303,13 +333,16 @@ class Recuperation(Journee):
         self.arreter_programme()
 
     def etape_dossier_refuse(self):
-        # A data folder anyone may write to.
-        os.chmod(self.donnees, 0o777)
-        try:
-            self.demarrer_programme("modifiable-par-tous")
-            self.refus_a_la_fenetre(["modifiable par tous", "chmod o-w"])
-        finally:
-            os.chmod(self.donnees, 0o700)
+        # A data folder anyone may write to, with the sticky bit or not, or its group.
+        for nom, mode, attendu in (("modifiable-par-tous", 0o777, "modifiable par tous"),
+                                   ("collant", 0o1777, "modifiable par tous"),
+                                   ("groupe", 0o2770, "modifiable par les autres membres de son groupe")):
+            os.chmod(self.donnees, mode)
+            try:
+                self.demarrer_programme(nom)
+                self.refus_a_la_fenetre([attendu, "chmod go-w"])
+            finally:
+                os.chmod(self.donnees, 0o700)
         # A full data folder: a small file system of its own, filled.
         essai = subprocess.run(["unshare", "-m" if os.geteuid() == 0 else "-rm", "true"], capture_output=True)
         if essai.returncode != 0:

@@ -2,7 +2,8 @@
 as a data server, identifies with the guest form and its user's account, authenticates, logs in,
 finds the user base's services as every peer finds them (the published-base service, then the
 proxies of the base's list), creates its planning's server profile, reports it loaded and in
-service, and later reports it unloaded before it leaves.
+service, and later reports it unloaded before it leaves. It fetches the user base or the user-base file as
+a data server does, and answers what the controller asks it while it is idle (veiller).
 
 It speaks through the tests' independent peer (network/tests/client_controleur.py), which holds
 the wire formats; nothing here comes from the controller's code.
@@ -11,6 +12,7 @@ the wire formats; nothing here comes from the controller's code.
 import os
 import struct
 import sys
+import threading
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "network", "tests"))
@@ -34,9 +36,11 @@ def _texte(valeur):
 
 
 class ServeurDeDonnees:
-    def __init__(self, port_tcp, login, mot_de_passe, poste="poste-planning", delai=15.0):
+    def __init__(self, port_tcp, login, mot_de_passe, poste="poste-planning", delai=15.0, source=None):
+        """source: the local (address, port) the connection comes from (the system's choice when
+        not given)."""
         self.delai = delai
-        self.cnx = client.connecter(port_tcp, delai)
+        self.cnx = client.connecter(port_tcp, delai, *(source or ()))
         self._attendu(client.attendre_ident(self.cnx, delai), "IDENT")
         self._attendu(client.echanger_hote(self.cnx, GENRE_SERVEUR, 0, poste, "", delai), "HOTE")
         self._attendu(client.identifier(self.cnx, login, mot_de_passe, "serveur", 0, None, delai), "IDENTIFIE")
@@ -108,6 +112,33 @@ class ServeurDeDonnees:
         if isinstance(resultat, str):
             raise ErreurPair("base utilisateurs : %s" % resultat)
         return resultat
+
+    def fichier(self):
+        """The user-base file as the controller sends it to a peer: (its name, its bytes)."""
+        resultat = client.fichier_profils(self.cnx, self.delai)
+        if isinstance(resultat, str):
+            raise ErreurPair("fichier des profils : %s" % resultat)
+        return resultat
+
+    def veiller(self):
+        """Answers, from a thread, what the controller asks this connection, as a data server idle
+        in its loop does, while the caller does something else; the function returned stops it
+        (the connection is the caller's again afterwards)."""
+        arret = threading.Event()
+
+        def veille():
+            while not arret.is_set():
+                if client.repondre(self.cnx, 0.2) == "FERME":
+                    return
+
+        fil = threading.Thread(target=veille, daemon=True)
+        fil.start()
+
+        def arreter():
+            arret.set()
+            fil.join()
+
+        return arreter
 
     def fermer(self):
         try:

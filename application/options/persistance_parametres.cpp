@@ -19,6 +19,9 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString Racine = QStringLiteral("ROOT");
@@ -37,6 +40,15 @@ bool CreerDossierPrive(const QString& AChemin) {
   // Each level made is synced into its parent: a settings file is never put in a folder that a
   // power cut may take back.
   return CreerDossiersSynchronises(AChemin, 0700);
+}
+
+// A settings file that may be read: a plain file (not a link, not a named pipe) of this account or
+// root that nobody else may write to. Another user's file could carry lowered security settings.
+bool FichierDeConfiance(const QString& AChemin) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return false;
+  return S_ISREG(etat.st_mode) && (etat.st_uid == 0 || etat.st_uid == ::geteuid()) &&
+         (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // A new settings document: the declaration and an empty "ROOT".
@@ -63,7 +75,9 @@ void EnregistrerPersistanceParametres() {
                                &PersistanceParametresApplicatif_RS_RootInvalide,
                                &PersistanceParametresApplicatif_RS_TitreMiseDeCote,
                                &PersistanceParametresApplicatif_RS_FichierMisDeCote,
-                               &PersistanceParametresApplicatif_RS_FichierNonMisDeCote});
+                               &PersistanceParametresApplicatif_RS_FichierNonMisDeCote,
+                               &PersistanceParametresApplicatif_RS_NomNonDurable,
+                               &PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee});
 }
 
 // --- TRecuperateurConfiguration ---
@@ -105,8 +119,14 @@ QString TRecuperateurConfiguration::ChercherFichierAncienneVersion() {
     if (!a || !b) continue;
     const std::pair<int, int> v{*a & 0xFF, *b & 0xFF};
     if (v > meilleure && v < courante) {
+      const QString chemin = TPath::Make(dossier, nom);
+      if (!FichierDeConfiance(chemin)) {
+        GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote),
+                     Format(LireChaine(PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee), chemin));
+        continue;
+      }
       meilleure = v;
-      resultat = TPath::Make(dossier, nom);
+      resultat = chemin;
     }
   }
   return resultat;
@@ -216,10 +236,18 @@ bool TPersistanceParametresApplicatif::Enregistrer() {
     if (!CreerDossierPrive(QFileInfo(FFichier).absolutePath())) return echec();
     // Written whole beside it, synced, renamed over it and its folder synced, every error seen.
     QString erreur;
-    if (!EnregistrerFichierXML(FFichier, FDocument, &erreur)) {
+    bool nomNonDurable = false;
+    if (!EnregistrerFichierXML(FFichier, FDocument, &erreur, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                               &nomNonDurable)) {
       GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote), erreur);
       return echec();
     }
+    // The new file holds the name, but its folder could not be synced: the settings are saved as
+    // far as every reader and a clean restart go (told failed, they would come back at the next
+    // start); that a power cut may still bring back the former ones is said.
+    if (nomNonDurable)
+      GSignalement(LireChaine(PersistanceParametresApplicatif_RS_TitreMiseDeCote),
+                   Format(LireChaine(PersistanceParametresApplicatif_RS_NomNonDurable), FFichier, erreur));
   } catch (const std::exception&) {
     return echec();
   }

@@ -20,7 +20,8 @@ class IPersistanceParametresApplicatif : public IInterface {
   static constexpr TGUID IID = TGUID::Depuis("{82CD5F7D-0452-4735-A581-B3FB0563599B}");
   // Saves the settings file (written whole beside it, synced, renamed over it, its folder synced),
   // then hands the document to the recuperator; false when the save failed, the document then put
-  // back as the file holds it.
+  // back as the file holds it. A file that took its name while its folder could not be synced is
+  // saved (a clean restart reads it), and reported as one that a power cut may undo.
   virtual bool Enregistrer() = 0;
   // Reloads the settings file, as at creation.
   virtual void Recharger() = 0;
@@ -66,7 +67,8 @@ class TRecuperateurConfiguration : public TObjetInterfacable, public IRecuperate
   virtual QString DossierConfiguration();
   // This version's file in that folder: "%d-%2d.mxcfg" from the first two version numbers.
   virtual QString FichierConfiguration();
-  // The full path of the newest earlier version's file, or "".
+  // The full path of the newest earlier version's file, or "". A file that is not a plain file of
+  // this account or root that nobody else may write to is passed over (and reported).
   virtual QString ChercherFichierAncienneVersion();
   bool SauvegarderConfiguration(const QDomDocument& ADocument) override;
   QDomDocument ChargerAncienneConfiguration() override;
@@ -143,3 +145,12 @@ ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_FichierNonMisDeCote, "Pe
                      "PersistanceParametresApplicatif_RS_FichierNonMisDeCote",
                      "Le fichier de paramètres %s est illisible (%s) et n'a pas pu être mis de côté ; "
                      "les paramètres par défaut s'appliquent.");
+ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_NomNonDurable, "PersistanceParametresApplicatif",
+                     "PersistanceParametresApplicatif_RS_NomNonDurable",
+                     "Les paramètres ont été enregistrés dans %s, mais son dossier n'a pas pu être synchronisé sur "
+                     "le disque (%s) : ils sont en vigueur, mais une coupure de courant pourrait encore ramener les "
+                     "précédents.");
+ORB_CHAINE_RESSOURCE(PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee, "PersistanceParametresApplicatif",
+                     "PersistanceParametresApplicatif_RS_VersionPrecedenteRefusee",
+                     "Les paramètres d'une version précédente %s ne sont pas lus : ce n'est pas un fichier de ce "
+                     "compte (ou de root) protégé en écriture.");

@@ -87,8 +87,11 @@ void TControleurActiviteUtilisateur::RelancerDecompte() {
 }
 
 void TControleurActiviteUtilisateur::SetDelai(int32_t ASecondes) {
+  const int32_t avant = FDelai;
   FDelai = ASecondes;
-  EcrireParametres();
+  // A delay whose save failed is not kept (the settings file reports the failure): the lock keeps
+  // the delay that a restart would read.
+  if (!EcrireParametres()) FDelai = avant;
 }
 
 void TControleurActiviteUtilisateur::SignalerSaisie() {
@@ -117,10 +120,10 @@ void TControleurActiviteUtilisateur::LireParametres() {
   if (const std::optional<int32_t> valeur = LireEntierTexte(LireTexteNoeud(delai))) FDelai = *valeur;
 }
 
-void TControleurActiviteUtilisateur::EcrireParametres() {
-  if (!FParametres) return;
+bool TControleurActiviteUtilisateur::EcrireParametres() {
+  if (!FParametres) return true;
   QDomElement racine = FParametres->GetRacine();
-  if (racine.isNull()) return;
+  if (racine.isNull()) return false;
   QDomDocument document = racine.ownerDocument();
   QDomElement controleur = racine.firstChildElement(NoeudControleur);
   if (controleur.isNull()) controleur = racine.appendChild(document.createElement(NoeudControleur)).toElement();
@@ -129,5 +132,5 @@ void TControleurActiviteUtilisateur::EcrireParametres() {
   if (delai.isNull()) delai = controleur.appendChild(document.createElement(NoeudDelai)).toElement();
   while (delai.hasChildNodes()) delai.removeChild(delai.firstChild());
   delai.appendChild(document.createTextNode(QString::number(FDelai)));
-  FParametres->Enregistrer();
+  return FParametres->Enregistrer();
 }

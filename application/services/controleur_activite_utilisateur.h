@@ -49,8 +49,8 @@ class TControleurActiviteUtilisateur : public TObjetInterfacable, public IContro
   // Watches with the current delay (a delay of 0 stops); a running count goes on from its last
   // restart, with the new delay when it changed.
   void Demarrer() override;
-  // Stores the delay and writes it to the settings; a running count keeps its interval until the
-  // next Demarrer.
+  // Stores the delay and writes it to the settings (a delay that could not be saved is not kept);
+  // a running count keeps its interval until the next Demarrer.
   void SetDelai(int32_t ASecondes) override;
   bool EstActif() override { return FMinuterie.isActive(); }
   QDateTime GetEcheance() override { return FEcheance; }
@@ -76,7 +76,8 @@ class TControleurActiviteUtilisateur : public TObjetInterfacable, public IContro
   static int IntervalleMs(int32_t ADelai);
   QDateTime Maintenant() const;
   void LireParametres();
-  void EcrireParametres();
+  // False when the settings could not be saved.
+  bool EcrireParametres();
 
   TRef<IPersistanceParametresApplicatif> FParametres;
   int32_t FDelai = 0;

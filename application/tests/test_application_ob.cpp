@@ -1,5 +1,6 @@
 #include "journaux_essai.h"
 #include "application_ob.h"
+#include "appels_fichier.h"
 #include "controleur_activite_utilisateur.h"
 #include "journal_evenements.h"
 #include "persistance_parametres.h"
@@ -14,6 +15,8 @@
 #include "options_declarees.h"
 
 #include <QCoreApplication>
+#include <cerrno>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -354,6 +357,29 @@ TEST(ControleurActiviteUtilisateur, ChangedDelayIsKeptInTheSettingsAndReadBack) 
   EXPECT_EQ(texte.count("<Delai>"), 1) << texte.constData();
   TRef<TControleurEssai> relu(Creer<TControleurEssai>(parametres(), 0));
   EXPECT_EQ(relu->GetDelai(), 90);
+}
+
+// A delay whose save fails (the settings file's rename, on a dying disk) is not kept: the window
+// locks after the delay a restart would read, and a later save of the file does not write it.
+TEST(ControleurActiviteUtilisateur, ADelayNotSavedIsNotKept) {
+  QTemporaryDir dossier;
+  const QString fichier = dossier.filePath(QStringLiteral("parametres.xml"));
+  auto parametres = [&] {
+    return TRef<IPersistanceParametresApplicatif>(
+        Creer<TPersistanceParametresApplicatif>(fichier, TRef<IRecuperateurConfiguration>()));
+  };
+  const TAppelsSystemeFichier enPanne{&::pwrite, &::fsync, [](const char*, const char*) { return errno = EIO, -1; }};
+  {
+    const TRef<IPersistanceParametresApplicatif> p = parametres();
+    TRef<TControleurEssai> c(Creer<TControleurEssai>(p, 0));
+    c->SetDelai(60);
+    DefinirAppelsSystemeFichier(&enPanne);
+    c->SetDelai(5);
+    DefinirAppelsSystemeFichier(nullptr);
+    EXPECT_EQ(c->GetDelai(), 60);
+    ASSERT_TRUE(p->Enregistrer());
+  }
+  EXPECT_EQ(TRef<TControleurEssai>(Creer<TControleurEssai>(parametres(), 0))->GetDelai(), 60);
 }
 
 // The timer itself, not only the deadline: starting again while watching does not give the

@@ -65,6 +65,8 @@ class PersistanceParametres : public ::testing::Test {
     Ecrire(DossierCopies() + QLatin1Char('/') + ANom,
            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ROOT><MESSAGERIE VERSION=\"3\">" + ANom.toUtf8() +
                "</MESSAGERIE></ROOT>");
+    // As the program writes them: its owner's alone.
+    QFile::setPermissions(DossierCopies() + QLatin1Char('/') + ANom, QFile::ReadOwner | QFile::WriteOwner);
   }
   QStringList MisDeCote() const {
     return QDir(FDossier.filePath(QStringLiteral("prog"))).entryList({QStringLiteral("controleur.xcfg.corrompu-*")});
@@ -219,6 +221,37 @@ TEST_F(PersistanceParametres, LeRecuperateurReprendLaVersionPrecedente) {
   EXPECT_EQ(r->ChercherFichierAncienneVersion(), QString());
 }
 
+// A copy of an earlier version that another account could have made or may change (it could carry
+// lowered security settings), or a named pipe in a copy's place (it would hold the start forever),
+// is passed over and reported: the newest copy that may be trusted is read.
+TEST_F(PersistanceParametres, UneCopieQuiNEstPasDeConfianceEstIgnoree) {
+  EcrireCopie(QStringLiteral("10- 1.mxcfg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(DossierCopies() + QStringLiteral("/10- 4.mxcfg")).constData(), 0600), 0);
+  EcrireCopie(QStringLiteral("10- 3.mxcfg"));
+  ASSERT_EQ(::chmod(QFile::encodeName(DossierCopies() + QStringLiteral("/10- 3.mxcfg")).constData(), 0620), 0);
+  int refusees = 2;
+  if (::geteuid() == 0) {
+    EcrireCopie(QStringLiteral("10- 2.mxcfg"));
+    ASSERT_EQ(::chown(QFile::encodeName(DossierCopies() + QStringLiteral("/10- 2.mxcfg")).constData(), 65534, 65534), 0);
+    ++refusees;
+  }
+  TRef<TPersistanceParametresApplicatif> p = Nouvelle();
+  QDomElement section;
+  int version = 0;
+  bool ancienne = false;
+  ASSERT_TRUE(p->LireSection(QStringLiteral("MESSAGERIE"), section, version, ancienne));
+  EXPECT_TRUE(ancienne);
+  EXPECT_EQ(LireTexteNoeud(section), QStringLiteral("10- 1.mxcfg"));
+  ASSERT_EQ(GSignalements.size(), refusees) << GSignalements.join(u'\n').toStdString();
+  for (const QString& nom : {QStringLiteral("10- 4.mxcfg"), QStringLiteral("10- 3.mxcfg")})
+    EXPECT_EQ(GSignalements.filter(nom).size(), 1) << GSignalements.join(u'\n').toStdString();
+  // The reader itself never waits on a named pipe.
+  QDomDocument document;
+  TypeErreurXML erreur;
+  EXPECT_FALSE(ChargerFichierXML(DossierCopies() + QStringLiteral("/10- 4.mxcfg"), document, &erreur));
+  EXPECT_TRUE(erreur.Texte().contains(QStringLiteral("tube nommé"))) << erreur.Texte().toStdString();
+}
+
 TEST_F(PersistanceParametres, UnEnregistrementImpossibleRepondFaux) {
   Ecrire(FDossier.filePath(QStringLiteral("fichier")), "x");
   TRef<TPersistanceParametresApplicatif> p(Creer<TPersistanceParametresApplicatif>(
@@ -245,7 +278,9 @@ struct TSynchronisationsDossiers {
 };
 
 // The settings file takes its name with its folder synced, each folder the save makes synced into
-// its parent; a folder that cannot be synced is a save that did not happen.
+// its parent. A folder that cannot be synced once the file took the name is a save that happened
+// (a clean restart reads it; told failed, it would come back then), said as one that a power cut
+// may still undo.
 TEST_F(PersistanceParametres, LeFichierEtSesDossiersSontSynchronises) {
   const TAppelsSystemeFichier appels{&::pwrite, &TSynchronisationsDossiers::Synchroniser, &::rename};
   TSynchronisationsDossiers::Dossiers.clear();
@@ -262,7 +297,11 @@ TEST_F(PersistanceParametres, LeFichierEtSesDossiersSontSynchronises) {
   // "prog" is new: synced itself, then into its parent; synced again after the file's rename.
   EXPECT_TRUE(synchronises.contains(QDir(FDossier.path()).canonicalPath())) << synchronises.join(u' ').toStdString();
   EXPECT_EQ(synchronises.count(QDir(prog).canonicalPath()), 2) << synchronises.join(u' ').toStdString();
-  EXPECT_FALSE(enPanne);
+  EXPECT_TRUE(enPanne);
+  ASSERT_EQ(GSignalements.size(), 1);
+  EXPECT_TRUE(GSignalements.first().contains(QStringLiteral("une coupure de courant pourrait encore ramener")))
+      << GSignalements.first().toStdString();
+  EXPECT_TRUE(GSignalements.first().contains(Fichier())) << GSignalements.first().toStdString();
 }
 
 }  // namespace

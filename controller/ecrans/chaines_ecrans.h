@@ -9,7 +9,8 @@ void DeclarerChainesEcransControleur();
 
 #define ORB_RS_RESTAURATION(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EcrListeUtilisateurs", #Nom, Texte)
 ORB_RS_RESTAURATION(RestaurationUtilisateurs_RS_TitreDialogue, "Récupération des utilisateurs ...");
-ORB_RS_RESTAURATION(RestaurationUtilisateurs_RS_Filtre, "Fichier utilisateurs |*.Prs;*.Profils");
+// The older versions' files and the copies kept beside the base ("<name>.profils.copie-<date>.bak").
+ORB_RS_RESTAURATION(RestaurationUtilisateurs_RS_Filtre, "Fichier utilisateurs |*.Prs;*.Profils;*.bak");
 ORB_RS_RESTAURATION(RestaurationUtilisateurs_RS_Remplacement_S,
                     "Tous les utilisateurs, profils et plannings déjà existants vont être remplacés par ceux définis "
                     "dans le fichier %s.");

@@ -1,5 +1,7 @@
 #include "ecran_utilisateurs.h"
 
+#include "application_velmora.h"
+#include "attente_patience.h"
 #include "controles_pack.h"
 #include "exceptions.h"
 #include "fiche_import_ascii.h"
@@ -20,9 +22,11 @@
 #include "rendu_colonnes.h"
 #include "services_utilisateurs.h"
 #include "skin_liste.h"
+#include "suppression_utilisateurs.h"
 #include "tables_utilisateurs.h"
 #include "transaction_base.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -59,6 +63,20 @@ ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_UtilisateurExistant, "Cet utilisateur e
 // The deletion of several selected users, with one confirmation; those a rule keeps are named.
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SupprimerPlusieurs_D, "Voulez-vous vraiment supprimer les %d utilisateurs sélectionnés ?");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprimes_DS, "%d ne le seront pas : %s");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprime_S, "1 ne le sera pas : %s");
+// The deletion of many users under the wait window, and what it says when it did not go to its end.
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEnCours, "Suppression des utilisateurs sélectionnés ...");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionInterrompue_DD,
+                    "Suppression interrompue : %d utilisateurs supprimés sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEchec_SDD,
+                    "La suppression s'est arrêtée : %s\n%d utilisateurs supprimés sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionRefus_DS, "%d utilisateurs n'ont pas été supprimés : %s");
+// The same for none or one user deleted, or one refused.
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionInterrompueUn_DD,
+                    "Suppression interrompue : %d utilisateur supprimé sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEchecUn_SDD,
+                    "La suppression s'est arrêtée : %s\n%d utilisateur supprimé sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionRefusUn_S, "Un utilisateur n'a pas été supprimé : %s");
 
 namespace {
 
@@ -519,6 +537,16 @@ void TFicheListeUtilisateurs::EditerCellule(TypeColonneUtilisateurs AColonne, in
     case ColU::Login: {
       TypeLoginCrypte login;
       login.SetValeur(*entree);
+      // A login that shows nothing, holds another blank or looks like another user's: the reason,
+      // naming the character or that login, and the creation stays on the login. The row's own
+      // login validated again is left as it is.
+      const bool inchange = !creation && login.GetValeur() == u.LoginUtilisateur.GetValeur();
+      if (const QString refus = table && !inchange ? RaisonLoginRefuse(*table, login.GetValeur(), creation ? 0 : n) : QString();
+          !refus.isEmpty()) {
+        InformationUtilisateurs(refus);
+        AToucheFinale = tvAucune;
+        return;
+      }
       const uint32_t existant = table ? table->RechercherParLogin(login) : 0;
       if (existant != 0 && (creation || existant != n)) {
         InformationUtilisateurs(LireChaine(ListeUtilisateurs_RS_LoginExistant));
@@ -599,8 +627,13 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
   TypeDecisionEcran derniere;
   QStringList refus;
   int refuses = 0;
-  for (int i = 1; i <= selectionnees; ++i) {
-    const int ligne = int(ListeUtilisateurs->GetLigneSelectionnee(unsigned(i))) + FixesUtilisateurs - 1;
+  // The selected rows in their order, in one pass over the rows: the list gives its i-th selected
+  // row in i steps, which over a range of 100,000 rows would cost billions.
+  int trouvees = 0;
+  for (int k = 1; k <= int(FAffichage.size()) && trouvees < selectionnees; ++k) {
+    if (!ListeUtilisateurs->EstLigneSelectionnee(unsigned(k))) continue;
+    ++trouvees;
+    const int ligne = k + FixesUtilisateurs - 1;
     uint32_t n = 0;
     TypeUtilisateur u;
     if (!LireLigne(ligne, n, u)) continue;
@@ -624,11 +657,23 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
   QString question = aSupprimer.size() > 1
                          ? Format(LireChaine(ListeUtilisateurs_RS_SupprimerPlusieurs_D), int64_t(aSupprimer.size()))
                          : derniere.Message;
-  if (refuses > 0)
+  if (refuses == 1)
+    question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprime_S), refus.join(QLatin1Char(' ')));
+  else if (refuses > 1)
     question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprimes_DS), int64_t(refuses),
                                             refus.join(QLatin1Char(' ')));
   QPointer<TFicheListeUtilisateurs> moi(this);
   if (derniere.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(question) || !moi) return;
+  // Several users at once: the base is first kept as it stands, the way back; without it none goes.
+  if (aSupprimer.size() > 1) {
+    QString erreur;
+    if (!GarderCopieBaseAvantOperation(TypeOperationMassive::Suppression, erreur)) {
+      InformationUtilisateurs(erreur);
+      return;
+    }
+    SupprimerPlusieurs(aSupprimer);
+    return;
+  }
   // A refusal of the service is said once, for the first user it kept.
   TypeResultatTraitement premierRefus;
   premierRefus.RienAFaire = true;
@@ -638,6 +683,81 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
     if (r.Refuse() && !premierRefus.Refuse()) premierRefus = r;
   }
   SignalerRefusUtilisateurs(premierRefus);
+  if (!moi) return;
+  ListeUtilisateurs->ViderSelection();
+  Actualiser();
+}
+
+void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& ANumeros) {
+  // By their Idents: a peer may delete a user meanwhile and another take his number.
+  std::vector<uint32_t> idents;
+  idents.reserve(ANumeros.size());
+  if (TXiUtilisateur* table = GetTableUtilisateur()) {
+    TypeUtilisateur u;
+    for (const uint32_t n : ANumeros)
+      if (table->EssayerLire(n, u)) idents.push_back(u.Ident);
+  }
+  if (idents.empty()) return;
+  const int32_t total = int32_t(idents.size());
+  const QString texte = LireChaine(ListeUtilisateurs_RS_SuppressionEnCours);
+  TRef<IProgression> attente =
+      AttenteSuppression ? AttenteSuppression(texte)
+                         : CreerFenetreAttente(texte, opBoutonInterrompre | opAfficherTexteProgression | opRafraichissementLimite,
+                                               false);
+  // Its count set before it shows: its first picture is "0 / n".
+  if (attente) {
+    attente->SetValeurMin(0);
+    attente->SetValeurMax(uint32_t(total));
+    attente->SetValeur(0);
+    attente->Afficher();
+  }
+  // The wait window is told only between two batches: each of its calls lets events run, and
+  // nothing else (a peer's order, a timer) may run while a batch is open and enter it. It shows the
+  // count at most every batch (200 ms).
+  int32_t faits = 0;
+  TSuiviSuppressionUtilisateurs suivi;
+  suivi.MaxUtilisateursLot = std::max<int32_t>(1, LotSuppression);
+  suivi.Progression = [&](int32_t AFaits, int32_t) {
+    faits = AFaits;
+    return !TApplicationPlateforme::Terminated();
+  };
+  const std::function<bool()> entreLots = EntreLotsSuppression;
+  suivi.EntreLots = [&] {
+    if (attente) attente->SetValeur(uint32_t(faits));
+    if (entreLots) {
+      if (!entreLots()) return false;
+    } else {
+      // The peers are answered, the timers run; input reaches only the wait window, modal.
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Stopped by the window (its button, Escape, its closing by the lock) or by the program's stop.
+    return !(attente && attente->GetInterrompu()) && !TApplicationPlateforme::Terminated();
+  };
+  QPointer<TFicheListeUtilisateurs> moi(this);
+  const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(idents, suivi);
+  if (attente) attente->Masquer();
+  attente = nullptr;
+  QString compte;
+  const bool auPlusUn = bilan.Supprimes <= 1;
+  if (bilan.Interrompu)
+    compte = Format(LireChaine(auPlusUn ? ListeUtilisateurs_RS_SuppressionInterrompueUn_DD : ListeUtilisateurs_RS_SuppressionInterrompue_DD),
+                    int64_t(bilan.Supprimes), int64_t(total));
+  else if (!bilan.Echec.isEmpty())
+    compte = Format(LireChaine(auPlusUn ? ListeUtilisateurs_RS_SuppressionEchecUn_SDD : ListeUtilisateurs_RS_SuppressionEchec_SDD),
+                    bilan.Echec, int64_t(bilan.Supprimes), int64_t(total));
+  if (!compte.isEmpty()) {
+    qInfo("%s", qUtf8Printable(compte));
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+      journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), compte, QString(), 0);
+  }
+  // The window locked, or the program stops: nobody to tell; the journal has it.
+  if (!moi || !isVisible() || TApplicationPlateforme::Terminated()) return;
+  if (bilan.Refuses > 0)
+    compte += (compte.isEmpty() ? QString() : QStringLiteral("\n")) +
+              (bilan.Refuses == 1 ? Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefusUn_S), bilan.PremierRefus)
+                                  : Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefus_DS), int64_t(bilan.Refuses),
+                                           bilan.PremierRefus));
+  if (!compte.isEmpty()) InformationUtilisateurs(compte);
   if (!moi) return;
   ListeUtilisateurs->ViderSelection();
   Actualiser();
@@ -715,5 +835,10 @@ void DeclarerChainesEcranUtilisateurs() {
        &ListeUtilisateurs_RS_TelPortable, &ListeUtilisateurs_RS_Ldap, &ListeUtilisateurs_RS_HintAdmin,
        &ListeUtilisateurs_RS_HintVerrou, &ListeUtilisateurs_RS_LoginExistant,
        &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide,
-       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS});
+       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS,
+       &ListeUtilisateurs_RS_NonSupprime_S,
+       &ListeUtilisateurs_RS_SuppressionEnCours, &ListeUtilisateurs_RS_SuppressionInterrompue_DD,
+       &ListeUtilisateurs_RS_SuppressionEchec_SDD, &ListeUtilisateurs_RS_SuppressionRefus_DS,
+       &ListeUtilisateurs_RS_SuppressionInterrompueUn_DD, &ListeUtilisateurs_RS_SuppressionEchecUn_SDD,
+       &ListeUtilisateurs_RS_SuppressionRefusUn_S});
 }

@@ -13,6 +13,7 @@
 #include "liste_colonnes.h"
 #include "liste_geometrie.h"
 #include "login_chiffre.h"
+#include "progression.h"
 #include "regles_ecrans.h"
 #include "restauration_utilisateurs.h"
 #include "traitements_utilisateurs.h"
@@ -103,6 +104,20 @@ class TFicheListeUtilisateurs : public TVmSkinFrame, public IActualisable {
   void ListeUtilisateursSurContinuerEdition(TListCoord ACellule, TypeToucheDeValidation AToucheFinale,
                                             TListCoord& AOffset);
   void ListeUtilisateursSurSuppression();
+  // The deletion of several users, confirmed: the screen's one way to delete many users at once.
+  // They go by batches (suppression_utilisateurs.h) under the wait window, which counts them and
+  // offers to stop (its button, Escape); between two batches, and only then, the wait window is
+  // told and answered, and the peers are served. What was not
+  // done is said (stopped, a failure of the base, a refusal), and written to the journal when the
+  // deletion stopped before its end.
+  void SupprimerPlusieurs(const std::vector<uint32_t>& ANumeros);
+  // The wait window of such a deletion (the toolkit's by default, with its interrupt button).
+  std::function<TRef<IProgression>(const QString& ATexte)> AttenteSuppression;
+  // What runs between two of its batches (by default: the events of the loop, peers and the wait
+  // window's button included); false stops the deletion there.
+  std::function<bool()> EntreLotsSuppression;
+  // The most users of one batch.
+  int32_t LotSuppression = 1000;
   QString ListeUtilisateursSurAccederInfoFantome(int ARow) const;
 
   // What a cell shows (grid coordinates): its text, whether it is on the light colour, its image

@@ -64,16 +64,20 @@ void ChargerParametresConnexion(IOperationsServeur& AServeur, bool& AVerrouillag
   AVerrouillageAuto = ARegistre.LireEntier(NomValeurVerrouillageAuto, AVerrouillageAuto ? 1 : 0, ordre) != 0;
 }
 
-void EnregistrerParametresConnexion(IOperationsServeur& AServeur, bool AVerrouillageAuto, VCLRegis::TRegistre& ARegistre,
+bool EnregistrerParametresConnexion(IOperationsServeur& AServeur, bool AVerrouillageAuto, VCLRegis::TRegistre& ARegistre,
                                     const QDateTime& ADate) {
   const TConnexionSousCle sousCle(ARegistre);
-  ARegistre.EcrireChaine(NomValeurDerniereSauvegarde,
-                         TexteDateDerniereSauvegarde(ADate.isValid() ? ADate : QDateTime::currentDateTime()));
-  ARegistre.EcrireEntier(NomValeurActivationUdp, AServeur.GetUdpActive() ? 1 : 0);
-  ARegistre.EcrireChaine(NomValeurPortUdpServeur, AServeur.GetPortUdpServeur());
-  ARegistre.SupprimerValeur(NomValeurPortUdpEcoute);
-  ARegistre.EcrireChaine(NomValeurPortTcpServeur, AServeur.GetPortTcpServeur());
-  ARegistre.EcrireEntier(NomValeurVerrouillageAuto, AVerrouillageAuto ? 1 : 0);
-  ARegistre.SupprimerValeur(NomValeurPremierPortTcpEcoute);
-  ARegistre.SupprimerValeur(NomValeurIconifierControleur);
+  // One change of each root's file: a failing disk never leaves a root with the new date over
+  // part of the former values (the later date decides which root is read).
+  return ARegistre.EcrireValeurs({
+      {NomValeurDerniereSauvegarde,
+       TexteDateDerniereSauvegarde(ADate.isValid() ? ADate : QDateTime::currentDateTime())},
+      {NomValeurActivationUdp, int32_t(AServeur.GetUdpActive() ? 1 : 0)},
+      {NomValeurPortUdpServeur, AServeur.GetPortUdpServeur()},
+      {NomValeurPortUdpEcoute, {}},
+      {NomValeurPortTcpServeur, AServeur.GetPortTcpServeur()},
+      {NomValeurVerrouillageAuto, int32_t(AVerrouillageAuto ? 1 : 0)},
+      {NomValeurPremierPortTcpEcoute, {}},
+      {NomValeurIconifierControleur, {}},
+  });
 }

@@ -37,6 +37,7 @@ QString TexteDateDerniereSauvegarde(const QDateTime& ADate);
 // auto-lock switch comes back in AVerrouillageAuto (its value passed in is the default).
 void ChargerParametresConnexion(IOperationsServeur& AServeur, bool& AVerrouillageAuto, VCLRegis::TRegistre& ARegistre);
 // Writes the settings in both roots (ADate: the time written, now when invalid) and deletes the
-// values of the older versions.
-void EnregistrerParametresConnexion(IOperationsServeur& AServeur, bool AVerrouillageAuto, VCLRegis::TRegistre& ARegistre,
+// values of the older versions, in one change of each root's file. False when neither root could
+// take them (the registry component's failure text says why): the next start reads the former ones.
+bool EnregistrerParametresConnexion(IOperationsServeur& AServeur, bool AVerrouillageAuto, VCLRegis::TRegistre& ARegistre,
                                     const QDateTime& ADate = QDateTime());

@@ -6,6 +6,7 @@
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
+#include "services_controleur.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,18 +14,26 @@
 namespace {
 
 // The toolkit's open dialog: read the file only, leave the current folder, both the folder and the
-// file must exist; it opens on the suggested file in its folder.
+// file must exist; it opens on the suggested file, in its folder when there is one.
 QString ChoisirFichierRestaurationParDefaut(const QString& ATitre, const QString& AFiltre,
                                             const QString& AFichierSuggere) {
   const QFileInfo suggere(AFichierSuggere);
   QString fichier = suggere.fileName();
   if (!TVmDialogueFichiers::ChoisirFichier(fichier, AFiltre, nullptr, ofPathMustExist | ofFileMustExist, QString(),
-                                           ATitre, suggere.absolutePath()))
+                                           ATitre, DossierInitialRestauration(AFichierSuggere)))
     return QString();
   return fichier;
 }
 
 }  // namespace
+
+QString DossierInitialRestauration(const QString& AFichierSuggere) {
+  const QFileInfo dossier(QFileInfo(AFichierSuggere).absolutePath());
+  if (!AFichierSuggere.isEmpty() && dossier.isDir()) return dossier.absoluteFilePath();
+  // The older version's folder is not on this machine: the data folder, where the copies of the
+  // base are kept (never the process's working folder).
+  return DossierDonneesControleur();
+}
 
 QString FichierSuggereRestauration(const QString& AAnnee) {
   return QDir(QDir::homePath()).filePath(QStringLiteral("ORBALIS ") + AAnnee + QStringLiteral("/ZevUdaOb") + AAnnee +

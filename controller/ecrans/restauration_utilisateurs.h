@@ -25,6 +25,9 @@ struct TContexteRestauration {
   std::function<bool(const QString& AMessage)> Confirmer;                        // Yes/No; unset: AfficherMessageSimple
 };
 
+// The folder the restore's file dialog opens in: the suggested file's folder when it exists, else
+// the data folder with the copies kept beside the base.
+QString DossierInitialRestauration(const QString& AFichierSuggere);
 // The suggested file for a year ("2011"): the folder "ORBALIS <year>" under the user's home and the file "ZevUdaOb<year>.Profils".
 QString FichierSuggereRestauration(const QString& AAnnee);
 // Dialog, confirmation, stop, logout, safe replace, restart. True when the operator confirmed.

@@ -126,8 +126,9 @@ class FenRestauration_ : public EnvironnementBaseControleur {
   // The dated copies the replacement keeps beside the base's file.
   QStringList CopiesDatees() const {
     const QFileInfo base(FGestion->GetNomFichier());
-    const QRegularExpression nom(QRegularExpression::anchoredPattern(QRegularExpression::escape(base.fileName()) +
-                                                                     QStringLiteral("\\.\\d{8}-\\d{6}\\.bak")));
+    // The copy of the base kept before a restore.
+    const QRegularExpression nom(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(base.fileName()) + QStringLiteral("\\.copie-\\d{8}-\\d{6}-\\d{3}\\.avant-restauration\\.bak")));
     QStringList r;
     for (const QString& f : base.dir().entryList(QDir::Files))
       if (nom.match(f).hasMatch()) r << f;

@@ -10,6 +10,7 @@
 void EnregistrerTransactionsBase() {
   TCatalogueChaines::Declarer({&STransactionGestionOubliFin, &STransactionTerminee, &SCommitEcritureCommande,
                                &SCommitReconnexionEchec, &SCommitExceptionInattendue, &SCommitErreurEcritureArticle,
+                               &SCommitBaseArretee,
                                &SNomParametresBaseIncorrect, &SParametresBaseEnDouble_S,
                                &SSauvegardeParametresBaseImpossible_S, &SCommandeParametresBaseRefusee,
                                &SNombreParametresIncorrect_D});

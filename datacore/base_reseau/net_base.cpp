@@ -1,4 +1,5 @@
 #include "net_base.h"
+#include "transaction_base.h"
 #include "fichiers_annexes_base.h"
 
 #include "commandes.h"
@@ -1057,6 +1058,7 @@ void TNetBase::FinLot() {
       journaux->AjouterEvenement(LireChaine(SNetBaseCategorieBase), LireChaine(SNetBaseAnomalie),
                                  LireChaine(SNetBaseFlushEnErreur), LireChaine(SNetBaseFermetureSurErreurEcriture), 1);
     Fermer();
+    DemanderArretStockage(LireChaine(SNetBaseErreurFlush));
     throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(LireChaine(SNetBaseErreurFlush))));
   }
 }

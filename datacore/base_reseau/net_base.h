@@ -304,7 +304,8 @@ class TNetBase : public TObjetInterfacable,
              IProgression* AProgression = nullptr);
   // Reads a base embedded in a stream (32-bit size and bytes) into the tables.
   void LireDepuisFlux(IBinaryFormatter* AFormatter, IProgression* AProgression, TRef<IErreur>& AErreur);
-  // Copies the base file's raw content into the formatter as an embedded stream; with AVerrou the
+  // Copies the base as its file holds it, committed transactions only and in the format's bytes
+  // (TFichierNetBase::ImageCommitee), into the formatter as an embedded stream; with AVerrou the
   // file is first opened again when its open handle is no longer valid.
   void EcrireDansFlux(IBinaryFormatter* AFormatter, bool AVerrou);
   // Writes nothing: empties the tables and the names; the base file stays as it is.

@@ -48,6 +48,10 @@ TNetDonneeParametresBase* TNetBaseTrans::DonneeParametresBase() {
 }
 
 void TNetBaseTrans::Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) {
+  // A long operation's batch open between two of its items goes to the disk first, as for any
+  // other caller.
+  if (!ADestination && LotOuvert() && TransactionCourante() == LotOuvert()->TransactionLot())
+    LotOuvert()->ValiderAvantAutreAppel();
   if (!ADestination && TransactionEnCours())
     throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetBaseEcritureEnTransaction), FNomFichier)));
   TNetBase::Ecrire(ADestination, AProgression, AErreur);

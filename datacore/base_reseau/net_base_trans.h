@@ -28,7 +28,8 @@ class TNetBaseTrans : public TNetBase, public TTransactionsNetBase {
   // over another base's tables).
   void ViderDonnees() override;
   // Rewriting the base's own file is refused while a transaction is open: it would write changes
-  // not committed and empty the journal. A copy to a destination is allowed.
+  // not committed and empty the journal (a batch of a long operation open between two of its items
+  // is committed first). A copy to a destination is allowed.
   void Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) override;
   TMulticastEventsManager* GetGestionnaireEvenements() override { return TNetBase::GetGestionnaireEvenements(); }
 

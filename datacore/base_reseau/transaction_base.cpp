@@ -3,6 +3,7 @@
 #include "appels_fichier.h"
 #include "commande_parametres.h"
 #include "fichier_base.h"
+#include "format.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 #include "resultat.h"
@@ -17,6 +18,11 @@ namespace {
 std::function<bool()>& ModeCommitSansCommandes() {
   static std::function<bool()> mode;
   return mode;
+}
+
+std::function<void(const QString&)>& ArretStockage() {
+  static std::function<void(const QString&)> arret;
+  return arret;
 }
 
 void LeverSiTerminee(bool AOuverte) {
@@ -295,6 +301,14 @@ void TTransactionsNetBase::DefinirModeCommitSansCommandes(std::function<bool()> 
 }
 
 void TTransactionsNetBase::CreerTransaction(bool ASimulation, TRef<ITransactionBase>& ATransaction) {
+  // A caller that is not the batch's owner: the batch goes to the disk first, so that this caller's
+  // change never depends on the batch's fate (a failure of that commit is this caller's too).
+  if (FLotOuvert && FTransactionCourante && FTransactionCourante.get() == FLotOuvert->TransactionLot())
+    FLotOuvert->ValiderAvantAutreAppel();
+  CreerTransactionInterne(ASimulation, ATransaction);
+}
+
+void TTransactionsNetBase::CreerTransactionInterne(bool ASimulation, TRef<ITransactionBase>& ATransaction) {
   ATransaction = nullptr;
   auto* transaction = Creer<TNetTransaction>(static_cast<INetBaseTrans*>(this), ASimulation, BaseXiTransactions());
   TRef<ITransactionBase> tenue(static_cast<ITransactionBase*>(transaction));
@@ -324,6 +338,8 @@ TMulticastEventsManager* TTransactionsNetBase::GetGestionnaireEvenements() {
 }
 
 void TTransactionsNetBase::AnnulerTransactionsOuvertes() {
+  // A batch still open goes with the others; its owner learns it at its next item.
+  FLotOuvert = nullptr;
   while (FTransactionCourante) {
     TRef<ITransactionBase> courante = FTransactionCourante;
     courante->Annuler();
@@ -417,6 +433,19 @@ void TTransactionsNetBase::EcrireJournal(const TListeCommandesModification& ACom
   }
 }
 
+void TTransactionsNetBase::EntrerArretStockage(const std::exception& AException) {
+  if (!FRaisonArretStockage.isEmpty()) return;
+  FRaisonArretStockage = MessageException(AException);
+  if (FRaisonArretStockage.isEmpty()) FRaisonArretStockage = LireChaine(SCommitExceptionInattendue);
+  DemanderArretStockage(FRaisonArretStockage);
+}
+
+void TTransactionsNetBase::VerifierEcritureAutorisee() {
+  if (FRaisonArretStockage.isEmpty()) return;
+  throw EExceptionArretServeurNecessaire(
+      TRef<IResultat>(CreerErreur(Format(LireChaine(SCommitBaseArretee), FRaisonArretStockage))));
+}
+
 void TTransactionsNetBase::CommitCommandes(TListeCommandesModification& ACommandes, bool AReessayer, int32_t AMode) {
   if (ACommandes.empty()) return;
   bool notifier = false;
@@ -424,7 +453,13 @@ void TTransactionsNetBase::CommitCommandes(TListeCommandesModification& ACommand
     ACommandes.clear();
     return;
   }
-  EcrireJournal(ACommandes, AReessayer, true);
+  VerifierEcritureAutorisee();
+  try {
+    EcrireJournal(ACommandes, AReessayer, true);
+  } catch (const EExceptionArretServeurNecessaire& e) {
+    EntrerArretStockage(e);
+    throw;
+  }
   TListeCommandesModification ecrites = std::exchange(ACommandes, {});
   // The commands are in the journal: a failure to hand them on does not undo that.
   if (notifier) ApresValidation([this, &ecrites] { NotifierCommandes(std::move(ecrites)); });
@@ -434,7 +469,13 @@ TListeCommandesModification TTransactionsNetBase::EcrireCommandesTransaction(TLi
   if (ACommandes.empty()) return {};
   bool notifier = false;
   if (!DecisionCommit(0, notifier)) return {};
-  EcrireJournal(ACommandes, true, false);
+  VerifierEcritureAutorisee();
+  try {
+    EcrireJournal(ACommandes, true, false);
+  } catch (const EExceptionArretServeurNecessaire& e) {
+    EntrerArretStockage(e);
+    throw;
+  }
   if (!notifier) return {};
   return ACommandes;
 }
@@ -457,4 +498,163 @@ void TTransactionsNetBase::ModificationParametreBase(const QString& ANom, int32_
   TCommandeModificationPossedee commande(
       Creer<TCommandeModificationParametreBase>(donnee, AParametres, AGenre, ANom));
   AjouterCommande(std::move(commande), AMode);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLotTransactions::TLotTransactions(TBaseXi* ABaseXi, int32_t AMaxElements, std::chrono::milliseconds ADureeMax)
+    : FBaseXi(ABaseXi), FMaxElements(AMaxElements), FDureeMax(ADureeMax) {
+  if (!FBaseXi || !FBaseXi->BaseTrans()) throw EInvalidOperation(LireChaine(RS_BaseSansFournisseurTransactions));
+  FFournisseur = TRef<IBaseTrans>(FBaseXi->BaseTrans());
+  FBaseNet = dynamic_cast<TTransactionsNetBase*>(FFournisseur.get());
+}
+
+TLotTransactions::~TLotTransactions() {
+  try {
+    Annuler();
+  } catch (...) {
+  }
+  Desinscrire();
+}
+
+void TLotTransactions::Desinscrire() {
+  if (FBaseNet && FBaseNet->FLotOuvert == this) FBaseNet->FLotOuvert = nullptr;
+}
+
+bool TLotTransactions::Echu() const {
+  return FElements >= FMaxElements || std::chrono::steady_clock::now() - FDebut >= FDureeMax;
+}
+
+void TLotTransactions::RelancerEchec() {
+  if (FEchec) std::rethrow_exception(std::exchange(FEchec, nullptr));
+}
+
+void TLotTransactions::Ouvrir() {
+  // Opened as any caller's transaction: a batch of another operation open between its items goes
+  // to the disk first.
+  TRef<ITransactionBase> transaction;
+  FFournisseur->CreerTransaction(false, transaction);
+  FTransaction = transaction;
+  FElements = 0;
+  FDebut = std::chrono::steady_clock::now();
+  if (FBaseNet) FBaseNet->FLotOuvert = this;
+}
+
+TRef<ITransactionBase> TLotTransactions::DebuterElement() {
+  if (FProfondeur > 0) {
+    // An item inside an item: a transaction nested in it, which the batch does not count.
+    TRef<ITransactionBase> imbrique;
+    if (FBaseNet) FBaseNet->CreerTransactionInterne(false, imbrique);
+    else FFournisseur->CreerTransaction(false, imbrique);
+    ++FProfondeur;
+    return imbrique;
+  }
+  RelancerEchec();
+  if (FTransaction) {
+    auto* memoire = dynamic_cast<TTransactionBaseMemoire*>(FTransaction.get());
+    // Ended under the batch (its base closed): what it held is gone, which the owner is told.
+    if (memoire && !memoire->EstOuverte()) {
+      FTransaction = nullptr;
+      Desinscrire();
+      throw Exception(LireChaine(STransactionTerminee));
+    }
+    if (Echu()) Valider();
+  }
+  if (!FTransaction) Ouvrir();
+  ++FElements;
+  TRef<ITransactionBase> element;
+  if (FBaseNet) FBaseNet->CreerTransactionInterne(false, element);
+  else FFournisseur->CreerTransaction(false, element);
+  ++FProfondeur;
+  return element;
+}
+
+void TLotTransactions::TerminerElement(TRef<ITransactionBase>& AElement) {
+  TRef<ITransactionBase> element = std::exchange(AElement, nullptr);
+  --FProfondeur;
+  element->Valider();
+}
+
+void TLotTransactions::AnnulerElement(TRef<ITransactionBase>& AElement) noexcept {
+  TRef<ITransactionBase> element = std::exchange(AElement, nullptr);
+  if (!element) return;
+  --FProfondeur;
+  try {
+    if (auto* memoire = dynamic_cast<TTransactionBaseMemoire*>(element.get()); !memoire || memoire->EstOuverte())
+      element->Annuler();
+  } catch (...) {
+  }
+}
+
+void TLotTransactions::VerifierHorsElement() const {
+  if (FProfondeur > 0) throw std::logic_error("TLotTransactions : validation demandée dans un élément");
+}
+
+void TLotTransactions::ValiderSiEchu() {
+  VerifierHorsElement();
+  RelancerEchec();
+  if (FTransaction && Echu()) Valider();
+}
+
+void TLotTransactions::Valider() {
+  VerifierHorsElement();
+  RelancerEchec();
+  if (!FTransaction) return;
+  TRef<ITransactionBase> lot = std::exchange(FTransaction, nullptr);
+  Desinscrire();
+  auto* memoire = dynamic_cast<TTransactionBaseMemoire*>(lot.get());
+  if (memoire && !memoire->EstOuverte()) {
+    FElements = 0;
+    throw Exception(LireChaine(STransactionTerminee));
+  }
+  if (AvantValidation) AvantValidation();
+  const int32_t elements = std::exchange(FElements, 0);
+  try {
+    lot->Valider();
+  } catch (...) {
+    // The commit rolled the batch back; a batch that a forgotten item kept open goes too.
+    if (memoire && memoire->EstOuverte()) {
+      try {
+        lot->Annuler();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  FElementsValides += elements;
+  if (ApresValidation) ApresValidation();
+}
+
+void TLotTransactions::ValiderAvantAutreAppel() {
+  try {
+    Valider();
+  } catch (...) {
+    FEchec = std::current_exception();
+    throw;
+  }
+}
+
+void TLotTransactions::Annuler() {
+  VerifierHorsElement();
+  FEchec = nullptr;
+  if (!FTransaction) return;
+  TRef<ITransactionBase> lot = std::exchange(FTransaction, nullptr);
+  Desinscrire();
+  FElements = 0;
+  if (auto* memoire = dynamic_cast<TTransactionBaseMemoire*>(lot.get()); memoire && !memoire->EstOuverte()) return;
+  lot->Annuler();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DefinirArretStockage(std::function<void(const QString& ARaison)> AArret) { ArretStockage() = std::move(AArret); }
+
+void DemanderArretStockage(const QString& ARaison) {
+  // A copy: the stop may remove itself.
+  const std::function<void(const QString&)> arret = ArretStockage();
+  if (!arret) return;
+  try {
+    arret(ARaison);
+  } catch (...) {
+  }
 }

@@ -12,10 +12,14 @@
 // command sections at the end of the base file, and synced, before the tables commit. When the
 // append fails (after one reconnection of the file) the file object has cut the file back to its
 // former end, the tables roll back and the caller gets the failure; only a file that cannot be cut
-// back stops the server (EExceptionArretServeurNecessaire). Side effects that peers or subscribers
+// back stops the server (EExceptionArretServeurNecessaire): the base then refuses every later
+// commit, and the program's stop is asked (DemanderArretStockage). Side effects that peers or subscribers
 // see (the notification batches, the effects queued with AjouterEffetApresCommit) run after the
 // outermost commit, in order, and are dropped on rollback; a simulation writes nothing and
 // notifies nothing.
+//
+// A long operation groups its changes in batches (TLotTransactions, below): one commit of the
+// journal for many items, and never another caller's change inside a batch.
 //
 // TTransactionsNetBase carries the provider role of a network base (IBaseTrans, INetBaseTrans,
 // IGestionNetModifParametreBase): it is a mix-in that the network base derives from and that asks
@@ -33,12 +37,16 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
 class IFichierNetBase;
+class TLotTransactions;
 class TNetDonneeParametresBase;
 
 ORB_CHAINE_RESSOURCE(STransactionGestionOubliFin, "Transactions", "SGestionOubliFinTransaction",
@@ -53,6 +61,9 @@ ORB_CHAINE_RESSOURCE(SExceptionApresValidation, "Transactions", "SExceptionApres
                      "Exception après la validation d'une transaction");
 ORB_CHAINE_RESSOURCE(SCommitErreurEcritureArticle, "Transactions", "SErreurEcritureArticle",
                      "Erreur écriture article mode client/serveur");
+// A commit asked of a base whose file could not be written durably (the server is stopping).
+ORB_CHAINE_RESSOURCE(SCommitBaseArretee, "Transactions", "SBaseArretee",
+                     "Modification refusée : le serveur s'arrête, la base n'a pas pu être écrite sur le disque (%s)");
 
 // Base option bit 1: no commands are produced while it is set (as while a read is in progress,
 // bit 0, donnee_reseau.h).
@@ -259,7 +270,9 @@ class TTransactionsNetBase : public IBaseTrans,
                              public IGestionNetModifParametreBase,
                              public INetBaseCommandes {
  public:
-  // IBaseTrans
+  // IBaseTrans. While a batch of a long operation (TLotTransactions) is open on the base between
+  // two of its items, the batch is committed first: the new transaction is then an outermost one,
+  // never part of the batch.
   void CreerTransaction(bool ASimulation, TRef<ITransactionBase>& ATransaction) override;
   void GetTransactionCourante(TRef<ITransactionBase>& ATransaction) override;
   void SetTransactionCourante(ITransactionBase* ATransaction) override;
@@ -296,6 +309,11 @@ class TTransactionsNetBase : public IBaseTrans,
   ITransactionBase* TransactionCourante() const { return FTransactionCourante.get(); }
   // Rolls back every open transaction, innermost first (the base is closing).
   void AnnulerTransactionsOuvertes();
+  // The batch of a long operation open on the base (nil when none).
+  TLotTransactions* LotOuvert() const { return FLotOuvert; }
+  // Once a commit could not be made durable (EExceptionArretServeurNecessaire), why: every later
+  // commit is refused with it. Empty while the base writes.
+  const QString& RaisonArretStockage() const { return FRaisonArretStockage; }
 
   // The outermost commit of a transaction's commands (called by TNetTransaction): writes them to
   // the journal when they must be; raises without touching the journal when they cannot be
@@ -341,6 +359,14 @@ class TTransactionsNetBase : public IBaseTrans,
 
  private:
   friend class TNetTransaction;
+  friend class TLotTransactions;
+  // A transaction without the batch's rule (the batch's own and its items').
+  void CreerTransactionInterne(bool ASimulation, TRef<ITransactionBase>& ATransaction);
+  // A failure that leaves the file's state on the disk unknown: remembered (later commits are
+  // refused) and the program's stop asked (DemanderArretStockage).
+  void EntrerArretStockage(const std::exception& AException);
+  // Refuses a commit once the base has stopped writing.
+  void VerifierEcritureAutorisee();
   // Writes the commands, reconnecting the file and trying once more after a file error when
   // AReessayer. AArretSiEchec: a failure that leaves memory ahead of the journal stops the server.
   void EcrireJournal(const TListeCommandesModification& ACommandes, bool AReessayer, bool AArretSiEchec);
@@ -349,6 +375,118 @@ class TTransactionsNetBase : public IBaseTrans,
 
   TRef<ITransactionBase> FTransactionCourante;
   int32_t FNombreTransactionsSimulation = 0;
+  TLotTransactions* FLotOuvert = nullptr;
+  QString FRaisonArretStockage;
 };
+
+// ---------------------------------------------------------------------------------------------
+
+// The batch of changes of a long operation (an import, a multiple deletion): each of its items runs
+// in a transaction of its own (Element), nested in the batch's transaction, and the items reach the
+// journal together when the batch commits, in one write and one sync for up to MaxElements items.
+//
+// The batch commits when it holds MaxElements items or has been open DureeMax (checked before each
+// item, and by ValiderSiEchu, which the owner calls between two items), and when the owner asks
+// (Valider: at the end of the run, stopped or failed too, and before anything waits for a person).
+// It also commits before any other caller opens a transaction on the base while the batch is open
+// between two items (a peer's call, a screen, a timer, another batch, run by the event loop that a
+// wait window turns): that caller never joins the batch, so its change is on the disk when it is
+// answered, and a later rollback of the batch never takes it. When such a commit fails, the batch
+// is rolled back; the caller that caused it gets the failure (its change is not made), and the
+// owner gets it at its next Element, ValiderSiEchu or Valider.
+//
+// An item that raises rolls back alone (what the earlier items did stays in the batch) and the
+// exception goes on to the owner. The owner lets the event loop run between items only, never
+// inside one (a caller run inside an item would be nested in it).
+//
+// A base without the provider of network bases (an in-memory base of the tests) gets the batches
+// without the rule for other callers. Main thread only.
+class TLotTransactions {
+ public:
+  static constexpr int32_t MaxElementsParDefaut = 1000;
+  static constexpr std::chrono::milliseconds DureeMaxParDefaut{200};
+
+  explicit TLotTransactions(TBaseXi* ABaseXi, int32_t AMaxElements = MaxElementsParDefaut,
+                            std::chrono::milliseconds ADureeMax = DureeMaxParDefaut);
+  // A batch still open is rolled back (Valider keeps it).
+  ~TLotTransactions();
+  TLotTransactions(const TLotTransactions&) = delete;
+  TLotTransactions& operator=(const TLotTransactions&) = delete;
+
+  // Runs ATravail as one item; answers what it answers. An Element called inside an item is a
+  // transaction nested in it (it neither counts nor commits anything).
+  template <class F>
+  auto Element(F&& ATravail) -> decltype(ATravail()) {
+    TRef<ITransactionBase> element = DebuterElement();
+    try {
+      if constexpr (std::is_void_v<decltype(ATravail())>) {
+        ATravail();
+        TerminerElement(element);
+      } else {
+        auto resultat = ATravail();
+        TerminerElement(element);
+        return resultat;
+      }
+    } catch (...) {
+      AnnulerElement(element);
+      throw;
+    }
+  }
+  // Between two items: commits the batch when it is full or old enough.
+  void ValiderSiEchu();
+  // Commits the open batch (nothing when none). A failure rolls it back and raises.
+  void Valider();
+  // Rolls the open batch back.
+  void Annuler();
+
+  bool Ouvert() const { return FTransaction.get() != nullptr; }
+  // The items of the open batch, and those of the batches committed so far.
+  int32_t ElementsEnAttente() const { return FElements; }
+  int64_t ElementsValides() const { return FElementsValides; }
+  void SetMaxElements(int32_t AValeur) { FMaxElements = AValeur; }
+  void SetDureeMax(std::chrono::milliseconds AValeur) { FDureeMax = AValeur; }
+
+  // Told right before each commit of the batch and right after it succeeded, whoever asked for it
+  // (the owner, or another caller). They must not raise.
+  std::function<void()> AvantValidation;
+  std::function<void()> ApresValidation;
+
+  // The batch's own transaction (nil between two batches).
+  ITransactionBase* TransactionLot() const { return FTransaction.get(); }
+  // Called by the base before another caller's transaction opens.
+  void ValiderAvantAutreAppel();
+
+ private:
+  TRef<ITransactionBase> DebuterElement();
+  void TerminerElement(TRef<ITransactionBase>& AElement);
+  void AnnulerElement(TRef<ITransactionBase>& AElement) noexcept;
+  void Ouvrir();
+  void Desinscrire();
+  bool Echu() const;
+  // A failure of a commit another caller caused, not told yet to the owner: raised once.
+  void RelancerEchec();
+  // Committing or rolling back the batch from inside one of its items is a fault of the owner.
+  void VerifierHorsElement() const;
+
+  TBaseXi* FBaseXi;
+  TRef<IBaseTrans> FFournisseur;
+  TTransactionsNetBase* FBaseNet = nullptr;
+  TRef<ITransactionBase> FTransaction;
+  int32_t FElements = 0;
+  int64_t FElementsValides = 0;
+  int32_t FMaxElements;
+  std::chrono::milliseconds FDureeMax;
+  std::chrono::steady_clock::time_point FDebut;
+  std::exception_ptr FEchec;
+  // Items open (an item inside an item is a plain nested transaction).
+  int32_t FProfondeur = 0;
+};
+
+// The stop that a change which can no longer be made durable asks for (an
+// EExceptionArretServeurNecessaire of a commit: the state of the base file on the disk is unknown).
+// The program installs what it does (its server stops, it ends with its storage status, saying
+// why); nil removes it. The base that raised also refuses every later commit.
+void DefinirArretStockage(std::function<void(const QString& ARaison)> AArret);
+void DemanderArretStockage(const QString& ARaison);
 
 void EnregistrerTransactionsBase();

@@ -280,10 +280,11 @@ int64_t FinTransactionsVerifiees(TStream* AFlux, int64_t ADebut, std::vector<int
   return validee;
 }
 
-// Where the last of this version's closing sections (a "VAL" section whose fields check) ends,
-// among the sections from ADebut up to the first that cannot be walked over; -1 when there is
-// none. One read of each section's header, whatever the journal's length; the stream's position
-// is kept.
+// Where the last of this version's closing sections (a "VAL" section: its tag and its size, whether
+// its fields check or were torn) ends, among the sections from ADebut up to the first that cannot
+// be walked over; -1 when there is none. A file that holds one is this version's, whose
+// transactions count only when they check. One read of each section's header, whatever the
+// journal's length; the stream's position is kept.
 int64_t FinDerniereCloture(TStream* AFlux, int64_t ADebut) {
   const qint64 position = AFlux->pos();
   const int64_t taille = AFlux->size();
@@ -294,9 +295,7 @@ int64_t FinDerniereCloture(TStream* AFlux, int64_t ADebut) {
     const int32_t t = qFromLittleEndian<qint32>(entete + 7);
     if (t < 0 || t > taille - p - 11) break;
     if (std::memcmp(entete + 4, "VAL", 3) == 0 && t == 24) {
-      char champs[24];
-      if (LireA(AFlux, p + 11, champs, 24) && qFromLittleEndian<quint32>(champs + 20) == Crc32(champs, 20))
-        fin = p + 11 + t;
+      fin = p + 11 + t;
     } else if (std::memcmp(entete + 4, "CMD", 3) != 0) {
       break;
     }
@@ -577,8 +576,11 @@ void TFichierNetBase::SupprimerTemporairesAbandonnes() {
     if (!EstNomTemporaireDe(nom, cible)) continue;
     struct stat etat {};
     if (::fstatat(d, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(etat.st_mode)) continue;
-    // A copy younger than this process may be another writer's work in progress.
-    if (etat.st_mtime >= DebutProcessus) continue;
+    // Another account's file is not this process's to remove, whatever its name.
+    if (etat.st_uid != ::geteuid()) continue;
+    // A copy younger than this process may be another writer's work in progress (one dated ahead of
+    // the clock was left while the clock was ahead).
+    if (etat.st_mtime >= DebutProcessus && etat.st_mtime <= std::time(nullptr)) continue;
     if (::unlinkat(d, entree->d_name, 0) != 0) continue;
     supprime = true;
     Journaliser(LireChaine(PrioriteWarning),
@@ -682,12 +684,12 @@ void TFichierNetBase::Copier(const QString& ADestination, int32_t AMode, TRef<IE
 }
 
 void TFichierNetBase::EcrireContenuDans(IBinaryFormatter* AFormatter) {
-  // A closed file is opened for the time of the call.
-  TFichierReseauTenu temporaire(FFichierReseau ? nullptr
-                                               : TFichierReseau::OuvrirFichierReseau(FNomFichier, GOF_LectureSeule,
-                                                                                     FClasseFichier, false, false, true));
-  TFichierReseau* fichier = FFichierReseau ? FFichierReseau : temporaire.get();
-  AFormatter->EcrireFlux(fichier->GetStream());
+  // What leaves is the base as committed, in the format's bytes (ImageCommitee): the open file's
+  // journal tells which of its bytes that is, so a closed file cannot be sent.
+  QBuffer image;
+  image.setData(ImageCommitee());
+  image.open(QIODevice::ReadOnly);
+  AFormatter->EcrireFlux(&image);
 }
 
 bool TFichierNetBase::TraiterFichierOuvert(ITraitementFichierOuvert* ATraitement) {
@@ -756,9 +758,9 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
       limite = FinTransactionsVerifiees(flux, FDebutJournal, clotures, transactions);
     } else if (const int64_t finCloture = FinDerniereCloture(flux, FDebutJournal); finCloture >= 0) {
       // The record is gone (its sector lost), but the journal holds this version's closing
-      // sections: the file is this version's, and only the transactions they check are committed.
-      // A closed transaction past them that does not check is damage; the rest, a transaction that
-      // was never finished.
+      // sections, whole or torn: the file is this version's, and only the transactions they check
+      // are committed. A closed transaction past them that does not check (its closing section
+      // torn too) is damage; the rest, a transaction that was never finished.
       FEnregistrementJournal = true;
       FFinValideeEnregistree = finCloture;
       int32_t transactions = 0;
@@ -1173,6 +1175,41 @@ int64_t TFichierNetBase::OctetsJournal() {
   return std::max<int64_t>(0, Taille() - FDebutJournal);
 }
 
+QByteArray TFichierNetBase::ImageCommitee() {
+  TStream* flux = FFichierReseau ? FFichierReseau->GetStream() : nullptr;
+  const auto illisible = [this] {
+    return EExceptionLectureFichier(CreerErreur(Format(LireChaine(SNetFichierErreurLecture), FNomFichier)));
+  };
+  // The committed journal is known once the file was read or written whole: [FDebutJournal,
+  // FFinJournal) holds exactly the transactions the base replayed or committed since.
+  if (!flux || FDebutJournal < TailleEntetes || FFinJournal < FDebutJournal || FFinJournal > flux->size())
+    throw illisible();
+  const qint64 position = flux->pos();
+  struct TRetour {
+    TStream* F;
+    qint64 P;
+    ~TRetour() { F->seek(P); }
+  } retour{flux, position};
+  QByteArray image(qsizetype(FDebutJournal), Qt::Uninitialized);
+  if (!LireA(flux, 0, image.data(), image.size())) throw illisible();
+  EffacerRemplissageEntete(image);
+  for (int64_t p = FDebutJournal; p < FFinJournal;) {
+    char entete[11];
+    if (FFinJournal - p < 11 || !LireA(flux, p, entete, 11) || qFromLittleEndian<qint32>(entete) != 3) throw illisible();
+    const int32_t t = qFromLittleEndian<qint32>(entete + 7);
+    if (t < 0 || t > FFinJournal - p - 11) throw illisible();
+    if (std::memcmp(entete + 4, "CMD", 3) == 0) {
+      const qsizetype debut = image.size();
+      image.resize(debut + 11 + t);
+      if (!LireA(flux, p, image.data() + debut, 11 + t)) throw illisible();
+    } else if (std::memcmp(entete + 4, "VAL", 3) != 0 || t != 24) {
+      throw illisible();
+    }
+    p += 11 + t;
+  }
+  return image;
+}
+
 // --- Commands -------------------------------------------------------------------------------------
 
 void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>& ACommandes, TRef<IErreur>& AErreur) {
@@ -1320,6 +1357,14 @@ uint32_t LireDrapeauxBaseFichier(const QString& AFichier) {
   const QByteArray zone = LireZoneEnregistrement(&f);
   TEnregistrementJournal journal;
   return !zone.isEmpty() && DecoderEnregistrementJournal(zone, journal) ? journal.Drapeaux : 0;
+}
+
+void EffacerRemplissageEntete(QByteArray& AImage) {
+  if (AImage.size() < TailleEntetes) return;
+  // The application name: a length byte at 4, then its characters, then zeros up to offset 260.
+  const qsizetype debut = 5 + uint8_t(AImage.at(4));
+  constexpr qsizetype Fin = 260;
+  if (debut < Fin) std::memset(AImage.data() + debut, 0, size_t(Fin - debut));
 }
 
 QString TexteDisquePlein(const QString& AFichier, int64_t ABesoin) {

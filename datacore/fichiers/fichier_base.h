@@ -257,6 +257,7 @@ class TFichierNetBase : public TObjetInterfacable,
   void ViderFichierDestination(const QString& ANom, TRef<IErreur>& AErreur) override;
   // Mode 1: a copy of the file on disk; mode 0: a copy of the open stream.
   void Copier(const QString& ADestination, int32_t AMode, TRef<IErreur>& AErreur) override;
+  // The file's committed image (ImageCommitee) as an embedded stream; raises on a closed file.
   void EcrireContenuDans(IBinaryFormatter* AFormatter) override;
   bool TraiterFichierOuvert(ITraitementFichierOuvert* ATraitement) override;
   // The former file keeps its content until a whole image (Ecrire) takes its place.
@@ -303,7 +304,8 @@ class TFichierNetBase : public TObjetInterfacable,
   // folder failed after the rename that gave it): no commit goes into it until a sync succeeds.
   bool NomDurable() const { return FNomDurable; }
   // Removes the temporary copies of this file left in its folder by a process that died before it
-  // put them in place (those older than the running process); each removal is journalled.
+  // put them in place (the process's user's, older than the running process or dated ahead of the
+  // clock); each removal is journalled.
   void SupprimerTemporairesAbandonnes();
 
   // The command journal of the open file: where its sections start (the end of the data sections:
@@ -313,6 +315,15 @@ class TFichierNetBase : public TObjetInterfacable,
   int64_t DebutJournal() const { return FDebutJournal; }
   int32_t NombreCommandesJournal() const { return FCommandesJournal; }
   int64_t OctetsJournal();
+
+  // The base as a reader of the format reads it, holding only what was reported done: the bytes of
+  // the open file before its journal, then the "CMD" sections of its committed transactions alone
+  // (without their closing sections, and nothing after the committed journal: a transaction whose
+  // commit was never done, a tail set aside), the file header's name fill zeroed. This is what goes
+  // to a peer or another program in place of the file; the file keeps its checks. Raises
+  // EExceptionLectureFichier when no file is open or its journal is not known yet (neither read nor
+  // written).
+  QByteArray ImageCommitee();
 
  protected:
   ~TFichierNetBase() override;
@@ -378,6 +389,10 @@ class TFichierNetBase : public TObjetInterfacable,
 
 // The flags of the base in the journal's record of a base file on disk (0 when it has no record).
 uint32_t LireDrapeauxBaseFichier(const QString& AFichier);
+// Zeroes the name fill of a base image's file header (after the application name, up to its 255
+// characters), where this program keeps the journal's record: an image that leaves the program
+// holds there the zero bytes of the format. An image shorter than the header is left as it is.
+void EffacerRemplissageEntete(QByteArray& AImage);
 
 // A plain file copy: with AEcraser an existing destination is replaced, without it the copy fails.
 // The copy is complete and synced under a temporary name of the destination's folder before it

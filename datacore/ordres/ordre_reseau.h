@@ -246,6 +246,20 @@ class TOrdreReseau : public TSerializable, public IComportementLocal, public IFS
   uint32_t FTypeClientOrigine = 0;
 };
 
+// Raised by the work of an order received from a peer when it cannot be decided yet: it waits for
+// something that ends within a known time (a check of another connection). Nothing of the order is
+// kept (its transaction rolls back) and nothing is answered: the receiver runs the order again,
+// whole, once the wait that ACle names is over.
+class EExecutionDifferee : public Exception {
+ public:
+  explicit EExecutionDifferee(int64_t ACle) : Exception(QStringLiteral("Exécution différée")), FCle(ACle) {}
+  QString NomClasse() const override { return QStringLiteral("EExecutionDifferee"); }
+  int64_t Cle() const { return FCle; }
+
+ private:
+  int64_t FCle;
+};
+
 // Order factory: the class's virtual constructor with free at zero false.
 class TInstanciateurOrdreReseau : public TCustomInstanciateur {
  public:

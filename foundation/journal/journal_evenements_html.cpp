@@ -119,7 +119,7 @@ QString EchapperChaineScript(const QString& ATexte) {
         break;
       case u'\n': r += QLatin1String("\\n"); break;
       default:
-        if (c < 0x20 || c == 0x7F || c == u'<' || c == u'>' || c == 0x2028 || c == 0x2029)
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'<' || c == u'>' || c == 0x2028 || c == 0x2029)
           r += QLatin1String("\\u") + QString::number(int(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
         else
           r += QChar(c);

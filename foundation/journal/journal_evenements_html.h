@@ -116,7 +116,8 @@ class TJournalEvenementsHTML : public TObjetInterfacable, public IJournalEveneme
 };
 
 // A text as the contents of a double-quoted script string: backslash, quotes and line breaks
-// escaped (CR LF as \n), other control characters, U+2028, U+2029 and "<" as \uXXXX.
+// escaped (CR LF as \n), other control characters (C0, DEL and C1: U+0080 to U+009F, NEL and CSI
+// among them), U+2028, U+2029, "<" and ">" as \uXXXX.
 QString EchapperChaineScript(const QString& ATexte);
 // The constant header of a new log file, starting with U+FEFF, without its final line break.
 QString EnteteJournalHTML();

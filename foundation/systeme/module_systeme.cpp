@@ -9,13 +9,15 @@
 #include "trace_simple.h"
 
 void EnregistrerModuleSysteme() {
-  TCatalogueChaines::Declarer({&SRacineRegistreRefusee, &SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
+  TCatalogueChaines::Declarer({&SRacineRegistreRefusee, &SRegistreLien, &SRegistrePasUnFichier,
+                               &SRegistreAutreProprietaire, &SRegistreModifiableParAutres, &SRegistreVerrou_SS, &SRegistreNonDurable, &SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
                                &SEchecLectureMultiChaine, &SEchecCreationCle, &SEchecEcritureValeur, &SErreurSysteme0,
-                               &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme29, &SErreurSysteme33, &SErreurSysteme223, &SErreurSysteme1015, &SErreurSysteme234,
+                               &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme29, &SErreurSysteme33, &SErreurSysteme222, &SErreurSysteme223, &SErreurSysteme1015, &SErreurSysteme234,
                                &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID,
                                &SFournisseurCryptoIndisponible, &SEchecHachage, &STailleHachageInattendue,
                                &SEchecAleatoire, &STamponCryptageImpair, &SValeurHexaIncorrecte, &STraceActivee,
                                &STraceDesactivee});
+  InstallerAvisRegistre();
   // A missing cryptographic provider stops the application's start with its message.
   TSingletonCryptographieMS::ChainerInitialisationCryptographie(plateforme::CrochetInitialisationApplication());
 }

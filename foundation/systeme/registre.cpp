@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <cstring>
 #include <mutex>
 
 using plateforme::RacineRegistre;
@@ -26,6 +27,7 @@ QString TexteErreurRegistre(int ACode) {
     case plateforme::ERREUR_FICHIER_TROP_GRAND: return LireChaine(SErreurSysteme223);
     case plateforme::ERREUR_PLUS_DE_DONNEES: return LireChaine(SErreurSysteme234);
     case plateforme::ERREUR_REGISTRE_ENDOMMAGE: return LireChaine(SErreurSysteme1015);
+    case plateforme::ERREUR_FICHIER_NON_SUR: return LireChaine(SErreurSysteme222);
     case plateforme::ERREUR_TROP_GRAND: return LireChaine(SErreurSysteme1450);
     default: return Format(LireChaine(SErreurSystemeInconnue), ACode);
   }
@@ -69,10 +71,35 @@ QString ChaineOctets(const QByteArray& AOctets) {
   return TEncodage::Unicode()->Decoder(QByteArrayView(AOctets).first(AOctets.size() & ~qsizetype(1)));
 }
 
-// A root file that is refused (damaged, too large) is told to the journal once per process, so
-// that an administrator learns why its values fell back to their defaults.
+// Why a root file another user could steer is refused, in words.
+QString RaisonFichierNonSur(RacineRegistre ARacine) {
+  using plateforme::RaisonRefusFichierRegistre;
+  const plateforme::TypeRefusFichierRegistre refus = plateforme::RefusFichierRacineRegistre(ARacine);
+  QString raison;
+  switch (refus.Raison) {
+    case RaisonRefusFichierRegistre::Lien: raison = Texte(SRegistreLien); break;
+    case RaisonRefusFichierRegistre::PasUnFichier: raison = Texte(SRegistrePasUnFichier); break;
+    case RaisonRefusFichierRegistre::AutreProprietaire:
+      raison = Texte(SRegistreAutreProprietaire, int64_t(refus.Proprietaire));
+      break;
+    case RaisonRefusFichierRegistre::ModifiableParAutres:
+      raison = Texte(SRegistreModifiableParAutres, QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0')));
+      break;
+    case RaisonRefusFichierRegistre::Aucune:
+      // Changed since it was refused: the code's text says enough.
+      return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
+  }
+  if (refus.Fichier != plateforme::FichierRacineRegistre(ARacine)) raison = Texte(SRegistreVerrou_SS, refus.Fichier, raison);
+  return raison;
+}
+
+// A root file that is refused (damaged, too large, one another user could steer) is told to the
+// journal once per process, so that an administrator learns why its values fell back to their
+// defaults.
 void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
-  if (ACode != plateforme::ERREUR_REGISTRE_ENDOMMAGE && ACode != plateforme::ERREUR_FICHIER_TROP_GRAND) return;
+  if (ACode != plateforme::ERREUR_REGISTRE_ENDOMMAGE && ACode != plateforme::ERREUR_FICHIER_TROP_GRAND &&
+      ACode != plateforme::ERREUR_FICHIER_NON_SUR)
+    return;
   static std::mutex verrou;
   static QSet<QString> signales;
   const QString fichier = plateforme::FichierRacineRegistre(ARacine);
@@ -81,8 +108,17 @@ void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
     if (signales.contains(fichier)) return;
     signales.insert(fichier);
   }
+  const QString raison =
+      ACode == plateforme::ERREUR_FICHIER_NON_SUR ? RaisonFichierNonSur(ARacine) : TexteErreurRegistre(ACode);
   JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
-                            Texte(SRacineRegistreRefusee, fichier, TexteErreurRegistre(ACode)));
+                            Texte(SRacineRegistreRefusee, fichier, raison));
+}
+
+// A change whose file took its name while its folder could not be synced stands: it is said that a
+// power cut may still undo it.
+void AvisRegistreNonDurable(RacineRegistre, const QString& AFichier, int AErreur) {
+  JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
+                            Texte(SRegistreNonDurable, AFichier, QString::fromLocal8Bit(std::strerror(AErreur))));
 }
 
 // Opens the key and queries the value, in one reading of the root; a failure to open the key is
@@ -477,6 +513,43 @@ void TRegistre::SupprimerValeur(const QString& NomCle) {
   SupprimerMachine(NomCle);
 }
 
+bool TRegistre::EcrireValeurs(const std::vector<TypeValeurComposant>& AValeurs) {
+  ORB_ECHEC;
+  echec.Effacer();
+  std::vector<plateforme::TypeEcritureRegistre> valeurs;
+  for (const TypeValeurComposant& v : AValeurs) {
+    if (const QString* texte = std::get_if<QString>(&v.Valeur)) {
+      // Such a value could never be read back: refused rather than cut.
+      if (texte->size() > TailleMaxChaineRegistre) {
+        echec.Signaler(Texte(SEchecEcritureValeur, FRacine, v.Nom));
+        return false;
+      }
+      valeurs.push_back({v.Nom, TypeValeurBrute{TypeValeurRegistre::Chaine, OctetsChaine(*texte)}});
+    } else if (const int32_t* entier = std::get_if<int32_t>(&v.Valeur)) {
+      QByteArray o(4, '\0');
+      qToLittleEndian(*entier, o.data());
+      valeurs.push_back({v.Nom, TypeValeurBrute{TypeValeurRegistre::Entier, o}});
+    } else {
+      valeurs.push_back({v.Nom, std::nullopt});
+    }
+  }
+  bool ecrit = false;
+  for (const RacineRegistre racine : {Utilisateur, Machine}) {
+    plateforme::EtapeRegistre etape = plateforme::EtapeRegistre::Cle;
+    const int e = plateforme::EcrireValeursRegistre(racine, FRacine, valeurs, &etape);
+    SignalerRacineRefusee(racine, e);
+    if (!e) {
+      ecrit = true;
+      continue;
+    }
+    if (etape == plateforme::EtapeRegistre::Cle) echec.Signaler(Texte(SEchecCreationCle, FRacine, e));
+    else echec.Signaler(Texte(SEchecEcritureValeur, FRacine, AValeurs.empty() ? QString() : AValeurs.front().Nom));
+  }
+  return ecrit;
+}
+
 }  // namespace VCLRegis
 
 #undef ORB_ECHEC
+
+void InstallerAvisRegistre() { plateforme::DefinirAvisRegistreNonDurable(&AvisRegistreNonDurable); }

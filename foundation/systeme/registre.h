@@ -21,6 +21,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <variant>
+#include <vector>
 
 // The registry view. On this platform there is one view: the argument is accepted and has no effect.
 enum TypeRegistreAlternatif { RA_Defaut = 0, RA_Registre32 = 1, RA_Registre64 = 2 };
@@ -36,6 +38,19 @@ inline constexpr int TailleMaxChaineRegistre = 255;
 
 ORB_CHAINE_RESSOURCE(SRacineRegistreRefusee, "VmRegistre", "SRacineRegistreRefusee",
                      "Fichier de registre \"%s\" refusé (%s) : ses valeurs sont ignorées jusqu'à ce qu'il soit réparé");
+ORB_CHAINE_RESSOURCE(SRegistreLien, "VmRegistre", "SRegistreLien",
+                     "c'est un lien symbolique, que d'autres utilisateurs pourraient faire pointer ailleurs");
+ORB_CHAINE_RESSOURCE(SRegistrePasUnFichier, "VmRegistre", "SRegistrePasUnFichier",
+                     "ce n'est pas un fichier ordinaire (tube nommé, dossier ou périphérique)");
+ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire, "VmRegistre", "SRegistreAutreProprietaire",
+                     "il appartient à un autre utilisateur (numéro %d) que ce compte ou root");
+ORB_CHAINE_RESSOURCE(SRegistreModifiableParAutres, "VmRegistre", "SRegistreModifiableParAutres",
+                     "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
+ORB_CHAINE_RESSOURCE(SRegistreVerrou_SS, "VmRegistre", "SRegistreVerrou_SS", "son fichier de verrou %s : %s");
+ORB_CHAINE_RESSOURCE(SRegistreNonDurable, "VmRegistre", "SRegistreNonDurable",
+                     "Le fichier de registre \"%s\" a été modifié, mais son dossier n'a pas pu être synchronisé "
+                     "sur le disque (%s) : la modification est faite, mais une coupure de courant pourrait "
+                     "encore ramener ses valeurs précédentes");
 ORB_CHAINE_RESSOURCE(SEchecOuvertureCle, "VmRegistre", "SEchecOuvertureCle",
                      "Échec à l'ouverture de la clé de registre \"%s\". Erreur #%d");
 ORB_CHAINE_RESSOURCE(SEchecLectureChaine, "VmRegistre", "SEchecLectureChaine",
@@ -56,6 +71,9 @@ ORB_CHAINE_RESSOURCE(SErreurSysteme29, "VmRegistre", "SErreurSysteme29",
                      "Le fichier du registre n'a pas pu être écrit ; il est resté tel qu'il était.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme33, "VmRegistre", "SErreurSysteme33",
                      "Le fichier du registre est verrouillé par un autre processus.");
+ORB_CHAINE_RESSOURCE(SErreurSysteme222, "VmRegistre", "SErreurSysteme222",
+                     "Le fichier du registre pourrait avoir été fait ou modifié par un autre utilisateur : il n'est "
+                     "ni lu ni modifié.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme223, "VmRegistre", "SErreurSysteme223",
                      "Le fichier du registre dépasse la taille autorisée : il n'est ni lu ni modifié.");
 ORB_CHAINE_RESSOURCE(SErreurSysteme1015, "VmRegistre", "SErreurSysteme1015",
@@ -67,6 +85,9 @@ ORB_CHAINE_RESSOURCE(SErreurSystemeInconnue, "VmRegistre", "SErreurSystemeInconn
 
 // The system's text for a registry error code.
 QString TexteErreurRegistre(int ACode);
+// From now on, a change of the registry whose folder could not be synced is journalled as one
+// that a power cut may undo (called by the module's registration).
+void InstallerAvisRegistre();
 
 class TRegistre : public TObject {
  public:
@@ -149,6 +170,15 @@ class TRegistre : public TObject {
   // Delete the value NomCle (a missing value is not reported).
   void SupprimerMachine(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
   void SupprimerUtilisateur(const QString& NomCle, TypeRegistreAlternatif aAlternate = RA_Defaut);
+  // A string, an integer, or without either the value's deletion.
+  struct TypeValeurComposant {
+    QString Nom;
+    std::variant<std::monostate, QString, int32_t> Valeur;
+  };
+  // The values under Racine in one change of each root's file (the user's, then the machine's):
+  // a root takes all of them or none, never a part. True when at least one root took them all;
+  // the failure flag and text tell the last root that did not.
+  bool EcrireValeurs(const std::vector<TypeValeurComposant>& AValeurs);
 
   QString LireChaine(const QString& NomCle, const QString& Defaut, int Ordre);
   int32_t LireEntier(const QString& NomCle, int32_t Defaut, int Ordre);

@@ -1,5 +1,6 @@
 #include "trace_simple.h"
 
+#include "chemins.h"
 #include "classe_finalisable.h"
 #include "exceptions.h"
 #include "trace.h"
@@ -9,12 +10,57 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
+
+QString& DossierTracesChoisi() {
+  static QString dossier;
+  return dossier;
+}
+
+// One line at a time for the whole process: two threads would otherwise each take the file's
+// lock in turn and the second one's line would be lost.
+std::mutex& VerrouEcriture() {
+  static std::mutex verrou;
+  return verrou;
+}
+
+// The folder of a trace file, made readable by its owner only for each level it creates.
+bool CreerDossierPrive(const QString& ADossier) {
+  const QString dossier = QDir::cleanPath(QDir(ADossier).absolutePath());
+  if (QFileInfo(dossier).isDir()) return true;
+  const QString parent = QFileInfo(dossier).absolutePath();
+  if (parent == dossier || !CreerDossierPrive(parent)) return false;
+  return ::mkdir(QFile::encodeName(dossier).constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Opens the trace file for a line: created readable by its owner only, never through a link; a
+// file of this user found readable by others is narrowed first. -1 when it cannot be written.
+int OuvrirFichierTrace(const QString& AChemin) {
+  const QByteArray chemin = QFile::encodeName(AChemin);
+  int d = ::open(chemin.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (d < 0 && errno == ENOENT) {
+    if (!CreerDossierPrive(QFileInfo(AChemin).absolutePath())) return -1;
+    d = ::open(chemin.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  }
+  if (d < 0) return -1;
+  struct stat etat {};
+  if (::fstat(d, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+    ::close(d);
+    return -1;
+  }
+  if ((etat.st_mode & 077) != 0 && etat.st_uid == ::geteuid()) (void)::fchmod(d, etat.st_mode & 0700);
+  return d;
+}
 
 std::vector<TTraceSimple*>*& ListeTraces() {
   static std::vector<TTraceSimple*>* liste = nullptr;
@@ -40,6 +86,32 @@ std::vector<TTraceSimple*>& Liste() {
 
 }  // namespace
 
+QString DossierTracesProgramme() {
+  const QString& choisi = DossierTracesChoisi();
+  if (choisi.isEmpty()) return RepertoireExecutable();
+  return choisi.endsWith(u'/') ? choisi : choisi + u'/';
+}
+
+void DefinirDossierTracesProgramme(const QString& ADossier) { DossierTracesChoisi() = ADossier; }
+
+QString FichierTraceDuProgramme(const QString& AFin) {
+  return DossierTracesProgramme() + QFileInfo(CheminExecutable()).completeBaseName() + AFin;
+}
+
+QString TexteLigneTrace(const QString& ATexte) {
+  const auto controle = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; };
+  if (std::none_of(ATexte.cbegin(), ATexte.cend(), [&](QChar c) { return controle(c.unicode()); })) return ATexte;
+  QString r;
+  r.reserve(ATexte.size() + 16);
+  for (const QChar c : ATexte) {
+    if (controle(c.unicode()))
+      r += QLatin1String("\\u") + QString::number(int(c.unicode()), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    else
+      r += c;
+  }
+  return r;
+}
+
 TTraceSimple::TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee, int aNbNiveaux,
                            bool aTracesDeControle)
     : FNomTrace(aNomTrace),
@@ -60,22 +132,19 @@ TTraceSimple::~TTraceSimple() {
 
 void TTraceSimple::EcrireLigne(const QString& ATexte) {
   try {
-    QFile f(FNomFichierTrace);
-    if (!f.exists()) {
-      const QString dossier = QFileInfo(FNomFichierTrace).absolutePath();
-      if (!QDir().mkpath(dossier)) return;
-    }
-    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return;
-    // Other writers are kept out for the length of the line.
-    if (::flock(f.handle(), LOCK_EX | LOCK_NB) != 0) return;
-    const QString blancs(FNiveauIndentation, u' ');
     QString ligne;
     if (FTraceDatee)
       ligne = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss:zzz")) + QStringLiteral(" : ");
-    ligne += blancs + ATexte + QStringLiteral("\r\n");
-    // Appended in one piece: on a full disk the line is lost whole, never left half written.
-    EcrireEnEntier(f.handle(), f.size(), ligne.toUtf8());
-    f.close();
+    ligne += QString(FNiveauIndentation, u' ') + TexteLigneTrace(ATexte) + QStringLiteral("\r\n");
+    const QByteArray octets = ligne.toUtf8();
+    std::lock_guard<std::mutex> verrou(VerrouEcriture());
+    const int d = OuvrirFichierTrace(FNomFichierTrace);
+    if (d < 0) return;
+    // Other writers are kept out for the length of the line. Appended in one piece: on a full disk
+    // the line is lost whole, never left half written.
+    struct stat etat {};
+    if (::flock(d, LOCK_EX | LOCK_NB) == 0 && ::fstat(d, &etat) == 0) EcrireEnEntier(d, etat.st_size, octets);
+    ::close(d);
   } catch (...) {
     // A trace never raises.
   }

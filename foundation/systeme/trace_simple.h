@@ -4,6 +4,13 @@
 // and closed after it, so that another process can read it between lines. Tracing never raises:
 // a line that cannot be written is lost whole (a full disk never leaves half a line).
 //
+// A trace may hold what peers and users typed: its files are readable by their owner only (a
+// missing folder is made so, a file is created 0600 and one of ours found wider is narrowed), a
+// link in a file's place is not followed, and a line's text never breaks the line: every control
+// character (C0, DEL, C1, the Unicode line and paragraph separators) is written as \uXXXX. The
+// process writes its trace lines one at a time, whatever the thread (a line traced from a worker
+// is not lost to the file's lock); a trace's level and indentation are set by one thread.
+//
 // Every operation exists in three forms: on the object, through a pointer that may be nil (nothing
 // then), and by the trace's name (the first listed trace of exactly that name; nothing when none).
 
@@ -17,6 +24,19 @@
 
 ORB_CHAINE_RESSOURCE(STraceActivee, "TraceSimple", "STraceActivee", "Trace activée (%d).");
 ORB_CHAINE_RESSOURCE(STraceDesactivee, "TraceSimple", "STraceDesactivee", "Trace désactivée.");
+
+// The folder of the program's trace files: the program's own folder (its path ends with "/")
+// unless the program chose another with DefinirDossierTracesProgramme (an empty text goes back to
+// the program's folder).
+QString DossierTracesProgramme();
+void DefinirDossierTracesProgramme(const QString& ADossier);
+// A trace file of this program: its name without extension followed by AFin (".Reseau.traces"),
+// in that folder.
+QString FichierTraceDuProgramme(const QString& AFin);
+
+// ATexte as one trace line: each control character (below U+0020, U+007F to U+009F, U+2028 and
+// U+2029) written \uXXXX (upper-case hexadecimal), everything else kept.
+QString TexteLigneTrace(const QString& ATexte);
 
 class TTraceSimple : public TObject {
  public:

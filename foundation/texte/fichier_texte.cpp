@@ -52,8 +52,12 @@ qint64 TailleALire(const QIODevice& AFlux, qint64 AMax) {
 QByteArray LirePieceFlux(QIODevice& AFlux, qint64 AMax) {
   auto* fichier = qobject_cast<QFileDevice*>(&AFlux);
   if (fichier) fichier->unsetError();
-  QByteArray piece = AFlux.read(TailleALire(AFlux, AMax));
-  if (ErreurFichier(AFlux)) ErreurLecture();
+  QByteArray piece(TailleALire(AFlux, AMax), Qt::Uninitialized);
+  // A failed read answers -1 whatever the stream (a file also says it by its error); the empty
+  // piece is the end.
+  const qint64 lus = AFlux.read(piece.data(), piece.size());
+  if (lus < 0 || ErreurFichier(AFlux)) ErreurLecture();
+  piece.truncate(lus);
   return piece;
 }
 

@@ -29,7 +29,7 @@ inline constexpr qint64 TailleMaximaleFluxTexte = qint64(512) * 1024 * 1024;
 // The next piece of a stream, at most AMax bytes: no more than what is left of a file, so that a
 // small file is not read into a buffer of AMax; one byte at a file's end (a file that grew gives its
 // bytes, one that did not gives none); AMax from a stream that cannot seek, 64 KiB from a file that
-// tells no size (those of /proc). Empty at the end; a file that fails to be read raises EReadError.
+// tells no size (those of /proc). Empty at the end; a read that fails raises EReadError.
 QByteArray LirePieceFlux(QIODevice& AFlux, qint64 AMax);
 // The bytes of the whole stream from its start (as they come, for a stream that cannot seek), read
 // in bounded pieces: a stream that cannot be read, fails while read or holds more than

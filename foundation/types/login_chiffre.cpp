@@ -152,18 +152,40 @@ QString TypeLoginCrypte::GetValeurHexa() const { return OctetsEnHexa(FValeurCryp
 
 void TypeLoginCrypte::SetValeurHexa(const QString& AValeur) { LireHexa<Taille>(AValeur, FValeurCryptee); }
 
+namespace {
+// The clear login is in the form SetValeur gives.
+bool EstFormeLogin(const TClair<TypeLoginCrypte::Taille>& AClair) {
+  if (AClair.Longueur == 0) return true;
+  if (AClair.Unites[0] <= 32 || AClair.Unites[std::size_t(AClair.Longueur - 1)] <= 32) return false;
+  for (int i = 0; i < AClair.Longueur; ++i)
+    if (Majuscule(AClair.Unites[std::size_t(i)]) != AClair.Unites[std::size_t(i)]) return false;
+  return true;
+}
+}  // namespace
+
 bool TypeLoginCrypte::EstNormalise() const {
   TClair<Taille> clair;
   Dechiffrer<Taille>(FValeurCryptee, clair);
-  if (clair.Longueur == 0) return true;
-  if (clair.Unites[0] <= 32 || clair.Unites[std::size_t(clair.Longueur - 1)] <= 32) return false;
-  for (int i = 0; i < clair.Longueur; ++i)
-    if (Majuscule(clair.Unites[std::size_t(i)]) != clair.Unites[std::size_t(i)]) return false;
-  return true;
+  return EstFormeLogin(clair);
 }
 
+// Logins in the form SetValeur gives compare by the system's comparison without case. A login an
+// earlier program stored otherwise ("abc", " ABC") could never be typed: it is the same login only
+// as the very same text, and comes after every login in the form, so that "abc" and "ABC" are two
+// users of one base, never one (the opening brings "abc" to its form only when that form is free).
 int TypeLoginCrypte::ComparerAvec(const TypeLoginCrypte& ALogin) const {
-  return ComparerCryptes<Taille>(FValeurCryptee, ALogin.FValeurCryptee);
+  if (this == &ALogin || std::memcmp(FValeurCryptee, ALogin.FValeurCryptee, Taille) == 0) return 0;
+  TClair<Taille> a, b;
+  Dechiffrer<Taille>(FValeurCryptee, a);
+  Dechiffrer<Taille>(ALogin.FValeurCryptee, b);
+  const bool formeA = EstFormeLogin(a), formeB = EstFormeLogin(b);
+  if (formeA != formeB) return formeA ? -1 : 1;
+  if (formeA) {
+    const int c = ComparerTexteSansCasse(a.Vue(), b.Vue());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  const int c = a.Vue().compare(b.Vue(), Qt::CaseSensitive);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 void TypeLoginCrypte::DepuisChaineCourte(const QByteArray& AChaineCourte) {
@@ -174,7 +196,20 @@ void TypeLoginCrypte::DepuisChaineCourte(const QByteArray& AChaineCourte) {
 int CleLoginSansCasse(const TypeLoginCrypte& ALogin, uint8_t* ATampon, int ACapacite) {
   TClair<TypeLoginCrypte::Taille> clair;
   Dechiffrer<TypeLoginCrypte::Taille>(ALogin.FValeurCryptee, clair);
-  return CleTexteSansCasse(clair.Vue(), ATampon, ACapacite);
+  if (EstFormeLogin(clair)) return CleTexteSansCasse(clair.Vue(), ATampon, ACapacite);
+  // A login not in the form (ComparerAvec): 2, then each unit exactly as three non-zero bytes in its
+  // order, then a zero; after every key of a login in the form, which starts with 1.
+  const int longueur = 1 + 3 * clair.Longueur + 1;
+  if (!ATampon || ACapacite < longueur) return longueur;
+  ATampon[0] = 2;
+  for (int i = 0; i < clair.Longueur; ++i) {
+    const char16_t u = clair.Unites[std::size_t(i)];
+    ATampon[1 + 3 * i] = uint8_t(1 + (u >> 12));
+    ATampon[2 + 3 * i] = uint8_t(1 + ((u >> 6) & 0x3F));
+    ATampon[3 + 3 * i] = uint8_t(1 + (u & 0x3F));
+  }
+  ATampon[longueur - 1] = 0;
+  return longueur;
 }
 
 // --- TypeMotDePasseCrypte -------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 // most 32 and 12 characters. The layout is a stored and transmitted format and never changes.
 //
 // Two buffers are equal when they hold the same bytes or when their clear texts are equal without
-// case (by the system's one text comparison), so that indexes on logins work on clear values. The
+// case (by the system's one text comparison), so that indexes on logins work on clear values; a
+// login not in the form every login takes (an earlier program's "abc" or " ABC", which nobody
+// could type) equals only the same text, so that it never merges with the user of its form. The
 // clear text is only rebuilt for the time an operation needs it, in buffers that are wiped
 // afterwards; GetValeur hands it to a caller that asked for it. The types carry no text form:
 // debug output of a record never shows a credential.
@@ -34,7 +36,8 @@ struct TypeLoginCrypte {
   // The clear login is in the form SetValeur gives (no character up to 32 at either end, every
   // character upper-cased); an empty one is. A login read from an older file may not be.
   bool EstNormalise() const;
-  // -1, 0 or 1; 0 for the same clear login without case.
+  // -1, 0 or 1; 0 for the same clear login without case (for a login not in the form, the same
+  // text); the logins not in the form come after the others.
   int ComparerAvec(const TypeLoginCrypte& ALogin) const;
   bool MemeValeurQue(const TypeLoginCrypte& ALogin) const { return ComparerAvec(ALogin) == 0; }
   // Converts an older stored form: an 8-bit string holding a scrambled buffer (odd lengths

@@ -7,6 +7,6 @@
 void EnregistrerModuleXml() {
   TCatalogueChaines::Declarer({&SXPathNonPrisEnCharge, &SXPathPrefixeInconnu, &SErreurAnalyseXML,
                                &SDeclarationTypeRefusee, &SImbricationXMLExcessive, &SFichierXMLTropGros,
-                               &SLectureFichierXMLImpossible, &SEcritureFichierXMLImpossible, &SContenuXMLInvalide,
+                               &SPasUnFichierXML, &SLectureFichierXMLImpossible, &SEcritureFichierXMLImpossible, &SContenuXMLInvalide,
                                &SNomXMLInvalide, &STexteXMLInvalide, &SNoeudXMLAbsent});
 }

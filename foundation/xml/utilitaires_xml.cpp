@@ -16,7 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -209,8 +213,22 @@ bool ChargerFichierXML(const QString& AChemin, QDomDocument& ADocument, TypeErre
     if (AErreur) *AErreur = Erreur(Format(LireChaine(SLectureFichierXMLImpossible), AChemin, ARaison), 0, 0);
     return false;
   };
-  QFile f(AChemin);
-  if (!f.open(QIODevice::ReadOnly)) return echec(f.errorString());
+  // Opened without waiting for a writer, and read only when it is a plain file: a named pipe in a
+  // file's place would hold the reader forever.
+  int d;
+  do d = ::open(QFile::encodeName(AChemin).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (d < 0 && errno == EINTR);
+  if (d < 0) return echec(QString::fromLocal8Bit(std::strerror(errno)));
+  struct stat etat {};
+  if (::fstat(d, &etat) != 0 || !S_ISREG(etat.st_mode)) {
+    ::close(d);
+    return echec(LireChaine(SPasUnFichierXML));
+  }
+  QFile f;
+  if (!f.open(d, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(d);
+    return echec(f.errorString());
+  }
   constexpr qint64 Maximum = qint64(TailleMaximaleFichierXMLMo) * 1024 * 1024;
   if (f.size() > Maximum) return echec(Format(LireChaine(SFichierXMLTropGros), TailleMaximaleFichierXMLMo));
   const QByteArray octets = plateforme::LireAuPlus(f, Maximum);
@@ -266,7 +284,8 @@ QByteArray TexteXML(const QDomNode& ANoeud) {
 }
 
 bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur,
-                           QFileDevice::Permissions APermissions) {
+                           QFileDevice::Permissions APermissions, bool* ANomNonDurable) {
+  if (ANomNonDurable) *ANomNonDurable = false;
   mode_t mode = 0;
   const std::pair<QFileDevice::Permission, mode_t> droits[] = {
       {QFileDevice::ReadOwner, S_IRUSR}, {QFileDevice::WriteOwner, S_IWUSR}, {QFileDevice::ExeOwner, S_IXUSR},
@@ -275,10 +294,18 @@ bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument
   for (const auto& [droit, bit] : droits)
     if (APermissions.testFlag(droit)) mode |= bit;
   // Every error of the write, the sync, the rename and the folder's sync is seen: a file reported
-  // saved is whole on the disk and keeps its name after a power cut.
+  // saved is whole on the disk, and keeps its name after a power cut unless ANomNonDurable says
+  // otherwise.
   QString raison;
-  if (RemplacerFichierDurable(AChemin, TexteXML(ADocument), mode, false, &raison) == TResultatRemplacement::Fait)
-    return true;
+  switch (RemplacerFichierDurable(AChemin, TexteXML(ADocument), mode, false, &raison)) {
+    case TResultatRemplacement::Fait: return true;
+    case TResultatRemplacement::NomNonDurable:
+      // The new file is in place: told as a failure, it would be what the next start reads.
+      if (ANomNonDurable) *ANomNonDurable = true;
+      if (AErreur) *AErreur = raison;
+      return true;
+    case TResultatRemplacement::Echec: break;
+  }
   if (AErreur) *AErreur = Format(LireChaine(SEcritureFichierXMLImpossible), AChemin, raison);
   return false;
 }

@@ -38,6 +38,8 @@ ORB_CHAINE_RESSOURCE(SImbricationXMLExcessive, "UtilitairesXML", "SImbricationXM
                      "Imbrication des éléments trop profonde (plus de %d niveaux)");
 ORB_CHAINE_RESSOURCE(SFichierXMLTropGros, "UtilitairesXML", "SFichierXMLTropGros",
                      "Fichier XML trop volumineux (plus de %d Mo)");
+ORB_CHAINE_RESSOURCE(SPasUnFichierXML, "UtilitairesXML", "SPasUnFichierXML",
+                     "ce n'est pas un fichier ordinaire (tube nommé, dossier ou périphérique)");
 ORB_CHAINE_RESSOURCE(SLectureFichierXMLImpossible, "UtilitairesXML", "SLectureFichierXMLImpossible",
                      "Impossible de lire le fichier %s : %s");
 ORB_CHAINE_RESSOURCE(SEcritureFichierXMLImpossible, "UtilitairesXML", "SEcritureFichierXMLImpossible",
@@ -66,14 +68,18 @@ struct TypeErreurXML {
 // expand entities; nesting deeper than ProfondeurMaximaleXML is refused. False with AErreur filled
 // on failure (ADocument then holds nothing).
 bool AnalyserXML(const QByteArray& AOctets, QDomDocument& ADocument, TypeErreurXML* AErreur = nullptr);
-// The same from a file, which must exist and be at most TailleMaximaleFichierXMLMo large.
+// The same from a file, which must be a plain file (a named pipe is refused unread) of at most
+// TailleMaximaleFichierXMLMo.
 bool ChargerFichierXML(const QString& AChemin, QDomDocument& ADocument, TypeErreurXML* AErreur = nullptr);
 // The document's text in UTF-8, with no layout added: the text nodes are the layout.
 QByteArray TexteXML(const QDomNode& ANoeud);
 // Writes the document atomically (the previous file stays whole until the new one is complete).
-// False with AErreur filled on failure.
+// False with AErreur filled on failure. True once the new file holds the name; when the folder
+// could not be synced after that (a power cut may still bring the former file back),
+// ANomNonDurable is set and AErreur tells why.
 bool EnregistrerFichierXML(const QString& AChemin, const QDomDocument& ADocument, QString* AErreur = nullptr,
-                           QFileDevice::Permissions APermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                           QFileDevice::Permissions APermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                           bool* ANomNonDurable = nullptr);
 
 // The document that owns a node (the node itself for a document).
 QDomDocument DocumentDe(const QDomNode& ANoeud);

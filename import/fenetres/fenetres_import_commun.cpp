@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "format.h"
+#include "import_avec_rapport.h"
 #include "import_export.h"
 #include "journal_evenements.h"
 
@@ -72,6 +73,30 @@ void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource,
   qInfo("%s", qUtf8Printable(texte));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
     journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteWarning), texte, QString(), 0);
+}
+
+QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSource, const QString& AArret,
+                                 const std::exception_ptr& AErreur) {
+  if (!AErreur) return QString();
+  const QString designation = AImport.DesignationDernierEnregistre();
+  const QString arret = AArret.isEmpty() && AImport.NbTuplesLus() > 0
+                            ? Format(LireChaine(ImportAvecRapport_RS_Enregistrement), AImport.NbTuplesLus())
+                            : AArret;
+  QString texte;
+  if (arret.isEmpty())
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurAvantLignes), ANomSource);
+  else if (designation.isEmpty() && AImport.NbTuplesEnregistres() == 0)
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurSansLigne), arret, ANomSource, AImport.NbTuplesLus());
+  else
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), arret, ANomSource, AImport.NbTuplesEnregistres(),
+                   AImport.NbTuplesLus(), designation);
+  const QString cause = MessageErreurImport(AErreur);
+  // A run the lock stopped whose last batch then failed: whoever unlocks next is told.
+  if (AImport.InterrompuParVerrouillage()) RapportsImportsVerrouilles() << texte + QStringLiteral(" : ") + cause;
+  qInfo("%s : %s", qUtf8Printable(texte), qUtf8Printable(cause));
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(QStringLiteral("Import"), LireChaine(PrioriteErreur), texte, cause, 0);
+  return texte;
 }
 
 void AfficherRapportImport(const QString& ARapport, const QString& ATitre) {
@@ -170,8 +195,10 @@ QString MessageErreurImport(const std::exception_ptr& AErreur) {
   return QString();
 }
 
-void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre) {
-  AfficherMessageSimple(true, MessageErreurImport(AErreur), ATitre, GMS_Information, GMS_BoutonFermer);
+void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre, const QString& AComplement) {
+  QString message = MessageErreurImport(AErreur);
+  if (!AComplement.isEmpty()) message += QStringLiteral("\r\n\r\n") + AComplement;
+  AfficherMessageSimple(true, message, ATitre, GMS_Information, GMS_BoutonFermer);
 }
 
 bool ChoisirFormatAOuvrir(QWidget* AParent, QString& ANom) {
@@ -201,5 +228,7 @@ void DeclarerChainesFenetresImport() {
                                &FicheImport_RS_FichiersFormat, &FicheImport_RS_RemplacerFormat,
                                &FicheImport_RS_EnregistrerAvantDeQuitter, &FicheImport_RS_PasDeFichier,
                                &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours,
-                               &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage});
+                               &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage,
+                               &FicheImport_RS_ImportInterrompuErreur, &FicheImport_RS_ImportInterrompuErreurSansLigne,
+                               &FicheImport_RS_ImportInterrompuErreurAvantLignes});
 }

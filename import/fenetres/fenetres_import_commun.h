@@ -59,6 +59,12 @@ class TSourceImport;
 // many lines were imported, how many were read and after which the run stopped (ASource's name of
 // the record read last), with the source's name. Nothing for a run that went to its end.
 void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource, const QString& ANomSource);
+// A run that a failure ended (AErreur, the run's exception) at the record AArret (its source's name
+// for it, empty before any): the import journal says where it stopped, how many lines were imported
+// (their changes kept), how many were read, and that nothing was kept after the last line imported,
+// with the source's name and the failure. Answers that sentence, for the box that shows the failure.
+QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSource, const QString& AArret,
+                                 const std::exception_ptr& AErreur);
 // The reports of the imports the window's lock stopped, kept (oldest first) for whoever unlocks
 // it next; taking them empties the list.
 QStringList PrendreRapportsImportsVerrouilles();
@@ -109,7 +115,9 @@ C* CreerCaseImport(QWidget* AParent, const char* ANom, const QString& ATexte) {
 // The message of an exception that escaped an import step (empty for an unknown one), and the
 // information box that shows it.
 QString MessageErreurImport(const std::exception_ptr& AErreur);
-void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre = QString());
+// AComplement, when given, follows the message after an empty line (what the run kept).
+void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATitre = QString(),
+                          const QString& AComplement = QString());
 
 // The format file dialogs, opened in the folder of ANom and answering the chosen file in ANom;
 // false when cancelled. Saving over another existing file than the one shown as ANomAffiche asks
@@ -126,6 +134,15 @@ ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompu, "FicheImport", "FicheImpor
                      "Import interrompu par l'arrêt de l'application : %d lignes importées sur %d lues, arrêt après « %s » de %s");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuVerrouillage, "FicheImport", "FicheImport_RS_ImportInterrompuVerrouillage",
                      "Import interrompu par le verrouillage de la fenêtre : %d lignes importées sur %d lues, arrêt après « %s » de %s");
+ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuErreur, "FicheImport", "FicheImport_RS_ImportInterrompuErreur",
+                     "Import interrompu par une erreur à « %s » de %s : %d lignes importées sur %d lues ; rien n'a été "
+                     "gardé après « %s »");
+ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuErreurSansLigne, "FicheImport",
+                     "FicheImport_RS_ImportInterrompuErreurSansLigne",
+                     "Import interrompu par une erreur à « %s » de %s : aucune ligne importée sur %d lues");
+ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuErreurAvantLignes, "FicheImport",
+                     "FicheImport_RS_ImportInterrompuErreurAvantLignes",
+                     "Import interrompu par une erreur avant la première ligne de %s : aucune ligne importée");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_TypeDonnees, "FicheImport", "FicheImport_RS_TypeDonnees", "Type de données à importer :");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_FormatImport, "FicheImport", "FicheImport_RS_FormatImport", "Format d'import :");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_Ouvrir, "FicheImport", "FicheImport_RS_Ouvrir", "Ouvrir");

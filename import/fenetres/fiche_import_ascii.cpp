@@ -1,9 +1,12 @@
 #include "fiche_import_ascii.h"
 
+#include "application_velmora.h"
+#include "attente_patience.h"
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "exceptions.h"
 #include "fichiers_dialogues.h"
+#include "format.h"
 #include "gestion_skin.h"
 #include "import_utilisateurs.h"
 #include "pile_gestion_message_simple.h"
@@ -13,18 +16,76 @@
 #include "services_interface_utilisateur.h"
 #include "sources_texte.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int ImportAsciiHauteurLigne = 30;
 constexpr int ImportAsciiHauteurBoutons = 34;
+
+int& DelaiAttenteTubeMs() {
+  static int delai = 30000;
+  return delai;
+}
+
+// Opens the chosen file for reading; the reason when it cannot be. A named pipe is opened without
+// waiting for a writer (nobody may ever write to it, and the window would wait for ever): the wait
+// window shows while the first bytes (or the writer's end) are awaited, at most DelaiAttenteTubeMs,
+// and offers to give up; then the pipe is read as it comes, to its end.
+QString OuvrirFichierSourceAscii(QFile& AFichier) {
+  const QByteArray chemin = QFile::encodeName(AFichier.fileName());
+  struct stat etat {};
+  if (::stat(chemin.constData(), &etat) != 0 || !S_ISFIFO(etat.st_mode))
+    return AFichier.open(QIODevice::ReadOnly) ? QString() : AFichier.errorString();
+  const int d = ::open(chemin.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (d < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  pollfd attendu{d, POLLIN, 0};
+  int pret = 0;
+  do {
+    pret = ::poll(&attendu, 1, 0);
+  } while (pret < 0 && errno == EINTR);
+  if (pret == 0) {
+    const TRef<IProgression> attente =
+        CreerFenetreAttente(Format(LireChaine(FicheImportAscii_RS_AttenteTube_S), QDir::toNativeSeparators(AFichier.fileName())),
+                            opBoutonInterrompre | opJaugeInfinie, true);
+    QElapsedTimer duree;
+    duree.start();
+    while (pret == 0 && duree.elapsed() < DelaiAttenteTubeMs() && !(attente && attente->GetInterrompu()) &&
+           !TApplicationPlateforme::Terminated()) {
+      // Only the wait window takes input meanwhile (it is modal).
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      do {
+        pret = ::poll(&attendu, 1, 50);
+      } while (pret < 0 && errno == EINTR);
+    }
+    if (attente) attente->Masquer();
+  }
+  const int drapeaux = pret > 0 ? ::fcntl(d, F_GETFL) : -1;
+  if (pret <= 0 || drapeaux < 0 || ::fcntl(d, F_SETFL, drapeaux & ~O_NONBLOCK) != 0 ||
+      !AFichier.open(d, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    const QString raison = pret <= 0 ? Format(LireChaine(FicheImportAscii_RS_TubeSansEcrivain_S),
+                                              QDir::toNativeSeparators(AFichier.fileName()))
+                                     : QString::fromLocal8Bit(std::strerror(errno));
+    ::close(d);
+    return raison;
+  }
+  return QString();
+}
 
 }  // namespace
 
@@ -34,8 +95,11 @@ void DeclarerChainesFicheImportAscii() {
                                &FicheImportAscii_RS_PointVirgule, &FicheImportAscii_RS_Espace, &FicheImportAscii_RS_Virgule,
                                &FicheImportAscii_RS_Autre, &FicheImportAscii_RS_Options, &FicheImportAscii_RS_NePasImporter,
                                &FicheImportAscii_RS_PremieresLignes, &FicheImportAscii_RS_DefinitionRubriques,
-                               &FicheImportAscii_RS_ChoisirFichier});
+                               &FicheImportAscii_RS_ChoisirFichier, &FicheImportAscii_RS_AucuneLigne_S,
+                               &FicheImportAscii_RS_AttenteTube_S, &FicheImportAscii_RS_TubeSansEcrivain_S});
 }
+
+void DefinirDelaiAttenteTubeImport(int AMillisecondes) { DelaiAttenteTubeMs() = AMillisecondes; }
 
 TFicheImportAsciiUtilisateurOb::TFicheImportAsciiUtilisateurOb(QWidget* AParent) : TVmSkinFormArrondie(AParent) {
   setObjectName(QStringLiteral("FicheImportAsciiUtilisateurOb"));
@@ -251,12 +315,12 @@ bool TFicheImportAsciiUtilisateurOb::ChoisirFichierSource() {
                                            FVue->GetExtensionSource()))
     return false;
   auto flux = std::make_unique<QFile>(nom);
-  if (flux->open(QIODevice::ReadOnly)) {
+  if (const QString raison = OuvrirFichierSourceAscii(*flux); raison.isEmpty()) {
     if (FGrille != nullptr) FGrille->Effacer();
     FVue->SetFichier(nullptr, QString());
     FFlux = std::move(flux);
   } else {
-    AfficherMessageSimple(true, flux->errorString(), QString(), GMS_Information, GMS_BoutonFermer);
+    AfficherMessageSimple(true, raison, QString(), GMS_Information, GMS_BoutonFermer);
   }
   if (nom != FNomSource) SetFormatModifie(true);
   FLabelNomFichier->setText(nom);
@@ -392,6 +456,9 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   if (import == nullptr) return;
   std::exception_ptr erreur;
   QString rapport;
+  QString arretSur;
+  const QString nomSource = QDir::toNativeSeparators(FNomSource);
+  import->SetNomSource(nomSource);
   {
     // The wait window counts the lines read; it goes before the report is shown.
     const TAttenteImport attente;
@@ -412,15 +479,21 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
       // The lines not taken are counted and named by the import itself.
       import->LancerImport(*source, *corresp, TypeHandlerImportExport());
       rapport = import->RecupererRapportFinal();
-      JournaliserImportInterrompu(*import, *source, QDir::toNativeSeparators(FNomSource));
+      if (import->NbTuplesLus() == 0)
+        rapport += QStringLiteral("\r\n\r\n") + Format(LireChaine(FicheImportAscii_RS_AucuneLigne_S), nomSource);
+      JournaliserImportInterrompu(*import, *source, nomSource);
     } catch (...) {
       erreur = std::current_exception();
+      if (source && import->NbTuplesLus() > 0) arretSur = source->DesignationEntreeLue();
     }
     if (source) source->SetProgression(nullptr);
     FVue->ViewSource()->SetSource(nullptr);
   }
-  if (import->Interrompu()) {
-    // The program stops: no report waits for an answer, the window goes as the lock makes it go.
+  // A run that failed: what it kept, in the journal and in the box.
+  const QString arret = JournaliserImportEnEchec(*import, nomSource, arretSur, erreur);
+  if (import->Interrompu() || TApplicationPlateforme::Terminated()) {
+    // The program stops (asked to, or because its base could not be written): no report waits for
+    // an answer, the window goes as the lock makes it go.
     if (FEcran != nullptr) FEcran->Actualiser();
     done(mrCancel);
     return;
@@ -429,7 +502,7 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
   // Once, after the whole run: the screen is not refreshed per line.
   if (FEcran != nullptr) FEcran->Actualiser();
   // The application's handler would show what went wrong: here, after the clean-up.
-  if (erreur) AfficherErreurImport(erreur);
+  if (erreur) AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport), arret);
   if (FCheckBoxFermerImport->Checked()) done(mrOk);
 }
 

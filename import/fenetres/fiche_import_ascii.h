@@ -51,7 +51,19 @@ ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_DefinitionRubriques, "FicheImportAscii"
                      "Définitions des rubriques à importer :");
 ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_ChoisirFichier, "FicheImportAscii", "FicheImportAscii_RS_ChoisirFichier",
                      "Choisissez le fichier à importer");
+// A run that found no line to import in its file (an empty file, a pipe nobody wrote to): said.
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_AucuneLigne_S, "FicheImportAscii", "FicheImportAscii_RS_AucuneLigne_S",
+                     "Le fichier %s ne contient aucune ligne à importer.");
+// A named pipe chosen as the file: the wait for its writer, and the reason when none came.
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_AttenteTube_S, "FicheImportAscii", "FicheImportAscii_RS_AttenteTube_S",
+                     "En attente des données du tube %s ...");
+ORB_CHAINE_RESSOURCE(FicheImportAscii_RS_TubeSansEcrivain_S, "FicheImportAscii", "FicheImportAscii_RS_TubeSansEcrivain_S",
+                     "Rien n'arrive par le tube %s : aucun programme n'y écrit. Lancez d'abord le programme qui "
+                     "l'alimente, puis choisissez-le à nouveau.");
 void DeclarerChainesFicheImportAscii();
+// How long the window waits for the first bytes of a named pipe chosen as the file (30 s; the
+// tests shorten it).
+void DefinirDelaiAttenteTubeImport(int AMillisecondes);
 
 class TFicheImportAsciiUtilisateurOb : public TVmSkinFormArrondie {
  public:

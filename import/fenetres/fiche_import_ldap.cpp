@@ -1,5 +1,7 @@
 #include "fiche_import_ldap.h"
 
+#include "application_velmora.h"
+
 #include "case_a_cocher.h"
 #include "controles_pack.h"
 #include "exceptions.h"
@@ -551,11 +553,15 @@ bool TFicheImportLDAP::LancerImportEtRapport() {
     // The wait window: the directory's search, then the count of the entries taken.
     const TAttenteImport attente(LireChaine(FicheImportLDAP_RS_RecuperationDesDonnees));
     FSource->SetProgression(attente.Progression());
+    import->SetNomSource(FVue->ViewSourceLDAP()->FURLServeur);
     try {
       // The entries not taken are counted and named by the import itself.
       import->LancerImport(*FSource, *FTravail, TypeHandlerImportExport());
     } catch (...) {
       FSource->SetProgression(nullptr);
+      FArretEchec = JournaliserImportEnEchec(*import, FVue->ViewSourceLDAP()->FURLServeur,
+                                             import->NbTuplesLus() > 0 ? FSource->DesignationEntreeLue() : QString(),
+                                             std::current_exception());
       throw;
     }
     FSource->SetProgression(nullptr);
@@ -583,6 +589,7 @@ void TFicheImportLDAP::BtnImporterClick() {
     FSource->SetEnApercu(false);
     if (FTravail) FTravail->SetAutoCorrection(false);
     std::exception_ptr erreur;
+    FArretEchec.clear();
     try {
       ExecuterBloquee([&] { resultat = LancerImportEtRapport(); });
     } catch (...) {
@@ -590,13 +597,15 @@ void TFicheImportLDAP::BtnImporterClick() {
       resultat = false;
     }
     if (FTravail) FTravail->SetAutoCorrection(true);
-    // Every failure is shown, those of the import framework too, and the run counts as failed.
-    if (erreur) AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport));
+    // Every failure is shown, those of the import framework too, and the run counts as failed
+    // (unless the program stops: its base could not be written, and nobody is asked anything).
+    if (erreur && !TApplicationPlateforme::Terminated())
+      AfficherErreurImport(erreur, LireChaine(FicheImport_RS_RapportImport), FArretEchec);
   }
   // Once, after the whole run: the screen is not refreshed per entry.
   ApresImport();
   auto* import = dynamic_cast<TImport*>(FVueBase->Table());
-  if (import != nullptr && import->Interrompu()) {
+  if ((import != nullptr && import->Interrompu()) || TApplicationPlateforme::Terminated()) {
     done(mrCancel);
     return;
   }

@@ -169,6 +169,8 @@ class TFicheImportLDAP : public TVmSkinFormArrondie {
   QStringList FClassesChoisies;
   QString FFiltreUtilisateur;
   QString FFichierFormat;
+  // What the last run that failed kept (its journal's sentence), for the box that shows the failure.
+  QString FArretEchec;
   bool FReLister = false;
   bool FFormatModifie = false;
   bool FPremierAffichage = true;

@@ -136,6 +136,17 @@ class ImportAnnuaire : public EnvironnementBaseControleur {
                  QByteArray(33, 'l') + "\ncn: x\nsn: Long\nmail: l@example.test\n\n");
     sortie.write("dn: uid=tabul,ou=people,dc=example,dc=test\nobjectClass: inetOrgPerson\nuid: tabul\ncn: x\nsn:: " +
                  QByteArray("Ta\tbul").toBase64() + "\nmail: t@example.test\n\n");
+    // Gaëlle Guyot as a directory without accents writes her (her own login, then another one),
+    // and two logins that would pass for LBERNARD: a Cyrillic "а", a soft hyphen.
+    for (const char* uid : {"gguyot", "gguyot2"})
+      sortie.write("dn: uid=" + QByteArray(uid) + ",ou=people,dc=example,dc=test\nobjectClass: inetOrgPerson\nuid: " + uid +
+                   "\ncn: x\nsn: GUYOT\ngivenName: GAELLE\nmail: " + uid + "@example.test\n\n");
+    int rang = 0;
+    for (const QByteArray& uid : {QStringLiteral("lbern\u0430rd").toUtf8(), QStringLiteral("lber\u00ADnard").toUtf8()}) {
+      const QByteArray dn = "uid=sosie" + QByteArray::number(++rang) + ",ou=people,dc=example,dc=test";
+      sortie.write("dn: " + dn + "\nobjectClass: inetOrgPerson\nuid:: " + uid.toBase64() + "\ncn: x\nsn: Sosie\ngivenName: " +
+                   QByteArray::number(rang) + "\nmail: sosie@example.test\n\n");
+    }
     sortie.close();
     FServeur = new SlapdEssai;
     TypeOptionsSlapdEssai options;
@@ -249,6 +260,42 @@ TEST_F(ImportAnnuaire, AnEntryWhoseLoginIsAnotherPersonsOrTooLongOrWithATabIsRef
   EXPECT_EQ(u.Nom, QStringLiteral("Premier"));
   EXPECT_EQ(u.Prenom, QStringLiteral("Pierre"));
   EXPECT_EQ(u.Email, QStringLiteral("p@example.test"));
+}
+
+// The directory writes Gaëlle Guyot without accents: with her login it is she (her mail is taken,
+// her first name kept as it is); with another login it is a homonym, never a second account. A
+// login that would pass for LBERNARD is refused, naming LBERNARD or the character.
+TEST_F(ImportAnnuaire, AnEntryIsThePersonWhateverItsAccentsAndALookAlikeLoginIsRefused) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  const uint32_t gaelle = CreerUtilisateurTable(QStringLiteral("GGUYOT"), [](TypeUtilisateur& u) {
+    u.Nom = QStringLiteral("Guyot");
+    u.Prenom = QString::fromUtf8("Gaëlle");
+  });
+  CreerUtilisateurTable(QStringLiteral("LBERNARD"), [](TypeUtilisateur& u) {
+    u.Nom = QStringLiteral("Bernard");
+    u.Prenom = QStringLiteral("Luc");
+  });
+  const int32_t avant = t->NombreArticles();
+  QString rapport;
+  EXPECT_EQ(ImporterAnnuaire(QStringLiteral("(&(objectclass=inetOrgPerson)(|(uid=gguyot*)(sn=Sosie)))"), rapport), 1);
+  EXPECT_TRUE(rapport.startsWith(QString::fromUtf8("\r\n- Un utilisateur a été modifié\r\n  - Entrée 1 "
+                                                   "(uid=gguyot,ou=people,dc=example,dc=test) : Guyot Gaëlle (GGUYOT) : "
+                                                   "Adresse EMail\r\n\r\n3 lignes n'ont pas étés traitées correctement")))
+      << rapport.toStdString();
+  for (const QString& attendu :
+       {QStringLiteral("(uid=gguyot2,ou=people,dc=example,dc=test) : homonyme : ce nom désigne l'utilisateur d'identifiant de "
+                       "connexion \"GGUYOT\", autre que \"GGUYOT2\""),
+        QStringLiteral("(uid=sosie1,ou=people,dc=example,dc=test) : L'identifiant de connexion \"LBERN\u0410RD\" se confond à "
+                       "l'écran avec l'identifiant existant \"LBERNARD\" (caractères qui diffèrent : U+0410)"),
+        QStringLiteral("(uid=sosie2,ou=people,dc=example,dc=test) : L'identifiant de connexion \"LBER\u00ADNARD\" contient le "
+                       "caractère U+00AD, invisible ou espace autre que l'espace ordinaire : il passerait pour un autre")})
+    EXPECT_TRUE(rapport.contains(attendu)) << rapport.toStdString() << "\n" << attendu.toStdString();
+  EXPECT_EQ(t->NombreArticles(), avant);
+  TypeUtilisateur u;
+  t->Lire(gaelle, u);
+  EXPECT_EQ(u.Nom, QStringLiteral("Guyot"));
+  EXPECT_EQ(u.Prenom, QString::fromUtf8("Gaëlle"));
+  EXPECT_EQ(u.Email, QStringLiteral("gguyot@example.test"));
 }
 
 }  // namespace

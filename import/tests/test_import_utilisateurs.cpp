@@ -6,6 +6,8 @@
 
 #include "../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "aide_import.h"
+#include "appels_fichier.h"
+#include "exceptions.h"
 #include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
@@ -13,8 +15,16 @@
 #include "import_utilisateurs.h"
 #include "proprietes.h"
 #include "sources_texte.h"
+#include "appels_fichier.h"
+#include "temoin_import.h"
+#include "services_utilisateurs.h"
+#include "traitements_utilisateurs.h"
+#include "transaction_appel_service.h"
+
+#include <QFileInfo>
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -159,8 +169,8 @@ TEST_F(ImportUtilisateurs, WhichUserEachRecordDesignates) {
        un_modifie + "\r\n  - Ligne 2 : Durand Bob (BDURAND) : Adresse EMail",
        [](I& t) { return t.Utilisateur(t.FBob).Email == "b@x.fr" && t.Utilisateur(t.FAlice).Email.isEmpty(); }},
       {"homonyme avec prenom et son login", "Nom;Prenom;Login;Mail", "durand;alice;adurand;a@x.fr",
-       un_modifie + "\r\n  - Ligne 2 : Durand alice (ADURAND) : Prénom, Adresse EMail",
-       [](I& t) { return t.Utilisateur(t.FAlice).Email == "a@x.fr"; }},
+       un_modifie + "\r\n  - Ligne 2 : Durand Alice (ADURAND) : Adresse EMail",
+       [](I& t) { return t.Utilisateur(t.FAlice).Email == "a@x.fr" && t.Utilisateur(t.FAlice).Prenom == "Alice"; }},
       {"homonyme avec prenom et un autre login: refus", "Nom;Prenom;Login;Mail", "durand;alice;x;a@x.fr",
        rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur "
               "d'identifiant de connexion \"ADURAND\", autre que \"X\"",
@@ -208,12 +218,13 @@ TEST_F(ImportUtilisateurs, HomonymsAreNeverMergedIntoOnePerson) {
                                    {"LMARTIN2;Martin;Léa;l2@x.fr;0600000002", "lmartin1;MARTIN;léa;l1@x.fr;0600000001"}, &acceptes);
   EXPECT_EQ(acceptes, 1);
   EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été modifié"
-                                    "\r\n  - Ligne 3 : Martin léa (LMARTIN1) : Prénom, Adresse EMail, Téléphone fixe"
+                                    "\r\n  - Ligne 3 : Martin Léa (LMARTIN1) : Adresse EMail, Téléphone fixe"
                                     "\r\n\r\nUne ligne n'a pas été traitée correctement"
                                     "\r\n- Ligne 2 : homonyme : ce nom désigne l'utilisateur d'identifiant de connexion "
                                     "\"LMARTIN1\", autre que \"LMARTIN2\""));
   EXPECT_EQ(Utilisateur(lea).Email, QStringLiteral("l1@x.fr"));
   EXPECT_EQ(Utilisateur(lea).NumTelephoneFixe, QStringLiteral("0600000001"));
+  EXPECT_EQ(Utilisateur(lea).Prenom, QStringLiteral("Léa"));
   EXPECT_EQ(ParLogin("LMARTIN2"), 0u);
   EXPECT_EQ(ParLogin("LMARTIN1"), lea);
 }
@@ -270,6 +281,203 @@ TEST_F(ImportUtilisateurs, ALoginNeverMakesOnePersonOfTwo) {
       EXPECT_TRUE(u.IdentifiantCAS.isEmpty());
     }
   }
+}
+
+// A person is the same with or without the accents of his name, in capitals or not, with blanks
+// around it: wherever a line is matched to a person (by name, by a name beside a CAS identifier or
+// a login), and a line that only changes a first name so never rewrites the stored one.
+TEST_F(ImportUtilisateurs, APersonIsTheSameWithOrWithoutAccentsCaseAndBlanks) {
+  struct Cas {
+    const char* Nom;
+    QString Entete;
+    QString Ligne;
+    QString Rapport;
+    std::function<bool(ImportUtilisateurs&)> Verification;
+  };
+  using I = ImportUtilisateurs;
+  const QString rien = QStringLiteral("Aucune nouvelle donnée n'a été importée");
+  const QString un_modifie = QStringLiteral("\r\n- Un utilisateur a été modifié");
+  const QString erreur = rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : ";
+  // Gaëlle Guyot and Lætitia Bœuf, as the users screen typed them.
+  const auto gaelle = [](I& t) { return t.ParLogin("GGUYOT"); };
+  const auto intacte = [gaelle](I& t) {
+    const TypeUtilisateur u = t.Utilisateur(gaelle(t));
+    return u.Nom == QString::fromUtf8("Guyot") && u.Prenom == QString::fromUtf8("Gaëlle") && t.T->NombreArticles() == 9;
+  };
+  const std::vector<Cas> cas = {
+      {"sans accents, meme login: rien a faire", "Nom;Prenom;Login", "GUYOT;GAELLE;ggUyot", rien, intacte},
+      {"sans accents, meme login, un mail: le mail seul", "Nom;Prenom;Login;Mail", "GUYOT;GAELLE;GGUYOT;g@x.fr",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Guyot Gaëlle (GGUYOT) : Adresse EMail"),
+       [=](I& t) { return intacte(t) && t.Utilisateur(gaelle(t)).Email == "g@x.fr"; }},
+      {"blancs autour et redoubles", "Nom;Prenom;Login;Mail", "\"  guyot \";\" gaëlle  \";GGUYOT;g@x.fr",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Guyot Gaëlle (GGUYOT) : Adresse EMail"), intacte},
+      {"sans accents, nouveau login: homonyme, rien cree", "Nom;Prenom;Login", "GUYOT;GAELLE;GGUYOT2",
+       erreur + "homonyme : ce nom désigne l'utilisateur d'identifiant de connexion \"GGUYOT\", autre que \"GGUYOT2\"",
+       [=](I& t) { return intacte(t) && t.ParLogin("GGUYOT2") == 0; }},
+      {"nom seul sans accents", "Nom;Login;Fixe", "GUYÖT;GGUYOT;0102",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Guyot Gaëlle (GGUYOT) : Téléphone fixe"), intacte},
+      {"par le login, le nom sans accents n'est pas une autre personne", "Login;Nom;Prenom;Mail", "GGUYOT;Guyot;Gaelle;g@x.fr",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Guyot Gaëlle (GGUYOT) : Adresse EMail"), intacte},
+      {"par le CAS, le nom sans accents", "CAS;Nom;Prenom;Mail", "cas-gg;GUYOT;GAELLE;g@x.fr",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Guyot Gaëlle (GGUYOT) : Adresse EMail"), intacte},
+      {"par le CAS, un prenom qui ne change que d'accents n'est pas reecrit", "CAS;Prenom", "cas-gg;GAELLE", rien, intacte},
+      {"par le CAS, un autre prenom l'est", "CAS;Prenom", "cas-gg;Gaëlle-Marie",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Guyot Gaëlle-Marie (GGUYOT) : Prénom"),
+       [=](I& t) { return t.Utilisateur(gaelle(t)).Prenom == QString::fromUtf8("Gaëlle-Marie"); }},
+      {"ligatures", "Nom;Prenom;Login;Mail", "BOEUF;LAETITIA;LBOEUF;l@x.fr",
+       un_modifie + QString::fromUtf8("\r\n  - Ligne 2 : Bœuf Lætitia (LBOEUF) : Adresse EMail"),
+       [](I& t) { return t.Utilisateur(t.ParLogin("LBOEUF")).Prenom == QString::fromUtf8("Lætitia"); }},
+      {"une autre personne: Gael n'est pas Gaelle", "Nom;Prenom;Login", "Guyot;Gaël;GAGUYOT",
+       QStringLiteral("\r\n- Un utilisateur a été ajouté"), [](I& t) { return t.ParLogin("GAGUYOT") != 0; }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    CreerUtilisateur("GGUYOT", "Guyot", "Gaëlle", "cas-gg", "");
+    CreerUtilisateur("LBOEUF", "Bœuf", "Lætitia", "", "");
+    EXPECT_EQ(Importer(c.Entete, {c.Ligne}), c.Rapport);
+    if (c.Verification) {
+      EXPECT_TRUE(c.Verification(*this));
+    }
+  }
+
+  // Two accounts of one person that differ only by accents (an earlier import made the second):
+  // the line that names its login reaches that one; a line without a known login reaches neither.
+  Recommencer();
+  const uint32_t premier = CreerUtilisateur("GGUYOT", "Guyot", "Gaëlle", "", "");
+  const uint32_t second = CreerUtilisateur("GGUYOT2", "GUYOT", "GAELLE", "", "");
+  int32_t acceptes = 0;
+  const QString rapport = Importer(QStringLiteral("Nom;Prenom;Login;Mail"),
+                                   {"Guyot;Gaelle;GGUYOT2;deux@x.fr", "Guyot;Gaelle;GGUYOT3;trois@x.fr"}, &acceptes);
+  EXPECT_EQ(acceptes, 1);
+  EXPECT_EQ(rapport, QStringLiteral("\r\n- Un utilisateur a été modifié\r\n  - Ligne 2 : GUYOT GAELLE (GGUYOT2) : Adresse EMail"
+                                    "\r\n\r\nUne ligne a été ignorée\r\n- Ligne 3 : plusieurs utilisateurs s'appellent \"Guyot\" : "
+                                    "donnez le prénom ou un identifiant de connexion connu"));
+  EXPECT_EQ(Utilisateur(second).Email, QStringLiteral("deux@x.fr"));
+  EXPECT_TRUE(Utilisateur(premier).Email.isEmpty());
+  EXPECT_EQ(ParLogin("GGUYOT3"), 0u);
+}
+
+// The school year's turn over: twenty pupils with accented names imported, then the same pupils
+// from a file without accents, with the same logins and then with new ones.
+TEST_F(ImportUtilisateurs, AFileWithoutAccentsMakesNoSecondAccount) {
+  const char* const noms[][2] = {
+      {"Guyot", "Gaëlle"},   {"Lefèvre", "Chloé"},  {"Bœuf", "Lætitia"},   {"Müller", "Jürgen"},  {"Éluard", "Paul"},
+      {"Çelik", "Ayşe"},     {"Dupré", "Hélène"},   {"Noël", "Zoé"},       {"Lemaître", "Jérôme"}, {"Faÿ", "Anaïs"},
+      {"Ibáñez", "José"},    {"Kowalczyk", "Łucja"}, {"Núñez", "Iñigo"},   {"Ødegaard", "Søren"}, {"Bénard", "Théo"},
+      {"Lecœur", "Maëlys"},  {"Desprès", "Noémie"}, {"Gérard", "Clément"}, {"Hébert", "Inès"},    {"Bréhat", "Maël"},
+  };
+  const auto sansAccents = [](const QString& ATexte) {
+    QString t = ATexte.normalized(QString::NormalizationForm_KD);
+    t.remove(QRegularExpression(QStringLiteral("\\p{Mn}")));
+    t.replace(QString::fromUtf8("œ"), "oe").replace(QString::fromUtf8("æ"), "ae").replace(QString::fromUtf8("ø"), "o");
+    t.replace(QString::fromUtf8("Ø"), "O").replace(QString::fromUtf8("ł"), "l").replace(QString::fromUtf8("Ł"), "L");
+    return t.toUpper();
+  };
+  QStringList avec, sans, nouveaux;
+  for (int i = 0; i < 20; ++i) {
+    const QString nom = QString::fromUtf8(noms[i][0]);
+    const QString prenom = QString::fromUtf8(noms[i][1]);
+    const QString login = QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0'));
+    avec << nom + u';' + prenom + u';' + login;
+    sans << sansAccents(nom) + u';' + sansAccents(prenom) + u';' + login;
+    nouveaux << sansAccents(nom) + u';' + sansAccents(prenom) + u';' + login + u'N';
+  }
+  int32_t acceptes = 0;
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Prenom;Login"), avec, &acceptes),
+            QStringLiteral("\r\n- 20 utilisateurs ont été ajoutés"));
+  EXPECT_EQ(T->NombreArticles(), 27);
+  // The same logins: the same people, nothing to write, not a first name in capitals.
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Prenom;Login"), sans, &acceptes), QStringLiteral("Aucune nouvelle donnée n'a été importée"));
+  EXPECT_EQ(acceptes, 20);
+  EXPECT_EQ(T->NombreArticles(), 27);
+  for (int i = 0; i < 20; ++i) {
+    const TypeUtilisateur u = Utilisateur(T->RechercherParLogin(QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0'))));
+    EXPECT_EQ(u.Nom, QString::fromUtf8(noms[i][0]));
+    EXPECT_EQ(u.Prenom, QString::fromUtf8(noms[i][1]));
+  }
+  // New logins for the same people: every line a homonym, no second account.
+  const QString rapport = Importer(QStringLiteral("Nom;Prenom;Login"), nouveaux, &acceptes);
+  EXPECT_EQ(acceptes, 0);
+  EXPECT_EQ(T->NombreArticles(), 27);
+  EXPECT_EQ(rapport.count(QStringLiteral(" : homonyme : ce nom désigne l'utilisateur")), 20) << rapport.toStdString();
+}
+
+// A login holds nothing that shows nothing or passes for a plain blank, and never looks like
+// another user's login; the line says which character, or which login it would pass for.
+TEST_F(ImportUtilisateurs, ALoginThatWouldPassForAnotherIsRefusedAndNamed) {
+  const QString rien = QStringLiteral("Aucune nouvelle donnée n'a été importée");
+  const QString erreur = rien + "\r\n\r\nUne ligne n'a pas été traitée correctement\r\n- Ligne 2 : ";
+  const auto caractere = [](const QString& ALogin, const char* ACode) {
+    return QStringLiteral("L'identifiant de connexion \"%1\" contient le caractère %2, invisible ou espace autre que "
+                          "l'espace ordinaire : il passerait pour un autre")
+        .arg(ALogin, QLatin1String(ACode));
+  };
+  const auto confondu = [](const QString& ALogin, const char* AExistant, const char* ACodes) {
+    return QStringLiteral("L'identifiant de connexion \"%1\" se confond à l'écran avec l'identifiant existant \"%2\" "
+                          "(caractères qui diffèrent : %3)")
+        .arg(ALogin, QLatin1String(AExistant), QLatin1String(ACodes));
+  };
+  const auto avec = [](const char* AAvant, char32_t ACode, const char* AApres) {
+    return QString::fromUtf8(AAvant) + QString::fromUcs4(&ACode, 1) + QString::fromUtf8(AApres);
+  };
+  struct Cas {
+    const char* Nom;
+    QString Login;
+    QString Raison;  // empty: created
+  };
+  const std::vector<Cas> cas = {
+      {"cyrillique", avec("LBERN", 0x0410, "RD"), confondu(avec("LBERN", 0x0410, "RD"), "LBERNARD", "U+0410")},
+      {"chiffre pour une lettre", "LBERNARD0", QString()},
+      {"zero pour O", "LBERNARDO", QString()},
+      {"trait d'union conditionnel", avec("LBER", 0xAD, "NARD"), caractere(avec("LBER", 0xAD, "NARD"), "U+00AD")},
+      {"remplissage hangul", avec("LBERNARD", 0x3164, ""), caractere(avec("LBERNARD", 0x3164, ""), "U+3164")},
+      {"selecteur de variante", avec("LBERNARD", 0xFE0F, ""), caractere(avec("LBERNARD", 0xFE0F, ""), "U+FE0F")},
+      {"etiquette", avec("LBERNARD", 0xE0041, ""), caractere(avec("LBERNARD", 0xE0041, ""), "U+E0041")},
+      {"marque de lettre arabe", avec("LBER", 0x061C, "NARD"), caractere(avec("LBER", 0x061C, "NARD"), "U+061C")},
+      {"antiliant sans chasse", avec("LBER", 0x200D, "NARD"), caractere(avec("LBER", 0x200D, "NARD"), "U+200D")},
+      {"espace cadratin", avec("L", 0x2003, "BERNARD"), caractere(avec("L", 0x2003, "BERNARD"), "U+2003")},
+      {"espace insecable", avec("L", 0xA0, "BERNARD"), caractere(avec("L", 0xA0, "BERNARD"), "U+00A0")},
+      {"motif braille vide", avec("L", 0x2800, "BERNARD"), caractere(avec("L", 0x2800, "BERNARD"), "U+2800")},
+      {"espace ordinaire", "L BERNARD", QString()},
+      {"accents: un autre identifiant", QString::fromUtf8("LBÉRNARD"), QString()},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    CreerUtilisateur("LBERNARD", "Bernard", "Luc", "", "");
+    const QString r = Importer(QStringLiteral("Nom;Prenom;Login"), {"Nouveau;Eleve;" + c.Login});
+    if (c.Raison.isEmpty()) {
+      EXPECT_EQ(r, QStringLiteral("\r\n- Un utilisateur a été ajouté"));
+      EXPECT_EQ(T->NombreArticles(), 9);
+    } else {
+      EXPECT_EQ(r, erreur + c.Raison);
+      EXPECT_EQ(T->NombreArticles(), 8);
+    }
+  }
+
+  // A file of look-alike logins: the first is created, the others that would pass for it refused,
+  // each naming it; the homonym that gives a look-alike login is told so, not as another login.
+  Recommencer();
+  CreerUtilisateur("LBERNARD", "Bernard", "Luc", "", "");
+  int32_t acceptes = 0;
+  const QString dupont = avec("LDUPON", 0x0422, "");  // a Cyrillic Т at the end
+  const QString r = Importer(QStringLiteral("Nom;Prenom;Login"),
+                             {"Dupont;Marc;LDUPONT", "Dupond;Marc;" + dupont, "Bernard;Luc;" + avec("LBERN", 0x0410, "RD")},
+                             &acceptes);
+  EXPECT_EQ(acceptes, 1);
+  EXPECT_EQ(r, QStringLiteral("\r\n- Un utilisateur a été ajouté\r\n\r\n2 lignes n'ont pas étés traitées correctement\r\n- Ligne 3 : ") +
+                   confondu(dupont, "LDUPONT", "U+0422") + "\r\n- Ligne 4 : " +
+                   confondu(avec("LBERN", 0x0410, "RD"), "LBERNARD", "U+0410"));
+  EXPECT_EQ(T->NombreArticles(), 9);
+
+  // A login of an earlier version that holds such a character still designates its user.
+  Recommencer();
+  const uint32_t ancien = CreerUtilisateur(avec("OLD", 0xAD, "LOGIN").toUtf8().constData(), "Ancien", "Compte", "", "");
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Mail"), {"Ancien;" + avec("OLD", 0xAD, "LOGIN") + ";a@x.fr"}),
+            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n  - Ligne 2 : Ancien Compte (") + avec("OLD", 0xAD, "LOGIN") +
+                ") : Adresse EMail");
+  EXPECT_EQ(Utilisateur(ancien).Email, QStringLiteral("a@x.fr"));
 }
 
 TEST_F(ImportUtilisateurs, AValueTooLongOrWithAControlCharacterIsRefusedWholeAndNamed) {
@@ -776,4 +984,138 @@ TEST(OptionsFormatImportOb, SevenKeysWithTheirDefaultsAndRanges) {
   EXPECT_FALSE(relues.FermerApresAction());
 }
 
+// A real run first keeps the base as it stands, every committed change in it: the way back to the
+// base before the import. A preview keeps none; a copy that cannot be made imports nothing.
+TEST_F(ImportUtilisateurs, UnImportGardeDAbordLaBaseTelleQuElleEst) {
+  const QString fichier = FGestion->GetNomFichier();
+  const auto copiesAvant = [&] {
+    return TNetFichierParametresUtilisateurs::Generations(fichier).filter(QStringLiteral(".avant-import.bak"));
+  };
+  FImport->SetEnSimulation(true);
+  Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;"});
+  FImport->SetEnSimulation(false);
+  EXPECT_TRUE(copiesAvant().isEmpty());
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+
+  // The disk full: the run stops before its first line, with the reason.
+  {
+    TAppelsSystemeFichier appels = AppelsSystemeFichier();
+    appels.Ecrire = [](int, const void*, size_t, off_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+    QString message;
+    try {
+      Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;"});
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    DefinirAppelsSystemeFichier(precedents);
+    EXPECT_TRUE(message.contains(QStringLiteral("avant l'import impossible"))) << qPrintable(message);
+  }
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+  EXPECT_TRUE(copiesAvant().isEmpty());
+
+  // The run: the copy holds the users made by hand just before, not those it imports.
+  ASSERT_NE(CreerUtilisateur("AMAIN", "Main", "Fait", "", ""), 0u);
+  Importer(EnteteComplete, {"Leroy;Marc;mleroy;;;;;;", "Blanc;;lblanc;;;;;;"});
+  EXPECT_NE(ParLogin("MLEROY"), 0u);
+  const QStringList copies = copiesAvant();
+  ASSERT_EQ(copies.size(), 1);
+  FActeur.reset();
+  FImport.reset();
+  ASSERT_TRUE(FGestion->Remplacer(copies[0]));
+  B = FGestion->GetBaseXi();
+  T = B->GetTableUtilisateur();
+  EXPECT_NE(ParLogin("AMAIN"), 0u);
+  EXPECT_NE(ParLogin("JDUPONT"), 0u);
+  EXPECT_EQ(ParLogin("MLEROY"), 0u);
+  EXPECT_EQ(ParLogin("LBLANC"), 0u);
+}
+
 }  // namespace
+
+namespace {
+
+// A disk that stays full from the moment it is set.
+ssize_t EcrireDisquePlein(int, const void*, size_t, off_t) {
+  errno = ENOSPC;
+  return -1;
+}
+const TAppelsSystemeFichier AppelsDisquePlein{&EcrireDisquePlein, &::fdatasync, &::rename};
+
+// What the server does with a peer's call of the user service, run while the source reaches a
+// line (the wait window turns the event loop there): the call's transaction is opened and ended by
+// the annex-data manager of the base. Then, with APanne, the disk fills up.
+class AppelPairALaLigne : public ArretALaLigne {
+ public:
+  AppelPairALaLigne(uint32_t ALigne, TBaseXiUtilisateurs* ABase, bool APanne)
+      : ArretALaLigne(0), FLigne(ALigne), FBase(ABase), FPanne(APanne) {}
+  void SetValeur(uint32_t AValeur) override {
+    if (AValeur != FLigne || Fait) return;
+    Fait = true;
+    const TRef<TGestionDonneesAnnexesBaseXi> annexes(Creer<TGestionDonneesAnnexesBaseXi>(FBase));
+    TRef<IInterface> transaction = annexes->DebuterInvocation(QByteArray());
+    Niveau = Supports<ITransactionBase>(transaction.get())->GetNiveau();
+    TypeLoginCrypte login;
+    login.SetValeur(QStringLiteral("PAIR"));
+    uint32_t numero = 0;
+    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+    GetServiceUtilisateur(gestion->GetNetBase()->GetListeProxiesLocale())
+        ->Creer(QString(), QStringLiteral("Pair"), QStringLiteral("Créé"), login, GU_Standard, numero);
+    annexes->TerminerInvocation(transaction.get(), true);
+    if (FPanne) DefinirAppelsSystemeFichier(&AppelsDisquePlein);
+  }
+  bool Fait = false;
+  int32_t Niveau = -1;
+
+ private:
+  uint32_t FLigne;
+  TBaseXiUtilisateurs* FBase;
+  bool FPanne;
+};
+
+}  // namespace
+
+// A peer's change made while the import runs is answered once it is on the disk: it never joins
+// the import's batch (which goes to the disk first), and the import's failure, the disk full at its
+// next batch, takes neither it nor the batch before it. The run tells what it kept.
+TEST_F(ImportUtilisateurs, APeersChangeDuringTheRunIsItsOwnAndSurvivesTheRunsFailure) {
+  FImport->SetDureeMaxLot(std::chrono::hours(1));
+  QByteArray texte = "Login;Nom;Prenom\n";
+  for (int i = 1; i <= 40; ++i) texte += QStringLiteral("lot%1;Lot%1;Eleve\n").arg(i).toUtf8();
+  QBuffer flux;
+  flux.setData(texte);
+  flux.open(QIODevice::ReadOnly);
+  TOptionsFormatImportOb format;
+  TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  const QStringList noms{"Login", "Nom", "Prenom"};
+  for (qsizetype i = 0; i < noms.size(); ++i) corresp->Associer(QString::number(i + 1), FImport->ChercherChampParNomRef(noms[i]));
+  // The call comes while the 13th record (line 14) is read: the batch holds the first twelve.
+  AppelPairALaLigne pair(14, B, true);
+  source.SetProgression(&pair);
+  FImport->SetNomSource(QStringLiteral("lots.csv"));
+  EXPECT_THROW(FImport->LancerImport(source, *corresp, TypeHandlerImportExport()), EExceptionEcritureFichier);
+  DefinirAppelsSystemeFichier(nullptr);
+  source.SetProgression(nullptr);
+  ASSERT_TRUE(pair.Fait);
+  EXPECT_EQ(pair.Niveau, 0);
+  EXPECT_EQ(FImport->NbTuplesLus(), 40);
+  EXPECT_EQ(FImport->NbTuplesEnregistres(), 12);
+  EXPECT_EQ(FImport->DesignationDernierEnregistre(), QStringLiteral("Ligne 13"));
+  // The run's end removed its witness.
+  EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FGestion->GetNomFichier())));
+  // As the next start reads the file.
+  FGestion->Fermer();
+  FGestion->Instancier();
+  ASSERT_TRUE(FGestion->Ouvrir(true));
+  B = FGestion->GetBaseXi();
+  T = B->GetTableUtilisateur();
+  EXPECT_NE(ParLogin("PAIR"), 0u);
+  EXPECT_NE(ParLogin("LOT12"), 0u);
+  EXPECT_EQ(ParLogin("LOT13"), 0u);
+  EXPECT_EQ(ParLogin("LOT40"), 0u);
+}

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -435,6 +437,66 @@ TEST_F(SourceTexte, ReadingPastTheEndIsRefusedWithItsText) {
   EXPECT_EQ(*FSource->GetEntreeCourante(), (QStringList{"a", "b", "c"}));
   FSource->ImporterTuple(corresp);
   EXPECT_EQ(FSource->GetEntreeCourante(), nullptr);
+}
+
+// A stream that cannot seek (a pipe, a device): read once, from its start.
+class FluxSequentiel : public QIODevice {
+ public:
+  // AEchecApres: the read fails once that many bytes were given (-1: never).
+  FluxSequentiel(QByteArray AOctets, qint64 AEchecApres = -1) : FOctets(std::move(AOctets)), FEchecApres(AEchecApres) {
+    open(QIODevice::ReadOnly);
+  }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return FOctets.size() - FLus + QIODevice::bytesAvailable(); }
+  int Lectures = 0;
+
+ protected:
+  qint64 readData(char* ADonnees, qint64 AMax) override {
+    ++Lectures;
+    if (FEchecApres >= 0 && FLus >= FEchecApres) return -1;
+    qint64 n = std::min<qint64>(AMax, FOctets.size() - FLus);
+    if (FEchecApres >= 0) n = std::min(n, FEchecApres - FLus);
+    std::memcpy(ADonnees, FOctets.constData() + FLus, size_t(n));
+    FLus += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray FOctets;
+  qint64 FEchecApres;
+  qint64 FLus = 0;
+};
+
+TEST(SourceTexteSequentielle, AStreamThatCannotSeekGivesItsLinesOrItsReadError) {
+  QByteArray texte = "Nom;Prénom;Login\n";
+  for (int i = 0; i < 2000; ++i) texte += "Nom" + QByteArray::number(i) + ";P;L" + QByteArray::number(i) + "\n";
+  TOptionsFormatImportExport format;
+  {
+    // The lines read when the source clamps its header lines are those of the run (they were
+    // dropped at its first rewind, and the run read nothing).
+    FluxSequentiel flux(texte);
+    TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
+    auto import = TImportExport::Creer<ImportTroisColonnes>();
+    std::unique_ptr<TCorrespondanceImport> corresp;
+    source.InitialiserCorrespondance(corresp);
+    for (int i = 0; i < 3; ++i) corresp->Associer(QString::number(i + 1), import->GetChamp(i));
+    EXPECT_EQ(import->LancerImport(source, *corresp, TypeHandlerImportExport()), 2000);
+    EXPECT_EQ(import->Acceptes.front(), QStringLiteral("Nom0|P|L0"));
+    EXPECT_EQ(import->Acceptes.back(), QStringLiteral("Nom1999|P|L1999"));
+    // Again, from the lines kept.
+    EXPECT_EQ(import->LancerImport(source, *corresp, TypeHandlerImportExport()), 2000);
+  }
+  {
+    // A read that fails half way is the read error, at once and every time after: never the rest
+    // of the text taken for the whole.
+    FluxSequentiel flux(texte, 1000);
+    EXPECT_THROW(TSourceImportTxt(&flux, u';', 1, &format, nullptr), EReadError);
+    TTextStreamReader lecteur(&flux, nullptr);
+    EXPECT_THROW(lecteur.GetNbLignes(), EReadError);
+    lecteur.Rembobiner();
+    EXPECT_THROW(lecteur.ReadLine(), EReadError);
+  }
 }
 
 TEST(ValeursDelimitees, AQuoteLeftOpenIsSaid) {

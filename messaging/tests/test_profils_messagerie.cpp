@@ -2,6 +2,7 @@
 // it (each call carried as bytes to the proxy list).
 
 #include "edition_profils_messagerie.h"
+#include "appels_fichier.h"
 #include "exceptions.h"
 #include "persistance_parametres.h"
 #include "profils_messagerie.h"
@@ -15,6 +16,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -288,6 +294,112 @@ TEST_F(ServiceProfilsMessagerie, MotsDePasseAuxSeulsServeurs) {
       EXPECT_EQ(locale[n].Parametres.MotDePasse.isEmpty(), false);
     }
   }
+}
+
+// The settings file's disk failing at one step of a save, for a while.
+enum class TPanneDisque { Aucune, Ecriture, Synchronisation, Renommage, DossierSynchronisation };
+struct TPanneProfils {
+  static inline TPanneDisque Panne = TPanneDisque::Aucune;
+  static inline QStringList Signalements;
+  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
+    if (Panne == TPanneDisque::Ecriture) return errno = ENOSPC, -1;
+    return ::pwrite(d, b, n, p);
+  }
+  static int Synchroniser(int d) {
+    struct stat e {};
+    const bool dossier = ::fstat(d, &e) == 0 && S_ISDIR(e.st_mode);
+    if ((Panne == TPanneDisque::Synchronisation && !dossier) || (Panne == TPanneDisque::DossierSynchronisation && dossier))
+      return errno = EIO, -1;
+    return ::fsync(d);
+  }
+  static int Renommer(const char* s, const char* d) {
+    if (Panne == TPanneDisque::Renommage) return errno = EIO, -1;
+    return ::rename(s, d);
+  }
+  static void Signaler(const QString&, const QString& AMessage) { Signalements << AMessage; }
+};
+const TAppelsSystemeFichier AppelsPanneProfils{&TPanneProfils::Ecrire, &TPanneProfils::Synchroniser,
+                                               &TPanneProfils::Renommer};
+
+// A peer's change whose save fails at any step is told failed, and is not kept: neither the list,
+// nor the next save (of another profile), nor a restart brings it back. When only the folder's
+// sync failed, the new file holds the name: the change is told done and kept (a restart reads it),
+// and that a power cut may still undo it is said.
+TEST_F(ServiceProfilsMessagerie, UnChangementNonEnregistreNEstPasGarde) {
+  Publier([] { return TypeAppelantProfilsMessagerie{true, true, QStringLiteral("essai")}; });
+  DefinirSignalementParametres(&TPanneProfils::Signaler);
+  const struct {
+    const char* Nom;
+    TPanneDisque Panne;
+  } pannes[] = {{"disque plein", TPanneDisque::Ecriture},
+                {"synchronisation du fichier", TPanneDisque::Synchronisation},
+                {"renommage", TPanneDisque::Renommage},
+                {"synchronisation du dossier", TPanneDisque::DossierSynchronisation}};
+  const struct {
+    const char* Nom;
+    std::function<void(IServiceProfilsMessagerie&, const TypeProfilMessagerie&)> Faire;
+  } changements[] = {
+      {"ajout", [](IServiceProfilsMessagerie& s, const TypeProfilMessagerie&) { s.AjouterProfil(Profil(QStringLiteral("Refusé"))); }},
+      {"modification",
+       [](IServiceProfilsMessagerie& s, const TypeProfilMessagerie& p) {
+         TypeProfilMessagerie m = p;
+         m.Nom = QStringLiteral("Refusé");
+         m.Parametres.MotDePasse = QStringLiteral("nouveau-secret");
+         s.ModifierProfil(p.Identifiant, m);
+       }},
+      {"suppression", [](IServiceProfilsMessagerie& s, const TypeProfilMessagerie& p) { s.SupprimerProfil(p.Identifiant); }},
+  };
+  for (const auto& panne : pannes) {
+    for (const auto& changement : changements) {
+      SCOPED_TRACE(std::string(panne.Nom) + ", " + changement.Nom);
+      // The stored profiles before: one profile, on a fresh file.
+      for (const TypeProfilMessagerie& p : FGestion->RecupererListe()) FGestion->SupprimerProfil(p.Identifiant);
+      FGestion->AjouterProfil(Profil(QStringLiteral("Rectorat")));
+      const TArrayProfilMessagerie avant = FGestion->RecupererListe();
+      TRef<IServiceProfilsMessagerie> s = Distant();
+      TPanneProfils::Signalements.clear();
+      TPanneProfils::Panne = panne.Panne;
+      DefinirAppelsSystemeFichier(&AppelsPanneProfils);
+      bool refuse = false;
+      try {
+        changement.Faire(*s, avant[0]);
+      } catch (const std::exception&) {
+        refuse = true;
+      }
+      DefinirAppelsSystemeFichier(nullptr);
+      TPanneProfils::Panne = TPanneDisque::Aucune;
+      const TArrayProfilMessagerie apres = FGestion->RecupererListe();
+      const auto relus = [&] {
+        return TRef<IGestionProfilsMessagerie>(Creer<TGestionProfilsMessagerie>(Parametres().get()))->RecupererListe();
+      };
+      if (panne.Panne == TPanneDisque::DossierSynchronisation) {
+        EXPECT_FALSE(refuse);
+        EXPECT_NE(apres, avant);
+        EXPECT_EQ(relus(), apres);
+        ASSERT_EQ(TPanneProfils::Signalements.size(), 1);
+        EXPECT_TRUE(TPanneProfils::Signalements[0].contains(QStringLiteral("coupure de courant")))
+            << TPanneProfils::Signalements[0].toStdString();
+        continue;
+      }
+      EXPECT_TRUE(refuse);
+      EXPECT_EQ(apres, avant);
+      EXPECT_EQ(relus(), avant);
+      // The next change saved does not carry the refused one.
+      FGestion->AjouterProfil(Profil(QStringLiteral("Suivant")));
+      const TArrayProfilMessagerie suivants = relus();
+      EXPECT_EQ(suivants.size(), 2u);
+      for (const TypeProfilMessagerie& p : suivants) {
+        EXPECT_NE(p.Nom, QStringLiteral("Refusé"));
+        if (p.Identifiant == avant[0].Identifiant) {
+          EXPECT_EQ(p, avant[0]);
+        }
+      }
+      QFile f(Fichier());
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(f.readAll().contains("Refus"));
+    }
+  }
+  DefinirSignalementParametres(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The mail settings in the registry stand-in: the current key, the earlier key and the mail
 // programs' accounts, one row per case, and the stored file never holding the clear password.
 
+#include "appels_fichier.h"
 #include "brouilleur.h"
 #include "exceptions.h"
 #include "registre_windows.h"
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +106,44 @@ TEST_F(StockageParametresSmtp, WrittenSettingsReadBackWholeAndTheFileHoldsNoClea
     q.MotDePasse = mot;
     EcrireParametresSmtp(q);
     EXPECT_EQ(LireParametresSmtp().MotDePasse, mot);
+  }
+}
+
+// A dying disk under the registry file: the n-th replacement of a file fails, the others pass.
+// Settings reported not written are not there at all on the next reading (never a new server with
+// the former password); settings reported written are there whole.
+struct TRenommageEnPanne {
+  static inline int Rang = 0;
+  static inline int Compte = 0;
+  static int Renommer(const char* s, const char* d) {
+    if (++Compte == Rang) return errno = EIO, -1;
+    return ::rename(s, d);
+  }
+};
+
+TEST_F(StockageParametresSmtp, SettingsReportedNotWrittenAreNotHalfWritten) {
+  const TypeParametresSmtp avant = Complets();
+  TypeParametresSmtp nouveaux = Complets();
+  nouveaux.NomServeur = QStringLiteral("smtp.nouveau.fr");
+  nouveaux.PortIpServeur = 465;
+  nouveaux.Identifiant = QStringLiteral("autre");
+  nouveaux.MotDePasse = QStringLiteral("Nouveau mot de passe");
+  nouveaux.TimeOut = 5000;
+  const TAppelsSystemeFichier appels{&::pwrite, &::fsync, &TRenommageEnPanne::Renommer};
+  for (int rang = 1; rang <= 16; ++rang) {
+    SCOPED_TRACE(rang);
+    EcrireParametresSmtp(avant);
+    TRenommageEnPanne::Rang = rang;
+    TRenommageEnPanne::Compte = 0;
+    DefinirAppelsSystemeFichier(&appels);
+    bool refuses = false;
+    try {
+      EcrireParametresSmtp(nouveaux);
+    } catch (const Exception&) {
+      refuses = true;
+    }
+    DefinirAppelsSystemeFichier(nullptr);
+    EXPECT_EQ(LireParametresSmtp(), refuses ? avant : nouveaux);
   }
 }
 

@@ -799,6 +799,9 @@ bool TVmClientServeur::DeserialiserEtGerer(uint8_t ASelecteurTransport, const so
     ordre.reset();
   } catch (const std::bad_alloc&) {
     throw;
+  } catch (const EExecutionDifferee&) {
+    // Its receiver runs it again later: nothing is answered now.
+    throw;
   } catch (const std::exception& e) {
     ordre.reset();
     if (attend) {

@@ -5,6 +5,7 @@
 #include "date_heure.h"
 #include "format.h"
 #include "journal_evenements.h"
+#include "trace_simple.h"
 
 #include <algorithm>
 #include <cmath>
@@ -504,9 +505,11 @@ QString TClassBlackListageClientServeur::ProduireChainePourAffichageHTMLBlackLis
     r += QStringLiteral("<TR>");
     r += QStringLiteral("<TD class=contenubordgauche>") + e.Date.time().toString(QStringLiteral("HH:mm:ss")) +
          QStringLiteral("</TD>");
-    // The machine identifier is the peer's own text.
+    // The machine identifier is the peer's own text: escaped for HTML, and its controls (C1 among
+    // them) written \uXXXX, so that a report read line by line keeps its lines.
     r += QStringLiteral("<TD class=contenu>") + TexteAdresse(a) +
-         (a.IdentifiantMachine.isEmpty() ? QString() : QStringLiteral(" - ") + a.IdentifiantMachine.toHtmlEscaped()) +
+         (a.IdentifiantMachine.isEmpty() ? QString()
+                                         : QStringLiteral(" - ") + TexteLigneTrace(a.IdentifiantMachine).toHtmlEscaped()) +
          QStringLiteral("</TD>");
     r += a.EnBlacklist ? QStringLiteral("<TD align=\"center\" bgcolor=\"#FF0000\" class=contenu>S</TD>")
                        : QStringLiteral("<TD class=contenu>&nbsp;</TD>");

@@ -18,7 +18,9 @@
 #include "autorisation_utilisateur_actif.h"
 
 #include <QDateTime>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <utility>
@@ -118,6 +120,17 @@ TVmServeur::TVmServeur(const THorloge* AHorloge) : FHorloge(AHorloge ? AHorloge 
   tcp->SetBlackListe(FBlackListe.get());
   SetTransportTcp(std::move(tcp));
   InitialiserPorts();
+  TVerificationDetenteurs::TypeActions actions;
+  actions.Sonder = [this](int32_t AIdentConnexion) { return SonderDetenteur(AIdentConnexion); };
+  actions.DerniereLecture = [this](int32_t AIdentConnexion) -> int64_t {
+    TCommunicationTcpServeur* transport = GetTransportTcp();
+    if (!transport || !transport->ClientStocke(AIdentConnexion)) return -1;
+    // A carried peer has no bytes of its own: only its answer counts.
+    return std::max<int64_t>(transport->DerniereLectureConnexion(AIdentConnexion), 0);
+  };
+  actions.Couper = [this](int32_t AIdentConnexion) { CouperDetenteurMuet(AIdentConnexion); };
+  actions.Rejouer = [this](const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) { RejouerOrdre(AOrdre); };
+  FVerificationDetenteurs = std::make_unique<TVerificationDetenteurs>(std::move(actions));
 }
 
 TVmServeur::~TVmServeur() {
@@ -311,7 +324,104 @@ bool TVmServeur::GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketI
 }
 
 void TVmServeur::AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) {
-  SetProfilServeurClient(AIdentConnexion, AIdentProfilServeur);
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  if (tcp && tcp->AttacherPlanning(AIdentConnexion, AIdentProfilServeur)) {
+    SetProfilServeurClient(AIdentConnexion, AIdentProfilServeur);
+    return;
+  }
+  // Gone before its load took effect: nobody would ever unload the planning.
+  if (tcp) tcp->DechargerPlanningServeur(AIdentProfilServeur);
+}
+
+bool TVmServeur::GetGenreConnexion(int32_t AIdentConnexion, TypeGenreProcess& AGenre) {
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, client)) return false;
+  AGenre = client.GenreClient;
+  client.EffacerSecrets();
+  return true;
+}
+
+bool TVmServeur::DetenteurRepond(uint32_t AIdentProfilServeur, int32_t AIdentAppelant) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  const int32_t detenteur = tcp ? tcp->DetenteurPlanning(AIdentProfilServeur) : 0;
+  if (detenteur == 0) return false;
+  if (detenteur == AIdentAppelant || FVerificationDetenteurs->ARepondu(detenteur)) return true;
+  // A holder that announced a long treatment may stay silent that long: it counts as alive.
+  if (const TypeClientIP* client = tcp->ClientStocke(detenteur); client && client->TraitementLongEnCours) return true;
+  if (!FVerificationDetenteurs->EnVerification(detenteur))
+    FDemandesDetenteurs[detenteur] = {AIdentProfilServeur, AIdentAppelant};
+  FVerificationDetenteurs->Verifier(detenteur);
+  throw EExecutionDifferee(detenteur);
+}
+
+int32_t TVmServeur::DetenteurPlanning(uint32_t AIdentProfilServeur) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  return tcp ? tcp->DetenteurPlanning(AIdentProfilServeur) : 0;
+}
+
+namespace {
+// RecupererProxies in the proxy service's method table, after the three methods of IInterface.
+constexpr int32_t IndiceMethodeRecupererProxies = 3;
+}  // namespace
+
+bool TVmServeur::SonderDetenteur(int32_t AIdentConnexion) {
+  TypeClientIP client;
+  if (!LireClient(AIdentConnexion, client)) return false;
+  client.EffacerSecrets();
+  // A request of the proxy service every peer serves on interlocutor 8 (the one the changes of the
+  // base go to): its proxies for no kind of client, an empty list. Whatever the peer answers (the
+  // list, or an exception when it has none or refuses the request), it answers.
+  const TRef<IInterlocuteur> interlocuteur = CreerInterlocuteurClientUnique(
+      NumeroInterlocuteurDiffusion, this, SelecteurTransportTcp, uint32_t(AIdentConnexion));
+  auto sonde = CreerOrdre<TOrdreInvocationService>(interlocuteur.get());
+  sonde->SetService(IServiceGestionProxies::IID);
+  sonde->SetIndiceMethode(IndiceMethodeRecupererProxies);
+  sonde->SetParametres(QByteArray(4, '\0'));
+  return DiffuserChangement(sonde.get(), 0);
+}
+
+void TVmServeur::CouperDetenteurMuet(int32_t AIdentConnexion) {
+  const auto demande = FDemandesDetenteurs.find(AIdentConnexion);
+  const std::pair<uint32_t, int32_t> quoi =
+      demande != FDemandesDetenteurs.end() ? demande->second : std::pair<uint32_t, int32_t>{0, 0};
+  if (demande != FDemandesDetenteurs.end()) FDemandesDetenteurs.erase(demande);
+  const QString texte = Format(LireChaine(VclServeur_RS_DetenteurMuet_DDDD), int64_t(AIdentConnexion),
+                               int64_t(quoi.first), int64_t(FVerificationDetenteurs->GetDelaiReponse()),
+                               int64_t(quoi.second));
+  Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteWarning), texte, QString());
+  DeconnecterClientParIdent(AIdentConnexion, MDA_Aucun);
+}
+
+void TVmServeur::CouperAttenteTropLongue(int32_t AIdentConnexion) {
+  Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
+              Format(LireChaine(VclServeur_RS_AttenteTropLongue_D), int64_t(AIdentConnexion)), QString());
+  DeconnecterClientParIdent(AIdentConnexion, MDA_Aucun);
+}
+
+void TVmServeur::RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  if (!tcp || !tcp->GetActive()) return;
+  // The connection's state may have changed while its order waited: it is judged again, as the
+  // transport judges an order that arrives.
+  QString raison;
+  if (!AutoriserOrdreRecu(AOrdre.Origine.IdentConnexion, AOrdre.NomClasse, AOrdre.ValeurA, AOrdre.ValeurB, raison)) {
+    // A sender that waits is told so (the order's class name, then its synchronous-now Boolean).
+    TypeClientIP client;
+    const QByteArray& o = AOrdre.Ordre;
+    const qint64 n = o.size() >= 4 ? qFromLittleEndian<qint32>(o.constData()) : -1;
+    const bool attend = n < 0 || n + 5 > o.size() || o.at(qsizetype(4 + n)) != 0;
+    if (attend && LireClient(AOrdre.Origine.IdentConnexion, client)) {
+      const Exception refus(LireChaine(VclCommTcp_RS_ReponseForcee));
+      const TReponseOrdreReseau reponse = ConstruireReponseException(
+          refus, this, int32_t(AOrdre.ValeurB), uint32_t(AOrdre.Origine.IdentConnexion), SelecteurTransportTcp);
+      tcp->RepondreOrdreReseau(tcp->GetDestinataireUnique(AOrdre.Origine.IdentConnexion), reponse.NomClasse,
+                               reponse.Octets);
+    }
+    client.EffacerSecrets();
+    return;
+  }
+  SurOrdreRecuTcp(tcp, AOrdre.Adresse, AOrdre.Origine, AOrdre.NomClasse, AOrdre.ValeurA, AOrdre.ValeurB,
+                  QByteArrayView(AOrdre.Ordre));
 }
 
 // ---- change broadcasts ---------------------------------------------------------------------------
@@ -642,6 +752,24 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   if (!gestionnaire || !gestionnaire->GetInterlocuteur(int32_t(AValeurB))) return false;
   TypeClientIP client;
   if (!LireClient(AOrigine.IdentConnexion, client)) return true;
+  // What a connection sends proves it alive; an order that follows one of its orders still waiting
+  // waits behind it.
+  FVerificationDetenteurs->SigneDeVie(AOrigine.IdentConnexion);
+  const auto differe = [&] {
+    return TVerificationDetenteurs::TypeOrdreDiffere{AAdresse,  AOrigine, ANomClasse,
+                                                    AValeurA,  AValeurB, AOrdre.toByteArray()};
+  };
+  if (FVerificationDetenteurs->NombreOrdresEnAttente() != 0) {
+    switch (FVerificationDetenteurs->DiffererDerriere(differe())) {
+      case TVerificationDetenteurs::TypeAttente::Aucune:
+        break;
+      case TVerificationDetenteurs::TypeAttente::Derriere:
+        return true;
+      case TVerificationDetenteurs::TypeAttente::Refusee:
+        CouperAttenteTropLongue(AOrigine.IdentConnexion);
+        return true;
+    }
+  }
   uint32_t identUtilisateur = client.IdentUtilisateur;
   if (EstGenreServeur(client.GenreClient) && PairDeConfiance(client) && PorteurDeConfiance(client)) {
     // A trusted server runs as the super user; any other peer as its own user.
@@ -657,6 +785,9 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   try {
     TVmClientServeur::DeserialiserEtGererOrdreReseauTcp(AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre,
                                                         AEssayerSpecifique);
+  } catch (const EExecutionDifferee& e) {
+    // Nothing of it was kept nor answered: it runs again once the check it waits for is over.
+    if (!FVerificationDetenteurs->Differer(int32_t(e.Cle()), differe())) CouperAttenteTropLongue(AOrigine.IdentConnexion);
   } catch (const std::exception& e) {
     if (DoitArreterServeur(e)) {
       TVmClientServeur::DesactiverCommunications(MDA_ArretFonctionServeur, MasqueUdp | MasqueTcp, true);
@@ -664,11 +795,7 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
       // that the service manager restarts it, and says why where an administrator looks.
       Journaliser(CategorieBase, LireChaine(PrioriteErreur), QStringLiteral("DeserialiserEtGererOrdreReseauTcp"),
                   QStringLiteral("GestionExceptionArretServeur"));
-      const QString texte = Format(LireChaine(VmServeur_RS_ArretStockage_S), MessageException(e));
-      Journaliser(CategorieBase, LireChaine(PrioriteErreur), texte, QString());
-      std::fprintf(stderr, "%s\n", qUtf8Printable(texte));
-      std::fflush(stderr);
-      TApplicationPlateforme::TerminerEnEchec(CodeSortieArretStockage);
+      ArreterSurPanneStockage(MessageException(e));
     }
   } catch (...) {
   }
@@ -704,6 +831,8 @@ void TVmServeur::SurOrdreRecuTcp(TCommunicationTcp*, const sockaddr_in& AAdresse
 }
 
 void TVmServeur::SurReponseRecueTcp(const TypeInfosEchange& AOrigine, QByteArrayView, QByteArrayView AReponse) {
+  // An answer from a holder being checked (to its check, or to anything).
+  FVerificationDetenteurs->SigneDeVie(AOrigine.IdentConnexion);
   // The server never waits; an answer to a synchronous send of this process is still taken.
   RecevoirReponseAttendue(SelecteurTransportTcp, AOrigine, AReponse);
 }
@@ -773,8 +902,15 @@ void TVmServeur::RemplirHostServeur(int32_t AIdentConnexion, TypeEnvoiHostServeu
 void TVmServeur::SurChangementClientsConnectesServeur(uint32_t AIdentProfilServeur,
                                                       TypeGenreChangementClientsConnectes AChangement,
                                                       uint32_t AIdentConnexion) {
-  if (AChangement == GCCC_Suppression) OublierRefus(int32_t(AIdentConnexion));
-  else if (AChangement == GCCC_Initialisation || AChangement == GCCC_Finalisation) OublierTousRefus();
+  if (AChangement == GCCC_Suppression) {
+    OublierRefus(int32_t(AIdentConnexion));
+    FDemandesDetenteurs.erase(int32_t(AIdentConnexion));
+    FVerificationDetenteurs->ConnexionPartie(int32_t(AIdentConnexion));
+  } else if (AChangement == GCCC_Initialisation || AChangement == GCCC_Finalisation) {
+    OublierTousRefus();
+    FDemandesDetenteurs.clear();
+    FVerificationDetenteurs->Vider();
+  }
   if (SurChangementClientsConnectes) SurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
   NotifierEvenement(ECS_OnChangementClientsConnectes, nullptr);
 }
@@ -875,4 +1011,14 @@ void TVmServeurLicences::SurDeconnexionApplicative(int32_t AIdentConnexion, Type
 void TVmServeurLicences::SurNouvelleConnexion(int32_t AIdentDemande, int32_t AIdentNouveau) {
   if (TCommunicationTcpServeur* tcp = GetTransportTcp()) tcp->EnvoyerReponseIdentConnexion(AIdentDemande, AIdentNouveau);
   TVmServeur::SurNouvelleConnexion(AIdentDemande, AIdentNouveau);
+}
+
+void ArreterSurPanneStockage(const QString& AMessage) {
+  // Once per run: the base that raised and the order that carried the failure both ask.
+  if (TApplicationPlateforme::CodeEchecDemande() == CodeSortieArretStockage) return;
+  const QString texte = Format(LireChaine(VmServeur_RS_ArretStockage_S), AMessage);
+  Journaliser(CategorieBase, LireChaine(PrioriteErreur), texte);
+  std::fprintf(stderr, "%s\n", qUtf8Printable(texte));
+  std::fflush(stderr);
+  TApplicationPlateforme::TerminerEnEchec(CodeSortieArretStockage);
 }

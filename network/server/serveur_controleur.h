@@ -36,6 +36,14 @@
 // A refused order is journalled once per connection; the later refusals of that connection are
 // counted and their number journalled when the connection goes.
 //
+// A planning is held by the connection that loaded it, and unloaded when that connection goes. When
+// another connection of the holder's machine asks for it (the data server come back on a new
+// connection, or a second one), the holder is asked for an answer (TVerificationDetenteurs: a
+// proxy request on interlocutor 8, which every peer answers, within DelaiReponse): the order that
+// asked waits for the outcome and runs again then, refused when the holder answered, done when the
+// holder was cut for its silence. A dead link that nobody asks about is noticed by the transport's
+// keep-alive (TCommunicationTcpServeur::DelaiSansSigneTcp and its probes).
+//
 // Main thread only. Every handler reads its connection again after anything that can re-enter.
 
 #include "client_serveur.h"
@@ -46,6 +54,7 @@
 #include "poignee_main_serveur.h"
 #include "service_profils_serveur.h"
 #include "verification_autre_controleur.h"
+#include "verification_detenteurs.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -65,6 +74,12 @@ ORB_CHAINE_RESSOURCE(VmServeur_RS_ArretStockage_S, "VclServeur", "VmServeur_RS_A
                      "Serveur arrêté : la base n'a pas pu être écrite sur le disque (%s). Le contrôleur se termine "
                      "en erreur pour être relancé ; vérifiez le disque du dossier de données.");
 inline constexpr int CodeSortieArretStockage = 74;
+// The server cannot go on (its base could not be written durably, AMessage saying why): said once
+// in the "Base" journal and on standard error, and the program asked to end with
+// CodeSortieArretStockage. Whoever finds the failure calls it (a peer's order, the window's import,
+// the base itself through DemanderArretStockage); the transports stop at the program's stop, or at
+// once when the failure came with a peer's order.
+void ArreterSurPanneStockage(const QString& AMessage);
 ORB_CHAINE_RESSOURCE(VclServeur_RS_RetransmissionImpossible, "VclServeur", "VclServeur_RS_RetransmissionImpossible",
                      "Impossible de retransmettre l'ordre réseau au destinataire approprié (non actif) !");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreRefuse_SDS, "VclServeur", "VclServeur_RS_OrdreRefuse_SDS",
@@ -78,6 +93,12 @@ ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreNonAdmis_D, "VclServeur", "VclServeur_RS
                      "ordre non admis pour ce type de correspondant (%d)");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_RefusApplication, "VclServeur", "VclServeur_RS_RefusApplication",
                      "refusé par l'application");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteTropLongue_D, "VclServeur", "VclServeur_RS_AttenteTropLongue_D",
+                     "La connexion #%d a envoyé plus d'ordres qu'il n'en peut attendre derrière son ordre en "
+                     "attente : elle est coupée");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_DetenteurMuet_DDDD, "VclServeur", "VclServeur_RS_DetenteurMuet_DDDD",
+                     "La connexion #%d, qui a chargé le planning %d, n'a pas répondu en %d ms alors que la "
+                     "connexion #%d de son poste le demande : elle est coupée et ses plannings déchargés");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageRefuse_DS, "VclServeur", "VclServeur_RS_MessageRefuse_DS",
                      "Message serveur de la connexion #%d refusé : %s");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageNonServeur, "VclServeur", "VclServeur_RS_MessageNonServeur",
@@ -261,7 +282,13 @@ class TVmServeur : public TVmClientServeur,
 
   // --- IConnexionsProfilsServeur ---
   bool GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketIPv4& AAdresse) override;
+  // The connection holds the planning (the transport unloads it when the connection goes); a
+  // connection already gone has the planning unloaded at once.
   void AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override;
+  bool GetGenreConnexion(int32_t AIdentConnexion, TypeGenreProcess& AGenre) override;
+  bool DetenteurRepond(uint32_t AIdentProfilServeur, int32_t AIdentAppelant) override;
+  int32_t DetenteurPlanning(uint32_t AIdentProfilServeur) override;
+  TVerificationDetenteurs& VerificationDetenteurs() { return *FVerificationDetenteurs; }
 
   // --- overrides of the component ---
   // 9., 11., 13., 14. Broadcast the change, then the inherited event.
@@ -348,6 +375,13 @@ class TVmServeur : public TVmClientServeur,
                              QByteArrayView AOrdre);
   // Whether connection AIdentConnexion may relay one more server message now (its sliding window).
   bool MessageServeurAdmis(int32_t AIdentConnexion);
+  // The checks of the planning holders: the request sent to a holder (false when it cannot be
+  // sent), the cut of one that did not answer (journalled), and an order that waited run again.
+  bool SonderDetenteur(int32_t AIdentConnexion);
+  void CouperDetenteurMuet(int32_t AIdentConnexion);
+  // A connection that sent more than may wait behind its waiting order is cut (journalled).
+  void CouperAttenteTropLongue(int32_t AIdentConnexion);
+  void RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre);
   // Journals the refusal of an order: the first of a connection in full, the later ones counted.
   void JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison);
   // Journals how many refusals of a connection were only counted, and forgets it.
@@ -368,6 +402,10 @@ class TVmServeur : public TVmClientServeur,
   std::map<int32_t, std::deque<int64_t>> FMessagesRecents;
   // The refusals of each connection since its first, journalled one.
   std::map<int32_t, int64_t> FRefusCompte;
+  std::unique_ptr<TVerificationDetenteurs> FVerificationDetenteurs;
+  // The profile each check of a holder was started for (journalled when the holder is cut) and
+  // the connection that asked.
+  std::map<int32_t, std::pair<uint32_t, int32_t>> FDemandesDetenteurs;
 };
 
 // The controller's server: relay kind 1, process kind 2, product kind 4 (PVM_Ob), both port texts

@@ -55,6 +55,11 @@ Commands:
   lire NOM [delai=S]                    -> TRAME <format> <code hex> <ident> <genre> <hex or -> | AUCUNE | FERME
   attendre NOM CODE [delai=S]           reads until an order of that code (hexadecimal), others dropped
       -> TRAME ... | AUCUNE | FERME
+  fichier_profils NOM [delai=S]         fetches the user-base file as the server sends it to a peer
+      (TCommandeFichierProfils) -> FICHIER <name> <hex of the bytes> | EXCEPTION ... | ERR text
+  repondre NOM [delai=S]                reads until the server sends an order (other frames dropped)
+      and answers it as a peer that runs nothing: its class name alone, when the order waits for
+      an answer -> REPONDU <class> | SANS_REPONSE <class> | AUCUNE | FERME
   fermeture NOM [delai=S]               waits until the server closes -> FERME | OUVERT
   fermer NOM                            -> OK
   fin                                   -> OK, and the client exits
@@ -92,7 +97,7 @@ from protocole_essai import (  # noqa: E402
     CM_DEMANDER_PRESENCE, CM_ENVOYER_HOST, CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_AUTHENTIFICATION,
     CM_REPONDRE_IDENT_CONNEXION, CM_REPONDRE_IDENTIFICATION, CM_REPONDRE_LOGIN, CM_REPONDRE_ORDRE_RESEAU,
     CM_SIGNALER_PRESENCE, GE_DIFFUSION, GE_UNIQUE, GP_CLIENT, chaine_ansi, envoi_ordre_reseau, hexa,
-    host_client, ligne_trame, lire_chaine_utf16, lire_datagramme, octets, ouvrir, sceller, servir,
+    chaine_utf16, host_client, ligne_trame, lire_chaine_utf16, lire_datagramme, octets, ouvrir, sceller, servir,
     texte_forme_1, texte_forme_2, trame)
 from protocole_essai import Connexion as ConnexionTrames  # noqa: E402
 
@@ -220,9 +225,9 @@ def demander_presence(port, code="", genre=GP_CLIENT, adresse="127.0.0.1", delai
         sock.close()
 
 
-def connecter(port, delai, source=None):
+def connecter(port, delai, source=None, port_source=0):
     sock = socket.create_connection(("127.0.0.1", port), timeout=delai,
-                                    source_address=(source, 0) if source else None)
+                                    source_address=(source, port_source) if source else None)
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     return Connexion(sock)
 
@@ -749,6 +754,60 @@ def recuperer_base(cnx, delai):
         return "ERR base illisible (%s)" % e
 
 
+# The fetch of the user-base file (a network command to interlocutor 8, for server kinds whose user
+# is trusted). Request: its class name, the "synchronous now" Boolean. Answer: the class name, the
+# order's result parameter (an error "Profil pas dispo" when no file is open), the file's name
+# without its folder (a string), then the file's bytes as a stream block (a 32-bit length and the
+# bytes).
+CLASSE_FICHIER_PROFILS = "TCOMMANDEFICHIERPROFILS"
+
+
+def fichier_profils(cnx, delai):
+    """(file name, bytes) of the user-base file as the controller sends it to a peer, or the answer
+    line when it is no file."""
+    envoyer_ordre_services(cnx, CLASSE_FICHIER_PROFILS, chaine_binaire(CLASSE_FICHIER_PROFILS) + b"\x01")
+    reponse = lire_reponse(cnx, delai)
+    if not reponse.startswith("REPONSE "):
+        return reponse
+    _mot, classe, donnees = reponse.split(" ", 2)
+    try:
+        if classe == CLASSE_DECLENCHER_EXCEPTION:
+            return lire_reponse_invocation(octets(donnees))
+        lecteur = LecteurBinaire(octets(donnees))
+        if lecteur.chaine() != CLASSE_FICHIER_PROFILS:
+            return "ERR réponse d'une autre classe"
+        resultat = lecteur.parametre_resultat()
+        if resultat is not None and resultat[0].startswith("TERREUR"):
+            return "EXCEPTION %s %s" % resultat
+        nom = lecteur.chaine()
+        image = lecteur.bloc()
+        lecteur.fin()
+        return nom, image
+    except ValueError as e:
+        return "ERR fichier illisible (%s)" % e
+
+
+def repondre(cnx, delai):
+    """Reads until the server sends a network order and answers it, when it waits, as a peer that
+    runs nothing would: under its class name, with that name alone as the answer."""
+    resultat = cnx.attendre(CM_ENVOYER_ORDRE_RESEAU, delai)
+    if isinstance(resultat, str):
+        return resultat
+    donnees = resultat[4]
+    if len(donnees) < 277:
+        return "ERR ordre de %d octets" % len(donnees)
+    classe = lire_chaine_utf16(donnees[7:265], 128)
+    serialise = donnees[277:]
+    nom = struct.unpack_from("<i", serialise, 0)[0] if len(serialise) >= 4 else -1
+    attend = nom < 0 or len(serialise) < 5 + nom or serialise[4 + nom] != 0
+    if not attend:
+        return "SANS_REPONSE %s" % classe
+    reponse = chaine_binaire(classe)
+    cnx.envoyer(CM_REPONDRE_ORDRE_RESEAU, chaine_utf16(classe, 128) + struct.pack("<I", len(reponse)) + reponse,
+                ident=cnx.ident)
+    return "REPONDU %s" % classe
+
+
 def lire_resultat(cnx, delai):
     reponse = lire_reponse(cnx, delai)
     if not reponse.startswith("REPONSE "):
@@ -820,6 +879,11 @@ def executer(connexions, commande, args, opts):
         return lire_resultat(cnx, delai)
     if commande == "base_publiee":
         return base_publiee(cnx, delai)
+    if commande == "fichier_profils":
+        fichier = fichier_profils(cnx, delai)
+        return fichier if isinstance(fichier, str) else "FICHIER %s %s" % (fichier[0], hexa(fichier[1]))
+    if commande == "repondre":
+        return repondre(cnx, delai)
     if commande == "proxies":
         return recuperer_proxies(cnx, args[1], int(args[2], 0), delai)
     if commande == "porter":

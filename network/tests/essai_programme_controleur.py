@@ -7,10 +7,17 @@ it with SIGTERM and checks that it ends cleanly.
 With --planning, a data server's day follows the login, as an independent data server lives it:
 the super user, as a data server, creates a planning and a user who administers it (the user
 service, then an assignment to the administration group on that planning); that user logs in as
-a data server, reports the planning loaded naming its own connection and its host's name, fetches
-the whole base and reads the planning back (loaded, on its host, with a non-zero address); a second
-data server of the same machine is refused the loaded planning; the first unloads it (loaded no
-more, its host kept) and loads it again; after the stop the base file keeps the host.
+a data server, fetches the user-base file and finds himself and his assignment in it, reports the
+planning loaded naming its own connection and its host's name, fetches the whole base and the file
+again and reads the planning back (loaded, on its host, with a non-zero address); a workstation
+is refused the planning; a second data server of the same machine is refused the loaded planning
+while the first answers what the controller asks it, and so is a program of that machine that
+comes from another loopback address with the first one's port (nor may it unload the planning or
+put it in service); the first unloads it (loaded no more, its
+host kept) and loads it again; then its machine loses its link (it says nothing any more) and it
+comes back on a new connection: its load is answered done within seconds, and the former
+connection is cut; after the stop the base file keeps the host. Every base and file a peer
+receives is read by lecteur_base_format.py, a reader of the base-file format taken to the letter.
 
   essai_programme_controleur.py PROGRAMME [--port-tcp N] [--port-udp N] [--delai S] [--boucles N]
                                           [--planning]
@@ -44,6 +51,7 @@ RACINE_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", 
 # The data server of the acceptance suite, and the independent reader of user-base files.
 sys.path.insert(0, os.path.join(RACINE_SOURCES, "recette"))
 sys.path.insert(0, os.path.join(RACINE_SOURCES, "userbase", "tests"))
+import lecteur_base_format  # noqa: E402
 import serveur_donnees  # noqa: E402
 import vecteurs_fichier_utilisateurs as fichier_utilisateurs  # noqa: E402
 
@@ -200,7 +208,16 @@ TEXTE_CHARGEMENT_AUTRE_POSTE = "Impossible de charger ce planning depuis ce post
 
 
 def articles(image, table):
-    return fichier_utilisateurs.lire_fichier_courant(image)["tables"][table]["articles"]
+    """The articles of a table in a base a peer received, as a reader of the format reads them; the
+    whole image must be read (nothing after the point where such a reader stops)."""
+    base = lecteur_base_format.lire(image)
+    if base["fin_lecture"] != base["taille"]:
+        raise ValueError("lecture arrêtée à l'octet %d sur %d" % (base["fin_lecture"], base["taille"]))
+    return base["tables"][table]["articles"]
+
+
+def est_administrateur_planning(u):
+    return u["Nom"] == "Planning" and u["Prenom"] == "Admin"
 
 
 def planning_de(base, ident):
@@ -240,7 +257,7 @@ def journee_serveur_donnees(port_tcp, delai):
     autre = None
     try:
         planning = administrateur_de_planning(spr, "Planning essai", 4711)
-        if not any(u["Login"] == LOGIN_ADMINISTRATEUR_PLANNING for u in articles(spr.base()[0], "Utilisateur")):
+        if not any(est_administrateur_planning(u) for u in articles(spr.base()[0], "Utilisateur")):
             echecs.append("l'utilisateur créé par le service des utilisateurs n'est pas dans la base")
         serveur = serveur_donnees.ServeurDeDonnees(port_tcp, LOGIN_ADMINISTRATEUR_PLANNING,
                                                    MOT_DE_PASSE_ADMINISTRATEUR_PLANNING, poste="poste-planning-essai",
@@ -248,23 +265,72 @@ def journee_serveur_donnees(port_tcp, delai):
     except (serveur_donnees.ErreurPair, OSError, ValueError, struct.error) as e:
         spr.fermer()
         return ["préparation du planning : %s: %s" % (type(e).__name__, e)], None, None
+    revenu = poste_de_travail = None
     try:
+        # The file as a data server fetches it: the user made after other changes, and his
+        # assignment made after him, are there.
+        nom, image = serveur.fichier()
+        if nom != NOM_BASE:
+            echecs.append("nom du fichier reçu : %s" % nom)
+        admin = [u for u in articles(image, "Utilisateur") if est_administrateur_planning(u)]
+        if not admin or not any(a["IdentUtilisateur"] == admin[0]["Ident"] and a["IdentProfilServeur"] == planning
+                                for a in articles(image, "AffectationUtilisateur")):
+            echecs.append("l'utilisateur et son affectation manquent au fichier reçu")
         lu = planning_de(serveur.base(), planning)
         if lu is None or lu[1] or lu[0]["PosteHote"]:
             echecs.append("planning avant chargement : %s" % (lu,))
         serveur.charger(planning)
         lu = planning_de(serveur.base(), planning)
-        if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste or lu[0]["AdresseHote"] == 0:
+        if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste or lu[0]["AdresseHote"] == "0.0.0.0":
             echecs.append("planning chargé relu : %s" % (lu,))
+        hote = [p for p in articles(serveur.fichier()[1], "ProfilServeur") if p["Ident"] == planning]
+        if not hote or hote[0]["PosteHote"] != serveur.poste:
+            echecs.append("planning chargé dans le fichier reçu : %s" % hote)
+        # A workstation never becomes a planning's host.
+        poste_de_travail = client.connecter(port_tcp, delai)
+        for attendu, reponse in client.login_complet(poste_de_travail, "SPR", "", delai):
+            if not client.conforme(reponse, attendu):
+                echecs.append("poste de travail : attendu %s, reçu %s" % (attendu, reponse))
+        resultat = client.appeler_service(poste_de_travail, serveur.liste, serveur_donnees.SERVICE_PROFIL_SERVEUR,
+                                          serveur.methodes["ModifierPlanningCharge"],
+                                          client.parametres_appel(["c:%d" % planning, "c:%d" % poste_de_travail.ident,
+                                                                   "x:01", serveur_donnees._texte("poste")]), delai)
+        if not isinstance(resultat, str) or TEXTE_CHARGEMENT_AUTRE_POSTE not in resultat:
+            echecs.append("chargement par un poste de travail : %s" % (resultat,))
         # Another data server of the same machine, on its own connection, is not the host of the
-        # loaded planning: its load is refused, never answered done.
+        # loaded planning while the first answers what the controller asks it: its load is
+        # refused, never answered done.
         autre = serveur_donnees.ServeurDeDonnees(port_tcp, "SPR", "", poste="poste-intrus", delai=delai)
+        arreter = serveur.veiller()
         try:
             autre.charger(planning)
             echecs.append("un second serveur de données a chargé le planning déjà chargé sans refus")
         except serveur_donnees.ErreurPair as e:
             if TEXTE_CHARGEMENT_AUTRE_POSTE not in str(e):
                 echecs.append("refus du second chargement : %s" % e)
+        finally:
+            arreter()
+        # A program of that machine that reaches the controller from another of its addresses
+        # (another loopback address) with the first one's port is not its host either: its load is
+        # refused while the first answers, and it may neither put the planning in service nor
+        # unload it.
+        jumeau = serveur_donnees.ServeurDeDonnees(port_tcp, "SPR", "", poste="poste-jumeau", delai=delai,
+                                                  source=("127.0.0.2", serveur.cnx.sock.getsockname()[1]))
+        arreter = serveur.veiller()
+        try:
+            for methode, parametres in (("ModifierPlanningCharge", ["x:01", serveur_donnees._texte("poste-jumeau")]),
+                                        ("ModifierPlanningEnService", ["x:01"]),
+                                        ("ModifierPlanningCharge", ["x:00", serveur_donnees._texte("poste-jumeau")])):
+                try:
+                    jumeau.appeler(serveur_donnees.SERVICE_PROFIL_SERVEUR, methode,
+                                   ["c:%d" % planning, "c:%d" % jumeau.cnx.ident] + parametres)
+                    echecs.append("%s %s fait pour un programme de la machine à une autre adresse" % (methode, parametres[0]))
+                except serveur_donnees.ErreurPair as e:
+                    if "depuis ce poste" not in str(e):
+                        echecs.append("refus de %s au jumeau : %s" % (methode, e))
+        finally:
+            arreter()
+            jumeau.fermer()
         lu = planning_de(serveur.base(), planning)
         if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste:
             echecs.append("planning après le refus : %s" % (lu,))
@@ -273,12 +339,29 @@ def journee_serveur_donnees(port_tcp, delai):
         if lu is None or lu[1] or lu[0]["PosteHote"] != serveur.poste:
             echecs.append("planning déchargé relu : %s" % (lu,))
         serveur.charger(planning)
-    except (serveur_donnees.ErreurPair, OSError, ValueError, struct.error) as e:
+        # Its machine loses its link: the connection says nothing any more, the controller still
+        # holds it. The data server comes back on a new connection and loads its planning again:
+        # done within seconds, and the former connection is cut.
+        debut = time.monotonic()
+        revenu = serveur_donnees.ServeurDeDonnees(port_tcp, LOGIN_ADMINISTRATEUR_PLANNING,
+                                                  MOT_DE_PASSE_ADMINISTRATEUR_PLANNING, poste=serveur.poste,
+                                                  delai=delai)
+        revenu.charger(planning)
+        if time.monotonic() - debut > 12:
+            echecs.append("le serveur revenu a attendu %.1f s son planning" % (time.monotonic() - debut))
+        if serveur.cnx.attendre_fermeture(delai) != "FERME":
+            echecs.append("l'ancienne connexion du serveur revenu n'a pas été coupée")
+        lu = planning_de(revenu.base(), planning)
+        if lu is None or not lu[1] or lu[0]["PosteHote"] != serveur.poste:
+            echecs.append("planning repris par le serveur revenu : %s" % (lu,))
+    except (serveur_donnees.ErreurPair, OSError, ValueError, struct.error, KeyError) as e:
         echecs.append("serveur de données : %s: %s" % (type(e).__name__, e))
     finally:
-        for pair in (spr, serveur, autre):
+        for pair in (spr, serveur, autre, revenu):
             if pair:
                 pair.fermer()
+        if poste_de_travail:
+            poste_de_travail.sock.close()
     return echecs, planning, serveur.poste
 
 

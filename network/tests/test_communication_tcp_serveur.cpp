@@ -356,6 +356,29 @@ TEST_P(CommunicationTcpServeur, BoucleImbriqueeDansUnTraitementRecoitLesOrdresDe
   ::close(brut);
 }
 
+// Every accepted connection is watched by the system: a peer whose machine or link died while its
+// connection was idle is noticed within the stated bound.
+TEST_P(CommunicationTcpServeur, LesConnexionsAccepteesSontSondeesParLeSysteme) {
+  Activer();
+  const int32_t ident = Connecter(QStringLiteral("a"));
+  const TypeClientIP* client = FTransport->ClientStocke(ident);
+  ASSERT_TRUE(client && client->SocketClient);
+  const int d = client->SocketClient->Descripteur();
+  ASSERT_GE(d, 0);
+  const auto option = [d](int ANiveau, int ANom) {
+    int valeur = -1;
+    socklen_t taille = sizeof valeur;
+    return ::getsockopt(d, ANiveau, ANom, &valeur, &taille) == 0 ? valeur : -1;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), TCommunicationTcpServeur::DelaiSansSigneTcp);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), TCommunicationTcpServeur::IntervalleSondesTcp);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), TCommunicationTcpServeur::NombreSondesTcp);
+  EXPECT_LE(TCommunicationTcpServeur::DelaiSansSigneTcp +
+                TCommunicationTcpServeur::IntervalleSondesTcp * TCommunicationTcpServeur::NombreSondesTcp,
+            120);
+}
+
 TEST_P(CommunicationTcpServeur, AdresseRefuseeFermeeSansEnregistrement) {
   FTransport->SurFiltrerAdresse = [](const sockaddr_in&) { return false; };
   Activer();
@@ -1309,6 +1332,51 @@ TEST_P(ServeurTcpCharge, EmissionTotaleNeCoupePasPourLesOctetsDuTour) {
   for (int i = 0; i < 20; ++i)
     lues += Lire(QStringLiteral("lecteur"), QStringLiteral("delai=20")) == TrameAttendue(OrdreTest, lecteur, GE_Unique, bloc);
   EXPECT_EQ(lues, 20);
+}
+
+// A peer that ended its own stream and still reads its answers is no closing of the server's: past
+// the bound it is ranked as an open connection, by how long it has failed to take its bytes, and a
+// peer that never reads goes before it. Every answer reaches it.
+TEST_P(ServeurTcpCharge, EmissionTotaleUneDemiFermetureQuiLitPasseAvantUnPairMuet) {
+  TJournalInstalle journal;
+  constexpr qint64 Borne = 8 * 1024 * 1024;
+  FTransport->SetTailleMaxTamponSocket(16 * 1024);
+  FTransport->SetTailleMaxEmissionTotale(Borne);
+  // Only the bound decides here, not the close's delay.
+  FTransport->SetDelaiFermetureGracieuse(120000);
+  Activer();
+  const QByteArray bloc = OctetsIncompressibles(256 * 1024, 12);
+  const int32_t muet = Connecter(QStringLiteral("muet"), QStringLiteral("4096"));
+  const int32_t demi = Connecter(QStringLiteral("demi"), QStringLiteral("4096"));
+  const int32_t lecteur = Connecter(QStringLiteral("lecteur"));
+  for (const int32_t ident : {muet, demi, lecteur}) Loguer(ident);
+  // 5 MiB that the silent peer never takes, refused before anything else happens.
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(FTransport->EnvoyerOrdre({muet, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size())));
+  ASSERT_TRUE(AttendreRefusAncien(muet));
+  // The other pipelines its requests, ends its stream, and reads only once all are answered: about
+  // 2.5 MB of answers wait for it, the total stays below the bound.
+  constexpr int Nombre = 2500;
+  ASSERT_EQ(Envoyer(QStringLiteral("demi"), OrdreEcho, demi, GE_Unique, OctetsIncompressibles(1000, 13),
+                    QStringLiteral("retenir=1 fois=%1").arg(Nombre)),
+            QStringLiteral("OK 0"));
+  ASSERT_TRUE(FPair.Commande(QStringLiteral("suite demi")).startsWith(QStringLiteral("OK ")));
+  ASSERT_EQ(FPair.Commande(QStringLiteral("demifermer demi")), QStringLiteral("OK"));
+  ASSERT_TRUE(Attendre([&] { return FEchos == Nombre; }));
+  ASSERT_TRUE(Attendre([&] {
+    const TypeClientIP* c = FTransport->ClientStocke(demi);
+    return c && c->SocketClient && c->SocketClient->Etat() == TConnexionTcp::TypeEtat::Fermeture;
+  }));
+  ASSERT_LT(FTransport->GetEmissionTotale(), Borne);
+  FPair.Poster(QStringLiteral("compter demi delai=50"));
+  // A reader's answers in one turn pass the bound: the silent peer goes, not the one that reads.
+  for (int i = 0; i < 40 && Present(muet) && Present(demi); ++i)
+    FTransport->EnvoyerOrdre({lecteur, GE_Unique}, OrdreTest, bloc.constData(), uint32_t(bloc.size()));
+  EXPECT_FALSE(Present(muet));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1, qui en tient").arg(muet)), 1);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1, qui en tient").arg(demi)), 0);
+  EXPECT_EQ(FPair.Reponse(), QStringLiteral("TRAMES %1 FERME").arg(Nombre));
+  EXPECT_TRUE(Attendre([&] { return !Present(demi); }));
 }
 
 // Connections being closed with a cause keep their queue for the close's delay, and they count

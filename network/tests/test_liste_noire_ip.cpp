@@ -353,6 +353,15 @@ TEST(ListeNoireIP, TextesAffiches) {
   xmllint.closeWriteChannel();
   ASSERT_TRUE(xmllint.waitForFinished(30000));
   EXPECT_EQ(xmllint.readAllStandardOutput().trimmed(), QByteArray("4/0"));
+
+  // Controls in a machine's name, C1 (NEL, CSI) as well as line breaks, reach the report as \uXXXX.
+  horloge.Avancer(1000);
+  liste.EnregistrerResultatEvenement(QString::fromUtf8("EchangeDonnées"), QStringLiteral("10.0.0.7"),
+                                     QString::fromUtf16(u"PC\r\n\u0085\u009b31m<i>"), true, QStringLiteral("x"));
+  const QString rapport = liste.ProduireChainePourAffichageHTMLBlackListIP();
+  EXPECT_TRUE(rapport.contains(QStringLiteral("10.0.0.7 - PC\\u000D\\u000A\\u0085\\u009B31m&lt;i&gt;</TD>")))
+      << rapport.toStdString();
+  for (const QChar c : rapport) EXPECT_FALSE(c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) << int(c.unicode());
 }
 
 // A flood of distinct addresses: the records stay at the limit, the oldest go first, and active

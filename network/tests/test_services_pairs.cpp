@@ -7,6 +7,8 @@
 // who may call it: what a call may do is the service's own rule on the peer's own user.
 
 #include "aide_serveur_local.h"
+#include "attente_essai.h"
+#include "transaction_base.h"
 
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
@@ -235,6 +237,176 @@ TEST_F(ServicesPairs, UnPosteDUtilisateurChangeSonMotDePasseMaisNeCreePersonne) 
   reponse = Appeler(QStringLiteral("std"), liste, IServiceUtilisateur::IID, creer, ParametresCreer(QStringLiteral("INTRUS")));
   EXPECT_EQ(reponse, QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteModificationBaseRefusee);
   EXPECT_EQ(NumeroParLogin(QStringLiteral("INTRUS")), 0u);
+}
+
+// A planning's host, on each number of connection loops: loading is for data servers; a connection
+// that goes unloads every planning it loaded; a data server that comes back from its machine while
+// its former connection still stands (and says nothing) gets its planning once that connection was
+// checked and cut, and a second data server of that machine, while the first answers, does not.
+class PlanningsPairs : public ServicesPairs, public ::testing::WithParamInterface<int> {
+ protected:
+  int NombreFilsReseau() const override { return GetParam(); }
+  void PreparerUtilisateurs() override {
+    ServicesPairs::PreparerUtilisateurs();
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    TypeProfilServeur profil;
+    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+    profil.Nom = QStringLiteral("Second planning");
+    profil.PortTcpEcoute = QStringLiteral("49402");
+    FProfil2 = FBase->GetTableProfilServeur()->Creer(profil);
+    t->Valider();
+  }
+  // SRV on a new connection as a peer of that kind (a client: STD on the planning); its number.
+  int32_t Pair(const QString& ANom, int AGenre = GenreServeur) {
+    const int32_t connexion = AGenre == GenreClient
+                                  ? Loguer(ANom, QStringLiteral("STD"), QStringLiteral("STDSECRET"), GenreClient)
+                                  : Loguer(ANom, QStringLiteral("SRV"), QStringLiteral("SRVSECRET"), AGenre);
+    QString proxies;
+    FListe = ListeDesServices(ANom, proxies);
+    FCharger = NumeroMethode(proxies, IServiceProfilServeur::IID, QStringLiteral("ModifierPlanningCharge"));
+    EXPECT_EQ(FCharger, 8);
+    return connexion;
+  }
+  QString ParametresCharger(uint32_t AProfil, int32_t AConnexion, bool ACharge = true) const {
+    return QStringLiteral("c:%1 c:%2 x:%3 %4")
+        .arg(FBase->GetTableProfilServeur()->IdentParNumero(AProfil))
+        .arg(AConnexion)
+        .arg(ACharge ? QStringLiteral("01") : QStringLiteral("00"))
+        .arg(Texte(QStringLiteral("machine-planning")));
+  }
+  // The peer loads (or unloads) the planning; the answer line.
+  QString Charger(const QString& ANom, uint32_t AProfil, int32_t AConnexion, bool ACharge = true) {
+    return Appeler(ANom, FListe, IServiceProfilServeur::IID, FCharger, ParametresCharger(AProfil, AConnexion, ACharge));
+  }
+  TypeProfilServeur Profil(uint32_t AProfil) {
+    TypeProfilServeur p;
+    FBase->GetTableProfilServeur()->Lire(AProfil, p);
+    return p;
+  }
+  uint16_t PortDe(int32_t AConnexion) {
+    TypeClientIP client;
+    return FServeur->LireClient(AConnexion, client) ? PortHoteDe(client.Adresse) : 0;
+  }
+  bool Present(int32_t AConnexion) {
+    TypeClientIP client;
+    return FServeur->LireClient(AConnexion, client);
+  }
+
+  uint32_t FProfil2 = 0;
+  QString FListe;
+  int FCharger = -1;
+};
+INSTANTIATE_TEST_SUITE_P(Boucles, PlanningsPairs, ::testing::Values(0, 2, 4),
+                         [](const ::testing::TestParamInfo<int>& AInfo) {
+                           return AInfo.param == 0 ? std::string("FilPrincipal") : std::to_string(AInfo.param) + "Fils";
+                         });
+
+TEST_P(PlanningsPairs, SeulUnServeurDeDonneesChargeUnPlanning) {
+  const QString refus = QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteChargementAutrePoste;
+  for (const int genre : {GenreClient, GenreServeurHttp, GenreRelais}) {
+    SCOPED_TRACE(genre);
+    const QString nom = QStringLiteral("pair%1").arg(genre);
+    const int32_t connexion = Pair(nom, genre);
+    EXPECT_EQ(Charger(nom, FProfil, connexion), refus);
+    EXPECT_FALSE(Profil(FProfil).Charge);
+    EXPECT_TRUE(Profil(FProfil).PosteHote.isEmpty());
+  }
+  const int32_t srv = Pair(QStringLiteral("srv"));
+  EXPECT_TRUE(Charger(QStringLiteral("srv"), FProfil, srv).startsWith(QLatin1String("RESULTAT ")));
+  EXPECT_TRUE(Profil(FProfil).Charge);
+  // Loaded, it stays refused to the others.
+  EXPECT_EQ(Charger(QStringLiteral("pair3"), FProfil, 0), refus);
+}
+
+TEST_P(PlanningsPairs, LeDepartDUneConnexionDechargeTousSesPlannings) {
+  const int32_t srv = Pair(QStringLiteral("srv"));
+  ASSERT_TRUE(Charger(QStringLiteral("srv"), FProfil, srv).startsWith(QLatin1String("RESULTAT ")));
+  ASSERT_TRUE(Charger(QStringLiteral("srv"), FProfil2, srv).startsWith(QLatin1String("RESULTAT ")));
+  ASSERT_TRUE(Profil(FProfil).Charge && Profil(FProfil2).Charge);
+  EXPECT_EQ(Cmd(QStringLiteral("fermer srv")), QStringLiteral("OK"));
+  EXPECT_TRUE(Attendre([&] { return !Profil(FProfil).Charge && !Profil(FProfil2).Charge; }));
+  EXPECT_FALSE(Present(srv));
+}
+
+TEST_P(PlanningsPairs, UnServeurRevenuReprendSonPlanningQuandLAncienneConnexionSeTait) {
+  TJournalInstalle journal;
+  FServeur->VerificationDetenteurs().SetDelaiReponse(300);
+  const int32_t ancien = Pair(QStringLiteral("ancien"));
+  ASSERT_TRUE(Charger(QStringLiteral("ancien"), FProfil, ancien).startsWith(QLatin1String("RESULTAT ")));
+  // The machine lost its link: the former connection still stands here and says nothing. The data
+  // server comes back on a new one and asks again: the answer comes once the former was cut.
+  const int32_t revenu = Pair(QStringLiteral("revenu"));
+  EXPECT_TRUE(Charger(QStringLiteral("revenu"), FProfil, revenu).startsWith(QLatin1String("RESULTAT ")));
+  EXPECT_FALSE(Present(ancien));
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture ancien")), QStringLiteral("FERME"));
+  const TypeProfilServeur p = Profil(FProfil);
+  EXPECT_TRUE(p.Charge);
+  EXPECT_EQ(p.AdresseHote.PortHote(), PortDe(revenu));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("La connexion #%1, qui a chargé le planning").arg(ancien)), 1);
+  // It holds it now: its own departure unloads it.
+  EXPECT_EQ(Cmd(QStringLiteral("fermer revenu")), QStringLiteral("OK"));
+  EXPECT_TRUE(Attendre([&] { return !Profil(FProfil).Charge; }));
+}
+
+TEST_P(PlanningsPairs, UnSecondServeurDuPosteHoteResteRefuseTantQueLePremierRepond) {
+  // Only the answer decides here.
+  FServeur->VerificationDetenteurs().SetDelaiReponse(120000);
+  const int32_t premier = Pair(QStringLiteral("premier"));
+  ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
+  const int32_t second = Pair(QStringLiteral("second"));
+  ASSERT_EQ(Cmd(QStringLiteral("appeler second %1 %2 %3 %4")
+                    .arg(FListe, IServiceProfilServeur::IID.VersTexte())
+                    .arg(FCharger)
+                    .arg(ParametresCharger(FProfil, second))),
+            QStringLiteral("OK"));
+  // The first is asked, and answers.
+  EXPECT_EQ(Cmd(QStringLiteral("repondre premier")), QStringLiteral("REPONDU TORDREINVOCATIONSERVICE"));
+  EXPECT_EQ(Cmd(QStringLiteral("resultat second")),
+            QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteChargementAutrePoste);
+  EXPECT_TRUE(Present(premier));
+  EXPECT_EQ(Profil(FProfil).AdresseHote.PortHote(), PortDe(premier));
+  // The second's later calls are served again (its order that waited ran first).
+  EXPECT_TRUE(Charger(QStringLiteral("second"), FProfil2, second).startsWith(QLatin1String("RESULTAT ")));
+  EXPECT_EQ(FServeur->VerificationDetenteurs().NombreOrdresEnAttente(), 0u);
+}
+
+// A holder that announced a long treatment may be silent for that long: it is not asked, and the
+// other data server of its machine is refused at once.
+TEST_P(PlanningsPairs, UnDetenteurEnTraitementLongNEstPasCoupe) {
+  FServeur->VerificationDetenteurs().SetDelaiReponse(300);
+  const int32_t premier = Pair(QStringLiteral("premier"));
+  ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
+  const QString etat = QStringLiteral("01") + QString(402 * 2, QLatin1Char('0'));
+  ASSERT_TRUE(Cmd(QStringLiteral("envoyer premier C0001 %1 2 %2").arg(premier).arg(etat)).startsWith(QLatin1String("OK")));
+  TypeClientIP client;
+  ASSERT_TRUE(Attendre([&] { return FServeur->LireClient(premier, client) && client.TraitementLongEnCours; }));
+  const int32_t second = Pair(QStringLiteral("second"));
+  EXPECT_EQ(Charger(QStringLiteral("second"), FProfil, second),
+            QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteChargementAutrePoste);
+  EXPECT_TRUE(Present(premier));
+}
+
+// A peer that goes on sending while its load waits is no data server waiting for its answer: past
+// what may wait behind it, it is cut; the holder stays.
+TEST_P(PlanningsPairs, UnPairQuiEnchaineSesOrdresPendantSonAttenteEstCoupe) {
+  TJournalInstalle journal;
+  FServeur->VerificationDetenteurs().SetDelaiReponse(120000);
+  const int32_t premier = Pair(QStringLiteral("premier"));
+  ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
+  const int32_t second = Pair(QStringLiteral("second"));
+  const QString appel = QStringLiteral("appeler second %1 %2 %3 %4")
+                            .arg(FListe, IServiceProfilServeur::IID.VersTexte())
+                            .arg(FCharger)
+                            .arg(ParametresCharger(FProfil, second));
+  for (size_t i = 0; i <= TVerificationDetenteurs::MaxOrdresEnAttenteParConnexion; ++i) ASSERT_EQ(Cmd(appel), QStringLiteral("OK"));
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture second")), QStringLiteral("FERME"));
+  EXPECT_FALSE(Present(second));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("La connexion #%1 a envoyé plus d'ordres").arg(second)), 1);
+  EXPECT_TRUE(Present(premier));
+  EXPECT_EQ(Profil(FProfil).AdresseHote.PortHote(), PortDe(premier));
+  // Its orders that waited go with it.
+  EXPECT_TRUE(Attendre([&] { return FServeur->VerificationDetenteurs().NombreOrdresEnAttente() == 0; }));
 }
 
 // The base's stop withdraws its published-base service; the list keeps its proxy-management

@@ -240,14 +240,15 @@ void TCommunicationTcp::SurLectureSocket(QTcpSocket* ASocket) {
     ~TRestaurer() { Cible = Valeur; }
   } restaurer{FHostLecture, hostPrecedent};
   // The transfer-time trace: a frame's first bytes came with the read that found the queue empty
-  // (the socket keeps that moment while a frame is incomplete).
+  // (the socket keeps that moment while a frame is incomplete); the frames this read completes are
+  // timed up to the moment their line is written.
   const bool tempsTransfert = trace_reseau::Active(NomTraceTempsTransfertFlux, 1);
-  const qint64 debutPrecedent = FDebutFluxLecture;
-  struct TRestaurerDebut {
-    qint64& Cible;
-    qint64 Valeur;
-    ~TRestaurerDebut() { Cible = Valeur; }
-  } restaurerDebut{FDebutFluxLecture, debutPrecedent};
+  struct TRestaurerTemps {
+    TCommunicationTcp* Transport;
+    TypeTempsLecture Valeur;
+    ~TRestaurerTemps() { Transport->SetTempsLecture(Valeur); }
+  } restaurerTemps{this, GetTempsLecture()};
+  SetTempsLecture({});
   if (tempsTransfert) {
     const QVariant debut = ASocket->property("DebutFlux");
     FDebutFluxLecture =
@@ -558,9 +559,10 @@ void TCommunicationTcp::TracerTempsTransfert(const QString& AGenre, const QStrin
   if (!trace_reseau::Active(NomTraceTempsTransfertFlux, 1) || FDebutFluxLecture == 0) return;
   // The class name is the peer's own text: escaped, so that it can neither break the line nor forge
   // another.
+  const qint64 fin = FFinFluxLecture != 0 ? FFinFluxLecture : plateforme::TBoucleEpoll::MaintenantMs();
   trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %d octets en %d ms"),
                        {AGenre, EchapperChaineScript(ANomClasse), AIdentConnexion, qint64(ATaille),
-                        plateforme::TBoucleEpoll::MaintenantMs() - FDebutFluxLecture});
+                        std::max<qint64>(0, fin - FDebutFluxLecture)});
 }
 
 bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,

@@ -271,6 +271,18 @@ class TCommunicationTcp : public TCommunicationIp {
   // whose frames are being handled.
   const QString& GetHostLecture() const { return FHostLecture; }
   void SetHostLecture(const QString& AHost) { FHostLecture = AHost; }
+  // For the transfer-time trace, the frames being handled: when the reads that brought their first
+  // and last bytes came (steady milliseconds; a start of 0 traces nothing, an end of 0 is the
+  // moment the line is written).
+  struct TypeTempsLecture {
+    qint64 Debut = 0;
+    qint64 Fin = 0;
+  };
+  TypeTempsLecture GetTempsLecture() const { return {FDebutFluxLecture, FFinFluxLecture}; }
+  void SetTempsLecture(const TypeTempsLecture& ATemps) {
+    FDebutFluxLecture = ATemps.Debut;
+    FFinFluxLecture = ATemps.Fin;
+  }
   // The transport's socket object, owned (the listening socket of the server).
   void SetObjetSocket(std::unique_ptr<QObject> AObjet);
   void SetTraitementLongEnCours(bool AValeur) { FTraitementLongEnCours = AValeur; }
@@ -317,9 +329,10 @@ class TCommunicationTcp : public TCommunicationIp {
   QString FIpServeur;
   // The machine identifier of the read being decoded.
   QString FHostLecture;
-  // When the first bytes of the frame being decoded arrived (steady milliseconds), for the
-  // transfer-time trace.
+  // When the first bytes of the frame being decoded arrived, and its last ones when that is known
+  // (steady milliseconds), for the transfer-time trace.
   qint64 FDebutFluxLecture = 0;
+  qint64 FFinFluxLecture = 0;
   int FCodeErreur = 0;
   TypeGenreErreurSocket FErreurEvenement = TypeGenreErreurSocket::Generale;
   std::unique_ptr<QTimer> FTimer;

@@ -216,6 +216,11 @@ TBufferDynamique* TCommunicationTcpServeur::FileEmission(int32_t AIdentConnexion
   return connexion && FBoucles ? FBoucles->FileEmissionPrincipale(connexion) : nullptr;
 }
 
+int64_t TCommunicationTcpServeur::DerniereLectureConnexion(int32_t AIdentConnexion) const {
+  const TConnexionTcp* connexion = Connexion(AIdentConnexion);
+  return connexion ? connexion->Partage().DerniereLecture.load(std::memory_order_relaxed) : -1;
+}
+
 qint64 TCommunicationTcpServeur::OctetsEmissionEnAttente(int32_t AIdentConnexion) const {
   const TConnexionTcp* connexion = Connexion(AIdentConnexion);
   return connexion ? connexion->Partage().OctetsEmission.load() : 0;
@@ -628,13 +633,17 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
   struct TRestaurer {
     TCommunicationTcpServeur* Transport;
     QString Precedent;
+    TypeTempsLecture TempsPrecedents;
     const TPretraitement* PretraitementPrecedent;
     ~TRestaurer() {
       Transport->SetHostLecture(Precedent);
+      Transport->SetTempsLecture(TempsPrecedents);
       Transport->FPretraitementCourant = PretraitementPrecedent;
     }
-  } restaurer{this, GetHostLecture(), FPretraitementCourant};
+  } restaurer{this, GetHostLecture(), GetTempsLecture(), FPretraitementCourant};
   SetHostLecture(machine);
+  // When the loop read the frame, for the transfer-time trace (0 while it is off).
+  SetTempsLecture({AUnite.DebutLecture, AUnite.FinLecture});
   FPretraitementCourant = nullptr;
   if (AUnite.Genre == TUniteConnexion::TypeGenre::Erreur) {
     SignalerErreurProtocole(adresse, machine, TexteErreurDecodage(AUnite.Erreur));
@@ -691,9 +700,9 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
   const qint64 marge = FTailleMaxEmissionTotale / 8;
   const qint64 objectif =
       std::max(FTailleMaxEmissionTotale - marge, std::min(FTailleMaxEmissionTotale, ATaille + marge));
-  // Who goes first: the connections being closed (their bytes are leaving for no one's benefit,
-  // their close ends at once), then those whose peers have failed longest to take what they were
-  // given (the age of the oldest byte the system refused them). Bytes of the current turn of the
+  // Who goes first: the connections the server is closing (their bytes are leaving for no one's
+  // benefit, their close ends at once), then those whose peers have failed longest to take what
+  // they were given (a peer that ended its own stream is ranked so too: it may still read) (the age of the oldest byte the system refused them). Bytes of the current turn of the
   // event loop (not yet offered, or refused since the turn began), and bytes refused less than
   // AttenteMinCoupure ago, cut nobody: a peer that reads is never cut for what it was just sent. Among alike waits, the account holding most (a connection not
   // counted against an account is its own) goes first, then the connection holding most (waits are
@@ -719,7 +728,7 @@ bool TCommunicationTcpServeur::AdmettreEmissionTotale(TConnexionTcp& AConnexion,
     const int64_t depuis = partage.AttenteDepuis.load(std::memory_order_relaxed);
     const int64_t attente = AttenteEmission(partage, maintenant);
     const bool coupable = depuis > 0 && depuis < debutTour && attente >= AttenteMinCoupure;
-    candidats.push_back({!connexion->EstOuverte(), coupable, attente, 0, octets, ident});
+    candidats.push_back({!connexion->EstOuverte() && !connexion->FinParPair, coupable, attente, 0, octets, ident});
     if (connexion->CompteUtilisateur != 0) parCompte[connexion->CompteUtilisateur] += octets;
   }
   for (TCandidat& c : candidats) {
@@ -1112,6 +1121,13 @@ int32_t TCommunicationTcpServeur::AdmettreDescripteur(int ADescripteur, QTcpSock
   // read is bounded as the queue's allowance says.
   const int oui = 1;
   ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui);
+  // A peer whose machine lost power or its link says nothing: the system probes a silent
+  // connection, and one that stays unanswered goes (with the plannings it loaded).
+  const int sansSigne = DelaiSansSigneTcp, intervalle = IntervalleSondesTcp, sondes = NombreSondesTcp;
+  ::setsockopt(ADescripteur, SOL_SOCKET, SO_KEEPALIVE, &oui, sizeof oui);
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_KEEPIDLE, &sansSigne, sizeof sansSigne);
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_KEEPINTVL, &intervalle, sizeof intervalle);
+  ::setsockopt(ADescripteur, IPPROTO_TCP, TCP_KEEPCNT, &sondes, sizeof sondes);
   const int tampon = int(std::min<qint64>(GetTailleMaxTamponSocket(), INT32_MAX / 2));
   ::setsockopt(ADescripteur, SOL_SOCKET, SO_SNDBUF, &tampon, sizeof tampon);
   const int32_t ident = FProchainIdent;
@@ -1392,13 +1408,52 @@ void TCommunicationTcpServeur::ClientNumeroDeconnecte(uint32_t AArticle, bool AN
       Compter(*connexion, nullptr);
     if (SurEnregistrementSupprime) SurEnregistrementSupprime(ident);
     LibererObjetsClient(client);
-    if (client.GenreClient == GP_Serveur) DechargerPlanningServeur(client.IdentProfilServeur);
+    // Every planning the connection loaded goes with it, whatever kind of peer it said it was.
+    for (const uint32_t profil : RetirerPlanningsDetenus(ident)) DechargerPlanningServeur(profil);
     SignalerSuppressionConnexion(client.IdentConnexion, client.IdentConnexionServeur);
     if (ANotifier)
       SignalerChangementClientsConnectes(client.IdentProfilServeur, GCCC_Suppression, uint32_t(client.IdentConnexion));
     client.EffacerSecrets();
   }
   Tracer(QStringLiteral("TCommunicationTcpServeur.ClientNumeroDeconnecte() <---"));
+}
+
+bool TCommunicationTcpServeur::AttacherPlanning(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) {
+  if (AIdentProfilServeur == 0 || !ClientStocke(AIdentConnexion)) return false;
+  FDetenteursPlannings[AIdentProfilServeur] = AIdentConnexion;
+  return true;
+}
+
+namespace {
+// The profile is loaded with the connection's address as its host.
+bool DetientPlanning(const TypeClientIP& AClient, TXiProfilServeur* AProfils, uint32_t AIdentProfil) {
+  const uint32_t numero = AProfils ? AProfils->NumeroParIdent(AIdentProfil) : 0;
+  TypeProfilServeur profil;
+  if (numero == 0 || !AProfils->Lire(numero, &profil) || !profil.Charge) return false;
+  return TServiceProfilServeur::EstPosteHote(
+      profil, TypeAdresseSocketIPv4::Depuis(AdresseHoteDe(AClient.Adresse), PortHoteDe(AClient.Adresse)));
+}
+}  // namespace
+
+int32_t TCommunicationTcpServeur::DetenteurPlanning(uint32_t AIdentProfilServeur) const {
+  const auto trouve = FDetenteursPlannings.find(AIdentProfilServeur);
+  if (trouve == FDetenteursPlannings.end()) return 0;
+  const TypeClientIP* client = ClientStocke(trouve->second);
+  return client && DetientPlanning(*client, GetTableProfilServeur(), AIdentProfilServeur) ? trouve->second : 0;
+}
+
+std::vector<uint32_t> TCommunicationTcpServeur::RetirerPlanningsDetenus(int32_t AIdentConnexion) {
+  std::vector<uint32_t> profils;
+  for (auto i = FDetenteursPlannings.begin(); i != FDetenteursPlannings.end();) {
+    if (i->second == AIdentConnexion) {
+      profils.push_back(i->first);
+      i = FDetenteursPlannings.erase(i);
+    } else {
+      ++i;
+    }
+  }
+  std::sort(profils.begin(), profils.end());
+  return profils;
 }
 
 void TCommunicationTcpServeur::DechargerPlanningServeur(uint32_t AIdentProfilServeur) {
@@ -1615,10 +1670,8 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
       TRegistre registre;
       registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
       const int niveau = registre.LireClefsInt(QStringLiteral("DebugME"), 0, OLC_MachineUser);
-      const QString programme = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
       FDebugME = std::make_unique<TTraceSimple>(QStringLiteral("DebugME"),
-                                                RepertoireExecutable() + programme + QStringLiteral(".DebugME.traces"),
-                                                true, 3, false);
+                                                FichierTraceDuProgramme(QStringLiteral(".DebugME.traces")), true, 3, false);
       FDebugME->Activer(niveau);
     }
   } catch (const EActivationImpossible&) {

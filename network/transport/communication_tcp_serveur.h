@@ -148,6 +148,13 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   static constexpr int DelaiInactiviteParDefaut = 120000;
   // How long a close with a cause waits for the peer to take what was sent before it is cut.
   static constexpr int DelaiFermetureGracieuse = 5000;
+  // The system's watch of accepted connections (TCP keep-alive): after this many seconds without
+  // any segment from the peer, a probe every IntervalleSondesTcp seconds; NombreSondesTcp probes
+  // unanswered end the connection. A peer whose machine or link died while its connection was idle
+  // is thus noticed within DelaiSansSigneTcp + NombreSondesTcp * IntervalleSondesTcp seconds.
+  static constexpr int DelaiSansSigneTcp = 60;
+  static constexpr int IntervalleSondesTcp = 10;
+  static constexpr int NombreSondesTcp = 6;
   // Caps before authentication: an order's data and a frame's body.
   static constexpr uint32_t TailleMaxReceptionNonAuthentifieParDefaut = 64 * 1024;
   // The send queue's cap before login.
@@ -272,6 +279,19 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // How long the oldest byte the system refused the connection has waited (ms; 0: none waits;
   // -1: no such connection).
   int64_t AttenteEmissionConnexion(int32_t AIdentConnexion) const;
+  // When bytes were last read from the connection (steady milliseconds of
+  // plateforme::TBoucleEpoll::MaintenantMs, 0 when never); -1 when there is no such connection.
+  int64_t DerniereLectureConnexion(int32_t AIdentConnexion) const;
+  // The connection loaded the planning of that server profile: it holds it (a later holder takes
+  // its place), and it is unloaded when the connection goes, whatever the peer's kind. False, and
+  // nothing kept, when there is no such connection.
+  bool AttacherPlanning(int32_t AIdentConnexion, uint32_t AIdentProfilServeur);
+  // The connection that holds the loaded planning of that profile: the last one attached to it,
+  // while the profile is loaded with that connection's address as its host; 0 when none.
+  int32_t DetenteurPlanning(uint32_t AIdentProfilServeur) const;
+  // Unloads the profile's planning when it is loaded (a call of the controller itself; failures
+  // journalled).
+  void DechargerPlanningServeur(uint32_t AIdentProfilServeur);
   // How long a graceful close lets the queue leave (ms; DelaiFermetureGracieuse by default).
   int GetDelaiFermetureGracieuse() const { return FDelaiFermetureGracieuse; }
   void SetDelaiFermetureGracieuse(int AValeur) { FDelaiFermetureGracieuse = std::max(AValeur, 0); }
@@ -454,7 +474,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // Whether a client-to-contact entry still has a connection that is closing.
   bool ContactEnFermeture(const QTcpSocket* ASocket) const;
   void FermerTableClients();
-  void DechargerPlanningServeur(uint32_t AIdentProfilServeur);
+  // The plannings the connection holds now, taken out of the holders' table.
+  std::vector<uint32_t> RetirerPlanningsDetenus(int32_t AIdentConnexion);
   uint16_t ConvertirPort(const QString& APort) const;
   QTcpServer* Serveur() const;
   // Whether one more connection from that address may be accepted (journalled when not).
@@ -522,6 +543,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   std::unordered_map<const QTcpSocket*, int32_t> FConnexionsContacts;
   std::vector<std::unique_ptr<TConnexionTcp>> FConnexionsFermees;
   bool FLiberationPlanifiee = false;
+  // The connection that loaded each server profile's planning (by the profile's Ident).
+  std::unordered_map<uint32_t, int32_t> FDetenteursPlannings;
   uint64_t FVersionTablePubliee = 0;
   bool FAcceptationSuspendue = false;
   bool FSuspensionJournalisee = false;

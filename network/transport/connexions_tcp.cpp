@@ -3,6 +3,7 @@
 #include "boucle_epoll.h"
 #include "distributeur_evenements.h"
 #include "tampon_dynamique.h"
+#include "traces_reseau.h"
 
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
@@ -164,11 +165,31 @@ void TFluxConnexion::NoterLus(qint64 ANombre) {
   if (FReceptionTotale) FReceptionTotale->fetch_add(ANombre);
 }
 
+void TFluxConnexion::NoterMarqueLecture(int64_t AInstant) {
+  if (FNombreMarques == NombreMarquesMaxLecture) {
+    TypeMarqueLecture& derniere = FMarquesLecture[(FPremiereMarque + FNombreMarques - 1) % NombreMarquesMaxLecture];
+    derniere.Fin = FOctetsLus;
+    derniere.Instant = AInstant;
+    return;
+  }
+  FMarquesLecture[(FPremiereMarque + FNombreMarques) % NombreMarquesMaxLecture] = {FOctetsLus, AInstant};
+  ++FNombreMarques;
+}
+
+void TFluxConnexion::OublierMarquesLues() {
+  const int64_t consommes = FOctetsLus - EnAttente();
+  while (FNombreMarques > 0 && FMarquesLecture[FPremiereMarque].Fin <= consommes) {
+    FPremiereMarque = (FPremiereMarque + 1) % NombreMarquesMaxLecture;
+    --FNombreMarques;
+  }
+}
+
 void TFluxConnexion::Consommer(qint64 ANombre) {
   ANombre = std::min(ANombre, EnAttente());
   if (ANombre <= 0) return;
   FDebut += ANombre;
   if (FReceptionTotale) FReceptionTotale->fetch_sub(ANombre);
+  if (FNombreMarques > 0) OublierMarquesLues();
   if (FDebut < FFin) return;
   FDebut = FFin = 0;
   if (FDansZone) {
@@ -227,6 +248,7 @@ TFluxConnexion::TypeLecture TFluxConnexion::Lire(QByteArray& AZone, qint64 ALimi
     const ssize_t n = ::recv(FDescripteur, destination, size_t(place), MSG_DONTWAIT);
     if (n > 0) {
       FFin += n;
+      FOctetsLus += n;
       lus += n;
       NoterLus(n);
       resultat = TypeLecture::Octets;
@@ -249,7 +271,11 @@ TFluxConnexion::TypeLecture TFluxConnexion::Lire(QByteArray& AZone, qint64 ALimi
     resultat = TypeLecture::Erreur;
     break;
   }
-  if (lus > 0) FPartage->DerniereLecture.store(plateforme::TBoucleEpoll::MaintenantMs(), std::memory_order_relaxed);
+  if (lus > 0) {
+    const int64_t maintenant = plateforme::TBoucleEpoll::MaintenantMs();
+    FPartage->DerniereLecture.store(maintenant, std::memory_order_relaxed);
+    if (trace_reseau::MesureTempsTransfert.load(std::memory_order_relaxed)) NoterMarqueLecture(maintenant);
+  }
   // A read area holding nothing is given back.
   if (FDansZone && EnAttente() == 0) {
     FDansZone = false;
@@ -270,6 +296,17 @@ bool TFluxConnexion::Decoder(TDecodeurTrames& ADecodeur, TUniteConnexion& AUnite
   } catch (...) {
     Consommer(EnAttente());
     throw;
+  }
+  if (FNombreMarques > 0 && r.Etat == TypeEtatDecodage::Ordre) {
+    // The reads that brought the frame's first byte and its last one.
+    const int64_t debut = FOctetsLus - EnAttente();
+    const int64_t fin = debut + consommes;
+    AUnite.DebutLecture = FMarquesLecture[FPremiereMarque].Instant;
+    for (int i = 0; i < FNombreMarques; ++i) {
+      const TypeMarqueLecture& m = FMarquesLecture[(FPremiereMarque + i) % NombreMarquesMaxLecture];
+      AUnite.FinLecture = m.Instant;
+      if (m.Fin >= fin) break;
+    }
   }
   Consommer(consommes);
   switch (r.Etat) {

@@ -221,6 +221,10 @@ struct TUniteConnexion {
   int Errno = 0;
   bool ErreurEcriture = false;  // the failure came from a send
   qint64 Octets = 0;
+  // For the transfer-time trace, while it is on (0 otherwise): when the reads that brought the
+  // frame's first and last bytes came (steady milliseconds, plateforme::TBoucleEpoll::MaintenantMs).
+  int64_t DebutLecture = 0;
+  int64_t FinLecture = 0;
 };
 
 // The sizes the orders accept, by code (for the loops' decoders).
@@ -310,6 +314,10 @@ class TFluxConnexion {
  private:
   void NoterLus(qint64 ANombre);
   void Consommer(qint64 ANombre);
+  // The transfer-time trace's marks: a read that came at AInstant, and the marks of the bytes
+  // consumed forgotten.
+  void NoterMarqueLecture(int64_t AInstant);
+  void OublierMarquesLues();
   // Puts ATrame (a clear frame) into the queue in the sending format.
   void FileTrame(const QByteArray& ATrame, QByteArray& AZone);
   void AjusterCompte(int64_t AComptePoste, int64_t AReel);
@@ -324,6 +332,20 @@ class TFluxConnexion {
   bool FDansZone = false;
   qint64 FDebut = 0;
   qint64 FFin = 0;
+  // The bytes read since the connection opened.
+  int64_t FOctetsLus = 0;
+  // While the transfer-time trace is on, when the unread bytes came: for the last reads, oldest
+  // first, the count of bytes read once each was done and its time. Past NombreMarquesMaxLecture
+  // reads the newest mark takes the later ones (its end and time move on), so that the first read
+  // of what waits and the last one stay exact whatever the number of pieces.
+  struct TypeMarqueLecture {
+    int64_t Fin = 0;
+    int64_t Instant = 0;
+  };
+  static constexpr int NombreMarquesMaxLecture = 8;
+  TypeMarqueLecture FMarquesLecture[NombreMarquesMaxLecture];
+  int FPremiereMarque = 0;
+  int FNombreMarques = 0;
   // Receiving state.
   TypeFormatFlux FFormatReception;
   uint32_t FTailleMaxReception = 0;

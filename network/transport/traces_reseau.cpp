@@ -38,32 +38,43 @@ QString FichierTraceProgramme(const QString& ACheminProgramme, const QString& AF
   return TPath::Make(programme.absolutePath(), programme.completeBaseName() + AFin);
 }
 
-void CreerTracesReseau() { CreerTracesReseau(CheminExecutable()); }
+namespace {
 
-void CreerTracesReseau(const QString& ACheminProgramme) {
+void CreerTraces(const QString& AFichierReseau, const QString& AFichierTempsTransfert) {
   TTracesReseau& t = Traces();
   const bool premiere = !t.Reseau && !t.TempsTransfertFlux;
   if (!t.Reseau) {
     TRegistre registre;
     registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
     const int niveau = registre.LireMachineClefInt(QStringLiteral("Reseau"), 0);
-    t.Reseau = std::make_unique<TTraceSimple>(QString::fromLatin1(NomTraceReseau),
-                                              FichierTraceProgramme(ACheminProgramme, QStringLiteral(".Reseau.traces")),
-                                              true, 2, true);
+    t.Reseau = std::make_unique<TTraceSimple>(QString::fromLatin1(NomTraceReseau), AFichierReseau, true, 2, true);
     t.Reseau->Activer(niveau);
   }
   if (!t.TempsTransfertFlux) {
     const uint32_t option = OptionsLibrairies().reseau.TraceChargementBase;
-    t.TempsTransfertFlux = std::make_unique<TTraceSimple>(
-        QString::fromLatin1(NomTraceTempsTransfertFlux),
-        FichierTraceProgramme(ACheminProgramme, QStringLiteral(".TempsTransfertFlux.traces")), true, 1, true);
+    t.TempsTransfertFlux = std::make_unique<TTraceSimple>(QString::fromLatin1(NomTraceTempsTransfertFlux),
+                                                          AFichierTempsTransfert, true, 1, true);
     t.TempsTransfertFlux->Activer(int(std::min<uint32_t>(option, uint32_t(std::numeric_limits<int>::max()))));
   }
+  trace_reseau::MesureTempsTransfert.store(t.TempsTransfertFlux->Niveau() >= 1, std::memory_order_relaxed);
   if (premiere) TClasseFinalisable::InscrireFinalisation({"TracesReseau", &LibererTracesReseau});
+}
+
+}  // namespace
+
+void CreerTracesReseau() {
+  CreerTraces(FichierTraceDuProgramme(QStringLiteral(".Reseau.traces")),
+              FichierTraceDuProgramme(QStringLiteral(".TempsTransfertFlux.traces")));
+}
+
+void CreerTracesReseau(const QString& ACheminProgramme) {
+  CreerTraces(FichierTraceProgramme(ACheminProgramme, QStringLiteral(".Reseau.traces")),
+              FichierTraceProgramme(ACheminProgramme, QStringLiteral(".TempsTransfertFlux.traces")));
 }
 
 void LibererTracesReseau() {
   TTracesReseau& t = Traces();
+  trace_reseau::MesureTempsTransfert.store(false, std::memory_order_relaxed);
   t.Reseau.reset();
   t.TempsTransfertFlux.reset();
 }

@@ -33,7 +33,9 @@ void AppliquerCouleursSkinData(TKrVStringList* AListe, const TJeuxCouleurs& AJeu
 
 std::vector<int> LignesSelectionneesListe(TKrVStringList* AListe) {
   std::vector<int> r;
-  for (int i = 1; i <= AListe->Liste.GetNbLignesSelectionnees(); ++i) r.push_back(int(AListe->Liste.GetLigneSelectionnee(i)));
+  // In one pass over the set (its i-th row costs i steps: a long run of rows would cost its square).
+  r.reserve(AListe->Liste.Selection().size());
+  for (const unsigned ligne : AListe->Liste.Selection()) r.push_back(int(ligne));
   return r;
 }
 

@@ -1,2 +1,4 @@
+#include "tables_utilisateurs.h"
+
 // Registration of this folder's classes and resource strings.
-void EnregistrerModuleEnregistrements() {}
+void EnregistrerModuleEnregistrements() { DeclarerChainesTablesUtilisateurs(); }

@@ -3,6 +3,7 @@
 #include "cle_login.h"
 #include "format.h"
 #include "gestionnaire_utilisateurs.h"
+#include "identites_textes.h"
 
 #include <openssl/crypto.h>
 
@@ -244,6 +245,13 @@ struct TChangementLoginClair {
   uint32_t Numero = 0;                         // Retrait
   std::unique_ptr<TTableLoginsClairs> Table;  // Vidage: the table before it
 };
+
+// The key of a login by its look: its confusables skeleton (the empty login has none).
+QByteArray CleSqueletteLogin(const QString& ALogin) {
+  if (ALogin.isEmpty()) return QByteArray();
+  const QString squelette = SqueletteConfusion(ALogin);
+  return QByteArray(reinterpret_cast<const char*>(squelette.utf16()), squelette.size() * qsizetype(sizeof(char16_t)));
+}
 
 const TypeLoginCrypte& LoginDe(const void* ADonnees) {
   return static_cast<const TypeUtilisateur*>(ADonnees)->LoginUtilisateur;
@@ -506,6 +514,19 @@ TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
   logins->SetIndexLogin(IndexLogin);
   LoginsClairs = logins.get();
   AjouterHook(std::move(logins));
+  auto noms = std::make_unique<TIndexCleUtilisateur>(
+      *this, [](const TypeUtilisateur& u) { return CleIdentiteNom(u.Nom); },
+      [](const TypeUtilisateur& a, const TypeUtilisateur& b) { return a.Nom == b.Nom; });
+  IdentitesNoms = noms.get();
+  AjouterHook(std::move(noms));
+  auto squelettes = std::make_unique<TIndexCleUtilisateur>(
+      *this, [](const TypeUtilisateur& u) { return CleSqueletteLogin(u.LoginUtilisateur.GetValeur()); },
+      [](const TypeUtilisateur& a, const TypeUtilisateur& b) {
+        return std::memcmp(a.LoginUtilisateur.FValeurCryptee, b.LoginUtilisateur.FValeurCryptee,
+                           sizeof(a.LoginUtilisateur.FValeurCryptee)) == 0;
+      });
+  SquelettesLogins = squelettes.get();
+  AjouterHook(std::move(squelettes));
 }
 
 void TXiUtilisateur::InitialiserArticle(TypeUtilisateur& ADonnees) {
@@ -575,6 +596,46 @@ TypeLoginCrypte TXiUtilisateur::GetLoginParNumero(uint32_t ANumero) const {
 TypeLoginCrypte TXiUtilisateur::GetLoginParIdent(uint32_t AIdent) {
   const uint32_t numero = AIdent == 0 ? 0 : NumeroParIdent(AIdent);
   return numero == 0 ? LoginVide() : GetLoginParNumero(numero);
+}
+
+QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint32_t ANumero) {
+  TypeLoginCrypte login;
+  login.SetValeur(ALoginClair);
+  const QString clair = login.GetValeur();
+  if (const char32_t interdit = CaractereInterditLogin(clair))
+    return Format(LireChaine(TablesUtilisateurs_RS_LoginCaractereInterdit_SS), clair, CodeCaractere(interdit));
+  const uint32_t titulaire = ATable.RechercherParLogin(login);
+  for (const uint32_t numero : ATable.RechercherLoginsConfondus(clair)) {
+    if (numero == ANumero || numero == titulaire) continue;
+    const QString existant = ATable.GetLoginParNumero(numero).GetValeur();
+    // The characters of the login that the existing one does not have, by their codes.
+    QStringList differents;
+    for (qsizetype i = 0; i < clair.size(); ++i) {
+      const bool paire = clair[i].isHighSurrogate() && i + 1 < clair.size() && clair[i + 1].isLowSurrogate();
+      const QString caractere = clair.mid(i, paire ? 2 : 1);
+      if (paire) ++i;
+      const QString code = CodeCaractere(caractere.size() == 2 ? QChar::surrogateToUcs4(caractere[0], caractere[1])
+                                                               : char32_t(caractere[0].unicode()));
+      if (!existant.contains(caractere) && !differents.contains(code)) differents << code;
+    }
+    return Format(LireChaine(TablesUtilisateurs_RS_LoginConfondu_SSS), clair, existant,
+                  differents.isEmpty() ? QStringLiteral("-") : differents.join(QStringLiteral(", ")));
+  }
+  return QString();
+}
+
+void DeclarerChainesTablesUtilisateurs() {
+  TCatalogueChaines::Declarer({&TablesUtilisateurs_RS_LoginCaractereInterdit_SS, &TablesUtilisateurs_RS_LoginConfondu_SSS});
+}
+
+std::vector<uint32_t> TXiUtilisateur::RechercherParIdentiteNom(QStringView ANom) {
+  return IdentitesNoms->Rechercher(CleIdentiteNom(ANom));
+}
+
+std::vector<uint32_t> TXiUtilisateur::RechercherLoginsConfondus(QStringView ALoginClair) {
+  TypeLoginCrypte login;
+  login.SetValeur(ALoginClair);
+  return SquelettesLogins->Rechercher(CleSqueletteLogin(login.GetValeur()));
 }
 
 QString TXiUtilisateur::GetNomAffichage(uint32_t ANumero) const {

@@ -37,6 +37,8 @@
 // Main thread only.
 
 #include "base_xi.h"
+#include "chaines_ressources.h"
+#include "cles_utilisateurs.h"
 #include "enregistrements_utilisateurs.h"
 #include "ensemble_valeurs.h"
 #include "table_client_serveur.h"
@@ -173,6 +175,13 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   uint32_t RechercherParLogin(const TypeLoginCrypte& ALogin) const;
   // The same from the login typed by someone (trimmed and upper-cased as logins are stored).
   uint32_t RechercherParLogin(QStringView ALoginClair) const;
+  // The users whose name is the same person's name as ANom, whatever its case, its accents and the
+  // blanks around it (identites_textes.h), in increasing number.
+  std::vector<uint32_t> RechercherParIdentiteNom(QStringView ANom);
+  // The users whose login looks like ALoginClair on a screen (the same confusables skeleton; the
+  // user holding that very login among them), in increasing number. ALoginClair is taken as logins
+  // are stored (trimmed and upper-cased).
+  std::vector<uint32_t> RechercherLoginsConfondus(QStringView ALoginClair);
   // Brings every login not in the form a login takes (an older program kept some in lower case,
   // or with blanks around them: nobody could log in with them) to that form, by the table's own
   // modification (no command: the next whole image of the base keeps it). A login whose form is
@@ -214,6 +223,10 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   TIndexComparaison<TypeUtilisateur>* IndexIdentifiantCAS = nullptr;
   // The logins by the key of their clear text (a hook of the table, which owns it).
   TIndexLoginsClairs* LoginsClairs = nullptr;
+  // The users by the identity of their name and by the look of their login (hooks of the table,
+  // worked out on first use).
+  TIndexCleUtilisateur* IdentitesNoms = nullptr;
+  TIndexCleUtilisateur* SquelettesLogins = nullptr;
 
  protected:
   bool TraduireReferences(TypeUtilisateur& ADonnees, TXiSynchronisable<TypeUtilisateur>& AAutre) override;
@@ -400,6 +413,24 @@ class TBaseXiUtilisateurs : public TBaseXi {
   TXiProfilServeur* FProfils = nullptr;
   TXiAffectationUtilisateur* FAffectations = nullptr;
 };
+
+// ---- what a login may be
+
+// Why a login is refused to a person (identites_textes.h): a character that shows nothing or
+// passes for a plain blank, named by its code; the look of another user's login, named.
+ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginCaractereInterdit_SS, "TablesUtilisateurs",
+                     "TablesUtilisateurs_RS_LoginCaractereInterdit_SS",
+                     "L'identifiant de connexion \"%s\" contient le caractère %s, invisible ou espace autre que "
+                     "l'espace ordinaire : il passerait pour un autre");
+ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginConfondu_SSS, "TablesUtilisateurs", "TablesUtilisateurs_RS_LoginConfondu_SSS",
+                     "L'identifiant de connexion \"%s\" se confond à l'écran avec l'identifiant existant \"%s\" "
+                     "(caractères qui diffèrent : %s)");
+// Why ALoginClair (as typed: taken as logins are stored, trimmed and upper-cased) may not be the
+// login of user ANumero (0: a user not yet created): a character no login holds, or the look of
+// another user's login (that user's login named); empty when it may. A login that another user
+// holds as it is, is left to the unique login key and its own message.
+QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint32_t ANumero);
+void DeclarerChainesTablesUtilisateurs();
 
 // ---- accessors: the tables of the registered user-base manager's container; nil when the manager
 // is not registered or has no container. They never raise.

@@ -15,6 +15,7 @@
 
 #include "base_xi.h"
 #include "fichier_base.h"
+#include "fichier_reseau.h"
 #include "fichier_utilisateurs.h"
 #include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
@@ -89,6 +90,21 @@ void LireCommeUneOuverture(const QByteArray& AOctets, bool ARemplacement) {
       lu = true;
     } catch (const Exception&) {
       // Refusing the file is the expected outcome of most inputs.
+    }
+    // What a peer would receive of the file read: its committed image, over the same bytes.
+    if (TFichierNetBase* ouvert = lu && !ARemplacement ? netBase->GetFichier() : nullptr) {
+      auto* memoire = new QBuffer();
+      memoire->setData(AOctets);
+      memoire->open(QIODevice::ReadOnly);
+      TFichierReseau* reseau = TFichierReseau::Create(ouvert->ClasseFichier(), memoire, true);
+      ouvert->SetFichierReseau(reseau);
+      try {
+        const QByteArray image = ouvert->ImageCommitee();
+        if (image.size() > AOctets.size()) __builtin_trap();
+      } catch (const Exception&) {
+      }
+      ouvert->SetFichierReseau(nullptr);
+      reseau->Liberer();
     }
     TFichierNetBase* fichier = lu && ARemplacement ? netBase->GetFichier() : nullptr;
     if (fichier) {

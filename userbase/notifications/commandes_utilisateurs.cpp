@@ -220,13 +220,10 @@ void TCommandeFichierProfils::Traiter(TRef<IResultat>& AResultat) {
   }
   VerifierPairDeConfiance();
   FNomFichier = NomSansDossier(netBase->GetNomFichier());
-  const qint64 position = fichier->pos();
+  // The file as a reader of the format reads it, holding only what was reported done; an image
+  // that cannot be made whole is not sent (a part of a file would pass for a base).
   QByteArray octets;
-  const bool depuisLeDebut = fichier->seek(0);
-  if (depuisLeDebut) octets = fichier->readAll();
-  fichier->seek(position);
-  // A copy that is not the whole file would pass for a base: refused.
-  if (!depuisLeDebut || octets.size() != fichier->size()) {
+  if (!gestion->LireImageFichier(octets)) {
     AResultat = TRef<IResultat>(CreerErreur(LireChaine(CommandeFichierProfils_RS_ProfilPasDispo)));
     return;
   }

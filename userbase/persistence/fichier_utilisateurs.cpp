@@ -5,6 +5,7 @@
 #include "net_base.h"
 #include "net_base_utilisateurs.h"
 
+#include "appels_fichier.h"
 #include "flux_fichier.h"
 #include "format.h"
 #include "journal_evenements.h"
@@ -15,13 +16,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QRandomGenerator>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const TClasseNetFormatterBaseUtilisateurs ClasseNetFormatterBaseUtilisateurs;
 
@@ -86,14 +94,34 @@ bool EstFichierCourant(const QString& ANomFichier) {
 
 void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression,
                                                TRef<IErreur>& AErreur) {
-  TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);
+  try {
+    TFichierNetBase::Ecrire(ADestination, AProgression, AErreur);
+  } catch (...) {
+    FCopieDeLImage = false;
+    throw;
+  }
+  if (!ADestination) FImageInstallee = true;
+  FCopieDeLImage = false;
 }
 
 namespace {
 void JournaliserGeneration(const QString& AInfos, const QString& ADetail);
 }  // namespace
 
+QString NomOperationMassive(TypeOperationMassive AOperation) {
+  switch (AOperation) {
+    case TypeOperationMassive::Import: return QStringLiteral("import");
+    case TypeOperationMassive::Restauration: return QStringLiteral("restauration");
+    case TypeOperationMassive::Suppression: return QStringLiteral("suppression");
+  }
+  return QString();
+}
+
 void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray& AImage) {
+  // Only once this process put a whole image of its base in place is the file with its journal
+  // the base as memory holds it (the open may change the base without a command: logins brought
+  // to their form, the interventions' adjustments): until then the former file itself is kept.
+  const bool copieDeLImage = std::exchange(FCopieDeLImage, false) && FImageInstallee;
   const QString nom = GetNomFichier();
   if (nom.isEmpty() || !QFileInfo(nom).isFile() || QFileInfo(nom).size() == 0) return;
   // The copies are complete before they take their names; a failed copy leaves the former one.
@@ -107,7 +135,7 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
                             false);
   }
   QString echec;
-  if (GarderGeneration(nom, AImage, &echec) || echec.isEmpty()) {
+  if (GarderGeneration(nom, AImage, &echec, copieDeLImage) || echec.isEmpty()) {
     FEchecGenerationDit = false;
     return;
   }
@@ -119,42 +147,113 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
   JournaliserGeneration(Format(LireChaine(SGenerationImpossible_S), nom), echec);
 }
 
-QString TNetFichierParametresUtilisateurs::NomGeneration(const QString& ANomFichier, const QString& ADate) {
-  return ANomFichier + QString::fromLatin1(DebutNomGeneration) + ADate + QString::fromLatin1(ExtensionCopiePrecedente);
+QString TNetFichierParametresUtilisateurs::NomGeneration(const QString& ANomFichier, const QString& ADate,
+                                                         const QString& AOperation) {
+  return ANomFichier + QString::fromLatin1(DebutNomGeneration) + ADate +
+         (AOperation.isEmpty() ? QString() : QString::fromLatin1(DebutNomOperation) + AOperation) +
+         QString::fromLatin1(ExtensionCopiePrecedente);
 }
 
-QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFichier) {
+bool TNetFichierParametresUtilisateurs::EstCopiePropre(const QString& AChemin) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return false;
+  return S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() && (etat.st_mode & 077) == 0;
+}
+
+QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFichier, const QDateTime& AMaintenant) {
   const QFileInfo info(ANomFichier);
   const QString debut = info.fileName() + QString::fromLatin1(DebutNomGeneration);
-  QStringList noms = QDir(info.absolutePath())
-                         .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
-                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+  const QStringList noms = QDir(info.absolutePath())
+                               .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
+                                          QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
   // A name without a copy's date is not a copy (an administrator's own, another account's): it
-  // would sort as the newest and hide the dates the rule of the kept copies reads.
-  noms.removeIf([](const QString& ANom) { return !DateGeneration(ANom).isValid(); });
-  std::reverse(noms.begin(), noms.end());
-  for (QString& nom : noms) nom = info.absolutePath() + QLatin1Char('/') + nom;
-  return noms;
+  // would sort as the newest and hide the dates the rule of the kept copies reads. Nor is a file of
+  // another account, or one that others may change: it may have been put there to be taken back.
+  struct TCopie {
+    QString Chemin;
+    QDateTime Date;
+  };
+  std::vector<TCopie> datees, enAvance;
+  for (const QString& nom : noms) {
+    const QString chemin = info.absolutePath() + QLatin1Char('/') + nom;
+    const QDateTime date = DateGeneration(nom);
+    if (!date.isValid() || !EstCopiePropre(chemin)) continue;
+    (date > AMaintenant ? enAvance : datees).push_back({chemin, date});
+  }
+  // The newest first; a date ahead of the clock was given while the clock was ahead: such a copy
+  // is older than every copy made since the clock came back.
+  const auto recentesDAbord = [](const TCopie& a, const TCopie& b) {
+    return a.Date != b.Date ? a.Date > b.Date : a.Chemin > b.Chemin;
+  };
+  std::sort(datees.begin(), datees.end(), recentesDAbord);
+  std::sort(enAvance.begin(), enAvance.end(), recentesDAbord);
+  QStringList resultat;
+  for (const TCopie& c : datees) resultat.append(c.Chemin);
+  for (const TCopie& c : enAvance) resultat.append(c.Chemin);
+  return resultat;
 }
 
-QDateTime TNetFichierParametresUtilisateurs::DateGeneration(const QString& AGeneration) {
+namespace {
+// The date and the operation of a generation's name ("<date>" or "<date>.avant-<operation>").
+bool DecouperNomGeneration(const QString& AGeneration, QDateTime& ADate, QString& AOperation) {
+  ADate = QDateTime();
+  AOperation.clear();
   const QString nom = QFileInfo(AGeneration).fileName();
   const qsizetype debut = nom.lastIndexOf(QString::fromLatin1(DebutNomGeneration));
-  if (debut < 0 || !nom.endsWith(QString::fromLatin1(ExtensionCopiePrecedente))) return QDateTime();
+  if (debut < 0 || !nom.endsWith(QString::fromLatin1(ExtensionCopiePrecedente))) return false;
   const qsizetype position = debut + qsizetype(std::strlen(DebutNomGeneration));
-  const QString date = nom.mid(position, nom.size() - position - qsizetype(std::strlen(ExtensionCopiePrecedente)));
+  QString date = nom.mid(position, nom.size() - position - qsizetype(std::strlen(ExtensionCopiePrecedente)));
+  const qsizetype operation = date.indexOf(QString::fromLatin1(DebutNomOperation));
+  if (operation >= 0) {
+    AOperation = date.mid(operation + qsizetype(std::strlen(DebutNomOperation)));
+    date.truncate(operation);
+    if (AOperation != NomOperationMassive(TypeOperationMassive::Import) &&
+        AOperation != NomOperationMassive(TypeOperationMassive::Restauration) &&
+        AOperation != NomOperationMassive(TypeOperationMassive::Suppression))
+      return false;
+  }
   QDateTime d = QDateTime::fromString(date, QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  if (!d.isValid()) return false;
   d.setTimeZone(QTimeZone::utc());
-  return d;
+  ADate = d;
+  return true;
+}
+}  // namespace
+
+QDateTime TNetFichierParametresUtilisateurs::DateGeneration(const QString& AGeneration) {
+  QDateTime date;
+  QString operation;
+  return DecouperNomGeneration(AGeneration, date, operation) ? date : QDateTime();
 }
 
-QStringList TNetFichierParametresUtilisateurs::GenerationsEnTrop(const QStringList& AGenerations) {
+bool TNetFichierParametresUtilisateurs::EstCopieAvantOperation(const QString& AGeneration) {
+  QDateTime date;
+  QString operation;
+  return DecouperNomGeneration(AGeneration, date, operation) && !operation.isEmpty();
+}
+
+QStringList TNetFichierParametresUtilisateurs::GenerationsEnTrop(const QStringList& AGenerations,
+                                                                 const QString& AGardee,
+                                                                 const QDateTime& AMaintenant) {
   const qsizetype n = AGenerations.size();
   std::vector<bool> gardee(size_t(n), false);
   // The newest few.
   for (qsizetype i = 0; i < std::min<qsizetype>(n, GenerationsGardees); ++i) gardee[size_t(i)] = true;
+  // The copy just made, and the newest copy of the base before an operation of many users.
+  bool operationVue = false;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (!AGardee.isEmpty() && AGenerations[i] == AGardee) gardee[size_t(i)] = true;
+    if (!operationVue && EstCopieAvantOperation(AGenerations[i])) {
+      gardee[size_t(i)] = true;
+      operationVue = true;
+    }
+  }
+  // A date ahead of the clock says nothing of when the copy was made.
   std::vector<QDateTime> dates;
-  for (const QString& g : AGenerations) dates.push_back(DateGeneration(g));
+  for (const QString& g : AGenerations) {
+    const QDateTime d = DateGeneration(g);
+    dates.push_back(d.isValid() && AMaintenant.isValid() && d > AMaintenant ? QDateTime() : d);
+  }
   if (n > 0 && dates[0].isValid()) {
     // The newest burst: the copies made less than EcartRafaleGenerationsMs after the one before
     // them, back from the newest (the compactions of an import, of a restore, of a stop and a
@@ -203,10 +302,98 @@ void JournaliserGeneration(const QString& AInfos, const QString& ADetail) {
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
 }
+
+int OuvrirSansInterruptionCopie(const char* AChemin, int ADrapeaux, mode_t AMode) {
+  int r;
+  do r = ::open(AChemin, ADrapeaux, AMode);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+// AOctets written as a new file ANom, owner only: whole and synced under a hidden temporary name
+// of the folder (".<name>.<hex>.tmp", as every copy's), then given the name only when nothing has
+// it, the folder synced. False with errno when it could not be (EEXIST: the name is taken).
+bool EcrireFichierNeuf(const QString& ANom, const QByteArray& AOctets) {
+  const QFileInfo cible(ANom);
+  const QByteArray dossier = QFile::encodeName(cible.absolutePath());
+  const QByteArray nom = QFile::encodeName(cible.absoluteFilePath());
+  QByteArray temporaire;
+  int d = -1;
+  for (int i = 0; i < 16 && d < 0; ++i) {
+    temporaire = dossier + "/." + QFile::encodeName(cible.fileName()) + "." +
+                 QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
+    d = OuvrirSansInterruptionCopie(temporaire.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (d < 0 && errno != EEXIST) return false;
+  }
+  if (d < 0) return false;
+  const auto abandonner = [&](int AErreur) {
+    NoterErreurEcriture(AErreur);
+    ::close(d);
+    ::unlink(temporaire.constData());
+    errno = AErreur;
+    return false;
+  };
+  for (qsizetype ecrits = 0; ecrits < AOctets.size();) {
+    const ssize_t r = AppelsSystemeFichier().Ecrire(d, AOctets.constData() + ecrits,
+                                                    size_t(AOctets.size() - ecrits), off_t(ecrits));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return abandonner(r == 0 ? ENOSPC : errno);
+    ecrits += r;
+  }
+  int r;
+  do r = AppelsSystemeFichier().Synchroniser(d);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) return abandonner(errno);
+  ::close(d);
+  // Without overwriting: the name is given only when nothing has it.
+  const bool lie = ::link(temporaire.constData(), nom.constData()) == 0;
+  const int erreur = errno;
+  ::unlink(temporaire.constData());
+  if (!lie) {
+    errno = erreur;
+    return false;
+  }
+  if (!SynchroniserDossierChemin(cible.absolutePath())) return false;
+  return true;
+}
+
+// A new generation of ANomFichier under a dated name nothing has yet (a name taken by a copy of the
+// same millisecond: the next one, so that the names keep the order of the copies), written by
+// AEcrire; its name, or empty with the system's reason in AErreur.
+QString NouvelleGeneration(const QString& ANomFichier, const QString& AOperation,
+                           const std::function<bool(const QString&)>& AEcrire, int& AErreur) {
+  const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+  AErreur = 0;
+  for (int i = 0; i < 100; ++i) {
+    const QString nom = TNetFichierParametresUtilisateurs::NomGeneration(
+        ANomFichier, maintenant.addMSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")), AOperation);
+    if (QFileInfo::exists(nom) || QFileInfo(nom).isSymLink()) continue;
+    OublierErreurEcriture();
+    errno = 0;
+    const bool garde = AEcrire(nom);
+    AErreur = DerniereErreurEcriture() ? DerniereErreurEcriture() : errno;
+    if (garde) return nom;
+    if (!QFileInfo::exists(nom) && !QFileInfo(nom).isSymLink()) break;
+  }
+  return QString();
+}
+
+// Lets go of the generations of ANomFichier that the rule does not keep (never AGardee).
+void ElaguerGenerations(const QString& ANomFichier, const QString& AGardee) {
+  bool supprime = false;
+  for (const QString& enTrop : TNetFichierParametresUtilisateurs::GenerationsEnTrop(
+           TNetFichierParametresUtilisateurs::Generations(ANomFichier), AGardee))
+    supprime = QFile::remove(enTrop) || supprime;
+  if (supprime) (void)SynchroniserDossierChemin(QFileInfo(ANomFichier).absolutePath());
+}
+
+QString TexteErreurCopie(int AErreur) {
+  return AErreur ? QString::fromLocal8Bit(std::strerror(AErreur)) : LireChaine(SFichierIllisible);
+}
 }  // namespace
 
 bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier, const QByteArray& AImage,
-                                                         QString* AEchec) {
+                                                         QString* AEchec, bool ACopieImage) {
   if (AEchec) AEchec->clear();
   // A base made from nothing and never changed since holds nothing to keep: a copy of it would
   // only push out the copies of a base that held something.
@@ -220,30 +407,42 @@ bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFich
   // quiet starts and stops of an unchanged base), or a state already copied, keeps none.
   if (*ancien == AImage) return false;
   const QStringList existantes = Generations(ANomFichier);
-  if (!existantes.isEmpty() && FichierEgal(existantes.first(), *ancien)) return false;
+  if (!existantes.isEmpty() && (FichierEgal(existantes.first(), *ancien) ||
+                                (ACopieImage && FichierEgal(existantes.first(), AImage))))
+    return false;
   // The former file becomes a generation of its own, under a dated name nothing has yet; an
-  // existing copy is never replaced (a name taken by a copy of the same millisecond: the next one,
-  // so that the names keep the order of the copies).
-  const QDateTime maintenant = QDateTime::currentDateTimeUtc();
-  bool garde = false;
+  // existing copy is never replaced. A compaction's image is the same base without its journal,
+  // which may have grown far beyond it (an import's commands): that image is what is kept.
   int erreur = 0;
-  for (int i = 0; !garde && i < 100; ++i) {
-    const QString nom =
-        NomGeneration(ANomFichier, maintenant.addMSecs(i).toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
-    if (QFileInfo::exists(nom) || QFileInfo(nom).isSymLink()) continue;
-    OublierErreurEcriture();
-    errno = 0;
-    garde = CopierFichier(ANomFichier, nom, false);
-    erreur = DerniereErreurEcriture() ? DerniereErreurEcriture() : errno;
-    if (!garde && !QFileInfo::exists(nom)) break;
-  }
-  if (!garde) {
-    if (AEchec) *AEchec = erreur ? QString::fromLocal8Bit(std::strerror(erreur)) : LireChaine(SFichierIllisible);
+  const QString nom = NouvelleGeneration(
+      ANomFichier, QString(),
+      [&](const QString& ANom) {
+        return ACopieImage ? EcrireFichierNeuf(ANom, AImage) : CopierFichier(ANomFichier, ANom, false);
+      },
+      erreur);
+  if (nom.isEmpty()) {
+    if (AEchec) *AEchec = TexteErreurCopie(erreur);
     return false;
   }
-  bool supprime = false;
-  for (const QString& enTrop : GenerationsEnTrop(Generations(ANomFichier))) supprime = QFile::remove(enTrop) || supprime;
-  if (supprime) (void)SynchroniserDossierChemin(QFileInfo(ANomFichier).absolutePath());
+  ElaguerGenerations(ANomFichier, nom);
+  return true;
+}
+
+bool TNetFichierParametresUtilisateurs::GarderCopieOperation(const QString& ANomFichier, const QByteArray& AImage,
+                                                             TypeOperationMassive AOperation, QString* ANom,
+                                                             QString* AEchec) {
+  if (ANom) ANom->clear();
+  if (AEchec) AEchec->clear();
+  int erreur = 0;
+  const QString nom = NouvelleGeneration(
+      ANomFichier, NomOperationMassive(AOperation),
+      [&AImage](const QString& ANomCopie) { return EcrireFichierNeuf(ANomCopie, AImage); }, erreur);
+  if (nom.isEmpty()) {
+    if (AEchec) *AEchec = TexteErreurCopie(erreur);
+    return false;
+  }
+  if (ANom) *ANom = nom;
+  ElaguerGenerations(ANomFichier, nom);
   return true;
 }
 

@@ -13,12 +13,20 @@
 // - TNetFichierParametresUtilisateurs: the file object (extension ".profils"). A whole rewrite keeps
 //   the file it replaces as a generation "<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak" (UTC), never
 //   over an existing copy, and only of a state no copy holds yet (not when the rewrite changes
-//   nothing, nor when the newest copy holds the same bytes); the copies kept follow the rule of
-//   GenerationsEnTrop, which always reaches back before the newest burst of rewrites and before the
-//   last day of changes. A base made from nothing and not changed since is not kept, so that its
-//   rewrites never push out the copies of a base that held something (a "<name>.profils.bak" of an
-//   earlier version is left as it is). The first rewrite over a file of an older version also keeps
-//   it: as "<name>.profils.ancien.bak" the first time, under a dated name
+//   nothing, nor when the newest copy holds the same bytes). A compaction, whose new image holds
+//   the same base as the former file and its journal, keeps that image (the journal folded, so a
+//   copy never takes several times the room of the base it holds); other rewrites keep the former
+//   file as it is. An operation that changes many users at once (an import, a restore, a multiple
+//   deletion) first keeps the base as it stands under "<name>.profils.copie-<date>.avant-<operation>.bak"
+//   (GarderCopieOperation). The copies kept follow the rule of GenerationsEnTrop, which always
+//   reaches back before the newest burst of rewrites, before the last day of changes and before the
+//   last such operation, and never lets go of the copy just made. Only the program's own copies
+//   count (a regular file of the program's user that nobody else may read or write, not a link);
+//   a copy whose date is ahead of the clock (made while the clock was ahead) is older than every
+//   copy dated before the clock. A base made from nothing and not changed since is not kept, so that
+//   its rewrites never push out the copies of a base that held something (a "<name>.profils.bak" of
+//   an earlier version is left as it is). The first rewrite over a file of an older version also
+//   keeps it: as "<name>.profils.ancien.bak" the first time, under a dated name
 //   "<name>.profils.ancien.<date>.bak" for each later older file put in place; the rewrite itself
 //   is the base file's atomic replacement.
 // - TInstanciateurBaseUTI: the customisation of the user base that supplies the two above.
@@ -50,8 +58,11 @@ inline constexpr char NomFichierBaseUtilisateurs[] = "ZevUdaOb2012";
 inline constexpr char ExtensionFichierUtilisateurs[] = ".profils";
 inline constexpr char ExtensionCopiePrecedente[] = ".bak";
 inline constexpr char ExtensionCopieAncienneVersion[] = ".ancien.bak";
-// The generations of the file: "<name>" DebutNomGeneration "<date>" ExtensionCopiePrecedente.
+// The generations of the file: "<name>" DebutNomGeneration "<date>" ExtensionCopiePrecedente, and
+// those kept before an operation that changes many users at once: "<name>" DebutNomGeneration
+// "<date>" DebutNomOperation "<operation>" ExtensionCopiePrecedente.
 inline constexpr char DebutNomGeneration[] = ".copie-";
+inline constexpr char DebutNomOperation[] = ".avant-";
 inline constexpr int GenerationsGardees = 5;
 // Generations made less than this apart belong to one burst (the compactions of an import).
 inline constexpr int64_t EcartRafaleGenerationsMs = 10 * 60 * 1000;
@@ -61,6 +72,11 @@ inline constexpr int64_t EcartJourGenerationsMs = 24 * 3600 * 1000;
 inline constexpr char NomProduitBaseUtilisateurs[] = "ORBALIS";
 
 class TNetFormatterBaseUtilisateurs;
+
+// The operations that change many users at once, before which the base is kept as it stands.
+enum class TypeOperationMassive : uint8_t { Import, Restauration, Suppression };
+// Their names in the copies' names ("import", "restauration", "suppression").
+QString NomOperationMassive(TypeOperationMassive AOperation);
 
 class TClasseNetFormatterBaseUtilisateurs
     : public TClasseNetDatabaseFormatterDe<TNetFormatterBaseUtilisateurs, TClasseNetDatabaseFormatter> {
@@ -116,23 +132,45 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   static QString NomCopieAncienneVersion(const QString& ANomFichier);
   // The dated name of the original of a later older-version file ("<name>.ancien.<date>.bak").
   static QString NomCopieAncienneVersionDatee(const QString& ANomFichier, const QString& ADate);
-  // The name of a generation of the file, and the generations beside it, the newest first (a name
-  // without a generation's date is none).
-  static QString NomGeneration(const QString& ANomFichier, const QString& ADate);
-  static QStringList Generations(const QString& ANomFichier);
+  // The name of a generation of the file (with AOperation, the copy kept before that operation),
+  // and the generations beside it, the newest first: the program's own copies (EstCopiePropre)
+  // whose name holds a copy's date, those dated up to AMaintenant by their dates, then those dated
+  // ahead of it (made while the clock was ahead: older than the others) by theirs.
+  static QString NomGeneration(const QString& ANomFichier, const QString& ADate, const QString& AOperation = {});
+  static QStringList Generations(const QString& ANomFichier, const QDateTime& AMaintenant = QDateTime::currentDateTimeUtc());
   // The date in a generation's name (UTC; invalid when the name holds none).
   static QDateTime DateGeneration(const QString& AGeneration);
-  // Of the generations of a file (the newest first), those that the rule of the kept copies lets
-  // go: it keeps the newest GenerationsGardees; the first copy of the newest burst (copies less
-  // than EcartRafaleGenerationsMs apart) and the one before it, the base before the burst; and the
-  // newest copy made a day or more before the newest one, the base before its last day of changes.
-  static QStringList GenerationsEnTrop(const QStringList& AGenerations);
+  // Whether a generation was kept before an operation that changes many users at once.
+  static bool EstCopieAvantOperation(const QString& AGeneration);
+  // Whether the file is one of the program's own copies: a regular file (not a link) of the
+  // program's user that nobody else may read or write. Another account's file, even named as a
+  // copy, is never counted, let go nor read back as one.
+  static bool EstCopiePropre(const QString& AChemin);
+  // Of the generations of a file (in the order of Generations), those that the rule of the kept
+  // copies lets go: it keeps the newest GenerationsGardees; the first copy of the newest burst
+  // (copies less than EcartRafaleGenerationsMs apart) and the one before it, the base before the
+  // burst; the newest copy made a day or more before the newest one, the base before its last day
+  // of changes; the newest copy kept before an operation of many users; and AGardee, the copy just
+  // made. A date ahead of AMaintenant is no date for these rules.
+  static QStringList GenerationsEnTrop(const QStringList& AGenerations, const QString& AGardee = {},
+                                       const QDateTime& AMaintenant = QDateTime::currentDateTimeUtc());
   // Keeps the file on disk as a new generation before AImage replaces it, unless it holds nothing
   // to keep (a base made from nothing and never changed), AImage holds the same bytes (the rewrite
   // changes nothing), or the newest generation holds it already; then lets go of the generations
-  // the rule does not keep. True when a copy was made; AEchec (when given) gets why a copy that
-  // was due could not be made (empty otherwise).
-  static bool GarderGeneration(const QString& ANomFichier, const QByteArray& AImage, QString* AEchec = nullptr);
+  // the rule does not keep. With ACopieImage (a compaction: AImage holds the same base as the file
+  // and its journal) the copy is AImage itself. True when a copy was made; AEchec (when given) gets
+  // why a copy that was due could not be made (empty otherwise).
+  static bool GarderGeneration(const QString& ANomFichier, const QByteArray& AImage, QString* AEchec = nullptr,
+                               bool ACopieImage = false);
+  // Keeps AImage (the whole image of the base as it stands) as the copy before AOperation, under a
+  // dated name nothing has yet, synced; then lets go of the generations the rule does not keep.
+  // True when it was kept (its name in ANom); false with the reason in AEchec.
+  static bool GarderCopieOperation(const QString& ANomFichier, const QByteArray& AImage,
+                                   TypeOperationMassive AOperation, QString* ANom, QString* AEchec);
+
+  // The next whole rewrite holds the same base as the file and its journal (a compaction): its
+  // copy is the new image. Cleared by that rewrite.
+  void SetProchaineCopieDeLImage(bool AValeur) { FCopieDeLImage = AValeur; }
 
  protected:
   ~TNetFichierParametresUtilisateurs() override = default;
@@ -142,6 +180,9 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
 
  private:
   bool FEchecGenerationDit = false;
+  bool FCopieDeLImage = false;
+  // A whole image of the base was put in place by this file object (the base as memory holds it).
+  bool FImageInstallee = false;
 };
 
 class TInstanciateurBaseUTI : public TCustomInstanciateurBase {

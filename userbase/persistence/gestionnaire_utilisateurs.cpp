@@ -20,6 +20,7 @@
 #include "resultat.h"
 #include "services_controleur.h"
 #include "tables_utilisateurs.h"
+#include "temoin_import.h"
 #include "transaction_base.h"
 
 #include <QBuffer>
@@ -28,7 +29,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,8 +75,30 @@ QString GarderCopieArticlesRefuses(const QString& AFichier) {
   return QString();
 }
 
-// The kept copies of a base file that may take its place ("<name>.bak" and "<name>.….bak"), the
-// newest first.
+// Whether a file beside the base may be read as one of its copies or restore steps: a regular file
+// (not a link) of the program's user that nobody else may write. Another account's file, or one
+// others may change, may have been put there to be taken back as the base.
+bool EstFichierPropre(const QFileInfo& AInfo) {
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(AInfo.absoluteFilePath()).constData(), &etat) != 0) return false;
+  return S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() && (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Entries of AInfos ordered the newest first by ADate; a date ahead of the clock (given while the
+// clock was ahead) is older than every date up to now.
+template <class F>
+void TrierRecentesDAbord(QFileInfoList& AInfos, F&& ADate) {
+  const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+  std::stable_sort(AInfos.begin(), AInfos.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+    const QDateTime da = ADate(a), db = ADate(b);
+    const bool avanceA = da > maintenant, avanceB = db > maintenant;
+    if (avanceA != avanceB) return avanceB;
+    return da > db;
+  });
+}
+
+// The kept copies of a base file that may take its place ("<name>.bak" and "<name>.….bak", the
+// program's own), the newest first.
 QStringList CopiesBakRecentesDAbord(const QString& AFichier) {
   const QFileInfo info(AFichier);
   QFileInfoList copies;
@@ -81,11 +106,9 @@ QStringList CopiesBakRecentesDAbord(const QString& AFichier) {
       QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
   for (const QFileInfo& entree : entrees)
     if (entree.fileName().startsWith(info.fileName() + QLatin1Char('.')) &&
-        entree.fileName().endsWith(QLatin1String(".bak")) && entree.size() > 0)
+        entree.fileName().endsWith(QLatin1String(".bak")) && entree.size() > 0 && EstFichierPropre(entree))
       copies.append(entree);
-  std::stable_sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) {
-    return a.lastModified() > b.lastModified();
-  });
+  TrierRecentesDAbord(copies, [](const QFileInfo& AInfo) { return AInfo.lastModified().toUTC(); });
   QStringList noms;
   for (const QFileInfo& copie : copies) noms.append(copie.absoluteFilePath());
   return noms;
@@ -198,15 +221,40 @@ QString NomLibreRemplacement(const QString& AFichier, const QString& APartie, co
   return QString();
 }
 
-// The empty base files set aside beside AFichier ("<name>.vide-<date>"), the newest first.
+// The empty base files set aside beside AFichier ("<name>.vide-<date>"), the program's own, the
+// newest first.
 QStringList MisesDeCoteVides(const QString& AFichier) {
   const QFileInfo info(AFichier);
-  QStringList noms = QDir(info.absolutePath())
-                         .entryList({info.fileName() + QString::fromLatin1(DebutNomMiseDeCoteVide) + QLatin1Char('*')},
-                                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-  std::reverse(noms.begin(), noms.end());
-  for (QString& nom : noms) nom = info.absolutePath() + QLatin1Char('/') + nom;
+  QFileInfoList entrees;
+  for (const QFileInfo& entree :
+       QDir(info.absolutePath())
+           .entryInfoList({info.fileName() + QString::fromLatin1(DebutNomMiseDeCoteVide) + QLatin1Char('*')},
+                          QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
+    if (EstFichierPropre(entree)) entrees.append(entree);
+  TrierRecentesDAbord(entrees, [](const QFileInfo& AInfo) { return AInfo.lastModified().toUTC(); });
+  QStringList noms;
+  for (const QFileInfo& entree : entrees) noms.append(entree.absoluteFilePath());
   return noms;
+}
+
+// What a process cut short may leave beside the base AFichier, each a whole copy of it: the
+// temporary file of a copy or of a compaction (".<name>[.…].<hex>.tmp", a second dot before it
+// for a temporary of a hidden file), a restore's new base not yet renamed
+// (".<name>.remplacement-<hex>.profils") and a start's restore not yet in place
+// (".<name>.reprise-<hex>").
+bool EstResteAbandonne(const QString& ANom, const QString& ABase) {
+  if (!ANom.startsWith(QLatin1Char('.'))) return false;
+  QString reste = ANom.mid(1);
+  static const QRegularExpression temporaire(QStringLiteral("\\.[0-9a-f]{1,16}\\.tmp$"));
+  if (const QRegularExpressionMatch m = temporaire.match(reste); m.hasMatch()) {
+    reste.truncate(m.capturedStart());
+    // The temporary file of one of the program's hidden files has a second dot.
+    if (reste.startsWith(QLatin1Char('.'))) reste.remove(0, 1);
+    return reste == ABase || reste.startsWith(ABase + QLatin1Char('.'));
+  }
+  static const QRegularExpression restauration(
+      QStringLiteral("^\\.(?:remplacement-[0-9a-f]{1,16}\\.profils|reprise-[0-9a-f]{1,16})$"));
+  return reste.startsWith(ABase) && restauration.match(reste.mid(ABase.size())).hasMatch();
 }
 
 // Makes the folder of AFichier keep its entries as they now are (a rename in it survives a power cut).
@@ -305,9 +353,13 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   FSansCompactionArret = false;
   // An empty base, or none beside the empty one a restore set aside before it was cut short: the
   // newest kept copy that reads whole is put in its place, or the start stops with the reason.
+  // A missing base beside kept copies (moved or deleted by mistake) is restored the same way: a
+  // default base would open with a super user without a password. A first start (no base, no
+  // copy) creates the base as ever.
   const QFileInfo infoBase(FNomFichier);
   const bool vide = infoBase.isFile() && !infoBase.isSymLink() && infoBase.size() == 0;
-  if (vide || (!infoBase.exists() && !infoBase.isSymLink() && !MisesDeCoteVides(FNomFichier).isEmpty())) {
+  const bool absente = !infoBase.exists() && !infoBase.isSymLink();
+  if (vide || (absente && (!MisesDeCoteVides(FNomFichier).isEmpty() || !CopiesBakRecentesDAbord(FNomFichier).isEmpty()))) {
     if (!ReprendreBaseVide(vide, erreur, cause)) {
       SignalerErreur(erreur, cause);
       return false;
@@ -376,7 +428,11 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     SignalerErreur(erreur, cause);
     return false;
   }
+  // The base held open, what an earlier process cut short left beside it goes.
+  SupprimerRestesAbandonnes();
   VerifierMotDePasseSuperUtilisateur();
+  // An import that a crash cut: said with how far it went, before anyone imports again.
+  SignalerImportCoupe(FNomFichier);
   PublierBase();
   if (enregistrer) resultat = Enregistrer();
   return resultat;
@@ -418,13 +474,24 @@ bool TGestionBaseUtilisateurs::ReprendreBaseVide(bool AVide, QString& AErreur, Q
   ACause.clear();
   const QByteArray nomBase = QFile::encodeName(FNomFichier);
   // 1. The newest kept copy that reads whole.
-  const QStringList lisibles = CopiesLisibles();
+  QStringList illisibles;
+  const QStringList lisibles = CopiesLisibles(&illisibles);
   const QString reprise = lisibles.value(0);
   QString miseDeCote;
   if (!AVide) {
-    // A restore cut short between its two renames: the empty file is aside already.
-    if (reprise.isEmpty()) return true;  // nothing to restore from: the open creates the default base
+    // A restore cut short between its two renames (the empty file is aside already), or a base
+    // moved or deleted beside its copies.
     miseDeCote = MisesDeCoteVides(FNomFichier).value(0);
+    if (reprise.isEmpty()) {
+      // Nothing to restore from: the open creates the default base, said when copies were there.
+      if (!illisibles.isEmpty()) {
+        const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS), FNomFichier,
+                                     illisibles.join(QStringLiteral(", ")));
+        JournaliserSecurite(LireChaine(PrioriteWarning), texte, FNomFichier);
+        AjouterAvertissementDemarrage(texte);
+      }
+      return true;
+    }
   }
   QByteArray temporaire;
   const auto echec = [&](const QString& ACopie, int AErrno) {
@@ -469,10 +536,13 @@ bool TGestionBaseUtilisateurs::ReprendreBaseVide(bool AVide, QString& AErreur, Q
   }
   temporaire.clear();
   if (!SynchroniserDossierChemin(QFileInfo(FNomFichier).absolutePath())) return echec(reprise, errno);
-  const QString texte =
-      reprise.isEmpty()
-          ? Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS), FNomFichier, miseDeCote)
-          : Format(LireChaine(AVide ? ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS
+  QString texte;
+  if (reprise.isEmpty())
+    texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS), FNomFichier, miseDeCote);
+  else if (!AVide && miseDeCote.isEmpty())
+    texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS), FNomFichier, reprise);
+  else
+    texte = Format(LireChaine(AVide ? ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS
                                     : ImplGestionBaseUtilisateurs_RS_BaseAbsenteReprise_SSS),
                    FNomFichier, miseDeCote, reprise);
   JournaliserSecurite(LireChaine(PrioriteWarning), texte, FNomFichier);
@@ -510,9 +580,129 @@ bool TGestionBaseUtilisateurs::Enregistrer() {
   }
 }
 
+namespace {
+QString TexteOperationMassive(TypeOperationMassive AOperation) {
+  switch (AOperation) {
+    case TypeOperationMassive::Import: return LireChaine(ImplGestionBaseUtilisateurs_RS_OperationImport);
+    case TypeOperationMassive::Restauration: return LireChaine(ImplGestionBaseUtilisateurs_RS_OperationRestauration);
+    case TypeOperationMassive::Suppression: return LireChaine(ImplGestionBaseUtilisateurs_RS_OperationSuppression);
+  }
+  return QString();
+}
+
+// When the library was loaded: what this process writes beside the base is younger.
+const QDateTime DebutProcessusGestionnaire = QDateTime::currentDateTimeUtc();
+}  // namespace
+
+bool TGestionBaseUtilisateurs::GarderCopieAvantOperation(TypeOperationMassive AOperation, QString& AErreur,
+                                                         QString* ACopie) {
+  AErreur.clear();
+  if (ACopie) ACopie->clear();
+  if (FNomFichier.isEmpty()) return true;
+  QByteArray image;
+  QString cause;
+  try {
+    TFichierNetBase* fichier = FNetBase ? FNetBase->GetFichier() : nullptr;
+    if (fichier && FNetBase->EstChargee() && !FNetBase->TransactionEnCours()) {
+      // The base as memory holds it: every committed change, the journal folded (the copy takes
+      // the room of the base, not of its journal), built as a compaction builds it.
+      QBuffer memoire;
+      memoire.open(QIODevice::ReadWrite);
+      {
+        TFormatterTenu destination = FormatterSur(&memoire);
+        TRef<IErreur> erreur;
+        fichier->Ecrire(destination.get(), nullptr, erreur);
+        if (erreur) cause = FormaterResultat(erreur.get());
+      }
+      // Ecrire gives it as an embedded stream: its 32-bit size, then the bytes.
+      if (cause.isEmpty() && memoire.size() >= 4) image = memoire.data().mid(4);
+    } else if (QFileInfo(FNomFichier).isFile() && !QFileInfo(FNomFichier).isSymLink()) {
+      // A transaction open (its changes are not committed) or no base loaded: the file on the
+      // disk, journal included, holds exactly the committed changes.
+      QFile f(FNomFichier);
+      if (f.open(QIODevice::ReadOnly)) image = f.readAll();
+      if (f.error() != QFileDevice::NoError) cause = f.errorString();
+    } else {
+      return true;  // no base here: nothing to keep
+    }
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    cause = MessageException(e);
+  }
+  QString nom;
+  if (cause.isEmpty() && image.isEmpty()) cause = LireChaine(SFichierIllisible);
+  if (cause.isEmpty() &&
+      !TNetFichierParametresUtilisateurs::GarderCopieOperation(FNomFichier, image, AOperation, &nom, &cause) &&
+      cause.isEmpty())
+    cause = LireChaine(SFichierIllisible);
+  if (nom.isEmpty()) {
+    AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS),
+                     NomSansDossier(FNomFichier), TexteOperationMassive(AOperation), cause);
+    Journaliser(LireChaine(PrioriteErreur), AErreur, FNomFichier);
+    return false;
+  }
+  if (ACopie) *ACopie = nom;
+  const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_CopieAvantOperation_SS),
+                               TexteOperationMassive(AOperation), nom);
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdSauvegarde), LireChaine(PrioriteInfo), texte, FNomFichier, 0);
+  else
+    qInfo("%s", qUtf8Printable(texte));
+  return true;
+}
+
+void TGestionBaseUtilisateurs::SupprimerRestesAbandonnes() {
+  if (FNomFichier.isEmpty()) return;
+  const QFileInfo info(FNomFichier);
+  const QString base = info.fileName();
+  const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+  bool supprime = false;
+  for (const QString& nom :
+       QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+    if (!EstResteAbandonne(nom, base)) continue;
+    const QString chemin = info.absolutePath() + QLatin1Char('/') + nom;
+    struct stat etat {};
+    if (::lstat(QFile::encodeName(chemin).constData(), &etat) != 0 || !S_ISREG(etat.st_mode)) continue;
+    // Another account's file is none of the program's business, whatever its name.
+    if (etat.st_uid != ::geteuid()) continue;
+    // A file made since this process started may be its own work in progress; one dated ahead of
+    // the clock was left while the clock was ahead.
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(etat.st_mtime, QTimeZone::utc());
+    if (date >= DebutProcessusGestionnaire.addSecs(-1) && date <= maintenant) continue;
+    if (::unlink(QFile::encodeName(chemin).constData()) != 0) continue;
+    supprime = true;
+    Journaliser(LireChaine(PrioriteWarning),
+                Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD), chemin, int64_t(etat.st_size)),
+                FNomFichier);
+  }
+  if (supprime) (void)SynchroniserDossierChemin(info.absolutePath());
+}
+
+bool GarderCopieBaseAvantOperation(TypeOperationMassive AOperation, QString& AErreur, QString* ACopie) {
+  AErreur.clear();
+  if (ACopie) ACopie->clear();
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  auto* gestionnaire = dynamic_cast<TGestionBaseUtilisateurs*>(gestion.get());
+  return !gestionnaire || gestionnaire->GarderCopieAvantOperation(AOperation, AErreur, ACopie);
+}
+
 bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
   if (FNomFichier.isEmpty())
     throw Exception(Format(LireChaine(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S), NomSansDossier(AFichier)));
+  // 0. A file another local user owns or may change (one named as a copy in the data folder, one
+  //    left in a shared folder) could hold a base of that user's making, its super user's password
+  //    included: it is not taken, whatever its name.
+  {
+    struct stat etat {};
+    if (::stat(QFile::encodeName(AFichier).constData(), &etat) == 0 &&
+        ((etat.st_uid != 0 && etat.st_uid != ::geteuid()) || (etat.st_mode & (S_IWGRP | S_IWOTH)))) {
+      const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD), AFichier,
+                                   int64_t(etat.st_uid));
+      Journaliser(LireChaine(PrioriteErreur), texte, AFichier);
+      throw Exception(texte);
+    }
+  }
   // 1. The other file is read into a base of its own, only read (opening it for writing could
   //    convert or rewrite it); the live base stays open and untouched until the file is known good.
   TBaseTemporaireUtilisateurs candidat;
@@ -576,22 +766,14 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
     throw Exception(erreur);
   }
 
-  // 3. The current file is kept under a dated name that nothing has yet, never overwritten.
+  // 3. The current base is kept as it stands, as the copy before a restore (a generation, pruned
+  //    by the rule of the kept copies); without it the restore does not go on.
   QString sauvegarde;
-  if (QFileInfo(FNomFichier).isFile()) {
-    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int i = 0; i < 100 && sauvegarde.isEmpty(); ++i) {
-      const QString nom = NomLibreRemplacement(FNomFichier, QLatin1Char('.') + date, QStringLiteral(".bak"));
-      if (nom.isEmpty()) break;
-      if (CopierFichier(FNomFichier, nom, false)) sauvegarde = nom;
-      else if (!QFileInfo::exists(nom)) break;  // a real failure, not a name taken meanwhile
-    }
-    if (sauvegarde.isEmpty()) {
+  {
+    QString echecCopie;
+    if (!GarderCopieAvantOperation(TypeOperationMassive::Restauration, echecCopie, &sauvegarde)) {
       retirerTemporaire();
-      const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S),
-                                   NomSansDossier(FNomFichier));
-      Journaliser(LireChaine(PrioriteErreur), texte, QString());
-      throw Exception(texte);
+      throw Exception(echecCopie);
     }
   }
 
@@ -632,10 +814,21 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
   if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
+  // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed.
+  if (IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr) {
+    TRef<ITransactionBase> courante;
+    transactions->GetTransactionCourante(courante);
+    if (courante)
+      throw EExceptionEcritureFichier(CreerErreur(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseEnModification)));
+  }
   TFormatterFlux formatter(AFlux);
   bool ecrit = false;
   if (ATablesNommeesSeulement) ecrit = EcrireTablesNommees(formatter.F);
-  if (!ecrit) FNetBase->EcrireDansFlux(formatter.F, true);
+  if (!ecrit) {
+    // The file as a reader of the format reads it, not its raw bytes: its journal's checks are this
+    // program's own and would stop such a reader after the first transaction.
+    FNetBase->EcrireDansFlux(formatter.F, true);
+  }
   if (TNetProfilServeur* profils = FNetBase->NetTableProfilServeur())
     profils->EcrireEtatSupplementaire(formatter.F);
   else
@@ -663,8 +856,12 @@ bool TGestionBaseUtilisateurs::EcrireTablesNommees(TBinaryFormatterWithSize* AFo
     }
     // Ecrire gives it as an embedded stream: its 32-bit size, then the bytes.
     if (image.size() < 4) return false;
+    // The journal's record kept in the header's name fill is this program's own: a peer gets the
+    // format's zero bytes there.
+    QByteArray octets = image.data().mid(4);
+    EffacerRemplissageEntete(octets);
     QBuffer source;
-    source.setData(image.data().mid(4));
+    source.setData(octets);
     source.open(QIODevice::ReadOnly);
 
     // The file's single-file formatter reads the image's skeleton and copies it without the data
@@ -769,6 +966,21 @@ TStream* TGestionBaseUtilisateurs::GetFluxFichier() {
   TFichierNetBase* fichier = FNetBase->GetFichier();
   TFichierReseau* reseau = fichier ? fichier->GetFichierReseau() : nullptr;
   return reseau ? reseau->FluxFichier() : nullptr;
+}
+
+bool TGestionBaseUtilisateurs::LireImageFichier(QByteArray& AImage) {
+  AImage.clear();
+  TFichierNetBase* fichier = FNetBase && GetFluxFichier() ? FNetBase->GetFichier() : nullptr;
+  if (!fichier) return false;
+  try {
+    AImage = fichier->ImageCommitee();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    AImage.clear();
+    return false;
+  }
+  return true;
 }
 
 void TGestionBaseUtilisateurs::VerifierMotDePasseSuperUtilisateur() {

@@ -11,9 +11,10 @@
 // file object replaces it atomically and keeps the former file as a dated generation
 // ("<name>.profils.copie-<yyyyMMdd-HHmmss-zzz>.bak", kept by the rule of fichier_utilisateurs.h). Remplacer
 // takes the base of another file: read only, into a base of its own, while the live base stays
-// open; only a file read whole goes on. The current file is then kept under a dated name
-// ("<name>.profils.<yyyyMMdd-HHmmss>.bak", never overwritten), the other base is written to a
-// temporary file beside it, synced and renamed over it, and the live base reads it again. A file
+// open; only a file read whole goes on. The current base is then kept as it stands, as the copy
+// before a restore ("<name>.profils.copie-<date>.avant-restauration.bak", a generation pruned by the
+// same rule), the other base is written to a temporary file beside it, synced and renamed over it,
+// and the live base reads it again. A file
 // that cannot be read, or a write that fails, leaves the live base and its file as they were. The
 // whole-base stream (EcrireFlux / LireFlux) copies the base to and from a stream, in the
 // length-prefixed binary format, followed by the extra state of the server profiles.
@@ -34,8 +35,14 @@
 // ".profils.bak" of an earlier version): the copy written and synced beside it first, the empty
 // file set aside under a dated name ("<name>.profils.vide-<yyyyMMdd-HHmmss>"), the copy renamed to
 // the base's name, the folder synced; with no such copy the default base is created. A missing base
-// beside such a set-aside file is the same restore cut short, and is finished. The "Sécurité"
-// journal says which, and so does a start-up notice; a restore that fails stops the open. A file
+// beside such a set-aside file is the same restore cut short, and is finished; a missing base beside
+// kept copies (moved or deleted by mistake) is restored the same way. Only the program's own files
+// count as copies and set-aside files (regular files of the program's user that nobody else may
+// change, not links); a date ahead of the clock does not make a copy the newest. The "Sécurité"
+// journal says which, and so does a start-up notice; a restore that fails stops the open. Once the
+// base is open, what a process cut short left beside it (a restore's hidden file, a copy's or a
+// compaction's temporary file, each a whole copy of the base) is removed when it is the program's
+// own, and journalled. A file
 // that is not empty and cannot be read stops the open with a message naming the file, the kept
 // copies that read whole (newest first; those that do not, apart) and how to put one back; nothing
 // is written to it. Committed transactions found damaged
@@ -50,6 +57,7 @@
 #include "base_xi.h"
 #include "chaines_ressources.h"
 #include "evenements_multicast.h"
+#include "fichier_utilisateurs.h"
 #include "formatteur.h"
 #include "formatteur_binaire.h"
 #include "instanciateur_base.h"
@@ -74,9 +82,6 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureImpossible_S, "ImplGe
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ErreurRelecture, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_ErreurRelecture",
                      "Erreur relecture fichier profils suite à remplacement");
-ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S, "ImplGestionBaseUtilisateurs",
-                     "ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S",
-                     "Copie de sauvegarde du fichier %s impossible : remplacement abandonné");
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_LectureSeule_S, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_LectureSeule_S", "Le fichier %s est en lecture seule.");
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S, "ImplGestionBaseUtilisateurs",
@@ -90,9 +95,10 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseIllisible_SSSS, "ImplGes
                      "Lecture de la base utilisateurs %s impossible (fichier %s) : le contrôleur ne l'ouvre pas et n'y "
                      "écrit rien. Copies gardées à côté : %s. Pour en reprendre une, le contrôleur arrêté, copiez-la "
                      "sous le nom %s "
-                     "(ou mettez ce fichier de côté, démarrez le contrôleur, puis onglet « Utilisateurs », cadre "
-                     "« Récupérer les utilisateurs ... d'une version », bouton « Valider », et choisissez la copie en "
-                     "saisissant son nom : la liste ne montre que les fichiers .Prs et .Profils).");
+                     "(ou mettez ce fichier de côté et démarrez le contrôleur : il reprend la plus récente de ces "
+                     "copies ; pour en reprendre une autre, onglet « Utilisateurs », cadre « Récupérer les "
+                     "utilisateurs ... d'une version », bouton « Valider », et choisissez-la dans le dossier de "
+                     "données, où la liste montre les copies).");
 // Journal texts (category "Sécurité") of a base file found empty at open.
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS",
@@ -141,6 +147,43 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ArticlesRefusesSansCopie_S, 
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_EchecSynchronisation, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_EchecSynchronisation",
                      "Annulation de la synchronisation de la base utilisateurs impossible");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseEnModification, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseEnModification",
+                     "La base utilisateurs est en cours de modification, redemandez-la dans un instant");
+
+// A copy of the base kept before an operation that changes many users at once (category
+// "Sauvegarde"), and its failure, which refuses the operation.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_CopieAvantOperation_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_CopieAvantOperation_SS",
+                     "Base utilisateurs gardée telle quelle avant %s : %s");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS",
+                     "Copie de la base utilisateurs %s avant %s impossible (%s) : rien n'est changé, l'opération est "
+                     "abandonnée");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_OperationImport, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_OperationImport", "l'import");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_OperationRestauration, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_OperationRestauration", "la récupération");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_OperationSuppression, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_OperationSuppression", "la suppression de plusieurs utilisateurs");
+// A missing base at open beside kept copies ("Sécurité", and a start-up notice).
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS",
+                     "Base utilisateurs %s absente à l'ouverture : base reprise de la copie %s, la plus récente qui se "
+                     "relit entière");
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS",
+                     "Base utilisateurs %s absente à l'ouverture, à côté de copies dont aucune ne se relit entière "
+                     "(%s) : base par défaut créée");
+// A restore from a file another local user owns or may change is refused.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD",
+                     "Le fichier %s appartient à un autre utilisateur (uid %d) ou d'autres que son propriétaire peuvent "
+                     "le modifier : récupération refusée (copiez-le dans un dossier à vous, chmod go-w)");
+// What a process cut short left beside the base, removed at the next open ("Base").
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
+                     "Fichier laissé par une opération interrompue supprimé : %s (%d octets)");
 
 // The name under which a base file read with refused articles is kept ("<file>.erreur.bak", then
 // "<file>.erreur.1.bak" ... when taken).
@@ -196,18 +239,22 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   virtual bool Ouvrir(bool AEnregistrer) = 0;
   // The whole-base stream; with ATablesNommeesSeulement only the tables "Tessaly",
   // "GroupeUtilisateurs", "Utilisateur" and "AffectationUtilisateur" when the file's formatter
-  // can write them alone (otherwise the whole base).
+  // can write them alone (otherwise the whole base). The whole base is the file's image for peers
+  // (LireImageFichier); the stream holds only what was reported done, so it is refused
+  // (EExceptionEcritureFichier) while a transaction of the base is open: the tables and the
+  // profiles' state in memory would carry changes not yet committed.
   virtual void EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) = 0;
   // Reads the whole-base stream from its start: ADirectement into the live tables, otherwise
   // through a temporary base that the live base is made equal to. The stream is checked by a
   // whole read into a temporary base first: a stream that cannot be read raises
   // (EExceptionLectureStream or the reader's exception) with the live base untouched.
   virtual void LireFlux(TStream* AFlux, bool ADirectement) = 0;
-  // Replaces the user base by the base of another file (current or older layout). The file is read
+  // Replaces the user base by the base of another file (current or older layout); a file another
+  // local user (not root) owns, or that others may write to, is refused. The file is read
   // into a separate base first: when it cannot be read (or the new file cannot be written, or the
   // dated copy of the current file cannot be made) this raises with that error and the live base
-  // and its file are exactly as before. Otherwise the current file is kept as
-  // "<name>.<yyyyMMdd-HHmmss>.bak", the new file takes its name in one rename and the live base
+  // and its file are exactly as before. Otherwise the current base is kept as the copy before a
+  // restore (GarderCopieAvantOperation), the new file takes its name in one rename and the live base
   // reads it; when that read fails, the copy is put back and read, and this raises "Erreur
   // relecture fichier profils suite à remplacement".
   virtual bool Remplacer(const QString& AFichier) = 0;
@@ -220,6 +267,10 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   virtual void ChargerDepuisFlux(IBinaryFormatter* AFormatter) = 0;
   // The stream of the open base file; nil when no base or no file is open.
   virtual TStream* GetFluxFichier() = 0;
+  // The base file as it goes to a peer: the base as its file holds it with only the transactions
+  // reported done, in the format's bytes (TFichierNetBase::ImageCommitee). False when no base or no
+  // file is open, or the file cannot be read.
+  virtual bool LireImageFichier(QByteArray& AImage) = 0;
 
  protected:
   ~IGestionNetBaseUtilisateurs() = default;
@@ -266,12 +317,24 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   bool Enregistrer() override;
   void ChargerDepuisFlux(IBinaryFormatter* AFormatter) override;
   TStream* GetFluxFichier() override;
+  bool LireImageFichier(QByteArray& AImage) override;
 
   // Opens an existing file with the modes (none: the base's defaults); false with the error text
   // (and in ACause, when given, the reader's own message) when it fails. When the reading refused
   // articles, their errors go to AArticlesRefuses when given (empty when none), else to the journal.
   bool OuvrirFichierExistant(const QString& AFichier, const std::vector<TypeModeOuvertureFichier>& AModes,
                              QString& AErreur, QString* ACause = nullptr, QString* AArticlesRefuses = nullptr);
+
+  // Keeps the base exactly as it stands (every committed change in it) as the copy before
+  // AOperation ("<name>.profils.copie-<date>.avant-<operation>.bak", the journal folded), and
+  // journals it ("Sauvegarde"). True when kept, or when no base is there to keep; false with the
+  // reason (ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS) otherwise: the
+  // operation is then not to run. ACopie (when given) gets the copy's name.
+  bool GarderCopieAvantOperation(TypeOperationMassive AOperation, QString& AErreur, QString* ACopie = nullptr);
+  // Removes what a process cut short left beside the base (a restore's hidden files, the
+  // temporary files of a copy or of a compaction): only the program's own regular files made
+  // before this process started (or dated ahead of the clock), each journalled.
+  void SupprimerRestesAbandonnes();
 
  protected:
   ~TGestionBaseUtilisateurs() override;
@@ -310,6 +373,12 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   bool FSansCompactionArret = false;
   int32_t FReecrituresOuverture = 0;
 };
+
+// Keeps the base of the process's user-base manager as it stands before AOperation (see
+// TGestionBaseUtilisateurs::GarderCopieAvantOperation): the one function every entry point of an
+// import, a restore or a deletion of many users calls first. True when kept or when there is no
+// base; false with the reason in AErreur, and the operation must not run.
+bool GarderCopieBaseAvantOperation(TypeOperationMassive AOperation, QString& AErreur, QString* ACopie = nullptr);
 
 // The two interfaces from the service locator (nil when absent).
 TRef<IGestionBaseUtilisateurs> GetGestionBaseUtilisateurs();

@@ -4,6 +4,7 @@
 #include "chaines_ressources.h"
 #include "gestionnaire_utilisateurs.h"
 #include "services_controleur.h"
+#include "temoin_import.h"
 #include "transaction_appel_service.h"
 
 void EnregistrerTransactionAppelService() {
@@ -15,9 +16,9 @@ void EnregistrerTransactionAppelService() {
 }
 
 void EnregistrerGestionnaireUtilisateurs() {
+  DeclarerChainesTemoinImport();
   TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_LectureImpossible_S,
                                &ImplGestionBaseUtilisateurs_RS_ErreurRelecture,
-                               &ImplGestionBaseUtilisateurs_RS_SauvegardeImpossible_S,
                                &ImplGestionBaseUtilisateurs_RS_LectureSeule_S,
                                &ImplGestionBaseUtilisateurs_RS_EnCoursUtilisation_S,
                                &ImplGestionBaseUtilisateurs_RS_DroitsEcriture_S,
@@ -33,11 +34,21 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_CopiesIllisibles_S,
                                &ImplGestionBaseUtilisateurs_RS_BaseVideReprise_SSS,
                                &ImplGestionBaseUtilisateurs_RS_BaseVideDefaut_SS,
+                               &ImplGestionBaseUtilisateurs_RS_CopieAvantOperation_SS,
+                               &ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS,
+                               &ImplGestionBaseUtilisateurs_RS_OperationImport,
+                               &ImplGestionBaseUtilisateurs_RS_OperationRestauration,
+                               &ImplGestionBaseUtilisateurs_RS_OperationSuppression,
+                               &ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS,
+                               &ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS,
+                               &ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD,
+                               &ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
                                &ApplicationControleur_RS_AutreProprietaire_SD,
                                &ApplicationControleur_RS_LienSymbolique_S,
                                &ApplicationControleur_RS_DossierAuLieuDeBase_S,
                                &ApplicationControleur_RS_ModifiableParTous_S,
+                               &ApplicationControleur_RS_ModifiableParGroupe_S,
                                &ApplicationControleur_RS_DonneesDeplacees_SSS,
                                &ApplicationControleur_RS_DonneesNonDeplacees_SSS,
                                &ApplicationControleur_RS_DonneesAnciennesIgnorees_SSS,

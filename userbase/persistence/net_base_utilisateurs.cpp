@@ -6,6 +6,7 @@
 #include "droits_utilisateurs.h"
 #include "exceptions.h"
 #include "fichier_base.h"
+#include "fichier_utilisateurs.h"
 #include "format.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
@@ -200,6 +201,10 @@ bool TNetBaseUtilisateurs::Compacter() {
   if (!fichier || fichier->OctetsJournal() <= 0 || !CompactionPossible()) return false;
   QString detail;
   OublierErreurEcriture();
+  // The new image holds the base the file and its journal hold, unless a change without a command
+  // waits for its rewrite: then the former file is the copy to keep.
+  if (auto* utilisateurs = dynamic_cast<TNetFichierParametresUtilisateurs*>(fichier))
+    utilisateurs->SetProchaineCopieDeLImage(!FReecritureEnAttente);
   try {
     TRef<IErreur> erreur;
     Ecrire(nullptr, nullptr, erreur);

@@ -160,9 +160,14 @@ QString RefusProprietaire(const QString& AChemin) {
   if (::stat(QFile::encodeName(AChemin).constData(), &etat) != 0) return QString();
   if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
     return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
-  // A folder with the sticky bit lets nobody else replace or remove the file once it is this user's.
-  if ((etat.st_mode & S_IWOTH) && !(S_ISDIR(etat.st_mode) && (etat.st_mode & S_ISVTX)))
-    return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin) + QStringLiteral(" (") +
+  // Whoever else may write into the folder may rename the base away (the start would make a new one)
+  // or put files there named as its copies or a restore's steps; the sticky bit keeps nobody from
+  // adding files. A group that may write is as many other users.
+  if (etat.st_mode & (S_IWGRP | S_IWOTH))
+    return Format(LireChaine((etat.st_mode & S_IWOTH) ? ApplicationControleur_RS_ModifiableParTous_S
+                                                       : ApplicationControleur_RS_ModifiableParGroupe_S),
+                  AChemin) +
+           QStringLiteral(" (") +
            Format(LireChaine(ApplicationControleur_RS_ModeDossier_SS), TexteDroits(etat.st_mode), AChemin) +
            QLatin1Char(')');
   return QString();
@@ -245,6 +250,7 @@ QString RefusDeplacement(const QString& AChemin, int AProfondeur = 0) {
   if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
     return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
   if (etat.st_mode & S_IWOTH) return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin);
+  if (etat.st_mode & S_IWGRP) return Format(LireChaine(ApplicationControleur_RS_ModifiableParGroupe_S), AChemin);
   if (!S_ISDIR(etat.st_mode)) return QString();
   const QDir dossier(AChemin);
   for (const QString& nom : dossier.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {

@@ -7,8 +7,9 @@
 // fails the start stops with "problème fichier profils", written to the journal, and the caller
 // ends the program with a failure status. The start also stops so, before anything is read, when
 // the data folder or the file belongs to another local user (neither root nor this process's
-// user) or may be written by anyone (a folder may, with the sticky bit): that user could have put a
-// base of their making there. At stop the manager leaves the locator and is freed,
+// user) or may be written by anyone but its owner (its group included, a folder with the sticky
+// bit too): another user could have put a base of their making there, renamed the base away or
+// planted files named as its copies. At stop the manager leaves the locator and is freed,
 // which closes the base without writing.
 //
 // The data folder follows the system's conventions: $ORB_DOSSIER_DONNEES when set (tests and
@@ -49,11 +50,14 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierAuLieuDeBase_S, "Applicatio
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParTous_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ModifiableParTous_S",
                      "%s est modifiable par tous : base utilisateurs refusée");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParGroupe_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ModifiableParGroupe_S",
+                     "%s est modifiable par les autres membres de son groupe : base utilisateurs refusée");
 // Why the base could not be opened or written there, when the folder is the cause (said with
 // "problème fichier profils", on standard error or in the window's box, and in the journal).
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModeDossier_SS, "ApplicationControleur",
                      "ApplicationControleur_RS_ModeDossier_SS",
-                     "droits %s : retirez-en l'écriture aux autres utilisateurs, chmod o-w %s");
+                     "droits %s : retirez-en l'écriture aux autres utilisateurs, chmod go-w %s");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierLectureSeule_S, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierLectureSeule_S",
                      "le dossier de données %s est sur un système de fichiers monté en lecture seule : la base "

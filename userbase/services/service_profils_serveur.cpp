@@ -289,7 +289,7 @@ void TServiceProfilServeur::ModifierBaseAssociee(uint32_t aNumeroProfilServeur, 
   TypeAdresseSocketIPv4 adresse;
   if (!aPourCopiePlanning) {
     if (!profil.Charge) throw Exception(TexteBaseAssocieeSansChargement);
-    if (!AdresseAppelant(connexion, false, adresse) || !EstPosteHote(profil, adresse))
+    if (!AdresseAppelant(connexion, false, adresse) || !EstConnexionHote(profil, *connexion, adresse))
       throw Exception(TexteBaseAssocieeAutrePoste);
   }
   profil.BaseAssociee = aNomBase;
@@ -307,17 +307,32 @@ void TServiceProfilServeur::ModifierPlanningCharge(uint32_t aNumeroProfilServeur
   TypeAdresseSocketIPv4 adresse;
   if (!AdresseAppelant(connexion, true, adresse)) throw Exception(TexteEmetteurInconnu);
   const bool controleur = *connexion == IdentConnexionControleur;
+  // The host of a planning is a data server: no other kind of peer may become it.
+  if (aCharge && !controleur) {
+    TRef<IConnexionsProfilsServeur> connexions = GetService<IConnexionsProfilsServeur>();
+    TypeGenreProcess genre = GP_Inconnu;
+    if (!connexions || !connexions->GetGenreConnexion(*connexion, genre) || genre != GP_Serveur)
+      throw Exception(TexteChargementAutrePoste);
+  }
   if (aCharge && profil.Charge) {
     // Loaded already: done for its host (which may give a new name), refused to anyone else, who
     // would otherwise be told its load was done while the planning stays on another machine.
-    if (!controleur && !EstPosteHote(profil, adresse)) throw Exception(TexteChargementAutrePoste);
+    if (!controleur && !EstConnexionHote(profil, *connexion, adresse)) {
+      // From the host's machine on another connection: the data server come back, whose former
+      // connection is dead, or a second one. The holder is asked; this call waits for the answer
+      // (EExecutionDifferee) and is made again once the holder was cut or has answered.
+      if (EstMachineHote(profil, adresse))
+        if (TRef<IConnexionsProfilsServeur> connexions = GetService<IConnexionsProfilsServeur>())
+          (void)connexions->DetenteurRepond(profil.Ident, *connexion);
+      throw Exception(TexteChargementAutrePoste);
+    }
     if (aNomPosteHote.isEmpty() || aNomPosteHote == profil.PosteHote) return;
     profil.PosteHote = aNomPosteHote;
     Ecrire(aNumeroProfilServeur, profil);
     return;
   }
   if (profil.Charge) {
-    if (!controleur && !EstPosteHote(profil, adresse)) throw Exception(TexteDechargementAutrePoste);
+    if (!controleur && !EstConnexionHote(profil, *connexion, adresse)) throw Exception(TexteDechargementAutrePoste);
     profil.EnService = false;
   } else {
     if (!AssocierPosteHote(profil, adresse, aNomPosteHote)) throw Exception(TexteChargementAutrePoste);
@@ -341,8 +356,9 @@ void TServiceProfilServeur::ModifierPlanningEnService(uint32_t aNumeroProfilServ
   if (aEnService == profil.EnService) return;
   VerifierPasInvite();
   TypeAdresseSocketIPv4 adresse;
-  if (!AdresseAppelant(ConnexionEffective(aIdentConnexion), false, adresse)) throw Exception(TexteEmetteurInconnu);
-  if (profil.Charge && !EstPosteHote(profil, adresse)) throw Exception(TexteMiseEnServiceAutrePoste);
+  const std::optional<int32_t> connexion = ConnexionEffective(aIdentConnexion);
+  if (!AdresseAppelant(connexion, false, adresse)) throw Exception(TexteEmetteurInconnu);
+  if (profil.Charge && !EstConnexionHote(profil, *connexion, adresse)) throw Exception(TexteMiseEnServiceAutrePoste);
   profil.EnService = aEnService;
   if (aEnService) profil.HeureActivation = MaintenantDateHeure();
   Ecrire(aNumeroProfilServeur, profil);
@@ -390,6 +406,24 @@ bool TServiceProfilServeur::AssocierPosteHote(TypeProfilServeur& AProfil, const 
   AProfil.AdresseHote.SetAdresseHote(adresse);
   if (!ANomPosteHote.isEmpty()) AProfil.PosteHote = ANomPosteHote;
   return true;
+}
+
+bool TServiceProfilServeur::EstMachineHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse) {
+  if (AProfil.AdresseHote.EstVide()) return false;
+  uint32_t adresse = AAdresse.AdresseHote();
+  if (EstAdresseBouclage(adresse)) {
+    const std::vector<uint32_t> locales = AdressesIPLocalesPoste();
+    if (!locales.empty()) adresse = locales.front();
+  }
+  return adresse != 0 && adresse == AProfil.AdresseHote.AdresseHote();
+}
+
+bool TServiceProfilServeur::EstConnexionHote(const TypeProfilServeur& AProfil, int32_t AIdentConnexion,
+                                             const TypeAdresseSocketIPv4& AAdresse) {
+  if (!EstPosteHote(AProfil, AAdresse)) return false;
+  const TRef<IConnexionsProfilsServeur> connexions = GetService<IConnexionsProfilsServeur>();
+  const int32_t detenteur = connexions ? connexions->DetenteurPlanning(AProfil.Ident) : 0;
+  return detenteur == 0 || detenteur == AIdentConnexion;
 }
 
 bool TServiceProfilServeur::EstPosteHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse) {

@@ -10,7 +10,14 @@
 // the data server's connection, and the machine's name); no other machine may load it again, unload
 // it, put it in or out of service or change its base. A load is never answered done unless the
 // planning is loaded on the caller's host afterwards: loading a loaded planning is done for its host
-// (a new name given replaces the stored one) and refused to anyone else. A copy of a planning (aPourCopiePlanning) may change the
+// (a new name given replaces the stored one) and refused to anyone else. Only a data server (or the
+// controller itself) loads a planning: any other kind of peer is refused. A data server of the
+// host's machine on another connection is either that server come back (its former connection is
+// dead) or a second one: the connection that holds the planning is asked to answer
+// (IConnexionsProfilsServeur::DetenteurRepond), and the load waits for the outcome: refused when the
+// former answers, done once it was cut for not answering (which unloads what it held). While a
+// connection holds a loaded planning, it alone is its host, whatever address another connection of
+// its machine comes from. A copy of a planning (aPourCopiePlanning) may change the
 // base from anywhere, loaded or not. Who the caller is comes from the connection the call arrived
 // on, never from a value the caller sends: while the server runs an order for a connection it
 // opens a TPorteeConnexionAppelante, and the services take the connection of the innermost scope
@@ -41,6 +48,7 @@
 #include "proxies_services.h"
 #include "service_invocable.h"
 #include "transaction_appel_service.h"
+#include "types_application.h"
 
 #include <QString>
 
@@ -63,8 +71,23 @@ class IConnexionsProfilsServeur : public IInterface {
   // The IPv4 socket address of the peer on that connection; false when there is no such
   // connection.
   virtual bool GetAdresseConnexion(int32_t AIdentConnexion, TypeAdresseSocketIPv4& AAdresse) = 0;
-  // The connection now serves the profile of that Ident (its peer record keeps it).
+  // The connection now serves the profile of that Ident (its peer record keeps it): it holds the
+  // planning, which is unloaded when the connection goes.
   virtual void AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) = 0;
+  // The kind of peer on that connection (as it announced itself); false when there is no such
+  // connection.
+  virtual bool GetGenreConnexion(int32_t AIdentConnexion, TypeGenreProcess& AGenre) = 0;
+  // Asked for a load of a loaded profile by another connection of the machine that holds it:
+  // whether the connection holding it still answers. True when it answered the check this call
+  // waited for (the caller is a second data server of that machine); false when no connection holds
+  // the profile.
+  // Otherwise a check of the holder starts (or goes on) and this raises EExecutionDifferee: the
+  // caller's order runs again once the check is over, the holder being cut by then, with what it
+  // held unloaded, when it did not answer.
+  virtual bool DetenteurRepond(uint32_t AIdentProfilServeur, int32_t AIdentAppelant) = 0;
+  // The connection that holds the loaded planning of that profile (it loaded it, and the planning is
+  // still loaded on its address); 0 when no connection holds it.
+  virtual int32_t DetenteurPlanning(uint32_t AIdentProfilServeur) = 0;
 
  protected:
   ~IConnexionsProfilsServeur() = default;
@@ -190,6 +213,15 @@ class TServiceProfilServeur : public TServiceBaseUtilisateurs, public IServicePr
   // is one of the machine's, or is a loopback address itself, recorded by a machine that has no
   // other address).
   static bool EstPosteHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse);
+  // The address is on the machine of the profile's host (its IPv4 address, a loopback address
+  // standing for the machine's first local address), whatever its port.
+  static bool EstMachineHote(const TypeProfilServeur& AProfil, const TypeAdresseSocketIPv4& AAdresse);
+  // The caller on that connection and address is the host of the loaded planning: on the host's
+  // address (EstPosteHote) and, when a connection holds the planning, that very connection. One
+  // machine reaches the controller from several addresses (its loopback ones and its own), and
+  // another program of that machine may take the holder's port on another of them.
+  static bool EstConnexionHote(const TypeProfilServeur& AProfil, int32_t AIdentConnexion,
+                               const TypeAdresseSocketIPv4& AAdresse);
 
  protected:
   ~TServiceProfilServeur() override = default;

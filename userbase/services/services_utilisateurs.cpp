@@ -259,6 +259,7 @@ void TServiceUtilisateur::Creer(const QString& aCivilite, const QString& aNom, c
   if (aNom.isEmpty()) throw Exception(TexteUtilisateurSansNom);
   const TypeLoginCrypte login = LoginNormalise(aLogin);
   const QString loginClair = login.GetValeur();
+  if (const QString refus = RaisonLoginRefuse(*table, loginClair, 0); !refus.isEmpty()) throw Exception(refus);
   TypeUtilisateur donnees;
   table->RemplirParDefaut(&donnees);
   donnees.Civilite = aCivilite;
@@ -292,6 +293,8 @@ void TServiceUtilisateur::ModifierPrenom(uint32_t aNumeroUtilisateur, const QStr
 void TServiceUtilisateur::ModifierLogin(uint32_t aNumeroUtilisateur, const TypeLoginCrypte& aLogin) {
   VerifierModificationBaseAutorisee(BaseXiUTI());
   const TypeLoginCrypte login = LoginNormalise(aLogin);
+  if (const QString refus = RaisonLoginRefuse(*Table(), login.GetValeur(), aNumeroUtilisateur); !refus.isEmpty())
+    throw Exception(refus);
   Modifier(aNumeroUtilisateur, [&](TypeUtilisateur& u) { u.LoginUtilisateur = login; });
 }
 

@@ -130,8 +130,17 @@ TEST_F(CommandesUtilisateurs, BaseEtFichierPourLesServeursSeulement) {
                      {GP_Serveur, true},  {GP_ServeurHttp, true}, {GP_Relais, true}, {GP_ServiceWeb, true}};
   // The server runs a trusted server's orders as the super user.
   TPorteeUtilisateurActif super(ActeurSuper());
-  const QByteArray fichier = Lire(FGestion->GetNetBase()->GetNomFichier());
-  ASSERT_FALSE(fichier.isEmpty());
+  // A file without journal goes as it is, but for the header's name fill, where the file keeps its
+  // journal's record: a peer gets the format's zero bytes there.
+  QByteArray fichier = Lire(FGestion->GetNetBase()->GetNomFichier());
+  ASSERT_GT(fichier.size(), 276);
+  ASSERT_NE(fichier.mid(5 + uint8_t(fichier.at(4)), 260 - 5 - uint8_t(fichier.at(4))),
+            QByteArray(260 - 5 - uint8_t(fichier.at(4)), '\0'));
+  fichier.replace(5 + uint8_t(fichier.at(4)), 260 - 5 - uint8_t(fichier.at(4)), QByteArray(260 - 5 - uint8_t(fichier.at(4)), '\0'));
+  // The super user made above was committed: its "CMD" section goes, the file's closing section
+  // after it (a check of this program's own) does not.
+  const QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+  for (qsizetype p = fichier.indexOf(cloture); p >= 0; p = fichier.indexOf(cloture, p)) fichier.remove(p, 11 + 24);
   for (const Cas& c : cas) {
     SCOPED_TRACE(int(c.Genre));
     FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(c.Genre);

@@ -190,10 +190,31 @@ TEST_F(DemarrageControleur, ABaseThatCannotBeReadOrAdministeredStopsTheStart) {
 }
 
 // A settings file that cannot be read is set aside, and the start says so everywhere the base's
-// damage is said: the security settings are back to their defaults.
+// damage is said, with what was lost: the security settings, and the lock's delay and the mail
+// profiles (with their SMTP passwords) as far as the file's bytes tell.
 TEST_F(DemarrageControleur, ADamagedSettingsFileIsSaidAtTheStart) {
   const QString parametres = Chemin(QStringLiteral("orbalis-controleur.xcfg"));
-  for (const QByteArray& contenu : {QByteArray(), QByteArray("<ROOT><Secu"), QByteArray("\x01\x02 pas du XML")}) {
+  const QByteArray inconnus = "les profils de messagerie qu'il pouvait contenir sont perdus, avec leurs mots de passe SMTP";
+  const QByteArray delai = "comme le délai de verrouillage de la fenêtre (180 s)";
+  const struct {
+    QByteArray Contenu;
+    QList<QByteArray> Dits;
+    QList<QByteArray> NonDits;
+  } cas[] = {
+      {QByteArray(), {inconnus, delai}, {}},
+      {QByteArray("\x01\x02 pas du XML"), {inconnus, delai}, {}},
+      {QByteArray("<ROOT><Secu"), {}, {"profil", delai}},
+      {QByteArray("<ROOT><PROFILSMESSAGERIE VERSION=\"1\"><PROFIL><NOM>a</NOM></PROFIL><PROFIL><NOM>b</NOM></PROFIL>"
+                  "</PROFILSMESSAGERIE><ControleurActiviteUtilisateur><Delai>12</Delai></ControleurActiviteUtilisateur>"
+                  "<PARAMETRESSECURITECLIENTSERVEUR"),
+       {"les 2 profils de messagerie qu'il contenait sont perdus, avec leurs mots de passe SMTP", delai},
+       {inconnus}},
+      {QByteArray("<ROOT><PROFILSMESSAGERIE VERSION=\"1\"><PROFIL><NOM>a</NOM></PROFIL>"),
+       {"le profil de messagerie qu'il contenait est perdu, avec son mot de passe SMTP"},
+       {inconnus, delai}},
+  };
+  for (const auto& c : cas) {
+    const QByteArray& contenu = c.Contenu;
     SCOPED_TRACE(contenu.toStdString());
     for (const QString& f : QDir(FDossier.path()).entryList({QStringLiteral("orbalis-controleur.xcfg*")}, QDir::Files))
       QFile::remove(Chemin(f));
@@ -204,11 +225,18 @@ TEST_F(DemarrageControleur, ADamagedSettingsFileIsSaidAtTheStart) {
     const QStringList misesDeCote =
         QDir(FDossier.path()).entryList({QStringLiteral("orbalis-controleur.xcfg.corrompu-*")}, QDir::Files);
     ASSERT_EQ(misesDeCote.size(), 1);
-    for (const QByteArray& texte : {QByteArray("Les réglages de sécurité sont revenus à leurs valeurs par défaut"),
-                                    misesDeCote.first().toUtf8()}) {
+    QList<QByteArray> dits{QByteArray("Les réglages de sécurité sont revenus à leurs valeurs par défaut"),
+                           misesDeCote.first().toUtf8()};
+    dits += c.Dits;
+    for (const QByteArray& texte : dits) {
       EXPECT_TRUE(sortie.contains(texte)) << sortie.constData();
-      EXPECT_TRUE(Journal().contains(texte)) << Journal().constData();
+      // The journal escapes the apostrophes of its lines.
+      EXPECT_TRUE(Journal().contains(QByteArray(texte).replace("'", "\\'"))) << Journal().constData();
     }
+    // The notice of this start only (the journal keeps the earlier ones).
+    const qsizetype debut = sortie.indexOf("est illisible");
+    const QByteArray avis = sortie.mid(debut, sortie.indexOf('\n', debut) - debut);
+    for (const QByteArray& texte : c.NonDits) EXPECT_FALSE(avis.contains(texte)) << avis.constData();
   }
 }
 

@@ -695,15 +695,20 @@ TEST_F(FichierUtilisateursBoutEnBout, UneSeuleCopiePrecedenteAvecLesOctetsRempla
     debut.replace(232, 28, versions.back().mid(232, 28));
     EXPECT_EQ(debut, versions.back());
     EXPECT_TRUE(avecJournal.mid(versions.back().size()).startsWith(QByteArray("\x03\0\0\0CMD", 7)));
-    // A compaction rewrites it whole and keeps it, journal included, as a new generation.
+    // A compaction rewrites it whole and keeps the base it folded as a new generation: the image it
+    // wrote, without the journal, which the independent reader reads to the same articles.
     ASSERT_TRUE(g->GetNetBase()->Compacter());
     versions.push_back(Lire(Fichier()));
-    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), avecJournal);
-    QString erreur;
-    const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
-    ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
-    EXPECT_EQ(lu.value(QStringLiteral("commandes")).toInt(), 0);
-    EXPECT_EQ(ArticlesPython(lu, "ProfilServeur").size(), std::size_t(i + 1));
+    const QString generation = TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0);
+    EXPECT_EQ(Lire(generation), versions.back());
+    EXPECT_LT(Lire(generation).size(), avecJournal.size());
+    for (const QString& lisible : {Fichier(), generation}) {
+      QString erreur;
+      const QJsonObject lu = LireFichierUtilisateursPython(lisible, &erreur);
+      ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
+      EXPECT_EQ(lu.value(QStringLiteral("commandes")).toInt(), 0);
+      EXPECT_EQ(ArticlesPython(lu, "ProfilServeur").size(), std::size_t(i + 1));
+    }
     // Only generations beside the file, one more for each rewrite, the newest few kept.
     QStringList generations = TNetFichierParametresUtilisateurs::Generations(Fichier());
     for (QString& nom : generations) nom = QFileInfo(nom).fileName();

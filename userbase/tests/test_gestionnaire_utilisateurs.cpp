@@ -163,11 +163,16 @@ TEST_F(GestionnaireUtilisateurs, RemplacerPrendLaBaseDeLAutreFichier) {
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Local")));
   EXPECT_EQ(g->GetNetBase()->GetNomFichier(), Fichier());
-  // The source is only read; the former file is kept under a dated name.
+  // The source is only read; the former base is kept as the copy before the restore, which takes
+  // back the profile committed just before it (the journal folded into it).
   EXPECT_EQ(Lire(autre), source);
-  const QStringList copies = QDir(Chemin(QString())).entryList({QStringLiteral("ZevUdaOb2012.profils.2*.bak")});
+  const QStringList copies =
+      QDir(Chemin(QString())).entryList({QStringLiteral("ZevUdaOb2012.profils.copie-*.avant-restauration.bak")});
   ASSERT_EQ(copies.size(), 1);
-  EXPECT_EQ(Lire(Chemin(copies.first())), ancien);
+  EXPECT_NE(Lire(Chemin(copies.first())), ancien);
+  EXPECT_TRUE(g->Remplacer(Chemin(copies.first())));
+  EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Local")));
+  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
 }
 
 TEST_F(GestionnaireUtilisateurs, RemplacerParUnMauvaisFichierGardeLaBase) {
@@ -570,8 +575,9 @@ TEST_F(GestionnaireUtilisateurs, ReecritureRefuseeRienNEstPerdu) {
 }
 
 // The data folder, or the base file itself, made first by another local user (uid 65534), or a
-// folder anyone may write to: the start refuses the base before reading it, says why, and leaves
-// the file as it was; a folder with the sticky bit, or one given back, starts as before.
+// folder or file anyone but its owner may write to (its group, or everyone, with the sticky bit or
+// without: another user may rename the base away or plant copies there): the start refuses the
+// base before reading it, says why, and leaves the file as it was; one given back starts as before.
 TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   constexpr uid_t Autre = 65534;
@@ -600,6 +606,14 @@ TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
        QStringLiteral("%1 est modifiable par tous").arg(FDossier.path())},
       {"fichier modifiable par tous", [&] { ASSERT_EQ(::chmod(fichier.constData(), 0666), 0); },
        QStringLiteral("%1 est modifiable par tous").arg(Fichier())},
+      {"dossier partagé avec le bit collant", [&] { ASSERT_EQ(::chmod(dossier.constData(), 01777), 0); },
+       QStringLiteral("%1 est modifiable par tous").arg(FDossier.path())},
+      {"dossier modifiable par son groupe", [&] { ASSERT_EQ(::chmod(dossier.constData(), 0770), 0); },
+       QStringLiteral("%1 est modifiable par les autres membres de son groupe").arg(FDossier.path())},
+      {"dossier de groupe avec le bit collant", [&] { ASSERT_EQ(::chmod(dossier.constData(), 01770), 0); },
+       QStringLiteral("chmod go-w %1").arg(FDossier.path())},
+      {"fichier modifiable par son groupe", [&] { ASSERT_EQ(::chmod(fichier.constData(), 0660), 0); },
+       QStringLiteral("%1 est modifiable par les autres membres de son groupe").arg(Fichier())},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Cas);
@@ -616,8 +630,7 @@ TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
     ASSERT_EQ(::chmod(dossier.constData(), modeDossier), 0);
     ASSERT_EQ(::chmod(fichier.constData(), 0600), 0);
   }
-  // A shared folder with the sticky bit: nobody else may replace this user's file there.
-  ASSERT_EQ(::chmod(dossier.constData(), 01777), 0);
+  // Given back to its owner alone, the folder starts as before.
   ASSERT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr));
   TRef<IGestionNetBaseUtilisateurs> g = GetGestionNetBaseUtilisateurs();
   ASSERT_TRUE(g);

@@ -162,14 +162,18 @@ TEST_F(JournalUtilisateurs, AFileWithItsJournalOpensToTheBaseItsCompactionWrites
   ASSERT_TRUE(Net()->Compacter());
   EXPECT_EQ(Net()->NombreCompactions(), 1);
   EXPECT_EQ(Net()->GetFichier()->OctetsJournal(), 0);
-  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), tue);
+  // Its copy is the base it folded, without the journal: the image it wrote.
+  const QString generation = TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0);
+  EXPECT_EQ(Lire(generation), Lire(Fichier()));
+  EXPECT_LT(Lire(generation).size(), tue.size());
   QJsonObject compacte;
   const QJsonObject sansJournal = TablesPythonTriees(Fichier(), &compacte);
   EXPECT_EQ(compacte.value(QStringLiteral("commandes")).toInt(), 0);
   EXPECT_EQ(compacte.value(QStringLiteral("octets_journal")).toInt(), 0);
 
-  // Three readings, one base.
+  // Four readings, one base.
   EXPECT_EQ(TexteJson(avecJournal), TexteJson(sansJournal));
+  EXPECT_EQ(TexteJson(TablesPythonTriees(generation)), TexteJson(sansJournal));
   EXPECT_EQ(TexteJson(TablesPythonTriees(ailleurs.filePath(QStringLiteral("ZevUdaOb2012.profils")))), TexteJson(sansJournal));
   relu = nullptr;
 }
@@ -400,14 +404,18 @@ class BaseVideAOuverture : public EnvironnementBaseUtilisateurs {
   QString Fichier() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
   // A base file holding one planning of that name, kept under ANom with its date.
   void Copie(const QString& ANom, const QString& APlanning, const QDateTime& ADate) {
-    TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+    // Made in a folder of its own (beside the copies, a missing base would be restored from them),
+    // with nothing but itself: only the copies the test makes are beside the file.
+    QTemporaryDir fabrique;
+    ASSERT_TRUE(fabrique.isValid());
+    const QString fichier = fabrique.filePath(QStringLiteral("ZevUdaOb2012.profils"));
+    TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(FInstanciateur.get(), QString(), nullptr));
+    g->SetNomFichier(fichier);
     g->Instancier();
     ASSERT_TRUE(g->Ouvrir(true));
     CreerProfil(g->GetBaseXi(), APlanning, QStringLiteral("4500"));
     g = nullptr;
-    // Only the copies the test makes are beside the file (the open's save kept one).
-    for (const QString& generation : TNetFichierParametresUtilisateurs::Generations(Fichier())) QFile::remove(generation);
-    ASSERT_TRUE(QFile::rename(Fichier(), Chemin(ANom)));
+    ASSERT_TRUE(QFile::rename(fichier, Chemin(ANom)));
     QFile f(Chemin(ANom));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(ADate, QFileDevice::FileModificationTime));

@@ -387,3 +387,63 @@ TEST_F(EnvironnementBaseControleur, UnLoginLuEnMinusculesPrendLaFormeDUnLogin) {
   EXPECT_EQ(table->RechercherParLogin(QStringView(u"paul")), table->NumeroParIdent(idents[1]));
   EXPECT_EQ(table->RechercherParLogin(QStringView(u"bob")), table->NumeroParIdent(idents[2]));
 }
+
+// An earlier program's "abc" and this program's "ABC" in one base, in either order in the file:
+// both users are read, "ABC" keeps his login (and is the one found when anyone types it), "abc" is
+// kept as read and named in the journal for the administrator to give it another login. Two users
+// never become one, and neither loses his record.
+TEST_F(EnvironnementBaseControleur, DeuxLoginsQueSeuleLaCasseSepareRestentDeuxUtilisateurs) {
+  const auto brut = [](const QString& ATexte) {
+    TypeLoginCrypte login;
+    CrypterTampon(ATexte.utf16(), int(ATexte.size() * 2), login.FValeurCryptee, false, TypeLoginCrypte::Taille);
+    return login;
+  };
+  for (const bool minusculesDAbord : {true, false}) {
+    SCOPED_TRACE(minusculesDAbord ? "abc avant ABC dans le fichier" : "ABC avant abc dans le fichier");
+    Messages().clear();
+    uint32_t identAncien = 0, identNouveau = 0;
+    {
+      TRef<ITransactionBase> t;
+      B->CreerTransaction(false, t);
+      const auto creer = [&](const QString& ALogin, const QString& ANom, const QString& AMotDePasse) {
+        const uint32_t n = CreerUtilisateurTable(QStringLiteral("X"), [&](TypeUtilisateur& u) {
+          u.LoginUtilisateur = brut(ALogin);
+          u.Nom = ANom;
+          u.MotDePasse.SetValeur(AMotDePasse);
+        });
+        EXPECT_NE(n, 0u) << ALogin.toStdString();
+        return B->GetTableUtilisateur()->IdentParNumero(n);
+      };
+      if (minusculesDAbord) identAncien = creer(QStringLiteral("abc"), QStringLiteral("Ancien"), QStringLiteral("AAA"));
+      identNouveau = creer(QStringLiteral("ABC"), QStringLiteral("Nouveau"), QStringLiteral("NNN"));
+      if (!minusculesDAbord) identAncien = creer(QStringLiteral("abc"), QStringLiteral("Ancien"), QStringLiteral("AAA"));
+      t->Valider();
+    }
+    ASSERT_NE(identAncien, 0u);
+    ASSERT_NE(identNouveau, 0u);
+    EnregistrerEtRouvrir();
+    if (HasFatalFailure()) return;
+    TXiUtilisateur* table = B->GetTableUtilisateur();
+    TypeUtilisateur ancien, nouveau;
+    ASSERT_TRUE(table->EssayerLire(table->NumeroParIdent(identAncien), ancien));
+    ASSERT_TRUE(table->EssayerLire(table->NumeroParIdent(identNouveau), nouveau));
+    EXPECT_EQ(ancien.LoginUtilisateur.GetValeur(), QStringLiteral("abc"));
+    EXPECT_EQ(ancien.MotDePasse.GetValeur(), QStringLiteral("AAA"));
+    EXPECT_EQ(nouveau.LoginUtilisateur.GetValeur(), QStringLiteral("ABC"));
+    EXPECT_EQ(nouveau.MotDePasse.GetValeur(), QStringLiteral("NNN"));
+    EXPECT_EQ(table->RechercherParLogin(QStringView(u"abc")), table->NumeroParIdent(identNouveau));
+    EXPECT_EQ(table->RechercherParLogin(QStringView(u"ABC")), table->NumeroParIdent(identNouveau));
+    EXPECT_TRUE(Journalise(QStringLiteral("Identifiant de connexion \"abc\" (Ancien) gardé tel qu'il a été lu")))
+        << Messages().join(u'\n').toStdString();
+    EXPECT_FALSE(Journalise(QStringLiteral("Articles refusés"))) << Messages().join(u'\n').toStdString();
+    // Given another login on the screen, the earlier user logs in under it.
+    TypeUtilisateur renomme = ancien;
+    renomme.LoginUtilisateur.SetValeur(QStringLiteral("abc2"));
+    table->Modifier(table->NumeroParIdent(identAncien), renomme);
+    EXPECT_EQ(table->RechercherParLogin(QStringView(u"abc2")), table->NumeroParIdent(identAncien));
+    // Both go before the next round.
+    table->Supprimer(table->NumeroParIdent(identAncien));
+    table->Supprimer(table->NumeroParIdent(identNouveau));
+  }
+}
+

@@ -155,8 +155,9 @@ TEST_F(PannesStockage, UneRepriseEchoueeArreteLeDemarrageSansBaseParDefaut) {
   }
 }
 
-// The settings file: a save that fails at any step is reported failed, leaves the file on the disk
-// as it was, and leaves nothing in memory that a later save would write as if saved.
+// The settings file: a save that fails at any step before the new file takes the name is reported
+// failed, leaves the file on the disk as it was, and leaves nothing in memory that a later save
+// would write as if saved; one whose folder alone could not be synced is made.
 TEST_F(PannesStockage, UnEnregistrementDesParametresEchoueNeChangeRien) {
   const QString fichier = Chemin(QStringLiteral("orbalis-controleur.xcfg"));
   const auto ecrireSection = [](IPersistanceParametresApplicatif* AParametres, const QString& ATag, const QString& AValeur) {
@@ -185,10 +186,16 @@ TEST_F(PannesStockage, UnEnregistrementDesParametresEchoueNeChangeRien) {
     const bool enregistre = parametres->Enregistrer();
     DefinirAppelsSystemeFichier(nullptr);
     TPannesStockage::Panne = TPanne::Aucune;
-    EXPECT_FALSE(enregistre);
-    if (p.Panne != TPanne::DossierSynchronisation) {
-      EXPECT_EQ(Lire(fichier), avant);
+    if (p.Panne == TPanne::DossierSynchronisation) {
+      // The new file took the name: the save is made (a clean restart reads it), never told failed.
+      EXPECT_TRUE(enregistre);
+      EXPECT_EQ(lireSection(parametres.get(), QStringLiteral("Securite")), QStringLiteral("basse"));
+      TRef<TPersistanceParametresApplicatif> relus(Creer<TPersistanceParametresApplicatif>(fichier, nullptr));
+      EXPECT_EQ(lireSection(relus.get(), QStringLiteral("Securite")), QStringLiteral("basse"));
+      continue;
     }
+    EXPECT_FALSE(enregistre);
+    EXPECT_EQ(Lire(fichier), avant);
     EXPECT_EQ(lireSection(parametres.get(), QStringLiteral("Securite")), QStringLiteral("haute"));
     // No file of the failed save is left beside it.
     EXPECT_EQ(QDir(FDossier.path()).entryList({QStringLiteral("*.xcfg*")}, QDir::Files | QDir::Hidden).size(), 1);
@@ -202,8 +209,8 @@ TEST_F(PannesStockage, UnEnregistrementDesParametresEchoueNeChangeRien) {
   }
 }
 
-// The registry stand-in's root file: a change whose write fails at any step is refused, and the
-// file keeps what it held.
+// The registry stand-in's root file: a change whose write fails at any step before the rename is
+// refused, and the file keeps what it held; after it, the change is made.
 TEST_F(PannesStockage, UnChangementDuRegistreEchoueLaisseLeFichier) {
   using namespace plateforme;
   const auto valeur = [](const QString& ATexte) {
@@ -226,8 +233,12 @@ TEST_F(PannesStockage, UnChangementDuRegistreEchoueLaisseLeFichier) {
     const int r = EcrireValeurRegistre(RacineRegistre::Machine, cle, QStringLiteral("Port TCP Serveur"), valeur(QStringLiteral("49400")));
     DefinirAppelsSystemeFichier(nullptr);
     TPannesStockage::Panne = TPanne::Aucune;
-    EXPECT_EQ(r, ERREUR_ECRITURE);
-    if (p.Panne != TPanne::DossierSynchronisation) {
+    if (p.Panne == TPanne::DossierSynchronisation) {
+      // The new file took the name: the change is made, as a clean restart reads it.
+      EXPECT_EQ(r, ERREUR_AUCUNE);
+      EXPECT_TRUE(Lire(fichier).contains("49400"));
+    } else {
+      EXPECT_EQ(r, ERREUR_ECRITURE);
       EXPECT_EQ(Lire(fichier), avant);
     }
     EXPECT_EQ(QDir(QFileInfo(fichier).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp")).size(), 0);

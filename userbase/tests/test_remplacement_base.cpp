@@ -1,6 +1,6 @@
 // Replacing the user base by another file, on real files in a temporary data folder: a good file
-// (current or older layout) becomes the base, the former file is kept under a dated name that is
-// never reused, and no temporary file stays; a file that cannot be read (garbage, cut short,
+// (current or older layout) becomes the base, the former base is kept as the dated copy before a
+// restore, a generation whose name is never reused, and no temporary file stays; a file that cannot be read (garbage, cut short,
 // empty, missing, a super user that does not read) or a rename that the system refuses leaves the live base open with the same
 // tables and its file with the same bytes, and nothing beside it; a new file that the live base
 // then cannot read gives way to the former file again.
@@ -44,11 +44,9 @@ class RemplacementBase : public EnvironnementBaseUtilisateurs {
     return QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   }
   QStringList Sauvegardes() const {
-    // The dated copies of the restores (the generations of the whole rewrites are another kind).
-    QStringList copies =
-        QDir(FDossier.path()).entryList({QStringLiteral("ZevUdaOb2012.profils.*.bak")}, QDir::Files, QDir::Name);
-    copies.removeIf([](const QString& ANom) { return ANom.contains(QLatin1String(".copie-")); });
-    return copies;
+    // The copies kept before the restores (the other generations of the whole rewrites aside).
+    return QDir(FDossier.path())
+        .entryList({QStringLiteral("ZevUdaOb2012.profils.copie-*.avant-restauration.bak")}, QDir::Files, QDir::Name);
   }
 
   // A current user-base file in its own folder, with a profile and a user of its own.
@@ -96,8 +94,11 @@ TEST_F(RemplacementBase, UnBonFichierDevientLaBaseEtLAncienEstGardeDate) {
 
   QStringList copies = Sauvegardes();
   ASSERT_EQ(copies.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZevUdaOb2012\\.profils\\.\\d{8}-\\d{6}\\.bak$")).match(copies[0]).hasMatch())
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZevUdaOb2012\\.profils\\.copie-\\d{8}-\\d{6}-\\d{3}\\.avant-restauration\\.bak$"))
+                  .match(copies[0])
+                  .hasMatch())
       << qPrintable(copies[0]);
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0), Chemin(copies[0]));
   EXPECT_EQ(Lire(Chemin(copies[0])), ancien);
   // Only the base, its copy and the folders' own files: no temporary file is left.
   for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);

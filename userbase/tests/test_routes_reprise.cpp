@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QMap>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,13 @@ class RoutesReprise : public EnvironnementBaseUtilisateurs {
     r.AvantDerniere = r.Octets.lastIndexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7), r.Cloture - 1);
     return r;
   }
+  // The clock of the rules on names alone: after every date the cases give.
+  static QDateTime Maintenant() { return QDateTime(QDate(2026, 1, 11), QTime(12, 0), QTimeZone::utc()); }
+  // A file as the program writes its copies: its user's, readable by nobody else.
+  static void EcrireCopie(const QString& AChemin, const QByteArray& AOctets) {
+    Ecrire(AChemin, AOctets);
+    ASSERT_TRUE(QFile::setPermissions(AChemin, QFile::ReadOwner | QFile::WriteOwner));
+  }
   QMap<QString, QByteArray> Copies() const {
     QMap<QString, QByteArray> r;
     for (const QString& c : TNetFichierParametresUtilisateurs::Generations(Fichier())) r.insert(c, Lire(c));
@@ -98,19 +106,26 @@ TEST_F(RoutesReprise, LesCopiesGardeesSurviventAuxRoutesDuMessageSuiviesALaLettr
     EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Planning 2")));
   }
 
-  // Second route: the file set aside, the controller started (and stopped, and started again) on a
-  // new base, then the copy restored from the users' screen.
+  // Second route: the file set aside and the controller started: the start takes the newest copy
+  // back by itself (and says so), the copies staying as they were through the restarts; another
+  // copy is then restored from the users' screen.
   Ecrire(Fichier(), abimee);
   const QMap<QString, QByteArray> avant = Copies();
   ASSERT_TRUE(QFile::rename(Fichier(), Fichier() + QStringLiteral(".mis-de-cote")));
+  OublierAvertissementsDemarrage();
   for (int i = 0; i < GenerationsGardees + 1; ++i) {
     TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Planning 2")));
     ASSERT_TRUE(g->GetNetBase()->Compacter() || g->GetNetBase()->GetFichier()->OctetsJournal() == 0);
   }
+  ASSERT_EQ(AvertissementsDemarrage().size(), 1);
+  EXPECT_TRUE(AvertissementsDemarrage()[0].contains(QStringLiteral("absente à l'ouverture : base reprise de la copie ") + copie))
+      << AvertissementsDemarrage()[0].toStdString();
   for (auto c = avant.cbegin(); c != avant.cend(); ++c) EXPECT_EQ(Lire(c.key()), c.value()) << c.key().toStdString();
   TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
-  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Planning 2")));
+  ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Après la reprise"), QStringLiteral("4610")), 0u);
   ASSERT_TRUE(g->Remplacer(copie));
+  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Après la reprise")));
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Planning 2")));
   for (auto c = avant.cbegin(); c != avant.cend(); ++c) {
     if (QFileInfo::exists(c.key())) {
@@ -122,6 +137,7 @@ TEST_F(RoutesReprise, LesCopiesGardeesSurviventAuxRoutesDuMessageSuiviesALaLettr
 
 // A base that holds something keeps a generation per whole rewrite that changes it: the newest few,
 // and of a burst of rewrites (an import's compactions) the first, which holds the base before it.
+// A compaction's copy is the base it folded, without its journal: the image the compaction wrote.
 TEST_F(RoutesReprise, LesGenerationsLesPlusRecentesSontGardees) {
   TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
   QStringList successives;
@@ -131,7 +147,8 @@ TEST_F(RoutesReprise, LesGenerationsLesPlusRecentesSontGardees) {
     ASSERT_TRUE(g->GetNetBase()->Compacter());
     const QString nouvelle = TNetFichierParametresUtilisateurs::Generations(Fichier()).first();
     EXPECT_FALSE(successives.contains(nouvelle));
-    EXPECT_EQ(Lire(nouvelle), ancien);
+    EXPECT_EQ(Lire(nouvelle), Lire(Fichier()));
+    EXPECT_LT(Lire(nouvelle).size(), ancien.size());
     successives.prepend(nouvelle);
   }
   EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()),
@@ -169,7 +186,7 @@ TEST_F(RoutesReprise, LaRegleDesCopiesGardeesRemonteAvantLaRafaleEtLaVeille) {
     QStringList generations, attendues;
     for (const char* d : c.Dates) generations.append(nom(d));
     for (const char* d : c.EnTrop) attendues.append(nom(d));
-    EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationsEnTrop(generations), attendues);
+    EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationsEnTrop(generations, QString(), Maintenant()), attendues);
   }
 }
 
@@ -183,9 +200,10 @@ TEST_F(RoutesReprise, UnFichierNommeCommeUneCopieSansDateNEstPasUneCopie) {
   QStringList copies;
   for (const char* d : dates) copies.append(TNetFichierParametresUtilisateurs::NomGeneration(Fichier(), QString::fromLatin1(d)));
   const QString etranger = TNetFichierParametresUtilisateurs::NomGeneration(Fichier(), QStringLiteral("avant-import"));
-  for (const QString& nom : copies + QStringList{etranger}) Ecrire(nom, QByteArrayLiteral("copie"));
-  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()), copies);
-  EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationsEnTrop(TNetFichierParametresUtilisateurs::Generations(Fichier())),
+  for (const QString& nom : copies + QStringList{etranger}) EcrireCopie(nom, QByteArrayLiteral("copie"));
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier(), Maintenant()), copies);
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationsEnTrop(
+                TNetFichierParametresUtilisateurs::Generations(Fichier(), Maintenant()), QString(), Maintenant()),
             (QStringList{copies[5], copies[6], copies[9]}));
 }
 
@@ -297,6 +315,35 @@ TEST_F(RoutesReprise, SansLEnregistrementSeulesLesTransactionsVerifieesSontRejou
     }
     g->Fermer();
   }
+}
+
+// The record lost and the journal's only closing section torn in its own fields: the file is
+// still this version's, the transaction it closed is not replayed (here as by the independent
+// reader) and is set aside as damage.
+TEST_F(RoutesReprise, SansLEnregistrementLaSeuleClotureDechireeNEstPasRejouee) {
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert(true);
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Seul"), QStringLiteral("4800")), 0u);
+    g->Fermer();
+  }
+  QByteArray o = Lire(Fichier());
+  const qsizetype cloture = o.indexOf(QByteArray("\x03\x00\x00\x00" "VAL", 7));
+  ASSERT_EQ(cloture, o.size() - 35);
+  // The transaction's start in the section's fields, and the record (28 bytes at 232).
+  o[cloture + 11] = char(o[cloture + 11] ^ 0x01);
+  for (int i = 232; i < 232 + 28; ++i) o[i] = '\0';
+  Ecrire(Fichier(), o);
+  QString erreur;
+  const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);
+  ASSERT_FALSE(lu.isEmpty()) << erreur.toStdString();
+  EXPECT_EQ(lu.value(QStringLiteral("commandes")).toInt(), 0);
+  EXPECT_TRUE(lu.value(QStringLiteral("journal_endommage")).toBool());
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert(false);
+  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Seul")));
+  const QStringList avertissements = AvertissementsDemarrage();
+  ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+  EXPECT_TRUE(avertissements[0].contains(QStringLiteral("endommagé"))) << avertissements[0].toStdString();
+  g->Fermer();
 }
 
 // Bytes of the last committed transaction changed: the base opens without it, and the start says

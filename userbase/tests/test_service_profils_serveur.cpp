@@ -34,13 +34,36 @@ class TConnexionsEssai : public TObjetInterfacable, public IConnexionsProfilsSer
   void AttacherProfilServeur(int32_t AIdentConnexion, uint32_t AIdentProfilServeur) override {
     FAttaches.push_back({AIdentConnexion, AIdentProfilServeur});
   }
+  bool GetGenreConnexion(int32_t AIdentConnexion, TypeGenreProcess& AGenre) override {
+    if (!FAdresses.count(AIdentConnexion)) return false;
+    const auto it = FGenres.find(AIdentConnexion);
+    AGenre = it == FGenres.end() ? GP_Serveur : it->second;
+    return true;
+  }
+  bool DetenteurRepond(uint32_t AIdentProfil, int32_t AIdentAppelant) override {
+    FDemandesDetenteur.push_back({AIdentProfil, AIdentAppelant});
+    if (FDetenteur) return FDetenteur(AIdentProfil, AIdentAppelant);
+    return false;
+  }
+  int32_t DetenteurPlanning(uint32_t AIdentProfil) override {
+    const auto it = FDetenteursPlannings.find(AIdentProfil);
+    return it == FDetenteursPlannings.end() ? 0 : it->second;
+  }
   std::map<int32_t, TypeAdresseSocketIPv4> FAdresses;
+  // The kind of each connection's peer (a data server when not given).
+  std::map<int32_t, TypeGenreProcess> FGenres;
   std::vector<std::pair<int32_t, uint32_t>> FAttaches;
+  std::vector<std::pair<uint32_t, int32_t>> FDemandesDetenteur;
+  std::function<bool(uint32_t, int32_t)> FDetenteur;
+  // The connection holding each profile's loaded planning (none when not given).
+  std::map<uint32_t, int32_t> FDetenteursPlannings;
   std::function<void()> FPendantAppel;
 };
 
 constexpr uint32_t AdresseLocale = 0xC0A80114;  // 192.168.1.20
 constexpr int32_t ConnexionA = 1, ConnexionB = 2, ConnexionBouclage = 3, ConnexionSansAdresse = 4, ConnexionInconnue = 9;
+// Another connection of A's machine (another port).
+constexpr int32_t ConnexionA2 = 5;
 
 class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
  protected:
@@ -52,6 +75,7 @@ class ServiceProfilsServeur : public EnvironnementServicesUtilisateurs {
     FConnexions->FAdresses[ConnexionA] = TypeAdresseSocketIPv4::Depuis(0x0A000005, 5000);
     FConnexions->FAdresses[ConnexionB] = TypeAdresseSocketIPv4::Depuis(0x0A000006, 5000);
     FConnexions->FAdresses[ConnexionBouclage] = TypeAdresseSocketIPv4::Depuis(0x7F000001, 5000);
+    FConnexions->FAdresses[ConnexionA2] = TypeAdresseSocketIPv4::Depuis(0x0A000005, 5001);
     // A peer carried by an intermediary that did not give its address.
     FConnexions->FAdresses[ConnexionSansAdresse] = TypeAdresseSocketIPv4::Depuis(0, 0);
     TSingletonDictionnaireExtensions::AjouterExtension(IConnexionsProfilsServeur::IID,
@@ -264,6 +288,82 @@ TEST_F(ServiceProfilsServeur, UneConnexionSansAdresseNEstLHoteDAucunPlanning) {
   EXPECT_EQ(LireProfil().BaseAssociee, QStringLiteral("Copie"));
 }
 
+// Only a data server becomes the host of a planning: every other kind of peer is refused, loaded
+// or not, with nothing changed and nothing attached; the controller itself loads.
+TEST_F(ServiceProfilsServeur, SeulUnServeurDeDonneesChargeUnPlanning) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  const TypeGenreProcess autres[] = {GP_Inconnu, GP_Controleur, GP_Client, GP_ServeurHttp, GP_Relais, GP_ServiceWeb};
+  for (const bool charge : {false, true}) {
+    if (charge) {
+      ASSERT_EQ(Appel(ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-B"); }), AucuneServiceProfilsServeur);
+    }
+    for (const TypeGenreProcess genre : autres) {
+      SCOPED_TRACE(QStringLiteral("genre %1, %2").arg(int(genre)).arg(charge ? "chargé" : "libre").toStdString());
+      FConnexions->FGenres[ConnexionA] = genre;
+      const TypeProfilServeur avant = LireProfil();
+      const qsizetype annonces = FAnnonces.size();
+      EXPECT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), TexteChargementAutrePoste);
+      EXPECT_TRUE(MemesValeurs(avant, LireProfil()));
+      EXPECT_EQ(FAnnonces.size(), annonces);
+    }
+  }
+  EXPECT_EQ(FConnexions->FAttaches.size(), 1u);
+  // The data server's own kind, and the controller.
+  FConnexions->FGenres[ConnexionA] = GP_Serveur;
+  ASSERT_EQ(Appel(ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), AucuneServiceProfilsServeur);
+  ASSERT_EQ(Appel(0, [=](S s) { s->SupprimerAssociationPosteHote(p); }), AucuneServiceProfilsServeur);
+  EXPECT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), AucuneServiceProfilsServeur);
+  EXPECT_TRUE(LireProfil().Charge);
+  {
+    TPorteeAppelControleur controleur;
+    TPorteeUtilisateurActif acteur(Acteur(FSuper, AutoriseModif));
+    ProfilsLocal()->ModifierPlanningCharge(p, IdentConnexionControleur, false, QString());
+    ProfilsLocal()->SupprimerAssociationPosteHote(p);
+    ProfilsLocal()->ModifierPlanningCharge(p, IdentConnexionControleur, true, QString());
+  }
+  EXPECT_TRUE(LireProfil().Charge);
+}
+
+// A data server of the host's machine on another connection: the connection that holds the
+// planning is asked whether it still answers. While that is not known the call waits (nothing is
+// kept of it); a holder that answers keeps the planning; once the holder is gone (cut, its
+// planning unloaded) the same call loads it. A data server of another machine is refused without
+// asking anyone.
+TEST_F(ServiceProfilsServeur, LaMachineHoteDemandeAuDetenteurSIlRepondEncore) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  ASSERT_EQ(Appel(ConnexionA, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), AucuneServiceProfilsServeur);
+  const TypeProfilServeur charge = LireProfil();
+  const qsizetype annonces = FAnnonces.size();
+  // Another machine: refused, nobody asked.
+  EXPECT_EQ(Appel(ConnexionB, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-B"); }), TexteChargementAutrePoste);
+  EXPECT_TRUE(FConnexions->FDemandesDetenteur.empty());
+  // The holder's check runs: the call waits.
+  FConnexions->FDetenteur = [](uint32_t, int32_t) -> bool { throw EExecutionDifferee(ConnexionA); };
+  EXPECT_EQ(Appel(ConnexionA2, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), QStringLiteral("Exécution différée"));
+  const std::vector<std::pair<uint32_t, int32_t>> demande = {{FIdentProfil, ConnexionA2}};
+  EXPECT_EQ(FConnexions->FDemandesDetenteur, demande);
+  EXPECT_TRUE(MemesValeurs(charge, LireProfil()));
+  // The holder answered: refused.
+  FConnexions->FDetenteur = [](uint32_t, int32_t) { return true; };
+  EXPECT_EQ(Appel(ConnexionA2, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), TexteChargementAutrePoste);
+  EXPECT_TRUE(MemesValeurs(charge, LireProfil()));
+  EXPECT_EQ(FAnnonces.size(), annonces);
+  // The holder was cut: its planning was unloaded as it went; the call made again loads it.
+  {
+    TPorteeAppelControleur controleur;
+    TPorteeUtilisateurActif acteur(Acteur(FSuper, AutoriseModif));
+    ProfilsLocal()->ModifierPlanningCharge(p, IdentConnexionControleur, false, QString());
+  }
+  FConnexions->FDemandesDetenteur.clear();
+  EXPECT_EQ(Appel(ConnexionA2, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "POSTE-A"); }), AucuneServiceProfilsServeur);
+  EXPECT_TRUE(FConnexions->FDemandesDetenteur.empty());
+  EXPECT_TRUE(LireProfil().Charge);
+  EXPECT_EQ(LireProfil().AdresseHote, TypeAdresseSocketIPv4::Depuis(0x0A000005, 5001));
+  EXPECT_EQ(FConnexions->FAttaches.back(), std::make_pair(ConnexionA2, FIdentProfil));
+}
+
 TEST_F(ServiceProfilsServeur, ChargementEtMiseEnServiceParLHote) {
   EXPECT_EQ(Appel(ConnexionA, [&](IServiceProfilServeur* s) { s->ModifierPlanningCharge(FProfil, 0, true, "POSTE-A"); }),
             AucuneServiceProfilsServeur);
@@ -300,6 +400,43 @@ TEST_F(ServiceProfilsServeur, ChargementDepuisLaMachineDuControleur) {
   EXPECT_FALSE(TServiceProfilServeur::EstPosteHote(p, TypeAdresseSocketIPv4::Depuis(AdresseLocale, 5001)));
   EXPECT_EQ(Appel(ConnexionBouclage, [&](IServiceProfilServeur* s) { s->ModifierPlanningEnService(FProfil, 0, true); }),
             AucuneServiceProfilsServeur);
+}
+
+// A data server on the controller's machine holds its planning over loopback: another program of
+// that machine reaches the controller from another of its addresses (another loopback address, or
+// the machine's own) with the holder's port. While the holder's connection holds the planning, that
+// one is not its host: its load waits for the holder's check (refused once the holder answered), and
+// it may not unload the planning, put it out of service or change its base. The holder may.
+TEST_F(ServiceProfilsServeur, LeDetenteurSeulEstLHoteParmiLesAdressesDeSaMachine) {
+  using S = IServiceProfilServeur*;
+  const uint32_t p = FProfil;
+  ASSERT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "TITULAIRE"); }),
+            AucuneServiceProfilsServeur);
+  ASSERT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningEnService(p, 0, true); }), AucuneServiceProfilsServeur);
+  FConnexions->FDetenteursPlannings[FIdentProfil] = ConnexionBouclage;
+  FConnexions->FDetenteur = [](uint32_t, int32_t) { return true; };
+  const TypeProfilServeur avant = LireProfil();
+  const qsizetype annonces = FAnnonces.size();
+  constexpr int32_t Jumelle = 6;
+  for (const uint32_t adresse : {0x7F000002u, AdresseLocale}) {
+    SCOPED_TRACE(adresse);
+    FConnexions->FAdresses[Jumelle] = TypeAdresseSocketIPv4::Depuis(adresse, 5000);
+    ASSERT_TRUE(TServiceProfilServeur::EstPosteHote(avant, FConnexions->FAdresses[Jumelle]));
+    FConnexions->FDemandesDetenteur.clear();
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierPlanningCharge(p, 0, true, "INTRUS"); }), TexteChargementAutrePoste);
+    const std::vector<std::pair<uint32_t, int32_t>> demande = {{FIdentProfil, Jumelle}};
+    EXPECT_EQ(FConnexions->FDemandesDetenteur, demande);
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), TexteDechargementAutrePoste);
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierPlanningEnService(p, 0, false); }), TexteMiseEnServiceAutrePoste);
+    EXPECT_EQ(Appel(Jumelle, [=](S s) { s->ModifierBaseAssociee(p, 0, "Autre", false); }), TexteBaseAssocieeAutrePoste);
+    EXPECT_TRUE(MemesValeurs(avant, LireProfil()));
+    EXPECT_EQ(FAnnonces.size(), annonces);
+  }
+  EXPECT_EQ(FConnexions->FAttaches.size(), 1u);
+  // The holder itself.
+  EXPECT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierBaseAssociee(p, 0, "Sienne", false); }), AucuneServiceProfilsServeur);
+  EXPECT_EQ(Appel(ConnexionBouclage, [=](S s) { s->ModifierPlanningCharge(p, 0, false, ""); }), AucuneServiceProfilsServeur);
+  EXPECT_FALSE(LireProfil().Charge);
 }
 
 // In this process (the server component when a data server's connection goes, the screens), the

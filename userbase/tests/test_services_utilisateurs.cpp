@@ -196,6 +196,37 @@ TEST_F(ServicesUtilisateurs, LoginDUnPairNormalise) {
   }
 }
 
+// Whoever calls the service (a peer, the screens, the import), a login that shows nothing, holds
+// a blank other than U+0020 or looks like another user's login is refused, naming the character
+// or that login; a user keeps his own login and may take one that only looks like it.
+TEST_F(ServicesUtilisateurs, UnLoginQuiPasseraitPourUnAutreEstRefuse) {
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  uint32_t bernard = 0;
+  ASSERT_EQ(Refus([&] { service->Creer("", "Bernard", "Luc", Login("LBERNARD"), GU_Standard, bernard); }), QStringLiteral("<aucune>"));
+  const QString cyrillique = QStringLiteral("LBERN\u0410RD");
+  const QString confondu = QStringLiteral("L'identifiant de connexion \"%1\" se confond à l'écran avec l'identifiant existant "
+                                          "\"LBERNARD\" (caractères qui diffèrent : U+0410)")
+                               .arg(cyrillique);
+  const QString invisible = QStringLiteral("L'identifiant de connexion \"LBER\u00ADNARD2\" contient le caractère U+00AD, invisible "
+                                           "ou espace autre que l'espace ordinaire : il passerait pour un autre");
+  const int32_t avant = FBase->GetTableUtilisateur()->NombreArticles();
+  uint32_t n = 0;
+  EXPECT_EQ(Refus([&] { service->Creer("", "Autre", "", Login(cyrillique), GU_Standard, n); }), confondu);
+  EXPECT_EQ(Refus([&] { service->Creer("", "Autre", "", Login(QStringLiteral("lber\u00ADnard2")), GU_Standard, n); }), invisible);
+  EXPECT_EQ(Refus([&] { service->ModifierLogin(FStandard, Login(cyrillique)); }), confondu);
+  EXPECT_EQ(FBase->GetTableUtilisateur()->NombreArticles(), avant);
+  // His own login again, and one that looks like it: his.
+  EXPECT_EQ(Refus([&] { service->ModifierLogin(bernard, Login("lbernard")); }), QStringLiteral("<aucune>"));
+  EXPECT_EQ(Refus([&] { service->ModifierLogin(bernard, Login(cyrillique)); }), QStringLiteral("<aucune>"));
+  EXPECT_EQ(LireUtilisateur(bernard).LoginUtilisateur.GetValeur(), cyrillique);
+  // The Latin login now looks like his: refused the same way, naming his.
+  EXPECT_EQ(Refus([&] { service->Creer("", "Autre", "", Login("LBERNARD"), GU_Standard, n); }),
+            QStringLiteral("L'identifiant de connexion \"LBERNARD\" se confond à l'écran avec l'identifiant existant \"%1\" "
+                           "(caractères qui diffèrent : U+0041)")
+                .arg(cyrillique));
+}
+
 TEST_F(ServicesUtilisateurs, CreerSuperUtilisateurEnMinuscules) {
   TPorteeUtilisateurActif portee(Acteur(FSuper));
   // Without a super user, his login typed in lower case gives "SPR" with MDPModifiable.

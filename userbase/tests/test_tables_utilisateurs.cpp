@@ -3,6 +3,7 @@
 // articles, the authorisation queries (as a table of cases) and the synchronisation of one copy of
 // the base with another.
 
+#include "identites_textes.h"
 #include "tables_utilisateurs.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -658,4 +660,126 @@ TEST_F(TablesUtilisateurs, RechercheParLoginSuitChaqueChangementEnLecture) {
 }
 TEST_F(TablesUtilisateurs, RechercheParLoginApresUneLectureInterrompue) {
   JouerEtapesLogins(Utilisateurs(), true, 5);
+}
+
+namespace {
+
+// What the indexes of names and logins by their look should answer, read from the whole table.
+std::vector<uint32_t> IdentitesParLecture(TXiUtilisateur& ATable, const QString& ANom) {
+  std::vector<uint32_t> numeros;
+  TypeUtilisateur u;
+  for (const uint32_t n : ATable.GetNumerosArticles())
+    if (ATable.EssayerLire(n, u) && !CleIdentiteNom(ANom).isEmpty() && MemeIdentiteNom(u.Nom, ANom)) numeros.push_back(n);
+  return numeros;
+}
+std::vector<uint32_t> SosiesParLecture(TXiUtilisateur& ATable, const QString& ALogin) {
+  TypeLoginCrypte login;
+  login.SetValeur(ALogin);
+  const QString squelette = SqueletteConfusion(login.GetValeur());
+  std::vector<uint32_t> numeros;
+  TypeUtilisateur u;
+  for (const uint32_t n : ATable.GetNumerosArticles())
+    if (ATable.EssayerLire(n, u) && !u.LoginUtilisateur.GetValeur().isEmpty() &&
+        SqueletteConfusion(u.LoginUtilisateur.GetValeur()) == squelette)
+      numeros.push_back(n);
+  return numeros;
+}
+
+}  // namespace
+
+// The users by the identity of their name and by the look of their login follow every change of
+// the table, in and out of levels, rolled back or committed, an emptying, a read of many articles;
+// whether they are first asked early, late, during a read or never before the end. Checked after
+// every step against a reading of the whole table, on a fixed sequence of random steps.
+TEST_F(TablesUtilisateurs, IdentitesDesNomsEtSosiesDesLoginsSuiventChaqueChangement) {
+  const QStringList noms = {"Guyot", "GUYOT", " guyöt ", "Bœuf", "BOEUF", "Martin", "Dupré", "DUPRE", "Le Bon", "Lebon"};
+  const QStringList logins = {"LBERNARD", QStringLiteral("LBERN\u0410RD"), "JEAN0", "JEANO", "U1", "UI", "MARTIN",
+                              QStringLiteral("MART\u0130N"), "DUPRE", "dupre2"};
+  for (const bool lecture : {false, true})
+    for (const int premiere : {0, 7, 60, 1000}) {
+      SCOPED_TRACE(QStringLiteral("lecture %1, première recherche à l'étape %2").arg(lecture).arg(premiere).toStdString());
+      SetUp();
+      TXiUtilisateur& t = Utilisateurs();
+      std::mt19937 hasard(20240601u + uint32_t(premiere));
+      const auto au_hasard = [&](int ANombre) { return int(hasard() % uint32_t(ANombre)); };
+      if (lecture) t.DebutChargement();
+      int niveaux = 0;
+      for (int etape = 0; etape < 300; ++etape) {
+        SCOPED_TRACE(etape);
+        if (lecture && etape == 80) t.FinChargement();
+        const std::vector<uint32_t> presents = t.GetNumerosArticles();
+        const int choix = au_hasard(100);
+        TypeUtilisateur u;
+        try {
+          if (choix < 35 || presents.empty()) {
+            t.InitialiserArticle(u);
+            u.Nom = noms[au_hasard(int(noms.size()))];
+            u.Prenom = QString::number(au_hasard(3));
+            u.LoginUtilisateur.SetValeur(logins[au_hasard(int(logins.size()))] + QString::number(au_hasard(4)));
+            t.Creer(u);
+          } else if (choix < 50) {
+            const uint32_t n = presents[std::size_t(au_hasard(int(presents.size())))];
+            t.Lire(n, u);
+            u.Nom = noms[au_hasard(int(noms.size()))];
+            t.Modifier(n, u);
+          } else if (choix < 65) {
+            const uint32_t n = presents[std::size_t(au_hasard(int(presents.size())))];
+            t.Lire(n, u);
+            u.LoginUtilisateur.SetValeur(logins[au_hasard(int(logins.size()))] + QString::number(au_hasard(4)));
+            t.Modifier(n, u);
+          } else if (choix < 70) {
+            const uint32_t n = presents[std::size_t(au_hasard(int(presents.size())))];
+            t.Lire(n, u);
+            u.Email = QStringLiteral("e%1").arg(etape);  // neither the name nor the login
+            t.Modifier(n, u);
+          } else if (choix < 80) {
+            t.SupprimerArticle(presents[std::size_t(au_hasard(int(presents.size())))]);
+          } else if (choix < 88) {
+            if (niveaux < 3) {
+              t.InitTransaction();
+              ++niveaux;
+            }
+          } else if (choix < 93) {
+            if (niveaux > 0) {
+              t.Commit();
+              --niveaux;
+            }
+          } else if (choix < 99) {
+            if (niveaux > 0) {
+              t.Rollback();
+              --niveaux;
+            }
+          } else {
+            t.Vider();
+          }
+        } catch (const EExceptionCreationImpossible&) {
+        } catch (const EExceptionModificationImpossible&) {
+        }
+        if (etape < premiere) continue;
+        for (const QString& nom : noms) EXPECT_EQ(t.RechercherParIdentiteNom(nom), IdentitesParLecture(t, nom)) << nom.toStdString();
+        for (const QString& login : logins)
+          for (int i = 0; i < 4; ++i) {
+            const QString l = login + QString::number(i);
+            EXPECT_EQ(t.RechercherLoginsConfondus(l), SosiesParLecture(t, l)) << l.toStdString();
+          }
+      }
+      while (niveaux-- > 0) t.Rollback();
+      for (const QString& nom : noms) EXPECT_EQ(t.RechercherParIdentiteNom(nom), IdentitesParLecture(t, nom)) << nom.toStdString();
+    }
+}
+
+// A base read from its file works the keys out on first use only: opening costs nothing more.
+TEST_F(TablesUtilisateurs, LesClesDesNomsEtDesLoginsAttendentLeurPremierUsage) {
+  TXiUtilisateur& t = Utilisateurs();
+  t.DebutChargement();
+  for (int i = 0; i < 50; ++i)
+    Utilisateur(QStringLiteral("L%1").arg(i), i % 2 ? QStringLiteral("Noël") : QStringLiteral("Zoé"), QString::number(i));
+  t.FinChargement();
+  EXPECT_FALSE(t.IdentitesNoms->Construit());
+  EXPECT_FALSE(t.SquelettesLogins->Construit());
+  EXPECT_EQ(t.RechercherParIdentiteNom(u"NOEL").size(), 25u);
+  EXPECT_TRUE(t.IdentitesNoms->Construit());
+  EXPECT_FALSE(t.SquelettesLogins->Construit());
+  EXPECT_EQ(t.RechercherLoginsConfondus(u"l1O").size(), 1u);  // L10 by its look
+  EXPECT_TRUE(t.SquelettesLogins->Construit());
 }

@@ -32,8 +32,10 @@ starts (i64), how far it was known committed (i64), flags (u32, bit 0: a base ma
 the CRC-32 of those 24 bytes (u32). In a file with that record, the whole sections before its start
 are replayed, then only transactions whose "VAL" section checks; the rest is a cut tail, or damage
 when the record says it was committed. An earlier record "JCMD" (start, length and CRC-32 of the
-last transaction) ends the journal there; a file with no record replays every whole section, a last
-one that does not decode being a cut tail.
+last transaction) ends the journal there; a file with no record whose journal holds "VAL" sections
+(whole or torn in their fields) is checked as one with the record, the end of its last "VAL"
+section told committed; any other file with no record replays every whole section, a last one that
+does not decode being a cut tail.
 
 Older files: four lists (profiles, users, groups, assignments), each u32 version, i32 count, u32
 next ident, the fixed-size records, u32 end marker (555, 666, 666, 555).
@@ -358,14 +360,31 @@ def limite_journal(o, debut):
         depart = min(max(depart, debut), len(o))
     elif zone[:4] == b"JVAL":
         depart, confirmee = debut, debut
-    else:
-        if zone[:4] == b"JCMD" and struct.unpack_from("<I", zone, 24)[0] == zlib.crc32(zone[:24]):
-            d, n, crc = struct.unpack_from("<qqI", zone, 4)
-            if 276 <= d <= len(o) and n >= 0:
-                if n <= len(o) - d and zlib.crc32(o[d:d + n]) == crc:
-                    return d + n, [], False
-                return d, [], False
+    elif zone[:4] == b"JCMD" and struct.unpack_from("<I", zone, 24)[0] == zlib.crc32(zone[:24]):
+        d, n, crc = struct.unpack_from("<qqI", zone, 4)
+        if 276 <= d <= len(o) and n >= 0:
+            if n <= len(o) - d and zlib.crc32(o[d:d + n]) == crc:
+                return d + n, [], False
+            return d, [], False
         return len(o), [], False
+    else:
+        # No record: a journal holding "VAL" sections (whole, or torn in their fields) is this
+        # version's, checked as with the record, the end of its last "VAL" section told committed.
+        derniere = None
+        p = debut
+        while True:
+            s = _section(o, p)
+            if s is None:
+                break
+            nom, c, f = s
+            if nom == b"VAL" and f - c == 24:
+                derniere = f
+            elif nom != b"CMD":
+                break
+            p = f
+        if derniere is None:
+            return len(o), [], False
+        depart, confirmee = debut, derniere
     clotures = []
     p = depart
     while p < len(o):

@@ -4,6 +4,8 @@
 
 #include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "aide_captures_ecrans.h"
+#include "appels_fichier.h"
+#include "attente_patience.h"
 #include "controles_pack.h"
 #include "ecran_utilisateurs.h"
 #include "liste_moteur.h"
@@ -11,6 +13,7 @@
 #include "longueur_saisie.h"
 #include "panel_titre.h"
 #include "skin_liste.h"
+#include "transaction_base.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -343,6 +346,39 @@ TEST_F(EcranUtilisateurs, CreationDansLaLigneDeCreation) {
   EXPECT_EQ(t->RechercherParLogin(QStringView(u"LEGRAND")), 0u);
 }
 
+// A login that looks like another user's, or holds a character that shows nothing or a blank of
+// another kind, is refused with its reason (naming that login, or the character), in a creation
+// (which stays on the login) as in a change; a user keeps his own login validated again.
+TEST_F(EcranUtilisateurs, UnLoginQuiPasseraitPourUnAutreEstRefuseAvecSaRaison) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  const std::size_t avant = t->GetNumerosArticles().size();
+  const QString cyrillique = QStringLiteral("MART\u0406N");  // a Ukrainian І
+  const QString confondu = QStringLiteral(" | L'identifiant de connexion \"%1\" se confond à l'écran avec l'identifiant "
+                                          "existant \"MARTIN\" (caractères qui diffèrent : U+0406)")
+                               .arg(cyrillique);
+  Operer("SPR");
+  Creer({{cyrillique}, {std::nullopt}});
+  EXPECT_EQ(Messages, QStringList({confondu}));
+  ASSERT_EQ(Ouvertures.size(), 2u);
+  EXPECT_EQ(Ouvertures[1].Col, Col(C::Login));
+  EXPECT_EQ(Ouvertures[1].Row, 1);
+  EXPECT_EQ(t->GetNumerosArticles().size(), avant);
+  Operer("SPR");
+  Modifier(Dupont, C::Login, {{cyrillique}});
+  EXPECT_EQ(Messages, QStringList({confondu}));
+  EXPECT_EQ(Lire(Dupont).LoginUtilisateur.GetValeur(), "DUPONT");
+  Operer("SPR");
+  Modifier(Dupont, C::Login, {{QStringLiteral("DU\u2003PONT")}});
+  EXPECT_EQ(Messages, QStringList({QStringLiteral(" | L'identifiant de connexion \"DU\u2003PONT\" contient le caractère U+2003, "
+                                                  "invisible ou espace autre que l'espace ordinaire : il passerait pour un autre")}));
+  EXPECT_EQ(Lire(Dupont).LoginUtilisateur.GetValeur(), "DUPONT");
+  // His own login again, in lower case: no message.
+  Operer("SPR");
+  Modifier(Martin, C::Login, {{QStringLiteral("martin")}});
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+  EXPECT_EQ(Lire(Martin).LoginUtilisateur.GetValeur(), "MARTIN");
+}
+
 // The login and name editors refuse a text holding a tab or a line break (two spreadsheet cells
 // pasted together), with a hint under the cell; the picture shows it.
 TEST_F(EcranUtilisateurs, UnCaractereDeControleEstRefuseDansLesEditeurs) {
@@ -467,7 +503,7 @@ TEST_F(EcranUtilisateurs, SuppressionDeLaSelection) {
   Reponse = true;
   Ecran->ListeUtilisateursSurSuppression();
   EXPECT_EQ(Questions, QStringList({"Voulez-vous vraiment supprimer les 3 utilisateurs sélectionnés ?\n"
-                                    "1 ne le seront pas : Il est impossible de supprimer l'utilisateur SPR."}));
+                                    "1 ne le sera pas : Il est impossible de supprimer l'utilisateur SPR."}));
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
   for (const uint32_t n : {Chef, Dupont, Martin}) EXPECT_FALSE(t->EssayerLire(n, lu)) << n;
   for (const uint32_t n : {Spr, Bernard}) EXPECT_TRUE(t->EssayerLire(n, lu)) << n;
@@ -478,6 +514,136 @@ TEST_F(EcranUtilisateurs, SuppressionDeLaSelection) {
   Ecran->ListeUtilisateursSurSuppression();
   EXPECT_TRUE(Questions.isEmpty());
   EXPECT_EQ(Messages, QStringList({" | Il est impossible de supprimer l'utilisateur SPR."}));
+}
+
+// A wait window that counts what it is told and asks to stop past a count.
+class AttenteComptee : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  AttenteComptee() : TObjetInterfacable(true) {}
+  bool GetInterrompu() override {
+    Observer();
+    return ArretApres > 0 && Valeur >= ArretApres;
+  }
+  void SetTexte(const QString& ATexte) override { Texte = ATexte; }
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t AValeur) override {
+    Observer();
+    Valeur = AValeur;
+  }
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t AValeur) override { Max = AValeur; }
+  void Incrementer(int32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override { Masquee = true; }
+  // A real wait window lets events run at each call: never while a batch is open.
+  void Observer() {
+    if (EnLot && EnLot()) ++AppelsDansUnLot;
+  }
+  QString Texte;
+  uint32_t Valeur = 0, Max = 0, ArretApres = 0;
+  bool Masquee = false;
+  std::function<bool()> EnLot;
+  int AppelsDansUnLot = 0;
+};
+
+// A range of thousands deleted by batches under the wait window (the toolkit's, pictured between
+// two batches), the peers' moment between two batches with no transaction open; then a deletion
+// stopped from the wait window: what was done stays, the others stay, and the screen says so.
+TEST_F(EcranUtilisateurs, UnePlageDeMilliersSeSupprimeParLotsSousLAttente) {
+  constexpr int eleves = 2500;
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  const auto creerEleves = [&] {
+    TRef<ITransactionBase> transaction;
+    B->CreerTransaction(false, transaction);
+    for (int i = 0; i < eleves; ++i)
+      Utilisateur(QStringLiteral("ELV%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Eleve%1").arg(i), QString());
+    transaction->Valider();
+    Ecran->Actualiser();
+  };
+  const auto choisirEleves = [&] {
+    Ecran->ListeUtilisateurs->ViderSelection();
+    for (int i = 0; i < eleves; ++i)
+      Ecran->ListeUtilisateurs->SelectionnerLigne(
+          unsigned(Ligne(t->RechercherParLogin(QStringLiteral("ELV%1").arg(i, 4, 10, QLatin1Char('0')))) - 1));
+    ASSERT_EQ(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees(), eleves);
+  };
+  const auto restants = [&] {
+    int n = 0;
+    for (const uint32_t numero : t->GetNumerosArticles())
+      if (t->GetLoginParNumero(numero).GetValeur().startsWith(u"ELV")) ++n;
+    return n;
+  };
+  creerEleves();
+  Operer("SPR");
+  choisirEleves();
+  Ecran->LotSuppression = 1000;
+  int lots = 0;
+  QString capture;
+  Ecran->EntreLotsSuppression = [&] {
+    ++lots;
+    EXPECT_FALSE(B->GetTableUtilisateur()->EstEnTransaction());
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* attente = dynamic_cast<TVmMerePatience*>(w); attente && attente->isVisible()) {
+        EXPECT_EQ(attente->Valeurs().Valeur(), uint32_t(1000 * lots));
+        EXPECT_EQ(attente->Valeurs().ValeurMax(), uint32_t(eleves));
+        if (!capture.isEmpty()) continue;
+        // The gauge shows its value at most twice a second: brought up to date for the picture.
+        attente->Valeurs().SetValeurMax(uint32_t(eleves + 1));
+        attente->Valeurs().SetValeurMax(uint32_t(eleves));
+        capture = EnregistrerCaptureEcrans(attente, QStringLiteral("utilisateurs_suppression_attente"));
+      }
+    return true;
+  };
+  Reponse = true;
+  const int32_t ecritures = FGestion->GetNetBase()->NombreReecritures();
+  Ecran->ListeUtilisateursSurSuppression();
+  EXPECT_EQ(Questions, QStringList({QStringLiteral("Voulez-vous vraiment supprimer les %1 utilisateurs sélectionnés ?").arg(eleves)}));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join('\n').toStdString();
+  EXPECT_EQ(lots, 2);
+  EXPECT_FALSE(capture.isEmpty());
+  EXPECT_EQ(FGestion->GetNetBase()->NombreReecritures() - ecritures, 3);
+  EXPECT_EQ(restants(), 0);
+  EXPECT_EQ(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees(), 0);
+  EXPECT_EQ(Ecran->Affichage().size(), 5u);  // SPR, BERNARD, CHEF, DUPONT, MARTIN
+
+  // Asked to stop from the wait window during the second batch: the stop comes between two batches,
+  // the first two stay deleted.
+  creerEleves();
+  Operer("SPR");
+  choisirEleves();
+  TRef<AttenteComptee> attente(new AttenteComptee);
+  attente->ArretApres = 1200;  // seen at 2,000, where the window is next told
+  attente->EnLot = [&] { return B->GetTableUtilisateur()->EstEnTransaction(); };
+  Ecran->AttenteSuppression = [&](const QString& ATexte) {
+    attente->Texte = ATexte;
+    return TRef<IProgression>(attente.get());
+  };
+  Ecran->EntreLotsSuppression = nullptr;
+  Ecran->ListeUtilisateursSurSuppression();
+  EXPECT_EQ(attente->Texte, QStringLiteral("Suppression des utilisateurs sélectionnés ..."));
+  EXPECT_EQ(attente->Max, uint32_t(eleves));
+  EXPECT_TRUE(attente->Masquee);
+  EXPECT_EQ(attente->AppelsDansUnLot, 0);
+  EXPECT_EQ(restants(), eleves - 2000);
+  EXPECT_EQ(Messages, QStringList({QStringLiteral(" | Suppression interrompue : 2000 utilisateurs supprimés sur %1. Les autres "
+                                                  "restent dans la base.")
+                                       .arg(eleves)}));
+  EXPECT_EQ(Ecran->Affichage().size(), std::size_t(5 + eleves - 2000));
+
+  // Stopped after a batch of one: said in the singular.
+  Operer("SPR");
+  Messages.clear();
+  Ecran->LotSuppression = 1;
+  attente->ArretApres = 1;
+  Ecran->SupprimerPlusieurs({Dupont, Martin});
+  EXPECT_EQ(Messages, QStringList({QStringLiteral(" | Suppression interrompue : 1 utilisateur supprimé sur 2. Les autres restent "
+                                                  "dans la base.")}));
+  TypeUtilisateur lu;
+  EXPECT_FALSE(t->EssayerLire(Dupont, lu));
+  EXPECT_TRUE(t->EssayerLire(Martin, lu));
 }
 
 TEST_F(EcranUtilisateurs, EditionContinueSurLaLigneVideSuivante) {
@@ -522,6 +688,22 @@ TEST_F(EcranUtilisateurs, DispositionEtBoutons) {
   EXPECT_EQ(Ecran->ListeUtilisateurs->width(), 690);
 }
 
+// The question says how many selected users stay, in the plural past one.
+TEST_F(EcranUtilisateurs, SuppressionDeLaSelectionPlusieursRestent) {
+  TKrVStringList* liste = Ecran->ListeUtilisateurs->ListeInterne();
+  Operer("DUPONT");
+  for (const uint32_t n : {Bernard, Chef, Martin, Spr})
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      liste->Liste.CellRect(Col(C::Nom), Ligne(n)).center());
+  ASSERT_EQ(Ecran->ListeUtilisateurs->GetNbLignesSelectionnees(), 4u);
+  Reponse = false;
+  Ecran->ListeUtilisateursSurSuppression();
+  EXPECT_EQ(Questions, QStringList({"Voulez-vous vraiment supprimer l'utilisateur 'MARTIN'?\n"
+                                    "3 ne le seront pas : Impossible de supprimer un utilisateur affecté à un profil "
+                                    "d'utilisation pour au moins un planning ! Il est impossible de supprimer "
+                                    "l'utilisateur SPR."}));
+}
+
 TEST_F(EcranUtilisateurs, RestaurationAnnulee) {
   // A cancelled file choice changes nothing: no logout, the screen still there.
   int deconnexions = 0;
@@ -531,6 +713,59 @@ TEST_F(EcranUtilisateurs, RestaurationAnnulee) {
   Ecran->BtnValiderClick();
   EXPECT_EQ(deconnexions, 0);
   EXPECT_EQ(Ecran->Affichage().size(), 5u);
+}
+
+// Several users deleted at once: the base is first kept as it stands, the way back to each of
+// them; one user alone keeps no such copy. A copy that cannot be made deletes nobody.
+TEST_F(EcranUtilisateurs, LaSuppressionDePlusieursGardeLaBaseAvant) {
+  TXiUtilisateur* t = B->GetTableUtilisateur();
+  TypeUtilisateur lu;
+  const QString fichier = FGestion->GetNomFichier();
+  const auto copiesAvant = [&] {
+    return TNetFichierParametresUtilisateurs::Generations(fichier).filter(QStringLiteral(".avant-suppression.bak"));
+  };
+  const auto supprimer = [&](std::initializer_list<uint32_t> ANumeros) {
+    Ecran->ListeUtilisateurs->ViderSelection();
+    for (const uint32_t n : ANumeros) Ecran->ListeUtilisateurs->SelectionnerLigne(unsigned(Ligne(n) - 1));
+    Ecran->ListeUtilisateursSurSuppression();
+  };
+  Operer("SPR");
+  Reponse = true;
+  supprimer({Martin});
+  EXPECT_FALSE(t->EssayerLire(Martin, lu));
+  EXPECT_TRUE(copiesAvant().isEmpty());
+  // The copy cannot be made (the disk full): nobody goes, the reason is said.
+  {
+    TAppelsSystemeFichier appels = AppelsSystemeFichier();
+    appels.Ecrire = [](int, const void*, size_t, off_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&appels);
+    supprimer({Chef, Dupont});
+    DefinirAppelsSystemeFichier(precedents);
+  }
+  EXPECT_TRUE(t->EssayerLire(Chef, lu));
+  EXPECT_TRUE(t->EssayerLire(Dupont, lu));
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].contains(QStringLiteral("avant la suppression de plusieurs utilisateurs impossible")))
+      << Messages[0].toStdString();
+  EXPECT_TRUE(copiesAvant().isEmpty());
+  Messages.clear();
+  supprimer({Chef, Dupont});
+  EXPECT_FALSE(t->EssayerLire(Chef, lu));
+  EXPECT_FALSE(t->EssayerLire(Dupont, lu));
+  const QStringList copies = copiesAvant();
+  ASSERT_EQ(copies.size(), 1);
+  // Taken back, the copy has both of them, and not Martin deleted before.
+  delete Ecran;
+  Ecran = nullptr;
+  ASSERT_TRUE(FGestion->Remplacer(copies[0]));
+  B = FGestion->GetBaseXi();
+  t = B->GetTableUtilisateur();
+  EXPECT_NE(t->RechercherParLogin(QStringView(u"CHEF")), 0u);
+  EXPECT_NE(t->RechercherParLogin(QStringView(u"DUPONT")), 0u);
+  EXPECT_EQ(t->RechercherParLogin(QStringView(u"MARTIN")), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "parametres_connexion.h"
 
+#include "appels_fichier.h"
 #include "objet.h"
 #include "registre.h"
 #include "serveur_controleur.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -161,6 +165,66 @@ TEST_F(ParametresConnexion, EnregistrementDansLesDeuxRacinesSansLesAnciennesVale
   EXPECT_FALSE(FServeur->GetUdpActive());
   EXPECT_FALSE(verrouillage);
   EXPECT_EQ(LireDateDerniereSauvegarde(TexteDateDerniereSauvegarde(date)), date);
+}
+
+// A dying disk: the n-th replacement of a registry file fails, the others pass. Each root holds
+// all the new settings or all the former ones, never the new date over former ports; when neither
+// root took them the save says so, and the settings read back are the former ones.
+struct TRenommageConnexionEnPanne {
+  static inline int Rang = 0;
+  static inline int Compte = 0;
+  static int Renommer(const char* s, const char* d) {
+    if (++Compte == Rang) return errno = EIO, -1;
+    return ::rename(s, d);
+  }
+};
+
+TEST_F(ParametresConnexion, UnDisqueQuiLacheNeLaissePasUneRacineAMoitieEcrite) {
+  const TAppelsSystemeFichier appels{&::pwrite, &::fsync, &TRenommageConnexionEnPanne::Renommer};
+  for (int rang = 1; rang <= 3; ++rang) {
+    SCOPED_TRACE(rang);
+    FServeur->SetUdpActive(true);
+    FServeur->SetPortUdpServeur(QStringLiteral("49500"));
+    FServeur->SetPortTcpServeur(QStringLiteral("49501"));
+    ASSERT_TRUE(EnregistrerParametresConnexion(*FServeur, true, FRegistre, QDateTime(QDate(2026, 1, 1), QTime(8, 0))));
+    FServeur->SetUdpActive(false);
+    FServeur->SetPortUdpServeur(QStringLiteral("49600"));
+    FServeur->SetPortTcpServeur(QStringLiteral("49601"));
+    TRenommageConnexionEnPanne::Rang = rang;
+    TRenommageConnexionEnPanne::Compte = 0;
+    DefinirAppelsSystemeFichier(&appels);
+    const bool enregistre =
+        EnregistrerParametresConnexion(*FServeur, false, FRegistre, QDateTime(QDate(2026, 1, 2), QTime(8, 0)));
+    DefinirAppelsSystemeFichier(nullptr);
+    // The rang-th file replacement failed: the user's (1) or the machine's (2); 3: none.
+    EXPECT_TRUE(enregistre);
+    EXPECT_EQ(FRegistre.WasError(), rang < 3);
+    TRegistreComposant r;
+    r.SetRacine(RacineControleurEssai + SousCleParametresConnexion);
+    const bool userNouveau = rang != 1, machineNouveau = rang != 2;
+    EXPECT_EQ(r.LireChaineUtilisateur(NomValeurPortUdpServeur, QString()), userNouveau ? "49600" : "49500");
+    EXPECT_EQ(r.LireChaineUtilisateur(NomValeurDerniereSauvegarde, QString()).left(2), userNouveau ? "02" : "01");
+    EXPECT_EQ(r.LireEntierUtilisateur(NomValeurVerrouillageAuto, -1), userNouveau ? 0 : 1);
+    EXPECT_EQ(r.LireChaineMachine(NomValeurPortTcpServeur, QString()), machineNouveau ? "49601" : "49501");
+    EXPECT_EQ(r.LireChaineMachine(NomValeurDerniereSauvegarde, QString()).left(2), machineNouveau ? "02" : "01");
+    // Read back, the root saved last wins: the new settings.
+    bool verrouillage = true;
+    ChargerParametresConnexion(*FServeur, verrouillage, FRegistre);
+    EXPECT_EQ(FServeur->GetPortUdpServeur(), "49600");
+    EXPECT_EQ(FServeur->GetPortTcpServeur(), "49601");
+    EXPECT_FALSE(verrouillage);
+  }
+  // Neither root can be written: said, and the former settings are what a start reads.
+  FServeur->SetPortUdpServeur(QStringLiteral("49700"));
+  const TAppelsSystemeFichier enPanne{&::pwrite, &::fsync, [](const char*, const char*) { return errno = EIO, -1; }};
+  DefinirAppelsSystemeFichier(&enPanne);
+  const bool enregistre = EnregistrerParametresConnexion(*FServeur, true, FRegistre);
+  DefinirAppelsSystemeFichier(nullptr);
+  EXPECT_FALSE(enregistre);
+  EXPECT_TRUE(FRegistre.WasError());
+  bool verrouillage = true;
+  ChargerParametresConnexion(*FServeur, verrouillage, FRegistre);
+  EXPECT_EQ(FServeur->GetPortUdpServeur(), "49600");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "userbase/tests/aide_gestionnaire_utilisateurs.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ TEST_F(RestaurationUtilisateurs, TableDesCas) {
     EXPECT_EQ(RecupererProfilUtilisateurs(suggere, *contexte), c.Resultat);
 
     EXPECT_EQ(dialogue, (QStringList{QStringLiteral("Récupération des utilisateurs ..."),
-                                     QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils"), suggere}));
+                                     QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils;*.bak"), suggere}));
     std::vector<QString> attendus;
     for (const char* a : c.Appels) attendus.push_back(QString::fromUtf8(a));
     EXPECT_EQ(appels, attendus);
@@ -142,7 +143,9 @@ TEST(RestaurationUtilisateursFichier, FichierSuggere) {
 }
 
 // Without a dialog of its own, the toolkit's file dialog is asked to open the suggested file in its
-// folder, for an existing file only; its cancel ends the restore.
+// folder when there is one, else in the data folder, where the copies of the base are kept (never
+// the process's working folder), showing those copies; for an existing file only; its cancel ends
+// the restore.
 class ExecuteurDialogueEssai : public IExecuteurDialogueFichier {
  public:
   TypeReponseDialogueFichier Executer(const TypeDemandeDialogueFichier& ADemande, QWidget*) override {
@@ -153,23 +156,43 @@ class ExecuteurDialogueEssai : public IExecuteurDialogueFichier {
 };
 
 TEST(RestaurationUtilisateursFichier, DialogueDeLaBoiteAOutils) {
-  auto executeur = std::make_shared<ExecuteurDialogueEssai>();
-  TVmDialogueFichiers::DefinirExecuteur(executeur);
-  bool appele = false;
-  TContexteRestauration contexte;
-  contexte.Confirmer = [&](const QString&) { return appele = true; };
-  const bool resultat = RecupererProfilUtilisateurs(QStringLiteral("/tmp/ORBALIS 2011/ZevUdaOb2011.Profils"), contexte);
-  TVmDialogueFichiers::DefinirExecuteur(nullptr);
-  EXPECT_FALSE(resultat);
-  EXPECT_FALSE(appele);
-  ASSERT_EQ(executeur->Demandes.size(), 1u);
-  const TypeDemandeDialogueFichier& d = executeur->Demandes[0];
-  EXPECT_EQ(d.Type, TypeDemandeDialogueFichier::Genre::Ouvrir);
-  EXPECT_EQ(d.Titre, QStringLiteral("Récupération des utilisateurs ..."));
-  EXPECT_EQ(d.Filtre, QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils"));
-  EXPECT_EQ(d.RepertoireInitial, QStringLiteral("/tmp/ORBALIS 2011"));
-  EXPECT_EQ(d.FichierInitial, QStringLiteral("ZevUdaOb2011.Profils"));
-  EXPECT_EQ(d.Options & (ofPathMustExist | ofFileMustExist), ofPathMustExist | ofFileMustExist);
+  QTemporaryDir donnees, ancienne;
+  ASSERT_TRUE(donnees.isValid());
+  ASSERT_TRUE(ancienne.isValid());
+  const QByteArray dossierAvant = qgetenv("ORB_DOSSIER_DONNEES");
+  qputenv("ORB_DOSSIER_DONNEES", donnees.path().toUtf8());
+  const struct {
+    const char* Cas;
+    QString Suggere;
+    QString Dossier;
+  } cas[] = {
+      {"dossier de l'ancienne version absent", QDir(donnees.path()).filePath(QStringLiteral("absent/ZevUdaOb2011.Profils")),
+       QDir(donnees.path()).absolutePath()},
+      {"dossier de l'ancienne version présent", QDir(ancienne.path()).filePath(QStringLiteral("ZevUdaOb2011.Profils")),
+       QDir(ancienne.path()).absolutePath()},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    auto executeur = std::make_shared<ExecuteurDialogueEssai>();
+    TVmDialogueFichiers::DefinirExecuteur(executeur);
+    bool appele = false;
+    TContexteRestauration contexte;
+    contexte.Confirmer = [&](const QString&) { return appele = true; };
+    const bool resultat = RecupererProfilUtilisateurs(c.Suggere, contexte);
+    TVmDialogueFichiers::DefinirExecuteur(nullptr);
+    EXPECT_FALSE(resultat);
+    EXPECT_FALSE(appele);
+    ASSERT_EQ(executeur->Demandes.size(), 1u);
+    const TypeDemandeDialogueFichier& d = executeur->Demandes[0];
+    EXPECT_EQ(d.Type, TypeDemandeDialogueFichier::Genre::Ouvrir);
+    EXPECT_EQ(d.Titre, QStringLiteral("Récupération des utilisateurs ..."));
+    EXPECT_EQ(d.Filtre, QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils;*.bak"));
+    EXPECT_EQ(d.RepertoireInitial, c.Dossier);
+    EXPECT_EQ(d.FichierInitial, QStringLiteral("ZevUdaOb2011.Profils"));
+    EXPECT_EQ(d.Options & (ofPathMustExist | ofFileMustExist), ofPathMustExist | ofFileMustExist);
+  }
+  if (dossierAvant.isNull()) qunsetenv("ORB_DOSSIER_DONNEES");
+  else qputenv("ORB_DOSSIER_DONNEES", dossierAvant);
 }
 
 }  // namespace

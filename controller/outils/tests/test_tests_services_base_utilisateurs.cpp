@@ -44,6 +44,13 @@ class TConnexionsTestsUTI : public TObjetInterfacable, public IConnexionsProfils
     return true;
   }
   void AttacherProfilServeur(int32_t, uint32_t) override {}
+  bool GetGenreConnexion(int32_t AIdentConnexion, TypeGenreProcess& AGenre) override {
+    if (AIdentConnexion != ConnexionDonneesTestsUTI) return false;
+    AGenre = GP_Serveur;
+    return true;
+  }
+  bool DetenteurRepond(uint32_t, int32_t) override { return false; }
+  int32_t DetenteurPlanning(uint32_t) override { return 0; }
 };
 
 std::array<int, 4> CompterArticles(TBaseXiUtilisateurs* ABase) {

@@ -435,6 +435,50 @@ TEST_F(NetBase, DesOctetsValidesQuiNeSeRelisentPlusSontUnDommage) {
   }
 }
 
+// The header's record lost (its sector zeroed) and the journal's only closing section torn in its
+// own fields: the file is still this version's (it holds a "VAL" section), so the transaction it
+// closed, which nothing checks any more, is never replayed; closed, it is set aside as damage.
+TEST_F(NetBase, SansEnregistrementUneClotureDechireeNeFaitPasRejouerSaTransaction) {
+  TNetBaseEssaiNetBase* creee = BaseCreee();
+  const int64_t debut = Contenu().size();
+  Journaliser(creee, QStringLiteral("Utilisateurs"), {QStringLiteral("carla"), QStringLiteral("denis")});
+  creee->GetFichier()->Fermer();
+  QByteArray octets = Contenu();
+  const QByteArray cloture("\x03\x00\x00\x00" "VAL" "\x18\x00\x00\x00", 11);
+  ASSERT_EQ(octets.indexOf(cloture), octets.size() - 35);
+  ASSERT_EQ(octets.indexOf(cloture, int(debut)), octets.lastIndexOf(cloture));
+  for (int i = 232; i < 260; ++i) octets[i] = '\0';
+  // One byte of the transaction's CRC, then one of its start (counted from the end of the file):
+  // either way the section's own CRC no longer checks.
+  const struct {
+    const char* Nom;
+    int Position;
+  } cas[] = {{"CRC de la transaction", 8}, {"début de la transaction", 24}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    QByteArray abime = octets;
+    abime[abime.size() - c.Position] = char(abime[abime.size() - c.Position] ^ 0x01);
+    {
+      QFile f(FNom);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(abime);
+    }
+    TNetBaseEssaiNetBase* base = NouvelleBase();
+    TRef<IErreur> erreur;
+    base->Ouvrir(FNom, {}, erreur);
+    ASSERT_FALSE(erreur) << Messages(erreur.get()).toStdString();
+    EXPECT_EQ(base->Magasin.value(QStringLiteral("Utilisateurs")),
+              QStringList({QStringLiteral("alice"), QStringLiteral("bruno")}));
+    EXPECT_TRUE(base->GetFichier()->DerniereFinEndommagee());
+    const QString ecartee = base->GetFichier()->DerniereFinEcartee();
+    ASSERT_FALSE(ecartee.isEmpty());
+    QFile garde(ecartee);
+    ASSERT_TRUE(garde.open(QIODevice::ReadOnly));
+    EXPECT_EQ(garde.readAll(), abime.mid(int(debut)));
+    base->GetFichier()->Fermer();
+  }
+}
+
 // A file of an older program (no record of its journal, no closing sections) whose last transaction
 // a crash tore: its last section cut, or a hole in it (a sector never written, inside a section
 // that is not its last). Every whole section before it is kept, as before, and the torn
@@ -682,29 +726,38 @@ TEST_F(NetBase, UnAjoutApresRemplacementDuFichierNEstPasAnnonceFait) {
 }
 
 // Temporary copies left by a process that died before putting them in place go at the next open
-// for writing; a younger one (another writer's) stays.
+// for writing, one dated ahead of the clock too (left while the clock was ahead); a younger one
+// (another writer's) stays, and so does another account's.
 TEST_F(NetBase, LesCopiesTemporairesAbandonneesSontSupprimeesALOuverture) {
   BaseCreee()->GetFichier()->Fermer();
   const QString vieille = FDossier.filePath(QStringLiteral(".base.nbe.1f2e3d4c5b6a7988.tmp"));
+  const QString enAvance = FDossier.filePath(QStringLiteral(".base.nbe.2f2e3d4c5b6a7988.tmp"));
   const QString jeune = FDossier.filePath(QStringLiteral(".base.nbe.00aa11bb.tmp"));
   const QString autre = FDossier.filePath(QStringLiteral(".autre.nbe.1f2e3d4c.tmp"));
-  for (const QString& nom : {vieille, jeune, autre}) {
+  const QString etrangere = FDossier.filePath(QStringLiteral(".base.nbe.3f2e3d4c5b6a7988.tmp"));
+  for (const QString& nom : {vieille, enAvance, jeune, autre, etrangere}) {
     QFile f(nom);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("copie");
   }
   const timespec passe[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(vieille).constData(), passe, 0), 0);
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(autre).constData(), passe, 0), 0);
+  for (const QString& nom : {vieille, autre, etrangere})
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(nom).constData(), passe, 0), 0);
   const timespec futur[2] = {{std::time(nullptr) + 3600, 0}, {std::time(nullptr) + 3600, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(jeune).constData(), futur, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(enAvance).constData(), futur, 0), 0);
+  const bool racine = ::geteuid() == 0;
+  if (racine) {
+    ASSERT_EQ(::chown(QFile::encodeName(etrangere).constData(), 65534, 65534), 0);
+  }
   TNetBaseEssaiNetBase* base = NouvelleBase();
   TRef<IErreur> erreur;
   base->Ouvrir(FNom, {}, erreur);
   ASSERT_FALSE(erreur);
   EXPECT_FALSE(QFileInfo::exists(vieille));
+  EXPECT_FALSE(QFileInfo::exists(enAvance));
   EXPECT_TRUE(QFileInfo::exists(jeune));
   EXPECT_TRUE(QFileInfo::exists(autre));
+  EXPECT_EQ(QFileInfo::exists(etrangere), racine);
 }
 
 TEST_F(NetBase, UnFichierDUneVersionUlterieureEstRefuse) {
@@ -962,6 +1015,20 @@ TEST_F(NetBase, LaBaseTransactionnelleFournitLesTransactionsDeSaBaseXi) {
   }
   transaction->Annuler();
   transaction = nullptr;
+  // A long operation's batch open between two items is committed first, as for any other caller.
+  {
+    TLotTransactions lot(baseXi.get());
+    lot.Element([] {});
+    ASSERT_TRUE(lot.Ouvert());
+    try {
+      base->Ecrire(nullptr, nullptr, erreur);
+    } catch (const EExceptionEcritureFichier& e) {
+      EXPECT_FALSE(e.Message().contains(QStringLiteral("refusée pendant une transaction"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(lot.Ouvert());
+    EXPECT_EQ(lot.ElementsValides(), 1);
+    EXPECT_FALSE(base->TransactionEnCours());
+  }
   base->Liberer();
   EXPECT_EQ(baseXi->BaseTrans(), nullptr);
   // A copy of a base leaves the in-memory base to its own provider.

@@ -848,3 +848,122 @@ TEST_F(TransactionBase, ChaqueGestionnaireDuCommitEstAppele) {
   EXPECT_EQ(Journaux->Evenements.filter(QStringLiteral("Exception après la validation d'une transaction")).size(), 2);
   for (int& jeton : jetons) Hote->Evenements.Event<TEvenementTransaction>().Remove(&jeton);
 }
+
+// A long operation's batch: its items reach the journal together, and a caller that comes between
+// two items (a peer's call run by the event loop) commits the batch first and stays apart from it:
+// its change is on the disk when it returns, and a later rollback of the batch never takes it.
+TEST_F(TransactionBase, UnLotNAccueilleAucunAutreAppelant) {
+  const qint64 debut = ContenuFichier(NomFichier()).size();
+  int validations = 0;
+  TLotTransactions lot(Base.get(), 1000, std::chrono::hours(1));
+  lot.ApresValidation = [&] { ++validations; };
+  lot.Element([&] { Changer(QStringLiteral("a")); });
+  lot.Element([&] { Changer(QStringLiteral("b")); });
+  // An item that raises rolls back alone.
+  EXPECT_THROW(lot.Element([&] {
+    Changer(QStringLiteral("refuse"));
+    throw std::runtime_error("refus");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(ContenuFichier(NomFichier()).size(), debut);
+  EXPECT_EQ(lot.ElementsEnAttente(), 3);
+
+  TRef<ITransactionBase> autre = Ouvrir();
+  EXPECT_EQ(autre->GetNiveau(), 0);
+  EXPECT_EQ(validations, 1);
+  EXPECT_FALSE(lot.Ouvert());
+  EXPECT_EQ(lot.ElementsValides(), 3);
+  Changer(QStringLiteral("pair"));
+  autre->Valider();
+  EXPECT_EQ(Rejouees(), (QStringList{"a", "b", "pair"}));
+
+  // The owner's next item opens a new batch, which the owner rolls back: the other caller's change stays.
+  lot.Element([&] { Changer(QStringLiteral("c")); });
+  EXPECT_TRUE(lot.Ouvert());
+  lot.Annuler();
+  EXPECT_EQ(Base->Groupes->Noms(), (QStringList{"a", "b", "pair"}));
+  EXPECT_EQ(Rejouees(), (QStringList{"a", "b", "pair"}));
+  // The batch's bound: a full batch is committed before the next item.
+  lot.SetMaxElements(2);
+  lot.Element([&] { Changer(QStringLiteral("d")); });
+  lot.Element([&] { Changer(QStringLiteral("e")); });
+  lot.Element([&] { Changer(QStringLiteral("f")); });
+  EXPECT_EQ(validations, 2);
+  lot.Valider();
+  EXPECT_EQ(validations, 3);
+  EXPECT_EQ(Rejouees(), (QStringList{"a", "b", "pair", "d", "e", "f"}));
+  // An item inside an item is only nested in it; the batch is not committed from inside an item.
+  lot.Element([&] {
+    lot.Element([&] { Changer(QStringLiteral("g")); });
+    EXPECT_THROW(lot.Valider(), std::logic_error);
+  });
+  EXPECT_EQ(lot.ElementsEnAttente(), 1);
+  lot.Valider();
+  EXPECT_EQ(Rejouees(), (QStringList{"a", "b", "pair", "d", "e", "f", "g"}));
+}
+
+// The batch's commit that another caller caused fails (the disk is full): the batch is rolled back,
+// that caller is told (its change is not made), and so is the owner at its next item, once.
+TEST_F(TransactionBase, UnLotQuiNePeutEtreEcritLeDitAuxDeuxAppelants) {
+  const QByteArray avant = ContenuFichier(NomFichier());
+  int validations = 0;
+  QStringList temoin;
+  TLotTransactions lot(Base.get(), 1000, std::chrono::hours(1));
+  lot.AvantValidation = [&] { temoin << QStringLiteral("avant %1").arg(lot.ElementsEnAttente()); };
+  lot.ApresValidation = [&] { ++validations; };
+  lot.Element([&] { Changer(QStringLiteral("a")); });
+  lot.Element([&] { Changer(QStringLiteral("b")); });
+  DefinirAppelsSystemeFichier(&AppelsPannesTrans);
+  TPannesTrans::EcrituresAvantPanne = 0;
+  TPannesTrans::Pannes = 2;
+  EXPECT_THROW(Ouvrir(), EExceptionEcritureFichier);
+  EXPECT_FALSE(Hote->TransactionEnCours());
+  DefinirAppelsSystemeFichier(nullptr);
+  EXPECT_EQ(ContenuFichier(NomFichier()), avant);
+  EXPECT_TRUE(Base->Groupes->Noms().isEmpty());
+  EXPECT_EQ(temoin, QStringList{"avant 2"});
+  EXPECT_EQ(validations, 0);
+  EXPECT_EQ(lot.ElementsValides(), 0);
+  EXPECT_THROW(lot.Element([&] { Changer(QStringLiteral("c")); }), EExceptionEcritureFichier);
+  EXPECT_TRUE(Base->Groupes->Noms().isEmpty());
+  // Told once: the run may go on, or end, on a base that writes again.
+  lot.Element([&] { Changer(QStringLiteral("d")); });
+  lot.Valider();
+  EXPECT_EQ(Rejouees(), QStringList{"d"});
+}
+
+// Syncs that fail, the append's and the cut back's: the file's state on the disk is unknown. The
+// program's stop is asked once, with the reason, and the base refuses every later commit.
+TEST_F(TransactionBase, UnEtatDuDisqueInconnuArreteLeServeurEtRefuseLesCommitsSuivants) {
+  struct TSyncEnPanne {
+    static int Synchroniser(int) {
+      errno = EIO;
+      return -1;
+    }
+  };
+  static const TAppelsSystemeFichier appels{&TPannesTrans::Ecrire, &TSyncEnPanne::Synchroniser, &TPannesTrans::Renommer};
+  QStringList arrets;
+  DefinirArretStockage([&](const QString& ARaison) { arrets << ARaison; });
+  DefinirAppelsSystemeFichier(&appels);
+  TRef<ITransactionBase> t = Ouvrir();
+  Changer(QStringLiteral("a"));
+  EXPECT_THROW(t->Valider(), EExceptionArretServeurNecessaire);
+  DefinirAppelsSystemeFichier(nullptr);
+  ASSERT_EQ(arrets.size(), 1);
+  EXPECT_FALSE(arrets[0].isEmpty());
+  EXPECT_EQ(Hote->RaisonArretStockage(), arrets[0]);
+  // The disk answers again: nothing more is committed all the same.
+  const QByteArray apres = ContenuFichier(NomFichier());
+  t = Ouvrir();
+  Changer(QStringLiteral("b"));
+  try {
+    t->Valider();
+    ADD_FAILURE() << "commit accepté après l'arrêt";
+  } catch (const EExceptionArretServeurNecessaire& e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("le serveur s'arrête"))) << e.Message().toStdString();
+  }
+  EXPECT_TRUE(Base->Groupes->Noms().isEmpty());
+  EXPECT_EQ(ContenuFichier(NomFichier()), apres);
+  EXPECT_EQ(arrets.size(), 1);
+  DefinirArretStockage(nullptr);
+}

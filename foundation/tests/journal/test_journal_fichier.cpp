@@ -168,6 +168,7 @@ TEST_F(JournalFichier, TextesHostilesRestentDesTextes) {
       QStringLiteral("guillemets \" et ' et \\ et \\\" fin\\"),
       QStringLiteral("<!-- commentaire --> ]]> &lt;b&gt; &amp;"),
       QString::fromUtf16(u"contr\u0000\u0001\u001b\u007f\u0085ôles \U0001F600"),
+      QString::fromUtf16(u"C1 : NEL\u0085CSI\u009b31m fin\u0080\u009f"),
   };
   // A hostile category name and priority, as texts from elsewhere could be.
   const QString categorie = QStringLiteral("Cat</script><i>\"'\\\r\n");
@@ -182,6 +183,9 @@ TEST_F(JournalFichier, TextesHostilesRestentDesTextes) {
   EXPECT_FALSE(lignes.toLower().contains("</script\t")) << "a script closed by a text";
   EXPECT_EQ(lignes.count("\r\n"), hostiles.size());
   EXPECT_FALSE(lignes.contains("\xE2\x80\xA8"));
+  // No C1 control (U+0080 to U+009F, UTF-8 C2 80 to C2 9F) reaches the file: NEL would end a line
+  // for the tools that follow Unicode's line breaks, CSI starts a terminal's command.
+  for (int c = 0x80; c <= 0x9F; ++c) EXPECT_FALSE(lignes.contains(QByteArray("\xC2") + char(c))) << c;
 
   const TypePageLue page = LirePage(FJournal->GetNomFichier());
   EXPECT_EQ(page.Balises, BalisesAttendues(hostiles.size()));
@@ -206,6 +210,17 @@ TEST_F(JournalFichier, EchappementDesChampsSelonLeFormat) {
   // The escapes of the format for backslash, CR LF and quotes, in that order.
   EXPECT_EQ(EchapperChaineScript(QStringLiteral("a\\b\r\nc\"d'e")), QStringLiteral("a\\\\b\\nc\\\"d\\'e"));
   EXPECT_EQ(EchapperChaineScript(QStringLiteral("</x>")), QStringLiteral("\\u003C/x\\u003E"));
+  // Every control as \uXXXX: C1 (NEL, CSI and the others) as C0 and DEL; U+00A0 is a text's.
+  const struct {
+    const char16_t* Texte;
+    const char* Echappe;
+  } controles[] = {
+      {u"a\u0001b", "a\\u0001b"},   {u"a\u007fb", "a\\u007Fb"},   {u"a\u0080b", "a\\u0080b"},
+      {u"a\u0085b", "a\\u0085b"},   {u"a\u009bb", "a\\u009Bb"},   {u"a\u009fb", "a\\u009Fb"},
+      {u"a\u00a0b", "a\u00a0b"},     {u"a\u2028b", "a\\u2028b"},
+  };
+  for (const auto& c : controles)
+    EXPECT_EQ(EchapperChaineScript(QString::fromUtf16(c.Texte)), QString::fromUtf8(c.Echappe)) << c.Echappe;
   EXPECT_EQ(HeureJournal(QDateTime(QDate(2013, 3, 7), QTime(4, 5, 9, 7))), QStringLiteral("04:05:09:7"));
   EXPECT_EQ(DateJournal(QDateTime(QDate(2013, 3, 7), QTime(4, 5, 9, 7))), QStringLiteral("07/03/2013"));
   EXPECT_EQ(HorodatageSauvegarde(QDateTime(QDate(2013, 3, 7), QTime(14, 5, 9, 42))),

@@ -1,5 +1,6 @@
 // The registry's root files: failed writes, damaged and oversized files, and the INI text itself
 // checked against QSettings.
+#include "appels_fichier.h"
 #include "registre.h"
 #include "registre_windows.h"
 #include "variable_environnement_essai.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <functional>
 #include <iterator>
 #include <sys/resource.h>
@@ -360,6 +363,213 @@ TEST_F(RegistreFichier, ValeursBinairesEtSousCles) {
   EXPECT_EQ(plateforme::ListerSousClesRegistre(RacineRegistre::Utilisateur, cle + QStringLiteral("\\Aucune"), noms),
             plateforme::ERREUR_FICHIER_INTROUVABLE);
   EXPECT_TRUE(noms.isEmpty());
+}
+
+// What the registry says on the process's log (where the journal's words go while no journal is
+// registered), captured.
+struct TCaptureLog {
+  static inline QStringList Textes;
+  static void Noter(QtMsgType, const QMessageLogContext&, const QString& ATexte) { Textes << ATexte; }
+  QtMessageHandler Avant = qInstallMessageHandler(&TCaptureLog::Noter);
+  TCaptureLog() { Textes.clear(); }
+  ~TCaptureLog() { qInstallMessageHandler(Avant); }
+  static QStringList Contenant(const QString& AMot) { return Textes.filter(AMot); }
+};
+
+// A root file (or its lock) that another local user could have made or may change is refused
+// before it is opened for good: a named pipe would hold the start forever, a link could be pointed
+// elsewhere, a file of another owner or writable by others could carry that user's values. Reads
+// answer their defaults, writes change nothing, the journal says which file and why (once), and
+// the file serves again once put right.
+TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
+  const QByteArray valide = "[Software]\nVelmora\\Essai\\%25=\nVelmora\\Essai\\Nom=sz:ok\n";
+  const struct {
+    const char* Nom;
+    bool Possible;
+    bool SurLeVerrou;
+    std::function<void(const QString& AFichier)> Preparer;
+    std::function<void(const QString& AFichier)> Reparer;
+    QString Raison;
+  } cas[] = {
+      {"tube nommé", true, false,
+       [](const QString& f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); },
+       [&](const QString& f) { QFile::remove(f); Remplacer(f, valide); },
+       QStringLiteral("(ce n'est pas un fichier ordinaire (tube nommé")},
+      {"lien symbolique", true, false,
+       [&](const QString& f) {
+         Remplacer(f + QStringLiteral(".ailleurs"), valide);
+         ASSERT_TRUE(QFile::link(f + QStringLiteral(".ailleurs"), f));
+       },
+       [&](const QString& f) { QFile::remove(f); Remplacer(f, valide); },
+       QStringLiteral("(c'est un lien symbolique")},
+      {"autre propriétaire", ::geteuid() == 0, false,
+       [&](const QString& f) {
+         Remplacer(f, valide);
+         ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+       },
+       [](const QString& f) { ASSERT_EQ(::chown(QFile::encodeName(f).constData(), ::geteuid(), ::getegid()), 0); },
+       QStringLiteral("(il appartient à un autre utilisateur (numéro 65534)")},
+      {"modifiable par le groupe", true, false,
+       [&](const QString& f) {
+         Remplacer(f, valide);
+         ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0660), 0);
+       },
+       [](const QString& f) { ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0600), 0); },
+       QStringLiteral("peuvent le modifier (droits 0660)")},
+      {"modifiable par tous", true, false,
+       [&](const QString& f) {
+         Remplacer(f, valide);
+         ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0606), 0);
+       },
+       [](const QString& f) { ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0600), 0); },
+       QStringLiteral("peuvent le modifier (droits 0606)")},
+      {"verrou en tube nommé", true, true,
+       [&](const QString& f) {
+         Remplacer(f, valide);
+         ASSERT_EQ(::mkfifo(QFile::encodeName(f + QStringLiteral(".lock")).constData(), 0600), 0);
+       },
+       [](const QString& f) { QFile::remove(f + QStringLiteral(".lock")); },
+       QStringLiteral("(son fichier de verrou %1.lock : ce n'est pas un fichier ordinaire")},
+  };
+  const QString echecOuverture =
+      QStringLiteral("Échec à l'ouverture de la clé de registre \"Software\\Velmora\\Essai\". Erreur #222");
+  const QString echecCreation =
+      QStringLiteral("Échec de création de la clé de registre \"Software\\Velmora\\Essai\". Erreur #222");
+  int essais = 0;
+  for (const auto& c : cas) {
+    if (!c.Possible) continue;
+    ++essais;
+    SCOPED_TRACE(c.Nom);
+    // A root of its own for each case: the refusal of a file is journalled once per process.
+    const QString dossier = FDossier.path() + QStringLiteral("/") + QString::number(essais);
+    TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", dossier.toUtf8());
+    ASSERT_TRUE(QDir().mkpath(dossier));
+    const QString fichier = FichierUtilisateur();
+    c.Preparer(fichier);
+    // Its kind, rights and bytes (a named pipe is not read: that would wait for a writer).
+    const auto etat = [&] {
+      struct stat e {};
+      ::lstat(QFile::encodeName(fichier).constData(), &e);
+      return std::make_pair(e.st_mode, S_ISFIFO(e.st_mode) ? QByteArray() : Contenu(fichier));
+    };
+    const auto avant = c.SurLeVerrou ? std::make_pair(mode_t(0), Contenu(fichier)) : etat();
+    TCaptureLog log;
+    for (int fois = 0; fois < 2; ++fois) {
+      const QString lu = FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d"));
+      if (c.SurLeVerrou) {
+        // Reading takes no lock.
+        EXPECT_EQ(lu, QStringLiteral("ok"));
+      } else {
+        EXPECT_EQ(lu, QStringLiteral("d"));
+        EXPECT_EQ(FRegistre.ErrorMessage(), echecOuverture);
+      }
+      FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("nouveau"));
+      EXPECT_EQ(FRegistre.ErrorMessage(), echecCreation);
+      if (c.SurLeVerrou) {
+        EXPECT_EQ(Contenu(fichier), valide);
+      } else {
+        EXPECT_EQ(etat(), avant);
+      }
+    }
+    const QStringList refus = TCaptureLog::Contenant(QStringLiteral("refusé"));
+    ASSERT_EQ(refus.size(), 1) << TCaptureLog::Textes.join(u'\n').toStdString();
+    EXPECT_TRUE(refus[0].contains(fichier)) << refus[0].toStdString();
+    EXPECT_TRUE(refus[0].contains(c.Raison.contains(QStringLiteral("%1")) ? c.Raison.arg(fichier) : c.Raison))
+        << refus[0].toStdString();
+    // Put right by hand, the file serves again, for reads and writes.
+    c.Reparer(fichier);
+    FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("réparé"));
+    EXPECT_FALSE(FRegistre.WasError()) << FRegistre.ErrorMessage().toStdString();
+    EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("réparé"));
+  }
+  EXPECT_GE(essais, 5);
+}
+
+// The disk fails once the new file took the name: its folder cannot be synced, or the rename tells
+// a failure after it took effect. The change is made (a clean restart reads it; told failed, it
+// would come back then), and the journal says that a power cut may still undo it.
+TEST_F(RegistreFichier, ChangementDontLeNomNEstPasDurableEstFaitEtDit) {
+  struct TPanne {
+    static int SynchroniserDossierEnPanne(int d) {
+      struct stat e {};
+      if (::fstat(d, &e) == 0 && S_ISDIR(e.st_mode)) return errno = EIO, -1;
+      return ::fsync(d);
+    }
+    static int RenommerPuisEchouer(const char* s, const char* d) {
+      if (::rename(s, d) != 0) return -1;
+      errno = EIO;
+      return -1;
+    }
+  };
+  const TAppelsSystemeFichier pannes[] = {{&::pwrite, &TPanne::SynchroniserDossierEnPanne, &::rename},
+                                          {&::pwrite, &::fsync, &TPanne::RenommerPuisEchouer}};
+  FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("avant"));
+  ASSERT_FALSE(FRegistre.WasError());
+  int n = 0;
+  for (const TAppelsSystemeFichier& appels : pannes) {
+    SCOPED_TRACE(n);
+    const QString valeur = QStringLiteral("après ") + QString::number(++n);
+    TCaptureLog log;
+    DefinirAppelsSystemeFichier(&appels);
+    FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), valeur);
+    DefinirAppelsSystemeFichier(nullptr);
+    EXPECT_FALSE(FRegistre.WasError()) << FRegistre.ErrorMessage().toStdString();
+    EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), valeur);
+    EXPECT_TRUE(Contenu(FichierUtilisateur()).contains(valeur.toUtf8()));
+    const QStringList avis = TCaptureLog::Contenant(QStringLiteral("coupure de courant"));
+    ASSERT_EQ(avis.size(), 1) << TCaptureLog::Textes.join(u'\n').toStdString();
+    EXPECT_TRUE(avis[0].contains(FichierUtilisateur())) << avis[0].toStdString();
+    // Nothing left beside it.
+    EXPECT_EQ(QDir(plateforme::DossierRacineRegistre(RacineRegistre::Utilisateur)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"HKEY_CURRENT_USER.ini"});
+  }
+}
+
+// Several values of a key in one change: all written, or none.
+TEST_F(RegistreFichier, PlusieursValeursEnUnSeulChangement) {
+  using plateforme::TypeEcritureRegistre;
+  using plateforme::TypeValeurBrute;
+  using plateforme::TypeValeurRegistre;
+  const QString cle = QStringLiteral("Software\\Velmora\\Lot");
+  const auto chaine = [](const QString& ATexte) {
+    return TypeValeurBrute{TypeValeurRegistre::Chaine,
+                           QByteArray(reinterpret_cast<const char*>(ATexte.utf16()), ATexte.size() * 2)};
+  };
+  const auto lire = [&](const QString& ANom) {
+    TypeValeurBrute v;
+    return plateforme::LireValeurRegistre(RacineRegistre::Utilisateur, cle, ANom, v) == 0
+               ? QString::fromUtf16(reinterpret_cast<const char16_t*>(v.Octets.constData()), v.Octets.size() / 2 - 1)
+               : QStringLiteral("absente");
+  };
+  ASSERT_EQ(plateforme::EcrireValeursRegistre(RacineRegistre::Utilisateur, cle,
+                                              {{QStringLiteral("A"), chaine(QStringLiteral("a1"))},
+                                               {QStringLiteral("B"), chaine(QStringLiteral("b1"))}}),
+            0);
+  const QByteArray avant = Contenu(FichierUtilisateur());
+  // A value of the wrong form refuses the whole change.
+  EXPECT_EQ(plateforme::EcrireValeursRegistre(RacineRegistre::Utilisateur, cle,
+                                              {{QStringLiteral("A"), chaine(QStringLiteral("a2"))},
+                                               {QStringLiteral("N"), TypeValeurBrute{TypeValeurRegistre::Entier, "123"}}}),
+            plateforme::ERREUR_DONNEES_INVALIDES);
+  EXPECT_EQ(Contenu(FichierUtilisateur()), avant);
+  // A full disk too.
+  const TAppelsSystemeFichier plein{[](int, const void*, size_t, off_t) -> ssize_t { return errno = ENOSPC, -1; },
+                                    &::fsync, &::rename};
+  DefinirAppelsSystemeFichier(&plein);
+  EXPECT_EQ(plateforme::EcrireValeursRegistre(RacineRegistre::Utilisateur, cle,
+                                              {{QStringLiteral("A"), chaine(QStringLiteral("a2"))},
+                                               {QStringLiteral("B"), std::nullopt}}),
+            plateforme::ERREUR_ECRITURE);
+  DefinirAppelsSystemeFichier(nullptr);
+  EXPECT_EQ(Contenu(FichierUtilisateur()), avant);
+  // Written, removed (a missing one too), in one change.
+  ASSERT_EQ(plateforme::EcrireValeursRegistre(RacineRegistre::Utilisateur, cle,
+                                              {{QStringLiteral("A"), chaine(QStringLiteral("a2"))},
+                                               {QStringLiteral("B"), std::nullopt},
+                                               {QStringLiteral("Jamais"), std::nullopt}}),
+            0);
+  EXPECT_EQ(lire(QStringLiteral("A")), QStringLiteral("a2"));
+  EXPECT_EQ(lire(QStringLiteral("B")), QStringLiteral("absente"));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "chemins.h"
 #include "trace.h"
 #include "trace_simple.h"
 
@@ -12,6 +13,10 @@
 #include <type_traits>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -275,6 +280,93 @@ TEST_F(TraceSimple, DisquePleinLaLigneEntiereOuRien) {
     EXPECT_NO_THROW(plein.Activer(1));
     EXPECT_NO_THROW(plein.Tracer(QStringLiteral("x"), 1));
   }
+}
+
+// A line's text never breaks it: every control character, C1 included, is written \uXXXX (the
+// indentation and the date are the trace's own).
+TEST_F(TraceSimple, LesCaracteresDeControleNeCoupentPasLaLigne) {
+  const QString nom = FDossier.filePath("Controle.traces");
+  TTraceSimple t(QStringLiteral("Controle"), nom, false, 1, false);
+  t.Activer(1);
+  t.Indenter();
+  t.Tracer(QString::fromUtf16(u"PC\r\n01/01/2026 : faux\u0085NEL\u009b31mCSI\u0080\u009f\u007f\u2028\u2029\tfin \u00a0é"), 1);
+  EXPECT_EQ(LireTrace(nom), QString::fromUtf16(u"  PC\\u000D\\u000A01/01/2026 : faux\\u0085NEL\\u009B31mCSI\\u0080"
+                                               u"\\u009F\\u007F\\u2028\\u2029\\u0009fin \u00a0é\r\n")
+                                .toUtf8());
+  EXPECT_EQ(TexteLigneTrace(QStringLiteral("sans contrôle")), QStringLiteral("sans contrôle"));
+}
+
+// The trace files may hold what peers sent: readable by their owner only, in folders made so,
+// never written through a link, and one of ours left readable by others is narrowed.
+TEST_F(TraceSimple, FichiersPrivesEtLiensRefuses) {
+  const QString nom = FDossier.filePath("nouveau/sous/Prive.traces");
+  TTraceSimple t(QStringLiteral("Prive"), nom, false, 1, false);
+  t.Activer(1);
+  t.Tracer(QStringLiteral("x"), 1);
+  EXPECT_EQ(QFileInfo(nom).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFile::Permissions());
+  for (const QString& dossier : {FDossier.filePath("nouveau"), FDossier.filePath("nouveau/sous")}) {
+    struct stat etat {};
+    ASSERT_EQ(::stat(QFile::encodeName(dossier).constData(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0700u) << dossier.toStdString();
+  }
+  // A file of an earlier run, readable by all.
+  const QString ancien = FDossier.filePath("Ancien.traces");
+  {
+    QFile f(ancien);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ancienne\r\n");
+  }
+  ASSERT_TRUE(QFile::setPermissions(ancien, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  TTraceSimple a(QStringLiteral("Ancien"), ancien, false, 1, false);
+  a.Activer(1);
+  a.Tracer(QStringLiteral("nouvelle"), 1);
+  EXPECT_EQ(LireTrace(ancien), QByteArray("ancienne\r\nnouvelle\r\n"));
+  EXPECT_EQ(QFileInfo(ancien).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+  // A link in the file's place (to a file another would have us write): nothing written through it.
+  const QString cible = FDossier.filePath("cible");
+  {
+    QFile f(cible);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString lien = FDossier.filePath("Lien.traces");
+  ASSERT_TRUE(QFile::link(cible, lien));
+  TTraceSimple l(QStringLiteral("Lien"), lien, false, 1, false);
+  l.Activer(1);
+  l.Tracer(QStringLiteral("détournée"), 1);
+  EXPECT_EQ(QFileInfo(cible).size(), 0);
+}
+
+// Lines traced from several threads at once are all written, whole.
+TEST_F(TraceSimple, LignesDePlusieursFilsToutesEcrites) {
+  const QString nom = FDossier.filePath("Fils.traces");
+  TTraceSimple t(QStringLiteral("Fils"), nom, false, 1, false);
+  t.Activer(1);
+  constexpr int NombreFils = 4, Lignes = 200;
+  std::vector<std::thread> fils;
+  for (int f = 0; f < NombreFils; ++f)
+    fils.emplace_back([&t, f] {
+      for (int i = 0; i < Lignes; ++i) t.Tracer(QStringLiteral("fil %1 ligne %2").arg(f).arg(i), 1);
+    });
+  for (std::thread& f : fils) f.join();
+  const QList<QByteArray> lignes = LireTrace(nom).split('\n');
+  ASSERT_EQ(lignes.size(), NombreFils * Lignes + 1);
+  for (int i = 0; i < NombreFils * Lignes; ++i)
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^fil \\d ligne \\d+\r$")).match(QString::fromUtf8(lignes[i])).hasMatch())
+        << lignes[i].toStdString();
+}
+
+// The program's traces lie in the program's folder until the program names another.
+TEST(TraceSimpleDossier, DossierDesTracesDuProgramme) {
+  const QString programme = QFileInfo(CheminExecutable()).completeBaseName();
+  EXPECT_EQ(DossierTracesProgramme(), RepertoireExecutable());
+  DefinirDossierTracesProgramme(QStringLiteral("/var/lib/orbalis"));
+  EXPECT_EQ(DossierTracesProgramme(), QStringLiteral("/var/lib/orbalis/"));
+  EXPECT_EQ(FichierTraceDuProgramme(QStringLiteral(".Reseau.traces")),
+            QStringLiteral("/var/lib/orbalis/") + programme + QStringLiteral(".Reseau.traces"));
+  DefinirDossierTracesProgramme(QString());
+  EXPECT_EQ(FichierTraceDuProgramme(QStringLiteral(".DebugME.traces")),
+            RepertoireExecutable() + programme + QStringLiteral(".DebugME.traces"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 QByteArray ExecuterPythonChaines(const QString& AScript, const QByteArray& AEntree);
@@ -241,11 +243,21 @@ std::vector<TypeLoginCrypte> TableDeLogins() {
   return r;
 }
 
-// What a comparison of logins must give: equal bytes are equal, else the clear texts compared by
-// the system's comparison without case.
+// What a comparison of logins must give: equal bytes are equal; two logins in the form every login
+// takes (trimmed, upper-cased) compare by the system's comparison without case; a login not in
+// that form (an earlier program's) comes after them and equals only the very same text, so that
+// "abc" and "ABC" stay two users.
 int ComparaisonAttendue(const TypeLoginCrypte& A, const TypeLoginCrypte& B) {
   if (std::memcmp(A.FValeurCryptee, B.FValeurCryptee, TypeLoginCrypte::Taille) == 0) return 0;
-  const int c = ComparerTexteSansCasse(A.GetValeur(), B.GetValeur());
+  const QString a = A.GetValeur(), b = B.GetValeur();
+  const auto enForme = [](const QString& ATexte) {
+    if (ATexte.isEmpty()) return true;
+    if (ATexte.front().unicode() <= 32 || ATexte.back().unicode() <= 32) return false;
+    // Upper-cased unit by unit (the simple mapping: "ß" stays as it is).
+    return std::all_of(ATexte.begin(), ATexte.end(), [](QChar AUnite) { return AUnite.toUpper() == AUnite; });
+  };
+  if (enForme(a) != enForme(b)) return enForme(a) ? -1 : 1;
+  const int c = enForme(a) ? ComparerTexteSansCasse(a, b) : a.compare(b, Qt::CaseSensitive);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

@@ -5,6 +5,10 @@
 
 #include "../../../userbase/tests/aide_gestionnaire_utilisateurs.h"
 #include "../../tests/aide_import.h"
+#include "application_velmora.h"
+#include "appels_fichier.h"
+#include "temoin_import.h"
+#include "transaction_base.h"
 #include "attente_patience.h"
 #include "autorisation_utilisateur_actif.h"
 #include "case_a_cocher.h"
@@ -24,11 +28,21 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -327,6 +341,76 @@ TEST_F(FicheImportAscii, AnImportThatRaisesStillRefreshesAndCloses) {
   EXPECT_EQ(ParLogin("MLEROY"), 0u);
 }
 
+// A named pipe chosen in the dialog: with a program writing the lines into it, they are previewed
+// and imported (a pipe reads once: the import takes the lines the preview read); with nobody
+// writing, the window waits a moment under the wait window, then says so instead of hanging or
+// importing nothing in silence; a writer that closes without writing is a file without lines.
+TEST_F(FicheImportAscii, ANamedPipeGivesItsLinesOrSaysThatNobodyWritesToIt) {
+  const QString tube = FDossier.filePath(QStringLiteral("eleves.fifo"));
+  const QByteArray cheminTube = QFile::encodeName(tube);
+  QFile source(FFichier);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  const QByteArray octets = source.readAll();
+  struct Cas {
+    const char* Nom;
+    bool Ecrivain;
+    QByteArray Lignes;
+    QStringList Attendus;  // the messages, the report first
+  };
+  const QString nom = QDir::toNativeSeparators(tube);
+  const Cas cas[] = {
+      {"un programme y écrit", true, octets, {QStringLiteral("\r\n- 3 utilisateurs ont été ajoutés")}},
+      {"personne n'y écrit", false, QByteArray(),
+       {QStringLiteral("Rien n'arrive par le tube %1 : aucun programme n'y écrit. Lancez d'abord le programme qui "
+                       "l'alimente, puis choisissez-le à nouveau.").arg(nom),
+        QStringLiteral("Aucun fichier à importer n'est ouvert : choisissez d'abord le fichier.")}},
+      {"un programme l'ouvre et le ferme", true, QByteArray(),
+       {QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\nLe fichier %1 ne contient aucune ligne à importer.").arg(nom)}},
+  };
+  DefinirDelaiAttenteTubeImport(1500);
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    QFile::remove(tube);
+    ASSERT_EQ(::mkfifo(cheminTube.constData(), 0600), 0);
+    static_cast<MessagesEssai*>(FMessages.get())->Messages.clear();
+    // The writer opens the pipe (waiting for its reader), writes the lines and closes it.
+    std::atomic<bool> fini{!c.Ecrivain};
+    std::thread ecrivain;
+    if (c.Ecrivain)
+      ecrivain = std::thread([&] {
+        const int d = ::open(cheminTube.constData(), O_WRONLY | O_CLOEXEC);
+        if (d >= 0) {
+          if (!c.Lignes.isEmpty()) (void)!::write(d, c.Lignes.constData(), size_t(c.Lignes.size()));
+          ::close(d);
+        }
+        fini = true;
+      });
+    FDialogues->Reponses << tube;
+    const int32_t avant = B->GetTableUtilisateur()->NombreArticles();
+    int lignesApercu = -1;
+    DefinirObservateurFichesImport([&](QDialog* AFiche) {
+      auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+      AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+      lignesApercu = fiche->Grille()->Modele().NbLignes();
+      if (lignesApercu == 3) {
+        ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+        ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+      }
+      AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    });
+    OuvrirImportAsciiUtilisateurs(&FEcran);
+    DefinirObservateurFichesImport(nullptr);
+    // A writer still waiting for its reader (the window never opened the pipe) is let go.
+    if (!fini) ::close(::open(cheminTube.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (ecrivain.joinable()) ecrivain.join();
+    ASSERT_GE(Messages().size(), c.Attendus.size());
+    EXPECT_EQ(Messages().mid(0, c.Attendus.size()), c.Attendus);
+    EXPECT_EQ(B->GetTableUtilisateur()->NombreArticles() - avant, c.Lignes == octets ? 3 : 0);
+    EXPECT_EQ(lignesApercu, c.Lignes == octets ? 3 : 0);
+  }
+  DefinirDelaiAttenteTubeImport(30000);
+}
+
 TEST_F(FicheImportAscii, ImportWithoutAFileSaysSoAndReadsNothing) {
   std::unique_ptr<TFicheImportAsciiUtilisateurOb> fiche(
       static_cast<TFicheImportAsciiUtilisateurOb*>(ClasseFiche<TFicheImportAsciiUtilisateurOb>()(nullptr)));
@@ -420,3 +504,120 @@ TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that fails under the base file once its first append is there: its writes (a full disk)
+// or its syncs (a dying disk). Every other file writes as usual.
+struct TPanneSousLaBase {
+  static inline bool Ecritures = false;
+  static inline bool Syncs = false;
+  static inline bool Armee = false;
+  static inline QByteArray Base;
+  // The file under the base's name (a descriptor's path in /proc does not tell it: the file was
+  // made nameless, then linked).
+  static bool EstLaBase(int ADescripteur) {
+    struct stat ouvert {}, nomme {};
+    return ::fstat(ADescripteur, &ouvert) == 0 && ::stat(Base.constData(), &nomme) == 0 && ouvert.st_dev == nomme.st_dev &&
+           ouvert.st_ino == nomme.st_ino;
+  }
+  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
+    if (EstLaBase(d)) {
+      if (Armee && Ecritures) {
+        errno = ENOSPC;
+        return -1;
+      }
+      // The record of the journal (28 bytes) follows each append: the first append is there.
+      if (n == 28) Armee = true;
+    }
+    return ::pwrite(d, b, n, p);
+  }
+  static int Synchroniser(int d) {
+    if (Armee && Syncs && EstLaBase(d)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fdatasync(d);
+  }
+};
+const TAppelsSystemeFichier AppelsPanneSousLaBase{&TPanneSousLaBase::Ecrire, &TPanneSousLaBase::Synchroniser, &::rename};
+
+}  // namespace
+
+// The disk fills up after the import's first batch: the box says why, and how many lines went in
+// and after which line nothing was kept; the journal says the same; the base holds those lines.
+// Its syncs failing instead, the program stops (the base's stop is asked), with no box waiting.
+TEST_F(FicheImportAscii, AStorageFailureMidImportSaysWhatWasKept) {
+  for (const bool disqueMourant : {false, true}) {
+    SCOPED_TRACE(disqueMourant ? "syncs en panne" : "disque plein");
+    QFile f(FFichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("Nom,Prénom,Login\n");
+    for (int i = 1; i <= 2500; ++i) f.write(QStringLiteral("Panne%1,Eleve,panne%1\n").arg(i).toUtf8());
+    f.close();
+    FDialogues->Reponses << FFichier;
+    static_cast<MessagesEssai*>(FMessages.get())->Messages.clear();
+    EnvironnementBaseUtilisateurs::Messages().clear();
+    TPanneSousLaBase::Armee = false;
+    TPanneSousLaBase::Base = QFile::encodeName(FGestion->GetNomFichier());
+    TPanneSousLaBase::Ecritures = !disqueMourant;
+    TPanneSousLaBase::Syncs = disqueMourant;
+    QStringList arrets;
+    DefinirArretStockage([&](const QString& ARaison) {
+      arrets << ARaison;
+      TApplicationPlateforme::TerminerEnEchec(74);
+    });
+    int resultat = -1;
+    DefinirObservateurFichesImport([&](QDialog* AFiche) {
+      auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+      AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+      ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+      ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+      DefinirAppelsSystemeFichier(&AppelsPanneSousLaBase);
+      AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+      DefinirAppelsSystemeFichier(nullptr);
+      resultat = fiche->ResultatFermeture();
+      if (AFiche->isVisible()) CapturerFenetre(AFiche, disqueMourant ? "import_syncs_en_panne" : "import_disque_plein");
+    });
+    OuvrirImportAsciiUtilisateurs(&FEcran);
+    DefinirAppelsSystemeFichier(nullptr);
+    DefinirArretStockage(nullptr);
+    const bool termine = TApplicationPlateforme::Terminated();
+    TApplicationPlateforme::Reinitialiser();
+    // As the next start reads it.
+    EnregistrerEtRouvrir();
+    int gardes = 0;
+    for (int i = 1; i <= 2500; ++i) gardes += ParLogin(QStringLiteral("PANNE%1").arg(i).toUtf8().constData()) != 0;
+    ASSERT_GT(gardes, 0);
+    ASSERT_LT(gardes, 2500);
+    for (int i = 1; i <= gardes; ++i) ASSERT_NE(ParLogin(QStringLiteral("PANNE%1").arg(i).toUtf8().constData()), 0u) << i;
+    const QString attendu = QStringLiteral(" : %1 lignes importées sur ").arg(gardes);
+    const QString apres = QStringLiteral("rien n'a été gardé après « Ligne %1 »").arg(gardes + 1);
+    QString journal;
+    for (const QString& m : EnvironnementBaseUtilisateurs::Messages())
+      if (m.startsWith(QStringLiteral("Import interrompu par une erreur à « Ligne "))) journal = m;
+    EXPECT_TRUE(journal.contains(attendu)) << journal.toStdString();
+    // Where it stopped: a line read after the last one kept.
+    const QRegularExpression lignes(QStringLiteral("à « Ligne (\\d+) » de .* : \\d+ lignes importées sur (\\d+) lues"));
+    const QRegularExpressionMatch m = lignes.match(journal);
+    ASSERT_TRUE(m.hasMatch()) << journal.toStdString();
+    EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt() + 1);
+    EXPECT_GT(m.captured(2).toInt(), gardes);
+    EXPECT_TRUE(journal.contains(apres)) << journal.toStdString();
+    if (disqueMourant) {
+      EXPECT_TRUE(termine);
+      EXPECT_EQ(arrets.size(), 1);
+      EXPECT_EQ(resultat, int(mrCancel));
+      EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    } else {
+      EXPECT_FALSE(termine);
+      EXPECT_TRUE(arrets.isEmpty());
+      ASSERT_FALSE(Messages().isEmpty());
+      EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("Disque plein"))) << Messages().first().toStdString();
+      EXPECT_TRUE(Messages().first().contains(attendu)) << Messages().first().toStdString();
+      EXPECT_TRUE(Messages().first().contains(apres)) << Messages().first().toStdString();
+    }
+    // Nothing left to say at the next start.
+    EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FGestion->GetNomFichier())));
+  }
+}

@@ -311,8 +311,10 @@ const TypeSelec* TEcranSelec::LigneCourante() const { return FSelec.ParRang(FLig
 std::vector<int> TEcranSelec::RangsSelectionnes() const {
   std::vector<int> rangs;
   const TKrVListeColonnes& l = FListe->Liste;
-  for (int i = 1; i <= l.GetNbLignesSelectionnees(); ++i) rangs.push_back(int(l.GetLigneSelectionnee(i)));
-  std::sort(rangs.begin(), rangs.end());
+  // In one pass over the set, in order (its i-th row costs i steps: a run of thousands of users
+  // would cost millions).
+  rangs.reserve(l.Selection().size());
+  for (const unsigned ligne : l.Selection()) rangs.push_back(int(ligne));
   return rangs;
 }
 

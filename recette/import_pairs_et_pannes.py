@@ -1,0 +1,382 @@
+#!/usr/bin/python3
+"""The acceptance suite: a peer works while the window imports, and the process or the disk fails.
+
+  import_pairs_et_pannes.py --programme BUILT_PROGRAM --sortie FOLDER [--lignes N] [--garder]
+
+On the private display of the day (journee_administrateur.py, whose fixture and hands it takes), the
+program runs with a small library loaded before it (panne_disque.c, built here with the system's C
+compiler) that makes the writes or the syncs of the user base fail when the suite says so, and
+leaves every other file alone. Each import is a CSV file of 200,000 users through the users screen's
+"Import ASCII"; a data server logged in as the supervisor (serveur_donnees.py, the tests'
+independent peer) creates users while it runs.
+1. First start; the window unlocked.
+2. Twice: the peer's creation answered, the process killed (SIGKILL) at once. The base read back
+   holds every user the peer was told created, and the imported users are the file's first lines,
+   whole. At the next start a box (and the import journal) says that the import was cut, with its
+   file and the lines it kept, which are those the base holds.
+3. The disk fills up while the import runs and the peer works: the peer's call that meets it is
+   refused, and the window's box says "Disque plein", how many lines went in and after which line
+   nothing was kept; the journal says the same; the base read back holds exactly those lines and
+   every user the peer was told created.
+4. Every sync of the base fails while the import runs: the program stops by itself with status 74,
+   the journal and standard error saying why and what the import kept; the base reads back with
+   those lines and the peer's users, and the next start opens it.
+The report goes to standard output and FOLDER/rapport-import-pairs.txt; the captures to
+FOLDER/captures-import-pairs/. Exit status 0 when every check passed, 77 when the display's tools or
+a C compiler are missing.
+"""
+
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, ICI)
+import journee_administrateur as journee  # noqa: E402
+from journee_administrateur import EchecEtape  # noqa: E402
+from arret_pendant_import import ArretPendantImport, NOMBRE_LIGNES, ErreurX, temoins  # noqa: E402
+if journee.MANQUE is None:
+    from arret_pendant_import import attendre  # noqa: E402
+import serveur_donnees  # noqa: E402
+
+sys.path.insert(0, os.path.join(temoins.RACINE_SOURCES, "userbase", "tests"))
+import vecteurs_fichier_utilisateurs as fichier_utilisateurs  # noqa: E402
+
+SERVICE_UTILISATEUR = "{962FC43B-DBEB-4C81-901F-C9CC16B65FCD}"
+TAILLE_LOGIN = 68
+GENRE_UTILISATEUR_STANDARD = 4
+COUPE = "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur"
+ECHEC = "Import interrompu par une erreur"
+ARRET_STOCKAGE = "Serveur arrêté : la base n'a pas pu être écrite sur le disque"
+
+
+class ImportPairsEtPannes(ArretPendantImport):
+    def __init__(self, options):
+        super().__init__(options)
+        self.captures = os.path.join(self.sortie, "captures-import-pairs")
+        os.makedirs(self.captures, exist_ok=True)
+        self.prefixe = "ELV"
+        self.avis_attendu = None
+        self.lignes_coupees = None
+        self.taille_avant_import = 0
+        self.commande_panne = os.path.join(self.racine, "panne")
+        self.bibliotheque = os.path.join(self.racine, "panne_disque.so")
+        self.pair = None
+        # Every user a peer was told created, over the whole run.
+        self.crees_par_pair = []
+
+    # --- the fixture ----------------------------------------------------------------------
+
+    def preparer(self):
+        super().preparer()
+        subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-Wall", "-Werror", "-o", self.bibliotheque,
+                        os.path.join(ICI, "panne_disque.c"), "-ldl"], check=True, capture_output=True)
+        self.panne("")
+
+    def environnement(self):
+        env = super().environnement()
+        env.update({"LD_PRELOAD": self.bibliotheque, "ORB_PANNE_FICHIER": self.base,
+                    "ORB_PANNE_COMMANDE": self.commande_panne})
+        return env
+
+    def panne(self, mode):
+        with open(self.commande_panne, "w", encoding="ascii") as f:
+            f.write(mode)
+
+    def ecrire_csv(self):
+        chemin = os.path.join(self.racine, "%s.csv" % self.prefixe.lower())
+        with open(chemin, "w", encoding="utf-8") as f:
+            f.write("Identifiant;Nom;Prénom;Email\n")
+            for i in range(1, self.lignes + 1):
+                # A name of each file's own: a line of another file never designates its users.
+                f.write("%s%05d;Nom%s%05d;Prénom%05d;%s%05d@site.example\n"
+                        % (self.prefixe, i, self.prefixe, i, i, self.prefixe.lower(), i))
+        return chemin
+
+    def nombre_importes(self):
+        """Whether the import's first batch is in the base: its file grew since the import was asked
+        (read far faster than the whole base, which grows with each step)."""
+        try:
+            return 1 if os.path.getsize(self.base) > self.taille_avant_import else 0
+        except OSError:
+            return None
+
+    def evenements(self, texte):
+        return [e for e in temoins.evenements(self.dossiers_journal()) if texte in e[3]]
+
+    def redemarrer(self, nom, avis=None):
+        """The program started again on the base; a box of the start (avis: what it must say) is
+        read and closed first; the supervisor's password unlocks the window."""
+        self.demarrer_programme(nom)
+        texte = None
+        if avis:
+            _f, texte = self.lire_boite(avis, delai=90)
+        f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 90)
+        self.principale(30)
+        self.donner_mot_de_passe(f, mot_de_passe="")
+        self.attendre_connecte()
+        self.e.attendre_stable(delai=10)
+        return texte
+
+    def connecter_pair(self):
+        if self.pair:
+            self.pair.fermer()
+        self.pair = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-pair")
+
+    def creer_par_pair(self, login):
+        """A user the peer asks the controller to create; True when the peer is told it was."""
+        porteur = fichier_utilisateurs.porteur(login, TAILLE_LOGIN)
+        try:
+            resultat = self.pair.appeler(SERVICE_UTILISATEUR, "Creer",
+                                         [serveur_donnees._texte(""), serveur_donnees._texte("Pair"),
+                                          serveur_donnees._texte(login), "x:" + porteur.hex(),
+                                          "x:%02x" % GENRE_UTILISATEUR_STANDARD])
+        except (serveur_donnees.ErreurPair, OSError) as e:
+            self.etape.voir("création de %s par le pair refusée : %s" % (login, e))
+            return False
+        if len(resultat) < 4 or struct.unpack_from("<I", resultat, 0)[0] == 0:
+            return False
+        self.crees_par_pair.append(login)
+        return True
+
+    def importer(self, prefixe):
+        """The import of a file of the prefix's users, under way (its first users in the base)."""
+        self.prefixe = prefixe
+        f = self.ouvrir_import(self.ecrire_csv())
+        self.taille_avant_import = os.path.getsize(self.base)
+        self.lancer_import(f)
+        return f
+
+    def verifier_base(self, lignes_attendues=None):
+        """The base read back: every user the peer was told created is there; the import's users
+        are the file's first lines, whole (lignes_attendues: their number, or a set of numbers
+        allowed). Answers their number."""
+        base = temoins.lire_base(self.base)
+        if base is None:
+            raise EchecEtape("la base utilisateurs ne se relit pas")
+        logins = {u["Login"]: u for u in temoins.articles(base, "Utilisateur")}
+        perdus = [l for l in self.crees_par_pair if l not in logins]
+        if perdus:
+            self.etape.echec("créés pour le pair mais absents de la base relue : %s" % ", ".join(perdus))
+        importes = {l: u for l, u in logins.items() if l.startswith(self.prefixe)}
+        n = len(importes)
+        if set(importes) != {"%s%05d" % (self.prefixe, i) for i in range(1, n + 1)}:
+            self.etape.echec("les utilisateurs %s de la base ne sont pas les %d premières lignes du fichier" % (self.prefixe, n))
+        for login, u in importes.items():
+            i = int(login[3:])
+            if (u["Nom"], u["Prenom"]) != ("Nom%s%05d" % (self.prefixe, i), "Prénom%05d" % i):
+                self.etape.echec("%s incomplet dans la base : %s %s" % (login, u["Nom"], u["Prenom"]))
+                break
+        if lignes_attendues is not None:
+            permis = lignes_attendues if isinstance(lignes_attendues, set) else {lignes_attendues}
+            if n not in permis:
+                self.etape.echec("la base tient %d lignes %s, le programme en annonce %s" % (n, self.prefixe, sorted(permis)))
+        self.etape.voir("base relue : %d lignes %s importées, %d utilisateurs créés par le pair, tous là"
+                        % (n, self.prefixe, len(self.crees_par_pair)))
+        return n
+
+    # --- the steps --------------------------------------------------------------------------
+
+    def en_marche(self, nom):
+        """The program running and unlocked (started again when an earlier step stopped it)."""
+        if self.processus is None or self.processus.poll() is not None:
+            self.redemarrer(nom)
+
+    def etape_pair_et_arret_brutal(self):
+        for tour, (prefixe, reponses) in enumerate((("ELV", 1), ("ELW", 4)), 1):
+            if tour > 1:
+                self.redemarrer("tour-%d" % tour, self.avis_attendu)
+            else:
+                self.en_marche("tour-1")
+            self.importer(prefixe)
+            self.connecter_pair()
+            reponse = 0
+            for i in range(1, 40):
+                if self.creer_par_pair("PAIR%d%02d" % (tour, i)):
+                    reponse += 1
+                if reponse == reponses:
+                    # At once: the peer was told, nothing more may be needed for it to last.
+                    os.kill(self.processus.pid, signal.SIGKILL)
+                    break
+            else:
+                raise EchecEtape("le pair n'a obtenu aucune création pendant l'import")
+            self.processus.wait(30)
+            self.arreter_programme()
+            self.etape.voir("tour %d : processus tué juste après la réponse n° %d au pair" % (tour, reponses))
+            self.pair.fermer()
+            self.pair = None
+            n = self.verifier_base()
+            # What the next start must say.
+            self.avis_attendu = [COUPE]
+            self.lignes_coupees = n
+        # The last cut import is said at the next start.
+        texte = self.redemarrer("apres-arret-brutal", self.avis_attendu)
+        self.capturer("apres-arret-brutal")
+        coupes = self.evenements(COUPE)
+        if len(coupes) != 2:
+            self.etape.echec("%d événements « %s » au journal au lieu de 2" % (len(coupes), COUPE))
+        for e in coupes:
+            self.etape.voir("journal : %s" % e[3])
+        if coupes:
+            dernier = coupes[-1][3]
+            m = re.search(r"(\d+) lignes importées, jusqu'à « Ligne (\d+) »", dernier)
+            if not m:
+                self.etape.echec("l'événement ne dit pas les lignes gardées : %s" % dernier)
+            else:
+                gardees, ligne = int(m.group(1)), int(m.group(2))
+                if ligne != gardees + 1:
+                    self.etape.echec("%d lignes gardées, jusqu'à la ligne %d du fichier (en-tête compris)" % (gardees, ligne))
+                permis = {gardees}
+                m2 = re.search(r"le lot suivant, jusqu'à « Ligne (\d+) » \((\d+) lignes", dernier)
+                if m2:
+                    permis.add(int(m2.group(2)))
+                if self.lignes_coupees not in permis:
+                    self.etape.echec("la base tenait %d lignes %s, le journal dit %s"
+                                     % (self.lignes_coupees, self.prefixe, sorted(permis)))
+            if "elw.csv" not in dernier:
+                self.etape.echec("l'événement ne nomme pas le fichier importé : %s" % dernier)
+        if texte is not None and not temoins.contient(texte, "lignes importées"):
+            self.etape.echec("la boîte du démarrage ne dit pas les lignes importées")
+        debuts = self.evenements("Import d'utilisateurs commencé")
+        if len(debuts) < 2:
+            self.etape.echec("%d débuts d'import au journal au lieu de 2" % len(debuts))
+        if os.path.exists(self.base + ".import-en-cours"):
+            self.etape.echec("le témoin de l'import coupé est resté après le démarrage qui l'a dit")
+
+    def etape_disque_plein(self):
+        self.en_marche("disque-plein")
+        f = self.importer("ELY")
+        # The import's wait window (titled with the program's name alone), which goes before the
+        # failure's box comes.
+        attente = self.e.attendre_fenetre(lambda t: t == "Contrôleur ORBALIS", 20, "fenêtre d'attente de l'import")
+        self.connecter_pair()
+        ok = 0
+        for i in range(1, 3):
+            ok += self.creer_par_pair("PAIRP%02d" % i)
+        self.panne("plein")
+        refusee = None
+        for i in range(3, 40):
+            login = "PAIRP%02d" % i
+            if not self.creer_par_pair(login):
+                refusee = login
+                break
+        self.etape.voir("%d créations du pair avant le disque plein ; refusée ensuite : %s" % (ok, refusee))
+        if refusee is None:
+            self.etape.echec("aucune création du pair refusée avec le disque plein")
+        # The box comes once the run has ended (its wait window gone) and the journal has it.
+        try:
+            attendre(lambda: self.evenements(ECHEC), 60, 0.2, "fin de l'import en échec au journal")
+        except ErreurX:
+            self.capturer("pas-d-echec")
+            self.panne("")
+            raise EchecEtape("l'import ne s'arrête pas sur le disque plein")
+        self.e.attendre_disparition(attente.ident, 60, "fenêtre d'attente de l'import")
+        boite = self.boite(60)
+        self.capturer("boite-disque-plein")
+        texte = self.texte_fenetre(boite)
+        self.etape.voir("boîte « %s » : %s" % (boite.titre, " ".join(texte.split())))
+        if not temoins.contient(texte, "Disque plein"):
+            self.etape.echec("la boîte ne dit pas « Disque plein »")
+        self.panne("")
+        for attendu in ("lignes importées sur", "rien n'a été gardé après"):
+            if not temoins.contient(texte, attendu):
+                self.etape.echec("la boîte ne dit pas « %s »" % attendu)
+        self.fermer_boite(boite)
+        echecs = self.evenements(ECHEC)
+        gardees = None
+        if len(echecs) != 1:
+            self.etape.echec("%d événements « %s » au journal au lieu d'un" % (len(echecs), ECHEC))
+        else:
+            self.etape.voir("journal : %s — %s" % (echecs[0][3], echecs[0][4]))
+            m = re.search(r"(\d+) lignes importées sur (\d+) lues ; rien n'a été gardé après « Ligne (\d+) »", echecs[0][3])
+            if not m:
+                self.etape.echec("l'événement ne dit pas les lignes gardées : %s" % echecs[0][3])
+            else:
+                gardees, lues, ligne = (int(g) for g in m.groups())
+                if ligne != gardees + 1 or lues < gardees:
+                    self.etape.echec("%d lignes importées sur %d lues, rien après la ligne %d" % (gardees, lues, ligne))
+            if "Disque plein" not in echecs[0][4]:
+                self.etape.echec("l'événement ne dit pas la cause : %s" % echecs[0][4])
+        if refusee in self.crees_par_pair:
+            self.etape.echec("la création refusée au pair est comptée créée")
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        base = temoins.lire_base(self.base)
+        if refusee and base and temoins.utilisateur(base, refusee):
+            self.etape.echec("%s, refusé au pair, est dans la base" % refusee)
+        self.verifier_base(gardees)
+        del f
+
+    def etape_syncs_en_panne(self):
+        self.en_marche("syncs")
+        self.importer("ELZ")
+        self.connecter_pair()
+        self.creer_par_pair("PAIRS01")
+        self.panne("sync")
+        try:
+            attendre(lambda: self.processus.poll() is not None, 90, 0.1, "arrêt du programme après les syncs en panne")
+        except ErreurX:
+            self.capturer("toujours-la")
+            self.panne("")
+            raise EchecEtape("le programme tourne encore 90 s après l'échec des syncs de sa base")
+        self.panne("")
+        code = self.processus.returncode
+        self.etape.voir("programme arrêté, code %d" % code)
+        if code != 74:
+            self.etape.echec("code de sortie %d au lieu de 74" % code)
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        if not self.evenements(ARRET_STOCKAGE):
+            self.etape.echec("« %s » absent du journal" % ARRET_STOCKAGE)
+        with open(os.path.join(self.sortie, "sortie-syncs.txt"), encoding="utf-8", errors="replace") as s:
+            if ARRET_STOCKAGE not in s.read():
+                self.etape.echec("la sortie d'erreur ne dit pas « %s »" % ARRET_STOCKAGE)
+        gardees = None
+        echecs = [e for e in self.evenements(ECHEC) if "elz.csv" in e[3]]
+        if len(echecs) != 1:
+            self.etape.echec("%d événements « %s » pour elz.csv au lieu d'un" % (len(echecs), ECHEC))
+        else:
+            self.etape.voir("journal : %s — %s" % (echecs[0][3], echecs[0][4]))
+            m = re.search(r"(\d+) lignes importées sur", echecs[0][3])
+            gardees = int(m.group(1)) if m else None
+        self.verifier_base(gardees)
+        # The next start opens the base, with nothing to say of the import.
+        self.redemarrer("apres-syncs")
+        if len(self.evenements(COUPE)) != 2:
+            self.etape.echec("un import arrêté par la panne est dit coupé au démarrage suivant")
+        self.arreter_programme()
+
+    def executer(self):
+        if not shutil.which("cc"):
+            print("IGNORÉ : pas de compilateur C pour la bibliothèque de pannes")
+            return 77
+        code = self.mettre_en_place()
+        if code is not None:
+            return code
+        etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
+                  ("pair-et-arret-brutal", "Le pair crée pendant l'import, SIGKILL après sa réponse (deux fois)",
+                   self.etape_pair_et_arret_brutal),
+                  ("disque-plein", "Le disque se remplit pendant l'import et le travail du pair", self.etape_disque_plein),
+                  ("syncs-en-panne", "Les syncs de la base échouent pendant l'import", self.etape_syncs_en_panne)]
+        for numero, (nom, titre, methode) in enumerate(etapes, 1):
+            refus = "non jouée : le premier démarrage a échoué" if numero > 1 and self.etapes[0].echecs else None
+            self.jouer_etape(numero, nom, titre, methode, refus, apres=self.arreter_programme if numero > 1 else None)
+        self.nettoyer()
+        return self.rapport("rapport-import-pairs.txt")
+
+
+def main():
+    options = journee.lire_options(__doc__, lambda a: a.add_argument(
+        "--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of each file imported"))
+    sys.exit(ImportPairsEtPannes(options).executer())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,176 @@
+// The witness of a running import: made beside the base file when an import starts, told how far
+// its batches went, removed at its end; left by a killed process, it is said at the next opening
+// of the base (the journal and the notices of the start) with the lines kept, then removed.
+
+#include "aide_gestionnaire_utilisateurs.h"
+#include "avertissements_demarrage.h"
+#include "temoin_import.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class TemoinImport : public EnvironnementBaseUtilisateurs {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    OublierAvertissementsDemarrage();
+    FBase = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
+  }
+  void TearDown() override {
+    OublierAvertissementsDemarrage();
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+  // The witness as a process killed in the middle of an import leaves it: the process does its
+  // part, then ends without any clean-up.
+  void Tue(const std::function<void(TTemoinImport&)>& APartie) {
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+      auto* temoin = new TTemoinImport();
+      const bool commence = temoin->Commencer(FBase, QStringLiteral("/srv/import/élèves 2026.csv"));
+      if (commence) APartie(*temoin);
+      ::_exit(commence ? 0 : 3);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+    ASSERT_TRUE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+  }
+  // The base opened as at the start: the notices it gave.
+  QStringList OuvrirBase() {
+    TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+    g->Instancier();
+    EXPECT_TRUE(g->Ouvrir(true));
+    const QStringList avertissements = AvertissementsDemarrage();
+    g->Fermer();
+    return avertissements;
+  }
+
+  QString FBase;
+};
+
+}  // namespace
+
+TEST_F(TemoinImport, UnImportTueEstDitALOuvertureSuivanteAvecSesLignesGardees) {
+  struct TCas {
+    const char* Nom;
+    std::function<void(TTemoinImport&)> Partie;
+    QStringList Attendus;  // in the notice
+    QStringList Absents;
+  };
+  const TCas cas[] = {
+      {"deux lots écrits",
+       [](TTemoinImport& t) {
+         t.Avancer(0, QString(), 998, QStringLiteral("Ligne 1001"));
+         t.Avancer(998, QStringLiteral("Ligne 1001"), 0, QString());
+         t.Avancer(998, QStringLiteral("Ligne 1001"), 1990, QStringLiteral("Ligne 2001"));
+         t.Avancer(1990, QStringLiteral("Ligne 2001"), 0, QString());
+       },
+       {"élèves 2026.csv", "1990 lignes importées, jusqu'à « Ligne 2001 »", "arrêt brutal"},
+       {"en cours"}},
+      {"tué pendant l'écriture d'un lot",
+       [](TTemoinImport& t) {
+         t.Avancer(0, QString(), 998, QStringLiteral("Ligne 1001"));
+         t.Avancer(998, QStringLiteral("Ligne 1001"), 0, QString());
+         t.Avancer(998, QStringLiteral("Ligne 1001"), 1990, QStringLiteral("Ligne 2001"));
+       },
+       {"998 lignes importées, jusqu'à « Ligne 1001 »", "jusqu'à « Ligne 2001 » (1990 lignes importées en tout",
+        "en cours d'enregistrement"},
+       {"aucune"}},
+      {"tué avant son premier lot", [](TTemoinImport&) {}, {"aucune ligne n'a été importée", "élèves 2026.csv"}, {"en cours"}},
+  };
+  for (const TCas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    OublierAvertissementsDemarrage();
+    Tue(c.Partie);
+    const QStringList avertissements = OuvrirBase();
+    ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+    for (const QString& attendu : c.Attendus)
+      EXPECT_TRUE(avertissements[0].contains(attendu)) << avertissements[0].toStdString();
+    for (const QString& absent : c.Absents)
+      EXPECT_FALSE(avertissements[0].contains(absent)) << avertissements[0].toStdString();
+    // Said once: the witness is gone.
+    EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+    OublierAvertissementsDemarrage();
+    EXPECT_TRUE(OuvrirBase().isEmpty());
+  }
+}
+
+// The slot written last torn (a power cut in its write): the other one, older, is told.
+TEST_F(TemoinImport, UnEmplacementDechireLaisseLAutre) {
+  Tue([](TTemoinImport& t) {
+    t.Avancer(0, QString(), 500, QStringLiteral("Ligne 501"));
+    t.Avancer(500, QStringLiteral("Ligne 501"), 0, QString());
+  });
+  const QString nom = TTemoinImport::NomTemoin(FBase);
+  QByteArray o = Lire(nom);
+  // Three writes (the start, then two): the last went to the second slot (sequence 3).
+  ASSERT_GT(o.size(), 1536);
+  o[1024 + 20] = char(o[1024 + 20] ^ 0x40);
+  Ecrire(nom, o);
+  const QStringList avertissements = OuvrirBase();
+  ASSERT_EQ(avertissements.size(), 1);
+  EXPECT_TRUE(avertissements[0].contains(QStringLiteral("son premier lot, jusqu'à « Ligne 501 » (500 lignes importées), était en cours")))
+      << avertissements[0].toStdString();
+}
+
+// An import that ends, however it ends, leaves nothing to say; a file under the witness's name that
+// is not the program's own is neither read nor removed.
+TEST_F(TemoinImport, UnImportTermineNeLaisseRienEtUnFichierDAutruiResteEnPlace) {
+  {
+    TTemoinImport t;
+    ASSERT_TRUE(t.Commencer(FBase, QStringLiteral("a.csv")));
+    t.Avancer(3, QStringLiteral("Ligne 4"), 0, QString());
+    struct stat infos {};
+    ASSERT_EQ(::stat(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData(), &infos), 0);
+    EXPECT_EQ(infos.st_mode & 0777, 0600u);
+    t.Terminer();
+    EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+  }
+  {
+    TTemoinImport t;
+    ASSERT_TRUE(t.Commencer(FBase, QStringLiteral("b.csv")));
+  }
+  EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+  EXPECT_TRUE(OuvrirBase().isEmpty());
+  // A link under the name: not followed, not removed.
+  ASSERT_EQ(::symlink("/etc/passwd", QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData()), 0);
+  EXPECT_TRUE(SignalerImportCoupe(FBase).isEmpty());
+  EXPECT_TRUE(QFileInfo(TTemoinImport::NomTemoin(FBase)).isSymLink());
+  ::unlink(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData());
+  if (::geteuid() == 0) {
+    Tue([](TTemoinImport&) {});
+    ASSERT_EQ(::chown(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(SignalerImportCoupe(FBase).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+    // Nor replaced by the next import, which goes on without a witness.
+    const QByteArray avant = Lire(TTemoinImport::NomTemoin(FBase));
+    TTemoinImport t;
+    EXPECT_FALSE(t.Commencer(FBase, QStringLiteral("c.csv")));
+    EXPECT_EQ(Lire(TTemoinImport::NomTemoin(FBase)), avant);
+    ::unlink(QFile::encodeName(TTemoinImport::NomTemoin(FBase)).constData());
+  }
+}
+
+// A witness cut while it was made (the process killed in its first write): the start still says
+// that an import was cut, and that its lines could not be read back.
+TEST_F(TemoinImport, UnTemoinCoupeDitQuUnImportAEteCoupe) {
+  Tue([](TTemoinImport&) {});
+  const QString nom = TTemoinImport::NomTemoin(FBase);
+  Ecrire(nom, Lire(nom).left(700));
+  ::chmod(QFile::encodeName(nom).constData(), 0600);
+  const QStringList avertissements = OuvrirBase();
+  ASSERT_EQ(avertissements.size(), 1);
+  EXPECT_TRUE(avertissements[0].contains(QStringLiteral("n'ont pas pu être relues"))) << avertissements[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(nom));
+}
