@@ -11,8 +11,10 @@
 // - logins repeated by 64 logged-in peers on their encrypted channels, beside the machine's slapd
 //   started on loopback with 10,000 users and answering simple binds on 64 connections;
 // - the whole credential check (cancel, identification, authentication, login) by 64 peers, beside
-//   its floor: a bare server written here that answers the same frames with the same codec and
-//   envelopes but does no user-base work (one user, its keys known in advance);
+//   its floors: a bare server written here that answers the same frames with the same codec and
+//   envelopes but does no user-base work (one user, its keys known in advance), on two threads
+//   that share the server's two cores (each connection kept whole on one of them: the floor that
+//   counts, in each round) and on one thread;
 // - 10,000 connections from 2,500 loopback addresses arriving in 4 waves of 2,500 at once (held by
 //   a child process):
 //   the time the server takes to accept them all and to remove them once closed, beside a bare
@@ -20,9 +22,11 @@
 //   and resident size before and after; the 64 peers' repeated logins while they are held, beside
 //   the same logins with no idle connection.
 // - charge_serveur controles [--tours=N]: the whole credential check alone, each round beside its
-//   floor (the bare server) on the same cores, with each round's ratio and the medians, and the
-//   processor time per check of the server's threads (its main thread apart) and of the floor's,
-//   which a machine shared with other work changes less than the rates;
+//   floors (the bare server on two threads and on one) on the same cores, with each round's ratios
+//   and the medians, and the processor time per check of the server's threads (its main thread
+//   apart) and of the floors', which a machine shared with other work changes less than the rates;
+// - charge_serveur plancher [--fils=N]: the bare server alone (two threads by default), for the
+//   independent client (client_independant controle PORT -u 7 -s 1) or a profiler run by hand;
 // - charge_serveur non_lecteurs [N] [secondes] [--borne-emission=Mio]: N connections (12 by
 //   default) of one plain user,
 //   logged in, that send small orders (host requests) as fast as they can and never read what is
@@ -101,6 +105,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -747,13 +752,15 @@ bool PatienterQue(const std::function<bool()>& ACondition, int ADelaiMs) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The floor of the credential check: a bare server on its own thread (epoll, one thread like the
-// component) that answers the same frames with the same codec and envelopes for one user whose
-// keys it holds, with no table, record, journal or blacklist.
+// The floor of the credential check: a bare server that answers the same frames with the same codec
+// and envelopes for one user whose keys it holds, with no table, record, journal or blacklist. On
+// one thread (epoll, as the component's main thread), or on ANombreFils threads, each connection
+// kept whole on one of them (the first accepts and hands every other connection to the next
+// thread in turn), so that it uses every core the server is given.
 
 class TServeurPlancher {
  public:
-  TServeurPlancher(const QString& ALogin, const QString& AMotDePasse)
+  TServeurPlancher(const QString& ALogin, const QString& AMotDePasse, int ANombreFils = 1)
       : FTexteUn(TChiffreurClientServeur::TexteIdentifiants(ALogin, QString())),
         FTexteDeux(TChiffreurClientServeur::TexteIdentifiants(ALogin, AMotDePasse, QString(), QString())) {
     FEcoute = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -765,16 +772,28 @@ class TServeurPlancher {
         ::getsockname(FEcoute, reinterpret_cast<sockaddr*>(&a), &t) == 0)
       Port = ntohs(a.sin_port);
     ::pipe(FArret);
-    FFil = std::thread([this] {
-      EpinglerServeur();
-      Servir();
-    });
+    const int nombre = std::max(1, ANombreFils);
+    FPassages.resize(std::size_t(nombre));
+    for (auto& passage : FPassages) ::pipe2(passage.data(), O_CLOEXEC);
+    for (int f = 0; f < nombre; ++f)
+      FFils.emplace_back([this, f] {
+        EpinglerServeur();
+        Servir(f);
+      });
   }
   ~TServeurPlancher() {
     ::write(FArret[1], "x", 1);
-    FFil.join();
+    for (std::thread& f : FFils) f.join();
     ::close(FArret[0]);
     ::close(FArret[1]);
+    for (auto& passage : FPassages) {
+      // Connections handed over and not yet taken.
+      int32_t recu[2];
+      NonBloquant(passage[0]);
+      while (::read(passage[0], recu, sizeof recu) == ssize_t(sizeof recu)) ::close(recu[0]);
+      ::close(passage[0]);
+      ::close(passage[1]);
+    }
     ::close(FEcoute);
   }
 
@@ -789,39 +808,57 @@ class TServeurPlancher {
     std::array<uint8_t, 16> Challenge{};
   };
 
-  void Servir() {
+  // Keys of the epoll events that are not connections (a connection's is its record's address).
+  static constexpr uint64_t KEcoute = 0, KArret = 1, KPassage = 2;
+
+  void Servir(int AFil) {
     TChiffreurClientServeur un(FTexteUn), deux(FTexteDeux);
     const int ep = ::epoll_create1(0);
     epoll_event e{};
     e.events = EPOLLIN;
-    e.data.u64 = 0;
-    ::epoll_ctl(ep, EPOLL_CTL_ADD, FEcoute, &e);
-    e.data.u64 = 1;
+    if (AFil == 0) {
+      e.data.u64 = KEcoute;
+      ::epoll_ctl(ep, EPOLL_CTL_ADD, FEcoute, &e);
+    }
+    e.data.u64 = KArret;
     ::epoll_ctl(ep, EPOLL_CTL_ADD, FArret[0], &e);
+    e.data.u64 = KPassage;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, FPassages[std::size_t(AFil)][0], &e);
     std::vector<std::unique_ptr<TConnexion>> connexions;
+    // Takes a connection into this thread: its number told, then its frames read here alone.
+    const auto adopter = [&](int AFd, int32_t AIdent) {
+      const int un1 = 1;
+      ::setsockopt(AFd, IPPROTO_TCP, TCP_NODELAY, &un1, sizeof un1);
+      connexions.push_back(std::make_unique<TConnexion>(AFd));
+      TConnexion& c = *connexions.back();
+      c.Ident = AIdent;
+      epoll_event a{};
+      a.events = EPOLLIN;
+      a.data.ptr = &c;
+      ::epoll_ctl(ep, EPOLL_CTL_ADD, AFd, &a);
+      const int32_t ids[4] = {c.Ident, c.Ident, c.Ident, c.Ident};
+      c.Canal.Envoyer(CM_REPONDRE_IDENT_CONNEXION, c.Ident, ids, sizeof ids);
+    };
     epoll_event evenements[128];
     for (bool fini = false; !fini;) {
       const int n = ::epoll_wait(ep, evenements, 128, 1000);
       for (int k = 0; k < n; ++k) {
         const uint64_t cle = evenements[k].data.u64;
-        if (cle == 1) {
+        if (cle == KArret) {
           fini = true;
-        } else if (cle == 0) {
+        } else if (cle == KEcoute) {
           const int fd = ::accept(FEcoute, nullptr, nullptr);
           if (fd < 0) continue;
-          const int un1 = 1;
-          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un1, sizeof un1);
-          connexions.push_back(std::make_unique<TConnexion>(fd));
-          TConnexion& c = *connexions.back();
-          c.Ident = int32_t(connexions.size());
-          epoll_event a{};
-          a.events = EPOLLIN;
-          a.data.u64 = uint64_t(connexions.size()) + 1;
-          ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &a);
-          const int32_t ids[4] = {c.Ident, c.Ident, c.Ident, c.Ident};
-          c.Canal.Envoyer(CM_REPONDRE_IDENT_CONNEXION, c.Ident, ids, sizeof ids);
+          const int32_t ident = ++FAcceptees;
+          const std::size_t fil = std::size_t(ident - 1) % FPassages.size();
+          const int32_t passage[2] = {fd, ident};
+          if (fil == 0) adopter(fd, ident);
+          else if (::write(FPassages[fil][1], passage, sizeof passage) != ssize_t(sizeof passage)) ::close(fd);
+        } else if (cle == KPassage) {
+          int32_t recu[2];
+          if (::read(FPassages[std::size_t(AFil)][0], recu, sizeof recu) == ssize_t(sizeof recu)) adopter(recu[0], recu[1]);
         } else {
-          TConnexion& c = *connexions[std::size_t(cle - 2)];
+          TConnexion& c = *static_cast<TConnexion*>(evenements[k].data.ptr);
           if (!c.Canal.Lire()) {
             ::epoll_ctl(ep, EPOLL_CTL_DEL, c.Canal.Fd, nullptr);
             continue;
@@ -895,7 +932,10 @@ class TServeurPlancher {
   QString FTexteUn, FTexteDeux;
   int FEcoute = -1;
   int FArret[2] = {-1, -1};
-  std::thread FFil;
+  // Each thread's pipe of handed-over connections (descriptor and number).
+  std::vector<std::array<int, 2>> FPassages;
+  int32_t FAcceptees = 0;  // the accepting thread's
+  std::vector<std::thread> FFils;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1028,6 +1068,7 @@ class TSlapd {
   }
 
   uint16_t Port = 0;
+  qint64 Pid() const { return FProcessus.processId(); }
 
  private:
   QString FDossier;
@@ -1968,6 +2009,17 @@ double LancerClient(const QString& AProgramme, const QStringList& AArguments, QS
   return champs[1].chopped(2).toDouble();
 }
 
+// The processor time of every thread of process APid so far (ns, the scheduler's count).
+int64_t TempsProcessus(qint64 APid) {
+  int64_t total = 0;
+  const QString dossier = QStringLiteral("/proc/%1/task").arg(APid);
+  for (const QString& tid : QDir(dossier).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(dossier + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+    if (f.open(QIODevice::ReadOnly)) total += f.readAll().split(' ').value(0).toLongLong();
+  }
+  return total;
+}
+
 // The processor time of each thread of this process so far (ns, the scheduler's count).
 std::unordered_map<int, int64_t> TempsFils() {
   std::unordered_map<int, int64_t> temps;
@@ -1989,9 +2041,9 @@ int64_t TempsEntre(const std::unordered_map<int, int64_t>& AAvant, const std::un
   return total;
 }
 
-// The whole credential check alone, round after round beside its floor (the bare server), each
-// round measuring one and then the other on the same cores: their rates, each round's ratio, and
-// the medians.
+// The whole credential check alone, round after round beside its floors (the bare server on one
+// thread, and on two threads that share the server's cores), each round measuring the server and
+// then each floor on the same cores: their rates, each round's ratios, and the medians.
 int ChargeControles(int ANombreTours) {
   EpinglerServeur();
   TServeurBanc banc;
@@ -2000,55 +2052,76 @@ int ChargeControles(int ANombreTours) {
     return 1;
   }
   const uint16_t port = banc.Port();
-  std::printf("%d fil(s) de connexions ; %d tours de %.0f s\n", banc.FServeur->GetTransportTcp()->GetNombreFils(),
-              ANombreTours, KDureeTour);
-  // The server's threads: those there before the floor and the peers (this one, its loops, Qt's).
-  const std::unordered_map<int, int64_t> avantPlancher = TempsFils();
+  std::printf("%d fil(s) de connexions ; %d tours de %.0f s ; charge de la machine au départ : %s\n",
+              banc.FServeur->GetTransportTcp()->GetNombreFils(), ANombreTours, KDureeTour, qPrintable(ChargeMachine()));
+  // The server's threads: those there before the floors and the peers (this one, its loops, Qt's).
+  const std::unordered_map<int, int64_t> avantPlanchers = TempsFils();
   TServeurPlancher plancher(LoginNumero(7), MotDePasseNumero(7));
-  std::unordered_set<int> filsPlancher, filsServeur;
-  for (const auto& [tid, t] : TempsFils())
-    if (!avantPlancher.count(tid)) filsPlancher.insert(tid);
-  for (const auto& [tid, t] : avantPlancher) filsServeur.insert(tid);
-  std::vector<double> serveur, nu, ratios, cpuServeur, cpuPlancher, cpuPrincipal;
+  const std::unordered_map<int, int64_t> avantPlancherDeux = TempsFils();
+  TServeurPlancher plancherDeux(LoginNumero(7), MotDePasseNumero(7), 2);
+  std::unordered_set<int> filsPlancher, filsPlancherDeux, filsServeur;
+  for (const auto& [tid, t] : TempsFils()) {
+    if (avantPlanchers.count(tid)) filsServeur.insert(tid);
+    else if (avantPlancherDeux.count(tid)) filsPlancher.insert(tid);
+    else filsPlancherDeux.insert(tid);
+  }
+  std::vector<double> serveur, nu, nuDeux, ratios, ratiosDeux, cpuServeur, cpuPlancher, cpuPlancherDeux, cpuPrincipal;
   std::unordered_map<int, int64_t> debut, finMesure;
   GDebutMesure = [&] { debut = TempsFils(); };
   GFinMesure = [&] { finMesure = TempsFils(); };
   int code = 0;
+  const auto parControle = [](const TResultatCharge& ACharge, int64_t ANs) {
+    return ACharge.Operations > 0 ? 1e-3 * double(ANs) / double(ACharge.Operations) : 0.0;
+  };
   for (int t = 0; t < ANombreTours; ++t) {
-    TResultatCharge c, p;
+    TResultatCharge c, p, p2;
     PendantBoucle([&] { c = ChargePairs(port, TypeCharge::Controle, [](int i) { return 101 + i; }, KDureeTour); });
     const std::unordered_map<int, int64_t> debutC = debut, finC = finMesure;
     {
       std::thread fil([&] { p = ChargePairs(plancher.Port, TypeCharge::Controle, [](int) { return 7; }, KDureeTour); });
       fil.join();
     }
-    // The processor time per check of the server's threads, and of the floor's.
-    const double usC = c.Operations > 0 ? 1e-3 * double(TempsEntre(debutC, finC, filsServeur)) / double(c.Operations) : 0;
-    const double usP = p.Operations > 0 ? 1e-3 * double(TempsEntre(debut, finMesure, filsPlancher)) / double(p.Operations) : 0;
-    const double usM =
-        c.Operations > 0 ? 1e-3 * double(TempsEntre(debutC, finC, {int(::getpid())})) / double(c.Operations) : 0;
+    const std::unordered_map<int, int64_t> debutP = debut, finP = finMesure;
+    {
+      std::thread fil([&] { p2 = ChargePairs(plancherDeux.Port, TypeCharge::Controle, [](int) { return 7; }, KDureeTour); });
+      fil.join();
+    }
+    // The processor time per check of the server's threads, and of the floors'.
+    const double usC = parControle(c, TempsEntre(debutC, finC, filsServeur));
+    const double usP = parControle(p, TempsEntre(debutP, finP, filsPlancher));
+    const double usP2 = parControle(p2, TempsEntre(debut, finMesure, filsPlancherDeux));
+    const double usM = parControle(c, TempsEntre(debutC, finC, {int(::getpid())}));
     cpuServeur.push_back(usC);
     cpuPlancher.push_back(usP);
+    cpuPlancherDeux.push_back(usP2);
     cpuPrincipal.push_back(usM);
-    if (!c.Ok || !p.Ok) code = 1;
+    if (!c.Ok || !p.Ok || !p2.Ok) code = 1;
     const double ratio = p.Debit() > 0 ? c.Debit() / p.Debit() : 0;
-    std::printf("tour %2d : contrôles complets %7.0f /s (%lld err.), plancher %7.0f /s (%lld err.) ; ratio %.2f (charge %s)\n",
-                t + 1, c.Debit(), (long long)c.Erreurs, p.Debit(), (long long)p.Erreurs, ratio,
-                qPrintable(ChargeMachine()));
-    std::printf("          processeur par contrôle : serveur %.1f µs (fil principal %.1f µs), plancher %.1f µs ; ratio %.2f\n",
-                usC, usM, usP, usC > 0 ? usP / usC : 0);
+    const double ratioDeux = p2.Debit() > 0 ? c.Debit() / p2.Debit() : 0;
+    std::printf("tour %2d : contrôles complets %7.0f /s (%lld err.), plancher à deux fils %7.0f /s (%lld err.), "
+                "à un fil %7.0f /s (%lld err.) ; ratios %.2f et %.2f (charge %s)\n",
+                t + 1, c.Debit(), (long long)c.Erreurs, p2.Debit(), (long long)p2.Erreurs, p.Debit(),
+                (long long)p.Erreurs, ratioDeux, ratio, qPrintable(ChargeMachine()));
+    std::printf("          processeur par contrôle : serveur %.1f µs (fil principal %.1f µs), planchers %.1f µs "
+                "(deux fils) et %.1f µs (un fil)\n",
+                usC, usM, usP2, usP);
     serveur.push_back(c.Debit());
     nu.push_back(p.Debit());
+    nuDeux.push_back(p2.Debit());
     ratios.push_back(ratio);
+    ratiosDeux.push_back(ratioDeux);
   }
   Titre("résumé");
-  std::printf("médianes : contrôles complets %.0f /s, plancher %.0f /s ; ratio des médianes %.2f, médiane des ratios %.2f "
-              "(objectif >= 0.6)\n",
-              Mediane(serveur), Mediane(nu), Mediane(serveur) / std::max(Mediane(nu), 1e-9), Mediane(ratios));
-  std::printf("processeur par contrôle (médianes) : serveur %.1f µs (fil principal %.1f µs), plancher %.1f µs ; ratio "
-              "plancher / serveur %.2f\n",
-              Mediane(cpuServeur), Mediane(cpuPrincipal), Mediane(cpuPlancher),
-              Mediane(cpuPlancher) / std::max(Mediane(cpuServeur), 1e-9));
+  std::printf("médianes : contrôles complets %.0f /s, plancher à deux fils %.0f /s, à un fil %.0f /s\n", Mediane(serveur),
+              Mediane(nuDeux), Mediane(nu));
+  std::printf("serveur / plancher à deux fils : ratio des médianes %.2f, médiane des ratios %.2f (objectif >= 0.6)\n",
+              Mediane(serveur) / std::max(Mediane(nuDeux), 1e-9), Mediane(ratiosDeux));
+  std::printf("serveur / plancher à un fil : ratio des médianes %.2f, médiane des ratios %.2f\n",
+              Mediane(serveur) / std::max(Mediane(nu), 1e-9), Mediane(ratios));
+  std::printf("processeur par contrôle (médianes) : serveur %.1f µs (fil principal %.1f µs), planchers %.1f µs (deux "
+              "fils) et %.1f µs (un fil) ; ratio plancher à deux fils / serveur %.2f\n",
+              Mediane(cpuServeur), Mediane(cpuPrincipal), Mediane(cpuPlancherDeux), Mediane(cpuPlancher),
+              Mediane(cpuPlancherDeux) / std::max(Mediane(cpuServeur), 1e-9));
   GDebutMesure = GFinMesure = nullptr;
   std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
   return code;
@@ -2353,35 +2426,91 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
     std::fprintf(stderr, "slapd : %s\n", qPrintable(erreur));
     return 1;
   }
-  std::printf("client indépendant %s, %d tours ; serveur : %d fil(s) de connexions\n", qPrintable(client), nombreTours,
-              banc.FServeur->GetTransportTcp()->GetNombreFils());
+  // The floor of the whole check: the bare server on two threads sharing the server's cores, every
+  // peer on the one user it knows. The server's threads are those there before it.
+  std::unordered_set<int> filsServeur, filsPlancher;
+  for (const auto& [tid, t] : TempsFils()) filsServeur.insert(tid);
+  TServeurPlancher plancherDeux(LoginNumero(7), MotDePasseNumero(7), 2);
+  for (const auto& [tid, t] : TempsFils())
+    if (!filsServeur.count(tid)) filsPlancher.insert(tid);
+  std::printf("client indépendant %s, %d tours ; serveur : %d fil(s) de connexions ; charge de la machine au départ : "
+              "%s\n",
+              qPrintable(client), nombreTours, banc.FServeur->GetTransportTcp()->GetNombreFils(),
+              qPrintable(ChargeMachine()));
   const QString duree = QString::number(KDureeTour), fils = QString::number(GCoeurs.NombreClients);
-  std::vector<double> logins, controles, binds;
+  // A run of the client: its rate, and the processor time per operation of the threads that served
+  // it (this process's or slapd's), which a machine shared with other work changes less than rates.
+  struct TMesure {
+    double Debit = 0;
+    double ProcesseurUs = 0;
+  };
+  const auto mesurer = [&](const QStringList& AArguments, const std::function<int64_t()>& ATemps, QString& ALigne) {
+    TMesure m;
+    const int64_t avant = ATemps();
+    m.Debit = LancerClient(client, AArguments, ALigne);
+    const int64_t apres = ATemps();
+    const double operations = ALigne.split(QLatin1Char(' ')).value(2).toDouble();
+    if (m.Debit > 0 && operations > 0) m.ProcesseurUs = 1e-3 * double(apres - avant) / operations;
+    return m;
+  };
+  const auto tempsDe = [](const std::unordered_set<int>& AFils) {
+    return [&AFils] {
+      int64_t total = 0;
+      for (const auto& [tid, t] : TempsFils())
+        if (AFils.count(tid)) total += t;
+      return total;
+    };
+  };
+  const auto tempsServeur = tempsDe(filsServeur), tempsPlancher = tempsDe(filsPlancher);
+  const auto tempsSlapd = [&slapd] { return TempsProcessus(slapd.Pid()); };
+  std::vector<double> logins, controles, binds, planchers, cpuLogins, cpuControles, cpuBinds, cpuPlanchers;
   for (int t = 0; t < nombreTours; ++t) {
-    QString l1, l2, l3;
-    const double l = LancerClient(client, {"logins", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "1"}, l1);
-    const double c = LancerClient(client, {"controle", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "101"}, l2);
-    const double b = LancerClient(client, {"ldap", QString::number(slapd.Port), "-t", fils, "-d", duree, "-n",
-                                           QString::number(KUtilisateurs)}, l3);
-    std::printf("tour %2d : logins %7.0f /s, contrôles %7.0f /s, binds slapd %7.0f /s ; ratios %.2f et %.2f (charge %s)\n",
-                t + 1, l, c, b, b > 0 ? l / b : 0, b > 0 ? c / b : 0, qPrintable(ChargeMachine()));
-    if (l <= 0 || c <= 0 || b <= 0) std::printf("  %s | %s | %s\n", qPrintable(l1), qPrintable(l2), qPrintable(l3));
-    logins.push_back(l);
-    controles.push_back(c);
-    binds.push_back(b);
+    QString l1, l2, l3, l4;
+    const TMesure l = mesurer({"logins", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "1"}, tempsServeur, l1);
+    const TMesure c = mesurer({"controle", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "101"}, tempsServeur, l2);
+    const TMesure b = mesurer({"ldap", QString::number(slapd.Port), "-t", fils, "-d", duree, "-n",
+                               QString::number(KUtilisateurs)}, tempsSlapd, l3);
+    const TMesure p = mesurer({"controle", QString::number(plancherDeux.Port), "-t", fils, "-d", duree, "-u", "7", "-s",
+                               "1"}, tempsPlancher, l4);
+    std::printf("tour %2d : logins %7.0f /s, contrôles %7.0f /s, binds slapd %7.0f /s, contrôles du plancher à deux "
+                "fils %7.0f /s ; ratios %.2f, %.2f et contrôles / plancher %.2f (charge %s)\n",
+                t + 1, l.Debit, c.Debit, b.Debit, p.Debit, b.Debit > 0 ? l.Debit / b.Debit : 0,
+                b.Debit > 0 ? c.Debit / b.Debit : 0, p.Debit > 0 ? c.Debit / p.Debit : 0, qPrintable(ChargeMachine()));
+    std::printf("          processeur par opération : login %.1f µs, bind %.1f µs, contrôle %.1f µs, contrôle du "
+                "plancher %.1f µs\n",
+                l.ProcesseurUs, b.ProcesseurUs, c.ProcesseurUs, p.ProcesseurUs);
+    if (l.Debit <= 0 || c.Debit <= 0 || b.Debit <= 0 || p.Debit <= 0)
+      std::printf("  %s | %s | %s | %s\n", qPrintable(l1), qPrintable(l2), qPrintable(l3), qPrintable(l4));
+    logins.push_back(l.Debit);
+    controles.push_back(c.Debit);
+    binds.push_back(b.Debit);
+    planchers.push_back(p.Debit);
+    cpuLogins.push_back(l.ProcesseurUs);
+    cpuControles.push_back(c.ProcesseurUs);
+    cpuBinds.push_back(b.ProcesseurUs);
+    cpuPlanchers.push_back(p.ProcesseurUs);
   }
-  std::vector<double> ratiosLogins, ratiosControles;
+  std::vector<double> ratiosLogins, ratiosControles, ratiosPlancher;
   for (size_t i = 0; i < binds.size(); ++i) {
     ratiosLogins.push_back(binds[i] > 0 ? logins[i] / binds[i] : 0);
     ratiosControles.push_back(binds[i] > 0 ? controles[i] / binds[i] : 0);
+    ratiosPlancher.push_back(planchers[i] > 0 ? controles[i] / planchers[i] : 0);
   }
   Titre("résumé (client indépendant)");
-  std::printf("médianes : logins répétés %.0f /s, contrôles complets %.0f /s, binds slapd %.0f /s\n", Mediane(logins),
-              Mediane(controles), Mediane(binds));
-  std::printf("ratio des médianes : logins / binds %.2f (objectif >= 2), contrôles / binds %.2f (objectif >= 0.6)\n",
-              Mediane(logins) / std::max(Mediane(binds), 1e-9), Mediane(controles) / std::max(Mediane(binds), 1e-9));
-  std::printf("médiane des ratios par tour : %.2f et %.2f ; charge de la machine à la fin : %s\n", Mediane(ratiosLogins),
-              Mediane(ratiosControles), qPrintable(ChargeMachine()));
+  std::printf("médianes : logins répétés %.0f /s, contrôles complets %.0f /s, binds slapd %.0f /s, contrôles du "
+              "plancher à deux fils %.0f /s\n",
+              Mediane(logins), Mediane(controles), Mediane(binds), Mediane(planchers));
+  std::printf("ratio des médianes : logins / binds %.2f (objectif >= 3), contrôles / plancher à deux fils %.2f "
+              "(objectif >= 0.6), contrôles / binds %.2f\n",
+              Mediane(logins) / std::max(Mediane(binds), 1e-9), Mediane(controles) / std::max(Mediane(planchers), 1e-9),
+              Mediane(controles) / std::max(Mediane(binds), 1e-9));
+  std::printf("médiane des ratios par tour : %.2f, %.2f et %.2f\n", Mediane(ratiosLogins), Mediane(ratiosPlancher),
+              Mediane(ratiosControles));
+  std::printf("processeur par opération (médianes) : login %.1f µs, bind slapd %.1f µs (bind / login %.2f) ; contrôle "
+              "%.1f µs, contrôle du plancher %.1f µs (plancher / contrôle %.2f)\n",
+              Mediane(cpuLogins), Mediane(cpuBinds), Mediane(cpuBinds) / std::max(Mediane(cpuLogins), 1e-9),
+              Mediane(cpuControles), Mediane(cpuPlanchers), Mediane(cpuPlanchers) / std::max(Mediane(cpuControles), 1e-9));
+  std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
   return 0;
 }
 
@@ -2442,6 +2571,18 @@ int main(int argc, char** argv) {
     TerminerModules();
     return r;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "plancher") == 0) {
+    // The floor of the whole check alone (two threads by default, --fils=N), for a client or a
+    // profiler run by hand: every peer on user U000007 (client_independant -u 7 -s 1).
+    const char* fils = Option(argc, argv, "--fils=");
+    TServeurPlancher plancher(LoginNumero(7), MotDePasseNumero(7), fils ? std::max(1, std::atoi(fils)) : 2);
+    std::printf("plancher sur les cœurs %s ; port %d\n", GCoeurs.TexteServeur.c_str(), int(plancher.Port));
+    char c[64];
+    while (::read(0, c, sizeof c) > 0) {
+    }
+    TerminerModules();
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "controles") == 0) {
     const char* tours = Option(argc, argv, "--tours=");
     const int r = ChargeControles(tours ? std::max(1, std::atoi(tours)) : KToursParDefaut);
@@ -2498,47 +2639,58 @@ int main(int argc, char** argv) {
       if (!QFile::exists(QStringLiteral("/usr/sbin/slapd"))) erreurSlapd = QStringLiteral("/usr/sbin/slapd absent");
       else if (slapd.Demarrer(KUtilisateurs, erreurSlapd)) erreurSlapd.clear();
       if (!erreurSlapd.isEmpty()) std::printf("slapd : non mesuré (%s)\n", qPrintable(erreurSlapd));
-      std::vector<double> logins, controles, binds, ratiosLogins, ratiosControles;
-      TResultatCharge dernierLogins, dernierControles;
+      std::vector<double> logins, controles, binds, planchers, ratiosLogins, ratiosControles, ratiosPlancher;
+      // The floor of the whole check in each round: the bare server on two threads sharing the
+      // server's cores (every peer on its one user).
+      TServeurPlancher plancherDeux(LoginNumero(7), MotDePasseNumero(7), 2);
       for (int t = 0; t < nombreTours; ++t) {
-        TResultatCharge l, c, b;
+        TResultatCharge l, c, b, p;
         PendantBoucle([&] { l = ChargePairs(port, TypeCharge::Login, [](int i) { return 1 + i; }, KDureeTour); });
         PendantBoucle([&] { c = ChargePairs(port, TypeCharge::Controle, [](int i) { return 101 + i; }, KDureeTour); });
+        {
+          std::thread fil([&] { p = ChargePairs(plancherDeux.Port, TypeCharge::Controle, [](int) { return 7; }, KDureeTour); });
+          fil.join();
+        }
         if (erreurSlapd.isEmpty()) {
           std::thread fil([&] { b = ChargeSlapd(slapd.Port, KUtilisateurs, KDureeTour); });
           fil.join();
         }
-        std::printf("tour %2d : logins %7.0f /s (%lld err.), contrôles %7.0f /s (%lld err.), binds slapd %7.0f /s ; "
-                    "ratios %.2f et %.2f\n",
-                    t + 1, l.Debit(), (long long)l.Erreurs, c.Debit(), (long long)c.Erreurs, b.Debit(),
-                    b.Debit() > 0 ? l.Debit() / b.Debit() : 0, b.Debit() > 0 ? c.Debit() / b.Debit() : 0);
-        if (!l.Ok || !c.Ok) code = 1;
+        std::printf("tour %2d : logins %7.0f /s (%lld err.), contrôles %7.0f /s (%lld err.), plancher à deux fils "
+                    "%7.0f /s, binds slapd %7.0f /s ; logins / binds %.2f, contrôles / plancher %.2f, contrôles / "
+                    "binds %.2f (charge %s)\n",
+                    t + 1, l.Debit(), (long long)l.Erreurs, c.Debit(), (long long)c.Erreurs, p.Debit(), b.Debit(),
+                    b.Debit() > 0 ? l.Debit() / b.Debit() : 0, p.Debit() > 0 ? c.Debit() / p.Debit() : 0,
+                    b.Debit() > 0 ? c.Debit() / b.Debit() : 0, qPrintable(ChargeMachine()));
+        if (!l.Ok || !c.Ok || !p.Ok) code = 1;
         logins.push_back(l.Debit());
         controles.push_back(c.Debit());
+        planchers.push_back(p.Debit());
         binds.push_back(b.Debit());
+        if (p.Debit() > 0) ratiosPlancher.push_back(c.Debit() / p.Debit());
         if (b.Debit() > 0) {
           ratiosLogins.push_back(l.Debit() / b.Debit());
           ratiosControles.push_back(c.Debit() / b.Debit());
         }
-        dernierLogins = l;
-        dernierControles = c;
       }
       const double mLogins = Mediane(logins), mControles = Mediane(controles), mBinds = Mediane(binds);
-      std::printf("médianes : logins %.0f /s, contrôles %.0f /s, binds slapd %.0f /s ; ratios des médianes %.2f "
-                  "(objectif >= 2) et %.2f (objectif >= 0.6) ; médianes des ratios %.2f et %.2f\n",
-                  mLogins, mControles, mBinds, mBinds > 0 ? mLogins / mBinds : 0, mBinds > 0 ? mControles / mBinds : 0,
-                  Mediane(ratiosLogins), Mediane(ratiosControles));
+      const double mPlancher = Mediane(planchers);
+      std::printf("médianes : logins %.0f /s, contrôles %.0f /s, plancher à deux fils %.0f /s, binds slapd %.0f /s ; "
+                  "ratios des médianes : logins / binds %.2f (objectif >= 3), contrôles / plancher %.2f (objectif >= "
+                  "0.6), contrôles / binds %.2f ; médianes des ratios %.2f, %.2f et %.2f\n",
+                  mLogins, mControles, mPlancher, mBinds, mBinds > 0 ? mLogins / mBinds : 0,
+                  mPlancher > 0 ? mControles / mPlancher : 0, mBinds > 0 ? mControles / mBinds : 0,
+                  Mediane(ratiosLogins), Mediane(ratiosPlancher), Mediane(ratiosControles));
 
-      Titre("contrôle complet : plancher (un serveur nu qui répond les mêmes trames, sans base)");
+      Titre("contrôle complet : plancher à un fil (un serveur nu qui répond les mêmes trames, sans base)");
       TResultatCharge plancherControles;
       {
         TServeurPlancher plancher(LoginNumero(7), MotDePasseNumero(7));
         std::thread t([&] { plancherControles = ChargePairs(plancher.Port, TypeCharge::Controle, [](int) { return 7; }); });
         t.join();
       }
-      ImprimerDebit("contrôles complets (plancher : mêmes trames, sans base)", plancherControles);
+      ImprimerDebit("contrôles complets (plancher à un fil : mêmes trames, sans base)", plancherControles);
       if (plancherControles.Debit() > 0)
-        std::printf("  ratio plancher / médiane du serveur : %.2f\n", plancherControles.Debit() / std::max(mControles, 1e-9));
+        std::printf("  ratio médiane du serveur / plancher à un fil : %.2f\n", mControles / plancherControles.Debit());
 
       Titre("10 000 connexions de 2 500 adresses, en 4 vagues de 2 500 ensemble, tenues inactives, puis fermées");
       const TMesureMemoire plancherCnx = PlancherConnexions();
@@ -2577,8 +2729,10 @@ int main(int argc, char** argv) {
                   "logins / binds %.2f, contrôles / binds %.2f\n",
                   nombreTours, mLogins, mControles, mBinds, mBinds > 0 ? mLogins / mBinds : 0,
                   mBinds > 0 ? mControles / mBinds : 0);
-      std::printf("contrôles complets : plancher %.0f /s ; ratio plancher / serveur %.2f\n", plancherControles.Debit(),
-                  mControles > 0 ? plancherControles.Debit() / mControles : 0.0);
+      std::printf("contrôles complets : plancher à deux fils %.0f /s (ratio serveur / plancher %.2f), à un fil %.0f /s "
+                  "(ratio %.2f)\n",
+                  mPlancher, mPlancher > 0 ? mControles / mPlancher : 0.0, plancherControles.Debit(),
+                  plancherControles.Debit() > 0 ? mControles / plancherControles.Debit() : 0.0);
       std::printf("logins répétés avec 10 000 connexions inactives : %.0f /s ; ratio %.2f (objectif >= 0.9)\n",
                   memoire.Logins.Debit(), mLogins > 0 ? memoire.Logins.Debit() / mLogins : 0.0);
       std::printf("10 000 connexions ensemble : acceptées en %.2f s (plancher %.2f s), retirées en %.2f s (plancher %.2f s)\n",

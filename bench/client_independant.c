@@ -9,8 +9,8 @@
  *   client_independant ldap     PORT [options]   simple binds of random users
  *
  * Options: -p PEERS (64), -t THREADS (4), -d SECONDS measured (5), -c SECONDS of warm-up (0.5),
- * -u FIRST (1: peer i is user FIRST + i), -n USERS (10000: the binds' users), -r ROUNDS (1: the
- * rate printed per round). The users are those of charge_serveur: login "U%06d", password "MDP%d"
+ * -u FIRST (1: peer i is user FIRST + i), -s 1 (every peer is user FIRST, for a bare server that
+ * knows one user), -n USERS (10000: the binds' users), -r ROUNDS (1: the rate printed per round). The users are those of charge_serveur: login "U%06d", password "MDP%d"
  * (and cn=U%06d,ou=utilisateurs,dc=orbalis,dc=test for LDAP). Each peer has one request in flight.
  * Output, one line per round: "<mode> <rate>/s <operations> <seconds> <errors>".
  *
@@ -166,7 +166,7 @@ static pthread_barrier_t depart;
 typedef struct {
   int mode; /* 0 logins, 1 controle, 2 ldap */
   int port;
-  int premier, nombre_pairs, utilisateurs;
+  int premier, seul, nombre_pairs, utilisateurs;
   double chauffe, duree;
   int indice, fils;
   long operations, erreurs;
@@ -565,7 +565,7 @@ static void* executer(void* argument) {
    * few connections that are not logged in). */
   for (i = 0; i < nombre; ++i) {
     Pair* p = &pairs[i];
-    int u = f->premier + f->indice + i * f->fils;
+    int u = f->seul ? f->premier : f->premier + f->indice + i * f->fils;
     uint8_t texte[128];
     struct epoll_event e;
     p->fd = connecter(f->port);
@@ -628,12 +628,12 @@ static void* executer(void* argument) {
 }
 
 int main(int argc, char** argv) {
-  int mode, port, pairs = 64, fils = 4, premier = 1, utilisateurs = 10000, tours = 1, i, tour;
+  int mode, port, pairs = 64, fils = 4, premier = 1, seul = 0, utilisateurs = 10000, tours = 1, i, tour;
   double duree = 5, chauffe = 0.5;
   const char* nom;
   if (argc < 3) {
     fprintf(stderr, "usage: %s logins|controle|ldap PORT [-p pairs] [-t fils] [-d secondes] [-c chauffe] "
-                    "[-u premier] [-n utilisateurs] [-r tours]\n", argv[0]);
+                    "[-u premier] [-s 1] [-n utilisateurs] [-r tours]\n", argv[0]);
     return 2;
   }
   nom = argv[1];
@@ -646,6 +646,7 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "-d")) duree = atof(argv[i + 1]);
     else if (!strcmp(argv[i], "-c")) chauffe = atof(argv[i + 1]);
     else if (!strcmp(argv[i], "-u")) premier = atoi(argv[i + 1]);
+    else if (!strcmp(argv[i], "-s")) seul = atoi(argv[i + 1]) != 0;
     else if (!strcmp(argv[i], "-n")) utilisateurs = atoi(argv[i + 1]);
     else if (!strcmp(argv[i], "-r")) tours = atoi(argv[i + 1]);
   }
@@ -663,6 +664,7 @@ int main(int argc, char** argv) {
       f[i].mode = mode;
       f[i].port = port;
       f[i].premier = premier;
+      f[i].seul = seul;
       f[i].indice = i;
       f[i].fils = fils;
       f[i].nombre_pairs = pairs / fils + (i < pairs % fils);

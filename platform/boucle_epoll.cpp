@@ -83,6 +83,10 @@ void TBoucleEpoll::Retirer(int ADescripteur) {
 }
 
 void TBoucleEpoll::Reveiller() {
+  // The request first, then whether the loop waits: either this sees it waiting (and writes), or
+  // the loop sees the request before it waits (both sequentially consistent).
+  FReveilDemande.store(true);
+  if (!FEnAttente.load()) return;
   if (FReveilEcrit.exchange(true, std::memory_order_acq_rel)) return;
   const uint64_t un = 1;
   while (write(FReveil, &un, sizeof un) < 0 && errno == EINTR) {
@@ -136,13 +140,16 @@ void TBoucleEpoll::ExecuterEcheances() {
 
 bool TBoucleEpoll::Passe(int ADelaiMs) {
   epoll_event evenements[EvenementsParPasseBoucle];
-  const int delai = FReveilEcrit.load(std::memory_order_acquire) ? 0 : DelaiEcheances(ADelaiMs);
+  FEnAttente.store(true);
+  const int delai = FReveilDemande.load() || FReveilEcrit.load(std::memory_order_acquire) ? 0 : DelaiEcheances(ADelaiMs);
   int nombre = epoll_wait(FEpoll, evenements, EvenementsParPasseBoucle, delai);
+  FEnAttente.store(false);
   if (nombre < 0) nombre = 0;  // EINTR
-  bool reveille = false;
+  bool reveille = FReveilDemande.exchange(false);
+  bool ecrit = false;
   for (int i = 0; i < nombre; ++i)
-    if (evenements[i].data.u64 == MarqueReveilBoucle) reveille = true;
-  if (reveille || FReveilEcrit.load(std::memory_order_acquire)) {
+    if (evenements[i].data.u64 == MarqueReveilBoucle) ecrit = true;
+  if (ecrit || FReveilEcrit.load(std::memory_order_acquire)) {
     ViderReveil();
     reveille = true;
   }

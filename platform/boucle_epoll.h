@@ -47,7 +47,9 @@ class TBoucleEpoll {
   void Retirer(int ADescripteur);
   size_t NombreDescripteurs() const { return FObservateurs.size(); }
 
-  // From any thread: the wait in progress, or the next one, returns at once.
+  // From any thread: the wait in progress, or the next one, returns at once. The descriptor is
+  // written only while the loop waits or is about to: a loop at work sees the request before it
+  // waits again, without a system call on either side.
   void Reveiller();
 
   // Runs AAction once, in the loop's thread, at the first pass at or after AMomentMs (MaintenantMs
@@ -79,6 +81,9 @@ class TBoucleEpoll {
   int FEpoll = -1;
   int FReveil = -1;
   std::atomic<bool> FReveilEcrit{false};
+  // A wake-up asked and not yet seen by a pass, and whether the loop waits (or is about to).
+  std::atomic<bool> FReveilDemande{false};
+  std::atomic<bool> FEnAttente{false};
   std::unordered_map<int, TypeObservateur> FObservateurs;
   uint32_t FGeneration = 0;
   std::vector<TypeEcheance> FTas;  // the earliest on top

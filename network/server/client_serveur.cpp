@@ -175,8 +175,15 @@ QString NomEvenementClientServeur(int32_t AEvenement) {
 }
 
 QStringList TPublisherClientServeur::EvenementClientServeur(int32_t AEvenement) {
-  const QString nom = NomEvenementClientServeur(AEvenement);
-  return nom.isEmpty() ? QStringList() : QStringList{nom};
+  // Made once: a connection's every change is announced on its path.
+  static const std::vector<QStringList> chemins = [] {
+    std::vector<QStringList> c(NomsEvenements.size());
+    for (std::size_t i = 0; i < c.size(); ++i)
+      if (NomsEvenements[i]) c[i] = QStringList{QString::fromLatin1(NomsEvenements[i])};
+    return c;
+  }();
+  if (AEvenement < 0 || AEvenement >= int32_t(chemins.size())) return QStringList();
+  return chemins[std::size_t(AEvenement)];
 }
 
 void TPublisherClientServeur::NotifierEvenementClientServeur(int32_t AEvenement, void* AArgument) {

@@ -245,6 +245,14 @@ void TClassBlackListageClientServeur::EnregistrerResultatEvenement(const QString
                                                                    const QString& AIdentifiantMachine, bool AEchec,
                                                                    const QString& ARaison,
                                                                    TypeTransportEvenement ATransport) {
+  if (ATransport == TypeTransportEvenement::Udp) return;
+  EnregistrerResultatEvenement(ANomEvenement, ValeurAdresse(AIp), AIdentifiantMachine, AEchec, ARaison, ATransport);
+}
+
+void TClassBlackListageClientServeur::EnregistrerResultatEvenement(const QString& ANomEvenement, uint32_t AAdresse,
+                                                                   const QString& AIdentifiantMachine, bool AEchec,
+                                                                   const QString& ARaison,
+                                                                   TypeTransportEvenement ATransport) {
   // A datagram's source address proves nothing: counting it would let anyone blacklist a third
   // party, or buy points back, with forged datagrams.
   if (ATransport == TypeTransportEvenement::Udp) return;
@@ -254,7 +262,7 @@ void TClassBlackListageClientServeur::EnregistrerResultatEvenement(const QString
   if (evenement == FEvenements.end()) return;
   const TypeBlackListageCSEvenement e = *evenement;
   const uint32_t points = AEchec ? e.Malus : e.Bonus;
-  const uint32_t adresse = ValeurAdresse(AIp);
+  const uint32_t adresse = AAdresse;
   // Without an identifier the machine's record would be the address's own, counted twice.
   if (e.Machine && !FBLackListageUniquementParIP && !AIdentifiantMachine.isEmpty())
     CompterPoints({adresse, AIdentifiantMachine}, AEchec, points, ARaison);

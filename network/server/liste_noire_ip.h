@@ -143,6 +143,10 @@ class TClassBlackListageClientServeur {
   void EnregistrerResultatEvenement(const QString& ANomEvenement, const QString& AIp,
                                     const QString& AIdentifiantMachine, bool AEchec, const QString& ARaison,
                                     TypeTransportEvenement ATransport = TypeTransportEvenement::Tcp);
+  // The same for an address given as its value (a.b.c.d is a << 24 | b << 16 | c << 8 | d).
+  void EnregistrerResultatEvenement(const QString& ANomEvenement, uint32_t AAdresse,
+                                    const QString& AIdentifiantMachine, bool AEchec, const QString& ARaison,
+                                    TypeTransportEvenement ATransport = TypeTransportEvenement::Tcp);
 
   // --- Maintenance and display ---
   void PurgerBlackList();

@@ -489,11 +489,13 @@ struct TMagasinClesAES128::TypeTranche {
   uint32_t* Bits;
 };
 
-std::vector<uint32_t> TMagasinClesAES128::Chercher(const uint8_t* ABloc, const uint8_t* ACible) const {
+std::vector<uint32_t> TMagasinClesAES128::Chercher(const uint8_t* ABloc, const uint8_t* ACible, bool AEquipe) const {
   if (FNombre == 0) return {};
   const std::size_t fin = ArrondirMot(FNombre);
   std::vector<uint32_t> bits(fin / ClesParMot, 0);
-  TEquipeRecherche* equipe = FNombre >= FSeuilParallele && FCalcul != TypeCalcul::Portable ? TEquipeRecherche::Instance() : nullptr;
+  TEquipeRecherche* equipe = AEquipe && FNombre >= FSeuilParallele && FCalcul != TypeCalcul::Portable
+                                 ? TEquipeRecherche::Instance()
+                                 : nullptr;
   if (!equipe) {
     ChercherTranche(ABloc, ACible, 0, fin, bits.data());
   } else {

@@ -14,7 +14,8 @@
 // worker threads (one fewer than the cores the process may run on, three at most), which take
 // slices of keys in turn until none is left; the caller gets the answer once every slice is done.
 // The workers touch nothing but the keys and their own slice's answer; the keys do not change while
-// a search runs, since both happen on the caller's thread.
+// a search runs: the store's owner changes them on its own thread, and keeps other threads'
+// searches (which never use the team) from running meanwhile.
 //
 // Every key is tried, whatever the outcome and wherever the matching keys stand: the work, and so
 // the time, depends on the number of keys only. Each slice writes one bit per key, with no branch
@@ -53,8 +54,10 @@ class TMagasinClesAES128 {
   TypeCleAES128 Cle(std::size_t APosition) const;
 
   // The positions, increasing, of the keys under which the 16 bytes ABloc encipher (AES-128, one
-  // block, no chaining) to the 16 bytes ACible.
-  std::vector<uint32_t> Chercher(const uint8_t* ABloc, const uint8_t* ACible) const;
+  // block, no chaining) to the 16 bytes ACible. AEquipe false keeps the whole search on the calling
+  // thread: the team serves one search at a time, and threads that search side by side (the
+  // connection loops) are parallel enough.
+  std::vector<uint32_t> Chercher(const uint8_t* ABloc, const uint8_t* ACible, bool AEquipe = true) const;
   // The same, key by key through OpenSSL's generic cipher, whatever the way chosen.
   std::vector<uint32_t> ChercherPortable(const uint8_t* ABloc, const uint8_t* ACible) const;
 

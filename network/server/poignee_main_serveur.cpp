@@ -223,11 +223,49 @@ bool VerifierDispersion(const uint8_t* ABloc, const TypeMasqueCryptage& AMasque,
 // last block is (previous block XOR sixteen 16s) enciphered. The key stores encipher that one block
 // under every key of the form at once; the portable check deciphers the last block key by key.
 
-TCacheClesIdentification::TCacheClesIdentification() = default;
+namespace {
+
+// The keys' versions are drawn from one counter for every cache of the process: what a loop worked
+// out with one cache's keys never passes for the work of another cache (a handshake made again on
+// the same transport) that happens to have seen as many changes.
+uint64_t NouvelleVersionCles() {
+  static std::atomic<uint64_t> derniere{0};
+  return derniere.fetch_add(1) + 1;
+}
+
+}  // namespace
+
+// A change of the keys, on the main thread (changes nest: the outermost one waits and counts).
+class TCacheClesIdentification::TEcriture {
+ public:
+  explicit TEcriture(TCacheClesIdentification& ACache) : FCache(ACache) {
+    if (FCache.FProfondeurEcriture++ > 0) return;
+    // No other thread's search starts from now on; those under way (one a loop at most) end.
+    FCache.FEcriture.store(true);
+    for (int n; (n = FCache.FLecteurs.load()) != 0;) FCache.FLecteurs.wait(n);
+  }
+  ~TEcriture() {
+    if (--FCache.FProfondeurEcriture > 0) return;
+    FCache.FVersion.store(NouvelleVersionCles());
+    FCache.FEcriture.store(false);
+  }
+  TEcriture(const TEcriture&) = delete;
+  TEcriture& operator=(const TEcriture&) = delete;
+
+ private:
+  TCacheClesIdentification& FCache;
+};
+
+TCacheClesIdentification::TypeOuvertures::~TypeOuvertures() {
+  for (TypeOuverture& o : Candidats) EffacerSecret(o.Masque.data(), o.Masque.size());
+}
+
+TCacheClesIdentification::TCacheClesIdentification() : FVersion(NouvelleVersionCles()) {}
 
 TCacheClesIdentification::~TCacheClesIdentification() { Effacer(); }
 
 void TCacheClesIdentification::Effacer() {
+  const TEcriture ecriture(*this);
   FEntrees.clear();
   FServeur.Vider();
   FClient.Vider();
@@ -266,6 +304,7 @@ bool TCacheClesIdentification::CalculerEntree(TXiUtilisateur* ATable, uint32_t A
 }
 
 void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
+  const TEcriture ecriture(*this);
   Effacer();
   FTable = ATable;
   if (!ATable) return;
@@ -290,6 +329,7 @@ void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
 }
 
 void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent) {
+  const TEcriture ecriture(*this);
   if (ATable != FTable) {
     Charger(ATable);
     return;
@@ -332,17 +372,96 @@ const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(u
   return position != FEntrees.end() && position->Numero == ANumero ? &*position : nullptr;
 }
 
-std::vector<uint32_t> TCacheClesIdentification::CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const {
-  // A 16-byte plaintext fills one block; the second and last block is all padding.
+namespace {
+
+// The positions of the keys of a store that leave the last block of a 72-byte envelope (a 16-byte
+// plaintext fills one block; the second and last block is all padding) with a full block of padding.
+std::vector<uint32_t> PositionsCandidates(const TMagasinClesAES128& AMagasin, const uint8_t* AEnveloppe, bool AEquipe) {
   const uint8_t* precedent = AEnveloppe + TChiffreurClientServeur::TailleEntete;
   const uint8_t* dernier = precedent + 16;
   uint8_t bloc[16];
   for (int i = 0; i < 16; ++i) bloc[i] = uint8_t(precedent[i] ^ 16);
-  const std::vector<uint32_t> positions = (AFormeServeur ? FServeur : FClient).Chercher(bloc, dernier);
+  return AMagasin.Chercher(bloc, dernier, AEquipe);
+}
+
+}  // namespace
+
+std::vector<uint32_t> TCacheClesIdentification::CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur,
+                                                                   bool AEquipe) const {
+  const std::vector<uint32_t> positions = PositionsCandidates(AFormeServeur ? FServeur : FClient, AEnveloppe, AEquipe);
   std::vector<uint32_t> candidats;
   candidats.reserve(positions.size());
   for (const uint32_t p : positions) candidats.push_back(FEntrees[p].Numero);
   return candidats;
+}
+
+bool TCacheClesIdentification::OuvrirDepuisAutreFil(const uint8_t* AEnveloppe, bool AFormeServeur,
+                                                    TypeOuvertures& AOuvertures) const {
+  // Counted as reading before the change flag is read: a change either sees this search and waits
+  // for it, or is seen here and no search is made (both sides sequentially consistent).
+  FLecteurs.fetch_add(1);
+  struct TSortie {
+    const TCacheClesIdentification& Cache;
+    ~TSortie() {
+      if (Cache.FLecteurs.fetch_sub(1) == 1 && Cache.FEcriture.load()) Cache.FLecteurs.notify_all();
+    }
+  } sortie{*this};
+  if (FEcriture.load()) return false;
+  AOuvertures.Version = FVersion.load();
+  AOuvertures.FormeServeur = AFormeServeur;
+  std::memcpy(AOuvertures.Enveloppe.data(), AEnveloppe, AOuvertures.Enveloppe.size());
+  AOuvertures.Candidats.clear();
+  const TMagasinClesAES128& magasin = AFormeServeur ? FServeur : FClient;
+  // Every candidate is opened whole, as the main thread would: how many there are is all the
+  // time tells.
+  for (const uint32_t p : PositionsCandidates(magasin, AEnveloppe, false)) {
+    TypeCleAES128 cle = magasin.Cle(p);
+    TypeOuverture ouverture;
+    ouverture.Numero = FEntrees[p].Numero;
+    bool ouverte = false;
+    try {
+      TChiffreurClientServeur chiffreur(cle);
+      ouverte = chiffreur.TryDechiffrer(AEnveloppe, qint64(AOuvertures.Enveloppe.size()), ouverture.Masque.data(),
+                                        TailleMasque);
+    } catch (...) {
+      EffacerSecret(cle.data(), cle.size());
+      throw;
+    }
+    EffacerSecret(cle.data(), cle.size());
+    if (ouverte) AOuvertures.Candidats.push_back(ouverture);
+    EffacerSecret(ouverture.Masque.data(), ouverture.Masque.size());
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The connection loops' work
+
+uint32_t TPretraiteurIdentification::Indice(const TypeClientIP& AClient) {
+  if (AClient.NbEchecsConnexionConsecutifs >= NbMaxEchecsConnexionConsecutifs) return 0;
+  switch (AClient.GenreClient) {
+    case GP_Serveur:
+    case GP_ServeurHttp:
+    case GP_Relais: return IndiceFormeServeur;
+    case GP_Client:
+    case GP_ServiceWeb: return IndiceFormeClient;
+    default: return 0;
+  }
+}
+
+std::shared_ptr<const TPretraitement> TPretraiteurIdentification::Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
+                                                                             uint32_t AIndice) {
+  if (AOrdreID != CM_DEMANDER_IDENTIFICATION || !FCache || !FActif.load(std::memory_order_relaxed)) return nullptr;
+  if (AIndice != IndiceFormeClient && AIndice != IndiceFormeServeur) return nullptr;
+  // The administrative mode and a 16-byte plaintext (a 72-byte envelope) only: the other modes
+  // go to the owner's hook, and other envelopes are refused before any search.
+  constexpr qsizetype TailleEnveloppe = 72;
+  if (ADonnees.size() != 1 + TailleEnveloppe || uint8_t(ADonnees[0]) != ML_ModeAdministratif) return nullptr;
+  const auto* enveloppe = reinterpret_cast<const uint8_t*>(ADonnees.constData()) + 1;
+  if (TChiffreurClientServeur::TailleClaire(enveloppe, TailleEnveloppe) != TailleMasque) return nullptr;
+  auto resultat = std::make_shared<TypeResultat>();
+  if (!FCache->OuvrirDepuisAutreFil(enveloppe, AIndice == IndiceFormeServeur, resultat->Ouvertures)) return nullptr;
+  return resultat;
 }
 
 std::vector<uint32_t> TCacheClesIdentification::CandidatsPossiblesPortable(const uint8_t* AEnveloppe,
@@ -404,6 +523,9 @@ TPoigneeMainServeur::TPoigneeMainServeur(TCommunicationTcpServeur* ATransport, T
     if (const std::shared_ptr<TPoigneeMainServeur*> poignee = jeton.lock()) (*poignee)->FEtats.erase(AIdent);
   };
   RechargerCles();
+  // The identification's search goes to the connection loops.
+  FPretraiteur = std::make_shared<TPretraiteurIdentification>(FCache);
+  FTransport->SetPretraiteur(FPretraiteur, &TPretraiteurIdentification::Indice);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -503,7 +625,12 @@ uint32_t TPoigneeMainServeur::UtilisateurDuLogin(int32_t AIdent, const TypeLogin
   return etat.Numero;
 }
 
-TPoigneeMainServeur::~TPoigneeMainServeur() { FAbonnement.Terminer(); }
+TPoigneeMainServeur::~TPoigneeMainServeur() {
+  FAbonnement.Terminer();
+  // The transport may be gone already (it does not own this object): the pre-treater it may
+  // still hold stops working for nobody, without the transport being touched.
+  FPretraiteur->Desactiver();
+}
 
 bool TPoigneeMainServeur::Declarer() {
   bool ok = true;
@@ -533,18 +660,18 @@ TXiProfilServeur* TPoigneeMainServeur::TableProfils() const {
 }
 TClassBlackListageClientServeur* TPoigneeMainServeur::BlackListe() const { return FTransport->GetBlackListe(); }
 
-void TPoigneeMainServeur::RechargerCles() { FCache.Charger(TableUtilisateurs()); }
+void TPoigneeMainServeur::RechargerCles() { FCache->Charger(TableUtilisateurs()); }
 
 const TCacheClesIdentification& TPoigneeMainServeur::Cache() {
-  if (FCache.Table() != TableUtilisateurs()) RechargerCles();
-  return FCache;
+  if (FCache->Table() != TableUtilisateurs()) RechargerCles();
+  return *FCache;
 }
 
 void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable) {
   TXiUtilisateur* table = TableUtilisateurs();
   // Announcements of another base (a copy in the same process) do not concern this cache.
   if (ATable && ATable != table) return;
-  FCache.MettreAJour(table, AGenre, AIdent);
+  FCache->MettreAJour(table, AGenre, AIdent);
   // An identification of that user not yet answered was made with what it no longer is.
   for (auto& [ident, etat] : FEtats) {
     if (!etat->IdentificationValable || (AIdent != 0 && etat->UtilisateurIdentifie != AIdent)) continue;
@@ -559,8 +686,8 @@ void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32
 void TPoigneeMainServeur::EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse,
                                                const QString& AMachine, bool AEchec, const QString& ARaison) {
   if (TClassBlackListageClientServeur* liste = BlackListe())
-    liste->EnregistrerResultatEvenement(AEvenement, TCommunicationIp::AdresseEnTexte(AAdresse), AMachine, AEchec,
-                                        ARaison, TypeTransportEvenement::Tcp);
+    liste->EnregistrerResultatEvenement(AEvenement, ntohl(AAdresse.sin_addr.s_addr), AMachine, AEchec, ARaison,
+                                        TypeTransportEvenement::Tcp);
 }
 
 void TPoigneeMainServeur::EnregistrerEvenementPair(const QString& AEvenement, const TypeClientIP& AClient, bool AEchec,
@@ -587,10 +714,9 @@ void TPoigneeMainServeur::EnregistrerEvenementPair(const QString& AEvenement, co
     EnregistrerEvenement(AEvenement, AClient.Adresse, AClient.Host, AEchec, ARaison);
 }
 
-TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenreProcess AGenreClient,
-                                                                        uint32_t AIdentProfilServeur,
-                                                                        TypeModeDeLogin AMode,
-                                                                        const uint8_t* AEnveloppe, uint32_t ATaille) {
+TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(
+    TypeGenreProcess AGenreClient, uint32_t AIdentProfilServeur, TypeModeDeLogin AMode, const uint8_t* AEnveloppe,
+    uint32_t ATaille, const TCacheClesIdentification::TypeOuvertures* AOuvertures) {
   TypeIdentite r;
   // Raises for size fields that contradict each other; the mask is exactly 16 bytes.
   if (TChiffreurClientServeur::TailleApresDechiffrement(AEnveloppe, ATaille) != TailleMasque) return r;
@@ -666,24 +792,41 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(TypeGenr
   uint32_t trouve = 0;
   int nbTrouves = 0;
   TypeMasqueCryptage masque{};
-  for (const uint32_t numero : Cache().CandidatsPossibles(AEnveloppe, formeServeur)) {
-    if (numero == invite) continue;
-    const TCacheClesIdentification::TypeEntree* entree = FCache.Chercher(numero);
-    if (!entree || !filtre(*entree)) continue;
-    TypeUtilisateur u;
-    const TEffaceurUtilisateur effaceur(u);
-    if (!utilisateurs->Lire(numero, &u)) continue;
-    TChiffreurClientServeur chiffreur = formeServeur ? TChiffreurClientServeur(loginInvite, u.LoginUtilisateur)
-                                                     : TChiffreurClientServeur(u.LoginUtilisateur, loginVide);
-    TypeMasqueCryptage clair{};
-    if (!chiffreur.TryDechiffrer(AEnveloppe, ATaille, clair.data(), TailleMasque)) continue;
-    // Every candidate is opened, a second success included: how many there are is all the time
-    // tells.
-    if (++nbTrouves == 1) {
-      trouve = numero;
-      masque = clair;
+  const TCacheClesIdentification& cache = Cache();
+  // What a connection loop opened, when it searched these keys in this form for this envelope.
+  const bool ouvertes = AOuvertures && AOuvertures->Version == cache.Version() &&
+                        AOuvertures->FormeServeur == formeServeur && ATaille == AOuvertures->Enveloppe.size() &&
+                        std::memcmp(AOuvertures->Enveloppe.data(), AEnveloppe, ATaille) == 0;
+  if (ouvertes) {
+    for (const TCacheClesIdentification::TypeOuverture& o : AOuvertures->Candidats) {
+      if (o.Numero == invite) continue;
+      const TCacheClesIdentification::TypeEntree* entree = cache.Chercher(o.Numero);
+      if (!entree || !filtre(*entree) || !utilisateurs->ArticleExiste(o.Numero)) continue;
+      if (++nbTrouves == 1) {
+        trouve = o.Numero;
+        masque = o.Masque;
+      }
     }
-    EffacerSecret(clair.data(), clair.size());
+  } else {
+    for (const uint32_t numero : cache.CandidatsPossibles(AEnveloppe, formeServeur)) {
+      if (numero == invite) continue;
+      const TCacheClesIdentification::TypeEntree* entree = cache.Chercher(numero);
+      if (!entree || !filtre(*entree)) continue;
+      TypeUtilisateur u;
+      const TEffaceurUtilisateur effaceur(u);
+      if (!utilisateurs->Lire(numero, &u)) continue;
+      TChiffreurClientServeur chiffreur = formeServeur ? TChiffreurClientServeur(loginInvite, u.LoginUtilisateur)
+                                                       : TChiffreurClientServeur(u.LoginUtilisateur, loginVide);
+      TypeMasqueCryptage clair{};
+      if (!chiffreur.TryDechiffrer(AEnveloppe, ATaille, clair.data(), TailleMasque)) continue;
+      // Every candidate is opened, a second success included: how many there are is all the time
+      // tells.
+      if (++nbTrouves == 1) {
+        trouve = numero;
+        masque = clair;
+      }
+      EffacerSecret(clair.data(), clair.size());
+    }
   }
   if (nbTrouves != 1) {
     EffacerSecret(masque.data(), masque.size());
@@ -731,9 +874,10 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
 
   TypeIdentite identite;
   try {
+    const auto* pretraitement = dynamic_cast<const TPretraiteurIdentification::TypeResultat*>(FTransport->PretraitementCourant());
     if (client.NbEchecsConnexionConsecutifs < NbMaxEchecsConnexionConsecutifs)
       identite = IdentifierClient(client.GenreClient, client.IdentProfilServeur, TypeModeDeLogin(octets[0]), octets + 1,
-                                  ATaille - 1);
+                                  ATaille - 1, pretraitement ? &pretraitement->Ouvertures : nullptr);
   } catch (const EExceptionChiffrement&) {
     // Contradictory size fields: no answer.
     return false;

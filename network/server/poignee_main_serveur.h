@@ -59,8 +59,17 @@
 // connection. A change of the identified user (a new password, a deletion) before the
 // authentication voids the identification: the peer identifies again.
 //
-// Main thread only. Every handler reads its connection again after anything that may re-enter
-// (a send, a hook).
+// The search of the identification's candidates is work that decides nothing: a connection loop
+// that decodes an identification request does it ahead of the main thread (TPretraiteurIdentification,
+// the key form given by the connection's kind as the main thread last wrote it), opening the whole
+// envelope under each candidate's key, and the main thread takes the candidates it found when the
+// keys have not changed since, the form is the one it needs and the envelope is the one searched;
+// otherwise it searches itself. Which candidates count (the kind's filter, the guest, the users
+// that still exist), exactly one, the counters, the records and the blacklist stay the main
+// thread's, in order.
+//
+// Main thread only, but for the cache's OuvrirDepuisAutreFil and the pre-treater. Every handler
+// reads its connection again after anything that may re-enter (a send, a hook).
 
 #include "chiffrement_aes.h"
 #include "communication_tcp_serveur.h"
@@ -76,6 +85,7 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -228,14 +238,37 @@ class TCacheClesIdentification {
 
   // The numbers of the users whose key of that form leaves the last block of the envelope (a
   // 16-byte plaintext, 72 bytes) with the padding of a full block, in increasing number. The
-  // envelope must be 72 bytes.
-  std::vector<uint32_t> CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur) const;
+  // envelope must be 72 bytes. AEquipe: as TMagasinClesAES128::Chercher.
+  std::vector<uint32_t> CandidatsPossibles(const uint8_t* AEnveloppe, bool AFormeServeur, bool AEquipe = true) const;
+
+  // A candidate whose key of the form opens the whole envelope (digest included), and the
+  // plaintext it gives (wiped with the list: see TypeOuvertures).
+  struct TypeOuverture {
+    uint32_t Numero = 0;
+    TypeMasqueCryptage Masque{};
+  };
+  struct TypeOuvertures {
+    uint64_t Version = 0;  // the keys' version they were worked out with
+    bool FormeServeur = false;
+    std::array<uint8_t, 72> Enveloppe{};
+    std::vector<TypeOuverture> Candidats;
+    ~TypeOuvertures();
+  };
+  // From another thread (a connection loop): the candidates as CandidatsPossibles gives them
+  // (without the team), those whose key opens the whole 72-byte envelope kept with what it
+  // opens to. False, with nothing searched, while the keys change on the main thread; a change
+  // waits for the searches under way. Both sides meet on atomics only.
+  bool OuvrirDepuisAutreFil(const uint8_t* AEnveloppe, bool AFormeServeur, TypeOuvertures& AOuvertures) const;
+  // Changes with every change of the keys (a load, a user created, changed or deleted); no two
+  // caches of the process ever share a version.
+  uint64_t Version() const { return FVersion.load(); }
   // The same answer through the generic cipher, key by key: what runs when the processor has no
   // AES instructions.
   std::vector<uint32_t> CandidatsPossiblesPortable(const uint8_t* AEnveloppe, bool AFormeServeur) const;
   // Whether the processor's AES instructions are used.
   bool CalculRapide() const { return FServeur.Calcul() != TMagasinClesAES128::TypeCalcul::Portable; }
-  // The key stores of the two forms (the way they search, for the tests and the benchmarks).
+  // The key stores of the two forms (the way they search, for the tests and the benchmarks; not
+  // while connection loops may search them).
   TMagasinClesAES128& Magasin(bool AFormeServeur) { return AFormeServeur ? FServeur : FClient; }
 
   // The key of a first-form credentials text.
@@ -246,6 +279,13 @@ class TCacheClesIdentification {
   bool CalculerEntree(TXiUtilisateur* ATable, uint32_t ANumero, TypeEntree& AEntree, TypeCleAES128& ACleServeur,
                       TypeCleAES128& ACleClient) const;
   void Effacer();
+  // Held by every change: other threads' searches do not start, those under way end first, and
+  // the version changes at its end.
+  class TEcriture;
+  int FProfondeurEcriture = 0;  // main thread
+  mutable std::atomic<int> FLecteurs{0};
+  std::atomic<bool> FEcriture{false};
+  std::atomic<uint64_t> FVersion;
 
   TXiUtilisateur* FTable = nullptr;
   std::vector<TypeEntree> FEntrees;  // by increasing Numero
@@ -253,6 +293,31 @@ class TCacheClesIdentification {
   // relays, (login, "") for clients and web services.
   TMagasinClesAES128 FServeur;
   TMagasinClesAES128 FClient;
+};
+
+// The work of the connection loops for the identification requests they decode (see the header
+// comment): AIndice 1 searches the client form, 2 the server form (IndicePretraitement).
+class TPretraiteurIdentification final : public IPretraiteurOrdres {
+ public:
+  explicit TPretraiteurIdentification(std::shared_ptr<const TCacheClesIdentification> ACache)
+      : FCache(std::move(ACache)) {}
+  std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
+                                                   uint32_t AIndice) override;
+  // What it works out, as the handler finds it (PretraitementCourant).
+  struct TypeResultat final : TPretraitement {
+    TCacheClesIdentification::TypeOuvertures Ouvertures;
+  };
+  static constexpr uint32_t IndiceFormeClient = 1;
+  static constexpr uint32_t IndiceFormeServeur = 2;
+  // The hint of a connection's record: the form its kind identifies with, 0 when it searches
+  // nothing (another kind, or too many failures in a row).
+  static uint32_t Indice(const TypeClientIP& AClient);
+  // Its handshake is gone: nothing is searched any more.
+  void Desactiver() { FActif.store(false, std::memory_order_relaxed); }
+
+ private:
+  std::shared_ptr<const TCacheClesIdentification> FCache;
+  std::atomic<bool> FActif{true};
 };
 
 class TPoigneeMainServeur {
@@ -273,8 +338,8 @@ class TPoigneeMainServeur {
   // Derives the key cache again from the current users table (after the base was loaded or
   // replaced).
   void RechargerCles();
-  const TCacheClesIdentification& CacheCles() const { return FCache; }
-  TCacheClesIdentification& CacheCles() { return FCache; }
+  const TCacheClesIdentification& CacheCles() const { return *FCache; }
+  TCacheClesIdentification& CacheCles() { return *FCache; }
   // The connections whose handshake state is kept.
   size_t NombreEtatsConserves() const { return FEtats.size(); }
 
@@ -324,8 +389,10 @@ class TPoigneeMainServeur {
   // Identifies a peer of kind AGenreClient on a connection with that server profile from its
   // login mode and its envelope (AEnveloppe, ATaille bytes). Raises EExceptionChiffrement when
   // the envelope's size fields contradict each other.
+  // AOuvertures: what a connection loop opened for this envelope (used only while it holds).
   TypeIdentite IdentifierClient(TypeGenreProcess AGenreClient, uint32_t AIdentProfilServeur, TypeModeDeLogin AMode,
-                                const uint8_t* AEnveloppe, uint32_t ATaille);
+                                const uint8_t* AEnveloppe, uint32_t ATaille,
+                                const TCacheClesIdentification::TypeOuvertures* AOuvertures = nullptr);
 
  private:
   TXiUtilisateur* TableUtilisateurs() const;
@@ -362,7 +429,9 @@ class TPoigneeMainServeur {
 
   TCommunicationTcpServeur* FTransport;
   TBaseXiUtilisateurs* FBase;
-  TCacheClesIdentification FCache;
+  // Shared with the connection loops' pre-treater, which may outlive this object.
+  std::shared_ptr<TCacheClesIdentification> FCache = std::make_shared<TCacheClesIdentification>();
+  std::shared_ptr<TPretraiteurIdentification> FPretraiteur;
   TAbonnementChangement FAbonnement;
   std::unordered_map<int32_t, std::unique_ptr<TypeEtatPoignee>> FEtats;
   size_t FEtatsApresElagage = 0;

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -188,6 +190,170 @@ TEST_P(CommunicationTcpServeur, ChaqueConnexionRecoitSonIdentifiant) {
   EXPECT_EQ(client.Statut, NonAutorise);
   EXPECT_FALSE(client.Authentifie);
   EXPECT_EQ(TCommunicationIp::AdresseEnTexte(client.Adresse), QStringLiteral("127.0.0.1"));
+}
+
+namespace {
+
+// What the pre-treater of the test works out: the hint and the data it saw, and where.
+struct TPretraitementEssai final : TPretraitement {
+  uint32_t Indice = 0;
+  QByteArray Donnees;
+  std::thread::id Fil;
+};
+constexpr uint32_t OrdrePretraite = 0x7778;
+class TPretraiteurEssai final : public IPretraiteurOrdres {
+ public:
+  std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
+                                                   uint32_t AIndice) override {
+    if (AOrdreID != OrdrePretraite) return nullptr;
+    if (ADonnees == "leve") throw std::runtime_error("refus");
+    auto r = std::make_shared<TPretraitementEssai>();
+    r->Indice = AIndice;
+    r->Donnees = ADonnees;
+    r->Fil = std::this_thread::get_id();
+    return r;
+  }
+};
+
+}  // namespace
+
+// The work the worker loops do ahead of the main thread reaches the handler of the very order it
+// was done for, only for the connections whose record gives a hint (read again whenever the
+// record is written, in force for the frames that follow), never on the main thread's own loop;
+// a pre-treater that raises leaves the order to be handled without.
+TEST_P(CommunicationTcpServeur, PretraitementDesBouclesSelonLIndiceDeLaConnexion) {
+  struct TypeVu {
+    QByteArray Donnees;
+    bool Pretraite = false;
+    uint32_t Indice = 0;
+    QByteArray DonneesPretraitees;
+    bool AutreFil = false;
+  };
+  std::vector<TypeVu> vus;
+  const auto principal = std::this_thread::get_id();
+  ASSERT_TRUE(FTransport->DeclarerOrdre(
+      OrdrePretraite, QStringLiteral("ORDRE_PRETRAITE"), 0, 1000,
+      [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void* ADonnees, uint32_t ATaille) {
+        TypeVu v;
+        v.Donnees = QByteArray(static_cast<const char*>(ADonnees), ATaille);
+        if (const auto* p = dynamic_cast<const TPretraitementEssai*>(FTransport->PretraitementCourant())) {
+          v.Pretraite = true;
+          v.Indice = p->Indice;
+          v.DonneesPretraitees = p->Donnees;
+          v.AutreFil = p->Fil != principal;
+        }
+        vus.push_back(v);
+        return true;
+      }));
+  FTransport->SetPretraiteur(std::make_shared<TPretraiteurEssai>(),
+                             [](const TypeClientIP& AClient) { return AClient.Host == "indice" ? 5u : 0u; });
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const auto envoyer = [&](const QByteArray& ADonnees) {
+    const size_t avant = vus.size();
+    EXPECT_TRUE(Envoyer(QStringLiteral("a"), OrdrePretraite, a, GE_Unique, ADonnees).startsWith(QStringLiteral("OK")));
+    EXPECT_TRUE(Attendre([&] { return vus.size() > avant; }));
+    return vus.empty() ? TypeVu() : vus.back();
+  };
+  // No hint yet: nothing worked out.
+  EXPECT_FALSE(envoyer("un").Pretraite);
+  Modifier(a, [](TypeClientIP& C) { C.Host = QStringLiteral("indice"); });
+  const TypeVu deux = envoyer("deux");
+  const bool boucles = NombreFils() > 0;
+  EXPECT_EQ(deux.Pretraite, boucles);
+  if (boucles) {
+    EXPECT_EQ(deux.Indice, 5u);
+    EXPECT_EQ(deux.DonneesPretraitees, QByteArray("deux"));
+    EXPECT_TRUE(deux.AutreFil);
+  }
+  // Nothing outside the handler of its order.
+  EXPECT_EQ(FTransport->PretraitementCourant(), nullptr);
+  const TypeVu leve = envoyer("leve");
+  EXPECT_FALSE(leve.Pretraite);
+  EXPECT_EQ(leve.Donnees, QByteArray("leve"));
+  // Another hint, then none.
+  Modifier(a, [](TypeClientIP& C) { C.Host = QStringLiteral("autre"); });
+  EXPECT_FALSE(envoyer("trois").Pretraite);
+  Modifier(a, [](TypeClientIP& C) { C.Host = QStringLiteral("indice"); });
+  EXPECT_EQ(envoyer("quatre").Pretraite, boucles);
+  FTransport->SetPretraiteur(nullptr, nullptr);
+  EXPECT_FALSE(envoyer("cinq").Pretraite);
+  EXPECT_EQ(vus.size(), 6u);
+  EXPECT_TRUE(FErreurs.empty());
+}
+
+namespace {
+
+// A plain blocking client socket on loopback, for frames written from a handler.
+int ConnecterBrut(uint16_t APort) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(APort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool EcrireBrut(int AFd, const QByteArray& AOctets) {
+  return ::send(AFd, AOctets.constData(), size_t(AOctets.size()), MSG_NOSIGNAL) == AOctets.size();
+}
+
+}  // namespace
+
+// A handler that waits in a nested event loop for another connection's order gets it while it
+// waits, however the worker loops hand their units over (the main thread is taking units when
+// the handler starts, and it blocks in the nested loop).
+TEST_P(CommunicationTcpServeur, BoucleImbriqueeDansUnTraitementRecoitLesOrdresDesAutres) {
+  constexpr uint32_t OrdreAttendant = 0x7779;
+  constexpr uint32_t OrdreAttendu = 0x777A;
+  int brut = -1;
+  bool recu = false, imbrique = false, attenteFinie = false;
+  ASSERT_TRUE(FTransport->DeclarerOrdre(OrdreAttendu, QStringLiteral("ORDRE_ATTENDU"), 0, 100,
+                                        [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*, uint32_t) {
+                                          recu = true;
+                                          return true;
+                                        }));
+  ASSERT_TRUE(FTransport->DeclarerOrdre(
+      OrdreAttendant, QStringLiteral("ORDRE_ATTENDANT"), 0, 100,
+      [&](const sockaddr_in&, const TypeInfosEchange&, uint32_t, const void*, uint32_t) {
+        // The other connection sends now; this handler waits for its order in a loop of its own,
+        // which blocks between events.
+        QByteArray trame;
+        EXPECT_TRUE(CompresserTrame(ConstruireOrdre(OrdreAttendu, {0, GE_Unique}, "y", 1), trame));
+        EXPECT_TRUE(EcrireBrut(brut, trame));
+        QEventLoop boucle;
+        QTimer delai;
+        delai.setSingleShot(true);
+        QObject::connect(&delai, &QTimer::timeout, &boucle, &QEventLoop::quit);
+        QTimer sonde;
+        QObject::connect(&sonde, &QTimer::timeout, &boucle, [&] {
+          if (recu) boucle.quit();
+        });
+        delai.start(20000);
+        sonde.start(5);
+        imbrique = true;
+        boucle.exec();
+        attenteFinie = true;
+        return true;
+      }));
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  brut = ConnecterBrut(FPort);
+  ASSERT_GE(brut, 0);
+  // The raw connection is admitted before the wait begins.
+  ASSERT_TRUE(Attendre([&] { return NombreClients() == 2; }));
+  const auto debut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreAttendant, a, GE_Unique, "x").startsWith(QStringLiteral("OK")));
+  ASSERT_TRUE(Attendre([&] { return attenteFinie; }, 30000));
+  EXPECT_TRUE(imbrique);
+  EXPECT_TRUE(recu);
+  // Well before the nested loop's own limit.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count(), 15.0);
+  ::close(brut);
 }
 
 // Every accepted connection is watched by the system: a peer whose machine or link died while its
@@ -1537,3 +1703,47 @@ TEST_F(CommunicationTcpServeurRelais, LAdresseDUnPairAnnonceNeGardeQueSonAdresse
 }
 
 }  // namespace
+
+// The receiving state a handler leaves (its record written several times, a login's transient
+// status among them) is the one in force for the connection's next frames, on every loop.
+TEST_P(CommunicationTcpServeur, EtatDeReceptionLaisseParUnTraitement) {
+  constexpr uint32_t OrdreEtat = 0x777B;
+  constexpr uint32_t Petit = 1000;
+  FTransport->SetTailleMaxReceptionNonAuthentifie(Petit);
+  // Each request names the status the handler leaves after a pass through "not logged in".
+  ASSERT_TRUE(FTransport->DeclarerOrdre(
+      OrdreEtat, QStringLiteral("ORDRE_ETAT"), 1, 1,
+      [&](const sockaddr_in&, const TypeInfosEchange& AOrigine, uint32_t, const void* ADonnees, uint32_t) {
+        const bool logue = *static_cast<const char*>(ADonnees) == 'L';
+        Modifier(AOrigine.IdentConnexion, [](TypeClientIP& C) { C.Statut = DemandeModif; });
+        Modifier(AOrigine.IdentConnexion, [&](TypeClientIP& C) {
+          C.Authentifie = true;
+          C.Statut = logue ? AutoriseModif : DemandeModif;
+        });
+        return true;
+      }));
+  Activer();
+  const int32_t a = Connecter(QStringLiteral("a"));
+  const QByteArray grand = OctetsIncompressibles(3 * Petit, 3);
+  const auto envoyerGrand = [&] {
+    const size_t avant = FRecus.size();
+    const size_t erreurs = FErreurs.size();
+    EXPECT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, grand).startsWith(QStringLiteral("OK")));
+    EXPECT_TRUE(Attendre([&] { return FRecus.size() > avant || FErreurs.size() > erreurs || !FTransport->ClientStocke(a); }));
+    return FRecus.size() > avant;
+  };
+  const auto etat = [&](char AStatut) {
+    ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreEtat, a, GE_Unique, QByteArray(1, AStatut)).startsWith(QStringLiteral("OK")));
+    // Handled once the next small order comes back.
+    const size_t avant = FRecus.size();
+    ASSERT_TRUE(Envoyer(QStringLiteral("a"), OrdreTest, a, GE_Unique, "p").startsWith(QStringLiteral("OK")));
+    ASSERT_TRUE(Attendre([&] { return FRecus.size() > avant; }));
+  };
+  // Logged in after a transient status: a frame past the small cap is taken.
+  etat('L');
+  EXPECT_TRUE(envoyerGrand());
+  EXPECT_TRUE(FErreurs.empty());
+  // Left not logged in: the small cap is in force for what follows.
+  etat('N');
+  EXPECT_FALSE(envoyerGrand());
+}

@@ -287,6 +287,36 @@ TEST(ListeNoireIP, MachineSortieEtPurge) {
   EXPECT_EQ(liste.NombreEnregistrementsBlackList(), 0);
 }
 
+// An event given by the address's value counts on the record of that address's text, the first
+// byte of the text the highest of the value; over UDP it counts nowhere, as the text form.
+TEST(ListeNoireIP, EvenementParValeurDAdresse) {
+  THorlogeEssaiListeNoireIp horloge;
+  TClassBlackListageClientServeur liste(&horloge);
+  Niveau3(liste, true);
+  const struct {
+    const char* Texte;
+    uint32_t Valeur;
+  } adresses[] = {{"192.168.10.200", 0xC0A80AC8u}, {"10.0.0.5", 0x0A000005u}, {"255.1.2.3", 0xFF010203u}};
+  for (const auto& a : adresses) {
+    SCOPED_TRACE(a.Texte);
+    const QString texte = QString::fromLatin1(a.Texte);
+    liste.EnregistrerResultatEvenement(QStringLiteral("Connexion"), a.Valeur, QString(), true, QStringLiteral("x"));
+    liste.EnregistrerResultatEvenement(QStringLiteral("Connexion"), texte, QString(), true, QStringLiteral("x"));
+    liste.EnregistrerResultatEvenement(QStringLiteral("Connexion"), a.Valeur, QString(), true, QStringLiteral("x"),
+                                       TypeTransportEvenement::Udp);
+    TypeBlackListageCSIP article;
+    ASSERT_TRUE(liste.LireEnregistrement(texte, QString(), article));
+    TypeBlackListageCSIP parTexte;
+    TClassBlackListageClientServeur temoin(&horloge);
+    Niveau3(temoin, true);
+    for (int i = 0; i < 2; ++i)
+      temoin.EnregistrerResultatEvenement(QStringLiteral("Connexion"), texte, QString(), true, QStringLiteral("x"));
+    ASSERT_TRUE(temoin.LireEnregistrement(texte, QString(), parTexte));
+    EXPECT_EQ(article.PointBlackList, parTexte.PointBlackList);
+    EXPECT_GT(article.PointBlackList, 0u);
+  }
+}
+
 TEST(ListeNoireIP, TextesAffiches) {
   THorlogeEssaiListeNoireIp horloge;
   TClassBlackListageClientServeur liste(&horloge);

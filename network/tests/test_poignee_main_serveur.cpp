@@ -26,6 +26,9 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -562,6 +565,170 @@ TEST_F(PoigneeMainServeur, CandidatsIdentiquesSurUneBasePlusGrande) {
     EXPECT_TRUE(cache.CandidatsPossibles(octets, i % 2).empty());
     EXPECT_TRUE(cache.CandidatsPossiblesPortable(octets, i % 2).empty());
   }
+}
+
+// The search a connection loop makes for the main thread finds what the main thread's own search
+// finds, every candidate opened whole with the plaintext it gives, at the keys' version it read.
+TEST_F(PoigneeMainServeur, OuverturesDUneBoucleCommeLaRechercheDuFilPrincipal) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    // An odd count, so that users fall outside the groups of keys a pass takes as well.
+    for (int i = 0; i < 37; ++i) CreerUtilisateur(QStringLiteral("B%1").arg(i), QStringLiteral("m"), GU_Standard, i % 2);
+    t->Valider();
+  }
+  FPoignee->RechargerCles();
+  const TCacheClesIdentification& cache = FPoignee->CacheCles();
+  TypeMasqueCryptage masque{};
+  for (size_t i = 0; i < masque.size(); ++i) masque[i] = uint8_t(40 + 3 * i);
+  const auto verifier = [&](const QByteArray& AEnveloppe, bool AServeur, const std::vector<uint32_t>& AAttendus) {
+    const auto* octets = reinterpret_cast<const uint8_t*>(AEnveloppe.constData());
+    TCacheClesIdentification::TypeOuvertures o;
+    ASSERT_TRUE(cache.OuvrirDepuisAutreFil(octets, AServeur, o));
+    EXPECT_EQ(o.Version, cache.Version());
+    EXPECT_EQ(o.FormeServeur, AServeur);
+    EXPECT_EQ(std::memcmp(o.Enveloppe.data(), octets, o.Enveloppe.size()), 0);
+    std::vector<uint32_t> numeros;
+    for (const auto& c : o.Candidats) {
+      numeros.push_back(c.Numero);
+      EXPECT_EQ(c.Masque, masque);
+    }
+    EXPECT_EQ(numeros, AAttendus);
+    EXPECT_EQ(cache.CandidatsPossibles(octets, AServeur), AAttendus);
+  };
+  const auto enveloppe = [&](const TypeLoginCrypte& ALogin, bool AServeur) {
+    TChiffreurClientServeur c =
+        AServeur ? TChiffreurClientServeur(L(QStringLiteral("INV")), ALogin) : TChiffreurClientServeur(ALogin, L(QString()));
+    return c.Chiffrer(QByteArray(reinterpret_cast<const char*>(masque.data()), int(masque.size())));
+  };
+  for (const uint32_t numero : utilisateurs->GetNumerosArticles()) {
+    if (numero == utilisateurs->NumeroInvite()) continue;
+    const TypeLoginCrypte login = utilisateurs->GetLoginParNumero(numero);
+    verifier(enveloppe(login, false), false, {numero});
+    verifier(enveloppe(login, true), true, {numero});
+  }
+  // Nobody's key: nothing; a key of the other form: nothing.
+  verifier(enveloppe(L(QStringLiteral("PERSONNE")), false), false, {});
+  verifier(enveloppe(utilisateurs->GetLoginParNumero(FAdm), true), false, {});
+  // A change of a user changes the version.
+  const uint64_t avant = cache.Version();
+  NotifierChangementUtilisateurs(utilisateurs, GM_Modification, utilisateurs->IdentParNumero(FCon), FBase);
+  EXPECT_NE(cache.Version(), avant);
+}
+
+// The main thread takes what a loop opened only while it holds: the keys unchanged since, the form
+// it needs, the very envelope; otherwise it searches itself. Which candidates count stays its own.
+TEST_F(PoigneeMainServeur, IdentificationNePrendQueDesOuverturesValables) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  const TCacheClesIdentification& cache = FPoignee->CacheCles();
+  TypeMasqueCryptage masque{};
+  for (size_t i = 0; i < masque.size(); ++i) masque[i] = uint8_t(7 * i + 1);
+  TChiffreurClientServeur chiffreur(L(QStringLiteral("STD")), L(QString()));
+  const QByteArray e = chiffreur.Chiffrer(QByteArray(reinterpret_cast<const char*>(masque.data()), int(masque.size())));
+  const auto* octets = reinterpret_cast<const uint8_t*>(e.constData());
+  const uint32_t identStd = utilisateurs->IdentParNumero(FStd);
+  const uint32_t identCon = utilisateurs->IdentParNumero(FCon);
+  const auto identifier = [&](TypeGenreProcess AGenre, const TCacheClesIdentification::TypeOuvertures* AOuvertures) {
+    return FPoignee->IdentifierClient(AGenre, 0, ML_ModeAdministratif, octets, uint32_t(e.size()), AOuvertures);
+  };
+  // What a loop opened: the same identity as the main thread's own search.
+  TCacheClesIdentification::TypeOuvertures vraies;
+  ASSERT_TRUE(cache.OuvrirDepuisAutreFil(octets, false, vraies));
+  const auto seul = identifier(GP_Client, nullptr);
+  const auto pretraite = identifier(GP_Client, &vraies);
+  ASSERT_TRUE(seul.Identifie);
+  EXPECT_EQ(seul.IdentUtilisateur, identStd);
+  EXPECT_EQ(pretraite.IdentUtilisateur, identStd);
+  EXPECT_EQ(pretraite.Masque, masque);
+
+  // A list that names another user, as a list worked out before a change would: taken while it
+  // holds, ignored once anything made it stale.
+  TCacheClesIdentification::TypeOuvertures autre = vraies;
+  autre.Candidats = {{FCon, masque}};
+  EXPECT_EQ(identifier(GP_Client, &autre).IdentUtilisateur, identCon);
+  struct Cas {
+    const char* Nom;
+    std::function<void(TCacheClesIdentification::TypeOuvertures&)> Changer;
+  };
+  const std::vector<Cas> perimes = {
+      {"version", [&](auto& O) { O.Version = cache.Version() - 1; }},
+      {"forme", [&](auto& O) { O.FormeServeur = true; }},
+      {"enveloppe", [&](auto& O) { O.Enveloppe[50] ^= 1; }},
+  };
+  for (const Cas& c : perimes) {
+    TCacheClesIdentification::TypeOuvertures o = autre;
+    c.Changer(o);
+    const auto r = identifier(GP_Client, &o);
+    EXPECT_TRUE(r.Identifie) << c.Nom;
+    EXPECT_EQ(r.IdentUtilisateur, identStd) << c.Nom;
+  }
+  // The kind's filter and the guest apply to what a loop opened: a data server needs a potential
+  // administrator (CON is none), the guest is never identified this way, and two users make none.
+  EXPECT_FALSE(identifier(GP_Serveur, &autre).Identifie);
+  autre.Candidats = {{utilisateurs->NumeroInvite(), masque}};
+  EXPECT_FALSE(identifier(GP_Client, &autre).Identifie);
+  autre.Candidats = {{FStd, masque}, {FCon, masque}};
+  EXPECT_FALSE(identifier(GP_Client, &autre).Identifie);
+  // A change of any user after the search: the main thread searches again.
+  NotifierChangementUtilisateurs(utilisateurs, GM_Modification, identCon, FBase);
+  autre.Candidats = {{FCon, masque}};
+  EXPECT_EQ(identifier(GP_Client, &autre).IdentUtilisateur, identStd);
+
+  // A list another cache worked out (a handshake made before this one on the same transport, its
+  // list still on the way) is never taken, whatever count of changes that cache has seen.
+  TCacheClesIdentification ancienne;
+  ancienne.Charger(utilisateurs);
+  for (int i = 0; i < 1000 && ancienne.Version() < cache.Version(); ++i) ancienne.Charger(utilisateurs);
+  EXPECT_NE(ancienne.Version(), cache.Version());
+  TCacheClesIdentification::TypeOuvertures etrangere;
+  ASSERT_TRUE(ancienne.OuvrirDepuisAutreFil(octets, false, etrangere));
+  etrangere.Candidats = {{FCon, masque}};
+  EXPECT_EQ(identifier(GP_Client, &etrangere).IdentUtilisateur, identStd);
+}
+
+// A loop's searches run beside the main thread's changes of the keys: a search sees the keys of
+// one version whole, never a change half made, and a change waits for the searches under way.
+TEST_F(PoigneeMainServeur, RecherchesDesBouclesPendantLesChangementsDeCles) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    for (int i = 0; i < 300; ++i) CreerUtilisateur(QStringLiteral("R%1").arg(i), QStringLiteral("m"), GU_Standard, false);
+    t->Valider();
+  }
+  FPoignee->RechargerCles();
+  const TCacheClesIdentification& cache = FPoignee->CacheCles();
+  TChiffreurClientServeur chiffreur(L(QStringLiteral("ALTERNE")), L(QString()));
+  const QByteArray e = chiffreur.Chiffrer(QByteArray(16, char(9)));
+  const auto* octets = reinterpret_cast<const uint8_t*>(e.constData());
+  // STD's login goes from STD to ALTERNE and back, one announced change at a time: at a version
+  // an odd number of changes after the first, the envelope opens under STD's key.
+  const uint64_t depart = cache.Version();
+  std::atomic<bool> fin{false};
+  std::atomic<int> recherches{0}, incoherences{0};
+  std::thread boucle([&] {
+    while (!fin.load()) {
+      TCacheClesIdentification::TypeOuvertures o;
+      if (!cache.OuvrirDepuisAutreFil(octets, false, o)) continue;
+      ++recherches;
+      const bool attendu = (o.Version - depart) % 2 == 1;
+      const bool trouve = o.Candidats.size() == 1 && o.Candidats[0].Numero == FStd;
+      if (trouve != attendu || o.Candidats.size() > 1) ++incoherences;
+    }
+  });
+  TypeUtilisateur u;
+  ASSERT_TRUE(utilisateurs->Lire(FStd, &u));
+  for (int i = 0; i < 400 || recherches.load() < 50; ++i) {
+    u.LoginUtilisateur.SetValeur(i % 2 == 0 ? QStringLiteral("ALTERNE") : QStringLiteral("STD"));
+    utilisateurs->Modifier(FStd, u);
+    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+    if (i > 100000) break;
+  }
+  fin.store(true);
+  boucle.join();
+  EXPECT_GT(recherches.load(), 0);
+  EXPECT_EQ(incoherences.load(), 0);
 }
 
 // The whole handshake by kind of peer, user and request.

@@ -349,6 +349,12 @@ void TChiffreurAES128::DechiffrerPaddingMaison(void* ADonnees, qint64 ATaille) {
 
 TChiffreurClientServeur::TChiffreurClientServeur(const QString& ATexteCle) { Creer(ATexteCle); }
 
+TChiffreurClientServeur::TChiffreurClientServeur(const TypeCleAES128& ACle)
+    : FChiffreur(std::make_unique<TChiffreurAES128>(ACle, CRYPT_MODE_CBC)) {
+  FHachage = EVP_MD_CTX_new();
+  if (!FHachage) throw std::bad_alloc();
+}
+
 TChiffreurClientServeur::TChiffreurClientServeur(const TypeLoginCrypte& ALogin, const TypeLoginCrypte& ALoginEtendu) {
   QString login = ALogin.GetValeur();
   TEffacerALaSortie e1{login};

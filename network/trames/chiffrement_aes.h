@@ -169,6 +169,8 @@ class TChiffreurClientServeur : public TObject {
 
   // A CBC cipher keyed by the text.
   explicit TChiffreurClientServeur(const QString& ATexteCle);
+  // A CBC cipher with the key a text gave already (the MD5 digest of its UTF-8 bytes).
+  explicit TChiffreurClientServeur(const TypeCleAES128& ACle);
   // Keyed by the credentials text of the first form: a login and an extended login.
   TChiffreurClientServeur(const TypeLoginCrypte& ALogin, const TypeLoginCrypte& ALoginEtendu);
   // Keyed by the credentials text of the second form.

@@ -337,18 +337,53 @@ void TCommunicationTcpServeur::Compter(TConnexionTcp& AConnexion, const TypeClie
   AConnexion.CompteLogue = logue;
 }
 
+namespace {
+
+bool FormatsDifferents(const TypeFormatFlux& A, const TypeFormatFlux& B) {
+  return A.Genre != B.Genre || (A.Genre == FormatFluxChiffre && !(A.Cle == B.Cle));
+}
+
+}  // namespace
+
 void TCommunicationTcpServeur::SynchroniserFlux(TConnexionTcp& AConnexion, const TypeClientIP& AClient) {
   if (!FBoucles || !AConnexion.EstOuverte()) return;
-  const auto differe = [](const TypeFormatFlux& A, const TypeFormatFlux& B) {
-    return A.Genre != B.Genre || (A.Genre == FormatFluxChiffre && !(A.Cle == B.Cle));
-  };
+  // What decodes the connection's next frames waits, while one of its frames is being handled on
+  // a worker, for the end of that handling: its loop decodes nothing of it meanwhile, and the
+  // states a handler goes through (a login's transient status) are not each handed over.
+  if (FReceptionDifferee && FReceptionDifferee->Ident == AConnexion.Ident() && AConnexion.SurUnFil())
+    FReceptionDifferee->EnAttente = true;
+  else
+    SynchroniserReception(AConnexion, AClient);
+  const TypeFormatFlux& emission = AClient.InfosFluxDonnees.Format[IndiceFluxEnvoi];
+  if (FormatsDifferents(emission, AConnexion.FormatEmission)) FBoucles->ChangerEmission(&AConnexion, emission);
+}
+
+void TCommunicationTcpServeur::SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient) {
   const TypeFormatFlux& reception = AClient.InfosFluxDonnees.Format[IndiceFluxReception];
   const uint32_t cap = AClient.EstLogue() ? std::min(FTailleMaxReceptionLogue, TailleMaxTrame)
                                           : FTailleMaxReceptionNonAuthentifie;
-  if (differe(reception, AConnexion.FormatReception) || cap != AConnexion.TailleMaxReception)
+  if (FormatsDifferents(reception, AConnexion.FormatReception) || cap != AConnexion.TailleMaxReception)
     FBoucles->ChangerReception(&AConnexion, reception, cap);
-  const TypeFormatFlux& emission = AClient.InfosFluxDonnees.Format[IndiceFluxEnvoi];
-  if (differe(emission, AConnexion.FormatEmission)) FBoucles->ChangerEmission(&AConnexion, emission);
+  const uint32_t indice = FIndicePretraitement ? FIndicePretraitement(AClient) : 0;
+  if (indice != AConnexion.IndicePretraitement) FBoucles->ChangerIndicePretraitement(&AConnexion, indice);
+}
+
+void TCommunicationTcpServeur::SetPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur,
+                                              std::function<uint32_t(const TypeClientIP&)> AIndice) {
+  FPretraiteur = std::move(APretraiteur);
+  FIndicePretraitement = FPretraiteur ? std::move(AIndice) : nullptr;
+  if (!FBoucles) return;
+  FBoucles->ChangerPretraiteur(FPretraiteur);
+  // The hints of the connections already there.
+  for (const auto& [ident, connexion] : FConnexions) {
+    if (!connexion->EstOuverte()) continue;
+    const TypeClientIP* client = ClientStocke(ident);
+    const uint32_t indice = client && FIndicePretraitement && client->SocketClient == connexion.get()
+                                ? FIndicePretraitement(*client)
+                                : 0;
+    if (indice != connexion->IndicePretraitement) FBoucles->ChangerIndicePretraitement(connexion.get(), indice);
+  }
+  FBoucles->Pousser();
 }
 
 bool TCommunicationTcpServeur::ModifierClient(uint32_t AArticle, const TypeClientIP& AClient) {
@@ -569,6 +604,22 @@ bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
 bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite) {
   const int32_t ident = AConnexion.Ident();
   if (!GetActive() || !AConnexion.EstOuverte()) return false;
+  // The receiving state the handling leaves goes to the loop once it is over (SynchroniserFlux),
+  // before the loop is told to go on with the connection's frames.
+  struct TReception {
+    TCommunicationTcpServeur* Transport;
+    TypeReceptionDifferee Differee;
+    TypeReceptionDifferee* Precedente;
+    ~TReception() {
+      Transport->FReceptionDifferee = Precedente;
+      if (!Differee.EnAttente || !Transport->FBoucles) return;
+      TConnexionTcp* connexion = Transport->Connexion(Differee.Ident);
+      const TypeClientIP* client = connexion ? Transport->ClientStocke(Differee.Ident) : nullptr;
+      if (client && connexion->EstOuverte() && client->SocketClient == connexion)
+        Transport->SynchroniserReception(*connexion, *client);
+    }
+  } reception{this, {ident, false}, FReceptionDifferee};
+  FReceptionDifferee = &reception.Differee;
   const TypeClientIP* client = ClientStocke(ident);
   if (!client) return false;
   if (!AdmettreLecture(AConnexion, *client)) return false;
@@ -583,14 +634,17 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
     TCommunicationTcpServeur* Transport;
     QString Precedent;
     TypeTempsLecture TempsPrecedents;
+    const TPretraitement* PretraitementPrecedent;
     ~TRestaurer() {
       Transport->SetHostLecture(Precedent);
       Transport->SetTempsLecture(TempsPrecedents);
+      Transport->FPretraitementCourant = PretraitementPrecedent;
     }
-  } restaurer{this, GetHostLecture(), GetTempsLecture()};
+  } restaurer{this, GetHostLecture(), GetTempsLecture(), FPretraitementCourant};
   SetHostLecture(machine);
   // When the loop read the frame, for the transfer-time trace (0 while it is off).
   SetTempsLecture({AUnite.DebutLecture, AUnite.FinLecture});
+  FPretraitementCourant = nullptr;
   if (AUnite.Genre == TUniteConnexion::TypeGenre::Erreur) {
     SignalerErreurProtocole(adresse, machine, TexteErreurDecodage(AUnite.Erreur));
     if (AUnite.TailleImpossible && ConnexionExiste(ident)) SurTailleImpossible(ident);
@@ -618,6 +672,7 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
     }
   }
   const void* donnees = ordre.DonneesIgnorees ? nullptr : ordre.Donnees.constData();
+  FPretraitementCourant = AUnite.Pretraitement.get();
   return TraiterOrdreConnexion(adresse, machine, ordre.Taille, donnees, ordre.OrdreID, ordre.Origine, ident);
 }
 
@@ -1601,6 +1656,7 @@ bool TCommunicationTcpServeur::ActiverCommunication() {
         });
     FBoucles->SetTailleMaxReceptionTotale(FTailleMaxReceptionTotale);
     FBoucles->SetRegroupementEnvois(FRegroupementEnvois);
+    if (FPretraiteur) FBoucles->ChangerPretraiteur(FPretraiteur);
     FVersionTablePubliee = 0;
     PublierTableTailles();
     QHostAddress adresse(QHostAddress::AnyIPv4);

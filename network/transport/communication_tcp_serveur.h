@@ -295,6 +295,13 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // How long a graceful close lets the queue leave (ms; DelaiFermetureGracieuse by default).
   int GetDelaiFermetureGracieuse() const { return FDelaiFermetureGracieuse; }
   void SetDelaiFermetureGracieuse(int AValeur) { FDelaiFermetureGracieuse = std::max(AValeur, 0); }
+  // The work the worker loops do for the orders they decode before they are handled (see
+  // IPretraiteurOrdres), and each connection's hint for it, read from its record whenever the
+  // record is written (0: no work for that connection). Nil: none. The handler of an order finds
+  // what was worked out for it in PretraitementCourant, while it runs.
+  void SetPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur,
+                      std::function<uint32_t(const TypeClientIP& AClient)> AIndice);
+  const TPretraitement* PretraitementCourant() const { return FPretraitementCourant; }
 
   // --- hooks (all empty at creation) ---
   TSurChangementClientsConnectes SurChangementClientsConnectes;
@@ -450,6 +457,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   bool EcrireEnregistrement(uint32_t AArticle, const TypeClientIP& AClient);
   void Compter(TConnexionTcp& AConnexion, const TypeClientIP* AClient);
   void SynchroniserFlux(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
+  // The receiving part (format, cap, the pre-treater's hint).
+  void SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   TConnexionTcp* Connexion(int32_t AIdent) const;
   // After the loop closed the descriptor of a close with a cause, or at once for one without: the
   // record goes, SurDeconnexion is called, the handle is freed at the end of the turn.
@@ -514,6 +523,15 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   int FNombreFilsDemande = -1;
   int FNombreFils = 0;
   bool FRegroupementEnvois = true;
+  std::shared_ptr<IPretraiteurOrdres> FPretraiteur;
+  std::function<uint32_t(const TypeClientIP&)> FIndicePretraitement;
+  const TPretraitement* FPretraitementCourant = nullptr;
+  // The connection whose frame is being handled, and whether its receiving state changed meanwhile.
+  struct TypeReceptionDifferee {
+    int32_t Ident = 0;
+    bool EnAttente = false;
+  };
+  TypeReceptionDifferee* FReceptionDifferee = nullptr;
   TCompteursConnexions FCompteurs;
   // The connections' loops (while active) and handles (by ident); the handles of removed
   // connections wait here for the end of the turn.

@@ -466,7 +466,9 @@ qint64 TFluxConnexion::TailleEmission() const { return FEmission->Size(); }
 // Commands and the workers
 
 struct TBouclesConnexions::TCommande {
-  enum class TypeGenre : uint8_t { Ajouter, Fermer, Reception, Emission, Ordre, Trame, Vider, Reprendre, Table };
+  enum class TypeGenre : uint8_t {
+    Ajouter, Fermer, Reception, Emission, Ordre, Trame, Vider, Reprendre, Table, Pretraiteur, Indice
+  };
   TypeGenre Genre = TypeGenre::Vider;
   int32_t Ident = 0;
   int Descripteur = -1;
@@ -474,10 +476,12 @@ struct TBouclesConnexions::TCommande {
   QByteArray Record;
   std::shared_ptr<const QByteArray> Trame;
   std::shared_ptr<const TypeTableTailles> Table;
+  std::shared_ptr<IPretraiteurOrdres> Pretraiteur;
   int64_t Compte = 0;
   TypeFormatFlux Format;          // Reception, Emission; Ajouter: the receiving one
   TypeFormatFlux FormatEmission;  // Ajouter
   uint32_t TailleMax = 0;
+  uint32_t Indice = 0;  // Indice, Ajouter: the connection's hint for the pre-treater
   uint64_t Version = 0;
   bool Valeur = false;  // Reprendre: go on; Fermer: let the queue leave first
   int Delai = 0;        // Fermer
@@ -593,6 +597,10 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       FTable = ACommande.Table;
       return;
     }
+    if (ACommande.Genre == G::Pretraiteur) {
+      FPretraiteur = std::move(ACommande.Pretraiteur);
+      return;
+    }
     if (ACommande.Genre == G::Ajouter) {
       auto flux = std::make_unique<TFluxConnexion>(ACommande.Ident, ACommande.Descripteur, ACommande.Partage,
                                                    &FBoucles.FReceptionTotale);
@@ -605,6 +613,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
         erreur = EIO;
       }
       flux->MasqueCourant = EPOLLIN;
+      flux->IndicePretraitement = ACommande.Indice;
       if (!erreur && FBoucle.Surveiller(ACommande.Descripteur, EPOLLIN, this))
         FParDescripteur[ACommande.Descripteur] = ACommande.Ident;
       else if (!erreur)
@@ -641,6 +650,9 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
           return;
         case G::Emission:
           flux->ChangerEmission(ACommande.Format);
+          return;
+        case G::Indice:
+          flux->IndicePretraitement = ACommande.Indice;
           return;
         case G::Ordre:
           flux->AjouterOrdre(ACommande.Record, FCompresseur, FZonesEmission, ACommande.Compte);
@@ -760,6 +772,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       const bool decode = DecoderUnite(AFlux, FDecodeur, unite);
       AFlux.AncrerZone();
       if (decode) {
+        Pretraiter(AFlux, unite);
         AFlux.UniteEnCours = true;
         Signaler(std::move(unite));
         return;
@@ -773,6 +786,19 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       AFlux.FinSignalee = true;
       AFlux.UniteEnCours = true;
       Signaler(UniteDeFin(AFlux.Ident(), AFlux.ErrnoFin, AFlux.ErreurEcriture));
+    }
+  }
+
+  // What the pre-treater works out for a decoded order, before the main thread has it.
+  void Pretraiter(const TFluxConnexion& AFlux, TUniteConnexion& AUnite) {
+    if (!FPretraiteur || AFlux.IndicePretraitement == 0 || AUnite.Genre != TUniteConnexion::TypeGenre::Ordre ||
+        AUnite.Ordre.DonneesIgnorees)
+      return;
+    try {
+      AUnite.Pretraitement = FPretraiteur->Pretraiter(AUnite.Ordre.OrdreID, AUnite.Ordre.Donnees, AFlux.IndicePretraitement);
+    } catch (...) {
+      // The main thread does the work itself.
+      AUnite.Pretraitement.reset();
     }
   }
 
@@ -861,11 +887,8 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
       FBoucles.FUnitesSignalees = true;
     }
     FSortantes.clear();
-    if (signaler) {
-      const uint64_t un = 1;
-      while (::write(FBoucles.FSignalUnites, &un, sizeof un) < 0 && errno == EINTR) {
-      }
-    }
+    // A main thread that is taking units looks again before it waits: it needs no signal.
+    if (signaler && !FBoucles.FPrincipalAttentif.load()) FBoucles.SignalerUnites();
   }
 
   TBouclesConnexions& FBoucles;
@@ -886,6 +909,7 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
   TZonesEmission FZonesEmission;
   QByteArray FZone;
   std::shared_ptr<const TypeTableTailles> FTable;
+  std::shared_ptr<IPretraiteurOrdres> FPretraiteur;
   std::thread FFil;
 };
 
@@ -928,12 +952,25 @@ TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AG
   FDecodeurPrincipal.SetRechercheTailleMax(FRecherche);
   FDistributeur = plateforme::TDistributeurEvenementsEpoll::DuFilCourant();
   FDebutTour = plateforme::TBoucleEpoll::MaintenantMs();
-  if (QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance())
+  QAbstractEventDispatcher* distributeur = QAbstractEventDispatcher::instance();
+  if (distributeur)
     QObject::connect(
         distributeur, &QAbstractEventDispatcher::awake, FContexte.get(),
-        [this] { FDebutTour = plateforme::TBoucleEpoll::MaintenantMs(); }, Qt::DirectConnection);
+        [this] {
+          FDebutTour = plateforme::TBoucleEpoll::MaintenantMs();
+          EntreePasse();
+        },
+        Qt::DirectConnection);
   FObservateurUnites = std::make_unique<TObservateurPrincipal>(*this);
   if (ANombreFils <= 0) return;
+  // On the program's own dispatcher, whose every pass begins with awake and every wait with
+  // aboutToBlock, the workers' commands are handed over at the next pass (not through a posted
+  // event), and the workers signal their units only to a main thread that is not taking units.
+  FPasseSignalee = FDistributeur && distributeur == FDistributeur;
+  if (FPasseSignalee)
+    QObject::connect(
+        distributeur, &QAbstractEventDispatcher::aboutToBlock, FContexte.get(), [this] { EntreePasse(); },
+        Qt::DirectConnection);
   FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FSignalUnites < 0) throw std::bad_alloc();
   if (!FDistributeur || !FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN, FObservateurUnites.get())) {
@@ -978,6 +1015,15 @@ void TBouclesConnexions::ChangerTableTailles(std::shared_ptr<const TypeTableTail
   }
 }
 
+void TBouclesConnexions::ChangerPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur) {
+  for (int i = 0; i < NombreFils(); ++i) {
+    TCommande c;
+    c.Genre = TCommande::TypeGenre::Pretraiteur;
+    c.Pretraiteur = APretraiteur;
+    Poster(i, std::move(c));
+  }
+}
+
 void TBouclesConnexions::Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux& AReception,
                                  uint32_t ATailleMaxReception, const TypeFormatFlux& AEmission) {
   const int32_t ident = AConnexion->Ident();
@@ -1000,6 +1046,7 @@ void TBouclesConnexions::Ajouter(TConnexionTcp* AConnexion, const TypeFormatFlux
     c.FormatEmission = AEmission;
     c.TailleMax = ATailleMaxReception;
     c.Version = AConnexion->VersionReception;
+    c.Indice = AConnexion->IndicePretraitement;
     Poster(fil, std::move(c));
     return;
   }
@@ -1099,6 +1146,17 @@ void TBouclesConnexions::ChangerEmission(TConnexionTcp* AConnexion, const TypeFo
   }
   const auto trouve = FPrincipales.find(AConnexion->Ident());
   if (trouve != FPrincipales.end()) trouve->second->Flux->ChangerEmission(AFormat);
+}
+
+void TBouclesConnexions::ChangerIndicePretraitement(TConnexionTcp* AConnexion, uint32_t AIndice) {
+  AConnexion->IndicePretraitement = AIndice;
+  // The main thread's own loop works nothing out ahead: it handles the orders itself.
+  if (AConnexion->FBoucle < 0) return;
+  TCommande c;
+  c.Genre = TCommande::TypeGenre::Indice;
+  c.Ident = AConnexion->Ident();
+  c.Indice = AIndice;
+  Poster(AConnexion->FBoucle, std::move(c));
 }
 
 template <typename TAjout>
@@ -1407,26 +1465,59 @@ void TBouclesConnexions::Tour() {
 
 void TBouclesConnexions::Poster(int AFil, TCommande&& ACommande) {
   FCommandes[size_t(AFil)].push_back(std::move(ACommande));
-  PlanifierTour();
+  // Handed over at the latest when the main thread's loop begins its next pass (or waits).
+  if (FPasseSignalee) FPousseeAttendue = true;
+  else PlanifierTour();
 }
 
 void TBouclesConnexions::Pousser() {
+  FPousseeAttendue = false;
   for (size_t i = 0; i < FFils.size(); ++i)
     if (!FCommandes[i].empty()) FFils[i]->Recevoir(FCommandes[i]);
+}
+
+void TBouclesConnexions::EntreePasse() {
+  if (FPousseeAttendue) Pousser();
+  CesserAttention();
+}
+
+void TBouclesConnexions::SignalerUnites() {
+  const uint64_t un = 1;
+  while (::write(FSignalUnites, &un, sizeof un) < 0 && errno == EINTR) {
+  }
+}
+
+void TBouclesConnexions::CesserAttention() {
+  if (!FPrincipalAttentif.exchange(false)) return;
+  // Units published while the main thread was taking them were not signalled: they are now.
+  bool reste;
+  {
+    std::lock_guard<std::mutex> verrou(FVerrouUnites);
+    reste = !FUnitesRecues.empty();
+    if (reste) FUnitesSignalees = true;
+  }
+  if (reste) SignalerUnites();
 }
 
 void TBouclesConnexions::SurUnitesFils() {
   uint64_t valeur;
   while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
   }
-  std::vector<TUniteConnexion> recues;
-  {
-    std::lock_guard<std::mutex> verrou(FVerrouUnites);
-    recues.swap(FUnitesRecues);
-    FUnitesSignalees = false;
+  // While it takes units the main thread needs no signal for more: it looks again before it
+  // leaves (CesserAttention), and a few times over before it lets the other events pass.
+  if (FPasseSignalee) FPrincipalAttentif.store(true);
+  for (int tour = 0; tour < ToursUnitesParSignal; ++tour) {
+    std::vector<TUniteConnexion> recues;
+    {
+      std::lock_guard<std::mutex> verrou(FVerrouUnites);
+      recues.swap(FUnitesRecues);
+      FUnitesSignalees = false;
+    }
+    if (recues.empty()) break;
+    for (TUniteConnexion& u : recues) FUnitesATraiter.push_back(std::move(u));
+    TraiterUnites();
   }
-  for (TUniteConnexion& u : recues) FUnitesATraiter.push_back(std::move(u));
-  TraiterUnites();
+  CesserAttention();
 }
 
 void TBouclesConnexions::TraiterUnites() {

@@ -21,7 +21,8 @@
 // connection's orders run one after the other. The main thread never waits for a loop: its
 // commands (sends, state changes, closes) are queued and handed over together at the end of what
 // it is doing, and the units come back through one queue that a descriptor of the main loop
-// announces.
+// announces, unless the main thread is taking units already (it then looks again before it
+// waits).
 //
 // Caps the loops enforce, with the values the main thread gives: a connection's unread bytes
 // (its frame cap plus one header and a socket read), the unread bytes of all connections together
@@ -33,6 +34,11 @@
 // resumption, so that a peer that pipelines is served alike by every loop and a slow main thread
 // never makes a loop buffer without bound. A connection a loop closes leaves its tables at once and
 // its state is freed at the end of the loop's pass (the handler that closed it may still hold it).
+//
+// A worker may also work out, for an order it decoded, what the handling of that order will need
+// and decides nothing (IPretraiteurOrdres: the search of the keys that open an identification
+// envelope); the result goes with the unit, and the main thread's handler uses it only while it
+// still holds, doing the work itself otherwise.
 //
 // Thread rules: a TFluxConnexion belongs to one loop's thread; TConnexionTcp and TBouclesConnexions'
 // public operations belong to the main thread; TPartageConnexion is what both see (atomics).
@@ -133,6 +139,8 @@ class TConnexionTcp {
   const QString& TexteAdresse() const { return FTexteAdresse; }
   TypeEtat Etat() const { return FEtat; }
   bool EstOuverte() const { return FEtat == TypeEtat::Ouverte; }
+  // Served by a worker loop (not the main thread's).
+  bool SurUnFil() const { return FBoucle >= 0; }
   TPartageConnexion& Partage() const { return *FPartage; }
   const std::shared_ptr<TPartageConnexion>& PartagePointeur() const { return FPartage; }
 
@@ -160,6 +168,9 @@ class TConnexionTcp {
   uint64_t VersionReception = 0;
   // The sending format last handed to the loop.
   TypeFormatFlux FormatEmission;
+  // The hint last handed to the loop for the work it does ahead of the main thread (see
+  // IPretraiteurOrdres; 0: none).
+  uint32_t IndicePretraitement = 0;
 
  private:
   friend class TBouclesConnexions;
@@ -170,6 +181,23 @@ class TConnexionTcp {
   TypeEtat FEtat = TypeEtat::Ouverte;
   int FBoucle = -1;  // the worker; -1: the main thread
   std::shared_ptr<TPartageConnexion> FPartage = std::make_shared<TPartageConnexion>();
+};
+
+// What a worker worked out for an order ahead of its handling (see IPretraiteurOrdres).
+struct TPretraitement {
+  virtual ~TPretraitement() = default;
+};
+
+// Work a worker does for the orders it decodes, before the main thread handles them: only what
+// decides nothing and reads nothing the main thread changes without the pre-treater's own care.
+// Called on the workers' threads, several at once.
+class IPretraiteurOrdres {
+ public:
+  virtual ~IPretraiteurOrdres() = default;
+  // For an order decoded from a connection whose hint the main thread set to AIndice (never 0):
+  // what goes with its unit, or nil. Whatever it raises is dropped (the unit goes without).
+  virtual std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
+                                                           uint32_t AIndice) = 0;
 };
 
 // What a loop hands the main thread.
@@ -186,6 +214,8 @@ struct TUniteConnexion {
   TypeOrdreDecode Ordre;
   // The version of the receiving state the frame was decoded with.
   uint64_t VersionReception = 0;
+  // What the worker worked out for the order (nil: nothing).
+  std::shared_ptr<const TPretraitement> Pretraitement;
   TypeDetailErreurDecodage Erreur;
   bool TailleImpossible = false;
   int Errno = 0;
@@ -279,6 +309,7 @@ class TFluxConnexion {
   uint64_t EcheanceFermeture = 0;
   bool Fermee = false;
   uint32_t MasqueCourant = 0;
+  uint32_t IndicePretraitement = 0;  // the main thread's hint for IPretraiteurOrdres (0: none)
 
  private:
   void NoterLus(qint64 ANombre);
@@ -381,6 +412,8 @@ class TBouclesConnexions {
   int64_t NombreEcrituresGroupees() const { return FEcrituresGroupees.load(); }
   // The order sizes for the workers' decoders (a new table after a declaration).
   void ChangerTableTailles(std::shared_ptr<const TypeTableTailles> ATable);
+  // The workers' pre-treater (nil: none); the main thread's own loop has none.
+  void ChangerPretraiteur(std::shared_ptr<IPretraiteurOrdres> APretraiteur);
 
   // --- connections ---
   // Takes the descriptor (non-blocking) into a loop, with its first states.
@@ -391,6 +424,9 @@ class TBouclesConnexions {
   void Fermer(TConnexionTcp* AConnexion, bool AGracieux, int ADelaiMs);
   void ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat, uint32_t ATailleMax);
   void ChangerEmission(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat);
+  // The connection's hint for the pre-treater, in force for the frames decoded after the unit
+  // being handled.
+  void ChangerIndicePretraitement(TConnexionTcp* AConnexion, uint32_t AIndice);
   // Sends a whole inner record (compressed and enciphered by the loop), or a clear frame.
   void EnvoyerOrdre(TConnexionTcp* AConnexion, QByteArray ARecord);
   void EnvoyerTrame(TConnexionTcp* AConnexion, const std::shared_ptr<const QByteArray>& ATrame);
@@ -429,6 +465,14 @@ class TBouclesConnexions {
   void Poster(int AFil, TCommande&& ACommande);
   void SurUnitesFils();
   void TraiterUnites();
+  // The main thread's loop begins a pass or is about to wait: commands left go, and units
+  // published meanwhile are signalled.
+  void EntreePasse();
+  void CesserAttention();
+  void SignalerUnites();
+  // How many times the main thread takes the units published while it handled the previous ones
+  // before it lets its loop's other events pass.
+  static constexpr int ToursUnitesParSignal = 8;
 
   TypeGestionnaireUnite FGestionnaire;
   TypeRechercheTaille FRecherche;
@@ -462,6 +506,11 @@ class TBouclesConnexions {
   std::vector<TUniteConnexion> FUnitesRecues;
   bool FUnitesSignalees = false;
   int FSignalUnites = -1;
+  // The main thread's loop is the program's dispatcher (see the constructor); commands wait for
+  // its next pass; the main thread is taking units (the workers then publish without signalling).
+  bool FPasseSignalee = false;
+  bool FPousseeAttendue = false;
+  std::atomic<bool> FPrincipalAttentif{false};
   // The main loop's observer of the connections and of the units' descriptor.
   std::unique_ptr<TObservateurPrincipal> FObservateurUnites;
   QObject* FNotificateurUnites = nullptr;
