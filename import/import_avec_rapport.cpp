@@ -29,7 +29,7 @@ void AjouterDetailRapport(QString& ARapport, const std::vector<TypeLigneRapportI
   for (const TypeLigneRapportImport& ligne : ALignes)
     ARapport += SautRapport + AMarge + Format(LireChaine(ImportAvecRapport_RS_DetailLigne), ligne.Designation, ligne.Raison);
   if (int32_t(ALignes.size()) >= MaxLignesNommeesRapport && ANombre > int32_t(ALignes.size()))
-    ARapport += SautRapport + AMarge + Format(LireChaine(ImportAvecRapport_RS_DetailAutres), ANombre - int32_t(ALignes.size()));
+    ARapport += SautRapport + AMarge + FormatNombre(ImportAvecRapport_RS_DetailAutres, ANombre - int32_t(ALignes.size()));
 }
 }  // namespace
 

@@ -36,8 +36,8 @@ ORB_CHAINE_RESSOURCE(ImportAvecRapport_RS_ImportUneLigneEnErreur, "ImportAvecRap
 ORB_CHAINE_RESSOURCE(ImportAvecRapport_RS_ImportPlusieursLignesEnErreurs, "ImportAvecRapport",
                      "ImportAvecRapport_RS_ImportPlusieursLignesEnErreurs", "%d lignes n'ont pas étés traitées correctement");
 ORB_CHAINE_RESSOURCE(ImportAvecRapport_RS_DetailLigne, "ImportAvecRapport", "ImportAvecRapport_RS_DetailLigne", "- %s : %s");
-ORB_CHAINE_RESSOURCE(ImportAvecRapport_RS_DetailAutres, "ImportAvecRapport", "ImportAvecRapport_RS_DetailAutres",
-                     "… et %d autres");
+ORB_CHAINE_NOMBRE(ImportAvecRapport_RS_DetailAutres, "ImportAvecRapport", "ImportAvecRapport_RS_DetailAutres",
+                  "… et %d autre", "… et %d autres");
 ORB_CHAINE_RESSOURCE(ImportAvecRapport_RS_Enregistrement, "ImportAvecRapport", "ImportAvecRapport_RS_Enregistrement",
                      "Enregistrement %d");
 ORB_CHAINE_RESSOURCE(ImportAvecRapport_RS_LigneIllisible, "ImportAvecRapport", "ImportAvecRapport_RS_LigneIllisible",

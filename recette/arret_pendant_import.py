@@ -130,7 +130,7 @@ class ArretPendantImport(Journee):
         else:
             texte = interruptions[0][3]
             self.etape.voir("journal : %s" % texte)
-            m = re.search(r"(\d+) lignes importées sur (\d+) lues, arrêt après « Ligne (\d+) »", texte)
+            m = re.search(r"(\d+) lignes? importées? sur (\d+) lues?, arrêt après « Ligne (\d+) »", texte)
             if not m:
                 self.etape.echec("l'événement ne dit pas les lignes importées et la ligne d'arrêt : %s" % texte)
             else:

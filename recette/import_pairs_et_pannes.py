@@ -224,7 +224,7 @@ class ImportPairsEtPannes(ArretPendantImport):
             self.etape.voir("journal : %s" % e[3])
         if coupes:
             dernier = coupes[-1][3]
-            m = re.search(r"(\d+) lignes importées, jusqu'à « Ligne (\d+) »", dernier)
+            m = re.search(r"(\d+) lignes? importées?, jusqu'à « Ligne (\d+) »", dernier)
             if not m:
                 self.etape.echec("l'événement ne dit pas les lignes gardées : %s" % dernier)
             else:
@@ -240,7 +240,7 @@ class ImportPairsEtPannes(ArretPendantImport):
                                      % (self.lignes_coupees, self.prefixe, sorted(permis)))
             if "elw.csv" not in dernier:
                 self.etape.echec("l'événement ne nomme pas le fichier importé : %s" % dernier)
-        if texte is not None and not temoins.contient(texte, "lignes importées"):
+        if texte is not None and not temoins.contient(texte, "importée"):
             self.etape.echec("la boîte du démarrage ne dit pas les lignes importées")
         debuts = self.evenements("Import d'utilisateurs commencé")
         if len(debuts) < 2:
@@ -283,7 +283,7 @@ class ImportPairsEtPannes(ArretPendantImport):
         if not temoins.contient(texte, "Disque plein"):
             self.etape.echec("la boîte ne dit pas « Disque plein »")
         self.panne("")
-        for attendu in ("lignes importées sur", "rien n'a été gardé après"):
+        for attendu in ("importée", "rien n'a été gardé après"):
             if not temoins.contient(texte, attendu):
                 self.etape.echec("la boîte ne dit pas « %s »" % attendu)
         self.fermer_boite(boite)
@@ -293,7 +293,7 @@ class ImportPairsEtPannes(ArretPendantImport):
             self.etape.echec("%d événements « %s » au journal au lieu d'un" % (len(echecs), ECHEC))
         else:
             self.etape.voir("journal : %s — %s" % (echecs[0][3], echecs[0][4]))
-            m = re.search(r"(\d+) lignes importées sur (\d+) lues ; rien n'a été gardé après « Ligne (\d+) »", echecs[0][3])
+            m = re.search(r"(\d+) lignes? importées? sur (\d+) lues? ; rien n'a été gardé après « Ligne (\d+) »", echecs[0][3])
             if not m:
                 self.etape.echec("l'événement ne dit pas les lignes gardées : %s" % echecs[0][3])
             else:
@@ -344,7 +344,7 @@ class ImportPairsEtPannes(ArretPendantImport):
             self.etape.echec("%d événements « %s » pour elz.csv au lieu d'un" % (len(echecs), ECHEC))
         else:
             self.etape.voir("journal : %s — %s" % (echecs[0][3], echecs[0][4]))
-            m = re.search(r"(\d+) lignes importées sur", echecs[0][3])
+            m = re.search(r"(\d+) lignes? importées? sur", echecs[0][3])
             gardees = int(m.group(1)) if m else None
         self.verifier_base(gardees)
         # The next start opens the base, with nothing to say of the import.

@@ -183,7 +183,7 @@ class VerrouEtArrets(ArretPendantImport):
             raise EchecEtape("le journal ne dit pas l'import interrompu par le verrouillage")
         texte = self.evenements("Import interrompu par le verrouillage")[0]
         self.etape.voir("journal : %s" % texte)
-        m = re.search(r"(\d+) lignes importées sur (\d+) lues", texte)
+        m = re.search(r"(\d+) lignes? importées? sur (\d+) lues?", texte)
         n = self.nombre_importes() or 0
         if not m:
             self.etape.echec("l'événement ne dit pas les lignes importées : %s" % texte)
@@ -306,7 +306,7 @@ class VerrouEtArrets(ArretPendantImport):
                 self.etape.echec("le journal ne dit pas les réglages de sécurité que le service applique")
             else:
                 self.etape.voir("service : %s" % appliques[-1])
-                if "1 plage(s)" not in appliques[-1]:
+                if "1 plage d'adresses," not in appliques[-1]:
                     self.etape.echec("le service n'applique pas la plage que la fenêtre a enregistrée")
             with open(self.reglages, encoding="utf-8") as f:
                 if attendu not in f.read():

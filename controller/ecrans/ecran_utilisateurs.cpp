@@ -36,6 +36,8 @@
 #include <unordered_map>
 
 #define ORB_RS_UTILISATEURS(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EcrListeUtilisateurs", #Nom, Texte)
+#define ORB_RS_UTILISATEURS_NOMBRE(Nom, Singulier, Pluriel) \
+  ORB_CHAINE_NOMBRE(Nom, "EcrListeUtilisateurs", #Nom, Singulier, Pluriel)
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_Titre, "Utilisateurs ORBALIS");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_Creation, "Cliquez ici pour créer un utilisateur");
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_Recuperer, "Récupérer les utilisateurs ... d'une version");
@@ -62,21 +64,17 @@ ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_LoginExistant, "Identifiant déjà exis
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_UtilisateurExistant, "Cet utilisateur existe déjà");
 // The deletion of several selected users, with one confirmation; those a rule keeps are named.
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SupprimerPlusieurs_D, "Voulez-vous vraiment supprimer les %d utilisateurs sélectionnés ?");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprimes_DS, "%d ne le seront pas : %s");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_NonSupprime_S, "1 ne le sera pas : %s");
+ORB_RS_UTILISATEURS_NOMBRE(ListeUtilisateurs_RS_NonSupprimes_DS, "%d ne le sera pas : %s", "%d ne le seront pas : %s");
 // The deletion of many users under the wait window, and what it says when it did not go to its end.
 ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEnCours, "Suppression des utilisateurs sélectionnés ...");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionInterrompue_DD,
-                    "Suppression interrompue : %d utilisateurs supprimés sur %d. Les autres restent dans la base.");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEchec_SDD,
-                    "La suppression s'est arrêtée : %s\n%d utilisateurs supprimés sur %d. Les autres restent dans la base.");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionRefus_DS, "%d utilisateurs n'ont pas été supprimés : %s");
-// The same for none or one user deleted, or one refused.
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionInterrompueUn_DD,
-                    "Suppression interrompue : %d utilisateur supprimé sur %d. Les autres restent dans la base.");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionEchecUn_SDD,
-                    "La suppression s'est arrêtée : %s\n%d utilisateur supprimé sur %d. Les autres restent dans la base.");
-ORB_RS_UTILISATEURS(ListeUtilisateurs_RS_SuppressionRefusUn_S, "Un utilisateur n'a pas été supprimé : %s");
+ORB_RS_UTILISATEURS_NOMBRE(ListeUtilisateurs_RS_SuppressionInterrompue_DD,
+                           "Suppression interrompue : %d utilisateur supprimé sur %d. Les autres restent dans la base.",
+                           "Suppression interrompue : %d utilisateurs supprimés sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS_NOMBRE(ListeUtilisateurs_RS_SuppressionEchec_SDD,
+                           "La suppression s'est arrêtée : %s\n%d utilisateur supprimé sur %d. Les autres restent dans la base.",
+                           "La suppression s'est arrêtée : %s\n%d utilisateurs supprimés sur %d. Les autres restent dans la base.");
+ORB_RS_UTILISATEURS_NOMBRE(ListeUtilisateurs_RS_SuppressionRefus_DS, "%d utilisateur n'a pas été supprimé : %s",
+                           "%d utilisateurs n'ont pas été supprimés : %s");
 
 namespace {
 
@@ -657,11 +655,8 @@ void TFicheListeUtilisateurs::ListeUtilisateursSurSuppression() {
   QString question = aSupprimer.size() > 1
                          ? Format(LireChaine(ListeUtilisateurs_RS_SupprimerPlusieurs_D), int64_t(aSupprimer.size()))
                          : derniere.Message;
-  if (refuses == 1)
-    question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprime_S), refus.join(QLatin1Char(' ')));
-  else if (refuses > 1)
-    question += QLatin1Char('\n') + Format(LireChaine(ListeUtilisateurs_RS_NonSupprimes_DS), int64_t(refuses),
-                                            refus.join(QLatin1Char(' ')));
+  if (refuses > 0)
+    question += QLatin1Char('\n') + FormatNombre(ListeUtilisateurs_RS_NonSupprimes_DS, refuses, refus.join(QLatin1Char(' ')));
   QPointer<TFicheListeUtilisateurs> moi(this);
   if (derniere.Action != TypeActionEcran::Confirmer || !Confirmer || !Confirmer(question) || !moi) return;
   // Several users at once: the base is first kept as it stands, the way back; without it none goes.
@@ -738,13 +733,11 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   if (attente) attente->Masquer();
   attente = nullptr;
   QString compte;
-  const bool auPlusUn = bilan.Supprimes <= 1;
   if (bilan.Interrompu)
-    compte = Format(LireChaine(auPlusUn ? ListeUtilisateurs_RS_SuppressionInterrompueUn_DD : ListeUtilisateurs_RS_SuppressionInterrompue_DD),
-                    int64_t(bilan.Supprimes), int64_t(total));
+    compte = FormatNombre(ListeUtilisateurs_RS_SuppressionInterrompue_DD, int64_t(bilan.Supprimes), int64_t(total));
   else if (!bilan.Echec.isEmpty())
-    compte = Format(LireChaine(auPlusUn ? ListeUtilisateurs_RS_SuppressionEchecUn_SDD : ListeUtilisateurs_RS_SuppressionEchec_SDD),
-                    bilan.Echec, int64_t(bilan.Supprimes), int64_t(total));
+    compte = Format(LireChaine(ListeUtilisateurs_RS_SuppressionEchec_SDD, int64_t(bilan.Supprimes)), bilan.Echec,
+                    int64_t(bilan.Supprimes), int64_t(total));
   if (!compte.isEmpty()) {
     qInfo("%s", qUtf8Printable(compte));
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
@@ -754,9 +747,7 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   if (!moi || !isVisible() || TApplicationPlateforme::Terminated()) return;
   if (bilan.Refuses > 0)
     compte += (compte.isEmpty() ? QString() : QStringLiteral("\n")) +
-              (bilan.Refuses == 1 ? Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefusUn_S), bilan.PremierRefus)
-                                  : Format(LireChaine(ListeUtilisateurs_RS_SuppressionRefus_DS), int64_t(bilan.Refuses),
-                                           bilan.PremierRefus));
+              FormatNombre(ListeUtilisateurs_RS_SuppressionRefus_DS, int64_t(bilan.Refuses), bilan.PremierRefus);
   if (!compte.isEmpty()) InformationUtilisateurs(compte);
   if (!moi) return;
   ListeUtilisateurs->ViderSelection();
@@ -835,10 +826,7 @@ void DeclarerChainesEcranUtilisateurs() {
        &ListeUtilisateurs_RS_TelPortable, &ListeUtilisateurs_RS_Ldap, &ListeUtilisateurs_RS_HintAdmin,
        &ListeUtilisateurs_RS_HintVerrou, &ListeUtilisateurs_RS_LoginExistant,
        &ListeUtilisateurs_RS_UtilisateurExistant, &ListeUtilisateurs_RS_LoginVide, &ListeUtilisateurs_RS_NomVide,
-       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_NonSupprimes_DS,
-       &ListeUtilisateurs_RS_NonSupprime_S,
-       &ListeUtilisateurs_RS_SuppressionEnCours, &ListeUtilisateurs_RS_SuppressionInterrompue_DD,
-       &ListeUtilisateurs_RS_SuppressionEchec_SDD, &ListeUtilisateurs_RS_SuppressionRefus_DS,
-       &ListeUtilisateurs_RS_SuppressionInterrompueUn_DD, &ListeUtilisateurs_RS_SuppressionEchecUn_SDD,
-       &ListeUtilisateurs_RS_SuppressionRefusUn_S});
+       &ListeUtilisateurs_RS_SupprimerPlusieurs_D, &ListeUtilisateurs_RS_SuppressionEnCours});
+  TCatalogueChaines::Declarer({&ListeUtilisateurs_RS_NonSupprimes_DS, &ListeUtilisateurs_RS_SuppressionInterrompue_DD,
+                               &ListeUtilisateurs_RS_SuppressionEchec_SDD, &ListeUtilisateurs_RS_SuppressionRefus_DS});
 }

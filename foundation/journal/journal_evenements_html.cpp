@@ -386,7 +386,7 @@ void TJournalEvenementsHTML::NoterReussite() noexcept {
     FEchecSignale = false;
     if (!FRapporteur) FRapporteur = std::make_unique<TEventLogger>(NomSourceEvenementsProgramme());
     FRapporteur->EcrireMessageInformation(
-        Format(LireChaine(JournalEvenements_RS_RetourEcriture), GetNomFichier(), FNbEvenementsPerdus), 0, 0);
+        Format(LireChaine(JournalEvenements_RS_RetourEcriture, FNbEvenementsPerdus), GetNomFichier(), FNbEvenementsPerdus), 0, 0);
     FNbEvenementsPerdus = 0;
   } catch (...) {
   }

@@ -138,8 +138,9 @@ ORB_CHAINE_RESSOURCE(JournalEvenements_RS_SauvegardeDansFichier, "JournalEveneme
 ORB_CHAINE_RESSOURCE(JournalEvenements_RS_EchecEcriture, "JournalEvenements", "JournalEvenements_RS_EchecEcriture",
                      "Écriture impossible dans le journal d'évènements \"%s\" : %s. Les évènements suivants n'y "
                      "seront pas écrits tant que l'écriture échouera.");
-ORB_CHAINE_RESSOURCE(JournalEvenements_RS_RetourEcriture, "JournalEvenements", "JournalEvenements_RS_RetourEcriture",
-                     "Le journal d'évènements \"%s\" est de nouveau écrit ; %d évènement(s) n'y ont pas été écrits.");
+ORB_CHAINE_NOMBRE(JournalEvenements_RS_RetourEcriture, "JournalEvenements", "JournalEvenements_RS_RetourEcriture",
+                  "Le journal d'évènements \"%s\" est de nouveau écrit ; %d évènement n'y a pas été écrit.",
+                  "Le journal d'évènements \"%s\" est de nouveau écrit ; %d évènements n'y ont pas été écrits.");
 ORB_CHAINE_RESSOURCE(JournalEvenements_RS_VideSansSauvegarde, "JournalEvenements",
                      "JournalEvenements_RS_VideSansSauvegarde",
                      "Journal vidé sans copie de sauvegarde : %s");

@@ -10,7 +10,7 @@ void EnregistrerModuleJournal() {
                                &PrioriteEchecSecurite, &IdDivers, &IdBase, &IdArchivage, &IdSauvegarde, &IdAnalyse,
                                &IdTacheDeFond, &IdAntivirus, &IdExport, &JournalEvenements_RS_Interne,
                                &JournalEvenements_RS_TailleMaximaleAtteinte, &JournalEvenements_RS_SauvegardeDansFichier,
-                               &JournalEvenements_RS_EchecEcriture, &JournalEvenements_RS_RetourEcriture,
+                               &JournalEvenements_RS_EchecEcriture, &JournalEvenements_RS_RetourEcriture.Singulier, &JournalEvenements_RS_RetourEcriture.Pluriel,
                                &JournalEvenements_RS_EchecSauvegarde, &JournalEvenements_RS_VideSansSauvegarde,
                                &JournalEvenements_RS_EmplacementRefuse});
 }

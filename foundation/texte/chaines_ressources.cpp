@@ -31,6 +31,12 @@ QString LireChaine(const TypeChaineRessource& AChaine) {
   return QString::fromUtf8(AChaine.Texte);
 }
 
+const TypeChaineRessource& FormeNombre(const TypeChaineNombre& AChaine, int64_t ANombre) {
+  return ANombre >= -1 && ANombre <= 1 ? AChaine.Singulier : AChaine.Pluriel;
+}
+
+QString LireChaine(const TypeChaineNombre& AChaine, int64_t ANombre) { return LireChaine(FormeNombre(AChaine, ANombre)); }
+
 void DefinirTraduction(TypeTraductionChaine ATraduction) { Traduction() = std::move(ATraduction); }
 
 void TCatalogueChaines::Declarer(std::initializer_list<const TypeChaineRessource*> AChaines) {
@@ -43,6 +49,10 @@ void TCatalogueChaines::Declarer(std::initializer_list<const TypeChaineRessource
     c.ParCle.insert(cle, uint16_t(PremierNumero - c.Ordre.size()));
     c.Ordre.push_back(chaine);
   }
+}
+
+void TCatalogueChaines::Declarer(std::initializer_list<const TypeChaineNombre*> AChaines) {
+  for (const TypeChaineNombre* chaine : AChaines) Declarer({&chaine->Singulier, &chaine->Pluriel});
 }
 
 const TypeChaineRessource* TCatalogueChaines::Chercher(const QString& AModule, const QString& AIdentifiant) {

@@ -27,6 +27,22 @@ struct TypeChaineRessource {
 // The text of a resource string in the current language.
 QString LireChaine(const TypeChaineRessource& AChaine);
 
+// A counted text: one resource string for none or one, another for more, chosen by the count. In
+// French 0 and 1 take the singular ("0 ligne importée", "1 utilisateur importé", "2 lignes
+// importées"). The singular is known to translations under the plural's identifier followed by
+// "_Un"; both are declared in the catalogue, the singular first.
+struct TypeChaineNombre {
+  TypeChaineRessource Singulier;
+  TypeChaineRessource Pluriel;
+};
+
+#define ORB_CHAINE_NOMBRE(Nom, Module, Identifiant, Singulier, Pluriel) \
+  inline constexpr TypeChaineNombre Nom { {Module, Identifiant "_Un", Singulier}, {Module, Identifiant, Pluriel} }
+
+// The form that goes with ANombre, and its text in the current language.
+const TypeChaineRessource& FormeNombre(const TypeChaineNombre& AChaine, int64_t ANombre);
+QString LireChaine(const TypeChaineNombre& AChaine, int64_t ANombre);
+
 // The translation hook: answers the translated text, or nullopt to keep the French one.
 using TypeTraductionChaine = std::function<std::optional<QString>(const QString& AModule, const QString& AIdentifiant)>;
 void DefinirTraduction(TypeTraductionChaine ATraduction);
@@ -38,6 +54,8 @@ class TCatalogueChaines {
   // Declares strings in order; a (module, identifier) already declared keeps its first declaration.
   // Declarations happen at registration, before other threads read the catalogue.
   static void Declarer(std::initializer_list<const TypeChaineRessource*> AChaines);
+  // Counted texts: each one's singular, then its plural.
+  static void Declarer(std::initializer_list<const TypeChaineNombre*> AChaines);
   static const TypeChaineRessource* Chercher(const QString& AModule, const QString& AIdentifiant);
   // Every declared string, in declaration order.
   static std::vector<const TypeChaineRessource*> Toutes();

@@ -9,6 +9,8 @@
 // from zero: 2.5 gives "3" with no decimals, 0.125 gives "0,13" with two, while 1.005, really
 // 1.00499999999999989..., gives "1,00".
 
+#include "chaines_ressources.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -85,6 +87,15 @@ template <class... A>
 QString Format(const char* AFormat, const A&... AArguments) {
   const QString f = QString::fromUtf8(AFormat);
   return FormatListe(QStringView(f), {TVarRec(AArguments)...});
+}
+
+// A counted text in the form its count asks (the singular for 0 and 1), formatted with the count
+// as its first argument and AAutres after it: FormatNombre(LignesImportees, 1) gives "1 ligne
+// importée".
+template <class... A>
+QString FormatNombre(const TypeChaineNombre& AChaine, int64_t ANombre, const A&... AAutres) {
+  const QString f = LireChaine(AChaine, ANombre);
+  return FormatListe(QStringView(f), {TVarRec(ANombre), TVarRec(AAutres)...});
 }
 
 // The shortest rendering with at most APrecision significant digits ("%g"), with the given decimal

@@ -68,7 +68,9 @@ void JournaliserImportInterrompu(const TImport& AImport, TSourceImport& ASource,
   if (!AImport.Interrompu()) return;
   const QString texte = Format(LireChaine(AImport.InterrompuParVerrouillage() ? FicheImport_RS_ImportInterrompuVerrouillage
                                                                                : FicheImport_RS_ImportInterrompu),
-                               AImport.NbTuplesAcceptes(), AImport.NbTuplesLus(), ASource.DesignationEntreeLue(), ANomSource);
+                               FormatNombre(FicheImport_RS_LignesImportees_D, AImport.NbTuplesAcceptes()),
+                               FormatNombre(FicheImport_RS_LignesLues_D, AImport.NbTuplesLus()), ASource.DesignationEntreeLue(),
+                               ANomSource);
   if (AImport.InterrompuParVerrouillage()) RapportsImportsVerrouilles() << texte;
   qInfo("%s", qUtf8Printable(texte));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
@@ -86,10 +88,12 @@ QString JournaliserImportEnEchec(const TImport& AImport, const QString& ANomSour
   if (arret.isEmpty())
     texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurAvantLignes), ANomSource);
   else if (designation.isEmpty() && AImport.NbTuplesEnregistres() == 0)
-    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurSansLigne), arret, ANomSource, AImport.NbTuplesLus());
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreurSansLigne), arret, ANomSource,
+                   FormatNombre(FicheImport_RS_LignesLues_D, AImport.NbTuplesLus()));
   else
-    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), arret, ANomSource, AImport.NbTuplesEnregistres(),
-                   AImport.NbTuplesLus(), designation);
+    texte = Format(LireChaine(FicheImport_RS_ImportInterrompuErreur), arret, ANomSource,
+                   FormatNombre(FicheImport_RS_LignesImportees_D, AImport.NbTuplesEnregistres()),
+                   FormatNombre(FicheImport_RS_LignesLues_D, AImport.NbTuplesLus()), designation);
   const QString cause = MessageErreurImport(AErreur);
   // A run the lock stopped whose last batch then failed: whoever unlocks next is told.
   if (AImport.InterrompuParVerrouillage()) RapportsImportsVerrouilles() << texte + QStringLiteral(" : ") + cause;
@@ -227,8 +231,10 @@ void DeclarerChainesFenetresImport() {
                                &FicheImport_RS_Fermer, &FicheImport_RS_Importer, &FicheImport_RS_RapportImport,
                                &FicheImport_RS_FichiersFormat, &FicheImport_RS_RemplacerFormat,
                                &FicheImport_RS_EnregistrerAvantDeQuitter, &FicheImport_RS_PasDeFichier,
-                               &FicheImport_RS_LignesNonImportees, &FicheImport_RS_ImportEnCours,
+                               &FicheImport_RS_ImportEnCours,
                                &FicheImport_RS_ImportInterrompu, &FicheImport_RS_ImportInterrompuVerrouillage,
                                &FicheImport_RS_ImportInterrompuErreur, &FicheImport_RS_ImportInterrompuErreurSansLigne,
                                &FicheImport_RS_ImportInterrompuErreurAvantLignes});
+  TCatalogueChaines::Declarer(
+      {&FicheImport_RS_LignesNonImportees, &FicheImport_RS_LignesImportees_D, &FicheImport_RS_LignesLues_D});
 }

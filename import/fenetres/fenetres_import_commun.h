@@ -130,16 +130,19 @@ QString FiltreFormatsImport();
 // The file name without folder and extension.
 QString NomCourtFormat(const QString& AFichier);
 
+// The counts of an interrupted import, each in the form its number asks ("1 ligne importée sur 1 lue").
+ORB_CHAINE_NOMBRE(FicheImport_RS_LignesImportees_D, "FicheImport", "FicheImport_RS_LignesImportees_D",
+                  "%d ligne importée", "%d lignes importées");
+ORB_CHAINE_NOMBRE(FicheImport_RS_LignesLues_D, "FicheImport", "FicheImport_RS_LignesLues_D", "%d lue", "%d lues");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompu, "FicheImport", "FicheImport_RS_ImportInterrompu",
-                     "Import interrompu par l'arrêt de l'application : %d lignes importées sur %d lues, arrêt après « %s » de %s");
+                     "Import interrompu par l'arrêt de l'application : %s sur %s, arrêt après « %s » de %s");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuVerrouillage, "FicheImport", "FicheImport_RS_ImportInterrompuVerrouillage",
-                     "Import interrompu par le verrouillage de la fenêtre : %d lignes importées sur %d lues, arrêt après « %s » de %s");
+                     "Import interrompu par le verrouillage de la fenêtre : %s sur %s, arrêt après « %s » de %s");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuErreur, "FicheImport", "FicheImport_RS_ImportInterrompuErreur",
-                     "Import interrompu par une erreur à « %s » de %s : %d lignes importées sur %d lues ; rien n'a été "
-                     "gardé après « %s »");
+                     "Import interrompu par une erreur à « %s » de %s : %s sur %s ; rien n'a été gardé après « %s »");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuErreurSansLigne, "FicheImport",
                      "FicheImport_RS_ImportInterrompuErreurSansLigne",
-                     "Import interrompu par une erreur à « %s » de %s : aucune ligne importée sur %d lues");
+                     "Import interrompu par une erreur à « %s » de %s : aucune ligne importée sur %s");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportInterrompuErreurAvantLignes, "FicheImport",
                      "FicheImport_RS_ImportInterrompuErreurAvantLignes",
                      "Import interrompu par une erreur avant la première ligne de %s : aucune ligne importée");
@@ -160,7 +163,8 @@ ORB_CHAINE_RESSOURCE(FicheImport_RS_EnregistrerAvantDeQuitter, "FicheImport", "F
                      "Avant de quitter, voulez-vous enregistrer ce format d'import ?");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_PasDeFichier, "FicheImport", "FicheImport_RS_PasDeFichier",
                      "Aucun fichier à importer n'est ouvert : choisissez d'abord le fichier.");
-ORB_CHAINE_RESSOURCE(FicheImport_RS_LignesNonImportees, "FicheImport", "FicheImport_RS_LignesNonImportees",
-                     "%d ligne(s) n'ont pas pu être lues ou étaient incomplètes et n'ont pas été importées");
+ORB_CHAINE_NOMBRE(FicheImport_RS_LignesNonImportees, "FicheImport", "FicheImport_RS_LignesNonImportees",
+                  "%d ligne n'a pas pu être lue ou était incomplète et n'a pas été importée",
+                  "%d lignes n'ont pas pu être lues ou étaient incomplètes et n'ont pas été importées");
 ORB_CHAINE_RESSOURCE(FicheImport_RS_ImportEnCours, "FicheImport", "FicheImport_RS_ImportEnCours", "Import en cours...");
 void DeclarerChainesFenetresImport();

@@ -847,6 +847,14 @@ TEST_F(ImportUtilisateurs, EachLineNotTakenIsNamedWithItsReason) {
 }
 
 TEST_F(ImportUtilisateurs, TheReportNamesTheFirstHundredLinesThenCountsTheRest) {
+  // One more line than those named: said in the singular.
+  {
+    QStringList lignes;
+    for (int i = 0; i < 101; ++i) lignes << QStringLiteral("Sans%1;").arg(i);
+    const QStringList parties = Importer(QStringLiteral("Nom;Login"), lignes).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(parties.size(), 1 + 1 + 1 + 100 + 1);
+    EXPECT_EQ(parties[103], QStringLiteral("… et 1 autre"));
+  }
   QStringList lignes;
   for (int i = 0; i < 150; ++i) lignes << QStringLiteral("Sans%1;").arg(i);
   const QString rapport = Importer(QStringLiteral("Nom;Login"), lignes);

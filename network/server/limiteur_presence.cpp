@@ -68,7 +68,7 @@ void TClassLimitationDemandeDePresence::JournaliserSource(uint32_t AAdresseSourc
   QString texte = Format(LireChaine(LimitationDemandeDePresence_RS_SourceSuspendue), adresse,
                          FDelaiLimitationPourLesDemandesDePresenceEnSecondes);
   if (FSourcesNonJournalisees > 0)
-    texte += Format(LireChaine(LimitationDemandeDePresence_RS_SourcesSansMessage), FSourcesNonJournalisees);
+    texte += FormatNombre(LimitationDemandeDePresence_RS_SourcesSansMessage, FSourcesNonJournalisees);
   journaux->AjouterEvenement(QString::fromUtf8("Sécurité"), LireChaine(PrioriteWarning),
                              LireChaine(LimitationDemandeDePresence_RS_Action), texte, 1);
   FSourceJournalisee = true;

@@ -124,6 +124,7 @@ ORB_CHAINE_RESSOURCE(LimitationDemandeDePresence_RS_Action, "LimitationDemandeDe
 ORB_CHAINE_RESSOURCE(LimitationDemandeDePresence_RS_SourceSuspendue, "LimitationDemandeDePresence",
                      "LimitationDemandeDePresence_RS_SourceSuspendue",
                      "Saturation par la station %s : ses demandes de présence sont ignorées pendant %d s");
-ORB_CHAINE_RESSOURCE(LimitationDemandeDePresence_RS_SourcesSansMessage, "LimitationDemandeDePresence",
-                     "LimitationDemandeDePresence_RS_SourcesSansMessage",
-                     " (%d autres stations suspendues depuis le message précédent)");
+ORB_CHAINE_NOMBRE(LimitationDemandeDePresence_RS_SourcesSansMessage, "LimitationDemandeDePresence",
+                  "LimitationDemandeDePresence_RS_SourcesSansMessage",
+                  " (%d autre station suspendue depuis le message précédent)",
+                  " (%d autres stations suspendues depuis le message précédent)");

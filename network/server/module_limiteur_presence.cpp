@@ -5,5 +5,5 @@
 
 void EnregistrerLimiteurPresence() {
   TCatalogueChaines::Declarer({&LimitationDemandeDePresence_RS_Action, &LimitationDemandeDePresence_RS_SourceSuspendue,
-                               &LimitationDemandeDePresence_RS_SourcesSansMessage});
+                               &LimitationDemandeDePresence_RS_SourcesSansMessage.Singulier, &LimitationDemandeDePresence_RS_SourcesSansMessage.Pluriel});
 }

@@ -6,6 +6,10 @@
 void EnregistrerParametresSecurite() {
   TCatalogueChaines::Declarer({&ParametreSecuriteClientServeur_RS_ActionModification,
                                &ParametreSecuriteClientServeur_RS_Appliques,
+                               &ParametreSecuriteClientServeur_RS_PlagesAdresses_D.Singulier,
+                               &ParametreSecuriteClientServeur_RS_PlagesAdresses_D.Pluriel,
+                               &ParametreSecuriteClientServeur_RS_InterdictionsApplications_D.Singulier,
+                               &ParametreSecuriteClientServeur_RS_InterdictionsApplications_D.Pluriel,
                                &ParametreSecuriteClientServeur_RS_Refuses,
                                &ParametreSecuriteClientServeur_RS_AutreVersion,
                                &ParametreSecuriteClientServeur_RS_ElementInvalide,

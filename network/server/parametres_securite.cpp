@@ -245,8 +245,9 @@ bool TParametreSecuriteClientServeur::SetTexteParametres(const QString& ATexte) 
 
   Journaliser(LireChaine(PrioriteInfo), LireChaine(action),
               Format(LireChaine(ParametreSecuriteClientServeur_RS_Appliques), FNiveauSecurite,
-                     TexteBooleen(FGererParInterdiction), TexteBooleen(FFiltrageDesApplications), plages,
-                     interdictions));
+                     TexteBooleen(FGererParInterdiction), TexteBooleen(FFiltrageDesApplications),
+                     FormatNombre(ParametreSecuriteClientServeur_RS_PlagesAdresses_D, plages),
+                     FormatNombre(ParametreSecuriteClientServeur_RS_InterdictionsApplications_D, interdictions)));
   SignalerAbaissement();
   return true;
 }

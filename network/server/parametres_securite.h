@@ -206,7 +206,12 @@ ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_ActionModification, "Para
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_Appliques, "ParametreSecuriteClientServeur",
                      "ParametreSecuriteClientServeur_RS_Appliques",
                      "Paramètres de sécurité appliqués : niveau %d, gestion par interdiction %s, filtrage des "
-                     "applications %s, %d plage(s) d'adresses, %d interdiction(s) d'applications");
+                     "applications %s, %s, %s");
+ORB_CHAINE_NOMBRE(ParametreSecuriteClientServeur_RS_PlagesAdresses_D, "ParametreSecuriteClientServeur",
+                  "ParametreSecuriteClientServeur_RS_PlagesAdresses_D", "%d plage d'adresses", "%d plages d'adresses");
+ORB_CHAINE_NOMBRE(ParametreSecuriteClientServeur_RS_InterdictionsApplications_D, "ParametreSecuriteClientServeur",
+                  "ParametreSecuriteClientServeur_RS_InterdictionsApplications_D", "%d interdiction d'applications",
+                  "%d interdictions d'applications");
 ORB_CHAINE_RESSOURCE(ParametreSecuriteClientServeur_RS_Refuses, "ParametreSecuriteClientServeur",
                      "ParametreSecuriteClientServeur_RS_Refuses",
                      "Paramètres de sécurité refusés (%s) ; les paramètres en vigueur restent appliqués");

@@ -56,7 +56,7 @@ void DeclarerChainesServeurControleur() {
                                &VclServeur_RS_NonLogue, &VclServeur_RS_OrdreNonAdmis_D,
                                &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
-                               &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD,
+                               &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD.Singulier, &VclServeur_RS_OrdresRefusesCompte_DD.Pluriel,
                                &VclServeur_RS_EtatChargementInconnu_D});
 }
 
@@ -724,7 +724,7 @@ void TVmServeur::OublierRefus(int32_t AIdentConnexion) {
   FRefusCompte.erase(trouve);
   if (compte > 0)
     Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
-                Format(LireChaine(VclServeur_RS_OrdresRefusesCompte_DD), compte, int64_t(AIdentConnexion)));
+                FormatNombre(VclServeur_RS_OrdresRefusesCompte_DD, compte, int64_t(AIdentConnexion)));
 }
 
 void TVmServeur::OublierTousRefus() {

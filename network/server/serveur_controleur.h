@@ -107,8 +107,8 @@ ORB_CHAINE_RESSOURCE(VclServeur_RS_MessageTropFrequent, "VclServeur", "VclServeu
                      "trop de messages");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreUdpRefuse_S, "VclServeur", "VclServeur_RS_OrdreUdpRefuse_S",
                      "Ordre réseau %s reçu par UDP : ignoré");
-ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdresRefusesCompte_DD, "VclServeur", "VclServeur_RS_OrdresRefusesCompte_DD",
-                     "%d autre(s) ordre(s) refusé(s) sur la connexion #%d");
+ORB_CHAINE_NOMBRE(VclServeur_RS_OrdresRefusesCompte_DD, "VclServeur", "VclServeur_RS_OrdresRefusesCompte_DD",
+                  "%d autre ordre refusé sur la connexion #%d", "%d autres ordres refusés sur la connexion #%d");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_EtatChargementInconnu_D, "VclServeur", "VclServeur_RS_EtatChargementInconnu_D",
                      "État de chargement de base inconnu (%d)");
 

@@ -251,6 +251,15 @@ TEST(LimiteurPresence, JournalDesSourcesBorne) {
       QString::fromUtf8("13.0.0.1 : ses demandes de présence sont ignorées pendant 10 s (29 autres stations "
                         "suspendues depuis le message précédent)")))
       << journal.Journal->Lignes[1].toStdString();
+  // One station between two messages is said in the singular.
+  inonder(0x0D000002u);
+  horloge.Avancer(10'000);
+  inonder(0x0D000003u);
+  ASSERT_EQ(journal.Journal->Lignes.size(), 3);
+  EXPECT_TRUE(journal.Journal->Lignes[2].endsWith(
+      QString::fromUtf8("13.0.0.3 : ses demandes de présence sont ignorées pendant 10 s (1 autre station "
+                        "suspendue depuis le message précédent)")))
+      << journal.Journal->Lignes[2].toStdString();
 }
 
 // A flood from more addresses than are followed keeps the table at its bound.

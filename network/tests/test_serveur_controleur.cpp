@@ -571,7 +571,8 @@ TEST_F(ServeurControleur, UnRefusJournaliseUneFoisParConnexion) {
   Demarrer();
   const int32_t a = Connecter(QStringLiteral("a"));
   const int32_t b = Connecter(QStringLiteral("b"));
-  ASSERT_GT(b, 0);
+  const int32_t d = Connecter(QStringLiteral("d"));
+  ASSERT_GT(d, 0);
   TJournalInstalle journal;
   const QString invocation = QStringLiteral("TORDREINVOCATIONSERVICE");
   auto refus = [&](int32_t AIdent) {
@@ -581,15 +582,22 @@ TEST_F(ServeurControleur, UnRefusJournaliseUneFoisParConnexion) {
   QString raison;
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(FServeur->AutoriserOrdreRecu(a, invocation, 0, 8, raison));
   EXPECT_FALSE(FServeur->AutoriserOrdreRecu(b, invocation, 0, 8, raison));
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(FServeur->AutoriserOrdreRecu(d, invocation, 0, 8, raison));
   EXPECT_EQ(journal.Journal->Compter(refus(a)), 1);
   EXPECT_EQ(journal.Journal->Compter(refus(b)), 1);
+  EXPECT_EQ(journal.Journal->Compter(refus(d)), 1);
   // When the connection goes, the refusals that were only counted are journalled in one line.
-  const QString compte = Format(LireChaine(VclServeur_RS_OrdresRefusesCompte_DD), int64_t(2), int64_t(a));
+  const QString compte = QStringLiteral("2 autres ordres refusés sur la connexion #%1").arg(a);
   EXPECT_EQ(Cmd(QStringLiteral("fermer a")), QStringLiteral("OK"));
   EXPECT_TRUE(Attendre([&] { return journal.Journal->Compter(compte) == 1; }));
-  // b was refused once: nothing was counted, nothing more is written when the server stops.
+  // b was refused once: nothing was counted; d's one other refusal is said in the singular when
+  // the server stops.
   FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("autre(s) ordre(s) refusé(s)")), 1) << journal.Journal->Lignes.join(u'\n').toStdString();
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("1 autre ordre refusé sur la connexion #%1").arg(d)), 1)
+      << journal.Journal->Lignes.join(u'\n').toStdString();
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("autre ordre refusé")) +
+                journal.Journal->Compter(QStringLiteral("autres ordres refusés")),
+            2);
   // After a new start, a connection's first refusal is journalled again.
   Demarrer();
   const int32_t c = Connecter(QStringLiteral("c"));

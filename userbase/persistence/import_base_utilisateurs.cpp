@@ -489,7 +489,7 @@ TRef<IResultat> TServiceImportBaseUtilisateurs::RecupererDonnees(
   transaction->Valider();
   // The accounts created without their password, in one entry once the import is kept.
   if (const uint32_t sansMotDePasse = import.FCreesSansMotDePasse) {
-    const QString texte = Format(LireChaine(ImplServiceUTI_Import_RS_CreesSansMotDePasse_D), int64_t(sansMotDePasse));
+    const QString texte = FormatNombre(ImplServiceUTI_Import_RS_CreesSansMotDePasse_D, int64_t(sansMotDePasse));
     const auto journaliser = [texte] { JournaliserAnomalieBase(texte, QString()); };
     if (TRef<INetBaseTrans> trans = Supports<INetBaseTrans>(vive->BaseTrans()))
       trans->AjouterEffetApresCommit(journaliser);

@@ -142,9 +142,10 @@ ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_DelaiInvalide_D, "ImplServiceUTI_I
                      "ImplServiceUTI_Import_RS_DelaiInvalide_D", "Délai de déconnexion invalide : %d");
 // Journalled once an import by an administrator who may not set passwords is kept: the users it
 // created have an empty password.
-ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_CreesSansMotDePasse_D, "ImplServiceUTI_Import",
-                     "ImplServiceUTI_Import_RS_CreesSansMotDePasse_D",
-                     "%d utilisateur(s) importé(s) sans leur mot de passe : mot de passe vide");
+ORB_CHAINE_NOMBRE(ImplServiceUTI_Import_RS_CreesSansMotDePasse_D, "ImplServiceUTI_Import",
+                  "ImplServiceUTI_Import_RS_CreesSansMotDePasse_D",
+                  "%d utilisateur importé sans son mot de passe : mot de passe vide",
+                  "%d utilisateurs importés sans leur mot de passe : mot de passe vide");
 ORB_CHAINE_RESSOURCE(ImplServiceUTI_Import_RS_FluxAbsent, "ImplServiceUTI_Import",
                      "ImplServiceUTI_Import_RS_FluxAbsent", "Aucune base utilisateurs à importer");
 

@@ -526,9 +526,12 @@ void TNetFormatterBaseUtilisateursAncienne::LireAffectations(TNetBaseUtilisateur
 
 void TNetFormatterBaseUtilisateursAncienne::JournaliserPertes() {
   if (FPertes.Aucune()) return;
-  const QString infos = Format(LireChaine(SAncienFichierPertes_DDDDD), FPertes.AffectationsIgnorees,
-                               FPertes.ProfilsIgnores, FPertes.GroupesIgnores, FPertes.AutorisationsHorsLimites,
-                               FPertes.ArticlesRefuses);
+  const QString infos = Format(LireChaine(SAncienFichierPertes_SSSSS),
+                               FormatNombre(SAncienFichierAffectations_D, FPertes.AffectationsIgnorees),
+                               FormatNombre(SAncienFichierProfils_D, FPertes.ProfilsIgnores),
+                               FormatNombre(SAncienFichierGroupes_D, FPertes.GroupesIgnores),
+                               FormatNombre(SAncienFichierAutorisations_D, FPertes.AutorisationsHorsLimites),
+                               FormatNombre(SAncienFichierDoubles_D, FPertes.ArticlesRefuses));
   const QString details = FRefus.join(u'\n');
   // Without an event journal the summary goes to the process's log: the losses are never silent.
   TRef<IJournauxEvenements> journaux = GetJournauxEvenements();

@@ -48,11 +48,23 @@ ORB_CHAINE_RESSOURCE(SAncienFichierTronque_SDD, "NetFormattersBaseUtilisateurs",
 ORB_CHAINE_RESSOURCE(SAncienFichierNombre_SD, "NetFormattersBaseUtilisateurs", "SAncienFichierNombre",
                      "Fichier profils illisible : nombre de %s incorrect (%d)");
 // The summary of what an older file held and could not be kept.
-ORB_CHAINE_RESSOURCE(SAncienFichierPertes_DDDDD, "NetFormattersBaseUtilisateurs", "SAncienFichierPertes",
-                     "Lecture d'une base utilisateurs d'une version antérieure : %d affectation(s) sans profil, "
-                     "groupe ou utilisateur ignorée(s), %d profil(s) serveur et %d groupe(s) sans identifiant ou "
-                     "sans nom ignoré(s), %d valeur(s) d'autorisation hors limites ramenée(s) à la consultation, "
-                     "%d article(s) en double (nom, login ou port déjà pris) ignoré(s)");
+ORB_CHAINE_RESSOURCE(SAncienFichierPertes_SSSSS, "NetFormattersBaseUtilisateurs", "SAncienFichierPertes",
+                     "Lecture d'une base utilisateurs d'une version antérieure : %s, %s et %s sans identifiant ou "
+                     "sans nom ignorés, %s, %s");
+// Its counts, each in the form its number asks.
+ORB_CHAINE_NOMBRE(SAncienFichierAffectations_D, "NetFormattersBaseUtilisateurs", "SAncienFichierAffectations",
+                  "%d affectation sans profil, groupe ou utilisateur ignorée",
+                  "%d affectations sans profil, groupe ou utilisateur ignorées");
+ORB_CHAINE_NOMBRE(SAncienFichierProfils_D, "NetFormattersBaseUtilisateurs", "SAncienFichierProfils",
+                  "%d profil serveur", "%d profils serveur");
+ORB_CHAINE_NOMBRE(SAncienFichierGroupes_D, "NetFormattersBaseUtilisateurs", "SAncienFichierGroupes",
+                  "%d groupe", "%d groupes");
+ORB_CHAINE_NOMBRE(SAncienFichierAutorisations_D, "NetFormattersBaseUtilisateurs", "SAncienFichierAutorisations",
+                  "%d valeur d'autorisation hors limites ramenée à la consultation",
+                  "%d valeurs d'autorisation hors limites ramenées à la consultation");
+ORB_CHAINE_NOMBRE(SAncienFichierDoubles_D, "NetFormattersBaseUtilisateurs", "SAncienFichierDoubles",
+                  "%d article en double (nom, login ou port déjà pris) ignoré",
+                  "%d articles en double (nom, login ou port déjà pris) ignorés");
 ORB_CHAINE_RESSOURCE(SAncienFichierCategorie, "NetFormattersBaseUtilisateurs", "SAncienFichierCategorie", "Base");
 
 // One record that the tables refused (a duplicate name, login or port in the older file), in the

@@ -15,7 +15,9 @@ void EnregistrerFichierUtilisateurs() {
                                &SLectureAffectations,
                                &SAncienFichierTronque_SDD,
                                &SAncienFichierNombre_SD,
-                               &SAncienFichierPertes_DDDDD,
+                               &SAncienFichierPertes_SSSSS,
                                &SAncienFichierCategorie,
                                &SAncienArticleRefuse_SDS});
+  TCatalogueChaines::Declarer({&SAncienFichierAffectations_D, &SAncienFichierProfils_D, &SAncienFichierGroupes_D,
+                               &SAncienFichierAutorisations_D, &SAncienFichierDoubles_D});
 }

@@ -8,5 +8,5 @@ void EnregistrerNetBaseUtilisateurs() {
                                &SNetUtiNumeroInconnu_SD, &SNetUtiArticleInexistant_S, &SNetUtiTableObsolete,
                                &SNetUtiEcritureAncienFormat_S, &SNetUtiDecalage, &SNetUtiDecalageNombre,
                                &SNetBaseUtiReecritureEchouee_S, &SNetBaseUtiCompactionEchouee_S,
-                               &SNetBaseLoginsNormalises_D, &SNetBaseLoginLaisse_S});
+                               &SNetBaseLoginsNormalises_D.Singulier, &SNetBaseLoginsNormalises_D.Pluriel, &SNetBaseLoginLaisse_S});
 }

@@ -296,7 +296,7 @@ void TNetBaseUtilisateurs::NormaliserLoginsLus() {
     if (journaux) journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), ATexte, GetNomFichier(), 0);
     else qWarning("%s", qUtf8Printable(ATexte));
   };
-  if (normalises > 0) journaliser(Format(LireChaine(SNetBaseLoginsNormalises_D), normalises));
+  if (normalises > 0) journaliser(FormatNombre(SNetBaseLoginsNormalises_D, normalises));
   for (const QString& laisse : laisses) journaliser(Format(LireChaine(SNetBaseLoginLaisse_S), laisse));
 }
 

@@ -49,9 +49,11 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiReecritureEchouee_S, "NetBaseUtilisateurs", "SRe
                      "Réécriture de la base utilisateurs %s impossible");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiCompactionEchouee_S, "NetBaseUtilisateurs", "SCompactionEchouee",
                      "Compaction du journal de la base utilisateurs %s impossible : le journal est gardé");
-ORB_CHAINE_RESSOURCE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
-                     "%d identifiant(s) de connexion lu(s) en minuscules ou entourés de blancs ramené(s) à la forme "
-                     "d'un identifiant (majuscules, sans blanc autour)");
+ORB_CHAINE_NOMBRE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
+                  "%d identifiant de connexion lu en minuscules ou entouré de blancs ramené à la forme d'un "
+                  "identifiant (majuscules, sans blanc autour)",
+                  "%d identifiants de connexion lus en minuscules ou entourés de blancs ramenés à la forme d'un "
+                  "identifiant (majuscules, sans blanc autour)");
 ORB_CHAINE_RESSOURCE(SNetBaseLoginLaisse_S, "NetBaseUtilisateurs", "SLoginLaisse",
                      "Identifiant de connexion %s gardé tel qu'il a été lu : sa forme en majuscules est déjà celle d'un "
                      "autre utilisateur, ou il est vide ; donnez-lui un autre identifiant dans l'écran des utilisateurs");

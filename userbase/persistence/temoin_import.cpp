@@ -20,22 +20,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupe_SSDS, "TemoinImport", "TemoinImport_RS_ImportCoupe_SSDS",
+// The lines imported, in the form their number asks ("1 ligne importée").
+ORB_CHAINE_NOMBRE(TemoinImport_RS_LignesImportees_D, "TemoinImport", "TemoinImport_RS_LignesImportees_D",
+                  "%d ligne importée", "%d lignes importées");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupe_SSSS, "TemoinImport", "TemoinImport_RS_ImportCoupe_SSSS",
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
-                     "%d lignes importées, jusqu'à « %s » ; les lignes suivantes n'ont pas été importées.");
+                     "%s, jusqu'à « %s » ; les lignes suivantes n'ont pas été importées.");
 ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeSansLigne_SS, "TemoinImport", "TemoinImport_RS_ImportCoupeSansLigne_SS",
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
                      "aucune ligne n'a été importée.");
-ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeLotEnCours_SSDSSD, "TemoinImport",
-                     "TemoinImport_RS_ImportCoupeLotEnCours_SSDSSD",
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeLotEnCours_SSSSSS, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeLotEnCours_SSSSSS",
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
-                     "%d lignes importées, jusqu'à « %s » ; le lot suivant, jusqu'à « %s » (%d lignes importées en tout "
+                     "%s, jusqu'à « %s » ; le lot suivant, jusqu'à « %s » (%s en tout "
                      "avec lui), était en cours d'enregistrement à l'arrêt et peut avoir été gardé aussi ; les lignes "
                      "après lui n'ont pas été importées.");
-ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, "TemoinImport",
-                     "TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD",
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSS, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSS",
                      "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
-                     "son premier lot, jusqu'à « %s » (%d lignes importées), était en cours d'enregistrement à l'arrêt "
+                     "son premier lot, jusqu'à « %s » (%s), était en cours d'enregistrement à l'arrêt "
                      "et peut avoir été gardé ; les lignes après lui n'ont pas été importées.");
 // A witness found while the base it describes is gone (missing or empty at the opening, taken back
 // from a copy kept before the import, or made anew).
@@ -323,12 +326,14 @@ QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
   } else {
     const bool lignes = dernier.Importees > 0 || !dernier.Designation.isEmpty();
     if (dernier.EnCours)
-      texte = lignes ? Format(LireChaine(TemoinImport_RS_ImportCoupeLotEnCours_SSDSSD), source, date, dernier.Importees,
-                              dernier.Designation, dernier.DesignationEnCours, dernier.ImporteesEnCours)
-                     : Format(LireChaine(TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD), source, date,
-                              dernier.DesignationEnCours, dernier.ImporteesEnCours);
+      texte = lignes ? Format(LireChaine(TemoinImport_RS_ImportCoupeLotEnCours_SSSSSS), source, date,
+                              FormatNombre(TemoinImport_RS_LignesImportees_D, dernier.Importees), dernier.Designation,
+                              dernier.DesignationEnCours, FormatNombre(TemoinImport_RS_LignesImportees_D, dernier.ImporteesEnCours))
+                     : Format(LireChaine(TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSS), source, date,
+                              dernier.DesignationEnCours, FormatNombre(TemoinImport_RS_LignesImportees_D, dernier.ImporteesEnCours));
     else
-      texte = lignes ? Format(LireChaine(TemoinImport_RS_ImportCoupe_SSDS), source, date, dernier.Importees, dernier.Designation)
+      texte = lignes ? Format(LireChaine(TemoinImport_RS_ImportCoupe_SSSS), source, date,
+                              FormatNombre(TemoinImport_RS_LignesImportees_D, dernier.Importees), dernier.Designation)
                      : Format(LireChaine(TemoinImport_RS_ImportCoupeSansLigne_SS), source, date);
   }
   Journaliser(texte);
@@ -343,9 +348,10 @@ QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
 }
 
 void DeclarerChainesTemoinImport() {
-  TCatalogueChaines::Declarer({&TemoinImport_RS_ImportCoupe_SSDS, &TemoinImport_RS_ImportCoupeSansLigne_SS,
-                               &TemoinImport_RS_ImportCoupeLotEnCours_SSDSSD,
-                               &TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSD, &TemoinImport_RS_ImportCoupeIllisible_S,
+  TCatalogueChaines::Declarer({&TemoinImport_RS_ImportCoupe_SSSS, &TemoinImport_RS_ImportCoupeSansLigne_SS,
+                               &TemoinImport_RS_ImportCoupeLotEnCours_SSSSSS,
+                               &TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSS, &TemoinImport_RS_ImportCoupeIllisible_S,
                                &TemoinImport_RS_NomPris_S, &TemoinImport_RS_ImportCoupeBaseRemplacee_SS,
                                &TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S});
+  TCatalogueChaines::Declarer({&TemoinImport_RS_LignesImportees_D});
 }

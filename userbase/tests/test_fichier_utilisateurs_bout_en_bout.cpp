@@ -381,9 +381,11 @@ TEST_F(FichierUtilisateursBoutEnBout, ChaqueVersionAncienneSOuvreEtSeReecritEnVe
     VerifierAncienneBase(g->GetBaseXi(), versions, true);
     // One summary of what could not be kept.
     EXPECT_EQ(NombreJournalises(QStringLiteral("Lecture d'une base utilisateurs d'une version antérieure")), 1);
-    EXPECT_EQ(NombreJournalises(QStringLiteral(": 1 affectation(s)")), 1);
-    EXPECT_EQ(NombreJournalises(QStringLiteral("0 profil(s) serveur et 1 groupe(s)")), 1);
-    EXPECT_EQ(NombreJournalises(QStringLiteral("%1 valeur(s) d'autorisation").arg(versions.Groupes <= 2 ? 0 : 1)), 1);
+    EXPECT_EQ(NombreJournalises(QStringLiteral(": 1 affectation sans profil, groupe ou utilisateur ignorée, ")), 1);
+    EXPECT_EQ(NombreJournalises(QStringLiteral(", 0 profil serveur et 1 groupe sans identifiant ou sans nom ignorés, ")), 1);
+    EXPECT_EQ(NombreJournalises(QStringLiteral(", %1 valeur d'autorisation hors limites ramenée à la consultation, ")
+                                    .arg(versions.Groupes <= 2 ? 0 : 1)),
+              1);
     // Opening without saving leaves the file alone.
     EXPECT_EQ(Lire(Fichier()), it.value());
     EXPECT_TRUE(Voisins().isEmpty()) << Voisins().join(u' ').toStdString();
@@ -503,9 +505,11 @@ TEST_F(FichierUtilisateursBoutEnBout, ArticlesRefusesIgnoresEtComptes) {
   EXPECT_EQ(affectations->NombreArticles(), 2);
   EXPECT_EQ(affectations->NumeroParIdent(2), 0u);
   // One summary: the assignment of the refused user, and the two refused records.
-  EXPECT_EQ(NombreJournalises(QStringLiteral("Lecture d'une base utilisateurs d'une version antérieure : 1 affectation(s)")), 1);
-  EXPECT_EQ(NombreJournalises(QStringLiteral("0 valeur(s) d'autorisation hors limites ramenée(s) à la consultation, "
-                                             "2 article(s) en double (nom, login ou port déjà pris) ignoré(s)")),
+  EXPECT_EQ(NombreJournalises(QStringLiteral("Lecture d'une base utilisateurs d'une version antérieure : 1 affectation sans "
+                                             "profil, groupe ou utilisateur ignorée, ")),
+            1);
+  EXPECT_EQ(NombreJournalises(QStringLiteral("0 valeur d'autorisation hors limites ramenée à la consultation, "
+                                             "2 articles en double (nom, login ou port déjà pris) ignorés")),
             1);
   // Saved, the base is a sound current file.
   ASSERT_TRUE(g->Enregistrer());

@@ -321,7 +321,7 @@ TEST_F(ImportBaseUtilisateurs, SynchroniseEtDelaiDeconnexion) {
 // An administrator's import creates users without their password: one journal entry says so once
 // the import is kept. The super user's import takes the passwords and says nothing.
 TEST_F(ImportBaseUtilisateurs, UtilisateursCreesSansMotDePasseJournalises) {
-  const QString texte = QStringLiteral("1 utilisateur(s) importé(s) sans leur mot de passe");
+  const QString texte = QStringLiteral("1 utilisateur importé sans son mot de passe");
   TComptes comptes;
   FInvocateurLocal->FDonneesAnnexes = QByteArrayLiteral("SIMULATION");
   ASSERT_EQ(Importer(FAdmin, FFlux, true, false, comptes), Aucune);
@@ -337,7 +337,7 @@ TEST_F(ImportBaseUtilisateurs, UtilisateursCreesParUnAdministrateurJournalises) 
   ASSERT_EQ(Importer(FAdmin, FFlux, true, false, comptes), Aucune);
   EXPECT_EQ(comptes.UtilisateursCrees, 1u);
   EXPECT_TRUE(LireUtilisateur(Utilisateur("NEW")).MotDePasse.GetValeur().isEmpty());
-  EXPECT_TRUE(Journalise(QStringLiteral("1 utilisateur(s) importé(s) sans leur mot de passe")));
+  EXPECT_TRUE(Journalise(QStringLiteral("1 utilisateur importé sans son mot de passe")));
 }
 
 // The stream as a serialisable object: the content as one block with its position kept, then the

@@ -92,6 +92,26 @@ TEST_F(TemoinImport, UnImportTueEstDitALOuvertureSuivanteAvecSesLignesGardees) {
         "en cours d'enregistrement"},
        {"aucune"}},
       {"tué avant son premier lot", [](TTemoinImport&) {}, {"aucune ligne n'a été importée", "élèves 2026.csv"}, {"en cours"}},
+      // One line is said in the singular, two in the plural.
+      {"un lot d'une ligne écrit, le suivant en cours",
+       [](TTemoinImport& t) {
+         t.Avancer(0, QString(), 1, QStringLiteral("Ligne 2"));
+         t.Avancer(1, QStringLiteral("Ligne 2"), 0, QString());
+         t.Avancer(1, QStringLiteral("Ligne 2"), 2, QStringLiteral("Ligne 3"));
+       },
+       {": 1 ligne importée, jusqu'à « Ligne 2 »", "jusqu'à « Ligne 3 » (2 lignes importées en tout"},
+       {"1 lignes"}},
+      {"tué pendant son premier lot d'une ligne",
+       [](TTemoinImport& t) { t.Avancer(0, QString(), 1, QStringLiteral("Ligne 2")); },
+       {"son premier lot, jusqu'à « Ligne 2 » (1 ligne importée), était en cours"},
+       {"1 lignes"}},
+      {"un lot d'une ligne écrit",
+       [](TTemoinImport& t) {
+         t.Avancer(0, QString(), 1, QStringLiteral("Ligne 2"));
+         t.Avancer(1, QStringLiteral("Ligne 2"), 0, QString());
+       },
+       {": 1 ligne importée, jusqu'à « Ligne 2 » ; les lignes suivantes"},
+       {"1 lignes", "en cours"}},
   };
   for (const TCas& c : cas) {
     SCOPED_TRACE(c.Nom);

@@ -385,7 +385,7 @@ TEST_P(DisquePlein, LesAnciennesEntreesRestent) {
     ASSERT_EQ(Sauvegardes().size(), 1);
     EXPECT_EQ(Lire(Objet()->DossierJournal() + "/" + Sauvegardes()[0]), avant);
     EXPECT_EQ(NombreEvenements(plateforme::EVENEMENT_INFORMATION), 1);
-    EXPECT_TRUE(FEvenements.back().Message.contains("2 évènement(s)")) << qPrintable(FEvenements.back().Message);
+    EXPECT_TRUE(FEvenements.back().Message.contains("2 évènements n'y ont pas été écrits")) << qPrintable(FEvenements.back().Message);
     const TypePageLue apres = LirePage(FJournal->GetNomFichier());
     ASSERT_EQ(apres.Evenements.size(), 2);
     EXPECT_EQ(apres.Evenements[1][3], "retour");

@@ -197,6 +197,34 @@ TEST(ChainesRessources, TraductionBrancheeSansChangerLesAppelants) {
   EXPECT_EQ(TCatalogueChaines::Chercher("Classes", "SDuplicateItem"), &SDuplicateItem);
 }
 
+ORB_CHAINE_NOMBRE(TestNombre_Lignes, "TestNombre", "TestNombre_Lignes", "%d ligne importée de %s",
+                  "%d lignes importées de %s");
+
+TEST(ChainesRessources, UnTexteCompteSeDitAuSingulierPourZeroEtUn) {
+  const struct {
+    int64_t Nombre;
+    const char* Attendu;
+  } cas[] = {{0, "0 ligne importée de a.csv"},    {1, "1 ligne importée de a.csv"},
+             {2, "2 lignes importées de a.csv"},  {1000, "1000 lignes importées de a.csv"},
+             {-1, "-1 ligne importée de a.csv"}, {-2, "-2 lignes importées de a.csv"}};
+  for (const auto& c : cas)
+    EXPECT_EQ(FormatNombre(TestNombre_Lignes, c.Nombre, "a.csv"), QString::fromUtf8(c.Attendu)) << c.Nombre;
+
+  // Each form is a resource string of its own: translated and declared under its own identifier.
+  EXPECT_STREQ(TestNombre_Lignes.Singulier.Identifiant, "TestNombre_Lignes_Un");
+  DefinirTraduction([](const QString& AModule, const QString& AIdentifiant) -> std::optional<QString> {
+    if (AModule != QLatin1String("TestNombre")) return std::nullopt;
+    if (AIdentifiant == QLatin1String("TestNombre_Lignes_Un")) return QStringLiteral("%d line imported from %s");
+    return QStringLiteral("%d lines imported from %s");
+  });
+  EXPECT_EQ(FormatNombre(TestNombre_Lignes, 1, "a.csv"), QStringLiteral("1 line imported from a.csv"));
+  EXPECT_EQ(FormatNombre(TestNombre_Lignes, 3, "a.csv"), QStringLiteral("3 lines imported from a.csv"));
+  DefinirTraduction(nullptr);
+  TCatalogueChaines::Declarer({&TestNombre_Lignes});
+  EXPECT_EQ(TCatalogueChaines::Chercher("TestNombre", "TestNombre_Lignes_Un"), &TestNombre_Lignes.Singulier);
+  EXPECT_EQ(TCatalogueChaines::Chercher("TestNombre", "TestNombre_Lignes"), &TestNombre_Lignes.Pluriel);
+}
+
 TEST(Exception, MessageEnUtf8EtNomDeClasse) {
   EListError e(QStringLiteral("Doublons non autorisés"));
   EXPECT_STREQ(e.what(), "Doublons non autorisés");

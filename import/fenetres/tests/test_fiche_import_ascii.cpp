@@ -684,14 +684,15 @@ TEST_F(FicheImportAscii, AStorageFailureMidImportSaysWhatWasKept) {
     ASSERT_GT(gardes, 0);
     ASSERT_LT(gardes, 2500);
     for (int i = 1; i <= gardes; ++i) ASSERT_NE(ParLogin(QStringLiteral("PANNE%1").arg(i).toUtf8().constData()), 0u) << i;
-    const QString attendu = QStringLiteral(" : %1 lignes importées sur ").arg(gardes);
+    const QString attendu = (gardes == 1 ? QStringLiteral(" : %1 ligne importée sur ") : QStringLiteral(" : %1 lignes importées sur "))
+                                .arg(gardes);
     const QString apres = QStringLiteral("rien n'a été gardé après « Ligne %1 »").arg(gardes + 1);
     QString journal;
     for (const QString& m : EnvironnementBaseUtilisateurs::Messages())
       if (m.startsWith(QStringLiteral("Import interrompu par une erreur à « Ligne "))) journal = m;
     EXPECT_TRUE(journal.contains(attendu)) << journal.toStdString();
     // Where it stopped: a line read after the last one kept.
-    const QRegularExpression lignes(QStringLiteral("à « Ligne (\\d+) » de .* : \\d+ lignes importées sur (\\d+) lues"));
+    const QRegularExpression lignes(QStringLiteral("à « Ligne (\\d+) » de .* : \\d+ lignes? importées? sur (\\d+) lues?"));
     const QRegularExpressionMatch m = lignes.match(journal);
     ASSERT_TRUE(m.hasMatch()) << journal.toStdString();
     EXPECT_EQ(m.captured(1).toInt(), m.captured(2).toInt() + 1);
@@ -713,4 +714,39 @@ TEST_F(FicheImportAscii, AStorageFailureMidImportSaysWhatWasKept) {
     // Nothing left to say at the next start.
     EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FGestion->GetNomFichier())));
   }
+}
+
+// A file of one line whose saving fails: the box and the journal count it in the singular.
+TEST_F(FicheImportAscii, AOneLineFileWhoseSavingFailsSaysItInTheSingular) {
+  QFile f(FFichier);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("Nom,Prénom,Login\nSeul,Eleve,seul\n");
+  f.close();
+  FDialogues->Reponses << FFichier;
+  EnvironnementBaseUtilisateurs::Messages().clear();
+  // The disk is full from the start: the one line is read and nothing is kept.
+  TPanneSousLaBase::Armee = true;
+  TPanneSousLaBase::Base = QFile::encodeName(FGestion->GetNomFichier());
+  TPanneSousLaBase::Ecritures = true;
+  TPanneSousLaBase::Syncs = false;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+    ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+    ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+    DefinirAppelsSystemeFichier(&AppelsPanneSousLaBase);
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    DefinirAppelsSystemeFichier(nullptr);
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  DefinirAppelsSystemeFichier(nullptr);
+  TApplicationPlateforme::Reinitialiser();
+  QString journal;
+  for (const QString& m : EnvironnementBaseUtilisateurs::Messages())
+    if (m.startsWith(QStringLiteral("Import interrompu par une erreur à « Ligne "))) journal = m;
+  EXPECT_TRUE(journal.contains(QStringLiteral("utilisateurs.csv : aucune ligne importée sur 1 lue : "))) << journal.toStdString();
+  EXPECT_EQ(ParLogin("SEUL"), 0u);
+  ASSERT_FALSE(Messages().isEmpty());
+  EXPECT_TRUE(Messages().first().startsWith(QStringLiteral("Disque plein"))) << Messages().first().toStdString();
+  EXPECT_TRUE(Messages().first().contains(QStringLiteral("aucune ligne importée sur 1 lue"))) << Messages().first().toStdString();
 }
