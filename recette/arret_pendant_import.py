@@ -22,6 +22,7 @@ import re
 import signal
 import sys
 import time
+import xml.etree.ElementTree as ET
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, ICI)
@@ -50,6 +51,19 @@ class ArretPendantImport(Journee):
         os.makedirs(self.captures, exist_ok=True)
         self.lignes = options.lignes
         self.duree_arret = None
+
+    def regler_delai_verrou(self, secondes):
+        """The lock's delay in the settings file, as an administrator may set it."""
+        arbre = ET.parse(self.reglages)
+        racine = arbre.getroot()
+        noeud = racine.find("ControleurActiviteUtilisateur")
+        if noeud is None:
+            noeud = ET.SubElement(racine, "ControleurActiviteUtilisateur")
+        delai = noeud.find("Delai")
+        if delai is None:
+            delai = ET.SubElement(noeud, "Delai")
+        delai.text = str(secondes)
+        arbre.write(self.reglages, encoding="utf-8", xml_declaration=True)
 
     def ecrire_csv(self):
         chemin = os.path.join(self.racine, "eleves.csv")

@@ -534,6 +534,25 @@ class Journee:
 
     # --- the steps ------------------------------------------------------------------------
 
+
+    def fermer_import(self, f):
+        """Closes the import window f once its run is over ("Fermer"), answering "Non" to the
+        question whether to save the import format."""
+        self.e.attendre_stable(delai=3)
+        if not any(a.titre.startswith("Import de données") for a in self.autres_fenetres()):
+            return
+        self.e.clic(f.x + 625, f.y + 485)
+        time.sleep(0.8)
+        question = [a for a in self.autres_fenetres() if a.titre.startswith("Confirmation -")]
+        if question:
+            # "Enregistrer ce format d'import ?" -> Non.
+            q = question[-1]
+            self.e.clic(q.x + q.largeur - 47, q.y + q.hauteur - 26)
+        try:
+            self.e.attendre_disparition(f.ident, 10)
+        except ErreurX:
+            self.etape.echec("la fenêtre d'import ne se ferme pas")
+            self.ranger()
     def etape_premier_demarrage(self):
         """First start on an empty data folder: the window asks the supervisor's password to start
         the server; SPR with the empty password of a new base unlocks it."""
@@ -1111,20 +1130,7 @@ class Journee:
             self.etape.voir("le rapport donne le numéro de la mauvaise ligne")
         else:
             self.etape.voir("le rapport compte la mauvaise ligne sans donner son numéro")
-        self.e.attendre_stable(delai=3)
-        if any(a.titre.startswith("Import de données") for a in self.autres_fenetres()):
-            self.e.clic(f.x + 625, f.y + 485)
-            time.sleep(0.8)
-            question = [a for a in self.autres_fenetres() if a.titre.startswith("Confirmation -")]
-            if question:
-                # "Enregistrer ce format d'import ?" -> Non.
-                q = question[-1]
-                self.e.clic(q.x + q.largeur - 47, q.y + q.hauteur - 26)
-            try:
-                self.e.attendre_disparition(f.ident, 10)
-            except ErreurX:
-                self.etape.echec("la fenêtre d'import ne se ferme pas")
-                self.ranger()
+        self.fermer_import(f)
         base = self.attendre_base(lambda b: all(temoins.utilisateur(b, "IMP%02d" % i)
                                                 for i in range(1, NOMBRE_IMPORTES + 1)), 20)
         self.capturer("importes")

@@ -34,7 +34,6 @@ import os
 import re
 import signal
 import subprocess
-import xml.etree.ElementTree as ET
 import sys
 import threading
 import time
@@ -136,23 +135,6 @@ class UnePersonneUnCompte(ArretPendantImport):
             except ErreurX:
                 self.etape.voir("clic sur « Importer » sans effet (essai %d)" % (essai + 1))
 
-    def fermer_import(self, f):
-        self.e.attendre_stable(delai=3)
-        if not any(a.titre.startswith(TITRE_IMPORT) for a in self.autres_fenetres()):
-            return
-        self.e.clic(f.x + 625, f.y + 485)
-        time.sleep(0.8)
-        question = [a for a in self.autres_fenetres() if a.titre.startswith("Confirmation -")]
-        if question:
-            # "Enregistrer ce format d'import ?" -> Non.
-            q = question[-1]
-            self.e.clic(q.x + q.largeur - 47, q.y + q.hauteur - 26)
-        try:
-            self.e.attendre_disparition(f.ident, 10)
-        except ErreurX:
-            self.etape.echec("la fenêtre d'import ne se ferme pas")
-            self.ranger()
-
     def capturer_aussitot(self, nom):
         """The screen as it is now (a wait window that may go in a moment), without waiting for it
         to settle."""
@@ -170,16 +152,7 @@ class UnePersonneUnCompte(ArretPendantImport):
         program started again."""
         self.etape_premier_demarrage()
         self.arreter_programme()
-        arbre = ET.parse(self.reglages)
-        racine = arbre.getroot()
-        noeud = racine.find("ControleurActiviteUtilisateur")
-        if noeud is None:
-            noeud = ET.SubElement(racine, "ControleurActiviteUtilisateur")
-        delai = noeud.find("Delai")
-        if delai is None:
-            delai = ET.SubElement(noeud, "Delai")
-        delai.text = "3600"
-        arbre.write(self.reglages, encoding="utf-8", xml_declaration=True)
+        self.regler_delai_verrou(3600)
         self.demarrer_programme("une-personne")
         f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 90)
         self.principale(30)

@@ -37,7 +37,6 @@ import signal
 import subprocess
 import sys
 import time
-import xml.etree.ElementTree as ET
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, ICI)
@@ -114,19 +113,6 @@ class VerrouEtArrets(ArretPendantImport):
     def evenements(self, texte):
         return [e[3] for e in temoins.evenements(self.dossiers_journal()) if texte in e[3]]
 
-    def regler_delai_verrou(self):
-        """The lock's delay in the settings file, as an administrator may set it."""
-        arbre = ET.parse(self.reglages)
-        racine = arbre.getroot()
-        noeud = racine.find("ControleurActiviteUtilisateur")
-        if noeud is None:
-            noeud = ET.SubElement(racine, "ControleurActiviteUtilisateur")
-        delai = noeud.find("Delai")
-        if delai is None:
-            delai = ET.SubElement(noeud, "Delai")
-        delai.text = str(DELAI_VERROU)
-        arbre.write(self.reglages, encoding="utf-8", xml_declaration=True)
-
     def redemarrer(self, nom):
         """The program started again on the base: the supervisor's password unlocks it."""
         self.demarrer_programme(nom)
@@ -146,7 +132,7 @@ class VerrouEtArrets(ArretPendantImport):
 
     def etape_verrou_pendant_import(self):
         self.arreter_programme()
-        self.regler_delai_verrou()
+        self.regler_delai_verrou(DELAI_VERROU)
         self.redemarrer("verrou")
         # The delay of the settings holds: left alone, the window locks; the padlock unlocks it.
         try:

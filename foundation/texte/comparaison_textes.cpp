@@ -3,7 +3,7 @@
 #include <QCollator>
 #include <QLocale>
 
-#include <unicode/ucol.h>
+#include "collateur_francais.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,42 +39,6 @@ int ComparerTexteAvecCasse(QStringView A, QStringView B) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-namespace {
-
-// The collation of the comparison without case, opened on ICU itself (on which the QCollator above
-// runs, with these same settings) for its sort keys: the fixed French locale, canonical
-// equivalents equal, case ignored (secondary strength), no numeric ordering, punctuation counted.
-class TCollateurCleTexte {
- public:
-  TCollateurCleTexte() {
-    UErrorCode statut = U_ZERO_ERROR;
-    FCollateur = ucol_open("fr", &statut);
-    if (U_FAILURE(statut)) {
-      FCollateur = nullptr;
-      return;
-    }
-    ucol_setAttribute(FCollateur, UCOL_NORMALIZATION_MODE, UCOL_ON, &statut);
-    ucol_setAttribute(FCollateur, UCOL_STRENGTH, UCOL_SECONDARY, &statut);
-    ucol_setAttribute(FCollateur, UCOL_NUMERIC_COLLATION, UCOL_OFF, &statut);
-    ucol_setAttribute(FCollateur, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &statut);
-    if (U_FAILURE(statut)) {
-      ucol_close(FCollateur);
-      FCollateur = nullptr;
-    }
-  }
-  ~TCollateurCleTexte() {
-    if (FCollateur) ucol_close(FCollateur);
-  }
-  TCollateurCleTexte(const TCollateurCleTexte&) = delete;
-  TCollateurCleTexte& operator=(const TCollateurCleTexte&) = delete;
-  const UCollator* Get() const { return FCollateur; }
-
- private:
-  UCollator* FCollateur = nullptr;
-};
-
-}  // namespace
-
 int CleTexteSansCasse(QStringView ATexte, uint8_t* ATampon, int ACapacite) {
   // The comparison puts the empty text before every other one, even one that the collation
   // ignores entirely: the empty text has the empty key and every other key starts with a 1.
@@ -83,7 +47,9 @@ int CleTexteSansCasse(QStringView ATexte, uint8_t* ATampon, int ACapacite) {
   if (capacite > 0) ATampon[0] = 1;
   uint8_t* suite = capacite > 1 ? ATampon + 1 : nullptr;
   const int32_t place = capacite > 1 ? capacite - 1 : 0;
-  thread_local const TCollateurCleTexte collateur;
+  // The collation of the comparison without case (the QCollator above runs on ICU with these
+  // same settings): case ignored, accents counted.
+  thread_local const TCollateurFrancais collateur(UCOL_SECONDARY);
   if (collateur.Get()) {
     const int32_t longueur = int32_t(std::min<qsizetype>(ATexte.size(), INT32_MAX));
     return 1 + int(ucol_getSortKey(collateur.Get(), reinterpret_cast<const UChar*>(ATexte.utf16()), longueur, suite,

@@ -1,5 +1,7 @@
 #include "identites_textes.h"
 
+#include "collateur_francais.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/uspoof.h>
@@ -9,37 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The French collation at its first level (letters only: case and accents ignored), canonical
-// equivalents equal, punctuation and blanks counted.
-class TCollateurIdentite {
- public:
-  TCollateurIdentite() {
-    UErrorCode statut = U_ZERO_ERROR;
-    FCollateur = ucol_open("fr", &statut);
-    if (U_FAILURE(statut)) {
-      FCollateur = nullptr;
-      return;
-    }
-    ucol_setAttribute(FCollateur, UCOL_NORMALIZATION_MODE, UCOL_ON, &statut);
-    ucol_setAttribute(FCollateur, UCOL_STRENGTH, UCOL_PRIMARY, &statut);
-    ucol_setAttribute(FCollateur, UCOL_NUMERIC_COLLATION, UCOL_OFF, &statut);
-    ucol_setAttribute(FCollateur, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &statut);
-    if (U_FAILURE(statut)) {
-      ucol_close(FCollateur);
-      FCollateur = nullptr;
-    }
-  }
-  ~TCollateurIdentite() {
-    if (FCollateur) ucol_close(FCollateur);
-  }
-  TCollateurIdentite(const TCollateurIdentite&) = delete;
-  TCollateurIdentite& operator=(const TCollateurIdentite&) = delete;
-  const UCollator* Get() const { return FCollateur; }
-
- private:
-  UCollator* FCollateur = nullptr;
-};
 
 class TVerificateurConfusions {
  public:
@@ -99,7 +70,8 @@ QByteArray CleIdentiteNom(QStringView ANom) {
   for (QChar& c : nom)
     if (c == u'\u2019' || c == u'\u2018' || c == u'\u02BC') c = u'\'';
   if (nom.isEmpty()) return QByteArray();
-  thread_local const TCollateurIdentite collateur;
+  // Letters only: case and accents ignored.
+  thread_local const TCollateurFrancais collateur(UCOL_PRIMARY);
   if (!collateur.Get()) return nom.toCaseFolded().toUtf8();
   const auto* unites = reinterpret_cast<const UChar*>(nom.utf16());
   const int32_t longueur = int32_t(std::min<qsizetype>(nom.size(), INT32_MAX));
