@@ -72,6 +72,30 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresModifiableParAutres_S, "
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresPasUnFichier, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresPasUnFichier",
                      "ce n'est pas un fichier ordinaire (lien symbolique, tube nommé ou dossier)");
+// The same, when another user could replace the file from above: the level at fault, the path
+// walked (as given or as its links resolve), and the owner or the folder's rights.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresCheminLien_SSD, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresCheminLien_SSD",
+                     "%s, sur le chemin %s, est un lien symbolique d'un autre utilisateur (uid %d), qui peut le faire "
+                     "pointer ailleurs");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSD, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSD",
+                     "%s, sur le chemin %s, appartient à un autre utilisateur (uid %d), qui peut le remplacer");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresDossierModifiable_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresDossierModifiable_SSS",
+                     "%s est dans le dossier %s, où d'autres utilisateurs peuvent écrire (droits %s) et donc le "
+                     "remplacer");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeDossier_SS, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeDossier_SS",
+                     "chmod go-w %s, ou chmod +t %s pour que chacun n'y renomme que ce qui est à lui, ou choisissez "
+                     "un dossier de données hors de portée des autres utilisateurs avec ORB_DOSSIER_DONNEES");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeLienChemin_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeLienChemin_S",
+                     "mettez à la place de %s le dossier lui-même ou un lien de root, ou choisissez un dossier de "
+                     "données hors de portée des autres utilisateurs avec ORB_DOSSIER_DONNEES");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeAutreDossier, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeAutreDossier",
+                     "choisissez un dossier de données hors de portée des autres utilisateurs avec ORB_DOSSIER_DONNEES");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeChown_SS, "ApplicationControleur",
                      "ApplicationControleur_RS_RemedeChown_SS",
                      "vérifiez son contenu, puis chown %s %s");

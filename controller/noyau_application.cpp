@@ -25,6 +25,7 @@
 #include "communication_tcp_serveur.h"
 #include "communication_udp.h"
 #include "chemins.h"
+#include "chemins_surs.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
 #include "exceptions_reseau.h"
@@ -62,16 +63,20 @@ namespace {
 
 // Why the settings file may not be read nor written, with what mends it (empty: it may be, absent
 // or a plain file, not a link, of this account or root that nobody else may write to).
+// Another user who could replace it from above (a folder or link of theirs on its path, or a level
+// in a folder others may write into without the sticky bit) could put a file of theirs in its place
+// as well: absent, it is not made there either.
 QString RefusFichierParametres(const QString& AChemin) {
   struct stat etat {};
-  if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) {
-    if (errno == ENOENT) return QString();
+  QString raison, remede;
+  const bool present = ::lstat(QFile::encodeName(AChemin).constData(), &etat) == 0;
+  if (!present && errno != ENOENT)
     return Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_SSS), AChemin,
                   QString::fromLocal8Bit(std::strerror(errno)),
                   Format(LireChaine(ApplicationControleur_RS_RemedeRemplacer_S), AChemin));
-  }
-  QString raison, remede;
-  if (!S_ISREG(etat.st_mode)) {
+  if (!present) {
+    // Only its path is looked at below.
+  } else if (!S_ISREG(etat.st_mode)) {
     raison = LireChaine(ApplicationControleur_RS_ParametresPasUnFichier);
     remede = Format(LireChaine(ApplicationControleur_RS_RemedeRemplacer_S), AChemin);
   } else if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) {
@@ -86,8 +91,29 @@ QString RefusFichierParametres(const QString& AChemin) {
     raison = Format(LireChaine(ApplicationControleur_RS_ParametresModifiableParAutres_S),
                     QStringLiteral("%1").arg(uint(etat.st_mode & 07777), 4, 8, QLatin1Char('0')));
     remede = Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
-  } else {
-    return QString();
+  }
+  if (raison.isEmpty()) {
+    using plateforme::RaisonCheminNonSur;
+    const plateforme::TypeRefusChemin chemin = plateforme::RefusCheminRemplacable(AChemin);
+    switch (chemin.Raison) {
+      case RaisonCheminNonSur::LienAutreProprietaire:
+        raison = Format(LireChaine(ApplicationControleur_RS_ParametresCheminLien_SSD), chemin.Niveau, chemin.Chemin,
+                        int64_t(chemin.Proprietaire));
+        remede = Format(LireChaine(ApplicationControleur_RS_RemedeLienChemin_S), chemin.Niveau);
+        break;
+      case RaisonCheminNonSur::NiveauAutreProprietaire:
+        raison = Format(LireChaine(ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSD), chemin.Niveau,
+                        chemin.Chemin, int64_t(chemin.Proprietaire));
+        remede = LireChaine(ApplicationControleur_RS_RemedeAutreDossier);
+        break;
+      case RaisonCheminNonSur::DossierModifiable:
+        raison = Format(LireChaine(ApplicationControleur_RS_ParametresDossierModifiable_SSS), chemin.Niveau,
+                        chemin.Dossier, QStringLiteral("%1").arg(chemin.Droits & 07777, 4, 8, QLatin1Char('0')));
+        remede = Format(LireChaine(ApplicationControleur_RS_RemedeDossier_SS), chemin.Dossier, chemin.Dossier);
+        break;
+      case RaisonCheminNonSur::Aucune:
+        return QString();
+    }
   }
   return Format(LireChaine(ApplicationControleur_RS_ParametresRefuses_SSS), AChemin, raison, remede);
 }

@@ -1,6 +1,7 @@
 #include "registre_windows.h"
 
 #include "appels_fichier.h"
+#include "chemins_surs.h"
 #include "lecture_bornee.h"
 
 #include <QDir>
@@ -449,6 +450,11 @@ TypeAvisRegistreNonDurable GAvisNonDurable = nullptr;
 int ChargerRacine(RacineRegistre ARacine, TypeNoeud& ANoeud, bool& AExiste) {
   const QString fichier = FichierRacineRegistre(ARacine);
   AExiste = false;
+  // A file another user could have put in place from above is not read either.
+  if (RefusCheminRemplacable(fichier).Refuse()) {
+    AExiste = true;
+    return ERREUR_FICHIER_NON_SUR;
+  }
   int d;
   do d = ::open(QFile::encodeName(fichier).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   while (d < 0 && errno == EINTR);
@@ -519,6 +525,8 @@ template <class F>
 int ChangerRacine(RacineRegistre ARacine, bool ACreer, EtapeRegistre* AEtape, F AChanger) {
   const QString fichier = FichierRacineRegistre(ARacine);
   const QString dossier = DossierRacineRegistre(ARacine);
+  // Nothing is made nor written where another user could replace it from above.
+  if (RefusCheminRemplacable(fichier).Refuse()) return Finir(ERREUR_FICHIER_NON_SUR, EtapeRegistre::Cle, AEtape);
   if (!QFileInfo::exists(dossier)) {
     if (!ACreer) return Finir(ERREUR_FICHIER_INTROUVABLE, EtapeRegistre::Cle, AEtape);
     // Each level made is its owner's alone and synced into its parent.
@@ -620,7 +628,12 @@ TypeRefusFichierRegistre RefusFichierRacineRegistre(RacineRegistre ARacine) {
     r.Fichier = f;
     r.Proprietaire = qint64(etat.st_uid);
     r.Droits = uint(etat.st_mode);
-    break;
+    return r;
+  }
+  if (TypeRefusChemin chemin = RefusCheminRemplacable(fichier); chemin.Refuse()) {
+    r.Raison = RaisonRefusFichierRegistre::Chemin;
+    r.Fichier = fichier;
+    r.Chemin = std::move(chemin);
   }
   return r;
 }

@@ -23,11 +23,16 @@
 // repairs or removes it. So is, unopened, a root file or lock file that another local user could
 // have made or may change (ERREUR_FICHIER_NON_SUR): a link, something else than a plain file (a
 // named pipe would hold the reader forever), a file of another owner than this account or root, a
-// file its group or others may write to (RefusFichierRacineRegistre says which).
+// file its group or others may write to; and so is a root whose path another local user could
+// steer: a folder or link of theirs on it, or a level of it (the file, its folder or one above) in
+// a folder others may write into without the sticky bit, as given or as its links resolve (see
+// chemins_surs.h). RefusFichierRacineRegistre says which. A missing folder is not made there.
 //
 // A change is done once its file took the name. When only the sync of the folder failed after
 // that (a power cut may still bring the former file back), the change stands and answers 0, as a
 // clean restart shows it; the notice given to DefinirAvisRegistreNonDurable says so.
+
+#include "chemins_surs.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -87,12 +92,13 @@ QString DossierRacineRegistre(RacineRegistre ARacine);
 QString FichierRacineRegistre(RacineRegistre ARacine);
 
 // Why a root's file (or its lock file) is not used.
-enum class RaisonRefusFichierRegistre { Aucune, Lien, PasUnFichier, AutreProprietaire, ModifiableParAutres };
+enum class RaisonRefusFichierRegistre { Aucune, Lien, PasUnFichier, AutreProprietaire, ModifiableParAutres, Chemin };
 struct TypeRefusFichierRegistre {
   RaisonRefusFichierRegistre Raison = RaisonRefusFichierRegistre::Aucune;
   QString Fichier;         // the file refused: the root's, or its lock file
   qint64 Proprietaire = -1;
   uint Droits = 0;         // its type and permission bits (st_mode)
+  TypeRefusChemin Chemin;  // Chemin: the level of the root file's path another user could replace
 };
 // The refusal the root's files get as they stand (Aucune: none, or none there).
 TypeRefusFichierRegistre RefusFichierRacineRegistre(RacineRegistre ARacine);

@@ -25,6 +25,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace {
 
 class TEtapeEchouee : public std::runtime_error {
@@ -163,6 +165,51 @@ TEST_F(ApplicationControleur_, FichierDeParametresModifiableParTousIgnore) {
   QFile apres(premier.FichierParametres);
   ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
   EXPECT_EQ(apres.readAll(), plante);
+  OublierAvertissementsDemarrage();
+}
+
+// A settings file another account could replace from above (here: the data folder sits in a folder
+// anyone may write to) is neither read nor written, nor made when missing, before anything of the
+// start uses it; the start says which level and what mends it. (The base's own check then stops
+// the start for the same folder.)
+TEST_F(ApplicationControleur_, FichierDeParametresQuUnAutrePeutRemplacerParLeHautIgnore) {
+  const QString partage = FDossier.filePath(QStringLiteral("partage"));
+  const QString donnees = partage + QStringLiteral("/donnees");
+  ASSERT_TRUE(QDir().mkpath(donnees));
+  for (const QString& d : {partage, donnees}) ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0700), 0);
+  TVariableEnvironnementEssai dossierDonnees("ORB_DOSSIER_DONNEES", donnees.toUtf8());
+  const Execution premier = Executer(-1, false);
+  ASSERT_FALSE(premier.EchecDemarrage);
+  ASSERT_TRUE(premier.RefusParametres.isEmpty()) << qPrintable(premier.RefusParametres);
+  ASSERT_TRUE(QFileInfo::exists(premier.FichierParametres));
+  const QByteArray avant = [&] {
+    QFile f(premier.FichierParametres);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0777), 0);
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "fichier présent" : "fichier absent");
+    if (!present) {
+      ASSERT_TRUE(QFile::remove(premier.FichierParametres));
+    }
+    OublierAvertissementsDemarrage();
+    const Execution e = Executer(-1, false);
+    EXPECT_TRUE(e.RefusParametres.contains(
+        QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)").arg(donnees, partage)))
+        << qPrintable(e.RefusParametres);
+    EXPECT_TRUE(e.RefusParametres.contains(QStringLiteral("chmod go-w %1, ou chmod +t %1").arg(partage)))
+        << qPrintable(e.RefusParametres);
+    EXPECT_EQ(e.Avertissements.count(e.RefusParametres), 1) << qPrintable(e.Avertissements.join(u'\n'));
+    EXPECT_TRUE(e.EchecDemarrage);
+    QFile apres(premier.FichierParametres);
+    if (present) {
+      ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
+      EXPECT_EQ(apres.readAll(), avant);
+    } else {
+      EXPECT_FALSE(apres.exists());
+    }
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0700), 0);
   OublierAvertissementsDemarrage();
 }
 

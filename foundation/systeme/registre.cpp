@@ -97,6 +97,31 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
       raison = Texte(SRegistreModifiableParAutres, QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0')));
       remede = Texte(SRegistreRemedeChmod_S, refus.Fichier);
       break;
+    case RaisonRefusFichierRegistre::Chemin: {
+      using plateforme::RaisonCheminNonSur;
+      const plateforme::TypeRefusChemin& chemin = refus.Chemin;
+      const QString variable = ARacine == RacineRegistre::Machine ? QStringLiteral("ORB_REGISTRE_MACHINE")
+                                                                  : QStringLiteral("ORB_REGISTRE_UTILISATEUR");
+      switch (chemin.Raison) {
+        case RaisonCheminNonSur::LienAutreProprietaire:
+          raison = Texte(SRegistreCheminLien_SSD, chemin.Niveau, chemin.Chemin, int64_t(chemin.Proprietaire));
+          remede = Texte(SRegistreRemedeLienChemin_SS, chemin.Niveau, variable);
+          break;
+        case RaisonCheminNonSur::NiveauAutreProprietaire:
+          raison = Texte(SRegistreCheminAutreProprietaire_SSD, chemin.Niveau, chemin.Chemin,
+                         int64_t(chemin.Proprietaire));
+          remede = Texte(SRegistreRemedeAutreDossier_S, variable);
+          break;
+        case RaisonCheminNonSur::DossierModifiable:
+          raison = Texte(SRegistreCheminDossierModifiable_SSS, chemin.Niveau, chemin.Dossier,
+                         QStringLiteral("%1").arg(chemin.Droits & 07777, 4, 8, QLatin1Char('0')));
+          remede = Texte(SRegistreRemedeDossier_SSS, chemin.Dossier, chemin.Dossier, variable);
+          break;
+        case RaisonCheminNonSur::Aucune:
+          return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
+      }
+      return Texte(SRegistreRemede_SS, raison, remede);
+    }
     case RaisonRefusFichierRegistre::Aucune:
       // Changed since it was refused: the code's text says enough.
       return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);

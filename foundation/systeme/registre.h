@@ -47,6 +47,16 @@ ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire, "VmRegistre", "SRegistreAutrePr
                      "il appartient à un autre utilisateur (numéro %d) que ce compte ou root");
 ORB_CHAINE_RESSOURCE(SRegistreModifiableParAutres, "VmRegistre", "SRegistreModifiableParAutres",
                      "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
+// A root whose path another user could steer: the level at fault, the path walked (as given or as
+// its links resolve), and the owner or the folder's rights.
+ORB_CHAINE_RESSOURCE(SRegistreCheminLien_SSD, "VmRegistre", "SRegistreCheminLien_SSD",
+                     "%s, sur le chemin %s, est un lien symbolique d'un autre utilisateur (numéro %d), qui peut le "
+                     "faire pointer ailleurs");
+ORB_CHAINE_RESSOURCE(SRegistreCheminAutreProprietaire_SSD, "VmRegistre", "SRegistreCheminAutreProprietaire_SSD",
+                     "%s, sur le chemin %s, appartient à un autre utilisateur (numéro %d), qui peut le remplacer");
+ORB_CHAINE_RESSOURCE(SRegistreCheminDossierModifiable_SSS, "VmRegistre", "SRegistreCheminDossierModifiable_SSS",
+                     "%s est dans le dossier %s, où d'autres utilisateurs peuvent écrire (droits %s) et donc le "
+                     "remplacer");
 ORB_CHAINE_RESSOURCE(SRegistreVerrou_SS, "VmRegistre", "SRegistreVerrou_SS", "son fichier de verrou %s : %s");
 // What mends a root file refused as one another user could steer, after its reason.
 ORB_CHAINE_RESSOURCE(SRegistreRemede_SS, "VmRegistre", "SRegistreRemede_SS", "%s ; pour le reprendre : %s");
@@ -55,6 +65,15 @@ ORB_CHAINE_RESSOURCE(SRegistreRemedeChown_SS, "VmRegistre", "SRegistreRemedeChow
                      "vérifiez son contenu, puis chown %s %s");
 ORB_CHAINE_RESSOURCE(SRegistreRemedeRemplacer_S, "VmRegistre", "SRegistreRemedeRemplacer_S",
                      "mettez à la place de %s un fichier ordinaire (le fichier lui-même pour un lien), ou retirez-le");
+// What mends such a path; the last argument names the variable that places the root elsewhere.
+ORB_CHAINE_RESSOURCE(SRegistreRemedeDossier_SSS, "VmRegistre", "SRegistreRemedeDossier_SSS",
+                     "chmod go-w %s, ou chmod +t %s pour que chacun n'y renomme que ce qui est à lui, ou placez ce "
+                     "registre dans un dossier hors de portée des autres utilisateurs avec %s");
+ORB_CHAINE_RESSOURCE(SRegistreRemedeLienChemin_SS, "VmRegistre", "SRegistreRemedeLienChemin_SS",
+                     "mettez à la place de %s le dossier lui-même ou un lien de root, ou placez ce registre dans un "
+                     "dossier hors de portée des autres utilisateurs avec %s");
+ORB_CHAINE_RESSOURCE(SRegistreRemedeAutreDossier_S, "VmRegistre", "SRegistreRemedeAutreDossier_S",
+                     "placez ce registre dans un dossier hors de portée des autres utilisateurs avec %s");
 ORB_CHAINE_RESSOURCE(SRegistreNonDurable, "VmRegistre", "SRegistreNonDurable",
                      "Le fichier de registre \"%s\" a été modifié, mais son dossier n'a pas pu être synchronisé "
                      "sur le disque (%s) : la modification est faite, mais une coupure de courant pourrait "

@@ -3,6 +3,7 @@
 #include "application_velmora.h"
 #include "articles_initiaux.h"
 #include "chemins.h"
+#include "chemins_surs.h"
 #include "dossiers.h"
 #include "dictionnaire_extensions.h"
 #include "exceptions.h"
@@ -178,39 +179,23 @@ QString RefusProprietaire(const QString& AChemin) {
 // or the program's, a level of such a user (the data folder's own owner is RefusProprietaire's),
 // or a level inside a folder that others may write into without the sticky bit. Such a user could
 // put a folder or a link of their choosing in its place between two starts, or during one: an
-// empty folder gives a base made anew with a super user without a password. A level missing is
-// passed over (its parent is still looked at: someone else could make it first); a level that
-// cannot be looked at ends the walk, the opening then says what is wrong.
+// empty folder gives a base made anew with a super user without a password.
 QString RefusCheminDossier(const QString& ADossier) {
-  const auto autre = [](uid_t AUid) { return AUid != 0 && AUid != ::geteuid(); };
-  const auto verifier = [&](const QString& AChemin) -> QString {
-    const QString dossier = QDir::cleanPath(AChemin);
-    QString niveau = dossier;
-    while (!niveau.isEmpty() && niveau != QLatin1String("/")) {
-      const QString parent = QFileInfo(niveau).path();
-      struct stat entree {}, contenant {};
-      const bool present = ::lstat(QFile::encodeName(niveau).constData(), &entree) == 0;
-      if (!present && errno != ENOENT) return QString();
-      if (::stat(QFile::encodeName(parent).constData(), &contenant) != 0) return QString();
-      if (present && S_ISLNK(entree.st_mode) && autre(entree.st_uid))
-        return Format(LireChaine(ApplicationControleur_RS_LienAutreProprietaire_SSD), niveau, dossier,
-                      int64_t(entree.st_uid));
-      if (present && niveau != dossier && autre(entree.st_uid))
-        return Format(LireChaine(ApplicationControleur_RS_NiveauAutreProprietaire_SSD), niveau, dossier,
-                      int64_t(entree.st_uid));
-      if ((contenant.st_mode & (S_IWGRP | S_IWOTH)) && !(contenant.st_mode & S_ISVTX))
-        return Format(LireChaine(ApplicationControleur_RS_ParentModifiable_SSSSS), niveau, parent,
-                      TexteDroits(contenant.st_mode), parent, parent);
-      niveau = parent;
-    }
-    return QString();
-  };
-  QString refus = verifier(QDir(ADossier).absolutePath());
-  if (refus.isEmpty()) {
-    const QString reel = QFileInfo(ADossier).canonicalFilePath();
-    if (!reel.isEmpty()) refus = verifier(reel);
+  const plateforme::TypeRefusChemin refus = plateforme::RefusCheminRemplacable(ADossier);
+  switch (refus.Raison) {
+    case plateforme::RaisonCheminNonSur::LienAutreProprietaire:
+      return Format(LireChaine(ApplicationControleur_RS_LienAutreProprietaire_SSD), refus.Niveau, refus.Chemin,
+                    int64_t(refus.Proprietaire));
+    case plateforme::RaisonCheminNonSur::NiveauAutreProprietaire:
+      return Format(LireChaine(ApplicationControleur_RS_NiveauAutreProprietaire_SSD), refus.Niveau, refus.Chemin,
+                    int64_t(refus.Proprietaire));
+    case plateforme::RaisonCheminNonSur::DossierModifiable:
+      return Format(LireChaine(ApplicationControleur_RS_ParentModifiable_SSSSS), refus.Niveau, refus.Dossier,
+                    TexteDroits(mode_t(refus.Droits)), refus.Dossier, refus.Dossier);
+    case plateforme::RaisonCheminNonSur::Aucune:
+      break;
   }
-  return refus;
+  return QString();
 }
 
 // Why the user-base file may not be used as it stands: a link (another user who can change where

@@ -495,6 +495,102 @@ TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
   EXPECT_GE(essais, 5);
 }
 
+// A root whose folder another local user could replace from above (a level in a folder others may
+// write into without the sticky bit, a level of theirs) is refused as a root file of theirs is:
+// reads answer their defaults, writes change and make nothing, the journal says once which level
+// and what mends it, and the start's notice says the same. A sticky shared folder and a private
+// path serve as before.
+TEST_F(RegistreFichier, RacineQuUnAutreUtilisateurPeutRemplacerParLeHautRefusee) {
+  constexpr uid_t Autre = 65534;
+  const QByteArray valide = "[Software]\nVelmora\\Essai\\%25=\nVelmora\\Essai\\Nom=sz:ok\n";
+  const auto mode = [](const QString& AChemin, mode_t AMode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(AChemin).constData(), AMode), 0);
+  };
+  const struct {
+    const char* Nom;
+    bool Root;        // needs root (a folder given to another user)
+    bool Existant;    // the root's folder and file are there beforehand
+    const char* Haut; // the level whose rights or owner change, below the case's own folder
+    std::function<void(const QString& AHaut)> Preparer;
+    QStringList Attendus;  // empty: the root serves
+  } cas[] = {
+      {"chemin ordinaire", false, true, "haut", [](const QString&) {}, {}},
+      {"dossier au-dessus modifiable par tous", false, true, "haut", [&](const QString& h) { mode(h, 0777); },
+       {QStringLiteral("%1/racine est dans le dossier %1, où d'autres utilisateurs peuvent écrire (droits 0777) et donc "
+                       "le remplacer"),
+        QStringLiteral("pour le reprendre : chmod go-w %1, ou chmod +t %1"), QStringLiteral("ORB_REGISTRE_UTILISATEUR")}},
+      {"dossier de la racine modifiable par son groupe", false, true, "haut/racine",
+       [&](const QString& h) { mode(h, 0770); },
+       {QStringLiteral("%1/HKEY_CURRENT_USER.ini est dans le dossier %1, où d'autres utilisateurs peuvent écrire "
+                       "(droits 0770)"),
+        QStringLiteral("chmod go-w %1, ou chmod +t %1")}},
+      {"dossier partagé avec le bit collant", false, true, "haut", [&](const QString& h) { mode(h, 01777); }, {}},
+      // Nothing is made there: someone else could make the folder first.
+      {"dossier absent sous un dossier partagé", false, false, "haut", [&](const QString& h) { mode(h, 0777); },
+       {QStringLiteral("%1/racine est dans le dossier %1, où d'autres utilisateurs peuvent écrire (droits 0777)")}},
+      {"dossier au-dessus d'un autre utilisateur", true, true, "haut",
+       [](const QString& h) { ASSERT_EQ(::chown(QFile::encodeName(h).constData(), Autre, Autre), 0); },
+       {QStringLiteral("%1, sur le chemin "), QStringLiteral(", appartient à un autre utilisateur (numéro 65534)"),
+        QStringLiteral("pour le reprendre : placez ce registre dans un dossier hors de portée des autres utilisateurs "
+                       "avec ORB_REGISTRE_UTILISATEUR")}},
+  };
+  int essais = 0;
+  for (const auto& c : cas) {
+    if (c.Root && ::geteuid() != 0) continue;
+    ++essais;
+    SCOPED_TRACE(c.Nom);
+    // A root of its own for each case: the refusal of a file is journalled once per process.
+    const QString dossierCas = FDossier.path() + QStringLiteral("/chemin") + QString::number(essais);
+    const QString racine = dossierCas + QStringLiteral("/haut/racine");
+    const QString haut = dossierCas + QLatin1Char('/') + QLatin1String(c.Haut);
+    TVariableEnvironnementEssai variable("ORB_REGISTRE_UTILISATEUR", racine.toUtf8());
+    ASSERT_TRUE(QDir().mkpath(c.Existant ? racine : dossierCas + QStringLiteral("/haut")));
+    for (const QString& d : {dossierCas, dossierCas + QStringLiteral("/haut")}) mode(d, 0700);
+    const QString fichier = FichierUtilisateur();
+    if (c.Existant) {
+      mode(racine, 0700);
+      Remplacer(fichier, valide);
+      mode(fichier, 0600);
+    }
+    c.Preparer(haut);
+    const bool refuse = !c.Attendus.isEmpty();
+    TCaptureLog log;
+    const QString lu = FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d"));
+    EXPECT_EQ(lu, refuse ? QStringLiteral("d") : c.Existant ? QStringLiteral("ok") : QStringLiteral("d"));
+    FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("nouveau"));
+    if (refuse) {
+      EXPECT_EQ(FRegistre.ErrorMessage(),
+                QStringLiteral("Échec de création de la clé de registre \"Software\\Velmora\\Essai\". Erreur #222"));
+      EXPECT_EQ(Contenu(fichier), c.Existant ? valide : QByteArray());
+      EXPECT_EQ(QFileInfo::exists(racine), c.Existant);
+      const QStringList refus = TCaptureLog::Contenant(QStringLiteral("refusé"));
+      ASSERT_EQ(refus.size(), 1) << TCaptureLog::Textes.join(u'\n').toStdString();
+      EXPECT_TRUE(refus[0].contains(fichier)) << refus[0].toStdString();
+      for (const QString& attendu : c.Attendus)
+        EXPECT_TRUE(refus[0].contains(attendu.contains(QStringLiteral("%1")) ? attendu.arg(haut) : attendu))
+            << refus[0].toStdString() << "\n" << attendu.arg(haut).toStdString();
+      EXPECT_TRUE(refus[0].contains(QStringLiteral("ports du serveur compris"))) << refus[0].toStdString();
+      // The start says the same among its notices.
+      EXPECT_EQ(refus[0].trimmed(), TexteRacineRegistreNonSure(RacineRegistre::Utilisateur));
+      // Put right as the message says, it serves again.
+      mode(haut, 0700);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(haut).constData(), ::geteuid(), ::getegid()), 0);
+      }
+      EXPECT_TRUE(TexteRacineRegistreNonSure(RacineRegistre::Utilisateur).isEmpty());
+      FRegistre.EcrireUserClefStr(QStringLiteral("Nom"), QStringLiteral("réparé"));
+      EXPECT_FALSE(FRegistre.WasError()) << FRegistre.ErrorMessage().toStdString();
+      EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("réparé"));
+    } else {
+      EXPECT_FALSE(FRegistre.WasError()) << FRegistre.ErrorMessage().toStdString();
+      EXPECT_EQ(FRegistre.LireUserClefStr(QStringLiteral("Nom"), QStringLiteral("d")), QStringLiteral("nouveau"));
+      EXPECT_TRUE(TexteRacineRegistreNonSure(RacineRegistre::Utilisateur).isEmpty());
+      EXPECT_TRUE(TCaptureLog::Contenant(QStringLiteral("refusé")).isEmpty()) << TCaptureLog::Textes.join(u'\n').toStdString();
+    }
+  }
+  EXPECT_GE(essais, 5);
+}
+
 // The disk fails once the new file took the name: its folder cannot be synced, or the rename tells
 // a failure after it took effect. The change is made (a clean restart reads it; told failed, it
 // would come back then), and the journal says that a power cut may still undo it.
