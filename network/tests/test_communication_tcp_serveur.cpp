@@ -141,6 +141,9 @@ class ServeurTcpEssai : public ::testing::Test {
     ASSERT_TRUE(FTransport->LireClient(AIdent, article, client));
     AModification(client);
     ASSERT_TRUE(FTransport->ModifierClient(article, client));
+    // The connection's loop gets the change at the main loop's next pass; the server would send its
+    // answer behind it, but a test's peer may write at once: the pass comes first.
+    QCoreApplication::processEvents();
   }
   int NombreChangements(TypeGenreChangementClientsConnectes AChangement) const {
     int n = 0;

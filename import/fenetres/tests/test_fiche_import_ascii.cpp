@@ -498,7 +498,9 @@ TEST_F(FicheImportAscii, APipeOrADeviceThatStallsOrNeverEndsNeverHoldsTheWindow)
     EXPECT_EQ(Messages().first(), c.Attendu);
     EXPECT_EQ(B->GetTableUtilisateur()->NombreArticles() - avant, c.G == Lent ? 3 : 0);
     EXPECT_EQ(lignesApercu, c.G == Lent ? 3 : 0);
-    if (c.G == Lent) EXPECT_GE(topsPendantLecture, 3);
+    if (c.G == Lent) {
+      EXPECT_GE(topsPendantLecture, 3);
+    }
   }
   DefinirTailleMaxFluxImport(TailleMaximaleFluxTexte);
   DefinirDelaiAttenteTubeImport(30000);
