@@ -18,6 +18,8 @@
 #include "trames_reseau.h"
 #include "transaction_base.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -1396,4 +1398,106 @@ TEST_F(PoigneeMainServeur, TransportEtPoigneeLiberesDansLesDeuxOrdres) {
   FPoignee.reset();
   FPairs.clear();
   EXPECT_TRUE(Attendre([&] { return !FTransport->ConnexionExiste(ident); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handshake of the program: the user base is the registered manager's (no base of its own),
+// which the restore may replace under it.
+
+class PoigneeMainServeurBaseDuGestionnaire : public EnvironnementBaseControleur {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
+    FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FTransport->SetPortLocal(QStringLiteral("0"));
+    // Worker loops, whatever the machine: the identification's search runs there.
+    FTransport->SetNombreFils(2);
+    FTransport->SurNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
+      FTransport->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
+    };
+  }
+  void TearDown() override {
+    FPairs.clear();
+    FPoignee.reset();
+    FTransport.reset();
+    Patienter(0);
+    EnvironnementBaseControleur::TearDown();
+  }
+  void Demarrer() {
+    FPoignee = std::make_unique<TPoigneeMainServeur>(FTransport.get());
+    ASSERT_TRUE(FPoignee->Declarer());
+    ASSERT_TRUE(FTransport->Activer(true));
+    ASSERT_NE(FTransport->GetPortServeur(), 0);
+  }
+  // The login of AGenre's key: accepted or refused by the server, through a fresh connection.
+  uint8_t Identification(const QString& ALogin, TypeGenreProcess AGenre = GP_Client) {
+    FPairs.push_back(std::make_unique<TPairEssai>(FTransport->GetPortServeur()));
+    TPairEssai& p = *FPairs.back();
+    EXPECT_TRUE(p.Connecter());
+    p.AnnoncerHote(AGenre);
+    EXPECT_TRUE(Attendre([&] {
+      uint32_t article = 0;
+      TypeClientIP c;
+      return FTransport->LireClient(p.Ident(), article, c) && c.GenreClient == AGenre;
+    }));
+    TDeroulement d{p, {AGenre, ALogin, QString()}};
+    EXPECT_TRUE(d.Identifier());
+    return d.ResultatIdentification;
+  }
+
+  std::unique_ptr<TCommunicationTcpServeur> FTransport;
+  std::unique_ptr<TPoigneeMainServeur> FPoignee;
+  std::vector<std::unique_ptr<TPairEssai>> FPairs;
+};
+
+// A restored base replaces every table: the keys are those of its users, whatever address its
+// tables were given. A login only the former base knew identifies nobody, even where the restored
+// base holds another user under the same number; the restored base's own logins identify.
+TEST_F(PoigneeMainServeurBaseDuGestionnaire, BaseRemplaceeParUneCopie) {
+  uint32_t numero = 0;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    numero = CreerUtilisateurTable(QStringLiteral("ANCIEN"), [](TypeUtilisateur& u) { u.Nom = QStringLiteral("Ancien"); });
+    for (int i = 0; i < 5; ++i)
+      CreerUtilisateurTable(QStringLiteral("AUTRE%1").arg(i), [i](TypeUtilisateur& u) { u.Nom = QStringLiteral("Autre %1").arg(i); });
+    t->Valider();
+  }
+  ASSERT_NE(numero, 0u);
+  ASSERT_TRUE(FGestion->Enregistrer());
+  // The copy to restore: the same base, but the user of that number is now called NOUVEAU.
+  const QString copie = Chemin("copie/ZevUdaOb2012.profils");
+  ASSERT_TRUE(QDir().mkpath(Chemin("copie")));
+  ASSERT_TRUE(QFile::copy(FGestion->GetNomFichier(), copie));
+  {
+    TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(FControleur.get(), QString(), nullptr));
+    g->SetNomFichier(copie);
+    g->Instancier();
+    ASSERT_TRUE(g->Ouvrir(false));
+    TXiUtilisateur* table = g->GetBaseXi()->GetTableUtilisateur();
+    TypeUtilisateur u;
+    ASSERT_TRUE(table->EssayerLire(numero, u));
+    u.LoginUtilisateur.SetValeur(QStringLiteral("NOUVEAU"));
+    TRef<ITransactionBase> t;
+    g->GetBaseXi()->CreerTransaction(false, t);
+    table->Modifier(numero, u);
+    t->Valider();
+    ASSERT_TRUE(g->Enregistrer());
+    g->Fermer();
+  }
+  QFile::setPermissions(copie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+  Demarrer();
+  EXPECT_EQ(Identification(QStringLiteral("ANCIEN")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("NOUVEAU")), ResultatIdentificationRefusee);
+
+  ASSERT_TRUE(FGestion->Remplacer(copie));
+  B = FGestion->GetBaseXi();
+  ASSERT_EQ(B->GetTableUtilisateur()->GetLoginParNumero(numero).GetValeur(), QStringLiteral("NOUVEAU"));
+
+  EXPECT_EQ(Identification(QStringLiteral("ANCIEN")), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("NOUVEAU")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("AUTRE3")), ResultatIdentificationOk);
 }
