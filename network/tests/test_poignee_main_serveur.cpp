@@ -12,9 +12,12 @@
 
 #include "articles_initiaux.h"
 #include "crypto.h"
+#include "flux_fichier.h"
 #include "horloge_injectable.h"
 #include "liste_noire_ip.h"
+#include "suppression_utilisateurs.h"
 #include "tampon_dynamique.h"
+#include "traitements_utilisateurs.h"
 #include "trames_reseau.h"
 #include "transaction_base.h"
 
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -31,6 +35,8 @@
 #include <thread>
 #include <atomic>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -1404,6 +1410,22 @@ TEST_F(PoigneeMainServeur, TransportEtPoigneeLiberesDansLesDeuxOrdres) {
 // The handshake of the program: the user base is the registered manager's (no base of its own),
 // which the restore may replace under it.
 
+// A disk that fills up on demand.
+struct TDisqueDeLaPoignee {
+  static inline bool Plein = false;
+  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
+    if (Plein) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::pwrite(d, b, n, p);
+  }
+  static int Synchroniser(int d) { return ::fdatasync(d); }
+  static int Renommer(const char* s, const char* d) { return ::rename(s, d); }
+};
+const TAppelsSystemeFichier AppelsDisqueDeLaPoignee{&TDisqueDeLaPoignee::Ecrire, &TDisqueDeLaPoignee::Synchroniser,
+                                                    &TDisqueDeLaPoignee::Renommer};
+
 class PoigneeMainServeurBaseDuGestionnaire : public EnvironnementBaseControleur {
  protected:
   void SetUp() override {
@@ -1500,4 +1522,147 @@ TEST_F(PoigneeMainServeurBaseDuGestionnaire, BaseRemplaceeParUneCopie) {
   EXPECT_EQ(Identification(QStringLiteral("ANCIEN")), ResultatIdentificationRefusee);
   EXPECT_EQ(Identification(QStringLiteral("NOUVEAU")), ResultatIdentificationOk);
   EXPECT_EQ(Identification(QStringLiteral("AUTRE3")), ResultatIdentificationOk);
+}
+
+// Every change the services make to what identifies a user reaches the keys once committed, and
+// only then: a login changed, a user deleted or created, a potential administrator no longer one.
+// A change rolled back leaves the keys as they were. The guest's login never identifies.
+TEST_F(PoigneeMainServeurBaseDuGestionnaire, ChangementsDesServicesEtRetoursArriere) {
+  uint32_t numero = 0;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    numero = CreerUtilisateurTable(QStringLiteral("MARTIN"), [](TypeUtilisateur& u) {
+      u.Nom = QStringLiteral("Martin");
+      u.AdminPotentiel = true;
+    });
+    t->Valider();
+  }
+  Agir(B->GetTableUtilisateur()->NumeroSuperUtilisateur());
+  Demarrer();
+  const QString invite = QString::fromUtf8(LoginInvite);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN"), GP_Serveur), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(invite), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(invite, GP_Serveur), ResultatIdentificationRefusee);
+
+  // A login change rolled back (its transaction, or the batch that held it): nothing changes.
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    ASSERT_TRUE(ModifierLoginUtilisateur(numero, QStringLiteral("DUPONT")).Succes);
+    t->Annuler();
+  }
+  {
+    TLotTransactions lot(B);
+    lot.Element([&] { ASSERT_TRUE(ModifierLoginUtilisateur(numero, QStringLiteral("DUPONT")).Succes); });
+    lot.Annuler();
+  }
+  ASSERT_EQ(B->GetTableUtilisateur()->GetLoginParNumero(numero).GetValeur(), QStringLiteral("MARTIN"));
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationRefusee);
+
+  // Committed: the old login no longer identifies, in either form; the new one does.
+  ASSERT_TRUE(ModifierLoginUtilisateur(numero, QStringLiteral("DUPONT")).Succes);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN")), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN"), GP_Serveur), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT"), GP_Serveur), ResultatIdentificationOk);
+
+  // No longer a potential administrator: a data server's key of his no longer identifies.
+  ASSERT_TRUE(ModifierAdminPotentielUtilisateur(numero, false).Succes);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT"), GP_Serveur), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationOk);
+
+  // Created in a batch: not before the batch's commit, nor ever when it is rolled back.
+  {
+    TLotTransactions lot(B);
+    uint32_t cree = 0;
+    lot.Element([&] {
+      ASSERT_TRUE(CreerUtilisateurStandard(QStringLiteral("Petit"), QString(), L(QStringLiteral("PETIT")), cree).Succes);
+    });
+    EXPECT_EQ(Identification(QStringLiteral("PETIT")), ResultatIdentificationRefusee);
+    lot.Annuler();
+  }
+  EXPECT_EQ(Identification(QStringLiteral("PETIT")), ResultatIdentificationRefusee);
+  {
+    TLotTransactions lot(B);
+    uint32_t cree = 0;
+    lot.Element([&] {
+      ASSERT_TRUE(CreerUtilisateurStandard(QStringLiteral("Petit"), QString(), L(QStringLiteral("PETIT")), cree).Succes);
+    });
+    lot.Valider();
+  }
+  EXPECT_EQ(Identification(QStringLiteral("PETIT")), ResultatIdentificationOk);
+
+  // Deleted: refused; a deletion rolled back: still there.
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    ASSERT_TRUE(SupprimerUtilisateur(numero).Succes);
+    t->Annuler();
+  }
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationOk);
+  ASSERT_TRUE(SupprimerUtilisateur(numero).Succes);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationRefusee);
+}
+
+// The deletion by batches, served between its batches, with a disk that fills up at the second
+// batch's commit: what a committed batch deleted no longer identifies, what the open batch deleted
+// neither (the table no longer has it), and the batch rolled back gives its users back their keys.
+TEST_F(PoigneeMainServeurBaseDuGestionnaire, SuppressionParLotsEtLotAnnule) {
+  std::vector<uint32_t> idents;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    for (int i = 0; i < 12; ++i)
+      idents.push_back(B->GetTableUtilisateur()->IdentParNumero(CreerUtilisateurTable(
+          QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0')), [i](TypeUtilisateur& u) { u.Nom = QStringLiteral("Eleve%1").arg(i); })));
+    t->Valider();
+  }
+  Agir(B->GetTableUtilisateur()->NumeroSuperUtilisateur());
+  Demarrer();
+  struct TRetablir {
+    ~TRetablir() {
+      DefinirAppelsSystemeFichier(nullptr);
+      TDisqueDeLaPoignee::Plein = false;
+    }
+  } retablir;
+
+  TSuiviSuppressionUtilisateurs suivi;
+  suivi.MaxUtilisateursLot = 4;
+  suivi.DureeMaxLot = std::chrono::hours(1);
+  std::vector<std::pair<QString, uint8_t>> vus;
+  const auto voir = [&](const QString& ALogin) { vus.emplace_back(ALogin, Identification(ALogin)); };
+  suivi.Progression = [&](int32_t AFaits, int32_t) {
+    // The second batch open, two of its users deleted.
+    if (AFaits == 6) {
+      voir(QStringLiteral("ELV05"));
+      voir(QStringLiteral("ELV06"));
+    }
+    return true;
+  };
+  suivi.EntreLots = [&] {
+    voir(QStringLiteral("ELV00"));
+    voir(QStringLiteral("ELV04"));
+    DefinirAppelsSystemeFichier(&AppelsDisqueDeLaPoignee);
+    TDisqueDeLaPoignee::Plein = true;
+    return true;
+  };
+  const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(idents, suivi);
+  DefinirAppelsSystemeFichier(nullptr);
+  TDisqueDeLaPoignee::Plein = false;
+  EXPECT_FALSE(bilan.Echec.isEmpty());
+  EXPECT_EQ(bilan.Supprimes, 4);
+  const std::vector<std::pair<QString, uint8_t>> attendus = {
+      {QStringLiteral("ELV00"), ResultatIdentificationRefusee},
+      {QStringLiteral("ELV04"), ResultatIdentificationOk},
+      {QStringLiteral("ELV05"), ResultatIdentificationRefusee},
+      {QStringLiteral("ELV06"), ResultatIdentificationOk},
+  };
+  EXPECT_EQ(vus, attendus);
+  for (int i = 0; i < 12; ++i) {
+    const QString login = QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(Identification(login), i < 4 ? ResultatIdentificationRefusee : ResultatIdentificationOk) << qPrintable(login);
+  }
 }
