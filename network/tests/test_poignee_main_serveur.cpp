@@ -76,6 +76,8 @@ class TPairEssai {
     InitialiserInfosFlux(FFlux);
   }
   ~TPairEssai() { FSocket.abort(); }
+  // The connection cut at once, whatever the server has not read or answered yet.
+  void Couper() { FSocket.abort(); }
 
   bool Connecter() {
     TypeTrameRecue t;
@@ -1665,4 +1667,121 @@ TEST_F(PoigneeMainServeurBaseDuGestionnaire, SuppressionParLotsEtLotAnnule) {
     const QString login = QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_EQ(Identification(login), i < 4 ? ResultatIdentificationRefusee : ResultatIdentificationOk) << qPrintable(login);
   }
+}
+
+// Hostile peers against a base whose search takes a while: many connections at once, each
+// pipelining its own user's envelope behind envelopes of keys nobody has and of plaintexts of the
+// wrong size, half of them cut while their searches run, then random bytes of every size (size
+// fields that contradict each other included); and peers that change their kind right before the
+// envelope. Every answer is its own connection's, in order; the server stays whole and a peer then
+// goes through the whole handshake.
+TEST_F(PoigneeMainServeur, PairsHostilesPendantLesRecherchesDesBoucles) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  constexpr int KUtilisateurs = 3000;
+  constexpr int KPairs = 24;
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    for (int i = 0; i < KUtilisateurs; ++i) CreerUtilisateur(QStringLiteral("H%1").arg(i), QStringLiteral("m"), GU_Standard, false);
+    t->Valider();
+  }
+  FPoignee->RechargerCles();
+  FTransport->SetNombreFils(2);
+  Activer();
+
+  const auto aleatoire = [](int ATaille) {
+    QByteArray r(ATaille, '\0');
+    OctetsAleatoires(reinterpret_cast<uint8_t*>(r.data()), size_t(ATaille));
+    return r;
+  };
+  // An envelope whose size fields hold, under a key nobody has, of a plaintext of ATaille bytes.
+  const auto etrangere = [&](int ATaille) {
+    TChiffreurClientServeur c(L(QString::fromLatin1(aleatoire(12).toHex())), L(QString()));
+    return QByteArray(1, '\0') + c.Chiffrer(aleatoire(ATaille));
+  };
+  struct TypeHostile {
+    TPairEssai* Pair = nullptr;
+    uint32_t IdentAttendu = 0;
+    bool Coupe = false;
+  };
+  std::vector<TypeHostile> hostiles;
+  constexpr int KEtrangeres = 9;
+  for (int i = 0; i < KPairs; ++i) {
+    TPairEssai& p = NouveauPair(GP_Client);
+    const QString login = QStringLiteral("H%1").arg(i * 97 % KUtilisateurs);
+    TDeroulement d{p, {GP_Client, login, QStringLiteral("m")}};
+    TypeHostile h;
+    h.Pair = &p;
+    h.IdentAttendu = utilisateurs->IdentParNumero(utilisateurs->RechercherParLogin(QStringView(login)));
+    h.Coupe = i % 2 == 1;
+    p.Retenir = true;
+    for (int k = 0; k < KEtrangeres; ++k) p.Envoyer(CM_DEMANDER_IDENTIFICATION, etrangere(k % 3 == 0 ? 16 : 15 + k));
+    p.Envoyer(CM_DEMANDER_IDENTIFICATION, d.DemandeIdentification());
+    // A login request last: its answer comes after every identification answer.
+    p.Envoyer(CM_DEMANDER_LOGIN, TypeDemandeLogin().EnOctets());
+    p.Lacher();
+    if (h.Coupe) p.Couper();
+    hostiles.push_back(h);
+  }
+  for (const TypeHostile& h : hostiles) {
+    if (h.Coupe) continue;
+    TypeTrameRecue t;
+    ASSERT_TRUE(h.Pair->AttendreOrdre(CM_REPONDRE_LOGIN, t, 60000));
+    std::vector<uint8_t> resultats;
+    TypeReponseIdentification r;
+    while (h.Pair->AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t, 0)) {
+      ASSERT_TRUE(TypeReponseIdentification::Lire(t.Ordre->Donnees, r));
+      resultats.push_back(r.Resultat);
+    }
+    std::vector<uint8_t> attendus(KEtrangeres, ResultatIdentificationRefusee);
+    attendus.push_back(ResultatIdentificationOk);
+    EXPECT_EQ(resultats, attendus);
+    EXPECT_EQ(r.IdentUtilisateur, h.IdentAttendu);
+    // Random bytes of every size: refused, or dropped unanswered; the connection goes on.
+    for (const int taille : {1, 2, 40, 72, 73, 150, 500}) h.Pair->Envoyer(CM_DEMANDER_IDENTIFICATION, aleatoire(taille));
+    EXPECT_TRUE(Attendre([&] {
+      h.Pair->Envoyer(CM_DEMANDER_LOGIN, TypeDemandeLogin().EnOctets());
+      return h.Pair->AttendreOrdre(CM_REPONDRE_LOGIN, t, 20);
+    }));
+  }
+
+  // A kind changed right before the envelope, in the same write: the envelope is judged by the
+  // kind it follows.
+  struct TypeCas {
+    TypeGenreProcess Avant, Apres, Cle;
+    const char* Login;
+    uint8_t Attendu;
+  };
+  const TypeCas cas[] = {
+      {GP_Client, GP_Serveur, GP_Serveur, "ADM", ResultatIdentificationOk},
+      {GP_Client, GP_Serveur, GP_Client, "ADM", ResultatIdentificationRefusee},
+      {GP_Serveur, GP_Client, GP_Serveur, "ADM", ResultatIdentificationRefusee},
+      {GP_Serveur, GP_Client, GP_Client, "STD", ResultatIdentificationOk},
+  };
+  for (const TypeCas& c : cas) {
+    TPairEssai& p = NouveauPair(c.Avant);
+    TDeroulement d{p, {c.Cle, QString::fromLatin1(c.Login), QString()}};
+    p.Retenir = true;
+    p.AnnoncerHote(c.Apres);
+    p.Envoyer(CM_DEMANDER_IDENTIFICATION, d.DemandeIdentification());
+    p.Lacher();
+    TypeTrameRecue t;
+    ASSERT_TRUE(p.AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t, 30000));
+    TypeReponseIdentification r;
+    ASSERT_TRUE(TypeReponseIdentification::Lire(t.Ordre->Donnees, r));
+    EXPECT_EQ(r.Resultat, c.Attendu) << c.Login << " " << int(c.Avant) << "->" << int(c.Apres);
+  }
+
+  // The cut connections went; the server serves a whole handshake.
+  for (const TypeHostile& h : hostiles) {
+    if (h.Coupe) {
+      EXPECT_TRUE(Attendre([&] { return !FTransport->ConnexionExiste(h.Pair->Ident()); }));
+    }
+  }
+  TPairEssai& p = NouveauPair(GP_Client);
+  TDeroulement d{p, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+  ASSERT_TRUE(d.Authentifier());
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
 }
