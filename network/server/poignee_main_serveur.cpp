@@ -303,10 +303,15 @@ bool TCacheClesIdentification::CalculerEntree(TXiUtilisateur* ATable, uint32_t A
   return true;
 }
 
+bool TCacheClesIdentification::ChargeDepuis(const TXiUtilisateur* ATable) const {
+  return ATable == FTable && (!ATable || ATable->Instance() == FInstanceTable);
+}
+
 void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
   const TEcriture ecriture(*this);
   Effacer();
   FTable = ATable;
+  FInstanceTable = ATable ? ATable->Instance() : 0;
   if (!ATable) return;
   // Article numbers come in increasing order: each entry goes at the end.
   const auto numeros = ATable->GetNumerosArticles();
@@ -330,7 +335,7 @@ void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
 
 void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent) {
   const TEcriture ecriture(*this);
-  if (ATable != FTable) {
+  if (!ChargeDepuis(ATable)) {
     Charger(ATable);
     return;
   }
@@ -663,7 +668,17 @@ TClassBlackListageClientServeur* TPoigneeMainServeur::BlackListe() const { retur
 void TPoigneeMainServeur::RechargerCles() { FCache->Charger(TableUtilisateurs()); }
 
 const TCacheClesIdentification& TPoigneeMainServeur::Cache() {
-  if (FCache->Table() != TableUtilisateurs()) RechargerCles();
+  if (!FCache->ChargeDepuis(TableUtilisateurs())) {
+    RechargerCles();
+    // Another base: an identification made with the former one is void, and a login may name
+    // another user, or none.
+    for (auto& [ident, etat] : FEtats) {
+      etat->IdentificationValable = false;
+      etat->Chiffreur.reset();
+      EffacerSecret(etat->Identifiants.data(), etat->Identifiants.size());
+    }
+    ++FVersionUtilisateurs;
+  }
   return *FCache;
 }
 
@@ -973,7 +988,8 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
   }
 
   // Only a live identification can be answered: its credentials and an unspent challenge,
-  // and no change of its user since.
+  // and no change of its user (nor of the base) since.
+  Cache();
   const auto etat = FEtats.find(ident);
   const bool identifie = !EstVide(client.Login) && !ToutZero(client.Challenge) && etat != FEtats.end() &&
                          etat->second->IdentificationValable;
@@ -1092,6 +1108,8 @@ void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentPro
   TypeStatutConnection s = automatique ? DemandeModif : TypeStatutConnection(AStatutDemande);
   AStatut = s;
 
+  // The users of the base as it is now (another base voids what connections kept).
+  Cache();
   TXiUtilisateur* utilisateurs = TableUtilisateurs();
   // The user of the connection's login, kept from its last login while no user changed.
   bool estInvite = false;

@@ -233,6 +233,9 @@ class TCacheClesIdentification {
   void MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent);
   // The table the cache was loaded from.
   TXiUtilisateur* Table() const { return FTable; }
+  // Whether the cache was loaded from that very table: the same object, not merely one the
+  // allocator placed where a freed table stood (a base closed and opened again, a restore).
+  bool ChargeDepuis(const TXiUtilisateur* ATable) const;
   int32_t Nombre() const { return int32_t(FEntrees.size()); }
   const TypeEntree* Chercher(uint32_t ANumero) const;
 
@@ -288,6 +291,7 @@ class TCacheClesIdentification {
   std::atomic<uint64_t> FVersion;
 
   TXiUtilisateur* FTable = nullptr;
+  uint64_t FInstanceTable = 0;  // FTable's Instance()
   std::vector<TypeEntree> FEntrees;  // by increasing Numero
   // The keys, at the positions of their entries: ("INV", login) for data servers, HTTP servers and
   // relays, (login, "") for clients and web services.
@@ -407,7 +411,8 @@ class TPoigneeMainServeur {
   void EnregistrerEvenementPair(const QString& AEvenement, const TypeClientIP& AClient, bool AEchec,
                                 const QString& ARaison);
   void SurChangementUtilisateur(TypeGenreModif AGenre, uint32_t AIdent, TXiUtilisateur* ATable);
-  // The cache, loaded again when the users table is not the one it was made from.
+  // The cache, loaded again when the users table is not the one it was made from (whatever the
+  // new table's address); what connections kept of the former table is then voided.
   const TCacheClesIdentification& Cache();
   // The status and code of a login request on a known record (steps after the record was read).
   void DeciderLogin(TypeClientIP& AClient, uint32_t AIdentProfil, uint8_t AStatutDemande, TypeStatutConnection& AStatut,

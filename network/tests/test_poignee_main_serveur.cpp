@@ -12,16 +12,22 @@
 
 #include "articles_initiaux.h"
 #include "crypto.h"
+#include "flux_fichier.h"
 #include "horloge_injectable.h"
 #include "liste_noire_ip.h"
+#include "suppression_utilisateurs.h"
 #include "tampon_dynamique.h"
+#include "traitements_utilisateurs.h"
 #include "trames_reseau.h"
 #include "transaction_base.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -29,6 +35,8 @@
 #include <thread>
 #include <atomic>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +76,8 @@ class TPairEssai {
     InitialiserInfosFlux(FFlux);
   }
   ~TPairEssai() { FSocket.abort(); }
+  // The connection cut at once, whatever the server has not read or answered yet.
+  void Couper() { FSocket.abort(); }
 
   bool Connecter() {
     TypeTrameRecue t;
@@ -1396,4 +1406,382 @@ TEST_F(PoigneeMainServeur, TransportEtPoigneeLiberesDansLesDeuxOrdres) {
   FPoignee.reset();
   FPairs.clear();
   EXPECT_TRUE(Attendre([&] { return !FTransport->ConnexionExiste(ident); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The handshake of the program: the user base is the registered manager's (no base of its own),
+// which the restore may replace under it.
+
+// A disk that fills up on demand.
+struct TDisqueDeLaPoignee {
+  static inline bool Plein = false;
+  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
+    if (Plein) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::pwrite(d, b, n, p);
+  }
+  static int Synchroniser(int d) { return ::fdatasync(d); }
+  static int Renommer(const char* s, const char* d) { return ::rename(s, d); }
+};
+const TAppelsSystemeFichier AppelsDisqueDeLaPoignee{&TDisqueDeLaPoignee::Ecrire, &TDisqueDeLaPoignee::Synchroniser,
+                                                    &TDisqueDeLaPoignee::Renommer};
+
+class PoigneeMainServeurBaseDuGestionnaire : public EnvironnementBaseControleur {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseControleur::SetUp();
+    if (HasFatalFailure()) return;
+    FTransport = std::make_unique<TCommunicationTcpServeur>();
+    FTransport->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FTransport->SetPortLocal(QStringLiteral("0"));
+    // Worker loops, whatever the machine: the identification's search runs there.
+    FTransport->SetNombreFils(2);
+    FTransport->SurNouvelleConnexion = [this](int32_t ADemande, int32_t ANouveau) {
+      FTransport->EnvoyerReponseIdentConnexion(ADemande, ANouveau);
+    };
+  }
+  void TearDown() override {
+    FPairs.clear();
+    FPoignee.reset();
+    FTransport.reset();
+    Patienter(0);
+    EnvironnementBaseControleur::TearDown();
+  }
+  void Demarrer() {
+    FPoignee = std::make_unique<TPoigneeMainServeur>(FTransport.get());
+    ASSERT_TRUE(FPoignee->Declarer());
+    ASSERT_TRUE(FTransport->Activer(true));
+    ASSERT_NE(FTransport->GetPortServeur(), 0);
+  }
+  // The login of AGenre's key: accepted or refused by the server, through a fresh connection.
+  uint8_t Identification(const QString& ALogin, TypeGenreProcess AGenre = GP_Client) {
+    FPairs.push_back(std::make_unique<TPairEssai>(FTransport->GetPortServeur()));
+    TPairEssai& p = *FPairs.back();
+    EXPECT_TRUE(p.Connecter());
+    p.AnnoncerHote(AGenre);
+    EXPECT_TRUE(Attendre([&] {
+      uint32_t article = 0;
+      TypeClientIP c;
+      return FTransport->LireClient(p.Ident(), article, c) && c.GenreClient == AGenre;
+    }));
+    TDeroulement d{p, {AGenre, ALogin, QString()}};
+    EXPECT_TRUE(d.Identifier());
+    return d.ResultatIdentification;
+  }
+
+  std::unique_ptr<TCommunicationTcpServeur> FTransport;
+  std::unique_ptr<TPoigneeMainServeur> FPoignee;
+  std::vector<std::unique_ptr<TPairEssai>> FPairs;
+};
+
+// A restored base replaces every table: the keys are those of its users, whatever address its
+// tables were given. A login only the former base knew identifies nobody, even where the restored
+// base holds another user under the same number; the restored base's own logins identify.
+TEST_F(PoigneeMainServeurBaseDuGestionnaire, BaseRemplaceeParUneCopie) {
+  uint32_t numero = 0;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    numero = CreerUtilisateurTable(QStringLiteral("ANCIEN"), [](TypeUtilisateur& u) { u.Nom = QStringLiteral("Ancien"); });
+    for (int i = 0; i < 5; ++i)
+      CreerUtilisateurTable(QStringLiteral("AUTRE%1").arg(i), [i](TypeUtilisateur& u) { u.Nom = QStringLiteral("Autre %1").arg(i); });
+    t->Valider();
+  }
+  ASSERT_NE(numero, 0u);
+  ASSERT_TRUE(FGestion->Enregistrer());
+  // The copy to restore: the same base, but the user of that number is now called NOUVEAU.
+  const QString copie = Chemin("copie/ZevUdaOb2012.profils");
+  ASSERT_TRUE(QDir().mkpath(Chemin("copie")));
+  ASSERT_TRUE(QFile::copy(FGestion->GetNomFichier(), copie));
+  {
+    TRef<IGestionNetBaseUtilisateurs> g(Creer<TGestionBaseUtilisateurs>(FControleur.get(), QString(), nullptr));
+    g->SetNomFichier(copie);
+    g->Instancier();
+    ASSERT_TRUE(g->Ouvrir(false));
+    TXiUtilisateur* table = g->GetBaseXi()->GetTableUtilisateur();
+    TypeUtilisateur u;
+    ASSERT_TRUE(table->EssayerLire(numero, u));
+    u.LoginUtilisateur.SetValeur(QStringLiteral("NOUVEAU"));
+    TRef<ITransactionBase> t;
+    g->GetBaseXi()->CreerTransaction(false, t);
+    table->Modifier(numero, u);
+    t->Valider();
+    ASSERT_TRUE(g->Enregistrer());
+    g->Fermer();
+  }
+  QFile::setPermissions(copie, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+  Demarrer();
+  EXPECT_EQ(Identification(QStringLiteral("ANCIEN")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("NOUVEAU")), ResultatIdentificationRefusee);
+
+  ASSERT_TRUE(FGestion->Remplacer(copie));
+  B = FGestion->GetBaseXi();
+  ASSERT_EQ(B->GetTableUtilisateur()->GetLoginParNumero(numero).GetValeur(), QStringLiteral("NOUVEAU"));
+
+  EXPECT_EQ(Identification(QStringLiteral("ANCIEN")), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("NOUVEAU")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("AUTRE3")), ResultatIdentificationOk);
+}
+
+// Every change the services make to what identifies a user reaches the keys once committed, and
+// only then: a login changed, a user deleted or created, a potential administrator no longer one.
+// A change rolled back leaves the keys as they were. The guest's login never identifies.
+TEST_F(PoigneeMainServeurBaseDuGestionnaire, ChangementsDesServicesEtRetoursArriere) {
+  uint32_t numero = 0;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    numero = CreerUtilisateurTable(QStringLiteral("MARTIN"), [](TypeUtilisateur& u) {
+      u.Nom = QStringLiteral("Martin");
+      u.AdminPotentiel = true;
+    });
+    t->Valider();
+  }
+  Agir(B->GetTableUtilisateur()->NumeroSuperUtilisateur());
+  Demarrer();
+  const QString invite = QString::fromUtf8(LoginInvite);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN"), GP_Serveur), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(invite), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(invite, GP_Serveur), ResultatIdentificationRefusee);
+
+  // A login change rolled back (its transaction, or the batch that held it): nothing changes.
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    ASSERT_TRUE(ModifierLoginUtilisateur(numero, QStringLiteral("DUPONT")).Succes);
+    t->Annuler();
+  }
+  {
+    TLotTransactions lot(B);
+    lot.Element([&] { ASSERT_TRUE(ModifierLoginUtilisateur(numero, QStringLiteral("DUPONT")).Succes); });
+    lot.Annuler();
+  }
+  ASSERT_EQ(B->GetTableUtilisateur()->GetLoginParNumero(numero).GetValeur(), QStringLiteral("MARTIN"));
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationRefusee);
+
+  // Committed: the old login no longer identifies, in either form; the new one does.
+  ASSERT_TRUE(ModifierLoginUtilisateur(numero, QStringLiteral("DUPONT")).Succes);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN")), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("MARTIN"), GP_Serveur), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationOk);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT"), GP_Serveur), ResultatIdentificationOk);
+
+  // No longer a potential administrator: a data server's key of his no longer identifies.
+  ASSERT_TRUE(ModifierAdminPotentielUtilisateur(numero, false).Succes);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT"), GP_Serveur), ResultatIdentificationRefusee);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationOk);
+
+  // Created in a batch: not before the batch's commit, nor ever when it is rolled back.
+  {
+    TLotTransactions lot(B);
+    uint32_t cree = 0;
+    lot.Element([&] {
+      ASSERT_TRUE(CreerUtilisateurStandard(QStringLiteral("Petit"), QString(), L(QStringLiteral("PETIT")), cree).Succes);
+    });
+    EXPECT_EQ(Identification(QStringLiteral("PETIT")), ResultatIdentificationRefusee);
+    lot.Annuler();
+  }
+  EXPECT_EQ(Identification(QStringLiteral("PETIT")), ResultatIdentificationRefusee);
+  {
+    TLotTransactions lot(B);
+    uint32_t cree = 0;
+    lot.Element([&] {
+      ASSERT_TRUE(CreerUtilisateurStandard(QStringLiteral("Petit"), QString(), L(QStringLiteral("PETIT")), cree).Succes);
+    });
+    lot.Valider();
+  }
+  EXPECT_EQ(Identification(QStringLiteral("PETIT")), ResultatIdentificationOk);
+
+  // Deleted: refused; a deletion rolled back: still there.
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    ASSERT_TRUE(SupprimerUtilisateur(numero).Succes);
+    t->Annuler();
+  }
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationOk);
+  ASSERT_TRUE(SupprimerUtilisateur(numero).Succes);
+  EXPECT_EQ(Identification(QStringLiteral("DUPONT")), ResultatIdentificationRefusee);
+}
+
+// The deletion by batches, served between its batches, with a disk that fills up at the second
+// batch's commit: what a committed batch deleted no longer identifies, what the open batch deleted
+// neither (the table no longer has it), and the batch rolled back gives its users back their keys.
+TEST_F(PoigneeMainServeurBaseDuGestionnaire, SuppressionParLotsEtLotAnnule) {
+  std::vector<uint32_t> idents;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    for (int i = 0; i < 12; ++i)
+      idents.push_back(B->GetTableUtilisateur()->IdentParNumero(CreerUtilisateurTable(
+          QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0')), [i](TypeUtilisateur& u) { u.Nom = QStringLiteral("Eleve%1").arg(i); })));
+    t->Valider();
+  }
+  Agir(B->GetTableUtilisateur()->NumeroSuperUtilisateur());
+  Demarrer();
+  struct TRetablir {
+    ~TRetablir() {
+      DefinirAppelsSystemeFichier(nullptr);
+      TDisqueDeLaPoignee::Plein = false;
+    }
+  } retablir;
+
+  TSuiviSuppressionUtilisateurs suivi;
+  suivi.MaxUtilisateursLot = 4;
+  suivi.DureeMaxLot = std::chrono::hours(1);
+  std::vector<std::pair<QString, uint8_t>> vus;
+  const auto voir = [&](const QString& ALogin) { vus.emplace_back(ALogin, Identification(ALogin)); };
+  suivi.Progression = [&](int32_t AFaits, int32_t) {
+    // The second batch open, two of its users deleted.
+    if (AFaits == 6) {
+      voir(QStringLiteral("ELV05"));
+      voir(QStringLiteral("ELV06"));
+    }
+    return true;
+  };
+  suivi.EntreLots = [&] {
+    voir(QStringLiteral("ELV00"));
+    voir(QStringLiteral("ELV04"));
+    DefinirAppelsSystemeFichier(&AppelsDisqueDeLaPoignee);
+    TDisqueDeLaPoignee::Plein = true;
+    return true;
+  };
+  const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(idents, suivi);
+  DefinirAppelsSystemeFichier(nullptr);
+  TDisqueDeLaPoignee::Plein = false;
+  EXPECT_FALSE(bilan.Echec.isEmpty());
+  EXPECT_EQ(bilan.Supprimes, 4);
+  const std::vector<std::pair<QString, uint8_t>> attendus = {
+      {QStringLiteral("ELV00"), ResultatIdentificationRefusee},
+      {QStringLiteral("ELV04"), ResultatIdentificationOk},
+      {QStringLiteral("ELV05"), ResultatIdentificationRefusee},
+      {QStringLiteral("ELV06"), ResultatIdentificationOk},
+  };
+  EXPECT_EQ(vus, attendus);
+  for (int i = 0; i < 12; ++i) {
+    const QString login = QStringLiteral("ELV%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(Identification(login), i < 4 ? ResultatIdentificationRefusee : ResultatIdentificationOk) << qPrintable(login);
+  }
+}
+
+// Hostile peers against a base whose search takes a while: many connections at once, each
+// pipelining its own user's envelope behind envelopes of keys nobody has and of plaintexts of the
+// wrong size, half of them cut while their searches run, then random bytes of every size (size
+// fields that contradict each other included); and peers that change their kind right before the
+// envelope. Every answer is its own connection's, in order; the server stays whole and a peer then
+// goes through the whole handshake.
+TEST_F(PoigneeMainServeur, PairsHostilesPendantLesRecherchesDesBoucles) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  constexpr int KUtilisateurs = 3000;
+  constexpr int KPairs = 24;
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    for (int i = 0; i < KUtilisateurs; ++i) CreerUtilisateur(QStringLiteral("H%1").arg(i), QStringLiteral("m"), GU_Standard, false);
+    t->Valider();
+  }
+  FPoignee->RechargerCles();
+  FTransport->SetNombreFils(2);
+  Activer();
+
+  const auto aleatoire = [](int ATaille) {
+    QByteArray r(ATaille, '\0');
+    OctetsAleatoires(reinterpret_cast<uint8_t*>(r.data()), size_t(ATaille));
+    return r;
+  };
+  // An envelope whose size fields hold, under a key nobody has, of a plaintext of ATaille bytes.
+  const auto etrangere = [&](int ATaille) {
+    TChiffreurClientServeur c(L(QString::fromLatin1(aleatoire(12).toHex())), L(QString()));
+    return QByteArray(1, '\0') + c.Chiffrer(aleatoire(ATaille));
+  };
+  struct TypeHostile {
+    TPairEssai* Pair = nullptr;
+    uint32_t IdentAttendu = 0;
+    bool Coupe = false;
+  };
+  std::vector<TypeHostile> hostiles;
+  constexpr int KEtrangeres = 9;
+  for (int i = 0; i < KPairs; ++i) {
+    TPairEssai& p = NouveauPair(GP_Client);
+    const QString login = QStringLiteral("H%1").arg(i * 97 % KUtilisateurs);
+    TDeroulement d{p, {GP_Client, login, QStringLiteral("m")}};
+    TypeHostile h;
+    h.Pair = &p;
+    h.IdentAttendu = utilisateurs->IdentParNumero(utilisateurs->RechercherParLogin(QStringView(login)));
+    h.Coupe = i % 2 == 1;
+    p.Retenir = true;
+    for (int k = 0; k < KEtrangeres; ++k) p.Envoyer(CM_DEMANDER_IDENTIFICATION, etrangere(k % 3 == 0 ? 16 : 15 + k));
+    p.Envoyer(CM_DEMANDER_IDENTIFICATION, d.DemandeIdentification());
+    // A login request last: its answer comes after every identification answer.
+    p.Envoyer(CM_DEMANDER_LOGIN, TypeDemandeLogin().EnOctets());
+    p.Lacher();
+    if (h.Coupe) p.Couper();
+    hostiles.push_back(h);
+  }
+  for (const TypeHostile& h : hostiles) {
+    if (h.Coupe) continue;
+    TypeTrameRecue t;
+    ASSERT_TRUE(h.Pair->AttendreOrdre(CM_REPONDRE_LOGIN, t, 60000));
+    std::vector<uint8_t> resultats;
+    TypeReponseIdentification r;
+    while (h.Pair->AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t, 0)) {
+      ASSERT_TRUE(TypeReponseIdentification::Lire(t.Ordre->Donnees, r));
+      resultats.push_back(r.Resultat);
+    }
+    std::vector<uint8_t> attendus(KEtrangeres, ResultatIdentificationRefusee);
+    attendus.push_back(ResultatIdentificationOk);
+    EXPECT_EQ(resultats, attendus);
+    EXPECT_EQ(r.IdentUtilisateur, h.IdentAttendu);
+    // Random bytes of every size: refused, or dropped unanswered; the connection goes on.
+    for (const int taille : {1, 2, 40, 72, 73, 150, 500}) h.Pair->Envoyer(CM_DEMANDER_IDENTIFICATION, aleatoire(taille));
+    EXPECT_TRUE(Attendre([&] {
+      h.Pair->Envoyer(CM_DEMANDER_LOGIN, TypeDemandeLogin().EnOctets());
+      return h.Pair->AttendreOrdre(CM_REPONDRE_LOGIN, t, 20);
+    }));
+  }
+
+  // A kind changed right before the envelope, in the same write: the envelope is judged by the
+  // kind it follows.
+  struct TypeCas {
+    TypeGenreProcess Avant, Apres, Cle;
+    const char* Login;
+    uint8_t Attendu;
+  };
+  const TypeCas cas[] = {
+      {GP_Client, GP_Serveur, GP_Serveur, "ADM", ResultatIdentificationOk},
+      {GP_Client, GP_Serveur, GP_Client, "ADM", ResultatIdentificationRefusee},
+      {GP_Serveur, GP_Client, GP_Serveur, "ADM", ResultatIdentificationRefusee},
+      {GP_Serveur, GP_Client, GP_Client, "STD", ResultatIdentificationOk},
+  };
+  for (const TypeCas& c : cas) {
+    TPairEssai& p = NouveauPair(c.Avant);
+    TDeroulement d{p, {c.Cle, QString::fromLatin1(c.Login), QString()}};
+    p.Retenir = true;
+    p.AnnoncerHote(c.Apres);
+    p.Envoyer(CM_DEMANDER_IDENTIFICATION, d.DemandeIdentification());
+    p.Lacher();
+    TypeTrameRecue t;
+    ASSERT_TRUE(p.AttendreOrdre(CM_REPONDRE_IDENTIFICATION, t, 30000));
+    TypeReponseIdentification r;
+    ASSERT_TRUE(TypeReponseIdentification::Lire(t.Ordre->Donnees, r));
+    EXPECT_EQ(r.Resultat, c.Attendu) << c.Login << " " << int(c.Avant) << "->" << int(c.Apres);
+  }
+
+  // The cut connections went; the server serves a whole handshake.
+  for (const TypeHostile& h : hostiles) {
+    if (h.Coupe) {
+      EXPECT_TRUE(Attendre([&] { return !FTransport->ConnexionExiste(h.Pair->Ident()); }));
+    }
+  }
+  TPairEssai& p = NouveauPair(GP_Client);
+  TDeroulement d{p, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+  ASSERT_TRUE(d.Authentifier());
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -495,8 +496,18 @@ void TIndexLoginsClairs::Rollback(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // Users
 
+namespace {
+uint64_t NouvelleInstanceTableUtilisateurs() {
+  static std::atomic<uint64_t> derniere{0};
+  return derniere.fetch_add(1) + 1;
+}
+}  // namespace
+
 TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
-    : TXiSynchronisable<TypeUtilisateur>(&TypeInfoTypeUtilisateur), FTessaly(ATessaly), FMode(AMode) {
+    : TXiSynchronisable<TypeUtilisateur>(&TypeInfoTypeUtilisateur),
+      FTessaly(ATessaly),
+      FMode(AMode),
+      FInstance(NouvelleInstanceTableUtilisateurs()) {
   FLoginVide.SetValeur(u"");
   FMotDePasseVide.SetValeur(u"");
   IndexLogin = DeclarerIndex(true, {QStringLiteral("LoginUtilisateur")});

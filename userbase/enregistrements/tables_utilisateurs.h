@@ -215,6 +215,10 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   uint8_t Mode() const { return FMode; }
   TXiTessaly* GetTableTessaly() const { return FTessaly; }
   QString NomClasse() const override { return QStringLiteral("TXiUtilisateur"); }
+  // A number no other users table of the process had before: what a reader worked out from one
+  // table (its keys, its logins) is never taken for another table given the same address once
+  // the first was freed (a base closed and opened again, a restore).
+  uint64_t Instance() const { return FInstance; }
 
   TIndexComparaison<TypeUtilisateur>* IndexLogin = nullptr;
   TIndexComparaison<TypeUtilisateur>* IndexNomPrenom = nullptr;
@@ -234,6 +238,7 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
  private:
   TXiTessaly* FTessaly;
   uint8_t FMode;
+  uint64_t FInstance;
   TypeLoginCrypte FLoginVide;          // the empty login, scrambled once for the defaults
   TypeMotDePasseCrypte FMotDePasseVide;
   uint32_t FNumeroSuperUtilisateur = 0;
