@@ -310,6 +310,7 @@ void TTransactionsNetBase::CreerTransaction(bool ASimulation, TRef<ITransactionB
 
 void TTransactionsNetBase::CreerTransactionInterne(bool ASimulation, TRef<ITransactionBase>& ATransaction) {
   ATransaction = nullptr;
+  if (!FTransactionCourante) AvantTransactionExterieure();
   auto* transaction = Creer<TNetTransaction>(static_cast<INetBaseTrans*>(this), ASimulation, BaseXiTransactions());
   TRef<ITransactionBase> tenue(static_cast<ITransactionBase*>(transaction));
   if (TNetDonneeParametresBase* parametres = DonneeParametresBase()) {

@@ -356,6 +356,9 @@ class TTransactionsNetBase : public IBaseTrans,
   virtual TObject* ObjetCreationTransactions() { return nullptr; }
   // An event of the event journal (category "Base", priority "Anomalie").
   virtual void JournaliserEchecEcriture(const QString& AInfos, const QString& ADetail);
+  // Called before an outermost transaction opens, while the tables hold only committed changes:
+  // the base may put its file right there (it must not raise). Nothing by default.
+  virtual void AvantTransactionExterieure() {}
 
  private:
   friend class TNetTransaction;

@@ -1135,7 +1135,13 @@ void TFichierNetBase::InstallerImage(const QByteArray& AImage) {
 
 void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProgression, TRef<IErreur>& AErreur) {
   AErreur = nullptr;
-  if (!ADestination && !FFichierReseau) Reouvrir(true);
+  // A file deleted or moved away under the base (the retry of a commit closed it then) leaves
+  // nothing to reopen: the whole image is put in place at the name. A name that stands for
+  // anything (another file, a link) is reopened as before, never written through.
+  struct stat nomme {};
+  if (!ADestination && !FFichierReseau &&
+      !(::lstat(QFile::encodeName(FNomFichier).constData(), &nomme) != 0 && errno == ENOENT))
+    Reouvrir(true);
 
   TRef<IErreur> erreurs;
   const QByteArray imageSansEnregistrement = ConstruireImage(AProgression, erreurs);

@@ -13,6 +13,7 @@
 #include "tables_utilisateurs.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 
@@ -20,6 +21,10 @@
 #include <cstdio>
 
 #include <typeindex>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 // ---- settings of the compaction
 
@@ -196,7 +201,60 @@ bool TNetBaseUtilisateurs::CompactionPossible() {
   return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide();
 }
 
+bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
+  if (!EstChargee() || TransactionEnCours() || (GetOptions() & OptionNetBaseUtiSansReecriture)) return false;
+  const TypeModeOuvertureFichier mode = GetModeOuverture();
+  if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
+  TFichierNetBase* fichier = GetFichier();
+  const QString nom = GetNomFichier();
+  if (!fichier || nom.isEmpty()) return false;
+  // Only a name that stands for nothing: a file put there (an administrator's base, another
+  // account's) or a link is never written over nor through.
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(nom).constData(), &etat) == 0 || errno != ENOENT) return false;
+  OublierErreurEcriture();
+  // The former file is gone: there is no generation of it to keep.
+  if (auto* utilisateurs = dynamic_cast<TNetFichierParametresUtilisateurs*>(fichier))
+    utilisateurs->SetProchaineCopieDeLImage(false);
+  QString detail;
+  try {
+    TRef<IErreur> erreur;
+    Ecrire(nullptr, nullptr, erreur);
+    // The whole base is in the new file: nothing waits for a rewrite.
+    FReecritureEnAttente = false;
+    FEchecCompaction = false;
+    const QString texte = Format(LireChaine(SNetBaseUtiFichierDisparu_S), nom);
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+      journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, nom, 0);
+    else
+      qWarning("%s", qUtf8Printable(texte));
+    return true;
+  } catch (const std::exception& e) {
+    detail = MessageException(e);
+  } catch (...) {
+    detail = QStringLiteral("?");
+  }
+  // Nothing changed: the commits go on being refused, and the next one or the stop tries again.
+  try {
+    JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiReecritureEchouee_S), nom), detail);
+  } catch (...) {
+  }
+  return false;
+}
+
+void TNetBaseUtilisateurs::AvantTransactionExterieure() {
+  try {
+    (void)ReecrireSiFichierDisparu();
+  } catch (...) {
+  }
+}
+
 bool TNetBaseUtilisateurs::Compacter() {
+  // A file deleted or moved away under the base: the stop (or a quiet moment) writes it anew.
+  if (ReecrireSiFichierDisparu()) {
+    ++FNombreCompactions;
+    return true;
+  }
   TFichierNetBase* fichier = GetFichier();
   if (!fichier || fichier->OctetsJournal() <= 0 || !CompactionPossible()) return false;
   QString detail;

@@ -49,6 +49,9 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiReecritureEchouee_S, "NetBaseUtilisateurs", "SRe
                      "Réécriture de la base utilisateurs %s impossible");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiCompactionEchouee_S, "NetBaseUtilisateurs", "SCompactionEchouee",
                      "Compaction du journal de la base utilisateurs %s impossible : le journal est gardé");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierDisparu_S, "NetBaseUtilisateurs", "SFichierDisparu",
+                     "Le fichier de la base utilisateurs %s a été supprimé ou déplacé pendant le fonctionnement : "
+                     "la base a été réécrite à sa place");
 ORB_CHAINE_NOMBRE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
                   "%d identifiant de connexion lu en minuscules ou entouré de blancs ramené à la forme d'un "
                   "identifiant (majuscules, sans blanc autour)",
@@ -152,6 +155,13 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // error too), and the bound is not tried again before the journal grew by another OctetsMin or
   // DelaiReprisCompactionMs went by.
   bool Compacter();
+  // When nothing at all stands at the base's name any more (its file deleted or moved away while
+  // the base is loaded and open for writing), writes the whole base anew there (owner-only, no
+  // generation of the former file, which is gone) and keeps the file open for the later commits;
+  // said once in the event journal. A name that holds anything (another file, a link) is left
+  // alone. True when the base was written; a failure is journalled and changes nothing. Runs
+  // before each outermost transaction and in Compacter, never while a transaction is open.
+  bool ReecrireSiFichierDisparu();
   // While a bulk change runs (an import of many users), the planned compactions wait for its end
   // (CompactionPossible is false), which plans one when the journal calls for it: a base that
   // grows is not rewritten whole again and again while it grows. The calls nest.
@@ -175,6 +185,9 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // the form a login takes (each change, and each login that could not be, in the journal).
   void ApresLecture(IProgression* AProgression, TRef<IErreur>& AErreur) override;
   void DeclarerNetDonnees() override;
+  // The file gone under the base is written anew before the transaction's changes go to its
+  // journal (ReecrireSiFichierDisparu).
+  void AvantTransactionExterieure() override;
   void Assigner(TNetBase* ASource) override;
   // Refuses a readable file whose version is later on its first three numbers ("Lecture de base
   // ultérieure impossible"); accepts every other outcome, the opening then reporting it.
