@@ -12,6 +12,7 @@
 
 #include "articles_initiaux.h"
 #include "crypto.h"
+#include "disque_plein_essai.h"
 #include "flux_fichier.h"
 #include "horloge_injectable.h"
 #include "liste_noire_ip.h"
@@ -1412,22 +1413,6 @@ TEST_F(PoigneeMainServeur, TransportEtPoigneeLiberesDansLesDeuxOrdres) {
 // The handshake of the program: the user base is the registered manager's (no base of its own),
 // which the restore may replace under it.
 
-// A disk that fills up on demand.
-struct TDisqueDeLaPoignee {
-  static inline bool Plein = false;
-  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
-    if (Plein) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return ::pwrite(d, b, n, p);
-  }
-  static int Synchroniser(int d) { return ::fdatasync(d); }
-  static int Renommer(const char* s, const char* d) { return ::rename(s, d); }
-};
-const TAppelsSystemeFichier AppelsDisqueDeLaPoignee{&TDisqueDeLaPoignee::Ecrire, &TDisqueDeLaPoignee::Synchroniser,
-                                                    &TDisqueDeLaPoignee::Renommer};
-
 class PoigneeMainServeurBaseDuGestionnaire : public EnvironnementBaseControleur {
  protected:
   void SetUp() override {
@@ -1624,12 +1609,7 @@ TEST_F(PoigneeMainServeurBaseDuGestionnaire, SuppressionParLotsEtLotAnnule) {
   }
   Agir(B->GetTableUtilisateur()->NumeroSuperUtilisateur());
   Demarrer();
-  struct TRetablir {
-    ~TRetablir() {
-      DefinirAppelsSystemeFichier(nullptr);
-      TDisqueDeLaPoignee::Plein = false;
-    }
-  } retablir;
+  TDisquePleinEssai disque;
 
   TSuiviSuppressionUtilisateurs suivi;
   suivi.MaxUtilisateursLot = 4;
@@ -1647,13 +1627,11 @@ TEST_F(PoigneeMainServeurBaseDuGestionnaire, SuppressionParLotsEtLotAnnule) {
   suivi.EntreLots = [&] {
     voir(QStringLiteral("ELV00"));
     voir(QStringLiteral("ELV04"));
-    DefinirAppelsSystemeFichier(&AppelsDisqueDeLaPoignee);
-    TDisqueDeLaPoignee::Plein = true;
+    disque.Remplir();
     return true;
   };
   const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(idents, suivi);
-  DefinirAppelsSystemeFichier(nullptr);
-  TDisqueDeLaPoignee::Plein = false;
+  disque.Vider();
   EXPECT_FALSE(bilan.Echec.isEmpty());
   EXPECT_EQ(bilan.Supprimes, 4);
   const std::vector<std::pair<QString, uint8_t>> attendus = {

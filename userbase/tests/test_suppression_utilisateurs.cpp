@@ -5,6 +5,7 @@
 // the base read back from its file.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "disque_plein_essai.h"
 #include "flux_fichier.h"
 #include "suppression_utilisateurs.h"
 #include "transaction_base.h"
@@ -16,20 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TDisquePlein {
-  static inline bool Plein = false;
-  static ssize_t Ecrire(int d, const void* b, size_t n, off_t p) {
-    if (Plein) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return ::pwrite(d, b, n, p);
-  }
-  static int Synchroniser(int d) { return ::fdatasync(d); }
-  static int Renommer(const char* s, const char* d) { return ::rename(s, d); }
-};
-const TAppelsSystemeFichier AppelsDisquePlein{&TDisquePlein::Ecrire, &TDisquePlein::Synchroniser, &TDisquePlein::Renommer};
 
 class SuppressionUtilisateurs : public EnvironnementBaseControleur {
  public:
@@ -50,8 +37,6 @@ class SuppressionUtilisateurs : public EnvironnementBaseControleur {
     Agir(t->NumeroSuperUtilisateur());
   }
   void TearDown() override {
-    DefinirAppelsSystemeFichier(nullptr);
-    TDisquePlein::Plein = false;
     EnvironnementBaseControleur::TearDown();
   }
   // The pupils still in the base, read back from its file.
@@ -196,17 +181,16 @@ TEST_F(SuppressionUtilisateurs, AStopKeepsWhatWasDoneAndARefusalOnlyItsUser) {
 // The disk fills up after the first batch: the run stops with the reason; the first batch stays
 // deleted, the batch that failed is whole in the base read back, with every other pupil.
 TEST_F(SuppressionUtilisateurs, ADiskThatFillsUpStopsTheRunAndLosesNothing) {
+  TDisquePleinEssai disque;
   TSuiviSuppressionUtilisateurs suivi;
   suivi.MaxUtilisateursLot = 100;
   suivi.DureeMaxLot = std::chrono::hours(1);
   suivi.EntreLots = [&] {
-    DefinirAppelsSystemeFichier(&AppelsDisquePlein);
-    TDisquePlein::Plein = true;
+    disque.Remplir();
     return true;
   };
   const TypeBilanSuppressionUtilisateurs bilan = SupprimerUtilisateursParLots(Idents, suivi);
-  DefinirAppelsSystemeFichier(nullptr);
-  TDisquePlein::Plein = false;
+  disque.Vider();
   EXPECT_FALSE(bilan.Echec.isEmpty());
   EXPECT_FALSE(bilan.Interrompu);
   EXPECT_EQ(bilan.Supprimes, 100);
