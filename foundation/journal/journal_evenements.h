@@ -72,8 +72,9 @@ class IJournauxEvenements : public IInterface {
   virtual QString GetNomFichier(TypeGenreJournalEvenement AGenre) = 0;
   // The open log file of a file journal; nil otherwise or before its file is open.
   virtual QIODevice* GetFlux(TypeGenreJournalEvenement AGenre) = 0;
-  // Opens the journal's viewer; nothing when the journal does not exist.
-  virtual void Afficher(TypeGenreJournalEvenement AGenre) = 0;
+  // Opens the journal's viewer (the file journal's when no kind is named); nothing when the
+  // journal does not exist.
+  virtual void Afficher(TypeGenreJournalEvenement AGenre = GJE_HTML) = 0;
 
  protected:
   ~IJournauxEvenements() = default;
@@ -96,7 +97,7 @@ class TJournaux : public TObjetInterfacable, public IJournauxEvenements {
   TRef<IJournalEvenements> GetJournal(TypeGenreJournalEvenement AGenre) override;
   QString GetNomFichier(TypeGenreJournalEvenement AGenre) override;
   QIODevice* GetFlux(TypeGenreJournalEvenement AGenre) override;
-  void Afficher(TypeGenreJournalEvenement AGenre) override;
+  void Afficher(TypeGenreJournalEvenement AGenre = GJE_HTML) override;
 
   const QString& DossierDonnees() const { return FDossierDonnees; }
 

@@ -388,10 +388,11 @@ bool TOptionsWrapper::EditerOptionNumero(int ANumero, QObject* AParent) {
   const TAutreInfo& info = InfoOption(o.PathProp);
   TypeValeurProp valeur = o.ValeurProp;
   const QString titre = Format(LireChaine(SOptionsModification), o.PathProp, StrType(ANumero));
-  if (!FOptionSaisiesDiverses->SaisirValeur(valeur, titre, info.ListeEnum, AParent)) return false;
-  // The editor must give back a value of the option's kind.
-  if (valeur.TypeProp() != o.ValeurProp.TypeProp()) return false;
-  FValeurOptions.Affecter(o.PathProp, valeur);
+  // The option is stored only when the user confirms, and only with a value of its own kind; the
+  // answer is true once the editor was shown, confirmed or not.
+  if (FOptionSaisiesDiverses->SaisirValeur(valeur, titre, info.ListeEnum, AParent) &&
+      valeur.TypeProp() == o.ValeurProp.TypeProp())
+    FValeurOptions.Affecter(o.PathProp, valeur);
   return true;
 }
 

@@ -130,7 +130,7 @@ class TOptionsWrapper {
   QString StrValeur(int ANumero) const;
   bool EstValeurParDefaut(int ANumero) const;
   // A Boolean option is switched at once; another goes to the editor and is stored when confirmed.
-  // False when there is no editor or the user cancelled.
+  // True once done or shown to the editor (confirmed or cancelled); false when there is no editor.
   bool EditerOptionNumero(int ANumero, QObject* AParent);
   bool AffecterValeurParDefautAOptionNumero(int ANumero);
 

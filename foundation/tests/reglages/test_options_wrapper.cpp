@@ -76,8 +76,9 @@ class TEditeur : public TObjetInterfacable, public IOptionSaisiesDiverses {
     Titre = ACaption;
     NombreNoms = AListe.Count();
     AValeur = TypeValeurProp(int32_t(Bleu));
-    return true;
+    return Confirme;
   }
+  bool Confirme = true;
   QString Titre;
   int NombreNoms = -1;
 };
@@ -168,6 +169,11 @@ TEST_F(OptionsWrapper, EditingAndDefaults) {
   EXPECT_FALSE(w.EditerOptionNumero(1, nullptr));
   TRef<TEditeur> editeur = Creer<TEditeur>();
   w.FOptionSaisiesDiverses = TRef<IOptionSaisiesDiverses>(editeur.get());
+  // Cancelled in the editor: shown, nothing stored.
+  editeur->Confirme = false;
+  EXPECT_TRUE(w.EditerOptionNumero(1, nullptr));
+  EXPECT_EQ(w.StrValeur(1), QStringLiteral("Rouge"));
+  editeur->Confirme = true;
   EXPECT_TRUE(w.EditerOptionNumero(1, nullptr));
   EXPECT_EQ(editeur->Titre, QStringLiteral("Modification de groupe.couleur (TypeCouleur)"));
   EXPECT_EQ(editeur->NombreNoms, 3);
