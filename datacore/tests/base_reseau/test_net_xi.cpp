@@ -220,7 +220,7 @@ TEST(NetDonnee, EtapesEtErreursRassemblees) {
   const QString texte = TexteLevee([&] { donnee->Serialiser(f.Formatter(), nullptr); });
   EXPECT_EQ(donnee->Etapes, (QStringList{"avant", "entete", "donnees", "apres"}));
   EXPECT_EQ(f.Octets(), QByteArray::fromHex("07000000"));
-  EXPECT_EQ(texte.toStdString(), "Erreur de sérialisation NetDonnee Etapes\r\n\r\nDétail :\r\nentête refusée");
+  EXPECT_EQ(texte.toStdString(), "Erreur de sérialisation NetDonnee Etapes\r\n\r\nDétail :\r\n\r\nentête refusée");
 
   donnee->SetEnvoiPartiel(true);
   donnee->SetEnvoiPartiel(true);
@@ -274,7 +274,7 @@ TEST_F(NetXi, EcritureAvecArticleNonConverti) {
   EXPECT_EQ(Ecrire(), VecteursNetXi()["table_trois_articles_deuxieme_echoue"]);
   // The failure is reported: a whole rewrite stops there rather than lose the article.
   EXPECT_EQ(Texte(FErreurEcriture.get()).toStdString(),
-            "Erreur écriture données de la table Utilisateurs\r\n\r\nDétail :\r\ncode 20");
+            "Erreur écriture données de la table Utilisateurs\r\n\r\nDétail :\r\n\r\ncode 20");
   TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
   EXPECT_THROW(FNetTable->Serialiser(f.Formatter(), nullptr), EExceptionSerializationNetDonnee);
 
@@ -282,7 +282,7 @@ TEST_F(NetXi, EcritureAvecArticleNonConverti) {
   TRef<IResultat> r = Lire(VecteursNetXi()["table_trois_articles_deuxieme_echoue"]);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{10, 30}));
   EXPECT_EQ(Texte(r.get()).toStdString(),
-            "LireDonnee Utilisateurs : Erreur chargement\r\n\r\nDétail :\r\nUtilisateurs - Article non écrit");
+            "LireDonnee Utilisateurs : Erreur chargement\r\n\r\nDétail :\r\n\r\nUtilisateurs - Article non écrit");
   EXPECT_EQ(FTable.DernierIdent(), 3u);
 }
 
