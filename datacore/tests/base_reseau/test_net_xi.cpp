@@ -1,8 +1,11 @@
 #include "aide_formatteur.h"
 #include "commande_article.h"
 #include "donnee_reseau.h"
+#include "fichier_base.h"
+#include "format.h"
 #include "formats_commandes.h"
 #include "liberations_surveillees.h"
+#include "net_database_formatter.h"
 #include "net_xi.h"
 #include "reception_ordres.h"
 
@@ -213,6 +216,28 @@ class TDonneeEtapes : public TCustomNetDonnee {
  protected:
   ~TDonneeEtapes() override = default;
 };
+
+TEST(NetDonnee, LesTextesComptesSAccordentAuNombre) {
+  // The counted texts of the base files: singular for 0 and 1, the other arguments in their place.
+  struct TCas {
+    QString Texte;
+    const char* Attendu;
+  };
+  const QString fichier = QStringLiteral("Base.profils");
+  const TCas cas[] = {
+      {FormatNombre(SNetDbOctetsApresCommandes_DS, 1, fichier),
+       "1 octet non nul après la dernière commande du fichier Base.profils a été ignoré"},
+      {FormatNombre(SNetDbOctetsApresCommandes_DS, 18, fichier),
+       "18 octets non nuls après la dernière commande du fichier Base.profils ont été ignorés"},
+      {FormatNombre(SNetFichierNombreDonneesDifferent, 1, 2), "1 donnée dans la base, 2 dans son fichier"},
+      {FormatNombre(SNetFichierNombreDonneesDifferent, 3, 1), "3 données dans la base, 1 dans son fichier"},
+      {FormatNombre(SNombreArticlesEcrits_SDD, 0, QStringLiteral("Groupes"), 1),
+       "Groupes : 0 article écrit alors que l'entête en annonce 1"},
+      {FormatNombre(SNombreArticlesEcrits_SDD, 2, QStringLiteral("Groupes"), 1),
+       "Groupes : 2 articles écrits alors que l'entête en annonce 1"},
+  };
+  for (const TCas& c : cas) EXPECT_EQ(c.Texte, QString::fromUtf8(c.Attendu));
+}
 
 TEST(NetDonnee, EtapesEtErreursRassemblees) {
   auto* donnee = Creer<TDonneeEtapes>();
