@@ -293,7 +293,7 @@ TEST(Application, VerificationErrorIsShownWithItsDetails) {
   erreur->AjouterResultat(CreerErreur(QStringLiteral("table A")).get());
   GestionnaireEvenementsApplication()->Event<TErreurVerificationEvent>().Invoke(erreur);
   ASSERT_EQ(pile.Messages().size(), 1);
-  EXPECT_EQ(pile.Messages()[0], QStringLiteral("Base incohérente\r\n\r\nDétail :\r\ntable A"));
+  EXPECT_EQ(pile.Messages()[0], QStringLiteral("Base incohérente\r\n\r\nDétail :\r\n\r\ntable A"));
   a->Liberer();
   // Freed: no longer subscribed.
   GestionnaireEvenementsApplication()->Event<TErreurVerificationEvent>().Invoke(erreur);

@@ -109,7 +109,8 @@ void TInfosRollbackParametresBase::AddBackupSiNecessaire(TNetParametresBase* APa
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    // Without its backup the object could not be restored by a rollback: no change is made.
+    // Not skipped: without its backup the object could not be restored by a rollback, which
+    // would then undo the level's other changes and keep this one. The change is refused instead.
     TRef<IErreur> erreur = CreerErreur(Format(LireChaine(SSauvegardeParametresBaseImpossible_S), AParametres->Nom()));
     const auto* exception = dynamic_cast<const Exception*>(&e);
     erreur->AjouterResultat(CreerErreur(exception ? exception->Message() : QString::fromUtf8(e.what())).get());

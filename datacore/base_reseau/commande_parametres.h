@@ -93,7 +93,10 @@ class TInfosRollbackParametresBase : public TInfosTransactionNommee {
   explicit TInfosRollbackParametresBase(TDictionnaireNetParametresBase* ADictParametres);
 
   // Keeps the object's written form unless one is already kept under its name. A backup that
-  // cannot be written raises (the change it precedes must not be made).
+  // cannot be written is not skipped: it raises EExceptionEcritureFichier "Sauvegarde des
+  // paramètres de base %s impossible" (with the cause beneath), so that the change it precedes is
+  // not made. A change made without its backup would be kept by a later rollback of the level
+  // while every other change of that level is undone, silently.
   void AddBackupSiNecessaire(TNetParametresBase* AParametres);
   // Each object backed up reads itself back, in name order.
   void Rollback() override;

@@ -10,12 +10,13 @@ void EnregistrerNetDonnees() {
   TCatalogueChaines::Declarer({&SErreurSerialisationNetDonnee_S, &SErreurDeserialisationNetDonnee_S,
                                &SArticleInexistantNetXi_SS, &SErreurEcritureEntete_S, &SErreurLectureEntete_S,
                                &SErreurEcritureDonneesTable_S, &SEcritureArticleInexistant, &SExceptionEgal,
-                               &SErreurEcritureMarqueur_S, &SNombreArticlesEcrits_SDD, &SLireDonneeErreurChargement_S,
+                               &SErreurEcritureMarqueur_S, &SLireDonneeErreurChargement_S,
                                &SCanaryNonVerifie_S, &SArticleNonEcrit_S, &SLireArticleErreurConvertion_S,
                                &SLireArticleIdentZero_S, &SLireArticleErreurCreation_SS, &SImpossibleCreerArticle_SD,
                                &SImpossibleModifierArticle_SD, &SImpossibleSupprimerArticle_SD,
                                &SSeparateurVerifications, &SErreursVerificationsFinLecture,
                                &SCommandeArticleSansTable, &SCommandeArticleRefuseeDuPair});
+  TCatalogueChaines::Declarer({&SNombreArticlesEcrits_SDD});
   DeclarerMetaInfoClasse<TArticleNetXiSerialise>();
   DeclarerMetaInfoClasse<TCommandeModificationArticle>();
 }

@@ -1,6 +1,7 @@
 #include "net_base.h"
 #include "transaction_base.h"
 #include "fichiers_annexes_base.h"
+#include "fichiers_net_base.h"
 
 #include "commandes.h"
 #include "flux_fichier.h"
@@ -746,7 +747,8 @@ void TNetBase::LireBase(IFournisseurFluxLecture* AFournisseur, IProgression* APr
     erreur = nullptr;
     ApresLecture(AProgression, erreur);
     RassemblerErreurBase(erreur, erreurs, entete);
-    // 8.
+    // 8. The option a developer asks for by holding Ctrl down is never added: the data core
+    // reads no keyboard (it runs in the service too), and this program installs no verifier.
     erreur = nullptr;
     VerifierFinLecture(FVerification.get(), false, erreur);
     RassemblerErreurBase(erreur, erreurs, entete);
@@ -997,7 +999,8 @@ void TNetBase::RestaurerCourants() {
 // ---------------------------------------------------------------------------------------------
 // User parameters
 
-void TNetBase::ChargerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* /*AProgression*/) {
+void TNetBase::ChargerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* AProgression) {
+  if (AProgression) AProgression->SetTexte(LireChaine(SChargementParametresUtilisateur));
   const QString nom = NomFichierParametresUtilisateur(ACle1, ACle2);
   TRef<IErreur> erreur;
   if (QFileInfo(nom).isFile()) {
@@ -1022,19 +1025,8 @@ void TNetBase::ChargerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProg
   ApresParametresUtilisateur(erreur);
 }
 
-void TNetBase::EnregistrerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* /*AProgression*/) {
-  const QString nom = NomFichierParametresUtilisateur(ACle1, ACle2);
-  if (!TDisqueInfos::LeDisqueEstPret(nom, nullptr, false)) return;
-  CreerDossierPrive(QFileInfo(nom).absolutePath());
-  TFichierReseau* fichier =
-      TFichierReseau::OuvrirFichierReseau(nom, GOF_LectureEcriture, &ClasseTBinaryFormatter, true, true, false);
-  struct TLiberation {
-    TFichierReseau* F;
-    ~TLiberation() { F->Liberer(); }
-  } liberation{fichier};
-  TRef<IErreur> erreur;
-  EcrireParametresUtilisateur(fichier, erreur);
-  fichier->Valider();
+void TNetBase::EnregistrerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* AProgression) {
+  EnregistrerParametresUtilisateurDans(*this, NomFichierParametresUtilisateur(ACle1, ACle2), AProgression);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -465,7 +465,9 @@ class TNetBase : public TObjetInterfacable,
                                          TRef<IErreur>& /*AErreur*/) {}
   virtual void EcrireParametresUtilisateur(IFormatter* /*AFormatter*/, TRef<IErreur>& /*AErreur*/) {}
   virtual void ApresParametresUtilisateur(TRef<IErreur>& /*AErreur*/) {}
-  // Loads (or defaults) and saves the user parameters of the two keys; exceptions are ignored.
+  // Loads (or defaults) the user parameters of the two keys, a progress showing "Chargement des
+  // paramètres utilisateur"; exceptions are ignored. Saves them as EnregistrerParametresUtilisateurDans
+  // does ("Enregistrement des paramètres utilisateurs").
   virtual void ChargerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* AProgression);
   virtual void EnregistrerParametresUtilisateur(uint8_t ACle1, uint32_t ACle2, IProgression* AProgression);
   // The name made absolute. Name-only: the base's name becomes it; otherwise the base file takes it

@@ -364,7 +364,7 @@ TRef<IResultat> TNetXi::EcrireDonnees(IFormatter* AFormatter) {
   }
   if (ecrits != FNombreArticlesEntete)
     throw EExceptionEcritureFichier(TRef<IResultat>(
-        CreerErreur(::Format(LireChaine(SNombreArticlesEcrits_SDD), GetNom(), int32_t(ecrits), int32_t(FNombreArticlesEntete)))));
+        CreerErreur(FormatNombre(SNombreArticlesEcrits_SDD, int64_t(ecrits), GetNom(), int64_t(FNombreArticlesEntete)))));
   return TRef<IResultat>(erreurs);
 }
 

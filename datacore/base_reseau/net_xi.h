@@ -51,8 +51,10 @@ ORB_CHAINE_RESSOURCE(SEcritureArticleInexistant, "NetXi", "SEcritureArticleInexi
 ORB_CHAINE_RESSOURCE(SExceptionEgal, "NetXi", "SExceptionEgal", "Exception = ");
 ORB_CHAINE_RESSOURCE(SErreurEcritureMarqueur_S, "NetXi", "SErreurEcritureMarqueur_S",
                      "%s : Erreur écriture marqueur d'article");
-ORB_CHAINE_RESSOURCE(SNombreArticlesEcrits_SDD, "NetXi", "SNombreArticlesEcrits_SDD",
-                     "%s : %d articles écrits pour %d annoncés");
+// Counted by the articles written (its first argument): the table's name is the second.
+ORB_CHAINE_NOMBRE(SNombreArticlesEcrits_SDD, "NetXi", "SNombreArticlesEcrits_SDD",
+                  "%1:s : %0:d article écrit alors que l'entête en annonce %2:d",
+                  "%1:s : %0:d articles écrits alors que l'entête en annonce %2:d");
 ORB_CHAINE_RESSOURCE(SLireDonneeErreurChargement_S, "NetXi", "SLireDonneeErreurChargement_S",
                      "LireDonnee %s : Erreur chargement");
 ORB_CHAINE_RESSOURCE(SCanaryNonVerifie_S, "NetXi", "SCanaryNonVerifie_S", "%s - Canary article non vérifié (décalage ?)");

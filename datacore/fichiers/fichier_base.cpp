@@ -1087,12 +1087,11 @@ QByteArray TFichierNetBase::ConstruireImage(IProgression* AProgression, TRef<IEr
     const int32_t ecrites = int32_t(FNetDonnees.size());
     const int32_t annoncees = FNetBase->NombreNetDonnees();
     if (annoncees != ecrites)
-      Rassembler(CreerErreur(Format(LireChaine(SNetFichierNombreDonneesDifferent), annoncees, ecrites)), AErreur,
-                 entete);
+      Rassembler(CreerErreur(FormatNombre(SNetFichierNombreDonneesDifferent, annoncees, ecrites)), AErreur, entete);
     if (auto* database = dynamic_cast<TNetDatabaseFormatter*>(FFormatter))
       if (annoncees == ecrites && !database->NombreNetDonneesCoherent())
-        Rassembler(CreerErreur(Format(LireChaine(SNetFichierNombreDonneesDifferent),
-                                      database->EnteteNetBase().NombreNetDonnees, database->NombreNetDonneesEcrites())),
+        Rassembler(CreerErreur(FormatNombre(SNetFichierNombreDonneesDifferent, database->EnteteNetBase().NombreNetDonnees,
+                                            database->NombreNetDonneesEcrites())),
                    AErreur, entete);
   } catch (const std::bad_alloc&) {
     throw;

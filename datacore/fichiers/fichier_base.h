@@ -75,8 +75,8 @@ ORB_CHAINE_RESSOURCE(SNetFichierReouvertureImpossible, "NetFichier", "SReouvertu
                      "RéOuverture fichier impossible");
 ORB_CHAINE_RESSOURCE(SNetFichierCopieImpossible, "NetFichier", "SCopieImpossible",
                      "Impossible de copier le fichier %s en %s");
-ORB_CHAINE_RESSOURCE(SNetFichierNombreDonneesDifferent, "NetFichier", "SNombreDonneesDifferent",
-                     "%d données dans la base, %d dans son fichier");
+ORB_CHAINE_NOMBRE(SNetFichierNombreDonneesDifferent, "NetFichier", "SNombreDonneesDifferent",
+                  "%d donnée dans la base, %d dans son fichier", "%d données dans la base, %d dans son fichier");
 ORB_CHAINE_RESSOURCE(SNetFichierCommandesSurConversion, "NetFichier", "SCommandesSurConversion",
                      "Le fichier %s contient des commandes écrites par une version antérieure");
 ORB_CHAINE_RESSOURCE(SNetFichierFinEcartee, "NetFichier", "SFinEcartee",

@@ -13,7 +13,8 @@ void EnregistrerModuleFichiers() {
   TCatalogueChaines::Declarer({&SFichierReseauCreationImpossible, &FSFichierCommandes_RS_PasDeCompatibiliteDescendante});
   TCatalogueChaines::Declarer({&SNetDbLireEnteteFichier_S, &SNetDbDifferenceTaille_S, &SNetDbNombreTablesLues,
                                &SNetDbLireCommande_S, &SNetDbNetDonneeInconnue_S, &SNetDbExcluAbsent_S,
-                               &SNetDbCopieCourte, &SNetDbNombreNetDonneesEcrites_DD, &SNetDbOctetsApresCommandes_DS});
+                               &SNetDbCopieCourte, &SNetDbNombreNetDonneesEcrites_DD});
+  TCatalogueChaines::Declarer({&SNetDbOctetsApresCommandes_DS});
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandes);
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandesPlusFormat);
   TSingletonMetaInfo::GetMetaInfoClasse(&ClasseTFSFichierCommandesAvantArticleNetXiSerialise);

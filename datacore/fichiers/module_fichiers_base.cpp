@@ -18,9 +18,9 @@ void EnregistrerFichiersBase() {
                                &SNetFichierOuvertInvalide,
                                &SNetFichierReouvertureImpossible,
                                &SNetFichierCopieImpossible,
-                               &SNetFichierNombreDonneesDifferent,
                                &SNetFichierCommandesSurConversion,
                                &SElementIntrouvable,
                                &SInstanciateurBaseDeuxBasesPubliees,
                                &SInstanciateurBaseAucuneBasePubliee});
+  TCatalogueChaines::Declarer({&SNetFichierNombreDonneesDifferent});
 }

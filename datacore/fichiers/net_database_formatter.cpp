@@ -52,7 +52,7 @@ TRef<IResultat> ErreurAvecCause(const QString& ATexte, const Exception* ACause) 
 
 void AvertirOctetsIgnores(int64_t ANombre, const QString& ANomFichier) {
   const QString texte =
-      Format(LireChaine(SNetDbOctetsApresCommandes_DS), int32_t(std::min<int64_t>(ANombre, INT32_MAX)), ANomFichier);
+      FormatNombre(SNetDbOctetsApresCommandes_DS, std::min<int64_t>(ANombre, INT32_MAX), ANomFichier);
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
     journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, QString(), 0);
     return;

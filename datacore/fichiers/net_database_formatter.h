@@ -59,8 +59,9 @@ ORB_CHAINE_RESSOURCE(SNetDbCopieCourte, "NetDatabaseFormatter", "SNetDbCopieCour
 ORB_CHAINE_RESSOURCE(SNetDbNombreNetDonneesEcrites_DD, "NetDatabaseFormatter", "SNetDbNombreNetDonneesEcrites_DD",
                      "Nombre de netdonnees annoncé (%d) différent du nombre écrit (%d)");
 // Bytes after the last section that are not a command (the warning of the journal).
-ORB_CHAINE_RESSOURCE(SNetDbOctetsApresCommandes_DS, "NetDatabaseFormatter", "SNetDbOctetsApresCommandes_DS",
-                     "%d octets non nuls après la dernière commande du fichier %s ont été ignorés");
+ORB_CHAINE_NOMBRE(SNetDbOctetsApresCommandes_DS, "NetDatabaseFormatter", "SNetDbOctetsApresCommandes_DS",
+                  "%d octet non nul après la dernière commande du fichier %s a été ignoré",
+                  "%d octets non nuls après la dernière commande du fichier %s ont été ignorés");
 
 // ---------------------------------------------------------------------------------------------
 // Headers

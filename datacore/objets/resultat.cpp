@@ -259,7 +259,7 @@ QString FormaterResultat(IResultat* AResultat) {
   QString texte = AResultat->GetMessage();
   const TTableauResultats tous = AResultat->GetTousResultats();
   if (tous.empty()) return texte;
-  texte += QStringLiteral("\r\n\r\n") + LireChaine(SDetailResultat);
+  texte += QStringLiteral("\r\n\r\n") + LireChaine(SDetailResultat) + QStringLiteral("\r\n");
   for (const TRef<IResultat>& r : tous) texte += QStringLiteral("\r\n") + r->GetMessage();
   return texte;
 }

@@ -422,5 +422,6 @@ void AjouterResultatAErreurFmt(IResultat* AResultat, TRef<IErreur>& AErreur, con
                                std::initializer_list<TVarRec> AArguments);
 
 // The text shown for a result: its message, then, when it has descendants, two line breaks,
-// "Détail :" and each descendant's message after a line break.
+// "Détail :" and a line break, then each descendant's message after a line break (a blank line
+// sets the details apart from their heading).
 QString FormaterResultat(IResultat* AResultat);

@@ -57,11 +57,13 @@ class TGestionCourant_ : public TObject {
   // The article at rank ARang of the index (none outside), which becomes the current index.
   bool AccederParRang(TIndexXi& AIndex, int32_t ARang);
   bool AccederAuPremier(TIndexXi& AIndex) { return AccederParRang(AIndex, 1); }
+  // The index's last entry. Its rank is the index's own count, not the table's: an index that
+  // filters the table holds fewer entries, and the table's count would reach past its end.
   bool AccederAuDernier(TIndexXi& AIndex);
   // The rank after the current article's in the index (rank 1 when the index does not hold it).
   bool Avancer(TIndexXi& AIndex);
-  // The rank before the current article's (none when it was first); the last rank when the
-  // index does not hold it.
+  // The rank before the current article's (none when it was first); the index's last rank when
+  // it does not hold it (as AccederAuDernier).
   bool Reculer(TIndexXi& AIndex);
   // Seeks the buffer's key (all fields) and accesses the first equal entry or the one that
   // follows; answers the rank. The status tells which: 1 found, 2 a following article, 0 none.

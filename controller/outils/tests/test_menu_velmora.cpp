@@ -69,7 +69,7 @@ TEST(MenuVelmora, VerificationEtCorrection) {
   v->Erreur->AjouterResultat(CreerErreur(QStringLiteral("index 3")).get());
   ASSERT_TRUE(TMenuVelmora::CorrigerBase(verificateur, etat, rapport, verification));
   EXPECT_EQ(titre, QStringLiteral("Correction base de données"));
-  EXPECT_EQ(details, QStringLiteral("table abîmée\r\n\r\nDétail :\r\nindex 3"));
+  EXPECT_EQ(details, QStringLiteral("table abîmée\r\n\r\nDétail :\r\n\r\nindex 3"));
   EXPECT_EQ(etats, 1);  // errors found: no state call
   EXPECT_EQ(v->Options, (std::vector<int>{12, 13}));
   // The check mark switches the verification service.

@@ -424,7 +424,12 @@ class TNetBaseParametres : public TNetBase {
     if (Echec) throw Exception(QStringLiteral("échec du crochet"));
     AFormatter->WriteString(Texte);
   }
+  void LireParametresUtilisateur(IFormatter* AFormatter, IProgression*, TRef<IErreur>&) override {
+    AFormatter->ReadString(Lu);
+  }
+  void ParametresUtilisateurParDefaut(TRef<IErreur>&) override { Lu = QStringLiteral("<défaut>"); }
   QString Texte;
+  QString Lu;
   bool Echec = false;
   int Ecritures = 0;
 
@@ -495,6 +500,42 @@ TEST(ParametresUtilisateur, EnregistrementDansUnFichier) {
   EXPECT_THROW(EnregistrerParametresUtilisateurDans(*base, nom, nullptr), Exception);
   EXPECT_EQ(contenu(), second);
   EXPECT_EQ(QDir(QFileInfo(nom).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"01_0000002A.util"});
+}
+
+TEST(ParametresUtilisateur, ChargementEtEnregistrementParLesClesMontrentLeurTexte) {
+  // Loading and saving by the two keys tell the progress what they do, as saving into a named
+  // file does.
+  QTemporaryDir dossier;
+  auto tables = CreerBaseXi<TBaseXiListe>();
+  auto* instanciateur = Creer<TInstanciateurListe>();
+  TRef<IInstanciateurBase> garde(instanciateur);
+  TNetBaseParametres* base = Creer<TNetBaseParametres>(0, nullptr, instanciateur, 0u, tables.get());
+  struct TLiberation {
+    TNetBase* B;
+    ~TLiberation() { B->Liberer(); }
+  } liberation{base};
+  ASSERT_TRUE(base->SetNomFichier(dossier.filePath(QStringLiteral("Base.profils")), true));
+  TRef<TProgressionEssai> progression(Creer<TProgressionEssai>());
+
+  // No file yet: the defaults.
+  base->ChargerParametresUtilisateur(1, 42, progression.get());
+  EXPECT_EQ(progression->Texte, QStringLiteral("Chargement des paramètres utilisateur"));
+  EXPECT_EQ(base->Lu, QStringLiteral("<défaut>"));
+
+  base->Texte = QStringLiteral("réglages");
+  base->EnregistrerParametresUtilisateur(1, 42, progression.get());
+  EXPECT_EQ(progression->Texte, QStringLiteral("Enregistrement des paramètres utilisateurs"));
+  EXPECT_TRUE(QFileInfo::exists(dossier.filePath(QStringLiteral("Base/UTILISATEURS/01_0000002A.util"))));
+
+  base->ChargerParametresUtilisateur(1, 42, progression.get());
+  EXPECT_EQ(progression->Texte, QStringLiteral("Chargement des paramètres utilisateur"));
+  EXPECT_EQ(base->Lu, QStringLiteral("réglages"));
+
+  // Without a progress, the same work.
+  base->Texte = QStringLiteral("autres");
+  base->EnregistrerParametresUtilisateur(1, 42, nullptr);
+  base->ChargerParametresUtilisateur(1, 42, nullptr);
+  EXPECT_EQ(base->Lu, QStringLiteral("autres"));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "aide_formatteur.h"
 #include "commande_article.h"
 #include "donnee_reseau.h"
+#include "fichier_base.h"
+#include "format.h"
 #include "formats_commandes.h"
 #include "liberations_surveillees.h"
+#include "net_database_formatter.h"
 #include "net_xi.h"
 #include "reception_ordres.h"
 
@@ -214,13 +217,35 @@ class TDonneeEtapes : public TCustomNetDonnee {
   ~TDonneeEtapes() override = default;
 };
 
+TEST(NetDonnee, LesTextesComptesSAccordentAuNombre) {
+  // The counted texts of the base files: singular for 0 and 1, the other arguments in their place.
+  struct TCas {
+    QString Texte;
+    const char* Attendu;
+  };
+  const QString fichier = QStringLiteral("Base.profils");
+  const TCas cas[] = {
+      {FormatNombre(SNetDbOctetsApresCommandes_DS, 1, fichier),
+       "1 octet non nul après la dernière commande du fichier Base.profils a été ignoré"},
+      {FormatNombre(SNetDbOctetsApresCommandes_DS, 18, fichier),
+       "18 octets non nuls après la dernière commande du fichier Base.profils ont été ignorés"},
+      {FormatNombre(SNetFichierNombreDonneesDifferent, 1, 2), "1 donnée dans la base, 2 dans son fichier"},
+      {FormatNombre(SNetFichierNombreDonneesDifferent, 3, 1), "3 données dans la base, 1 dans son fichier"},
+      {FormatNombre(SNombreArticlesEcrits_SDD, 0, QStringLiteral("Groupes"), 1),
+       "Groupes : 0 article écrit alors que l'entête en annonce 1"},
+      {FormatNombre(SNombreArticlesEcrits_SDD, 2, QStringLiteral("Groupes"), 1),
+       "Groupes : 2 articles écrits alors que l'entête en annonce 1"},
+  };
+  for (const TCas& c : cas) EXPECT_EQ(c.Texte, QString::fromUtf8(c.Attendu));
+}
+
 TEST(NetDonnee, EtapesEtErreursRassemblees) {
   auto* donnee = Creer<TDonneeEtapes>();
   TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
   const QString texte = TexteLevee([&] { donnee->Serialiser(f.Formatter(), nullptr); });
   EXPECT_EQ(donnee->Etapes, (QStringList{"avant", "entete", "donnees", "apres"}));
   EXPECT_EQ(f.Octets(), QByteArray::fromHex("07000000"));
-  EXPECT_EQ(texte.toStdString(), "Erreur de sérialisation NetDonnee Etapes\r\n\r\nDétail :\r\nentête refusée");
+  EXPECT_EQ(texte.toStdString(), "Erreur de sérialisation NetDonnee Etapes\r\n\r\nDétail :\r\n\r\nentête refusée");
 
   donnee->SetEnvoiPartiel(true);
   donnee->SetEnvoiPartiel(true);
@@ -274,7 +299,7 @@ TEST_F(NetXi, EcritureAvecArticleNonConverti) {
   EXPECT_EQ(Ecrire(), VecteursNetXi()["table_trois_articles_deuxieme_echoue"]);
   // The failure is reported: a whole rewrite stops there rather than lose the article.
   EXPECT_EQ(Texte(FErreurEcriture.get()).toStdString(),
-            "Erreur écriture données de la table Utilisateurs\r\n\r\nDétail :\r\ncode 20");
+            "Erreur écriture données de la table Utilisateurs\r\n\r\nDétail :\r\n\r\ncode 20");
   TFormateurEssai<TBinaryFormatter> f(TEncoding::UTF8, true);
   EXPECT_THROW(FNetTable->Serialiser(f.Formatter(), nullptr), EExceptionSerializationNetDonnee);
 
@@ -282,7 +307,7 @@ TEST_F(NetXi, EcritureAvecArticleNonConverti) {
   TRef<IResultat> r = Lire(VecteursNetXi()["table_trois_articles_deuxieme_echoue"]);
   EXPECT_EQ(Codes(), (std::vector<int32_t>{10, 30}));
   EXPECT_EQ(Texte(r.get()).toStdString(),
-            "LireDonnee Utilisateurs : Erreur chargement\r\n\r\nDétail :\r\nUtilisateurs - Article non écrit");
+            "LireDonnee Utilisateurs : Erreur chargement\r\n\r\nDétail :\r\n\r\nUtilisateurs - Article non écrit");
   EXPECT_EQ(FTable.DernierIdent(), 3u);
 }
 

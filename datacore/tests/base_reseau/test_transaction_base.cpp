@@ -130,6 +130,7 @@ class TParametresEssai : public TParametresBase {
   TParametresEssai() : TParametresBase(true) {}
   void SerialiserValeurs(IFormatter* AFormatter, bool AEnLecture) override {
     if (AEnLecture) AFormatter->ReadInteger(Valeur);
+    else if (EcritureRefusee) throw Exception(QStringLiteral("écriture refusée"));
     else AFormatter->WriteInteger(Valeur);
   }
   void AppliquerModification(int32_t AGenre, const TDictionnaireParametres& AParametres) override {
@@ -145,6 +146,7 @@ class TParametresEssai : public TParametresBase {
   }
   int32_t Valeur = 0;
   QList<int32_t> Genres;
+  bool EcritureRefusee = false;
 };
 
 // A network base reduced to what its transactions and its file need.
@@ -551,6 +553,39 @@ TEST_F(ParametresBaseTrans, UneSauvegardeParNiveauEtLeRollbackRendLaValeurDOrigi
   externe->Valider();
   EXPECT_EQ(Parametres->Valeur, 9);
   EXPECT_EQ(Hote->Notifiees, QStringList{"MP"});
+}
+
+TEST_F(ParametresBaseTrans, UneSauvegardeImpossibleRefuseLeChangement) {
+  // A change whose backup cannot be taken would leave a later rollback unable to restore the
+  // object: the change is refused, with the reason, and nothing moves.
+  Parametres->Valeur = 1;
+  TRef<ITransactionBase> externe = Ouvrir();
+  Parametres->Changer(2);
+  TRef<ITransactionBase> interne;
+  externe->CreerTransactionImbriquee(false, interne);
+  Parametres->EcritureRefusee = true;
+  try {
+    Parametres->Changer(3);
+    ADD_FAILURE() << "pas d'exception";
+  } catch (EExceptionEcritureFichier& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Sauvegarde des paramètres de base Réglages impossible"));
+    EXPECT_EQ(FormaterResultat(e.GetResultat().get()),
+              QStringLiteral("Sauvegarde des paramètres de base Réglages impossible\r\n\r\nDétail :\r\n\r\nécriture refusée"));
+  }
+  EXPECT_EQ(Parametres->Valeur, 2);
+  auto* infos = dynamic_cast<TInfosRollbackParametresBase*>(interne->GetInfosSupplementaires(NomInfosTransParamBase));
+  ASSERT_TRUE(infos);
+  EXPECT_FALSE(infos->AUneSauvegarde(QStringLiteral("Réglages")));
+  interne->Annuler();
+  EXPECT_EQ(Parametres->Valeur, 2);
+  // The outer level's backup, taken before the refusal, still restores the value it held.
+  externe->Annuler();
+  EXPECT_EQ(Parametres->Valeur, 1);
+  EXPECT_TRUE(Hote->Notifiees.isEmpty());
+
+  // Outside a transaction nothing is backed up: the change goes through.
+  Parametres->Changer(4);
+  EXPECT_EQ(Parametres->Valeur, 4);
 }
 
 TEST_F(ParametresBaseTrans, LaCommandeMPSesOctetsEtSonApplication) {

@@ -1,5 +1,7 @@
 #include "aide_formatteur.h"
 #include "commandes.h"
+#include "dictionnaire_extensions.h"
+#include "journaux_essai.h"
 #include "donnee_reseau.h"
 #include "meta_info.h"
 #include "net_database_formatter.h"
@@ -329,10 +331,31 @@ TEST_F(NetDatabaseFormatter, SauteUneDonneeInconnueEtCelleQuiEchoue) {
 
 TEST_F(NetDatabaseFormatter, AutreChoseQuUneCommandeTermineLaLecture) {
   DeuxDonnees();
-  for (const QByteArray& suite : {QByteArray("XYZ n'importe quoi"), QByteArray(7, '\0'), QByteArray("\x03\0\0\0CMX", 7)}) {
-    TFormatEssai f(FBase, Vecteur("deux_donnees") + suite);
+  // Bytes other than zeros after the last section are counted in the journal's warning.
+  TJournauxLignes* journaux = Creer<TJournauxLignes>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID, TRef<IJournauxEvenements>(journaux));
+  struct TRetrait {
+    ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID); }
+  } retrait;
+  const struct {
+    QByteArray Suite;
+    int NonNuls;
+  } cas[] = {{QByteArray("XYZ n'importe quoi"), 18}, {QByteArray(7, '\0'), 0}, {QByteArray("\x03\0\0\0CMX", 7), 4},
+             {QByteArray("\0\x05\0", 3), 1}};
+  for (const auto& c : cas) {
+    journaux->Lignes.clear();
+    TFormatEssai f(FBase, Vecteur("deux_donnees") + c.Suite);
     EXPECT_TRUE(LireTout(f.F).isEmpty());
     EXPECT_EQ(f.FTampon.pos(), 449);
+    const QString nom = QStringLiteral("base.profils");
+    QStringList attendues;
+    if (c.NonNuls == 1)
+      attendues << QStringLiteral("1 octet non nul après la dernière commande du fichier %1 a été ignoré").arg(nom);
+    else if (c.NonNuls > 1)
+      attendues << QStringLiteral("%1 octets non nuls après la dernière commande du fichier %2 ont été ignorés")
+                       .arg(c.NonNuls)
+                       .arg(nom);
+    EXPECT_EQ(journaux->Lignes, attendues);
   }
 }
 

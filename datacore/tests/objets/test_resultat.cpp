@@ -85,7 +85,7 @@ TEST(Resultat, ArbreEtTexte) {
   d->AjouterA(nullptr);
   EXPECT_EQ(a->NombreResultats(), 2);
   EXPECT_EQ(Messages(a->GetTousResultats()), QStringList({"A", "B", "C", "D"}).mid(1));
-  EXPECT_EQ(FormaterResultat(a.get()), QStringLiteral("A\r\n\r\nDétail :\r\nB\r\nC\r\nD"));
+  EXPECT_EQ(FormaterResultat(a.get()), QStringLiteral("A\r\n\r\nDétail :\r\n\r\nB\r\nC\r\nD"));
   EXPECT_EQ(FormaterResultat(d.get()), QStringLiteral("D"));
   EXPECT_TRUE(a->EstErreur());
   TRef<IResultat> neutre(static_cast<TResultat*>(Creer<TResultat>()));
@@ -115,7 +115,7 @@ TEST(Resultat, Assistants) {
   TRef<IErreur> e = CreerErreur(QStringLiteral("e"));
   e->AjouterAErreurParent(p2, QStringLiteral("parent"));
   ASSERT_TRUE(p2);
-  EXPECT_EQ(FormaterResultat(p2.get()), QStringLiteral("parent\r\n\r\nDétail :\r\ne"));
+  EXPECT_EQ(FormaterResultat(p2.get()), QStringLiteral("parent\r\n\r\nDétail :\r\n\r\ne"));
 }
 
 TEST(Resultat, ResultatsDesTables) {
