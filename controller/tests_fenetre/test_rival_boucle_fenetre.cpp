@@ -62,7 +62,8 @@ TEST(RivalBoucleFenetre, RivalPendantLeMotDePasseArreteToutEtLeDit) {
   ASSERT_TRUE(RivalAttendre([&] { return controleur.Journal().contains(message) || !controleur.EnMarche(); }))
       << "rival : " << pair.Sortie().toStdString() << "\nprogramme : " << controleur.Sortie().toStdString();
   ASSERT_TRUE(RivalAttendre([&] {
-    return RivalFenetresX(environnementX).contains(QStringLiteral("\"Information - Contrôleur ORBALIS\""));
+    // The window manager's title is followed by the program's name.
+    return RivalFenetresX(environnementX).contains(QStringLiteral("\"Information - ORBALIS 2012"));
   })) << RivalFenetresX(environnementX).toStdString();
   EXPECT_FALSE(controleur.Sortie().contains(QStringLiteral("Application démarrée")));
 

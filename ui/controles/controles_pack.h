@@ -346,8 +346,9 @@ using TVmbsSkinMaskEdit = TVmbsSkinEdit;
 
 class TVmbsSkinPasswordEdit : public TVmbsSkinEdit {
  public:
+  // Every character shows as a round mark.
   explicit TVmbsSkinPasswordEdit(QWidget* AParent = nullptr) : TVmbsSkinEdit(AParent) {
-    setEchoMode(QLineEdit::Password);
+    MasquerSaisie(this, QChar(CaractereMasqueMotDePasse));
   }
 };
 

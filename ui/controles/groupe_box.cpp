@@ -57,7 +57,8 @@ TVmCustomGroupBox::TVmCustomGroupBox(QWidget* AParent)
 TVmCustomGroupBox::~TVmCustomGroupBox() = default;
 
 void TVmCustomGroupBox::SetBorderWidth(int AValeur) {
-  const int minimum = int(std::lround(0.3 * FArrondi->RayonCourbure())) + int(FArrondi->LargeurBordure());
+  // Halves round to the even neighbour, as everywhere in the toolkit (the rounded forms' rule too).
+  const int minimum = int(std::nearbyint(0.3 * FArrondi->RayonCourbure())) + int(FArrondi->LargeurBordure());
   FBorderWidth = std::max(AValeur, minimum);
   Disposer();
   update();

@@ -60,11 +60,12 @@ class TValidateurLongueur : public QValidator {
 }  // namespace
 
 void DeclarerChainesLongueurSaisie() {
-  TCatalogueChaines::Declarer({&Saisies_RS_LongueurMaximale_D, &Saisies_RS_CaractereControle});
+  TCatalogueChaines::Declarer({&Saisies_RS_LongueurMaximale_D.Singulier, &Saisies_RS_LongueurMaximale_D.Pluriel,
+                               &Saisies_RS_CaractereControle});
 }
 
 QString TexteLongueurMaximale(int ALongueurMax) {
-  return Format(LireChaine(Saisies_RS_LongueurMaximale_D), int64_t(ALongueurMax));
+  return FormatNombre(Saisies_RS_LongueurMaximale_D, int64_t(ALongueurMax));
 }
 
 void LimiterLongueurSaisie(QLineEdit* AEdit, int ALongueurMax, std::function<void()> ASurRefus) {

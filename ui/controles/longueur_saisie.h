@@ -12,8 +12,9 @@
 class QLineEdit;
 class QString;
 
-ORB_CHAINE_RESSOURCE(Saisies_RS_LongueurMaximale_D, "Saisies", "Saisies_RS_LongueurMaximale_D",
-                     "Ce champ contient au plus %d caractères : ce qui le dépasserait est refusé.");
+ORB_CHAINE_NOMBRE(Saisies_RS_LongueurMaximale_D, "Saisies", "Saisies_RS_LongueurMaximale_D",
+                  "Ce champ contient au plus %d caractère : ce qui le dépasserait est refusé.",
+                  "Ce champ contient au plus %d caractères : ce qui le dépasserait est refusé.");
 
 ORB_CHAINE_RESSOURCE(Saisies_RS_CaractereControle, "Saisies", "Saisies_RS_CaractereControle",
                      "Ce champ n'accepte ni tabulation, ni saut de ligne, ni autre caractère de contrôle : le texte "

@@ -166,6 +166,12 @@ void DeclarerChainesSaisies() {
   TCatalogueChaines::Declarer({&Saisies_RS_ErreurMinMaxEntier, &Saisies_RS_TitreEntreeInvalide});
 }
 
+void MasquerSaisie(QLineEdit* AEdit, QChar ACaractere) {
+  if (AEdit == nullptr) return;
+  AEdit->setEchoMode(QLineEdit::Password);
+  AEdit->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(ACaractere.unicode()));
+}
+
 int NombreSaisiesEnCours() { return static_cast<int>(SaisiesPile().size()); }
 
 // ---- the editors
@@ -339,7 +345,7 @@ bool EditerCelluleMotDePasse(TKrVStringList* AListe, int ACol, int ARow, int ALo
     palette.setColor(QPalette::Text, Qt::black);
     editeur->setPalette(palette);
     editeur->setFont(AListe->Peinture.Police);
-    editeur->setEchoMode(QLineEdit::Password);
+    MasquerSaisie(editeur.data(), QChar(CaractereMasqueCellule));
     LimiterLongueurSaisie(editeur.data(), ALongueurMax);
     editeur->setText(ATexte);
     editeur->AutoSelect = true;

@@ -113,6 +113,12 @@ bool EditerCelluleTexte(TKrVStringList* AListe, int ACol, int ARow, int ALongueu
 // Ends the edit in progress first; when one was running answers false at once.
 bool EditerTexteControleEdition(QWidget* AControle, int ALongueurMax, bool AAutoSelect, bool AObligatoire,
                                 TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte);
+// Shows every character of the edit as ACaractere, whatever the font holds (left to itself, the
+// style picks a bullet or "*" by the font).
+void MasquerSaisie(QLineEdit* AEdit, QChar ACaractere);
+// What the in-place password editor shows for each character, and the pack's password edit.
+inline constexpr char16_t CaractereMasqueCellule = u'*';
+inline constexpr char16_t CaractereMasqueMotDePasse = u'\u25CF';
 // Every character shown as "*".
 bool EditerCelluleMotDePasse(TKrVStringList* AListe, int ACol, int ARow, int ALongueurMax, bool AObligatoire,
                              TProcToucheFinSaisie AToucheFin, uint8_t& AToucheFinale, QString& ATexte);

@@ -492,7 +492,11 @@ void TVmCustomNCheckBox::SupprimerUnRadioButton(const QString& ANom) { Supprimer
 
 QString CaptionMessageApplication(const QString& AMot) {
   const TRef<IInformationApplication> information = GetInformationApplication();
-  return information ? AMot + QStringLiteral(" - ") + information->GetNomApplication() : AMot;
+  if (!information) return AMot;
+  const QString annee = information->GetAnnee();
+  const QString nom = annee.isEmpty() ? information->GetNomProduit()
+                                      : information->GetNomProduit() + QLatin1Char(' ') + annee;
+  return nom.isEmpty() ? AMot : AMot + QStringLiteral(" - ") + nom;
 }
 
 void TVmSkinBoiteDeDialogueNCheckBox::CreerNCheckBox(TVmBDBoutons ABoutons, const QString& ACaption,

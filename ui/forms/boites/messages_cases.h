@@ -208,8 +208,9 @@ class TAvecNCheckBox : public B, public TVmCustomNCheckBox {
   explicit TAvecNCheckBox(QWidget* AParent = nullptr) : B(AParent), TVmCustomNCheckBox(this) {}
 };
 
-// The caption of a box: the word, " - " and the application's name; the bare word without the
-// application-information service.
+// The caption of a box with check boxes: the word, " - " and the product's name with its year
+// ("ORBALIS 2012"; the name alone for a product without a year); the bare word without the
+// application-information service. The plain message boxes take the application's title instead.
 QString CaptionMessageApplication(const QString& AMot);
 
 class TVmSkinBoiteDeDialogueNCheckBox : public TAvecNCheckBox<TVmCustomSkinBoiteDeDialogue> {

@@ -237,8 +237,6 @@ void TPasswordDlgSkinee::Initialiser() {
   FLabel1->setObjectName(QStringLiteral("Label1"));
   FEditMotDePasse = new TVmbsSkinPasswordEdit(client);
   FEditMotDePasse->setObjectName(QStringLiteral("EditMotDePasse"));
-  // Round marks in place of the characters.
-  FEditMotDePasse->setStyleSheet(QStringLiteral("lineedit-password-character: 9679"));
   FCancelBtn = new TVmbsSkinButton(client);
   FCancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   FOKBtn = new TVmbsSkinButton(client);

@@ -195,7 +195,8 @@ bool TModeleSelec::RepartirLargeurs(int ALargeur, bool AHorsPartieFixe, int AMin
   int derniere = -1;
   for (size_t i = 0; i < nouvelles.size(); ++i) {
     if (nouvelles[i] <= 0) continue;
-    const int w = int(std::lround(double(LargeursColonnes[i]) / double(sommeProportions) * libre));
+    // Halves to the even neighbour, as the toolkit rounds everywhere.
+    const int w = int(std::nearbyint(double(LargeursColonnes[i]) / double(sommeProportions) * libre));
     if (w < LargeurMinimaleColonne) return false;
     nouvelles[i] = w;
     reparti += w;

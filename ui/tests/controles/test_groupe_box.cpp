@@ -90,7 +90,8 @@ TEST(GroupBox, LargeurBordureMinimale) {
   struct Cas {
     int Rayon, Bordure, Demande, Attendu;
   };
-  const Cas cas[] = {{8, 1, 0, 3}, {8, 1, 10, 10}, {20, 1, 0, 7}, {8, 2, 3, 4}};
+  // 0.3 x radius rounds its halves to the even neighbour: 4.5 gives 4, 10.5 gives 10.
+  const Cas cas[] = {{8, 1, 0, 3}, {8, 1, 10, 10}, {20, 1, 0, 7}, {8, 2, 3, 4}, {15, 1, 0, 5}, {35, 1, 0, 11}};
   for (const Cas& c : cas) {
     TVmCustomGroupBox boite;
     boite.SetRayonCourbure(c.Rayon);

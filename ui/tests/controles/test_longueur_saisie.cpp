@@ -69,6 +69,11 @@ TEST(LongueurSaisie, RefusEntierAvecLaLimiteDite) {
   EXPECT_EQ(refus, 3);
   EXPECT_EQ(QToolTip::text(), TexteLongueurMaximale(32));
   EXPECT_TRUE(TexteLongueurMaximale(12).contains(QStringLiteral("12")));
+  // One character is one "caractère".
+  EXPECT_EQ(TexteLongueurMaximale(1),
+            QString::fromUtf8("Ce champ contient au plus 1 caractère : ce qui le dépasserait est refusé."));
+  EXPECT_EQ(TexteLongueurMaximale(2),
+            QString::fromUtf8("Ce champ contient au plus 2 caractères : ce qui le dépasserait est refusé."));
 }
 
 TEST(LongueurSaisie, UnCaractereDeControleEstRefuseAvecUneIndication) {

@@ -186,6 +186,22 @@ TEST(MessagesCases, SansCadreCasesRienNeSeFait) {
     EXPECT_EQ(valeur, 0);
 }
 
+// The controller's information: its title "Contrôleur ORBALIS", its product "ORBALIS" and a year.
+class InformationAvecAnnee : public TInformationApplication {
+ public:
+  explicit InformationAvecAnnee(const QString& AAnnee)
+      : TInformationApplication(TypeVersion{10, 0}, QString::fromUtf8("Contrôleur ORBALIS"), QStringLiteral("ORBALIS"),
+                                QStringLiteral("CONTROLEUR")),
+        FAnnee(AAnnee) {}
+  QString GetAnnee() const override { return FAnnee; }
+
+ protected:
+  ~InformationAvecAnnee() override = default;
+
+ private:
+  QString FAnnee;
+};
+
 TEST(MessagesCases, LesQuatreBoites) {
   // Without the application-information service the caption is the bare word.
   auto information = CreerInformationNCheckBox(nullptr);
@@ -205,15 +221,29 @@ TEST(MessagesCases, LesQuatreBoites) {
   EXPECT_NE(delai->FrameNCheckBox(), nullptr);
   EXPECT_NE(dynamic_cast<IDelai*>(delai.get()), nullptr);
 
-  // With it, the word, " - " and the application's name, in every kind of message box.
-  TRef<IInformationApplication> service(Creer<TInformationApplication>(
-      TypeVersion{10, 0}, QString::fromUtf8("Contrôleur"), QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")));
-  TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, service);
-  const QString confirmation = CreerConfirmationNCheckBox(nullptr)->Caption();
-  const QString info = CreerInformation(nullptr)->Caption();
-  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-  EXPECT_EQ(confirmation, QString::fromUtf8("Confirmation - Contrôleur"));
-  EXPECT_EQ(info, QString::fromUtf8("Information - Contrôleur"));
+  // With it, the word, " - " and: the product's name and year in the boxes with check boxes (those
+  // of the message service), the application's title in the plain message boxes.
+  struct Cas {
+    const char* Annee;
+    const char* Confirmation;
+    const char* InformationCases;
+    const char* Information;
+  };
+  const Cas cas[] = {
+      {"2012", "Confirmation - ORBALIS 2012", "Information - ORBALIS 2012", "Information - Contrôleur ORBALIS"},
+      {"", "Confirmation - ORBALIS", "Information - ORBALIS", "Information - Contrôleur ORBALIS"},
+  };
+  for (const Cas& c : cas) {
+    TRef<IInformationApplication> service(Creer<InformationAvecAnnee>(QString::fromUtf8(c.Annee)));
+    TSingletonDictionnaireExtensions::AjouterExtension(IInformationApplication::IID, service);
+    const QString confirmation = CreerConfirmationNCheckBox(nullptr)->Caption();
+    const QString infoCases = CreerInformationNCheckBox(nullptr)->Caption();
+    const QString info = CreerInformation(nullptr)->Caption();
+    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+    EXPECT_EQ(confirmation, QString::fromUtf8(c.Confirmation)) << c.Annee;
+    EXPECT_EQ(infoCases, QString::fromUtf8(c.InformationCases)) << c.Annee;
+    EXPECT_EQ(info, QString::fromUtf8(c.Information)) << c.Annee;
+  }
 }
 
 }  // namespace

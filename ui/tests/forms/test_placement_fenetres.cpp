@@ -159,6 +159,14 @@ TEST_F(PlacementFenetres, MemoriserBaseDecaleLaListe) {
   EXPECT_EQ(Registre::LireBaseMemorisee(2), QStringLiteral("/p/1"));
   EXPECT_EQ(Registre::LireBaseMemorisee(20), QStringLiteral("/p/19"));
   EXPECT_EQ(Registre::LireBaseMemorisee(21), QString());
+  // File names differ by case on this platform: "/b/1.BASE" is another base than "/b/1.base", and
+  // both stay remembered.
+  for (int i = 1; i <= 20; ++i) Registre::EcrireValeurSession(QStringLiteral("Base %1").arg(i), QString());
+  for (int i = 1; i <= 2; ++i)
+    Registre::EcrireValeurSession(QStringLiteral("Base %1").arg(i), QStringLiteral("/b/%1.base").arg(i));
+  Registre::MemoriserBase(QStringLiteral("/b/1.BASE"));
+  const char* casse[] = {"/b/1.BASE", "/b/1.base", "/b/2.base"};
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Registre::LireBaseMemorisee(i), QString::fromUtf8(casse[i - 1])) << i;
 }
 
 TEST_F(PlacementFenetres, CheminDeLaDerniereBase) {

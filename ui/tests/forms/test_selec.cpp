@@ -118,6 +118,10 @@ TEST(ModeleSelec, LargeursEtTris) {
   EXPECT_EQ(m.LargeursColonnes, (std::vector<int>{50, 150}));
   EXPECT_FALSE(m.RepartirLargeurs(30 + m.PartieFixe(), false, 0));
   EXPECT_EQ(m.LargeursColonnes, (std::vector<int>{50, 150}));
+  // Two halves of 101 pixels: the first rounds to the even 50, the last takes what is left.
+  m.SetColonnes({0, 1}, {100, 100});
+  ASSERT_TRUE(m.RepartirLargeurs(101 + m.PartieFixe(), false, 0));
+  EXPECT_EQ(m.LargeursColonnes, (std::vector<int>{50, 51}));
 }
 
 TEST(ModeleSelec, Hauteurs) {

@@ -500,3 +500,32 @@ TEST(ListeSaisies, PanelEditHebergeLesEditeurs) {
 }
 
 }  // namespace
+
+// What a masked edit shows for each character: "*" in the list's password editor, a round mark in
+// the pack's password edit (the dialogs and screens), whatever the font holds.
+TEST(ListeSaisies, CaracteresMasques) {
+  FenetreSaisie f;
+  auto* liste = new TKrVStringList(f.Hote);
+  liste->Liste.AjouterColonne(QStringLiteral("A"), 120);
+  liste->SetNbLignes(2);
+  liste->setGeometry(0, 0, 300, 60);
+  liste->show();
+  QString montre;
+  FenetreSaisie::Ensuite([&](QWidget* e) {
+    QTest::keyClicks(e, "ab1");
+    if (auto* edit = qobject_cast<QLineEdit*>(e)) montre = edit->displayText();
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  QString texte;
+  uint8_t touche = 0;
+  EXPECT_TRUE(EditerCelluleMotDePasse(liste, 0, 1, 0, false, {}, touche, texte));
+  EXPECT_EQ(texte, QStringLiteral("ab1"));
+  EXPECT_EQ(montre, QStringLiteral("***"));
+
+  TVmbsSkinPasswordEdit pack(&f.Fenetre);
+  for (const char* famille : {"Arial", "DejaVu Sans Mono"}) {
+    pack.setFont(QFont(QString::fromLatin1(famille), 8));
+    pack.setText(QStringLiteral("ab1"));
+    EXPECT_EQ(pack.displayText(), QString(3, QChar(0x25CF))) << famille;
+  }
+}
