@@ -288,7 +288,8 @@ TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
   const QString copie = QStringLiteral("cp '%1/%2' '%3'/").arg(dossier, NomBase, d);
   const TypeCas cas[] = {
       {"plein", QStringLiteral("mount -t tmpfs -o size=64k,mode=0700 tmpfs '%1' && (cat /dev/zero > '%1/remplissage' 2>/dev/null; true)").arg(d),
-       true, QStringLiteral("problème fichier profils : plus assez de place dans le dossier de données %1").arg(d)},
+       true, QStringLiteral("problème fichier profils : plus assez de place dans le dossier de données %1 : 0 octet libre, il en "
+                     "faut au moins").arg(d)},
       {"lecture seule", QStringLiteral("mount -t tmpfs -o size=1m,mode=0700 tmpfs '%1' && %2 && mount -o remount,ro '%1'").arg(d, copie),
        true, QStringLiteral("problème fichier profils : le dossier de données %1 est sur un système de fichiers monté en lecture seule").arg(d)},
       {"modifiable par tous", QStringLiteral("chmod 0777 '%1'").arg(dossier), false,

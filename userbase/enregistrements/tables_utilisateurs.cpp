@@ -815,6 +815,7 @@ void TXiGroupeUtilisateurs::Assigner(const TEtatXi& AEtat) {
 bool TXiGroupeUtilisateurs::TraduireReferences(TypeGroupeUtilisateurs& ADonnees,
                                                TXiSynchronisable<TypeGroupeUtilisateurs>& AAutre) {
   auto& autre = static_cast<TXiGroupeUtilisateurs&>(AAutre);
+  // Translated as the users' is: the other copy's number would name an unrelated account here.
   ADonnees.NumeroTessaly = TraduireNumeroParIdent(autre.FTessaly, FTessaly, ADonnees.NumeroTessaly);
   return true;
 }

@@ -5,6 +5,8 @@
 #include "format.h"
 #include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
+#include "journal_application.h"
+#include "journal_evenements.h"
 #include "net_base_utilisateurs.h"
 #include "resultat.h"
 #include "autorisation_utilisateur_actif.h"
@@ -109,9 +111,15 @@ void TCommandeReseauBaseUtilisateurs::VerifierPairDeConfiance() const {
 
 void TCommandeReseauBaseUtilisateurs::JournaliserEnvoi() const {
   if (!FRecu) return;
-  JournaliserAnomalieBase(Format(LireChaine(OrdresBaseUtilisateurs_RS_Envoi_SDD), ClassType()->NomClasse(),
-                                 int32_t(IdentifiantConnexionOrigine()), TypeClientOrigine()),
-                          QString());
+  // A record of who received the password carriers, part of a data server's ordinary work: an
+  // information of the security category, not an anomaly.
+  const QString infos = Format(LireChaine(OrdresBaseUtilisateurs_RS_Envoi_SDD), ClassType()->NomClasse(),
+                               int32_t(IdentifiantConnexionOrigine()), TypeClientOrigine());
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
+    journaux->AjouterEvenement(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteInfo), infos, QString(), 0);
+    return;
+  }
+  qInfo("%s", qUtf8Printable(infos));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,7 +10,8 @@
 // receiving side sets on the order, as a mask of 1 << TypeGenreProcess, must be one of
 // MasqueGenresServeursUtilisateurs, and the acting user the server set for the order must be
 // trusted), and both commands answer IOrdreConnexionChiffreeRequise so that they travel over
-// encrypted frames only; every download is journalled. A connection
+// encrypted frames only; every download is journalled (category "Sécurité", priority
+// "Informations": a record of who received the carriers, not an anomaly). A connection
 // identifier named inside TCommandeModificationChargementBase is trusted only from an
 // intermediary (a relay) for a connection it carries; any other peer can only speak for its own
 // connection.

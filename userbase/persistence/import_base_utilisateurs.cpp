@@ -26,7 +26,7 @@ TObject* ConstruireFlux(bool ALibererAZero) { return new TFluxSerialisable(ALibe
 
 TRef<IBinaryFormatter> FormatterBinaire(IFormatter* AFormatter) {
   TRef<IBinaryFormatter> binaire = AFormatter ? Supports<IBinaryFormatter>(AFormatter) : nullptr;
-  if (!binaire) throw EInvalidOperation(QStringLiteral("TFluxSerialisable: a binary formatter is required"));
+  if (!binaire) throw EInvalidOperation(QStringLiteral("Un flux sérialisable ne passe que par un formateur binaire"));
   return binaire;
 }
 
@@ -58,7 +58,7 @@ void TFluxSerialisable::Serialiser(IFormatter* AFormatter, TypeClasseFormatSeria
   const int32_t ecrit = binaire->EcrireFlux(this);
   seek(position);
   if (ecrit < 0 || AFormatter->WriteInt64(position) < 0)
-    throw EWriteError(QStringLiteral("TFluxSerialisable: the stream could not be written"));
+    throw EWriteError(QStringLiteral("Écriture du flux de la base utilisateurs impossible"));
 }
 
 void TFluxSerialisable::Deserialiser(IFormatter* AFormatter, TypeClasseFormatSerialisation) {
@@ -81,7 +81,7 @@ void TFluxSerialisable::Deserialiser(IFormatter* AFormatter, TypeClasseFormatSer
   }
   if (!lu) {
     vider();
-    throw EReadError(QStringLiteral("TFluxSerialisable: the stream could not be read"));
+    throw EReadError(QStringLiteral("Lecture du flux de la base utilisateurs impossible"));
   }
   seek(std::clamp<int64_t>(position, 0, size()));
 }
@@ -204,7 +204,7 @@ bool MemesOctets(const TypeMotDePasseCrypte& A, const TypeMotDePasseCrypte& B) {
 template <class I>
 TRef<I> ServiceDeLaListe(TListeProxiesServicesInvocables* AListe) {
   TRef<I> service = AListe ? Supports<I>(AListe->GetService(I::IID)) : nullptr;
-  if (!service) throw EInvalidOperation(QStringLiteral("TServiceImportBaseUtilisateurs: a user-base service is missing"));
+  if (!service) throw EInvalidOperation(QStringLiteral("Un service de la base utilisateurs manque à la liste des services"));
   return service;
 }
 
@@ -455,7 +455,7 @@ TRef<IResultat> TServiceImportBaseUtilisateurs::RecupererDonnees(
   VerifierModificationBaseAutorisee(vive);
   if (!AFluxBaseUtilisateurs) throw Exception(LireChaine(ImplServiceUTI_Import_RS_FluxAbsent));
   TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
-  if (!vive || !gestion) throw EInvalidOperation(QStringLiteral("TServiceImportBaseUtilisateurs: no user base"));
+  if (!vive || !gestion) throw EInvalidOperation(QStringLiteral("Aucune base utilisateurs n'est ouverte"));
 
   // The imported base, whole, in a temporary base that goes at the end, failure or not.
   TBaseTemporaireUtilisateurs temporaire;

@@ -104,9 +104,17 @@ struct TEnteteListe {
   uint32_t IdentSuivant = 0;
 };
 
+}  // namespace
+
+QString TexteAncienFichierTronque(const QString& ANomListe, int64_t AAttendus, int64_t ARestants) {
+  return Format(LireChaine(SAncienFichierTronque_SSS), ANomListe, FormatNombre(SAncienFichierOctetsAttendus_D, AAttendus),
+                FormatNombre(SAncienFichierOctetsRestants_D, ARestants));
+}
+
+namespace {
+
 [[noreturn]] void Tronque(const QString& ANomListe, int64_t AAttendus, int64_t ARestants) {
-  throw EExceptionLectureStream(
-      CreerErreur(Format(LireChaine(SAncienFichierTronque_SDD), ANomListe, AAttendus, ARestants)));
+  throw EExceptionLectureStream(CreerErreur(TexteAncienFichierTronque(ANomListe, AAttendus, ARestants)));
 }
 
 TEnteteListe LireEnteteListe(TLecteurOctets& ALecteur, const QString& ANomListe) {
@@ -362,8 +370,8 @@ void TNetFormatterBaseUtilisateursAncienne::LireEnteteFichier(TRef<IErreur>& AEr
   FRefus.clear();
   FAnalyse = false;
   TStream* flux = GetStream();
-  if (!flux) throw EExceptionLectureStream(CreerErreur(Format(LireChaine(SAncienFichierTronque_SDD),
-                                                               QStringLiteral("profils serveur"), 12, 0)));
+  if (!flux)
+    throw EExceptionLectureStream(CreerErreur(TexteAncienFichierTronque(QStringLiteral("profils serveur"), 12, 0)));
   // The whole file, bounded by the stream's own size, parsed before anything else is done.
   flux->seek(0);
   const QByteArray octets = flux->readAll();

@@ -43,8 +43,13 @@ ORB_CHAINE_RESSOURCE(SLectureAffectations, "NetFormattersBaseUtilisateurs", "SLe
                      "Problème de lecture de l'affectation utilisateur");
 // A file that is neither a current base nor a readable older one (short, or a count that does not
 // fit in what is left).
-ORB_CHAINE_RESSOURCE(SAncienFichierTronque_SDD, "NetFormattersBaseUtilisateurs", "SAncienFichierTronque",
-                     "Fichier profils illisible : liste des %s incomplète (%d octets attendus, %d restants)");
+ORB_CHAINE_RESSOURCE(SAncienFichierTronque_SSS, "NetFormattersBaseUtilisateurs", "SAncienFichierTronque",
+                     "Fichier profils illisible : liste des %s incomplète (%s, %s)");
+// Its two counts, each in the form its number asks.
+ORB_CHAINE_NOMBRE(SAncienFichierOctetsAttendus_D, "NetFormattersBaseUtilisateurs", "SAncienFichierOctetsAttendus",
+                  "%d octet attendu", "%d octets attendus");
+ORB_CHAINE_NOMBRE(SAncienFichierOctetsRestants_D, "NetFormattersBaseUtilisateurs", "SAncienFichierOctetsRestants",
+                  "%d restant", "%d restants");
 ORB_CHAINE_RESSOURCE(SAncienFichierNombre_SD, "NetFormattersBaseUtilisateurs", "SAncienFichierNombre",
                      "Fichier profils illisible : nombre de %s incorrect (%d)");
 // The summary of what an older file held and could not be kept.
@@ -150,6 +155,9 @@ struct TypeAncienneBaseUtilisateurs {
 // EExceptionLectureStream (a list that does not fit in the bytes). Never reads past AOctets and
 // allocates nothing that the bytes do not hold.
 TypeAncienneBaseUtilisateurs AnalyserAncienneBaseUtilisateurs(QByteArrayView AOctets);
+
+// The refusal of a list that does not fit in what is left of the file, each count in its form.
+QString TexteAncienFichierTronque(const QString& ANomListe, int64_t AAttendus, int64_t ARestants);
 
 // ---------------------------------------------------------------------------------------------
 // The formatter

@@ -13,11 +13,12 @@ void EnregistrerFichierUtilisateurs() {
                                &SVersionGroupeInconnue,
                                &SLectureGroupes,
                                &SLectureAffectations,
-                               &SAncienFichierTronque_SDD,
+                               &SAncienFichierTronque_SSS,
                                &SAncienFichierNombre_SD,
                                &SAncienFichierPertes_SSSSS,
                                &SAncienFichierCategorie,
                                &SAncienArticleRefuse_SDS});
   TCatalogueChaines::Declarer({&SAncienFichierAffectations_D, &SAncienFichierProfils_D, &SAncienFichierGroupes_D,
-                               &SAncienFichierAutorisations_D, &SAncienFichierDoubles_D});
+                               &SAncienFichierAutorisations_D, &SAncienFichierDoubles_D,
+                               &SAncienFichierOctetsAttendus_D, &SAncienFichierOctetsRestants_D});
 }

@@ -238,7 +238,9 @@ QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QStrin
   if (::statvfs(dossier.constData(), &systeme) == 0) {
     const int64_t libres = int64_t(systeme.f_bavail) * int64_t(systeme.f_frsize);
     const int64_t besoin = (existe ? int64_t(base.st_size) : 0) + 65536;
-    if (libres < besoin) return Format(LireChaine(ApplicationControleur_RS_DossierPlein_SDD), ADossier, libres, besoin);
+    if (libres < besoin)
+      return Format(LireChaine(ApplicationControleur_RS_DossierPlein_SSD), ADossier,
+                    FormatNombre(ApplicationControleur_RS_OctetsLibres_D, libres), besoin);
     if (systeme.f_files > 0 && systeme.f_favail == 0)
       return Format(LireChaine(ApplicationControleur_RS_DossierSansEntree_S), ADossier);
   }
@@ -248,9 +250,10 @@ QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QStrin
 void DeclarerChainesDossierDonneesControleur() {
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ModeDossier_SS, &ApplicationControleur_RS_DossierLectureSeule_S,
                                &ApplicationControleur_RS_DossierSansDroits_SSS,
-                               &ApplicationControleur_RS_FichierSansDroits_SSS, &ApplicationControleur_RS_DossierPlein_SDD,
+                               &ApplicationControleur_RS_FichierSansDroits_SSS, &ApplicationControleur_RS_DossierPlein_SSD,
                                &ApplicationControleur_RS_DossierSansEntree_S,
                                &ApplicationControleur_RS_DossierIntrouvable_SS});
+  TCatalogueChaines::Declarer({&ApplicationControleur_RS_OctetsLibres_D});
 }
 
 // ---- the move of an earlier version's data out of the program's folder

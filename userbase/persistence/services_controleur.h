@@ -91,10 +91,13 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierSansDroits_SSS, "Applicatio
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_FichierSansDroits_SSS, "ApplicationControleur",
                      "ApplicationControleur_RS_FichierSansDroits_SSS",
                      "la base utilisateurs %s n'est pas modifiable par l'utilisateur %s (droits %s)");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierPlein_SDD, "ApplicationControleur",
-                     "ApplicationControleur_RS_DossierPlein_SDD",
-                     "plus assez de place dans le dossier de données %s : %d octets libres, il en faut au moins %d "
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierPlein_SSD, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierPlein_SSD",
+                     "plus assez de place dans le dossier de données %s : %s, il en faut au moins %d "
                      "pour écrire la base utilisateurs");
+// Its count of free bytes, in the form the number asks.
+ORB_CHAINE_NOMBRE(ApplicationControleur_RS_OctetsLibres_D, "ApplicationControleur",
+                  "ApplicationControleur_RS_OctetsLibres_D", "%d octet libre", "%d octets libres");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierSansEntree_S, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierSansEntree_S",
                      "plus aucune entrée de fichier libre sur le système de fichiers du dossier de données %s");

@@ -227,7 +227,7 @@ void TServiceProfilServeur::DeclarerProxies() {
 
 TXiProfilServeur* TServiceProfilServeur::Table() const {
   TXiProfilServeur* table = BaseXiUTI() ? BaseXiUTI()->GetTableProfilServeur() : nullptr;
-  if (!table) throw EInvalidOperation(QStringLiteral("TServiceProfilServeur: no server-profile table"));
+  if (!table) throw EInvalidOperation(QStringLiteral("Service des profils serveurs sans table des profils serveurs"));
   return table;
 }
 
@@ -374,7 +374,8 @@ void TServiceProfilServeur::Supprimer(uint32_t aNumeroProfilServeur) {
   try {
     TRef<IServiceAffectationUtilisateur> affectations =
         Supports<IServiceAffectationUtilisateur>(Liste()->GetService(IServiceAffectationUtilisateur::IID));
-    if (!affectations) throw EInvalidOperation(QStringLiteral("TServiceProfilServeur: no assignment service"));
+    if (!affectations)
+      throw Exception(Format(LireChaine(SServiceNonRecense), QStringLiteral("IServiceAffectationUtilisateur")));
     for (const uint32_t affectation :
          BaseXiUTI()->GetTableAffectationUtilisateur()->ListerAffectationsDuProfilServeur(aNumeroProfilServeur))
       affectations->Supprimer(affectation);

@@ -9,6 +9,7 @@
 
 #include "dictionnaire_extensions.h"
 #include "interlocuteur.h"
+#include "journaux_essai.h"
 #include "reception_ordres.h"
 #include "tables_utilisateurs.h"
 
@@ -166,6 +167,48 @@ TEST_F(CommandesUtilisateurs, BaseEtFichierPourLesServeursSeulement) {
     EXPECT_EQ(profils->Flux()->pos(), 0);
   }
   EXPECT_TRUE(Journalise(QStringLiteral("TCommandeFichierProfils envoyée à la connexion 42")));
+}
+
+// Each whole base or file handed to a trusted server is a line of the security category at the
+// information priority: a data server's ordinary work, not an anomaly among the real ones.
+TEST_F(CommandesUtilisateurs, EnvoisJournalisesEnInformationsDeSecurite) {
+  class TJournauxEnvois : public TJournauxEssaiVides {
+   public:
+    QStringList Lignes;
+    void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos, const QString&,
+                          uint32_t) override {
+      Lignes << ACategorie + u'|' + APriorite + u'|' + AInfos;
+    }
+
+   protected:
+    ~TJournauxEnvois() override = default;
+  };
+  TRef<TJournauxEnvois> journaux(Creer<TJournauxEnvois>());
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                     TRef<IInterface>(static_cast<IJournauxEvenements*>(journaux.get())));
+  TPorteeUtilisateurActif super(ActeurSuper());
+  FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(GP_Serveur);
+  auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FBoucle.get(), false);
+  EXPECT_TRUE(Executer(base.get()).isEmpty());
+  auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+  EXPECT_TRUE(Executer(profils.get()).isEmpty());
+  // A refused request hands nothing over and says nothing of an envoy.
+  FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(GP_Client);
+  auto refusee = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+  EXPECT_FALSE(Executer(refusee.get()).isEmpty());
+  TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID);
+
+  const QString type = QStringLiteral("%1").arg(MasqueGenreProcessUtilisateurs(GP_Serveur), 8, 16, QLatin1Char('0'));
+  const QStringList attendues = {
+      QStringLiteral("Sécurité|Informations|TCommandeRecupererBaseUtilisateurs envoyée à la connexion 42 "
+                     "(type de correspondant %1)").arg(type),
+      QStringLiteral("Sécurité|Informations|TCommandeFichierProfils envoyée à la connexion 42 "
+                     "(type de correspondant %1)").arg(type)};
+  QStringList envois;
+  for (const QString& l : journaux->Lignes)
+    if (l.contains(QStringLiteral("envoyée"))) envois << l;
+  EXPECT_EQ(envois, attendues);
+  for (const QString& l : journaux->Lignes) EXPECT_FALSE(l.contains(QStringLiteral("|Anomalie|"))) << l.toStdString();
 }
 
 // A server kind whose acting user is not trusted (nobody, the guest, a user who administers

@@ -451,6 +451,10 @@ TEST_F(TablesUtilisateurs, SynchronisationDepuisUneAutreCopie) {
   Tessaly().InitialiserArticle(compte);
   compte.Email = QStringLiteral("vieux@b.fr");
   Tessaly().Creer(compte);                                                       // ident 1, left over
+  // A second one, so that the account taken over gets another number here than in the copy.
+  compte.Ident = 5;
+  ASSERT_EQ(Tessaly().CreerArticle(&compte), 2u);                                // ident 5, left over
+  compte.Ident = 0;
   const uint32_t parti = Utilisateur(QStringLiteral("parti"), QStringLiteral("Parti"));    // ident 1
   Utilisateur(QStringLiteral("reste"), QStringLiteral("Reste"));                            // ident 2
   const uint32_t g = Groupe(QStringLiteral("Modification"), GA_Modif);                   // ident 1
@@ -484,6 +488,13 @@ TEST_F(TablesUtilisateurs, SynchronisationDepuisUneAutreCopie) {
   ASSERT_EQ(cUtil.CreerArticle(&u), 2u);
   cUtil.SetDernierIdent(7);
   const uint32_t cg = Groupe(*copie, QStringLiteral("Modification"), GA_Modif);
+  {
+    // A group's account reference too: the copy's number would name another account here.
+    TypeGroupeUtilisateurs g;
+    copie->GetTableGroupeUtilisateurs()->Lire(cg, g);
+    g.NumeroTessaly = cCompte;
+    ASSERT_TRUE(copie->GetTableGroupeUtilisateurs()->ModifierArticle(cg, &g));
+  }
   const uint32_t cp = Profil(*copie, QStringLiteral("Lycée"), QStringLiteral("8001"));
   Affecter(*copie, 2, cp, cg);  // the new user (copy number 2, ident 7) on the profile
   // An assignment whose user has no counterpart once merged: left out.
@@ -506,6 +517,7 @@ TEST_F(TablesUtilisateurs, SynchronisationDepuisUneAutreCopie) {
   ASSERT_EQ(Tessaly().NombreArticles(), 1);
   const uint32_t compteLocal = Tessaly().NumeroParIdent(2);
   ASSERT_NE(compteLocal, 0u);
+  ASSERT_NE(compteLocal, cCompte);
   // Users: "parti" deleted, ident 2 modified, ident 7 created with its ident.
   EXPECT_EQ(Utilisateurs().NombreArticles(), 2);
   EXPECT_EQ(Utilisateurs().RechercherParLogin(QStringView(u"parti")), 0u);
@@ -527,6 +539,9 @@ TEST_F(TablesUtilisateurs, SynchronisationDepuisUneAutreCopie) {
   EXPECT_NE(Affectations().RechercherAffectation(nouveau, Profils().NumeroParIdent(1), a), 0u);
   EXPECT_EQ(a.NumeroGroupeUtilisateurs, Groupes().NumeroParIdent(1));
   EXPECT_EQ(Affectations().NumeroParIdent(9), 0u);
+  TypeGroupeUtilisateurs groupe;
+  Groupes().Lire(Groupes().NumeroParIdent(1), groupe);
+  EXPECT_EQ(groupe.NumeroTessaly, compteLocal);
 }
 
 namespace {

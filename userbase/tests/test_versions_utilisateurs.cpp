@@ -111,13 +111,18 @@ TEST(VersionsUtilisateurs, FichiersRefuses) {
       {"erreur_version_profils", "Version ProfilServeur inconnue"},
       {"erreur_nombre_enorme", "Fichier profils illisible : liste des profils serveur incomplète"},
       {"erreur_nombre_negatif", "Fichier profils illisible : nombre de profils serveur incorrect (-1)"},
-      {"erreur_tronque", "Fichier profils illisible : liste des affectations incomplète (4 octets attendus, 1 restants)"},
-      {"erreur_vide", "Fichier profils illisible : liste des profils serveur incomplète (12 octets attendus, 0 restants)"},
+      {"erreur_tronque", "Fichier profils illisible : liste des affectations incomplète (4 octets attendus, 1 restant)"},
+      {"erreur_vide", "Fichier profils illisible : liste des profils serveur incomplète (12 octets attendus, 0 restant)"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Vecteur);
     EXPECT_TRUE(MessageDe(VecteurVersions(c.Vecteur)).startsWith(QString::fromUtf8(c.Debut))) << MessageDe(VecteurVersions(c.Vecteur)).toStdString();
   }
+  // Each count of the refusal in the form its number asks.
+  EXPECT_EQ(TexteAncienFichierTronque(QStringLiteral("groupes"), 1, 2),
+            QStringLiteral("Fichier profils illisible : liste des groupes incomplète (1 octet attendu, 2 restants)"));
+  EXPECT_EQ(TexteAncienFichierTronque(QStringLiteral("groupes"), 168, 167),
+            QStringLiteral("Fichier profils illisible : liste des groupes incomplète (168 octets attendus, 167 restants)"));
   // Every cut of a valid file is refused.
   const QByteArray bon = VecteurVersions("ancien_p2_u2");
   for (int n = 0; n < bon.size(); n += 7) EXPECT_NE(MessageDe(bon.left(n)), QStringLiteral("<accepté>")) << n;
