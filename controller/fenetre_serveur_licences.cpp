@@ -253,7 +253,11 @@ void TFormServeurLicences::Initialiser() {
   FControleOnglets->OnAffichageActivate = [this](QObject*, TObjetAffichage* AAffichage) {
     if (AAffichage != FAffichageEcran || !FEcran) AfficherEcran(AAffichage);
   };
-  FControleOnglets->OnQueryPageActivate = [](QObject*, TObjetAffichage*, bool& AActiver) { AActiver = true; };
+  // While an in-place input runs (its loop waits under this click), the page stays: the input is
+  // asked to end, and the operator clicks again once it has.
+  FControleOnglets->OnQueryPageActivate = [](QObject*, TObjetAffichage*, bool& AActiver) {
+    AActiver = !TerminerSaisieEnCours(false);
+  };
   FControleOnglets->SetOnglets(FGroupePtr->GetOnglets());
 
   FNoyau.SurVerrouillage = [this](bool AVerrouille) {
@@ -492,8 +496,13 @@ void TFormServeurLicences::CreerOnglets() {
         return fabrique->second.Fabrique(AOwner);
       return new TEcranAttentePrincipale(AOwner, ecran);
     });
-    // A display asks its tab while the window is locked, and accepts otherwise.
+    // A display refuses while an in-place input runs (the input is asked to end; the screen that
+    // holds it stays until then), asks its tab while the window is locked, and accepts otherwise.
     affichage->OnDemandeActivation = [this, onglet](TObjetAffichage*, bool, bool& AActiver) {
+      if (TerminerSaisieEnCours(false)) {
+        AActiver = false;
+        return;
+      }
       AActiver = !FNoyau.EstVerrouille() || AccesOnglet(onglet);
     };
     if (onglet->GetAffichages()->ObjetAffichageCourant == nullptr)
