@@ -307,6 +307,9 @@ void TFormServeurLicences::CreerMenus() {
   FMenu->FontColor = 0;
   FMenu->FlatMenu = true;
   FMenu->AppliquerReglages();
+  // While one of its menus is open, the menus' own animation is off (the owner-drawn menus are
+  // drawn whole at once).
+  FMenu->NotifyEnterLoop = [menu = FMenu](bool AEntree) { menu->GererAnimationMenu(AEntree); };
   // Each menu opens with Alt and its underlined letter (and the bar with Alt alone or F10).
   const std::pair<const char*, const char*> menus[] = {{"MenuFichier", "&Fichier"},
                                                         {"MenuPreferences", "&Préférences"},
