@@ -589,9 +589,8 @@ void TApplicationControleur::CreerServeur() {
     const QString port = FServeur->GetPortUdp();
     FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
                                        true);
-    SignalerAutreControleur(QStringLiteral("Impossible d'activer ce contrôleur : détection d'un autre "
-                                           "Contrôleur ORBALIS à l'adresse %1 avec le même port d'écoute (%2) !")
-                                .arg(TCommunicationIp::AdresseEnTexte(AAdresse), port));
+    SignalerAutreControleur(
+        Format(LireChaine(FormServeurLicences_RS_AutreControleur_SS), TCommunicationIp::AdresseEnTexte(AAdresse), port));
   });
   // The saved ports and UDP option; the window starts with the saved auto-lock switch.
   FNoyau.VerrouillageAutomatiqueEnregistre = ChargerConnexionControleur(*FServeur, true);
