@@ -20,6 +20,8 @@ void EnregistrerModulesControleur() {
   DeclarerChainesDossierDonneesControleur();
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_ServiceDescription, &ApplicationOb_RS_NomCommercialControleur,
                                &ApplicationControleur_RS_Lancement, &ApplicationControleur_RS_Arret,
+                               &ApplicationControleur_RS_LancementCourt, &ApplicationControleur_RS_ArretCourt,
+                               &FormServeurLicences_RS_AutreControleur_SS,
                                &ApplicationControleur_RS_ArretSignal_S, &ApplicationControleur_RS_AffichagePerdu_S,
                                &ApplicationControleur_RS_BaseTenueParService_DSS, &ApplicationControleur_RS_BaseTenueParFenetre_SD,
                                &ApplicationControleur_RS_BaseTenueParAutre_SD, &ApplicationControleur_RS_ServiceAttendFenetre,

@@ -28,6 +28,15 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Lancement, "ApplicationControleur"
                      "Lancement de l'application");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_Arret, "ApplicationControleur", "ApplicationControleur_RS_Arret",
                      "Arrêt de l'application");
+// The short forms of the two lines above: the journal's information, the long text its detail.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LancementCourt, "ApplicationControleur",
+                     "ApplicationControleur_RS_LancementCourt", "Lancement application");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ArretCourt, "ApplicationControleur", "ApplicationControleur_RS_ArretCourt",
+                     "Arrêt application");
+// Another controller answered on the same port: every transport was stopped.
+ORB_CHAINE_RESSOURCE(FormServeurLicences_RS_AutreControleur_SS, "ServeurLicences", "FormServeurLicences_RS_AutreControleur_SS",
+                     "Impossible d'activer ce contrôleur : détection d'un autre Contrôleur ORBALIS à l'adresse %s avec "
+                     "le même port d'écoute (%s) !");
 // Why the program stops when the system asked it (before the stop's own line).
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ArretSignal_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ArretSignal_S", "Arrêt demandé par le signal %s");

@@ -265,6 +265,14 @@ void InstallerEcransBaseUtilisateurs(QWidget* AFenetre) {
       [noyau](QWidget* AOwner) -> QWidget* {
         auto* ecran = new TFrameListeProfilsServeur(AOwner);
         ecran->Operateur = [noyau] { return NumeroOperateurEnregistre(noyau->GetUtilisateurConnecte()); };
+        // A data server's version as the product writes it (" 2012 - 0.5.3" for 10.0.5.3).
+        if (const TRef<IInformationApplication> information = GetInformationApplication();
+            dynamic_cast<TInformationApplicationOb*>(information.get())) {
+          ecran->TexteVersion = [information](const TypeVersion& AVersion) {
+            return static_cast<TInformationApplicationOb*>(information.get())
+                ->TexteVersion(AVersion, 4, TInformationApplicationOb::SansPrefixe);
+          };
+        }
         ecran->Construire(nullptr);
         return ecran;
       },

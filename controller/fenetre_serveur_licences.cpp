@@ -97,61 +97,105 @@ class TEcranAttentePrincipale : public QWidget {
   QString FTexte;
 };
 
+// The captions of the tabs, their displays and the menus: texts of the translation layer.
+#define ORB_RS_PRINCIPALE(Nom, Texte) ORB_CHAINE_RESSOURCE(Nom, "EslPrincipal", #Nom, Texte)
+ORB_RS_PRINCIPALE(EslPrincipal_RS_Plannings, "Plannings");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_Liste, "Liste");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AfficherListe, "Afficher la liste");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_Utilisateurs, "Utilisateurs");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ListeUtilisateurs, "Liste des utilisateurs du réseau");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AfficherListeUtilisateurs, "Afficher la liste des utilisateurs du réseau");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ProfilsUtilisation, "Profils d'utilisation");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AfficherProfilsUtilisation, "Afficher les profils d'utilisation");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AffectationUtilisateurs, "Affectation des utilisateurs");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AffecterUtilisateurs, "Affecter les utilisateurs aux profils");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ParametresConnexion, "Paramètres de connexion");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ParametrerConnexion, "Paramétrer la connexion au contrôleur");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ParametresSecurite, "Paramètres de sécurité");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_GererConnexionAdresse, "Gérer la connexion par adresse");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ListeConnexions, "Liste des connexions");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AfficherDernieresConnexions, "Afficher la liste des dernières connexions");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MenuFichier, "Fichier");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MenuPreferences, "Préférences");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MenuWeb, "Internet");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MenuAssistance, "Assistance");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MenuAPropos, "?");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MenuVelmora, "Menu VELMORA");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_Utilitaires, "Utilitaires");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_EnregistrerLeService, "Créer le service Windows associé");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_DesEnregistrerLeService, "Supprimer le service Windows associé");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_DesEnregistrerLesServices, "Supprimer tous les services Windows ORBALIS");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_ModifierMotDePasse, "Modifier le mot de passe ...");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_Quitter, "Quitter");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MessagerieElectronique, "Messagerie électronique");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_GererProfilsMessagerie, "Gérer les profils de messagerie");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_Assistance, "Poser une question au service d'assistance de VELMORA");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_MAJOb, "Mettre à jour ORBALIS");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_AfficherJournalEvenements, "Ouvrir le journal d'évènements du contrôleur ORBALIS");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_APropos, "A propos ...");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_DebugOptions, "Options debug");
+ORB_RS_PRINCIPALE(EslPrincipal_RS_TestServiceBaseUTI, "Test services base utilisateurs");
+#undef ORB_RS_PRINCIPALE
+
 struct TypeAffichagePrincipal {
   const char* Onglet;
-  const char* LibelleOnglet;
+  const TypeChaineRessource* LibelleOnglet;
   const char* Code;
-  const char* Libelle;
-  const char* Bulle;
+  const TypeChaineRessource* Libelle;
+  const TypeChaineRessource* Bulle;
   const char* Image;
   const char* Ecran;
 };
 
 // The four tabs and their displays, in their order on screen.
 const TypeAffichagePrincipal AffichagesPrincipaux[] = {
-    {"PLANGS", "Plannings", "LISTE", "Liste", "Afficher la liste", "AffichageListe", "TFrameListeProfilsServeur"},
-    {"UTLS", "Utilisateurs", "LST_UTIL", "Liste des utilisateurs du réseau",
-     "Afficher la liste des utilisateurs du réseau", "AffichageListe", "TFicheListeUtilisateurs"},
-    {"UTLS", "Utilisateurs", "LST_PRF_UTIL", "Profils d'utilisation", "Afficher les profils d'utilisation",
-     "AffichageProfilAutorisation", "TFicheProfilsUtilisateurs"},
-    {"UTLS", "Utilisateurs", "AFF_UTL", "Affectation des utilisateurs", "Affecter les utilisateurs aux profils",
-     "AffichageAffectation", "TFicheListesAffectationUtilisateurs"},
-    {"PRM_CNX", "Paramètres de connexion", "LISTE", "Paramétrer la connexion au contrôleur",
-     "Paramétrer la connexion au contrôleur", "AffichageParametres", "TFicheParametresControleur"},
-    {"PRM_SECR", "Paramètres de sécurité", "LISTE", "Gérer la connexion par adresse", "Gérer la connexion par adresse",
-     "AffichageParametres", "TFicheParametreSecuriteClientServeur"},
-    {"PRM_SECR", "Paramètres de sécurité", "RECAPITULATIF", "Liste des connexions",
-     "Afficher la liste des dernières connexions", "AffichageListe", "TFichePanneauControleSecuriteClientServeur"},
+    {"PLANGS", &EslPrincipal_RS_Plannings, "LISTE", &EslPrincipal_RS_Liste, &EslPrincipal_RS_AfficherListe,
+     "AffichageListe", "TFrameListeProfilsServeur"},
+    {"UTLS", &EslPrincipal_RS_Utilisateurs, "LST_UTIL", &EslPrincipal_RS_ListeUtilisateurs,
+     &EslPrincipal_RS_AfficherListeUtilisateurs, "AffichageListe", "TFicheListeUtilisateurs"},
+    {"UTLS", &EslPrincipal_RS_Utilisateurs, "LST_PRF_UTIL", &EslPrincipal_RS_ProfilsUtilisation,
+     &EslPrincipal_RS_AfficherProfilsUtilisation, "AffichageProfilAutorisation", "TFicheProfilsUtilisateurs"},
+    {"UTLS", &EslPrincipal_RS_Utilisateurs, "AFF_UTL", &EslPrincipal_RS_AffectationUtilisateurs,
+     &EslPrincipal_RS_AffecterUtilisateurs, "AffichageAffectation", "TFicheListesAffectationUtilisateurs"},
+    {"PRM_CNX", &EslPrincipal_RS_ParametresConnexion, "LISTE", &EslPrincipal_RS_ParametrerConnexion,
+     &EslPrincipal_RS_ParametrerConnexion, "AffichageParametres", "TFicheParametresControleur"},
+    {"PRM_SECR", &EslPrincipal_RS_ParametresSecurite, "LISTE", &EslPrincipal_RS_GererConnexionAdresse,
+     &EslPrincipal_RS_GererConnexionAdresse, "AffichageParametres", "TFicheParametreSecuriteClientServeur"},
+    {"PRM_SECR", &EslPrincipal_RS_ParametresSecurite, "RECAPITULATIF", &EslPrincipal_RS_ListeConnexions,
+     &EslPrincipal_RS_AfficherDernieresConnexions, "AffichageListe", "TFichePanneauControleSecuriteClientServeur"},
 };
 
 struct TypeItemPrincipal {
-  const char* Menu;      // the drop-down's name, or "" for a separator, or ">" for the sub-menu
-  const char* Nom;
-  const char* Libelle;
+  const char* Menu;      // the drop-down's name
+  const char* Nom;       // a separator's name is "N" and a digit
+  const TypeChaineRessource* Libelle;  // none for a separator and for the items whose caption is set later
 };
 
 const TypeItemPrincipal ItemsPrincipaux[] = {
-    {"MenuFichier", "CmdEnregistrerLeService", "Créer le service Windows associé"},
-    {"MenuFichier", "CmdDesEnregistrerLeService", "Supprimer le service Windows associé"},
-    {"MenuFichier", "CmdDesEnregistrerLesServices", "Supprimer tous les services Windows ORBALIS"},
-    {"MenuFichier", "N1", ""},
-    {"CmdUtilitaire", "CmdModifierMotDePasse", "Modifier le mot de passe ..."},
-    {"MenuFichier", "N2", ""},
-    {"MenuFichier", "CmdQuitter", "Quitter"},
-    {"MenuPreferences", "CmdActiverDesactiverVerrouillageAuto", ""},
-    {"MenuWeb", "CmdMessagerieElectronique", "Messagerie électronique"},
-    {"MenuWeb", "CmdGererProfilsMessagerie", "Gérer les profils de messagerie"},
-    {"MenuAssistance", "CmdAssistance", "Poser une question au service d'assistance de VELMORA"},
-    {"MenuAssistance", "N3", ""},
-    {"MenuAssistance", "CmdMAJOb", "Mettre à jour ORBALIS"},
-    {"MenuAssistance", "CmdActiverDesactiverMAJAuto", "Activer la mise à jour automatique"},
-    {"MenuAssistance", "N4", ""},
-    {"MenuAssistance", "CmdAfficherJournalEvenements", "Ouvrir le journal d'évènements du contrôleur ORBALIS"},
-    {"MenuAssistance", "CmdMessagerieElectroniqueSav", "Messagerie électronique"},
-    {"APropos", "CmdApropos", "A propos ..."},
-    {"CmdMenuVELMORA", "CmdDebugOptions", "Options debug"},
-    {"CmdMenuVELMORA", "CmdTestServiceBaseUTI", "Test services base utilisateurs"},
+    {"MenuFichier", "CmdEnregistrerLeService", &EslPrincipal_RS_EnregistrerLeService},
+    {"MenuFichier", "CmdDesEnregistrerLeService", &EslPrincipal_RS_DesEnregistrerLeService},
+    {"MenuFichier", "CmdDesEnregistrerLesServices", &EslPrincipal_RS_DesEnregistrerLesServices},
+    {"MenuFichier", "N1", nullptr},
+    {"CmdUtilitaire", "CmdModifierMotDePasse", &EslPrincipal_RS_ModifierMotDePasse},
+    {"MenuFichier", "N2", nullptr},
+    {"MenuFichier", "CmdQuitter", &EslPrincipal_RS_Quitter},
+    {"MenuPreferences", "CmdActiverDesactiverVerrouillageAuto", nullptr},
+    {"MenuWeb", "CmdMessagerieElectronique", &EslPrincipal_RS_MessagerieElectronique},
+    {"MenuWeb", "CmdGererProfilsMessagerie", &EslPrincipal_RS_GererProfilsMessagerie},
+    {"MenuAssistance", "CmdAssistance", &EslPrincipal_RS_Assistance},
+    {"MenuAssistance", "N3", nullptr},
+    {"MenuAssistance", "CmdMAJOb", &EslPrincipal_RS_MAJOb},
+    {"MenuAssistance", "CmdActiverDesactiverMAJAuto", &FormServeurLicences_RS_MAJAutoActiver},
+    {"MenuAssistance", "N4", nullptr},
+    {"MenuAssistance", "CmdAfficherJournalEvenements", &EslPrincipal_RS_AfficherJournalEvenements},
+    {"MenuAssistance", "CmdMessagerieElectroniqueSav", &EslPrincipal_RS_MessagerieElectronique},
+    {"APropos", "CmdApropos", &EslPrincipal_RS_APropos},
+    {"CmdMenuVELMORA", "CmdDebugOptions", &EslPrincipal_RS_DebugOptions},
+    {"CmdMenuVELMORA", "CmdTestServiceBaseUTI", &EslPrincipal_RS_TestServiceBaseUTI},
 };
+
+// A menu's caption with its access letter: the first one of the text.
+QString AvecLettreAcces(const TypeChaineRessource& ATexte) { return QLatin1Char('&') + LireChaine(ATexte); }
 
 }  // namespace
 
@@ -253,7 +297,11 @@ void TFormServeurLicences::Initialiser() {
   FControleOnglets->OnAffichageActivate = [this](QObject*, TObjetAffichage* AAffichage) {
     if (AAffichage != FAffichageEcran || !FEcran) AfficherEcran(AAffichage);
   };
-  FControleOnglets->OnQueryPageActivate = [](QObject*, TObjetAffichage*, bool& AActiver) { AActiver = true; };
+  // While an in-place input runs (its loop waits under this click), the page stays: the input is
+  // asked to end, and the operator clicks again once it has.
+  FControleOnglets->OnQueryPageActivate = [](QObject*, TObjetAffichage*, bool& AActiver) {
+    AActiver = !TerminerSaisieEnCours(false);
+  };
   FControleOnglets->SetOnglets(FGroupePtr->GetOnglets());
 
   FNoyau.SurVerrouillage = [this](bool AVerrouille) {
@@ -303,19 +351,22 @@ void TFormServeurLicences::CreerMenus() {
   FMenu->FontColor = 0;
   FMenu->FlatMenu = true;
   FMenu->AppliquerReglages();
+  // While one of its menus is open, the menus' own animation is off (the owner-drawn menus are
+  // drawn whole at once).
+  FMenu->NotifyEnterLoop = [menu = FMenu](bool AEntree) { menu->GererAnimationMenu(AEntree); };
   // Each menu opens with Alt and its underlined letter (and the bar with Alt alone or F10).
-  const std::pair<const char*, const char*> menus[] = {{"MenuFichier", "&Fichier"},
-                                                        {"MenuPreferences", "&Préférences"},
-                                                        {"MenuWeb", "&Internet"},
-                                                        {"MenuAssistance", "&Assistance"},
-                                                        {"APropos", "&?"},
-                                                        {"CmdMenuVELMORA", "&Menu VELMORA"}};
+  const std::pair<const char*, const TypeChaineRessource*> menus[] = {{"MenuFichier", &EslPrincipal_RS_MenuFichier},
+                                                                       {"MenuPreferences", &EslPrincipal_RS_MenuPreferences},
+                                                                       {"MenuWeb", &EslPrincipal_RS_MenuWeb},
+                                                                       {"MenuAssistance", &EslPrincipal_RS_MenuAssistance},
+                                                                       {"APropos", &EslPrincipal_RS_MenuAPropos},
+                                                                       {"CmdMenuVELMORA", &EslPrincipal_RS_MenuVelmora}};
   for (const auto& [nom, libelle] : menus) {
-    QMenu* menu = FMenu->AjouterMenu(QString::fromUtf8(libelle));
+    QMenu* menu = FMenu->AjouterMenu(AvecLettreAcces(*libelle));
     menu->setObjectName(QString::fromLatin1(nom));
     FMenus[QString::fromLatin1(nom)] = menu;
     if (QString::fromLatin1(nom) == QLatin1String("MenuFichier")) {
-      QMenu* utilitaires = menu->addMenu(QStringLiteral("&Utilitaires"));
+      QMenu* utilitaires = menu->addMenu(AvecLettreAcces(EslPrincipal_RS_Utilitaires));
       utilitaires->setObjectName(QStringLiteral("CmdUtilitaire"));
       FMenus[QStringLiteral("CmdUtilitaire")] = utilitaires;
     }
@@ -329,7 +380,7 @@ void TFormServeurLicences::CreerMenus() {
       menu->addSeparator()->setObjectName(nom);
       continue;
     }
-    auto* action = new TVmMenuItem(QString::fromUtf8(item.Libelle), menu);
+    auto* action = new TVmMenuItem(item.Libelle ? LireChaine(*item.Libelle) : QString(), menu);
     action->setObjectName(nom);
     action->SetOnClick([this, nom] { ExecuterCommande(nom); });
     menu->addAction(action);
@@ -475,14 +526,14 @@ void TFormServeurLicences::CreerOnglets() {
     const QString codeOnglet = QString::fromLatin1(a.Onglet);
     if (!onglet || onglet->ID != codeOnglet) {
       onglet = new TVmOnglet(FGroupePtr->GetOnglets(), codeOnglet);
-      onglet->Libelle = QString::fromUtf8(a.LibelleOnglet);
+      onglet->Libelle = LireChaine(*a.LibelleOnglet);
       onglet->OnDemandeActivation = [this](TObjetAffichage* AOnglet, bool, bool& AActiver) {
         AActiver = AOnglet->Actif() && AccesOnglet(AOnglet);
       };
     }
     auto* affichage = new TAffichageOb(onglet->GetAffichages(), QString::fromLatin1(a.Code));
-    affichage->Libelle = QString::fromUtf8(a.Libelle);
-    affichage->Bulle = QString::fromUtf8(a.Bulle);
+    affichage->Libelle = LireChaine(*a.Libelle);
+    affichage->Bulle = LireChaine(*a.Bulle);
     affichage->SetImage(onglet->GetImage(QString::fromLatin1(a.Image)));
     const QString cle = codeOnglet + QLatin1Char('/') + affichage->ID;
     const QString ecran = QString::fromLatin1(a.Ecran);
@@ -492,8 +543,13 @@ void TFormServeurLicences::CreerOnglets() {
         return fabrique->second.Fabrique(AOwner);
       return new TEcranAttentePrincipale(AOwner, ecran);
     });
-    // A display asks its tab while the window is locked, and accepts otherwise.
+    // A display refuses while an in-place input runs (the input is asked to end; the screen that
+    // holds it stays until then), asks its tab while the window is locked, and accepts otherwise.
     affichage->OnDemandeActivation = [this, onglet](TObjetAffichage*, bool, bool& AActiver) {
+      if (TerminerSaisieEnCours(false)) {
+        AActiver = false;
+        return;
+      }
       AActiver = !FNoyau.EstVerrouille() || AccesOnglet(onglet);
     };
     if (onglet->GetAffichages()->ObjetAffichageCourant == nullptr)
@@ -803,6 +859,19 @@ void DeclarerChainesFenetrePrincipale() {
                                &FormServeurLicences_RS_ServicesNonSupprimes,
                                &FormServeurLicences_RS_ConfirmationMotDePasse, &FormServeurLicences_RS_ServeursEnService,
                                &FormServeurLicences_RS_JournalNonOuvert_S, &FormServeurLicences_RS_JournalAbsent});
+  TCatalogueChaines::Declarer(
+      {&EslPrincipal_RS_Plannings, &EslPrincipal_RS_Liste, &EslPrincipal_RS_AfficherListe, &EslPrincipal_RS_Utilisateurs,
+       &EslPrincipal_RS_ListeUtilisateurs, &EslPrincipal_RS_AfficherListeUtilisateurs, &EslPrincipal_RS_ProfilsUtilisation,
+       &EslPrincipal_RS_AfficherProfilsUtilisation, &EslPrincipal_RS_AffectationUtilisateurs,
+       &EslPrincipal_RS_AffecterUtilisateurs, &EslPrincipal_RS_ParametresConnexion, &EslPrincipal_RS_ParametrerConnexion,
+       &EslPrincipal_RS_ParametresSecurite, &EslPrincipal_RS_GererConnexionAdresse, &EslPrincipal_RS_ListeConnexions,
+       &EslPrincipal_RS_AfficherDernieresConnexions, &EslPrincipal_RS_MenuFichier, &EslPrincipal_RS_MenuPreferences,
+       &EslPrincipal_RS_MenuWeb, &EslPrincipal_RS_MenuAssistance, &EslPrincipal_RS_MenuAPropos, &EslPrincipal_RS_MenuVelmora,
+       &EslPrincipal_RS_Utilitaires, &EslPrincipal_RS_EnregistrerLeService, &EslPrincipal_RS_DesEnregistrerLeService,
+       &EslPrincipal_RS_DesEnregistrerLesServices, &EslPrincipal_RS_ModifierMotDePasse, &EslPrincipal_RS_Quitter,
+       &EslPrincipal_RS_MessagerieElectronique, &EslPrincipal_RS_GererProfilsMessagerie, &EslPrincipal_RS_Assistance,
+       &EslPrincipal_RS_MAJOb, &EslPrincipal_RS_AfficherJournalEvenements, &EslPrincipal_RS_APropos,
+       &EslPrincipal_RS_DebugOptions, &EslPrincipal_RS_TestServiceBaseUTI});
 }
 
 // --- What the application object asks of the window ---------------------------------------------

@@ -146,6 +146,13 @@ int DescripteurProcessus(qint64 APid) { return APid > 0 ? int(::syscall(SYS_pidf
 const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
 // The journal category of the application's events.
 const QString CategorieJournalApplication = QStringLiteral("Application");
+// The start's and the stop's line in the journal: the short message as the information, the
+// message as the detail, at level 1 (the level the category is declared with).
+void JournaliserCycleApplication(const TypeChaineRessource& ACourt, const TypeChaineRessource& AMessage) {
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(CategorieJournalApplication, LireChaine(PrioriteInfo), LireChaine(ACourt),
+                               LireChaine(AMessage), 1);
+}
 }  // namespace
 
 const QStringList& TApplicationControleur::EtapesDemarrage() {
@@ -209,7 +216,7 @@ void TApplicationControleur::Demarrer() {
   TApplicationOb::Demarrer();
   Etape(EtapesDemarrage()[1]);
   qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
-  JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Lancement));
+  JournaliserCycleApplication(ApplicationControleur_RS_LancementCourt, ApplicationControleur_RS_Lancement);
   FLancementAnnonce = true;
   Etape(EtapesDemarrage()[2]);
   try {
@@ -582,9 +589,8 @@ void TApplicationControleur::CreerServeur() {
     const QString port = FServeur->GetPortUdp();
     FServeur->DesactiverCommunications(MDA_Silencieux, TVmClientServeur::MasqueUdp | TVmClientServeur::MasqueTcp,
                                        true);
-    SignalerAutreControleur(QStringLiteral("Impossible d'activer ce contrôleur : détection d'un autre "
-                                           "Contrôleur ORBALIS à l'adresse %1 avec le même port d'écoute (%2) !")
-                                .arg(TCommunicationIp::AdresseEnTexte(AAdresse), port));
+    SignalerAutreControleur(
+        Format(LireChaine(FormServeurLicences_RS_AutreControleur_SS), TCommunicationIp::AdresseEnTexte(AAdresse), port));
   });
   // The saved ports and UDP option; the window starts with the saved auto-lock switch.
   FNoyau.VerrouillageAutomatiqueEnregistre = ChargerConnexionControleur(*FServeur, true);
@@ -741,7 +747,7 @@ void TApplicationControleur::Terminer() {
     EvenementDemarrage().Remove(this, &TApplicationControleur::SurDemarrage);
     if (FLancementAnnonce) {
       qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Arret)));
-      JournaliserEvenementApplication(LireChaine(PrioriteInfo), LireChaine(ApplicationControleur_RS_Arret));
+      JournaliserCycleApplication(ApplicationControleur_RS_ArretCourt, ApplicationControleur_RS_Arret);
     }
   }
   FLancementAnnonce = false;

@@ -85,7 +85,9 @@ def evenements(dossiers):
 
 
 def compter_evenements(dossiers, texte):
-    return sum(1 for e in evenements(dossiers) if texte in e[3])
+    """The events whose text or detail holds the text (the start's and the stop's lines give their
+    long message as the detail)."""
+    return sum(1 for e in evenements(dossiers) if texte in e[3] or texte in e[4])
 
 
 # --- settings -------------------------------------------------------------------------------

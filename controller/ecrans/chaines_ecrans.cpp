@@ -21,6 +21,7 @@ void DeclarerChainesEcransControleur() {
 
 void DeclarerChainesRestaurationUtilisateurs() {
   TCatalogueChaines::Declarer({&RestaurationUtilisateurs_RS_TitreDialogue, &RestaurationUtilisateurs_RS_Filtre,
+                               &RestaurationUtilisateurs_RS_FiltreCopies,
                                &RestaurationUtilisateurs_RS_Remplacement_S, &RestaurationUtilisateurs_RS_Desactivation,
                                &RestaurationUtilisateurs_RS_Confirmation});
 }

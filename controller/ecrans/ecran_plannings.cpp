@@ -166,7 +166,8 @@ TFrameListeProfilsServeur::TFrameListeProfilsServeur(QWidget* AParent) : TVmSkin
       return p.PortTcpEcoute.compare(APort, Qt::CaseInsensitive) == 0;
     });
   };
-  Source.Serveur = [](uint32_t APlanning, TypeServeurPlanning& AServeur) {
+  TexteVersion = [](const TypeVersion& AVersion) { return TypeVersion::Create(AVersion, 4).EnChaine(); };
+  Source.Serveur = [this](uint32_t APlanning, TypeServeurPlanning& AServeur) {
     TXiProfilServeur* t = GetTableProfilServeur();
     TypeProfilServeur p;
     const TRef<IServeur> serveur = GetService<IServeur>();
@@ -182,11 +183,16 @@ TFrameListeProfilsServeur::TFrameListeProfilsServeur(QWidget* AParent) : TVmSkin
     AServeur.HeureConnexion = QLocale().toString(heure.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                               QLocale().toString(heure.time(), QLocale::LongFormat);
     AServeur.Adresse = QStringLiteral("%1:%2").arg(AdresseIPv4TextePlannings(AdresseHoteDe(pair.Adresse))).arg(PortHoteDe(pair.Adresse));
-    QString version = LireChaine(Plannings_RS_Version);
-    for (const uint32_t n : {pair.Version.NoVersion, pair.Version.NoSousVersion, pair.Version.NoRelease,
-                             pair.Version.NoSousRelease})
-      version.replace(version.indexOf(QStringLiteral("%d")), 2, QString::number(n));
-    AServeur.Version = version;
+    // The numbers a peer announces are those of a version, one byte each; a peer that claims more
+    // is shown its numbers as they came.
+    const uint32_t numeros[] = {pair.Version.NoVersion, pair.Version.NoSousVersion, pair.Version.NoRelease,
+                                pair.Version.NoSousRelease};
+    if (std::all_of(std::begin(numeros), std::end(numeros), [](uint32_t n) { return n <= 255; })) {
+      const TypeVersion version({uint8_t(numeros[0]), uint8_t(numeros[1]), uint8_t(numeros[2]), uint8_t(numeros[3])});
+      AServeur.Version = TexteVersion ? TexteVersion(version) : version.EnChaine();
+    } else {
+      AServeur.Version = QStringLiteral("%1.%2.%3.%4").arg(numeros[0]).arg(numeros[1]).arg(numeros[2]).arg(numeros[3]);
+    }
     return true;
   };
   Traitements.Renommer = [](uint32_t p, const QString& n) { return RenommerProfilServeur(p, n); };
@@ -529,7 +535,8 @@ void TFrameListeProfilsServeur::Disposer() {
   const int largeur = std::max(0, PanelPrincipal->width() - 2 * bord);
   PanelTitreListe->setGeometry(bord, bord, largeur, 24);
   int hauteur = height() - PanelTitreListe->height() - 10;
-  if (KrVPanelInfos->isVisible()) {
+  // Shown or hidden by the selection, whether or not the window is on screen yet.
+  if (!KrVPanelInfos->isHidden()) {
     KrVPanelInfos->setGeometry(bord, PanelPrincipal->height() - bord - HauteurPanneauPlannings, largeur,
                                HauteurPanneauPlannings);
     LabelServeurSelectionne->setGeometry(0, 0, largeur, 22);

@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "regles_ecrans.h"
 #include "traitements_utilisateurs.h"
+#include "version.h"
 
 #include <QString>
 
@@ -77,6 +78,10 @@ class TFrameListeProfilsServeur : public TVmSkinFrame {
   // The in-place editors of a cell (name, port): the entry, or nothing when abandoned.
   std::function<std::optional<QString>(int ACol, int ARow, const QString& AInitial)> EditeurNom;
   std::function<std::optional<QString>(int ACol, int ARow, const QString& AInitial)> EditeurPort;
+  // The text of a data server's version in the selected planning's panel: four numbers and no
+  // product name, as the application information writes a version (the window gives the product's
+  // own form); by default the four numbers joined by ".".
+  std::function<QString(const TypeVersion& AVersion)> TexteVersion;
 
   void Actualiser();
   // The list's request before an edit of a cell (grid coordinates), then the edit itself.

@@ -190,7 +190,7 @@ bool TFicheListeUtilisateurs::ChargerRessourceFiche() {
   PanelPrincipal->setObjectName(QStringLiteral("PanelPrincipal"));
   PanelTitre = new TVmSkinPanelTitre(PanelPrincipal);
   PanelTitre->setObjectName(QStringLiteral("PanelTitre"));
-  PanelTitre->SetCaption(QStringLiteral(" ") + LireChaine(ListeUtilisateurs_RS_Titre));
+  PanelTitre->SetCaption(LireChaine(ListeUtilisateurs_RS_Titre));
   PanelTitre->SetAlignment(Qt::AlignLeft);
   PanelTitre->SetIdentifiantAide(QStringLiteral("MFicheUtilisateurs"));
   PanelTitre->SetBoutonAide(true);

@@ -51,7 +51,9 @@ bool RecupererProfilUtilisateurs(const QString& AFichierSuggere, const TContexte
   };
 
   const QString titre = LireChaine(RestaurationUtilisateurs_RS_TitreDialogue);
-  const QString filtre = LireChaine(RestaurationUtilisateurs_RS_Filtre);
+  // The older versions' files first (the dialog shows them at its opening), then the kept copies.
+  const QString filtre =
+      LireChaine(RestaurationUtilisateurs_RS_Filtre) + QLatin1Char('|') + LireChaine(RestaurationUtilisateurs_RS_FiltreCopies);
   const QString fichier = contexte.ChoisirFichier ? contexte.ChoisirFichier(titre, filtre, AFichierSuggere)
                                                   : ChoisirFichierRestaurationParDefaut(titre, filtre, AFichierSuggere);
   if (fichier.isEmpty()) return false;

@@ -2,6 +2,7 @@
 
 #include "controles_pack.h"
 #include "gestion_skin.h"
+#include "images.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,8 +12,13 @@
 #include <memory>
 
 namespace {
-// The closing cross, 10 x 10, white on the picture.
+// The closing cross, 10 x 10, white on the picture: the program's picture "CroixFermeture", or the
+// same cross drawn here where the program's pictures are not linked in.
 QPixmap CroixFermeturePhoto() {
+  if (const std::unique_ptr<TGraphique> image = ChargerGraphiqueRessource(TClasseGraphique::TVmPngImage,
+                                                                          QStringLiteral("CroixFermeture"));
+      image && !image->Image.isNull())
+    return QPixmap::fromImage(image->Image);
   QPixmap p(10, 10);
   p.fill(Qt::transparent);
   QPainter c(&p);

@@ -126,7 +126,8 @@ void TCustomTachePlanifiee::SetUneSeuleFois(bool AValeur) {
 
 // --- The service --------------------------------------------------------------------------------
 
-TServiceTachesPlanifiees::TServiceTachesPlanifiees() : TServiceObjets(QStringLiteral("TServiceTachesPlanifiees")) {}
+// Named after the singleton that makes it, as the application services list it.
+TServiceTachesPlanifiees::TServiceTachesPlanifiees() : TServiceObjets(QStringLiteral("TSingletonTachesPlanifiees")) {}
 
 void TServiceTachesPlanifiees::Travailler(TRef<IErreur>& AErreur) {
   AErreur = nullptr;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the controller's own logos (PNG, RGB) into img/png/: the large logo shown over the locked
-main window ("AccueilObControleur") and the about box's logo ("APropos_ObControleur"). Our own
-artwork: a night-blue band with a ring and a timetable grid, drawn pixel by pixel."""
+"""Draws the controller's own pictures (PNG) into img/png/: the large logo shown over the locked
+main window ("AccueilObControleur") and the about box's logo ("APropos_ObControleur"), RGB, and the
+small closing cross of the picture message window ("CroixFermeture", 10 x 10, white on a
+transparent ground). Our own artwork: a night-blue band with a ring and a timetable grid, drawn
+pixel by pixel."""
 
 import math
 import os
@@ -10,6 +12,8 @@ import zlib
 
 
 def ecrire_png(chemin, largeur, hauteur, pixels):
+    # Three values a pixel: RGB; four: RGB and alpha.
+    genre_couleur = 6 if len(pixels[0]) == 4 else 2
     lignes = b"".join(b"\x00" + bytes(v for p in pixels[y * largeur:(y + 1) * largeur] for v in p)
                       for y in range(hauteur))
 
@@ -18,7 +22,7 @@ def ecrire_png(chemin, largeur, hauteur, pixels):
 
     with open(chemin, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(bloc(b"IHDR", struct.pack(">IIBBBBB", largeur, hauteur, 8, 2, 0, 0, 0)))
+        f.write(bloc(b"IHDR", struct.pack(">IIBBBBB", largeur, hauteur, 8, genre_couleur, 0, 0, 0)))
         f.write(bloc(b"IDAT", zlib.compress(lignes, 9)))
         f.write(bloc(b"IEND", b""))
 
@@ -59,11 +63,23 @@ def dessiner_logo(largeur, hauteur):
     return pixels
 
 
+def dessiner_croix(cote):
+    """A white cross from corner to corner, two pixels thick, on a transparent ground."""
+    pixels = []
+    for y in range(cote):
+        for x in range(cote):
+            sur = 1 <= x <= cote - 2 and 1 <= y <= cote - 2 and (abs(x - y) <= 0 or abs(x + y - (cote - 1)) <= 0
+                                                                or abs(x - y) == 1 or abs(x + y - (cote - 1)) == 1)
+            pixels.append((255, 255, 255, 255) if sur else (0, 0, 0, 0))
+    return pixels
+
+
 def main():
     dossier = os.path.join(os.path.dirname(os.path.abspath(__file__)), "img", "png")
     os.makedirs(dossier, exist_ok=True)
     for nom, (l, h) in (("AccueilObControleur", (560, 200)), ("APropos_ObControleur", (340, 120))):
         ecrire_png(os.path.join(dossier, nom + ".png"), l, h, dessiner_logo(l, h))
+    ecrire_png(os.path.join(dossier, "CroixFermeture.png"), 10, 10, dessiner_croix(10))
 
 
 if __name__ == "__main__":

@@ -64,6 +64,15 @@ TEST(ProgrammeHote, LeRecordDHoteNommeLeProduitEtLArretNeDitPasUneFinDeFonction)
   ASSERT_TRUE(programme.AttendreFin(60000)) << programme.Sortie().toStdString();
   EXPECT_EQ(programme.CodeSortie(), 0) << programme.Sortie().toStdString();
   EXPECT_EQ(programme.Journal().count(QStringLiteral("Arrêt de l'application")), 1);
+  // The start's and the stop's lines: the short message as the information, the message as the
+  // detail, once each.
+  const QString journal = programme.Journal();
+  for (const auto& [court, message] : {std::pair{"Lancement application", "Lancement de l'application"},
+                                       std::pair{"Arrêt application", "Arrêt de l'application"}}) {
+    const QString ligne = QStringLiteral("\", \"Application\", \"Informations\", \"%1\", \"%2\", \"")
+                              .arg(QString::fromUtf8(court), QString::fromUtf8(message));
+    EXPECT_EQ(journal.count(ligne), 1) << court << "\n" << journal.right(3000).toStdString();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "attente_fiche.h"
 #include "dictionnaire_extensions.h"
+#include "ecran_message_photo.h"
+#include "images.h"
 #include "fenetre_application.h"
 #include "fenetre_outils.h"
 #include "hint.h"
@@ -92,6 +94,21 @@ TEST_F(OutilsInterface_, SansFenetreLesRemplacants) {
   EXPECT_FALSE(c.FicheTextesDeLaBoiteAOutils);
   EXPECT_FALSE(c.PatienceSkinnee);
   EXPECT_FALSE(c.RegistrePendant);
+}
+
+// The program's picture window shows its closing cross from the program's own pictures
+// ("CroixFermeture": white on a transparent ground, so the photo shows around it).
+TEST(MessagePhotoProgramme, CroixDesImagesDuProgramme) {
+  const std::unique_ptr<TGraphique> croix = ChargerGraphiqueRessource(TClasseGraphique::TVmPngImage,
+                                                                      QStringLiteral("CroixFermeture"));
+  ASSERT_TRUE(croix);
+  ASSERT_EQ(croix->Image.size(), QSize(10, 10));
+  std::unique_ptr<TFicheAffichageMessageAvecPhoto> fiche(
+      static_cast<TFicheAffichageMessageAvecPhoto*>(ClasseFiche<TFicheAffichageMessageAvecPhoto>()(nullptr)));
+  const QImage montree = fiche->ImagePetiteCroix->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(montree, croix->Image.convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(qAlpha(montree.pixel(0, 0)), 0);
+  EXPECT_EQ(montree.pixel(4, 4), qRgba(255, 255, 255, 255));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "fenetre_serveur_licences.h"
 #include "fenetre_services.h"
+#include "fin_saisie.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages_scriptes.h"
@@ -123,6 +124,33 @@ TEST_F(FenetrePrincipale_, UnOngletVerrouilleDemandeLeMotDePasseSelonSonExigence
   EXPECT_FALSE(FFenetre->EcranCourant());
   EXPECT_TRUE(LogoVisible());
   EXPECT_EQ(FFenetre->Caption(), QStringLiteral("Contrôleur ORBALIS 2012 - 0.5.3"));
+}
+
+// An in-place input running under the click (its loop waits for it): no display changes, and the
+// input is asked to end (validated); once it has ended, the same click changes the display.
+TEST_F(FenetrePrincipale_, PasDeChangementDAffichagePendantUneSaisie) {
+  ReponseDialogue = IdentSuperviseurFenetre;
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), false));
+  QWidget* ecran = FFenetre->EcranCourant();
+  ASSERT_TRUE(ecran);
+  bool saisie = true;
+  DefinirTestSaisieEnCours([&saisie] { return saisie; });
+  EtatFinSaisie() = 0;
+  EXPECT_FALSE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), false));
+  EXPECT_EQ(FFenetre->EcranCourant(), ecran);
+  EXPECT_EQ(FFenetre->GroupeDeTravail()->GetOnglets()->ObjetAffichageCourant->ID, QStringLiteral("PLANGS"));
+  EXPECT_TRUE(SaisieReussie(EtatFinSaisie()));
+  // The tab bar's own page change is refused the same way.
+  bool page = true;
+  FFenetre->ControleOnglets()->OnQueryPageActivate(nullptr, nullptr, page);
+  EXPECT_FALSE(page);
+  saisie = false;
+  EtatFinSaisie() = 0;
+  FFenetre->ControleOnglets()->OnQueryPageActivate(nullptr, nullptr, page);
+  EXPECT_TRUE(page);
+  EXPECT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), false));
+  EXPECT_NE(FFenetre->EcranCourant(), ecran);
+  DefinirTestSaisieEnCours({});
 }
 
 TEST_F(FenetrePrincipale_, VerrouilleeSeulsQuitterAProposEtLeVerrouPassent) {

@@ -165,7 +165,7 @@ TEST_F(EcranUtilisateurs, ListeTrieeSansInviteEtColonnes) {
   EXPECT_EQ(l->LibelleCreationLong(), "Cliquez ici pour créer un utilisateur");
   EXPECT_TRUE(l->ListeInterne()->Liste.GetColParNum(5)->HintCelluleTitre().startsWith("Administrateurs : Désigner"));
   EXPECT_TRUE(l->ListeInterne()->Liste.GetColParNum(7)->HintCelluleTitre().startsWith("Verrou : pour interdire"));
-  EXPECT_EQ(Ecran->PanelTitre->Caption().trimmed(), "Utilisateurs ORBALIS");
+  EXPECT_EQ(Ecran->PanelTitre->Caption(), "Utilisateurs ORBALIS");
   QStringList annees;
   for (int i = 0; i < Ecran->CBVersions->count(); ++i) annees << Ecran->CBVersions->itemText(i);
   EXPECT_EQ(annees, QStringList({" 2012", " 2011", " 2010", " 2009", " 2008", " 2007", " 2006"}));

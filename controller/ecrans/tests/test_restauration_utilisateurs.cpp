@@ -3,11 +3,14 @@
 // stop, the logout, the replacement and the restart, the result and the messages, for a cancel, a
 // No, a Yes with the server running or stopped, and a Yes over a file that cannot be read.
 
+#include "aide_captures_ecrans.h"
 #include "fichiers_dialogues.h"
 #include "restauration_utilisateurs.h"
 #include "userbase/tests/aide_gestionnaire_utilisateurs.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,7 +112,7 @@ TEST_F(RestaurationUtilisateurs, TableDesCas) {
     EXPECT_EQ(RecupererProfilUtilisateurs(suggere, *contexte), c.Resultat);
 
     EXPECT_EQ(dialogue, (QStringList{QStringLiteral("Récupération des utilisateurs ..."),
-                                     QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils;*.bak"), suggere}));
+                                     QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils|Copies de la base utilisateurs |*.bak"), suggere}));
     std::vector<QString> attendus;
     for (const char* a : c.Appels) attendus.push_back(QString::fromUtf8(a));
     EXPECT_EQ(appels, attendus);
@@ -186,10 +189,40 @@ TEST(RestaurationUtilisateursFichier, DialogueDeLaBoiteAOutils) {
     const TypeDemandeDialogueFichier& d = executeur->Demandes[0];
     EXPECT_EQ(d.Type, TypeDemandeDialogueFichier::Genre::Ouvrir);
     EXPECT_EQ(d.Titre, QStringLiteral("Récupération des utilisateurs ..."));
-    EXPECT_EQ(d.Filtre, QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils;*.bak"));
+    EXPECT_EQ(d.Filtre, QStringLiteral("Fichier utilisateurs |*.Prs;*.Profils|Copies de la base utilisateurs |*.bak"));
     EXPECT_EQ(d.RepertoireInitial, c.Dossier);
     EXPECT_EQ(d.FichierInitial, QStringLiteral("ZevUdaOb2011.Profils"));
     EXPECT_EQ(d.Options & (ofPathMustExist | ofFileMustExist), ofPathMustExist | ofFileMustExist);
+    // The dialog the operator sees: the older versions' files first, the kept copies as the second
+    // choice, in the folder asked.
+    QFileDialog dialogue;
+    TExecuteurDialogueFichierQt::Configurer(dialogue, d);
+    EXPECT_EQ(dialogue.nameFilters(), (QStringList{QStringLiteral("Fichier utilisateurs (*.Prs *.Profils)"),
+                                                  QStringLiteral("Copies de la base utilisateurs (*.bak)")}));
+    EXPECT_EQ(dialogue.selectedNameFilter(), QStringLiteral("Fichier utilisateurs (*.Prs *.Profils)"));
+    EXPECT_EQ(QDir(dialogue.directory()).absolutePath(), c.Dossier);
+  }
+  {
+    // In the data folder, the copies kept beside the base, with the second choice of the dialog.
+    const QString copie = QDir(donnees.path()).filePath(QStringLiteral("ZevUdaOb2012.profils.copie-20260105-101112-013.bak"));
+    QFile f(copie);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("copie");
+    f.close();
+    auto executeur = std::make_shared<ExecuteurDialogueEssai>();
+    TVmDialogueFichiers::DefinirExecuteur(executeur);
+    TContexteRestauration contexte;
+    RecupererProfilUtilisateurs(QDir(donnees.path()).filePath(QStringLiteral("absent/ZevUdaOb2011.Profils")), contexte);
+    TVmDialogueFichiers::DefinirExecuteur(nullptr);
+    ASSERT_EQ(executeur->Demandes.size(), 1u);
+    QFileDialog dialogue;
+    TExecuteurDialogueFichierQt::Configurer(dialogue, executeur->Demandes[0]);
+    dialogue.selectNameFilter(QStringLiteral("Copies de la base utilisateurs (*.bak)"));
+    dialogue.resize(640, 400);
+    dialogue.show();
+    QCoreApplication::processEvents();
+    EnregistrerCaptureEcrans(&dialogue, QStringLiteral("restauration_dialogue_copies"));
+    dialogue.hide();
   }
   if (dossierAvant.isNull()) qunsetenv("ORB_DOSSIER_DONNEES");
   else qputenv("ORB_DOSSIER_DONNEES", dossierAvant);

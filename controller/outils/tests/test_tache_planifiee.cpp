@@ -186,6 +186,7 @@ TEST_F(TTacheTest, ServiceRassembleLesErreurs) {
   TObjetSansTache intrus;
   ASSERT_TRUE(TSingletonTachesPlanifiees::Ajouter(&intrus));
   EXPECT_EQ(TServicesApplication::Nombre(S_Defaut, 1), 1);
+  EXPECT_EQ(TSingletonTachesPlanifiees::Service(false)->GetNom(), QStringLiteral("TSingletonTachesPlanifiees"));
   TRef<IErreur> resultat;
   TSingletonService::Invoquer(&TSingletonTachesPlanifiees::Service, resultat);
   TSingletonTachesPlanifiees::Enlever(&intrus);
