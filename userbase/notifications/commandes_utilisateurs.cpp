@@ -5,12 +5,16 @@
 #include "format.h"
 #include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
+#include "journal_evenements.h"
 #include "net_base_utilisateurs.h"
 #include "resultat.h"
 #include "autorisation_utilisateur_actif.h"
 #include "tables_utilisateurs.h"
 
 namespace {
+// The ident of the journal's security category.
+constexpr const char* CategorieJournalSecurite = "Sécurité";
+
 void Lu(int32_t AResultat) {
   if (AResultat < 0) throw EReadError(QStringLiteral("Commande de la base utilisateurs incomplète"));
 }
@@ -109,9 +113,13 @@ void TCommandeReseauBaseUtilisateurs::VerifierPairDeConfiance() const {
 
 void TCommandeReseauBaseUtilisateurs::JournaliserEnvoi() const {
   if (!FRecu) return;
-  JournaliserAnomalieBase(Format(LireChaine(OrdresBaseUtilisateurs_RS_Envoi_SDD), ClassType()->NomClasse(),
-                                 int32_t(IdentifiantConnexionOrigine()), TypeClientOrigine()),
-                          QString());
+  const QString texte = Format(LireChaine(OrdresBaseUtilisateurs_RS_Envoi_SDD), ClassType()->NomClasse(),
+                               int32_t(IdentifiantConnexionOrigine()), TypeClientOrigine());
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
+    journaux->AjouterEvenement(QString::fromUtf8(CategorieJournalSecurite), LireChaine(PrioriteInfo), texte, QString(), 0);
+    return;
+  }
+  qInfo("%s", qUtf8Printable(texte));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "dictionnaire_extensions.h"
 #include "interlocuteur.h"
+#include "journaux_essai.h"
 #include "reception_ordres.h"
 #include "tables_utilisateurs.h"
 
@@ -166,6 +167,45 @@ TEST_F(CommandesUtilisateurs, BaseEtFichierPourLesServeursSeulement) {
     EXPECT_EQ(profils->Flux()->pos(), 0);
   }
   EXPECT_TRUE(Journalise(QStringLiteral("TCommandeFichierProfils envoyée à la connexion 42")));
+}
+
+// Journals that keep the category and priority of each event.
+class JournauxCategories : public TJournauxEssaiVides {
+ public:
+  QStringList Lignes;
+  void AjouterEvenement(const QString& ACategorie, const QString& APriorite, const QString& AInfos, const QString&,
+                        uint32_t) override {
+    Lignes << ACategorie + u'|' + APriorite + u'|' + AInfos;
+  }
+
+ protected:
+  ~JournauxCategories() override = default;
+};
+
+// A trusted server fetches the base and the file as part of its normal work: each send is recorded
+// (who received the password carriers) as information of the security category, never as an
+// anomaly that would bury the real ones.
+TEST_F(CommandesUtilisateurs, EnvoiDeLaBaseEtDuFichierJournaliseEnSecurite) {
+  TRef<JournauxCategories> journaux = Creer<JournauxCategories>();
+  TSingletonDictionnaireExtensions::AjouterExtension(IJournauxEvenements::IID,
+                                                     TRef<IInterface>(static_cast<IJournauxEvenements*>(journaux.get())));
+  struct TRetrait {
+    ~TRetrait() { TSingletonDictionnaireExtensions::SupprimerExtension(IJournauxEvenements::IID); }
+  } retrait;
+  TPorteeUtilisateurActif super(ActeurSuper());
+  FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(GP_Serveur);
+  auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FBoucle.get(), true);
+  ASSERT_EQ(Executer(base.get()), QString());
+  auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+  ASSERT_EQ(Executer(profils.get()), QString());
+  const QString securite = QString::fromUtf8("Sécurité|Informations|");
+  const QStringList envois = journaux->Lignes.filter(QStringLiteral("envoyée à la connexion"));
+  ASSERT_EQ(envois.size(), 2) << journaux->Lignes.join(u'\n').toStdString();
+  EXPECT_TRUE(envois[0].startsWith(securite + QStringLiteral("TCommandeRecupererBaseUtilisateurs envoyée à la connexion 42 (")))
+      << envois[0].toStdString();
+  EXPECT_TRUE(envois[1].startsWith(securite + QStringLiteral("TCommandeFichierProfils envoyée à la connexion 42 (")))
+      << envois[1].toStdString();
+  EXPECT_TRUE(journaux->Lignes.filter(QStringLiteral("|Anomalie|")).isEmpty()) << journaux->Lignes.join(u'\n').toStdString();
 }
 
 // A server kind whose acting user is not trusted (nobody, the guest, a user who administers
