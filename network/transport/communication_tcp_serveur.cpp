@@ -1339,6 +1339,7 @@ void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeco
 }
 
 void TCommunicationTcpServeur::ConnexionTerminee(int32_t AIdent) {
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"));
   TConnexionTcp* connexion = Connexion(AIdent);
   uint32_t article = 0;
   TypeClientIP client;
@@ -1347,6 +1348,7 @@ void TCommunicationTcpServeur::ConnexionTerminee(int32_t AIdent) {
     if (SurDeconnexion) SurDeconnexion(this, client.IdentConnexion, client.IdentConnexionServeur);
   }
   OublierConnexion(AIdent);
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"));
 }
 
 void TCommunicationTcpServeur::OublierConnexion(int32_t AIdent) {

@@ -460,8 +460,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // The receiving part (format, cap, the pre-treater's hint).
   void SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   TConnexionTcp* Connexion(int32_t AIdent) const;
-  // After the loop closed the descriptor of a close with a cause, or at once for one without: the
-  // record goes, SurDeconnexion is called, the handle is freed at the end of the turn.
+  // The end of a direct connection's socket, whoever closed it: after the loop closed the
+  // descriptor of a close with a cause, or at once for one without or for a failed connection.
+  // The record goes, SurDeconnexion is called, the handle is freed at the end of the turn; traced
+  // as the socket's disconnect event ("TCommunicationTcpServeur.DeconnexionSocket() --->"), on
+  // the main thread whatever loop served the connection.
   void ConnexionTerminee(int32_t AIdent);
   void OublierConnexion(int32_t AIdent);
   void SurInactiviteClient(int32_t AIdentConnexion);
