@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -596,9 +597,22 @@ bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
     }
     case TUniteConnexion::TypeGenre::Ordre:
     case TUniteConnexion::TypeGenre::Erreur:
-      return TraiterOrdreRecu(*connexion, AUnite);
+      try {
+        return TraiterOrdreRecu(*connexion, AUnite);
+      } catch (const Exception& e) {
+        GererExceptionConnexion(ident, e.NomClasse(), e.Message());
+      } catch (const std::bad_alloc&) {
+        GererExceptionConnexion(ident, QStringLiteral("EOutOfMemory"), LireChaine(SOutOfMemory));
+      }
+      return false;
   }
   return false;
+}
+
+void TCommunicationTcpServeur::GererExceptionConnexion(int32_t AIdent, const QString& AClasse, const QString& AMessage) {
+  if (TConnexionTcp* connexion = Connexion(AIdent)) DeconnecterConnexion(connexion, MDA_Aucun);
+  JournaliserEvenementReseau(LireChaine(PrioriteErreur), Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), AClasse, AMessage),
+                             QStringLiteral("GestionExceptionErreurCommunication"));
 }
 
 bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite) {

@@ -450,6 +450,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // What a connection's loop hands over: a decoded frame, an error, the stream's end.
   bool TraiterUnite(TUniteConnexion& AUnite);
   bool TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite);
+  // What reading a connection's frame raised outside the orders' handlers (which swallow theirs):
+  // the connection is closed without a cause, then the event journal gets "Exception %s : %s"
+  // (category "Base", priority "Anomalie", source "GestionExceptionErreurCommunication"); the
+  // other connections go on.
+  void GererExceptionConnexion(int32_t AIdent, const QString& AClasse, const QString& AMessage);
   // The read admission of a connection (the blacklist, when it or the machine changed since).
   bool AdmettreLecture(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   // The record's table operations, with what hangs on them: the counters and the loop's states.
