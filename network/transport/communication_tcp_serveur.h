@@ -110,6 +110,11 @@ ORB_CHAINE_RESSOURCE(VclCommTcp_RS_IntermediaireRefuse_D, "VclCommTcp", "VclComm
                      "Demande d'identifiant de connexion refusée à la connexion #%d");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_FileReceptionPleine_DD, "VclCommTcp", "VclCommTcp_RS_FileReceptionPleine_DD",
                      "File de réception de la connexion #%d pleine (%d octets) : connexion fermée");
+// What an address or an account already holds when a connection is refused for its cap.
+ORB_CHAINE_NOMBRE(VclCommTcp_RS_Connexions_D, "VclCommTcp", "VclCommTcp_RS_Connexions_D", "%d connexion",
+                  "%d connexions");
+ORB_CHAINE_NOMBRE(VclCommTcp_RS_ConnexionsNonLoguees_D, "VclCommTcp", "VclCommTcp_RS_ConnexionsNonLoguees_D",
+                  "%d connexion non loguée", "%d connexions non loguées");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_EmissionTotalePleine_DDD, "VclCommTcp", "VclCommTcp_RS_EmissionTotalePleine_DDD",
                      "Emission totale des connexions au-delà de %d octets : la connexion #%d, qui en tient %d sans les lire, est fermée");
 
