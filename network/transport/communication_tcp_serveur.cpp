@@ -1353,11 +1353,13 @@ void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeco
 }
 
 void TCommunicationTcpServeur::ConnexionTerminee(int32_t AIdent) {
-  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"));
+  // A connection already forgotten (its end handled by a hook in the meantime) ends no more.
   TConnexionTcp* connexion = Connexion(AIdent);
+  if (!connexion) return;
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"));
   uint32_t article = 0;
   TypeClientIP client;
-  if (connexion && LireClient(AIdent, article, client) && client.SocketClient == connexion) {
+  if (LireClient(AIdent, article, client) && client.SocketClient == connexion) {
     ClientNumeroDeconnecte(article, true);
     if (SurDeconnexion) SurDeconnexion(this, client.IdentConnexion, client.IdentConnexionServeur);
   }
