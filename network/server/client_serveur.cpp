@@ -63,6 +63,9 @@ constexpr std::array<const char*, 12> NomsEvenements = {
     "ECS_OnChangementClientsPresents", "ECS_OnChangementClientsConnectes", "ECS_OnChangementClientsAContacter",
 };
 
+// The journal's security category, by its ident (its displayed name may be translated).
+constexpr const char* CategorieJournalSecurite = "Sécurité";
+
 void Journaliser(const QString& ACategorie, const QString& APriorite, const QString& ATexte) {
   if (!ExisteJournauxEvenements()) return;
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
@@ -440,7 +443,7 @@ std::vector<TypeInfosEchange> TVmClientServeur::DestinationsChiffrees(const Type
     if (chiffree)
       destinations.push_back({ident, GE_Unique});
     else
-      Journaliser(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning),
+      Journaliser(QString::fromUtf8(CategorieJournalSecurite), LireChaine(PrioriteWarning),
                   Format(LireChaine(VclClientServeur_RS_ConnexionNonChiffree_SD), ANomClasse, ident));
   }
   return destinations;
@@ -813,7 +816,7 @@ bool TVmClientServeur::DeserialiserEtGerer(uint8_t ASelecteurTransport, const so
       }
     }
     if (DoitArreterServeur(e)) {
-      Journaliser(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur),
+      Journaliser(QString::fromUtf8(CategorieJournalSecurite), LireChaine(PrioriteErreur),
                   Format(LireChaine(VclClientServeur_RS_ArretServeur_SS), ANomClasse, MessageException(e)));
       throw;
     }

@@ -57,7 +57,8 @@ void DeclarerChainesServeurControleur() {
                                &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
                                &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD.Singulier, &VclServeur_RS_OrdresRefusesCompte_DD.Pluriel,
-                               &VclServeur_RS_EtatChargementInconnu_D});
+                               &VclServeur_RS_EtatChargementInconnu_D, &VmServeur_RS_ArretStockage_S,
+                               &VclServeur_RS_AttenteTropLongue_D, &VclServeur_RS_DetenteurMuet_DDDD});
 }
 
 // ---- the order classes each kind of peer may send ------------------------------------------------

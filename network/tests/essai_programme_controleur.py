@@ -18,6 +18,9 @@ host kept) and loads it again; then its machine loses its link (it says nothing 
 comes back on a new connection: its load is answered done within seconds, and the former
 connection is cut; after the stop the base file keeps the host. Every base and file a peer
 receives is read by lecteur_base_format.py, a reader of the base-file format taken to the letter.
+The run has the transports' developer trace "DebugME" on: after the stop, every base and file sent
+is in the journal as security information (no anomaly), and the trace wrote each connection's
+end around the removal of its record.
 
   essai_programme_controleur.py PROGRAMME [--port-tcp N] [--port-udp N] [--delai S] [--boucles N]
                                           [--planning]
@@ -35,6 +38,7 @@ status 0 when every check passed; the program's output is printed when one faile
 
 import argparse
 import os
+import re
 import signal
 import socket
 import struct
@@ -61,6 +65,8 @@ SERVICE_UTILISATEUR = "{962FC43B-DBEB-4C81-901F-C9CC16B65FCD}"
 
 # Where the program reads its connection settings in the machine root of its settings.
 CLE_CONNEXION = "Software\\Velmora\\Orbalis\\Controleur\\Connexion"
+# Where it reads the levels of its developer traces.
+CLE_TRACES = "Software\\Velmora\\Traces"
 
 
 def niveau_ini(nom):
@@ -68,9 +74,10 @@ def niveau_ini(nom):
     return "".join(c if c.isascii() and (c.isalnum() or c in "_-.") else "%%%02X" % ord(c) for c in nom)
 
 
-def ecrire_ports(dossier_machine, port_tcp, port_udp, boucles=None):
+def ecrire_ports(dossier_machine, port_tcp, port_udp, boucles=None, traces=False):
     """The machine settings file of the temporary folder, naming the ports (string values) and,
-    when given, the server's connection loops (a number)."""
+    when given, the server's connection loops (a number); with traces, the transports' developer
+    trace "DebugME" at its first level."""
     niveaux = CLE_CONNEXION.split("\\")
     prefixe = "\\".join(niveau_ini(n) for n in niveaux[1:])
     lignes = ["[%s]" % niveau_ini(niveaux[0])]
@@ -78,18 +85,21 @@ def ecrire_ports(dossier_machine, port_tcp, port_udp, boucles=None):
         lignes.append("%s\\%s=sz:%d" % (prefixe, niveau_ini(nom), port))
     if boucles is not None:
         lignes.append("%s\\%s=dword:%08x" % (prefixe, niveau_ini("Fils reseau"), boucles))
+    if traces:
+        lignes.append("%s\\%s=dword:00000001" % ("\\".join(niveau_ini(n) for n in CLE_TRACES.split("\\")[1:]),
+                                                   niveau_ini("DebugME")))
     chemin = os.path.join(dossier_machine, "HKEY_LOCAL_MACHINE.ini")
     descripteur = os.open(chemin, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     with os.fdopen(descripteur, "w", encoding="utf-8") as f:
         f.write("\n".join(lignes) + "\n")
 
 
-def environnement(racine, port_tcp, port_udp, boucles=None):
+def environnement(racine, port_tcp, port_udp, boucles=None, traces=False):
     env = dict(os.environ)
     programme = os.path.join(racine, "programme")
     for d in ("appdata", "temp", "config", "runtime", "verrous", "communes"):
         os.makedirs(os.path.join(programme, d), exist_ok=True)
-    ecrire_ports(os.path.join(programme, "config"), port_tcp, port_udp, boucles)
+    ecrire_ports(os.path.join(programme, "config"), port_tcp, port_udp, boucles, traces)
     env.update({
         "ORB_DOSSIER_DONNEES": racine,
         "ORB_DOSSIER_VERROUS": os.path.join(programme, "verrous"),
@@ -365,6 +375,53 @@ def journee_serveur_donnees(port_tcp, delai):
     return echecs, planning, serveur.poste
 
 
+# One event of the program's HTML journal: its fields between the quotes of its script line.
+EVENEMENT_JOURNAL = re.compile(r'<SCRIPT>AjouterEvenement \(((?:"(?:[^"\\]|\\.)*"(?:, )?)+)\);</SCRIPT>')
+CHAMP_JOURNAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def journal_et_traces(racine):
+    """After a data server's day: every base and file sent to it is recorded in the journal as
+    security information, never as an anomaly; and the transports' trace wrote each connection's
+    end, on the main thread, around the removal of its record. The failures."""
+    echecs = []
+    envois = []
+    for dossier, _, fichiers in os.walk(racine):
+        for nom in fichiers:
+            # The journal and its backups (an HTML text, whatever their extension).
+            if not nom.endswith((".log", ".html")):
+                continue
+            with open(os.path.join(dossier, nom), encoding="utf-8", errors="replace") as f:
+                for evenement in EVENEMENT_JOURNAL.finditer(f.read()):
+                    champs = CHAMP_JOURNAL.findall(evenement.group(1))
+                    if len(champs) >= 4 and "envoyée à la connexion" in champs[3]:
+                        envois.append((champs[1], champs[2], champs[3]))
+    if not envois:
+        echecs.append("journal : aucun envoi de la base ou du fichier au serveur de données")
+    for categorie, priorite, texte in envois:
+        if (categorie, priorite) != ("Sécurité", "Informations"):
+            echecs.append("journal : « %s » en %s / %s" % (texte, categorie, priorite))
+    try:
+        with open(os.path.join(racine, "orbalis-controleur.DebugME.traces"), encoding="utf-8") as f:
+            lignes = [ligne.split(" : ", 1)[-1].strip() for ligne in f.read().splitlines() if ligne]
+    except OSError as e:
+        return echecs + ["trace DebugME : %s" % e]
+    debut, fin = ("TCommunicationTcpServeur.DeconnexionSocket() --->",
+                  "TCommunicationTcpServeur.DeconnexionSocket() <---")
+    suppressions = [i for i, ligne in enumerate(lignes) if ligne.startswith("Suppression du client #")]
+    if lignes.count(debut) < 3 or lignes.count(debut) != lignes.count(fin):
+        echecs.append("trace DebugME : %d débuts et %d fins de déconnexion" % (lignes.count(debut), lignes.count(fin)))
+    # Each record removed at a connection's end lies between its disconnect event's lines.
+    entourees = 0
+    for i in suppressions:
+        avant = [j for j in range(i) if lignes[j] in (debut, fin)]
+        if avant and lignes[avant[-1]] == debut:
+            entourees += 1
+    if entourees < 3:
+        echecs.append("trace DebugME : %d suppressions entre les lignes de déconnexion" % entourees)
+    return echecs
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("programme")
@@ -379,7 +436,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="essai-controleur-") as racine:
         planning = poste = None
         processus = subprocess.Popen([options.programme],
-                                     env=environnement(racine, options.port_tcp, options.port_udp, options.boucles),
+                                     env=environnement(racine, options.port_tcp, options.port_udp, options.boucles,
+                                                       options.planning),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
         sortie = Sortie(processus.stdout)
         try:
@@ -449,6 +507,8 @@ def main():
                     echecs.append("planning dans le fichier après l'arrêt : %s" % lu)
             except (OSError, ValueError, struct.error) as e:
                 echecs.append("fichier de la base après l'arrêt : %s: %s" % (type(e).__name__, e))
+        if options.planning and processus.returncode == 0:
+            echecs += journal_et_traces(racine)
     if echecs:
         for e in echecs:
             print("ÉCHEC :", e)

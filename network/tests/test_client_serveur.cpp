@@ -11,6 +11,7 @@
 
 #include "aide_reseau.h"
 
+#include "chaines_ressources.h"
 #include "commandes.h"
 #include "dictionnaire_extensions.h"
 #include "formatteur_binaire.h"
@@ -34,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -510,6 +512,14 @@ TEST_F(ClientServeur, OrdreDemandantLArretDuServeur) {
   ActiverTcp();
   const int32_t ident = Connecter(QStringLiteral("a"));
   TJournalInstalle journal;
+  // The journal's categories are named by their idents, whatever language shows their names.
+  DefinirTraduction([](const QString& AModule, const QString& AIdentifiant) -> std::optional<QString> {
+    if (AModule != QStringLiteral("ApplicationOb")) return std::nullopt;
+    return QStringLiteral("[%1]").arg(AIdentifiant);
+  });
+  struct TSansTraduction {
+    ~TSansTraduction() { DefinirTraduction(nullptr); }
+  } sansTraduction;
   const sockaddr_in adresse{};
   EXPECT_THROW(FComposant->DeserialiserEtGererOrdreReseauTcp(adresse, {ident, GE_Unique},
                                                              QStringLiteral("TORDREESSAICOMPOSANT"), 0,
@@ -517,8 +527,8 @@ TEST_F(ClientServeur, OrdreDemandantLArretDuServeur) {
                EExceptionArretServeurNecessaire);
   EXPECT_EQ(LireReponse(LireDonnees(QStringLiteral("a"), CM_REPONDRE_OrdreReseau)),
             QStringLiteral("TORDREDECLENCHEREXCEPTION raises: arrêt 98"));
-  EXPECT_EQ(journal.Journal->Compter(
-                QString::fromUtf8("Arrêt du serveur demandé par l'ordre TORDREESSAICOMPOSANT : arrêt 98")),
+  EXPECT_EQ(journal.Journal->Compter(QString::fromUtf8(
+                "Sécurité|Anomalie|Arrêt du serveur demandé par l'ordre TORDREESSAICOMPOSANT : arrêt 98")),
             1);
   // A plain failure is answered and goes no further.
   EXPECT_NO_THROW(FComposant->DeserialiserEtGererOrdreReseauTcp(adresse, {ident, GE_Unique},

@@ -911,6 +911,42 @@ TEST_P(CommunicationTcpServeur, PairQuiFermeAuMilieuDUneTrame) {
   EXPECT_EQ(FRecus[0].Origine.IdentConnexion, b);
 }
 
+// Something that raises while a connection's frame is read, outside the orders' handlers (here the
+// owner's protocol-error hook; an out-of-memory too): that connection is closed and the journal
+// says why, under the communication's error source; the other connections are still served.
+TEST_P(CommunicationTcpServeur, ExceptionALaLectureFermeLaConnexionEtSeJournalise) {
+  struct Cas {
+    const char* Nom;
+    std::function<void()> Lever;
+    QString Ligne;
+  };
+  const Cas cas[] = {
+      {"exception du système", [] { throw Exception(QStringLiteral("crochet en échec")); },
+       QStringLiteral("Base|Anomalie|Exception Exception : crochet en échec|GestionExceptionErreurCommunication")},
+      {"mémoire insuffisante", [] { throw std::bad_alloc(); },
+       QStringLiteral("Base|Anomalie|Exception EOutOfMemory : Mémoire insuffisante|GestionExceptionErreurCommunication")},
+  };
+  Activer();
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    TJournalInstalle journal;
+    FTransport->SurErreurProtocole = [&](const sockaddr_in&, const QString&, const QString&) { c.Lever(); };
+    const int32_t fautif = Connecter(QStringLiteral("f"));
+    const int32_t autre = Connecter(QStringLiteral("g"));
+    ASSERT_TRUE(Envoyer(QStringLiteral("f"), 0x99, fautif, GE_Unique, {}).startsWith(QStringLiteral("OK")));
+    EXPECT_EQ(FPair.Commande(QStringLiteral("fermeture f")), QStringLiteral("FERME"));
+    ASSERT_TRUE(Attendre([&] { return FTransport->ClientStocke(fautif) == nullptr; }));
+    EXPECT_EQ(journal.Journal->Lignes.filter(QStringLiteral("GestionExceptionErreurCommunication")), QStringList({c.Ligne}));
+    FRecus.clear();
+    ASSERT_TRUE(Envoyer(QStringLiteral("g"), OrdreTest, autre, GE_Unique, Octets(3)).startsWith(QStringLiteral("OK")));
+    ASSERT_TRUE(Attendre([&] { return FRecus.size() == 1; }));
+    EXPECT_EQ(FRecus[0].Origine.IdentConnexion, autre);
+    EXPECT_EQ(FPair.Commande(QStringLiteral("fermer g")), QStringLiteral("OK"));
+    ASSERT_TRUE(Attendre([&] { return FTransport->ClientStocke(autre) == nullptr; }));
+    FTransport->SurErreurProtocole = nullptr;
+  }
+}
+
 // A length field no frame can have (negative, past every cap) closes the connection at once: the
 // bytes behind it are never gathered, whatever the peer goes on sending.
 TEST_P(CommunicationTcpServeur, ChampDeLongueurHostile) {

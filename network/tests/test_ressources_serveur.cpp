@@ -217,6 +217,34 @@ TEST_F(RessourcesServeur, DatagrammesJournalisesUneFoisParSourceEtPeriode) {
   EXPECT_TRUE(controleur->EstUdpActif());
 }
 
+// A source's line counts the events that went unwritten since its last one, in the form their
+// number asks.
+TEST(JournalParSource, NombreDesEvenementsNonEcrits) {
+  TJournalInstalle journal;
+  THorlogeManuelle horloge(QDateTime(QDate(2026, 3, 2), QTime(8, 0)), 1'000'000);
+  TJournalParSource lignes(&horloge, 1000);
+  const struct {
+    int NonEcrits;
+    QString Suffixe;
+  } cas[] = {{0, QString()},
+             {1, QStringLiteral(" (1 autre depuis le dernier message)")},
+             {2, QStringLiteral(" (2 autres depuis le dernier message)")}};
+  uint32_t source = 1;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.NonEcrits);
+    ASSERT_TRUE(lignes.Journaliser(source, QString::fromUtf8("Sécurité"), QStringLiteral("Avertissement"),
+                                   QStringLiteral("Essai"), QStringLiteral("premier")));
+    for (int i = 0; i < c.NonEcrits; ++i)
+      EXPECT_FALSE(lignes.Journaliser(source, QString::fromUtf8("Sécurité"), QStringLiteral("Avertissement"),
+                                      QStringLiteral("Essai"), QStringLiteral("suivant")));
+    horloge.Avancer(1000);
+    ASSERT_TRUE(lignes.Journaliser(source, QString::fromUtf8("Sécurité"), QStringLiteral("Avertissement"),
+                                   QStringLiteral("Essai"), QStringLiteral("après")));
+    EXPECT_EQ(journal.Journal->Lignes.last(), QString::fromUtf8("Sécurité|Avertissement|Essai|après") + c.Suffixe);
+    ++source;
+  }
+}
+
 // --- TCP: connections held by one address or account, unlogged connections, frame sizes --------
 
 class RessourcesTcp : public RessourcesServeur {
@@ -370,6 +398,63 @@ TEST_F(RessourcesTcp, ConnexionsPlafonneesParCompte) {
   Patienter(50);
   EXPECT_NE(FTcp->ClientStocke(c[0]), nullptr);
   EXPECT_NE(FTcp->ClientStocke(c[3]), nullptr);
+}
+
+// A refusal for a cap says what the address or the account already holds, in the form the number
+// asks (each case from its own address: the refusals are journalled once per address and minute).
+TEST_F(RessourcesTcp, RefusDUnPlafondDitLeNombreDeConnexions) {
+  TJournalInstalle journal;
+  Activer();
+  struct Cas {
+    const char* Nom;
+    QString Locale;
+    std::function<void()> Plafonner;
+    int Connexions;
+    // What the server does to its connections once they are all there (nothing for an address).
+    uint32_t Compte;
+    bool Loguer;
+    QString Texte;
+  };
+  const std::vector<Cas> cas = {
+      {"adresse, une", QStringLiteral("127.0.0.11"), [&] { FTcp->SetNbMaxConnexionsNonLogueesParAdresse(1); }, 2, 0,
+       false, QString::fromUtf8("elle tient déjà 1 connexion non loguée")},
+      {"adresse, deux", QStringLiteral("127.0.0.12"), [&] { FTcp->SetNbMaxConnexionsNonLogueesParAdresse(2); }, 3, 0,
+       false, QString::fromUtf8("elle tient déjà 2 connexions non loguées")},
+      {"adresse, toutes", QStringLiteral("127.0.0.13"), [&] { FTcp->SetNbMaxConnexionsParAdresse(1); }, 2, 0, false,
+       QString::fromUtf8("elle tient déjà 1 connexion")},
+      {"compte non logué", QStringLiteral("127.0.0.14"), [&] { FTcp->SetNbMaxConnexionsNonLogueesParCompte(1); }, 2, 71,
+       false, QString::fromUtf8("le compte 71 tient déjà 1 connexion non loguée")},
+      {"compte logué", QStringLiteral("127.0.0.15"), [&] { FTcp->SetNbMaxConnexionsParCompte(1); }, 2, 72, true,
+       QString::fromUtf8("le compte 72 tient déjà 1 connexion")},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    FTcp->SetNbMaxConnexionsParAdresse(TCommunicationTcpServeur::NbMaxConnexionsParAdresseParDefaut);
+    FTcp->SetNbMaxConnexionsNonLogueesParAdresse(TCommunicationTcpServeur::NbMaxConnexionsNonLogueesParAdresseParDefaut);
+    FTcp->SetNbMaxConnexionsNonLogueesParCompte(TCommunicationTcpServeur::NbMaxConnexionsNonLogueesParCompteParDefaut);
+    FTcp->SetNbMaxConnexionsParCompte(TCommunicationTcpServeur::NbMaxConnexionsLogueesParCompteParDefaut);
+    c.Plafonner();
+    std::vector<int32_t> idents;
+    for (int i = 0; i < c.Connexions; ++i) idents.push_back(Connecter(c.Locale));
+    if (c.Compte != 0) {
+      for (const int32_t ident : idents) {
+        ASSERT_NE(ident, 0);
+        Modifier(ident, [&](TypeClientIP& x) {
+          x.IdentUtilisateur = c.Compte;
+          x.Authentifie = true;
+        });
+      }
+      if (c.Loguer)
+        for (const int32_t ident : idents)
+          if (FTcp->ClientStocke(ident)) Loguer(ident);
+      EXPECT_TRUE(Ferme(idents.back()));
+    } else {
+      EXPECT_EQ(idents.back(), 0);
+    }
+    const QStringList lignes = journal.Journal->Lignes.filter(QStringLiteral("adresse %1)").arg(c.Locale));
+    ASSERT_EQ(lignes.size(), 1) << journal.Journal->Lignes.join(u'\n').toStdString();
+    EXPECT_TRUE(lignes.first().endsWith(c.Texte)) << lignes.first().toStdString();
+  }
 }
 
 // The counts behind the caps follow every connection that comes, logs in, is refused or goes:

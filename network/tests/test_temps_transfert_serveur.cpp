@@ -1,7 +1,8 @@
-// The transfer-time trace on the TCP server transport itself, with the main thread's loop, two
-// worker loops and four: pair_tcp.py sends serialised network orders whole, split by a pause, in
-// many tiny pieces and pipelined, and each order's line gives the time from the read that brought
-// its first bytes to the one that completed it.
+// The developer traces of the TCP server transport itself, with the main thread's loop, two worker
+// loops and four. The transfer-time trace: pair_tcp.py sends serialised network orders whole, split
+// by a pause, in many tiny pieces and pipelined, and each order's line gives the time from the read
+// that brought its first bytes to the one that completed it. The transports' own trace: the end of
+// every connection, whoever ended it.
 
 #include "communication_tcp_serveur.h"
 
@@ -15,6 +16,7 @@
 #include "ordre_reseau.h"
 #include "registre.h"
 #include "traces_reseau.h"
+#include "trace_simple.h"
 #include "trames_reseau.h"
 
 #include <QBuffer>
@@ -259,6 +261,67 @@ TEST_P(TempsTransfertServeur, TexteHostileDuPairEchappeDansLesTraces) {
   EXPECT_TRUE(lignes[1].startsWith(QStringLiteral("Ordre réseau T") + QStringLiteral("\\u0085").repeated(127) +
                                    QStringLiteral(" reçu de #%1 : ").arg(ident)))
       << lignes[1].toStdString();
+}
+
+
+// The transports' own trace, on at the machine switch read when the server starts: the end of each
+// connection is its socket's disconnect event, written around the removal of its record, whether
+// the peer closed it, the server cut it at once, or the server closed it with a cause once what it
+// was sent had left.
+TEST_P(TempsTransfertServeur, FinDeChaqueConnexionDansLaTraceDesTransports) {
+  TTracesServeur traces(0);
+  ASSERT_TRUE(traces.Dossier.isValid());
+  TRegistre registre;
+  registre.FPath = QStringLiteral("Software\\Velmora\\Traces");
+  registre.EcrireMachineClefInt(QStringLiteral("DebugME"), 1);
+  DefinirDossierTracesProgramme(traces.Dossier.filePath(QStringLiteral("programme")));
+  struct TRetourDossier {
+    ~TRetourDossier() { DefinirDossierTracesProgramme(QString()); }
+  } retour;
+  const QString fichier = FichierTraceDuProgramme(QStringLiteral(".DebugME.traces"));
+  ASSERT_TRUE(FTransport->Desactiver(MDA_Aucun, true));
+  ASSERT_TRUE(FTransport->Activer(true));
+  const auto parti = [&](int32_t AIdent) {
+    return Attendre([&] {
+      uint32_t article = 0;
+      TypeClientIP client;
+      return !FTransport->LireClient(AIdent, article, client);
+    });
+  };
+
+  const int32_t pair = Connecter(QStringLiteral("p"));
+  ASSERT_EQ(FPair.Commande(QStringLiteral("fermer p")), QStringLiteral("OK"));
+  ASSERT_TRUE(parti(pair));
+  const int32_t coupe = Connecter(QStringLiteral("q"));
+  FTransport->DeconnecterClientParIdent(coupe, MDA_Aucun);
+  ASSERT_TRUE(parti(coupe));
+  const int32_t cause = Connecter(QStringLiteral("r"));
+  FTransport->DeconnecterClientParIdent(cause, MDA_DeconnexionParAdministrateur);
+  ASSERT_TRUE(parti(cause));
+  EXPECT_TRUE(FPair.Commande(QStringLiteral("lire r")).startsWith(QStringLiteral("TRAME ")));
+
+  QFile f(fichier);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << fichier.toStdString();
+  QStringList lignes;
+  for (const QString& l : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    lignes << l.mid(l.indexOf(QStringLiteral(" : ")) + 3).trimmed();
+  const QString debut = QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->");
+  const QString fin = QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---");
+  EXPECT_EQ(lignes.count(debut), 3) << lignes.join(u'|').toStdString();
+  EXPECT_EQ(lignes.count(fin), 3) << lignes.join(u'|').toStdString();
+  for (const int32_t ident : {pair, coupe, cause}) {
+    SCOPED_TRACE(ident);
+    const qsizetype suppression = lignes.indexOf(QStringLiteral("Suppression du client #%1 --->").arg(ident));
+    ASSERT_GE(suppression, 0) << lignes.join(u'|').toStdString();
+    // The nearest disconnect event before the removal, and its return after it.
+    qsizetype avant = suppression;
+    while (avant >= 0 && lignes[avant] != debut && lignes[avant] != fin) --avant;
+    ASSERT_GE(avant, 0);
+    EXPECT_EQ(lignes[avant], debut);
+    const qsizetype apres = lignes.indexOf(fin, suppression);
+    ASSERT_GT(apres, suppression);
+    EXPECT_EQ(lignes.indexOf(debut, suppression), lignes.indexOf(debut, apres));
+  }
 }
 
 }  // namespace

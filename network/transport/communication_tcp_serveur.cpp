@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -596,9 +597,22 @@ bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
     }
     case TUniteConnexion::TypeGenre::Ordre:
     case TUniteConnexion::TypeGenre::Erreur:
-      return TraiterOrdreRecu(*connexion, AUnite);
+      try {
+        return TraiterOrdreRecu(*connexion, AUnite);
+      } catch (const Exception& e) {
+        GererExceptionConnexion(ident, e.NomClasse(), e.Message());
+      } catch (const std::bad_alloc&) {
+        GererExceptionConnexion(ident, QStringLiteral("EOutOfMemory"), LireChaine(SOutOfMemory));
+      }
+      return false;
   }
   return false;
+}
+
+void TCommunicationTcpServeur::GererExceptionConnexion(int32_t AIdent, const QString& AClasse, const QString& AMessage) {
+  if (TConnexionTcp* connexion = Connexion(AIdent)) DeconnecterConnexion(connexion, MDA_Aucun);
+  JournaliserEvenementReseau(LireChaine(PrioriteErreur), Format(LireChaine(VclCommTcp_RS_ExceptionLecture_SS), AClasse, AMessage),
+                             QStringLiteral("GestionExceptionErreurCommunication"));
 }
 
 bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite) {
@@ -1339,14 +1353,18 @@ void TCommunicationTcpServeur::DeconnecterClient(uint32_t AArticle, TypeModeDeco
 }
 
 void TCommunicationTcpServeur::ConnexionTerminee(int32_t AIdent) {
+  // A connection already forgotten (its end handled by a hook in the meantime) ends no more.
   TConnexionTcp* connexion = Connexion(AIdent);
+  if (!connexion) return;
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() --->"));
   uint32_t article = 0;
   TypeClientIP client;
-  if (connexion && LireClient(AIdent, article, client) && client.SocketClient == connexion) {
+  if (LireClient(AIdent, article, client) && client.SocketClient == connexion) {
     ClientNumeroDeconnecte(article, true);
     if (SurDeconnexion) SurDeconnexion(this, client.IdentConnexion, client.IdentConnexionServeur);
   }
   OublierConnexion(AIdent);
+  Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"));
 }
 
 void TCommunicationTcpServeur::OublierConnexion(int32_t AIdent) {
@@ -1825,9 +1843,9 @@ bool TCommunicationTcpServeur::AdmissionParAdresse(const sockaddr_in& AAdresse) 
   const TCompteursConnexions::TypeCompte compte = FCompteurs.Adresse(ip);
   QString raison;
   if (compte.Total >= FNbMaxConnexionsParAdresse)
-    raison = QStringLiteral("%1 connexions").arg(compte.Total);
+    raison = FormatNombre(VclCommTcp_RS_Connexions_D, compte.Total);
   else if (compte.NonLoguees >= FNbMaxConnexionsNonLogueesParAdresse)
-    raison = QStringLiteral("%1 connexions non loguées").arg(compte.NonLoguees);
+    raison = FormatNombre(VclCommTcp_RS_ConnexionsNonLoguees_D, compte.NonLoguees);
   if (raison.isEmpty()) return true;
   JournaliserRefus(ip, QStringLiteral("Connexion tcp refusée (adresse %1) : elle tient déjà %2")
                            .arg(AdresseEnTexte(AAdresse), raison));
@@ -1843,14 +1861,14 @@ bool TCommunicationTcpServeur::AdmettreCompte(int32_t AIdentConnexion, uint32_t 
   const int maximum = ALogue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
   if (nombre < maximum) return true;
   JournaliserRefus(AdresseHoteDe(client->Adresse),
-                   QStringLiteral("%1 de la connexion #%2 refusé%3 (adresse %4) : le compte %5 tient déjà %6 connexions%7")
+                   QStringLiteral("%1 de la connexion #%2 refusé%3 (adresse %4) : le compte %5 tient déjà %6")
                        .arg(ALogue ? QStringLiteral("Login") : QStringLiteral("Authentification"))
                        .arg(AIdentConnexion)
                        .arg(ALogue ? QString() : QStringLiteral("e"))
                        .arg(AdresseEnTexte(client->Adresse))
                        .arg(AIdentUtilisateur)
-                       .arg(maximum)
-                       .arg(ALogue ? QString() : QStringLiteral(" non loguées")));
+                       .arg(FormatNombre(ALogue ? VclCommTcp_RS_Connexions_D : VclCommTcp_RS_ConnexionsNonLoguees_D,
+                                         maximum)));
   return false;
 }
 
@@ -1865,12 +1883,12 @@ void TCommunicationTcpServeur::ControlerCompte(uint32_t AAncienUtilisateur, bool
   const int maximum = logue ? FNbMaxConnexionsParCompte : FNbMaxConnexionsNonLogueesParCompte;
   if (nombre <= maximum) return;
   JournaliserRefus(AdresseHoteDe(ANouveau.Adresse),
-                   QStringLiteral("Connexion #%1 fermée (adresse %2) : le compte %3 tient déjà %4 connexions%5")
+                   QStringLiteral("Connexion #%1 fermée (adresse %2) : le compte %3 tient déjà %4")
                        .arg(ANouveau.IdentConnexion)
                        .arg(AdresseEnTexte(ANouveau.Adresse))
                        .arg(ANouveau.IdentUtilisateur)
-                       .arg(maximum)
-                       .arg(logue ? QString() : QStringLiteral(" non loguées")));
+                       .arg(FormatNombre(logue ? VclCommTcp_RS_Connexions_D : VclCommTcp_RS_ConnexionsNonLoguees_D,
+                                         maximum)));
   // Closed at the next turn: the handshake step that made the change is still running.
   const int32_t ident = ANouveau.IdentConnexion;
   QTimer::singleShot(0, FContexte.get(), [this, ident] { DeconnecterClientParIdent(ident, MDA_Aucun); });

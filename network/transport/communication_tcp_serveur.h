@@ -110,6 +110,11 @@ ORB_CHAINE_RESSOURCE(VclCommTcp_RS_IntermediaireRefuse_D, "VclCommTcp", "VclComm
                      "Demande d'identifiant de connexion refusée à la connexion #%d");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_FileReceptionPleine_DD, "VclCommTcp", "VclCommTcp_RS_FileReceptionPleine_DD",
                      "File de réception de la connexion #%d pleine (%d octets) : connexion fermée");
+// What an address or an account already holds when a connection is refused for its cap.
+ORB_CHAINE_NOMBRE(VclCommTcp_RS_Connexions_D, "VclCommTcp", "VclCommTcp_RS_Connexions_D", "%d connexion",
+                  "%d connexions");
+ORB_CHAINE_NOMBRE(VclCommTcp_RS_ConnexionsNonLoguees_D, "VclCommTcp", "VclCommTcp_RS_ConnexionsNonLoguees_D",
+                  "%d connexion non loguée", "%d connexions non loguées");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_EmissionTotalePleine_DDD, "VclCommTcp", "VclCommTcp_RS_EmissionTotalePleine_DDD",
                      "Emission totale des connexions au-delà de %d octets : la connexion #%d, qui en tient %d sans les lire, est fermée");
 
@@ -450,6 +455,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // What a connection's loop hands over: a decoded frame, an error, the stream's end.
   bool TraiterUnite(TUniteConnexion& AUnite);
   bool TraiterOrdreRecu(TConnexionTcp& AConnexion, TUniteConnexion& AUnite);
+  // What reading a connection's frame raised outside the orders' handlers (which swallow theirs):
+  // the connection is closed without a cause, then the event journal gets "Exception %s : %s"
+  // (category "Base", priority "Anomalie", source "GestionExceptionErreurCommunication"); the
+  // other connections go on.
+  void GererExceptionConnexion(int32_t AIdent, const QString& AClasse, const QString& AMessage);
   // The read admission of a connection (the blacklist, when it or the machine changed since).
   bool AdmettreLecture(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   // The record's table operations, with what hangs on them: the counters and the loop's states.
@@ -460,8 +470,11 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // The receiving part (format, cap, the pre-treater's hint).
   void SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   TConnexionTcp* Connexion(int32_t AIdent) const;
-  // After the loop closed the descriptor of a close with a cause, or at once for one without: the
-  // record goes, SurDeconnexion is called, the handle is freed at the end of the turn.
+  // The end of a direct connection's socket, whoever closed it: after the loop closed the
+  // descriptor of a close with a cause, or at once for one without or for a failed connection.
+  // The record goes, SurDeconnexion is called, the handle is freed at the end of the turn; traced
+  // as the socket's disconnect event ("TCommunicationTcpServeur.DeconnexionSocket() --->"), on
+  // the main thread whatever loop served the connection.
   void ConnexionTerminee(int32_t AIdent);
   void OublierConnexion(int32_t AIdent);
   void SurInactiviteClient(int32_t AIdentConnexion);

@@ -1,5 +1,6 @@
 #include "journal_par_source.h"
 
+#include "format.h"
 #include "journal_evenements.h"
 
 TJournalParSource::TJournalParSource(const THorloge* AHorloge, int64_t APeriode)
@@ -38,7 +39,7 @@ bool TJournalParSource::Journaliser(uint32_t ASource, const QString& ACategorie,
   }
   QString texte = ATexte;
   if (source.NonJournalises > 0)
-    texte += QStringLiteral(" (%1 autres depuis le dernier message)").arg(source.NonJournalises);
+    texte += FormatNombre(JournalParSource_RS_NonJournalises_D, source.NonJournalises);
   source.DebutPeriode = maintenant;
   source.NonJournalises = 0;
   if (!ExisteJournauxEvenements()) return false;

@@ -8,12 +8,17 @@
 // line per period, so a flood from any number of addresses costs bounded memory and lines.
 // Main thread only.
 
+#include "chaines_ressources.h"
 #include "horloge_injectable.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <unordered_map>
+
+// What a line adds for the events of its source that went unwritten since its last line.
+ORB_CHAINE_NOMBRE(JournalParSource_RS_NonJournalises_D, "JournalParSource", "JournalParSource_RS_NonJournalises_D",
+                  " (%d autre depuis le dernier message)", " (%d autres depuis le dernier message)");
 
 class TJournalParSource {
  public:
@@ -25,7 +30,8 @@ class TJournalParSource {
 
   // The event of a source (host-order address): written to the event journal in category
   // ACategorie with APriorite, AAction and ATexte when it is its source's first in the period
-  // (ATexte then gets " (n autres depuis le dernier message)" when some went unwritten); otherwise
+  // (ATexte then gets " (n autres depuis le dernier message)", "autre" for one, when some went
+  // unwritten); otherwise
   // counted. True when a line was written.
   bool Journaliser(uint32_t ASource, const QString& ACategorie, const QString& APriorite, const QString& AAction,
                    const QString& ATexte);

@@ -2,6 +2,7 @@
 
 #include "chaines_ressources.h"
 #include "chiffrement_aes.h"
+#include "journal_par_source.h"
 
 void EnregistrerAdressesIP();
 void EnregistrerTrames();
@@ -13,7 +14,9 @@ void EnregistrerCommunicationTcpServeur();
 void EnregistrerCommunicationUdp();
 
 void EnregistrerModuleTransport() {
-  TCatalogueChaines::Declarer({&Chiffrement_RS_EchecChiffrement_DS, &Chiffrement_RS_EchecChiffrement});
+  TCatalogueChaines::Declarer({&Chiffrement_RS_EchecChiffrement_DS, &Chiffrement_RS_EchecChiffrement,
+                               &JournalParSource_RS_NonJournalises_D.Singulier,
+                               &JournalParSource_RS_NonJournalises_D.Pluriel});
   EnregistrerAdressesIP();
   EnregistrerTrames();
   EnregistrerCommunicationIp();

@@ -5,7 +5,6 @@
 #include "format.h"
 #include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
-#include "journal_application.h"
 #include "journal_evenements.h"
 #include "net_base_utilisateurs.h"
 #include "resultat.h"
@@ -13,6 +12,9 @@
 #include "tables_utilisateurs.h"
 
 namespace {
+// The ident of the journal's security category.
+constexpr const char* CategorieJournalSecurite = "Sécurité";
+
 void Lu(int32_t AResultat) {
   if (AResultat < 0) throw EReadError(QStringLiteral("Commande de la base utilisateurs incomplète"));
 }
@@ -111,15 +113,13 @@ void TCommandeReseauBaseUtilisateurs::VerifierPairDeConfiance() const {
 
 void TCommandeReseauBaseUtilisateurs::JournaliserEnvoi() const {
   if (!FRecu) return;
-  // A record of who received the password carriers, part of a data server's ordinary work: an
-  // information of the security category, not an anomaly.
-  const QString infos = Format(LireChaine(OrdresBaseUtilisateurs_RS_Envoi_SDD), ClassType()->NomClasse(),
+  const QString texte = Format(LireChaine(OrdresBaseUtilisateurs_RS_Envoi_SDD), ClassType()->NomClasse(),
                                int32_t(IdentifiantConnexionOrigine()), TypeClientOrigine());
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteInfo), infos, QString(), 0);
+    journaux->AjouterEvenement(QString::fromUtf8(CategorieJournalSecurite), LireChaine(PrioriteInfo), texte, QString(), 0);
     return;
   }
-  qInfo("%s", qUtf8Printable(infos));
+  qInfo("%s", qUtf8Printable(texte));
 }
 
 // ---------------------------------------------------------------------------------------------

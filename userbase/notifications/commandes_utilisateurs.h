@@ -10,8 +10,7 @@
 // receiving side sets on the order, as a mask of 1 << TypeGenreProcess, must be one of
 // MasqueGenresServeursUtilisateurs, and the acting user the server set for the order must be
 // trusted), and both commands answer IOrdreConnexionChiffreeRequise so that they travel over
-// encrypted frames only; every download is journalled (category "Sécurité", priority
-// "Informations": a record of who received the carriers, not an anomaly). A connection
+// encrypted frames only; every download is journalled ("Sécurité", "Informations"). A connection
 // identifier named inside TCommandeModificationChargementBase is trusted only from an
 // intermediary (a relay) for a connection it carries; any other peer can only speak for its own
 // connection.
@@ -126,7 +125,9 @@ class TCommandeReseauBaseUtilisateurs : public TCommandeReseau {
   // Raises EExceptionCommandeUtilisateursRefusee when the order came from a peer that is not
   // trusted with the whole base: its kind, and the acting user it runs as (EstPairDeConfiance).
   void VerifierPairDeConfiance() const;
-  // Journals that the command's content went to the peer.
+  // Journals that the command's content went to the peer: a record of who received the password
+  // carriers, in the category "Sécurité" at the priority "Informations" (a trusted server fetches
+  // them as part of its normal work; that is no anomaly).
   void JournaliserEnvoi() const;
 
   bool FRecu = false;
