@@ -80,7 +80,8 @@ QString RefusFichierParametres(const QString& AChemin) {
     raison = LireChaine(ApplicationControleur_RS_ParametresPasUnFichier);
     remede = Format(LireChaine(ApplicationControleur_RS_RemedeRemplacer_S), AChemin);
   } else if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) {
-    raison = Format(LireChaine(ApplicationControleur_RS_ParametresAutreProprietaire_S), plateforme::NomCompte(etat.st_uid));
+    raison = Format(LireChaine(ApplicationControleur_RS_ParametresAutreProprietaire_S),
+                    plateforme::NomCompte(etat.st_uid));
     remede = Format(LireChaine(ApplicationControleur_RS_RemedeChown_SS), plateforme::NomCompte(::geteuid()), AChemin);
     if (etat.st_mode & (S_IWGRP | S_IWOTH))
       remede += QStringLiteral(" ; ") + Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
@@ -460,7 +461,8 @@ void TApplicationControleur::ChargerParametresApplication() {
     const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSSS), fichierParametres,
                                  parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote(),
                                  ReglagesPerdus(parametres->FichierMisDeCote()));
-    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte, QString(), false);
+    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte, QString(),
+                              false);
     AjouterAvertissementDemarrage(texte);
   }
   // The inactivity watcher over these settings (the lock's delay), stopped: the window starts it

@@ -102,7 +102,8 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
                                                                   : QStringLiteral("ORB_REGISTRE_UTILISATEUR");
       switch (chemin.Raison) {
         case RaisonCheminNonSur::LienAutreProprietaire:
-          raison = Texte(SRegistreCheminLien_SSS, chemin.Niveau, chemin.Chemin, plateforme::NomCompte(chemin.Proprietaire));
+          raison = Texte(SRegistreCheminLien_SSS, chemin.Niveau, chemin.Chemin,
+                         plateforme::NomCompte(chemin.Proprietaire));
           remede = Texte(SRegistreRemedeLienChemin_SS, chemin.Niveau, variable);
           break;
         case RaisonCheminNonSur::NiveauAutreProprietaire:
