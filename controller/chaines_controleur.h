@@ -72,9 +72,9 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresRefuses_SSS, "Applicatio
                      "Le fichier de paramètres %s n'est ni lu ni modifié : %s. Les réglages de sécurité, le délai de "
                      "verrouillage de la fenêtre et les profils de messagerie sont ceux par défaut, et leurs "
                      "modifications ne peuvent pas être enregistrées. Pour le reprendre, le contrôleur arrêté : %s.");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresAutreProprietaire_D, "ApplicationControleur",
-                     "ApplicationControleur_RS_ParametresAutreProprietaire_D",
-                     "il appartient à un autre utilisateur (uid %d)");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresAutreProprietaire_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresAutreProprietaire_S",
+                     "il appartient à l'utilisateur %s");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresModifiableParAutres_S, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresModifiableParAutres_S",
                      "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
@@ -83,13 +83,13 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresPasUnFichier, "Applicati
                      "ce n'est pas un fichier ordinaire (lien symbolique, tube nommé ou dossier)");
 // The same, when another user could replace the file from above: the level at fault, the path
 // walked (as given or as its links resolve), and the owner or the folder's rights.
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresCheminLien_SSD, "ApplicationControleur",
-                     "ApplicationControleur_RS_ParametresCheminLien_SSD",
-                     "%s, sur le chemin %s, est un lien symbolique d'un autre utilisateur (uid %d), qui peut le faire "
-                     "pointer ailleurs");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSD, "ApplicationControleur",
-                     "ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSD",
-                     "%s, sur le chemin %s, appartient à un autre utilisateur (uid %d), qui peut le remplacer");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresCheminLien_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresCheminLien_SSS",
+                     "%s, sur le chemin %s, est un lien symbolique de l'utilisateur %s, qui peut le faire pointer "
+                     "ailleurs");
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSS",
+                     "%s, sur le chemin %s, appartient à l'utilisateur %s, qui peut le remplacer");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParametresDossierModifiable_SSS, "ApplicationControleur",
                      "ApplicationControleur_RS_ParametresDossierModifiable_SSS",
                      "%s est dans le dossier %s, où d'autres utilisateurs peuvent écrire (droits %s) et donc le "
@@ -98,6 +98,10 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeDossier_SS, "ApplicationCont
                      "ApplicationControleur_RS_RemedeDossier_SS",
                      "chmod go-w %s, ou chmod +t %s pour que chacun n'y renomme que ce qui est à lui, ou choisissez "
                      "un dossier de données hors de portée des autres utilisateurs avec ORB_DOSSIER_DONNEES");
+// The settings file in the data folder itself, which others may write into: the sticky bit does not
+// mend that folder (the user base refuses a data folder anyone else may write to, with it or not).
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeDossierDonnees_S, "ApplicationControleur",
+                     "ApplicationControleur_RS_RemedeDossierDonnees_S", "chmod go-w %s");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_RemedeLienChemin_S, "ApplicationControleur",
                      "ApplicationControleur_RS_RemedeLienChemin_S",
                      "mettez à la place de %s le dossier lui-même ou un lien de root, ou choisissez un dossier de "

@@ -14,6 +14,7 @@
 #include "module_fondation.h"
 #include "noyau_application.h"
 #include "parametres_processus.h"
+#include "trace_simple.h"
 #include "traduction.h"
 
 #include <QApplication>
@@ -52,6 +53,9 @@ int ExecuterControleur(int& argc, char** argv, bool AAvecFenetre) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Names, paths and peers' texts reach standard error in many messages: none of their control
+  // characters goes to the terminal as it is.
+  EchapperMessagesProcessus();
   LeverLimiteDescripteurs();
   plateforme::DefinirParametres(argc, argv);
   QStringList arguments;

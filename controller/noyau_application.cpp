@@ -80,11 +80,9 @@ QString RefusFichierParametres(const QString& AChemin) {
     raison = LireChaine(ApplicationControleur_RS_ParametresPasUnFichier);
     remede = Format(LireChaine(ApplicationControleur_RS_RemedeRemplacer_S), AChemin);
   } else if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) {
-    raison = Format(LireChaine(ApplicationControleur_RS_ParametresAutreProprietaire_D), int64_t(etat.st_uid));
-    const passwd* compte = ::getpwuid(::geteuid());
-    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChown_SS),
-                    compte && compte->pw_name ? QString::fromLocal8Bit(compte->pw_name) : QString::number(::geteuid()),
-                    AChemin);
+    raison = Format(LireChaine(ApplicationControleur_RS_ParametresAutreProprietaire_S),
+                    plateforme::NomCompte(etat.st_uid));
+    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChown_SS), plateforme::NomCompte(::geteuid()), AChemin);
     if (etat.st_mode & (S_IWGRP | S_IWOTH))
       remede += QStringLiteral(" ; ") + Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
   } else if (etat.st_mode & (S_IWGRP | S_IWOTH)) {
@@ -97,19 +95,22 @@ QString RefusFichierParametres(const QString& AChemin) {
     const plateforme::TypeRefusChemin chemin = plateforme::RefusCheminRemplacable(AChemin);
     switch (chemin.Raison) {
       case RaisonCheminNonSur::LienAutreProprietaire:
-        raison = Format(LireChaine(ApplicationControleur_RS_ParametresCheminLien_SSD), chemin.Niveau, chemin.Chemin,
-                        int64_t(chemin.Proprietaire));
+        raison = Format(LireChaine(ApplicationControleur_RS_ParametresCheminLien_SSS), chemin.Niveau, chemin.Chemin,
+                        plateforme::NomCompte(chemin.Proprietaire));
         remede = Format(LireChaine(ApplicationControleur_RS_RemedeLienChemin_S), chemin.Niveau);
         break;
       case RaisonCheminNonSur::NiveauAutreProprietaire:
-        raison = Format(LireChaine(ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSD), chemin.Niveau,
-                        chemin.Chemin, int64_t(chemin.Proprietaire));
+        raison = Format(LireChaine(ApplicationControleur_RS_ParametresCheminAutreProprietaire_SSS), chemin.Niveau,
+                        chemin.Chemin, plateforme::NomCompte(chemin.Proprietaire));
         remede = LireChaine(ApplicationControleur_RS_RemedeAutreDossier);
         break;
       case RaisonCheminNonSur::DossierModifiable:
         raison = Format(LireChaine(ApplicationControleur_RS_ParametresDossierModifiable_SSS), chemin.Niveau,
                         chemin.Dossier, QStringLiteral("%1").arg(chemin.Droits & 07777, 4, 8, QLatin1Char('0')));
-        remede = Format(LireChaine(ApplicationControleur_RS_RemedeDossier_SS), chemin.Dossier, chemin.Dossier);
+        // The data folder itself takes no sticky bit for a mend: the user base refuses it all the same.
+        remede = QDir::cleanPath(chemin.Dossier) == QDir::cleanPath(DossierDonneesControleur())
+                     ? Format(LireChaine(ApplicationControleur_RS_RemedeDossierDonnees_S), chemin.Dossier)
+                     : Format(LireChaine(ApplicationControleur_RS_RemedeDossier_SS), chemin.Dossier, chemin.Dossier);
         break;
       case RaisonCheminNonSur::Aucune:
         return QString();
@@ -264,8 +265,11 @@ void TApplicationControleur::Demarrer() {
   // once this copy holds the controller: a copy refused above writes nothing into the files of the
   // one that runs. They lie in the data folder, beside the base: the service may write there (its
   // program's folder is read-only under its unit), and nobody else may read it.
-  DefinirDossierTracesProgramme(DossierDonneesControleur());
-  CreerTracesReseau();
+  // A data folder the start refuses (it stops at the base) takes no trace file either.
+  if (RefusDossierDonneesControleur(DossierDonneesControleur()).isEmpty()) {
+    DefinirDossierTracesProgramme(DossierDonneesControleur());
+    CreerTracesReseau();
+  }
   Etape(EtapesDemarrage()[3]);
   if (!EstLanceCommeServiceNT() && MiseAJourAuDemarrage()) {
     // The run's loop ends at once (a Qt quit would not end it), and the stop follows.
@@ -399,6 +403,12 @@ void TApplicationControleur::Initialiser() {
   if (CompteurInitialisation() == 0) FDeplacementDonnees = PreparerDossierDonneesControleur();
   TApplicationOb::Initialiser();
   if (CompteurInitialisation() != 1) return;
+  // A data folder the start refuses (another user's, one others may write to or replace from above)
+  // stops it at the base, with the reason and its mend: nothing is written there meanwhile, the
+  // journal's file included when it lies there (its events still go to the system's log).
+  if (!RefusDossierDonneesControleur(DossierDonneesControleur()).isEmpty() &&
+      QDir::cleanPath(DossierJournal()) == QDir::cleanPath(DossierDonneesControleur()))
+    if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) journaux->SetJournalActif(GJE_HTML, false);
   // Said once the journal's categories are declared (the start declares them): the file journal
   // drops the events of a category it does not know yet.
   if (const QString deplacement = FDeplacementDonnees.Texte(); !deplacement.isEmpty()) {
@@ -406,7 +416,7 @@ void TApplicationControleur::Initialiser() {
                               LireChaine(FDeplacementDonnees.Issue == TypeDeplacementDonneesControleur::Deplace
                                              ? PrioriteInfo
                                              : PrioriteErreur),
-                              deplacement);
+                              deplacement, QString(), false);
     // The data are no longer where the administrator knew them (or stay where they were): he is
     // told at once, on standard error, and by the window once it is up.
     AjouterAvertissementDemarrage(deplacement);
@@ -414,8 +424,10 @@ void TApplicationControleur::Initialiser() {
   ChargerParametresApplication();
   // A registry root refused as one another user could steer: its values, the server's ports among
   // them, are the defaults for this run; said as the start's notices are, with what mends it.
-  for (const plateforme::RacineRegistre racine : {plateforme::RacineRegistre::Machine, plateforme::RacineRegistre::Utilisateur})
-    if (const QString refus = TexteRacineRegistreNonSure(racine); !refus.isEmpty()) AjouterAvertissementDemarrage(refus);
+  // Not when the start is to stop at a refused data folder: nothing comes into force then.
+  if (RefusDossierDonneesControleur(DossierDonneesControleur()).isEmpty())
+    for (const plateforme::RacineRegistre racine : {plateforme::RacineRegistre::Machine, plateforme::RacineRegistre::Utilisateur})
+      if (const QString refus = TexteRacineRegistreNonSure(racine); !refus.isEmpty()) AjouterAvertissementDemarrage(refus);
 }
 
 void TApplicationControleur::ChargerParametresApplication() {
@@ -431,16 +443,22 @@ void TApplicationControleur::ChargerParametresApplication() {
   // over that file, so that every change of them is refused as not saved (taken, it would be lost
   // at the next start without a word); the refusal is said as the start's notices are, with what
   // it costs and how to mend it.
-  const QString refus = RefusFichierParametres(fichierParametres);
+  // In a data folder the start refuses, the file is held the same way (nothing is read nor written
+  // there), but nothing is said of it: the start stops at the base with the folder's reason and its
+  // mend, and no default settings come into force.
+  const QString refusDossier = RefusDossierDonneesControleur(DossierDonneesControleur());
+  const QString refus = refusDossier.isEmpty() ? RefusFichierParametres(fichierParametres) : refusDossier;
   const TRef<TPersistanceParametresApplicatif> parametres(
       Creer<TPersistanceParametresApplicatif>(fichierParametres, recuperateur, refus));
   TSingletonDictionnaireExtensions::AjouterExtension(
       IPersistanceParametresApplicatif::IID,
       TRef<IInterface>(static_cast<IPersistanceParametresApplicatif*>(parametres.get())));
   if (!refus.isEmpty()) {
-    // Read again after a hand-over (the waiting service): said once.
-    if (!AvertissementsDemarrage().contains(refus)) {
-      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur), refus);
+    // Read again after a hand-over (the waiting service): said once. Standard error has it from the
+    // notice: the journal alone takes it here.
+    if (refusDossier.isEmpty() && !AvertissementsDemarrage().contains(TexteLigneTrace(refus))) {
+      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur), refus, QString(),
+                                false);
       AjouterAvertissementDemarrage(refus);
     }
   } else if (!parametres->FichierMisDeCote().isEmpty()) {
@@ -450,7 +468,8 @@ void TApplicationControleur::ChargerParametresApplication() {
     const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSSS), fichierParametres,
                                  parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote(),
                                  ReglagesPerdus(parametres->FichierMisDeCote()));
-    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte);
+    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte, QString(),
+                              false);
     AjouterAvertissementDemarrage(texte);
   }
   // The inactivity watcher over these settings (the lock's delay), stopped: the window starts it
@@ -632,10 +651,11 @@ void TApplicationControleur::DemarrerBase() {
   // What is wrong, when the data folder tells it (room, rights, owner, mode), is said with the
   // message: on standard error without a window, in the window's box with one.
   QString raison;
+  // The reason names folders and files: their control characters are shown escaped (one line).
   if (!DemarrerBaseUtilisateurs(FInstanciateur.get(), &Evenements(), &raison))
     throw Exception(raison.isEmpty() ? LireChaine(ApplicationControleur_RS_ProblemeFichierProfils)
                                      : LireChaine(ApplicationControleur_RS_ProblemeFichierProfils) +
-                                           QStringLiteral(" : ") + raison);
+                                           QStringLiteral(" : ") + TexteLigneTrace(raison));
   // A change that can no longer be made durable stops the program the same way, whoever made it
   // (a peer, the window's import, a screen): journalled, said, and ended with its storage status.
   DefinirArretStockage([](const QString& ARaison) { ArreterSurPanneStockage(ARaison); });

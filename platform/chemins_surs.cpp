@@ -5,6 +5,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
+
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +71,21 @@ QString CheminResolu(const QString& AChemin) {
 }
 
 }  // namespace
+
+QString NomCompte(qint64 AUid) {
+  if (AUid >= 0) {
+    long taille = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> tampon(size_t(taille > 0 ? taille : 16384));
+    passwd compte {};
+    passwd* trouve = nullptr;
+    int r;
+    while ((r = ::getpwuid_r(uid_t(AUid), &compte, tampon.data(), tampon.size(), &trouve)) == ERANGE &&
+           tampon.size() < 1024 * 1024)
+      tampon.resize(tampon.size() * 2);
+    if (r == 0 && trouve && trouve->pw_name && *trouve->pw_name) return QString::fromLocal8Bit(trouve->pw_name);
+  }
+  return QStringLiteral("uid %1").arg(AUid);
+}
 
 TypeRefusChemin RefusCheminRemplacable(const QString& AChemin) {
   if (AChemin.isEmpty()) return TypeRefusChemin();

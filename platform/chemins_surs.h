@@ -27,6 +27,10 @@ struct TypeRefusChemin {
   bool Refuse() const { return Raison != RaisonCheminNonSur::Aucune; }
 };
 
+// The name of the local account AUid ("nobody"), to name the owner of a file in a message; the
+// number ("uid 54321") when no account of this machine has it.
+QString NomCompte(qint64 AUid);
+
 // Walks AChemin from its end up to "/", then the path it resolves to the same way (the deepest
 // level that exists resolved, what is below it kept as written). "Another user" is any but root
 // and this process's user. Refused, at the first level found:

@@ -168,16 +168,19 @@ TEST_F(ApplicationControleur_, FichierDeParametresModifiableParTousIgnore) {
   OublierAvertissementsDemarrage();
 }
 
-// A settings file another account could replace from above (here: the data folder sits in a folder
-// anyone may write to) is neither read nor written, nor made when missing, before anything of the
-// start uses it; the start says which level and what mends it. (The base's own check then stops
-// the start for the same folder.)
-TEST_F(ApplicationControleur_, FichierDeParametresQuUnAutrePeutRemplacerParLeHautIgnore) {
+// A data folder another account could replace from above (here: it sits in a folder anyone may
+// write to), or that anyone but its owner may write to (the sticky bit mends nothing there): the
+// start stops at the base with that folder's reason and the one mend that works, said once; the
+// settings file is neither read nor written (nor made when missing), and no default settings are
+// said to be in force; nothing is left in the folder, and a missing data folder is not made.
+TEST_F(ApplicationControleur_, DossierDeDonneesRefuseArreteLeDemarrageSansRienLaisser) {
   const QString partage = FDossier.filePath(QStringLiteral("partage"));
   const QString donnees = partage + QStringLiteral("/donnees");
   ASSERT_TRUE(QDir().mkpath(donnees));
   for (const QString& d : {partage, donnees}) ASSERT_EQ(::chmod(QFile::encodeName(d).constData(), 0700), 0);
   TVariableEnvironnementEssai dossierDonnees("ORB_DOSSIER_DONNEES", donnees.toUtf8());
+  // The journal in the data folder, as without APPDATA: a refused folder takes none either.
+  TVariableEnvironnementEssai sansAppData("APPDATA", QByteArray());
   const Execution premier = Executer(-1, false);
   ASSERT_FALSE(premier.EchecDemarrage);
   ASSERT_TRUE(premier.RefusParametres.isEmpty()) << qPrintable(premier.RefusParametres);
@@ -186,29 +189,83 @@ TEST_F(ApplicationControleur_, FichierDeParametresQuUnAutrePeutRemplacerParLeHau
     QFile f(premier.FichierParametres);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }();
-  ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0777), 0);
-  for (const bool present : {true, false}) {
-    SCOPED_TRACE(present ? "fichier présent" : "fichier absent");
-    if (!present) {
-      ASSERT_TRUE(QFile::remove(premier.FichierParametres));
-    }
+  const auto contenu = [](const QString& ADossier) {
+    return QDir(ADossier).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  };
+  ASSERT_TRUE(QDir(donnees + QStringLiteral("/JournalEvenements")).removeRecursively());
+  const QStringList avantContenu = contenu(donnees);
+  const struct {
+    const char* Cas;
+    QString Dossier;  // whose rights change
+    mode_t Mode;
+    bool Present;  // the settings file there
+    QString Raison;
+    QString Remede;  // in the reason
+    QString PasDeRemede;  // a mend that does not work, never said
+  } cas[] = {
+      {"parent modifiable par tous", partage, 0777, true,
+       QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)").arg(donnees, partage),
+       QStringLiteral("chmod go-w %1, ou chmod +t %1").arg(partage), QString()},
+      {"parent modifiable par tous, fichier absent", partage, 0777, false,
+       QStringLiteral("%1 est dans le dossier %2").arg(donnees, partage), QStringLiteral("chmod go-w %1").arg(partage),
+       QString()},
+      {"dossier de groupe avec le bit collant", donnees, 01770, true,
+       QStringLiteral("%1 est modifiable par les autres membres de son groupe").arg(donnees),
+       QStringLiteral("chmod go-w %1").arg(donnees), QStringLiteral("chmod +t")},
+      {"dossier modifiable par son groupe", donnees, 0770, true,
+       QStringLiteral("%1 est modifiable par les autres membres de son groupe").arg(donnees),
+       QStringLiteral("chmod go-w %1").arg(donnees), QStringLiteral("chmod +t")},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    if (!c.Present) ASSERT_TRUE(QFile::remove(premier.FichierParametres));
+    ASSERT_EQ(::chmod(QFile::encodeName(c.Dossier).constData(), c.Mode), 0);
     OublierAvertissementsDemarrage();
-    const Execution e = Executer(-1, false);
-    EXPECT_TRUE(e.RefusParametres.contains(
-        QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)").arg(donnees, partage)))
-        << qPrintable(e.RefusParametres);
-    EXPECT_TRUE(e.RefusParametres.contains(QStringLiteral("chmod go-w %1, ou chmod +t %1").arg(partage)))
-        << qPrintable(e.RefusParametres);
-    EXPECT_EQ(e.Avertissements.count(e.RefusParametres), 1) << qPrintable(e.Avertissements.join(u'\n'));
-    EXPECT_TRUE(e.EchecDemarrage);
-    QFile apres(premier.FichierParametres);
-    if (present) {
+    QString message;
+    {
+      TApplicationControleur* application = Creer<TApplicationControleur>();
+      try {
+        application->Initialiser();
+        application->Demarrer();
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+      EXPECT_TRUE(AvertissementsDemarrage().isEmpty()) << qPrintable(AvertissementsDemarrage().join(u'\n'));
+      const auto* p = dynamic_cast<const TPersistanceParametresApplicatif*>(GetPersistanceParametresApplicatif().get());
+      ASSERT_TRUE(p);
+      EXPECT_FALSE(p->Refus().isEmpty());
+      application->Terminer();
+      application->Liberer();
+    }
+    EXPECT_TRUE(message.startsWith(QStringLiteral("problème fichier profils : ") + c.Raison)) << qPrintable(message);
+    EXPECT_TRUE(message.contains(c.Remede)) << qPrintable(message);
+    if (!c.PasDeRemede.isEmpty()) EXPECT_FALSE(message.contains(c.PasDeRemede)) << qPrintable(message);
+    EXPECT_FALSE(message.contains(QStringLiteral("par défaut"))) << qPrintable(message);
+    ASSERT_EQ(::chmod(QFile::encodeName(c.Dossier).constData(), 0700), 0);
+    // Nothing written: the folder holds what it held, the settings file as it was or still missing.
+    QStringList attendu = avantContenu;
+    if (!c.Present) attendu.removeAll(QFileInfo(premier.FichierParametres).fileName());
+    EXPECT_EQ(contenu(donnees), attendu);
+    if (c.Present) {
+      QFile apres(premier.FichierParametres);
       ASSERT_TRUE(apres.open(QIODevice::ReadOnly));
       EXPECT_EQ(apres.readAll(), avant);
     } else {
-      EXPECT_FALSE(apres.exists());
+      EXPECT_FALSE(QFileInfo::exists(premier.FichierParametres));
+      QFile remis(premier.FichierParametres);
+      ASSERT_TRUE(remis.open(QIODevice::WriteOnly));
+      remis.write(avant);
+      remis.close();
+      ASSERT_TRUE(remis.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
   }
+  // A data folder still to be made under a folder anyone may write to is not made.
+  ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0777), 0);
+  const QString neuf = partage + QStringLiteral("/neuf/donnees");
+  TVariableEnvironnementEssai dossierNeuf("ORB_DOSSIER_DONNEES", neuf.toUtf8());
+  OublierAvertissementsDemarrage();
+  EXPECT_TRUE(Executer(-1, false).EchecDemarrage);
+  EXPECT_FALSE(QFileInfo::exists(partage + QStringLiteral("/neuf")));
   ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0700), 0);
   OublierAvertissementsDemarrage();
 }

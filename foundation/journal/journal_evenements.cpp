@@ -78,7 +78,7 @@ constexpr size_t NombreMaximalEnAttente = 256;
 }  // namespace
 
 void JournaliserDesQuePossible(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
-                               const QString& ADetail) {
+                               const QString& ADetail, bool ASurSortieErreur) {
   TypeAttenteJournal& a = AttenteJournal();
   bool attendre = true;
   {
@@ -90,7 +90,7 @@ void JournaliserDesQuePossible(const QString& ACategorie, const QString& APriori
     journaux->AjouterEvenement(ACategorie, APriorite, AInfos, ADetail, 0);
     return;
   }
-  qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
+  if (ASurSortieErreur) qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
   std::lock_guard verrou(a.Verrou);
   if (a.Evenements.size() < NombreMaximalEnAttente) a.Evenements.push_back({ACategorie, APriorite, AInfos, ADetail});
 }

@@ -10,7 +10,7 @@
 
 void EnregistrerModuleSysteme() {
   TCatalogueChaines::Declarer({&SRacineRegistreRefusee, &SRegistreLien, &SRegistrePasUnFichier,
-                               &SRegistreAutreProprietaire, &SRegistreModifiableParAutres, &SRegistreVerrou_SS, &SRegistreRemede_SS, &SRegistreRemedeChmod_S, &SRegistreRemedeChown_SS, &SRegistreRemedeRemplacer_S, &SRegistreCheminLien_SSD, &SRegistreCheminAutreProprietaire_SSD, &SRegistreCheminDossierModifiable_SSS, &SRegistreRemedeDossier_SSS, &SRegistreRemedeLienChemin_SS, &SRegistreRemedeAutreDossier_S, &SRegistreNonDurable, &SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
+                               &SRegistreAutreProprietaire_S, &SRegistreModifiableParAutres, &SRegistreVerrou_SS, &SRegistreRemede_SS, &SRegistreRemedeChmod_S, &SRegistreRemedeChown_SS, &SRegistreRemedeRemplacer_S, &SRegistreCheminLien_SSS, &SRegistreCheminAutreProprietaire_SSS, &SRegistreCheminDossierModifiable_SSS, &SRegistreRemedeDossier_SSS, &SRegistreRemedeLienChemin_SS, &SRegistreRemedeAutreDossier_S, &SRegistreNonDurable, &SEchecOuvertureCle, &SEchecLectureChaine, &SEchecLectureEntier,
                                &SEchecLectureMultiChaine, &SEchecCreationCle, &SEchecEcritureValeur, &SErreurSysteme0,
                                &SErreurSysteme2, &SErreurSysteme5, &SErreurSysteme13, &SErreurSysteme29, &SErreurSysteme33, &SErreurSysteme222, &SErreurSysteme223, &SErreurSysteme1015, &SErreurSysteme234,
                                &SErreurSysteme1450, &SErreurSystemeInconnue, &SEchecCreationGUID,

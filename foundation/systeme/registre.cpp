@@ -4,6 +4,7 @@
 #include "exceptions.h"
 #include "format.h"
 #include "journal_evenements.h"
+#include "chemins_surs.h"
 #include "registre_windows.h"
 
 #include <QSet>
@@ -86,11 +87,8 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
       remede = Texte(SRegistreRemedeRemplacer_S, refus.Fichier);
       break;
     case RaisonRefusFichierRegistre::AutreProprietaire: {
-      raison = Texte(SRegistreAutreProprietaire, int64_t(refus.Proprietaire));
-      const passwd* compte = ::getpwuid(::geteuid());
-      remede = Texte(SRegistreRemedeChown_SS,
-                     compte && compte->pw_name ? QString::fromLocal8Bit(compte->pw_name) : QString::number(::geteuid()),
-                     refus.Fichier);
+      raison = Texte(SRegistreAutreProprietaire_S, plateforme::NomCompte(refus.Proprietaire));
+      remede = Texte(SRegistreRemedeChown_SS, plateforme::NomCompte(::geteuid()), refus.Fichier);
       break;
     }
     case RaisonRefusFichierRegistre::ModifiableParAutres:
@@ -104,12 +102,13 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
                                                                   : QStringLiteral("ORB_REGISTRE_UTILISATEUR");
       switch (chemin.Raison) {
         case RaisonCheminNonSur::LienAutreProprietaire:
-          raison = Texte(SRegistreCheminLien_SSD, chemin.Niveau, chemin.Chemin, int64_t(chemin.Proprietaire));
+          raison = Texte(SRegistreCheminLien_SSS, chemin.Niveau, chemin.Chemin,
+                         plateforme::NomCompte(chemin.Proprietaire));
           remede = Texte(SRegistreRemedeLienChemin_SS, chemin.Niveau, variable);
           break;
         case RaisonCheminNonSur::NiveauAutreProprietaire:
-          raison = Texte(SRegistreCheminAutreProprietaire_SSD, chemin.Niveau, chemin.Chemin,
-                         int64_t(chemin.Proprietaire));
+          raison = Texte(SRegistreCheminAutreProprietaire_SSS, chemin.Niveau, chemin.Chemin,
+                         plateforme::NomCompte(chemin.Proprietaire));
           remede = Texte(SRegistreRemedeAutreDossier_S, variable);
           break;
         case RaisonCheminNonSur::DossierModifiable:

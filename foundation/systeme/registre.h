@@ -43,17 +43,17 @@ ORB_CHAINE_RESSOURCE(SRegistreLien, "VmRegistre", "SRegistreLien",
                      "c'est un lien symbolique, que d'autres utilisateurs pourraient faire pointer ailleurs");
 ORB_CHAINE_RESSOURCE(SRegistrePasUnFichier, "VmRegistre", "SRegistrePasUnFichier",
                      "ce n'est pas un fichier ordinaire (tube nommé, dossier ou périphérique)");
-ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire, "VmRegistre", "SRegistreAutreProprietaire",
-                     "il appartient à un autre utilisateur (numéro %d) que ce compte ou root");
+ORB_CHAINE_RESSOURCE(SRegistreAutreProprietaire_S, "VmRegistre", "SRegistreAutreProprietaire_S",
+                     "il appartient à l'utilisateur %s, ni ce compte ni root");
 ORB_CHAINE_RESSOURCE(SRegistreModifiableParAutres, "VmRegistre", "SRegistreModifiableParAutres",
                      "d'autres utilisateurs que son propriétaire peuvent le modifier (droits %s)");
 // A root whose path another user could steer: the level at fault, the path walked (as given or as
 // its links resolve), and the owner or the folder's rights.
-ORB_CHAINE_RESSOURCE(SRegistreCheminLien_SSD, "VmRegistre", "SRegistreCheminLien_SSD",
-                     "%s, sur le chemin %s, est un lien symbolique d'un autre utilisateur (numéro %d), qui peut le "
-                     "faire pointer ailleurs");
-ORB_CHAINE_RESSOURCE(SRegistreCheminAutreProprietaire_SSD, "VmRegistre", "SRegistreCheminAutreProprietaire_SSD",
-                     "%s, sur le chemin %s, appartient à un autre utilisateur (numéro %d), qui peut le remplacer");
+ORB_CHAINE_RESSOURCE(SRegistreCheminLien_SSS, "VmRegistre", "SRegistreCheminLien_SSS",
+                     "%s, sur le chemin %s, est un lien symbolique de l'utilisateur %s, qui peut le faire pointer "
+                     "ailleurs");
+ORB_CHAINE_RESSOURCE(SRegistreCheminAutreProprietaire_SSS, "VmRegistre", "SRegistreCheminAutreProprietaire_SSS",
+                     "%s, sur le chemin %s, appartient à l'utilisateur %s, qui peut le remplacer");
 ORB_CHAINE_RESSOURCE(SRegistreCheminDossierModifiable_SSS, "VmRegistre", "SRegistreCheminDossierModifiable_SSS",
                      "%s est dans le dossier %s, où d'autres utilisateurs peuvent écrire (droits %s) et donc le "
                      "remplacer");

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <QtGlobal>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -110,6 +113,28 @@ QString TexteLigneTrace(const QString& ATexte) {
       r += c;
   }
   return r;
+}
+
+QString TexteSortieErreur(const QString& ATexte) {
+  QStringList lignes = ATexte.split(QLatin1Char('\n'));
+  for (QString& ligne : lignes) ligne = TexteLigneTrace(ligne);
+  return lignes.join(QLatin1Char('\n'));
+}
+
+namespace {
+QtMessageHandler GGestionnaireMessagesPrecedent = nullptr;
+void GestionnaireMessagesEchappes(QtMsgType AType, const QMessageLogContext& AContexte, const QString& AMessage) {
+  const QString texte = TexteSortieErreur(AMessage);
+  if (GGestionnaireMessagesPrecedent)
+    GGestionnaireMessagesPrecedent(AType, AContexte, texte);
+  else
+    std::fprintf(stderr, "%s\n", texte.toLocal8Bit().constData());
+}
+}  // namespace
+
+void EchapperMessagesProcessus() {
+  static std::once_flag une;
+  std::call_once(une, [] { GGestionnaireMessagesPrecedent = qInstallMessageHandler(&GestionnaireMessagesEchappes); });
 }
 
 TTraceSimple::TTraceSimple(const QString& aNomTrace, const QString& aNomFichier, bool aTraceDatee, int aNbNiveaux,

@@ -37,6 +37,14 @@ QString FichierTraceDuProgramme(const QString& AFin);
 // ATexte as one trace line: each control character (below U+0020, U+007F to U+009F, U+2028 and
 // U+2029) written \uXXXX (upper-case hexadecimal), everything else kept.
 QString TexteLigneTrace(const QString& ATexte);
+// ATexte for standard error: each of its lines as TexteLigneTrace writes it, its line feeds kept
+// (a message of several lines stays so, but no escape sequence of a name or a peer's text reaches
+// the terminal). Outside text that must not make lines of its own is escaped whole where it is put
+// into a message (TexteLigneTrace).
+QString TexteSortieErreur(const QString& ATexte);
+// From now on, the process's messages (qInfo, qWarning, qCritical) reach standard error as
+// TexteSortieErreur writes them, through the handler that was in place.
+void EchapperMessagesProcessus();
 
 class TTraceSimple : public TObject {
  public:

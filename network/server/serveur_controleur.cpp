@@ -3,6 +3,7 @@
 #include "commandes_utilisateurs.h"
 #include "date_heure.h"
 #include "format.h"
+#include "trace_simple.h"
 #include "gestionnaire_utilisateurs.h"
 #include "interface_information_application.h"
 #include "interlocuteur.h"
@@ -1019,7 +1020,7 @@ void ArreterSurPanneStockage(const QString& AMessage) {
   if (TApplicationPlateforme::CodeEchecDemande() == CodeSortieArretStockage) return;
   const QString texte = Format(LireChaine(VmServeur_RS_ArretStockage_S), AMessage);
   Journaliser(CategorieBase, LireChaine(PrioriteErreur), texte);
-  std::fprintf(stderr, "%s\n", qUtf8Printable(texte));
+  std::fprintf(stderr, "%s\n", qUtf8Printable(TexteSortieErreur(texte)));
   std::fflush(stderr);
   TApplicationPlateforme::TerminerEnEchec(CodeSortieArretStockage);
 }

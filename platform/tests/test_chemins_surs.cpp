@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,18 @@ TEST(CheminsSurs, NiveauQuUnAutreComptePeutRemplacer) {
   }
   // Nothing was made on the way.
   EXPECT_FALSE(QFileInfo::exists(chemin("haut/neuf")));
+}
+
+
+// An owner is named by its account's name; a number no account of the machine has is given as the
+// number, never as someone's name.
+TEST(CheminsSurs, ProprietaireNommeOuNumero) {
+  EXPECT_EQ(plateforme::NomCompte(0), QStringLiteral("root"));
+  if (const passwd* compte = ::getpwuid(::geteuid()); compte && compte->pw_name)
+    EXPECT_EQ(plateforme::NomCompte(::geteuid()), QString::fromLocal8Bit(compte->pw_name));
+  uid_t libre = 54321;
+  while (::getpwuid(libre)) ++libre;
+  EXPECT_EQ(plateforme::NomCompte(libre), QStringLiteral("uid %1").arg(libre));
 }
 
 }  // namespace

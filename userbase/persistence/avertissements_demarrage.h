@@ -7,7 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-// Adds a notice for the person who started the program; also written on standard error.
+// Adds a notice for the person who started the program; also written on standard error. A notice
+// is one paragraph: its control characters (line breaks included) are kept escaped (\uXXXX).
 void AjouterAvertissementDemarrage(const QString& ATexte);
 // The notices added since the start (or since the last Oublier…), oldest first.
 QStringList AvertissementsDemarrage();

@@ -11,6 +11,7 @@
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 #include "tables_utilisateurs.h"
+#include "trace_simple.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -291,7 +292,7 @@ bool TNetBaseUtilisateurs::Compacter() {
     JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiCompactionEchouee_S), GetNomFichier()),
                              disquePlein.isEmpty() ? detail : disquePlein);
     if (!disquePlein.isEmpty()) {
-      const QByteArray texte = disquePlein.toUtf8();
+      const QByteArray texte = TexteSortieErreur(disquePlein).toUtf8();
       std::fprintf(stderr, "%s\n", texte.constData());
       std::fflush(stderr);
     }

@@ -160,7 +160,8 @@ QString RefusProprietaire(const QString& AChemin) {
   struct stat etat {};
   if (::stat(QFile::encodeName(AChemin).constData(), &etat) != 0) return QString();
   if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
-    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
+    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SSSS), AChemin,
+                  plateforme::NomCompte(etat.st_uid), NomUtilisateurCourant(), AChemin);
   // Whoever else may write into the folder may rename the base away (the start would make a new one)
   // or put files there named as its copies or a restore's steps; the sticky bit keeps nobody from
   // adding files. A group that may write is as many other users.
@@ -184,11 +185,11 @@ QString RefusCheminDossier(const QString& ADossier) {
   const plateforme::TypeRefusChemin refus = plateforme::RefusCheminRemplacable(ADossier);
   switch (refus.Raison) {
     case plateforme::RaisonCheminNonSur::LienAutreProprietaire:
-      return Format(LireChaine(ApplicationControleur_RS_LienAutreProprietaire_SSD), refus.Niveau, refus.Chemin,
-                    int64_t(refus.Proprietaire));
+      return Format(LireChaine(ApplicationControleur_RS_LienAutreProprietaire_SSS), refus.Niveau, refus.Chemin,
+                    plateforme::NomCompte(refus.Proprietaire));
     case plateforme::RaisonCheminNonSur::NiveauAutreProprietaire:
-      return Format(LireChaine(ApplicationControleur_RS_NiveauAutreProprietaire_SSD), refus.Niveau, refus.Chemin,
-                    int64_t(refus.Proprietaire));
+      return Format(LireChaine(ApplicationControleur_RS_NiveauAutreProprietaire_SSS), refus.Niveau, refus.Chemin,
+                    plateforme::NomCompte(refus.Proprietaire));
     case plateforme::RaisonCheminNonSur::DossierModifiable:
       return Format(LireChaine(ApplicationControleur_RS_ParentModifiable_SSSSS), refus.Niveau, refus.Dossier,
                     TexteDroits(mode_t(refus.Droits)), refus.Dossier, refus.Dossier);
@@ -209,6 +210,11 @@ QString RefusFichierBase(const QString& AChemin) {
   return RefusProprietaire(AChemin);
 }
 }  // namespace
+
+QString RefusDossierDonneesControleur(const QString& ADossier) {
+  const QString proprietaire = RefusProprietaire(ADossier);
+  return proprietaire.isEmpty() ? RefusCheminDossier(ADossier) : proprietaire;
+}
 
 QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier) {
   const QByteArray dossier = QFile::encodeName(ADossier);
@@ -276,7 +282,8 @@ QString RefusDeplacement(const QString& AChemin, int AProfondeur = 0) {
   if (S_ISLNK(etat.st_mode) || !(S_ISREG(etat.st_mode) || S_ISDIR(etat.st_mode)) || AProfondeur > 32)
     return AChemin + QStringLiteral(" : ni un fichier ni un dossier");
   if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
-    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SD), AChemin, int64_t(etat.st_uid));
+    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SSSS), AChemin,
+                  plateforme::NomCompte(etat.st_uid), NomUtilisateurCourant(), AChemin);
   if (etat.st_mode & S_IWOTH) return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin);
   if (etat.st_mode & S_IWGRP) return Format(LireChaine(ApplicationControleur_RS_ModifiableParGroupe_S), AChemin);
   if (!S_ISDIR(etat.st_mode)) return QString();
@@ -591,6 +598,8 @@ TypeDeplacementDonneesControleur DeplacerVers(const QStringList& AAnciens, const
         return Existe(AAncien + QLatin1Char('/') + NomFichierProfilsControleur());
       }))
     return {};
+  // A data folder the start refuses is neither made nor filled: that start stops.
+  if (AGarderRepli && !RefusDossierDonneesControleur(ANouveau).isEmpty()) return {};
   // The data folder is there, private, before the journal writes into it.
   QString erreur;
   const bool cree = CreerDossierPrive(ANouveau, erreur);
@@ -660,8 +669,7 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
   TSingletonDictionnaireExtensions::AjouterExtension({IGestionBaseUtilisateurs::IID, IGestionNetBaseUtilisateurs::IID},
                                                      TRef<IInterface>(gestion.get()));
   bool ouvert = false;
-  QString detail = RefusProprietaire(DossierDonneesControleur());
-  if (detail.isEmpty()) detail = RefusCheminDossier(DossierDonneesControleur());
+  QString detail = RefusDossierDonneesControleur(DossierDonneesControleur());
   if (detail.isEmpty()) detail = RefusFichierBase(gestion->GetNomFichier());
   const bool refusDossier = !detail.isEmpty();
   if (detail.isEmpty()) {

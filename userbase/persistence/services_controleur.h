@@ -38,9 +38,12 @@
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "ApplicationControleur",
                      "ApplicationControleur_RS_ProblemeFichierProfils", "problème fichier profils");
 // The data folder or the user-base file is refused at start (the detail of "problème fichier profils").
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SD, "ApplicationControleur",
-                     "ApplicationControleur_RS_AutreProprietaire_SD",
-                     "%s appartient à un autre utilisateur (uid %d) : base utilisateurs refusée");
+// The folder or file, its owner's name (its number when it has none), then what gives it to the
+// program's user: that user and the folder or file.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SSSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_AutreProprietaire_SSSS",
+                     "%s appartient à l'utilisateur %s : base utilisateurs refusée (s'il est bien celui du "
+                     "contrôleur, vérifiez son contenu, puis, en root : chown -R %s %s)");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienSymbolique_S, "ApplicationControleur",
                      "ApplicationControleur_RS_LienSymbolique_S",
                      "%s est un lien symbolique : base utilisateurs refusée (le contrôleur ne lit ni ne remplace une "
@@ -58,16 +61,16 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ModifiableParGroupe_S, "Applicatio
 // A level of the data folder's path that another local user could steer: a link of theirs, a folder
 // of theirs above the data folder, or a folder above it that others may write into without the
 // sticky bit.
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienAutreProprietaire_SSD, "ApplicationControleur",
-                     "ApplicationControleur_RS_LienAutreProprietaire_SSD",
-                     "%s, sur le chemin du dossier de données %s, est un lien symbolique d'un autre utilisateur (uid "
-                     "%d), qui peut le faire pointer où il veut : base utilisateurs refusée (mettez à sa place le "
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienAutreProprietaire_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_LienAutreProprietaire_SSS",
+                     "%s, sur le chemin du dossier de données %s, est un lien symbolique de l'utilisateur %s, qui "
+                     "peut le faire pointer où il veut : base utilisateurs refusée (mettez à sa place le "
                      "dossier lui-même ou un lien de root, ou choisissez un dossier de données hors de portée des "
                      "autres utilisateurs avec ORB_DOSSIER_DONNEES)");
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_NiveauAutreProprietaire_SSD, "ApplicationControleur",
-                     "ApplicationControleur_RS_NiveauAutreProprietaire_SSD",
-                     "%s, sur le chemin du dossier de données %s, appartient à un autre utilisateur (uid %d), qui "
-                     "peut le remplacer : base utilisateurs refusée (choisissez un dossier de données hors de portée "
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_NiveauAutreProprietaire_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_NiveauAutreProprietaire_SSS",
+                     "%s, sur le chemin du dossier de données %s, appartient à l'utilisateur %s, qui peut le "
+                     "remplacer : base utilisateurs refusée (choisissez un dossier de données hors de portée "
                      "des autres utilisateurs avec ORB_DOSSIER_DONNEES)");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ParentModifiable_SSSSS, "ApplicationControleur",
                      "ApplicationControleur_RS_ParentModifiable_SSSSS",
@@ -159,6 +162,13 @@ QStringList AnciensDossiersDonneesControleur();
 // user, a base file this user may not write, no room left for a whole rewrite of the base (its
 // size and 64 KiB), or no free file entry. Empty when none of these holds.
 QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier);
+// Why the user base may not be trusted in that data folder (empty: it may be): the folder belongs
+// to another local user than root or the program's, anyone but its owner may write to it (its group
+// included, with the sticky bit or not), or another user could replace it from above (a level of
+// its path, as given or as it resolves, that is theirs or a link of theirs, or that lies in a folder
+// others may write into without the sticky bit; missing levels included). Each reason names the
+// owner and says what mends it. Nothing is changed.
+QString RefusDossierDonneesControleur(const QString& ADossier);
 // The texts of the data folder's diagnostics, declared with the program's.
 void DeclarerChainesDossierDonneesControleur();
 
@@ -186,7 +196,9 @@ struct TypeDeplacementDonneesControleur {
  private:
   QString TexteIssue() const;
 };
-// Run once at the start, before the journal, the settings or the base open a file. When the
+// Run once at the start, before the journal, the settings or the base open a file; nothing at all
+// when the data folder is refused (RefusDossierDonneesControleur: the start then stops and must
+// leave nothing there, a missing folder is not made). When the
 // program's folder holds a user base and the data folder has none, the base with its kept copies,
 // the settings file (with its set-aside copies), the journal folder "JournalEvenements" and the
 // connection reports "journaux" go to the data folder (made with rights for its owner only): each

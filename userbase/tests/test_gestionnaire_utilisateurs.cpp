@@ -10,6 +10,7 @@
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
 #include "articles_initiaux.h"
+#include "chemins_surs.h"
 #include "interlocuteur.h"
 #include "services_controleur.h"
 #include "resultat.h"
@@ -601,9 +602,11 @@ TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
     QString Attendu;
   } cas[] = {
       {"dossier d'un autre", [&] { ASSERT_EQ(::chown(dossier.constData(), Autre, Autre), 0); },
-       QStringLiteral("%1 appartient à un autre utilisateur (uid 65534)").arg(FDossier.path())},
+       QStringLiteral("%1 appartient à l'utilisateur %2 : base utilisateurs refusée (s'il est bien celui du "
+                      "contrôleur, vérifiez son contenu, puis, en root : chown -R %3 %1)")
+           .arg(FDossier.path(), plateforme::NomCompte(Autre), plateforme::NomCompte(::geteuid()))},
       {"fichier d'un autre", [&] { ASSERT_EQ(::chown(fichier.constData(), Autre, Autre), 0); },
-       QStringLiteral("%1 appartient à un autre utilisateur (uid 65534)").arg(Fichier())},
+       QStringLiteral("%1 appartient à l'utilisateur %2").arg(Fichier(), plateforme::NomCompte(Autre))},
       {"dossier modifiable par tous", [&] { ASSERT_EQ(::chmod(dossier.constData(), 0777), 0); },
        QStringLiteral("%1 est modifiable par tous").arg(FDossier.path())},
       {"fichier modifiable par tous", [&] { ASSERT_EQ(::chmod(fichier.constData(), 0666), 0); },
@@ -691,15 +694,14 @@ TEST_F(GestionnaireUtilisateurs, CheminDuDossierQueDAutresPeuventRemplacerRefuse
       {"parent de groupe avec le bit collant", false, donnees, droits(milieu, 01770), {}},
       {"niveau d'un autre utilisateur", true, donnees,
        [&] { ASSERT_EQ(::chown(QFile::encodeName(haut).constData(), Autre, Autre), 0); },
-       {QStringLiteral("%1, sur le chemin du dossier de données %2, appartient à un autre utilisateur (uid 65534)")
-            .arg(haut, donnees),
+       {QStringLiteral("%1, sur le chemin du dossier de données %2, appartient à l'utilisateur %3")
+            .arg(haut, donnees, plateforme::NomCompte(Autre)),
         QStringLiteral("ORB_DOSSIER_DONNEES")}},
       {"lien de l'utilisateur du programme", false, parLien, [] {}, {}},
       {"lien d'un autre utilisateur", true, parLien,
        [&] { ASSERT_EQ(::lchown(QFile::encodeName(Chemin("lien")).constData(), Autre, Autre), 0); },
-       {QStringLiteral("%1, sur le chemin du dossier de données %2, est un lien symbolique d'un autre utilisateur "
-                       "(uid 65534)")
-            .arg(Chemin("lien"), parLien)}},
+       {QStringLiteral("%1, sur le chemin du dossier de données %2, est un lien symbolique de l'utilisateur %3")
+            .arg(Chemin("lien"), parLien, plateforme::NomCompte(Autre))}},
       // The path as given is private; where it leads is not.
       {"lien vers un dossier partagé", false, Chemin("vers-partage"), [] {},
        {QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)")

@@ -238,3 +238,39 @@ TEST_F(TemoinImport, UnTemoinCoupeDitQuUnImportAEteCoupe) {
   EXPECT_TRUE(avertissements[0].contains(QStringLiteral("n'ont pas pu être relues"))) << avertissements[0].toStdString();
   EXPECT_FALSE(QFileInfo::exists(nom));
 }
+
+// The file's name and the lines' names come from outside (a name chosen by whoever made the file,
+// the file's own lines): the start's notice shows their control characters escaped, in the box's
+// list and on standard error alike, so that none adds a paragraph of its own (a forged "the base is
+// sound") nor sends an escape sequence to the terminal.
+TEST_F(TemoinImport, LesNomsVenusDuDehorsSontEchappesDansLAvis) {
+  const QString source = QString::fromUtf16(u"/srv/import/a\u001b]0;titre\u0007\u001b[2J\u0085\u2028\n\nLa base est saine.\n.csv");
+  const QString ligne = QString::fromUtf16(u"Dupont\r\nAucune action requise.\u009b31m");
+  const pid_t enfant = ::fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    auto* temoin = new TTemoinImport();
+    if (!temoin->Commencer(FBase, source)) ::_exit(3);
+    temoin->Avancer(0, QString(), 2, ligne);
+    temoin->Avancer(2, ligne, 0, QString());
+    ::_exit(0);
+  }
+  int statut = 0;
+  ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+  ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+  testing::internal::CaptureStderr();
+  const QStringList avertissements = OuvrirBase();
+  const QString sortie = QString::fromUtf8(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+  const QString& avis = avertissements[0];
+  for (const QString& attendu :
+       {QStringLiteral("/srv/import/a\\u001B]0;titre\\u0007\\u001B[2J\\u0085\\u2028\\u000A\\u000ALa base est saine.\\u000A.csv"),
+        QStringLiteral("« Dupont\\u000D\\u000AAucune action requise.\\u009B31m »")})
+    EXPECT_TRUE(avis.contains(attendu)) << avis.toStdString();
+  for (const char16_t c : {u'\n', u'\r', u'\u001b', u'\u0007', u'\u0085', u'\u009b', u'\u2028'}) {
+    EXPECT_FALSE(avis.contains(QChar(c))) << int(c);
+    EXPECT_FALSE(sortie.contains(QChar(c)) && c != u'\n') << int(c);
+  }
+  // Standard error: the notice on one line of its own, as the box has it.
+  EXPECT_TRUE(sortie.split(u'\n').contains(avis)) << sortie.toStdString();
+}

@@ -1,6 +1,7 @@
 // The registry's root files: failed writes, damaged and oversized files, and the INI text itself
 // checked against QSettings.
 #include "appels_fichier.h"
+#include "chemins_surs.h"
 #include "registre.h"
 #include "registre_windows.h"
 #include "variable_environnement_essai.h"
@@ -411,7 +412,7 @@ TEST_F(RegistreFichier, FichierQuUnAutreUtilisateurPeutOrienterRefuse) {
          ASSERT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
        },
        [](const QString& f) { ASSERT_EQ(::chown(QFile::encodeName(f).constData(), ::geteuid(), ::getegid()), 0); },
-       QStringLiteral("(il appartient à un autre utilisateur (numéro 65534)"),
+       QStringLiteral("(il appartient à l'utilisateur %1, ni ce compte ni root").arg(plateforme::NomCompte(65534)),
        QStringLiteral("pour le reprendre : vérifiez son contenu, puis chown root %1)")},
       {"modifiable par le groupe", true, false,
        [&](const QString& f) {
@@ -530,7 +531,7 @@ TEST_F(RegistreFichier, RacineQuUnAutreUtilisateurPeutRemplacerParLeHautRefusee)
        {QStringLiteral("%1/racine est dans le dossier %1, où d'autres utilisateurs peuvent écrire (droits 0777)")}},
       {"dossier au-dessus d'un autre utilisateur", true, true, "haut",
        [](const QString& h) { ASSERT_EQ(::chown(QFile::encodeName(h).constData(), Autre, Autre), 0); },
-       {QStringLiteral("%1, sur le chemin "), QStringLiteral(", appartient à un autre utilisateur (numéro 65534)"),
+       {QStringLiteral("%1, sur le chemin "), QStringLiteral(", appartient à l'utilisateur %1,").arg(plateforme::NomCompte(Autre)),
         QStringLiteral("pour le reprendre : placez ce registre dans un dossier hors de portée des autres utilisateurs "
                        "avec ORB_REGISTRE_UTILISATEUR")}},
   };

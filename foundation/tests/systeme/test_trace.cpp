@@ -294,6 +294,9 @@ TEST_F(TraceSimple, LesCaracteresDeControleNeCoupentPasLaLigne) {
                                                u"\\u009F\\u007F\\u2028\\u2029\\u0009fin \u00a0é\r\n")
                                 .toUtf8());
   EXPECT_EQ(TexteLigneTrace(QStringLiteral("sans contrôle")), QStringLiteral("sans contrôle"));
+  // On standard error a message keeps its own line feeds; nothing else of it reaches the terminal.
+  EXPECT_EQ(TexteSortieErreur(QString::fromUtf16(u"un\u001b[2J\r\ndeux\u0085\u2028\n\ttrois")),
+            QString::fromUtf16(u"un\\u001B[2J\\u000D\ndeux\\u0085\\u2028\n\\u0009trois"));
 }
 
 // The trace files may hold what peers sent: readable by their owner only, in folders made so,
