@@ -595,10 +595,16 @@ bool TVmServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfosEchang
   }
   TXiClientConnecte* clients = tcp ? tcp->GetClientsConnectes() : nullptr;
   if (!clients) return true;
+  // The user who holds that login now; a connection is his when the user its login names is he, by
+  // number (the login a connection identified with may be another user's by now).
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint32_t destinataire = utilisateurs ? utilisateurs->RechercherParLogin(message.Login) : 0;
+  if (destinataire == 0) return true;
   std::vector<int32_t> destinations;
   for (const uint32_t numero : clients->GetNumerosArticles()) {
     const TypeClientIP* client = clients->Article(numero);
-    if (!client || !client->EstLogue() || !client->Login.MemeValeurQue(message.Login)) continue;
+    if (!client || !client->EstLogue() || NumeroUtilisateurDuLogin(*client, utilisateurs) != destinataire) continue;
     // Not back to the peers reached through the connection it came from.
     if (client->IdentConnexion == source || client->IdentConnexionParent == source) continue;
     destinations.push_back(client->IdentConnexion);
@@ -638,11 +644,17 @@ bool TVmServeur::EnvoyerMessageServeurParLogin(const QString& ALogin, const QStr
   message.Login.SetValeur(ALogin);
   message.HeureEnvoi = MaintenantTDateTime(*FHorloge);
   message.Texte = ATexte;
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint32_t destinataire = utilisateurs ? utilisateurs->RechercherParLogin(message.Login) : 0;
+  if (destinataire == 0) return false;
   std::vector<int32_t> destinations;
   for (const uint32_t numero : clients->GetNumerosArticles()) {
     const TypeClientIP* client = clients->Article(numero);
-    // The login is only claimed at identification: it counts once proven and logged in.
-    if (client && client->Authentifie && client->EstLogue() && client->Login.MemeValeurQue(message.Login))
+    // The login is only claimed at identification: it counts once proven and logged in, and for
+    // the user it names by number.
+    if (client && client->Authentifie && client->EstLogue() &&
+        NumeroUtilisateurDuLogin(*client, utilisateurs) == destinataire)
       destinations.push_back(client->IdentConnexion);
   }
   const QByteArray octets = message.EnOctets();

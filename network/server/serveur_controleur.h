@@ -297,8 +297,9 @@ class TVmServeur : public TVmClientServeur,
   void SurChangementGroupesUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent, TXiGroupeUtilisateurs* ATable) override;
   void SurChangementAffectationsUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent,
                                              TXiAffectationUtilisateur* ATable) override;
-  // 15. Relays a message addressed by login (destination 0) to the peers logged in with it, except
-  // those reached through the connection it came from; never shown here. True.
+  // 15. Relays a message addressed by login (destination 0) to the peers logged in as the user who
+  // holds that login now (NumeroUtilisateurDuLogin, by number), except those reached through the
+  // connection it came from; never shown here. True.
   bool TraiterMessageServeur(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
                              uint32_t AOrdreId, const void* AParametre, uint32_t ATaille) override;
   // 16. The application's hook when set; else a request is refused during the exclusive mode, and
@@ -331,8 +332,8 @@ class TVmServeur : public TVmClientServeur,
   // 36. to 38. False when nothing was sent.
   bool EnvoyerMessageServeur(int32_t AIdentConnexion, uint8_t AGenre, const QString& ATexte, int32_t AValeur) override;
   bool EnvoyerMessageServeurSimple(int32_t AIdentConnexion, const QString& ATexte) override;
-  // To the peers that authenticated and logged in with that login (a login merely claimed at
-  // identification receives nothing).
+  // To the peers that authenticated and logged in as the user who holds that login now (by number;
+  // a login merely claimed at identification receives nothing).
   bool EnvoyerMessageServeurParLogin(const QString& ALogin, const QString& ATexte) override;
 
   // --- own virtual operations ---
