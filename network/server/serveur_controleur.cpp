@@ -57,7 +57,9 @@ void DeclarerChainesServeurControleur() {
                                &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
                                &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD.Singulier, &VclServeur_RS_OrdresRefusesCompte_DD.Pluriel,
-                               &VclServeur_RS_EtatChargementInconnu_D});
+                               &VclServeur_RS_EtatChargementInconnu_D, &VclServeur_RS_AttenteImpossible,
+                               &VclServeur_RS_AttenteConnexionPleine_D, &VclServeur_RS_AttenteComptePleine_DDD,
+                               &VclServeur_RS_AttenteAdressePleine_SDDD, &VclServeur_RS_AttenteTotalePleine_DDD});
 }
 
 // ---- the order classes each kind of peer may send ------------------------------------------------
@@ -130,6 +132,10 @@ TVmServeur::TVmServeur(const THorloge* AHorloge) : FHorloge(AHorloge ? AHorloge 
   };
   actions.Couper = [this](int32_t AIdentConnexion) { CouperDetenteurMuet(AIdentConnexion); };
   actions.Rejouer = [this](const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) { RejouerOrdre(AOrdre); };
+  // A connection whose peer ended its stream while its orders waited is closed once they are answered.
+  actions.OrdresTermines = [this](int32_t AIdentConnexion) {
+    if (TCommunicationTcpServeur* tcp = GetTransportTcp()) tcp->OrdresEnAttenteTermines(AIdentConnexion);
+  };
   FVerificationDetenteurs = std::make_unique<TVerificationDetenteurs>(std::move(actions));
 }
 
@@ -398,26 +404,63 @@ void TVmServeur::CouperAttenteTropLongue(int32_t AIdentConnexion) {
   DeconnecterClientParIdent(AIdentConnexion, MDA_Aucun);
 }
 
+void TVmServeur::RepondreException(const TypeInfosEchange& AOrigine, uint32_t AValeurB, const QString& AMessage) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  TypeClientIP client;
+  if (!tcp || !LireClient(AOrigine.IdentConnexion, client)) return;
+  client.EffacerSecrets();
+  const Exception refus(AMessage);
+  const TReponseOrdreReseau reponse =
+      ConstruireReponseException(refus, this, int32_t(AValeurB), uint32_t(AOrigine.IdentConnexion), SelecteurTransportTcp);
+  tcp->RepondreOrdreReseau(tcp->GetDestinataireUnique(AOrigine.IdentConnexion), reponse.NomClasse, reponse.Octets);
+}
+
+void TVmServeur::RefuserAttente(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre,
+                                const TVerificationDetenteurs::TypePlace& APlace, bool AMaintenant) {
+  using B = TVerificationDetenteurs::TypeBorne;
+  QString raison;
+  switch (APlace.Borne) {
+    case B::Aucune:
+      return;
+    case B::OctetsConnexion:
+      raison = Format(LireChaine(VclServeur_RS_AttenteConnexionPleine_D), int64_t(APlace.Occupe));
+      break;
+    case B::Compte:
+      raison = Format(LireChaine(VclServeur_RS_AttenteComptePleine_DDD), int64_t(APlace.Occupe), int64_t(APlace.Occupant),
+                      int64_t(APlace.OctetsOccupant));
+      break;
+    case B::Adresse: {
+      const uint32_t a = AOrdre.AdresseMachine;
+      const QString adresse = QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+      raison = Format(LireChaine(VclServeur_RS_AttenteAdressePleine_SDDD), adresse, int64_t(APlace.Occupe),
+                      int64_t(APlace.Occupant), int64_t(APlace.OctetsOccupant));
+      break;
+    }
+    case B::Total:
+      raison = Format(LireChaine(VclServeur_RS_AttenteTotalePleine_DDD), int64_t(APlace.Occupe), int64_t(APlace.Occupant),
+                      int64_t(APlace.OctetsOccupant));
+      break;
+  }
+  JournaliserRefus(AOrdre.Origine.IdentConnexion, AOrdre.NomClasse, raison);
+  if (AMaintenant && TVerificationDetenteurs::AttendUneReponse(AOrdre.Ordre))
+    RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclServeur_RS_AttenteImpossible));
+}
+
 void TVmServeur::RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) {
   TCommunicationTcpServeur* tcp = GetTransportTcp();
   if (!tcp || !tcp->GetActive()) return;
+  // An order that could not wait: its refusal, in its turn.
+  if (AOrdre.Refuse) {
+    if (AOrdre.AttendReponse) RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclServeur_RS_AttenteImpossible));
+    return;
+  }
   // The connection's state may have changed while its order waited: it is judged again, as the
   // transport judges an order that arrives.
   QString raison;
   if (!AutoriserOrdreRecu(AOrdre.Origine.IdentConnexion, AOrdre.NomClasse, AOrdre.ValeurA, AOrdre.ValeurB, raison)) {
-    // A sender that waits is told so (the order's class name, then its synchronous-now Boolean).
-    TypeClientIP client;
-    const QByteArray& o = AOrdre.Ordre;
-    const qint64 n = o.size() >= 4 ? qFromLittleEndian<qint32>(o.constData()) : -1;
-    const bool attend = n < 0 || n + 5 > o.size() || o.at(qsizetype(4 + n)) != 0;
-    if (attend && LireClient(AOrdre.Origine.IdentConnexion, client)) {
-      const Exception refus(LireChaine(VclCommTcp_RS_ReponseForcee));
-      const TReponseOrdreReseau reponse = ConstruireReponseException(
-          refus, this, int32_t(AOrdre.ValeurB), uint32_t(AOrdre.Origine.IdentConnexion), SelecteurTransportTcp);
-      tcp->RepondreOrdreReseau(tcp->GetDestinataireUnique(AOrdre.Origine.IdentConnexion), reponse.NomClasse,
-                               reponse.Octets);
-    }
-    client.EffacerSecrets();
+    // A sender that waits is told so.
+    if (TVerificationDetenteurs::AttendUneReponse(AOrdre.Ordre))
+      RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclCommTcp_RS_ReponseForcee));
     return;
   }
   SurOrdreRecuTcp(tcp, AOrdre.Adresse, AOrdre.Origine, AOrdre.NomClasse, AOrdre.ValeurA, AOrdre.ValeurB,
@@ -702,6 +745,17 @@ bool TVmServeur::PorteurDeConfiance(const TypeClientIP& AClient) {
   return confiance;
 }
 
+uint32_t TVmServeur::AdresseMachine(const TypeClientIP& AClient) {
+  if (AClient.EstDirect()) return ntohl(AClient.Adresse.sin_addr.s_addr);
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  uint32_t article = 0;
+  TypeClientIP racine;
+  const uint32_t adresse =
+      tcp && tcp->LireClientRacine(AClient.IdentConnexion, article, racine) ? ntohl(racine.Adresse.sin_addr.s_addr) : 0;
+  racine.EffacerSecrets();
+  return adresse;
+}
+
 void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison) {
   const auto trouve = FRefusCompte.find(AIdentConnexion);
   if (trouve != FRefusCompte.end()) {
@@ -768,16 +822,25 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   // waits behind it.
   FVerificationDetenteurs->SigneDeVie(AOrigine.IdentConnexion);
   const auto differe = [&] {
-    return TVerificationDetenteurs::TypeOrdreDiffere{AAdresse,  AOrigine, ANomClasse,
-                                                    AValeurA,  AValeurB, AOrdre.toByteArray()};
+    TVerificationDetenteurs::TypeOrdreDiffere ordre{AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre.toByteArray()};
+    // Its shares: the account it proved, the address of its machine.
+    ordre.Compte = client.IdentUtilisateur;
+    ordre.AdresseMachine = AdresseMachine(client);
+    return ordre;
   };
   if (FVerificationDetenteurs->NombreOrdresEnAttente() != 0) {
-    switch (FVerificationDetenteurs->DiffererDerriere(differe())) {
+    TVerificationDetenteurs::TypePlace place;
+    const TVerificationDetenteurs::TypeOrdreDiffere ordre = differe();
+    switch (FVerificationDetenteurs->DiffererDerriere(ordre, place)) {
       case TVerificationDetenteurs::TypeAttente::Aucune:
         break;
       case TVerificationDetenteurs::TypeAttente::Derriere:
         return true;
       case TVerificationDetenteurs::TypeAttente::Refusee:
+        // Answered in its turn.
+        RefuserAttente(ordre, place, false);
+        return true;
+      case TVerificationDetenteurs::TypeAttente::Coupee:
         CouperAttenteTropLongue(AOrigine.IdentConnexion);
         return true;
     }
@@ -798,8 +861,11 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
     TVmClientServeur::DeserialiserEtGererOrdreReseauTcp(AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre,
                                                         AEssayerSpecifique);
   } catch (const EExecutionDifferee& e) {
-    // Nothing of it was kept nor answered: it runs again once the check it waits for is over.
-    if (!FVerificationDetenteurs->Differer(int32_t(e.Cle()), differe())) CouperAttenteTropLongue(AOrigine.IdentConnexion);
+    // Nothing of it was kept nor answered: it runs again once the check it waits for is over, or
+    // is refused now when it may not wait.
+    const TVerificationDetenteurs::TypeOrdreDiffere ordre = differe();
+    const TVerificationDetenteurs::TypePlace place = FVerificationDetenteurs->Differer(int32_t(e.Cle()), ordre);
+    if (!place.Libre()) RefuserAttente(ordre, place, true);
   } catch (const std::exception& e) {
     if (DoitArreterServeur(e)) {
       TVmClientServeur::DesactiverCommunications(MDA_ArretFonctionServeur, MasqueUdp | MasqueTcp, true);
@@ -993,6 +1059,11 @@ void TVmServeur::ConnecterTransportTcp() {
   };
   tcp->SurFiltrerAdresse = [this](const sockaddr_in& AAdresse) {
     return SurDemandeCreationClientConnecte ? SurDemandeCreationClientConnecte(AAdresse) : true;
+  };
+  // The end of a peer's stream waits for its orders that wait for a holder's check, as long as
+  // such a check may last.
+  tcp->SurOrdresEnAttente = [this](int32_t AIdentConnexion) {
+    return FVerificationDetenteurs->OrdresEnAttente(AIdentConnexion) != 0 ? FVerificationDetenteurs->GetDelaiReponse() : -1;
   };
   FPoigneeMain = std::make_unique<TPoigneeMainServeur>(tcp);
   FPoigneeMain->Declarer();
