@@ -1060,10 +1060,13 @@ void TVmServeur::ConnecterTransportTcp() {
   tcp->SurFiltrerAdresse = [this](const sockaddr_in& AAdresse) {
     return SurDemandeCreationClientConnecte ? SurDemandeCreationClientConnecte(AAdresse) : true;
   };
-  // The end of a peer's stream waits for its orders that wait for a holder's check, as long as
-  // such a check may last.
-  tcp->SurOrdresEnAttente = [this](int32_t AIdentConnexion) {
-    return FVerificationDetenteurs->OrdresEnAttente(AIdentConnexion) != 0 ? FVerificationDetenteurs->GetDelaiReponse() : -1;
+  // The end of a peer's stream waits for its orders that wait for a holder's check: as long as such
+  // a check may last, and the graceful close's delay after it (the check's own deadline decides,
+  // and its orders run again, first).
+  tcp->SurOrdresEnAttente = [this, tcp](int32_t AIdentConnexion) {
+    return FVerificationDetenteurs->OrdresEnAttente(AIdentConnexion) != 0
+               ? FVerificationDetenteurs->GetDelaiReponse() + tcp->GetDelaiFermetureGracieuse()
+               : -1;
   };
   FPoigneeMain = std::make_unique<TPoigneeMainServeur>(tcp);
   FPoigneeMain->Declarer();
