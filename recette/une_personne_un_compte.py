@@ -208,10 +208,12 @@ class UnePersonneUnCompte(ArretPendantImport):
         lignes = ["\u0415LV0001;Sosie;Un;s1@site.example",      # a Cyrillic Е
                   "ELV\u00AD0002;Sosie;Deux;s2@site.example",     # a soft hyphen
                   "ELV\u20030003;Sosie;Trois;s3@site.example",    # an em space
+                  "ELV0004\u0e31;Sosie;Quatre;s4@site.example",   # a Thai mark on a Latin letter
+                  "\u1d07LV0005;Sosie;Cinq;s5@site.example",      # a small capital E
                   "NOUVEAU1;Nouveau;Venu;n@site.example"]
         texte = self.importer(self.ecrire("sosies.csv", lignes), ["Un utilisateur a été ajouté"], "sosies")
         # (The reader of the screen takes a 0 for an O as readily as a person would.)
-        for attendu in ("se confond", "identifiant existant", "U+0415", "U+00AD", "U+2003"):
+        for attendu in ("se confond", "identifiant existant", "U+0415", "U+00AD", "U+2003", "U+0E31", "U+1D07"):
             if not temoins.contient(texte, attendu):
                 self.etape.echec("le rapport ne dit pas « %s »" % attendu)
         base = temoins.lire_base(self.base)

@@ -13,8 +13,20 @@
 //   texts that look alike ("LBERNАRD" with a Cyrillic А, "LBERNARD"); and the characters that no
 //   login may hold because they show nothing or pass for a plain blank: the default-ignorable
 //   ones (soft hyphen, joiners, variation selectors, tags, fillers, direction marks), controls,
-//   any blank or separator other than U+0020, the blank braille pattern, half of a surrogate
-//   pair, and code points not assigned to a character.
+//   any blank or separator other than U+0020, the characters with no glyph at all (the blank
+//   braille pattern, the Khitan filler, the null notehead), private-use characters (they show as
+//   whatever a font puts there), half of a surrogate pair, and code points not assigned to a
+//   character;
+// - whether the letters of a login could be one person's login in one language
+//   (DefautEcritureLogin): its letters, marks and digits are those of identifiers (the
+//   identifier profile of Unicode TS #39: no small capital, phonetic or technical letter); a
+//   combining mark belongs to the script of the letter it sits on (a Thai or Tibetan mark on a
+//   Latin letter does not), and the same mark never comes twice on one letter; and its scripts are
+//   those one language writes together, ICU's highly restrictive level: one script, or Latin with
+//   Han and Japanese kana, with Han and Bopomofo, or with Han and Hangul. Digits, punctuation and
+//   symbols belong to every script (an e-mail address, "D'ARTAGNAN", "JEAN-PIERRE2" pass). The
+//   moderate level would let Latin take one more script (Thai, Arabic, Khitan...), which is what
+//   lets a Latin login carry a mark that shows as nothing on it.
 //
 // Thread-safe (each thread opens its own ICU objects).
 
@@ -22,15 +34,34 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+
 // The key of a name for CleIdentiteNom's rule; the empty key for a name of blanks only.
 QByteArray CleIdentiteNom(QStringView ANom);
 // The two names are the same person's.
 bool MemeIdentiteNom(QStringView A, QStringView B);
 
-// The confusables skeleton of the text (the text itself when ICU cannot give one).
+// The confusables skeleton of the text (the text itself when ICU cannot give one). Logins are
+// shown in capitals: the small capitals are read as the capitals they look like, and "VV" as "W",
+// which the skeleton alone keeps apart ("ᴀDMIN" is "ADMIN", "VVALTER" is "WALTER").
 QString SqueletteConfusion(QStringView ATexte);
 
 // The first character of the text that a login may not hold (see above), 0 when none.
 char32_t CaractereInterditLogin(QStringView ALogin);
 // "U+00AD" for a character (four hexadecimal digits at least).
 QString CodeCaractere(char32_t ACaractere);
+
+// What makes the letters of a login no one language's (see above), and the first character that
+// shows it; Genre Aucun and 0 when none.
+struct TypeDefautEcritureLogin {
+  enum TypeGenre : uint8_t {
+    Aucun,
+    HorsUsage,           // a letter, mark or digit no identifier of any language holds
+    MarqueEtrangere,     // a combining mark of another script than its letter, or on no letter
+    MarqueRepetee,       // the same combining mark twice on one letter
+    EcrituresMelangees,  // scripts no language writes together: Caractere is the first that mixes
+  };
+  TypeGenre Genre = Aucun;
+  char32_t Caractere = 0;
+};
+TypeDefautEcritureLogin DefautEcritureLogin(QStringView ALogin);

@@ -137,6 +137,11 @@ struct TypeClientIP {
   // The connection has identified once: its GenreClient no longer changes (a host announce of
   // another kind closes it). Set by the server component.
   bool GenreFixe = false;
+  // The connection identified under the guest's login (the key form of data servers, HTTP servers
+  // and relays, or a client's extended mode as the guest): the user its login names is the guest,
+  // the account it proved is IdentUtilisateur. Set by the server component at identification,
+  // never from a login's text.
+  bool LoginInvite = false;
 
   // A user is logged in on this connection.
   bool EstLogue() const { return Statut < DemandeModif; }

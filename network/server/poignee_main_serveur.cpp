@@ -55,10 +55,6 @@ const TypeLoginCrypte& LoginDeLInvite() {
   return invite;
 }
 
-bool EstLoginInvite(const TypeLoginCrypte& ALogin) {
-  return ALogin.GetValeur().compare(QLatin1String(LoginInvite), Qt::CaseInsensitive) == 0;
-}
-
 bool EstVide(const TypeLoginCrypte& ALogin) { return ALogin.GetValeur().isEmpty(); }
 
 // Voids what an identification gave the peer: its logins, passwords, user and mask.
@@ -68,6 +64,7 @@ void OublierIdentification(TypeClientIP& AClient) {
   AClient.LoginEtendu = LoginVide();
   AClient.MotDePasseEtendu = MotDePasseVide();
   AClient.IdentUtilisateur = 0;
+  AClient.LoginInvite = false;
   EffacerSecret(AClient.Masque.data(), AClient.Masque.size());
 }
 
@@ -540,15 +537,9 @@ struct TPoigneeMainServeur::TypeEtatPoignee {
   // The four carriers the cipher was made from (their bytes), and the cipher.
   std::array<uint8_t, 2 * (TypeLoginCrypte::Taille + TypeMotDePasseCrypte::Taille)> Identifiants{};
   std::unique_ptr<TChiffreurClientServeur> Chiffreur;
-  // The login carrier last looked up, in which table and at which version of the users.
-  std::array<uint8_t, TypeLoginCrypte::Taille> Login{};
-  const TXiUtilisateur* Table = nullptr;
-  uint64_t Version = 0;
-  bool LoginConnu = false;
-  uint32_t Numero = 0;
-  bool Invite = false;
-  // The user (Ident) the last identification found, and whether that identification may still be
-  // answered: a change of that user (a new password, a deletion) voids it.
+  // The user (Ident) the last identification found, and whether that identification still holds:
+  // a change of that user (a new login or password, a deletion) voids it, and with it the
+  // authentication and any login that follows it, until the peer identifies again.
   uint32_t UtilisateurIdentifie = 0;
   bool IdentificationValable = false;
 
@@ -612,22 +603,17 @@ void TPoigneeMainServeur::OublierChiffreur(int32_t AIdent) {
   EffacerSecret(trouve->second->Identifiants.data(), trouve->second->Identifiants.size());
 }
 
-uint32_t TPoigneeMainServeur::UtilisateurDuLogin(int32_t AIdent, const TypeLoginCrypte& ALogin, TXiUtilisateur* ATable,
-                                                 bool& AInvite) {
-  TypeEtatPoignee& etat = Etat(AIdent);
-  if (etat.LoginConnu && etat.Table == ATable && etat.Version == FVersionUtilisateurs &&
-      std::memcmp(etat.Login.data(), ALogin.FValeurCryptee, TypeLoginCrypte::Taille) == 0) {
-    AInvite = etat.Invite;
-    return etat.Numero;
-  }
-  etat.Invite = EstLoginInvite(ALogin);
-  etat.Numero = ATable ? ATable->RechercherParLogin(ALogin) : 0;
-  std::memcpy(etat.Login.data(), ALogin.FValeurCryptee, TypeLoginCrypte::Taille);
-  etat.Table = ATable;
-  etat.Version = FVersionUtilisateurs;
-  etat.LoginConnu = true;
-  AInvite = etat.Invite;
-  return etat.Numero;
+bool TPoigneeMainServeur::IdentificationTient(int32_t AIdent) {
+  // Another base voids every identification (Cache).
+  Cache();
+  const auto etat = FEtats.find(AIdent);
+  return etat != FEtats.end() && etat->second->IdentificationValable;
+}
+
+uint32_t NumeroUtilisateurDuLogin(const TypeClientIP& AClient, TXiUtilisateur* ATable) {
+  if (!ATable) return 0;
+  if (AClient.LoginInvite) return ATable->NumeroInvite();
+  return AClient.IdentUtilisateur != 0 ? ATable->NumeroParIdent(AClient.IdentUtilisateur) : 0;
 }
 
 TPoigneeMainServeur::~TPoigneeMainServeur() {
@@ -677,7 +663,6 @@ const TCacheClesIdentification& TPoigneeMainServeur::Cache() {
       etat->Chiffreur.reset();
       EffacerSecret(etat->Identifiants.data(), etat->Identifiants.size());
     }
-    ++FVersionUtilisateurs;
   }
   return *FCache;
 }
@@ -687,15 +672,14 @@ void TPoigneeMainServeur::SurChangementUtilisateur(TypeGenreModif AGenre, uint32
   // Announcements of another base (a copy in the same process) do not concern this cache.
   if (ATable && ATable != table) return;
   FCache->MettreAJour(table, AGenre, AIdent);
-  // An identification of that user not yet answered was made with what it no longer is.
+  // An identification of that user was made with what it no longer is: neither its authentication
+  // nor a login may follow it.
   for (auto& [ident, etat] : FEtats) {
     if (!etat->IdentificationValable || (AIdent != 0 && etat->UtilisateurIdentifie != AIdent)) continue;
     etat->IdentificationValable = false;
     etat->Chiffreur.reset();
     EffacerSecret(etat->Identifiants.data(), etat->Identifiants.size());
   }
-  // A login may now name another user, or none.
-  ++FVersionUtilisateurs;
 }
 
 void TPoigneeMainServeur::EnregistrerEvenement(const QString& AEvenement, const sockaddr_in& AAdresse,
@@ -787,6 +771,8 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(
                   e.MotDePasseEtendu, e.IdentEtendu, e.StrIdentiteClient))
           return r;
         e.Identifie = true;
+        // The guest, unless the hook named another account.
+        e.LoginInvite = invite != 0 && e.IdentUtilisateur == utilisateurs->IdentParNumero(invite);
         return e;
       }
       filtre = [](const TCacheClesIdentification::TypeEntree&) { return true; };
@@ -857,6 +843,7 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(
   r.IdentUtilisateur = u.Ident;
   r.StrIdentiteClient = QStringLiteral("%1 (%2)").arg(utilisateurs->GetNomAffichage(trouve), u.LoginUtilisateur.GetValeur());
   if (formeServeur) {
+    r.LoginInvite = true;
     r.Login = loginInvite;
     r.MotDePasse = MotDePasseVide();
     r.LoginEtendu = u.LoginUtilisateur;
@@ -916,6 +903,7 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     client.MotDePasse = identite.MotDePasse;
     client.GenreUtilisateur = identite.GenreUtilisateur;
     client.IdentUtilisateur = identite.IdentUtilisateur;
+    client.LoginInvite = identite.LoginInvite;
     client.LoginEtendu = identite.LoginEtendu;
     client.MotDePasseEtendu = identite.MotDePasseEtendu;
     client.Masque = identite.Masque;
@@ -1111,9 +1099,10 @@ void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentPro
   // The users of the base as it is now (another base voids what connections kept).
   Cache();
   TXiUtilisateur* utilisateurs = TableUtilisateurs();
-  // The user of the connection's login, kept from its last login while no user changed.
-  bool estInvite = false;
-  const uint32_t numeroLogin = UtilisateurDuLogin(AClient.IdentConnexion, AClient.Login, utilisateurs, estInvite);
+  // Who the connection is was settled at its identification, by numbers: the guest's login form,
+  // and the account it proved. A login's text may name another user by now, and is never looked
+  // up again.
+  const bool estInvite = AClient.LoginInvite;
   if (estInvite && s != DemandeModifRestreinte && s != DemandeInvite) {
     EnregistrerEvenementPair(TexteUtf8(EvenementIdentification), AClient, true,
                              QString::fromUtf8("Login en tant qu'invité"));
@@ -1122,8 +1111,12 @@ void TPoigneeMainServeur::DeciderLogin(TypeClientIP& AClient, uint32_t AIdentPro
 
   TXiAffectationUtilisateur* affectations = TableAffectations();
   if (!utilisateurs || !affectations) return refuser(LoginInconnu);
-  const bool parLoginEtendu = s == DemandeInvite && AClient.GenreClient != GP_Client;
-  const uint32_t numero = parLoginEtendu ? utilisateurs->RechercherParLogin(AClient.LoginEtendu) : numeroLogin;
+  // A server kind's guest request is its account's (the extended login of its key form; a client form
+  // has none); any other request is the user its login names.
+  const bool parCompteEtendu = s == DemandeInvite && AClient.GenreClient != GP_Client;
+  uint32_t numero = 0;
+  if (!parCompteEtendu) numero = NumeroUtilisateurDuLogin(AClient, utilisateurs);
+  else if (estInvite && AClient.IdentUtilisateur != 0) numero = utilisateurs->NumeroParIdent(AClient.IdentUtilisateur);
   TypeUtilisateur u;
   const TEffaceurUtilisateur effaceur(u);
   if (numero == 0 || !utilisateurs->Lire(numero, &u)) return refuser(LoginInconnu);
@@ -1221,6 +1214,19 @@ bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDista
 
   TypeStatutConnection statut = NonAutorise;
   TypeResultatReponseLogin resultat = ConnexionRefusee;
+  if (client.Authentifie && !IdentificationTient(ident)) {
+    // Its user changed (login, password, record) or went, or the base was replaced, since it
+    // identified: what it proved no longer holds. It is told as for a wrong password, and must
+    // identify and authenticate again (its frames stay enciphered with the key it holds until then).
+    OublierIdentification(client);
+    client.Authentifie = false;
+    client.Statut = NonAutorise;
+    client.GenreBaseDemandee = GBD_Nul;
+    client.StrBaseDemandee.clear();
+    FTransport->ModifierClient(article, client);
+    FTransport->EnvoyerReponseLogin(ident, NonAutorise, MotDePasseIncorrect);
+    return true;
+  }
   // A connection that has not authenticated itself is refused here, whoever would decide.
   if (client.Authentifie && SurTransmettreLogin) {
     TypeDemandeLogin transmise;
@@ -1279,6 +1285,7 @@ bool TPoigneeMainServeur::TraiterAnnulationLogin(const sockaddr_in& /*AAdresseDi
   client.Authentifie = false;
   // Nobody is identified any more: the connection no longer counts against the account.
   client.IdentUtilisateur = 0;
+  client.LoginInvite = false;
   FTransport->ModifierClient(article, client);
   const auto etat = FEtats.find(AInfosEchange.IdentConnexion);
   if (etat != FEtats.end()) {

@@ -53,11 +53,16 @@
 //
 // What a connection's handshake keeps between its steps: the cipher of the credentials its
 // challenge was sealed with (one MD5 and one key schedule, made at the identification and used
-// again by the authentication, then wiped), and the user its login names with whether it is the
-// guest's (its logins decide without unscrambling the login again, until any user changes). Both
-// are checked against the record's carriers, byte for byte, before use, and go with the
-// connection. A change of the identified user (a new password, a deletion) before the
-// authentication voids the identification: the peer identifies again.
+// again by the authentication, then wiped; checked against the record's carriers, byte for byte,
+// before use), and the user it identified as, with whether that identification still holds. It
+// goes with the connection. Every decision after the identification is made for the numbers it
+// settled (the account proved, TypeClientIP::IdentUtilisateur, and whether the guest's login form
+// was used, TypeClientIP::LoginInvite: NumeroUtilisateurDuLogin), never by looking a login's text
+// up again: the text may name another user by now. A change of the identified user (a new login or
+// password, any change of its record, a deletion) or of the base voids the identification: its
+// authentication is refused, and so is a login after it (not authorised, wrong password; the
+// authentication is then dropped): the peer identifies again. A connection already logged in
+// keeps its status, its orders running as its account's number.
 //
 // The search of the identification's candidates is work that decides nothing: a connection loop
 // that decodes an identification request does it ahead of the main thread (TPretraiteurIdentification,
@@ -198,6 +203,12 @@ using TOnVerifierAccesInvite = std::function<bool(uint32_t aIdentEtendu, TypeRes
 using TOnVerifierAccesEtendu =
     std::function<bool(TypeProduitVelmora aGenreProduit, uint32_t aIdentEtendu, const TypeLoginCrypte& aLoginEtendu,
                        TypeResultatReponseLogin& aResultCnx)>;
+
+// The user a connection's login names, by number (never by the login's text, which may name another
+// user by now): the guest for a connection identified under the guest's login
+// (TypeClientIP::LoginInvite), else the account it proved (IdentUtilisateur); 0 when that user is
+// gone.
+uint32_t NumeroUtilisateurDuLogin(const TypeClientIP& AClient, TXiUtilisateur* ATable);
 
 // Lets the owner change a granted login (status below DemandeModif).
 class IInterventionAutoriseLogin {
@@ -381,6 +392,8 @@ class TPoigneeMainServeur {
     uint8_t GenreUtilisateur = 0;
     uint32_t IdentUtilisateur = 0;
     uint32_t IdentEtendu = 0;
+    // Identified under the guest's login (TypeClientIP::LoginInvite).
+    bool LoginInvite = false;
     QString StrIdentiteClient = QStringLiteral("???");
     TypeMasqueCryptage Masque{};
     // Not identified, the four carriers holding empty texts.
@@ -427,8 +440,9 @@ class TPoigneeMainServeur {
                                                  const TypeLoginCrypte& ALoginEtendu,
                                                  const TypeMotDePasseCrypte& AMotDePasseEtendu);
   void OublierChiffreur(int32_t AIdent);
-  // The number of the user of a connection's login and whether it is the guest's login.
-  uint32_t UtilisateurDuLogin(int32_t AIdent, const TypeLoginCrypte& ALogin, TXiUtilisateur* ATable, bool& AInvite);
+  // Whether the connection's last identification still holds (no change of its user, nor of the
+  // base, since).
+  bool IdentificationTient(int32_t AIdent);
   // Drops what connections that went had kept.
   void ElaguerEtats();
 
@@ -440,8 +454,6 @@ class TPoigneeMainServeur {
   TAbonnementChangement FAbonnement;
   std::unordered_map<int32_t, std::unique_ptr<TypeEtatPoignee>> FEtats;
   size_t FEtatsApresElagage = 0;
-  // Changes with every change of a user.
-  uint64_t FVersionUtilisateurs = 0;
   // What the transport's record-removal hook reaches this object by (the transport may be replaced
   // or outlive it; the hook never touches a freed object).
   std::shared_ptr<TPoigneeMainServeur*> FJeton;

@@ -59,7 +59,10 @@ void DeclarerChainesServeurControleur() {
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
                                &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD.Singulier, &VclServeur_RS_OrdresRefusesCompte_DD.Pluriel,
                                &VclServeur_RS_EtatChargementInconnu_D, &VmServeur_RS_ArretStockage_S,
-                               &VclServeur_RS_AttenteTropLongue_D, &VclServeur_RS_DetenteurMuet_DDDD});
+                               &VclServeur_RS_AttenteTropLongue_D, &VclServeur_RS_DetenteurMuet_DDDD,
+                               &VclServeur_RS_AttenteImpossible,
+                               &VclServeur_RS_AttenteConnexionPleine_D, &VclServeur_RS_AttenteComptePleine_DDD,
+                               &VclServeur_RS_AttenteAdressePleine_SDDD, &VclServeur_RS_AttenteTotalePleine_DDD});
 }
 
 // ---- the order classes each kind of peer may send ------------------------------------------------
@@ -132,6 +135,10 @@ TVmServeur::TVmServeur(const THorloge* AHorloge) : FHorloge(AHorloge ? AHorloge 
   };
   actions.Couper = [this](int32_t AIdentConnexion) { CouperDetenteurMuet(AIdentConnexion); };
   actions.Rejouer = [this](const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) { RejouerOrdre(AOrdre); };
+  // A connection whose peer ended its stream while its orders waited is closed once they are answered.
+  actions.OrdresTermines = [this](int32_t AIdentConnexion) {
+    if (TCommunicationTcpServeur* tcp = GetTransportTcp()) tcp->OrdresEnAttenteTermines(AIdentConnexion);
+  };
   FVerificationDetenteurs = std::make_unique<TVerificationDetenteurs>(std::move(actions));
 }
 
@@ -400,26 +407,63 @@ void TVmServeur::CouperAttenteTropLongue(int32_t AIdentConnexion) {
   DeconnecterClientParIdent(AIdentConnexion, MDA_Aucun);
 }
 
+void TVmServeur::RepondreException(const TypeInfosEchange& AOrigine, uint32_t AValeurB, const QString& AMessage) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  TypeClientIP client;
+  if (!tcp || !LireClient(AOrigine.IdentConnexion, client)) return;
+  client.EffacerSecrets();
+  const Exception refus(AMessage);
+  const TReponseOrdreReseau reponse =
+      ConstruireReponseException(refus, this, int32_t(AValeurB), uint32_t(AOrigine.IdentConnexion), SelecteurTransportTcp);
+  tcp->RepondreOrdreReseau(tcp->GetDestinataireUnique(AOrigine.IdentConnexion), reponse.NomClasse, reponse.Octets);
+}
+
+void TVmServeur::RefuserAttente(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre,
+                                const TVerificationDetenteurs::TypePlace& APlace, bool AMaintenant) {
+  using B = TVerificationDetenteurs::TypeBorne;
+  QString raison;
+  switch (APlace.Borne) {
+    case B::Aucune:
+      return;
+    case B::OctetsConnexion:
+      raison = Format(LireChaine(VclServeur_RS_AttenteConnexionPleine_D), int64_t(APlace.Occupe));
+      break;
+    case B::Compte:
+      raison = Format(LireChaine(VclServeur_RS_AttenteComptePleine_DDD), int64_t(APlace.Occupe), int64_t(APlace.Occupant),
+                      int64_t(APlace.OctetsOccupant));
+      break;
+    case B::Adresse: {
+      const uint32_t a = AOrdre.AdresseMachine;
+      const QString adresse = QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+      raison = Format(LireChaine(VclServeur_RS_AttenteAdressePleine_SDDD), adresse, int64_t(APlace.Occupe),
+                      int64_t(APlace.Occupant), int64_t(APlace.OctetsOccupant));
+      break;
+    }
+    case B::Total:
+      raison = Format(LireChaine(VclServeur_RS_AttenteTotalePleine_DDD), int64_t(APlace.Occupe), int64_t(APlace.Occupant),
+                      int64_t(APlace.OctetsOccupant));
+      break;
+  }
+  JournaliserRefus(AOrdre.Origine.IdentConnexion, AOrdre.NomClasse, raison);
+  if (AMaintenant && TVerificationDetenteurs::AttendUneReponse(AOrdre.Ordre))
+    RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclServeur_RS_AttenteImpossible));
+}
+
 void TVmServeur::RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) {
   TCommunicationTcpServeur* tcp = GetTransportTcp();
   if (!tcp || !tcp->GetActive()) return;
+  // An order that could not wait: its refusal, in its turn.
+  if (AOrdre.Refuse) {
+    if (AOrdre.AttendReponse) RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclServeur_RS_AttenteImpossible));
+    return;
+  }
   // The connection's state may have changed while its order waited: it is judged again, as the
   // transport judges an order that arrives.
   QString raison;
   if (!AutoriserOrdreRecu(AOrdre.Origine.IdentConnexion, AOrdre.NomClasse, AOrdre.ValeurA, AOrdre.ValeurB, raison)) {
-    // A sender that waits is told so (the order's class name, then its synchronous-now Boolean).
-    TypeClientIP client;
-    const QByteArray& o = AOrdre.Ordre;
-    const qint64 n = o.size() >= 4 ? qFromLittleEndian<qint32>(o.constData()) : -1;
-    const bool attend = n < 0 || n + 5 > o.size() || o.at(qsizetype(4 + n)) != 0;
-    if (attend && LireClient(AOrdre.Origine.IdentConnexion, client)) {
-      const Exception refus(LireChaine(VclCommTcp_RS_ReponseForcee));
-      const TReponseOrdreReseau reponse = ConstruireReponseException(
-          refus, this, int32_t(AOrdre.ValeurB), uint32_t(AOrdre.Origine.IdentConnexion), SelecteurTransportTcp);
-      tcp->RepondreOrdreReseau(tcp->GetDestinataireUnique(AOrdre.Origine.IdentConnexion), reponse.NomClasse,
-                               reponse.Octets);
-    }
-    client.EffacerSecrets();
+    // A sender that waits is told so.
+    if (TVerificationDetenteurs::AttendUneReponse(AOrdre.Ordre))
+      RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclCommTcp_RS_ReponseForcee));
     return;
   }
   SurOrdreRecuTcp(tcp, AOrdre.Adresse, AOrdre.Origine, AOrdre.NomClasse, AOrdre.ValeurA, AOrdre.ValeurB,
@@ -597,10 +641,16 @@ bool TVmServeur::TraiterMessageServeur(const sockaddr_in&, const TypeInfosEchang
   }
   TXiClientConnecte* clients = tcp ? tcp->GetClientsConnectes() : nullptr;
   if (!clients) return true;
+  // The user who holds that login now; a connection is his when the user its login names is he, by
+  // number (the login a connection identified with may be another user's by now).
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint32_t destinataire = utilisateurs ? utilisateurs->RechercherParLogin(message.Login) : 0;
+  if (destinataire == 0) return true;
   std::vector<int32_t> destinations;
   for (const uint32_t numero : clients->GetNumerosArticles()) {
     const TypeClientIP* client = clients->Article(numero);
-    if (!client || !client->EstLogue() || !client->Login.MemeValeurQue(message.Login)) continue;
+    if (!client || !client->EstLogue() || NumeroUtilisateurDuLogin(*client, utilisateurs) != destinataire) continue;
     // Not back to the peers reached through the connection it came from.
     if (client->IdentConnexion == source || client->IdentConnexionParent == source) continue;
     destinations.push_back(client->IdentConnexion);
@@ -640,11 +690,17 @@ bool TVmServeur::EnvoyerMessageServeurParLogin(const QString& ALogin, const QStr
   message.Login.SetValeur(ALogin);
   message.HeureEnvoi = MaintenantTDateTime(*FHorloge);
   message.Texte = ATexte;
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint32_t destinataire = utilisateurs ? utilisateurs->RechercherParLogin(message.Login) : 0;
+  if (destinataire == 0) return false;
   std::vector<int32_t> destinations;
   for (const uint32_t numero : clients->GetNumerosArticles()) {
     const TypeClientIP* client = clients->Article(numero);
-    // The login is only claimed at identification: it counts once proven and logged in.
-    if (client && client->Authentifie && client->EstLogue() && client->Login.MemeValeurQue(message.Login))
+    // The login is only claimed at identification: it counts once proven and logged in, and for
+    // the user it names by number.
+    if (client && client->Authentifie && client->EstLogue() &&
+        NumeroUtilisateurDuLogin(*client, utilisateurs) == destinataire)
       destinations.push_back(client->IdentConnexion);
   }
   const QByteArray octets = message.EnOctets();
@@ -690,6 +746,17 @@ bool TVmServeur::PorteurDeConfiance(const TypeClientIP& AClient) {
   const bool confiance = tcp && tcp->LireClientRacine(AClient.IdentConnexion, article, racine) && PairDeConfiance(racine);
   racine.EffacerSecrets();
   return confiance;
+}
+
+uint32_t TVmServeur::AdresseMachine(const TypeClientIP& AClient) {
+  if (AClient.EstDirect()) return ntohl(AClient.Adresse.sin_addr.s_addr);
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  uint32_t article = 0;
+  TypeClientIP racine;
+  const uint32_t adresse =
+      tcp && tcp->LireClientRacine(AClient.IdentConnexion, article, racine) ? ntohl(racine.Adresse.sin_addr.s_addr) : 0;
+  racine.EffacerSecrets();
+  return adresse;
 }
 
 void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison) {
@@ -758,16 +825,25 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
   // waits behind it.
   FVerificationDetenteurs->SigneDeVie(AOrigine.IdentConnexion);
   const auto differe = [&] {
-    return TVerificationDetenteurs::TypeOrdreDiffere{AAdresse,  AOrigine, ANomClasse,
-                                                    AValeurA,  AValeurB, AOrdre.toByteArray()};
+    TVerificationDetenteurs::TypeOrdreDiffere ordre{AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre.toByteArray()};
+    // Its shares: the account it proved, the address of its machine.
+    ordre.Compte = client.IdentUtilisateur;
+    ordre.AdresseMachine = AdresseMachine(client);
+    return ordre;
   };
   if (FVerificationDetenteurs->NombreOrdresEnAttente() != 0) {
-    switch (FVerificationDetenteurs->DiffererDerriere(differe())) {
+    TVerificationDetenteurs::TypePlace place;
+    const TVerificationDetenteurs::TypeOrdreDiffere ordre = differe();
+    switch (FVerificationDetenteurs->DiffererDerriere(ordre, place)) {
       case TVerificationDetenteurs::TypeAttente::Aucune:
         break;
       case TVerificationDetenteurs::TypeAttente::Derriere:
         return true;
       case TVerificationDetenteurs::TypeAttente::Refusee:
+        // Answered in its turn.
+        RefuserAttente(ordre, place, false);
+        return true;
+      case TVerificationDetenteurs::TypeAttente::Coupee:
         CouperAttenteTropLongue(AOrigine.IdentConnexion);
         return true;
     }
@@ -788,8 +864,11 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
     TVmClientServeur::DeserialiserEtGererOrdreReseauTcp(AAdresse, AOrigine, ANomClasse, AValeurA, AValeurB, AOrdre,
                                                         AEssayerSpecifique);
   } catch (const EExecutionDifferee& e) {
-    // Nothing of it was kept nor answered: it runs again once the check it waits for is over.
-    if (!FVerificationDetenteurs->Differer(int32_t(e.Cle()), differe())) CouperAttenteTropLongue(AOrigine.IdentConnexion);
+    // Nothing of it was kept nor answered: it runs again once the check it waits for is over, or
+    // is refused now when it may not wait.
+    const TVerificationDetenteurs::TypeOrdreDiffere ordre = differe();
+    const TVerificationDetenteurs::TypePlace place = FVerificationDetenteurs->Differer(int32_t(e.Cle()), ordre);
+    if (!place.Libre()) RefuserAttente(ordre, place, true);
   } catch (const std::exception& e) {
     if (DoitArreterServeur(e)) {
       TVmClientServeur::DesactiverCommunications(MDA_ArretFonctionServeur, MasqueUdp | MasqueTcp, true);
@@ -983,6 +1062,14 @@ void TVmServeur::ConnecterTransportTcp() {
   };
   tcp->SurFiltrerAdresse = [this](const sockaddr_in& AAdresse) {
     return SurDemandeCreationClientConnecte ? SurDemandeCreationClientConnecte(AAdresse) : true;
+  };
+  // The end of a peer's stream waits for its orders that wait for a holder's check: as long as such
+  // a check may last, and the graceful close's delay after it (the check's own deadline decides,
+  // and its orders run again, first).
+  tcp->SurOrdresEnAttente = [this, tcp](int32_t AIdentConnexion) {
+    return FVerificationDetenteurs->OrdresEnAttente(AIdentConnexion) != 0
+               ? FVerificationDetenteurs->GetDelaiReponse() + tcp->GetDelaiFermetureGracieuse()
+               : -1;
   };
   FPoigneeMain = std::make_unique<TPoigneeMainServeur>(tcp);
   FPoigneeMain->Declarer();

@@ -96,6 +96,22 @@ ORB_CHAINE_RESSOURCE(VclServeur_RS_RefusApplication, "VclServeur", "VclServeur_R
 ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteTropLongue_D, "VclServeur", "VclServeur_RS_AttenteTropLongue_D",
                      "La connexion #%d a envoyé plus d'ordres qu'il n'en peut attendre derrière son ordre en "
                      "attente : elle est coupée");
+// An order that may not wait for its turn: the answer its sender gets, and the reasons journalled
+// (the connection that holds most of the bound named).
+ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteImpossible, "VclServeur", "VclServeur_RS_AttenteImpossible",
+                     "Ordre refusé : trop d'ordres attendent déjà leur tour sur le contrôleur (pour cette "
+                     "connexion, son compte ou son poste). Envoyez-le de nouveau plus tard.");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteConnexionPleine_D, "VclServeur", "VclServeur_RS_AttenteConnexionPleine_D",
+                     "ses ordres en attente atteindraient %d octets, plus que sa part");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteComptePleine_DDD, "VclServeur", "VclServeur_RS_AttenteComptePleine_DDD",
+                     "les ordres en attente de son compte atteindraient %d octets, plus que sa part ; la connexion "
+                     "#%d en tient le plus (%d octets)");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteAdressePleine_SDDD, "VclServeur", "VclServeur_RS_AttenteAdressePleine_SDDD",
+                     "les ordres en attente de son adresse %s atteindraient %d octets, plus que sa part ; la "
+                     "connexion #%d en tient le plus (%d octets)");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteTotalePleine_DDD, "VclServeur", "VclServeur_RS_AttenteTotalePleine_DDD",
+                     "les ordres en attente de toutes les connexions atteindraient %d octets, plus que leur borne ; "
+                     "la connexion #%d en tient le plus (%d octets)");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_DetenteurMuet_DDDD, "VclServeur", "VclServeur_RS_DetenteurMuet_DDDD",
                      "La connexion #%d, qui a chargé le planning %d, n'a pas répondu en %d ms alors que la "
                      "connexion #%d de son poste le demande : elle est coupée et ses plannings déchargés");
@@ -297,8 +313,9 @@ class TVmServeur : public TVmClientServeur,
   void SurChangementGroupesUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent, TXiGroupeUtilisateurs* ATable) override;
   void SurChangementAffectationsUtilisateurs(TypeGenreModif AGenre, uint32_t AIdent,
                                              TXiAffectationUtilisateur* ATable) override;
-  // 15. Relays a message addressed by login (destination 0) to the peers logged in with it, except
-  // those reached through the connection it came from; never shown here. True.
+  // 15. Relays a message addressed by login (destination 0) to the peers logged in as the user who
+  // holds that login now (NumeroUtilisateurDuLogin, by number), except those reached through the
+  // connection it came from; never shown here. True.
   bool TraiterMessageServeur(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
                              uint32_t AOrdreId, const void* AParametre, uint32_t ATaille) override;
   // 16. The application's hook when set; else a request is refused during the exclusive mode, and
@@ -331,8 +348,8 @@ class TVmServeur : public TVmClientServeur,
   // 36. to 38. False when nothing was sent.
   bool EnvoyerMessageServeur(int32_t AIdentConnexion, uint8_t AGenre, const QString& ATexte, int32_t AValeur) override;
   bool EnvoyerMessageServeurSimple(int32_t AIdentConnexion, const QString& ATexte) override;
-  // To the peers that authenticated and logged in with that login (a login merely claimed at
-  // identification receives nothing).
+  // To the peers that authenticated and logged in as the user who holds that login now (by number;
+  // a login merely claimed at identification receives nothing).
   bool EnvoyerMessageServeurParLogin(const QString& ALogin, const QString& ATexte) override;
 
   // --- own virtual operations ---
@@ -355,6 +372,9 @@ class TVmServeur : public TVmClientServeur,
   // carrier learns the session key of the peers it carries and speaks for them, so a carried peer
   // is trusted no further than its carrier.
   bool PorteurDeConfiance(const TypeClientIP& AClient);
+  // The address of a connection's machine (host order): its own, or its direct connection's for a
+  // peer behind an intermediary; 0 when unknown.
+  uint32_t AdresseMachine(const TypeClientIP& AClient);
 
  protected:
   ~TVmServeur() override;
@@ -381,6 +401,13 @@ class TVmServeur : public TVmClientServeur,
   void CouperDetenteurMuet(int32_t AIdentConnexion);
   // A connection that sent more than may wait behind its waiting order is cut (journalled).
   void CouperAttenteTropLongue(int32_t AIdentConnexion);
+  // An order that may not wait (APlace: the bound it met): its refusal journalled, naming the
+  // connection that holds most of that bound, and answered (the exception order) when its sender
+  // waits and AMaintenant (else it is answered in its turn, RejouerOrdre).
+  void RefuserAttente(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre,
+                      const TVerificationDetenteurs::TypePlace& APlace, bool AMaintenant);
+  // Answers a sender that waits with the exception order carrying AMessage.
+  void RepondreException(const TypeInfosEchange& AOrigine, uint32_t AValeurB, const QString& AMessage);
   void RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre);
   // Journals the refusal of an order: the first of a connection in full, the later ones counted.
   void JournaliserRefus(int32_t AIdentConnexion, const QString& ANomClasse, const QString& ARaison);

@@ -3,7 +3,10 @@
 #include "boucle_epoll.h"
 
 #include <QTimer>
+#include <QtEndian>
 
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,36 +32,105 @@ void TVerificationDetenteurs::Verifier(int32_t AIdentConnexion) {
   if (FActions.Sonder) (void)FActions.Sonder(AIdentConnexion);
 }
 
-bool TVerificationDetenteurs::Place(int32_t AIdentConnexion, qsizetype ATaille) const {
-  size_t ordres = 0;
-  qsizetype octets = ATaille;
-  for (const auto& [detenteur, ordre] : FDifferes)
-    if (ordre.Origine.IdentConnexion == AIdentConnexion) {
-      ++ordres;
-      octets += ordre.Ordre.size();
-    }
-  return ordres < MaxOrdresEnAttenteParConnexion && octets <= MaxOctetsEnAttenteParConnexion &&
-         FOctetsEnAttente + ATaille <= FMaxOctetsEnAttenteTotal;
+bool TVerificationDetenteurs::AttendUneReponse(const QByteArray& AOrdre) {
+  const qint64 n = AOrdre.size() >= 4 ? qFromLittleEndian<qint32>(AOrdre.constData()) : -1;
+  return n < 0 || n + 5 > AOrdre.size() || AOrdre.at(qsizetype(4 + n)) != 0;
 }
 
-bool TVerificationDetenteurs::Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre) {
-  if (!Place(AOrdre.Origine.IdentConnexion, AOrdre.Ordre.size())) return false;
+TVerificationDetenteurs::TypePlace TVerificationDetenteurs::Place(const TypeOrdreDiffere& AOrdre, bool APremier) const {
+  const qsizetype taille = AOrdre.Ordre.size();
+  const int32_t connexion = AOrdre.Origine.IdentConnexion;
+  qsizetype octetsConnexion = taille, octetsCompte = taille, octetsAdresse = taille;
+  // What each connection holds within each bound, to name the one that holds most.
+  std::unordered_map<int32_t, qsizetype> dansCompte, dansAdresse, dansTotal;
+  for (const auto& [detenteur, ordre] : FDifferes) {
+    const qsizetype n = ordre.Ordre.size();
+    const int32_t c = ordre.Origine.IdentConnexion;
+    dansTotal[c] += n;
+    if (c == connexion) octetsConnexion += n;
+    if (AOrdre.Compte != 0 && ordre.Compte == AOrdre.Compte) {
+      octetsCompte += n;
+      dansCompte[c] += n;
+    }
+    if (ordre.AdresseMachine == AOrdre.AdresseMachine) {
+      octetsAdresse += n;
+      dansAdresse[c] += n;
+    }
+  }
+  TypePlace place;
+  const auto pleine = [&](TypeBorne ABorne, qsizetype AOccupe, const std::unordered_map<int32_t, qsizetype>* AParConnexion) {
+    place.Borne = ABorne;
+    place.Occupe = AOccupe;
+    if (!AParConnexion) {
+      place.Occupant = connexion;
+      place.OctetsOccupant = AOccupe - taille;
+      return place;
+    }
+    for (const auto& [c, n] : *AParConnexion)
+      if (n > place.OctetsOccupant || (n == place.OctetsOccupant && n > 0 && c < place.Occupant)) {
+        place.Occupant = c;
+        place.OctetsOccupant = n;
+      }
+    return place;
+  };
+  if (octetsConnexion > MaxOctetsEnAttenteParConnexion) return pleine(TypeBorne::OctetsConnexion, octetsConnexion, nullptr);
+  if (AOrdre.Compte != 0 && octetsCompte > FMaxOctetsEnAttenteParCompte)
+    return pleine(TypeBorne::Compte, octetsCompte, &dansCompte);
+  if (octetsAdresse > FMaxOctetsEnAttenteParAdresse) return pleine(TypeBorne::Adresse, octetsAdresse, &dansAdresse);
+  // A connection's first order is never refused for the total alone, which it may pass up to
+  // twice: the memory stays bounded, and nobody holds back another's turn.
+  const qsizetype total = FOctetsEnAttente + taille;
+  if (total > (APremier ? 2 : 1) * FMaxOctetsEnAttenteTotal) return pleine(TypeBorne::Total, total, &dansTotal);
+  return place;
+}
+
+TVerificationDetenteurs::TypePlace TVerificationDetenteurs::Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre) {
+  const TypePlace place = Place(AOrdre, true);
+  if (!place.Libre()) {
+    // The check that order started waits for nobody now.
+    TerminerSiPersonne(ADetenteur);
+    return place;
+  }
   FOctetsEnAttente += AOrdre.Ordre.size();
   FDifferes.emplace_back(ADetenteur, std::move(AOrdre));
   Verifier(ADetenteur);
-  return true;
+  return place;
 }
 
-TVerificationDetenteurs::TypeAttente TVerificationDetenteurs::DiffererDerriere(const TypeOrdreDiffere& AOrdre) {
+TVerificationDetenteurs::TypeAttente TVerificationDetenteurs::DiffererDerriere(const TypeOrdreDiffere& AOrdre,
+                                                                               TypePlace& APlace) {
+  APlace = TypePlace();
+  int32_t cle = 0;
+  size_t ordres = 0;
   for (const auto& [detenteur, ordre] : FDifferes)
-    if (ordre.Origine.IdentConnexion == AOrdre.Origine.IdentConnexion) {
-      if (!Place(AOrdre.Origine.IdentConnexion, AOrdre.Ordre.size())) return TypeAttente::Refusee;
-      const int32_t cle = detenteur;
-      FOctetsEnAttente += AOrdre.Ordre.size();
-      FDifferes.emplace_back(cle, AOrdre);
-      return TypeAttente::Derriere;
-    }
-  return TypeAttente::Aucune;
+    if (ordre.Origine.IdentConnexion == AOrdre.Origine.IdentConnexion && ordres++ == 0) cle = detenteur;
+  if (ordres == 0) return TypeAttente::Aucune;
+  if (ordres >= MaxOrdresEnAttenteParConnexion) return TypeAttente::Coupee;
+  APlace = Place(AOrdre, false);
+  TypeOrdreDiffere ordre = AOrdre;
+  if (!APlace.Libre()) {
+    // Its refusal keeps its turn; its bytes are not kept.
+    ordre.Refuse = true;
+    ordre.AttendReponse = AttendUneReponse(AOrdre.Ordre);
+    ordre.Ordre = QByteArray();
+  }
+  FOctetsEnAttente += ordre.Ordre.size();
+  FDifferes.emplace_back(cle, std::move(ordre));
+  return APlace.Libre() ? TypeAttente::Derriere : TypeAttente::Refusee;
+}
+
+size_t TVerificationDetenteurs::OrdresEnAttente(int32_t AIdentConnexion) const {
+  size_t n = 0;
+  for (const auto& [detenteur, ordre] : FDifferes)
+    if (ordre.Origine.IdentConnexion == AIdentConnexion) ++n;
+  return n;
+}
+
+void TVerificationDetenteurs::TerminerSiPersonne(int32_t ADetenteur) {
+  if (!EnVerification(ADetenteur)) return;
+  for (const auto& [detenteur, ordre] : FDifferes)
+    if (detenteur == ADetenteur) return;
+  Terminer(ADetenteur, false, false);
 }
 
 void TVerificationDetenteurs::SigneDeVie(int32_t AIdentConnexion) {
@@ -66,15 +138,19 @@ void TVerificationDetenteurs::SigneDeVie(int32_t AIdentConnexion) {
 }
 
 void TVerificationDetenteurs::ConnexionPartie(int32_t AIdentConnexion) {
-  // What it had waiting goes with it.
+  // What it had waiting goes with it, and the checks it alone waited for: nobody is cut for it.
+  std::set<int32_t> attendus;
   for (auto i = FDifferes.begin(); i != FDifferes.end();) {
     if (i->second.Origine.IdentConnexion == AIdentConnexion) {
+      attendus.insert(i->first);
       FOctetsEnAttente -= i->second.Ordre.size();
       i = FDifferes.erase(i);
     } else {
       ++i;
     }
   }
+  for (const int32_t detenteur : attendus)
+    if (detenteur != AIdentConnexion) TerminerSiPersonne(detenteur);
   if (EnVerification(AIdentConnexion)) Terminer(AIdentConnexion, false, false);
 }
 
@@ -126,6 +202,12 @@ void TVerificationDetenteurs::Terminer(int32_t AIdentConnexion, bool ARepondu, b
   } rejeu{this, FRejeuDetenteur, FRejeuRepondu};
   FRejeuDetenteur = AIdentConnexion;
   FRejeuRepondu = ARepondu;
-  for (const TypeOrdreDiffere& ordre : rejouer)
+  std::set<int32_t> connexions;
+  for (const TypeOrdreDiffere& ordre : rejouer) {
+    connexions.insert(ordre.Origine.IdentConnexion);
     if (FActions.Rejouer) FActions.Rejouer(ordre);
+  }
+  // Those whose orders all ran (none waits again) are told, in turn.
+  for (const int32_t connexion : connexions)
+    if (FActions.OrdresTermines && OrdresEnAttente(connexion) == 0) FActions.OrdresTermines(connexion);
 }

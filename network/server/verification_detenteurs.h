@@ -9,7 +9,20 @@
 // whole, once the check is over: refused when the holder answered, done when the holder was cut
 // for not answering within DelaiReponse (its plannings are unloaded as it goes), or went meanwhile.
 // The later orders of a connection whose order waits wait behind it, so that its answers keep their
-// order.
+// order. A check that nobody waits for any more (the connections that asked went, or their order
+// could not wait) ends without cutting anyone.
+//
+// What may wait is bounded, since nothing else counts these received bytes any more: per
+// connection (MaxOrdresEnAttenteParConnexion orders, MaxOctetsEnAttenteParConnexion bytes), per
+// account (the user the connection proved) and per address (its machine's: its direct
+// connection's), so that one user, or one machine, cannot take the room others need, and in all
+// (MaxOctetsEnAttenteTotal). A connection's first waiting order is never refused for the total
+// alone: it may pass it, up to twice it, within its account's and its address's shares, so that a
+// data server coming back for its planning gets its turn whatever others have waiting. An order
+// that may not wait is refused, never taken for a fault of its connection: the refusal is its
+// answer, in its turn (one behind the connection's waiting orders waits as a refusal, without its
+// bytes). Only a connection that sends more orders behind its waiting one than may wait is no data
+// server waiting for its answer: it is cut (TypeAttente::Coupee).
 //
 // Main thread only.
 
@@ -32,13 +45,16 @@ class TVerificationDetenteurs {
  public:
   // How long the holder has to answer (ms).
   static constexpr int DelaiReponse = 5000;
-  // What one connection may have waiting at most (orders, and their bytes): a peer that goes on
-  // sending while its order waits is no data server waiting for its answer.
+  // What one connection may have waiting at most (orders and refusals, and their bytes): a peer
+  // that goes on sending while its order waits is no data server waiting for its answer.
   static constexpr size_t MaxOrdresEnAttenteParConnexion = 16;
   static constexpr qsizetype MaxOctetsEnAttenteParConnexion = 4 * 1024 * 1024;
-  // What all connections together may have waiting (bytes): the orders held here are received
-  // bytes that no bound of the transport counts any more, and every connection of a machine may
-  // have some. An order that would pass it is refused as one past its connection's share.
+  // What the connections of one account, and those of one address, may have waiting together
+  // (bytes): a quarter of the total each.
+  static constexpr qsizetype MaxOctetsEnAttenteParCompte = 16 * 1024 * 1024;
+  static constexpr qsizetype MaxOctetsEnAttenteParAdresse = 16 * 1024 * 1024;
+  // What all connections together may have waiting (bytes), a connection's first order apart (up
+  // to twice it).
   static constexpr qsizetype MaxOctetsEnAttenteTotal = 64 * 1024 * 1024;
 
   // An order as it was received, to be run again.
@@ -49,7 +65,28 @@ class TVerificationDetenteurs {
     uint32_t ValeurA = 0;
     uint32_t ValeurB = 0;
     QByteArray Ordre;
+    // Whose it is, for the shares: the account its connection proved (0: none) and the address of
+    // its machine (host order; its direct connection's).
+    uint32_t Compte = 0;
+    uint32_t AdresseMachine = 0;
+    // An order that could not wait behind its connection's: only its refusal waits for its turn
+    // (Ordre empty), with whether its sender waits for an answer. Set here.
+    bool Refuse = false;
+    bool AttendReponse = false;
   };
+  // The bound an order could not wait within, and the connection that holds most of what that
+  // bound counts (the one that filled it; 0 for the connection's own bounds) with its bytes.
+  enum class TypeBorne : uint8_t { Aucune, OctetsConnexion, Compte, Adresse, Total };
+  struct TypePlace {
+    TypeBorne Borne = TypeBorne::Aucune;
+    qsizetype Occupe = 0;  // what that bound counts, with the order
+    int32_t Occupant = 0;
+    qsizetype OctetsOccupant = 0;
+    bool Libre() const { return Borne == TypeBorne::Aucune; }
+  };
+  // Whether the sender of a serialised order (its class name, then its "synchronous now" Boolean)
+  // waits for an answer; one that cannot be read counts as waiting.
+  static bool AttendUneReponse(const QByteArray& AOrdre);
   struct TypeActions {
     // Sends the connection a request it must answer; false when it cannot be sent.
     std::function<bool(int32_t AIdentConnexion)> Sonder;
@@ -57,8 +94,10 @@ class TVerificationDetenteurs {
     std::function<int64_t(int32_t AIdentConnexion)> DerniereLecture;
     // The connection did not answer: it is cut.
     std::function<void(int32_t AIdentConnexion)> Couper;
-    // Runs a waiting order again.
+    // Runs a waiting order again (or answers its refusal, AOrdre.Refuse).
     std::function<void(const TypeOrdreDiffere& AOrdre)> Rejouer;
+    // Every waiting order of the connection has run again (or gone).
+    std::function<void(int32_t AIdentConnexion)> OrdresTermines;
   };
 
   explicit TVerificationDetenteurs(TypeActions AActions);
@@ -69,6 +108,8 @@ class TVerificationDetenteurs {
   void SetDelaiReponse(int AMillisecondes) { FDelaiReponse = AMillisecondes; }
   int GetDelaiReponse() const { return FDelaiReponse; }
   void SetMaxOctetsEnAttenteTotal(qsizetype AOctets) { FMaxOctetsEnAttenteTotal = AOctets; }
+  void SetMaxOctetsEnAttenteParCompte(qsizetype AOctets) { FMaxOctetsEnAttenteParCompte = AOctets; }
+  void SetMaxOctetsEnAttenteParAdresse(qsizetype AOctets) { FMaxOctetsEnAttenteParAdresse = AOctets; }
 
   // While the orders that waited for a check of the connection run again: whether it answered.
   // Any other order starts a check of its own.
@@ -76,19 +117,23 @@ class TVerificationDetenteurs {
   // Starts a check of the connection unless one runs.
   void Verifier(int32_t AIdentConnexion);
   bool EnVerification(int32_t AIdentConnexion) const { return FEnCours.count(AIdentConnexion) != 0; }
-  // The order waits for the end of the check of ADetenteur (started when none runs). False, and
-  // nothing kept, when its connection has as much waiting as it may, or all of them together.
-  bool Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre);
-  enum class TypeAttente : uint8_t { Aucune, Derriere, Refusee };
+  // The first waiting order of its connection waits for the end of the check of ADetenteur (started
+  // when none runs): the place it took (Libre). Refused, nothing kept, when its connection, its
+  // account or its address have as much waiting as they may, or all connections twice the total:
+  // the check then ends when nobody else waits for it.
+  TypePlace Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre);
+  enum class TypeAttente : uint8_t { Aucune, Derriere, Refusee, Coupee };
   // Whether an order of that connection waits already: AOrdre then waits behind it (Derriere), or
-  // is refused when the connection, or all of them together, have as much waiting as they may
-  // (Refusee); Aucune: nothing waits,
-  // the order is not kept.
-  TypeAttente DiffererDerriere(const TypeOrdreDiffere& AOrdre);
+  // only its refusal does when the connection, its account, its address or all of them together
+  // have as much waiting as they may (Refusee, APlace saying which); Coupee when the connection has
+  // as many orders waiting as it may (nothing kept); Aucune: nothing waits, the order is not kept.
+  TypeAttente DiffererDerriere(const TypeOrdreDiffere& AOrdre, TypePlace& APlace);
+  // How many orders (and refusals) of the connection wait.
+  size_t OrdresEnAttente(int32_t AIdentConnexion) const;
   // The connection answered something (an answer to an order, or an order of its own).
   void SigneDeVie(int32_t AIdentConnexion);
   // The connection went: what it had waiting is dropped, its check ends (nothing left to cut) and
-  // what waited for it runs again.
+  // what waited for it runs again; a check nobody waits for any more ends, its holder uncut.
   void ConnexionPartie(int32_t AIdentConnexion);
   // Forgets every check and every waiting order (the server stops).
   void Vider();
@@ -101,10 +146,12 @@ class TVerificationDetenteurs {
     std::unique_ptr<QTimer> Minuteur;
   };
   void Echeance(int32_t AIdentConnexion);
-  // Whether one more order of that size fits in what its connection, and all of them together, may
-  // have waiting.
-  bool Place(int32_t AIdentConnexion, qsizetype ATaille) const;
+  // Whether one more order fits in what its connection, its account, its address and all of them
+  // together may have waiting (the total twice over for a connection's first order).
+  TypePlace Place(const TypeOrdreDiffere& AOrdre, bool APremier) const;
   void Terminer(int32_t AIdentConnexion, bool ARepondu, bool ACouper);
+  // Ends the check of that connection when no order waits for it (its holder uncut).
+  void TerminerSiPersonne(int32_t ADetenteur);
 
   TypeActions FActions;
   int FDelaiReponse = DelaiReponse;
@@ -117,4 +164,6 @@ class TVerificationDetenteurs {
   // Their bytes, and the bound of that sum.
   qsizetype FOctetsEnAttente = 0;
   qsizetype FMaxOctetsEnAttenteTotal = MaxOctetsEnAttenteTotal;
+  qsizetype FMaxOctetsEnAttenteParCompte = MaxOctetsEnAttenteParCompte;
+  qsizetype FMaxOctetsEnAttenteParAdresse = MaxOctetsEnAttenteParAdresse;
 };

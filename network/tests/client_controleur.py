@@ -35,8 +35,9 @@ Commands:
       -> REPONSE <classe> <hex or -> | AUCUNE | FERME
   requete LISTE SERVICE METHODE [PARAMETRE ...] [annexe=TEXTE]
       the bytes of a service-call order (below) -> REQUETE <hex>
-  appeler NOM LISTE SERVICE METHODE [PARAMETRE ...] [annexe=TEXTE] [ident=N] [clair=1]
-      sends that service call as a network order to interlocutor 8 -> OK
+  appeler NOM LISTE SERVICE METHODE [PARAMETRE ...] [annexe=TEXTE] [remplissage=N] [ident=N] [clair=1]
+      sends that service call as a network order to interlocutor 8 -> OK (remplissage: N zero bytes
+      after the annex text)
   decoder HEX                           the same reading of a serialised answer
   base_publiee NOM [delai=S]            asks the published-base service on interlocutor 8's default
       list the identifier of the user base's service list -> LISTE <guid> | EXCEPTION ... | ERR text
@@ -61,6 +62,8 @@ Commands:
       and answers it as a peer that runs nothing: its class name alone, when the order waits for
       an answer -> REPONDU <class> | SANS_REPONSE <class> | AUCUNE | FERME
   fermeture NOM [delai=S]               waits until the server closes -> FERME | OUVERT
+  finir NOM                             ends the sending side (the peer still reads) -> OK
+  rompre NOM                            closes at once, the connection reset -> OK
   fermer NOM                            -> OK
   fin                                   -> OK, and the client exits
 
@@ -870,7 +873,8 @@ def executer(connexions, commande, args, opts):
     if commande == "appeler":
         ident = int(opts.get("ident", cnx.ident))
         requete = requete_invocation_service(args[1], args[2], int(args[3]), parametres_appel(args[4:]),
-                                             opts.get("annexe", "").encode("ascii"))
+                                             opts.get("annexe", "").encode("ascii")
+                                             + bytes(int(opts.get("remplissage", "0"))))
         charge = envoi_ordre_reseau(ident, GE_UNIQUE, CLASSE_INVOCATION_SERVICE, 0, NUMERO_INTERLOCUTEUR_SERVICES,
                                     requete)
         cnx.envoyer(CM_ENVOYER_ORDRE_RESEAU, charge, clair=opts.get("clair") == "1", ident=ident)
@@ -907,6 +911,15 @@ def executer(connexions, commande, args, opts):
         return ligne_trame(cnx.attendre(int(args[1], 16), delai))
     if commande == "fermeture":
         return cnx.attendre_fermeture(delai)
+    if commande == "finir":
+        cnx.sock.shutdown(socket.SHUT_WR)
+        return "OK"
+    if commande == "rompre":
+        cnx.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        cnx.sock.close()
+        del connexions[args[0]]
+        return "OK"
+
     if commande == "fermer":
         # A carried peer is only forgotten: the connection is its relay's.
         if isinstance(cnx, ConnexionPortee):

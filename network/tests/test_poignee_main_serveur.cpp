@@ -1367,6 +1367,95 @@ TEST_F(PoigneeMainServeur, MotDePasseChangeEntreIdentificationEtAuthentification
   }
 }
 
+// A login is decided for the account the connection proved, by number, never for whoever holds its
+// login's text now: a user without a place on the planning authenticates, then the administrator
+// gives his login to an administrator of the planning (his own renamed first). His login request is
+// refused as for a wrong password (the identification no longer holds: its user changed) and the
+// connection must identify again; identified again under his new login, he is still himself, with
+// no place on the planning. A change of his record after he logged in leaves his status, but a new
+// login request needs a new identification too.
+TEST_F(PoigneeMainServeur, LoginDuCompteProuveEtNonDuTexteDeSonLogin) {
+  Activer();
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  uint32_t sansPlace = 0;
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    sansPlace = CreerUtilisateur(QStringLiteral("PLN"), QStringLiteral("pln-secret"), GU_Standard, false);
+    t->Valider();
+  }
+  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(sansPlace), FBase);
+  const auto renommer = [&](uint32_t ANumero, const QString& ALogin) {
+    TypeUtilisateur u;
+    ASSERT_TRUE(utilisateurs->Lire(ANumero, &u));
+    u.LoginUtilisateur = L(ALogin);
+    utilisateurs->Modifier(ANumero, u);
+    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+  };
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("PLN"), QStringLiteral("pln-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  renommer(sansPlace, QStringLiteral("PLNX"));
+  renommer(FAdm, QStringLiteral("PLN"));
+  auto r = d.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(MotDePasseIncorrect)));
+  EXPECT_FALSE(Client(pair.Ident()).Authentifie);
+  EXPECT_EQ(Client(pair.Ident()).IdentUtilisateur, 0u);
+  // Asked again without identifying: still refused, never the administrator's level.
+  r = d.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(ConnexionRefusee)));
+  // His old login now opens the administrator's key, but his password does not authenticate it.
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  EXPECT_EQ(d.ResultatAuthentification, ResultatAuthentificationRefusee);
+  // Under his new login: himself, with no place on the planning.
+  TDeroulement lui{pair, {GP_Client, QStringLiteral("PLNX"), QStringLiteral("pln-secret")}};
+  ASSERT_TRUE(lui.Identifier());
+  ASSERT_TRUE(lui.Authentifier());
+  ASSERT_EQ(lui.ResultatAuthentification, ResultatAuthentificationOk);
+  r = lui.Loguer(FIdentProfil, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(GroupeInconnu)));
+  EXPECT_EQ(Client(pair.Ident()).IdentUtilisateur, utilisateurs->IdentParNumero(sansPlace));
+
+  // Logged in without a planning; his password then changes: he stays logged in as himself, but
+  // asks in vain for another status until he identifies again.
+  r = lui.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+  {
+    TypeUtilisateur u;
+    ASSERT_TRUE(utilisateurs->Lire(sansPlace, &u));
+    u.MotDePasse = M(QStringLiteral("AUTRE"));
+    utilisateurs->Modifier(sansPlace, u);
+    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+  }
+  EXPECT_TRUE(Client(pair.Ident()).EstLogue());
+  r = lui.Loguer(0, DemandeConsult);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(MotDePasseIncorrect)));
+  EXPECT_FALSE(Client(pair.Ident()).EstLogue());
+
+  // A data server of the administrator (the guest's key form): its guest request is its account's,
+  // whoever holds the guest's login meanwhile.
+  TPairEssai& serveur = NouveauPair(GP_Serveur);
+  TDeroulement s{serveur, {GP_Serveur, QStringLiteral("PLN"), QStringLiteral("adm-secret")}};
+  ASSERT_TRUE(s.Identifier());
+  ASSERT_TRUE(s.Authentifier());
+  ASSERT_EQ(s.ResultatAuthentification, ResultatAuthentificationOk);
+  EXPECT_TRUE(Client(serveur.Ident()).LoginInvite);
+  renommer(utilisateurs->NumeroInvite(), QStringLiteral("ANCIENINV"));
+  renommer(FStd, QString::fromUtf8(LoginInvite));
+  r = s.Loguer(0, DemandeInvite);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+  EXPECT_EQ(NumeroUtilisateurDuLogin(Client(serveur.Ident()), utilisateurs), utilisateurs->NumeroInvite());
+}
+
 // What a connection's handshake kept (the cipher made from a user's password) goes with the
 // connection, however many or few connections come after it.
 TEST_F(PoigneeMainServeur, EtatDeLaPoigneeSuitLaConnexion) {

@@ -199,6 +199,7 @@ class ServeurControleur : public ::testing::Test {
     client.Statut = AStatut;
     client.IdentUtilisateur = AUtilisateur ? Ident(AUtilisateur) : 0;
     client.Login.SetValeur(ALogin);
+    client.LoginInvite = ALogin == QLatin1String(LoginInvite);
     ASSERT_TRUE(FServeur->GetTransportTcp()->ModifierClient(article, client));
   }
   QString Cmd(const QString& ALigne) { return FClient.Commande(ALigne); }
@@ -480,6 +481,38 @@ TEST_F(ServeurControleur, MessagesServeurRelayesParLogin) {
     EXPECT_TRUE(Cmd(QStringLiteral("attendre std1 12")).startsWith(QLatin1String("TRAME"))) << i;
   Cmd(envoi.arg(QStringLiteral("serveur")));
   EXPECT_FALSE(Cmd(QStringLiteral("lire std1 delai=0.5")).startsWith(QLatin1String("TRAME")));
+}
+
+// A message by login goes to whoever holds that login now, by the accounts the connections proved:
+// after the login was given to another user (its holder renamed first), the former holder's
+// connection gets nothing, the new holder's gets it, relayed or sent by the controller alike.
+TEST_F(ServeurControleur, MessagesParLoginAuTitulaireDuLoginParSonNumero) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t serveur = Connecter(QStringLiteral("serveur"));
+  const int32_t ancien = Connecter(QStringLiteral("ancien"));
+  const int32_t nouveau = Connecter(QStringLiteral("nouveau"));
+  Loguer(serveur, GP_Serveur, FAdmin, QStringLiteral("INV"));
+  Loguer(ancien, GP_Client, FStandard, QStringLiteral("STD"));
+  Loguer(nouveau, GP_Client, FPotentiel, QStringLiteral("POT"));
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  for (const auto& [numero, login] : {std::pair{FStandard, QStringLiteral("STDX")}, std::pair{FPotentiel, QStringLiteral("STD")}}) {
+    TypeUtilisateur u;
+    ASSERT_TRUE(utilisateurs->Lire(numero, &u));
+    u.LoginUtilisateur.SetValeur(login);
+    utilisateurs->Modifier(numero, u);
+  }
+  TypeMessageServeur message;
+  message.Login.SetValeur(QStringLiteral("STD"));
+  message.Texte = QStringLiteral("Pour le titulaire du login");
+  EXPECT_TRUE(Cmd(QStringLiteral("envoyer serveur 12 0 2 ") + Hex(message.EnOctets())).startsWith(QLatin1String("OK")));
+  EXPECT_TRUE(Cmd(QStringLiteral("attendre nouveau 12")).startsWith(QLatin1String("TRAME ")));
+  EXPECT_TRUE(FServeur->EnvoyerMessageServeurParLogin(QStringLiteral("std"), QStringLiteral("Bonjour")));
+  EXPECT_TRUE(Cmd(QStringLiteral("attendre nouveau 12")).startsWith(QLatin1String("TRAME ")));
+  EXPECT_TRUE(RienPour(QStringLiteral("ancien")));
+  // His new login reaches him.
+  EXPECT_TRUE(FServeur->EnvoyerMessageServeurParLogin(QStringLiteral("STDX"), QStringLiteral("Bonjour")));
+  EXPECT_TRUE(Cmd(QStringLiteral("attendre ancien 12")).startsWith(QLatin1String("TRAME ")));
 }
 
 // A plain user passes as a data server (AdminPotentiel lets him identify as one): the messages

@@ -405,8 +405,105 @@ TEST_P(PlanningsPairs, UnPairQuiEnchaineSesOrdresPendantSonAttenteEstCoupe) {
   EXPECT_EQ(journal.Journal->Compter(QStringLiteral("La connexion #%1 a envoyé plus d'ordres").arg(second)), 1);
   EXPECT_TRUE(Present(premier));
   EXPECT_EQ(Profil(FProfil).AdresseHote.PortHote(), PortDe(premier));
-  // Its orders that waited go with it.
+  // Its orders that waited go with it, and so does the check of the holder, which nobody waits for
+  // any more: the holder is not cut for nobody.
   EXPECT_TRUE(Attendre([&] { return FServeur->VerificationDetenteurs().NombreOrdresEnAttente() == 0; }));
+  EXPECT_FALSE(FServeur->VerificationDetenteurs().EnVerification(premier));
+}
+
+// A peer from the holder's machine asks for the planning, then ends its sending side and keeps
+// reading: its order's answer reaches it before the close, whether the holder stays silent (cut at
+// its deadline, the load done) or answers (the load refused, the holder kept).
+TEST_P(PlanningsPairs, UnPairQuiFinitSonEmissionRecoitLaReponseDeSonOrdreEnAttente) {
+  for (const bool detenteurMuet : {true, false}) {
+    SCOPED_TRACE(detenteurMuet ? "détenteur muet" : "détenteur qui répond");
+    FServeur->VerificationDetenteurs().SetDelaiReponse(detenteurMuet ? 300 : 120000);
+    const int32_t premier = Pair(QStringLiteral("premier"));
+    ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
+    const int32_t second = Pair(QStringLiteral("second"));
+    ASSERT_EQ(Cmd(QStringLiteral("appeler second %1 %2 %3 %4")
+                      .arg(FListe, IServiceProfilServeur::IID.VersTexte())
+                      .arg(FCharger)
+                      .arg(ParametresCharger(FProfil, second))),
+              QStringLiteral("OK"));
+    ASSERT_TRUE(Attendre([&] { return FServeur->VerificationDetenteurs().OrdresEnAttente(second) == 1; }));
+    ASSERT_EQ(Cmd(QStringLiteral("finir second")), QStringLiteral("OK"));
+    if (detenteurMuet) {
+      EXPECT_TRUE(Cmd(QStringLiteral("resultat second")).startsWith(QLatin1String("RESULTAT ")));
+      EXPECT_EQ(Cmd(QStringLiteral("fermeture premier")), QStringLiteral("FERME"));
+    } else {
+      EXPECT_EQ(Cmd(QStringLiteral("repondre premier")), QStringLiteral("REPONDU TORDREINVOCATIONSERVICE"));
+      EXPECT_EQ(Cmd(QStringLiteral("resultat second")),
+                QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteChargementAutrePoste);
+      EXPECT_TRUE(Present(premier));
+    }
+    EXPECT_EQ(Cmd(QStringLiteral("fermeture second")), QStringLiteral("FERME"));
+    EXPECT_TRUE(Attendre([&] { return !Present(second); }));
+    Cmd(QStringLiteral("fermer premier"));
+    Cmd(QStringLiteral("fermer second"));
+    ASSERT_TRUE(Attendre([&] { return !Present(premier) && !Profil(FProfil).Charge; }));
+  }
+}
+
+// What may wait is shared: an order past its account's share (or past the total) is refused and
+// told so in its turn, never cut; a data server's first order, coming back for its own planning
+// from its machine, waits whatever the others hold, and gets its planning. The journal names the
+// connection that holds most of the bound.
+TEST_P(PlanningsPairs, UnOrdreQuiNePeutAttendreEstRefuseEtUnServeurRevenuPasseQuandMeme) {
+  TJournalInstalle journal;
+  TVerificationDetenteurs& verification = FServeur->VerificationDetenteurs();
+  verification.SetDelaiReponse(120000);
+  verification.SetMaxOctetsEnAttenteParCompte(20000);
+  // SRV holds the first planning; another of its connections asks for it, and pads calls behind
+  // (their annex data nobody reads): past its account's share, refused.
+  const int32_t premier = Pair(QStringLiteral("premier"));
+  ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
+  const int32_t second = Pair(QStringLiteral("second"));
+  const QString charger = QStringLiteral("appeler second %1 %2 %3 %4")
+                              .arg(FListe, IServiceProfilServeur::IID.VersTexte())
+                              .arg(FCharger)
+                              .arg(ParametresCharger(FProfil, second));
+  ASSERT_EQ(Cmd(charger), QStringLiteral("OK"));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Cmd(charger + QStringLiteral(" remplissage=9000")), QStringLiteral("OK"));
+  ASSERT_TRUE(Attendre([&] { return verification.OrdresEnAttente(second) == 4; }));
+  EXPECT_EQ(journal.Journal->Compter(
+                QStringLiteral("refusé sur la connexion #%1 : les ordres en attente de son compte").arg(second)),
+            1);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("la connexion #%1 en tient le plus").arg(second)), 1);
+  // The super user's data server held the second planning; its machine lost its link and it comes
+  // back: its first order waits though the others fill the total, and once the former connection
+  // was cut for its silence it gets its planning.
+  const int32_t ancien = Loguer(QStringLiteral("ancien"), QStringLiteral("SPR"), QStringLiteral("SPRSECRET"), GenreServeur);
+  ASSERT_TRUE(Charger(QStringLiteral("ancien"), FProfil2, ancien).startsWith(QLatin1String("RESULTAT ")));
+  const int32_t revenu = Loguer(QStringLiteral("revenu"), QStringLiteral("SPR"), QStringLiteral("SPRSECRET"), GenreServeur);
+  // What waits fills the total to one byte short.
+  ASSERT_GE(verification.OctetsEnAttente(), 18000);
+  verification.SetMaxOctetsEnAttenteTotal(verification.OctetsEnAttente() + 1);
+  verification.SetDelaiReponse(300);
+  ASSERT_EQ(Cmd(QStringLiteral("appeler revenu %1 %2 %3 %4")
+                    .arg(FListe, IServiceProfilServeur::IID.VersTexte())
+                    .arg(FCharger)
+                    .arg(ParametresCharger(FProfil2, revenu))),
+            QStringLiteral("OK"));
+  EXPECT_TRUE(Cmd(QStringLiteral("resultat revenu")).startsWith(QLatin1String("RESULTAT ")));
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture ancien")), QStringLiteral("FERME"));
+  EXPECT_TRUE(Present(revenu));
+  EXPECT_EQ(Profil(FProfil2).AdresseHote.PortHote(), PortDe(revenu));
+  // The first holder answers: the second gets its calls' answers in turn (its load refused as a load
+  // from another connection, the padded calls that could wait as they run), the one past its share
+  // refused as such; it is never cut.
+  EXPECT_EQ(Cmd(QStringLiteral("repondre premier")), QStringLiteral("REPONDU TORDREINVOCATIONSERVICE"));
+  EXPECT_EQ(Cmd(QStringLiteral("resultat second")), QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteChargementAutrePoste);
+  for (int i = 0; i < 2; ++i) {
+    const QString r = Cmd(QStringLiteral("resultat second"));
+    EXPECT_TRUE(r.startsWith(QLatin1String("EXCEPTION ")) && !r.contains(QStringLiteral("trop d'ordres"))) << r.toStdString();
+  }
+  const QString refus = Cmd(QStringLiteral("resultat second"));
+  EXPECT_TRUE(refus.startsWith(QLatin1String("EXCEPTION ")) && refus.contains(QStringLiteral("trop d'ordres attendent déjà leur tour")))
+      << refus.toStdString();
+  EXPECT_TRUE(Present(second));
+  EXPECT_TRUE(Present(premier));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("a envoyé plus d'ordres")), 0);
 }
 
 // The base's stop withdraws its published-base service; the list keeps its proxy-management

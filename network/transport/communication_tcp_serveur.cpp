@@ -573,8 +573,21 @@ bool TCommunicationTcpServeur::TraiterUnite(TUniteConnexion& AUnite) {
       if (AUnite.Errno == 0 && !AUnite.ErreurEcriture) {
         // The peer ended its stream in order (it may still read): every request it sent before
         // has been handled, for the end comes after them, and their answers leave before the
-        // close, within the graceful close's delay.
+        // close, within the graceful close's delay. Orders of its that wait for their turn are
+        // answered first, within their own delay.
         connexion->FinParPair = true;
+        if (const int attente = SurOrdresEnAttente ? SurOrdresEnAttente(ident) : -1; attente >= 0) {
+          const uint64_t generation = ++FGenerationFinsDifferees;
+          FFinsDifferees[ident] = generation;
+          QTimer::singleShot(attente, FContexte.get(), [this, ident, generation] {
+            const auto trouve = FFinsDifferees.find(ident);
+            if (trouve == FFinsDifferees.end() || trouve->second != generation) return;
+            FFinsDifferees.erase(trouve);
+            if (TConnexionTcp* encore = Connexion(ident); encore && encore->EstOuverte() && FBoucles)
+              FBoucles->Fermer(encore, true, FDelaiFermetureGracieuse);
+          });
+          return false;
+        }
         FBoucles->Fermer(connexion, true, FDelaiFermetureGracieuse);
         return false;
       }
@@ -1367,7 +1380,14 @@ void TCommunicationTcpServeur::ConnexionTerminee(int32_t AIdent) {
   Tracer(QStringLiteral("TCommunicationTcpServeur.DeconnexionSocket() <---"));
 }
 
+void TCommunicationTcpServeur::OrdresEnAttenteTermines(int32_t AIdentConnexion) {
+  if (FFinsDifferees.erase(AIdentConnexion) == 0) return;
+  if (TConnexionTcp* connexion = Connexion(AIdentConnexion); connexion && connexion->EstOuverte() && FBoucles)
+    FBoucles->Fermer(connexion, true, FDelaiFermetureGracieuse);
+}
+
 void TCommunicationTcpServeur::OublierConnexion(int32_t AIdent) {
+  FFinsDifferees.erase(AIdent);
   const auto trouve = FConnexions.find(AIdent);
   if (trouve == FConnexions.end()) return;
   TConnexionTcp* connexion = trouve->second.get();

@@ -300,6 +300,15 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // How long a graceful close lets the queue leave (ms; DelaiFermetureGracieuse by default).
   int GetDelaiFermetureGracieuse() const { return FDelaiFermetureGracieuse; }
   void SetDelaiFermetureGracieuse(int AValeur) { FDelaiFermetureGracieuse = std::max(AValeur, 0); }
+  // Whether orders of that connection wait on the server component's side for their turn (an order
+  // that waits for a check of another connection, and those behind it), and how long at most (ms;
+  // below 0: none waits): a peer's orderly end of stream then closes its connection only once they
+  // are answered (OrdresEnAttenteTermines), or after that delay, and the graceful close's delay
+  // after that. Nil: nothing ever waits there.
+  std::function<int(int32_t AIdentConnexion)> SurOrdresEnAttente;
+  // The waiting orders of the connection are all answered: a close its peer's end of stream put
+  // off starts now.
+  void OrdresEnAttenteTermines(int32_t AIdentConnexion);
   // The work the worker loops do for the orders they decode before they are handled (see
   // IPretraiteurOrdres), and each connection's hint for it, read from its record whenever the
   // record is written (0: no work for that connection). Nil: none. The handler of an order finds
@@ -404,7 +413,8 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   // descriptor is then closed once what it was sent has left (at most GetDelaiFermetureGracieuse),
   // and its record goes then; without a cause at once, record included. A peer behind an
   // intermediary is removed at once. A peer's orderly end of stream closes its connection the same
-  // way: the answers to what it sent leave first, and the hooks hear of its end once they have.
+  // way: the answers to what it sent leave first (those of its orders that wait for their turn
+  // included, see SurOrdresEnAttente), and the hooks hear of its end once they have.
   void DeconnecterClient(uint32_t AArticle, TypeModeDeconnexionApplicatif ACause, double AParametre = 0.0);
   void DeconnecterClientParIdent(int32_t AIdentConnexion, TypeModeDeconnexionApplicatif ACause,
                                  double AParametre = 0.0);
@@ -529,6 +539,10 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   qint64 FTailleMaxReceptionTotale = TailleMaxReceptionTotaleParDefaut;
   qint64 FTailleMaxEmissionTotale = TailleMaxEmissionTotaleParDefaut;
   int FDelaiFermetureGracieuse = DelaiFermetureGracieuse;
+  // The connections whose peer ended its stream while orders of theirs waited: the close waits for
+  // them (by a generation, so that a deadline of an earlier wait never closes a later one).
+  std::unordered_map<int32_t, uint64_t> FFinsDifferees;
+  uint64_t FGenerationFinsDifferees = 0;
   int FNbMaxConnexionsParAdresse = NbMaxConnexionsParAdresseParDefaut;
   int FNbMaxConnexionsNonLogueesParAdresse = NbMaxConnexionsNonLogueesParAdresseParDefaut;
   int FNbMaxConnexionsParCompte = NbMaxConnexionsLogueesParCompteParDefaut;

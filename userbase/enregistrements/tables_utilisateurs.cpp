@@ -609,12 +609,35 @@ TypeLoginCrypte TXiUtilisateur::GetLoginParIdent(uint32_t AIdent) {
   return numero == 0 ? LoginVide() : GetLoginParNumero(numero);
 }
 
+namespace {
+
+QString RaisonCaractereInterdit(const QString& ALoginClair) {
+  if (const char32_t interdit = CaractereInterditLogin(ALoginClair))
+    return Format(LireChaine(TablesUtilisateurs_RS_LoginCaractereInterdit_SS), ALoginClair, CodeCaractere(interdit));
+  return QString();
+}
+
+QString RaisonEcritureLogin(const QString& ALoginClair) {
+  const TypeDefautEcritureLogin defaut = DefautEcritureLogin(ALoginClair);
+  const TypeChaineRessource* texte = nullptr;
+  switch (defaut.Genre) {
+    case TypeDefautEcritureLogin::Aucun: return QString();
+    case TypeDefautEcritureLogin::HorsUsage: texte = &TablesUtilisateurs_RS_LoginHorsUsage_SS; break;
+    case TypeDefautEcritureLogin::MarqueEtrangere: texte = &TablesUtilisateurs_RS_LoginMarqueEtrangere_SS; break;
+    case TypeDefautEcritureLogin::MarqueRepetee: texte = &TablesUtilisateurs_RS_LoginMarqueRepetee_SS; break;
+    case TypeDefautEcritureLogin::EcrituresMelangees: texte = &TablesUtilisateurs_RS_LoginEcrituresMelangees_SS; break;
+  }
+  return Format(LireChaine(*texte), ALoginClair, CodeCaractere(defaut.Caractere));
+}
+
+}  // namespace
+
 QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint32_t ANumero) {
   TypeLoginCrypte login;
   login.SetValeur(ALoginClair);
+  // The login as it will be stored: trimmed, upper-cased and cut to its carrier.
   const QString clair = login.GetValeur();
-  if (const char32_t interdit = CaractereInterditLogin(clair))
-    return Format(LireChaine(TablesUtilisateurs_RS_LoginCaractereInterdit_SS), clair, CodeCaractere(interdit));
+  if (QString raison = RaisonCaractereInterdit(clair); !raison.isEmpty()) return raison;
   const uint32_t titulaire = ATable.RechercherParLogin(login);
   for (const uint32_t numero : ATable.RechercherLoginsConfondus(clair)) {
     if (numero == ANumero || numero == titulaire) continue;
@@ -632,11 +655,15 @@ QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint3
     return Format(LireChaine(TablesUtilisateurs_RS_LoginConfondu_SSS), clair, existant,
                   differents.isEmpty() ? QStringLiteral("-") : differents.join(QStringLiteral(", ")));
   }
-  return QString();
+  // Without a look-alike to name, what makes its letters no one language's.
+  return RaisonEcritureLogin(clair);
 }
 
 void DeclarerChainesTablesUtilisateurs() {
-  TCatalogueChaines::Declarer({&TablesUtilisateurs_RS_LoginCaractereInterdit_SS, &TablesUtilisateurs_RS_LoginConfondu_SSS});
+  TCatalogueChaines::Declarer({&TablesUtilisateurs_RS_LoginCaractereInterdit_SS, &TablesUtilisateurs_RS_LoginConfondu_SSS,
+                               &TablesUtilisateurs_RS_LoginHorsUsage_SS, &TablesUtilisateurs_RS_LoginMarqueEtrangere_SS,
+                               &TablesUtilisateurs_RS_LoginMarqueRepetee_SS,
+                               &TablesUtilisateurs_RS_LoginEcrituresMelangees_SS});
 }
 
 std::vector<uint32_t> TXiUtilisateur::RechercherParIdentiteNom(QStringView ANom) {

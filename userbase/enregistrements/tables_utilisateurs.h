@@ -430,10 +430,29 @@ ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginCaractereInterdit_SS, "TablesUti
 ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginConfondu_SSS, "TablesUtilisateurs", "TablesUtilisateurs_RS_LoginConfondu_SSS",
                      "L'identifiant de connexion \"%s\" se confond à l'écran avec l'identifiant existant \"%s\" "
                      "(caractères qui diffèrent : %s)");
+// Why the letters of a login are no one language's (identites_textes.h, DefautEcritureLogin).
+ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginHorsUsage_SS, "TablesUtilisateurs", "TablesUtilisateurs_RS_LoginHorsUsage_SS",
+                     "L'identifiant de connexion \"%s\" contient le caractère %s, qu'aucune langue n'écrit dans un "
+                     "identifiant (petite capitale, lettre phonétique ou technique) : il passerait pour un autre");
+ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginMarqueEtrangere_SS, "TablesUtilisateurs",
+                     "TablesUtilisateurs_RS_LoginMarqueEtrangere_SS",
+                     "L'identifiant de connexion \"%s\" contient le signe %s sur une lettre d'une autre écriture, ou "
+                     "sur aucune lettre : il passerait pour un autre");
+ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginMarqueRepetee_SS, "TablesUtilisateurs",
+                     "TablesUtilisateurs_RS_LoginMarqueRepetee_SS",
+                     "L'identifiant de connexion \"%s\" porte deux fois le signe %s sur la même lettre : il "
+                     "passerait pour un autre");
+ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginEcrituresMelangees_SS, "TablesUtilisateurs",
+                     "TablesUtilisateurs_RS_LoginEcrituresMelangees_SS",
+                     "L'identifiant de connexion \"%s\" mêle des écritures qu'aucune langue n'écrit ensemble (à "
+                     "partir du caractère %s) : il passerait pour un autre");
 // Why ALoginClair (as typed: taken as logins are stored, trimmed and upper-cased) may not be the
-// login of user ANumero (0: a user not yet created): a character no login holds, or the look of
-// another user's login (that user's login named); empty when it may. A login that another user
-// holds as it is, is left to the unique login key and its own message.
+// login of user ANumero (0: a user not yet created): a character no login holds, the look of
+// another user's login (that user's login named), or letters no one language writes together (the
+// first character that shows it named); empty when it may. Every way a login is given (the user
+// service, the text and directory imports, the users screen) asks here; logins already in a base
+// are never asked again. A login that another user holds as it is, is left to the unique login key
+// and its own message.
 QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint32_t ANumero);
 void DeclarerChainesTablesUtilisateurs();
 

@@ -447,3 +447,38 @@ TEST_F(EnvironnementBaseControleur, DeuxLoginsQueSeuleLaCasseSepareRestentDeuxUt
   }
 }
 
+// Logins that a new login could no longer be (an invisible character, letters no one language
+// writes, a mark of another script, a look-alike of another) stay their users' when a base an
+// earlier program wrote holds them: the base opens, each is found as typed, and a new login that
+// looks like one of them is refused, naming it.
+TEST_F(EnvironnementBaseControleur, LesLoginsQuUnNouveauNePourraitEtreRestentAceuxQuiLesOnt) {
+  const QString logins[] = {QStringLiteral("MARTIN\u0E31"), QStringLiteral("\u1D00DMIN"), QStringLiteral("VVALTER"),
+                            QString::fromUcs4(U"ALI\U00016FE4CE"), QStringLiteral("LBERN\u0410RD")};
+  std::vector<uint32_t> idents;
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    for (const QString& login : logins) {
+      const uint32_t n = CreerUtilisateurTable(login, [&](TypeUtilisateur& u) { u.Nom = QStringLiteral("Ancien ") + login; });
+      ASSERT_NE(n, 0u);
+      idents.push_back(B->GetTableUtilisateur()->IdentParNumero(n));
+    }
+    t->Valider();
+  }
+  EnregistrerEtRouvrir();
+  if (HasFatalFailure()) return;
+  TXiUtilisateur* table = B->GetTableUtilisateur();
+  for (size_t i = 0; i < idents.size(); ++i) {
+    SCOPED_TRACE(logins[i].toStdString());
+    EXPECT_EQ(table->RechercherParLogin(QStringView(logins[i])), table->NumeroParIdent(idents[i]));
+    EXPECT_EQ(table->GetLoginParIdent(idents[i]).GetValeur(), logins[i]);
+  }
+  EXPECT_FALSE(Journalise(QStringLiteral("Articles refusés"))) << Messages().join(u'\n').toStdString();
+  for (const auto& [nouveau, existant] : {std::pair{QStringLiteral("admin"), logins[1]}, std::pair{QStringLiteral("Walter"), logins[2]},
+                                          std::pair{QStringLiteral("LBERNARD"), logins[4]}}) {
+    SCOPED_TRACE(nouveau.toStdString());
+    EXPECT_TRUE(RaisonLoginRefuse(*table, nouveau, 0).contains(QStringLiteral("identifiant existant \"%1\"").arg(existant)))
+        << RaisonLoginRefuse(*table, nouveau, 0).toStdString();
+  }
+}
+

@@ -216,15 +216,62 @@ TEST_F(ServicesUtilisateurs, UnLoginQuiPasseraitPourUnAutreEstRefuse) {
   EXPECT_EQ(Refus([&] { service->Creer("", "Autre", "", Login(QStringLiteral("lber\u00ADnard2")), GU_Standard, n); }), invisible);
   EXPECT_EQ(Refus([&] { service->ModifierLogin(FStandard, Login(cyrillique)); }), confondu);
   EXPECT_EQ(FBase->GetTableUtilisateur()->NombreArticles(), avant);
-  // His own login again, and one that looks like it: his.
+  // His own login again: his. One that looks like it, but mixes two scripts: nobody's.
   EXPECT_EQ(Refus([&] { service->ModifierLogin(bernard, Login("lbernard")); }), QStringLiteral("<aucune>"));
-  EXPECT_EQ(Refus([&] { service->ModifierLogin(bernard, Login(cyrillique)); }), QStringLiteral("<aucune>"));
-  EXPECT_EQ(LireUtilisateur(bernard).LoginUtilisateur.GetValeur(), cyrillique);
-  // The Latin login now looks like his: refused the same way, naming his.
+  EXPECT_EQ(Refus([&] { service->ModifierLogin(bernard, Login(cyrillique)); }),
+            QStringLiteral("L'identifiant de connexion \"%1\" mêle des écritures qu'aucune langue n'écrit ensemble (à "
+                           "partir du caractère U+0410) : il passerait pour un autre")
+                .arg(cyrillique));
+  EXPECT_EQ(LireUtilisateur(bernard).LoginUtilisateur.GetValeur(), QStringLiteral("LBERNARD"));
+  // A base an earlier program wrote may hold it: it stays his, and the Latin login that looks like
+  // it is refused the same way, naming his.
+  TRef<ITransactionBase> t;
+  FBase->CreerTransaction(false, t);
+  TypeUtilisateur ancien = LireUtilisateur(bernard);
+  ancien.LoginUtilisateur.SetValeur(cyrillique);
+  ASSERT_TRUE(FBase->GetTableUtilisateur()->ModifierArticle(bernard, &ancien));
   EXPECT_EQ(Refus([&] { service->Creer("", "Autre", "", Login("LBERNARD"), GU_Standard, n); }),
             QStringLiteral("L'identifiant de connexion \"LBERNARD\" se confond à l'écran avec l'identifiant existant \"%1\" "
                            "(caractères qui diffèrent : U+0041)")
                 .arg(cyrillique));
+  t->Annuler();
+}
+
+TEST_F(ServicesUtilisateurs, UnLoginDontLesLettresNeSontDAucuneLangueEstRefuse) {
+  TPorteeUtilisateurActif portee(Acteur(FAdmin));
+  TRef<IServiceUtilisateur> service = Utilisateurs();
+  uint32_t walter = 0, alice = 0, n = 0;
+  ASSERT_EQ(Refus([&] { service->Creer("", "Walter", "", Login("WALTER"), GU_Standard, walter); }), QStringLiteral("<aucune>"));
+  ASSERT_EQ(Refus([&] { service->Creer("", "Alice", "", Login("ALICE"), GU_Standard, alice); }), QStringLiteral("<aucune>"));
+  const struct {
+    QString Login;
+    const char* Motif;
+  } refuses[] = {
+      {QStringLiteral("martin\u0E31"), "contient le signe U+0E31 sur une lettre d'une autre écriture"},
+      {QStringLiteral("BERNARD\u0F84"), "contient le signe U+0F84 sur une lettre d'une autre écriture"},
+      {QStringLiteral("\u1D00dmin"), "contient le caractère U+1D00, qu'aucune langue n'écrit"},
+      {QStringLiteral("vvalter"), "se confond à l'écran avec l'identifiant existant \"WALTER\""},
+      {QString::fromUcs4(U"ALI\U00016FE4CE"), "contient le caractère U+16FE4, invisible"},
+      {QString::fromUcs4(U"ALI\U0001D159CE"), "contient le caractère U+1D159, invisible"},
+      {QStringLiteral("DUPONT\u0E01"), "mêle des écritures qu'aucune langue n'écrit ensemble (à partir du caractère U+0E01)"},
+      // Checked as stored: trimmed and upper-cased.
+      {QStringLiteral("  \u1D00lice "), "se confond à l'écran avec l'identifiant existant \"ALICE\""},
+  };
+  const int32_t avant = FBase->GetTableUtilisateur()->NombreArticles();
+  for (const auto& r : refuses) {
+    SCOPED_TRACE(r.Login.toStdString());
+    EXPECT_TRUE(Refus([&] { service->Creer("", "Autre", "", Login(r.Login), GU_Standard, n); }).contains(QString::fromUtf8(r.Motif)));
+    EXPECT_TRUE(Refus([&] { service->ModifierLogin(FStandard, Login(r.Login)); }).contains(QString::fromUtf8(r.Motif)));
+  }
+  EXPECT_EQ(FBase->GetTableUtilisateur()->NombreArticles(), avant);
+  EXPECT_EQ(LireUtilisateur(FStandard).LoginUtilisateur.GetValeur(), QStringLiteral("STD"));
+  // Plain French logins pass.
+  for (const QString& login : {QStringLiteral("élodie"), QStringLiteral("d'artagnan"), QStringLiteral("Jean-Pierre2"),
+                               QStringLiteral("françoise.œuvre")}) {
+    SCOPED_TRACE(login.toStdString());
+    EXPECT_EQ(Refus([&] { service->Creer("", login, "", Login(login), GU_Standard, n); }), QStringLiteral("<aucune>"));
+  }
+  EXPECT_EQ(Refus([&] { service->ModifierLogin(alice, Login(QStringLiteral("ALICE-AIMÉE"))); }), QStringLiteral("<aucune>"));
 }
 
 TEST_F(ServicesUtilisateurs, CreerSuperUtilisateurEnMinuscules) {

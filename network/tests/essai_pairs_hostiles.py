@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""The built controller against peers that bend the rules, each written from the protocol alone
+(client_controleur.py, the data server of the acceptance suite): it starts the program in a
+temporary data folder on free ports, with the connection loops given, plays each case and stops it
+with SIGTERM.
+
+- A login is decided for the account a peer proved: a plain user authenticates; the administrator
+  gives his login to an administrator of the planning (his own renamed first); the login he then
+  asks on the planning is refused, his identification being void (not authorised, wrong
+  password); identified again under his new login he is still himself, with no place on the
+  planning; the administrator, under the login he was given, has his.
+- A peer of a planning holder's machine asks for the planning, then ends its sending side and keeps
+  reading: it gets its answer before the close, the load done once the silent holder was cut, or
+  refused while the holder answers (the holder kept). A peer whose order waited and that was cut
+  for flooding leaves no check behind: the holder is asked again for the next peer, not cut for
+  nobody.
+- A plain user holding a planning of its own asks for it from six connections of its machine, each
+  followed by padded calls: what passes its connection's and its account's shares is refused and
+  answered in turn, none of its connections is cut, and the journal names the connection that
+  holds most of its account's share; meanwhile a data server coming back from its machine for its
+  own planning gets it.
+- Logins that would pass for another are refused by the user service as it will store them: a Thai
+  or Tibetan mark on a Latin login, a small capital, "VVALTER" beside "WALTER", invisible
+  characters; plain French logins pass.
+
+  essai_pairs_hostiles.py PROGRAMME [--boucles N] [--delai S]
+
+Exit status 0 when every check passed; the program's output is printed when one failed.
+"""
+
+import argparse
+import os
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, ICI)
+import client_controleur as client  # noqa: E402
+import essai_programme_controleur as essai  # noqa: E402
+from protocole_essai import (  # noqa: E402
+    CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GP_CLIENT, chaine_utf16, lire_chaine_utf16)
+
+sys.path.insert(0, os.path.join(ICI, "..", "..", "recette"))
+import serveur_donnees  # noqa: E402
+import temoins  # noqa: E402
+import vecteurs_fichier_utilisateurs as fichier_utilisateurs  # noqa: E402
+
+SERVICE_UTILISATEUR = essai.SERVICE_UTILISATEUR
+SERVICE_AFFECTATION = essai.SERVICE_AFFECTATION
+SERVICE_PROFIL_SERVEUR = serveur_donnees.SERVICE_PROFIL_SERVEUR
+GENRE_STANDARD = essai.GENRE_UTILISATEUR_STANDARD
+REFUS_CHARGEMENT = essai.TEXTE_CHARGEMENT_AUTRE_POSTE
+REFUS_ATTENTE = "trop d'ordres attendent déjà leur tour"
+# Login statuses and answer codes.
+DEMANDE_MODIF, NON_AUTORISE = 3, 6
+MOT_DE_PASSE_INCORRECT, GROUPE_INCONNU = 3, 5
+
+
+class Echec(Exception):
+    pass
+
+
+def verifier(condition, texte):
+    if not condition:
+        raise Echec(texte)
+
+
+def login(texte):
+    return "x:" + fichier_utilisateurs.porteur(texte, essai.TAILLE_LOGIN).hex()
+
+
+def creer_utilisateur(spr, login_clair, mot_de_passe, admin_potentiel=False):
+    """A standard user made through the user service; its identifier."""
+    resultat = spr.appeler(SERVICE_UTILISATEUR, "Creer",
+                           [serveur_donnees._texte("M."), serveur_donnees._texte(login_clair.title()),
+                            serveur_donnees._texte("Essai"), login(login_clair), "x:%02x" % GENRE_STANDARD])
+    ident = struct.unpack_from("<I", resultat, 0)[0]
+    carrier = fichier_utilisateurs.porteur(mot_de_passe, essai.TAILLE_MOT_DE_PASSE)
+    spr.appeler(SERVICE_UTILISATEUR, "ModifierMotDePasse", ["c:%d" % ident, "x:" + carrier.hex()])
+    spr.appeler(SERVICE_UTILISATEUR, "ModifierAdminPotentiel", ["c:%d" % ident, "x:%02x" % int(admin_potentiel)])
+    return ident
+
+
+def groupe_administration(spr):
+    groupes = [g for g in essai.articles(spr.base()[0], "GroupeUtilisateurs") if g["Nom"] == "Administration"]
+    verifier(groupes, "groupe Administration absent de la base")
+    return groupes[0]["Ident"]
+
+
+def poste_client(port, login_clair, mot_de_passe, delai):
+    """A workstation identified and authenticated (not logged in)."""
+    cnx = client.connecter(port, delai)
+    for attendu, etape in (("IDENT", lambda: client.attendre_ident(cnx, delai)),
+                           ("HOTE", lambda: client.echanger_hote(cnx, GP_CLIENT, 0, "poste-essai", "", delai)),
+                           ("IDENTIFIE", lambda: client.identifier(cnx, login_clair, mot_de_passe, "client", 0, None,
+                                                                  delai)),
+                           ("AUTHENTIFIE", lambda: client.authentifier(cnx, False, delai))):
+        reponse = etape()
+        verifier(client.conforme(reponse, attendu), "%s : attendu %s, reçu %s" % (login_clair, attendu, reponse))
+    return cnx
+
+
+# --- the login of the account proved -----------------------------------------------------------
+
+
+def cas_login_du_compte(port, spr, delai):
+    planning = spr.creer_planning("Planning des droits", 4721)
+    std = creer_utilisateur(spr, "STD", "Std!2024")
+    adm = creer_utilisateur(spr, "ADM", "Adm!2024", admin_potentiel=True)
+    spr.appeler(SERVICE_AFFECTATION, "Creer", ["c:%d" % planning, "c:%d" % adm, "c:%d" % groupe_administration(spr)])
+    poste = poste_client(port, "STD", "Std!2024", delai)
+    try:
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierLogin", ["c:%d" % std, login("STDX")])
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierLogin", ["c:%d" % adm, login("STD")])
+        reponse = client.demander_login(poste, planning, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN %d %d" % (NON_AUTORISE, MOT_DE_PASSE_INCORRECT),
+                 "login après que son login fut donné à un administrateur : %s" % reponse)
+        # Identified again under his new login: himself, with no place on the planning.
+        for attendu, etape in (("IDENTIFIE", lambda: client.identifier(poste, "STDX", "Std!2024", "client", 0, None,
+                                                                        delai)),
+                               ("AUTHENTIFIE", lambda: client.authentifier(poste, False, delai))):
+            reponse = etape()
+            verifier(client.conforme(reponse, attendu), "nouvelle identification : attendu %s, reçu %s" % (attendu, reponse))
+        reponse = client.demander_login(poste, planning, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN %d %d" % (NON_AUTORISE, GROUPE_INCONNU), "login sous son nouveau login : %s" % reponse)
+    finally:
+        poste.sock.close()
+    administrateur = poste_client(port, "STD", "Adm!2024", delai)
+    try:
+        reponse = client.demander_login(administrateur, planning, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN 0 0", "login de l'administrateur sous le login qu'on lui a donné : %s" % reponse)
+    finally:
+        administrateur.sock.close()
+
+
+# --- a half-closed peer, and a holder never cut for nobody ------------------------------------
+
+
+def envoyer_chargement(serveur, planning, remplissage=0):
+    """Sends the load of a planning (padded with annex bytes nobody reads) without waiting."""
+    requete = client.requete_invocation_service(
+        serveur.liste, SERVICE_PROFIL_SERVEUR, serveur.methodes["ModifierPlanningCharge"],
+        client.parametres_appel(["c:%d" % planning, "c:%d" % serveur.cnx.ident, "x:01",
+                                 serveur_donnees._texte(serveur.poste)]),
+        bytes(remplissage))
+    client.envoyer_ordre_services(serveur.cnx, client.CLASSE_INVOCATION_SERVICE, requete)
+
+
+def repondre_ordre(cnx, donnees):
+    """Answers an order of the controller as a peer that runs nothing (its class name alone)."""
+    classe = lire_chaine_utf16(donnees[7:265], 128)
+    if attend_reponse(donnees):
+        reponse = client.chaine_binaire(classe)
+        cnx.envoyer(CM_REPONDRE_ORDRE_RESEAU, chaine_utf16(classe, 128) + struct.pack("<I", len(reponse)) + reponse,
+                    ident=cnx.ident)
+
+
+def reponses(cnx, nombre, delai):
+    """The next answers to the peer's orders (RESULTAT ... or EXCEPTION ...), answering meanwhile
+    what the controller asks it; 'FERME' or 'AUCUNE' in place of those that never came."""
+    recues = []
+    echeance = time.monotonic() + delai
+    while len(recues) < nombre:
+        trame = cnx.lire(max(0.0, echeance - time.monotonic()))
+        if isinstance(trame, str):
+            return recues + [trame] * (nombre - len(recues))
+        _format, code, _ident, _genre, donnees = trame
+        if code == CM_ENVOYER_ORDRE_RESEAU:
+            repondre_ordre(cnx, donnees)
+        elif code == CM_REPONDRE_ORDRE_RESEAU:
+            classe = lire_chaine_utf16(donnees[0:258], 128)
+            taille = struct.unpack_from("<I", donnees, 258)[0]
+            if classe in (client.CLASSE_INVOCATION_SERVICE, client.CLASSE_DECLENCHER_EXCEPTION):
+                recues.append(client.lire_reponse_invocation(donnees[262:262 + taille]))
+            else:
+                recues.append("REPONSE " + classe)
+    return recues
+
+
+def cas_demi_fermeture(port, spr, delai):
+    # The holder stays silent: cut at its deadline, the load done, the answer read before the close.
+    # The holder answers: the load refused, the holder kept.
+    for muet in (True, False):
+        poste = "poste-demi-%s" % ("muet" if muet else "vivant")
+        planning = spr.creer_planning("Planning " + poste, 4731 + int(muet))
+        detenteur = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste=poste, delai=delai)
+        demandeur = None
+        try:
+            detenteur.charger(planning)
+            demandeur = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste=poste, delai=delai)
+            envoyer_chargement(demandeur, planning)
+            # The holder is asked: the load waits.
+            verifier(client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"), "le détenteur n'est pas interrogé")
+            demandeur.cnx.sock.shutdown(socket.SHUT_WR)
+            if muet:
+                resultat = client.lire_resultat(demandeur.cnx, delai)
+                verifier(resultat.startswith("RESULTAT"), "chargement après une demi-fermeture, détenteur muet : %s"
+                         % resultat)
+                verifier(detenteur.cnx.attendre_fermeture(delai) == "FERME", "le détenteur muet n'est pas coupé")
+            else:
+                repondre_derniere(detenteur)
+                resultat = client.lire_resultat(demandeur.cnx, delai)
+                verifier(REFUS_CHARGEMENT in resultat, "chargement après une demi-fermeture, détenteur qui répond : %s"
+                         % resultat)
+            verifier(demandeur.cnx.attendre_fermeture(delai) == "FERME", "le pair à demi fermé n'est pas fermé")
+            if not muet:
+                detenteur.fichier()
+        finally:
+            for pair in (detenteur, demandeur):
+                if pair:
+                    pair.fermer()
+
+    # A peer whose load waits floods the controller and is cut: the check it started goes with it.
+    # The next peer of the machine gets a check of its own: the holder is asked again, answers, and
+    # the load is refused; the holder was never cut.
+    poste = "poste-inondation"
+    planning = spr.creer_planning("Planning inondé", 4741)
+    detenteur = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste=poste, delai=delai)
+    inondeur = suivant = None
+    try:
+        detenteur.charger(planning)
+        inondeur = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste=poste, delai=delai)
+        envoyer_chargement(inondeur, planning)
+        verifier(client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"), "le détenteur n'est pas interrogé")
+        for _ in range(16):
+            envoyer_chargement(inondeur, planning)
+        verifier(inondeur.cnx.attendre_fermeture(delai) == "FERME", "l'inondeur n'est pas coupé")
+        suivant = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste=poste, delai=delai)
+        envoyer_chargement(suivant, planning)
+        verifier(client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"),
+                 "le détenteur n'est pas interrogé de nouveau pour le pair suivant")
+        repondre_derniere(detenteur)
+        resultat = client.lire_resultat(suivant.cnx, delai)
+        verifier(REFUS_CHARGEMENT in resultat, "chargement du pair suivant : %s" % resultat)
+        detenteur.fichier()
+    finally:
+        for pair in (detenteur, inondeur, suivant):
+            if pair:
+                pair.fermer()
+
+
+def attend_reponse(donnees):
+    """Whether an order of the controller waits for an answer (a change it broadcasts does not)."""
+    serialise = donnees[277:]
+    nom = struct.unpack_from("<i", serialise, 0)[0] if len(serialise) >= 4 else -1
+    return nom < 0 or len(serialise) < 5 + nom or serialise[4 + nom] != 0
+
+
+def ligne_ordre(cnx, delai):
+    """Waits for an order of the controller that waits for an answer (the request a holder is
+    checked with), kept unanswered: ORDRE <class> | FERME | AUCUNE. Broadcast changes are dropped."""
+    echeance = time.monotonic() + delai
+    while True:
+        trame = cnx.attendre(CM_ENVOYER_ORDRE_RESEAU, max(0.0, echeance - time.monotonic()))
+        if isinstance(trame, str):
+            return trame
+        if attend_reponse(trame[4]):
+            cnx.ordre_en_attente = trame[4]
+            return "ORDRE " + lire_chaine_utf16(trame[4][7:265], 128)
+
+
+def repondre_derniere(serveur):
+    repondre_ordre(serveur.cnx, serveur.cnx.ordre_en_attente)
+
+
+# A frame the transport answers at once, whatever orders of the connection wait: its answer says
+# that every frame sent before it was handled (a connection's frames are handled in order). The
+# long-treatment state asked is the one in force: nothing changes.
+CM_ENVOYER_TRAITEMENT_LONG, CM_REPONDRE_TRAITEMENT_LONG = 0xC0001, 0xC0002
+
+
+def barriere(cnx, delai):
+    cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
+    trame = cnx.attendre(CM_REPONDRE_TRAITEMENT_LONG, delai)
+    verifier(not isinstance(trame, str), "pas de réponse à l'état de traitement long : %s" % (trame,))
+
+
+# --- what may wait: shares --------------------------------------------------------------------
+
+
+def cas_parts(port, spr, delai):
+    """Returns the identifiers of the flooding connections (the journal is read after the stop)."""
+    planning_pirate = spr.creer_planning("Planning du pirate", 4751)
+    creer_utilisateur(spr, "PIRATE", "Pir4te!", admin_potentiel=True)
+    planning_donnees = spr.creer_planning("Planning du serveur", 4752)
+    machine_pirate = ("127.0.0.2", 0)
+    detenteur_pirate = serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate", delai=delai,
+                                                         source=machine_pirate)
+    ancien = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
+    pirates, revenu = [], None
+    try:
+        detenteur_pirate.charger(planning_pirate)
+        ancien.charger(planning_donnees)
+        for _ in range(6):
+            pirates.append(serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate",
+                                                            delai=delai, source=machine_pirate))
+        revenu = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
+        # Six connections of the plain user's machine ask for its planning (held, silent), each
+        # followed by padded calls: 3.6 MB fit a connection's 4 MiB, its fourth padded call not;
+        # its account's 16 MiB fill at the fifth connection. They all wait (the holder's check
+        # lasts 5 s).
+        for pirate in pirates:
+            envoyer_chargement(pirate, planning_pirate)
+            for _ in range(4):
+                envoyer_chargement(pirate, planning_pirate, 1200 * 1000)
+        for pirate in pirates:
+            barriere(pirate.cnx, delai)
+        verifier(client.conforme(ligne_ordre(detenteur_pirate.cnx, delai), "ORDRE"), "le détenteur pirate n'est pas interrogé")
+        # The data server comes back from its machine for its own planning: its first order waits
+        # for the check of its former connection, which says nothing and is cut; the load is done.
+        envoyer_chargement(revenu, planning_donnees)
+        verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion n'est pas interrogée")
+        # The plain user's holder answers now (on a machine so slow that its check ended first, it
+        # was cut, and its planning went to the first of the other connections, which answer).
+        try:
+            repondre_derniere(detenteur_pirate)
+        except OSError:
+            pass
+        resultat = client.lire_resultat(revenu.cnx, delai)
+        verifier(resultat.startswith("RESULTAT"), "chargement du serveur revenu : %s" % resultat)
+        verifier(ancien.cnx.attendre_fermeture(delai) == "FERME", "l'ancienne connexion muette n'est pas coupée")
+        # Every padded call is answered, in turn: those past a share as refused; nobody is cut.
+        refus = 0
+        for i, pirate in enumerate(pirates):
+            lues = reponses(pirate.cnx, 5, delai)
+            verifier(all(r.startswith(("RESULTAT", "EXCEPTION")) for r in lues),
+                     "réponses de la connexion pirate %d : %s" % (i, [r[:120] for r in lues]))
+            verifier(REFUS_CHARGEMENT in lues[0] or (i == 0 and lues[0].startswith("RESULTAT")),
+                     "chargement de la connexion pirate %d : %s" % (i, lues[0][:160]))
+            refus += sum(1 for r in lues if REFUS_ATTENTE in r)
+            verifier(REFUS_ATTENTE in lues[4], "quatrième appel rembourré de la connexion pirate %d : %s" % (i, lues[4][:160]))
+            verifier(client.conforme(client.base_publiee(pirate.cnx, delai), "LISTE"),
+                     "la connexion pirate %d ne répond plus" % i)
+        verifier(refus >= 7, "%d ordres refusés faute de place" % refus)
+        revenu.fichier()
+        return [p.cnx.ident for p in pirates], revenu.cnx.ident
+    finally:
+        for pair in [detenteur_pirate, ancien, revenu] + pirates:
+            if pair:
+                pair.fermer()
+
+
+# --- logins that would pass for another --------------------------------------------------------
+
+
+def cas_logins(spr):
+    creer_utilisateur(spr, "WALTER", "w")
+    creer_utilisateur(spr, "ALICE", "a")
+    zoe = creer_utilisateur(spr, "ZOE", "z")
+    refuses = [("MARTIN\u0e31", "U+0E31"), ("BERNARD\u0f84", "U+0F84"), ("\u1d00DMIN", "U+1D00"),
+               ("vvalter", "WALTER"), ("ALI\U00016fe4CE", "U+16FE4"), ("ALI\U0001d159CE", "U+1D159"),
+               ("  \u1d00lice ", "ALICE")]
+    for texte, motif in refuses:
+        for methode, parametres in (("Creer", [serveur_donnees._texte("M."), serveur_donnees._texte("Sosie"),
+                                               serveur_donnees._texte("Un"), login(texte), "x:%02x" % GENRE_STANDARD]),
+                                    ("ModifierLogin", ["c:%d" % zoe, login(texte)])):
+            try:
+                spr.appeler(SERVICE_UTILISATEUR, methode, parametres)
+                raise Echec("%s accepté pour %r" % (methode, texte))
+            except serveur_donnees.ErreurPair as e:
+                verifier(motif in str(e) and "identifiant de connexion" in str(e),
+                         "%s de %r : %s" % (methode, texte, e))
+    for texte in ("ÉLODIE", "D'ARTAGNAN", "JEAN-PIERRE2", "FRANÇOISE"):
+        creer_utilisateur(spr, texte, "x")
+    logins = {fichier_utilisateurs.lire_porteur(bytes.fromhex(u["LoginUtilisateurHexa"]))
+              for u in essai.articles(spr.base()[0], "Utilisateur")}
+    verifier({"WALTER", "ALICE", "ÉLODIE", "D'ARTAGNAN", "JEAN-PIERRE2", "FRANÇOISE"} <= logins,
+             "logins de la base : %s" % sorted(logins))
+    verifier(not any(m in "".join(logins) for m in ("\u0e31", "\u0f84", "\u1d00", "VVALTER", "\U00016fe4")),
+             "un login refusé est dans la base : %s" % sorted(logins))
+
+
+def main():
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("programme")
+    arguments.add_argument("--boucles", type=int, default=None)
+    arguments.add_argument("--delai", type=float, default=60.0)
+    options = arguments.parse_args()
+    echecs = []
+    with tempfile.TemporaryDirectory(prefix="essai-pairs-hostiles-") as racine:
+        processus = subprocess.Popen([options.programme], env=essai.environnement(racine, 0, 0, options.boucles),
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        sortie = essai.Sortie(processus.stdout)
+        pirates = revenu = None
+        journal = []
+        try:
+            echeance = time.monotonic() + options.delai
+            ports = None
+            while True:
+                if sortie.contient("Application démarrée".encode()):
+                    ports = essai.ports_du_programme(processus.pid)
+                    if ports is not None and essai.port_ouvert(ports[0]):
+                        break
+                if processus.poll() is not None or time.monotonic() > echeance:
+                    raise Echec("le programme n'a pas démarré son serveur")
+                time.sleep(0.2)
+            port = ports[0]
+            delai = 20.0
+            spr = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-administration", delai=delai)
+            try:
+                for nom, cas in (("login du compte prouvé", lambda: cas_login_du_compte(port, spr, delai)),
+                                 ("demi-fermeture", lambda: cas_demi_fermeture(port, spr, delai)),
+                                 ("logins", lambda: cas_logins(spr))):
+                    try:
+                        cas()
+                    except (Echec, serveur_donnees.ErreurPair, OSError, ValueError, struct.error, KeyError) as e:
+                        echecs.append("%s : %s: %s" % (nom, type(e).__name__, e))
+                try:
+                    pirates, revenu = cas_parts(port, spr, delai)
+                except (Echec, serveur_donnees.ErreurPair, OSError, ValueError, struct.error, KeyError) as e:
+                    echecs.append("parts : %s: %s" % (type(e).__name__, e))
+            finally:
+                spr.fermer()
+        except Echec as e:
+            echecs.append(str(e))
+        finally:
+            if processus.poll() is None:
+                os.kill(processus.pid, signal.SIGTERM)
+                try:
+                    if processus.wait(timeout=30) != 0:
+                        echecs.append("arrêt sur SIGTERM avec le code %d" % processus.returncode)
+                except subprocess.TimeoutExpired:
+                    echecs.append("le programme ne s'arrête pas sur SIGTERM")
+                    os.killpg(processus.pid, signal.SIGKILL)
+                    processus.wait()
+            else:
+                echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
+            sortie.fil.join(timeout=5)
+        journal = temoins.evenements([os.path.join(racine, "programme", "appdata")])
+        if pirates is not None:
+            # The journal names the plain user's connections for the refusals, with the one that
+            # holds most of its account's share, and cuts nobody for its orders.
+            textes = [e[3] for e in temoins.evenements([os.path.join(racine, "programme", "appdata")])]
+            refus = [t for t in textes if "refusé sur la connexion #" in t and "ordres en attente" in t]
+            if not any("de son compte" in t and any("la connexion #%d en tient le plus" % p in t for p in pirates)
+                       for t in refus):
+                echecs.append("le journal ne nomme pas la connexion qui remplit la part du compte : %s" % refus)
+            if any(("#%d " % revenu) in t or t.endswith("#%d" % revenu) for t in refus):
+                echecs.append("le journal met en cause le serveur revenu : %s" % refus)
+            coupees = [t for t in textes if "a envoyé plus d'ordres" in t and
+                       any("La connexion #%d " % c in t for c in pirates + [revenu])]
+            if coupees:
+                echecs.append("une connexion a été coupée pour ses ordres en attente : %s" % coupees)
+    if echecs:
+        for e in echecs:
+            print("ÉCHEC :", e)
+        print(sortie.texte.decode("utf-8", "replace"))
+        for e in journal[-40:]:
+            print("journal :", e[1], e[3])
+        return 1
+    print("OK : pairs hostiles (%s boucles)" % ("défaut" if options.boucles is None else options.boucles))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
