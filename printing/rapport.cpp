@@ -339,8 +339,8 @@ TRect TImprimable::RectReduitDesMarges(const TRect& ARect, bool AReductionHorizo
 }
 
 void TImprimable::ReduireRect(TRect& ARect, long double ATauxReduction) {
-  const int32_t dx = int32_t(std::lround((1 - ATauxReduction) * ARect.Width() / 2));
-  const int32_t dy = int32_t(std::lround((1 - ATauxReduction) * ARect.Height() / 2));
+  const int32_t dx = ArrondiPair((1 - ATauxReduction) * ARect.Width() / 2);
+  const int32_t dy = ArrondiPair((1 - ATauxReduction) * ARect.Height() / 2);
   ARect.Left += dx;
   ARect.Right = std::max(ARect.Left, ARect.Right - dx);
   ARect.Top += dy;

@@ -182,7 +182,8 @@ void TImageApercuImp::paintEvent(QPaintEvent* AEvenement) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   if (!source.PageExiste(FFiche->FPageCourante) || FFiche->FRectPage.isEmpty()) return;
-  p.fillRect(FFiche->RectangleFeuille(), Qt::white);
+  // The sheet in the system's window colour, the page's recording over it.
+  p.fillRect(FFiche->RectangleFeuille(), QGuiApplication::palette().color(QPalette::Base));
   const QRect r = FFiche->FRectPage;
   p.save();
   p.setClipRect(r.intersected(AEvenement->rect()));

@@ -546,6 +546,26 @@ TEST(FicheApercuImp, DialogueSurUnePageSeule) {
   EXPECT_EQ(std::pair(e.Fiche->PremierePageSortie(), e.Fiche->DernierePageSortie()), std::pair(1, 1));
 }
 
+// The sheet takes the system's window colour, not a fixed white: what the recording leaves blank
+// shows it.
+TEST(FicheApercuImp, FeuilleALaCouleurDesFenetres) {
+  const QPalette avant = QGuiApplication::palette();
+  QPalette palette = avant;
+  const QColor fenetres(0xFF, 0xF8, 0xE0);
+  palette.setColor(QPalette::Base, fenetres);
+  QGuiApplication::setPalette(palette);
+  {
+    ApercuEssai e(2, TGenreCibleApercu::PDF);
+    TFicheApercuImp& f = *e.Fiche;
+    QApplication::processEvents();
+    const QImage image = f.Image1->grab().toImage();
+    const QRect page = f.RectanglePage();
+    ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.topLeft() + QPoint(3, 3)));
+    EXPECT_EQ(QColor(image.pixel(page.topLeft() + QPoint(3, 3))), fenetres);
+  }
+  QGuiApplication::setPalette(avant);
+}
+
 TEST(FicheApercuImp, ImageDeLaFenetre) {
   ApercuEssai e(3, TGenreCibleApercu::PDF);
   TFicheApercuImp& f = *e.Fiche;
@@ -556,11 +576,12 @@ TEST(FicheApercuImp, ImageDeLaFenetre) {
   QDir().mkpath(dossier);
   ASSERT_TRUE(image.save(dossier + QStringLiteral("/apercu_pdf.png")));
 
-  // The page: white with the block's light blue fill inside its dark frame; the thumbnails hold one.
+  // The page: the sheet in the system's window colour, with the block's light blue fill inside its
+  // dark frame; the thumbnails hold one.
   const QRect page = f.RectanglePage().translated(f.Image1->mapTo(&f, QPoint(0, 0)));
   ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.center()));
   const auto couleur = [&](QPoint P) { return QColor(image.pixel(P)); };
-  EXPECT_EQ(couleur(page.topLeft() + QPoint(3, 3)), QColor(Qt::white));
+  EXPECT_EQ(couleur(page.topLeft() + QPoint(3, 3)), QGuiApplication::palette().color(QPalette::Base));
   int bleus = 0, fonces = 0;
   for (int y = page.top(); y <= page.bottom(); y += 2)
     for (int x = page.left(); x <= page.right(); x += 2) {
