@@ -570,7 +570,7 @@ bool TRapport::GenererImprimables(TSourceImprimable* ASource, TBlocImpression*& 
       }
       if (!ABloc) {
         // Not even the whole page fits (a page smaller than its gutters): nothing can be placed.
-        throw EExceptionImpressionEspaceRestreint(LireChaine(SEspaceTropRestreint));
+        throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
       }
       ABloc->Canvas().Font().Nom = imprimable->Options()->Police.Nom;
       if (options == OptionBloc(obControleHauteur) && !DebutPage && imprimable->HauteurMinimale(*ABloc) > taille.height()) {
@@ -584,7 +584,7 @@ bool TRapport::GenererImprimables(TSourceImprimable* ASource, TBlocImpression*& 
           taille = DecoupageRegulierDeLaPage(1, 1, gouttieres);
           ABloc = GetBloc(gouttieres, taille, ContientOptionBloc(options, obNouvelleLigne));
         }
-        if (!ABloc) throw EExceptionImpressionEspaceRestreint(LireChaine(SEspaceTropRestreint));
+        if (!ABloc) throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
       }
       if (EnRenvois) {
         imprimable->ImprimerRenvois(*ABloc, !imprimable->Options()->EstRenvoisParBloc);

@@ -144,7 +144,9 @@ TEST(CiblePDF, ProtectionSelonLesOptions) {
     const char* chiffrement;
   };
   const Cas cas[] = {{false, false, "Encrypted:\\s+yes \\(print:no copy:no change:no"},
-                     {true, false, "Encrypted:\\s+no"}};
+                     {false, true, "Encrypted:\\s+yes \\(print:yes copy:no change:no"},
+                     {true, false, "Encrypted:\\s+no"},
+                     {true, true, "Encrypted:\\s+no"}};
   for (const Cas& c : cas) {
     RapportPDF r;
     r.Cible.OptionsPDF().UnDocumentParRessource = false;

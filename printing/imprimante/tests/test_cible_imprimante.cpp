@@ -85,6 +85,21 @@ TEST(CibleImprimante, PlageDePages) {
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
 }
 
+// A document none of whose pages lies in the range is not printed: no job, no empty sheet.
+TEST(CibleImprimante, DocumentHorsDeLaPlageSansTravail) {
+  RapportImprimante r;
+  ImprimablePages a(&r.Rapport, QStringLiteral("Trois"), 3);
+  r.Rapport.GenererPages();
+  r.Rapport.ValiderGenerationPage();
+  const TDocument& document = r.Cible->ListeDocuments().DocumentUnique();
+  EXPECT_FALSE(r.Cible->ImprimerDocument(document, 4, 5));
+  EXPECT_FALSE(r.Cible->ImprimerDocument(TDocument(QStringLiteral("Vide")), 1, 3));
+  EXPECT_FALSE(QFile::exists(r.Dossier.filePath(QStringLiteral("sortie.pdf"))));
+  EXPECT_TRUE(r.Cible->ImprimerDocument(document, 3, 5));
+  EXPECT_TRUE(InfoPDF(r.Dossier.filePath(QStringLiteral("sortie.pdf"))).contains(QRegularExpression("Pages:\\s+1\\n")));
+  r.Rapport.LibererPages();
+}
+
 TEST(CibleImprimante, UnePageCoucheeTourneeSurSaFeuille) {
   RapportImprimante r;
   ImprimablePages a(&r.Rapport, QStringLiteral("Doc"), 1);
