@@ -816,6 +816,11 @@ bool TRapport::EcrireOptions(TProprietes& AProprietes) {
   }
 }
 
+const QPaintDevice* TRapport::PrinterHandle() const {
+  if (FGenerationEnCours || !FCibleCourante) return FPrinterHandle;
+  return FCibleCourante->HandlePeripherique();
+}
+
 bool TRapport::EstFormatA4() const {
   return std::abs(FTaillePapier.height() - 2970) <= 100 && std::abs(FTaillePapier.width() - 2100) <= 100;
 }
