@@ -7,6 +7,7 @@
 #include "bouton_image.h"
 #include "fiche_apercu_imp.h"
 #include "fiche_apercu_imp_configuration.h"
+#include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "placement_fenetres.h"
@@ -487,6 +488,64 @@ TEST(FicheApercuImp, GenererSurLaCiblePDF) {
   ASSERT_TRUE(info.waitForFinished(60000));
   EXPECT_TRUE(
       QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+}
+
+// A save dialog that answers as told and remembers what it was asked.
+class ExecuteurDialogueEssai : public IExecuteurDialogueFichier {
+ public:
+  TypeReponseDialogueFichier Executer(const TypeDemandeDialogueFichier& ADemande, QWidget*) override {
+    Demandes << ADemande;
+    return Reponse;
+  }
+  QList<TypeDemandeDialogueFichier> Demandes;
+  TypeReponseDialogueFichier Reponse;
+};
+
+// With its folder to confirm, the PDF output asks through the windows' save dialog, writes the file
+// named there, remembers the folder and opens it; cancelled, it writes nothing and the preview stays.
+TEST(FicheApercuImp, GenererDemandeLeDossierEtLeNom) {
+  QTemporaryDir depart, choisi;
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  auto executeur = std::make_shared<ExecuteurDialogueEssai>();
+  TVmDialogueFichiers::DefinirExecuteur(executeur);
+  QStringList ouverts;
+  TVmDialogueFichiers::DefinirOuvreurRepertoire([&](const QString& ARepertoire) {
+    ouverts << ARepertoire;
+    return true;
+  });
+  auto rapport = CreerRapportPDFApercu(2, depart.path());
+  ConfirmationRepertoireEssai(*rapport, true, true);
+  std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+  fiche->SetVmSkinData(&skin);
+  fiche->AffecterRapport(RapportEssai(*rapport));
+  fiche->SetTypeCible(TypeCibleDeGenre(TGenreCibleApercu::PDF));
+  fiche->show();
+
+  executeur->Reponse = {};  // cancelled
+  fiche->BoutonImprimer->click();
+  EXPECT_TRUE(fiche->isVisible());
+  ASSERT_EQ(executeur->Demandes.size(), 1);
+  const TypeDemandeDialogueFichier& demande = executeur->Demandes[0];
+  EXPECT_EQ(demande.Type, TypeDemandeDialogueFichier::Genre::Enregistrer);
+  EXPECT_EQ(demande.FichierInitial, QStringLiteral("Apercu"));
+  EXPECT_EQ(demande.ExtensionParDefaut, QStringLiteral("pdf"));
+  EXPECT_TRUE(demande.Options & ofOverwritePrompt);  // one file: the dialog asks before replacing it
+  EXPECT_TRUE(QDir(depart.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(ouverts.isEmpty());
+
+  executeur->Reponse.Ok = true;
+  executeur->Reponse.Fichiers = {choisi.filePath(QStringLiteral("Emplois.pdf"))};
+  fiche->BoutonImprimer->click();
+  EXPECT_FALSE(fiche->isVisible());
+  EXPECT_TRUE(QFile::exists(choisi.filePath(QStringLiteral("Emplois.pdf"))))
+      << QDir(choisi.path()).entryList().join(' ').toStdString();
+  EXPECT_EQ(QDir(RepertoirePDFEssai(*rapport)).canonicalPath(), QDir(choisi.path()).canonicalPath());
+  ASSERT_EQ(ouverts.size(), 1);
+  EXPECT_EQ(QDir(ouverts[0]).canonicalPath(), QDir(choisi.path()).canonicalPath());
+
+  TVmDialogueFichiers::DefinirExecuteur(nullptr);
+  TVmDialogueFichiers::DefinirOuvreurRepertoire(nullptr);
 }
 
 TEST(FicheApercuImp, DialogueDesPagesAImprimer) {
