@@ -229,6 +229,9 @@ TEST(CiblePDF, QuestionSelonLeNombreDeFichiersExistants) {
   TRef<IPileGestionMessageSimple> pile =
       Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(Creer<EspionMessagesPDF>(&messages)));
   TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile));
+  struct TPileRetiree {
+    ~TPileRetiree() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+  } retiree;
   {
     RapportPDF r;
     ASSERT_TRUE(r.Rapport.Lancer());
@@ -241,7 +244,6 @@ TEST(CiblePDF, QuestionSelonLeNombreDeFichiersExistants) {
                                          .arg(alpha, beta),
                                      QStringLiteral("Ce fichier existe déjà :\n%1\nVoulez-vous le remplacer ?").arg(alpha)}));
   }
-  TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID);
 }
 
 TEST(CiblePDF, DialogueAnnule) {

@@ -507,6 +507,12 @@ TEST(FicheApercuImp, GenererDemandeLeDossierEtLeNom) {
   QTemporaryDir depart, choisi;
   TVmbsSkinData skin;
   skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  struct TDialoguesRendus {
+    ~TDialoguesRendus() {
+      TVmDialogueFichiers::DefinirExecuteur(nullptr);
+      TVmDialogueFichiers::DefinirOuvreurRepertoire(nullptr);
+    }
+  } rendus;
   auto executeur = std::make_shared<ExecuteurDialogueEssai>();
   TVmDialogueFichiers::DefinirExecuteur(executeur);
   QStringList ouverts;
@@ -543,9 +549,6 @@ TEST(FicheApercuImp, GenererDemandeLeDossierEtLeNom) {
   EXPECT_EQ(QDir(RepertoirePDFEssai(*rapport)).canonicalPath(), QDir(choisi.path()).canonicalPath());
   ASSERT_EQ(ouverts.size(), 1);
   EXPECT_EQ(QDir(ouverts[0]).canonicalPath(), QDir(choisi.path()).canonicalPath());
-
-  TVmDialogueFichiers::DefinirExecuteur(nullptr);
-  TVmDialogueFichiers::DefinirOuvreurRepertoire(nullptr);
 }
 
 TEST(FicheApercuImp, DialogueDesPagesAImprimer) {
@@ -608,21 +611,21 @@ TEST(FicheApercuImp, DialogueSurUnePageSeule) {
 // The sheet takes the system's window colour, not a fixed white: what the recording leaves blank
 // shows it.
 TEST(FicheApercuImp, FeuilleALaCouleurDesFenetres) {
-  const QPalette avant = QGuiApplication::palette();
-  QPalette palette = avant;
+  struct TPaletteRendue {
+    QPalette Avant = QGuiApplication::palette();
+    ~TPaletteRendue() { QGuiApplication::setPalette(Avant); }
+  } rendue;
+  QPalette palette = rendue.Avant;
   const QColor fenetres(0xFF, 0xF8, 0xE0);
   palette.setColor(QPalette::Base, fenetres);
   QGuiApplication::setPalette(palette);
-  {
-    ApercuEssai e(2, TGenreCibleApercu::PDF);
-    TFicheApercuImp& f = *e.Fiche;
-    QApplication::processEvents();
-    const QImage image = f.Image1->grab().toImage();
-    const QRect page = f.RectanglePage();
-    ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.topLeft() + QPoint(3, 3)));
-    EXPECT_EQ(QColor(image.pixel(page.topLeft() + QPoint(3, 3))), fenetres);
-  }
-  QGuiApplication::setPalette(avant);
+  ApercuEssai e(2, TGenreCibleApercu::PDF);
+  TFicheApercuImp& f = *e.Fiche;
+  QApplication::processEvents();
+  const QImage image = f.Image1->grab().toImage();
+  const QRect page = f.RectanglePage();
+  ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.topLeft() + QPoint(3, 3)));
+  EXPECT_EQ(QColor(image.pixel(page.topLeft() + QPoint(3, 3))), fenetres);
 }
 
 TEST(FicheApercuImp, ImageDeLaFenetre) {
