@@ -237,7 +237,9 @@ bool TCibleRapportPDF::Lancer() {
     const bool accepte =
         ConfirmerRemplacement
             ? ConfirmerRemplacement(existants)
-            : AfficherMessageSimple(true, LireChaine(SRemplacerFichiers).arg(existants.join(QLatin1Char('\n'))),
+            : AfficherMessageSimple(true,
+                                    LireChaine(SRemplacerFichiers, existants.size())
+                                        .arg(existants.join(QLatin1Char('\n'))),
                                     QString(), GMS_Confirmation, GMS_BoutonOui | GMS_BoutonNon, nullptr, false, true,
                                     int32_t(mrNo)) == mrYes;
     if (!accepte) return false;

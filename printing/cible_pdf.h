@@ -28,8 +28,9 @@ ORB_CHAINE_RESSOURCE(SCreationDe, "Impression", "SCreationDe", "Création de ");
 ORB_CHAINE_RESSOURCE(SImpossible, "Impression", "SImpossible", "impossible");
 ORB_CHAINE_RESSOURCE(SGenerationEnCours, "Impression", "SGenerationEnCours", "Génération en cours...");
 ORB_CHAINE_RESSOURCE(SCreationFichiersPDF, "Impression", "SCreationFichiersPDF", "Création des fichiers PDF");
-ORB_CHAINE_RESSOURCE(SRemplacerFichiers, "Impression", "SRemplacerFichiers",
-                     "Ces fichiers existent déjà :\n%1\nVoulez-vous les remplacer ?");
+ORB_CHAINE_NOMBRE(SRemplacerFichiers, "Impression", "SRemplacerFichiers",
+                  "Ce fichier existe déjà :\n%1\nVoulez-vous le remplacer ?",
+                  "Ces fichiers existent déjà :\n%1\nVoulez-vous les remplacer ?");
 
 // The owner password of the files that must not be modified: the environment's
 // ORB_PDF_MOT_DE_PASSE_PROPRIETAIRE when set, else the product's own.

@@ -339,8 +339,8 @@ TRect TImprimable::RectReduitDesMarges(const TRect& ARect, bool AReductionHorizo
 }
 
 void TImprimable::ReduireRect(TRect& ARect, long double ATauxReduction) {
-  const int32_t dx = int32_t(std::lround((1 - ATauxReduction) * ARect.Width() / 2));
-  const int32_t dy = int32_t(std::lround((1 - ATauxReduction) * ARect.Height() / 2));
+  const int32_t dx = ArrondiPair((1 - ATauxReduction) * ARect.Width() / 2);
+  const int32_t dy = ArrondiPair((1 - ATauxReduction) * ARect.Height() / 2);
   ARect.Left += dx;
   ARect.Right = std::max(ARect.Left, ARect.Right - dx);
   ARect.Top += dy;
@@ -570,7 +570,7 @@ bool TRapport::GenererImprimables(TSourceImprimable* ASource, TBlocImpression*& 
       }
       if (!ABloc) {
         // Not even the whole page fits (a page smaller than its gutters): nothing can be placed.
-        throw EExceptionImpressionEspaceRestreint(LireChaine(SEspaceTropRestreint));
+        throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
       }
       ABloc->Canvas().Font().Nom = imprimable->Options()->Police.Nom;
       if (options == OptionBloc(obControleHauteur) && !DebutPage && imprimable->HauteurMinimale(*ABloc) > taille.height()) {
@@ -584,7 +584,7 @@ bool TRapport::GenererImprimables(TSourceImprimable* ASource, TBlocImpression*& 
           taille = DecoupageRegulierDeLaPage(1, 1, gouttieres);
           ABloc = GetBloc(gouttieres, taille, ContientOptionBloc(options, obNouvelleLigne));
         }
-        if (!ABloc) throw EExceptionImpressionEspaceRestreint(LireChaine(SEspaceTropRestreint));
+        if (!ABloc) throw EExceptionImpressionEspaceRestreint(LireChaine(SZoneImpressionInsuffisante));
       }
       if (EnRenvois) {
         imprimable->ImprimerRenvois(*ABloc, !imprimable->Options()->EstRenvoisParBloc);
@@ -814,6 +814,11 @@ bool TRapport::EcrireOptions(TProprietes& AProprietes) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+const QPaintDevice* TRapport::PrinterHandle() const {
+  if (FGenerationEnCours || !FCibleCourante) return FPrinterHandle;
+  return FCibleCourante->HandlePeripherique();
 }
 
 bool TRapport::EstFormatA4() const {

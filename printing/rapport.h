@@ -317,7 +317,9 @@ class TRapport {
   bool EstFormatEnveloppeAutorise() const;
   QSize TaillePapier() const { return FTaillePapier; }
   void SetTaillePapier(QSize AValue) { FTaillePapier = AValue; }
-  const QPaintDevice* PrinterHandle() const { return FPrinterHandle; }
+  // During a generation the device captured at its start (or given by the target since); else the
+  // current target's device (none for the screen).
+  const QPaintDevice* PrinterHandle() const;
   void SetPrinterHandle(const QPaintDevice* AHandle) { FPrinterHandle = AHandle; }
 
   // --- Blocks ---

@@ -4,6 +4,7 @@
 #include "bouton_image.h"
 #include "couleurs.h"
 #include "fiche_apercu_imp_configuration.h"
+#include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "objets/pile_gestion_message_simple.h"
 #include "placement_fenetres.h"
@@ -182,7 +183,8 @@ void TImageApercuImp::paintEvent(QPaintEvent* AEvenement) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   if (!source.PageExiste(FFiche->FPageCourante) || FFiche->FRectPage.isEmpty()) return;
-  p.fillRect(FFiche->RectangleFeuille(), Qt::white);
+  // The sheet in the system's window colour, the page's recording over it.
+  p.fillRect(FFiche->RectangleFeuille(), QGuiApplication::palette().color(QPalette::Base));
   const QRect r = FFiche->FRectPage;
   p.save();
   p.setClipRect(r.intersected(AEvenement->rect()));
@@ -655,6 +657,13 @@ void TFicheApercuImp::ImprimerOuGenerer() {
       FSource.LibererApercu();
     else
       FSource.SetRangePage(FPremierePageSortie, FDernierePageSortie);
+    // A PDF output asks for its folder and name, and opens its folder, through the windows' dialogs.
+    FSource.BrancherDialoguesPDF(
+        [](QString& ARepertoire, QString& ANom, bool AConfirmerEcrasement) {
+          return TVmDialogueFichiers::EnregistrerLeFichierSous(ARepertoire, ANom, QStringLiteral("pdf"),
+                                                               QStringLiteral("pdf"), AConfirmerEcrasement);
+        },
+        [](const QString& ARepertoire) { TVmDialogueFichiers::OuvertureExplorateur(ARepertoire); });
     if (FSource.Lancer()) {
       done(ResultatModalBDBouton(VmBOK));
       return;

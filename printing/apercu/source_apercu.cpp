@@ -1,5 +1,6 @@
 #include "source_apercu.h"
 
+#include "cible_pdf.h"
 #include "cible_rapport.h"
 #include "convertisseur_unites.h"
 #include "erreurs_impression.h"
@@ -137,5 +138,14 @@ void TSourceApercuImp::SetRangePage(int APremiere, int ADerniere) {
   if (FRapport) FRapport->SetRangePage(APremiere, ADerniere);
 }
 bool TSourceApercuImp::Lancer() { return FRapport && FRapport->Lancer(); }
+
+void TSourceApercuImp::BrancherDialoguesPDF(
+    const std::function<bool(QString& ARepertoire, QString& ANom, bool AConfirmerEcrasement)>& AEnregistrerSous,
+    const std::function<void(const QString& ARepertoire)>& AOuvrirDossier) {
+  auto* cible = FRapport ? dynamic_cast<TCibleRapportPDF*>(FRapport->CibleRapport()) : nullptr;
+  if (!cible) return;
+  if (!cible->EnregistrerSous) cible->EnregistrerSous = AEnregistrerSous;
+  if (!cible->OuvrirDossier) cible->OuvrirDossier = AOuvrirDossier;
+}
 
 bool TSourceApercuImp::TraiterErreur(const std::exception& AErreur) { return TExceptionImpression::Traiter(AErreur); }

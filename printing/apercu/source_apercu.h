@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QObject;
 class QPainter;
+class QString;
 class TRapport;
 enum TypeCibleRapport : uint8_t;
 
@@ -67,6 +69,11 @@ class TSourceApercuImp {
   void LancerApercu();
   void SetRangePage(int APremiere, int ADerniere);
   bool Lancer();
+  // The windows' save dialog (the chosen folder and the path without extension back; false when
+  // cancelled) and file explorer, given to a PDF target that has none of its own.
+  void BrancherDialoguesPDF(
+      const std::function<bool(QString& ARepertoire, QString& ANom, bool AConfirmerEcrasement)>& AEnregistrerSous,
+      const std::function<void(const QString& ARepertoire)>& AOuvrirDossier);
   // The printing errors' handler: true when the failure has been dealt with.
   static bool TraiterErreur(const std::exception& AErreur);
 

@@ -1,6 +1,8 @@
 #include "aide_canevas.h"
 #include "cible_pdf.h"
+#include "dictionnaire_extensions.h"
 #include "objet_interfacable.h"
+#include "pile_gestion_message_simple.h"
 #include "progression.h"
 #include "rapport.h"
 
@@ -144,7 +146,9 @@ TEST(CiblePDF, ProtectionSelonLesOptions) {
     const char* chiffrement;
   };
   const Cas cas[] = {{false, false, "Encrypted:\\s+yes \\(print:no copy:no change:no"},
-                     {true, false, "Encrypted:\\s+no"}};
+                     {false, true, "Encrypted:\\s+yes \\(print:yes copy:no change:no"},
+                     {true, false, "Encrypted:\\s+no"},
+                     {true, true, "Encrypted:\\s+no"}};
   for (const Cas& c : cas) {
     RapportPDF r;
     r.Cible.OptionsPDF().UnDocumentParRessource = false;
@@ -200,6 +204,46 @@ TEST(CiblePDF, UneQuestionPourLesFichiersExistants) {
   EXPECT_TRUE(r.Rapport.Lancer());
   ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
   EXPECT_TRUE(lu.readAll().startsWith("%PDF"));
+}
+
+// The message boxes shown, answered No.
+class EspionMessagesPDF : public TObjetInterfacable, public IGestionMessageSimple {
+  ORB_INTERFACES(TObjetInterfacable, IGestionMessageSimple)
+ public:
+  explicit EspionMessagesPDF(QStringList* AJournal) : TObjetInterfacable(true), FJournal(AJournal) {}
+  int32_t AfficherMessage(bool, const QString& AMessage, const QString&, uint8_t, uint8_t, QObject*, bool,
+                          bool) override {
+    *FJournal << AMessage;
+    return mrNo;
+  }
+  void AfficherMessageAvecDelai(const QString&, const QString&, int32_t, uint8_t, uint8_t, bool) override {}
+  bool GetValeur() override { return true; }
+
+ private:
+  QStringList* FJournal;
+};
+
+// The question about the files already there speaks of one file or of several, as there are.
+TEST(CiblePDF, QuestionSelonLeNombreDeFichiersExistants) {
+  QStringList messages;
+  TRef<IPileGestionMessageSimple> pile =
+      Creer<TPileGestionMessageSimple>(TRef<IGestionMessageSimple>(Creer<EspionMessagesPDF>(&messages)));
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, TRef<IInterface>(pile));
+  struct TPileRetiree {
+    ~TPileRetiree() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+  } retiree;
+  {
+    RapportPDF r;
+    ASSERT_TRUE(r.Rapport.Lancer());
+    const QString alpha = r.Fichier(QStringLiteral("Alpha")), beta = r.Fichier(QStringLiteral("Beta"));
+    EXPECT_FALSE(r.Rapport.Lancer());  // both there: refused
+    ASSERT_TRUE(QFile::remove(beta));
+    EXPECT_FALSE(r.Rapport.Lancer());  // one there: refused
+    EXPECT_FALSE(QFile::exists(beta));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Ces fichiers existent déjà :\n%1\n%2\nVoulez-vous les remplacer ?")
+                                         .arg(alpha, beta),
+                                     QStringLiteral("Ce fichier existe déjà :\n%1\nVoulez-vous le remplacer ?").arg(alpha)}));
+  }
 }
 
 TEST(CiblePDF, DialogueAnnule) {

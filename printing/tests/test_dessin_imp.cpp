@@ -1,6 +1,7 @@
 #include "aide_canevas.h"
 #include "convertisseur_unites.h"
 #include "dessin_imp.h"
+#include "rapport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,30 @@ TEST(DessinImp, CouleursEtRectangles) {
   EXPECT_EQ(TDessinImp::GetCouleurPalette(13), 0xFF0000u);
   EXPECT_EQ(TDessinImp::GetCouleurPalette(12), 0xF0CAA6u);
   EXPECT_EQ(TDessinImp::GetCouleurPalette(-1), 0xFFFFFFu);
-  EXPECT_EQ(TDessinImp::ReduireRect(Rect(0, 0, 100, 40), 0.5L), Rect(25, 10, 75, 30));
   EXPECT_EQ(TDessinImp::ReductionCarre(Rect(0, 0, 100, 40), 0.5L), Rect(40, 10, 60, 30));
+}
+
+// The drawing's reduction and the printables' own give the same rectangle: each side loses half of
+// what the rate takes off, to the nearest with a tie going to the even neighbour, never inverting it.
+TEST(DessinImp, ReductionDUnRectangle) {
+  struct Cas {
+    TRect Avant;
+    long double Taux;
+    TRect Apres;
+  };
+  const Cas cas[] = {
+      {Rect(0, 0, 100, 40), 0.5L, Rect(25, 10, 75, 30)},
+      {Rect(0, 0, 10, 14), 0.5L, Rect(2, 4, 8, 10)},  // 2.5 gives 2, 3.5 gives 4
+      {Rect(10, 20, 16, 30), 0.5L, Rect(12, 22, 14, 28)},  // 1.5 gives 2, 2.5 gives 2
+      {Rect(0, 0, 10, 10), 1, Rect(0, 0, 10, 10)},
+      {Rect(0, 0, 10, 10), -1, Rect(10, 10, 10, 10)},  // wider than the rectangle: empty, not inverted
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(TDessinImp::ReduireRect(c.Avant, c.Taux), c.Apres) << c.Avant.Width() << "x" << c.Avant.Height();
+    TRect r = c.Avant;
+    TImprimable::ReduireRect(r, c.Taux);
+    EXPECT_EQ(r, c.Apres) << c.Avant.Width() << "x" << c.Avant.Height();
+  }
 }
 
 TEST(DessinImp, CadresReliesAuxTraitsDemandes) {

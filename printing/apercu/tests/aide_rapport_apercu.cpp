@@ -108,6 +108,11 @@ TRapportEssaiApercuPtr CreerRapportPDFApercu(int ANbPages, const QString& ADossi
 }
 
 TRapport* RapportEssai(TRapportEssaiApercu& ARapport) { return &ARapport.Rapport; }
+void ConfirmationRepertoireEssai(TRapportEssaiApercu& ARapport, bool AConfirmation, bool AOuvertureDossier) {
+  ARapport.CiblePDF->OptionsPDF().ConfirmationRepertoire = AConfirmation;
+  ARapport.CiblePDF->OptionsPDF().OuvertureDossier = AOuvertureDossier;
+}
+QString RepertoirePDFEssai(const TRapportEssaiApercu& ARapport) { return ARapport.CiblePDF->OptionsPDF().Repertoire; }
 void InterdireSortieEssai(TRapportEssaiApercu& ARapport, bool AValeur) {
   ARapport.Rapport.Options().InterdireSortie = AValeur;
 }

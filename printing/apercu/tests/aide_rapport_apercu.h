@@ -26,6 +26,11 @@ TRapportEssaiApercuPtr CreerRapportEssaiApercu(int ANbPages, bool APortrait, TGe
 // The same on the real PDF target, writing "Apercu.pdf" into the folder without asking.
 TRapportEssaiApercuPtr CreerRapportPDFApercu(int ANbPages, const QString& ADossier);
 TRapport* RapportEssai(TRapportEssaiApercu& ARapport);
+// The PDF target asks for its folder and name (its options' ConfirmationRepertoire), and opens its
+// folder after the output (OuvertureDossier).
+void ConfirmationRepertoireEssai(TRapportEssaiApercu& ARapport, bool AConfirmation, bool AOuvertureDossier);
+// The PDF target's folder, as its options remember it.
+QString RepertoirePDFEssai(const TRapportEssaiApercu& ARapport);
 void InterdireSortieEssai(TRapportEssaiApercu& ARapport, bool AValeur);
 // The target's non-printable margins, left and right, top and bottom, in centimetres.
 void MargesNonImprimablesEssai(TRapportEssaiApercu& ARapport, double AHorizontale, double AVerticale);

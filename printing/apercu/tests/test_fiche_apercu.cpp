@@ -7,6 +7,7 @@
 #include "bouton_image.h"
 #include "fiche_apercu_imp.h"
 #include "fiche_apercu_imp_configuration.h"
+#include "fichiers_dialogues.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "placement_fenetres.h"
@@ -489,6 +490,67 @@ TEST(FicheApercuImp, GenererSurLaCiblePDF) {
       QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
 }
 
+// A save dialog that answers as told and remembers what it was asked.
+class ExecuteurDialogueEssai : public IExecuteurDialogueFichier {
+ public:
+  TypeReponseDialogueFichier Executer(const TypeDemandeDialogueFichier& ADemande, QWidget*) override {
+    Demandes << ADemande;
+    return Reponse;
+  }
+  QList<TypeDemandeDialogueFichier> Demandes;
+  TypeReponseDialogueFichier Reponse;
+};
+
+// With its folder to confirm, the PDF output asks through the windows' save dialog, writes the file
+// named there, remembers the folder and opens it; cancelled, it writes nothing and the preview stays.
+TEST(FicheApercuImp, GenererDemandeLeDossierEtLeNom) {
+  QTemporaryDir depart, choisi;
+  TVmbsSkinData skin;
+  skin.SetSkinJeuxCouleurs(JeuCouleursSouris());
+  struct TDialoguesRendus {
+    ~TDialoguesRendus() {
+      TVmDialogueFichiers::DefinirExecuteur(nullptr);
+      TVmDialogueFichiers::DefinirOuvreurRepertoire(nullptr);
+    }
+  } rendus;
+  auto executeur = std::make_shared<ExecuteurDialogueEssai>();
+  TVmDialogueFichiers::DefinirExecuteur(executeur);
+  QStringList ouverts;
+  TVmDialogueFichiers::DefinirOuvreurRepertoire([&](const QString& ARepertoire) {
+    ouverts << ARepertoire;
+    return true;
+  });
+  auto rapport = CreerRapportPDFApercu(2, depart.path());
+  ConfirmationRepertoireEssai(*rapport, true, true);
+  std::unique_ptr<TFicheApercuImp> fiche(static_cast<TFicheApercuImp*>(ClasseFiche<TFicheApercuImp>()(nullptr)));
+  fiche->SetVmSkinData(&skin);
+  fiche->AffecterRapport(RapportEssai(*rapport));
+  fiche->SetTypeCible(TypeCibleDeGenre(TGenreCibleApercu::PDF));
+  fiche->show();
+
+  executeur->Reponse = {};  // cancelled
+  fiche->BoutonImprimer->click();
+  EXPECT_TRUE(fiche->isVisible());
+  ASSERT_EQ(executeur->Demandes.size(), 1);
+  const TypeDemandeDialogueFichier& demande = executeur->Demandes[0];
+  EXPECT_EQ(demande.Type, TypeDemandeDialogueFichier::Genre::Enregistrer);
+  EXPECT_EQ(demande.FichierInitial, QStringLiteral("Apercu"));
+  EXPECT_EQ(demande.ExtensionParDefaut, QStringLiteral("pdf"));
+  EXPECT_TRUE(demande.Options & ofOverwritePrompt);  // one file: the dialog asks before replacing it
+  EXPECT_TRUE(QDir(depart.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(ouverts.isEmpty());
+
+  executeur->Reponse.Ok = true;
+  executeur->Reponse.Fichiers = {choisi.filePath(QStringLiteral("Emplois.pdf"))};
+  fiche->BoutonImprimer->click();
+  EXPECT_FALSE(fiche->isVisible());
+  EXPECT_TRUE(QFile::exists(choisi.filePath(QStringLiteral("Emplois.pdf"))))
+      << QDir(choisi.path()).entryList().join(' ').toStdString();
+  EXPECT_EQ(QDir(RepertoirePDFEssai(*rapport)).canonicalPath(), QDir(choisi.path()).canonicalPath());
+  ASSERT_EQ(ouverts.size(), 1);
+  EXPECT_EQ(QDir(ouverts[0]).canonicalPath(), QDir(choisi.path()).canonicalPath());
+}
+
 TEST(FicheApercuImp, DialogueDesPagesAImprimer) {
   ApercuEssai e(5, TGenreCibleApercu::Imprimante);
   TFicheApercuImp& f = *e.Fiche;
@@ -546,6 +608,26 @@ TEST(FicheApercuImp, DialogueSurUnePageSeule) {
   EXPECT_EQ(std::pair(e.Fiche->PremierePageSortie(), e.Fiche->DernierePageSortie()), std::pair(1, 1));
 }
 
+// The sheet takes the system's window colour, not a fixed white: what the recording leaves blank
+// shows it.
+TEST(FicheApercuImp, FeuilleALaCouleurDesFenetres) {
+  struct TPaletteRendue {
+    QPalette Avant = QGuiApplication::palette();
+    ~TPaletteRendue() { QGuiApplication::setPalette(Avant); }
+  } rendue;
+  QPalette palette = rendue.Avant;
+  const QColor fenetres(0xFF, 0xF8, 0xE0);
+  palette.setColor(QPalette::Base, fenetres);
+  QGuiApplication::setPalette(palette);
+  ApercuEssai e(2, TGenreCibleApercu::PDF);
+  TFicheApercuImp& f = *e.Fiche;
+  QApplication::processEvents();
+  const QImage image = f.Image1->grab().toImage();
+  const QRect page = f.RectanglePage();
+  ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.topLeft() + QPoint(3, 3)));
+  EXPECT_EQ(QColor(image.pixel(page.topLeft() + QPoint(3, 3))), fenetres);
+}
+
 TEST(FicheApercuImp, ImageDeLaFenetre) {
   ApercuEssai e(3, TGenreCibleApercu::PDF);
   TFicheApercuImp& f = *e.Fiche;
@@ -556,11 +638,12 @@ TEST(FicheApercuImp, ImageDeLaFenetre) {
   QDir().mkpath(dossier);
   ASSERT_TRUE(image.save(dossier + QStringLiteral("/apercu_pdf.png")));
 
-  // The page: white with the block's light blue fill inside its dark frame; the thumbnails hold one.
+  // The page: the sheet in the system's window colour, with the block's light blue fill inside its
+  // dark frame; the thumbnails hold one.
   const QRect page = f.RectanglePage().translated(f.Image1->mapTo(&f, QPoint(0, 0)));
   ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(page.center()));
   const auto couleur = [&](QPoint P) { return QColor(image.pixel(P)); };
-  EXPECT_EQ(couleur(page.topLeft() + QPoint(3, 3)), QColor(Qt::white));
+  EXPECT_EQ(couleur(page.topLeft() + QPoint(3, 3)), QGuiApplication::palette().color(QPalette::Base));
   int bleus = 0, fonces = 0;
   for (int y = page.top(); y <= page.bottom(); y += 2)
     for (int x = page.left(); x <= page.right(); x += 2) {

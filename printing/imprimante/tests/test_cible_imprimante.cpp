@@ -85,6 +85,48 @@ TEST(CibleImprimante, PlageDePages) {
   EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << info.toStdString();
 }
 
+// The report's device: the printer of its target outside a generation, and within one the device
+// its pages are recorded against; the screen target has none (the screen).
+TEST(CibleImprimante, PeripheriqueDuRapport) {
+  RapportImprimante r;
+  EXPECT_EQ(r.Rapport.PrinterHandle(), &r.Cible->Imprimante());
+  const QPaintDevice* pendant = nullptr;
+  class ImprimablePeripherique : public ImprimablePages {
+   public:
+    ImprimablePeripherique(TRapport* R, const QPaintDevice*& APendant)
+        : ImprimablePages(R, QStringLiteral("Un"), 1), FPendant(APendant) {}
+    bool ImprimerBloc(TBlocImpression& ABloc, bool ADebut) override {
+      FPendant = FRapport->PrinterHandle();
+      return ImprimablePages::ImprimerBloc(ABloc, ADebut);
+    }
+
+   private:
+    const QPaintDevice*& FPendant;
+  } a(&r.Rapport, pendant);
+  r.Rapport.GenererPages();
+  EXPECT_EQ(pendant, &r.Cible->Imprimante());
+  r.Rapport.LibererPages();
+  TCibleRapportEcran ecran(&r.Rapport, QSize(600, 600));
+  r.Rapport.SetCibleRapport(&ecran, impCiblePDF);
+  EXPECT_EQ(r.Rapport.PrinterHandle(), nullptr);
+  r.Rapport.SetCibleRapport(r.Cible, impCibleImprimante);
+}
+
+// A document none of whose pages lies in the range is not printed: no job, no empty sheet.
+TEST(CibleImprimante, DocumentHorsDeLaPlageSansTravail) {
+  RapportImprimante r;
+  ImprimablePages a(&r.Rapport, QStringLiteral("Trois"), 3);
+  r.Rapport.GenererPages();
+  r.Rapport.ValiderGenerationPage();
+  const TDocument& document = r.Cible->ListeDocuments().DocumentUnique();
+  EXPECT_FALSE(r.Cible->ImprimerDocument(document, 4, 5));
+  EXPECT_FALSE(r.Cible->ImprimerDocument(TDocument(QStringLiteral("Vide")), 1, 3));
+  EXPECT_FALSE(QFile::exists(r.Dossier.filePath(QStringLiteral("sortie.pdf"))));
+  EXPECT_TRUE(r.Cible->ImprimerDocument(document, 3, 5));
+  EXPECT_TRUE(InfoPDF(r.Dossier.filePath(QStringLiteral("sortie.pdf"))).contains(QRegularExpression("Pages:\\s+1\\n")));
+  r.Rapport.LibererPages();
+}
+
 TEST(CibleImprimante, UnePageCoucheeTourneeSurSaFeuille) {
   RapportImprimante r;
   ImprimablePages a(&r.Rapport, QStringLiteral("Doc"), 1);
