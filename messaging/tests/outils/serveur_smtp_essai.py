@@ -7,7 +7,8 @@ on a free port of 127.0.0.1, prints "READY <port>" and stops at the end of its s
 Every command is appended to D/commandes.txt ("VERB tls=0|1"), every authentication attempt to
 D/auth.txt, and every mail received to D/NNN.eml (the bytes after dot-unstuffing) with D/NNN.json
 (sender, recipients, TLS). Recipients beginning with "refuse" are answered 550; the login "user"
-with the password "s3cret" is accepted.
+with the password "s3cret" is accepted, and the login "élève" with the password "motdepassé", both
+in UTF-8.
 """
 import argparse
 import json
@@ -62,7 +63,8 @@ class Gestionnaire:
 
 
 def authentifier(server, session, envelope, mechanism, data):
-    ok = mechanism == "LOGIN" and data.login == b"user" and data.password == b"s3cret"
+    comptes = {b"user": b"s3cret", "élève".encode("utf-8"): "motdepassé".encode("utf-8")}
+    ok = mechanism == "LOGIN" and data.login in comptes and comptes[data.login] == data.password
     journal("auth.txt", "%s tls=%d ok=%d" % (mechanism, tls_actif(session), ok))
     return AuthResult(success=ok, handled=False)
 
