@@ -71,7 +71,9 @@ TEST(ClientSmtp, EncryptedSessionsAuthenticateInsideTlsAndDeliverTheTextIntact) 
   const Cas cas[] = {{"starttls", false, false, avecStartTls},
                      {"implicit", true, false, implicite},
                      {"starttls", false, true, avecStartTls},
-                     {"implicit", true, true, implicite}};
+                     {"implicit", true, true, implicite},
+                     // STARTTLS offered inside a session already encrypted is not taken up.
+                     {"implicitstarttls", true, false, implicite}};
   // Dots at the start of lines (the very first included), a lone LF and a lone CR.
   const QString texte = QStringLiteral(
       ".premiere\r\nSubject: essai\r\n\r\n.une ligne\r\n..deux points\r\nfin LF\n.apres LF\rapres CR\r\n.\r\nfin\r\n");
