@@ -423,6 +423,7 @@ void TClientSmtp::DebutSessionSmtp() {
   try {
     Connecter();
     const QString ehlo = EnvoyerEhlo();
+    // A session already encrypted from its first byte does not take up a STARTTLS offered inside it.
     if (!FParametres.IgnorerStartTls && FSessionTLS.Etat() == estNonInitialisee &&
         ehlo.contains(QStringLiteral("STARTTLS"))) {
       EnvoyerStartTls();

@@ -15,6 +15,9 @@
 // the mail text are made CR LF before the dot-stuffing; replies are read to their last line
 // ("ddd "), and a reply longer than TailleMaxReponse fails the exchange; clear bytes received
 // before the TLS handshake are dropped.
+//
+// The login and the password go as base64 of their bytes in the system's code page, which is UTF-8
+// here: what a server on this platform expects, and the same bytes as before for ASCII texts.
 
 #include "chaines_ressources.h"
 #include "interface.h"

@@ -58,7 +58,8 @@ int TlsIndexDonnees() {
   return index;
 }
 
-// The protocol names of the description, with their numbers.
+// The protocol names of the description, with their numbers. TLS 1.3, the protocol negotiated first
+// here, has its name too (the security package's own for it) rather than "Protocole inconnu".
 struct TypeTlsNomProtocole {
   uint32_t Valeur;
   const char* Nom;

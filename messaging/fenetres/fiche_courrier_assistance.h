@@ -32,6 +32,26 @@ ORB_CHAINE_RESSOURCE(
     FicheCourrierAssistance_RS_Capture, "FicheCourrierAssistance", "Capture",
     "Insérer la capture écran (Vous pouvez faire une capture à tout moment avec [Ctrl + Impr. écran])");
 
+// The captions of the form.
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_EmailDestinataire, "FicheCourrierAssistance", "LabelEmailDest",
+                     "E-Mail du destinataire :");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Contact, "FicheCourrierAssistance", "LabelContact",
+                     "Nom de votre contact :");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_NomExpediteur, "FicheCourrierAssistance", "LabelNomExpediteur",
+                     "Nom de l'expéditeur :");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Telephone, "FicheCourrierAssistance", "LabelTelephone", "Téléphone :");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Direct, "FicheCourrierAssistance", "RBDirect", "Direct");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Standard, "FicheCourrierAssistance", "RBStandard", "Standard");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_NomEtablissement, "FicheCourrierAssistance", "LabelNomEtablissement",
+                     "Nom de l'établissement :");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_AvecBase, "FicheCourrierAssistance", "CBAvecBase",
+                     "Joindre une base de données");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Parcourir, "FicheCourrierAssistance", "BtnParcourir", "Parcourir...");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Description, "FicheCourrierAssistance", "LabelDescription",
+                     "Description du problème :");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Annuler, "FicheCourrierAssistance", "BtnAnnuler", "Annuler");
+ORB_CHAINE_RESSOURCE(FicheCourrierAssistance_RS_Envoyer, "FicheCourrierAssistance", "BtnValider", "Envoyer");
+
 class TFicheEnvoiCourrierAssistance : public TVmSkinFormArrondie {
  public:
   static constexpr int LongueurMaxChamp = 200;

@@ -108,12 +108,12 @@ void MessageFenetreMessagerie(const QString& ATitre, const QString& ATexte, bool
 TFrameParametresMessagerie::TFrameParametresMessagerie(QWidget* AParent) : TVmSkinFrame(AParent) {}
 
 bool TFrameParametresMessagerie::ChargerRessourceFiche() {
-  LabelServeurSMTP = EtiquetteFenetreMessagerie(this, QStringLiteral("Courrier sortant (SMTP) :"), 0, 4);
+  LabelServeurSMTP = EtiquetteFenetreMessagerie(this, LireChaine(FrameParametresMessagerie_RS_ServeurSmtp), 0, 4);
   EditSmtp = EditParametres(this, 250, 0, 190);
   LabelPortSMTP =
-      EtiquetteFenetreMessagerie(this, QStringLiteral("Numéro de port du courrier sortant (SMTP) :"), 0, 32);
+      EtiquetteFenetreMessagerie(this, LireChaine(FrameParametresMessagerie_RS_PortSmtp), 0, 32);
   EditPortSmtp = EditParametres(this, 250, 28, 60);
-  LabelTimeout = EtiquetteFenetreMessagerie(this, QStringLiteral("Délai d'attente du serveur :"), 0, 60);
+  LabelTimeout = EtiquetteFenetreMessagerie(this, LireChaine(FrameParametresMessagerie_RS_Timeout), 0, 60);
   RegletteTimeout = new TVmbsSkinSlider(this);
   RegletteTimeout->setOrientation(Qt::Horizontal);
   RegletteTimeout->setRange(10, 60);
@@ -125,13 +125,13 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
   AfficherDelai();
 
   CheckBoxRequiertAuthentification = new TVmSkinCheckBox(this);
-  CheckBoxRequiertAuthentification->SetCaption(QStringLiteral("Mon serveur requiert une authentification"));
+  CheckBoxRequiertAuthentification->SetCaption(LireChaine(FrameParametresMessagerie_RS_RequiertAuthentification));
   CheckBoxRequiertAuthentification->move(0, 88);
   PanelAuthentificationSMTP = new TVmbsSkinPanel(this);
   PanelAuthentificationSMTP->setGeometry(16, 106, LargeurCadreParametres - 16, 54);
-  LabelNomCompteSMTP = EtiquetteFenetreMessagerie(PanelAuthentificationSMTP, QStringLiteral("Nom de compte :"), 4, 6);
+  LabelNomCompteSMTP = EtiquetteFenetreMessagerie(PanelAuthentificationSMTP, LireChaine(FrameParametresMessagerie_RS_NomCompte), 4, 6);
   EditNomCompteSMTP = EditParametres(PanelAuthentificationSMTP, 120, 3, 200);
-  LabelMotDePasseSMTP = EtiquetteFenetreMessagerie(PanelAuthentificationSMTP, QStringLiteral("Mot de passe :"), 4, 31);
+  LabelMotDePasseSMTP = EtiquetteFenetreMessagerie(PanelAuthentificationSMTP, LireChaine(FrameParametresMessagerie_RS_MotDePasse), 4, 31);
   EditMotDePasseSMTP = new TVmbsSkinPasswordEdit(PanelAuthentificationSMTP);
   EditMotDePasseSMTP->setGeometry(120, 28, 200, HauteurLigneParametres);
   PanelAuthentificationSMTP->setEnabled(false);
@@ -140,7 +140,7 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
 
   GroupBoxTLS = new TVmbsSkinPanel(this);
   GroupBoxTLS->setGeometry(0, 166, LargeurCadreParametres, 86);
-  EtiquetteFenetreMessagerie(GroupBoxTLS, QStringLiteral("Chiffrement de la communication avec TLS (SSL)"), 8, 4, true);
+  EtiquetteFenetreMessagerie(GroupBoxTLS, LireChaine(FrameParametresMessagerie_RS_GroupeTLS), 8, 4, true);
   const auto radio = [this](const QString& ACaption, int AY) {
     auto* r = new TVmSkinRadioButton(GroupBoxTLS);
     r->SetGroupeIndex(1);
@@ -148,9 +148,9 @@ bool TFrameParametresMessagerie::ChargerRessourceFiche() {
     r->move(12, AY);
     return r;
   };
-  rbTLSImplicite = radio(QStringLiteral("Communication chiffrée dès la connexion"), 24);
-  rbTLSExplicite = radio(QStringLiteral("Communication chiffrée sur demande du serveur (commande STARTTLS)"), 43);
-  rbIgnorerStartTls = radio(QStringLiteral("Communication non chiffrée"), 62);
+  rbTLSImplicite = radio(LireChaine(FrameParametresMessagerie_RS_TLSImplicite), 24);
+  rbTLSExplicite = radio(LireChaine(FrameParametresMessagerie_RS_TLSExplicite), 43);
+  rbIgnorerStartTls = radio(LireChaine(FrameParametresMessagerie_RS_IgnorerStartTls), 62);
   rbTLSExplicite->SetChecked(true);
   LabelAvertissementClair =
       EtiquetteFenetreMessagerie(this, LireChaine(FrameParametresMessagerie_RS_AuthentificationEnClair), 0, 256);
@@ -244,43 +244,43 @@ void TFicheParametresInternet::Initialiser() {
   const int largeurGroupe = LargeurClientParametres - 8;
 
   GroupBoxSmtp = new TVmbsSkinPanel(client);
-  EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Envoi d'e-mails"), 8, 4, true);
+  EtiquetteFenetreMessagerie(GroupBoxSmtp, LireChaine(FicheParametresInternet_RS_EnvoiEmails), 8, 4, true);
   PuceParametresUtilisateurs =
-      EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Paramètres utilisateurs"), 8, 26, true);
-  LabelNom = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Nom :"), 16, 50);
+      EtiquetteFenetreMessagerie(GroupBoxSmtp, LireChaine(FicheParametresInternet_RS_ParametresUtilisateurs), 8, 26, true);
+  LabelNom = EtiquetteFenetreMessagerie(GroupBoxSmtp, LireChaine(FicheParametresInternet_RS_Nom), 16, 50);
   EditName = EditParametres(GroupBoxSmtp, 190, 46, largeurGroupe - 206);
-  LabelEmail = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Adresse de messagerie :"), 16, 76);
+  LabelEmail = EtiquetteFenetreMessagerie(GroupBoxSmtp, LireChaine(FicheParametresInternet_RS_Email), 16, 76);
   EditEmail = EditParametres(GroupBoxSmtp, 190, 72, largeurGroupe - 206);
-  LabelReply = EtiquetteFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Adresse de réponse :"), 16, 102);
+  LabelReply = EtiquetteFenetreMessagerie(GroupBoxSmtp, LireChaine(FicheParametresInternet_RS_Reponse), 16, 102);
   EditReplyTo = EditParametres(GroupBoxSmtp, 190, 98, largeurGroupe - 206);
   CBConserverUneCopie = new TVmSkinCheckBox(GroupBoxSmtp);
-  CBConserverUneCopie->SetCaption(QStringLiteral("Conserver une copie des e-mails envoyés dans la boite mail :"));
+  CBConserverUneCopie->SetCaption(LireChaine(FicheParametresInternet_RS_ConserverUneCopie));
   CBConserverUneCopie->move(16, 128);
   EditAdresseDesCopies = EditParametres(GroupBoxSmtp, 32, 146, largeurGroupe - 48);
   CBEnCopieCachee = new TVmSkinCheckBox(GroupBoxSmtp);
-  CBEnCopieCachee->SetCaption(QStringLiteral("Masquer les adresses des destinataires des e-mails (Copie Cachée)"));
+  CBEnCopieCachee->SetCaption(LireChaine(FicheParametresInternet_RS_EnCopieCachee));
   CBEnCopieCachee->move(16, 174);
 
   PanelServeurSMTP = new QWidget(GroupBoxSmtp);
   PuceParametresServeurSMTP =
-      EtiquetteFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Paramètres du serveur de messagerie"), 0, 0, true);
+      EtiquetteFenetreMessagerie(PanelServeurSMTP, LireChaine(FicheParametresInternet_RS_ParametresServeur), 0, 0, true);
   BtnRecuperationProfils =
-      BoutonFenetreMessagerie(PanelServeurSMTP, QStringLiteral("Récupérer un profil de messagerie"));
+      BoutonFenetreMessagerie(PanelServeurSMTP, LireChaine(FicheParametresInternet_RS_RecuperationProfils));
   BtnRecuperationProfils->setVisible(false);
   Frame = CreerFrame<TFrameParametresMessagerie>(PanelServeurSMTP);
-  BtnTesterSmtp = BoutonFenetreMessagerie(GroupBoxSmtp, QStringLiteral("Tester les paramètres de messagerie"));
+  BtnTesterSmtp = BoutonFenetreMessagerie(GroupBoxSmtp, LireChaine(FicheParametresInternet_RS_TesterSmtp));
   PopupChoixChoixProfil = new TVmSkinPopupMenu(this);
 
   GroupBoxSMS = new TVmbsSkinPanel(client);
-  EtiquetteFenetreMessagerie(GroupBoxSMS, QStringLiteral("Envoi de SMS"), 8, 4, true);
-  BtnTesterSMS = BoutonFenetreMessagerie(GroupBoxSMS, QStringLiteral("Tester l'envoi de SMS"));
+  EtiquetteFenetreMessagerie(GroupBoxSMS, LireChaine(FicheParametresInternet_RS_EnvoiSms), 8, 4, true);
+  BtnTesterSMS = BoutonFenetreMessagerie(GroupBoxSMS, LireChaine(FicheParametresInternet_RS_TesterSms));
   BtnTesterSMS->move(16, 24);
   GroupBoxSMS->resize(largeurGroupe, 56);
 
   PanelBoutons = new QWidget(client);
-  BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Annuler"));
+  BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, LireChaine(FicheParametresInternet_RS_Annuler));
   BtnAnnuler->SetModalResult(mrCancel);
-  BtnValider = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Valider"));
+  BtnValider = BoutonFenetreMessagerie(PanelBoutons, LireChaine(FicheParametresInternet_RS_Valider));
   // Return anywhere in the window that no control keeps validates it (the checks first).
   BtnValider->SetDefault(true);
 

@@ -73,6 +73,52 @@ ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_Conseils_S, "FicheParametresInte
                      "utiliser le port http (80).\r\n\r\n- Le cas échéant, vérifiez que le pare-feu de votre réseau "
                      "ne filtre pas ce qui transite par le port http (80).");
 
+// The captions of the frame and of the window.
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_ServeurSmtp, "FrameParametresMessagerie", "LabelServeurSMTP",
+                     "Courrier sortant (SMTP) :");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_PortSmtp, "FrameParametresMessagerie", "LabelPortSMTP",
+                     "Numéro de port du courrier sortant (SMTP) :");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_Timeout, "FrameParametresMessagerie", "LabelTimeout",
+                     "Délai d'attente du serveur :");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_RequiertAuthentification, "FrameParametresMessagerie",
+                     "CheckBoxRequiertAuthentification", "Mon serveur requiert une authentification");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_NomCompte, "FrameParametresMessagerie", "LabelNomCompteSMTP",
+                     "Nom de compte :");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_MotDePasse, "FrameParametresMessagerie", "LabelMotDePasseSMTP",
+                     "Mot de passe :");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_GroupeTLS, "FrameParametresMessagerie", "GroupBoxTLS",
+                     "Chiffrement de la communication avec TLS (SSL)");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_TLSImplicite, "FrameParametresMessagerie", "rbTLSImplicite",
+                     "Communication chiffrée dès la connexion");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_TLSExplicite, "FrameParametresMessagerie", "rbTLSExplicite",
+                     "Communication chiffrée sur demande du serveur (commande STARTTLS)");
+ORB_CHAINE_RESSOURCE(FrameParametresMessagerie_RS_IgnorerStartTls, "FrameParametresMessagerie", "rbIgnorerStartTls",
+                     "Communication non chiffrée");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_EnvoiEmails, "FicheParametresInternet", "GroupBoxSmtp",
+                     "Envoi d'e-mails");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_ParametresUtilisateurs, "FicheParametresInternet",
+                     "PuceParametresUtilisateurs", "Paramètres utilisateurs");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_Nom, "FicheParametresInternet", "LabelNom", "Nom :");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_Email, "FicheParametresInternet", "LabelEmail",
+                     "Adresse de messagerie :");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_Reponse, "FicheParametresInternet", "LabelReply",
+                     "Adresse de réponse :");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_ConserverUneCopie, "FicheParametresInternet", "CBConserverUneCopie",
+                     "Conserver une copie des e-mails envoyés dans la boite mail :");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_EnCopieCachee, "FicheParametresInternet", "CBEnCopieCachee",
+                     "Masquer les adresses des destinataires des e-mails (Copie Cachée)");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_ParametresServeur, "FicheParametresInternet",
+                     "PuceParametresServeurSMTP", "Paramètres du serveur de messagerie");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_RecuperationProfils, "FicheParametresInternet",
+                     "BtnRecuperationProfils", "Récupérer un profil de messagerie");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_TesterSmtp, "FicheParametresInternet", "BtnTesterSmtp",
+                     "Tester les paramètres de messagerie");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_EnvoiSms, "FicheParametresInternet", "GroupBoxSMS", "Envoi de SMS");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_TesterSms, "FicheParametresInternet", "BtnTesterSMS",
+                     "Tester l'envoi de SMS");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_Annuler, "FicheParametresInternet", "BtnAnnuler", "Annuler");
+ORB_CHAINE_RESSOURCE(FicheParametresInternet_RS_Valider, "FicheParametresInternet", "BtnValider", "Valider");
+
 // The trace file of a test asked with Ctrl+Alt.
 inline constexpr const char16_t* NomTraceTestSmtp = u"TestParametresSmtp.log";
 // Its place: the user's data folder (created when missing); empty when there is none.

@@ -58,10 +58,10 @@ void TFicheGestionProfilsMessagerie::Initialiser() {
   PanelBoutons = new QWidget(client);
   const int largeur = PanelParametres->x() + largeurParametres + 4;
   PanelBoutons->setGeometry(4, PanelParametres->y() + hauteurParametres + 4, largeur - 8, 33);
-  BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Annuler"));
+  BtnAnnuler = BoutonFenetreMessagerie(PanelBoutons, LireChaine(FicheGestionProfilsMessagerie_RS_Annuler));
   BtnAnnuler->SetModalResult(mrCancel);
   BtnAnnuler->SetCancel(true);
-  BtnValider = BoutonFenetreMessagerie(PanelBoutons, QStringLiteral("Valider"));
+  BtnValider = BoutonFenetreMessagerie(PanelBoutons, LireChaine(FicheGestionProfilsMessagerie_RS_Valider));
   // Return anywhere in the window that no control keeps validates it.
   BtnValider->SetDefault(true);
   BtnValider->move(PanelBoutons->width() - BtnValider->width(), 4);

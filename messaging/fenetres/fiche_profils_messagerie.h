@@ -26,6 +26,10 @@ ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Selectionner, "FicheGestio
 ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Nouveau, "FicheGestionProfilsMessagerie", "Nouveau",
                      "Nouveau profil de messagerie");
 ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Nom, "FicheGestionProfilsMessagerie", "Nom", "Nom");
+ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Annuler, "FicheGestionProfilsMessagerie", "BtnAnnuler",
+                     "Annuler");
+ORB_CHAINE_RESSOURCE(FicheGestionProfilsMessagerie_RS_Valider, "FicheGestionProfilsMessagerie", "BtnValider",
+                     "Valider");
 
 class TVmSkinListe;
 

@@ -71,7 +71,9 @@ TEST(ClientSmtp, EncryptedSessionsAuthenticateInsideTlsAndDeliverTheTextIntact) 
   const Cas cas[] = {{"starttls", false, false, avecStartTls},
                      {"implicit", true, false, implicite},
                      {"starttls", false, true, avecStartTls},
-                     {"implicit", true, true, implicite}};
+                     {"implicit", true, true, implicite},
+                     // STARTTLS offered inside a session already encrypted is not taken up.
+                     {"implicitstarttls", true, false, implicite}};
   // Dots at the start of lines (the very first included), a lone LF and a lone CR.
   const QString texte = QStringLiteral(
       ".premiere\r\nSubject: essai\r\n\r\n.une ligne\r\n..deux points\r\nfin LF\n.apres LF\rapres CR\r\n.\r\nfin\r\n");
@@ -110,13 +112,34 @@ TEST(ClientSmtp, EncryptedSessionsAuthenticateInsideTlsAndDeliverTheTextIntact) 
   }
 }
 
-TEST(ClientSmtp, AWrongPasswordFailsWithTheServersReply) {
-  TServeurSmtpEssai serveur(QStringLiteral("starttls"));
-  TVariableEnvironnementEssai confiance("SSL_CERT_FILE", serveur.Certificat().toUtf8());
-  TClientSmtp client(AvecAuthentification(ParametresSmtpEssai(serveur.Port()), "faux"), nullptr, nullptr);
-  const QString m = MessageLeve([&] { client.DebutSessionSmtp(); });
-  EXPECT_TRUE(m.startsWith(QStringLiteral("Echec de l'échange SMTP. Message du serveur : 535"))) << m.toStdString();
-  EXPECT_EQ(serveur.Authentifications(), QStringList{QStringLiteral("LOGIN tls=1 ok=0")});
+TEST(ClientSmtp, TheServerJudgesTheCredentialsSentInUtf8) {
+  struct Cas {
+    const char* Identifiant;
+    const char* MotDePasse;
+    const char* Refus;  // the start of the message raised, "" when accepted
+    const char* Journal;
+  };
+  const Cas cas[] = {
+      {"user", "faux", "Echec de l'échange SMTP. Message du serveur : 535", "LOGIN tls=1 ok=0"},
+      // Login and password outside US-ASCII go as the bytes of their UTF-8 form.
+      {"élève", "motdepassé", "", "LOGIN tls=1 ok=1"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Identifiant);
+    TServeurSmtpEssai serveur(QStringLiteral("starttls"));
+    TVariableEnvironnementEssai confiance("SSL_CERT_FILE", serveur.Certificat().toUtf8());
+    TypeParametresSmtp p = AvecAuthentification(ParametresSmtpEssai(serveur.Port()));
+    p.Identifiant = QString::fromUtf8(c.Identifiant);
+    p.MotDePasse = QString::fromUtf8(c.MotDePasse);
+    TClientSmtp client(p, nullptr, nullptr);
+    const QString m = MessageLeve([&] { client.DebutSessionSmtp(); });
+    if (*c.Refus)
+      EXPECT_TRUE(m.startsWith(QString::fromUtf8(c.Refus))) << m.toStdString();
+    else
+      EXPECT_TRUE(m.isEmpty()) << m.toStdString();
+    EXPECT_EQ(serveur.Authentifications(), QStringList{QString::fromLatin1(c.Journal)});
+    client.FinSessionSmtp();
+  }
 }
 
 TEST(ClientSmtp, ARefusedRecipientFailsItsMailOnlyAndTheNextMailStartsWithRset) {

@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """A real SMTP server on loopback for the tests of the mail client.
 
-serveur_smtp_essai.py --mode {starttls|implicit|plain|plainauth|helo} --dir D
+serveur_smtp_essai.py --mode {starttls|implicit|implicitstarttls|plain|plainauth|helo} --dir D
 Makes D/cert.pem and D/key.pem with openssl (CN and names localhost / 127.0.0.1), starts aiosmtpd
 on a free port of 127.0.0.1, prints "READY <port>" and stops at the end of its standard input.
 Every command is appended to D/commandes.txt ("VERB tls=0|1"), every authentication attempt to
 D/auth.txt, and every mail received to D/NNN.eml (the bytes after dot-unstuffing) with D/NNN.json
 (sender, recipients, TLS). Recipients beginning with "refuse" are answered 550; the login "user"
-with the password "s3cret" is accepted.
+with the password "s3cret" is accepted, and the login "élève" with the password "motdepassé", both
+in UTF-8.
 """
 import argparse
 import json
@@ -21,7 +22,7 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult
 
 p = argparse.ArgumentParser()
-p.add_argument("--mode", required=True, choices=["starttls", "implicit", "plain", "plainauth", "helo"])
+p.add_argument("--mode", required=True, choices=["starttls", "implicit", "implicitstarttls", "plain", "plainauth", "helo"])
 p.add_argument("--dir", required=True)
 args = p.parse_args()
 D = args.dir
@@ -38,7 +39,7 @@ def journal(nom, ligne):
 
 
 def tls_actif(session):
-    return args.mode == "implicit" or session.ssl is not None
+    return args.mode.startswith("implicit") or session.ssl is not None
 
 
 class Gestionnaire:
@@ -62,7 +63,8 @@ class Gestionnaire:
 
 
 def authentifier(server, session, envelope, mechanism, data):
-    ok = mechanism == "LOGIN" and data.login == b"user" and data.password == b"s3cret"
+    comptes = {b"user": b"s3cret", "élève".encode("utf-8"): "motdepassé".encode("utf-8")}
+    ok = mechanism == "LOGIN" and data.login in comptes and comptes[data.login] == data.password
     journal("auth.txt", "%s tls=%d ok=%d" % (mechanism, tls_actif(session), ok))
     return AuthResult(success=ok, handled=False)
 
@@ -100,6 +102,9 @@ if args.mode == "starttls":
     options.update(tls_context=ctx, require_starttls=True, auth_require_tls=True)
 elif args.mode == "implicit":
     options.update(ssl_context=ctx, auth_require_tls=False)
+elif args.mode == "implicitstarttls":
+    # TLS from the first byte, and STARTTLS offered all the same.
+    options.update(ssl_context=ctx, tls_context=ctx, auth_require_tls=False)
 elif args.mode == "plainauth":
     options.update(auth_require_tls=False)
 else:
