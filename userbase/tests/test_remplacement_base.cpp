@@ -98,8 +98,14 @@ TEST_F(RemplacementBase, UnBonFichierDevientLaBaseEtLAncienEstGardeDate) {
                   .match(copies[0])
                   .hasMatch())
       << qPrintable(copies[0]);
-  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0), Chemin(copies[0]));
-  EXPECT_EQ(Lire(Chemin(copies[0])), ancien);
+  // Kept as it stood (numbered: its header's fill apart, the same bytes), below the base restored,
+  // kept too as the newest generation.
+  const QStringList generations = TNetFichierParametresUtilisateurs::Generations(Fichier());
+  EXPECT_EQ(generations.value(1), Chemin(copies[0]));
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Chemin(copies[0])), ancien));
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(generations.value(0)), Lire(Fichier())));
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationFichier(generations.value(0)),
+            TNetFichierParametresUtilisateurs::GenerationFichier(Fichier()));
   // Only the base, its copy and the folders' own files: no temporary file is left.
   for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
 
@@ -118,7 +124,9 @@ TEST_F(RemplacementBase, UnBonFichierDevientLaBaseEtLAncienEstGardeDate) {
   EXPECT_TRUE(G->Remplacer(autre));
   const QStringList apres = Sauvegardes();
   ASSERT_EQ(apres.size(), 2);
-  for (const QString& c : apres) EXPECT_EQ(Lire(Chemin(c)), c == copies[0] ? ancien : deuxieme) << qPrintable(c);
+  for (const QString& c : apres)
+    EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Chemin(c)), c == copies[0] ? ancien : deuxieme))
+        << qPrintable(c);
 }
 
 // The older layouts (".Prs" and the older ".Profils") are taken as they are read at an open.
@@ -284,14 +292,16 @@ TEST_F(RemplacementBase, RelectureImpossibleRemetLAncienFichier) {
   const QString message = MessageRemplacementRenomme(*G, autre, &RenommerPuisAbimer, Fichier());
 
   EXPECT_EQ(message, QStringLiteral("Erreur relecture fichier profils suite à remplacement"));
-  EXPECT_EQ(Lire(Fichier()), avant);
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Fichier()), avant));
   ASSERT_NE(G->GetBaseXi(), nullptr);
   EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
   EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
   // The copy stays beside it; no temporary file is left.
   ASSERT_EQ(Sauvegardes().size(), 1);
-  EXPECT_EQ(Lire(Chemin(Sauvegardes().first())), avant);
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Chemin(Sauvegardes().first())), avant));
   for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
+  // The base that could not be read back is no generation to take back.
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0), Chemin(Sauvegardes().first()));
 }
 
 // The controller's own base: a file whose super user cannot be read would come in with a super
