@@ -901,6 +901,9 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
   if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
+  // A base that stopped writing may hold in memory what is on no disk: nothing of it leaves.
+  if (!FNetBase->RaisonArretEcritures().isEmpty())
+    throw EExceptionEcritureFichier(CreerErreur(FNetBase->RaisonArretEcritures()));
   // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed.
   if (IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr) {
     TRef<ITransactionBase> courante;
@@ -1058,7 +1061,7 @@ TStream* TGestionBaseUtilisateurs::GetFluxFichier() {
 bool TGestionBaseUtilisateurs::LireImageFichier(QByteArray& AImage) {
   AImage.clear();
   TFichierNetBase* fichier = FNetBase && GetFluxFichier() ? FNetBase->GetFichier() : nullptr;
-  if (!fichier) return false;
+  if (!fichier || !FNetBase->RaisonArretEcritures().isEmpty()) return false;
   try {
     AImage = fichier->ImageCommitee();
   } catch (const std::bad_alloc&) {

@@ -65,10 +65,12 @@ ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeCompteInconnu_SSS, "TemoinImport
 // The base's own figures said in its place (users in the base; in the copy kept before the import).
 ORB_CHAINE_RESSOURCE(TemoinImport_RS_VoirBase, "TemoinImport", "TemoinImport_RS_VoirBase",
                      "voyez ce que la base contient dans l'écran des utilisateurs");
-ORB_CHAINE_RESSOURCE(TemoinImport_RS_ChiffresBase_SD, "TemoinImport", "TemoinImport_RS_ChiffresBase_SD",
-                     "la base %s compte %d utilisateurs");
-ORB_CHAINE_RESSOURCE(TemoinImport_RS_ChiffresCopie_SD, "TemoinImport", "TemoinImport_RS_ChiffresCopie_SD",
-                     ", la copie gardée avant l'import, %s, en compte %d");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ChiffresBase_SS, "TemoinImport", "TemoinImport_RS_ChiffresBase_SS",
+                     "la base %s compte %s");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ChiffresCopie_SS, "TemoinImport", "TemoinImport_RS_ChiffresCopie_SS",
+                     ", la copie gardée avant l'import, %s, en compte %s");
+ORB_CHAINE_NOMBRE(TemoinImport_RS_Utilisateurs_D, "TemoinImport", "TemoinImport_RS_Utilisateurs_D", "%d utilisateur",
+                  "%d utilisateurs");
 // The import cannot go on knowing what it kept.
 ORB_CHAINE_RESSOURCE(TemoinImport_RS_AvancementImpossible_SS, "TemoinImport", "TemoinImport_RS_AvancementImpossible_SS",
                      "L'avancement de l'import ne peut plus être enregistré dans %s (%s) : l'import est arrêté, sans quoi "
@@ -410,8 +412,11 @@ QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee,
 
 QString TexteChiffresBase(const QString& AFichierBase, int32_t AUtilisateurs, const QString& ACopie,
                           int32_t AUtilisateursCopie) {
-  QString texte = Format(LireChaine(TemoinImport_RS_ChiffresBase_SD), AFichierBase, AUtilisateurs);
-  if (!ACopie.isEmpty()) texte += Format(LireChaine(TemoinImport_RS_ChiffresCopie_SD), ACopie, AUtilisateursCopie);
+  QString texte =
+      Format(LireChaine(TemoinImport_RS_ChiffresBase_SS), AFichierBase, FormatNombre(TemoinImport_RS_Utilisateurs_D, AUtilisateurs));
+  if (!ACopie.isEmpty())
+    texte += Format(LireChaine(TemoinImport_RS_ChiffresCopie_SS), ACopie,
+                    FormatNombre(TemoinImport_RS_Utilisateurs_D, AUtilisateursCopie));
   return texte;
 }
 
@@ -422,7 +427,7 @@ void DeclarerChainesTemoinImport() {
                                &TemoinImport_RS_NomPris_S, &TemoinImport_RS_ImportCoupeBaseRemplacee_SS,
                                &TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S,
                                &TemoinImport_RS_ImportCoupeCompteInconnu_SSS, &TemoinImport_RS_AvancementImpossible_SS,
-                               &TemoinImport_RS_VoirBase, &TemoinImport_RS_ChiffresBase_SD,
-                               &TemoinImport_RS_ChiffresCopie_SD});
-  TCatalogueChaines::Declarer({&TemoinImport_RS_LignesImportees_D});
+                               &TemoinImport_RS_VoirBase, &TemoinImport_RS_ChiffresBase_SS,
+                               &TemoinImport_RS_ChiffresCopie_SS});
+  TCatalogueChaines::Declarer({&TemoinImport_RS_LignesImportees_D, &TemoinImport_RS_Utilisateurs_D});
 }
