@@ -25,7 +25,10 @@ independent peer) creates users while it runs.
    no longer counts and says so; a batch committed after that, the process killed: the next start
    says that the number of lines imported is not known and gives the base's own figures, never
    fewer lines than the base holds.
-6. The base deleted while the program runs and a peer works, the disk under the data folder full:
+6. The base deleted while the import runs and the peer works (its batch open at that moment): the
+   batch's commit writes the base anew at its name and the import goes on; killed a little later,
+   the base read back holds every user the peer was told created and the file's first lines.
+7. The base deleted while the program runs and a peer works, the disk under the data folder full:
    the base cannot be written back. The peer never gets a file that is no committed base; the
    program stops by itself with status 74, the journal and standard error saying why; the next
    start takes back the newest kept copy and says so.
@@ -416,6 +419,38 @@ class ImportPairsEtPannes(ArretPendantImport):
             self.etape.echec("la boîte du démarrage ne dit pas que le compte n'est pas connu")
         self.arreter_programme()
 
+    def etape_supprimee_pendant_import(self):
+        self.en_marche("supprimee-import")
+        self.importer("ELU")
+        self.connecter_pair()
+        self.creer_par_pair("PAIRU01")
+        os.remove(self.base)
+        try:
+            attendre(lambda: os.path.exists(self.base), 30, 0.05, "base réécrite à sa place pendant l'import")
+        except ErreurX:
+            raise EchecEtape("la base supprimée pendant l'import n'est pas réécrite")
+        # The import goes on into the new file, and so does the peer.
+        taille = os.path.getsize(self.base)
+        try:
+            attendre(lambda: os.path.getsize(self.base) > taille, 60, 0.1, "un lot de l'import après la réécriture")
+        except ErreurX:
+            raise EchecEtape("l'import ne continue pas après la réécriture de la base")
+        if not self.creer_par_pair("PAIRU02"):
+            self.etape.echec("la création du pair est refusée après la réécriture")
+        os.kill(self.processus.pid, signal.SIGKILL)
+        self.processus.wait(30)
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        n = self.verifier_base()
+        if n == 0:
+            self.etape.echec("aucune ligne de l'import dans la base réécrite")
+        if not self.evenements("a été supprimé ou déplacé pendant le fonctionnement"):
+            self.etape.echec("le journal ne dit pas que la base a été réécrite à sa place")
+        self.avis_attendu = [COUPE]
+        self.redemarrer("apres-supprimee-import", self.avis_attendu)
+        self.arreter_programme()
+
     def etape_base_supprimee_disque_plein(self):
         self.en_marche("supprimee-plein")
         self.connecter_pair()
@@ -476,6 +511,8 @@ class ImportPairsEtPannes(ArretPendantImport):
                   ("syncs-en-panne", "Les syncs de la base échouent pendant l'import", self.etape_syncs_en_panne),
                   ("temoin-en-panne", "Les syncs du témoin de l'import échouent : il ne compte plus et le dit",
                    self.etape_temoin_en_panne),
+                  ("supprimee-pendant-import", "La base supprimée pendant l'import : le lot qui la trouve partie "
+                   "la réécrit, l'import continue", self.etape_supprimee_pendant_import),
                   ("supprimee-disque-plein", "La base supprimée pendant le fonctionnement, le disque plein : "
                    "arrêt sur panne de stockage", self.etape_base_supprimee_disque_plein)]
         for numero, (nom, titre, methode) in enumerate(etapes, 1):
