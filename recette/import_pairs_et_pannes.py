@@ -21,6 +21,17 @@ independent peer) creates users while it runs.
 4. Every sync of the base fails while the import runs: the program stops by itself with status 74,
    the journal and standard error saying why and what the import kept; the base reads back with
    those lines and the peer's users, and the next start opens it.
+5. The syncs of the import's witness fail while the import runs (the base's own go on): the witness
+   no longer counts and says so; a batch committed after that, the process killed: the next start
+   says that the number of lines imported is not known and gives the base's own figures, never
+   fewer lines than the base holds.
+6. The base deleted while the import runs and the peer works (its batch open at that moment): the
+   batch's commit writes the base anew at its name and the import goes on; killed a little later,
+   the base read back holds every user the peer was told created and the file's first lines.
+7. The base deleted while the program runs and a peer works, the disk under the data folder full:
+   the base cannot be written back. The peer never gets a file that is no committed base; the
+   program stops by itself with status 74, the journal and standard error saying why; the next
+   start takes back the newest kept copy and says so.
 The report goes to standard output and FOLDER/rapport-import-pairs.txt; the captures to
 FOLDER/captures-import-pairs/. Exit status 0 when every check passed, 77 when the display's tools or
 a C compiler are missing.
@@ -53,6 +64,8 @@ GENRE_UTILISATEUR_STANDARD = 4
 COUPE = "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur"
 ECHEC = "Import interrompu par une erreur"
 ARRET_STOCKAGE = "Serveur arrêté : la base n'a pas pu être écrite sur le disque"
+COMPTE_INCONNU = "le nombre de lignes importées n'est pas connu"
+NON_REECRITE = "n'a pas pu être réécrite à sa place"
 
 
 class ImportPairsEtPannes(ArretPendantImport):
@@ -353,6 +366,137 @@ class ImportPairsEtPannes(ArretPendantImport):
             self.etape.echec("un import arrêté par la panne est dit coupé au démarrage suivant")
         self.arreter_programme()
 
+    def temoin_sans_compte(self):
+        """Whether the import's witness says it no longer counts (a flag of its header)."""
+        try:
+            with open(self.base + ".import-en-cours", "rb") as f:
+                entete = f.read(13)
+        except OSError:
+            return False
+        return len(entete) == 13 and entete[:8] == b"ORBIMPRT" and entete[12] == 1
+
+    def etape_temoin_en_panne(self):
+        self.en_marche("temoin")
+        self.importer("ELT")
+        self.panne("sync-temoin")
+        try:
+            attendre(self.temoin_sans_compte, 90, 0.1, "témoin de l'import réécrit sans compte")
+        except ErreurX:
+            self.panne("")
+            raise EchecEtape("le témoin ne dit pas qu'il ne compte plus après l'échec de sa synchronisation")
+        self.panne("")
+        # A batch committed after the failure.
+        taille = os.path.getsize(self.base)
+        try:
+            attendre(lambda: os.path.getsize(self.base) > taille, 60, 0.1, "un lot écrit après l'échec")
+        except ErreurX:
+            raise EchecEtape("aucun lot écrit après l'échec de la synchronisation du témoin")
+        os.kill(self.processus.pid, signal.SIGKILL)
+        self.processus.wait(30)
+        self.arreter_programme()
+        n = self.verifier_base()
+        base = temoins.lire_base(self.base)
+        total = len(temoins.articles(base, "Utilisateur"))
+        self.etape.voir("processus tué : %d lignes ELT dans la base, %d utilisateurs en tout" % (n, total))
+        texte = self.redemarrer("apres-temoin", [COUPE])
+        coupes = [e for e in self.evenements(COUPE) if "elt.csv" in e[3]]
+        if len(coupes) != 1:
+            self.etape.echec("%d événements « %s » pour elt.csv au lieu d'un" % (len(coupes), COUPE))
+            return
+        dit = coupes[0][3]
+        self.etape.voir("journal : %s" % dit)
+        if COMPTE_INCONNU not in dit:
+            self.etape.echec("le démarrage ne dit pas que le nombre de lignes importées n'est pas connu")
+        m = re.search(r"la base \S+ compte (\d+) utilisateurs?", dit)
+        if not m or int(m.group(1)) != total:
+            self.etape.echec("le démarrage ne donne pas le nombre d'utilisateurs de la base (%d)" % total)
+        if not re.search(r"la copie gardée avant l'import, \S+\.avant-import\.bak, en compte \d+", dit):
+            self.etape.echec("le démarrage ne donne pas le compte de la copie d'avant l'import")
+        m = re.search(r"(\d+) lignes? importées?", dit)
+        if m and int(m.group(1)) < n:
+            self.etape.echec("le démarrage dit %s lignes importées, la base en tient %d" % (m.group(1), n))
+        if texte is not None and not temoins.contient(texte, "pas connu"):
+            self.etape.echec("la boîte du démarrage ne dit pas que le compte n'est pas connu")
+        self.arreter_programme()
+
+    def etape_supprimee_pendant_import(self):
+        self.en_marche("supprimee-import")
+        self.importer("ELU")
+        self.connecter_pair()
+        self.creer_par_pair("PAIRU01")
+        os.remove(self.base)
+        try:
+            attendre(lambda: os.path.exists(self.base), 30, 0.05, "base réécrite à sa place pendant l'import")
+        except ErreurX:
+            raise EchecEtape("la base supprimée pendant l'import n'est pas réécrite")
+        # The import goes on into the new file, and so does the peer.
+        taille = os.path.getsize(self.base)
+        try:
+            attendre(lambda: os.path.getsize(self.base) > taille, 60, 0.1, "un lot de l'import après la réécriture")
+        except ErreurX:
+            raise EchecEtape("l'import ne continue pas après la réécriture de la base")
+        if not self.creer_par_pair("PAIRU02"):
+            self.etape.echec("la création du pair est refusée après la réécriture")
+        os.kill(self.processus.pid, signal.SIGKILL)
+        self.processus.wait(30)
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        n = self.verifier_base()
+        if n == 0:
+            self.etape.echec("aucune ligne de l'import dans la base réécrite")
+        if not self.evenements("a été supprimé ou déplacé pendant le fonctionnement"):
+            self.etape.echec("le journal ne dit pas que la base a été réécrite à sa place")
+        self.avis_attendu = [COUPE]
+        self.redemarrer("apres-supprimee-import", self.avis_attendu)
+        self.arreter_programme()
+
+    def etape_base_supprimee_disque_plein(self):
+        self.en_marche("supprimee-plein")
+        self.connecter_pair()
+        if not self.creer_par_pair("PAIRD01"):
+            raise EchecEtape("le pair n'obtient pas sa création avant la suppression")
+        self.panne("dossier-plein")
+        os.remove(self.base)
+        # Asked at once, before the program finds its file gone: only a committed base, or nothing.
+        try:
+            nom, octets = self.pair.fichier()
+            lu = fichier_utilisateurs.lire_fichier_courant(octets)
+            logins = {u["Login"] for u in lu["tables"]["Utilisateur"]["articles"]}
+            if not nom or "PAIRD01" not in logins:
+                self.etape.echec("le pair a reçu un fichier « %s » de %d octets sans ce qui lui a été confirmé"
+                                 % (nom, len(octets)))
+            else:
+                self.etape.voir("fichier envoyé au pair avant que la disparition soit vue : %s, la base validée" % nom)
+        except (serveur_donnees.ErreurPair, OSError, ValueError, KeyError) as e:
+            self.etape.voir("fichier refusé au pair : %s" % e)
+        try:
+            attendre(lambda: self.processus.poll() is not None, 90, 0.1, "arrêt du programme")
+        except ErreurX:
+            self.capturer("toujours-la")
+            self.panne("")
+            raise EchecEtape("le programme tourne encore 90 s après la suppression de sa base sur un disque plein")
+        self.panne("")
+        code = self.processus.returncode
+        self.etape.voir("programme arrêté, code %d" % code)
+        if code != 74:
+            self.etape.echec("code de sortie %d au lieu de 74" % code)
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        if not any(NON_REECRITE in e[3] for e in self.evenements(ARRET_STOCKAGE)):
+            self.etape.echec("le journal ne dit pas « %s » avec la raison" % ARRET_STOCKAGE)
+        with open(os.path.join(self.sortie, "sortie-supprimee-plein.txt"), encoding="utf-8", errors="replace") as s:
+            if NON_REECRITE not in s.read():
+                self.etape.echec("la sortie d'erreur ne dit pas que la base n'a pas pu être réécrite")
+        if os.path.exists(self.base):
+            self.etape.echec("un fichier est à la place de la base après l'arrêt")
+        # The newest kept copy comes back, said at the start.
+        self.crees_par_pair.remove("PAIRD01")
+        self.redemarrer("apres-supprimee-plein", ["absente à l'ouverture"])
+        self.verifier_base()
+        self.arreter_programme()
+
     def executer(self):
         if not shutil.which("cc"):
             print("IGNORÉ : pas de compilateur C pour la bibliothèque de pannes")
@@ -364,7 +508,13 @@ class ImportPairsEtPannes(ArretPendantImport):
                   ("pair-et-arret-brutal", "Le pair crée pendant l'import, SIGKILL après sa réponse (deux fois)",
                    self.etape_pair_et_arret_brutal),
                   ("disque-plein", "Le disque se remplit pendant l'import et le travail du pair", self.etape_disque_plein),
-                  ("syncs-en-panne", "Les syncs de la base échouent pendant l'import", self.etape_syncs_en_panne)]
+                  ("syncs-en-panne", "Les syncs de la base échouent pendant l'import", self.etape_syncs_en_panne),
+                  ("temoin-en-panne", "Les syncs du témoin de l'import échouent : il ne compte plus et le dit",
+                   self.etape_temoin_en_panne),
+                  ("supprimee-pendant-import", "La base supprimée pendant l'import : le lot qui la trouve partie "
+                   "la réécrit, l'import continue", self.etape_supprimee_pendant_import),
+                  ("supprimee-disque-plein", "La base supprimée pendant le fonctionnement, le disque plein : "
+                   "arrêt sur panne de stockage", self.etape_base_supprimee_disque_plein)]
         for numero, (nom, titre, methode) in enumerate(etapes, 1):
             refus = "non jouée : le premier démarrage a échoué" if numero > 1 and self.etapes[0].echecs else None
             self.jouer_etape(numero, nom, titre, methode, refus, apres=self.arreter_programme if numero > 1 else None)

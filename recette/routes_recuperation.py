@@ -18,7 +18,21 @@ hands it reuses): a private X display, its own ports, folders and settings roots
    utilisateurs ... d'une version", button "Valider": the file dialog opens in the data folder,
    where the copy's bare name is typed: the base holds the users, the former one kept as a copy.
    Then the base deleted by mistake (no window): the start takes the newest copy back and says so.
-5. The service (as root only: root's window and the service share a folder): the site's base left
+5. The way back decided by what the program counted, never by a clock or a date:
+   - a wrong import at the window undone from the users screen with the copy kept before it, the
+     controller stopped, the base then deleted: the start takes back the base as restored, not the
+     state undone (whose copy is the newest by date);
+   - two states each kept by a stop (a data server's planning each), the copies' dates then made
+     to lie (file dates and names reversed, as a folder copied without its dates and a clock set
+     back would leave them), the base deleted: the start takes back the newest state;
+   - an import at the window while the clock is a day ahead (a library loaded before the program,
+     horloge_decalee.c, moves its wall clock), then seven ordinary sessions (a data server's
+     change, a stop): the copy kept before that import is still there, the way back before it.
+6. The base deleted while the controller runs, and nothing changed after: it is written back within
+   seconds, so that a kill -9 then loses nothing. The base and all its copies deleted while stopped:
+   the start refuses to make a default base (a base was written there: the program's mark says so)
+   and says how to start anew; the mark deleted as it says, the start makes a new base.
+7. The service (as root only: root's window and the service share a folder): the site's base left
    where root's window kept it before (root's own data folder, with a kept copy and the settings);
    the window starts and says in a box that the data moved to the machine's folder; "Créer le
    service Windows associé" writes the unit (stand-ins for the unit folder and systemctl); the
@@ -34,12 +48,14 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, ICI)
 import journee_administrateur as journee  # noqa: E402
 from journee_administrateur import EchecEtape, Journee  # noqa: E402
 import temoins  # noqa: E402
+import serveur_donnees  # noqa: E402
 
 if journee.MANQUE is None:
     from ecran_x import ErreurX, attendre  # noqa: E402
@@ -51,6 +67,10 @@ UTILISATEURS = journee.UTILISATEURS[:2]
 NOM_BASE = "ZevUdaOb2012.profils"
 NOM_REGLAGES = "orbalis-controleur.xcfg"
 TITRE_RECUPERATION = "Récupération des utilisateurs"
+TITRE_IMPORT = "Import de données"
+# What the journal says of a base file that went away under the running program.
+TEXTE_DISPARU = "a été supprimé ou déplacé pendant le fonctionnement"
+MARQUE = ".base-ecrite"
 SERVICE = "CTRLOb100Service"
 
 # The start-up message of a base that cannot be read, as far as the routes need it: the copies kept
@@ -74,6 +94,16 @@ class Recuperation(Journee):
          "par l'écran des utilisateurs", "etape_voie_ecran"),
         ("base-supprimee", "La base supprimée par erreur : le démarrage reprend la copie la plus récente et le dit",
          "etape_base_supprimee"),
+        ("import-annule", "Un import annulé par l'écran des utilisateurs ne revient pas au démarrage sans base",
+         "etape_import_annule"),
+        ("copies-mal-datees", "Des copies aux dates trompeuses : le démarrage sans base reprend l'état le plus récent",
+         "etape_copies_mal_datees"),
+        ("horloge-fausse", "L'horloge en avance pendant un import : sa copie d'avant reste après sept séances",
+         "etape_horloge_fausse"),
+        ("base-supprimee-en-marche", "La base supprimée pendant le fonctionnement est réécrite sans attendre un "
+         "changement", "etape_base_supprimee_en_marche"),
+        ("sans-base-ni-copie", "Ni base ni copie là où une base a été écrite : le démarrage refuse et dit comment "
+         "repartir", "etape_sans_base_ni_copie"),
         ("dossier-refuse", "Un dossier de données inutilisable, ou que d'autres peuvent remplacer : la fenêtre dit "
          "ce qui ne va pas et où",
          "etape_dossier_refuse"),
@@ -153,6 +183,119 @@ class Recuperation(Journee):
         texte = lire()
         self.etape.voir("%s : code %s" % (nom, p.returncode))
         return p.returncode, texte
+
+    def session_pair(self, nom, plannings, pendant=None, tuer=False):
+        """A run with no display (as systemd runs the service), a data server logged in as the
+        supervisor creating the plannings given, then what pendant does; stopped with SIGTERM, or
+        killed (tuer). Its exit status."""
+        env = self.environnement()
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        chemin = os.path.join(self.sortie, "sortie-%s.txt" % nom)
+        with open(chemin, "wb") as sortie:
+            p = subprocess.Popen([self.options.programme], env=env, stdout=sortie, stderr=subprocess.STDOUT,
+                                 stdin=subprocess.DEVNULL, start_new_session=True)
+            lire = lambda: open(chemin, encoding="utf-8", errors="replace").read()  # noqa: E731
+            pair = None
+            try:
+                attendre(lambda: p.poll() is not None or ("Application démarrée" in lire()
+                                                          and self.port_tcp in temoins.ports_ecoutes(p.pid)[0]),
+                         90, 0.2, "démarrage du programme")
+                if p.poll() is not None:
+                    raise EchecEtape("%s : le programme s'est arrêté (code %s) : %s"
+                                     % (nom, p.returncode, " ".join(lire().split())[-400:]))
+                pair = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-%s" % nom)
+                for planning, port in plannings:
+                    pair.creer_planning(planning, port)
+                pair.fermer()
+                pair = None
+                if pendant:
+                    pendant(p)
+            finally:
+                if pair:
+                    pair.fermer()
+                if p.poll() is None:
+                    os.killpg(p.pid, signal.SIGKILL if tuer else signal.SIGTERM)
+                    try:
+                        p.wait(30)
+                    except subprocess.TimeoutExpired:
+                        os.killpg(p.pid, signal.SIGKILL)
+                        p.wait(10)
+        self.etape.voir("%s : code %s" % (nom, p.returncode))
+        return p.returncode
+
+    def plannings(self, chemin):
+        base = temoins.lire_base(chemin)
+        return None if base is None else {p["Nom"] for p in temoins.articles(base, "ProfilServeur")}
+
+    def copies(self):
+        """The kept copies of the base in the data folder (full paths)."""
+        return [os.path.join(self.donnees, n) for n in sorted(os.listdir(self.donnees))
+                if n.startswith(NOM_BASE + ".") and n.endswith(".bak")]
+
+    def deverrouiller(self, nom):
+        """The window started on the site's base and unlocked with the supervisor's password."""
+        self.demarrer_programme(nom)
+        f = self.fenetre(journee.TITRE_MOT_DE_PASSE, 90)
+        self.principale(30)
+        self.donner_mot_de_passe(f, mot_de_passe="")
+        self.attendre_connecte()
+
+    def ouvrir_onglet_sur(self, indice):
+        """The tab and its first display; a menu of the tab bar that a pointer left over it opened
+        is closed first (Escape), and the click tried again once."""
+        self.ranger()
+        try:
+            self.ouvrir_onglet(indice, 0, 3)
+        except EchecEtape:
+            self.capturer("onglet-pas-courant")
+            self.e.touche("Escape")
+            self.e.attendre_stable(delai=3)
+            self.ouvrir_onglet(indice, 0, 3)
+
+    def importer_a_la_fenetre(self, prefixe, nombre):
+        """A CSV of users imported through the users screen's "Import ASCII", its columns mapped in
+        the grid's menus; the name of the copy kept before it."""
+        chemin = os.path.join(self.racine, "%s.csv" % prefixe.lower())
+        with open(chemin, "w", encoding="utf-8") as f:
+            f.write("Identifiant;Nom;Prénom;Email\n")
+            for i in range(1, nombre + 1):
+                f.write("%s%02d;Nom%02d;Prénom%02d;%s%02d@site.example\n" % (prefixe, i, i, i, prefixe.lower(), i))
+        avant = set(os.listdir(self.donnees))
+        self.ouvrir_onglet_sur(1)
+        self.clic_hote(693, 434)
+        self.fenetre("Choisissez le fichier à importer")
+        self.e.taper(chemin)
+        self.e.touche("Return")
+        f = self.fenetre(TITRE_IMPORT, 60)
+        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
+        self.associer_colonnes_import(f, 10)
+        self.e.clic(f.x + 714, f.y + 485)
+        self.lire_boite(["ajoutés"], 60)
+        self.fermer_import(f)
+        if self.attendre_base(lambda b: temoins.utilisateur(b, "%s%02d" % (prefixe, nombre)), 30) is None:
+            raise EchecEtape("les utilisateurs %s ne sont pas dans la base après l'import" % prefixe)
+        copies = [n for n in set(os.listdir(self.donnees)) - avant if n.endswith(".avant-import.bak")]
+        if len(copies) != 1:
+            raise EchecEtape("copies gardées avant l'import : %s" % copies)
+        self.etape.voir("%d utilisateurs %s importés ; copie d'avant l'import : %s" % (nombre, prefixe, copies[0]))
+        return os.path.join(self.donnees, copies[0])
+
+    def recuperer_par_ecran(self, copie):
+        """Tab "Utilisateurs", frame "Récupérer les utilisateurs ... d'une version", button
+        "Valider": the copy's bare name typed in the file dialog (it opens in the data folder), the
+        replacement confirmed; waits for the base to hold the copy's users."""
+        attendus = self.logins(copie)
+        self.ouvrir_onglet_sur(1)
+        self.e.clic(*self.bouton_valider())
+        self.fenetre(TITRE_RECUPERATION, 20)
+        self.e.attendre_stable(delai=3)
+        self.e.taper(os.path.basename(copie))
+        self.e.touche("Return")
+        self.boite(20)
+        self.e.touche("Return")
+        if self.attendre_base(lambda b: sorted(u["Login"] for u in temoins.articles(b, "Utilisateur")) == attendus,
+                              30) is None:
+            raise EchecEtape("la base n'a pas repris les utilisateurs de %s : %s" % (copie, self.logins(self.base)))
 
     def logins(self, chemin):
         base = temoins.lire_base(chemin)
@@ -299,6 +442,157 @@ class Recuperation(Journee):
             self.etape.voir("la base reprise a les utilisateurs du site, et le démarrage l'a dit")
         if not self.journal_contient("absente à l'ouverture"):
             self.etape.echec("le journal ne dit pas que la base absente a été reprise d'une copie")
+
+    def etape_import_annule(self):
+        self.deverrouiller("import-annule")
+        avant_import = self.importer_a_la_fenetre("FAUX", 20)
+        self.capturer("import-a-annuler")
+        # Undone: the copy kept before the import, restored from the users screen.
+        self.recuperer_par_ecran(avant_import)
+        self.capturer("import-annule")
+        if self.logins(self.base) != self.reference:
+            raise EchecEtape("la récupération n'a pas remis les utilisateurs du site : %s" % self.logins(self.base))
+        # The controller stopped: nothing changed since the restore.
+        self.arreter_programme()
+        # The base deleted by mistake while the controller is stopped.
+        os.remove(self.base)
+        _code, texte = self.sans_fenetre("import-annule-sans-base")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas sans sa base : %s" % " ".join(texte.split())[-400:])
+        logins = self.logins(self.base)
+        if logins != self.reference:
+            self.etape.echec("l'import annulé est revenu : la base reprise a %s au lieu de %s" % (logins, self.reference))
+        else:
+            self.etape.voir("la base reprise est la base récupérée, sans l'import annulé : %s" % ", ".join(logins))
+        m = re.search(r"base reprise de la copie (\S+?),", " ".join(texte.split()))
+        self.etape.voir("copie reprise : %s" % (m.group(1) if m else "non dite"))
+        if m and m.group(1).endswith(".avant-restauration.bak"):
+            self.etape.echec("le démarrage a repris l'état annulé (%s)" % m.group(1))
+
+    def etape_copies_mal_datees(self):
+        # Two states of the base, each kept as a copy by its session's stop.
+        self.session_pair("etat-a", [("Etat A", 4801)])
+        self.session_pair("etat-b", [("Etat B", 4802)])
+        copies = self.copies()
+        etats = {c: self.plannings(c) or set() for c in copies}
+        plus_recents = [c for c in copies if "Etat B" in etats[c]]
+        if not plus_recents:
+            raise EchecEtape("aucune copie ne tient l'état B : %s" % [os.path.basename(c) for c in copies])
+        # The dates made to lie: the newest state's copies dated and named two days back (a clock set
+        # back), every other copy given a recent file date, the older the more recent.
+        maintenant = time.time()
+        for i, c in enumerate(c for c in copies if c not in plus_recents):
+            os.utime(c, (maintenant - 60 + i, maintenant - 60 + i))
+        for i, c in enumerate(plus_recents):
+            nom = os.path.basename(c)
+            m = re.match(r"(.*\.copie-)(\d{8}-\d{6}-\d{3})(.*)$", nom)
+            if m:
+                date = time.strftime("%Y%m%d-%H%M%S", time.gmtime(maintenant - 2 * 86400 + i)) + "-000"
+                nouveau = os.path.join(self.donnees, m.group(1) + date + m.group(3))
+                os.rename(c, nouveau)
+                c = nouveau
+            os.utime(c, (maintenant - 2 * 86400 + i, maintenant - 2 * 86400 + i))
+        self.etape.voir("copies : %s" % ", ".join("%s %s" % (os.path.basename(c), sorted(self.plannings(c) or []))
+                                                  for c in self.copies()))
+        os.remove(self.base)
+        _code, texte = self.sans_fenetre("copies-mal-datees")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas sans sa base : %s" % " ".join(texte.split())[-400:])
+        plannings = self.plannings(self.base)
+        if not plannings or "Etat B" not in plannings:
+            self.etape.echec("la base reprise n'est pas la plus récente : plannings %s" % sorted(plannings or []))
+        else:
+            self.etape.voir("la base reprise tient l'état le plus récent : plannings %s" % sorted(plannings))
+
+    def etape_horloge_fausse(self):
+        bibliotheque = os.path.join(self.racine, "horloge_decalee.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-Wall", "-Werror", "-o", bibliotheque,
+                        os.path.join(ICI, "horloge_decalee.c"), "-ldl"], check=True, capture_output=True)
+        # The clock a day ahead during an import at the window.
+        self.env_supplementaire = {"LD_PRELOAD": bibliotheque, "ORB_DECALAGE_HORLOGE": str(86400)}
+        try:
+            self.deverrouiller("horloge-en-avance")
+            copie = self.importer_a_la_fenetre("AVANCE", 10)
+            self.arreter_programme()
+        finally:
+            self.env_supplementaire = {}
+        demain = time.strftime("%Y%m%d", time.gmtime(time.time() + 86400))
+        if ".copie-%s" % demain not in copie:
+            self.etape.echec("la copie d'avant l'import ne porte pas la date de l'horloge en avance : %s" % copie)
+        # Seven ordinary sessions, the clock right again: a change and a stop each.
+        for i in range(7):
+            self.session_pair("seance-%d" % i, [("Seance %d" % i, 4810 + i)])
+        if not os.path.exists(copie):
+            self.etape.echec("la copie d'avant le dernier import a été effacée ; restent : %s"
+                             % [os.path.basename(c) for c in self.copies()])
+            return
+        logins = self.logins(copie)
+        if logins is None or any(l.startswith("AVANCE") for l in logins) or not all(
+                u in logins for u in self.reference):
+            self.etape.echec("la copie d'avant le dernier import ne tient pas la base d'avant lui : %s" % logins)
+        else:
+            self.etape.voir("après sept séances, la copie d'avant le dernier import est là : %s" % os.path.basename(copie))
+
+    def etape_base_supprimee_en_marche(self):
+        def supprimer(p):
+            os.remove(self.base)
+            debut = time.monotonic()
+            try:
+                attendre(lambda: os.path.exists(self.base), 30, 0.1, "base réécrite à sa place")
+                self.etape.voir("base réécrite %.1f s après sa suppression, sans changement" % (time.monotonic() - debut))
+            except ErreurX:
+                self.etape.echec("la base supprimée n'est pas réécrite sans changement")
+                return
+            # The journal says it, right after the rewrite.
+            try:
+                attendre(lambda: self.journal_contient(TEXTE_DISPARU), 30, 0.1, "réécriture dite au journal")
+            except ErreurX:
+                self.etape.echec("le journal ne dit pas que la base a été réécrite à sa place")
+        avant = self.logins(self.base)
+        # The planning's creation confirmed, the base deleted; a kill -9 once it is back.
+        self.session_pair("supprimee-en-marche", [("Avant la suppression", 4830)], supprimer, tuer=True)
+        _code, texte = self.sans_fenetre("apres-suppression-en-marche")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas : %s" % " ".join(texte.split())[-400:])
+        plannings = self.plannings(self.base) or set()
+        if "Avant la suppression" not in plannings:
+            self.etape.echec("le planning confirmé avant la suppression est perdu : %s" % sorted(plannings))
+        if self.logins(self.base) != avant:
+            self.etape.echec("la base n'a plus ses utilisateurs : %s au lieu de %s" % (self.logins(self.base), avant))
+
+    def etape_sans_base_ni_copie(self):
+        sauvegarde = os.path.join(self.racine, "donnees-sauvegardees")
+        shutil.copytree(self.donnees, sauvegarde, symlinks=True)
+        marque = self.base + MARQUE
+        try:
+            if not os.path.exists(marque):
+                raise EchecEtape("pas de marque %s à côté de la base du site" % marque)
+            for c in self.copies() + [self.base]:
+                os.remove(c)
+            code, texte = self.sans_fenetre("sans-base-ni-copie")
+            texte = " ".join(texte.split())
+            if code == 0 or "Application démarrée" in texte:
+                raise EchecEtape("le programme démarre sans base ni copie là où une base a été écrite")
+            self.etape.voir("refus : %s" % texte[-700:])
+            for attendu in ("problème fichier profils", "une base a déjà été écrite dans ce dossier", marque,
+                            "pour repartir exprès d'une base neuve, supprimez le fichier %s" % marque):
+                if attendu not in texte:
+                    self.etape.echec("le refus ne dit pas « %s »" % attendu)
+            if os.path.exists(self.base):
+                self.etape.echec("une base a été créée malgré le refus")
+            # The way out, followed word for word.
+            os.remove(marque)
+            _code, texte = self.sans_fenetre("base-neuve-expres")
+            if "Application démarrée" not in texte:
+                raise EchecEtape("le programme ne démarre pas une fois la marque supprimée")
+            logins = self.logins(self.base)
+            if logins != ["INV", "SPR"]:
+                self.etape.echec("la base neuve a %s" % logins)
+            else:
+                self.etape.voir("marque supprimée : une base neuve (%s)" % ", ".join(logins))
+        finally:
+            shutil.rmtree(self.donnees)
+            shutil.copytree(sauvegarde, self.donnees, symlinks=True)
 
     def demarrer_dans(self, nom, preparation):
         """The window started in a mount namespace of its own, after the shell commands given."""

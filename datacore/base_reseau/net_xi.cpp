@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <typeindex>
 
 ORB_DEFINIR_CLASSE(TResultatArticleIgnore, TResultat, nullptr)
@@ -184,6 +185,25 @@ bool TNetXi::Modifier(uint32_t ANumero, const void* ADonnees) { return ModifierA
 bool TNetXi::Modifier(uint32_t ANumero, void* ADonnees) { return ModifierArticleDelegue(ANumero, ADonnees, ADonnees); }
 
 uint32_t TNetXi::CreerArticleDelegue(const void* ADonnees, void* ARafraichi) {
+  uint32_t numero = 0;
+  Changer([&] { numero = EffectuerCreation(ADonnees, ARafraichi); });
+  return numero;
+}
+
+bool TNetXi::ModifierArticleDelegue(uint32_t ANumero, const void* ADonnees, void* ARafraichi) {
+  Changer([&] { EffectuerModification(ANumero, ADonnees, ARafraichi); });
+  return true;
+}
+
+bool TNetXi::Supprimer(uint32_t ANumero) {
+  // A subscriber's refusal before the deletion is told once the deletion is done.
+  std::exception_ptr avant;
+  Changer([&] { EffectuerSuppression(ANumero, avant); });
+  if (avant) std::rethrow_exception(avant);
+  return true;
+}
+
+uint32_t TNetXi::EffectuerCreation(const void* ADonnees, void* ARafraichi) {
   TTamponArticle tampon(*FTable);
   FTable->Descripteur().Copier(ADonnees, tampon.Get());
   const uint32_t ident = FTable->DernierIdent() + 1;
@@ -202,7 +222,7 @@ uint32_t TNetXi::CreerArticleDelegue(const void* ADonnees, void* ARafraichi) {
   return numero;
 }
 
-bool TNetXi::ModifierArticleDelegue(uint32_t ANumero, const void* ADonnees, void* ARafraichi) {
+void TNetXi::EffectuerModification(uint32_t ANumero, const void* ADonnees, void* ARafraichi) {
   AvantChangementArticle(KChangementModification, ANumero, ADonnees);
   if (!FTable->ModifierArticle(ANumero, ADonnees)) {
     const QString infos = FTable->Statut() == KStatutModificationRefusee ? TexteRefus() : QString();
@@ -212,11 +232,10 @@ bool TNetXi::ModifierArticleDelegue(uint32_t ANumero, const void* ADonnees, void
   if (FNotificateur) FNotificateur->ModificationEffectuee();
   ApresChangementArticle(KChangementModification, ANumero);
   if (ARafraichi) FTable->Lire(ANumero, ARafraichi);
-  return true;
 }
 
-bool TNetXi::Supprimer(uint32_t ANumero) {
-  std::exception_ptr avant;
+void TNetXi::EffectuerSuppression(uint32_t ANumero, std::exception_ptr& AAvant) {
+  std::exception_ptr& avant = AAvant;
   try {
     TTamponArticle tampon(*FTable);
     FTable->Lire(ANumero, tampon.Get());
@@ -237,8 +256,6 @@ bool TNetXi::Supprimer(uint32_t ANumero) {
   if (!supprime) throw EResultat(CreerResultat<TResultatBaseSuppressionImpossible>(static_cast<TObject*>(FTable), GetNom()));
   if (FNotificateur) FNotificateur->ModificationEffectuee();
   ApresChangementArticle(KChangementSuppression, ANumero);
-  if (avant) std::rethrow_exception(avant);
-  return true;
 }
 
 // --- Commands ----------------------------------------------------------------------------------------
@@ -653,6 +670,37 @@ void TNetXiTrans::ApresChangementArticle(int32_t AGenre, uint32_t ANumero) {
     base->AjouterEffetApresCommit(std::move(publier));
   else
     publier();
+}
+
+void TNetXiTrans::Changer(const std::function<void()>& AChangement) {
+  // Outside any transaction, a change goes to the journal at once. Made in a transaction of its
+  // own, a change whose commit is refused (the disk full, the file gone) is rolled back where it
+  // is held, in the table: it is never written later by a rewrite of the whole base, nor seen.
+  auto* base = dynamic_cast<INetBaseCommandes*>(GetBase());
+  IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr;
+  TRef<ITransactionBase> courante;
+  if (transactions) transactions->GetTransactionCourante(courante);
+  if (!base || !transactions || courante || !base->SuiviModificationsActif() || !base->CommandesRequises() ||
+      !base->JournalCommandesActif()) {
+    AChangement();
+    return;
+  }
+  TRef<ITransactionBase> transaction;
+  transactions->CreerTransaction(false, transaction);
+  if (!transaction) {
+    AChangement();
+    return;
+  }
+  try {
+    AChangement();
+  } catch (...) {
+    try {
+      transaction->Annuler();
+    } catch (...) {
+    }
+    throw;
+  }
+  transaction->Valider();
 }
 
 void TNetXiTrans::ChangementEffectue(int32_t AGenre, uint32_t ANumero) {

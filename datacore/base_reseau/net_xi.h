@@ -32,6 +32,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -274,6 +276,8 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi, public TPorteurTab
   // deletion it runs while the article still exists, and FinSuppression follows with the outcome.
   virtual void ChangementEffectue(int32_t AGenre, uint32_t ANumero) = 0;
   virtual void FinSuppression(bool /*AEffectuee*/) {}
+  // Runs one creation, modification or deletion through the delegate (by default as it is).
+  virtual void Changer(const std::function<void()>& AChangement) { AChangement(); }
   // "Article inexistant <name> (<class name>)".
   virtual QString TexteArticleInexistant() const;
 
@@ -327,9 +331,14 @@ class TNetXi : public TCustomNetTable, public IPersistanceXi, public TPorteurTab
   // Writes one article; false when it was marked "AnEc". Without canary an article that cannot be
   // written cannot be marked: the write raises rather than drop it.
   bool EcrireUnArticle(IFormatter* AFormatter, uint32_t AIdent, TRef<IErreur>& AErreur);
-  // The delegate's work; ARafraichi (nil: none) receives the stored article.
+  // The delegate's work, each change run through Changer; ARafraichi (nil: none) receives the
+  // stored article.
   uint32_t CreerArticleDelegue(const void* ADonnees, void* ARafraichi);
   bool ModifierArticleDelegue(uint32_t ANumero, const void* ADonnees, void* ARafraichi);
+  uint32_t EffectuerCreation(const void* ADonnees, void* ARafraichi);
+  void EffectuerModification(uint32_t ANumero, const void* ADonnees, void* ARafraichi);
+  // AAvant receives what a subscriber raised before the deletion (the deletion goes on).
+  void EffectuerSuppression(uint32_t ANumero, std::exception_ptr& AAvant);
   // The refusing hook's text (empty when none).
   QString TexteRefus() const;
 };
@@ -349,6 +358,9 @@ class TNetXiTrans : public TNetXi {
   // command is handed over only once the deletion is done.
   void ChangementEffectue(int32_t AGenre, uint32_t ANumero) override;
   void FinSuppression(bool AEffectuee) override;
+  // A change made outside any transaction of the base, when the base journals its commands, runs
+  // in a transaction of its own: refused at its commit, it is rolled back in the table.
+  void Changer(const std::function<void()>& AChangement) override;
 
  protected:
   ~TNetXiTrans() override;

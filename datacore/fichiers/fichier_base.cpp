@@ -105,6 +105,13 @@ constexpr int TailleEnregistrementCommit = 28;
 constexpr int LongueurNomMaxEnregistrement = int(PositionEnregistrementCommit) - 5;
 constexpr char MarqueEnregistrementCommit[4] = {'J', 'C', 'M', 'D'};
 constexpr char MarqueEnregistrementJournal[4] = {'J', 'V', 'A', 'L'};
+// Before the journal's record, in the same zero fill, the generation of a whole image ("JGEN": the
+// number, then the CRC-32 of the 12 bytes before it), when the kind of base numbers its images.
+// Earlier versions neither read nor write these bytes: a file without the record has generation 0.
+constexpr int64_t PositionEnregistrementGeneration = 216;
+constexpr int TailleEnregistrementGeneration = 16;
+constexpr int LongueurNomMaxGeneration = int(PositionEnregistrementGeneration) - 5;
+constexpr char MarqueEnregistrementGeneration[4] = {'J', 'G', 'E', 'N'};
 constexpr int64_t TailleEntetes = 276;
 // The closing section: i32 3, "VAL", i32 24, then start (i64), length (i64), CRC of the
 // transaction's sections (u32), CRC of the 20 bytes before (u32).
@@ -176,6 +183,24 @@ QByteArray EncoderSectionCloture(int64_t ADebut, int64_t ALongueur, uint32_t ACr
   qToLittleEndian<quint32>(ACrc, champs + 16);
   qToLittleEndian<quint32>(Crc32(champs, 20), champs + 20);
   return o;
+}
+
+QByteArray EncoderEnregistrementGeneration(uint64_t AGeneration) {
+  QByteArray o(TailleEnregistrementGeneration, '\0');
+  std::memcpy(o.data(), MarqueEnregistrementGeneration, 4);
+  qToLittleEndian<quint64>(AGeneration, o.data() + 4);
+  qToLittleEndian<quint32>(Crc32(o.constData(), 12), o.data() + 12);
+  return o;
+}
+
+// The generation in the first bytes of a file (its header); 0 when it has none that checks.
+uint64_t DecoderGenerationEntete(const char* AEntete, qsizetype ATaille) {
+  if (ATaille < TailleEntetes || uint8_t(AEntete[4]) > LongueurNomMaxGeneration) return 0;
+  const char* o = AEntete + PositionEnregistrementGeneration;
+  if (std::memcmp(o, MarqueEnregistrementGeneration, 4) != 0 ||
+      qFromLittleEndian<quint32>(o + 12) != Crc32(o, 12))
+    return 0;
+  return qFromLittleEndian<quint64>(o + 4);
 }
 
 // Reads exactly ANombre bytes at APosition (false when the stream is shorter).
@@ -730,6 +755,7 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
   FFinJournal = -1;
   FEnregistrementJournal = false;
   FDrapeaux = 0;
+  FGeneration = 0;
   FFinEndommagee = false;
   FFinValideeEnregistree = -1;
   FFinVersionAnterieure = false;
@@ -739,6 +765,11 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
   int64_t limite = taille;
   {
     const qint64 position = flux->pos();
+    {
+      char entete[TailleEntetes];
+      if (LireA(flux, 0, entete, TailleEntetes)) FGeneration = DecoderGenerationEntete(entete, TailleEntetes);
+      flux->seek(position);
+    }
     const QByteArray zone = LireZoneEnregistrement(flux);
     TEnregistrementJournal journal;
     if (!zone.isEmpty() && DecoderEnregistrementJournal(zone, journal)) {
@@ -1156,6 +1187,9 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
     const QByteArray octets = EncoderEnregistrementJournal({image.size(), image.size(), FDrapeaux});
     image.replace(PositionEnregistrementCommit, octets.size(), octets);
   }
+  // And its generation, when the kind of base numbers its images.
+  const uint64_t generation = GenerationNouvelleImage(image, !ADestination);
+  if (generation != 0) PoserGenerationImage(image, generation);
 
   if (ADestination) {
     QBuffer flux;
@@ -1166,6 +1200,7 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
   }
   AvantInstallationImage(image);
   InstallerImage(image);
+  if (generation != 0) FGeneration = generation;
   FlushFichier();
   // The new file holds the base whole: its journal starts empty at its end.
   FDebutJournal = image.size();
@@ -1362,6 +1397,21 @@ uint32_t LireDrapeauxBaseFichier(const QString& AFichier) {
   const QByteArray zone = LireZoneEnregistrement(&f);
   TEnregistrementJournal journal;
   return !zone.isEmpty() && DecoderEnregistrementJournal(zone, journal) ? journal.Drapeaux : 0;
+}
+
+uint64_t GenerationImage(const QByteArray& AImage) { return DecoderGenerationEntete(AImage.constData(), AImage.size()); }
+
+bool PoserGenerationImage(QByteArray& AImage, uint64_t AGeneration) {
+  if (AImage.size() < TailleEntetes || uint8_t(AImage.at(4)) > LongueurNomMaxGeneration) return false;
+  const QByteArray octets = EncoderEnregistrementGeneration(AGeneration);
+  AImage.replace(PositionEnregistrementGeneration, octets.size(), octets);
+  return true;
+}
+
+uint64_t LireGenerationFichier(const QString& AFichier) {
+  QFile f(AFichier);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return GenerationImage(f.read(TailleEntetes));
 }
 
 void EffacerRemplissageEntete(QByteArray& AImage) {

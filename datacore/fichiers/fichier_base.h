@@ -18,7 +18,8 @@
 // - each append of a transaction's sections is closed by a "VAL" section that tells its start,
 //   length and CRC-32; every whole image carries, in the zero fill that ends the application name
 //   in the file header (a reader of the layout never looks there), the record of an empty journal,
-//   which each commit moves on after its sync. A read replays only the transactions whose closing
+//   which each commit moves on after its sync, and, before it, the image's generation when the
+//   kind of base numbers its images (a number it counts, never a date). A read replays only the transactions whose closing
 //   section checks: a last transaction cut by a crash, or not all on the disk, is set aside whole
 //   with the bytes after it, in a dated file of the owner only beside the base
 //   ("<file>.fin-ecartee-<date>"), journalled with its offset, and cut off the file; bytes the
@@ -300,9 +301,16 @@ class TFichierNetBase : public TObjetInterfacable,
   // The flags of the base kept in the journal's record of every whole image (read with the file).
   uint32_t DrapeauxBase() const { return FDrapeaux; }
   void SetDrapeauxBase(uint32_t ADrapeaux) { FDrapeaux = ADrapeaux; }
+  // The generation of the open file's whole image (read with the file, given by each whole write;
+  // 0 when it has none): a number the kind of base gives its images (GenerationNouvelleImage).
+  uint64_t Generation() const { return FGeneration; }
+  void SetGeneration(uint64_t AGeneration) { FGeneration = AGeneration; }
   // False while the name of the open file may still be taken back by a power cut (the sync of its
   // folder failed after the rename that gave it): no commit goes into it until a sync succeeds.
   bool NomDurable() const { return FNomDurable; }
+  // The open file took its name by a rename made outside (a restore) whose folder could not be
+  // synced: as after a replacement of its own, no commit goes into it until a sync succeeds.
+  void MarquerNomNonDurable() { FNomDurable = false; }
   // Removes the temporary copies of this file left in its folder by a process that died before it
   // put them in place (the process's user's, older than the running process or dated ahead of the
   // clock); each removal is journalled.
@@ -340,6 +348,14 @@ class TFichierNetBase : public TObjetInterfacable,
   // Called by a whole rewrite of the file (not by a write to another destination) with the image
   // about to take the file's place, while the former file is still under its name.
   virtual void AvantInstallationImage(const QByteArray& AImage) { (void)AImage; }
+  // The generation a whole image carries in its header (its records already in it): AVersFichier,
+  // the image is to take the file's place; otherwise it goes to another destination. 0 writes
+  // none. By default the open file's own.
+  virtual uint64_t GenerationNouvelleImage(const QByteArray& AImage, bool AVersFichier) {
+    (void)AImage;
+    (void)AVersFichier;
+    return FGeneration;
+  }
 
  private:
   // Builds the whole base in memory through the registry's default class; the errors are gathered.
@@ -384,11 +400,18 @@ class TFichierNetBase : public TObjetInterfacable,
   bool FDerniereFinEndommagee = false;
   QString FTexteDerniereFinEcartee;
   uint32_t FDrapeaux = 0;
+  uint64_t FGeneration = 0;
   bool FNomDurable = true;
 };
 
 // The flags of the base in the journal's record of a base file on disk (0 when it has no record).
 uint32_t LireDrapeauxBaseFichier(const QString& AFichier);
+// The generation a base image, or the base file on disk, carries in its header (0 when none), and
+// the generation put in an image's header (false when the header leaves no room for it: a short
+// image, or an application name longer than 211 characters).
+uint64_t GenerationImage(const QByteArray& AImage);
+uint64_t LireGenerationFichier(const QString& AFichier);
+bool PoserGenerationImage(QByteArray& AImage, uint64_t AGeneration);
 // Zeroes the name fill of a base image's file header (after the application name, up to its 255
 // characters), where this program keeps the journal's record: an image that leaves the program
 // holds there the zero bytes of the format. An image shorter than the header is left as it is.

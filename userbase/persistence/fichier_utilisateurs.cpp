@@ -6,6 +6,7 @@
 #include "net_base_utilisateurs.h"
 
 #include "appels_fichier.h"
+#include "exceptions.h"
 #include "flux_fichier.h"
 #include "format.h"
 #include "journal_evenements.h"
@@ -82,13 +83,17 @@ QString TNetFichierParametresUtilisateurs::NomCopieAncienneVersionDatee(const QS
 }
 
 namespace {
+// Whether bytes start with the kind of a current user-base file (its header is this version's).
+bool EstImageCourante(const QByteArray& ADebut) {
+  return ADebut.size() >= 2 && uint8_t(ADebut[0]) == (SignatureFichierUtilisateurs & 0xFF) &&
+         uint8_t(ADebut[1]) == (SignatureFichierUtilisateurs >> 8);
+}
+
 // Whether the file on disk starts with the kind of a current user-base file.
 bool EstFichierCourant(const QString& ANomFichier) {
   QFile f(ANomFichier);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray debut = f.read(2);
-  return debut.size() == 2 && uint8_t(debut[0]) == (SignatureFichierUtilisateurs & 0xFF) &&
-         uint8_t(debut[1]) == (SignatureFichierUtilisateurs >> 8);
+  return EstImageCourante(f.read(2));
 }
 }  // namespace
 
@@ -102,6 +107,27 @@ void TNetFichierParametresUtilisateurs::Ecrire(IBinaryFormatter* ADestination, I
   }
   if (!ADestination) FImageInstallee = true;
   FCopieDeLImage = false;
+}
+
+void TNetFichierParametresUtilisateurs::EcrireCommandes(const std::vector<TCommandeModification*>& ACommandes,
+                                                        TRef<IErreur>& AErreur) {
+  auto* base = dynamic_cast<TNetBaseUtilisateurs*>(GetNetBase());
+  if (base) {
+    // A base that could not put its file back takes no commit: the state of its file is unknown.
+    if (!base->RaisonArretEcritures().isEmpty())
+      throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(base->RaisonArretEcritures())));
+    // Nothing at the base's name: the file went (deleted, moved away) under the running base. The
+    // tables hold exactly the committed base and these commands: written whole at the name, they
+    // are committed with it. A name that holds anything is left to the append, which refuses it.
+    if (base->NomSansFichier()) {
+      if (base->EcrireFichierDisparu()) {
+        AErreur = nullptr;
+        return;
+      }
+      throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(base->RaisonArretEcritures())));
+    }
+  }
+  TFichierNetBase::EcrireCommandes(ACommandes, AErreur);
 }
 
 namespace {
@@ -135,7 +161,8 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
                             false);
   }
   QString echec;
-  if (GarderGeneration(nom, AImage, &echec, copieDeLImage) || echec.isEmpty()) {
+  if (GarderGeneration(nom, AImage, &echec, copieDeLImage, std::exchange(FGenerationCopieAncien, 0)) ||
+      echec.isEmpty()) {
     FEchecGenerationDit = false;
     return;
   }
@@ -145,6 +172,24 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
   if (FEchecGenerationDit) return;
   FEchecGenerationDit = true;
   JournaliserGeneration(Format(LireChaine(SGenerationImpossible_S), nom), echec);
+}
+
+uint64_t TNetFichierParametresUtilisateurs::GenerationNouvelleImage(const QByteArray& AImage, bool AVersFichier) {
+  FGenerationCopieAncien = 0;
+  if (!AVersFichier) return Generation();
+  const QString nom = GetNomFichier();
+  // A rewrite that changes nothing (the start and the stop of an unchanged base) keeps the
+  // generation of the file it replaces: it holds the same base.
+  if (Generation() != 0 && !nom.isEmpty() && QFileInfo(nom).size() == AImage.size()) {
+    QFile f(nom);
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray ancien = f.readAll();
+      if (f.error() == QFileDevice::NoError && MemeBase(ancien, AImage)) return Generation();
+    }
+  }
+  // The copy of the former file (when one is kept) comes first, then the new image.
+  FGenerationCopieAncien = ProchaineGeneration(nom, Generation());
+  return FGenerationCopieAncien + 1;
 }
 
 QString TNetFichierParametresUtilisateurs::NomGeneration(const QString& ANomFichier, const QString& ADate,
@@ -167,30 +212,79 @@ QStringList TNetFichierParametresUtilisateurs::Generations(const QString& ANomFi
                                .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
   // A name without a copy's date is not a copy (an administrator's own, another account's): it
-  // would sort as the newest and hide the dates the rule of the kept copies reads. Nor is a file of
-  // another account, or one that others may change: it may have been put there to be taken back.
-  struct TCopie {
-    QString Chemin;
-    QDateTime Date;
-  };
-  std::vector<TCopie> datees, enAvance;
+  // would hide the dates the rule of the kept copies reads. Nor is a file of another account, or
+  // one that others may change: it may have been put there to be taken back.
+  QStringList resultat;
   for (const QString& nom : noms) {
     const QString chemin = info.absolutePath() + QLatin1Char('/') + nom;
-    const QDateTime date = DateGeneration(nom);
-    if (!date.isValid() || !EstCopiePropre(chemin)) continue;
-    (date > AMaintenant ? enAvance : datees).push_back({chemin, date});
+    if (!DateGeneration(nom).isValid() || !EstCopiePropre(chemin)) continue;
+    resultat.append(chemin);
   }
-  // The newest first; a date ahead of the clock was given while the clock was ahead: such a copy
-  // is older than every copy made since the clock came back.
-  const auto recentesDAbord = [](const TCopie& a, const TCopie& b) {
-    return a.Date != b.Date ? a.Date > b.Date : a.Chemin > b.Chemin;
-  };
-  std::sort(datees.begin(), datees.end(), recentesDAbord);
-  std::sort(enAvance.begin(), enAvance.end(), recentesDAbord);
-  QStringList resultat;
-  for (const TCopie& c : datees) resultat.append(c.Chemin);
-  for (const TCopie& c : enAvance) resultat.append(c.Chemin);
+  TrierCopiesRecentesDAbord(resultat, AMaintenant);
   return resultat;
+}
+
+uint64_t TNetFichierParametresUtilisateurs::GenerationFichier(const QString& AChemin) {
+  return LireGenerationFichier(AChemin);
+}
+
+void TNetFichierParametresUtilisateurs::TrierCopiesRecentesDAbord(QStringList& ACopies, const QDateTime& AMaintenant) {
+  struct TCopie {
+    QString Chemin;
+    uint64_t Generation;
+    int64_t Taille;
+    QDateTime Date;
+    bool EnAvance;
+  };
+  std::vector<TCopie> copies;
+  copies.reserve(size_t(ACopies.size()));
+  for (const QString& chemin : ACopies) {
+    const QFileInfo info(chemin);
+    QDateTime date = DateGeneration(chemin);
+    if (!date.isValid()) date = info.lastModified().toUTC();
+    copies.push_back({chemin, GenerationFichier(chemin), info.size(), date, AMaintenant.isValid() && date > AMaintenant});
+  }
+  // The generation the program counted decides. Copies without one (made by an earlier version)
+  // are older than all that have one; among them the date, where a date ahead of the clock was
+  // given while the clock was ahead: such a copy is older than every copy dated before the clock.
+  std::stable_sort(copies.begin(), copies.end(), [](const TCopie& a, const TCopie& b) {
+    if ((a.Generation != 0) != (b.Generation != 0)) return a.Generation != 0;
+    if (a.Generation != 0) {
+      if (a.Generation != b.Generation) return a.Generation > b.Generation;
+      // The same image with more of its journal holds more.
+      if (a.Taille != b.Taille) return a.Taille > b.Taille;
+      return a.Chemin > b.Chemin;
+    }
+    if (a.EnAvance != b.EnAvance) return b.EnAvance;
+    return a.Date != b.Date ? a.Date > b.Date : a.Chemin > b.Chemin;
+  });
+  ACopies.clear();
+  for (const TCopie& c : copies) ACopies.append(c.Chemin);
+}
+
+uint64_t TNetFichierParametresUtilisateurs::ProchaineGeneration(const QString& ANomFichier, uint64_t AActuelle) {
+  uint64_t plus = AActuelle;
+  const QFileInfo info(ANomFichier);
+  if (!ANomFichier.isEmpty()) {
+    const QString debut = info.fileName() + QLatin1Char('.');
+    for (const QString& nom : QDir(info.absolutePath())
+                                  .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
+                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+      const QString chemin = info.absolutePath() + QLatin1Char('/') + nom;
+      if (EstCopiePropre(chemin)) plus = std::max(plus, GenerationFichier(chemin));
+    }
+  }
+  // A number this large was never counted: it stays where it is rather than starting again at 0.
+  constexpr uint64_t Plafond = UINT64_MAX - 2;
+  return plus >= Plafond ? Plafond : plus + 1;
+}
+
+bool TNetFichierParametresUtilisateurs::MemeBase(const QByteArray& AImage1, const QByteArray& AImage2) {
+  if (AImage1.size() != AImage2.size()) return false;
+  QByteArray a = AImage1, b = AImage2;
+  EffacerRemplissageEntete(a);
+  EffacerRemplissageEntete(b);
+  return a == b;
 }
 
 namespace {
@@ -248,11 +342,15 @@ QStringList TNetFichierParametresUtilisateurs::GenerationsEnTrop(const QStringLi
       operationVue = true;
     }
   }
-  // A date ahead of the clock says nothing of when the copy was made.
+  // A date ahead of the clock, or later than that of a newer copy (the clock set back since),
+  // says nothing of when the copy was made.
   std::vector<QDateTime> dates;
+  QDateTime plafond = AMaintenant;
   for (const QString& g : AGenerations) {
     const QDateTime d = DateGeneration(g);
-    dates.push_back(d.isValid() && AMaintenant.isValid() && d > AMaintenant ? QDateTime() : d);
+    const bool fiable = d.isValid() && (!plafond.isValid() || d <= plafond);
+    dates.push_back(fiable ? d : QDateTime());
+    if (fiable) plafond = d;
   }
   if (n > 0 && dates[0].isValid()) {
     // The newest burst: the copies made less than EcartRafaleGenerationsMs after the one before
@@ -288,11 +386,11 @@ std::optional<QByteArray> ContenuFichier(const QString& ANom) {
   return octets;
 }
 
-// Whether the file ANom holds exactly AOctets (its size first: most differ there).
-bool FichierEgal(const QString& ANom, const QByteArray& AOctets) {
+// Whether the file ANom holds the same base as AOctets (its size first: most differ there).
+bool FichierMemeBase(const QString& ANom, const QByteArray& AOctets) {
   if (QFileInfo(ANom).size() != AOctets.size()) return false;
   const std::optional<QByteArray> contenu = ContenuFichier(ANom);
-  return contenu && *contenu == AOctets;
+  return contenu && TNetFichierParametresUtilisateurs::MemeBase(*contenu, AOctets);
 }
 
 void JournaliserGeneration(const QString& AInfos, const QString& ADetail) {
@@ -401,7 +499,7 @@ QString TexteErreurCopie(int AErreur) {
 }  // namespace
 
 bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFichier, const QByteArray& AImage,
-                                                         QString* AEchec, bool ACopieImage) {
+                                                         QString* AEchec, bool ACopieImage, uint64_t AGenerationCopie) {
   if (AEchec) AEchec->clear();
   // A base made from nothing and never changed since holds nothing to keep: a copy of it would
   // only push out the copies of a base that held something.
@@ -413,20 +511,26 @@ bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFich
   }
   // A copy is kept only of a state that no kept copy holds yet: a rewrite that changes nothing (the
   // quiet starts and stops of an unchanged base), or a state already copied, keeps none.
-  if (*ancien == AImage) return false;
+  if (MemeBase(*ancien, AImage)) return false;
   const QStringList existantes = Generations(ANomFichier);
-  if (!existantes.isEmpty() && (FichierEgal(existantes.first(), *ancien) ||
-                                (ACopieImage && FichierEgal(existantes.first(), AImage))))
+  if (!existantes.isEmpty() && (FichierMemeBase(existantes.first(), *ancien) ||
+                                (ACopieImage && FichierMemeBase(existantes.first(), AImage))))
     return false;
   // The former file becomes a generation of its own, under a dated name nothing has yet; an
   // existing copy is never replaced. A compaction's image is the same base without its journal,
-  // which may have grown far beyond it (an import's commands): that image is what is kept.
+  // which may have grown far beyond it (an import's commands): that image is what is kept, with
+  // its generation. The former file itself is kept with the generation after every copy's (its
+  // base is newer than theirs, older than the image that replaces it), unless its header is an
+  // earlier version's: such a copy is older than every copy with a generation.
+  QByteArray copie = ACopieImage ? AImage : *ancien;
+  if (!ACopieImage && EstImageCourante(copie))
+    (void)PoserGenerationImage(
+        copie, AGenerationCopie ? AGenerationCopie : ProchaineGeneration(ANomFichier, GenerationImage(*ancien)));
+  const bool telle = !ACopieImage && copie == *ancien;
   int erreur = 0;
   const QString nom = NouvelleGeneration(
       ANomFichier, QString(),
-      [&](const QString& ANom) {
-        return ACopieImage ? EcrireFichierNeuf(ANom, AImage) : CopierFichier(ANomFichier, ANom, false);
-      },
+      [&](const QString& ANom) { return telle ? CopierFichier(ANomFichier, ANom, false) : EcrireFichierNeuf(ANom, copie); },
       erreur);
   if (nom.isEmpty()) {
     if (AEchec) *AEchec = TexteErreurCopie(erreur);
@@ -438,13 +542,36 @@ bool TNetFichierParametresUtilisateurs::GarderGeneration(const QString& ANomFich
 
 bool TNetFichierParametresUtilisateurs::GarderCopieOperation(const QString& ANomFichier, const QByteArray& AImage,
                                                              TypeOperationMassive AOperation, QString* ANom,
-                                                             QString* AEchec) {
+                                                             QString* AEchec, uint64_t* AGeneration) {
+  if (ANom) ANom->clear();
+  if (AEchec) AEchec->clear();
+  if (AGeneration) *AGeneration = 0;
+  // The base as it stands is newer than every copy kept so far.
+  QByteArray image = AImage;
+  const uint64_t generation = ProchaineGeneration(ANomFichier, GenerationImage(AImage));
+  const bool numerotee = EstImageCourante(image) && PoserGenerationImage(image, generation);
+  int erreur = 0;
+  const QString nom = NouvelleGeneration(
+      ANomFichier, NomOperationMassive(AOperation),
+      [&image](const QString& ANomCopie) { return EcrireFichierNeuf(ANomCopie, image); }, erreur);
+  if (nom.isEmpty()) {
+    if (AEchec) *AEchec = TexteErreurCopie(erreur);
+    return false;
+  }
+  if (ANom) *ANom = nom;
+  if (AGeneration && numerotee) *AGeneration = generation;
+  ElaguerGenerations(ANomFichier, nom);
+  return true;
+}
+
+bool TNetFichierParametresUtilisateurs::GarderCopieImage(const QString& ANomFichier, const QByteArray& AImage,
+                                                         QString* ANom, QString* AEchec) {
   if (ANom) ANom->clear();
   if (AEchec) AEchec->clear();
   int erreur = 0;
   const QString nom = NouvelleGeneration(
-      ANomFichier, NomOperationMassive(AOperation),
-      [&AImage](const QString& ANomCopie) { return EcrireFichierNeuf(ANomCopie, AImage); }, erreur);
+      ANomFichier, QString(), [&AImage](const QString& ANomCopie) { return EcrireFichierNeuf(ANomCopie, AImage); },
+      erreur);
   if (nom.isEmpty()) {
     if (AEchec) *AEchec = TexteErreurCopie(erreur);
     return false;
@@ -452,6 +579,35 @@ bool TNetFichierParametresUtilisateurs::GarderCopieOperation(const QString& ANom
   if (ANom) *ANom = nom;
   ElaguerGenerations(ANomFichier, nom);
   return true;
+}
+
+// --- The mark of a base written ------------------------------------------------------------------
+
+QString TNetFichierParametresUtilisateurs::NomMarqueBase(const QString& ANomFichier) {
+  return ANomFichier + QString::fromLatin1(ExtensionMarqueBase);
+}
+
+bool TNetFichierParametresUtilisateurs::MarqueBasePresente(const QString& ANomFichier) {
+  if (ANomFichier.isEmpty()) return false;
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(NomMarqueBase(ANomFichier)).constData(), &etat) != 0) return false;
+  // Another account's file, or one others may change, says nothing the program wrote.
+  return S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() && (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool TNetFichierParametresUtilisateurs::EcrireMarqueBase(const QString& ANomFichier, QString* AEchec) {
+  if (AEchec) AEchec->clear();
+  if (ANomFichier.isEmpty() || MarqueBasePresente(ANomFichier)) return true;
+  const QString nom = NomMarqueBase(ANomFichier);
+  struct stat etat {};
+  if (::lstat(QFile::encodeName(nom).constData(), &etat) == 0) {
+    if (AEchec) *AEchec = Format(LireChaine(SMarqueBasePrise_S), nom);
+    return false;
+  }
+  const QByteArray texte = LireChaine(SMarqueBaseTexte).toUtf8() + '\n';
+  if (EcrireFichierNeuf(nom, texte) || MarqueBasePresente(ANomFichier)) return true;
+  if (AEchec) *AEchec = TexteErreurCopie(errno);
+  return false;
 }
 
 // --- The customisation --------------------------------------------------------------------------

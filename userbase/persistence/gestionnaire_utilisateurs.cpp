@@ -85,7 +85,8 @@ bool EstFichierPropre(const QFileInfo& AInfo) {
 }
 
 // Entries of AInfos ordered the newest first by ADate; a date ahead of the clock (given while the
-// clock was ahead) is older than every date up to now.
+// clock was ahead) is older than every date up to now. (For what people read: the empty files set
+// aside; the kept copies go by the generation they carry.)
 template <class F>
 void TrierRecentesDAbord(QFileInfoList& AInfos, F&& ADate) {
   const QDateTime maintenant = QDateTime::currentDateTimeUtc();
@@ -98,19 +99,19 @@ void TrierRecentesDAbord(QFileInfoList& AInfos, F&& ADate) {
 }
 
 // The kept copies of a base file that may take its place ("<name>.bak" and "<name>.….bak", the
-// program's own), the newest first.
+// program's own), the newest first: by the generation each carries (never by a date, which a clock
+// set wrong or a copy of the folder may have changed); those of earlier versions, without one,
+// after them (TNetFichierParametresUtilisateurs::TrierCopiesRecentesDAbord).
 QStringList CopiesBakRecentesDAbord(const QString& AFichier) {
   const QFileInfo info(AFichier);
-  QFileInfoList copies;
+  QStringList noms;
   const QFileInfoList entrees =
       QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
   for (const QFileInfo& entree : entrees)
     if (entree.fileName().startsWith(info.fileName() + QLatin1Char('.')) &&
         entree.fileName().endsWith(QLatin1String(".bak")) && entree.size() > 0 && EstFichierPropre(entree))
-      copies.append(entree);
-  TrierRecentesDAbord(copies, [](const QFileInfo& AInfo) { return AInfo.lastModified().toUTC(); });
-  QStringList noms;
-  for (const QFileInfo& copie : copies) noms.append(copie.absoluteFilePath());
+      noms.append(entree.absoluteFilePath());
+  TNetFichierParametresUtilisateurs::TrierCopiesRecentesDAbord(noms);
   return noms;
 }
 
@@ -257,15 +258,6 @@ bool EstResteAbandonne(const QString& ANom, const QString& ABase) {
   return reste.startsWith(ABase) && restauration.match(reste.mid(ABase.size())).hasMatch();
 }
 
-// Makes the folder of AFichier keep its entries as they now are (a rename in it survives a power cut).
-void SynchroniserDossierRemplacement(const QString& AFichier) {
-  const QByteArray dossier = QFile::encodeName(QFileInfo(AFichier).absolutePath());
-  const int d = ::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d < 0) return;
-  (void)AppelsSystemeFichier().Synchroniser(d);
-  ::close(d);
-}
-
 }  // namespace
 
 // --- TBaseTemporaireUtilisateurs ------------------------------------------------------------------
@@ -359,6 +351,23 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   const QFileInfo infoBase(FNomFichier);
   const bool vide = infoBase.isFile() && !infoBase.isSymLink() && infoBase.size() == 0;
   const bool absente = !infoBase.exists() && !infoBase.isSymLink();
+  // A base was written here before (the program's mark says so) and neither it nor a copy to take
+  // back is there: a default base in its place would serve a super user without a password. The
+  // start stops, saying why and how to start anew on purpose. A first start (no mark: nothing was
+  // ever written, or only a default base never changed) makes the default base as ever.
+  if ((vide || absente) && TNetFichierParametresUtilisateurs::MarqueBasePresente(FNomFichier)) {
+    QStringList illisibles;
+    if (CopiesLisibles(&illisibles).isEmpty()) {
+      const QString marque = TNetFichierParametresUtilisateurs::NomMarqueBase(FNomFichier);
+      erreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS), FNomFichier, marque,
+                      illisibles.isEmpty() ? LireChaine(ImplGestionBaseUtilisateurs_RS_AucuneCopie)
+                                           : illisibles.join(QStringLiteral(", ")),
+                      FNomFichier, marque);
+      JournaliserSecurite(LireChaine(PrioriteErreur), erreur, FNomFichier);
+      SignalerErreur(erreur, QString());
+      return false;
+    }
+  }
   if (vide || (absente && (!MisesDeCoteVides(FNomFichier).isEmpty() || !CopiesBakRecentesDAbord(FNomFichier).isEmpty()))) {
     if (!ReprendreBaseVide(vide, erreur, cause)) {
       SignalerErreur(erreur, cause);
@@ -428,15 +437,43 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
     SignalerErreur(erreur, cause);
     return false;
   }
-  // The base held open, what an earlier process cut short left beside it goes.
+  // The base held open, what an earlier process cut short left beside it goes. A base of its own
+  // marks its folder; a file that goes away from under it is written back at a quiet moment.
   SupprimerRestesAbandonnes();
+  FNetBase->MarquerBaseEcrite();
+  FNetBase->SurveillerFichier();
   VerifierMotDePasseSuperUtilisateur();
   // An import that a crash cut: said with how far it went, before anyone imports again; what it
   // kept went with a base that was missing or empty at this opening.
-  SignalerImportCoupe(FNomFichier, vide || absente);
+  SignalerImportCoupe(FNomFichier, vide || absente, [this] { return ChiffresAvantImport(); });
   PublierBase();
   if (enregistrer) resultat = Enregistrer();
   return resultat;
+}
+
+QString TGestionBaseUtilisateurs::ChiffresAvantImport() {
+  TXiUtilisateur* utilisateurs = FBaseXi ? FBaseXi->GetTableUtilisateur() : nullptr;
+  if (!utilisateurs) return QString();
+  // The newest copy kept before an import (by generation), read into a base of its own.
+  QString copie;
+  int32_t dansCopie = 0;
+  for (const QString& g : TNetFichierParametresUtilisateurs::Generations(FNomFichier)) {
+    if (!g.endsWith(QString::fromLatin1(DebutNomOperation) + NomOperationMassive(TypeOperationMassive::Import) +
+                    QString::fromLatin1(ExtensionCopiePrecedente)))
+      continue;
+    TBaseTemporaireUtilisateurs candidat;
+    CreerBaseTemporaire(candidat);
+    TNetBaseUtilisateurs* net = candidat.NetBase();
+    net->SetObservateurOuverture(Creer<TGestionnaireResultatVerrouillageFichierUTI>(net));
+    QString erreur, cause, refuses;
+    if (OuvrirFichierSurBase(net, g, {GOF_LectureSeule}, erreur, &cause, &refuses) && candidat.BaseXi() &&
+        candidat.BaseXi()->GetTableUtilisateur()) {
+      copie = g;
+      dansCopie = candidat.BaseXi()->GetTableUtilisateur()->NombreArticles();
+    }
+    break;
+  }
+  return TexteChiffresBase(FNomFichier, utilisateurs->NombreArticles(), copie, dansCopie);
 }
 
 QStringList TGestionBaseUtilisateurs::CopiesLisibles(QStringList* AIllisibles) {
@@ -632,11 +669,16 @@ bool TGestionBaseUtilisateurs::GarderCopieAvantOperation(TypeOperationMassive AO
     cause = MessageException(e);
   }
   QString nom;
+  uint64_t generation = 0;
   if (cause.isEmpty() && image.isEmpty()) cause = LireChaine(SFichierIllisible);
   if (cause.isEmpty() &&
-      !TNetFichierParametresUtilisateurs::GarderCopieOperation(FNomFichier, image, AOperation, &nom, &cause) &&
+      !TNetFichierParametresUtilisateurs::GarderCopieOperation(FNomFichier, image, AOperation, &nom, &cause,
+                                                             &generation) &&
       cause.isEmpty())
     cause = LireChaine(SFichierIllisible);
+  // What the base writes next is newer than the copy.
+  if (TFichierNetBase* fichier = FNetBase ? FNetBase->GetFichier() : nullptr; fichier && generation > fichier->Generation())
+    fichier->SetGeneration(generation);
   if (nom.isEmpty()) {
     AErreur = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS),
                      NomSansDossier(FNomFichier), TexteOperationMassive(AOperation), cause);
@@ -778,16 +820,54 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
     }
   }
 
+  // 3b. The restored base becomes the newest generation, above the copy just kept: kept itself as
+  //     a copy of that generation, and the file that takes the name carries it, so that no older
+  //     state (the one just undone, above all) is ever taken back before it.
+  QString restauree;
+  {
+    QString echecCopie;
+    QFile f(temporaire);
+    QByteArray octets;
+    if (f.open(QIODevice::ReadOnly)) octets = f.readAll();
+    const bool lu = f.error() == QFileDevice::NoError && !octets.isEmpty();
+    f.close();
+    TFichierNetBase* fichier = FNetBase ? FNetBase->GetFichier() : nullptr;
+    const uint64_t generation = TNetFichierParametresUtilisateurs::ProchaineGeneration(
+        FNomFichier, fichier ? fichier->Generation() : 0);
+    if (!lu) echecCopie = LireChaine(SFichierIllisible);
+    else if (PoserGenerationImage(octets, generation) &&
+             RemplacerFichierDurable(temporaire, octets, S_IRUSR | S_IWUSR, false, &echecCopie) !=
+                 TResultatRemplacement::Fait && echecCopie.isEmpty())
+      echecCopie = LireChaine(SFichierIllisible);
+    if (echecCopie.isEmpty())
+      (void)TNetFichierParametresUtilisateurs::GarderCopieImage(FNomFichier, octets, &restauree, &echecCopie);
+    if (restauree.isEmpty()) {
+      retirerTemporaire();
+      const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_CopieAvantOperationImpossible_SSS),
+                                   NomSansDossier(FNomFichier), TexteOperationMassive(TypeOperationMassive::Restauration),
+                                   echecCopie.isEmpty() ? LireChaine(SFichierIllisible) : echecCopie);
+      Journaliser(LireChaine(PrioriteErreur), texte, AFichier);
+      throw Exception(texte);
+    }
+  }
+
   // 4. The new file takes the name in one rename; the folder is synced so that the name stays.
   if (AppelsSystemeFichier().Renommer(QFile::encodeName(temporaire).constData(),
                                       QFile::encodeName(FNomFichier).constData()) != 0) {
     const QString detail = QString::fromLocal8Bit(::strerror(errno));
     retirerTemporaire();
     if (!sauvegarde.isEmpty()) QFile::remove(sauvegarde);
+    QFile::remove(restauree);
     Journaliser(LireChaine(PrioriteErreur), echecEcriture, detail);
     throw Exception(echecEcriture);
   }
-  SynchroniserDossierRemplacement(FNomFichier);
+  // A folder that cannot be synced may give the former file back after a power cut: the base then
+  // takes no commit before a sync succeeds (twice refused, the disk is failing and the program
+  // stops, as after its own replacements).
+  const bool nomDurable = SynchroniserDossierChemin(QFileInfo(FNomFichier).absolutePath());
+  if (!nomDurable)
+    Journaliser(LireChaine(PrioriteErreur), Format(LireChaine(SNetFichierNomNonDurable), FNomFichier),
+                QString::fromLocal8Bit(::strerror(errno)));
 
   // 5. The live base reads the new file (closing writes nothing to the former one).
   const auto rouvrir = [this] {
@@ -803,8 +883,14 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
       return false;
     }
   };
-  if (rouvrir()) return true;
-  // The former file goes back in place and is read again.
+  if (rouvrir()) {
+    if (TFichierNetBase* fichier = !nomDurable && FNetBase ? FNetBase->GetFichier() : nullptr)
+      fichier->MarquerNomNonDurable();
+    return true;
+  }
+  // The former file goes back in place and is read again; the base that could not be read back is
+  // no generation to take back.
+  QFile::remove(restauree);
   if (!sauvegarde.isEmpty())
     CopierFichier(sauvegarde, FNomFichier, true);
   else
@@ -815,6 +901,9 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
   if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
+  // A base that stopped writing may hold in memory what is on no disk: nothing of it leaves.
+  if (!FNetBase->RaisonArretEcritures().isEmpty())
+    throw EExceptionEcritureFichier(CreerErreur(FNetBase->RaisonArretEcritures()));
   // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed.
   if (IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr) {
     TRef<ITransactionBase> courante;
@@ -972,7 +1061,7 @@ TStream* TGestionBaseUtilisateurs::GetFluxFichier() {
 bool TGestionBaseUtilisateurs::LireImageFichier(QByteArray& AImage) {
   AImage.clear();
   TFichierNetBase* fichier = FNetBase && GetFluxFichier() ? FNetBase->GetFichier() : nullptr;
-  if (!fichier) return false;
+  if (!fichier || !FNetBase->RaisonArretEcritures().isEmpty()) return false;
   try {
     AImage = fichier->ImageCommitee();
   } catch (const std::bad_alloc&) {

@@ -180,6 +180,15 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD, 
                      "ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD",
                      "Le fichier %s appartient à un autre utilisateur (uid %d) ou d'autres que son propriétaire peuvent "
                      "le modifier : récupération refusée (copiez-le dans un dossier à vous, chmod go-w)");
+// A base gone (missing or empty) where the mark says a base was written, and no copy to take back:
+// the start stops.
+ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS, "ImplGestionBaseUtilisateurs",
+                     "ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS",
+                     "Base utilisateurs %s absente ou vide, alors qu'une base a déjà été écrite dans ce dossier (sa "
+                     "marque %s est là), et aucune copie gardée à côté ne se relit entière (copies : %s) : le contrôleur ne "
+                     "crée pas de base par défaut à sa place (son super utilisateur n'aurait pas de mot de passe) et "
+                     "ne démarre pas. Remettez la base ou une copie sous le nom %s, le contrôleur arrêté ; pour "
+                     "repartir exprès d'une base neuve, supprimez le fichier %s puis démarrez le contrôleur.");
 // What a process cut short left beside the base, removed at the next open ("Base").
 ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
                      "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
@@ -355,6 +364,9 @@ class TGestionBaseUtilisateurs : public TObjetInterfacable, public IGestionNetBa
   QStringList CopiesLisibles(QStringList* AIllisibles = nullptr);
   // The copies to name in a message: those that read whole (or "aucune"), then those that do not.
   QString TexteCopies();
+  // The base's own figures for a cut import whose witness no longer counted: its users, and those
+  // of the newest copy kept before an import.
+  QString ChiffresAvantImport();
   // Publishes the opened base through the instantiator (its services reach the peers).
   void PublierBase();
   // Writes the named tables alone into the formatter; false when the file cannot.

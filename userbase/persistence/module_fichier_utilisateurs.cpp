@@ -5,7 +5,7 @@
 #include "lecteurs_versions_utilisateurs.h"
 
 void EnregistrerFichierUtilisateurs() {
-  TCatalogueChaines::Declarer({&SFichierProfilsMauvaisProduit, &SGenerationImpossible_S, &SFichierIllisible,
+  TCatalogueChaines::Declarer({&SFichierProfilsMauvaisProduit, &SGenerationImpossible_S, &SFichierIllisible, &SMarqueBaseTexte, &SMarqueBasePrise_S,
                                &SLectureProfilsServeur,
                                &SLectureUtilisateurs,
                                &SVersionProfilServeurInconnue,

@@ -42,6 +42,7 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS,
                                &ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS,
                                &ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD,
+                               &ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS,
                                &ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
                                &ApplicationControleur_RS_AutreProprietaire_SSSS,

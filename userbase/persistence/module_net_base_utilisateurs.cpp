@@ -8,5 +8,6 @@ void EnregistrerNetBaseUtilisateurs() {
                                &SNetUtiNumeroInconnu_SD, &SNetUtiArticleInexistant_S, &SNetUtiTableObsolete,
                                &SNetUtiEcritureAncienFormat_S, &SNetUtiDecalage, &SNetUtiDecalageNombre,
                                &SNetBaseUtiReecritureEchouee_S, &SNetBaseUtiCompactionEchouee_S,
+                               &SNetBaseUtiFichierDisparu_S, &SNetBaseUtiFichierDisparuEchec_SS,
                                &SNetBaseLoginsNormalises_D.Singulier, &SNetBaseLoginsNormalises_D.Pluriel, &SNetBaseLoginLaisse_S});
 }

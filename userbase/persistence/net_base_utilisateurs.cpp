@@ -12,9 +12,11 @@
 #include "journal_evenements_systeme.h"
 #include "tables_utilisateurs.h"
 #include "trace_simple.h"
+#include "transaction_base.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTimer>
 
@@ -24,6 +26,7 @@
 #include <typeindex>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -142,6 +145,7 @@ void TNetBaseUtilisateurs::ArticleModifie() {
 void TNetBaseUtilisateurs::ChangementsJournalises() {
   FJournalEnAttente = false;
   ++FNombreReecritures;
+  MarquerBaseEcrite();
   if (!FCompactionPlanifiee && CompactionNecessaire()) PlanifierCompaction();
 }
 
@@ -155,6 +159,7 @@ void TNetBaseUtilisateurs::Reecrire() {
   try {
     TRef<IErreur> erreur;
     Ecrire(nullptr, nullptr, erreur);
+    MarquerBaseEcrite();
     return;
   } catch (const std::exception& e) {
     detail = MessageException(e);
@@ -194,6 +199,8 @@ void TNetBaseUtilisateurs::ReprendreCompactions() {
 
 bool TNetBaseUtilisateurs::CompactionPossible() {
   if (!EstChargee() || TransactionEnCours() || FCompactionsSuspendues > 0) return false;
+  // A base that stopped writing (its file's state on the disk unknown) writes nothing more.
+  if (!FRaisonArretEcritures.isEmpty() || !RaisonArretStockage().isEmpty()) return false;
   if (GetOptions() & OptionNetBaseUtiSansReecriture) return false;
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
@@ -202,17 +209,30 @@ bool TNetBaseUtilisateurs::CompactionPossible() {
   return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide();
 }
 
+bool TNetBaseUtilisateurs::NomSansFichier() {
+  const QString nom = GetNomFichier();
+  if (nom.isEmpty()) return false;
+  struct stat etat {};
+  return ::lstat(QFile::encodeName(nom).constData(), &etat) != 0 && errno == ENOENT;
+}
+
 bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
   if (!EstChargee() || TransactionEnCours() || (GetOptions() & OptionNetBaseUtiSansReecriture)) return false;
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
+  // Once it could not be put back, the file's state is unknown: nothing more is written.
+  if (!GetFichier() || !FRaisonArretEcritures.isEmpty()) return false;
+  // Only a name that stands for nothing: a file put there (an administrator's base, another
+  // account's) or a link is never written over nor through.
+  if (!NomSansFichier()) return false;
+  return EcrireFichierDisparu();
+}
+
+bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
   TFichierNetBase* fichier = GetFichier();
   const QString nom = GetNomFichier();
   if (!fichier || nom.isEmpty()) return false;
-  // Only a name that stands for nothing: a file put there (an administrator's base, another
-  // account's) or a link is never written over nor through.
-  struct stat etat {};
-  if (::lstat(QFile::encodeName(nom).constData(), &etat) == 0 || errno != ENOENT) return false;
+  const bool dansCommit = TransactionEnCours();
   OublierErreurEcriture();
   // The former file is gone: there is no generation of it to keep.
   if (auto* utilisateurs = dynamic_cast<TNetFichierParametresUtilisateurs*>(fichier))
@@ -220,7 +240,16 @@ bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
   QString detail;
   try {
     TRef<IErreur> erreur;
-    Ecrire(nullptr, nullptr, erreur);
+    // Inside a commit, the tables hold the committed base and the transaction being committed:
+    // that is what the file takes, straight from them.
+    if (dansCommit) fichier->Ecrire(nullptr, nullptr, erreur);
+    else Ecrire(nullptr, nullptr, erreur);
+    // A commit reported done must keep its name through a power cut.
+    const QString dossier = QFileInfo(nom).absolutePath();
+    if (dansCommit && !fichier->NomDurable() && !(SynchroniserDossierChemin(dossier) || SynchroniserDossierChemin(dossier)))
+      throw EExceptionEcritureFichier(
+          CreerErreur(Format(LireChaine(SNetFichierNomNonDurable), nom) + QStringLiteral(" (") +
+                      QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char(')')));
     // The whole base is in the new file: nothing waits for a rewrite.
     FReecritureEnAttente = false;
     FEchecCompaction = false;
@@ -229,18 +258,63 @@ bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
       journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, nom, 0);
     else
       qWarning("%s", qUtf8Printable(texte));
+    MarquerBaseEcrite();
     return true;
+  } catch (const std::bad_alloc&) {
+    detail = QStringLiteral("std::bad_alloc");
   } catch (const std::exception& e) {
     detail = MessageException(e);
   } catch (...) {
     detail = QStringLiteral("?");
   }
-  // Nothing changed: the commits go on being refused, and the next one or the stop tries again.
+  // The committed base is on no disk any more (its file went) and cannot be written back: as on a
+  // failing disk, the base takes no commit after this and the program stops, saying why.
+  ArreterEcritures(Format(LireChaine(SNetBaseUtiFichierDisparuEchec_SS), nom, detail));
+  return false;
+}
+
+void TNetBaseUtilisateurs::ArreterEcritures(const QString& ARaison) {
+  if (!FRaisonArretEcritures.isEmpty()) return;
+  FRaisonArretEcritures = ARaison.isEmpty() ? LireChaine(SNetBaseUtiReecritureEchouee_S) : ARaison;
+  FCompactionPlanifiee = false;
   try {
-    JournaliserEchecEcriture(Format(LireChaine(SNetBaseUtiReecritureEchouee_S), nom), detail);
+    JournaliserEchecEcriture(FRaisonArretEcritures, GetNomFichier());
   } catch (...) {
   }
-  return false;
+  DemanderArretStockage(FRaisonArretEcritures);
+}
+
+void TNetBaseUtilisateurs::SurveillerFichier() {
+  // Without an event loop the file is looked at before each transaction and at the stop.
+  if (FSurveillanceFichier || !QAbstractEventDispatcher::instance()) return;
+  if (!FContexteCompaction) FContexteCompaction = std::make_unique<QObject>();
+  FSurveillanceFichier = new QTimer(FContexteCompaction.get());
+  FSurveillanceFichier->setInterval(DelaiSurveillanceFichierMs);
+  QObject::connect(FSurveillanceFichier, &QTimer::timeout, FContexteCompaction.get(), [this] {
+    // A transaction open (a nested loop inside a call, an import's batch): its commit looks itself.
+    try {
+      (void)ReecrireSiFichierDisparu();
+    } catch (...) {
+    }
+  });
+  FSurveillanceFichier->start();
+}
+
+void TNetBaseUtilisateurs::MarquerBaseEcrite() {
+  if (FMarqueEcrite) return;
+  const TypeModeOuvertureFichier mode = GetModeOuverture();
+  if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return;
+  TFichierNetBase* fichier = GetFichier();
+  // A default base never changed holds nothing that a new default base would not.
+  if (!fichier || GetNomFichier().isEmpty() || (fichier->DrapeauxBase() & DrapeauBaseCreeeDeRien)) return;
+  QString echec;
+  FMarqueEcrite = TNetFichierParametresUtilisateurs::EcrireMarqueBase(GetNomFichier(), &echec);
+  if (FMarqueEcrite || FEchecMarqueDit) return;
+  FEchecMarqueDit = true;
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), echec, GetNomFichier(), 0);
+  else
+    qWarning("%s", qUtf8Printable(echec));
 }
 
 void TNetBaseUtilisateurs::AvantTransactionExterieure() {

@@ -40,6 +40,7 @@
 #include <vector>
 
 class QObject;
+class QTimer;
 
 class TBaseXiUtilisateurs;
 class IInterventionsBaseUtilisateurs;
@@ -52,6 +53,9 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiCompactionEchouee_S, "NetBaseUtilisateurs", "SCo
 ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierDisparu_S, "NetBaseUtilisateurs", "SFichierDisparu",
                      "Le fichier de la base utilisateurs %s a été supprimé ou déplacé pendant le fonctionnement : "
                      "la base a été réécrite à sa place");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierDisparuEchec_SS, "NetBaseUtilisateurs", "SFichierDisparuEchec",
+                     "Le fichier de la base utilisateurs %s a été supprimé ou déplacé pendant le fonctionnement et la "
+                     "base n'a pas pu être réécrite à sa place (%s) : plus aucun changement n'est accepté");
 ORB_CHAINE_NOMBRE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
                   "%d identifiant de connexion lu en minuscules ou entouré de blancs ramené à la forme d'un "
                   "identifiant (majuscules, sans blanc autour)",
@@ -85,6 +89,8 @@ inline constexpr uint32_t OptionNetBaseUtiSansReecriture = 0x1;
 inline constexpr int DelaiCompactionMaxMs = 1000;
 // After a failed compaction, the next waits for the journal to grow by another bound or this long.
 inline constexpr int64_t DelaiReprisCompactionMs = 60 * 1000;
+// How often the event loop looks whether the base's file is still at its name.
+inline constexpr int DelaiSurveillanceFichierMs = 1000;
 
 // The version numbers of the user-base layouts.
 inline const TypeVersion VersionUtilisateurs_3_0_1{3, 0, 1};
@@ -159,9 +165,30 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // the base is loaded and open for writing), writes the whole base anew there (owner-only, no
   // generation of the former file, which is gone) and keeps the file open for the later commits;
   // said once in the event journal. A name that holds anything (another file, a link) is left
-  // alone. True when the base was written; a failure is journalled and changes nothing. Runs
-  // before each outermost transaction and in Compacter, never while a transaction is open.
+  // alone. True when the base was written. Runs before each outermost transaction, at the quiet
+  // moments of the event loop (SurveillerFichier) and in Compacter, never while a transaction is
+  // open (the commit then does it itself: TNetFichierParametresUtilisateurs::EcrireCommandes). A
+  // failure is a failing disk's: the committed base is on no disk any more, so the base stops
+  // writing (ArreterEcritures).
   bool ReecrireSiFichierDisparu();
+  // Whether nothing at all stands at the base's name.
+  bool NomSansFichier();
+  // The rewrite itself, also from inside a commit (the transaction's changes then go with it,
+  // synced with the folder before the commit is reported); false after ArreterEcritures.
+  bool EcrireFichierDisparu();
+  // Looks at the quiet moments of the event loop (every DelaiSurveillanceFichierMs) whether the
+  // file is still at its name, and writes it back at once when nothing is there.
+  void SurveillerFichier();
+  // The base stops writing: every later commit is refused (EExceptionArretServeurNecessaire, so
+  // that the transactions' own storage stop follows), nothing more is compacted or rewritten, the
+  // reason is journalled and the program's storage stop is asked (DemanderArretStockage). The
+  // first reason stays.
+  void ArreterEcritures(const QString& ARaison);
+  const QString& RaisonArretEcritures() const { return FRaisonArretEcritures; }
+  // Once the base holds a base of its own (read from a file, or changed since it was made from
+  // nothing), the mark that a base was written in its folder is put beside it (once; a failure is
+  // journalled once).
+  void MarquerBaseEcrite();
   // While a bulk change runs (an import of many users), the planned compactions wait for its end
   // (CompactionPossible is false), which plans one when the journal calls for it: a base that
   // grows is not rewritten whole again and again while it grows. The calls nest.
@@ -239,4 +266,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // The context of the waits (their connections go with it).
   std::unique_ptr<QObject> FContexteCompaction;
   QStringList FArticlesProtegesRecrees;
+  QTimer* FSurveillanceFichier = nullptr;  // owned by FContexteCompaction
+  QString FRaisonArretEcritures;
+  bool FMarqueEcrite = false;
+  bool FEchecMarqueDit = false;
 };

@@ -2,6 +2,8 @@
 
 #include "appels_fichier.h"
 #include "avertissements_demarrage.h"
+#include "gestionnaire_utilisateurs.h"
+#include "net_base_utilisateurs.h"
 #include "chaines_ressources.h"
 #include "format.h"
 #include "journal_evenements.h"
@@ -54,6 +56,25 @@ ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S, "Temoi
                      "remplissait était absente ou vide à ce démarrage, et celle qui l'a remplacée (reprise d'une "
                      "copie faite avant, ou créée par défaut) n'a aucune des lignes qu'il avait importées : le "
                      "fichier est à importer de nouveau en entier.");
+// A witness that no longer counted the lines (its progress could not be made durable).
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ImportCoupeCompteInconnu_SSS, "TemoinImport",
+                     "TemoinImport_RS_ImportCoupeCompteInconnu_SSS",
+                     "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur (import de %s commencé le %s) : "
+                     "le nombre de lignes importées n'est pas connu, l'enregistrement de l'avancement de l'import ayant "
+                     "échoué pendant l'import ; %s.");
+// The base's own figures said in its place (users in the base; in the copy kept before the import).
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_VoirBase, "TemoinImport", "TemoinImport_RS_VoirBase",
+                     "voyez ce que la base contient dans l'écran des utilisateurs");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ChiffresBase_SS, "TemoinImport", "TemoinImport_RS_ChiffresBase_SS",
+                     "la base %s compte %s");
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_ChiffresCopie_SS, "TemoinImport", "TemoinImport_RS_ChiffresCopie_SS",
+                     ", la copie gardée avant l'import, %s, en compte %s");
+ORB_CHAINE_NOMBRE(TemoinImport_RS_Utilisateurs_D, "TemoinImport", "TemoinImport_RS_Utilisateurs_D", "%d utilisateur",
+                  "%d utilisateurs");
+// The import cannot go on knowing what it kept.
+ORB_CHAINE_RESSOURCE(TemoinImport_RS_AvancementImpossible_SS, "TemoinImport", "TemoinImport_RS_AvancementImpossible_SS",
+                     "L'avancement de l'import ne peut plus être enregistré dans %s (%s) : l'import est arrêté, sans quoi "
+                     "un arrêt brutal laisserait dire moins que ce que la base a gardé");
 // Why the witness could not be made: a file the program did not make holds its name.
 ORB_CHAINE_RESSOURCE(TemoinImport_RS_NomPris_S, "TemoinImport", "TemoinImport_RS_NomPris_S",
                      "%s existe et n'est pas un fichier du contrôleur (lien, fichier d'un autre compte ou pas un "
@@ -67,6 +88,9 @@ namespace {
 constexpr char Marque[8] = {'O', 'R', 'B', 'I', 'M', 'P', 'R', 'T'};
 constexpr char MarqueEmplacement[4] = {'E', 'T', 'A', 'T'};
 constexpr uint32_t VersionTemoin = 1;
+// At this offset of the header, 1 when the witness no longer counts the lines. An earlier version
+// reads such a witness as one whose slots cannot be read (it has none).
+constexpr int PositionCompteInconnu = 12;
 constexpr int TailleEmplacement = 512;
 constexpr int64_t PositionEmplacements = 512;
 constexpr int64_t PositionDebut = PositionEmplacements + 2 * TailleEmplacement;
@@ -180,6 +204,7 @@ bool TTemoinImport::Commencer(const QString& AFichierBase, const QString& ASourc
   const QByteArray debut =
       Utf8Borne(ASource, OctetsDebutMax - 64) + '\n' +
       QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toUtf8();
+  FCompteInconnu = false;
   QByteArray champ(8, '\0');
   qToLittleEndian<quint32>(quint32(debut.size()), champ.data());
   qToLittleEndian<quint32>(Crc(debut.constData(), debut.size()), champ.data() + 4);
@@ -220,12 +245,30 @@ bool TTemoinImport::Commencer(const QString& AFichierBase, const QString& ASourc
   }
   FNom = nom;
   FDescripteur = d;
+  FDebut = debut;
+  return true;
+}
+
+bool TTemoinImport::PasserEnCompteInconnu() {
+  FCompteInconnu = true;
+  // No slot: nothing in it counts. The start of the import stays, to say which one was cut.
+  QByteArray image(int(PositionDebut), '\0');
+  std::memcpy(image.data(), Marque, 8);
+  qToLittleEndian<quint32>(VersionTemoin, image.data() + 8);
+  image[PositionCompteInconnu] = 1;
+  QByteArray champ(8, '\0');
+  qToLittleEndian<quint32>(quint32(FDebut.size()), champ.data());
+  qToLittleEndian<quint32>(Crc(FDebut.constData(), FDebut.size()), champ.data() + 4);
+  image += champ + FDebut;
+  // Another file, whose pages the failed sync did not touch, takes the name; the failed one's
+  // content is not to be trusted any more, whatever a later sync answers.
+  if (RemplacerFichierDurable(FNom, image, S_IRUSR | S_IWUSR, false) != TResultatRemplacement::Fait) return false;
   return true;
 }
 
 void TTemoinImport::EcrireEmplacement(bool AEnCours, int32_t AImportees, const QString& ADesignation,
                                       int32_t AImporteesEnCours, const QString& ADesignationEnCours) {
-  if (FDescripteur < 0) return;
+  if (FDescripteur < 0 || FCompteInconnu) return;
   ++FSequence;
   const QByteArray o =
       EncoderEmplacement(TEmplacement{FSequence, AEnCours, AImportees, AImporteesEnCours, ADesignation, ADesignationEnCours});
@@ -236,11 +279,23 @@ void TTemoinImport::EcrireEmplacement(bool AEnCours, int32_t AImportees, const Q
   // A slot not written leaves the other one, older, which still tells the truth. The slot that
   // announces a batch is synced before the batch is: after a power cut the witness never tells
   // less than the base kept (the slot that says a batch is on the disk goes with the next sync).
-  if (AEnCours && r == o.size()) {
+  if (!AEnCours) return;
+  int erreur = r == o.size() ? 0 : (r < 0 ? errno : EIO);
+  if (!erreur) {
     int s;
-    do s = ::fdatasync(FDescripteur);
+    do s = AppelsSystemeFichier().Synchroniser(FDescripteur);
     while (s != 0 && errno == EINTR);
+    if (s != 0) erreur = errno;
   }
+  if (!erreur) return;
+  // The announcement may not be on the disk while the batch will be: the witness counts no more.
+  if (PasserEnCompteInconnu()) return;
+  // Not even that could be made durable: the batch must not be committed.
+  const QString raison =
+      Format(LireChaine(TemoinImport_RS_AvancementImpossible_SS), FNom, QString::fromLocal8Bit(std::strerror(erreur)));
+  if (const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs())
+    if (TNetBaseUtilisateurs* base = gestion->GetNetBase()) base->ArreterEcritures(raison);
+  Journaliser(raison);
 }
 
 void TTemoinImport::Avancer(int32_t AImportees, const QString& ADesignation, int32_t AImporteesEnCours,
@@ -265,7 +320,8 @@ void TTemoinImport::Terminer() {
 
 // --- At the opening ------------------------------------------------------------------------------
 
-QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
+QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee,
+                            const std::function<QString()>& AChiffresBase) {
   if (AFichierBase.isEmpty()) return QString();
   const QString nom = TTemoinImport::NomTemoin(AFichierBase);
   const QByteArray chemin = QFile::encodeName(nom);
@@ -306,9 +362,11 @@ QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
       debutLu = saut >= 0;
     }
   }
+  const bool compteInconnu = o.size() >= PositionDebut && std::memcmp(o.constData(), Marque, 8) == 0 &&
+                             o.at(PositionCompteInconnu) == 1;
   TEmplacement dernier;
   bool lu = false;
-  for (int i = 0; debutLu && i < 2; ++i) {
+  for (int i = 0; debutLu && !compteInconnu && i < 2; ++i) {
     TEmplacement e;
     if (DecoderEmplacement(o.constData() + PositionEmplacements + i * TailleEmplacement, e) &&
         (!lu || e.Sequence > dernier.Sequence)) {
@@ -321,6 +379,11 @@ QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
     // What the witness says was kept was kept in a base that is no longer the one in service.
     texte = debutLu ? Format(LireChaine(TemoinImport_RS_ImportCoupeBaseRemplacee_SS), source, date)
                     : Format(LireChaine(TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S), nom);
+  } else if (compteInconnu && debutLu) {
+    // What the witness said may be less than what the base kept: the base's own figures instead.
+    const QString chiffres = AChiffresBase ? AChiffresBase() : QString();
+    texte = Format(LireChaine(TemoinImport_RS_ImportCoupeCompteInconnu_SSS), source, date,
+                   chiffres.isEmpty() ? LireChaine(TemoinImport_RS_VoirBase) : chiffres);
   } else if (!lu) {
     texte = Format(LireChaine(TemoinImport_RS_ImportCoupeIllisible_S), debutLu ? source : nom);
   } else {
@@ -347,11 +410,24 @@ QString SignalerImportCoupe(const QString& AFichierBase, bool ABaseRemplacee) {
   return texte;
 }
 
+QString TexteChiffresBase(const QString& AFichierBase, int32_t AUtilisateurs, const QString& ACopie,
+                          int32_t AUtilisateursCopie) {
+  QString texte =
+      Format(LireChaine(TemoinImport_RS_ChiffresBase_SS), AFichierBase, FormatNombre(TemoinImport_RS_Utilisateurs_D, AUtilisateurs));
+  if (!ACopie.isEmpty())
+    texte += Format(LireChaine(TemoinImport_RS_ChiffresCopie_SS), ACopie,
+                    FormatNombre(TemoinImport_RS_Utilisateurs_D, AUtilisateursCopie));
+  return texte;
+}
+
 void DeclarerChainesTemoinImport() {
   TCatalogueChaines::Declarer({&TemoinImport_RS_ImportCoupe_SSSS, &TemoinImport_RS_ImportCoupeSansLigne_SS,
                                &TemoinImport_RS_ImportCoupeLotEnCours_SSSSSS,
                                &TemoinImport_RS_ImportCoupeSansLigneLotEnCours_SSSS, &TemoinImport_RS_ImportCoupeIllisible_S,
                                &TemoinImport_RS_NomPris_S, &TemoinImport_RS_ImportCoupeBaseRemplacee_SS,
-                               &TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S});
-  TCatalogueChaines::Declarer({&TemoinImport_RS_LignesImportees_D});
+                               &TemoinImport_RS_ImportCoupeBaseRemplaceeIllisible_S,
+                               &TemoinImport_RS_ImportCoupeCompteInconnu_SSS, &TemoinImport_RS_AvancementImpossible_SS,
+                               &TemoinImport_RS_VoirBase, &TemoinImport_RS_ChiffresBase_SS,
+                               &TemoinImport_RS_ChiffresCopie_SS});
+  TCatalogueChaines::Declarer({&TemoinImport_RS_LignesImportees_D, &TemoinImport_RS_Utilisateurs_D});
 }

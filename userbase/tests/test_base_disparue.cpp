@@ -1,9 +1,16 @@
 // The user-base file taken away from under the open base, as an administrator might do it: deleted
-// or moved to another name. The base is written anew at its name before the next change goes to
-// its journal, or at the stop, owner-only and said once; what stands at the name (a link, a file
-// put there) is never written through nor over.
+// or moved to another name. The base is written anew at its name at the next quiet moment of the
+// event loop, before the next change goes to its journal (or by that change's commit), or at the
+// stop, owner-only and said once; what stands at the name (a link, a file put there) is never
+// written through nor over. A rewrite that cannot be made stops the writes as a failing disk does.
+// A start that finds neither the base nor a copy where a base was written refuses to make a
+// default base.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "attente_essai.h"
+#include "avertissements_demarrage.h"
+#include "disque_plein_essai.h"
+#include "transaction_base.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,9 +110,10 @@ TEST_F(BaseDisparue, LArretEcritLaBaseASaPlace) {
   EXPECT_EQ(FoisDit(), 1);
 }
 
-// A link left at the name (dangling) is not written through: the change is refused, nothing appears
-// where it points. Once it is gone the stop writes the base at its name, though the refused commit's
-// retry had closed the former file.
+// A link left at the name (dangling) is not written through: the change is refused, and undone in
+// the table that held it; nothing appears where the link points. Once it is gone the stop writes
+// the base at its name, though the refused commit's retry had closed the former file, without the
+// refused change.
 TEST_F(BaseDisparue, UnLienALaPlaceNEstPasSuivi) {
   const QString cible = Chemin(QStringLiteral("cible-du-lien"));
   {
@@ -112,6 +122,7 @@ TEST_F(BaseDisparue, UnLienALaPlaceNEstPasSuivi) {
     Enlever(false);
     ASSERT_EQ(::symlink(QFile::encodeName(cible).constData(), QFile::encodeName(Fichier()).constData()), 0);
     EXPECT_ANY_THROW(CreerProfil(g->GetBaseXi(), QStringLiteral("Refusé"), QStringLiteral("4601")));
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Refusé")));
     EXPECT_FALSE(QFileInfo::exists(cible));
     EXPECT_TRUE(S_ISLNK(Mode(Fichier())));
     EXPECT_EQ(FoisDit(), 0);
@@ -120,7 +131,194 @@ TEST_F(BaseDisparue, UnLienALaPlaceNEstPasSuivi) {
   EXPECT_FALSE(QFileInfo::exists(cible));
   ASSERT_TRUE(S_ISREG(Mode(Fichier())));
   EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Avant")}));
+  TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+  EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Refusé")));
   EXPECT_EQ(FoisDit(), 1);
+}
+
+// Deleted, then nothing: the event loop's next quiet moment writes the base back, within seconds,
+// with the change committed before the deletion. A crash right then (the stop's own work never
+// done) finds it.
+TEST_F(BaseDisparue, LaBaseSupprimeeEstReecriteAuReposSansAttendreUnChangement) {
+  QByteArray apresLeRepos;
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4600")), 0u);
+    Enlever(false);
+    ASSERT_TRUE(Attendre([this] { return QFileInfo::exists(Fichier()); }));
+    EXPECT_EQ(Mode(Fichier()) & 07777, mode_t(0600));
+    EXPECT_TRUE(g->GetNetBase()->GetFichier()->EstOuvertValide());
+    apresLeRepos = Lire(Fichier());
+  }
+  // As a kill -9 would leave it: the file written at the quiet moment.
+  Ecrire(Fichier(), apresLeRepos);
+  EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Confirmé")}));
+  EXPECT_EQ(FoisDit(), 1);
+}
+
+// Deleted or moved while a transaction is open (a batch of an import or of a deletion, a nested
+// loop of the window): its commit writes the base anew at the name with its own changes, and the
+// changes after it go to the new file's journal. So does a change outside any transaction made
+// right after the deletion, before the loop turns.
+TEST_F(BaseDisparue, LeCommitQuiTrouveLeFichierPartiLeReecrit) {
+  for (const bool lot : {true, false}) {
+    SCOPED_TRACE(lot ? "lot ouvert" : "hors transaction");
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    Messages().clear();
+    FEvenements.clear();
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+      if (lot) {
+        TLotTransactions l(g->GetBaseXi(), 1000, std::chrono::hours(1));
+        l.Element([&] { CreerProfil(g->GetBaseXi(), QStringLiteral("Lot 1"), QStringLiteral("4601")); });
+        Enlever(true);
+        l.Element([&] { CreerProfil(g->GetBaseXi(), QStringLiteral("Lot 2"), QStringLiteral("4602")); });
+        l.Valider();
+      } else {
+        Enlever(false);
+        ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Lot 1"), QStringLiteral("4601")), 0u);
+        ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Lot 2"), QStringLiteral("4602")), 0u);
+      }
+      ASSERT_TRUE(QFileInfo::exists(Fichier()));
+      EXPECT_EQ(Mode(Fichier()) & 07777, mode_t(0600));
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Ensuite"), QStringLiteral("4603")), 0u);
+      EXPECT_GT(g->GetNetBase()->GetFichier()->OctetsJournal(), 0);
+      // A kill -9 now: what is on the disk.
+      const QByteArray disque = Lire(Fichier());
+      g = nullptr;
+      Ecrire(Fichier(), disque);
+    }
+    EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Avant"), QStringLiteral("Lot 1"), QStringLiteral("Lot 2"),
+                                      QStringLiteral("Ensuite")}));
+    EXPECT_EQ(FoisDit(), 1);
+  }
+}
+
+// Deleted, and the disk full: the base cannot be written back. Whether the quiet moment or a change
+// finds it, that is a failing disk: the program's stop is asked with the reason, the change is
+// refused and undone, every later change is refused (the disk back too), the file is not handed to
+// a peer, and the stop writes nothing.
+TEST_F(BaseDisparue, UneReecritureImpossibleArreteLesEcritures) {
+  for (const bool auRepos : {true, false}) {
+    SCOPED_TRACE(auRepos ? "au repos" : "au changement");
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    QStringList arrets;
+    DefinirArretStockage([&](const QString& ARaison) { arrets << ARaison; });
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+      TDisquePleinEssai disque;
+      disque.Remplir();
+      Enlever(false);
+      if (auRepos) ASSERT_TRUE(Attendre([&] { return !arrets.isEmpty(); }));
+      EXPECT_ANY_THROW(CreerProfil(g->GetBaseXi(), QStringLiteral("Refusé"), QStringLiteral("4601")));
+      EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Refusé")));
+      // Asked by the base, and by the commit it refused (the program stops once).
+      ASSERT_FALSE(arrets.isEmpty());
+      EXPECT_TRUE(arrets[0].contains(QStringLiteral("n'a pas pu être réécrite à sa place"))) << arrets[0].toStdString();
+      EXPECT_FALSE(g->GetNetBase()->RaisonArretEcritures().isEmpty());
+      QByteArray image;
+      EXPECT_FALSE(g->LireImageFichier(image));
+      EXPECT_TRUE(image.isEmpty());
+      disque.Vider();
+      EXPECT_ANY_THROW(CreerProfil(g->GetBaseXi(), QStringLiteral("Après"), QStringLiteral("4602")));
+      EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Après")));
+      EXPECT_FALSE(QFileInfo::exists(Fichier()));
+    }
+    // The stop wrote nothing at the name.
+    EXPECT_FALSE(QFileInfo::exists(Fichier()));
+    DefinirArretStockage(nullptr);
+  }
+}
+
+// ---- the start without a base where one was written
+
+// The base (and every copy) gone where a base was written before: the start makes no default base
+// (its super user would have no password) and says why, which copies it saw, and how to start anew
+// on purpose; done, a new base is made. The very first start, and the empty file an interrupted
+// first start leaves, make the default base; so does a default base never changed, which held
+// nothing. A mark that is not the program's (a link, a file others may change) says nothing.
+TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
+  const QString marque = TNetFichierParametresUtilisateurs::NomMarqueBase(Fichier());
+  const struct {
+    const char* Cas;
+    std::function<void()> Preparer;
+    bool Refuse;
+  } cas[] = {
+      {"premier démarrage", [] {}, false},
+      {"fichier vide d'un premier démarrage interrompu", [this] { Ecrire(Fichier(), QByteArray()); }, false},
+      {"base par défaut jamais changée, supprimée",
+       [this] {
+         { Ouvert(); }
+         ASSERT_TRUE(QFile::remove(Fichier()));
+       },
+       false},
+      {"base écrite, supprimée avec ses copies",
+       [this] {
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_TRUE(QFile::remove(Fichier()));
+       },
+       true},
+      {"base écrite, vide, copies illisibles",
+       [this] {
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+           Ecrire(Chemin(c), QByteArray("abîmée"));
+         Ecrire(Fichier(), QByteArray());
+       },
+       true},
+      {"marque qui n'est pas au programme (un lien)",
+       [this, marque] {
+         Ecrire(Chemin(QStringLiteral("ailleurs")), QByteArray("x"));
+         ASSERT_EQ(::symlink("ailleurs", QFile::encodeName(marque).constData()), 0);
+       },
+       false},
+      {"marque que d'autres peuvent modifier",
+       [this, marque] {
+         Ecrire(marque, QByteArray("x"));
+         ASSERT_EQ(::chmod(QFile::encodeName(marque).constData(), 0660), 0);
+       },
+       false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    c.Preparer();
+    Messages().clear();
+    FEvenements.clear();
+    const QByteArray avant = Lire(Fichier());
+    const bool existait = QFileInfo::exists(Fichier());
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+      g->Instancier();
+      EXPECT_EQ(g->Ouvrir(true), !c.Refuse);
+      if (!c.Refuse) {
+        EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Du site")));
+        continue;
+      }
+    }
+    // Refused: nothing made or changed, and said with the way to start anew.
+    EXPECT_EQ(QFileInfo::exists(Fichier()), existait);
+    EXPECT_EQ(Lire(Fichier()), avant);
+    EXPECT_TRUE(Journalise(QStringLiteral("alors qu'une base a déjà été écrite dans ce dossier (sa marque ") + marque));
+    EXPECT_TRUE(Journalise(QStringLiteral("pour repartir exprès d'une base neuve, supprimez le fichier ") + marque));
+    // Followed: a new base.
+    ASSERT_TRUE(QFile::remove(marque));
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Du site")));
+  }
 }
 
 // A file renamed over the base's (an administrator's own base put there by hand) is not the base's

@@ -8,10 +8,12 @@
 #include "commandes_utilisateurs.h"
 
 #include "dictionnaire_extensions.h"
+#include "disque_plein_essai.h"
 #include "interlocuteur.h"
 #include "journaux_essai.h"
 #include "reception_ordres.h"
 #include "tables_utilisateurs.h"
+#include "transaction_base.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +288,33 @@ TEST_F(CommandesUtilisateurs, FichierIndisponible) {
   FGestion->Fermer();
   auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
   EXPECT_EQ(Executer(profils.get()), QStringLiteral("Profil pas dispo"));
+}
+
+// The base file deleted under the running base and the disk full: the base cannot be written back,
+// and stops writing. Neither the file nor the whole base goes to a peer, answered with the reason,
+// never as done with an empty or uncommitted base.
+TEST_F(CommandesUtilisateurs, BaseDisparueNonReecriteNiEnvoyee) {
+  TPorteeUtilisateurActif super(ActeurSuper());
+  QStringList arrets;
+  DefinirArretStockage([&](const QString& ARaison) { arrets << ARaison; });
+  {
+    TDisquePleinEssai disque;
+    disque.Remplir();
+    ASSERT_EQ(::unlink(QFile::encodeName(FGestion->GetNetBase()->GetNomFichier()).constData()), 0);
+    EXPECT_FALSE(FGestion->GetNetBase()->ReecrireSiFichierDisparu());
+  }
+  ASSERT_EQ(arrets.size(), 1);
+  FBoucle->TypeClient = MasqueGenreProcessUtilisateurs(GP_Serveur);
+  for (const bool nommees : {true, false}) {
+    auto base = CreerOrdre<TCommandeRecupererBaseUtilisateurs>(FBoucle.get(), nommees);
+    EXPECT_FALSE(Executer(base.get()).isEmpty());
+    EXPECT_TRUE(!base->AFlux() || base->Flux()->size() == 0);
+  }
+  auto profils = CreerOrdre<TCommandeFichierProfils>(FBoucle.get());
+  EXPECT_EQ(Executer(profils.get()), QStringLiteral("Profil pas dispo"));
+  EXPECT_TRUE(!profils->AFlux() || profils->Flux()->size() == 0);
+  EXPECT_TRUE(profils->NomFichier().isEmpty());
+  DefinirArretStockage(nullptr);
 }
 
 // A file that cannot be read whole from its start is never sent as a short copy.

@@ -113,8 +113,12 @@ TEST_F(CopiesGardees, LaCopieAvantUnImportTientLeChangementFaitALaMain) {
   EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Du début")));
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Importé 0")));
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Plus tard 0")));
-  // The restore kept the base it replaced, as its own copy before an operation.
-  EXPECT_TRUE(Generations().value(0).endsWith(QStringLiteral(".avant-restauration.bak")));
+  // The restore kept the base it replaced, as its own copy before an operation, and the base it
+  // restored as the newest generation, above it.
+  EXPECT_TRUE(Generations().value(1).endsWith(QStringLiteral(".avant-restauration.bak")));
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Generations().value(0)), Lire(Fichier())));
+  EXPECT_GT(TNetFichierParametresUtilisateurs::GenerationFichier(Generations().value(0)),
+            TNetFichierParametresUtilisateurs::GenerationFichier(Generations().value(1)));
 }
 
 // A transaction open (its changes not committed): the copy is the file on disk, which holds every
@@ -363,6 +367,15 @@ TEST_F(CopiesGardees, LesFichiersDUnAutreCompteNeSontPasRepris) {
     ASSERT_TRUE(QFile::setPermissions(e, QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_EQ(::chown(QFile::encodeName(e).constData(), 65534, 65534), 0);
   }
+  // A base was written here and none of ours is left to take back: the start stops.
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+    g->Instancier();
+    EXPECT_FALSE(g->Ouvrir(true));
+  }
+  EXPECT_FALSE(QFileInfo::exists(Fichier()));
+  // Started anew on purpose (the mark removed): a new base, without the other account's.
+  ASSERT_TRUE(QFile::remove(TNetFichierParametresUtilisateurs::NomMarqueBase(Fichier())));
   TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
   EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("De l'autre")));
   EXPECT_TRUE(AvertissementsDemarrage().isEmpty()) << AvertissementsDemarrage().join(u'\n').toStdString();

@@ -91,6 +91,8 @@ class FichierUtilisateursBoutEnBout : public EnvironnementBaseUtilisateurs {
   QStringList Voisins() const {
     QStringList r = QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden);
     r.removeAll(QStringLiteral("ZevUdaOb2012.profils"));
+    // The mark that a base was written here is no copy.
+    r.removeAll(QStringLiteral("ZevUdaOb2012.profils.base-ecrite"));
     return r;
   }
 
@@ -602,7 +604,19 @@ TEST_F(FichierUtilisateursBoutEnBout, FichiersCourantsEtDispositionsAnterieures)
 
     // Saved: the current layout and version, the original as the previous copy only.
     ASSERT_TRUE(g->Enregistrer());
-    EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), original);
+    // The original, numbered as a copy (its header's fill apart, the same bytes), older than the
+    // file written after it; none when the file written holds the same base (a current file that
+    // the open left as it was).
+    const QStringList copies = TNetFichierParametresUtilisateurs::Generations(Fichier());
+    if (TNetFichierParametresUtilisateurs::MemeBase(Lire(Fichier()), original)) {
+      EXPECT_TRUE(copies.isEmpty()) << qPrintable(copies.join(u' '));
+    } else {
+      ASSERT_EQ(copies.size(), 1);
+      EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(copies[0]), original));
+      EXPECT_GT(TNetFichierParametresUtilisateurs::GenerationFichier(Fichier()),
+                TNetFichierParametresUtilisateurs::GenerationFichier(copies[0]));
+    }
+    EXPECT_GT(TNetFichierParametresUtilisateurs::GenerationFichier(Fichier()), 0u);
     EXPECT_FALSE(QFileInfo::exists(Fichier() + ".ancien.bak"));
     QString erreur;
     const QJsonObject lu = LireFichierUtilisateursPython(Fichier(), &erreur);

@@ -131,7 +131,12 @@ TEST_F(GestionnaireUtilisateurs, CreeEnregistreEtRouvreALIdentique) {
   CreerProfil(g->GetBaseXi(), QStringLiteral("Planning B"), QStringLiteral("49402"));
   const QByteArray avecJournal = Lire(Fichier());
   ASSERT_TRUE(g->Enregistrer());
-  EXPECT_EQ(Lire(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)), avecJournal);
+  // The former file, journal included, numbered below the file that replaced it.
+  const QString copie = TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0);
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(copie), avecJournal));
+  EXPECT_GT(TNetFichierParametresUtilisateurs::GenerationFichier(copie), 0u);
+  EXPECT_GT(TNetFichierParametresUtilisateurs::GenerationFichier(Fichier()),
+            TNetFichierParametresUtilisateurs::GenerationFichier(copie));
 }
 
 TEST_F(GestionnaireUtilisateurs, FichierIllisibleRefuseEtIntact) {

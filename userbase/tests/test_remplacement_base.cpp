@@ -10,6 +10,7 @@
 #include "articles_initiaux.h"
 #include "exceptions.h"
 #include "flux_fichier.h"
+#include "transaction_base.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,8 +100,14 @@ TEST_F(RemplacementBase, UnBonFichierDevientLaBaseEtLAncienEstGardeDate) {
                   .match(copies[0])
                   .hasMatch())
       << qPrintable(copies[0]);
-  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0), Chemin(copies[0]));
-  EXPECT_EQ(Lire(Chemin(copies[0])), ancien);
+  // Kept as it stood (numbered: its header's fill apart, the same bytes), below the base restored,
+  // kept too as the newest generation.
+  const QStringList generations = TNetFichierParametresUtilisateurs::Generations(Fichier());
+  EXPECT_EQ(generations.value(1), Chemin(copies[0]));
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Chemin(copies[0])), ancien));
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(generations.value(0)), Lire(Fichier())));
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::GenerationFichier(generations.value(0)),
+            TNetFichierParametresUtilisateurs::GenerationFichier(Fichier()));
   // Only the base, its copy and the folders' own files: no temporary file is left.
   for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
 
@@ -118,7 +126,9 @@ TEST_F(RemplacementBase, UnBonFichierDevientLaBaseEtLAncienEstGardeDate) {
   EXPECT_TRUE(G->Remplacer(autre));
   const QStringList apres = Sauvegardes();
   ASSERT_EQ(apres.size(), 2);
-  for (const QString& c : apres) EXPECT_EQ(Lire(Chemin(c)), c == copies[0] ? ancien : deuxieme) << qPrintable(c);
+  for (const QString& c : apres)
+    EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Chemin(c)), c == copies[0] ? ancien : deuxieme))
+        << qPrintable(c);
 }
 
 // The older layouts (".Prs" and the older ".Profils") are taken as they are read at an open.
@@ -284,14 +294,16 @@ TEST_F(RemplacementBase, RelectureImpossibleRemetLAncienFichier) {
   const QString message = MessageRemplacementRenomme(*G, autre, &RenommerPuisAbimer, Fichier());
 
   EXPECT_EQ(message, QStringLiteral("Erreur relecture fichier profils suite à remplacement"));
-  EXPECT_EQ(Lire(Fichier()), avant);
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Fichier()), avant));
   ASSERT_NE(G->GetBaseXi(), nullptr);
   EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Local")));
   EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
   // The copy stays beside it; no temporary file is left.
   ASSERT_EQ(Sauvegardes().size(), 1);
-  EXPECT_EQ(Lire(Chemin(Sauvegardes().first())), avant);
+  EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(Chemin(Sauvegardes().first())), avant));
   for (const QString& e : Entrees()) EXPECT_FALSE(e.contains(QStringLiteral("remplacement"))) << qPrintable(e);
+  // The base that could not be read back is no generation to take back.
+  EXPECT_EQ(TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0), Chemin(Sauvegardes().first()));
 }
 
 // The controller's own base: a file whose super user cannot be read would come in with a super
@@ -331,3 +343,68 @@ TEST_F(RemplacementBaseControleur, SuperUtilisateurIllisibleRefuse) {
 }
 
 }  // namespace
+
+namespace {
+// Folders that cannot be synced once the base's name holds another file than AInode (the restore
+// renamed its new file there); every other sync as the system does it.
+struct TSyncDossierApresRenommage {
+  static inline QByteArray Base;
+  static inline ino_t Inode = 0;
+  static inline bool Panne = true;
+  static int Synchroniser(int ADescripteur) {
+    struct stat ouvert {}, nomme {};
+    if (Panne && ::fstat(ADescripteur, &ouvert) == 0 && S_ISDIR(ouvert.st_mode) &&
+        ::stat(Base.constData(), &nomme) == 0 && nomme.st_ino != Inode) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(ADescripteur);
+  }
+  static ssize_t Ecrire(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
+    return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
+  }
+  static int Renommer(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
+  static inline const TAppelsSystemeFichier Appels{&Ecrire, &Synchroniser, &Renommer};
+};
+}  // namespace
+
+// The folder cannot be synced after the restore's rename: a power cut could give the former file
+// back. The restore is made, said in the journal, and the base takes no change before a sync of
+// its folder succeeds: the next change syncs it first; when that fails twice too, the disk is
+// failing, the change is refused and undone, and the program's stop is asked.
+TEST_F(RemplacementBase, UnDossierQuiNeSeSynchronisePasApresLeRenommage) {
+  const QString autre = FichierAutre();
+  for (const bool panneDurable : {false, true}) {
+    SCOPED_TRACE(panneDurable ? "synchronisations toujours en panne" : "une synchronisation en panne");
+    QStringList arrets;
+    DefinirArretStockage([&](const QString& ARaison) { arrets << ARaison; });
+    struct stat etat {};
+    ASSERT_EQ(::stat(QFile::encodeName(Fichier()).constData(), &etat), 0);
+    TSyncDossierApresRenommage::Base = QFile::encodeName(Fichier());
+    TSyncDossierApresRenommage::Inode = etat.st_ino;
+    TSyncDossierApresRenommage::Panne = true;
+    const TAppelsSystemeFichier* precedents = DefinirAppelsSystemeFichier(&TSyncDossierApresRenommage::Appels);
+    Messages().clear();
+    EXPECT_TRUE(G->Remplacer(autre));
+    TSyncDossierApresRenommage::Panne = panneDurable;
+    EXPECT_TRUE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Venu d'ailleurs")));
+    EXPECT_TRUE(Journalise(QStringLiteral("n'a pas pu être synchronisé après son remplacement")));
+    EXPECT_FALSE(G->GetNetBase()->GetFichier()->NomDurable());
+    if (panneDurable) {
+      EXPECT_ANY_THROW(CreerProfil(G->GetBaseXi(), QStringLiteral("Après"), QStringLiteral("49500")));
+      EXPECT_FALSE(ProfilExiste(G->GetBaseXi(), QStringLiteral("Après")));
+      EXPECT_FALSE(arrets.isEmpty());
+    } else {
+      EXPECT_NE(CreerProfil(G->GetBaseXi(), QStringLiteral("Après une synchronisation"), QStringLiteral("49501")), 0u);
+      EXPECT_TRUE(G->GetNetBase()->GetFichier()->NomDurable());
+      EXPECT_TRUE(arrets.isEmpty());
+    }
+    DefinirAppelsSystemeFichier(precedents);
+    DefinirArretStockage(nullptr);
+    if (panneDurable) break;
+    // The next case from a base that writes.
+    G->Fermer();
+    G->Instancier();
+    ASSERT_TRUE(G->Ouvrir(true));
+  }
+}

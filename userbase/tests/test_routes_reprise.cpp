@@ -287,7 +287,9 @@ TEST_F(RoutesReprise, UneRepriseInterrompueEstFinieAuDemarrageSuivant) {
 TEST_F(RoutesReprise, SansLEnregistrementSeulesLesTransactionsVerifieesSontRejouees) {
   for (const bool endommagee : {true, false}) {
     SCOPED_TRACE(endommagee ? "transaction close endommagée" : "transaction jamais close");
+    // A new base on purpose: the base and the mark that one was written here go.
     QFile::remove(Fichier());
+    QFile::remove(TNetFichierParametresUtilisateurs::NomMarqueBase(Fichier()));
     OublierAvertissementsDemarrage();
     const TDeuxTransactions deux = DeuxTransactions(QStringLiteral("Dernier"));
     QByteArray o = deux.Octets;

@@ -3,8 +3,10 @@
 // of the base (the journal and the notices of the start) with the lines kept, then removed.
 
 #include "aide_gestionnaire_utilisateurs.h"
+#include "appels_fichier.h"
 #include "avertissements_demarrage.h"
 #include "temoin_import.h"
+#include "transaction_base.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <functional>
 
 #include <sys/stat.h>
@@ -273,4 +277,108 @@ TEST_F(TemoinImport, LesNomsVenusDuDehorsSontEchappesDansLAvis) {
   }
   // Standard error: the notice on one line of its own, as the box has it.
   EXPECT_TRUE(sortie.split(u'\n').contains(avis)) << sortie.toStdString();
+}
+
+namespace {
+// A disk whose syncs fail (EIO), but for the file AEpargne names: the user base's own syncs go on.
+struct TSyncsEnPanne {
+  static inline int Echecs = 0;  // how many more fail; -1: all
+  static inline QByteArray Epargne;
+  static int Synchroniser(int ADescripteur) {
+    struct stat ouvert {}, nomme {};
+    const bool epargne = !Epargne.isEmpty() && ::fstat(ADescripteur, &ouvert) == 0 &&
+                         ::stat(Epargne.constData(), &nomme) == 0 && ouvert.st_ino == nomme.st_ino &&
+                         ouvert.st_dev == nomme.st_dev;
+    if (!epargne && Echecs != 0) {
+      if (Echecs > 0) --Echecs;
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(ADescripteur);
+  }
+  static ssize_t Ecrire(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
+    return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
+  }
+  static int Renommer(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
+  static inline const TAppelsSystemeFichier Appels{&Ecrire, &Synchroniser, &Renommer};
+};
+}  // namespace
+
+// The announcement of a batch that cannot be synced (a failing disk), the batch then committed,
+// the process cut: the witness no longer counted, and said so in a file of its own, so the start
+// says the count is unknown and gives the base's own figures (its users, those of the copy kept
+// before the import), never the lines of the last announcement that reached the disk.
+TEST_F(TemoinImport, UnAvancementQuiNeSeSynchronisePasNeCompteplus) {
+  for (const bool avecCopie : {false, true}) {
+    SCOPED_TRACE(avecCopie ? "copie d'avant l'import" : "sans copie");
+    const QString copie = FBase + QStringLiteral(".copie-20260110-080000-000.avant-import.bak");
+    if (avecCopie) {
+      ASSERT_TRUE(QFile::copy(FBase, copie));
+      ASSERT_TRUE(QFile::setPermissions(copie, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    Tue([](TTemoinImport& t) {
+      t.Avancer(0, QString(), 998, QStringLiteral("Ligne 1001"));
+      t.Avancer(998, QStringLiteral("Ligne 1001"), 0, QString());
+      TSyncsEnPanne::Echecs = 1;
+      DefinirAppelsSystemeFichier(&TSyncsEnPanne::Appels);
+      t.Avancer(998, QStringLiteral("Ligne 1001"), 1990, QStringLiteral("Ligne 2001"));
+      t.Avancer(1990, QStringLiteral("Ligne 2001"), 0, QString());
+      t.Avancer(1990, QStringLiteral("Ligne 2001"), 2990, QStringLiteral("Ligne 3001"));
+      DefinirAppelsSystemeFichier(nullptr);
+      if (!t.CompteInconnu()) ::_exit(5);
+    });
+    OublierAvertissementsDemarrage();
+    const QStringList avertissements = OuvrirBase();
+    ASSERT_EQ(avertissements.size(), 1) << avertissements.join(u'\n').toStdString();
+    const QString& texte = avertissements[0];
+    EXPECT_TRUE(texte.contains(QStringLiteral("élèves 2026.csv"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("le nombre de lignes importées n'est pas connu"))) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("la base ") + FBase + QStringLiteral(" compte "))) << texte.toStdString();
+    EXPECT_EQ(texte.contains(QStringLiteral(", la copie gardée avant l'import, ") + copie + QStringLiteral(", en compte ")),
+              avecCopie)
+        << texte.toStdString();
+    EXPECT_FALSE(texte.contains(QStringLiteral("998 lignes"))) << texte.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(TTemoinImport::NomTemoin(FBase)));
+    QFile::remove(copie);
+  }
+}
+
+namespace {
+class TemoinImportControleur : public EnvironnementBaseControleur {};
+}  // namespace
+
+// Not even a witness written anew can be made durable: the import cannot go on knowing what it
+// kept. The base stops writing: the batch about to be committed is refused (its lines are not in
+// the base), the import's run ends with the reason, the program's stop is asked, and no later
+// change is taken.
+TEST_F(TemoinImportControleur, SansAvancementDurableLImportSArrete) {
+  QStringList arrets;
+  DefinirArretStockage([&](const QString& ARaison) { arrets << ARaison; });
+  TTemoinImport t;
+  ASSERT_TRUE(t.Commencer(FGestion->GetNomFichier(), QStringLiteral("e.csv")));
+  TSyncsEnPanne::Echecs = -1;
+  TSyncsEnPanne::Epargne = QFile::encodeName(FGestion->GetNomFichier());
+  {
+    TLotTransactions lot(B, 1000, std::chrono::hours(1));
+    lot.AvantValidation = [&] { t.Avancer(0, QString(), 1, QStringLiteral("Ligne 2")); };
+    lot.Element([&] { CreerProfil(B, QStringLiteral("Importé"), QStringLiteral("4700")); });
+    DefinirAppelsSystemeFichier(&TSyncsEnPanne::Appels);
+    try {
+      lot.Valider();
+      ADD_FAILURE() << "lot validé sans avancement durable";
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(MessageException(e).contains(QStringLiteral("L'avancement de l'import ne peut plus être enregistré")))
+          << MessageException(e).toStdString();
+    }
+    DefinirAppelsSystemeFichier(nullptr);
+  }
+  TSyncsEnPanne::Echecs = 0;
+  TSyncsEnPanne::Epargne.clear();
+  EXPECT_FALSE(ProfilExiste(B, QStringLiteral("Importé")));
+  ASSERT_FALSE(arrets.isEmpty());
+  EXPECT_TRUE(arrets[0].contains(QStringLiteral("L'avancement de l'import ne peut plus être enregistré"))) << arrets[0].toStdString();
+  EXPECT_ANY_THROW(CreerProfil(B, QStringLiteral("Après"), QStringLiteral("4701")));
+  EXPECT_FALSE(ProfilExiste(B, QStringLiteral("Après")));
+  t.Terminer();
+  DefinirArretStockage(nullptr);
 }
