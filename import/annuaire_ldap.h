@@ -111,5 +111,7 @@ std::unique_ptr<IAnnuaire> CreerConnexionAnnuaire(const TypeParametresAnnuaire& 
 
 // The text of a first value by its syntax. Placeholders ("Chaine d'octets.", "Security
 // Descriptor") only when APourApercu; a field receives "" for them. An unknown syntax gives "";
-// without syntax (schema unreadable), the value as text when it is valid UTF-8, else as binary.
+// without syntax (schema unreadable), the value as text when it is valid UTF-8, else as binary. An
+// integer is the signed decimal value the directory holds (a negative one stays negative, never
+// read as an unsigned number); a time, the date of its UTC moment in the short date form.
 QString TexteValeurAnnuaire(const QString& ASyntaxe, bool ASyntaxeConnue, const QByteArray& AValeur, bool APourApercu);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlschemas.h>
@@ -72,6 +73,20 @@ struct LibererSchemaXML {
 struct LibererValidationXML {
   void operator()(xmlSchemaValidCtxt* ACtxt) const { xmlSchemaFreeValidCtxt(ACtxt); }
 };
+
+// The schema the document's root refers to (its attribute schemaLocation or
+// noNamespaceSchemaLocation, whatever the prefix), empty when none.
+QString ReferenceSchemaXML(const QDomDocument& ADocument) {
+  const QDomNamedNodeMap attributs = ADocument.documentElement().attributes();
+  for (int i = 0; i < attributs.count(); ++i) {
+    const QDomAttr attribut = attributs.item(i).toAttr();
+    const QString nom = attribut.name();
+    const QString local = nom.mid(nom.indexOf(u':') + 1);
+    if (nom.contains(u':') && (local == QLatin1String("schemaLocation") || local == QLatin1String("noNamespaceSchemaLocation")))
+      return attribut.value();
+  }
+  return QString();
+}
 
 // No network, no entity substitution, no external DTD; errors are taken from the context, not printed.
 constexpr int OptionsParseXML = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
@@ -158,8 +173,28 @@ TRef<IErreur> TUtilitaireXML::ValiderXML(const QDomDocument& AXMLDoc, const QStr
     TracerXML(ATraceur, QStringLiteral("L'initialisation de la validation a échoué"));
     return CreerErreurStatut(QStringLiteral("L'initialisation de la validation a échoué"), StatutErreurOperation);
   }
-  // A copy of the document, from its text.
-  const QByteArray texte = AXMLDoc.toByteArray();
+  // A copy of the document, from its text, that refers to the schema: a document that refers to no
+  // schema yet takes the schema's target namespace as its default one (a document written without
+  // namespace validates against a schema that has one).
+  QString espace;
+  if (xmlNode* racineSchema = xmlDocGetRootElement(docSchema.get())) {
+    if (xmlChar* cible = xmlGetProp(racineSchema, reinterpret_cast<const xmlChar*>("targetNamespace"))) {
+      espace = QString::fromUtf8(reinterpret_cast<const char*>(cible));
+      xmlFree(cible);
+    }
+  }
+  QString reference = ReferenceSchemaXML(AXMLDoc);
+  QByteArray texte;
+  if (reference == ASchemaFileName) {
+    texte = AXMLDoc.toByteArray();
+  } else {
+    QDomDocument copieDom = AXMLDoc.cloneNode(true).toDocument();
+    QDomElement racine = copieDom.documentElement();
+    if (reference.isEmpty() && !espace.isEmpty() && !racine.isNull() && !racine.hasAttribute(QStringLiteral("xmlns")))
+      racine.setAttribute(QStringLiteral("xmlns"), espace);
+    reference = espace.isEmpty() ? ASchemaFileName : espace + u' ' + Fichier2Url(ASchemaFileName);
+    texte = copieDom.toByteArray();
+  }
   std::unique_ptr<xmlParserCtxt, LibererParserXML> parser(xmlNewParserCtxt());
   std::unique_ptr<xmlDoc, LibererDocXML> copie(
       parser ? xmlCtxtReadMemory(parser.get(), texte.constData(), int(texte.size()), "document.xml", nullptr, OptionsParseXML)
@@ -180,7 +215,7 @@ TRef<IErreur> TUtilitaireXML::ValiderXML(const QDomDocument& AXMLDoc, const QStr
     return CreerErreurStatut(Format(u"Le fichier n'est pas valide : %s à la ligne %d", releve.Raison, releve.Ligne),
                              StatutErreurFichier);
   }
-  TracerXML(ATraceur, QStringLiteral("Validé par le schéma : ") + Fichier2Url(ASchemaFileName));
+  TracerXML(ATraceur, QStringLiteral("Validé par le schéma : ") + reference);
   return TRef<IErreur>();
 }
 

@@ -54,7 +54,10 @@ class TUtilitaireXML {
   // Loads the file into the document.
   static TRef<IErreur> ChargerXML(const QString& AFileName, QDomDocument& AXMLDocument,
                                   const TypeTraceurXML& ATraceur = TypeTraceurXML());
-  // Validates a copy of the document against the XSD file; the document is not changed.
+  // Validates a copy of the document against the XSD file; the document is not changed. A copy
+  // that refers to no schema yet takes the schema's target namespace as its default one. The last
+  // trace line names the schema the copy refers to: the target namespace, a blank and the file's URL,
+  // or the file's name for a schema without target namespace.
   static TRef<IErreur> ValiderXML(const QDomDocument& AXMLDoc, const QString& ASchemaFileName,
                                   const TypeTraceurXML& ATraceur = TypeTraceurXML());
   // The document's declaration (version, encoding, standalone "yes") and its root element ANomRoot,

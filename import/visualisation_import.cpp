@@ -195,7 +195,19 @@ QString TViewImportSimulation::LibelleChamp(const TChampImportExport* AChamp) co
   if (!AChamp) return QString();
   const QString path = AChamp->GetPath();
   if (!FViewTable) return path;
-  return FViewTable->GetLibelleChampParNom(path, true);
+  const QString libelle = FViewTable->GetLibelleChampParNom(path, true);
+  if (!libelle.isEmpty() || !AChamp->EstComposite()) return libelle;
+  // A composite the table does not offer has no label of its own (the key "IDetNOM" of the users):
+  // it is named by its fields, those it needs all joined by " et ", its alternatives by " ou ", so
+  // that a message never names an empty field.
+  const bool groupe = AChamp->AUnFilsDirectObligatoire();
+  QStringList libelles;
+  for (const TChampImportExport* sousChamp : AChamp->GetListeSousChamps()) {
+    if (groupe && !sousChamp->EstObligatoire()) continue;
+    const QString l = LibelleChamp(sousChamp);
+    if (!l.isEmpty()) libelles << l;
+  }
+  return libelles.join(groupe ? QStringLiteral(" et ") : QStringLiteral(" ou "));
 }
 
 QString TViewImportSimulation::ColonneDuChamp(const TChampImportExport* AChamp) const {

@@ -213,8 +213,10 @@ bool ChoisirFormatAOuvrir(QWidget* AParent, QString& ANom) {
 
 bool ChoisirFormatAEnregistrer(QWidget* AParent, QString& ANom, const QString& ANomAffiche) {
   const QString dossier = QFileInfo(ANom).absolutePath();
+  // The dialog asks nothing itself: saving again under the format's own name asks nothing, and
+  // replacing another format asks once, below.
   if (!TVmDialogueFichiers::ChoisirFichierPourSauvegarde(ANom, FiltreFormatsImport(), AParent,
-                                                         ofHideReadOnly | ofPathMustExist | ofOverwritePrompt, QString(),
+                                                         ofHideReadOnly | ofPathMustExist, QString(),
                                                          QString(), dossier, QStringLiteral("xml")))
     return false;
   return NomCourtFormat(ANom).compare(ANomAffiche, Qt::CaseInsensitive) == 0 || !QFile::exists(ANom) ||

@@ -51,6 +51,44 @@ QStringList AttributsAttendus(int ANiveaux) {
   return attendus;
 }
 
+// The text of a first value by its syntax, in a preview and in an import. An integer keeps its sign
+// (the value the directory holds, never its 32-bit unsigned reading); a number that does not read
+// gives nothing; a time gives its date in UTC.
+TEST(SchemaAnnuaire, ValueTextsBySyntaxTable) {
+  const QLocale avant;
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  const QString s = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.");
+  const struct {
+    QString Syntaxe;
+    bool Connue;
+    QByteArray Valeur;
+    const char* Apercu;
+    const char* Import;
+  } cas[] = {
+      {s + "27", true, "-5", "-5", "-5"},
+      {s + "27", true, "4294967295", "4294967295", "4294967295"},
+      {s + "27", true, "douze", "", ""},
+      {QStringLiteral("1.2.840.113556.1.4.906"), true, "-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
+      {s + "7", true, "TRUE", "VRAI", "VRAI"},
+      {s + "7", true, "FALSE", "FAUX", "FAUX"},
+      {s + "15", true, "Zo\xc3\xa9", "Zo\xc3\xa9", "Zo\xc3\xa9"},
+      {s + "24", true, "20240131233000Z", "31/01/2024", "31/01/2024"},
+      {s + "24", true, "20240131233000-0200", "01/02/2024", "01/02/2024"},
+      {s + "53", true, "240131120000Z", "31/01/2024", "31/01/2024"},
+      {s + "40", true, QByteArray("\x00\x01", 2), "Chaine d'octets.", ""},
+      {QStringLiteral("1.2.840.113556.1.4.907"), true, "x", "Security Descriptor", ""},
+      {QStringLiteral("1.2.3.4"), true, "x", "", ""},
+      {QString(), false, "plain", "plain", "plain"},
+      {QString(), false, QByteArray("\xff\xfe", 2), "Chaine d'octets.", ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Syntaxe.toStdString() + " " + c.Valeur.toStdString());
+    EXPECT_EQ(TexteValeurAnnuaire(c.Syntaxe, c.Connue, c.Valeur, true), QString::fromUtf8(c.Apercu));
+    EXPECT_EQ(TexteValeurAnnuaire(c.Syntaxe, c.Connue, c.Valeur, false), QString::fromUtf8(c.Import));
+  }
+  QLocale::setDefault(avant);
+}
+
 TEST(SchemaAnnuaire, EachClassIsVisitedOnceHoweverManyPathsLeadToIt) {
   constexpr int niveaux = 22;
   const TypeClassesSchemaLDAP classes = SchemaLosanges(niveaux);

@@ -82,6 +82,12 @@ TEST(ModeleGrilleImport, HeadersCellsMenuAndMappings) {
   EXPECT_EQ(notifications, 3);
   // Nom is no longer mapped: the key is missing, and the menu says so.
   EXPECT_EQ(modele.MessageManquants(), QStringLiteral("1 champ(s) manquant(s)."));
+  // The key is named by its alternatives, the second one (which has no label of its own) by the
+  // fields it needs: no message names an empty field.
+  const QString cle = QStringLiteral("\"Identifiant CAS ou Identifiant de connexion et Nom d'utilisateur\"");
+  EXPECT_EQ(vue.MsgErreurCorrespondance(), cle);
+  EXPECT_EQ(modele.Indication(1, 1),
+            QStringLiteral("Import impossible\r\nLe champ obligatoire ") + cle + QStringLiteral(" n'est pas spécifié"));
   const TypeEtatElementMenu nom = modele.EtatElement(*ElementGrille(modele.Menu(), pathNom));
   EXPECT_TRUE(nom.Texte.startsWith(QStringLiteral("* ")));
   EXPECT_TRUE(nom.Rouge);

@@ -275,7 +275,46 @@ TEST(UtilitaireXML, ValidationAgreesWithXmllintAndFetchesNothing) {
       EXPECT_EQ(StatutDe(erreur.get()), StatutErreurFichier);
       EXPECT_TRUE(erreur->GetMessage().startsWith(QStringLiteral("Le fichier n'est pas valide : "))) << erreur->GetMessage().toStdString();
     } else {
-      EXPECT_TRUE(traces.last().startsWith(QStringLiteral("Validé par le schéma : file:///")));
+      EXPECT_EQ(traces.last(), QStringLiteral("Validé par le schéma : ") + xsd);
+    }
+  }
+  // A schema with a target namespace: a document without namespace takes it (and validates), one
+  // with another namespace does not; the trace names the namespace and the schema's URL.
+  const QString xsdEspace = dossier.filePath(QStringLiteral("espace.xsd"));
+  QFile fe(xsdEspace);
+  ASSERT_TRUE(fe.open(QIODevice::WriteOnly));
+  fe.write(R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:orbalis:essai" elementFormDefault="qualified">
+  <xs:element name="IMPORT"><xs:complexType><xs:sequence>
+    <xs:element name="Integer" maxOccurs="unbounded"><xs:complexType>
+      <xs:attribute name="nom" type="xs:string" use="required"/>
+      <xs:attribute name="val" type="xs:int" use="required"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+)");
+  fe.close();
+  const struct {
+    const char* Xml;
+    bool Valide;
+  } espaces[] = {
+      {"<IMPORT><Integer nom=\"a\" val=\"1\"/></IMPORT>", true},
+      {"<IMPORT><Integer nom=\"a\" val=\"x\"/></IMPORT>", false},
+      {"<IMPORT xmlns=\"urn:autre\"><Integer nom=\"a\" val=\"1\"/></IMPORT>", false},
+      {"<IMPORT xmlns=\"urn:orbalis:essai\"><Integer nom=\"a\" val=\"1\"/></IMPORT>", true},
+  };
+  for (const auto& c : espaces) {
+    SCOPED_TRACE(c.Xml);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QByteArray(c.Xml)));
+    const QByteArray avant = document.toByteArray();
+    QStringList traces;
+    const TRef<IErreur> erreur =
+        TUtilitaireXML::ValiderXML(document, xsdEspace, [&traces](const QString& ALigne) { traces << ALigne; });
+    EXPECT_EQ(document.toByteArray(), avant);
+    EXPECT_EQ(!erreur, c.Valide) << (erreur ? erreur->GetMessage().toStdString() : std::string());
+    if (!erreur) {
+      EXPECT_EQ(traces.last(), QStringLiteral("Validé par le schéma : urn:orbalis:essai ") + TUtilitaireXML::Fichier2Url(xsdEspace));
     }
   }
   const TRef<IErreur> absent = TUtilitaireXML::ValiderXML(QDomDocument(), dossier.filePath(QStringLiteral("absent.xsd")));

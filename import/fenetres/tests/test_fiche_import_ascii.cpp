@@ -589,6 +589,11 @@ TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
   ASSERT_EQ(FDialogues->Demandes.size(), 4u);
   EXPECT_EQ(FDialogues->Demandes[1].Filtre, QStringLiteral("Fichiers de format d'import (*.xml)|*.xml"));
   EXPECT_EQ(FDialogues->Demandes[1].ExtensionParDefaut, QStringLiteral("xml"));
+  // The save dialogs ask nothing themselves (the question above is the only one).
+  for (size_t i = 1; i < FDialogues->Demandes.size(); ++i) {
+    EXPECT_EQ(FDialogues->Demandes[i].Type, TypeDemandeDialogueFichier::Genre::Enregistrer);
+    EXPECT_EQ(FDialogues->Demandes[i].Options & ofOverwritePrompt, 0u);
+  }
   EXPECT_TRUE(QFile::exists(propre));
   QFile lu(autre);
   ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
