@@ -712,6 +712,7 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   int32_t faits = 0;
   TSuiviSuppressionUtilisateurs suivi;
   suivi.MaxUtilisateursLot = std::max<int32_t>(1, LotSuppression);
+  suivi.DureeMaxLot = DureeLotSuppression;
   suivi.Progression = [&](int32_t AFaits, int32_t) {
     faits = AFaits;
     return !TApplicationPlateforme::Terminated();

@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,8 +117,9 @@ class TFicheListeUtilisateurs : public TVmSkinFrame, public IActualisable {
   // What runs between two of its batches (by default: the events of the loop, peers and the wait
   // window's button included); false stops the deletion there.
   std::function<bool()> EntreLotsSuppression;
-  // The most users of one batch.
+  // The most users of one batch, and the longest it stays open.
   int32_t LotSuppression = 1000;
+  std::chrono::milliseconds DureeLotSuppression{200};
   QString ListeUtilisateursSurAccederInfoFantome(int ARow) const;
 
   // What a cell shows (grid coordinates): its text, whether it is on the light colour, its image

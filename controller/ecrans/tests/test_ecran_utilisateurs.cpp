@@ -580,6 +580,8 @@ TEST_F(EcranUtilisateurs, UnePlageDeMilliersSeSupprimeParLotsSousLAttente) {
   Operer("SPR");
   choisirEleves();
   Ecran->LotSuppression = 1000;
+  // Batches cut by their count alone, however slow a busy machine makes them.
+  Ecran->DureeLotSuppression = std::chrono::hours(1);
   int lots = 0;
   QString capture;
   Ecran->EntreLotsSuppression = [&] {
