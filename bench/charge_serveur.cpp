@@ -158,6 +158,8 @@ struct TCoeurs {
 TCoeurs GCoeurs;
 // The server's connection loops (--fils=N; by default the transport's own choice).
 int GNombreFils = -1;
+// The built program's connection loops (--fils-programme=N; by default its own choice).
+int GFilsProgramme = -1;
 // slapd logs its operations (--journal-slapd): off by default.
 bool GJournalSlapd = false;
 
@@ -215,6 +217,7 @@ void ChoisirCoeurs(int argc, char** argv) {
   GCoeurs.TexteServeur = TexteCoeurs(GCoeurs.Serveur);
   GCoeurs.TexteClients = TexteCoeurs(GCoeurs.Clients);
   if (const char* t = Option(argc, argv, "--fils=")) GNombreFils = std::atoi(t);
+  if (const char* t = Option(argc, argv, "--fils-programme=")) GFilsProgramme = std::atoi(t);
   GJournalSlapd = Option(argc, argv, "--journal-slapd") != nullptr;
 }
 
@@ -2512,6 +2515,10 @@ class TProgrammeControleur {
       ini.write("[" + NiveauIni(niveaux[0]) + "]\n");
       for (const char* nom : {"Port TCP Serveur", "Port UDP Serveur"})
         ini.write(prefixe + "\\" + NiveauIni(QString::fromLatin1(nom)) + "=sz:0\n");
+      // --fils-programme=N: its connection loops ("Fils reseau"), to compare; by default its own.
+      if (GFilsProgramme >= 0)
+        ini.write(prefixe + "\\" + NiveauIni(QStringLiteral("Fils reseau")) + "=dword:" +
+                  QByteArray::number(GFilsProgramme, 16).rightJustified(8, '0') + "\n");
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"NOTIFY_SOCKET", "DISPLAY", "WAYLAND_DISPLAY", "ORB_DOSSIER_DONNEES", "STATE_DIRECTORY"})
