@@ -75,6 +75,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QtEndian>
@@ -108,6 +109,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -156,6 +158,8 @@ struct TCoeurs {
 TCoeurs GCoeurs;
 // The server's connection loops (--fils=N; by default the transport's own choice).
 int GNombreFils = -1;
+// The built program's connection loops (--fils-programme=N; by default its own choice).
+int GFilsProgramme = -1;
 // slapd logs its operations (--journal-slapd): off by default.
 bool GJournalSlapd = false;
 
@@ -213,6 +217,7 @@ void ChoisirCoeurs(int argc, char** argv) {
   GCoeurs.TexteServeur = TexteCoeurs(GCoeurs.Serveur);
   GCoeurs.TexteClients = TexteCoeurs(GCoeurs.Clients);
   if (const char* t = Option(argc, argv, "--fils=")) GNombreFils = std::atoi(t);
+  if (const char* t = Option(argc, argv, "--fils-programme=")) GFilsProgramme = std::atoi(t);
   GJournalSlapd = Option(argc, argv, "--journal-slapd") != nullptr;
 }
 
@@ -2381,6 +2386,209 @@ int ChargeBorneEmission(double ADuree) {
   return code;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The built program, as a site runs it: orbalis-controleur -svc with its default settings (its
+// connection loops, security level, blacklist, event journal, traces and connection reports), in a
+// data folder of its own that holds a base of 10,000 users made here beforehand (the users of
+// PreparerServeur, so the same peers and clients serve both), with registry roots of its own that
+// give it ports chosen by the system and a listening address on loopback, pinned to the server's
+// cores. --programme=CHEMIN names the program; by default the one built beside the benchmarks.
+
+QString CheminProgrammeParDefaut() {
+  return QDir::cleanPath(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() +
+                         QStringLiteral("/../controller/orbalis-controleur"));
+}
+
+// How the program was built, as the CMake cache of the build folder that holds it says: its build
+// type and that type's compiler flags ("?" when no cache is found above it). A program built for
+// the tests (-O1) is measured too, but its figures are not the program's a site runs.
+QString ConstructionProgramme(const QString& AProgramme) {
+  for (QDir d = QFileInfo(AProgramme).absoluteDir();; ) {
+    QFile cache(d.filePath(QStringLiteral("CMakeCache.txt")));
+    if (cache.open(QIODevice::ReadOnly)) {
+      QString type, drapeaux;
+      QHash<QString, QString> valeurs;
+      while (!cache.atEnd()) {
+        const QString ligne = QString::fromUtf8(cache.readLine()).trimmed();
+        const qsizetype deuxPoints = ligne.indexOf(QLatin1Char(':')), egal = ligne.indexOf(QLatin1Char('='));
+        if (deuxPoints > 0 && egal > deuxPoints) valeurs.insert(ligne.left(deuxPoints), ligne.mid(egal + 1));
+      }
+      type = valeurs.value(QStringLiteral("CMAKE_BUILD_TYPE"));
+      drapeaux = valeurs.value(QStringLiteral("CMAKE_CXX_FLAGS_") + type.toUpper());
+      return QStringLiteral("%1 (%2)").arg(type.isEmpty() ? QStringLiteral("?") : type, drapeaux);
+    }
+    if (!d.cdUp()) return QStringLiteral("?");
+  }
+}
+
+// The base of the program's data folder ADonnees: opened (made with its initial articles) as the
+// program opens it, its users raised to KUtilisateurs, then written whole and closed.
+bool PreparerBaseProgramme(const QString& ADonnees, QString& AErreur) {
+  const QByteArray avant = qgetenv("ORB_DOSSIER_DONNEES");
+  qputenv("ORB_DOSSIER_DONNEES", ADonnees.toUtf8());
+  bool ok = false;
+  {
+    TRef<TInstanciateurBaseUTIObControleur> instanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    if (DemarrerBaseUtilisateurs(instanciateur.get(), nullptr, &AErreur)) {
+      CreerUtilisateurs(GetGestionNetBaseUtilisateurs()->GetBaseXi(), 0, KUtilisateurs);
+      GetGestionNetBaseUtilisateurs()->Enregistrer();
+      ok = true;
+    }
+    ArreterBaseUtilisateurs();
+  }
+  qputenv("ORB_DOSSIER_DONNEES", avant);
+  return ok;
+}
+
+// The inodes of the sockets process APid holds.
+std::unordered_set<std::string> InodesSockets(qint64 APid) {
+  std::unordered_set<std::string> inodes;
+  const QString dossier = QStringLiteral("/proc/%1/fd").arg(APid);
+  for (const QString& fd : QDir(dossier).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+    char cible[128];
+    const ssize_t n = ::readlink(QFile::encodeName(dossier + QLatin1Char('/') + fd).constData(), cible, sizeof cible - 1);
+    if (n <= 9 || std::strncmp(cible, "socket:[", 8) != 0) continue;
+    inodes.insert(std::string(cible + 8, std::size_t(n - 9)));
+  }
+  return inodes;
+}
+
+// The TCP port process APid listens on (0 while it listens on none).
+uint16_t PortEcouteProcessus(qint64 APid) {
+  const std::unordered_set<std::string> inodes = InodesSockets(APid);
+  QFile table(QStringLiteral("/proc/net/tcp"));
+  if (inodes.empty() || !table.open(QIODevice::ReadOnly)) return 0;
+  table.readLine();
+  while (!table.atEnd()) {
+    const QList<QByteArray> champs = table.readLine().simplified().split(' ');
+    if (champs.size() > 9 && champs[3] == "0A" && inodes.count(champs[9].toStdString()))
+      return uint16_t(champs[1].split(':').value(1).toUInt(nullptr, 16));
+  }
+  return 0;
+}
+
+// One key value of the machine settings file, as the registry stand-in writes it (letters,
+// digits and _-. kept, anything else as %XX).
+QByteArray NiveauIni(const QString& ANom) {
+  QByteArray r;
+  for (const char c : ANom.toUtf8()) {
+    if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) r += c;
+    else if (c == '_' || c == '-' || c == '.') r += c;
+    else r += QByteArray("%") + QByteArray::number(static_cast<unsigned char>(c), 16).toUpper().rightJustified(2, '0');
+  }
+  return r;
+}
+
+class TProgrammeControleur {
+ public:
+  // Makes the folders and the base under ARacine and starts the program (behind APrefixe, a
+  // profiler's command line, when given); false with AErreur when it does not serve within the
+  // delay.
+  bool Demarrer(const QString& AProgramme, const QString& ARacine, const QStringList& APrefixe, int ADelaiS,
+                QString& AErreur) {
+    FRacine = ARacine;
+    FChemin = QFileInfo(AProgramme).absoluteFilePath();
+    const QString donnees = ARacine + QStringLiteral("/donnees");
+    for (const char* d : {"donnees", "registre", "verrous", "appdata", "temp", "config", "runtime", "communes", "maison"}) {
+      const QString chemin = ARacine + QLatin1Char('/') + QLatin1String(d);
+      QDir().mkpath(chemin);
+      QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (!QFileInfo(AProgramme).isExecutable()) {
+      AErreur = QStringLiteral("programme introuvable : %1").arg(AProgramme);
+      return false;
+    }
+    if (!PreparerBaseProgramme(donnees, AErreur)) {
+      AErreur = QStringLiteral("base du programme : %1").arg(AErreur);
+      return false;
+    }
+    // Ports chosen by the system: "Port TCP Serveur" and "Port UDP Serveur" 0 in the machine root.
+    {
+      QFile ini(ARacine + QStringLiteral("/registre/HKEY_LOCAL_MACHINE.ini"));
+      if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        AErreur = QStringLiteral("réglages de la machine impossibles");
+        return false;
+      }
+      const QStringList niveaux = QStringLiteral("Software\\Velmora\\Orbalis\\Controleur\\Connexion").split(QLatin1Char('\\'));
+      QByteArray prefixe;
+      for (int i = 1; i < niveaux.size(); ++i) prefixe += (i > 1 ? "\\" : "") + NiveauIni(niveaux[i]);
+      ini.write("[" + NiveauIni(niveaux[0]) + "]\n");
+      for (const char* nom : {"Port TCP Serveur", "Port UDP Serveur"})
+        ini.write(prefixe + "\\" + NiveauIni(QString::fromLatin1(nom)) + "=sz:0\n");
+      // --fils-programme=N: its connection loops ("Fils reseau"), to compare; by default its own.
+      if (GFilsProgramme >= 0)
+        ini.write(prefixe + "\\" + NiveauIni(QStringLiteral("Fils reseau")) + "=dword:" +
+                  QByteArray::number(GFilsProgramme, 16).rightJustified(8, '0') + "\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"NOTIFY_SOCKET", "DISPLAY", "WAYLAND_DISPLAY", "ORB_DOSSIER_DONNEES", "STATE_DIRECTORY"})
+      env.remove(QString::fromLatin1(v));
+    const auto sous = [&](const char* ANom) { return ARacine + QLatin1Char('/') + QLatin1String(ANom); };
+    env.insert(QStringLiteral("ORB_DOSSIER_DONNEES"), donnees);
+    env.insert(QStringLiteral("ORB_DOSSIER_VERROUS"), sous("verrous"));
+    env.insert(QStringLiteral("ORB_REGISTRE_MACHINE"), sous("registre"));
+    env.insert(QStringLiteral("ORB_REGISTRE_UTILISATEUR"), sous("registre"));
+    env.insert(QStringLiteral("ORB_DONNEES_COMMUNES"), sous("communes"));
+    env.insert(QStringLiteral("ORB_ADRESSE_ECOUTE"), QStringLiteral("127.0.0.1"));
+    env.insert(QStringLiteral("APPDATA"), sous("appdata"));
+    env.insert(QStringLiteral("TEMP"), sous("temp"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), sous("config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sous("runtime"));
+    env.insert(QStringLiteral("HOME"), sous("maison"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    FProcessus.setProcessEnvironment(env);
+    FProcessus.setWorkingDirectory(ARacine);
+    FProcessus.setStandardOutputFile(ARacine + QStringLiteral("/sortie.txt"));
+    FProcessus.setStandardErrorFile(ARacine + QStringLiteral("/sortie.txt"), QIODevice::Append);
+    FProcessus.setStandardInputFile(QProcess::nullDevice());
+    FProcessus.setChildProcessModifier([] { sched_setaffinity(0, sizeof GCoeurs.Serveur, &GCoeurs.Serveur); });
+    QStringList arguments = APrefixe;
+    arguments << FChemin << QStringLiteral("-svc");
+    FProcessus.start(arguments.takeFirst(), arguments);
+    if (!FProcessus.waitForStarted(10000)) {
+      AErreur = QStringLiteral("le programme ne démarre pas : %1").arg(FProcessus.errorString());
+      return false;
+    }
+    const auto echeance = THorlogeBanc::now() + std::chrono::seconds(ADelaiS);
+    while (THorlogeBanc::now() < echeance && FProcessus.state() == QProcess::Running) {
+      FPort = PortEcouteProcessus(FProcessus.processId());
+      if (FPort != 0) {
+        const int fd = Connecter(FPort);
+        if (fd >= 0) {
+          ::close(fd);
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FPort = 0;
+    AErreur = QStringLiteral("le programme ne sert pas (sortie : %1)").arg(Sortie().right(2000));
+    return false;
+  }
+  qint64 Pid() const { return FProcessus.processId(); }
+  QString Chemin() const { return FChemin; }
+  uint16_t Port() const { return FPort; }
+  QString Sortie() const {
+    QFile f(FRacine + QStringLiteral("/sortie.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  // Stopped as its service is, by SIGTERM; its exit code (-1 when it had to be killed).
+  int Arreter() {
+    if (FProcessus.state() == QProcess::NotRunning) return FProcessus.exitCode();
+    ::kill(pid_t(FProcessus.processId()), SIGTERM);
+    if (FProcessus.waitForFinished(60000)) return FProcessus.exitStatus() == QProcess::NormalExit ? FProcessus.exitCode() : -1;
+    FProcessus.kill();
+    FProcessus.waitForFinished(10000);
+    return -1;
+  }
+  ~TProgrammeControleur() { Arreter(); }
+
+ private:
+  QProcess FProcessus;
+  QString FRacine, FChemin;
+  uint16_t FPort = 0;
+};
+
 // The server alone, for a client run by hand: "port N" on standard output, until standard input
 // closes.
 int ModeServeur(const QString& ADossier) {
@@ -2405,8 +2613,36 @@ int ModeServeur(const QString& ADossier) {
   return 0;
 }
 
+// The built program alone over its base of 10,000 users, for a client or a profiler run by hand:
+// its process and port on standard output, until standard input closes (then stopped by SIGTERM).
+// --prefixe="valgrind --tool=callgrind ..." starts it behind that command line.
+int ModeProgramme(int argc, char** argv, const QString& ADossier) {
+  const char* chemin = Option(argc, argv, "--programme=");
+  const char* prefixe = Option(argc, argv, "--prefixe=");
+  TProgrammeControleur programme;
+  QString erreur;
+  if (!programme.Demarrer(chemin ? QString::fromLocal8Bit(chemin) : CheminProgrammeParDefaut(), ADossier + QStringLiteral("/programme"),
+                          prefixe ? QString::fromLocal8Bit(prefixe).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList(),
+                          prefixe ? 600 : 60, erreur)) {
+    std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    return 1;
+  }
+  std::printf("programme %s, construit en %s, sur les cœurs %s : processus %lld, port %d, dossier %s\n",
+              qPrintable(programme.Chemin()), qPrintable(ConstructionProgramme(programme.Chemin())),
+              GCoeurs.TexteServeur.c_str(), (long long)programme.Pid(), int(programme.Port()),
+              qPrintable(ADossier + QStringLiteral("/programme")));
+  char c[64];
+  while (::read(0, c, sizeof c) > 0) {
+  }
+  const int code = programme.Arreter();
+  std::printf("programme arrêté (code %d)\n", code);
+  return code == 0 ? 0 : 1;
+}
+
 // The independent client against this server and the machine's slapd on the same cores, round
-// after round: the medians and their ratios.
+// after round: the medians and their ratios. With --programme (or --programme=CHEMIN) each round
+// also drives the built program (TProgrammeControleur) with the same client on the same cores;
+// --programme-seul measures only the program and the floor (no in-benchmark server, no slapd).
 int ModeIndependant(int argc, char** argv, const QString& ADossier) {
   const char* tours = Option(argc, argv, "--tours=");
   const int nombreTours = tours ? std::max(1, std::atoi(tours)) : KToursParDefaut;
@@ -2414,17 +2650,36 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
   const QString client = chemin ? QString::fromLocal8Bit(chemin)
                                 : QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() +
                                       QStringLiteral("/client_independant");
+  const bool avecProgramme = Option(argc, argv, "--programme") != nullptr;
+  const bool seulProgramme = Option(argc, argv, "--programme-seul") != nullptr;
   EpinglerServeur();
-  TServeurBanc banc;
-  if (!PreparerServeur(banc)) {
-    std::fprintf(stderr, "le serveur ne démarre pas\n");
-    return 1;
+  // The program first: its base is made with the user-base manager that the in-benchmark server
+  // then opens again over its own folder.
+  std::unique_ptr<TProgrammeControleur> programme;
+  if (avecProgramme) {
+    const char* cheminProgramme = Option(argc, argv, "--programme=");
+    programme = std::make_unique<TProgrammeControleur>();
+    QString erreur;
+    if (!programme->Demarrer(cheminProgramme ? QString::fromLocal8Bit(cheminProgramme) : CheminProgrammeParDefaut(),
+                             ADossier + QStringLiteral("/programme"), {}, 60, erreur)) {
+      std::fprintf(stderr, "programme : %s\n", qPrintable(erreur));
+      return 1;
+    }
   }
-  TSlapd slapd(ADossier + QStringLiteral("/slapd"));
-  QString erreur;
-  if (!slapd.Demarrer(KUtilisateurs, erreur)) {
-    std::fprintf(stderr, "slapd : %s\n", qPrintable(erreur));
-    return 1;
+  std::unique_ptr<TServeurBanc> banc;
+  std::unique_ptr<TSlapd> slapd;
+  if (!seulProgramme) {
+    banc = std::make_unique<TServeurBanc>();
+    if (!PreparerServeur(*banc)) {
+      std::fprintf(stderr, "le serveur ne démarre pas\n");
+      return 1;
+    }
+    slapd = std::make_unique<TSlapd>(ADossier + QStringLiteral("/slapd"));
+    QString erreur;
+    if (!slapd->Demarrer(KUtilisateurs, erreur)) {
+      std::fprintf(stderr, "slapd : %s\n", qPrintable(erreur));
+      return 1;
+    }
   }
   // The floor of the whole check: the bare server on two threads sharing the server's cores, every
   // peer on the one user it knows. The server's threads are those there before it.
@@ -2433,13 +2688,21 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
   TServeurPlancher plancherDeux(LoginNumero(7), MotDePasseNumero(7), 2);
   for (const auto& [tid, t] : TempsFils())
     if (!filsServeur.count(tid)) filsPlancher.insert(tid);
-  std::printf("client indépendant %s, %d tours ; serveur : %d fil(s) de connexions ; charge de la machine au départ : "
-              "%s\n",
-              qPrintable(client), nombreTours, banc.FServeur->GetTransportTcp()->GetNombreFils(),
+  std::printf("client indépendant %s, %d tours ; serveur du banc : %s ; programme : %s ; charge de la machine au "
+              "départ : %s\n",
+              qPrintable(client), nombreTours,
+              banc ? qPrintable(QStringLiteral("%1 fil(s) de connexions").arg(banc->FServeur->GetTransportTcp()->GetNombreFils()))
+                   : "non mesuré",
+              programme ? qPrintable(QStringLiteral("%1, construit en %2, processus %3, port %4")
+                                         .arg(programme->Chemin(), ConstructionProgramme(programme->Chemin()))
+                                         .arg(programme->Pid())
+                                         .arg(programme->Port()))
+                        : "non mesuré",
               qPrintable(ChargeMachine()));
   const QString duree = QString::number(KDureeTour), fils = QString::number(GCoeurs.NombreClients);
   // A run of the client: its rate, and the processor time per operation of the threads that served
-  // it (this process's or slapd's), which a machine shared with other work changes less than rates.
+  // it (this process's, the program's or slapd's), which a machine shared with other work changes
+  // less than rates.
   struct TMesure {
     double Debit = 0;
     double ProcesseurUs = 0;
@@ -2462,25 +2725,50 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
     };
   };
   const auto tempsServeur = tempsDe(filsServeur), tempsPlancher = tempsDe(filsPlancher);
-  const auto tempsSlapd = [&slapd] { return TempsProcessus(slapd.Pid()); };
+  const auto tempsSlapd = [&slapd] { return slapd ? TempsProcessus(slapd->Pid()) : 0; };
+  const auto tempsProgramme = [&programme] { return programme ? TempsProcessus(programme->Pid()) : 0; };
   std::vector<double> logins, controles, binds, planchers, cpuLogins, cpuControles, cpuBinds, cpuPlanchers;
+  std::vector<double> loginsProgramme, controlesProgramme, cpuLoginsProgramme, cpuControlesProgramme, ratiosProgramme;
+  int code = 0;
   for (int t = 0; t < nombreTours; ++t) {
-    QString l1, l2, l3, l4;
-    const TMesure l = mesurer({"logins", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "1"}, tempsServeur, l1);
-    const TMesure c = mesurer({"controle", QString::number(banc.Port()), "-t", fils, "-d", duree, "-u", "101"}, tempsServeur, l2);
-    const TMesure b = mesurer({"ldap", QString::number(slapd.Port), "-t", fils, "-d", duree, "-n",
-                               QString::number(KUtilisateurs)}, tempsSlapd, l3);
+    QString l1, l2, l3, l4, l5, l6;
+    TMesure l, c, b, lp, cp;
+    if (banc) {
+      const QString port = QString::number(banc->Port());
+      l = mesurer({"logins", port, "-t", fils, "-d", duree, "-u", "1"}, tempsServeur, l1);
+      c = mesurer({"controle", port, "-t", fils, "-d", duree, "-u", "101"}, tempsServeur, l2);
+      b = mesurer({"ldap", QString::number(slapd->Port), "-t", fils, "-d", duree, "-n", QString::number(KUtilisateurs)},
+                  tempsSlapd, l3);
+    }
+    if (programme) {
+      const QString port = QString::number(programme->Port());
+      lp = mesurer({"logins", port, "-t", fils, "-d", duree, "-u", "1"}, tempsProgramme, l5);
+      cp = mesurer({"controle", port, "-t", fils, "-d", duree, "-u", "101"}, tempsProgramme, l6);
+    }
     const TMesure p = mesurer({"controle", QString::number(plancherDeux.Port), "-t", fils, "-d", duree, "-u", "7", "-s",
                                "1"}, tempsPlancher, l4);
-    std::printf("tour %2d : logins %7.0f /s, contrôles %7.0f /s, binds slapd %7.0f /s, contrôles du plancher à deux "
-                "fils %7.0f /s ; ratios %.2f, %.2f et contrôles / plancher %.2f (charge %s)\n",
-                t + 1, l.Debit, c.Debit, b.Debit, p.Debit, b.Debit > 0 ? l.Debit / b.Debit : 0,
-                b.Debit > 0 ? c.Debit / b.Debit : 0, p.Debit > 0 ? c.Debit / p.Debit : 0, qPrintable(ChargeMachine()));
-    std::printf("          processeur par opération : login %.1f µs, bind %.1f µs, contrôle %.1f µs, contrôle du "
-                "plancher %.1f µs\n",
-                l.ProcesseurUs, b.ProcesseurUs, c.ProcesseurUs, p.ProcesseurUs);
-    if (l.Debit <= 0 || c.Debit <= 0 || b.Debit <= 0 || p.Debit <= 0)
-      std::printf("  %s | %s | %s | %s\n", qPrintable(l1), qPrintable(l2), qPrintable(l3), qPrintable(l4));
+    if (banc) {
+      std::printf("tour %2d : serveur du banc : logins %7.0f /s, contrôles %7.0f /s, binds slapd %7.0f /s, contrôles "
+                  "du plancher à deux fils %7.0f /s ; ratios %.2f, %.2f et contrôles / plancher %.2f (charge %s)\n",
+                  t + 1, l.Debit, c.Debit, b.Debit, p.Debit, b.Debit > 0 ? l.Debit / b.Debit : 0,
+                  b.Debit > 0 ? c.Debit / b.Debit : 0, p.Debit > 0 ? c.Debit / p.Debit : 0, qPrintable(ChargeMachine()));
+      std::printf("          processeur par opération : login %.1f µs, bind %.1f µs, contrôle %.1f µs, contrôle du "
+                  "plancher %.1f µs\n",
+                  l.ProcesseurUs, b.ProcesseurUs, c.ProcesseurUs, p.ProcesseurUs);
+      if (l.Debit <= 0 || c.Debit <= 0 || b.Debit <= 0) code = 1;
+    }
+    if (programme) {
+      std::printf("tour %2d : programme : logins %7.0f /s, contrôles %7.0f /s, contrôles du plancher à deux fils "
+                  "%7.0f /s ; contrôles / plancher %.2f ; processeur par opération : login %.1f µs, contrôle %.1f µs, "
+                  "contrôle du plancher %.1f µs (charge %s)\n",
+                  t + 1, lp.Debit, cp.Debit, p.Debit, p.Debit > 0 ? cp.Debit / p.Debit : 0, lp.ProcesseurUs,
+                  cp.ProcesseurUs, p.ProcesseurUs, qPrintable(ChargeMachine()));
+      if (lp.Debit <= 0 || cp.Debit <= 0) code = 1;
+    }
+    if (p.Debit <= 0) code = 1;
+    if (code != 0)
+      std::printf("  %s | %s | %s | %s | %s | %s\n", qPrintable(l1), qPrintable(l2), qPrintable(l3), qPrintable(l4),
+                  qPrintable(l5), qPrintable(l6));
     logins.push_back(l.Debit);
     controles.push_back(c.Debit);
     binds.push_back(b.Debit);
@@ -2489,29 +2777,55 @@ int ModeIndependant(int argc, char** argv, const QString& ADossier) {
     cpuControles.push_back(c.ProcesseurUs);
     cpuBinds.push_back(b.ProcesseurUs);
     cpuPlanchers.push_back(p.ProcesseurUs);
+    loginsProgramme.push_back(lp.Debit);
+    controlesProgramme.push_back(cp.Debit);
+    cpuLoginsProgramme.push_back(lp.ProcesseurUs);
+    cpuControlesProgramme.push_back(cp.ProcesseurUs);
+    ratiosProgramme.push_back(p.Debit > 0 ? cp.Debit / p.Debit : 0);
   }
-  std::vector<double> ratiosLogins, ratiosControles, ratiosPlancher;
-  for (size_t i = 0; i < binds.size(); ++i) {
-    ratiosLogins.push_back(binds[i] > 0 ? logins[i] / binds[i] : 0);
-    ratiosControles.push_back(binds[i] > 0 ? controles[i] / binds[i] : 0);
-    ratiosPlancher.push_back(planchers[i] > 0 ? controles[i] / planchers[i] : 0);
+  if (banc) {
+    std::vector<double> ratiosLogins, ratiosControles, ratiosPlancher;
+    for (size_t i = 0; i < binds.size(); ++i) {
+      ratiosLogins.push_back(binds[i] > 0 ? logins[i] / binds[i] : 0);
+      ratiosControles.push_back(binds[i] > 0 ? controles[i] / binds[i] : 0);
+      ratiosPlancher.push_back(planchers[i] > 0 ? controles[i] / planchers[i] : 0);
+    }
+    Titre("résumé (client indépendant, serveur du banc)");
+    std::printf("médianes : logins répétés %.0f /s, contrôles complets %.0f /s, binds slapd %.0f /s, contrôles du "
+                "plancher à deux fils %.0f /s\n",
+                Mediane(logins), Mediane(controles), Mediane(binds), Mediane(planchers));
+    std::printf("ratio des médianes : logins / binds %.2f (objectif >= 3), contrôles / plancher à deux fils %.2f "
+                "(objectif >= 0.6), contrôles / binds %.2f\n",
+                Mediane(logins) / std::max(Mediane(binds), 1e-9), Mediane(controles) / std::max(Mediane(planchers), 1e-9),
+                Mediane(controles) / std::max(Mediane(binds), 1e-9));
+    std::printf("médiane des ratios par tour : %.2f, %.2f et %.2f\n", Mediane(ratiosLogins), Mediane(ratiosPlancher),
+                Mediane(ratiosControles));
+    std::printf("processeur par opération (médianes) : login %.1f µs, bind slapd %.1f µs (bind / login %.2f) ; contrôle "
+                "%.1f µs, contrôle du plancher %.1f µs (plancher / contrôle %.2f)\n",
+                Mediane(cpuLogins), Mediane(cpuBinds), Mediane(cpuBinds) / std::max(Mediane(cpuLogins), 1e-9),
+                Mediane(cpuControles), Mediane(cpuPlanchers),
+                Mediane(cpuPlanchers) / std::max(Mediane(cpuControles), 1e-9));
   }
-  Titre("résumé (client indépendant)");
-  std::printf("médianes : logins répétés %.0f /s, contrôles complets %.0f /s, binds slapd %.0f /s, contrôles du "
-              "plancher à deux fils %.0f /s\n",
-              Mediane(logins), Mediane(controles), Mediane(binds), Mediane(planchers));
-  std::printf("ratio des médianes : logins / binds %.2f (objectif >= 3), contrôles / plancher à deux fils %.2f "
-              "(objectif >= 0.6), contrôles / binds %.2f\n",
-              Mediane(logins) / std::max(Mediane(binds), 1e-9), Mediane(controles) / std::max(Mediane(planchers), 1e-9),
-              Mediane(controles) / std::max(Mediane(binds), 1e-9));
-  std::printf("médiane des ratios par tour : %.2f, %.2f et %.2f\n", Mediane(ratiosLogins), Mediane(ratiosPlancher),
-              Mediane(ratiosControles));
-  std::printf("processeur par opération (médianes) : login %.1f µs, bind slapd %.1f µs (bind / login %.2f) ; contrôle "
-              "%.1f µs, contrôle du plancher %.1f µs (plancher / contrôle %.2f)\n",
-              Mediane(cpuLogins), Mediane(cpuBinds), Mediane(cpuBinds) / std::max(Mediane(cpuLogins), 1e-9),
-              Mediane(cpuControles), Mediane(cpuPlanchers), Mediane(cpuPlanchers) / std::max(Mediane(cpuControles), 1e-9));
+  if (programme) {
+    Titre("résumé (client indépendant, programme construit orbalis-controleur -svc)");
+    std::printf("médianes : logins répétés %.0f /s, contrôles complets %.0f /s, contrôles du plancher à deux fils "
+                "%.0f /s\n",
+                Mediane(loginsProgramme), Mediane(controlesProgramme), Mediane(planchers));
+    std::printf("contrôles / plancher à deux fils : ratio des médianes %.2f, médiane des ratios par tour %.2f "
+                "(objectif >= 0.6)\n",
+                Mediane(controlesProgramme) / std::max(Mediane(planchers), 1e-9), Mediane(ratiosProgramme));
+    std::printf("processeur par opération (médianes) : login %.1f µs ; contrôle %.1f µs (objectif <= 150 µs), contrôle "
+                "du plancher %.1f µs (plancher / contrôle %.2f)\n",
+                Mediane(cpuLoginsProgramme), Mediane(cpuControlesProgramme), Mediane(cpuPlanchers),
+                Mediane(cpuPlanchers) / std::max(Mediane(cpuControlesProgramme), 1e-9));
+    const int arret = programme->Arreter();
+    if (arret != 0) {
+      std::printf("le programme s'est arrêté avec le code %d\n%s\n", arret, qPrintable(programme->Sortie().right(4000)));
+      code = 1;
+    }
+  }
   std::printf("charge de la machine à la fin : %s\n", qPrintable(ChargeMachine()));
-  return 0;
+  return code;
 }
 
 int main(int argc, char** argv) {
@@ -2598,6 +2912,11 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "borne_emission") == 0) {
     const int r = ChargeBorneEmission(argc >= 3 && argv[2][0] != '-' ? std::max(1.0, std::atof(argv[2])) : 10.0);
+    TerminerModules();
+    return r;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "programme") == 0) {
+    const int r = ModeProgramme(argc, argv, dossier.path());
     TerminerModules();
     return r;
   }

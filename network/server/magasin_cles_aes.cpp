@@ -163,14 +163,21 @@ __attribute__((target("avx512f,avx512bw,vaes,aes"))) void ChercherAvx512(const u
   const __m512i rotation =
       _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_setr_epi8(13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12));
   static constexpr uint8_t ConstantesTours[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
+  // The loops are unrolled whatever the optimisation level: only then do k and x live in registers
+  // and the round constants and the last round's choice become fixed. Left to -O1 or -O2 (the
+  // default build type's), the compiler keeps the loops and the arrays in memory, and a search
+  // takes two and a half times as long as at -O3.
   for (std::size_t mot = ADebut; mot < AFin; mot += ClesParMot) {
     __m512i k[N], x[N];
+#pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
       k[j] = _mm512_load_si512(ACles + TailleCle * (mot + 4 * std::size_t(j)));
       x[j] = _mm512_xor_si512(bloc, k[j]);
     }
+#pragma GCC unroll 10
     for (int tour = 0; tour < 10; ++tour) {
       const __m512i constante = _mm512_set1_epi32(ConstantesTours[tour]);
+#pragma GCC unroll 8
       for (int j = 0; j < N; ++j) {
         const __m512i assistance = _mm512_aesenclast_epi128(_mm512_shuffle_epi8(k[j], rotation), constante);
         const __m512i s = _mm512_xor_si512(k[j], _mm512_bslli_epi128(k[j], 4));
@@ -179,6 +186,7 @@ __attribute__((target("avx512f,avx512bw,vaes,aes"))) void ChercherAvx512(const u
       }
     }
     uint32_t bits = 0;
+#pragma GCC unroll 8
     for (int j = 0; j < N; ++j) {
       // Two 64-bit halves equal per key: bits 2l and 2l + 1 for the key in lane l.
       const uint32_t m = _mm512_cmpeq_epi64_mask(x[j], cible);
