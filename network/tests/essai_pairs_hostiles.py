@@ -498,10 +498,11 @@ def cas_compte_supprime(port, spr, delai):
 def cas_logins(spr):
     creer_utilisateur(spr, "WALTER", "w")
     creer_utilisateur(spr, "ALICE", "a")
+    creer_utilisateur(spr, "VWALLACE", "v")
     zoe = creer_utilisateur(spr, "ZOE", "z")
     refuses = [("MARTIN\u0e31", "U+0E31"), ("BERNARD\u0f84", "U+0F84"), ("\u1d00DMIN", "U+1D00"),
                ("vvalter", "WALTER"), ("ALI\U00016fe4CE", "U+16FE4"), ("ALI\U0001d159CE", "U+1D159"),
-               ("  \u1d00lice ", "ALICE")]
+               ("  \u1d00lice ", "ALICE"), ("wvallace", "VWALLACE")]
     for texte, motif in refuses:
         for methode, parametres in (("Creer", [serveur_donnees._texte("M."), serveur_donnees._texte("Sosie"),
                                                serveur_donnees._texte("Un"), login(texte), "x:%02x" % GENRE_STANDARD]),
