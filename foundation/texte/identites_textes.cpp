@@ -189,7 +189,9 @@ QString SqueletteConfusion(QStringView ATexte) {
     if (U_SUCCESS(statut)) r = QString(reinterpret_cast<const QChar*>(squelette.data()), n);
   }
   // Two capital V side by side are a W on a screen; the data map only the small "rn" to "m".
-  r.replace(QStringLiteral("VV"), QStringLiteral("W"));
+  // A W is written as the two V it looks like, so that any run of V and W reads as its V alone
+  // ("VW", "WV" and "VVV" alike).
+  r.replace(QLatin1Char('W'), QStringLiteral("VV"));
   return r;
 }
 

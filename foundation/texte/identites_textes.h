@@ -42,8 +42,9 @@ QByteArray CleIdentiteNom(QStringView ANom);
 bool MemeIdentiteNom(QStringView A, QStringView B);
 
 // The confusables skeleton of the text (the text itself when ICU cannot give one). Logins are
-// shown in capitals: the small capitals are read as the capitals they look like, and "VV" as "W",
-// which the skeleton alone keeps apart ("ᴀDMIN" is "ADMIN", "VVALTER" is "WALTER").
+// shown in capitals: the small capitals are read as the capitals they look like, and "W" as "VV",
+// which the skeleton alone keeps apart ("ᴀDMIN" is "ADMIN", "VVALTER" is "WALTER", "AVW" is
+// "AWV").
 QString SqueletteConfusion(QStringView ATexte);
 
 // The first character of the text that a login may not hold (see above), 0 when none.

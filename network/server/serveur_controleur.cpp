@@ -55,6 +55,7 @@ void DeclarerChainesServeurControleur() {
   TCatalogueChaines::Declarer({&VclServeur_RS_RetransmissionImpossible, &VclServeur_RS_OrdreRefuse_SDS,
                                &VclServeur_RS_ConnexionInconnue, &VclServeur_RS_NonAuthentifie,
                                &VclServeur_RS_NonLogue, &VclServeur_RS_OrdreNonAdmis_D,
+                               &VclServeur_RS_CompteDisparu, &VclServeur_RS_ConnexionCompteDisparu_DD,
                                &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
                                &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD.Singulier, &VclServeur_RS_OrdresRefusesCompte_DD.Pluriel,
@@ -568,6 +569,13 @@ void TVmServeur::SurChangementUtilisateurs(TypeGenreModif AGenre, uint32_t AIden
                                 });
     }
   }
+  // A deleted user (or users gone with a whole table): the connections that proved that account
+  // act for nobody now. The one whose order made the change is cut once it is answered.
+  if (ATable && base && ATable == base->GetTableUtilisateur() && (AGenre == GM_Suppression || AIdent == 0)) {
+    int32_t appelante = 0;
+    if (!ConnexionAppelante(appelante)) appelante = 0;
+    CouperComptesDisparus(appelante);
+  }
   TVmClientServeur::SurChangementUtilisateurs(AGenre, AIdent, ATable);
 }
 
@@ -726,6 +734,9 @@ bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANom
     ARaison = LireChaine(VclServeur_RS_NonAuthentifie);
   else if (!client.EstLogue())
     ARaison = LireChaine(VclServeur_RS_NonLogue);
+  // Its orders run as the account it proved: one that is gone acts for nobody.
+  else if (CompteDisparu(client))
+    ARaison = LireChaine(VclServeur_RS_CompteDisparu);
   // A class this program does not know cannot run: it is answered as undeliverable.
   else if (ChercherClasseOrdre(ANomClasse) &&
            (!OrdreAdmisPourPair(client, ANomClasse) ||
@@ -746,6 +757,35 @@ bool TVmServeur::PorteurDeConfiance(const TypeClientIP& AClient) {
   const bool confiance = tcp && tcp->LireClientRacine(AClient.IdentConnexion, article, racine) && PairDeConfiance(racine);
   racine.EffacerSecrets();
   return confiance;
+}
+
+bool TVmServeur::CompteDisparu(const TypeClientIP& AClient) {
+  // An identity from outside the users table (an extended login) has no account here.
+  if (!AClient.Authentifie || AClient.GenreUtilisateur != 0 || AClient.IdentUtilisateur == 0) return false;
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  return utilisateurs && utilisateurs->NumeroParIdent(AClient.IdentUtilisateur) == 0;
+}
+
+void TVmServeur::CouperComptesDisparus(int32_t AEpargnee) {
+  TXiClientConnecte* clients = GetClientsConnectes();
+  if (!clients) return;
+  std::vector<std::pair<int32_t, uint32_t>> coupees;
+  for (const uint32_t numero : clients->GetNumerosArticles()) {
+    const TypeClientIP* client = clients->Article(numero);
+    if (client && client->IdentConnexion != AEpargnee && CompteDisparu(*client))
+      coupees.emplace_back(client->IdentConnexion, client->IdentUtilisateur);
+  }
+  for (const auto& [ident, utilisateur] : coupees) {
+    // A cut may take others with it (the peers a relay carried).
+    TypeClientIP client;
+    if (!LireClient(ident, client)) continue;
+    client.EffacerSecrets();
+    Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteWarning),
+                Format(LireChaine(VclServeur_RS_ConnexionCompteDisparu_DD), int64_t(ident), int64_t(utilisateur)),
+                QString());
+    DeconnecterClientParIdent(ident, MDA_DeconnexionParAdministrateur);
+  }
 }
 
 uint32_t TVmServeur::AdresseMachine(const TypeClientIP& AClient) {
@@ -879,6 +919,11 @@ bool TVmServeur::DeserialiserEtGererOrdreReseauTcp(const sockaddr_in& AAdresse, 
       ArreterSurPanneStockage(MessageException(e));
     }
   } catch (...) {
+  }
+  // Its order deleted its own account: answered, it goes.
+  if (LireClient(AOrigine.IdentConnexion, client) && CompteDisparu(client)) {
+    client.EffacerSecrets();
+    CouperComptesDisparus(0);
   }
   return true;
 }

@@ -91,6 +91,13 @@ ORB_CHAINE_RESSOURCE(VclServeur_RS_NonAuthentifie, "VclServeur", "VclServeur_RS_
 ORB_CHAINE_RESSOURCE(VclServeur_RS_NonLogue, "VclServeur", "VclServeur_RS_NonLogue", "correspondant non connecté");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_OrdreNonAdmis_D, "VclServeur", "VclServeur_RS_OrdreNonAdmis_D",
                      "ordre non admis pour ce type de correspondant (%d)");
+// The account a connection proved is gone (deleted, or not in a base that replaced the former):
+// its orders are refused, and the connection is cut.
+ORB_CHAINE_RESSOURCE(VclServeur_RS_CompteDisparu, "VclServeur", "VclServeur_RS_CompteDisparu",
+                     "le compte sous lequel le correspondant s'est authentifié n'existe plus");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_ConnexionCompteDisparu_DD, "VclServeur", "VclServeur_RS_ConnexionCompteDisparu_DD",
+                     "La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur %d) "
+                     "n'existe plus");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_RefusApplication, "VclServeur", "VclServeur_RS_RefusApplication",
                      "refusé par l'application");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteTropLongue_D, "VclServeur", "VclServeur_RS_AttenteTropLongue_D",
@@ -375,6 +382,12 @@ class TVmServeur : public TVmClientServeur,
   // The address of a connection's machine (host order): its own, or its direct connection's for a
   // peer behind an intermediary; 0 when unknown.
   uint32_t AdresseMachine(const TypeClientIP& AClient);
+  // Whether the account an authenticated connection proved (a user of the users table) is no longer
+  // in the base: nothing may be done as that user any more.
+  bool CompteDisparu(const TypeClientIP& AClient);
+  // Cuts (journalled) the authenticated connections whose account is gone, but AEpargnee (the
+  // connection whose order deleted it: it is cut once that order is answered).
+  void CouperComptesDisparus(int32_t AEpargnee);
 
  protected:
   ~TVmServeur() override;

@@ -41,6 +41,8 @@ TVerificationDetenteurs::TypePlace TVerificationDetenteurs::Place(const TypeOrdr
   const qsizetype taille = AOrdre.Ordre.size();
   const int32_t connexion = AOrdre.Origine.IdentConnexion;
   qsizetype octetsConnexion = taille, octetsCompte = taille, octetsAdresse = taille;
+  // Whether its account has something waiting from its address already.
+  bool compteDejaALAdresse = false;
   // What each connection holds within each bound, to name the one that holds most.
   std::unordered_map<int32_t, qsizetype> dansCompte, dansAdresse, dansTotal;
   for (const auto& [detenteur, ordre] : FDifferes) {
@@ -55,6 +57,7 @@ TVerificationDetenteurs::TypePlace TVerificationDetenteurs::Place(const TypeOrdr
     if (ordre.AdresseMachine == AOrdre.AdresseMachine) {
       octetsAdresse += n;
       dansAdresse[c] += n;
+      if (AOrdre.Compte != 0 && ordre.Compte == AOrdre.Compte) compteDejaALAdresse = true;
     }
   }
   TypePlace place;
@@ -76,7 +79,14 @@ TVerificationDetenteurs::TypePlace TVerificationDetenteurs::Place(const TypeOrdr
   if (octetsConnexion > MaxOctetsEnAttenteParConnexion) return pleine(TypeBorne::OctetsConnexion, octetsConnexion, nullptr);
   if (AOrdre.Compte != 0 && octetsCompte > FMaxOctetsEnAttenteParCompte)
     return pleine(TypeBorne::Compte, octetsCompte, &dansCompte);
-  if (octetsAdresse > FMaxOctetsEnAttenteParAdresse) return pleine(TypeBorne::Adresse, octetsAdresse, &dansAdresse);
+  // An address's share is what the other accounts of that machine (or of the peers its relay
+  // carries) hold too: the first order of an account there is never refused for it, or one account
+  // that filled it would hold back every other one behind the same address (a data server coming
+  // back beside a plain user's machine or through the same relay). It still counts there, and the
+  // total bounds it.
+  const bool premierDuCompte = APremier && AOrdre.Compte != 0 && !compteDejaALAdresse;
+  if (!premierDuCompte && octetsAdresse > FMaxOctetsEnAttenteParAdresse)
+    return pleine(TypeBorne::Adresse, octetsAdresse, &dansAdresse);
   // A connection's first order is never refused for the total alone, which it may pass up to
   // twice: the memory stays bounded, and nobody holds back another's turn.
   const qsizetype total = FOctetsEnAttente + taille;

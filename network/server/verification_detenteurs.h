@@ -17,8 +17,10 @@
 // account (the user the connection proved) and per address (its machine's: its direct
 // connection's), so that one user, or one machine, cannot take the room others need, and in all
 // (MaxOctetsEnAttenteTotal). A connection's first waiting order is never refused for the total
-// alone: it may pass it, up to twice it, within its account's and its address's shares, so that a
-// data server coming back for its planning gets its turn whatever others have waiting. An order
+// alone: it may pass it, up to twice it, within its account's share, so that a data server coming
+// back for its planning gets its turn whatever others have waiting; nor for its address's share
+// when its account has nothing waiting from that address yet (what one account filled there, a
+// plain user's machine or the peers of a relay, holds back no other account). An order
 // that may not wait is refused, never taken for a fault of its connection: the refusal is its
 // answer, in its turn (one behind the connection's waiting orders waits as a refusal, without its
 // bytes). Only a connection that sends more orders behind its waiting one than may wait is no data
@@ -119,8 +121,9 @@ class TVerificationDetenteurs {
   bool EnVerification(int32_t AIdentConnexion) const { return FEnCours.count(AIdentConnexion) != 0; }
   // The first waiting order of its connection waits for the end of the check of ADetenteur (started
   // when none runs): the place it took (Libre). Refused, nothing kept, when its connection, its
-  // account or its address have as much waiting as they may, or all connections twice the total:
-  // the check then ends when nobody else waits for it.
+  // account or its address (its account having something waiting from there already) have as much
+  // waiting as they may, or all connections twice the total: the check then ends when nobody else
+  // waits for it.
   TypePlace Differer(int32_t ADetenteur, TypeOrdreDiffere AOrdre);
   enum class TypeAttente : uint8_t { Aucune, Derriere, Refusee, Coupee };
   // Whether an order of that connection waits already: AOrdre then waits behind it (Derriere), or
@@ -147,7 +150,8 @@ class TVerificationDetenteurs {
   };
   void Echeance(int32_t AIdentConnexion);
   // Whether one more order fits in what its connection, its account, its address and all of them
-  // together may have waiting (the total twice over for a connection's first order).
+  // together may have waiting (the total twice over for a connection's first order, its address's
+  // share not at all for the first order of its account there).
   TypePlace Place(const TypeOrdreDiffere& AOrdre, bool APremier) const;
   void Terminer(int32_t AIdentConnexion, bool ARepondu, bool ACouper);
   // Ends the check of that connection when no order waits for it (its holder uncut).

@@ -19,6 +19,10 @@ with SIGTERM.
   answered in turn, none of its connections is cut, and the journal names the connection that
   holds most of its account's share; meanwhile a data server coming back from its machine for its
   own planning gets it.
+- Behind one relay, a plain user fills all that the relay's address may have waiting, to the byte:
+  a data server the relay carries, coming back for its planning, gets it all the same.
+- An account deleted while a data server and workstations are logged in with it: they are cut, its
+  planning unloaded; an administrator whose own call deletes his account is answered, then cut.
 - Logins that would pass for another are refused by the user service as it will store them: a Thai
   or Tibetan mark on a Latin login, a small capital, "VVALTER" beside "WALTER", invisible
   characters; plain French logins pass.
@@ -53,6 +57,7 @@ import vecteurs_fichier_utilisateurs as fichier_utilisateurs  # noqa: E402
 SERVICE_UTILISATEUR = essai.SERVICE_UTILISATEUR
 SERVICE_AFFECTATION = essai.SERVICE_AFFECTATION
 SERVICE_PROFIL_SERVEUR = serveur_donnees.SERVICE_PROFIL_SERVEUR
+GP_RELAIS = 5
 GENRE_STANDARD = essai.GENRE_UTILISATEUR_STANDARD
 REFUS_CHARGEMENT = essai.TEXTE_CHARGEMENT_AUTRE_POSTE
 REFUS_ATTENTE = "trop d'ordres attendent déjà leur tour"
@@ -141,14 +146,20 @@ def cas_login_du_compte(port, spr, delai):
 # --- a half-closed peer, and a holder never cut for nobody ------------------------------------
 
 
-def envoyer_chargement(serveur, planning, remplissage=0):
-    """Sends the load of a planning (padded with annex bytes nobody reads) without waiting."""
-    requete = client.requete_invocation_service(
+def requete_chargement(serveur, planning, remplissage=0):
+    """The load of a planning as a service call (padded with annex bytes nobody reads): what the
+    controller keeps of it while it waits."""
+    return client.requete_invocation_service(
         serveur.liste, SERVICE_PROFIL_SERVEUR, serveur.methodes["ModifierPlanningCharge"],
         client.parametres_appel(["c:%d" % planning, "c:%d" % serveur.cnx.ident, "x:01",
                                  serveur_donnees._texte(serveur.poste)]),
         bytes(remplissage))
-    client.envoyer_ordre_services(serveur.cnx, client.CLASSE_INVOCATION_SERVICE, requete)
+
+
+def envoyer_chargement(serveur, planning, remplissage=0):
+    """Sends the load of a planning (padded with annex bytes nobody reads) without waiting."""
+    client.envoyer_ordre_services(serveur.cnx, client.CLASSE_INVOCATION_SERVICE,
+                                  requete_chargement(serveur, planning, remplissage))
 
 
 def repondre_ordre(cnx, donnees):
@@ -345,16 +356,153 @@ def cas_parts(port, spr, delai):
                 pair.fermer()
 
 
+class ServeurPorte(serveur_donnees.ServeurDeDonnees):
+    """A data server carried by a relay (the relay's own number for it, and the address the relay
+    gives for it): its frames travel on the relay's connection."""
+
+    def __init__(self, relais, numero, adresse, login_clair, mot_de_passe, poste, delai):
+        self.delai = delai
+        self.poste = poste
+        cnx = client.porter(relais, numero, delai, adresse)
+        if isinstance(cnx, str):
+            raise Echec("pair porté %d : %s" % (numero, cnx))
+        self.cnx = cnx
+        # The relay, not the controller, answers a carried peer's host announce.
+        client.echanger_hote(cnx, serveur_donnees.GENRE_SERVEUR, 0, poste, "", 0.2)
+        for attendu, etape in (("IDENTIFIE", lambda: client.identifier(cnx, login_clair, mot_de_passe, "serveur", 0,
+                                                                        None, delai)),
+                               ("AUTHENTIFIE", lambda: client.authentifier(cnx, False, delai)),
+                               ("LOGIN 0 0", lambda: client.demander_login(cnx, 0, serveur_donnees.STATUT_INVITE,
+                                                                           delai))):
+            reponse = etape()
+            verifier(client.conforme(reponse, attendu), "pair porté %d : attendu %s, reçu %s" % (numero, attendu, reponse))
+        liste = client.base_publiee(cnx, delai)
+        verifier(client.conforme(liste, "LISTE"), "pair porté %d : %s" % (numero, liste))
+        self.liste = liste.split(" ", 1)[1]
+        proxies = client.recuperer_proxies(cnx, self.liste, serveur_donnees.MASQUE_SERVICES, delai)
+        verifier(client.conforme(proxies, "PROXIES"), "pair porté %d : %s" % (numero, proxies))
+        self.services = {}
+        for proxy in proxies.split(" ")[1:]:
+            service, _, reste = proxy.partition("=")
+            self.services[service.upper()] = {nom: i for i, nom in enumerate(reste.partition(":")[2].split(","))}
+        self.methodes = self.services.get(SERVICE_PROFIL_SERVEUR, {})
+
+    def fermer(self):
+        # The connection is its relay's.
+        self.cnx.relais.portes.discard(self.cnx.ident)
+
+
+def relais(port, delai):
+    """A relay logged in with the super user's account."""
+    cnx = client.connecter(port, delai)
+    for attendu, etape in (("IDENT", lambda: client.attendre_ident(cnx, delai)),
+                           ("HOTE", lambda: client.echanger_hote(cnx, GP_RELAIS, 0, "relais-essai", "", delai)),
+                           ("IDENTIFIE", lambda: client.identifier(cnx, "SPR", "", "serveur", 0, None, delai)),
+                           ("AUTHENTIFIE", lambda: client.authentifier(cnx, False, delai)),
+                           ("LOGIN 0 0", lambda: client.demander_login(cnx, 0, serveur_donnees.STATUT_INVITE, delai))):
+        reponse = etape()
+        verifier(client.conforme(reponse, attendu), "relais : attendu %s, reçu %s" % (attendu, reponse))
+    return cnx
+
+
+def cas_relais_parts(port, spr, delai):
+    """Behind one relay, a plain user's data servers fill all that the relay's address may have
+    waiting, to the byte; a data server the same relay carries comes back for its planning (its
+    former connection silent): its first order gets its turn all the same, and the load is done."""
+    planning_pirate = spr.creer_planning("Planning du pirate porté", 4771)
+    creer_utilisateur(spr, "PORTE", "P0rte!", admin_potentiel=True)
+    planning_donnees = spr.creer_planning("Planning du serveur porté", 4772)
+    cnx = relais(port, delai)
+    try:
+        ancien = ServeurPorte(cnx, 1, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
+        ancien.charger(planning_donnees)
+        detenteur = ServeurPorte(cnx, 2, "10.71.0.2", "PORTE", "P0rte!", "poste-porte-pirate", delai)
+        detenteur.charger(planning_pirate)
+        pirates = [ServeurPorte(cnx, 10 + i, "10.71.0.2", "PORTE", "P0rte!", "poste-porte-pirate", delai)
+                   for i in range(5)]
+        revenu = ServeurPorte(cnx, 3, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
+        # Each connection asks for the plain user's planning (held, silent), then pads: the account's
+        # share, which is its address's, full to a few bytes short of the data server's load.
+        part = 16 * 1024 * 1024
+        reste = part - len(requete_chargement(revenu, planning_donnees)) + 1
+        for pirate in pirates:
+            envoyer_chargement(pirate, planning_pirate)
+            reste -= len(requete_chargement(pirate, planning_pirate))
+        for pirate in pirates:
+            for _ in range(3):
+                remplissage = min(1200 * 1000, reste - len(requete_chargement(pirate, planning_pirate)))
+                if remplissage < 0:
+                    break
+                envoyer_chargement(pirate, planning_pirate, remplissage)
+                reste -= len(requete_chargement(pirate, planning_pirate, remplissage))
+        verifier(reste == 0, "le remplissage laisse %d octets" % reste)
+        for pirate in pirates:
+            barriere(pirate.cnx, delai)
+        verifier(client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"), "le détenteur porté n'est pas interrogé")
+        envoyer_chargement(revenu, planning_donnees)
+        verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion portée n'est pas interrogée")
+        resultat = client.lire_resultat(revenu.cnx, delai)
+        verifier(resultat.startswith("RESULTAT"), "chargement du serveur porté revenu : %s" % resultat)
+        # Every padded call of the plain user is answered in turn.
+        for i, pirate in enumerate(pirates):
+            lues = reponses(pirate.cnx, 4 if i < 4 else 2, delai)
+            verifier(all(r.startswith(("RESULTAT", "EXCEPTION")) for r in lues),
+                     "réponses du pair porté %d : %s" % (i, [r[:120] for r in lues]))
+    finally:
+        cnx.sock.close()
+
+
+# --- an account deleted while its connections are logged in ------------------------------------
+
+
+def cas_compte_supprime(port, spr, delai):
+    """A deleted account acts for nobody: its data server and a workstation of it, logged in, are
+    cut (the planning unloaded); an administrator whose call deletes his own account gets its
+    answer, then goes."""
+    planning = spr.creer_planning("Planning d'un compte supprimé", 4761)
+    serveur = creer_utilisateur(spr, "DSUPPR", "Ds!2024", admin_potentiel=True)
+    utilisateur = creer_utilisateur(spr, "PSUPPR", "Ps!2024")
+    admin = creer_utilisateur(spr, "ASUPPR", "As!2024", admin_potentiel=True)
+    spr.appeler(SERVICE_AFFECTATION, "Creer", ["c:%d" % planning, "c:%d" % admin, "c:%d" % groupe_administration(spr)])
+    donnees = serveur_donnees.ServeurDeDonnees(port, "DSUPPR", "Ds!2024", poste="poste-supprime", delai=delai)
+    poste = administrateur = None
+    try:
+        donnees.charger(planning)
+        poste = poste_client(port, "PSUPPR", "Ps!2024", delai)
+        administrateur = poste_client(port, "ASUPPR", "As!2024", delai)
+        for cnx, profil in ((poste, 0), (administrateur, planning)):
+            reponse = client.demander_login(cnx, profil, DEMANDE_MODIF, delai)
+            verifier(reponse == "LOGIN 0 0", "login avant la suppression : %s" % reponse)
+        for ident in (serveur, utilisateur):
+            spr.appeler(SERVICE_UTILISATEUR, "Supprimer", ["c:%d" % ident])
+        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données d'un compte supprimé reste")
+        verifier(poste.attendre_fermeture(delai) == "FERME", "le poste d'un compte supprimé reste")
+        echeance = time.monotonic() + delai
+        while spr.base()[1].get(planning, (False, False))[0]:
+            verifier(time.monotonic() < echeance, "le planning d'un compte supprimé reste chargé")
+            time.sleep(0.05)
+        resultat = client.appeler_service(administrateur, spr.liste, SERVICE_UTILISATEUR,
+                                          spr.services[SERVICE_UTILISATEUR.upper()]["Supprimer"],
+                                          client.parametres_appel(["c:%d" % admin]), delai)
+        verifier(resultat == b"", "l'administrateur qui supprime son compte : %s" % (resultat,))
+        verifier(administrateur.attendre_fermeture(delai) == "FERME", "l'administrateur sans compte reste")
+    finally:
+        for cnx in (donnees.cnx, poste, administrateur):
+            if cnx:
+                cnx.sock.close()
+
+
 # --- logins that would pass for another --------------------------------------------------------
 
 
 def cas_logins(spr):
     creer_utilisateur(spr, "WALTER", "w")
     creer_utilisateur(spr, "ALICE", "a")
+    creer_utilisateur(spr, "VWALLACE", "v")
     zoe = creer_utilisateur(spr, "ZOE", "z")
     refuses = [("MARTIN\u0e31", "U+0E31"), ("BERNARD\u0f84", "U+0F84"), ("\u1d00DMIN", "U+1D00"),
                ("vvalter", "WALTER"), ("ALI\U00016fe4CE", "U+16FE4"), ("ALI\U0001d159CE", "U+1D159"),
-               ("  \u1d00lice ", "ALICE")]
+               ("  \u1d00lice ", "ALICE"), ("wvallace", "VWALLACE")]
     for texte, motif in refuses:
         for methode, parametres in (("Creer", [serveur_donnees._texte("M."), serveur_donnees._texte("Sosie"),
                                                serveur_donnees._texte("Un"), login(texte), "x:%02x" % GENRE_STANDARD]),
@@ -404,7 +552,9 @@ def main():
             spr = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-administration", delai=delai)
             try:
                 for nom, cas in (("login du compte prouvé", lambda: cas_login_du_compte(port, spr, delai)),
+                                 ("compte supprimé", lambda: cas_compte_supprime(port, spr, delai)),
                                  ("demi-fermeture", lambda: cas_demi_fermeture(port, spr, delai)),
+                                 ("relais", lambda: cas_relais_parts(port, spr, delai)),
                                  ("logins", lambda: cas_logins(spr))):
                     try:
                         cas()

@@ -88,8 +88,10 @@ TEST_F(VerificationDetenteurs, CeQueToutesLesConnexionsFontAttendreEstBorne) {
 
 // One account, or one machine, fills only its share: the orders of another account and another
 // address still wait for their turn, a first one as any other. A first order is not spared its
-// account's nor its address's share. A refusal behind a waiting order is answered in its turn,
-// after the orders before it.
+// account's share, nor its address's once its account has something waiting from there; but what
+// other accounts filled at its address never holds back an account's first order there (a plain
+// user's machine, the peers of one relay). A refusal behind a waiting order is answered in its
+// turn, after the orders before it.
 TEST_F(VerificationDetenteurs, UnePartParCompteEtParAdresse) {
   FVerification->SetMaxOctetsEnAttenteParCompte(2500);
   FVerification->SetMaxOctetsEnAttenteParAdresse(3500);
@@ -103,15 +105,23 @@ TEST_F(VerificationDetenteurs, UnePartParCompteEtParAdresse) {
   EXPECT_EQ(place.Occupant, 22);
   EXPECT_EQ(place.OctetsOccupant, 1200);
   EXPECT_EQ(FVerification->Differer(Detenteur, Ordre(23, 400, Utilisateur, AutrePoste)).Borne, B::Compte);
-  // Another account on the same machine: its address's share.
+  // Another account on the same machine: its address's share, from its second connection on.
   EXPECT_TRUE(FVerification->Differer(Detenteur, Ordre(31, 1000, Autre, Poste)).Libre());
-  EXPECT_EQ(FVerification->Differer(Detenteur, Ordre(32, 400, Autre + 1, Poste)).Borne, B::Adresse);
+  place = FVerification->Differer(Detenteur, Ordre(32, 400, Autre, Poste));
+  EXPECT_EQ(place.Borne, B::Adresse);
+  EXPECT_EQ(place.Occupe, 3600);
+  EXPECT_EQ(place.Occupant, 22);
+  // A third account there: its first order gets its turn past the full share, the next one not.
+  EXPECT_TRUE(FVerification->Differer(Detenteur, Ordre(33, 400, Autre + 1, Poste)).Libre());
+  EXPECT_EQ(FVerification->DiffererDerriere(Ordre(33, 10, Autre + 1, Poste), place), A::Refusee);
+  EXPECT_EQ(place.Borne, B::Adresse);
+  EXPECT_EQ(FVerification->Differer(Detenteur, Ordre(34, 10, Autre + 1, Poste)).Borne, B::Adresse);
   // Another account on another machine: its turn.
   EXPECT_TRUE(FVerification->Differer(Detenteur, Ordre(41, 1000, Autre + 2, AutrePoste)).Libre());
   // An order of no account counts against its address alone.
   EXPECT_TRUE(FVerification->Differer(Detenteur, Ordre(42, 1000, 0, AutrePoste)).Libre());
   FVerification->SigneDeVie(Detenteur);
-  EXPECT_EQ(FRejoues, (std::vector<int32_t>{21, 22, -21, 31, 41, 42}));
+  EXPECT_EQ(FRejoues, (std::vector<int32_t>{21, 22, -21, 31, 33, -33, 41, 42}));
 }
 
 // A connection that goes on sending while its order waits is cut past what may wait behind it,

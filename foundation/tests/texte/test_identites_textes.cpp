@@ -64,6 +64,10 @@ TEST(IdentitesTextes, LookAlikeLoginsShareTheirSkeleton) {
       // Two capital V are a W.
       {"WALTER", "VVALTER", true},
       {"VVV", "WV", true},
+      {"VW", "WV", true},
+      {"VVV", "VW", true},
+      {"AVW", "AWV", true},
+      {"WW", "VVVV", true},
       {"WALTER", "VALTER", false},
       {"AVAL", "AWAL", false},
   };
