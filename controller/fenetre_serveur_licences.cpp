@@ -42,6 +42,7 @@
 #include "service_nt.h"
 #include "skin_data.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -298,9 +299,18 @@ void TFormServeurLicences::Initialiser() {
     if (AAffichage != FAffichageEcran || !FEcran) AfficherEcran(AAffichage);
   };
   // While an in-place input runs (its loop waits under this click), the page stays: the input is
-  // asked to end, and the operator clicks again once it has.
+  // asked to end (validated), and the click is done once the input's loop has returned, unless
+  // another input or a box came meanwhile (the operator then clicks again).
   FControleOnglets->OnQueryPageActivate = [](QObject*, TObjetAffichage*, bool& AActiver) {
     AActiver = !TerminerSaisieEnCours(false);
+  };
+  FControleOnglets->OnActivationRefusee = [](std::function<void()> ARefaire) {
+    if (!SaisieEnCours()) return;
+    ApresFinSaisie([refaire = std::move(ARefaire)] {
+      if (SaisieEnCours() || QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
+        return;
+      refaire();
+    });
   };
   FControleOnglets->SetOnglets(FGroupePtr->GetOnglets());
 

@@ -4,6 +4,8 @@
 #include "fenetre_serveur_licences.h"
 #include "fenetre_services.h"
 #include "fin_saisie.h"
+#include "liste_saisies.h"
+#include "onglets_controle.h"
 #include "gestion_skin.h"
 #include "jeux_couleurs.h"
 #include "messages_scriptes.h"
@@ -16,6 +18,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QRect>
 #include <QResizeEvent>
 #include <QMenu>
@@ -151,6 +156,62 @@ TEST_F(FenetrePrincipale_, PasDeChangementDAffichagePendantUneSaisie) {
   EXPECT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), false));
   EXPECT_NE(FFenetre->EcranCourant(), ecran);
   DefinirTestSaisieEnCours({});
+}
+
+// A click on a tab while a real in-place editor's loop waits under it (as after Return in a
+// list's cell, which opens the next row's editor): the editor is asked to end (validated) and its
+// screen stays until the loop has returned; the click is then done, with no second click, unless
+// another edit began meanwhile (its screen stays too, and the click is lost).
+TEST_F(FenetrePrincipale_, UnClicSurUnOngletPendantUneSaisieEstFaitUneFoisElleFinie) {
+  ReponseDialogue = IdentSuperviseurFenetre;
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("UTLS"), QStringLiteral("LST_UTIL"), false));
+  QPointer<QWidget> ecran = FFenetre->EcranCourant();
+  ASSERT_TRUE(ecran);
+  TVmControleOngletsEtAffichages* barre = FFenetre->ControleOnglets();
+  TOnglets* onglets = FFenetre->GroupeDeTravail()->GetOnglets();
+  const TGraphicTab* plannings = barre->GraphicsObjetAffichage(onglets->GetItemFromIndex(0));
+  ASSERT_TRUE(plannings);
+  const QPoint clic = plannings->Geometrie.center();
+  // The display buttons placed one after the other first (the bar takes no click meanwhile).
+  QDeadlineTimer limite(std::chrono::seconds(20));
+  while (barre->PlacementEnCours() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_FALSE(barre->PlacementEnCours());
+  // An edit on the users screen, with what its loop does first (a click, or nothing but the end).
+  const auto editer = [&](bool ACliquer) {
+    int saisies = -1;
+    bool ecranGarde = false;
+    QTimer::singleShot(0, barre, [&] {
+      saisies = NombreSaisiesEnCours();
+      if (ACliquer) QTest::mouseClick(barre, Qt::LeftButton, {}, clic);
+      // A click that left the edit running is a failure, not a wait without end.
+      if (EtatFinSaisie() == 0) TerminerSaisieEnCours(!ACliquer);
+      ecranGarde = ecran && FFenetre->EcranCourant() == ecran;
+    });
+    QString texte = QStringLiteral("Martin");
+    uint8_t touche = 0;
+    const bool valide =
+        EditerTexteDansRect(ecran, QRect(5, 30, 100, 19), 32, true, false, ValiderSurEntree, false, touche, texte);
+    EXPECT_EQ(valide, ACliquer);
+    EXPECT_EQ(saisies, 1);
+    EXPECT_TRUE(ecranGarde);
+    EXPECT_TRUE(ecran);
+    EXPECT_EQ(FFenetre->EcranCourant(), ecran.data());
+    EXPECT_EQ(onglets->ObjetAffichageCourant->ID, QStringLiteral("UTLS"));
+  };
+  // Another edit began before the loop came back: the click is not done under it, nor after it.
+  editer(true);
+  editer(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(onglets->ObjetAffichageCourant->ID, QStringLiteral("UTLS"));
+  ASSERT_EQ(FFenetre->EcranCourant(), ecran.data());
+  // Back in the event loop, the click is done.
+  editer(true);
+  limite.setRemainingTime(std::chrono::seconds(20));
+  while (onglets->ObjetAffichageCourant->ID != QLatin1String("PLANGS") && !limite.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(onglets->ObjetAffichageCourant->ID, QStringLiteral("PLANGS"));
+  EXPECT_NE(FFenetre->EcranCourant(), ecran.data());
+  EXPECT_EQ(NombreSaisiesEnCours(), 0);
 }
 
 TEST_F(FenetrePrincipale_, VerrouilleeSeulsQuitterAProposEtLeVerrouPassent) {

@@ -43,6 +43,13 @@ bool SaisieEnCours();
 // The test TerminerSaisieEnCours asks; SaisieEnCours unless replaced (an empty function restores it).
 void DefinirTestSaisieEnCours(std::function<bool()> ATest);
 
+// Keeps an action for when the edit registered now has left the edit hook (its session ended, or
+// another edit began over it): it is then posted to the event loop, so that it runs once the code
+// that waited for the edit has gone back to a loop. With no edit registered it is posted at once.
+// One action waits at a time: a later one replaces it. The action checks for itself that the
+// moment still suits it (another edit or a box may have come meanwhile).
+void ApresFinSaisie(std::function<void()> AAction);
+
 // Ends the edit in progress: when one is running, sets the validate flag, then the abandon flag for
 // an abandon or the two "how" flags (8 and 16) for a validation. Answers whether an edit was running;
 // without one the flags are left as they are.

@@ -27,6 +27,16 @@ TColor OngletsHSL(TColor ACouleur, double ASaturation, double ALuminance) {
   return TUtilitairesCouleur::HSLtoRGB(h, s + ASaturation, l + ALuminance);
 }
 
+// A hover menu's item chosen: the child is activated with its ancestors once the tab's owner
+// agrees (a refusal may hand the same choice back for later).
+void OngletsActiverEnfant(const QPointer<TVmControleCollectionAffichage>& AControle, TObjetAffichage* AEnfant,
+                          TObjetAffichage* AObjetOnglet) {
+  if (!AControle) return;
+  const auto refaire = [AControle, AEnfant, AObjetOnglet] { OngletsActiverEnfant(AControle, AEnfant, AObjetOnglet); };
+  if (!AControle->DemanderActivation(AObjetOnglet, refaire)) return;
+  if (AEnfant->Activer(true, true)) AControle->Actualiser(true);
+}
+
 // Fills the menu with the visible children of a collection, recursively.
 void OngletsRemplirMenu(TVmPopupMenu* AMenu, TCollectionAffichage* AEnfants, TVmControleCollectionAffichage* AControle,
                         TObjetAffichage* AObjetOnglet) {
@@ -51,10 +61,7 @@ void OngletsRemplirMenu(TVmPopupMenu* AMenu, TCollectionAffichage* AEnfants, TVm
       item->setChecked(true);
     }
     QPointer<TVmControleCollectionAffichage> controle(AControle);
-    item->SetOnClick([controle, enfant, AObjetOnglet] {
-      if (!controle || !controle->DemanderActivation(AObjetOnglet)) return;
-      if (enfant->Activer(true, true)) controle->Actualiser(true);
-    });
+    item->SetOnClick([controle, enfant, AObjetOnglet] { OngletsActiverEnfant(controle, enfant, AObjetOnglet); });
     AMenu->addAction(item);
   }
 }
@@ -288,8 +295,16 @@ void TGraphicTab::Peindre(QPainter& ACanvas) {
 
 void TGraphicTab::Clic() {
   if (!Enabled || !FControle->isEnabled() || EstCourant()) return;
-  if (!FControle->DemanderActivation(FObjet)) return;
+  // A click is a choice, taken or refused: no hover menu comes after it (the cursor still on the
+  // tab, it would drop over the screen and take the next click on the tab for itself).
   TUTabTimer::Instance().Arreter();
+  QPointer<TVmControleCollectionAffichage> controle(FControle);
+  TObjetAffichage* objet = FObjet;
+  const auto refaire = [controle, objet] {
+    if (!controle) return;
+    if (TGraphicTab* t = controle->GraphicsObjetAffichage(objet)) t->Clic();
+  };
+  if (!FControle->DemanderActivation(FObjet, refaire)) return;
   if (!FObjet->Activer(false, true)) return;
   FControle->Disposer();
   FControle->SignalerActivation(this, false);
@@ -506,9 +521,10 @@ TGraphicTab* TVmControleCollectionAffichage::OngletEn(const QPoint& APoint) cons
   return nullptr;
 }
 
-bool TVmControleCollectionAffichage::DemanderActivation(TObjetAffichage* AObjet) {
+bool TVmControleCollectionAffichage::DemanderActivation(TObjetAffichage* AObjet, std::function<void()> ARefaire) {
   bool activer = true;
   if (OnQueryPageActivate) OnQueryPageActivate(this, AObjet, activer);
+  if (!activer && ARefaire && OnActivationRefusee) OnActivationRefusee(std::move(ARefaire));
   return activer;
 }
 
@@ -723,10 +739,10 @@ TVmFlatBoutonImageOptim* TVmControleOngletsEtAffichages::BoutonPresse() const {
   return nullptr;
 }
 
-bool TVmControleOngletsEtAffichages::DemanderActivation(TObjetAffichage* AObjet) {
+bool TVmControleOngletsEtAffichages::DemanderActivation(TObjetAffichage* AObjet, std::function<void()> ARefaire) {
   // No activation while the buttons of a tab are being placed.
   if (PlacementEnCours()) return false;
-  return TVmControleCollectionAffichage::DemanderActivation(AObjet);
+  return TVmControleCollectionAffichage::DemanderActivation(AObjet, std::move(ARefaire));
 }
 
 void TVmControleOngletsEtAffichages::OrdonnerOnglets() {
@@ -847,8 +863,22 @@ void TVmControleOngletsEtAffichages::ClicBoutonAffichage(TVmFlatBoutonImageOptim
   auto* onglet = t ? dynamic_cast<TOnglet*>(t->Objet()) : nullptr;
   if (onglet == nullptr) return;
   TAffichage* affichage = onglet->GetAffichages()->GetItemFromIndex(ABouton->Tag);
+  // Asked again later: the same display's button of the same tab, if both are still there.
+  QPointer<TVmControleOngletsEtAffichages> controle(this);
+  const int tag = ABouton->Tag;
+  const auto refaire = [controle, onglet, tag] {
+    if (!controle) return;
+    const TGraphicTab* courant = controle->OngletCourant();
+    if (courant == nullptr || courant->Objet() != onglet) return;
+    for (TVmFlatBoutonImageOptim* b : controle->FBoutons)
+      if (b->Tag == tag) {
+        b->SetDown(true);
+        controle->ClicBoutonAffichage(b);
+        return;
+      }
+  };
   bool fait = false;
-  if (affichage != nullptr && DemanderActivation(affichage) && affichage->Activer(false, true)) {
+  if (affichage != nullptr && DemanderActivation(affichage, refaire) && affichage->Activer(false, true)) {
     fait = true;
     if (OnAffichageActivate) OnAffichageActivate(this, affichage);
   }

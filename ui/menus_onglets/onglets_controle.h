@@ -180,6 +180,10 @@ class TVmControleCollectionAffichage : public QWidget {
   TColor Color;
   TColor CouleurNonSelectionne = 0xC0C0C0;
   TNotifyQueryActionObjetAffichage OnQueryPageActivate;
+  // Told when OnQueryPageActivate refused an activation asked on the control (a tab's click, a
+  // display button's, a hover menu's item), with what asks for it again: the owner may keep it for
+  // when what refused has passed. Without it the click is simply lost.
+  std::function<void(std::function<void()> ARefaire)> OnActivationRefusee;
   TNotifyActionObjetAffichage OnPageActivate;
   TNotifyActionObjetAffichage OnPageEnter;
   TNotifyActionObjetAffichage OnPageLeave;
@@ -206,7 +210,8 @@ class TVmControleCollectionAffichage : public QWidget {
   void QuitterOnglet(TGraphicTab* AOnglet);
   // Opens the hover menu of a tab at once.
   void OuvrirMenu(TGraphicTab* AOnglet);
-  virtual bool DemanderActivation(TObjetAffichage* AObjet);
+  // Asks OnQueryPageActivate; refused, hands ARefaire (when given) to OnActivationRefusee.
+  virtual bool DemanderActivation(TObjetAffichage* AObjet, std::function<void()> ARefaire = {});
   virtual void SignalerActivation(TGraphicTab* AOnglet, bool AImmediat);
 
  protected:
@@ -251,7 +256,7 @@ class TVmControleOngletsEtAffichages : public TVmControleCollectionAffichage {
   TGroupeDeTravail* GroupeDeTravail() const { return FGroupe; }
   void SetHauteurOnglet(int AHauteur) override;
   void Actualiser(bool ASansReconstruire) override;
-  bool DemanderActivation(TObjetAffichage* AObjet) override;
+  bool DemanderActivation(TObjetAffichage* AObjet, std::function<void()> ARefaire = {}) override;
   void SignalerActivation(TGraphicTab* AOnglet, bool AImmediat) override;
 
   TNotifyActionObjetAffichage OnAffichageActivate;

@@ -1,8 +1,11 @@
-// Ending the edit in progress from outside (the flags set, nothing without an editor), and the
-// doubly linked list's positions.
+// Ending the edit in progress from outside (the flags set, nothing without an editor), an action
+// kept for its end, and the doubly linked list's positions.
 
 #include "fin_saisie.h"
 #include "liste_chainee.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,36 @@ TEST(FinSaisie, DrapeauxSelonLaFin) {
   DefinirTestSaisieEnCours({});
   EXPECT_FALSE(TerminerSaisieEnCours(true));
   EtatFinSaisie() = 0;
+}
+
+// An action kept for the end of the edit: posted once its editor has left the hook (never run from
+// within the hook's change), at once without an edit, and a later action replaces a waiting one.
+TEST(FinSaisie, ActionApresLaFinDeLaSaisie) {
+  std::vector<int> faites;
+  const auto attendre = [&faites](size_t ANombre) {
+    QDeadlineTimer limite(std::chrono::seconds(10));
+    while (faites.size() < ANombre && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  };
+  EditeurEssai editeur;
+  {
+    TEnregistrementCrochetSaisie crochet(&editeur);
+    ApresFinSaisie([&faites] { faites.push_back(1); });
+    ApresFinSaisie([&faites] { faites.push_back(2); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(faites.empty());
+  }
+  EXPECT_TRUE(faites.empty());
+  attendre(1);
+  EXPECT_EQ(faites, std::vector<int>{2});
+  ApresFinSaisie([&faites] { faites.push_back(3); });
+  attendre(2);
+  EXPECT_EQ(faites, (std::vector<int>{2, 3}));
+  // Nothing else was left waiting.
+  {
+    TEnregistrementCrochetSaisie crochet(&editeur);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(faites, (std::vector<int>{2, 3}));
 }
 
 std::vector<int> ListeValeurs(const TListeChainee* l) {

@@ -148,6 +148,8 @@ struct OngletsControleEssai {
   int Demandes = 0;
   bool Refuser = false;
   std::vector<TObjetAffichage*> Affichages;
+  // What each refused click handed over to be asked again.
+  std::vector<std::function<void()>> Refaires;
 
   OngletsControleEssai() {
     G = new TVmGroupeDeTravail(&Groupes, "G");
@@ -171,6 +173,7 @@ struct OngletsControleEssai {
       if (Refuser) AActiver = false;
     };
     Controle.OnAffichageActivate = [this](QObject*, TObjetAffichage* AAffichage) { Affichages.push_back(AAffichage); };
+    Controle.OnActivationRefusee = [this](std::function<void()> ARefaire) { Refaires.push_back(std::move(ARefaire)); };
     Controle.SetOnglets(G->GetOnglets());
     Controle.show();
   }
@@ -239,6 +242,50 @@ TEST(OngletsControle, ClicsSurOngletsEtBoutons) {
   // Disabled, the control leaves its collection without current item.
   e.Controle.setEnabled(false);
   EXPECT_EQ(e.G->GetOnglets()->ObjetAffichageCourant, nullptr);
+}
+
+// A click refused on a hovered tab: the hover timer stops as after a click taken (the tab's menu
+// would drop over the screen and take the next click on the tab for itself). A tab's click, a
+// display button's and a hover menu item's hand over what asks for them again; asked once the
+// refusal has passed, each does what its click meant.
+TEST(OngletsControle, ClicRefuseSansMenuDeSurvolEtRefaitPlusTard) {
+  OngletsControleEssai e;
+  TUTabTimer& timer = TUTabTimer::Instance();
+  e.Controle.EntrerOnglet(e.Controle.GraphicsObjetAffichage(e.T2));
+  ASSERT_TRUE(timer.Timer.isActive());
+  e.Refuser = true;
+  QTest::mouseClick(&e.Controle, Qt::LeftButton, {}, e.Centre(e.T2));
+  EXPECT_FALSE(timer.Timer.isActive());
+  EXPECT_EQ(e.G->GetOnglets()->OngletCourant(), e.T1);
+  QTest::mouseClick(e.Controle.BoutonsAffichages()[1], Qt::LeftButton);
+  std::unique_ptr<TVmPopupMenu> menu(e.Controle.GraphicsObjetAffichage(e.T1)->CreerMenu());
+  ASSERT_EQ(menu->actions().size(), 2);
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(e.T1->GetAffichages()->AffichageCourant(), e.A1);
+  EXPECT_EQ(e.Demandes, 3);
+  ASSERT_EQ(e.Refaires.size(), 3u);
+
+  e.Refuser = false;
+  // The display button: its display, its button pressed.
+  e.Refaires[1]();
+  EXPECT_EQ(e.T1->GetAffichages()->AffichageCourant(), e.A2);
+  EXPECT_TRUE(e.Controle.BoutonsAffichages()[1]->Down());
+  EXPECT_FALSE(e.Controle.BoutonsAffichages()[0]->Down());
+  // The menu's item: its display.
+  e.Refaires[2]();
+  EXPECT_EQ(e.T1->GetAffichages()->AffichageCourant(), e.A1);
+  e.AttendrePlacement();
+  // The tab.
+  e.Refaires[0]();
+  EXPECT_EQ(e.G->GetOnglets()->OngletCourant(), e.T2);
+  e.AttendrePlacement();
+  // A display button asked again once its tab is no longer current: nothing.
+  const size_t affiches = e.Affichages.size();
+  e.Refaires[1]();
+  EXPECT_EQ(e.G->GetOnglets()->OngletCourant(), e.T2);
+  EXPECT_EQ(e.Affichages.size(), affiches);
+  EXPECT_EQ(e.Refaires.size(), 3u);
+  timer.Arreter();
 }
 
 TEST(OngletsControle, MenuDeSurvol) {
