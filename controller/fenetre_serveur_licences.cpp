@@ -307,7 +307,8 @@ void TFormServeurLicences::Initialiser() {
   FControleOnglets->OnActivationRefusee = [](std::function<void()> ARefaire) {
     if (!SaisieEnCours()) return;
     ApresFinSaisie([refaire = std::move(ARefaire)] {
-      if (SaisieEnCours() || QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr)
+      if (SaisieEnCours() || QApplication::activeModalWidget() != nullptr ||
+          QApplication::activePopupWidget() != nullptr)
         return;
       refaire();
     });
