@@ -4,8 +4,12 @@
 // operator gave no password).
 
 #include "avertissements_demarrage.h"
+#include "base_xi.h"
+#include "chaines_ressources.h"
+#include "communication_ip.h"
 #include "dictionnaire_extensions.h"
 #include "gestionnaire_utilisateurs.h"
+#include "journal_evenements.h"
 #include "noyau_application.h"
 #include "persistance_parametres.h"
 #include "registre.h"
@@ -14,6 +18,7 @@
 #include "variable_environnement_essai.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -331,6 +337,59 @@ TEST_F(ApplicationControleur_, PortPrisLeDemarrageContinueServeurArrete) {
   EXPECT_FALSE(e.ActifApresDemarrage);
   EXPECT_EQ(e.Etapes, TApplicationControleur::EtapesDemarrage() + TApplicationControleur::EtapesArret());
   EXPECT_FALSE(avertissements.filter(QString::number(occupant.serverPort())).isEmpty()) << avertissements.join('\n').toStdString();
+}
+
+// The start's events and those of the base name their journal categories by their idents: under a
+// language module that translates the categories' names, the journal still writes each of them,
+// under its translated name. Here a settings file that cannot be read and a base file of 0 bytes
+// (each said in the "Sécurité" category), and two anomalies of the base ("Base").
+TEST_F(ApplicationControleur_, CategoriesDuJournalSousUneTraduction) {
+  const Execution premier = Executer(-1, false);
+  ASSERT_FALSE(premier.FichierParametres.isEmpty());
+  for (const QString& fichier :
+       {premier.FichierParametres, FDossier.filePath(QStringLiteral("donnees/ZevUdaOb2012.profils"))}) {
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (fichier == premier.FichierParametres) f.write("illisible");
+  }
+  OublierAvertissementsDemarrage();
+  DefinirTraduction([](const QString& AModule, const QString& AIdentifiant) -> std::optional<QString> {
+    if (AModule == QStringLiteral("ApplicationOb") || AModule == QStringLiteral("ConstJournalEvenements") ||
+        AIdentifiant == QStringLiteral("SAncienFichierCategorie") || AIdentifiant == QStringLiteral("SCategorieBase"))
+      return QStringLiteral("[%1]").arg(AIdentifiant);
+    return std::nullopt;
+  });
+  struct TSansTraduction {
+    ~TSansTraduction() { DefinirTraduction(nullptr); }
+  } sansTraduction;
+  FPendant = [] {
+    JournaliserAnomalieBase(QStringLiteral("anomalie de base traduite"), QString());
+    JournaliserEvenementReseau(LireChaine(PrioriteErreur), QStringLiteral("anomalie reseau traduite"),
+                               QStringLiteral("essai"));
+  };
+  const Execution e = Executer(-1, false);
+  FPendant = nullptr;
+  OublierAvertissementsDemarrage();
+  EXPECT_FALSE(e.EchecDemarrage);
+  QDirIterator fichiers(FDossier.filePath(QStringLiteral("appdata")), {QStringLiteral("Journal.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+  ASSERT_TRUE(fichiers.hasNext());
+  QFile journal(fichiers.next());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  const QStringList lignes = QString::fromUtf8(journal.readAll()).split(u'\n');
+  const struct {
+    const char* Categorie;
+    const char* Texte;
+  } attendus[] = {
+      {"[ApplicationOb_RS_Securite]", "illisible"},
+      {"[ApplicationOb_RS_Securite]", "ZevUdaOb2012.profils"},
+      {"[ApplicationOb_RS_Base]", "anomalie de base traduite"},
+      {"[ApplicationOb_RS_Base]", "anomalie reseau traduite"},
+  };
+  for (const auto& a : attendus) {
+    const QStringList trouvees = lignes.filter(QString::fromUtf8(a.Categorie)).filter(QString::fromUtf8(a.Texte));
+    EXPECT_FALSE(trouvees.isEmpty()) << a.Categorie << " " << a.Texte << "\n" << lignes.join(u'\n').toStdString();
+  }
 }
 
 }  // namespace

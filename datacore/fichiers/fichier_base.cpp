@@ -370,7 +370,7 @@ bool EstNomTemporaireDe(const QByteArray& ANom, const QByteArray& ACible) {
 
 void Journaliser(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 1);
+    journaux->AjouterEvenement(CategorieJournal::Base(), APriorite, AInfos, ADetail, 1);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));

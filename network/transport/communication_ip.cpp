@@ -123,7 +123,7 @@ void DefinirCodeProduitApplication(const QString& ACode) { CodeProduitApplicatio
 
 void JournaliserEvenementReseau(const QString& APriorite, const QString& ATexte, const QString& ASource) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, ATexte, ASource, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), APriorite, ATexte, ASource, 0);
 }
 
 // --- the order table ---
